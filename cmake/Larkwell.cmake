@@ -1,0 +1,90 @@
+# Shared build rules: warnings, sanitizers and the helpers every library
+# folder uses (lw_add_library, lw_add_tests, lw_add_fuzzer, lw_add_benchmark).
+
+set(LW_WARNINGS -Wall -Wextra)
+if(LW_WERROR)
+  list(APPEND LW_WARNINGS -Werror)
+endif()
+
+set(LW_SAN_FLAGS "")
+if(LW_SANITIZE)
+  set(LW_SAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+elseif(LW_TSAN)
+  set(LW_SAN_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+endif()
+if(LW_FUZZ)
+  list(APPEND LW_SAN_FLAGS -fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
+endif()
+if(LW_SAN_FLAGS)
+  add_compile_options(${LW_SAN_FLAGS})
+  add_link_options(${LW_SAN_FLAGS})
+endif()
+
+# lw_add_library(NAME [SOURCES ...] [DEPS ...] [PRIVATE_DEPS ...])
+# A library folder has include/ (public headers), src/ and tests/. Without
+# sources the library is header-only.
+function(lw_add_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  if(A_SOURCES)
+    add_library(${name} STATIC ${A_SOURCES})
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
+                                       PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+    target_compile_options(${name} PRIVATE ${LW_WARNINGS})
+    target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/include)
+    target_link_libraries(${name} INTERFACE ${A_DEPS})
+  endif()
+endfunction()
+
+# lw_add_tests(NAME SOURCES ... [DEPS ...])
+# One GoogleTest binary per library, NAME-tests. Tests find their fixtures
+# through LW_TEST_DIR and the outside data through LW_SHARED_DATA_DIR.
+function(lw_add_tests name)
+  if(NOT LW_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name}-tests ${A_SOURCES})
+  target_compile_options(${name}-tests PRIVATE ${LW_WARNINGS})
+  target_link_libraries(${name}-tests PRIVATE ${name} ${A_DEPS} GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name}-tests PRIVATE
+    LW_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests"
+    LW_SHARED_DATA_DIR="${LW_SHARED_DATA_DIR}"
+    LW_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(${name}-tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# lw_add_fuzzer(NAME SOURCES ... DEPS ... CORPUS dir)
+# Built only with LW_FUZZ (clang); the test run gives each target a few
+# seconds over its seed corpus so crashes found later become regressions.
+function(lw_add_fuzzer name)
+  if(NOT LW_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "CORPUS" "SOURCES;DEPS" ${ARGN})
+  add_executable(fuzz-${name} ${A_SOURCES})
+  target_link_libraries(fuzz-${name} PRIVATE ${A_DEPS})
+  target_link_options(fuzz-${name} PRIVATE -fsanitize=fuzzer)
+  add_dependencies(fuzz-all fuzz-${name})
+  set(work "${CMAKE_BINARY_DIR}/fuzz-corpus/${name}")
+  file(MAKE_DIRECTORY "${work}")
+  add_test(NAME fuzz.${name}
+           COMMAND fuzz-${name} -max_total_time=5 -timeout=10 -rss_limit_mb=4096 "${work}" "${A_CORPUS}")
+endfunction()
+if(LW_FUZZ AND NOT TARGET fuzz-all)
+  add_custom_target(fuzz-all)
+endif()
+
+# lw_add_benchmark(NAME SOURCES ... DEPS ...)  -- release preset only.
+function(lw_add_benchmark name)
+  if(NOT LW_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(bench-${name} ${A_SOURCES})
+  target_compile_options(bench-${name} PRIVATE ${LW_WARNINGS})
+  target_link_libraries(bench-${name} PRIVATE ${A_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  target_compile_definitions(bench-${name} PRIVATE LW_SHARED_DATA_DIR="${LW_SHARED_DATA_DIR}")
+endfunction()
