@@ -1,0 +1,169 @@
+// EcoString: the engine's shared copy-on-write string, 16 bytes.
+//
+// Texts of up to 15 bytes live inline (no allocation; the empty text is
+// inline). Longer texts live in a shared EcoVec<char> buffer: copies share
+// it, and the first change through a copy that is not the only holder copies
+// the bytes. Appending to a uniquely held string changes it in place.
+// Texts are bytes (UTF-8 by convention); no terminating NUL is kept.
+#pragma once
+
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "orvel-utils/eco_vec.h"
+
+namespace orvel::utils {
+
+class EcoString {
+ public:
+  static constexpr std::size_t kInlineLimit = 15;
+
+  EcoString() noexcept { set_inline_len(0); }
+  EcoString(std::string_view text) {  // NOLINT: implicit by design
+    if (text.size() <= kInlineLimit) {
+      std::memcpy(rep_.inl.buf, text.data(), text.size());
+      set_inline_len(text.size());
+    } else {
+      new (&rep_.heap.vec) EcoVec<char>(text.begin(), text.end());
+      rep_.heap.tag = 0;
+    }
+  }
+  EcoString(const char* text) : EcoString(std::string_view(text)) {}
+  EcoString(const std::string& text) : EcoString(std::string_view(text)) {}
+
+  EcoString(const EcoString& o) {
+    if (o.is_inline())
+      std::memcpy(raw(), o.raw(), sizeof rep_);
+    else {
+      new (&rep_.heap.vec) EcoVec<char>(o.rep_.heap.vec);
+      rep_.heap.tag = 0;
+    }
+  }
+  EcoString(EcoString&& o) noexcept {
+    std::memcpy(raw(), o.raw(), sizeof rep_);  // the buffer pointer moves bitwise
+    o.set_inline_len(0);
+  }
+  EcoString& operator=(const EcoString& o) {
+    if (this != &o) {
+      EcoString copy(o);
+      swap(copy);
+    }
+    return *this;
+  }
+  EcoString& operator=(EcoString&& o) noexcept {
+    if (this != &o) {
+      EcoString tmp(std::move(o));
+      swap(tmp);
+    }
+    return *this;
+  }
+  ~EcoString() {
+    if (!is_inline()) rep_.heap.vec.~EcoVec<char>();
+  }
+
+  void swap(EcoString& o) noexcept {
+    unsigned char tmp[sizeof rep_];
+    std::memcpy(tmp, raw(), sizeof rep_);
+    std::memcpy(raw(), o.raw(), sizeof rep_);
+    std::memcpy(o.raw(), tmp, sizeof rep_);
+  }
+
+  std::size_t size() const noexcept { return is_inline() ? inline_len() : rep_.heap.vec.size(); }
+  bool empty() const noexcept { return size() == 0; }
+  const char* data() const noexcept { return is_inline() ? rep_.inl.buf : rep_.heap.vec.data(); }
+  std::string_view view() const noexcept { return {data(), size()}; }
+  operator std::string_view() const noexcept { return view(); }
+  std::string str() const { return std::string(view()); }
+  bool is_inline() const noexcept { return (rep_.inl.tag & kInlineFlag) != 0; }
+
+  void push_back(char c) { append(std::string_view(&c, 1)); }
+  void append(std::string_view text) {
+    std::size_t len = size();
+    if (is_inline()) {
+      if (len + text.size() <= kInlineLimit) {
+        std::memmove(rep_.inl.buf + len, text.data(), text.size());
+        set_inline_len(len + text.size());
+        return;
+      }
+      EcoVec<char> vec;
+      vec.reserve(std::max(len + text.size(), 2 * kInlineLimit));
+      vec.extend(rep_.inl.buf, rep_.inl.buf + len);
+      vec.extend(text.begin(), text.end());
+      new (&rep_.heap.vec) EcoVec<char>(std::move(vec));
+      rep_.heap.tag = 0;
+      return;
+    }
+    // `text` may point into our own buffer, which reserve may move.
+    if (text.data() >= data() && text.data() < data() + len) {
+      std::string copy(text);
+      rep_.heap.vec.extend(copy.begin(), copy.end());
+    } else {
+      rep_.heap.vec.extend(text.begin(), text.end());
+    }
+  }
+  EcoString& operator+=(std::string_view text) {
+    append(text);
+    return *this;
+  }
+  EcoString& operator+=(char c) {
+    push_back(c);
+    return *this;
+  }
+  void clear() { *this = EcoString(); }
+
+  friend EcoString operator+(const EcoString& a, std::string_view b) {
+    EcoString out(a);
+    out.append(b);
+    return out;
+  }
+  friend bool operator==(const EcoString& a, const EcoString& b) noexcept {
+    return a.view() == b.view();
+  }
+  friend bool operator==(const EcoString& a, std::string_view b) noexcept { return a.view() == b; }
+  friend bool operator==(const EcoString& a, const char* b) noexcept { return a.view() == b; }
+  friend std::strong_ordering operator<=>(const EcoString& a, const EcoString& b) noexcept {
+    return a.view() <=> b.view();
+  }
+  friend std::strong_ordering operator<=>(const EcoString& a, std::string_view b) noexcept {
+    return a.view() <=> b;
+  }
+
+ private:
+  static constexpr std::uint8_t kInlineFlag = 0x80;
+  void* raw() noexcept { return static_cast<void*>(&rep_); }
+  const void* raw() const noexcept { return static_cast<const void*>(&rep_); }
+  std::size_t inline_len() const noexcept { return rep_.inl.tag & 0x7F; }
+  void set_inline_len(std::size_t n) noexcept {
+    rep_.inl.tag = static_cast<std::uint8_t>(kInlineFlag | n);
+  }
+
+  union Rep {
+    Rep() noexcept {}
+    ~Rep() {}
+    struct {
+      char buf[kInlineLimit];
+      std::uint8_t tag;  // kInlineFlag | length
+    } inl;
+    struct {
+      EcoVec<char> vec;
+      unsigned char pad[7];
+      std::uint8_t tag;  // 0: heap
+    } heap;
+  } rep_;
+};
+
+static_assert(sizeof(EcoString) == 16);
+
+}  // namespace orvel::utils
+
+template <>
+struct std::hash<orvel::utils::EcoString> {
+  std::size_t operator()(const orvel::utils::EcoString& s) const noexcept {
+    return std::hash<std::string_view>()(s.view());
+  }
+};

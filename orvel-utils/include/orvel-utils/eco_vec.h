@@ -1,0 +1,235 @@
+// EcoVec<T>: a shared, copy-on-write vector in one pointer.
+//
+// Copies share the buffer (one atomic count); the first change through a
+// copy that is not the only holder copies the elements. A uniquely held
+// vector changes in place, so push_back in a loop is amortised O(1). The
+// empty vector holds no buffer.
+//
+// Reading: size(), empty(), data(), operator[], begin()/end(), front(),
+// back(), as_span(). Changing (copy-on-write): push_back, emplace_back,
+// pop_back, insert, remove, truncate, clear, reserve, extend, at_mut,
+// make_mut (a mutable span of all elements).
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <new>
+#include <span>
+#include <type_traits>
+#include <utility>
+
+#include "orvel-utils/rc.h"
+
+namespace orvel::utils {
+
+template <class T>
+class EcoVec {
+  struct Header {
+    std::atomic<std::int64_t> rc;
+    std::size_t len;
+    std::size_t cap;
+  };
+  static constexpr std::size_t kAlign = alignof(T) > alignof(Header) ? alignof(T) : alignof(Header);
+  static constexpr std::size_t kOffset =
+      (sizeof(Header) + alignof(T) - 1) / alignof(T) * alignof(T);
+
+ public:
+  using value_type = T;
+  using const_iterator = const T*;
+  using iterator = const T*;
+
+  EcoVec() noexcept = default;
+  EcoVec(std::initializer_list<T> items) { extend(items.begin(), items.end()); }
+  template <class It>
+  EcoVec(It first, It last) {
+    extend(first, last);
+  }
+  explicit EcoVec(std::span<const T> items) { extend(items.begin(), items.end()); }
+
+  EcoVec(const EcoVec& o) : h_(o.h_) {
+    if (h_) detail::rc_retain(h_->rc);
+  }
+  EcoVec(EcoVec&& o) noexcept : h_(std::exchange(o.h_, nullptr)) {}
+  EcoVec& operator=(const EcoVec& o) {
+    EcoVec(o).swap(*this);
+    return *this;
+  }
+  EcoVec& operator=(EcoVec&& o) noexcept {
+    EcoVec(std::move(o)).swap(*this);
+    return *this;
+  }
+  ~EcoVec() { drop(h_); }
+
+  void swap(EcoVec& o) noexcept { std::swap(h_, o.h_); }
+
+  std::size_t size() const noexcept { return h_ ? h_->len : 0; }
+  bool empty() const noexcept { return size() == 0; }
+  std::size_t capacity() const noexcept { return h_ ? h_->cap : 0; }
+  const T* data() const noexcept { return h_ ? elems(h_) : nullptr; }
+  const T* begin() const noexcept { return data(); }
+  const T* end() const noexcept { return data() + size(); }
+  const T& operator[](std::size_t i) const noexcept { return data()[i]; }
+  const T& front() const noexcept { return data()[0]; }
+  const T& back() const noexcept { return data()[size() - 1]; }
+  std::span<const T> as_span() const noexcept { return {data(), size()}; }
+
+  // True when no other vector shares the buffer (acquire load); the empty
+  // vector counts as unique.
+  bool is_unique() const noexcept { return !h_ || h_->rc.load(std::memory_order_acquire) == 1; }
+  // Same buffer (cheap identity test; equal vectors may still differ here).
+  bool shares_with(const EcoVec& o) const noexcept { return h_ == o.h_; }
+
+  std::span<T> make_mut() {
+    if (!h_) return {};
+    ensure_unique(0);
+    return {elems(h_), h_->len};
+  }
+  T& at_mut(std::size_t i) { return make_mut()[i]; }
+
+  void reserve(std::size_t additional) { ensure_unique(additional); }
+
+  template <class... Args>
+  T& emplace_back(Args&&... args) {
+    // Built first: the arguments may refer into this very buffer.
+    T item(std::forward<Args>(args)...);
+    ensure_unique(1);
+    T* slot = elems(h_) + h_->len;
+    new (slot) T(std::move(item));
+    ++h_->len;
+    return *slot;
+  }
+  void push_back(const T& v) { emplace_back(v); }
+  void push_back(T&& v) { emplace_back(std::move(v)); }
+
+  // Removes the last element and returns it (the vector must not be empty).
+  T pop_back() {
+    ensure_unique(0);
+    T* last = elems(h_) + h_->len - 1;
+    T out(std::move(*last));
+    last->~T();
+    --h_->len;
+    return out;
+  }
+
+  // Inserts before position i (i <= size()).
+  void insert(std::size_t i, T v) {
+    ensure_unique(1);
+    T* e = elems(h_);
+    std::size_t n = h_->len;
+    if (i == n) {
+      new (e + n) T(std::move(v));
+    } else {
+      new (e + n) T(std::move(e[n - 1]));
+      std::move_backward(e + i, e + n - 1, e + n);
+      e[i] = std::move(v);
+    }
+    ++h_->len;
+  }
+
+  // Removes and returns element i (i < size()).
+  T remove(std::size_t i) {
+    ensure_unique(0);
+    T* e = elems(h_);
+    T out(std::move(e[i]));
+    std::move(e + i + 1, e + h_->len, e + i);
+    e[h_->len - 1].~T();
+    --h_->len;
+    return out;
+  }
+
+  void truncate(std::size_t n) {
+    if (n >= size()) return;
+    if (!is_unique()) {
+      EcoVec copy;
+      copy.extend(begin(), begin() + n);
+      swap(copy);
+      return;
+    }
+    std::destroy(elems(h_) + n, elems(h_) + h_->len);
+    h_->len = n;
+  }
+  void clear() {
+    if (is_unique())
+      truncate(0);
+    else
+      EcoVec().swap(*this);
+  }
+
+  template <class It>
+  void extend(It first, It last) {
+    if constexpr (std::is_base_of_v<std::forward_iterator_tag,
+                                    typename std::iterator_traits<It>::iterator_category>)
+      reserve(static_cast<std::size_t>(std::distance(first, last)));
+    for (; first != last; ++first) emplace_back(*first);
+  }
+  void extend(std::span<const T> items) { extend(items.begin(), items.end()); }
+
+  friend bool operator==(const EcoVec& a, const EcoVec& b) {
+    return a.h_ == b.h_ || std::equal(a.begin(), a.end(), b.begin(), b.end());
+  }
+
+ private:
+  static T* elems(Header* h) noexcept {
+    return reinterpret_cast<T*>(reinterpret_cast<unsigned char*>(h) + kOffset);
+  }
+  static Header* allocate(std::size_t cap) {
+    void* mem = ::operator new(kOffset + cap * sizeof(T), std::align_val_t(kAlign));
+    return new (mem) Header{{1}, 0, cap};
+  }
+  static void free_header(Header* h) noexcept {
+    h->~Header();
+    ::operator delete(h, std::align_val_t(kAlign));
+  }
+  static void drop(Header* h) noexcept {
+    if (h && detail::rc_release(h->rc)) {
+      std::destroy(elems(h), elems(h) + h->len);
+      free_header(h);
+    }
+  }
+
+  // Makes the buffer ours with room for `additional` more elements.
+  void ensure_unique(std::size_t additional) {
+    std::size_t len = size();
+    std::size_t need = len + additional;
+    bool unique = is_unique();
+    if (h_ && unique && need <= h_->cap) return;
+    std::size_t cap = capacity();
+    std::size_t new_cap =
+        std::max<std::size_t>(need, unique ? std::max<std::size_t>(cap * 2, 4) : cap);
+    Header* fresh = allocate(new_cap);
+    T* dst = elems(fresh);
+    if (h_) {
+      T* src = elems(h_);
+      std::size_t i = 0;
+      try {
+        for (; i < len; ++i) {
+          if (unique)
+            new (dst + i) T(std::move_if_noexcept(src[i]));
+          else
+            new (dst + i) T(src[i]);
+        }
+      } catch (...) {
+        std::destroy(dst, dst + i);
+        free_header(fresh);
+        throw;
+      }
+      fresh->len = len;
+      if (unique) {
+        std::destroy(src, src + len);
+        free_header(h_);
+      } else {
+        drop(h_);
+      }
+    }
+    h_ = fresh;
+  }
+
+  Header* h_ = nullptr;
+};
+
+}  // namespace orvel::utils

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "orvel-utils/eco_string.h"
+#include "orvel-utils/eco_vec.h"
+#include "orvel-utils/rc.h"
+
+namespace orvel::utils {
+namespace {
+
+struct Counted : RcObject {
+  static inline int alive = 0;
+  int value = 0;
+  explicit Counted(int v) : value(v) { ++alive; }
+  Counted(const Counted& o) : RcObject(o), value(o.value) { ++alive; }
+  ~Counted() { --alive; }
+};
+
+TEST(RcPtr, SharesCopiesOnWriteAndFreesOnce) {
+  {
+    RcPtr<Counted> a = make_rc<Counted>(1);
+    EXPECT_TRUE(a.unique());
+    RcPtr<Counted> b = a;
+    EXPECT_EQ(a.use_count(), 2);
+    EXPECT_FALSE(b.unique());
+    b.make_mut().value = 2;  // copies: a keeps seeing 1
+    EXPECT_EQ(a->value, 1);
+    EXPECT_EQ(b->value, 2);
+    EXPECT_TRUE(a.unique());
+    EXPECT_EQ(b.make_mut().value, 2);  // unique now: no copy
+    EXPECT_EQ(Counted::alive, 2);
+    RcPtr<Counted> c = std::move(a);
+    EXPECT_FALSE(a);
+    EXPECT_EQ(c.use_count(), 1);
+  }
+  EXPECT_EQ(Counted::alive, 0);
+}
+
+TEST(RcPtr, OverflowStopsAndGivesTheReferenceBack) {
+  std::atomic<std::int64_t> count{std::numeric_limits<std::int64_t>::max()};
+  EXPECT_THROW(detail::rc_retain(count), support::InvariantFailure);
+  EXPECT_EQ(count.load(), std::numeric_limits<std::int64_t>::max());
+}
+
+TEST(RcPtr, ConcurrentCopiesAndDropsFreeExactlyOnce) {
+  {
+    RcPtr<Counted> shared = make_rc<Counted>(7);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+      threads.emplace_back([shared] {
+        for (int i = 0; i < 2000; ++i) {
+          RcPtr<Counted> local = shared;
+          EXPECT_EQ(local->value, 7);
+        }
+      });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(shared.use_count(), 1);
+  }
+  EXPECT_EQ(Counted::alive, 0);
+}
+
+TEST(EcoVec, CopyOnWriteKeepsOtherHoldersUnchanged) {
+  EcoVec<std::string> a{"x", "y"};
+  EcoVec<std::string> b = a;
+  EXPECT_TRUE(a.shares_with(b));
+  b.push_back("z");
+  b.at_mut(0) = "X";
+  EXPECT_EQ(a, (EcoVec<std::string>{"x", "y"}));
+  EXPECT_EQ(b, (EcoVec<std::string>{"X", "y", "z"}));
+  EXPECT_TRUE(a.is_unique());
+
+  b.insert(1, "i");
+  b.insert(4, "end");
+  EXPECT_EQ(b, (EcoVec<std::string>{"X", "i", "y", "z", "end"}));
+  EXPECT_EQ(b.remove(0), "X");
+  EXPECT_EQ(b.pop_back(), "end");
+  EXPECT_EQ(b, (EcoVec<std::string>{"i", "y", "z"}));
+
+  EcoVec<std::string> c = b;
+  c.truncate(1);
+  EXPECT_EQ(c.size(), 1u);
+  EXPECT_EQ(b.size(), 3u);
+  c = b;
+  c.clear();
+  EXPECT_TRUE(c.empty());
+  EXPECT_EQ(b.size(), 3u);
+  EXPECT_EQ(c.data(), nullptr);  // shared buffer let go, not cleared in place
+}
+
+TEST(EcoVec, EmptyNeedsNoBufferAndUniqueAppendIsInPlace) {
+  EcoVec<int> v;
+  EXPECT_EQ(sizeof v, sizeof(void*));
+  EXPECT_EQ(v.data(), nullptr);
+  EcoVec<int> copy = v;
+  EXPECT_TRUE(copy.empty());
+
+  // Linear growth: capacity doubles, so 100k appends reallocate ~16 times.
+  int reallocations = 0;
+  const int* last = nullptr;
+  for (int i = 0; i < 100000; ++i) {
+    v.push_back(i);
+    if (v.data() != last) ++reallocations, last = v.data();
+  }
+  EXPECT_LE(reallocations, 20);
+  EXPECT_EQ(v[99999], 99999);
+
+  // Appending an element of the vector itself survives reallocation.
+  EcoVec<std::string> s{"long enough to live on the heap, surely"};
+  for (int i = 0; i < 10; ++i) s.push_back(s[0]);
+  EXPECT_EQ(s[10], s[0]);
+}
+
+TEST(EcoString, InlineHeapAndCopyOnWrite) {
+  EcoString empty;
+  EXPECT_TRUE(empty.is_inline());
+  EXPECT_EQ(empty, "");
+  EXPECT_EQ(sizeof(EcoString), 16u);
+
+  EcoString fifteen("abcdefghijklmno");
+  EXPECT_TRUE(fifteen.is_inline());
+  EcoString sixteen = fifteen + "p";
+  EXPECT_FALSE(sixteen.is_inline());
+  EXPECT_EQ(sixteen, "abcdefghijklmnop");
+
+  EcoString shared = sixteen;
+  EXPECT_EQ(shared.data(), sixteen.data());  // one buffer
+  shared += "!";
+  EXPECT_EQ(sixteen, "abcdefghijklmnop");
+  EXPECT_EQ(shared, "abcdefghijklmnop!");
+
+  // Building a long text char by char stays in place once unique.
+  EcoString built;
+  for (int i = 0; i < 5000; ++i) built.push_back(static_cast<char>('a' + i % 26));
+  EXPECT_EQ(built.size(), 5000u);
+  EXPECT_EQ(built.view().substr(26, 3), "abc");
+
+  // Appending a piece of itself is safe.
+  built.append(built.view().substr(0, 4000));
+  EXPECT_EQ(built.size(), 9000u);
+  EXPECT_EQ(built.view().substr(5000, 3), "abc");
+
+  EcoString moved = std::move(shared);
+  EXPECT_EQ(moved, "abcdefghijklmnop!");
+  EXPECT_TRUE(shared.empty());
+  EXPECT_LT(EcoString("a"), EcoString("b"));
+}
+
+}  // namespace
+}  // namespace orvel::utils
