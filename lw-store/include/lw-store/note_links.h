@@ -1,0 +1,36 @@
+// Links between notes ([[target|label]]), whole-word mentions of a note's
+// names in a text, and the rewriting of links when a note's title changes.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace lw::store {
+
+struct WikiLink {
+  std::string target;                // trimmed, never empty
+  std::optional<std::string> label;  // trimmed, never empty when present
+};
+
+// The links of `text` in the order they stand: "[[" up to the first "]]"
+// after it, whose inside holds neither "[[" nor a line feed; target and label
+// split at the first "|". Never fails.
+std::vector<WikiLink> find_wiki_links(std::string_view text);
+
+// How often `title` stands in `text` as a whole word, both sides fully
+// lower-cased; mentions never overlap.
+std::uint64_t count_title_mentions(std::string_view text, std::string_view title);
+
+// Rewrites, in the text nodes under `node`, every link whose target is
+// `old_title` (without regard to case, right after "[[" and right before "|"
+// or "]") to `new_title`; returns how many links it rewrote.
+std::uint64_t rewrite_links(nlohmann::json& node, std::string_view old_title,
+                            std::string_view new_title);
+
+}  // namespace lw::store
