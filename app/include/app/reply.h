@@ -1,0 +1,27 @@
+// What a command answers: one JSON text, or a failure whose sentence goes
+// back to the front end unchanged.
+#pragma once
+
+#include <string>
+
+#include "support/result.h"
+
+namespace lw::app {
+
+struct Failure {
+  std::string sentence;  // for the author, returned as the command's error
+  std::string log;       // technical cause; the dispatcher logs it once when not empty
+
+  Failure() = default;
+  Failure(std::string s) : sentence(std::move(s)) {}  // NOLINT: a bare sentence is a failure
+  Failure(const char* s) : sentence(s) {}             // NOLINT
+  Failure(std::string s, std::string l) : sentence(std::move(s)), log(std::move(l)) {}
+};
+
+using Reply = support::Result<std::string, Failure>;
+
+// A JSON text reply.
+inline Reply ok_json(std::string json_text) { return Reply(std::move(json_text)); }
+inline Reply fail(Failure f) { return support::err(std::move(f)); }
+
+}  // namespace lw::app
