@@ -40,11 +40,9 @@ inline void rc_retain(std::atomic<std::int64_t>& count) {
 
 // Drops one reference; true when it was the last one (the caller frees).
 inline bool rc_release(std::atomic<std::int64_t>& count) {
-  if (count.fetch_sub(1, std::memory_order_release) == 1) {
-    std::atomic_thread_fence(std::memory_order_acquire);
-    return true;
-  }
-  return false;
+  // acq_rel rather than release plus a fence: the same on x86, and the
+  // thread sanitizer understands it.
+  return count.fetch_sub(1, std::memory_order_acq_rel) == 1;
 }
 
 }  // namespace detail

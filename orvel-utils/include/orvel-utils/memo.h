@@ -1,0 +1,353 @@
+// Memoization keyed by tracked inputs.
+//
+// A memoized function computes a 128-bit key from its hashed arguments and
+// passes its other inputs as handles:
+//   Tracked<T>     an input that is only asked questions. Each distinct
+//                  question is recorded with the hash of its answer.
+//   TrackedMut<S>  a sink that is only written to. Each write is applied at
+//                  once and recorded, so a cache hit can make it again.
+// A stored entry is reused when its key is equal and every question it
+// recorded gives the same answer hash on the current inputs; its writes are
+// then made again on the current sinks. Several entries may share a key.
+// Inner memoized calls pass what they record (and what a hit re-validates or
+// replays) to the recorders of the handles their caller gave, so an outer
+// entry depends on everything its inner calls read.
+//
+// What a tracked type must provide, by specialising TrackTraits:
+//   template <> struct orvel::utils::TrackTraits<Files> {
+//     using Call = FileQuestion;                               // copyable
+//     static void hash_call(Hasher&, const Call&);            // identity of a question
+//     static Hash128 answer(const Files&, const Call&);       // hash of its answer now
+//   };
+//   template <> struct orvel::utils::TrackTraits<Sink> {
+//     using Write = Warning;                                   // copyable
+//     static void apply(Sink&, const Write&);
+//   };
+//
+// Use:
+//   Result<Frame, Errors> lay_out(Tracked<Files> files, TrackedMut<Sink> sink, const Content& c) {
+//     static MemoCache<Result<Frame, Errors>, Tracked<Files>, TrackedMut<Sink>> cache("lay_out");
+//     Hash128 key = hash128([&](Hasher& h) { hash_content(h, c); });
+//     return memoized(cache, key, [&](Tracked<Files> f, TrackedMut<Sink> s) { ... }, files, sink);
+//   }
+// Failures are results like any other (return a Result) and are cached.
+//
+// Concurrency: each cache is behind a reader-writer lock, held only to find
+// the entries of a key and to insert one; validation and the body run with no
+// lock held, so bodies may re-enter the same cache. Two threads that miss on
+// one key both compute and both store.
+//
+// Lifetime: every cache registers itself; memo_evict(max_age) ages every
+// entry of every cache by one and drops those older than max_age (a hit
+// resets an entry's age). set_memoization_enabled(false) makes every call
+// run its body (for tests).
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "orvel-utils/hash.h"
+
+namespace orvel::utils {
+
+template <class T>
+struct TrackTraits;
+
+// Answers already computed for one input, shared by every handle made from
+// it; validating many entries then asks each distinct question once. Valid
+// only while the input does not change (make one per compile, say).
+class AnswerCache {
+ public:
+  template <class Compute>
+  Hash128 get_or_compute(Hash128 call, Compute&& compute) {
+    {
+      std::shared_lock lock(mutex_);
+      if (auto it = answers_.find(call); it != answers_.end()) return it->second;
+    }
+    Hash128 answer = compute();
+    std::unique_lock lock(mutex_);
+    answers_.emplace(call, answer);
+    return answer;
+  }
+  std::size_t size() const {
+    std::shared_lock lock(mutex_);
+    return answers_.size();
+  }
+
+ private:
+  mutable std::shared_mutex mutex_;
+  std::unordered_map<Hash128, Hash128> answers_;
+};
+
+template <class T>
+class Tracked {
+ public:
+  using Traits = TrackTraits<T>;
+  using Call = typename Traits::Call;
+  struct Query {
+    Call call;
+    Hash128 call_hash;
+    Hash128 answer;
+  };
+  using Constraint = std::vector<Query>;
+
+  // Records each distinct question once and passes new ones outward.
+  class Recorder {
+   public:
+    explicit Recorder(Recorder* outer) : outer_(outer) {}
+    void add(const Query& q) {
+      std::lock_guard lock(mutex_);
+      if (!seen_.insert(q.call_hash).second) return;
+      list_.push_back(q);
+      if (outer_) outer_->add(q);
+    }
+    Constraint take() {
+      std::lock_guard lock(mutex_);
+      return std::move(list_);
+    }
+
+   private:
+    std::mutex mutex_;
+    Constraint list_;
+    std::unordered_set<Hash128> seen_;
+    Recorder* outer_;
+  };
+
+  explicit Tracked(const T& input, AnswerCache* answers = nullptr,
+                   Recorder* recorder = nullptr) noexcept
+      : input_(&input), answers_(answers), recorder_(recorder) {}
+
+  // The input itself; reads through it are not recorded.
+  const T& get() const noexcept { return *input_; }
+  Recorder* recorder() const noexcept { return recorder_; }
+
+  // Notes that `call` was asked and answered with a result hashing to `answer`.
+  void record(const Call& call, Hash128 answer) const {
+    if (recorder_) recorder_->add(Query{call, call_hash(call), answer});
+  }
+  // Asks `call` through TrackTraits<T>::answer, records it, returns the hash.
+  Hash128 ask(const Call& call) const {
+    Hash128 ch = call_hash(call);
+    Hash128 answer = answer_of(call, ch);
+    if (recorder_) recorder_->add(Query{call, ch, answer});
+    return answer;
+  }
+
+  // Memo machinery.
+  Tracked chained(Recorder& r) const noexcept { return Tracked(*input_, answers_, &r); }
+  bool validate(const Constraint& c) const {
+    for (const Query& q : c)
+      if (answer_of(q.call, q.call_hash) != q.answer) return false;
+    return true;
+  }
+  void replay(const Constraint& c) const {
+    if (recorder_)
+      for (const Query& q : c) recorder_->add(q);
+  }
+
+  static Hash128 call_hash(const Call& call) {
+    Hasher h;
+    Traits::hash_call(h, call);
+    return h.finish();
+  }
+
+ private:
+  Hash128 answer_of(const Call& call, Hash128 ch) const {
+    if (!answers_) return Traits::answer(*input_, call);
+    return answers_->get_or_compute(ch, [&] { return Traits::answer(*input_, call); });
+  }
+
+  const T* input_;
+  AnswerCache* answers_;
+  Recorder* recorder_;
+};
+
+template <class S>
+class TrackedMut {
+ public:
+  using Traits = TrackTraits<S>;
+  using Write = typename Traits::Write;
+  using Constraint = std::vector<Write>;
+
+  // Keeps every write in order and passes each outward.
+  class Recorder {
+   public:
+    explicit Recorder(Recorder* outer) : outer_(outer) {}
+    void add(const Write& w) {
+      std::lock_guard lock(mutex_);
+      list_.push_back(w);
+      if (outer_) outer_->add(w);
+    }
+    Constraint take() {
+      std::lock_guard lock(mutex_);
+      return std::move(list_);
+    }
+
+   private:
+    std::mutex mutex_;
+    Constraint list_;
+    Recorder* outer_;
+  };
+
+  explicit TrackedMut(S& sink, Recorder* recorder = nullptr) noexcept
+      : sink_(&sink), recorder_(recorder) {}
+
+  S& get() const noexcept { return *sink_; }
+  Recorder* recorder() const noexcept { return recorder_; }
+
+  // Applies the write to the sink and records it.
+  void write(const Write& w) const {
+    Traits::apply(*sink_, w);
+    if (recorder_) recorder_->add(w);
+  }
+
+  // Memo machinery.
+  TrackedMut chained(Recorder& r) const noexcept { return TrackedMut(*sink_, &r); }
+  bool validate(const Constraint&) const noexcept { return true; }
+  void replay(const Constraint& c) const {
+    for (const Write& w : c) write(w);
+  }
+
+ private:
+  S* sink_;
+  Recorder* recorder_;
+};
+
+// The registry's view of a cache.
+class MemoCacheBase {
+ public:
+  explicit MemoCacheBase(std::string name);
+  virtual ~MemoCacheBase();
+  MemoCacheBase(const MemoCacheBase&) = delete;
+  MemoCacheBase& operator=(const MemoCacheBase&) = delete;
+
+  const std::string& name() const noexcept { return name_; }
+  virtual std::size_t size() const = 0;
+  virtual void evict(std::size_t max_age) = 0;
+
+ private:
+  std::string name_;
+};
+
+// Ages every entry of every cache and drops those older than max_age
+// (memo_evict(0) empties them all).
+void memo_evict(std::size_t max_age);
+// Total entries over all caches.
+std::size_t memo_entry_count();
+void set_memoization_enabled(bool enabled);
+bool memoization_enabled() noexcept;
+
+template <class Out, class... Handles>
+class MemoCache final : public MemoCacheBase {
+ public:
+  struct Entry {
+    Entry(std::tuple<typename Handles::Constraint...> c, Out o)
+        : constraints(std::move(c)), output(std::move(o)) {}
+    std::tuple<typename Handles::Constraint...> constraints;
+    Out output;
+    mutable std::atomic<std::size_t> age{0};
+  };
+  using EntryPtr = std::shared_ptr<const Entry>;
+
+  explicit MemoCache(std::string name) : MemoCacheBase(std::move(name)) {}
+
+  std::size_t size() const override {
+    std::shared_lock lock(mutex_);
+    return count_;
+  }
+
+  void evict(std::size_t max_age) override {
+    std::unique_lock lock(mutex_);
+    for (auto it = map_.begin(); it != map_.end();) {
+      auto& list = it->second;
+      std::erase_if(list, [&](const EntryPtr& e) {
+        return e->age.fetch_add(1, std::memory_order_relaxed) + 1 > max_age;
+      });
+      it = list.empty() ? map_.erase(it) : std::next(it);
+    }
+    count_ = 0;
+    for (auto& [key, list] : map_) count_ += list.size();
+  }
+
+  // The first entry under `key` whose recorded questions all answer the same
+  // now; its age is reset.
+  EntryPtr find(Hash128 key, const Handles&... handles) const {
+    std::vector<EntryPtr> candidates;
+    {
+      std::shared_lock lock(mutex_);
+      auto it = map_.find(key);
+      if (it == map_.end()) return nullptr;
+      candidates = it->second;
+    }
+    for (EntryPtr& e : candidates) {
+      if (valid(*e, handles..., std::index_sequence_for<Handles...>{})) {
+        e->age.store(0, std::memory_order_relaxed);
+        return std::move(e);
+      }
+    }
+    return nullptr;
+  }
+
+  void insert(Hash128 key, std::tuple<typename Handles::Constraint...> constraints, Out output) {
+    auto e = std::make_shared<const Entry>(std::move(constraints), std::move(output));
+    std::unique_lock lock(mutex_);
+    map_[key].push_back(std::move(e));
+    ++count_;
+  }
+
+ private:
+  template <std::size_t... I>
+  static bool valid(const Entry& e, const Handles&... handles, std::index_sequence<I...>) {
+    return (handles.validate(std::get<I>(e.constraints)) && ...);
+  }
+
+  mutable std::shared_mutex mutex_;
+  std::unordered_map<Hash128, std::vector<EntryPtr>> map_;
+  std::size_t count_ = 0;
+};
+
+namespace memo_detail {
+
+template <class Out, class... Handles, class Body, std::size_t... I>
+Out run_recorded(MemoCache<Out, Handles...>& cache, Hash128 key, Body& body,
+                 std::index_sequence<I...>, const Handles&... handles) {
+  std::tuple<typename Handles::Recorder...> recorders(handles.recorder()...);
+  Out out = body(handles.chained(std::get<I>(recorders))...);
+  cache.insert(key, std::tuple<typename Handles::Constraint...>(std::get<I>(recorders).take()...),
+               out);
+  return out;
+}
+
+template <class Out, class... Handles, std::size_t... I>
+void replay(const typename MemoCache<Out, Handles...>::Entry& e, std::index_sequence<I...>,
+            const Handles&... handles) {
+  (handles.replay(std::get<I>(e.constraints)), ...);
+}
+
+}  // namespace memo_detail
+
+// Returns a copy of a reusable entry's output (after making its writes again
+// on `handles`), or runs body(chained handles...) and stores what it returns.
+template <class Out, class... Handles, class Body>
+Out memoized(MemoCache<Out, Handles...>& cache, Hash128 key, Body&& body,
+             const Handles&... handles) {
+  if (!memoization_enabled()) return body(handles...);
+  auto seq = std::index_sequence_for<Handles...>{};
+  if (auto e = cache.find(key, handles...)) {
+    memo_detail::replay<Out>(*e, seq, handles...);
+    return e->output;
+  }
+  return memo_detail::run_recorded(cache, key, body, seq, handles...);
+}
+
+}  // namespace orvel::utils

@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "orvel-utils/memo.h"
+#include "support/result.h"
+
+namespace orvel::utils {
+namespace {
+
+// A toy world: named texts; asking for one is the only question.
+struct Files {
+  std::map<std::string, std::string> texts;
+  mutable std::atomic<int> answers{0};
+  std::string read(const std::string& name) const {
+    auto it = texts.find(name);
+    return it == texts.end() ? std::string("<absent>") : it->second;
+  }
+};
+
+// A toy diagnostic sink: warnings in order.
+struct Sink {
+  std::vector<std::string> warnings;
+};
+
+}  // namespace
+
+template <>
+struct TrackTraits<Files> {
+  using Call = std::string;
+  static void hash_call(Hasher& h, const Call& name) { h.write_str(name); }
+  static Hash128 answer(const Files& f, const Call& name) {
+    f.answers.fetch_add(1, std::memory_order_relaxed);
+    return hash128([&](Hasher& h) { h.write_str(f.read(name)); });
+  }
+};
+
+template <>
+struct TrackTraits<Sink> {
+  using Write = std::string;
+  static void apply(Sink& s, const Write& w) { s.warnings.push_back(w); }
+};
+
+namespace {
+
+using Out = support::Result<std::string, std::string>;
+using Cache = MemoCache<Out, Tracked<Files>, TrackedMut<Sink>>;
+
+std::string read(const Tracked<Files>& files, const std::string& name) {
+  files.ask(name);
+  return files.get().read(name);
+}
+
+Hash128 key_of(std::string_view k) {
+  return hash128([&](Hasher& h) { h.write_str(k); });
+}
+
+// Concatenates the named texts, warning once per text; fails on "bad".
+struct Concat {
+  Cache cache{"test.concat"};
+  std::atomic<int> runs{0};
+
+  Out operator()(std::vector<std::string> names, const Tracked<Files>& files,
+                 const TrackedMut<Sink>& sink) {
+    std::string key;
+    for (auto& n : names) key += n + ",";
+    return memoized(
+        cache, key_of(key),
+        [&](Tracked<Files> f, TrackedMut<Sink> s) -> Out {
+          runs.fetch_add(1, std::memory_order_relaxed);
+          std::string out;
+          for (auto& n : names) {
+            std::string text = read(f, n);
+            s.write("read " + n);
+            if (text == "bad") return support::err("bad text in " + n);
+            out += text;
+          }
+          return out;
+        },
+        files, sink);
+  }
+};
+
+class MemoTest : public ::testing::Test {
+ protected:
+  void SetUp() override { memo_evict(0); }
+  void TearDown() override {
+    set_memoization_enabled(true);
+    memo_evict(0);
+  }
+};
+
+TEST_F(MemoTest, HitEvaluatesOnceAndReplaysWrites) {
+  Concat concat;
+  Files files;
+  files.texts = {{"a", "x"}, {"b", "y"}};
+  Sink first, second;
+  EXPECT_EQ(*concat({"a", "b"}, Tracked(files), TrackedMut(first)), "xy");
+  EXPECT_EQ(*concat({"a", "b"}, Tracked(files), TrackedMut(second)), "xy");
+  EXPECT_EQ(concat.runs, 1);
+  EXPECT_EQ(second.warnings, (std::vector<std::string>{"read a", "read b"}));
+
+  // A failure is stored and replayed like a result, warnings included.
+  files.texts["c"] = "bad";
+  Sink third;
+  EXPECT_EQ(concat({"a", "c", "b"}, Tracked(files), TrackedMut(first)).error(), "bad text in c");
+  EXPECT_EQ(concat({"a", "c", "b"}, Tracked(files), TrackedMut(third)).error(), "bad text in c");
+  EXPECT_EQ(concat.runs, 2);
+  EXPECT_EQ(third.warnings, (std::vector<std::string>{"read a", "read c"}));
+}
+
+TEST_F(MemoTest, ChangedAnswerMissesOnlyEntriesThatAsked) {
+  Concat concat;
+  Files files;
+  files.texts = {{"a", "1"}, {"b", "2"}};
+  Sink sink;
+  (void)concat({"a"}, Tracked(files), TrackedMut(sink));
+  (void)concat({"b"}, Tracked(files), TrackedMut(sink));
+  files.texts["b"] = "3";
+  EXPECT_EQ(*concat({"a"}, Tracked(files), TrackedMut(sink)), "1");
+  EXPECT_EQ(concat.runs, 2);
+  EXPECT_EQ(*concat({"b"}, Tracked(files), TrackedMut(sink)), "3");
+  EXPECT_EQ(concat.runs, 3);
+}
+
+TEST_F(MemoTest, SeveralResultsUnderOneKey) {
+  Concat concat;
+  Files files;
+  Sink sink;
+  files.texts["a"] = "before";
+  (void)concat({"a"}, Tracked(files), TrackedMut(sink));
+  files.texts["a"] = "after";
+  (void)concat({"a"}, Tracked(files), TrackedMut(sink));
+  EXPECT_EQ(concat.cache.size(), 2u);
+  files.texts["a"] = "before";  // back to the first content: reused
+  EXPECT_EQ(*concat({"a"}, Tracked(files), TrackedMut(sink)), "before");
+  files.texts["a"] = "after";
+  EXPECT_EQ(*concat({"a"}, Tracked(files), TrackedMut(sink)), "after");
+  EXPECT_EQ(concat.runs, 2);
+}
+
+TEST_F(MemoTest, AnswerCacheAsksEachQuestionOnce) {
+  Concat concat;
+  Files files;
+  Sink sink;
+  for (std::string v : {"1", "2", "3", "4", "5"}) {
+    files.texts["a"] = v;
+    (void)concat({"a"}, Tracked(files), TrackedMut(sink));
+  }
+  files.texts["a"] = "6";  // matches none of the five entries
+  files.answers = 0;
+  AnswerCache answers;
+  (void)concat({"a"}, Tracked(files, &answers), TrackedMut(sink));
+  EXPECT_EQ(concat.runs, 6);
+  EXPECT_EQ(files.answers, 1);  // five validations and the run share one answer
+}
+
+// Outer reads nothing itself; inner reads "x". The outer entry must still
+// depend on "x" and replay the inner warning, whether the inner call ran or
+// hit the cache.
+TEST_F(MemoTest, NestedCallsPropagateQuestionsAndWrites) {
+  Concat inner;
+  MemoCache<Out, Tracked<Files>, TrackedMut<Sink>> outer_cache("test.outer");
+  int outer_runs = 0;
+  auto outer = [&](std::string key, const Tracked<Files>& files, const TrackedMut<Sink>& sink) {
+    return memoized(
+        outer_cache, key_of(key),
+        [&](Tracked<Files> f, TrackedMut<Sink> s) -> Out {
+          ++outer_runs;
+          LW_TRY(std::string text, inner({"x"}, f, s));
+          return "<" + text + ">";
+        },
+        files, sink);
+  };
+  Files files;
+  files.texts["x"] = "1";
+  Sink sink;
+  EXPECT_EQ(*outer("k1", Tracked(files), TrackedMut(sink)), "<1>");  // inner runs
+  EXPECT_EQ(*outer("k2", Tracked(files), TrackedMut(sink)), "<1>");  // inner hits
+  EXPECT_EQ(inner.runs, 1);
+  EXPECT_EQ(outer_runs, 2);
+
+  Sink replayed;
+  EXPECT_EQ(*outer("k2", Tracked(files), TrackedMut(replayed)), "<1>");
+  EXPECT_EQ(outer_runs, 2);
+  EXPECT_EQ(replayed.warnings, (std::vector<std::string>{"read x"}));
+
+  files.texts["x"] = "2";
+  EXPECT_EQ(*outer("k1", Tracked(files), TrackedMut(sink)), "<2>");
+  EXPECT_EQ(*outer("k2", Tracked(files), TrackedMut(sink)), "<2>");
+  EXPECT_EQ(outer_runs, 4);
+  EXPECT_EQ(inner.runs, 2);
+}
+
+TEST_F(MemoTest, EvictionDropsByAgeAndHitsResetAge) {
+  Concat concat;
+  Files files;
+  files.texts = {{"a", "1"}, {"b", "2"}};
+  Sink sink;
+  (void)concat({"a"}, Tracked(files), TrackedMut(sink));
+  (void)concat({"b"}, Tracked(files), TrackedMut(sink));
+  memo_evict(1);  // both age 1: kept
+  EXPECT_EQ(concat.cache.size(), 2u);
+  (void)concat({"a"}, Tracked(files), TrackedMut(sink));  // hit: age back to 0
+  memo_evict(1);                                          // a: 1, b: 2 -> dropped
+  EXPECT_EQ(concat.cache.size(), 1u);
+  (void)concat({"a"}, Tracked(files), TrackedMut(sink));
+  EXPECT_EQ(concat.runs, 2);
+  (void)concat({"b"}, Tracked(files), TrackedMut(sink));
+  EXPECT_EQ(concat.runs, 3);
+  EXPECT_GE(memo_entry_count(), 2u);
+  memo_evict(0);
+  EXPECT_EQ(memo_entry_count(), 0u);
+}
+
+TEST_F(MemoTest, SwitchedOffEveryCallRuns) {
+  Concat concat;
+  Files files;
+  files.texts["a"] = "1";
+  Sink sink;
+  set_memoization_enabled(false);
+  (void)concat({"a"}, Tracked(files), TrackedMut(sink));
+  (void)concat({"a"}, Tracked(files), TrackedMut(sink));
+  EXPECT_EQ(concat.runs, 2);
+  EXPECT_EQ(concat.cache.size(), 0u);
+  EXPECT_EQ(sink.warnings.size(), 2u);
+}
+
+// Eight threads share one input and cache; each has its own sink. Run under
+// the tsan preset as well.
+TEST_F(MemoTest, ThreadsMixLookupsInsertsAndEviction) {
+  Concat concat;
+  Files files;
+  for (int i = 0; i < 16; ++i) files.texts["f" + std::to_string(i)] = std::to_string(i * i);
+  AnswerCache answers;
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 300; ++i) {
+        int a = (i * 7 + t) % 16, b = (i + t * 3) % 16;
+        Sink sink;
+        auto out = concat({"f" + std::to_string(a), "f" + std::to_string(b)},
+                          Tracked(files, &answers), TrackedMut(sink));
+        if (*out != std::to_string(a * a) + std::to_string(b * b) || sink.warnings.size() != 2)
+          ++wrong;
+        if (t == 0 && i % 50 == 49) memo_evict(2);
+      }
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(wrong, 0);
+  EXPECT_LT(concat.runs, 8 * 300);
+}
+
+}  // namespace
+}  // namespace orvel::utils
