@@ -1,0 +1,96 @@
+// The lexer: one forward pass over a borrowed text in one of three modes,
+// which the parser picks before every token. Tokens come back as nodes:
+// leaves, error nodes, or whole inner nodes for raw blocks and math field
+// accesses.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "orvel-syntax/kind.h"
+#include "orvel-syntax/node.h"
+
+namespace orvel::syntax {
+
+enum class LexMode : std::uint8_t { Markup, Math, Code };
+
+class Lexer {
+ public:
+  Lexer(std::string_view text, LexMode mode) : text_(text), mode_(mode) {}
+
+  LexMode mode() const { return mode_; }
+  void set_mode(LexMode mode) { mode_ = mode; }
+  std::size_t cursor() const { return cursor_; }
+  // Moves the cursor (the parser re-lexes after a change of mode).
+  void jump(std::size_t offset) { cursor_ = offset < text_.size() ? offset : text_.size(); }
+  // Whether the last token was whitespace holding a line break.
+  bool newline() const { return newline_; }
+  std::string_view text() const { return text_; }
+
+  // lex_next_token: the kind and node of the token at the cursor.
+  std::pair<SyntaxKind, SyntaxNode> next();
+
+ private:
+  struct PendingError {
+    std::string message;
+    std::vector<std::string> hints;
+  };
+
+  // Scanning helpers.
+  bool done() const { return cursor_ >= text_.size(); }
+  char32_t peek() const;
+  char32_t peek_at(std::size_t pos) const;
+  char32_t eat();
+  bool at(std::string_view s) const { return text_.substr(cursor_).starts_with(s); }
+  bool eat_if(char c);
+  bool eat_if(std::string_view s);
+  char32_t before(std::size_t pos) const;  // the character ending at pos, or 0
+  template <class P>
+  void eat_while(P pred);
+
+  SyntaxKind error(std::string message);
+  void hint(std::string text);
+
+  SyntaxKind whitespace(std::size_t start, char32_t c);
+  void block_comment();
+  bool space_or_end() const;
+  SyntaxKind markup(std::size_t start, char32_t c);
+  SyntaxKind text_token();
+  bool in_word(std::size_t start) const;
+  SyntaxKind backslash();
+  SyntaxKind link();
+  SyntaxKind label();
+  SyntaxKind ref_marker();
+  SyntaxKind string();
+  SyntaxKind math(std::size_t start, char32_t c, std::optional<SyntaxNode>& node);
+  SyntaxKind math_ident_or_text(std::size_t start, std::optional<SyntaxNode>& node);
+  SyntaxKind code(std::size_t start, char32_t c);
+  SyntaxKind ident(std::size_t start);
+  SyntaxKind number(std::size_t start, char32_t first);
+  SyntaxKind invalid_in_code(std::size_t start, char32_t c);
+  std::pair<SyntaxKind, SyntaxNode> raw(std::size_t start);
+
+  std::string_view text_;
+  std::size_t cursor_ = 0;
+  LexMode mode_;
+  bool newline_ = false;
+  std::optional<PendingError> error_;
+};
+
+// The lines of a text without their line breaks (CR LF is one break); a text
+// ending in a break has a final empty line, the empty text one empty line.
+std::vector<std::string_view> split_lines(std::string_view text);
+
+struct UrlPrefix {
+  std::size_t len;
+  bool balanced;
+};
+// The length of the URL body at the start of `text` and whether its
+// brackets were balanced.
+UrlPrefix url_prefix_len(std::string_view text);
+
+}  // namespace orvel::syntax

@@ -1,0 +1,180 @@
+// The lossless syntax tree. A node is a small shared value (32 bytes): a leaf
+// holds its token text, inner, error and warned nodes point to a shared
+// record that is copied on write. The span lives in the node value itself.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "orvel-syntax/kind.h"
+#include "orvel-syntax/span.h"
+#include "support/result.h"
+
+namespace orvel::syntax {
+
+enum class NodeForm : std::uint8_t { Leaf, Inner, Error, Warned };
+
+struct Hint {
+  std::string text;
+  SubRange range;  // whole node unless set
+};
+
+// Numbering failed: the interval was too small for the subtree.
+struct Unnumberable {};
+
+namespace detail {
+struct Rec;
+struct TextBuf;
+}  // namespace detail
+
+class SyntaxNode {
+ public:
+  // An empty `End` leaf.
+  SyntaxNode() noexcept : form_(NodeForm::Leaf), kind_(SyntaxKind::End), heap_text_(false) {}
+  static SyntaxNode leaf(SyntaxKind kind, std::string_view text);
+  static SyntaxNode inner(SyntaxKind kind, std::vector<SyntaxNode> children);
+  // An error node over `text` (make_error_node).
+  static SyntaxNode error(std::string_view message, std::string_view text);
+
+  SyntaxNode(const SyntaxNode& other) noexcept;
+  SyntaxNode(SyntaxNode&& other) noexcept;
+  SyntaxNode& operator=(const SyntaxNode& other) noexcept;
+  SyntaxNode& operator=(SyntaxNode&& other) noexcept;
+  ~SyntaxNode() { release(); }
+
+  NodeForm form() const { return form_; }
+  SyntaxKind kind() const { return kind_; }
+  Span span() const { return span_; }
+  void set_span(Span span) { span_ = span; }
+
+  bool is_leaf() const { return unwarned().form_ == NodeForm::Leaf; }
+  bool is_inner() const { return unwarned().form_ == NodeForm::Inner; }
+  bool is_error() const { return form_ == NodeForm::Error; }
+  bool is_warned() const { return form_ == NodeForm::Warned; }
+  // The node a warned node wraps (through nested warnings); itself otherwise.
+  const SyntaxNode& unwarned() const;
+
+  std::size_t len() const;
+  // A leaf's or an error node's text; empty for an inner node.
+  std::string_view text() const;
+  // The text of the whole subtree.
+  std::string full_text() const;
+  void append_text(std::string& out) const;
+  bool erroneous() const;
+  bool has_warnings() const;
+  std::uint64_t descendants() const;
+  std::span<const SyntaxNode> children() const;
+  // Exclusive end of the number interval given by numbering; 0 before.
+  std::uint64_t upper() const;
+
+  // Error nodes: the message and hints. Warned nodes: the outermost
+  // warning's message, range and hints.
+  std::string_view message() const;
+  std::span<const Hint> hints() const;
+  SubRange warning_range() const;
+  // The directly wrapped node of a warned node.
+  const SyntaxNode* warned_inner() const;
+
+  // convert_node_to_error: keeps an existing error's first message.
+  void convert_to_error(std::string_view message);
+  void attach_warning(std::string_view message);
+  // A warning about bytes [start, end) of this node's text.
+  void attach_ranged_warning(std::size_t start, std::size_t end, std::string_view message);
+  void add_hint(std::string_view text);
+  void add_ranged_hint(std::size_t start, std::size_t end, std::string_view text);
+  // "expected <what>, found <display name>", with the keyword hint.
+  void expected_found(std::string_view what);
+  // Sets the kind of a leaf or inner node, through warned wrappers.
+  void convert_kind(SyntaxKind kind);
+  // Changes the kind of child `index` (its length stays the same).
+  void convert_child_kind(std::size_t index, SyntaxKind kind);
+
+  // numberize_inner_node over [start, end) for this inner node.
+  support::Result<void, Unnumberable> numberize(FileId id, std::uint64_t start, std::uint64_t end);
+  // Root numbering over [2, 2^47).
+  support::Result<void, Unnumberable> numberize_root(FileId id);
+
+  // Makes the record unique and gives access to an inner node's children.
+  // Callers may change spans and kinds, never lengths.
+  std::vector<SyntaxNode>& children_mut();
+  // The directly wrapped node of a warned node, made unique.
+  SyntaxNode* warned_inner_mut();
+
+ private:
+  void release() noexcept;
+  void make_unique();
+  detail::Rec* rec() const { return rec_; }
+
+  NodeForm form_;
+  SyntaxKind kind_;
+  bool heap_text_;  // leaf text lives in a shared buffer
+  std::uint8_t inline_len_ = 0;
+  std::uint32_t heap_len_ = 0;
+  union {
+    char inline_[16];
+    detail::TextBuf* buf_;
+    detail::Rec* rec_;
+  };
+  Span span_;
+
+  friend struct NodeAccess;
+};
+
+// A node seen in its tree: its parent chain, index and byte offset. Borrows
+// the tree, which must outlive it.
+class LinkedNode {
+ public:
+  explicit LinkedNode(const SyntaxNode& root) : node_(&root) {}
+
+  const SyntaxNode& get() const { return *node_; }
+  const LinkedNode* parent() const { return parent_.get(); }
+  std::size_t index() const { return index_; }
+  std::size_t offset() const { return offset_; }
+  ByteRange range() const { return {offset_, offset_ + node_->len()}; }
+
+  std::vector<LinkedNode> children() const;
+  // find_node_by_span: the node whose span number is `number`.
+  std::optional<LinkedNode> find(std::uint64_t number) const;
+  // find_node_by_range: a node covering exactly [start, end).
+  std::optional<LinkedNode> find_range(std::size_t start, std::size_t end) const;
+
+ private:
+  LinkedNode(const SyntaxNode* node, std::shared_ptr<const LinkedNode> parent, std::size_t index,
+             std::size_t offset)
+      : node_(node), parent_(std::move(parent)), index_(index), offset_(offset) {}
+  const SyntaxNode* node_;
+  std::shared_ptr<const LinkedNode> parent_;
+  std::size_t index_ = 0;
+  std::size_t offset_ = 0;
+};
+
+enum class Severity : std::uint8_t { Error, Warning };
+
+struct SyntaxErrorHint {
+  Span span;  // the node's span for a ranged hint, detached otherwise
+  std::optional<SubRange> range;
+  std::string message;
+};
+
+// One error or warning stored in a tree.
+struct SyntaxError {
+  Span span;
+  std::optional<SubRange> range;
+  std::vector<SyntaxErrorHint> hints;
+  std::string message;
+  Severity severity = Severity::Error;
+};
+
+// Errors and warnings of a tree, in document order (both kinds mixed).
+std::vector<SyntaxError> collect_diagnostics(const SyntaxNode& root);
+// The same, split into errors and warnings.
+void collect_syntax_errors(const SyntaxNode& root, std::vector<SyntaxError>& errors,
+                           std::vector<SyntaxError>& warnings);
+
+}  // namespace orvel::syntax
