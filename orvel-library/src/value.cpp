@@ -383,6 +383,7 @@ void Value::release_slow() noexcept {
 
 Value make_array(std::vector<Value> items) {
   EcoVec<Value> v;
+  if (items.empty()) return Value::array(std::move(v));
   v.reserve(items.size());
   for (auto& item : items) v.push_back(std::move(item));
   return Value::array(std::move(v));
