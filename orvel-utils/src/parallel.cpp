@@ -1,0 +1,147 @@
+// A small pool of our own rather than oneTBB: the engine needs only an
+// ordered map over page runs, and a pool built on standard mutexes and
+// atomics stays visible to the thread sanitizer, which checks the memo
+// caches the jobs share.
+#include "orvel-utils/parallel.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "support/expect.h"
+
+namespace orvel::utils {
+
+namespace {
+
+struct Batch {
+  std::size_t n;
+  void (*job)(void*, std::size_t);
+  void* ctx;
+  std::atomic<std::size_t> next{0};
+  std::atomic<std::size_t> done{0};
+  std::mutex mutex;
+  std::condition_variable finished;
+  std::size_t error_index = SIZE_MAX;
+  std::exception_ptr error;
+
+  bool exhausted() const { return next.load(std::memory_order_relaxed) >= n; }
+
+  // Runs jobs until none is left to claim.
+  void work() {
+    for (;;) {
+      std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
+      if (i >= n) return;
+      try {
+        job(ctx, i);
+      } catch (...) {
+        std::lock_guard lock(mutex);
+        if (i < error_index) {
+          error_index = i;
+          error = std::current_exception();
+        }
+      }
+      if (done.fetch_add(1, std::memory_order_acq_rel) + 1 == n) {
+        std::lock_guard lock(mutex);
+        finished.notify_all();
+      }
+    }
+  }
+};
+
+class Pool {
+ public:
+  explicit Pool(std::size_t workers) {
+    for (std::size_t i = 0; i < workers; ++i) {
+      pthread_attr_t attr;
+      pthread_attr_init(&attr);
+      pthread_attr_setstacksize(&attr, kWorkerStackSize);
+      pthread_t thread;
+      if (pthread_create(&thread, &attr, &Pool::main, this) == 0) {
+        pthread_detach(thread);
+        ++workers_;
+      }
+      pthread_attr_destroy(&attr);
+    }
+  }
+
+  std::size_t workers() const { return workers_; }
+
+  void run(std::size_t n, void (*job)(void*, std::size_t), void* ctx) {
+    auto batch = std::make_shared<Batch>();
+    batch->n = n;
+    batch->job = job;
+    batch->ctx = ctx;
+    if (n > 1 && workers_ > 0) {
+      std::lock_guard lock(mutex_);
+      queue_.push_back(batch);
+      wake_.notify_all();
+    }
+    batch->work();
+    {
+      std::unique_lock lock(batch->mutex);
+      batch->finished.wait(lock, [&] { return batch->done.load(std::memory_order_acquire) == n; });
+    }
+    {
+      std::lock_guard lock(mutex_);
+      std::erase(queue_, batch);
+    }
+    if (batch->error) std::rethrow_exception(batch->error);
+  }
+
+ private:
+  static void* main(void* self) {
+    static_cast<Pool*>(self)->loop();
+    return nullptr;
+  }
+
+  void loop() {
+    for (;;) {
+      std::shared_ptr<Batch> batch;
+      {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+          while (!queue_.empty() && queue_.front()->exhausted()) queue_.pop_front();
+          if (!queue_.empty()) break;
+          wake_.wait(lock);
+        }
+        batch = queue_.front();
+      }
+      batch->work();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::shared_ptr<Batch>> queue_;
+  std::size_t workers_ = 0;
+};
+
+Pool& pool() {
+  // Workers block on the pool for the whole process; it is never destroyed.
+  static Pool* instance =
+      new Pool(std::max<std::size_t>(1, std::thread::hardware_concurrency()) - 1);
+  return *instance;
+}
+
+}  // namespace
+
+std::size_t worker_count() { return pool().workers(); }
+
+namespace parallel_detail {
+
+void run_jobs(std::size_t n, void (*job)(void*, std::size_t), void* ctx) {
+  if (n == 0) return;
+  pool().run(n, job, ctx);
+}
+
+}  // namespace parallel_detail
+
+}  // namespace orvel::utils
