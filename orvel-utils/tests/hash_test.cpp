@@ -6,6 +6,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "orvel-utils/hash.h"
@@ -178,6 +179,22 @@ TEST(HashCell, ComputesOnceAndClears) {
   cell.clear();
   EXPECT_EQ(cell.get_or_compute(compute), (Hash128{2, 0}));
   EXPECT_EQ(copy.get(), (Hash128{1, 0}));
+}
+
+TEST(HashCell, ConcurrentFillsAgree) {
+  for (int round = 0; round < 20; ++round) {
+    HashCell cell;
+    Hash128 want = hash_bytes("cell", 4);
+    std::vector<std::thread> threads;
+    std::atomic<int> bad{0};
+    for (int t = 0; t < 8; ++t)
+      threads.emplace_back([&] {
+        if (cell.get_or_compute([] { return hash_bytes("cell", 4); }) != want) ++bad;
+      });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(bad, 0);
+    EXPECT_EQ(cell.get(), want);
+  }
 }
 
 }  // namespace

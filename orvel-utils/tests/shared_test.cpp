@@ -113,6 +113,27 @@ TEST(EcoVec, EmptyNeedsNoBufferAndUniqueAppendIsInPlace) {
   EXPECT_EQ(s[10], s[0]);
 }
 
+// Threads copy one shared vector and change their copies; the original and
+// every copy stay intact (checked for races under the tsan preset).
+TEST(EcoVec, ConcurrentCopiesChangeOnlyThemselves) {
+  EcoVec<EcoString> shared{"a long text that lives on the heap", "b"};
+  std::vector<std::thread> threads;
+  std::atomic<int> bad{0};
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 200; ++i) {
+        EcoVec<EcoString> mine = shared;
+        mine.push_back(EcoString(std::to_string(t)));
+        mine.at_mut(0) += "!";
+        if (mine.size() != 3 || mine[0].size() != shared[0].size() + 1) ++bad;
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(bad, 0);
+  EXPECT_EQ(shared, (EcoVec<EcoString>{"a long text that lives on the heap", "b"}));
+  EXPECT_TRUE(shared.is_unique());
+}
+
 TEST(EcoString, InlineHeapAndCopyOnWrite) {
   EcoString empty;
   EXPECT_TRUE(empty.is_inline());
