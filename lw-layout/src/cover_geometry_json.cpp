@@ -1,6 +1,7 @@
 #include "lw-layout/cover_geometry_json.h"
 
 #include "json_read.h"
+#include "json_write.h"
 
 namespace lw::layout {
 namespace {
@@ -12,10 +13,6 @@ json::Ordered box(const CoverBox& b) {
   o["w"] = b.w;
   o["h"] = b.h;
   return o;
-}
-
-json::Ordered text_or_null(const std::optional<std::string>& text) {
-  return text ? json::Ordered(*text) : json::Ordered(nullptr);
 }
 
 }  // namespace
@@ -60,8 +57,8 @@ json::Ordered cover_geometry_to_json(const CoverGeometry& g) {
   o["notes"] = g.notes;
   o["sourceUrl"] = g.source_url;
   o["sourceVerified"] = g.source_verified;
-  o["checkedOn"] = text_or_null(g.checked_on);
-  o["sourceNotes"] = text_or_null(g.source_notes);
+  o["checkedOn"] = detail::text_or_null(g.checked_on);
+  o["sourceNotes"] = detail::text_or_null(g.source_notes);
   return o;
 }
 

@@ -1,6 +1,7 @@
 #include "lw-layout/profile_json.h"
 
 #include "json_read.h"
+#include "json_write.h"
 
 namespace lw::layout {
 namespace {
@@ -159,16 +160,12 @@ Read<bool> optional_record(const Members& m, std::string_view key, std::optional
   return true;
 }
 
-json::Ordered ordered_or_null(const std::optional<std::string>& text) {
-  return text ? json::Ordered(*text) : json::Ordered(nullptr);
-}
-
 json::Ordered source_to_json(const Source& s) {
   json::Ordered o = json::Ordered::object();
   o["url"] = s.url;
   o["verified"] = s.verified;
-  o["checkedOn"] = ordered_or_null(s.checked_on);
-  o["notes"] = ordered_or_null(s.notes);
+  o["checkedOn"] = detail::text_or_null(s.checked_on);
+  o["notes"] = detail::text_or_null(s.notes);
   return o;
 }
 
@@ -254,8 +251,8 @@ json::Ordered profile_to_json(const Profile& p) {
   }
 
   json::Ordered pdf = json::Ordered::object();
-  pdf["preferredStandard"] = ordered_or_null(p.pdf.preferred_standard);
-  pdf["note"] = ordered_or_null(p.pdf.note);
+  pdf["preferredStandard"] = detail::text_or_null(p.pdf.preferred_standard);
+  pdf["note"] = detail::text_or_null(p.pdf.note);
   o["pdf"] = std::move(pdf);
 
   if (p.ebook) {
@@ -291,7 +288,7 @@ json::Ordered profile_to_json(const Profile& p) {
       papers.push_back(std::move(op));
     }
     spine["papers"] = std::move(papers);
-    spine["defaultPaper"] = ordered_or_null(pc.spine.default_paper);
+    spine["defaultPaper"] = detail::text_or_null(pc.spine.default_paper);
     spine["minPagesForText"] = pc.spine.min_pages_for_text;
     spine["textClearanceIn"] = pc.spine.text_clearance_in;
     spine["narrowBelowIn"] = pc.spine.narrow_below_in;
