@@ -92,69 +92,68 @@ class MemoTest : public ::testing::Test {
     set_memoization_enabled(true);
     memo_evict(0);
   }
+  // The fixture's concat on its own files, writing to `into` (default: sink).
+  std::string run(std::vector<std::string> names, Sink* into = nullptr,
+                  AnswerCache* answers = nullptr) {
+    Out out = concat(std::move(names), Tracked(files, answers), TrackedMut(into ? *into : sink));
+    return out ? *out : "error: " + out.error();
+  }
+
+  Concat concat;
+  Files files;
+  Sink sink;
 };
 
 TEST_F(MemoTest, HitEvaluatesOnceAndReplaysWrites) {
-  Concat concat;
-  Files files;
   files.texts = {{"a", "x"}, {"b", "y"}};
-  Sink first, second;
-  EXPECT_EQ(*concat({"a", "b"}, Tracked(files), TrackedMut(first)), "xy");
-  EXPECT_EQ(*concat({"a", "b"}, Tracked(files), TrackedMut(second)), "xy");
+  Sink second;
+  EXPECT_EQ(run({"a", "b"}), "xy");
+  EXPECT_EQ(run({"a", "b"}, &second), "xy");
   EXPECT_EQ(concat.runs, 1);
   EXPECT_EQ(second.warnings, (std::vector<std::string>{"read a", "read b"}));
 
   // A failure is stored and replayed like a result, warnings included.
   files.texts["c"] = "bad";
   Sink third;
-  EXPECT_EQ(concat({"a", "c", "b"}, Tracked(files), TrackedMut(first)).error(), "bad text in c");
-  EXPECT_EQ(concat({"a", "c", "b"}, Tracked(files), TrackedMut(third)).error(), "bad text in c");
+  EXPECT_EQ(run({"a", "c", "b"}), "error: bad text in c");
+  EXPECT_EQ(run({"a", "c", "b"}, &third), "error: bad text in c");
   EXPECT_EQ(concat.runs, 2);
   EXPECT_EQ(third.warnings, (std::vector<std::string>{"read a", "read c"}));
 }
 
 TEST_F(MemoTest, ChangedAnswerMissesOnlyEntriesThatAsked) {
-  Concat concat;
-  Files files;
   files.texts = {{"a", "1"}, {"b", "2"}};
-  Sink sink;
-  (void)concat({"a"}, Tracked(files), TrackedMut(sink));
-  (void)concat({"b"}, Tracked(files), TrackedMut(sink));
+  run({"a"});
+  run({"b"});
   files.texts["b"] = "3";
-  EXPECT_EQ(*concat({"a"}, Tracked(files), TrackedMut(sink)), "1");
+  EXPECT_EQ(run({"a"}), "1");
   EXPECT_EQ(concat.runs, 2);
-  EXPECT_EQ(*concat({"b"}, Tracked(files), TrackedMut(sink)), "3");
+  EXPECT_EQ(run({"b"}), "3");
   EXPECT_EQ(concat.runs, 3);
 }
 
 TEST_F(MemoTest, SeveralResultsUnderOneKey) {
-  Concat concat;
-  Files files;
-  Sink sink;
   files.texts["a"] = "before";
-  (void)concat({"a"}, Tracked(files), TrackedMut(sink));
+  run({"a"});
   files.texts["a"] = "after";
-  (void)concat({"a"}, Tracked(files), TrackedMut(sink));
+  run({"a"});
   EXPECT_EQ(concat.cache.size(), 2u);
   files.texts["a"] = "before";  // back to the first content: reused
-  EXPECT_EQ(*concat({"a"}, Tracked(files), TrackedMut(sink)), "before");
+  EXPECT_EQ(run({"a"}), "before");
   files.texts["a"] = "after";
-  EXPECT_EQ(*concat({"a"}, Tracked(files), TrackedMut(sink)), "after");
+  EXPECT_EQ(run({"a"}), "after");
   EXPECT_EQ(concat.runs, 2);
 }
 
 TEST_F(MemoTest, AnswerCacheAsksEachQuestionOnce) {
-  Concat concat;
-  Files files;
-  Sink sink;
   for (std::string v : {"1", "2", "3", "4", "5"}) {
     files.texts["a"] = v;
-    (void)concat({"a"}, Tracked(files), TrackedMut(sink));
+    run({"a"});
   }
   files.texts["a"] = "6";  // matches none of the five entries
   files.answers = 0;
   AnswerCache answers;
-  (void)concat({"a"}, Tracked(files, &answers), TrackedMut(sink));
+  run({"a"}, nullptr, &answers);
   EXPECT_EQ(concat.runs, 6);
   EXPECT_EQ(files.answers, 1);  // five validations and the run share one answer
 }
@@ -166,51 +165,47 @@ TEST_F(MemoTest, NestedCallsPropagateQuestionsAndWrites) {
   Concat inner;
   MemoCache<Out, Tracked<Files>, TrackedMut<Sink>> outer_cache("test.outer");
   int outer_runs = 0;
-  auto outer = [&](std::string key, const Tracked<Files>& files, const TrackedMut<Sink>& sink) {
-    return memoized(
+  auto outer = [&](std::string key, Sink& into) {
+    Out out = memoized(
         outer_cache, key_of(key),
         [&](Tracked<Files> f, TrackedMut<Sink> s) -> Out {
           ++outer_runs;
           LW_TRY(std::string text, inner({"x"}, f, s));
           return "<" + text + ">";
         },
-        files, sink);
+        Tracked(files), TrackedMut(into));
+    return *out;
   };
-  Files files;
   files.texts["x"] = "1";
-  Sink sink;
-  EXPECT_EQ(*outer("k1", Tracked(files), TrackedMut(sink)), "<1>");  // inner runs
-  EXPECT_EQ(*outer("k2", Tracked(files), TrackedMut(sink)), "<1>");  // inner hits
+  EXPECT_EQ(outer("k1", sink), "<1>");  // inner runs
+  EXPECT_EQ(outer("k2", sink), "<1>");  // inner hits
   EXPECT_EQ(inner.runs, 1);
   EXPECT_EQ(outer_runs, 2);
 
   Sink replayed;
-  EXPECT_EQ(*outer("k2", Tracked(files), TrackedMut(replayed)), "<1>");
+  EXPECT_EQ(outer("k2", replayed), "<1>");
   EXPECT_EQ(outer_runs, 2);
   EXPECT_EQ(replayed.warnings, (std::vector<std::string>{"read x"}));
 
   files.texts["x"] = "2";
-  EXPECT_EQ(*outer("k1", Tracked(files), TrackedMut(sink)), "<2>");
-  EXPECT_EQ(*outer("k2", Tracked(files), TrackedMut(sink)), "<2>");
+  EXPECT_EQ(outer("k1", sink), "<2>");
+  EXPECT_EQ(outer("k2", sink), "<2>");
   EXPECT_EQ(outer_runs, 4);
   EXPECT_EQ(inner.runs, 2);
 }
 
 TEST_F(MemoTest, EvictionDropsByAgeAndHitsResetAge) {
-  Concat concat;
-  Files files;
   files.texts = {{"a", "1"}, {"b", "2"}};
-  Sink sink;
-  (void)concat({"a"}, Tracked(files), TrackedMut(sink));
-  (void)concat({"b"}, Tracked(files), TrackedMut(sink));
+  run({"a"});
+  run({"b"});
   memo_evict(1);  // both age 1: kept
   EXPECT_EQ(concat.cache.size(), 2u);
-  (void)concat({"a"}, Tracked(files), TrackedMut(sink));  // hit: age back to 0
-  memo_evict(1);                                          // a: 1, b: 2 -> dropped
+  run({"a"});     // hit: age back to 0
+  memo_evict(1);  // a: 1, b: 2 -> dropped
   EXPECT_EQ(concat.cache.size(), 1u);
-  (void)concat({"a"}, Tracked(files), TrackedMut(sink));
+  run({"a"});
   EXPECT_EQ(concat.runs, 2);
-  (void)concat({"b"}, Tracked(files), TrackedMut(sink));
+  run({"b"});
   EXPECT_EQ(concat.runs, 3);
   EXPECT_GE(memo_entry_count(), 2u);
   memo_evict(0);
@@ -218,13 +213,10 @@ TEST_F(MemoTest, EvictionDropsByAgeAndHitsResetAge) {
 }
 
 TEST_F(MemoTest, SwitchedOffEveryCallRuns) {
-  Concat concat;
-  Files files;
   files.texts["a"] = "1";
-  Sink sink;
   set_memoization_enabled(false);
-  (void)concat({"a"}, Tracked(files), TrackedMut(sink));
-  (void)concat({"a"}, Tracked(files), TrackedMut(sink));
+  run({"a"});
+  run({"a"});
   EXPECT_EQ(concat.runs, 2);
   EXPECT_EQ(concat.cache.size(), 0u);
   EXPECT_EQ(sink.warnings.size(), 2u);
@@ -233,8 +225,6 @@ TEST_F(MemoTest, SwitchedOffEveryCallRuns) {
 // Eight threads share one input and cache; each has its own sink. Run under
 // the tsan preset as well.
 TEST_F(MemoTest, ThreadsMixLookupsInsertsAndEviction) {
-  Concat concat;
-  Files files;
   for (int i = 0; i < 16; ++i) files.texts["f" + std::to_string(i)] = std::to_string(i * i);
   AnswerCache answers;
   std::atomic<int> wrong{0};
@@ -243,10 +233,9 @@ TEST_F(MemoTest, ThreadsMixLookupsInsertsAndEviction) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < 300; ++i) {
         int a = (i * 7 + t) % 16, b = (i + t * 3) % 16;
-        Sink sink;
-        auto out = concat({"f" + std::to_string(a), "f" + std::to_string(b)},
-                          Tracked(files, &answers), TrackedMut(sink));
-        if (*out != std::to_string(a * a) + std::to_string(b * b) || sink.warnings.size() != 2)
+        Sink own;
+        std::string out = run({"f" + std::to_string(a), "f" + std::to_string(b)}, &own, &answers);
+        if (out != std::to_string(a * a) + std::to_string(b * b) || own.warnings.size() != 2)
           ++wrong;
         if (t == 0 && i % 50 == 49) memo_evict(2);
       }

@@ -89,6 +89,35 @@ class AnswerCache {
   std::unordered_map<Hash128, Hash128> answers_;
 };
 
+namespace memo_detail {
+
+// What one run of a memoized body recorded on one handle. Items are passed
+// to the outer recorder (the caller's) as they come; with a key, only the
+// first item of each key is kept.
+template <class Item>
+class ChainedRecorder {
+ public:
+  explicit ChainedRecorder(ChainedRecorder* outer) : outer_(outer) {}
+  void add(const Item& item, const Hash128* once_key = nullptr) {
+    std::lock_guard lock(mutex_);
+    if (once_key && !seen_.insert(*once_key).second) return;
+    list_.push_back(item);
+    if (outer_) outer_->add(item, once_key);
+  }
+  std::vector<Item> take() {
+    std::lock_guard lock(mutex_);
+    return std::move(list_);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<Item> list_;
+  std::unordered_set<Hash128> seen_;
+  ChainedRecorder* outer_;
+};
+
+}  // namespace memo_detail
+
 template <class T>
 class Tracked {
  public:
@@ -101,27 +130,8 @@ class Tracked {
   };
   using Constraint = std::vector<Query>;
 
-  // Records each distinct question once and passes new ones outward.
-  class Recorder {
-   public:
-    explicit Recorder(Recorder* outer) : outer_(outer) {}
-    void add(const Query& q) {
-      std::lock_guard lock(mutex_);
-      if (!seen_.insert(q.call_hash).second) return;
-      list_.push_back(q);
-      if (outer_) outer_->add(q);
-    }
-    Constraint take() {
-      std::lock_guard lock(mutex_);
-      return std::move(list_);
-    }
-
-   private:
-    std::mutex mutex_;
-    Constraint list_;
-    std::unordered_set<Hash128> seen_;
-    Recorder* outer_;
-  };
+  // Keeps each distinct question once and passes new ones outward.
+  using Recorder = memo_detail::ChainedRecorder<Query>;
 
   explicit Tracked(const T& input, AnswerCache* answers = nullptr,
                    Recorder* recorder = nullptr) noexcept
@@ -133,13 +143,16 @@ class Tracked {
 
   // Notes that `call` was asked and answered with a result hashing to `answer`.
   void record(const Call& call, Hash128 answer) const {
-    if (recorder_) recorder_->add(Query{call, call_hash(call), answer});
+    if (recorder_) {
+      Query q{call, call_hash(call), answer};
+      recorder_->add(q, &q.call_hash);
+    }
   }
   // Asks `call` through TrackTraits<T>::answer, records it, returns the hash.
   Hash128 ask(const Call& call) const {
     Hash128 ch = call_hash(call);
     Hash128 answer = answer_of(call, ch);
-    if (recorder_) recorder_->add(Query{call, ch, answer});
+    if (recorder_) recorder_->add(Query{call, ch, answer}, &ch);
     return answer;
   }
 
@@ -152,7 +165,7 @@ class Tracked {
   }
   void replay(const Constraint& c) const {
     if (recorder_)
-      for (const Query& q : c) recorder_->add(q);
+      for (const Query& q : c) recorder_->add(q, &q.call_hash);
   }
 
   static Hash128 call_hash(const Call& call) {
@@ -180,24 +193,7 @@ class TrackedMut {
   using Constraint = std::vector<Write>;
 
   // Keeps every write in order and passes each outward.
-  class Recorder {
-   public:
-    explicit Recorder(Recorder* outer) : outer_(outer) {}
-    void add(const Write& w) {
-      std::lock_guard lock(mutex_);
-      list_.push_back(w);
-      if (outer_) outer_->add(w);
-    }
-    Constraint take() {
-      std::lock_guard lock(mutex_);
-      return std::move(list_);
-    }
-
-   private:
-    std::mutex mutex_;
-    Constraint list_;
-    Recorder* outer_;
-  };
+  using Recorder = memo_detail::ChainedRecorder<Write>;
 
   explicit TrackedMut(S& sink, Recorder* recorder = nullptr) noexcept
       : sink_(&sink), recorder_(recorder) {}
