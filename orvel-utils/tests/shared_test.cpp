@@ -76,6 +76,8 @@ TEST(EcoVec, CopyOnWriteKeepsOtherHoldersUnchanged) {
   b.insert(4, "end");
   EXPECT_EQ(b, (EcoVec<std::string>{"X", "i", "y", "z", "end"}));
   EXPECT_EQ(b.remove(0), "X");
+  EXPECT_THROW(b.insert(9, "far"), support::InvariantFailure);
+  EXPECT_THROW(b.remove(9), support::InvariantFailure);
   EXPECT_EQ(b.pop_back(), "end");
   EXPECT_EQ(b, (EcoVec<std::string>{"i", "y", "z"}));
 

@@ -8,7 +8,8 @@
 // Reading: size(), empty(), data(), operator[], begin()/end(), front(),
 // back(), as_span(). Changing (copy-on-write): push_back, emplace_back,
 // pop_back, insert, remove, truncate, clear, reserve, extend, at_mut,
-// make_mut (a mutable span of all elements).
+// make_mut (a mutable span of all elements). Indices out of range in the
+// changing operations throw support::InvariantFailure.
 #pragma once
 
 #include <algorithm>
@@ -89,7 +90,10 @@ class EcoVec {
     ensure_unique(0);
     return {elems(h_), h_->len};
   }
-  T& at_mut(std::size_t i) { return make_mut()[i]; }
+  T& at_mut(std::size_t i) {
+    support::expect(i < size(), "an index inside the vector");
+    return make_mut()[i];
+  }
 
   void reserve(std::size_t additional) { ensure_unique(additional); }
 
@@ -108,6 +112,7 @@ class EcoVec {
 
   // Removes the last element and returns it (the vector must not be empty).
   T pop_back() {
+    support::expect(!empty(), "a non-empty vector to pop from");
     ensure_unique(0);
     T* last = elems(h_) + h_->len - 1;
     T out(std::move(*last));
@@ -118,6 +123,7 @@ class EcoVec {
 
   // Inserts before position i (i <= size()).
   void insert(std::size_t i, T v) {
+    support::expect(i <= size(), "an insertion index inside the vector or at its end");
     ensure_unique(1);
     T* e = elems(h_);
     std::size_t n = h_->len;
@@ -133,6 +139,7 @@ class EcoVec {
 
   // Removes and returns element i (i < size()).
   T remove(std::size_t i) {
+    support::expect(i < size(), "an index inside the vector");
     ensure_unique(0);
     T* e = elems(h_);
     T out(std::move(e[i]));
