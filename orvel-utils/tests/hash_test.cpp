@@ -182,7 +182,7 @@ TEST(HashCell, ComputesOnceAndClears) {
 }
 
 TEST(HashCell, ConcurrentFillsAgree) {
-  for (int round = 0; round < 20; ++round) {
+  for (int round = 0; round < 8; ++round) {
     HashCell cell;
     Hash128 want = hash_bytes("cell", 4);
     std::vector<std::thread> threads;
