@@ -160,6 +160,8 @@ Read<bool> optional_record(const Members& m, std::string_view key, std::optional
   return true;
 }
 
+}  // namespace
+
 json::Ordered source_to_json(const Source& s) {
   json::Ordered o = json::Ordered::object();
   o["url"] = s.url;
@@ -169,7 +171,30 @@ json::Ordered source_to_json(const Source& s) {
   return o;
 }
 
-}  // namespace
+json::Ordered trim_sizes_to_json(const std::vector<TrimSize>& trims) {
+  json::Ordered a = json::Ordered::array();
+  for (const TrimSize& t : trims) {
+    json::Ordered o = json::Ordered::object();
+    o["id"] = t.id;
+    o["label"] = t.label;
+    o["w"] = t.w;
+    o["h"] = t.h;
+    a.push_back(std::move(o));
+  }
+  return a;
+}
+
+json::Ordered papers_to_json(const std::vector<Paper>& papers) {
+  json::Ordered a = json::Ordered::array();
+  for (const Paper& paper : papers) {
+    json::Ordered o = json::Ordered::object();
+    o["id"] = paper.id;
+    o["name"] = paper.name;
+    o["inchPerPage"] = paper.inch_per_page;
+    a.push_back(std::move(o));
+  }
+  return a;
+}
 
 support::Result<Profile, std::string> profile_from_json(const json::Value& value) {
   LW_TRY(Members m, Members::of(value, "profile"));
@@ -207,16 +232,7 @@ json::Ordered profile_to_json(const Profile& p) {
   o["name"] = p.name;
   o["kind"] = p.kind;
   o["summary"] = p.summary;
-  json::Ordered trims = json::Ordered::array();
-  for (const TrimSize& t : p.trim_sizes) {
-    json::Ordered ot = json::Ordered::object();
-    ot["id"] = t.id;
-    ot["label"] = t.label;
-    ot["w"] = t.w;
-    ot["h"] = t.h;
-    trims.push_back(std::move(ot));
-  }
-  o["trimSizes"] = std::move(trims);
+  o["trimSizes"] = trim_sizes_to_json(p.trim_sizes);
   o["defaultTrim"] = p.default_trim;
 
   json::Ordered margins = json::Ordered::object();
@@ -279,15 +295,7 @@ json::Ordered profile_to_json(const Profile& p) {
     const PrintCoverRules& pc = *p.print_cover;
     json::Ordered spine = json::Ordered::object();
     spine["mode"] = pc.spine.mode;
-    json::Ordered papers = json::Ordered::array();
-    for (const Paper& paper : pc.spine.papers) {
-      json::Ordered op = json::Ordered::object();
-      op["id"] = paper.id;
-      op["name"] = paper.name;
-      op["inchPerPage"] = paper.inch_per_page;
-      papers.push_back(std::move(op));
-    }
-    spine["papers"] = std::move(papers);
+    spine["papers"] = papers_to_json(pc.spine.papers);
     spine["defaultPaper"] = detail::text_or_null(pc.spine.default_paper);
     spine["minPagesForText"] = pc.spine.min_pages_for_text;
     spine["textClearanceIn"] = pc.spine.text_clearance_in;

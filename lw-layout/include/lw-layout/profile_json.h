@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lw-json/json.h"
 #include "lw-layout/profile.h"
@@ -20,5 +21,10 @@ support::Result<Profile, std::string> profile_from_json(const json::Value& value
 
 // Every key in declared order, none written as null, floats with a fraction.
 json::Ordered profile_to_json(const Profile& profile);
+
+// Pieces of that form that other answers reuse, each with exactly its keys.
+json::Ordered trim_sizes_to_json(const std::vector<TrimSize>& trims);
+json::Ordered papers_to_json(const std::vector<Paper>& papers);
+json::Ordered source_to_json(const Source& source);
 
 }  // namespace lw::layout
