@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <ostream>
 #include <shared_mutex>
 #include <string>
 #include <unordered_map>
@@ -35,6 +36,8 @@ ResolvedPicoString ResolvedPicoString::inline_text(const char* buf, std::uint8_t
   r.is_inline_ = true;
   return r;
 }
+
+std::ostream& operator<<(std::ostream& os, const ResolvedPicoString& r) { return os << r.as_str(); }
 
 PicoString intern_pico_string(std::string_view text) {
   if (std::uint64_t id = pico_detail::try_pack(text)) return PicoString::from_id(id);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +29,10 @@ TEST(PicoString, StaticTableIsSortedAndUnpackable) {
   EXPECT_EQ(intern_pico_string("h5").id(), 39u);
   EXPECT_EQ(intern_pico_string("writingsuggestions").id(), 65u);
   EXPECT_EQ(resolved(PicoString::from_id(39)), "h5");
+  std::ostringstream shown;
+  shown << resolve_pico_string(PicoString::from_id(2)) << "|"
+        << resolve_pico_string(intern_pico_string("h4"));
+  EXPECT_EQ(shown.str(), "allowfullscreen|h4");
 }
 
 TEST(PicoString, PackingRoundTrips) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
@@ -158,6 +159,8 @@ class EcoString {
 };
 
 static_assert(sizeof(EcoString) == 16);
+
+std::ostream& operator<<(std::ostream& os, const EcoString& s);
 
 }  // namespace orvel::utils
 

@@ -11,6 +11,7 @@
 #include <array>
 #include <compare>
 #include <cstdint>
+#include <iosfwd>
 #include <string_view>
 
 namespace orvel::utils {
@@ -173,6 +174,8 @@ ResolvedPicoString resolve_pico_string(PicoString s);
 inline std::string_view resolved_pico_as_str(const ResolvedPicoString& r) noexcept {
   return r.as_str();
 }
+// Writes the text.
+std::ostream& operator<<(std::ostream& os, const ResolvedPicoString& r);
 
 // Fixed names known when the code is written: packed or from the static
 // table, never the interner. Any other text is a programming error: a
