@@ -98,6 +98,10 @@ TEST(EcoVec, EmptyNeedsNoBufferAndUniqueAppendIsInPlace) {
   EXPECT_EQ(v.data(), nullptr);
   EcoVec<int> copy = v;
   EXPECT_TRUE(copy.empty());
+  std::vector<int> none;
+  copy.extend(none.begin(), none.end());
+  copy.reserve(0);
+  EXPECT_EQ(copy.data(), nullptr);
 
   // Linear growth: capacity doubles, so 100k appends reallocate ~16 times.
   int reallocations = 0;

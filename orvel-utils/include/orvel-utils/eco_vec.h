@@ -203,6 +203,7 @@ class EcoVec {
   void ensure_unique(std::size_t additional) {
     std::size_t len = size();
     std::size_t need = len + additional;
+    if (!h_ && need == 0) return;  // the empty vector stays without a buffer
     bool unique = is_unique();
     if (h_ && unique && need <= h_->cap) return;
     std::size_t cap = capacity();
