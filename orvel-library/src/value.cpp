@@ -1,5 +1,6 @@
 #include "orvel-library/value.h"
 
+#include "orvel-library/func.h"
 #include "orvel-library/records.h"
 
 namespace orvel::library {
@@ -35,9 +36,11 @@ const TypeRecord kTypeRecords[kValueKinds] = {
     {"styles", "styles", "Styles", "A list of style properties."},
     {"array", "array", "Array", "A sequence of values."},
     {"dictionary", "dictionary", "Dictionary", "A map from string keys to values."},
-    {"function", "function", "Function", "A mapping from argument values to a return value."},
-    {"arguments", "arguments", "Arguments", "Captured arguments to a function."},
-    {"type", "type", "Type", "Describes a kind of value."},
+    {"function", "function", "Function", "A mapping from argument values to a return value.",
+     nullptr, &function_type_scope},
+    {"arguments", "arguments", "Arguments", "Captured arguments to a function.",
+     &arguments_type_constructor, &arguments_type_scope},
+    {"type", "type", "Type", "Describes a kind of value.", &type_type_constructor},
     {"module", "module", "Module", "A collection of variables and functions."},
     {"dyn", "dynamic", "Dynamic", "A value of a further type."},
 };

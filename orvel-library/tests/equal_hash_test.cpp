@@ -37,18 +37,15 @@ struct TestElem : ContentHeader {
   ContentHeader* clone() const override { return new TestElem(*this); }
 };
 const ElementRecord kTestRecord = {
-    "test",
-    "Test",
-    "",
-    [](const ContentHeader& c, DynHasher& h) {
-      hash_value_dyn(h, static_cast<const TestElem&>(c).field);
-    },
-    nullptr,
-    nullptr,
-    [](const ContentHeader& a, const ContentHeader& b) {
-      return value_equal(static_cast<const TestElem&>(a).field,
-                         static_cast<const TestElem&>(b).field);
-    },
+    .name = "test",
+    .title = "Test",
+    .hash = [](const ContentHeader& c,
+               DynHasher& h) { hash_value_dyn(h, static_cast<const TestElem&>(c).field); },
+    .fields_eq =
+        [](const ContentHeader& a, const ContentHeader& b) {
+          return value_equal(static_cast<const TestElem&>(a).field,
+                             static_cast<const TestElem&>(b).field);
+        },
 };
 
 Value test_content(Value field, std::optional<uint64_t> label = std::nullopt) {

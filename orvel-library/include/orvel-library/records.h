@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "orvel-library/diag.h"
 #include "orvel-library/hash.h"
 #include "orvel-library/ordered_map.h"
 #include "orvel-library/value.h"
@@ -101,12 +102,19 @@ class ContentHeader : public RcObject {
   mutable HashCell hash;  // of the element data; cleared when the element changes
 };
 
+class Args;
+struct EngineContext;
+
 // The glue of an element type that values need; the element model extends
 // it.
 struct ElementRecord {
-  std::string_view name;
-  std::string_view title;
-  std::string_view docs;
+  std::string_view name = {};
+  std::string_view title = {};
+  std::string_view docs = {};
+  // The field index of a field name.
+  std::optional<uint8_t> (*field_id)(std::string_view name) = nullptr;
+  // Builds the element from the arguments it knows, leaving the rest.
+  SourceResult<Value> (*construct)(EngineContext& engine, Args& args) = nullptr;
   // Feeds the element's fields into a stream.
   void (*hash)(const ContentHeader&, DynHasher&) = nullptr;
   // Equality of two contents of this element; nullptr compares fields.

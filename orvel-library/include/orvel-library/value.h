@@ -302,6 +302,8 @@ class Value {
         return symbol_kind() != SymbolKind::Modified;
       case ValueKind::Color:
         return color_kind() == ColorKind::Process;
+      case ValueKind::Str:
+        return slot<Str>().is_inline();
       case ValueKind::Func:
         return static_cast<FuncKind>(w_.sub) <= FuncKind::Element;
       default:

@@ -1,0 +1,55 @@
+// Clone and release of each variant kind, and repr of a large nested array.
+#include <benchmark/benchmark.h>
+
+#include "orvel-library/records.h"
+#include "orvel-library/repr.h"
+
+using namespace orvel::library;
+
+namespace {
+
+Value sample(int which) {
+  switch (which) {
+    case 0:
+      return Value::integer(42);
+    case 1:
+      return Value::length(Length::pt(12));
+    case 2:
+      return Value::str("short");
+    case 3:
+      return Value::str("a text long enough to live in a shared buffer");
+    case 4:
+      return make_array({Value::integer(1), Value::integer(2)});
+    case 5:
+      return make_dict();
+    default:
+      return Value::module(Str("module"), make_rc<ModuleRecord>());
+  }
+}
+
+const char* const kNames[] = {"int", "length", "short-str", "long-str", "array", "dict", "module"};
+
+void BM_CloneRelease(benchmark::State& state) {
+  Value v = sample(static_cast<int>(state.range(0)));
+  state.SetLabel(kNames[state.range(0)]);
+  for (auto _ : state) {
+    Value copy = v;
+    benchmark::DoNotOptimize(copy);
+  }
+}
+BENCHMARK(BM_CloneRelease)->DenseRange(0, 6);
+
+void BM_ReprNestedArray(benchmark::State& state) {
+  // 100 arrays of 100 integers: 10,000 items.
+  std::vector<Value> outer;
+  for (int i = 0; i < 100; ++i) {
+    std::vector<Value> inner;
+    for (int j = 0; j < 100; ++j) inner.push_back(Value::integer(i * 100 + j));
+    outer.push_back(make_array(std::move(inner)));
+  }
+  Value v = make_array(std::move(outer));
+  for (auto _ : state) benchmark::DoNotOptimize(repr_value(v));
+}
+BENCHMARK(BM_ReprNestedArray);
+
+}  // namespace
