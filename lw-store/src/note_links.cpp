@@ -14,6 +14,28 @@ std::u32string scalars_of(std::string_view s) {
   return out;
 }
 
+}  // namespace
+
+std::u32string lowered_scalars(std::string_view s) { return scalars_of(text::to_lower(s)); }
+
+std::uint64_t count_lowered_mentions(const std::u32string& s, const std::u32string& t) {
+  if (t.empty() || t.size() > s.size()) return 0;
+  std::uint64_t count = 0;
+  std::size_t i = 0;
+  while (i + t.size() <= s.size()) {
+    if (s.compare(i, t.size(), t) == 0 && (i == 0 || !text::is_word_char(s[i - 1])) &&
+        (i + t.size() == s.size() || !text::is_word_char(s[i + t.size()]))) {
+      ++count;
+      i += t.size();
+    } else {
+      ++i;
+    }
+  }
+  return count;
+}
+
+namespace {
+
 // Rewrites the links of one text; returns the count and leaves `s` alone when
 // there is none. Matches are found in the lowered text and cut from the
 // original through the position map, so characters whose lowering changes
@@ -97,22 +119,9 @@ std::vector<WikiLink> find_wiki_links(std::string_view text) {
 }
 
 std::uint64_t count_title_mentions(std::string_view text, std::string_view title) {
-  const std::u32string t = scalars_of(text::to_lower(title));
+  const std::u32string t = lowered_scalars(title);
   if (t.empty()) return 0;
-  const std::u32string s = scalars_of(text::to_lower(text));
-  if (t.size() > s.size()) return 0;
-  std::uint64_t count = 0;
-  std::size_t i = 0;
-  while (i + t.size() <= s.size()) {
-    if (s.compare(i, t.size(), t) == 0 && (i == 0 || !text::is_word_char(s[i - 1])) &&
-        (i + t.size() == s.size() || !text::is_word_char(s[i + t.size()]))) {
-      ++count;
-      i += t.size();
-    } else {
-      ++i;
-    }
-  }
-  return count;
+  return count_lowered_mentions(lowered_scalars(text), t);
 }
 
 std::uint64_t rewrite_links(nlohmann::json& node, std::string_view old_title,

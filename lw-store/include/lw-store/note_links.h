@@ -27,6 +27,12 @@ std::vector<WikiLink> find_wiki_links(std::string_view text);
 // lower-cased; mentions never overlap.
 std::uint64_t count_title_mentions(std::string_view text, std::string_view title);
 
+// The text fully lower-cased, as scalar values: the form in which mentions are
+// counted, so that a text searched for many titles is lowered once.
+std::u32string lowered_scalars(std::string_view s);
+// `count_title_mentions` over texts already made by `lowered_scalars`.
+std::uint64_t count_lowered_mentions(const std::u32string& text, const std::u32string& title);
+
 // Rewrites, in the text nodes under `node`, every link whose target is
 // `old_title` (without regard to case, right after "[[" and right before "|"
 // or "]") to `new_title`; returns how many links it rewrote.

@@ -1,0 +1,191 @@
+#include "lw-store/graveyard.h"
+
+#include <algorithm>
+
+#include "lw-json/json.h"
+#include "lw-store/side_file.h"
+#include "lw-text/unicode.h"
+
+namespace lw::store {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kFileName = "graveyard.json";
+constexpr std::string_view kGone = "That piece is no longer in the graveyard.";
+constexpr std::string_view kTooLarge =
+    "That text is too large for the graveyard. Cut it in smaller pieces.";
+constexpr std::string_view kFull = "The graveyard is full. Delete pieces you no longer need first.";
+constexpr std::string_view kNothing = "There was nothing selected to put in the graveyard.";
+
+const SideFile kGraveyard{std::string(kFileName), "the graveyard"};
+
+GraveEntry read_entry(RecordReader& r) {
+  GraveEntry e;
+  e.id = r.text("id");
+  e.seq = r.u64_or("seq", 0);
+  e.buried_at = r.text("buriedAt");
+  e.from_id = r.text("fromId");
+  e.from_title = r.text("fromTitle");
+  e.words = r.u64("words");
+  e.text = r.text("text");
+  e.content = r.any("content");
+  e.extra = r.extra();
+  return e;
+}
+
+}  // namespace
+
+support::Result<GraveEntry, std::string> grave_entry_from_json(const nlohmann::json& value) {
+  RecordReader r(value, "entry");
+  GraveEntry e = read_entry(r);
+  if (!r.ok()) return support::err(r.error());
+  return e;
+}
+
+support::Result<GraveFile, std::string> grave_file_from_json(const nlohmann::json& value) {
+  RecordReader r(value, "graveyard");
+  GraveFile f;
+  f.format_version = r.u32_or("formatVersion", 0);
+  if (const auto* entries = r.find("entries")) {
+    if (!entries->is_array()) {
+      r.fail("graveyard: key \"entries\" must be an array");
+    } else {
+      f.entries.reserve(entries->size());
+      for (std::size_t i = 0; i < entries->size() && r.ok(); ++i) {
+        RecordReader er((*entries)[i], "entry " + std::to_string(i + 1));
+        f.entries.push_back(read_entry(er));
+        if (!er.ok()) r.fail(er.error());
+      }
+    }
+  }
+  if (!r.ok()) return support::err(r.error());
+  f.extra = r.extra();
+  return f;
+}
+
+nlohmann::ordered_json grave_entry_to_json(const GraveEntry& e) {
+  nlohmann::ordered_json j = nlohmann::ordered_json::object();
+  j["id"] = e.id;
+  j["seq"] = e.seq;
+  j["buriedAt"] = e.buried_at;
+  j["fromId"] = e.from_id;
+  j["fromTitle"] = e.from_title;
+  j["words"] = e.words;
+  j["text"] = e.text;
+  j["content"] = e.content;
+  json::append_extra(j, e.extra);
+  return j;
+}
+
+nlohmann::ordered_json grave_file_to_json(const GraveFile& f) {
+  nlohmann::ordered_json j = nlohmann::ordered_json::object();
+  j["formatVersion"] = f.format_version;
+  j["entries"] = nlohmann::ordered_json::array();
+  for (const auto& e : f.entries) j["entries"].push_back(grave_entry_to_json(e));
+  json::append_extra(j, f.extra);
+  return j;
+}
+
+GraveSummary grave_summary(const GraveEntry& e) {
+  return GraveSummary{e.id, e.buried_at, e.from_id, e.from_title, e.words, e.text};
+}
+
+nlohmann::ordered_json grave_summary_to_json(const GraveSummary& s) {
+  nlohmann::ordered_json j = nlohmann::ordered_json::object();
+  j["id"] = s.id;
+  j["buriedAt"] = s.buried_at;
+  j["fromId"] = s.from_id;
+  j["fromTitle"] = s.from_title;
+  j["words"] = s.words;
+  j["text"] = s.text;
+  return j;
+}
+
+support::Result<GraveFile, StoreError> load_graveyard(const fs::path& book) {
+  remove_file_temporaries(book, kFileName);
+  RecordParse<GraveFile> parse =
+      [](std::string_view bytes) -> support::Result<GraveFile, std::string> {
+    auto value = json::parse(bytes);
+    if (!value) return support::err(value.error().text());
+    return grave_file_from_json(*value);
+  };
+  LW_TRY(auto file, read_side_file<GraveFile>(book, kGraveyard, parse));
+  if (!file) return GraveFile{};
+  return std::move(*file);
+}
+
+support::Result<void, StoreError> write_graveyard(const fs::path& book, const GraveFile& file) {
+  return write_side_file(book, kGraveyard, BackupPolicy{30, std::chrono::seconds(0)},
+                         json::write_compact(grave_file_to_json(file)));
+}
+
+support::Result<void, StoreError> check_grave_entry_size(const GraveEntry& entry) {
+  if (entry.text.size() > kMaxGraveTextBytes ||
+      json::write_compact(entry.content).size() > kMaxGraveContentBytes) {
+    return support::err(invalid_input(kTooLarge));
+  }
+  return {};
+}
+
+support::Result<GraveEntry, StoreError> find_grave_entry(const fs::path& book,
+                                                         std::string_view id) {
+  LW_TRY(GraveFile file, load_graveyard(book));
+  for (auto& e : file.entries) {
+    if (e.id == id) return std::move(e);
+  }
+  return support::err(invalid_input(kGone));
+}
+
+support::Result<GraveEntry, StoreError> delete_grave_entry(const fs::path& book,
+                                                           std::string_view id) {
+  LW_TRY(GraveFile file, load_graveyard(book));
+  auto it = std::find_if(file.entries.begin(), file.entries.end(),
+                         [&](const GraveEntry& e) { return e.id == id; });
+  if (it == file.entries.end()) return support::err(invalid_input(kGone));
+  GraveEntry removed = std::move(*it);
+  file.entries.erase(it);
+  LW_TRY_VOID(write_graveyard(book, file));
+  return removed;
+}
+
+support::Result<void, StoreError> put_back_grave_entry(const fs::path& book,
+                                                       const GraveEntry& entry) {
+  LW_TRY_VOID(check_grave_entry_size(entry));
+  LW_TRY(GraveFile file, load_graveyard(book));
+  for (const auto& e : file.entries) {
+    if (e.id == entry.id) return {};
+  }
+  auto at = std::find_if(file.entries.begin(), file.entries.end(),
+                         [&](const GraveEntry& e) { return e.seq > entry.seq; });
+  file.entries.insert(at, entry);
+  return write_graveyard(book, file);
+}
+
+support::Result<GraveSummary, StoreError> bury_text_worker(const fs::path& book,
+                                                           std::string_view from_id,
+                                                           std::string_view from_title,
+                                                           std::string_view text,
+                                                           const nlohmann::json& content) {
+  if (!content.is_array() || content.empty()) return support::err(invalid_input(kNothing));
+  LW_TRY(GraveFile file, load_graveyard(book));
+  GraveEntry e;
+  e.id = new_id('g');
+  std::uint64_t highest = 0;
+  for (const auto& old : file.entries) highest = std::max(highest, old.seq);
+  e.seq = highest + 1;
+  e.buried_at = timestamp_now();
+  e.from_id = std::string(text::truncate_scalars(from_id, 60));
+  e.from_title = std::string(text::truncate_scalars(text::trim_white_space(from_title), 200));
+  e.words = text::count_words(text);
+  e.text = std::string(text);
+  e.content = content;
+  LW_TRY_VOID(check_grave_entry_size(e));
+  if (file.entries.size() >= kMaxGraveEntries) return support::err(invalid_input(kFull));
+  file.entries.push_back(e);
+  LW_TRY_VOID(write_graveyard(book, file));
+  return grave_summary(e);
+}
+
+}  // namespace lw::store
