@@ -49,11 +49,6 @@ using Handler = std::function<Reply(CommandContext&)>;
 using AsyncHandler = std::function<support::Result<Job, Failure>(CommandContext&)>;
 using Respond = std::function<void(const Reply&)>;
 
-// Sentence of a command that stopped by an invariant failure; the same text
-// answers every later use of a lock that failure left broken.
-inline constexpr std::string_view kInternalFailure =
-    "Something went wrong inside the app. Please restart it; your saved work is safe.";
-
 class Dispatcher {
  public:
   Dispatcher(AppState& state, const KnownFolders& folders, JobPool& jobs)

@@ -3,10 +3,16 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "support/result.h"
 
 namespace lw::app {
+
+// Sentence of a command that stopped by an invariant failure; the same text
+// answers every later use of a lock that failure left broken.
+inline constexpr std::string_view kInternalFailure =
+    "Something went wrong inside the app. Please restart it; your saved work is safe.";
 
 struct Failure {
   std::string sentence;  // for the author, returned as the command's error

@@ -1,0 +1,57 @@
+// The application state: the open book, the engine lock, the layout cache
+// and the last export path, each behind its own lock.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <variant>
+
+#include "app/guarded.h"
+#include "app/reply.h"
+#include "lw-store/open_book.h"
+#include "lw-store/store_error.h"
+
+namespace lw::layout {
+struct LaidOutBook;  // the last laid-out book, owned by the layout side
+}
+
+namespace lw::app {
+
+struct AppState {
+  // From open_project or create_project until close_project (or the end).
+  Guarded<std::optional<store::OpenBook>> book;
+  // Guards no data: one book layout at a time.
+  Guarded<std::monostate> engine;
+  // Replaced only by a successful layout; shared with running previews.
+  Guarded<std::shared_ptr<const layout::LaidOutBook>> layout_cache;
+  // Set after every successful export; read by show_export.
+  Guarded<std::optional<std::filesystem::path>> last_export;
+};
+
+inline constexpr std::string_view kNoBookOpen = "No book is open. Create or open a book first.";
+inline constexpr std::string_view kPleaseRestart = "Please restart the app.";
+inline constexpr std::string_view kPagesNotReady =
+    "The pages aren't ready yet. Give it a moment and try again.";
+
+// A store error as a command's failure: its user sentence for the front end
+// and its technical text for the log (written once, by the dispatcher).
+Failure store_failure(const store::StoreError& error);
+
+// Runs `f(OpenBook&)` under the open book's lock. A lock broken by an earlier
+// failure answers with the internal-failure sentence, no open book with
+// kNoBookOpen; neither is logged and `f` does not run.
+template <class F>
+auto with_open_book(AppState& state, F&& f) -> decltype(f(std::declval<store::OpenBook&>())) {
+  auto guard = state.book.lock();
+  if (guard.broken()) return support::err(Failure(std::string(kInternalFailure)));
+  if (!guard->has_value()) return support::err(Failure(std::string(kNoBookOpen)));
+  return std::forward<F>(f)(**guard);
+}
+
+// A new shared reference to the cached layout, holding its lock only for the
+// copy: kPleaseRestart for a broken lock, kPagesNotReady when nothing is cached.
+support::Result<std::shared_ptr<const layout::LaidOutBook>, Failure> cached_layout(AppState& state);
+
+}  // namespace lw::app
