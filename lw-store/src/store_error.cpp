@@ -77,7 +77,8 @@ std::string io_sentence(const StoreError& e) {
     return "Larkwell Studio isn't allowed to change files here (" + e.context +
            "). Try saving your book in your Documents folder.";
   if (io == std::errc::no_space_on_device ||
-      io.default_error_condition() == std::error_condition(EDQUOT, std::generic_category()))
+      (io.value() == EDQUOT &&
+       (io.category() == std::system_category() || io.category() == std::generic_category())))
     return "Your disk is full, so the book couldn't be saved. Free up some space and try again; "
            "your last saved version is safe.";
   return "Something went wrong while saving or opening your book (" + e.context +

@@ -1,0 +1,72 @@
+// A throw-away folder for the store's foundation and opening tests, and a
+// pinned clock.
+#pragma once
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "lw-store/clock.h"
+
+namespace lw::store::testing {
+
+class TestFolder {
+ public:
+  TestFolder() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "lw-store-XXXXXX").string();
+    dir_ = ::mkdtemp(tmpl.data());
+  }
+  ~TestFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  TestFolder(const TestFolder&) = delete;
+  TestFolder& operator=(const TestFolder&) = delete;
+
+  const std::filesystem::path& path() const { return dir_; }
+  std::filesystem::path operator/(const std::string& rel) const { return dir_ / rel; }
+
+  void write(const std::string& rel, const std::string& bytes) const {
+    std::filesystem::create_directories((dir_ / rel).parent_path());
+    std::ofstream(dir_ / rel, std::ios::binary) << bytes;
+  }
+  std::string read(const std::string& rel) const {
+    std::ifstream in(dir_ / rel, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  bool exists(const std::string& rel) const { return std::filesystem::exists(dir_ / rel); }
+  // Names in a folder (relative), sorted.
+  std::vector<std::string> names(const std::string& rel = "") const {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir_ / rel, ec))
+      out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+// Pins the store's clock for the life of the object.
+class PinnedClock {
+ public:
+  explicit PinnedClock(std::uint64_t ms) : ms_(ms) {
+    set_clock_for_testing([this] { return ms_; });
+  }
+  ~PinnedClock() { set_clock_for_testing(nullptr); }
+  void advance(std::uint64_t ms) { ms_ += ms; }
+  std::uint64_t now() const { return ms_; }
+
+ private:
+  std::uint64_t ms_;
+};
+
+}  // namespace lw::store::testing
