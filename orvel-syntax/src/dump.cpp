@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "orvel-syntax/parser.h"
+
 namespace orvel::syntax {
 
 std::string quote_text(std::string_view text) {
@@ -103,6 +105,13 @@ std::string dump_diagnostics(const std::vector<SyntaxNode>& nodes) {
 std::string dump_lexed(std::string_view text, LexMode mode) {
   auto tokens = lex_all(text, mode);
   return dump_tokens(tokens) + dump_diagnostics(tokens);
+}
+
+std::string dump_parsed(std::string_view text, LexMode mode) {
+  SyntaxNode root = mode == LexMode::Code   ? parse_code(text)
+                    : mode == LexMode::Math ? parse_math(text)
+                                            : parse_markup(text);
+  return dump_tree(root) + dump_diagnostics({root});
 }
 
 }  // namespace orvel::syntax

@@ -20,14 +20,31 @@ struct Rec {
   std::atomic<std::uint32_t> rc{1};
 };
 
+// The children follow the record in the same allocation.
 struct InnerRec : Rec {
-  std::vector<SyntaxNode> children;
+  std::uint64_t count = 0;
   std::uint64_t len = 0;
   std::uint64_t descendants = 1;
   std::uint64_t upper = 0;
   bool erroneous = false;
   bool has_warnings = false;
+
+  SyntaxNode* kids() { return reinterpret_cast<SyntaxNode*>(this + 1); }
+  std::span<SyntaxNode> children() { return {kids(), static_cast<std::size_t>(count)}; }
+
+  static InnerRec* make(std::size_t n) {
+    void* mem = ::operator new(sizeof(InnerRec) + n * sizeof(SyntaxNode));
+    auto* rec = new (mem) InnerRec();
+    rec->count = n;
+    return rec;
+  }
+  static void destroy(InnerRec* rec) {
+    for (auto& k : rec->children()) k.~SyntaxNode();
+    rec->~InnerRec();
+    ::operator delete(rec);
+  }
 };
+static_assert(sizeof(InnerRec) % alignof(SyntaxNode) == 0);
 
 struct ErrorRec : Rec {
   std::vector<Hint> hints;
@@ -56,6 +73,8 @@ void retain(std::atomic<std::uint32_t>& rc) {
 }
 
 bool release_count(std::atomic<std::uint32_t>& rc) {
+  // A sole holder needs no atomic read-modify-write to let go.
+  if (rc.load(std::memory_order_acquire) == 1) return true;
   return rc.fetch_sub(1, std::memory_order_acq_rel) == 1;
 }
 
@@ -94,16 +113,22 @@ SyntaxNode SyntaxNode::leaf(SyntaxKind kind, std::string_view text) {
 }
 
 SyntaxNode SyntaxNode::inner(SyntaxKind kind, std::vector<SyntaxNode> children) {
-  auto* rec = new InnerRec();
+  return inner_moved(kind, children);
+}
+
+SyntaxNode SyntaxNode::inner_moved(SyntaxKind kind, std::span<SyntaxNode> children) {
+  auto* rec = InnerRec::make(children.size());
   std::uint64_t len = 0, desc = 1;
   bool err = false, warn = false;
-  for (const auto& c : children) {
+  SyntaxNode* kids = rec->kids();
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    const SyntaxNode& c = children[i];
     len += c.len();
     desc += c.descendants();
     err = err || c.erroneous();
     warn = warn || c.has_warnings();
+    new (kids + i) SyntaxNode(std::move(children[i]));
   }
-  rec->children = std::move(children);
   rec->len = len;
   rec->descendants = desc;
   rec->erroneous = err;
@@ -185,7 +210,7 @@ void SyntaxNode::release() noexcept {
       if (heap_text_ && release_count(buf_->rc)) ::operator delete(buf_);
       break;
     case NodeForm::Inner:
-      if (release_count(rec_->rc)) delete inner_of(*this);
+      if (release_count(rec_->rc)) InnerRec::destroy(inner_of(*this));
       break;
     case NodeForm::Error:
       if (release_count(rec_->rc)) delete error_of(*this);
@@ -205,9 +230,9 @@ void SyntaxNode::make_unique() {
   detail::Rec* copy = nullptr;
   switch (form_) {
     case NodeForm::Inner: {
-      auto* c = new InnerRec();
-      const auto* o = inner_of(*this);
-      c->children = o->children;
+      auto* o = inner_of(*this);
+      auto* c = InnerRec::make(o->count);
+      for (std::size_t i = 0; i < o->count; ++i) new (c->kids() + i) SyntaxNode(o->kids()[i]);
       c->len = o->len;
       c->descendants = o->descendants;
       c->upper = o->upper;
@@ -286,7 +311,7 @@ std::string_view SyntaxNode::text() const {
 void SyntaxNode::append_text(std::string& out) const {
   const SyntaxNode& n = unwarned();
   if (n.form_ == NodeForm::Inner) {
-    for (const auto& c : inner_of(n)->children) c.append_text(out);
+    for (const auto& c : inner_of(n)->children()) c.append_text(out);
   } else {
     out.append(n.text());
   }
@@ -320,7 +345,7 @@ std::uint64_t SyntaxNode::descendants() const {
 std::span<const SyntaxNode> SyntaxNode::children() const {
   const SyntaxNode& n = unwarned();
   if (n.form_ != NodeForm::Inner) return {};
-  return inner_of(n)->children;
+  return inner_of(n)->children();
 }
 
 std::uint64_t SyntaxNode::upper() const {
@@ -354,12 +379,12 @@ SyntaxNode* SyntaxNode::warned_inner_mut() {
   return &warned_of(*this)->inner;
 }
 
-std::vector<SyntaxNode>& SyntaxNode::children_mut() {
+std::span<SyntaxNode> SyntaxNode::children_mut() {
   SyntaxNode* n = this;
   while (n->form_ == NodeForm::Warned) n = n->warned_inner_mut();
   support::expect(n->form_ == NodeForm::Inner, "an inner node");
   n->make_unique();
-  return inner_of(*n)->children;
+  return inner_of(*n)->children();
 }
 
 void SyntaxNode::convert_to_error(std::string_view message) {
@@ -434,7 +459,7 @@ void SyntaxNode::convert_kind(SyntaxKind kind) {
 }
 
 void SyntaxNode::convert_child_kind(std::size_t index, SyntaxKind kind) {
-  auto& children = children_mut();
+  auto children = children_mut();
   support::expect(index < children.size(), "a child index in range");
   children[index].convert_kind(kind);
 }
@@ -460,7 +485,7 @@ support::Result<void, Unnumberable> SyntaxNode::numberize(FileId id, std::uint64
   span_ = Span::from_raw(base | ((2 * start + stride) / 2));
   rec->upper = end;
   start += stride;
-  for (auto& child : rec->children) {
+  for (auto& child : rec->children()) {
     std::uint64_t c = child.descendants();
     std::uint64_t child_end = start + c * stride;
     if (start >= child_end) return support::err(Unnumberable{});

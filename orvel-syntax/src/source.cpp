@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "fatal.h"
+#include "orvel-syntax/parser.h"
 
 namespace orvel::syntax {
 
@@ -15,6 +16,11 @@ SourceFile SourceFile::from_tree(FileId id, std::string text, SyntaxNode root) {
   data->text = std::move(text);
   data->root = std::move(root);
   return SourceFile(std::move(data));
+}
+
+SourceFile SourceFile::parse(FileId id, std::string text) {
+  SyntaxNode root = parse_markup(text);
+  return from_tree(id, std::move(text), std::move(root));
 }
 
 std::optional<ByteRange> source_range_of_span(const SourceFile& source, std::uint64_t number,

@@ -60,8 +60,7 @@ int main(int argc, char** argv) {
     buf << in.rdbuf();
     text = buf.str();
   }
-  if (!tokens) return usage();
-  std::string out = dump_lexed(text, mode);
+  std::string out = tokens ? dump_lexed(text, mode) : dump_parsed(text, mode);
   std::fwrite(out.data(), 1, out.size(), stdout);
   return 0;
 }

@@ -26,4 +26,8 @@ std::string dump_diagnostics(const std::vector<SyntaxNode>& nodes);
 // The tokens of `text` followed by their diagnostics.
 std::string dump_lexed(std::string_view text, LexMode mode);
 
+// Parses `text` with the entry for `mode` and prints the tree followed by
+// its diagnostics.
+std::string dump_parsed(std::string_view text, LexMode mode);
+
 }  // namespace orvel::syntax

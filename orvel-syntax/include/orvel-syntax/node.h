@@ -39,6 +39,8 @@ class SyntaxNode {
   SyntaxNode() noexcept : form_(NodeForm::Leaf), kind_(SyntaxKind::End), heap_text_(false) {}
   static SyntaxNode leaf(SyntaxKind kind, std::string_view text);
   static SyntaxNode inner(SyntaxKind kind, std::vector<SyntaxNode> children);
+  // The same, moving the children out of `children` (left as empty leaves).
+  static SyntaxNode inner_moved(SyntaxKind kind, std::span<SyntaxNode> children);
   // An error node over `text` (make_error_node).
   static SyntaxNode error(std::string_view message, std::string_view text);
 
@@ -102,7 +104,7 @@ class SyntaxNode {
 
   // Makes the record unique and gives access to an inner node's children.
   // Callers may change spans and kinds, never lengths.
-  std::vector<SyntaxNode>& children_mut();
+  std::span<SyntaxNode> children_mut();
   // The directly wrapped node of a warned node, made unique.
   SyntaxNode* warned_inner_mut();
 
