@@ -1,6 +1,7 @@
 // Clone and release of each variant kind, and repr of a large nested array.
 #include <benchmark/benchmark.h>
 
+#include "orvel-library/func.h"
 #include "orvel-library/records.h"
 #include "orvel-library/repr.h"
 
@@ -51,5 +52,32 @@ void BM_ReprNestedArray(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(repr_value(v));
 }
 BENCHMARK(BM_ReprNestedArray);
+
+}  // namespace
+
+namespace {
+
+// A native call with three arguments through call_func, from the argument
+// list to the result: `args.at(1, default: none)`.
+void BM_CallNativeThreeArgs(benchmark::State& state) {
+  const Scope& scope = *arguments_type_scope();
+  Value at = scope.bindings.find("at")->value;
+  EcoVec<Arg> items;
+  items.push_back(Arg{std::nullopt, Value::integer(10), 1, 1});
+  items.push_back(Arg{std::nullopt, Value::integer(20), 1, 1});
+  Value receiver = Value::args(items, 1);
+  EngineContext engine;
+  CallContext context;
+  for (auto _ : state) {
+    Args args(2, {});
+    args.items.reserve(3);
+    args.push_positional(receiver, 3);
+    args.push_positional(Value::integer(1), 4);
+    args.push_named("default", Value::none(), 5);
+    auto r = call_func(at, engine, context, std::move(args));
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(BM_CallNativeThreeArgs);
 
 }  // namespace

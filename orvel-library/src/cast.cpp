@@ -1,5 +1,6 @@
 #include "orvel-library/cast.h"
 
+#include "orvel-library/content.h"
 #include "orvel-library/equal.h"
 #include "orvel-library/format.h"
 #include "orvel-library/func.h"
@@ -131,20 +132,10 @@ HintedResult<Rel> Cast<Rel>::cast(Value v) {
   }
 }
 
-namespace {
-std::atomic<ValueToContentFn> g_value_to_content{nullptr};
-}
-
-void set_value_to_content(ValueToContentFn fn) { g_value_to_content.store(fn); }
-
 HintedResult<ContentValue> Cast<ContentValue>::cast(Value v) {
-  if (v.is(ValueKind::Content)) return ContentValue{std::move(v)};
-  ValueToContentFn convert = g_value_to_content.load();
-  if (accepts(v) && convert) {
-    LW_TRY(Value c, convert(std::move(v)));
-    return ContentValue{std::move(c)};
-  }
-  return support::err(cast_mismatch_error(describe(), v));
+  if (!accepts(v)) return support::err(cast_mismatch_error(describe(), v));
+  LW_TRY(Value c, value_to_content(std::move(v)));
+  return ContentValue{std::move(c)};
 }
 
 // ---- The constructor of the type "type" ----

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "orvel-library/element.h"
 #include "orvel-library/format.h"
 
 namespace orvel::library {
@@ -246,8 +247,9 @@ bool module_equal(const Value& a, const Value& b) {
 bool content_equal(const ContentRef& a, const ContentRef& b) {
   if (a.elem != b.elem) return false;
   if (a.elem->eq) return a.elem->eq(*a.header, *b.header);
-  if (a.elem->fields_eq) return a.elem->fields_eq(*a.header, *b.header);
-  return content_data_hash(a) == content_data_hash(b);
+  for (const FieldRecord& f : a.elem->fields)
+    if (!f.eq(*a.header, *b.header)) return false;
+  return true;
 }
 
 }  // namespace orvel::library

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "orvel-library/element.h"
 #include "orvel-library/equal.h"
 #include "orvel-library/repr.h"
 

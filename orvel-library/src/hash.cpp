@@ -3,6 +3,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "orvel-library/element.h"
 #include "orvel-library/records.h"
 
 namespace orvel::library {

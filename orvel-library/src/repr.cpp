@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "orvel-library/element.h"
 #include "orvel-library/func.h"
 #include "orvel-utils/pico.h"
 
@@ -117,8 +118,7 @@ std::string func_repr(const FuncRef& f) {
 
 std::string content_repr(const ContentRef& c) {
   if (c.elem->repr) return c.elem->repr(*c.header);
-  if (c.elem->fields_repr) return c.elem->fields_repr(*c.header);
-  return std::string(c.elem->name) + "(..)";
+  return repr_content(c);
 }
 
 std::string datetime_repr(const Datetime& d) {

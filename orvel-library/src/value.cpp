@@ -1,5 +1,6 @@
 #include "orvel-library/value.h"
 
+#include "orvel-library/element.h"
 #include "orvel-library/func.h"
 #include "orvel-library/records.h"
 

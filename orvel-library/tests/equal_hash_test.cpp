@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "orvel-library/element.h"
 #include "orvel-library/equal.h"
 #include "orvel-library/hash.h"
 #include "orvel-library/repr.h"
@@ -35,24 +36,15 @@ Value color(ColorSpace s, float a, float b, float c, float d) {
 struct TestElem : ContentHeader {
   Value field;
   ContentHeader* clone() const override { return new TestElem(*this); }
-};
-const ElementRecord kTestRecord = {
-    .name = "test",
-    .title = "Test",
-    .hash = [](const ContentHeader& c,
-               DynHasher& h) { hash_value_dyn(h, static_cast<const TestElem&>(c).field); },
-    .fields_eq =
-        [](const ContentHeader& a, const ContentHeader& b) {
-          return value_equal(static_cast<const TestElem&>(a).field,
-                             static_cast<const TestElem&>(b).field);
-        },
+  static constexpr ElementInfo info{"test", "Test", "", "TestElem"};
+  static auto fields() { return std::tuple{Required<&TestElem::field, Value>{"field"}}; }
 };
 
 Value test_content(Value field, std::optional<uint64_t> label = std::nullopt) {
   Rc<TestElem> e = make_rc<TestElem>();
   e->field = std::move(field);
   e->label = label;
-  return Value::content(Rc<ContentHeader>(std::move(e)), &kTestRecord, 42);
+  return Value::content(Rc<ContentHeader>(std::move(e)), &element_record<TestElem>(), 42);
 }
 
 }  // namespace

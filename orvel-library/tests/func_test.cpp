@@ -26,7 +26,7 @@ Args make_args(std::vector<std::pair<std::string, Value>> items) {
   return a;
 }
 
-Value body() { return make_sequence({}); }
+Value body() { return empty_content(); }
 
 struct Outcome {
   std::string message;
@@ -145,7 +145,7 @@ TEST(Args, ConsumptionOrderAndMessages) {
                                    {"size", Value::ratio({1.2})},
                                    {"", body()}}));
   ASSERT_TRUE(ok.ok());
-  EXPECT_EQ(repr_string(*ok), "(sequence(), 120% + 0pt)");
+  EXPECT_EQ(repr_string(*ok), "([], 120% + 0pt)");
 }
 
 TEST(Args, TakeOperations) {
@@ -242,7 +242,7 @@ TEST(Func, Where) {
     a.items.insert(0, Arg{std::nullopt, std::move(f), 1, 1});
     return call_func(Value::func_native(&func_where_record()), e, c, std::move(a));
   };
-  Value seq = Value::func_element(&sequence_record());
+  Value seq = Value::func_element(&element_record<SequenceElem>());
   auto ok = where(seq, {{"children", make_array({})}, {"", Value::integer(1)}});
   ASSERT_TRUE(ok.ok());
   ASSERT_TRUE(dyn_cast<ElementSelector>(*ok));

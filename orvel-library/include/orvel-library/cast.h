@@ -138,8 +138,8 @@ using ContentValue = ValueOf<ValueKind::Content>;
 using ArrayValue = ValueOf<ValueKind::Array>;
 using DictValue = ValueOf<ValueKind::Dict>;
 
-// Content accepts none, symbols, strings and content (Part of the content
-// model converts the first three).
+// Content accepts none, symbols, strings and content (value_to_content
+// converts the first three).
 template <>
 struct Cast<ContentValue> {
   static bool accepts(const Value& v) {
@@ -149,11 +149,6 @@ struct Cast<ContentValue> {
   static HintedResult<ContentValue> cast(Value v);
   static CastInfo describe() { return CastInfo::of(ValueKind::Content); }
 };
-
-// Converts none, a symbol or a string into content; the content model
-// installs the conversion (it makes text and symbol elements).
-using ValueToContentFn = HintedResult<Value> (*)(Value);
-void set_value_to_content(ValueToContentFn fn);
 
 // The constructor of the type "type".
 const FunctionRecord& type_constructor();

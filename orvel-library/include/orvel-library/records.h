@@ -9,6 +9,7 @@
 #include "orvel-library/diag.h"
 #include "orvel-library/hash.h"
 #include "orvel-library/ordered_map.h"
+#include "orvel-library/styles.h"
 #include "orvel-library/value.h"
 #include "orvel-utils/bitset.h"
 
@@ -102,47 +103,7 @@ class ContentHeader : public RcObject {
   mutable HashCell hash;  // of the element data; cleared when the element changes
 };
 
-class Args;
-struct EngineContext;
-
-// The glue of an element type that values need; the element model extends
-// it.
-struct ElementRecord {
-  std::string_view name = {};
-  std::string_view title = {};
-  std::string_view docs = {};
-  // The field index of a field name.
-  std::optional<uint8_t> (*field_id)(std::string_view name) = nullptr;
-  // Builds the element from the arguments it knows, leaving the rest.
-  SourceResult<Value> (*construct)(EngineContext& engine, Args& args) = nullptr;
-  // Feeds the element's fields into a stream.
-  void (*hash)(const ContentHeader&, DynHasher&) = nullptr;
-  // Equality of two contents of this element; nullptr compares fields.
-  bool (*eq)(const ContentHeader&, const ContentHeader&) = nullptr;
-  // A compact representation; nullptr uses the content representation.
-  std::string (*repr)(const ContentHeader&) = nullptr;
-  // Field-by-field equality, used when eq is empty.
-  bool (*fields_eq)(const ContentHeader&, const ContentHeader&) = nullptr;
-  // The content representation from the fields, used when repr is empty.
-  std::string (*fields_repr)(const ContentHeader&) = nullptr;
-};
-
-// ---- Style lists ----
-
-// One entry of a style list; hash-cached.
-class Style {
- public:
-  class Entry : public RcObject {
-   public:
-    virtual ~Entry() = default;
-    virtual Hash128 compute_hash() const = 0;
-    mutable HashCell cell;
-  };
-  Rc<Entry> entry;
-  Hash128 hash() const {
-    return entry->cell.get_or_compute([&] { return entry->compute_hash(); });
-  }
-};
+struct ElementRecord;  // element.h
 
 // ---- Dynamic values ----
 

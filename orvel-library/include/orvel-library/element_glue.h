@@ -1,0 +1,464 @@
+// The generic glue behind ElementDecl<E>; included by element.h.
+#pragma once
+
+#include <array>
+#include <utility>
+
+namespace orvel::library {
+
+// A shorthand argument that stands for other fields: taken by name in
+// construct and handed to `apply`; never stored.
+template <class E, class T>
+struct External {
+  static constexpr FieldKind kKind = FieldKind::External;
+  using Type = T;
+  static constexpr std::nullptr_t kMember = nullptr;
+  std::string_view name;
+  std::string_view docs = "";
+  T (*default_value)() = nullptr;
+  void (*apply)(E& elem, T value) = nullptr;
+  T (*fold)(T inner, T outer) = nullptr;
+};
+
+struct ElementInfo {
+  std::string_view name;
+  std::string_view title;
+  std::string_view docs;
+  std::string_view type_name;
+  std::string_view source_module = "";
+};
+
+namespace element_detail {
+
+template <class E>
+const auto& descs() {
+  static const auto d = E::fields();
+  return d;
+}
+template <class E>
+inline constexpr size_t kFieldCount = std::tuple_size_v<std::remove_cvref_t<decltype(E::fields())>>;
+
+template <class E, size_t I>
+const auto& desc() {
+  return std::get<I>(descs<E>());
+}
+template <class E, size_t I>
+using DescT = std::remove_cvref_t<decltype(std::get<I>(std::declval<decltype(E::fields())>()))>;
+template <class E, size_t I>
+using ValT = typename DescT<E, I>::Type;
+template <class E, size_t I>
+inline constexpr FieldKind kKindOf = DescT<E, I>::kKind;
+template <class E, size_t I>
+inline constexpr bool kOptional =
+    kKindOf<E, I> == FieldKind::Settable || kKindOf<E, I> == FieldKind::PositionalSettable ||
+    kKindOf<E, I> == FieldKind::Synthesized;
+template <class E, size_t I>
+inline constexpr bool kSettable =
+    kKindOf<E, I> == FieldKind::Settable || kKindOf<E, I> == FieldKind::PositionalSettable;
+
+template <class E>
+const ElementRecord& record();
+
+template <class E, size_t I>
+const auto& member(const E& e) {
+  return e.*(DescT<E, I>::kMember);
+}
+template <class E, size_t I>
+auto& member_mut(E& e) {
+  return e.*(DescT<E, I>::kMember);
+}
+
+// The chain's value of field I, folded where the type folds, else the
+// default; nothing when there is neither.
+template <class E, size_t I>
+std::optional<ValT<E, I>> lookup(const StyleChain& chain) {
+  using T = ValT<E, I>;
+  const auto& d = desc<E, I>();
+  std::optional<T> acc;
+  chain.for_each_match(&record<E>(), static_cast<uint8_t>(I), [&](const PropertyValue& pv) {
+    if (pv.type_id() != TypedProperty<T>::id())
+      style_value_type_mismatch(record<E>(), static_cast<uint8_t>(I), pv);
+    const T& v = *static_cast<const T*>(pv.as_opaque());
+    if (!d.fold) {
+      acc = v;
+      return false;  // the innermost setting decides
+    }
+    acc = acc ? d.fold(std::move(*acc), v) : v;
+    return true;
+  });
+  if (d.default_value) {
+    if (!acc)
+      acc = d.default_value();
+    else if (d.fold)
+      acc = d.fold(std::move(*acc), d.default_value());
+  }
+  return acc;
+}
+
+template <class E, size_t I>
+Value to_value(const ValT<E, I>& v) {
+  return FieldType<ValT<E, I>>::to_value(v);
+}
+
+template <class E, size_t I>
+std::optional<Value> get(const ContentHeader& c) {
+  const E& e = static_cast<const E&>(c);
+  constexpr FieldKind k = kKindOf<E, I>;
+  if constexpr (k == FieldKind::External) {
+    return std::nullopt;
+  } else if constexpr (k == FieldKind::Variadic) {
+    EcoVec<Value> items;
+    for (const auto& item : member<E, I>(e)) items.push_back(to_value<E, I>(item));
+    return Value::array(std::move(items));
+  } else if constexpr (kOptional<E, I>) {
+    const auto& m = member<E, I>(e);
+    if (!m) return std::nullopt;
+    return to_value<E, I>(*m);
+  } else {
+    return to_value<E, I>(member<E, I>(e));
+  }
+}
+
+template <class E, size_t I>
+bool has(const ContentHeader& c) {
+  constexpr FieldKind k = kKindOf<E, I>;
+  if constexpr (k == FieldKind::External) {
+    return false;
+  } else if constexpr (kOptional<E, I>) {
+    return member<E, I>(static_cast<const E&>(c)).has_value();
+  } else {
+    return true;
+  }
+}
+
+template <class E, size_t I>
+std::optional<Value> get_from_styles(const StyleChain& chain) {
+  if constexpr (!kSettable<E, I>) {
+    return std::nullopt;
+  } else {
+    auto v = lookup<E, I>(chain);
+    if (!v) return std::nullopt;
+    return to_value<E, I>(*v);
+  }
+}
+
+// Typed: the element's own value, else the chain's (folded over by the own
+// value for folding fields), else the default.
+template <class E, size_t I>
+std::optional<ValT<E, I>> typed_get_or_style(const E& e, const StyleChain& chain) {
+  if constexpr (!kSettable<E, I>) {
+    if constexpr (kOptional<E, I>) return member<E, I>(e);
+    return std::nullopt;
+  } else {
+    const auto& own = member<E, I>(e);
+    const auto& d = desc<E, I>();
+    if (own && !d.fold) return own;
+    auto styled = lookup<E, I>(chain);
+    if (own) return styled ? d.fold(*own, *styled) : *own;
+    return styled;
+  }
+}
+
+template <class E, size_t I>
+std::optional<Value> get_or_style(const ContentHeader& c, const StyleChain& chain) {
+  if constexpr (kSettable<E, I>) {
+    auto v = typed_get_or_style<E, I>(static_cast<const E&>(c), chain);
+    if (!v) return std::nullopt;
+    return to_value<E, I>(*v);
+  } else {
+    return get<E, I>(c);
+  }
+}
+
+template <class E, size_t I>
+void materialize(Value& content, const StyleChain& chain) {
+  if constexpr (kSettable<E, I>) {
+    if (member<E, I>(static_cast<const E&>(*content.as_content().header))) return;
+    auto v = lookup<E, I>(chain);
+    E& e = static_cast<E&>(*make_content_unique(content));
+    e.hash.clear();
+    member_mut<E, I>(e) = std::move(v);
+  }
+}
+
+template <class E, size_t I>
+bool eq(const ContentHeader& a, const ContentHeader& b) {
+  using T = ValT<E, I>;
+  constexpr FieldKind k = kKindOf<E, I>;
+  if constexpr (k == FieldKind::External || k == FieldKind::Synthesized) {
+    return true;
+  } else {
+    const auto& x = member<E, I>(static_cast<const E&>(a));
+    const auto& y = member<E, I>(static_cast<const E&>(b));
+    if constexpr (k == FieldKind::Variadic) {
+      if (x.size() != y.size()) return false;
+      for (size_t i = 0; i < x.size(); ++i)
+        if (!FieldType<T>::eq(x[i], y[i])) return false;
+      return true;
+    } else if constexpr (kOptional<E, I>) {
+      if (x.has_value() != y.has_value()) return false;
+      return !x || FieldType<T>::eq(*x, *y);
+    } else {
+      return FieldType<T>::eq(x, y);
+    }
+  }
+}
+
+template <class E, size_t I>
+std::optional<Value> default_value() {
+  const auto& d = desc<E, I>();
+  if (!d.default_value) return std::nullopt;
+  return to_value<E, I>(d.default_value());
+}
+
+template <class E, size_t I>
+CastInfo input() {
+  return Cast<ValT<E, I>>::describe();
+}
+
+template <class E, size_t I>
+std::string_view qualified_name() {
+  static const std::string q = [] {
+    std::string s = std::string(E::info.type_name) + "::";
+    for (char c : desc<E, I>().name) s += c == '-' ? '_' : c;
+    return s;
+  }();
+  return q;
+}
+
+template <class E, size_t I>
+FieldRecord field_record() {
+  constexpr FieldKind k = kKindOf<E, I>;
+  FieldRecord r;
+  r.name = desc<E, I>().name;
+  r.docs = desc<E, I>().docs;
+  r.qualified_name = qualified_name<E, I>();
+  r.positional = k == FieldKind::PositionalRequired || k == FieldKind::PositionalSettable ||
+                 k == FieldKind::Variadic;
+  r.variadic = k == FieldKind::Variadic;
+  r.required = k == FieldKind::PositionalRequired || k == FieldKind::Variadic;
+  r.settable = kSettable<E, I>;
+  r.synthesized = k == FieldKind::Synthesized;
+  r.input = &input<E, I>;
+  r.default_value = desc<E, I>().default_value ? &default_value<E, I> : nullptr;
+  r.has = &has<E, I>;
+  r.get = &get<E, I>;
+  r.get_or_style = &get_or_style<E, I>;
+  r.get_from_styles = &get_from_styles<E, I>;
+  r.materialize = &materialize<E, I>;
+  r.eq = &eq<E, I>;
+  return r;
+}
+
+template <class E, size_t... I>
+std::array<FieldRecord, sizeof...(I)> field_records(std::index_sequence<I...>) {
+  return {field_record<E, I>()...};
+}
+
+template <class E>
+const std::array<FieldRecord, kFieldCount<E>>& fields() {
+  static const auto f = field_records<E>(std::make_index_sequence<kFieldCount<E>>{});
+  return f;
+}
+
+// Takes field I in construct; the first failure is kept.
+template <class E, size_t I>
+SourceResult<void> construct_field(E& e, Args& args) {
+  using T = ValT<E, I>;
+  const auto& d = desc<E, I>();
+  constexpr FieldKind k = kKindOf<E, I>;
+  if constexpr (k == FieldKind::Settable) {
+    auto& m = member_mut<E, I>(e);
+    LW_TRY(m, args.take_named<T>(d.name));
+  } else if constexpr (k == FieldKind::PositionalRequired) {
+    auto& m = member_mut<E, I>(e);
+    LW_TRY(m, args.expect<T>(d.name));
+  } else if constexpr (k == FieldKind::PositionalSettable) {
+    auto& m = member_mut<E, I>(e);
+    LW_TRY(m, args.take_positional<T>());
+  } else if constexpr (k == FieldKind::Variadic) {
+    auto& m = member_mut<E, I>(e);
+    LW_TRY(m, args.take_all_positional<T>());
+  } else if constexpr (k == FieldKind::External) {
+    LW_TRY(auto given, args.take_named<T>(d.name));
+    if (given && d.apply) d.apply(e, std::move(*given));
+  }
+  return {};
+}
+
+template <class E, size_t... I>
+SourceResult<Value> construct(EngineContext&, Args& args, std::index_sequence<I...>) {
+  auto e = make_rc<E>();
+  SourceResult<void> status;
+  // Field order; the first failure ends construction.
+  ((status.ok() ? (void)(status = construct_field<E, I>(*e, args)) : void()), ...);
+  if (!status.ok()) return support::err(std::move(status).error());
+  return Value::content(Rc<ContentHeader>(std::move(e)), &record<E>(), kDetachedSpan);
+}
+
+template <class E, size_t I>
+SourceResult<void> set_field(Styles& out, Args& args) {
+  using T = ValT<E, I>;
+  const auto& d = desc<E, I>();
+  std::optional<T> given;
+  if constexpr (kKindOf<E, I> == FieldKind::Settable) {
+    LW_TRY(given, args.take_named<T>(d.name));
+  } else if constexpr (kKindOf<E, I> == FieldKind::PositionalSettable) {
+    LW_TRY(given, args.take_positional<T>());
+  }
+  if (given) {
+    Property p;
+    p.element = &record<E>();
+    p.field = static_cast<uint8_t>(I);
+    p.value = Rc<PropertyValue>(make_rc<TypedProperty<T>>(std::move(*given)));
+    p.span = args.span;
+    out.push_back(Style(std::move(p)));
+  }
+  return {};
+}
+
+template <class E, size_t... I>
+SourceResult<Styles> set(EngineContext&, Args& args, std::index_sequence<I...>) {
+  Styles out;
+  SourceResult<void> status;
+  ((status.ok() ? (void)(status = set_field<E, I>(out, args)) : void()), ...);
+  if (!status.ok()) return support::err(std::move(status).error());
+  return out;
+}
+
+template <class E, size_t I>
+void hash_field(const E& e, DynHasher& h) {
+  using T = ValT<E, I>;
+  constexpr FieldKind k = kKindOf<E, I>;
+  if constexpr (k == FieldKind::External) {
+    return;
+  } else if constexpr (k == FieldKind::Variadic) {
+    h.write_len(member<E, I>(e).size());
+    for (const auto& item : member<E, I>(e)) FieldType<T>::hash(h, item);
+  } else if constexpr (kOptional<E, I>) {
+    const auto& m = member<E, I>(e);
+    h.write_len(m ? 1 : 0);
+    if (m) FieldType<T>::hash(h, *m);
+  } else {
+    FieldType<T>::hash(h, member<E, I>(e));
+  }
+}
+
+template <class E, size_t... I>
+void hash(const ContentHeader& c, DynHasher& h, std::index_sequence<I...>) {
+  (hash_field<E, I>(static_cast<const E&>(c), h), ...);
+}
+
+template <class E, size_t... I>
+std::string debug(const ContentHeader& c, std::index_sequence<I...>) {
+  const E& e = static_cast<const E&>(c);
+  std::string out = std::string(E::info.type_name) + " {";
+  bool first = true;
+  auto one = [&](auto index) {
+    constexpr size_t J = decltype(index)::value;
+    if constexpr (kKindOf<E, J> != FieldKind::External) {
+      out += first ? " " : ", ";
+      first = false;
+      out += desc<E, J>().name;
+      out += ": ";
+      using T = ValT<E, J>;
+      const auto& m = member<E, J>(e);
+      if constexpr (kKindOf<E, J> == FieldKind::Variadic) {
+        out += "[";
+        for (size_t i = 0; i < m.size(); ++i) out += (i ? ", " : "") + FieldType<T>::debug(m[i]);
+        out += "]";
+      } else if constexpr (kOptional<E, J>) {
+        out += m ? "Some(" + FieldType<T>::debug(*m) + ")" : "None";
+      } else {
+        out += FieldType<T>::debug(m);
+      }
+    }
+  };
+  (one(std::integral_constant<size_t, I>{}), ...);
+  return out + (first ? "}" : " }");
+}
+
+template <class E>
+std::optional<uint8_t> field_id(std::string_view name) {
+  const auto& f = fields<E>();
+  for (size_t i = 0; i < f.size(); ++i)
+    if (f[i].name == name) return static_cast<uint8_t>(i);
+  return std::nullopt;
+}
+
+template <class E>
+const void* capability(CapabilityId id) {
+  if constexpr (requires { E::kCapabilities; }) {
+    for (const auto& c : E::kCapabilities)
+      if (c == id) return &kMarkerTable;
+  }
+  (void)id;
+  return nullptr;
+}
+
+template <class E>
+ContentHeader* clone(const ContentHeader& c) {
+  return new E(static_cast<const E&>(c));
+}
+
+template <class E>
+const ElementRecord& record() {
+  using Seq = std::make_index_sequence<kFieldCount<E>>;
+  static const ElementRecord r = [] {
+    ElementRecord rec;
+    rec.name = E::info.name;
+    rec.title = E::info.title;
+    rec.docs = E::info.docs;
+    rec.source_module = E::info.source_module;
+    rec.type_name = E::info.type_name;
+    rec.fields = std::span<const FieldRecord>(fields<E>());
+    rec.field_id = &field_id<E>;
+    if constexpr (requires(EngineContext & en, Args & a) { E::construct(en, a); })
+      rec.construct = &E::construct;
+    else
+      rec.construct = [](EngineContext& en, Args& a) { return construct<E>(en, a, Seq{}); };
+    if constexpr (requires(EngineContext & en, Args & a) { E::set(en, a); })
+      rec.set = &E::set;
+    else
+      rec.set = [](EngineContext& en, Args& a) { return set<E>(en, a, Seq{}); };
+    rec.capability = &capability<E>;
+    rec.clone = &clone<E>;
+    rec.hash = [](const ContentHeader& c, DynHasher& h) { hash<E>(c, h, Seq{}); };
+    rec.debug = [](const ContentHeader& c) { return debug<E>(c, Seq{}); };
+    if constexpr (requires(const ContentHeader& a) { E::eq(a, a); }) rec.eq = &E::eq;
+    if constexpr (requires(const ContentHeader& a) { E::repr(a); }) rec.repr = &E::repr;
+    return rec;
+  }();
+  return r;
+}
+
+}  // namespace element_detail
+
+// The element's static record, made from its declaration on first use.
+template <class E>
+const ElementRecord& element_record() {
+  return element_detail::record<E>();
+}
+
+// A content value holding the element (detached span).
+template <class E>
+Value make_content(E elem) {
+  return Value::content(Rc<ContentHeader>(make_rc<E>(std::move(elem))), &element_record<E>(),
+                        kDetachedSpan);
+}
+
+// The index of a field by name, for code that addresses fields directly.
+template <class E>
+uint8_t field_index(std::string_view name) {
+  auto id = element_detail::field_id<E>(name);
+  support::expect(id.has_value(), "the element declares the field");
+  return *id;
+}
+
+// Typed field read through a style chain.
+template <class E, size_t I>
+auto field_get_or_style(const E& elem, const StyleChain& chain) {
+  return element_detail::typed_get_or_style<E, I>(elem, chain);
+}
+
+}  // namespace orvel::library
