@@ -63,15 +63,15 @@ void lex(benchmark::State& state, const std::string& doc, LexMode mode) {
 }
 
 void BM_LexMarkup(benchmark::State& state) {
-  static const std::string doc = repeat_to(kMixed, 8 << 20);
+  static const std::string doc = repeat_to(kMixed, 1 << 20);
   lex(state, doc, LexMode::Markup);
 }
 void BM_LexCode(benchmark::State& state) {
-  static const std::string doc = repeat_to(kCode, 8 << 20);
+  static const std::string doc = repeat_to(kCode, 1 << 20);
   lex(state, doc, LexMode::Code);
 }
 void BM_LexMath(benchmark::State& state) {
-  static const std::string doc = repeat_to(kMath, 8 << 20);
+  static const std::string doc = repeat_to(kMath, 1 << 20);
   lex(state, doc, LexMode::Math);
 }
 
@@ -85,15 +85,15 @@ void parse(benchmark::State& state, const std::string& doc) {
 }
 
 void BM_ParseMixed(benchmark::State& state) {
-  static const std::string doc = repeat_to(kMixed, 8 << 20);
+  static const std::string doc = repeat_to(kMixed, 1 << 20);
   parse<parse_markup>(state, doc);
 }
 void BM_ParseCode(benchmark::State& state) {
-  static const std::string doc = repeat_to(kCode, 8 << 20);
+  static const std::string doc = repeat_to(kCode, 1 << 20);
   parse<parse_code>(state, doc);
 }
 void BM_ParseMath(benchmark::State& state) {
-  static const std::string doc = repeat_to(kMath, 8 << 20);
+  static const std::string doc = repeat_to(kMath, 1 << 20);
   parse<parse_math>(state, doc);
 }
 

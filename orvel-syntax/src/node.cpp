@@ -123,10 +123,22 @@ SyntaxNode SyntaxNode::inner_moved(SyntaxKind kind, std::span<SyntaxNode> childr
   SyntaxNode* kids = rec->kids();
   for (std::size_t i = 0; i < children.size(); ++i) {
     const SyntaxNode& c = children[i];
-    len += c.len();
-    desc += c.descendants();
-    err = err || c.erroneous();
-    warn = warn || c.has_warnings();
+    if (c.form_ == NodeForm::Leaf) {
+      // The common case, without going through the general accessors.
+      len += c.heap_text_ ? c.heap_len_ : c.inline_len_;
+      desc += 1;
+    } else if (c.form_ == NodeForm::Inner) {
+      const auto* r = static_cast<const InnerRec*>(c.rec_);
+      len += r->len;
+      desc += r->descendants;
+      err = err || r->erroneous;
+      warn = warn || r->has_warnings;
+    } else {
+      len += c.len();
+      desc += c.descendants();
+      err = err || c.erroneous();
+      warn = warn || c.has_warnings();
+    }
     new (kids + i) SyntaxNode(std::move(children[i]));
   }
   rec->len = len;

@@ -157,7 +157,10 @@ struct MemoEntry {
 
 class Parser {
  public:
-  Parser(std::string_view text, LexMode mode) : text_(text), lexer_(text, mode) { lex_token(); }
+  Parser(std::string_view text, LexMode mode) : text_(text), lexer_(text, mode) {
+    nodes_.reserve(text.size() / 16 + 16);
+    lex_token();
+  }
 
   SyntaxNode finish(SyntaxKind root) {
     check(token_.kind == K::End, "the parser to end at the end of the text");
