@@ -39,9 +39,8 @@ std::string note_rel(std::string_view id) { return "notes/" + std::string(id) + 
 SideFile note_file(std::string_view id) { return SideFile{note_rel(id), "a note"}; }
 
 support::Result<Note, std::string> parse_note_bytes(std::string_view bytes) {
-  auto value = json::parse(bytes);
-  if (!value) return support::err(value.error().text());
-  return note_from_json(*value);
+  return parse_record_with_content<Note>(bytes,
+                                         [](const nlohmann::json& v) { return note_from_json(v); });
 }
 
 nlohmann::ordered_json pin_to_json(const MapPin& pin) {
