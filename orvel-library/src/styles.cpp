@@ -89,6 +89,14 @@ std::string debug_style(const Style& s) {
   return "RecipeIndex(" + std::to_string(s.revocation()->index) + ")";
 }
 
+void mark_styles_outside(Styles& styles) {
+  for (Style& s : styles.make_mut()) {
+    s.clear_hash();
+    if (Property* p = s.property_mut()) p->outside = true;
+    if (Recipe* r = s.recipe_mut()) r->outside = true;
+  }
+}
+
 const PropertyValue* StyleChain::find(const ElementRecord* element, uint8_t field) const {
   const PropertyValue* found = nullptr;
   for_each_match(element, field, [&](const PropertyValue& v) {

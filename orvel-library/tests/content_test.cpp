@@ -144,6 +144,14 @@ TEST(Content, Styling) {
   merge_styles(empty, one_property(0.3));
   EXPECT_EQ(empty.size(), 1u);
 
+  Styles marked = one_property(0.4);
+  Styles unmarked = marked;
+  Hash128 plain = marked[0].hash();
+  mark_styles_outside(marked);
+  EXPECT_TRUE(marked[0].property()->outside);
+  EXPECT_FALSE(unmarked[0].property()->outside);
+  EXPECT_NE(marked[0].hash(), plain);
+
   // Style chains hash by their links.
   Styles a = one_property(0.1), b = one_property(0.2);
   StyleChain outer(a);

@@ -60,6 +60,11 @@ class Style {
     hash_.clear();
     return std::get_if<Property>(&v_);
   }
+  Recipe* recipe_mut() {
+    hash_.clear();
+    return std::get_if<Recipe>(&v_);
+  }
+  void clear_hash() { hash_.clear(); }
   Hash128 hash() const;
 
  private:
@@ -72,6 +77,9 @@ using Styles = EcoVec<Style>;
 // The held list becomes the outer list's entries followed by its own.
 void merge_styles(Styles& held, Styles outer);
 std::string debug_style(const Style& s);
+// Marks a list as applied from outside: every property and recipe gets the
+// outside mark, and every entry's cached hash is cleared.
+void mark_styles_outside(Styles& styles);
 
 // A chain of style lists on the stack: the innermost list, then a link to
 // the next outer chain. Reading a property allocates nothing.
