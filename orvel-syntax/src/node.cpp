@@ -391,6 +391,32 @@ SyntaxNode* SyntaxNode::warned_inner_mut() {
   return &warned_of(*this)->inner;
 }
 
+std::span<Hint> SyntaxNode::hints_mut() {
+  if (form_ == NodeForm::Error) {
+    make_unique();
+    return error_of(*this)->hints;
+  }
+  if (form_ == NodeForm::Warned) {
+    make_unique();
+    return warned_of(*this)->hints;
+  }
+  return {};
+}
+
+void SyntaxNode::set_warning_range(SubRange range) {
+  if (form_ != NodeForm::Warned) return;
+  make_unique();
+  warned_of(*this)->range = range;
+}
+
+void SyntaxNode::set_upper(std::uint64_t upper) {
+  SyntaxNode* n = this;
+  while (n->form_ == NodeForm::Warned) n = n->warned_inner_mut();
+  if (n->form_ != NodeForm::Inner) return;
+  n->make_unique();
+  inner_of(*n)->upper = upper;
+}
+
 std::span<SyntaxNode> SyntaxNode::children_mut() {
   SyntaxNode* n = this;
   while (n->form_ == NodeForm::Warned) n = n->warned_inner_mut();

@@ -107,6 +107,12 @@ class SyntaxNode {
   std::span<SyntaxNode> children_mut();
   // The directly wrapped node of a warned node, made unique.
   SyntaxNode* warned_inner_mut();
+  // Hints of an error or (outermost) warned node, made unique; empty otherwise.
+  std::span<Hint> hints_mut();
+  // Sets the sub-range of a warned node's (outermost) warning.
+  void set_warning_range(SubRange range);
+  // Sets the numbering upper bound of an inner node.
+  void set_upper(std::uint64_t upper);
 
  private:
   void release() noexcept;

@@ -1,0 +1,189 @@
+// The typed view of the syntax tree through which the evaluator reads it:
+// expression variants, patterns, child accessors, literal values and the
+// span walks. Accessors look through warned nodes and never fail: where
+// nothing is found they return a static placeholder leaf.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "orvel-syntax/file_id.h"
+#include "orvel-syntax/node.h"
+
+namespace orvel::syntax {
+
+// The 61 expression variants; the evaluator dispatches on the number.
+enum class Expr : std::uint8_t {
+  Text,
+  Space,
+  Linebreak,
+  Parbreak,
+  Escape,
+  Shorthand,
+  SmartQuote,
+  Strong,
+  Emph,
+  Raw,
+  Link,
+  Label,
+  Ref,
+  Heading,
+  ListItem,
+  EnumItem,
+  TermItem,
+  Equation,
+  Math,
+  MathText,
+  MathIdent,
+  MathFieldAccess,
+  MathShorthand,
+  MathAlignPoint,
+  MathCall,
+  MathDelimited,
+  MathAttach,
+  MathPrimes,
+  MathFrac,
+  MathRoot,
+  Ident,
+  None,
+  Auto,
+  Bool,
+  Int,
+  Float,
+  Numeric,
+  Str,
+  CodeBlock,
+  ContentBlock,
+  Parenthesized,
+  Array,
+  Dict,
+  Unary,
+  Binary,
+  FieldAccess,
+  FuncCall,
+  Closure,
+  LetBinding,
+  DestructAssignment,
+  SetRule,
+  ShowRule,
+  Contextual,
+  Conditional,
+  WhileLoop,
+  ForLoop,
+  ModuleImport,
+  ModuleInclude,
+  LoopBreak,
+  LoopContinue,
+  FuncReturn,
+};
+
+struct Expression {
+  Expr variant;
+  const SyntaxNode* node;
+};
+
+// By kind alone; `Space` and every non-expression kind give nothing.
+std::optional<Expression> cast_expr(const SyntaxNode& node);
+// The first / last child that is an expression, else the `None` placeholder.
+Expression first_child_expr(const SyntaxNode& node);
+Expression last_child_expr(const SyntaxNode& node);
+// The last `Args` child of a call, else the `Args` placeholder.
+const SyntaxNode& func_call_args(const SyntaxNode& node);
+// The last `Ident` child of a renamed import item, else the `Ident` placeholder.
+const SyntaxNode& renamed_item_new_name(const SyntaxNode& node);
+// The initial value of a `LetBinding`, if it has one.
+std::optional<Expression> let_binding_init(const SyntaxNode& node);
+
+enum class PatternKind : std::uint8_t { Normal, Placeholder, Parenthesized, Destructuring };
+struct Pattern {
+  PatternKind kind;
+  const SyntaxNode* node;
+};
+std::optional<Pattern> cast_pattern(const SyntaxNode& node);
+
+enum class DestructuringItemKind : std::uint8_t { Pattern, Named, Spread };
+struct DestructuringItem {
+  DestructuringItemKind kind;
+  const SyntaxNode* node;
+};
+std::optional<DestructuringItem> cast_destructuring_item(const SyntaxNode& node);
+// The `Ident` nodes a pattern binds, in source order.
+std::vector<const SyntaxNode*> pattern_bindings(const Pattern& pattern);
+
+enum class BinaryOperator : std::uint8_t {
+  Add,
+  Sub,
+  Mul,
+  Div,
+  And,
+  Or,
+  Eq,
+  Neq,
+  Lt,
+  Leq,
+  Gt,
+  Geq,
+  Assign,
+  In,
+  NotIn,
+  AddAssign,
+  SubAssign,
+  MulAssign,
+  DivAssign,
+};
+BinaryOperator binary_operator(const SyntaxNode& node);
+
+// A leaf's or error node's text; empty for an inner node.
+std::string_view node_text(const SyntaxNode& node);
+
+bool bool_literal_value(const SyntaxNode& node);
+std::int64_t int_literal_value(const SyntaxNode& node);
+double float_literal_value(const SyntaxNode& node);
+std::string string_literal_value(const SyntaxNode& node);
+// The character of a markup `Escape`; U+0000 when invalid.
+char32_t escape_value(const SyntaxNode& node);
+char32_t shorthand_value(const SyntaxNode& node);
+char32_t math_shorthand_value(const SyntaxNode& node);
+
+// The number and unit of a `Numeric` literal (`12pt` is 12 and "pt").
+struct NumericParts {
+  double value = 0;
+  std::string_view unit;
+};
+NumericParts numeric_parts(const SyntaxNode& node);
+// The number of `=` of a heading (at least 1).
+std::size_t heading_depth(const SyntaxNode& node);
+// The number of an enum item's marker (`3.`); nothing for `+` or past 64 bits.
+std::optional<std::uint64_t> enum_item_number(const SyntaxNode& node);
+// The `Text` children of a raw node, one per line.
+std::vector<const SyntaxNode*> raw_lines(const SyntaxNode& node);
+// Three or more backticks and a line break inside.
+bool raw_is_block(const SyntaxNode& node);
+// The language tag of a block raw.
+std::optional<std::string_view> raw_lang(const SyntaxNode& node);
+// `$ x $` (spaces inside both dollars) is a block equation.
+bool equation_is_block(const SyntaxNode& node);
+
+// Gives every node of the tree `span` and drops all sub-ranges.
+void synthesize_spans(SyntaxNode& node, Span span);
+
+// One pair of an offset table: positions from `source` on map to `target`.
+struct OffsetPair {
+  std::size_t source;
+  std::size_t target;
+};
+// Gives every node a raw-range span in `file` mapped through `table`; the
+// node starts at byte `offset` of the evaluated text.
+void assign_mapped_spans(SyntaxNode& node, std::size_t offset, FileId file,
+                         std::span<const OffsetPair> table);
+
+// The key of a file id and its printed form (the package specification
+// directly followed by the path, or the path alone).
+const FileKey& file_id_path(FileId id);
+std::string file_key_text(const FileKey& key);
+
+}  // namespace orvel::syntax
