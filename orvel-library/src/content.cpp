@@ -82,7 +82,7 @@ Value join_content(Value a, Value b) {
     SequenceElem& seq = unique_sequence(a);
     if (is_sequence(b)) {
       const auto& more = static_cast<const SequenceElem&>(*b.as_content().header).children.items;
-      seq.children.items.reserve(more.size());
+      if (!more.empty()) seq.children.items.reserve(more.size());
       for (const Value& child : more) seq.children.items.push_back(child);
     } else {
       seq.children.items.push_back(std::move(b));

@@ -43,7 +43,7 @@ std::string FieldType<Str>::debug(const Str& v) { return repr_string_literal(v);
 HintedResult<ContentList> Cast<ContentList>::cast(Value v) {
   if (!v.is(ValueKind::Array)) return support::err(cast_mismatch_error(describe(), v));
   ContentList out;
-  out.items.reserve(v.as_array().size());
+  if (!v.as_array().empty()) out.items.reserve(v.as_array().size());
   for (const Value& item : v.as_array()) {
     LW_TRY(Value c, value_to_content(item));
     out.items.push_back(std::move(c));

@@ -68,7 +68,7 @@ SourceResult<Value> call_func(const Value& func, EngineContext& engine, CallCont
       const WithRecord& w = *f.with();
       // The captured items first, then the call's own.
       EcoVec<Arg> items = w.args.as_args();
-      items.reserve(args.items.size());
+      if (!args.items.empty()) items.reserve(args.items.size());
       if (args.items.is_unique()) {
         for (auto& a : args.items.make_mut()) items.push_back(std::move(a));
       } else {

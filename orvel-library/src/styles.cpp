@@ -48,6 +48,10 @@ Hash128 Style::hash() const {
 
 void merge_styles(Styles& held, Styles outer) {
   Styles inner = std::move(held);
+  if (inner.empty()) {
+    held = std::move(outer);
+    return;
+  }
   outer.reserve(inner.size());
   if (inner.is_unique()) {
     for (Style& s : inner.make_mut()) outer.push_back(std::move(s));
