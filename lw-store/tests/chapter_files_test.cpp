@@ -4,6 +4,7 @@
 
 #include "lw-store/backups.h"
 #include "lw-store/clock.h"
+#include "lw-store/write_atomic.h"
 #include "test_book.h"
 
 namespace {
@@ -168,6 +169,25 @@ TEST_F(ChapterFiles, RestoringABackup) {
   EXPECT_EQ(sentence(restore_file_backup(book(), "zz", "x.bak")),
             "The chapter \"zz\" couldn't be found in this book.");
   EXPECT_EQ(unit_rel_path(book().project.units, "B").value(), "units/0002-B.json");
+}
+
+TEST_F(ChapterFiles, FailedWritesLeaveTheChapterAsItWas) {
+  const std::string before = read_text(file_);
+  set_write_atomic_hooks_for_testing(
+      {[](WriteStep step, const std::filesystem::path& target) {
+         return step == WriteStep::Rename && target.filename() == "0001-A.json" ? ENOSPC : 0;
+       },
+       [](std::chrono::milliseconds) {}});
+  auto saved = save_chapter(book(), "A", json{{"type", "doc"}}, book().policy);
+  auto copies = list_file_backups(dir(), "units/0001-A.json");
+  ASSERT_EQ(copies.size(), 1u);  // the copy was made before the write failed
+  auto restored = restore_file_backup(book(), "A", copies[0].name);
+  set_write_atomic_hooks_for_testing({});
+  ASSERT_FALSE(saved.ok());
+  EXPECT_EQ(saved.error().context, "saving your chapter");
+  ASSERT_FALSE(restored.ok());
+  EXPECT_EQ(restored.error().context, "restoring the earlier version");
+  EXPECT_EQ(read_text(file_), before);
 }
 
 }  // namespace

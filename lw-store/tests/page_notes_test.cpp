@@ -4,6 +4,9 @@
 
 #include "lw-store/page_notes.h"
 
+#include "lw-json/json.h"
+#include "test_book.h"
+
 namespace {
 
 using namespace lw::store;
@@ -53,6 +56,35 @@ TEST(PageNotes, NothingLeftIsNull) {
   EXPECT_TRUE(clean_page_notes(json::object()).is_null());
   EXPECT_TRUE(clean_page_notes(json{{"tags", {" ", ""}}, {"pov", 3}}).is_null());
   EXPECT_TRUE(clean_page_notes(json{{"tags", "not a list"}}).is_null());
+}
+
+using SavePageNotes = lw::store::testing::BookTest;
+
+TEST_F(SavePageNotes, StoresTheCleanedNotesInProjectJson) {
+  lay_out({{"A"}, {"B"}});
+  ASSERT_TRUE(save_page_notes(book(), "B", json{{"pov", " Anna "}, {"colour", "red"}}).ok());
+  EXPECT_EQ(book().project.units[1].meta, (json{{"colour", "red"}, {"pov", "Anna"}}));
+  auto disk = lw::json::parse(lw::store::testing::read_text(dir() / "project.json"));
+  EXPECT_EQ((*disk)["units"][1]["meta"], book().project.units[1].meta);
+
+  // Notes that clean away to nothing are stored as null: no `meta` in project.json.
+  ASSERT_TRUE(save_page_notes(book(), "B", json{{"status", "  "}}).ok());
+  EXPECT_TRUE(book().project.units[1].meta.is_null());
+  disk = lw::json::parse(lw::store::testing::read_text(dir() / "project.json"));
+  EXPECT_FALSE((*disk)["units"][1].contains("meta"));
+
+  ASSERT_TRUE(save_page_notes(book(), "A", json{{"pov", "x"}}).ok());
+  ASSERT_TRUE(save_page_notes(book(), "A", nullptr).ok());
+  EXPECT_TRUE(book().project.units[0].meta.is_null());
+
+  for (const json& bad : {json::array({"x"}), json("notes"), json(1), json(false)}) {
+    auto r = save_page_notes(book(), "A", bad);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(user_message(r.error()), "Those page notes couldn't be saved.");
+  }
+  auto r = save_page_notes(book(), "nope", json::object());
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(user_message(r.error()), "The chapter \"nope\" couldn't be found in this book.");
 }
 
 }  // namespace
