@@ -276,7 +276,7 @@ void dump_leaves(const LinkedNode& n, std::string& out) {
       tags += highlight_tag_name(*tag);
     }
   }
-  if (tags.empty()) tags = "-";
+  if (tags.empty()) tags.push_back('-');
   char range[48];
   std::snprintf(range, sizeof range, "%zu..%zu ", n.offset(), n.offset() + node.len());
   out += range;

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "orvel-syntax/highlight.h"
+#include "orvel-syntax/lexer.h"
+#include "orvel-syntax/parser.h"
+
+using namespace orvel::syntax;
+
+namespace {
+
+// The tag of the first node (in document order) of `kind` whose text is
+// `text` (inner nodes match on their full text).
+std::string tag_of(const SyntaxNode& root, SyntaxKind kind, std::string_view text) {
+  std::function<std::optional<std::string>(const LinkedNode&)> visit =
+      [&](const LinkedNode& n) -> std::optional<std::string> {
+    if (n.get().kind() == kind && n.get().full_text() == text) {
+      auto tag = highlight_tag_of_node(n);
+      return tag ? std::string(highlight_tag_name(*tag)) : "-";
+    }
+    for (const auto& c : n.children())
+      if (auto t = visit(c)) return t;
+    return std::nullopt;
+  };
+  return visit(LinkedNode(root)).value_or("missing");
+}
+
+TEST(Highlight, Examples) {
+  using K = SyntaxKind;
+  struct Case {
+    const char* source;
+    LexMode mode;
+    K kind;
+    const char* text;
+    const char* tag;
+  } cases[] = {
+      {"#f(x)", LexMode::Markup, K::Ident, "f", "Function"},
+      {"#f(x)", LexMode::Markup, K::Hash, "#", "Function"},
+      {"#f (x)", LexMode::Markup, K::Ident, "f", "Interpolated"},
+      {"#x", LexMode::Markup, K::Ident, "x", "Interpolated"},
+      {"#x", LexMode::Markup, K::Hash, "#", "Interpolated"},
+      {"#x.y", LexMode::Markup, K::Ident, "y", "Interpolated"},
+      {"a.b", LexMode::Code, K::Ident, "b", "-"},
+      {"f(a).b", LexMode::Code, K::Ident, "b", "-"},
+      {"#let f(x) = x", LexMode::Markup, K::Hash, "#", "Keyword"},
+      {"#let f(x) = x", LexMode::Markup, K::Let, "let", "Keyword"},
+      {"#let f(x) = x", LexMode::Markup, K::Ident, "f", "Function"},
+      {"#show heading: it => it", LexMode::Markup, K::Ident, "heading", "Function"},
+      {"*strong*", LexMode::Markup, K::Strong, "*strong*", "Strong"},
+      {"*strong*", LexMode::Markup, K::Star, "*", "-"},
+      {"a * b", LexMode::Code, K::Star, "*", "Operator"},
+      {"= Title", LexMode::Markup, K::Heading, "= Title", "Heading"},
+      {"= Title", LexMode::Markup, K::HeadingMarker, "=", "-"},
+      {"x = 1", LexMode::Code, K::Eq, "=", "Operator"},
+      {"$x_1$", LexMode::Markup, K::Underscore, "_", "MathOperator"},
+      {"$x_1$", LexMode::Markup, K::Dollar, "$", "MathDelimiter"},
+      {"$a/b$", LexMode::Markup, K::Slash, "/", "MathOperator"},
+      {"$(a+b)/2$", LexMode::Markup, K::LeftParen, "(", "MathPunctuation"},
+      {"$fn(x)$", LexMode::Markup, K::MathIdent, "fn", "Function"},
+      {"$alpha$", LexMode::Markup, K::MathIdent, "alpha", "Interpolated"},
+      {"/ Term: description", LexMode::Markup, K::Markup, "Term", "ListTerm"},
+      {"/ Term: description", LexMode::Markup, K::TermMarker, "/", "ListMarker"},
+      {"#)", LexMode::Markup, K::Error, ")", "Error"},
+      {"// note", LexMode::Markup, K::LineComment, "// note", "Comment"},
+      {"a\nb", LexMode::Markup, K::Space, "\n", "-"},
+      {"(1, \"s\", none)", LexMode::Code, K::Int, "1", "Number"},
+      {"(1, \"s\", none)", LexMode::Code, K::Str, "\"s\"", "String"},
+      {"(1, \"s\", none)", LexMode::Code, K::None, "none", "Keyword"},
+      {"(1, \"s\", none)", LexMode::Code, K::LeftParen, "(", "Punctuation"},
+  };
+  for (const auto& c : cases) {
+    SyntaxNode root = c.mode == LexMode::Code ? parse_code(c.source) : parse_markup(c.source);
+    EXPECT_EQ(tag_of(root, c.kind, c.text), c.tag) << c.source << " / " << c.text;
+  }
+  // A lone node has no parent kind.
+  SyntaxNode star = SyntaxNode::leaf(SyntaxKind::Star, "*");
+  EXPECT_EQ(highlight_tag_of_node(LinkedNode(star)), HighlightTag::Operator);
+}
+
+TEST(Highlight, NavigationOffsets) {
+  SyntaxNode root = parse_code("f(a, /* c */ b)");
+  LinkedNode linked(root);
+  auto first = leftmost_leaf(linked);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->get().text(), "f");
+  std::string texts;
+  std::vector<std::size_t> offsets;
+  for (auto l = first; l; l = next_leaf(*l)) {
+    texts += std::string(l->get().text()) + "|";
+    offsets.push_back(l->offset());
+  }
+  EXPECT_EQ(texts, "f|(|a|,|b|)|");
+  EXPECT_EQ(offsets, (std::vector<std::size_t>{0, 1, 2, 3, 13, 14}));
+  auto last = rightmost_leaf(linked);
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->offset(), 14u);
+  EXPECT_EQ(prev_leaf(*last)->get().text(), "b");
+  EXPECT_EQ(prev_leaf(*prev_leaf(*last))->get().text(), ",");
+}
+
+// Over a template-sized document, every leaf of a kind that always has a
+// class gets it, and every identifier of embedded code is highlighted.
+TEST(Highlight, TemplateDocument) {
+  std::ifstream in(LW_TEST_DIR "/fixtures/template.orv");
+  std::stringstream buf;
+  buf << in.rdbuf();
+  std::string text = buf.str();
+  ASSERT_GT(text.size(), 1000u);
+  SyntaxNode root = parse_markup(text);
+  ASSERT_EQ(root.full_text(), text);
+  EXPECT_FALSE(root.erroneous()) << dump_highlighted(root);
+  std::size_t tagged = 0, leaves = 0;
+  std::function<void(const LinkedNode&)> walk = [&](const LinkedNode& n) {
+    for (const auto& c : n.children()) walk(c);
+    if (n.get().is_inner()) return;
+    ++leaves;
+    SyntaxKind k = n.get().kind();
+    auto tag = highlight_tag_of_node(n);
+    if (tag) ++tagged;
+    bool always = is_keyword(k) || k == SyntaxKind::Int || k == SyntaxKind::Float ||
+                  k == SyntaxKind::Numeric || k == SyntaxKind::Str || k == SyntaxKind::Bool ||
+                  k == SyntaxKind::LineComment || k == SyntaxKind::BlockComment ||
+                  k == SyntaxKind::Comma || k == SyntaxKind::Colon || k == SyntaxKind::LeftBrace ||
+                  k == SyntaxKind::RightBrace || k == SyntaxKind::Escape ||
+                  k == SyntaxKind::Shorthand || k == SyntaxKind::Label || k == SyntaxKind::Link ||
+                  k == SyntaxKind::Dollar || k == SyntaxKind::ListMarker ||
+                  k == SyntaxKind::EnumMarker;
+    if (always) {
+      EXPECT_TRUE(tag) << kind_name(k) << " at " << n.offset();
+    }
+    // Identifiers right after a hash are always highlighted.
+    if (k == SyntaxKind::Ident) {
+      auto prev = prev_leaf(n);
+      if (prev && prev->get().kind() == SyntaxKind::Hash) {
+        EXPECT_TRUE(tag) << n.offset();
+      }
+    }
+  };
+  walk(LinkedNode(root));
+  EXPECT_GT(tagged * 3, leaves);  // a real share of the leaves carry classes
+  std::string dump = dump_highlighted(root);
+  EXPECT_NE(dump.find(" Keyword \"let\""), std::string::npos);
+  EXPECT_NE(dump.find(" Function \"json\""), std::string::npos);
+}
+
+}  // namespace
