@@ -93,7 +93,14 @@ class Pool {
       std::lock_guard lock(mutex_);
       std::erase(queue_, batch);
     }
-    if (batch->error) std::rethrow_exception(batch->error);
+    // Take the error out of the batch so that a worker dropping its share of
+    // the batch afterwards never touches the exception being rethrown here.
+    std::exception_ptr error;
+    {
+      std::lock_guard lock(batch->mutex);
+      error = std::move(batch->error);
+    }
+    if (error) std::rethrow_exception(error);
   }
 
  private:
