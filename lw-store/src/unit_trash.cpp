@@ -126,8 +126,8 @@ Result<void, StoreError> restore_unit(OpenBook& book, std::string_view trashed) 
   if (!read.ok()) return support::err(corrupt(note_file, read.error()));
   UnitRef unit = std::move(read).value();
   std::optional<std::size_t> index;
-  if (auto i = note->find("index"); i != note->end() && i->is_number_unsigned()) {
-    index = i->get<std::size_t>();
+  if (auto i = note->find("index"); i != note->end() && i->is_number_integer()) {
+    if (i->is_number_unsigned() || i->get<std::int64_t>() >= 0) index = i->get<std::size_t>();
   }
 
   const std::vector<UnitRef>& units = book.project.units;

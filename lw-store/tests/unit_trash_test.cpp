@@ -132,6 +132,30 @@ TEST_F(Units, DeleteAndRestore) {
             "or renamed the book's folder, open it from its new place.");
 }
 
+TEST_F(Units, RestoreUsesTheNotedIndexWhenItIsOne) {
+  struct Case {
+    const char* index;
+    Ids after;
+  };
+  const std::vector<Case> cases = {
+      {"1", {"F", "A", "B", "C", "Z"}},   {"-1", {"F", "B", "C", "A", "Z"}},
+      {"1.0", {"F", "B", "C", "A", "Z"}}, {"\"1\"", {"F", "B", "C", "A", "Z"}},
+      {"0", {"F", "A", "B", "C", "Z"}},  // raised into the body
+  };
+  for (const auto& c : cases) {
+    lay_out({{"F", "front"}, {"A"}, {"B"}, {"C"}, {"Z", "back"}});
+    auto trashed = remove_unit(book(), "A");
+    ASSERT_TRUE(trashed.ok());
+    const auto note = dir() / (*trashed + ".meta.json");
+    json n = *lw::json::parse(read_text(note));
+    n["index"] = *lw::json::parse(c.index);
+    write_text(note, n.dump());
+    ASSERT_TRUE(restore_unit(book(), *trashed).ok()) << c.index;
+    EXPECT_EQ(ids(), c.after) << c.index;
+    std::filesystem::remove_all(dir() / ".trash");
+  }
+}
+
 TEST_F(Units, RestoringUnderATakenNameRenumbers) {
   lay_out({{"A"}, {"B"}, {"C", "chapter", -1, "The Storm"}});
   auto trashed = remove_unit(book(), "C");  // 0003-C.json
