@@ -1,5 +1,6 @@
 #include "orvel-library/module.h"
 
+#include "orvel-library/content.h"
 #include "orvel-library/repr.h"
 
 namespace orvel::library {

@@ -64,6 +64,9 @@ class SymbolElem : public ContentHeader {
   static std::string repr(const ContentHeader& c);
 };
 
+// The process-wide empty content (a sequence without children), made once.
+const Value& empty_content();
+
 bool is_sequence(const Value& content);
 bool is_styled(const Value& content);
 

@@ -27,7 +27,4 @@ std::string scope_debug(const Scope& scope, bool pretty = false);
 // The text an assignment through a captured name fails with.
 std::string_view captured_write_message(uint8_t capturer);
 
-// The process-wide empty content (a sequence without children), made once.
-const Value& empty_content();
-
 }  // namespace orvel::library
