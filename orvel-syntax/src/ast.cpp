@@ -29,8 +29,9 @@ std::optional<Expr> expr_of_kind(SyntaxKind k) {
     return Expr::name;
     CASE(Text)
     CASE(Linebreak)
-    CASE(Parbreak) CASE(Escape) CASE(Shorthand) CASE(SmartQuote) CASE(Strong) CASE(Emph) CASE(Raw)
-        CASE(Link) CASE(Label) CASE(Ref) CASE(Heading) CASE(ListItem) CASE(EnumItem) CASE(TermItem)
+    CASE(Parbreak)
+    CASE(Escape) CASE(Shorthand) CASE(SmartQuote) CASE(Strong) CASE(Emph) CASE(Raw) CASE(Link)
+        CASE(Label) CASE(Ref) CASE(Heading) CASE(ListItem) CASE(EnumItem) CASE(TermItem)
             CASE(Equation) CASE(Math) CASE(MathText) CASE(MathIdent) CASE(MathFieldAccess)
                 CASE(MathShorthand) CASE(MathAlignPoint) CASE(MathCall) CASE(MathDelimited)
                     CASE(MathAttach) CASE(MathPrimes) CASE(MathFrac) CASE(MathRoot) CASE(Ident)

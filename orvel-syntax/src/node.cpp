@@ -17,6 +17,10 @@ struct TextBuf {
 };
 
 struct Rec {
+  Rec() = default;
+  // A copy is a new record with its own single holder.
+  Rec(const Rec&) : rc(1) {}
+  Rec& operator=(const Rec&) = delete;
   std::atomic<std::uint32_t> rc{1};
 };
 
@@ -253,25 +257,12 @@ void SyntaxNode::make_unique() {
       copy = c;
       break;
     }
-    case NodeForm::Error: {
-      auto* c = new ErrorRec();
-      const auto* o = error_of(*this);
-      c->hints = o->hints;
-      c->text = o->text;
-      c->message = o->message;
-      copy = c;
+    case NodeForm::Error:
+      copy = new ErrorRec(*error_of(*this));
       break;
-    }
-    case NodeForm::Warned: {
-      auto* c = new WarnedRec();
-      const auto* o = warned_of(*this);
-      c->inner = o->inner;
-      c->hints = o->hints;
-      c->range = o->range;
-      c->message = o->message;
-      copy = c;
+    case NodeForm::Warned:
+      copy = new WarnedRec(*warned_of(*this));
       break;
-    }
     case NodeForm::Leaf:
       break;
   }

@@ -1472,6 +1472,23 @@ class Parser {
     }
   }
 
+  // A key or name that must be an identifier.
+  void require_ident(std::size_t item) {
+    if (nodes_[item].kind() != K::Ident)
+      nodes_[item].convert_to_error("expected identifier, found " +
+                                    std::string(kind_display_name(nodes_[item].kind())));
+  }
+
+  // `..` with an optional binding; a second sink is an error.
+  void sink_item(std::size_t item, bool reassign, NameSet& set, std::string_view label,
+                 const char* twice, bool& sink) {
+    eat();
+    if (kPatternLeaf.contains(kind())) pattern_leaf(reassign, set, label);
+    wrap(item, K::Spread);
+    if (sink) nodes_[item].convert_to_error(twice);
+    sink = true;
+  }
+
   void destructuring(bool reassign, NameSet& set) {
     std::size_t m = marker();
     bool sink = false, maybe_paren = true;
@@ -1485,11 +1502,7 @@ class Parser {
         }
         std::size_t item = marker();
         if (at(K::Dots)) {
-          eat();
-          if (kPatternLeaf.contains(kind())) pattern_leaf(reassign, set, "binding");
-          wrap(item, K::Spread);
-          if (sink) nodes_[item].convert_to_error("only one destructuring sink is allowed");
-          sink = true;
+          sink_item(item, reassign, set, "binding", "only one destructuring sink is allowed", sink);
           ++count;
         } else {
           bool named = false;
@@ -1505,9 +1518,7 @@ class Parser {
           }
           if (named) {
             eat();
-            if (nodes_[item].kind() != K::Ident)
-              nodes_[item].convert_to_error("expected identifier, found " +
-                                            std::string(kind_display_name(nodes_[item].kind())));
+            require_ident(item);
             maybe_paren = false;
             pattern(reassign, set, "binding");
             wrap(item, K::Named);
@@ -1533,17 +1544,11 @@ class Parser {
         }
         std::size_t item = marker();
         if (at(K::Dots)) {
-          eat();
-          if (kPatternLeaf.contains(kind())) pattern_leaf(false, set, "parameter");
-          wrap(item, K::Spread);
-          if (sink) nodes_[item].convert_to_error("only one argument sink is allowed");
-          sink = true;
+          sink_item(item, false, set, "parameter", "only one argument sink is allowed", sink);
         } else {
           pattern(false, set, "parameter");
           if (eat_if(K::Colon)) {
-            if (nodes_[item].kind() != K::Ident)
-              nodes_[item].convert_to_error("expected identifier, found " +
-                                            std::string(kind_display_name(nodes_[item].kind())));
+            require_ident(item);
             code_expr();
             wrap(item, K::Named);
           }
@@ -1591,12 +1596,10 @@ class Parser {
           std::string_view text = text_.substr(token_.start, token_.node.len());
           code_expr();
           if (eat_if(K::Colon)) {
-            SyntaxNode& key = nodes_[item];
-            if (key.kind() != K::Ident)
-              key.convert_to_error("expected identifier, found " +
-                                   std::string(kind_display_name(key.kind())));
+            if (nodes_[item].kind() != K::Ident)
+              require_ident(item);
             else if (names.count(text))
-              key.convert_to_error("duplicate argument: " + std::string(text));
+              nodes_[item].convert_to_error("duplicate argument: " + std::string(text));
             else
               names.insert(text);
             code_expr();
