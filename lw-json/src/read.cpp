@@ -78,7 +78,9 @@ std::string bare_message(const std::string& what) {
   return what;
 }
 
-template <class Json>
+// Builds the value, or with Build false only checks the text (for is_valid,
+// which runs over every chapter when a book is opened).
+template <class Json, bool Build = true>
 class Builder {
  public:
   using number_integer_t = typename Json::number_integer_t;
@@ -89,15 +91,15 @@ class Builder {
 
   Builder(std::size_t max_depth, const std::size_t* taken) : max_depth_(max_depth), taken_(taken) {}
 
-  bool null() { return put(Json(nullptr)); }
-  bool boolean(bool v) { return put(Json(v)); }
-  bool number_integer(number_integer_t v) { return put(Json(v)); }
-  bool number_unsigned(number_unsigned_t v) { return put(Json(v)); }
+  bool null() { return put(nullptr); }
+  bool boolean(bool v) { return put(v); }
+  bool number_integer(number_integer_t v) { return put(v); }
+  bool number_unsigned(number_unsigned_t v) { return put(v); }
   bool number_float(number_float_t v, const string_t&) {
     if (!std::isfinite(v)) return fail("number out of range");
-    return put(Json(v));
+    return put(v);
   }
-  bool string(string_t& v) { return put(Json(std::move(v))); }
+  bool string(string_t& v) { return put(std::move(v)); }
   bool binary(binary_t&) { return fail("binary values are not JSON"); }
 
   bool start_object(std::size_t) {
@@ -107,19 +109,15 @@ class Builder {
   }
   bool key(string_t& k) {
     if (!keys_.back().insert(k).second) return fail("duplicate key \"" + k + "\"");
-    pending_key_ = std::move(k);
+    if constexpr (Build) pending_key_ = std::move(k);
     return true;
   }
   bool end_object() {
     keys_.pop_back();
-    stack_.pop_back();
-    return true;
+    return close();
   }
   bool start_array(std::size_t) { return open(Json::value_t::array); }
-  bool end_array() {
-    stack_.pop_back();
-    return true;
-  }
+  bool end_array() { return close(); }
 
   bool parse_error(std::size_t position, const std::string&,
                    const nlohmann::detail::exception& ex) {
@@ -140,15 +138,22 @@ class Builder {
   }
 
   bool open(typename Json::value_t type) {
-    if (stack_.size() >= max_depth_)
+    if (depth_ >= max_depth_)
       return fail("nesting deeper than " + std::to_string(max_depth_) + " levels");
-    Json* slot = place(Json(type));
-    stack_.push_back(slot);
+    ++depth_;
+    if constexpr (Build) stack_.push_back(place(Json(type)));
     return true;
   }
 
-  bool put(Json&& v) {
-    place(std::move(v));
+  bool close() {
+    --depth_;
+    if constexpr (Build) stack_.pop_back();
+    return true;
+  }
+
+  template <class T>
+  bool put(T&& v) {
+    if constexpr (Build) place(Json(std::forward<T>(v)));
     return true;
   }
 
@@ -176,6 +181,7 @@ class Builder {
   }
 
   std::size_t max_depth_;
+  std::size_t depth_ = 0;
   const std::size_t* taken_;
   Json root_;
   std::vector<Json*> stack_;
@@ -187,10 +193,10 @@ class Builder {
   std::size_t error_position_ = 0;
 };
 
-template <class Json>
+template <class Json, bool Build = true>
 support::Result<Json, ParseError> parse_as(std::string_view text, std::size_t max_depth) {
   std::size_t taken = 0;
-  Builder<Json> builder(max_depth, &taken);
+  Builder<Json, Build> builder(max_depth, &taken);
   CountingIterator first(text.data(), &taken);
   CountingIterator last(text.data() + text.size(), &taken);
   bool ok = Json::sax_parse(first, last, &builder, nlohmann::json::input_format_t::json,
@@ -224,6 +230,6 @@ support::Result<Ordered, ParseError> parse_ordered(std::string_view text, std::s
   return parse_as<Ordered>(text, max_depth);
 }
 
-bool is_valid(std::string_view text) { return parse(text).ok(); }
+bool is_valid(std::string_view text) { return parse_as<Value, false>(text, kMaxDepth).ok(); }
 
 }  // namespace lw::json

@@ -36,6 +36,7 @@ TEST(JsonTestSuite, AcceptsYesRefusesNoSurvivesEither) {
     std::string name = entry.path().filename().string();
     std::string text = slurp(entry.path());
     auto result = parse(text);
+    EXPECT_EQ(lw::json::is_valid(text), result.ok()) << name;
     if (name.starts_with("y_")) {
       ++yes;
       if (has_repeated_key(name)) {
