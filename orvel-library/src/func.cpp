@@ -4,6 +4,7 @@
 
 #include "orvel-library/element.h"
 #include "orvel-library/equal.h"
+#include "orvel-library/lr.h"
 #include "orvel-library/repr.h"
 
 namespace orvel::library {
@@ -293,7 +294,7 @@ const Scope* function_type_scope() {
 
 namespace {
 
-std::atomic<WrapInDelimitersFn> g_wrap{nullptr};
+std::atomic<WrapInDelimitersFn> g_wrap{&wrap_in_delimiters};
 
 template <class Names>
 struct Delimited {

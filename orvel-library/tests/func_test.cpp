@@ -5,6 +5,7 @@
 #include "orvel-library/content.h"
 #include "orvel-library/equal.h"
 #include "orvel-library/func.h"
+#include "orvel-library/lr.h"
 #include "orvel-library/module.h"
 #include "orvel-library/repr.h"
 
@@ -110,13 +111,6 @@ TEST(Cast, UnionBuilding) {
 }
 
 TEST(Args, ConsumptionOrderAndMessages) {
-  set_wrap_in_delimiters(
-      [](Value b, char32_t, char32_t, std::optional<Rel> size) -> SourceResult<Value> {
-        EcoVec<Value> parts;
-        parts.push_back(std::move(b));
-        if (size) parts.push_back(Value::relative(*size));
-        return make_array(std::vector<Value>(parts.begin(), parts.end()));
-      });
   const FunctionRecord& floor = math_floor();
   Value em2 = Value::length({0, 2});
   struct Case {
@@ -145,7 +139,18 @@ TEST(Args, ConsumptionOrderAndMessages) {
                                    {"size", Value::ratio({1.2})},
                                    {"", body()}}));
   ASSERT_TRUE(ok.ok());
-  EXPECT_EQ(repr_string(*ok), "([], 120% + 0pt)");
+  const auto& lr = static_cast<const LrElem&>(*ok->as_content().header);
+  ASSERT_TRUE(lr.size.has_value());
+  EXPECT_EQ(lr.size->ratio.v, 1.2);
+  EXPECT_EQ(repr_string(lr.body.v), "sequence([\u230A], [], [\u230B])");
+
+  // lr(a, b, c) joins its arguments with "," symbols.
+  EngineContext e;
+  Args parts = make_args({{"", Value::str("a")}, {"", Value::str("b")}, {"", Value::str("c")}});
+  auto built = element_record<LrElem>().construct(e, parts);
+  ASSERT_TRUE(built.ok());
+  EXPECT_EQ(repr_string(static_cast<const LrElem&>(*built->as_content().header).body.v),
+            "sequence([a], [,], [b], [,], [c])");
 }
 
 TEST(Args, TakeOperations) {

@@ -335,8 +335,8 @@ const FunctionRecord& math_round();
 const FunctionRecord& math_abs();
 const FunctionRecord& math_norm();
 
-// Wraps a body in delimiters (the math elements install it; their left/right
-// element is built there).
+// Wraps a body in delimiters; the left/right element of lr.h by default,
+// replaceable by the math elements.
 using WrapInDelimitersFn = SourceResult<Value> (*)(Value body, char32_t left, char32_t right,
                                                    std::optional<Rel> size);
 void set_wrap_in_delimiters(WrapInDelimitersFn fn);
