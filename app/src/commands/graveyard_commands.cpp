@@ -1,0 +1,77 @@
+// bury_text, list_graveyard, get_grave_entry, remove_grave_entry,
+// restore_grave_entry
+#include "app/store_commands.h"
+#include "lw-store/graveyard.h"
+#include "store_replies.h"
+
+namespace lw::app {
+
+namespace {
+
+using store::OpenBook;
+
+Reply bury_text(CommandContext& ctx) {
+  LW_TRY(std::string from_id, ctx.args.text("fromId"));
+  LW_TRY(std::string from_title, ctx.args.text("fromTitle"));
+  LW_TRY(std::string text, ctx.args.text("text"));
+  // A missing selection is the store's own refusal, not an argument error.
+  const nlohmann::json content = ctx.args.optional_value("content");
+  return on_book(ctx, [&](OpenBook& book) -> Reply {
+    auto s = store::bury_text_worker(book.folder, from_id, from_title, text, content);
+    if (!s) return fail(store_failure(s.error()));
+    return json_reply(store::grave_summary_to_json(*s));
+  });
+}
+
+Reply list_graveyard(CommandContext& ctx) {
+  return on_book(ctx, [&](OpenBook& book) -> Reply {
+    auto file = store::load_graveyard(book.folder);
+    if (!file) return fail(store_failure(file.error()));
+    nlohmann::ordered_json out = nlohmann::ordered_json::array();
+    for (auto it = file->entries.rbegin(); it != file->entries.rend(); ++it) {
+      out.push_back(store::grave_summary_to_json(store::grave_summary(*it)));
+    }
+    return json_reply(out);
+  });
+}
+
+Reply get_grave_entry(CommandContext& ctx) {
+  LW_TRY(std::string id, ctx.args.text("id"));
+  return on_book(ctx, [&](OpenBook& book) -> Reply {
+    auto e = store::find_grave_entry(book.folder, id);
+    if (!e) return fail(store_failure(e.error()));
+    return json_reply(store::grave_entry_to_json(*e));
+  });
+}
+
+Reply remove_grave_entry(CommandContext& ctx) {
+  LW_TRY(std::string id, ctx.args.text("id"));
+  return on_book(ctx, [&](OpenBook& book) -> Reply {
+    auto e = store::delete_grave_entry(book.folder, id);
+    if (!e) return fail(store_failure(e.error()));
+    return json_reply(store::grave_entry_to_json(*e));
+  });
+}
+
+Reply restore_grave_entry(CommandContext& ctx) {
+  LW_TRY(nlohmann::json raw, ctx.args.value("entry"));
+  auto entry = store::grave_entry_from_json(raw);
+  if (!entry) return fail(ctx.args.error("entry", entry.error()));
+  return on_book(ctx, [&](OpenBook& book) -> Reply {
+    auto r = store::put_back_grave_entry(book.folder, *entry);
+    if (!r) return fail(store_failure(r.error()));
+    return null_reply();
+  });
+}
+
+}  // namespace
+
+void register_graveyard_commands(Dispatcher& d) {
+  d.add("bury_text", bury_text);
+  d.add("list_graveyard", list_graveyard);
+  d.add("get_grave_entry", get_grave_entry);
+  d.add("remove_grave_entry", remove_grave_entry);
+  d.add("restore_grave_entry", restore_grave_entry);
+}
+
+}  // namespace lw::app

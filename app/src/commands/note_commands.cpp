@@ -1,0 +1,145 @@
+// list_notes, get_note, create_note, update_note, save_note_content,
+// delete_note, restore_deleted_note, set_note_map, note_backlinks, book_graph
+#include "app/store_commands.h"
+#include "lw-store/note_graph.h"
+#include "lw-store/note_maps.h"
+#include "lw-store/notes.h"
+#include "store_replies.h"
+
+namespace lw::app {
+
+namespace {
+
+using store::OpenBook;
+
+Reply list_notes(CommandContext& ctx) {
+  return on_book(ctx, [&](OpenBook& book) -> Reply {
+    nlohmann::ordered_json out = nlohmann::ordered_json::array();
+    for (const auto& s : store::list_note_summaries(book.folder)) {
+      out.push_back(store::note_summary_to_json(s));
+    }
+    return json_reply(out);
+  });
+}
+
+Reply get_note(CommandContext& ctx) {
+  LW_TRY(std::string id, ctx.args.text("id"));
+  return on_book(ctx, [&](OpenBook& book) -> Reply {
+    auto note = store::read_note(book.folder, id);
+    if (!note) return fail(store_failure(note.error()));
+    return json_reply(store::note_to_json(*note));
+  });
+}
+
+Reply create_note(CommandContext& ctx) {
+  LW_TRY(std::string kind, ctx.args.text("kind"));
+  LW_TRY(std::string title, ctx.args.text("title"));
+  return on_book(ctx, [&](OpenBook& book) -> Reply {
+    auto s = store::create_note_file(book.folder, kind, title);
+    if (!s) return fail(store_failure(s.error()));
+    return json_reply(store::note_summary_to_json(*s));
+  });
+}
+
+Reply update_note(CommandContext& ctx) {
+  LW_TRY(std::string id, ctx.args.text("id"));
+  LW_TRY(nlohmann::json raw, ctx.args.value("details"));
+  auto details = store::note_details_from_json(raw);
+  if (!details) return fail(ctx.args.error("details", details.error()));
+  return on_book(ctx, [&](OpenBook& book) -> Reply {
+    auto before = store::read_note(book.folder, id);
+    if (!before) return fail(store_failure(before.error()));
+    auto s = store::update_note_details(book.folder, id, *details);
+    if (!s) return fail(store_failure(s.error()));
+    std::uint64_t relinked = 0;
+    if (s->title != before->title) {
+      auto r = store::relink_notes(book.folder, before->title, s->title);
+      if (!r) return fail(store_failure(r.error()));
+      relinked = *r;
+    }
+    nlohmann::ordered_json out = nlohmann::ordered_json::object();
+    out["note"] = store::note_summary_to_json(*s);
+    out["relinked"] = relinked;
+    return json_reply(out);
+  });
+}
+
+Reply save_note_content(CommandContext& ctx) {
+  LW_TRY(std::string id, ctx.args.text("id"));
+  LW_TRY(nlohmann::json doc, ctx.args.value("doc"));
+  return on_book(ctx, [&](OpenBook& book) -> Reply {
+    auto r = store::save_note_doc(book.folder, id, doc);
+    if (!r) return fail(store_failure(r.error()));
+    return null_reply();
+  });
+}
+
+Reply delete_note(CommandContext& ctx) {
+  LW_TRY(std::string id, ctx.args.text("id"));
+  return on_book(ctx, [&](OpenBook& book) -> Reply {
+    auto note = store::delete_note_file(book.folder, id);
+    if (!note) return fail(store_failure(note.error()));
+    return json_reply(store::note_to_json(*note));
+  });
+}
+
+Reply restore_deleted_note(CommandContext& ctx) {
+  LW_TRY(nlohmann::json raw, ctx.args.value("note"));
+  auto note = store::note_from_json(raw);
+  if (!note) return fail(ctx.args.error("note", note.error()));
+  return on_book(ctx, [&](OpenBook& book) -> Reply {
+    auto r = store::restore_note_file(book.folder, *note);
+    if (!r) return fail(store_failure(r.error()));
+    return null_reply();
+  });
+}
+
+Reply set_note_map(CommandContext& ctx) {
+  LW_TRY(std::string id, ctx.args.text("id"));
+  LW_TRY(nlohmann::json raw, ctx.args.value("map"));
+  std::optional<store::NoteMap> map;
+  if (!raw.is_null()) {
+    auto m = store::note_map_from_json(raw);
+    if (!m) return fail(ctx.args.error("map", m.error()));
+    map = std::move(m).value();
+  }
+  return on_book(ctx, [&](OpenBook& book) -> Reply {
+    auto r = store::set_note_map(book.folder, id, map);
+    if (!r) return fail(store_failure(r.error()));
+    return null_reply();
+  });
+}
+
+Reply note_backlinks(CommandContext& ctx) {
+  LW_TRY(std::string id, ctx.args.text("id"));
+  return on_book(ctx, [&](OpenBook& book) -> Reply {
+    auto b = store::note_backlinks(book, id);
+    if (!b) return fail(store_failure(b.error()));
+    return json_reply(store::backlinks_to_json(*b));
+  });
+}
+
+Reply book_graph(CommandContext& ctx) {
+  return on_book(ctx, [&](OpenBook& book) -> Reply {
+    auto g = store::book_graph(book);
+    if (!g) return fail(store_failure(g.error()));
+    return json_reply(store::book_graph_to_json(*g));
+  });
+}
+
+}  // namespace
+
+void register_note_commands(Dispatcher& d) {
+  d.add("list_notes", list_notes);
+  d.add("get_note", get_note);
+  d.add("create_note", create_note);
+  d.add("update_note", update_note);
+  d.add("save_note_content", save_note_content);
+  d.add("delete_note", delete_note);
+  d.add("restore_deleted_note", restore_deleted_note);
+  d.add("set_note_map", set_note_map);
+  d.add("note_backlinks", note_backlinks);
+  d.add("book_graph", book_graph);
+}
+
+}  // namespace lw::app

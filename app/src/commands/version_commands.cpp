@@ -1,0 +1,103 @@
+// list_snapshots, get_snapshot, save_snapshot, rename_snapshot,
+// restore_snapshot, delete_snapshot, restore_deleted_snapshot
+#include "app/store_commands.h"
+#include "lw-store/versions.h"
+#include "store_replies.h"
+
+namespace lw::app {
+
+namespace {
+
+using store::OpenBook;
+
+Reply list_snapshots(CommandContext& ctx) {
+  LW_TRY(std::optional<std::string> unit, ctx.args.optional_text("unit"));
+  return on_book(ctx, [&](OpenBook& book) -> Reply {
+    const auto versions = store::list_versions(book.folder);
+    nlohmann::ordered_json out = nlohmann::ordered_json::array();
+    for (auto it = versions.rbegin(); it != versions.rend(); ++it) {
+      if (unit && it->unit_id != *unit) continue;
+      out.push_back(store::version_summary_to_json(store::version_summary(*it)));
+    }
+    return json_reply(out);
+  });
+}
+
+Reply get_snapshot(CommandContext& ctx) {
+  LW_TRY(std::string id, ctx.args.text("id"));
+  return on_book(ctx, [&](OpenBook& book) -> Reply {
+    auto s = store::read_version(book.folder, id);
+    if (!s) return fail(store_failure(s.error()));
+    return json_reply(store::snapshot_to_json(*s));
+  });
+}
+
+Reply save_snapshot(CommandContext& ctx) {
+  LW_TRY(std::string unit, ctx.args.text("unit"));
+  LW_TRY(std::string name, ctx.args.text("name"));
+  return on_book(ctx, [&](OpenBook& book) -> Reply {
+    auto s = store::save_unit_version(book, unit, name);
+    if (!s) return fail(store_failure(s.error()));
+    return json_reply(store::version_summary_to_json(*s));
+  });
+}
+
+Reply rename_snapshot(CommandContext& ctx) {
+  LW_TRY(std::string id, ctx.args.text("id"));
+  LW_TRY(std::string name, ctx.args.text("name"));
+  return on_book(ctx, [&](OpenBook& book) -> Reply {
+    auto s = store::rename_version(book.folder, id, name);
+    if (!s) return fail(store_failure(s.error()));
+    return json_reply(store::version_summary_to_json(*s));
+  });
+}
+
+Reply restore_snapshot(CommandContext& ctx) {
+  LW_TRY(std::string id, ctx.args.text("id"));
+  return on_book(ctx, [&](OpenBook& book) -> Reply {
+    auto r = store::restore_version(book, id);
+    if (!r) return fail(store_failure(r.error()));
+    nlohmann::ordered_json saved = nlohmann::ordered_json::object();
+    saved["bytes"] = r->saved.bytes;
+    saved["backedUp"] = r->saved.backed_up;
+    saved["savedAt"] = r->saved.saved_at;
+    nlohmann::ordered_json out = nlohmann::ordered_json::object();
+    out["snapshot"] = store::version_summary_to_json(r->automatic);
+    out["saved"] = std::move(saved);
+    return json_reply(out);
+  });
+}
+
+Reply delete_snapshot(CommandContext& ctx) {
+  LW_TRY(std::string id, ctx.args.text("id"));
+  return on_book(ctx, [&](OpenBook& book) -> Reply {
+    auto s = store::delete_version(book.folder, id);
+    if (!s) return fail(store_failure(s.error()));
+    return json_reply(store::snapshot_to_json(*s));
+  });
+}
+
+Reply restore_deleted_snapshot(CommandContext& ctx) {
+  LW_TRY(nlohmann::json raw, ctx.args.value("snapshot"));
+  auto s = store::snapshot_from_json(raw);
+  if (!s) return fail(ctx.args.error("snapshot", s.error()));
+  return on_book(ctx, [&](OpenBook& book) -> Reply {
+    auto r = store::restore_deleted_version(book.folder, *s);
+    if (!r) return fail(store_failure(r.error()));
+    return null_reply();
+  });
+}
+
+}  // namespace
+
+void register_version_commands(Dispatcher& d) {
+  d.add("list_snapshots", list_snapshots);
+  d.add("get_snapshot", get_snapshot);
+  d.add("save_snapshot", save_snapshot);
+  d.add("rename_snapshot", rename_snapshot);
+  d.add("restore_snapshot", restore_snapshot);
+  d.add("delete_snapshot", delete_snapshot);
+  d.add("restore_deleted_snapshot", restore_deleted_snapshot);
+}
+
+}  // namespace lw::app
