@@ -97,22 +97,17 @@ ErrorRec* error_of(const SyntaxNode& n) { return NodeAccess::error(n); }
 WarnedRec* warned_of(const SyntaxNode& n) { return NodeAccess::warned(n); }
 }  // namespace
 
-SyntaxNode SyntaxNode::leaf(SyntaxKind kind, std::string_view text) {
+SyntaxNode SyntaxNode::heap_leaf(SyntaxKind kind, std::string_view text) {
   SyntaxNode n;
   n.kind_ = kind;
-  if (text.size() <= sizeof(n.inline_)) {
-    std::memcpy(n.inline_, text.data(), text.size());
-    n.inline_len_ = static_cast<std::uint8_t>(text.size());
-  } else {
-    support::expect(text.size() < 0xFFFFFFFFu, "a token shorter than 4 GiB");
-    void* mem = ::operator new(offsetof(detail::TextBuf, data) + text.size());
-    auto* buf = static_cast<detail::TextBuf*>(mem);
-    new (&buf->rc) std::atomic<std::uint32_t>(1);
-    std::memcpy(buf->data, text.data(), text.size());
-    n.buf_ = buf;
-    n.heap_text_ = true;
-    n.heap_len_ = static_cast<std::uint32_t>(text.size());
-  }
+  support::expect(text.size() < 0xFFFFFFFFu, "a token shorter than 4 GiB");
+  void* mem = ::operator new(offsetof(detail::TextBuf, data) + text.size());
+  auto* buf = static_cast<detail::TextBuf*>(mem);
+  new (&buf->rc) std::atomic<std::uint32_t>(1);
+  std::memcpy(buf->data, text.data(), text.size());
+  n.buf_ = buf;
+  n.heap_text_ = true;
+  n.heap_len_ = static_cast<std::uint32_t>(text.size());
   return n;
 }
 
@@ -180,19 +175,6 @@ SyntaxNode::SyntaxNode(const SyntaxNode& o) noexcept
   } else if (heap_text_) {
     retain(buf_->rc);
   }
-}
-
-SyntaxNode::SyntaxNode(SyntaxNode&& o) noexcept
-    : form_(o.form_),
-      kind_(o.kind_),
-      heap_text_(o.heap_text_),
-      inline_len_(o.inline_len_),
-      heap_len_(o.heap_len_),
-      span_(o.span_) {
-  std::memcpy(inline_, o.inline_, sizeof(inline_));
-  o.form_ = NodeForm::Leaf;
-  o.heap_text_ = false;
-  o.inline_len_ = 0;
 }
 
 SyntaxNode& SyntaxNode::operator=(const SyntaxNode& o) noexcept {
@@ -282,7 +264,7 @@ const SyntaxNode& SyntaxNode::unwarned() const {
   return *n;
 }
 
-std::size_t SyntaxNode::len() const {
+std::size_t SyntaxNode::record_len() const {
   switch (form_) {
     case NodeForm::Leaf:
       return heap_text_ ? heap_len_ : inline_len_;

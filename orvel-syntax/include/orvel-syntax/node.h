@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -37,7 +38,14 @@ class SyntaxNode {
  public:
   // An empty `End` leaf.
   SyntaxNode() noexcept : form_(NodeForm::Leaf), kind_(SyntaxKind::End), heap_text_(false) {}
-  static SyntaxNode leaf(SyntaxKind kind, std::string_view text);
+  static SyntaxNode leaf(SyntaxKind kind, std::string_view text) {
+    if (text.size() > sizeof(inline_)) return heap_leaf(kind, text);
+    SyntaxNode n;
+    n.kind_ = kind;
+    std::memcpy(n.inline_, text.data(), text.size());
+    n.inline_len_ = static_cast<std::uint8_t>(text.size());
+    return n;
+  }
   static SyntaxNode inner(SyntaxKind kind, std::vector<SyntaxNode> children);
   // The same, moving the children out of `children` (left as empty leaves).
   static SyntaxNode inner_moved(SyntaxKind kind, std::span<SyntaxNode> children);
@@ -45,10 +53,23 @@ class SyntaxNode {
   static SyntaxNode error(std::string_view message, std::string_view text);
 
   SyntaxNode(const SyntaxNode& other) noexcept;
-  SyntaxNode(SyntaxNode&& other) noexcept;
+  SyntaxNode(SyntaxNode&& other) noexcept
+      : form_(other.form_),
+        kind_(other.kind_),
+        heap_text_(other.heap_text_),
+        inline_len_(other.inline_len_),
+        heap_len_(other.heap_len_),
+        span_(other.span_) {
+    std::memcpy(inline_, other.inline_, sizeof(inline_));
+    other.form_ = NodeForm::Leaf;
+    other.heap_text_ = false;
+    other.inline_len_ = 0;
+  }
   SyntaxNode& operator=(const SyntaxNode& other) noexcept;
   SyntaxNode& operator=(SyntaxNode&& other) noexcept;
-  ~SyntaxNode() { release(); }
+  ~SyntaxNode() {
+    if (form_ != NodeForm::Leaf || heap_text_) release();
+  }
 
   NodeForm form() const { return form_; }
   SyntaxKind kind() const { return kind_; }
@@ -62,7 +83,10 @@ class SyntaxNode {
   // The node a warned node wraps (through nested warnings); itself otherwise.
   const SyntaxNode& unwarned() const;
 
-  std::size_t len() const;
+  std::size_t len() const {
+    if (form_ == NodeForm::Leaf) return heap_text_ ? heap_len_ : inline_len_;
+    return record_len();
+  }
   // A leaf's or an error node's text; empty for an inner node.
   std::string_view text() const;
   // The text of the whole subtree.
@@ -116,6 +140,8 @@ class SyntaxNode {
 
  private:
   void release() noexcept;
+  static SyntaxNode heap_leaf(SyntaxKind kind, std::string_view text);
+  std::size_t record_len() const;
   void make_unique();
   detail::Rec* rec() const { return rec_; }
 
@@ -125,7 +151,7 @@ class SyntaxNode {
   std::uint8_t inline_len_ = 0;
   std::uint32_t heap_len_ = 0;
   union {
-    char inline_[16];
+    char inline_[16] = {};
     detail::TextBuf* buf_;
     detail::Rec* rec_;
   };
