@@ -5,6 +5,7 @@
 #include "orvel-library/element.h"
 #include "orvel-library/equal.h"
 #include "orvel-library/lr.h"
+#include "orvel-library/math_tables.h"
 #include "orvel-library/repr.h"
 
 namespace orvel::library {
@@ -161,8 +162,14 @@ HintedResult<Value> func_from_value(Value v) {
     }
     case ValueKind::Symbol: {
       std::string text = symbol_resolve_text(v);
-      if (text == "\u2308") return Value::func_native(&math_ceil(), kDetachedSpan);
-      if (text == "\u230A") return Value::func_native(&math_floor(), kDetachedSpan);
+      if (auto mark = lookup_accent_variant(text))
+        return Value::func_native(accent_function(*mark), kDetachedSpan);
+      if (auto c = single_char(text)) {
+        if (*c == U'\u2308') return Value::func_native(&math_ceil(), kDetachedSpan);
+        if (*c == U'\u230A') return Value::func_native(&math_floor(), kDetachedSpan);
+        if (const FunctionRecord* lr = delimiter_function(*c))
+          return Value::func_native(lr, kDetachedSpan);
+      }
       return support::err(hinted(Str("symbol " + text + " is not callable")));
     }
     default:

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "orvel-library/accent.h"
 #include "orvel-library/content.h"
 #include "orvel-library/equal.h"
 #include "orvel-library/func.h"
@@ -209,6 +210,19 @@ TEST(Func, TypeConstructor) {
   ASSERT_TRUE(floor.ok());
   EXPECT_EQ(floor->as_func().native(), &math_floor());
   EXPECT_EQ(func_from_value(Value::symbol_single("ab")).error()[0], "symbol ab is not callable");
+
+  // Accents and opening delimiters are callable too.
+  auto arrow = func_from_value(Value::symbol_single("\u2192"));
+  ASSERT_TRUE(arrow.ok());
+  EXPECT_EQ(arrow->as_func().native()->title, "Accent (\u20D7)");
+  auto paren = func_from_value(Value::symbol_single("("));
+  ASSERT_TRUE(paren.ok());
+  EXPECT_EQ(paren->as_func().native()->title, "() Left/Right");
+  EXPECT_EQ(paren->as_func().native()->docs, "Wraps an expression in ().");
+  EXPECT_EQ(func_from_value(Value::symbol_single(")")).error()[0], "symbol ) is not callable");
+  auto call_accent = call(*arrow->as_func().native(), make_args({{"", body()}}));
+  ASSERT_TRUE(call_accent.ok());
+  EXPECT_EQ(call_accent->as_content().elem, &element_record<AccentElem>());
 }
 
 TEST(Func, WithPrependsInOrder) {
