@@ -80,6 +80,8 @@ int main(int argc, char** argv) {
     }
     json counts = ok(app.call("word_counts"), "word_counts");
 
+    std::map<std::string, std::uint64_t> words;
+    for (const auto& w : counts["units"]) words[w["id"]] = w["words"];
     const json& p = project["project"];
     std::cout << "Book:    " << p["title"].get<std::string>() << "\n"
               << "Author:  " << p["author"].get<std::string>() << "\n"
@@ -90,11 +92,11 @@ int main(int argc, char** argv) {
     for (const auto& u : p["units"]) {
       unsigned level = u["level"].get<unsigned>();
       std::string id = u["id"];
-      std::printf("  %s %s%-30s %6llu\n", kLevel[level > 2 ? 2 : level], level == 2 ? "  " : "",
-                  u["title"].get<std::string>().c_str(),
-                  static_cast<unsigned long long>(counts["units"][id].get<std::uint64_t>()));
+      std::string name = (level >= 2 ? "  " : "") + u["title"].get<std::string>();
+      std::printf("  %s %-32s %6llu\n", kLevel[level > 2 ? 2 : level], name.c_str(),
+                  static_cast<unsigned long long>(words[id]));
     }
-    std::printf("  %-40s %6llu\n", "Total",
+    std::printf("  %-40s %6llu\n", "Total words",
                 static_cast<unsigned long long>(counts["total"].get<std::uint64_t>()));
     std::cout.flush();
     ok(app.call("close_project"), "close_project");

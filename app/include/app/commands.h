@@ -9,13 +9,14 @@ class Dispatcher;
 
 void register_all_commands(Dispatcher& dispatcher);
 
-// create_project, open_project, close_project, rename_book,
-// set_book_details, word_counts, set_ui_language
+// create_project, open_project, close_project, set_ui_language
 void register_book_commands(Dispatcher& dispatcher);
 // add_unit, rename_unit, move_unit, set_unit_level, set_unit_kind,
-// set_unit_meta, set_unit_flags, remove_unit, restore_unit
+// set_unit_meta, set_unit_flags, remove_unit, restore_unit, rename_book,
+// set_book_details
 void register_binder_commands(Dispatcher& dispatcher);
-// load_unit, save_unit, save_unit_checkpoint, list_backups, restore_backup
+// load_unit, save_unit, save_unit_checkpoint, list_backups, restore_backup,
+// word_counts
 void register_chapter_commands(Dispatcher& dispatcher);
 // add_picture, read_picture
 void register_picture_commands(Dispatcher& dispatcher);

@@ -2,6 +2,11 @@
 
 namespace lw::app {
 
-void register_all_commands(Dispatcher& /*dispatcher*/) {}
+void register_all_commands(Dispatcher& dispatcher) {
+  register_book_commands(dispatcher);
+  register_binder_commands(dispatcher);
+  register_chapter_commands(dispatcher);
+  register_picture_commands(dispatcher);
+}
 
 }  // namespace lw::app

@@ -1,0 +1,100 @@
+// Books as a whole: creating, opening and closing one, and the interface
+// language.
+#include <filesystem>
+#include <system_error>
+
+#include "app/app_state.h"
+#include "app/commands.h"
+#include "app/dispatcher.h"
+#include "app/json_text.h"
+#include "app/platform.h"
+#include "app/project_summary.h"
+#include "lw-json/json.h"
+#include "lw-layout/interface_language.h"
+#include "lw-store/create_book.h"
+#include "lw-store/open_book.h"
+#include "lw-store/slugify.h"
+
+namespace lw::app {
+namespace {
+namespace fs = std::filesystem;
+
+// {"project":{...},"report":{...}}: what opening or creating a book answers.
+std::string opened_json(const store::OpenBook& book, const store::OpenReport& report) {
+  std::string out = "{";
+  serialize_project_summary(project_summary(book), out);
+  out += ",\"report\":";
+  out += lw::json::write_compact(store::open_report_json(report));
+  out += '}';
+  return out;
+}
+
+// Puts a newly made or opened book in place of the current one.
+Reply install_book(AppState& state, store::OpenBook book, const store::OpenReport& report) {
+  auto guard = state.book.lock();
+  if (guard.broken()) return fail(Failure(std::string(kInternalFailure)));
+  std::string answer = opened_json(book, report);
+  *guard = std::move(book);
+  return answer;
+}
+
+// A folder for a new book in the books folder: the slug of the title and
+// ".lwstudio", or the slug, "-", a number and ".lwstudio" when that is taken.
+fs::path new_book_folder(const fs::path& books, std::string_view title) {
+  std::string slug = store::slugify(title);
+  std::error_code ec;
+  fs::path candidate = books / (slug + ".lwstudio");
+  for (int n = 2; fs::exists(fs::symlink_status(candidate, ec)); ++n)
+    candidate = books / (slug + "-" + std::to_string(n) + ".lwstudio");
+  return candidate;
+}
+
+Reply create_project(CommandContext& c) {
+  LW_TRY(auto title, c.args.text("title"));
+  LW_TRY(auto author, c.args.optional_text("author"));
+  std::error_code ec;
+  fs::create_directories(c.folders.books, ec);
+  if (ec) return fail(store_failure(store::store_io_error("creating the books folder", ec)));
+  fs::path folder = new_book_folder(c.folders.books, title);
+  auto made = store::create_book(folder, title, author.value_or(""));
+  if (!made.ok()) return fail(store_failure(made.error()));
+  return install_book(c.state, std::move(made).value(), store::OpenReport{});
+}
+
+Reply open_project(CommandContext& c) {
+  LW_TRY(auto path, c.args.text("path"));
+  {
+    // The current book goes first, so reopening it in this window works.
+    auto guard = c.state.book.lock();
+    if (guard.broken()) return fail(Failure(std::string(kInternalFailure)));
+    guard->reset();
+  }
+  auto opened = store::open_book(fs::path(path));
+  if (!opened.ok()) return fail(store_failure(opened.error()));
+  auto& o = opened.value();
+  return install_book(c.state, std::move(o.book), o.report);
+}
+
+Reply close_project(CommandContext& c) {
+  auto guard = c.state.book.lock();
+  if (guard.broken()) return fail(Failure(std::string(kInternalFailure)));
+  guard->reset();
+  return std::string("null");
+}
+
+Reply set_ui_language_command(CommandContext& c) {
+  LW_TRY(auto language, c.args.text("language"));
+  lw::layout::set_ui_language(language);
+  return std::string("null");
+}
+
+}  // namespace
+
+void register_book_commands(Dispatcher& d) {
+  d.add("create_project", create_project);
+  d.add("open_project", open_project);
+  d.add("close_project", close_project);
+  d.add("set_ui_language", set_ui_language_command);
+}
+
+}  // namespace lw::app
