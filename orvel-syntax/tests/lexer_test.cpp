@@ -114,6 +114,14 @@ const Case kCases[] = {
     {"none after dots", C, "..none", "Dots \"..\"\nNone \"none\"\n"},
     {"underscore", C, "_", "Underscore \"_\"\n"},
     {"hyphen ident", C, "a-b", "Ident \"a-b\"\n"},
+    {"or or", C, "||",
+     "Error \"||\"\nerror: `||` is not valid in code\nhint: in Orvel, `or` is used for logical "
+     "OR\n"},
+    {"tilde eq", C, "~=",
+     "Error \"~=\"\nerror: `~=` is not valid in code\nhint: in Orvel, `!=` is used for "
+     "not-equal\n"},
+    {"single bar", C, "|", "Error \"|\"\nerror: the character `|` is not valid in code\n"},
+    {"unicode minus", C, "a\u2212=1", "Ident \"a\"\nHyphEq \"\u2212=\"\nInt \"1\"\n"},
     {"and and", C, "&&",
      "Error \"&&\"\nerror: `&&` is not valid in code\nhint: in Orvel, `and` is used for logical "
      "AND\n"},
