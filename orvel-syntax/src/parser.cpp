@@ -1239,6 +1239,23 @@ class Parser {
     }
   }
 
+  // The comma-separated items of a parenthesized list, up to a terminator;
+  // a token that cannot start an item is reported and skipped. Reports
+  // whether a comma was eaten.
+  template <class F>
+  bool comma_list(const KindSet& start, F&& item) {
+    bool comma = false;
+    while (!kTerminators.contains(kind())) {
+      if (!start.contains(kind())) {
+        unexpected();
+        continue;
+      }
+      item(marker());
+      if (!kTerminators.contains(kind()) && expect(K::Comma)) comma = true;
+    }
+    return comma;
+  }
+
   SyntaxKind collection() {
     enum class Decided { None, Array, Dict } decided = Decided::None;
     std::size_t count = 0;
@@ -1248,12 +1265,7 @@ class Parser {
     with_nl(nl(NlKind::Ignore), [&] {
       assert_kind(K::LeftParen);
       if (eat_if(K::Colon)) decided = Decided::Dict;
-      while (!kTerminators.contains(kind())) {
-        if (!kItemStart.contains(kind())) {
-          unexpected();
-          continue;
-        }
-        std::size_t item = marker();
+      bool commas = comma_list(kItemStart, [&](std::size_t item) {
         if (at(K::Dots)) {
           eat();
           code_expr();
@@ -1293,8 +1305,8 @@ class Parser {
           }
         }
         ++count;
-        if (!kTerminators.contains(kind()) && expect(K::Comma)) maybe_paren = false;
-      }
+      });
+      if (commas) maybe_paren = false;
       expect_closing_delimiter(m, K::RightParen);
     });
     if (count == 1 && maybe_paren) return K::Parenthesized;
@@ -1495,12 +1507,7 @@ class Parser {
     std::size_t count = 0;
     with_nl(nl(NlKind::Ignore), [&] {
       assert_kind(K::LeftParen);
-      while (!kTerminators.contains(kind())) {
-        if (!kDestructItem.contains(kind())) {
-          unexpected();
-          continue;
-        }
-        std::size_t item = marker();
+      bool commas = comma_list(kDestructItem, [&](std::size_t item) {
         if (at(K::Dots)) {
           sink_item(item, reassign, set, "binding", "only one destructuring sink is allowed", sink);
           ++count;
@@ -1525,8 +1532,8 @@ class Parser {
           }
           ++count;
         }
-        if (!kTerminators.contains(kind()) && expect(K::Comma)) maybe_paren = false;
-      }
+      });
+      if (commas) maybe_paren = false;
       expect_closing_delimiter(m, K::RightParen);
     });
     wrap(m, count == 1 && maybe_paren && !sink ? K::Parenthesized : K::Destructuring);
@@ -1537,12 +1544,7 @@ class Parser {
     bool sink = false;
     with_nl(nl(NlKind::Ignore), [&] {
       assert_kind(K::LeftParen);
-      while (!kTerminators.contains(kind())) {
-        if (!kDestructItem.contains(kind())) {
-          unexpected();
-          continue;
-        }
-        std::size_t item = marker();
+      comma_list(kDestructItem, [&](std::size_t item) {
         if (at(K::Dots)) {
           sink_item(item, false, set, "parameter", "only one argument sink is allowed", sink);
         } else {
@@ -1553,8 +1555,7 @@ class Parser {
             wrap(item, K::Named);
           }
         }
-        if (!kTerminators.contains(kind())) expect(K::Comma);
-      }
+      });
       expect_closing_delimiter(m, K::RightParen);
     });
   }
@@ -1582,12 +1583,7 @@ class Parser {
     with_nl(nl(NlKind::Ignore), [&] {
       std::size_t p = marker();
       assert_kind(K::LeftParen);
-      while (!kTerminators.contains(kind())) {
-        if (!kItemStart.contains(kind())) {
-          unexpected();
-          continue;
-        }
-        std::size_t item = marker();
+      comma_list(kItemStart, [&](std::size_t item) {
         if (at(K::Dots)) {
           eat();
           code_expr();
@@ -1606,8 +1602,7 @@ class Parser {
             wrap(item, K::Named);
           }
         }
-        if (!kTerminators.contains(kind())) expect(K::Comma);
-      }
+      });
       expect_closing_delimiter(p, K::RightParen);
     });
   }
