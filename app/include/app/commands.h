@@ -20,5 +20,13 @@ void register_binder_commands(Dispatcher& dispatcher);
 void register_chapter_commands(Dispatcher& dispatcher);
 // add_picture, read_picture
 void register_picture_commands(Dispatcher& dispatcher);
+// get_format, set_format
+void register_format_commands(Dispatcher& dispatcher);
+// format_profiles, cover_printers
+void register_profile_commands(Dispatcher& dispatcher);
+// export_data, save_word, save_epub, show_export
+void register_export_commands(Dispatcher& dispatcher);
+// cover_geometry
+void register_cover_commands(Dispatcher& dispatcher);
 
 }  // namespace lw::app

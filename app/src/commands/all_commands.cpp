@@ -7,6 +7,10 @@ void register_all_commands(Dispatcher& dispatcher) {
   register_binder_commands(dispatcher);
   register_chapter_commands(dispatcher);
   register_picture_commands(dispatcher);
+  register_format_commands(dispatcher);
+  register_profile_commands(dispatcher);
+  register_export_commands(dispatcher);
+  register_cover_commands(dispatcher);
 }
 
 }  // namespace lw::app

@@ -1,0 +1,124 @@
+// export_data, save_word, save_epub and show_export: the book's text as data
+// for the front end's Word and EPUB writers, the finished files stored in the
+// book's exports folder, and the last export shown in the file manager.
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/commands.h"
+#include "app/dispatcher.h"
+#include "app/export_checks.h"
+#include "app/exports.h"
+#include "app/json_text.h"
+#include "app/platform.h"
+#include "lw-store/book_order.h"
+
+namespace lw::app {
+
+bool word_bytes_acceptable(std::string_view bytes) {
+  return bytes.size() >= 2 && bytes.substr(0, 2) == "PK" && bytes.size() <= kMaxSavedExportBytes;
+}
+
+bool epub_bytes_acceptable(std::string_view bytes) {
+  // EPUB wants the "mimetype" entry first and stored, so its name and its
+  // content stand right after the 30-byte local header of the archive.
+  return bytes.size() >= 58 && bytes.substr(0, 2) == "PK" && bytes.substr(30, 8) == "mimetype" &&
+         bytes.substr(38, 20) == "application/epub+zip" && bytes.size() <= kMaxSavedExportBytes;
+}
+
+bool numbered_in_export(std::string_view kind, const json::Value& flags) {
+  if (kind != "chapter") return false;
+  if (!flags.is_object()) return true;
+  auto it = flags.find("numbered");
+  return it == flags.end() || !it->is_boolean() || it->get<bool>();
+}
+
+namespace {
+
+constexpr std::string_view kWordRefused = "The Word file couldn't be saved.";
+constexpr std::string_view kEbookRefused = "The ebook couldn't be saved.";
+constexpr std::string_view kNothingToShow = "There is no exported file to show yet.";
+constexpr std::string_view kCouldNotOpen =
+    "Windows wouldn't open it. The file is in your book's exports folder.";
+
+struct ExportBook {
+  std::string title;
+  std::string author;
+  std::vector<store::FlatUnit> units;
+};
+
+Reply export_data(CommandContext& c) {
+  LW_TRY(ExportBook book,
+         with_open_book(c.state, [](store::OpenBook& b) -> support::Result<ExportBook, Failure> {
+           auto units = store::flatten_binder(b);
+           if (!units.ok()) return support::err(store_failure(units.error()));
+           return ExportBook{b.project.meta.title, b.project.meta.author, std::move(units).value()};
+         }));
+  std::string out = "{\"title\":" + json_string(book.title) +
+                    ",\"author\":" + json_string(book.author) +
+                    ",\"year\":" + std::to_string(current_year()) + ",\"chapters\":[";
+  bool first = true;
+  for (const auto& unit : book.units) {
+    if (!first) out += ',';
+    first = false;
+    out += "{\"title\":" + json_string(unit.title);
+    out += ",\"numbered\":";
+    out += numbered_in_export(unit.kind, unit.flags) ? "true" : "false";
+    out += ",\"kind\":" + json_string(unit.kind);
+    out += ",\"flags\":" + compact_json(unit.flags);
+    out += ",\"doc\":" + compact_json(unit.doc) + "}";
+  }
+  out += "]}";
+  return out;
+}
+
+Reply save_word(CommandContext& c) {
+  if (!c.request.body || !word_bytes_acceptable(*c.request.body))
+    return fail(Failure(std::string(kWordRefused)));
+  return export_reply(write_export_file(c.state, *c.request.body, "Word file", "word.docx"));
+}
+
+Reply save_epub(CommandContext& c) {
+  if (!c.request.body || !epub_bytes_acceptable(*c.request.body))
+    return fail(Failure(std::string(kEbookRefused)));
+  return export_reply(write_export_file(c.state, *c.request.body, "ebook", "ebook.epub"));
+}
+
+Reply show_export(CommandContext& c, const std::string& opener) {
+  LW_TRY(bool open, c.args.boolean("open"));
+  std::filesystem::path path;
+  {
+    auto last = c.state.last_export.lock();
+    if (last.broken()) return fail(Failure(std::string(kPleaseRestart)));
+    std::error_code ec;
+    if (!last->has_value() || !std::filesystem::is_regular_file(**last, ec))
+      return fail(Failure(std::string(kNothingToShow)));
+    path = **last;
+  }
+  // The desktop's opener takes one path: the file itself opens it in its
+  // default program; its folder stands in for showing it selected.
+  auto started = open_folder(open ? path : path.parent_path(), opener);
+  if (!started.ok()) return fail(Failure(std::string(kCouldNotOpen), started.error()));
+  return std::string("null");
+}
+
+}  // namespace
+
+void register_export_commands(Dispatcher& dispatcher, std::string opener) {
+  dispatcher.add("export_data", export_data);
+  dispatcher.add("save_word", save_word);
+  dispatcher.add("save_epub", save_epub);
+  dispatcher.add("show_export", [opener = std::move(opener)](CommandContext& c) {
+    return show_export(c, opener);
+  });
+}
+
+void register_export_commands(Dispatcher& dispatcher) {
+  register_export_commands(dispatcher, "xdg-open");
+}
+
+}  // namespace lw::app
