@@ -22,6 +22,8 @@
 namespace lw::store {
 namespace {
 
+using testing::any_temporary;
+using testing::HooksGuard;
 using testing::TestFolder;
 
 constexpr int kKills = 200;
@@ -60,12 +62,6 @@ pid_t start_writer(const std::filesystem::path& folder, int pipe_write_end, int 
     write_forever(folder, pipe_write_end);
   }
   return pid;
-}
-
-bool any_temporary(const std::filesystem::path& dir) {
-  for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
-    if (e.path().filename().string().find(".lwtmp-") != std::string::npos) return true;
-  return false;
 }
 
 // Several books at once, each with its own writer, so that starting the

@@ -16,6 +16,8 @@
 namespace lw::store {
 namespace {
 
+using testing::any_temporary;
+using testing::HooksGuard;
 using testing::PinnedClock;
 using testing::TestFolder;
 
@@ -25,20 +27,6 @@ const std::string kDiskFull =
 const std::string kNotAllowed =
     "Larkwell Studio isn't allowed to change files here (saving the book's contents list). Try "
     "saving your book in your Documents folder.";
-
-class HooksGuard {
- public:
-  explicit HooksGuard(WriteAtomicHooks hooks) {
-    set_write_atomic_hooks_for_testing(std::move(hooks));
-  }
-  ~HooksGuard() { set_write_atomic_hooks_for_testing({}); }
-};
-
-bool any_temporary(const std::filesystem::path& dir) {
-  for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
-    if (e.path().filename().string().find(".lwtmp-") != std::string::npos) return true;
-  return false;
-}
 
 // Injected failures: they behave as the system's would, also for root, who
 // may write into read-only folders.

@@ -16,6 +16,8 @@
 namespace lw::store {
 namespace {
 
+using testing::any_temporary;
+using testing::HooksGuard;
 using testing::PinnedClock;
 using testing::TestFolder;
 
@@ -199,20 +201,6 @@ TEST(Ids, ThreadsDrawTheirOwnKeys) {
 
 // ---- write_atomic ----
 
-class HooksGuard {
- public:
-  explicit HooksGuard(WriteAtomicHooks hooks) {
-    set_write_atomic_hooks_for_testing(std::move(hooks));
-  }
-  ~HooksGuard() { set_write_atomic_hooks_for_testing({}); }
-};
-
-bool has_temporary(const TestFolder& folder, const std::string& rel = "") {
-  for (const std::string& name : folder.names(rel))
-    if (name.find(".lwtmp-") != std::string::npos) return true;
-  return false;
-}
-
 TEST(WriteAtomic, TemporaryNames) {
   EXPECT_EQ(atomic_temp_path("units/0003-the-storm.json", "9f04c2ab"),
             std::filesystem::path("units/.0003-the-storm.json.lwtmp-9f04c2ab"));
@@ -239,7 +227,7 @@ TEST(WriteAtomic, ReplacesContents) {
   EXPECT_EQ(folder.read("a.json"), "new contents");
   ASSERT_TRUE(write_atomic(folder / "b.json", "").ok());
   EXPECT_TRUE(folder.exists("b.json"));
-  EXPECT_FALSE(has_temporary(folder));
+  EXPECT_FALSE(any_temporary(folder.path()));
 }
 
 TEST(WriteAtomic, FailedStepLeavesTargetAndNoTemporary) {
@@ -261,7 +249,7 @@ TEST(WriteAtomic, FailedStepLeavesTargetAndNoTemporary) {
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().value(), c.error);
     EXPECT_EQ(folder.read("a.json"), "old");
-    EXPECT_FALSE(has_temporary(folder));
+    EXPECT_FALSE(any_temporary(folder.path()));
   }
 }
 
@@ -298,7 +286,7 @@ TEST(WriteAtomic, RenameRetriesWhileTargetIsInUse) {
     EXPECT_EQ(r.ok(), c.replaced);
     EXPECT_EQ(folder.read("a.json"), c.replaced ? "new" : "old");
     EXPECT_EQ(waits, c.waits);
-    EXPECT_FALSE(has_temporary(folder));
+    EXPECT_FALSE(any_temporary(folder.path()));
     if (!c.replaced) {
       EXPECT_EQ(r.error().value(), EACCES);
     }

@@ -11,6 +11,8 @@
 namespace lw::store {
 namespace {
 
+using testing::any_temporary;
+using testing::HooksGuard;
 using testing::PinnedClock;
 using testing::TestFolder;
 
@@ -26,12 +28,6 @@ void make_book(const TestFolder& f, const std::string& project = kProject) {
   f.write("project.json", project);
   f.write("units/0001-a.json", kDoc);
   f.write("units/0002-b.json", kDoc);
-}
-
-bool any_temporary(const std::filesystem::path& dir) {
-  for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
-    if (e.path().filename().string().find(".lwtmp-") != std::string::npos) return true;
-  return false;
 }
 
 TEST(OpenBook, GoodBookOpensWithEmptyReport) {

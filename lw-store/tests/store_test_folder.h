@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "lw-store/clock.h"
+#include "lw-store/write_atomic.h"
 
 namespace lw::store::testing {
 
@@ -68,5 +69,21 @@ class PinnedClock {
  private:
   std::uint64_t ms_;
 };
+
+// Fault hooks of write_atomic for the life of the object.
+class HooksGuard {
+ public:
+  explicit HooksGuard(WriteAtomicHooks hooks) {
+    set_write_atomic_hooks_for_testing(std::move(hooks));
+  }
+  ~HooksGuard() { set_write_atomic_hooks_for_testing({}); }
+};
+
+// True when a temporary of write_atomic lies anywhere below `dir`.
+inline bool any_temporary(const std::filesystem::path& dir) {
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+    if (e.path().filename().string().find(".lwtmp-") != std::string::npos) return true;
+  return false;
+}
 
 }  // namespace lw::store::testing
