@@ -233,6 +233,14 @@ TEST(ElementModel, EveryFieldKind) {
   ASSERT_EQ(set->size(), 2u);
   EXPECT_EQ((*set)[0].property()->field, 0);
   EXPECT_EQ((*set)[1].property()->field, 2);
+  // A shorthand in a set rule sets the field it stands for.
+  Args shorthand_set(1, {});
+  shorthand_set.push_named("twice", Value::integer(3));
+  auto via = rec.set(e, shorthand_set);
+  ASSERT_TRUE(via.ok());
+  ASSERT_EQ(via->size(), 1u);
+  EXPECT_EQ((*via)[0].property()->field, 2);
+  EXPECT_EQ((*via)[0].property()->value->debug(), "6");
 
   // Reads through a three-level chain fold the list field: outer items first.
   Styles l1 = list_of({prop(rec, 0, ArrayValue{ints({10})})});

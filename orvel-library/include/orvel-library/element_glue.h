@@ -297,6 +297,28 @@ SourceResult<Value> construct(EngineContext&, Args& args, std::index_sequence<I.
 }
 
 template <class E, size_t I>
+void push_property(Styles& out, ValT<E, I> value, SpanBits span) {
+  Property p;
+  p.element = &record<E>();
+  p.field = static_cast<uint8_t>(I);
+  p.value = Rc<PropertyValue>(make_rc<TypedProperty<ValT<E, I>>>(std::move(value)));
+  p.span = span;
+  out.push_back(Style(std::move(p)));
+}
+
+// The properties of every settable field that a shorthand filled in.
+template <class E, size_t... J>
+void push_filled(Styles& out, const E& filled, SpanBits span, std::index_sequence<J...>) {
+  auto one = [&](auto index) {
+    constexpr size_t K = decltype(index)::value;
+    if constexpr (kSettable<E, K>) {
+      if (const auto& m = member<E, K>(filled)) push_property<E, K>(out, *m, span);
+    }
+  };
+  (one(std::integral_constant<size_t, J>{}), ...);
+}
+
+template <class E, size_t I>
 SourceResult<void> set_field(Styles& out, Args& args) {
   using T = ValT<E, I>;
   const auto& d = desc<E, I>();
@@ -305,15 +327,17 @@ SourceResult<void> set_field(Styles& out, Args& args) {
     LW_TRY(given, args.take_named<T>(d.name));
   } else if constexpr (kKindOf<E, I> == FieldKind::PositionalSettable) {
     LW_TRY(given, args.take_positional<T>());
+  } else if constexpr (kKindOf<E, I> == FieldKind::External) {
+    // A shorthand sets the fields it stands for.
+    LW_TRY(auto shorthand, args.take_named<T>(d.name));
+    if (shorthand && d.apply) {
+      E filled;
+      d.apply(filled, std::move(*shorthand));
+      push_filled<E>(out, filled, args.span, std::make_index_sequence<kFieldCount<E>>{});
+    }
+    return {};
   }
-  if (given) {
-    Property p;
-    p.element = &record<E>();
-    p.field = static_cast<uint8_t>(I);
-    p.value = Rc<PropertyValue>(make_rc<TypedProperty<T>>(std::move(*given)));
-    p.span = args.span;
-    out.push_back(Style(std::move(p)));
-  }
+  if (given) push_property<E, I>(out, std::move(*given), args.span);
   return {};
 }
 
