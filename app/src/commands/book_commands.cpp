@@ -55,7 +55,9 @@ Reply create_project(CommandContext& c) {
   std::error_code ec;
   fs::create_directories(c.folders.books, ec);
   if (ec) return fail(store_failure(store::store_io_error("creating the books folder", ec)));
-  fs::path folder = new_book_folder(c.folders.books, title);
+  // The summary's root is the book folder's full path.
+  fs::path folder = fs::absolute(new_book_folder(c.folders.books, title), ec);
+  if (ec) return fail(store_failure(store::store_io_error("creating the book folder", ec)));
   auto made = store::create_book(folder, title, author.value_or(""));
   if (!made.ok()) return fail(store_failure(made.error()));
   return install_book(c.state, std::move(made).value(), store::OpenReport{});
@@ -69,7 +71,10 @@ Reply open_project(CommandContext& c) {
     if (guard.broken()) return fail(Failure(std::string(kInternalFailure)));
     guard->reset();
   }
-  auto opened = store::open_book(fs::path(path));
+  std::error_code ec;
+  fs::path folder = fs::absolute(fs::path(path), ec);
+  if (ec) folder = path;
+  auto opened = store::open_book(folder);
   if (!opened.ok()) return fail(store_failure(opened.error()));
   auto& o = opened.value();
   return install_book(c.state, std::move(o.book), o.report);
