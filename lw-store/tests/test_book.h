@@ -2,6 +2,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -51,17 +52,19 @@ inline void write_text(const std::filesystem::path& p, std::string_view bytes) {
 class BookTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::path(::testing::TempDir()) /
-           (std::string("lwstore-") + info->test_suite_name() + "-" + info->name() + ".lwstudio");
-    std::filesystem::remove_all(dir_);
+    // A fresh folder per run: several runs of these tests may share /tmp.
+    std::string tmpl = ::testing::TempDir() + "lwstore-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    root_ = tmpl;
+    dir_ = root_ / "book.lwstudio";
     auto made = create_book(dir_, "Book", "Author");
     ASSERT_TRUE(made.ok());
     book_.emplace(std::move(made).value());
   }
   void TearDown() override {
     book_.reset();
-    std::filesystem::remove_all(dir_);
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
   }
 
   OpenBook& book() { return *book_; }
@@ -98,6 +101,7 @@ class BookTest : public ::testing::Test {
   }
 
  private:
+  std::filesystem::path root_;
   std::filesystem::path dir_;
   std::optional<OpenBook> book_;
 };
