@@ -1,5 +1,6 @@
-// Reads arbitrary bytes; whatever is taken must write out and read back to
-// the same value in both forms.
+// Reads arbitrary bytes; the checking reader must agree with the building
+// one, and whatever is taken must write out and read back to the same value
+// in both forms.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -9,6 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   auto value = lw::json::parse(text);
+  if (lw::json::is_valid(text) != value.ok()) __builtin_trap();
   if (!value.ok()) {
     (void)value.error().text();
     return 0;
