@@ -11,13 +11,10 @@ namespace {
 using namespace lw::store;
 using lw::store::testing::BookTest;
 using lw::store::testing::Entry;
+using lw::store::testing::sentence;
+using lw::store::testing::standard_binder;
 using nlohmann::json;
 using Ids = std::vector<std::string>;
-
-template <class R>
-std::string sentence(const R& r) {
-  return r.ok() ? std::string("(ok)") : user_message(r.error());
-}
 
 UnitRef ref(std::string id, std::string kind = "chapter", int level = -1) {
   UnitRef u;
@@ -26,11 +23,6 @@ UnitRef ref(std::string id, std::string kind = "chapter", int level = -1) {
   u.kind = std::move(kind);
   if (level >= 0) u.level = static_cast<std::uint8_t>(level);
   return u;
-}
-
-// front F, chapter A, scene A1, scene A2, chapter B, back Z
-std::vector<Entry> standard() {
-  return {{"F", "front"}, {"A"}, {"A1", "chapter", 2}, {"A2", "chapter", 2}, {"B"}, {"Z", "back"}};
 }
 
 TEST(BinderRules, EffectiveLevelsAndSections) {
@@ -95,24 +87,28 @@ TEST_F(Binder, MovesStayInsideTheSection) {
     std::size_t target;
     Ids after;  // empty: refused with the move sentence
   };
-  auto no_front = standard();
+  auto no_front = standard_binder();
   no_front.erase(no_front.begin());
   const std::vector<Case> cases = {
       {"to 0 is raised to the first body position",
-       standard(),
+       standard_binder(),
        "A",
        0,
        {"F", "A", "A1", "A2", "B", "Z"}},
       {"to 99 is lowered to the end of the body",
-       standard(),
+       standard_binder(),
        "A",
        99,
        {"F", "B", "A", "A1", "A2", "Z"}},
-      {"a chapter between two scenes", standard(), "B", 3, {"F", "A", "A1", "B", "A2", "Z"}},
-      {"a scene right after front matter", standard(), "A1", 1, {"F", "A1", "A", "A2", "B", "Z"}},
+      {"a chapter between two scenes", standard_binder(), "B", 3, {"F", "A", "A1", "B", "A2", "Z"}},
+      {"a scene right after front matter",
+       standard_binder(),
+       "A1",
+       1,
+       {"F", "A1", "A", "A2", "B", "Z"}},
       {"a scene first in a book without front matter", no_front, "A1", 0, {}},
-      {"back matter stays back", standard(), "Z", 0, {"F", "A", "A1", "A2", "B", "Z"}},
-      {"front matter stays front", standard(), "F", 5, {"F", "A", "A1", "A2", "B", "Z"}},
+      {"back matter stays back", standard_binder(), "Z", 0, {"F", "A", "A1", "A2", "B", "Z"}},
+      {"front matter stays front", standard_binder(), "F", 5, {"F", "A", "A1", "A2", "B", "Z"}},
   };
   for (const auto& c : cases) {
     lay_out(c.binder);
@@ -130,7 +126,7 @@ TEST_F(Binder, MovesStayInsideTheSection) {
 }
 
 TEST_F(Binder, APartCarriesTheBackMatterCountedUnderIt) {
-  auto b = standard();
+  auto b = standard_binder();
   b.insert(b.begin() + 1, Entry{"C"});
   b.insert(b.begin() + 2, Entry{"P", "chapter", 0});
   lay_out(b);  // F C P A A1 A2 B Z
@@ -145,7 +141,7 @@ TEST_F(Binder, APartCarriesTheBackMatterCountedUnderIt) {
 }
 
 TEST_F(Binder, Levels) {
-  lay_out(standard());
+  lay_out(standard_binder());
   const std::string level_rule =
       "A scene has to come after a chapter. Make the page a chapter first, or move it below one.";
   // A part before A1 would leave the scene after a part.
@@ -163,14 +159,14 @@ TEST_F(Binder, Levels) {
   EXPECT_TRUE(binder_set_level(book(), "B", 0).ok());
   EXPECT_EQ(book().project.units[4].level, std::optional<std::uint8_t>(0));
 
-  auto no_front = standard();
+  auto no_front = standard_binder();
   no_front.erase(no_front.begin());
   lay_out(no_front);
   EXPECT_EQ(sentence(binder_set_level(book(), "A", 2)), level_rule);
 }
 
 TEST_F(Binder, Kinds) {
-  lay_out(standard());
+  lay_out(standard_binder());
   ASSERT_TRUE(binder_set_kind(book(), "B", "back").ok());
   EXPECT_EQ(ids(), (Ids{"F", "A", "A1", "A2", "B", "Z"}));
   EXPECT_EQ(book().project.units[4].kind, "back");
@@ -188,7 +184,7 @@ TEST_F(Binder, Kinds) {
 }
 
 TEST_F(Binder, InsertRepairsLevels) {
-  auto no_front = standard();
+  auto no_front = standard_binder();
   no_front.erase(no_front.begin());
   lay_out(no_front);
   ASSERT_TRUE(binder_insert_unit(book(), ref("S", "chapter", 2), 0).ok());
@@ -208,7 +204,7 @@ TEST_F(Binder, InsertRepairsLevels) {
 }
 
 TEST_F(Binder, FlagsTitlesMetaAndSettings) {
-  lay_out(standard());
+  lay_out(standard_binder());
   for (const json& bad : {json(true), json(3), json("x"), json::array()}) {
     EXPECT_EQ(sentence(binder_set_flags(book(), "A", bad)),
               "Those page options couldn't be saved.");
@@ -244,7 +240,7 @@ TEST_F(Binder, FlagsTitlesMetaAndSettings) {
 }
 
 TEST_F(Binder, AFailedWriteKeepsThePreviousProject) {
-  lay_out(standard());
+  lay_out(standard_binder());
   // A folder in the way of project.json makes the final rename fail.
   std::filesystem::remove(dir() / "project.json");
   std::filesystem::create_directories(dir() / "project.json" / "in-the-way");

@@ -13,13 +13,9 @@ using namespace lw::store;
 using lw::store::testing::BookTest;
 using lw::store::testing::Entry;
 using lw::store::testing::read_text;
+using lw::store::testing::sentence;
 using lw::store::testing::write_text;
 using nlohmann::json;
-
-template <class R>
-std::string sentence(const R& r) {
-  return r.ok() ? std::string("(ok)") : user_message(r.error());
-}
 
 UnitRef named(std::string file) {
   UnitRef u;

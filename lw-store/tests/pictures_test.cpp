@@ -12,12 +12,8 @@ namespace {
 using namespace lw::store;
 using lw::store::testing::BookTest;
 using lw::store::testing::read_text;
+using lw::store::testing::sentence;
 using lw::store::testing::write_text;
-
-template <class R>
-std::string sentence(const R& r) {
-  return r.ok() ? std::string("(ok)") : user_message(r.error());
-}
 
 const std::string kPng("\x89PNG\r\n\x1a\n", 8);
 const std::string kJpeg("\xFF\xD8\xFF\x00\x00", 5);

@@ -16,6 +16,7 @@
 #include "lw-store/create_book.h"
 #include "lw-store/open_book.h"
 #include "lw-store/project_file.h"
+#include "lw-store/store_error.h"
 
 namespace lw::store::testing {
 
@@ -28,6 +29,17 @@ struct Entry {
   std::string title = {};
   std::optional<std::vector<std::string>> paragraphs = std::vector<std::string>{};
 };
+
+// The user sentence of a failed result, "(ok)" for success.
+template <class R>
+std::string sentence(const R& r) {
+  return r.ok() ? std::string("(ok)") : user_message(r.error());
+}
+
+// front F, chapter A, scene A1, scene A2, chapter B, back Z
+inline std::vector<Entry> standard_binder() {
+  return {{"F", "front"}, {"A"}, {"A1", "chapter", 2}, {"A2", "chapter", 2}, {"B"}, {"Z", "back"}};
+}
 
 inline nlohmann::json paragraphs_doc(const std::vector<std::string>& paras) {
   nlohmann::json content = nlohmann::json::array();

@@ -13,18 +13,11 @@ using namespace lw::store;
 using lw::store::testing::BookTest;
 using lw::store::testing::Entry;
 using lw::store::testing::read_text;
+using lw::store::testing::sentence;
+using lw::store::testing::standard_binder;
 using lw::store::testing::write_text;
 using nlohmann::json;
 using Ids = std::vector<std::string>;
-
-template <class R>
-std::string sentence(const R& r) {
-  return r.ok() ? std::string("(ok)") : user_message(r.error());
-}
-
-std::vector<Entry> standard() {
-  return {{"F", "front"}, {"A"}, {"A1", "chapter", 2}, {"A2", "chapter", 2}, {"B"}, {"Z", "back"}};
-}
 
 class Units : public BookTest {
  protected:
@@ -39,7 +32,7 @@ class Units : public BookTest {
 };
 
 TEST_F(Units, NewUnitsGoWhereAsked) {
-  lay_out(standard());
+  lay_out(standard_binder());
   auto n = new_unit(book(), "chapter", "  Chapter 1: The Storm! ", std::string_view("A1"));
   ASSERT_TRUE(n.ok());
   EXPECT_EQ(n->size(), 9u);
@@ -98,7 +91,7 @@ TEST_F(Units, NewUnitsNeverOverwriteAnOrphanOrWrapTheirNumber) {
 }
 
 TEST_F(Units, DeleteAndRestore) {
-  lay_out(standard());
+  lay_out(standard_binder());
   set_clock_for_testing([] { return std::uint64_t{1'741'338'301'042}; });
   book().project.units[4].meta = json{{"pov", "Anna"}};
   book().project.units[4].extra["zzz"] = 1;
@@ -172,7 +165,7 @@ TEST_F(Units, RestoringUnderATakenNameRenumbers) {
 }
 
 TEST_F(Units, RestoreRefusals) {
-  lay_out(standard());
+  lay_out(standard_binder());
   for (std::string bad :
        {".trash/x.meta.json", ".trash/../a.json", ".trash/a/b.json", "notes/a.json",
         ".trash/a\\b.json", ".trash/json", ".trash/a.txt", ".trash/", "x"}) {
@@ -221,7 +214,7 @@ TEST_F(Units, RestoreRefusals) {
 }
 
 TEST_F(Units, DeleteFailures) {
-  lay_out(standard());
+  lay_out(standard_binder());
   EXPECT_EQ(sentence(remove_unit(book(), "A")),
             "This page has scenes or chapters under it. Move or delete those first.");
   EXPECT_EQ(sentence(remove_unit(book(), "nope")),
