@@ -457,6 +457,15 @@ TEST_F(Commands, ExportDataGivesTheBookInReadingOrder) {
     EXPECT_EQ(ch["flags"].dump(), want[i].flags) << i;
     EXPECT_EQ(ch["doc"]["type"], "doc");
   }
+
+  // A chapter that cannot be read stops the export with the store's sentence.
+  std::string file;
+  with_book([&](store::OpenBook& b) { file = "units/" + b.project.units.at(1).file; });
+  std::ofstream(book_folder() / file, std::ios::trunc) << "{";
+  EXPECT_EQ(run("export_data"),
+            "err: The file \"" + file +
+                "\" is damaged. Larkwell Studio keeps automatic backups: open the book's backup "
+                "list to restore an earlier version.");
 }
 
 TEST_F(Commands, ShowExportNeedsAnExportedFileStillThere) {
@@ -472,6 +481,12 @@ TEST_F(Commands, ShowExportNeedsAnExportedFileStillThere) {
   // A folder where the file was is not an exported file either.
   fs::create_directory(book_folder() / "exports" / "the-salt-road-word.docx");
   EXPECT_EQ(run("show_export", {{"open", true}}), "err: There is no exported file to show yet.");
+  try {
+    auto guard = state.last_export.lock();
+    throw std::runtime_error("a failure while holding the lock");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(run("show_export", {{"open", true}}), "err: Please restart the app.");
 }
 
 TEST(ShowExport, AnOpenerThatCannotStartGetsItsSentence) {
