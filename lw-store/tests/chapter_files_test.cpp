@@ -167,6 +167,16 @@ TEST_F(ChapterFiles, RestoringABackup) {
   EXPECT_EQ(unit_rel_path(book().project.units, "B").value(), "units/0002-B.json");
 }
 
+TEST_F(ChapterFiles, NoSaveWithoutItsBackupCopy) {
+  const std::string before = read_text(file_);
+  std::filesystem::remove_all(dir() / ".backup");
+  write_text(dir() / ".backup", "in the way");
+  auto saved = save_chapter(book(), "A", json{{"type", "doc"}}, book().policy);
+  ASSERT_FALSE(saved.ok());
+  EXPECT_EQ(saved.error().context, "creating the backup folder");
+  EXPECT_EQ(read_text(file_), before);
+}
+
 TEST_F(ChapterFiles, FailedWritesLeaveTheChapterAsItWas) {
   const std::string before = read_text(file_);
   set_write_atomic_hooks_for_testing(
