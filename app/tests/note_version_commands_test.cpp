@@ -28,6 +28,7 @@ struct StoreCommands : ::testing::Test {
     register_note_commands(dispatcher);
     register_graveyard_commands(dispatcher);
     register_version_commands(dispatcher);
+    register_markdown_commands(dispatcher);
   }
   void open_book() {
     auto made = store::create_book(dir.path() / "b.lwstudio", "The Salt Road", "Ana Ruiz");
@@ -121,6 +122,21 @@ TEST_F(StoreCommands, VersionsSaveRestoreAndUndoDelete) {
   EXPECT_EQ(run("get_snapshot", {{"id", v["id"]}}), "err: That version is no longer saved.");
   EXPECT_EQ(run("restore_deleted_snapshot", {{"snapshot", gone}}), "ok: null");
   EXPECT_EQ(run_ok("get_snapshot", {{"id", v["id"]}})["name"], "New");
+}
+
+TEST_F(StoreCommands, MarkdownExportAndImport) {
+  open_book();
+  run_ok("create_note", {{"kind", "place"}, {"title", "Harbour"}});
+  const auto out = run_ok("export_notes_markdown", {{"dir", (dir.path() / "md").string()}});
+  EXPECT_EQ(out.dump(), "{\"notes\":1,\"skipped\":[]}");
+  const auto in = run_ok("import_notes_markdown", {{"dir", (dir.path() / "md").string()}});
+  EXPECT_EQ(in["notes"], 1);
+  EXPECT_EQ(run_ok("list_notes").size(), 2u);
+  EXPECT_EQ(run("import_notes_markdown", {{"dir", (dir.path() / "none").string()}}),
+            "err: That folder couldn't be opened. Choose it again.");
+  const auto book = run_ok("export_book_markdown");
+  EXPECT_EQ(book["fileName"], "the-salt-road-markdown.md");
+  EXPECT_EQ(book["pages"], 0);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Registration of the note, graveyard and saved-version commands.
+// Registration of the note, graveyard, saved-version and Markdown commands.
 #pragma once
 
 namespace lw::app {
@@ -14,5 +14,8 @@ void register_graveyard_commands(Dispatcher& dispatcher);
 // list_snapshots, get_snapshot, save_snapshot, rename_snapshot,
 // restore_snapshot, delete_snapshot, restore_deleted_snapshot
 void register_version_commands(Dispatcher& dispatcher);
+
+// export_book_markdown, export_notes_markdown, import_notes_markdown
+void register_markdown_commands(Dispatcher& dispatcher);
 
 }  // namespace lw::app
