@@ -1,7 +1,6 @@
 // Ids hash the time, a process-wide counter and the process id under a key
 // per thread drawn from the system's random source, so two ids made by two
-// threads, or in the same millisecond, never hash the same input. SipHash is
-// a few lines; the store keeps its own rather than depend on the engine's.
+// threads, or in the same millisecond, never hash the same input.
 #include "lw-store/ids.h"
 
 #include <sys/random.h>
@@ -13,6 +12,7 @@
 #include <mutex>
 
 #include "lw-store/clock.h"
+#include "orvel-utils/hash.h"
 
 namespace lw::store {
 namespace {
@@ -46,28 +46,6 @@ struct ThreadKey {
 };
 thread_local ThreadKey t_key;
 
-std::uint64_t rotl(std::uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
-
-struct SipState {
-  std::uint64_t v0, v1, v2, v3;
-  void round() {
-    v0 += v1;
-    v1 = rotl(v1, 13);
-    v1 ^= v0;
-    v0 = rotl(v0, 32);
-    v2 += v3;
-    v3 = rotl(v3, 16);
-    v3 ^= v2;
-    v0 += v3;
-    v3 = rotl(v3, 21);
-    v3 ^= v0;
-    v2 += v1;
-    v1 = rotl(v1, 17);
-    v1 ^= v2;
-    v2 = rotl(v2, 32);
-  }
-};
-
 std::uint64_t load_le(const unsigned char* p, std::size_t n) {
   std::uint64_t v = 0;
   for (std::size_t i = 0; i < n; ++i) v |= static_cast<std::uint64_t>(p[i]) << (8 * i);
@@ -81,27 +59,9 @@ void put_le(std::string& out, std::uint64_t v, std::size_t n) {
 }  // namespace
 
 std::uint64_t siphash13(std::uint64_t k0, std::uint64_t k1, std::string_view bytes) {
-  SipState s{k0 ^ 0x736f6d6570736575ULL, k1 ^ 0x646f72616e646f6dULL, k0 ^ 0x6c7967656e657261ULL,
-             k1 ^ 0x7465646279746573ULL};
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  std::size_t n = bytes.size();
-  std::size_t whole = n - n % 8;
-  for (std::size_t i = 0; i < whole; i += 8) {
-    std::uint64_t m = load_le(p + i, 8);
-    s.v3 ^= m;
-    s.round();
-    s.v0 ^= m;
-  }
-  std::uint64_t tail = n % 8 ? load_le(p + whole, n % 8) : 0;
-  std::uint64_t last = (static_cast<std::uint64_t>(n & 0xFF) << 56) | tail;
-  s.v3 ^= last;
-  s.round();
-  s.v0 ^= last;
-  s.v2 ^= 0xFF;
-  s.round();
-  s.round();
-  s.round();
-  return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
+  orvel::utils::SipHasher<1, 3> hasher(k0, k1, /*wide=*/false);
+  hasher.write(bytes.data(), bytes.size());
+  return hasher.finish64();
 }
 
 std::string random_id(std::size_t n) {
