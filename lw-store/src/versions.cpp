@@ -65,13 +65,9 @@ support::Result<Snapshot, std::string> snapshot_from_json(const nlohmann::json& 
 nlohmann::ordered_json snapshot_to_json(const Snapshot& s) {
   nlohmann::ordered_json j = nlohmann::ordered_json::object();
   j["formatVersion"] = s.format_version;
-  j["id"] = s.id;
-  j["seq"] = s.seq;
-  j["createdAt"] = s.created_at;
-  j["unitId"] = s.unit_id;
-  j["unitTitle"] = s.unit_title;
-  j["name"] = s.name;
-  j["words"] = s.words;
+  // The summary's keys are the file's, in the same order.
+  const nlohmann::ordered_json summary = version_summary_to_json(version_summary(s));
+  for (const auto& [key, value] : summary.items()) j[key] = value;
   j["content"] = s.content;
   json::append_extra(j, s.extra);
   return j;

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "lw-store/backups.h"
-#include "side_file_test_util.h"
+#include "store_test_folder.h"
 
 namespace lw::store {
 namespace {
 
 using nlohmann::json;
-using testing::TempBook;
+using TempBook = testing::TestFolder;
 
 json layer(const std::string& id, const std::string& type = "text") {
   return {{"id", id}, {"type", type}, {"x", 1}, {"y", 1}, {"w", 1}, {"h", 1}};

@@ -4,12 +4,12 @@
 
 #include "lw-json/json.h"
 #include "lw-store/backups.h"
-#include "side_file_test_util.h"
+#include "store_test_folder.h"
 
 namespace lw::store {
 namespace {
 
-using testing::TempBook;
+using TempBook = testing::TestFolder;
 
 const nlohmann::json kPiece = nlohmann::json::array({{{"type", "paragraph"}}});
 

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "side_file_test_util.h"
+#include "store_test_folder.h"
 
 namespace lw::store {
 namespace {
 
 using nlohmann::json;
-using testing::TempBook;
+using TempBook = testing::TestFolder;
 
 json text(const std::string& t, json marks = json()) {
   json n = {{"type", "text"}, {"text", t}};

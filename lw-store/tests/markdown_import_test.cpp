@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "lw-store/notes.h"
-#include "side_file_test_util.h"
+#include "store_test_folder.h"
 
 namespace lw::store {
 namespace {
 
-using testing::TempBook;
+using TempBook = testing::TestFolder;
 
 TEST(FrontMatter, Table) {
   struct Case {

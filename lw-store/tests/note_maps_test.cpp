@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "side_file_test_util.h"
+#include "store_test_folder.h"
 
 namespace lw::store {
 namespace {
 
-using testing::TempBook;
+using TempBook = testing::TestFolder;
 
 constexpr const char* kPicture = "img-0123456789abcdef.png";
 

@@ -4,12 +4,12 @@
 
 #include "lw-json/json.h"
 #include "lw-store/backups.h"
-#include "side_file_test_util.h"
+#include "store_test_folder.h"
 
 namespace lw::store {
 namespace {
 
-using testing::TempBook;
+using TempBook = testing::TestFolder;
 
 std::string note_text(std::string_view id, std::uint64_t seq, std::string_view title,
                       std::string_view more = "") {

@@ -4,12 +4,12 @@
 
 #include "lw-json/json.h"
 #include "lw-store/create_book.h"
-#include "side_file_test_util.h"
+#include "store_test_folder.h"
 
 namespace lw::store {
 namespace {
 
-using testing::TempBook;
+using TempBook = testing::TestFolder;
 
 nlohmann::json doc_with(std::string_view words) {
   return {
