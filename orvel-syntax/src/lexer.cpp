@@ -6,6 +6,7 @@
 
 #include "literals.h"
 #include "orvel-syntax/chars.h"
+#include "orvel-utils/utf8.h"
 
 namespace orvel::syntax {
 
@@ -100,7 +101,7 @@ SyntaxKind keyword(std::string_view t) {
 
 std::string to_utf8(char32_t c) {
   std::string out;
-  append_char(out, c);
+  utils::append_utf8(out, c);
   return out;
 }
 

@@ -2,25 +2,9 @@
 
 #include <cstdint>
 
-namespace orvel::syntax {
+#include "orvel-utils/utf8.h"
 
-void append_char(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
+namespace orvel::syntax {
 
 namespace {
 int hex_digit(char c) {
@@ -81,7 +65,7 @@ std::string string_literal_value(std::string_view text) {
       bool valid = digits > 0 && value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF);
       if (j < s.size() && s[j] == '}') ++j;
       if (valid) {
-        append_char(out, static_cast<char32_t>(value));
+        utils::append_utf8(out, static_cast<char32_t>(value));
       } else {
         out.append(s.substr(i, j - i));
       }

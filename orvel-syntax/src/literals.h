@@ -11,7 +11,4 @@ namespace orvel::syntax {
 // invalid escapes are kept verbatim.
 std::string string_literal_value(std::string_view text);
 
-// Appends the UTF-8 form of a scalar value.
-void append_char(std::string& out, char32_t c);
-
 }  // namespace orvel::syntax
