@@ -1,4 +1,5 @@
 #include "app/commands.h"
+#include "app/store_commands.h"
 
 namespace lw::app {
 
@@ -11,6 +12,10 @@ void register_all_commands(Dispatcher& dispatcher) {
   register_profile_commands(dispatcher);
   register_export_commands(dispatcher);
   register_cover_commands(dispatcher);
+  register_note_commands(dispatcher);
+  register_graveyard_commands(dispatcher);
+  register_version_commands(dispatcher);
+  register_markdown_commands(dispatcher);
 }
 
 }  // namespace lw::app
