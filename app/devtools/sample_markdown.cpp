@@ -4,50 +4,32 @@
 #include <sstream>
 #include <vector>
 
+#include "lw-store/markdown_reader.h"
+
 namespace lw::app::devtools {
 namespace {
 
 using nlohmann::json;
 
-json text_node(const std::string& text, bool bold, bool italic) {
-  json n = {{"type", "text"}, {"text", text}};
-  json marks = json::array();
-  if (bold) marks.push_back({{"type", "bold"}});
-  if (italic) marks.push_back({{"type", "italic"}});
-  if (!marks.empty()) n["marks"] = marks;
-  return n;
-}
-
+// Emphasis and strong text go through the store's own Markdown reader, the
+// one that imports notes; only footnote references are picked out here.
 json inline_nodes(const std::string& s, const std::map<std::string, std::string>& notes) {
   json out = json::array();
-  std::string run;
-  bool bold = false, italic = false;
-  auto flush = [&] {
-    if (!run.empty()) out.push_back(text_node(run, bold, italic));
-    run.clear();
+  auto add_text = [&](std::string_view text) {
+    if (text.empty()) return;
+    for (auto& node : lw::store::parse_markdown_inline(text)) out.push_back(node);
   };
-  for (std::size_t i = 0; i < s.size();) {
-    if (s.compare(i, 2, "**") == 0) {
-      flush();
-      bold = !bold;
-      i += 2;
-    } else if (s[i] == '*') {
-      flush();
-      italic = !italic;
-      ++i;
-    } else if (s.compare(i, 2, "[^") == 0 && s.find(']', i) != std::string::npos) {
-      auto end = s.find(']', i);
-      std::string key = s.substr(i + 2, end - i - 2);
-      flush();
-      auto it = notes.find(key);
-      out.push_back(
-          {{"type", "footnote"}, {"attrs", {{"text", it == notes.end() ? "" : it->second}}}});
-      i = end + 1;
-    } else {
-      run.push_back(s[i++]);
-    }
+  std::size_t start = 0;
+  for (std::size_t i = s.find("[^"); i != std::string::npos; i = s.find("[^", i)) {
+    auto end = s.find(']', i);
+    if (end == std::string::npos) break;
+    add_text(std::string_view(s).substr(start, i - start));
+    auto it = notes.find(s.substr(i + 2, end - i - 2));
+    out.push_back(
+        {{"type", "footnote"}, {"attrs", {{"text", it == notes.end() ? "" : it->second}}}});
+    start = i = end + 1;
   }
-  flush();
+  add_text(std::string_view(s).substr(start));
   return out;
 }
 

@@ -1,8 +1,9 @@
 // Developer tool: turns the sample book's Markdown chapters into chapter
-// documents. It knows only the little Markdown the sample uses: paragraphs,
-// *emphasis*, **strong**, a leading "> " block as the epigraph (later ones are
-// quotations), "* * *" scene breaks, "# " headings, a picture line
-// ![alt](file) and footnotes [^n] with their "[^n]: text" lines.
+// documents. Text inside blocks goes through the store's Markdown reader;
+// this adds the book-only blocks the sample uses: a leading "> " block as
+// the epigraph (later ones are quotations), "* * *" scene breaks, "# "
+// headings, a picture line ![alt](file) and footnotes [^n] with their
+// "[^n]: text" lines.
 #pragma once
 
 #include <functional>
