@@ -1,4 +1,4 @@
-// The format, profile, export and cover geometry commands driven through the
+// The format, profile, export, cover geometry and cover design commands driven through the
 // real program's bridge, replies compared as the front end gets them.
 #include <gtest/gtest.h>
 
@@ -145,6 +145,48 @@ TEST(LayoutCommandsEndToEnd, FormatProfilesCoverGeometryAndExports) {
   EXPECT_EQ(read_file(exports / "the-salt-road-ebook.epub"), epub);
   fs::remove(exports / "the-salt-road-ebook.epub");
   EXPECT_EQ(s.ask("show_export", {{"open", false}}), "err: There is no exported file to show yet.");
+  EXPECT_EQ(s.app.finish(), 0);
+}
+
+TEST(LayoutCommandsEndToEnd, CoverDesignSavedCleanedAndItsPictureExported) {
+  Session s;
+  EXPECT_EQ(s.ask("get_cover_design"), "err: No book is open. Create or open a book first.");
+  auto created = s.app.call("create_project", {{"title", "The Salt Road"}, {"author", "Ana"}});
+  ASSERT_TRUE(created.contains("ok")) << s.app.last_line();
+  fs::path root = created["ok"]["project"]["root"].get<std::string>();
+  EXPECT_EQ(s.ask("get_cover_design"), "null");
+  json design = {
+      {"settings", {{"profile", "kdp-paperback"}, {"pages", 12000}}},
+      {"background", "#ABCDEF"},
+      {"layers",
+       json::array({{{"id", "t-1"},
+                     {"type", "text"},
+                     {"x", 0},
+                     {"y", 0},
+                     {"w", 50},
+                     {"h", 10},
+                     {"text", "The Salt Road"}},
+                    {{"id", "i"}, {"type", "image"}, {"x", 0}, {"y", 0}, {"w", 1}, {"h", 1}}})}};
+  EXPECT_EQ(s.ask("save_cover_design", {{"design", design}}), "null");
+  std::string stored = s.ask("get_cover_design");
+  EXPECT_EQ(stored.rfind(R"({"formatVersion":1,"settings":{"profile":"kdp-paperback","trimW":0.0,)"
+                         R"("trimH":0.0,"pages":5000,"paper":null,"spineIn":null},)"
+                         R"("background":"#abcdef","layers":[{"id":"t1","type":"text",)",
+                         0),
+            0u)
+      << stored;
+  EXPECT_EQ(json::parse(stored)["layers"].size(), 1u);
+  EXPECT_EQ(read_file(root / "cover.json"), stored);
+
+  EXPECT_EQ(s.ask_raw("save_cover_image", "\x89PNG\r\n"),
+            "err: That doesn't look like a cover picture, so it was not saved.");
+  std::string jpeg = "\xFF\xD8\xFF\xE0 picture";
+  fs::path exports = root / "exports";
+  EXPECT_EQ(s.ask_raw("save_cover_image", jpeg),
+            R"({"fileName":"the-salt-road-front-cover.jpg","folder":)" +
+                json_string(exports.string()) + R"(,"bytes":)" + std::to_string(jpeg.size()) +
+                R"(,"pages":0})");
+  EXPECT_EQ(read_file(exports / "the-salt-road-front-cover.jpg"), jpeg);
   EXPECT_EQ(s.app.finish(), 0);
 }
 

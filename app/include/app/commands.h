@@ -28,5 +28,7 @@ void register_profile_commands(Dispatcher& dispatcher);
 void register_export_commands(Dispatcher& dispatcher);
 // cover_geometry
 void register_cover_commands(Dispatcher& dispatcher);
+// get_cover_design, save_cover_design, save_cover_image
+void register_cover_design_commands(Dispatcher& dispatcher);
 
 }  // namespace lw::app
