@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/app_state.h"
 #include "app/commands.h"
@@ -132,21 +133,14 @@ TEST_F(CoverDesignCommands, SaveCleansAndGetGivesTheCleanedDesignBack) {
   json dup = layer("a-b", "shape");
   dup.update({{"color", "red"}, {"fill", ""}, {"shape", ""}});
   layers.push_back(dup);
-  json pic = layer("", "picture");
-  pic["image"] = "img-0123456789abcdef.png";
-  layers.push_back(pic);
-  json gone = layer("p2", "picture");
-  gone["image"] = "../x.png";
-  layers.push_back(gone);
-  json short_name = layer("p4", "picture");
-  short_name["image"] = "img-123.png";
-  layers.push_back(short_name);
-  json deleted = layer("p5", "picture");
-  deleted["image"] = "img-1111111111111111.png";
-  layers.push_back(deleted);
-  json folder_pic = layer("p3", "picture");
-  folder_pic["image"] = "img-fedcba9876543210.png";
-  layers.push_back(folder_pic);
+  // One picture that is there, then a path, a name of the wrong form, a
+  // deleted picture and a folder: only the first keeps its image.
+  for (const char* image : {"img-0123456789abcdef.png", "../x.png", "img-123.png",
+                            "img-1111111111111111.png", "img-fedcba9876543210.png"}) {
+    json pic = layer("", "picture");
+    pic["image"] = image;
+    layers.push_back(pic);
+  }
   json design = {{"formatVersion", 7},
                  {"settings",
                   {{"profile", "kdp-paperback"},
@@ -184,6 +178,23 @@ TEST_F(CoverDesignCommands, SaveCleansAndGetGivesTheCleanedDesignBack) {
   for (int i : {3, 4, 5, 6}) EXPECT_EQ(back["layers"][i]["image"], "") << i;
   // The design's other keys follow "layers" in byte order.
   EXPECT_TRUE(got.ends_with(R"(],"guides":true,"zoom":2})")) << got;
+}
+
+TEST_F(CoverDesignCommands, IdsAreMadeUniqueAgainstTheKeptLayers) {
+  open_book();
+  auto ids = [&](const json& given) {
+    json layers = json::array();
+    for (const auto& id : given) layers.push_back(layer(id));
+    EXPECT_EQ(save({{"layers", layers}}), "ok: null");
+    std::vector<std::string> out;
+    const json stored = json::parse(read_file(cover_json()));
+    for (const auto& l : stored["layers"]) out.push_back(l["id"]);
+    return out;
+  };
+  using V = std::vector<std::string>;
+  EXPECT_EQ(ids({"l3", "a-b", "a-b"}), (V{"l3", "ab", "l3x"}));
+  EXPECT_EQ(ids({"a-b", "a-b"}), (V{"ab", "l2"}));
+  EXPECT_EQ(ids({std::string(50, 'k'), "--!"}), (V{std::string(40, 'k'), "l2"}));
 }
 
 TEST_F(CoverDesignCommands, ThreeHundredLayersAreSavedAndOneMoreIsRefused) {
