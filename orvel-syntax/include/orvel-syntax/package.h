@@ -57,7 +57,7 @@ struct PackageManifest {
   std::optional<VersionBound> compiler;
 };
 
-// Nothing when the manifest fits the specification that led to it and the
+// Nothing when the manifest fits the package specification it was found by and the
 // engine meets its compiler bound; otherwise the message.
 std::optional<std::string> validate_package_manifest(const PackageManifest& manifest,
                                                      const PackageSpecification& spec);
