@@ -5,20 +5,31 @@
 
 namespace lw::layout {
 
-std::vector<Profile> builtin_profiles() {
-  std::vector<Profile> profiles;
-  profiles.reserve(builtin_profile_documents().size());
-  for (std::string_view document : builtin_profile_documents()) {
-    auto profile = read_profile(document);
-    support::expect(profile.ok(), "a built-in profile is valid (checked by tests)");
-    profiles.push_back(std::move(profile).value());
-  }
+namespace {
+
+// The documents are fixed at build time, so they are read once; callers get
+// copies of their own.
+const std::vector<Profile>& parsed_builtin_profiles() {
+  static const std::vector<Profile> profiles = [] {
+    std::vector<Profile> parsed;
+    parsed.reserve(builtin_profile_documents().size());
+    for (std::string_view document : builtin_profile_documents()) {
+      auto profile = read_profile(document);
+      support::expect(profile.ok(), "a built-in profile is valid (checked by tests)");
+      parsed.push_back(std::move(profile).value());
+    }
+    return parsed;
+  }();
   return profiles;
 }
 
+}  // namespace
+
+std::vector<Profile> builtin_profiles() { return parsed_builtin_profiles(); }
+
 std::optional<Profile> find_profile(std::string_view id) {
-  for (Profile& profile : builtin_profiles()) {
-    if (profile.id == id) return std::move(profile);
+  for (const Profile& profile : parsed_builtin_profiles()) {
+    if (profile.id == id) return profile;
   }
   return std::nullopt;
 }
