@@ -1,10 +1,6 @@
 #include "lw-store/side_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
+#include "file_io.h"
 #include "lw-store/clock.h"
 #include "lw-store/ids.h"
 #include "lw-store/write_atomic.h"
@@ -17,27 +13,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kTempMark = ".lwtmp-";
-
-// The whole file, or the system's error (ENOENT for a missing file).
-support::Result<std::string, std::error_code> read_whole(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return support::err(errno_code(errno));
-  std::string bytes;
-  char buf[65536];
-  while (true) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int e = errno;
-      ::close(fd);
-      return support::err(errno_code(e));
-    }
-    if (n == 0) break;
-    bytes.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return bytes;
-}
 
 std::string shown_name(const std::string& raw) {
   std::string out;
@@ -94,7 +69,7 @@ support::Result<bool, StoreError> read_side_file(
     const fs::path& book, const SideFile& file,
     const std::function<std::optional<std::string>(std::string_view)>& parse,
     const std::function<std::uint32_t()>& version) {
-  auto bytes = read_whole(book / file.rel);
+  auto bytes = detail::read_file(book / file.rel);
   if (!bytes) {
     if (bytes.error() == std::errc::no_such_file_or_directory) return false;
     return support::err(store_io_error("reading " + file.description, bytes.error()));
