@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "orvel-library/accent.h"
-#include "orvel-library/content.h"
+#include "orvel-library/foundations/content.h"
+#include "orvel-library/math/accent.h"
 
 using namespace orvel::library;
 

@@ -1,9 +1,9 @@
 // Clone and release of each variant kind, and repr of a large nested array.
 #include <benchmark/benchmark.h>
 
-#include "orvel-library/func.h"
-#include "orvel-library/records.h"
-#include "orvel-library/repr.h"
+#include "orvel-library/foundations/func.h"
+#include "orvel-library/foundations/records.h"
+#include "orvel-library/foundations/repr.h"
 
 using namespace orvel::library;
 

@@ -1,0 +1,132 @@
+// Arguments: the positional and named arguments of one call with their
+// spans, and the operations a native function takes them out with, in
+// declaration order, before it rejects what is left.
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "orvel-library/foundations/cast.h"
+#include "orvel-library/foundations/diag.h"
+#include "orvel-library/foundations/value.h"
+
+namespace orvel::library {
+
+struct ValueWithSpan {
+  Value value;
+  SpanBits span;
+};
+
+class Args {
+ public:
+  Args() = default;
+  Args(SpanBits span, EcoVec<Arg> items) : span(span), items(std::move(items)) {}
+  // The arguments value's parts (its items are shared, not copied).
+  static Args from_value(const Value& v) { return Args(v.args_span(), v.as_args()); }
+  Value into_value() && { return Value::args(std::move(items), span); }
+
+  // Builders for calls made by the engine itself.
+  void push_positional(Value v, SpanBits s = kDetachedSpan) {
+    items.push_back(Arg{std::nullopt, std::move(v), s, s});
+  }
+  void push_named(Str name, Value v, SpanBits s = kDetachedSpan) {
+    items.push_back(Arg{std::move(name), std::move(v), s, s});
+  }
+
+  // The first positional argument, removed; nothing when there is none.
+  std::optional<ValueWithSpan> take_positional_value();
+
+  // The first positional argument removed and cast to T.
+  template <class T>
+  SourceResult<std::optional<T>> take_positional() {
+    auto taken = take_positional_value();
+    if (!taken) return std::optional<T>();
+    auto cast = Cast<T>::cast(std::move(taken->value));
+    if (!cast) return support::err(hinted_error_at(taken->span, std::move(cast).error()));
+    return std::optional<T>(std::move(*cast));
+  }
+
+  // As take_positional, but absence is a missing-argument error.
+  template <class T>
+  SourceResult<T> expect(std::string_view name) {
+    LW_TRY(auto taken, take_positional<T>());
+    if (!taken) return support::err(missing_argument_error(name));
+    return std::move(*taken);
+  }
+
+  // Every named argument `name`, removed; the last cast wins; the first
+  // failing cast ends the take.
+  template <class T>
+  SourceResult<std::optional<T>> take_named(std::string_view name) {
+    std::optional<T> result;
+    size_t i = 0;
+    while (i < items.size()) {
+      if (!items[i].name || items[i].name->view() != name) {
+        ++i;
+        continue;
+      }
+      Arg arg = items.remove(i);
+      auto cast = Cast<T>::cast(std::move(arg.value));
+      if (!cast) return support::err(hinted_error_at(arg.value_span, std::move(cast).error()));
+      result = std::move(*cast);
+    }
+    return result;
+  }
+
+  // Every positional argument removed and cast, in order; every failing
+  // cast reported.
+  template <class T>
+  SourceResult<std::vector<T>> take_all_positional() {
+    std::vector<T> out;
+    DiagList errors;
+    if (items.empty()) return out;
+    EcoVec<Arg> kept;
+    std::vector<Arg> taken;
+    for (const Arg& a : items) (a.name ? kept.push_back(a) : taken.push_back(a));
+    items = std::move(kept);
+    for (Arg& a : taken) {
+      auto cast = Cast<T>::cast(std::move(a.value));
+      if (cast) {
+        out.push_back(std::move(*cast));
+      } else {
+        for (const Diagnostic& d : hinted_error_at(a.value_span, std::move(cast).error()))
+          errors.push_back(d);
+      }
+    }
+    if (!errors.empty()) return support::err(std::move(errors));
+    return out;
+  }
+
+  // The first positional argument that T accepts by its variant, removed
+  // and cast; nothing when none fits.
+  template <class T>
+  SourceResult<std::optional<T>> find_positional() {
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (items[i].name || !Cast<T>::accepts(items[i].value)) continue;
+      Arg arg = items.remove(i);
+      auto cast = Cast<T>::cast(std::move(arg.value));
+      if (!cast) return support::err(hinted_error_at(arg.value_span, std::move(cast).error()));
+      return std::optional<T>(std::move(*cast));
+    }
+    return std::optional<T>();
+  }
+
+  // Moves every item out (a parameter that absorbs the rest of the list).
+  Args take_all() { return Args(span, std::move(items)); }
+
+  // "the argument `n` is positional" when given by name, else "missing
+  // argument: n" at the list's span.
+  DiagList missing_argument_error(std::string_view name) const;
+  // Nothing when the list is empty, else "unexpected argument" for the
+  // first remaining item. The list is released either way.
+  SourceResult<void> reject_unused();
+
+  SpanBits span = kDetachedSpan;
+  EcoVec<Arg> items;
+};
+
+// The receiver of a method of the arguments type.
+SourceResult<Args> take_self_args(Args& args);
+
+}  // namespace orvel::library

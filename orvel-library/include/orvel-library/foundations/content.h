@@ -1,0 +1,85 @@
+// Content: the sequence and styled elements, the text and symbol elements
+// the value model makes, and the operations that build, join, style and
+// cast content.
+#pragma once
+
+#include "orvel-library/foundations/element.h"
+#include "orvel-library/foundations/records.h"
+#include "orvel-library/foundations/styles.h"
+
+namespace orvel::library {
+
+class SequenceElem : public ContentHeader {
+ public:
+  ContentList children;
+  ContentHeader* clone() const override { return new SequenceElem(*this); }
+
+  static constexpr ElementInfo info{"sequence", "Sequence", "A sequence of content.",
+                                    "SequenceElem", "foundations/content/mod"};
+  static auto fields() {
+    return std::tuple{Required<&SequenceElem::children, ContentList>{"children", "The elements."}};
+  }
+  static std::string repr(const ContentHeader& c);
+};
+
+class StyledElem : public ContentHeader {
+ public:
+  ContentValue child;
+  ValueOf<ValueKind::Styles> styles;
+  ContentHeader* clone() const override { return new StyledElem(*this); }
+
+  static constexpr ElementInfo info{"styled", "Styled", "Content alongside styles.", "StyledElem",
+                                    "foundations/content/mod"};
+  static auto fields() {
+    return std::tuple{
+        Required<&StyledElem::child, ContentValue>{"child", "The content."},
+        Required<&StyledElem::styles, ValueOf<ValueKind::Styles>>{"styles", "The styles."}};
+  }
+  static SourceResult<Value> construct(EngineContext& engine, Args& args);
+  static bool eq(const ContentHeader& a, const ContentHeader& b);
+  static std::string repr(const ContentHeader& c);
+};
+
+class TextElem : public ContentHeader {
+ public:
+  Str text;
+  ContentHeader* clone() const override { return new TextElem(*this); }
+  static constexpr ElementInfo info{"text", "Text", "Customizes the look and layout of text.",
+                                    "TextElem", "text/mod"};
+  static auto fields() { return std::tuple{Required<&TextElem::text, Str>{"text", "The text."}}; }
+  static constexpr std::array kCapabilities = {capability::PlainText};
+  static std::string repr(const ContentHeader& c);
+};
+
+class SymbolElem : public ContentHeader {
+ public:
+  Str text;
+  ContentHeader* clone() const override { return new SymbolElem(*this); }
+  static constexpr ElementInfo info{"symbol", "Symbol", "A symbol.", "SymbolElem",
+                                    "foundations/symbol"};
+  static auto fields() {
+    return std::tuple{Required<&SymbolElem::text, Str>{"text", "The symbol's text."}};
+  }
+  static constexpr std::array kCapabilities = {capability::PlainText};
+  static std::string repr(const ContentHeader& c);
+};
+
+// The process-wide empty content (a sequence without children), made once.
+const Value& empty_content();
+
+bool is_sequence(const Value& content);
+bool is_styled(const Value& content);
+
+// Zero contents: the empty content; one: that content; more: a sequence.
+Value content_sequence(EcoVec<Value> contents);
+Value join_content(Value a, Value b);
+void append_content(Value& held, Value other);
+HintedResult<Value> value_to_content(Value v);
+Value text_element_content(Str text);
+Value symbol_element_content(std::string_view text);
+// Applies a style list; a styled element takes the list in front of its own.
+Value style_content(Value content, Styles styles);
+// Applies one property, in front of the entries of a styled element.
+Value content_styled(Value content, Property property);
+
+}  // namespace orvel::library

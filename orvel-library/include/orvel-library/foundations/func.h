@@ -1,0 +1,146 @@
+// Function values: the records of native functions, the engine context a
+// call is handed, calling a function value and casting to one. Natives are
+// declared in the form of foundations/native.h.
+#pragma once
+
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "orvel-library/foundations/args.h"
+#include "orvel-library/foundations/cast.h"
+#include "orvel-library/foundations/diag.h"
+#include "orvel-library/foundations/records.h"
+
+namespace orvel::library {
+
+struct CallContext {};
+struct Routines;
+struct EngineContext;
+
+// What a native function's body is handed besides its parameters.
+struct Call {
+  EngineContext& engine;
+  CallContext& context;
+  SpanBits span;  // the span of the call's argument list
+};
+
+// What every library function is handed.
+struct EngineContext {
+  const Routines* routines = nullptr;
+};
+
+// The engine routines the library reaches evaluation through.
+struct Routines {
+  // Binds and consumes the arguments itself.
+  SourceResult<Value> (*call_closure)(EngineContext&, CallContext&, const Value& func,
+                                      Args args) = nullptr;
+  // A plugin function's call, from its argument list to its result bytes.
+  SourceResult<Value> (*call_plugin)(EngineContext&, const PluginFuncRecord& func,
+                                     Args& args) = nullptr;
+};
+
+using NativeImpl = SourceResult<Value> (*)(EngineContext&, CallContext&, Args&);
+
+struct ParamInfo {
+  CastInfo input = CastInfo::any();
+  std::string_view name;
+  std::string_view docs;
+  std::string_view source_file;
+  std::string qualified_name;          // "floor::size"; a receiver reads "self_"
+  Value (*default_value)() = nullptr;  // the default of an optional parameter
+  bool positional = false;
+  bool named = false;
+  bool variadic = false;
+  bool required = false;
+  bool settable = false;
+};
+
+struct FunctionRecord {
+  NativeImpl implementation;
+  std::string_view name;
+  std::string_view title;
+  std::string_view docs;
+  std::span<const std::string_view> keywords;
+  std::string_view source_file;
+  std::string_view qualified_name;
+  // Builders of the three lazy fields.
+  Scope* (*scope_builder)() = nullptr;
+  std::vector<ParamInfo>* (*params_builder)() = nullptr;
+  CastInfo* (*returns_builder)() = nullptr;
+  bool contextual = false;
+
+  // Built once on first use, safely under concurrency.
+  const Scope& scope() const;
+  const std::vector<ParamInfo>& params() const;
+  const CastInfo& returns() const;
+
+  mutable std::once_flag scope_once_{};
+  mutable std::once_flag params_once_{};
+  mutable std::once_flag returns_once_{};
+  mutable const Scope* scope_ = nullptr;
+  mutable const std::vector<ParamInfo>* params_ = nullptr;
+  mutable const CastInfo* returns_ = nullptr;
+};
+
+// ---- Calling ----
+
+SourceResult<Value> call_func(const Value& func, EngineContext& engine, CallContext& context,
+                              Args args);
+SourceResult<Value> call_func_with_value(const Value& func, EngineContext& engine,
+                                         CallContext& context, Value v);
+// A function, a type (its constructor) or a callable symbol as a function.
+HintedResult<Value> func_from_value(Value v);
+
+// The text of a symbol for its applied modifiers.
+std::string symbol_resolve_text(const Value& symbol);
+
+// Casting to a function goes through func_from_value.
+struct FuncValue {
+  Value v;
+};
+template <>
+struct Cast<FuncValue> {
+  static bool accepts(const Value& v) {
+    return v.is(ValueKind::Func) || v.is(ValueKind::Type) || v.is(ValueKind::Symbol);
+  }
+  static HintedResult<FuncValue> cast(Value v) {
+    LW_TRY(Value f, func_from_value(std::move(v)));
+    return FuncValue{std::move(f)};
+  }
+  static CastInfo describe() { return CastInfo::of(ValueKind::Func); }
+};
+
+// ---- The functions of the value model ----
+
+// The function type's methods and the arguments type's constructor and
+// methods, and the scopes that bind them.
+const FunctionRecord& func_with_record();
+const FunctionRecord& func_where_record();
+const FunctionRecord& arguments_constructor();
+const Scope* function_type_scope();
+const Scope* arguments_type_scope();
+// The constructors named by the type records.
+inline const FunctionRecord* type_type_constructor() { return &type_constructor(); }
+inline const FunctionRecord* arguments_type_constructor() { return &arguments_constructor(); }
+
+// The selector that `where` makes: an element with (field, value) filters.
+class ElementSelector : public DynamicValue {
+ public:
+  static constexpr Hash128 kTypeId = {0x656c656d2d73656cULL, 0x6563746f72000001ULL};
+  const ElementRecord* element = nullptr;
+  std::vector<std::pair<uint8_t, Value>> fields;
+
+  std::string debug() const override;
+  std::string repr() const override;
+  Hash128 type_id() const override { return kTypeId; }
+  bool eq_same_type(const DynamicValue& other) const override;
+  const TypeRecord& type() const override;
+  void hash(DynHasher& h) const override;
+};
+
+}  // namespace orvel::library

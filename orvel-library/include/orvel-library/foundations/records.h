@@ -1,0 +1,133 @@
+// The shared records behind the dictionary, function, module, content,
+// style and dynamic variants of Value.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "orvel-library/foundations/diag.h"
+#include "orvel-library/foundations/hash.h"
+#include "orvel-library/foundations/ordered_map.h"
+#include "orvel-library/foundations/styles.h"
+#include "orvel-library/foundations/value.h"
+#include "orvel-utils/bitset.h"
+
+namespace orvel::library {
+
+// Builds an array value; the empty array needs no buffer.
+Value make_array(std::vector<Value> items);
+
+class DictRecord : public RcObject {
+ public:
+  OrderedMap<Value> map;
+};
+Value make_dict(OrderedMap<Value> map = {});
+
+// ---- Scopes and modules ----
+
+struct Deprecation {
+  const char* message;
+  const char* until;  // optional second text, nullptr when absent
+};
+
+struct Binding {
+  Value value;
+  std::optional<uint8_t> capturer;  // 0 function, 1 context expression
+  SpanBits span = kDetachedSpan;
+  std::optional<uint8_t> category;
+  const Deprecation* deprecation = nullptr;
+};
+
+class Scope {
+ public:
+  OrderedMap<Binding> bindings;
+  uint8_t flag = 0;
+  std::optional<uint8_t> category;
+};
+
+class ModuleRecord : public RcObject {
+ public:
+  Scope scope;
+  Value content;
+  std::optional<uint16_t> file;
+};
+
+// ---- Functions ----
+
+// A closure written in the language; the evaluator makes and calls it.
+class ClosureRecord : public RcObject {
+ public:
+  virtual ~ClosureRecord() = default;
+  // The name of a closure defined as `let f(x) = ..`, or nothing.
+  virtual std::optional<std::string_view> name() const = 0;
+  // Feeds the closure's syntax, defaults, captured scope and parameters.
+  virtual Hash128 compute_hash() const = 0;
+  Hash128 hash() const {
+    return cell_.get_or_compute([&] { return compute_hash(); });
+  }
+
+ private:
+  HashCell cell_;
+};
+
+class PluginFuncRecord : public RcObject {
+ public:
+  Rc<BytesRecord> module_bytes;
+  Hash128 plugin_hash;
+  Str name;
+};
+
+// A function with pre-applied arguments.
+class WithRecord : public RcObject {
+ public:
+  Value func;  // a Func
+  Value args;  // an Args
+};
+
+// ---- Content ----
+
+// The header of a content allocation; the element's data follows in the
+// derived class, so header and data are one allocation.
+class ContentHeader : public RcObject {
+ public:
+  ContentHeader() = default;
+  ContentHeader(const ContentHeader&) = default;
+  virtual ~ContentHeader() = default;
+  // A new allocation with the same header and data.
+  virtual ContentHeader* clone() const = 0;
+
+  std::optional<uint64_t> label;
+  std::optional<Hash128> location;
+  utils::InlineBitSet lifecycle;
+  mutable HashCell hash;  // of the element data; cleared when the element changes
+};
+
+struct ElementRecord;  // element.h
+
+// ---- Dynamic values ----
+
+class DynamicValue : public RcObject {
+ public:
+  virtual ~DynamicValue() = default;
+  virtual std::string debug() const = 0;
+  virtual std::string repr() const = 0;
+  virtual Hash128 type_id() const = 0;
+  // The type's own comparison; only called with a Dyn of the same identity.
+  virtual bool eq_same_type(const DynamicValue& other) const = 0;
+  virtual const TypeRecord& type() const = 0;
+  virtual void hash(DynHasher& h) const = 0;
+  bool equal(const Value& other) const {
+    return other.is(ValueKind::Dyn) && other.as_dyn()->type_id() == type_id() &&
+           eq_same_type(*other.as_dyn());
+  }
+};
+
+// Downcasts a dynamic value by its type identity.
+template <class T>
+const T* dyn_cast(const Value& v) {
+  if (!v.is(ValueKind::Dyn) || v.as_dyn()->type_id() != T::kTypeId) return nullptr;
+  return static_cast<const T*>(v.as_dyn().get());
+}
+
+}  // namespace orvel::library

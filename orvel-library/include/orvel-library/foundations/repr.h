@@ -1,0 +1,26 @@
+// The code representation of values: a text in the language's syntax that,
+// where the language allows, evaluates back to an equal value.
+#pragma once
+
+#include <string>
+
+#include "orvel-library/foundations/format.h"
+#include "orvel-library/foundations/records.h"
+#include "orvel-library/foundations/value.h"
+
+namespace orvel::library {
+
+Str repr_value(const Value& v);
+// The same text as a std::string, for building larger representations.
+std::string repr_string(const Value& v);
+
+std::string repr_label(uint64_t pico_id);
+std::string repr_dict(const OrderedMap<Value>& map);
+std::string repr_dict_entry(const Str& key, const Value& value);
+std::string color_repr(const ProcessColor& c);
+std::string spot_color_repr(const SpotColorant& colorant, double tint);
+std::string spot_colorant_repr(const SpotColorant& colorant);
+// "#rrggbb", or "#rrggbbaa" when not opaque.
+std::string rgb_to_hex(const ProcessColor& c);
+
+}  // namespace orvel::library

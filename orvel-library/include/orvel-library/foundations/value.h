@@ -1,0 +1,324 @@
+// Value: the one dynamic value of the Orvel language. A hand-written tagged
+// union of 32 bytes: trivial variants are copied as bits, shared variants
+// hold one count of a reference-counted record.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <optional>
+#include <string_view>
+
+#include "orvel-library/foundations/scalars.h"
+#include "orvel-library/foundations/shared.h"
+
+namespace orvel::library {
+
+// A 64-bit source position: file id in the top 16 bits; 1 is detached.
+using SpanBits = uint64_t;
+inline constexpr SpanBits kDetachedSpan = 1;
+
+enum class ValueKind : uint8_t {
+#define ORVEL_VALUE_KIND(kind, handle, trivial) kind,
+#include "orvel-library/foundations/value_kinds.def"
+#undef ORVEL_VALUE_KIND
+};
+inline constexpr int kValueKinds = 0
+#define ORVEL_VALUE_KIND(kind, handle, trivial) +1
+#include "orvel-library/foundations/value_kinds.def"
+#undef ORVEL_VALUE_KIND
+    ;
+
+// The handle tags of value_kinds.def for the variants that hold more than
+// one kind of handle.
+struct FuncHandles;
+struct ModuleHandles;
+
+enum class FuncKind : uint8_t { Native = 0, Element = 1, Closure = 2, Plugin = 3, With = 4 };
+enum class SymbolKind : uint8_t { Single = 0, List = 1, Modified = 2 };
+
+class Value;
+class DictRecord;
+class ModuleRecord;
+class ContentHeader;
+class DynamicValue;
+class ClosureRecord;
+class PluginFuncRecord;
+class WithRecord;
+struct ElementRecord;
+struct FunctionRecord;
+struct TypeRecord;
+class Scope;
+
+// A type value: a pointer at a static type record; compared by identity.
+struct Type {
+  const TypeRecord* record = nullptr;
+  bool operator==(const Type&) const = default;
+  std::string_view name() const;
+  std::string_view long_name() const;
+  std::string_view title() const;
+};
+
+// The borrowed view of a Func value's parts.
+struct FuncRef {
+  FuncKind kind;
+  const void* target;
+  SpanBits span;
+  const FunctionRecord* native() const { return static_cast<const FunctionRecord*>(target); }
+  const ElementRecord* element() const { return static_cast<const ElementRecord*>(target); }
+  const ClosureRecord* closure() const;
+  const PluginFuncRecord* plugin() const;
+  const WithRecord* with() const;
+};
+
+class Style;
+struct Arg;
+
+struct ContentRef {
+  ContentHeader* header;
+  const ElementRecord* elem;
+  SpanBits span;
+};
+
+class Value {
+ public:
+  Value() noexcept { bits_clear(); }
+  Value(const Value& o) : w_(o.w_) {
+    if (!o.is_trivial()) retain_slow();
+  }
+  Value(Value&& o) noexcept : w_(o.w_) { o.bits_clear(); }
+  Value& operator=(const Value& o) {
+    Value copy(o);
+    swap(copy);
+    return *this;
+  }
+  Value& operator=(Value&& o) noexcept {
+    Value tmp(std::move(o));
+    swap(tmp);
+    return *this;
+  }
+  ~Value() {
+    if (!is_trivial()) release_slow();
+  }
+  void swap(Value& o) noexcept { std::swap(w_, o.w_); }
+
+  // ---- Constructors, one per variant ----
+  static Value none() { return Value(); }
+  static Value auto_();
+  static Value boolean(bool b);
+  static Value integer(int64_t i);
+  static Value float_(double f);
+  static Value length(Length l);
+  static Value angle(Angle a);
+  static Value ratio(Ratio r);
+  static Value relative(Rel r);
+  static Value fraction(Fr f);
+  static Value color(Color c);
+  static Value gradient(Rc<GradientRecord> g);
+  static Value tiling(Rc<TilingRecord> t);
+  static Value symbol_single(std::string_view static_text);
+  static Value symbol_list(const SymbolVariantEntry* list, size_t count);
+  static Value symbol_modified(Rc<SymbolRecord> r);
+  static Value version(EcoVec<uint32_t> components);
+  static Value str(Str s);
+  static Value bytes(Rc<BytesRecord> b);
+  static Value label(uint64_t pico_id);
+  static Value datetime(Datetime d);
+  static Value decimal(Decimal d);
+  static Value duration(Duration d);
+  static Value content(Rc<ContentHeader> header, const ElementRecord* elem, SpanBits span);
+  static Value styles(EcoVec<Style> s);
+  static Value array(EcoVec<Value> items);
+  static Value dict(Rc<DictRecord> d);
+  static Value func_native(const FunctionRecord* r, SpanBits span = kDetachedSpan);
+  static Value func_element(const ElementRecord* r, SpanBits span = kDetachedSpan);
+  static Value func_closure(Rc<ClosureRecord> c, SpanBits span);
+  static Value func_plugin(Rc<PluginFuncRecord> p, SpanBits span);
+  static Value func_with(Rc<WithRecord> w, SpanBits span);
+  static Value args(EcoVec<Arg> items, SpanBits span);
+  static Value type(Type t);
+  static Value module(std::optional<Str> name, Rc<ModuleRecord> rec);
+  static Value dyn(Rc<DynamicValue> d);
+
+  // ---- Inspection ----
+  ValueKind kind() const { return static_cast<ValueKind>(w_.tag); }
+  bool is(ValueKind k) const { return kind() == k; }
+  bool as_bool() const { return w_.p.b; }
+  int64_t as_int() const { return w_.p.i; }
+  double as_float() const { return w_.p.f; }
+  Length as_length() const { return w_.p.len; }
+  Angle as_angle() const { return w_.p.ang; }
+  Ratio as_ratio() const { return w_.p.ratio; }
+  Rel as_relative() const { return w_.p.rel; }
+  Fr as_fraction() const { return w_.p.fr; }
+  ColorKind color_kind() const { return static_cast<ColorKind>(w_.sub); }
+  Color as_color() const;
+  GradientRecord::Kind gradient_kind() const { return static_cast<GradientRecord::Kind>(w_.sub); }
+  const Rc<GradientRecord>& as_gradient() const { return slot<Rc<GradientRecord>>(); }
+  const Rc<TilingRecord>& as_tiling() const { return slot<Rc<TilingRecord>>(); }
+  SymbolKind symbol_kind() const { return static_cast<SymbolKind>(w_.sub); }
+  std::string_view symbol_text() const { return {w_.p.sym.text, w_.p.sym.len}; }
+  const SymbolVariantEntry* symbol_list() const { return w_.p.sym.list; }
+  size_t symbol_list_count() const { return w_.p.sym.len; }
+  const Rc<SymbolRecord>& symbol_record() const { return slot<Rc<SymbolRecord>>(); }
+  const EcoVec<uint32_t>& as_version() const { return slot<EcoVec<uint32_t>>(); }
+  const Str& as_str() const { return slot<Str>(); }
+  const Rc<BytesRecord>& as_bytes() const { return slot<Rc<BytesRecord>>(); }
+  uint64_t as_label() const { return w_.p.label; }
+  const Datetime& as_datetime() const { return w_.p.dt; }
+  const Decimal& as_decimal() const { return w_.p.dec; }
+  const Duration& as_duration() const { return w_.p.dur; }
+  ContentRef as_content() const {
+    return {slot<Rc<ContentHeader>>().get(), w_.p.content.elem, w_.p.content.span};
+  }
+  const Rc<ContentHeader>& content_header() const { return slot<Rc<ContentHeader>>(); }
+  const EcoVec<Style>& as_styles() const { return slot<EcoVec<Style>>(); }
+  const EcoVec<Value>& as_array() const { return slot<EcoVec<Value>>(); }
+  const Rc<DictRecord>& as_dict() const { return slot<Rc<DictRecord>>(); }
+  FuncRef as_func() const {
+    return {static_cast<FuncKind>(w_.sub), w_.p.func.target, w_.p.func.span};
+  }
+  const EcoVec<Arg>& as_args() const { return slot<EcoVec<Arg>>(); }
+  SpanBits args_span() const { return w_.p.args.span; }
+  Type as_type() const { return {w_.p.type}; }
+  bool module_has_name() const { return w_.sub != 0; }
+  const Str& module_name() const { return slot<Str>(); }
+  const Rc<ModuleRecord>& as_module() const {
+    return *std::launder(reinterpret_cast<const Rc<ModuleRecord>*>(w_.p.module.rec));
+  }
+  const Rc<DynamicValue>& as_dyn() const { return slot<Rc<DynamicValue>>(); }
+
+  // Mutable access for copy-on-write changes of the owned collections.
+  EcoVec<Value>& array_mut() { return slot_mut<EcoVec<Value>>(); }
+  EcoVec<Arg>& args_mut() { return slot_mut<EcoVec<Arg>>(); }
+
+  // The raw 32 bytes, for bitwise tests.
+  const void* raw() const { return &w_; }
+
+ private:
+  // The payload: plain data, or the bits of one owning handle (a counted
+  // pointer, a shared vector or a compact string) placed at its start.
+  union Payload {
+    Payload() noexcept {}
+    bool b;
+    int64_t i;
+    double f;
+    Length len;
+    Angle ang;
+    Ratio ratio;
+    Rel rel;
+    Fr fr;
+    union ColorSlot {
+      ColorSlot() noexcept {}
+      ProcessColor process;
+      struct {
+        alignas(8) unsigned char colorant[8];
+        double tint;
+      } spot;
+    } color;
+    struct {
+      const char* text;
+      size_t len;
+      const SymbolVariantEntry* list;
+    } sym;
+    alignas(8) unsigned char handle[16];
+    uint64_t label;
+    Datetime dt;
+    Decimal dec;
+    Duration dur;
+    struct {
+      alignas(8) unsigned char header[8];
+      const ElementRecord* elem;
+      SpanBits span;
+    } content;
+    struct {
+      const void* target;  // a static record, or the bits of a counted pointer
+      SpanBits span;
+    } func;
+    struct {
+      alignas(8) unsigned char items[8];
+      SpanBits span;
+    } args;
+    const TypeRecord* type;
+    struct {
+      alignas(8) unsigned char name[16];
+      alignas(8) unsigned char rec[8];
+    } module;
+  };
+  struct Words {
+    uint8_t tag;
+    uint8_t sub;
+    uint8_t pad[6];
+    Payload p;
+  };
+
+  template <class T>
+  const T& slot() const {
+    return *std::launder(reinterpret_cast<const T*>(w_.p.handle));
+  }
+  template <class T>
+  T& slot_mut() {
+    return *std::launder(reinterpret_cast<T*>(w_.p.handle));
+  }
+  void bits_clear() noexcept { std::memset(static_cast<void*>(&w_), 0, sizeof w_); }
+  FuncKind func_kind() const { return static_cast<FuncKind>(w_.sub); }
+  // Variants whose copy is a copy of the bits (the list's third column).
+  bool is_trivial() const noexcept {
+    switch (kind()) {
+#define ORVEL_VALUE_KIND(kind, handle, trivial) \
+  case ValueKind::kind:                         \
+    return trivial;
+#include "orvel-library/foundations/value_kinds.def"
+#undef ORVEL_VALUE_KIND
+    }
+    return true;  // no tag outside the list is ever stored
+  }
+  void retain_slow() const;
+  void release_slow() noexcept;
+  // The copy and release of one variant's handle (the list's second column).
+  template <class Handle>
+  void retain_handle() const;
+  template <class Handle>
+  void release_handle() noexcept;
+  static Value with_tag(ValueKind k, uint8_t sub = 0) {
+    Value v;
+    v.w_.tag = static_cast<uint8_t>(k);
+    v.w_.sub = sub;
+    return v;
+  }
+  template <class T>
+  void put(T handle) {
+    new (w_.p.handle) T(std::move(handle));
+  }
+
+  Words w_;
+};
+
+// One argument of a call: optional name, value and its spans.
+struct Arg {
+  std::optional<Str> name;  // absent for a positional argument
+  Value value;
+  SpanBits value_span = kDetachedSpan;
+  SpanBits span = kDetachedSpan;
+  bool positional() const { return !name.has_value(); }
+};
+
+static_assert(sizeof(Value) <= 32, "a value fits in 32 bytes");
+
+// The static descriptor of one native value type.
+struct TypeRecord {
+  std::string_view name;       // "int"
+  std::string_view long_name;  // "integer": names the type in every message
+  std::string_view title;      // "Integer"
+  std::string_view docs;
+  // The constructor's record, or nullptr; asked on first use.
+  const FunctionRecord* (*constructor)() = nullptr;
+  // Builds the type's scope once; nullptr for an empty scope.
+  const Scope* (*scope)() = nullptr;
+};
+
+// The fixed type record of each variant 0 to 28 (Dyn asks its object).
+const TypeRecord& type_record_of(ValueKind k);
+Type type_of_value(const Value& v);
+
+}  // namespace orvel::library

@@ -1,0 +1,156 @@
+#include "orvel-library/foundations/content.h"
+
+#include "orvel-library/foundations/equal.h"
+#include "orvel-library/foundations/func.h"
+#include "orvel-library/foundations/module.h"
+#include "orvel-library/foundations/repr.h"
+
+namespace orvel::library {
+
+std::string SequenceElem::repr(const ContentHeader& c) {
+  const auto& children = static_cast<const SequenceElem&>(c).children.items;
+  if (children.empty()) return "[]";
+  std::vector<std::string> pieces;
+  pieces.reserve(children.size());
+  for (const Value& child : children) pieces.push_back(repr_string(child));
+  return "sequence" + repr_paren_list(pieces, false);
+}
+
+SourceResult<Value> StyledElem::construct(EngineContext&, Args& args) {
+  LW_TRY(ContentValue child, args.expect<ContentValue>("child"));
+  auto styles = args.take_positional_value();
+  if (!styles) return support::err(args.missing_argument_error("styles"));
+  if (!styles->value.is(ValueKind::Styles))
+    return support::err(hinted_error_at(
+        styles->span, cast_mismatch_error(CastInfo::of(ValueKind::Styles), styles->value)));
+  auto e = make_rc<StyledElem>();
+  e->child = std::move(child);
+  e->styles = {std::move(styles->value)};
+  return Value::content(Rc<ContentHeader>(std::move(e)), &element_record<StyledElem>(),
+                        kDetachedSpan);
+}
+
+bool StyledElem::eq(const ContentHeader& a, const ContentHeader& b) {
+  return content_equal(static_cast<const StyledElem&>(a).child.v.as_content(),
+                       static_cast<const StyledElem&>(b).child.v.as_content());
+}
+
+std::string StyledElem::repr(const ContentHeader& c) {
+  return "styled(child: " + repr_string(static_cast<const StyledElem&>(c).child.v) + ", ..)";
+}
+
+std::string TextElem::repr(const ContentHeader& c) {
+  return "[" + static_cast<const TextElem&>(c).text.str() + "]";
+}
+
+std::string SymbolElem::repr(const ContentHeader& c) {
+  return "[" + static_cast<const SymbolElem&>(c).text.str() + "]";
+}
+
+bool is_sequence(const Value& v) {
+  return v.is(ValueKind::Content) && v.as_content().elem == &element_record<SequenceElem>();
+}
+bool is_styled(const Value& v) {
+  return v.is(ValueKind::Content) && v.as_content().elem == &element_record<StyledElem>();
+}
+
+const Value& empty_content() {
+  static const Value* empty = new Value(make_content(SequenceElem()));
+  return *empty;
+}
+
+Value content_sequence(EcoVec<Value> contents) {
+  if (contents.empty()) return empty_content();
+  if (contents.size() == 1) return contents[0];
+  SequenceElem seq;
+  seq.children.items = std::move(contents);
+  return make_content(std::move(seq));
+}
+
+namespace {
+
+SequenceElem& unique_sequence(Value& v) {
+  auto& seq = static_cast<SequenceElem&>(*make_content_unique(v));
+  seq.hash.clear();
+  return seq;
+}
+
+}  // namespace
+
+Value join_content(Value a, Value b) {
+  if (is_sequence(a)) {
+    SequenceElem& seq = unique_sequence(a);
+    if (is_sequence(b)) {
+      const auto& more = static_cast<const SequenceElem&>(*b.as_content().header).children.items;
+      if (!more.empty()) seq.children.items.reserve(more.size());
+      for (const Value& child : more) seq.children.items.push_back(child);
+    } else {
+      seq.children.items.push_back(std::move(b));
+    }
+    return a;
+  }
+  if (is_sequence(b)) {
+    unique_sequence(b).children.items.insert(0, std::move(a));
+    return b;
+  }
+  SequenceElem seq;
+  seq.children.items.push_back(std::move(a));
+  seq.children.items.push_back(std::move(b));
+  return make_content(std::move(seq));
+}
+
+void append_content(Value& held, Value other) {
+  Value old = std::move(held);
+  held = join_content(std::move(old), std::move(other));
+}
+
+Value text_element_content(Str text) {
+  TextElem t;
+  t.text = std::move(text);
+  return make_content(std::move(t));
+}
+
+Value symbol_element_content(std::string_view text) {
+  SymbolElem s;
+  s.text = Str(text);
+  return make_content(std::move(s));
+}
+
+HintedResult<Value> value_to_content(Value v) {
+  switch (v.kind()) {
+    case ValueKind::None:
+      return empty_content();
+    case ValueKind::Symbol:
+      return symbol_element_content(symbol_resolve_text(v));
+    case ValueKind::Str:
+      return text_element_content(v.as_str());
+    case ValueKind::Content:
+      return v;
+    default:
+      return support::err(cast_mismatch_error(CastInfo::of(ValueKind::Content), v));
+  }
+}
+
+Value style_content(Value content, Styles styles) {
+  if (styles.empty()) return content;
+  if (is_styled(content)) {
+    auto& e = static_cast<StyledElem&>(*make_content_unique(content));
+    e.hash.clear();
+    Styles own = e.styles.v.as_styles();
+    merge_styles(own, std::move(styles));
+    e.styles.v = Value::styles(std::move(own));
+    return content;
+  }
+  StyledElem e;
+  e.child = {std::move(content)};
+  e.styles = {Value::styles(std::move(styles))};
+  return make_content(std::move(e));
+}
+
+Value content_styled(Value content, Property property) {
+  Styles one;
+  one.push_back(Style(std::move(property)));
+  return style_content(std::move(content), std::move(one));
+}
+
+}  // namespace orvel::library

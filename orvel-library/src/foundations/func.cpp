@@ -1,0 +1,299 @@
+#include "orvel-library/foundations/func.h"
+
+#include "orvel-library/foundations/element.h"
+#include "orvel-library/foundations/equal.h"
+#include "orvel-library/foundations/native.h"
+#include "orvel-library/foundations/repr.h"
+#include "orvel-library/math/delimiters.h"
+#include "orvel-library/math/tables.h"
+
+namespace orvel::library {
+
+// ---- Lazy fields ----
+
+const Scope& FunctionRecord::scope() const {
+  std::call_once(scope_once_, [&] { scope_ = scope_builder ? scope_builder() : new Scope(); });
+  return *scope_;
+}
+
+const std::vector<ParamInfo>& FunctionRecord::params() const {
+  std::call_once(params_once_, [&] {
+    params_ = params_builder ? params_builder() : new std::vector<ParamInfo>();
+  });
+  return *params_;
+}
+
+const CastInfo& FunctionRecord::returns() const {
+  std::call_once(returns_once_, [&] {
+    returns_ = returns_builder ? returns_builder() : new CastInfo(CastInfo::any());
+  });
+  return *returns_;
+}
+
+void define_native(Scope& scope, std::string_view name, const FunctionRecord& record) {
+  Binding b;
+  b.value = Value::func_native(&record, kDetachedSpan);
+  b.category = scope.category;
+  scope.bindings.insert(Str(name), std::move(b));
+}
+
+// ---- Calling ----
+
+SourceResult<Value> call_func(const Value& func, EngineContext& engine, CallContext& context,
+                              Args args) {
+  FuncRef f = func.as_func();
+  switch (f.kind) {
+    case FuncKind::Native: {
+      LW_TRY(Value result, f.native()->implementation(engine, context, args));
+      LW_TRY_VOID(args.reject_unused());
+      return result;
+    }
+    case FuncKind::Element: {
+      support::expect(f.element()->construct != nullptr, "an element has a construct operation");
+      LW_TRY(Value result, f.element()->construct(engine, args));
+      LW_TRY_VOID(args.reject_unused());
+      return result;
+    }
+    case FuncKind::Closure:
+      support::expect(engine.routines && engine.routines->call_closure,
+                      "the engine routines can call closures");
+      return engine.routines->call_closure(engine, context, func, std::move(args));
+    case FuncKind::Plugin: {
+      support::expect(engine.routines && engine.routines->call_plugin,
+                      "the engine routines can call plugins");
+      LW_TRY(Value result, engine.routines->call_plugin(engine, *f.plugin(), args));
+      LW_TRY_VOID(args.reject_unused());
+      return result;
+    }
+    case FuncKind::With: {
+      const WithRecord& w = *f.with();
+      // The captured items first, then the call's own.
+      EcoVec<Arg> items = w.args.as_args();
+      if (!args.items.empty()) items.reserve(args.items.size());
+      if (args.items.is_unique()) {
+        for (auto& a : args.items.make_mut()) items.push_back(std::move(a));
+      } else {
+        for (const Arg& a : args.items) items.push_back(a);
+      }
+      SpanBits span = args.span == kDetachedSpan ? w.func.as_func().span : args.span;
+      return call_func(w.func, engine, context, Args(span, std::move(items)));
+    }
+  }
+  return support::err(error_at(args.span, "unknown function kind"));
+}
+
+SourceResult<Value> call_func_with_value(const Value& func, EngineContext& engine,
+                                         CallContext& context, Value v) {
+  SpanBits span = func.as_func().span;
+  Args args(span, {});
+  args.push_positional(std::move(v), span);
+  return call_func(func, engine, context, std::move(args));
+}
+
+namespace {
+
+size_t modifier_count(std::string_view set) {
+  if (set.empty()) return 0;
+  return static_cast<size_t>(std::count(set.begin(), set.end(), '.')) + 1;
+}
+
+bool set_contains(std::string_view set, std::string_view name) {
+  while (true) {
+    size_t dot = set.find('.');
+    if (set.substr(0, dot) == name) return true;
+    if (dot == std::string_view::npos) return false;
+    set.remove_prefix(dot + 1);
+  }
+}
+
+bool set_has_all(std::string_view set, std::string_view applied) {
+  if (applied.empty()) return true;
+  while (true) {
+    size_t dot = applied.find('.');
+    if (!set_contains(set, applied.substr(0, dot))) return false;
+    if (dot == std::string_view::npos) return true;
+    applied.remove_prefix(dot + 1);
+  }
+}
+
+}  // namespace
+
+// The text of a symbol for its applied modifiers: the variant holding every
+// applied modifier with the fewest modifiers, the first of equals.
+std::string symbol_resolve_text(const Value& v) {
+  if (v.symbol_kind() == SymbolKind::Single) return std::string(v.symbol_text());
+  std::string_view applied;
+  const SymbolVariantEntry* list = v.symbol_list();
+  size_t count = v.symbol_list_count();
+  const SymbolRecord* rec = nullptr;
+  if (v.symbol_kind() == SymbolKind::Modified) {
+    rec = v.symbol_record().get();
+    applied = rec->applied;
+    count = rec->count();
+    list = rec->static_list;
+  }
+  std::string best;
+  size_t best_count = SIZE_MAX;
+  for (size_t i = 0; i < count; ++i) {
+    std::string_view mods =
+        list ? std::string_view(list[i].modifiers) : rec->owned[i].modifiers.view();
+    std::string_view value = list ? std::string_view(list[i].value) : rec->owned[i].value.view();
+    if (!set_has_all(mods, applied)) continue;
+    if (modifier_count(mods) < best_count) {
+      best_count = modifier_count(mods);
+      best = value;
+    }
+  }
+  return best;
+}
+
+HintedResult<Value> func_from_value(Value v) {
+  switch (v.kind()) {
+    case ValueKind::Func:
+      return v;
+    case ValueKind::Type: {
+      const TypeRecord* t = v.as_type().record;
+      const FunctionRecord* ctor = t->constructor ? t->constructor() : nullptr;
+      if (!ctor)
+        return support::err(
+            hinted(Str("type " + std::string(t->long_name) + " does not have a constructor")));
+      return Value::func_native(ctor, kDetachedSpan);
+    }
+    case ValueKind::Symbol: {
+      std::string text = symbol_resolve_text(v);
+      if (auto mark = lookup_accent_variant(text))
+        return Value::func_native(accent_function(*mark), kDetachedSpan);
+      if (auto c = single_char(text)) {
+        if (*c == U'\u2308') return Value::func_native(&math_ceil(), kDetachedSpan);
+        if (*c == U'\u230A') return Value::func_native(&math_floor(), kDetachedSpan);
+        if (const FunctionRecord* lr = delimiter_function(*c))
+          return Value::func_native(lr, kDetachedSpan);
+      }
+      return support::err(hinted(Str("symbol " + text + " is not callable")));
+    }
+    default:
+      return support::err(cast_mismatch_error(CastInfo::of(ValueKind::Func), v));
+  }
+}
+
+// ---- Selectors made by `where` ----
+
+namespace {
+
+const TypeRecord kSelectorType = {"selector", "selector", "Selector",
+                                  "A filter for selecting elements within the document."};
+
+}  // namespace
+
+std::string ElementSelector::debug() const {
+  return "Elem(Element(" + std::string(element->name) + "))";
+}
+
+std::string ElementSelector::repr() const {
+  std::string out(element->name);
+  if (fields.empty()) return out;
+  std::vector<std::string> pieces;
+  for (const auto& [index, value] : fields)
+    pieces.push_back(std::to_string(index) + ": " + repr_string(value));
+  return out + ".where" + repr_paren_list(pieces, false);
+}
+
+bool ElementSelector::eq_same_type(const DynamicValue& other) const {
+  const auto& o = static_cast<const ElementSelector&>(other);
+  if (element != o.element || fields.size() != o.fields.size()) return false;
+  for (size_t i = 0; i < fields.size(); ++i)
+    if (fields[i].first != o.fields[i].first || !value_equal(fields[i].second, o.fields[i].second))
+      return false;
+  return true;
+}
+
+const TypeRecord& ElementSelector::type() const { return kSelectorType; }
+
+void ElementSelector::hash(DynHasher& h) const {
+  h.write_len(0);
+  h.write_u64(reinterpret_cast<uintptr_t>(element));
+  h.write_len(fields.empty() ? 0 : 1);
+  h.write_len(fields.size());
+  for (const auto& [index, value] : fields) {
+    h.write_u8(index);
+    hash_value_dyn(h, value);
+  }
+}
+
+// ---- The function type's methods ----
+
+namespace {
+
+struct FuncWith {
+  static constexpr NativeInfo info{
+      .name = "with",
+      .title = "With",
+      .docs = "Returns a new function that has the given arguments pre-applied.",
+      .qualified_name = "Func::with",
+  };
+  static auto params() {
+    return std::tuple{Self<FuncValue>(),
+                      Rest{"arguments", "The arguments to apply to the function."}};
+  }
+  static CastInfo returns() { return CastInfo::of(ValueKind::Func); }
+  static SourceResult<Value> call(Call&, FuncValue self, Args rest) {
+    auto w = make_rc<WithRecord>();
+    SpanBits span = self.v.as_func().span;
+    w->func = std::move(self.v);
+    w->args = std::move(rest).into_value();
+    return Value::func_with(std::move(w), span);
+  }
+};
+
+struct FuncWhere {
+  static constexpr NativeInfo info{
+      .name = "where",
+      .title = "Where",
+      .docs =
+          "Returns a selector that filters for elements belonging to this function whose "
+          "fields have the values of the given arguments.",
+      .qualified_name = "Func::where_",
+  };
+  static auto params() {
+    return std::tuple{Self<FuncValue>(), Rest{"fields", "The fields to filter for."}};
+  }
+  static CastInfo returns() { return CastInfo::type(Type{&kSelectorType}); }
+  static SourceResult<Value> call(Call& call, FuncValue self, Args rest) {
+    OrderedMap<Value> named = args_named_dict(rest.items);
+    FuncRef f = self.v.as_func();
+    if (f.kind != FuncKind::Element)
+      return support::err(error_at(call.span, "`where()` can only be called on element functions"));
+    auto sel = make_rc<ElementSelector>();
+    sel->element = f.element();
+    for (const auto& e : named) {
+      std::optional<uint8_t> id;
+      if (e.key == "label")
+        id = 255;
+      else if (f.element()->field_id)
+        id = f.element()->field_id(e.key);
+      if (!id)
+        return support::err(error_at(call.span, "element `" + std::string(f.element()->name) +
+                                                    "` does not have field `" + e.key.str() + "`"));
+      sel->fields.emplace_back(*id, e.value);
+    }
+    return Value::dyn(Rc<DynamicValue>(std::move(sel)));
+  }
+};
+
+}  // namespace
+
+const FunctionRecord& func_with_record() { return native_record<FuncWith>(); }
+const FunctionRecord& func_where_record() { return native_record<FuncWhere>(); }
+
+const Scope* function_type_scope() {
+  static const Scope* scope = [] {
+    auto* s = new Scope();
+    s->flag = 1;
+    define_native(*s, "with", func_with_record());
+    define_native(*s, "where", func_where_record());
+    return s;
+  }();
+  return scope;
+}
+
+}  // namespace orvel::library

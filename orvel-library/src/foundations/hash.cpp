@@ -1,0 +1,467 @@
+#include "orvel-library/foundations/hash.h"
+
+#include <cstring>
+#include <type_traits>
+
+#include "orvel-library/foundations/element.h"
+#include "orvel-library/foundations/records.h"
+
+namespace orvel::library {
+
+namespace {
+
+// One set of typed writes over either the stream or the dynamic hasher; the
+// dynamic hasher takes narrow integers and raw bytes through its byte writer.
+template <class H>
+struct Feed {
+  H& h;
+  static constexpr bool kStream = std::is_same_v<H, Hasher>;
+
+  void u8(uint8_t v) { h.write_u8(v); }
+  void u64(uint64_t v) { h.write_u64(v); }
+  void len(uint64_t v) { h.write_len(v); }
+  void presence(bool p) { h.write_len(p ? 1 : 0); }
+  void str(std::string_view s) { h.write_str(s); }
+  void h128(Hash128 x) { h.write_hash(x); }
+  void bytes(const void* data, size_t n) {
+    if constexpr (kStream) {
+      h.write_bytes(data, n);
+    } else {
+      auto* p = static_cast<const uint8_t*>(data);
+      for (size_t i = 0; i < n; ++i) h.write_u8(p[i]);
+    }
+  }
+  void u16(uint16_t v) { bytes(&v, 2); }
+  void u32(uint32_t v) { bytes(&v, 4); }
+  void f64(double v) {
+    uint64_t b;
+    std::memcpy(&b, &v, 8);
+    u64(b);
+  }
+  void f32(float v) {
+    uint32_t b;
+    std::memcpy(&b, &v, 4);
+    u32(b);
+  }
+  void ptr(const void* p) { u64(reinterpret_cast<uintptr_t>(p)); }
+  void opt_text(const char* s) {
+    presence(s != nullptr);
+    if (s) str(s);
+  }
+};
+
+template <class H>
+void feed_value(Feed<H>& f, const Value& v);
+
+template <class H>
+void feed_process_components(Feed<H>& f, const ProcessColor& c) {
+  f.len(static_cast<uint64_t>(c.space));
+  ColorQuad q = color_components_normalized(c);
+  for (float x : q.c) f.f32(x);
+}
+
+template <class H>
+void feed_spot_colorant(Feed<H>& f, const SpotColorant& s) {
+  f.presence(s.name_kind != SpotColorant::NameKind::None);
+  if (s.name_kind != SpotColorant::NameKind::None) {
+    f.len(s.name_kind == SpotColorant::NameKind::All ? 0 : 1);
+    if (s.name_kind == SpotColorant::NameKind::Custom) f.str(s.name);
+  }
+  feed_process_components(f, s.fallback);
+}
+
+template <class H>
+void feed_color(Feed<H>& f, const Color& c) {
+  f.len(static_cast<uint64_t>(c.kind));
+  if (c.kind == ColorKind::Process) {
+    feed_process_components(f, c.process);
+  } else {
+    feed_spot_colorant(f, *c.colorant);
+    f.f64(c.tint);
+  }
+}
+
+template <class H>
+void feed_gradient(Feed<H>& f, const GradientRecord& g) {
+  f.len(static_cast<uint64_t>(g.kind));
+  f.len(g.stops.size());
+  for (const GradientStop& s : g.stops) {
+    feed_color(f, s.color);
+    f.f64(s.offset.v);
+  }
+  switch (g.kind) {
+    case GradientRecord::Kind::Linear:
+      f.f64(g.angle.rad);
+      break;
+    case GradientRecord::Kind::Radial:
+      f.f64(g.center[0].v);
+      f.f64(g.center[1].v);
+      f.f64(g.radius.v);
+      f.f64(g.focal_center[0].v);
+      f.f64(g.focal_center[1].v);
+      f.f64(g.focal_radius.v);
+      break;
+    case GradientRecord::Kind::Conic:
+      f.f64(g.angle.rad);
+      f.f64(g.center[0].v);
+      f.f64(g.center[1].v);
+      break;
+  }
+  f.presence(static_cast<bool>(g.space_colorant));
+  if (g.space_colorant)
+    feed_spot_colorant(f, *g.space_colorant);
+  else
+    f.len(static_cast<uint64_t>(g.space));
+  f.presence(g.relative != GradientRecord::Relative::Auto);
+  if (g.relative != GradientRecord::Relative::Auto) f.len(static_cast<uint64_t>(g.relative));
+}
+
+template <class H>
+void feed_tiling(Feed<H>& f, const TilingRecord& t) {
+  f.h128(t.frame_hash);
+  for (double x : t.size) f.f64(x);
+  for (double x : t.spacing) f.f64(x);
+  for (double x : t.offset) f.f64(x);
+  f.presence(t.relative != TilingRecord::Relative::Auto);
+  if (t.relative != TilingRecord::Relative::Auto) f.len(static_cast<uint64_t>(t.relative));
+}
+
+template <class H>
+void feed_static_variants(Feed<H>& f, const SymbolVariantEntry* list, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    f.str(list[i].modifiers);
+    f.str(list[i].value);
+    f.opt_text(list[i].deprecation);
+  }
+}
+
+template <class H>
+void feed_symbol(Feed<H>& f, const Value& v) {
+  f.len(static_cast<uint64_t>(v.symbol_kind()));
+  switch (v.symbol_kind()) {
+    case SymbolKind::Single:
+      f.str(v.symbol_text());
+      break;
+    case SymbolKind::List:
+      f.len(v.symbol_list_count());
+      feed_static_variants(f, v.symbol_list(), v.symbol_list_count());
+      break;
+    case SymbolKind::Modified: {
+      const SymbolRecord& r = *v.symbol_record();
+      f.len(r.is_static() ? 0 : 1);
+      f.len(r.count());
+      if (r.is_static()) {
+        feed_static_variants(f, r.static_list, r.static_count);
+      } else {
+        for (const auto& o : r.owned) {
+          f.str(o.modifiers);
+          f.str(o.value);
+          f.presence(o.deprecation.has_value());
+          if (o.deprecation) f.str(*o.deprecation);
+        }
+      }
+      f.str(r.applied);
+      f.u8(r.deprecation_reported.load(std::memory_order_relaxed));
+      break;
+    }
+  }
+}
+
+template <class H>
+void feed_datetime(Feed<H>& f, const Datetime& d) {
+  f.len(d.kind);
+  auto time = [&] {
+    f.u32(d.nanosecond);
+    f.u8(d.second);
+    f.u8(d.minute);
+    f.u8(d.hour);
+    f.u8(0);
+  };
+  switch (d.kind) {
+    case Datetime::Date:
+      f.u32(static_cast<uint32_t>(d.date));
+      break;
+    case Datetime::Time:
+      time();
+      break;
+    default:
+      time();
+      f.u64(static_cast<uint64_t>(static_cast<int64_t>(d.date)));
+      break;
+  }
+}
+
+template <class H>
+void feed_content(Feed<H>& f, const ContentRef& c) {
+  f.ptr(c.elem);
+  f.presence(c.header->label.has_value());
+  if (c.header->label) f.u64(*c.header->label);
+  f.presence(c.header->location.has_value());
+  if (c.header->location) f.h128(*c.header->location);
+  f.u64(c.header->lifecycle.inline_word());
+  const auto& more = c.header->lifecycle.overflow_words();
+  f.len(more.size());
+  for (uint64_t w : more) f.u64(w);
+  f.h128(content_data_hash(c));
+  f.u64(c.span);
+}
+
+template <class H>
+void feed_args(Feed<H>& f, SpanBits span, const EcoVec<Arg>& items) {
+  f.u64(span);
+  f.len(items.size());
+  for (const Arg& a : items) {
+    f.u64(a.span);
+    f.presence(a.name.has_value());
+    if (a.name) f.str(*a.name);
+    feed_value(f, a.value);
+    f.u64(a.value_span);
+  }
+}
+
+template <class H>
+void feed_func(Feed<H>& f, const FuncRef& fn) {
+  f.len(static_cast<uint64_t>(fn.kind));
+  switch (fn.kind) {
+    case FuncKind::Native:
+    case FuncKind::Element:
+      f.ptr(fn.target);
+      break;
+    case FuncKind::Closure:
+      f.h128(fn.closure()->hash());
+      break;
+    case FuncKind::Plugin:
+      f.h128(bytes_hash(*fn.plugin()->module_bytes));
+      f.h128(fn.plugin()->plugin_hash);
+      f.str(fn.plugin()->name);
+      break;
+    case FuncKind::With: {
+      const WithRecord& w = *fn.with();
+      FuncRef inner = w.func.as_func();
+      feed_func(f, inner);
+      f.u64(inner.span);
+      feed_args(f, w.args.args_span(), w.args.as_args());
+      break;
+    }
+  }
+}
+
+template <class H>
+void feed_scope(Feed<H>& f, const Scope& s) {
+  f.len(s.bindings.size());
+  for (const auto& e : s.bindings) {
+    const Binding& b = e.value;
+    f.str(e.key);
+    feed_value(f, b.value);
+    f.presence(b.capturer.has_value());
+    if (b.capturer) f.len(*b.capturer);
+    f.u64(b.span);
+    f.presence(b.category.has_value());
+    if (b.category) f.len(*b.category);
+    f.presence(b.deprecation != nullptr);
+    if (b.deprecation) {
+      f.str(b.deprecation->message);
+      f.opt_text(b.deprecation->until);
+    }
+  }
+  f.u8(s.flag);
+  f.presence(s.category.has_value());
+  if (s.category) f.len(*s.category);
+}
+
+template <class H>
+void feed_module(Feed<H>& f, const Value& v) {
+  f.presence(v.module_has_name());
+  if (v.module_has_name()) f.str(v.module_name());
+  const ModuleRecord& r = *v.as_module();
+  feed_scope(f, r.scope);
+  if (r.content.is(ValueKind::Content))
+    feed_content(f, r.content.as_content());
+  else
+    feed_value(f, r.content);
+  f.presence(r.file.has_value());
+  if (r.file) f.u16(*r.file);
+}
+
+template <class H>
+void feed_value(Feed<H>& f, const Value& v) {
+  f.len(static_cast<uint64_t>(v.kind()));
+  switch (v.kind()) {
+    case ValueKind::None:
+    case ValueKind::Auto:
+      break;
+    case ValueKind::Bool:
+      f.u8(v.as_bool() ? 1 : 0);
+      break;
+    case ValueKind::Int:
+      f.u64(static_cast<uint64_t>(v.as_int()));
+      break;
+    case ValueKind::Float:
+      f.f64(v.as_float());
+      break;
+    case ValueKind::Angle:
+      f.f64(v.as_angle().rad);
+      break;
+    case ValueKind::Ratio:
+      f.f64(v.as_ratio().v);
+      break;
+    case ValueKind::Fraction:
+      f.f64(v.as_fraction().v);
+      break;
+    case ValueKind::Label:
+      f.u64(v.as_label());
+      break;
+    case ValueKind::Length:
+      f.f64(v.as_length().abs);
+      f.f64(v.as_length().em);
+      break;
+    case ValueKind::Relative: {
+      Rel r = v.as_relative();
+      f.f64(r.ratio.v);
+      f.f64(r.len.abs);
+      f.f64(r.len.em);
+      break;
+    }
+    case ValueKind::Color:
+      feed_color(f, v.as_color());
+      break;
+    case ValueKind::Gradient:
+      feed_gradient(f, *v.as_gradient());
+      break;
+    case ValueKind::Tiling:
+      feed_tiling(f, *v.as_tiling());
+      break;
+    case ValueKind::Symbol:
+      feed_symbol(f, v);
+      break;
+    case ValueKind::Version:
+      f.len(v.as_version().size());
+      for (uint32_t c : v.as_version()) f.u32(c);
+      break;
+    case ValueKind::Str:
+      f.str(v.as_str());
+      break;
+    case ValueKind::Bytes:
+      f.h128(bytes_hash(*v.as_bytes()));
+      break;
+    case ValueKind::Datetime:
+      feed_datetime(f, v.as_datetime());
+      break;
+    case ValueKind::Decimal: {
+      const Decimal& d = v.as_decimal();
+      f.len(16);
+      f.u32(d.flags);
+      f.u32(d.lo);
+      f.u32(d.mid);
+      f.u32(d.hi);
+      break;
+    }
+    case ValueKind::Duration:
+      f.u64(static_cast<uint64_t>(v.as_duration().seconds));
+      f.u32(static_cast<uint32_t>(v.as_duration().nanoseconds));
+      f.u32(0);
+      break;
+    case ValueKind::Content:
+      feed_content(f, v.as_content());
+      break;
+    case ValueKind::Styles:
+      f.len(v.as_styles().size());
+      for (const Style& s : v.as_styles()) f.h128(s.hash());
+      break;
+    case ValueKind::Array:
+      f.len(v.as_array().size());
+      for (const Value& item : v.as_array()) feed_value(f, item);
+      break;
+    case ValueKind::Dict: {
+      const auto& map = v.as_dict()->map;
+      f.len(map.size());
+      for (const auto& e : map) {
+        f.str(e.key);
+        feed_value(f, e.value);
+      }
+      break;
+    }
+    case ValueKind::Func: {
+      FuncRef fn = v.as_func();
+      feed_func(f, fn);
+      f.u64(fn.span);
+      break;
+    }
+    case ValueKind::Args:
+      feed_args(f, v.args_span(), v.as_args());
+      break;
+    case ValueKind::Type:
+      f.ptr(v.as_type().record);
+      break;
+    case ValueKind::Module:
+      feed_module(f, v);
+      break;
+    case ValueKind::Dyn:
+      v.as_dyn()->hash(f.h);
+      break;
+  }
+}
+
+}  // namespace
+
+void hash_value(Hasher& h, const Value& v) {
+  Feed<Hasher> f{h};
+  feed_value(f, v);
+}
+void hash_value_dyn(DynHasher& h, const Value& v) {
+  Feed<DynHasher> f{h};
+  feed_value(f, v);
+}
+void hash_color(Hasher& h, const Color& c) {
+  Feed<Hasher> f{h};
+  feed_color(f, c);
+}
+void hash_color_dyn(DynHasher& h, const Color& c) {
+  Feed<DynHasher> f{h};
+  feed_color(f, c);
+}
+void hash_content(Hasher& h, const ContentRef& c) {
+  Feed<Hasher> f{h};
+  feed_content(f, c);
+}
+void hash_content_dyn(DynHasher& h, const ContentRef& c) {
+  Feed<DynHasher> f{h};
+  feed_content(f, c);
+}
+void hash_func(Hasher& h, const FuncRef& fn) {
+  Feed<Hasher> f{h};
+  feed_func(f, fn);
+}
+void hash_func_dyn(DynHasher& h, const FuncRef& fn) {
+  Feed<DynHasher> f{h};
+  feed_func(f, fn);
+}
+void hash_scope(Hasher& h, const Scope& s) {
+  Feed<Hasher> f{h};
+  feed_scope(f, s);
+}
+
+Hash128 hash128_of(const Value& v) {
+  Hasher h;
+  hash_value(h, v);
+  return h.finish();
+}
+
+Hash128 bytes_hash(const BytesRecord& b) {
+  return b.hash.get_or_compute([&] {
+    Hasher h;
+    h.write_len(b.data.size());
+    h.write_bytes(b.data.data(), b.data.size());
+    return h.finish();
+  });
+}
+
+Hash128 content_data_hash(const ContentRef& c) {
+  return c.header->hash.get_or_compute([&] {
+    Hasher h;
+    if (c.elem->hash) c.elem->hash(*c.header, h);
+    return h.finish();
+  });
+}
+
+}  // namespace orvel::library

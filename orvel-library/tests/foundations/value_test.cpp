@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "orvel-library/foundations/diag.h"
+#include "orvel-library/foundations/equal.h"
+#include "orvel-library/foundations/records.h"
+#include "orvel-library/foundations/repr.h"
+
+using namespace orvel::library;
+
+namespace {
+
+struct Closure : ClosureRecord {
+  std::optional<std::string_view> name() const override { return "f"; }
+  Hash128 compute_hash() const override { return {1, 2}; }
+};
+
+}  // namespace
+
+TEST(Value, SizeAndTypes) {
+  static_assert(sizeof(Value) == 32);
+  EXPECT_EQ(type_of_value(Value::module(Str("m"), make_rc<ModuleRecord>())).name(), "module");
+  EXPECT_EQ(type_of_value(Value::module(std::nullopt, make_rc<ModuleRecord>())).name(), "module");
+  EXPECT_EQ(type_of_value(Value::relative({})).long_name(), "relative length");
+  EXPECT_EQ(type_of_value(Value::integer(1)).title(), "Integer");
+}
+
+TEST(Value, CopiesShareAndReleaseCounts) {
+  // Arrays: copying adds one count; releasing the last copy releases the
+  // inner arrays in turn.
+  Value inner = make_array({Value::str("a long text that lives out of line")});
+  Value outer = make_array({inner});
+  EXPECT_EQ(inner.as_array().is_unique(), false);
+  {
+    Value copy = outer;
+    EXPECT_TRUE(copy.as_array().shares_with(outer.as_array()));
+  }
+  EXPECT_TRUE(outer.as_array().is_unique());
+  outer = Value();
+  EXPECT_TRUE(inner.as_array().is_unique());
+
+  // Native functions copy as bits; closures add one count.
+  auto closure = make_rc<Closure>();
+  Value f = Value::func_closure(Rc<ClosureRecord>(closure), 9);
+  EXPECT_EQ(closure.use_count(), 2);
+  Value g = f;
+  EXPECT_EQ(closure.use_count(), 3);
+  EXPECT_EQ(repr_string(g), "f");
+  EXPECT_TRUE(value_equal(f, g));
+
+  // The empty string and the empty array copy without any buffer.
+  Value e = Value::str("");
+  Value e2 = e;
+  EXPECT_TRUE(e2.as_str().is_inline());
+  Value ea = make_array({});
+  Value ea2 = ea;
+  EXPECT_TRUE(ea2.as_array().is_unique());
+}
+
+TEST(Value, ModuleCopyKeepsName) {
+  auto rec = make_rc<ModuleRecord>();
+  Value m = Value::module(Str("a-module-with-a-long-name"), rec);
+  Value copy = m;
+  EXPECT_TRUE(copy.module_has_name());
+  EXPECT_EQ(copy.module_name(), "a-module-with-a-long-name");
+  EXPECT_EQ(rec.use_count(), 3);
+}
+
+TEST(Value, SharedAcrossThreads) {
+  // Values shared by eight threads while they clone and release them.
+  Value shared = make_array({Value::str("a string long enough for a buffer"),
+                             make_array({Value::integer(1), Value::version({1, 2})}),
+                             Value::bytes(make_rc<BytesRecord>())});
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&shared] {
+      for (int i = 0; i < 2000; ++i) {
+        Value copy = shared;
+        Value item = copy.as_array()[i % 3];
+        Value again = item;
+        (void)hash128_of(again);
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_TRUE(shared.as_array().is_unique());
+}
+
+TEST(Diagnostics, HintedErrorAt) {
+  DiagList one = hinted_error_at(5, hinted("only a message"));
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0].message, "only a message");
+  EXPECT_TRUE(one[0].hints.empty());
+  EXPECT_EQ(one[0].sub_range, 0u);
+  EXPECT_EQ(one[0].span, 5u);
+
+  HintedMessage three;
+  three.push_back("msg");
+  three.push_back("first hint");
+  three.push_back("second hint");
+  HintedMessage other = three;  // another holder keeps its texts
+  DiagList d = hinted_error_at(7, three);
+  ASSERT_EQ(d[0].hints.size(), 2u);
+  EXPECT_EQ(d[0].hints[0].text, "first hint");
+  EXPECT_EQ(d[0].hints[1].text, "second hint");
+  EXPECT_EQ(d[0].hints[1].span, kDetachedSpan);
+  EXPECT_EQ(other[0], "msg");
+  EXPECT_EQ(other[2], "second hint");
+
+  Diagnostic more = add_hints_to_diagnostic(d[0], {Str("third")});
+  ASSERT_EQ(more.hints.size(), 3u);
+  EXPECT_EQ(more.hints[2].text, "third");
+  EXPECT_EQ(d[0].hints.size(), 2u);
+}
