@@ -22,31 +22,32 @@ const SyntaxNode& placeholder(SyntaxKind kind) {
   return kind == K::Ident ? ident : kind == K::Args ? args : none;
 }
 
+// Each expression number once, from 0 up: the evaluator's dispatch table
+// has no holes.
+constexpr bool expr_numbers_dense() {
+  bool seen[kExprCount] = {};
+  for (int number : {
+#define ORVEL_SYNTAX_EXPR(name, display, keyword, expr) expr,
+#include "orvel-syntax/kind.def"
+       }) {
+    if (number < 0 || number >= kExprCount || seen[number]) return false;
+    seen[number] = true;
+  }
+  return true;
+}
+static_assert(expr_numbers_dense());
+
 std::optional<Expr> expr_of_kind(SyntaxKind k) {
   switch (k) {
-#define CASE(name) \
-  case K::name:    \
+#define ORVEL_SYNTAX_KIND(name, display, keyword) \
+  case K::name:                                   \
+    return std::nullopt;
+#define ORVEL_SYNTAX_EXPR(name, display, keyword, expr) \
+  case K::name:                                         \
     return Expr::name;
-    CASE(Text)
-    CASE(Linebreak)
-    CASE(Parbreak)
-    CASE(Escape) CASE(Shorthand) CASE(SmartQuote) CASE(Strong) CASE(Emph) CASE(Raw) CASE(Link)
-        CASE(Label) CASE(Ref) CASE(Heading) CASE(ListItem) CASE(EnumItem) CASE(TermItem)
-            CASE(Equation) CASE(Math) CASE(MathText) CASE(MathIdent) CASE(MathFieldAccess)
-                CASE(MathShorthand) CASE(MathAlignPoint) CASE(MathCall) CASE(MathDelimited)
-                    CASE(MathAttach) CASE(MathPrimes) CASE(MathFrac) CASE(MathRoot) CASE(Ident)
-                        CASE(None) CASE(Auto) CASE(Bool) CASE(Int) CASE(Float) CASE(Numeric)
-                            CASE(Str) CASE(CodeBlock) CASE(ContentBlock) CASE(Parenthesized)
-                                CASE(Array) CASE(Dict) CASE(Unary) CASE(Binary) CASE(FieldAccess)
-                                    CASE(FuncCall) CASE(Closure) CASE(LetBinding)
-                                        CASE(DestructAssignment) CASE(SetRule) CASE(ShowRule)
-                                            CASE(Contextual) CASE(Conditional) CASE(WhileLoop)
-                                                CASE(ForLoop) CASE(ModuleImport) CASE(ModuleInclude)
-                                                    CASE(LoopBreak) CASE(LoopContinue)
-                                                        CASE(FuncReturn)
-#undef CASE
-                                                            default : return std::nullopt;
+#include "orvel-syntax/kind.def"
   }
+  return std::nullopt;
 }
 
 bool valid_scalar(std::uint64_t v) { return v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF); }
@@ -54,6 +55,9 @@ bool valid_scalar(std::uint64_t v) { return v <= 0x10FFFF && !(v >= 0xD800 && v 
 }  // namespace
 
 std::optional<Expression> cast_expr(const SyntaxNode& node) {
+  // Spaces are skipped like non-expressions; the one walk that wants them
+  // (markup evaluation) tests for `Space` itself.
+  if (node.kind() == K::Space) return std::nullopt;
   auto e = expr_of_kind(node.kind());
   if (!e) return std::nullopt;
   return Expression{*e, &node};

@@ -230,7 +230,6 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::next() {
         kind = math(start, c, node);
         break;
       case LexMode::Code:
-      default:
         kind = code(start, c);
         break;
     }

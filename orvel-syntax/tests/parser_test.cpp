@@ -58,9 +58,10 @@ SyntaxNode parse(std::string_view text, LexMode mode) {
       return parse_code(text);
     case LexMode::Math:
       return parse_math(text);
-    default:
+    case LexMode::Markup:
       return parse_markup(text);
   }
+  return parse_markup(text);
 }
 
 std::size_t count_message(const SyntaxNode& root, std::string_view message) {

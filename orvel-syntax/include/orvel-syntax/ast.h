@@ -16,70 +16,17 @@
 
 namespace orvel::syntax {
 
-// The 61 expression variants; the evaluator dispatches on the number.
+// The expression variants: the kinds of kind.def marked as expressions,
+// numbered as the evaluator dispatches on them (not in the kinds' order).
 enum class Expr : std::uint8_t {
-  Text,
-  Space,
-  Linebreak,
-  Parbreak,
-  Escape,
-  Shorthand,
-  SmartQuote,
-  Strong,
-  Emph,
-  Raw,
-  Link,
-  Label,
-  Ref,
-  Heading,
-  ListItem,
-  EnumItem,
-  TermItem,
-  Equation,
-  Math,
-  MathText,
-  MathIdent,
-  MathFieldAccess,
-  MathShorthand,
-  MathAlignPoint,
-  MathCall,
-  MathDelimited,
-  MathAttach,
-  MathPrimes,
-  MathFrac,
-  MathRoot,
-  Ident,
-  None,
-  Auto,
-  Bool,
-  Int,
-  Float,
-  Numeric,
-  Str,
-  CodeBlock,
-  ContentBlock,
-  Parenthesized,
-  Array,
-  Dict,
-  Unary,
-  Binary,
-  FieldAccess,
-  FuncCall,
-  Closure,
-  LetBinding,
-  DestructAssignment,
-  SetRule,
-  ShowRule,
-  Contextual,
-  Conditional,
-  WhileLoop,
-  ForLoop,
-  ModuleImport,
-  ModuleInclude,
-  LoopBreak,
-  LoopContinue,
-  FuncReturn,
+#define ORVEL_SYNTAX_EXPR(name, display, keyword, expr) name = expr,
+#include "orvel-syntax/kind.def"
 };
+
+inline constexpr int kExprCount = 0
+#define ORVEL_SYNTAX_EXPR(name, display, keyword, expr) +1
+#include "orvel-syntax/kind.def"
+    ;
 
 struct Expression {
   Expr variant;

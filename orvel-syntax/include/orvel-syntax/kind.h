@@ -1,5 +1,5 @@
-// The vocabulary of the syntax tree. The numbering is fixed: kind sets and
-// the typed view index by it.
+// The vocabulary of the syntax tree. The kinds, their names and their
+// keyword flags come from one list, kind.def; its order is the numbering.
 #pragma once
 
 #include <cstdint>
@@ -8,155 +8,30 @@
 namespace orvel::syntax {
 
 enum class SyntaxKind : std::uint8_t {
-  End,
-  Error,
-  Shebang,
-  LineComment,
-  BlockComment,
-  Markup,
-  Text,
-  Space,
-  Linebreak,
-  Parbreak,
-  Escape,
-  Shorthand,
-  SmartQuote,
-  Strong,
-  Emph,
-  Raw,
-  RawLang,
-  RawDelim,
-  RawTrimmed,
-  Link,
-  Label,
-  Ref,
-  RefMarker,
-  Heading,
-  HeadingMarker,
-  ListItem,
-  ListMarker,
-  EnumItem,
-  EnumMarker,
-  TermItem,
-  TermMarker,
-  Equation,
-  Math,
-  MathText,
-  MathIdent,
-  MathFieldAccess,
-  MathShorthand,
-  MathAlignPoint,
-  MathCall,
-  MathArgs,
-  MathDelimited,
-  MathAttach,
-  MathPrimes,
-  MathFrac,
-  MathRoot,
-  Hash,
-  LeftBrace,
-  RightBrace,
-  LeftBracket,
-  RightBracket,
-  LeftParen,
-  RightParen,
-  Comma,
-  Semicolon,
-  Colon,
-  Star,
-  Underscore,
-  Dollar,
-  Plus,
-  Minus,
-  Slash,
-  Hat,
-  Dot,
-  Eq,
-  EqEq,
-  ExclEq,
-  Lt,
-  LtEq,
-  Gt,
-  GtEq,
-  PlusEq,
-  HyphEq,
-  StarEq,
-  SlashEq,
-  Dots,
-  Arrow,
-  Root,
-  Bang,
-  Not,
-  And,
-  Or,
-  None,
-  Auto,
-  Let,
-  Set,
-  Show,
-  Context,
-  If,
-  Else,
-  For,
-  In,
-  While,
-  Break,
-  Continue,
-  Return,
-  Import,
-  Include,
-  As,
-  Code,
-  Ident,
-  Bool,
-  Int,
-  Float,
-  Numeric,
-  Str,
-  CodeBlock,
-  ContentBlock,
-  Parenthesized,
-  Array,
-  Dict,
-  Named,
-  Keyed,
-  Unary,
-  Binary,
-  FieldAccess,
-  FuncCall,
-  Args,
-  Spread,
-  Closure,
-  Params,
-  LetBinding,
-  SetRule,
-  ShowRule,
-  Contextual,
-  Conditional,
-  WhileLoop,
-  ForLoop,
-  ModuleImport,
-  ImportItems,
-  ImportItemPath,
-  RenamedImportItem,
-  ModuleInclude,
-  LoopBreak,
-  LoopContinue,
-  FuncReturn,
-  Destructuring,
-  DestructAssignment,
+#define ORVEL_SYNTAX_KIND(name, display, keyword) name,
+#include "orvel-syntax/kind.def"
 };
 
-inline constexpr int kSyntaxKindCount = 137;
+inline constexpr int kSyntaxKindCount = 0
+#define ORVEL_SYNTAX_KIND(name, display, keyword) +1
+#include "orvel-syntax/kind.def"
+    ;
 
 // The kind's name as written in code (`LeftBracket`), used in debug dumps.
 std::string_view kind_name(SyntaxKind kind);
 // The name parser messages embed ("closing bracket").
 std::string_view kind_display_name(SyntaxKind kind);
 
-inline constexpr bool is_keyword(SyntaxKind k) {
-  return k >= SyntaxKind::Not && k <= SyntaxKind::As;
-}
+namespace detail {
+inline constexpr bool kIsKeyword[] = {
+#define ORVEL_SYNTAX_KIND(name, display, keyword) keyword,
+#include "orvel-syntax/kind.def"
+};
+}  // namespace detail
+
+// The words of the language (`let`, `none`, `not`, ...): they cannot be
+// identifiers.
+inline constexpr bool is_keyword(SyntaxKind k) { return detail::kIsKeyword[static_cast<int>(k)]; }
 inline constexpr bool is_trivia(SyntaxKind k) {
   return k == SyntaxKind::Shebang || k == SyntaxKind::LineComment ||
          k == SyntaxKind::BlockComment || k == SyntaxKind::Space || k == SyntaxKind::Parbreak;
