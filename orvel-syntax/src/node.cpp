@@ -5,6 +5,7 @@
 #include <new>
 
 #include "fatal.h"
+#include "orvel-utils/debug_expect.h"
 #include "support/expect.h"
 
 namespace orvel::syntax {
@@ -84,10 +85,21 @@ bool release_count(std::atomic<std::uint32_t>& rc) {
 
 }  // namespace
 
+// The record behind a node, by its form. A caller that gets the form wrong
+// reads one record as another; debug builds stop it here.
 struct NodeAccess {
-  static InnerRec* inner(const SyntaxNode& n) { return static_cast<InnerRec*>(n.rec_); }
-  static ErrorRec* error(const SyntaxNode& n) { return static_cast<ErrorRec*>(n.rec_); }
-  static WarnedRec* warned(const SyntaxNode& n) { return static_cast<WarnedRec*>(n.rec_); }
+  static InnerRec* inner(const SyntaxNode& n) {
+    ORVEL_DEBUG_EXPECT(n.form_ == NodeForm::Inner, "an inner node");
+    return static_cast<InnerRec*>(n.rec_);
+  }
+  static ErrorRec* error(const SyntaxNode& n) {
+    ORVEL_DEBUG_EXPECT(n.form_ == NodeForm::Error, "an error node");
+    return static_cast<ErrorRec*>(n.rec_);
+  }
+  static WarnedRec* warned(const SyntaxNode& n) {
+    ORVEL_DEBUG_EXPECT(n.form_ == NodeForm::Warned, "a warned node");
+    return static_cast<WarnedRec*>(n.rec_);
+  }
   static void make_unique(SyntaxNode& n) { n.make_unique(); }
 };
 

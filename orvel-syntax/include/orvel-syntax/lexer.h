@@ -31,7 +31,7 @@ class Lexer {
   bool newline() const { return newline_; }
   std::string_view text() const { return text_; }
 
-  // lex_next_token: the kind and node of the token at the cursor.
+  // The kind and node of the token at the cursor, which moves past it.
   std::pair<SyntaxKind, SyntaxNode> next();
 
  private:

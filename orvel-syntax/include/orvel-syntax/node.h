@@ -49,7 +49,7 @@ class SyntaxNode {
   static SyntaxNode inner(SyntaxKind kind, std::vector<SyntaxNode> children);
   // The same, moving the children out of `children` (left as empty leaves).
   static SyntaxNode inner_moved(SyntaxKind kind, std::span<SyntaxNode> children);
-  // An error node over `text` (make_error_node).
+  // An error node over `text`.
   static SyntaxNode error(std::string_view message, std::string_view text);
 
   SyntaxNode(const SyntaxNode& other) noexcept;
@@ -107,7 +107,8 @@ class SyntaxNode {
   // The directly wrapped node of a warned node.
   const SyntaxNode* warned_inner() const;
 
-  // convert_node_to_error: keeps an existing error's first message.
+  // Replaces the node by an error over its whole text; an error node stays
+  // as it is, so the first message given for a spot wins.
   void convert_to_error(std::string_view message);
   void attach_warning(std::string_view message);
   // A warning about bytes [start, end) of this node's text.
@@ -121,7 +122,9 @@ class SyntaxNode {
   // Changes the kind of child `index` (its length stays the same).
   void convert_child_kind(std::size_t index, SyntaxKind kind);
 
-  // numberize_inner_node over [start, end) for this inner node.
+  // Gives this inner node and its subtree span numbers from [start, end),
+  // in document order and spread over the interval; fails when the
+  // interval has fewer numbers than the subtree has nodes.
   support::Result<void, Unnumberable> numberize(FileId id, std::uint64_t start, std::uint64_t end);
   // Root numbering over [2, 2^47).
   support::Result<void, Unnumberable> numberize_root(FileId id);
@@ -173,9 +176,9 @@ class LinkedNode {
   ByteRange range() const { return {offset_, offset_ + node_->len()}; }
 
   std::vector<LinkedNode> children() const;
-  // find_node_by_span: the node whose span number is `number`.
+  // The node whose span number is `number`.
   std::optional<LinkedNode> find(std::uint64_t number) const;
-  // find_node_by_range: a node covering exactly [start, end).
+  // A node covering exactly the bytes [start, end).
   std::optional<LinkedNode> find_range(std::size_t start, std::size_t end) const;
 
  private:

@@ -29,11 +29,11 @@ class RootRelativePath {
   const std::string& text() const { return text_; }
   bool is_root() const { return text_ == "/"; }
 
-  // path_join: `text` relative to this path (a directory), or from the root
+  // `text` relative to this path (a directory), or from the root
   // when it starts with '/'.
   support::Result<RootRelativePath, PathError> join(std::string_view text) const;
   std::optional<RootRelativePath> parent() const;
-  // path_push_component; false when a parent step is taken at the root.
+  // Appends one component; false when a parent step is taken at the root.
   bool push(PathComponent component);
   std::vector<std::string_view> components() const;
   std::optional<std::string_view> file_stem() const;
