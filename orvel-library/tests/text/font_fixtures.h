@@ -1,0 +1,28 @@
+// The font files the text tests read, from tests/fixtures/fonts.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "orvel-library/text/font.h"
+
+namespace orvel::library {
+
+inline Rc<BytesRecord> read_fixture_bytes(const std::string& name) {
+  std::ifstream in(std::string(LW_TEST_DIR) + "/fixtures/fonts/" + name, std::ios::binary);
+  EXPECT_TRUE(in) << "missing fixture font " << name;
+  auto bytes = make_rc<BytesRecord>();
+  bytes->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return bytes;
+}
+
+inline Font load_fixture_font(const std::string& name, FontInfo info = {}) {
+  std::optional<Font> font = Font::load(read_fixture_bytes(name), 0, std::move(info));
+  support::expect(font.has_value(), "fixture font loads");
+  return *font;
+}
+
+}  // namespace orvel::library
