@@ -1,0 +1,115 @@
+// Argument intake shared by the library's native functions: integers,
+// counts, bases, byte orders, bytes and floats taken out of an Args, and the
+// casts behind them. Each take removes what it takes (a named take every
+// argument of its name, the last one counting) and reports a failure at the
+// span of the argument's value; an absent positional argument is "not
+// given" and left to the caller's missing-argument error.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "orvel-library/args.h"
+#include "orvel-library/cast.h"
+#include "orvel-library/diag.h"
+#include "orvel-library/value.h"
+
+namespace orvel::library {
+
+// ---- Casts ----
+
+// A string as it is, a symbol as its current text.
+HintedResult<Str> cast_value_to_str(Value v);
+// An integer from 0 to 4294967295: "number must be at least zero" below,
+// "number too large" above.
+HintedResult<uint32_t> cast_value_to_u32(const Value& v);
+// An integer from 0 to 255, with the same two messages.
+HintedResult<uint8_t> cast_value_to_u8(const Value& v);
+// A non-negative integer as a count.
+HintedResult<uint64_t> usize_from_value(const Value& v);
+// A fixed message as an error without hints.
+HintedMessage error_from_message(std::string_view message);
+
+// The same casts as targets of the native declaration form. A uint64_t
+// parameter is a count (usize_from_value).
+template <>
+struct Cast<uint32_t> {
+  static bool accepts(const Value& v) { return v.is(ValueKind::Int); }
+  static HintedResult<uint32_t> cast(Value v) { return cast_value_to_u32(v); }
+  static CastInfo describe() { return CastInfo::of(ValueKind::Int); }
+};
+template <>
+struct Cast<uint8_t> {
+  static bool accepts(const Value& v) { return v.is(ValueKind::Int); }
+  static HintedResult<uint8_t> cast(Value v) { return cast_value_to_u8(v); }
+  static CastInfo describe() { return CastInfo::of(ValueKind::Int); }
+};
+template <>
+struct Cast<uint64_t> {
+  static bool accepts(const Value& v) { return v.is(ValueKind::Int); }
+  static HintedResult<uint64_t> cast(Value v) { return usize_from_value(v); }
+  static CastInfo describe() { return CastInfo::of(ValueKind::Int); }
+};
+
+// ---- Positional takes ----
+
+// The first positional argument as an integer; nothing when none is left.
+SourceResult<std::optional<int64_t>> take_positional_int(Args& args);
+// The same, where none stands for "not given" too: the outer optional is
+// whether an argument was there, the inner one whether it was an integer.
+SourceResult<std::optional<std::optional<int64_t>>> take_positional_int_or_none(Args& args);
+// The first positional argument as an unsigned 32-bit integer; its absence
+// is the missing-argument error for `name`.
+SourceResult<uint32_t> take_required_u32(Args& args, std::string_view name);
+// The first positional argument, which must be bytes; nothing when none is
+// left.
+SourceResult<std::optional<Value>> args_expect_bytes(Args& args);
+// The first positional argument as a float (an integer converted to the
+// nearest); its absence is the missing-argument error for `name`.
+SourceResult<double> args_expect_float(Args& args, std::string_view name);
+
+// ---- Named takes ----
+
+SourceResult<std::optional<int64_t>> take_named_int(Args& args, std::string_view name);
+SourceResult<std::optional<uint64_t>> args_named_usize(Args& args, std::string_view name);
+
+template <class T>
+struct Spanned {
+  T value;
+  SpanBits span;  // of the argument's value
+};
+
+// Every named argument `name` cast to T; the last one with its value's span.
+template <class T>
+SourceResult<std::optional<Spanned<T>>> take_named_spanned(Args& args, std::string_view name) {
+  std::optional<Spanned<T>> result;
+  size_t i = 0;
+  while (i < args.items.size()) {
+    if (!args.items[i].name || args.items[i].name->view() != name) {
+      ++i;
+      continue;
+    }
+    Arg arg = args.items.remove(i);
+    auto cast = Cast<T>::cast(std::move(arg.value));
+    if (!cast) return support::err(hinted_error_at(arg.value_span, std::move(cast).error()));
+    result = Spanned<T>{std::move(*cast), arg.value_span};
+  }
+  return result;
+}
+
+// Every named "base", which must be an integer; the last one with its span.
+SourceResult<std::optional<Spanned<int64_t>>> take_named_base(Args& args);
+
+enum class Endian : uint8_t { Little, Big };
+template <>
+struct Cast<Endian> {
+  static bool accepts(const Value& v) { return v.is(ValueKind::Str); }
+  static HintedResult<Endian> cast(Value v);
+  // "big" | "little", each with its one-line documentation.
+  static CastInfo describe();
+};
+// Every named "endian", each "big" or "little"; not given reads as little.
+SourceResult<std::optional<Endian>> take_named_endian(Args& args);
+
+}  // namespace orvel::library

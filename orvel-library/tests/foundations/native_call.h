@@ -1,0 +1,50 @@
+// Calling native functions directly in tests: argument lists with known
+// spans and a one-line outcome text.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+#include "orvel-library/func.h"
+#include "orvel-library/repr.h"
+
+namespace orvel::library::testing {
+
+// The call's argument list stands at 100; argument i's value at 10 + i and
+// the whole argument at 20 + i.
+inline constexpr SpanBits kCallSpan = 100;
+
+inline Args make_args(std::initializer_list<std::pair<const char*, Value>> items) {
+  Args a(kCallSpan, {});
+  SpanBits i = 0;
+  for (const auto& [name, v] : items) {
+    a.items.push_back(Arg{name ? std::optional<Str>(Str(name)) : std::nullopt, v, 10 + i, 20 + i});
+    ++i;
+  }
+  return a;
+}
+
+// The value's code representation, or "error: <message> @<span>" with
+// " | <hint>" per hint.
+inline std::string outcome(const SourceResult<Value>& r) {
+  if (r) return repr_string(*r);
+  const Diagnostic& d = r.error()[0];
+  std::string out = "error: " + d.message.str() + " @" + std::to_string(d.span);
+  for (const auto& h : d.hints) out += " | " + h.text.str();
+  return out;
+}
+
+inline SourceResult<Value> call_native(const FunctionRecord& f, Args args,
+                                       EngineContext* engine = nullptr) {
+  EngineContext local;
+  CallContext context;
+  return call_func(Value::func_native(&f), engine ? *engine : local, context, std::move(args));
+}
+
+inline std::string run(const FunctionRecord& f,
+                       std::initializer_list<std::pair<const char*, Value>> items) {
+  return outcome(call_native(f, make_args(items)));
+}
+
+}  // namespace orvel::library::testing
