@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "orvel-library/func.h"
+#include "orvel-library/foundations/func.h"
 
 namespace orvel::library {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "orvel-library/records.h"
+#include "orvel-library/foundations/records.h"
 
 using namespace orvel::library;
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "orvel-library/func.h"
-#include "orvel-library/repr.h"
+#include "orvel-library/foundations/native.h"
+#include "orvel-library/foundations/repr.h"
 
 namespace orvel::library::testing {
 

@@ -1,7 +1,7 @@
 // The calculation module's functions on the value model's numbers.
 #pragma once
 
-#include "orvel-library/func.h"
+#include "orvel-library/foundations/native.h"
 
 namespace orvel::library {
 

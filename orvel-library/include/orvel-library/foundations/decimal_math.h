@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "orvel-library/scalars.h"
+#include "orvel-library/foundations/scalars.h"
 
 namespace orvel::library {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "orvel-library/diag.h"
+#include "orvel-library/foundations/diag.h"
 #include "support/result.h"
 
 namespace orvel::library {

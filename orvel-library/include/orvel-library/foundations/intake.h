@@ -10,10 +10,10 @@
 #include <optional>
 #include <string_view>
 
-#include "orvel-library/args.h"
-#include "orvel-library/cast.h"
-#include "orvel-library/diag.h"
-#include "orvel-library/value.h"
+#include "orvel-library/foundations/args.h"
+#include "orvel-library/foundations/cast.h"
+#include "orvel-library/foundations/diag.h"
+#include "orvel-library/foundations/value.h"
 
 namespace orvel::library {
 

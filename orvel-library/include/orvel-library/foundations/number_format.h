@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "orvel-library/shared.h"
+#include "orvel-library/foundations/shared.h"
 
 namespace orvel::library {
 
