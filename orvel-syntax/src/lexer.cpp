@@ -203,7 +203,7 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::next() {
   error_.reset();
   if (done()) return {SyntaxKind::End, SyntaxNode::leaf(SyntaxKind::End, "")};
   char32_t c = eat();
-  SyntaxKind kind;
+  SyntaxKind kind = SyntaxKind::End;  // set by every branch below
   std::optional<SyntaxNode> node;
   if (is_space(c, mode_)) {
     kind = whitespace(start, c);
