@@ -1,0 +1,548 @@
+#include "orvel-pdf/document.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+#include "orvel-pdf/number.h"
+#include "orvel-pdf/objects.h"
+#include "orvel-utils/hash.h"
+#include "orvel-utils/version.h"
+#include "srgb_profile.h"
+#include "support/expect.h"
+#include "xmp.h"
+
+namespace orvel::pdf {
+
+namespace {
+
+// "orvel-pdf/src/writer/document.cpp:12", whatever the build's path.
+std::string source_position(std::string_view file, int line) {
+  std::size_t at = file.rfind("orvel-pdf/");
+  if (at != std::string_view::npos) file.remove_prefix(at);
+  return std::string(file) + ":" + std::to_string(line);
+}
+
+}  // namespace
+
+// ---- paths ----
+
+void Path::move_to(float x, float y) {
+  ops_.push_back(Move);
+  coords_.insert(coords_.end(), {x, y});
+}
+void Path::line_to(float x, float y) {
+  ops_.push_back(Line);
+  coords_.insert(coords_.end(), {x, y});
+}
+void Path::cubic_to(float x1, float y1, float x2, float y2, float x3, float y3) {
+  ops_.push_back(Cubic);
+  coords_.insert(coords_.end(), {x1, y1, x2, y2, x3, y3});
+}
+void Path::close() { ops_.push_back(Close); }
+void Path::rect(float x, float y, float w, float h) {
+  ops_.push_back(Rectangle);
+  coords_.insert(coords_.end(), {x, y, w, h});
+}
+
+// ---- pages ----
+
+// What drawing records for validation.
+struct Findings {
+  bool cmyk = false;
+  bool transparency = false;
+  std::optional<std::uint64_t> transparency_span;
+  std::size_t deepest_q = 0;
+};
+
+struct PageState {
+  std::string content;
+  WriteStats* stats = nullptr;
+  Findings* findings = nullptr;
+  std::size_t q_depth = 0;
+  std::map<std::uint8_t, std::string> opacities;  // fill alpha byte -> graphics state name
+  std::optional<std::uint64_t> location;
+
+  void number(float v) {
+    stats->note_real(v);
+    if (!append_pdf_number(content, v)) content += '0';
+    content += ' ';
+  }
+};
+
+void Surface::push_transform(const Transform& t) {
+  PageState& p = *page_;
+  p.content += "q ";
+  p.findings->deepest_q = std::max(p.findings->deepest_q, ++p.q_depth);
+  for (float v : {t.sx, t.ky, t.kx, t.sy, t.tx, t.ty}) p.number(v);
+  p.content += "cm\n";
+}
+
+void Surface::pop() {
+  support::expect(page_->q_depth > 0, "a surface pops only what it pushed");
+  --page_->q_depth;
+  page_->content += "Q\n";
+}
+
+void Surface::set_fill(const Color& c) {
+  PageState& p = *page_;
+  int n = c.space == Color::Gray ? 1 : c.space == Color::Rgb ? 3 : 4;
+  for (int i = 0; i < n; ++i) p.number(std::clamp(c.c[i], 0.0f, 1.0f));
+  p.content += c.space == Color::Gray ? "g\n" : c.space == Color::Rgb ? "rg\n" : "k\n";
+  if (c.space == Color::Cmyk) p.findings->cmyk = true;
+  // Opacity goes through graphics states, one per distinct alpha byte.
+  float alpha = std::clamp(std::isnan(c.alpha) ? 1.0f : c.alpha, 0.0f, 1.0f);
+  auto byte = static_cast<std::uint8_t>(std::lround(alpha * 255.0f));
+  if (byte != 255 && !p.findings->transparency) {
+    p.findings->transparency = true;
+    p.findings->transparency_span = p.location;
+  }
+  auto [it, added] = p.opacities.try_emplace(byte, "Gs" + std::to_string(p.opacities.size()));
+  p.content += '/' + it->second + " gs\n";
+}
+
+void Surface::fill_path(const Path& path, FillRule rule) {
+  PageState& p = *page_;
+  std::size_t k = 0;
+  for (Path::Op op : path.ops_) {
+    int n = op == Path::Move || op == Path::Line ? 2 : op == Path::Cubic ? 6 : op == Path::Rectangle ? 4 : 0;
+    for (int i = 0; i < n; ++i) p.number(path.coords_[k++]);
+    switch (op) {
+      case Path::Move: p.content += "m\n"; break;
+      case Path::Line: p.content += "l\n"; break;
+      case Path::Cubic: p.content += "c\n"; break;
+      case Path::Close: p.content += "h\n"; break;
+      case Path::Rectangle: p.content += "re\n"; break;
+    }
+  }
+  p.content += rule == FillRule::EvenOdd ? "f*\n" : "f\n";
+}
+
+void Surface::set_location(std::uint64_t span) { page_->location = span; }
+void Surface::reset_location() { page_->location.reset(); }
+
+// ---- the document ----
+
+struct PdfDocument::Impl {
+  struct PageRecord {
+    Ref page;
+    PageSettings settings;
+  };
+
+  WriterSettings settings;
+  Objects objects;
+  Ref page_tree;
+  std::vector<PageRecord> pages;
+  std::unique_ptr<PageState> open;
+  std::map<std::string, Ref> resources;  // serialized resource dictionary -> object
+  std::vector<std::pair<std::string, XyzDestination>> dests;
+  std::optional<std::vector<OutlineEntry>> outline;
+  Metadata metadata;
+  Findings findings;
+
+  explicit Impl(WriterSettings s) : settings(s), objects(s.pretty), page_tree(objects.alloc()) {}
+
+  void write_page(const PageRecord& rec, PageState& state);
+  void write_page_tree();
+  std::optional<Ref> write_page_labels();
+  std::optional<WriterError> write_dests(Dict& catalog);
+  Ref write_outline();
+  Ref write_output_intent();
+  Ref write_xmp_stream(const std::string& doc_id);
+  std::optional<Ref> write_info();
+  std::vector<ValidationError> validate() const;
+  std::optional<WriterError> limit_error() const;
+};
+
+PdfDocument::PdfDocument(WriterSettings settings) : impl_(std::make_unique<Impl>(settings)) {}
+PdfDocument::~PdfDocument() = default;
+
+Surface PdfDocument::start_page(const PageSettings& settings) {
+  support::expect(!impl_->open, "a page is finished before the next one starts");
+  impl_->pages.push_back({impl_->objects.alloc(), settings});
+  impl_->open = std::make_unique<PageState>();
+  PageState& p = *impl_->open;
+  p.stats = &impl_->objects.stats();
+  p.findings = &impl_->findings;
+  // Flip to the engine's top-down space.
+  p.content += "1 0 0 -1 0 ";
+  p.number(settings.height);
+  p.content += "cm\n";
+  return Surface(&p);
+}
+
+void PdfDocument::finish_page() {
+  support::expect(impl_->open != nullptr, "a page is started before it is finished");
+  PageState& p = *impl_->open;
+  support::expect(p.q_depth == 0, "a page's pushes are popped before it is finished");
+  impl_->write_page(impl_->pages.back(), p);
+  impl_->open.reset();
+}
+
+void PdfDocument::Impl::write_page(const PageRecord& rec, PageState& state) {
+  Ref content = objects.alloc();
+  objects.stream(content, std::move(state.content), true);
+
+  // Pages with the same resources share one dictionary; the key lists what
+  // goes into it.
+  std::string key;
+  for (const auto& [alpha, name] : state.opacities) {
+    key += static_cast<char>(alpha);
+    key += name;
+    key += '\0';
+  }
+  auto [it, added] = resources.try_emplace(std::move(key), Ref{});
+  if (added) {
+    it->second = objects.alloc();
+    Dict d = objects.object(it->second).dict();
+    if (!state.opacities.empty()) {
+      Dict gs = d.key("ExtGState").dict();
+      for (const auto& [alpha, name] : state.opacities) {
+        Dict g = gs.key(name).dict();
+        g.name("Type", "ExtGState");
+        g.key("ca").real(static_cast<float>(alpha) / 255.0f);
+      }
+    }
+  }
+  Ref resources_ref = it->second;
+
+  const PageSettings& s = rec.settings;
+  Dict page = objects.object(rec.page).dict();
+  page.name("Type", "Page").ref("Parent", page_tree);
+  page.key("MediaBox").array().real(0).real(0).real(s.width).real(s.height);
+  if (s.trim) {
+    // Bottom-up: the top-down rectangle flipped about the media height.
+    page.key("TrimBox").array().real(s.trim->x0).real(s.height - s.trim->y1).real(s.trim->x1).real(
+        s.height - s.trim->y0);
+  }
+  page.ref("Resources", resources_ref).ref("Contents", content);
+}
+
+void PdfDocument::register_named_destination(std::string name, XyzDestination dest) {
+  impl_->dests.emplace_back(std::move(name), dest);
+}
+
+void PdfDocument::set_outline(std::vector<OutlineEntry> outline) { impl_->outline = std::move(outline); }
+
+void PdfDocument::set_metadata(Metadata metadata) { impl_->metadata = std::move(metadata); }
+
+void PdfDocument::Impl::write_page_tree() {
+  Dict d = objects.object(page_tree).dict();
+  d.name("Type", "Pages");
+  {
+    Array kids = d.key("Kids").array();
+    for (const auto& p : pages) kids.ref(p.page);
+  }
+  d.integer("Count", static_cast<std::int64_t>(pages.size()));
+}
+
+std::optional<Ref> PdfDocument::Impl::write_page_labels() {
+  bool any = std::any_of(pages.begin(), pages.end(), [](const PageRecord& p) { return p.settings.label; });
+  if (!any) return std::nullopt;
+  Ref r = objects.alloc();
+  Dict tree = objects.object(r).dict();
+  Array nums = tree.key("Nums").array();
+  // A label range runs until the next entry, so an entry is written only
+  // where a page does not continue the range before it. A page without a
+  // label gets an empty entry: no number and no prefix.
+  std::optional<PageLabel> range;
+  std::size_t range_start = 0;
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    const std::optional<PageLabel>& label = pages[i].settings.label;
+    if (i > 0 && range.has_value() == label.has_value()) {
+      if (!label) continue;
+      PageLabel expected = *range;
+      if (expected.style && expected.start) {
+        std::uint64_t next = std::uint64_t{*expected.start} + (i - range_start);
+        if (next <= UINT32_MAX) expected.start = static_cast<std::uint32_t>(next);
+      }
+      if (expected.style && label->style == expected.style && label->prefix == expected.prefix &&
+          label->start == expected.start) {
+        continue;
+      }
+    }
+    range = label;
+    range_start = i;
+    nums.integer(static_cast<std::int64_t>(i));
+    Dict entry = nums.push().dict();
+    if (!label) continue;
+    if (label->style) {
+      static constexpr const char* kStyles[] = {"D", "r", "R", "a", "A"};
+      entry.name("S", kStyles[static_cast<int>(*label->style)]);
+    }
+    if (label->prefix) entry.key("P").text(*label->prefix);
+    if (label->start) entry.integer("St", *label->start);
+  }
+  return r;
+}
+
+std::optional<WriterError> PdfDocument::Impl::write_dests(Dict& catalog) {
+  if (dests.empty()) return std::nullopt;
+  std::vector<std::size_t> order(dests.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  // Name trees are sorted by the names' bytes.
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return dests[a].first < dests[b].first; });
+  for (std::size_t i = 1; i < order.size(); ++i) {
+    if (dests[order[i]].first == dests[order[i - 1]].first) {
+      WriterError e;
+      e.kind = WriterErrorKind::DuplicateDestination;
+      return e;
+    }
+  }
+  Dict names = catalog.key("Names").dict();
+  Dict tree = names.key("Dests").dict();
+  Array list = tree.key("Names").array();
+  for (std::size_t i : order) {
+    const auto& [name, dest] = dests[i];
+    support::expect(dest.page < pages.size(), "a named destination points at a written page");
+    list.push().string(name);
+    Array d = list.push().array();
+    d.ref(pages[dest.page].page);
+    d.push().name("XYZ");
+    d.real(dest.x).real(pages[dest.page].settings.height - dest.y);
+    d.push().null();
+  }
+  return std::nullopt;
+}
+
+Ref PdfDocument::Impl::write_outline() {
+  const std::vector<OutlineEntry>& items = *outline;
+  std::size_t n = items.size();
+  Ref root = objects.alloc();
+  std::vector<Ref> refs(n);
+  for (auto& r : refs) r = objects.alloc();
+
+  // Links of the tree, found with an explicit stack of open ancestors:
+  // an outline as deep as it is long must not recurse.
+  constexpr std::size_t kNone = SIZE_MAX;
+  std::vector<std::size_t> parent(n, kNone), prev(n, kNone), next(n, kNone), first(n, kNone),
+      last(n, kNone), descendants(n, 0);
+  std::size_t root_first = kNone, root_last = kNone;
+  std::vector<std::size_t> stack;
+  for (std::size_t i = 0; i < n; ++i) {
+    support::expect(items[i].depth <= stack.size(), "an outline item is at most one level below the previous one");
+    stack.resize(items[i].depth);
+    std::size_t p = stack.empty() ? kNone : stack.back();
+    parent[i] = p;
+    std::size_t& sibling_last = p == kNone ? root_last : last[p];
+    std::size_t& sibling_first = p == kNone ? root_first : first[p];
+    if (sibling_last != kNone) {
+      next[sibling_last] = i;
+      prev[i] = sibling_last;
+    } else {
+      sibling_first = i;
+    }
+    sibling_last = i;
+    stack.push_back(i);
+  }
+  // Children come after their parent in preorder, so one backward pass sums
+  // the descendants.
+  for (std::size_t i = n; i-- > 0;) {
+    if (parent[i] != kNone) descendants[parent[i]] += descendants[i] + 1;
+  }
+
+  {
+    Dict d = objects.object(root).dict();
+    d.name("Type", "Outlines");
+    if (root_first != kNone) d.ref("First", refs[root_first]).ref("Last", refs[root_last]);
+    d.integer("Count", static_cast<std::int64_t>(n));
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    const OutlineEntry& e = items[i];
+    support::expect(e.dest.page < pages.size(), "an outline item points at a written page");
+    Dict d = objects.object(refs[i]).dict();
+    d.key("Title").text(e.title);
+    d.ref("Parent", parent[i] == kNone ? root : refs[parent[i]]);
+    if (prev[i] != kNone) d.ref("Prev", refs[prev[i]]);
+    if (next[i] != kNone) d.ref("Next", refs[next[i]]);
+    if (first[i] != kNone) {
+      d.ref("First", refs[first[i]]).ref("Last", refs[last[i]]);
+      d.integer("Count", static_cast<std::int64_t>(descendants[i]));
+    }
+    Array dest = d.key("Dest").array();
+    dest.ref(pages[e.dest.page].page);
+    dest.push().name("XYZ");
+    dest.real(e.dest.x).real(pages[e.dest.page].settings.height - e.dest.y);
+    dest.push().null();
+  }
+  return root;
+}
+
+Ref PdfDocument::Impl::write_output_intent() {
+  Ref profile = objects.alloc();
+  objects.stream(profile, srgb_icc_profile(), true).integer("N", 3);
+  Ref intent = objects.alloc();
+  Dict d = objects.object(intent).dict();
+  d.name("Type", "OutputIntent").name("S", "GTS_PDFA1");
+  d.key("OutputConditionIdentifier").string("sRGB");
+  d.key("Info").string("sRGB IEC61966-2.1");
+  d.ref("DestOutputProfile", profile);
+  return intent;
+}
+
+Ref PdfDocument::Impl::write_xmp_stream(const std::string& doc_id) {
+  XmpInput in;
+  in.metadata = &metadata;
+  in.standards = settings.standards;
+  in.producer = "Orvel " + std::string(utils::engine_version().text);
+  in.document_id = doc_id;
+  Ref r = objects.alloc();
+  // Left uncompressed: archival readers find the packet by scanning.
+  objects.stream(r, write_xmp(in), false).name("Type", "Metadata").name("Subtype", "XML");
+  return r;
+}
+
+std::optional<Ref> PdfDocument::Impl::write_info() {
+  // PDF 2.0 deprecates the Info dictionary in favour of XMP.
+  if (settings.version == PdfVersion::Pdf20) return std::nullopt;
+  Ref r = objects.alloc();
+  Dict d = objects.object(r).dict();
+  const Metadata& m = metadata;
+  if (m.title) d.key("Title").text(*m.title);
+  if (m.subject) d.key("Subject").text(*m.subject);
+  if (!m.authors.empty()) {
+    std::string joined;
+    for (const auto& a : m.authors) joined += (joined.empty() ? "" : ", ") + a;
+    d.key("Author").text(joined);
+  }
+  if (!m.keywords.empty()) {
+    std::string joined;
+    for (const auto& k : m.keywords) joined += (joined.empty() ? "" : ", ") + k;
+    d.key("Keywords").text(joined);
+  }
+  if (m.creator) d.key("Creator").text(*m.creator);
+  d.key("Producer").text("Orvel " + std::string(utils::engine_version().text));
+  if (m.date) {
+    std::string date = info_date(*m.date);
+    d.key("CreationDate").string(date);
+    d.key("ModDate").string(date);
+  }
+  return r;
+}
+
+std::vector<ValidationError> PdfDocument::Impl::validate() const {
+  std::vector<ValidationError> out;
+  const PdfStandards& chosen = settings.standards;
+  if (!chosen.any()) return out;
+  auto check = [&](bool violated, ValidationKind kind, std::optional<std::uint64_t> span = std::nullopt) {
+    if (!violated) return;
+    if (auto found = forbidding_standards(kind, 0, chosen)) {
+      ValidationError e;
+      e.kind = kind;
+      e.span = span;
+      e.standards = *found;
+      out.push_back(std::move(e));
+    }
+  };
+  const WriteStats& s = const_cast<Objects&>(objects).stats();
+  check(s.longest_string > 32767, ValidationKind::StringTooLong);
+  check(s.longest_name > 127, ValidationKind::NameTooLong);
+  check(s.longest_array > 8191, ValidationKind::ArrayTooLong);
+  check(s.largest_dict > 4095, ValidationKind::DictTooLarge);
+  check(s.largest_real > 32767.0f, ValidationKind::RealTooLarge);
+  check(objects.count() > 8388607, ValidationKind::TooManyObjects);
+  check(findings.deepest_q > 28, ValidationKind::NestingTooDeep);
+  check(findings.cmyk, ValidationKind::MissingCmykProfile);
+  check(!metadata.language, ValidationKind::MissingLanguage);
+  check(!metadata.title, ValidationKind::MissingTitle);
+  check(!outline, ValidationKind::MissingOutline);
+  check(!metadata.date, ValidationKind::MissingDate);
+  check(findings.transparency, ValidationKind::Transparency, findings.transparency_span);
+  // No structure tree is written yet, so a tagged standard always lacks one.
+  check(true, ValidationKind::MissingTags);
+  return out;
+}
+
+std::optional<WriterError> PdfDocument::Impl::limit_error() const {
+  if (settings.version != PdfVersion::Pdf14) return std::nullopt;
+  const WriteStats& s = const_cast<Objects&>(objects).stats();
+  std::optional<std::uint8_t> which;
+  if (s.largest_real > 32767.0f) {
+    which = kLimitReal;
+  } else if (s.longest_array > 8191) {
+    which = kLimitArray;
+  } else if (s.largest_dict > 4095) {
+    which = kLimitDict;
+  }
+  if (!which) return std::nullopt;
+  WriterError e;
+  e.kind = WriterErrorKind::Limit;
+  e.limit = *which;
+  return e;
+}
+
+support::Result<std::string, WriterError> PdfDocument::finish() {
+  Impl& d = *impl_;
+  support::expect(!d.open, "the last page is finished before the document");
+  d.write_page_tree();
+  std::optional<Ref> labels = d.write_page_labels();
+  std::optional<Ref> outline;
+  if (d.outline) outline = d.write_outline();
+  std::optional<Ref> intent;
+  if (d.settings.standards.pdfa) intent = d.write_output_intent();
+
+  // The XMP document id cannot hash the body (the packet is in it); it
+  // comes from the identifier, else from what the document says about itself.
+  utils::Hasher h;
+  if (d.metadata.identifier) {
+    h.write_str(*d.metadata.identifier);
+  } else {
+    h.write_len(d.pages.size());
+    for (const auto* t : {&d.metadata.title, &d.metadata.subject, &d.metadata.creator}) {
+      h.write_presence(t->has_value());
+      if (*t) h.write_str(**t);
+    }
+    h.write_len(d.metadata.authors.size());
+    for (const auto& a : d.metadata.authors) h.write_str(a);
+  }
+  utils::Hash128 id = h.finish();
+  char hex[33];
+  std::snprintf(hex, sizeof hex, "%016llx%016llx", static_cast<unsigned long long>(id.hi),
+                static_cast<unsigned long long>(id.lo));
+  Ref xmp = d.write_xmp_stream(hex);
+  std::optional<Ref> info = d.write_info();
+
+  Ref catalog = d.objects.alloc();
+  {
+    Dict c = d.objects.object(catalog).dict();
+    c.name("Type", "Catalog").ref("Pages", d.page_tree);
+    if (labels) c.ref("PageLabels", *labels);
+    if (auto e = d.write_dests(c)) return support::err(std::move(*e));
+    if (outline) c.ref("Outlines", *outline);
+    if (d.metadata.language) c.key("Lang").text(*d.metadata.language);
+    c.ref("Metadata", xmp);
+    if (intent) c.key("OutputIntents").array().ref(*intent);
+    if (d.settings.standards.ua1 || d.metadata.right_to_left) {
+      Dict prefs = c.key("ViewerPreferences").dict();
+      // PDF/UA wants viewers to show the title, not the file name.
+      if (d.settings.standards.ua1) prefs.key("DisplayDocTitle").boolean(true);
+      if (d.metadata.right_to_left) prefs.name("Direction", "R2L");
+    }
+  }
+
+  if (d.objects.stats().non_finite) {
+    WriterError e;
+    e.kind = WriterErrorKind::NonFiniteNumber;
+    e.text = "non-finite number in PDF output";
+    e.where = source_position(__FILE__, __LINE__);
+    return support::err(std::move(e));
+  }
+  std::vector<ValidationError> violations = d.validate();
+  if (!violations.empty()) {
+    WriterError e;
+    e.kind = WriterErrorKind::Validation;
+    e.errors = std::move(violations);
+    return support::err(std::move(e));
+  }
+  if (auto e = d.limit_error()) return support::err(std::move(*e));
+
+  Trailer t;
+  t.root = catalog;
+  t.info = info;
+  t.identifier = d.metadata.identifier;
+  return d.objects.finish(version_number(d.settings.version), t, d.settings.jobs);
+}
+
+}  // namespace orvel::pdf

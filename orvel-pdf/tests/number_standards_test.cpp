@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "orvel-pdf/number.h"
+#include "orvel-pdf/standards.h"
+
+namespace orvel::pdf {
+namespace {
+
+TEST(PdfNumber, FixedShortestNeverExponent) {
+  struct Case {
+    float v;
+    const char* text;
+  } cases[] = {
+      {0.0f, "0"},        {-0.0f, "0"},         {1.0f, "1"},      {-2.25f, "-2.25"},
+      {0.1f, "0.1"},      {595.2756f, "595.2756"}, {1e-7f, "0"},  {-9e-7f, "0"},
+      {1e-6f, "0.000001"}, {123456789.0f, "123456792"},
+      {kF32Max, "340282346638528859811704183484516925440"},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    EXPECT_TRUE(append_pdf_number(out, c.v));
+    EXPECT_EQ(out, c.text) << c.v;
+  }
+}
+
+TEST(PdfNumber, NonFiniteIsRefusedAndNarrowingClamps) {
+  for (float v : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                  std::numeric_limits<float>::quiet_NaN()}) {
+    std::string out = "x";
+    EXPECT_FALSE(append_pdf_number(out, v));
+    EXPECT_EQ(out, "x");
+  }
+  EXPECT_EQ(narrow_to_f32(1e300), kF32Max);
+  EXPECT_EQ(narrow_to_f32(-std::numeric_limits<double>::infinity()), -kF32Max);
+  EXPECT_EQ(narrow_to_f32(std::numeric_limits<double>::quiet_NaN()), 0.0f);
+  EXPECT_EQ(narrow_to_f32(2.5), 2.5f);
+}
+
+TEST(PdfStandards, ListAndJoinedForms) {
+  struct Case {
+    PdfStandards s;
+    const char* list;
+    const char* joined;
+  } cases[] = {
+      {{}, "", ""},
+      {{false, PdfAStandard::A4}, "PDF/A-4", "PDF/A-4"},
+      {{true, PdfAStandard::A3u}, "PDF/A-3u, PDF/UA-1", "PDF/A-3u and PDF/UA-1"},
+      {{true, std::nullopt}, "PDF/UA-1", "PDF/UA-1"},
+  };
+  for (const auto& c : cases) {
+    std::string list, joined;
+    write_standards_list(list, c.s);
+    write_standards(joined, c.s);
+    EXPECT_EQ(list, c.list);
+    EXPECT_EQ(joined, c.joined);
+  }
+}
+
+TEST(PdfStandards, TaggingAndVersionLimits) {
+  EXPECT_TRUE(tagging_required({true, std::nullopt}));
+  EXPECT_FALSE(tagging_required({false, PdfAStandard::A2b}));
+  EXPECT_TRUE(tagging_required({false, PdfAStandard::A3a}));
+  EXPECT_FALSE(tagging_required({}));
+
+  EXPECT_FALSE(highest_allowed_version({}));
+  auto limit = highest_allowed_version({false, PdfAStandard::A1b});
+  EXPECT_EQ(limit->highest, PdfVersion::Pdf14);
+  EXPECT_FALSE(limit->limited_by_ua1);
+  limit = highest_allowed_version({true, PdfAStandard::A4e});
+  EXPECT_EQ(limit->highest, PdfVersion::Pdf17);
+  EXPECT_TRUE(limit->limited_by_ua1);
+  limit = highest_allowed_version({true, PdfAStandard::A1a});
+  EXPECT_EQ(limit->highest, PdfVersion::Pdf14);
+  EXPECT_FALSE(limit->limited_by_ua1);
+
+  EXPECT_EQ(pdfa_conformance(PdfAStandard::A2u), 'U');
+  EXPECT_EQ(pdfa_conformance(PdfAStandard::A4), '\0');
+  EXPECT_EQ(version_number(PdfVersion::Pdf20), "2.0");
+}
+
+}  // namespace
+}  // namespace orvel::pdf
