@@ -1,0 +1,40 @@
+// The state of one export, made before the first page and handed to every
+// step; nothing in it outlives the export.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "orvel-pdf/document.h"
+#include "orvel-pdf/export_input.h"
+#include "orvel-pdf/export_options.h"
+
+namespace orvel::pdf {
+
+// Document page index -> index among the exported pages; none when left out.
+using PageIndexMap = std::vector<std::optional<std::uint32_t>>;
+
+struct NamedDestination {
+  std::string name;
+  XyzDestination dest;
+};
+using NamedDestinationMap = std::map<utils::Hash128, NamedDestination>;
+
+struct ExportContext {
+  const ExportDocument* document = nullptr;
+  const PdfExportOptions* options = nullptr;
+  PageIndexMap page_index_map;
+  std::size_t skipped_pages = 0;
+  NamedDestinationMap named_destinations;
+  // Writer font -> the family name of the engine font it was made from.
+  std::map<std::uint32_t, std::string> font_origins;
+  // Spans of every image item drawn, and the first span per writer image.
+  std::set<std::uint64_t> image_spans;
+  std::map<std::uint32_t, std::uint64_t> image_first_span;
+};
+
+}  // namespace orvel::pdf

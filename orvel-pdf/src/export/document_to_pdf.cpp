@@ -1,0 +1,80 @@
+#include "orvel-pdf/document_to_pdf.h"
+
+#include <cmath>
+#include <source_location>
+
+#include "orvel-pdf/document.h"
+#include "orvel-pdf/error_diagnostics.h"
+#include "orvel-pdf/export_steps.h"
+
+namespace orvel::pdf {
+
+namespace {
+
+std::string here(std::source_location loc = std::source_location::current()) {
+  std::string_view file = loc.file_name();
+  std::size_t at = file.rfind("orvel-pdf/");
+  if (at != std::string_view::npos) file.remove_prefix(at);
+  return std::string(file) + ":" + std::to_string(loc.line()) + ":" + std::to_string(loc.column());
+}
+
+}  // namespace
+
+library::SourceResult<std::string> document_to_pdf(const ExportDocument& document, const PdfExportOptions& options,
+                                                   unsigned jobs) {
+  // 1. The writer, with the settings the options imply.
+  WriterSettings settings;
+  settings.standards = options.standards;
+  settings.version = options.version;
+  settings.tagged = export_is_tagged(options);
+  settings.pretty = options.pretty;
+  settings.jobs = jobs;
+  PdfDocument writer(settings);
+
+  ExportContext ctx;
+  ctx.document = &document;
+  ctx.options = &options;
+
+  // 2. Which pages go out.
+  build_page_index_map(ctx);
+  // 3. Named destinations of labelled headings.
+  register_named_destinations(ctx, writer);
+
+  // 4. Tags. Only the explicit option conflicts with page ranges; tagging
+  // that a standard implies does not build a tag tree yet.
+  if (options.tagged && options.page_ranges) {
+    return support::err(library::error_at(library::kDetachedSpan, "cannot enable tagged PDF and export a page range"));
+  }
+  if (options.tagged) return support::err(internal_error("tagged export is not supported yet", here()));
+  const std::optional<std::string>& lang = document.info.lang;
+  const std::optional<std::string>& region = document.info.region;
+
+  // 5. Pages, blank until frames are drawn.
+  for (std::size_t i = 0; i < document.pages.size(); ++i) {
+    if (!ctx.page_index_map[i]) continue;
+    const ExportPage& page = document.pages[i];
+    PageBoxes boxes = page_boxes_for(page);
+    if (!std::isfinite(boxes.width) || !std::isfinite(boxes.height)) {
+      return support::err(internal_error("invalid page size", here()));
+    }
+    PageSettings ps;
+    ps.width = boxes.width;
+    ps.height = boxes.height;
+    ps.trim = boxes.trim;
+    ps.label = page_label_for(page, i, ctx.skipped_pages);
+    writer.start_page(ps);
+    writer.finish_page();
+  }
+
+  // 6. and 7. (embedded files, the tag finish) have nothing to do without
+  // attachments and tags. 8. The outline, also when empty.
+  writer.set_outline(build_outline(ctx));
+  // 9. Metadata.
+  writer.set_metadata(build_pdf_metadata(ctx, lang, region));
+  // 10. Finish.
+  auto bytes = writer.finish();
+  if (!bytes) return support::err(writer_error_to_diagnostics(ctx, bytes.error()));
+  return std::move(bytes).value();
+}
+
+}  // namespace orvel::pdf
