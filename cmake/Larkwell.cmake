@@ -40,7 +40,7 @@ endfunction()
 
 # lw_add_tests(NAME SOURCES ... [DEPS ...])
 # One GoogleTest binary per library, NAME-tests. Tests find their fixtures
-# through LW_TEST_DIR and the outside data through LW_SHARED_DATA_DIR.
+# (tests/fixtures/, data from elsewhere with its licence) through LW_TEST_DIR.
 function(lw_add_tests name)
   if(NOT LW_TESTS)
     return()
@@ -54,7 +54,6 @@ function(lw_add_tests name)
   target_link_libraries(${name}-tests PRIVATE ${name} ${A_DEPS} GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name}-tests PRIVATE
     LW_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests"
-    LW_SHARED_DATA_DIR="${LW_SHARED_DATA_DIR}"
     LW_BINARY_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${name}-tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
 endfunction()
@@ -89,5 +88,4 @@ function(lw_add_benchmark name)
   add_executable(bench-${name} ${A_SOURCES})
   target_compile_options(bench-${name} PRIVATE ${LW_WARNINGS})
   target_link_libraries(bench-${name} PRIVATE ${A_DEPS} benchmark::benchmark benchmark::benchmark_main)
-  target_compile_definitions(bench-${name} PRIVATE LW_SHARED_DATA_DIR="${LW_SHARED_DATA_DIR}")
 endfunction()

@@ -29,8 +29,8 @@ bool has_repeated_key(const std::string& name) {
 }  // namespace
 
 TEST(JsonTestSuite, AcceptsYesRefusesNoSurvivesEither) {
-  fs::path dir = fs::path(LW_SHARED_DATA_DIR) / "json-test-suite" / "test_parsing";
-  ASSERT_TRUE(fs::is_directory(dir)) << "missing shared data: " << dir;
+  fs::path dir = fs::path(LW_TEST_DIR) / "fixtures" / "json-test-suite" / "test_parsing";
+  ASSERT_TRUE(fs::is_directory(dir)) << "missing fixture: " << dir.string();
   int yes = 0, no = 0, either = 0;
   for (const auto& entry : fs::directory_iterator(dir)) {
     std::string name = entry.path().filename().string();

@@ -103,8 +103,9 @@ TEST(Clock, TimeTexts) {
 std::uint64_t hex64(const std::string& hex) { return std::stoull(hex, nullptr, 16); }
 
 TEST(Ids, SipHash13MatchesReferenceVectors) {
-  std::ifstream in(std::string(LW_SHARED_DATA_DIR) + "/siphash/siphash-1-3-key-00..0f.txt");
-  ASSERT_TRUE(in) << "missing shared siphash vectors";
+  std::string path = LW_TEST_DIR "/fixtures/siphash/siphash-1-3-key-00..0f.txt";
+  std::ifstream in(path);
+  ASSERT_TRUE(in) << "missing fixture: " << path;
   std::uint64_t k0 = 0x0706050403020100ULL, k1 = 0x0f0e0d0c0b0a0908ULL;
   std::string line;
   int checked = 0;

@@ -105,6 +105,7 @@ TEST(Highlight, NavigationOffsets) {
 // class gets it, and every identifier of embedded code is highlighted.
 TEST(Highlight, TemplateDocument) {
   std::ifstream in(LW_TEST_DIR "/fixtures/template.orv");
+  ASSERT_TRUE(in) << "missing fixture: " LW_TEST_DIR "/fixtures/template.orv";
   std::stringstream buf;
   buf << in.rdbuf();
   std::string text = buf.str();

@@ -24,6 +24,7 @@ struct Golden {
 // "---", then the printed tree and diagnostics up to the next case.
 std::vector<Golden> read_goldens() {
   std::ifstream in(LW_TEST_DIR "/fixtures/parse.golden", std::ios::binary);
+  EXPECT_TRUE(in) << "missing fixture: " LW_TEST_DIR "/fixtures/parse.golden";
   std::stringstream buf;
   buf << in.rdbuf();
   std::string text = buf.str();

@@ -22,9 +22,9 @@ struct Vector {
 };
 
 std::vector<Vector> read_vectors(const std::string& name) {
-  std::string path = std::string(LW_SHARED_DATA_DIR) + "/siphash/" + name;
+  std::string path = std::string(LW_TEST_DIR) + "/fixtures/siphash/" + name;
   std::ifstream in(path);
-  EXPECT_TRUE(in) << "missing test vectors: " << path;
+  EXPECT_TRUE(in) << "missing fixture: " << path;
   std::vector<Vector> out;
   Vector v;
   while (in >> v.bits >> v.len >> v.hex) out.push_back(v);
