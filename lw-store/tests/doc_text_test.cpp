@@ -10,9 +10,13 @@ namespace {
 using namespace lw::store;
 using nlohmann::json;
 
-json para(json content) { return {{"type", "paragraph"}, {"content", std::move(content)}}; }
+// Lists of nodes are vectors, not json: a one-element braced list "{node}"
+// passed as json is a copy of the node under clang and a one-element array
+// under gcc.
+using Nodes = std::vector<json>;
+json para(Nodes content) { return {{"type", "paragraph"}, {"content", std::move(content)}}; }
 json text(std::string t) { return {{"type", "text"}, {"text", std::move(t)}}; }
-json doc(json content) { return {{"type", "doc"}, {"content", std::move(content)}}; }
+json doc(Nodes content) { return {{"type", "doc"}, {"content", std::move(content)}}; }
 
 TEST(DocText, WordCounts) {
   struct Case {
@@ -47,7 +51,7 @@ TEST(DocText, WordCounts) {
       {"unicode white space splits", doc({para({text("a\u00A0b\u3000c")})}), 3},
       {"not an object", json::array({1, 2}), 0},
       {"content is not an array", json{{"type", "doc"}, {"content", "x y"}}, 0},
-      {"empty document", doc(json::array()), 0},
+      {"empty document", doc({}), 0},
   };
   for (const auto& c : cases) EXPECT_EQ(count_doc_words(c.node), c.words) << c.what;
 }

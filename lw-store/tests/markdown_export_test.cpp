@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "store_test_folder.h"
 
 namespace lw::store {
@@ -10,13 +12,17 @@ namespace {
 using nlohmann::json;
 using TempBook = testing::TestFolder;
 
-json text(const std::string& t, json marks = json()) {
+// Lists of nodes are vectors, not json: a one-element braced list "{node}"
+// passed as json is a copy of the node under clang and a one-element array
+// under gcc.
+using Nodes = std::vector<json>;
+json text(const std::string& t, Nodes marks = {}) {
   json n = {{"type", "text"}, {"text", t}};
-  if (!marks.is_null()) n["marks"] = std::move(marks);
+  if (!marks.empty()) n["marks"] = std::move(marks);
   return n;
 }
-json para(json kids) { return {{"type", "paragraph"}, {"content", std::move(kids)}}; }
-json doc(json blocks) { return {{"type", "doc"}, {"content", std::move(blocks)}}; }
+json para(Nodes kids) { return {{"type", "paragraph"}, {"content", std::move(kids)}}; }
+json doc(Nodes blocks) { return {{"type", "doc"}, {"content", std::move(blocks)}}; }
 json mark(const std::string& t) { return {{"type", t}}; }
 json link(const json& href) { return {{"type", "link"}, {"attrs", {{"href", href}}}}; }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "lw-store/markdown_export.h"
 
 namespace lw::store {
@@ -97,13 +99,17 @@ TEST(MarkdownBlocks, Table) {
   EXPECT_FALSE(markdown_to_doc("5. five")["content"][0].contains("attrs"));
 }
 
-json text(const std::string& t, json marks = json()) {
+// Lists of nodes are vectors, not json: a one-element braced list "{node}"
+// passed as json is a copy of the node under clang and a one-element array
+// under gcc.
+using Nodes = std::vector<json>;
+json text(const std::string& t, Nodes marks = {}) {
   json n = {{"type", "text"}, {"text", t}};
-  if (!marks.is_null()) n["marks"] = std::move(marks);
+  if (!marks.empty()) n["marks"] = std::move(marks);
   return n;
 }
-json para(json kids) { return {{"type", "paragraph"}, {"content", std::move(kids)}}; }
-json item(json kids) { return {{"type", "listItem"}, {"content", {para(std::move(kids))}}}; }
+json para(Nodes kids) { return {{"type", "paragraph"}, {"content", std::move(kids)}}; }
+json item(Nodes kids) { return {{"type", "listItem"}, {"content", {para(std::move(kids))}}}; }
 
 TEST(MarkdownRoundTrip, ExportThenReadGivesTheSameDocument) {
   const json bold = {{"type", "bold"}}, italic = {{"type", "italic"}},
