@@ -97,8 +97,7 @@ Backlinks backlinks_of(const Note& note, const std::vector<Note>& notes,
   const std::vector<std::u32string> name_scalars = lowered_name_scalars(note);
   for (const UnitText& unit : units) {
     const std::u32string text = lowered_scalars(unit.text);
-    std::uint64_t count = 0;
-    for (const auto& name : name_scalars) count += count_lowered_mentions(text, name);
+    const std::uint64_t count = count_name_mentions(text, name_scalars);
     if (count > 0) out.chapters.push_back(LinkRow{unit.id, unit.title, count});
   }
   return out;
@@ -142,8 +141,7 @@ BookGraph graph_of(const std::vector<Note>& notes, const std::vector<UnitText>& 
     const std::u32string text = lowered_scalars(unit.text);
     bool linked = false;
     for (std::size_t i = 0; i < notes.size(); ++i) {
-      std::uint64_t count = 0;
-      for (const auto& name : name_scalars[i]) count += count_lowered_mentions(text, name);
+      const std::uint64_t count = count_name_mentions(text, name_scalars[i]);
       if (count == 0) continue;
       g.edges.push_back(GraphEdge{unit.id, notes[i].id, count, {}});
       linked = true;

@@ -1,5 +1,7 @@
 #include "lw-store/note_links.h"
 
+#include <algorithm>
+
 #include "lw-text/case_folding.h"
 #include "lw-text/unicode.h"
 
@@ -18,15 +20,38 @@ std::u32string scalars_of(std::string_view s) {
 
 std::u32string lowered_scalars(std::string_view s) { return scalars_of(text::to_lower(s)); }
 
-std::uint64_t count_lowered_mentions(const std::u32string& s, const std::u32string& t) {
-  if (t.empty() || t.size() > s.size()) return 0;
+namespace {
+
+bool whole_word_at(const std::u32string& s, std::size_t i, const std::u32string& t) {
+  return i + t.size() <= s.size() && s.compare(i, t.size(), t) == 0 &&
+         (i == 0 || !text::is_word_char(s[i - 1])) &&
+         (i + t.size() == s.size() || !text::is_word_char(s[i + t.size()]));
+}
+
+}  // namespace
+
+std::uint64_t count_name_mentions(const std::u32string& s,
+                                  const std::vector<std::u32string>& names) {
+  std::vector<const std::u32string*> longest_first;
+  for (const auto& n : names) {
+    if (!n.empty() && n.size() <= s.size()) longest_first.push_back(&n);
+  }
+  std::stable_sort(longest_first.begin(), longest_first.end(),
+                   [](const auto* a, const auto* b) { return a->size() > b->size(); });
+  if (longest_first.empty()) return 0;
   std::uint64_t count = 0;
   std::size_t i = 0;
-  while (i + t.size() <= s.size()) {
-    if (s.compare(i, t.size(), t) == 0 && (i == 0 || !text::is_word_char(s[i - 1])) &&
-        (i + t.size() == s.size() || !text::is_word_char(s[i + t.size()]))) {
+  while (i < s.size()) {
+    std::size_t matched = 0;
+    for (const auto* n : longest_first) {
+      if (whole_word_at(s, i, *n)) {
+        matched = n->size();
+        break;
+      }
+    }
+    if (matched > 0) {
       ++count;
-      i += t.size();
+      i += matched;
     } else {
       ++i;
     }
@@ -121,7 +146,7 @@ std::vector<WikiLink> find_wiki_links(std::string_view text) {
 std::uint64_t count_title_mentions(std::string_view text, std::string_view title) {
   const std::u32string t = lowered_scalars(title);
   if (t.empty()) return 0;
-  return count_lowered_mentions(lowered_scalars(text), t);
+  return count_name_mentions(lowered_scalars(text), {t});
 }
 
 std::uint64_t rewrite_links(nlohmann::json& node, std::string_view old_title,

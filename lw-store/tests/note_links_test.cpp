@@ -54,6 +54,28 @@ TEST(CountTitleMentions, Table) {
   }
 }
 
+// A note's title and aliases overlapping in the text are one mention.
+TEST(CountNameMentions, OverlappingNamesCountOnce) {
+  struct Case {
+    const char* text;
+    std::vector<const char*> names;
+    std::uint64_t count;
+  } cases[] = {
+      {"Captain Morrow waved.", {"Captain Morrow", "Morrow"}, 1},
+      {"Captain Morrow waved.", {"Morrow", "Captain Morrow"}, 1},
+      {"Morrow, then Captain Morrow, then the captain", {"Captain Morrow", "Morrow", "captain"}, 3},
+      {"Anna Marie met Marie Curie", {"Anna Marie", "Marie Curie", "Marie"}, 2},
+      {"Sis and sis", {"Anna", "Sis"}, 2},
+      {"Morrow", {"", "Morrow"}, 1},
+      {"nothing", {}, 0},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::u32string> names;
+    for (const char* n : c.names) names.push_back(lowered_scalars(n));
+    EXPECT_EQ(count_name_mentions(lowered_scalars(c.text), names), c.count) << c.text;
+  }
+}
+
 nlohmann::json doc_of(std::initializer_list<const char*> texts) {
   nlohmann::json para = {{"type", "paragraph"}, {"content", nlohmann::json::array()}};
   for (const char* t : texts) para["content"].push_back({{"type", "text"}, {"text", t}});

@@ -30,8 +30,11 @@ std::uint64_t count_title_mentions(std::string_view text, std::string_view title
 // The text fully lower-cased, as scalar values: the form in which mentions are
 // counted, so that a text searched for many titles is lowered once.
 std::u32string lowered_scalars(std::string_view s);
-// `count_title_mentions` over texts already made by `lowered_scalars`.
-std::uint64_t count_lowered_mentions(const std::u32string& text, const std::u32string& title);
+// How often any of a note's names (already made by `lowered_scalars`) stands
+// in `text` as a whole word. Mentions never overlap: where names overlap
+// ("Captain Morrow" and "Morrow"), the longest one starting first counts, once.
+std::uint64_t count_name_mentions(const std::u32string& text,
+                                  const std::vector<std::u32string>& names);
 
 // Rewrites, in the text nodes under `node`, every link whose target is
 // `old_title` (without regard to case, right after "[[" and right before "|"
