@@ -7,6 +7,7 @@
 #include "lw-store/slugify.h"
 #include "lw-store/write_atomic.h"
 #include "lw-text/unicode.h"
+#include "markdown_escape.h"
 
 namespace lw::store {
 
@@ -57,6 +58,16 @@ int heading_level(const nlohmann::json& node) {
   return n == 0 ? 1 : static_cast<int>(std::min<std::uint64_t>(n, 6));
 }
 
+// A link's address up to the ")" that ends it.
+std::string escape_address(std::string_view href) {
+  std::string out;
+  for (char c : href) {
+    if (c == ')' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
 // One conversion: the footnotes met so far belong to it alone.
 class Writer {
  public:
@@ -86,13 +97,16 @@ class Writer {
   void block(const nlohmann::json& node, std::string& out) {
     const std::string type = type_of(node);
     const nlohmann::json* kids = children_of(node);
+    const std::size_t start = out.size();
     if (type == "paragraph") {
       inline_node(node, out);
+      detail::escape_line_starts(out, start, true);
       out += "\n\n";
     } else if (type == "heading") {
       out.append(static_cast<std::size_t>(heading_level(node)), '#');
       out += ' ';
       inline_node(node, out);
+      detail::escape_line_starts(out, start, false);
       out += "\n\n";
     } else if (type == "blockquote" || type == "epigraph") {
       quote(kids, out);
@@ -137,6 +151,7 @@ class Writer {
             text += ' ';
           }
         }
+        detail::escape_line_starts(text, 0, false);
         out += ordered ? std::to_string(n) + "." : std::string("-");
         out += ' ';
         out += text::trim_white_space(text);
@@ -175,26 +190,24 @@ class Writer {
     if (strike) open += "~~", close = "~~" + close;
     const std::string_view core = text::trim_white_space(text);
     if (core.empty() || (!href && open.empty())) {
-      out += text;
+      out += detail::escape_markdown_text(text);
       return;
     }
     const std::size_t lead = static_cast<std::size_t>(core.data() - text.data());
-    out.append(text, 0, lead);
+    out += detail::escape_markdown_text(std::string_view(text).substr(0, lead));
     if (href) {
-      out += "[" + open + std::string(core) + close + "](" + *href + ")";
+      out += "[" + open + detail::escape_markdown_text(core, true) + close + "](" +
+             escape_address(*href) + ")";
     } else {
-      out += open + std::string(core) + close;
+      out += open + detail::escape_markdown_text(core) + close;
     }
-    out.append(text, lead + core.size(), std::string::npos);
+    out += detail::escape_markdown_text(std::string_view(text).substr(lead + core.size()));
   }
 
   void footnote(const nlohmann::json& node, std::string& out) {
     std::string text(text::trim_white_space(string_attr(node, "text")));
     if (text.empty()) return;
-    for (char& c : text) {
-      if (c == '\n') c = ' ';
-    }
-    footnotes_.push_back(std::move(text));
+    footnotes_.push_back(detail::escape_markdown_text(text));
     out += "[^" + std::to_string(start_ + footnotes_.size()) + "]";
   }
 
@@ -228,6 +241,8 @@ MarkdownOutput doc_to_markdown(const nlohmann::json& doc, std::uint64_t start) {
   }
   return MarkdownOutput{std::move(out), w.footnotes().size()};
 }
+
+std::string markdown_text(std::string_view text) { return detail::escape_markdown_text(text); }
 
 std::string json_quote(std::string_view text) {
   std::string out = "\"";

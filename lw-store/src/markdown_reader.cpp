@@ -1,9 +1,11 @@
 #include "lw-store/markdown_reader.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lw-text/unicode.h"
+#include "markdown_escape.h"
 
 namespace lw::store {
 
@@ -27,14 +29,25 @@ bool is_letter_or_digit(char32_t c) { return text::is_alphabetic(c) || text::is_
 
 class InlineReader {
  public:
-  explicit InlineReader(std::string_view text) : s_(scalars(text)) {}
+  // A "\" before ASCII punctuation is dropped and the character after it
+  // marked literal: it is text, whatever it would open or close.
+  explicit InlineReader(std::string_view text) {
+    const std::u32string all = scalars(text);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      const bool escape =
+          all[i] == U'\\' && i + 1 < all.size() && detail::is_ascii_punctuation(all[i + 1]);
+      if (escape) ++i;
+      s_.push_back(all[i]);
+      literal_.push_back(escape);
+    }
+  }
 
   json read() {
     std::size_t i = 0;
     bool single = false;  // the "*" at i is the second of an unpaired "**"
     while (i < s_.size()) {
-      const char32_t c = s_[i];
-      const bool pair_star = !single && c == U'*' && at(i + 1) == U'*';
+      const char32_t c = literal_[i] ? U'\0' : s_[i];
+      const bool pair_star = !single && c == U'*' && is(i + 1, U'*');
       single = false;
       if (pair_star) {
         if (bold_) {
@@ -54,7 +67,7 @@ class InlineReader {
         single = true;
         continue;
       }
-      if (c == U'~' && at(i + 1) == U'~') {
+      if (c == U'~' && is(i + 1, U'~')) {
         if (strike_) {
           emit();
           strike_ = false;
@@ -70,7 +83,7 @@ class InlineReader {
       if (c == U'_' || c == U'*') {
         const bool after_word = i > 0 && is_letter_or_digit(s_[i - 1]);
         if (!italic_) {
-          const bool opens = s_.find(c, i + 1) != std::u32string::npos && i + 1 < s_.size() &&
+          const bool opens = find(std::u32string(1, c).c_str(), i + 1) && i + 1 < s_.size() &&
                              !text::is_white_space(s_[i + 1]) && (c == U'*' || !after_word);
           if (opens) {
             emit();
@@ -90,7 +103,7 @@ class InlineReader {
         continue;
       }
       if (c == U'[' && link(i)) continue;
-      run_ += c;
+      run_ += s_[i];
       ++i;
     }
     emit();
@@ -99,8 +112,19 @@ class InlineReader {
 
  private:
   char32_t at(std::size_t i) const { return i < s_.size() ? s_[i] : U'\0'; }
+  // Whether the character at i is `c` and not an escaped one.
+  bool is(std::size_t i, char32_t c) const { return i < s_.size() && s_[i] == c && !literal_[i]; }
+  // The first place at or after `from` where `what` stands unescaped, or npos.
+  std::size_t find_at(std::u32string_view what, std::size_t from) const {
+    for (std::size_t j = from; j + what.size() <= s_.size(); ++j) {
+      std::size_t k = 0;
+      while (k < what.size() && is(j + k, what[k])) ++k;
+      if (k == what.size()) return j;
+    }
+    return std::u32string::npos;
+  }
   bool find(const char32_t* what, std::size_t from) const {
-    return from <= s_.size() && s_.find(what, from) != std::u32string::npos;
+    return find_at(what, from) != std::u32string::npos;
   }
 
   void emit() {
@@ -117,10 +141,10 @@ class InlineReader {
 
   // Reads a link at "[" (position i); false leaves the "[" as text.
   bool link(std::size_t& i) {
-    if (at(i + 1) == U'[' || (i > 0 && s_[i - 1] == U'[')) return false;
-    const std::size_t close = s_.find(U']', i + 1);
-    if (close == std::u32string::npos || at(close + 1) != U'(') return false;
-    const std::size_t end = s_.find(U')', close + 2);
+    if (is(i + 1, U'[') || (i > 0 && is(i - 1, U'['))) return false;
+    const std::size_t close = find_at(U"]", i + 1);
+    if (close == std::u32string::npos || !is(close + 1, U'(')) return false;
+    const std::size_t end = find_at(U")", close + 2);
     if (end == std::u32string::npos) return false;
     const std::string label = utf8(s_, i + 1, close);
     const std::string href = utf8(s_, close + 2, end);
@@ -140,6 +164,7 @@ class InlineReader {
   }
 
   std::u32string s_;
+  std::vector<bool> literal_;
   std::u32string run_;
   bool bold_ = false, italic_ = false, strike_ = false;
   json out_ = json::array();

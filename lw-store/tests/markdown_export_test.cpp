@@ -94,7 +94,7 @@ TEST(MarkdownExport, MarksTable) {
       {text("word", {link(5), link("second")}), "word"},
       {text("word", {mark("underline"), mark("comment"), mark("insertion"), mark("deletion")}),
        "word"},
-      {text("*a* _b_ [c] #d \\e"), "*a* _b_ [c] #d \\e"},
+      {text("*a* _b_ [c] #d \\e"), "\\*a\\* \\_b\\_ \\[c] #d \\e"},
   };
   // A bare "|" after each keeps trailing blanks from being trimmed.
   for (const auto& c : cases) {

@@ -50,7 +50,13 @@ TEST(MarkdownInline, Table) {
       {"[rel](page.html) [up](HTTP://X) [](https://e)", "[rel ][up ]"},
       {"[a](https://x.org/(b)c)", "[a{link=https://x.org/(b}][c)]"},
       {"[[Anna]] and [[x|y]]", "[[[Anna]] and [[x|y]]]"},
-      {"![pic](http://p) \\* `c` <b>", "[!][pic{link=http://p}][ \\* `c` <b>]"},
+      {"![pic](http://p) `c` <b>", "[!][pic{link=http://p}][ `c` <b>]"},
+      // A backslash before ASCII punctuation makes it text; before anything
+      // else it is text itself.
+      {"\\*a\\* \\_b\\_ \\~~c~~ \\\\ \\e \\", "[*a* _b_ ~~c~~ \\ \\e \\]"},
+      {"\\[x](https://y) [x\\](https://y)", "[[x](https://y) [x](https://y)]"},
+      {"**a\\*\\*b** [l\\]](https://x/\\))", "[a**b{bold}][ ][l]{link=https://x/)}]"},
+      {"\\[[Anna]] [\\[b]]", "[[[Anna]] [[b]]]"},
       {"mail [me](mailto:a@b)", "[mail ][me{link=mailto:a@b}]"},
   };
   for (const auto& c : cases) EXPECT_EQ(shape(parse_markdown_inline(c.md)), c.shape) << c.md;
@@ -129,6 +135,42 @@ TEST(MarkdownRoundTrip, ExportThenReadGivesTheSameDocument) {
         {{"type", "blockquote"}, {"content", {para({text("Quoted "), text("words", {strike})})}}},
         para({text("Last.")})}}};
   EXPECT_EQ(markdown_to_doc(doc_to_markdown(doc, 0).text), doc) << doc_to_markdown(doc, 0).text;
+}
+
+// Text that would read as Markdown of its own is written escaped, so it
+// comes back as the same text.
+TEST(MarkdownRoundTrip, TrickyTextStaysText) {
+  const json bold = {{"type", "bold"}}, italic = {{"type", "italic"}},
+             strike = {{"type", "strike"}};
+  const json link = {{"type", "link"}, {"attrs", {{"href", "https://x.org/a)b"}}}};
+  const std::vector<Nodes> paragraphs = {
+      {text("# Not a heading")},
+      {text("2*3*4")},
+      {text("- not a list")},
+      {text("+ nor this")},
+      {text("1999. A year")},
+      {text("> not a quote")},
+      {text("---")},
+      {text("***")},
+      {text("___")},
+      {text("~~not struck~~ a ~ b x~~")},
+      {text("snake_case and _x_ and __init__")},
+      {text("[not a link](https://x.org) and [[Anna]] and [[x|y]]")},
+      {text("C:\\path \\* ends \\")},
+      {text("**not bold**")},
+      {text("a*b", {bold}), text(" "), text("_x_y_", {italic}), text(" "), text("~s~", {strike})},
+      {text("plain ["), text("a]b", {link}), text("] after")},
+      {text("ends with "), text("~", {strike}), text("~")},
+      {text("#hash and "), text("*", {bold, italic})},
+  };
+  for (const auto& p : paragraphs) {
+    const json doc = {{"type", "doc"}, {"content", {para(p)}}};
+    const std::string md = doc_to_markdown(doc, 0).text;
+    EXPECT_EQ(markdown_to_doc(md), doc) << md;
+  }
+  EXPECT_EQ(
+      doc_to_markdown({{"type", "doc"}, {"content", {para({text("# a 2*3 snake_case")})}}}, 0).text,
+      "\\# a 2\\*3 snake_case");
 }
 
 }  // namespace

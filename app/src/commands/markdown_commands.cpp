@@ -26,7 +26,7 @@ support::Result<std::string, Failure> book_markdown(AppState& state) {
       const store::MarkdownOutput md = store::doc_to_markdown(unit.doc, footnotes);
       footnotes += md.footnotes;
       if (!out.empty()) out += "\n\n";
-      out += "# " + unit.title;
+      out += "# " + store::markdown_text(unit.title);
       if (!md.text.empty()) out += "\n\n" + md.text;
     }
     if (!out.empty()) out += '\n';

@@ -25,6 +25,9 @@ struct MarkdownOutput {
 // from one chapter to the next. Never fails.
 MarkdownOutput doc_to_markdown(const nlohmann::json& doc, std::uint64_t start);
 
+// One line of plain text (a title) escaped so that it reads back as text.
+std::string markdown_text(std::string_view text);
+
 // `text` as a JSON string literal with the shortest escapes.
 std::string json_quote(std::string_view text);
 
