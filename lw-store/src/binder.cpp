@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "lw-store/title_text.h"
 #include "lw-text/unicode.h"
 
 namespace lw::store {
@@ -183,21 +184,23 @@ Result<void, StoreError> binder_set_flags(OpenBook& book, std::string_view id, c
 
 Result<void, StoreError> binder_rename_unit(OpenBook& book, std::string_view id,
                                             std::string_view title) {
+  std::string clean = clean_title(title);
+  if (clean.empty()) return support::err(invalid_input(kNoUnitTitle));
   return change_project(book, [&](ProjectFile& p) -> Result<void, StoreError> {
     auto it = find_unit(p.units, id);
     if (it == p.units.end()) return support::err(no_such_unit(std::string(id)));
-    it->title = std::string(lw::text::trim_white_space(title));
+    it->title = clean;
     return {};
   });
 }
 
 Result<void, StoreError> set_book_meta(OpenBook& book, std::string_view title,
                                        std::string_view author) {
-  const std::string_view trimmed = lw::text::trim_white_space(title);
-  if (trimmed.empty()) return support::err(invalid_input("Give your book a title first."));
+  std::string clean = clean_title(title);
+  if (clean.empty()) return support::err(invalid_input("Give your book a title first."));
   return change_project(book, [&](ProjectFile& p) -> Result<void, StoreError> {
-    p.meta.title = std::string(trimmed);
-    p.meta.author = std::string(lw::text::trim_white_space(author));
+    p.meta.title = clean;
+    p.meta.author = clean_title(author);
     return {};
   });
 }

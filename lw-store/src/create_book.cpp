@@ -2,6 +2,7 @@
 
 #include "lw-store/clock.h"
 #include "lw-store/ids.h"
+#include "lw-store/title_text.h"
 #include "lw-store/write_atomic.h"
 #include "lw-text/unicode.h"
 
@@ -27,7 +28,7 @@ bool folder_is_free(const fs::path& folder) {
 
 StoreResult<OpenBook> create_book(const fs::path& folder, std::string_view title,
                                   std::string_view author) {
-  std::string_view trimmed = lw::text::trim_white_space(title);
+  const std::string trimmed = clean_title(title);
   if (trimmed.empty()) return support::err(invalid_input("Give your book a title first."));
   if (!folder_is_free(folder)) return support::err(already_exists(folder.string()));
 
@@ -49,8 +50,8 @@ StoreResult<OpenBook> create_book(const fs::path& folder, std::string_view title
   project.format_version = kProjectFormatVersion;
   project.id = random_id(16);
   project.created_at = project.modified_at = utc_timestamp(now_ms());
-  project.meta.title = std::string(trimmed);
-  project.meta.author = std::string(lw::text::trim_white_space(author));
+  project.meta.title = trimmed;
+  project.meta.author = clean_title(author);
   project.units.push_back(std::move(first));
 
   OpenBook book{folder, std::move(lock), std::move(project), kDefaultBackupPolicy};

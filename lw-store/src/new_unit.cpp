@@ -4,6 +4,7 @@
 #include "lw-store/chapter_files.h"
 #include "lw-store/clock.h"
 #include "lw-store/ids.h"
+#include "lw-store/title_text.h"
 #include "lw-store/write_atomic.h"
 #include "lw-text/unicode.h"
 
@@ -14,6 +15,8 @@ using support::Result;
 Result<std::string, StoreError> new_unit(OpenBook& book, std::string_view kind,
                                          std::string_view title,
                                          std::optional<std::string_view> after) {
+  const std::string clean = clean_title(title);
+  if (clean.empty()) return support::err(invalid_input(kNoUnitTitle));
   const std::vector<UnitRef>& units = book.project.units;
   // Where the entry goes is settled before any file is written, so an
   // unknown `after` leaves nothing behind in units/.
@@ -29,14 +32,14 @@ Result<std::string, StoreError> new_unit(OpenBook& book, std::string_view kind,
   // The next number after the binder's highest, moved on past any file that
   // already lies in units/ (an orphan must never be overwritten).
   const std::filesystem::path units_dir = book.folder / "units";
-  auto file = next_free_unit_file(units_dir, units, title);
+  auto file = next_free_unit_file(units_dir, units, clean);
   if (!file.ok()) return support::err(store_io_error("creating the chapter", file.error()));
 
   UnitRef unit;
   unit.id = "u" + random_id(8);
   unit.file = *file;
   unit.kind = std::string(kind);
-  unit.title = std::string(lw::text::trim_white_space(title));
+  unit.title = clean;
   if (auto w = write_atomic(units_dir / unit.file, kEmptyChapterDocument); !w.ok()) {
     return support::err(store_io_error("creating the chapter", w.error()));
   }

@@ -216,13 +216,18 @@ TEST_F(Binder, FlagsTitlesMetaAndSettings) {
 
   const std::string file = book().project.units[1].file;
   ASSERT_TRUE(binder_rename_unit(book(), "A", "  The\u00A0Storm \n").ok());
-  EXPECT_EQ(book().project.units[1].title, "The\u00A0Storm");
+  EXPECT_EQ(book().project.units[1].title, "The Storm");
   EXPECT_EQ(book().project.units[1].file, file);
-  ASSERT_TRUE(binder_rename_unit(book(), "A", "   ").ok());
-  EXPECT_EQ(book().project.units[1].title, "");
+  ASSERT_TRUE(binder_rename_unit(book(), "A", "Line\nbreak\tand\x01" "control\x7f").ok());
+  EXPECT_EQ(book().project.units[1].title, "Line break and control");
+  for (const char* empty : {"   ", "\n\t\r", "\x1f"}) {
+    EXPECT_EQ(sentence(binder_rename_unit(book(), "A", empty)), "Give the chapter a title first.");
+    EXPECT_EQ(sentence(new_unit(book(), "chapter", empty)), "Give the chapter a title first.");
+  }
+  EXPECT_EQ(book().project.units[1].title, "Line break and control");
 
   EXPECT_EQ(sentence(set_book_meta(book(), " \t ", "x")), "Give your book a title first.");
-  ASSERT_TRUE(set_book_meta(book(), " New Title ", " Me ").ok());
+  ASSERT_TRUE(set_book_meta(book(), " New\r\nTitle ", std::string(" Me\t\0", 5)).ok());
   EXPECT_EQ(book().project.meta.title, "New Title");
   EXPECT_EQ(book().project.meta.author, "Me");
 

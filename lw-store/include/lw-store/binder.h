@@ -22,6 +22,9 @@
 
 namespace lw::store {
 
+// What adding or renaming a unit answers when its title is empty once cleaned.
+inline constexpr std::string_view kNoUnitTitle = "Give the chapter a title first.";
+
 // Section ranks: front matter, body, back matter.
 inline constexpr int kFrontSection = 0;
 inline constexpr int kBodySection = 1;
