@@ -21,6 +21,7 @@ namespace {
 
 constexpr std::string_view kTrashPrefix = ".trash/";
 constexpr std::string_view kNoteSuffix = ".meta.json";
+constexpr std::string_view kAlreadyBack = "That chapter is already back in the book.";
 
 // The note's `unit`: the entry with the keys project.json gives it, all in
 // ascending key order (a free JSON object keeps its keys sorted).
@@ -113,6 +114,15 @@ Result<void, StoreError> restore_unit(OpenBook& book, std::string_view trashed) 
   const std::string note_name = stored + std::string(kNoteSuffix);
   const std::string note_file = std::string(kTrashPrefix) + note_name;
 
+  // Putting a chapter back takes both its file and its note out of the trash,
+  // so a second try finds neither.
+  std::error_code gone;
+  if (std::filesystem::symlink_status(trash / note_name, gone).type() ==
+          std::filesystem::file_type::not_found &&
+      std::filesystem::symlink_status(trash / stored, gone).type() ==
+          std::filesystem::file_type::not_found) {
+    return support::err(invalid_input(kAlreadyBack));
+  }
   auto text = detail::read_file(trash / note_name);
   if (!text.ok()) {
     return support::err(store_io_error("reading the deleted chapter's note", text.error()));
@@ -132,7 +142,7 @@ Result<void, StoreError> restore_unit(OpenBook& book, std::string_view trashed) 
 
   const std::vector<UnitRef>& units = book.project.units;
   if (std::any_of(units.begin(), units.end(), [&](const UnitRef& u) { return u.id == unit.id; })) {
-    return support::err(invalid_input("That chapter is already back in the book."));
+    return support::err(invalid_input(kAlreadyBack));
   }
   if (!is_unit_file_name(unit.file)) return support::err(corrupt(note_file, "unsafe file name"));
 

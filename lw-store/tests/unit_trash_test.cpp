@@ -120,7 +120,13 @@ TEST_F(Units, DeleteAndRestore) {
   EXPECT_EQ(book().project.units[2].extra.at("zzz"), 1);
   EXPECT_EQ(read_text(dir() / "units" / file), bytes);
   EXPECT_FALSE(std::filesystem::exists(dir() / (*trashed + ".meta.json")));
-  EXPECT_EQ(sentence(restore_unit(book(), *trashed)),
+  EXPECT_EQ(sentence(restore_unit(book(), *trashed)), "That chapter is already back in the book.");
+  EXPECT_EQ(ids(), (Ids{"F", "A", "B", "Z"}));
+  // A chapter file left in the trash without its note is a missing file.
+  const auto again = remove_unit(book(), "B");
+  ASSERT_TRUE(again.ok());
+  std::filesystem::remove(dir() / (*again + ".meta.json"));
+  EXPECT_EQ(sentence(restore_unit(book(), *again)),
             "A file your book needs is missing (reading the deleted chapter's note). If you moved "
             "or renamed the book's folder, open it from its new place.");
 }
