@@ -18,6 +18,8 @@ using support::Result;
 
 namespace {
 
+constexpr std::string_view kNotAChapter = "That doesn't look like a chapter, so it was not saved.";
+
 const UnitRef* find_unit(const std::vector<UnitRef>& units, std::string_view id) {
   auto it = std::find_if(units.begin(), units.end(), [&](const UnitRef& u) { return u.id == id; });
   return it == units.end() ? nullptr : &*it;
@@ -32,6 +34,26 @@ Result<std::string, StoreError> safe_unit_file(const std::vector<UnitRef>& units
     return support::err(corrupt("project.json", "unsafe file name " + unit->file));
   }
   return unit->file;
+}
+
+// A list of nodes as the exports walk it: objects whose own `content`, when
+// they have one, is such a list again, and whose `marks` is a list of
+// objects. Types are not looked at: unknown nodes and marks are kept.
+bool well_formed_nodes(const json& nodes) {
+  if (!nodes.is_array()) return false;
+  for (const json& node : nodes) {
+    if (!node.is_object()) return false;
+    if (auto marks = node.find("marks"); marks != node.end()) {
+      if (!marks->is_array()) return false;
+      for (const json& mark : *marks) {
+        if (!mark.is_object()) return false;
+      }
+    }
+    if (auto kids = node.find("content"); kids != node.end() && !well_formed_nodes(*kids)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 // Bytes of text in keys and strings: never more than the document's compact
@@ -111,13 +133,17 @@ Result<SaveResult, StoreError> save_chapter(OpenBook& book, std::string_view id,
   auto type = doc.is_object() ? doc.find("type") : doc.end();
   if (!doc.is_object() || type == doc.end() || !type->is_string() ||
       type->get_ref<const std::string&>() != "doc") {
-    return support::err(invalid_input("That doesn't look like a chapter, so it was not saved."));
+    return support::err(invalid_input(kNotAChapter));
   }
   const auto too_large = [] {
     return support::err(invalid_input(
         "This chapter is too large to save as one piece. Split it into smaller chapters."));
   };
   if (text_bytes(doc) > kMaxChapterBytes) return too_large();
+  // Without content the document is an empty chapter.
+  if (auto content = doc.find("content"); content != doc.end() && !well_formed_nodes(*content)) {
+    return support::err(invalid_input(kNotAChapter));
+  }
   // The writer cannot fail: text that is not UTF-8 is written with U+FFFD.
   const std::string bytes = lw::json::write_compact(doc);
   if (bytes.size() > kMaxChapterBytes) return too_large();

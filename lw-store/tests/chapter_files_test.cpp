@@ -88,8 +88,11 @@ TEST_F(ChapterFiles, UnsafeFileNamesTouchNoFile) {
 TEST_F(ChapterFiles, SavesCheckTheDocument) {
   const std::string before = read_text(file_);
   const std::string not_a_chapter = "That doesn't look like a chapter, so it was not saved.";
-  for (const json& bad : {json::array(), json{{"type", "paragraph"}}, json{{"content", {}}},
-                          json{{"type", 1}}, json("doc")}) {
+  for (const json& bad :
+       {json::array(), json{{"type", "paragraph"}}, json{{"content", {}}}, json{{"type", 1}},
+        json("doc"), json{{"type", "doc"}, {"content", "text"}},
+        json{{"type", "doc"}, {"content", {{{"type", "paragraph"}, {"content", {7}}}}}},
+        json{{"type", "doc"}, {"content", {{{"type", "text"}, {"marks", {"bold"}}}}}}}) {
     EXPECT_EQ(sentence(save_chapter(book(), "A", bad, book().policy)), not_a_chapter) << bad;
   }
   EXPECT_EQ(read_text(file_), before);
