@@ -72,6 +72,9 @@ void handle_request_line(Dispatcher& dispatcher, std::string_view line,
   json id = nullptr;
   auto answer = [&](const Reply& r) { send(reply_line(id, r)); };
 
+  // A blank line is answered too: a client that sent it waits for a reply.
+  if (line.find_first_not_of(" \t\r") == std::string_view::npos)
+    return answer(bad_request("The request isn't valid JSON: the line is blank."));
   auto parsed = parse_json_strict(line);
   if (!parsed.ok()) return answer(bad_request("The request isn't valid JSON: " + parsed.error()));
   json& msg = parsed.value();
@@ -84,12 +87,14 @@ void handle_request_line(Dispatcher& dispatcher, std::string_view line,
 
   Request request;
   request.command = cmd->get<std::string>();
+  // A request may carry both; each command reads the one it takes.
   if (auto body = msg.find("body"); body != msg.end()) {
     if (!body->is_string()) return answer(bad_request("The request body has to be Base64 text."));
     auto bytes = base64_decode(body->get_ref<const std::string&>());
     if (!bytes) return answer(bad_request("The request body isn't valid Base64."));
     request.body = std::move(*bytes);
-  } else if (auto args = msg.find("args"); args != msg.end() && !args->is_null()) {
+  }
+  if (auto args = msg.find("args"); args != msg.end() && !args->is_null()) {
     if (!args->is_object())
       return answer(bad_request("invalid args for command `" + request.command +
                                 "`: expected a JSON object"));
@@ -115,7 +120,7 @@ void run_bridge(Dispatcher& dispatcher, JobPool& jobs, int in_fd, int out_fd,
       send(reply_line(nullptr,
                       bad_request("The request is too long; the bridge takes at most " +
                                   std::to_string(options.max_line_bytes) + " bytes on one line.")));
-    } else if (line.find_first_not_of(" \t\r") != std::string::npos) {
+    } else {
       handle_request_line(dispatcher, line, send);
     }
     line.clear();

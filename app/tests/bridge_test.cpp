@@ -129,6 +129,7 @@ TEST(Bridge, AnswersEachRequestAndKeepsServingAfterBadInput) {
       R"({"id":1,"ok":"hi"})",
       R"({"id":null,"err":"The request isn't valid JSON: syntax error while parsing value - invalid literal; last read: 'th' at line 1 column 2"})",
       R"({"id":"two","err":"Unknown command `no_such_command`."})",
+      R"({"id":null,"err":"The request isn't valid JSON: the line is blank."})",
       R"({"id":null,"err":"The request is too long; the bridge takes at most 4096 bytes on one line."})",
       R"({"id":3,"err":"The request body isn't valid Base64."})",
       R"({"id":4,"ok":8})",
