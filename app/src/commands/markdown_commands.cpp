@@ -14,6 +14,16 @@ namespace {
 
 using store::OpenBook;
 
+// A relative folder would be taken from wherever the program happens to run.
+constexpr std::string_view kNotAFullPath =
+    "Choose the folder by its full path, one that starts with \"/\".";
+
+support::Result<std::filesystem::path, Failure> full_folder_path(const std::string& dir) {
+  std::filesystem::path path(dir);
+  if (!path.is_absolute()) return support::err(Failure(std::string(kNotAFullPath)));
+  return path;
+}
+
 // The whole book as one Markdown text: each unit in book order under its
 // title, footnote numbers running on from unit to unit.
 support::Result<std::string, Failure> book_markdown(AppState& state) {
@@ -42,8 +52,9 @@ Reply export_book_markdown(CommandContext& ctx) {
 
 Reply export_notes_markdown(CommandContext& ctx) {
   LW_TRY(std::string dir, ctx.args.text("dir"));
+  LW_TRY(std::filesystem::path folder, full_folder_path(dir));
   return on_book(ctx, [&](OpenBook& book) -> Reply {
-    auto report = store::export_notes_to_markdown(book.folder, std::filesystem::path(dir));
+    auto report = store::export_notes_to_markdown(book.folder, folder);
     if (!report) return fail(store_failure(report.error()));
     return json_reply(store::note_files_report_to_json(*report));
   });
@@ -51,8 +62,9 @@ Reply export_notes_markdown(CommandContext& ctx) {
 
 Reply import_notes_markdown(CommandContext& ctx) {
   LW_TRY(std::string dir, ctx.args.text("dir"));
+  LW_TRY(std::filesystem::path folder, full_folder_path(dir));
   return on_book(ctx, [&](OpenBook& book) -> Reply {
-    auto report = store::import_markdown(book.folder, std::filesystem::path(dir));
+    auto report = store::import_markdown(book.folder, folder);
     if (!report) return fail(store_failure(report.error()));
     return json_reply(store::note_files_report_to_json(*report));
   });
