@@ -501,7 +501,9 @@ TEST(ShowExport, AnOpenerThatCannotStartGetsItsSentence) {
   std::string out;
   dispatcher.dispatch(Request{"show_export", {{"open", true}}, std::nullopt},
                       [&](const Reply& r) { out = r.ok() ? r.value() : r.error().sentence; });
-  EXPECT_EQ(out, "Windows wouldn't open it. The file is in your book's exports folder.");
+  EXPECT_EQ(
+      out,
+      "The desktop's file opener wouldn't open it. The file is in your book's exports folder.");
 }
 
 }  // namespace

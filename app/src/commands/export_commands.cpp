@@ -43,7 +43,7 @@ constexpr std::string_view kWordRefused = "The Word file couldn't be saved.";
 constexpr std::string_view kEbookRefused = "The ebook couldn't be saved.";
 constexpr std::string_view kNothingToShow = "There is no exported file to show yet.";
 constexpr std::string_view kCouldNotOpen =
-    "Windows wouldn't open it. The file is in your book's exports folder.";
+    "The desktop's file opener wouldn't open it. The file is in your book's exports folder.";
 
 struct ExportBook {
   std::string title;
