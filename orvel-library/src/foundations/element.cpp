@@ -20,6 +20,8 @@ bool FieldType<ContentValue>::eq(const ContentValue& a, const ContentValue& b) {
   return content_equal(a.v.as_content(), b.v.as_content());
 }
 std::string FieldType<ContentValue>::debug(const ContentValue& v) {
+  ReprLevel level;
+  if (level.too_deep()) return "..";
   ContentRef c = v.v.as_content();
   return c.elem->debug ? c.elem->debug(*c.header) : std::string(c.elem->name);
 }

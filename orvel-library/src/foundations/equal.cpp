@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "foundations/deep.h"
 #include "orvel-library/foundations/element.h"
 #include "orvel-library/foundations/format.h"
 
@@ -135,9 +136,42 @@ bool mixed_equal(const Value& a, const Value& b) {
 
 }  // namespace
 
+// The last item of two arrays and the last entry of a dictionary are
+// compared last, so the walk goes on with them in this frame: a collection
+// in a collection needs no stack per level.
 bool value_equal(const Value& a, const Value& b) {
-  if (a.kind() == b.kind()) return same_kind_equal(a, b);
-  return a.kind() < b.kind() ? mixed_equal(a, b) : mixed_equal(b, a);
+  const Value* x = &a;
+  const Value* y = &b;
+  while (true) {
+    if (x->kind() != y->kind())
+      return x->kind() < y->kind() ? mixed_equal(*x, *y) : mixed_equal(*y, *x);
+    if (x->is(ValueKind::Array)) {
+      const EcoVec<Value>& p = x->as_array();
+      const EcoVec<Value>& q = y->as_array();
+      if (p.size() != q.size()) return false;
+      if (p.empty()) return true;
+      for (size_t i = 0; i + 1 < p.size(); ++i)
+        if (!value_equal(p[i], q[i])) return false;
+      x = &p[p.size() - 1];
+      y = &q[q.size() - 1];
+    } else if (x->is(ValueKind::Dict)) {
+      const OrderedMap<Value>& p = x->as_dict()->map;
+      const OrderedMap<Value>& q = y->as_dict()->map;
+      if (p.size() != q.size()) return false;
+      if (p.empty()) return true;
+      const auto& entries = p.entries();
+      for (size_t i = 0; i + 1 < entries.size(); ++i) {
+        const Value* other = q.find(entries[i].key);
+        if (!other || !value_equal(entries[i].value, *other)) return false;
+      }
+      const Value* other = q.find(entries[entries.size() - 1].key);
+      if (!other) return false;
+      x = &entries[entries.size() - 1].value;
+      y = other;
+    } else {
+      return with_stack_room([&] { return same_kind_equal(*x, *y); });
+    }
+  }
 }
 
 bool symbol_equal(const Value& a, const Value& b) {
@@ -246,10 +280,12 @@ bool module_equal(const Value& a, const Value& b) {
 
 bool content_equal(const ContentRef& a, const ContentRef& b) {
   if (a.elem != b.elem) return false;
-  if (a.elem->eq) return a.elem->eq(*a.header, *b.header);
-  for (const FieldRecord& f : a.elem->fields)
-    if (!f.eq(*a.header, *b.header)) return false;
-  return true;
+  return with_stack_room([&] {
+    if (a.elem->eq) return a.elem->eq(*a.header, *b.header);
+    for (const FieldRecord& f : a.elem->fields)
+      if (!f.eq(*a.header, *b.header)) return false;
+    return true;
+  });
 }
 
 }  // namespace orvel::library

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "foundations/deep.h"
 #include "orvel-library/foundations/element.h"
 #include "orvel-library/foundations/records.h"
 
@@ -284,8 +285,41 @@ void feed_module(Feed<H>& f, const Value& v) {
 }
 
 template <class H>
-void feed_value(Feed<H>& f, const Value& v) {
-  f.len(static_cast<uint64_t>(v.kind()));
+void feed_payload(Feed<H>& f, const Value& v);
+
+// An array's last item and a dictionary's last value are the last writes of
+// their collection, so the walk goes on with them in this frame: the common
+// deep shapes, a collection in a collection, need no stack per level.
+template <class H>
+void feed_value(Feed<H>& f, const Value& value) {
+  const Value* v = &value;
+  while (true) {
+    f.len(static_cast<uint64_t>(v->kind()));
+    if (v->is(ValueKind::Array)) {
+      const EcoVec<Value>& items = v->as_array();
+      f.len(items.size());
+      if (items.empty()) return;
+      for (size_t i = 0; i + 1 < items.size(); ++i) feed_value(f, items[i]);
+      v = &items[items.size() - 1];
+    } else if (v->is(ValueKind::Dict)) {
+      const auto& map = v->as_dict()->map;
+      f.len(map.size());
+      if (map.empty()) return;
+      const auto& entries = map.entries();
+      for (size_t i = 0; i + 1 < entries.size(); ++i) {
+        f.str(entries[i].key);
+        feed_value(f, entries[i].value);
+      }
+      f.str(entries[entries.size() - 1].key);
+      v = &entries[entries.size() - 1].value;
+    } else {
+      return with_stack_room([&] { feed_payload(f, *v); });
+    }
+  }
+}
+
+template <class H>
+void feed_payload(Feed<H>& f, const Value& v) {
   switch (v.kind()) {
     case ValueKind::None:
     case ValueKind::Auto:
@@ -369,18 +403,9 @@ void feed_value(Feed<H>& f, const Value& v) {
       for (const Style& s : v.as_styles()) f.h128(s.hash());
       break;
     case ValueKind::Array:
-      f.len(v.as_array().size());
-      for (const Value& item : v.as_array()) feed_value(f, item);
-      break;
-    case ValueKind::Dict: {
-      const auto& map = v.as_dict()->map;
-      f.len(map.size());
-      for (const auto& e : map) {
-        f.str(e.key);
-        feed_value(f, e.value);
-      }
-      break;
-    }
+    case ValueKind::Dict:
+      break;  // walked by feed_value
+
     case ValueKind::Func: {
       FuncRef fn = v.as_func();
       feed_func(f, fn);
@@ -459,7 +484,7 @@ Hash128 bytes_hash(const BytesRecord& b) {
 Hash128 content_data_hash(const ContentRef& c) {
   return c.header->hash.get_or_compute([&] {
     Hasher h;
-    if (c.elem->hash) c.elem->hash(*c.header, h);
+    if (c.elem->hash) with_stack_room([&] { c.elem->hash(*c.header, h); });
     return h.finish();
   });
 }

@@ -347,7 +347,17 @@ std::string repr_dict(const OrderedMap<Value>& map) {
   return repr_paren_list(pieces, false);
 }
 
+namespace {
+thread_local int t_repr_depth = 0;
+}  // namespace
+
+ReprLevel::ReprLevel() { ++t_repr_depth; }
+ReprLevel::~ReprLevel() { --t_repr_depth; }
+bool ReprLevel::too_deep() const { return t_repr_depth > kMaxReprDepth; }
+
 std::string repr_string(const Value& v) {
+  ReprLevel level;
+  if (level.too_deep()) return "..";
   switch (v.kind()) {
     case ValueKind::None:
       return "none";

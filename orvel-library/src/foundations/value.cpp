@@ -1,5 +1,7 @@
 #include "orvel-library/foundations/value.h"
 
+#include <vector>
+
 #include "orvel-library/foundations/element.h"
 #include "orvel-library/foundations/func.h"
 #include "orvel-library/foundations/records.h"
@@ -69,202 +71,203 @@ const WithRecord* FuncRef::with() const { return static_cast<const WithRecord*>(
 // ---- Constructors ----
 
 Value Value::auto_() { return with_tag(ValueKind::Auto); }
-Value Value::boolean(bool b) {
-  Value v = with_tag(ValueKind::Bool);
-  v.w_.p.b = b;
-  return v;
+Value Value::boolean(bool truth) {
+  Value out = with_tag(ValueKind::Bool);
+  out.bits_.payload.boolean = truth;
+  return out;
 }
-Value Value::integer(int64_t i) {
-  Value v = with_tag(ValueKind::Int);
-  v.w_.p.i = i;
-  return v;
+Value Value::integer(int64_t number) {
+  Value out = with_tag(ValueKind::Int);
+  out.bits_.payload.integer = number;
+  return out;
 }
-Value Value::float_(double f) {
-  Value v = with_tag(ValueKind::Float);
-  v.w_.p.f = f;
-  return v;
+Value Value::float_(double number) {
+  Value out = with_tag(ValueKind::Float);
+  out.bits_.payload.floating = number;
+  return out;
 }
-Value Value::length(Length l) {
-  Value v = with_tag(ValueKind::Length);
-  v.w_.p.len = l;
-  return v;
+Value Value::length(Length size) {
+  Value out = with_tag(ValueKind::Length);
+  out.bits_.payload.length = size;
+  return out;
 }
-Value Value::angle(Angle a) {
-  Value v = with_tag(ValueKind::Angle);
-  v.w_.p.ang = a;
-  return v;
+Value Value::angle(Angle turn) {
+  Value out = with_tag(ValueKind::Angle);
+  out.bits_.payload.angle = turn;
+  return out;
 }
-Value Value::ratio(Ratio r) {
-  Value v = with_tag(ValueKind::Ratio);
-  v.w_.p.ratio = r;
-  return v;
+Value Value::ratio(Ratio part) {
+  Value out = with_tag(ValueKind::Ratio);
+  out.bits_.payload.ratio = part;
+  return out;
 }
-Value Value::relative(Rel r) {
-  Value v = with_tag(ValueKind::Relative);
-  v.w_.p.rel = r;
-  return v;
+Value Value::relative(Rel size) {
+  Value out = with_tag(ValueKind::Relative);
+  out.bits_.payload.relative = size;
+  return out;
 }
-Value Value::fraction(Fr f) {
-  Value v = with_tag(ValueKind::Fraction);
-  v.w_.p.fr = f;
-  return v;
+Value Value::fraction(Fr share) {
+  Value out = with_tag(ValueKind::Fraction);
+  out.bits_.payload.fraction = share;
+  return out;
 }
-Value Value::color(Color c) {
-  Value v = with_tag(ValueKind::Color, static_cast<uint8_t>(c.kind));
-  if (c.kind == ColorKind::Process) {
-    v.w_.p.color.process = c.process;
+Value Value::color(Color colour) {
+  Value out = with_tag(ValueKind::Color, static_cast<uint8_t>(colour.kind));
+  if (colour.kind == ColorKind::Process) {
+    out.bits_.payload.color.process = colour.process;
   } else {
-    v.put(std::move(c.colorant));
-    v.w_.p.color.spot.tint = c.tint;
+    out.put(std::move(colour.colorant));
+    out.bits_.payload.color.spot.tint = colour.tint;
   }
-  return v;
+  return out;
 }
 Color Value::as_color() const {
-  Color c;
-  c.kind = color_kind();
-  if (c.kind == ColorKind::Process) {
-    c.process = w_.p.color.process;
+  const auto& slot_colour = payload_of(ValueKind::Color, "a color value").color;
+  Color colour;
+  colour.kind = color_kind();
+  if (colour.kind == ColorKind::Process) {
+    colour.process = slot_colour.process;
   } else {
-    c.colorant = slot<Rc<SpotColorant>>();
-    c.tint = w_.p.color.spot.tint;
+    colour.colorant = slot<Rc<SpotColorant>>();
+    colour.tint = slot_colour.spot.tint;
   }
-  return c;
+  return colour;
 }
-Value Value::gradient(Rc<GradientRecord> g) {
-  Value v = with_tag(ValueKind::Gradient, static_cast<uint8_t>(g->kind));
-  v.put(std::move(g));
-  return v;
+Value Value::gradient(Rc<GradientRecord> record) {
+  Value out = with_tag(ValueKind::Gradient, static_cast<uint8_t>(record->kind));
+  out.put(std::move(record));
+  return out;
 }
-Value Value::tiling(Rc<TilingRecord> t) {
-  Value v = with_tag(ValueKind::Tiling);
-  v.put(std::move(t));
-  return v;
+Value Value::tiling(Rc<TilingRecord> record) {
+  Value out = with_tag(ValueKind::Tiling);
+  out.put(std::move(record));
+  return out;
 }
 Value Value::symbol_single(std::string_view text) {
-  Value v = with_tag(ValueKind::Symbol, static_cast<uint8_t>(SymbolKind::Single));
-  v.w_.p.sym.text = text.data();
-  v.w_.p.sym.len = text.size();
-  return v;
+  Value out = with_tag(ValueKind::Symbol, static_cast<uint8_t>(SymbolKind::Single));
+  out.bits_.payload.symbol.text = text.data();
+  out.bits_.payload.symbol.len = text.size();
+  return out;
 }
 Value Value::symbol_list(const SymbolVariantEntry* list, size_t count) {
-  Value v = with_tag(ValueKind::Symbol, static_cast<uint8_t>(SymbolKind::List));
-  v.w_.p.sym.list = list;
-  v.w_.p.sym.len = count;
-  return v;
+  Value out = with_tag(ValueKind::Symbol, static_cast<uint8_t>(SymbolKind::List));
+  out.bits_.payload.symbol.list = list;
+  out.bits_.payload.symbol.len = count;
+  return out;
 }
-Value Value::symbol_modified(Rc<SymbolRecord> r) {
-  Value v = with_tag(ValueKind::Symbol, static_cast<uint8_t>(SymbolKind::Modified));
-  v.put(std::move(r));
-  return v;
+Value Value::symbol_modified(Rc<SymbolRecord> record) {
+  Value out = with_tag(ValueKind::Symbol, static_cast<uint8_t>(SymbolKind::Modified));
+  out.put(std::move(record));
+  return out;
 }
 Value Value::version(EcoVec<uint32_t> components) {
-  Value v = with_tag(ValueKind::Version);
-  v.put(std::move(components));
-  return v;
+  Value out = with_tag(ValueKind::Version);
+  out.put(std::move(components));
+  return out;
 }
-Value Value::str(Str s) {
-  Value v = with_tag(ValueKind::Str);
-  v.put(std::move(s));
-  return v;
+Value Value::str(Str text) {
+  Value out = with_tag(ValueKind::Str);
+  out.put(std::move(text));
+  return out;
 }
-Value Value::bytes(Rc<BytesRecord> b) {
-  Value v = with_tag(ValueKind::Bytes);
-  v.put(std::move(b));
-  return v;
+Value Value::bytes(Rc<BytesRecord> record) {
+  Value out = with_tag(ValueKind::Bytes);
+  out.put(std::move(record));
+  return out;
 }
-Value Value::label(uint64_t id) {
-  Value v = with_tag(ValueKind::Label);
-  v.w_.p.label = id;
-  return v;
+Value Value::label(uint64_t pico_id) {
+  Value out = with_tag(ValueKind::Label);
+  out.bits_.payload.label = pico_id;
+  return out;
 }
-Value Value::datetime(Datetime d) {
-  Value v = with_tag(ValueKind::Datetime);
-  v.w_.p.dt = d;
-  return v;
+Value Value::datetime(Datetime when) {
+  Value out = with_tag(ValueKind::Datetime);
+  out.bits_.payload.datetime = when;
+  return out;
 }
-Value Value::decimal(Decimal d) {
-  Value v = with_tag(ValueKind::Decimal);
-  v.w_.p.dec = d;
-  return v;
+Value Value::decimal(Decimal number) {
+  Value out = with_tag(ValueKind::Decimal);
+  out.bits_.payload.decimal = number;
+  return out;
 }
-Value Value::duration(Duration d) {
-  Value v = with_tag(ValueKind::Duration);
-  v.w_.p.dur = d;
-  return v;
+Value Value::duration(Duration elapsed) {
+  Value out = with_tag(ValueKind::Duration);
+  out.bits_.payload.duration = elapsed;
+  return out;
 }
-Value Value::content(Rc<ContentHeader> header, const ElementRecord* elem, SpanBits span) {
-  Value v = with_tag(ValueKind::Content);
-  v.put(std::move(header));
-  v.w_.p.content.elem = elem;
-  v.w_.p.content.span = span;
-  return v;
+Value Value::content(Rc<ContentHeader> header, const ElementRecord* element, SpanBits span) {
+  Value out = with_tag(ValueKind::Content);
+  out.put(std::move(header));
+  out.bits_.payload.content.elem = element;
+  out.bits_.payload.content.span = span;
+  return out;
 }
-Value Value::styles(EcoVec<Style> s) {
-  Value v = with_tag(ValueKind::Styles);
-  v.put(std::move(s));
-  return v;
+Value Value::styles(EcoVec<Style> list) {
+  Value out = with_tag(ValueKind::Styles);
+  out.put(std::move(list));
+  return out;
 }
 Value Value::array(EcoVec<Value> items) {
-  Value v = with_tag(ValueKind::Array);
-  v.put(std::move(items));
-  return v;
+  Value out = with_tag(ValueKind::Array);
+  out.put(std::move(items));
+  return out;
 }
-Value Value::dict(Rc<DictRecord> d) {
-  Value v = with_tag(ValueKind::Dict);
-  v.put(d ? std::move(d) : make_rc<DictRecord>());
-  return v;
+Value Value::dict(Rc<DictRecord> record) {
+  Value out = with_tag(ValueKind::Dict);
+  out.put(record ? std::move(record) : make_rc<DictRecord>());
+  return out;
 }
-Value Value::func_native(const FunctionRecord* r, SpanBits span) {
-  Value v = with_tag(ValueKind::Func, static_cast<uint8_t>(FuncKind::Native));
-  v.w_.p.func.target = r;
-  v.w_.p.func.span = span;
-  return v;
+Value Value::func_native(const FunctionRecord* record, SpanBits span) {
+  Value out = with_tag(ValueKind::Func, static_cast<uint8_t>(FuncKind::Native));
+  out.bits_.payload.func.target = record;
+  out.bits_.payload.func.span = span;
+  return out;
 }
-Value Value::func_element(const ElementRecord* r, SpanBits span) {
-  Value v = with_tag(ValueKind::Func, static_cast<uint8_t>(FuncKind::Element));
-  v.w_.p.func.target = r;
-  v.w_.p.func.span = span;
-  return v;
+Value Value::func_element(const ElementRecord* record, SpanBits span) {
+  Value out = with_tag(ValueKind::Func, static_cast<uint8_t>(FuncKind::Element));
+  out.bits_.payload.func.target = record;
+  out.bits_.payload.func.span = span;
+  return out;
 }
-Value Value::func_closure(Rc<ClosureRecord> c, SpanBits span) {
-  Value v = with_tag(ValueKind::Func, static_cast<uint8_t>(FuncKind::Closure));
-  v.put(std::move(c));
-  v.w_.p.func.span = span;
-  return v;
+Value Value::func_closure(Rc<ClosureRecord> closure, SpanBits span) {
+  Value out = with_tag(ValueKind::Func, static_cast<uint8_t>(FuncKind::Closure));
+  out.put(std::move(closure));
+  out.bits_.payload.func.span = span;
+  return out;
 }
-Value Value::func_plugin(Rc<PluginFuncRecord> p, SpanBits span) {
-  Value v = with_tag(ValueKind::Func, static_cast<uint8_t>(FuncKind::Plugin));
-  v.put(std::move(p));
-  v.w_.p.func.span = span;
-  return v;
+Value Value::func_plugin(Rc<PluginFuncRecord> plugin, SpanBits span) {
+  Value out = with_tag(ValueKind::Func, static_cast<uint8_t>(FuncKind::Plugin));
+  out.put(std::move(plugin));
+  out.bits_.payload.func.span = span;
+  return out;
 }
-Value Value::func_with(Rc<WithRecord> w, SpanBits span) {
-  Value v = with_tag(ValueKind::Func, static_cast<uint8_t>(FuncKind::With));
-  v.put(std::move(w));
-  v.w_.p.func.span = span;
-  return v;
+Value Value::func_with(Rc<WithRecord> with, SpanBits span) {
+  Value out = with_tag(ValueKind::Func, static_cast<uint8_t>(FuncKind::With));
+  out.put(std::move(with));
+  out.bits_.payload.func.span = span;
+  return out;
 }
 Value Value::args(EcoVec<Arg> items, SpanBits span) {
-  Value v = with_tag(ValueKind::Args);
-  v.put(std::move(items));
-  v.w_.p.args.span = span;
-  return v;
+  Value out = with_tag(ValueKind::Args);
+  out.put(std::move(items));
+  out.bits_.payload.args.span = span;
+  return out;
 }
-Value Value::type(Type t) {
-  Value v = with_tag(ValueKind::Type);
-  v.w_.p.type = t.record;
-  return v;
+Value Value::type(Type type_value) {
+  Value out = with_tag(ValueKind::Type);
+  out.bits_.payload.type = type_value.record;
+  return out;
 }
 Value Value::module(std::optional<Str> name, Rc<ModuleRecord> rec) {
-  Value v = with_tag(ValueKind::Module, name ? 1 : 0);
-  v.put(name ? std::move(*name) : Str());
-  new (v.w_.p.module.rec) Rc<ModuleRecord>(std::move(rec));
-  return v;
+  Value out = with_tag(ValueKind::Module, name ? 1 : 0);
+  out.put(name ? std::move(*name) : Str());
+  new (out.bits_.payload.module.rec) Rc<ModuleRecord>(std::move(rec));
+  return out;
 }
-Value Value::dyn(Rc<DynamicValue> d) {
-  Value v = with_tag(ValueKind::Dyn);
-  v.put(std::move(d));
-  return v;
+Value Value::dyn(Rc<DynamicValue> object) {
+  Value out = with_tag(ValueKind::Dyn);
+  out.put(std::move(object));
+  return out;
 }
 
 // ---- Copy and release ----
@@ -290,11 +293,11 @@ void release_at(void* at) {
 
 template <class Handle>
 void Value::retain_handle() const {
-  retain_at<Handle>(w_.p.handle);
+  retain_at<Handle>(bits_.payload.handle);
 }
 template <class Handle>
 void Value::release_handle() noexcept {
-  release_at<Handle>(w_.p.handle);
+  release_at<Handle>(bits_.payload.handle);
 }
 
 template <>
@@ -311,11 +314,11 @@ void Value::retain_handle<FuncHandles>() const {
     case FuncKind::Element:
       return;
     case FuncKind::Closure:
-      return retain_at<Rc<ClosureRecord>>(w_.p.handle);
+      return retain_at<Rc<ClosureRecord>>(bits_.payload.handle);
     case FuncKind::Plugin:
-      return retain_at<Rc<PluginFuncRecord>>(w_.p.handle);
+      return retain_at<Rc<PluginFuncRecord>>(bits_.payload.handle);
     case FuncKind::With:
-      return retain_at<Rc<WithRecord>>(w_.p.handle);
+      return retain_at<Rc<WithRecord>>(bits_.payload.handle);
   }
 }
 template <>
@@ -325,24 +328,24 @@ void Value::release_handle<FuncHandles>() noexcept {
     case FuncKind::Element:
       return;
     case FuncKind::Closure:
-      return release_at<Rc<ClosureRecord>>(w_.p.handle);
+      return release_at<Rc<ClosureRecord>>(bits_.payload.handle);
     case FuncKind::Plugin:
-      return release_at<Rc<PluginFuncRecord>>(w_.p.handle);
+      return release_at<Rc<PluginFuncRecord>>(bits_.payload.handle);
     case FuncKind::With:
-      return release_at<Rc<WithRecord>>(w_.p.handle);
+      return release_at<Rc<WithRecord>>(bits_.payload.handle);
   }
 }
 
 // A module holds its name (a compact string, maybe empty) and its record.
 template <>
 void Value::retain_handle<ModuleHandles>() const {
-  retain_at<Str>(w_.p.handle);
-  retain_at<Rc<ModuleRecord>>(w_.p.module.rec);
+  retain_at<Str>(bits_.payload.handle);
+  retain_at<Rc<ModuleRecord>>(bits_.payload.module.rec);
 }
 template <>
 void Value::release_handle<ModuleHandles>() noexcept {
-  release_at<Str>(w_.p.handle);
-  release_at<Rc<ModuleRecord>>(w_.p.module.rec);
+  release_at<Str>(bits_.payload.handle);
+  release_at<Rc<ModuleRecord>>(bits_.payload.module.rec);
 }
 
 // Called only for a value that is not trivial, so a variant whose handle
@@ -358,14 +361,49 @@ void Value::retain_slow() const {
   }
 }
 
+// Releasing the last count of a collection releases its items inside the
+// collection's destructor, one frame deeper per level of nesting. Past
+// kDeepRelease levels a value is handed to the outermost release on this
+// thread instead, which releases what was handed to it one after another,
+// so a value nested a million deep needs no more stack than one nested
+// kDeepRelease deep.
+namespace {
+
+constexpr int kDeepRelease = 128;
+
+// Trivially destructible, so that values released while the thread's
+// objects are being destroyed still find them.
+thread_local int t_release_depth = 0;
+thread_local bool t_draining = false;
+thread_local std::vector<Value>* t_handed_over = nullptr;
+
+}  // namespace
+
 void Value::release_slow() noexcept {
+  if (t_release_depth >= kDeepRelease) {
+    if (!t_handed_over) t_handed_over = new std::vector<Value>();
+    t_handed_over->push_back(std::move(*this));
+    return;
+  }
+  ++t_release_depth;
   switch (kind()) {
 #define ORVEL_VALUE_KIND(kind, handle, trivial) \
   case ValueKind::kind:                         \
-    return release_handle<handle>();
+    release_handle<handle>();                   \
+    break;
 #include "orvel-library/foundations/value_kinds.def"
 #undef ORVEL_VALUE_KIND
   }
+  --t_release_depth;
+  if (t_release_depth > 0 || t_draining || !t_handed_over) return;
+  t_draining = true;
+  while (!t_handed_over->empty()) {
+    Value next = std::move(t_handed_over->back());
+    t_handed_over->pop_back();
+  }
+  delete t_handed_over;
+  t_handed_over = nullptr;
+  t_draining = false;
 }
 
 // ---- Collections ----

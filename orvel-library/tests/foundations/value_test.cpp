@@ -113,3 +113,18 @@ TEST(Diagnostics, HintedErrorAt) {
   EXPECT_EQ(more.hints[2].text, "third");
   EXPECT_EQ(d[0].hints.size(), 2u);
 }
+
+#ifndef NDEBUG
+// Reading a variant as another is a caller's bug; builds with checks say so.
+TEST(Value, AccessorsCheckTheVariant) {
+  Value number = Value::integer(3);
+  Value text = Value::str(Str("a heap string, longer than the inline form"));
+  EXPECT_THROW((void)number.as_str(), support::InvariantFailure);
+  EXPECT_THROW((void)number.as_array(), support::InvariantFailure);
+  EXPECT_THROW((void)text.as_int(), support::InvariantFailure);
+  EXPECT_THROW((void)text.as_func(), support::InvariantFailure);
+  EXPECT_THROW((void)make_array({}).as_dict(), support::InvariantFailure);
+  EXPECT_EQ(number.as_int(), 3);
+  EXPECT_EQ(text.as_str().size(), 42u);
+}
+#endif

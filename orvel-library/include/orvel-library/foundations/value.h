@@ -8,9 +8,11 @@
 #include <new>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 
 #include "orvel-library/foundations/scalars.h"
 #include "orvel-library/foundations/shared.h"
+#include "orvel-utils/debug_expect.h"
 
 namespace orvel::library {
 
@@ -83,108 +85,128 @@ struct ContentRef {
 class Value {
  public:
   Value() noexcept { bits_clear(); }
-  Value(const Value& o) : w_(o.w_) {
-    if (!o.is_trivial()) retain_slow();
+  Value(const Value& other) : bits_(other.bits_) {
+    if (!other.is_trivial()) retain_slow();
   }
-  Value(Value&& o) noexcept : w_(o.w_) { o.bits_clear(); }
-  Value& operator=(const Value& o) {
-    Value copy(o);
+  Value(Value&& other) noexcept : bits_(other.bits_) { other.bits_clear(); }
+  Value& operator=(const Value& other) {
+    Value copy(other);
     swap(copy);
     return *this;
   }
-  Value& operator=(Value&& o) noexcept {
-    Value tmp(std::move(o));
-    swap(tmp);
+  Value& operator=(Value&& other) noexcept {
+    Value taken(std::move(other));
+    swap(taken);
     return *this;
   }
   ~Value() {
     if (!is_trivial()) release_slow();
   }
-  void swap(Value& o) noexcept { std::swap(w_, o.w_); }
+  void swap(Value& other) noexcept { std::swap(bits_, other.bits_); }
 
   // ---- Constructors, one per variant ----
   static Value none() { return Value(); }
   static Value auto_();
-  static Value boolean(bool b);
-  static Value integer(int64_t i);
-  static Value float_(double f);
-  static Value length(Length l);
-  static Value angle(Angle a);
-  static Value ratio(Ratio r);
-  static Value relative(Rel r);
-  static Value fraction(Fr f);
-  static Value color(Color c);
-  static Value gradient(Rc<GradientRecord> g);
-  static Value tiling(Rc<TilingRecord> t);
+  static Value boolean(bool truth);
+  static Value integer(int64_t number);
+  static Value float_(double number);
+  static Value length(Length size);
+  static Value angle(Angle turn);
+  static Value ratio(Ratio part);
+  static Value relative(Rel size);
+  static Value fraction(Fr share);
+  static Value color(Color colour);
+  static Value gradient(Rc<GradientRecord> record);
+  static Value tiling(Rc<TilingRecord> record);
   static Value symbol_single(std::string_view static_text);
   static Value symbol_list(const SymbolVariantEntry* list, size_t count);
-  static Value symbol_modified(Rc<SymbolRecord> r);
+  static Value symbol_modified(Rc<SymbolRecord> record);
   static Value version(EcoVec<uint32_t> components);
-  static Value str(Str s);
-  static Value bytes(Rc<BytesRecord> b);
+  static Value str(Str text);
+  static Value bytes(Rc<BytesRecord> record);
   static Value label(uint64_t pico_id);
-  static Value datetime(Datetime d);
-  static Value decimal(Decimal d);
-  static Value duration(Duration d);
-  static Value content(Rc<ContentHeader> header, const ElementRecord* elem, SpanBits span);
-  static Value styles(EcoVec<Style> s);
+  static Value datetime(Datetime when);
+  static Value decimal(Decimal number);
+  static Value duration(Duration elapsed);
+  static Value content(Rc<ContentHeader> header, const ElementRecord* element, SpanBits span);
+  static Value styles(EcoVec<Style> list);
   static Value array(EcoVec<Value> items);
-  static Value dict(Rc<DictRecord> d);
-  static Value func_native(const FunctionRecord* r, SpanBits span = kDetachedSpan);
-  static Value func_element(const ElementRecord* r, SpanBits span = kDetachedSpan);
-  static Value func_closure(Rc<ClosureRecord> c, SpanBits span);
-  static Value func_plugin(Rc<PluginFuncRecord> p, SpanBits span);
-  static Value func_with(Rc<WithRecord> w, SpanBits span);
+  static Value dict(Rc<DictRecord> record);
+  static Value func_native(const FunctionRecord* record, SpanBits span = kDetachedSpan);
+  static Value func_element(const ElementRecord* record, SpanBits span = kDetachedSpan);
+  static Value func_closure(Rc<ClosureRecord> closure, SpanBits span);
+  static Value func_plugin(Rc<PluginFuncRecord> plugin, SpanBits span);
+  static Value func_with(Rc<WithRecord> with, SpanBits span);
   static Value args(EcoVec<Arg> items, SpanBits span);
-  static Value type(Type t);
+  static Value type(Type type_value);
   static Value module(std::optional<Str> name, Rc<ModuleRecord> rec);
-  static Value dyn(Rc<DynamicValue> d);
+  static Value dyn(Rc<DynamicValue> object);
 
   // ---- Inspection ----
-  ValueKind kind() const { return static_cast<ValueKind>(w_.tag); }
+  ValueKind kind() const { return static_cast<ValueKind>(bits_.tag); }
   bool is(ValueKind k) const { return kind() == k; }
-  bool as_bool() const { return w_.p.b; }
-  int64_t as_int() const { return w_.p.i; }
-  double as_float() const { return w_.p.f; }
-  Length as_length() const { return w_.p.len; }
-  Angle as_angle() const { return w_.p.ang; }
-  Ratio as_ratio() const { return w_.p.ratio; }
-  Rel as_relative() const { return w_.p.rel; }
-  Fr as_fraction() const { return w_.p.fr; }
-  ColorKind color_kind() const { return static_cast<ColorKind>(w_.sub); }
+  bool as_bool() const { return payload_of(ValueKind::Bool, "a boolean value").boolean; }
+  int64_t as_int() const { return payload_of(ValueKind::Int, "an integer value").integer; }
+  double as_float() const { return payload_of(ValueKind::Float, "a float value").floating; }
+  Length as_length() const { return payload_of(ValueKind::Length, "a length value").length; }
+  Angle as_angle() const { return payload_of(ValueKind::Angle, "an angle value").angle; }
+  Ratio as_ratio() const { return payload_of(ValueKind::Ratio, "a ratio value").ratio; }
+  Rel as_relative() const {
+    return payload_of(ValueKind::Relative, "a relative length value").relative;
+  }
+  Fr as_fraction() const { return payload_of(ValueKind::Fraction, "a fraction value").fraction; }
+  ColorKind color_kind() const { return static_cast<ColorKind>(bits_.sub); }
   Color as_color() const;
-  GradientRecord::Kind gradient_kind() const { return static_cast<GradientRecord::Kind>(w_.sub); }
+  GradientRecord::Kind gradient_kind() const {
+    return static_cast<GradientRecord::Kind>(bits_.sub);
+  }
   const Rc<GradientRecord>& as_gradient() const { return slot<Rc<GradientRecord>>(); }
   const Rc<TilingRecord>& as_tiling() const { return slot<Rc<TilingRecord>>(); }
-  SymbolKind symbol_kind() const { return static_cast<SymbolKind>(w_.sub); }
-  std::string_view symbol_text() const { return {w_.p.sym.text, w_.p.sym.len}; }
-  const SymbolVariantEntry* symbol_list() const { return w_.p.sym.list; }
-  size_t symbol_list_count() const { return w_.p.sym.len; }
+  SymbolKind symbol_kind() const { return static_cast<SymbolKind>(bits_.sub); }
+  std::string_view symbol_text() const {
+    const auto& symbol = payload_of(ValueKind::Symbol, "a symbol value").symbol;
+    return {symbol.text, symbol.len};
+  }
+  const SymbolVariantEntry* symbol_list() const {
+    return payload_of(ValueKind::Symbol, "a symbol value").symbol.list;
+  }
+  size_t symbol_list_count() const {
+    return payload_of(ValueKind::Symbol, "a symbol value").symbol.len;
+  }
   const Rc<SymbolRecord>& symbol_record() const { return slot<Rc<SymbolRecord>>(); }
   const EcoVec<uint32_t>& as_version() const { return slot<EcoVec<uint32_t>>(); }
   const Str& as_str() const { return slot<Str>(); }
   const Rc<BytesRecord>& as_bytes() const { return slot<Rc<BytesRecord>>(); }
-  uint64_t as_label() const { return w_.p.label; }
-  const Datetime& as_datetime() const { return w_.p.dt; }
-  const Decimal& as_decimal() const { return w_.p.dec; }
-  const Duration& as_duration() const { return w_.p.dur; }
+  uint64_t as_label() const { return payload_of(ValueKind::Label, "a label value").label; }
+  const Datetime& as_datetime() const {
+    return payload_of(ValueKind::Datetime, "a datetime value").datetime;
+  }
+  const Decimal& as_decimal() const {
+    return payload_of(ValueKind::Decimal, "a decimal value").decimal;
+  }
+  const Duration& as_duration() const {
+    return payload_of(ValueKind::Duration, "a duration value").duration;
+  }
   ContentRef as_content() const {
-    return {slot<Rc<ContentHeader>>().get(), w_.p.content.elem, w_.p.content.span};
+    const auto& content = payload_of(ValueKind::Content, "a content value").content;
+    return {slot<Rc<ContentHeader>>().get(), content.elem, content.span};
   }
   const Rc<ContentHeader>& content_header() const { return slot<Rc<ContentHeader>>(); }
   const EcoVec<Style>& as_styles() const { return slot<EcoVec<Style>>(); }
   const EcoVec<Value>& as_array() const { return slot<EcoVec<Value>>(); }
   const Rc<DictRecord>& as_dict() const { return slot<Rc<DictRecord>>(); }
   FuncRef as_func() const {
-    return {static_cast<FuncKind>(w_.sub), w_.p.func.target, w_.p.func.span};
+    const auto& func = payload_of(ValueKind::Func, "a function value").func;
+    return {func_kind(), func.target, func.span};
   }
   const EcoVec<Arg>& as_args() const { return slot<EcoVec<Arg>>(); }
-  SpanBits args_span() const { return w_.p.args.span; }
-  Type as_type() const { return {w_.p.type}; }
-  bool module_has_name() const { return w_.sub != 0; }
+  SpanBits args_span() const { return payload_of(ValueKind::Args, "an arguments value").args.span; }
+  Type as_type() const { return {payload_of(ValueKind::Type, "a type value").type}; }
+  bool module_has_name() const { return bits_.sub != 0; }
   const Str& module_name() const { return slot<Str>(); }
   const Rc<ModuleRecord>& as_module() const {
-    return *std::launder(reinterpret_cast<const Rc<ModuleRecord>*>(w_.p.module.rec));
+    const auto& module = payload_of(ValueKind::Module, "a module value").module;
+    return *std::launder(reinterpret_cast<const Rc<ModuleRecord>*>(module.rec));
   }
   const Rc<DynamicValue>& as_dyn() const { return slot<Rc<DynamicValue>>(); }
 
@@ -193,21 +215,21 @@ class Value {
   EcoVec<Arg>& args_mut() { return slot_mut<EcoVec<Arg>>(); }
 
   // The raw 32 bytes, for bitwise tests.
-  const void* raw() const { return &w_; }
+  const void* raw() const { return &bits_; }
 
  private:
   // The payload: plain data, or the bits of one owning handle (a counted
   // pointer, a shared vector or a compact string) placed at its start.
   union Payload {
     Payload() noexcept {}
-    bool b;
-    int64_t i;
-    double f;
-    Length len;
-    Angle ang;
+    bool boolean;
+    int64_t integer;
+    double floating;
+    Length length;
+    Angle angle;
     Ratio ratio;
-    Rel rel;
-    Fr fr;
+    Rel relative;
+    Fr fraction;
     union ColorSlot {
       ColorSlot() noexcept {}
       ProcessColor process;
@@ -220,12 +242,12 @@ class Value {
       const char* text;
       size_t len;
       const SymbolVariantEntry* list;
-    } sym;
+    } symbol;
     alignas(8) unsigned char handle[16];
     uint64_t label;
-    Datetime dt;
-    Decimal dec;
-    Duration dur;
+    Datetime datetime;
+    Decimal decimal;
+    Duration duration;
     struct {
       alignas(8) unsigned char header[8];
       const ElementRecord* elem;
@@ -245,23 +267,44 @@ class Value {
       alignas(8) unsigned char rec[8];
     } module;
   };
-  struct Words {
+  struct Bits {
     uint8_t tag;
     uint8_t sub;
     uint8_t pad[6];
-    Payload p;
+    Payload payload;
   };
 
+  // The payload of a value of kind `k`.
+  const Payload& payload_of([[maybe_unused]] ValueKind k, [[maybe_unused]] const char* what) const {
+    ORVEL_DEBUG_EXPECT(kind() == k, what);
+    return bits_.payload;
+  }
+  // Whether the payload starts with a handle of type T (the list's second
+  // column; a module's name is a compact string in front of its record).
+  template <class T>
+  bool holds_handle() const {
+    switch (kind()) {
+#define ORVEL_VALUE_KIND(kind, handle, trivial) \
+  case ValueKind::kind:                         \
+    return std::is_same_v<T, handle>;
+#include "orvel-library/foundations/value_kinds.def"
+#undef ORVEL_VALUE_KIND
+    }
+    return false;
+  }
   template <class T>
   const T& slot() const {
-    return *std::launder(reinterpret_cast<const T*>(w_.p.handle));
+    ORVEL_DEBUG_EXPECT(holds_handle<T>() || (is(ValueKind::Module) && std::is_same_v<T, Str>),
+                       "a value holding this handle");
+    return *std::launder(reinterpret_cast<const T*>(bits_.payload.handle));
   }
   template <class T>
   T& slot_mut() {
-    return *std::launder(reinterpret_cast<T*>(w_.p.handle));
+    ORVEL_DEBUG_EXPECT(holds_handle<T>(), "a value holding this handle");
+    return *std::launder(reinterpret_cast<T*>(bits_.payload.handle));
   }
-  void bits_clear() noexcept { std::memset(static_cast<void*>(&w_), 0, sizeof w_); }
-  FuncKind func_kind() const { return static_cast<FuncKind>(w_.sub); }
+  void bits_clear() noexcept { std::memset(static_cast<void*>(&bits_), 0, sizeof bits_); }
+  FuncKind func_kind() const { return static_cast<FuncKind>(bits_.sub); }
   // Variants whose copy is a copy of the bits (the list's third column).
   bool is_trivial() const noexcept {
     switch (kind()) {
@@ -281,17 +324,17 @@ class Value {
   template <class Handle>
   void release_handle() noexcept;
   static Value with_tag(ValueKind k, uint8_t sub = 0) {
-    Value v;
-    v.w_.tag = static_cast<uint8_t>(k);
-    v.w_.sub = sub;
-    return v;
+    Value out;
+    out.bits_.tag = static_cast<uint8_t>(k);
+    out.bits_.sub = sub;
+    return out;
   }
   template <class T>
   void put(T handle) {
-    new (w_.p.handle) T(std::move(handle));
+    new (bits_.payload.handle) T(std::move(handle));
   }
 
-  Words w_;
+  Bits bits_;
 };
 
 // One argument of a call: optional name, value and its spans.
