@@ -141,6 +141,7 @@ class Objects {
 
   std::size_t count() const { return slots_.size(); }
   WriteStats& stats() { return stats_; }
+  const WriteStats& stats() const { return stats_; }
   bool pretty() const { return pretty_; }
 
   // The whole file. `jobs` is the number of parallel compression jobs

@@ -1,24 +1,13 @@
 #include "orvel-pdf/document_to_pdf.h"
 
 #include <cmath>
-#include <source_location>
 
 #include "orvel-pdf/document.h"
 #include "orvel-pdf/error_diagnostics.h"
 #include "orvel-pdf/export_steps.h"
+#include "source_position.h"
 
 namespace orvel::pdf {
-
-namespace {
-
-std::string here(std::source_location loc = std::source_location::current()) {
-  std::string_view file = loc.file_name();
-  std::size_t at = file.rfind("orvel-pdf/");
-  if (at != std::string_view::npos) file.remove_prefix(at);
-  return std::string(file) + ":" + std::to_string(loc.line()) + ":" + std::to_string(loc.column());
-}
-
-}  // namespace
 
 library::SourceResult<std::string> document_to_pdf(const ExportDocument& document, const PdfExportOptions& options,
                                                    unsigned jobs) {
@@ -45,7 +34,7 @@ library::SourceResult<std::string> document_to_pdf(const ExportDocument& documen
   if (options.tagged && options.page_ranges) {
     return support::err(library::error_at(library::kDetachedSpan, "cannot enable tagged PDF and export a page range"));
   }
-  if (options.tagged) return support::err(internal_error("tagged export is not supported yet", here()));
+  if (options.tagged) return support::err(internal_error("tagged export is not supported yet", source_position()));
   const std::optional<std::string>& lang = document.info.lang;
   const std::optional<std::string>& region = document.info.region;
 
@@ -55,7 +44,7 @@ library::SourceResult<std::string> document_to_pdf(const ExportDocument& documen
     const ExportPage& page = document.pages[i];
     PageBoxes boxes = page_boxes_for(page);
     if (!std::isfinite(boxes.width) || !std::isfinite(boxes.height)) {
-      return support::err(internal_error("invalid page size", here()));
+      return support::err(internal_error("invalid page size", source_position()));
     }
     PageSettings ps;
     ps.width = boxes.width;

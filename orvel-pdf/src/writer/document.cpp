@@ -9,22 +9,12 @@
 #include "orvel-pdf/objects.h"
 #include "orvel-utils/hash.h"
 #include "orvel-utils/version.h"
+#include "source_position.h"
 #include "srgb_profile.h"
 #include "support/expect.h"
 #include "xmp.h"
 
 namespace orvel::pdf {
-
-namespace {
-
-// "orvel-pdf/src/writer/document.cpp:12", whatever the build's path.
-std::string source_position(std::string_view file, int line) {
-  std::size_t at = file.rfind("orvel-pdf/");
-  if (at != std::string_view::npos) file.remove_prefix(at);
-  return std::string(file) + ":" + std::to_string(line);
-}
-
-}  // namespace
 
 // ---- paths ----
 
@@ -436,7 +426,7 @@ std::vector<ValidationError> PdfDocument::Impl::validate() const {
       out.push_back(std::move(e));
     }
   };
-  const WriteStats& s = const_cast<Objects&>(objects).stats();
+  const WriteStats& s = objects.stats();
   check(s.longest_string > 32767, ValidationKind::StringTooLong);
   check(s.longest_name > 127, ValidationKind::NameTooLong);
   check(s.longest_array > 8191, ValidationKind::ArrayTooLong);
@@ -457,7 +447,7 @@ std::vector<ValidationError> PdfDocument::Impl::validate() const {
 
 std::optional<WriterError> PdfDocument::Impl::limit_error() const {
   if (settings.version != PdfVersion::Pdf14) return std::nullopt;
-  const WriteStats& s = const_cast<Objects&>(objects).stats();
+  const WriteStats& s = objects.stats();
   std::optional<std::uint8_t> which;
   if (s.largest_real > 32767.0f) {
     which = kLimitReal;
@@ -526,7 +516,7 @@ support::Result<std::string, WriterError> PdfDocument::finish() {
     WriterError e;
     e.kind = WriterErrorKind::NonFiniteNumber;
     e.text = "non-finite number in PDF output";
-    e.where = source_position(__FILE__, __LINE__);
+    e.where = source_position();
     return support::err(std::move(e));
   }
   std::vector<ValidationError> violations = d.validate();

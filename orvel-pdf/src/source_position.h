@@ -1,0 +1,32 @@
+// The caller's position in this library's sources, "orvel-pdf/src/...:line:
+// column", for internal errors. GCC has std::source_location; clang 14 with
+// libstdc++ 12 has not, but has the column builtin GCC lacks.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <version>
+#if defined(__cpp_lib_source_location)
+#include <source_location>
+#endif
+
+namespace orvel::pdf {
+
+inline std::string format_source_position(std::string_view file, unsigned line, unsigned column) {
+  std::size_t at = file.rfind("orvel-pdf/");
+  if (at != std::string_view::npos) file.remove_prefix(at);
+  return std::string(file) + ":" + std::to_string(line) + ":" + std::to_string(column);
+}
+
+#if defined(__cpp_lib_source_location)
+inline std::string source_position(std::source_location at = std::source_location::current()) {
+  return format_source_position(at.file_name(), at.line(), at.column());
+}
+#else
+inline std::string source_position(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE(),
+                                   unsigned column = __builtin_COLUMN()) {
+  return format_source_position(file, line, column);
+}
+#endif
+
+}  // namespace orvel::pdf
