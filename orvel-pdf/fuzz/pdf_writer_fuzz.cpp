@@ -2,8 +2,9 @@
 // Whatever the input, the file must open in libqpdf without a warning, every
 // object must resolve and every stream decode, and the bytes must not
 // depend on the number of compression jobs.
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFObjectHandle.hh>
+// qpdf's C interface: its C++ headers do not build with clang 14 in C++20.
+#include <qpdf/qpdf-c.h>
+#include <qpdf/qpdflogger-c.h>
 
 #include <cstdint>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "orvel-pdf/document.h"
+#include "orvel-pdf/number.h"
 #include "orvel-pdf/objects.h"
 
 namespace {
@@ -55,7 +57,8 @@ void value(Input& in, Obj o, const std::vector<Ref>& refs, int depth) {
     case 4: o.name(in.bytes(40)); break;
     case 5: o.string(in.bytes(80)); break;
     case 6:
-      if (refs.empty()) {
+      // An indirect object cannot be just a reference to another.
+      if (refs.empty() || depth == 0) {
         o.text(in.bytes(40));
       } else {
         o.ref(refs[in.u32() % refs.size()]);
@@ -157,14 +160,22 @@ std::string write_document(const std::uint8_t* data, std::size_t size, unsigned 
   return r.ok() ? std::move(r).value() : std::string();
 }
 
+// qpdf's full check: every object parsed, every stream decoded, the page
+// tree walked. Any warning or error is a failure.
 void check_with_qpdf(const std::string& bytes) {
-  QPDF pdf;
-  pdf.setSuppressWarnings(true);
-  pdf.processMemoryFile("fuzz.pdf", bytes.data(), bytes.size());
-  for (QPDFObjectHandle o : pdf.getAllObjects()) {
-    if (o.isStream()) o.getStreamData(qpdf_dl_generalized);
-  }
-  if (pdf.anyWarnings()) __builtin_trap();
+  qpdf_data q = qpdf_init();
+  qpdf_silence_errors(q);
+  qpdflogger_handle quiet = qpdflogger_create();
+  qpdflogger_set_info(quiet, qpdf_log_dest_discard, nullptr, nullptr);
+  qpdflogger_set_warn(quiet, qpdf_log_dest_discard, nullptr, nullptr);
+  qpdflogger_set_error(quiet, qpdf_log_dest_discard, nullptr, nullptr);
+  qpdf_set_logger(q, quiet);
+  QPDF_ERROR_CODE rc = qpdf_read_memory(q, "fuzz.pdf", bytes.data(), bytes.size(), nullptr);
+  if (rc == QPDF_SUCCESS) rc = qpdf_check_pdf(q);
+  bool clean = rc == QPDF_SUCCESS && !qpdf_more_warnings(q);
+  qpdflogger_cleanup(&quiet);
+  qpdf_cleanup(&q);
+  if (!clean) __builtin_trap();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Numbers as PDF writes them: fixed notation, the shortest digits that read
 // back as the same 32-bit float, magnitudes below 1e-6 as 0, never an
-// exponent (PDF has none).
+// exponent (PDF has none). Whole numbers beyond the 32-bit integer range get
+// ".0", so readers do not parse them as (overflowing) integers.
 //
 // Engine lengths and transform entries are 64-bit; `narrow_to_f32` clamps
 // them to the finite 32-bit range, so a huge move stays a huge number

@@ -1,5 +1,6 @@
 #include "orvel-pdf/number.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -23,6 +24,10 @@ bool append_pdf_number(std::string& out, float v) {
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
   out.append(buf, r.ptr);
+  // Whole numbers are written as integers, which readers take for reals
+  // where a real is wanted; beyond the 32-bit range, though, a reader parses
+  // them as integers and overflows, so those keep a fraction.
+  if (std::fabs(v) >= 2147483648.0f && std::find(buf, r.ptr, '.') == r.ptr) out += ".0";
   return true;
 }
 
