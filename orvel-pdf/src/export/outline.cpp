@@ -42,21 +42,21 @@ std::vector<OutlineEntry> build_outline(const ExportContext& ctx) {
   };
   std::vector<Node> nodes;
   std::vector<std::uint64_t> path_levels;  // levels on the rightmost path, strictly rising
-  std::optional<std::uint64_t> lowest_skipped;
+  std::uint64_t lowest_skipped = 0;  // 0: none (levels are positive)
 
   for (const ExportHeading& h : ctx.document->headings) {
     if (!(is_bookmarked(h) && is_visible(h, *ctx.options))) {
-      if (!lowest_skipped || h.level < *lowest_skipped) lowest_skipped = h.level;
+      if (lowest_skipped == 0 || h.level < lowest_skipped) lowest_skipped = h.level;
       continue;
     }
-    std::uint64_t limit = lowest_skipped ? std::min(*lowest_skipped, h.level) : h.level;
+    std::uint64_t limit = lowest_skipped != 0 ? std::min(lowest_skipped, h.level) : h.level;
     // Descend while the last node's level is below the limit.
     auto at = std::lower_bound(path_levels.begin(), path_levels.end(), limit);
     std::size_t depth = static_cast<std::size_t>(at - path_levels.begin());
     path_levels.resize(depth);
     path_levels.push_back(h.level);
     nodes.push_back({&h, depth});
-    lowest_skipped.reset();
+    lowest_skipped = 0;
   }
 
   std::vector<OutlineEntry> out;
