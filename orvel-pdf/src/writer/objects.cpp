@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -37,6 +38,12 @@ void append_hex_byte(std::string& out, unsigned char c) {
   out += kHex[c & 15];
 }
 
+void append_integer(std::string& out, std::int64_t v) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, r.ptr);
+}
+
 std::string deflate(const std::string& data) {
   uLongf size = compressBound(static_cast<uLong>(data.size()));
   std::string out(size, '\0');
@@ -61,7 +68,7 @@ void WriteStats::note_real(float v) {
 
 void Obj::null() { *out_ += "null"; }
 void Obj::boolean(bool v) { *out_ += v ? "true" : "false"; }
-void Obj::integer(std::int64_t v) { *out_ += std::to_string(v); }
+void Obj::integer(std::int64_t v) { append_integer(*out_, v); }
 
 void Obj::real(float v) {
   stats_->note_real(v);
@@ -71,6 +78,10 @@ void Obj::real(float v) {
 void Obj::name(std::string_view v) {
   stats_->longest_name = std::max(stats_->longest_name, v.size());
   *out_ += '/';
+  if (std::all_of(v.begin(), v.end(), [](unsigned char c) { return is_regular_name_byte(c); })) {
+    *out_ += v;
+    return;
+  }
   for (unsigned char c : v) {
     // A name cannot hold NUL, not even as #00.
     if (c == 0) continue;
@@ -140,7 +151,7 @@ void Obj::text(std::string_view utf8) {
 }
 
 void Obj::ref(Ref r) {
-  *out_ += std::to_string(r.id);
+  append_integer(*out_, r.id);
   *out_ += " 0 R";
 }
 
@@ -246,7 +257,10 @@ Dict Objects::stream(Ref r, std::string data, bool compress) {
 }
 
 std::string Objects::serialize(const Slot& s, std::uint32_t id) const {
-  std::string out = std::to_string(id) + " 0 obj\n";
+  std::string out;
+  out.reserve(s.body.size() + s.data.size() + 64);
+  append_integer(out, id);
+  out += " 0 obj\n";
   if (!s.is_stream) {
     out += s.body;
   } else {
