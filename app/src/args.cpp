@@ -2,29 +2,16 @@
 
 #include <limits>
 
+#include "lw-json/json.h"
+
 namespace lw::app {
 
 std::string describe_json_kind(const nlohmann::json& v) {
-  switch (v.type()) {
-    case nlohmann::json::value_t::null:
-      return "null";
-    case nlohmann::json::value_t::boolean:
-      return v.get<bool>() ? "boolean `true`" : "boolean `false`";
-    case nlohmann::json::value_t::string:
-      return "a string";
-    case nlohmann::json::value_t::array:
-      return "an array";
-    case nlohmann::json::value_t::object:
-      return "an object";
-    case nlohmann::json::value_t::number_integer:
-      return "integer `" + v.dump() + "`";
-    case nlohmann::json::value_t::number_unsigned:
-      return "integer `" + v.dump() + "`";
-    case nlohmann::json::value_t::number_float:
-      return "floating point `" + v.dump() + "`";
-    default:
-      return "a value";
-  }
+  // The bridge's wording shows booleans and numbers with their value.
+  if (v.is_boolean()) return v.get<bool>() ? "boolean `true`" : "boolean `false`";
+  if (v.is_number_float()) return "floating point `" + v.dump() + "`";
+  if (v.is_number()) return "integer `" + v.dump() + "`";
+  return json::type_name(v);
 }
 
 Failure Args::error(std::string_view key, std::string_view message) const {

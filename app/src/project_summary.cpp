@@ -1,8 +1,35 @@
 #include "app/project_summary.h"
 
-#include "app/json_text.h"
+#include "lw-json/record.h"
 
 namespace lw::app {
+namespace {
+
+using json::field;
+
+constexpr json::Field<SummaryUnit> kUnitFields[] = {
+    field<&SummaryUnit::id>("id"),     field<&SummaryUnit::title>("title"),
+    field<&SummaryUnit::kind>("kind"), field<&SummaryUnit::flags>("flags"),
+    field<&SummaryUnit::meta>("meta"), field<&SummaryUnit::level>("level"),
+};
+constexpr json::Record<SummaryUnit> kUnit{kUnitFields};
+
+constexpr json::Field<ProjectSummary> kSummaryFields[] = {
+    field<&ProjectSummary::root>("root"),
+    field<&ProjectSummary::title>("title"),
+    field<&ProjectSummary::author>("author"),
+    field<&ProjectSummary::units, &kUnit>("units"),
+};
+constexpr json::Record<ProjectSummary> kSummary{kSummaryFields};
+
+constexpr json::Field<ProjectReply> kReplyFields[] = {
+    field<&ProjectReply::summary, &kSummary>("project"),
+    field<&ProjectReply::id>("id"),
+    field<&ProjectReply::trashed>("trashed"),
+};
+constexpr json::Record<ProjectReply> kReply{kReplyFields};
+
+}  // namespace
 
 ProjectSummary project_summary(const store::OpenBook& book) {
   ProjectSummary s;
@@ -15,52 +42,13 @@ ProjectSummary project_summary(const store::OpenBook& book) {
   return s;
 }
 
-void serialize_project_summary(const ProjectSummary& s, std::string& out) {
-  out += "\"project\":{\"root\":";
-  out += json_string(s.root);
-  out += ",\"title\":";
-  out += json_string(s.title);
-  out += ",\"author\":";
-  out += json_string(s.author);
-  out += ",\"units\":[";
-  bool first = true;
-  for (const auto& u : s.units) {
-    if (!first) out += ',';
-    first = false;
-    out += "{\"id\":";
-    out += json_string(u.id);
-    out += ",\"title\":";
-    out += json_string(u.title);
-    out += ",\"kind\":";
-    out += json_string(u.kind);
-    out += ",\"flags\":";
-    out += compact_json(u.flags);
-    out += ",\"meta\":";
-    out += compact_json(u.meta);
-    out += ",\"level\":";
-    out += std::to_string(u.level);
-    out += '}';
-  }
-  out += "]}";
+json::Ordered project_summary_json(const ProjectSummary& summary) {
+  return json::write_record(summary, kSummary);
 }
-
-namespace {
-std::string optional_string(const std::optional<std::string>& s) {
-  return s ? json_string(*s) : std::string("null");
-}
-}  // namespace
 
 Reply project_summary_response(support::Result<ProjectReply, Failure> reply) {
   if (!reply.ok()) return support::err(std::move(reply).error());
-  const ProjectReply& r = reply.value();
-  std::string out = "{";
-  serialize_project_summary(r.summary, out);
-  out += ",\"id\":";
-  out += optional_string(r.id);
-  out += ",\"trashed\":";
-  out += optional_string(r.trashed);
-  out += '}';
-  return out;
+  return json::write_compact(json::write_record(reply.value(), kReply));
 }
 
 }  // namespace lw::app

@@ -35,11 +35,11 @@ struct Harness {
       return "\"" + text + "\"";
     });
     dispatcher.add("body_size", [](CommandContext& c) -> Reply {
-      if (!c.request.body) return fail(Failure("no raw body"));
+      if (!c.request.body) return reply_error(Failure("no raw body"));
       return std::to_string(c.request.body->size());
     });
     dispatcher.add("store_fails", [](CommandContext&) -> Reply {
-      return fail(store_failure(store::no_such_unit("u0a1b2c3d")));
+      return reply_error(store_failure(store::no_such_unit("u0a1b2c3d")));
     });
     // Breaks an invariant while holding the open book's lock.
     dispatcher.add("break_inside", [](CommandContext& c) -> Reply {

@@ -20,7 +20,7 @@
 #include "lw-store/clock.h"
 #include "lw-store/create_book.h"
 #include "lw-store/write_atomic.h"
-#include "test_dir.h"
+#include "support/temp_folder.h"
 
 namespace lw::app {
 namespace {
@@ -44,7 +44,7 @@ json layer(const std::string& id, const std::string& type = "text") {
 }
 
 struct CoverDesignCommands : ::testing::Test {
-  TestDir dir;
+  support::TempFolder dir;
   KnownFolders folders;
   AppState state;
   JobPool jobs{1};

@@ -9,7 +9,7 @@
 #include "app/base64.h"
 #include "app/json_text.h"
 #include "bridge_client.h"
-#include "test_dir.h"
+#include "support/temp_folder.h"
 
 #ifdef LW_STUDIO_PROGRAM
 
@@ -77,7 +77,7 @@ class EndToEnd : public ::testing::Test {
             {"LARKWELL_TRASH_DIR", (dir.path() / "trash").string()}};
   }
   std::string log_path() const { return (dir.path() / "stderr.log").string(); }
-  TestDir dir;
+  support::TempFolder dir;
 };
 
 // Sends a request and checks the whole reply line.

@@ -6,7 +6,7 @@
 
 #include "app/exports.h"
 #include "lw-store/create_book.h"
-#include "test_dir.h"
+#include "support/temp_folder.h"
 
 namespace lw::app {
 namespace {
@@ -34,7 +34,7 @@ TEST(WriteExportFile, WritesUnderTheSlugAndRemembersThePath) {
   ASSERT_FALSE(none.ok());
   EXPECT_EQ(none.error().sentence, "No book is open. Create or open a book first.");
 
-  TestDir dir;
+  support::TempFolder dir;
   auto book = store::create_book(dir.path() / "b.lwstudio", "My Book!", "");
   ASSERT_TRUE(book.ok());
   state.book.lock()->emplace(std::move(book).value());

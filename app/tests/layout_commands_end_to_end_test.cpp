@@ -8,7 +8,7 @@
 
 #include "app/json_text.h"
 #include "bridge_client.h"
-#include "test_dir.h"
+#include "support/temp_folder.h"
 
 #ifdef LW_STUDIO_PROGRAM
 
@@ -26,7 +26,7 @@ std::string read_file(const fs::path& p) {
 }
 
 struct Session {
-  TestDir dir;
+  support::TempFolder dir;
   BridgeClient app{LW_STUDIO_PROGRAM,
                    {{"LARKWELL_BOOKS_DIR", (dir.path() / "books").string()},
                     {"LARKWELL_CONFIG_DIR", (dir.path() / "config").string()},

@@ -12,7 +12,6 @@
 #include "app/app_state.h"
 #include "app/commands.h"
 #include "app/dispatcher.h"
-#include "app/export_checks.h"
 #include "app/exports.h"
 #include "app/job_pool.h"
 #include "app/platform.h"
@@ -22,8 +21,9 @@
 #include "lw-layout/interface_language.h"
 #include "lw-store/binder.h"
 #include "lw-store/create_book.h"
+#include "lw-store/export_files.h"
 #include "lw-store/write_atomic.h"
-#include "test_dir.h"
+#include "support/temp_folder.h"
 
 namespace lw::app {
 namespace {
@@ -53,7 +53,7 @@ std::string read_file(const fs::path& p) {
 }
 
 struct Commands : ::testing::Test {
-  TestDir dir;
+  support::TempFolder dir;
   KnownFolders folders;
   AppState state;
   JobPool jobs{1};
@@ -361,7 +361,9 @@ TEST_F(Commands, SaveWordChecksTheBytesAndWritesThroughTheExportsWriter) {
 
 TEST(SavedExportChecks, TheSizeLimitIsExact) {
   // A view over untouched mapped memory: only the first bytes are ever read.
-  const std::size_t limit = kMaxSavedExportBytes;
+  using store::epub_bytes_acceptable;
+  using store::word_bytes_acceptable;
+  const std::size_t limit = store::kMaxSavedExportBytes;
   void* area = ::mmap(nullptr, limit + 1, PROT_READ | PROT_WRITE,
                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   ASSERT_NE(area, MAP_FAILED);
@@ -490,7 +492,7 @@ TEST_F(Commands, ShowExportNeedsAnExportedFileStillThere) {
 }
 
 TEST(ShowExport, AnOpenerThatCannotStartGetsItsSentence) {
-  TestDir dir;
+  support::TempFolder dir;
   KnownFolders folders;
   AppState state;
   JobPool jobs{1};

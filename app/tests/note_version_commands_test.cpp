@@ -5,19 +5,19 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "app/commands.h"
 #include "app/dispatcher.h"
 #include "app/job_pool.h"
 #include "app/platform.h"
-#include "app/store_commands.h"
 #include "lw-json/json.h"
 #include "lw-store/create_book.h"
-#include "test_dir.h"
+#include "support/temp_folder.h"
 
 namespace lw::app {
 namespace {
 
 struct StoreCommands : ::testing::Test {
-  TestDir dir;
+  support::TempFolder dir;
   KnownFolders folders;
   AppState state;
   JobPool jobs{1};

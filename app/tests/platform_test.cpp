@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "app/platform.h"
-#include "test_dir.h"
+#include "support/temp_folder.h"
 
 namespace lw::app {
 namespace {
@@ -23,7 +23,7 @@ GetEnv env_of(std::map<std::string, std::string> vars) {
 }
 
 TEST(KnownFolders, FollowXdgUnlessTheLarkwellVariablesSayOtherwise) {
-  TestDir dir;
+  support::TempFolder dir;
   auto home = dir.path() / "home";
   fs::create_directories(home / ".config");
 
@@ -57,7 +57,7 @@ TEST(KnownFolders, FollowXdgUnlessTheLarkwellVariablesSayOtherwise) {
 }
 
 TEST(Trash, MovesIntoFilesWithAnInfoFileAndNumbersRepeats) {
-  TestDir dir;
+  support::TempFolder dir;
   auto trash = dir.path() / "trash";
   auto book = dir.path() / "My Book.lwstudio";
   for (int round = 0; round < 2; ++round) {
@@ -82,7 +82,7 @@ TEST(Trash, MovesIntoFilesWithAnInfoFileAndNumbersRepeats) {
 }
 
 TEST(OpenFolder, StartsTheProgramWithTheFolderAsItsOnlyArgument) {
-  TestDir dir;
+  support::TempFolder dir;
   auto script = dir.path() / "fake-open";
   auto out = dir.path() / "args.txt";
   std::ofstream(script) << "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > '" << out.string() << "'\n";

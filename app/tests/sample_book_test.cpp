@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "sample_markdown.h"
-#include "test_dir.h"
+#include "support/temp_folder.h"
 
 namespace lw::app {
 namespace {
@@ -65,7 +65,7 @@ TEST(SampleBook, ChaptersCarryTheirEpigraphFootnoteEmphasisAndPicture) {
 
 #if defined(LW_DEMO_PROGRAM) && defined(LW_STUDIO_PROGRAM)
 TEST(SampleBook, TheDemoMakesTheBookThroughTheBridge) {
-  TestDir dir;
+  support::TempFolder dir;
   std::string cmd = std::string(LW_DEMO_PROGRAM) + " " + LW_STUDIO_PROGRAM + " '" +
                     kSample.string() + "' '" + dir.path().string() + "' 2>&1";
   FILE* p = ::popen(cmd.c_str(), "r");

@@ -1,65 +1,77 @@
 #include "lw-layout/cover_geometry_json.h"
 
-#include "json_read.h"
-#include "json_write.h"
+#include "lw-json/record.h"
 
 namespace lw::layout {
 namespace {
 
-json::Ordered box(const CoverBox& b) {
-  json::Ordered o = json::Ordered::object();
-  o["x"] = b.x;
-  o["y"] = b.y;
-  o["w"] = b.w;
-  o["h"] = b.h;
-  return o;
-}
+using json::field;
+using json::Need;
+
+constexpr json::Field<CoverInput> kInputFields[] = {
+    field<&CoverInput::profile>("profile"),
+    field<&CoverInput::trim_w>("trimW"),
+    field<&CoverInput::trim_h>("trimH"),
+    field<&CoverInput::pages>("pages"),
+    field<&CoverInput::paper>("paper", Need::Optional),
+    field<&CoverInput::spine_in>("spineIn", Need::Optional),
+};
+constexpr json::Record<CoverInput> kInput{kInputFields};
+
+constexpr json::Field<CoverBox> kBoxFields[] = {
+    field<&CoverBox::x>("x"),
+    field<&CoverBox::y>("y"),
+    field<&CoverBox::w>("w"),
+    field<&CoverBox::h>("h"),
+};
+constexpr json::Record<CoverBox> kBox{kBoxFields};
+
+constexpr json::Field<SpineText> kSpineTextFields[] = {
+    field<&SpineText::allowed>("allowed"),
+    field<&SpineText::clearance_in>("clearanceIn"),
+    field<&SpineText::note>("note"),
+};
+constexpr json::Record<SpineText> kSpineText{kSpineTextFields};
+
+using G = CoverGeometry;
+
+// Only ever written: the answer's keys in their order.
+constexpr json::Field<G> kGeometryFields[] = {
+    field<&G::profile_id>("profileId"),
+    field<&G::profile_name>("profileName"),
+    field<&G::pages>("pages"),
+    field<&G::spine_in>("spineIn"),
+    field<&G::spine_mm>("spineMm"),
+    field<&G::spine_basis>("spineBasis"),
+    field<&G::bleed_in>("bleedIn"),
+    field<&G::trim_w>("trimW"),
+    field<&G::trim_h>("trimH"),
+    field<&G::full_w>("fullW"),
+    field<&G::full_h>("fullH"),
+    field<&G::back, &kBox>("back"),
+    field<&G::spine, &kBox>("spine"),
+    field<&G::front, &kBox>("front"),
+    field<&G::back_safe, &kBox>("backSafe"),
+    field<&G::front_safe, &kBox>("frontSafe"),
+    field<&G::barcode, &kBox>("barcode"),
+    field<&G::barcode_verified>("barcodeVerified"),
+    field<&G::spine_text, &kSpineText>("spineText"),
+    field<&G::notes>("notes"),
+    field<&G::source_url>("sourceUrl"),
+    field<&G::source_verified>("sourceVerified"),
+    field<&G::checked_on>("checkedOn"),
+    field<&G::source_notes>("sourceNotes"),
+};
+constexpr json::Record<G> kGeometry{kGeometryFields};
 
 }  // namespace
 
 support::Result<CoverInput, std::string> cover_input_from_json(const json::Value& value) {
-  LW_TRY(detail::Members m, detail::Members::of(value, "input"));
-  CoverInput in;
-  LW_TRY_VOID(m.text("profile", in.profile, true));
-  LW_TRY_VOID(m.number("trimW", in.trim_w, true));
-  LW_TRY_VOID(m.number("trimH", in.trim_h, true));
-  LW_TRY_VOID(m.count("pages", in.pages, true));
-  LW_TRY_VOID(m.text_or_null("paper", in.paper));
-  LW_TRY_VOID(m.number_or_null("spineIn", in.spine_in));
-  return in;
+  return json::read_record(value, kInput);
 }
 
 json::Ordered cover_geometry_to_json(const CoverGeometry& g) {
-  json::Ordered o = json::Ordered::object();
-  o["profileId"] = g.profile_id;
-  o["profileName"] = g.profile_name;
-  o["pages"] = g.pages;
-  o["spineIn"] = g.spine_in;
-  o["spineMm"] = g.spine_mm;
-  o["spineBasis"] = g.spine_basis;
-  o["bleedIn"] = g.bleed_in;
-  o["trimW"] = g.trim_w;
-  o["trimH"] = g.trim_h;
-  o["fullW"] = g.full_w;
-  o["fullH"] = g.full_h;
-  o["back"] = box(g.back);
-  o["spine"] = box(g.spine);
-  o["front"] = box(g.front);
-  o["backSafe"] = box(g.back_safe);
-  o["frontSafe"] = box(g.front_safe);
-  o["barcode"] = box(g.barcode);
-  o["barcodeVerified"] = g.barcode_verified;
-  json::Ordered spine_text = json::Ordered::object();
-  spine_text["allowed"] = g.spine_text.allowed;
-  spine_text["clearanceIn"] = g.spine_text.clearance_in;
-  spine_text["note"] = g.spine_text.note;
-  o["spineText"] = std::move(spine_text);
-  o["notes"] = g.notes;
-  o["sourceUrl"] = g.source_url;
-  o["sourceVerified"] = g.source_verified;
-  o["checkedOn"] = detail::text_or_null(g.checked_on);
-  o["sourceNotes"] = detail::text_or_null(g.source_notes);
-  return o;
+  return json::write_record(g, kGeometry);
 }
 
 std::string cover_geometry_json(const CoverGeometry& g) {

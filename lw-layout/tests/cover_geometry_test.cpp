@@ -260,7 +260,7 @@ TEST(CoverInputJson, RefusesAMalformedQuestion) {
       {R"({"profile":null,"trimW":6,"trimH":9,"pages":2})", "profile"},
       {R"({"profile":"p","trimW":6,"trimH":9,"pages":2,"paper":3})", "paper"},
       {R"({"profile":"p","trimW":6,"trimH":9,"pages":2,"spineIn":"0.3"})", "spineIn"},
-      {R"(["p",6,9,2])", "input"},
+      {R"(["p",6,9,2])", "expected an object"},
   };
   for (auto [text, key] : cases) {
     auto in = read_input(text);

@@ -53,10 +53,11 @@ TEST(FormatSettingsJson, RefusesWrongTypesWholeAndNamesTheKey) {
       {R"({"dropCaps":1})", "dropCaps"},
       {R"({"profile":null})", "profile"},
       {R"({"trim":6})", "trim"},
-      {R"({"customTrim":{"w":5}})", "\"h\""},
+      {R"({"customTrim":{"w":5}})", "customTrim: missing field `h`"},
       {R"({"customTrim":[5,8]})", "customTrim"},
       {R"({"customTrim":null})", "customTrim"},
-      {R"({"customMargins":{"top":1,"bottom":1,"inside":1}})", "\"outside\""},
+      {R"({"customMargins":{"top":1,"bottom":1,"inside":1}})",
+       "customMargins: missing field `outside`"},
       {R"({"customMargins":{"top":1,"bottom":1,"inside":"1","outside":1}})", "inside"},
       {R"({"language":["en"]})", "language"},
   };
@@ -68,7 +69,7 @@ TEST(FormatSettingsJson, RefusesWrongTypesWholeAndNamesTheKey) {
   EXPECT_FALSE(format_settings_from_json(json::Value(nullptr)).ok());
   EXPECT_FALSE(format_settings_from_json(json::Value::array()).ok());
   EXPECT_EQ(read(R"({"fontSize":"12"})").error(),
-            R"("fontSize" holds a string where a number belongs)");
+            "invalid type for `fontSize`: a string, expected a number");
 }
 
 TEST(FormatSettingsJson, AnswerListsTheKeysInTableOrder) {

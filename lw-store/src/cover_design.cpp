@@ -4,7 +4,7 @@
 #include <cctype>
 #include <system_error>
 
-#include "lw-json/json.h"
+#include "lw-json/record.h"
 #include "lw-store/picture_types.h"
 #include "lw-store/side_file.h"
 #include "lw-text/unicode.h"
@@ -18,83 +18,56 @@ namespace {
 constexpr std::string_view kTooManyLayers = "A cover can have at most 300 pieces.";
 const SideFile kCoverFile{"cover.json", "the cover design"};
 
-double number_or(RecordReader& r, std::string_view key, double fallback) {
-  const auto* v = r.find(key);
-  if (!v) return fallback;
-  if (!v->is_number()) {
-    r.fail("key \"" + std::string(key) + "\" must be a number");
-    return fallback;
-  }
-  return v->get<double>();
-}
+// Everything but a layer's identity and box may be missing; the record's
+// defaults stand in.
+constexpr json::Field<Layer> kLayerFields[] = {
+    json::field<&Layer::id>("id"),
+    json::field<&Layer::type>("type"),
+    json::field<&Layer::name>("name", json::Need::Optional),
+    json::field<&Layer::x>("x"),
+    json::field<&Layer::y>("y"),
+    json::field<&Layer::w>("w"),
+    json::field<&Layer::h>("h"),
+    json::field<&Layer::rotation>("rotation", json::Need::Optional),
+    json::field<&Layer::locked>("locked", json::Need::Optional),
+    json::field<&Layer::hidden>("hidden", json::Need::Optional),
+    json::field<&Layer::opacity>("opacity", json::Need::Optional),
+    json::field<&Layer::text>("text", json::Need::Optional),
+    json::field<&Layer::font>("font", json::Need::Optional),
+    json::field<&Layer::size_pt>("sizePt", json::Need::Optional),
+    json::field<&Layer::color>("color", json::Need::Optional),
+    json::field<&Layer::bold>("bold", json::Need::Optional),
+    json::field<&Layer::italic>("italic", json::Need::Optional),
+    json::field<&Layer::align>("align", json::Need::Optional),
+    json::field<&Layer::line_height>("lineHeight", json::Need::Optional),
+    json::field<&Layer::image>("image", json::Need::Optional),
+    json::field<&Layer::fit>("fit", json::Need::Optional),
+    json::field<&Layer::px_w>("pxW", json::Need::Optional),
+    json::field<&Layer::px_h>("pxH", json::Need::Optional),
+    json::field<&Layer::shape>("shape", json::Need::Optional),
+    json::field<&Layer::fill>("fill", json::Need::Optional),
+    json::field<&Layer::stroke>("stroke", json::Need::Optional),
+    json::field<&Layer::stroke_w>("strokeW", json::Need::Optional),
+};
+constexpr json::Record<Layer> kLayer{kLayerFields, &Layer::extra};
 
-bool bool_or(RecordReader& r, std::string_view key) {
-  const auto* v = r.find(key);
-  if (!v) return false;
-  if (!v->is_boolean()) {
-    r.fail("key \"" + std::string(key) + "\" must be a boolean");
-    return false;
-  }
-  return v->get<bool>();
-}
+constexpr json::Field<CoverSettings> kSettingsFields[] = {
+    json::field<&CoverSettings::profile>("profile", json::Need::Optional),
+    json::field<&CoverSettings::trim_w>("trimW", json::Need::Optional),
+    json::field<&CoverSettings::trim_h>("trimH", json::Need::Optional),
+    json::field<&CoverSettings::pages>("pages", json::Need::Optional),
+    json::field<&CoverSettings::paper>("paper", json::Need::Optional),
+    json::field<&CoverSettings::spine_in>("spineIn", json::Need::Optional),
+};
+constexpr json::Record<CoverSettings> kSettings{kSettingsFields};
 
-Layer read_layer(RecordReader& r) {
-  Layer l;
-  l.id = r.text("id");
-  l.type = r.text("type");
-  l.name = r.text_or("name", "");
-  l.x = r.number("x");
-  l.y = r.number("y");
-  l.w = r.number("w");
-  l.h = r.number("h");
-  l.rotation = number_or(r, "rotation", 0);
-  l.locked = bool_or(r, "locked");
-  l.hidden = bool_or(r, "hidden");
-  l.opacity = number_or(r, "opacity", 1);
-  l.text = r.text_or("text", "");
-  l.font = r.text_or("font", "");
-  l.size_pt = number_or(r, "sizePt", 24);
-  l.color = r.text_or("color", "#000000");
-  l.bold = bool_or(r, "bold");
-  l.italic = bool_or(r, "italic");
-  l.align = r.text_or("align", "left");
-  l.line_height = number_or(r, "lineHeight", 1.2);
-  l.image = r.text_or("image", "");
-  l.fit = r.text_or("fit", "cover");
-  l.px_w = r.u32_or("pxW", 0);
-  l.px_h = r.u32_or("pxH", 0);
-  l.shape = r.text_or("shape", "");
-  l.fill = r.text_or("fill", "");
-  l.stroke = r.text_or("stroke", "");
-  l.stroke_w = number_or(r, "strokeW", 0);
-  l.extra = r.extra();
-  return l;
-}
-
-CoverSettings read_settings(const nlohmann::json& value, RecordReader& outer) {
-  CoverSettings s;
-  RecordReader r(value, "settings");
-  s.profile = r.text_or("profile", "");
-  s.trim_w = number_or(r, "trimW", 0);
-  s.trim_h = number_or(r, "trimH", 0);
-  s.pages = r.u32_or("pages", 0);
-  if (const auto* paper = r.find("paper"); paper && !paper->is_null()) {
-    if (paper->is_string()) {
-      s.paper = paper->get<std::string>();
-    } else {
-      r.fail("settings: key \"paper\" must be a string or null");
-    }
-  }
-  if (const auto* spine = r.find("spineIn"); spine && !spine->is_null()) {
-    if (spine->is_number()) {
-      s.spine_in = spine->get<double>();
-    } else {
-      r.fail("settings: key \"spineIn\" must be a number or null");
-    }
-  }
-  if (!r.ok()) outer.fail(r.error());
-  return s;
-}
+constexpr json::Field<CoverDesign> kDesignFields[] = {
+    json::field<&CoverDesign::format_version>("formatVersion", json::Need::Optional),
+    json::field<&CoverDesign::settings, &kSettings>("settings", json::Need::Optional),
+    json::field<&CoverDesign::background>("background", json::Need::Optional),
+    json::field<&CoverDesign::layers, &kLayer>("layers", json::Need::Optional),
+};
+constexpr json::Record<CoverDesign> kDesign{kDesignFields, &CoverDesign::extra};
 
 std::string cut(std::string_view s, std::size_t n) {
   return std::string(text::truncate_scalars(s, n));
@@ -107,25 +80,7 @@ bool is_ascii_alnum(char c) {
 }  // namespace
 
 support::Result<CoverDesign, std::string> cover_design_from_json(const nlohmann::json& value) {
-  RecordReader r(value, "cover design");
-  CoverDesign d;
-  d.format_version = r.u32_or("formatVersion", 0);
-  if (const auto* settings = r.find("settings")) d.settings = read_settings(*settings, r);
-  d.background = r.text_or("background", "#ffffff");
-  if (const auto* layers = r.find("layers")) {
-    if (!layers->is_array()) {
-      r.fail("cover design: key \"layers\" must be an array");
-    } else {
-      for (std::size_t i = 0; i < layers->size() && r.ok(); ++i) {
-        RecordReader lr((*layers)[i], "layer " + std::to_string(i + 1));
-        d.layers.push_back(read_layer(lr));
-        if (!lr.ok()) r.fail(lr.error());
-      }
-    }
-  }
-  if (!r.ok()) return support::err(r.error());
-  d.extra = r.extra();
-  return d;
+  return json::read_record(value, kDesign);
 }
 
 support::Result<CoverDesign, std::string> parse_cover_design(std::string_view bytes) {
@@ -135,54 +90,7 @@ support::Result<CoverDesign, std::string> parse_cover_design(std::string_view by
 }
 
 nlohmann::ordered_json cover_design_to_json(const CoverDesign& d) {
-  using J = nlohmann::ordered_json;
-  J settings = J::object();
-  settings["profile"] = d.settings.profile;
-  settings["trimW"] = d.settings.trim_w;
-  settings["trimH"] = d.settings.trim_h;
-  settings["pages"] = d.settings.pages;
-  settings["paper"] = d.settings.paper ? J(*d.settings.paper) : J();
-  settings["spineIn"] = d.settings.spine_in ? J(*d.settings.spine_in) : J();
-  J layers = J::array();
-  for (const Layer& l : d.layers) {
-    J j = J::object();
-    j["id"] = l.id;
-    j["type"] = l.type;
-    j["name"] = l.name;
-    j["x"] = l.x;
-    j["y"] = l.y;
-    j["w"] = l.w;
-    j["h"] = l.h;
-    j["rotation"] = l.rotation;
-    j["locked"] = l.locked;
-    j["hidden"] = l.hidden;
-    j["opacity"] = l.opacity;
-    j["text"] = l.text;
-    j["font"] = l.font;
-    j["sizePt"] = l.size_pt;
-    j["color"] = l.color;
-    j["bold"] = l.bold;
-    j["italic"] = l.italic;
-    j["align"] = l.align;
-    j["lineHeight"] = l.line_height;
-    j["image"] = l.image;
-    j["fit"] = l.fit;
-    j["pxW"] = l.px_w;
-    j["pxH"] = l.px_h;
-    j["shape"] = l.shape;
-    j["fill"] = l.fill;
-    j["stroke"] = l.stroke;
-    j["strokeW"] = l.stroke_w;
-    json::append_extra(j, l.extra);
-    layers.push_back(std::move(j));
-  }
-  J out = J::object();
-  out["formatVersion"] = d.format_version;
-  out["settings"] = std::move(settings);
-  out["background"] = d.background;
-  out["layers"] = std::move(layers);
-  json::append_extra(out, d.extra);
-  return out;
+  return json::write_record(d, kDesign);
 }
 
 support::Result<std::optional<CoverDesign>, StoreError> load_cover_design(const fs::path& book) {

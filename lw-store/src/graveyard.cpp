@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "lw-json/json.h"
+#include "lw-json/record.h"
 #include "lw-store/side_file.h"
 #include "lw-text/unicode.h"
 
@@ -21,71 +21,52 @@ constexpr std::string_view kNothing = "There was nothing selected to put in the 
 
 const SideFile kGraveyard{std::string(kFileName), "the graveyard"};
 
-GraveEntry read_entry(RecordReader& r) {
-  GraveEntry e;
-  e.id = r.text("id");
-  e.seq = r.u64_or("seq", 0);
-  e.buried_at = r.text("buriedAt");
-  e.from_id = r.text("fromId");
-  e.from_title = r.text("fromTitle");
-  e.words = r.u64("words");
-  e.text = r.text("text");
-  e.content = r.any("content");
-  e.extra = r.extra();
-  return e;
-}
+constexpr json::Field<GraveEntry> kEntryFields[] = {
+    json::field<&GraveEntry::id>("id"),
+    json::field<&GraveEntry::seq>("seq", json::Need::Optional),
+    json::field<&GraveEntry::buried_at>("buriedAt"),
+    json::field<&GraveEntry::from_id>("fromId"),
+    json::field<&GraveEntry::from_title>("fromTitle"),
+    json::field<&GraveEntry::words>("words"),
+    json::field<&GraveEntry::text>("text"),
+    json::field<&GraveEntry::content>("content"),
+};
+constexpr json::Record<GraveEntry> kEntry{kEntryFields, &GraveEntry::extra};
+
+constexpr json::Field<GraveFile> kFileFields[] = {
+    json::field<&GraveFile::format_version>("formatVersion", json::Need::Optional),
+    json::field<&GraveFile::entries, &kEntry>("entries", json::Need::Optional),
+};
+constexpr json::Record<GraveFile> kFile{kFileFields, &GraveFile::extra};
+
+constexpr json::Field<GraveSummary> kSummaryFields[] = {
+    json::field<&GraveSummary::id>("id"),
+    json::field<&GraveSummary::buried_at>("buriedAt"),
+    json::field<&GraveSummary::from_id>("fromId"),
+    json::field<&GraveSummary::from_title>("fromTitle"),
+    json::field<&GraveSummary::words>("words"),
+    json::field<&GraveSummary::text>("text"),
+};
+constexpr json::Record<GraveSummary> kSummary{kSummaryFields};
 
 }  // namespace
 
 support::Result<GraveEntry, std::string> grave_entry_from_json(const nlohmann::json& value) {
-  RecordReader r(value, "entry");
-  GraveEntry e = read_entry(r);
-  if (!r.ok()) return support::err(r.error());
-  return e;
+  return json::read_record(value, kEntry);
 }
 
 support::Result<GraveFile, std::string> grave_file_from_json(const nlohmann::json& value) {
-  RecordReader r(value, "graveyard");
-  GraveFile f;
-  f.format_version = r.u32_or("formatVersion", 0);
-  if (const auto* entries = r.find("entries")) {
-    if (!entries->is_array()) {
-      r.fail("graveyard: key \"entries\" must be an array");
-    } else {
-      f.entries.reserve(entries->size());
-      for (std::size_t i = 0; i < entries->size() && r.ok(); ++i) {
-        RecordReader er((*entries)[i], "entry " + std::to_string(i + 1));
-        f.entries.push_back(read_entry(er));
-        if (!er.ok()) r.fail(er.error());
-      }
-    }
-  }
-  if (!r.ok()) return support::err(r.error());
-  f.extra = r.extra();
-  return f;
+  GraveFile start;
+  start.format_version = 0;  // a file that names no version is from before versioning
+  return json::read_record(value, kFile, std::move(start));
 }
 
 nlohmann::ordered_json grave_entry_to_json(const GraveEntry& e) {
-  nlohmann::ordered_json j = nlohmann::ordered_json::object();
-  j["id"] = e.id;
-  j["seq"] = e.seq;
-  j["buriedAt"] = e.buried_at;
-  j["fromId"] = e.from_id;
-  j["fromTitle"] = e.from_title;
-  j["words"] = e.words;
-  j["text"] = e.text;
-  j["content"] = e.content;
-  json::append_extra(j, e.extra);
-  return j;
+  return json::write_record(e, kEntry);
 }
 
 nlohmann::ordered_json grave_file_to_json(const GraveFile& f) {
-  nlohmann::ordered_json j = nlohmann::ordered_json::object();
-  j["formatVersion"] = f.format_version;
-  j["entries"] = nlohmann::ordered_json::array();
-  for (const auto& e : f.entries) j["entries"].push_back(grave_entry_to_json(e));
-  json::append_extra(j, f.extra);
-  return j;
+  return json::write_record(f, kFile);
 }
 
 GraveSummary grave_summary(const GraveEntry& e) {
@@ -93,14 +74,7 @@ GraveSummary grave_summary(const GraveEntry& e) {
 }
 
 nlohmann::ordered_json grave_summary_to_json(const GraveSummary& s) {
-  nlohmann::ordered_json j = nlohmann::ordered_json::object();
-  j["id"] = s.id;
-  j["buriedAt"] = s.buried_at;
-  j["fromId"] = s.from_id;
-  j["fromTitle"] = s.from_title;
-  j["words"] = s.words;
-  j["text"] = s.text;
-  return j;
+  return json::write_record(s, kSummary);
 }
 
 support::Result<GraveFile, StoreError> load_graveyard(const fs::path& book) {

@@ -55,3 +55,26 @@ Result<std::string, StoreError> new_unit(OpenBook& book, std::string_view kind,
 }
 
 }  // namespace lw::store
+
+namespace lw::store {
+
+Result<std::string, StoreError> add_unit(OpenBook& book, std::optional<std::string_view> kind,
+                                         std::string_view title,
+                                         std::optional<std::string_view> after,
+                                         const nlohmann::json& flags) {
+  std::string k(kind.value_or(""));
+  if (!kind && after) {
+    for (const auto& u : book.project.units)
+      if (u.id == *after) k = u.kind;
+  }
+  if (k.empty()) k = "chapter";
+  if (k != "front" && k != "chapter" && k != "back")
+    return support::err(invalid_input("That isn't a part of the book."));
+  LW_TRY(std::string id, new_unit(book, k, title, after));
+  if (!flags.is_null()) {
+    LW_TRY_VOID(binder_set_flags(book, id, flags));
+  }
+  return id;
+}
+
+}  // namespace lw::store

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
-#include "lw-json/json.h"
+#include "lw-json/record.h"
 #include "lw-store/doc_text.h"
 #include "lw-store/side_file.h"
 #include "lw-text/case_folding.h"
@@ -43,15 +43,58 @@ support::Result<Note, std::string> parse_note_bytes(std::string_view bytes) {
                                          [](const nlohmann::json& v) { return note_from_json(v); });
 }
 
-nlohmann::ordered_json pin_to_json(const MapPin& pin) {
-  nlohmann::ordered_json j = nlohmann::ordered_json::object();
-  j["id"] = pin.id;
-  j["x"] = pin.x;
-  j["y"] = pin.y;
-  j["label"] = pin.label;
-  j["note"] = pin.note;
-  return j;
-}
+constexpr json::Field<MapPin> kPinFields[] = {
+    json::field<&MapPin::id>("id"),
+    json::field<&MapPin::x>("x"),
+    json::field<&MapPin::y>("y"),
+    json::field<&MapPin::label>("label", json::Need::Optional),
+    json::field<&MapPin::note>("note", json::Need::Optional),
+};
+constexpr json::Record<MapPin> kPin{kPinFields};
+
+constexpr json::Field<NoteMap> kMapFields[] = {
+    json::field<&NoteMap::image>("image"),
+    json::field<&NoteMap::pins, &kPin>("pins", json::Need::Optional),
+};
+constexpr json::Record<NoteMap> kMap{kMapFields};
+
+constexpr json::Field<Note> kNoteFields[] = {
+    json::field<&Note::format_version>("formatVersion", json::Need::Optional),
+    json::field<&Note::id>("id"),
+    json::field<&Note::seq>("seq", json::Need::Optional),
+    json::field<&Note::created_at>("createdAt"),
+    json::field<&Note::modified_at>("modifiedAt", json::Need::Optional),
+    json::field<&Note::type>("type", json::Need::Optional),
+    json::field<&Note::title>("title"),
+    json::field<&Note::aliases>("aliases", json::Need::Optional),
+    json::field<&Note::tags>("tags", json::Need::Optional),
+    json::field<&Note::fields>("fields", json::Need::Optional),
+    json::field<&Note::content>("content"),
+    json::field<&Note::map, &kMap>("map", json::Need::Optional, json::Emit::UnlessNull),
+};
+constexpr json::Record<Note> kNote{kNoteFields, &Note::extra};
+
+constexpr json::Field<NoteDetails> kDetailsFields[] = {
+    json::field<&NoteDetails::title>("title"),
+    json::field<&NoteDetails::type>("type"),
+    json::field<&NoteDetails::aliases>("aliases", json::Need::Optional),
+    json::field<&NoteDetails::tags>("tags", json::Need::Optional),
+    json::field<&NoteDetails::fields>("fields", json::Need::Optional),
+};
+constexpr json::Record<NoteDetails> kDetails{kDetailsFields};
+
+constexpr json::Field<NoteSummary> kSummaryFields[] = {
+    json::field<&NoteSummary::id>("id"),
+    json::field<&NoteSummary::type>("type"),
+    json::field<&NoteSummary::title>("title"),
+    json::field<&NoteSummary::aliases>("aliases"),
+    json::field<&NoteSummary::tags>("tags"),
+    json::field<&NoteSummary::modified_at>("modifiedAt"),
+    json::field<&NoteSummary::words>("words"),
+    json::field<&NoteSummary::excerpt>("excerpt"),
+    json::field<&NoteSummary::fields>("fields"),
+};
+constexpr json::Record<NoteSummary> kSummary{kSummaryFields};
 
 }  // namespace
 
@@ -97,107 +140,23 @@ std::map<std::string, std::string> clean_note_fields(
 }
 
 support::Result<NoteMap, std::string> note_map_from_json(const nlohmann::json& value) {
-  RecordReader r(value, "map");
-  NoteMap map;
-  map.image = r.text("image");
-  if (const auto* pins = r.find("pins")) {
-    if (!pins->is_array()) {
-      r.fail("map: key \"pins\" must be an array");
-    } else {
-      for (std::size_t i = 0; i < pins->size() && r.ok(); ++i) {
-        RecordReader p((*pins)[i], "pin " + std::to_string(i + 1));
-        MapPin pin;
-        pin.id = p.text("id");
-        pin.x = p.number("x");
-        pin.y = p.number("y");
-        pin.label = p.text_or("label", "");
-        pin.note = p.text_or("note", "");
-        if (!p.ok()) r.fail(p.error());
-        map.pins.push_back(std::move(pin));
-      }
-    }
-  }
-  if (!r.ok()) return support::err(r.error());
-  return map;
+  return json::read_record(value, kMap);
 }
 
 support::Result<Note, std::string> note_from_json(const nlohmann::json& value) {
-  RecordReader r(value, "note");
-  Note n;
-  n.format_version = r.u32_or("formatVersion", 0);
-  n.id = r.text("id");
-  n.seq = r.u64_or("seq", 0);
-  n.created_at = r.text("createdAt");
-  n.modified_at = r.text_or("modifiedAt", "");
-  n.type = r.text_or("type", "idea");
-  n.title = r.text("title");
-  n.aliases = r.texts_or_empty("aliases");
-  n.tags = r.texts_or_empty("tags");
-  n.fields = r.text_map_or_empty("fields");
-  n.content = r.any("content");
-  if (const auto* map = r.find("map"); map && !map->is_null()) {
-    auto m = note_map_from_json(*map);
-    if (m) {
-      n.map = std::move(m).value();
-    } else {
-      r.fail("note: " + m.error());
-    }
-  }
-  if (!r.ok()) return support::err(r.error());
-  n.extra = r.extra();
-  return n;
+  Note start;
+  start.format_version = 0;  // a note that names no version is from before versioning
+  return json::read_record(value, kNote, std::move(start));
 }
 
-nlohmann::ordered_json note_to_json(const Note& n) {
-  nlohmann::ordered_json j = nlohmann::ordered_json::object();
-  j["formatVersion"] = n.format_version;
-  j["id"] = n.id;
-  j["seq"] = n.seq;
-  j["createdAt"] = n.created_at;
-  j["modifiedAt"] = n.modified_at;
-  j["type"] = n.type;
-  j["title"] = n.title;
-  j["aliases"] = n.aliases;
-  j["tags"] = n.tags;
-  j["fields"] = nlohmann::ordered_json::object();
-  for (const auto& [k, v] : n.fields) j["fields"][k] = v;
-  j["content"] = n.content;
-  if (n.map) {
-    nlohmann::ordered_json map = nlohmann::ordered_json::object();
-    map["image"] = n.map->image;
-    map["pins"] = nlohmann::ordered_json::array();
-    for (const auto& pin : n.map->pins) map["pins"].push_back(pin_to_json(pin));
-    j["map"] = std::move(map);
-  }
-  json::append_extra(j, n.extra);
-  return j;
-}
+nlohmann::ordered_json note_to_json(const Note& n) { return json::write_record(n, kNote); }
 
 support::Result<NoteDetails, std::string> note_details_from_json(const nlohmann::json& value) {
-  RecordReader r(value, "details");
-  NoteDetails d;
-  d.title = r.text("title");
-  d.type = r.text("type");
-  d.aliases = r.texts_or_empty("aliases");
-  d.tags = r.texts_or_empty("tags");
-  d.fields = r.text_map_or_empty("fields");
-  if (!r.ok()) return support::err(r.error());
-  return d;
+  return json::read_record(value, kDetails);
 }
 
 nlohmann::ordered_json note_summary_to_json(const NoteSummary& s) {
-  nlohmann::ordered_json j = nlohmann::ordered_json::object();
-  j["id"] = s.id;
-  j["type"] = s.type;
-  j["title"] = s.title;
-  j["aliases"] = s.aliases;
-  j["tags"] = s.tags;
-  j["modifiedAt"] = s.modified_at;
-  j["words"] = s.words;
-  j["excerpt"] = s.excerpt;
-  j["fields"] = nlohmann::ordered_json::object();
-  for (const auto& [k, v] : s.fields) j["fields"][k] = v;
-  return j;
+  return json::write_record(s, kSummary);
 }
 
 NoteSummary make_note_summary(const Note& n) {

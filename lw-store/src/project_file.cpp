@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "lw-json/fields.h"
+#include "lw-json/record.h"
 #include "lw-store/backups.h"
 #include "lw-store/clock.h"
 #include "lw-store/ids.h"
@@ -14,9 +14,6 @@
 namespace lw::store {
 namespace {
 
-using lw::json::Extra;
-using lw::json::Fields;
-using lw::json::Ordered;
 using lw::json::Value;
 
 constexpr const char* kFile = "project.json";
@@ -70,92 +67,36 @@ void migrate(Value& doc) {
   doc["formatVersion"] = kProjectFormatVersion;
 }
 
-support::Result<Meta, std::string> read_meta(const Value& v) {
-  if (!v.is_object())
-    return support::err("invalid type for `meta`: " + lw::json::type_name(v) +
-                        ", expected an object");
-  Fields f(v);
-  Meta meta;
-  LW_TRY(meta.title, f.text("title"));
-  LW_TRY(meta.author, f.text_or("author", ""));
-  meta.extra = f.rest();
-  return meta;
-}
+constexpr json::Field<Meta> kMetaFields[] = {
+    json::field<&Meta::title>("title"),
+    json::field<&Meta::author>("author", json::Need::Optional),
+};
+constexpr json::Record<Meta> kMeta{kMetaFields, &Meta::extra};
 
-support::Result<UnitRef, std::string> read_unit(const Value& v) {
-  if (!v.is_object())
-    return support::err("invalid type: " + lw::json::type_name(v) + ", expected a unit object");
-  Fields f(v);
-  UnitRef unit;
-  LW_TRY(unit.id, f.text("id"));
-  LW_TRY(unit.file, f.text("file"));
-  LW_TRY(unit.kind, f.text("kind"));
-  LW_TRY(unit.title, f.text("title"));
-  unit.flags = f.any("flags");
-  unit.meta = f.any("meta");
-  LW_TRY(auto level, f.optional_uint("level", 255));
-  if (level) unit.level = static_cast<std::uint8_t>(*level);
-  unit.extra = f.rest();
-  return unit;
-}
+constexpr json::Field<UnitRef> kUnitFields[] = {
+    json::field<&UnitRef::id>("id"),
+    json::field<&UnitRef::file>("file"),
+    json::field<&UnitRef::kind>("kind"),
+    json::field<&UnitRef::title>("title"),
+    json::field<&UnitRef::flags>("flags", json::Need::Optional),
+    // Page notes and the level are left out of the file while they are unset.
+    json::field<&UnitRef::meta>("meta", json::Need::Optional, json::Emit::UnlessNull),
+    json::field<&UnitRef::level>("level", json::Need::Optional, json::Emit::UnlessNull),
+};
+constexpr json::Record<UnitRef> kUnit{kUnitFields, &UnitRef::extra};
 
-support::Result<ProjectFile, std::string> read_project(const Value& doc) {
-  Fields f(doc);
-  ProjectFile p;
-  LW_TRY(auto version, f.uint("formatVersion", std::numeric_limits<std::uint32_t>::max()));
-  p.format_version = static_cast<std::uint32_t>(version);
-  LW_TRY(p.id, f.text("id"));
-  LW_TRY(p.created_at, f.text("createdAt"));
-  LW_TRY(p.modified_at, f.text("modifiedAt"));
-  LW_TRY(Value meta, f.required("meta"));
-  LW_TRY(p.meta, read_meta(meta));
-  LW_TRY(Value units, f.required("units"));
-  if (!units.is_array())
-    return support::err("invalid type for `units`: " + lw::json::type_name(units) +
-                        ", expected an array");
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    auto unit = read_unit(units[i]);
-    if (!unit.ok()) return support::err("units[" + std::to_string(i) + "]: " + unit.error());
-    p.units.push_back(std::move(unit).value());
-  }
-  p.settings = f.any("settings");
-  LW_TRY(p.active_profile, f.optional_text("activeProfile"));
-  p.extra = f.rest();
-  return p;
-}
-
-Ordered unit_json(const UnitRef& u) {
-  Ordered o = Ordered::object();
-  o["id"] = u.id;
-  o["file"] = u.file;
-  o["kind"] = u.kind;
-  o["title"] = u.title;
-  o["flags"] = u.flags;
-  if (!u.meta.is_null()) o["meta"] = u.meta;
-  if (u.level) o["level"] = *u.level;
-  lw::json::append_extra(o, u.extra);
-  return o;
-}
-
-Ordered project_json(const ProjectFile& p) {
-  Ordered o = Ordered::object();
-  o["formatVersion"] = p.format_version;
-  o["id"] = p.id;
-  o["createdAt"] = p.created_at;
-  o["modifiedAt"] = p.modified_at;
-  Ordered meta = Ordered::object();
-  meta["title"] = p.meta.title;
-  meta["author"] = p.meta.author;
-  lw::json::append_extra(meta, p.meta.extra);
-  o["meta"] = std::move(meta);
-  Ordered units = Ordered::array();
-  for (const UnitRef& u : p.units) units.push_back(unit_json(u));
-  o["units"] = std::move(units);
-  o["settings"] = p.settings;
-  if (p.active_profile) o["activeProfile"] = *p.active_profile;
-  lw::json::append_extra(o, p.extra);
-  return o;
-}
+constexpr json::Field<ProjectFile> kProjectFields[] = {
+    json::field<&ProjectFile::format_version>("formatVersion"),
+    json::field<&ProjectFile::id>("id"),
+    json::field<&ProjectFile::created_at>("createdAt"),
+    json::field<&ProjectFile::modified_at>("modifiedAt"),
+    json::field<&ProjectFile::meta, &kMeta>("meta"),
+    json::field<&ProjectFile::units, &kUnit>("units"),
+    json::field<&ProjectFile::settings>("settings", json::Need::Optional),
+    json::field<&ProjectFile::active_profile>("activeProfile", json::Need::Optional,
+                                              json::Emit::UnlessNull),
+};
+constexpr json::Record<ProjectFile> kProject{kProjectFields, &ProjectFile::extra};
 
 }  // namespace
 
@@ -186,14 +127,14 @@ StoreResult<ProjectRead> read_project_json(std::string_view bytes) {
     migrated_from = 0;
   }
 
-  auto project = read_project(doc);
+  auto project = json::read_record(doc, kProject);
   if (!project.ok()) return support::err(corrupt_project(project.error()));
   order_units_by_section(project->units);
   return ProjectRead{std::move(project).value(), migrated_from};
 }
 
 std::string project_json_text(const ProjectFile& project) {
-  return lw::json::write_pretty(project_json(project));
+  return json::write_pretty(json::write_record(project, kProject));
 }
 
 StoreResult<void> write_project_json(const OpenBook& book) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
-#include "lw-json/json.h"
+#include "lw-json/record.h"
 #include "lw-store/doc_text.h"
 #include "lw-store/notes.h"
 #include "lw-store/side_file.h"
@@ -36,6 +36,32 @@ support::Result<Snapshot, std::string> parse_snapshot_bytes(std::string_view byt
       bytes, [](const nlohmann::json& v) { return snapshot_from_json(v); });
 }
 
+// The file holds the summary's keys in the same order, between the format
+// and the document.
+constexpr json::Field<Snapshot> kSnapshotFields[] = {
+    json::field<&Snapshot::format_version>("formatVersion", json::Need::Optional),
+    json::field<&Snapshot::id>("id"),
+    json::field<&Snapshot::seq>("seq", json::Need::Optional),
+    json::field<&Snapshot::created_at>("createdAt"),
+    json::field<&Snapshot::unit_id>("unitId"),
+    json::field<&Snapshot::unit_title>("unitTitle"),
+    json::field<&Snapshot::name>("name"),
+    json::field<&Snapshot::words>("words"),
+    json::field<&Snapshot::content>("content"),
+};
+constexpr json::Record<Snapshot> kSnapshot{kSnapshotFields, &Snapshot::extra};
+
+constexpr json::Field<VersionSummary> kSummaryFields[] = {
+    json::field<&VersionSummary::id>("id"),
+    json::field<&VersionSummary::seq>("seq"),
+    json::field<&VersionSummary::created_at>("createdAt"),
+    json::field<&VersionSummary::unit_id>("unitId"),
+    json::field<&VersionSummary::unit_title>("unitTitle"),
+    json::field<&VersionSummary::name>("name"),
+    json::field<&VersionSummary::words>("words"),
+};
+constexpr json::Record<VersionSummary> kSummary{kSummaryFields};
+
 const UnitRef* find_unit(const OpenBook& book, std::string_view id) {
   for (const auto& u : book.project.units) {
     if (u.id == id) return &u;
@@ -46,31 +72,13 @@ const UnitRef* find_unit(const OpenBook& book, std::string_view id) {
 }  // namespace
 
 support::Result<Snapshot, std::string> snapshot_from_json(const nlohmann::json& value) {
-  RecordReader r(value, "version");
-  Snapshot s;
-  s.format_version = r.u32_or("formatVersion", 0);
-  s.id = r.text("id");
-  s.seq = r.u64_or("seq", 0);
-  s.created_at = r.text("createdAt");
-  s.unit_id = r.text("unitId");
-  s.unit_title = r.text("unitTitle");
-  s.name = r.text("name");
-  s.words = r.u64("words");
-  s.content = r.any("content");
-  if (!r.ok()) return support::err(r.error());
-  s.extra = r.extra();
-  return s;
+  Snapshot start;
+  start.format_version = 0;  // a version that names no format is from before versioning
+  return json::read_record(value, kSnapshot, std::move(start));
 }
 
 nlohmann::ordered_json snapshot_to_json(const Snapshot& s) {
-  nlohmann::ordered_json j = nlohmann::ordered_json::object();
-  j["formatVersion"] = s.format_version;
-  // The summary's keys are the file's, in the same order.
-  const nlohmann::ordered_json summary = version_summary_to_json(version_summary(s));
-  for (const auto& [key, value] : summary.items()) j[key] = value;
-  j["content"] = s.content;
-  json::append_extra(j, s.extra);
-  return j;
+  return json::write_record(s, kSnapshot);
 }
 
 VersionSummary version_summary(const Snapshot& s) {
@@ -78,15 +86,7 @@ VersionSummary version_summary(const Snapshot& s) {
 }
 
 nlohmann::ordered_json version_summary_to_json(const VersionSummary& s) {
-  nlohmann::ordered_json j = nlohmann::ordered_json::object();
-  j["id"] = s.id;
-  j["seq"] = s.seq;
-  j["createdAt"] = s.created_at;
-  j["unitId"] = s.unit_id;
-  j["unitTitle"] = s.unit_title;
-  j["name"] = s.name;
-  j["words"] = s.words;
-  return j;
+  return json::write_record(s, kSummary);
 }
 
 std::string clean_version_name(std::string_view name) { return excerpt_text(name, 120); }

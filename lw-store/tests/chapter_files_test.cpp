@@ -55,7 +55,7 @@ TEST_F(ChapterFiles, ReadsWhateverJsonTheFileHolds) {
   auto bad = read_unit_doc(book(), "A");
   ASSERT_FALSE(bad.ok());
   EXPECT_EQ(bad.error().kind, StoreErrorKind::Corrupt);
-  EXPECT_EQ(bad.error().file, "units/0001-A.json");
+  EXPECT_EQ(bad.error().subject, "units/0001-A.json");
   EXPECT_NE(bad.error().detail.find(" at line 2 column "), std::string::npos);
   EXPECT_EQ(sentence(bad),
             "The file \"units/0001-A.json\" is damaged. Larkwell Studio keeps automatic backups: "
@@ -75,7 +75,7 @@ TEST_F(ChapterFiles, UnsafeFileNamesTouchNoFile) {
   book().project.units[0].file = "../notes/x.json";
   auto read = read_unit_doc(book(), "A");
   ASSERT_FALSE(read.ok());
-  EXPECT_EQ(read.error().file, "project.json");
+  EXPECT_EQ(read.error().subject, "project.json");
   EXPECT_EQ(read.error().detail, "unsafe file name ../notes/x.json");
   auto saved = save_chapter(book(), "A", json{{"type", "doc"}}, book().policy);
   ASSERT_FALSE(saved.ok());
@@ -159,7 +159,7 @@ TEST_F(ChapterFiles, RestoringABackup) {
   write_text(backup_dir(dir(), "units/0001-A.json") / "20250101T000000000Z.bak", "not json");
   auto bad = restore_file_backup(book(), "A", "20250101T000000000Z.bak");
   ASSERT_FALSE(bad.ok());
-  EXPECT_EQ(bad.error().file, "backup 20250101T000000000Z.bak");
+  EXPECT_EQ(bad.error().subject, "backup 20250101T000000000Z.bak");
   EXPECT_NE(bad.error().detail.find(" at line 1 column "), std::string::npos);
   EXPECT_EQ(read_text(file_), original);
 
@@ -176,7 +176,7 @@ TEST_F(ChapterFiles, NoSaveWithoutItsBackupCopy) {
   write_text(dir() / ".backup", "in the way");
   auto saved = save_chapter(book(), "A", json{{"type", "doc"}}, book().policy);
   ASSERT_FALSE(saved.ok());
-  EXPECT_EQ(saved.error().context, "creating the backup folder");
+  EXPECT_EQ(saved.error().subject, "creating the backup folder");
   EXPECT_EQ(read_text(file_), before);
 }
 
@@ -193,9 +193,9 @@ TEST_F(ChapterFiles, FailedWritesLeaveTheChapterAsItWas) {
   auto restored = restore_file_backup(book(), "A", copies[0].name);
   set_write_atomic_hooks_for_testing({});
   ASSERT_FALSE(saved.ok());
-  EXPECT_EQ(saved.error().context, "saving your chapter");
+  EXPECT_EQ(saved.error().subject, "saving your chapter");
   ASSERT_FALSE(restored.ok());
-  EXPECT_EQ(restored.error().context, "restoring the earlier version");
+  EXPECT_EQ(restored.error().subject, "restoring the earlier version");
   EXPECT_EQ(read_text(file_), before);
 }
 

@@ -141,7 +141,7 @@ TEST(CoverDesign, LoadingFallsBackAndRefusesNewer) {
   other.write("cover.json", "nope");
   auto corrupt = load_cover_design(other.path());
   ASSERT_FALSE(corrupt);
-  EXPECT_EQ(corrupt.error().file, "cover.json");
+  EXPECT_EQ(corrupt.error().subject, "cover.json");
   EXPECT_EQ(clean_cover_color("#AbC123", false, "#000000"), "#abc123");
   EXPECT_EQ(clean_cover_color("", false, "#ffffff"), "#ffffff");
   EXPECT_EQ(clean_cover_color("#12345g", true, ""), "");

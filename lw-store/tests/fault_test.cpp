@@ -55,7 +55,7 @@ TEST(Faults, InjectedFailuresKeepTheProjectFile) {
                         [](std::chrono::milliseconds) {}});
       auto r = write_project_json(*book);
       ASSERT_FALSE(r.ok());
-      EXPECT_EQ(r.error().context, "saving the book's contents list");
+      EXPECT_EQ(r.error().subject, "saving the book's contents list");
       EXPECT_EQ(user_message(r.error()), c.sentence);
     }
     EXPECT_EQ(parent.read("b/project.json"), before);
@@ -75,7 +75,7 @@ TEST(Faults, FailedBackupStopsTheWrite) {
                     nullptr});
   auto r = write_project_json(*book);
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error().context, "writing a backup");
+  EXPECT_EQ(r.error().subject, "writing a backup");
   EXPECT_EQ(user_message(r.error()), kDiskFull);
   EXPECT_EQ(parent.read("b/project.json"), before);
 }
@@ -97,7 +97,7 @@ TEST(Faults, CreateBookSteps) {
                       nullptr});
     auto r = create_book(parent / "b", "T", "");
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().context, c.context);
+    EXPECT_EQ(r.error().subject, c.context);
     EXPECT_FALSE(parent.exists("b/.lock-info"));  // the half-made book is not left locked
     EXPECT_TRUE(lock_project(parent / "b").ok());
   }
@@ -155,7 +155,7 @@ TEST(Faults, RealFullDiskAndReadOnlyFolder) {
   auto read_only = write_project_json(seen_read_only);
   ASSERT_FALSE(read_only.ok());
   // The backup comes first, and is refused first.
-  EXPECT_EQ(read_only.error().context, "writing a backup");
+  EXPECT_EQ(read_only.error().subject, "writing a backup");
   EXPECT_EQ(read_only.error().io, std::errc::read_only_file_system);
   seen_read_only.policy = kDefaultBackupPolicy;
   // The full-disk attempt made a copy a moment ago, so none is due now.

@@ -385,7 +385,7 @@ TEST(Backups, ReadBackupNames) {
   EXPECT_EQ(*read_backup(book.path(), "project.json", ".bak"), "dot");
   auto gone = read_backup(book.path(), "project.json", "20250307T090501042Z.bak");
   ASSERT_FALSE(gone.ok());
-  EXPECT_EQ(gone.error().context, "reading a backup");
+  EXPECT_EQ(gone.error().subject, "reading a backup");
 }
 
 TEST(Backups, FailedCopyIsAnError) {
@@ -403,7 +403,7 @@ TEST(Backups, FailedCopyIsAnError) {
                       nullptr});
     auto r = backup_file(book.path(), "cover.json", kDefaultBackupPolicy);
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().context, c.context);
+    EXPECT_EQ(r.error().subject, c.context);
     EXPECT_TRUE(list_file_backups(book.path(), "cover.json").empty());
   }
 }

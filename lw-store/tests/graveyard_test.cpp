@@ -131,7 +131,7 @@ TEST(Graveyard, FileRulesExtraKeysBackupsAndVersions) {
   auto corrupt = load_graveyard(other.path());
   ASSERT_FALSE(corrupt);
   EXPECT_EQ(corrupt.error().kind, StoreErrorKind::Corrupt);
-  EXPECT_EQ(corrupt.error().file, "graveyard.json");
+  EXPECT_EQ(corrupt.error().subject, "graveyard.json");
 
   other.write("graveyard.json", "{\"formatVersion\":2,\"entries\":[]}");
   auto newer = load_graveyard(other.path());

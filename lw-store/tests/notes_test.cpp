@@ -118,7 +118,7 @@ TEST(Notes, DamagedFileFallsBackToItsNewestValidBackup) {
   auto bad = read_note(book.path(), "n2");
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().kind, StoreErrorKind::Corrupt);
-  EXPECT_EQ(bad.error().file, "notes/n2.json");
+  EXPECT_EQ(bad.error().subject, "notes/n2.json");
   for (const char* id : {"../x", "n-1", "nope"}) {
     auto r = read_note(book.path(), id);
     ASSERT_FALSE(r);

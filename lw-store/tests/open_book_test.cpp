@@ -110,7 +110,7 @@ TEST(OpenBook, GarbledProjectFileWithoutCopies) {
   auto r = open_book(f.path());
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().kind, StoreErrorKind::Corrupt);
-  EXPECT_EQ(r.error().file, "project.json");
+  EXPECT_EQ(r.error().subject, "project.json");
   EXPECT_TRUE(r.error().detail.ends_with("at line 1 column 20")) << r.error().detail;
   EXPECT_FALSE(f.exists(".lock-info"));
   EXPECT_TRUE(lock_project(f.path()).ok());  // not locked afterwards

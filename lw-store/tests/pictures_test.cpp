@@ -72,7 +72,7 @@ TEST_F(Pictures, Refusals) {
   write_text(dir() / "assets", "in the way");
   auto blocked = add_picture(dir(), kPng);
   ASSERT_FALSE(blocked.ok());
-  EXPECT_EQ(blocked.error().context, "creating the pictures folder");
+  EXPECT_EQ(blocked.error().subject, "creating the pictures folder");
 }
 
 TEST_F(Pictures, AFailedWriteLeavesNoPicture) {
@@ -83,7 +83,7 @@ TEST_F(Pictures, AFailedWriteLeavesNoPicture) {
   auto r = add_picture(dir(), kPng);
   set_write_atomic_hooks_for_testing({});
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error().context, "saving the picture");
+  EXPECT_EQ(r.error().subject, "saving the picture");
   EXPECT_TRUE(std::filesystem::is_empty(dir() / "assets"));
 }
 

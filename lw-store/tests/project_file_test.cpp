@@ -139,7 +139,7 @@ TEST(ProjectFile, FieldsRequiredDefaultedAndChecked) {
     ASSERT_EQ(r.ok(), c.ok) << c.text;
     if (!r.ok()) {
       EXPECT_EQ(r.error().kind, StoreErrorKind::Corrupt);
-      EXPECT_EQ(r.error().file, "project.json");
+      EXPECT_EQ(r.error().subject, "project.json");
       EXPECT_NE(r.error().detail.find(c.detail_part), std::string::npos) << r.error().detail;
     }
   }

@@ -2,8 +2,6 @@
 // pinned clock.
 #pragma once
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -14,22 +12,13 @@
 
 #include "lw-store/clock.h"
 #include "lw-store/write_atomic.h"
+#include "support/temp_folder.h"
 
 namespace lw::store::testing {
 
+// The shared temporary folder with the file helpers these tests use.
 class TestFolder {
  public:
-  TestFolder() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "lw-store-XXXXXX").string();
-    dir_ = ::mkdtemp(tmpl.data());
-  }
-  ~TestFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  TestFolder(const TestFolder&) = delete;
-  TestFolder& operator=(const TestFolder&) = delete;
-
   const std::filesystem::path& path() const { return dir_; }
   std::filesystem::path operator/(const std::string& rel) const { return dir_ / rel; }
 
@@ -53,7 +42,8 @@ class TestFolder {
   }
 
  private:
-  std::filesystem::path dir_;
+  support::TempFolder folder_{"lw-store-"};
+  const std::filesystem::path& dir_ = folder_.path();
 };
 
 // Pins the store's clock for the life of the object.

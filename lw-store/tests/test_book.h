@@ -17,6 +17,7 @@
 #include "lw-store/open_book.h"
 #include "lw-store/project_file.h"
 #include "lw-store/store_error.h"
+#include "support/temp_folder.h"
 
 namespace lw::store::testing {
 
@@ -64,19 +65,15 @@ inline void write_text(const std::filesystem::path& p, std::string_view bytes) {
 class BookTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // A fresh folder per run: several runs of these tests may share /tmp.
-    std::string tmpl = ::testing::TempDir() + "lwstore-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    root_ = tmpl;
-    dir_ = root_ / "book.lwstudio";
+    root_.emplace("lwstore-");
+    dir_ = root_->path() / "book.lwstudio";
     auto made = create_book(dir_, "Book", "Author");
     ASSERT_TRUE(made.ok());
     book_.emplace(std::move(made).value());
   }
   void TearDown() override {
     book_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
+    root_.reset();
   }
 
   OpenBook& book() { return *book_; }
@@ -113,7 +110,7 @@ class BookTest : public ::testing::Test {
   }
 
  private:
-  std::filesystem::path root_;
+  std::optional<support::TempFolder> root_;
   std::filesystem::path dir_;
   std::optional<OpenBook> book_;
 };

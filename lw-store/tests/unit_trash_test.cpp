@@ -86,7 +86,7 @@ TEST_F(Units, NewUnitsNeverOverwriteAnOrphanOrWrapTheirNumber) {
   write_text(dir() / "units", "not a folder");
   auto r = new_unit(book(), "chapter", "Lost");
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error().context, "creating the chapter");
+  EXPECT_EQ(r.error().subject, "creating the chapter");
   EXPECT_EQ(book().project.units.size(), 3u);
 }
 
@@ -200,7 +200,7 @@ TEST_F(Units, RestoreRefusals) {
     write_text(note, c.note);
     auto r = restore_unit(book(), *trashed);
     ASSERT_FALSE(r.ok()) << c.note;
-    EXPECT_EQ(r.error().file, *trashed + ".meta.json") << c.note;
+    EXPECT_EQ(r.error().subject, *trashed + ".meta.json") << c.note;
     EXPECT_NE(r.error().detail.find(c.detail_part), std::string::npos) << r.error().detail;
     EXPECT_EQ(r.error().kind, StoreErrorKind::Corrupt);
   }
@@ -215,7 +215,7 @@ TEST_F(Units, RestoreRefusals) {
   std::filesystem::remove(dir() / *trashed);
   auto r = restore_unit(book(), *trashed);
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error().context, "putting the chapter back");
+  EXPECT_EQ(r.error().subject, "putting the chapter back");
   EXPECT_EQ(ids(), (Ids{"F", "A", "A1", "A2", "Z"}));
 }
 
@@ -236,7 +236,7 @@ TEST_F(Units, DeleteFailures) {
   std::filesystem::remove(dir() / "units" / "0005-B.json");
   auto gone = remove_unit(book(), "B");
   ASSERT_FALSE(gone.ok());
-  EXPECT_EQ(gone.error().context, "moving the chapter to the trash");
+  EXPECT_EQ(gone.error().subject, "moving the chapter to the trash");
   EXPECT_EQ(ids(), (Ids{"F", "A", "A1", "A2", "Z"}));
 
   set_write_atomic_hooks_for_testing(
@@ -247,14 +247,14 @@ TEST_F(Units, DeleteFailures) {
   auto unnoted = remove_unit(book(), "Z");
   set_write_atomic_hooks_for_testing({});
   ASSERT_FALSE(unnoted.ok());
-  EXPECT_EQ(unnoted.error().context, "noting the deleted chapter");
+  EXPECT_EQ(unnoted.error().subject, "noting the deleted chapter");
   EXPECT_EQ(ids().back(), "Z");
 
   std::filesystem::remove_all(dir() / ".trash");
   write_text(dir() / ".trash", "in the way");
   auto blocked = remove_unit(book(), "Z");
   ASSERT_FALSE(blocked.ok());
-  EXPECT_EQ(blocked.error().context, "creating the trash folder");
+  EXPECT_EQ(blocked.error().subject, "creating the trash folder");
   EXPECT_EQ(ids().back(), "Z");
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 
 #include "app/guarded.h"
@@ -38,6 +39,18 @@ inline constexpr std::string_view kPagesNotReady =
 // A store error as a command's failure: its user sentence for the front end
 // and its technical text for the log (written once, by the dispatcher).
 Failure store_failure(const store::StoreError& error);
+
+// A store result as a command's: its value, or its error as the failure.
+// Handlers pass it on with LW_TRY / LW_TRY_VOID.
+template <class T>
+support::Result<T, Failure> from_store(store::StoreResult<T> result) {
+  if (!result.ok()) return support::err(store_failure(result.error()));
+  if constexpr (std::is_void_v<T>) {
+    return {};
+  } else {
+    return std::move(result).value();
+  }
+}
 
 // Runs `f(OpenBook&)` under the open book's lock. A lock broken by an earlier
 // failure answers with the internal-failure sentence, no open book with

@@ -3,6 +3,8 @@
 // function declared here and called from register_all_commands.
 #pragma once
 
+#include <string>
+
 namespace lw::app {
 
 class Dispatcher;
@@ -26,9 +28,22 @@ void register_format_commands(Dispatcher& dispatcher);
 void register_profile_commands(Dispatcher& dispatcher);
 // export_data, save_word, save_epub, show_export
 void register_export_commands(Dispatcher& dispatcher);
+// The same with `opener` in place of xdg-open for show_export.
+void register_export_commands(Dispatcher& dispatcher, std::string opener);
 // cover_geometry
 void register_cover_commands(Dispatcher& dispatcher);
 // get_cover_design, save_cover_design, save_cover_image
 void register_cover_design_commands(Dispatcher& dispatcher);
+// list_notes, get_note, create_note, update_note, save_note_content,
+// delete_note, restore_deleted_note, set_note_map, note_backlinks, book_graph
+void register_note_commands(Dispatcher& dispatcher);
+// bury_text, list_graveyard, get_grave_entry, remove_grave_entry,
+// restore_grave_entry
+void register_graveyard_commands(Dispatcher& dispatcher);
+// list_snapshots, get_snapshot, save_snapshot, rename_snapshot,
+// restore_snapshot, delete_snapshot, restore_deleted_snapshot
+void register_version_commands(Dispatcher& dispatcher);
+// export_book_markdown, export_notes_markdown, import_notes_markdown
+void register_markdown_commands(Dispatcher& dispatcher);
 
 }  // namespace lw::app

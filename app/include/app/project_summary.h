@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/reply.h"
+#include "lw-json/json.h"
 #include "lw-store/open_book.h"
 
 namespace lw::app {
@@ -35,8 +36,8 @@ struct ProjectReply {
 
 ProjectSummary project_summary(const store::OpenBook& book);
 
-// Appends "project":{...} to a JSON object being written (no comma before it).
-void serialize_project_summary(const ProjectSummary& summary, std::string& out);
+// {"root":...,"title":...,"author":...,"units":[...]}.
+json::Ordered project_summary_json(const ProjectSummary& summary);
 
 // {"project":{...},"id":...,"trashed":...} with the reply, or the error text
 // passed through untouched.

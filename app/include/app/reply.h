@@ -28,6 +28,7 @@ using Reply = support::Result<std::string, Failure>;
 
 // A JSON text reply.
 inline Reply ok_json(std::string json_text) { return Reply(std::move(json_text)); }
-inline Reply fail(Failure f) { return support::err(std::move(f)); }
+// A failed reply, returned (unlike support::fail, which throws).
+inline Reply reply_error(Failure f) { return support::err(std::move(f)); }
 
 }  // namespace lw::app

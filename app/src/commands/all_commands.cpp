@@ -1,5 +1,4 @@
 #include "app/commands.h"
-#include "app/store_commands.h"
 
 namespace lw::app {
 

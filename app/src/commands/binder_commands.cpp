@@ -11,10 +11,6 @@
 namespace lw::app {
 namespace {
 
-bool is_book_kind(std::string_view kind) {
-  return kind == "front" || kind == "chapter" || kind == "back";
-}
-
 Reply add_unit(CommandContext& c) {
   LW_TRY(auto kind, c.args.optional_text("kind"));
   LW_TRY(auto title, c.args.text("title"));
@@ -22,23 +18,11 @@ Reply add_unit(CommandContext& c) {
   nlohmann::json flags = c.args.optional_value("flags");
   return change_and_summarize(
       c.state,
-      [&](store::OpenBook& book) -> store::StoreResult<std::string> {
-        // The kind given, else the kind of the unit it follows, else a chapter.
-        std::string k = kind.value_or("");
-        if (!kind && after) {
-          for (const auto& u : book.project.units)
-            if (u.id == *after) k = u.kind;
-        }
-        if (k.empty()) k = "chapter";
-        if (!is_book_kind(k))
-          return support::err(store::invalid_input("That isn't a part of the book."));
-        std::optional<std::string_view> after_id;
+      [&](store::OpenBook& book) {
+        std::optional<std::string_view> kind_given, after_id;
+        if (kind) kind_given = *kind;
         if (after) after_id = *after;
-        LW_TRY(std::string id, store::new_unit(book, k, title, after_id));
-        if (!flags.is_null()) {
-          LW_TRY_VOID(store::binder_set_flags(book, id, flags));
-        }
-        return id;
+        return store::add_unit(book, kind_given, title, after_id, flags);
       },
       ReplyExtra::Id);
 }

@@ -21,18 +21,16 @@ namespace fs = std::filesystem;
 
 // {"project":{...},"report":{...}}: what opening or creating a book answers.
 std::string opened_json(const store::OpenBook& book, const store::OpenReport& report) {
-  std::string out = "{";
-  serialize_project_summary(project_summary(book), out);
-  out += ",\"report\":";
-  out += lw::json::write_compact(store::open_report_json(report));
-  out += '}';
-  return out;
+  json::Ordered out = json::Ordered::object();
+  out["project"] = project_summary_json(project_summary(book));
+  out["report"] = store::open_report_json(report);
+  return json::write_compact(out);
 }
 
 // Puts a newly made or opened book in place of the current one.
 Reply install_book(AppState& state, store::OpenBook book, const store::OpenReport& report) {
   auto guard = state.book.lock();
-  if (guard.broken()) return fail(Failure(std::string(kInternalFailure)));
+  if (guard.broken()) return reply_error(Failure(std::string(kInternalFailure)));
   std::string answer = opened_json(book, report);
   *guard = std::move(book);
   return answer;
@@ -54,13 +52,12 @@ Reply create_project(CommandContext& c) {
   LW_TRY(auto author, c.args.optional_text("author"));
   std::error_code ec;
   fs::create_directories(c.folders.books, ec);
-  if (ec) return fail(store_failure(store::store_io_error("creating the books folder", ec)));
+  if (ec) return reply_error(store_failure(store::store_io_error("creating the books folder", ec)));
   // The summary's root is the book folder's full path.
   fs::path folder = fs::absolute(new_book_folder(c.folders.books, title), ec);
-  if (ec) return fail(store_failure(store::store_io_error("creating the book folder", ec)));
-  auto made = store::create_book(folder, title, author.value_or(""));
-  if (!made.ok()) return fail(store_failure(made.error()));
-  return install_book(c.state, std::move(made).value(), store::OpenReport{});
+  if (ec) return reply_error(store_failure(store::store_io_error("creating the book folder", ec)));
+  LW_TRY(auto made, from_store(store::create_book(folder, title, author.value_or(""))));
+  return install_book(c.state, std::move(made), store::OpenReport{});
 }
 
 Reply open_project(CommandContext& c) {
@@ -68,21 +65,20 @@ Reply open_project(CommandContext& c) {
   {
     // The current book goes first, so reopening it in this window works.
     auto guard = c.state.book.lock();
-    if (guard.broken()) return fail(Failure(std::string(kInternalFailure)));
+    if (guard.broken()) return reply_error(Failure(std::string(kInternalFailure)));
     guard->reset();
   }
   std::error_code ec;
   fs::path folder = fs::absolute(fs::path(path), ec);
   if (ec) folder = path;
-  auto opened = store::open_book(folder);
-  if (!opened.ok()) return fail(store_failure(opened.error()));
-  auto& o = opened.value();
+  LW_TRY(auto opened, from_store(store::open_book(folder)));
+  auto& o = opened;
   return install_book(c.state, std::move(o.book), o.report);
 }
 
 Reply close_project(CommandContext& c) {
   auto guard = c.state.book.lock();
-  if (guard.broken()) return fail(Failure(std::string(kInternalFailure)));
+  if (guard.broken()) return reply_error(Failure(std::string(kInternalFailure)));
   guard->reset();
   return std::string("null");
 }

@@ -15,9 +15,8 @@ namespace {
 Reply load_unit(CommandContext& c) {
   LW_TRY(auto id, c.args.text("id"));
   return with_open_book(c.state, [&](store::OpenBook& book) -> Reply {
-    auto doc = store::read_unit_doc(book, id);
-    if (!doc.ok()) return fail(store_failure(doc.error()));
-    return compact_json(doc.value());
+    LW_TRY(auto doc, from_store(store::read_unit_doc(book, id)));
+    return compact_json(doc);
   });
 }
 
@@ -36,9 +35,8 @@ Reply save(CommandContext& c, bool checkpoint) {
   return with_open_book(c.state, [&](store::OpenBook& book) -> Reply {
     store::BackupPolicy policy = book.policy;
     if (checkpoint) policy.min_interval = std::chrono::nanoseconds(0);
-    auto saved = store::save_chapter(book, id, doc, policy);
-    if (!saved.ok()) return fail(store_failure(saved.error()));
-    return save_result_json(saved.value());
+    LW_TRY(auto saved, from_store(store::save_chapter(book, id, doc, policy)));
+    return save_result_json(saved);
   });
 }
 
@@ -49,10 +47,9 @@ Reply save_unit_checkpoint(CommandContext& c) { return save(c, true); }
 Reply list_backups(CommandContext& c) {
   LW_TRY(auto id, c.args.text("id"));
   return with_open_book(c.state, [&](store::OpenBook& book) -> Reply {
-    auto rel = store::unit_rel_path(book.project.units, id);
-    if (!rel.ok()) return fail(store_failure(rel.error()));
+    LW_TRY(auto rel, from_store(store::unit_rel_path(book.project.units, id)));
     std::string out = "[";
-    for (const auto& e : store::list_file_backups(book.folder, rel.value())) {
+    for (const auto& e : store::list_file_backups(book.folder, rel)) {
       if (out.size() > 1) out += ',';
       out += "{\"name\":" + json_string(e.name) + ",\"bytes\":" + std::to_string(e.bytes) +
              ",\"modifiedMs\":" + std::to_string(e.modified_ms) + "}";
@@ -66,9 +63,8 @@ Reply restore_backup(CommandContext& c) {
   LW_TRY(auto id, c.args.text("id"));
   LW_TRY(auto name, c.args.text("name"));
   return with_open_book(c.state, [&](store::OpenBook& book) -> Reply {
-    auto r = store::restore_file_backup(book, id, name);
-    if (!r.ok()) return fail(store_failure(r.error()));
-    return json_null();
+    LW_TRY_VOID(from_store(store::restore_file_backup(book, id, name)));
+    return null_reply();
   });
 }
 
@@ -79,9 +75,8 @@ Reply word_counts(CommandContext& c) {
     std::string units;
     std::uint64_t total = 0;
     for (const auto& u : book.project.units) {
-      auto doc = store::read_unit_doc(book, u.id);
-      if (!doc.ok()) return fail(store_failure(doc.error()));
-      std::uint64_t words = store::count_doc_words(doc.value());
+      LW_TRY(auto doc, from_store(store::read_unit_doc(book, u.id)));
+      std::uint64_t words = store::count_doc_words(doc);
       total += words;
       if (!units.empty()) units += ',';
       units += "{\"id\":" + json_string(u.id) + ",\"words\":" + std::to_string(words) + "}";

@@ -3,9 +3,12 @@
 
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "app/app_state.h"
+#include "app/dispatcher.h"
 #include "app/project_summary.h"
+#include "lw-json/json.h"
 
 namespace lw::app {
 
@@ -20,8 +23,8 @@ template <class F>
 Reply change_and_summarize(AppState& state, F&& change, ReplyExtra extra = ReplyExtra::None) {
   return project_summary_response(
       with_open_book(state, [&](store::OpenBook& book) -> support::Result<ProjectReply, Failure> {
-        auto r = change(book);
-        if (!r.ok()) return support::err(store_failure(r.error()));
+        auto r = from_store(change(book));
+        if (!r.ok()) return support::err(std::move(r).error());
         ProjectReply reply{project_summary(book), std::nullopt, std::nullopt};
         if constexpr (!std::is_void_v<typename decltype(r)::value_type>) {
           if (extra == ReplyExtra::Id) reply.id = std::string(r.value());
@@ -31,6 +34,15 @@ Reply change_and_summarize(AppState& state, F&& change, ReplyExtra extra = Reply
       }));
 }
 
-inline Reply json_null() { return std::string("null"); }
+// A record as the reply.
+inline Reply json_reply(const json::Ordered& value) { return ok_json(json::write_compact(value)); }
+
+inline Reply null_reply() { return ok_json("null"); }
+
+// Runs `f(book)` with the open book held.
+template <class F>
+Reply on_book(CommandContext& ctx, F&& f) {
+  return with_open_book(ctx.state, [&](store::OpenBook& book) -> Reply { return f(book); });
+}
 
 }  // namespace lw::app

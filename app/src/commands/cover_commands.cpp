@@ -11,11 +11,11 @@ namespace {
 Reply cover_geometry(CommandContext& c) {
   LW_TRY(json::Value raw, c.args.value("input"));
   auto input = layout::cover_input_from_json(raw);
-  if (!input.ok()) return fail(c.args.error("input", input.error()));
+  if (!input.ok()) return reply_error(c.args.error("input", input.error()));
   // The computation's refusals are sentences for the author, not faults:
   // answered word for word and not logged.
   auto geometry = layout::cover_geometry_core(input.value());
-  if (!geometry.ok()) return fail(Failure(std::move(geometry).error()));
+  if (!geometry.ok()) return reply_error(Failure(std::move(geometry).error()));
   return layout::cover_geometry_json(geometry.value());
 }
 

@@ -36,9 +36,8 @@ Reply get_cover_design(CommandContext& c) {
       with_open_book(
           c.state,
           [](store::OpenBook& book) -> support::Result<std::optional<store::CoverDesign>, Failure> {
-            auto loaded = store::load_cover_design(book.folder);
-            if (!loaded.ok()) return support::err(store_failure(loaded.error()));
-            return std::move(loaded).value();
+            LW_TRY(auto loaded, from_store(store::load_cover_design(book.folder)));
+            return loaded;
           }));
   if (!design) return std::string("null");
   return json::write_compact(store::cover_design_to_json(*design));
@@ -47,22 +46,22 @@ Reply get_cover_design(CommandContext& c) {
 Reply save_cover_design(CommandContext& c) {
   LW_TRY(json::Value raw, c.args.value("design"));
   if (!raw.is_object())
-    return fail(
+    return reply_error(
         c.args.error("design", "expected a cover design object, found " + describe_json_kind(raw)));
   auto design = store::cover_design_from_json(raw);
-  if (!design.ok()) return fail(c.args.error("design", design.error()));
+  if (!design.ok()) return reply_error(c.args.error("design", design.error()));
   // The lock is held through cleaning, backup and write so that two saves of
   // one book follow one another.
   return with_open_book(c.state, [&](store::OpenBook& book) -> Reply {
-    auto saved = store::save_cover_design(book.folder, design.value());
-    if (!saved.ok()) return fail(store_failure(saved.error()));
+    LW_TRY_VOID(from_store(store::save_cover_design(book.folder, design.value())));
     return std::string("null");
   });
 }
 
 Reply save_cover_image(CommandContext& c) {
-  if (!c.request.body) return fail(Failure(std::string(kPictureUnreadable)));
-  if (!jpeg_cover_acceptable(*c.request.body)) return fail(Failure(std::string(kNotACoverPicture)));
+  if (!c.request.body) return reply_error(Failure(std::string(kPictureUnreadable)));
+  if (!jpeg_cover_acceptable(*c.request.body))
+    return reply_error(Failure(std::string(kNotACoverPicture)));
   return export_reply(
       write_export_file(c.state, *c.request.body, "front cover picture", "front-cover.jpg"));
 }

@@ -11,31 +11,13 @@
 #include "app/app_state.h"
 #include "app/commands.h"
 #include "app/dispatcher.h"
-#include "app/export_checks.h"
 #include "app/exports.h"
 #include "app/json_text.h"
 #include "app/platform.h"
 #include "lw-store/book_order.h"
+#include "lw-store/export_files.h"
 
 namespace lw::app {
-
-bool word_bytes_acceptable(std::string_view bytes) {
-  return bytes.size() >= 2 && bytes.substr(0, 2) == "PK" && bytes.size() <= kMaxSavedExportBytes;
-}
-
-bool epub_bytes_acceptable(std::string_view bytes) {
-  // EPUB wants the "mimetype" entry first and stored, so its name and its
-  // content stand right after the 30-byte local header of the archive.
-  return bytes.size() >= 58 && bytes.substr(0, 2) == "PK" && bytes.substr(30, 8) == "mimetype" &&
-         bytes.substr(38, 20) == "application/epub+zip" && bytes.size() <= kMaxSavedExportBytes;
-}
-
-bool numbered_in_export(std::string_view kind, const json::Value& flags) {
-  if (kind != "chapter") return false;
-  if (!flags.is_object()) return true;
-  auto it = flags.find("numbered");
-  return it == flags.end() || !it->is_boolean() || it->get<bool>();
-}
 
 namespace {
 
@@ -54,37 +36,36 @@ struct ExportBook {
 Reply export_data(CommandContext& c) {
   LW_TRY(ExportBook book,
          with_open_book(c.state, [](store::OpenBook& b) -> support::Result<ExportBook, Failure> {
-           auto units = store::flatten_binder(b);
-           if (!units.ok()) return support::err(store_failure(units.error()));
-           return ExportBook{b.project.meta.title, b.project.meta.author, std::move(units).value()};
+           LW_TRY(auto units, from_store(store::flatten_binder(b)));
+           return ExportBook{b.project.meta.title, b.project.meta.author, std::move(units)};
          }));
-  std::string out = "{\"title\":" + json_string(book.title) +
-                    ",\"author\":" + json_string(book.author) +
-                    ",\"year\":" + std::to_string(current_year()) + ",\"chapters\":[";
-  bool first = true;
+  json::Ordered chapters = json::Ordered::array();
   for (const auto& unit : book.units) {
-    if (!first) out += ',';
-    first = false;
-    out += "{\"title\":" + json_string(unit.title);
-    out += ",\"numbered\":";
-    out += numbered_in_export(unit.kind, unit.flags) ? "true" : "false";
-    out += ",\"kind\":" + json_string(unit.kind);
-    out += ",\"flags\":" + compact_json(unit.flags);
-    out += ",\"doc\":" + compact_json(unit.doc) + "}";
+    json::Ordered chapter = json::Ordered::object();
+    chapter["title"] = unit.title;
+    chapter["numbered"] = store::numbered_in_export(unit.kind, unit.flags);
+    chapter["kind"] = unit.kind;
+    chapter["flags"] = unit.flags;
+    chapter["doc"] = unit.doc;
+    chapters.push_back(std::move(chapter));
   }
-  out += "]}";
-  return out;
+  json::Ordered out = json::Ordered::object();
+  out["title"] = book.title;
+  out["author"] = book.author;
+  out["year"] = current_year();
+  out["chapters"] = std::move(chapters);
+  return json::write_compact(out);
 }
 
 Reply save_word(CommandContext& c) {
-  if (!c.request.body || !word_bytes_acceptable(*c.request.body))
-    return fail(Failure(std::string(kWordRefused)));
+  if (!c.request.body || !store::word_bytes_acceptable(*c.request.body))
+    return reply_error(Failure(std::string(kWordRefused)));
   return export_reply(write_export_file(c.state, *c.request.body, "Word file", "word.docx"));
 }
 
 Reply save_epub(CommandContext& c) {
-  if (!c.request.body || !epub_bytes_acceptable(*c.request.body))
-    return fail(Failure(std::string(kEbookRefused)));
+  if (!c.request.body || !store::epub_bytes_acceptable(*c.request.body))
+    return reply_error(Failure(std::string(kEbookRefused)));
   return export_reply(write_export_file(c.state, *c.request.body, "ebook", "ebook.epub"));
 }
 
@@ -93,16 +74,16 @@ Reply show_export(CommandContext& c, const std::string& opener) {
   std::filesystem::path path;
   {
     auto last = c.state.last_export.lock();
-    if (last.broken()) return fail(Failure(std::string(kPleaseRestart)));
+    if (last.broken()) return reply_error(Failure(std::string(kPleaseRestart)));
     std::error_code ec;
     if (!last->has_value() || !std::filesystem::is_regular_file(**last, ec))
-      return fail(Failure(std::string(kNothingToShow)));
+      return reply_error(Failure(std::string(kNothingToShow)));
     path = **last;
   }
   // The desktop's opener takes one path: the file itself opens it in its
   // default program; its folder stands in for showing it selected.
   auto started = open_folder(open ? path : path.parent_path(), opener);
-  if (!started.ok()) return fail(Failure(std::string(kCouldNotOpen), started.error()));
+  if (!started.ok()) return reply_error(Failure(std::string(kCouldNotOpen), started.error()));
   return std::string("null");
 }
 

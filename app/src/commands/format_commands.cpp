@@ -28,8 +28,7 @@ support::Result<void, Failure> store_format_settings(store::OpenBook& book,
     auto it = current.find("format");
     if (it != current.end() && !it->is_null() && *it == value) return {};
   }
-  auto written = store::set_project_setting(book, "format", std::move(value));
-  if (!written.ok()) return support::err(store_failure(written.error()));
+  LW_TRY_VOID(from_store(store::set_project_setting(book, "format", std::move(value))));
   return {};
 }
 
@@ -50,7 +49,7 @@ Reply get_format(CommandContext& c) {
 Reply set_format(CommandContext& c) {
   LW_TRY(json::Value raw, c.args.value("settings"));
   auto read = layout::format_settings_from_json(raw);
-  if (!read.ok()) return fail(c.args.error("settings", read.error()));
+  if (!read.ok()) return reply_error(c.args.error("settings", read.error()));
   layout::FormatSettings settings = std::move(read).value();
   layout::resolve_settings(settings);
   LW_TRY_VOID(with_open_book(

@@ -1,8 +1,8 @@
 // bury_text, list_graveyard, get_grave_entry, remove_grave_entry,
 // restore_grave_entry
-#include "app/store_commands.h"
+#include "app/commands.h"
+#include "command_helpers.h"
 #include "lw-store/graveyard.h"
-#include "store_replies.h"
 
 namespace lw::app {
 
@@ -17,18 +17,17 @@ Reply bury_text(CommandContext& ctx) {
   // A missing selection is the store's own refusal, not an argument error.
   const nlohmann::json content = ctx.args.optional_value("content");
   return on_book(ctx, [&](OpenBook& book) -> Reply {
-    auto s = store::bury_text_worker(book.folder, from_id, from_title, text, content);
-    if (!s) return fail(store_failure(s.error()));
-    return json_reply(store::grave_summary_to_json(*s));
+    LW_TRY(auto s,
+           from_store(store::bury_text_worker(book.folder, from_id, from_title, text, content)));
+    return json_reply(store::grave_summary_to_json(s));
   });
 }
 
 Reply list_graveyard(CommandContext& ctx) {
   return on_book(ctx, [&](OpenBook& book) -> Reply {
-    auto file = store::load_graveyard(book.folder);
-    if (!file) return fail(store_failure(file.error()));
+    LW_TRY(auto file, from_store(store::load_graveyard(book.folder)));
     nlohmann::ordered_json out = nlohmann::ordered_json::array();
-    for (auto it = file->entries.rbegin(); it != file->entries.rend(); ++it) {
+    for (auto it = file.entries.rbegin(); it != file.entries.rend(); ++it) {
       out.push_back(store::grave_summary_to_json(store::grave_summary(*it)));
     }
     return json_reply(out);
@@ -38,28 +37,25 @@ Reply list_graveyard(CommandContext& ctx) {
 Reply get_grave_entry(CommandContext& ctx) {
   LW_TRY(std::string id, ctx.args.text("id"));
   return on_book(ctx, [&](OpenBook& book) -> Reply {
-    auto e = store::find_grave_entry(book.folder, id);
-    if (!e) return fail(store_failure(e.error()));
-    return json_reply(store::grave_entry_to_json(*e));
+    LW_TRY(auto e, from_store(store::find_grave_entry(book.folder, id)));
+    return json_reply(store::grave_entry_to_json(e));
   });
 }
 
 Reply remove_grave_entry(CommandContext& ctx) {
   LW_TRY(std::string id, ctx.args.text("id"));
   return on_book(ctx, [&](OpenBook& book) -> Reply {
-    auto e = store::delete_grave_entry(book.folder, id);
-    if (!e) return fail(store_failure(e.error()));
-    return json_reply(store::grave_entry_to_json(*e));
+    LW_TRY(auto e, from_store(store::delete_grave_entry(book.folder, id)));
+    return json_reply(store::grave_entry_to_json(e));
   });
 }
 
 Reply restore_grave_entry(CommandContext& ctx) {
   LW_TRY(nlohmann::json raw, ctx.args.value("entry"));
   auto entry = store::grave_entry_from_json(raw);
-  if (!entry) return fail(ctx.args.error("entry", entry.error()));
+  if (!entry) return reply_error(ctx.args.error("entry", entry.error()));
   return on_book(ctx, [&](OpenBook& book) -> Reply {
-    auto r = store::put_back_grave_entry(book.folder, *entry);
-    if (!r) return fail(store_failure(r.error()));
+    LW_TRY_VOID(from_store(store::put_back_grave_entry(book.folder, *entry)));
     return null_reply();
   });
 }

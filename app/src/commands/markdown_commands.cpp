@@ -1,12 +1,12 @@
 // export_book_markdown, export_notes_markdown, import_notes_markdown
 #include <filesystem>
 
+#include "app/commands.h"
 #include "app/exports.h"
-#include "app/store_commands.h"
+#include "command_helpers.h"
 #include "lw-store/book_order.h"
 #include "lw-store/markdown_export.h"
 #include "lw-store/markdown_import.h"
-#include "store_replies.h"
 
 namespace lw::app {
 
@@ -28,11 +28,10 @@ support::Result<std::filesystem::path, Failure> full_folder_path(const std::stri
 // title, footnote numbers running on from unit to unit.
 support::Result<std::string, Failure> book_markdown(AppState& state) {
   return with_open_book(state, [](OpenBook& book) -> support::Result<std::string, Failure> {
-    auto units = store::flatten_binder(book);
-    if (!units) return support::err(store_failure(units.error()));
+    LW_TRY(auto units, from_store(store::flatten_binder(book)));
     std::string out;
     std::uint64_t footnotes = 0;
-    for (const auto& unit : *units) {
+    for (const auto& unit : units) {
       const store::MarkdownOutput md = store::doc_to_markdown(unit.doc, footnotes);
       footnotes += md.footnotes;
       if (!out.empty()) out += "\n\n";
@@ -46,7 +45,7 @@ support::Result<std::string, Failure> book_markdown(AppState& state) {
 
 Reply export_book_markdown(CommandContext& ctx) {
   auto text = book_markdown(ctx.state);
-  if (!text) return fail(std::move(text).error());
+  if (!text) return reply_error(std::move(text).error());
   return export_reply(write_export_file(ctx.state, *text, "Markdown file", "markdown.md"));
 }
 
@@ -54,9 +53,8 @@ Reply export_notes_markdown(CommandContext& ctx) {
   LW_TRY(std::string dir, ctx.args.text("dir"));
   LW_TRY(std::filesystem::path folder, full_folder_path(dir));
   return on_book(ctx, [&](OpenBook& book) -> Reply {
-    auto report = store::export_notes_to_markdown(book.folder, folder);
-    if (!report) return fail(store_failure(report.error()));
-    return json_reply(store::note_files_report_to_json(*report));
+    LW_TRY(auto report, from_store(store::export_notes_to_markdown(book.folder, folder)));
+    return json_reply(store::note_files_report_to_json(report));
   });
 }
 
@@ -64,9 +62,8 @@ Reply import_notes_markdown(CommandContext& ctx) {
   LW_TRY(std::string dir, ctx.args.text("dir"));
   LW_TRY(std::filesystem::path folder, full_folder_path(dir));
   return on_book(ctx, [&](OpenBook& book) -> Reply {
-    auto report = store::import_markdown(book.folder, folder);
-    if (!report) return fail(store_failure(report.error()));
-    return json_reply(store::note_files_report_to_json(*report));
+    LW_TRY(auto report, from_store(store::import_markdown(book.folder, folder)));
+    return json_reply(store::note_files_report_to_json(report));
   });
 }
 

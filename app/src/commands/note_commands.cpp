@@ -1,10 +1,10 @@
 // list_notes, get_note, create_note, update_note, save_note_content,
 // delete_note, restore_deleted_note, set_note_map, note_backlinks, book_graph
-#include "app/store_commands.h"
+#include "app/commands.h"
+#include "command_helpers.h"
 #include "lw-store/note_graph.h"
 #include "lw-store/note_maps.h"
 #include "lw-store/notes.h"
-#include "store_replies.h"
 
 namespace lw::app {
 
@@ -25,9 +25,8 @@ Reply list_notes(CommandContext& ctx) {
 Reply get_note(CommandContext& ctx) {
   LW_TRY(std::string id, ctx.args.text("id"));
   return on_book(ctx, [&](OpenBook& book) -> Reply {
-    auto note = store::read_note(book.folder, id);
-    if (!note) return fail(store_failure(note.error()));
-    return json_reply(store::note_to_json(*note));
+    LW_TRY(auto note, from_store(store::read_note(book.folder, id)));
+    return json_reply(store::note_to_json(note));
   });
 }
 
@@ -35,9 +34,8 @@ Reply create_note(CommandContext& ctx) {
   LW_TRY(std::string kind, ctx.args.text("kind"));
   LW_TRY(std::string title, ctx.args.text("title"));
   return on_book(ctx, [&](OpenBook& book) -> Reply {
-    auto s = store::create_note_file(book.folder, kind, title);
-    if (!s) return fail(store_failure(s.error()));
-    return json_reply(store::note_summary_to_json(*s));
+    LW_TRY(auto s, from_store(store::create_note_file(book.folder, kind, title)));
+    return json_reply(store::note_summary_to_json(s));
   });
 }
 
@@ -45,20 +43,17 @@ Reply update_note(CommandContext& ctx) {
   LW_TRY(std::string id, ctx.args.text("id"));
   LW_TRY(nlohmann::json raw, ctx.args.value("details"));
   auto details = store::note_details_from_json(raw);
-  if (!details) return fail(ctx.args.error("details", details.error()));
+  if (!details) return reply_error(ctx.args.error("details", details.error()));
   return on_book(ctx, [&](OpenBook& book) -> Reply {
-    auto before = store::read_note(book.folder, id);
-    if (!before) return fail(store_failure(before.error()));
-    auto s = store::update_note_details(book.folder, id, *details);
-    if (!s) return fail(store_failure(s.error()));
+    LW_TRY(auto before, from_store(store::read_note(book.folder, id)));
+    LW_TRY(auto s, from_store(store::update_note_details(book.folder, id, *details)));
     std::uint64_t relinked = 0;
-    if (s->title != before->title) {
-      auto r = store::relink_notes(book.folder, before->title, s->title);
-      if (!r) return fail(store_failure(r.error()));
-      relinked = *r;
+    if (s.title != before.title) {
+      LW_TRY(auto r, from_store(store::relink_notes(book.folder, before.title, s.title)));
+      relinked = r;
     }
     nlohmann::ordered_json out = nlohmann::ordered_json::object();
-    out["note"] = store::note_summary_to_json(*s);
+    out["note"] = store::note_summary_to_json(s);
     out["relinked"] = relinked;
     return json_reply(out);
   });
@@ -68,8 +63,7 @@ Reply save_note_content(CommandContext& ctx) {
   LW_TRY(std::string id, ctx.args.text("id"));
   LW_TRY(nlohmann::json doc, ctx.args.value("doc"));
   return on_book(ctx, [&](OpenBook& book) -> Reply {
-    auto r = store::save_note_doc(book.folder, id, doc);
-    if (!r) return fail(store_failure(r.error()));
+    LW_TRY_VOID(from_store(store::save_note_doc(book.folder, id, doc)));
     return null_reply();
   });
 }
@@ -77,19 +71,17 @@ Reply save_note_content(CommandContext& ctx) {
 Reply delete_note(CommandContext& ctx) {
   LW_TRY(std::string id, ctx.args.text("id"));
   return on_book(ctx, [&](OpenBook& book) -> Reply {
-    auto note = store::delete_note_file(book.folder, id);
-    if (!note) return fail(store_failure(note.error()));
-    return json_reply(store::note_to_json(*note));
+    LW_TRY(auto note, from_store(store::delete_note_file(book.folder, id)));
+    return json_reply(store::note_to_json(note));
   });
 }
 
 Reply restore_deleted_note(CommandContext& ctx) {
   LW_TRY(nlohmann::json raw, ctx.args.value("note"));
   auto note = store::note_from_json(raw);
-  if (!note) return fail(ctx.args.error("note", note.error()));
+  if (!note) return reply_error(ctx.args.error("note", note.error()));
   return on_book(ctx, [&](OpenBook& book) -> Reply {
-    auto r = store::restore_note_file(book.folder, *note);
-    if (!r) return fail(store_failure(r.error()));
+    LW_TRY_VOID(from_store(store::restore_note_file(book.folder, *note)));
     return null_reply();
   });
 }
@@ -100,12 +92,11 @@ Reply set_note_map(CommandContext& ctx) {
   std::optional<store::NoteMap> map;
   if (!raw.is_null()) {
     auto m = store::note_map_from_json(raw);
-    if (!m) return fail(ctx.args.error("map", m.error()));
+    if (!m) return reply_error(ctx.args.error("map", m.error()));
     map = std::move(m).value();
   }
   return on_book(ctx, [&](OpenBook& book) -> Reply {
-    auto r = store::set_note_map(book.folder, id, map);
-    if (!r) return fail(store_failure(r.error()));
+    LW_TRY_VOID(from_store(store::set_note_map(book.folder, id, map)));
     return null_reply();
   });
 }
@@ -113,17 +104,15 @@ Reply set_note_map(CommandContext& ctx) {
 Reply note_backlinks(CommandContext& ctx) {
   LW_TRY(std::string id, ctx.args.text("id"));
   return on_book(ctx, [&](OpenBook& book) -> Reply {
-    auto b = store::note_backlinks(book, id);
-    if (!b) return fail(store_failure(b.error()));
-    return json_reply(store::backlinks_to_json(*b));
+    LW_TRY(auto b, from_store(store::note_backlinks(book, id)));
+    return json_reply(store::backlinks_to_json(b));
   });
 }
 
 Reply book_graph(CommandContext& ctx) {
   return on_book(ctx, [&](OpenBook& book) -> Reply {
-    auto g = store::book_graph(book);
-    if (!g) return fail(store_failure(g.error()));
-    return json_reply(store::book_graph_to_json(*g));
+    LW_TRY(auto g, from_store(store::book_graph(book)));
+    return json_reply(store::book_graph_to_json(g));
   });
 }
 

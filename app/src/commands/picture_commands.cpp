@@ -12,19 +12,17 @@ namespace {
 
 Reply add_picture(CommandContext& c) {
   return with_open_book(c.state, [&](store::OpenBook& book) -> Reply {
-    if (!c.request.body) return fail(Failure("That picture couldn't be read."));
-    auto name = store::add_picture(book.folder, *c.request.body);
-    if (!name.ok()) return fail(store_failure(name.error()));
-    return json_string(name.value());
+    if (!c.request.body) return reply_error(Failure("That picture couldn't be read."));
+    LW_TRY(auto name, from_store(store::add_picture(book.folder, *c.request.body)));
+    return json_string(name);
   });
 }
 
 Reply read_picture(CommandContext& c) {
   LW_TRY(auto name, c.args.text("name"));
   return with_open_book(c.state, [&](store::OpenBook& book) -> Reply {
-    auto bytes = store::read_picture_file(book.folder, name);
-    if (!bytes.ok()) return fail(store_failure(bytes.error()));
-    return json_string(base64_encode(bytes.value()));
+    LW_TRY(auto bytes, from_store(store::read_picture_file(book.folder, name)));
+    return json_string(base64_encode(bytes));
   });
 }
 

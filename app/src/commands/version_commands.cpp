@@ -1,8 +1,8 @@
 // list_snapshots, get_snapshot, save_snapshot, rename_snapshot,
 // restore_snapshot, delete_snapshot, restore_deleted_snapshot
-#include "app/store_commands.h"
+#include "app/commands.h"
+#include "command_helpers.h"
 #include "lw-store/versions.h"
-#include "store_replies.h"
 
 namespace lw::app {
 
@@ -26,9 +26,8 @@ Reply list_snapshots(CommandContext& ctx) {
 Reply get_snapshot(CommandContext& ctx) {
   LW_TRY(std::string id, ctx.args.text("id"));
   return on_book(ctx, [&](OpenBook& book) -> Reply {
-    auto s = store::read_version(book.folder, id);
-    if (!s) return fail(store_failure(s.error()));
-    return json_reply(store::snapshot_to_json(*s));
+    LW_TRY(auto s, from_store(store::read_version(book.folder, id)));
+    return json_reply(store::snapshot_to_json(s));
   });
 }
 
@@ -36,9 +35,8 @@ Reply save_snapshot(CommandContext& ctx) {
   LW_TRY(std::string unit, ctx.args.text("unit"));
   LW_TRY(std::string name, ctx.args.text("name"));
   return on_book(ctx, [&](OpenBook& book) -> Reply {
-    auto s = store::save_unit_version(book, unit, name);
-    if (!s) return fail(store_failure(s.error()));
-    return json_reply(store::version_summary_to_json(*s));
+    LW_TRY(auto s, from_store(store::save_unit_version(book, unit, name)));
+    return json_reply(store::version_summary_to_json(s));
   });
 }
 
@@ -46,23 +44,21 @@ Reply rename_snapshot(CommandContext& ctx) {
   LW_TRY(std::string id, ctx.args.text("id"));
   LW_TRY(std::string name, ctx.args.text("name"));
   return on_book(ctx, [&](OpenBook& book) -> Reply {
-    auto s = store::rename_version(book.folder, id, name);
-    if (!s) return fail(store_failure(s.error()));
-    return json_reply(store::version_summary_to_json(*s));
+    LW_TRY(auto s, from_store(store::rename_version(book.folder, id, name)));
+    return json_reply(store::version_summary_to_json(s));
   });
 }
 
 Reply restore_snapshot(CommandContext& ctx) {
   LW_TRY(std::string id, ctx.args.text("id"));
   return on_book(ctx, [&](OpenBook& book) -> Reply {
-    auto r = store::restore_version(book, id);
-    if (!r) return fail(store_failure(r.error()));
+    LW_TRY(auto r, from_store(store::restore_version(book, id)));
     nlohmann::ordered_json saved = nlohmann::ordered_json::object();
-    saved["bytes"] = r->saved.bytes;
-    saved["backedUp"] = r->saved.backed_up;
-    saved["savedAt"] = r->saved.saved_at;
+    saved["bytes"] = r.saved.bytes;
+    saved["backedUp"] = r.saved.backed_up;
+    saved["savedAt"] = r.saved.saved_at;
     nlohmann::ordered_json out = nlohmann::ordered_json::object();
-    out["snapshot"] = store::version_summary_to_json(r->automatic);
+    out["snapshot"] = store::version_summary_to_json(r.automatic);
     out["saved"] = std::move(saved);
     return json_reply(out);
   });
@@ -71,19 +67,17 @@ Reply restore_snapshot(CommandContext& ctx) {
 Reply delete_snapshot(CommandContext& ctx) {
   LW_TRY(std::string id, ctx.args.text("id"));
   return on_book(ctx, [&](OpenBook& book) -> Reply {
-    auto s = store::delete_version(book.folder, id);
-    if (!s) return fail(store_failure(s.error()));
-    return json_reply(store::snapshot_to_json(*s));
+    LW_TRY(auto s, from_store(store::delete_version(book.folder, id)));
+    return json_reply(store::snapshot_to_json(s));
   });
 }
 
 Reply restore_deleted_snapshot(CommandContext& ctx) {
   LW_TRY(nlohmann::json raw, ctx.args.value("snapshot"));
   auto s = store::snapshot_from_json(raw);
-  if (!s) return fail(ctx.args.error("snapshot", s.error()));
+  if (!s) return reply_error(ctx.args.error("snapshot", s.error()));
   return on_book(ctx, [&](OpenBook& book) -> Reply {
-    auto r = store::restore_deleted_version(book.folder, *s);
-    if (!r) return fail(store_failure(r.error()));
+    LW_TRY_VOID(from_store(store::restore_deleted_version(book.folder, *s)));
     return null_reply();
   });
 }

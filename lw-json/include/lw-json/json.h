@@ -55,6 +55,9 @@ std::string write_pretty(const Ordered& value);
 // or an exponent (6 as 6.0, 1e21 as 1e+21); NaN and infinities as null.
 std::string format_float(double value);
 
+// "an object", "a string", "an integer", "null", ... for messages.
+std::string type_name(const Value& value);
+
 // Appends to the object `record` the members of `extra` that it lacks, in
 // ascending byte order of their keys.
 void append_extra(Ordered& record, const Extra& extra);

@@ -53,6 +53,14 @@ std::pair<std::size_t, std::size_t> section_range(const std::vector<UnitRef>& un
 support::Result<std::string, StoreError> new_unit(OpenBook& book, std::string_view kind,
                                                   std::string_view title,
                                                   std::optional<std::string_view> after = {});
+// What the add_unit command does: the kind given, else the kind of the unit
+// `after`, else a chapter (only front matter, chapters and back matter may
+// be added); then `new_unit`, and the page options when `flags` is not null.
+support::Result<std::string, StoreError> add_unit(OpenBook& book,
+                                                  std::optional<std::string_view> kind,
+                                                  std::string_view title,
+                                                  std::optional<std::string_view> after,
+                                                  const nlohmann::json& flags);
 // Inserts an entry inside its section (at its end without a position) and
 // turns scenes that may not stand there into chapters.
 support::Result<void, StoreError> binder_insert_unit(OpenBook& book, UnitRef unit,

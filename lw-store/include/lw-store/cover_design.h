@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lw-store/record_reader.h"
+#include "lw-json/json.h"
 #include "lw-store/store_error.h"
 #include "support/result.h"
 
@@ -54,7 +54,7 @@ struct Layer {
   std::string fill;
   std::string stroke;
   double stroke_w = 0;
-  Extra extra;
+  json::Extra extra;
 };
 
 struct CoverDesign {
@@ -62,7 +62,7 @@ struct CoverDesign {
   CoverSettings settings;
   std::string background = "#ffffff";
   std::vector<Layer> layers;
-  Extra extra;
+  json::Extra extra;
 };
 
 // A design from the bytes of cover.json, or the reader's message.

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lw-store/record_reader.h"
+#include "lw-json/json.h"
 #include "lw-store/store_error.h"
 #include "support/result.h"
 
@@ -25,13 +25,13 @@ struct GraveEntry {
   std::uint64_t words = 0;
   std::string text;
   nlohmann::json content;
-  Extra extra;
+  json::Extra extra;
 };
 
 struct GraveFile {
   std::uint32_t format_version = 1;
   std::vector<GraveEntry> entries;
-  Extra extra;
+  json::Extra extra;
 };
 
 struct GraveSummary {

@@ -12,8 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lw-json/json.h"
 #include "lw-store/backups.h"
-#include "lw-store/record_reader.h"
 #include "lw-store/store_error.h"
 #include "support/result.h"
 
@@ -45,7 +45,7 @@ struct Note {
   std::map<std::string, std::string> fields;
   nlohmann::json content;
   std::optional<NoteMap> map;
-  Extra extra;
+  json::Extra extra;
 };
 
 // The editable header of a note, as `update_note` sends it.

@@ -22,17 +22,17 @@ enum class StoreErrorKind {
   NoSuchUnit,
 };
 
-// Only the members of the error's kind are set.
+// A kind and, for most kinds, the one text it names; the members a kind does
+// not use stay empty.
 struct StoreError {
   StoreErrorKind kind = StoreErrorKind::Io;
-  std::string context;                     // Io: the step, e.g. "reading project.json"
-  std::error_code io;                      // Io: the operating system's error
-  std::string path;                        // NotAProject, AlreadyExists, Locked: the folder or path
-  std::string file;                        // Corrupt: which file, as the author sees it
+  // Io: the step, e.g. "reading project.json"; NotAProject, AlreadyExists,
+  // Locked: the folder or path; Corrupt: the file as the author sees it;
+  // InvalidInput: a user sentence already; NoSuchUnit: the unit's id.
+  std::string subject;
   std::string detail;                      // Corrupt: the reader's description of the fault
+  std::error_code io;                      // Io: the operating system's error
   std::uint32_t found = 0, supported = 0;  // FormatTooNew
-  std::string message;                     // InvalidInput: already a user sentence
-  std::string unit_id;                     // NoSuchUnit
 };
 
 template <class T>

@@ -10,9 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lw-json/json.h"
 #include "lw-store/chapter_files.h"
 #include "lw-store/open_book.h"
-#include "lw-store/record_reader.h"
 #include "lw-store/store_error.h"
 #include "support/result.h"
 
@@ -28,7 +28,7 @@ struct Snapshot {
   std::string name;
   std::uint64_t words = 0;
   nlohmann::json content;
-  Extra extra;
+  json::Extra extra;
 };
 
 struct VersionSummary {

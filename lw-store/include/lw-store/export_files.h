@@ -1,16 +1,14 @@
-// The checks of the Word and EPUB files that the front end builds and hands
-// over as bytes, and the export data's numbering rule.
+// The rules of the exported book: which units the export data numbers, and
+// the checks of the Word and EPUB files that the front end builds and hands
+// over as bytes.
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "lw-json/json.h"
 
-namespace lw::app {
-
-class Dispatcher;
+namespace lw::store {
 
 // 500 MiB, the largest Word or EPUB file taken.
 inline constexpr std::uint64_t kMaxSavedExportBytes = 524'288'000;
@@ -25,7 +23,4 @@ bool epub_bytes_acceptable(std::string_view bytes);
 // front and back matter never are.
 bool numbered_in_export(std::string_view kind, const json::Value& flags);
 
-// The export commands with `opener` in place of xdg-open for show_export.
-void register_export_commands(Dispatcher& dispatcher, std::string opener);
-
-}  // namespace lw::app
+}  // namespace lw::store
