@@ -12,7 +12,7 @@
 #include "app/base64.h"
 #include "app/json_text.h"
 #include "bridge_client.h"
-#include "test_dir.h"
+#include "support/temp_folder.h"
 
 #ifdef LW_STUDIO_PROGRAM
 
@@ -65,7 +65,7 @@ class Misuse : public ::testing::Test {
     return r.contains("err") ? r["err"].get<std::string>() : "";
   }
 
-  TestDir dir;
+  support::TempFolder dir;
   std::unique_ptr<BridgeClient> app;
   std::string chapter;
   fs::path book;
