@@ -6,6 +6,8 @@ namespace lw::store {
 
 namespace {
 
+using K = StoreErrorKind;
+
 StoreError error_of(StoreErrorKind kind, std::string_view subject, std::string_view detail = {}) {
   StoreError e;
   e.kind = kind;
@@ -22,15 +24,11 @@ StoreError store_io_error(std::string_view context, std::error_code io) {
   return e;
 }
 
-StoreError not_a_project(std::string_view folder) {
-  return error_of(StoreErrorKind::NotAProject, folder);
-}
-
-StoreError already_exists(std::string_view path) {
-  return error_of(StoreErrorKind::AlreadyExists, path);
-}
-
-StoreError locked(std::string_view folder) { return error_of(StoreErrorKind::Locked, folder); }
+StoreError not_a_project(std::string_view folder) { return error_of(K::NotAProject, folder); }
+StoreError already_exists(std::string_view path) { return error_of(K::AlreadyExists, path); }
+StoreError locked(std::string_view folder) { return error_of(K::Locked, folder); }
+StoreError invalid_input(std::string_view message) { return error_of(K::InvalidInput, message); }
+StoreError no_such_unit(std::string_view unit_id) { return error_of(K::NoSuchUnit, unit_id); }
 
 StoreError corrupt(std::string_view file, std::string_view detail) {
   return error_of(StoreErrorKind::Corrupt, file, detail);
@@ -41,14 +39,6 @@ StoreError format_too_new(std::uint32_t found, std::uint32_t supported) {
   e.found = found;
   e.supported = supported;
   return e;
-}
-
-StoreError invalid_input(std::string_view message) {
-  return error_of(StoreErrorKind::InvalidInput, message);
-}
-
-StoreError no_such_unit(std::string_view unit_id) {
-  return error_of(StoreErrorKind::NoSuchUnit, unit_id);
 }
 
 namespace {

@@ -45,4 +45,35 @@ Reply on_book(CommandContext& ctx, F&& f) {
   return with_open_book(ctx.state, [&](store::OpenBook& book) -> Reply { return f(book); });
 }
 
+// Runs the store call `f(book)` with the open book held and answers with
+// `to_json` of its value, or with its error.
+template <class F, class J>
+Reply store_reply(CommandContext& ctx, F&& f, J&& to_json) {
+  return on_book(ctx, [&](store::OpenBook& book) -> Reply {
+    LW_TRY(auto value, from_store(f(book)));
+    return json_reply(to_json(value));
+  });
+}
+
+// The same for a store call that gives nothing: null answers.
+template <class F>
+Reply store_reply(CommandContext& ctx, F&& f) {
+  return on_book(ctx, [&](store::OpenBook& book) -> Reply {
+    LW_TRY_VOID(from_store(f(book)));
+    return null_reply();
+  });
+}
+
+// The argument `key` read as a record by `from_json`; its fault is the
+// argument's error.
+template <class F>
+auto record_arg(CommandContext& ctx, std::string_view key, F&& from_json)
+    -> support::Result<typename decltype(from_json(std::declval<const json::Value&>()))::value_type,
+                       Failure> {
+  LW_TRY(json::Value raw, ctx.args.value(key));
+  auto record = from_json(raw);
+  if (!record) return support::err(ctx.args.error(key, record.error()));
+  return std::move(record).value();
+}
+
 }  // namespace lw::app

@@ -16,11 +16,12 @@ Reply bury_text(CommandContext& ctx) {
   LW_TRY(std::string text, ctx.args.text("text"));
   // A missing selection is the store's own refusal, not an argument error.
   const nlohmann::json content = ctx.args.optional_value("content");
-  return on_book(ctx, [&](OpenBook& book) -> Reply {
-    LW_TRY(auto s,
-           from_store(store::bury_text_worker(book.folder, from_id, from_title, text, content)));
-    return json_reply(store::grave_summary_to_json(s));
-  });
+  return store_reply(
+      ctx,
+      [&](OpenBook& book) {
+        return store::bury_text_worker(book.folder, from_id, from_title, text, content);
+      },
+      store::grave_summary_to_json);
 }
 
 Reply list_graveyard(CommandContext& ctx) {
@@ -36,28 +37,22 @@ Reply list_graveyard(CommandContext& ctx) {
 
 Reply get_grave_entry(CommandContext& ctx) {
   LW_TRY(std::string id, ctx.args.text("id"));
-  return on_book(ctx, [&](OpenBook& book) -> Reply {
-    LW_TRY(auto e, from_store(store::find_grave_entry(book.folder, id)));
-    return json_reply(store::grave_entry_to_json(e));
-  });
+  return store_reply(
+      ctx, [&](OpenBook& book) { return store::find_grave_entry(book.folder, id); },
+      store::grave_entry_to_json);
 }
 
 Reply remove_grave_entry(CommandContext& ctx) {
   LW_TRY(std::string id, ctx.args.text("id"));
-  return on_book(ctx, [&](OpenBook& book) -> Reply {
-    LW_TRY(auto e, from_store(store::delete_grave_entry(book.folder, id)));
-    return json_reply(store::grave_entry_to_json(e));
-  });
+  return store_reply(
+      ctx, [&](OpenBook& book) { return store::delete_grave_entry(book.folder, id); },
+      store::grave_entry_to_json);
 }
 
 Reply restore_grave_entry(CommandContext& ctx) {
-  LW_TRY(nlohmann::json raw, ctx.args.value("entry"));
-  auto entry = store::grave_entry_from_json(raw);
-  if (!entry) return reply_error(ctx.args.error("entry", entry.error()));
-  return on_book(ctx, [&](OpenBook& book) -> Reply {
-    LW_TRY_VOID(from_store(store::put_back_grave_entry(book.folder, *entry)));
-    return null_reply();
-  });
+  LW_TRY(auto entry, record_arg(ctx, "entry", store::grave_entry_from_json));
+  return store_reply(
+      ctx, [&](OpenBook& book) { return store::put_back_grave_entry(book.folder, entry); });
 }
 
 }  // namespace

@@ -24,29 +24,24 @@ Reply list_notes(CommandContext& ctx) {
 
 Reply get_note(CommandContext& ctx) {
   LW_TRY(std::string id, ctx.args.text("id"));
-  return on_book(ctx, [&](OpenBook& book) -> Reply {
-    LW_TRY(auto note, from_store(store::read_note(book.folder, id)));
-    return json_reply(store::note_to_json(note));
-  });
+  return store_reply(
+      ctx, [&](OpenBook& book) { return store::read_note(book.folder, id); }, store::note_to_json);
 }
 
 Reply create_note(CommandContext& ctx) {
   LW_TRY(std::string kind, ctx.args.text("kind"));
   LW_TRY(std::string title, ctx.args.text("title"));
-  return on_book(ctx, [&](OpenBook& book) -> Reply {
-    LW_TRY(auto s, from_store(store::create_note_file(book.folder, kind, title)));
-    return json_reply(store::note_summary_to_json(s));
-  });
+  return store_reply(
+      ctx, [&](OpenBook& book) { return store::create_note_file(book.folder, kind, title); },
+      store::note_summary_to_json);
 }
 
 Reply update_note(CommandContext& ctx) {
   LW_TRY(std::string id, ctx.args.text("id"));
-  LW_TRY(nlohmann::json raw, ctx.args.value("details"));
-  auto details = store::note_details_from_json(raw);
-  if (!details) return reply_error(ctx.args.error("details", details.error()));
+  LW_TRY(auto details, record_arg(ctx, "details", store::note_details_from_json));
   return on_book(ctx, [&](OpenBook& book) -> Reply {
     LW_TRY(auto before, from_store(store::read_note(book.folder, id)));
-    LW_TRY(auto s, from_store(store::update_note_details(book.folder, id, *details)));
+    LW_TRY(auto s, from_store(store::update_note_details(book.folder, id, details)));
     std::uint64_t relinked = 0;
     if (s.title != before.title) {
       LW_TRY(auto r, from_store(store::relink_notes(book.folder, before.title, s.title)));
@@ -62,28 +57,21 @@ Reply update_note(CommandContext& ctx) {
 Reply save_note_content(CommandContext& ctx) {
   LW_TRY(std::string id, ctx.args.text("id"));
   LW_TRY(nlohmann::json doc, ctx.args.value("doc"));
-  return on_book(ctx, [&](OpenBook& book) -> Reply {
-    LW_TRY_VOID(from_store(store::save_note_doc(book.folder, id, doc)));
-    return null_reply();
-  });
+  return store_reply(ctx,
+                     [&](OpenBook& book) { return store::save_note_doc(book.folder, id, doc); });
 }
 
 Reply delete_note(CommandContext& ctx) {
   LW_TRY(std::string id, ctx.args.text("id"));
-  return on_book(ctx, [&](OpenBook& book) -> Reply {
-    LW_TRY(auto note, from_store(store::delete_note_file(book.folder, id)));
-    return json_reply(store::note_to_json(note));
-  });
+  return store_reply(
+      ctx, [&](OpenBook& book) { return store::delete_note_file(book.folder, id); },
+      store::note_to_json);
 }
 
 Reply restore_deleted_note(CommandContext& ctx) {
-  LW_TRY(nlohmann::json raw, ctx.args.value("note"));
-  auto note = store::note_from_json(raw);
-  if (!note) return reply_error(ctx.args.error("note", note.error()));
-  return on_book(ctx, [&](OpenBook& book) -> Reply {
-    LW_TRY_VOID(from_store(store::restore_note_file(book.folder, *note)));
-    return null_reply();
-  });
+  LW_TRY(auto note, record_arg(ctx, "note", store::note_from_json));
+  return store_reply(ctx,
+                     [&](OpenBook& book) { return store::restore_note_file(book.folder, note); });
 }
 
 Reply set_note_map(CommandContext& ctx) {
@@ -95,25 +83,20 @@ Reply set_note_map(CommandContext& ctx) {
     if (!m) return reply_error(ctx.args.error("map", m.error()));
     map = std::move(m).value();
   }
-  return on_book(ctx, [&](OpenBook& book) -> Reply {
-    LW_TRY_VOID(from_store(store::set_note_map(book.folder, id, map)));
-    return null_reply();
-  });
+  return store_reply(ctx,
+                     [&](OpenBook& book) { return store::set_note_map(book.folder, id, map); });
 }
 
 Reply note_backlinks(CommandContext& ctx) {
   LW_TRY(std::string id, ctx.args.text("id"));
-  return on_book(ctx, [&](OpenBook& book) -> Reply {
-    LW_TRY(auto b, from_store(store::note_backlinks(book, id)));
-    return json_reply(store::backlinks_to_json(b));
-  });
+  return store_reply(
+      ctx, [&](OpenBook& book) { return store::note_backlinks(book, id); },
+      store::backlinks_to_json);
 }
 
 Reply book_graph(CommandContext& ctx) {
-  return on_book(ctx, [&](OpenBook& book) -> Reply {
-    LW_TRY(auto g, from_store(store::book_graph(book)));
-    return json_reply(store::book_graph_to_json(g));
-  });
+  return store_reply(
+      ctx, [&](OpenBook& book) { return store::book_graph(book); }, store::book_graph_to_json);
 }
 
 }  // namespace

@@ -25,28 +25,25 @@ Reply list_snapshots(CommandContext& ctx) {
 
 Reply get_snapshot(CommandContext& ctx) {
   LW_TRY(std::string id, ctx.args.text("id"));
-  return on_book(ctx, [&](OpenBook& book) -> Reply {
-    LW_TRY(auto s, from_store(store::read_version(book.folder, id)));
-    return json_reply(store::snapshot_to_json(s));
-  });
+  return store_reply(
+      ctx, [&](OpenBook& book) { return store::read_version(book.folder, id); },
+      store::snapshot_to_json);
 }
 
 Reply save_snapshot(CommandContext& ctx) {
   LW_TRY(std::string unit, ctx.args.text("unit"));
   LW_TRY(std::string name, ctx.args.text("name"));
-  return on_book(ctx, [&](OpenBook& book) -> Reply {
-    LW_TRY(auto s, from_store(store::save_unit_version(book, unit, name)));
-    return json_reply(store::version_summary_to_json(s));
-  });
+  return store_reply(
+      ctx, [&](OpenBook& book) { return store::save_unit_version(book, unit, name); },
+      store::version_summary_to_json);
 }
 
 Reply rename_snapshot(CommandContext& ctx) {
   LW_TRY(std::string id, ctx.args.text("id"));
   LW_TRY(std::string name, ctx.args.text("name"));
-  return on_book(ctx, [&](OpenBook& book) -> Reply {
-    LW_TRY(auto s, from_store(store::rename_version(book.folder, id, name)));
-    return json_reply(store::version_summary_to_json(s));
-  });
+  return store_reply(
+      ctx, [&](OpenBook& book) { return store::rename_version(book.folder, id, name); },
+      store::version_summary_to_json);
 }
 
 Reply restore_snapshot(CommandContext& ctx) {
@@ -66,20 +63,15 @@ Reply restore_snapshot(CommandContext& ctx) {
 
 Reply delete_snapshot(CommandContext& ctx) {
   LW_TRY(std::string id, ctx.args.text("id"));
-  return on_book(ctx, [&](OpenBook& book) -> Reply {
-    LW_TRY(auto s, from_store(store::delete_version(book.folder, id)));
-    return json_reply(store::snapshot_to_json(s));
-  });
+  return store_reply(
+      ctx, [&](OpenBook& book) { return store::delete_version(book.folder, id); },
+      store::snapshot_to_json);
 }
 
 Reply restore_deleted_snapshot(CommandContext& ctx) {
-  LW_TRY(nlohmann::json raw, ctx.args.value("snapshot"));
-  auto s = store::snapshot_from_json(raw);
-  if (!s) return reply_error(ctx.args.error("snapshot", s.error()));
-  return on_book(ctx, [&](OpenBook& book) -> Reply {
-    LW_TRY_VOID(from_store(store::restore_deleted_version(book.folder, *s)));
-    return null_reply();
-  });
+  LW_TRY(auto s, record_arg(ctx, "snapshot", store::snapshot_from_json));
+  return store_reply(
+      ctx, [&](OpenBook& book) { return store::restore_deleted_version(book.folder, s); });
 }
 
 }  // namespace
