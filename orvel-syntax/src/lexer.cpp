@@ -17,6 +17,8 @@ constexpr bool ascii_alnum(char32_t c) {
   return ascii_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
 }
 
+// In markup only spaces, tabs and line breaks separate; other white space
+// (a no-break space, say) is part of the text. Code and math take all of it.
 bool is_markup_space(char32_t c) { return c == ' ' || c == '\t' || is_newline(c); }
 
 bool is_space(char32_t c, LexMode mode) {
@@ -197,6 +199,11 @@ void Lexer::hint(std::string text) {
   if (error_) error_->hints.push_back(std::move(text));
 }
 
+// The modes share the trivia (spaces, comments, the shebang) and, outside
+// math, raw text; the rest of a token depends on the mode and often on its
+// surroundings, which the per-mode functions look at. The lexer does not
+// know whether a markup marker starts a line: the parser turns markers in
+// the middle of a line back into text.
 std::pair<SyntaxKind, SyntaxNode> Lexer::next() {
   std::size_t start = cursor_;
   newline_ = false;
@@ -250,6 +257,7 @@ SyntaxKind Lexer::whitespace(std::size_t start, char32_t c) {
   LexMode mode = mode_;
   eat_while([mode](char32_t ch) { return is_space(ch, mode); });
   std::size_t newlines = 0;
+  // A lone space, the common case, holds no line break.
   if (!(c == ' ' && cursor_ == before_rest)) {
     std::string_view s = text_.substr(start, cursor_ - start);
     for (std::size_t pos = 0, len = 0; pos < s.size(); pos += len) {
@@ -260,6 +268,7 @@ SyntaxKind Lexer::whitespace(std::size_t start, char32_t c) {
     }
   }
   newline_ = newlines > 0;
+  // Only markup has paragraphs; CR LF counted as one break above.
   if (mode_ == LexMode::Markup && newlines >= 2) return SyntaxKind::Parbreak;
   return SyntaxKind::Space;
 }
@@ -284,12 +293,16 @@ void Lexer::block_comment() {
 
 bool Lexer::space_or_end() const { return done() || is_whitespace(peek()) || at("//") || at("/*"); }
 
+// `*` and `_` between two word characters (`snake_case`, `2*3`) are text,
+// not strong or emphasis delimiters.
 bool Lexer::in_word(std::size_t start) const {
   char32_t prev = before(start);
   if (prev == 0 || done()) return false;
   return is_wordy(prev) && is_wordy(peek());
 }
 
+// Markers (`-`, `+`, `1.`, `=`, `/`) need a space or the end after them;
+// `-` before a digit is a minus sign.
 SyntaxKind Lexer::markup(std::size_t start, char32_t c) {
   switch (c) {
     case '\\':
@@ -359,6 +372,10 @@ SyntaxKind Lexer::markup(std::size_t start, char32_t c) {
   return text_token();
 }
 
+// Text runs as far as it can: it stops before a character that may begin
+// another token and goes on past one that, by what follows it, cannot (a
+// space before a letter or digit, a `-` not followed by `-` or `?`, a `.` not
+// starting `...`), so ordinary prose is one token.
 SyntaxKind Lexer::text_token() {
   while (true) {
     // Skip to the next stop character.
@@ -463,6 +480,10 @@ SyntaxKind Lexer::string() {
   return error("unclosed string");
 }
 
+// Math has no keywords and few operators. `(` and `)` are parens; every
+// other opening or closing character (by its math class) is a LeftBrace or
+// RightBrace. Most runs of symbols are shorthands for one character (`->`,
+// `<=`).
 SyntaxKind Lexer::math(std::size_t start, char32_t c, std::optional<SyntaxNode>& node) {
   switch (c) {
     case '\\':
@@ -543,6 +564,10 @@ SyntaxKind Lexer::math(std::size_t start, char32_t c, std::optional<SyntaxNode>&
   return math_ident_or_text(start, node);
 }
 
+// One letter is text (`x`); a word of more than one grapheme is an
+// identifier, and a `.b` directly after it makes a field access node here,
+// since in math `.` is otherwise text. Digits with at most one inner dot are
+// one number; anything else is one grapheme.
 SyntaxKind Lexer::math_ident_or_text(std::size_t start, std::optional<SyntaxNode>& node) {
   std::size_t len = 0;
   char32_t c = decode_char(text_, start, len);
@@ -641,6 +666,8 @@ SyntaxKind Lexer::code(std::size_t start, char32_t c) {
 SyntaxKind Lexer::ident(std::size_t start) {
   eat_while(is_id_continue);
   std::string_view word = text_.substr(start, cursor_ - start);
+  // A field name (`x.if`) or a name after `@` is never a keyword; after a
+  // spread's `..` it may be one.
   bool after_access = false;
   if (start > 0 && (text_[start - 1] == '.' || text_[start - 1] == '@')) {
     after_access = !(start >= 2 && text_.substr(start - 2, 2) == "..");
@@ -702,6 +729,8 @@ SyntaxKind Lexer::number(std::size_t start, char32_t first) {
     if (first == '.') {
       is_float = true;
     } else if (peek() == '.' && !done() && !at("..")) {
+      // `1.5` is a float; `1.max` reads a field of 1, `1..` stops before
+      // the dots.
       bool field = cursor_ + 1 < text_.size() && is_id_start(peek_at(cursor_ + 1));
       if (!field) {
         ++cursor_;
@@ -709,6 +738,7 @@ SyntaxKind Lexer::number(std::size_t start, char32_t first) {
         is_float = true;
       }
     }
+    // `1em` is a length, not an exponent.
     if (!at("em") && (eat_if('e') || eat_if('E'))) {
       if (!eat_if('+')) eat_if('-');
       eat_while(ascii_digit);

@@ -16,6 +16,8 @@
 
 namespace orvel::syntax {
 
+// Markup for documents and content blocks, code after `#` and inside code
+// blocks, math between dollars; the parser switches as it enters each.
 enum class LexMode : std::uint8_t { Markup, Math, Code };
 
 class Lexer {
