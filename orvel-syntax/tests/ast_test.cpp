@@ -114,6 +114,25 @@ TEST(Ast, CastsAndAccessors) {
   EXPECT_FALSE(raw_lang(*raws[1]));
 }
 
+TEST(Ast, ExpressionNumbersFollowTheDispatchOrder) {
+  // Where the variants' order departs from the kinds' order.
+  EXPECT_EQ(static_cast<int>(Expr::MathRoot), 29);
+  EXPECT_EQ(static_cast<int>(Expr::Ident), 30);
+  EXPECT_EQ(static_cast<int>(Expr::None), 31);
+  EXPECT_EQ(static_cast<int>(Expr::Auto), 32);
+  EXPECT_EQ(static_cast<int>(Expr::LetBinding), 48);
+  EXPECT_EQ(static_cast<int>(Expr::DestructAssignment), 49);
+  EXPECT_EQ(static_cast<int>(Expr::SetRule), 50);
+  EXPECT_EQ(static_cast<int>(Expr::FuncReturn), 60);
+  // Every variant but `Space` comes from exactly one kind.
+  std::vector<int> casts(kExprCount, 0);
+  for (int k = 0; k < kSyntaxKindCount; ++k)
+    if (auto e = cast_expr(leaf(static_cast<SyntaxKind>(k), "")))
+      ++casts[static_cast<int>(e->variant)];
+  for (int n = 0; n < kExprCount; ++n)
+    EXPECT_EQ(casts[n], n == static_cast<int>(Expr::Space) ? 0 : 1) << n;
+}
+
 TEST(Ast, SynthesizedSpansDropSubRanges) {
   SyntaxNode root = parse_markup("```1 x``` and text");
   ASSERT_TRUE(root.has_warnings());
