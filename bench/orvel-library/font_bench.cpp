@@ -69,8 +69,8 @@ BENCHMARK(BM_FallbackLike1000);
 
 void BM_TextEdgeBounds(benchmark::State& state) {
   std::ifstream in(std::string(LW_FONT_FIXTURES) + "/LiberationSerif-Regular.ttf", std::ios::binary);
-  auto bytes = make_rc<BytesRecord>();
-  bytes->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  Rc<ByteSource> bytes = byte_vector(
+      std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
   std::optional<Font> font = Font::load(bytes, 0, {});
   if (!font) {
     state.SkipWithError("the fixture font is missing");

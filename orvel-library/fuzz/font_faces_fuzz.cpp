@@ -70,8 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   read_every_table(raw, raw, raw, raw, raw, raw, as_tables);
   query_book(as_tables, nullptr);
 
-  auto bytes = make_rc<BytesRecord>();
-  bytes->data.assign(data, data + size);
+  Rc<ByteSource> bytes = byte_vector(std::vector<uint8_t>(data, data + size));
   const uint32_t faces = FaceTables::face_count(raw);
   for (uint32_t index = 0; index < std::min<uint32_t>(faces, 2); ++index) {
     FontInfo info;

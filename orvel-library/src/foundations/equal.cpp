@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundations/deep.h"
+#include "orvel-library/foundations/bytes.h"
 #include "orvel-library/foundations/element.h"
 #include "orvel-library/foundations/format.h"
 
@@ -86,7 +87,7 @@ bool same_kind_equal(const Value& a, const Value& b) {
     case ValueKind::Str:
       return a.as_str().view() == b.as_str().view();
     case ValueKind::Bytes:
-      return cached_hash_equal(*a.as_bytes(), *b.as_bytes());
+      return bytes_equal(*a.as_bytes(), *b.as_bytes());
     case ValueKind::Label:
       return a.as_label() == b.as_label();
     case ValueKind::Datetime:
@@ -204,10 +205,6 @@ bool symbol_equal(const Value& a, const Value& b) {
   return false;
 }
 
-bool cached_hash_equal(const BytesRecord& a, const BytesRecord& b) {
-  return &a == &b || bytes_hash(a) == bytes_hash(b);
-}
-
 bool array_equal(const EcoVec<Value>& a, const EcoVec<Value>& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
@@ -259,7 +256,7 @@ bool func_equal(const FuncRef& a, const FuncRef& b) {
     case FuncKind::Plugin: {
       const PluginFuncRecord& x = *a.plugin();
       const PluginFuncRecord& y = *b.plugin();
-      return cached_hash_equal(*x.module_bytes, *y.module_bytes) &&
+      return bytes_equal(*x.module_bytes, *y.module_bytes) &&
              x.plugin_hash == y.plugin_hash && x.name == y.name;
     }
     case FuncKind::With: {

@@ -472,11 +472,12 @@ Hash128 hash128_of(const Value& v) {
   return h.finish();
 }
 
-Hash128 bytes_hash(const BytesRecord& b) {
+Hash128 bytes_hash(const ByteSource& b) {
   return b.hash.get_or_compute([&] {
+    std::span<const uint8_t> view = b.bytes();
     Hasher h;
-    h.write_len(b.data.size());
-    h.write_bytes(b.data.data(), b.data.size());
+    h.write_len(view.size());
+    h.write_bytes(view.data(), view.size());
     return h.finish();
   });
 }

@@ -400,7 +400,7 @@ std::string repr_string(const Value& v) {
     case ValueKind::Str:
       return repr_string_literal(v.as_str());
     case ValueKind::Bytes:
-      return "bytes(" + std::to_string(v.as_bytes()->data.size()) + ")";
+      return "bytes(" + std::to_string(v.as_bytes()->size()) + ")";
     case ValueKind::Label:
       return repr_label(v.as_label());
     case ValueKind::Datetime:

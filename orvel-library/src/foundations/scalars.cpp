@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "orvel-library/foundations/decimal_math.h"
 #include "orvel-library/foundations/format.h"
 
 namespace orvel::library {
@@ -108,40 +109,12 @@ Decimal Decimal::from_parts(bool negative, uint32_t scale, unsigned __int128 mag
 }
 
 std::string Decimal::text() const {
-  unsigned __int128 m = magnitude();
-  std::string digits;
-  do {
-    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(m % 10)));
-    m /= 10;
-  } while (m != 0);
-  uint32_t s = scale();
-  if (s > 0) {
-    if (digits.size() <= s) digits.insert(0, s + 1 - digits.size(), '0');
-    digits.insert(digits.size() - s, 1, '.');
-  }
-  if (negative() && magnitude() != 0) digits.insert(0, 1, '-');
-  return digits;
+  std::string out;
+  decimal_plain_text(*this, out);
+  return out;
 }
 
-bool decimal_equal(const Decimal& a, const Decimal& b) {
-  unsigned __int128 ma = a.magnitude(), mb = b.magnitude();
-  if (ma == 0 || mb == 0) return ma == mb;
-  if (a.negative() != b.negative()) return false;
-  uint32_t sa = a.scale(), sb = b.scale();
-  // Scale the one with fewer fraction digits up; past 2^96 it cannot match.
-  unsigned __int128 limit = static_cast<unsigned __int128>(1) << 96;
-  while (sa < sb) {
-    ma *= 10;
-    if (ma >= limit) return false;
-    ++sa;
-  }
-  while (sb < sa) {
-    mb *= 10;
-    if (mb >= limit) return false;
-    ++sb;
-  }
-  return ma == mb;
-}
+bool decimal_equal(const Decimal& a, const Decimal& b) { return decimal_compare(a, b) == 0; }
 
 // ---- Dates and times ----
 

@@ -2,7 +2,10 @@
 
 #include <vector>
 
+#include "orvel-library/foundations/bytes.h"
 #include "orvel-library/foundations/element.h"
+#include "orvel-library/foundations/float.h"
+#include "orvel-library/foundations/int.h"
 #include "orvel-library/foundations/func.h"
 #include "orvel-library/foundations/records.h"
 
@@ -16,8 +19,9 @@ const TypeRecord kTypeRecords[] = {
     {"none", "none", "None", "A value that indicates the absence of any other value."},
     {"auto", "auto", "Auto", "A value that indicates a smart default."},
     {"bool", "boolean", "Boolean", "A type with two states."},
-    {"int", "integer", "Integer", "A whole number."},
-    {"float", "float", "Float", "A floating-point number."},
+    {"int", "integer", "Integer", "A whole number.", &int_type_constructor, &int_type_scope},
+    {"float", "float", "Float", "A floating-point number.", &float_type_constructor,
+     &float_type_scope},
     {"length", "length", "Length", "A size or distance, possibly expressed with contextual units."},
     {"angle", "angle", "Angle", "An angle describing a rotation."},
     {"ratio", "ratio", "Ratio", "A ratio of a whole."},
@@ -30,7 +34,8 @@ const TypeRecord kTypeRecords[] = {
     {"symbol", "symbol", "Symbol", "A Unicode symbol."},
     {"version", "version", "Version", "A version with an arbitrary number of components."},
     {"str", "string", "String", "A sequence of Unicode codepoints."},
-    {"bytes", "bytes", "Bytes", "A sequence of bytes."},
+    {"bytes", "bytes", "Bytes", "A sequence of bytes.", &bytes_type_constructor,
+     &bytes_type_scope},
     {"label", "label", "Label", "A label for an element."},
     {"datetime", "datetime", "Datetime", "Represents a date, a time, or a combination of both."},
     {"decimal", "decimal", "Decimal", "A fixed-point decimal number type."},
@@ -170,7 +175,7 @@ Value Value::str(Str text) {
   out.put(std::move(text));
   return out;
 }
-Value Value::bytes(Rc<BytesRecord> record) {
+Value Value::bytes(Rc<ByteSource> record) {
   Value out = with_tag(ValueKind::Bytes);
   out.put(std::move(record));
   return out;

@@ -8,10 +8,10 @@
 namespace orvel::library {
 
 struct Font::Record : RcObject {
-  Record(Rc<BytesRecord> b, FaceTables t) : bytes(std::move(b)), tables(std::move(t)) {}
+  Record(Rc<ByteSource> b, FaceTables t) : bytes(std::move(b)), tables(std::move(t)) {}
   ~Record() { hb_font_destroy(font); }
 
-  Rc<BytesRecord> bytes;  // declared before the face that reads it
+  Rc<ByteSource> bytes;  // declared before the face that reads it
   FaceTables tables;
   hb_font_t* font = nullptr;
   FontInfo info;
@@ -21,9 +21,9 @@ struct Font::Record : RcObject {
   Hash128 hash;
 };
 
-std::optional<Font> Font::load(Rc<BytesRecord> bytes, uint32_t index, FontInfo info) {
+std::optional<Font> Font::load(Rc<ByteSource> bytes, uint32_t index, FontInfo info) {
   if (!bytes) return std::nullopt;
-  TableData data(bytes->data.data(), bytes->data.size());
+  TableData data(bytes->bytes().data(), bytes->size());
   std::optional<FaceTables> tables = FaceTables::open(data, index);
   if (!tables) return std::nullopt;
   const HeadTable head = read_head(tables->table(font_tag("head")));
@@ -50,7 +50,7 @@ Font& Font::operator=(const Font&) = default;
 Font& Font::operator=(Font&&) noexcept = default;
 Font::~Font() = default;
 
-const Rc<BytesRecord>& Font::bytes() const { return rec_->bytes; }
+const Rc<ByteSource>& Font::bytes() const { return rec_->bytes; }
 uint32_t Font::index() const { return rec_->tables.index(); }
 const FontInfo& Font::info() const { return rec_->info; }
 double Font::units_per_em() const { return rec_->units_per_em; }

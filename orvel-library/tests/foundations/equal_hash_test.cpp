@@ -189,11 +189,10 @@ TEST(Hashing, CellsAreCachedAndCleared) {
   elem->hash.clear();
   EXPECT_NE(content_data_hash(r), first);
 
-  auto bytes = make_rc<BytesRecord>();
-  bytes->data = {1, 2, 3};
+  Rc<ByteSource> bytes = byte_vector({1, 2, 3});
   Hasher expect;
   expect.write_len(3);
-  expect.write_bytes(bytes->data.data(), 3);
+  expect.write_bytes(bytes->bytes().data(), 3);
   EXPECT_EQ(bytes_hash(*bytes), expect.finish());
 }
 

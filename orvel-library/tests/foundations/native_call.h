@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "orvel-library/foundations/native.h"
+#include "orvel-library/foundations/bytes.h"
+#include "orvel-library/foundations/records.h"
 #include "orvel-library/foundations/repr.h"
 
 namespace orvel::library::testing {
@@ -45,6 +47,36 @@ inline SourceResult<Value> call_native(const FunctionRecord& f, Args args,
 inline std::string run(const FunctionRecord& f,
                        std::initializer_list<std::pair<const char*, Value>> items) {
   return outcome(call_native(f, make_args(items)));
+}
+
+}  // namespace orvel::library::testing
+
+namespace orvel::library::testing {
+
+// The function bound as `name` in a type's scope.
+inline const FunctionRecord& scope_function(const Scope* scope, std::string_view name) {
+  const Binding* b = scope->bindings.find(name);
+  support::expect(b && b->value.is(ValueKind::Func), "the scope binds the function");
+  return *b->value.as_func().native();
+}
+
+// The bytes as "b(1, 2, 3)", or the outcome text of a failure.
+inline std::string byte_list(const SourceResult<Value>& r) {
+  if (!r || !r->is(ValueKind::Bytes)) return outcome(r);
+  std::string out = "b(";
+  for (uint8_t b : r->as_bytes()->bytes()) {
+    if (out.size() > 2) out += ", ";
+    out += std::to_string(b);
+  }
+  return out + ")";
+}
+
+}  // namespace orvel::library::testing
+
+namespace orvel::library::testing {
+
+inline std::string mismatch_text(const CastInfo& info, const Value& v) {
+  return cast_mismatch_error(info, v)[0].str();
 }
 
 }  // namespace orvel::library::testing

@@ -151,7 +151,7 @@ TEST(Repr, ScalarsAndTypes) {
       {Value::boolean(true), "true"},
       {Value::integer(-42), "-42"},
       {Value::version({1, 2, 3}), "version(1, 2, 3)"},
-      {Value::bytes(make_rc<BytesRecord>()), "bytes(0)"},
+      {bytes_of_vector({}), "bytes(0)"},
       {Value::datetime(Datetime::make_date(2024, 1, 5)), "datetime(year: 2024, month: 1, day: 5)"},
       {Value::datetime(Datetime::make_time(9, 3, 0)), "datetime(hour: 9, minute: 3, second: 0)"},
       {Value::decimal(Decimal::from_parts(false, 2, 100)), "decimal(\"1.00\")"},

@@ -71,7 +71,7 @@ TEST(Value, SharedAcrossThreads) {
   // Values shared by eight threads while they clone and release them.
   Value shared = make_array({Value::str("a string long enough for a buffer"),
                              make_array({Value::integer(1), Value::version({1, 2})}),
-                             Value::bytes(make_rc<BytesRecord>())});
+                             bytes_of_vector({})});
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([&shared] {

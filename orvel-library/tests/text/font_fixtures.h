@@ -11,12 +11,11 @@
 
 namespace orvel::library {
 
-inline Rc<BytesRecord> read_fixture_bytes(const std::string& name) {
+inline Rc<ByteSource> read_fixture_bytes(const std::string& name) {
   std::ifstream in(std::string(LW_TEST_DIR) + "/fixtures/fonts/" + name, std::ios::binary);
   EXPECT_TRUE(in) << "missing fixture font " << name;
-  auto bytes = make_rc<BytesRecord>();
-  bytes->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return bytes;
+  return byte_vector(
+      std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
 }
 
 inline Font load_fixture_font(const std::string& name, FontInfo info = {}) {

@@ -186,12 +186,11 @@ TEST(FontTables, CmapFormatsGiveTheMappedRanges) {
 
 TEST(Font, LoadsOnlyRealFaces) {
   const auto bytes = read_fixture_bytes("LiberationSerif-Regular.ttf");
-  EXPECT_EQ(FaceTables::face_count({bytes->data.data(), bytes->data.size()}), 1u);
+  EXPECT_EQ(FaceTables::face_count({bytes->bytes().data(), bytes->size()}), 1u);
   EXPECT_FALSE(Font::load(bytes, 1, {}));
-  auto junk = make_rc<BytesRecord>();
-  junk->data.assign(100, 0xAB);
+  Rc<ByteSource> junk = byte_vector(std::vector<uint8_t>(100, 0xAB));
   EXPECT_FALSE(Font::load(junk, 0, {}));
-  EXPECT_FALSE(Font::load(make_rc<BytesRecord>(), 0, {}));
+  EXPECT_FALSE(Font::load(byte_vector({}), 0, {}));
   EXPECT_FALSE(Font::load(nullptr, 0, {}));
 }
 

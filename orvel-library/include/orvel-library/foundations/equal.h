@@ -15,8 +15,6 @@ bool func_equal(const FuncRef& a, const FuncRef& b);
 bool module_equal(const Value& a, const Value& b);
 bool content_equal(const ContentRef& a, const ContentRef& b);
 bool symbol_equal(const Value& a, const Value& b);
-// Two byte containers: the same record, or equal cached hashes.
-bool cached_hash_equal(const BytesRecord& a, const BytesRecord& b);
 // The named items of an argument list; a repeated name keeps its first place
 // and takes the later value.
 OrderedMap<Value> args_named_dict(const EcoVec<Arg>& items);

@@ -25,7 +25,7 @@ void hash_scope(Hasher& h, const Scope& s);
 Hash128 hash128_of(const Value& v);
 
 // The cached hash of a byte container (its length, then its bytes).
-Hash128 bytes_hash(const BytesRecord& b);
+Hash128 bytes_hash(const ByteSource& b);
 // The cached hash of a content's element data.
 Hash128 content_data_hash(const ContentRef& c);
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "orvel-library/foundations/bytes.h"
 #include "orvel-library/foundations/diag.h"
 #include "orvel-library/foundations/hash.h"
 #include "orvel-library/foundations/ordered_map.h"
@@ -73,7 +74,7 @@ class ClosureRecord : public RcObject {
 
 class PluginFuncRecord : public RcObject {
  public:
-  Rc<BytesRecord> module_bytes;
+  Rc<ByteSource> module_bytes;
   Hash128 plugin_hash;
   Str name;
 };

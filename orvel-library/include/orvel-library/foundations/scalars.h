@@ -149,12 +149,6 @@ class SymbolRecord : public RcObject {
 
 // ---- Text and scalar payloads ----
 
-class BytesRecord : public RcObject {
- public:
-  std::vector<uint8_t> data;
-  HashCell hash;
-};
-
 // An exact decimal: flags hold the scale (bits 16-23) and the sign (bit 31);
 // the magnitude is the 96-bit number hi:mid:lo.
 struct Decimal {

@@ -40,6 +40,7 @@ enum class FuncKind : uint8_t { Native = 0, Element = 1, Closure = 2, Plugin = 3
 enum class SymbolKind : uint8_t { Single = 0, List = 1, Modified = 2 };
 
 class Value;
+class ByteSource;
 class DictRecord;
 class ModuleRecord;
 class ContentHeader;
@@ -123,7 +124,7 @@ class Value {
   static Value symbol_modified(Rc<SymbolRecord> record);
   static Value version(EcoVec<uint32_t> components);
   static Value str(Str text);
-  static Value bytes(Rc<BytesRecord> record);
+  static Value bytes(Rc<ByteSource> record);
   static Value label(uint64_t pico_id);
   static Value datetime(Datetime when);
   static Value decimal(Decimal number);
@@ -176,7 +177,7 @@ class Value {
   const Rc<SymbolRecord>& symbol_record() const { return slot<Rc<SymbolRecord>>(); }
   const EcoVec<uint32_t>& as_version() const { return slot<EcoVec<uint32_t>>(); }
   const Str& as_str() const { return slot<Str>(); }
-  const Rc<BytesRecord>& as_bytes() const { return slot<Rc<BytesRecord>>(); }
+  const Rc<ByteSource>& as_bytes() const { return slot<Rc<ByteSource>>(); }
   uint64_t as_label() const { return payload_of(ValueKind::Label, "a label value").label; }
   const Datetime& as_datetime() const {
     return payload_of(ValueKind::Datetime, "a datetime value").datetime;
@@ -213,6 +214,7 @@ class Value {
   // Mutable access for copy-on-write changes of the owned collections.
   EcoVec<Value>& array_mut() { return slot_mut<EcoVec<Value>>(); }
   EcoVec<Arg>& args_mut() { return slot_mut<EcoVec<Arg>>(); }
+  Rc<ByteSource>& bytes_mut() { return slot_mut<Rc<ByteSource>>(); }
 
   // The raw 32 bytes, for bitwise tests.
   const void* raw() const { return &bits_; }

@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "orvel-library/foundations/bytes.h"
 #include "orvel-library/foundations/scalars.h"
 #include "orvel-library/text/font_info.h"
 #include "orvel-library/text/font_tables.h"
@@ -46,7 +47,7 @@ class Font {
  public:
   // Nothing when the bytes hold no face at `index` or the face has no
   // usable head table (units per em outside 16..16384).
-  static std::optional<Font> load(Rc<BytesRecord> bytes, uint32_t index, FontInfo info);
+  static std::optional<Font> load(Rc<ByteSource> bytes, uint32_t index, FontInfo info);
 
   Font(const Font&);
   Font(Font&&) noexcept;
@@ -54,7 +55,7 @@ class Font {
   Font& operator=(Font&&) noexcept;
   ~Font();
 
-  const Rc<BytesRecord>& bytes() const;
+  const Rc<ByteSource>& bytes() const;
   uint32_t index() const;
   const FontInfo& info() const;
   double units_per_em() const;
