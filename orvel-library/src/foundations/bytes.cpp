@@ -133,7 +133,7 @@ CastInfo bytes_value_input() {
          CastInfo::of(ValueKind::Bytes);
 }
 
-HintedResult<Value> convert_to_bytes(Value v) {
+HintedResult<Value> convert_to_bytes(Value v, SpanBits) {
   switch (v.kind()) {
     case ValueKind::Str:
       return bytes_of_str(v.as_str());
@@ -161,23 +161,6 @@ HintedResult<Value> convert_to_bytes(Value v) {
   }
 }
 
-struct BytesValueParam {
-  using Out = Value;
-  std::string_view name;
-  std::string_view docs;
-  SourceResult<Value> take(Args& args) const {
-    auto taken = args.take_positional_value();
-    if (!taken) return support::err(args.missing_argument_error(name));
-    auto r = convert_to_bytes(std::move(taken->value));
-    if (!r) return support::err(hinted_error_at(taken->span, std::move(r).error()));
-    return std::move(*r);
-  }
-  void describe(ParamInfo& p) const {
-    p.input = bytes_value_input();
-    p.positional = p.required = true;
-  }
-};
-
 struct BytesConstruct {
   static constexpr NativeInfo info{
       .name = "bytes",
@@ -189,7 +172,8 @@ struct BytesConstruct {
       .qualified_name = "Bytes::construct",
   };
   static auto params() {
-    return std::tuple{BytesValueParam{"value", "The value that should be converted to bytes."}};
+    return std::tuple{ConvertedPositional<Value, convert_to_bytes, bytes_value_input>{
+        "value", "The value that should be converted to bytes."}};
   }
   static CastInfo returns() { return CastInfo::of(ValueKind::Bytes); }
   static SourceResult<Value> call(Call&, Value bytes) { return bytes; }

@@ -17,7 +17,9 @@ CastInfo abs_input() {
          CastInfo::of(ValueKind::Decimal);
 }
 
-HintedResult<Value> absolute(Value v) {
+// Computed as the argument is taken, so that leftovers are rejected only
+// afterwards.
+HintedResult<Value> absolute(Value v, SpanBits) {
   switch (v.kind()) {
     case ValueKind::Int: {
       int64_t n = v.as_int();
@@ -45,25 +47,6 @@ HintedResult<Value> absolute(Value v) {
   }
 }
 
-// The value parameter takes its argument and computes the result at once,
-// so that the call wrapper rejects leftovers only afterwards.
-struct AbsValueParam {
-  using Out = Value;
-  std::string_view name;
-  std::string_view docs;
-  SourceResult<Value> take(Args& args) const {
-    auto taken = args.take_positional_value();
-    if (!taken) return support::err(args.missing_argument_error(name));
-    auto r = absolute(std::move(taken->value));
-    if (!r) return support::err(hinted_error_at(taken->span, std::move(r).error()));
-    return std::move(*r);
-  }
-  void describe(ParamInfo& p) const {
-    p.input = abs_input();
-    p.positional = p.required = true;
-  }
-};
-
 struct Abs {
   static constexpr NativeInfo info{
       .name = "abs",
@@ -73,7 +56,8 @@ struct Abs {
       .qualified_name = "abs",
   };
   static auto params() {
-    return std::tuple{AbsValueParam{"value", "The value whose absolute value to calculate."}};
+    return std::tuple{ConvertedPositional<Value, absolute, abs_input>{
+        "value", "The value whose absolute value to calculate."}};
   }
   static CastInfo returns() { return abs_input(); }
   static SourceResult<Value> call(Call&, Value magnitude) { return magnitude; }

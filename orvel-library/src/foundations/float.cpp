@@ -26,7 +26,7 @@ CastInfo float_value_input() {
          CastInfo::of(ValueKind::Ratio) + CastInfo::of(ValueKind::Str);
 }
 
-HintedResult<double> convert_to_float(Value v) {
+HintedResult<double> convert_to_float(Value v, SpanBits) {
   switch (v.kind()) {
     case ValueKind::Bool:
       return v.as_bool() ? 1.0 : 0.0;
@@ -49,23 +49,6 @@ HintedResult<double> convert_to_float(Value v) {
   }
 }
 
-struct FloatValueParam {
-  using Out = double;
-  std::string_view name;
-  std::string_view docs;
-  SourceResult<double> take(Args& args) const {
-    auto taken = args.take_positional_value();
-    if (!taken) return support::err(args.missing_argument_error(name));
-    auto r = convert_to_float(std::move(taken->value));
-    if (!r) return support::err(hinted_error_at(taken->span, std::move(r).error()));
-    return *r;
-  }
-  void describe(ParamInfo& p) const {
-    p.input = float_value_input();
-    p.positional = p.required = true;
-  }
-};
-
 struct FloatConstruct {
   static constexpr NativeInfo info{
       .name = "float",
@@ -78,7 +61,8 @@ struct FloatConstruct {
       .qualified_name = "f64::construct",
   };
   static auto params() {
-    return std::tuple{FloatValueParam{"value", "The value that should be converted to a float."}};
+    return std::tuple{ConvertedPositional<double, convert_to_float, float_value_input>{
+        "value", "The value that should be converted to a float."}};
   }
   static CastInfo returns() { return CastInfo::of(ValueKind::Float); }
   static SourceResult<Value> call(Call&, double value) { return Value::float_(value); }

@@ -29,13 +29,13 @@ struct IntInput {
   SpanBits span = kDetachedSpan;
 };
 
-IntInput number_input(int64_t n) {
-  IntInput in;
-  in.number = n;
-  return in;
-}
-
-HintedResult<IntInput> convert_to_int(Value v) {
+HintedResult<IntInput> convert_to_int(Value v, SpanBits span) {
+  auto number_input = [span](int64_t n) {
+    IntInput in;
+    in.number = n;
+    in.span = span;
+    return in;
+  };
   switch (v.kind()) {
     case ValueKind::Bool:
       return number_input(v.as_bool() ? 1 : 0);
@@ -57,30 +57,13 @@ HintedResult<IntInput> convert_to_int(Value v) {
     case ValueKind::Symbol: {
       IntInput in;
       LW_TRY(in.text, cast_value_to_str(std::move(v)));
+      in.span = span;
       return in;
     }
     default:
       return support::err(cast_mismatch_error(int_value_input(), v));
   }
 }
-
-struct IntValueParam {
-  using Out = IntInput;
-  std::string_view name;
-  std::string_view docs;
-  SourceResult<IntInput> take(Args& args) const {
-    auto taken = args.take_positional_value();
-    if (!taken) return support::err(args.missing_argument_error(name));
-    auto r = convert_to_int(std::move(taken->value));
-    if (!r) return support::err(hinted_error_at(taken->span, std::move(r).error()));
-    r->span = taken->span;
-    return std::move(*r);
-  }
-  void describe(ParamInfo& p) const {
-    p.input = int_value_input();
-    p.positional = p.required = true;
-  }
-};
 
 // The base with the span of its value, which its errors point at.
 struct BaseParam {
@@ -108,7 +91,8 @@ struct IntConstruct {
   };
   static auto params() {
     return std::tuple{
-        IntValueParam{"value", "The value that should be converted to an integer."},
+        ConvertedPositional<IntInput, convert_to_int, int_value_input>{
+            "value", "The value that should be converted to an integer."},
         BaseParam{"base", "The base (radix) for parsing strings, between 2 and 36."}};
   }
   static CastInfo returns() { return CastInfo::of(ValueKind::Int); }

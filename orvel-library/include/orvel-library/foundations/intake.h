@@ -13,6 +13,7 @@
 #include "orvel-library/foundations/args.h"
 #include "orvel-library/foundations/cast.h"
 #include "orvel-library/foundations/diag.h"
+#include "orvel-library/foundations/func.h"
 #include "orvel-library/foundations/value.h"
 
 namespace orvel::library {
@@ -68,6 +69,28 @@ SourceResult<std::optional<Value>> args_expect_bytes(Args& args);
 // The first positional argument as a float (an integer converted to the
 // nearest); its absence is the missing-argument error for `name`.
 SourceResult<double> args_expect_float(Args& args, std::string_view name);
+
+// A positional, required parameter of the native declaration form whose
+// value is converted as it is taken, so its failures come before leftover
+// arguments are rejected; they stand at the value's span, which Convert is
+// given too.
+template <class T, HintedResult<T> (*Convert)(Value, SpanBits), CastInfo (*Input)()>
+struct ConvertedPositional {
+  using Out = T;
+  std::string_view name;
+  std::string_view docs;
+  SourceResult<T> take(Args& args) const {
+    auto taken = args.take_positional_value();
+    if (!taken) return support::err(args.missing_argument_error(name));
+    auto r = Convert(std::move(taken->value), taken->span);
+    if (!r) return support::err(hinted_error_at(taken->span, std::move(r).error()));
+    return std::move(*r);
+  }
+  void describe(ParamInfo& p) const {
+    p.input = Input();
+    p.positional = p.required = true;
+  }
+};
 
 // ---- Named takes ----
 
