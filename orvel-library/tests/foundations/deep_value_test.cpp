@@ -12,6 +12,15 @@
 #include "orvel-library/foundations/repr.h"
 #include "orvel-library/math/lr.h"
 
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ORVEL_TEST_HAS_TSAN 1
+#endif
+#endif
+#ifndef ORVEL_TEST_HAS_TSAN
+#define ORVEL_TEST_HAS_TSAN 0
+#endif
+
 using namespace orvel::library;
 
 namespace {
@@ -65,6 +74,11 @@ struct Shape {
 };
 
 TEST(DeepValues, ArePrintedComparedHashedAndReleased) {
+#if defined(__SANITIZE_THREAD__) || ORVEL_TEST_HAS_TSAN
+  // ThreadSanitizer keeps a shadow call stack of fixed size per thread and
+  // fiber, and this depth overruns it; the AddressSanitizer run covers it.
+  GTEST_SKIP() << "too deep for ThreadSanitizer's shadow call stack";
+#endif
   const Shape shapes[] = {
       {"array", array_of, 1'000'000},    {"dictionary", dict_of, 100'000},
       {"arguments", args_of, 50'000},    {"content", lr_of, 50'000},
