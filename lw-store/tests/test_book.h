@@ -89,7 +89,7 @@ class BookTest : public ::testing::Test {
     for (const Entry& e : entries) {
       UnitRef u;
       u.id = e.id;
-      char num[8];
+      char num[12];  // room for any int, so an optimised build sees no truncation
       std::snprintf(num, sizeof num, "%04d", ++n);
       u.file = std::string(num) + "-" + e.id + ".json";
       u.kind = e.kind;
