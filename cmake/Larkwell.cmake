@@ -20,6 +20,8 @@ if(LW_SAN_FLAGS)
   add_link_options(${LW_SAN_FLAGS})
 endif()
 
+include(${CMAKE_CURRENT_LIST_DIR}/BuildCost.cmake)
+
 # lw_add_library(NAME [SOURCES ...] [DEPS ...] [PRIVATE_DEPS ...])
 # A library folder has include/ (public headers), src/ and tests/. Without
 # sources the library is header-only.
@@ -51,6 +53,7 @@ function(lw_add_tests name)
   endif()
   add_executable(${name}-tests ${A_SOURCES})
   target_compile_options(${name}-tests PRIVATE ${LW_WARNINGS})
+  lw_precompile_test_headers(${name}-tests)
   target_link_libraries(${name}-tests PRIVATE ${name} ${A_DEPS} GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name}-tests PRIVATE
     LW_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests"
