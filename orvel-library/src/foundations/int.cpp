@@ -22,9 +22,12 @@ CastInfo int_value_input() {
 }
 
 // The constructor's value: a number converted at once, or a text that the
-// body parses once the base is known.
+// body parses once the base is known. A flag and a plain integer rather than
+// an optional: GCC's -O2 flow analysis takes the optional's payload for
+// uninitialized on the text path.
 struct IntInput {
-  std::optional<int64_t> number;
+  bool has_number = false;
+  int64_t number = 0;
   Str text;
   SpanBits span = kDetachedSpan;
 };
@@ -32,6 +35,7 @@ struct IntInput {
 HintedResult<IntInput> convert_to_int(Value v, SpanBits span) {
   auto number_input = [span](int64_t n) {
     IntInput in;
+    in.has_number = true;
     in.number = n;
     in.span = span;
     return in;
@@ -97,9 +101,9 @@ struct IntConstruct {
   }
   static CastInfo returns() { return CastInfo::of(ValueKind::Int); }
   static SourceResult<Value> call(Call&, IntInput value, std::optional<Spanned<int64_t>> base) {
-    if (value.number) {
+    if (value.has_number) {
       if (base) return support::err(error_at(base->span, "base is only supported for strings"));
-      return Value::integer(*value.number);
+      return Value::integer(value.number);
     }
     int64_t b = base ? base->value : 10;
     if (b < 2 || b > 36) return support::err(error_at(base->span, "base must be between 2 and 36"));
