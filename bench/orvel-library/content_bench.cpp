@@ -45,7 +45,7 @@ void BM_StyleChainRead20(benchmark::State& state) {
   const StyleChain& chain = links.back();
   AccentElem a;
   for (auto _ : state) {
-    auto v = field_get_or_style<AccentElem, 2>(a, chain);
+    auto v = field_get_or_style<&AccentElem::size>(a, chain);
     benchmark::DoNotOptimize(v);
   }
 }

@@ -1,11 +1,17 @@
 #include "orvel-library/foundations/content.h"
 
+#include "orvel-library/foundations/element_glue.h"
 #include "orvel-library/foundations/equal.h"
 #include "orvel-library/foundations/func.h"
 #include "orvel-library/foundations/module.h"
 #include "orvel-library/foundations/repr.h"
 
 namespace orvel::library {
+
+template const ElementRecord& element_record<SequenceElem>();
+template const ElementRecord& element_record<StyledElem>();
+template const ElementRecord& element_record<TextElem>();
+template const ElementRecord& element_record<SymbolElem>();
 
 std::string SequenceElem::repr(const ContentHeader& c) {
   const auto& children = static_cast<const SequenceElem&>(c).children.items;

@@ -109,7 +109,7 @@ std::string repr_content(const ContentRef& c) {
 ContentHeader* make_content_unique(Value& content) {
   ContentRef c = content.as_content();
   if (content.content_header().unique()) return c.header;
-  ContentHeader* copy = c.elem->clone ? c.elem->clone(*c.header) : c.header->clone();
+  ContentHeader* copy = c.elem->clone(*c.header);
   Value fresh = Value::content(Rc<ContentHeader>(copy), c.elem, c.span);
   content = std::move(fresh);
   return copy;

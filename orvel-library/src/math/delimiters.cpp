@@ -1,15 +1,11 @@
 #include "orvel-library/math/delimiters.h"
 
-#include <atomic>
-
 #include "orvel-library/foundations/native.h"
 #include "orvel-library/math/lr.h"
 
 namespace orvel::library {
 
 namespace {
-
-std::atomic<WrapInDelimitersFn> g_wrap{&wrap_in_delimiters};
 
 template <class Names>
 struct Delimited {
@@ -27,10 +23,8 @@ struct Delimited {
         Positional<ContentValue>{"body", Names::kBodyDocs}};
   }
   static CastInfo returns() { return CastInfo::of(ValueKind::Content); }
-  static SourceResult<Value> call(Call& call, std::optional<Rel> size, ContentValue body) {
-    WrapInDelimitersFn wrap = g_wrap.load();
-    if (!wrap) return support::err(error_at(call.span, "math delimiters are not available"));
-    return wrap(std::move(body.v), Names::kLeft, Names::kRight, size);
+  static SourceResult<Value> call(Call&, std::optional<Rel> size, ContentValue body) {
+    return wrap_in_delimiters(std::move(body.v), Names::kLeft, Names::kRight, size);
   }
 };
 
@@ -66,7 +60,6 @@ struct NormNames {
 
 }  // namespace
 
-void set_wrap_in_delimiters(WrapInDelimitersFn fn) { g_wrap.store(fn); }
 const FunctionRecord& math_floor() { return native_record<Delimited<FloorNames>>(); }
 const FunctionRecord& math_ceil() { return native_record<Delimited<CeilNames>>(); }
 const FunctionRecord& math_round() { return native_record<Delimited<RoundNames>>(); }

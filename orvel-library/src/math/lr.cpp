@@ -1,9 +1,12 @@
 #include "orvel-library/math/lr.h"
 
 #include "orvel-library/foundations/content.h"
+#include "orvel-library/foundations/element_glue.h"
 #include "orvel-utils/utf8.h"
 
 namespace orvel::library {
+
+template const ElementRecord& element_record<LrElem>();
 
 namespace {
 

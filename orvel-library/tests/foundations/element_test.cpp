@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "orvel-library/foundations/content.h"
+#include "orvel-library/foundations/element_glue.h"
 #include "orvel-library/foundations/equal.h"
 #include "orvel-library/foundations/func.h"
 #include "orvel-library/foundations/module.h"
@@ -56,8 +57,8 @@ TEST(Accent, FieldGlue) {
   EXPECT_TRUE(rec.fields[0].positional && rec.fields[0].required);
   EXPECT_EQ(rec.fields[1].input(), CastInfo::of(ValueKind::Str) + CastInfo::of(ValueKind::Content));
   EXPECT_FALSE(rec.field_id("label").has_value());
-  EXPECT_NE(rec.capability(capability::MathOnly), nullptr);
-  EXPECT_EQ(rec.capability(capability::Locatable), nullptr);
+  EXPECT_TRUE(rec.has(Capability::MathOnly));
+  EXPECT_FALSE(rec.has(Capability::Locatable));
 
   Value a = accent();
   const ContentHeader& h = *a.as_content().header;
@@ -159,22 +160,20 @@ struct Probe : ContentHeader {
   std::optional<int64_t> count;     // positional settable
   std::vector<Str> names;           // variadic
   std::optional<Str> derived;       // synthesized
-  ContentHeader* clone() const override { return new Probe(*this); }
 
   static constexpr ElementInfo info{"probe", "Probe", "A test element.", "ProbeElem"};
   static auto fields() {
     return std::tuple{
-        Settable<&Probe::items, ArrayValue>{"items", "", [] { return ArrayValue{make_array({})}; },
-                                            [](ArrayValue inner, ArrayValue outer) {
-                                              EcoVec<Value> all = outer.v.as_array();
-                                              for (const Value& v : inner.v.as_array())
-                                                all.push_back(v);
-                                              return ArrayValue{Value::array(all)};
-                                            }},
-        Required<&Probe::body, ContentValue>{"body"},
-        PositionalSettable<&Probe::count, int64_t>{"count", "", [] { return int64_t{1}; }},
-        VariadicField<&Probe::names, Str>{"names"},
-        Synthesized<&Probe::derived, Str>{"derived"},
+        Settable<&Probe::items>{"items", "", [] { return ArrayValue{make_array({})}; },
+                                [](ArrayValue inner, ArrayValue outer) {
+                                  EcoVec<Value> all = outer.v.as_array();
+                                  for (const Value& v : inner.v.as_array()) all.push_back(v);
+                                  return ArrayValue{Value::array(all)};
+                                }},
+        Required<&Probe::body>{"body"},
+        PositionalSettable<&Probe::count>{"count", "", [] { return int64_t{1}; }},
+        VariadicField<&Probe::names>{"names"},
+        Synthesized<&Probe::derived>{"derived"},
         External<Probe, int64_t>{"twice", "", nullptr,
                                  [](Probe& p, int64_t v) { p.count = 2 * v; }},
     };
@@ -255,7 +254,7 @@ TEST(ElementModel, EveryFieldKind) {
   EXPECT_EQ(R(f[2].get_or_style(h, c3)), "4");
   EXPECT_EQ(R(f[2].get_from_styles(StyleChain())), "1");
   EXPECT_EQ(R(f[3].get_from_styles(c3)), "unset");
-  auto typed = field_get_or_style<Probe, 2>(static_cast<const Probe&>(h), c3);
+  auto typed = field_get_or_style<&Probe::count>(static_cast<const Probe&>(h), c3);
   EXPECT_EQ(typed, 4);
 
   // Materialize fills unset settable fields only.

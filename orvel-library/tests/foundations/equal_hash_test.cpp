@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "orvel-library/foundations/element.h"
+#include "orvel-library/foundations/element_glue.h"
 #include "orvel-library/foundations/equal.h"
 #include "orvel-library/foundations/hash.h"
 #include "orvel-library/foundations/repr.h"
@@ -35,9 +35,8 @@ Value color(ColorSpace s, float a, float b, float c, float d) {
 // A content element with one value field, compared and hashed by it.
 struct TestElem : ContentHeader {
   Value field;
-  ContentHeader* clone() const override { return new TestElem(*this); }
   static constexpr ElementInfo info{"test", "Test", "", "TestElem"};
-  static auto fields() { return std::tuple{Required<&TestElem::field, Value>{"field"}}; }
+  static auto fields() { return std::tuple{Required<&TestElem::field>{"field"}}; }
 };
 
 Value test_content(Value field, std::optional<uint64_t> label = std::nullopt) {

@@ -12,12 +12,11 @@ namespace orvel::library {
 class SequenceElem : public ContentHeader {
  public:
   ContentList children;
-  ContentHeader* clone() const override { return new SequenceElem(*this); }
 
   static constexpr ElementInfo info{"sequence", "Sequence", "A sequence of content.",
                                     "SequenceElem", "foundations/content/mod"};
   static auto fields() {
-    return std::tuple{Required<&SequenceElem::children, ContentList>{"children", "The elements."}};
+    return std::tuple{Required<&SequenceElem::children>{"children", "The elements."}};
   }
   static std::string repr(const ContentHeader& c);
 };
@@ -26,14 +25,12 @@ class StyledElem : public ContentHeader {
  public:
   ContentValue child;
   ValueOf<ValueKind::Styles> styles;
-  ContentHeader* clone() const override { return new StyledElem(*this); }
 
   static constexpr ElementInfo info{"styled", "Styled", "Content alongside styles.", "StyledElem",
                                     "foundations/content/mod"};
   static auto fields() {
-    return std::tuple{
-        Required<&StyledElem::child, ContentValue>{"child", "The content."},
-        Required<&StyledElem::styles, ValueOf<ValueKind::Styles>>{"styles", "The styles."}};
+    return std::tuple{Required<&StyledElem::child>{"child", "The content."},
+                      Required<&StyledElem::styles>{"styles", "The styles."}};
   }
   static SourceResult<Value> construct(EngineContext& engine, Args& args);
   static bool eq(const ContentHeader& a, const ContentHeader& b);
@@ -43,24 +40,22 @@ class StyledElem : public ContentHeader {
 class TextElem : public ContentHeader {
  public:
   Str text;
-  ContentHeader* clone() const override { return new TextElem(*this); }
   static constexpr ElementInfo info{"text", "Text", "Customizes the look and layout of text.",
                                     "TextElem", "text/mod"};
-  static auto fields() { return std::tuple{Required<&TextElem::text, Str>{"text", "The text."}}; }
-  static constexpr std::array kCapabilities = {capability::PlainText};
+  static auto fields() { return std::tuple{Required<&TextElem::text>{"text", "The text."}}; }
+  static constexpr CapabilitySet kCapabilities{Capability::PlainText};
   static std::string repr(const ContentHeader& c);
 };
 
 class SymbolElem : public ContentHeader {
  public:
   Str text;
-  ContentHeader* clone() const override { return new SymbolElem(*this); }
   static constexpr ElementInfo info{"symbol", "Symbol", "A symbol.", "SymbolElem",
                                     "foundations/symbol"};
   static auto fields() {
-    return std::tuple{Required<&SymbolElem::text, Str>{"text", "The symbol's text."}};
+    return std::tuple{Required<&SymbolElem::text>{"text", "The symbol's text."}};
   }
-  static constexpr std::array kCapabilities = {capability::PlainText};
+  static constexpr CapabilitySet kCapabilities{Capability::PlainText};
   static std::string repr(const ContentHeader& c);
 };
 
@@ -81,5 +76,10 @@ Value symbol_element_content(std::string_view text);
 Value style_content(Value content, Styles styles);
 // Applies one property, in front of the entries of a styled element.
 Value content_styled(Value content, Property property);
+
+extern template const ElementRecord& element_record<SequenceElem>();
+extern template const ElementRecord& element_record<StyledElem>();
+extern template const ElementRecord& element_record<TextElem>();
+extern template const ElementRecord& element_record<SymbolElem>();
 
 }  // namespace orvel::library

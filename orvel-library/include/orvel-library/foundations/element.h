@@ -1,19 +1,26 @@
-// The element model: element and field records, capabilities, and the
-// declarative form from which an element's records and glue are made.
+// The element model: element and field records, capabilities, the
+// declaration form of elements and typed access to their fields.
 //
-// An element is declared once, as a struct of its stored members plus a
-// field list (kind, member, name, docs, default, fold) and its texts;
-// `ElementDecl<E>` produces the ElementRecord with construct and set in
-// field order, hashing in declaration order with presence markers,
-// field-by-field equality and the content representation, and one
-// FieldRecord per field with its eight operations. See docs/architecture.md.
+// An element is declared once, as a class of its stored members plus a
+// field list (kind, member, name, docs, default, fold) and its texts.
+// `element_record<E>()` is the ElementRecord made from it: construct and set
+// in field order, hashing in declaration order with presence markers,
+// field-by-field equality, the debug text and one FieldRecord per field with
+// its eight operations. The record is made once, in the element's own .cpp,
+// which includes element_glue.h and instantiates it; the element's header
+// declares that instantiation `extern`, so code that only reads elements
+// includes this header alone. See docs/architecture.md.
 #pragma once
 
+#include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "orvel-library/foundations/args.h"
@@ -27,28 +34,36 @@ struct EngineContext;
 
 // ---- Capabilities ----
 
-struct CapabilityId {
-  Hash128 id;
-  bool operator==(const CapabilityId&) const = default;
+// The marker capabilities: an element has one or it does not.
+enum class Capability : uint8_t {
+  Locatable,
+  NotSelectable,
+  Tagged,
+  MathOnly,
+  LabelSkipped,
+  PlainText,
+  FigureBodyKind,
+  DeriveFields,
+  ShowStyles,
+  Counted,
+  Referenceable,
+  Outlinable,
 };
 
-namespace capability {
-inline constexpr CapabilityId Locatable{{0x4f52564c43415001ULL, 1}};
-inline constexpr CapabilityId NotSelectable{{0x4f52564c43415001ULL, 2}};
-inline constexpr CapabilityId Tagged{{0x4f52564c43415001ULL, 3}};
-inline constexpr CapabilityId MathOnly{{0x4f52564c43415001ULL, 4}};
-inline constexpr CapabilityId LabelSkipped{{0x4f52564c43415001ULL, 5}};
-inline constexpr CapabilityId PlainText{{0x4f52564c43415001ULL, 6}};
-inline constexpr CapabilityId FigureBodyKind{{0x4f52564c43415001ULL, 7}};
-inline constexpr CapabilityId DeriveFields{{0x4f52564c43415001ULL, 8}};
-inline constexpr CapabilityId ShowStyles{{0x4f52564c43415001ULL, 9}};
-inline constexpr CapabilityId Counted{{0x4f52564c43415001ULL, 10}};
-inline constexpr CapabilityId Referenceable{{0x4f52564c43415001ULL, 11}};
-inline constexpr CapabilityId Outlinable{{0x4f52564c43415001ULL, 12}};
-}  // namespace capability
+// A set of marker capabilities, one bit each.
+class CapabilitySet {
+ public:
+  constexpr CapabilitySet() = default;
+  constexpr CapabilitySet(std::initializer_list<Capability> members) {
+    for (Capability c : members) bits_ |= bit(c);
+  }
+  constexpr bool has(Capability c) const { return (bits_ & bit(c)) != 0; }
+  constexpr bool operator==(const CapabilitySet&) const = default;
 
-// The operation table of a marker capability: its presence is the answer.
-inline constexpr int kMarkerTable = 0;
+ private:
+  static constexpr uint32_t bit(Capability c) { return uint32_t{1} << static_cast<unsigned>(c); }
+  uint32_t bits_ = 0;
+};
 
 // ---- Records ----
 
@@ -83,8 +98,9 @@ struct ElementRecord {
   SourceResult<Styles> (*set)(EngineContext& engine, Args& args) = nullptr;
   std::optional<std::string_view> (*local_name)(std::string_view lang) = nullptr;
   const Scope* (*scope)() = nullptr;
-  // The capability's operation table, or nullptr.
-  const void* (*capability)(CapabilityId id) = nullptr;
+  // The marker capabilities. A capability with operations adds its typed
+  // table pointer beside them.
+  CapabilitySet capabilities = {};
   ContentHeader* (*clone)(const ContentHeader&) = nullptr;
   // Feeds the element's stored members in declaration order.
   void (*hash)(const ContentHeader&, DynHasher&) = nullptr;
@@ -93,6 +109,8 @@ struct ElementRecord {
   bool (*eq)(const ContentHeader&, const ContentHeader&) = nullptr;
   // Custom representation; nullptr uses repr_content.
   std::string (*repr)(const ContentHeader&) = nullptr;
+
+  bool has(Capability c) const { return capabilities.has(c); }
 };
 
 // The content representation from the fields that are set.
@@ -242,30 +260,215 @@ enum class FieldKind : uint8_t {
   External,            // an argument, never stored
 };
 
-// One field: its kind, the member that stores it, texts, default and fold.
-template <FieldKind K, auto Member, class T>
+namespace element_detail {
+
+// The element class and the stored type of a member pointer.
+template <auto Member>
+struct MemberOf;
+template <class E, class M, M E::*P>
+struct MemberOf<P> {
+  using Elem = E;
+  using Stored = M;
+};
+
+// The value type of a field stored as M: optional fields store
+// std::optional<T>, variadic ones std::vector<T>, required ones T.
+template <FieldKind K, class M>
+struct FieldValue {
+  using Type = M;
+};
+template <FieldKind K, class T>
+requires(K == FieldKind::Settable || K == FieldKind::PositionalSettable ||
+         K == FieldKind::Synthesized) struct FieldValue<K, std::optional<T>> {
+  using Type = T;
+};
+template <class T>
+struct FieldValue<FieldKind::Variadic, std::vector<T>> {
+  using Type = T;
+};
+
+}  // namespace element_detail
+
+// One field: its kind, the member that stores it (whose type gives the
+// field's value type), texts, default and fold.
+template <FieldKind K, auto Member>
 struct Field {
   static constexpr FieldKind kKind = K;
-  using Type = T;
+  using Type =
+      typename element_detail::FieldValue<K,
+                                          typename element_detail::MemberOf<Member>::Stored>::Type;
   static constexpr auto kMember = Member;
   std::string_view name;
   std::string_view docs = "";
-  T (*default_value)() = nullptr;
+  Type (*default_value)() = nullptr;
   // Combines an inner value with the outer one (folding field types).
+  Type (*fold)(Type inner, Type outer) = nullptr;
+};
+
+template <auto Member>
+using Settable = Field<FieldKind::Settable, Member>;
+template <auto Member>
+using Required = Field<FieldKind::PositionalRequired, Member>;
+template <auto Member>
+using PositionalSettable = Field<FieldKind::PositionalSettable, Member>;
+template <auto Member>
+using VariadicField = Field<FieldKind::Variadic, Member>;
+template <auto Member>
+using Synthesized = Field<FieldKind::Synthesized, Member>;
+
+// A shorthand argument that stands for other fields: taken by name in
+// construct and handed to `apply`; never stored.
+template <class E, class T>
+struct External {
+  static constexpr FieldKind kKind = FieldKind::External;
+  using Type = T;
+  static constexpr std::nullptr_t kMember = nullptr;
+  std::string_view name;
+  std::string_view docs = "";
+  T (*default_value)() = nullptr;
+  void (*apply)(E& elem, T value) = nullptr;
   T (*fold)(T inner, T outer) = nullptr;
 };
 
-template <auto Member, class T>
-using Settable = Field<FieldKind::Settable, Member, T>;
-template <auto Member, class T>
-using Required = Field<FieldKind::PositionalRequired, Member, T>;
-template <auto Member, class T>
-using PositionalSettable = Field<FieldKind::PositionalSettable, Member, T>;
-template <auto Member, class T>
-using VariadicField = Field<FieldKind::Variadic, Member, T>;
-template <auto Member, class T>
-using Synthesized = Field<FieldKind::Synthesized, Member, T>;
+struct ElementInfo {
+  std::string_view name;
+  std::string_view title;
+  std::string_view docs;
+  std::string_view type_name;
+  std::string_view source_module = "";
+};
+
+// The element's static record, made once in the element's own .cpp
+// (element_glue.h).
+template <class E>
+const ElementRecord& element_record();
+
+// A content value holding the element (detached span).
+template <class E>
+Value make_content(E elem) {
+  return Value::content(Rc<ContentHeader>(make_rc<E>(std::move(elem))), &element_record<E>(),
+                        kDetachedSpan);
+}
+
+// The index of a field by name, for code that addresses fields directly.
+template <class E>
+uint8_t field_index(std::string_view name) {
+  auto id = element_record<E>().field_id(name);
+  support::expect(id.has_value(), "the element declares the field");
+  return *id;
+}
+
+// ---- Typed field access ----
+
+namespace element_detail {
+
+template <class E>
+const auto& descs() {
+  static const auto d = E::fields();
+  return d;
+}
+template <class E>
+inline constexpr size_t kFieldCount = std::tuple_size_v<std::remove_cvref_t<decltype(E::fields())>>;
+
+template <class E, size_t I>
+const auto& desc() {
+  return std::get<I>(descs<E>());
+}
+template <class E, size_t I>
+using DescT = std::remove_cvref_t<decltype(std::get<I>(std::declval<decltype(E::fields())>()))>;
+template <class E, size_t I>
+using ValT = typename DescT<E, I>::Type;
+template <class E, size_t I>
+inline constexpr FieldKind kKindOf = DescT<E, I>::kKind;
+template <class E, size_t I>
+inline constexpr bool kOptional =
+    kKindOf<E, I> == FieldKind::Settable || kKindOf<E, I> == FieldKind::PositionalSettable ||
+    kKindOf<E, I> == FieldKind::Synthesized;
+template <class E, size_t I>
+inline constexpr bool kSettable =
+    kKindOf<E, I> == FieldKind::Settable || kKindOf<E, I> == FieldKind::PositionalSettable;
+
+template <class E, size_t I>
+const auto& member(const E& e) {
+  return e.*(DescT<E, I>::kMember);
+}
+template <class E, size_t I>
+auto& member_mut(E& e) {
+  return e.*(DescT<E, I>::kMember);
+}
+
+// The position of the field stored in Member.
+template <class E, auto Member, size_t... I>
+constexpr size_t index_of_member(std::index_sequence<I...>) {
+  size_t found = sizeof...(I);
+  auto one = [&](auto index) {
+    constexpr auto own = DescT<E, decltype(index)::value>::kMember;
+    if constexpr (std::is_same_v<std::remove_cv_t<decltype(own)>, decltype(Member)>) {
+      if (own == Member) found = decltype(index)::value;
+    }
+  };
+  (one(std::integral_constant<size_t, I>{}), ...);
+  return found;
+}
+template <auto Member>
+inline constexpr size_t kIndexOf = index_of_member<typename MemberOf<Member>::Elem, Member>(
+    std::make_index_sequence<kFieldCount<typename MemberOf<Member>::Elem>>{});
+
+// The chain's value of field I, folded where the type folds, else the
+// default; nothing when there is neither.
+template <class E, size_t I>
+std::optional<ValT<E, I>> lookup(const StyleChain& chain) {
+  using T = ValT<E, I>;
+  const auto& d = desc<E, I>();
+  std::optional<T> acc;
+  chain.for_each_match(&element_record<E>(), static_cast<uint8_t>(I), [&](const PropertyValue& pv) {
+    if (pv.type_id() != TypedProperty<T>::id())
+      style_value_type_mismatch(element_record<E>(), static_cast<uint8_t>(I), pv);
+    const T& v = *static_cast<const T*>(pv.as_opaque());
+    if (!d.fold) {
+      acc = v;
+      return false;  // the innermost setting decides
+    }
+    acc = acc ? d.fold(std::move(*acc), v) : v;
+    return true;
+  });
+  if (d.default_value) {
+    if (!acc)
+      acc = d.default_value();
+    else if (d.fold)
+      acc = d.fold(std::move(*acc), d.default_value());
+  }
+  return acc;
+}
+
+// Typed: the element's own value, else the chain's (folded over by the own
+// value for folding fields), else the default.
+template <class E, size_t I>
+std::optional<ValT<E, I>> typed_get_or_style(const E& e, const StyleChain& chain) {
+  if constexpr (!kSettable<E, I>) {
+    if constexpr (kOptional<E, I>) return member<E, I>(e);
+    return std::nullopt;
+  } else {
+    const auto& own = member<E, I>(e);
+    const auto& d = desc<E, I>();
+    if (own && !d.fold) return own;
+    auto styled = lookup<E, I>(chain);
+    if (own) return styled ? d.fold(*own, *styled) : *own;
+    return styled;
+  }
+}
+
+}  // namespace element_detail
+
+// Typed read of the field stored in Member through a style chain:
+// `field_get_or_style<&AccentElem::size>(elem, chain)`.
+template <auto Member>
+auto field_get_or_style(const typename element_detail::MemberOf<Member>::Elem& elem,
+                        const StyleChain& chain) {
+  using E = typename element_detail::MemberOf<Member>::Elem;
+  constexpr size_t kIndex = element_detail::kIndexOf<Member>;
+  static_assert(kIndex < element_detail::kFieldCount<E>, "the member is one of the fields");
+  return element_detail::typed_get_or_style<E, kIndex>(elem, chain);
+}
 
 }  // namespace orvel::library
-
-#include "orvel-library/foundations/element_glue.h"

@@ -1,99 +1,23 @@
-// The generic glue behind ElementDecl<E>; included by element.h.
+// The generic glue that makes an element's records from its declaration.
+//
+// Included only by the .cpp that owns an element, which instantiates the
+// record once:
+//   template const ElementRecord& element_record<AccentElem>();
+// while the element's header declares the same line `extern`. Every other
+// file reads the element through element.h alone.
 #pragma once
 
 #include <array>
 #include <utility>
 
+#include "orvel-library/foundations/element.h"
+
 namespace orvel::library {
-
-// A shorthand argument that stands for other fields: taken by name in
-// construct and handed to `apply`; never stored.
-template <class E, class T>
-struct External {
-  static constexpr FieldKind kKind = FieldKind::External;
-  using Type = T;
-  static constexpr std::nullptr_t kMember = nullptr;
-  std::string_view name;
-  std::string_view docs = "";
-  T (*default_value)() = nullptr;
-  void (*apply)(E& elem, T value) = nullptr;
-  T (*fold)(T inner, T outer) = nullptr;
-};
-
-struct ElementInfo {
-  std::string_view name;
-  std::string_view title;
-  std::string_view docs;
-  std::string_view type_name;
-  std::string_view source_module = "";
-};
 
 namespace element_detail {
 
 template <class E>
-const auto& descs() {
-  static const auto d = E::fields();
-  return d;
-}
-template <class E>
-inline constexpr size_t kFieldCount = std::tuple_size_v<std::remove_cvref_t<decltype(E::fields())>>;
-
-template <class E, size_t I>
-const auto& desc() {
-  return std::get<I>(descs<E>());
-}
-template <class E, size_t I>
-using DescT = std::remove_cvref_t<decltype(std::get<I>(std::declval<decltype(E::fields())>()))>;
-template <class E, size_t I>
-using ValT = typename DescT<E, I>::Type;
-template <class E, size_t I>
-inline constexpr FieldKind kKindOf = DescT<E, I>::kKind;
-template <class E, size_t I>
-inline constexpr bool kOptional =
-    kKindOf<E, I> == FieldKind::Settable || kKindOf<E, I> == FieldKind::PositionalSettable ||
-    kKindOf<E, I> == FieldKind::Synthesized;
-template <class E, size_t I>
-inline constexpr bool kSettable =
-    kKindOf<E, I> == FieldKind::Settable || kKindOf<E, I> == FieldKind::PositionalSettable;
-
-template <class E>
 const ElementRecord& record();
-
-template <class E, size_t I>
-const auto& member(const E& e) {
-  return e.*(DescT<E, I>::kMember);
-}
-template <class E, size_t I>
-auto& member_mut(E& e) {
-  return e.*(DescT<E, I>::kMember);
-}
-
-// The chain's value of field I, folded where the type folds, else the
-// default; nothing when there is neither.
-template <class E, size_t I>
-std::optional<ValT<E, I>> lookup(const StyleChain& chain) {
-  using T = ValT<E, I>;
-  const auto& d = desc<E, I>();
-  std::optional<T> acc;
-  chain.for_each_match(&record<E>(), static_cast<uint8_t>(I), [&](const PropertyValue& pv) {
-    if (pv.type_id() != TypedProperty<T>::id())
-      style_value_type_mismatch(record<E>(), static_cast<uint8_t>(I), pv);
-    const T& v = *static_cast<const T*>(pv.as_opaque());
-    if (!d.fold) {
-      acc = v;
-      return false;  // the innermost setting decides
-    }
-    acc = acc ? d.fold(std::move(*acc), v) : v;
-    return true;
-  });
-  if (d.default_value) {
-    if (!acc)
-      acc = d.default_value();
-    else if (d.fold)
-      acc = d.fold(std::move(*acc), d.default_value());
-  }
-  return acc;
-}
 
 template <class E, size_t I>
 Value to_value(const ValT<E, I>& v) {
@@ -139,23 +63,6 @@ std::optional<Value> get_from_styles(const StyleChain& chain) {
     auto v = lookup<E, I>(chain);
     if (!v) return std::nullopt;
     return to_value<E, I>(*v);
-  }
-}
-
-// Typed: the element's own value, else the chain's (folded over by the own
-// value for folding fields), else the default.
-template <class E, size_t I>
-std::optional<ValT<E, I>> typed_get_or_style(const E& e, const StyleChain& chain) {
-  if constexpr (!kSettable<E, I>) {
-    if constexpr (kOptional<E, I>) return member<E, I>(e);
-    return std::nullopt;
-  } else {
-    const auto& own = member<E, I>(e);
-    const auto& d = desc<E, I>();
-    if (own && !d.fold) return own;
-    auto styled = lookup<E, I>(chain);
-    if (own) return styled ? d.fold(*own, *styled) : *own;
-    return styled;
   }
 }
 
@@ -411,16 +318,6 @@ std::optional<uint8_t> field_id(std::string_view name) {
 }
 
 template <class E>
-const void* capability(CapabilityId id) {
-  if constexpr (requires { E::kCapabilities; }) {
-    for (const auto& c : E::kCapabilities)
-      if (c == id) return &kMarkerTable;
-  }
-  (void)id;
-  return nullptr;
-}
-
-template <class E>
 ContentHeader* clone(const ContentHeader& c) {
   return new E(static_cast<const E&>(c));
 }
@@ -445,7 +342,7 @@ const ElementRecord& record() {
       rec.set = &E::set;
     else
       rec.set = [](EngineContext& en, Args& a) { return set<E>(en, a, Seq{}); };
-    rec.capability = &capability<E>;
+    if constexpr (requires { E::kCapabilities; }) rec.capabilities = E::kCapabilities;
     rec.clone = &clone<E>;
     rec.hash = [](const ContentHeader& c, DynHasher& h) { hash<E>(c, h, Seq{}); };
     rec.debug = [](const ContentHeader& c) { return debug<E>(c, Seq{}); };
@@ -462,27 +359,6 @@ const ElementRecord& record() {
 template <class E>
 const ElementRecord& element_record() {
   return element_detail::record<E>();
-}
-
-// A content value holding the element (detached span).
-template <class E>
-Value make_content(E elem) {
-  return Value::content(Rc<ContentHeader>(make_rc<E>(std::move(elem))), &element_record<E>(),
-                        kDetachedSpan);
-}
-
-// The index of a field by name, for code that addresses fields directly.
-template <class E>
-uint8_t field_index(std::string_view name) {
-  auto id = element_detail::field_id<E>(name);
-  support::expect(id.has_value(), "the element declares the field");
-  return *id;
-}
-
-// Typed field read through a style chain.
-template <class E, size_t I>
-auto field_get_or_style(const E& elem, const StyleChain& chain) {
-  return element_detail::typed_get_or_style<E, I>(elem, chain);
 }
 
 }  // namespace orvel::library

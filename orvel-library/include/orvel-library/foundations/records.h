@@ -95,8 +95,6 @@ class ContentHeader : public RcObject {
   ContentHeader() = default;
   ContentHeader(const ContentHeader&) = default;
   virtual ~ContentHeader() = default;
-  // A new allocation with the same header and data.
-  virtual ContentHeader* clone() const = 0;
 
   std::optional<uint64_t> label;
   std::optional<Hash128> location;

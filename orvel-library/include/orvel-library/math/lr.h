@@ -9,20 +9,19 @@ class LrElem : public ContentHeader {
  public:
   std::optional<Rel> size;
   ContentValue body;
-  ContentHeader* clone() const override { return new LrElem(*this); }
 
   static constexpr ElementInfo info{"lr", "Left/Right", "Scales delimiters.", "LrElem", "math/lr"};
   static auto fields() {
     return std::tuple{
-        Settable<&LrElem::size, Rel>{"size",
-                                     "The size of the brackets, relative to the height "
-                                     "of the wrapped content."},
-        Required<&LrElem::body, ContentValue>{"body",
-                                              "The delimited content, including the "
-                                              "delimiters."},
+        Settable<&LrElem::size>{"size",
+                                "The size of the brackets, relative to the height "
+                                "of the wrapped content."},
+        Required<&LrElem::body>{"body",
+                                "The delimited content, including the "
+                                "delimiters."},
     };
   }
-  static constexpr std::array kCapabilities = {capability::MathOnly};
+  static constexpr CapabilitySet kCapabilities{Capability::MathOnly};
   // The size by name, then every positional argument as content, joined
   // with "," symbols; the empty content when there is none.
   static SourceResult<Value> construct(EngineContext& engine, Args& args);
@@ -31,5 +30,7 @@ class LrElem : public ContentHeader {
 // An LrElem around left, body and right, with the size when given.
 SourceResult<Value> wrap_in_delimiters(Value body, char32_t left, char32_t right,
                                        std::optional<Rel> size);
+
+extern template const ElementRecord& element_record<LrElem>();
 
 }  // namespace orvel::library
