@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "orvel-library/foundations/bytes.h"
+#include "orvel-library/foundations/decimal.h"
 #include "orvel-library/foundations/element.h"
 #include "orvel-library/foundations/float.h"
 #include "orvel-library/foundations/int.h"
@@ -38,7 +39,8 @@ const TypeRecord kTypeRecords[] = {
      &bytes_type_scope},
     {"label", "label", "Label", "A label for an element."},
     {"datetime", "datetime", "Datetime", "Represents a date, a time, or a combination of both."},
-    {"decimal", "decimal", "Decimal", "A fixed-point decimal number type."},
+    {"decimal", "decimal", "Decimal", "A fixed-point decimal number type.",
+     &decimal_type_constructor},
     {"duration", "duration", "Duration", "Represents a positive or negative span of time."},
     {"content", "content", "Content", "A piece of document content."},
     {"styles", "styles", "Styles", "A list of style properties."},

@@ -16,11 +16,20 @@
 #include "orvel-library/foundations/diag.h"
 #include "orvel-library/foundations/records.h"
 
+namespace orvel::utils {
+template <class T>
+class Tracked;
+template <class S>
+class TrackedMut;
+}  // namespace orvel::utils
+
 namespace orvel::library {
 
 struct CallContext {};
 struct Routines;
 struct EngineContext;
+class World;
+class DiagnosticSink;
 
 // What a native function's body is handed besides its parameters.
 struct Call {
@@ -29,9 +38,13 @@ struct Call {
   SpanBits span;  // the span of the call's argument list
 };
 
-// What every library function is handed.
+// What every library function is handed. The world and the warning sink
+// are the tracked handles of the running compilation (world.h,
+// diagnostic_sink.h); a call made outside one has neither.
 struct EngineContext {
   const Routines* routines = nullptr;
+  const utils::Tracked<World>* world = nullptr;
+  const utils::TrackedMut<DiagnosticSink>* sink = nullptr;
 };
 
 // The engine routines the library reaches evaluation through.

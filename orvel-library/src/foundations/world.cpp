@@ -1,0 +1,40 @@
+#include "orvel-library/foundations/world.h"
+
+#include "orvel-library/foundations/diagnostic_sink.h"
+#include "orvel-library/foundations/func.h"
+
+namespace orvel::library {
+
+utils::Hash128 hash_source_result(const std::optional<syntax::SourceFile>& result) {
+  utils::Hasher h;
+  h.write_u8(result ? 0 : 1);
+  if (result) {
+    h.write_u16(result->id().value);
+    std::string_view text = result->text();
+    h.write_len(text.size());
+    h.write_bytes(text.data(), text.size());
+  }
+  return h.finish();
+}
+
+std::optional<syntax::SourceFile> world_source(const utils::Tracked<World>& world,
+                                               syntax::FileId id) {
+  std::optional<syntax::SourceFile> source = world.get().source(id);
+  world.record(WorldSourceCall{id}, hash_source_result(source));
+  return source;
+}
+
+void DiagnosticSink::warn(const Diagnostic& warning) {
+  utils::Hasher h;
+  h.write_u64(warning.span);
+  h.write_len(warning.message.size());
+  h.write_bytes(warning.message.data(), warning.message.size());
+  if (seen_.insert(h.finish()).second) warnings_.push_back(warning);
+}
+
+void sink_warn_tracked(EngineContext& engine, Diagnostic warning) {
+  warning.severity = Severity::Warning;
+  if (engine.sink) engine.sink->write(warning);
+}
+
+}  // namespace orvel::library
