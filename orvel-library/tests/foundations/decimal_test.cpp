@@ -21,7 +21,7 @@ namespace utils = orvel::utils;
 namespace {
 
 const FunctionRecord& decimal_fn() { return *decimal_type_constructor(); }
-Value S(const char* s) { return Value::str(s); }
+Value decimal_text(const char* s) { return Value::str(s); }
 
 // A world of one source, counting its lookups.
 class OneSource : public World {
@@ -55,15 +55,15 @@ TEST(DecimalConstruct, Conversions) {
     const char* expected;
   };
   const Case cases[] = {
-      {S("1.50"), "decimal(\"1.50\")"},
-      {S("\u22122.5"), "decimal(\"-2.5\")"},
-      {S("1_000"), "decimal(\"1000\")"},
-      {S("_1"), "error: invalid decimal: _1 @10"},
-      {S("1e3"), "error: invalid decimal: 1e3 @10"},
-      {S(""), "error: invalid decimal:  @10"},
-      {S("\u2212"), "error: invalid decimal: \u2212 @10"},
-      {S("0.0000000000000000000000000001"), "decimal(\"0.0000000000000000000000000001\")"},
-      {S("0.00000000000000000000000000001"),
+      {decimal_text("1.50"), "decimal(\"1.50\")"},
+      {decimal_text("\u22122.5"), "decimal(\"-2.5\")"},
+      {decimal_text("1_000"), "decimal(\"1000\")"},
+      {decimal_text("_1"), "error: invalid decimal: _1 @10"},
+      {decimal_text("1e3"), "error: invalid decimal: 1e3 @10"},
+      {decimal_text(""), "error: invalid decimal:  @10"},
+      {decimal_text("\u2212"), "error: invalid decimal: \u2212 @10"},
+      {decimal_text("0.0000000000000000000000000001"), "decimal(\"0.0000000000000000000000000001\")"},
+      {decimal_text("0.00000000000000000000000000001"),
        "error: invalid decimal: 0.00000000000000000000000000001 @10"},
       {Value::boolean(true), "decimal(\"1\")"},
       {Value::boolean(false), "decimal(\"0\")"},
@@ -79,7 +79,7 @@ TEST(DecimalConstruct, Conversions) {
   };
   for (const Case& c : cases) EXPECT_EQ(run(decimal_fn(), {{nullptr, c.v}}), c.expected);
   // Leftovers are rejected before the text is read.
-  EXPECT_EQ(run(decimal_fn(), {{nullptr, S("x")}, {nullptr, S("1")}}),
+  EXPECT_EQ(run(decimal_fn(), {{nullptr, decimal_text("x")}, {nullptr, decimal_text("1")}}),
             "error: unexpected argument @21");
   EXPECT_EQ(run(decimal_fn(), {}), "error: missing argument: value @100");
 }
@@ -146,11 +146,11 @@ TEST(DecimalConstruct, SourceResultHash) {
 TEST(ScalarDocuments, StrOfIntPlusOneAndDecimalSum) {
   // What `#str(int("7") + 1)` and `#decimal("1.1") + decimal("2.2")` compute
   // (the operators and `str` are not built yet, so their parts stand in).
-  auto seven = call_native(*int_type_constructor(), make_args({{nullptr, S("7")}}));
+  auto seven = call_native(*int_type_constructor(), make_args({{nullptr, decimal_text("7")}}));
   ASSERT_TRUE(seven);
   EXPECT_EQ(format_int_with_base(seven->as_int() + 1, 10).view(), "8");
-  auto a = call_native(decimal_fn(), make_args({{nullptr, S("1.1")}}));
-  auto b = call_native(decimal_fn(), make_args({{nullptr, S("2.2")}}));
+  auto a = call_native(decimal_fn(), make_args({{nullptr, decimal_text("1.1")}}));
+  auto b = call_native(decimal_fn(), make_args({{nullptr, decimal_text("2.2")}}));
   ASSERT_TRUE(a && b);
   auto sum = decimal_add(a->as_decimal(), b->as_decimal());
   ASSERT_TRUE(sum);
