@@ -1,10 +1,12 @@
 #include "orvel-library/foundations/content.h"
 
+#include "orvel-library/foundations/debug.h"
 #include "orvel-library/foundations/element_glue.h"
 #include "orvel-library/foundations/equal.h"
 #include "orvel-library/foundations/func.h"
 #include "orvel-library/foundations/module.h"
 #include "orvel-library/foundations/repr.h"
+#include "deep.h"
 
 namespace orvel::library {
 
@@ -22,6 +24,21 @@ std::string SequenceElem::repr(const ContentHeader& c) {
   return "sequence" + repr_paren_list(pieces, false);
 }
 
+std::string SequenceElem::debug(const ContentHeader& c) {
+  std::string out;
+  DebugFormatter f(out);
+  f.write("Sequence ");
+  DebugBuilder b = DebugBuilder::list(f);
+  for (const Value& child : static_cast<const SequenceElem&>(c).children.items) {
+    ContentRef r = child.as_content();
+    b.item([&](DebugFormatter& g) {
+      g.write(with_stack_room([&] { return r.elem->debug(*r.header); }));
+    });
+  }
+  b.finish();
+  return out;
+}
+
 SourceResult<Value> StyledElem::construct(EngineContext&, Args& args) {
   LW_TRY(ContentValue child, args.expect<ContentValue>("child"));
   auto styles = args.take_positional_value();
@@ -34,6 +51,14 @@ SourceResult<Value> StyledElem::construct(EngineContext&, Args& args) {
   e->styles = {std::move(styles->value)};
   return Value::content(Rc<ContentHeader>(std::move(e)), &element_record<StyledElem>(),
                         kDetachedSpan);
+}
+
+std::string StyledElem::debug(const ContentHeader& c) {
+  const auto& e = static_cast<const StyledElem&>(c);
+  std::string out;
+  for (const Style& s : e.styles.v.as_styles()) out += "#" + debug_style(s) + "\n";
+  ContentRef child = e.child.v.as_content();
+  return out + with_stack_room([&] { return child.elem->debug(*child.header); });
 }
 
 bool StyledElem::eq(const ContentHeader& a, const ContentHeader& b) {

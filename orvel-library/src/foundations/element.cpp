@@ -3,18 +3,24 @@
 #include <unicode/utf8.h>
 
 #include "orvel-library/foundations/content.h"
+#include "orvel-library/foundations/debug_value.h"
 #include "orvel-library/foundations/equal.h"
 #include "orvel-library/foundations/repr.h"
 
 namespace orvel::library {
 
 bool FieldType<Value>::eq(const Value& a, const Value& b) { return value_equal(a, b); }
-std::string FieldType<Value>::debug(const Value& v) { return repr_string(v); }
+std::string FieldType<Value>::debug(const Value& v) { return debug_string(v); }
 
 bool FieldType<Rel>::eq(Rel a, Rel b) {
   return value_equal(Value::relative(a), Value::relative(b));
 }
-std::string FieldType<Rel>::debug(Rel v) { return rel_length_repr(v.ratio.v, v.len.abs, v.len.em); }
+std::string FieldType<Rel>::debug(Rel v) {
+  std::string out;
+  DebugFormatter f(out);
+  debug_rel_length(f, v);
+  return out;
+}
 
 bool FieldType<ContentValue>::eq(const ContentValue& a, const ContentValue& b) {
   return content_equal(a.v.as_content(), b.v.as_content());

@@ -17,11 +17,7 @@ void fatal(std::string message) { throw support::InvariantFailure(std::move(mess
 namespace {
 
 // The shortest digits of x in positional form (never an exponent).
-std::string shortest_fixed(double x) {
-  char buf[400];
-  auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed);
-  return std::string(buf, r.ptr);
-}
+std::string shortest_fixed(double x) { return shortest_fixed_text(x); }
 
 // The shortest digits in exponent form, as "1.5e-7" (no "+", no leading zeros).
 std::string shortest_exponent(double x) {
@@ -38,6 +34,39 @@ std::string shortest_exponent(double x) {
 }
 
 }  // namespace
+
+std::string shortest_fixed_text(double x) {
+  // to_chars' fixed form prints every digit of the binary value beyond 2^53
+  // (1e23 as 99999999999999991611392); the shortest digits of the
+  // scientific form, laid out without exponent, read back the same.
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
+  std::string_view s(buf, r.ptr - buf);
+  std::string out;
+  if (s.front() == '-') {
+    out += '-';
+    s.remove_prefix(1);
+  }
+  size_t e = s.find('e');
+  int exp = 0;
+  std::from_chars(s.data() + e + 1 + (s[e + 1] == '+'), s.data() + s.size(), exp);
+  std::string digits;
+  for (char c : s.substr(0, e))
+    if (c != '.') digits += c;
+  int point = exp + 1;  // digits before the decimal point
+  int n = static_cast<int>(digits.size());
+  if (point >= n) {
+    out += digits;
+    out.append(point - n, '0');
+  } else if (point > 0) {
+    out += digits.substr(0, point) + "." + digits.substr(point);
+  } else {
+    out += "0.";
+    out.append(-point, '0');
+    out += digits;
+  }
+  return out;
+}
 
 std::string format_float_repr(double x, std::optional<int16_t> places, bool force_fraction,
                               std::string_view suffix) {

@@ -1,5 +1,6 @@
 #include "orvel-library/foundations/styles.h"
 
+#include "orvel-library/foundations/debug_value.h"
 #include "orvel-library/foundations/element.h"
 #include "orvel-library/foundations/format.h"
 #include "orvel-library/foundations/hash.h"
@@ -85,6 +86,8 @@ std::string debug_style(const Style& s) {
         out += debug_style(inner);
       }
       out += "]";
+    } else if (r->transform.is(ValueKind::Func)) {
+      out += "Func(" + std::string(func_name(r->transform.as_func()).value_or("..")) + ")";
     } else {
       out += repr_string(r->transform);
     }

@@ -114,7 +114,7 @@ TEST(Content, Styling) {
   const Styles& list =
       static_cast<const StyledElem&>(*twice.as_content().header).styles.v.as_styles();
   ASSERT_EQ(list.size(), 2u);
-  EXPECT_EQ(list[0].property()->value->debug(), "20% + 0pt");  // the later list first
+  EXPECT_EQ(list[0].property()->value->debug(), "20%");  // the later list first
   EXPECT_EQ(repr_string(twice), "styled(child: [x], ..)");
   // The first styled content is untouched (copy on write).
   EXPECT_EQ(static_cast<const StyledElem&>(*once.as_content().header).styles.v.as_styles().size(),
@@ -137,7 +137,7 @@ TEST(Content, Styling) {
   Styles shared = held;
   merge_styles(held, one_property(0.7));
   ASSERT_EQ(held.size(), 2u);
-  EXPECT_EQ(held[0].property()->value->debug(), "70% + 0pt");
+  EXPECT_EQ(held[0].property()->value->debug(), "70%");
   EXPECT_EQ(held[1].hash(), shared[0].hash());
   EXPECT_EQ(shared.size(), 1u);
   Styles empty;

@@ -125,7 +125,7 @@ TEST(Accent, MaterializeEqualityAndRepr) {
   ASSERT_EQ(styles->size(), 2u);
   EXPECT_EQ((*styles)[0].property()->field, 2);
   EXPECT_EQ((*styles)[1].property()->field, 3);
-  EXPECT_EQ(debug_style((*styles)[0]), "Set(accent.size: 200% + 0pt)");
+  EXPECT_EQ(debug_style((*styles)[0]), "Set(accent.size: 200%)");
 
   // A positional body given to a set rule is left over and rejected.
   Args body(1, {});

@@ -19,6 +19,7 @@ class SequenceElem : public ContentHeader {
     return std::tuple{Required<&SequenceElem::children>{"children", "The elements."}};
   }
   static std::string repr(const ContentHeader& c);
+  static std::string debug(const ContentHeader& c);
 };
 
 class StyledElem : public ContentHeader {
@@ -35,6 +36,7 @@ class StyledElem : public ContentHeader {
   static SourceResult<Value> construct(EngineContext& engine, Args& args);
   static bool eq(const ContentHeader& a, const ContentHeader& b);
   static std::string repr(const ContentHeader& c);
+  static std::string debug(const ContentHeader& c);
 };
 
 class TextElem : public ContentHeader {

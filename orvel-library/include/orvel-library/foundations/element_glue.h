@@ -345,7 +345,10 @@ const ElementRecord& record() {
     if constexpr (requires { E::kCapabilities; }) rec.capabilities = E::kCapabilities;
     rec.clone = &clone<E>;
     rec.hash = [](const ContentHeader& c, DynHasher& h) { hash<E>(c, h, Seq{}); };
-    rec.debug = [](const ContentHeader& c) { return debug<E>(c, Seq{}); };
+    if constexpr (requires(const ContentHeader& a) { E::debug(a); })
+      rec.debug = &E::debug;
+    else
+      rec.debug = [](const ContentHeader& c) { return debug<E>(c, Seq{}); };
     if constexpr (requires(const ContentHeader& a) { E::eq(a, a); }) rec.eq = &E::eq;
     if constexpr (requires(const ContentHeader& a) { E::repr(a); }) rec.repr = &E::repr;
     return rec;

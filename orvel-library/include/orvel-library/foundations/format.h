@@ -17,6 +17,10 @@ namespace orvel::library {
 std::string format_float_repr(double x, std::optional<int16_t> places, bool force_fraction,
                               std::string_view suffix);
 
+// The shortest round-trip digits of a finite x without exponent ("12",
+// "0.25", "100000000000000000000000" for 1e23).
+std::string shortest_fixed_text(double x);
+
 // A length given by its absolute part (units of 1/127 pt) and its em part.
 // Stops with "float is NaN" on a NaN part.
 std::string length_repr(double abs_units, double em);
