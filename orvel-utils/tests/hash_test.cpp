@@ -22,7 +22,10 @@ struct Vector {
 };
 
 std::vector<Vector> read_vectors(const std::string& name) {
-  std::string path = std::string(LW_TEST_DIR) + "/fixtures/siphash/" + name;
+  // Appended in place: GCC 12 misreads a chain of string + as writing past
+  // a temporary's inline buffer (-Warray-bounds).
+  std::string path = LW_TEST_DIR;
+  path.append("/fixtures/siphash/").append(name);
   std::ifstream in(path);
   EXPECT_TRUE(in) << "missing fixture: " << path;
   std::vector<Vector> out;
