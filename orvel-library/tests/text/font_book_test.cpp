@@ -223,8 +223,10 @@ namespace {
 
 // Code points of a property, from its lines in a Unicode data file.
 std::set<char32_t> read_property(const std::string& file) {
-  std::ifstream in(std::string(LW_TEST_DIR) + "/fixtures/unicode/" + file);
-  EXPECT_TRUE(in) << file;
+  std::string path = LW_TEST_DIR;  // appended in place, as in font_fixtures.h
+  path.append("/fixtures/unicode/").append(file);
+  std::ifstream in(path);
+  EXPECT_TRUE(in) << "missing fixture: " << path;
   std::set<char32_t> out;
   std::string line;
   while (std::getline(in, line)) {

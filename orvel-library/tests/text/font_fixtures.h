@@ -12,8 +12,12 @@
 namespace orvel::library {
 
 inline Rc<ByteSource> read_fixture_bytes(const std::string& name) {
-  std::ifstream in(std::string(LW_TEST_DIR) + "/fixtures/fonts/" + name, std::ios::binary);
-  EXPECT_TRUE(in) << "missing fixture font " << name;
+  // Appended in place: GCC 12 misreads a chain of string + as writing past
+  // a temporary's inline buffer (-Warray-bounds).
+  std::string path = LW_TEST_DIR;
+  path.append("/fixtures/fonts/").append(name);
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in) << "missing fixture: " << path;
   return byte_vector(
       std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
 }
