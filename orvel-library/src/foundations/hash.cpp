@@ -198,7 +198,7 @@ void feed_content(Feed<H>& f, const ContentRef& c) {
   f.presence(c.header->label.has_value());
   if (c.header->label) f.u64(*c.header->label);
   f.presence(c.header->location.has_value());
-  if (c.header->location) f.h128(*c.header->location);
+  if (c.header->location) f.h128(c.header->location->hash);
   f.u64(c.header->lifecycle.inline_word());
   const auto& more = c.header->lifecycle.overflow_words();
   f.len(more.size());

@@ -4,6 +4,7 @@
 
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/foundations/format.h"
+#include "orvel-library/foundations/location.h"
 #include "orvel-library/foundations/native.h"
 #include "orvel-library/foundations/records.h"
 #include "orvel-library/foundations/styles.h"
@@ -156,3 +157,12 @@ TEST(FloatText, ShortestFixedDigits) {
 }
 
 }  // namespace
+
+TEST(Debug, LocationPrintsItsHashAsOneNumber) {
+  EXPECT_EQ(debug_location(Location{{0, 0}}), "Location(0)");
+  EXPECT_EQ(debug_location(Location{{42, 0}}), "Location(42)");
+  // The high half counts 2^64 per unit.
+  EXPECT_EQ(debug_location(Location{{0, 1}}), "Location(18446744073709551616)");
+  EXPECT_EQ(debug_location(Location{{~0ULL, ~0ULL}}),
+            "Location(340282366920938463463374607431768211455)");
+}

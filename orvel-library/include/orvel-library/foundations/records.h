@@ -9,6 +9,7 @@
 #include "orvel-library/foundations/bytes.h"
 #include "orvel-library/foundations/diag.h"
 #include "orvel-library/foundations/hash.h"
+#include "orvel-library/foundations/location.h"
 #include "orvel-library/foundations/ordered_map.h"
 #include "orvel-library/foundations/styles.h"
 #include "orvel-library/foundations/value.h"
@@ -97,7 +98,7 @@ class ContentHeader : public RcObject {
   virtual ~ContentHeader() = default;
 
   std::optional<uint64_t> label;
-  std::optional<Hash128> location;
+  std::optional<Location> location;
   utils::InlineBitSet lifecycle;
   mutable HashCell hash;  // of the element data; cleared when the element changes
 };
