@@ -1,0 +1,53 @@
+// Variable lookup: the evaluator's scope stack, then the standard library.
+//
+// Code and markup search the stack innermost first, then the library's
+// global scope; math searches the stack, then the library's math scope. In
+// both, the name `std` falls back to the library's `std` binding, so a local
+// `std` hides it. A failed lookup is the unknown-variable error with the
+// hints of its mode. Nothing here changes a scope.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "orvel-library/foundations/diag.h"
+#include "orvel-library/foundations/records.h"
+
+namespace orvel::library {
+
+// The standard library as lookups read it: the global module, the math
+// module, and `std` (the global module with a detached span, no category).
+struct Library {
+  Value global;
+  Value math;
+  Binding std_binding;
+  const Scope& global_scope() const { return global.as_module()->scope; }
+  const Scope& math_scope() const { return math.as_module()->scope; }
+};
+Library make_library(Value global, Value math);
+
+// The evaluator's scopes: the innermost `top`, the enclosing ones outermost
+// first, and the library (absent for an evaluation without one).
+struct Scopes {
+  Scope top;
+  std::vector<Scope> enclosing;
+  const Library* library = nullptr;
+
+  // A new innermost scope; `exit` drops it and makes the next one top.
+  void enter() {
+    enclosing.push_back(std::move(top));
+    top = Scope();
+  }
+  Scope exit() {
+    Scope left = std::move(top);
+    top = std::move(enclosing.back());
+    enclosing.pop_back();
+    return left;
+  }
+};
+
+HintedResult<const Binding*> lookup_variable(const Scopes& scopes, std::string_view name);
+HintedResult<const Binding*> lookup_variable_in_math(const Scopes& scopes,
+                                                     std::string_view name);
+
+}  // namespace orvel::library

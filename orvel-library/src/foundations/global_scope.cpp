@@ -1,0 +1,331 @@
+#include "orvel-library/foundations/global_scope.h"
+
+#include "orvel-library/foundations/calc.h"
+#include "orvel-library/foundations/content.h"
+#include "orvel-library/foundations/module.h"
+#include "orvel-library/foundations/native.h"
+#include "orvel-library/foundations/placeholder.h"
+#include "orvel-library/text/regex.h"
+#include "orvel-utils/version.h"
+
+namespace orvel::library {
+
+namespace placeholder_detail {
+
+DiagList not_available(SpanBits span, std::string_view name) {
+  return error_at(span, Str("`" + std::string(name) + "` is not available yet"));
+}
+
+}  // namespace placeholder_detail
+
+namespace {
+
+void def_type(Scope& scope, const TypeRecord& record) {
+  scope_define_value(scope, Str(record.name), Value::type(Type{&record}));
+}
+void def_type(Scope& scope, ValueKind kind) { def_type(scope, type_record_of(kind)); }
+void def_func(Scope& scope, const FunctionRecord& record) {
+  define_native(scope, record.name, record);
+}
+void def_elem(Scope& scope, const ElementRecord& record) {
+  scope_define_value(scope, Str(record.name), Value::func_element(&record));
+}
+void def_module(Scope& scope, std::string_view name, Scope inner) {
+  scope_define_value(scope, Str(name), new_module(name, std::move(inner)));
+}
+void def_luma(Scope& scope, std::string_view name, float luma) {
+  Color c;
+  c.process = ProcessColor{ColorSpace::Luma, {luma, 1, 0, 0}};
+  scope_define_value(scope, Str(name), Value::color(c));
+}
+void def_rgb(Scope& scope, std::string_view name, float r, float g, float b) {
+  Color c;
+  c.process = ProcessColor{ColorSpace::Rgb, {r, g, b, 1}};
+  scope_define_value(scope, Str(name), Value::color(c));
+}
+
+// The function `name` of a type's scope, so that the global name and the
+// associated function are one record; the fallback while the type has none.
+const FunctionRecord& associated(ValueKind kind, std::string_view name,
+                                 const FunctionRecord& fallback) {
+  const TypeRecord& type = type_record_of(kind);
+  const Scope* scope = type.scope ? type.scope() : nullptr;
+  const Binding* b = scope ? scope_get(*scope, name) : nullptr;
+  if (b && b->value.is(ValueKind::Func) && b->value.as_func().kind == FuncKind::Native)
+    return *b->value.as_func().native();
+  return fallback;
+}
+
+Value engine_version_value() {
+  static const Value version = [] {
+    utils::EngineVersion v = utils::engine_version();
+    EcoVec<uint32_t> parts;
+    parts.push_back(v.major);
+    parts.push_back(v.minor);
+    parts.push_back(v.patch);
+    return Value::version(std::move(parts));
+  }();
+  return version;
+}
+
+Scope calc_scope() {
+  Scope calc;
+  def_func(calc, calc_abs());
+  def_func(calc, placeholder_function<"pow">());
+  def_func(calc, placeholder_function<"exp">());
+  def_func(calc, placeholder_function<"sqrt">());
+  def_func(calc, placeholder_function<"root">());
+  def_func(calc, placeholder_function<"sin">());
+  def_func(calc, placeholder_function<"cos">());
+  def_func(calc, placeholder_function<"tan">());
+  def_func(calc, placeholder_function<"asin">());
+  def_func(calc, placeholder_function<"acos">());
+  def_func(calc, placeholder_function<"atan">());
+  def_func(calc, placeholder_function<"atan2">());
+  def_func(calc, placeholder_function<"sinh">());
+  def_func(calc, placeholder_function<"cosh">());
+  def_func(calc, placeholder_function<"tanh">());
+  def_func(calc, placeholder_function<"asinh">());
+  def_func(calc, placeholder_function<"acosh">());
+  def_func(calc, placeholder_function<"atanh">());
+  def_func(calc, placeholder_function<"log">());
+  def_func(calc, placeholder_function<"ln">());
+  def_func(calc, placeholder_function<"erf">());
+  def_func(calc, placeholder_function<"fact">());
+  def_func(calc, placeholder_function<"perm">());
+  def_func(calc, placeholder_function<"binom">());
+  def_func(calc, placeholder_function<"gcd">());
+  def_func(calc, placeholder_function<"lcm">());
+  def_func(calc, placeholder_function<"floor">());
+  def_func(calc, placeholder_function<"ceil">());
+  def_func(calc, placeholder_function<"trunc">());
+  def_func(calc, placeholder_function<"fract">());
+  def_func(calc, placeholder_function<"round">());
+  def_func(calc, placeholder_function<"clamp">());
+  def_func(calc, placeholder_function<"min">());
+  def_func(calc, placeholder_function<"max">());
+  def_func(calc, placeholder_function<"even">());
+  def_func(calc, placeholder_function<"odd">());
+  def_func(calc, placeholder_function<"rem">());
+  def_func(calc, placeholder_function<"div-euclid">());
+  def_func(calc, placeholder_function<"rem-euclid">());
+  def_func(calc, placeholder_function<"quo">());
+  def_func(calc, placeholder_function<"norm">());
+  scope_define_value(calc, "inf", Value::float_(std::numeric_limits<double>::infinity()));
+  scope_define_value(calc, "pi", Value::float_(3.141592653589793));
+  scope_define_value(calc, "tau", Value::float_(6.283185307179586));
+  scope_define_value(calc, "e", Value::float_(2.718281828459045));
+  return calc;
+}
+
+Scope sys_scope(Value inputs) {
+  Scope sys;
+  scope_define_value(sys, "version", engine_version_value());
+  scope_define_value(sys, "inputs", std::move(inputs));
+  return sys;
+}
+
+Scope pdf_scope(Features features) {
+  Scope pdf;
+  scope_set_category(pdf, Category::Pdf);
+  def_elem(pdf, placeholder_element<"attach">());
+  def_elem(pdf, placeholder_element<"artifact">());
+  if (features.has(Feature::A11yExtras)) {
+    def_func(pdf, placeholder_function<"table-summary">());
+    def_func(pdf, placeholder_function<"header-cell">());
+    def_func(pdf, placeholder_function<"data-cell">());
+  }
+  return pdf;
+}
+
+}  // namespace
+
+Value build_global_scope(Value math, Value inputs, Features features,
+                         HtmlModuleBuilder build_html_module) {
+  Scope global;
+  scope_set_category(global, Category::Foundations);
+  def_type(global, ValueKind::Bool);
+  def_type(global, ValueKind::Int);
+  def_type(global, ValueKind::Float);
+  def_type(global, ValueKind::Str);
+  def_type(global, ValueKind::Label);
+  def_type(global, ValueKind::Bytes);
+  def_type(global, ValueKind::Content);
+  def_type(global, ValueKind::Array);
+  def_type(global, ValueKind::Dict);
+  def_type(global, ValueKind::Func);
+  def_type(global, ValueKind::Args);
+  def_type(global, ValueKind::Type);
+  def_type(global, ValueKind::Module);
+  def_type(global, regex_type_record());
+  def_type(global, placeholder_type<"selector">());
+  def_type(global, ValueKind::Datetime);
+  def_type(global, ValueKind::Decimal);
+  def_type(global, ValueKind::Symbol);
+  def_type(global, ValueKind::Duration);
+  def_type(global, ValueKind::Version);
+  def_type(global, placeholder_type<"path">());
+
+  def_func(global, placeholder_function<"repr">());
+  def_func(global, placeholder_function<"panic">());
+  def_func(global, placeholder_function<"assert">());
+  def_func(global, placeholder_function<"eval">());
+  def_func(global, placeholder_function<"plugin">());
+  def_func(global, placeholder_function<"target">());
+  def_module(global, "calc", calc_scope());
+  def_module(global, "sys", sys_scope(std::move(inputs)));
+
+  scope_set_category(global, Category::Model);
+  def_elem(global, placeholder_element<"document">());
+  if (features.has(Feature::Bundle)) def_elem(global, placeholder_element<"asset">());
+  def_elem(global, placeholder_element<"par">());
+  def_elem(global, placeholder_element<"parbreak">());
+  def_elem(global, placeholder_element<"strong">());
+  def_elem(global, placeholder_element<"emph">());
+  def_elem(global, placeholder_element<"list">());
+  def_elem(global, placeholder_element<"enum">());
+  def_elem(global, placeholder_element<"terms">());
+  def_elem(global, placeholder_element<"link">());
+  def_elem(global, placeholder_element<"title">());
+  def_elem(global, placeholder_element<"heading">());
+  def_elem(global, placeholder_element<"divider">());
+  def_elem(global, placeholder_element<"figure">());
+  def_elem(global, placeholder_element<"quote">());
+  def_elem(global, placeholder_element<"footnote">());
+  def_elem(global, placeholder_element<"outline">());
+  def_elem(global, placeholder_element<"ref">());
+  def_elem(global, placeholder_element<"cite">());
+  def_elem(global, placeholder_element<"bibliography">());
+  def_elem(global, placeholder_element<"table">());
+  def_func(global, placeholder_function<"numbering">());
+
+  scope_set_category(global, Category::Text);
+  def_elem(global, element_record<TextElem>());
+  def_elem(global, placeholder_element<"linebreak">());
+  def_elem(global, placeholder_element<"smartquote">());
+  def_elem(global, placeholder_element<"sub">());
+  def_elem(global, placeholder_element<"super">());
+  def_elem(global, placeholder_element<"underline">());
+  def_elem(global, placeholder_element<"overline">());
+  def_elem(global, placeholder_element<"strike">());
+  def_elem(global, placeholder_element<"highlight">());
+  def_elem(global, placeholder_element<"smallcaps">());
+  def_elem(global, placeholder_element<"raw">());
+  def_func(global, placeholder_function<"lower">());
+  def_func(global, placeholder_function<"upper">());
+  def_func(global, placeholder_function<"lorem">());
+
+  scope_set_category(global, Category::Layout);
+  def_type(global, ValueKind::Length);
+  def_type(global, ValueKind::Angle);
+  def_type(global, ValueKind::Ratio);
+  def_type(global, ValueKind::Relative);
+  def_type(global, ValueKind::Fraction);
+  def_type(global, placeholder_type<"direction">());
+  def_type(global, placeholder_type<"alignment">());
+  def_elem(global, placeholder_element<"page">());
+  def_elem(global, placeholder_element<"pagebreak">());
+  def_elem(global, placeholder_element<"v">());
+  def_elem(global, placeholder_element<"h">());
+  def_elem(global, placeholder_element<"box">());
+  def_elem(global, placeholder_element<"block">());
+  def_elem(global, placeholder_element<"stack">());
+  def_elem(global, placeholder_element<"grid">());
+  def_elem(global, placeholder_element<"columns">());
+  def_elem(global, placeholder_element<"colbreak">());
+  def_elem(global, placeholder_element<"place">());
+  def_elem(global, placeholder_element<"align">());
+  def_elem(global, placeholder_element<"pad">());
+  def_elem(global, placeholder_element<"repeat">());
+  def_elem(global, placeholder_element<"move">());
+  def_elem(global, placeholder_element<"scale">());
+  def_elem(global, placeholder_element<"rotate">());
+  def_elem(global, placeholder_element<"skew">());
+  def_elem(global, placeholder_element<"hide">());
+  def_func(global, placeholder_function<"measure">());
+  def_func(global, placeholder_function<"layout">());
+
+  scope_set_category(global, Category::Visualize);
+  def_type(global, ValueKind::Color);
+  def_type(global, ValueKind::Gradient);
+  def_type(global, ValueKind::Tiling);
+  def_type(global, placeholder_type<"stroke">());
+  def_elem(global, placeholder_element<"image">());
+  def_elem(global, placeholder_element<"line">());
+  def_elem(global, placeholder_element<"rect">());
+  def_elem(global, placeholder_element<"square">());
+  def_elem(global, placeholder_element<"ellipse">());
+  def_elem(global, placeholder_element<"circle">());
+  def_elem(global, placeholder_element<"polygon">());
+  def_elem(global, placeholder_element<"curve">());
+
+  scope_set_category(global, Category::Introspection);
+  def_type(global, placeholder_type<"location">());
+  def_type(global, placeholder_type<"counter">());
+  def_type(global, placeholder_type<"state">());
+  def_elem(global, placeholder_element<"metadata">());
+  def_func(global, placeholder_function<"here">());
+  def_func(global, placeholder_function<"query">());
+  def_func(global, placeholder_function<"locate">());
+
+  scope_set_category(global, Category::DataLoading);
+  def_func(global, placeholder_function<"read">());
+  def_func(global, placeholder_function<"csv">());
+  def_func(global, placeholder_function<"json">());
+  def_func(global, placeholder_function<"toml">());
+  def_func(global, placeholder_function<"yaml">());
+  def_func(global, placeholder_function<"cbor">());
+  def_func(global, placeholder_function<"xml">());
+
+  scope_set_category(global, Category::Symbols);
+  def_module(global, "emoji", Scope());
+  def_module(global, "sym", Scope());
+
+  scope_set_category(global, Category::None);
+  scope_define_value(global, "math", std::move(math));
+  def_module(global, "pdf", pdf_scope(features));
+  if (features.has(Feature::Html)) scope_define_value(global, "html", build_html_module());
+
+  def_luma(global, "black", 0.0f);
+  def_luma(global, "gray", 0.6666666f);
+  def_luma(global, "silver", 0.8666667f);
+  def_luma(global, "white", 1.0f);
+  def_rgb(global, "navy", 0.0f, 0.121569f, 0.247059f);
+  def_rgb(global, "blue", 0.0f, 0.454902f, 0.85098f);
+  def_rgb(global, "aqua", 0.4980392f, 0.858823f, 1.0f);
+  def_rgb(global, "teal", 0.223529f, 0.8f, 0.8f);
+  def_rgb(global, "eastern", 0.13725f, 0.615686f, 0.678431f);
+  def_rgb(global, "purple", 0.694118f, 0.05098f, 0.788235f);
+  def_rgb(global, "fuchsia", 0.941177f, 0.070588f, 0.745098f);
+  def_rgb(global, "maroon", 0.521569f, 0.078431f, 0.294118f);
+  def_rgb(global, "red", 1.0f, 0.254902f, 0.211765f);
+  def_rgb(global, "orange", 1.0f, 0.521569f, 0.105882f);
+  def_rgb(global, "yellow", 1.0f, 0.8627451f, 0.0f);
+  def_rgb(global, "olive", 0.239216f, 0.6f, 0.4392157f);
+  def_rgb(global, "green", 0.1803922f, 0.8f, 0.2509804f);
+  def_rgb(global, "lime", 0.0039216f, 1.0f, 0.4392157f);
+
+  def_func(global, associated(ValueKind::Color, "luma", placeholder_function<"luma">()));
+  def_func(global, associated(ValueKind::Color, "oklab", placeholder_function<"oklab">()));
+  def_func(global, associated(ValueKind::Color, "oklch", placeholder_function<"oklch">()));
+  def_func(global, associated(ValueKind::Color, "rgb", placeholder_function<"rgb">()));
+  def_func(global, associated(ValueKind::Color, "cmyk", placeholder_function<"cmyk">()));
+  def_func(global, associated(ValueKind::Array, "range", placeholder_function<"range">()));
+
+  def_func(global, placeholder_function<"ltr">());
+  def_func(global, placeholder_function<"rtl">());
+  def_func(global, placeholder_function<"ttb">());
+  def_func(global, placeholder_function<"btt">());
+  def_func(global, placeholder_function<"start">());
+  def_func(global, placeholder_function<"left">());
+  def_func(global, placeholder_function<"center">());
+  def_func(global, placeholder_function<"right">());
+  def_func(global, placeholder_function<"end">());
+  def_func(global, placeholder_function<"top">());
+  def_func(global, placeholder_function<"horizon">());
+  def_func(global, placeholder_function<"bottom">());
+
+  return new_module("global", std::move(global));
+}
+
+}  // namespace orvel::library
