@@ -37,6 +37,13 @@ void define_native(Scope& scope, std::string_view name, const FunctionRecord& re
   scope.bindings.insert(Str(name), std::move(b));
 }
 
+void define_constant(Scope& scope, std::string_view name, Value value) {
+  Binding b;
+  b.value = std::move(value);
+  b.category = scope.category;
+  scope.bindings.insert(Str(name), std::move(b));
+}
+
 // ---- Calling ----
 
 SourceResult<Value> call_func(const Value& func, EngineContext& engine, CallContext& context,

@@ -212,5 +212,7 @@ const FunctionRecord& native_record() {
 
 // Binds a native function in a scope (detached spans, no capturer).
 void define_native(Scope& scope, std::string_view name, const FunctionRecord& record);
+// Binds a constant in a scope, the same way.
+void define_constant(Scope& scope, std::string_view name, Value value);
 
 }  // namespace orvel::library
