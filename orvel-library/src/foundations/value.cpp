@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "orvel-library/foundations/bytes.h"
+#include "orvel-library/foundations/datetime.h"
 #include "orvel-library/foundations/decimal.h"
+#include "orvel-library/foundations/duration.h"
 #include "orvel-library/foundations/element.h"
 #include "orvel-library/foundations/float.h"
 #include "orvel-library/foundations/int.h"
@@ -38,10 +40,12 @@ const TypeRecord kTypeRecords[] = {
     {"bytes", "bytes", "Bytes", "A sequence of bytes.", &bytes_type_constructor,
      &bytes_type_scope},
     {"label", "label", "Label", "A label for an element."},
-    {"datetime", "datetime", "Datetime", "Represents a date, a time, or a combination of both."},
+    {"datetime", "datetime", "Datetime", "Represents a date, a time, or a combination of both.",
+     &datetime_type_constructor, &datetime_type_scope},
     {"decimal", "decimal", "Decimal", "A fixed-point decimal number type.",
      &decimal_type_constructor},
-    {"duration", "duration", "Duration", "Represents a positive or negative span of time."},
+    {"duration", "duration", "Duration", "Represents a positive or negative span of time.",
+     &duration_type_constructor, &duration_type_scope},
     {"content", "content", "Content", "A piece of document content."},
     {"styles", "styles", "Styles", "A list of style properties."},
     {"array", "array", "Array", "A sequence of values."},

@@ -1,0 +1,102 @@
+// The calendar under the datetime value: day numbers and weekdays from the
+// C++ calendar types, and moving datetimes by durations.
+#include <chrono>
+#include <cstdint>
+
+#include "orvel-library/foundations/datetime.h"
+#include "orvel-library/foundations/intake.h"
+
+namespace orvel::library {
+
+namespace {
+
+namespace chr = std::chrono;
+
+constexpr int64_t kSecondsPerDay = 86'400;
+constexpr int64_t kNanosPerSecond = 1'000'000'000;
+
+chr::year_month_day civil(const Datetime& d) {
+  return chr::year_month_day{chr::year{d.year()}, chr::month{d.month()}, chr::day{d.day()}};
+}
+
+// Days since 1970-01-01.
+int64_t day_number(const Datetime& d) { return chr::sys_days{civil(d)}.time_since_epoch().count(); }
+
+constexpr int64_t kFirstDay =
+    chr::sys_days{chr::year{kMinYear} / chr::January / 1}.time_since_epoch().count();
+constexpr int64_t kLastDay =
+    chr::sys_days{chr::year{kMaxYear} / chr::December / 31}.time_since_epoch().count();
+
+int64_t floor_div(__int128 a, int64_t b, __int128& rem) {
+  __int128 q = a / b;
+  rem = a % b;
+  if (rem < 0) {
+    rem += b;
+    q -= 1;
+  }
+  return static_cast<int64_t>(q);
+}
+
+Datetime with_day_number(Datetime d, int64_t days) {
+  chr::year_month_day ymd{chr::sys_days{chr::days{days}}};
+  Datetime date =
+      Datetime::make_date(static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
+                          static_cast<unsigned>(ymd.day()));
+  d.date = date.date;
+  return d;
+}
+
+void set_time_of_day(Datetime& d, int64_t nanos_of_day) {
+  int64_t seconds = nanos_of_day / kNanosPerSecond;
+  d.nanosecond = static_cast<uint32_t>(nanos_of_day % kNanosPerSecond);
+  d.hour = static_cast<uint8_t>(seconds / 3'600);
+  d.minute = static_cast<uint8_t>(seconds / 60 % 60);
+  d.second = static_cast<uint8_t>(seconds % 60);
+}
+
+int64_t nanos_of_day(const Datetime& d) {
+  return ((d.hour * int64_t{60} + d.minute) * 60 + d.second) * kNanosPerSecond + d.nanosecond;
+}
+
+}  // namespace
+
+bool date_is_valid(int32_t year, unsigned month, unsigned day) {
+  if (year < kMinYear || year > kMaxYear) return false;
+  return chr::year_month_day{chr::year{year}, chr::month{month}, chr::day{day}}.ok();
+}
+
+unsigned date_weekday(const Datetime& d) {
+  return chr::weekday{chr::sys_days{civil(d)}}.iso_encoding();
+}
+
+IsoWeek date_iso_week(const Datetime& d) {
+  // The ISO year of a day is the year of the Thursday of its week.
+  int64_t days = day_number(d);
+  int64_t thursday = days - (date_weekday(d) - 1) + 3;
+  chr::year_month_day ymd{chr::sys_days{chr::days{thursday}}};
+  int64_t first = chr::sys_days{ymd.year() / chr::January / 1}.time_since_epoch().count();
+  return {static_cast<int>(ymd.year()), static_cast<unsigned>((thursday - first) / 7 + 1)};
+}
+
+HintedResult<Datetime> add_duration_to_datetime(Datetime d, Duration t) {
+  __int128 total = static_cast<__int128>(t.seconds) * kNanosPerSecond + t.nanoseconds;
+  if (d.kind == Datetime::Time) {
+    __int128 rem = 0;
+    floor_div(nanos_of_day(d) + total, kSecondsPerDay * kNanosPerSecond, rem);
+    set_time_of_day(d, static_cast<int64_t>(rem));
+    return d;
+  }
+  int64_t start = d.has_time() ? nanos_of_day(d) : 0;
+  __int128 rem = 0;
+  __int128 day_shift = floor_div(start + total, kSecondsPerDay * kNanosPerSecond, rem);
+  __int128 days = day_number(d) + day_shift;
+  if (days < kFirstDay || days > kLastDay)
+    return support::err(error_from_message("value is too large"));
+  d = with_day_number(d, static_cast<int64_t>(days));
+  if (d.kind == Datetime::Date && rem == 0) return d;
+  d.kind = Datetime::DateTime;
+  set_time_of_day(d, static_cast<int64_t>(rem));
+  return d;
+}
+
+}  // namespace orvel::library
