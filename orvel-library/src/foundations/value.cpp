@@ -11,6 +11,7 @@
 #include "orvel-library/foundations/int.h"
 #include "orvel-library/foundations/func.h"
 #include "orvel-library/foundations/records.h"
+#include "orvel-library/layout/length.h"
 
 namespace orvel::library {
 
@@ -25,8 +26,9 @@ const TypeRecord kTypeRecords[] = {
     {"int", "integer", "Integer", "A whole number.", &int_type_constructor, &int_type_scope},
     {"float", "float", "Float", "A floating-point number.", &float_type_constructor,
      &float_type_scope},
-    {"length", "length", "Length", "A size or distance, possibly expressed with contextual units."},
-    {"angle", "angle", "Angle", "An angle describing a rotation."},
+    {"length", "length", "Length", "A size or distance, possibly expressed with contextual units.",
+     nullptr, &length_type_scope},
+    {"angle", "angle", "Angle", "An angle describing a rotation.", nullptr, &angle_type_scope},
     {"ratio", "ratio", "Ratio", "A ratio of a whole."},
     {"relative", "relative length", "Relative Length",
      "A length in relation to some known length."},

@@ -1,0 +1,101 @@
+// Locators: the derivation of the stable Location of every located element
+// from where it sits (its parent's path, its own key and how many siblings
+// with that key came before it).
+//
+// Contract: every step is a pure function of 128-bit keys, counts and the
+// chain of links, so laying out the same structure gives the same
+// locations in every iteration. A SplitLocator is used by one thread at a
+// time; a LocatorLink may be reached from several threads and resolves its
+// value once. A link must outlive the locators that point to it. Hashes are
+// SipHash-1-3 with 128-bit output over little-endian bytes.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+
+#include "orvel-library/foundations/location.h"
+#include "orvel-library/foundations/value.h"
+
+namespace orvel::library {
+
+class LocatorLink;
+
+struct Locator {
+  Hash128 local;
+  const LocatorLink* outer = nullptr;
+};
+
+// What a link resolves to: a hash, or, inside a measurement, the
+// measurement's span and base number.
+struct LinkValue {
+  bool measured = false;
+  Hash128 hash;  // the hashed value, or the base number when measured
+  SpanBits measure_span = kDetachedSpan;
+};
+
+class LocatorLink {
+ public:
+  // An ordinary link to the enclosing locator.
+  explicit LocatorLink(Locator outer) : outer_(outer) {}
+  // A link that starts a measurement.
+  static LocatorLink measure(SpanBits span, Hash128 base) { return LocatorLink(span, base); }
+  LocatorLink(const LocatorLink& o) : outer_(o.outer_), measurement_(o.measurement_) {}
+
+  // Resolved on first use, once, safely under concurrency.
+  const LinkValue& resolve() const;
+
+ private:
+  LocatorLink(SpanBits span, Hash128 base)
+      : measurement_(LinkValue{true, base, span}) {}
+  Locator outer_;
+  std::optional<LinkValue> measurement_;
+  mutable std::once_flag once_;
+  mutable LinkValue resolved_;
+};
+
+// The convergence record of one measured element.
+struct MeasureIntrospection {
+  Hash128 key;
+  Hash128 base;
+  SpanBits measure_span = kDetachedSpan;
+  SpanBits elem_span = kDetachedSpan;
+};
+
+// What measurement asks of the running engine: the introspector's location
+// for a key under a base number (recorded by the tracking wrapper), and the
+// engine's list of convergence records.
+class LocatorEngine {
+ public:
+  virtual std::optional<Location> locator(Hash128 key, Hash128 base) const = 0;
+  virtual void push_measure(const MeasureIntrospection& record) = 0;
+
+ protected:
+  ~LocatorEngine() = default;
+};
+
+struct Hash128Hasher {
+  size_t operator()(const Hash128& h) const { return static_cast<size_t>(h.lo ^ (h.hi * 31)); }
+};
+
+class SplitLocator {
+ public:
+  SplitLocator() = default;
+  explicit SplitLocator(Locator from) : local(from.local), outer(from.outer) {}
+
+  Hash128 local;
+  const LocatorLink* outer = nullptr;
+  // Children derived so far with each key.
+  std::unordered_map<Hash128, uint64_t, Hash128Hasher> disambiguators;
+};
+
+// The next child's locator for `key`: the count of earlier children with
+// that key disambiguates.
+Locator locator_next_key(SplitLocator& split, Hash128 key);
+// The next child's location for `key`. A measured context asks `engine`
+// (when given) and records the question; `span` is the element's.
+Location locator_next_location(SplitLocator& split, LocatorEngine* engine, Hash128 key,
+                               SpanBits span);
+
+}  // namespace orvel::library

@@ -1,0 +1,202 @@
+#include "orvel-library/layout/frame.h"
+
+#include <iterator>
+
+#include "orvel-library/foundations/format.h"
+#include "orvel-library/foundations/hash.h"
+
+namespace orvel::library {
+
+namespace {
+
+// A soft child with more entries than this becomes a group: inlining keeps
+// the tree shallow, grouping keeps a large child's list shared.
+constexpr size_t kMaxInlinedItems = 5;
+
+void expect_finite(const Size& size) {
+  if (!size_is_finite(size)) fatal("assertion failed: size.is_finite()");
+}
+
+// The frame moved into a group at (0, 0) of a new frame of the same size
+// and baseline.
+void wrap_into_group(Frame& frame, GroupItem group_attrs) {
+  expect_finite(frame.size);
+  Frame outer(frame.size);
+  outer.baseline = frame.baseline;
+  group_attrs.frame = std::move(frame);
+  push_frame_item(outer, {}, FrameItem::group(std::move(group_attrs)));
+  frame = std::move(outer);
+}
+
+double align_factor(FixedAlignment a) {
+  switch (a) {
+    case FixedAlignment::Start:
+      return 0;
+    case FixedAlignment::Center:
+      return 0.5;
+    case FixedAlignment::End:
+      return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+// ---- Items ----
+
+FrameItem FrameItem::group(GroupItem g) {
+  return FrameItem(Kind::Group, make_rc<GroupItem>(std::move(g)));
+}
+
+const GroupItem& FrameItem::as_group() const { return as<GroupItem>(Kind::Group); }
+
+GroupItem& FrameItem::group_mut() {
+  ORVEL_DEBUG_EXPECT(kind_ == Kind::Group, "a group item");
+  if (!payload_.unique()) payload_ = make_rc<GroupItem>(static_cast<const GroupItem&>(*payload_));
+  return static_cast<GroupItem&>(*payload_);
+}
+
+FrameItem clone_frame_item(const FrameItem& item) { return item; }
+
+// ---- Frames ----
+
+Frame::Frame(Size s) : size(s) { expect_finite(s); }
+
+Frame frame_new(Size size) { return Frame(size); }
+
+std::vector<FrameEntry>& Frame::items_mut() {
+  if (!items_) items_ = make_rc<FrameItems>();
+  return frame_items_make_unique(items_);
+}
+
+std::vector<FrameEntry>& frame_items_make_unique(Rc<FrameItems>& list) {
+  // The counts have no weak half, so a sole holder (an acquire load of 1)
+  // may write in place: nobody can gain a reference without holding one.
+  if (!list.unique()) {
+    auto copy = make_rc<FrameItems>();
+    copy->entries.reserve(list->entries.size());
+    for (const FrameEntry& e : list->entries)
+      copy->entries.push_back({e.pos, clone_frame_item(e.item)});
+    list = std::move(copy);
+  }
+  list->hash.clear();
+  return list->entries;
+}
+
+void push_frame_item(Frame& frame, Point pos, FrameItem item) {
+  frame.items_mut().push_back({pos, std::move(item)});
+}
+
+void prepend_frame_item(Frame& frame, Point pos, FrameItem item) {
+  auto& entries = frame.items_mut();
+  entries.insert(entries.begin(), FrameEntry{pos, std::move(item)});
+}
+
+void push_child_frame(Frame& frame, Point pos, Frame child) {
+  if (child.kind == FrameKind::Soft &&
+      (frame.empty() || child.item_count() <= kMaxInlinedItems)) {
+    size_t layer = frame.item_count();
+    inline_frame_items(frame, layer, pos, std::move(child));
+    return;
+  }
+  push_frame_item(frame, pos, FrameItem::group(GroupItem(std::move(child))));
+}
+
+void inline_frame_items(Frame& frame, size_t layer, Point pos, Frame child) {
+  if (child.empty()) return;
+  if (pos == Point{} && frame.empty()) {
+    frame.items_ = std::move(child.items_);
+    return;
+  }
+  auto& entries = frame.items_mut();
+  support::expect(layer <= entries.size(), "slice index in range");
+  auto at = entries.begin() + static_cast<ptrdiff_t>(layer);
+  size_t first = layer;
+  size_t count = child.item_count();
+  if (child.items_.unique()) {
+    auto& taken = child.items_->entries;
+    entries.insert(at, std::make_move_iterator(taken.begin()), std::make_move_iterator(taken.end()));
+  } else {
+    // Another frame holds the child's list: its items are shared, not moved.
+    entries.insert(at, child.items_->entries.begin(), child.items_->entries.end());
+  }
+  if (pos == Point{}) return;
+  for (size_t i = first; i < first + count; ++i) entries[i].pos = entries[i].pos + pos;
+}
+
+// ---- Wraps ----
+
+void group_frame_with_label(Frame& frame, uint64_t label) {
+  GroupItem g{Frame()};
+  g.label = label;
+  wrap_into_group(frame, std::move(g));
+}
+
+void clip_frame(Frame& frame, Curve curve) {
+  if (frame.empty()) return;
+  GroupItem g{Frame()};
+  g.clip = std::move(curve);
+  wrap_into_group(frame, std::move(g));
+}
+
+void transform_frame(Frame& frame, const Transform& transform) {
+  if (frame.empty()) return;
+  GroupItem g{Frame()};
+  g.transform = transform;
+  wrap_into_group(frame, std::move(g));
+}
+
+void set_frame_parent(Frame& frame, FrameParent parent) {
+  if (frame.empty()) return;
+  GroupItem g{Frame()};
+  g.parent = parent;
+  wrap_into_group(frame, std::move(g));
+}
+
+void retain_frame_tags(std::vector<FrameEntry>& entries) {
+  std::erase_if(entries, [](FrameEntry& e) {
+    switch (e.item.kind()) {
+      case FrameItem::Kind::Tag:
+        return false;
+      case FrameItem::Kind::Group: {
+        Frame& inner = e.item.group_mut().frame;
+        if (inner.empty()) return true;
+        auto& kept = inner.items_mut();
+        retain_frame_tags(kept);
+        return kept.empty();
+      }
+      case FrameItem::Kind::Text:
+      case FrameItem::Kind::Shape:
+      case FrameItem::Kind::Image:
+      case FrameItem::Kind::Link:
+        return true;
+    }
+    return true;
+  });
+}
+
+Point resize_frame_aligned(Frame& frame, Size target, FixedAlignment x, FixedAlignment y) {
+  if (target == frame.size) return {};
+  double dx = nan_to_zero(nan_to_zero(target.x - frame.size.x) * align_factor(x));
+  double dy = nan_to_zero(nan_to_zero(target.y - frame.size.y) * align_factor(y));
+  frame.size = target;
+  if (dx == 0 && dy == 0) return {};
+  if (frame.baseline) frame.baseline = nan_to_zero(*frame.baseline + dy);
+  if (!frame.empty())
+    for (FrameEntry& e : frame.items_mut()) e.pos = e.pos + Point{dx, dy};
+  return {dx, dy};
+}
+
+bool regions_may_progress(const Regions& regions) {
+  return !regions.backlog.empty() || (regions.last && *regions.last != regions.size.y);
+}
+
+FixedStroke default_fixed_stroke() { return FixedStroke{}; }
+
+void lazy_hash_value(const ByteSource& data, Hasher& hasher) {
+  Hash128 h = bytes_hash(data);
+  hasher.write_u64(h.lo);
+  hasher.write_u64(h.hi);
+}
+
+}  // namespace orvel::library

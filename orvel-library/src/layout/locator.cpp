@@ -1,0 +1,53 @@
+#include "orvel-library/layout/locator.h"
+
+namespace orvel::library {
+
+namespace {
+
+Hash128 hash_pair(Hash128 a, Hash128 b) {
+  Hasher h;
+  h.write_hash(a);
+  h.write_hash(b);
+  return h.finish();
+}
+
+}  // namespace
+
+const LinkValue& LocatorLink::resolve() const {
+  std::call_once(once_, [&] {
+    if (measurement_) {
+      resolved_ = *measurement_;
+    } else if (!outer_.outer) {
+      resolved_ = LinkValue{false, outer_.local, kDetachedSpan};
+    } else {
+      const LinkValue& up = outer_.outer->resolve();
+      // Inside a measurement every link keeps the measurement's value.
+      resolved_ = up.measured ? up : LinkValue{false, hash_pair(outer_.local, up.hash), kDetachedSpan};
+    }
+  });
+  return resolved_;
+}
+
+Locator locator_next_key(SplitLocator& split, Hash128 key) {
+  uint64_t& count = split.disambiguators[key];
+  uint64_t d = count++;
+  Hasher h;
+  h.write_hash(key);
+  h.write_u64(d);
+  h.write_hash(split.local);
+  return Locator{h.finish(), split.outer};
+}
+
+Location locator_next_location(SplitLocator& split, LocatorEngine* engine, Hash128 key,
+                               SpanBits span) {
+  Locator child = locator_next_key(split, key);
+  if (!child.outer) return Location{child.local};
+  const LinkValue& link = child.outer->resolve();
+  if (!link.measured) return Location{hash_pair(child.local, link.hash)};
+  if (!engine) return Location{link.hash};
+  std::optional<Location> known = engine->locator(key, link.hash);
+  engine->push_measure(MeasureIntrospection{key, link.hash, link.measure_span, span});
+  return known.value_or(Location{link.hash});
+}
+
+}  // namespace orvel::library

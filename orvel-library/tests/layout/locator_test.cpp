@@ -1,0 +1,83 @@
+#include "orvel-library/layout/locator.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+using namespace orvel::library;
+
+namespace {
+
+const Hash128 kA{1, 0}, kB{2, 0}, kLocal{0x1234, 0x5678};
+
+Hash128 sip(std::initializer_list<uint64_t> words) {
+  Hasher h;
+  for (uint64_t w : words) h.write_u64(w);
+  return h.finish();
+}
+
+class FakeEngine final : public LocatorEngine {
+ public:
+  std::map<std::pair<uint64_t, uint64_t>, Location> known;
+  std::vector<MeasureIntrospection> records;
+  std::optional<Location> locator(Hash128 key, Hash128 base) const override {
+    auto it = known.find({key.lo, base.lo});
+    if (it == known.end()) return std::nullopt;
+    return it->second;
+  }
+  void push_measure(const MeasureIntrospection& r) override { records.push_back(r); }
+};
+
+}  // namespace
+
+TEST(Locator, SameKeyTwiceDiffersAndRepeats) {
+  SplitLocator split(Locator{kLocal, nullptr});
+  Location first = locator_next_location(split, nullptr, kA, 1);
+  Location second = locator_next_location(split, nullptr, kA, 1);
+  EXPECT_NE(first, second);
+  SplitLocator fresh(Locator{kLocal, nullptr});
+  EXPECT_EQ(locator_next_location(fresh, nullptr, kA, 1), first);
+  EXPECT_EQ(locator_next_location(fresh, nullptr, kA, 1), second);
+}
+
+TEST(Locator, DisambiguatorsCountPerKey) {
+  SplitLocator split(Locator{kLocal, nullptr});
+  auto local_with = [](Hash128 key, uint64_t d) {
+    return sip({key.lo, key.hi, d, kLocal.lo, kLocal.hi});
+  };
+  EXPECT_EQ(locator_next_key(split, kA).local, local_with(kA, 0));
+  EXPECT_EQ(locator_next_key(split, kB).local, local_with(kB, 0));
+  EXPECT_EQ(locator_next_key(split, kA).local, local_with(kA, 1));
+}
+
+TEST(Locator, OrdinaryLinkHashesInItsValue) {
+  LocatorLink top(Locator{Hash128{9, 9}, nullptr});
+  SplitLocator linked(Locator{kLocal, &top});
+  SplitLocator plain(Locator{kLocal, nullptr});
+  Location with_link = locator_next_location(linked, nullptr, kA, 1);
+  Location without = locator_next_location(plain, nullptr, kA, 1);
+  EXPECT_NE(with_link, without);
+  // A link to a top-level locator resolves to that locator's local hash.
+  EXPECT_EQ(with_link.hash, sip({without.hash.lo, without.hash.hi, 9, 9}));
+
+  // Two levels: the inner link hashes its locator with the outer value.
+  LocatorLink inner(Locator{Hash128{7, 7}, &top});
+  EXPECT_EQ(inner.resolve().hash, sip({7, 7, 9, 9}));
+}
+
+TEST(Locator, MeasurementAsksTheIntrospector) {
+  LocatorLink measure = LocatorLink::measure(55, Hash128{77, 0});
+  LocatorLink below(Locator{Hash128{3, 3}, &measure});
+  FakeEngine engine;
+  engine.known[{kA.lo, 77}] = Location{Hash128{1000, 1}};
+
+  SplitLocator split(Locator{kLocal, &below});
+  EXPECT_EQ(locator_next_location(split, &engine, kA, 66), (Location{Hash128{1000, 1}}));
+  EXPECT_EQ(locator_next_location(split, &engine, kB, 67), (Location{Hash128{77, 0}}));
+  ASSERT_EQ(engine.records.size(), 2u);
+  EXPECT_EQ(engine.records[0].key, kA);
+  EXPECT_EQ(engine.records[0].base, (Hash128{77, 0}));
+  EXPECT_EQ(engine.records[0].measure_span, 55u);
+  EXPECT_EQ(engine.records[0].elem_span, 66u);
+}
