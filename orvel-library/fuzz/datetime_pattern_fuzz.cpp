@@ -1,6 +1,6 @@
-// Display patterns: any bytes parse into items or fail with one of the
-// language's parse messages, and the items format a date, a time and a
-// datetime into text or fail with the one formatting message.
+// Display patterns: any bytes pass the check or fail with one of the
+// language's parse messages, and a pattern that passes formats a date, a time
+// and a datetime into text or fails with the one formatting message.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -34,16 +34,16 @@ bool is_parse_message(std::string_view m) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view pattern(reinterpret_cast<const char*>(data), size);
-  auto items = parse_datetime_pattern(pattern);
-  if (!items) {
-    if (!is_parse_message(items.error())) std::abort();
+  auto checked = check_datetime_pattern(pattern);
+  if (!checked) {
+    if (!is_parse_message(checked.error())) std::abort();
     return 0;
   }
   const Datetime kinds[] = {Datetime::make_date(-9999, 1, 1), Datetime::make_time(0, 0, 0),
                             Datetime::make_datetime(9999, 12, 31, 23, 59, 59)};
   for (const Datetime& d : kinds) {
     std::string out;
-    auto written = format_datetime(d, pattern, *items, out);
+    auto written = format_datetime(d, pattern, out);
     if (!written && written.error() != "failed to format datetime (insufficient information)")
       std::abort();
   }

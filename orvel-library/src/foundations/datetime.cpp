@@ -207,12 +207,11 @@ ORVEL_DATETIME_ACCESSOR(OrdinalPart, "ordinal", "Ordinal",
 
 #undef ORVEL_DATETIME_ACCESSOR
 
-// `display`'s pattern, parsed as it is taken, so that its faults come before
-// leftover arguments are rejected. Auto leaves the items empty.
+// `display`'s pattern, checked as it is taken, so that its faults come before
+// leftover arguments are rejected.
 struct Pattern {
   bool is_auto = true;
   Str text;
-  std::vector<FormatItem> items;
 };
 
 CastInfo pattern_input() { return CastInfo::of(ValueKind::Str) + CastInfo::of(ValueKind::Auto); }
@@ -231,10 +230,9 @@ struct PatternParam {
     auto text = cast_value_to_str(std::move(taken->value));
     if (!text) return support::err(hinted_error_at(taken->span, std::move(text).error()));
     p.text = std::move(*text);
-    auto items = parse_datetime_pattern(p.text.view());
-    if (!items) return support::err(error_at(taken->span, Str(items.error())));
+    auto checked = check_datetime_pattern(p.text.view());
+    if (!checked) return support::err(error_at(taken->span, Str(checked.error())));
     p.is_auto = false;
-    p.items = std::move(*items);
     return p;
   }
   void describe(ParamInfo& p) const {
@@ -262,15 +260,9 @@ struct Display {
   }
   static CastInfo returns() { return CastInfo::of(ValueKind::Str); }
   static SourceResult<Value> call(Call& call, Datetime self, Pattern pattern) {
-    std::string_view text = pattern.text.view();
-    if (pattern.is_auto) {
-      text = default_datetime_pattern(self);
-      auto items = parse_datetime_pattern(text);
-      support::expect(items.ok(), "the default patterns parse");
-      pattern.items = std::move(*items);
-    }
+    std::string_view text = pattern.is_auto ? default_datetime_pattern(self) : pattern.text.view();
     std::string out;
-    auto written = format_datetime(self, text, pattern.items, out);
+    auto written = format_datetime(self, text, out);
     if (!written) return support::err(error_at(call.span, Str(written.error())));
     return Value::str(Str(out));
   }

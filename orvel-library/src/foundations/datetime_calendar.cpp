@@ -15,26 +15,28 @@ namespace chr = std::chrono;
 constexpr int64_t kSecondsPerDay = 86'400;
 constexpr int64_t kNanosPerSecond = 1'000'000'000;
 
-chr::year_month_day civil(const Datetime& d) {
-  return chr::year_month_day{chr::year{d.year()}, chr::month{d.month()}, chr::day{d.day()}};
-}
+constexpr int64_t kNanosPerDay = kSecondsPerDay * kNanosPerSecond;
 
-// Days since 1970-01-01.
-int64_t day_number(const Datetime& d) { return chr::sys_days{civil(d)}.time_since_epoch().count(); }
+// Days since 1970-01-01, from the packed year and day of the year.
+int64_t day_number(const Datetime& d) {
+  chr::sys_days first{chr::year{d.year()} / chr::January / 1};
+  return first.time_since_epoch().count() + d.ordinal() - 1;
+}
 
 constexpr int64_t kFirstDay =
     chr::sys_days{chr::year{kMinYear} / chr::January / 1}.time_since_epoch().count();
 constexpr int64_t kLastDay =
     chr::sys_days{chr::year{kMaxYear} / chr::December / 31}.time_since_epoch().count();
 
-int64_t floor_div(__int128 a, int64_t b, __int128& rem) {
-  __int128 q = a / b;
+// a = q * b + r with 0 <= r < b.
+int64_t floor_div(int64_t a, int64_t b, int64_t& rem) {
+  int64_t q = a / b;
   rem = a % b;
   if (rem < 0) {
     rem += b;
     q -= 1;
   }
-  return static_cast<int64_t>(q);
+  return q;
 }
 
 Datetime with_day_number(Datetime d, int64_t days) {
@@ -66,7 +68,7 @@ bool date_is_valid(int32_t year, unsigned month, unsigned day) {
 }
 
 unsigned date_weekday(const Datetime& d) {
-  return chr::weekday{chr::sys_days{civil(d)}}.iso_encoding();
+  return chr::weekday{chr::sys_days{chr::days{day_number(d)}}}.iso_encoding();
 }
 
 IsoWeek date_iso_week(const Datetime& d) {
@@ -79,23 +81,23 @@ IsoWeek date_iso_week(const Datetime& d) {
 }
 
 HintedResult<Datetime> add_duration_to_datetime(Datetime d, Duration t) {
-  __int128 total = static_cast<__int128>(t.seconds) * kNanosPerSecond + t.nanoseconds;
-  if (d.kind == Datetime::Time) {
-    __int128 rem = 0;
-    floor_div(nanos_of_day(d) + total, kSecondsPerDay * kNanosPerSecond, rem);
-    set_time_of_day(d, static_cast<int64_t>(rem));
-    return d;
-  }
+  // Whole days apart from the rest, so that nothing below overflows: the
+  // rest and a time of day stay within two days of nanoseconds.
+  int64_t rest = (t.seconds % kSecondsPerDay) * kNanosPerSecond + t.nanoseconds;
   int64_t start = d.has_time() ? nanos_of_day(d) : 0;
-  __int128 rem = 0;
-  __int128 day_shift = floor_div(start + total, kSecondsPerDay * kNanosPerSecond, rem);
-  __int128 days = day_number(d) + day_shift;
+  int64_t nanos = 0;
+  int64_t carry = floor_div(start + rest, kNanosPerDay, nanos);
+  set_time_of_day(d, nanos);
+  if (d.kind == Datetime::Time) return d;
+  // |t.seconds| / 86400 is below 2^47, so the sum cannot overflow.
+  int64_t days = day_number(d) + t.seconds / kSecondsPerDay + carry;
   if (days < kFirstDay || days > kLastDay)
     return support::err(error_from_message("value is too large"));
-  d = with_day_number(d, static_cast<int64_t>(days));
-  if (d.kind == Datetime::Date && rem == 0) return d;
-  d.kind = Datetime::DateTime;
-  set_time_of_day(d, static_cast<int64_t>(rem));
+  d = with_day_number(d, days);
+  if (d.kind == Datetime::Date) {
+    if (nanos == 0) return d;
+    d.kind = Datetime::DateTime;
+  }
   return d;
 }
 

@@ -1,7 +1,10 @@
 #include "orvel-library/foundations/datetime_format.h"
 
 #include <array>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 
 #include "orvel-library/foundations/datetime.h"
 
@@ -9,7 +12,38 @@ namespace orvel::library {
 
 namespace {
 
-using ParseResult = support::Result<std::vector<FormatItem>, std::string>;
+using Outcome = support::Result<void, std::string>;
+
+enum class DatetimeComponent : uint8_t {
+  Year,
+  Month,
+  Day,
+  WeekNumber,
+  Weekday,
+  Hour,
+  Period,
+  Minute,
+  Second,
+};
+
+enum class DatetimePadding : uint8_t { Zero, Space, None };
+
+// The `repr` choices; each component's default is its 0.
+enum class YearRepr : uint8_t { Full, LastTwo };
+enum class MonthRepr : uint8_t { Numerical, Long, Short };
+enum class WeekNumberRepr : uint8_t { Iso, Sunday, Monday };
+enum class WeekdayRepr : uint8_t { Long, Short, Sunday, Monday };
+enum class HourRepr : uint8_t { TwentyFour, Twelve };
+
+struct FormatComponent {
+  DatetimeComponent name = DatetimeComponent::Year;
+  DatetimePadding padding = DatetimePadding::Zero;
+  uint8_t repr = 0;
+  bool iso_week_base = false;   // year
+  bool sign_mandatory = false;  // year
+  bool one_indexed = true;      // weekday
+  bool lower_case = false;      // period
+};
 
 std::string at_index(std::string text, size_t index) {
   return text + " at index " + std::to_string(index);
@@ -20,17 +54,40 @@ bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' |
 // What ends a name or a modifier inside brackets.
 bool ends_token(char c) { return is_blank(c) || c == '[' || c == ']'; }
 
-struct NamedComponent {
-  std::string_view name;
-  DatetimeComponent component;
-};
-constexpr NamedComponent kComponents[] = {
-    {"year", DatetimeComponent::Year},       {"month", DatetimeComponent::Month},
-    {"day", DatetimeComponent::Day},         {"week_number", DatetimeComponent::WeekNumber},
-    {"weekday", DatetimeComponent::Weekday}, {"hour", DatetimeComponent::Hour},
-    {"period", DatetimeComponent::Period},   {"minute", DatetimeComponent::Minute},
-    {"second", DatetimeComponent::Second},
-};
+// Whether `text` is the literal; the fixed length lets the comparison be
+// inlined, which matters since every component name goes through here.
+template <size_t N>
+bool is(std::string_view text, const char (&literal)[N]) {
+  return text.size() == N - 1 && std::memcmp(text.data(), literal, N - 1) == 0;
+}
+
+std::optional<DatetimeComponent> component_named(std::string_view name) {
+  using C = DatetimeComponent;
+  switch (name.size()) {
+    case 3:
+      if (is(name, "day")) return C::Day;
+      break;
+    case 4:
+      if (is(name, "year")) return C::Year;
+      if (is(name, "hour")) return C::Hour;
+      break;
+    case 5:
+      if (is(name, "month")) return C::Month;
+      break;
+    case 6:
+      if (is(name, "minute")) return C::Minute;
+      if (is(name, "second")) return C::Second;
+      if (is(name, "period")) return C::Period;
+      break;
+    case 7:
+      if (is(name, "weekday")) return C::Weekday;
+      break;
+    case 11:
+      if (is(name, "week_number")) return C::WeekNumber;
+      break;
+  }
+  return std::nullopt;
+}
 
 // The index of `value` in `choices`, or -1.
 template <size_t N>
@@ -115,44 +172,41 @@ ModifierKey modifier_key(std::string_view key) {
   return i < 0 ? kNoKey : static_cast<ModifierKey>(i);
 }
 
+// Reads a pattern left to right, handing each literal run and component to
+// the sink as soon as it is read; the sink may stop the walk with a message.
+template <class Sink>
 class PatternParser {
  public:
-  explicit PatternParser(std::string_view p) : p_(p) {}
+  PatternParser(std::string_view p, Sink& sink) : p_(p), sink_(sink) {}
 
-  ParseResult parse() {
-    std::vector<FormatItem> items;
-    // Most patterns alternate components and short literals.
-    items.reserve(p_.size() / 3 + 1);
+  Outcome parse() {
     while (at_ < p_.size()) {
       char c = p_[at_];
       if (c == '[') {
         FormatComponent component;
         LW_TRY_VOID(parse_component(component));
-        items.push_back(FormatItem{true, 0, 0, component});
+        LW_TRY_VOID(sink_.component(component));
       } else if (c == '\\') {
         if (at_ + 1 >= p_.size())
           return support::err(at_index("expected valid escape sequence", at_));
         char next = p_[at_ + 1];
         if (next != '[' && next != ']' && next != '\\')
           return support::err(at_index("expected valid escape sequence", at_ + 1));
-        items.push_back(literal(at_ + 1, 1));
+        sink_.literal(p_.substr(at_ + 1, 1));
         at_ += 2;
       } else if (c == ']') {
-        items.push_back(literal(at_, 1));
+        sink_.literal(p_.substr(at_, 1));
         ++at_;
       } else {
         size_t start = at_;
         while (at_ < p_.size() && p_[at_] != '[' && p_[at_] != ']' && p_[at_] != '\\') ++at_;
-        items.push_back(literal(start, at_ - start));
+        sink_.literal(p_.substr(start, at_ - start));
       }
     }
-    return items;
+    return {};
   }
 
  private:
-  static FormatItem literal(size_t start, size_t len) {
-    return FormatItem{false, static_cast<uint32_t>(start), static_cast<uint32_t>(len), {}};
-  }
   void skip_blanks() {
     while (at_ < p_.size() && is_blank(p_[at_])) ++at_;
   }
@@ -162,18 +216,16 @@ class PatternParser {
     return p_.substr(start, at_ - start);
   }
 
-  support::Result<void, std::string> parse_component(FormatComponent& out) {
+  Outcome parse_component(FormatComponent& out) {
     size_t open = at_++;
     skip_blanks();
     size_t name_at = at_;
     std::string_view name = token();
     if (name.empty()) return support::err(at_index("expected component name", open));
-    const NamedComponent* known = nullptr;
-    for (const NamedComponent& k : kComponents)
-      if (k.name == name) known = &k;
+    std::optional<DatetimeComponent> known = component_named(name);
     if (!known)
       return support::err(at_index("invalid component name '" + std::string(name) + "'", name_at));
-    out.name = known->component;
+    out.name = *known;
     unsigned seen = 0;
     while (at_ < p_.size() && is_blank(p_[at_])) {
       skip_blanks();
@@ -199,6 +251,7 @@ class PatternParser {
   }
 
   std::string_view p_;
+  Sink& sink_;
   size_t at_ = 0;
 };
 
@@ -317,13 +370,30 @@ void write_component(std::string& out, const Datetime& d, const FormatComponent&
   }
 }
 
+// Takes the walk's items without writing anything.
+struct Checker {
+  void literal(std::string_view) {}
+  Outcome component(const FormatComponent&) { return {}; }
+};
+
+// Writes each item as it comes.
+struct Writer {
+  const Datetime& d;
+  std::string& out;
+  void literal(std::string_view text) { out += text; }
+  Outcome component(const FormatComponent& c) {
+    if (needs_date(c.name) ? !d.has_date() : !d.has_time())
+      return support::err(std::string("failed to format datetime (insufficient information)"));
+    write_component(out, d, c);
+    return {};
+  }
+};
+
 }  // namespace
 
-ParseResult parse_datetime_pattern(std::string_view pattern) {
-  // Items keep 32-bit positions.
-  if (pattern.size() > UINT32_MAX)
-    return support::err(std::string("failed to parse datetime format (the pattern is too long)"));
-  return PatternParser(pattern).parse();
+Outcome check_datetime_pattern(std::string_view pattern) {
+  Checker checker;
+  return PatternParser<Checker>(pattern, checker).parse();
 }
 
 std::string_view default_datetime_pattern(const Datetime& d) {
@@ -337,19 +407,11 @@ std::string_view default_datetime_pattern(const Datetime& d) {
   }
 }
 
-support::Result<void, std::string> format_datetime(const Datetime& d, std::string_view pattern,
-                                                   const std::vector<FormatItem>& items,
-                                                   std::string& out) {
-  for (const FormatItem& item : items) {
-    if (!item.is_component) {
-      out += pattern.substr(item.start, item.len);
-      continue;
-    }
-    if (needs_date(item.component.name) ? !d.has_date() : !d.has_time())
-      return support::err(std::string("failed to format datetime (insufficient information)"));
-    write_component(out, d, item.component);
-  }
-  return {};
+Outcome format_datetime(const Datetime& d, std::string_view pattern, std::string& out) {
+  // Most patterns write about as many bytes as they hold.
+  out.reserve(out.size() + pattern.size() + 8);
+  Writer writer{d, out};
+  return PatternParser<Writer>(pattern, writer).parse();
 }
 
 }  // namespace orvel::library

@@ -29,7 +29,7 @@ std::string display(Value self, const char* pattern) {
 
 // The parser's message for a pattern, or "ok".
 std::string parse_error(std::string_view pattern) {
-  auto r = parse_datetime_pattern(pattern);
+  auto r = check_datetime_pattern(pattern);
   return r ? "ok" : r.error();
 }
 
