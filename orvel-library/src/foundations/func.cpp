@@ -4,6 +4,7 @@
 #include "orvel-library/foundations/equal.h"
 #include "orvel-library/foundations/native.h"
 #include "orvel-library/foundations/repr.h"
+#include "orvel-library/introspection/selector.h"
 #include "orvel-library/math/delimiters.h"
 #include "orvel-library/math/tables.h"
 
@@ -183,50 +184,6 @@ HintedResult<Value> func_from_value(Value v) {
   }
 }
 
-// ---- Selectors made by `where` ----
-
-namespace {
-
-const TypeRecord kSelectorType = {"selector", "selector", "Selector",
-                                  "A filter for selecting elements within the document."};
-
-}  // namespace
-
-std::string ElementSelector::debug() const {
-  return "Elem(Element(" + std::string(element->name) + "))";
-}
-
-std::string ElementSelector::repr() const {
-  std::string out(element->name);
-  if (fields.empty()) return out;
-  std::vector<std::string> pieces;
-  for (const auto& [index, value] : fields)
-    pieces.push_back(std::to_string(index) + ": " + repr_string(value));
-  return out + ".where" + repr_paren_list(pieces, false);
-}
-
-bool ElementSelector::eq_same_type(const DynamicValue& other) const {
-  const auto& o = static_cast<const ElementSelector&>(other);
-  if (element != o.element || fields.size() != o.fields.size()) return false;
-  for (size_t i = 0; i < fields.size(); ++i)
-    if (fields[i].first != o.fields[i].first || !value_equal(fields[i].second, o.fields[i].second))
-      return false;
-  return true;
-}
-
-const TypeRecord& ElementSelector::type() const { return kSelectorType; }
-
-void ElementSelector::hash(DynHasher& h) const {
-  h.write_len(0);
-  h.write_u64(reinterpret_cast<uintptr_t>(element));
-  h.write_len(fields.empty() ? 0 : 1);
-  h.write_len(fields.size());
-  for (const auto& [index, value] : fields) {
-    h.write_u8(index);
-    hash_value_dyn(h, value);
-  }
-}
-
 // ---- The function type's methods ----
 
 namespace {
@@ -264,26 +221,25 @@ struct FuncWhere {
   static auto params() {
     return std::tuple{Self<FuncValue>(), Rest{"fields", "The fields to filter for."}};
   }
-  static CastInfo returns() { return CastInfo::type(Type{&kSelectorType}); }
+  static CastInfo returns() { return CastInfo::type(Type{&selector_type_record()}); }
   static SourceResult<Value> call(Call& call, FuncValue self, Args rest) {
     OrderedMap<Value> named = args_named_dict(rest.items);
     FuncRef f = self.v.as_func();
     if (f.kind != FuncKind::Element)
       return support::err(error_at(call.span, "`where()` can only be called on element functions"));
-    auto sel = make_rc<ElementSelector>();
-    sel->element = f.element();
+    std::vector<FieldFilter> filters;
     for (const auto& e : named) {
       std::optional<uint8_t> id;
       if (e.key == "label")
-        id = 255;
+        id = kLabelFieldId;
       else if (f.element()->field_id)
         id = f.element()->field_id(e.key);
       if (!id)
         return support::err(error_at(call.span, "element `" + std::string(f.element()->name) +
                                                     "` does not have field `" + e.key.str() + "`"));
-      sel->fields.emplace_back(*id, e.value);
+      filters.push_back(FieldFilter{*id, e.value});
     }
-    return Value::dyn(Rc<DynamicValue>(std::move(sel)));
+    return selector_value(Selector::elem(f.element(), std::move(filters)));
   }
 };
 

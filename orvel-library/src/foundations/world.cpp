@@ -1,8 +1,5 @@
 #include "orvel-library/foundations/world.h"
 
-#include "orvel-library/foundations/diagnostic_sink.h"
-#include "orvel-library/foundations/func.h"
-
 namespace orvel::library {
 
 utils::Hash128 hash_source_result(const std::optional<syntax::SourceFile>& result) {
@@ -47,19 +44,6 @@ std::optional<Datetime> world_today(const utils::Tracked<World>& world,
   std::optional<Datetime> today = world.get().today(offset);
   world.record(WorldCall{WorldCall::Kind::Today, {}, offset}, hash_today_result(today));
   return today;
-}
-
-void DiagnosticSink::warn(const Diagnostic& warning) {
-  utils::Hasher h;
-  h.write_u64(warning.span);
-  h.write_len(warning.message.size());
-  h.write_bytes(warning.message.data(), warning.message.size());
-  if (seen_.insert(h.finish()).second) warnings_.push_back(warning);
-}
-
-void sink_warn_tracked(EngineContext& engine, Diagnostic warning) {
-  warning.severity = Severity::Warning;
-  if (engine.sink) engine.sink->write(warning);
 }
 
 }  // namespace orvel::library

@@ -10,6 +10,7 @@
 #include "orvel-library/foundations/func.h"
 #include "orvel-library/foundations/hash.h"
 #include "orvel-library/foundations/repr.h"
+#include "orvel-library/introspection/selector.h"
 #include "orvel-library/math/lr.h"
 
 #if defined(__has_feature)
@@ -54,10 +55,8 @@ Value lr_of(Value inner) {
 }
 
 Value selector_of(Value inner) {
-  auto sel = make_rc<ElementSelector>();
-  sel->element = &element_record<LrElem>();
-  sel->fields.emplace_back(0, std::move(inner));
-  return Value::dyn(Rc<DynamicValue>(std::move(sel)));
+  return selector_value(
+      Selector::elem(&element_record<LrElem>(), std::vector{FieldFilter{0, std::move(inner)}}));
 }
 
 // Built in a loop, as a document would, around a given innermost value.

@@ -8,6 +8,7 @@
 #include "orvel-library/foundations/module.h"
 #include "orvel-library/foundations/native.h"
 #include "orvel-library/foundations/repr.h"
+#include "orvel-library/introspection/selector.h"
 #include "orvel-library/math/accent.h"
 #include "orvel-library/math/delimiters.h"
 #include "orvel-library/math/lr.h"
@@ -266,11 +267,11 @@ TEST(Func, Where) {
   Value seq = Value::func_element(&element_record<SequenceElem>());
   auto ok = where(seq, {{"children", make_array({})}, {"", Value::integer(1)}});
   ASSERT_TRUE(ok.ok());
-  ASSERT_TRUE(dyn_cast<ElementSelector>(*ok));
-  EXPECT_EQ(dyn_cast<ElementSelector>(*ok)->fields.size(), 1u);
+  ASSERT_TRUE(dyn_cast<SelectorValue>(*ok));
+  EXPECT_EQ(dyn_cast<SelectorValue>(*ok)->selector.filters()->size(), 1u);
   auto label = where(seq, {{"label", Value::integer(1)}});
   ASSERT_TRUE(label.ok());
-  EXPECT_EQ(dyn_cast<ElementSelector>(*label)->fields[0].first, 255);
+  EXPECT_EQ((*dyn_cast<SelectorValue>(*label)->selector.filters())[0].field, 255);
   Outcome bad = error_of(where(seq, {{"lvl", Value::integer(1)}}));
   EXPECT_EQ(bad.message, "element `sequence` does not have field `lvl`");
   EXPECT_EQ(bad.span, kCall);

@@ -306,6 +306,7 @@ std::string debug(const ContentHeader& c, std::index_sequence<I...>) {
     }
   };
   (one(std::integral_constant<size_t, I>{}), ...);
+  (void)one;  // an element without fields
   return out + (first ? "}" : " }");
 }
 
@@ -344,7 +345,10 @@ const ElementRecord& record() {
       rec.set = [](EngineContext& en, Args& a) { return set<E>(en, a, Seq{}); };
     if constexpr (requires { E::kCapabilities; }) rec.capabilities = E::kCapabilities;
     rec.clone = &clone<E>;
-    rec.hash = [](const ContentHeader& c, DynHasher& h) { hash<E>(c, h, Seq{}); };
+    if constexpr (requires(const ContentHeader& c, DynHasher& h) { E::hash(c, h); })
+      rec.hash = &E::hash;
+    else
+      rec.hash = [](const ContentHeader& c, DynHasher& h) { hash<E>(c, h, Seq{}); };
     if constexpr (requires(const ContentHeader& a) { E::debug(a); })
       rec.debug = &E::debug;
     else

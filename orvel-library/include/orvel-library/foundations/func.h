@@ -25,11 +25,19 @@ class TrackedMut;
 
 namespace orvel::library {
 
-struct CallContext {};
+// Where a library function is called from: the location of the located
+// content it runs in, and the styles in force, each when known
+// (introspection/call_context.h asks them).
+struct CallContext {
+  std::optional<Location> location;
+  std::optional<StyleChain> styles;
+};
 struct Routines;
 struct EngineContext;
 class World;
 class DiagnosticSink;
+class Introspector;
+struct NestingRoute;
 
 // What a native function's body is handed besides its parameters.
 struct Call {
@@ -38,13 +46,19 @@ struct Call {
   SpanBits span;  // the span of the call's argument list
 };
 
-// What every library function is handed. The world and the warning sink
-// are the tracked handles of the running compilation (world.h,
-// diagnostic_sink.h); a call made outside one has neither.
+// What every library function is handed. The world, the introspector, the
+// sink and the nesting route are the tracked handles of the running
+// compilation (world.h, introspection/introspector.h, diagnostic_sink.h,
+// introspection/nesting_route.h); a call made outside one has none of them
+// and asks the empty introspector (introspection/engine_introspector.h).
 struct EngineContext {
   const Routines* routines = nullptr;
   const utils::Tracked<World>* world = nullptr;
+  const utils::Tracked<Introspector>* introspector = nullptr;
+  // The span whose values an editor asked to see, if any.
+  std::optional<SpanBits> traced;
   const utils::TrackedMut<DiagnosticSink>* sink = nullptr;
+  const utils::Tracked<NestingRoute>* route = nullptr;
 };
 
 // The engine routines the library reaches evaluation through.
@@ -140,20 +154,5 @@ const Scope* arguments_type_scope();
 // The constructors named by the type records.
 inline const FunctionRecord* type_type_constructor() { return &type_constructor(); }
 inline const FunctionRecord* arguments_type_constructor() { return &arguments_constructor(); }
-
-// The selector that `where` makes: an element with (field, value) filters.
-class ElementSelector : public DynamicValue {
- public:
-  static constexpr Hash128 kTypeId = {0x656c656d2d73656cULL, 0x6563746f72000001ULL};
-  const ElementRecord* element = nullptr;
-  std::vector<std::pair<uint8_t, Value>> fields;
-
-  std::string debug() const override;
-  std::string repr() const override;
-  Hash128 type_id() const override { return kTypeId; }
-  bool eq_same_type(const DynamicValue& other) const override;
-  const TypeRecord& type() const override;
-  void hash(DynHasher& h) const override;
-};
 
 }  // namespace orvel::library

@@ -1,0 +1,126 @@
+// The introspector of a laid-out paged document.
+//
+// Contract: built once per layout pass through its Builder (page layout
+// feeds it the tags of its frames; tests feed it by hand) and immutable
+// afterwards except for its query cache, which only grows: answers are
+// cached by the selector's 128-bit hash under a reader-writer lock held only
+// to look up or to insert, never while an answer is computed, so any number
+// of threads may ask at once. Element queries walk the element list; every
+// other lookup is a hash lookup or a binary search over a document-ordered
+// match list.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <shared_mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "orvel-library/introspection/introspector.h"
+#include "orvel-library/introspection/tag.h"
+
+namespace orvel::library {
+
+class DocumentIntrospector final : public Introspector, public RcObject {
+ public:
+  class Builder;
+
+  ContentMatches query(const Selector& selector) const override;
+  std::optional<Value> query_first(const Selector& selector) const override;
+  IntrospectResult<Value> query_unique(const Selector& selector) const override;
+  IntrospectResult<Value> query_label(uint64_t label) const override;
+  ContentMatches query_labelled() const override;
+  uint64_t query_count_before(const Selector& selector, Location location) const override;
+  uint64_t label_count(uint64_t label) const override;
+  std::optional<Location> keyed_location(Hash128 key, Location anchor) const override;
+  uint64_t pages() const override { return page_count_; }
+  std::optional<uint64_t> page(Location location) const override;
+  PositionAnswer position(Location location) const override;
+  const Numbering* page_numbering(Location location) const override;
+  const Value* page_supplement(Location location) const override;
+  std::optional<Str> document_of_location(Location) const override { return std::nullopt; }
+  std::optional<Location> location_detail(Location) const override { return std::nullopt; }
+  std::optional<Str> location_anchor(Location) const override { return std::nullopt; }
+
+  // The number of elements listed.
+  size_t size() const { return elements_.size(); }
+
+ private:
+  static constexpr size_t kUnknown = std::numeric_limits<size_t>::max();
+
+  struct Entry {
+    Value content;
+    PagedPosition position;
+  };
+  struct Span {
+    size_t position;
+    size_t end;  // the list's length when the end marker came
+  };
+  struct LocationHash {
+    size_t operator()(const Location& l) const noexcept { return l.hash.lo ^ (l.hash.hi * 31); }
+  };
+  // One entry inline: one position per label is the common case.
+  template <class T>
+  struct InlineFirst {
+    T first{};
+    std::vector<T> rest;
+    size_t count = 0;
+    void push(T v) {
+      if (count++ == 0)
+        first = v;
+      else
+        rest.push_back(v);
+    }
+    const T& at(size_t i) const { return i == 0 ? first : rest[i - 1]; }
+  };
+
+  const Span* span_of(Location location) const;
+  const Entry* entry_of(Location location) const;
+  size_t position_of(const Value& content) const;
+  ContentMatches compute(const Selector& selector) const;
+  ContentMatches compute_or(const Selector& selector) const;
+  ContentMatches compute_and(const Selector& selector) const;
+  ContentMatches compute_within(const Selector& selector) const;
+  struct Search {
+    bool found;
+    size_t index;
+  };
+  Search search_by_position(const ContentMatches& list, size_t target) const;
+  Search search_by_end(const ContentMatches& list, size_t target) const;
+
+  std::vector<Entry> elements_;
+  std::unordered_map<Location, Span, LocationHash> locations_;
+  std::unordered_map<uint64_t, InlineFirst<size_t>> labels_;
+  std::unordered_map<Hash128, InlineFirst<Location>> keys_;
+  std::vector<std::optional<Numbering>> page_numberings_;
+  std::vector<Value> page_supplements_;
+  uint64_t page_count_ = 0;
+
+  mutable std::shared_mutex cache_mutex_;
+  mutable std::unordered_map<Hash128, ContentMatches> query_cache_;
+};
+
+// Feeds a DocumentIntrospector in document order: the start and end markers
+// of introspectable elements and the pages.
+class DocumentIntrospector::Builder {
+ public:
+  Builder();
+  // A start marker: the element (whose header carries its location) enters
+  // the list at its first occurrence; a start marker met again is ignored.
+  void start(const Value& content, PagedPosition at);
+  // An end marker: records where the element ends and files its location
+  // under the key.
+  void end(Location location, Hash128 key);
+  // A tag item of a frame at its point on the page: markers without the
+  // introspectable flag are passed over.
+  void tag(const Tag& tag, PagedPosition at);
+  // One page, in page order, with the numbering and the supplement in force.
+  void page(std::optional<Numbering> numbering, Value supplement);
+  Rc<DocumentIntrospector> finish();
+
+ private:
+  Rc<DocumentIntrospector> doc_;
+};
+
+}  // namespace orvel::library

@@ -1,0 +1,337 @@
+#include "orvel-library/introspection/document_introspector.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace orvel::library {
+
+namespace {
+
+Location location_of(const Value& content) {
+  const auto& loc = content.as_content().header->location;
+  support::expect(loc.has_value(), "an introspected element has a location");
+  return *loc;
+}
+
+}  // namespace
+
+// ---- Building ----
+
+DocumentIntrospector::Builder::Builder() : doc_(make_rc<DocumentIntrospector>()) {}
+
+void DocumentIntrospector::Builder::start(const Value& content, PagedPosition at) {
+  DocumentIntrospector& d = *doc_;
+  Location loc = location_of(content);
+  size_t pos = d.elements_.size();
+  if (!d.locations_.emplace(loc, Span{pos, pos + 1}).second) return;
+  d.elements_.push_back(Entry{content, at});
+  if (const auto& label = content.as_content().header->label) d.labels_[*label].push(pos);
+}
+
+void DocumentIntrospector::Builder::end(Location location, Hash128 key) {
+  DocumentIntrospector& d = *doc_;
+  if (auto it = d.locations_.find(location); it != d.locations_.end())
+    it->second.end = d.elements_.size();
+  d.keys_[key].push(location);
+}
+
+void DocumentIntrospector::Builder::tag(const Tag& tag, PagedPosition at) {
+  if (!tag.introspectable) return;
+  if (tag.kind == Tag::Kind::Start)
+    start(tag.content, at);
+  else
+    end(tag.location, tag.key);
+}
+
+void DocumentIntrospector::Builder::page(std::optional<Numbering> numbering, Value supplement) {
+  DocumentIntrospector& d = *doc_;
+  d.page_numberings_.push_back(std::move(numbering));
+  d.page_supplements_.push_back(std::move(supplement));
+  d.page_count_ = d.page_numberings_.size();
+}
+
+Rc<DocumentIntrospector> DocumentIntrospector::Builder::finish() {
+  return std::exchange(doc_, make_rc<DocumentIntrospector>());
+}
+
+// ---- Lookups ----
+
+const DocumentIntrospector::Span* DocumentIntrospector::span_of(Location location) const {
+  auto it = locations_.find(location);
+  return it == locations_.end() ? nullptr : &it->second;
+}
+
+const DocumentIntrospector::Entry* DocumentIntrospector::entry_of(Location location) const {
+  const Span* s = span_of(location);
+  return s ? &elements_[s->position] : nullptr;
+}
+
+size_t DocumentIntrospector::position_of(const Value& content) const {
+  const Span* s = span_of(location_of(content));
+  return s ? s->position : kUnknown;
+}
+
+// Halves the range, moving the lower bound up while the middle key is at
+// most the target, then compares the key at the lower bound.
+template <class Key>
+static auto search_list(const ContentMatches& list, size_t target, Key&& key) {
+  struct Out {
+    bool found;
+    size_t index;
+  };
+  if (list.empty()) return Out{false, 0};
+  size_t lo = 0;
+  size_t size = list.size();
+  while (size > 1) {
+    size_t half = size / 2;
+    if (key(list[lo + half]) <= target) lo += half;
+    size -= half;
+  }
+  size_t k = key(list[lo]);
+  if (k == target) return Out{true, lo};
+  return Out{false, k < target ? lo + 1 : lo};
+}
+
+DocumentIntrospector::Search DocumentIntrospector::search_by_position(const ContentMatches& list,
+                                                                     size_t target) const {
+  auto r = search_list(list, target, [&](const Value& c) { return position_of(c); });
+  return {r.found, r.index};
+}
+
+DocumentIntrospector::Search DocumentIntrospector::search_by_end(const ContentMatches& list,
+                                                                size_t target) const {
+  auto r = search_list(list, target, [&](const Value& c) {
+    const Span* s = span_of(location_of(c));
+    return s ? s->end : kUnknown;
+  });
+  return {r.found, r.index};
+}
+
+// ---- Queries ----
+
+ContentMatches DocumentIntrospector::query(const Selector& selector) const {
+  Hash128 key = hash_selector(selector);
+  {
+    std::shared_lock lock(cache_mutex_);
+    if (auto it = query_cache_.find(key); it != query_cache_.end()) return it->second;
+  }
+  ContentMatches answer = compute(selector);
+  std::unique_lock lock(cache_mutex_);
+  query_cache_.insert_or_assign(key, answer);
+  return answer;
+}
+
+ContentMatches DocumentIntrospector::compute(const Selector& selector) const {
+  switch (selector.kind()) {
+    case SelectorKind::Elem: {
+      ContentMatches out;
+      for (const Entry& e : elements_)
+        if (selector_matches(e.content.as_content(), selector)) out.push_back(e.content);
+      return out;
+    }
+    case SelectorKind::Location: {
+      ContentMatches out;
+      if (const Entry* e = entry_of(selector.location_value())) out.push_back(e->content);
+      return out;
+    }
+    case SelectorKind::Label: {
+      ContentMatches out;
+      if (auto it = labels_.find(selector.label_value()); it != labels_.end())
+        for (size_t i = 0; i < it->second.count; ++i)
+          out.push_back(elements_[it->second.at(i)].content);
+      return out;
+    }
+    case SelectorKind::Regex:
+    case SelectorKind::Can:
+      return {};
+    case SelectorKind::Or:
+      return compute_or(selector);
+    case SelectorKind::And:
+      return compute_and(selector);
+    case SelectorKind::Before:
+    case SelectorKind::After: {
+      ContentMatches list = query(selector.inner());
+      std::optional<Value> bound = query_first(selector.other());
+      if (!bound) return list;
+      Search s = search_by_position(list, position_of(*bound));
+      bool before = selector.kind() == SelectorKind::Before;
+      size_t cut = s.index;
+      if (s.found && (before ? selector.inclusive() : !selector.inclusive())) ++cut;
+      ContentMatches out;
+      if (before)
+        for (size_t i = 0; i < cut; ++i) out.push_back(list[i]);
+      else
+        for (size_t i = cut; i < list.size(); ++i) out.push_back(list[i]);
+      return out;
+    }
+    case SelectorKind::Within:
+      return compute_within(selector);
+  }
+  return {};
+}
+
+ContentMatches DocumentIntrospector::compute_or(const Selector& selector) const {
+  std::vector<size_t> positions;
+  for (const Selector& m : selector.members())
+    for (const Value& c : query(m)) positions.push_back(position_of(c));
+  std::sort(positions.begin(), positions.end());
+  positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+  ContentMatches out;
+  for (size_t p : positions) out.push_back(elements_[p].content);
+  return out;
+}
+
+ContentMatches DocumentIntrospector::compute_and(const Selector& selector) const {
+  std::vector<ContentMatches> answers;
+  for (const Selector& m : selector.members()) answers.push_back(query(m));
+  if (answers.empty()) return {};
+  size_t smallest = 0;
+  for (size_t i = 1; i < answers.size(); ++i)
+    if (answers[i].size() < answers[smallest].size()) smallest = i;
+  ContentMatches out;
+  for (const Value& c : answers[smallest]) {
+    size_t pos = position_of(c);
+    bool everywhere = true;
+    for (size_t i = 0; i < answers.size() && everywhere; ++i)
+      if (i != smallest) everywhere = search_by_position(answers[i], pos).found;
+    if (everywhere) out.push_back(c);
+  }
+  return out;
+}
+
+ContentMatches DocumentIntrospector::compute_within(const Selector& selector) const {
+  ContentMatches list = query(selector.inner());
+  ContentMatches ancestors = query(selector.other());
+  ContentMatches out;
+  size_t bound = 0;
+  for (const Value& a : ancestors) {
+    const Span* s = span_of(location_of(a));
+    size_t p = s ? s->position : kUnknown;
+    size_t e = s ? s->end : kUnknown;
+    Search first = search_by_position(list, p);
+    size_t start = first.found ? first.index + 1 : first.index;
+    Search last = search_by_end(list, e);
+    size_t stop = last.found ? last.index + 1 : last.index;
+    if (stop < start) continue;
+    for (size_t i = std::max(start, bound); i < std::max(stop, bound); ++i) out.push_back(list[i]);
+    bound = std::max(stop, bound);
+  }
+  return out;
+}
+
+std::optional<Value> DocumentIntrospector::query_first(const Selector& selector) const {
+  switch (selector.kind()) {
+    case SelectorKind::Location: {
+      const Entry* e = entry_of(selector.location_value());
+      if (!e) return std::nullopt;
+      return e->content;
+    }
+    case SelectorKind::Label: {
+      auto it = labels_.find(selector.label_value());
+      if (it == labels_.end() || it->second.count == 0) return std::nullopt;
+      return elements_[it->second.first].content;
+    }
+    default: {
+      ContentMatches list = query(selector);
+      if (list.empty()) return std::nullopt;
+      return list[0];
+    }
+  }
+}
+
+IntrospectResult<Value> DocumentIntrospector::query_unique(const Selector& selector) const {
+  switch (selector.kind()) {
+    case SelectorKind::Location: {
+      const Entry* e = entry_of(selector.location_value());
+      if (!e) return support::err(Str(kNoElementMessage));
+      return e->content;
+    }
+    case SelectorKind::Label:
+      return query_label(selector.label_value());
+    default: {
+      ContentMatches list = query(selector);
+      if (list.empty()) return support::err(Str(kNoMatchMessage));
+      if (list.size() > 1) return support::err(Str(kManyMatchesMessage));
+      return list[0];
+    }
+  }
+}
+
+IntrospectResult<Value> DocumentIntrospector::query_label(uint64_t label) const {
+  auto it = labels_.find(label);
+  if (it == labels_.end() || it->second.count == 0)
+    return support::err(label_missing_message(label));
+  if (it->second.count > 1) return support::err(label_repeated_message(label));
+  return elements_[it->second.first].content;
+}
+
+ContentMatches DocumentIntrospector::query_labelled() const {
+  ContentMatches out;
+  for (const Entry& e : elements_)
+    if (e.content.as_content().header->label) out.push_back(e.content);
+  return out;
+}
+
+uint64_t DocumentIntrospector::query_count_before(const Selector& selector,
+                                                  Location location) const {
+  ContentMatches list = query(selector);
+  const Span* s = span_of(location);
+  if (!s) return list.size();
+  Search r = search_by_position(list, s->position);
+  return r.found ? r.index + 1 : r.index;
+}
+
+uint64_t DocumentIntrospector::label_count(uint64_t label) const {
+  auto it = labels_.find(label);
+  return it == labels_.end() ? 0 : it->second.count;
+}
+
+std::optional<Location> DocumentIntrospector::keyed_location(Hash128 key, Location anchor) const {
+  auto it = keys_.find(key);
+  if (it == keys_.end() || it->second.count == 0) return std::nullopt;
+  const auto& list = it->second;
+  if (list.count == 1) return list.first;
+  const Span* a = span_of(anchor);
+  uint64_t from = a ? a->position : kUnknown;
+  std::optional<Location> best;
+  uint64_t best_distance = 0;
+  for (size_t i = 0; i < list.count; ++i) {
+    const Span* s = span_of(list.at(i));
+    uint64_t pos = s ? s->position : kUnknown;
+    // Wrapping on purpose: locations at or after the anchor come first,
+    // the nearest of them winning.
+    uint64_t distance = pos - from;
+    if (!best || distance < best_distance) {
+      best = list.at(i);
+      best_distance = distance;
+    }
+  }
+  return best;
+}
+
+std::optional<uint64_t> DocumentIntrospector::page(Location location) const {
+  const Entry* e = entry_of(location);
+  if (!e) return std::nullopt;
+  return e->position.page;
+}
+
+PositionAnswer DocumentIntrospector::position(Location location) const {
+  const Entry* e = entry_of(location);
+  if (!e) return std::monostate{};
+  return e->position;
+}
+
+const Numbering* DocumentIntrospector::page_numbering(Location location) const {
+  const Entry* e = entry_of(location);
+  if (!e || e->position.page == 0 || e->position.page > page_numberings_.size()) return nullptr;
+  const auto& n = page_numberings_[e->position.page - 1];
+  return n ? &*n : nullptr;
+}
+
+const Value* DocumentIntrospector::page_supplement(Location location) const {
+  const Entry* e = entry_of(location);
+  if (!e || e->position.page == 0 || e->position.page > page_supplements_.size()) return nullptr;
+  return &page_supplements_[e->position.page - 1];
+}
+
+}  // namespace orvel::library
