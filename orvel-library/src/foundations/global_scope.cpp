@@ -5,6 +5,9 @@
 #include "orvel-library/foundations/module.h"
 #include "orvel-library/foundations/native.h"
 #include "orvel-library/foundations/placeholder.h"
+#include "orvel-library/introspection/location_value.h"
+#include "orvel-library/introspection/metadata.h"
+#include "orvel-library/introspection/selector.h"
 #include "orvel-library/text/regex.h"
 #include "orvel-utils/version.h"
 
@@ -158,7 +161,7 @@ Value build_global_scope(Value math, Value inputs, Features features,
   def_type(global, ValueKind::Type);
   def_type(global, ValueKind::Module);
   def_type(global, regex_type_record());
-  def_type(global, placeholder_type<"selector">());
+  def_type(global, selector_type_record());
   def_type(global, ValueKind::Datetime);
   def_type(global, ValueKind::Decimal);
   def_type(global, ValueKind::Symbol);
@@ -260,10 +263,10 @@ Value build_global_scope(Value math, Value inputs, Features features,
   def_elem(global, placeholder_element<"curve">());
 
   scope_set_category(global, Category::Introspection);
-  def_type(global, placeholder_type<"location">());
+  def_type(global, location_type_record());
   def_type(global, placeholder_type<"counter">());
   def_type(global, placeholder_type<"state">());
-  def_elem(global, placeholder_element<"metadata">());
+  def_elem(global, element_record<MetadataElem>());
   def_func(global, placeholder_function<"here">());
   def_func(global, placeholder_function<"query">());
   def_func(global, placeholder_function<"locate">());
