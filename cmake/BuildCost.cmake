@@ -7,7 +7,7 @@ option(LW_LLD "Link with lld when it is installed" ON)
 # Off by default: ccache 4.7 misses on every compile that reads the header
 # (checked with both compilers), so it pays only where the cache is empty
 # anyway, in the test command's sanitize and tsan trees.
-option(LW_PCH "Precompile gtest and nlohmann/json for the test binaries" OFF)
+option(LW_PCH "Precompile gtest and nlohmann/json for the test binaries and the JSON-based libraries" OFF)
 
 # gcc takes a batch's later files for headers and warns when their types use
 # an anonymous namespace; in a unity batch that is no fault. Per-file builds
@@ -41,6 +41,21 @@ function(lw_precompile_test_headers target)
     return()
   endif()
   target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <nlohmann/json.hpp>)
+  if(LW_CCACHE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -fpch-preprocess)
+  endif()
+endfunction()
+
+# lw_precompile_library_headers(TARGET header ...)
+# The book store, the layout settings and the app keep books and messages as
+# nlohmann/json trees, so nearly every one of their files parses that header;
+# each of them reaches it through lw-json/json.h alone, which is precompiled
+# once per library here.
+function(lw_precompile_library_headers target)
+  if(NOT LW_PCH OR NOT ARGN)
+    return()
+  endif()
+  target_precompile_headers(${target} PRIVATE ${ARGN})
   if(LW_CCACHE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -fpch-preprocess)
   endif()

@@ -22,17 +22,20 @@ endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/BuildCost.cmake)
 
-# lw_add_library(NAME [SOURCES ...] [DEPS ...] [PRIVATE_DEPS ...])
+# lw_add_library(NAME [SOURCES ...] [DEPS ...] [PRIVATE_DEPS ...] [PRECOMPILE header ...])
 # A library folder has include/ (public headers), src/ and tests/. Without
-# sources the library is header-only.
+# sources the library is header-only. PRECOMPILE names the one header that
+# brings a heavy third-party header into most of its files (see
+# lw_precompile_library_headers).
 function(lw_add_library name)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;PRIVATE_DEPS;PRECOMPILE" ${ARGN})
   if(A_SOURCES)
     add_library(${name} STATIC ${A_SOURCES})
     target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
                                        PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
     target_compile_options(${name} PRIVATE ${LW_WARNINGS})
     target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+    lw_precompile_library_headers(${name} ${A_PRECOMPILE})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/include)

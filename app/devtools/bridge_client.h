@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "lw-json/json.h"
 
 namespace lw::app::devtools {
 

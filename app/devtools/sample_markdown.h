@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include "lw-json/json.h"
 
 namespace lw::app::devtools {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <mutex>
 
-#include <nlohmann/json.hpp>
+#include "lw-json/json.h"
 
 #include "app/base64.h"
 #include "app/dispatcher.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "lw-json/json.h"
 
 #include "lw-store/create_book.h"
 #include "lw-store/open_book.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include "lw-json/json.h"
 
 #include "app/reply.h"
 #include "support/result.h"

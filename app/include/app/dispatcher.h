@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include "lw-json/json.h"
 
 #include "app/args.h"
 #include "app/reply.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "lw-json/json.h"
 
 #include "lw-store/open_book.h"
 #include "lw-store/store_error.h"

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include "lw-json/json.h"
 
 namespace lw::store {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include "lw-json/json.h"
 
 #include "lw-store/open_book.h"
 #include "lw-store/store_error.h"

@@ -14,7 +14,6 @@
 #include <system_error>
 #include <vector>
 
-#include <nlohmann/json.hpp>
 
 #include "lw-json/json.h"
 #include "lw-store/backups.h"

@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
 
 #include "lw-json/json.h"
 #include "lw-store/chapter_files.h"

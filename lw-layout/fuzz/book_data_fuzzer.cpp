@@ -1,0 +1,82 @@
+// Feeds arbitrary JSON to the book data builders as a unit's document and as
+// its page options, in every section, through the interior and manuscript
+// forms. The builders never fail; what they write must keep the file's
+// shape (every block typed, no empty text run, no empty quote, epigraph or
+// list) and their word total must match a fresh count of the output.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "lw-layout/book_data.h"
+#include "lw-text/unicode.h"
+
+namespace {
+
+namespace layout = lw::layout;
+using lw::json::Value;
+
+void check(bool ok) {
+  if (!ok) __builtin_trap();
+}
+
+void check_runs(const Value& runs) {
+  check(runs.is_array());
+  for (const Value& run : runs) {
+    check(run.is_object() && run.contains("x") && run["x"].is_string());
+    if (!run.contains("br") && !run.contains("fn")) check(!run["x"].get<std::string>().empty());
+  }
+}
+
+// The words of the blocks, counted afresh from their runs.
+std::uint64_t check_blocks(const Value& blocks) {
+  check(blocks.is_array());
+  std::uint64_t words = 0;
+  for (const Value& block : blocks) {
+    check(block.is_object() && block.contains("t") && block["t"].is_string());
+    const std::string& t = block["t"].get_ref<const std::string&>();
+    if (t == "p" || t == "h") {
+      check_runs(block["runs"]);
+      words += lw::text::count_words(layout::runs_text(block["runs"]));
+    } else if (t == "quote" || t == "epigraph") {
+      check(!block["blocks"].empty());
+      words += check_blocks(block["blocks"]);
+    } else if (t == "list") {
+      check(!block["items"].empty());
+      for (const Value& item : block["items"]) {
+        check(!item.empty());
+        words += check_blocks(item);
+      }
+    }
+  }
+  return words;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  auto value = lw::json::parse(std::string_view(reinterpret_cast<const char*>(data), size));
+  if (!value.ok()) return 0;
+
+  layout::BookInput book;
+  book.title = "T";
+  book.pictures = {{"img-1.png", "x"}};
+  for (const char* kind : {"front", "chapter", "back"}) {
+    book.units.push_back({std::string("u") + kind, kind, "U", *value, *value});
+  }
+  layout::FormatSettings settings = layout::default_settings();
+  settings.print_contents = true;
+  settings.chapter_numbers = true;
+
+  const layout::InteriorData interior = layout::front_matter_units(book, settings);
+  std::uint64_t words = 0;
+  for (const Value& unit : interior.book["units"]) {
+    if (unit.contains("blocks")) words += check_blocks(unit["blocks"]);
+  }
+  check(words == interior.words);
+
+  const layout::ManuscriptData manuscript = layout::manuscript_book_data(book, settings);
+  words = 0;
+  for (const Value& unit : manuscript.book["units"]) words += check_blocks(unit["blocks"]);
+  check(words == manuscript.words);
+  return 0;
+}

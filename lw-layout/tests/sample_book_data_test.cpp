@@ -1,0 +1,82 @@
+// The sample novel's book.json and spec.json, byte for byte: the chapter
+// documents in fixtures/the-salt-road.lwstudio are those the demo makes from
+// examples/the-salt-road, read and flattened by the store as a layout does.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "lw-layout/book_data.h"
+#include "lw-layout/page_spec.h"
+#include "lw-store/book_order.h"
+#include "lw-store/open_book.h"
+#include "lw-store/pictures.h"
+#include "support/temp_folder.h"
+
+namespace lw::layout {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Compares with the golden file; a differing text is left in the build
+// folder beside it for a look.
+void expect_golden(const std::string& actual, const std::string& name) {
+  fs::path golden = LW_TEST_DIR;
+  golden.append("fixtures").append(name);
+  const std::string expected = read_file(golden);
+  if (actual != expected) {
+    fs::path out = LW_BINARY_DIR;
+    std::ofstream(out.append(name), std::ios::binary) << actual;
+  }
+  EXPECT_EQ(actual, expected) << "differs from " << golden;
+}
+
+BookInput sample_input(const fs::path& folder) {
+  auto opened = store::open_book(folder);
+  EXPECT_TRUE(opened) << "the fixture book opens";
+  const store::OpenBook& book = opened.value().book;
+  BookInput input;
+  input.title = book.project.meta.title;
+  input.author = book.project.meta.author;
+  input.units = store::flatten_binder(book).value();
+  for (const auto& entry : fs::directory_iterator(folder / "assets")) {
+    const std::string name = entry.path().filename().string();
+    input.pictures.emplace(name, store::read_picture_file(folder, name).value());
+  }
+  input.year = 2026;
+  return input;
+}
+
+TEST(SampleBook, BookAndSpecFilesAreStable) {
+  support::TempFolder tmp;
+  fs::path fixture = LW_TEST_DIR;
+  fixture.append("fixtures").append("the-salt-road.lwstudio");
+  const fs::path folder = tmp.path() / "the-salt-road.lwstudio";
+  fs::copy(fixture, folder, fs::copy_options::recursive);
+
+  FormatSettings settings = default_settings();
+  const Profile profile = resolve_settings(settings);
+  const InteriorData data = front_matter_units(sample_input(folder), settings);
+  const std::string book = json::write_compact(data.book);
+  expect_golden(book, "the-salt-road.book.json");
+  // The files are as the writer keeps them: keys ordered, compact.
+  EXPECT_EQ(json::write_compact(json::parse(book).value()), book);
+
+  const PageMargins margins{0.75, 0.75, 0.875, 0.5};
+  expect_golden(json::write_compact(make_spec_value(settings, profile, {6, 9}, margins)),
+                "the-salt-road.spec.json");
+  EXPECT_EQ(data.words, 786u);  // the demo's own total of the same chapters
+  ASSERT_EQ(data.pictures.size(), 1u);
+  EXPECT_FALSE(data.pictures[0].missing);
+}
+
+}  // namespace
+}  // namespace lw::layout
