@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "orvel-library/foundations/shared.h"
+#include "orvel-symbols/tables.h"
 
 namespace orvel::library {
 
@@ -123,11 +124,9 @@ class TilingRecord : public RcObject {
 
 // ---- Symbols ----
 
-struct SymbolVariantEntry {
-  const char* modifiers;
-  const char* value;
-  const char* deprecation;  // nullptr when none
-};
+// The static symbol tables' records, from the symbol library.
+using symbols::SymbolModuleEntry;
+using symbols::SymbolVariantEntry;
 
 struct OwnedSymbolVariant {
   Str modifiers;
