@@ -11,6 +11,8 @@
 #include "orvel-library/foundations/int.h"
 #include "orvel-library/foundations/func.h"
 #include "orvel-library/foundations/records.h"
+#include "orvel-library/foundations/symbol.h"
+#include "orvel-library/foundations/version.h"
 #include "orvel-library/layout/length.h"
 
 namespace orvel::library {
@@ -36,8 +38,9 @@ const TypeRecord kTypeRecords[] = {
     {"color", "color", "Color", "A color in a specific color space."},
     {"gradient", "gradient", "Gradient", "A color gradient."},
     {"tiling", "tiling", "Tiling", "A repeating tiling fill."},
-    {"symbol", "symbol", "Symbol", "A Unicode symbol."},
-    {"version", "version", "Version", "A version with an arbitrary number of components."},
+    {"symbol", "symbol", "Symbol", "A Unicode symbol.", &symbol_type_constructor},
+    {"version", "version", "Version", "A version with an arbitrary number of components.",
+     &version_type_constructor, &version_type_scope},
     {"str", "string", "String", "A sequence of Unicode codepoints."},
     {"bytes", "bytes", "Bytes", "A sequence of bytes.", &bytes_type_constructor,
      &bytes_type_scope},

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "orvel-library/foundations/args.h"
 #include "orvel-library/foundations/cast.h"
@@ -89,6 +90,35 @@ struct ConvertedPositional {
   void describe(ParamInfo& p) const {
     p.input = Input();
     p.positional = p.required = true;
+  }
+};
+
+// A positional, variadic parameter whose every argument is converted before
+// the call fails: all failing arguments are reported together, each at its
+// value's span, in argument order (the constructors `symbol` and `version`).
+template <class T, HintedResult<T> (*Convert)(Value, SpanBits), CastInfo (*Input)()>
+struct ConvertedVariadic {
+  using Out = std::vector<T>;
+  std::string_view name;
+  std::string_view docs;
+  SourceResult<Out> take(Args& args) const {
+    Out out;
+    DiagList errors;
+    while (auto taken = args.take_positional_value()) {
+      auto r = Convert(std::move(taken->value), taken->span);
+      if (r) {
+        out.push_back(std::move(*r));
+        continue;
+      }
+      for (const Diagnostic& d : hinted_error_at(taken->span, std::move(r).error()))
+        errors.push_back(d);
+    }
+    if (!errors.empty()) return support::err(std::move(errors));
+    return out;
+  }
+  void describe(ParamInfo& p) const {
+    p.input = Input();
+    p.positional = p.variadic = p.required = true;
   }
 };
 
