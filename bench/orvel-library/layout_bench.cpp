@@ -21,7 +21,8 @@ Frame frame_of(size_t n) {
 }
 
 // A soft child of 5 items dissolved into a parent that already holds one;
-// the frames are built outside the timed part, in batches.
+// the frames are built outside the timed part, in batches, and the counter
+// "push" gives the time of one push.
 void BM_PushChildFrameInline5(benchmark::State& state) {
   constexpr size_t kBatch = 256;
   for (auto _ : state) {
@@ -34,8 +35,12 @@ void BM_PushChildFrameInline5(benchmark::State& state) {
     for (size_t i = 0; i < kBatch; ++i) push_child_frame(parents[i], {10, 5}, std::move(children[i]));
     auto end = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(parents.data());
-    state.SetIterationTime(std::chrono::duration<double>(end - start).count() / kBatch);
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
   }
+  // The time of one push: the batch's time over its size.
+  state.counters["push"] = benchmark::Counter(double(state.iterations() * kBatch),
+                                              benchmark::Counter::kIsRate |
+                                                  benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PushChildFrameInline5)->UseManualTime();
 

@@ -110,18 +110,33 @@ void inline_frame_items(Frame& frame, size_t layer, Point pos, Frame child) {
   }
   auto& entries = frame.items_mut();
   support::expect(layer <= entries.size(), "slice index in range");
-  auto at = entries.begin() + static_cast<ptrdiff_t>(layer);
-  size_t first = layer;
+  auto shift = [&](std::vector<FrameEntry>& list, size_t first, size_t count) {
+    if (pos == Point{}) return;
+    for (size_t i = first; i < first + count; ++i) list[i].pos = list[i].pos + pos;
+  };
   size_t count = child.item_count();
-  if (child.items_.unique()) {
-    auto& taken = child.items_->entries;
-    entries.insert(at, std::make_move_iterator(taken.begin()), std::make_move_iterator(taken.end()));
-  } else {
+  if (!child.items_.unique()) {
     // Another frame holds the child's list: its items are shared, not moved.
-    entries.insert(at, child.items_->entries.begin(), child.items_->entries.end());
+    const auto& theirs = child.items_->entries;
+    entries.insert(entries.begin() + static_cast<ptrdiff_t>(layer), theirs.begin(), theirs.end());
+    shift(entries, layer, count);
+    return;
   }
-  if (pos == Point{}) return;
-  for (size_t i = first; i < first + count; ++i) entries[i].pos = entries[i].pos + pos;
+  auto& theirs = child.items_->entries;
+  shift(theirs, 0, count);
+  size_t total = entries.size() + count;
+  if (entries.capacity() < total && theirs.capacity() >= total) {
+    // The child's buffer has room and the parent's has not: merging there
+    // saves an allocation, and the parent's list is released instead.
+    auto mid = std::make_move_iterator(entries.begin() + static_cast<ptrdiff_t>(layer));
+    theirs.insert(theirs.begin(), std::make_move_iterator(entries.begin()), mid);
+    theirs.insert(theirs.end(), mid, std::make_move_iterator(entries.end()));
+    child.items_->hash.clear();
+    frame.items_ = std::move(child.items_);
+    return;
+  }
+  entries.insert(entries.begin() + static_cast<ptrdiff_t>(layer), std::make_move_iterator(theirs.begin()),
+                 std::make_move_iterator(theirs.end()));
 }
 
 // ---- Wraps ----

@@ -106,6 +106,23 @@ TEST(FrameChildren, InliningShiftsByThePosition) {
   EXPECT_EQ(parent.entries()[3].pos, (Point{1, 1}));
 }
 
+TEST(FrameChildren, InlinedAtALayerKeepsBothOrders) {
+  for (size_t layer : {0, 1, 2}) {
+    Frame parent = frame_new({10, 10});
+    push_frame_item(parent, {100, 0}, link());
+    push_frame_item(parent, {200, 0}, link());
+    Frame child = frame_with(5);  // a list of its own, with spare room
+    inline_frame_items(parent, layer, {0, 7}, std::move(child));
+    std::string expected = "lls";
+    expected.insert(layer, "sssss");
+    expected.pop_back();
+    EXPECT_EQ(layout(parent), expected) << layer;
+    EXPECT_EQ(parent.entries()[layer].pos, (Point{0, 7}));
+    EXPECT_EQ(parent.entries()[layer + 4].pos, (Point{4, 7}));
+    EXPECT_EQ(parent.entries()[layer == 0 ? 5 : 0].pos, (Point{100, 0}));
+  }
+}
+
 TEST(FrameItems, PrependAndHashReset) {
   Frame f = frame_with(2);
   f.hash_cell()->set(Hash128{1, 2});
