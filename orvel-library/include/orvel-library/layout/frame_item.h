@@ -15,6 +15,7 @@
 
 #include "orvel-library/foundations/location.h"
 #include "orvel-library/foundations/records.h"
+#include "orvel-library/introspection/tag.h"
 #include "orvel-library/layout/geometry.h"
 #include "orvel-library/layout/paint.h"
 #include "orvel-library/text/font.h"
@@ -115,17 +116,12 @@ class LinkItem final : public FramePayload {
   Size area;
 };
 
-// The start of a located element (its content) or its end (its location
-// and key), with the two flags every tag carries.
+// An introspection tag: the start or the end marker of a located element.
 class TagItem final : public FramePayload {
  public:
-  enum class Kind : uint8_t { Start, End };
-  Kind kind = Kind::Start;
-  Value content;      // Start
-  Location location;  // End
-  Hash128 key;        // End
-  bool introspect = true;
-  bool tagged = false;
+  TagItem() = default;
+  explicit TagItem(Tag t) : tag(std::move(t)) {}
+  Tag tag;
 };
 
 // ---- The item ----
@@ -147,7 +143,7 @@ class FrameItem {
   const Shape& as_shape() const { return as<Shape>(Kind::Shape); }
   const ImageItem& as_image() const { return as<ImageItem>(Kind::Image); }
   const LinkItem& as_link() const { return as<LinkItem>(Kind::Link); }
-  const TagItem& as_tag() const { return as<TagItem>(Kind::Tag); }
+  const Tag& as_tag() const { return as<TagItem>(Kind::Tag).tag; }
   // The group for changing, copied first when another item shares it.
   class GroupItem& group_mut();
   // Whether another item shares the payload.
