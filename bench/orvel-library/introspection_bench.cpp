@@ -42,7 +42,7 @@ Selector metadata() { return Selector::elem(&element_record<MetadataElem>()); }
 // cache never answers.
 void BM_ElementQuery100k(benchmark::State& state) {
   const auto& doc = document();
-  int64_t round = 0;
+  static int64_t round = 0;  // repetitions must not meet cached answers
   for (auto _ : state) {
     Selector s = Selector::elem(&element_record<MetadataElem>(),
                                 std::vector{FieldFilter{0, Value::integer(round++ * 10)}});

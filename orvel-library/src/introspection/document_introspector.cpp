@@ -74,34 +74,34 @@ size_t DocumentIntrospector::position_of(const Value& content) const {
 // Halves the range, moving the lower bound up while the middle key is at
 // most the target, then compares the key at the lower bound.
 template <class Key>
-static auto search_list(const ContentMatches& list, size_t target, Key&& key) {
+static auto search_list(size_t size, size_t target, Key&& key) {
   struct Out {
     bool found;
     size_t index;
   };
-  if (list.empty()) return Out{false, 0};
+  if (size == 0) return Out{false, 0};
   size_t lo = 0;
-  size_t size = list.size();
   while (size > 1) {
     size_t half = size / 2;
-    if (key(list[lo + half]) <= target) lo += half;
+    if (key(lo + half) <= target) lo += half;
     size -= half;
   }
-  size_t k = key(list[lo]);
+  size_t k = key(lo);
   if (k == target) return Out{true, lo};
   return Out{false, k < target ? lo + 1 : lo};
 }
 
-DocumentIntrospector::Search DocumentIntrospector::search_by_position(const ContentMatches& list,
-                                                                     size_t target) const {
-  auto r = search_list(list, target, [&](const Value& c) { return position_of(c); });
+DocumentIntrospector::Search DocumentIntrospector::search_by_position(const Answer& answer,
+                                                                     size_t target) {
+  const std::vector<size_t>& keys = *answer.positions;
+  auto r = search_list(keys.size(), target, [&](size_t i) { return keys[i]; });
   return {r.found, r.index};
 }
 
 DocumentIntrospector::Search DocumentIntrospector::search_by_end(const ContentMatches& list,
                                                                 size_t target) const {
-  auto r = search_list(list, target, [&](const Value& c) {
-    const Span* s = span_of(location_of(c));
+  auto r = search_list(list.size(), target, [&](size_t i) {
+    const Span* s = span_of(location_of(list[i]));
     return s ? s->end : kUnknown;
   });
   return {r.found, r.index};
@@ -110,15 +110,23 @@ DocumentIntrospector::Search DocumentIntrospector::search_by_end(const ContentMa
 // ---- Queries ----
 
 ContentMatches DocumentIntrospector::query(const Selector& selector) const {
+  return answer(selector).list;
+}
+
+DocumentIntrospector::Answer DocumentIntrospector::answer(const Selector& selector) const {
   Hash128 key = hash_selector(selector);
   {
     std::shared_lock lock(cache_mutex_);
     if (auto it = query_cache_.find(key); it != query_cache_.end()) return it->second;
   }
-  ContentMatches answer = compute(selector);
+  Answer fresh{compute(selector), nullptr};
+  auto positions = std::make_shared<std::vector<size_t>>();
+  positions->reserve(fresh.list.size());
+  for (const Value& c : fresh.list) positions->push_back(position_of(c));
+  fresh.positions = std::move(positions);
   std::unique_lock lock(cache_mutex_);
-  query_cache_.insert_or_assign(key, answer);
-  return answer;
+  query_cache_.insert_or_assign(key, fresh);
+  return fresh;
 }
 
 ContentMatches DocumentIntrospector::compute(const Selector& selector) const {
@@ -150,10 +158,11 @@ ContentMatches DocumentIntrospector::compute(const Selector& selector) const {
       return compute_and(selector);
     case SelectorKind::Before:
     case SelectorKind::After: {
-      ContentMatches list = query(selector.inner());
+      Answer inner = answer(selector.inner());
+      const ContentMatches& list = inner.list;
       std::optional<Value> bound = query_first(selector.other());
       if (!bound) return list;
-      Search s = search_by_position(list, position_of(*bound));
+      Search s = search_by_position(inner, position_of(*bound));
       bool before = selector.kind() == SelectorKind::Before;
       size_t cut = s.index;
       if (s.found && (before ? selector.inclusive() : !selector.inclusive())) ++cut;
@@ -182,15 +191,17 @@ ContentMatches DocumentIntrospector::compute_or(const Selector& selector) const 
 }
 
 ContentMatches DocumentIntrospector::compute_and(const Selector& selector) const {
-  std::vector<ContentMatches> answers;
-  for (const Selector& m : selector.members()) answers.push_back(query(m));
+  std::vector<Answer> answers;
+  for (const Selector& m : selector.members()) answers.push_back(answer(m));
   if (answers.empty()) return {};
   size_t smallest = 0;
   for (size_t i = 1; i < answers.size(); ++i)
-    if (answers[i].size() < answers[smallest].size()) smallest = i;
+    if (answers[i].list.size() < answers[smallest].list.size()) smallest = i;
   ContentMatches out;
-  for (const Value& c : answers[smallest]) {
-    size_t pos = position_of(c);
+  const Answer& first = answers[smallest];
+  for (size_t k = 0; k < first.list.size(); ++k) {
+    const Value& c = first.list[k];
+    size_t pos = (*first.positions)[k];
     bool everywhere = true;
     for (size_t i = 0; i < answers.size() && everywhere; ++i)
       if (i != smallest) everywhere = search_by_position(answers[i], pos).found;
@@ -200,7 +211,8 @@ ContentMatches DocumentIntrospector::compute_and(const Selector& selector) const
 }
 
 ContentMatches DocumentIntrospector::compute_within(const Selector& selector) const {
-  ContentMatches list = query(selector.inner());
+  Answer inner = answer(selector.inner());
+  const ContentMatches& list = inner.list;
   ContentMatches ancestors = query(selector.other());
   ContentMatches out;
   size_t bound = 0;
@@ -208,7 +220,7 @@ ContentMatches DocumentIntrospector::compute_within(const Selector& selector) co
     const Span* s = span_of(location_of(a));
     size_t p = s ? s->position : kUnknown;
     size_t e = s ? s->end : kUnknown;
-    Search first = search_by_position(list, p);
+    Search first = search_by_position(inner, p);
     size_t start = first.found ? first.index + 1 : first.index;
     Search last = search_by_end(list, e);
     size_t stop = last.found ? last.index + 1 : last.index;
@@ -274,10 +286,10 @@ ContentMatches DocumentIntrospector::query_labelled() const {
 
 uint64_t DocumentIntrospector::query_count_before(const Selector& selector,
                                                   Location location) const {
-  ContentMatches list = query(selector);
+  Answer matches = answer(selector);
   const Span* s = span_of(location);
-  if (!s) return list.size();
-  Search r = search_by_position(list, s->position);
+  if (!s) return matches.list.size();
+  Search r = search_by_position(matches, s->position);
   return r.found ? r.index + 1 : r.index;
 }
 

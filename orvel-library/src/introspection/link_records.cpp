@@ -7,10 +7,6 @@ namespace orvel::library {
 
 namespace {
 
-std::string record_debug(const char* name, Location l, SpanBits span) {
-  return std::string(name) + "(" + debug_location(l) + ", Span(" + std::to_string(span) + "))";
-}
-
 // Asks each run, and warns when the last two answers differ.
 template <class Ask, class Show>
 std::optional<Diagnostic> diagnose_text_lookup(const IntrospectionHistory& history, Location l,
@@ -38,10 +34,6 @@ std::optional<Diagnostic> diagnose_text_lookup(const IntrospectionHistory& histo
 
 }  // namespace
 
-std::string LinkAnchorIntrospection::debug() const {
-  return record_debug("LinkAnchorIntrospection", location_, span_);
-}
-
 std::optional<Diagnostic> LinkAnchorIntrospection::diagnose(
     const DiagnoseInputs&, const IntrospectionHistory& history) const {
   std::string name = name_element_at(*history.runs[5], location_).name;
@@ -52,19 +44,6 @@ std::optional<Diagnostic> LinkAnchorIntrospection::diagnose(
       "link anchor assigned to the destination " + name + " did not stabilize", "anchors", false);
 }
 
-bool LinkAnchorIntrospection::eq_same_type(const RecordedIntrospection& other) const {
-  const auto& o = static_cast<const LinkAnchorIntrospection&>(other);
-  return location_ == o.location_ && span_ == o.span_;
-}
-
-void LinkAnchorIntrospection::hash_fields(DynHasher& h) const {
-  h.write_hash(location_.hash);
-  h.write_u64(span_);
-}
-
-std::string PathIntrospection::debug() const {
-  return record_debug("PathIntrospection", location_, span_);
-}
 
 std::optional<Diagnostic> PathIntrospection::diagnose(const DiagnoseInputs&,
                                                       const IntrospectionHistory& history) const {
@@ -79,15 +58,6 @@ std::optional<Diagnostic> PathIntrospection::diagnose(const DiagnoseInputs&,
       true);
 }
 
-bool PathIntrospection::eq_same_type(const RecordedIntrospection& other) const {
-  const auto& o = static_cast<const PathIntrospection&>(other);
-  return location_ == o.location_ && span_ == o.span_;
-}
-
-void PathIntrospection::hash_fields(DynHasher& h) const {
-  h.write_hash(location_.hash);
-  h.write_u64(span_);
-}
 
 // ---- Relative URLs ----
 

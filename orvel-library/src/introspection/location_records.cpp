@@ -6,22 +6,10 @@
 
 namespace orvel::library {
 
-std::string LocationRecord::debug() const {
+const char* LocationRecord::name() const {
   static constexpr const char* kNames[] = {"PageIntrospection", "PositionIntrospection",
                                            "PageNumberingIntrospection"};
-  return std::string(kNames[static_cast<int>(question())]) + "(" + debug_location(location_) +
-         ", Span(" + std::to_string(span_) + "))";
-}
-
-bool LocationRecord::eq_same_type(const RecordedIntrospection& other) const {
-  const auto& o = static_cast<const LocationRecord&>(other);
-  return location_ == o.location_ && span_ == o.span_;
-}
-
-void LocationRecord::hash_fields(DynHasher& h) const {
-  h.write_u64(location_.hash.lo);
-  h.write_u64(location_.hash.hi);
-  h.write_u64(span_);
+  return kNames[static_cast<int>(question())];
 }
 
 ElementNamed name_element_at(const Introspector& introspector, Location location) {

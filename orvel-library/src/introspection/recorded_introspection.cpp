@@ -9,6 +9,22 @@ std::string history_label(size_t index) {
   return "run " + std::to_string(index + 1);
 }
 
+std::string LocatedRecord::debug() const {
+  return std::string(name()) + "(" + debug_location(location_) + ", Span(" +
+         std::to_string(span_) + "))";
+}
+
+bool LocatedRecord::eq_same_type(const RecordedIntrospection& other) const {
+  const auto& o = static_cast<const LocatedRecord&>(other);
+  return location_ == o.location_ && span_ == o.span_;
+}
+
+void LocatedRecord::hash_fields(DynHasher& h) const {
+  h.write_u64(location_.hash.lo);
+  h.write_u64(location_.hash.hi);
+  h.write_u64(span_);
+}
+
 std::string describe_selector_matches(const Selector& selector, std::string_view noun) {
   switch (selector.kind()) {
     case SelectorKind::Elem: {

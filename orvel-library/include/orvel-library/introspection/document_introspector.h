@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <shared_mutex>
 #include <unordered_map>
@@ -75,6 +76,14 @@ class DocumentIntrospector final : public Introspector, public RcObject {
     const T& at(size_t i) const { return i == 0 ? first : rest[i - 1]; }
   };
 
+  // A cached answer with the positions of its matches, in the same order,
+  // so the binary searches over it need no index lookups.
+  struct Answer {
+    ContentMatches list;
+    std::shared_ptr<const std::vector<size_t>> positions;
+  };
+  Answer answer(const Selector& selector) const;
+
   const Span* span_of(Location location) const;
   const Entry* entry_of(Location location) const;
   size_t position_of(const Value& content) const;
@@ -86,7 +95,7 @@ class DocumentIntrospector final : public Introspector, public RcObject {
     bool found;
     size_t index;
   };
-  Search search_by_position(const ContentMatches& list, size_t target) const;
+  static Search search_by_position(const Answer& answer, size_t target);
   Search search_by_end(const ContentMatches& list, size_t target) const;
 
   std::vector<Entry> elements_;
@@ -98,7 +107,7 @@ class DocumentIntrospector final : public Introspector, public RcObject {
   uint64_t page_count_ = 0;
 
   mutable std::shared_mutex cache_mutex_;
-  mutable std::unordered_map<Hash128, ContentMatches> query_cache_;
+  mutable std::unordered_map<Hash128, Answer> query_cache_;
 };
 
 // Feeds a DocumentIntrospector in document order: the start and end markers

@@ -11,37 +11,29 @@
 namespace orvel::library {
 
 // The record of asking which anchor an export assigned to a location.
-class LinkAnchorIntrospection final : public RecordedIntrospection {
+class LinkAnchorIntrospection final : public LocatedRecord {
  public:
   static constexpr Hash128 kTypeId = {0x6c696e6b2d616e63ULL, 0x0000000000000001ULL};
-  LinkAnchorIntrospection(Location location, SpanBits span) : location_(location), span_(span) {}
-  std::string debug() const override;
+  using LocatedRecord::LocatedRecord;
   Hash128 type_id() const override { return kTypeId; }
   std::optional<Diagnostic> diagnose(const DiagnoseInputs& inputs,
                                      const IntrospectionHistory& history) const override;
-  bool eq_same_type(const RecordedIntrospection& other) const override;
-  void hash_fields(DynHasher& h) const override;
 
- private:
-  Location location_;
-  SpanBits span_;
+ protected:
+  const char* name() const override { return "LinkAnchorIntrospection"; }
 };
 
 // The record of asking which document holds a location.
-class PathIntrospection final : public RecordedIntrospection {
+class PathIntrospection final : public LocatedRecord {
  public:
   static constexpr Hash128 kTypeId = {0x706174682d696e74ULL, 0x0000000000000001ULL};
-  PathIntrospection(Location location, SpanBits span) : location_(location), span_(span) {}
-  std::string debug() const override;
+  using LocatedRecord::LocatedRecord;
   Hash128 type_id() const override { return kTypeId; }
   std::optional<Diagnostic> diagnose(const DiagnoseInputs& inputs,
                                      const IntrospectionHistory& history) const override;
-  bool eq_same_type(const RecordedIntrospection& other) const override;
-  void hash_fields(DynHasher& h) const override;
 
- private:
-  Location location_;
-  SpanBits span_;
+ protected:
+  const char* name() const override { return "PathIntrospection"; }
 };
 
 // A link destination: an anchor in the same document, or a document of the

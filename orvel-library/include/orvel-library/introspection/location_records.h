@@ -9,26 +9,17 @@ namespace orvel::library {
 
 // The three records share one shape: the location asked about and the span
 // of the call that asked.
-class LocationRecord : public RecordedIntrospection {
+class LocationRecord : public LocatedRecord {
  public:
   enum class Question : uint8_t { Page, Position, PageNumbering };
-  LocationRecord(Location location, SpanBits span) : location_(location), span_(span) {}
+  using LocatedRecord::LocatedRecord;
 
-  std::string debug() const override;
   std::optional<Diagnostic> diagnose(const DiagnoseInputs& inputs,
                                      const IntrospectionHistory& history) const override;
-  bool eq_same_type(const RecordedIntrospection& other) const override;
-  void hash_fields(DynHasher& h) const override;
-
-  Location location() const { return location_; }
-  SpanBits span() const { return span_; }
 
  protected:
   virtual Question question() const = 0;
-
- private:
-  Location location_;
-  SpanBits span_;
+  const char* name() const override;
 };
 
 class PageIntrospection final : public LocationRecord {

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "orvel-library/foundations/diag.h"
+#include "orvel-library/foundations/location.h"
 #include "orvel-utils/memo.h"
 
 namespace orvel::library {
@@ -64,6 +65,26 @@ class RecordedIntrospection : public RcObject {
 };
 
 using RecordRef = Rc<RecordedIntrospection>;
+
+// The shape most records share: the location asked about and the span of
+// the call that asked. Debug text "Name(Location(..), Span(..))"; equal
+// when both fields are; hashed as the location's halves, then the span.
+class LocatedRecord : public RecordedIntrospection {
+ public:
+  LocatedRecord(Location location, SpanBits span) : location_(location), span_(span) {}
+  std::string debug() const override;
+  bool eq_same_type(const RecordedIntrospection& other) const override;
+  void hash_fields(DynHasher& h) const override;
+
+  Location location() const { return location_; }
+  SpanBits span() const { return span_; }
+
+ protected:
+  virtual const char* name() const = 0;
+
+  Location location_;
+  SpanBits span_;
+};
 
 // Words for what a selector designates: "heading element", "matching
 // heading elements", "elements labelled `<intro>`", "element matching `..`".
