@@ -1,0 +1,93 @@
+// Logic, equality, containment and the evaluator's operator table.
+#include "orvel-library/foundations/operators.h"
+
+#include <string>
+
+#include "orvel-library/foundations/equal.h"
+#include "orvel-library/foundations/module.h"
+#include "orvel-library/text/regex.h"
+#include "operator_parts.h"
+
+namespace orvel::library {
+
+using namespace operator_parts;
+
+namespace {
+
+HintedMessage cannot_apply(std::string_view op, const Value& lhs, const Value& rhs) {
+  return hinted(Str("cannot apply '" + std::string(op) + "' to " + long_name(lhs) + " and " +
+                    long_name(rhs)));
+}
+
+}  // namespace
+
+HintedResult<Value> and_values(Value lhs, Value rhs) {
+  if (lhs.is(ValueKind::Bool) && rhs.is(ValueKind::Bool))
+    return Value::boolean(lhs.as_bool() && rhs.as_bool());
+  return support::err(cannot_apply("and", lhs, rhs));
+}
+
+HintedResult<Value> or_values(Value lhs, Value rhs) {
+  if (lhs.is(ValueKind::Bool) && rhs.is(ValueKind::Bool))
+    return Value::boolean(lhs.as_bool() || rhs.as_bool());
+  return support::err(cannot_apply("or", lhs, rhs));
+}
+
+HintedResult<Value> eq_values(Value lhs, Value rhs) {
+  return Value::boolean(value_equal(lhs, rhs));
+}
+
+HintedResult<Value> neq_values(Value lhs, Value rhs) {
+  return Value::boolean(!value_equal(lhs, rhs));
+}
+
+std::optional<bool> value_contains(const Value& lhs, const Value& rhs) {
+  if (lhs.is(ValueKind::Str)) {
+    std::string_view needle = lhs.as_str().view();
+    if (rhs.is(ValueKind::Str)) return rhs.as_str().view().find(needle) != std::string_view::npos;
+    if (rhs.is(ValueKind::Dict)) return rhs.as_dict()->map.find(needle) != nullptr;
+    if (rhs.is(ValueKind::Module)) return scope_get(rhs.as_module()->scope, needle) != nullptr;
+  }
+  if (lhs.is(ValueKind::Dyn) && rhs.is(ValueKind::Str)) {
+    const auto* regex = dyn_cast<RegexRecord>(lhs);
+    if (!regex) return std::nullopt;
+    return regex->is_match(rhs.as_str().view());
+  }
+  if (rhs.is(ValueKind::Array)) {
+    for (const Value& item : rhs.as_array())
+      if (value_equal(item, lhs)) return true;
+    return false;
+  }
+  return std::nullopt;
+}
+
+HintedResult<Value> in_values(Value lhs, Value rhs) {
+  std::optional<bool> answer = value_contains(lhs, rhs);
+  if (!answer) return support::err(cannot_apply("in", lhs, rhs));
+  return Value::boolean(*answer);
+}
+
+HintedResult<Value> not_in_values(Value lhs, Value rhs) {
+  std::optional<bool> answer = value_contains(lhs, rhs);
+  if (!answer) return support::err(cannot_apply("not in", lhs, rhs));
+  return Value::boolean(!*answer);
+}
+
+namespace {
+
+// Indexed by BinaryOperator. Addition, multiplication and the orderings
+// belong to the value operations and the ordering; their slots stay empty
+// until those land.
+constexpr OperatorFn kOperatorTable[kBinaryOperators] = {
+    nullptr,      &sub_values, nullptr,    &div_values, &and_values,    &or_values, &eq_values,
+    &neq_values,  nullptr,     nullptr,    nullptr,     nullptr,        nullptr,    &in_values,
+    &not_in_values, nullptr,   &sub_values, nullptr,    &div_values,
+};
+
+}  // namespace
+
+OperatorFn binary_operator_function(BinaryOperator op) {
+  return kOperatorTable[static_cast<int>(op)];
+}
+
+}  // namespace orvel::library
