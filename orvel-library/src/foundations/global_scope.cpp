@@ -8,6 +8,8 @@
 #include "orvel-library/introspection/location_value.h"
 #include "orvel-library/introspection/metadata.h"
 #include "orvel-library/introspection/selector.h"
+#include "orvel-library/layout/align.h"
+#include "orvel-library/layout/dir.h"
 #include "orvel-library/text/regex.h"
 #include "orvel-utils/version.h"
 
@@ -224,8 +226,8 @@ Value build_global_scope(Value math, Value inputs, Features features,
   def_type(global, ValueKind::Ratio);
   def_type(global, ValueKind::Relative);
   def_type(global, ValueKind::Fraction);
-  def_type(global, placeholder_type<"direction">());
-  def_type(global, placeholder_type<"alignment">());
+  def_type(global, dir_type_record());
+  def_type(global, alignment_type_record());
   def_elem(global, placeholder_element<"page">());
   def_elem(global, placeholder_element<"pagebreak">());
   def_elem(global, placeholder_element<"v">());
@@ -315,18 +317,8 @@ Value build_global_scope(Value math, Value inputs, Features features,
   def_func(global, associated(ValueKind::Color, "cmyk", placeholder_function<"cmyk">()));
   def_func(global, associated(ValueKind::Array, "range", placeholder_function<"range">()));
 
-  def_func(global, placeholder_function<"ltr">());
-  def_func(global, placeholder_function<"rtl">());
-  def_func(global, placeholder_function<"ttb">());
-  def_func(global, placeholder_function<"btt">());
-  def_func(global, placeholder_function<"start">());
-  def_func(global, placeholder_function<"left">());
-  def_func(global, placeholder_function<"center">());
-  def_func(global, placeholder_function<"right">());
-  def_func(global, placeholder_function<"end">());
-  def_func(global, placeholder_function<"top">());
-  def_func(global, placeholder_function<"horizon">());
-  def_func(global, placeholder_function<"bottom">());
+  define_dir_constants(global);
+  define_alignment_constants(global);
 
   return new_module("global", std::move(global));
 }

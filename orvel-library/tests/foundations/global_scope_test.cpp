@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "orvel-library/foundations/func.h"
+#include "orvel-library/foundations/equal.h"
 #include "orvel-library/foundations/module.h"
+#include "orvel-library/layout/align.h"
+#include "orvel-library/layout/dir.h"
 #include "native_call.h"
 
 namespace orvel::library {
@@ -175,6 +178,17 @@ TEST(GlobalScope, FunctionsAreTheRecordsOfTheirTypes) {
       EXPECT_EQ(own->value.as_func().native(), f.native()) << name;
     }
   }
+}
+
+TEST(GlobalScope, DirectionsAndAlignmentsAreValuesOfTheirTypes) {
+  Value global = build(Features());
+  const Scope& scope = scope_of(global);
+  EXPECT_EQ(scope_get(scope, "rtl")->value, dir_into_value(Dir::Rtl));
+  EXPECT_EQ(scope_get(scope, "center")->value,
+            alignment_into_value(Alignment::horizontal(HorizontalAlignment::Center)));
+  EXPECT_EQ(scope_get(scope, "horizon")->value,
+            alignment_into_value(Alignment::vertical(VerticalAlignment::Horizon)));
+  EXPECT_EQ(scope_get(scope, "direction")->value.as_type().record, &dir_type_record());
 }
 
 TEST(GlobalScope, PlaceholdersFailWithTheirName) {

@@ -215,6 +215,7 @@ class Value {
   EcoVec<Value>& array_mut() { return slot_mut<EcoVec<Value>>(); }
   EcoVec<Arg>& args_mut() { return slot_mut<EcoVec<Arg>>(); }
   Rc<ByteSource>& bytes_mut() { return slot_mut<Rc<ByteSource>>(); }
+  Rc<DictRecord>& dict_mut() { return slot_mut<Rc<DictRecord>>(); }
 
   // The raw 32 bytes, for bitwise tests.
   const void* raw() const { return &bits_; }
