@@ -80,25 +80,33 @@ IsoWeek date_iso_week(const Datetime& d) {
   return {static_cast<int>(ymd.year()), static_cast<unsigned>((thursday - first) / 7 + 1)};
 }
 
-HintedResult<Datetime> add_duration_to_datetime(Datetime d, Duration t) {
-  // Whole days apart from the rest, so that nothing below overflows: the
-  // rest and a time of day stay within two days of nanoseconds.
-  int64_t rest = (t.seconds % kSecondsPerDay) * kNanosPerSecond + t.nanoseconds;
+int64_t datetime_day_number(const Datetime& d) { return day_number(d); }
+int64_t datetime_nanos_of_day(const Datetime& d) { return nanos_of_day(d); }
+
+std::optional<Datetime> shift_datetime(Datetime d, int64_t days, int64_t nanos) {
   int64_t start = d.has_time() ? nanos_of_day(d) : 0;
-  int64_t nanos = 0;
-  int64_t carry = floor_div(start + rest, kNanosPerDay, nanos);
-  set_time_of_day(d, nanos);
+  int64_t of_day = 0;
+  int64_t carry = floor_div(start + nanos, kNanosPerDay, of_day);
+  set_time_of_day(d, of_day);
   if (d.kind == Datetime::Time) return d;
-  // |t.seconds| / 86400 is below 2^47, so the sum cannot overflow.
-  int64_t days = day_number(d) + t.seconds / kSecondsPerDay + carry;
-  if (days < kFirstDay || days > kLastDay)
-    return support::err(error_from_message("value is too large"));
-  d = with_day_number(d, days);
+  // |days| is below 2^47, so the sum cannot overflow.
+  int64_t day = day_number(d) + days + carry;
+  if (day < kFirstDay || day > kLastDay) return std::nullopt;
+  d = with_day_number(d, day);
   if (d.kind == Datetime::Date) {
-    if (nanos == 0) return d;
+    if (of_day == 0) return d;
     d.kind = Datetime::DateTime;
   }
   return d;
+}
+
+HintedResult<Datetime> add_duration_to_datetime(Datetime d, Duration t) {
+  // Whole days apart from the rest, so that nothing overflows: the rest and
+  // a time of day stay within two days of nanoseconds.
+  auto moved = shift_datetime(d, t.seconds / kSecondsPerDay,
+                              (t.seconds % kSecondsPerDay) * kNanosPerSecond + t.nanoseconds);
+  if (!moved) return support::err(error_from_message("value is too large"));
+  return *moved;
 }
 
 }  // namespace orvel::library

@@ -1,8 +1,8 @@
 // Subtraction: numbers, measures, durations and date-times.
-#include <chrono>
 #include <cstdint>
 #include <string>
 
+#include "orvel-library/foundations/datetime.h"
 #include "orvel-library/foundations/decimal_math.h"
 #include "orvel-library/foundations/operators.h"
 #include "operator_parts.h"
@@ -48,69 +48,14 @@ HintedResult<Value> sub_durations(Duration a, Duration b) {
   return Value::duration(*d);
 }
 
-// ---- Date-times as (days since 1970-01-01, time of day) ----
+// ---- Date-times ----
 
-int64_t days_of(const Datetime& d) {
-  using namespace std::chrono;
-  sys_days first{year{d.year()} / January / 1};
-  return first.time_since_epoch().count() + static_cast<int64_t>(d.ordinal()) - 1;
-}
-int64_t second_of_day(const Datetime& d) { return (d.hour * 60 + d.minute) * 60 + d.second; }
-
-constexpr int64_t kFirstDay =
-    std::chrono::sys_days{std::chrono::year{-9999} / 1 / 1}.time_since_epoch().count();
-constexpr int64_t kLastDay =
-    std::chrono::sys_days{std::chrono::year{9999} / 12 / 31}.time_since_epoch().count();
-
-Datetime date_from_days(int64_t days) {
-  using namespace std::chrono;
-  year_month_day ymd{sys_days{std::chrono::days{days}}};
-  return Datetime::make_date(static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
-                             static_cast<unsigned>(ymd.day()));
-}
-Datetime with_time(Datetime d, int64_t second_of_day, int64_t nanos) {
-  d.hour = static_cast<uint8_t>(second_of_day / 3600);
-  d.minute = static_cast<uint8_t>(second_of_day / 60 % 60);
-  d.second = static_cast<uint8_t>(second_of_day % 60);
-  d.nanosecond = static_cast<uint32_t>(nanos);
-  return d;
-}
-
-int64_t floor_div(int64_t a, int64_t b) { return a / b - (a % b != 0 && (a % b < 0) != (b < 0)); }
-int64_t floor_mod(int64_t a, int64_t b) { return a - floor_div(a, b) * b; }
-
-// A date at midnight, or a date with its time, moved back by the duration.
-// Everything counts in seconds from 1970 plus nanoseconds, which 64 bits
-// hold for every representable date.
 HintedResult<Value> datetime_minus(const Datetime& when, Duration by) {
-  int64_t seconds = days_of(when) * kSecondsPerDay;
-  int64_t nanos = 0;
-  if (when.kind == Datetime::DateTime) {
-    seconds += second_of_day(when);
-    nanos = when.nanosecond;
-  }
-  nanos -= by.nanoseconds;
-  seconds += floor_div(nanos, kNanosPerSecond);
-  nanos = floor_mod(nanos, kNanosPerSecond);
-  if (__builtin_sub_overflow(seconds, by.seconds, &seconds))
-    return support::err(hinted("resulting value is out of range"));
-  int64_t days = floor_div(seconds, kSecondsPerDay);
-  if (days < kFirstDay || days > kLastDay)
-    return support::err(hinted("resulting value is out of range"));
-  int64_t sod = floor_mod(seconds, kSecondsPerDay);
-  Datetime out = date_from_days(days);
-  if (when.kind == Datetime::Date && sod == 0 && nanos == 0) return Value::datetime(out);
-  out.kind = Datetime::DateTime;
-  return Value::datetime(with_time(out, sod, nanos));
-}
-
-// A time of day on a 24-hour clock: whole days of the duration drop out.
-Value time_minus(const Datetime& when, Duration by) {
-  int64_t nanos = int64_t{when.nanosecond} - by.nanoseconds;
-  int64_t seconds = second_of_day(when) - by.seconds % kSecondsPerDay;
-  seconds += floor_div(nanos, kNanosPerSecond);
-  nanos = floor_mod(nanos, kNanosPerSecond);
-  return Value::datetime(with_time(when, floor_mod(seconds, kSecondsPerDay), nanos));
+  std::optional<Datetime> moved =
+      shift_datetime(when, -(by.seconds / kSecondsPerDay),
+                     -((by.seconds % kSecondsPerDay) * kNanosPerSecond + by.nanoseconds));
+  if (!moved) return support::err(hinted("resulting value is out of range"));
+  return Value::datetime(*moved);
 }
 
 const char* kind_name(const Datetime& d) {
@@ -126,10 +71,11 @@ HintedResult<Value> datetime_difference(const Datetime& a, const Datetime& b) {
     return support::err(hinted(Str(std::string("cannot subtract ") + kind_name(b) + " from " +
                                    kind_name(a))));
   int64_t seconds = 0, nanos = 0;
-  if (a.has_date()) seconds = (days_of(a) - days_of(b)) * kSecondsPerDay;
+  if (a.has_date()) seconds = (datetime_day_number(a) - datetime_day_number(b)) * kSecondsPerDay;
   if (a.has_time()) {
-    seconds += second_of_day(a) - second_of_day(b);
-    nanos = int64_t{a.nanosecond} - b.nanosecond;
+    int64_t of_day = datetime_nanos_of_day(a) - datetime_nanos_of_day(b);
+    seconds += of_day / kNanosPerSecond;
+    nanos = of_day % kNanosPerSecond;
   }
   // Within twenty thousand years: no overflow is possible.
   return Value::duration(*normalize(seconds, nanos));
@@ -207,11 +153,8 @@ HintedResult<Value> sub_values(Value lhs, Value rhs) {
     case pair(K::Fraction, K::Fraction):
       return fraction_result(lhs.as_fraction().v - rhs.as_fraction().v);
 
-    case pair(K::Datetime, K::Duration): {
-      const Datetime& when = lhs.as_datetime();
-      if (when.kind == Datetime::Time) return time_minus(when, rhs.as_duration());
-      return datetime_minus(when, rhs.as_duration());
-    }
+    case pair(K::Datetime, K::Duration):
+      return datetime_minus(lhs.as_datetime(), rhs.as_duration());
     case pair(K::Datetime, K::Datetime):
       return datetime_difference(lhs.as_datetime(), rhs.as_datetime());
     case pair(K::Duration, K::Duration):

@@ -46,6 +46,15 @@ IsoWeek date_iso_week(const Datetime& d);
 // a date when the result is midnight; a time wraps modulo 24 hours; a date
 // with a time stays one.
 HintedResult<Datetime> add_duration_to_datetime(Datetime d, Duration t);
+// The same move by whole days (below 2^47 in magnitude) and nanoseconds
+// (below two days' worth); nothing when a date leaves the year range.
+// Subtraction moves by the negated parts of a duration, which exist even
+// for the most negative one.
+std::optional<Datetime> shift_datetime(Datetime d, int64_t days, int64_t nanos);
+// Days since 1970-01-01 of a value with a date, nanoseconds since midnight
+// of one with a time.
+int64_t datetime_day_number(const Datetime& d);
+int64_t datetime_nanos_of_day(const Datetime& d);
 
 // ---- Assembly ----
 
