@@ -47,6 +47,19 @@ std::size_t utf8_length(std::string_view s, std::size_t i) {
 void write_string(std::string_view s, std::string& out) {
   out.push_back('"');
   for (std::size_t i = 0; i < s.size();) {
+    // Plain ASCII needs neither escaping nor checking: copy the whole run
+    // at once, which is most of a book's text.
+    std::size_t plain = i;
+    while (plain < s.size()) {
+      const unsigned char b = static_cast<unsigned char>(s[plain]);
+      if (b < 0x20 || b >= 0x80 || b == '"' || b == '\\') break;
+      ++plain;
+    }
+    if (plain != i) {
+      out.append(s.data() + i, plain - i);
+      i = plain;
+      continue;
+    }
     unsigned char c = static_cast<unsigned char>(s[i]);
     switch (c) {
       case '"':
