@@ -2,10 +2,12 @@
 
 #include <vector>
 
+#include "orvel-library/foundations/array.h"
 #include "orvel-library/foundations/bytes.h"
 #include "orvel-library/foundations/datetime.h"
 #include "orvel-library/foundations/decimal.h"
 #include "orvel-library/foundations/duration.h"
+#include "orvel-library/foundations/dict.h"
 #include "orvel-library/foundations/element.h"
 #include "orvel-library/foundations/float.h"
 #include "orvel-library/foundations/int.h"
@@ -53,8 +55,10 @@ const TypeRecord kTypeRecords[] = {
      &duration_type_constructor, &duration_type_scope},
     {"content", "content", "Content", "A piece of document content."},
     {"styles", "styles", "Styles", "A list of style properties."},
-    {"array", "array", "Array", "A sequence of values."},
-    {"dictionary", "dictionary", "Dictionary", "A map from string keys to values."},
+    {"array", "array", "Array", "A sequence of values.", &array_type_constructor,
+     &array_type_scope},
+    {"dictionary", "dictionary", "Dictionary", "A map from string keys to values.",
+     &dict_type_constructor, &dict_type_scope},
     {"function", "function", "Function", "A mapping from argument values to a return value.",
      nullptr, &function_type_scope},
     {"arguments", "arguments", "Arguments", "Captured arguments to a function.",

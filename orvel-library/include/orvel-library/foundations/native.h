@@ -134,7 +134,11 @@ SourceResult<Value> take_and_call(EngineContext& e, CallContext& c, Args& args, 
   };
   (take_one(std::integral_constant<size_t, I>{}, std::get<I>(params)), ...);
   if (failed) return support::err(std::move(error));
-  LW_TRY_VOID(args.reject_unused());
+  // A function that leaves its leftovers to call_func, which rejects them
+  // only once the body has succeeded, reports its own errors first.
+  if constexpr (!requires { F::kLeavesLeftovers; }) {
+    LW_TRY_VOID(args.reject_unused());
+  }
   Call call{e, c, args.span};
   return F::call(call, std::move(*std::get<I>(vals))...);
 }
@@ -191,6 +195,7 @@ Scope* build_scope() {
 //     static CastInfo returns();
 //     static SourceResult<Value> call(Call&, Out...);
 //     (optional) static Scope* scope();
+//     (optional) static constexpr bool kLeavesLeftovers = true;
 //   };
 template <class F>
 const FunctionRecord& native_record() {

@@ -1,0 +1,112 @@
+#include "orvel-library/foundations/dict.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "lambdas.h"
+#include "orvel-library/foundations/module.h"
+
+using namespace orvel::library;
+using namespace orvel::library::testing;
+
+namespace {
+
+using ArgList = std::initializer_list<std::pair<const char*, Value>>;
+
+Value abc() {
+  OrderedMap<Value> m;
+  m.insert("a", vint(1));
+  m.insert("b", vint(2));
+  m.insert("c", vint(3));
+  return make_dict(std::move(m));
+}
+
+std::string on(Value self, std::string_view name, ArgList more = {}) {
+  return outcome(call_method(dict_type_scope(), name, std::move(self), more));
+}
+
+}  // namespace
+
+TEST(DictScope, BindsTheNineMethodsInOrder) {
+  std::string names;
+  for (const auto& e : dict_type_scope()->bindings) names += e.key.str() + " ";
+  EXPECT_EQ(names, "len at insert remove keys values pairs filter map ");
+  EXPECT_EQ(dict_type_constructor()->qualified_name, "Dict::construct");
+}
+
+TEST(DictMethods, LookupsListingsAndErrors) {
+  struct Case {
+    Value self;
+    const char* name;
+    ArgList args;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {abc(), "len", {}, "3"},
+      {make_dict(), "len", {}, "0"},
+      {abc(), "at", {{nullptr, vstr("b")}}, "2"},
+      {abc(), "at", {{nullptr, vstr("b")}, {"default", vint(9)}}, "2"},
+      {abc(), "at", {{nullptr, vstr("z")}, {"default", vint(9)}}, "9"},
+      {abc(), "at", {{nullptr, Value::symbol_single("c")}}, "3"},
+      {abc(), "at", {{nullptr, vstr("a\"\n")}},
+       "error: dictionary does not contain key \"a\\\"\\n\" and no default value was specified "
+       "@100"},
+      {abc(), "remove", {{nullptr, vstr("z")}}, "error: dictionary does not contain key \"z\" @100"},
+      {abc(), "remove", {{nullptr, vstr("z")}, {"default", Value::none()}}, "none"},
+      {abc(), "remove", {{nullptr, vstr("b")}}, "2"},
+      {abc(), "at", {{nullptr, vint(1)}}, "error: expected string, found integer @10"},
+      {abc(), "at", {}, "error: missing argument: key @100"},
+      {abc(), "insert", {{nullptr, vstr("d")}}, "error: missing argument: value @100"},
+      {abc(), "keys", {}, "(\"a\", \"b\", \"c\")"},
+      {abc(), "values", {}, "(1, 2, 3)"},
+      {abc(), "pairs", {}, "((\"a\", 1), (\"b\", 2), (\"c\", 3))"},
+      {make_dict(), "pairs", {}, "()"},
+      {int_array({}), "len", {}, "error: expected dictionary, found array @9"},
+      {abc(), "keys", {{"x", vint(1)}}, "error: unexpected argument: x @20"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(on(c.self, c.name, c.args), c.expected) << c.name;
+}
+
+TEST(DictMethods, InsertionKeepsPlacesAndRemovalKeepsOrder) {
+  Value d = abc();
+  dict_insert(d, "d", vint(4));
+  dict_insert(d, "a", vint(10));
+  EXPECT_EQ(repr_string(d), "(a: 10, b: 2, c: 3, d: 4)");
+  auto removed = dict_remove(d, "b", std::nullopt);
+  ASSERT_TRUE(removed);
+  EXPECT_EQ(removed->as_int(), 2);
+  EXPECT_EQ(repr_string(d), "(a: 10, c: 3, d: 4)");
+  EXPECT_EQ(dict_remove(d, "b", std::nullopt).error().str(),
+            "dictionary does not contain key \"b\"");
+  EXPECT_EQ(dict_remove(d, "b", vint(0))->as_int(), 0);
+
+  // A shared dictionary is copied first; as a plain function insert only
+  // changes its own copy.
+  Value shared = d;
+  dict_insert(shared, "e", vint(5));
+  EXPECT_EQ(repr_string(d), "(a: 10, c: 3, d: 4)");
+  EXPECT_EQ(on(d, "insert", {{nullptr, vstr("f")}, {nullptr, vint(6)}}), "none");
+  EXPECT_EQ(repr_string(d), "(a: 10, c: 3, d: 4)");
+}
+
+TEST(DictMethods, FilterAndMap) {
+  Value odd = fn1([](const Value& v) { return Value::boolean(v.as_int() % 2 == 1); });
+  EXPECT_EQ(on(abc(), "filter", {{nullptr, odd}}), "(a: 1, c: 3)");
+  EXPECT_EQ(on(abc(), "filter", {{nullptr, fn1([](const Value&) { return vint(1); }, 44)}}),
+            "error: expected boolean, found integer @44");
+  EXPECT_EQ(on(abc(), "map", {{nullptr, fn1([](const Value& v) { return vint(v.as_int() * 2); })}}),
+            "(a: 2, b: 4, c: 6)");
+  EXPECT_EQ(on(abc(), "map", {{nullptr, vint(1)}}), "error: expected function, found integer @10");
+}
+
+TEST(DictConstruct, FromAModule) {
+  Scope scope;
+  scope_define_value(scope, "zeta", vint(1));
+  scope_define_value(scope, "alpha", vstr("x"));
+  Value m = new_module("m", std::move(scope));
+  EXPECT_EQ(run(*dict_type_constructor(), {{nullptr, m}}), "(zeta: 1, alpha: \"x\")");
+  EXPECT_EQ(run(*dict_type_constructor(), {{nullptr, abc()}}),
+            "error: expected module, found dictionary @10");
+  EXPECT_EQ(run(*dict_type_constructor(), {}), "error: missing argument: value @100");
+}
