@@ -157,23 +157,6 @@ struct ArrayRemove {
   }
 };
 
-// An integer or none, positional and optional; none counts as not given.
-struct SliceEnd {
-  using Out = std::optional<int64_t>;
-  std::string_view name;
-  std::string_view docs;
-  SourceResult<Out> take(Args& args) const {
-    LW_TRY(auto end, take_positional_int_or_none(args));
-    if (!end) return Out();
-    return *end;
-  }
-  void describe(ParamInfo& p) const {
-    p.input = CastInfo::of(ValueKind::Int) + CastInfo::of(ValueKind::None);
-    p.positional = true;
-    p.default_value = [] { return Value::none(); };
-  }
-};
-
 // start + count, saturated at the ends of the 64-bit range: such an end is
 // out of range like any other and is reported as the saturated index.
 int64_t saturating_end(int64_t start, int64_t count) {
@@ -195,7 +178,7 @@ struct ArraySlice {
         SelfArray{},
         Positional<int64_t>{"start",
                             "The start index (inclusive). If negative, indexes from the back."},
-        SliceEnd{"end",
+        IntOrNonePositional{"end",
                  "The end index (exclusive). If omitted, the whole slice until the end\nof the "
                  "array is extracted. If negative, indexes from the back."},
         Named<int64_t>{"count",

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "foundations/method_params.h"
 #include "orvel-library/foundations/array.h"
 
 namespace orvel::library {
@@ -46,57 +47,6 @@ const FunctionRecord& array_sorted();
 const FunctionRecord& array_dedup();
 const FunctionRecord& array_to_dict();
 const FunctionRecord& array_reduce();
-
-// The parameter list's entry of a parameter that another one's take has
-// already taken: it describes, and takes nothing.
-template <class Describe>
-struct DescribedParam {
-  using Out = bool;
-  std::string_view name;
-  std::string_view docs;
-  SourceResult<bool> take(Args&) const { return true; }
-  void describe(ParamInfo& p) const { Describe::describe(p); }
-};
-
-// A positional parameter of any value, required.
-struct AnyPositional {
-  using Out = Value;
-  std::string_view name;
-  std::string_view docs;
-  SourceResult<Value> take(Args& args) const {
-    auto taken = args.take_positional_value();
-    if (!taken) return support::err(args.missing_argument_error(name));
-    return std::move(taken->value);
-  }
-  void describe(ParamInfo& p) const {
-    p.input = CastInfo::any();
-    p.positional = p.required = true;
-  }
-};
-
-// A positional function parameter, required.
-struct FuncPositional {
-  using Out = Value;
-  std::string_view name;
-  std::string_view docs;
-  SourceResult<Value> take(Args& args) const { return take_positional_func(args, name); }
-  void describe(ParamInfo& p) const {
-    p.input = CastInfo::of(ValueKind::Func);
-    p.positional = p.required = true;
-  }
-};
-
-// A named function parameter without default.
-struct FuncNamed {
-  using Out = std::optional<Value>;
-  std::string_view name;
-  std::string_view docs;
-  SourceResult<Out> take(Args& args) const { return take_named_func(args, name); }
-  void describe(ParamInfo& p) const {
-    p.input = CastInfo::of(ValueKind::Func);
-    p.named = true;
-  }
-};
 
 // The receiver as its items.
 struct SelfArray {

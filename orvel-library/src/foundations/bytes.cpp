@@ -230,23 +230,6 @@ struct At {
   }
 };
 
-// An integer or none; none counts as not given.
-struct EndParam {
-  using Out = std::optional<int64_t>;
-  std::string_view name;
-  std::string_view docs;
-  SourceResult<Out> take(Args& args) const {
-    LW_TRY(auto end, take_positional_int_or_none(args));
-    if (!end) return Out();
-    return *end;
-  }
-  void describe(ParamInfo& p) const {
-    p.input = CastInfo::of(ValueKind::Int) + CastInfo::of(ValueKind::None);
-    p.positional = true;
-    p.default_value = [] { return Value::none(); };
-  }
-};
-
 struct Slice {
   static constexpr NativeInfo info{
       .name = "slice",
@@ -258,8 +241,8 @@ struct Slice {
   static auto params() {
     return std::tuple{
         Self<BytesValue>(), Positional<int64_t>{"start", "The start index (inclusive)."},
-        EndParam{"end", "The end index (exclusive). If omitted, the whole slice until the end "
-                        "is extracted."},
+        IntOrNonePositional{"end", "The end index (exclusive). If omitted, the whole slice "
+                                   "until the end is extracted."},
         Named<int64_t>{"count", "The number of items to extract. This is equivalent to passing "
                                 "`start + count` as the `end` position. Mutually exclusive with "
                                 "`end`."}};

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "orvel-library/foundations/array.h"
+#include "foundations/method_params.h"
 #include "orvel-library/foundations/format.h"
 #include "orvel-library/foundations/intake.h"
 #include "orvel-library/foundations/native.h"
@@ -75,32 +75,6 @@ struct KeyParam {
   }
 };
 
-struct DictFuncParam {
-  using Out = Value;
-  std::string_view name;
-  std::string_view docs;
-  SourceResult<Value> take(Args& args) const { return take_positional_func(args, name); }
-  void describe(ParamInfo& p) const {
-    p.input = CastInfo::of(ValueKind::Func);
-    p.positional = p.required = true;
-  }
-};
-
-struct DictValueParam {
-  using Out = Value;
-  std::string_view name;
-  std::string_view docs;
-  SourceResult<Value> take(Args& args) const {
-    auto taken = args.take_positional_value();
-    if (!taken) return support::err(args.missing_argument_error(name));
-    return std::move(taken->value);
-  }
-  void describe(ParamInfo& p) const {
-    p.input = CastInfo::any();
-    p.positional = p.required = true;
-  }
-};
-
 const OrderedMap<Value>& entries(const Value& dict) { return dict.as_dict()->map; }
 
 struct DictLen {
@@ -152,7 +126,7 @@ struct DictInsert {
   static auto params() {
     return std::tuple{SelfDict{},
                       KeyParam{"key", "The key of the pair that should be inserted."},
-                      DictValueParam{"value", "The value of the pair that should be inserted."}};
+                      AnyPositional{"value", "The value of the pair that should be inserted."}};
   }
   static CastInfo returns() { return CastInfo::of(ValueKind::None); }
   // On the call's own copy: only the evaluator changes a variable.
@@ -236,7 +210,7 @@ struct DictFilter {
       .qualified_name = "Dict::filter",
   };
   static auto params() {
-    return std::tuple{SelfDict{}, DictFuncParam{"test", "The function to apply to each value. "
+    return std::tuple{SelfDict{}, FuncPositional{"test", "The function to apply to each value. "
                                                         "Must return a boolean."}};
   }
   static CastInfo returns() { return CastInfo::of(ValueKind::Dict); }
@@ -263,7 +237,7 @@ struct DictMap {
   };
   static auto params() {
     return std::tuple{SelfDict{},
-                      DictFuncParam{"mapper", "The function to apply to each value."}};
+                      FuncPositional{"mapper", "The function to apply to each value."}};
   }
   static CastInfo returns() { return CastInfo::of(ValueKind::Dict); }
   static SourceResult<Value> call(Call& call, Value self, Value mapper) {

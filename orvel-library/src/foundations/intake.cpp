@@ -56,6 +56,18 @@ SourceResult<std::optional<std::optional<int64_t>>> take_positional_int_or_none(
   return Out(taken->value.as_int());
 }
 
+SourceResult<std::optional<int64_t>> IntOrNonePositional::take(Args& args) const {
+  LW_TRY(auto end, take_positional_int_or_none(args));
+  if (!end) return Out();
+  return *end;
+}
+
+void IntOrNonePositional::describe(ParamInfo& p) const {
+  p.input = CastInfo::of(ValueKind::Int) + CastInfo::of(ValueKind::None);
+  p.positional = true;
+  p.default_value = [] { return Value::none(); };
+}
+
 SourceResult<uint32_t> take_required_u32(Args& args, std::string_view name) {
   return args.expect<uint32_t>(name);
 }

@@ -122,6 +122,16 @@ struct ConvertedVariadic {
   }
 };
 
+// An integer or none, positional and optional; none counts as not given
+// (the end index of the slice methods).
+struct IntOrNonePositional {
+  using Out = std::optional<int64_t>;
+  std::string_view name;
+  std::string_view docs;
+  SourceResult<Out> take(Args& args) const;
+  void describe(ParamInfo& p) const;
+};
+
 // ---- Named takes ----
 
 SourceResult<std::optional<int64_t>> take_named_int(Args& args, std::string_view name);
