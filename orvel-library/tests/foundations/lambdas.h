@@ -45,7 +45,11 @@ inline Value fn2(std::function<Value(const Value&, const Value&)> f,
       span);
 }
 
-inline EngineContext lambda_engine() { return EngineContext{&kLambdaRoutines}; }
+inline EngineContext lambda_engine() {
+  EngineContext engine;
+  engine.routines = &kLambdaRoutines;
+  return engine;
+}
 
 // A method of a type's scope called on `self` (its value at span 9).
 inline SourceResult<Value> call_method(const Scope* scope, std::string_view name, Value self,
