@@ -3,6 +3,7 @@
 #include "orvel-library/foundations/func.h"
 #include "orvel-library/foundations/native.h"
 #include "orvel-library/foundations/repr.h"
+#include "orvel-library/foundations/value_errors.h"
 
 namespace orvel::library {
 
@@ -33,14 +34,6 @@ struct Cast<ArgKey> {
 };
 
 namespace {
-
-Str args_missing_key_message(const ArgKey& key) {
-  if (key.index)
-    return "no positional argument at index " + std::to_string(*key.index) +
-           " and no default value was specified";
-  return "no named argument " + repr_string_literal(key.name) +
-         " and no default value was specified";
-}
 
 const Value* find_arg(const EcoVec<Arg>& items, const ArgKey& key) {
   if (!key.index) {
@@ -108,7 +101,8 @@ struct ArgsAt {
                                   std::optional<Value> fallback) {
     if (const Value* found = find_arg(self.v.as_args(), key)) return *found;
     if (fallback) return std::move(*fallback);
-    return support::err(error_at(call.span, args_missing_key_message(key)));
+    if (key.index) return support::err(error_at(call.span, args_key_no_default_error(*key.index)));
+    return support::err(error_at(call.span, args_key_no_default_error(key.name.view())));
   }
 };
 

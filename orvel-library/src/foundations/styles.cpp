@@ -121,13 +121,4 @@ void hash_style_chain(const StyleChain& chain, Hasher& h) {
   }
 }
 
-void style_value_type_mismatch(const ElementRecord& element, uint8_t field,
-                               const PropertyValue& value) {
-  std::string name = field == 255                    ? "label"
-                     : field < element.fields.size() ? std::string(element.fields[field].name)
-                                                     : "internal";
-  fatal("attempted to read a value of a different type than was written " +
-        std::string(element.name) + "." + name + ": " + value.debug());
-}
-
 }  // namespace orvel::library

@@ -18,6 +18,11 @@ HintedResult<Location> context_location(const CallContext& context) {
   return support::err(missing_context_message());
 }
 
+HintedResult<const StyleChain*> context_styles(const CallContext& context) {
+  if (context.styles) return &*context.styles;
+  return support::err(missing_context_message());
+}
+
 HintedResult<std::monostate> context_introspect(const CallContext& context) {
   if (context.location || context.styles) return std::monostate{};
   return support::err(missing_context_message());
@@ -67,8 +72,7 @@ HintedResult<Location> context_location_tracked(const TrackedCallContext& contex
 
 HintedResult<const StyleChain*> context_styles_tracked(const TrackedCallContext& context) {
   note(context, CallContextQuestion::Styles);
-  if (context.get().styles) return &*context.get().styles;
-  return support::err(missing_context_message());
+  return context_styles(context.get());
 }
 
 HintedResult<std::monostate> context_introspect_tracked(const TrackedCallContext& context) {

@@ -69,7 +69,7 @@ TEST(Lookup, CodeAndMathFindTheirNames) {
        "minus sign: `a - b`"},
       {false, "a-b-c",
        "unknown variable: a-b-c | if you meant to use subtraction, try adding spaces around the "
-       "minus sign: `a - b - c`"},
+       "minus signs: `a - b - c`"},
       {true, "calc",
        "unknown variable: calc | `calc` is not available directly in math, but is in the standard "
        "library | to access `calc` in code mode you can add a hash: `#calc` | or access `calc` in "

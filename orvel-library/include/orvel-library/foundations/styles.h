@@ -118,8 +118,8 @@ class StyleChain {
 // cached hash, then 1 when an outer link follows, else 0.
 void hash_style_chain(const StyleChain& chain, Hasher& h);
 
-// Stops with "attempted to read a value of a different type than was
-// written <element>.<field>: <debug>".
+// Stops when a property is read as another type than was written
+// (value_errors.h).
 [[noreturn]] void style_value_type_mismatch(const ElementRecord& element, uint8_t field,
                                             const PropertyValue& value);
 

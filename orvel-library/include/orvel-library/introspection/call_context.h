@@ -20,6 +20,8 @@ namespace orvel::library {
 HintedMessage missing_context_message();
 
 HintedResult<Location> context_location(const CallContext& context);
+// The styles in force; the same message when they are not known.
+HintedResult<const StyleChain*> context_styles(const CallContext& context);
 // Fails when neither a location nor styles are known.
 HintedResult<std::monostate> context_introspect(const CallContext& context);
 
