@@ -6,10 +6,13 @@
 #include "orvel-library/foundations/args.h"
 #include "orvel-library/foundations/bytes.h"
 #include "orvel-library/foundations/content.h"
+#include "orvel-library/foundations/datetime.h"
 #include "orvel-library/foundations/decimal_math.h"
+#include "orvel-library/foundations/duration.h"
 #include "orvel-library/foundations/func.h"
 #include "orvel-library/foundations/intake.h"
 #include "orvel-library/foundations/records.h"
+#include "orvel-library/layout/align.h"
 
 namespace orvel::library {
 
@@ -39,6 +42,16 @@ HintedMessage too_large() { return error_from_message("value is too large"); }
 HintedResult<Value> decimal_or_too_large(std::optional<Decimal> d) {
   if (!d) return support::err(too_large());
   return Value::decimal(*d);
+}
+
+HintedResult<Value> moved_datetime(Datetime d, Duration t) {
+  LW_TRY(Datetime moved, add_duration_to_datetime(d, t));
+  return Value::datetime(moved);
+}
+
+HintedResult<Value> scaled_duration(Duration d, double factor) {
+  LW_TRY(Duration scaled, scale_duration(d, factor));
+  return Value::duration(scaled);
 }
 
 // The text a symbol stands for, as a string.
@@ -260,6 +273,19 @@ HintedResult<Value> add_values(Value l, Value r) {
       return Value::angle({finite_or_zero(l.as_angle().rad + r.as_angle().rad)});
     case pair(K::Fraction, K::Fraction):
       return Value::fraction({finite_or_zero(l.as_fraction().v + r.as_fraction().v)});
+    case pair(K::Datetime, K::Duration):
+      return moved_datetime(l.as_datetime(), r.as_duration());
+    case pair(K::Duration, K::Datetime):
+      return moved_datetime(r.as_datetime(), l.as_duration());
+    case pair(K::Duration, K::Duration): {
+      LW_TRY(Duration sum, add_durations(l.as_duration(), r.as_duration()));
+      return Value::duration(sum);
+    }
+    case pair(K::Dyn, K::Dyn): {
+      auto a = alignment_from_value(l), b = alignment_from_value(r);
+      if (a && b) return add_alignments(*a, *b);
+      break;
+    }
     default:
       break;
   }
@@ -290,6 +316,14 @@ HintedResult<Value> mul_values(Value l, Value r) {
       return decimal_or_too_large(decimal_mul(l.as_decimal(), decimal_from_int(r.as_int())));
     case pair(K::Decimal, K::Decimal):
       return decimal_or_too_large(decimal_mul(l.as_decimal(), r.as_decimal()));
+    case pair(K::Int, K::Duration):
+      return scaled_duration(r.as_duration(), static_cast<double>(l.as_int()));
+    case pair(K::Float, K::Duration):
+      return scaled_duration(r.as_duration(), l.as_float());
+    case pair(K::Duration, K::Int):
+      return scaled_duration(l.as_duration(), static_cast<double>(r.as_int()));
+    case pair(K::Duration, K::Float):
+      return scaled_duration(l.as_duration(), r.as_float());
     case pair(K::Int, K::Str):
     case pair(K::Int, K::Array):
     case pair(K::Int, K::Content):

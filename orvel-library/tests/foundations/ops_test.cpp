@@ -10,6 +10,7 @@
 #include "orvel-library/foundations/decimal_math.h"
 #include "orvel-library/foundations/ops.h"
 #include "orvel-library/foundations/repr.h"
+#include "orvel-library/layout/align.h"
 
 using namespace orvel::library;
 
@@ -250,4 +251,41 @@ TEST(Mul, ContentRepetitionSharesTheContent) {
   ASSERT_EQ(sequence_children(*three).size(), 3u);
   for (const Value& child : sequence_children(*three))
     EXPECT_EQ(child.as_content().header, c.as_content().header);
+}
+
+TEST(Add, Alignments) {
+  using H = HorizontalAlignment;
+  using V = VerticalAlignment;
+  Value left = alignment_into_value(Alignment::horizontal(H::Left));
+  Value right = alignment_into_value(Alignment::horizontal(H::Right));
+  Value top = alignment_into_value(Alignment::vertical(V::Top));
+  Value center_horizon = alignment_into_value(Alignment::both(H::Center, V::Horizon));
+  EXPECT_EQ(added(left, top), "left + top");
+  EXPECT_EQ(added(top, left), "left + top");
+  EXPECT_EQ(added(left, right), "error: cannot add two horizontal alignments");
+  EXPECT_EQ(added(center_horizon, top), "error: cannot add a vertical and a 2D alignment");
+  EXPECT_EQ(added(left, Value::integer(1)), "error: cannot add alignment and integer");
+}
+
+TEST(AddMul, DatesAndDurations) {
+  const Duration hour{3600, 0}, day{86400, 0};
+  Value date = Value::datetime(Datetime::make_date(2024, 2, 28));
+  EXPECT_EQ(added(date, Value::duration(day)), repr_string(Value::datetime(Datetime::make_date(2024, 2, 29))));
+  EXPECT_EQ(added(Value::duration(hour), date),
+            repr_string(Value::datetime(Datetime::make_datetime(2024, 2, 28, 1, 0, 0))));
+  Value late = Value::datetime(Datetime::make_time(23, 0, 0));
+  EXPECT_EQ(added(late, Value::duration({7200, 0})),
+            repr_string(Value::datetime(Datetime::make_time(1, 0, 0))));
+  EXPECT_EQ(added(Value::duration({1, 600000000}), Value::duration({0, 500000000})),
+            repr_string(Value::duration({2, 100000000})));
+  EXPECT_EQ(multiplied(Value::duration(hour), Value::integer(2)),
+            repr_string(Value::duration({7200, 0})));
+  EXPECT_EQ(multiplied(Value::float_(0.5), Value::duration(hour)),
+            repr_string(Value::duration({1800, 0})));
+  EXPECT_EQ(multiplied(percent(50), Value::duration(hour)),
+            "error: cannot multiply ratio with duration");
+  EXPECT_EQ(multiplied(Value::duration(hour), Value::duration(hour)),
+            "error: cannot multiply duration with duration");
+  EXPECT_EQ(multiplied(Value::duration({INT64_MAX / 2, 0}), Value::integer(4)),
+            "error: value is too large");
 }
