@@ -4,6 +4,7 @@
 
 #include "orvel-library/foundations/array.h"
 #include "orvel-library/foundations/bytes.h"
+#include "orvel-library/foundations/content_methods.h"
 #include "orvel-library/foundations/datetime.h"
 #include "orvel-library/foundations/decimal.h"
 #include "orvel-library/foundations/duration.h"
@@ -53,7 +54,8 @@ const TypeRecord kTypeRecords[] = {
      &decimal_type_constructor},
     {"duration", "duration", "Duration", "Represents a positive or negative span of time.",
      &duration_type_constructor, &duration_type_scope},
-    {"content", "content", "Content", "A piece of document content."},
+    {"content", "content", "Content", "A piece of document content.", nullptr,
+     &content_type_scope},
     {"styles", "styles", "Styles", "A list of style properties."},
     {"array", "array", "Array", "A sequence of values.", &array_type_constructor,
      &array_type_scope},

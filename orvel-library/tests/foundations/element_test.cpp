@@ -150,6 +150,27 @@ TEST(Accent, TypeMismatchStops) {
   }
 }
 
+TEST(Properties, OptionalBooleanKind) {
+  using OptionalBool = TypedProperty<std::optional<bool>>;
+  OptionalBool unset(std::nullopt), on(true), off(false);
+  EXPECT_EQ(unset.debug(), "None");
+  EXPECT_EQ(on.debug(), "Some(true)");
+  EXPECT_EQ(off.debug(), "Some(false)");
+  // One identity for every property of the kind, apart from the plain booleans.
+  EXPECT_EQ(on.type_id(), unset.type_id());
+  EXPECT_NE(on.type_id(), TypedProperty<bool>(true).type_id());
+  auto hash_of = [](const PropertyValue& p) {
+    Hasher h;
+    p.hash(h);
+    return h.finish();
+  };
+  EXPECT_NE(hash_of(unset), hash_of(off));
+  EXPECT_NE(hash_of(on), hash_of(off));
+  EXPECT_EQ(hash_of(on), hash_of(OptionalBool(true)));
+  OptionalBool copy = on;
+  EXPECT_EQ(copy.value, std::optional<bool>(true));
+}
+
 // ---- A throwaway element with one field of each kind ----
 
 namespace {

@@ -151,6 +151,21 @@ struct FieldType<bool> {
   static bool eq(bool a, bool b) { return a == b; }
   static std::string debug(bool v) { return v ? "true" : "false"; }
 };
+// An optional boolean held as a value of its own (math's italic setting):
+// unset, true or false. Every such property shares this one kind.
+template <>
+struct FieldType<std::optional<bool>> {
+  static Value to_value(std::optional<bool> v) { return v ? Value::boolean(*v) : Value(); }
+  static void hash(DynHasher& h, std::optional<bool> v) {
+    h.write_u8(v ? 1 : 0);
+    if (v) h.write_u8(*v ? 1 : 0);
+  }
+  static bool eq(std::optional<bool> a, std::optional<bool> b) { return a == b; }
+  static std::string debug(std::optional<bool> v) {
+    if (!v) return "None";
+    return *v ? "Some(true)" : "Some(false)";
+  }
+};
 template <>
 struct FieldType<int64_t> {
   static Value to_value(int64_t v) { return Value::integer(v); }
