@@ -1,5 +1,6 @@
 #include "orvel-library/foundations/global_scope.h"
 
+#include "orvel-library/foundations/assert.h"
 #include "orvel-library/foundations/calc.h"
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/foundations/module.h"
@@ -173,7 +174,7 @@ Value build_global_scope(Value math, Value inputs, Features features,
 
   def_func(global, placeholder_function<"repr">());
   def_func(global, placeholder_function<"panic">());
-  def_func(global, placeholder_function<"assert">());
+  def_func(global, assert_function());
   def_func(global, placeholder_function<"eval">());
   def_func(global, placeholder_function<"plugin">());
   def_func(global, placeholder_function<"target">());
