@@ -94,12 +94,12 @@ struct DelimiterFn {
       .name = "(..) => ..", .title = "", .docs = "", .qualified_name = "lr"};
   static auto params() {
     return std::tuple{
+        Positional<ContentValue>{"body", "The expression to wrap."},
         Named<Rel>{"size",
-                   "The size of the brackets, relative to the height of the wrapped content."},
-        Positional<ContentValue>{"body", "The expression to wrap."}};
+                   "The size of the brackets, relative to the height of the wrapped content."}};
   }
   static CastInfo returns() { return CastInfo::of(ValueKind::Content); }
-  static SourceResult<Value> call(Call&, std::optional<Rel> size, ContentValue body) {
+  static SourceResult<Value> call(Call&, ContentValue body, std::optional<Rel> size) {
     return wrap_in_delimiters(std::move(body.v), kDelimiters[I].open, kDelimiters[I].close, size);
   }
 };
