@@ -112,6 +112,38 @@ void write_string(std::string_view s, std::string& out) {
   out.push_back('"');
 }
 
+template <class Integer>
+void append_integer(Integer n, std::string& out) {
+  char buf[24];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, n);
+  out.append(buf, static_cast<std::size_t>(end - buf));
+}
+
+// An upper-bound guess of the compact text's size, so that a book-sized text
+// is written into one allocation: growing the string by doubling copied the
+// text about once more and touched twice its size in fresh pages.
+template <class Json>
+std::size_t estimated_size(const Json& v) {
+  switch (v.type()) {
+    case Json::value_t::string:
+      return v.template get_ref<const typename Json::string_t&>().size() + 2;
+    case Json::value_t::array: {
+      std::size_t n = 2;
+      for (const Json& element : v.template get_ref<const typename Json::array_t&>())
+        n += estimated_size(element) + 1;
+      return n;
+    }
+    case Json::value_t::object: {
+      std::size_t n = 2;
+      for (const auto& [key, member] : v.template get_ref<const typename Json::object_t&>())
+        n += key.size() + 4 + estimated_size(member);
+      return n;
+    }
+    default:
+      return 24;
+  }
+}
+
 template <class Json>
 void write_value(const Json& v, std::string& out, int indent, int depth) {
   auto newline = [&](int level) {
@@ -127,10 +159,10 @@ void write_value(const Json& v, std::string& out, int indent, int depth) {
       out += v.template get<bool>() ? "true" : "false";
       return;
     case Json::value_t::number_integer:
-      out += std::to_string(v.template get<std::int64_t>());
+      append_integer(v.template get<std::int64_t>(), out);
       return;
     case Json::value_t::number_unsigned:
-      out += std::to_string(v.template get<std::uint64_t>());
+      append_integer(v.template get<std::uint64_t>(), out);
       return;
     case Json::value_t::number_float:
       out += format_float(v.template get<double>());
@@ -185,6 +217,7 @@ void write_value(const Json& v, std::string& out, int indent, int depth) {
 template <class Json>
 std::string compact(const Json& v) {
   std::string out;
+  out.reserve(estimated_size(v));
   write_value(v, out, 0, 0);
   return out;
 }
