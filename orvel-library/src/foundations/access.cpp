@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "orvel-library/foundations/array.h"
 #include "orvel-library/foundations/element.h"
 #include "orvel-library/foundations/func.h"
 #include "orvel-library/foundations/repr.h"
@@ -41,20 +42,6 @@ std::string quoted(std::string_view key) {
   return literal.str();
 }
 
-Str index_error(int64_t index, size_t len) {
-  return Str("array index out of bounds (index: " + std::to_string(index) +
-             ", len: " + std::to_string(len) + ")");
-}
-
-// The position of an index; a negative one counts from the end.
-std::optional<size_t> resolve_index(int64_t index, size_t len) {
-  int64_t at = index;
-  if (index < 0 && __builtin_add_overflow(index, static_cast<int64_t>(len), &at))
-    return std::nullopt;
-  if (at < 0 || static_cast<uint64_t>(at) >= len) return std::nullopt;
-  return static_cast<size_t>(at);
-}
-
 }  // namespace
 
 HintedResult<Value*> dict_at_mut(Value& dict, std::string_view key) {
@@ -66,18 +53,15 @@ HintedResult<Value*> dict_at_mut(Value& dict, std::string_view key) {
 
 HintedResult<Value*> array_at_mut(Value& array, int64_t index) {
   size_t len = array.as_array().size();
-  std::optional<size_t> at = resolve_index(index, len);
-  if (!at) return support::err(hinted(index_error(index, len)));
+  std::optional<size_t> at = resolve_array_index(index, len, false);
+  if (!at) return support::err(hinted(array_index_error(index, len)));
   return &array.array_mut().at_mut(*at);
 }
 
 HintedResult<Value> array_remove_at(Value& array, int64_t index, std::optional<Value> fallback) {
-  size_t len = array.as_array().size();
-  std::optional<size_t> at = resolve_index(index, len);
-  if (at) return array.array_mut().remove(*at);
-  if (fallback) return std::move(*fallback);
-  return support::err(
-      hinted(Str(index_error(index, len).str() + " and no default value was specified")));
+  auto removed = array_remove(array.array_mut(), index, std::move(fallback));
+  if (!removed) return support::err(hinted(std::move(removed).error()));
+  return std::move(*removed);
 }
 
 void args_push_front(Args& args, SpanBits span, Value value) {

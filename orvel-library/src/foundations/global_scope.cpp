@@ -1,17 +1,20 @@
 #include "orvel-library/foundations/global_scope.h"
 
+#include "orvel-library/foundations/array.h"
 #include "orvel-library/foundations/assert.h"
 #include "orvel-library/foundations/calc.h"
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/foundations/module.h"
 #include "orvel-library/foundations/native.h"
 #include "orvel-library/foundations/placeholder.h"
+#include "orvel-library/foundations/symbol_tree.h"
 #include "orvel-library/introspection/location_value.h"
 #include "orvel-library/introspection/metadata.h"
 #include "orvel-library/introspection/selector.h"
 #include "orvel-library/layout/align.h"
 #include "orvel-library/layout/dir.h"
 #include "orvel-library/text/regex.h"
+#include "orvel-symbols/tables.h"
 #include "orvel-utils/version.h"
 
 namespace orvel::library {
@@ -284,8 +287,7 @@ Value build_global_scope(Value math, Value inputs, Features features,
   def_func(global, placeholder_function<"xml">());
 
   scope_set_category(global, Category::Symbols);
-  def_module(global, "emoji", Scope());
-  def_module(global, "sym", Scope());
+  define_symbol_tree(global, symbols::symbol_root().data(), symbols::symbol_root().size());
 
   scope_set_category(global, Category::None);
   scope_define_value(global, "math", std::move(math));
@@ -316,7 +318,7 @@ Value build_global_scope(Value math, Value inputs, Features features,
   def_func(global, associated(ValueKind::Color, "oklch", placeholder_function<"oklch">()));
   def_func(global, associated(ValueKind::Color, "rgb", placeholder_function<"rgb">()));
   def_func(global, associated(ValueKind::Color, "cmyk", placeholder_function<"cmyk">()));
-  def_func(global, associated(ValueKind::Array, "range", placeholder_function<"range">()));
+  def_func(global, array_range());
 
   define_dir_constants(global);
   define_alignment_constants(global);

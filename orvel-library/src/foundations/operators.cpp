@@ -1,10 +1,12 @@
-// Logic, equality, containment and the evaluator's operator table.
+// Logic, equality, comparison, containment and the evaluator's operator table.
 #include "orvel-library/foundations/operators.h"
 
 #include <string>
 
 #include "orvel-library/foundations/equal.h"
 #include "orvel-library/foundations/module.h"
+#include "orvel-library/foundations/ops.h"
+#include "orvel-library/foundations/ordering.h"
 #include "orvel-library/text/regex.h"
 #include "operator_parts.h"
 
@@ -18,6 +20,18 @@ HintedMessage cannot_apply(std::string_view op, const Value& lhs, const Value& r
   return hinted(Str("cannot apply '" + std::string(op) + "' to " + long_name(lhs) + " and " +
                     long_name(rhs)));
 }
+
+template <bool (*Holds)(Ordering)>
+HintedResult<Value> compare_with(const Value& lhs, const Value& rhs) {
+  OrderResult order = compare_values(lhs, rhs);
+  if (!order) return support::err(hinted(std::move(order).error()));
+  return Value::boolean(Holds(*order));
+}
+
+constexpr bool is_less(Ordering o) { return o == Ordering::Less; }
+constexpr bool not_greater(Ordering o) { return o != Ordering::Greater; }
+constexpr bool is_greater(Ordering o) { return o == Ordering::Greater; }
+constexpr bool not_less(Ordering o) { return o != Ordering::Less; }
 
 }  // namespace
 
@@ -40,6 +54,11 @@ HintedResult<Value> eq_values(Value lhs, Value rhs) {
 HintedResult<Value> neq_values(Value lhs, Value rhs) {
   return Value::boolean(!value_equal(lhs, rhs));
 }
+
+HintedResult<Value> lt_values(Value lhs, Value rhs) { return compare_with<is_less>(lhs, rhs); }
+HintedResult<Value> leq_values(Value lhs, Value rhs) { return compare_with<not_greater>(lhs, rhs); }
+HintedResult<Value> gt_values(Value lhs, Value rhs) { return compare_with<is_greater>(lhs, rhs); }
+HintedResult<Value> geq_values(Value lhs, Value rhs) { return compare_with<not_less>(lhs, rhs); }
 
 std::optional<bool> value_contains(const Value& lhs, const Value& rhs) {
   if (lhs.is(ValueKind::Str)) {
@@ -75,13 +94,13 @@ HintedResult<Value> not_in_values(Value lhs, Value rhs) {
 
 namespace {
 
-// Indexed by BinaryOperator. Addition, multiplication and the orderings
-// belong to the value operations and the ordering; their slots stay empty
-// until those land.
+// Indexed by BinaryOperator; a compound assignment applies its operator.
 constexpr OperatorFn kOperatorTable[kBinaryOperators] = {
-    nullptr,      &sub_values, nullptr,    &div_values, &and_values,    &or_values, &eq_values,
-    &neq_values,  nullptr,     nullptr,    nullptr,     nullptr,        nullptr,    &in_values,
-    &not_in_values, nullptr,   &sub_values, nullptr,    &div_values,
+    &add_values, &sub_values, &mul_values,    &div_values,  // + - * /
+    &and_values, &or_values,  &eq_values,     &neq_values,  // and or == !=
+    &lt_values,  &leq_values, &gt_values,     &geq_values,  // < <= > >=
+    nullptr,     &in_values,  &not_in_values,               // = in not-in
+    &add_values, &sub_values, &mul_values,    &div_values,  // += -= *= /=
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "orvel-library/foundations/array.h"
 #include "orvel-library/foundations/func.h"
 #include "orvel-library/foundations/equal.h"
 #include "orvel-library/foundations/module.h"
@@ -178,6 +179,12 @@ TEST(GlobalScope, FunctionsAreTheRecordsOfTheirTypes) {
       EXPECT_EQ(own->value.as_func().native(), f.native()) << name;
     }
   }
+}
+
+TEST(GlobalScope, RangeIsTheArrayTypesOwn) {
+  Value global = build(Features());
+  EXPECT_EQ(scope_get(scope_of(global), "range")->value.as_func().native(), &array_range());
+  EXPECT_EQ(scope_get(*array_type_scope(), "range")->value.as_func().native(), &array_range());
 }
 
 TEST(GlobalScope, DirectionsAndAlignmentsAreValuesOfTheirTypes) {

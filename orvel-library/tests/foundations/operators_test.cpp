@@ -8,6 +8,7 @@
 
 #include "orvel-library/foundations/decimal_math.h"
 #include "orvel-library/foundations/module.h"
+#include "orvel-library/foundations/ops.h"
 #include "orvel-library/foundations/records.h"
 #include "orvel-library/foundations/repr.h"
 #include "orvel-library/text/regex.h"
@@ -190,6 +191,34 @@ TEST(Operators, LogicAndEquality) {
   });
 }
 
+// The orderings themselves are the ordering's tests; these show each
+// operator reads the right side of it and passes its failure on.
+TEST(Operators, Comparison) {
+  check({
+      {"lt", lt_values, I(1), F(1.5), "true"},
+      {"lt equal", lt_values, I(2), I(2), "false"},
+      {"leq equal", leq_values, S("ab"), S("ab"), "true"},
+      {"leq greater", leq_values, S("b"), S("ab"), "false"},
+      {"gt", gt_values, Pt(2), Pt(1), "true"},
+      {"gt equal", gt_values, Pt(1), Pt(1), "false"},
+      {"geq equal", geq_values, Dec("1.5"), Dec("1.50"), "true"},
+      {"geq less", geq_values, Date(2024, 1, 1), Date(2024, 1, 2), "false"},
+      {"arrays", lt_values, Arr({I(1), I(2)}), Arr({I(1), I(3)}), "true"},
+      {"kinds", lt_values, I(1), S("a"), "error: cannot compare integer and string"},
+      {"measures", geq_values, Pt(1), Em(1), "error: cannot compare 1pt with 1em"},
+      {"nan", leq_values, F(kNan), F(1.0), "error: cannot compare float.nan with 1"},
+  });
+}
+
+TEST(Operators, AdditionAndMultiplicationAreTheValueOperations) {
+  using Op = BinaryOperator;
+  auto apply = [](Op op, Value a, Value b) { return text(binary_operator_function(op)(a, b)); };
+  EXPECT_EQ(apply(Op::Add, I(2), I(3)), "5");
+  EXPECT_EQ(apply(Op::AddAssign, S("a"), S("b")), "\"ab\"");
+  EXPECT_EQ(apply(Op::Mul, I(kMax), I(2)), "error: value is too large");
+  EXPECT_EQ(apply(Op::MulAssign, S("ab"), I(2)), "\"abab\"");
+}
+
 TEST(Operators, Containment) {
   OrderedMap<Value> keys;
   keys.insert("a", I(1));
@@ -231,6 +260,14 @@ TEST(Operators, TableMapsEveryOperator) {
   EXPECT_EQ(binary_operator_function(Op::Neq), &neq_values);
   EXPECT_EQ(binary_operator_function(Op::In), &in_values);
   EXPECT_EQ(binary_operator_function(Op::NotIn), &not_in_values);
+  EXPECT_EQ(binary_operator_function(Op::Lt), &lt_values);
+  EXPECT_EQ(binary_operator_function(Op::Leq), &leq_values);
+  EXPECT_EQ(binary_operator_function(Op::Gt), &gt_values);
+  EXPECT_EQ(binary_operator_function(Op::Geq), &geq_values);
+  EXPECT_EQ(binary_operator_function(Op::Add), &add_values);
+  EXPECT_EQ(binary_operator_function(Op::AddAssign), &add_values);
+  EXPECT_EQ(binary_operator_function(Op::Mul), &mul_values);
+  EXPECT_EQ(binary_operator_function(Op::MulAssign), &mul_values);
   EXPECT_EQ(binary_operator_function(Op::Assign), nullptr);
 }
 

@@ -1,5 +1,6 @@
-// The binary operators other than addition and multiplication, and the table
-// the evaluator applies every binary operator through.
+// The binary operators other than addition and multiplication (those are
+// the value operations', ops.h), and the table the evaluator applies every
+// binary operator through.
 //
 // Each function takes both operands by value and answers a value or one
 // message without span (the evaluator places it at the whole expression).
@@ -57,6 +58,12 @@ HintedResult<Value> and_values(Value lhs, Value rhs);
 HintedResult<Value> or_values(Value lhs, Value rhs);
 HintedResult<Value> eq_values(Value lhs, Value rhs);
 HintedResult<Value> neq_values(Value lhs, Value rhs);
+// By the value ordering (ordering.h); operands without an order fail with
+// its message.
+HintedResult<Value> lt_values(Value lhs, Value rhs);
+HintedResult<Value> leq_values(Value lhs, Value rhs);
+HintedResult<Value> gt_values(Value lhs, Value rhs);
+HintedResult<Value> geq_values(Value lhs, Value rhs);
 HintedResult<Value> in_values(Value lhs, Value rhs);
 HintedResult<Value> not_in_values(Value lhs, Value rhs);
 
