@@ -8,12 +8,6 @@ namespace orvel::library {
 
 namespace {
 
-// A visited item: moved out of storage nobody else holds, else copied.
-Value visit(EcoVec<Value>& items, size_t i, bool unique) {
-  if (unique) return std::move(items.make_mut()[i]);
-  return items[i];
-}
-
 SourceResult<Value> call_with(Call& call, const Value& f, Value v) {
   return call_func_with_value(f, call.engine, call.context, std::move(v));
 }

@@ -35,6 +35,10 @@ const FunctionRecord& array_fold();
 // Predicates (array_iteration.cpp).
 const FunctionRecord& array_any();
 const FunctionRecord& array_all();
+// Folds through the value operations (array_operators.cpp).
+const FunctionRecord& array_sum();
+const FunctionRecord& array_product();
+const FunctionRecord& array_join();
 // Restructuring (array_restructure.cpp).
 const FunctionRecord& array_flatten();
 const FunctionRecord& array_rev();
@@ -59,6 +63,12 @@ struct SelfArray {
     p.positional = p.required = true;
   }
 };
+
+// Item i, moved out of an array nobody else holds, copied otherwise.
+inline Value visit(EcoVec<Value>& items, size_t i, bool unique) {
+  if (unique) return std::move(items.make_mut()[i]);
+  return items[i];
+}
 
 // The answer of a predicate as a boolean: anything else is the boolean cast
 // error at the callback's span.

@@ -18,6 +18,14 @@ std::string on(Value self, std::string_view name, ArgList more = {}) {
   return outcome(call_method(array_type_scope(), name, std::move(self), more));
 }
 
+// A method called on `self` with `args`, and its outcome.
+struct Case {
+  Value self;
+  const char* name;
+  ArgList args;
+  const char* expected;
+};
+
 Value one_two_three() { return int_array({1, 2, 3}); }
 
 Value is_greater_than(int64_t n) {
@@ -32,7 +40,7 @@ TEST(ArrayScope, BindsTheMethodsInOrder) {
   for (const auto& e : array_type_scope()->bindings) names += e.key.str() + " ";
   EXPECT_EQ(names,
             "len first last at push pop insert remove slice contains find position range filter "
-            "map enumerate zip fold any all flatten rev split intersperse chunks "
+            "map enumerate zip fold sum product any all flatten rev split join intersperse chunks "
             "windows sorted dedup to-dict reduce ");
   const FunctionRecord& slice = scope_function(array_type_scope(), "slice");
   ASSERT_EQ(slice.params().size(), 4u);
@@ -46,12 +54,6 @@ TEST(ArrayScope, BindsTheMethodsInOrder) {
 }
 
 TEST(ArrayAccess, ReadsByPosition) {
-  struct Case {
-    Value self;
-    const char* name;
-    ArgList args;
-    const char* expected;
-  };
   const Case cases[] = {
       {one_two_three(), "len", {}, "3"},
       {one_two_three(), "at", {{nullptr, vint(-1)}}, "3"},
@@ -283,6 +285,48 @@ TEST(ArrayRestructure, WindowsChunksAndFriends) {
   EXPECT_EQ(on(one_two_three(), "rev"), "(3, 2, 1)");
   EXPECT_EQ(on(varr({vint(1), varr({vint(2), int_array({3, 4})}), varr({int_array({5})})}), "flatten"),
             "(1, 2, 3, 4, 5)");
+}
+
+TEST(ArrayOperators, SumProductAndJoinFoldTheValueOperations) {
+  Value pt = Value::length(Length::pt(1));
+  const Case cases[] = {
+      {one_two_three(), "sum", {}, "6"},
+      {varr({vstr("a"), vstr("b")}), "sum", {}, "\"ab\""},
+      {varr({pt, pt}), "sum", {}, "2pt"},
+      {int_array({}), "sum", {}, "error: cannot calculate sum of empty array with no default @100"},
+      {int_array({}), "sum", {{"default", vint(0)}}, "0"},
+      {int_array({}), "sum", {{"default", Value::none()}}, "none"},
+      {int_array({5}), "sum", {{"default", vint(0)}}, "5"},
+      {varr({vint(1), vstr("a"), vstr("b")}), "sum", {}, "error: cannot add integer and string @100"},
+      {int_array({2, 3, 4}), "product", {}, "24"},
+      {varr({vstr("ab"), vint(2)}), "product", {}, "\"abab\""},
+      {int_array({INT64_MAX, 2}), "product", {}, "error: value is too large @100"},
+      {int_array({}), "product", {},
+       "error: cannot calculate product of empty array with no default @100"},
+      {varr({vstr("a"), vstr("b"), vstr("c")}), "join", {{nullptr, vstr(", ")}, {"last", vstr(" and ")}},
+       "\"a, b and c\""},
+      {varr({vstr("a"), vstr("b")}), "join", {{nullptr, vstr(", ")}, {"last", vstr(" and ")}},
+       "\"a and b\""},
+      {varr({vstr("a")}), "join", {{nullptr, vstr(", ")}, {"last", vstr(" and ")}}, "\"a\""},
+      {int_array({}), "join", {}, "none"},
+      {int_array({}), "join", {{"default", vstr("x")}}, "\"x\""},
+      {varr({vstr("a")}), "join", {{"default", vstr("x")}}, "\"a\""},
+      {int_array({1, 2}), "join", {}, "error: cannot join integer with integer @100"},
+      {int_array({1, 2}), "join", {{nullptr, Value::none()}}, "error: cannot join integer with integer @100"},
+      {int_array({1}), "join", {}, "1"},
+      {varr({vstr("a"), vint(1)}), "join", {{nullptr, vstr("-")}},
+       "error: cannot join string with integer @100"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(on(c.self, c.name, c.args), c.expected) << c.name;
+  EXPECT_EQ(on(int_array({1}), "sum", {{"other", vint(0)}}), "error: unexpected argument: other @20");
+}
+
+TEST(ArrayOperators, FoldsLeaveASharedReceiverUnchanged) {
+  Value strings = varr({vstr("a"), vstr("b")});
+  Value held = strings;
+  EXPECT_EQ(on(strings, "sum"), "\"ab\"");
+  EXPECT_EQ(on(held, "join", {{nullptr, vstr("+")}}), "\"a+b\"");
+  EXPECT_EQ(outcome(SourceResult<Value>(held)), "(\"a\", \"b\")");
 }
 
 TEST(ArrayRestructure, LargeResultsAreRefusedAndDeepNestingFlattens) {
