@@ -1,20 +1,92 @@
 #include "orvel-library/foundations/world.h"
 
+#include "orvel-library/foundations/func.h"
+#include "orvel-library/foundations/hash.h"
+#include "orvel-library/text/font.h"
+#include "orvel-library/text/font_book.h"
+#include "orvel-syntax/file_id.h"
+#include "support/expect.h"
+
 namespace orvel::library {
 
-utils::Hash128 hash_source_result(const std::optional<syntax::SourceFile>& result) {
+std::string file_error_message(const FileError& e) {
+  using K = FileError::Kind;
+  switch (e.kind) {
+    case K::NotFound:
+      return "file not found (searched at " + e.detail + ")";
+    case K::AccessDenied:
+      return "failed to load file (access denied)";
+    case K::IsDirectory:
+      return "failed to load file (is a directory)";
+    case K::NotSource:
+      return "not a Orvel source file";
+    case K::InvalidUtf8:
+      return "file is not valid UTF-8";
+    case K::Other:
+      return "failed to load file (" + e.detail + ")";
+    case K::PackageNotFound:
+      return "package not found (searched for " + e.detail + ")";
+    case K::PackageOther:
+      return "failed to load package (" + e.detail + ")";
+    case K::PackageVersion:
+      return "package found, but version " + e.detail + " does not exist (latest is " + e.latest +
+             ")";
+  }
+  return "failed to load file";
+}
+
+const Library& World::library() const {
+  support::expect(false, "a world with a standard library");
+  std::abort();
+}
+
+const FontBook& World::font_book() const {
+  static const Rc<const FontBook> empty = FontBook::build({});
+  return *empty;
+}
+
+FileAnswer World::file(syntax::FileId id) const {
+  return support::err(FileError{FileError::Kind::NotFound, syntax::lookup_file_id(id).path.text(), ""});
+}
+
+std::optional<Font> World::font(std::size_t) const { return std::nullopt; }
+
+std::optional<Datetime> World::today(std::optional<Duration>) const { return std::nullopt; }
+
+namespace {
+
+void hash_file_error(utils::Hasher& h, const FileError& e) {
+  h.write_u8(static_cast<uint8_t>(e.kind));
+  h.write_str(e.detail);
+  h.write_str(e.latest);
+}
+
+}  // namespace
+
+utils::Hash128 hash_source_result(const SourceAnswer& result) {
   utils::Hasher h;
   h.write_u8(result ? 0 : 1);
   if (result) {
     h.write_u16(result->id().value);
-    std::string_view text = result->text();
-    h.write_len(text.size());
-    h.write_bytes(text.data(), text.size());
+    h.write_str(result->text());
+  } else {
+    hash_file_error(h, result.error());
   }
   return h.finish();
 }
 
-std::optional<Datetime> World::today(std::optional<Duration>) const { return std::nullopt; }
+utils::Hash128 hash_file_result(const FileAnswer& result) {
+  utils::Hasher h;
+  h.write_u8(result ? 0 : 1);
+  if (result) {
+    auto bytes = (*result)->bytes();
+    h.write_len(bytes.size());
+    h.write_bytes(bytes.data(), bytes.size());
+  } else {
+    hash_file_error(h, result.error());
+  }
+  return h.finish();
+}
 
 utils::Hash128 hash_today_result(const std::optional<Datetime>& result) {
   utils::Hasher h;
@@ -32,18 +104,80 @@ utils::Hash128 hash_today_result(const std::optional<Datetime>& result) {
   return h.finish();
 }
 
-std::optional<syntax::SourceFile> world_source(const utils::Tracked<World>& world,
-                                               syntax::FileId id) {
-  std::optional<syntax::SourceFile> source = world.get().source(id);
-  world.record(WorldCall{WorldCall::Kind::Source, id, std::nullopt}, hash_source_result(source));
+utils::Hash128 world_call_answer(const World& world, const WorldCall& call) {
+  using Op = WorldCall::Op;
+  switch (call.op) {
+    case Op::Library:
+      // The library is built once per process and never changed, so its
+      // identity stands for its contents.
+      return utils::hash128(
+          [&](utils::Hasher& h) { h.write_u64(reinterpret_cast<uintptr_t>(&world.library())); });
+    case Op::FontBook: {
+      // The book is built once per world; its face count and identity stand
+      // for its contents.
+      const FontBook& book = world.font_book();
+      return utils::hash128([&](utils::Hasher& h) {
+        h.write_u64(reinterpret_cast<uintptr_t>(&book));
+        h.write_len(book.infos().size());
+      });
+    }
+    case Op::Main:
+      return utils::hash128([&](utils::Hasher& h) { h.write_u16(world.main().value); });
+    case Op::Source:
+      return hash_source_result(world.source(syntax::FileId{static_cast<uint16_t>(call.arg)}));
+    case Op::File:
+      return hash_file_result(world.file(syntax::FileId{static_cast<uint16_t>(call.arg)}));
+    case Op::Font: {
+      auto font = world.font(call.arg);
+      return utils::hash128([&](utils::Hasher& h) {
+        h.write_bool(font.has_value());
+        if (font) h.write_hash(font->hash());
+      });
+    }
+    case Op::Today:
+      return hash_today_result(world.today(call.offset));
+  }
+  return {};
+}
+
+SourceAnswer world_source_tracked(const utils::Tracked<World>& world, syntax::FileId id) {
+  SourceAnswer source = world.get().source(id);
+  world.record(WorldCall{WorldCall::Op::Source, id.value}, hash_source_result(source));
   return source;
+}
+
+FileAnswer world_file_tracked(const utils::Tracked<World>& world, syntax::FileId id) {
+  FileAnswer file = world.get().file(id);
+  world.record(WorldCall{WorldCall::Op::File, id.value}, hash_file_result(file));
+  return file;
+}
+
+const Library& world_library_tracked(const utils::Tracked<World>& world) {
+  const Library& library = world.get().library();
+  world.record(WorldCall{WorldCall::Op::Library},
+               world_call_answer(world.get(), WorldCall{WorldCall::Op::Library}));
+  return library;
+}
+
+syntax::FileId world_main_tracked(const utils::Tracked<World>& world) {
+  syntax::FileId id = world.get().main();
+  world.record(WorldCall{WorldCall::Op::Main},
+               utils::hash128([&](utils::Hasher& h) { h.write_u16(id.value); }));
+  return id;
 }
 
 std::optional<Datetime> world_today(const utils::Tracked<World>& world,
                                     std::optional<Duration> offset) {
   std::optional<Datetime> today = world.get().today(offset);
-  world.record(WorldCall{WorldCall::Kind::Today, {}, offset}, hash_today_result(today));
+  world.record(WorldCall{WorldCall::Op::Today, 0, offset}, hash_today_result(today));
   return today;
+}
+
+std::optional<syntax::SourceFile> world_source(const utils::Tracked<World>& world,
+                                               syntax::FileId id) {
+  auto source = world_source_tracked(world, id);
+  if (!source) return std::nullopt;
+  return std::move(*source);
 }
 
 }  // namespace orvel::library

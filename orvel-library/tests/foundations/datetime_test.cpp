@@ -68,16 +68,16 @@ std::string moved(Datetime d, Duration t) {
 
 class SourceOnly : public World {
  public:
-  std::optional<orvel::syntax::SourceFile> source(orvel::syntax::FileId) const override {
-    return std::nullopt;
+  SourceAnswer source(orvel::syntax::FileId) const override {
+    return support::err(FileError{FileError::Kind::NotFound, "/", ""});
   }
 };
 
 // A world with a clock: it answers with a fixed date and notes the offset.
 class ClockWorld : public World {
  public:
-  std::optional<orvel::syntax::SourceFile> source(orvel::syntax::FileId) const override {
-    return std::nullopt;
+  SourceAnswer source(orvel::syntax::FileId) const override {
+    return support::err(FileError{FileError::Kind::NotFound, "/", ""});
   }
   std::optional<Datetime> today(std::optional<Duration> offset) const override {
     asked = offset;

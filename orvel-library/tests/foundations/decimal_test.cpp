@@ -27,11 +27,12 @@ Value decimal_text(const char* s) { return Value::str(s); }
 class OneSource : public World {
  public:
   explicit OneSource(syntax::SourceFile s) : source_(std::move(s)) {}
-  std::optional<syntax::SourceFile> source(syntax::FileId id) const override {
+  SourceAnswer source(syntax::FileId id) const override {
     ++lookups;
     if (id == source_.id()) return source_;
-    return std::nullopt;
+    return support::err(FileError{FileError::Kind::NotFound, "other.orv", ""});
   }
+
   const syntax::SourceFile& file() const { return source_; }
   mutable int lookups = 0;
 
@@ -140,7 +141,8 @@ TEST(DecimalConstruct, SourceResultHash) {
   auto b = syntax::SourceFile::parse(syntax::FileId{1}, "#2.5");
   EXPECT_EQ(hash_source_result(a), hash_source_result(syntax::SourceFile::parse(syntax::FileId{1}, "#1.5")));
   EXPECT_NE(hash_source_result(a), hash_source_result(b));
-  EXPECT_NE(hash_source_result(a), hash_source_result(std::nullopt));
+  EXPECT_NE(hash_source_result(a),
+            hash_source_result(support::err(FileError{FileError::Kind::NotFound, "a.orv", ""})));
 }
 
 TEST(ScalarDocuments, StrOfIntPlusOneAndDecimalSum) {

@@ -285,7 +285,7 @@ std::string debug(const ContentHeader& c, std::index_sequence<I...>) {
   const E& e = static_cast<const E&>(c);
   std::string out = std::string(E::info.type_name) + " {";
   bool first = true;
-  auto one = [&](auto index) {
+  [[maybe_unused]] auto one = [&](auto index) {  // unused by fieldless elements
     constexpr size_t J = decltype(index)::value;
     if constexpr (kKindOf<E, J> != FieldKind::External) {
       out += first ? " " : ", ";

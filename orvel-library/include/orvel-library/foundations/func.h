@@ -70,6 +70,11 @@ struct Routines {
   // A plugin function's call, from its argument list to its result bytes.
   SourceResult<Value> (*call_plugin)(EngineContext&, const PluginFuncRecord& func,
                                      Args& args) = nullptr;
+  // Evaluates `text` in a mode (0 markup, 1 math, 2 code) with every node at
+  // `span`, reading the bindings of `scope`; the engine's route is the
+  // caller's, so nested evaluations count towards its depth.
+  SourceResult<Value> (*eval_string)(EngineContext&, CallContext&, std::string_view text,
+                                     SpanBits span, uint8_t mode, const Scope& scope) = nullptr;
 };
 
 using NativeImpl = SourceResult<Value> (*)(EngineContext&, CallContext&, Args&);

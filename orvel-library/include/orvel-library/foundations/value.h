@@ -217,6 +217,20 @@ class Value {
   Rc<ByteSource>& bytes_mut() { return slot_mut<Rc<ByteSource>>(); }
   Rc<DictRecord>& dict_mut() { return slot_mut<Rc<DictRecord>>(); }
 
+  // The span of a content or function value; detached for other kinds.
+  SpanBits span() const {
+    if (is(ValueKind::Content)) return bits_.payload.content.span;
+    if (is(ValueKind::Func)) return bits_.payload.func.span;
+    return kDetachedSpan;
+  }
+  // Sets the span of a content or function value; other kinds have none.
+  void set_span(SpanBits span) {
+    if (is(ValueKind::Content))
+      bits_.payload.content.span = span;
+    else if (is(ValueKind::Func))
+      bits_.payload.func.span = span;
+  }
+
   // The raw 32 bytes, for bitwise tests.
   const void* raw() const { return &bits_; }
 

@@ -1,51 +1,95 @@
-// The World: how the library reaches the files of a compilation. Library
-// functions ask it through the tracked handle of their EngineContext, so a
-// memoized result that depended on a file is checked again when the file's
-// answer changes.
+// The World: the engine's window on everything outside the document (the
+// standard library, fonts, the main file, sources, data files and the
+// date). Library functions and the evaluator ask it through the tracked
+// handle of their EngineContext, so a memoized result that depended on an
+// answer is checked again when the answer changes.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <string>
 
+#include "orvel-library/foundations/records.h"
 #include "orvel-library/foundations/scalars.h"
 #include "orvel-syntax/source.h"
 #include "orvel-syntax/span.h"
 #include "orvel-utils/hash.h"
 #include "orvel-utils/memo.h"
+#include "support/result.h"
 
 namespace orvel::library {
 
+struct Library;
+class FontBook;
+class Font;
+
+// Why the world could not supply a file; `file_error_message` words it.
+struct FileError {
+  enum class Kind : uint8_t {
+    NotFound,         // detail: the path searched at
+    AccessDenied,     //
+    IsDirectory,      //
+    NotSource,        //
+    InvalidUtf8,      //
+    Other,            // detail: the reason
+    PackageNotFound,  // detail: the package specification
+    PackageOther,     // detail: the reason
+    PackageVersion,   // detail: the requested version; latest: the newest
+  };
+  Kind kind = Kind::Other;
+  std::string detail;
+  std::string latest;
+  friend bool operator==(const FileError&, const FileError&) = default;
+};
+
+std::string file_error_message(const FileError& error);
+
+using SourceAnswer = support::Result<syntax::SourceFile, FileError>;
+using FileAnswer = support::Result<Rc<ByteSource>, FileError>;
+
+// The operations in slot order. Every one but `source` has a default for
+// worlds that supply less (tests): no library, an empty font book, no main
+// file, no data files, no fonts and no clock.
 class World {
  public:
   virtual ~World() = default;
-  // The source file of `id`, or nothing when the world cannot supply it.
-  virtual std::optional<syntax::SourceFile> source(syntax::FileId id) const = 0;
+  virtual const Library& library() const;
+  virtual const FontBook& font_book() const;
+  virtual syntax::FileId main() const { return {}; }
+  virtual SourceAnswer source(syntax::FileId id) const = 0;
+  virtual FileAnswer file(syntax::FileId id) const;
+  virtual std::optional<Font> font(std::size_t index) const;
   // Today's date at the UTC offset, or at the local offset when none is
-  // given; nothing when the world has no clock (the default).
+  // given.
   virtual std::optional<Datetime> today(std::optional<Duration> offset) const;
 };
 
-// The answer hash of a source lookup: whether a source was found, then its
-// file id and text (the tree is a function of the text).
-utils::Hash128 hash_source_result(const std::optional<syntax::SourceFile>& result);
-
-// The answer hash of a date query: whether a date was given, then its
-// kind and fields.
+// The answer hashes: whether the lookup succeeded, then the file id and text
+// of a source (its tree is a function of the text), the bytes of a file, or
+// the error; whether a date was given, then its kind and fields.
+utils::Hash128 hash_source_result(const SourceAnswer& result);
+utils::Hash128 hash_file_result(const FileAnswer& result);
 utils::Hash128 hash_today_result(const std::optional<Datetime>& result);
 
-// One question asked of the world: a source by file id, or today's date at
-// an offset.
+// One question to the world: the operation's slot and its argument.
 struct WorldCall {
-  enum class Kind : uint8_t { Source, Today };
-  Kind kind = Kind::Source;
-  syntax::FileId id{};
-  std::optional<Duration> offset;
+  enum class Op : uint8_t { Library, FontBook, Main, Source, File, Font, Today };
+  Op op;
+  uint64_t arg = 0;      // file id, font index or offset
+  bool has_arg = false;  // today's offset given
 };
+utils::Hash128 world_call_answer(const World& world, const WorldCall& call);
 
-// The tracked lookups: each asks the world and records the answer's hash.
-std::optional<syntax::SourceFile> world_source(const utils::Tracked<World>& world,
-                                               syntax::FileId id);
+// The tracked operations: each asks the world and records the answer's hash.
+SourceAnswer world_source_tracked(const utils::Tracked<World>& world, syntax::FileId id);
+FileAnswer world_file_tracked(const utils::Tracked<World>& world, syntax::FileId id);
+const Library& world_library_tracked(const utils::Tracked<World>& world);
+syntax::FileId world_main_tracked(const utils::Tracked<World>& world);
 std::optional<Datetime> world_today(const utils::Tracked<World>& world,
                                     std::optional<Duration> offset);
+// A source, or nothing on failure.
+std::optional<syntax::SourceFile> world_source(const utils::Tracked<World>& world,
+                                               syntax::FileId id);
 
 }  // namespace orvel::library
 
@@ -53,11 +97,8 @@ template <>
 struct orvel::utils::TrackTraits<orvel::library::World> {
   using Call = orvel::library::WorldCall;
   static void hash_call(Hasher& h, const Call& c) {
-    h.write_u8(static_cast<uint8_t>(c.kind));
-    if (c.kind == Call::Kind::Source) {
-      h.write_u16(c.id.value);
-      return;
-    }
+    h.write_u8(static_cast<uint8_t>(c.op));
+    h.write_u64(c.arg);
     h.write_u8(c.offset ? 1 : 0);
     if (c.offset) {
       h.write_u64(static_cast<uint64_t>(c.offset->seconds));
@@ -65,7 +106,6 @@ struct orvel::utils::TrackTraits<orvel::library::World> {
     }
   }
   static Hash128 answer(const orvel::library::World& w, const Call& c) {
-    if (c.kind == Call::Kind::Source) return orvel::library::hash_source_result(w.source(c.id));
-    return orvel::library::hash_today_result(w.today(c.offset));
+    return orvel::library::world_call_answer(w, c);
   }
 };

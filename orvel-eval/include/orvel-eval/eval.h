@@ -1,0 +1,73 @@
+// The Orvel evaluator's entry points: a parsed source file becomes a module
+// (its top-level bindings and its content), a string in markup, code or math
+// mode becomes a value. Both are memoized: an unchanged file or string with
+// unchanged inputs is not evaluated again, and the warnings of the first run
+// are written again into the sink of the run that reuses it.
+//
+// Errors are returned as lists of diagnostics, warnings go to the sink.
+// Evaluations of different files or strings may run on different threads
+// at once; they share only read-only inputs and the memo caches.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "orvel-library/foundations/diag.h"
+#include "orvel-library/foundations/diagnostic_sink.h"
+#include "orvel-library/foundations/func.h"
+#include "orvel-library/foundations/records.h"
+#include "orvel-library/foundations/world.h"
+#include "orvel-syntax/ast.h"
+#include "orvel-syntax/source.h"
+#include "orvel-utils/memo.h"
+
+namespace orvel::eval {
+
+using library::SourceResult;
+using library::Value;
+
+// The syntax of an evaluated string; the number is what memo keys hash.
+enum class EvalMode : uint8_t { Markup = 0, Math = 1, Code = 2 };
+
+// Maps byte offsets of an evaluated string to offsets of a source file.
+struct SpanMapper {
+  std::vector<syntax::OffsetPair> pairs;  // sorted, the first at string offset 0
+  std::size_t len = 0;                    // the text length it covers
+};
+
+// How the nodes of an evaluated string get their spans: all at one span, or
+// at byte ranges of a file mapped through a `SpanMapper`.
+struct StringSpans {
+  enum class Kind : uint8_t { Fixed, Mapped };
+  Kind kind = Kind::Fixed;
+  library::SpanBits span = library::kDetachedSpan;
+  syntax::FileId file;
+  SpanMapper mapper;
+  static StringSpans fixed(library::SpanBits span) { return {Kind::Fixed, span, {}, {}}; }
+};
+
+// What names resolve to after the local scopes: the global scope of the
+// standard library (and its math scope in math), then `std`.
+struct Globals {
+  Value global;  // the module "global"
+  Value math;    // the module "math"
+  utils::Hash128 hash() const;
+};
+
+// The module a file evaluates to: named after its file stem, its scope the
+// file's top-level bindings in binding order.
+SourceResult<Value> evaluate_module_source(const utils::Tracked<library::World>& world,
+                                           const Globals& globals,
+                                           const utils::TrackedMut<library::DiagnosticSink>& sink,
+                                           const syntax::SourceFile& source);
+
+// A string's value: content in markup and math mode, the joined value in
+// code mode. The string reads the bindings of `scope` and cannot change them.
+SourceResult<Value> evaluate_text_source(const utils::Tracked<library::World>& world,
+                                         const Globals& globals,
+                                         const utils::TrackedMut<library::DiagnosticSink>& sink,
+                                         library::CallContext& context, std::string_view text,
+                                         const StringSpans& spans, EvalMode mode,
+                                         const library::Scope& scope);
+
+}  // namespace orvel::eval

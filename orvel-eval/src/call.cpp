@@ -1,0 +1,249 @@
+// Function calls: the callee, its argument list, methods and functions
+// reached through a field, and the guarded call that marks the errors
+// coming out of it with the call's trace point.
+#include <string>
+
+#include "orvel-library/foundations/debug_value.h"
+#include "orvel-library/foundations/element.h"
+#include "orvel-library/foundations/func.h"
+#include "orvel-library/foundations/world.h"
+#include "orvel-utils/stack.h"
+#include "state.h"
+
+namespace orvel::eval {
+
+using library::Arg;
+
+namespace {
+
+// What a call of the form target.name(..) resolves to.
+struct FieldCallee {
+  enum class Kind : uint8_t { Method, Function, NotAFunction };
+  Kind kind;
+  Value callee;
+  Value receiver;       // of a method
+  HintedMessage error;  // of a value that is no function
+};
+
+std::string long_name(const Value& v) { return std::string(library::type_of_value(v).long_name()); }
+
+// The scopes a field of the target is read from: a module's own scope, the
+// associated scope of a function or type.
+const Scope* field_scope(const Value& target) {
+  switch (target.kind()) {
+    case ValueKind::Module:
+      return &target.as_module()->scope;
+    case ValueKind::Func: {
+      library::FuncRef f = target.as_func();
+      if (f.kind == library::FuncKind::Native) return &f.native()->scope();
+      if (f.kind == library::FuncKind::Element && f.element()->scope) return f.element()->scope();
+      return nullptr;
+    }
+    case ValueKind::Type: {
+      const library::TypeRecord* rec = target.as_type().record;
+      return rec->scope ? rec->scope() : nullptr;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+const Binding* scope_find(const Scope* scope, std::string_view name) {
+  return scope ? scope->bindings.find(name) : nullptr;
+}
+
+// Whether reading `field` of a dictionary or arguments value finds a value.
+std::optional<Value> plain_field(const Value& target, std::string_view field) {
+  if (target.is(ValueKind::Dict)) {
+    if (const Value* v = target.as_dict()->map.find(field)) return *v;
+  } else if (target.is(ValueKind::Args)) {
+    std::optional<Value> found;
+    for (const Arg& a : target.as_args())
+      if (a.name && a.name->view() == field) found = a.value;
+    return found;
+  }
+  return std::nullopt;
+}
+
+SourceResult<FieldCallee> resolve_field_call(EvaluatorState& state, const SyntaxNode& callee,
+                                             std::string_view field, SpanBits field_span,
+                                             Value target, bool in_math) {
+  const Binding* found = scope_find(library::type_of_value(target).record->scope
+                                        ? library::type_of_value(target).record->scope()
+                                        : nullptr,
+                                    field);
+  if (!found && target.is(ValueKind::Content)) {
+    const library::ElementRecord* elem = target.as_content().elem;
+    if (elem->scope) found = scope_find(elem->scope(), field);
+  }
+  Value value;
+  bool method = false;
+  if (found) {
+    value = found->value;
+    method = true;
+  } else if (target.is(ValueKind::Symbol) || target.is(ValueKind::Func) ||
+             target.is(ValueKind::Type) || target.is(ValueKind::Module)) {
+    const Binding* b = scope_find(field_scope(target), field);
+    if (!b) {
+      std::string what = target.is(ValueKind::Module)
+                             ? "module " + std::string(target.module_name().view())
+                             : long_name(target);
+      return support::err(library::error_at(
+          field_span, Str(what + " does not contain field \"" + std::string(field) + "\"")));
+    }
+    value = b->value;
+  } else {
+    bool is_content = target.is(ValueKind::Content);
+    std::string kind = is_content ? "element" : "type";
+    std::string name = is_content ? std::string(target.as_content().elem->name) : long_name(target);
+    std::optional<Value> stored = plain_field(target, field);
+    if (!stored)
+      return support::err(library::error_at(
+          span_of(callee), Str(kind + " " + name + " has no method `" + std::string(field) + "`")));
+    bool dict = target.is(ValueKind::Dict), args = target.is(ValueKind::Args);
+    std::string message = dict   ? "cannot directly call dictionary keys as functions"
+                          : args ? "cannot directly call named argument fields as functions"
+                                 : "`" + std::string(field) + "` is not a valid method for " +
+                                       kind + " `" + name + "`";
+    std::string text = callee.full_text();
+    HintedMessage m = library::hinted(Str(message));
+    if (library::func_from_value(*stored)) {
+      m.push_back(Str("to call the stored function, " +
+                      std::string(in_math ? "use code mode and " : "") +
+                      "wrap the field access in parentheses: `" + (in_math ? "#" : "") + "(" +
+                      text + ")(..)`"));
+    } else if (in_math) {
+      m.push_back("try adding a space before the parentheses");
+    } else {
+      m.push_back(Str("to access the `" + std::string(field) + "` " +
+                      (dict   ? "key"
+                       : args ? "argument"
+                              : "field") +
+                      ", remove the function arguments: `" + text + "`"));
+    }
+    if (dict)
+      m.push_back(
+          "dictionary keys cannot be used with method syntax as keys could conflict with "
+          "built-in method names");
+    if (args)
+      m.push_back(
+          "named arguments cannot be used with method syntax as argument names could conflict "
+          "with built-in method names");
+    return support::err(library::hinted_error_at(span_of(callee), std::move(m)));
+  }
+  if (state.inspected && *state.inspected == span_of(callee)) trace_inspected_value(state, value);
+  auto func = library::func_from_value(value);
+  if (!func) return FieldCallee{FieldCallee::Kind::NotAFunction, value, Value(), func.error()};
+  if (method)
+    return FieldCallee{FieldCallee::Kind::Method, std::move(*func), std::move(target), {}};
+  return FieldCallee{FieldCallee::Kind::Function, std::move(*func), Value(), {}};
+}
+
+SourceResult<Args> call_args(const SyntaxNode& call, EvaluatorState& state) {
+  LW_TRY(Args args, eval_args(syntax::func_call_args(call), state));
+  if (args.span == library::kDetachedSpan) args.span = span_of(call);
+  return args;
+}
+
+}  // namespace
+
+SourceResult<Args> eval_args(const SyntaxNode& node, EvaluatorState& state) {
+  EcoVec<Arg> items;
+  items.reserve(node.children().size());
+  for (const auto& child : node.children()) {
+    if (child.kind() == SyntaxKind::Named) {
+      Str name;
+      for (const auto& c : child.children())
+        if (c.kind() == SyntaxKind::Ident) {
+          name = Str(syntax::node_text(c));
+          break;
+        }
+      Expression e = syntax::last_child_expr(child);
+      LW_TRY(Value v, eval_expression_dispatch(e, state));
+      items.push_back(Arg{std::move(name), std::move(v), span_of(*e.node), span_of(child)});
+    } else if (child.kind() == SyntaxKind::Spread) {
+      LW_TRY(Value v, eval_child(child, state));
+      SpanBits s = span_of(child);
+      switch (v.kind()) {
+        case ValueKind::None:
+          break;
+        case ValueKind::Array:
+          for (const Value& x : v.as_array()) items.push_back(Arg{std::nullopt, x, s, s});
+          break;
+        case ValueKind::Dict:
+          for (const auto& entry : v.as_dict()->map)
+            items.push_back(Arg{entry.key, entry.value, s, s});
+          break;
+        case ValueKind::Args:
+          for (const Arg& a : v.as_args()) items.push_back(a);
+          break;
+        default:
+          return support::err(library::error_at(s, Str("cannot spread " + long_name(v))));
+      }
+    } else if (auto e = syntax::cast_expr(child)) {
+      LW_TRY(Value v, eval_expression_dispatch(*e, state));
+      items.push_back(Arg{std::nullopt, std::move(v), span_of(child), span_of(child)});
+    }
+  }
+  return Args(library::kDetachedSpan, std::move(items));
+}
+
+SourceResult<Value> eval_func_call(const SyntaxNode& node, EvaluatorState& state) {
+  Expression callee = syntax::first_child_expr(node);
+  const SyntaxNode& cnode = *callee.node;
+  if (callee.variant == Expr::FieldAccess) {
+    Expression target_expr = syntax::first_child_expr(cnode);
+    const SyntaxNode* ident = nullptr;
+    for (const auto& c : cnode.children())
+      if (c.kind() == SyntaxKind::Ident) ident = &c;
+    std::string_view field = ident ? syntax::node_text(*ident) : std::string_view();
+    SpanBits field_span = ident ? span_of(*ident) : span_of(cnode);
+    LW_TRY(Value target, eval_expression_dispatch(target_expr, state));
+    LW_TRY(FieldCallee fc,
+           resolve_field_call(state, cnode, field, field_span, std::move(target), false));
+    if (fc.kind == FieldCallee::Kind::NotAFunction)
+      return support::err(library::hinted_error_at(span_of(cnode), std::move(fc.error)));
+    LW_TRY(Args args, call_args(node, state));
+    if (fc.kind == FieldCallee::Kind::Method)
+      args.items.insert(
+          0, Arg{std::nullopt, std::move(fc.receiver), span_of(*target_expr.node), args.span});
+    return call_guarded(state, std::move(fc.callee), std::move(args), span_of(node));
+  }
+  LW_TRY(Value v, eval_expression_dispatch(callee, state));
+  auto func = library::func_from_value(std::move(v));
+  if (!func) return support::err(library::hinted_error_at(span_of(cnode), func.error()));
+  LW_TRY(Args args, call_args(node, state));
+  return call_guarded(state, std::move(*func), std::move(args), span_of(node));
+}
+
+SourceResult<Value> call_guarded(EvaluatorState& state, Value func, Args args, SpanBits span) {
+  if (func.span() == library::kDetachedSpan) func.set_span(span);
+  auto result = utils::maybe_grow_stack(utils::kStackRedZone, utils::kNewStackSize, [&] {
+    return library::call_func(func, state.engine, *state.context, std::move(args));
+  });
+  if (!result) return support::err(library::error_at(span, "evaluation ran out of stack space"));
+  SourceResult<Value> out = std::move(*result);
+  if (out) return out;
+
+  // Errors inside the call's own source text need no trace point.
+  syntax::SourceLookup lookup = [&](syntax::FileId id) -> std::optional<syntax::SourceFile> {
+    if (!state.engine.world) return std::nullopt;
+    return library::world_source(*state.engine.world, id);
+  };
+  syntax::Span call_span = syntax::Span::from_raw(span);
+  auto call_range = syntax::span_byte_range(lookup, call_span);
+  DiagList errors = std::move(out).error();
+  if (!call_range) return support::err(std::move(errors));
+  auto name = library::func_name(func.as_func());
+  for (Diagnostic& d : errors.make_mut()) {
+    syntax::Span s = syntax::Span::from_raw(d.span);
+    auto range = syntax::span_byte_range_with(lookup, s, syntax::SubRange{d.sub_range});
+    if (range && s.id() == call_span.id() && call_range->start <= range->start &&
+        range->end <= call_range->end)
+      continue;
+    d.trace.push_back(library::TraceEntry{0, name ? Str(*name) : Str(), span});
+  }
+  return support::err(std::move(errors));
+}
+
+}  // namespace orvel::eval

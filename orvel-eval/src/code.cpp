@@ -1,0 +1,112 @@
+// Code sequences and blocks: expressions joined into one value, each block
+// in a scope of its own.
+#include <string>
+
+#include "orvel-library/foundations/content.h"
+#include "orvel-library/foundations/func.h"
+#include "orvel-library/text/raw.h"
+#include "state.h"
+
+namespace orvel::eval {
+
+namespace {
+
+// Joins the value of one more expression onto a block's output.
+support::Result<Value, Str> join_output(Value acc, Value v) {
+  if (acc.is(ValueKind::None)) return v;
+  if (v.is(ValueKind::None)) return acc;
+  auto textual = [](const Value& x) { return x.is(ValueKind::Str) || x.is(ValueKind::Symbol); };
+  auto text_of = [](const Value& x) {
+    return x.is(ValueKind::Str) ? x.as_str() : Str(library::symbol_resolve_text(x));
+  };
+  if (textual(acc) && textual(v)) {
+    Str s = text_of(acc);
+    s.append(text_of(v).view());
+    return Value::str(std::move(s));
+  }
+  bool acc_content = acc.is(ValueKind::Content) || textual(acc);
+  bool v_content = v.is(ValueKind::Content) || textual(v);
+  if (acc_content && v_content && (acc.is(ValueKind::Content) || v.is(ValueKind::Content))) {
+    auto as_content = [](Value x) { return library::value_display(std::move(x)); };
+    return library::join_content(as_content(std::move(acc)), as_content(std::move(v)));
+  }
+  if (acc.is(ValueKind::Array) && v.is(ValueKind::Array)) {
+    EcoVec<Value> items = acc.as_array();
+    for (const Value& x : v.as_array()) items.push_back(x);
+    return Value::array(std::move(items));
+  }
+  return support::err(Str("cannot join " + std::string(library::type_of_value(acc).long_name()) +
+                          " with " + std::string(library::type_of_value(v).long_name())));
+}
+
+const SyntaxNode& child_or_empty(const SyntaxNode& node, SyntaxKind kind) {
+  for (const auto& c : node.children())
+    if (c.kind() == kind) return c;
+  static const SyntaxNode empty_code = SyntaxNode::inner(SyntaxKind::Code, {});
+  static const SyntaxNode empty_markup = SyntaxNode::inner(SyntaxKind::Markup, {});
+  return kind == SyntaxKind::Code ? empty_code : empty_markup;
+}
+
+}  // namespace
+
+void Scopes::exit() {
+  support::expect(!enclosing.empty(), "no pushed scope");
+  top = std::move(enclosing.back());
+  enclosing.pop_back();
+}
+
+std::optional<Expression> CodeStream::next() {
+  while (pos_ < children_.size())
+    if (auto e = syntax::cast_expr(children_[pos_++])) return e;
+  return std::nullopt;
+}
+
+SourceResult<Value> eval_code_sequence(CodeStream& stream, EvaluatorState& state) {
+  std::optional<FlowEvent> outer = std::move(state.flow);
+  state.flow.reset();
+  Value output;
+  while (auto expr = stream.next()) {
+    SpanBits span = span_of(*expr->node);
+    Value v;
+    switch (expr->variant) {
+      case Expr::SetRule:
+      case Expr::ShowRule:
+        return support::err(library::error_at(span, "set and show rules cannot be evaluated yet"));
+      default: {
+        LW_TRY(Value evaluated, eval_expression_dispatch(*expr, state));
+        v = std::move(evaluated);
+      }
+    }
+    auto joined = join_output(std::move(output), std::move(v));
+    if (!joined) return support::err(library::error_at(span, std::move(joined).error()));
+    output = std::move(*joined);
+    if (state.flow) {
+      const FlowEvent& f = *state.flow;
+      if (f.kind == FlowEvent::Kind::Return && f.value && !f.conditional &&
+          output.is(ValueKind::Content))
+        warn_at(state, f.span, "this return unconditionally discards the content before it",
+                {"try omitting the `return` to automatically join all values"});
+      break;
+    }
+  }
+  if (outer) state.flow = std::move(outer);
+  return output;
+}
+
+SourceResult<Value> eval_code_block(const SyntaxNode& node, EvaluatorState& state) {
+  state.scopes.enter();
+  CodeStream stream(child_or_empty(node, SyntaxKind::Code));
+  LW_TRY(Value v, eval_code_sequence(stream, state));
+  state.scopes.exit();
+  return v;
+}
+
+SourceResult<Value> eval_content_block(const SyntaxNode& node, EvaluatorState& state) {
+  state.scopes.enter();
+  MarkupStream stream(child_or_empty(node, SyntaxKind::Markup));
+  LW_TRY(Value v, eval_markup_sequence(stream, state));
+  state.scopes.exit();
+  return v;
+}
+
+}  // namespace orvel::eval

@@ -1,0 +1,157 @@
+// One selection over the expression kinds, then the span stamping and the
+// value tracer's check that every expression shares.
+#include <string>
+
+#include "orvel-library/foundations/scalars.h"
+#include "orvel-library/model/par.h"
+#include "orvel-library/text/linebreak.h"
+#include "orvel-library/text/space.h"
+#include "orvel-utils/utf8.h"
+#include "state.h"
+
+namespace orvel::eval {
+
+namespace {
+
+// A symbol of one character without modifiers.
+Value char_symbol(char32_t c) {
+  std::string text;
+  utils::append_utf8(text, c);
+  auto record = library::make_rc<library::SymbolRecord>();
+  record->owned.push_back(library::OwnedSymbolVariant{Str(), Str(text), std::nullopt});
+  return Value::symbol_modified(std::move(record));
+}
+
+// A kind that a later part of the evaluator brings.
+SourceResult<Value> not_yet(const SyntaxNode& node, std::string_view what) {
+  return support::err(
+      library::error_at(span_of(node), Str(std::string(what) + " cannot be evaluated yet")));
+}
+
+SourceResult<Value> record_flow(EvaluatorState& state, FlowEvent::Kind kind, SpanBits span) {
+  if (!state.flow) state.flow = FlowEvent{kind, span, std::nullopt, false};
+  return Value::none();
+}
+
+SourceResult<Value> eval_kind(Expression expr, EvaluatorState& state) {
+  const SyntaxNode& node = *expr.node;
+  switch (expr.variant) {
+    case Expr::Text:
+    case Expr::SmartQuote:
+    case Expr::Strong:
+    case Expr::Emph:
+    case Expr::Raw:
+    case Expr::Link:
+    case Expr::Label:
+    case Expr::Ref:
+    case Expr::Heading:
+    case Expr::ListItem:
+    case Expr::EnumItem:
+    case Expr::TermItem:
+    case Expr::Equation:
+      return eval_markup_kind(expr, state);
+    case Expr::Space:
+      return library::shared_space_content();
+    case Expr::Linebreak:
+      return library::shared_linebreak_content();
+    case Expr::Parbreak:
+      return library::shared_parbreak_content();
+    case Expr::Escape:
+      return char_symbol(syntax::escape_value(node));
+    case Expr::Shorthand:
+      return char_symbol(syntax::shorthand_value(node));
+    case Expr::Math:
+      return eval_math_sequence(node, state);
+    case Expr::MathShorthand:
+      return char_symbol(syntax::math_shorthand_value(node));
+    case Expr::MathText:
+    case Expr::MathIdent:
+    case Expr::MathFieldAccess:
+    case Expr::MathAlignPoint:
+    case Expr::MathCall:
+    case Expr::MathDelimited:
+    case Expr::MathAttach:
+    case Expr::MathPrimes:
+    case Expr::MathFrac:
+    case Expr::MathRoot:
+      return not_yet(node, "math");
+    case Expr::Ident:
+      return eval_identifier(node, state);
+    case Expr::None:
+      return Value::none();
+    case Expr::Auto:
+      return Value::auto_();
+    case Expr::Bool:
+      return Value::boolean(syntax::bool_literal_value(node));
+    case Expr::Int:
+      return Value::integer(syntax::int_literal_value(node));
+    case Expr::Float:
+      return Value::float_(syntax::float_literal_value(node));
+    case Expr::Numeric:
+      return eval_numeric(node);
+    case Expr::Str:
+      return Value::str(Str(syntax::string_literal_value(node)));
+    case Expr::CodeBlock:
+      return eval_code_block(node, state);
+    case Expr::ContentBlock:
+      return eval_content_block(node, state);
+    case Expr::Parenthesized:
+      return eval_child(node, state);
+    case Expr::Array:
+      return eval_array(node, state);
+    case Expr::Dict:
+      return eval_dict(node, state);
+    case Expr::Unary:
+      return eval_unary(node, state);
+    case Expr::Binary:
+      return eval_binary(node, state);
+    case Expr::FieldAccess:
+      return not_yet(node, "field access");
+    case Expr::FuncCall:
+      return eval_func_call(node, state);
+    case Expr::Closure:
+      return not_yet(node, "a closure");
+    case Expr::LetBinding:
+      return eval_let_binding(node, state);
+    case Expr::DestructAssignment:
+      return not_yet(node, "an assignment");
+    case Expr::SetRule:
+      return support::err(library::error_at(
+          span_of(node), "set is only allowed directly in code and content blocks"));
+    case Expr::ShowRule:
+      return support::err(library::error_at(
+          span_of(node), "show is only allowed directly in code and content blocks"));
+    case Expr::Contextual:
+      return not_yet(node, "a context expression");
+    case Expr::Conditional:
+      return not_yet(node, "a conditional");
+    case Expr::WhileLoop:
+      return not_yet(node, "a while loop");
+    case Expr::ForLoop:
+      return not_yet(node, "a for loop");
+    case Expr::ModuleImport:
+      return not_yet(node, "an import");
+    case Expr::ModuleInclude:
+      return not_yet(node, "an include");
+    case Expr::LoopBreak:
+      return record_flow(state, FlowEvent::Kind::Break, span_of(node));
+    case Expr::LoopContinue:
+      return record_flow(state, FlowEvent::Kind::Continue, span_of(node));
+    case Expr::FuncReturn:
+      return not_yet(node, "a return");
+  }
+  return not_yet(node, "this expression");
+}
+
+}  // namespace
+
+SourceResult<Value> eval_expression_dispatch(Expression expr, EvaluatorState& state) {
+  SpanBits span = span_of(*expr.node);
+  LW_TRY(Value v, eval_kind(expr, state));
+  if ((v.is(ValueKind::Content) || v.is(ValueKind::Func)) && v.span() == library::kDetachedSpan)
+    v.set_span(span);
+  if (state.inspected && *state.inspected == span) trace_inspected_value(state, v);
+  return v;
+}
+
+}  // namespace orvel::eval

@@ -1,0 +1,200 @@
+// The two entry points: a source file into a module, a string into a
+// value; both memoized on the process-wide caches.
+#include <string>
+
+#include "orvel-library/foundations/content.h"
+#include "orvel-library/foundations/hash.h"
+#include "orvel-library/math/equation.h"
+#include "orvel-syntax/parser.h"
+#include "state.h"
+
+namespace orvel::eval {
+
+using library::DiagnosticSink;
+using library::World;
+using utils::Tracked;
+using utils::TrackedMut;
+
+namespace {
+
+DiagList syntax_errors_to_diagnostics(const std::vector<syntax::SyntaxError>& records) {
+  DiagList out;
+  for (const syntax::SyntaxError& r : records) {
+    Diagnostic d;
+    d.span = r.span.raw();
+    d.sub_range = r.range ? r.range->raw : 0;
+    d.message = Str(r.message);
+    for (const auto& h : r.hints)
+      d.hints.push_back(
+          library::DiagnosticHint{h.span.raw(), h.range ? h.range->raw : 0, Str(h.message)});
+    out.push_back(std::move(d));
+  }
+  return out;
+}
+
+// Reports the tree's warnings; its errors, when there are any.
+std::optional<DiagList> check_syntax(EvaluatorState& state, const SyntaxNode& root) {
+  std::vector<syntax::SyntaxError> errors, warnings;
+  syntax::collect_syntax_errors(root, errors, warnings);
+  for (const Diagnostic& w : syntax_errors_to_diagnostics(warnings))
+    library::sink_warn_tracked(state.engine, w);
+  if (errors.empty()) return std::nullopt;
+  return syntax_errors_to_diagnostics(errors);
+}
+
+// A flow event left over at the end of a file or string.
+std::optional<DiagList> check_flow(const EvaluatorState& state) {
+  if (!state.flow) return std::nullopt;
+  switch (state.flow->kind) {
+    case FlowEvent::Kind::Break:
+      return library::error_at(state.flow->span, "cannot break outside of loop");
+    case FlowEvent::Kind::Continue:
+      return library::error_at(state.flow->span, "cannot continue outside of loop");
+    case FlowEvent::Kind::Return:
+      return library::error_at(state.flow->span, "cannot return outside of function");
+  }
+  return std::nullopt;
+}
+
+EvaluatorState new_state(const Tracked<World>& world, const TrackedMut<DiagnosticSink>& sink,
+                         CallContext& context, const Globals& globals) {
+  EvaluatorState state;
+  state.engine.world = &world;
+  state.engine.sink = &sink;
+  state.context = &context;
+  state.scopes.globals = &globals;
+  return state;
+}
+
+SourceResult<Value> eval_module_body(const Tracked<World>& world, const Globals& globals,
+                                     const TrackedMut<DiagnosticSink>& sink,
+                                     const syntax::SourceFile& source) {
+  CallContext context;
+  EvaluatorState state = new_state(world, sink, context, globals);
+  const SyntaxNode& root = source.root();
+  if (auto errors = check_syntax(state, root)) return support::err(std::move(*errors));
+  MarkupStream stream(root);
+  LW_TRY(Value content, eval_markup_sequence(stream, state));
+  if (auto errors = check_flow(state)) return support::err(std::move(*errors));
+  auto record = library::make_rc<library::ModuleRecord>();
+  record->scope = std::move(state.scopes.top);
+  record->content = std::move(content);
+  record->file = source.id().value;
+  auto stem = syntax::lookup_file_id(source.id()).path.file_stem();
+  return Value::module(Str(stem ? *stem : std::string_view()), std::move(record));
+}
+
+SourceResult<Value> eval_text_body(const Tracked<World>& world, const Globals& globals,
+                                   const TrackedMut<DiagnosticSink>& sink, CallContext& context,
+                                   std::string_view text, const StringSpans& spans, EvalMode mode,
+                                   const Scope& scope) {
+  SyntaxNode root = mode == EvalMode::Markup ? syntax::parse_markup(text)
+                    : mode == EvalMode::Code ? syntax::parse_code(text)
+                                             : syntax::parse_math(text);
+  if (spans.kind == StringSpans::Kind::Fixed) {
+    if (spans.span != library::kDetachedSpan)
+      syntax::synthesize_spans(root, syntax::Span::from_raw(spans.span));
+  } else {
+    std::size_t len = root.unwarned().len();
+    if (len > spans.mapper.len)
+      return support::err(library::error_at(
+          spans.span,
+          Str("text length (" + std::to_string(len) + ") is greater than mapper length (" +
+              std::to_string(spans.mapper.len) + ")")));
+    syntax::assign_mapped_spans(root, 0, spans.file, spans.mapper.pairs);
+  }
+  EvaluatorState state = new_state(world, sink, context, globals);
+  if (auto errors = check_syntax(state, root)) return support::err(std::move(*errors));
+  state.scopes.enclosing.push_back(scope);
+  Value out;
+  switch (mode) {
+    case EvalMode::Markup: {
+      MarkupStream stream(root);
+      LW_TRY(Value v, eval_markup_sequence(stream, state));
+      out = std::move(v);
+      break;
+    }
+    case EvalMode::Code: {
+      CodeStream stream(root);
+      LW_TRY(Value v, eval_code_sequence(stream, state));
+      out = std::move(v);
+      break;
+    }
+    case EvalMode::Math: {
+      LW_TRY(Value body, eval_math_sequence(root, state));
+      library::EquationElem eq;
+      eq.block = false;
+      eq.body = library::ContentValue{std::move(body)};
+      out = library::make_content(std::move(eq));
+      out.set_span(span_of(root));
+      break;
+    }
+  }
+  if (auto errors = check_flow(state)) return support::err(std::move(*errors));
+  return out;
+}
+
+void hash_spans(utils::Hasher& h, const StringSpans& spans) {
+  h.write_u8(static_cast<uint8_t>(spans.kind));
+  h.write_u64(spans.span);
+  if (spans.kind == StringSpans::Kind::Mapped) {
+    h.write_u16(spans.file.value);
+    h.write_len(spans.mapper.pairs.size());
+    for (const auto& p : spans.mapper.pairs) {
+      h.write_u64(p.source);
+      h.write_u64(p.target);
+    }
+    h.write_u64(spans.mapper.len);
+  }
+}
+
+}  // namespace
+
+utils::Hash128 Globals::hash() const {
+  utils::Hasher h;
+  library::hash_value(h, global);
+  library::hash_value(h, math);
+  return h.finish();
+}
+
+SourceResult<Value> evaluate_module_source(const Tracked<World>& world, const Globals& globals,
+                                           const TrackedMut<DiagnosticSink>& sink,
+                                           const syntax::SourceFile& source) {
+  static utils::MemoCache<SourceResult<Value>, Tracked<World>, TrackedMut<DiagnosticSink>> cache(
+      "evaluate_module_source");
+  utils::Hash128 key = utils::hash128([&](utils::Hasher& h) {
+    h.write_hash(globals.hash());
+    h.write_u16(source.id().value);
+    h.write_str(source.text());
+  });
+  return utils::memoized(
+      cache, key,
+      [&](const Tracked<World>& w, const TrackedMut<DiagnosticSink>& s) {
+        return eval_module_body(w, globals, s, source);
+      },
+      world, sink);
+}
+
+SourceResult<Value> evaluate_text_source(const Tracked<World>& world, const Globals& globals,
+                                         const TrackedMut<DiagnosticSink>& sink,
+                                         CallContext& context, std::string_view text,
+                                         const StringSpans& spans, EvalMode mode,
+                                         const Scope& scope) {
+  static utils::MemoCache<SourceResult<Value>, Tracked<World>, TrackedMut<DiagnosticSink>> cache(
+      "evaluate_text_source");
+  utils::Hash128 key = utils::hash128([&](utils::Hasher& h) {
+    h.write_hash(globals.hash());
+    h.write_str(text);
+    hash_spans(h, spans);
+    h.write_u8(static_cast<uint8_t>(mode));
+    library::hash_scope(h, scope);
+  });
+  return utils::memoized(
+      cache, key,
+      [&](const Tracked<World>& w, const TrackedMut<DiagnosticSink>& s) {
+        return eval_text_body(w, globals, s, context, text, spans, mode, scope);
+      },
+      world, sink);
+}
+
+}  // namespace orvel::eval

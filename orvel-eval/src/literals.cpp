@@ -1,0 +1,275 @@
+// Numeric literals with units, array and dictionary literals, and the unary
+// and binary operators (the arithmetic itself is the value model's).
+#include <cmath>
+#include <string>
+
+#include "orvel-library/foundations/decimal_math.h"
+#include "orvel-library/foundations/equal.h"
+#include "orvel-library/foundations/func.h"
+#include "state.h"
+
+namespace orvel::eval {
+
+using library::Arg;
+using syntax::BinaryOperator;
+
+namespace {
+
+double no_nan(double v) { return std::isnan(v) ? 0 : v; }
+
+std::string long_name(const Value& v) { return std::string(library::type_of_value(v).long_name()); }
+
+using BinaryOp = HintedResult<Value> (*)(Value, Value);
+
+HintedResult<Value> eq_op(Value l, Value r) { return Value::boolean(library::value_equal(l, r)); }
+HintedResult<Value> neq_op(Value l, Value r) { return Value::boolean(!library::value_equal(l, r)); }
+HintedResult<Value> bool_op(Value l, Value r, std::string_view name, bool is_and) {
+  if (!l.is(ValueKind::Bool) || !r.is(ValueKind::Bool))
+    return support::err(library::hinted(Str("cannot apply '" + std::string(name) + "' to " +
+                                            long_name(l) + " and " + long_name(r))));
+  return Value::boolean(is_and ? l.as_bool() && r.as_bool() : l.as_bool() || r.as_bool());
+}
+HintedResult<Value> and_op(Value l, Value r) {
+  return bool_op(std::move(l), std::move(r), "and", true);
+}
+HintedResult<Value> or_op(Value l, Value r) {
+  return bool_op(std::move(l), std::move(r), "or", false);
+}
+
+// The operation of an operator, nothing where the value model does not
+// provide it yet.
+BinaryOp operation_of(BinaryOperator op) {
+  switch (op) {
+    case BinaryOperator::Eq:
+      return eq_op;
+    case BinaryOperator::Neq:
+      return neq_op;
+    case BinaryOperator::And:
+      return and_op;
+    case BinaryOperator::Or:
+      return or_op;
+    default:
+      return nullptr;
+  }
+}
+
+std::string_view operator_text(BinaryOperator op) {
+  static constexpr std::string_view kTexts[] = {"+",      "-",  "*",  "/",  "and", "or", "==",
+                                                "!=",     "<",  "<=", ">",  ">=",  "=",  "in",
+                                                "not in", "+=", "-=", "*=", "/="};
+  return kTexts[static_cast<std::size_t>(op)];
+}
+
+HintedResult<Value> unary_plus(Value v) {
+  switch (v.kind()) {
+    case ValueKind::Int:
+    case ValueKind::Float:
+    case ValueKind::Length:
+    case ValueKind::Angle:
+    case ValueKind::Ratio:
+    case ValueKind::Relative:
+    case ValueKind::Fraction:
+    case ValueKind::Decimal:
+      return v;
+    case ValueKind::Symbol:
+    case ValueKind::Str:
+    case ValueKind::Bytes:
+    case ValueKind::Datetime:
+    case ValueKind::Content:
+    case ValueKind::Array:
+    case ValueKind::Dict:
+      break;
+    case ValueKind::Dyn:
+      if (library::type_of_value(v).long_name() == "alignment") break;
+      [[fallthrough]];
+    default:
+      return support::err(library::hinted(Str("cannot apply '+' to " + long_name(v))));
+  }
+  return support::err(library::hinted(Str("cannot apply unary '+' to " + long_name(v))));
+}
+
+HintedResult<Value> unary_minus(Value v) {
+  switch (v.kind()) {
+    case ValueKind::Int:
+      if (v.as_int() == INT64_MIN) return support::err(library::hinted("value is too large"));
+      return Value::integer(-v.as_int());
+    case ValueKind::Float:
+      return Value::float_(-v.as_float());
+    case ValueKind::Length: {
+      library::Length l = v.as_length();
+      return Value::length({no_nan(-l.abs), no_nan(-l.em)});
+    }
+    case ValueKind::Angle:
+      return Value::angle({no_nan(-v.as_angle().rad)});
+    case ValueKind::Ratio:
+      return Value::ratio({no_nan(-v.as_ratio().v)});
+    case ValueKind::Fraction:
+      return Value::fraction({no_nan(-v.as_fraction().v)});
+    case ValueKind::Relative: {
+      library::Rel r = v.as_relative();
+      return Value::relative({{no_nan(-r.len.abs), no_nan(-r.len.em)}, {no_nan(-r.ratio.v)}});
+    }
+    case ValueKind::Decimal:
+      return Value::decimal(library::decimal_negate(v.as_decimal()));
+    case ValueKind::Duration: {
+      library::Duration d = v.as_duration();
+      if (d.seconds == INT64_MIN) return support::err(library::hinted("value is too large"));
+      return Value::duration({-d.seconds, -d.nanoseconds});
+    }
+    case ValueKind::Datetime:
+      return support::err(library::hinted("cannot apply unary '-' to datetime"));
+    default:
+      return support::err(library::hinted(Str("cannot apply '-' to " + long_name(v))));
+  }
+}
+
+// Whether the rest of an array literal after a dictionary spread holds only
+// spreads of dictionaries; their expressions are evaluated to find out.
+bool only_dict_spreads_after(std::span<const SyntaxNode> rest, EvaluatorState& state) {
+  for (const auto& c : rest) {
+    if (c.kind() == SyntaxKind::Spread) {
+      auto v = eval_child(c, state);
+      if (!v || !v->is(ValueKind::Dict)) return false;
+    } else if (syntax::cast_expr(c)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+Value eval_numeric(const SyntaxNode& node) {
+  syntax::NumericParts parts = syntax::numeric_parts(node);
+  double n = parts.value;
+  std::string_view unit = parts.unit;
+  if (unit == "pt") return Value::length({no_nan(n * 127), 0});
+  if (unit == "mm") return Value::length({no_nan(n * 360), 0});
+  if (unit == "cm") return Value::length({no_nan(n * 3600), 0});
+  if (unit == "in") return Value::length({no_nan(n * 9144), 0});
+  if (unit == "em") return Value::length({0, no_nan(n)});
+  if (unit == "fr") return Value::fraction({no_nan(n)});
+  if (unit == "deg") return Value::angle({no_nan(n * 0.017453292519943295)});
+  if (unit == "rad") return Value::angle({no_nan(n)});
+  return Value::ratio({no_nan(n / 100)});
+}
+
+SourceResult<Value> eval_array(const SyntaxNode& node, EvaluatorState& state) {
+  auto children = node.children();
+  EcoVec<Value> items;
+  bool seen_item = false;
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    const SyntaxNode& c = children[i];
+    if (c.kind() == SyntaxKind::Spread) {
+      LW_TRY(Value v, eval_child(c, state));
+      if (v.is(ValueKind::None)) continue;
+      if (v.is(ValueKind::Array)) {
+        seen_item = true;
+        for (const Value& x : v.as_array()) items.push_back(x);
+        continue;
+      }
+      if (v.is(ValueKind::Dict) && !seen_item &&
+          only_dict_spreads_after(children.subspan(i + 1), state)) {
+        std::string text = node.full_text();
+        if (auto p = text.find('('); p != std::string::npos) text.replace(p, 1, "(: ");
+        return support::err(library::hinted_error_at(
+            span_of(c),
+            library::hinted("cannot spread dictionary into array",
+                            Str("add a colon to create a dictionary instead: `" + text + "`"))));
+      }
+      return support::err(
+          library::error_at(span_of(c), Str("cannot spread " + long_name(v) + " into array")));
+    }
+    if (auto e = syntax::cast_expr(c)) {
+      LW_TRY(Value v, eval_expression_dispatch(*e, state));
+      items.push_back(std::move(v));
+      seen_item = true;
+    }
+  }
+  return Value::array(std::move(items));
+}
+
+SourceResult<Value> eval_dict(const SyntaxNode& node, EvaluatorState& state) {
+  library::OrderedMap<Value> map;
+  DiagList key_errors;
+  for (const auto& c : node.children()) {
+    if (c.kind() == SyntaxKind::Named) {
+      Str key;
+      for (const auto& k : c.children())
+        if (k.kind() == SyntaxKind::Ident) {
+          key = Str(syntax::node_text(k));
+          break;
+        }
+      LW_TRY(Value v, eval_expression_dispatch(syntax::last_child_expr(c), state));
+      map.insert(std::move(key), std::move(v));
+    } else if (c.kind() == SyntaxKind::Keyed) {
+      Expression key_expr = syntax::first_child_expr(c);
+      LW_TRY(Value k, eval_expression_dispatch(key_expr, state));
+      Str key;
+      if (k.is(ValueKind::Str)) {
+        key = k.as_str();
+      } else if (k.is(ValueKind::Symbol)) {
+        key = Str(library::symbol_resolve_text(k));
+      } else {
+        library::CastInfo accepted = library::CastInfo::of(ValueKind::Str);
+        for (const Diagnostic& d : library::hinted_error_at(
+                 span_of(*key_expr.node), library::cast_mismatch_error(accepted, k)))
+          key_errors.push_back(d);
+      }
+      LW_TRY(Value v, eval_expression_dispatch(syntax::last_child_expr(c), state));
+      map.insert(std::move(key), std::move(v));
+    } else if (c.kind() == SyntaxKind::Spread) {
+      LW_TRY(Value v, eval_child(c, state));
+      if (v.is(ValueKind::None)) continue;
+      if (!v.is(ValueKind::Dict))
+        return support::err(library::error_at(
+            span_of(c), Str("cannot spread " + long_name(v) + " into dictionary")));
+      for (const auto& entry : v.as_dict()->map) map.insert(entry.key, entry.value);
+    }
+  }
+  if (!key_errors.empty()) return support::err(std::move(key_errors));
+  return library::make_dict(std::move(map));
+}
+
+SourceResult<Value> eval_unary(const SyntaxNode& node, EvaluatorState& state) {
+  LW_TRY(Value v, eval_expression_dispatch(syntax::last_child_expr(node), state));
+  SyntaxKind op = SyntaxKind::Plus;
+  for (const auto& c : node.children())
+    if (c.kind() == SyntaxKind::Not || c.kind() == SyntaxKind::Minus ||
+        c.kind() == SyntaxKind::Plus) {
+      op = c.kind();
+      break;
+    }
+  HintedResult<Value> out = Value::none();
+  if (op == SyntaxKind::Plus) {
+    out = unary_plus(std::move(v));
+  } else if (op == SyntaxKind::Minus) {
+    out = unary_minus(std::move(v));
+  } else if (v.is(ValueKind::Bool)) {
+    out = Value::boolean(!v.as_bool());
+  } else {
+    out = support::err(library::hinted(Str("cannot apply 'not' to " + long_name(v))));
+  }
+  if (!out) return support::err(library::error_at(span_of(node), std::move(out).error()[0]));
+  return std::move(*out);
+}
+
+SourceResult<Value> eval_binary(const SyntaxNode& node, EvaluatorState& state) {
+  BinaryOperator op = syntax::binary_operator(node);
+  if (op == BinaryOperator::Assign || op >= BinaryOperator::AddAssign)
+    return support::err(library::error_at(span_of(node), "assignments cannot be evaluated yet"));
+  BinaryOp operation = operation_of(op);
+  if (!operation)
+    return support::err(library::error_at(
+        span_of(node),
+        Str("the operator `" + std::string(operator_text(op)) + "` is not available yet")));
+  LW_TRY(Value left, eval_expression_dispatch(syntax::first_child_expr(node), state));
+  if (op == BinaryOperator::And && left.is(ValueKind::Bool) && !left.as_bool()) return left;
+  if (op == BinaryOperator::Or && left.is(ValueKind::Bool) && left.as_bool()) return left;
+  LW_TRY(Value right, eval_expression_dispatch(syntax::last_child_expr(node), state));
+  auto out = operation(std::move(left), std::move(right));
+  if (!out) return support::err(library::hinted_error_at(span_of(node), std::move(out).error()));
+  return std::move(*out);
+}
+
+}  // namespace orvel::eval

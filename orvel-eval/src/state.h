@@ -1,0 +1,145 @@
+// The evaluator state every expression evaluation works on, the flow
+// events, the markup and code expression streams and the per-kind
+// evaluations the dispatcher selects.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "orvel-eval/eval.h"
+#include "orvel-library/foundations/args.h"
+#include "orvel-library/foundations/module.h"
+#include "orvel-syntax/ast.h"
+
+namespace orvel::eval {
+
+using library::Args;
+using library::Binding;
+using library::CallContext;
+using library::DiagList;
+using library::Diagnostic;
+using library::EcoVec;
+using library::EngineContext;
+using library::HintedMessage;
+using library::HintedResult;
+using library::Scope;
+using library::SpanBits;
+using library::Str;
+using library::ValueKind;
+using syntax::Expr;
+using syntax::Expression;
+using syntax::SyntaxKind;
+using syntax::SyntaxNode;
+
+// A break, continue or return waiting for the loop or function that takes
+// it; at most one is pending and the first raised wins.
+struct FlowEvent {
+  enum class Kind : uint8_t { Break, Continue, Return };
+  Kind kind;
+  SpanBits span;
+  std::optional<Value> value;  // of a return
+  bool conditional = false;    // a return that passed through a branch or loop
+};
+
+// Where names are bound and looked up: the innermost scope, the enclosing
+// ones (outermost first), then the standard library.
+struct Scopes {
+  Scope top;
+  std::vector<Scope> enclosing;
+  const Globals* globals = nullptr;
+
+  void enter() {
+    enclosing.push_back(std::move(top));
+    top = Scope();
+  }
+  void exit();
+};
+
+struct EvaluatorState {
+  EngineContext engine;
+  CallContext* context = nullptr;
+  Scopes scopes;
+  std::optional<FlowEvent> flow;
+  // The span whose evaluated values go to the value tracer.
+  std::optional<SpanBits> inspected;
+};
+
+inline SpanBits span_of(const SyntaxNode& node) { return node.span().raw(); }
+
+// Writes a warning at `span` through the state's sink (replayed on reuse).
+void warn_at(EvaluatorState& state, SpanBits span, Str message, std::vector<Str> hints = {});
+// Hands a copy of an evaluated value to the value tracer.
+void trace_inspected_value(EvaluatorState& state, const Value& value);
+
+// ---- Dispatch ----
+
+SourceResult<Value> eval_expression_dispatch(Expression expr, EvaluatorState& state);
+inline SourceResult<Value> eval_child(const SyntaxNode& node, EvaluatorState& state) {
+  return eval_expression_dispatch(syntax::first_child_expr(node), state);
+}
+
+// ---- Markup ----
+
+// The children of a Markup node, with the flag that drops the line break
+// after a statement; shared with the nested evaluation of the rest after a
+// set or show rule.
+class MarkupStream {
+ public:
+  explicit MarkupStream(const SyntaxNode& markup) : children_(markup.children()) {}
+  std::optional<Expression> next();
+  std::size_t remaining() const { return children_.size() - pos_; }
+
+ private:
+  std::span<const SyntaxNode> children_;
+  std::size_t pos_ = 0;
+  bool statement_ = false;
+};
+
+class CodeStream {
+ public:
+  explicit CodeStream(const SyntaxNode& code) : children_(code.children()) {}
+  std::optional<Expression> next();
+
+ private:
+  std::span<const SyntaxNode> children_;
+  std::size_t pos_ = 0;
+};
+
+SourceResult<Value> eval_markup_sequence(MarkupStream& stream, EvaluatorState& state);
+SourceResult<Value> eval_math_sequence(const SyntaxNode& math, EvaluatorState& state);
+SourceResult<Value> eval_markup_kind(Expression expr, EvaluatorState& state);
+
+// ---- Code ----
+
+SourceResult<Value> eval_code_sequence(CodeStream& stream, EvaluatorState& state);
+SourceResult<Value> eval_code_block(const SyntaxNode& node, EvaluatorState& state);
+SourceResult<Value> eval_content_block(const SyntaxNode& node, EvaluatorState& state);
+
+// ---- Calls ----
+
+SourceResult<Value> eval_func_call(const SyntaxNode& node, EvaluatorState& state);
+SourceResult<Args> eval_args(const SyntaxNode& node, EvaluatorState& state);
+SourceResult<Value> call_guarded(EvaluatorState& state, Value func, Args args, SpanBits span);
+
+// ---- Bindings ----
+
+SourceResult<Value> eval_let_binding(const SyntaxNode& node, EvaluatorState& state);
+void define_variable(EvaluatorState& state, const SyntaxNode& ident, Binding binding);
+// The binding step of destructuring: define here, assign for assignments.
+using BindStep = SourceResult<void> (*)(EvaluatorState& state, Expression target, Value value);
+SourceResult<void> destructure_with(EvaluatorState& state, syntax::Pattern pattern, Value value,
+                                    BindStep step);
+SourceResult<void> destructure(EvaluatorState& state, syntax::Pattern pattern, Value value);
+SourceResult<Value> eval_identifier(const SyntaxNode& node, EvaluatorState& state);
+
+// ---- Literals and operators ----
+
+Value eval_numeric(const SyntaxNode& node);
+SourceResult<Value> eval_array(const SyntaxNode& node, EvaluatorState& state);
+SourceResult<Value> eval_dict(const SyntaxNode& node, EvaluatorState& state);
+SourceResult<Value> eval_unary(const SyntaxNode& node, EvaluatorState& state);
+SourceResult<Value> eval_binary(const SyntaxNode& node, EvaluatorState& state);
+
+}  // namespace orvel::eval

@@ -1,0 +1,385 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "memory_world.h"
+#include "orvel-library/foundations/content.h"
+#include "orvel-library/foundations/module.h"
+#include "orvel-library/foundations/repr.h"
+#include "orvel-utils/memo.h"
+#include "orvel-utils/pico.h"
+
+using namespace orvel;
+using namespace orvel::eval;
+using namespace orvel::eval::testing;
+using library::DiagnosticSink;
+
+namespace {
+
+struct StringRun {
+  std::string value;   // the repr, or empty on failure
+  std::string errors;  // "message" lines, with hints after " | "
+  std::string warnings;
+};
+
+std::string describe(const library::DiagList& list) {
+  std::string out;
+  for (const auto& d : list) {
+    out += std::string(d.message.view());
+    for (const auto& h : d.hints) out += " | " + std::string(h.text.view());
+    out += "\n";
+  }
+  return out;
+}
+
+library::DiagList to_list(const std::vector<library::Diagnostic>& v) {
+  library::DiagList l;
+  for (const auto& d : v) l.push_back(d);
+  return l;
+}
+
+StringRun eval_string(std::string_view text, EvalMode mode = EvalMode::Code,
+                      const library::Scope& scope = library::Scope()) {
+  MemoryWorld world;
+  utils::Tracked<library::World> tracked(world);
+  DiagnosticSink sink;
+  utils::TrackedMut<DiagnosticSink> tsink(sink);
+  library::CallContext context;
+  auto out = evaluate_text_source(tracked, test_globals(), tsink, context, text,
+                                  StringSpans::fixed(library::kDetachedSpan), mode, scope);
+  StringRun run;
+  if (out)
+    run.value = library::repr_string(*out);
+  else
+    run.errors = describe(out.error());
+  run.warnings = describe(to_list(sink.warnings()));
+  return run;
+}
+
+std::string value_of(std::string_view code) {
+  StringRun r = eval_string(code);
+  EXPECT_EQ(r.errors, "") << code;
+  return r.value;
+}
+
+std::string error_of(std::string_view code) {
+  StringRun r = eval_string(code);
+  EXPECT_EQ(r.value, "") << code;
+  return r.errors;
+}
+
+// Evaluates a file; the module's repr or its errors with their source text.
+struct FileRun {
+  std::optional<Value> module;
+  std::string errors;  // "text: message" per error
+  std::string warnings;
+};
+
+FileRun eval_file(MemoryWorld& world, const std::string& path, std::string text,
+                  DiagnosticSink* sink_in = nullptr) {
+  syntax::FileId id = world.add(path, text);
+  auto source = world.source(id);
+  utils::Tracked<library::World> tracked(world);
+  DiagnosticSink local;
+  DiagnosticSink& sink = sink_in ? *sink_in : local;
+  utils::TrackedMut<DiagnosticSink> tsink(sink);
+  auto out = evaluate_module_source(tracked, test_globals(), tsink, *source);
+  FileRun run;
+  auto where = [&](library::SpanBits span) {
+    syntax::SourceLookup lookup = [&](syntax::FileId f) -> std::optional<syntax::SourceFile> {
+      auto s = world.source(f);
+      if (!s) return std::nullopt;
+      return *s;
+    };
+    auto range = syntax::span_byte_range(lookup, syntax::Span::from_raw(span));
+    if (!range) return std::string("?");
+    return text.substr(range->start, range->end - range->start);
+  };
+  if (out)
+    run.module = *out;
+  else
+    for (const auto& d : out.error())
+      run.errors += where(d.span) + ": " + std::string(d.message.view()) + "\n";
+  for (const auto& w : sink.warnings())
+    run.warnings += where(w.span) + ": " + std::string(w.message.view()) + "\n";
+  return run;
+}
+
+}  // namespace
+
+TEST(EvalCode, Literals) {
+  struct Case {
+    const char* code;
+    const char* repr;
+  };
+  const Case cases[] = {
+      {"none", "none"},
+      {"auto", "auto"},
+      {"true", "true"},
+      {"0x1F", "31"},
+      {"1.5", "1.5"},
+      {"\"a\\tb\"", "\"a\\tb\""},
+      {"", "none"},
+      {"(1, ..none, ..(2, 3))", "(1, 2, 3)"},
+      {"(\"k\": 1)", "(k: 1)"},
+      {"1in == 72pt", "true"},
+      {"2.5mm == 0.25cm", "true"},
+      {"50%", "50%"},
+      {"1.5e2pt == 150pt", "true"},
+      {"-(1pt)", "-1pt"},
+      {"not false", "true"},
+      {"+1.5", "1.5"},
+      {"false and x", "false"},
+      {"true or x", "true"},
+      {"{ let x = 1; x }", "1"},
+      {"{ \"a\"; \"b\" }", "\"ab\""},
+      {"{ }", "none"},
+      {"{ let (a, ..rest, z) = (1, 2, 3, 4, 5); (a, rest, z) }", "(1, (2, 3, 4), 5)"},
+      {"{ let (..c) = (); c }", "()"},
+      {"{ let (x, y: (p, q), ..rest) = (x: 1, y: (2, 3), z: 4); (x, p, q, rest) }",
+       "(1, 2, 3, (z: 4))"},
+      {"{ let x; x }", "none"},
+      {"{ let _ = 1 }", "none"},
+      {"abs(-3)", "3"},
+      {"abs(..(-4,))", "4"},
+      {"answer", "42"},
+      {"int(\"12\")", "12"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(value_of(c.code), c.repr) << c.code;
+}
+
+TEST(EvalCode, Errors) {
+  struct Case {
+    const char* code;
+    const char* errors;
+  };
+  const Case cases[] = {
+      {"{ 1; 2 }", "cannot join integer with integer\n"},
+      {"nope", "unknown variable: nope\n"},
+      {"a-b",
+       "unknown variable: a-b | if you meant to use subtraction, try adding spaces around "
+       "the minus sign: `a - b`\n"},
+      {"{ let (a, b) = (1, 2, 3) }",
+       "too many elements to destructure | the provided array has a length of 3, but the "
+       "pattern expects 2 elements\n"},
+      {"{ let (a, b, ..c) = (1,) }",
+       "not enough elements to destructure | the provided array has a length of 1, but the "
+       "pattern expects at least 2 elements\n"},
+      {"{ let (a, ..c) = () }",
+       "not enough elements to destructure | the provided array has a length of 0, but the "
+       "pattern expects at least 1 element\n"},
+      {"{ let () = (1,) }",
+       "too many elements to destructure | the provided array has a length of 1, but the "
+       "pattern expects an empty array\n"},
+      {"{ let (a,) = (1, 2) }",
+       "too many elements to destructure | the provided array has a length of 2, but the "
+       "pattern expects a single element\n"},
+      {"{ let (a, b) = 5 }", "cannot destructure integer\n"},
+      {"{ let (k: v) = (1, 2) }", "cannot destructure named pattern from an array\n"},
+      {"{ let (a, b) = (a: 1) }", "dictionary does not contain key \"b\"\n"},
+      {"+\"a\"", "cannot apply unary '+' to string\n"},
+      {"+none", "cannot apply '+' to none\n"},
+      {"-9223372036854775807 - 1", "the operator `-` is not available yet\n"},
+      {"not 1", "cannot apply 'not' to integer\n"},
+      {"1 and true", "cannot apply 'and' to integer and boolean\n"},
+      {"(set text(red))", "set is only allowed directly in code and content blocks\n"},
+      {"(1, ..(a: 1))", "cannot spread dictionary into array\n"},
+      {"(..(a: 1), ..(b: 2))",
+       "cannot spread dictionary into array | add a colon to create a dictionary instead: `(: "
+       "..(a: 1), ..(b: 2))`\n"},
+      {"(..(a: 1), 1)", "cannot spread dictionary into array\n"},
+      {"(..1)", "cannot spread integer into array\n"},
+      {"(..1, a: 2)", "cannot spread integer into dictionary\n"},
+      {"(1: 1, 2: 2)", "expected string, found integer\nexpected string, found integer\n"},
+      {"abs(..5)", "cannot spread integer\n"},
+      {"5(x)", "expected function, found integer\n"},
+      {"(f: abs).f()",
+       "cannot directly call dictionary keys as functions | to call the stored function, wrap "
+       "the field access in parentheses: `((f: abs).f)(..)` | dictionary keys cannot be used "
+       "with method syntax as keys could conflict with built-in method names\n"},
+      {"(x: 1).x()",
+       "cannot directly call dictionary keys as functions | to access the `x` key, remove the "
+       "function arguments: `(x: 1).x` | dictionary keys cannot be used with method syntax as "
+       "keys could conflict with built-in method names\n"},
+      {"(x: 1).nope()", "type dictionary has no method `nope`\n"},
+      {"break", "cannot break outside of loop\n"},
+      {"{ continue; 1 }", "cannot continue outside of loop\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(error_of(c.code), c.errors) << c.code;
+}
+
+TEST(EvalCode, IsWarnsAndBinds) {
+  StringRun r = eval_string("{ let is = 1; is }");
+  EXPECT_EQ(r.value, "1");
+  EXPECT_EQ(r.warnings,
+            "`is` will likely become a keyword in future versions and will not be allowed as an "
+            "identifier | rename this variable to avoid future errors | try `is_` instead\n");
+}
+
+TEST(EvalString, Modes) {
+  EXPECT_EQ(eval_string("", EvalMode::Markup).value, "[]");
+  EXPECT_EQ(eval_string("a *b*", EvalMode::Markup).value,
+            "sequence([a], space(), strong(body: [b]))");
+  // A string reads its scope and cannot change it.
+  library::Scope scope;
+  library::scope_define_value(scope, "x", Value::integer(7));
+  EXPECT_EQ(eval_string("{ let x = 8 }; x", EvalMode::Code, scope).value, "7");
+  EXPECT_EQ(eval_string("let x = 8; x", EvalMode::Code, scope).value, "8");
+  library::Scope after = scope;
+  EXPECT_EQ(library::repr_string(after.bindings.find("x")->value), "7");
+}
+
+TEST(EvalString, MappedSpansLongerThanTheMapper) {
+  MemoryWorld world;
+  utils::Tracked<library::World> tracked(world);
+  DiagnosticSink sink;
+  utils::TrackedMut<DiagnosticSink> tsink(sink);
+  library::CallContext context;
+  StringSpans spans;
+  spans.kind = StringSpans::Kind::Mapped;
+  spans.file = project_file("/mapped.orv");
+  spans.mapper.pairs = {{0, 0}};
+  spans.mapper.len = 10;
+  auto out = evaluate_text_source(tracked, test_globals(), tsink, context, "123456789012", spans,
+                                  EvalMode::Code, library::Scope());
+  ASSERT_FALSE(out);
+  EXPECT_EQ(describe(out.error()), "text length (12) is greater than mapper length (10)\n");
+  spans.mapper.len = 12;
+  out = evaluate_text_source(tracked, test_globals(), tsink, context, "123456789012", spans,
+                             EvalMode::Code, library::Scope());
+  ASSERT_TRUE(out);
+  EXPECT_EQ(library::repr_string(*out), "123456789012");
+}
+
+TEST(EvalMarkup, Contents) {
+  struct Case {
+    const char* markup;
+    const char* repr;
+  };
+  const Case cases[] = {
+      {"", "[]"},
+      {"a", "[a]"},
+      {"a b", "[a b]"},
+      {"a *b*", "sequence([a], space(), strong(body: [b]))"},
+      {"#let x = 1\nA", "sequence([], [A])"},
+      {"#1\nA", "sequence([1], space(), [A])"},
+      {"= Title", "heading(depth: 1, body: [Title])"},
+      {"=== Deep", "heading(depth: 3, body: [Deep])"},
+      {"_e_", "emph(body: [e])"},
+      {"+ a", "item(body: [a])"},
+      {"2. a", "item(number: 2, body: [a])"},
+      {"007. a", "item(number: 7, body: [a])"},
+      {"/ T: d", "item(term: [T], description: [d])"},
+      {"`x`", "raw(text: (\"x\",), block: false)"},
+      {"```rs\nfn\n```", "raw(text: (\"fn\",), block: true, lang: \"rs\")"},
+      {"https://a.org", "link(dest: \"https://a.org\", body: [https://a.org])"},
+      {"@intro", "ref(target: <intro>)"},
+      {"\\#", "[#]"},
+      {"a\\\nb", "sequence([a], linebreak(), space(), [b])"},
+      {"a\n\nb", "sequence([a], parbreak(), [b])"},
+      {"#let x = [*s*]\n#x", "sequence([], strong(body: [s]))"},
+      {"*#let y = 2;* #y", "sequence(strong(body: []), space(), [2])"},
+  };
+  for (const Case& c : cases) {
+    StringRun r = eval_string(c.markup, EvalMode::Markup);
+    EXPECT_EQ(r.value, c.repr) << c.markup << r.errors;
+  }
+}
+
+TEST(EvalMarkup, Labels) {
+  MemoryWorld world;
+  FileRun r = eval_file(world, "/labels.orv", "Some text <a>");
+  ASSERT_TRUE(r.module);
+  EXPECT_EQ(library::repr_string(r.module->as_module()->content), "sequence([Some text], space())");
+  // The label reaches the text over the space before it.
+  const auto& seq = static_cast<const library::SequenceElem&>(
+      *r.module->as_module()->content.as_content().header);
+  ASSERT_EQ(seq.children.items.size(), 2u);
+  EXPECT_EQ(seq.children.items[0].as_content().header->label, utils::intern_pico_string("a").id());
+  EXPECT_EQ(r.warnings, "");
+
+  r = eval_file(world, "/twice.orv", "*b* <a> <b>");
+  EXPECT_EQ(r.warnings, "*b*: content labelled multiple times\n");
+  r = eval_file(world, "/alone.orv", "<a> text");
+  EXPECT_EQ(r.warnings, "<a>: label `<a>` is not attached to anything\n");
+  r = eval_file(world, "/block.orv", "a #[<a> b]");
+  EXPECT_EQ(r.warnings, "<a>: label `<a>` is not attached to anything\n");
+}
+
+TEST(EvalMarkup, LinkLength) {
+  std::string ok = "https://" + std::string(8000 - 8, 'a');
+  std::string long_url = ok + "a";
+  EXPECT_EQ(eval_string(ok, EvalMode::Markup).errors, "");
+  EXPECT_EQ(eval_string(long_url, EvalMode::Markup).errors, "URL is too long\n");
+}
+
+TEST(EvalModule, NamesAndBindings) {
+  MemoryWorld world;
+  struct Case {
+    const char* path;
+    const char* name;
+  };
+  for (Case c : {Case{"/intro.orv", "intro"}, Case{"/archive.tar.orv", "archive.tar"},
+                 Case{"/.orv", ".orv"}}) {
+    FileRun r = eval_file(world, c.path, "#let a = 1\n#let b = (a, 2)\n");
+    ASSERT_TRUE(r.module) << r.errors;
+    EXPECT_EQ(r.module->module_name().view(), c.name);
+    const auto& scope = r.module->as_module()->scope;
+    ASSERT_EQ(scope.bindings.size(), 2u);
+    EXPECT_EQ(scope.bindings.entries()[0].key.view(), "a");
+    EXPECT_EQ(library::repr_string(scope.bindings.entries()[1].value.value), "(1, 2)");
+  }
+  FileRun empty = eval_file(world, "/empty.orv", "");
+  ASSERT_TRUE(empty.module);
+  EXPECT_EQ(library::repr_string(empty.module->as_module()->content), "[]");
+}
+
+TEST(EvalModule, ErrorsAtTheirSpans) {
+  MemoryWorld world;
+  EXPECT_EQ(eval_file(world, "/join.orv", "#{ 1; 2 }").errors,
+            "2: cannot join integer with integer\n");
+  FileRun brk = eval_file(world, "/break.orv", "a #break b #nope");
+  EXPECT_EQ(brk.errors, "break: cannot break outside of loop\n");
+  EXPECT_EQ(eval_file(world, "/set.orv", "#(set text(red))").errors,
+            "set text(red): set is only allowed directly in code and content blocks\n");
+  EXPECT_EQ(eval_file(world, "/syntax.orv", "#{ let } #(").errors,
+            eval_file(world, "/syntax.orv", "#{ let } #(").errors);
+  FileRun syn = eval_file(world, "/syntax2.orv", "#let = 1\n#)");
+  EXPECT_FALSE(syn.module);
+  EXPECT_NE(syn.errors.find('\n'), syn.errors.rfind('\n'));  // both errors
+}
+
+TEST(EvalMemo, UnchangedFileIsReusedWithItsWarnings) {
+  MemoryWorld world;
+  DiagnosticSink first, second;
+  std::string text = "<lonely> and a #{ let is = 2 }";
+  std::size_t before = utils::memo_entry_count();
+  FileRun a = eval_file(world, "/memo.orv", text, &first);
+  std::size_t after_first = utils::memo_entry_count();
+  FileRun b = eval_file(world, "/memo.orv", text, &second);
+  EXPECT_EQ(after_first, before + 1);
+  EXPECT_EQ(utils::memo_entry_count(), after_first);  // the second run stored nothing
+  EXPECT_EQ(first.warnings().size(), 2u);
+  EXPECT_EQ(second.warnings().size(), 2u);
+  EXPECT_EQ(a.warnings, b.warnings);
+
+  // A parse failure fails again from the cache.
+  FileRun e1 = eval_file(world, "/broken.orv", "#(");
+  std::size_t stored = utils::memo_entry_count();
+  FileRun e2 = eval_file(world, "/broken.orv", "#(");
+  EXPECT_EQ(utils::memo_entry_count(), stored);
+  EXPECT_EQ(e1.errors, e2.errors);
+  EXPECT_FALSE(e2.module);
+}
+
+TEST(EvalMemo, ChangedScopeBindingRunsTheStringAgain) {
+  library::Scope scope;
+  library::scope_define_value(scope, "x", Value::integer(1));
+  EXPECT_EQ(eval_string("x", EvalMode::Code, scope).value, "1");
+  std::size_t stored = utils::memo_entry_count();
+  EXPECT_EQ(eval_string("x", EvalMode::Code, scope).value, "1");
+  EXPECT_EQ(utils::memo_entry_count(), stored);
+  library::scope_define_value(scope, "x", Value::integer(2));
+  EXPECT_EQ(eval_string("x", EvalMode::Code, scope).value, "2");
+  EXPECT_EQ(utils::memo_entry_count(), stored + 1);
+}

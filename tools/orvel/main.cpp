@@ -1,0 +1,223 @@
+// orvel: the engine's black-box tool. `orvel eval` evaluates a file (or a
+// string given with -e) and prints the value's representation, then the
+// warnings and the errors with their positions, hints and traces.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "orvel-eval/eval.h"
+#include "orvel-library/foundations/module.h"
+#include "orvel-library/foundations/repr.h"
+#include "orvel-syntax/file_id.h"
+#include "orvel-syntax/package.h"
+#include "test_world.h"
+
+namespace fs = std::filesystem;
+using namespace orvel;
+using library::Value;
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: orvel eval [--root DIR] [--package-dir DIR] [--font-dir DIR] [--today YYYY-MM-DD]\n"
+    "                  [--scope] [--inspect LINE:COL] FILE\n"
+    "       orvel eval [--mode markup|code|math] -e TEXT\n";
+
+int usage(const std::string& problem) {
+  std::cerr << "orvel: " << problem << "\n" << kUsage;
+  return 2;
+}
+
+struct Options {
+  std::optional<fs::path> root, package_dir, file;
+  std::vector<fs::path> font_dirs;
+  std::optional<std::string> today, text, inspect;
+  eval::EvalMode mode = eval::EvalMode::Markup;
+  bool scope = false;
+};
+
+// Days since 1970-01-01 of a civil date.
+int64_t days_from_civil(int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+std::optional<int64_t> parse_date(const std::string& s) {
+  int y = 0;
+  unsigned m = 0, d = 0;
+  char tail = 0;
+  if (std::sscanf(s.c_str(), "%4d-%2u-%2u%c", &y, &m, &d, &tail) != 3) return std::nullopt;
+  if (m < 1 || m > 12 || d < 1 || d > 31) return std::nullopt;
+  return days_from_civil(y, m, d);
+}
+
+// "PATH:LINE:COL" of a span, or nothing for a detached or unknown one.
+std::optional<std::string> position(const library::World& world, library::SpanBits bits,
+                                    uint64_t sub = 0) {
+  syntax::Span span = syntax::Span::from_raw(bits);
+  auto id = span.id();
+  if (!id || id->value == 0) return std::nullopt;
+  auto source = world.source(*id);
+  if (!source) return std::nullopt;
+  syntax::SourceLookup lookup = [&](syntax::FileId f) -> std::optional<syntax::SourceFile> {
+    auto s = world.source(f);
+    if (!s) return std::nullopt;
+    return *s;
+  };
+  auto range = syntax::span_byte_range_with(lookup, span, syntax::SubRange{sub});
+  if (!range) return std::nullopt;
+  const auto& lines = source->lines();
+  std::size_t line = lines.line_of_byte(range->start);
+  std::size_t col_bytes = lines.byte_column(range->start);
+  std::string_view text = source->text();
+  std::size_t col = 0;
+  for (std::size_t i = range->start - col_bytes; i < range->start && i < text.size(); ++i)
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++col;
+  const syntax::FileKey& key = syntax::lookup_file_id(*id);
+  std::string path = key.path.text().substr(1);
+  if (key.package) path = syntax::package_spec_text(*key.package) + "/" + path;
+  return path + ":" + std::to_string(line + 1) + ":" + std::to_string(col + 1);
+}
+
+void print_diagnostic(const library::World& world, const library::Diagnostic& d) {
+  std::string where;
+  if (auto p = position(world, d.span, d.sub_range)) where = *p + ": ";
+  std::cout << (d.severity == library::Severity::Error ? "error: " : "warning: ") << where
+            << d.message.view() << "\n";
+  for (const auto& h : d.hints) {
+    std::string at;
+    if (auto p = position(world, h.span, h.sub_range)) at = *p + ": ";
+    std::cout << "hint: " << at << h.text.view() << "\n";
+  }
+  for (const auto& t : d.trace) {
+    std::string at;
+    if (auto p = position(world, t.span)) at = *p + ": ";
+    std::string what =
+        t.text.empty() ? "in call" : "in call of `" + std::string(t.text.view()) + "`";
+    std::cout << "trace: " << at << what << "\n";
+  }
+}
+
+// Until the standard library is built, names resolve against an empty
+// global scope.
+const eval::Globals& tool_globals() {
+  static const eval::Globals globals{library::new_module("global", library::Scope()),
+                                     library::new_module("math", library::Scope())};
+  return globals;
+}
+
+int run_eval(const Options& opt) {
+  fs::path root = opt.root   ? *opt.root
+                  : opt.file ? fs::absolute(*opt.file).parent_path()
+                             : fs::current_path();
+  tool::TestWorldOptions wopt;
+  wopt.root = root;
+  wopt.package_dir = opt.package_dir;
+  wopt.font_dirs = opt.font_dirs;
+#ifdef LW_FONT_DIR
+  if (wopt.font_dirs.empty()) wopt.font_dirs.push_back(LW_FONT_DIR);
+#endif
+  if (opt.today) {
+    auto days = parse_date(*opt.today);
+    if (!days) return usage("--today takes a date YYYY-MM-DD");
+    wopt.today_days = *days;
+  }
+  syntax::FileId main_id;
+  if (opt.file) {
+    auto id = tool::project_file_id(root, *opt.file);
+    if (!id) return usage(id.error());
+    main_id = *id;
+  }
+  tool::TestWorld world(std::move(wopt), main_id);
+  utils::Tracked<library::World> tracked(world);
+  library::DiagnosticSink sink;
+  utils::TrackedMut<library::DiagnosticSink> tsink(sink);
+
+  library::SourceResult<Value> result = Value::none();
+  if (opt.text) {
+    library::CallContext context;
+    result = eval::evaluate_text_source(tracked, tool_globals(), tsink, context, *opt.text,
+                                        eval::StringSpans::fixed(library::kDetachedSpan), opt.mode,
+                                        library::Scope());
+  } else {
+    auto source = world.source(main_id);
+    if (!source) {
+      std::cout << "error: " << library::file_error_message(source.error()) << "\n";
+      return 1;
+    }
+    result = eval::evaluate_module_source(tracked, tool_globals(), tsink, *source);
+  }
+  if (result) {
+    const Value& v = *result;
+    if (v.is(library::ValueKind::Module)) {
+      std::cout << library::repr_string(v.as_module()->content) << "\n";
+      if (opt.scope) {
+        std::cout << "module " << v.module_name().view() << "\n";
+        for (const auto& entry : v.as_module()->scope.bindings)
+          std::cout << entry.key.view() << " = " << library::repr_string(entry.value.value) << "\n";
+      }
+    } else {
+      std::cout << library::repr_string(v) << "\n";
+    }
+  }
+  for (const auto& w : sink.warnings()) print_diagnostic(world, w);
+  if (!result) {
+    for (const auto& e : result.error()) print_diagnostic(world, e);
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty() || args[0] != "eval") return usage("expected a subcommand: eval");
+  Options opt;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&]() -> std::optional<std::string> {
+      if (i + 1 >= args.size()) return std::nullopt;
+      return args[++i];
+    };
+    std::optional<std::string> v;
+    if (a == "--scope") {
+      opt.scope = true;
+    } else if (a == "--root" || a == "--package-dir" || a == "--font-dir" || a == "--today" ||
+               a == "--inspect" || a == "--mode" || a == "-e") {
+      if (!(v = value())) return usage(a + " takes a value");
+      if (a == "--root") opt.root = *v;
+      if (a == "--package-dir") opt.package_dir = *v;
+      if (a == "--font-dir") opt.font_dirs.push_back(*v);
+      if (a == "--today") opt.today = *v;
+      if (a == "--inspect") opt.inspect = *v;
+      if (a == "-e") opt.text = *v;
+      if (a == "--mode") {
+        if (*v == "markup")
+          opt.mode = eval::EvalMode::Markup;
+        else if (*v == "code")
+          opt.mode = eval::EvalMode::Code;
+        else if (*v == "math")
+          opt.mode = eval::EvalMode::Math;
+        else
+          return usage("--mode takes markup, code or math");
+      }
+    } else if (!a.empty() && a[0] == '-') {
+      return usage("unknown option " + a);
+    } else if (opt.file) {
+      return usage("more than one file given");
+    } else {
+      opt.file = a;
+    }
+  }
+  if (opt.file.has_value() == opt.text.has_value()) return usage("give either FILE or -e TEXT");
+  if (opt.inspect) return usage("--inspect is not available yet");
+  return run_eval(opt);
+}
