@@ -3,6 +3,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "orvel-library/foundations/lookup.h"
 #include "orvel-library/foundations/module.h"
 #include "orvel-library/foundations/repr.h"
 #include "state.h"
@@ -178,26 +179,6 @@ SourceResult<void> define_step(EvaluatorState& state, Expression target, Value v
   return {};
 }
 
-// The unknown-variable error, with the subtraction hint for a name with a
-// minus sign in it.
-HintedMessage unknown_variable(std::string_view name) {
-  HintedMessage m = library::hinted(Str("unknown variable: " + std::string(name)));
-  std::size_t minus = 0;
-  std::string spaced;
-  for (char c : name) {
-    if (c == '-') {
-      ++minus;
-      spaced += " - ";
-    } else {
-      spaced += c;
-    }
-  }
-  if (minus > 0)
-    m.push_back(Str("if you meant to use subtraction, try adding spaces around the minus sign" +
-                    std::string(minus >= 2 ? "s" : "") + ": `" + spaced + "`"));
-  return m;
-}
-
 }  // namespace
 
 void define_variable(EvaluatorState& state, const SyntaxNode& ident, Binding binding) {
@@ -262,15 +243,9 @@ SourceResult<Value> eval_let_binding(const SyntaxNode& node, EvaluatorState& sta
 }
 
 SourceResult<Value> eval_identifier(const SyntaxNode& node, EvaluatorState& state) {
-  std::string_view name = syntax::node_text(node);
-  const Scopes& s = state.scopes;
-  const Binding* b = s.top.bindings.find(name);
-  for (std::size_t i = s.enclosing.size(); !b && i-- > 0;) b = s.enclosing[i].bindings.find(name);
-  if (!b && s.globals && s.globals->global.is(ValueKind::Module))
-    b = s.globals->global.as_module()->scope.bindings.find(name);
-  if (b) return b->value;
-  if (name == "std" && s.globals) return s.globals->global;
-  return support::err(library::hinted_error_at(span_of(node), unknown_variable(name)));
+  auto found = library::lookup_variable(state.scopes, syntax::node_text(node));
+  if (!found) return support::err(library::hinted_error_at(span_of(node), found.error()));
+  return (*found)->value;
 }
 
 }  // namespace orvel::eval

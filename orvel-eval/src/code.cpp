@@ -47,13 +47,12 @@ const SyntaxNode& child_or_empty(const SyntaxNode& node, SyntaxKind kind) {
   return kind == SyntaxKind::Code ? empty_code : empty_markup;
 }
 
-}  // namespace
-
-void Scopes::exit() {
-  support::expect(!enclosing.empty(), "no pushed scope");
-  top = std::move(enclosing.back());
-  enclosing.pop_back();
+void close_scope(EvaluatorState& state) {
+  support::expect(!state.scopes.enclosing.empty(), "no pushed scope");
+  state.scopes.exit();
 }
+
+}  // namespace
 
 std::optional<Expression> CodeStream::next() {
   while (pos_ < children_.size())
@@ -97,7 +96,7 @@ SourceResult<Value> eval_code_block(const SyntaxNode& node, EvaluatorState& stat
   state.scopes.enter();
   CodeStream stream(child_or_empty(node, SyntaxKind::Code));
   LW_TRY(Value v, eval_code_sequence(stream, state));
-  state.scopes.exit();
+  close_scope(state);
   return v;
 }
 
@@ -105,7 +104,7 @@ SourceResult<Value> eval_content_block(const SyntaxNode& node, EvaluatorState& s
   state.scopes.enter();
   MarkupStream stream(child_or_empty(node, SyntaxKind::Markup));
   LW_TRY(Value v, eval_markup_sequence(stream, state));
-  state.scopes.exit();
+  close_scope(state);
   return v;
 }
 

@@ -57,20 +57,20 @@ std::optional<DiagList> check_flow(const EvaluatorState& state) {
 }
 
 EvaluatorState new_state(const Tracked<World>& world, const TrackedMut<DiagnosticSink>& sink,
-                         CallContext& context, const Globals& globals) {
+                         CallContext& context, const library::Library& library) {
   EvaluatorState state;
   state.engine.world = &world;
   state.engine.sink = &sink;
   state.context = &context;
-  state.scopes.globals = &globals;
+  state.scopes.library = &library;
   return state;
 }
 
-SourceResult<Value> eval_module_body(const Tracked<World>& world, const Globals& globals,
+SourceResult<Value> eval_module_body(const Tracked<World>& world, const library::Library& library,
                                      const TrackedMut<DiagnosticSink>& sink,
                                      const syntax::SourceFile& source) {
   CallContext context;
-  EvaluatorState state = new_state(world, sink, context, globals);
+  EvaluatorState state = new_state(world, sink, context, library);
   const SyntaxNode& root = source.root();
   if (auto errors = check_syntax(state, root)) return support::err(std::move(*errors));
   MarkupStream stream(root);
@@ -84,7 +84,7 @@ SourceResult<Value> eval_module_body(const Tracked<World>& world, const Globals&
   return Value::module(Str(stem ? *stem : std::string_view()), std::move(record));
 }
 
-SourceResult<Value> eval_text_body(const Tracked<World>& world, const Globals& globals,
+SourceResult<Value> eval_text_body(const Tracked<World>& world, const library::Library& library,
                                    const TrackedMut<DiagnosticSink>& sink, CallContext& context,
                                    std::string_view text, const StringSpans& spans, EvalMode mode,
                                    const Scope& scope) {
@@ -103,7 +103,7 @@ SourceResult<Value> eval_text_body(const Tracked<World>& world, const Globals& g
               std::to_string(spans.mapper.len) + ")")));
     syntax::assign_mapped_spans(root, 0, spans.file, spans.mapper.pairs);
   }
-  EvaluatorState state = new_state(world, sink, context, globals);
+  EvaluatorState state = new_state(world, sink, context, library);
   if (auto errors = check_syntax(state, root)) return support::err(std::move(*errors));
   state.scopes.enclosing.push_back(scope);
   Value out;
@@ -150,32 +150,27 @@ void hash_spans(utils::Hasher& h, const StringSpans& spans) {
 
 }  // namespace
 
-utils::Hash128 Globals::hash() const {
-  utils::Hasher h;
-  library::hash_value(h, global);
-  library::hash_value(h, math);
-  return h.finish();
-}
-
-SourceResult<Value> evaluate_module_source(const Tracked<World>& world, const Globals& globals,
+SourceResult<Value> evaluate_module_source(const Tracked<World>& world,
+                                           const library::Library& library,
                                            const TrackedMut<DiagnosticSink>& sink,
                                            const syntax::SourceFile& source) {
   static utils::MemoCache<SourceResult<Value>, Tracked<World>, TrackedMut<DiagnosticSink>> cache(
       "evaluate_module_source");
   utils::Hash128 key = utils::hash128([&](utils::Hasher& h) {
-    h.write_hash(globals.hash());
+    h.write_hash(library.hash());
     h.write_u16(source.id().value);
     h.write_str(source.text());
   });
   return utils::memoized(
       cache, key,
       [&](const Tracked<World>& w, const TrackedMut<DiagnosticSink>& s) {
-        return eval_module_body(w, globals, s, source);
+        return eval_module_body(w, library, s, source);
       },
       world, sink);
 }
 
-SourceResult<Value> evaluate_text_source(const Tracked<World>& world, const Globals& globals,
+SourceResult<Value> evaluate_text_source(const Tracked<World>& world,
+                                         const library::Library& library,
                                          const TrackedMut<DiagnosticSink>& sink,
                                          CallContext& context, std::string_view text,
                                          const StringSpans& spans, EvalMode mode,
@@ -183,7 +178,7 @@ SourceResult<Value> evaluate_text_source(const Tracked<World>& world, const Glob
   static utils::MemoCache<SourceResult<Value>, Tracked<World>, TrackedMut<DiagnosticSink>> cache(
       "evaluate_text_source");
   utils::Hash128 key = utils::hash128([&](utils::Hasher& h) {
-    h.write_hash(globals.hash());
+    h.write_hash(library.hash());
     h.write_str(text);
     hash_spans(h, spans);
     h.write_u8(static_cast<uint8_t>(mode));
@@ -192,7 +187,7 @@ SourceResult<Value> evaluate_text_source(const Tracked<World>& world, const Glob
   return utils::memoized(
       cache, key,
       [&](const Tracked<World>& w, const TrackedMut<DiagnosticSink>& s) {
-        return eval_text_body(w, globals, s, context, text, spans, mode, scope);
+        return eval_text_body(w, library, s, context, text, spans, mode, scope);
       },
       world, sink);
 }

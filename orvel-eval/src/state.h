@@ -43,24 +43,10 @@ struct FlowEvent {
   bool conditional = false;    // a return that passed through a branch or loop
 };
 
-// Where names are bound and looked up: the innermost scope, the enclosing
-// ones (outermost first), then the standard library.
-struct Scopes {
-  Scope top;
-  std::vector<Scope> enclosing;
-  const Globals* globals = nullptr;
-
-  void enter() {
-    enclosing.push_back(std::move(top));
-    top = Scope();
-  }
-  void exit();
-};
-
 struct EvaluatorState {
   EngineContext engine;
   CallContext* context = nullptr;
-  Scopes scopes;
+  library::Scopes scopes;
   std::optional<FlowEvent> flow;
   // The span whose evaluated values go to the value tracer.
   std::optional<SpanBits> inspected;

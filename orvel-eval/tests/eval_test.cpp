@@ -45,7 +45,7 @@ StringRun eval_string(std::string_view text, EvalMode mode = EvalMode::Code,
   DiagnosticSink sink;
   utils::TrackedMut<DiagnosticSink> tsink(sink);
   library::CallContext context;
-  auto out = evaluate_text_source(tracked, test_globals(), tsink, context, text,
+  auto out = evaluate_text_source(tracked, test_library(), tsink, context, text,
                                   StringSpans::fixed(library::kDetachedSpan), mode, scope);
   StringRun run;
   if (out)
@@ -83,7 +83,7 @@ FileRun eval_file(MemoryWorld& world, const std::string& path, std::string text,
   DiagnosticSink local;
   DiagnosticSink& sink = sink_in ? *sink_in : local;
   utils::TrackedMut<DiagnosticSink> tsink(sink);
-  auto out = evaluate_module_source(tracked, test_globals(), tsink, *source);
+  auto out = evaluate_module_source(tracked, test_library(), tsink, *source);
   FileRun run;
   auto where = [&](library::SpanBits span) {
     syntax::SourceLookup lookup = [&](syntax::FileId f) -> std::optional<syntax::SourceFile> {
@@ -240,12 +240,12 @@ TEST(EvalString, MappedSpansLongerThanTheMapper) {
   spans.file = project_file("/mapped.orv");
   spans.mapper.pairs = {{0, 0}};
   spans.mapper.len = 10;
-  auto out = evaluate_text_source(tracked, test_globals(), tsink, context, "123456789012", spans,
+  auto out = evaluate_text_source(tracked, test_library(), tsink, context, "123456789012", spans,
                                   EvalMode::Code, library::Scope());
   ASSERT_FALSE(out);
   EXPECT_EQ(describe(out.error()), "text length (12) is greater than mapper length (10)\n");
   spans.mapper.len = 12;
-  out = evaluate_text_source(tracked, test_globals(), tsink, context, "123456789012", spans,
+  out = evaluate_text_source(tracked, test_library(), tsink, context, "123456789012", spans,
                              EvalMode::Code, library::Scope());
   ASSERT_TRUE(out);
   EXPECT_EQ(library::repr_string(*out), "123456789012");

@@ -2,7 +2,6 @@
 
 #include "orvel-library/foundations/calc.h"
 #include "orvel-library/foundations/module.h"
-#include "orvel-library/text/font.h"
 
 namespace orvel::eval::testing {
 
@@ -29,25 +28,18 @@ library::SourceAnswer MemoryWorld::source(syntax::FileId id) const {
   return it->second;
 }
 
-library::FileAnswer MemoryWorld::file(syntax::FileId id) const {
-  return support::err(library::FileError{library::FileError::Kind::NotFound,
-                                         syntax::lookup_file_id(id).path.text(), ""});
-}
-
-std::optional<library::Font> MemoryWorld::font(std::size_t) const { return std::nullopt; }
-
-const Globals& test_globals() {
-  static const Globals globals = [] {
+const library::Library& test_library() {
+  static const library::Library lib = [] {
     library::Scope scope;
     library::scope_define_value(scope, "abs", Value::func_native(&library::calc_abs()));
     library::scope_define_value(
         scope, "int",
         Value::type(library::Type{&library::type_record_of(library::ValueKind::Int)}));
     library::scope_define_value(scope, "answer", Value::integer(42));
-    return Globals{library::new_module("global", std::move(scope)),
-                   library::new_module("math", library::Scope())};
+    return library::make_library(library::new_module("global", std::move(scope)),
+                                 library::new_module("math", library::Scope()));
   }();
-  return globals;
+  return lib;
 }
 
 }  // namespace orvel::eval::testing

@@ -18,15 +18,8 @@ class MemoryWorld : public library::World {
   // Adds or replaces a project file; the id is that of its path.
   syntax::FileId add(const std::string& path, std::string text);
 
-  const library::Library& library() const override { std::abort(); }
-  const library::FontBook& font_book() const override { std::abort(); }
   syntax::FileId main() const override { return main_; }
   library::SourceAnswer source(syntax::FileId id) const override;
-  library::FileAnswer file(syntax::FileId id) const override;
-  std::optional<library::Font> font(std::size_t) const override;
-  std::optional<library::Datetime> today(std::optional<int64_t>) const override {
-    return std::nullopt;
-  }
 
  private:
   mutable std::mutex mutex_;
@@ -35,7 +28,7 @@ class MemoryWorld : public library::World {
 };
 
 // A global scope of a few natives and types, for calls in tests.
-const Globals& test_globals();
+const library::Library& test_library();
 
 // The id of a project path.
 syntax::FileId project_file(const std::string& path);

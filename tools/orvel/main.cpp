@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "orvel-eval/eval.h"
+#include "orvel-library/foundations/global_scope.h"
 #include "orvel-library/foundations/module.h"
 #include "orvel-library/foundations/repr.h"
 #include "orvel-syntax/file_id.h"
@@ -105,12 +106,16 @@ void print_diagnostic(const library::World& world, const library::Diagnostic& d)
   }
 }
 
-// Until the standard library is built, names resolve against an empty
-// global scope.
-const eval::Globals& tool_globals() {
-  static const eval::Globals globals{library::new_module("global", library::Scope()),
-                                     library::new_module("math", library::Scope())};
-  return globals;
+// Until the standard library is assembled, the library is the global
+// scope over an empty math module.
+const library::Library& tool_library() {
+  static const library::Library lib = [] {
+    Value math = library::new_module("math", library::Scope());
+    Value global =
+        library::build_global_scope(math, library::make_dict(), library::Features(), nullptr);
+    return library::make_library(std::move(global), std::move(math));
+  }();
+  return lib;
 }
 
 int run_eval(const Options& opt) {
@@ -118,6 +123,7 @@ int run_eval(const Options& opt) {
                   : opt.file ? fs::absolute(*opt.file).parent_path()
                              : fs::current_path();
   tool::TestWorldOptions wopt;
+  wopt.library = &tool_library();
   wopt.root = root;
   wopt.package_dir = opt.package_dir;
   wopt.font_dirs = opt.font_dirs;
@@ -143,7 +149,7 @@ int run_eval(const Options& opt) {
   library::SourceResult<Value> result = Value::none();
   if (opt.text) {
     library::CallContext context;
-    result = eval::evaluate_text_source(tracked, tool_globals(), tsink, context, *opt.text,
+    result = eval::evaluate_text_source(tracked, tool_library(), tsink, context, *opt.text,
                                         eval::StringSpans::fixed(library::kDetachedSpan), opt.mode,
                                         library::Scope());
   } else {
@@ -152,7 +158,7 @@ int run_eval(const Options& opt) {
       std::cout << "error: " << library::file_error_message(source.error()) << "\n";
       return 1;
     }
-    result = eval::evaluate_module_source(tracked, tool_globals(), tsink, *source);
+    result = eval::evaluate_module_source(tracked, tool_library(), tsink, *source);
   }
   if (result) {
     const Value& v = *result;

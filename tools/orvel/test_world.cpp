@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "orvel-library/foundations/bytes.h"
+#include "orvel-library/foundations/lookup.h"
 #include "orvel-library/text/font.h"
 #include "orvel-syntax/file_id.h"
 #include "orvel-syntax/package.h"
@@ -86,10 +87,8 @@ TestWorld::TestWorld(TestWorldOptions options, syntax::FileId main)
     : options_(std::move(options)), main_(main) {}
 
 const library::Library& TestWorld::library() const {
-  // The standard library value is built by the compile pipeline; the
-  // evaluator's callers hand their globals in directly until then.
-  support::expect(false, "a world with a standard library");
-  std::abort();
+  support::expect(options_.library != nullptr, "a world with a standard library");
+  return *options_.library;
 }
 
 const library::FontBook& TestWorld::font_book() const {
@@ -101,9 +100,10 @@ const library::FontBook& TestWorld::font_book() const {
 
 std::optional<library::Font> TestWorld::font(std::size_t) const { return std::nullopt; }
 
-std::optional<library::Datetime> TestWorld::today(std::optional<int64_t> offset) const {
+std::optional<library::Datetime> TestWorld::today(std::optional<library::Duration> offset) const {
+  // Without an offset the world's clock is UTC.
   int64_t seconds =
-      options_.today_days * 86400 + options_.today_seconds + offset.value_or(0) * 3600;
+      options_.today_days * 86400 + options_.today_seconds + (offset ? offset->seconds : 0);
   int64_t days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
   int32_t y;
   unsigned m, d;

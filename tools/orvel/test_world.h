@@ -17,6 +17,7 @@
 namespace orvel::tool {
 
 struct TestWorldOptions {
+  const library::Library* library = nullptr;
   std::filesystem::path root;                        // the project folder
   std::optional<std::filesystem::path> package_dir;  // DIR/<namespace>/<name>/<version>/
   std::vector<std::filesystem::path> font_dirs;
@@ -36,7 +37,7 @@ class TestWorld : public library::World {
   library::SourceAnswer source(syntax::FileId id) const override;
   library::FileAnswer file(syntax::FileId id) const override;
   std::optional<library::Font> font(std::size_t index) const override;
-  std::optional<library::Datetime> today(std::optional<int64_t> offset) const override;
+  std::optional<library::Datetime> today(std::optional<library::Duration> offset) const override;
 
   // The real path of a file id, or why there is none.
   support::Result<std::filesystem::path, library::FileError> resolve(syntax::FileId id) const;

@@ -15,6 +15,7 @@
 #include "orvel-library/foundations/diag.h"
 #include "orvel-library/foundations/diagnostic_sink.h"
 #include "orvel-library/foundations/func.h"
+#include "orvel-library/foundations/lookup.h"
 #include "orvel-library/foundations/records.h"
 #include "orvel-library/foundations/world.h"
 #include "orvel-syntax/ast.h"
@@ -46,25 +47,17 @@ struct StringSpans {
   static StringSpans fixed(library::SpanBits span) { return {Kind::Fixed, span, {}, {}}; }
 };
 
-// What names resolve to after the local scopes: the global scope of the
-// standard library (and its math scope in math), then `std`.
-struct Globals {
-  Value global;  // the module "global"
-  Value math;    // the module "math"
-  utils::Hash128 hash() const;
-};
-
 // The module a file evaluates to: named after its file stem, its scope the
 // file's top-level bindings in binding order.
 SourceResult<Value> evaluate_module_source(const utils::Tracked<library::World>& world,
-                                           const Globals& globals,
+                                           const library::Library& library,
                                            const utils::TrackedMut<library::DiagnosticSink>& sink,
                                            const syntax::SourceFile& source);
 
 // A string's value: content in markup and math mode, the joined value in
 // code mode. The string reads the bindings of `scope` and cannot change them.
 SourceResult<Value> evaluate_text_source(const utils::Tracked<library::World>& world,
-                                         const Globals& globals,
+                                         const library::Library& library,
                                          const utils::TrackedMut<library::DiagnosticSink>& sink,
                                          library::CallContext& context, std::string_view text,
                                          const StringSpans& spans, EvalMode mode,

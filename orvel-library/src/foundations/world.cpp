@@ -2,6 +2,7 @@
 
 #include "orvel-library/foundations/func.h"
 #include "orvel-library/foundations/hash.h"
+#include "orvel-library/foundations/lookup.h"
 #include "orvel-library/text/font.h"
 #include "orvel-library/text/font_book.h"
 #include "orvel-syntax/file_id.h"
@@ -46,7 +47,8 @@ const FontBook& World::font_book() const {
 }
 
 FileAnswer World::file(syntax::FileId id) const {
-  return support::err(FileError{FileError::Kind::NotFound, syntax::lookup_file_id(id).path.text(), ""});
+  return support::err(
+      FileError{FileError::Kind::NotFound, syntax::lookup_file_id(id).path.text(), ""});
 }
 
 std::optional<Font> World::font(std::size_t) const { return std::nullopt; }
@@ -108,10 +110,7 @@ utils::Hash128 world_call_answer(const World& world, const WorldCall& call) {
   using Op = WorldCall::Op;
   switch (call.op) {
     case Op::Library:
-      // The library is built once per process and never changed, so its
-      // identity stands for its contents.
-      return utils::hash128(
-          [&](utils::Hasher& h) { h.write_u64(reinterpret_cast<uintptr_t>(&world.library())); });
+      return world.library().hash();
     case Op::FontBook: {
       // The book is built once per world; its face count and identity stand
       // for its contents.
@@ -142,26 +141,26 @@ utils::Hash128 world_call_answer(const World& world, const WorldCall& call) {
 
 SourceAnswer world_source_tracked(const utils::Tracked<World>& world, syntax::FileId id) {
   SourceAnswer source = world.get().source(id);
-  world.record(WorldCall{WorldCall::Op::Source, id.value}, hash_source_result(source));
+  world.record(WorldCall{WorldCall::Op::Source, id.value, std::nullopt},
+               hash_source_result(source));
   return source;
 }
 
 FileAnswer world_file_tracked(const utils::Tracked<World>& world, syntax::FileId id) {
   FileAnswer file = world.get().file(id);
-  world.record(WorldCall{WorldCall::Op::File, id.value}, hash_file_result(file));
+  world.record(WorldCall{WorldCall::Op::File, id.value, std::nullopt}, hash_file_result(file));
   return file;
 }
 
 const Library& world_library_tracked(const utils::Tracked<World>& world) {
   const Library& library = world.get().library();
-  world.record(WorldCall{WorldCall::Op::Library},
-               world_call_answer(world.get(), WorldCall{WorldCall::Op::Library}));
+  world.record(WorldCall{WorldCall::Op::Library, 0, std::nullopt}, library.hash());
   return library;
 }
 
 syntax::FileId world_main_tracked(const utils::Tracked<World>& world) {
   syntax::FileId id = world.get().main();
-  world.record(WorldCall{WorldCall::Op::Main},
+  world.record(WorldCall{WorldCall::Op::Main, 0, std::nullopt},
                utils::hash128([&](utils::Hasher& h) { h.write_u16(id.value); }));
   return id;
 }

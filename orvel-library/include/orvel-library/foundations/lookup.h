@@ -12,6 +12,7 @@
 
 #include "orvel-library/foundations/diag.h"
 #include "orvel-library/foundations/records.h"
+#include "orvel-utils/hash_cell.h"
 
 namespace orvel::library {
 
@@ -23,6 +24,10 @@ struct Library {
   Binding std_binding;
   const Scope& global_scope() const { return global.as_module()->scope; }
   const Scope& math_scope() const { return math.as_module()->scope; }
+  // Over the two modules, computed on first use: part of every memo key of
+  // an evaluation.
+  utils::Hash128 hash() const;
+  mutable utils::HashCell hash_cell;
 };
 Library make_library(Value global, Value math);
 
@@ -47,7 +52,6 @@ struct Scopes {
 };
 
 HintedResult<const Binding*> lookup_variable(const Scopes& scopes, std::string_view name);
-HintedResult<const Binding*> lookup_variable_in_math(const Scopes& scopes,
-                                                     std::string_view name);
+HintedResult<const Binding*> lookup_variable_in_math(const Scopes& scopes, std::string_view name);
 
 }  // namespace orvel::library

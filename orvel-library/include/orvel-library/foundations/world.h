@@ -75,8 +75,8 @@ utils::Hash128 hash_today_result(const std::optional<Datetime>& result);
 struct WorldCall {
   enum class Op : uint8_t { Library, FontBook, Main, Source, File, Font, Today };
   Op op;
-  uint64_t arg = 0;      // file id, font index or offset
-  bool has_arg = false;  // today's offset given
+  uint64_t arg = 0;                // file id or font index
+  std::optional<Duration> offset;  // of today
 };
 utils::Hash128 world_call_answer(const World& world, const WorldCall& call);
 
