@@ -23,8 +23,8 @@ library::SourceAnswer MemoryWorld::source(syntax::FileId id) const {
   std::lock_guard lock(mutex_);
   auto it = sources_.find(id.value);
   if (it == sources_.end())
-    return support::err(library::FileError{library::FileError::Kind::NotFound,
-                                           syntax::lookup_file_id(id).path.text(), ""});
+    return support::err(library::FileError{
+        library::FileError::Kind::NotFound, syntax::lookup_file_id(id).path.text(), {}, {}});
   return it->second;
 }
 

@@ -155,7 +155,7 @@ int run_eval(const Options& opt) {
   } else {
     auto source = world.source(main_id);
     if (!source) {
-      std::cout << "error: " << library::file_error_message(source.error()) << "\n";
+      std::cout << "error: " << source.error().text() << "\n";
       return 1;
     }
     result = eval::evaluate_module_source(tracked, tool_library(), tsink, *source);

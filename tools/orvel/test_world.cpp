@@ -81,6 +81,14 @@ std::optional<syntax::PackageVersion> latest_version(const fs::path& dir) {
   return best;
 }
 
+FileError fail(K kind, std::string text_payload = {}) {
+  return {kind, std::move(text_payload), {}, {}};
+}
+
+FileError package_error(library::PackageError error) {
+  return {K::Package, {}, {}, std::move(error)};
+}
+
 }  // namespace
 
 TestWorld::TestWorld(TestWorldOptions options, syntax::FileId main)
@@ -116,37 +124,37 @@ support::Result<fs::path, FileError> TestWorld::resolve(syntax::FileId id) const
   fs::path base = options_.root;
   if (key.package) {
     const syntax::PackageSpecification& spec = *key.package;
-    std::string text = syntax::package_spec_text(spec);
-    if (!options_.package_dir) return support::err(FileError{K::PackageNotFound, text, ""});
+    library::PackageError not_found{library::PackageError::Kind::NotFound, spec, {}, {}, {}};
+    if (!options_.package_dir) return support::err(package_error(not_found));
     fs::path dir = *options_.package_dir / spec.namespace_ / spec.name;
     std::error_code ec;
-    if (!fs::is_directory(dir, ec)) return support::err(FileError{K::PackageNotFound, text, ""});
+    if (!fs::is_directory(dir, ec)) return support::err(package_error(not_found));
     base = dir / syntax::version_text(spec.version);
     if (!fs::is_directory(base, ec)) {
       auto latest = latest_version(dir);
-      if (!latest) return support::err(FileError{K::PackageNotFound, text, ""});
-      return support::err(FileError{K::PackageVersion, syntax::version_text(spec.version),
-                                    syntax::version_text(*latest)});
+      if (!latest) return support::err(package_error(not_found));
+      return support::err(package_error(library::PackageError{
+          library::PackageError::Kind::VersionNotFound, {}, spec.version, *latest, {}}));
     }
   }
   std::string rel = key.path.text();
   fs::path path = base / fs::path(rel).relative_path();
   std::error_code ec;
-  if (!fs::exists(path, ec)) return support::err(FileError{K::NotFound, rel, ""});
+  if (!fs::exists(path, ec)) return support::err(fail(K::NotFound, rel));
   // A symlink that leads out of the root is refused like any path outside.
   fs::path real = fs::canonical(path, ec);
   fs::path real_base = fs::canonical(base, ec);
-  if (ec) return support::err(FileError{K::Other, ec.message(), ""});
+  if (ec) return support::err(FileError{K::Other, {}, ec.message(), {}});
   auto [end, _] = std::mismatch(real_base.begin(), real_base.end(), real.begin(), real.end());
-  if (end != real_base.end()) return support::err(FileError{K::AccessDenied, "", ""});
-  if (fs::is_directory(real, ec)) return support::err(FileError{K::IsDirectory, "", ""});
+  if (end != real_base.end()) return support::err(fail(K::AccessDenied));
+  if (fs::is_directory(real, ec)) return support::err(fail(K::IsDirectory));
   return real;
 }
 
 support::Result<std::string, FileError> TestWorld::read(syntax::FileId id) const {
   LW_TRY(fs::path path, resolve(id));
   std::ifstream in(path, std::ios::binary);
-  if (!in) return support::err(FileError{K::AccessDenied, "", ""});
+  if (!in) return support::err(fail(K::AccessDenied));
   std::ostringstream buf;
   buf << in.rdbuf();
   return buf.str();
@@ -162,7 +170,7 @@ library::SourceAnswer TestWorld::source(syntax::FileId id) const {
     if (!valid_utf8(text)) {
       bool orv =
           syntax::lookup_file_id(id).path.extension() == std::optional<std::string_view>("orv");
-      return support::err(FileError{orv ? K::InvalidUtf8 : K::NotSource, "", ""});
+      return support::err(fail(orv ? K::InvalidUtf8 : K::NotSource));
     }
     return syntax::SourceFile::parse(id, std::move(text));
   }();

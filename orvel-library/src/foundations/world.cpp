@@ -3,38 +3,13 @@
 #include "orvel-library/foundations/func.h"
 #include "orvel-library/foundations/hash.h"
 #include "orvel-library/foundations/lookup.h"
+#include "orvel-library/foundations/path.h"
 #include "orvel-library/text/font.h"
 #include "orvel-library/text/font_book.h"
 #include "orvel-syntax/file_id.h"
 #include "support/expect.h"
 
 namespace orvel::library {
-
-std::string file_error_message(const FileError& e) {
-  using K = FileError::Kind;
-  switch (e.kind) {
-    case K::NotFound:
-      return "file not found (searched at " + e.detail + ")";
-    case K::AccessDenied:
-      return "failed to load file (access denied)";
-    case K::IsDirectory:
-      return "failed to load file (is a directory)";
-    case K::NotSource:
-      return "not a Orvel source file";
-    case K::InvalidUtf8:
-      return "file is not valid UTF-8";
-    case K::Other:
-      return "failed to load file (" + e.detail + ")";
-    case K::PackageNotFound:
-      return "package not found (searched for " + e.detail + ")";
-    case K::PackageOther:
-      return "failed to load package (" + e.detail + ")";
-    case K::PackageVersion:
-      return "package found, but version " + e.detail + " does not exist (latest is " + e.latest +
-             ")";
-  }
-  return "failed to load file";
-}
 
 const Library& World::library() const {
   support::expect(false, "a world with a standard library");
@@ -48,22 +23,12 @@ const FontBook& World::font_book() const {
 
 FileAnswer World::file(syntax::FileId id) const {
   return support::err(
-      FileError{FileError::Kind::NotFound, syntax::lookup_file_id(id).path.text(), ""});
+      FileError{FileError::Kind::NotFound, syntax::lookup_file_id(id).path.text(), {}, {}});
 }
 
 std::optional<Font> World::font(std::size_t) const { return std::nullopt; }
 
 std::optional<Datetime> World::today(std::optional<Duration>) const { return std::nullopt; }
-
-namespace {
-
-void hash_file_error(utils::Hasher& h, const FileError& e) {
-  h.write_u8(static_cast<uint8_t>(e.kind));
-  h.write_str(e.detail);
-  h.write_str(e.latest);
-}
-
-}  // namespace
 
 utils::Hash128 hash_source_result(const SourceAnswer& result) {
   utils::Hasher h;
@@ -72,20 +37,7 @@ utils::Hash128 hash_source_result(const SourceAnswer& result) {
     h.write_u16(result->id().value);
     h.write_str(result->text());
   } else {
-    hash_file_error(h, result.error());
-  }
-  return h.finish();
-}
-
-utils::Hash128 hash_file_result(const FileAnswer& result) {
-  utils::Hasher h;
-  h.write_u8(result ? 0 : 1);
-  if (result) {
-    auto bytes = (*result)->bytes();
-    h.write_len(bytes.size());
-    h.write_bytes(bytes.data(), bytes.size());
-  } else {
-    hash_file_error(h, result.error());
+    result.error().hash(h);
   }
   return h.finish();
 }

@@ -69,7 +69,7 @@ std::string moved(Datetime d, Duration t) {
 class SourceOnly : public World {
  public:
   SourceAnswer source(orvel::syntax::FileId) const override {
-    return support::err(FileError{FileError::Kind::NotFound, "/", ""});
+    return support::err(FileError{FileError::Kind::NotFound, "/", {}, {}});
   }
 };
 
@@ -77,7 +77,7 @@ class SourceOnly : public World {
 class ClockWorld : public World {
  public:
   SourceAnswer source(orvel::syntax::FileId) const override {
-    return support::err(FileError{FileError::Kind::NotFound, "/", ""});
+    return support::err(FileError{FileError::Kind::NotFound, "/", {}, {}});
   }
   std::optional<Datetime> today(std::optional<Duration> offset) const override {
     asked = offset;

@@ -30,7 +30,7 @@ class OneSource : public World {
   SourceAnswer source(syntax::FileId id) const override {
     ++lookups;
     if (id == source_.id()) return source_;
-    return support::err(FileError{FileError::Kind::NotFound, "other.orv", ""});
+    return support::err(FileError{FileError::Kind::NotFound, "other.orv", {}, {}});
   }
 
   const syntax::SourceFile& file() const { return source_; }
@@ -63,7 +63,8 @@ TEST(DecimalConstruct, Conversions) {
       {decimal_text("1e3"), "error: invalid decimal: 1e3 @10"},
       {decimal_text(""), "error: invalid decimal:  @10"},
       {decimal_text("\u2212"), "error: invalid decimal: \u2212 @10"},
-      {decimal_text("0.0000000000000000000000000001"), "decimal(\"0.0000000000000000000000000001\")"},
+      {decimal_text("0.0000000000000000000000000001"),
+       "decimal(\"0.0000000000000000000000000001\")"},
       {decimal_text("0.00000000000000000000000000001"),
        "error: invalid decimal: 0.00000000000000000000000000001 @10"},
       {Value::boolean(true), "decimal(\"1\")"},
@@ -86,8 +87,8 @@ TEST(DecimalConstruct, Conversions) {
 }
 
 TEST(DecimalConstruct, WarnsOnlyForAFloatLiteral) {
-  OneSource world(syntax::SourceFile::parse(syntax::FileId{7},
-                                            "#decimal(1.1) #let x = 2.5\n#decimal(-1.1)"));
+  OneSource world(
+      syntax::SourceFile::parse(syntax::FileId{7}, "#decimal(1.1) #let x = 2.5\n#decimal(-1.1)"));
   DiagnosticSink sink;
   utils::Tracked<World> tracked_world(world);
   utils::TrackedMut<DiagnosticSink> tracked_sink(sink);
@@ -139,10 +140,12 @@ TEST(DecimalConstruct, WarnsOnlyForAFloatLiteral) {
 TEST(DecimalConstruct, SourceResultHash) {
   auto a = syntax::SourceFile::parse(syntax::FileId{1}, "#1.5");
   auto b = syntax::SourceFile::parse(syntax::FileId{1}, "#2.5");
-  EXPECT_EQ(hash_source_result(a), hash_source_result(syntax::SourceFile::parse(syntax::FileId{1}, "#1.5")));
+  EXPECT_EQ(hash_source_result(a),
+            hash_source_result(syntax::SourceFile::parse(syntax::FileId{1}, "#1.5")));
   EXPECT_NE(hash_source_result(a), hash_source_result(b));
-  EXPECT_NE(hash_source_result(a),
-            hash_source_result(support::err(FileError{FileError::Kind::NotFound, "a.orv", ""})));
+  EXPECT_NE(
+      hash_source_result(a),
+      hash_source_result(support::err(FileError{FileError::Kind::NotFound, "a.orv", {}, {}})));
 }
 
 TEST(ScalarDocuments, StrOfIntPlusOneAndDecimalSum) {

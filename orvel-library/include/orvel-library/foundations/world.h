@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "orvel-library/foundations/file_error.h"
 #include "orvel-library/foundations/records.h"
 #include "orvel-library/foundations/scalars.h"
 #include "orvel-syntax/source.h"
@@ -22,27 +23,6 @@ namespace orvel::library {
 struct Library;
 class FontBook;
 class Font;
-
-// Why the world could not supply a file; `file_error_message` words it.
-struct FileError {
-  enum class Kind : uint8_t {
-    NotFound,         // detail: the path searched at
-    AccessDenied,     //
-    IsDirectory,      //
-    NotSource,        //
-    InvalidUtf8,      //
-    Other,            // detail: the reason
-    PackageNotFound,  // detail: the package specification
-    PackageOther,     // detail: the reason
-    PackageVersion,   // detail: the requested version; latest: the newest
-  };
-  Kind kind = Kind::Other;
-  std::string detail;
-  std::string latest;
-  friend bool operator==(const FileError&, const FileError&) = default;
-};
-
-std::string file_error_message(const FileError& error);
 
 using SourceAnswer = support::Result<syntax::SourceFile, FileError>;
 using FileAnswer = support::Result<Rc<ByteSource>, FileError>;
@@ -64,11 +44,11 @@ class World {
   virtual std::optional<Datetime> today(std::optional<Duration> offset) const;
 };
 
-// The answer hashes: whether the lookup succeeded, then the file id and text
-// of a source (its tree is a function of the text), the bytes of a file, or
-// the error; whether a date was given, then its kind and fields.
+// The answer hashes (a file's is `hash_file_result` in path.h): whether the
+// lookup succeeded, then the file id and text of a source (its tree is a
+// function of the text) or the error; whether a date was given, then its
+// kind and fields.
 utils::Hash128 hash_source_result(const SourceAnswer& result);
-utils::Hash128 hash_file_result(const FileAnswer& result);
 utils::Hash128 hash_today_result(const std::optional<Datetime>& result);
 
 // One question to the world: the operation's slot and its argument.
