@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <string>
 
 #include "orvel-pdf/number.h"
 #include "orvel-pdf/standards.h"
@@ -23,6 +27,42 @@ TEST(PdfNumber, FixedShortestNeverExponent) {
     std::string out;
     EXPECT_TRUE(append_pdf_number(out, c.v));
     EXPECT_EQ(out, c.text) << c.v;
+  }
+}
+
+// The formatter's own shortest digits must be those of std::to_chars: a
+// spread of bit patterns over the whole range it serves, both signs, and the
+// floats around each power of two (where the interval below is narrower) and
+// around the cut-offs.
+TEST(PdfNumber, SameDigitsAsToChars) {
+  auto expected = [](float v) {
+    if (std::fabs(v) < 1e-6f) return std::string("0");
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    return std::string(buf, r.ptr);
+  };
+  auto check = [&](std::uint32_t bits) {
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    std::string out;
+    append_pdf_number(out, v);
+    return out == expected(v) ? std::string() : out + " for " + expected(v);
+  };
+  std::uint32_t lo = 0x358637BD - 64;  // just below 1e-6
+  std::uint32_t hi = 0x4B800000 + 64;  // just above 2^24
+  int failures = 0;
+  auto run = [&](std::uint32_t bits) {
+    for (std::uint32_t sign : {0u, 0x80000000u}) {
+      std::string bad = check(bits | sign);
+      if (!bad.empty() && ++failures <= 10) ADD_FAILURE() << std::hex << (bits | sign) << ": " << bad;
+    }
+  };
+  for (std::uint32_t bits = lo; bits < hi; bits += 997) run(bits);
+  for (std::uint32_t exponent = lo >> 23; exponent <= hi >> 23; ++exponent) {
+    for (std::uint32_t d = 0; d < 8; ++d) {
+      run((exponent << 23) + d);
+      run((exponent << 23) - d);
+    }
   }
 }
 

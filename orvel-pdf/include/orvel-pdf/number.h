@@ -9,6 +9,7 @@
 // formatter: PDF readers accept no "inf" or "nan" in content streams.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace orvel::pdf {
@@ -17,6 +18,14 @@ inline constexpr float kF32Max = 3.4028235e38f;
 
 // NaN becomes 0.
 float narrow_to_f32(double v);
+
+// The longest number written: the largest float in fixed notation has 39
+// digits; with its sign and ".0", 42.
+inline constexpr std::size_t kMaxPdfNumber = 48;
+
+// Writes the number into `buf` (kMaxPdfNumber bytes) and returns its end,
+// or writes nothing and returns null when it is not finite.
+char* write_pdf_number(char* buf, float v);
 
 // Appends the number and returns true, or appends nothing and returns false
 // when it is not finite.

@@ -36,8 +36,11 @@ struct WriteStats {
   std::size_t largest_dict = 0;
   float largest_real = 0;  // magnitude
   bool non_finite = false;
-  void note_real(float v);
 };
+
+// Writes a real as `write_pdf_number` does, noting it in the stats; a
+// non-finite value writes 0 and marks the stats, so that finish refuses.
+char* write_noted_number(char* buf, float v, WriteStats& stats);
 
 class Dict;
 class Array;
@@ -157,7 +160,9 @@ class Objects {
     bool compress = false;
   };
   Slot& slot(Ref r);
-  std::string serialize(const Slot& s, std::uint32_t id) const;
+  // Replaces the data of every stream to compress by its Flate form.
+  void compress_streams(unsigned jobs);
+  void append_object(std::string& out, const Slot& s, std::uint32_t id) const;
 
   bool pretty_;
   std::deque<Slot> slots_;  // deque: buffers in use stay put while more are allocated

@@ -55,9 +55,10 @@ struct PageState {
   std::optional<std::uint64_t> location;
 
   void number(float v) {
-    stats->note_real(v);
-    if (!append_pdf_number(content, v)) content += '0';
-    content += ' ';
+    char buf[kMaxPdfNumber + 1];
+    char* end = write_noted_number(buf, v, *stats);
+    *end++ = ' ';
+    content.append(buf, static_cast<std::size_t>(end - buf));
   }
 };
 

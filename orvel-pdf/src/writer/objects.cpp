@@ -44,7 +44,7 @@ void append_integer(std::string& out, std::int64_t v) {
   out.append(buf, r.ptr);
 }
 
-std::string deflate(const std::string& data) {
+std::string deflate(std::string_view data) {
   uLongf size = compressBound(static_cast<uLong>(data.size()));
   std::string out(size, '\0');
   int rc = compress2(reinterpret_cast<Bytef*>(out.data()), &size,
@@ -56,12 +56,15 @@ std::string deflate(const std::string& data) {
 
 }  // namespace
 
-void WriteStats::note_real(float v) {
-  if (!std::isfinite(v)) {
-    non_finite = true;
-    return;
+char* write_noted_number(char* buf, float v, WriteStats& stats) {
+  char* end = write_pdf_number(buf, v);
+  if (!end) {
+    stats.non_finite = true;
+    *buf = '0';
+    return buf + 1;
   }
-  largest_real = std::max(largest_real, std::fabs(v));
+  stats.largest_real = std::max(stats.largest_real, std::fabs(v));
+  return end;
 }
 
 // ---- values ----
@@ -71,8 +74,8 @@ void Obj::boolean(bool v) { *out_ += v ? "true" : "false"; }
 void Obj::integer(std::int64_t v) { append_integer(*out_, v); }
 
 void Obj::real(float v) {
-  stats_->note_real(v);
-  if (!append_pdf_number(*out_, v)) *out_ += '0';
+  char buf[kMaxPdfNumber];
+  out_->append(buf, static_cast<std::size_t>(write_noted_number(buf, v, *stats_) - buf));
 }
 
 void Obj::name(std::string_view v) {
@@ -219,7 +222,12 @@ Obj Array::push() {
   return Obj(*out_, *stats_, depth_, pretty_);
 }
 Array& Array::real(float v) {
-  push().real(v);
+  // The separator and the number in one append: arrays of reals (widths,
+  // boxes, dashes) are most of what a file's dictionaries hold.
+  char buf[kMaxPdfNumber + 1];
+  char* p = buf;
+  if (count_++ > 0) *p++ = ' ';
+  out_->append(buf, static_cast<std::size_t>(write_noted_number(p, v, *stats_) - buf));
   return *this;
 }
 Array& Array::integer(std::int64_t v) {
@@ -256,21 +264,13 @@ Dict Objects::stream(Ref r, std::string data, bool compress) {
   return Dict(s.body, stats_, 0, pretty_, true);
 }
 
-std::string Objects::serialize(const Slot& s, std::uint32_t id) const {
-  std::string out;
-  out.reserve(s.body.size() + s.data.size() + 64);
+void Objects::append_object(std::string& out, const Slot& s, std::uint32_t id) const {
   append_integer(out, id);
   out += " 0 obj\n";
   if (!s.is_stream) {
     out += s.body;
   } else {
-    std::string packed;
-    const std::string* data = &s.data;
-    if (s.compress) {
-      packed = deflate(s.data);
-      data = &packed;
-    }
-    const char* sep = pretty_ ? "\n  " : " ";
+    const std::string_view sep = pretty_ ? "\n  " : " ";
     out += "<<";
     out += s.body;
     if (s.compress) {
@@ -279,57 +279,71 @@ std::string Objects::serialize(const Slot& s, std::uint32_t id) const {
     }
     out += sep;
     out += "/Length ";
-    out += std::to_string(data->size());
-    out += pretty_ ? "\n>>" : ">>";
-    out += "\nstream\n";
-    out += *data;
+    append_integer(out, static_cast<std::int64_t>(s.data.size()));
+    out += pretty_ ? "\n>>\nstream\n" : ">>\nstream\n";
+    out += s.data;
     out += "\nendstream";
   }
   out += "\nendobj\n";
-  return out;
+}
+
+void Objects::compress_streams(unsigned jobs) {
+  std::vector<Slot*> packed;
+  std::size_t raw = 0;
+  for (Slot& s : slots_) {
+    if (!s.compress) continue;
+    packed.push_back(&s);
+    raw += s.data.size();
+  }
+  if (packed.empty()) return;
+  std::size_t parts = jobs == 0 ? utils::worker_count() + 1 : jobs;
+  parts = std::max<std::size_t>(1, std::min(parts, packed.size()));
+  // Runs of about equal raw bytes; each stream is compressed on its own, so
+  // where the runs split never shows in the output.
+  std::vector<std::size_t> bounds{0};
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < packed.size() && bounds.size() < parts; ++i) {
+    seen += packed[i]->data.size();
+    if (seen * parts >= raw * bounds.size()) bounds.push_back(i + 1);
+  }
+  bounds.push_back(packed.size());
+  auto pack_run = [&](std::size_t job) {
+    for (std::size_t i = bounds[job]; i < bounds[job + 1]; ++i) packed[i]->data = deflate(packed[i]->data);
+    return 0;
+  };
+  if (bounds.size() == 2) {
+    pack_run(0);
+  } else {
+    utils::parallel_map(bounds.size() - 1, pack_run);
+  }
 }
 
 std::string Objects::finish(std::string_view version, const Trailer& trailer, unsigned jobs) {
   for (const Slot& s : slots_) support::expect(s.written, "every allocated PDF object is written");
   std::size_t n = slots_.size();
-  std::size_t parts = jobs == 0 ? utils::worker_count() + 1 : jobs;
-  parts = std::max<std::size_t>(1, std::min(parts, n));
+  compress_streams(jobs);
 
-  // Contiguous runs of objects per job, so the join is a plain concatenation.
-  auto serialize_run = [&](std::size_t job) {
-    std::size_t begin = n * job / parts, end = n * (job + 1) / parts;
-    std::vector<std::string> run;
-    run.reserve(end - begin);
-    for (std::size_t i = begin; i < end; ++i) run.push_back(serialize(slots_[i], static_cast<std::uint32_t>(i + 1)));
-    return run;
-  };
-  std::vector<std::vector<std::string>> runs;
-  if (parts == 1) {
-    runs.push_back(serialize_run(0));
-  } else {
-    runs = utils::parallel_map(parts, serialize_run);
-  }
-
-  std::string out = "%PDF-";
+  // Objects go straight into the file's buffer. It is left to grow rather
+  // than reserved: a buffer the size of the file, taken fresh, costs more in
+  // page faults than the regrowth copies.
+  std::string out;
+  out += "%PDF-";
   out += version;
   out += "\n%\x80\x80\x80\x80\n";  // binary marker: the file holds 8-bit data
   std::vector<std::size_t> offsets;
   offsets.reserve(n);
-  for (auto& run : runs) {
-    for (auto& obj : run) {
-      offsets.push_back(out.size());
-      out += obj;
-      std::string().swap(obj);
-    }
+  for (std::size_t i = 0; i < n; ++i) {
+    offsets.push_back(out.size());
+    append_object(out, slots_[i], static_cast<std::uint32_t>(i + 1));
   }
 
   utils::Hash128 body = utils::hash_bytes(out.data(), out.size());
   std::size_t xref = out.size();
   out += "xref\n0 " + std::to_string(n + 1) + "\n0000000000 65535 f \n";
   for (std::size_t off : offsets) {
-    char line[21];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
-    out += line;
+    char line[] = "0000000000 00000 n \n";
+    for (int i = 9; i >= 0 && off != 0; --i, off /= 10) line[i] = static_cast<char>('0' + off % 10);
+    out.append(line, sizeof line - 1);
   }
 
   out += "trailer\n";
