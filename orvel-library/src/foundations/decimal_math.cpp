@@ -503,6 +503,23 @@ Decimal decimal_trunc(const Decimal& d) {
   return make(d.negative(), 0, d.magnitude() / kPow10.v[d.scale()]);
 }
 
+namespace {
+
+// Truncation, one more in magnitude when a discarded digit was not zero and
+// the sign is the one that rounds away.
+Decimal round_integral(const Decimal& d, bool away_when_negative) {
+  u128 p = kPow10.v[d.scale()];
+  u128 q = d.magnitude() / p;
+  if (d.magnitude() % p != 0 && d.negative() == away_when_negative) ++q;
+  return make(d.negative(), 0, q);
+}
+
+}  // namespace
+
+Decimal decimal_floor(const Decimal& d) { return round_integral(d, true); }
+
+Decimal decimal_ceil(const Decimal& d) { return round_integral(d, false); }
+
 Decimal decimal_fract(const Decimal& d) {
   return make(d.negative(), d.scale(), d.magnitude() % kPow10.v[d.scale()]);
 }

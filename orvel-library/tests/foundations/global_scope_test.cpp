@@ -205,9 +205,10 @@ TEST(GlobalScope, PlaceholdersFailWithTheirName) {
   CallContext context;
   auto r = call_func(heading, engine, context, testing::make_args({}));
   EXPECT_EQ(testing::outcome(r), "error: `heading` is not available yet @100");
+  // A built function in a module is no placeholder.
   const Value& pow = scope_get(member_scope(global, "calc"), "pow")->value;
   EXPECT_EQ(testing::outcome(call_func(pow, engine, context, testing::make_args({}))),
-            "error: `pow` is not available yet @100");
+            "error: missing argument: base @100");
 }
 
 }  // namespace

@@ -57,6 +57,10 @@ std::optional<Decimal> decimal_pow(const Decimal& a, int64_t n);
 
 // Toward zero, scale 0, sign kept.
 Decimal decimal_trunc(const Decimal& d);
+// Toward negative and toward positive infinity, scale 0. Cannot overflow:
+// a decimal with fraction digits is far below 2^96 - 1.
+Decimal decimal_floor(const Decimal& d);
+Decimal decimal_ceil(const Decimal& d);
 // d minus its truncation: sign and scale kept.
 Decimal decimal_fract(const Decimal& d);
 // To at most `places` fraction digits, ties away from zero; a decimal with
