@@ -115,7 +115,8 @@ std::string write_graph(const std::uint8_t* data, std::size_t size, unsigned job
   return objects.finish("1.7", Trailer{catalog, std::nullopt, std::nullopt}, jobs);
 }
 
-// A document through the high-level writer: pages, paths, outline, labels.
+// A document through the high-level writer: pages, paths, clips, strokes,
+// tagged content runs, outline, labels.
 std::string write_document(const std::uint8_t* data, std::size_t size, unsigned jobs, bool* ok) {
   Input in(data, size);
   WriterSettings s;
@@ -136,7 +137,32 @@ std::string write_document(const std::uint8_t* data, std::size_t size, unsigned 
       p.move_to(in.number(), in.number());
       p.line_to(in.number(), in.number());
       p.close();
-      surface.fill_path(p, FillRule::NonZero);
+      switch (in.byte() % 3) {
+        case 0: surface.fill_path(p, FillRule::NonZero); break;
+        case 1: {
+          surface.push_clip(p, FillRule::EvenOdd);
+          Stroke st;
+          st.thickness = in.number();
+          st.miter_limit = in.number();
+          st.cap = static_cast<LineCap>(in.byte() % 3);
+          st.join = static_cast<LineJoin>(in.byte() % 3);
+          if (in.byte() & 1) st.dash = Dash{{in.number(), in.number()}, in.number()};
+          surface.set_stroke(st);
+          surface.draw_path(p);
+          surface.pop();
+          break;
+        }
+        default: {
+          if (in.byte() & 1) {
+            surface.start_span(in.bytes(8));
+          } else {
+            surface.start_artifact(static_cast<ArtifactType>(in.byte() % 12),
+                                   Rect{in.number(), in.number(), in.number(), in.number()});
+          }
+          surface.draw_path(p);
+          surface.end_content_run();
+        }
+      }
       surface.pop();
     }
     doc.finish_page();

@@ -114,6 +114,60 @@ TEST(PdfWriter, PrettyOutputIsUncompressedOneEntryPerLine) {
   EXPECT_EQ(check.status, 0) << check.output;
 }
 
+// Clips, strokes, fill-and-stroke and tagged content runs, as the content
+// stream says them; the file still passes qpdf.
+TEST(PdfWriter, ClipsStrokesAndContentRuns) {
+  PdfDocument doc(settings({}, PdfVersion::Pdf17, true));
+  Surface s = doc.start_page({200, 100, std::nullopt, std::nullopt});
+  Path square;
+  square.rect(10, 10, 50, 50);
+  s.push_clip(square, FillRule::EvenOdd);
+  s.start_artifact(ArtifactType::Header, Rect{0, 0, 200, 20});
+  Stroke stroke;
+  stroke.color = Color{Color::Rgb, {0, 0, 1, 0}, 0.5f};
+  stroke.thickness = 2.5f;
+  stroke.cap = LineCap::Round;
+  stroke.join = LineJoin::Bevel;
+  stroke.miter_limit = 0.5f;
+  stroke.dash = Dash{{3, 1}, 0.5f};
+  s.set_stroke(stroke);
+  s.clear_fill();
+  Path line;
+  line.move_to(0, 0);
+  line.line_to(30, 40);
+  s.draw_path(line);
+  s.end_content_run();
+  ContentId first = s.start_span(std::string("de-CH"));
+  s.set_fill(Color{}, FillRule::EvenOdd);
+  s.draw_path(square);
+  s.end_content_run();
+  ContentId second = s.start_span(std::nullopt);
+  s.clear_stroke();
+  s.clear_fill();
+  s.draw_path(square);  // neither fill nor stroke: nothing
+  s.end_content_run();
+  s.start_artifact(ArtifactType::Other, std::nullopt);
+  s.end_content_run();
+  s.pop();
+  doc.finish_page();
+  EXPECT_EQ(first, (ContentId{0, 0}));
+  EXPECT_EQ(second, (ContentId{0, 1}));
+  std::string bytes = finish_ok(doc);
+  EXPECT_NE(bytes.find("1 0 0 -1 0 100 cm\n"
+                       "q\n10 10 50 50 re\nW* n\n"
+                       "/Artifact <</Type /Pagination /Subtype /Header /BBox [0 80 200 100 ]>> BDC\n"
+                       "0 0 1 RG\n/Gs0 gs\n2.5 w 1 J 2 j 1 M\n[3 1 ] 0.5 d\n"
+                       "0 0 m\n30 40 l\nS\nEMC\n"
+                       "/Span <</Lang (de-CH) /MCID 0>> BDC\n0 g\n/Gs1 gs\n10 10 50 50 re\nB*\nEMC\n"
+                       "/Span <</MCID 1>> BDC\nEMC\n"
+                       "/Artifact BMC\nEMC\nQ\n"),
+            std::string::npos)
+      << bytes;
+  EXPECT_NE(bytes.find("/Gs0 <<\n      /Type /ExtGState\n      /CA 0.5"), std::string::npos) << bytes;
+  auto check = qpdf_check(write_test_pdf("writer-content-runs.pdf", bytes));
+  EXPECT_EQ(check.status, 0) << check.output;
+}
+
 TEST(PdfWriter, EmptyDocumentAndEmptyOutline) {
   PdfDocument doc(settings({}, PdfVersion::Pdf20));
   doc.start_page({3, 3, std::nullopt, std::nullopt});

@@ -109,9 +109,10 @@ class Path {
   void cubic_to(float x1, float y1, float x2, float y2, float x3, float y3);
   void close();
   void rect(float x, float y, float w, float h);
+  bool empty() const { return ops_.empty(); }
 
  private:
-  friend class Surface;
+  friend struct PageState;
   enum Op : std::uint8_t { Move, Line, Cubic, Close, Rectangle };
   std::vector<Op> ops_;
   std::vector<float> coords_;
@@ -119,18 +120,75 @@ class Path {
 
 enum class FillRule : std::uint8_t { NonZero, EvenOdd };
 
+enum class LineCap : std::uint8_t { Butt, Round, Square };
+enum class LineJoin : std::uint8_t { Miter, Round, Bevel };
+
+struct Dash {
+  std::vector<float> lengths;  // points
+  float phase = 0;
+};
+
+// A stroke in points; the opacity is the colour's alpha.
+struct Stroke {
+  Color color;
+  float thickness = 1;
+  LineCap cap = LineCap::Butt;
+  LineJoin join = LineJoin::Miter;
+  float miter_limit = 4;
+  std::optional<Dash> dash;
+};
+
+// The types of artifact content, as tagged content runs mark them.
+enum class ArtifactType : std::uint8_t {
+  Header,
+  Footer,
+  Watermark,
+  PageNumber,
+  LineNumber,
+  Redaction,
+  Bates,
+  Page,
+  PaginationOther,
+  Layout,
+  Background,
+  Other,
+};
+
+// What a tagged content run yields: the page (index among the written
+// pages) and the marked-content id on it, for the structure tree.
+struct ContentId {
+  std::uint32_t page = 0;
+  std::uint32_t mcid = 0;
+  friend bool operator==(ContentId, ContentId) = default;
+};
+
 struct PageState;
 
 // Draws on one page. Valid until the page is finished.
 class Surface {
  public:
   void push_transform(const Transform& t);
+  // Intersects the clip with the path; the matching pop restores it.
+  void push_clip(const Path& p, FillRule rule);
   void pop();
-  void set_fill(const Color& c);
+  // The current fill and stroke, used by `draw_path` until replaced.
+  void set_fill(const Color& c, FillRule rule = FillRule::NonZero);
+  void clear_fill();
+  void set_stroke(const Stroke& s);
+  void clear_stroke();
+  // Paints the path with the current fill and stroke; with neither, nothing.
+  void draw_path(const Path& p);
+  // Fills the path with the current fill colour, whatever the stroke.
   void fill_path(const Path& p, FillRule rule);
   // The span (engine span bits) validation reports for what is drawn next.
   void set_location(std::uint64_t span);
   void reset_location();
+
+  // Tagged content runs, one open at a time; each is ended before the page
+  // is finished. An artifact's box is in top-down page space.
+  void start_artifact(ArtifactType type, const std::optional<Rect>& bbox);
+  ContentId start_span(const std::optional<std::string>& lang);
+  void end_content_run();
 
  private:
   friend class PdfDocument;

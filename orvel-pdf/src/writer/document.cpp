@@ -50,9 +50,17 @@ struct PageState {
   std::string content;
   WriteStats* stats = nullptr;
   Findings* findings = nullptr;
+  std::uint32_t index = 0;
+  float height = 0;
   std::size_t q_depth = 0;
-  std::map<std::uint8_t, std::string> opacities;  // fill alpha byte -> graphics state name
+  // (stroking, alpha byte) -> graphics state name
+  std::map<std::pair<bool, std::uint8_t>, std::string> opacities;
   std::optional<std::uint64_t> location;
+  bool has_fill = false;
+  FillRule fill_rule = FillRule::NonZero;
+  bool has_stroke = false;
+  bool run_open = false;
+  std::uint32_t next_mcid = 0;
 
   void number(float v) {
     char buf[kMaxPdfNumber + 1];
@@ -60,14 +68,83 @@ struct PageState {
     *end++ = ' ';
     content.append(buf, static_cast<std::size_t>(end - buf));
   }
+
+  // "q" and what follows it on the line.
+  void push_q(std::string_view rest) {
+    content += "q";
+    content += rest;
+    findings->deepest_q = std::max(findings->deepest_q, ++q_depth);
+  }
+
+  void color(const Color& c, bool stroking) {
+    int n = c.space == Color::Gray ? 1 : c.space == Color::Rgb ? 3 : 4;
+    for (int i = 0; i < n; ++i) number(std::clamp(c.c[i], 0.0f, 1.0f));
+    static constexpr const char* kOps[2][3] = {{"g\n", "rg\n", "k\n"}, {"G\n", "RG\n", "K\n"}};
+    content += kOps[stroking][c.space];
+    if (c.space == Color::Cmyk) findings->cmyk = true;
+    // Opacity goes through graphics states, one per distinct alpha byte.
+    float alpha = std::clamp(std::isnan(c.alpha) ? 1.0f : c.alpha, 0.0f, 1.0f);
+    auto byte = static_cast<std::uint8_t>(std::lround(alpha * 255.0f));
+    if (byte != 255 && !findings->transparency) {
+      findings->transparency = true;
+      findings->transparency_span = location;
+    }
+    auto [it, added] = opacities.try_emplace({stroking, byte}, "Gs" + std::to_string(opacities.size()));
+    content += '/' + it->second + " gs\n";
+  }
+
+  void path(const Path& path) {
+    std::size_t k = 0;
+    for (Path::Op op : path.ops_) {
+      int n = op == Path::Move || op == Path::Line ? 2 : op == Path::Cubic ? 6 : op == Path::Rectangle ? 4 : 0;
+      for (int i = 0; i < n; ++i) number(path.coords_[k++]);
+      switch (op) {
+        case Path::Move: content += "m\n"; break;
+        case Path::Line: content += "l\n"; break;
+        case Path::Cubic: content += "c\n"; break;
+        case Path::Close: content += "h\n"; break;
+        case Path::Rectangle: content += "re\n"; break;
+      }
+    }
+  }
+
+  // A text for a content stream's property list: a literal string for
+  // printable ASCII (language tags), hex otherwise.
+  void text(std::string_view t) {
+    bool printable = std::all_of(t.begin(), t.end(), [](unsigned char c) { return c >= 0x20 && c < 0x7F; });
+    if (!printable) {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      content += '<';
+      for (unsigned char c : t) {
+        content += kHex[c >> 4];
+        content += kHex[c & 15];
+      }
+      content += '>';
+      return;
+    }
+    content += '(';
+    for (char c : t) {
+      if (c == '(' || c == ')' || c == '\\') content += '\\';
+      content += c;
+    }
+    content += ')';
+  }
 };
 
 void Surface::push_transform(const Transform& t) {
   PageState& p = *page_;
-  p.content += "q ";
-  p.findings->deepest_q = std::max(p.findings->deepest_q, ++p.q_depth);
+  p.push_q(" ");
   for (float v : {t.sx, t.ky, t.kx, t.sy, t.tx, t.ty}) p.number(v);
   p.content += "cm\n";
+}
+
+void Surface::push_clip(const Path& path, FillRule rule) {
+  PageState& p = *page_;
+  p.push_q("\n");
+  // A clip without a path would make "W n" an error: push the state only.
+  if (path.empty()) return;
+  p.path(path);
+  p.content += rule == FillRule::EvenOdd ? "W* n\n" : "W n\n";
 }
 
 void Surface::pop() {
@@ -76,38 +153,118 @@ void Surface::pop() {
   page_->content += "Q\n";
 }
 
-void Surface::set_fill(const Color& c) {
+void Surface::set_fill(const Color& c, FillRule rule) {
+  page_->color(c, false);
+  page_->has_fill = true;
+  page_->fill_rule = rule;
+}
+
+void Surface::clear_fill() { page_->has_fill = false; }
+
+void Surface::set_stroke(const Stroke& s) {
   PageState& p = *page_;
-  int n = c.space == Color::Gray ? 1 : c.space == Color::Rgb ? 3 : 4;
-  for (int i = 0; i < n; ++i) p.number(std::clamp(c.c[i], 0.0f, 1.0f));
-  p.content += c.space == Color::Gray ? "g\n" : c.space == Color::Rgb ? "rg\n" : "k\n";
-  if (c.space == Color::Cmyk) p.findings->cmyk = true;
-  // Opacity goes through graphics states, one per distinct alpha byte.
-  float alpha = std::clamp(std::isnan(c.alpha) ? 1.0f : c.alpha, 0.0f, 1.0f);
-  auto byte = static_cast<std::uint8_t>(std::lround(alpha * 255.0f));
-  if (byte != 255 && !p.findings->transparency) {
-    p.findings->transparency = true;
-    p.findings->transparency_span = p.location;
+  p.color(s.color, true);
+  p.number(s.thickness);
+  p.content += "w ";
+  p.content += static_cast<char>('0' + static_cast<int>(s.cap));
+  p.content += " J ";
+  p.content += static_cast<char>('0' + static_cast<int>(s.join));
+  p.content += " j ";
+  // Readers refuse a miter limit below 1.
+  p.number(std::max(s.miter_limit, 1.0f));
+  p.content += "M\n[";
+  if (s.dash) {
+    for (float v : s.dash->lengths) p.number(v);
   }
-  auto [it, added] = p.opacities.try_emplace(byte, "Gs" + std::to_string(p.opacities.size()));
-  p.content += '/' + it->second + " gs\n";
+  p.content += "] ";
+  p.number(s.dash ? s.dash->phase : 0.0f);
+  p.content += "d\n";
+  p.has_stroke = true;
+}
+
+void Surface::clear_stroke() { page_->has_stroke = false; }
+
+void Surface::draw_path(const Path& path) {
+  PageState& p = *page_;
+  if (!p.has_fill && !p.has_stroke) return;
+  p.path(path);
+  bool even_odd = p.fill_rule == FillRule::EvenOdd;
+  if (p.has_fill && p.has_stroke) {
+    p.content += even_odd ? "B*\n" : "B\n";
+  } else if (p.has_fill) {
+    p.content += even_odd ? "f*\n" : "f\n";
+  } else {
+    p.content += "S\n";
+  }
 }
 
 void Surface::fill_path(const Path& path, FillRule rule) {
   PageState& p = *page_;
-  std::size_t k = 0;
-  for (Path::Op op : path.ops_) {
-    int n = op == Path::Move || op == Path::Line ? 2 : op == Path::Cubic ? 6 : op == Path::Rectangle ? 4 : 0;
-    for (int i = 0; i < n; ++i) p.number(path.coords_[k++]);
-    switch (op) {
-      case Path::Move: p.content += "m\n"; break;
-      case Path::Line: p.content += "l\n"; break;
-      case Path::Cubic: p.content += "c\n"; break;
-      case Path::Close: p.content += "h\n"; break;
-      case Path::Rectangle: p.content += "re\n"; break;
-    }
-  }
+  p.path(path);
   p.content += rule == FillRule::EvenOdd ? "f*\n" : "f\n";
+}
+
+void Surface::start_artifact(ArtifactType type, const std::optional<Rect>& bbox) {
+  PageState& p = *page_;
+  support::expect(!p.run_open, "one tagged content run is open at a time");
+  p.run_open = true;
+  struct Kind {
+    const char* type;
+    const char* subtype;
+  };
+  static constexpr Kind kKinds[] = {
+      {"Pagination", "Header"},  {"Pagination", "Footer"},   {"Pagination", "Watermark"},
+      {"Pagination", "PageNum"}, {"Pagination", "LineNum"},  {"Pagination", "Redaction"},
+      {"Pagination", "Bates"},   {"Page", nullptr},          {"Pagination", nullptr},
+      {"Layout", nullptr},       {"Background", nullptr},    {nullptr, nullptr},
+  };
+  const Kind& k = kKinds[static_cast<int>(type)];
+  if (!k.type && !bbox) {
+    p.content += "/Artifact BMC\n";
+    return;
+  }
+  p.content += "/Artifact <<";
+  if (k.type) {
+    p.content += "/Type /";
+    p.content += k.type;
+  }
+  if (k.subtype) {
+    p.content += " /Subtype /";
+    p.content += k.subtype;
+  }
+  if (bbox) {
+    // Boxes are in default user space, bottom-up.
+    p.content += k.type ? " /BBox [" : "/BBox [";
+    p.number(bbox->x0);
+    p.number(p.height - bbox->y1);
+    p.number(bbox->x1);
+    p.number(p.height - bbox->y0);
+    p.content += ']';
+  }
+  p.content += ">> BDC\n";
+}
+
+ContentId Surface::start_span(const std::optional<std::string>& lang) {
+  PageState& p = *page_;
+  support::expect(!p.run_open, "one tagged content run is open at a time");
+  p.run_open = true;
+  ContentId id{p.index, p.next_mcid++};
+  p.content += "/Span <<";
+  if (lang) {
+    p.content += "/Lang ";
+    p.text(*lang);
+    p.content += ' ';
+  }
+  p.content += "/MCID ";
+  p.content += std::to_string(id.mcid);
+  p.content += ">> BDC\n";
+  return id;
+}
+
+void Surface::end_content_run() {
+  support::expect(page_->run_open, "a tagged content run is started before it is ended");
+  page_->run_open = false;
+  page_->content += "EMC\n";
 }
 
 void Surface::set_location(std::uint64_t span) { page_->location = span; }
@@ -156,6 +313,8 @@ Surface PdfDocument::start_page(const PageSettings& settings) {
   PageState& p = *impl_->open;
   p.stats = &impl_->objects.stats();
   p.findings = &impl_->findings;
+  p.index = static_cast<std::uint32_t>(impl_->pages.size() - 1);
+  p.height = settings.height;
   // Flip to the engine's top-down space.
   p.content += "1 0 0 -1 0 ";
   p.number(settings.height);
@@ -167,6 +326,7 @@ void PdfDocument::finish_page() {
   support::expect(impl_->open != nullptr, "a page is started before it is finished");
   PageState& p = *impl_->open;
   support::expect(p.q_depth == 0, "a page's pushes are popped before it is finished");
+  support::expect(!p.run_open, "a page's tagged content runs are ended before it is finished");
   impl_->write_page(impl_->pages.back(), p);
   impl_->open.reset();
 }
@@ -178,8 +338,9 @@ void PdfDocument::Impl::write_page(const PageRecord& rec, PageState& state) {
   // Pages with the same resources share one dictionary; the key lists what
   // goes into it.
   std::string key;
-  for (const auto& [alpha, name] : state.opacities) {
-    key += static_cast<char>(alpha);
+  for (const auto& [opacity, name] : state.opacities) {
+    key += opacity.first ? 'S' : 'F';
+    key += static_cast<char>(opacity.second);
     key += name;
     key += '\0';
   }
@@ -189,10 +350,10 @@ void PdfDocument::Impl::write_page(const PageRecord& rec, PageState& state) {
     Dict d = objects.object(it->second).dict();
     if (!state.opacities.empty()) {
       Dict gs = d.key("ExtGState").dict();
-      for (const auto& [alpha, name] : state.opacities) {
+      for (const auto& [opacity, name] : state.opacities) {
         Dict g = gs.key(name).dict();
         g.name("Type", "ExtGState");
-        g.key("ca").real(static_cast<float>(alpha) / 255.0f);
+        g.key(opacity.first ? "CA" : "ca").real(static_cast<float>(opacity.second) / 255.0f);
       }
     }
   }
