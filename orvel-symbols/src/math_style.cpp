@@ -1,5 +1,6 @@
 #include "orvel-symbols/math_style.h"
 
+#include <array>
 #include <iterator>
 
 namespace orvel::symbols {
@@ -165,7 +166,7 @@ constexpr Alphabet kAlphabets[kMathStyleCount] = {
     alphabet(0, 0, 0, 0, 0, kHebrew),                                     // Hebrew
 };
 
-char32_t map_alphabet(char32_t c, const Alphabet& a) {
+constexpr char32_t map_alphabet(char32_t c, const Alphabet& a) {
   // Holes and extras first: a hole replaces the run's slot for its letter.
   for (uint8_t i = 0; i < a.extra_count; ++i)
     if (a.extras[i].from == c) return a.extras[i].to;
@@ -177,6 +178,14 @@ char32_t map_alphabet(char32_t c, const Alphabet& a) {
   if (c >= 0x3B1 && c <= 0x3C9 && a.greek_lower) return a.greek_lower + (c - 0x3B1);
   return c;
 }
+
+// Basic Latin (holes applied) of every style, so the common case is one load.
+constexpr auto kAsciiTable = [] {
+  std::array<std::array<char32_t, 0x80>, kMathStyleCount> t{};
+  for (int s = 0; s < kMathStyleCount; ++s)
+    for (char32_t c = 0; c < 0x80; ++c) t[s][c] = map_alphabet(c, kAlphabets[s]);
+  return t;
+}();
 
 // The Arabic Mathematical Alphabetic Symbols block repeats one letter order
 // in rows of 32; a style's row has only some of the slots.
@@ -235,11 +244,14 @@ StyledChar apply_math_style(char32_t c, MathStyle style) {
   out.chars[0] = c;
   auto index = static_cast<uint8_t>(style);
   if (index >= kMathStyleCount) return out;
-  if (std::optional<char32_t> a = map_arabic(c, style)) {
+  if (c < 0x80) {
+    out.chars[0] = kAsciiTable[index][c];
+  } else if (std::optional<char32_t> a = map_arabic(c, style)) {
     out.chars[0] = *a;
     return out;
+  } else {
+    out.chars[0] = map_alphabet(c, kAlphabets[index]);
   }
-  out.chars[0] = map_alphabet(c, kAlphabets[index]);
   // The selector tells chancery from roundhand; it applies to Latin letters only.
   if (char32_t sel = selector_of(style); sel && is_latin(c)) {
     out.chars[1] = sel;

@@ -145,15 +145,17 @@ constexpr NumeralSystem kSystems[] = {
 };
 static_assert(std::size(kSystems) == 30);
 
-// The number of symbols the additive form of n writes, capped just above the
-// limit so the sum cannot overflow.
+// The number of symbols the additive form of n writes, counted by
+// subtraction and stopped just past the limit, so a huge n costs at most
+// that many steps and common numbers need no division.
 uint64_t additive_symbols(std::span<const A> pairs, uint64_t n) {
   uint64_t count = 0;
   for (const A& p : pairs) {
-    if (p.value == 0 || p.value > n) continue;
-    count += n / p.value;
-    n %= p.value;
-    if (count > kMaxNumeralSymbols) return count;
+    if (p.value == 0) continue;
+    while (n >= p.value) {
+      n -= p.value;
+      if (++count > kMaxNumeralSymbols) return count;
+    }
   }
   return count;
 }
@@ -204,10 +206,10 @@ void write_additive(std::span<const A> pairs, uint64_t n, std::string& out) {
     out += pairs.back().symbol;
     return;
   }
+  // Represented numbers write at most kMaxNumeralSymbols symbols.
   for (const A& p : pairs) {
-    if (p.value == 0 || p.value > n) continue;
-    for (uint64_t i = n / p.value; i > 0; --i) out += p.symbol;
-    n %= p.value;
+    if (p.value == 0) continue;
+    for (; n >= p.value; n -= p.value) out += p.symbol;
   }
 }
 
