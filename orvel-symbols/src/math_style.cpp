@@ -1,6 +1,8 @@
 #include "orvel-symbols/math_style.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <iterator>
 
 namespace orvel::symbols {
@@ -179,13 +181,17 @@ constexpr char32_t map_alphabet(char32_t c, const Alphabet& a) {
   return c;
 }
 
-// Basic Latin (holes applied) of every style, so the common case is one load.
-constexpr auto kAsciiTable = [] {
+// Basic Latin and the Greek block (holes applied) of every style, so the
+// letters of nearly every equation are one load.
+template <char32_t kFirst>
+constexpr auto block_table() {
   std::array<std::array<char32_t, 0x80>, kMathStyleCount> t{};
   for (int s = 0; s < kMathStyleCount; ++s)
-    for (char32_t c = 0; c < 0x80; ++c) t[s][c] = map_alphabet(c, kAlphabets[s]);
+    for (char32_t c = 0; c < 0x80; ++c) t[s][c] = map_alphabet(kFirst + c, kAlphabets[s]);
   return t;
-}();
+}
+constexpr auto kAsciiTable = block_table<0>();
+constexpr auto kGreekTable = block_table<0x380>();
 
 // The Arabic Mathematical Alphabetic Symbols block repeats one letter order
 // in rows of 32; a style's row has only some of the slots.
@@ -239,25 +245,36 @@ MathStyle resolve_math_style(char32_t c, MathVariant variant, bool bold,
   return generic_style(c, bold, italic);
 }
 
+namespace {
+
+// The struct put together as the two words it is returned in; filled field
+// by field, GCC stores the fields apart and reads them back as one word,
+// which stalls on store forwarding.
+StyledChar styled(char32_t first, char32_t second, uint32_t len) {
+  struct [[gnu::packed]] Words {
+    uint64_t chars;
+    uint32_t len;
+  };
+  static_assert(sizeof(Words) == sizeof(StyledChar));
+  return std::bit_cast<StyledChar>(Words{first | uint64_t{second} << 32, len});
+}
+
+char32_t map_char(char32_t c, uint8_t index, MathStyle style) {
+  if (c < 0x80) return kAsciiTable[index][c];
+  if (c >= 0x380 && c < 0x400) return kGreekTable[index][c - 0x380];
+  if (std::optional<char32_t> a = map_arabic(c, style)) return *a;
+  return map_alphabet(c, kAlphabets[index]);
+}
+
+}  // namespace
+
 StyledChar apply_math_style(char32_t c, MathStyle style) {
-  StyledChar out;
-  out.chars[0] = c;
   auto index = static_cast<uint8_t>(style);
-  if (index >= kMathStyleCount) return out;
-  if (c < 0x80) {
-    out.chars[0] = kAsciiTable[index][c];
-  } else if (std::optional<char32_t> a = map_arabic(c, style)) {
-    out.chars[0] = *a;
-    return out;
-  } else {
-    out.chars[0] = map_alphabet(c, kAlphabets[index]);
-  }
+  if (index >= kMathStyleCount) return styled(c, 0, 1);
+  char32_t mapped = map_char(c, index, style);
   // The selector tells chancery from roundhand; it applies to Latin letters only.
-  if (char32_t sel = selector_of(style); sel && is_latin(c)) {
-    out.chars[1] = sel;
-    out.len = 2;
-  }
-  return out;
+  if (char32_t sel = selector_of(style); sel && is_latin(c)) return styled(mapped, sel, 2);
+  return styled(mapped, 0, 1);
 }
 
 }  // namespace orvel::symbols

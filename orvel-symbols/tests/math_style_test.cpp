@@ -180,7 +180,7 @@ TEST_F(MathStyleNames, EveryStyleAgreesWithTheNames) {
       SCOPED_TRACE(testing::Message() << "style " << i << " " << name);
       if (!want) {
         EXPECT_EQ(got.chars[0], c);
-        EXPECT_EQ(got.len, 1);
+        EXPECT_EQ(got.len, 1u);
         continue;
       }
       ++mapped;
@@ -188,7 +188,7 @@ TEST_F(MathStyleNames, EveryStyleAgreesWithTheNames) {
       char32_t sel = style == S::Chancery || style == S::BoldChancery     ? U'\uFE00'
                      : style == S::Roundhand || style == S::BoldRoundhand ? U'\uFE01'
                                                                           : 0;
-      EXPECT_EQ(got.len, sel ? 2 : 1);
+      EXPECT_EQ(got.len, sel ? 2u : 1u);
       if (sel) {
         EXPECT_EQ(got.chars[1], sel);
       }

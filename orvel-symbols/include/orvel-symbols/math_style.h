@@ -56,7 +56,10 @@ inline constexpr int kMathStyleCount = 25;
 // One or two characters, by value.
 struct StyledChar {
   char32_t chars[2] = {0, 0};
-  uint8_t len = 1;
+  // A full word: a byte here is stored alone and then read back with its
+  // neighbours to return the struct in registers, a store-forwarding stall
+  // that costs more than the mapping itself.
+  uint32_t len = 1;
 };
 
 // italic: nullopt is automatic (letters italic, capital Greek and digits upright).
