@@ -3,10 +3,12 @@
 // coming out of it with the call's trace point.
 #include <string>
 
+#include "orvel-library/foundations/access.h"
 #include "orvel-library/foundations/debug_value.h"
 #include "orvel-library/foundations/element.h"
 #include "orvel-library/foundations/func.h"
 #include "orvel-library/foundations/world.h"
+#include "orvel-library/introspection/nesting_route.h"
 #include "orvel-utils/stack.h"
 #include "state.h"
 
@@ -26,27 +28,6 @@ struct FieldCallee {
 };
 
 std::string long_name(const Value& v) { return std::string(library::type_of_value(v).long_name()); }
-
-// The scopes a field of the target is read from: a module's own scope, the
-// associated scope of a function or type.
-const Scope* field_scope(const Value& target) {
-  switch (target.kind()) {
-    case ValueKind::Module:
-      return &target.as_module()->scope;
-    case ValueKind::Func: {
-      library::FuncRef f = target.as_func();
-      if (f.kind == library::FuncKind::Native) return &f.native()->scope();
-      if (f.kind == library::FuncKind::Element && f.element()->scope) return f.element()->scope();
-      return nullptr;
-    }
-    case ValueKind::Type: {
-      const library::TypeRecord* rec = target.as_type().record;
-      return rec->scope ? rec->scope() : nullptr;
-    }
-    default:
-      return nullptr;
-  }
-}
 
 const Binding* scope_find(const Scope* scope, std::string_view name) {
   return scope ? scope->bindings.find(name) : nullptr;
@@ -83,7 +64,7 @@ SourceResult<FieldCallee> resolve_field_call(EvaluatorState& state, const Syntax
     method = true;
   } else if (target.is(ValueKind::Symbol) || target.is(ValueKind::Func) ||
              target.is(ValueKind::Type) || target.is(ValueKind::Module)) {
-    const Binding* b = scope_find(field_scope(target), field);
+    const Binding* b = scope_find(library::value_scope(target), field);
     if (!b) {
       std::string what = target.is(ValueKind::Module)
                              ? "module " + std::string(target.module_name().view())
@@ -190,6 +171,11 @@ SourceResult<Args> eval_args(const SyntaxNode& node, EvaluatorState& state) {
 
 SourceResult<Value> eval_func_call(const SyntaxNode& node, EvaluatorState& state) {
   Expression callee = syntax::first_child_expr(node);
+  // Before anything of the call is evaluated, so runaway recursion ends
+  // here rather than on the stack.
+  if (state.engine.route &&
+      !library::nesting_route_within_tracked(*state.engine.route, library::kMaxCallDepth))
+    return support::err(library::error_at(span_of(node), "maximum function call depth exceeded"));
   const SyntaxNode& cnode = *callee.node;
   if (callee.variant == Expr::FieldAccess) {
     Expression target_expr = syntax::first_child_expr(cnode);
@@ -205,8 +191,7 @@ SourceResult<Value> eval_func_call(const SyntaxNode& node, EvaluatorState& state
       return support::err(library::hinted_error_at(span_of(cnode), std::move(fc.error)));
     LW_TRY(Args args, call_args(node, state));
     if (fc.kind == FieldCallee::Kind::Method)
-      args.items.insert(
-          0, Arg{std::nullopt, std::move(fc.receiver), span_of(*target_expr.node), args.span});
+      library::args_push_front(args, span_of(*target_expr.node), std::move(fc.receiver));
     return call_guarded(state, std::move(fc.callee), std::move(args), span_of(node));
   }
   LW_TRY(Value v, eval_expression_dispatch(callee, state));

@@ -2,42 +2,13 @@
 // in a scope of its own.
 #include <string>
 
-#include "orvel-library/foundations/content.h"
 #include "orvel-library/foundations/func.h"
-#include "orvel-library/text/raw.h"
+#include "orvel-library/foundations/ops.h"
 #include "state.h"
 
 namespace orvel::eval {
 
 namespace {
-
-// Joins the value of one more expression onto a block's output.
-support::Result<Value, Str> join_output(Value acc, Value v) {
-  if (acc.is(ValueKind::None)) return v;
-  if (v.is(ValueKind::None)) return acc;
-  auto textual = [](const Value& x) { return x.is(ValueKind::Str) || x.is(ValueKind::Symbol); };
-  auto text_of = [](const Value& x) {
-    return x.is(ValueKind::Str) ? x.as_str() : Str(library::symbol_resolve_text(x));
-  };
-  if (textual(acc) && textual(v)) {
-    Str s = text_of(acc);
-    s.append(text_of(v).view());
-    return Value::str(std::move(s));
-  }
-  bool acc_content = acc.is(ValueKind::Content) || textual(acc);
-  bool v_content = v.is(ValueKind::Content) || textual(v);
-  if (acc_content && v_content && (acc.is(ValueKind::Content) || v.is(ValueKind::Content))) {
-    auto as_content = [](Value x) { return library::value_display(std::move(x)); };
-    return library::join_content(as_content(std::move(acc)), as_content(std::move(v)));
-  }
-  if (acc.is(ValueKind::Array) && v.is(ValueKind::Array)) {
-    EcoVec<Value> items = acc.as_array();
-    for (const Value& x : v.as_array()) items.push_back(x);
-    return Value::array(std::move(items));
-  }
-  return support::err(Str("cannot join " + std::string(library::type_of_value(acc).long_name()) +
-                          " with " + std::string(library::type_of_value(v).long_name())));
-}
 
 const SyntaxNode& child_or_empty(const SyntaxNode& node, SyntaxKind kind) {
   for (const auto& c : node.children())
@@ -76,7 +47,9 @@ SourceResult<Value> eval_code_sequence(CodeStream& stream, EvaluatorState& state
         v = std::move(evaluated);
       }
     }
-    auto joined = join_output(std::move(output), std::move(v));
+    // The output is moved in, so a uniquely held string or array grows in
+    // place and a block building it piece by piece stays linear.
+    auto joined = library::join_values(std::move(output), std::move(v));
     if (!joined) return support::err(library::error_at(span, std::move(joined).error()));
     output = std::move(*joined);
     if (state.flow) {

@@ -2,25 +2,16 @@
 // value tracer's check that every expression shares.
 #include <string>
 
+#include "orvel-library/foundations/access.h"
 #include "orvel-library/foundations/scalars.h"
 #include "orvel-library/model/par.h"
 #include "orvel-library/text/linebreak.h"
 #include "orvel-library/text/space.h"
-#include "orvel-utils/utf8.h"
 #include "state.h"
 
 namespace orvel::eval {
 
 namespace {
-
-// A symbol of one character without modifiers.
-Value char_symbol(char32_t c) {
-  std::string text;
-  utils::append_utf8(text, c);
-  auto record = library::make_rc<library::SymbolRecord>();
-  record->owned.push_back(library::OwnedSymbolVariant{Str(), Str(text), std::nullopt});
-  return Value::symbol_modified(std::move(record));
-}
 
 // A kind that a later part of the evaluator brings.
 SourceResult<Value> not_yet(const SyntaxNode& node, std::string_view what) {
@@ -57,13 +48,13 @@ SourceResult<Value> eval_kind(Expression expr, EvaluatorState& state) {
     case Expr::Parbreak:
       return library::shared_parbreak_content();
     case Expr::Escape:
-      return char_symbol(syntax::escape_value(node));
+      return library::symbol_from_char(syntax::escape_value(node));
     case Expr::Shorthand:
-      return char_symbol(syntax::shorthand_value(node));
+      return library::symbol_from_char(syntax::shorthand_value(node));
     case Expr::Math:
       return eval_math_sequence(node, state);
     case Expr::MathShorthand:
-      return char_symbol(syntax::math_shorthand_value(node));
+      return library::symbol_from_char(syntax::math_shorthand_value(node));
     case Expr::MathText:
     case Expr::MathIdent:
     case Expr::MathFieldAccess:

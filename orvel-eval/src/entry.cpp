@@ -6,11 +6,13 @@
 #include "orvel-library/foundations/hash.h"
 #include "orvel-library/math/equation.h"
 #include "orvel-syntax/parser.h"
+#include "support/expect.h"
 #include "state.h"
 
 namespace orvel::eval {
 
 using library::DiagnosticSink;
+using library::NestingRoute;
 using library::World;
 using utils::Tracked;
 using utils::TrackedMut;
@@ -57,22 +59,49 @@ std::optional<DiagList> check_flow(const EvaluatorState& state) {
 }
 
 EvaluatorState new_state(const Tracked<World>& world, const TrackedMut<DiagnosticSink>& sink,
-                         CallContext& context, const library::Library& library) {
+                         const Tracked<NestingRoute>& route, CallContext& context,
+                         const library::Library& library) {
   EvaluatorState state;
+  state.engine.routines = &eval_routines();
   state.engine.world = &world;
   state.engine.sink = &sink;
+  state.engine.route = &route;
   state.context = &context;
   state.scopes.library = &library;
   return state;
 }
 
+// The traced span when it lies in the file.
+std::optional<SpanBits> traced_in(std::optional<SpanBits> traced, syntax::FileId file) {
+  if (!traced) return std::nullopt;
+  auto id = syntax::Span::from_raw(*traced).id();
+  if (!id || *id != file) return std::nullopt;
+  return traced;
+}
+
 SourceResult<Value> eval_module_body(const Tracked<World>& world, const library::Library& library,
+                                     std::optional<SpanBits> inspected,
                                      const TrackedMut<DiagnosticSink>& sink,
+                                     const Tracked<NestingRoute>& route,
                                      const syntax::SourceFile& source) {
+  if (library::nesting_route_contains_tracked(route, source.id().value))
+    throw support::InvariantFailure("Tried to cyclicly evaluate " +
+                                    syntax::lookup_file_id(source.id()).path.text());
+  NestingRoute level(&route, source.id().value, 1);
+  Tracked<NestingRoute> level_handle(level);
   CallContext context;
-  EvaluatorState state = new_state(world, sink, context, library);
+  EvaluatorState state = new_state(world, sink, level_handle, context, library);
+  state.inspected = inspected;
   const SyntaxNode& root = source.root();
-  if (auto errors = check_syntax(state, root)) return support::err(std::move(*errors));
+  if (auto errors = check_syntax(state, root)) {
+    // A traced file is evaluated anyway for the values it traces, but it
+    // does not parse, so it fails all the same.
+    if (state.inspected) {
+      MarkupStream stream(root);
+      (void)eval_markup_sequence(stream, state);
+    }
+    return support::err(std::move(*errors));
+  }
   MarkupStream stream(root);
   LW_TRY(Value content, eval_markup_sequence(stream, state));
   if (auto errors = check_flow(state)) return support::err(std::move(*errors));
@@ -85,7 +114,8 @@ SourceResult<Value> eval_module_body(const Tracked<World>& world, const library:
 }
 
 SourceResult<Value> eval_text_body(const Tracked<World>& world, const library::Library& library,
-                                   const TrackedMut<DiagnosticSink>& sink, CallContext& context,
+                                   const TrackedMut<DiagnosticSink>& sink,
+                                   const Tracked<NestingRoute>& route, CallContext& context,
                                    std::string_view text, const StringSpans& spans, EvalMode mode,
                                    const Scope& scope) {
   SyntaxNode root = mode == EvalMode::Markup ? syntax::parse_markup(text)
@@ -103,7 +133,11 @@ SourceResult<Value> eval_text_body(const Tracked<World>& world, const library::L
               std::to_string(spans.mapper.len) + ")")));
     syntax::assign_mapped_spans(root, 0, spans.file, spans.mapper.pairs);
   }
-  EvaluatorState state = new_state(world, sink, context, library);
+  // A level of no steps on the caller's route: the depth does not restart
+  // in each string, so strings evaluating strings stay bounded.
+  NestingRoute level(&route, std::nullopt, 0);
+  Tracked<NestingRoute> level_handle(level);
+  EvaluatorState state = new_state(world, sink, level_handle, context, library);
   if (auto errors = check_syntax(state, root)) return support::err(std::move(*errors));
   state.scopes.enclosing.push_back(scope);
   Value out;
@@ -152,31 +186,41 @@ void hash_spans(utils::Hasher& h, const StringSpans& spans) {
 
 SourceResult<Value> evaluate_module_source(const Tracked<World>& world,
                                            const library::Library& library,
+                                           std::optional<SpanBits> traced,
                                            const TrackedMut<DiagnosticSink>& sink,
+                                           const Tracked<NestingRoute>& route,
                                            const syntax::SourceFile& source) {
-  static utils::MemoCache<SourceResult<Value>, Tracked<World>, TrackedMut<DiagnosticSink>> cache(
-      "evaluate_module_source");
+  static utils::MemoCache<SourceResult<Value>, Tracked<World>, TrackedMut<DiagnosticSink>,
+                          Tracked<NestingRoute>>
+      cache("evaluate_module_source");
+  // Only a traced span inside the file changes what its evaluation does, so
+  // the key holds that one and no other.
+  std::optional<SpanBits> inspected = traced_in(traced, source.id());
   utils::Hash128 key = utils::hash128([&](utils::Hasher& h) {
     h.write_hash(library.hash());
     h.write_u16(source.id().value);
     h.write_str(source.text());
+    h.write_bool(inspected.has_value());
+    if (inspected) h.write_u64(*inspected);
   });
   return utils::memoized(
       cache, key,
-      [&](const Tracked<World>& w, const TrackedMut<DiagnosticSink>& s) {
-        return eval_module_body(w, library, s, source);
+      [&](const Tracked<World>& w, const TrackedMut<DiagnosticSink>& s,
+          const Tracked<NestingRoute>& r) {
+        return eval_module_body(w, library, inspected, s, r, source);
       },
-      world, sink);
+      world, sink, route);
 }
 
 SourceResult<Value> evaluate_text_source(const Tracked<World>& world,
                                          const library::Library& library,
                                          const TrackedMut<DiagnosticSink>& sink,
-                                         CallContext& context, std::string_view text,
-                                         const StringSpans& spans, EvalMode mode,
-                                         const Scope& scope) {
-  static utils::MemoCache<SourceResult<Value>, Tracked<World>, TrackedMut<DiagnosticSink>> cache(
-      "evaluate_text_source");
+                                         const Tracked<NestingRoute>& route, CallContext& context,
+                                         std::string_view text, const StringSpans& spans,
+                                         EvalMode mode, const Scope& scope) {
+  static utils::MemoCache<SourceResult<Value>, Tracked<World>, TrackedMut<DiagnosticSink>,
+                          Tracked<NestingRoute>>
+      cache("evaluate_text_source");
   utils::Hash128 key = utils::hash128([&](utils::Hasher& h) {
     h.write_hash(library.hash());
     h.write_str(text);
@@ -186,10 +230,41 @@ SourceResult<Value> evaluate_text_source(const Tracked<World>& world,
   });
   return utils::memoized(
       cache, key,
-      [&](const Tracked<World>& w, const TrackedMut<DiagnosticSink>& s) {
-        return eval_text_body(w, library, s, context, text, spans, mode, scope);
+      [&](const Tracked<World>& w, const TrackedMut<DiagnosticSink>& s,
+          const Tracked<NestingRoute>& r) {
+        return eval_text_body(w, library, s, r, context, text, spans, mode, scope);
       },
-      world, sink);
+      world, sink, route);
+}
+
+namespace {
+
+SourceResult<Value> eval_string_slot(EngineContext& engine, CallContext& context,
+                                     std::string_view text, SpanBits span, uint8_t mode,
+                                     const Scope& scope) {
+  support::expect(engine.world != nullptr, "eval_string runs in a compilation");
+  support::expect(mode <= static_cast<uint8_t>(EvalMode::Code), "a known evaluation mode");
+  const library::Library& library = library::world_library_tracked(*engine.world);
+  // Outside a compilation the warnings go nowhere and the route starts here.
+  DiagnosticSink scratch_sink;
+  TrackedMut<DiagnosticSink> scratch_sink_handle(scratch_sink);
+  NestingRoute root;
+  Tracked<NestingRoute> root_handle(root);
+  return evaluate_text_source(*engine.world, library,
+                              engine.sink ? *engine.sink : scratch_sink_handle,
+                              engine.route ? *engine.route : root_handle, context, text,
+                              StringSpans::fixed(span), static_cast<EvalMode>(mode), scope);
+}
+
+}  // namespace
+
+const library::Routines& eval_routines() {
+  static const library::Routines routines = [] {
+    library::Routines r;
+    r.eval_string = &eval_string_slot;
+    return r;
+  }();
+  return routines;
 }
 
 }  // namespace orvel::eval

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "orvel-library/foundations/decimal_math.h"
-#include "orvel-library/foundations/equal.h"
 #include "orvel-library/foundations/func.h"
+#include "orvel-library/foundations/operators.h"
 #include "state.h"
 
 namespace orvel::eval {
@@ -18,40 +18,6 @@ namespace {
 double no_nan(double v) { return std::isnan(v) ? 0 : v; }
 
 std::string long_name(const Value& v) { return std::string(library::type_of_value(v).long_name()); }
-
-using BinaryOp = HintedResult<Value> (*)(Value, Value);
-
-HintedResult<Value> eq_op(Value l, Value r) { return Value::boolean(library::value_equal(l, r)); }
-HintedResult<Value> neq_op(Value l, Value r) { return Value::boolean(!library::value_equal(l, r)); }
-HintedResult<Value> bool_op(Value l, Value r, std::string_view name, bool is_and) {
-  if (!l.is(ValueKind::Bool) || !r.is(ValueKind::Bool))
-    return support::err(library::hinted(Str("cannot apply '" + std::string(name) + "' to " +
-                                            long_name(l) + " and " + long_name(r))));
-  return Value::boolean(is_and ? l.as_bool() && r.as_bool() : l.as_bool() || r.as_bool());
-}
-HintedResult<Value> and_op(Value l, Value r) {
-  return bool_op(std::move(l), std::move(r), "and", true);
-}
-HintedResult<Value> or_op(Value l, Value r) {
-  return bool_op(std::move(l), std::move(r), "or", false);
-}
-
-// The operation of an operator, nothing where the value model does not
-// provide it yet.
-BinaryOp operation_of(BinaryOperator op) {
-  switch (op) {
-    case BinaryOperator::Eq:
-      return eq_op;
-    case BinaryOperator::Neq:
-      return neq_op;
-    case BinaryOperator::And:
-      return and_op;
-    case BinaryOperator::Or:
-      return or_op;
-    default:
-      return nullptr;
-  }
-}
 
 std::string_view operator_text(BinaryOperator op) {
   static constexpr std::string_view kTexts[] = {"+",      "-",  "*",  "/",  "and", "or", "==",
@@ -258,7 +224,10 @@ SourceResult<Value> eval_binary(const SyntaxNode& node, EvaluatorState& state) {
   BinaryOperator op = syntax::binary_operator(node);
   if (op == BinaryOperator::Assign || op >= BinaryOperator::AddAssign)
     return support::err(library::error_at(span_of(node), "assignments cannot be evaluated yet"));
-  BinaryOp operation = operation_of(op);
+  static_assert(static_cast<int>(BinaryOperator::DivAssign) ==
+                static_cast<int>(library::BinaryOperator::DivAssign));
+  library::OperatorFn operation =
+      library::binary_operator_function(static_cast<library::BinaryOperator>(op));
   if (!operation)
     return support::err(library::error_at(
         span_of(node),

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "memory_world.h"
 #include "orvel-library/foundations/content.h"
@@ -38,14 +42,25 @@ library::DiagList to_list(const std::vector<library::Diagnostic>& v) {
   return l;
 }
 
+// A route of `steps` steps: one level on top of the outermost one, whose
+// own steps never count.
+struct Route {
+  explicit Route(uint64_t steps = 0) : level(&root_handle, std::nullopt, steps), handle(level) {}
+  library::NestingRoute root;
+  utils::Tracked<library::NestingRoute> root_handle{root};
+  library::NestingRoute level;
+  utils::Tracked<library::NestingRoute> handle;
+};
+
 StringRun eval_string(std::string_view text, EvalMode mode = EvalMode::Code,
-                      const library::Scope& scope = library::Scope()) {
+                      const library::Scope& scope = library::Scope(), uint64_t depth = 0) {
   MemoryWorld world;
   utils::Tracked<library::World> tracked(world);
   DiagnosticSink sink;
   utils::TrackedMut<DiagnosticSink> tsink(sink);
+  Route route(depth);
   library::CallContext context;
-  auto out = evaluate_text_source(tracked, test_library(), tsink, context, text,
+  auto out = evaluate_text_source(tracked, test_library(), tsink, route.handle, context, text,
                                   StringSpans::fixed(library::kDetachedSpan), mode, scope);
   StringRun run;
   if (out)
@@ -76,14 +91,16 @@ struct FileRun {
 };
 
 FileRun eval_file(MemoryWorld& world, const std::string& path, std::string text,
-                  DiagnosticSink* sink_in = nullptr) {
+                  DiagnosticSink* sink_in = nullptr, uint64_t depth = 0) {
   syntax::FileId id = world.add(path, text);
   auto source = world.source(id);
   utils::Tracked<library::World> tracked(world);
   DiagnosticSink local;
   DiagnosticSink& sink = sink_in ? *sink_in : local;
   utils::TrackedMut<DiagnosticSink> tsink(sink);
-  auto out = evaluate_module_source(tracked, test_library(), tsink, *source);
+  Route route(depth);
+  auto out =
+      evaluate_module_source(tracked, test_library(), std::nullopt, tsink, route.handle, *source);
   FileRun run;
   auto where = [&](library::SpanBits span) {
     syntax::SourceLookup lookup = [&](syntax::FileId f) -> std::optional<syntax::SourceFile> {
@@ -144,6 +161,13 @@ TEST(EvalCode, Literals) {
       {"abs(..(-4,))", "4"},
       {"answer", "42"},
       {"int(\"12\")", "12"},
+      {"7 - 2.5", "4.5"},
+      {"3 / 4", "0.75"},
+      {"1 == 1.0", "true"},
+      {"(a: 1) != (a: 1)", "false"},
+      {"\"b\" in \"abc\"", "true"},
+      {"\"k\" in (k: 1)", "true"},
+      {"4 not in (1, 2)", "true"},
   };
   for (const Case& c : cases) EXPECT_EQ(value_of(c.code), c.repr) << c.code;
 }
@@ -179,7 +203,8 @@ TEST(EvalCode, Errors) {
       {"{ let (a, b) = (a: 1) }", "dictionary does not contain key \"b\"\n"},
       {"+\"a\"", "cannot apply unary '+' to string\n"},
       {"+none", "cannot apply '+' to none\n"},
-      {"-9223372036854775807 - 1", "the operator `-` is not available yet\n"},
+      {"-9223372036854775807 - 2", "value is too large\n"},
+      {"1 in 2", "cannot apply 'in' to integer and integer\n"},
       {"not 1", "cannot apply 'not' to integer\n"},
       {"1 and true", "cannot apply 'and' to integer and boolean\n"},
       {"(set text(red))", "set is only allowed directly in code and content blocks\n"},
@@ -240,13 +265,14 @@ TEST(EvalString, MappedSpansLongerThanTheMapper) {
   spans.file = project_file("/mapped.orv");
   spans.mapper.pairs = {{0, 0}};
   spans.mapper.len = 10;
-  auto out = evaluate_text_source(tracked, test_library(), tsink, context, "123456789012", spans,
-                                  EvalMode::Code, library::Scope());
+  Route route;
+  auto out = evaluate_text_source(tracked, test_library(), tsink, route.handle, context,
+                                  "123456789012", spans, EvalMode::Code, library::Scope());
   ASSERT_FALSE(out);
   EXPECT_EQ(describe(out.error()), "text length (12) is greater than mapper length (10)\n");
   spans.mapper.len = 12;
-  out = evaluate_text_source(tracked, test_library(), tsink, context, "123456789012", spans,
-                             EvalMode::Code, library::Scope());
+  out = evaluate_text_source(tracked, test_library(), tsink, route.handle, context, "123456789012",
+                             spans, EvalMode::Code, library::Scope());
   ASSERT_TRUE(out);
   EXPECT_EQ(library::repr_string(*out), "123456789012");
 }
@@ -382,4 +408,108 @@ TEST(EvalMemo, ChangedScopeBindingRunsTheStringAgain) {
   library::scope_define_value(scope, "x", Value::integer(2));
   EXPECT_EQ(eval_string("x", EvalMode::Code, scope).value, "2");
   EXPECT_EQ(utils::memo_entry_count(), stored + 1);
+}
+
+TEST(EvalCalls, DepthLimitCountsTheWholeRoute) {
+  // A string adds no level of its own: its calls run at the caller's depth.
+  EXPECT_EQ(eval_string("abs(-1)", EvalMode::Code, library::Scope(), 80).value, "1");
+  EXPECT_EQ(eval_string("abs(-1)", EvalMode::Code, library::Scope(), 81).errors,
+            "maximum function call depth exceeded\n");
+  // A file is one level on the route it is given.
+  MemoryWorld world;
+  EXPECT_EQ(eval_file(world, "/deep.orv", "#abs(-1)", nullptr, 79).errors, "");
+  EXPECT_EQ(eval_file(world, "/deep.orv", "#abs(-1)", nullptr, 80).errors,
+            "abs(-1): maximum function call depth exceeded\n");
+}
+
+TEST(EvalCalls, NestedStringsStopAtTheDepthLimit) {
+  // Each nest call is one level deeper and evaluates the next call in a
+  // string; were the depth to restart in each string this would not end.
+  EXPECT_EQ(error_of("nest(0)"), "maximum function call depth exceeded\n");
+}
+
+TEST(EvalString, SlotEvaluatesOnTheCallersRoute) {
+  MemoryWorld world;
+  utils::Tracked<library::World> tracked(world);
+  DiagnosticSink sink;
+  utils::TrackedMut<DiagnosticSink> tsink(sink);
+  library::CallContext context;
+  for (uint64_t depth : {80, 81}) {
+    Route route(depth);
+    library::EngineContext engine;
+    engine.world = &tracked;
+    engine.sink = &tsink;
+    engine.route = &route.handle;
+    auto out = eval_routines().eval_string(engine, context, "abs(-2) - 1", library::kDetachedSpan,
+                                           static_cast<uint8_t>(EvalMode::Code), library::Scope());
+    if (depth == 80) {
+      ASSERT_TRUE(out);
+    } else {
+      ASSERT_FALSE(out);
+      EXPECT_EQ(describe(out.error()), "maximum function call depth exceeded\n");
+    }
+  }
+  // Without a sink or route (a call outside a compilation) it still runs.
+  library::EngineContext bare;
+  bare.world = &tracked;
+  auto out = eval_routines().eval_string(bare, context, "let x = 3; x", library::kDetachedSpan,
+                                         static_cast<uint8_t>(EvalMode::Code), library::Scope());
+  ASSERT_TRUE(out);
+  EXPECT_EQ(library::repr_string(*out), "3");
+}
+
+TEST(EvalCalls, DepthLimitOnASmallThreadStack) {
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, 256 * 1024), 0);
+  std::string errors;
+  pthread_t thread;
+  auto body = [](void* out) -> void* {
+    // Every nested string really evaluated, not found in the cache.
+    utils::set_memoization_enabled(false);
+    *static_cast<std::string*>(out) = error_of("nest(0)");
+    utils::set_memoization_enabled(true);
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, body, &errors), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+  EXPECT_EQ(errors, "maximum function call depth exceeded\n");
+}
+
+TEST(EvalConcurrency, EightThreadsShareOneWorldAndTheCaches) {
+  MemoryWorld world;
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"/t1.orv", "= Title\nSome *strong* and _emph_ text. <l1>\n#let x = (1, 2)"},
+      {"/t2.orv", "#let (a, ..b) = (1, 2, 3)\n- item #abs(-4)\n+ one"},
+      {"/t3.orv", "#{ let is = 1 } text"},
+      {"/t4.orv", "#(1 + )"},
+  };
+  std::vector<syntax::FileId> ids;
+  for (const auto& [path, text] : files) ids.push_back(world.add(path, text));
+  auto run_all = [&] {
+    std::string out;
+    utils::Tracked<library::World> tracked(world);
+    for (syntax::FileId id : ids) {
+      DiagnosticSink sink;
+      utils::TrackedMut<DiagnosticSink> tsink(sink);
+      Route route;
+      auto source = world.source(id);
+      auto r = evaluate_module_source(tracked, test_library(), std::nullopt, tsink, route.handle,
+                                      *source);
+      out += r ? library::repr_string(r->as_module()->content) : describe(r.error());
+      out += describe(to_list(sink.warnings())) + "\n";
+    }
+    out += eval_string("(answer, abs(-1), 1 == 1)").value;
+    return out;
+  };
+  const std::string expected = run_all();
+  std::vector<std::string> results(8);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < results.size(); ++i)
+    threads.emplace_back([&, i] {
+      for (int round = 0; round < 20; ++round) results[i] = run_all();
+    });
+  for (auto& t : threads) t.join();
+  for (const std::string& r : results) EXPECT_EQ(r, expected);
 }

@@ -18,6 +18,8 @@ class MemoryWorld : public library::World {
   // Adds or replaces a project file; the id is that of its path.
   syntax::FileId add(const std::string& path, std::string text);
 
+  // The test library.
+  const library::Library& library() const override;
   syntax::FileId main() const override { return main_; }
   library::SourceAnswer source(syntax::FileId id) const override;
 

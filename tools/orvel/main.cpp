@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "orvel-eval/eval.h"
+#include "orvel-library/foundations/diagnostic_sink.h"
 #include "orvel-library/foundations/global_scope.h"
 #include "orvel-library/foundations/module.h"
 #include "orvel-library/foundations/repr.h"
+#include "orvel-library/introspection/nesting_route.h"
 #include "orvel-syntax/file_id.h"
+#include "orvel-syntax/node.h"
 #include "orvel-syntax/package.h"
 #include "test_world.h"
 
@@ -26,6 +29,9 @@ constexpr const char* kUsage =
     "usage: orvel eval [--root DIR] [--package-dir DIR] [--font-dir DIR] [--today YYYY-MM-DD]\n"
     "                  [--scope] [--inspect LINE:COL] FILE\n"
     "       orvel eval [--mode markup|code|math] -e TEXT\n";
+
+// Compiles a stored result may go unused before it is evicted.
+constexpr std::size_t kMemoMaxAge = 30;
 
 int usage(const std::string& problem) {
   std::cerr << "orvel: " << problem << "\n" << kUsage;
@@ -106,6 +112,34 @@ void print_diagnostic(const library::World& world, const library::Diagnostic& d)
   }
 }
 
+// The span of the innermost node covering a 1-based line and character
+// column, or nothing when the file has no such position.
+std::optional<library::SpanBits> span_at(const syntax::SourceFile& source, std::size_t line,
+                                         std::size_t col) {
+  const auto& starts = source.lines().starts();
+  if (line < 1 || line > starts.size() || col < 1) return std::nullopt;
+  std::string_view text = source.text();
+  std::size_t at = starts[line - 1].byte;
+  for (std::size_t chars = 1; chars < col; ++chars) {
+    if (at >= text.size() || text[at] == '\n') return std::nullopt;
+    do ++at;
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80);
+  }
+  syntax::LinkedNode node(source.root());
+  for (bool deeper = true; deeper;) {
+    deeper = false;
+    for (const syntax::LinkedNode& child : node.children()) {
+      auto range = child.range();
+      if (range.start <= at && at < range.end) {
+        node = child;
+        deeper = true;
+        break;
+      }
+    }
+  }
+  return node.get().span().raw();
+}
+
 // Until the standard library is assembled, the library is the global
 // scope over an empty math module.
 const library::Library& tool_library() {
@@ -145,11 +179,13 @@ int run_eval(const Options& opt) {
   utils::Tracked<library::World> tracked(world);
   library::DiagnosticSink sink;
   utils::TrackedMut<library::DiagnosticSink> tsink(sink);
+  library::NestingRoute route;
+  utils::Tracked<library::NestingRoute> troute(route);
 
   library::SourceResult<Value> result = Value::none();
   if (opt.text) {
     library::CallContext context;
-    result = eval::evaluate_text_source(tracked, tool_library(), tsink, context, *opt.text,
+    result = eval::evaluate_text_source(tracked, tool_library(), tsink, troute, context, *opt.text,
                                         eval::StringSpans::fixed(library::kDetachedSpan), opt.mode,
                                         library::Scope());
   } else {
@@ -158,8 +194,18 @@ int run_eval(const Options& opt) {
       std::cout << "error: " << source.error().text() << "\n";
       return 1;
     }
-    result = eval::evaluate_module_source(tracked, tool_library(), tsink, *source);
+    std::optional<library::SpanBits> traced;
+    if (opt.inspect) {
+      std::size_t line = 0, col = 0;
+      char tail = 0;
+      if (std::sscanf(opt.inspect->c_str(), "%zu:%zu%c", &line, &col, &tail) != 2)
+        return usage("--inspect takes LINE:COL");
+      traced = span_at(*source, line, col);
+    }
+    result = eval::evaluate_module_source(tracked, tool_library(), traced, tsink, troute, *source);
   }
+  // One compile ends here: stored results unused for a while go.
+  utils::memo_evict(kMemoMaxAge);
   if (result) {
     const Value& v = *result;
     if (v.is(library::ValueKind::Module)) {
@@ -173,6 +219,8 @@ int run_eval(const Options& opt) {
       std::cout << library::repr_string(v) << "\n";
     }
   }
+  for (const auto& t : sink.values())
+    std::cout << "traced: " << library::repr_string(t.value) << "\n";
   for (const auto& w : sink.warnings()) print_diagnostic(world, w);
   if (!result) {
     for (const auto& e : result.error()) print_diagnostic(world, e);
@@ -224,6 +272,6 @@ int main(int argc, char** argv) {
     }
   }
   if (opt.file.has_value() == opt.text.has_value()) return usage("give either FILE or -e TEXT");
-  if (opt.inspect) return usage("--inspect is not available yet");
+  if (opt.inspect && !opt.file) return usage("--inspect needs a FILE");
   return run_eval(opt);
 }

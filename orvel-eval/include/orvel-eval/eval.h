@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "orvel-library/foundations/diag.h"
@@ -18,6 +19,7 @@
 #include "orvel-library/foundations/lookup.h"
 #include "orvel-library/foundations/records.h"
 #include "orvel-library/foundations/world.h"
+#include "orvel-library/introspection/nesting_route.h"
 #include "orvel-syntax/ast.h"
 #include "orvel-syntax/source.h"
 #include "orvel-utils/memo.h"
@@ -48,19 +50,31 @@ struct StringSpans {
 };
 
 // The module a file evaluates to: named after its file stem, its scope the
-// file's top-level bindings in binding order.
+// file's top-level bindings in binding order. Values evaluated at `traced`
+// go to the sink's traced values when that span lies in this file; then a
+// file with syntax errors is still evaluated for them, and fails with its
+// syntax errors. The file is a new level of one step on `route`.
 SourceResult<Value> evaluate_module_source(const utils::Tracked<library::World>& world,
                                            const library::Library& library,
+                                           std::optional<library::SpanBits> traced,
                                            const utils::TrackedMut<library::DiagnosticSink>& sink,
+                                           const utils::Tracked<library::NestingRoute>& route,
                                            const syntax::SourceFile& source);
 
 // A string's value: content in markup and math mode, the joined value in
 // code mode. The string reads the bindings of `scope` and cannot change them.
+// Its level on `route` (the caller's) has no steps of its own, so calls
+// nested through strings count towards the caller's depth.
 SourceResult<Value> evaluate_text_source(const utils::Tracked<library::World>& world,
                                          const library::Library& library,
                                          const utils::TrackedMut<library::DiagnosticSink>& sink,
+                                         const utils::Tracked<library::NestingRoute>& route,
                                          library::CallContext& context, std::string_view text,
                                          const StringSpans& spans, EvalMode mode,
                                          const library::Scope& scope);
+
+// The engine routines the evaluator provides: `eval_string` evaluates with
+// the engine's world, its library, sink and route, at a fixed span.
+const library::Routines& eval_routines();
 
 }  // namespace orvel::eval
