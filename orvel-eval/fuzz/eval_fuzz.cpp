@@ -6,7 +6,6 @@
 #include <string>
 
 #include "orvel-eval/eval.h"
-#include "orvel-library/foundations/global_scope.h"
 #include "orvel-library/foundations/module.h"
 #include "orvel-syntax/file_id.h"
 #include "orvel-utils/memo.h"
@@ -17,20 +16,10 @@ using library::Value;
 
 namespace {
 
-const library::Library& fuzz_library() {
-  static const library::Library lib = [] {
-    Value math = library::new_module("math", library::Scope());
-    Value global =
-        library::build_global_scope(math, library::make_dict(), library::Features(), nullptr);
-    return library::make_library(std::move(global), std::move(math));
-  }();
-  return lib;
-}
-
 class OneFileWorld : public library::World {
  public:
   explicit OneFileWorld(syntax::SourceFile source) : source_(std::move(source)) {}
-  const library::Library& library() const override { return fuzz_library(); }
+  const library::Library& library() const override { return eval::interim_library(); }
   syntax::FileId main() const override { return source_.id(); }
   library::SourceAnswer source(syntax::FileId id) const override {
     if (id == source_.id()) return source_;
@@ -67,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   utils::Tracked<library::NestingRoute> troute(route);
   try {
     auto source = world.source(file);
-    auto result =
-        eval::evaluate_module_source(tracked, fuzz_library(), std::nullopt, tsink, troute, *source);
+    auto result = eval::evaluate_module_source(tracked, eval::interim_library(), std::nullopt,
+                                               tsink, troute, *source);
     if (!result) {
       if (result.error().empty()) std::abort();
       for (const library::Diagnostic& d : result.error())

@@ -10,7 +10,6 @@
 
 #include "orvel-eval/eval.h"
 #include "orvel-library/foundations/diagnostic_sink.h"
-#include "orvel-library/foundations/global_scope.h"
 #include "orvel-library/foundations/module.h"
 #include "orvel-library/foundations/repr.h"
 #include "orvel-library/introspection/nesting_route.h"
@@ -140,24 +139,12 @@ std::optional<library::SpanBits> span_at(const syntax::SourceFile& source, std::
   return node.get().span().raw();
 }
 
-// Until the standard library is assembled, the library is the global
-// scope over an empty math module.
-const library::Library& tool_library() {
-  static const library::Library lib = [] {
-    Value math = library::new_module("math", library::Scope());
-    Value global =
-        library::build_global_scope(math, library::make_dict(), library::Features(), nullptr);
-    return library::make_library(std::move(global), std::move(math));
-  }();
-  return lib;
-}
-
 int run_eval(const Options& opt) {
   fs::path root = opt.root   ? *opt.root
                   : opt.file ? fs::absolute(*opt.file).parent_path()
                              : fs::current_path();
   tool::TestWorldOptions wopt;
-  wopt.library = &tool_library();
+  wopt.library = &eval::interim_library();
   wopt.root = root;
   wopt.package_dir = opt.package_dir;
   wopt.font_dirs = opt.font_dirs;
@@ -185,9 +172,9 @@ int run_eval(const Options& opt) {
   library::SourceResult<Value> result = Value::none();
   if (opt.text) {
     library::CallContext context;
-    result = eval::evaluate_text_source(tracked, tool_library(), tsink, troute, context, *opt.text,
-                                        eval::StringSpans::fixed(library::kDetachedSpan), opt.mode,
-                                        library::Scope());
+    result = eval::evaluate_text_source(tracked, eval::interim_library(), tsink, troute, context,
+                                        *opt.text, eval::StringSpans::fixed(library::kDetachedSpan),
+                                        opt.mode, library::Scope());
   } else {
     auto source = world.source(main_id);
     if (!source) {
@@ -202,7 +189,8 @@ int run_eval(const Options& opt) {
         return usage("--inspect takes LINE:COL");
       traced = span_at(*source, line, col);
     }
-    result = eval::evaluate_module_source(tracked, tool_library(), traced, tsink, troute, *source);
+    result = eval::evaluate_module_source(tracked, eval::interim_library(), traced, tsink, troute,
+                                          *source);
   }
   // One compile ends here: stored results unused for a while go.
   utils::memo_evict(kMemoMaxAge);

@@ -73,6 +73,11 @@ SourceResult<Value> evaluate_text_source(const utils::Tracked<library::World>& w
                                          const StringSpans& spans, EvalMode mode,
                                          const library::Scope& scope);
 
+// The global scope over an empty math module, built once: the library the
+// tool, the fuzz target and the benchmarks run on until the standard
+// library is assembled.
+const library::Library& interim_library();
+
 // The engine routines the evaluator provides: `eval_string` evaluates with
 // the engine's world, its library, sink and route, at a fixed span.
 const library::Routines& eval_routines();
