@@ -21,6 +21,7 @@ if(LW_SAN_FLAGS)
 endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/BuildCost.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/EmbedFiles.cmake)
 
 # lw_add_library(NAME [SOURCES ...] [DEPS ...] [PRIVATE_DEPS ...] [PRECOMPILE header ...])
 # A library folder has include/ (public headers), src/ and tests/. Without

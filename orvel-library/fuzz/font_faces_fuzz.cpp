@@ -8,6 +8,7 @@
 
 #include "orvel-library/text/font.h"
 #include "orvel-library/text/font_book.h"
+#include "orvel-library/text/font_name.h"
 #include "orvel-library/text/text_edge.h"
 #include "support/expect.h"
 
@@ -68,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FontInfo as_tables;
   as_tables.family = "Fuzz";
   read_every_table(raw, raw, raw, raw, raw, raw, as_tables);
+  for (uint16_t id : {1, 4, 6}) (void)find_font_name(raw, id);
   query_book(as_tables, nullptr);
 
   Rc<ByteSource> bytes = byte_vector(std::vector<uint8_t>(data, data + size));
@@ -81,6 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     read_every_table(t.table(font_tag("head")), t.table(font_tag("hhea")), t.table(font_tag("OS/2")),
                      t.table(font_tag("post")), t.table(font_tag("fvar")), t.table(font_tag("cmap")), info);
     if (t.has_table(font_tag("MATH"))) info.flags |= kFontMath;
+    for (uint16_t id : {1, 4, 6}) (void)find_font_name(t, id);
     NullSink sink;
     for (GlyphId g : {0, 1, 2, 3}) {
       (void)font->glyph_box(g);
