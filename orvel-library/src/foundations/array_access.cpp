@@ -157,14 +157,6 @@ struct ArrayRemove {
   }
 };
 
-// start + count, saturated at the ends of the 64-bit range: such an end is
-// out of range like any other and is reported as the saturated index.
-int64_t saturating_end(int64_t start, int64_t count) {
-  int64_t end;
-  if (__builtin_add_overflow(start, count, &end)) return count < 0 ? INT64_MIN : INT64_MAX;
-  return end;
-}
-
 struct ArraySlice {
   static constexpr NativeInfo info{
       .name = "slice",

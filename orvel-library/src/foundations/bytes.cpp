@@ -258,10 +258,7 @@ struct Slice {
     if (end) {
       end_index = *end;
     } else if (count) {
-      // The sum saturates: past the range it is out of bounds all the same,
-      // and the error names the saturated index.
-      if (__builtin_add_overflow(static_cast<int64_t>(*from), *count, &end_index))
-        end_index = *count < 0 ? INT64_MIN : INT64_MAX;
+      end_index = saturating_end(static_cast<int64_t>(*from), *count);
     }
     auto to = resolve(end_index, len);
     if (!to) return support::err(error_at(call.span, bytes_index_error(end_index, len)));

@@ -69,19 +69,6 @@ HintedResult<IntInput> convert_to_int(Value v, SpanBits span) {
   }
 }
 
-// The base with the span of its value, which its errors point at.
-struct BaseParam {
-  using Out = std::optional<Spanned<int64_t>>;
-  std::string_view name;
-  std::string_view docs;
-  SourceResult<Out> take(Args& args) const { return take_named_base(args); }
-  void describe(ParamInfo& p) const {
-    p.input = CastInfo::of(ValueKind::Int);
-    p.named = true;
-    p.default_value = [] { return Value::integer(10); };
-  }
-};
-
 struct IntConstruct {
   static constexpr NativeInfo info{
       .name = "int",

@@ -82,6 +82,12 @@ SourceResult<double> args_expect_float(Args& args, std::string_view name) {
   return args.expect<double>(name);
 }
 
+int64_t saturating_end(int64_t start, int64_t count) {
+  int64_t end;
+  if (__builtin_add_overflow(start, count, &end)) return count < 0 ? INT64_MIN : INT64_MAX;
+  return end;
+}
+
 SourceResult<std::optional<int64_t>> take_named_int(Args& args, std::string_view name) {
   return args.take_named<int64_t>(name);
 }

@@ -12,8 +12,10 @@
 #include "orvel-library/foundations/element.h"
 #include "orvel-library/foundations/float.h"
 #include "orvel-library/foundations/int.h"
+#include "orvel-library/foundations/label.h"
 #include "orvel-library/foundations/func.h"
 #include "orvel-library/foundations/records.h"
+#include "orvel-library/foundations/str.h"
 #include "orvel-library/foundations/symbol.h"
 #include "orvel-library/foundations/version.h"
 #include "orvel-library/layout/length.h"
@@ -44,10 +46,18 @@ const TypeRecord kTypeRecords[] = {
     {"symbol", "symbol", "Symbol", "A Unicode symbol.", &symbol_type_constructor},
     {"version", "version", "Version", "A version with an arbitrary number of components.",
      &version_type_constructor, &version_type_scope},
-    {"str", "string", "String", "A sequence of Unicode codepoints."},
+    {"str", "string", "String",
+     "A sequence of Unicode codepoints.\n\nAll lengths and indices are expressed in terms of "
+     "UTF-8 bytes. Indices are zero-based and negative indices wrap around to the end of the "
+     "string.",
+     &str_type_constructor, &str_type_scope},
     {"bytes", "bytes", "Bytes", "A sequence of bytes.", &bytes_type_constructor,
      &bytes_type_scope},
-    {"label", "label", "Label", "A label for an element."},
+    {"label", "label", "Label",
+     "A label for an element.\n\nInserting a label into content attaches it to the closest "
+     "preceding element that is not a space. The label can then be used to refer to that "
+     "element and to style it.",
+     &label_type_constructor},
     {"datetime", "datetime", "Datetime", "Represents a date, a time, or a combination of both.",
      &datetime_type_constructor, &datetime_type_scope},
     {"decimal", "decimal", "Decimal", "A fixed-point decimal number type.",

@@ -132,6 +132,11 @@ struct IntOrNonePositional {
   void describe(ParamInfo& p) const;
 };
 
+// start + count, saturated at the ends of the 64-bit range: such an end is
+// out of range like any other and is reported as the saturated index (the
+// `count` of the slice methods).
+int64_t saturating_end(int64_t start, int64_t count);
+
 // ---- Named takes ----
 
 SourceResult<std::optional<int64_t>> take_named_int(Args& args, std::string_view name);
@@ -163,6 +168,20 @@ SourceResult<std::optional<Spanned<T>>> take_named_spanned(Args& args, std::stri
 
 // Every named "base", which must be an integer; the last one with its span.
 SourceResult<std::optional<Spanned<int64_t>>> take_named_base(Args& args);
+
+// The parameter "base" of the declaration form (default 10), taken with
+// take_named_base so its errors can point at it.
+struct BaseParam {
+  using Out = std::optional<Spanned<int64_t>>;
+  std::string_view name;
+  std::string_view docs;
+  SourceResult<Out> take(Args& args) const { return take_named_base(args); }
+  void describe(ParamInfo& p) const {
+    p.input = CastInfo::of(ValueKind::Int);
+    p.named = true;
+    p.default_value = [] { return Value::integer(10); };
+  }
+};
 
 enum class Endian : uint8_t { Little, Big };
 template <>

@@ -1,0 +1,155 @@
+#include <cstring>
+
+#include "orvel-library/foundations/intake.h"
+#include "orvel-library/foundations/records.h"
+#include "orvel-library/foundations/str.h"
+#include "str_match.h"
+
+namespace orvel::library {
+
+namespace {
+
+CastInfo pattern_input() {
+  return CastInfo::of(ValueKind::Str) + CastInfo::type(Type{&regex_type_record()});
+}
+
+}  // namespace
+
+HintedResult<StrPattern> cast_value_to_pattern(Value v) {
+  if (v.is(ValueKind::Str) || v.is(ValueKind::Symbol)) {
+    LW_TRY(Str text, cast_value_to_str(std::move(v)));
+    return StrPattern{std::move(text)};
+  }
+  // Another reference to the regex value's record, which never changes.
+  if (const auto* re = dyn_cast<RegexRecord>(v))
+    return StrPattern{Rc<RegexRecord>(const_cast<RegexRecord*>(re))};
+  return support::err(cast_mismatch_error(pattern_input(), v));
+}
+
+SourceResult<StrPattern> take_required_pattern(Args& args) {
+  auto taken = args.take_positional_value();
+  if (!taken) return support::err(args.missing_argument_error("pattern"));
+  auto pattern = cast_value_to_pattern(std::move(taken->value));
+  if (!pattern) return support::err(hinted_error_at(taken->span, std::move(pattern).error()));
+  return std::move(*pattern);
+}
+
+SourceResult<std::optional<std::optional<StrPattern>>> take_optional_pattern(Args& args) {
+  using Out = std::optional<std::optional<StrPattern>>;
+  auto taken = args.take_positional_value();
+  if (!taken) return Out();
+  if (taken->value.is(ValueKind::None)) return Out(std::optional<StrPattern>());
+  auto pattern = cast_value_to_pattern(taken->value);
+  if (!pattern) {
+    CastInfo info = pattern_input() + CastInfo::of(ValueKind::None);
+    return support::err(hinted_error_at(taken->span, cast_mismatch_error(info, taken->value)));
+  }
+  return Out(std::optional<StrPattern>(std::move(*pattern)));
+}
+
+namespace {
+
+Value make_match_dict(size_t start, size_t end, Str text, Value captures) {
+  OrderedMap<Value> map;
+  map.reserve(4);
+  map.insert("start", Value::integer(static_cast<int64_t>(start)));
+  map.insert("end", Value::integer(static_cast<int64_t>(end)));
+  map.insert("text", Value::str(std::move(text)));
+  map.insert("captures", std::move(captures));
+  return make_dict(std::move(map));
+}
+
+}  // namespace
+
+Value match_dict_from_span(size_t start, const Str& text) {
+  return make_match_dict(start, start + text.size(), text, Value::array({}));
+}
+
+namespace str_detail {
+
+void PatternParam::describe(ParamInfo& p) const {
+  p.input = pattern_input();
+  p.positional = p.required = true;
+}
+
+SourceResult<std::optional<StrPattern>> OptionalPattern::take(Args& args) const {
+  LW_TRY(auto taken, take_optional_pattern(args));
+  if (!taken) return Out();
+  return std::move(*taken);
+}
+
+void OptionalPattern::describe(ParamInfo& p) const {
+  p.input = pattern_input() + CastInfo::of(ValueKind::None);
+  p.positional = true;
+  p.default_value = [] { return Value::none(); };
+}
+
+std::optional<size_t> find_text(std::string_view s, std::string_view p, size_t from) {
+  if (p.empty()) return from;
+  const void* at = memmem(s.data() + from, s.size() - from, p.data(), p.size());
+  if (!at) return std::nullopt;
+  return static_cast<size_t>(static_cast<const char*>(at) - s.data());
+}
+
+std::optional<Found> search_regex(const re2::RE2& re, std::string_view text, size_t from,
+                                  re2::StringPiece* groups, int ngroups) {
+  re2::StringPiece whole(text.data(), text.size());
+  while (from <= text.size()) {
+    if (!re.Match(whole, from, text.size(), re2::RE2::UNANCHORED, groups, ngroups))
+      return std::nullopt;
+    size_t start = static_cast<size_t>(groups[0].data() - text.data());
+    size_t end = start + groups[0].size();
+    if (is_char_boundary(text, start) && is_char_boundary(text, end)) return Found{start, end};
+    from = start + 1;
+    while (!is_char_boundary(text, from)) ++from;
+  }
+  return std::nullopt;
+}
+
+MatchIter::MatchIter(const StrPattern& pattern, std::string_view text, bool all_groups)
+    : pattern_(pattern), text_(text) {
+  if (pattern.is_regex())
+    groups_.resize(all_groups ? static_cast<size_t>(pattern.regex().group_count()) + 1 : 1);
+}
+
+std::optional<Found> MatchIter::next() {
+  while (!done_ && pos_ <= text_.size()) {
+    std::optional<Found> found;
+    if (pattern_.is_regex()) {
+      found = search_regex(pattern_.regex().re2(), text_, pos_, groups_.data(),
+                           static_cast<int>(groups_.size()));
+    } else {
+      std::string_view p = pattern_.text().view();
+      if (auto start = find_text(text_, p, pos_)) found = Found{*start, *start + p.size()};
+    }
+    if (!found) break;
+    if (found->start == found->end && last_end_ == found->end) {
+      pos_ = found->start + char_len_at(text_, found->start);
+      continue;
+    }
+    last_end_ = found->end;
+    pos_ = found->end;
+    return found;
+  }
+  done_ = true;
+  return std::nullopt;
+}
+
+Value match_dict_from_captures(std::string_view text, const std::vector<re2::StringPiece>& groups) {
+  size_t start = static_cast<size_t>(groups[0].data() - text.data());
+  EcoVec<Value> captures;
+  if (groups.size() > 1) captures.reserve(groups.size() - 1);
+  for (size_t i = 1; i < groups.size(); ++i) {
+    // A group that took no part in the match has no data at all.
+    captures.push_back(groups[i].data() ? Value::str(Str(std::string_view(groups[i].data(),
+                                                                           groups[i].size())))
+                                        : Value::none());
+  }
+  return make_match_dict(start, start + groups[0].size(),
+                         Str(std::string_view(groups[0].data(), groups[0].size())),
+                         Value::array(std::move(captures)));
+}
+
+}  // namespace str_detail
+
+}  // namespace orvel::library
