@@ -81,6 +81,8 @@ std::optional<Str> bytes_to_str(const Value& bytes) {
   if (source.kind() == StrBytes::kKind) return static_cast<const StrBytes&>(source).str;
   auto text = source.text();
   if (!text) return std::nullopt;
+  // An empty vector's view has no data pointer, which Str must not copy from.
+  if (text->empty()) return Str();
   return Str(*text);
 }
 

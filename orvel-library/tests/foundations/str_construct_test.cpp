@@ -113,3 +113,7 @@ TEST(StrType, RecordAndScopeOrder) {
   EXPECT_EQ(mismatch_text(params[1].input, Value::integer(1)),
             "expected string or regex, found integer");
 }
+
+TEST(StrConstruct, EmptyBytesGiveTheEmptyString) {
+  EXPECT_EQ(str_of(bytes_of_vector({})), "\"\"");
+}
