@@ -211,7 +211,7 @@ ORVEL_DATETIME_ACCESSOR(OrdinalPart, "ordinal", "Ordinal",
 // leftover arguments are rejected.
 struct Pattern {
   bool is_auto = true;
-  Str text;
+  Value text;  // a string value, moved in from the argument without a copy
 };
 
 CastInfo pattern_input() { return CastInfo::of(ValueKind::Str) + CastInfo::of(ValueKind::Auto); }
@@ -227,10 +227,14 @@ struct PatternParam {
     if (!taken->value.is(ValueKind::Str) && !taken->value.is(ValueKind::Symbol))
       return support::err(
           hinted_error_at(taken->span, cast_mismatch_error(pattern_input(), taken->value)));
-    auto text = cast_value_to_str(std::move(taken->value));
-    if (!text) return support::err(hinted_error_at(taken->span, std::move(text).error()));
-    p.text = std::move(*text);
-    auto checked = check_datetime_pattern(p.text.view());
+    if (taken->value.is(ValueKind::Str)) {
+      p.text = std::move(taken->value);
+    } else {
+      auto text = cast_value_to_str(std::move(taken->value));
+      if (!text) return support::err(hinted_error_at(taken->span, std::move(text).error()));
+      p.text = Value::str(std::move(*text));
+    }
+    auto checked = check_datetime_pattern(p.text.as_str().view());
     if (!checked) return support::err(error_at(taken->span, Str(checked.error())));
     p.is_auto = false;
     return p;
@@ -241,6 +245,9 @@ struct PatternParam {
     p.default_value = &Value::auto_;
   }
 };
+
+// What the display buffer may keep between calls; a longer text frees it.
+constexpr size_t kKeptDisplayBuffer = 4096;
 
 struct Display {
   static constexpr NativeInfo info{
@@ -260,11 +267,17 @@ struct Display {
   }
   static CastInfo returns() { return CastInfo::of(ValueKind::Str); }
   static SourceResult<Value> call(Call& call, Datetime self, Pattern pattern) {
-    std::string_view text = pattern.is_auto ? default_datetime_pattern(self) : pattern.text.view();
-    std::string out;
+    std::string_view text =
+        pattern.is_auto ? default_datetime_pattern(self) : pattern.text.as_str().view();
+    // One buffer per thread, reused: most displays are short, and the text
+    // is copied into the result string anyway.
+    thread_local std::string out;
+    out.clear();
     auto written = format_datetime(self, text, out);
     if (!written) return support::err(error_at(call.span, Str(written.error())));
-    return Value::str(Str(out));
+    Value result = Value::str(Str(out));
+    if (out.capacity() > kKeptDisplayBuffer) std::string().swap(out);
+    return result;
   }
 };
 

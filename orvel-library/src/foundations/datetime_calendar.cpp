@@ -89,10 +89,18 @@ std::optional<Datetime> shift_datetime(Datetime d, int64_t days, int64_t nanos) 
   int64_t carry = floor_div(start + nanos, kNanosPerDay, of_day);
   set_time_of_day(d, of_day);
   if (d.kind == Datetime::Time) return d;
-  // |days| is below 2^47, so the sum cannot overflow.
-  int64_t day = day_number(d) + days + carry;
-  if (day < kFirstDay || day > kLastDay) return std::nullopt;
-  d = with_day_number(d, day);
+  // |days| is below 2^47, so the sums cannot overflow.
+  int64_t ordinal = int64_t{d.ordinal()} + days + carry;
+  if (ordinal >= 1 && ordinal <= ((d.date & 1) != 0 ? 366 : 365)) {
+    // Within the same year only the packed day of the year changes, with no
+    // calendar conversion; most moves stay there.
+    uint32_t packed = static_cast<uint32_t>(d.date) & ~(uint32_t{0x1FF} << 4);
+    d.date = static_cast<int32_t>(packed | static_cast<uint32_t>(ordinal) << 4);
+  } else {
+    int64_t day = day_number(d) + days + carry;
+    if (day < kFirstDay || day > kLastDay) return std::nullopt;
+    d = with_day_number(d, day);
+  }
   if (d.kind == Datetime::Date) {
     if (of_day == 0) return d;
     d.kind = Datetime::DateTime;

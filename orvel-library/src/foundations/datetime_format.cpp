@@ -263,16 +263,21 @@ constexpr std::array<std::string_view, 12> kMonthNames{
 constexpr std::array<std::string_view, 7> kWeekdayNames{
     "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
 
+// The digits are laid out back to front in a buffer and appended at once,
+// rather than character by character.
 void write_number(std::string& out, uint64_t n, unsigned width, DatetimePadding padding) {
-  char digits[20];
-  unsigned len = 0;
+  char buffer[24];  // 20 digits at most; the widths asked for are below that
+  char* end = buffer + sizeof buffer;
+  char* at = end;
   do {
-    digits[len++] = static_cast<char>('0' + n % 10);
+    *--at = static_cast<char>('0' + n % 10);
     n /= 10;
   } while (n != 0);
-  if (padding != DatetimePadding::None)
-    for (unsigned i = len; i < width; ++i) out += padding == DatetimePadding::Zero ? '0' : ' ';
-  while (len > 0) out += digits[--len];
+  if (padding != DatetimePadding::None) {
+    char fill = padding == DatetimePadding::Zero ? '0' : ' ';
+    while (static_cast<unsigned>(end - at) < width) *--at = fill;
+  }
+  out.append(at, static_cast<size_t>(end - at));
 }
 
 bool needs_date(DatetimeComponent c) {

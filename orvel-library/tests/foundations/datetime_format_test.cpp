@@ -134,3 +134,18 @@ TEST(DatetimeDisplay, IntakeOrder) {
   EXPECT_EQ(display(Value::integer(1)), "error: expected datetime, found integer @9");
   EXPECT_EQ(display(date(2012, 8, 3), {{nullptr, Value::symbol_single("[day]")}}), "\"03\"");
 }
+
+// The text is written into a buffer kept between calls: a long display
+// after a short one, and a short one after a long one, are whole and alone.
+TEST(DatetimeDisplay, SuccessiveDisplaysShareNoText) {
+  std::string pattern;
+  for (int i = 0; i < 800; ++i) pattern += "[year]-[month] ";
+  std::string expected;
+  for (int i = 0; i < 800; ++i) expected += "2012-08 ";
+  EXPECT_EQ(display(date(2012, 8, 3), "[day]"), "\"03\"");
+  EXPECT_EQ(display(date(2012, 8, 3), pattern.c_str()), "\"" + expected + "\"");
+  EXPECT_EQ(display(date(2012, 8, 3), "[month]"), "\"08\"");
+  EXPECT_EQ(display(date(2012, 8, 3), "[hour]"),
+            "error: failed to format datetime (insufficient information) @100");
+  EXPECT_EQ(display(date(2012, 8, 3), "[day]"), "\"03\"");
+}

@@ -196,6 +196,17 @@ TEST(DatetimeArithmetic, MovingByDurations) {
   EXPECT_EQ(moved(date, {3'600, 0}), "2024-02-28 01:00:00");
   EXPECT_EQ(moved(date, {-1, 0}), "2024-02-27 23:59:59");
   EXPECT_EQ(moved(date, {0, 0}), "2024-02-28");
+  // Moves inside a year and across its ends, in leap and common years.
+  EXPECT_EQ(moved(Datetime::make_date(2024, 12, 30), {86'400, 0}), "2024-12-31");
+  EXPECT_EQ(moved(Datetime::make_date(2024, 12, 31), {86'400, 0}), "2025-01-01");
+  EXPECT_EQ(moved(Datetime::make_date(2023, 12, 31), {86'400, 0}), "2024-01-01");
+  EXPECT_EQ(moved(Datetime::make_date(2023, 1, 1), {-86'400, 0}), "2022-12-31");
+  EXPECT_EQ(moved(Datetime::make_date(2024, 3, 1), {-86'400, 0}), "2024-02-29");
+  EXPECT_EQ(moved(Datetime::make_date(2023, 3, 1), {-86'400, 0}), "2023-02-28");
+  EXPECT_EQ(moved(Datetime::make_date(-44, 3, 15), {-86'400 * 74, 0}), "-44-01-01");
+  EXPECT_EQ(moved(Datetime::make_date(-44, 3, 15), {-86'400 * 75, 0}), "-45-12-31");
+  EXPECT_EQ(moved(Datetime::make_datetime(2024, 8, 3, 18, 2, 23), {90'061, 0}),
+            "2024-08-04 19:03:24");
   // A date with a time stays one, even at midnight.
   EXPECT_EQ(moved(Datetime::make_datetime(2024, 2, 28, 23, 0, 0), {3'600, 0}),
             "2024-02-29 00:00:00");
