@@ -23,15 +23,14 @@ void DocumentIntrospector::Builder::start(const Value& content, PagedPosition at
   DocumentIntrospector& d = *doc_;
   Location loc = location_of(content);
   size_t pos = d.elements_.size();
-  if (!d.locations_.emplace(loc, Span{pos, pos + 1}).second) return;
+  if (!d.locations_.try_emplace(loc.hash, Span{pos, pos + 1}).second) return;
   d.elements_.push_back(Entry{content, at});
   if (const auto& label = content.as_content().header->label) d.labels_[*label].push(pos);
 }
 
 void DocumentIntrospector::Builder::end(Location location, Hash128 key) {
   DocumentIntrospector& d = *doc_;
-  if (auto it = d.locations_.find(location); it != d.locations_.end())
-    it->second.end = d.elements_.size();
+  if (Span* s = d.locations_.find(location.hash)) s->end = d.elements_.size();
   d.keys_[key].push(location);
 }
 
@@ -57,8 +56,7 @@ Rc<DocumentIntrospector> DocumentIntrospector::Builder::finish() {
 // ---- Lookups ----
 
 const DocumentIntrospector::Span* DocumentIntrospector::span_of(Location location) const {
-  auto it = locations_.find(location);
-  return it == locations_.end() ? nullptr : &it->second;
+  return locations_.find(location.hash);
 }
 
 const DocumentIntrospector::Entry* DocumentIntrospector::entry_of(Location location) const {
@@ -113,7 +111,7 @@ ContentMatches DocumentIntrospector::query(const Selector& selector) const {
   return answer(selector).list;
 }
 
-DocumentIntrospector::Answer DocumentIntrospector::answer(const Selector& selector) const {
+const DocumentIntrospector::Answer& DocumentIntrospector::answer(const Selector& selector) const {
   Hash128 key = hash_selector(selector);
   {
     std::shared_lock lock(cache_mutex_);
@@ -125,8 +123,8 @@ DocumentIntrospector::Answer DocumentIntrospector::answer(const Selector& select
   for (const Value& c : fresh.list) positions->push_back(position_of(c));
   fresh.positions = std::move(positions);
   std::unique_lock lock(cache_mutex_);
-  query_cache_.insert_or_assign(key, fresh);
-  return fresh;
+  // A thread that computed the same answer first keeps its entry.
+  return query_cache_.try_emplace(key, std::move(fresh)).first->second;
 }
 
 ContentMatches DocumentIntrospector::compute(const Selector& selector) const {
@@ -158,7 +156,7 @@ ContentMatches DocumentIntrospector::compute(const Selector& selector) const {
       return compute_and(selector);
     case SelectorKind::Before:
     case SelectorKind::After: {
-      Answer inner = answer(selector.inner());
+      const Answer& inner = answer(selector.inner());
       const ContentMatches& list = inner.list;
       std::optional<Value> bound = query_first(selector.other());
       if (!bound) return list;
@@ -211,7 +209,7 @@ ContentMatches DocumentIntrospector::compute_and(const Selector& selector) const
 }
 
 ContentMatches DocumentIntrospector::compute_within(const Selector& selector) const {
-  Answer inner = answer(selector.inner());
+  const Answer& inner = answer(selector.inner());
   const ContentMatches& list = inner.list;
   ContentMatches ancestors = query(selector.other());
   ContentMatches out;
@@ -286,7 +284,7 @@ ContentMatches DocumentIntrospector::query_labelled() const {
 
 uint64_t DocumentIntrospector::query_count_before(const Selector& selector,
                                                   Location location) const {
-  Answer matches = answer(selector);
+  const Answer& matches = answer(selector);
   const Span* s = span_of(location);
   if (!s) return matches.list.size();
   Search r = search_by_position(matches, s->position);

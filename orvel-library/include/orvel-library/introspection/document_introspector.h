@@ -20,6 +20,7 @@
 
 #include "orvel-library/introspection/introspector.h"
 #include "orvel-library/introspection/tag.h"
+#include "orvel-utils/hash128_map.h"
 
 namespace orvel::library {
 
@@ -58,9 +59,6 @@ class DocumentIntrospector final : public Introspector, public RcObject {
     size_t position;
     size_t end;  // the list's length when the end marker came
   };
-  struct LocationHash {
-    size_t operator()(const Location& l) const noexcept { return l.hash.lo ^ (l.hash.hi * 31); }
-  };
   // One entry inline: one position per label is the common case.
   template <class T>
   struct InlineFirst {
@@ -82,7 +80,9 @@ class DocumentIntrospector final : public Introspector, public RcObject {
     ContentMatches list;
     std::shared_ptr<const std::vector<size_t>> positions;
   };
-  Answer answer(const Selector& selector) const;
+  // The cached answer; entries are never replaced or removed, so the
+  // reference outlives the lock.
+  const Answer& answer(const Selector& selector) const;
 
   const Span* span_of(Location location) const;
   const Entry* entry_of(Location location) const;
@@ -99,7 +99,7 @@ class DocumentIntrospector final : public Introspector, public RcObject {
   Search search_by_end(const ContentMatches& list, size_t target) const;
 
   std::vector<Entry> elements_;
-  std::unordered_map<Location, Span, LocationHash> locations_;
+  utils::Hash128Map<Span> locations_;  // by the location's hash
   std::unordered_map<uint64_t, InlineFirst<size_t>> labels_;
   std::unordered_map<Hash128, InlineFirst<Location>> keys_;
   std::vector<std::optional<Numbering>> page_numberings_;

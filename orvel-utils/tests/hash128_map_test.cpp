@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "orvel-utils/hash128_map.h"
+
+namespace orvel::utils {
+namespace {
+
+TEST(Hash128Map, KeepsTheFirstValueAndFindsEveryKeyAcrossGrowth) {
+  Hash128Map<int> map;
+  EXPECT_EQ(map.find(Hash128{1, 2}), nullptr);
+  // Keys equal in their low half, keys equal in their high half, and
+  // sequential ones, so that probing wraps and chains build up.
+  for (uint64_t i = 1; i <= 5000; ++i) {
+    ASSERT_TRUE(map.try_emplace(Hash128{i, 7}, static_cast<int>(i)).second);
+    ASSERT_TRUE(map.try_emplace(Hash128{7, i << 40}, -static_cast<int>(i)).second);
+  }
+  auto again = map.try_emplace(Hash128{3, 7}, 99);
+  EXPECT_FALSE(again.second);
+  EXPECT_EQ(*again.first, 3);
+  EXPECT_EQ(map.size(), 10000u);
+  for (uint64_t i = 1; i <= 5000; ++i) {
+    ASSERT_NE(map.find(Hash128{i, 7}), nullptr);
+    EXPECT_EQ(*map.find(Hash128{i, 7}), static_cast<int>(i));
+    EXPECT_EQ(*map.find(Hash128{7, i << 40}), -static_cast<int>(i));
+  }
+  EXPECT_EQ(map.find(Hash128{5001, 7}), nullptr);
+  EXPECT_EQ(map.find(Hash128{7, 0}), nullptr);
+}
+
+TEST(Hash128Map, TheZeroKeyIsAKeyLikeAnyOther) {
+  Hash128Map<std::string> map;
+  EXPECT_EQ(map.find(Hash128{}), nullptr);
+  EXPECT_TRUE(map.try_emplace(Hash128{}, "zero").second);
+  EXPECT_FALSE(map.try_emplace(Hash128{}, "again").second);
+  EXPECT_TRUE(map.try_emplace(Hash128{0, 1}, "one").second);
+  EXPECT_EQ(*map.find(Hash128{}), "zero");
+  EXPECT_EQ(*map.find(Hash128{0, 1}), "one");
+  EXPECT_EQ(map.size(), 2u);
+  map.clear();
+  EXPECT_TRUE(map.empty());
+  EXPECT_EQ(map.find(Hash128{}), nullptr);
+  EXPECT_EQ(map.find(Hash128{0, 1}), nullptr);
+}
+
+}  // namespace
+}  // namespace orvel::utils
