@@ -9,12 +9,13 @@ using namespace orvel::library;
 
 namespace {
 
-// 10,000 short pieces joined into one string, as a loop's block does.
+// 10,000 short pieces joined into one string, as a loop's block does: the
+// joined value is moved out of each result, as the evaluator takes it.
 void BM_JoinShortStrings(benchmark::State& state) {
   Value piece = Value::str(Str("word "));
   for (auto _ : state) {
     Value acc;
-    for (int i = 0; i < 10000; ++i) acc = *join_values(std::move(acc), piece);
+    for (int i = 0; i < 10000; ++i) acc = join_values(std::move(acc), piece).value();
     benchmark::DoNotOptimize(acc);
   }
 }

@@ -26,8 +26,7 @@ inline uint16_t pair_of(const Value& l, const Value& r) { return pair(l.kind(), 
 
 using K = ValueKind;
 
-// Layout quantities never hold NaN (inf - inf, 0 * inf): such a component is 0.
-double finite_or_zero(double x) { return std::isnan(x) ? 0.0 : x; }
+using ops_detail::finite_or_zero;
 
 Length length_of(double abs, double em) { return {finite_or_zero(abs), finite_or_zero(em)}; }
 Length scale_length(Length l, double f) { return length_of(l.abs * f, l.em * f); }
@@ -220,7 +219,7 @@ support::Result<Value, Str> join_values(Value l, Value r) {
 
 // ---- Addition ----
 
-HintedResult<Value> add_values(Value l, Value r) {
+HintedResult<Value> ops_detail::add_any(Value l, Value r) {
   if (r.is(K::None)) return l;
   if (l.is(K::None)) return r;
   switch (pair_of(l, r)) {
@@ -296,7 +295,7 @@ HintedResult<Value> add_values(Value l, Value r) {
 
 // ---- Multiplication ----
 
-HintedResult<Value> mul_values(Value l, Value r) {
+HintedResult<Value> ops_detail::mul_any(Value l, Value r) {
   switch (pair_of(l, r)) {
     case pair(K::Int, K::Int): {
       int64_t product;

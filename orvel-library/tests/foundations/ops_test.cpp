@@ -127,6 +127,17 @@ TEST(Join, StorageIsExtendedInPlaceWhenUnshared) {
   EXPECT_EQ(shared.as_str().view(), "shared text that is long enough");
   EXPECT_EQ(grown.as_str().view(), "shared text that is long enough!");
 
+  // A string joined with itself reads the shared buffer before it is copied;
+  // a short string that outgrows its inline room moves to the heap, and
+  // copies of the result count it.
+  Value twice = *join_values(shared, shared);
+  EXPECT_EQ(twice.as_str().size(), 2 * shared.as_str().size());
+  EXPECT_EQ(shared.as_str().view(), "shared text that is long enough");
+  Value outgrown = *join_values(str("short"), shared);
+  Value outgrown_copy = outgrown;
+  outgrown = Value();
+  EXPECT_EQ(outgrown_copy.as_str().view(), "shortshared text that is long enough");
+
   // Arrays: the unshared left vector is extended, a shared one copied.
   Value grown_items = *join_values(int_array({1, 2}), int_array({3}));
   EXPECT_EQ(repr_string(grown_items), "(1, 2, 3)");
@@ -217,6 +228,9 @@ TEST(Mul, NumbersAndQuantities) {
   // 0 * inf is NaN for a float but 0 for a length.
   EXPECT_TRUE(std::isnan(mul_values(Value::float_(0), Value::float_(INFINITY))->as_float()));
   EXPECT_EQ(mul_values(Value::float_(0), Value::length({INFINITY, 0}))->as_length().abs, 0.0);
+  auto scaled = mul_values(Value::length({INFINITY, -INFINITY}), Value::float_(0));
+  EXPECT_EQ(scaled->as_length().abs, 0.0);
+  EXPECT_EQ(scaled->as_length().em, 0.0);
 }
 
 TEST(Mul, Repetition) {

@@ -39,6 +39,38 @@ Args join_args(Args a, EcoVec<Arg> b);
 HintedResult<Value> add_values(Value l, Value r);
 HintedResult<Value> mul_values(Value l, Value r);
 
+namespace ops_detail {
+// Layout quantities never hold NaN (inf - inf, 0 * inf): such a component is 0.
+inline double finite_or_zero(double x) { return x != x ? 0.0 : x; }
+HintedResult<Value> add_any(Value l, Value r);
+HintedResult<Value> mul_any(Value l, Value r);
+}  // namespace ops_detail
+
+// The commonest pairs of the evaluator's loops (integer sums and products,
+// a length scaled by a float) are answered inline, before the call into
+// the switch over every pair; the others go there unchanged.
+inline HintedResult<Value> add_values(Value l, Value r) {
+  int64_t sum;
+  if (l.is(ValueKind::Int) && r.is(ValueKind::Int) &&
+      !__builtin_add_overflow(l.as_int(), r.as_int(), &sum))
+    return Value::integer(sum);
+  return ops_detail::add_any(std::move(l), std::move(r));
+}
+
+inline HintedResult<Value> mul_values(Value l, Value r) {
+  using ops_detail::finite_or_zero;
+  int64_t product;
+  if (l.is(ValueKind::Int) && r.is(ValueKind::Int) &&
+      !__builtin_mul_overflow(l.as_int(), r.as_int(), &product))
+    return Value::integer(product);
+  if (l.is(ValueKind::Length) && r.is(ValueKind::Float)) {
+    Length len = l.as_length();
+    double f = r.as_float();
+    return Value::length({finite_or_zero(len.abs * f), finite_or_zero(len.em * f)});
+  }
+  return ops_detail::mul_any(std::move(l), std::move(r));
+}
+
 // Repetition, refused above 2^30 bytes or 2^26 items in all: such totals
 // would only exhaust memory. A content repeated n times shares it n times.
 HintedResult<Value> repeat_str(const Str& s, uint64_t n);
