@@ -11,17 +11,25 @@ namespace {
 // Angles never hold NaN.
 Value angle_of(double radians) { return Value::angle({std::isnan(radians) ? 0.0 : radians}); }
 
-// sin, cos and tan: one declaration, the function and its texts as
-// parameters.
-template <double (*F)(double), const NativeInfo& Info, const std::string_view& ParamDocs>
-struct Circular {
+double radians_of(AngleOrNumber a) { return a.radians; }
+double radians_of(double x) { return x; }
+
+// The unchecked functions of one float: sin, cos and tan of an angle (or a
+// number of radians), the hyperbolic functions and erf of a float.
+template <class T, double (*F)(double), const NativeInfo& Info, const std::string_view& Param,
+          const std::string_view& ParamDocs>
+struct FloatFunction {
   static constexpr const NativeInfo& info = Info;
-  static auto params() { return std::tuple{Positional<AngleOrNumber>{"angle", ParamDocs}}; }
+  static auto params() { return std::tuple{Positional<T>{Param, ParamDocs}}; }
   static CastInfo returns() { return CastInfo::of(ValueKind::Float); }
-  static SourceResult<Value> call(Call&, AngleOrNumber angle) {
-    return Value::float_(F(angle.radians));
-  }
+  static SourceResult<Value> call(Call&, T x) { return Value::float_(F(radians_of(x))); }
 };
+constexpr std::string_view kAngle = "angle";
+constexpr std::string_view kValue = "value";
+template <double (*F)(double), const NativeInfo& Info, const std::string_view& ParamDocs>
+using Circular = FloatFunction<AngleOrNumber, F, Info, kAngle, ParamDocs>;
+template <double (*F)(double), const NativeInfo& Info, const std::string_view& ParamDocs>
+using OfFloat = FloatFunction<double, F, Info, kValue, ParamDocs>;
 
 double sin_of(double x) { return std::sin(x); }
 double cos_of(double x) { return std::cos(x); }
@@ -131,15 +139,6 @@ struct Atan2 {
   }
 };
 
-// The hyperbolic functions and erf: a float in, a float out, unchecked.
-template <double (*F)(double), const NativeInfo& Info, const std::string_view& ParamDocs>
-struct FloatFunction {
-  static constexpr const NativeInfo& info = Info;
-  static auto params() { return std::tuple{Positional<double>{"value", ParamDocs}}; }
-  static CastInfo returns() { return CastInfo::of(ValueKind::Float); }
-  static SourceResult<Value> call(Call&, double value) { return Value::float_(F(value)); }
-};
-
 double sinh_of(double x) { return std::sinh(x); }
 double cosh_of(double x) { return std::cosh(x); }
 double tanh_of(double x) { return std::tanh(x); }
@@ -246,20 +245,14 @@ const FunctionRecord& calc_asin() { return native_record<ArcOfUnit<asin_of, kAsi
 const FunctionRecord& calc_acos() { return native_record<ArcOfUnit<acos_of, kAcos, kAcosDocs>>(); }
 const FunctionRecord& calc_atan() { return native_record<Atan>(); }
 const FunctionRecord& calc_atan2() { return native_record<Atan2>(); }
-const FunctionRecord& calc_sinh() {
-  return native_record<FloatFunction<sinh_of, kSinh, kSinhDocs>>();
-}
-const FunctionRecord& calc_cosh() {
-  return native_record<FloatFunction<cosh_of, kCosh, kCoshDocs>>();
-}
-const FunctionRecord& calc_tanh() {
-  return native_record<FloatFunction<tanh_of, kTanh, kTanhDocs>>();
-}
+const FunctionRecord& calc_sinh() { return native_record<OfFloat<sinh_of, kSinh, kSinhDocs>>(); }
+const FunctionRecord& calc_cosh() { return native_record<OfFloat<cosh_of, kCosh, kCoshDocs>>(); }
+const FunctionRecord& calc_tanh() { return native_record<OfFloat<tanh_of, kTanh, kTanhDocs>>(); }
 const FunctionRecord& calc_asinh() {
-  return native_record<FloatFunction<asinh_of, kAsinh, kAsinhDocs>>();
+  return native_record<OfFloat<asinh_of, kAsinh, kAsinhDocs>>();
 }
 const FunctionRecord& calc_acosh() { return native_record<Acosh>(); }
 const FunctionRecord& calc_atanh() { return native_record<Atanh>(); }
-const FunctionRecord& calc_erf() { return native_record<FloatFunction<erf_of, kErf, kErfDocs>>(); }
+const FunctionRecord& calc_erf() { return native_record<OfFloat<erf_of, kErf, kErfDocs>>(); }
 
 }  // namespace orvel::library
