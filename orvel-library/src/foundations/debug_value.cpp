@@ -10,6 +10,7 @@
 #include "orvel-library/foundations/records.h"
 #include "orvel-library/foundations/repr.h"
 #include "orvel-library/foundations/styles.h"
+#include "orvel-library/visualize/color_debug.h"
 #include "orvel-utils/pico.h"
 #include "deep.h"
 
@@ -147,6 +148,7 @@ void debug_value_shallow(DebugFormatter& f, const Value& v) {
       f.write(float_display(never_nan(v.as_fraction().v)));
       return f.write("fr");
     case ValueKind::Color:
+      return debug_color_or_spot(f, v.as_color());
     case ValueKind::Gradient:
     case ValueKind::Tiling:
       return f.write(repr_string(v));

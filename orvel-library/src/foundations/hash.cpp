@@ -441,6 +441,10 @@ void hash_color(Hasher& h, const Color& c) {
   Feed<Hasher> f{h};
   feed_color(f, c);
 }
+void hash_spot_colorant_dyn(DynHasher& h, const SpotColorant& s) {
+  Feed<DynHasher> f{h};
+  feed_spot_colorant(f, s);
+}
 void hash_color_dyn(DynHasher& h, const Color& c) {
   Feed<DynHasher> f{h};
   feed_color(f, c);

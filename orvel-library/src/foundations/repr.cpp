@@ -4,6 +4,7 @@
 
 #include "orvel-library/foundations/element.h"
 #include "orvel-library/foundations/func.h"
+#include "orvel-library/visualize/color.h"
 #include "orvel-utils/pico.h"
 
 namespace orvel::library {
@@ -236,23 +237,6 @@ std::string tiling_repr(const TilingRecord& t) {
 
 }  // namespace
 
-std::string rgb_to_hex(const ProcessColor& c) {
-  auto byte = [](float x) {
-    float v = std::round(x * 255.0f);
-    if (!(v >= 0)) v = 0;
-    if (v > 255) v = 255;
-    return static_cast<unsigned>(v);
-  };
-  char buf[16];
-  unsigned a = byte(c.c[3]);
-  if (a == 255)
-    std::snprintf(buf, sizeof buf, "#%02x%02x%02x", byte(c.c[0]), byte(c.c[1]), byte(c.c[2]));
-  else
-    std::snprintf(buf, sizeof buf, "#%02x%02x%02x%02x", byte(c.c[0]), byte(c.c[1]), byte(c.c[2]),
-                  a);
-  return buf;
-}
-
 std::string color_repr(const ProcessColor& c) {
   std::vector<std::string> args;
   float alpha = c.c[3];
@@ -272,7 +256,7 @@ std::string color_repr(const ProcessColor& c) {
       args = {component_ratio(c.c[0]), plain_component(c.c[1]), hue_text(c.c[2])};
       break;
     case ColorSpace::Rgb:
-      return "rgb(" + repr_string_literal(rgb_to_hex(c)) + ")";
+      return "rgb(" + repr_string_literal(color_to_hex(c)) + ")";
     case ColorSpace::LinearRgb:
       open = "color.linear-rgb(";
       args = {component_ratio(c.c[0]), component_ratio(c.c[1]), component_ratio(c.c[2])};

@@ -71,21 +71,17 @@ bool color_equal(const ProcessColor& a, const ProcessColor& b) {
   return true;
 }
 
-namespace {
-
-bool colorant_same(const SpotColorant& a, const SpotColorant& b) {
+bool spot_colorant_eq(const SpotColorant& a, const SpotColorant& b) {
   if (&a == &b) return true;
   if (a.name_kind != b.name_kind) return false;
   if (a.name_kind == SpotColorant::NameKind::Custom && a.name.view() != b.name.view()) return false;
   return color_equal(a.fallback, b.fallback);
 }
 
-}  // namespace
-
 bool color_eq(const Color& a, const Color& b) {
   if (a.kind != b.kind) return false;
   if (a.kind == ColorKind::Process) return color_equal(a.process, b.process);
-  if (!colorant_same(*a.colorant, *b.colorant)) return false;
+  if (!spot_colorant_eq(*a.colorant, *b.colorant)) return false;
   if (std::isnan(a.tint) || std::isnan(b.tint)) fatal("float is NaN");
   return a.tint == b.tint;
 }

@@ -19,6 +19,7 @@
 #include "orvel-library/foundations/symbol.h"
 #include "orvel-library/foundations/version.h"
 #include "orvel-library/layout/length.h"
+#include "orvel-library/visualize/color_constructors.h"
 
 namespace orvel::library {
 
@@ -40,7 +41,8 @@ const TypeRecord kTypeRecords[] = {
     {"relative", "relative length", "Relative Length",
      "A length in relation to some known length."},
     {"fraction", "fraction", "Fraction", "Defines how the remaining space is distributed."},
-    {"color", "color", "Color", "A color in a specific color space."},
+    {"color", "color", "Color", "A color in a specific color space.", nullptr,
+     &color_type_scope},
     {"gradient", "gradient", "Gradient", "A color gradient."},
     {"tiling", "tiling", "Tiling", "A repeating tiling fill."},
     {"symbol", "symbol", "Symbol", "A Unicode symbol.", &symbol_type_constructor},

@@ -4,8 +4,8 @@
 //
 // Contract: each writer appends to the formatter (debug.h). Nested values
 // recurse under maybe_grow_stack, so a value nested a million deep prints.
-// The colour, gradient and tiling rows print the value's code
-// representation until paint brings their own debug texts.
+// Colours print through visualize/color_debug.h; the gradient and tiling
+// rows print the value's code representation until they get their own.
 #pragma once
 
 #include <optional>

@@ -15,6 +15,9 @@ void hash_value(Hasher& h, const Value& v);
 void hash_value_dyn(DynHasher& h, const Value& v);
 void hash_color(Hasher& h, const Color& c);
 void hash_color_dyn(DynHasher& h, const Color& c);
+// The name (presence, kind, custom bytes), then the fallback's space tag and
+// canonical components.
+void hash_spot_colorant_dyn(DynHasher& h, const SpotColorant& s);
 void hash_content(Hasher& h, const ContentRef& c);
 void hash_content_dyn(DynHasher& h, const ContentRef& c);
 void hash_func(Hasher& h, const FuncRef& f);

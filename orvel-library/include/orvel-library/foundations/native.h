@@ -104,6 +104,22 @@ struct Rest {
   }
 };
 
+// A parameter of a function whose body reads the argument list itself
+// (F::kReadsArgs), for arguments found by position and kind, which no
+// declared cast expresses: published in the parameter list as written here,
+// taken by nothing.
+struct Listed {
+  std::string_view name;
+  std::string_view docs;
+  CastInfo (*input)();
+  bool required = false;
+  void describe(ParamInfo& p) const {
+    p.input = input();
+    p.positional = true;
+    p.required = required;
+  }
+};
+
 // The receiver of a method: positional, required, named "self".
 template <class T>
 struct Self : Positional<T> {
@@ -145,9 +161,17 @@ SourceResult<Value> take_and_call(EngineContext& e, CallContext& c, Args& args, 
 
 template <class F>
 SourceResult<Value> call_wrapper(EngineContext& e, CallContext& c, Args& args) {
-  using Tuple = std::remove_cvref_t<decltype(F::params())>;
-  static const Tuple params = F::params();
-  return take_and_call<F>(e, c, args, params, std::make_index_sequence<std::tuple_size_v<Tuple>>{});
+  if constexpr (requires { F::kReadsArgs; }) {
+    Call call{e, c, args.span};
+    LW_TRY(Value result, F::call(call, args));
+    LW_TRY_VOID(args.reject_unused());
+    return result;
+  } else {
+    using Tuple = std::remove_cvref_t<decltype(F::params())>;
+    static const Tuple params = F::params();
+    return take_and_call<F>(e, c, args, params,
+                            std::make_index_sequence<std::tuple_size_v<Tuple>>{});
+  }
 }
 
 template <class F>
@@ -197,6 +221,10 @@ Scope* build_scope() {
 //     (optional) static Scope* scope();
 //     (optional) static constexpr bool kLeavesLeftovers = true;
 //   };
+// With `static constexpr bool kReadsArgs = true` the body is
+// `call(Call&, Args&)`: it reads the list itself, params() (of Listed
+// entries) only publishes the parameters, and leftovers are rejected once
+// the body has succeeded.
 template <class F>
 const FunctionRecord& native_record() {
   static const FunctionRecord record{

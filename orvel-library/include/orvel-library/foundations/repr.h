@@ -35,7 +35,5 @@ std::string repr_dict_entry(const Str& key, const Value& value);
 std::string color_repr(const ProcessColor& c);
 std::string spot_color_repr(const SpotColorant& colorant, double tint);
 std::string spot_colorant_repr(const SpotColorant& colorant);
-// "#rrggbb", or "#rrggbbaa" when not opaque.
-std::string rgb_to_hex(const ProcessColor& c);
 
 }  // namespace orvel::library

@@ -88,6 +88,9 @@ ColorQuad color_components_normalized(const ProcessColor& c);
 float wrap_hue(float h);
 bool color_equal(const ProcessColor& a, const ProcessColor& b);
 bool color_eq(const Color& a, const Color& b);
+// The same colorant: names alike (both absent, both all, or equal custom
+// bytes) and equal fallbacks.
+bool spot_colorant_eq(const SpotColorant& a, const SpotColorant& b);
 
 // ---- Gradients and tilings ----
 

@@ -1,0 +1,525 @@
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "orvel-library/visualize/color.h"
+
+namespace orvel::library {
+
+namespace {
+
+struct Rgb3 {
+  float r, g, b;
+};
+
+float clamp01(float x) { return std::clamp(x, 0.0f, 1.0f); }
+
+// ---- sRGB transfer function ----
+
+float srgb_encode(float x) {
+  if (x <= 0.0031308f) return 12.92f * x;
+  return 1.055f * std::pow(x, 0.41666666f) - 0.055f;
+}
+
+float srgb_decode(float x) {
+  if (x <= 0.04045f) return x * 0.07739938f;
+  return std::pow(std::fma(x, 0.94786727f, 0.0521327f), 2.4f);
+}
+
+// ---- Oklab ----
+
+struct Lab {
+  float l, a, b;
+};
+
+Lab lms_to_oklab(float l, float m, float s) {
+  // std::cbrt keeps the sign, so negative LMS values (colours outside the
+  // sRGB gamut) stay on the curve.
+  float l_ = std::cbrt(l), m_ = std::cbrt(m), s_ = std::cbrt(s);
+  return {0.2104542553f * l_ + 0.7936177850f * m_ - 0.0040720468f * s_,
+          1.9779984951f * l_ - 2.4285922050f * m_ + 0.4505937099f * s_,
+          0.0259040371f * l_ + 0.7827717662f * m_ - 0.8086757660f * s_};
+}
+
+Lab linear_rgb_to_oklab(Rgb3 c) {
+  return lms_to_oklab(0.4122214708f * c.r + 0.5363325363f * c.g + 0.0514459929f * c.b,
+                      0.2119034982f * c.r + 0.6806995451f * c.g + 0.1073969566f * c.b,
+                      0.0883024619f * c.r + 0.2817188376f * c.g + 0.6299787005f * c.b);
+}
+
+struct Lms {
+  float l, m, s;
+};
+
+// The cubed cone responses of an Oklab colour.
+Lms oklab_to_lms(Lab c) {
+  float l_ = c.l + 0.3963377774f * c.a + 0.2158037573f * c.b;
+  float m_ = c.l - 0.1055613458f * c.a - 0.0638541728f * c.b;
+  float s_ = c.l - 0.0894841775f * c.a - 1.2914855480f * c.b;
+  return {l_ * l_ * l_, m_ * m_ * m_, s_ * s_ * s_};
+}
+
+Rgb3 oklab_to_linear_rgb(Lab c) {
+  Lms x = oklab_to_lms(c);
+  return {4.0767416621f * x.l - 3.3077115913f * x.m + 0.2309699292f * x.s,
+          -1.2684380046f * x.l + 2.6097574011f * x.m - 0.3413193965f * x.s,
+          -0.0041960863f * x.l - 0.7034186147f * x.m + 1.7076147010f * x.s};
+}
+
+Lab srgb_to_oklab(Rgb3 c) {
+  return linear_rgb_to_oklab({srgb_decode(c.r), srgb_decode(c.g), srgb_decode(c.b)});
+}
+
+Rgb3 oklab_to_srgb(Lab c) {
+  Rgb3 lin = oklab_to_linear_rgb(c);
+  return {srgb_encode(lin.r), srgb_encode(lin.g), srgb_encode(lin.b)};
+}
+
+// A D65 grey straight to LMS; this matrix is not the published XYZ-to-LMS
+// one, and grey levels must keep converting exactly as they always have.
+Lab luma_to_oklab(float grey) {
+  float y = srgb_decode(grey);
+  float x = 0.95047f * y, z = 1.08883f * y;
+  return lms_to_oklab(0.81902242f * x + 0.36190626f * y - 0.12887378f * z,
+                      0.032983668f * x + 0.92928684f * y + 0.036144666f * z,
+                      0.048177201f * x + 0.26423952f * y + 0.63354784f * z);
+}
+
+constexpr float kDegToRad = 0.017453292f;
+constexpr float kRadToDeg = 57.29578f;
+constexpr float kPi = 3.14159265358979f;
+
+Lab oklch_to_oklab(const ProcessColor& c) {
+  float chroma = std::max(c.c[1], 0.0f);
+  float h = c.c[2] * kDegToRad;
+  return {c.c[0], chroma * std::cos(h), chroma * std::sin(h)};
+}
+
+// Chroma and hue in [0, 360]; a grey (a = b = 0) gets hue 0 because
+// atan2(-0, -0) is -pi.
+void oklab_to_polar(Lab c, float& chroma, float& hue) {
+  chroma = std::max(0.0f, std::hypot(c.a, c.b));
+  hue = (std::atan2(-c.b, -c.a) + kPi) * kRadToDeg;
+}
+
+float luminance_of_linear(Rgb3 c) { return 0.2126729f * c.r + 0.7151522f * c.g + 0.072175f * c.b; }
+
+float luminance_of_oklab(Lab c) {
+  Lms x = oklab_to_lms(c);
+  return -0.04057576f * x.l + 1.1122868f * x.m - 0.07171106f * x.s;
+}
+
+// ---- HSL and HSV ----
+
+Rgb3 hue_sector(float h, float chroma, float m) {
+  float hp = h - 360.0f * std::floor(h / 360.0f);
+  // Float error can land h' on 360 itself; a subnormal h' is noise.
+  float sector = (hp >= 360.0f || std::fpclassify(hp) == FP_SUBNORMAL) ? 0.0f : hp / 60.0f;
+  float x = chroma * (1.0f - std::fabs(sector - 2.0f * std::floor(sector / 2.0f) - 1.0f));
+  Rgb3 t;
+  if (sector >= 0 && sector < 1) t = {chroma, x, 0};
+  else if (sector >= 1 && sector < 2) t = {x, chroma, 0};
+  else if (sector >= 2 && sector < 3) t = {0, chroma, x};
+  else if (sector >= 3 && sector < 4) t = {0, x, chroma};
+  else if (sector >= 4 && sector < 5) t = {x, 0, chroma};
+  else t = {chroma, 0, x};
+  return {t.r + m, t.g + m, t.b + m};
+}
+
+Rgb3 hsl_to_rgb(const ProcessColor& c) {
+  float s = c.c[1], l = c.c[2];
+  float chroma = (1.0f - std::fabs(2.0f * l - 1.0f)) * s;
+  return hue_sector(c.c[0], chroma, l - chroma / 2.0f);
+}
+
+Rgb3 hsv_to_rgb(const ProcessColor& c) {
+  float s = c.c[1], v = c.c[2];
+  float chroma = v * s;
+  return hue_sector(c.c[0], chroma, v - chroma);
+}
+
+struct HueParts {
+  float hue, max, min;
+};
+
+HueParts rgb_hue(Rgb3 c) {
+  float r = std::max(c.r, 0.0f), g = std::max(c.g, 0.0f), b = std::max(c.b, 0.0f);
+  float max, min, offset, d;
+  if (r > g) {
+    if (b > r) {
+      max = b, min = g, offset = 4, d = r - g;
+    } else {
+      max = r, min = std::min(g, b), offset = 0, d = g - b;
+    }
+  } else if (b > g) {
+    max = b, min = r, offset = 4, d = r - g;
+  } else {
+    max = g, min = std::min(b, r), offset = 2, d = b - r;
+  }
+  float hue = max == min ? 0.0f : (offset + d / (max - min)) * 60.0f;
+  return {hue, max, min};
+}
+
+ProcessColor rgb_to_hsl(Rgb3 c, float alpha) {
+  HueParts p = rgb_hue(c);
+  float sum = p.max + p.min;
+  float s = p.max == p.min ? 0.0f : (p.max - p.min) / (sum > 1.0f ? 2.0f - sum : sum);
+  return {ColorSpace::Hsl, {p.hue, clamp01(s), clamp01(sum / 2.0f), clamp01(alpha)}};
+}
+
+ProcessColor rgb_to_hsv(Rgb3 c, float alpha) {
+  HueParts p = rgb_hue(c);
+  float s = p.max == p.min ? 0.0f : (p.max - p.min) / p.max;
+  return {ColorSpace::Hsv, {p.hue, clamp01(s), clamp01(p.max), clamp01(alpha)}};
+}
+
+ProcessColor hsv_to_hsl(const ProcessColor& c) {
+  float s = c.c[1], v = c.c[2];
+  float t = (2.0f - s) * v;
+  float sat = 0;
+  if (std::isnormal(v)) {
+    float divisor = t < 1.0f ? t : 2.0f - t;
+    if (std::isnormal(divisor)) sat = s * v / divisor;
+  }
+  return {ColorSpace::Hsl, {c.c[0], clamp01(sat), clamp01(t / 2.0f), clamp01(c.c[3])}};
+}
+
+ProcessColor hsl_to_hsv(const ProcessColor& c) {
+  float s = c.c[1], l = c.c[2];
+  float t = (l < 0.5f ? l : 1.0f - l) * s;
+  float v = l + t;
+  float sat = std::isnormal(v) ? 2.0f * t / v : 0.0f;
+  return {ColorSpace::Hsv, {c.c[0], clamp01(sat), clamp01(v), clamp01(c.c[3])}};
+}
+
+// ---- CMYK ----
+
+ProcessColor rgb_to_cmyk(Rgb3 c) {
+  float k = 1.0f - std::max({c.r, c.g, c.b});
+  if (k == 1.0f) return {ColorSpace::Cmyk, {0, 0, 0, 1}};
+  float w = 1.0f - k;
+  return {ColorSpace::Cmyk, {(1.0f - c.r - k) / w, (1.0f - c.g - k) / w, (1.0f - c.b - k) / w, k}};
+}
+
+// ---- Helpers over whole colours ----
+
+Rgb3 rgb_of(const ProcessColor& c) { return {c.c[0], c.c[1], c.c[2]}; }
+Lab lab_of(const ProcessColor& c) { return {c.c[0], c.c[1], c.c[2]}; }
+Rgb3 clamped(Rgb3 c) { return {clamp01(c.r), clamp01(c.g), clamp01(c.b)}; }
+Rgb3 decoded(Rgb3 c) { return {srgb_decode(c.r), srgb_decode(c.g), srgb_decode(c.b)}; }
+Rgb3 encoded(Rgb3 c) { return {srgb_encode(c.r), srgb_encode(c.g), srgb_encode(c.b)}; }
+
+// The alpha slot of a process colour; CMYK has none and reads as opaque.
+float alpha_of(const ProcessColor& c) {
+  switch (c.space) {
+    case ColorSpace::Luma:
+      return c.c[1];
+    case ColorSpace::Cmyk:
+      return 1.0f;
+    case ColorSpace::Oklab:
+    case ColorSpace::Oklch:
+    case ColorSpace::Rgb:
+    case ColorSpace::LinearRgb:
+    case ColorSpace::Hsl:
+    case ColorSpace::Hsv:
+      break;
+  }
+  return c.c[3];
+}
+
+// A luma colour keeps only its two components.
+ProcessColor luma(float grey, float alpha) { return {ColorSpace::Luma, {grey, alpha, 0, 0}}; }
+
+// Every NaN component becomes 0, so no exporter is handed one.
+ProcessColor finite(ProcessColor c) {
+  for (float& x : c.c)
+    if (std::isnan(x)) x = 0;
+  return c;
+}
+
+// The sRGB values (unclamped) of the spaces that reach RGB by formula.
+Rgb3 srgb_by_formula(const ProcessColor& c) {
+  switch (c.space) {
+    case ColorSpace::Oklab:
+      return oklab_to_srgb(lab_of(c));
+    case ColorSpace::Oklch:
+      return oklab_to_srgb(oklch_to_oklab(c));
+    case ColorSpace::Hsl:
+      return hsl_to_rgb(c);
+    case ColorSpace::Hsv:
+      return hsv_to_rgb(c);
+    case ColorSpace::Luma:
+    case ColorSpace::Rgb:
+    case ColorSpace::LinearRgb:
+    case ColorSpace::Cmyk:
+      break;
+  }
+  return rgb_of(color_to_srgb(c));
+}
+
+// Oklab of any colour, L and alpha not yet clamped.
+ProcessColor oklab_unclamped(const ProcessColor& c) {
+  float alpha = alpha_of(c);
+  Lab lab{};
+  switch (c.space) {
+    case ColorSpace::Luma:
+      lab = luma_to_oklab(c.c[0]);
+      break;
+    case ColorSpace::Oklab:
+      lab = lab_of(c);
+      break;
+    case ColorSpace::Oklch:
+      lab = oklch_to_oklab(c);
+      break;
+    case ColorSpace::Rgb:
+      lab = srgb_to_oklab(rgb_of(c));
+      break;
+    case ColorSpace::LinearRgb:
+      lab = linear_rgb_to_oklab(rgb_of(c));
+      break;
+    case ColorSpace::Cmyk:
+      lab = srgb_to_oklab(rgb_of(cmyk_to_srgb(c)));
+      break;
+    case ColorSpace::Hsl:
+      lab = srgb_to_oklab(hsl_to_rgb(c));
+      break;
+    case ColorSpace::Hsv:
+      lab = srgb_to_oklab(hsv_to_rgb(c));
+      break;
+  }
+  return {ColorSpace::Oklab, {lab.l, lab.a, lab.b, alpha}};
+}
+
+// RGB values that go into the HSL and HSV formulas, with their alpha.
+Rgb3 srgb_for_hue_spaces(const ProcessColor& c) {
+  switch (c.space) {
+    case ColorSpace::Rgb:
+      return rgb_of(c);
+    case ColorSpace::LinearRgb:
+      return encoded(rgb_of(c));
+    case ColorSpace::Cmyk:
+      return rgb_of(cmyk_to_srgb(c));
+    case ColorSpace::Luma:
+    case ColorSpace::Oklab:
+    case ColorSpace::Oklch:
+    case ColorSpace::Hsl:
+    case ColorSpace::Hsv:
+      break;
+  }
+  return srgb_by_formula(c);
+}
+
+}  // namespace
+
+ProcessColor color_to_srgb(const ProcessColor& c) {
+  Rgb3 rgb{};
+  switch (c.space) {
+    case ColorSpace::Rgb:
+      return finite(c);
+    case ColorSpace::LinearRgb: {
+      Rgb3 e = encoded(rgb_of(c));
+      return finite({ColorSpace::Rgb, {e.r, e.g, e.b, c.c[3]}});
+    }
+    case ColorSpace::Cmyk:
+      return cmyk_to_srgb(c);
+    case ColorSpace::Luma:
+      rgb = {c.c[0], c.c[0], c.c[0]};
+      break;
+    case ColorSpace::Oklab:
+    case ColorSpace::Oklch:
+    case ColorSpace::Hsl:
+    case ColorSpace::Hsv:
+      rgb = srgb_by_formula(c);
+      break;
+  }
+  Rgb3 k = clamped(rgb);
+  return finite({ColorSpace::Rgb, {k.r, k.g, k.b, clamp01(alpha_of(c))}});
+}
+
+ProcessColor color_to_oklab(const ProcessColor& c) {
+  if (c.space == ColorSpace::Oklab) return finite(c);
+  ProcessColor out = oklab_unclamped(c);
+  out.c[0] = clamp01(out.c[0]);
+  out.c[3] = clamp01(out.c[3]);
+  return finite(out);
+}
+
+ProcessColor color_to_oklch(const ProcessColor& c) {
+  if (c.space == ColorSpace::Oklch) return finite(c);
+  ProcessColor lab = oklab_unclamped(c);
+  float chroma, hue;
+  oklab_to_polar(lab_of(lab), chroma, hue);
+  return finite({ColorSpace::Oklch, {clamp01(lab.c[0]), chroma, hue, clamp01(lab.c[3])}});
+}
+
+ProcessColor color_to_luma(const ProcessColor& c) {
+  float y = 0;
+  switch (c.space) {
+    case ColorSpace::Luma:
+      return finite(luma(c.c[0], c.c[1]));
+    case ColorSpace::LinearRgb:
+      y = luminance_of_linear(rgb_of(c));
+      break;
+    case ColorSpace::Oklab:
+      y = luminance_of_oklab(lab_of(c));
+      break;
+    case ColorSpace::Oklch:
+      y = luminance_of_oklab(oklch_to_oklab(c));
+      break;
+    case ColorSpace::Rgb:
+    case ColorSpace::Cmyk:
+    case ColorSpace::Hsl:
+    case ColorSpace::Hsv:
+      y = luminance_of_linear(decoded(rgb_of(color_to_srgb(c))));
+      break;
+  }
+  return finite(luma(clamp01(srgb_encode(y)), 1.0f));
+}
+
+ProcessColor color_to_linear_rgb(const ProcessColor& c) {
+  Rgb3 lin{};
+  float alpha = alpha_of(c);
+  switch (c.space) {
+    case ColorSpace::LinearRgb:
+      return finite(c);
+    case ColorSpace::Luma: {
+      float y = srgb_decode(c.c[0]);
+      lin = {y, y, y};
+      break;
+    }
+    case ColorSpace::Oklab:
+      lin = oklab_to_linear_rgb(lab_of(c));
+      break;
+    case ColorSpace::Oklch:
+      lin = oklab_to_linear_rgb(oklch_to_oklab(c));
+      break;
+    case ColorSpace::Rgb:
+      lin = decoded(rgb_of(c));
+      break;
+    case ColorSpace::Cmyk:
+      lin = decoded(rgb_of(cmyk_to_srgb(c)));
+      break;
+    case ColorSpace::Hsl:
+      lin = decoded(clamped(hsl_to_rgb(c)));
+      break;
+    case ColorSpace::Hsv:
+      lin = decoded(clamped(hsv_to_rgb(c)));
+      break;
+  }
+  Rgb3 k = clamped(lin);
+  return finite({ColorSpace::LinearRgb, {k.r, k.g, k.b, clamp01(alpha)}});
+}
+
+ProcessColor color_to_hsl(const ProcessColor& c) {
+  switch (c.space) {
+    case ColorSpace::Hsl:
+      return finite(c);
+    case ColorSpace::Hsv:
+      return finite(hsv_to_hsl(c));
+    case ColorSpace::Luma:
+      return finite({ColorSpace::Hsl, {0, 0, clamp01(c.c[0]), clamp01(c.c[1])}});
+    case ColorSpace::Oklab:
+    case ColorSpace::Oklch:
+    case ColorSpace::Rgb:
+    case ColorSpace::LinearRgb:
+    case ColorSpace::Cmyk:
+      break;
+  }
+  return finite(rgb_to_hsl(srgb_for_hue_spaces(c), alpha_of(c)));
+}
+
+ProcessColor color_to_hsv(const ProcessColor& c) {
+  switch (c.space) {
+    case ColorSpace::Hsv:
+      return finite(c);
+    case ColorSpace::Hsl:
+      return finite(hsl_to_hsv(c));
+    case ColorSpace::Luma:
+      return finite({ColorSpace::Hsv, {0, 0, clamp01(c.c[0]), clamp01(c.c[1])}});
+    case ColorSpace::Oklab:
+    case ColorSpace::Oklch:
+    case ColorSpace::Rgb:
+    case ColorSpace::LinearRgb:
+    case ColorSpace::Cmyk:
+      break;
+  }
+  return finite(rgb_to_hsv(srgb_for_hue_spaces(c), alpha_of(c)));
+}
+
+ProcessColor color_to_cmyk(const ProcessColor& c) {
+  switch (c.space) {
+    case ColorSpace::Cmyk:
+      return finite(c);
+    case ColorSpace::Luma: {
+      float ink = 1.0f - c.c[0];
+      return finite({ColorSpace::Cmyk, {ink * 0.75f, ink * 0.68f, ink * 0.67f, ink * 0.90f}});
+    }
+    case ColorSpace::Rgb:
+      return finite(rgb_to_cmyk(rgb_of(c)));
+    case ColorSpace::LinearRgb:
+      return finite(rgb_to_cmyk(encoded(rgb_of(c))));
+    case ColorSpace::Oklab:
+    case ColorSpace::Oklch:
+    case ColorSpace::Hsl:
+    case ColorSpace::Hsv:
+      break;
+  }
+  return finite(rgb_to_cmyk(rgb_of(color_to_srgb(c))));
+}
+
+ProcessColor process_color_to_space(const ProcessColor& c, ProcessSpace space) {
+  switch (space) {
+    case ProcessSpace::Oklab:
+      return color_to_oklab(c);
+    case ProcessSpace::Oklch:
+      return color_to_oklch(c);
+    case ProcessSpace::Srgb:
+      return color_to_srgb(c);
+    case ProcessSpace::D65Gray:
+      return color_to_luma(c);
+    case ProcessSpace::LinearRgb:
+      return color_to_linear_rgb(c);
+    case ProcessSpace::Hsl:
+      return color_to_hsl(c);
+    case ProcessSpace::Hsv:
+      return color_to_hsv(c);
+    case ProcessSpace::Cmyk:
+      return color_to_cmyk(c);
+  }
+  return c;
+}
+
+ProcessColor color_lighten_by(const ProcessColor& c, double factor) {
+  // The factor is narrowed like every other colour quantity; a factor
+  // beyond the float range saturates instead of being undefined.
+  constexpr float kMax = std::numeric_limits<float>::max();
+  float f = std::isnan(factor) ? 0.0f : static_cast<float>(std::clamp<double>(factor, -kMax, kMax));
+  ProcessColor out = c;
+  auto move = [&](float& x) {
+    x = f >= 0 ? x + f * std::max(0.0f, 1.0f - x) : x + f * std::max(0.0f, x);
+    x = clamp01(x);
+  };
+  switch (c.space) {
+    case ColorSpace::Luma:
+    case ColorSpace::Oklab:
+    case ColorSpace::Oklch:
+      move(out.c[0]);
+      break;
+    case ColorSpace::Rgb:
+    case ColorSpace::LinearRgb:
+      move(out.c[0]);
+      move(out.c[1]);
+      move(out.c[2]);
+      break;
+    case ColorSpace::Hsl:
+    case ColorSpace::Hsv:
+      move(out.c[2]);
+      break;
+    case ColorSpace::Cmyk:
+      for (float& x : out.c) x = clamp01(x * (1.0f - f));
+      break;
+  }
+  return finite(out);
+}
+
+}  // namespace orvel::library

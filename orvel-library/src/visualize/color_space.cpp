@@ -1,0 +1,173 @@
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+#include "orvel-library/visualize/color.h"
+
+namespace orvel::library {
+
+std::string_view process_space_debug_name(ProcessSpace s) {
+  static constexpr std::array<std::string_view, kProcessSpaces> kNames = {
+      "Oklab", "Oklch", "Srgb", "D65Gray", "LinearRgb", "Hsl", "Hsv", "Cmyk"};
+  return kNames[static_cast<size_t>(s)];
+}
+
+ProcessSpace process_space_of(ColorSpace variant) {
+  switch (variant) {
+    case ColorSpace::Luma:
+      return ProcessSpace::D65Gray;
+    case ColorSpace::Oklab:
+      return ProcessSpace::Oklab;
+    case ColorSpace::Oklch:
+      return ProcessSpace::Oklch;
+    case ColorSpace::Rgb:
+      return ProcessSpace::Srgb;
+    case ColorSpace::LinearRgb:
+      return ProcessSpace::LinearRgb;
+    case ColorSpace::Cmyk:
+      return ProcessSpace::Cmyk;
+    case ColorSpace::Hsl:
+      return ProcessSpace::Hsl;
+    case ColorSpace::Hsv:
+      return ProcessSpace::Hsv;
+  }
+  return ProcessSpace::Oklab;
+}
+
+ColorSpace variant_of(ProcessSpace space) {
+  switch (space) {
+    case ProcessSpace::Oklab:
+      return ColorSpace::Oklab;
+    case ProcessSpace::Oklch:
+      return ColorSpace::Oklch;
+    case ProcessSpace::Srgb:
+      return ColorSpace::Rgb;
+    case ProcessSpace::D65Gray:
+      return ColorSpace::Luma;
+    case ProcessSpace::LinearRgb:
+      return ColorSpace::LinearRgb;
+    case ProcessSpace::Hsl:
+      return ColorSpace::Hsl;
+    case ProcessSpace::Hsv:
+      return ColorSpace::Hsv;
+    case ProcessSpace::Cmyk:
+      return ColorSpace::Cmyk;
+  }
+  return ColorSpace::Oklab;
+}
+
+TargetSpace space_of_color(const Color& c) {
+  if (c.kind == ColorKind::Spot) return {ProcessSpace::Oklab, c.colorant};
+  return {process_space_of(c.process.space), {}};
+}
+
+ProcessColor spot_lightened_fallback(const SpotColorant& colorant, double tint) {
+  return color_lighten_by(colorant.fallback, 1.0 - tint);
+}
+
+ProcessColor color_as_process(const Color& c) {
+  if (c.kind == ColorKind::Spot) return spot_lightened_fallback(*c.colorant, c.tint);
+  return c.process;
+}
+
+namespace {
+
+// A colorant's name as the hints show it, between backticks.
+Str quoted_colorant_name(const SpotColorant& s) {
+  switch (s.name_kind) {
+    case SpotColorant::NameKind::None:
+      return "`none`";
+    case SpotColorant::NameKind::All:
+      return "`all`";
+    case SpotColorant::NameKind::Custom:
+      break;
+  }
+  return Str("`" + s.name.str() + "`");
+}
+
+}  // namespace
+
+HintedResult<Color> color_to_space(const Color& c, const TargetSpace& space) {
+  if (!space.is_spot()) {
+    Color out;
+    out.process = process_color_to_space(color_as_process(c), space.process);
+    return out;
+  }
+  if (c.kind == ColorKind::Process) {
+    HintedMessage m = hinted("cannot convert process color to spot colorant space",
+                             Str("process color cannot be expressed in spot colorant " +
+                                 quoted_colorant_name(*space.colorant).str()));
+    m.push_back("try converting the spot color to the process space instead");
+    return support::err(std::move(m));
+  }
+  if (spot_colorant_eq(*c.colorant, *space.colorant)) return c;
+  HintedMessage m = hinted("cannot convert spot color to different spot colorant",
+                           Str("colorant of the color is " +
+                               quoted_colorant_name(*c.colorant).str()));
+  m.push_back(Str("colorant of the color space is " + quoted_colorant_name(*space.colorant).str()));
+  return support::err(std::move(m));
+}
+
+// ---- Hexadecimal text ----
+
+namespace {
+
+int hex_digit(char ch) {
+  if (ch >= '0' && ch <= '9') return ch - '0';
+  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+  return -1;
+}
+
+// x * 255 as a byte: capped at 255, ties to even (the default rounding
+// mode), negatives and NaN 0.
+unsigned hex_byte(float x) {
+  float v = std::nearbyint(std::min(x * 255.0f, 255.0f));
+  if (!(v > 0)) return 0;
+  return static_cast<unsigned>(v);
+}
+
+}  // namespace
+
+HintedResult<ProcessColor> parse_hex_color(std::string_view text) {
+  if (!text.empty() && text[0] == '#') text.remove_prefix(1);
+  // Any non-digit is reported before the length, so "ggg" names its letters.
+  uint8_t digits[8];
+  for (size_t i = 0; i < text.size(); ++i) {
+    int d = hex_digit(text[i]);
+    if (d < 0) return support::err(hinted("color string contains non-hexadecimal letters"));
+    if (i < 8) digits[i] = static_cast<uint8_t>(d);
+  }
+  uint8_t bytes[4] = {0, 0, 0, 255};
+  switch (text.size()) {
+    case 3:
+    case 4:
+      for (size_t i = 0; i < text.size(); ++i) bytes[i] = static_cast<uint8_t>(digits[i] * 17);
+      break;
+    case 6:
+    case 8:
+      for (size_t i = 0; i < text.size() / 2; ++i)
+        bytes[i] = static_cast<uint8_t>(digits[2 * i] * 16 + digits[2 * i + 1]);
+      break;
+    default:
+      return support::err(hinted("color string has wrong length"));
+  }
+  ProcessColor out{ColorSpace::Rgb, {}};
+  for (int i = 0; i < 4; ++i) out.c[i] = static_cast<float>(bytes[i]) / 255.0f;
+  return out;
+}
+
+std::string color_to_hex(const ProcessColor& c) {
+  ProcessColor rgb = color_to_srgb(c);
+  unsigned a = hex_byte(rgb.c[3]);
+  char buf[16];
+  if (a == 255)
+    std::snprintf(buf, sizeof buf, "#%02x%02x%02x", hex_byte(rgb.c[0]), hex_byte(rgb.c[1]),
+                  hex_byte(rgb.c[2]));
+  else
+    std::snprintf(buf, sizeof buf, "#%02x%02x%02x%02x", hex_byte(rgb.c[0]), hex_byte(rgb.c[1]),
+                  hex_byte(rgb.c[2]), a);
+  return buf;
+}
+
+}  // namespace orvel::library

@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "orvel-library/visualize/color.h"
+
+namespace orvel::library {
+namespace {
+
+ProcessColor pc(ColorSpace s, float a, float b, float c, float d) { return {s, {a, b, c, d}}; }
+
+// Within two float steps of the double reference; exact where the reference
+// is a clamp bound or zero.
+::testing::AssertionResult close(const ProcessColor& got, const double (&want)[4], int n = 4) {
+  for (int i = 0; i < n; ++i) {
+    double w = want[i];
+    double g = got.c[i];
+    float wf = static_cast<float>(w);
+    double ulp = std::nextafter(std::fabs(wf), std::numeric_limits<float>::infinity()) -
+                 std::fabs(wf);
+    bool exact = w == 0 || w == 1;
+    if (exact ? g != w : std::fabs(g - w) > 2 * ulp)
+      return ::testing::AssertionFailure()
+             << "component " << i << ": got " << g << ", want " << w;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Double-precision references of the formulas the converters follow.
+double decode(double x) { return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4); }
+double encode(double x) { return x <= 0.0031308 ? 12.92 * x : 1.055 * std::pow(x, 1 / 2.4) - 0.055; }
+
+std::vector<double> ref_srgb_to_oklab(double r, double g, double b) {
+  r = decode(r), g = decode(g), b = decode(b);
+  double l = std::cbrt(0.4122214708 * r + 0.5363325363 * g + 0.0514459929 * b);
+  double m = std::cbrt(0.2119034982 * r + 0.6806995451 * g + 0.1073969566 * b);
+  double s = std::cbrt(0.0883024619 * r + 0.2817188376 * g + 0.6299787005 * b);
+  return {0.2104542553 * l + 0.7936177850 * m - 0.0040720468 * s,
+          1.9779984951 * l - 2.4285922050 * m + 0.4505937099 * s,
+          0.0259040371 * l + 0.7827717662 * m - 0.8086757660 * s};
+}
+
+TEST(ColorHex, ParsesShortLongAndAlphaForms) {
+  struct Case {
+    std::string_view text;
+    double want[4];
+  } cases[] = {
+      {"#0f0", {0, 1, 0, 1}},
+      {"#0f08", {0, 1, 0, 136.0 / 255}},
+      {"ABCDEF", {171.0 / 255, 205.0 / 255, 239.0 / 255, 1}},
+      {"#ff000080", {1, 0, 0, 128.0 / 255}},
+  };
+  for (const Case& c : cases) {
+    auto r = parse_hex_color(c.text);
+    ASSERT_TRUE(r) << c.text;
+    EXPECT_EQ(r->space, ColorSpace::Rgb);
+    EXPECT_TRUE(close(*r, c.want)) << c.text;
+  }
+}
+
+TEST(ColorHex, RefusesBadTexts) {
+  struct Case {
+    std::string_view text, message;
+  } cases[] = {
+      {"#", "color string has wrong length"},
+      {"", "color string has wrong length"},
+      {"12345", "color string has wrong length"},
+      {"#1234567", "color string has wrong length"},
+      {"##fff", "color string contains non-hexadecimal letters"},
+      {"ggg", "color string contains non-hexadecimal letters"},
+      {"\xc3\xa9"
+       "12",
+       "color string contains non-hexadecimal letters"},
+      // Letters are checked before the length.
+      {"12345g", "color string contains non-hexadecimal letters"},
+  };
+  for (const Case& c : cases) {
+    auto r = parse_hex_color(c.text);
+    ASSERT_FALSE(r) << c.text;
+    EXPECT_EQ(r.error()[0].view(), c.message) << c.text;
+  }
+}
+
+TEST(ColorHex, WritesBytesRoundedHalfToEven) {
+  struct Case {
+    ProcessColor color;
+    std::string_view hex;
+  } cases[] = {
+      {pc(ColorSpace::Rgb, 1, 2 / 3.0f, 0.196f, 1), "#ffaa32"},
+      {pc(ColorSpace::Rgb, 2 / 255.0f, 3 / 255.0f, 4 / 255.0f, 254 / 255.0f), "#020304fe"},
+      // 0.999 * 255 rounds to 255: opaque, so no alpha digits.
+      {pc(ColorSpace::Rgb, 0, 0, 0, 0.999f), "#000000"},
+      // 0.5 * 255 = 127.5 goes to the even 128; half a step lower to 127.
+      {pc(ColorSpace::Rgb, 0.5f, 0.5f - 0.5f / 255, 0, 1), "#807f00"},
+      // Out of range values cap at 255 and floor at 0.
+      {pc(ColorSpace::Rgb, 2, -1, 0, 1), "#ff0000"},
+      {pc(ColorSpace::Luma, 0.5f, 1, 0, 0), "#808080"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(color_to_hex(c.color), c.hex);
+}
+
+TEST(ColorConvert, TableAgainstDoubleReferences) {
+  std::vector<double> red_lab = ref_srgb_to_oklab(1, 0, 0);
+  double y_half = decode(0.5);
+  struct Case {
+    const char* what;
+    ProcessColor got;
+    double want[4];
+  } cases[] = {
+      {"luma to rgb", color_to_srgb(pc(ColorSpace::Luma, 0.5f, 0.25f, 0, 0)), {0.5, 0.5, 0.5, 0.25}},
+      {"luma to hsl", color_to_hsl(pc(ColorSpace::Luma, 0.5f, 1, 0, 0)), {0, 0, 0.5, 1}},
+      {"rgb alpha to luma is opaque",
+       color_to_luma(pc(ColorSpace::Rgb, 0.5f, 0.5f, 0.5f, 0.5f)),
+       {encode(decode(0.5) * (0.2126729 + 0.7151522 + 0.072175)), 1, 0, 0}},
+      {"luma to luma keeps alpha", color_to_luma(pc(ColorSpace::Luma, 0.3f, 0.4f, 0, 0)),
+       {0.3, 0.4, 0, 0}},
+      {"hue stays below zero", color_to_hsl(pc(ColorSpace::Rgb, 1, 0, 0.5f, 1)), {-30, 1, 0.5, 1}},
+      {"hsl hue 400 is 40", color_to_srgb(pc(ColorSpace::Hsl, 400, 1, 0.5f, 1)),
+       {1, 40.0 / 60, 0, 1}},
+      {"hsl hue -30 is 330", color_to_srgb(pc(ColorSpace::Hsl, -30, 1, 0.5f, 1)), {1, 0, 0.5, 1}},
+      {"negative chroma reads 0", color_to_srgb(pc(ColorSpace::Oklch, 0.5f, -0.2f, 40, 1)),
+       {encode(0.125), encode(0.125), encode(0.125), 1}},
+      {"grey oklab has hue 0", color_to_oklch(pc(ColorSpace::Oklab, 0, 0, 0, 1)), {0, 0, 0, 1}},
+      {"rgb black to cmyk", color_to_cmyk(pc(ColorSpace::Rgb, 0, 0, 0, 1)), {0, 0, 0, 1}},
+      {"rgb white to cmyk", color_to_cmyk(pc(ColorSpace::Rgb, 1, 1, 1, 1)), {0, 0, 0, 0}},
+      {"luma black to cmyk", color_to_cmyk(pc(ColorSpace::Luma, 0, 1, 0, 0)),
+       {0.75, 0.68, 0.67, 0.90}},
+      {"rgb to cmyk unclamped", color_to_cmyk(pc(ColorSpace::Rgb, 0.5f, 0.25f, 0, 1)),
+       {0, 0.5, 1, 0.5}},
+      {"luma to linear", color_to_linear_rgb(pc(ColorSpace::Luma, 0.5f, 1, 0, 0)),
+       {y_half, y_half, y_half, 1}},
+      {"linear stays unclamped into srgb", color_to_srgb(pc(ColorSpace::LinearRgb, -0.5f, 2, 0, 1)),
+       {12.92 * -0.5, encode(2), 0, 1}},
+      {"hsv to hsl", color_to_hsl(pc(ColorSpace::Hsv, 120, 1, 1, 0.5f)), {120, 1, 0.5, 0.5}},
+      {"hsl to hsv", color_to_hsv(pc(ColorSpace::Hsl, 120, 1, 0.5f, 1)), {120, 1, 1, 1}},
+      {"rgb to hsv", color_to_hsv(pc(ColorSpace::Rgb, 0, 0.5f, 1, 1)), {210, 1, 1, 1}},
+      {"lighten rgb", color_lighten_by(pc(ColorSpace::Rgb, 0.2f, 0.2f, 0.2f, 0.5f), 0.5),
+       {0.6, 0.6, 0.6, 0.5}},
+      {"darken rgb", color_lighten_by(pc(ColorSpace::Rgb, 0.2f, 0.2f, 0.2f, 1), -0.5),
+       {0.1, 0.1, 0.1, 1}},
+      {"lighten cmyk halves", color_lighten_by(pc(ColorSpace::Cmyk, 0.2f, 0.4f, 0.6f, 0.8f), 0.5),
+       {0.1, 0.2, 0.3, 0.4}},
+      {"darken cmyk doubles, clamped",
+       color_lighten_by(pc(ColorSpace::Cmyk, 0.2f, 0.4f, 0.6f, 0.8f), -1), {0.4, 0.8, 1, 1}},
+      {"lighten oklch moves only L",
+       color_lighten_by(pc(ColorSpace::Oklch, 0.5f, 0.2f, 400, 0.5f), 0.5), {0.75, 0.2, 400, 0.5}},
+      {"lighten hsl moves only lightness",
+       color_lighten_by(pc(ColorSpace::Hsl, 30, 0.5f, 0.5f, 1), 1), {30, 0.5, 1, 1}},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(close(c.got, c.want)) << c.what;
+
+  ProcessColor lab = color_to_oklab(pc(ColorSpace::Rgb, 1, 0, 0, 1));
+  EXPECT_NEAR(lab.c[0], 0.627955, 1e-5);
+  EXPECT_NEAR(lab.c[1], 0.224863, 1e-5);
+  EXPECT_NEAR(lab.c[2], 0.125846, 1e-5);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(lab.c[i], red_lab[i], 1e-6);
+  // Back to sRGB within rounding, clamped into range.
+  ProcessColor back = color_to_srgb(lab);
+  EXPECT_NEAR(back.c[0], 1, 1e-5);
+  EXPECT_NEAR(back.c[1], 0, 1e-5);
+  EXPECT_NEAR(back.c[2], 0, 1e-5);
+}
+
+TEST(ColorConvert, UnchangedInTheirOwnSpace) {
+  // Hues and out-of-range values stay as stored in their own space.
+  ProcessColor colors[] = {
+      pc(ColorSpace::Rgb, 2, -1, 0.5f, 1),     pc(ColorSpace::LinearRgb, 2, -1, 0.5f, 1),
+      pc(ColorSpace::Oklab, 0.5f, 3, -3, 1),   pc(ColorSpace::Oklch, 0.5f, 0.1f, 400, 1),
+      pc(ColorSpace::Hsl, -30, 0.5f, 0.5f, 1), pc(ColorSpace::Hsv, 720, 0.5f, 0.5f, 1),
+      pc(ColorSpace::Cmyk, 0.1f, 0.2f, 0.3f, 0.4f),
+  };
+  ProcessColor (*same[])(const ProcessColor&) = {color_to_srgb, color_to_linear_rgb,
+                                                  color_to_oklab, color_to_oklch,
+                                                  color_to_hsl,  color_to_hsv,
+                                                  color_to_cmyk};
+  for (size_t i = 0; i < std::size(colors); ++i) {
+    ProcessColor out = same[i](colors[i]);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(out.c[k], colors[i].c[k]) << i;
+  }
+}
+
+TEST(ColorConvert, DispatchesToTheSpaceOfEachTarget) {
+  ProcessColor c = pc(ColorSpace::Hsl, 200, 0.5f, 0.4f, 0.8f);
+  ColorSpace want[] = {ColorSpace::Oklab, ColorSpace::Oklch, ColorSpace::Rgb, ColorSpace::Luma,
+                       ColorSpace::LinearRgb, ColorSpace::Hsl, ColorSpace::Hsv, ColorSpace::Cmyk};
+  for (int i = 0; i < kProcessSpaces; ++i) {
+    auto space = static_cast<ProcessSpace>(i);
+    EXPECT_EQ(process_color_to_space(c, space).space, want[i]);
+    EXPECT_EQ(variant_of(space), want[i]);
+    EXPECT_EQ(process_space_of(want[i]), space);
+  }
+  EXPECT_EQ(process_space_debug_name(ProcessSpace::D65Gray), "D65Gray");
+  EXPECT_EQ(process_space_debug_name(ProcessSpace::Srgb), "Srgb");
+}
+
+TEST(ColorConvert, NoNaNFromHugeOrNaNComponents) {
+  float big = 3e38f;
+  float nan = std::numeric_limits<float>::quiet_NaN();
+  ProcessColor inputs[] = {
+      pc(ColorSpace::Oklab, 0.5f, big, -big, 1),  // cubes give inf - inf
+      pc(ColorSpace::Oklch, 0.5f, nan, 30, 1),
+      pc(ColorSpace::Oklch, 0.5f, 0.2f, std::numeric_limits<float>::infinity(), 1),
+      pc(ColorSpace::Hsv, nan, 1, 1, 1),
+      pc(ColorSpace::Cmyk, nan, 0, 0, 0),
+  };
+  for (const ProcessColor& c : inputs)
+    for (int s = 0; s < kProcessSpaces; ++s) {
+      ProcessColor out = process_color_to_space(c, static_cast<ProcessSpace>(s));
+      for (float x : out.c) EXPECT_FALSE(std::isnan(x)) << s;
+    }
+}
+
+TEST(ColorSpaces, SpotColoursThroughTheirFallback) {
+  auto colorant = make_rc<SpotColorant>();
+  colorant->name_kind = SpotColorant::NameKind::Custom;
+  colorant->name = "Ink";
+  colorant->fallback = pc(ColorSpace::Cmyk, 0.2f, 0.4f, 0.6f, 0.8f);
+  Color spot;
+  spot.kind = ColorKind::Spot;
+  spot.colorant = colorant;
+
+  spot.tint = 1;
+  auto full = color_to_space(spot, {ProcessSpace::Cmyk, {}});
+  ASSERT_TRUE(full);
+  EXPECT_TRUE(close(full->process, {0.2, 0.4, 0.6, 0.8}));
+  spot.tint = 0;
+  auto none = color_to_space(spot, {ProcessSpace::Cmyk, {}});
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(close(none->process, {0, 0, 0, 0}));
+
+  // The own colorant keeps the colour (tint included); an equal copy counts.
+  auto copy = make_rc<SpotColorant>();
+  copy->name_kind = SpotColorant::NameKind::Custom;
+  copy->name = "Ink";
+  copy->fallback = colorant->fallback;
+  spot.tint = 0.3;
+  auto same = color_to_space(spot, {ProcessSpace::Oklab, copy});
+  ASSERT_TRUE(same);
+  EXPECT_EQ(same->tint, 0.3);
+  EXPECT_EQ(same->colorant.get(), colorant.get());
+
+  auto other = make_rc<SpotColorant>();
+  other->name_kind = SpotColorant::NameKind::Custom;
+  other->name = "Ink";
+  other->fallback = pc(ColorSpace::Rgb, 1, 0, 0, 1);
+  auto differs = color_to_space(spot, {ProcessSpace::Oklab, other});
+  ASSERT_FALSE(differs);
+  ASSERT_EQ(differs.error().size(), 3u);
+  EXPECT_EQ(differs.error()[0].view(), "cannot convert spot color to different spot colorant");
+  EXPECT_EQ(differs.error()[1].view(), "colorant of the color is `Ink`");
+  EXPECT_EQ(differs.error()[2].view(), "colorant of the color space is `Ink`");
+
+  Color process;
+  process.process = pc(ColorSpace::Rgb, 1, 0, 0, 1);
+  auto refused = color_to_space(process, {ProcessSpace::Oklab, make_rc<SpotColorant>()});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error()[0].view(), "cannot convert process color to spot colorant space");
+  EXPECT_EQ(refused.error()[1].view(), "process color cannot be expressed in spot colorant `none`");
+  EXPECT_EQ(refused.error()[2].view(), "try converting the spot color to the process space instead");
+}
+
+}  // namespace
+}  // namespace orvel::library
