@@ -20,7 +20,7 @@ class OneFileWorld : public library::World {
   const library::Library& library() const override { return eval::interim_library(); }
   syntax::FileId main() const override { return source_.id(); }
   library::SourceAnswer source(syntax::FileId) const override { return source_; }
-  const syntax::SourceFile& file() const { return source_; }
+  const syntax::SourceFile& main_file() const { return source_; }
 
  private:
   syntax::SourceFile source_;
@@ -59,7 +59,7 @@ void evaluate(benchmark::State& state, const OneFileWorld& world) {
     library::DiagnosticSink sink;
     utils::TrackedMut<library::DiagnosticSink> tsink(sink);
     auto module = eval::evaluate_module_source(tracked, eval::interim_library(), std::nullopt,
-                                               tsink, troute, world.file());
+                                               tsink, troute, world.main_file());
     if (!module) state.SkipWithError("evaluation failed");
     benchmark::DoNotOptimize(module);
   }

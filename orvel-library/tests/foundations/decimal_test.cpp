@@ -33,7 +33,7 @@ class OneSource : public World {
     return support::err(FileError{FileError::Kind::NotFound, "other.orv", {}, {}});
   }
 
-  const syntax::SourceFile& file() const { return source_; }
+  const syntax::SourceFile& main_file() const { return source_; }
   mutable int lookups = 0;
 
  private:
@@ -95,7 +95,7 @@ TEST(DecimalConstruct, WarnsOnlyForAFloatLiteral) {
   EngineContext engine;
   engine.world = &tracked_world;
   engine.sink = &tracked_sink;
-  const syntax::SyntaxNode& root = world.file().root();
+  const syntax::SyntaxNode& root = world.main_file().root();
 
   auto call_at = [&](double x, SpanBits span) {
     Args args(kCallSpan, {});
