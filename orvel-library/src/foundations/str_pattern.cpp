@@ -1,3 +1,11 @@
+// GCC 12 with ThreadSanitizer at -O1 takes the string inside a pattern that
+// is moved into the nested optional of take_optional_pattern for
+// uninitialized; the warning points into the string's destructor, so it can
+// only be silenced for the whole file.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include <cstring>
 
 #include "orvel-library/foundations/intake.h"
