@@ -31,13 +31,6 @@ class StaticBytes final : public ByteSource {
   std::span<const unsigned char> data_;
 };
 
-uint32_t face_count(std::span<const unsigned char> file) {
-  // A collection ("ttcf") says how many faces it holds; any other file is one.
-  if (file.size() >= 12 && file[0] == 't' && file[1] == 't' && file[2] == 'c' && file[3] == 'f')
-    return uint32_t(file[8]) << 24 | uint32_t(file[9]) << 16 | uint32_t(file[10]) << 8 | file[11];
-  return 1;
-}
-
 }  // namespace
 
 FontStore make_font_store() {
@@ -45,7 +38,8 @@ FontStore make_font_store() {
   std::vector<FontInfo> infos;
   for (const support::EmbeddedFile& file : builtin_fonts()) {
     Rc<ByteSource> bytes = orvel::library::make_rc<StaticBytes>(file.bytes);
-    for (uint32_t index = 0, n = face_count(file.bytes); index < n; ++index) {
+    for (uint32_t index = 0, n = orvel::library::FaceTables::face_count(file.bytes); index < n;
+         ++index) {
       std::optional<orvel::library::FaceTables> tables =
           orvel::library::FaceTables::open(bytes->bytes(), index);
       if (!tables) continue;
