@@ -7,12 +7,12 @@
 #include "orvel-library/foundations/module.h"
 #include "orvel-library/foundations/repr.h"
 #include "deep.h"
+#include "orvel-library/text/text_elem.h"
 
 namespace orvel::library {
 
 template const ElementRecord& element_record<SequenceElem>();
 template const ElementRecord& element_record<StyledElem>();
-template const ElementRecord& element_record<TextElem>();
 template const ElementRecord& element_record<SymbolElem>();
 
 std::string SequenceElem::repr(const ContentHeader& c) {
@@ -68,10 +68,6 @@ bool StyledElem::eq(const ContentHeader& a, const ContentHeader& b) {
 
 std::string StyledElem::repr(const ContentHeader& c) {
   return "styled(child: " + repr_string(static_cast<const StyledElem&>(c).child.v) + ", ..)";
-}
-
-std::string TextElem::repr(const ContentHeader& c) {
-  return "[" + static_cast<const TextElem&>(c).text.str() + "]";
 }
 
 std::string SymbolElem::repr(const ContentHeader& c) {

@@ -12,6 +12,15 @@ namespace orvel::library {
 bool FieldType<Value>::eq(const Value& a, const Value& b) { return value_equal(a, b); }
 std::string FieldType<Value>::debug(const Value& v) { return debug_string(v); }
 
+bool FieldType<Length>::eq(Length a, Length b) {
+  return value_equal(Value::length(a), Value::length(b));
+}
+std::string FieldType<Length>::debug(Length v) {
+  std::string out;
+  DebugFormatter f(out);
+  debug_length(f, v);
+  return out;
+}
 bool FieldType<Rel>::eq(Rel a, Rel b) {
   return value_equal(Value::relative(a), Value::relative(b));
 }

@@ -8,6 +8,7 @@
 #include "orvel-library/foundations/debug_value.h"
 #include "orvel-library/foundations/format.h"
 #include "orvel-library/foundations/records.h"
+#include "orvel-library/text/dict_take.h"
 
 namespace orvel::library {
 
@@ -100,8 +101,7 @@ HintedResult<std::array<std::optional<Rel>, N>> take_all(KeyTaker& taker,
 }
 
 HintedMessage leftover_error(const KeyTaker& taker, std::span<const std::string_view> valid) {
-  std::vector<std::string_view> valid_list(valid.begin(), valid.end());
-  return hinted(unexpected_key_error(taker.left(), &valid_list));
+  return hinted(unexpected_key_error(taker.left(), &valid));
 }
 
 constexpr std::array<std::string_view, 7> kSideKeys = {"left", "top", "right", "bottom",
@@ -234,24 +234,6 @@ HintedResult<CornersRel> cast_corners_rel(Value v) {
                           {first_given({&br, &bottom, &right, &rest})},
                           {first_given({&bl, &bottom, &left, &rest})}};
       });
-}
-
-Str unexpected_key_error(const std::vector<std::string_view>& keys,
-                         const std::vector<std::string_view>* valid) {
-  auto list = [](const std::vector<std::string_view>& items) {
-    std::string out;
-    for (size_t i = 0; i < items.size(); ++i) {
-      if (i > 0) out += items.size() == 2 ? " and " : (i + 1 == items.size() ? ", and " : ", ");
-      out += '"';
-      out += items[i];
-      out += '"';
-    }
-    return out;
-  };
-  std::string out = keys.size() == 1 ? "unexpected key " : "unexpected keys ";
-  out += list(keys);
-  if (valid) out += ", valid keys are " + list(*valid);
-  return Str(out);
 }
 
 // ---- Back to values ----

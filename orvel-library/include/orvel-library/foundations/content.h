@@ -39,25 +39,21 @@ class StyledElem : public ContentHeader {
   static std::string debug(const ContentHeader& c);
 };
 
-class TextElem : public ContentHeader {
- public:
-  Str text;
-  static constexpr ElementInfo info{"text", "Text", "Customizes the look and layout of text.",
-                                    "TextElem", "text/mod"};
-  static auto fields() { return std::tuple{Required<&TextElem::text>{"text", "The text."}}; }
-  static constexpr CapabilitySet kCapabilities{Capability::PlainText};
-  static std::string repr(const ContentHeader& c);
-};
+// The text element (text/text_elem.h): its properties are read only where
+// text is set, so its declaration stays out of this header.
+class TextElem;
 
 class SymbolElem : public ContentHeader {
  public:
   Str text;
-  static constexpr ElementInfo info{"symbol", "Symbol", "A symbol.", "SymbolElem",
+  static constexpr ElementInfo info{"symbol", "Symbol", "A single character.", "SymbolElem",
                                     "foundations/symbol"};
   static auto fields() {
-    return std::tuple{Required<&SymbolElem::text>{"text", "The symbol's text."}};
+    return std::tuple{Required<&SymbolElem::text>{"text", "The symbol's value."}};
   }
   static constexpr CapabilitySet kCapabilities{Capability::PlainText};
+  // The text as a string or a symbol's text (text/symbol_elem.cpp).
+  static SourceResult<Value> construct(EngineContext& engine, Args& args);
   static std::string repr(const ContentHeader& c);
 };
 

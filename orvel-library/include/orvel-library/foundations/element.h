@@ -145,6 +145,16 @@ struct FieldType<Rel> {
   static std::string debug(Rel v);
 };
 template <>
+struct FieldType<Length> {
+  static Value to_value(Length v) { return Value::length(v); }
+  static void hash(DynHasher& h, Length v) {
+    h.write_u64(std::bit_cast<uint64_t>(v.abs));
+    h.write_u64(std::bit_cast<uint64_t>(v.em));
+  }
+  static bool eq(Length a, Length b);
+  static std::string debug(Length v);
+};
+template <>
 struct FieldType<bool> {
   static Value to_value(bool v) { return Value::boolean(v); }
   static void hash(DynHasher& h, bool v) { h.write_u8(v ? 1 : 0); }
@@ -273,6 +283,7 @@ enum class FieldKind : uint8_t {
   Variadic,            // a list, always present
   Synthesized,         // filled only by the element's own derivation
   External,            // an argument, never stored
+  StyleOnly,           // a property of style lists alone, never stored
 };
 
 namespace element_detail {
@@ -345,6 +356,20 @@ struct External {
   T (*fold)(T inner, T outer) = nullptr;
 };
 
+// A settable property that lives only in style lists (the text element's):
+// the element never stores it, so has is false, get absent and field
+// equality true; reads go through the style chain.
+template <class E, class T>
+struct StyleOnly {
+  static constexpr FieldKind kKind = FieldKind::StyleOnly;
+  using Type = T;
+  static constexpr std::nullptr_t kMember = nullptr;
+  std::string_view name;
+  std::string_view docs = "";
+  T (*default_value)() = nullptr;
+  T (*fold)(T inner, T outer) = nullptr;
+};
+
 struct ElementInfo {
   std::string_view name;
   std::string_view title;
@@ -402,6 +427,8 @@ inline constexpr bool kOptional =
 template <class E, size_t I>
 inline constexpr bool kSettable =
     kKindOf<E, I> == FieldKind::Settable || kKindOf<E, I> == FieldKind::PositionalSettable;
+template <class E, size_t I>
+inline constexpr bool kStyleOnly = kKindOf<E, I> == FieldKind::StyleOnly;
 
 template <class E, size_t I>
 const auto& member(const E& e) {
@@ -460,7 +487,9 @@ std::optional<ValT<E, I>> lookup(const StyleChain& chain) {
 // value for folding fields), else the default.
 template <class E, size_t I>
 std::optional<ValT<E, I>> typed_get_or_style(const E& e, const StyleChain& chain) {
-  if constexpr (!kSettable<E, I>) {
+  if constexpr (kStyleOnly<E, I>) {
+    return lookup<E, I>(chain);
+  } else if constexpr (!kSettable<E, I>) {
     if constexpr (kOptional<E, I>) return member<E, I>(e);
     return std::nullopt;
   } else {

@@ -28,7 +28,7 @@ template <class E, size_t I>
 std::optional<Value> get(const ContentHeader& c) {
   const E& e = static_cast<const E&>(c);
   constexpr FieldKind k = kKindOf<E, I>;
-  if constexpr (k == FieldKind::External) {
+  if constexpr (k == FieldKind::External || k == FieldKind::StyleOnly) {
     return std::nullopt;
   } else if constexpr (k == FieldKind::Variadic) {
     EcoVec<Value> items;
@@ -46,7 +46,7 @@ std::optional<Value> get(const ContentHeader& c) {
 template <class E, size_t I>
 bool has(const ContentHeader& c) {
   constexpr FieldKind k = kKindOf<E, I>;
-  if constexpr (k == FieldKind::External) {
+  if constexpr (k == FieldKind::External || k == FieldKind::StyleOnly) {
     return false;
   } else if constexpr (kOptional<E, I>) {
     return member<E, I>(static_cast<const E&>(c)).has_value();
@@ -57,7 +57,7 @@ bool has(const ContentHeader& c) {
 
 template <class E, size_t I>
 std::optional<Value> get_from_styles(const StyleChain& chain) {
-  if constexpr (!kSettable<E, I>) {
+  if constexpr (!kSettable<E, I> && !kStyleOnly<E, I>) {
     return std::nullopt;
   } else {
     auto v = lookup<E, I>(chain);
@@ -68,7 +68,9 @@ std::optional<Value> get_from_styles(const StyleChain& chain) {
 
 template <class E, size_t I>
 std::optional<Value> get_or_style(const ContentHeader& c, const StyleChain& chain) {
-  if constexpr (kSettable<E, I>) {
+  if constexpr (kStyleOnly<E, I>) {
+    return get_from_styles<E, I>(chain);
+  } else if constexpr (kSettable<E, I>) {
     auto v = typed_get_or_style<E, I>(static_cast<const E&>(c), chain);
     if (!v) return std::nullopt;
     return to_value<E, I>(*v);
@@ -92,7 +94,8 @@ template <class E, size_t I>
 bool eq(const ContentHeader& a, const ContentHeader& b) {
   using T = ValT<E, I>;
   constexpr FieldKind k = kKindOf<E, I>;
-  if constexpr (k == FieldKind::External || k == FieldKind::Synthesized) {
+  if constexpr (k == FieldKind::External || k == FieldKind::Synthesized ||
+                k == FieldKind::StyleOnly) {
     return true;
   } else {
     const auto& x = member<E, I>(static_cast<const E&>(a));
@@ -144,7 +147,7 @@ FieldRecord field_record() {
                  k == FieldKind::Variadic;
   r.variadic = k == FieldKind::Variadic;
   r.required = k == FieldKind::PositionalRequired || k == FieldKind::Variadic;
-  r.settable = kSettable<E, I>;
+  r.settable = kSettable<E, I> || kStyleOnly<E, I>;
   r.synthesized = k == FieldKind::Synthesized;
   r.input = &input<E, I>;
   r.default_value = desc<E, I>().default_value ? &default_value<E, I> : nullptr;
@@ -230,7 +233,7 @@ SourceResult<void> set_field(Styles& out, Args& args) {
   using T = ValT<E, I>;
   const auto& d = desc<E, I>();
   std::optional<T> given;
-  if constexpr (kKindOf<E, I> == FieldKind::Settable) {
+  if constexpr (kKindOf<E, I> == FieldKind::Settable || kStyleOnly<E, I>) {
     LW_TRY(given, args.take_named<T>(d.name));
   } else if constexpr (kKindOf<E, I> == FieldKind::PositionalSettable) {
     LW_TRY(given, args.take_positional<T>());
@@ -261,7 +264,7 @@ template <class E, size_t I>
 void hash_field(const E& e, DynHasher& h) {
   using T = ValT<E, I>;
   constexpr FieldKind k = kKindOf<E, I>;
-  if constexpr (k == FieldKind::External) {
+  if constexpr (k == FieldKind::External || k == FieldKind::StyleOnly) {
     return;
   } else if constexpr (k == FieldKind::Variadic) {
     h.write_len(member<E, I>(e).size());
@@ -287,7 +290,7 @@ std::string debug(const ContentHeader& c, std::index_sequence<I...>) {
   bool first = true;
   [[maybe_unused]] auto one = [&](auto index) {  // unused by fieldless elements
     constexpr size_t J = decltype(index)::value;
-    if constexpr (kKindOf<E, J> != FieldKind::External) {
+    if constexpr (kKindOf<E, J> != FieldKind::External && !kStyleOnly<E, J>) {
       out += first ? " " : ", ";
       first = false;
       out += desc<E, J>().name;
@@ -334,7 +337,10 @@ const ElementRecord& record() {
     rec.source_module = E::info.source_module;
     rec.type_name = E::info.type_name;
     rec.fields = std::span<const FieldRecord>(fields<E>());
-    rec.field_id = &field_id<E>;
+    if constexpr (requires(std::string_view n) { E::field_id(n); })
+      rec.field_id = &E::field_id;
+    else
+      rec.field_id = &field_id<E>;
     if constexpr (requires(EngineContext & en, Args & a) { E::construct(en, a); })
       rec.construct = &E::construct;
     else

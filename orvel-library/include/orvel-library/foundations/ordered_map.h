@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -62,6 +63,17 @@ class OrderedMap {
     entries_.erase(entries_.begin() + static_cast<ptrdiff_t>(i));
     if (!slots_.empty()) rebuild();
     return true;
+  }
+  // Removes a key and hands out its value, keeping the order of the
+  // others; a map of one entry compares that key alone, without hashing.
+  std::optional<V> take(std::string_view key) {
+    size_t i = entries_.size() == 1 ? (entries_[0].key.view() == key ? 0 : kNone)
+                                    : index_of(key, ordered_map_key_hash(key));
+    if (i == kNone) return std::nullopt;
+    std::optional<V> out(std::move(entries_[i].value));
+    entries_.erase(entries_.begin() + static_cast<ptrdiff_t>(i));
+    if (!slots_.empty()) rebuild();
+    return out;
   }
   void reserve(size_t n) { entries_.reserve(n); }
 

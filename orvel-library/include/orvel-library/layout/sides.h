@@ -111,10 +111,6 @@ HintedResult<std::optional<Paint>> cast_optional_paint(const Value& v);
 HintedResult<SidesRel> cast_sides_rel(Value v);
 // A relative length for all four, or a dictionary keyed by corner or side.
 HintedResult<CornersRel> cast_corners_rel(Value v);
-// "unexpected key "a"" or "unexpected keys "a", "b", and "c"", then, when
-// valid keys are given, ", valid keys are " and those.
-Str unexpected_key_error(const std::vector<std::string_view>& keys,
-                         const std::vector<std::string_view>* valid);
 
 // ---- Back to values ----
 
