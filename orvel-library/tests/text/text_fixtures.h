@@ -35,8 +35,8 @@ class BookWorld : public World {
     for (auto& f : families) infos.push_back(FontInfo{std::move(f), {}, 0, {}, {}});
     book_ = FontBook::build(std::move(infos));
   }
-  SourceAnswer source(syntax::FileId id) const override {
-    return support::err(FileError{FileError::Kind::NotFound, syntax::lookup_file_id(id).path.text(), {}, {}});
+  SourceAnswer source(syntax::FileId) const override {
+    return support::err(FileError{FileError::Kind::NotFound, "/", {}, {}});
   }
   const FontBook& font_book() const override { return *book_; }
 

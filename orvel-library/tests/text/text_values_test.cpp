@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "orvel-library/foundations/hash.h"
+#include "orvel-library/math/lr.h"
 #include "orvel-library/text/dict_take.h"
 #include "orvel-library/text/math_text_edge_styles.h"
 #include "orvel-library/text/shaping.h"
@@ -242,6 +243,29 @@ TEST(SymbolElement, ConstructTextsAndHash) {
   EXPECT_EQ(hash_of(*made), hash_of(symbol_element_content("x")));
   Args set = make_args({});
   EXPECT_TRUE(r.set(engine, set)->empty());
+}
+
+TEST(LrSize, ReadsTheChainThenTheDefaultAndMaterializes) {
+  const ElementRecord& lr = element_record<LrElem>();
+  const FieldRecord& size = lr.fields[0];
+  LrElem unset;
+  unset.body = ContentValue{empty_content()};
+  Value content = make_content(unset);
+  StyleChain empty;
+  EXPECT_EQ(repr_string(*size.get_from_styles(empty)), "100%");
+
+  Styles set;
+  Property p;
+  p.element = &lr;
+  p.field = 0;
+  p.value = Rc<PropertyValue>(make_rc<TypedProperty<Rel>>(Rel{Length::pt(2), {0.5}}));
+  set.push_back(Style(std::move(p)));
+  StyleChain chain(set);
+  EXPECT_EQ(repr_string(*size.get_or_style(*content.as_content().header, chain)), "50% + 2pt");
+  Value shared = content;
+  size.materialize(content, chain);
+  EXPECT_FALSE(size.has(*shared.as_content().header));  // the other share is untouched
+  EXPECT_EQ(repr_string(*size.get_or_style(*content.as_content().header, empty)), "50% + 2pt");
 }
 
 }  // namespace

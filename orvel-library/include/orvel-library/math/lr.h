@@ -15,7 +15,8 @@ class LrElem : public ContentHeader {
     return std::tuple{
         Settable<&LrElem::size>{"size",
                                 "The size of the brackets, relative to the height "
-                                "of the wrapped content."},
+                                "of the wrapped content.",
+                                [] { return Rel{{}, {1.0}}; }},
         Required<&LrElem::body>{"body",
                                 "The delimited content, including the "
                                 "delimiters."},

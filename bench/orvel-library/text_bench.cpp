@@ -1,0 +1,68 @@
+// The text properties on layout's hot paths: a set rule of six properties,
+// the size read through a deep chain, the features of a default run and
+// the families to try.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "orvel-library/text/shaping.h"
+
+using namespace orvel::library;
+
+namespace {
+
+Args six_properties() {
+  Args args;
+  args.push_named(Str("font"), Value::str(Str("Libertinus Serif")));
+  args.push_named(Str("size"), Value::length(Length::pt(11)));
+  args.push_named(Str("weight"), Value::str(Str("bold")));
+  args.push_named(Str("tracking"), Value::length(Length::pt(0.5)));
+  args.push_named(Str("lang"), Value::str(Str("de")));
+  args.push_named(Str("hyphenate"), Value::boolean(true));
+  return args;
+}
+
+void BM_TextSetSixProperties(benchmark::State& state) {
+  EngineContext engine;
+  const ElementRecord& text = element_record<TextElem>();
+  Args prepared = six_properties();
+  for (auto _ : state) {
+    Args args = prepared;
+    auto styles = text.set(engine, args);
+    benchmark::DoNotOptimize(styles);
+  }
+}
+BENCHMARK(BM_TextSetSixProperties);
+
+// 32 links, each a list of three unrelated properties and a size in em.
+void BM_TextSizeIn32Links(benchmark::State& state) {
+  std::vector<Styles> lists(32);
+  for (Styles& s : lists) {
+    s.push_back(Style(text_property(text_field::kKerning, false)));
+    s.push_back(Style(text_property(text_field::kTracking, Length{})));
+    s.push_back(Style(text_property(text_field::kSize, TextSize{Length{0, 1.01}})));
+  }
+  std::vector<StyleChain> chains;
+  chains.reserve(lists.size());
+  for (size_t i = 0; i < lists.size(); ++i)
+    chains.push_back(StyleChain(lists[i], i ? &chains[i - 1] : nullptr));
+  const StyleChain& innermost = chains.back();
+  for (auto _ : state) benchmark::DoNotOptimize(text_size_in(innermost));
+}
+BENCHMARK(BM_TextSizeIn32Links);
+
+void BM_CollectFontFeaturesDefaults(benchmark::State& state) {
+  StyleChain empty;
+  for (auto _ : state) benchmark::DoNotOptimize(collect_font_features(empty));
+}
+BENCHMARK(BM_CollectFontFeaturesDefaults);
+
+void BM_ResolveFontList(benchmark::State& state) {
+  Styles s;
+  s.push_back(Style(text_property(text_field::kLang, Lang{})));
+  StyleChain chain(s);
+  for (auto _ : state) benchmark::DoNotOptimize(resolve_font_list(chain));
+}
+BENCHMARK(BM_ResolveFontList);
+
+}  // namespace
