@@ -252,7 +252,7 @@ TEST(LrSize, ReadsTheChainThenTheDefaultAndMaterializes) {
   unset.body = ContentValue{empty_content()};
   Value content = make_content(unset);
   StyleChain empty;
-  EXPECT_EQ(repr_string(*size.get_from_styles(empty)), "100%");
+  EXPECT_EQ(repr_string(*size.get_from_styles(empty)), "100% + 0pt");
 
   Styles set;
   Property p;
