@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "orvel-library/foundations/func.h"
 #include "orvel-library/text/shaping.h"
 
 using namespace orvel::library;
