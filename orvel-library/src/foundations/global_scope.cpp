@@ -14,6 +14,7 @@
 #include "orvel-library/layout/align.h"
 #include "orvel-library/layout/dir.h"
 #include "orvel-library/text/regex.h"
+#include "orvel-library/text/underline.h"
 #include "orvel-symbols/tables.h"
 #include "orvel-utils/version.h"
 
@@ -214,7 +215,7 @@ Value build_global_scope(Value math, Value inputs, Features features,
   def_elem(global, placeholder_element<"smartquote">());
   def_elem(global, placeholder_element<"sub">());
   def_elem(global, placeholder_element<"super">());
-  def_elem(global, placeholder_element<"underline">());
+  def_elem(global, element_record<UnderlineElem>());
   def_elem(global, placeholder_element<"overline">());
   def_elem(global, placeholder_element<"strike">());
   def_elem(global, placeholder_element<"highlight">());
