@@ -8,6 +8,7 @@
 #include "orvel-library/foundations/native.h"
 #include "orvel-library/foundations/placeholder.h"
 #include "orvel-library/foundations/symbol_tree.h"
+#include "orvel-library/introspection/counter.h"
 #include "orvel-library/introspection/location_value.h"
 #include "orvel-library/introspection/metadata.h"
 #include "orvel-library/introspection/selector.h"
@@ -271,7 +272,7 @@ Value build_global_scope(Value math, Value inputs, Features features,
 
   scope_set_category(global, Category::Introspection);
   def_type(global, location_type_record());
-  def_type(global, placeholder_type<"counter">());
+  def_type(global, counter_type_record());
   def_type(global, placeholder_type<"state">());
   def_elem(global, element_record<MetadataElem>());
   def_func(global, placeholder_function<"here">());
