@@ -12,6 +12,7 @@
 #include "orvel-library/introspection/location_value.h"
 #include "orvel-library/introspection/metadata.h"
 #include "orvel-library/introspection/selector.h"
+#include "orvel-library/introspection/state.h"
 #include "orvel-library/layout/align.h"
 #include "orvel-library/layout/dir.h"
 #include "orvel-library/text/regex.h"
@@ -273,7 +274,7 @@ Value build_global_scope(Value math, Value inputs, Features features,
   scope_set_category(global, Category::Introspection);
   def_type(global, location_type_record());
   def_type(global, counter_type_record());
-  def_type(global, placeholder_type<"state">());
+  def_type(global, state_type_record());
   def_elem(global, element_record<MetadataElem>());
   def_func(global, placeholder_function<"here">());
   def_func(global, placeholder_function<"query">());

@@ -72,6 +72,15 @@ inline std::string numbers(const SourceResult<CounterState>& r) {
   return out;
 }
 
+// The test callbacks all hash alike, so while one is alive the memo would
+// take one document's sequence for another's.
+struct MemoOff {
+  MemoOff() { utils::set_memoization_enabled(false); }
+  ~MemoOff() { utils::set_memoization_enabled(true); }
+  MemoOff(const MemoOff&) = delete;
+  MemoOff& operator=(const MemoOff&) = delete;
+};
+
 // The empty introspector first, then five documents.
 struct History {
   std::vector<Rc<DocumentIntrospector>> docs;

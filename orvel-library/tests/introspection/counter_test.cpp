@@ -19,7 +19,7 @@ CounterKey heading_key() { return CounterKey::selector(Selector::elem(&element_r
 
 Value page_func() { return Value::func_element(&placeholder_element<"page">()); }
 
-SourceResult<Value> method(std::string_view name, const CounterKey& key,
+SourceResult<Value> counter_method(std::string_view name, const CounterKey& key,
                            std::initializer_list<std::pair<const char*, Value>> more,
                            Reader* reader = nullptr, std::optional<Location> here = {}) {
   Args args = make_args(more);
@@ -31,7 +31,7 @@ SourceResult<Value> method(std::string_view name, const CounterKey& key,
                    reader ? reader->engine : local, context, std::move(args));
 }
 
-SourceResult<Value> construct(Value key) {
+SourceResult<Value> counter_construct(Value key) {
   return call_native(*counter_type_record().constructor(), make_args({{nullptr, std::move(key)}}));
 }
 
@@ -50,23 +50,23 @@ TEST(CounterConstructor, KeysFromEachKindOfValue) {
       {Value::label(label_id("intro")), "counter(<intro>)"},
       {location_value(l), "counter(" + repr_selector(Selector::location(l)) + ")"},
   };
-  for (const Case& c : cases) EXPECT_EQ(outcome(construct(c.key)), c.repr);
+  for (const Case& c : cases) EXPECT_EQ(outcome(counter_construct(c.key)), c.repr);
 
-  EXPECT_EQ(outcome(construct(vint(1))),
+  EXPECT_EQ(outcome(counter_construct(vint(1))),
             "error: expected string, label, function, location, or selector, found integer @10");
-  EXPECT_EQ(outcome(construct(Value::func_element(&element_record<TagElem>()))),
+  EXPECT_EQ(outcome(counter_construct(Value::func_element(&element_record<TagElem>()))),
             "error: tag is not locatable @10");
-  EXPECT_EQ(outcome(construct(Value::func_native(&*counter_type_record().constructor()))),
+  EXPECT_EQ(outcome(counter_construct(Value::func_native(&*counter_type_record().constructor()))),
             "error: expected element @10");
   EXPECT_EQ(outcome(call_native(*counter_type_record().constructor(), make_args({}))),
             "error: missing argument: key @100");
 }
 
 TEST(CounterConstructor, EqualityFollowsTheKey) {
-  EXPECT_TRUE(value_equal(*construct(vstr("x")), *construct(vstr("x"))));
+  EXPECT_TRUE(value_equal(*counter_construct(vstr("x")), *counter_construct(vstr("x"))));
   // A string and a label of the same text are different counters.
-  EXPECT_FALSE(value_equal(*construct(vstr("x")), *construct(Value::label(label_id("x")))));
-  EXPECT_TRUE(value_equal(*construct(page_func()), counter_value(kPage)));
+  EXPECT_FALSE(value_equal(*counter_construct(vstr("x")), *counter_construct(Value::label(label_id("x")))));
+  EXPECT_TRUE(value_equal(*counter_construct(page_func()), counter_value(kPage)));
 }
 
 TEST(CounterState, StepPadsAndTruncates) {
@@ -155,20 +155,13 @@ TEST(CounterReads, GetAnswersAsAnArray) {
   Location later = l.probe(1);
   auto doc = l.finish();
   Reader r(*doc);
-  EXPECT_EQ(outcome(method("get", kNamed, {}, &r, here)), "(9.223372036854776e18,)");
-  EXPECT_EQ(outcome(method("get", kNamed, {}, &r, later)), "()");
-  EXPECT_EQ(outcome(method("get", kNamed, {}, &r)),
+  EXPECT_EQ(outcome(counter_method("get", kNamed, {}, &r, here)), "(9.223372036854776e18,)");
+  EXPECT_EQ(outcome(counter_method("get", kNamed, {}, &r, later)), "()");
+  EXPECT_EQ(outcome(counter_method("get", kNamed, {}, &r)),
             "error: can only be used when context is known @100 | try wrapping this in a "
             "`context` expression | the `context` expression should wrap everything that "
             "depends on this function");
 }
-
-// The test callbacks all hash alike, so the memo would take one document's
-// sequence for another's.
-struct MemoOff {
-  MemoOff() { orvel::utils::set_memoization_enabled(false); }
-  ~MemoOff() { orvel::utils::set_memoization_enabled(true); }
-};
 
 TEST(CounterReads, FailingUpdateFunctionsFailTheSequence) {
   MemoOff off;
@@ -205,19 +198,19 @@ TEST(CounterReads, FailingUpdateFunctionsFailTheSequence) {
 }
 
 TEST(CounterReads, StepArguments) {
-  EXPECT_EQ(outcome(method("step", kNamed, {{"level", vint(0)}})),
+  EXPECT_EQ(outcome(counter_method("step", kNamed, {{"level", vint(0)}})),
             "error: number must be positive @10");
-  auto content = method("step", kNamed, {{"level", vint(2)}});
+  auto content = counter_method("step", kNamed, {{"level", vint(2)}});
   ASSERT_TRUE(content.ok());
   const auto& e = static_cast<const CounterUpdateElem&>(*content->as_content().header);
   EXPECT_EQ(debug_counter_update(e.update), "Step(2)");
   EXPECT_EQ(content->span(), kCallSpan);
-  EXPECT_EQ(outcome(method("update", kNamed, {{nullptr, vint(-3)}})),
+  EXPECT_EQ(outcome(counter_method("update", kNamed, {{nullptr, vint(-3)}})),
             "error: number must be at least zero @10");
-  EXPECT_EQ(outcome(method("update", kNamed, {{nullptr, vstr("x")}})),
+  EXPECT_EQ(outcome(counter_method("update", kNamed, {{nullptr, vstr("x")}})),
             "error: expected integer, array, or function, found string @10");
-  EXPECT_EQ(outcome(method("update", kNamed, {})), "error: missing argument: update @100");
-  EXPECT_EQ(outcome(method("get", kNamed, {{nullptr, vint(1)}}, nullptr, loc(1))),
+  EXPECT_EQ(outcome(counter_method("update", kNamed, {})), "error: missing argument: update @100");
+  EXPECT_EQ(outcome(counter_method("get", kNamed, {{nullptr, vint(1)}}, nullptr, loc(1))),
             "error: unexpected argument @20");
 }
 
@@ -231,7 +224,7 @@ TEST(CounterReads, AHugeLevelFailsInsteadOfAllocating) {
   EXPECT_EQ(numbers(counter_state_at(kNamed, r.engine, after, 7)),
             "error: counter level is too large @66");
   // The method itself takes the level; only applying it fails.
-  EXPECT_TRUE(method("step", kNamed, {{"level", vint(1000000000000)}}).ok());
+  EXPECT_TRUE(counter_method("step", kNamed, {{"level", vint(1000000000000)}}).ok());
 }
 
 TEST(PageCounter, CountsPagesSinceTheLastChange) {
