@@ -184,12 +184,35 @@ SourceResult<Value> eval_func_call(const SyntaxNode& node, EvaluatorState& state
       if (c.kind() == SyntaxKind::Ident) ident = &c;
     std::string_view field = ident ? syntax::node_text(*ident) : std::string_view();
     SpanBits field_span = ident ? span_of(*ident) : span_of(cnode);
-    LW_TRY(Value target, eval_expression_dispatch(target_expr, state));
+    std::optional<Args> early_args;
+    Value target;
+    if (is_mutating_method(field)) {
+      // The arguments come before the target, and the target must be a
+      // place, so that the method changes the variable's own value.
+      LW_TRY(Args args, call_args(node, state));
+      LW_TRY(Value * place, access_mut(state, target_expr));
+      if (place->is(ValueKind::Array) ||
+          (place->is(ValueKind::Dict) && is_dict_mutating_method(field))) {
+        auto out = call_method_mut(*place, field, std::move(args), span_of(node));
+        if (out) return out;
+        return support::err(
+            trace_call_errors(state, std::move(out).error(), Str(field), span_of(node)));
+      }
+      target = *place;
+      early_args = std::move(args);
+    } else {
+      LW_TRY(Value v, eval_expression_dispatch(target_expr, state));
+      target = std::move(v);
+    }
     LW_TRY(FieldCallee fc,
            resolve_field_call(state, cnode, field, field_span, std::move(target), false));
     if (fc.kind == FieldCallee::Kind::NotAFunction)
       return support::err(library::hinted_error_at(span_of(cnode), std::move(fc.error)));
-    LW_TRY(Args args, call_args(node, state));
+    if (!early_args) {
+      LW_TRY(Args args, call_args(node, state));
+      early_args = std::move(args);
+    }
+    Args args = std::move(*early_args);
     if (fc.kind == FieldCallee::Kind::Method)
       library::args_push_front(args, span_of(*target_expr.node), std::move(fc.receiver));
     return call_guarded(state, std::move(fc.callee), std::move(args), span_of(node));
@@ -209,7 +232,12 @@ SourceResult<Value> call_guarded(EvaluatorState& state, Value func, Args args, S
   if (!result) return support::err(library::error_at(span, "evaluation ran out of stack space"));
   SourceResult<Value> out = std::move(*result);
   if (out) return out;
+  auto name = library::func_name(func.as_func());
+  return support::err(trace_call_errors(state, std::move(out).error(), name ? Str(*name) : Str(),
+                                        span));
+}
 
+DiagList trace_call_errors(EvaluatorState& state, DiagList errors, Str name, SpanBits span) {
   // Errors inside the call's own source text need no trace point.
   syntax::SourceLookup lookup = [&](syntax::FileId id) -> std::optional<syntax::SourceFile> {
     if (!state.engine.world) return std::nullopt;
@@ -217,18 +245,16 @@ SourceResult<Value> call_guarded(EvaluatorState& state, Value func, Args args, S
   };
   syntax::Span call_span = syntax::Span::from_raw(span);
   auto call_range = syntax::span_byte_range(lookup, call_span);
-  DiagList errors = std::move(out).error();
-  if (!call_range) return support::err(std::move(errors));
-  auto name = library::func_name(func.as_func());
+  if (!call_range) return errors;
   for (Diagnostic& d : errors.make_mut()) {
     syntax::Span s = syntax::Span::from_raw(d.span);
     auto range = syntax::span_byte_range_with(lookup, s, syntax::SubRange{d.sub_range});
     if (range && s.id() == call_span.id() && call_range->start <= range->start &&
         range->end <= call_range->end)
       continue;
-    d.trace.push_back(library::TraceEntry{0, name ? Str(*name) : Str(), span});
+    d.trace.push_back(library::TraceEntry{0, name, span});
   }
-  return support::err(std::move(errors));
+  return errors;
 }
 
 }  // namespace orvel::eval

@@ -97,15 +97,15 @@ SourceResult<Value> eval_kind(Expression expr, EvaluatorState& state) {
     case Expr::Binary:
       return eval_binary(node, state);
     case Expr::FieldAccess:
-      return not_yet(node, "field access");
+      return eval_field_access(node, state);
     case Expr::FuncCall:
       return eval_func_call(node, state);
     case Expr::Closure:
-      return not_yet(node, "a closure");
+      return eval_closure(node, state);
     case Expr::LetBinding:
       return eval_let_binding(node, state);
     case Expr::DestructAssignment:
-      return not_yet(node, "an assignment");
+      return eval_destruct_assignment(node, state);
     case Expr::SetRule:
       return support::err(library::error_at(
           span_of(node), "set is only allowed directly in code and content blocks"));
@@ -115,11 +115,11 @@ SourceResult<Value> eval_kind(Expression expr, EvaluatorState& state) {
     case Expr::Contextual:
       return not_yet(node, "a context expression");
     case Expr::Conditional:
-      return not_yet(node, "a conditional");
+      return eval_conditional(node, state);
     case Expr::WhileLoop:
-      return not_yet(node, "a while loop");
+      return eval_while_loop(node, state);
     case Expr::ForLoop:
-      return not_yet(node, "a for loop");
+      return eval_for_loop(node, state);
     case Expr::ModuleImport:
       return not_yet(node, "an import");
     case Expr::ModuleInclude:
@@ -129,7 +129,7 @@ SourceResult<Value> eval_kind(Expression expr, EvaluatorState& state) {
     case Expr::LoopContinue:
       return record_flow(state, FlowEvent::Kind::Continue, span_of(node));
     case Expr::FuncReturn:
-      return not_yet(node, "a return");
+      return eval_return(node, state);
   }
   return not_yet(node, "this expression");
 }

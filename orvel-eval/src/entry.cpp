@@ -262,6 +262,7 @@ const library::Routines& eval_routines() {
   static const library::Routines routines = [] {
     library::Routines r;
     r.eval_string = &eval_string_slot;
+    r.call_closure = &invoke_closure_memo;
     return r;
   }();
   return routines;

@@ -222,10 +222,14 @@ SourceResult<Value> eval_unary(const SyntaxNode& node, EvaluatorState& state) {
 
 SourceResult<Value> eval_binary(const SyntaxNode& node, EvaluatorState& state) {
   BinaryOperator op = syntax::binary_operator(node);
-  if (op == BinaryOperator::Assign || op >= BinaryOperator::AddAssign)
-    return support::err(library::error_at(span_of(node), "assignments cannot be evaluated yet"));
   static_assert(static_cast<int>(BinaryOperator::DivAssign) ==
                 static_cast<int>(library::BinaryOperator::DivAssign));
+  if (op == BinaryOperator::Assign) return apply_assignment(node, state, nullptr);
+  if (op >= BinaryOperator::AddAssign) {
+    auto plain = static_cast<library::BinaryOperator>(static_cast<int>(op) -
+                                                      static_cast<int>(BinaryOperator::AddAssign));
+    return apply_assignment(node, state, library::binary_operator_function(plain));
+  }
   library::OperatorFn operation =
       library::binary_operator_function(static_cast<library::BinaryOperator>(op));
   if (!operation)

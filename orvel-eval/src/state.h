@@ -8,9 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "closure.h"
 #include "orvel-eval/eval.h"
 #include "orvel-library/foundations/args.h"
 #include "orvel-library/foundations/module.h"
+#include "orvel-library/foundations/operators.h"
 #include "orvel-syntax/ast.h"
 
 namespace orvel::eval {
@@ -108,6 +110,51 @@ SourceResult<Value> eval_content_block(const SyntaxNode& node, EvaluatorState& s
 SourceResult<Value> eval_func_call(const SyntaxNode& node, EvaluatorState& state);
 SourceResult<Args> eval_args(const SyntaxNode& node, EvaluatorState& state);
 SourceResult<Value> call_guarded(EvaluatorState& state, Value func, Args args, SpanBits span);
+// Gives every error outside the call's own source text a trace point of
+// the call named `name` at `span`.
+DiagList trace_call_errors(EvaluatorState& state, DiagList errors, Str name, SpanBits span);
+
+// ---- Fields and methods ----
+
+SourceResult<Value> eval_field_access(const SyntaxNode& node, EvaluatorState& state);
+// Reads `field` of `target`; failures sit at the field's span.
+SourceResult<Value> access_field(Value target, std::string_view field, EvaluatorState& state,
+                                 SpanBits field_span);
+bool is_mutating_method(std::string_view name);
+bool is_dict_mutating_method(std::string_view name);
+// One of push, pop, insert or remove on the array or dictionary in `place`.
+SourceResult<Value> call_method_mut(Value& place, std::string_view name, Args args, SpanBits span);
+// "type <type> has no method `<method>`".
+Str missing_method_error(const Value& v, std::string_view method);
+
+// ---- Mutable places and assignment ----
+
+// A place valid until the state is used again.
+SourceResult<Value*> access_mut(EvaluatorState& state, Expression expr);
+SourceResult<Value*> access_variable_mut(EvaluatorState& state, const SyntaxNode& ident);
+// The dictionary that the target of `target.field` designates.
+SourceResult<Value*> access_dict_mut(EvaluatorState& state, const SyntaxNode& field_access);
+SourceResult<int64_t> take_index_argument(Args& args);
+SourceResult<Str> take_key_argument(Args& args);
+SourceResult<Value> eval_destruct_assignment(const SyntaxNode& node, EvaluatorState& state);
+// `=` when `operation` is null, else `+=`, `-=`, `*=` or `/=`.
+SourceResult<Value> apply_assignment(const SyntaxNode& node, EvaluatorState& state,
+                                     library::OperatorFn operation);
+
+// ---- Control flow ----
+
+SourceResult<Value> eval_conditional(const SyntaxNode& node, EvaluatorState& state);
+SourceResult<Value> eval_while_loop(const SyntaxNode& node, EvaluatorState& state);
+SourceResult<Value> eval_for_loop(const SyntaxNode& node, EvaluatorState& state);
+SourceResult<Value> eval_return(const SyntaxNode& node, EvaluatorState& state);
+
+// ---- Closures ----
+
+SourceResult<Value> eval_closure(const SyntaxNode& node, EvaluatorState& state);
+// The `call_closure` routine: binds the arguments and runs the body,
+// memoized on the closure-call cache.
+SourceResult<Value> invoke_closure_memo(EngineContext& engine, CallContext& context,
+                                        const Value& func, Args args);
 
 // ---- Bindings ----
 

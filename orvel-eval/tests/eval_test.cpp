@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "eval_run.h"
 #include "memory_world.h"
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/foundations/module.h"
@@ -19,57 +20,6 @@ using namespace orvel::eval::testing;
 using library::DiagnosticSink;
 
 namespace {
-
-struct StringRun {
-  std::string value;   // the repr, or empty on failure
-  std::string errors;  // "message" lines, with hints after " | "
-  std::string warnings;
-};
-
-std::string describe(const library::DiagList& list) {
-  std::string out;
-  for (const auto& d : list) {
-    out += std::string(d.message.view());
-    for (const auto& h : d.hints) out += " | " + std::string(h.text.view());
-    out += "\n";
-  }
-  return out;
-}
-
-library::DiagList to_list(const std::vector<library::Diagnostic>& v) {
-  library::DiagList l;
-  for (const auto& d : v) l.push_back(d);
-  return l;
-}
-
-// A route of `steps` steps: one level on top of the outermost one, whose
-// own steps never count.
-struct Route {
-  explicit Route(uint64_t steps = 0) : level(&root_handle, std::nullopt, steps), handle(level) {}
-  library::NestingRoute root;
-  utils::Tracked<library::NestingRoute> root_handle{root};
-  library::NestingRoute level;
-  utils::Tracked<library::NestingRoute> handle;
-};
-
-StringRun eval_string(std::string_view text, EvalMode mode = EvalMode::Code,
-                      const library::Scope& scope = library::Scope(), uint64_t depth = 0) {
-  MemoryWorld world;
-  utils::Tracked<library::World> tracked(world);
-  DiagnosticSink sink;
-  utils::TrackedMut<DiagnosticSink> tsink(sink);
-  Route route(depth);
-  library::CallContext context;
-  auto out = evaluate_text_source(tracked, test_library(), tsink, route.handle, context, text,
-                                  StringSpans::fixed(library::kDetachedSpan), mode, scope);
-  StringRun run;
-  if (out)
-    run.value = library::repr_string(*out);
-  else
-    run.errors = describe(out.error());
-  run.warnings = describe(to_list(sink.warnings()));
-  return run;
-}
 
 std::string value_of(std::string_view code) {
   StringRun r = eval_string(code);

@@ -1,0 +1,201 @@
+// Calling a closure: a fresh evaluator state over the captured variables,
+// the closure's own name and its parameters, memoized on the closure-call
+// cache, which library and layout code reach through `call_closure`.
+#include <string>
+
+#include "orvel-library/foundations/hash.h"
+#include "orvel-library/foundations/world.h"
+#include "orvel-library/introspection/call_context.h"
+#include "orvel-library/introspection/introspector.h"
+#include "orvel-library/introspection/nesting_route.h"
+#include "state.h"
+
+namespace orvel::eval {
+
+using library::Arg;
+using library::DiagnosticSink;
+using library::Introspector;
+using library::NestingRoute;
+using library::World;
+using utils::Tracked;
+using utils::TrackedMut;
+
+namespace {
+
+const SyntaxNode* first_child_of(const SyntaxNode& node, SyntaxKind kind) {
+  for (const auto& c : node.children())
+    if (c.kind() == kind) return &c;
+  return nullptr;
+}
+
+const SyntaxNode* first_ident(const SyntaxNode& node) {
+  for (const auto& c : node.children())
+    if (c.kind() == SyntaxKind::Ident) return &c;
+  return nullptr;
+}
+
+void bind(EvaluatorState& state, const SyntaxNode& ident, Value value) {
+  define_variable(state, ident,
+                  Binding{std::move(value), std::nullopt, span_of(ident), std::nullopt, nullptr});
+}
+
+// Removes the first `count` positional items, leaving named ones in place.
+EcoVec<Arg> take_positional_items(Args& args, std::size_t count) {
+  EcoVec<Arg> taken;
+  for (std::size_t i = 0; i < args.items.size() && taken.size() < count;) {
+    if (args.items[i].name) {
+      ++i;
+      continue;
+    }
+    taken.push_back(args.items.remove(i));
+  }
+  return taken;
+}
+
+SourceResult<void> bind_params(EvaluatorState& state, const Closure& closure,
+                               const SyntaxNode& params, Args& args) {
+  std::size_t given = 0;
+  for (const Arg& a : args.items)
+    if (!a.name) ++given;
+  std::optional<std::size_t> sink_size;
+  if (given >= closure.positional) sink_size = given - closure.positional;
+  std::size_t next_default = 0;
+  bool sink = false;
+  const SyntaxNode* sink_name = nullptr;
+  EcoVec<Arg> sunk;
+  for (const auto& p : params.children()) {
+    if (p.kind() == SyntaxKind::Named) {
+      const SyntaxNode* name = first_ident(p);
+      support::expect(next_default < closure.defaults.size(), "a default per named parameter");
+      const Value& fallback = closure.defaults[next_default++];
+      if (!name) continue;
+      LW_TRY(std::optional<Value> given_value, args.take_named<Value>(syntax::node_text(*name)));
+      bind(state, *name, given_value ? std::move(*given_value) : fallback);
+    } else if (p.kind() == SyntaxKind::Spread) {
+      sink = true;
+      sink_name = first_ident(p);
+      if (sink_size) sunk = take_positional_items(args, *sink_size);
+    } else if (auto pattern = syntax::cast_pattern(p)) {
+      bool ident = pattern->kind == syntax::PatternKind::Normal &&
+                   pattern->node->kind() == SyntaxKind::Ident;
+      std::string_view name = ident ? syntax::node_text(*pattern->node) : "pattern parameter";
+      auto taken = args.take_positional_value();
+      if (!taken) return support::err(args.missing_argument_error(name));
+      if (ident) {
+        bind(state, *pattern->node, std::move(taken->value));
+      } else {
+        LW_TRY_VOID(destructure(state, *pattern, std::move(taken->value)));
+      }
+    }
+  }
+  if (sink) {
+    // What is left comes first, then the positional items the sink took.
+    EcoVec<Arg> items = std::move(args.items);
+    args.items = EcoVec<Arg>();
+    for (const Arg& a : sunk) items.push_back(a);
+    if (sink_name) bind(state, *sink_name, Value::args(std::move(items), args.span));
+  }
+  return args.reject_unused();
+}
+
+SourceResult<Value> run_closure(EngineContext& engine, CallContext& context, const Value& func,
+                                const Closure& closure, Args args) {
+  // One level of depth per call, on the caller's route.
+  NestingRoute level(engine.route, std::nullopt, 1);
+  Tracked<NestingRoute> level_handle(level);
+  EvaluatorState state;
+  state.engine = engine;
+  state.engine.route = engine.route ? &level_handle : nullptr;
+  state.context = &context;
+  // The body sees only what it captured: no library behind the scopes.
+  state.scopes.enclosing.reserve(8);
+  state.scopes.enclosing.push_back(closure.captured);
+  if (engine.traced) state.inspected = engine.traced;
+
+  Expression body = syntax::first_child_expr(SyntaxNode());
+  if (closure.origin == Closure::Origin::Context) {
+    if (auto e = syntax::cast_expr(closure.node)) body = *e;
+  } else {
+    const SyntaxNode& node = closure.node;
+    if (!node.children().empty() && node.children().front().kind() == SyntaxKind::Ident)
+      bind(state, node.children().front(), func);
+    body = syntax::last_child_expr(node);
+    const SyntaxNode* params = first_child_of(node, SyntaxKind::Params);
+    if (params) {
+      LW_TRY_VOID(bind_params(state, closure, *params, args));
+    } else {
+      LW_TRY_VOID(args.reject_unused());
+    }
+  }
+
+  LW_TRY(Value out, eval_expression_dispatch(body, state));
+  if (!state.flow) return out;
+  const FlowEvent& f = *state.flow;
+  switch (f.kind) {
+    case FlowEvent::Kind::Return:
+      if (f.value) return *f.value;
+      return out;
+    case FlowEvent::Kind::Break:
+      return support::err(library::error_at(f.span, "cannot break outside of loop"));
+    case FlowEvent::Kind::Continue:
+      return support::err(library::error_at(f.span, "cannot continue outside of loop"));
+  }
+  return out;
+}
+
+utils::Hash128 call_key(const Value& func, const Closure& closure, utils::Hash128 library_hash,
+                        const EngineContext& engine, const CallContext& context,
+                        const Args& args) {
+  return utils::hash128([&](utils::Hasher& h) {
+    h.write_u8(static_cast<uint8_t>(library::FuncKind::Closure));
+    h.write_hash(closure.hash());
+    h.write_u64(func.span());
+    h.write_hash(closure.hash());
+    h.write_hash(library_hash);
+    h.write_u64(args.span);
+    h.write_len(args.items.size());
+    for (const Arg& a : args.items) {
+      h.write_u64(a.span);
+      if (a.name) {
+        h.write_str(a.name->view());
+        h.write_u8(0xFF);
+      }
+      library::hash_value(h, a.value);
+      h.write_u64(a.value_span);
+    }
+    // Library functions read the call context untracked, so its answers
+    // belong to the key rather than to the recorded questions.
+    h.write_hash(
+        library::hash_call_context_answer(context, library::CallContextQuestion::Location));
+    h.write_hash(library::hash_call_context_answer(context, library::CallContextQuestion::Styles));
+    h.write_bool(engine.traced.has_value());
+    if (engine.traced) h.write_u64(*engine.traced);
+  });
+}
+
+}  // namespace
+
+SourceResult<Value> invoke_closure_memo(EngineContext& engine, CallContext& context,
+                                        const Value& func, Args args) {
+  const auto& closure = static_cast<const Closure&>(*func.as_func().closure());
+  // Calls made outside a compilation have nothing to record against.
+  if (!engine.world || !engine.sink || !engine.route)
+    return run_closure(engine, context, func, closure, std::move(args));
+
+  static utils::MemoCache<SourceResult<Value>, Tracked<World>, Tracked<Introspector>,
+                          TrackedMut<DiagnosticSink>, Tracked<NestingRoute>>
+      cache("invoke_closure_memo");
+  const library::Library& lib = library::world_library_tracked(*engine.world);
+  utils::Hash128 key = call_key(func, closure, lib.hash(), engine, context, args);
+  library::TrackedIntrospector introspector = library::engine_introspector(engine);
+  return utils::memoized(
+      cache, key,
+      [&](const Tracked<World>& w, const Tracked<Introspector>& i,
+          const TrackedMut<DiagnosticSink>& s, const Tracked<NestingRoute>& r) {
+        EngineContext inner{engine.routines, &w, &i, engine.traced, &s, &r};
+        return run_closure(inner, context, func, closure, std::move(args));
+      },
+      *engine.world, introspector, *engine.sink, *engine.route);
+}
+
+}  // namespace orvel::eval

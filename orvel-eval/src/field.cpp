@@ -1,0 +1,301 @@
+// Field access: reading a named part of a value, with the element-style
+// fallback for element functions and the modifiers of symbols.
+#include <string>
+
+#include "orvel-library/foundations/access.h"
+#include "orvel-library/foundations/content_methods.h"
+#include "orvel-library/foundations/debug_value.h"
+#include "orvel-library/foundations/element.h"
+#include "orvel-library/foundations/repr.h"
+#include "orvel-library/foundations/scalars.h"
+#include "orvel-library/foundations/value_errors.h"
+#include "orvel-library/introspection/call_context.h"
+#include "orvel-library/layout/align.h"
+#include "state.h"
+
+namespace orvel::eval {
+
+using library::Deprecation;
+using library::FuncKind;
+using library::SymbolKind;
+using library::SymbolRecord;
+using library::Type;
+
+namespace {
+
+using FieldResult = support::Result<Value, Str>;
+
+std::string quoted(std::string_view text) { return library::repr_string(Value::str(Str(text))); }
+
+void warn_binding_deprecation(EvaluatorState& state, SpanBits span, const Deprecation* d) {
+  if (!d) return;
+  std::vector<Str> hints;
+  if (d->until) hints.push_back(Str("it will be removed in Orvel " + std::string(d->until)));
+  warn_at(state, span, Str(d->message), std::move(hints));
+}
+
+// Whether the "."-separated set `set` holds `name`, scanned in place.
+bool set_holds(std::string_view set, std::string_view name) {
+  while (!set.empty()) {
+    std::size_t dot = set.find('.');
+    if (set.substr(0, dot) == name) return true;
+    if (dot == std::string_view::npos) break;
+    set.remove_prefix(dot + 1);
+  }
+  return false;
+}
+
+// Calls f on each non-empty "."-separated part of `set`.
+template <class F>
+void for_each_part(std::string_view set, F&& f) {
+  while (!set.empty()) {
+    std::size_t dot = set.find('.');
+    if (std::string_view part = set.substr(0, dot); !part.empty()) f(part);
+    if (dot == std::string_view::npos) break;
+    set.remove_prefix(dot + 1);
+  }
+}
+
+struct VariantView {
+  std::string_view modifiers;
+  const char* deprecation;  // nullptr when none
+  std::optional<std::string_view> owned_deprecation;
+};
+
+VariantView variant_at(const SymbolRecord& rec, std::size_t i) {
+  if (rec.is_static())
+    return {rec.static_list[i].modifiers, rec.static_list[i].deprecation, std::nullopt};
+  const auto& v = rec.owned[i];
+  std::optional<std::string_view> dep;
+  if (v.deprecation) dep = v.deprecation->view();
+  return {v.modifiers.view(), nullptr, dep};
+}
+
+// The variant whose modifiers hold every requested one, most matching
+// first, then fewest in total; the earlier one on a tie.
+std::optional<std::size_t> best_variant(const SymbolRecord& rec) {
+  std::string_view requested = rec.applied.view();
+  std::optional<std::size_t> best;
+  std::size_t best_matching = 0, best_total = 0;
+  for (std::size_t i = 0; i < rec.count(); ++i) {
+    std::string_view mods = variant_at(rec, i).modifiers;
+    bool all = true;
+    for_each_part(requested, [&](std::string_view r) { all = all && set_holds(mods, r); });
+    if (!all) continue;
+    std::size_t matching = 0, total = 0;
+    for_each_part(mods, [&](std::string_view m) {
+      ++total;
+      if (set_holds(requested, m)) ++matching;
+    });
+    if (!best || matching > best_matching || (matching == best_matching && total < best_total)) {
+      best = i;
+      best_matching = matching;
+      best_total = total;
+    }
+  }
+  return best;
+}
+
+FieldResult symbol_field(const Value& symbol, std::string_view name, EvaluatorState& state,
+                         SpanBits span) {
+  if (symbol.symbol_kind() == SymbolKind::Single) return support::err("unknown symbol modifier");
+  auto rec = library::make_rc<SymbolRecord>();
+  if (symbol.symbol_kind() == SymbolKind::List) {
+    rec->static_list = symbol.symbol_list();
+    rec->static_count = symbol.symbol_list_count();
+  } else {
+    const SymbolRecord& from = *symbol.symbol_record();
+    rec->static_list = from.static_list;
+    rec->static_count = from.static_count;
+    rec->owned = from.owned;
+    rec->applied = from.applied;
+    rec->deprecation_reported.store(from.deprecation_reported.load());
+  }
+  std::string applied(rec->applied.view());
+  if (!applied.empty()) applied += '.';
+  applied += name;
+  rec->applied = Str(applied);
+  auto best = best_variant(*rec);
+  if (!best) return support::err("unknown symbol modifier");
+  VariantView v = variant_at(*rec, *best);
+  std::optional<std::string_view> message = v.owned_deprecation;
+  if (v.deprecation) message = v.deprecation;
+  // The flag travels with the value, so adding further modifiers to an
+  // already reported symbol stays silent.
+  if (message && rec->deprecation_reported.exchange(1) == 0) warn_at(state, span, Str(*message));
+  return Value::symbol_modified(std::move(rec));
+}
+
+FieldResult scope_member(const library::Scope* scope, std::string_view field,
+                         EvaluatorState& state, SpanBits span) {
+  const Binding* b = scope ? scope->bindings.find(field) : nullptr;
+  if (!b) return support::err(Str());
+  warn_binding_deprecation(state, span, b->deprecation);
+  return b->value;
+}
+
+FieldResult func_field(const Value& func, std::string_view field, EvaluatorState& state,
+                       SpanBits span) {
+  library::FuncRef f = func.as_func();
+  while (f.kind == FuncKind::With) f = f.with()->func.as_func();
+  if (f.kind == FuncKind::Closure || f.kind == FuncKind::Plugin)
+    return support::err("cannot access fields on user-defined functions");
+  auto member = scope_member(library::func_scope(func), field, state, span);
+  if (member) return member;
+  auto name = library::func_name(f);
+  std::string what = name ? "function `" + std::string(*name) + "`" : "function";
+  return support::err(Str(what + " does not contain field `" + std::string(field) + "`"));
+}
+
+FieldResult content_field(const Value& content, std::string_view field) {
+  library::ContentRef c = content.as_content();
+  std::string_view elem = c.elem->name;
+  if (field == "label") {
+    if (c.header->label) return Value::label(*c.header->label);
+    return support::err(library::field_not_known_error(false, elem, field));
+  }
+  std::optional<uint8_t> id = c.elem->field_id ? c.elem->field_id(field) : std::nullopt;
+  if (!id || *id >= c.elem->fields.size())
+    return support::err(library::field_not_known_error(false, elem, field));
+  const library::FieldRecord& record = c.elem->fields[*id];
+  if (record.get)
+    if (auto v = record.get(*c.header)) return std::move(*v);
+  return support::err(library::field_not_known_error(true, elem, field));
+}
+
+FieldResult alignment_field(const Value& v, const library::Alignment& a, std::string_view field) {
+  using library::Alignment;
+  if (field == "x") {
+    auto x = a.x();
+    return x ? library::alignment_into_value(Alignment::horizontal(*x)) : Value::none();
+  }
+  if (field == "y") {
+    auto y = a.y();
+    return y ? library::alignment_into_value(Alignment::vertical(*y)) : Value::none();
+  }
+  return support::err(library::missing_field_error(library::type_of_value(v), field));
+}
+
+FieldResult value_field(const Value& v, std::string_view field, EvaluatorState& state,
+                        SpanBits span) {
+  Type type = library::type_of_value(v);
+  switch (v.kind()) {
+    case ValueKind::Symbol:
+      return symbol_field(v, field, state, span);
+    case ValueKind::Version: {
+      // A component the version does not have reads 0.
+      std::size_t index = field == "major" ? 0 : field == "minor" ? 1 : field == "patch" ? 2 : 3;
+      if (index < 3 && index >= v.as_version().size()) return Value::integer(0);
+      auto n = library::version_field(v.as_version(), field);
+      if (!n) return support::err(n.error()[0]);
+      return Value::integer(*n);
+    }
+    case ValueKind::Dict:
+      if (const Value* found = v.as_dict()->map.find(field)) return *found;
+      return support::err(library::dict_missing_key_error(field));
+    case ValueKind::Content:
+      return content_field(v, field);
+    case ValueKind::Type: {
+      auto member = scope_member(library::value_scope(v), field, state, span);
+      if (member) return member;
+      return support::err(Str("type " + std::string(v.as_type().long_name()) +
+                              " does not contain field `" + std::string(field) + "`"));
+    }
+    case ValueKind::Func:
+      return func_field(v, field, state, span);
+    case ValueKind::Module: {
+      auto member = scope_member(&v.as_module()->scope, field, state, span);
+      if (member) return member;
+      std::string what = v.module_has_name()
+                             ? "module `" + std::string(v.module_name().view()) + "`"
+                             : std::string("module");
+      return support::err(Str(what + " does not contain `" + std::string(field) + "`"));
+    }
+    case ValueKind::Args: {
+      std::optional<Value> found;
+      for (const library::Arg& a : v.as_args())
+        if (a.name && a.name->view() == field) found = a.value;
+      if (found) return std::move(*found);
+      return support::err(Str("no named argument " + quoted(field)));
+    }
+    case ValueKind::Length: {
+      library::Length l = v.as_length();
+      if (field == "em") return Value::float_(l.em);
+      if (field == "abs") return Value::length({l.abs, 0});
+      return support::err(library::missing_field_error(type, field));
+    }
+    case ValueKind::Relative: {
+      library::Rel r = v.as_relative();
+      if (field == "ratio") return Value::ratio(r.ratio);
+      if (field == "length") return Value::length(r.len);
+      return support::err(library::missing_field_error(type, field));
+    }
+    case ValueKind::Dyn:
+      if (auto a = library::alignment_from_value(v)) return alignment_field(v, *a, field);
+      return support::err(library::fields_on_type_error(type));
+    default:
+      return support::err(library::fields_on_type_error(type));
+  }
+}
+
+// A settable field of an element function read from the styles in force.
+std::optional<DiagList> element_style_field(const Value& func, std::string_view field,
+                                            EvaluatorState& state, SpanBits span, Value& out) {
+  const library::ElementRecord* elem = func.as_func().element();
+  std::optional<uint8_t> id;
+  if (field == "label")
+    id = 255;  // the label is never read from the styles
+  else if (elem->field_id)
+    id = elem->field_id(field);
+  if (!id) return std::nullopt;
+  auto readable = [&](const library::StyleChain& chain) -> std::optional<Value> {
+    if (*id >= elem->fields.size() || !elem->fields[*id].get_from_styles) return std::nullopt;
+    return elem->fields[*id].get_from_styles(chain);
+  };
+  auto styles = state.context ? library::context_styles(*state.context)
+                              : library::context_styles(library::CallContext());
+  if (styles) {
+    if (auto v = readable(**styles)) {
+      out = std::move(*v);
+      return DiagList();
+    }
+    return std::nullopt;
+  }
+  // Only a field that exists and reads from any chain is missing its
+  // context; other names keep the ordinary error.
+  if (readable(library::StyleChain())) return library::hinted_error_at(span, styles.error());
+  return std::nullopt;
+}
+
+}  // namespace
+
+SourceResult<Value> access_field(Value target, std::string_view field, EvaluatorState& state,
+                                 SpanBits field_span) {
+  auto read = value_field(target, field, state, field_span);
+  if (read) return std::move(*read);
+  if (target.is(ValueKind::Func) && target.as_func().kind == FuncKind::Element) {
+    Value styled;
+    if (auto outcome = element_style_field(target, field, state, field_span, styled)) {
+      if (outcome->empty()) return styled;
+      return support::err(std::move(*outcome));
+    }
+  }
+  return support::err(library::error_at(field_span, std::move(read).error()));
+}
+
+SourceResult<Value> eval_field_access(const SyntaxNode& node, EvaluatorState& state) {
+  Value target;
+  for (const auto& c : node.children())
+    if (auto e = syntax::cast_expr(c)) {
+      LW_TRY(Value v, eval_expression_dispatch(*e, state));
+      target = std::move(v);
+      break;
+    }
+  const SyntaxNode* ident = nullptr;
+  for (const auto& c : node.children())
+    if (c.kind() == SyntaxKind::Ident) ident = &c;
+  std::string_view field = ident ? syntax::node_text(*ident) : std::string_view();
+  return access_field(std::move(target), field, state, ident ? span_of(*ident) : span_of(node));
+}
+
+}  // namespace orvel::eval

@@ -1,0 +1,246 @@
+// Control flow: conditionals, while and for loops joining their iterations'
+// values, and the return expression. Loops own the flow-event slot while
+// they run: the event pending at their start is set aside and put back.
+#include <string>
+
+#include "orvel-library/foundations/cast.h"
+#include "orvel-library/foundations/ops.h"
+#include "orvel-syntax/chars.h"
+#include "state.h"
+
+namespace orvel::eval {
+
+namespace {
+
+constexpr std::size_t kMaxWhileIterations = 10000;
+
+std::string long_name(const Value& v) { return std::string(library::type_of_value(v).long_name()); }
+
+std::vector<Expression> expr_children(const SyntaxNode& node) {
+  std::vector<Expression> out;
+  for (const auto& c : node.children())
+    if (auto e = syntax::cast_expr(c)) out.push_back(*e);
+  return out;
+}
+
+SourceResult<bool> eval_condition(Expression cond, EvaluatorState& state) {
+  LW_TRY(Value v, eval_expression_dispatch(cond, state));
+  if (!v.is(ValueKind::Bool))
+    return support::err(library::hinted_error_at(
+        span_of(*cond.node),
+        library::cast_mismatch_error(library::CastInfo::of(ValueKind::Bool), v)));
+  return v.as_bool();
+}
+
+void mark_return_conditional(EvaluatorState& state) {
+  if (state.flow && state.flow->kind == FlowEvent::Kind::Return) state.flow->conditional = true;
+}
+
+// Whether the loop ends here: consumes a break or continue, keeps a return.
+bool loop_stops(EvaluatorState& state) {
+  if (!state.flow) return false;
+  switch (state.flow->kind) {
+    case FlowEvent::Kind::Continue:
+      state.flow.reset();
+      return false;
+    case FlowEvent::Kind::Break:
+      state.flow.reset();
+      return true;
+    case FlowEvent::Kind::Return:
+      return true;
+  }
+  return false;
+}
+
+void end_loop(EvaluatorState& state, std::optional<FlowEvent> outer) {
+  if (outer) state.flow = std::move(outer);
+  mark_return_conditional(state);
+}
+
+SourceResult<void> join_into(Value& output, Value v, SpanBits body_span) {
+  auto joined = library::join_values(std::move(output), std::move(v));
+  if (!joined) return support::err(library::error_at(body_span, std::move(joined).error()));
+  output = std::move(*joined);
+  return {};
+}
+
+// Only conditions of literals and operators cannot change between
+// iterations; any variable read can.
+bool is_invariant(const SyntaxNode& node) {
+  auto e = syntax::cast_expr(node);
+  if (e) {
+    switch (e->variant) {
+      case Expr::Ident:
+      case Expr::MathIdent:
+        return false;
+      case Expr::FieldAccess:
+        return is_invariant(*syntax::first_child_expr(node).node);
+      case Expr::FuncCall:
+        return is_invariant(*syntax::first_child_expr(node).node) &&
+               is_invariant(syntax::func_call_args(node));
+      default:
+        break;
+    }
+  }
+  for (const auto& c : node.children())
+    if (!is_invariant(c)) return false;
+  return true;
+}
+
+bool can_diverge(const SyntaxNode& node) {
+  if (node.kind() == SyntaxKind::Break || node.kind() == SyntaxKind::Return) return true;
+  for (const auto& c : node.children())
+    if (can_diverge(c)) return true;
+  return false;
+}
+
+// The iterable after the `in` keyword.
+Expression iterable_of(const SyntaxNode& node) {
+  bool after_in = false;
+  for (const auto& c : node.children()) {
+    if (c.kind() == SyntaxKind::In) {
+      after_in = true;
+      continue;
+    }
+    if (after_in)
+      if (auto e = syntax::cast_expr(c)) return *e;
+  }
+  return syntax::first_child_expr(SyntaxNode());
+}
+
+}  // namespace
+
+SourceResult<Value> eval_conditional(const SyntaxNode& node, EvaluatorState& state) {
+  std::vector<Expression> parts = expr_children(node);
+  Expression none = syntax::first_child_expr(SyntaxNode());
+  LW_TRY(bool truth, eval_condition(parts.empty() ? none : parts[0], state));
+  Value out;
+  if (truth) {
+    LW_TRY(Value v, eval_expression_dispatch(parts.size() > 1 ? parts[1] : none, state));
+    out = std::move(v);
+  } else if (parts.size() > 2) {
+    LW_TRY(Value v, eval_expression_dispatch(parts[2], state));
+    out = std::move(v);
+  }
+  mark_return_conditional(state);
+  return out;
+}
+
+SourceResult<Value> eval_while_loop(const SyntaxNode& node, EvaluatorState& state) {
+  std::optional<FlowEvent> outer = std::move(state.flow);
+  state.flow.reset();
+  Expression cond = syntax::first_child_expr(node);
+  Expression body = syntax::last_child_expr(node);
+  Value output;
+  for (std::size_t i = 0;; ++i) {
+    LW_TRY(bool truth, eval_condition(cond, state));
+    if (!truth) break;
+    if (i == 0 && is_invariant(*cond.node) && !can_diverge(*body.node))
+      return support::err(library::error_at(span_of(*cond.node), "condition is always true"));
+    if (i >= kMaxWhileIterations)
+      return support::err(library::error_at(span_of(node), "loop seems to be infinite"));
+    LW_TRY(Value v, eval_expression_dispatch(body, state));
+    LW_TRY_VOID(join_into(output, std::move(v), span_of(*body.node)));
+    if (loop_stops(state)) break;
+  }
+  end_loop(state, std::move(outer));
+  return output;
+}
+
+SourceResult<Value> eval_for_loop(const SyntaxNode& node, EvaluatorState& state) {
+  std::optional<FlowEvent> outer = std::move(state.flow);
+  state.flow.reset();
+  std::optional<syntax::Pattern> found;
+  for (const auto& c : node.children())
+    if ((found = syntax::cast_pattern(c))) break;
+  if (!found) return Value::none();
+  syntax::Pattern pattern = *found;
+  Expression iterable_expr = iterable_of(node);
+  Expression body = syntax::last_child_expr(node);
+  SpanBits body_span = span_of(*body.node);
+  LW_TRY(Value iterable, eval_expression_dispatch(iterable_expr, state));
+
+  bool plain = pattern.kind == syntax::PatternKind::Normal ||
+               pattern.kind == syntax::PatternKind::Placeholder;
+  bool text = iterable.is(ValueKind::Str) || iterable.is(ValueKind::Bytes);
+  if (text && pattern.kind == syntax::PatternKind::Destructuring)
+    return support::err(library::error_at(
+        span_of(*pattern.node), Str("cannot destructure values of " + long_name(iterable))));
+  if (!(text && plain) && !iterable.is(ValueKind::Array) && !iterable.is(ValueKind::Dict))
+    return support::err(library::error_at(span_of(*iterable_expr.node),
+                                          Str("cannot loop over " + long_name(iterable))));
+
+  Value output;
+  // Runs one iteration; true when the loop ends.
+  auto step = [&](Value item) -> SourceResult<bool> {
+    LW_TRY_VOID(destructure(state, pattern, std::move(item)));
+    LW_TRY(Value v, eval_expression_dispatch(body, state));
+    LW_TRY_VOID(join_into(output, std::move(v), body_span));
+    return loop_stops(state);
+  };
+
+  state.scopes.enter();
+  switch (iterable.kind()) {
+    case ValueKind::Str: {
+      Str s = iterable.as_str();
+      std::string_view t = s.view();
+      for (std::size_t pos = 0; pos < t.size();) {
+        std::size_t end = syntax::grapheme_end(t, pos);
+        LW_TRY(bool stop, step(Value::str(Str(t.substr(pos, end - pos)))));
+        if (stop) break;
+        pos = end;
+      }
+      break;
+    }
+    case ValueKind::Bytes: {
+      auto bytes = iterable.as_bytes()->bytes();
+      for (unsigned char b : bytes) {
+        LW_TRY(bool stop, step(Value::integer(b)));
+        if (stop) break;
+      }
+      break;
+    }
+    case ValueKind::Array: {
+      // An array nothing else holds gives its elements up without copies.
+      EcoVec<Value> items = std::move(iterable.array_mut());
+      bool unique = items.is_unique();
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        Value item = unique ? std::move(items.make_mut()[i]) : items[i];
+        LW_TRY(bool stop, step(std::move(item)));
+        if (stop) break;
+      }
+      break;
+    }
+    default: {
+      Value dict = std::move(iterable);
+      for (const auto& entry : dict.as_dict()->map) {
+        EcoVec<Value> pair;
+        pair.reserve(2);
+        pair.push_back(Value::str(entry.key));
+        pair.push_back(entry.value);
+        LW_TRY(bool stop, step(Value::array(std::move(pair))));
+        if (stop) break;
+      }
+      break;
+    }
+  }
+  state.scopes.exit();
+  end_loop(state, std::move(outer));
+  return output;
+}
+
+SourceResult<Value> eval_return(const SyntaxNode& node, EvaluatorState& state) {
+  std::optional<Value> value;
+  std::optional<Expression> body;
+  for (const auto& c : node.children())
+    if (auto e = syntax::cast_expr(c)) body = e;
+  if (body) {
+    LW_TRY(Value v, eval_expression_dispatch(*body, state));
+    value = std::move(v);
+  }
+  if (!state.flow)
+    state.flow = FlowEvent{FlowEvent::Kind::Return, span_of(node), std::move(value), false};
+  return Value::none();
+}
+
+}  // namespace orvel::eval

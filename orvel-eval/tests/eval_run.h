@@ -1,0 +1,40 @@
+// Runs of strings through the evaluator for the tests: the value's repr,
+// the errors and the warnings as text.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "memory_world.h"
+#include "orvel-library/foundations/lookup.h"
+#include "orvel-library/introspection/nesting_route.h"
+
+namespace orvel::eval::testing {
+
+struct StringRun {
+  std::string value;   // the repr, or empty on failure
+  std::string errors;  // "message" lines, with hints after " | "
+  std::string warnings;
+};
+
+// One line per diagnostic: its message, then " | " and each hint.
+std::string describe(const library::DiagList& list);
+library::DiagList to_list(const std::vector<library::Diagnostic>& v);
+
+// A route of `steps` steps: one level on top of the outermost one, whose
+// own steps never count.
+struct Route {
+  explicit Route(uint64_t steps = 0) : level(&root_handle, std::nullopt, steps), handle(level) {}
+  library::NestingRoute root;
+  utils::Tracked<library::NestingRoute> root_handle{root};
+  library::NestingRoute level;
+  utils::Tracked<library::NestingRoute> handle;
+};
+
+// Evaluates `text` in a fresh in-memory world over `lib` (the test library
+// unless given).
+StringRun eval_string(std::string_view text, EvalMode mode = EvalMode::Code,
+                      const library::Scope& scope = library::Scope(), uint64_t depth = 0,
+                      const library::Library* lib = nullptr);
+
+}  // namespace orvel::eval::testing

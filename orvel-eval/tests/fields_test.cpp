@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include "eval_run.h"
+
+using namespace orvel;
+using namespace orvel::eval;
+using namespace orvel::eval::testing;
+
+namespace {
+
+StringRun run(std::string_view code) {
+  return eval_string(code, EvalMode::Code, library::Scope(), 0, &interim_library());
+}
+
+struct Case {
+  const char* code;
+  const char* expected;  // the repr, or the errors
+};
+
+void expect_values(std::initializer_list<Case> cases) {
+  for (const Case& c : cases) {
+    StringRun r = run(c.code);
+    EXPECT_EQ(r.errors, "") << c.code;
+    EXPECT_EQ(r.value, c.expected) << c.code;
+  }
+}
+
+void expect_errors(std::initializer_list<Case> cases) {
+  for (const Case& c : cases) {
+    StringRun r = run(c.code);
+    EXPECT_EQ(r.value, "") << c.code;
+    EXPECT_EQ(r.errors, std::string(c.expected) + "\n") << c.code;
+  }
+}
+
+}  // namespace
+
+TEST(EvalFields, ReadsEachKindOfValue) {
+  expect_values({
+      {"(a: 1, b: (c: 2)).b.c", "2"},
+      {"let v = version(1, 2); (v.major, v.minor, v.patch)", "(1, 2, 0)"},
+      {"(2pt + 1em).abs", "2pt"},
+      {"(2pt + 1.5em).em", "1.5"},
+      {"(50% + 2pt).ratio", "50%"},
+      {"(50% + 2pt).length", "2pt"},
+      {"arguments(k: 1, ..(k: 2)).k", "2"},
+      {"(left + top).x", "left"},
+      {"left.y", "none"},
+      {"calc.pi > 3", "true"},
+      {"str.to-unicode(\"a\")", "97"},
+  });
+}
+
+TEST(EvalFields, FailuresName) {
+  expect_errors({
+      {"(1).x", "cannot access fields on type integer"},
+      {"let f() = 1; f.x", "cannot access fields on user-defined functions"},
+      {"(a: 1).b", "dictionary does not contain key \"b\""},
+      {"(1pt).x", "length does not contain field \"x\""},
+      {"version(1).x", "unknown version component"},
+      {"arguments(1).k", "no named argument \"k\""},
+      {"[a].label", "text does not have field \"label\""},
+      {"int.nothing", "type integer does not contain field `nothing`"},
+      {"calc.nothing", "module `calc` does not contain `nothing`"},
+      {"str.to-unicode.x", "function `to-unicode` does not contain field `x`"},
+      {"text.nothing", "function `text` does not contain field `nothing`"},
+  });
+}
+
+TEST(EvalFields, ElementFieldsNeedTheContext) {
+  expect_errors({
+      {"text.size",
+       "can only be used when context is known | try wrapping this in a `context` expression | "
+       "the `context` expression should wrap everything that depends on this function"},
+  });
+}
+
+TEST(EvalFields, SymbolModifiers) {
+  expect_values({
+      {"str(sym.arrow.r.long) == str(sym.arrow.long.r)", "true"},
+      // The fewest modifiers win among the variants holding all requested;
+      // the earlier one on a tie.
+      {"str(symbol(\"a\", (\"x.y\", \"b\"), (\"x\", \"c\")).x)", "\"c\""},
+      {"str(symbol(\"a\", (\"x.y\", \"b\"), (\"x.z\", \"c\")).x)", "\"b\""},
+  });
+  expect_errors({
+      {"sym.arrow.nothing", "unknown symbol modifier"},
+      {"symbol(\"a\").x", "unknown symbol modifier"},
+  });
+}
+
+TEST(EvalMethods, ChangeTheVariablesValue) {
+  expect_values({
+      {"let a = (1, 2); a.push(3); a", "(1, 2, 3)"},
+      {"let a = (1, 2, 3); a.insert(3, 4); a.insert(-1, 0); a", "(1, 2, 3, 0, 4)"},
+      {"let a = (1, 2); let b = a; b.push(3); (a, b)", "((1, 2), (1, 2, 3))"},
+      {"let a = (1, 2); (a.pop(), a)", "(2, (1,))"},
+      {"let a = (1, 2); (a.remove(5, default: 0), a)", "(0, (1, 2))"},
+      {"let d = (a: 1, b: 2); d.insert(\"a\", 3); d.insert(\"c\", 4); d",
+       "(a: 3, b: 2, c: 4)"},
+      {"let d = (a: 1); (d.remove(\"x\", default: 0), d.remove(\"a\"), d)", "(0, 1, (:))"},
+      {"let d = (a: (1,)); d.a.push(2); d", "(a: (1, 2))"},
+      {"let a = ((1,), (2,)); a.at(1).push(3); a.first().push(0); a", "((1, 0), (2, 3))"},
+  });
+  expect_errors({
+      {"let a = (); a.pop()", "array is empty"},
+      {"let a = (1, 2, 3); a.insert(4, 0)", "array index out of bounds (index: 4, len: 3)"},
+      {"let a = (1, 2, 3); a.insert(-4, 0)", "array index out of bounds (index: -4, len: 3)"},
+      {"let a = (1, 2); a.remove(5)",
+       "array index out of bounds (index: 5, len: 2) and no default value was specified"},
+      {"let d = (a: 1); d.remove(\"x\")", "dictionary does not contain key \"x\""},
+      {"let d = (a: 1); d.insert(1, 2)", "expected string, found integer"},
+      {"(1, 2).push(3)", "cannot mutate a temporary value"},
+      {"\"abc\".remove(0)", "cannot mutate a temporary value"},
+      {"let d = (a: 1); d.pop()", "type dictionary has no method `pop`"},
+  });
+}
+
+TEST(EvalMethods, LeftoverArgumentsFailAfterTheChange) {
+  StringRun r = run("let a = (1,); a.push(2, 3)");
+  EXPECT_EQ(r.errors, "unexpected argument\n");
+  expect_values({{"let a = (1,); let ok = (a.push(2),); a", "(1, 2)"}});
+}
+
+TEST(EvalAssignment, Places) {
+  expect_values({
+      {"let x = 1; { x = 2 }; x", "2"},
+      {"let x = 1; (x) = 5; x", "5"},
+      {"let a = (1, 2, 3); a.at(-1) = 0; a", "(1, 2, 0)"},
+      {"let d = (:); d.new = 1; d.new += 1; d", "(new: 2)"},
+      {"let s = \"a\"; s += \"b\"; s *= 2; s", "\"abab\""},
+      {"let n = 6; n -= 1; n /= 2; n", "2.5"},
+      {"let f = 1; f = 2; f", "2"},
+      {"let (a, b) = (1, 2); (a, b) = (b, a); (a, b)", "(2, 1)"},
+      {"let (a, r) = (0, 0); (a, ..r) = (1, 2, 3); (a, r)", "(1, (2, 3))"},
+      {"let (u, w) = (0, 0); (u, w) = (w: 1, u: 2); (u, w)", "(2, 1)"},
+  });
+  expect_errors({
+      {"y = 1", "unknown variable: y"},
+      {"str = 1", "cannot mutate a constant: str"},
+      {"std = 1", "cannot mutate a constant: std"},
+      {"let x = (a: 1); (x.y) = 5",
+       "dictionary does not contain key \"y\" | use `insert` to add or update values"},
+      {"let a = (1, 2, 3); a.at(5) = 0",
+       "array index out of bounds (index: 5, len: 3) and no default value was specified"},
+      {"let a = (); a.first() = 0", "array is empty"},
+      {"let d = (a: 1); d.at(\"k\") = 1",
+       "dictionary does not contain key \"k\" | use `insert` to add or update values"},
+      {"let d = (a: 1); d.first() = 1", "type dictionary has no method `first`"},
+      {"let s = \"a\"; s.first() = \"x\"", "cannot mutate a temporary value"},
+      {"let a = (1,); a.at(0, 1) = 2", "unexpected argument"},
+      {"let l = 1pt; l.x += 1",
+       "fields on length are not yet mutable | try creating a new length with the updated "
+       "field value instead"},
+      {"let c = [a]; c.x += 1", "cannot mutate fields on content"},
+      {"let n = 1; n.x += 1", "integer does not have accessible fields"},
+      {"(1).x += 1", "cannot mutate a temporary value"},
+      {"let d = (a: 1); d.new += 1",
+       "dictionary does not contain key \"new\" | use `insert` to add or update values"},
+      {"let x = 1; x += \"a\"", "cannot add integer and string"},
+  });
+}
+
+TEST(EvalAssignment, RightSideFirst) {
+  // The right side fails before the unknown left side is looked at.
+  expect_errors({{"y += z", "unknown variable: z"}});
+}

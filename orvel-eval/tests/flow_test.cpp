@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include "eval_run.h"
+
+using namespace orvel;
+using namespace orvel::eval;
+using namespace orvel::eval::testing;
+
+namespace {
+
+StringRun run(std::string_view code) {
+  return eval_string(code, EvalMode::Code, library::Scope(), 0, &interim_library());
+}
+
+struct Case {
+  const char* code;
+  const char* expected;  // the repr, or the error lines
+};
+
+void expect_cases(std::initializer_list<Case> values, std::initializer_list<Case> errors) {
+  for (const Case& c : values) {
+    StringRun r = run(c.code);
+    EXPECT_EQ(r.errors, "") << c.code;
+    EXPECT_EQ(r.value, c.expected) << c.code;
+  }
+  for (const Case& c : errors) {
+    StringRun r = run(c.code);
+    EXPECT_EQ(r.value, "") << c.code;
+    EXPECT_EQ(r.errors, std::string(c.expected) + "\n") << c.code;
+  }
+}
+
+}  // namespace
+
+TEST(EvalFlow, Conditionals) {
+  expect_cases(
+      {
+          {"if false { 1 }", "none"},
+          {"if false { 1 } else if true { 2 }", "2"},
+          {"if 1 < 2 [a] else [b]", "[a]"},
+      },
+      {
+          {"if 1 {}", "expected boolean, found integer"},
+      });
+}
+
+TEST(EvalFlow, WhileLoops) {
+  expect_cases(
+      {
+          {"while true { break }", "none"},
+          {"let x = false; while true { if x { break }; x = true }", "none"},
+          {"let i = 0; while i < 3 { i += 1; [x] }", "sequence([x], [x], [x])"},
+          {"let i = 0; while i < 10000 { i += 1 }; i", "10000"},
+          {"let (i, s) = (0, \"\"); while i < 5 { i += 1; if i == 2 { continue }; s += str(i) }; s",
+           "\"1345\""},
+      },
+      {
+          {"while true {}", "condition is always true"},
+          {"while true { continue }", "condition is always true"},
+          {"while 1 {}", "expected boolean, found integer"},
+          {"let i = 0; while i < 10001 { i += 1 }", "loop seems to be infinite"},
+          {"let i = 0; while i < 3 { i += 1; if i == 1 { 1 } else { [a] } }",
+           "cannot join integer with content"},
+      });
+}
+
+TEST(EvalFlow, ForLoops) {
+  expect_cases(
+      {
+          {"for c in \"ab\" { c + c }", "\"aabb\""},
+          {"let n = 0; for c in \"e\\u{301}x\" { n += 1 }; n", "2"},
+          {"for b in bytes(\"ab\") { (b,) }", "(97, 98)"},
+          {"for (k, v) in (a: 1, b: 2) { (k, v) }", "(\"a\", 1, \"b\", 2)"},
+          {"for p in (a: 1) { (p,) }", "((\"a\", 1),)"},
+          {"for x in (1, 2, 3) { if x == 2 { break }; (x,) }", "(1,)"},
+          {"let a = (1, 2); for x in a { a.push(x) }; a", "(1, 2, 1, 2)"},
+          {"for x in (1,) {}; let x = 2; x", "2"},
+          {"for x in range(3) { for y in range(3) { if y == 1 { break }; (x,) } }", "(0, 1, 2)"},
+      },
+      {
+          {"for (a, b) in \"xy\" {}", "cannot destructure values of string"},
+          {"for x in 5 {}", "cannot loop over integer"},
+          {"for (x) in \"ab\" {}", "cannot loop over string"},
+          {"for x in (1,) {}; x", "unknown variable: x"},
+      });
+}
+
+TEST(EvalFlow, EscapingEvents) {
+  expect_cases({},
+               {
+                   {"break", "cannot break outside of loop"},
+                   {"let f() = { break }; for i in (1,) { f() }", "cannot break outside of loop"},
+                   {"let f() = { continue }; f()", "cannot continue outside of loop"},
+                   {"return 1", "cannot return outside of function"},
+               });
+}
+
+// A return that passed through a branch or loop is conditional and warns
+// nothing; one at the top of a block after content warns with one hint.
+TEST(EvalFlow, DiscardedContentWarning) {
+  StringRun warned = run("let f() = { [a]; return 1 }; f()");
+  EXPECT_EQ(warned.value, "1");
+  EXPECT_EQ(warned.warnings,
+            "this return unconditionally discards the content before it | try omitting the "
+            "`return` to automatically join all values\n");
+  for (const char* code : {
+           "let f() = { [a]; if true { return 1 } }; f()",
+           "let f() = { [a]; for x in (1,) { return 1 } }; f()",
+           "let f() = { [a]; while true { return 1 } }; f()",
+           "let f() = { [a]; return }; f()",
+       }) {
+    StringRun r = run(code);
+    EXPECT_EQ(r.errors, "") << code;
+    EXPECT_EQ(r.warnings, "") << code;
+  }
+}
