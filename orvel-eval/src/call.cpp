@@ -219,7 +219,9 @@ SourceResult<Value> eval_func_call(const SyntaxNode& node, EvaluatorState& state
   }
   LW_TRY(Value v, eval_expression_dispatch(callee, state));
   auto func = library::func_from_value(std::move(v));
-  if (!func) return support::err(library::hinted_error_at(span_of(cnode), func.error()));
+  if (!func)
+    return support::err(
+        library::hinted_error_at(span_of(cnode), hint_shadowed_std(state, callee, func.error())));
   LW_TRY(Args args, call_args(node, state));
   return call_guarded(state, std::move(*func), std::move(args), span_of(node));
 }

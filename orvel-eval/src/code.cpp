@@ -2,8 +2,10 @@
 // in a scope of its own.
 #include <string>
 
+#include "orvel-library/foundations/content.h"
 #include "orvel-library/foundations/func.h"
 #include "orvel-library/foundations/ops.h"
+#include "orvel-library/text/raw.h"
 #include "state.h"
 
 namespace orvel::eval {
@@ -39,9 +41,23 @@ SourceResult<Value> eval_code_sequence(CodeStream& stream, EvaluatorState& state
     SpanBits span = span_of(*expr->node);
     Value v;
     switch (expr->variant) {
-      case Expr::SetRule:
-      case Expr::ShowRule:
-        return support::err(library::error_at(span, "set and show rules cannot be evaluated yet"));
+      case Expr::SetRule: {
+        LW_TRY(library::Styles styles, eval_set_rule(*expr->node, state));
+        if (state.flow) break;
+        // A rule in code always yields content, styled even when empty.
+        LW_TRY(Value rest, eval_code_sequence(stream, state));
+        v = library::style_content(library::value_display(std::move(rest)), std::move(styles));
+        break;
+      }
+      case Expr::ShowRule: {
+        LW_TRY(library::Recipe recipe, eval_show_rule(*expr->node, state));
+        if (state.flow) break;
+        LW_TRY(Value rest, eval_code_sequence(stream, state));
+        LW_TRY(Value shown, apply_show_to_rest(library::value_display(std::move(rest)), state,
+                                               std::move(recipe)));
+        v = std::move(shown);
+        break;
+      }
       default: {
         LW_TRY(Value evaluated, eval_expression_dispatch(*expr, state));
         v = std::move(evaluated);

@@ -203,10 +203,22 @@ SourceResult<Value> eval_markup_sequence(MarkupStream& stream, EvaluatorState& s
   contents.reserve(stream.remaining());
   while (auto expr = stream.next()) {
     switch (expr->variant) {
-      case Expr::SetRule:
-      case Expr::ShowRule:
-        return support::err(
-            library::error_at(span_of(*expr->node), "set and show rules cannot be evaluated yet"));
+      case Expr::SetRule: {
+        LW_TRY(library::Styles styles, eval_set_rule(*expr->node, state));
+        if (state.flow) break;
+        LW_TRY(Value rest, eval_markup_sequence(stream, state));
+        contents.push_back(
+            styles.empty() ? std::move(rest) : library::style_content(std::move(rest), styles));
+        break;
+      }
+      case Expr::ShowRule: {
+        LW_TRY(library::Recipe recipe, eval_show_rule(*expr->node, state));
+        if (state.flow) break;
+        LW_TRY(Value rest, eval_markup_sequence(stream, state));
+        LW_TRY(Value shown, apply_show_to_rest(std::move(rest), state, std::move(recipe)));
+        contents.push_back(std::move(shown));
+        break;
+      }
       default: {
         LW_TRY(Value v, eval_expression_dispatch(*expr, state));
         if (v.is(ValueKind::Label)) {

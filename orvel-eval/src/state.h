@@ -148,6 +148,18 @@ SourceResult<Value> eval_while_loop(const SyntaxNode& node, EvaluatorState& stat
 SourceResult<Value> eval_for_loop(const SyntaxNode& node, EvaluatorState& state);
 SourceResult<Value> eval_return(const SyntaxNode& node, EvaluatorState& state);
 
+// ---- Set and show rules ----
+
+SourceResult<library::Styles> eval_set_rule(const SyntaxNode& node, EvaluatorState& state);
+SourceResult<library::Recipe> eval_show_rule(const SyntaxNode& node, EvaluatorState& state);
+// A recipe without a selector applied to `content` at once; one with a
+// selector attached to it as a style.
+SourceResult<Value> apply_show_to_rest(Value content, EvaluatorState& state,
+                                       library::Recipe recipe);
+// The error with the hint to reach a standard-library name that `expr`, an
+// identifier, shadows.
+HintedMessage hint_shadowed_std(EvaluatorState& state, Expression expr, HintedMessage message);
+
 // ---- Closures ----
 
 SourceResult<Value> eval_closure(const SyntaxNode& node, EvaluatorState& state);
