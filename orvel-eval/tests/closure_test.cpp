@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
 #include "eval_run.h"
+#include "orvel-library/foundations/module.h"
+#include "orvel-library/foundations/native.h"
 #include "orvel-library/foundations/repr.h"
 #include "orvel-utils/memo.h"
 
@@ -67,4 +70,115 @@ TEST(EvalClosures, CallErrors) {
     EXPECT_EQ(r.value, "") << c.code;
     EXPECT_EQ(r.errors, std::string(c.expected) + "\n") << c.code;
   }
+}
+
+namespace {
+
+std::atomic<int> ticks{0};
+
+// tick(n): counts the runs of the closure bodies that call it.
+struct Tick {
+  static constexpr library::NativeInfo info{
+      .name = "tick",
+      .title = "Tick",
+      .docs = "Counts its calls.",
+      .qualified_name = "tick",
+  };
+  static auto params() { return std::tuple{library::Positional<int64_t>{"n"}}; }
+  static library::CastInfo returns() { return library::CastInfo::any(); }
+  static SourceResult<Value> call(library::Call&, int64_t n) {
+    ticks += static_cast<int>(n);
+    return Value::none();
+  }
+};
+
+const library::Library& tick_library() {
+  static const library::Library lib = [] {
+    library::Scope scope = interim_library().global_scope();
+    library::define_native(scope, "tick", library::native_record<Tick>());
+    return library::make_library(library::new_module("global", std::move(scope)),
+                                 library::new_module("math", library::Scope()));
+  }();
+  return lib;
+}
+
+struct ModuleRun {
+  SourceResult<Value> module;
+  std::string warnings;
+};
+
+ModuleRun eval_module(MemoryWorld& world, syntax::FileId id) {
+  utils::Tracked<library::World> tracked(world);
+  library::DiagnosticSink sink;
+  utils::TrackedMut<library::DiagnosticSink> tsink(sink);
+  Route route;
+  auto source = world.source(id);
+  auto out =
+      evaluate_module_source(tracked, tick_library(), std::nullopt, tsink, route.handle, *source);
+  return {std::move(out), describe(to_list(sink.warnings()))};
+}
+
+// Calls the module's `f` with one positional argument, outside any call
+// site of the file, in a sink of its own.
+ModuleRun call_f(MemoryWorld& world, const Value& module, int64_t arg) {
+  utils::Tracked<library::World> tracked(world);
+  library::DiagnosticSink sink;
+  utils::TrackedMut<library::DiagnosticSink> tsink(sink);
+  Route route;
+  library::EngineContext engine;
+  engine.routines = &eval_routines();
+  engine.world = &tracked;
+  engine.sink = &tsink;
+  engine.route = &route.handle;
+  library::CallContext context;
+  library::Args args;
+  args.push_positional(Value::integer(arg));
+  const Value& f = module.as_module()->scope.bindings.find("f")->value;
+  auto out = library::call_func(f, engine, context, std::move(args));
+  return {std::move(out), describe(to_list(sink.warnings()))};
+}
+
+}  // namespace
+
+TEST(EvalClosureMemo, OneCallSiteRunsOnceAndReplaysItsWarnings) {
+  MemoryWorld world;
+  ticks = 0;
+  auto id = world.add("/memo.orv",
+                      "#let f(x) = { let is = 1; tick(1); x }\n"
+                      "#for i in range(3) { let y = f(1) }\n"
+                      "#f(1) #f(2)\n");
+  ModuleRun first = eval_module(world, id);
+  ASSERT_TRUE(first.module.ok()) << describe(first.module.error());
+  // The loop's call site runs once; the other two sites are entries of
+  // their own.
+  EXPECT_EQ(ticks.load(), 3);
+
+  ticks = 0;
+  ModuleRun a = call_f(world, *first.module, 7);
+  ModuleRun b = call_f(world, *first.module, 7);
+  EXPECT_EQ(ticks.load(), 1);
+  ASSERT_TRUE(b.module.ok());
+  EXPECT_EQ(library::repr_string(*b.module), "7");
+  EXPECT_NE(b.warnings, "");
+  EXPECT_EQ(a.warnings, b.warnings);
+}
+
+TEST(EvalClosureMemo, EightThreadsShareTheCache) {
+  MemoryWorld world;
+  auto id = world.add("/threads.orv",
+                      "#let fib(n) = if n <= 1 { n } else { fib(n - 1) + fib(n - 2) }\n"
+                      "#let f(x) = fib(x)\n");
+  ModuleRun module = eval_module(world, id);
+  ASSERT_TRUE(module.module.ok());
+  std::vector<std::thread> threads;
+  std::vector<std::string> results(8);
+  for (std::size_t i = 0; i < results.size(); ++i)
+    threads.emplace_back([&, i] {
+      for (int64_t n = 0; n < 12; ++n) {
+        ModuleRun r = call_f(world, *module.module, n);
+        results[i] += r.module ? library::repr_string(*r.module) + " " : "error ";
+      }
+    });
+  for (auto& t : threads) t.join();
+  for (const std::string& r : results) EXPECT_EQ(r, "0 1 1 2 3 5 8 13 21 34 55 89 ");
 }
