@@ -15,6 +15,7 @@
 #include "orvel-library/introspection/state.h"
 #include "orvel-library/layout/align.h"
 #include "orvel-library/layout/dir.h"
+#include "orvel-library/loading/loaders.h"
 #include "orvel-library/text/regex.h"
 #include "orvel-library/text/underline.h"
 #include "orvel-symbols/tables.h"
@@ -281,9 +282,9 @@ Value build_global_scope(Value math, Value inputs, Features features,
   def_func(global, placeholder_function<"locate">());
 
   scope_set_category(global, Category::DataLoading);
-  def_func(global, placeholder_function<"read">());
-  def_func(global, placeholder_function<"csv">());
-  def_func(global, placeholder_function<"json">());
+  def_func(global, read_function());
+  def_func(global, csv_function());
+  def_func(global, json_function());
   def_func(global, placeholder_function<"toml">());
   def_func(global, placeholder_function<"yaml">());
   def_func(global, placeholder_function<"cbor">());

@@ -1,0 +1,40 @@
+// The JSON reader on arbitrary bytes: no crash, and every document it
+// accepts encodes (compact and pretty) into text that reads back equal.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "orvel-library/foundations/equal.h"
+#include "orvel-library/loading/json_reader.h"
+#include "orvel-library/loading/serialize.h"
+
+using namespace orvel::library;
+
+namespace {
+
+// NaN never reads back equal to itself; the reader cannot make one, but
+// the check says so rather than rely on it.
+bool has_nan(const Value& v) {
+  if (v.is(ValueKind::Float)) return std::isnan(v.as_float());
+  if (v.is(ValueKind::Array))
+    for (const Value& item : v.as_array())
+      if (has_nan(item)) return true;
+  if (v.is(ValueKind::Dict))
+    for (const auto& e : v.as_dict()->map)
+      if (has_nan(e.value)) return true;
+  return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  auto value = read_json({data, size});
+  if (!value || has_nan(*value)) return 0;
+  for (bool pretty : {false, true}) {
+    std::string text = encode_json(*value, pretty);
+    auto back = read_json({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+    if (!back || !value_equal(*back, *value)) std::abort();
+  }
+  return 0;
+}

@@ -1,0 +1,160 @@
+#include "../diag/utf8_units.h"
+#include "csv_reader.h"
+#include "named_listed.h"
+#include "orvel-library/foundations/intake.h"
+#include "orvel-library/foundations/native.h"
+#include "orvel-library/foundations/records.h"
+#include "orvel-library/loading/loaders.h"
+#include "orvel-library/loading/reader.h"
+#include "orvel-library/text/load_path.h"
+
+namespace orvel::library {
+
+namespace {
+
+constexpr std::string_view kCsvSummary = "failed to parse CSV";
+
+CastInfo delimiter_input() { return CastInfo::of(ValueKind::Str); }
+CastInfo row_type_input() { return CastInfo::of(ValueKind::Type); }
+
+// Every named argument `name`, each read in turn; the last one wins and the
+// first failure ends the call at its value.
+template <class T, class Read>
+SourceResult<T> take_each_named(Args& args, std::string_view name, T value, Read read) {
+  size_t i = 0;
+  while (i < args.items.size()) {
+    if (!args.items[i].name || args.items[i].name->view() != name) {
+      ++i;
+      continue;
+    }
+    Arg arg = args.items.remove(i);
+    HintedResult<T> r = read(std::move(arg.value));
+    if (!r) return support::err(hinted_error_at(arg.value_span, std::move(r).error()));
+    value = std::move(*r);
+  }
+  return value;
+}
+
+HintedResult<uint8_t> read_delimiter(Value v) {
+  if (!v.is(ValueKind::Str) && !v.is(ValueKind::Symbol))
+    return support::err(cast_mismatch_error(delimiter_input(), v));
+  LW_TRY(Str text, cast_value_to_str(std::move(v)));
+  std::string_view s = text.view();
+  auto bytes = reinterpret_cast<const uint8_t*>(s.data());
+  if (s.empty()) return support::err(hinted(Str("expected exactly one character")));
+  auto unit = utf8_units::next_unit(bytes, s.size());
+  if (unit.len != s.size()) return support::err(hinted(Str("expected exactly one character")));
+  if (bytes[0] >= 0x80) return support::err(hinted(Str("delimiter must be an ASCII character")));
+  return bytes[0];
+}
+
+// True for dictionary rows.
+HintedResult<bool> read_row_type(Value v) {
+  if (!v.is(ValueKind::Type)) return support::err(cast_mismatch_error(row_type_input(), v));
+  const TypeRecord* t = v.as_type().record;
+  if (t == &type_record_of(ValueKind::Array)) return false;
+  if (t == &type_record_of(ValueKind::Dict)) return true;
+  return support::err(hinted(Str("expected `array` or `dictionary`")));
+}
+
+DiagList csv_error(const LoadedData& data, size_t offset, std::string_view detail) {
+  uint32_t at = saturate_u32(offset);
+  DiagList list;
+  list.push_back(report_load_error(data, LoadErrorPosition::range(at, at),
+                                   reader_message(kCsvSummary, detail)));
+  return list;
+}
+
+bool valid_utf8(std::string_view s) {
+  return !utf8_units::first_failure(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+}
+
+SourceResult<Value> read_rows(const LoadedData& data, uint8_t delimiter, bool dictionaries) {
+  CsvReader reader(data.data->bytes(), delimiter);
+  CsvReader::Record record;
+  CsvReader::UnequalLengths unequal{};
+  std::vector<Str> header;
+  auto unequal_error = [&](size_t line) {
+    return csv_error(data, unequal.offset,
+                     "found " + std::to_string(unequal.found) + " instead of " +
+                         std::to_string(unequal.expected) + " fields in line " +
+                         std::to_string(line));
+  };
+  if (dictionaries) {
+    CsvReader::Step step = reader.next(record, unequal);
+    if (step == CsvReader::Step::Unequal) return support::err(unequal_error(1));
+    if (step == CsvReader::Step::Record) {
+      for (std::string_view f : record.fields) {
+        if (!valid_utf8(f))
+          return support::err(csv_error(data, record.offset, "file is not valid UTF-8"));
+        header.emplace_back(f);
+      }
+    }
+  }
+  EcoVec<Value> rows;
+  for (size_t index = 0;; ++index) {
+    CsvReader::Step step = reader.next(record, unequal);
+    if (step == CsvReader::Step::End) break;
+    size_t line = index + (dictionaries ? 2 : 1);
+    if (step == CsvReader::Step::Unequal) return support::err(unequal_error(line));
+    for (std::string_view f : record.fields)
+      if (!valid_utf8(f))
+        return support::err(csv_error(data, record.offset, "file is not valid UTF-8"));
+    if (dictionaries) {
+      OrderedMap<Value> row;
+      row.reserve(record.fields.size());
+      for (size_t i = 0; i < record.fields.size(); ++i)
+        row.insert(header[i], Value::str(Str(record.fields[i])));
+      rows.push_back(make_dict(std::move(row)));
+    } else {
+      EcoVec<Value> row;
+      row.reserve(record.fields.size());
+      for (std::string_view f : record.fields) row.push_back(Value::str(Str(f)));
+      rows.push_back(Value::array(std::move(row)));
+    }
+  }
+  return Value::array(std::move(rows));
+}
+
+struct Csv {
+  static constexpr NativeInfo info{
+      .name = "csv",
+      .title = "CSV",
+      .docs =
+          "Reads structured data from a CSV file.\n\nThe CSV file will be read and parsed "
+          "into a 2-dimensional array of strings: each row in the CSV file will be "
+          "represented as an array of strings, and all rows will be collected into a "
+          "single array. Header rows will not be stripped.",
+      .qualified_name = "csv"};
+  static constexpr bool kReadsArgs = true;
+  static auto params() {
+    return std::tuple{
+        Listed{"source", "A path to a CSV file or raw CSV bytes.", source_arg_input, true},
+        NamedListed{"delimiter",
+                    "The delimiter that separates columns in the CSV file. Must be a single "
+                    "ASCII character.",
+                    delimiter_input, [] { return Value::str(Str(",")); }},
+        NamedListed{"row-type",
+                    "How to represent the file's rows.\n\n- If set to `array`, each row is "
+                    "represented as a plain array of strings.\n- If set to `dictionary`, each "
+                    "row is represented as a dictionary mapping from header keys to strings. "
+                    "This option only makes sense when a header row is present in the CSV file.",
+                    row_type_input,
+                    [] { return Value::type(Type{&type_record_of(ValueKind::Array)}); }}};
+  }
+  static CastInfo returns() { return CastInfo::of(ValueKind::Array); }
+  static SourceResult<Value> call(Call& call, Args& args) {
+    LW_TRY(Spanned<LoadSource> source, expect_source_arg(args));
+    LW_TRY(uint8_t delimiter, take_each_named<uint8_t>(args, "delimiter", ',', read_delimiter));
+    LW_TRY(bool dictionaries, take_each_named<bool>(args, "row-type", false, read_row_type));
+    LW_TRY_VOID(args.reject_unused());
+    LW_TRY(LoadedData data, resolve_load_path(source, call.engine));
+    return read_rows(data, delimiter, dictionaries);
+  }
+};
+
+}  // namespace
+
+const FunctionRecord& csv_function() { return native_record<Csv>(); }
+
+}  // namespace orvel::library

@@ -1,0 +1,77 @@
+#include "csv_reader.h"
+
+namespace orvel::library {
+
+CsvReader::CsvReader(std::span<const uint8_t> data, uint8_t delimiter)
+    : begin_(data.data()), p_(data.data()), end_(data.data() + data.size()), delimiter_(delimiter) {
+  if (data.size() >= 3 && p_[0] == 0xEF && p_[1] == 0xBB && p_[2] == 0xBF) p_ += 3;
+}
+
+CsvReader::Step CsvReader::next(Record& record, UnequalLengths& unequal) {
+  // The first record begins at 0, before a skipped byte-order mark.
+  record.offset = first_ ? 0 : static_cast<size_t>(p_ - begin_);
+  record.fields.clear();
+  unquoted_.clear();
+  while (p_ != end_ && (*p_ == '\n' || *p_ == '\r')) ++p_;
+  if (p_ == end_) return Step::End;
+  while (read_field(record)) {
+  }
+  // One terminator byte: the LF of a CR LF is left for the next record,
+  // which skips it as an empty line.
+  if (p_ != end_) ++p_;
+  if (first_) {
+    first_ = false;
+    expected_ = record.fields.size();
+  } else if (record.fields.size() != expected_) {
+    unequal = {expected_, record.fields.size(), record.offset};
+    return Step::Unequal;
+  }
+  return Step::Record;
+}
+
+bool CsvReader::read_field(Record& record) {
+  auto at_end_of_field = [&] {
+    return p_ == end_ || *p_ == delimiter_ || *p_ == '\n' || *p_ == '\r';
+  };
+  if (p_ == end_ || *p_ != '"') {
+    const uint8_t* start = p_;
+    while (!at_end_of_field()) ++p_;
+    record.fields.emplace_back(reinterpret_cast<const char*>(start),
+                               static_cast<size_t>(p_ - start));
+  } else {
+    ++p_;
+    const uint8_t* run = p_;
+    std::string* folded = nullptr;
+    // A doubled quote inside the quotes stands for one.
+    while (p_ != end_) {
+      if (*p_ != '"') {
+        ++p_;
+        continue;
+      }
+      if (p_ + 1 == end_ || p_[1] != '"') break;
+      if (!folded) folded = &unquoted_.emplace_back();
+      folded->append(reinterpret_cast<const char*>(run), static_cast<size_t>(p_ + 1 - run));
+      p_ += 2;
+      run = p_;
+    }
+    const uint8_t* quoted_end = p_;
+    if (p_ != end_) ++p_;  // the closing quote
+    // What follows the closing quote up to the delimiter belongs to the field.
+    const uint8_t* tail = p_;
+    while (!at_end_of_field()) ++p_;
+    if (folded || tail != p_) {
+      if (!folded) folded = &unquoted_.emplace_back();
+      folded->append(reinterpret_cast<const char*>(run), static_cast<size_t>(quoted_end - run));
+      folded->append(reinterpret_cast<const char*>(tail), static_cast<size_t>(p_ - tail));
+      record.fields.emplace_back(*folded);
+    } else {
+      record.fields.emplace_back(reinterpret_cast<const char*>(run),
+                                 static_cast<size_t>(quoted_end - run));
+    }
+  }
+  if (p_ == end_ || *p_ != delimiter_) return false;
+  ++p_;
+  return true;
+}
+
+}  // namespace orvel::library

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include "loading_fixture.h"
+#include "orvel-library/loading/loaders.h"
+
+namespace orvel::library {
+namespace {
+
+using testing::bytes_of;
+
+Value csv_type(ValueKind k) { return Value::type(Type{&type_record_of(k)}); }
+
+std::string csv_rows(std::string_view data, bool dictionaries = false) {
+  testing::Loader l;
+  if (dictionaries)
+    return l.run(csv_function(), {{nullptr, Value::bytes(bytes_of(data))},
+                                  {"row-type", csv_type(ValueKind::Dict)}});
+  return l.run(csv_function(), {{nullptr, Value::bytes(bytes_of(data))}});
+}
+
+TEST(Csv, RowsAsArraysAndDictionaries) {
+  struct Case {
+    const char* data;
+    bool dictionaries;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"", false, "()"},
+      {"", true, "()"},
+      {"a,b", false, "((\"a\", \"b\"),)"},
+      {"a,b\n", true, "()"},
+      {"a,b\n1,2\n\n3,4", false, "((\"a\", \"b\"), (\"1\", \"2\"), (\"3\", \"4\"))"},
+      {"a,b\r\n1,2\r\n", true, "((a: \"1\", b: \"2\"),)"},
+      {"a, b\n", false, "((\"a\", \" b\"),)"},
+      {"\"x,\ny\"\"z\",2\n", false, "((\"x,\\ny\\\"z\", \"2\"),)"},
+      {"\"ab\"cd,\"\"\n", false, "((\"abcd\", \"\"),)"},
+      {"a\"b,c\n", false, "((\"a\\\"b\", \"c\"),)"},
+      {"\xEF\xBB\xBFx,y\n", false, "((\"x\", \"y\"),)"},
+      {"x,x\n1,2\n", true, "((x: \"2\"),)"},
+      {"a,\n,\n", false, "((\"a\", \"\"), (\"\", \"\"))"},
+      {"a\\b,c\rd,e", false, "((\"a\\\\b\", \"c\"), (\"d\", \"e\"))"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(csv_rows(c.data, c.dictionaries), c.want) << c.data;
+}
+
+TEST(Csv, UnequalRecordsAndBadTextArePlaced) {
+  EXPECT_EQ(csv_rows("a,b\n1,2\n3,4,5\n", true),
+            "error: failed to parse CSV (found 3 instead of 2 fields in line 3 at 3:1) @arg0");
+  EXPECT_EQ(csv_rows("a,b,c\n1,2\n"),
+            "error: failed to parse CSV (found 2 instead of 3 fields in line 2 at 2:1) @arg0");
+  // A quoted line break and a skipped empty line do not advance the count.
+  EXPECT_EQ(csv_rows("\"a\nb\",c\n\n1\n"),
+            "error: failed to parse CSV (found 1 instead of 2 fields in line 2 at 3:1) @arg0");
+  // Data that is not text gets the record's line and column from its bytes.
+  EXPECT_EQ(csv_rows("a\nb\n\xFF\n"),
+            "error: failed to parse CSV (file is not valid UTF-8 at 3:1) @arg0");
+  EXPECT_EQ(csv_rows("\xFF,a\nb,c\n", true),
+            "error: failed to parse CSV (file is not valid UTF-8 at 1:1) @arg0");
+
+  testing::Loader l;
+  l.world.add("/lf.csv", "a,b\n1,2\n3,4,5\n");
+  l.world.add("/crlf.csv", "a,b\r\n1,2\r\n3,4,5\r\n");
+  l.world.add("/bad.csv", "a\nb\nc\n\xFF\n");
+  auto from = [&](const char* path, Value row_type) {
+    return l.run(csv_function(), {{nullptr, Value::str(path)}, {"row-type", row_type}});
+  };
+  EXPECT_EQ(from("lf.csv", csv_type(ValueKind::Dict)),
+            "error: failed to parse CSV (found 3 instead of 2 fields in line 3) @/lf.csv:8..8");
+  EXPECT_EQ(from("crlf.csv", csv_type(ValueKind::Dict)),
+            "error: failed to parse CSV (found 3 instead of 2 fields in line 3) @/crlf.csv:9..9");
+  EXPECT_EQ(from("bad.csv", csv_type(ValueKind::Array)),
+            "error: failed to parse CSV (file is not valid UTF-8 in bad.csv:4:1) @arg0");
+}
+
+TEST(Csv, DelimiterAndRowTypeArguments) {
+  testing::Loader l;
+  Value data = Value::bytes(bytes_of("a;b\tc\n"));
+  auto with = [&](const char* name, Value v) {
+    return l.run(csv_function(), {{nullptr, data}, {name, v}});
+  };
+  EXPECT_EQ(with("delimiter", Value::str(";")), "((\"a\", \"b\\tc\"),)");
+  EXPECT_EQ(with("delimiter", Value::str("\t")), "((\"a;b\", \"c\"),)");
+  EXPECT_EQ(with("delimiter", Value::str("ab")), "error: expected exactly one character @arg1");
+  EXPECT_EQ(with("delimiter", Value::str("")), "error: expected exactly one character @arg1");
+  EXPECT_EQ(with("delimiter", Value::str("é")),
+            "error: delimiter must be an ASCII character @arg1");
+  EXPECT_EQ(with("delimiter", Value::integer(1)), "error: expected string, found integer @arg1");
+  EXPECT_EQ(with("row-type", csv_type(ValueKind::Str)),
+            "error: expected `array` or `dictionary` @arg1");
+  EXPECT_EQ(with("row-type", Value::str("array")), "error: expected type, found string @arg1");
+  EXPECT_EQ(
+      l.run(csv_function(),
+            {{nullptr, data}, {"delimiter", Value::str(",")}, {"delimiter", Value::str(";")}}),
+      "((\"a\", \"b\\tc\"),)");
+  EXPECT_EQ(l.run(csv_function(), {{nullptr, data}, {"quote", Value::str("'")}}),
+            "error: unexpected argument: quote @arg1");
+}
+
+}  // namespace
+}  // namespace orvel::library

@@ -1,0 +1,35 @@
+#include <gtest/gtest.h>
+
+#include "loading_fixture.h"
+#include "orvel-library/foundations/bytes.h"
+#include "orvel-library/loading/loaders.h"
+
+namespace orvel::library {
+namespace {
+
+TEST(Read, TextOrBytes) {
+  testing::Loader l;
+  l.world.add("/notes.txt", "\xEF\xBB\xBFone\r\ntwo");
+  l.world.add("/bad.txt",
+              "ok\n\xE2\x82"
+              "x");
+  const FunctionRecord& read = read_function();
+  EXPECT_EQ(l.run(read, {{nullptr, Value::str("notes.txt")}}), "\"\\u{feff}one\\r\\ntwo\"");
+  EXPECT_EQ(l.run(read, {{nullptr, Value::str("notes.txt")}, {"encoding", Value::str("utf8")}}),
+            "\"\\u{feff}one\\r\\ntwo\"");
+  auto raw = l.call(read, {{nullptr, Value::str("notes.txt")}, {"encoding", Value::none()}});
+  ASSERT_TRUE(raw && raw->is(ValueKind::Bytes));
+  // The world's bytes themselves, not a copy.
+  EXPECT_EQ(raw->as_bytes().get(), l.world.files.begin()->second.get());
+  EXPECT_EQ(l.run(read, {{nullptr, Value::str("notes.txt")}, {"encoding", Value::str("latin1")}}),
+            "error: expected \"utf8\" or none @arg1");
+  EXPECT_EQ(l.run(read, {{nullptr, Value::str("bad.txt")}}),
+            "error: failed to convert to string (file is not valid UTF-8 in bad.txt:2:1) @arg0");
+  EXPECT_TRUE(l.call(read, {{nullptr, Value::str("bad.txt")}, {"encoding", Value::none()}}));
+  EXPECT_EQ(l.run(read, {{nullptr, Value::bytes(testing::bytes_of("x"))}}),
+            "error: expected path or string, found bytes @arg0");
+  EXPECT_EQ(l.run(read, {}).substr(0, 29), "error: missing argument: path");
+}
+
+}  // namespace
+}  // namespace orvel::library
