@@ -235,8 +235,8 @@ SourceResult<Value> call_guarded(EvaluatorState& state, Value func, Args args, S
   SourceResult<Value> out = std::move(*result);
   if (out) return out;
   auto name = library::func_name(func.as_func());
-  return support::err(trace_call_errors(state, std::move(out).error(), name ? Str(*name) : Str(),
-                                        span));
+  return support::err(
+      trace_call_errors(state, std::move(out).error(), name ? Str(*name) : Str(), span));
 }
 
 DiagList trace_call_errors(EvaluatorState& state, DiagList errors, Str name, SpanBits span) {

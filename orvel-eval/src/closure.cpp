@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "orvel-library/foundations/context.h"
 #include "orvel-library/foundations/hash.h"
 #include "state.h"
 
@@ -16,6 +17,12 @@ const SyntaxNode* first_ident(const SyntaxNode& node) {
   for (const auto& c : node.children())
     if (c.kind() == SyntaxKind::Ident) return &c;
   return nullptr;
+}
+
+Expression first_expr_of(const SyntaxNode& node) {
+  for (const auto& c : node.children())
+    if (auto e = syntax::cast_expr(c)) return *e;
+  return syntax::first_child_expr(SyntaxNode());
 }
 
 const SyntaxNode* first_child_of(const SyntaxNode& node, SyntaxKind kind) {
@@ -239,6 +246,21 @@ SourceResult<Value> eval_closure(const SyntaxNode& node, EvaluatorState& state) 
   record->captured = visit_captures(node, &state.scopes, kCapturerFunction);
   SpanBits span = params ? span_of(*params) : span_of(node);
   return Value::func_closure(std::move(record), span);
+}
+
+SourceResult<Value> eval_contextual(const SyntaxNode& node, EvaluatorState& state) {
+  Expression body = first_expr_of(node);
+  auto record = library::make_rc<Closure>();
+  record->origin = Closure::Origin::Context;
+  record->node = *body.node;
+  record->captured = visit_captures(*body.node, &state.scopes, kCapturerContext);
+  // Nothing of the body runs now: realization calls the function once the
+  // context is known.
+  library::ContextElem elem;
+  elem.func = Value::func_closure(std::move(record), span_of(*body.node));
+  Value out = library::make_content(std::move(elem));
+  out.set_span(span_of(*body.node));
+  return out;
 }
 
 }  // namespace orvel::eval

@@ -144,8 +144,7 @@ SourceResult<Value> run_closure(EngineContext& engine, CallContext& context, con
 }
 
 utils::Hash128 call_key(const Value& func, const Closure& closure, utils::Hash128 library_hash,
-                        const EngineContext& engine, const CallContext& context,
-                        const Args& args) {
+                        const EngineContext& engine, const CallContext& context, const Args& args) {
   return utils::hash128([&](utils::Hasher& h) {
     h.write_u8(static_cast<uint8_t>(library::FuncKind::Closure));
     h.write_hash(closure.hash());

@@ -3,8 +3,11 @@
 #include <string>
 
 #include "orvel-library/foundations/content.h"
+#include "orvel-library/foundations/element.h"
 #include "orvel-library/foundations/func.h"
 #include "orvel-library/foundations/ops.h"
+#include "orvel-library/introspection/counter.h"
+#include "orvel-library/introspection/state.h"
 #include "orvel-library/text/raw.h"
 #include "state.h"
 
@@ -18,6 +21,25 @@ const SyntaxNode& child_or_empty(const SyntaxNode& node, SyntaxKind kind) {
   static const SyntaxNode empty_code = SyntaxNode::inner(SyntaxKind::Code, {});
   static const SyntaxNode empty_markup = SyntaxNode::inner(SyntaxKind::Markup, {});
   return kind == SyntaxKind::Code ? empty_code : empty_markup;
+}
+
+// Whether a counter step or a state update sits anywhere in the content's
+// tree, fields included.
+bool holds_update(const Value& v) {
+  if (v.is(ValueKind::Array)) {
+    for (const Value& item : v.as_array())
+      if (holds_update(item)) return true;
+    return false;
+  }
+  if (!v.is(ValueKind::Content)) return false;
+  library::ContentRef c = v.as_content();
+  if (c.elem == &library::element_record<library::CounterUpdateElem>() ||
+      c.elem == &library::element_record<library::StateUpdateElem>())
+    return true;
+  for (const library::FieldRecord& f : c.elem->fields)
+    if (f.get)
+      if (auto field = f.get(*c.header); field && holds_update(*field)) return true;
+  return false;
 }
 
 void close_scope(EvaluatorState& state) {
@@ -71,9 +93,15 @@ SourceResult<Value> eval_code_sequence(CodeStream& stream, EvaluatorState& state
     if (state.flow) {
       const FlowEvent& f = *state.flow;
       if (f.kind == FlowEvent::Kind::Return && f.value && !f.conditional &&
-          output.is(ValueKind::Content))
+          output.is(ValueKind::Content)) {
+        std::vector<Str> hints{"try omitting the `return` to automatically join all values"};
+        if (holds_update(output))
+          hints.push_back(
+              "state/counter updates are content that must end up in the document to have an "
+              "effect");
         warn_at(state, f.span, "this return unconditionally discards the content before it",
-                {"try omitting the `return` to automatically join all values"});
+                std::move(hints));
+      }
       break;
     }
   }

@@ -113,7 +113,7 @@ SourceResult<Value> eval_kind(Expression expr, EvaluatorState& state) {
       return support::err(library::error_at(
           span_of(node), "show is only allowed directly in code and content blocks"));
     case Expr::Contextual:
-      return not_yet(node, "a context expression");
+      return eval_contextual(node, state);
     case Expr::Conditional:
       return eval_conditional(node, state);
     case Expr::WhileLoop:

@@ -6,8 +6,8 @@
 #include "orvel-library/foundations/hash.h"
 #include "orvel-library/math/equation.h"
 #include "orvel-syntax/parser.h"
-#include "support/expect.h"
 #include "state.h"
+#include "support/expect.h"
 
 namespace orvel::eval {
 

@@ -126,8 +126,8 @@ FieldResult symbol_field(const Value& symbol, std::string_view name, EvaluatorSt
   return Value::symbol_modified(std::move(rec));
 }
 
-FieldResult scope_member(const library::Scope* scope, std::string_view field,
-                         EvaluatorState& state, SpanBits span) {
+FieldResult scope_member(const library::Scope* scope, std::string_view field, EvaluatorState& state,
+                         SpanBits span) {
   const Binding* b = scope ? scope->bindings.find(field) : nullptr;
   if (!b) return support::err(Str());
   warn_binding_deprecation(state, span, b->deprecation);

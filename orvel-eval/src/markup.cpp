@@ -207,8 +207,8 @@ SourceResult<Value> eval_markup_sequence(MarkupStream& stream, EvaluatorState& s
         LW_TRY(library::Styles styles, eval_set_rule(*expr->node, state));
         if (state.flow) break;
         LW_TRY(Value rest, eval_markup_sequence(stream, state));
-        contents.push_back(
-            styles.empty() ? std::move(rest) : library::style_content(std::move(rest), styles));
+        contents.push_back(styles.empty() ? std::move(rest)
+                                          : library::style_content(std::move(rest), styles));
         break;
       }
       case Expr::ShowRule: {

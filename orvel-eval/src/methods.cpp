@@ -17,8 +17,7 @@ SourceResult<std::optional<Value>> named_default(Args& args) {
   return args.take_named<Value>("default");
 }
 
-SourceResult<Value> array_method(Value& target, std::string_view name, Args& args,
-                                 SpanBits span) {
+SourceResult<Value> array_method(Value& target, std::string_view name, Args& args, SpanBits span) {
   if (name == "push") {
     LW_TRY(Value v, expect_value(args));
     target.array_mut().push_back(std::move(v));

@@ -113,8 +113,7 @@ SourceResult<Value*> access_variable_mut(EvaluatorState& state, const SyntaxNode
     const library::Library* lib = state.scopes.library;
     if (name == "std" || (lib && lib->global_scope().bindings.find(name)))
       return support::err(library::error_at(span, library::constant_mutation_error(name)));
-    return support::err(
-        library::hinted_error_at(span, library::unknown_variable_error(name)));
+    return support::err(library::hinted_error_at(span, library::unknown_variable_error(name)));
   }
   if (b->capturer)
     return support::err(library::error_at(
@@ -145,9 +144,9 @@ SourceResult<Value*> access_dict_mut(EvaluatorState& state, const SyntaxNode& fi
                   place->is(ValueKind::Version) || type == "alignment" || type == "stroke";
   if (readable)
     return support::err(library::hinted_error_at(
-        span, library::hinted(Str("fields on " + type + " are not yet mutable"),
-                              Str("try creating a new " + type +
-                                  " with the updated field value instead"))));
+        span, library::hinted(
+                  Str("fields on " + type + " are not yet mutable"),
+                  Str("try creating a new " + type + " with the updated field value instead"))));
   return support::err(library::error_at(span, Str(type + " does not have accessible fields")));
 }
 

@@ -138,7 +138,8 @@ void warn_show_rule(EvaluatorState& state, const std::optional<Selector>& select
   if (!is_element(*selector, "par") || !transform.is(ValueKind::Styles)) return;
   for (const library::Style& style : transform.as_styles()) {
     const library::Property* p = style.property();
-    if (!p || !p->element || p->element->name != "block") continue;
+    if (!p || !p->element || p->element->name != "block" || p->field >= p->element->fields.size())
+      continue;
     std::string_view field = p->element->fields[p->field].name;
     if (field == "above" || field == "below") {
       warn_at(state, span, "`show par: set block(spacing: ..)` has no effect anymore",
@@ -184,8 +185,7 @@ SourceResult<Styles> eval_set_rule(const SyntaxNode& node, EvaluatorState& state
   SpanBits target_span = span_of(*target.node);
   LW_TRY(Value callee, eval_expression_dispatch(target, state));
   auto func = library::func_from_value(std::move(callee));
-  if (!func)
-    return support::err(error_with_shadow_hint(state, target, target_span, func.error()));
+  if (!func) return support::err(error_with_shadow_hint(state, target, target_span, func.error()));
   if (func->as_func().kind != library::FuncKind::Element)
     return support::err(
         library::error_at(target_span, "only element functions can be used in set rules"));
@@ -227,7 +227,8 @@ SourceResult<Recipe> eval_show_rule(const SyntaxNode& node, EvaluatorState& stat
         library::CastInfo accepted = library::CastInfo::of(ValueKind::Symbol);
         for (ValueKind k : {ValueKind::Str, ValueKind::Label, ValueKind::Func})
           accepted = accepted + library::CastInfo::of(k);
-        accepted = accepted + library::CastInfo::type(library::Type{&library::regex_type_record()}) +
+        accepted = accepted +
+                   library::CastInfo::type(library::Type{&library::regex_type_record()}) +
                    library::CastInfo::type(library::Type{&library::selector_type_record()});
         return support::err(library::cast_mismatch_error(accepted, v));
       }
@@ -235,7 +236,8 @@ SourceResult<Recipe> eval_show_rule(const SyntaxNode& node, EvaluatorState& stat
       LW_TRY_VOID(check_show_selector(s, false));
       return s;
     }();
-    if (!made) return support::err(error_with_shadow_hint(state, *selector_expr, span, made.error()));
+    if (!made)
+      return support::err(error_with_shadow_hint(state, *selector_expr, span, made.error()));
     selector = std::move(*made);
   }
 
@@ -267,10 +269,9 @@ SourceResult<Recipe> eval_show_rule(const SyntaxNode& node, EvaluatorState& stat
       }
       default:
         return support::err(library::hinted_error_at(
-            transform_span,
-            library::cast_mismatch_error(
-                library::CastInfo::of(ValueKind::Content) + library::CastInfo::of(ValueKind::Func),
-                v)));
+            transform_span, library::cast_mismatch_error(library::CastInfo::of(ValueKind::Content) +
+                                                             library::CastInfo::of(ValueKind::Func),
+                                                         v)));
     }
   }
   warn_show_rule(state, selector, transform, span_of(node));

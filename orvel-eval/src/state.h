@@ -163,6 +163,8 @@ HintedMessage hint_shadowed_std(EvaluatorState& state, Expression expr, HintedMe
 // ---- Closures ----
 
 SourceResult<Value> eval_closure(const SyntaxNode& node, EvaluatorState& state);
+// Content of one context element over a closure of the body.
+SourceResult<Value> eval_contextual(const SyntaxNode& node, EvaluatorState& state);
 // The `call_closure` routine: binds the arguments and runs the body,
 // memoized on the closure-call cache.
 SourceResult<Value> invoke_closure_memo(EngineContext& engine, CallContext& context,

@@ -2,6 +2,7 @@
 // the errors and the warnings as text.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -36,5 +37,17 @@ struct Route {
 StringRun eval_string(std::string_view text, EvalMode mode = EvalMode::Code,
                       const library::Scope& scope = library::Scope(), uint64_t depth = 0,
                       const library::Library* lib = nullptr);
+
+// Code over the interim library (the whole global scope).
+StringRun run_code(std::string_view code);
+
+struct CodeCase {
+  const char* code;
+  const char* expected;  // the repr, or the error lines without the last newline
+};
+// Each case evaluates without errors to its repr.
+void expect_values(std::initializer_list<CodeCase> cases);
+// Each case fails with exactly these errors.
+void expect_errors(std::initializer_list<CodeCase> cases);
 
 }  // namespace orvel::eval::testing

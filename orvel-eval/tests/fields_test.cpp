@@ -6,35 +6,6 @@ using namespace orvel;
 using namespace orvel::eval;
 using namespace orvel::eval::testing;
 
-namespace {
-
-StringRun run(std::string_view code) {
-  return eval_string(code, EvalMode::Code, library::Scope(), 0, &interim_library());
-}
-
-struct Case {
-  const char* code;
-  const char* expected;  // the repr, or the errors
-};
-
-void expect_values(std::initializer_list<Case> cases) {
-  for (const Case& c : cases) {
-    StringRun r = run(c.code);
-    EXPECT_EQ(r.errors, "") << c.code;
-    EXPECT_EQ(r.value, c.expected) << c.code;
-  }
-}
-
-void expect_errors(std::initializer_list<Case> cases) {
-  for (const Case& c : cases) {
-    StringRun r = run(c.code);
-    EXPECT_EQ(r.value, "") << c.code;
-    EXPECT_EQ(r.errors, std::string(c.expected) + "\n") << c.code;
-  }
-}
-
-}  // namespace
-
 TEST(EvalFields, ReadsEachKindOfValue) {
   expect_values({
       {"(a: 1, b: (c: 2)).b.c", "2"},
@@ -96,8 +67,7 @@ TEST(EvalMethods, ChangeTheVariablesValue) {
       {"let a = (1, 2); let b = a; b.push(3); (a, b)", "((1, 2), (1, 2, 3))"},
       {"let a = (1, 2); (a.pop(), a)", "(2, (1,))"},
       {"let a = (1, 2); (a.remove(5, default: 0), a)", "(0, (1, 2))"},
-      {"let d = (a: 1, b: 2); d.insert(\"a\", 3); d.insert(\"c\", 4); d",
-       "(a: 3, b: 2, c: 4)"},
+      {"let d = (a: 1, b: 2); d.insert(\"a\", 3); d.insert(\"c\", 4); d", "(a: 3, b: 2, c: 4)"},
       {"let d = (a: 1); (d.remove(\"x\", default: 0), d.remove(\"a\"), d)", "(0, 1, (:))"},
       {"let d = (a: (1,)); d.a.push(2); d", "(a: (1, 2))"},
       {"let a = ((1,), (2,)); a.at(1).push(3); a.first().push(0); a", "((1, 0), (2, 3))"},
@@ -117,7 +87,7 @@ TEST(EvalMethods, ChangeTheVariablesValue) {
 }
 
 TEST(EvalMethods, LeftoverArgumentsFailAfterTheChange) {
-  StringRun r = run("let a = (1,); a.push(2, 3)");
+  StringRun r = run_code("let a = (1,); a.push(2, 3)");
   EXPECT_EQ(r.errors, "unexpected argument\n");
   expect_values({{"let a = (1,); let ok = (a.push(2),); a", "(1, 2)"}});
 }

@@ -8,26 +8,9 @@ using namespace orvel::eval::testing;
 
 namespace {
 
-StringRun run(std::string_view code) {
-  return eval_string(code, EvalMode::Code, library::Scope(), 0, &interim_library());
-}
-
-struct Case {
-  const char* code;
-  const char* expected;  // the repr, or the error lines
-};
-
-void expect_cases(std::initializer_list<Case> values, std::initializer_list<Case> errors) {
-  for (const Case& c : values) {
-    StringRun r = run(c.code);
-    EXPECT_EQ(r.errors, "") << c.code;
-    EXPECT_EQ(r.value, c.expected) << c.code;
-  }
-  for (const Case& c : errors) {
-    StringRun r = run(c.code);
-    EXPECT_EQ(r.value, "") << c.code;
-    EXPECT_EQ(r.errors, std::string(c.expected) + "\n") << c.code;
-  }
+void expect_cases(std::initializer_list<CodeCase> values, std::initializer_list<CodeCase> errors) {
+  expect_values(values);
+  expect_errors(errors);
 }
 
 }  // namespace
@@ -96,20 +79,26 @@ TEST(EvalFlow, EscapingEvents) {
 }
 
 // A return that passed through a branch or loop is conditional and warns
-// nothing; one at the top of a block after content warns with one hint.
+// nothing; one at the top of a block after content warns, with a second
+// hint when that content holds a counter or state update.
 TEST(EvalFlow, DiscardedContentWarning) {
-  StringRun warned = run("let f() = { [a]; return 1 }; f()");
+  StringRun warned = run_code("let f() = { [a]; return 1 }; f()");
   EXPECT_EQ(warned.value, "1");
   EXPECT_EQ(warned.warnings,
             "this return unconditionally discards the content before it | try omitting the "
             "`return` to automatically join all values\n");
+  StringRun both = run_code("let f() = { [a]; counter(\"c\").step(); return 1 }; f()");
+  EXPECT_EQ(both.warnings,
+            "this return unconditionally discards the content before it | try omitting the "
+            "`return` to automatically join all values | state/counter updates are content that "
+            "must end up in the document to have an effect\n");
   for (const char* code : {
            "let f() = { [a]; if true { return 1 } }; f()",
            "let f() = { [a]; for x in (1,) { return 1 } }; f()",
            "let f() = { [a]; while true { return 1 } }; f()",
            "let f() = { [a]; return }; f()",
        }) {
-    StringRun r = run(code);
+    StringRun r = run_code(code);
     EXPECT_EQ(r.errors, "") << code;
     EXPECT_EQ(r.warnings, "") << code;
   }
