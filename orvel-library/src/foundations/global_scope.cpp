@@ -16,7 +16,11 @@
 #include "orvel-library/layout/align.h"
 #include "orvel-library/layout/dir.h"
 #include "orvel-library/loading/loaders.h"
+#include "orvel-library/text/linebreak.h"
 #include "orvel-library/text/regex.h"
+#include "orvel-library/text/script.h"
+#include "orvel-library/text/smallcaps.h"
+#include "orvel-library/text/smartquote.h"
 #include "orvel-library/text/underline.h"
 #include "orvel-symbols/tables.h"
 #include "orvel-utils/version.h"
@@ -214,15 +218,15 @@ Value build_global_scope(Value math, Value inputs, Features features,
 
   scope_set_category(global, Category::Text);
   def_elem(global, element_record<TextElem>());
-  def_elem(global, placeholder_element<"linebreak">());
-  def_elem(global, placeholder_element<"smartquote">());
-  def_elem(global, placeholder_element<"sub">());
-  def_elem(global, placeholder_element<"super">());
+  def_elem(global, element_record<LinebreakElem>());
+  def_elem(global, element_record<SmartQuoteElem>());
+  def_elem(global, element_record<SubElem>());
+  def_elem(global, element_record<SuperElem>());
   def_elem(global, element_record<UnderlineElem>());
   def_elem(global, placeholder_element<"overline">());
   def_elem(global, placeholder_element<"strike">());
   def_elem(global, placeholder_element<"highlight">());
-  def_elem(global, placeholder_element<"smallcaps">());
+  def_elem(global, element_record<SmallcapsElem>());
   def_elem(global, placeholder_element<"raw">());
   def_func(global, placeholder_function<"lower">());
   def_func(global, placeholder_function<"upper">());

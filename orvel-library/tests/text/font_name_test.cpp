@@ -13,6 +13,7 @@ namespace {
 struct NameRecord {
   uint16_t platform, encoding, id;
   std::vector<uint8_t> bytes;
+  uint16_t language = 0;
 };
 
 // A naming table of format 0 holding the records in the given order.
@@ -27,7 +28,7 @@ std::vector<uint8_t> name_table(const std::vector<NameRecord>& records) {
   u16(6 + 12 * records.size());
   size_t offset = 0;
   for (const NameRecord& r : records) {
-    u16(r.platform), u16(r.encoding), u16(0), u16(r.id), u16(r.bytes.size()), u16(offset);
+    u16(r.platform), u16(r.encoding), u16(r.language), u16(r.id), u16(r.bytes.size()), u16(offset);
     offset += r.bytes.size();
   }
   for (const NameRecord& r : records) t.insert(t.end(), r.bytes.begin(), r.bytes.end());
@@ -60,6 +61,9 @@ TEST(FontName, DecodesEachPlatformAndTakesTheFirstRecordThatDecodes) {
       {"Mac Roman through the current set",
        {{1, 0, 1, {'A', 0x80, 0xDB, 0xF0}}},
        "A\xC3\x84\xE2\x82\xAC\xEF\xA3\xBF"},
+      {"no language is preferred: German before English gives German",
+       {{3, 1, 1, utf16be(u"Schrift"), 0x0407}, {3, 1, 1, utf16be(u"Font"), 0x0409}},
+       "Schrift"},
       {"another id is passed over", {{3, 1, 2, utf16be(u"Bold")}, {3, 1, 1, utf16be(u"Fam")}}, "Fam"},
       {"a lone surrogate does not decode, the next record does",
        {{3, 1, 1, utf16be(u"\xD800x")}, {3, 1, 1, utf16be(u"Next")}},
