@@ -29,14 +29,6 @@ std::string debug_em(const std::optional<double>& v) {
   return out + "))";
 }
 
-template <class E>
-ShiftSettings resolve(const E& elem, const StyleChain& chain, ShiftKind kind) {
-  return shift_settings(field_get_or_style<&E::typographic>(elem, chain).value_or(true),
-                        field_get_or_style<&E::baseline>(elem, chain).value_or(SmartLength{}),
-                        field_get_or_style<&E::size>(elem, chain).value_or(SmartTextSize{}),
-                        kind, text_size_in(chain));
-}
-
 }  // namespace
 
 Value FieldType<ScriptShift>::to_value(const ScriptShift&) {
@@ -62,24 +54,34 @@ std::string FieldType<ScriptShift>::debug(const ScriptShift& s) {
          ", kind: " + (s.v->kind == ShiftKind::Sub ? "Sub" : "Super") + " })";
 }
 
-ShiftSettings shift_settings(bool typographic, SmartLength baseline, SmartTextSize size,
+HintedResult<SmartTextSize> Cast<SmartTextSize>::cast(Value v) {
+  LW_TRY(DecoOffset len, Cast<DecoOffset>::cast(std::move(v)));
+  if (!len.v) return SmartTextSize::auto_();
+  return SmartTextSize::of(TextSize{*len.v});
+}
+
+ShiftSettings shift_settings(bool typographic, DecoOffset baseline, SmartTextSize size,
                              ShiftKind kind, double font_size) {
   ShiftSettings s;
   s.typographic = typographic;
   s.kind = kind;
   // The baseline setting points down, the shift up; subtracting from +0
   // keeps a zero baseline a positive zero, so it hashes as one.
-  if (baseline.custom) s.shift = 0.0 - em_of(*baseline.custom, font_size);
+  if (baseline.v) s.shift = 0.0 - em_of(*baseline.v, font_size);
   if (size.custom) s.size = em_of(size.custom->v, font_size);
   return s;
 }
 
-ShiftSettings resolve_shift_settings(const SubElem& elem, const StyleChain& chain) {
-  return resolve(elem, chain, ShiftKind::Sub);
+template <ShiftKind K>
+ShiftSettings resolve_shift_settings(const ShiftElem<K>& elem, const StyleChain& chain) {
+  using E = ShiftElem<K>;
+  return shift_settings(field_get_or_style<&E::typographic>(elem, chain).value_or(true),
+                        field_get_or_style<&E::baseline>(elem, chain).value_or(DecoOffset{}),
+                        field_get_or_style<&E::size>(elem, chain).value_or(SmartTextSize{}), K,
+                        text_size_in(chain));
 }
-ShiftSettings resolve_shift_settings(const SuperElem& elem, const StyleChain& chain) {
-  return resolve(elem, chain, ShiftKind::Super);
-}
+template ShiftSettings resolve_shift_settings(const SubElem&, const StyleChain&);
+template ShiftSettings resolve_shift_settings(const SuperElem&, const StyleChain&);
 
 Value apply_script_shift(Value body, const ShiftSettings& settings) {
   return content_styled(std::move(body),

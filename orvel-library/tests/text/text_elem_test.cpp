@@ -10,19 +10,7 @@ using namespace orvel::library::testing;
 
 namespace {
 
-Value pt(double v) { return Value::length(Length::pt(v)); }
 Value ratio(double v) { return Value::ratio(Ratio{v}); }
-Value str(const char* s) { return Value::str(Str(s)); }
-Value array(std::initializer_list<Value> items) {
-  EcoVec<Value> v;
-  for (const Value& i : items) v.push_back(i);
-  return Value::array(std::move(v));
-}
-Value dict(std::initializer_list<std::pair<const char*, Value>> entries) {
-  OrderedMap<Value> map;
-  for (const auto& [k, v] : entries) map.insert(Str(k), v);
-  return make_dict(std::move(map));
-}
 Value gradient_relative(GradientRecord::Relative relative) {
   auto g = make_rc<GradientRecord>();
   g->stops = {GradientStop{Color{}, Ratio{0}}, GradientStop{Color{}, Ratio{1}}};

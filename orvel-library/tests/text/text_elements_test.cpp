@@ -15,20 +15,9 @@ using namespace orvel::library::testing;
 
 namespace {
 
-Value pt(double v) { return Value::length(Length::pt(v)); }
 Value em(double v) { return Value::length(Length{0, v}); }
-Value str(const char* s) { return Value::str(Str(s)); }
 Value body() { return text_element_content(Str("x")); }
-Value array(std::initializer_list<Value> items) {
-  EcoVec<Value> v;
-  for (const Value& i : items) v.push_back(i);
-  return Value::array(std::move(v));
-}
-Value dict(std::initializer_list<std::pair<const char*, Value>> entries) {
-  OrderedMap<Value> map;
-  for (const auto& [k, v] : entries) map.insert(Str(k), v);
-  return make_dict(std::move(map));
-}
+DecoOffset deco_offset(Length l) { return DecoOffset{l}; }
 
 // The constructed element's fields as "name=repr" read through no styles,
 // and "+N" for N arguments left over; or the error.
@@ -197,19 +186,19 @@ TEST(Script, FieldsDefaultsAndErrors) {
 TEST(Script, SettingsInEmOfTheTextSize) {
   const double ten = Length::pt(10).abs;
   struct Case {
-    SmartLength baseline;
+    DecoOffset baseline;
     SmartTextSize size;
     double font_size;
     std::optional<double> shift, scale;
   } cases[] = {
-      {SmartLength::auto_(), SmartTextSize::auto_(), ten, std::nullopt, std::nullopt},
+      {DecoOffset{}, SmartTextSize::auto_(), ten, std::nullopt, std::nullopt},
       // 2pt down at 10pt is an upward shift of -0.2em.
-      {SmartLength::of(Length::pt(2)), SmartTextSize::of({Length::pt(6)}), ten, -0.2, 0.6},
-      {SmartLength::of(Length{0, -0.4}), SmartTextSize::of({Length{0, 0.6}}), ten, 0.4, 0.6},
-      {SmartLength::of(Length{Length::pt(1).abs, 0.1}), SmartTextSize::auto_(), ten, -0.2,
+      {deco_offset(Length::pt(2)), SmartTextSize::of({Length::pt(6)}), ten, -0.2, 0.6},
+      {deco_offset(Length{0, -0.4}), SmartTextSize::of({Length{0, 0.6}}), ten, 0.4, 0.6},
+      {deco_offset(Length{Length::pt(1).abs, 0.1}), SmartTextSize::auto_(), ten, -0.2,
        std::nullopt},
       // A zero font size leaves only the em parts.
-      {SmartLength::of(Length{Length::pt(3).abs, 0.5}), SmartTextSize::of({Length::pt(6)}), 0,
+      {deco_offset(Length{Length::pt(3).abs, 0.5}), SmartTextSize::of({Length::pt(6)}), 0,
        -0.5, 0.0},
   };
   for (const Case& c : cases) {

@@ -12,18 +12,6 @@ using namespace orvel::library::testing;
 
 namespace {
 
-Value str(const char* s) { return Value::str(Str(s)); }
-Value dict(std::initializer_list<std::pair<const char*, Value>> entries) {
-  OrderedMap<Value> map;
-  for (const auto& [k, v] : entries) map.insert(Str(k), v);
-  return make_dict(std::move(map));
-}
-Value array(std::initializer_list<Value> items) {
-  EcoVec<Value> v;
-  for (const Value& i : items) v.push_back(i);
-  return Value::array(std::move(v));
-}
-
 template <class T>
 std::string result_text(const HintedResult<T>& r, std::string ok) {
   if (r) return ok;

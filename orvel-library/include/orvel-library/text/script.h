@@ -13,7 +13,8 @@
 #include <string>
 
 #include "orvel-library/foundations/element.h"
-#include "orvel-library/text/smart_length.h"
+#include "orvel-library/layout/sides.h"
+#include "orvel-library/text/decoration.h"
 #include "orvel-library/text/text_elem.h"
 
 namespace orvel::library {
@@ -42,91 +43,99 @@ struct FieldType<ScriptShift> {
   static std::string debug(const ScriptShift& s);
 };
 
-class SubElem : public ContentHeader {
+// A script's glyph size: auto, or a length (an em value is of the
+// surrounding text). A property type of its own.
+using SmartTextSize = Smart<TextSize>;
+template <>
+struct Cast<SmartTextSize> {
+  static bool accepts(const Value& v) { return Cast<DecoOffset>::accepts(v); }
+  static HintedResult<SmartTextSize> cast(Value v);
+  static CastInfo describe() { return Cast<DecoOffset>::describe(); }
+};
+template <>
+struct FieldType<SmartTextSize> {
+  static Value to_value(const SmartTextSize& s) {
+    return s.custom ? Value::length(s.custom->v) : Value::auto_();
+  }
+  static void hash(DynHasher& h, const SmartTextSize& s) {
+    h.write_u8(s.custom ? 1 : 0);
+    if (s.custom) FieldType<TextSize>::hash(h, *s.custom);
+  }
+  static bool eq(const SmartTextSize& a, const SmartTextSize& b) {
+    if (!a.custom || !b.custom) return a.custom.has_value() == b.custom.has_value();
+    return FieldType<TextSize>::eq(*a.custom, *b.custom);
+  }
+  static std::string debug(const SmartTextSize& s) {
+    return s.custom ? "Custom(" + FieldType<TextSize>::debug(*s.custom) + ")" : "Auto";
+  }
+};
+
+// `sub` and `super`: one declaration, the kind choosing the texts.
+template <ShiftKind K>
+class ShiftElem : public ContentHeader {
  public:
   std::optional<bool> typographic;
-  std::optional<SmartLength> baseline;
+  std::optional<DecoOffset> baseline;
   std::optional<SmartTextSize> size;
   ContentValue body;
 
-  static constexpr ElementInfo info{
-      "sub", "Subscript",
-      "Renders text in subscript.\n\nThe text is rendered smaller and its baseline is "
-      "lowered.",
-      "SubElem", "text/shift"};
+  static constexpr bool kSub = K == ShiftKind::Sub;
+  static constexpr ElementInfo info =
+      kSub ? ElementInfo{"sub", "Subscript",
+                         "Renders text in subscript.\n\nThe text is rendered smaller and its "
+                         "baseline is lowered.",
+                         "SubElem", "text/shift"}
+           : ElementInfo{"super", "Superscript",
+                         "Renders text in superscript.\n\nThe text is rendered smaller and its "
+                         "baseline is raised.",
+                         "SuperElem", "text/shift"};
   static auto fields() {
-    using E = SubElem;
+    using E = ShiftElem;
     return std::tuple{
         Settable<&E::typographic>{
             "typographic",
-            "Whether to use subscript glyphs from the font if available.\n\nThe font's "
-            "glyphs are used only when they exist for every character of the run; otherwise "
-            "they are synthesized from ordinary glyphs.",
+            kSub ? "Whether to use subscript glyphs from the font if available.\n\nThe font's "
+                   "glyphs are used only when they exist for every character of the run; "
+                   "otherwise they are synthesized from ordinary glyphs."
+                 : "Whether to use superscript glyphs from the font if available.\n\nThe "
+                   "font's glyphs are used only when they exist for every character of the run; "
+                   "otherwise they are synthesized from ordinary glyphs.",
             [] { return true; }},
         Settable<&E::baseline>{
             "baseline",
-            "The downward baseline shift for synthesized subscripts.\n\nAuto takes the font's "
-            "subscript offset, or 0.2em. Has no effect when the font's glyphs are used.",
-            [] { return SmartLength::auto_(); }},
+            kSub ? "The downward baseline shift for synthesized subscripts.\n\nAuto takes the "
+                   "font's subscript offset, or 0.2em. Has no effect when the font's glyphs are "
+                   "used."
+                 : "The downward baseline shift for synthesized superscripts.\n\nAuto takes "
+                   "the font's superscript offset, or -0.5em. Has no effect when the font's "
+                   "glyphs are used.",
+            [] { return DecoOffset{}; }},
         Settable<&E::size>{
             "size",
-            "The font size for synthesized subscripts.\n\nAuto takes the font's subscript "
-            "size, or 0.6em. Has no effect when the font's glyphs are used.",
+            kSub ? "The font size for synthesized subscripts.\n\nAuto takes the font's "
+                   "subscript size, or 0.6em. Has no effect when the font's glyphs are used."
+                 : "The font size for synthesized superscripts.\n\nAuto takes the font's "
+                   "superscript size, or 0.6em. Has no effect when the font's glyphs are used.",
             [] { return SmartTextSize::auto_(); }},
-        Required<&E::body>{"body", "The text to display in subscript."},
+        Required<&E::body>{"body", kSub ? "The text to display in subscript."
+                                        : "The text to display in superscript."},
     };
   }
   static constexpr CapabilitySet kCapabilities{Capability::Tagged};
 };
+using SubElem = ShiftElem<ShiftKind::Sub>;
+using SuperElem = ShiftElem<ShiftKind::Super>;
 extern template const ElementRecord& element_record<SubElem>();
-
-class SuperElem : public ContentHeader {
- public:
-  std::optional<bool> typographic;
-  std::optional<SmartLength> baseline;
-  std::optional<SmartTextSize> size;
-  ContentValue body;
-
-  static constexpr ElementInfo info{
-      "super", "Superscript",
-      "Renders text in superscript.\n\nThe text is rendered smaller and its baseline is "
-      "raised.",
-      "SuperElem", "text/shift"};
-  static auto fields() {
-    using E = SuperElem;
-    return std::tuple{
-        Settable<&E::typographic>{
-            "typographic",
-            "Whether to use superscript glyphs from the font if available.\n\nThe font's "
-            "glyphs are used only when they exist for every character of the run; otherwise "
-            "they are synthesized from ordinary glyphs.",
-            [] { return true; }},
-        Settable<&E::baseline>{
-            "baseline",
-            "The downward baseline shift for synthesized superscripts.\n\nAuto takes the "
-            "font's superscript offset, or -0.5em. Has no effect when the font's glyphs are "
-            "used.",
-            [] { return SmartLength::auto_(); }},
-        Settable<&E::size>{
-            "size",
-            "The font size for synthesized superscripts.\n\nAuto takes the font's superscript "
-            "size, or 0.6em. Has no effect when the font's glyphs are used.",
-            [] { return SmartTextSize::auto_(); }},
-        Required<&E::body>{"body", "The text to display in superscript."},
-    };
-  }
-  static constexpr CapabilitySet kCapabilities{Capability::Tagged};
-};
 extern template const ElementRecord& element_record<SuperElem>();
 
 // The settings at a font size of `font_size` (absolute units): a baseline
 // becomes an upward shift in em, a size an em factor; a quotient that is
 // not finite (a zero font size) counts 0.
-ShiftSettings shift_settings(bool typographic, SmartLength baseline, SmartTextSize size,
+ShiftSettings shift_settings(bool typographic, DecoOffset baseline, SmartTextSize size,
                              ShiftKind kind, double font_size);
 // The element's fields read through the chain, at the chain's text size.
-ShiftSettings resolve_shift_settings(const SubElem& elem, const StyleChain& chain);
-ShiftSettings resolve_shift_settings(const SuperElem& elem, const StyleChain& chain);
+template <ShiftKind K>
+ShiftSettings resolve_shift_settings(const ShiftElem<K>& elem, const StyleChain& chain);
 
 // The body with `script_shift` set to the settings, in front of the
 // body's own styles.
