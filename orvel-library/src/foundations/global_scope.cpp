@@ -21,6 +21,7 @@
 #include "orvel-library/text/script.h"
 #include "orvel-library/text/smallcaps.h"
 #include "orvel-library/text/smartquote.h"
+#include "orvel-library/text/strike.h"
 #include "orvel-library/text/underline.h"
 #include "orvel-symbols/tables.h"
 #include "orvel-utils/version.h"
@@ -223,8 +224,8 @@ Value build_global_scope(Value math, Value inputs, Features features,
   def_elem(global, element_record<SubElem>());
   def_elem(global, element_record<SuperElem>());
   def_elem(global, element_record<UnderlineElem>());
-  def_elem(global, placeholder_element<"overline">());
-  def_elem(global, placeholder_element<"strike">());
+  def_elem(global, element_record<OverlineElem>());
+  def_elem(global, element_record<StrikeElem>());
   def_elem(global, placeholder_element<"highlight">());
   def_elem(global, element_record<SmallcapsElem>());
   def_elem(global, placeholder_element<"raw">());

@@ -1,0 +1,147 @@
+// Strike and overline, and the decorations list their rules leave on text.
+#include <gtest/gtest.h>
+
+#include "orvel-library/foundations/content.h"
+#include "orvel-library/foundations/hash.h"
+#include "orvel-library/text/strike.h"
+#include "orvel-library/text/text_decoration.h"
+#include "text_fixtures.h"
+
+using namespace orvel::library;
+using namespace orvel::library::testing;
+
+namespace {
+
+Value red() {
+  Color c;
+  c.process = ProcessColor{ColorSpace::Rgb, {1, 0, 0, 1}};
+  return Value::color(c);
+}
+Value body() { return text_element_content(Str("x")); }
+
+template <class E>
+std::string fields_read(Args args, const StyleChain& chain = StyleChain()) {
+  EngineContext engine;
+  const ElementRecord& r = element_record<E>();
+  auto made = r.construct(engine, args);
+  if (!made) return diag_text(made.error());
+  std::string out;
+  for (const FieldRecord& f : r.fields) {
+    if (!out.empty()) out += " ";
+    out += std::string(f.name) + "=" + repr_string(*f.get_or_style(*made->as_content().header, chain));
+  }
+  return out;
+}
+
+template <class E>
+const E& construct(Value& slot, Args args) {
+  EngineContext engine;
+  auto made = element_record<E>().construct(engine, args);
+  support::expect(made.ok(), "the element constructs");
+  slot = *made;
+  return static_cast<const E&>(*slot.as_content().header);
+}
+
+template <class E>
+Styles set_rule(Args args) {
+  EngineContext engine;
+  auto styles = element_record<E>().set(engine, args);
+  support::expect(styles.ok(), "the set rule applies");
+  return *styles;
+}
+
+TEST(Strike, FieldsDefaultsAndErrors) {
+  EXPECT_EQ(fields_read<StrikeElem>(make_args({{nullptr, body()}})),
+            "stroke=auto offset=auto extent=0pt background=false body=[x]");
+  EXPECT_EQ(fields_read<OverlineElem>(make_args({{"offset", pt(-7.5)}, {nullptr, body()}})),
+            "stroke=auto offset=-7.5pt extent=0pt evade=true background=false body=[x]");
+  EXPECT_EQ(fields_read<StrikeElem>(make_args({})), "error: missing argument: body @100");
+  EXPECT_EQ(fields_read<StrikeElem>(make_args({{"offset", str("x")}, {nullptr, body()}})),
+            "error: expected length or auto, found string @10");
+  EXPECT_EQ(fields_read<StrikeElem>(make_args({{"stroke", str("x")}, {nullptr, body()}})),
+            "error: expected length, color, gradient, tiling, dictionary, stroke, or auto, found "
+            "string @10");
+  for (const ElementRecord* r : {&element_record<StrikeElem>(), &element_record<OverlineElem>()})
+    EXPECT_EQ(r->capabilities, (CapabilitySet{Capability::Locatable, Capability::Tagged}));
+  const Styles set = set_rule<StrikeElem>(make_args({{"extent", pt(2)}, {"background", Value::boolean(true)}}));
+  ASSERT_EQ(set.size(), 2u);
+  EXPECT_EQ(set[0].property()->field, 2);
+  EXPECT_EQ(set[1].property()->field, 3);
+}
+
+TEST(Strike, TheStrokeFoldsOverTheSetRulesStroke) {
+  const Styles red_rule = set_rule<StrikeElem>(make_args({{"stroke", red()}}));
+  const StyleChain chain(red_rule);
+  Value slot;
+  const StrikeElem& thick = construct<StrikeElem>(slot, make_args({{"stroke", pt(2)}, {nullptr, body()}}));
+  EXPECT_EQ(repr_string(*element_record<StrikeElem>().fields[0].get_or_style(thick, chain)),
+            "(paint: rgb(\"#ff0000\"), thickness: 2pt)");
+  const Decoration d = strike_decoration(thick, chain);
+  const auto& line = std::get<DecorationLine::Strikethrough>(d.line.v);
+  EXPECT_EQ(repr_string(FieldType<DecoStroke>::to_value(line.stroke)),
+            "(paint: rgb(\"#ff0000\"), thickness: 2pt)");
+
+  // An inner auto keeps the automatic line.
+  Value auto_slot;
+  const StrikeElem& automatic =
+      construct<StrikeElem>(auto_slot, make_args({{"stroke", Value::auto_()}, {nullptr, body()}}));
+  EXPECT_EQ(repr_string(*element_record<StrikeElem>().fields[0].get_or_style(automatic, chain)), "auto");
+  EXPECT_TRUE(std::get<DecorationLine::Strikethrough>(strike_decoration(automatic, chain).line.v)
+                  .stroke.is_auto());
+}
+
+TEST(Strike, LengthsResolveAtTheTextSize) {
+  TextStyles size;
+  size.with(text_field::kSize, TextSize{Length::pt(10)});
+  const StyleChain chain(size.list());
+  Value slot;
+  const OverlineElem& over = construct<OverlineElem>(
+      slot, make_args({{"offset", Value::length(Length{Length::pt(1).abs, -0.5})},
+                       {"extent", Value::length(Length{0, 0.2})},
+                       {"evade", Value::boolean(false)},
+                       {nullptr, body()}}));
+  const Decoration d = overline_decoration(over, chain);
+  const auto& line = std::get<DecorationLine::Overline>(d.line.v);
+  EXPECT_DOUBLE_EQ(*line.offset, Length::pt(-4).abs);
+  EXPECT_DOUBLE_EQ(d.extent, Length::pt(2).abs);
+  EXPECT_FALSE(line.evade);
+  Value plain_slot;
+  const StrikeElem& plain = construct<StrikeElem>(plain_slot, make_args({{nullptr, body()}}));
+  const Decoration auto_offset = strike_decoration(plain, chain);
+  EXPECT_FALSE(std::get<DecorationLine::Strikethrough>(auto_offset.line.v).offset.has_value());
+  EXPECT_EQ(auto_offset.extent, 0);
+}
+
+TEST(Decorations, AppliedInFrontAndReadOutermostFirst) {
+  const Decoration strike{{DecorationLine::Strikethrough{}}, 1};
+  const Decoration under{{DecorationLine::Underline{}}, 2};
+  const Decoration over{{DecorationLine::Overline{}}, 3};
+  // An underline around a strike around x: the strike's rule runs first.
+  const Value inner = apply_decoration(body(), strike);
+  const Value both = apply_decoration(inner, under);
+  const auto& styled = static_cast<const StyledElem&>(*both.as_content().header);
+  const StyleChain one_list(styled.styles.v.as_styles());
+  const Decorations list = text_decorations_in(one_list);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].line.v.index(), 0u);  // the underline
+  EXPECT_EQ(list[1].line.v.index(), 1u);  // the strike
+
+  // Across links of a chain: the outer link's entries come first.
+  TextStyles outer;
+  outer.with(text_field::kDecorations, Decorations(over));
+  const StyleChain outer_chain(outer.list());
+  const StyleChain chain = outer_chain.chain(styled.styles.v.as_styles());
+  const Decorations three = text_decorations_in(chain);
+  ASSERT_EQ(three.size(), 3u);
+  EXPECT_EQ(three[0].extent, 3);
+  EXPECT_EQ(three[1].extent, 2);
+  EXPECT_EQ(three[2].extent, 1);
+  EXPECT_TRUE(text_decorations_in(StyleChain()).empty());
+
+  EXPECT_TRUE(decoration_eq(strike, strike));
+  EXPECT_FALSE(decoration_eq(strike, under));
+  EXPECT_FALSE(decoration_eq(strike, Decoration{{DecorationLine::Strikethrough{}}, 2}));
+  EXPECT_NE(hash128_of(apply_decoration(body(), strike)), hash128_of(apply_decoration(body(), under)));
+}
+
+}  // namespace
