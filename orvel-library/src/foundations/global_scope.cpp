@@ -14,7 +14,9 @@
 #include "orvel-library/introspection/selector.h"
 #include "orvel-library/introspection/state.h"
 #include "orvel-library/layout/align.h"
+#include "orvel-library/layout/align_elem.h"
 #include "orvel-library/layout/dir.h"
+#include "orvel-library/layout/spacing.h"
 #include "orvel-library/loading/loaders.h"
 #include "orvel-library/text/linebreak.h"
 #include "orvel-library/text/regex.h"
@@ -243,8 +245,8 @@ Value build_global_scope(Value math, Value inputs, Features features,
   def_type(global, alignment_type_record());
   def_elem(global, placeholder_element<"page">());
   def_elem(global, placeholder_element<"pagebreak">());
-  def_elem(global, placeholder_element<"v">());
-  def_elem(global, placeholder_element<"h">());
+  def_elem(global, element_record<VElem>());
+  def_elem(global, element_record<HElem>());
   def_elem(global, placeholder_element<"box">());
   def_elem(global, placeholder_element<"block">());
   def_elem(global, placeholder_element<"stack">());
@@ -252,7 +254,7 @@ Value build_global_scope(Value math, Value inputs, Features features,
   def_elem(global, placeholder_element<"columns">());
   def_elem(global, placeholder_element<"colbreak">());
   def_elem(global, placeholder_element<"place">());
-  def_elem(global, placeholder_element<"align">());
+  def_elem(global, element_record<AlignElem>());
   def_elem(global, placeholder_element<"pad">());
   def_elem(global, placeholder_element<"repeat">());
   def_elem(global, placeholder_element<"move">());

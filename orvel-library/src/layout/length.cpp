@@ -6,6 +6,8 @@
 #include "orvel-library/foundations/format.h"
 #include "orvel-library/foundations/native.h"
 #include "orvel-library/foundations/scalars.h"
+#include "orvel-library/introspection/call_context.h"
+#include "orvel-library/text/text_elem.h"
 
 namespace orvel::library {
 
@@ -47,6 +49,34 @@ ORVEL_LENGTH_UNIT(ToMm, "mm", "Millimeters", "Length::to_mm", kUnitsPerMm)
 ORVEL_LENGTH_UNIT(ToCm, "cm", "Centimeters", "Length::to_cm", kUnitsPerCm)
 ORVEL_LENGTH_UNIT(ToInches, "inches", "Inches", "Length::to_inches", kUnitsPerIn)
 #undef ORVEL_LENGTH_UNIT
+
+struct ToAbsolute {
+  static constexpr NativeInfo info{
+      .name = "to-absolute",
+      .title = "To Absolute",
+      .docs = "Resolves this length to an absolute length, with the em units taken at the font "
+              "size in force.",
+      .qualified_name = "Length::to_absolute",
+      .source_file = "layout/length",
+      .contextual = true,
+  };
+  static auto params() { return std::tuple{Self<Length>()}; }
+  static CastInfo returns() { return CastInfo::of(ValueKind::Length); }
+  static SourceResult<Value> call(Call& c, Length self) {
+    auto styles = context_styles(c.context);
+    if (!styles) return support::err(hinted_error_at(c.span, std::move(styles).error()));
+    if (std::isnan(self.em)) fatal("float is NaN");
+    double resolved = 0;
+    if (self.em != 0) {
+      resolved = self.em * text_size_in(**styles);
+      // An infinite size (or em part) resolves to nothing rather than poisoning the sum.
+      if (!std::isfinite(resolved)) resolved = 0;
+    }
+    double abs = self.abs + resolved;
+    if (std::isnan(abs)) abs = 0;
+    return Value::length({abs, 0});
+  }
+};
 
 struct ToDeg {
   static constexpr NativeInfo info{
@@ -90,6 +120,7 @@ const Scope* length_type_scope() {
     define_native(*s, "mm", native_record<ToMm>());
     define_native(*s, "cm", native_record<ToCm>());
     define_native(*s, "inches", native_record<ToInches>());
+    define_native(*s, "to-absolute", native_record<ToAbsolute>());
     return s;
   }();
   return scope;

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "../foundations/native_call.h"
+#include "orvel-library/text/text_elem.h"
 
 using namespace orvel::library;
 using namespace orvel::library::testing;
@@ -78,7 +79,8 @@ TEST(MeasureScopes, NamesInOrder) {
       for (const auto& entry : record.scope()->bindings) out.push_back(entry.key.str());
     return out;
   };
-  EXPECT_EQ(names(ValueKind::Length), (std::vector<std::string>{"pt", "mm", "cm", "inches"}));
+  EXPECT_EQ(names(ValueKind::Length),
+            (std::vector<std::string>{"pt", "mm", "cm", "inches", "to-absolute"}));
   EXPECT_EQ(names(ValueKind::Angle), (std::vector<std::string>{"rad", "deg"}));
   EXPECT_TRUE(names(ValueKind::Ratio).empty());
   EXPECT_TRUE(names(ValueKind::Relative).empty());
@@ -99,4 +101,38 @@ TEST(AngleArgument, TakesTheFirstPositional) {
   Args wrong = make_args({{nullptr, len(1)}});
   EXPECT_EQ(expect_angle_arg(wrong, "hue component").error()[0].message.str(),
             "expected angle, found length");
+}
+
+namespace {
+
+// to-absolute with the styles of `set text(size: ...)` in force, or outside
+// any context.
+std::string to_absolute(Value length, std::optional<double> size_pt) {
+  EngineContext engine;
+  CallContext context;
+  Styles styles;
+  if (size_pt) {
+    Args set_args = make_args({{"size", len(*size_pt)}});
+    auto set = element_record<TextElem>().set(engine, set_args);
+    if (!set) return "set failed";
+    styles = *set;
+    context.styles = StyleChain(styles);
+  }
+  return outcome(call_func(Value::func_native(&length_fn("to-absolute")), engine, context,
+                           make_args({{nullptr, length}})));
+}
+
+}  // namespace
+
+TEST(LengthToAbsolute, ResolvesEmAtTheFontSizeInForce) {
+  EXPECT_EQ(to_absolute(len(6, 10), 12), "126pt");
+  EXPECT_EQ(to_absolute(len(0, 10), 12), "120pt");
+  EXPECT_EQ(to_absolute(len(6, 10), 6), "66pt");
+  EXPECT_EQ(to_absolute(len(0, 10), 6), "60pt");
+  // Without em units the size is not needed, but the context still is.
+  EXPECT_EQ(to_absolute(len(5), 12), "5pt");
+  EXPECT_EQ(to_absolute(len(5), std::nullopt),
+            "error: can only be used when context is known @100"
+            " | try wrapping this in a `context` expression"
+            " | the `context` expression should wrap everything that depends on this function");
 }

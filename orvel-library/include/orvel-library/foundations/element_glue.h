@@ -85,7 +85,7 @@ void materialize(Value& content, const StyleChain& chain) {
     if (member<E, I>(static_cast<const E&>(*content.as_content().header))) return;
     auto v = lookup<E, I>(chain);
     E& e = static_cast<E&>(*make_content_unique(content));
-    e.hash.clear();
+    e.ContentHeader::hash.clear();  // an element may name its own hash operation
     member_mut<E, I>(e) = std::move(v);
   }
 }

@@ -9,7 +9,10 @@ class SpaceElem : public ContentHeader {
  public:
   static constexpr ElementInfo info{"space", "Space", "A text space.", "SpaceElem", "text/space"};
   static auto fields() { return std::tuple<>{}; }
-  static constexpr CapabilitySet kCapabilities{Capability::LabelSkipped};
+  // Its plain text is one " "; a label after it attaches to what precedes it.
+  static constexpr CapabilitySet kCapabilities{Capability::PlainText, Capability::LabelSkipped};
+  static std::string repr(const ContentHeader&) { return "[ ]"; }
+  static std::string debug(const ContentHeader&) { return "SpaceElem"; }
 };
 
 extern template const ElementRecord& element_record<SpaceElem>();

@@ -1,0 +1,69 @@
+// Calling element constructors and set rules directly in tests, and reading
+// fields back as their code representation.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "../foundations/native_call.h"
+#include "orvel-library/foundations/element.h"
+#include "orvel-library/foundations/repr.h"
+
+namespace orvel::library::testing {
+
+// The element call: construct, then the leftovers rejected.
+inline SourceResult<Value> construct_elem(const ElementRecord& rec, Args args) {
+  EngineContext engine;
+  CallContext context;
+  return call_func(Value::func_element(&rec), engine, context, std::move(args));
+}
+
+// A set rule: the properties, then the leftovers rejected.
+inline SourceResult<Styles> set_elem(const ElementRecord& rec, Args args) {
+  EngineContext engine;
+  LW_TRY(Styles styles, rec.set(engine, args));
+  LW_TRY_VOID(args.reject_unused());
+  return styles;
+}
+
+// The outcome of a set rule: each property's field name (or id) and debug
+// text, or the error's outcome text.
+inline std::string set_outcome(const ElementRecord& rec, Args args) {
+  auto styles = set_elem(rec, std::move(args));
+  if (!styles) {
+    SourceResult<Value> failed = support::err(styles.error());
+    return outcome(failed);
+  }
+  std::string out;
+  for (const Style& s : *styles) {
+    const Property* p = s.property();
+    if (!out.empty()) out += ", ";
+    out += p->field < rec.fields.size() ? std::string(rec.fields[p->field].name)
+                                        : "#" + std::to_string(p->field);
+    out += "=" + p->value->debug();
+  }
+  return out;
+}
+
+inline const FieldRecord& field_of(const Value& content, std::string_view name) {
+  const ElementRecord& rec = *content.as_content().elem;
+  for (const FieldRecord& f : rec.fields)
+    if (f.name == name) return f;
+  support::expect(false, "the element has the field");
+  return rec.fields[0];
+}
+
+// The field as get-or-style hands it to the language, "unset" when absent.
+inline std::string read_field(const Value& content, std::string_view name,
+                              const StyleChain& chain = StyleChain()) {
+  auto v = field_of(content, name).get_or_style(*content.as_content().header, chain);
+  return v ? repr_string(*v) : "unset";
+}
+
+// The field's own value only.
+inline std::string own_field(const Value& content, std::string_view name) {
+  auto v = field_of(content, name).get(*content.as_content().header);
+  return v ? repr_string(*v) : "unset";
+}
+
+}  // namespace orvel::library::testing
