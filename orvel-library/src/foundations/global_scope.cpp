@@ -16,6 +16,9 @@
 #include "orvel-library/layout/align.h"
 #include "orvel-library/layout/align_elem.h"
 #include "orvel-library/layout/dir.h"
+#include "orvel-library/layout/hide.h"
+#include "orvel-library/layout/pad.h"
+#include "orvel-library/layout/repeat.h"
 #include "orvel-library/layout/spacing.h"
 #include "orvel-library/loading/loaders.h"
 #include "orvel-library/text/linebreak.h"
@@ -255,13 +258,13 @@ Value build_global_scope(Value math, Value inputs, Features features,
   def_elem(global, placeholder_element<"colbreak">());
   def_elem(global, placeholder_element<"place">());
   def_elem(global, element_record<AlignElem>());
-  def_elem(global, placeholder_element<"pad">());
-  def_elem(global, placeholder_element<"repeat">());
+  def_elem(global, element_record<PadElem>());
+  def_elem(global, element_record<RepeatElem>());
   def_elem(global, placeholder_element<"move">());
   def_elem(global, placeholder_element<"scale">());
   def_elem(global, placeholder_element<"rotate">());
   def_elem(global, placeholder_element<"skew">());
-  def_elem(global, placeholder_element<"hide">());
+  def_elem(global, element_record<HideElem>());
   def_func(global, placeholder_function<"measure">());
   def_func(global, placeholder_function<"layout">());
 

@@ -17,6 +17,12 @@ std::optional<Alignment> args_find_alignment(Args& args) {
   return std::nullopt;
 }
 
+HintedResult<VerticalAlignment> valign_from_alignment(Alignment a) {
+  if (a.kind == Alignment::Kind::V) return a.v;
+  return support::err(
+      hinted(Str("expected `top`, `horizon`, or `bottom`, found " + alignment_repr(a))));
+}
+
 SourceResult<Value> AlignElem::construct(EngineContext&, Args& args) {
   AlignElem e;
   e.alignment = args_find_alignment(args);

@@ -39,6 +39,10 @@ extern template const ElementRecord& element_record<AlignElem>();
 // stands; the other arguments keep their order.
 std::optional<Alignment> args_find_alignment(Args& args);
 
+// The vertical part of an alignment that has only one; otherwise "expected
+// `top`, `horizon`, or `bottom`, found <repr>".
+HintedResult<VerticalAlignment> valign_from_alignment(Alignment a);
+
 // The innermost alignment of the field along the chain; a one-axis value
 // takes its other axis from the outer ones and finally from `fallback`.
 // No property at all gives `fallback`.
