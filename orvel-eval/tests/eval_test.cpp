@@ -194,7 +194,7 @@ TEST(EvalCode, IsWarnsAndBinds) {
 TEST(EvalString, Modes) {
   EXPECT_EQ(eval_string("", EvalMode::Markup).value, "[]");
   EXPECT_EQ(eval_string("a *b*", EvalMode::Markup).value,
-            "sequence([a], space(), strong(body: [b]))");
+            "sequence([a], [ ], strong(body: [b]))");
   // A string reads its scope and cannot change it.
   library::Scope scope;
   library::scope_define_value(scope, "x", Value::integer(7));
@@ -236,9 +236,9 @@ TEST(EvalMarkup, Contents) {
       {"", "[]"},
       {"a", "[a]"},
       {"a b", "[a b]"},
-      {"a *b*", "sequence([a], space(), strong(body: [b]))"},
+      {"a *b*", "sequence([a], [ ], strong(body: [b]))"},
       {"#let x = 1\nA", "sequence([], [A])"},
-      {"#1\nA", "sequence([1], space(), [A])"},
+      {"#1\nA", "sequence([1], [ ], [A])"},
       {"= Title", "heading(depth: 1, body: [Title])"},
       {"=== Deep", "heading(depth: 3, body: [Deep])"},
       {"_e_", "emph(body: [e])"},
@@ -251,10 +251,10 @@ TEST(EvalMarkup, Contents) {
       {"https://a.org", "link(dest: \"https://a.org\", body: [https://a.org])"},
       {"@intro", "ref(target: <intro>)"},
       {"\\#", "[#]"},
-      {"a\\\nb", "sequence([a], linebreak(), space(), [b])"},
+      {"a\\\nb", "sequence([a], linebreak(), [ ], [b])"},
       {"a\n\nb", "sequence([a], parbreak(), [b])"},
       {"#let x = [*s*]\n#x", "sequence([], strong(body: [s]))"},
-      {"*#let y = 2;* #y", "sequence(strong(body: []), space(), [2])"},
+      {"*#let y = 2;* #y", "sequence(strong(body: []), [ ], [2])"},
   };
   for (const Case& c : cases) {
     StringRun r = eval_string(c.markup, EvalMode::Markup);
@@ -266,7 +266,7 @@ TEST(EvalMarkup, Labels) {
   MemoryWorld world;
   FileRun r = eval_file(world, "/labels.orv", "Some text <a>");
   ASSERT_TRUE(r.module);
-  EXPECT_EQ(library::repr_string(r.module->as_module()->content), "sequence([Some text], space())");
+  EXPECT_EQ(library::repr_string(r.module->as_module()->content), "sequence([Some text], [ ])");
   // The label reaches the text over the space before it.
   const auto& seq = static_cast<const library::SequenceElem&>(
       *r.module->as_module()->content.as_content().header);
