@@ -7,20 +7,6 @@
 using namespace orvel::library;
 using namespace orvel::library::testing;
 
-namespace {
-
-template <class T>
-std::string taken(const SourceResult<std::optional<T>>& r) {
-  if (!r) {
-    SourceResult<Value> failed = support::err(r.error());
-    return outcome(failed);
-  }
-  if (!*r) return "absent";
-  return FieldType<T>::debug(**r);
-}
-
-}  // namespace
-
 TEST(SharedCasts, PositiveIntegers) {
   auto columns = [](std::initializer_list<std::pair<const char*, Value>> items) {
     Args args = make_args(items);

@@ -45,6 +45,18 @@ inline std::string set_outcome(const ElementRecord& rec, Args args) {
   return out;
 }
 
+// What a named-argument reader took: its debug text, "absent", or the
+// error's outcome text.
+template <class T>
+std::string taken(const SourceResult<std::optional<T>>& r) {
+  if (!r) {
+    SourceResult<Value> failed = support::err(r.error());
+    return outcome(failed);
+  }
+  if (!*r) return "absent";
+  return FieldType<T>::debug(**r);
+}
+
 inline const FieldRecord& field_of(const Value& content, std::string_view name) {
   const ElementRecord& rec = *content.as_content().elem;
   for (const FieldRecord& f : rec.fields)

@@ -12,43 +12,33 @@ namespace {
 
 Value pt(double v) { return Value::length(Length::pt(v)); }
 
-template <class T>
-std::string read(const SourceResult<std::optional<T>>& r) {
-  if (!r) {
-    SourceResult<Value> failed = support::err(r.error());
-    return outcome(failed);
-  }
-  if (!*r) return "absent";
-  return FieldType<T>::debug(**r);
-}
-
 }  // namespace
 
 TEST(GeometryReaders, EveryOccurrenceIsTakenAndTheLastWins) {
   Args twice = make_args({{"inset", pt(1)}, {nullptr, pt(9)}, {"inset", pt(2)}});
-  EXPECT_EQ(read(take_named_sides_rel(twice, "inset")), "Sides::splat(Some(2pt))");
+  EXPECT_EQ(taken(take_named_sides_rel(twice, "inset")), "Sides::splat(Some(2pt))");
   EXPECT_EQ(twice.items.size(), 1u);
 
   Args bad_first = make_args({{"inset", Value::str(Str("a"))}, {"inset", pt(2)}});
-  EXPECT_EQ(read(take_named_sides_rel(bad_first, "inset")),
+  EXPECT_EQ(taken(take_named_sides_rel(bad_first, "inset")),
             "error: expected relative length or dictionary, found string @10");
 
   Args width = make_args({{"width", Value::fraction(Fr{1})}});
-  EXPECT_EQ(read(take_named_auto_rel_length(width, "width")),
+  EXPECT_EQ(taken(take_named_auto_rel_length(width, "width")),
             "error: expected relative length or auto, found fraction @10");
   Args sizing = make_args({{"width", Value::fraction(Fr{1})}});
-  EXPECT_EQ(read(take_named_sizing(sizing, "width")), "Fr(1fr)");
+  EXPECT_EQ(taken(take_named_sizing(sizing, "width")), "Fr(1fr)");
   Args fill = make_args({{"fill", Value::none()}});
-  EXPECT_EQ(read(take_named_fill(fill)), "None");
+  EXPECT_EQ(taken(take_named_fill(fill)), "None");
   Args bad_fill = make_args({{"fill", Value::auto_()}});
-  EXPECT_EQ(read(take_named_fill(bad_fill)),
+  EXPECT_EQ(taken(take_named_fill(bad_fill)),
             "error: expected color, gradient, tiling, or none, found auto @10");
   Args spacing = make_args({{"above", Value::auto_()}});
-  EXPECT_EQ(read(take_named_smart_spacing(spacing, "above")), "Auto");
+  EXPECT_EQ(taken(take_named_smart_spacing(spacing, "above")), "Auto");
   Args radius = make_args({{"radius", pt(3)}});
-  EXPECT_EQ(read(take_named_corners_rel(radius)), "Corners::splat(Some(3pt))");
+  EXPECT_EQ(taken(take_named_corners_rel(radius)), "Corners::splat(Some(3pt))");
   Args absent = make_args({{nullptr, pt(1)}});
-  EXPECT_EQ(read(take_named_sides_rel(absent, "outset")), "absent");
+  EXPECT_EQ(taken(take_named_sides_rel(absent, "outset")), "absent");
 }
 
 TEST(GeometryReaders, PositionalBodyIsFoundByKind) {
