@@ -70,6 +70,10 @@ std::string StyledElem::repr(const ContentHeader& c) {
   return "styled(child: " + repr_string(static_cast<const StyledElem&>(c).child.v) + ", ..)";
 }
 
+void SymbolElem::plain_text(const ContentRef& c, std::string& out) {
+  out += static_cast<const SymbolElem&>(*c.header).text.view();
+}
+
 std::string SymbolElem::repr(const ContentHeader& c) {
   return "[" + static_cast<const SymbolElem&>(c).text.str() + "]";
 }

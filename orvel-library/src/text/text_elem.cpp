@@ -142,6 +142,10 @@ std::string TextElem::repr(const ContentHeader& c) {
   return "[" + static_cast<const TextElem&>(c).text.str() + "]";
 }
 
+void TextElem::plain_text(const ContentRef& c, std::string& out) {
+  out += static_cast<const TextElem&>(*c.header).text.view();
+}
+
 void text_plain_text(const ContentRef& c, std::string& out) {
   if (c.elem == &element_record<TextElem>())
     out += static_cast<const TextElem&>(*c.header).text.view();

@@ -51,7 +51,7 @@ class SymbolElem : public ContentHeader {
   static auto fields() {
     return std::tuple{Required<&SymbolElem::text>{"text", "The symbol's value."}};
   }
-  static constexpr CapabilitySet kCapabilities{Capability::PlainText};
+  static void plain_text(const ContentRef& c, std::string& out);
   // The text as a string or a symbol's text (text/symbol_elem.cpp).
   static SourceResult<Value> construct(EngineContext& engine, Args& args);
   static std::string repr(const ContentHeader& c);

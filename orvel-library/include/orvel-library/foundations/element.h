@@ -31,6 +31,9 @@
 namespace orvel::library {
 
 struct EngineContext;
+class Numbering;      // introspection/numbering.h
+class Counter;        // introspection/counter.h
+struct CounterUpdate;  // introspection/counter.h
 
 // ---- Capabilities ----
 
@@ -58,11 +61,59 @@ class CapabilitySet {
     for (Capability c : members) bits_ |= bit(c);
   }
   constexpr bool has(Capability c) const { return (bits_ & bit(c)) != 0; }
+  constexpr CapabilitySet with(Capability c) const {
+    CapabilitySet s = *this;
+    s.bits_ |= bit(c);
+    return s;
+  }
   constexpr bool operator==(const CapabilitySet&) const = default;
 
  private:
   static constexpr uint32_t bit(Capability c) { return uint32_t{1} << static_cast<unsigned>(c); }
   uint32_t bits_ = 0;
+};
+
+// The capabilities with operations: one table each, filled from static
+// functions of the element (element_glue.h), every operation taking the
+// element first.
+struct PlainTextOps {
+  // Appends the element's plain text.
+  void (*plain_text)(const ContentRef& elem, std::string& out);
+};
+struct ShowStylesOps {
+  // The properties in force while the element is shown.
+  Styles (*show_styles)(const ContentRef& elem, const StyleChain& styles);
+};
+struct DeriveFieldsOps {
+  // Computes the fields that depend on styles or introspection; `elem` is
+  // a content value the operation may make unique and change.
+  SourceResult<void> (*derive_fields)(Value& elem, EngineContext& engine,
+                                      const StyleChain& styles);
+};
+struct CountedOps {
+  // The update the element applies to the counter of its own type.
+  std::optional<CounterUpdate> (*counter_update)(const ContentRef& elem);
+};
+struct ReferenceableOps {
+  Value (*supplement)(const ContentRef& elem);  // content
+  Counter (*counter)(const ContentRef& elem);
+  std::optional<Numbering> (*numbering)(const ContentRef& elem);
+};
+struct OutlinableOps {
+  ReferenceableOps referenceable;
+  bool (*outlined)(const ContentRef& elem);
+  uint64_t (*level)(const ContentRef& elem);  // from 1
+  Value (*prefix)(const ContentRef& elem, Value numbers);  // content to content
+  Value (*body)(const ContentRef& elem);                   // content
+};
+
+struct CapabilityTables {
+  const PlainTextOps* plain_text = nullptr;
+  const ShowStylesOps* show_styles = nullptr;
+  const DeriveFieldsOps* derive_fields = nullptr;
+  const CountedOps* counted = nullptr;
+  const ReferenceableOps* referenceable = nullptr;
+  const OutlinableOps* outlinable = nullptr;
 };
 
 // ---- Records ----
@@ -98,9 +149,10 @@ struct ElementRecord {
   SourceResult<Styles> (*set)(EngineContext& engine, Args& args) = nullptr;
   std::optional<std::string_view> (*local_name)(std::string_view lang) = nullptr;
   const Scope* (*scope)() = nullptr;
-  // The marker capabilities. A capability with operations adds its typed
-  // table pointer beside them.
+  // Every capability the element answers, markers and tables alike; a
+  // capability with operations also has its table here.
   CapabilitySet capabilities = {};
+  CapabilityTables tables = {};
   ContentHeader* (*clone)(const ContentHeader&) = nullptr;
   // Feeds the element's stored members in declaration order.
   void (*hash)(const ContentHeader&, DynHasher&) = nullptr;
@@ -111,7 +163,36 @@ struct ElementRecord {
   std::string (*repr)(const ContentHeader&) = nullptr;
 
   bool has(Capability c) const { return capabilities.has(c); }
+  // The table of a capability with operations, or nullptr:
+  // `record.capability<PlainTextOps>()`.
+  template <class Ops>
+  const Ops* capability() const;
 };
+
+template <>
+inline const PlainTextOps* ElementRecord::capability<PlainTextOps>() const {
+  return tables.plain_text;
+}
+template <>
+inline const ShowStylesOps* ElementRecord::capability<ShowStylesOps>() const {
+  return tables.show_styles;
+}
+template <>
+inline const DeriveFieldsOps* ElementRecord::capability<DeriveFieldsOps>() const {
+  return tables.derive_fields;
+}
+template <>
+inline const CountedOps* ElementRecord::capability<CountedOps>() const {
+  return tables.counted;
+}
+template <>
+inline const ReferenceableOps* ElementRecord::capability<ReferenceableOps>() const {
+  return tables.referenceable;
+}
+template <>
+inline const OutlinableOps* ElementRecord::capability<OutlinableOps>() const {
+  return tables.outlinable;
+}
 
 // The content representation from the fields that are set.
 std::string repr_content(const ContentRef& c);

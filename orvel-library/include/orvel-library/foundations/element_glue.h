@@ -326,6 +326,43 @@ ContentHeader* clone(const ContentHeader& c) {
   return new E(static_cast<const E&>(c));
 }
 
+// The tables of the capabilities whose operations E declares as static
+// functions; each one present also sets its capability bit.
+template <class E>
+void capability_tables(ElementRecord& rec) {
+  if constexpr (requires { &E::plain_text; }) {
+    static constexpr PlainTextOps ops{&E::plain_text};
+    rec.tables.plain_text = &ops;
+    rec.capabilities = rec.capabilities.with(Capability::PlainText);
+  }
+  if constexpr (requires { &E::show_styles; }) {
+    static constexpr ShowStylesOps ops{&E::show_styles};
+    rec.tables.show_styles = &ops;
+    rec.capabilities = rec.capabilities.with(Capability::ShowStyles);
+  }
+  if constexpr (requires { &E::derive_fields; }) {
+    static constexpr DeriveFieldsOps ops{&E::derive_fields};
+    rec.tables.derive_fields = &ops;
+    rec.capabilities = rec.capabilities.with(Capability::DeriveFields);
+  }
+  if constexpr (requires { &E::counter_update; }) {
+    static constexpr CountedOps ops{&E::counter_update};
+    rec.tables.counted = &ops;
+    rec.capabilities = rec.capabilities.with(Capability::Counted);
+  }
+  if constexpr (requires { &E::ref_supplement; }) {
+    static constexpr ReferenceableOps ops{&E::ref_supplement, &E::ref_counter, &E::ref_numbering};
+    rec.tables.referenceable = &ops;
+    rec.capabilities = rec.capabilities.with(Capability::Referenceable);
+    if constexpr (requires { &E::outline_body; }) {
+      static constexpr OutlinableOps outline{ops, &E::outline_outlined, &E::outline_level,
+                                             &E::outline_prefix, &E::outline_body};
+      rec.tables.outlinable = &outline;
+      rec.capabilities = rec.capabilities.with(Capability::Outlinable);
+    }
+  }
+}
+
 template <class E>
 const ElementRecord& record() {
   using Seq = std::make_index_sequence<kFieldCount<E>>;
@@ -350,6 +387,8 @@ const ElementRecord& record() {
     else
       rec.set = [](EngineContext& en, Args& a) { return set<E>(en, a, Seq{}); };
     if constexpr (requires { E::kCapabilities; }) rec.capabilities = E::kCapabilities;
+    if constexpr (requires { E::scope(); }) rec.scope = &E::scope;
+    capability_tables<E>(rec);
     rec.clone = &clone<E>;
     if constexpr (requires(const ContentHeader& c, DynHasher& h) { E::hash(c, h); })
       rec.hash = &E::hash;

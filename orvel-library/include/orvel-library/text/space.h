@@ -13,6 +13,7 @@ class SpaceElem : public ContentHeader {
   static constexpr CapabilitySet kCapabilities{Capability::PlainText, Capability::LabelSkipped};
   static std::string repr(const ContentHeader&) { return "[ ]"; }
   static std::string debug(const ContentHeader&) { return "SpaceElem"; }
+  static void plain_text(const ContentRef&, std::string& out) { out += ' '; }
 };
 
 extern template const ElementRecord& element_record<SpaceElem>();

@@ -308,7 +308,7 @@ class TextElem : public ContentHeader {
         Required<&E::text>{"text", "The text."},
     };
   }
-  static constexpr CapabilitySet kCapabilities{Capability::PlainText};
+  static void plain_text(const ContentRef& c, std::string& out);
 
   // The 34 names of fields 0 to 32 and `text`; `body` is none.
   static std::optional<uint8_t> field_id(std::string_view name);

@@ -1,0 +1,184 @@
+// Plain text, selector matching and the first-match search over content.
+#include <gtest/gtest.h>
+
+#include "orvel-library/foundations/content.h"
+#include "orvel-library/foundations/element_glue.h"
+#include "orvel-utils/pico.h"
+#include "orvel-library/model/find_first.h"
+#include "orvel-library/model/heading.h"
+#include "orvel-library/model/plain_text.h"
+#include "orvel-library/model/strong.h"
+#include "orvel-library/text/space.h"
+
+using namespace orvel::library;
+
+namespace {
+
+// Two figure-body elements of their own, and one that keeps a dictionary.
+class PictureElem : public ContentHeader {
+ public:
+  ContentValue caption;
+  static constexpr ElementInfo info{"picture", "Picture", "", "PictureElem", "test"};
+  static auto fields() { return std::tuple{Required<&PictureElem::caption>{"caption"}}; }
+  static constexpr CapabilitySet kCapabilities{Capability::FigureBodyKind};
+};
+class GridElemT : public ContentHeader {
+ public:
+  ContentList cells;
+  static constexpr ElementInfo info{"grid", "Grid", "", "GridElemT", "test"};
+  static auto fields() { return std::tuple{Required<&GridElemT::cells>{"cells"}}; }
+  static constexpr CapabilitySet kCapabilities{Capability::FigureBodyKind};
+};
+class BoxedElem : public ContentHeader {
+ public:
+  Value data;  // a dictionary
+  static constexpr ElementInfo info{"boxed", "Boxed", "", "BoxedElem", "test"};
+  static auto fields() { return std::tuple{Required<&BoxedElem::data>{"data"}}; }
+};
+
+}  // namespace
+
+namespace {
+
+uint64_t label_id(std::string_view name) { return orvel::utils::intern_pico_string(name).id(); }
+
+Value text(const char* s) { return text_element_content(Str(s)); }
+Value seq(std::vector<Value> items) { return content_sequence(EcoVec<Value>(items.begin(), items.end())); }
+
+Value strong(Value body, std::optional<int64_t> delta = std::nullopt) {
+  StrongElem s;
+  s.body = {std::move(body)};
+  s.delta = delta;
+  return make_content(std::move(s));
+}
+Value picture(const char* caption) {
+  PictureElem p;
+  p.caption = {text(caption)};
+  return make_content(std::move(p));
+}
+Value boxed(Value dict) {
+  BoxedElem b;
+  b.data = std::move(dict);
+  return make_content(std::move(b));
+}
+Value grid(std::vector<Value> cells) {
+  GridElemT g;
+  g.cells.items = EcoVec<Value>(cells.begin(), cells.end());
+  return make_content(std::move(g));
+}
+
+std::string plain(const Value& c) {
+  std::string out;
+  content_plain_text(c, out);
+  return out;
+}
+
+Value labelled(Value c, const char* label) {
+  make_content_unique(c)->label = label_id(label);
+  return c;
+}
+
+Selector strong_with(uint8_t field, Value v) {
+  return Selector::elem(&element_record<StrongElem>(), std::vector<FieldFilter>{{field, v}});
+}
+
+}  // namespace
+
+TEST(PlainText, WritesOwnTextThenFieldsInOrder) {
+  EXPECT_EQ(plain(empty_content()), "");
+  EXPECT_EQ(plain(shared_space_content()), " ");
+  EXPECT_EQ(plain(strong(text("Hi"))), "Hi");
+  EXPECT_EQ(plain(symbol_element_content("∑")), "∑");
+  EXPECT_EQ(plain(seq({text("a"), shared_space_content(), strong(seq({text("b"), text("c")}))})),
+            "a bc");
+  EXPECT_EQ(plain(style_content(text("styled"), Styles())), "styled");
+  // Arrays are walked item by item, nested ones too.
+  EXPECT_EQ(plain(grid({text("x"), grid({text("y")}), text("z")})), "xyz");
+  // Strings and dictionaries hold no text for this walk.
+  EXPECT_EQ(plain(boxed(make_dict())), "");
+}
+
+TEST(PlainText, DeepContentDoesNotOverflowTheStack) {
+  Value c = text("core");
+  for (int i = 0; i < 100000; ++i) c = strong(std::move(c));
+  EXPECT_EQ(plain(c), "core");
+}
+
+TEST(SelectorMatches, CapabilitiesBecomeTableBits) {
+  const ElementRecord& text_rec = element_record<TextElem>();
+  EXPECT_TRUE(text_rec.has(Capability::PlainText));
+  ASSERT_NE(text_rec.capability<PlainTextOps>(), nullptr);
+  EXPECT_EQ(text_rec.capability<CountedOps>(), nullptr);
+  EXPECT_EQ(element_record<StrongElem>().capability<PlainTextOps>(), nullptr);
+  EXPECT_TRUE(selector_matches(shared_space_content().as_content(),
+                               Selector::can(Capability::PlainText)));
+}
+
+TEST(SelectorMatches, ByVariant) {
+  Value hi = labelled(strong(text("Hi"), 500), "hi");
+  ContentRef c = hi.as_content();
+  const ElementRecord* strong_rec = &element_record<StrongElem>();
+  StyleChain none;
+
+  EXPECT_TRUE(selector_matches(c, Selector::elem(strong_rec)));
+  EXPECT_FALSE(selector_matches(c, Selector::elem(&element_record<HeadingElem>())));
+  EXPECT_TRUE(selector_matches(c, Selector::label(label_id("hi"))));
+  EXPECT_FALSE(selector_matches(c, Selector::label(label_id("other"))));
+  EXPECT_FALSE(selector_matches(c, Selector::or_({})));
+  EXPECT_TRUE(selector_matches(c, Selector::and_({})));
+  EXPECT_TRUE(selector_matches(
+      c, Selector::or_({Selector::label(label_id("x")), Selector::elem(strong_rec)})));
+  EXPECT_FALSE(selector_matches(
+      c, Selector::and_({Selector::elem(strong_rec), Selector::label(label_id("x"))})));
+  // Positional selectors need the document order; they never match here.
+  Selector any = Selector::elem(strong_rec);
+  EXPECT_FALSE(selector_matches(c, Selector::before(any, any, true)));
+  EXPECT_FALSE(selector_matches(c, Selector::after(any, any, true)));
+  EXPECT_FALSE(selector_matches(c, Selector::within(any, any)));
+
+  // Conditions: a stored field, the label, a field past the element's fields.
+  EXPECT_TRUE(selector_matches(c, strong_with(0, Value::integer(500))));
+  EXPECT_FALSE(selector_matches(c, strong_with(0, Value::integer(300))));
+  EXPECT_TRUE(selector_matches(c, strong_with(kLabelFieldId, Value::label(label_id("hi")))));
+  EXPECT_FALSE(selector_matches(strong(text("x")).as_content(),
+                                strong_with(kLabelFieldId, Value::label(label_id("hi"))), &none));
+  EXPECT_FALSE(selector_matches(c, strong_with(7, Value::integer(500))));
+  EXPECT_FALSE(selector_matches(c, strong_with(7, Value::integer(500)), &none));
+
+  // An unstored field fails in a query but compares the effective value in
+  // a show rule.
+  Value plain_strong = strong(text("x"));
+  ContentRef p = plain_strong.as_content();
+  EXPECT_FALSE(selector_matches(p, strong_with(0, Value::integer(300))));
+  EXPECT_TRUE(selector_matches(p, strong_with(0, Value::integer(300)), &none));
+}
+
+TEST(ContentFindFirst, RootFirstThenFieldsDepthFirst) {
+  Value pic = picture("p");
+  Value table = grid({text("cell")});
+  Value doc = seq({pic, table});
+  auto grid_found = content_find_first(doc, Selector::elem(&element_record<GridElemT>()));
+  ASSERT_TRUE(grid_found);
+  EXPECT_EQ(grid_found->as_content().header, table.as_content().header);
+  auto body = content_find_first(doc, Selector::can(Capability::FigureBodyKind));
+  ASSERT_TRUE(body);
+  EXPECT_EQ(body->as_content().header, pic.as_content().header);
+
+  // The root when it matches, before any child.
+  Value outer = grid({grid({})});
+  auto root = content_find_first(outer, Selector::elem(&element_record<GridElemT>()));
+  EXPECT_EQ(root->as_content().header, outer.as_content().header);
+
+  // Inside a strong's body, inside a styled child.
+  Value nested = style_content(strong(labelled(text("deep"), "d")), Styles());
+  auto deep = content_find_first(nested, Selector::label(label_id("d")));
+  ASSERT_TRUE(deep);
+  EXPECT_EQ(plain(*deep), "deep");
+
+  // Never inside a dictionary.
+  OrderedMap<Value> map;
+  map.insert(Str("hidden"), pic);
+  Value hiding = boxed(make_dict(std::move(map)));
+  EXPECT_FALSE(content_find_first(hiding, Selector::elem(&element_record<PictureElem>())));
+  EXPECT_FALSE(content_find_first(empty_content(), Selector::elem(&element_record<PictureElem>())));
+}
