@@ -21,6 +21,7 @@
 #include "orvel-library/layout/repeat.h"
 #include "orvel-library/layout/spacing.h"
 #include "orvel-library/loading/loaders.h"
+#include "orvel-library/model/par.h"
 #include "orvel-library/text/linebreak.h"
 #include "orvel-library/text/regex.h"
 #include "orvel-library/text/script.h"
@@ -201,7 +202,7 @@ Value build_global_scope(Value math, Value inputs, Features features,
   scope_set_category(global, Category::Model);
   def_elem(global, placeholder_element<"document">());
   if (features.has(Feature::Bundle)) def_elem(global, placeholder_element<"asset">());
-  def_elem(global, placeholder_element<"par">());
+  def_elem(global, element_record<ParElem>());
   def_elem(global, placeholder_element<"parbreak">());
   def_elem(global, placeholder_element<"strong">());
   def_elem(global, placeholder_element<"emph">());
