@@ -8,6 +8,7 @@
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/foundations/diagnostic_sink.h"
 #include "orvel-library/foundations/func.h"
+#include "orvel-library/introspection/selector.h"
 #include "orvel-library/model/emph.h"
 #include "orvel-library/model/numbering_pattern.h"
 #include "orvel-library/model/plain_text.h"
