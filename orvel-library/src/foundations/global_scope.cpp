@@ -29,6 +29,7 @@
 #include "orvel-library/text/smartquote.h"
 #include "orvel-library/text/strike.h"
 #include "orvel-library/text/underline.h"
+#include "orvel-library/visualize/stroke.h"
 #include "orvel-symbols/tables.h"
 #include "orvel-utils/version.h"
 
@@ -273,7 +274,7 @@ Value build_global_scope(Value math, Value inputs, Features features,
   def_type(global, ValueKind::Color);
   def_type(global, ValueKind::Gradient);
   def_type(global, ValueKind::Tiling);
-  def_type(global, placeholder_type<"stroke">());
+  def_type(global, stroke_type_record());
   def_elem(global, placeholder_element<"image">());
   def_elem(global, placeholder_element<"line">());
   def_elem(global, placeholder_element<"rect">());

@@ -13,6 +13,7 @@
 #include "orvel-library/foundations/intake.h"
 #include "orvel-library/foundations/records.h"
 #include "orvel-library/layout/align.h"
+#include "orvel-library/visualize/stroke.h"
 
 namespace orvel::library {
 
@@ -27,6 +28,13 @@ inline uint16_t pair_of(const Value& l, const Value& r) { return pair(l.kind(), 
 using K = ValueKind;
 
 using ops_detail::finite_or_zero;
+
+Value stroke_of(Length thickness, const Value& paint) {
+  LengthStroke s;
+  s.thickness = Smart<Length>::of(thickness);
+  s.paint = Smart<Paint>::of(*cast_paint(paint));
+  return stroke_into_value(std::move(s));
+}
 
 Length length_of(double abs, double em) { return {finite_or_zero(abs), finite_or_zero(em)}; }
 Length scale_length(Length l, double f) { return length_of(l.abs * f, l.em * f); }
@@ -280,6 +288,15 @@ HintedResult<Value> ops_detail::add_any(Value l, Value r) {
       LW_TRY(Duration sum, add_durations(l.as_duration(), r.as_duration()));
       return Value::duration(sum);
     }
+    // A length and a paint, in either order, make a stroke of the two.
+    case pair(K::Length, K::Color):
+    case pair(K::Length, K::Gradient):
+    case pair(K::Length, K::Tiling):
+      return stroke_of(l.as_length(), r);
+    case pair(K::Color, K::Length):
+    case pair(K::Gradient, K::Length):
+    case pair(K::Tiling, K::Length):
+      return stroke_of(r.as_length(), l);
     case pair(K::Dyn, K::Dyn): {
       auto a = alignment_from_value(l), b = alignment_from_value(r);
       if (a && b) return add_alignments(*a, *b);

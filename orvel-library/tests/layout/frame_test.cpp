@@ -219,7 +219,11 @@ TEST(FrameRegions, MayProgress) {
 }
 
 TEST(FrameStroke, FixedFromTheDefault) {
-  FixedStroke plain = fix_stroke(StrokeParts{}, default_fixed_stroke());
+  using Dash = std::optional<DashPattern<double>>;
+  auto array_of = [](const DashPattern<double, double>& d) {
+    return std::vector<double>(d.array.begin(), d.array.end());
+  };
+  FixedStroke plain = fix_stroke(AbsStroke{}, default_fixed_stroke());
   EXPECT_TRUE(paint_eq(plain.paint, Paint::black()));
   EXPECT_EQ(plain.thickness, 1 * kPt);
   EXPECT_EQ(plain.cap, LineCap::Butt);
@@ -227,24 +231,25 @@ TEST(FrameStroke, FixedFromTheDefault) {
   EXPECT_FALSE(plain.dash.has_value());
   EXPECT_EQ(plain.miter_limit, 4.0);
 
-  StrokeParts dashed;
-  dashed.thickness = 3 * kPt;
-  dashed.dash = DashPattern<DashLength>{{{true, 0}, {false, 2 * kPt}}, 1};
+  AbsStroke dashed;
+  dashed.thickness = Smart<double>::of(3 * kPt);
+  dashed.dash = Smart<Dash>::of(
+      DashPattern<double>{{DashLength<double>::dot(), DashLength<double>::of(2 * kPt)}, 1});
   FixedStroke fixed = fix_stroke(dashed, default_fixed_stroke());
   ASSERT_TRUE(fixed.dash);
-  EXPECT_EQ(fixed.dash->array, (std::vector<double>{3 * kPt, 2 * kPt}));
+  EXPECT_EQ(array_of(*fixed.dash), (std::vector<double>{3 * kPt, 2 * kPt}));
   EXPECT_EQ(fixed.dash->phase, 1);
 
-  StrokeParts default_width;
-  default_width.dash = DashPattern<DashLength>{{{true, 0}}, 0};
-  EXPECT_EQ(fix_stroke(default_width, default_fixed_stroke()).dash->array,
+  AbsStroke default_width;
+  default_width.dash = Smart<Dash>::of(DashPattern<double>{{DashLength<double>::dot()}, 0});
+  EXPECT_EQ(array_of(*fix_stroke(default_width, default_fixed_stroke()).dash),
             (std::vector<double>{1 * kPt}));
-  StrokeParts no_dash;
-  no_dash.dash = std::optional<DashPattern<DashLength>>();
+  AbsStroke no_dash;
+  no_dash.dash = Smart<Dash>::of(std::nullopt);
   FixedStroke with_dash = default_fixed_stroke();
-  with_dash.dash = DashPattern<double>{{5}, 0};
+  with_dash.dash = DashPattern<double, double>{{5}, 0};
   EXPECT_FALSE(fix_stroke(no_dash, with_dash).dash.has_value());
-  EXPECT_TRUE(fix_stroke(StrokeParts{}, with_dash).dash.has_value());
+  EXPECT_TRUE(fix_stroke(AbsStroke{}, with_dash).dash.has_value());
 }
 
 TEST(FrameHash, LazyByteHashIsTheSameCachedOrNot) {

@@ -75,11 +75,11 @@ TEST(Strike, TheStrokeFoldsOverTheSetRulesStroke) {
   Value slot;
   const StrikeElem& thick = construct<StrikeElem>(slot, make_args({{"stroke", pt(2)}, {nullptr, body()}}));
   EXPECT_EQ(repr_string(*element_record<StrikeElem>().fields[0].get_or_style(thick, chain)),
-            "(paint: rgb(\"#ff0000\"), thickness: 2pt)");
+            "2pt + rgb(\"#ff0000\")");
   const Decoration d = strike_decoration(thick, chain);
   const auto& line = std::get<DecorationLine::Strikethrough>(d.line.v);
   EXPECT_EQ(repr_string(FieldType<DecoStroke>::to_value(line.stroke)),
-            "(paint: rgb(\"#ff0000\"), thickness: 2pt)");
+            "2pt + rgb(\"#ff0000\")");
 
   // An inner auto keeps the automatic line.
   Value auto_slot;

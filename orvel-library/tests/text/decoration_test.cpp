@@ -22,7 +22,7 @@ Value pt(double v) { return Value::length(Length::pt(v)); }
 DecoStroke stroke_of(Value v) { return *cast_deco_stroke(std::move(v)); }
 DecoStroke thickness_and_paint(double points) {
   DecoStroke s = stroke_of(pt(points));
-  s.stroke->paint = *cast_paint(red());
+  s.stroke->paint = Smart<Paint>::of(*cast_paint(red()));
   return s;
 }
 
@@ -44,17 +44,17 @@ const ElementRecord& underline() { return element_record<UnderlineElem>(); }
 
 TEST(DecoStroke, CastsEachAcceptedKindAndNamesThemAllOnAMismatch) {
   EXPECT_TRUE(stroke_of(Value::auto_()).is_auto());
-  EXPECT_EQ(*stroke_of(pt(2)).stroke->thickness, Length::pt(2).abs);
-  EXPECT_FALSE(stroke_of(pt(2)).stroke->paint.has_value());
-  EXPECT_TRUE(stroke_of(red()).stroke->paint.has_value());
-  EXPECT_FALSE(stroke_of(red()).stroke->thickness.has_value());
+  EXPECT_EQ(stroke_of(pt(2)).stroke->thickness.custom->abs, Length::pt(2).abs);
+  EXPECT_FALSE(stroke_of(pt(2)).stroke->paint.custom.has_value());
+  EXPECT_TRUE(stroke_of(red()).stroke->paint.custom.has_value());
+  EXPECT_TRUE(stroke_of(red()).stroke->thickness.is_auto());
 
   OrderedMap<Value> map;
   map.insert(Str("thickness"), pt(3));
   map.insert(Str("cap"), Value::str(Str("round")));
   DecoStroke from_dict = stroke_of(make_dict(std::move(map)));
-  EXPECT_EQ(*from_dict.stroke->thickness, Length::pt(3).abs);
-  EXPECT_EQ(*from_dict.stroke->cap, LineCap::Round);
+  EXPECT_EQ(from_dict.stroke->thickness.custom->abs, Length::pt(3).abs);
+  EXPECT_EQ(*from_dict.stroke->cap.custom, LineCap::Round);
 
   auto bad = cast_deco_stroke(Value::str(Str("red")));
   ASSERT_FALSE(bad.ok());
@@ -64,13 +64,13 @@ TEST(DecoStroke, CastsEachAcceptedKindAndNamesThemAllOnAMismatch) {
 
 TEST(DecoStroke, FoldTakesUnsetPartsFromOutsideUnlessEitherIsAuto) {
   DecoStroke folded = fold_deco_stroke(stroke_of(pt(2)), stroke_of(red()));
-  EXPECT_EQ(*folded.stroke->thickness, Length::pt(2).abs);
-  EXPECT_TRUE(folded.stroke->paint.has_value());
+  EXPECT_EQ(folded.stroke->thickness.custom->abs, Length::pt(2).abs);
+  EXPECT_TRUE(folded.stroke->paint.custom.has_value());
   // The inner thickness is kept over the outer one.
-  EXPECT_EQ(*fold_deco_stroke(stroke_of(pt(2)), stroke_of(pt(5))).stroke->thickness,
+  EXPECT_EQ(fold_deco_stroke(stroke_of(pt(2)), stroke_of(pt(5))).stroke->thickness.custom->abs,
             Length::pt(2).abs);
   EXPECT_TRUE(fold_deco_stroke(stroke_of(Value::auto_()), thickness_and_paint(2)).is_auto());
-  EXPECT_FALSE(fold_deco_stroke(stroke_of(pt(2)), DecoStroke{}).stroke->paint.has_value());
+  EXPECT_FALSE(fold_deco_stroke(stroke_of(pt(2)), DecoStroke{}).stroke->paint.custom.has_value());
 }
 
 TEST(DecoStroke, ChainFoldsInnermostFirstAndStopsAtAnAutomaticValue) {
@@ -83,14 +83,14 @@ TEST(DecoStroke, ChainFoldsInnermostFirstAndStopsAtAnAutomaticValue) {
   Styles thin = one(stroke_property(underline(), stroke_of(pt(1))));
   StyleChain thin_chain = outer_chain.chain(thin);
   DecoStroke s = deco_stroke_in(thin_chain, underline(), DecoStroke{});
-  EXPECT_EQ(*s.stroke->thickness, Length::pt(1).abs);
-  EXPECT_TRUE(s.stroke->paint.has_value());
+  EXPECT_EQ(s.stroke->thickness.custom->abs, Length::pt(1).abs);
+  EXPECT_TRUE(s.stroke->paint.custom.has_value());
 
   // Another element's stroke does not count; nothing set gives the default.
   Styles other = one(stroke_property(element_record<SequenceElem>(), stroke_of(pt(9))));
   StyleChain other_chain(other);
   EXPECT_TRUE(deco_stroke_in(other_chain, underline(), DecoStroke{}).is_auto());
-  EXPECT_EQ(*deco_stroke_in(other_chain, underline(), stroke_of(pt(4))).stroke->thickness,
+  EXPECT_EQ(deco_stroke_in(other_chain, underline(), stroke_of(pt(4))).stroke->thickness.custom->abs,
             Length::pt(4).abs);
 }
 
@@ -107,14 +107,13 @@ TEST(Underline, OwnStrokeFoldsOverTheSetRule) {
   const FieldRecord& stroke = underline().fields[0];
   auto value = stroke.get_or_style(*built->as_content().header, chain);
   ASSERT_TRUE(value.has_value());
-  EXPECT_EQ(repr_string(*value), "(paint: rgb(\"#ff0000\"), thickness: 2pt)");
+  EXPECT_EQ(repr_string(*value), "2pt + rgb(\"#ff0000\")");
 
   // An element without a stroke of its own stores the chain's value.
   Args bare = make_args({{nullptr, Value::str(Str("x"))}});
   Value plain = *underline().construct(engine, bare);
   stroke.materialize(plain, chain);
-  EXPECT_EQ(repr_string(*stroke.get(*plain.as_content().header)),
-            "(paint: rgb(\"#ff0000\"))");
+  EXPECT_EQ(repr_string(*stroke.get(*plain.as_content().header)), "rgb(\"#ff0000\")");
 }
 
 TEST(Underline, ConstructionErrors) {

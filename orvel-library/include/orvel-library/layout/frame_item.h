@@ -17,7 +17,7 @@
 #include "orvel-library/foundations/records.h"
 #include "orvel-library/introspection/tag.h"
 #include "orvel-library/layout/geometry.h"
-#include "orvel-library/layout/paint.h"
+#include "orvel-library/visualize/stroke.h"
 #include "orvel-library/text/font.h"
 
 namespace orvel::library {

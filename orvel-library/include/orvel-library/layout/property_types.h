@@ -10,8 +10,8 @@
 
 #include "orvel-library/foundations/element.h"
 #include "orvel-library/layout/align.h"
-#include "orvel-library/layout/paint.h"
 #include "orvel-library/layout/sides.h"
+#include "orvel-library/visualize/paint.h"
 
 namespace orvel::library {
 

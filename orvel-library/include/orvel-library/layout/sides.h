@@ -17,7 +17,8 @@
 #include "orvel-library/foundations/diag.h"
 #include "orvel-library/foundations/element.h"
 #include "orvel-library/foundations/styles.h"
-#include "orvel-library/layout/paint.h"
+#include "orvel-library/layout/smart.h"
+#include "orvel-library/visualize/paint.h"
 
 namespace orvel::library {
 
@@ -67,15 +68,6 @@ inline bool sides_rel_eq(const SidesRel& a, const SidesRel& b) { return a == b; 
 inline bool sides_rel_is_uniform(const SidesRel& s) { return s.is_uniform(); }
 inline bool sides_rel_eq(const CornersRel& a, const CornersRel& b) { return a == b; }
 inline bool sides_rel_is_uniform(const CornersRel& c) { return c.is_uniform(); }
-
-// Auto, or a custom value.
-template <class T>
-struct Smart {
-  std::optional<T> custom;
-  static Smart auto_() { return {}; }
-  static Smart of(T v) { return {std::move(v)}; }
-  bool is_auto() const { return !custom.has_value(); }
-};
 
 struct Sizing {
   enum class Kind : uint8_t { Auto, Rel, Fr };

@@ -15,15 +15,14 @@
 #include <string>
 
 #include "orvel-library/foundations/element.h"
-#include "orvel-library/layout/paint.h"
+#include "orvel-library/visualize/stroke.h"
 
 namespace orvel::library {
 
 // The stroke of a decoration. Auto takes the text's paint and a thickness
 // from the current font; a set stroke's unset parts come from outside.
-// Lengths are absolute while strokes are the layout's stand-in type.
 struct DecoStroke {
-  std::optional<StrokeParts> stroke;  // nothing: auto
+  std::optional<LengthStroke> stroke;  // nothing: auto
   bool is_auto() const { return !stroke; }
 };
 
@@ -45,9 +44,9 @@ DecoStroke deco_stroke_in(const StyleChain& chain, const ElementRecord& element,
                           DecoStroke fallback);
 
 bool deco_stroke_eq(const DecoStroke& a, const DecoStroke& b);
-// "Auto" or "Custom(Stroke { paint: .., thickness: .., .. })" of the set parts.
+// "Auto" or "Custom(Stroke { .. })".
 std::string debug_deco_stroke(const DecoStroke& s);
-// Auto, or a dictionary of the set parts.
+// Auto, or the stroke value.
 Value deco_stroke_to_value(const DecoStroke& s);
 void hash_deco_stroke(DynHasher& h, const DecoStroke& s);
 

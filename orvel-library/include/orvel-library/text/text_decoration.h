@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "orvel-library/foundations/element.h"
-#include "orvel-library/layout/paint.h"
+#include "orvel-library/visualize/stroke.h"
 #include "orvel-library/layout/sides.h"
 #include "orvel-library/text/decoration.h"
 #include "orvel-library/text/text_edge.h"

@@ -20,7 +20,7 @@
 
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/layout/dir.h"
-#include "orvel-library/layout/paint.h"
+#include "orvel-library/visualize/paint.h"
 #include "orvel-library/text/feature_values.h"
 #include "orvel-library/text/font_props.h"
 #include "orvel-library/text/lang.h"

@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "../foundations/native_call.h"
+#include "orvel-library/foundations/debug.h"
+#include "orvel-library/foundations/equal.h"
+#include "orvel-library/foundations/hash.h"
+#include "orvel-library/foundations/ops.h"
+#include "orvel-library/math/equation.h"
+#include "orvel-library/layout/length_resolve.h"
+#include "orvel-library/text/text_elem.h"
+#include "orvel-library/visualize/stroke.h"
+#include "orvel-library/visualize/stroke_fields.h"
+
+namespace orvel::library {
+namespace {
+
+using testing::call_native;
+using testing::make_args;
+using testing::outcome;
+
+constexpr double kPt = kUnitsPerPt;
+
+Value rgb(float r, float g, float b) {
+  Color c;
+  c.process = {ColorSpace::Rgb, {r, g, b, 1}};
+  return Value::color(c);
+}
+const Value kRed = rgb(1, 0, 0);
+
+Value pt(double v) { return Value::length(Length::pt(v)); }
+Value str(const char* s) { return Value::str(Str(s)); }
+Value array(std::initializer_list<Value> items) {
+  EcoVec<Value> v;
+  for (const Value& i : items) v.push_back(i);
+  return Value::array(std::move(v));
+}
+Value dict(std::initializer_list<std::pair<const char*, Value>> entries) {
+  OrderedMap<Value> m;
+  for (const auto& [k, v] : entries) m.insert(Str(k), v);
+  return make_dict(std::move(m));
+}
+
+std::string stroke_call(std::initializer_list<std::pair<const char*, Value>> items) {
+  return outcome(call_native(stroke_constructor(), make_args(items)));
+}
+
+const LengthStroke& stroke_of(const Value& v) {
+  support::expect(dyn_cast<StrokeValue>(v) != nullptr, "a stroke value");
+  return dyn_cast<StrokeValue>(v)->stroke;
+}
+
+std::string cast_outcome(const Value& v) {
+  auto s = cast_stroke(v);
+  if (!s) return "error: " + s.error()[0].str();
+  return stroke_repr(*s);
+}
+
+TEST(StrokeConstruct, ReprsAndArgumentRules) {
+  EXPECT_EQ(stroke_call({}), "1pt + black");
+  EXPECT_EQ(stroke_call({{nullptr, pt(2)}}), "2pt");
+  EXPECT_EQ(stroke_call({{"cap", str("round")}}), "(cap: \"round\")");
+  EXPECT_EQ(stroke_call({{"thickness", pt(1)}, {"thickness", pt(2)}, {"paint", kRed}}),
+            "2pt + rgb(\"#ff0000\")");
+  // The positional value decides alone; the named one is left over.
+  EXPECT_EQ(stroke_call({{nullptr, kRed}, {"thickness", pt(2)}}),
+            "error: unexpected argument: thickness @21");
+  for (const Value& bad : {Value::none(), Value::auto_()})
+    EXPECT_EQ(stroke_call({{nullptr, bad}}),
+              "error: " + testing::mismatch_text(stroke_cast_info(), bad) + " @10");
+  // The first failing named argument ends the call at its value.
+  EXPECT_EQ(stroke_call({{"cap", str("flat")}, {"cap", str("round")}}).substr(0, 7), "error: ");
+  EXPECT_NE(stroke_call({{"cap", str("flat")}}).find("@10"), std::string::npos);
+}
+
+TEST(StrokeConstruct, MiterLimitIsAFloatNeverNaN) {
+  auto limit = [](Value v) {
+    auto r = call_native(stroke_constructor(), make_args({{"miter-limit", v}}));
+    return *stroke_of(*r).miter_limit.custom;
+  };
+  EXPECT_EQ(limit(Value::integer(2)), 2.0);
+  EXPECT_EQ(limit(Value::float_(std::nan(""))), 0.0);
+  double inf = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(limit(Value::float_(inf)), inf);
+  auto from_dict = cast_stroke(dict({{"miter-limit", Value::float_(std::nan(""))}}));
+  EXPECT_EQ(*from_dict->miter_limit.custom, 0.0);
+
+  // Writers get a finite limit and finite lengths.
+  LengthStroke s;
+  s.miter_limit = Smart<double>::of(inf);
+  s.thickness = Smart<Length>::of({inf, 0});
+  FixedStroke fixed = fix_stroke(resolve_stroke(s, StyleChain()));
+  EXPECT_EQ(fixed.miter_limit, 1e6);
+  EXPECT_EQ(fixed.thickness, 0);
+}
+
+TEST(StrokeAdd, LengthAndPaintInEitherOrder) {
+  auto a = add_values(pt(2), kRed);
+  auto b = add_values(kRed, pt(2));
+  ASSERT_TRUE(a && b);
+  EXPECT_TRUE(value_equal(*a, *b));
+  EXPECT_EQ(repr_string(*a), "2pt + rgb(\"#ff0000\")");
+  utils::Hasher ha, hb;
+  hash_value(ha, *a);
+  hash_value(hb, *b);
+  EXPECT_EQ(ha.finish(), hb.finish());
+  EXPECT_EQ(repr_string(*stroke_field(stroke_of(*a), "thickness")), "2pt");
+}
+
+TEST(StrokeFields, ReadsAutoAndMissing) {
+  LengthStroke red = *cast_stroke(kRed);
+  EXPECT_EQ(stroke_field(red, "cap")->kind(), ValueKind::Auto);
+  EXPECT_EQ(repr_string(*stroke_field(red, "paint")), "rgb(\"#ff0000\")");
+  LengthStroke dotted = *cast_stroke(dict({{"dash", str("dotted")}, {"cap", str("square")}}));
+  EXPECT_EQ(repr_string(*stroke_field(dotted, "dash")), "(array: (\"dot\", 2pt), phase: 0pt)");
+  EXPECT_EQ(repr_string(*stroke_field(dotted, "cap")), "\"square\"");
+  auto missing = stroke_field(red, "miter_limit");
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.error()[0].str().find("miter_limit"), std::string::npos);
+}
+
+TEST(StrokeDash, NamesArraysAndDictionaries) {
+  LengthStroke solid = *cast_stroke(dict({{"dash", str("solid")}}));
+  LengthStroke none = *cast_stroke(dict({{"dash", Value::none()}}));
+  EXPECT_FALSE(stroke_eq(solid, none));
+  EXPECT_EQ(stroke_repr(solid), "(dash: (array: (), phase: 0pt))");
+  EXPECT_EQ(stroke_repr(none), "(dash: none)");
+
+  auto dotted_capital = cast_dash(str("Dotted"));
+  ASSERT_FALSE(dotted_capital);
+  EXPECT_EQ(dotted_capital.error()[0].str(),
+            testing::mismatch_text(dash_pattern_cast_info() + CastInfo::of(ValueKind::None) +
+                                       CastInfo::of(ValueKind::Auto),
+                                   str("Dotted")));
+
+  Value entries = array({pt(10), pt(5), str("dot"), pt(5)});
+  auto four = cast_dash(entries);
+  ASSERT_TRUE(four);
+  const DashPattern<Length>& p = **four->custom;
+  ASSERT_EQ(p.array.size(), 4u);
+  EXPECT_TRUE(p.array[2].line_width);
+  EXPECT_EQ(p.phase.abs, 0);
+  auto phased = cast_dash(dict({{"array", entries}, {"phase", pt(10)}}));
+  EXPECT_EQ((**phased->custom).phase.abs, 10 * kPt);
+
+  struct Bad {
+    Value v;
+    std::string message;
+  } bad[] = {
+      {dict({{"phase", pt(1)}}), "dictionary does not contain key \"array\""},
+      {dict({{"array", array({})}, {"gap", pt(1)}}),
+       "unexpected key \"gap\", valid keys are \"array\" and \"phase\""},
+      {array({pt(1), Value::integer(2)}),
+       testing::mismatch_text(CastInfo::value(str("dot"), "") + CastInfo::of(ValueKind::Length),
+                              Value::integer(2))},
+  };
+  for (const Bad& b : bad) {
+    auto r = cast_dash(b.v);
+    ASSERT_FALSE(r) << b.message;
+    EXPECT_EQ(r.error()[0].str(), b.message);
+  }
+}
+
+TEST(StrokeCast, KindsAndDictionaryKeys) {
+  EXPECT_EQ(cast_outcome(pt(3)), "3pt");
+  EXPECT_EQ(cast_outcome(dict({{"paint", Value::auto_()}, {"thickness", pt(1)}})), "1pt");
+  auto misspelt = cast_stroke(dict({{"colour", kRed}}));
+  ASSERT_FALSE(misspelt);
+  EXPECT_EQ(misspelt.error()[0].str(),
+            "unexpected key \"colour\", valid keys are \"paint\", \"thickness\", \"cap\", "
+            "\"join\", \"dash\", and \"miter-limit\"");
+  // A bad key ends the cast before later keys are looked at.
+  auto bad_cap = cast_stroke(dict({{"cap", Value::integer(1)}, {"join", Value::integer(1)}}));
+  ASSERT_FALSE(bad_cap);
+  EXPECT_NE(bad_cap.error()[0].str().find("\"butt\""), std::string::npos);
+
+  EXPECT_FALSE(cast_optional_stroke(Value::none())->has_value());
+  EXPECT_FALSE(cast_stroke(Value::none()));
+  auto wrong = cast_optional_stroke(Value::integer(1));
+  ASSERT_FALSE(wrong);
+  EXPECT_EQ(wrong.error()[0].str(),
+            testing::mismatch_text(stroke_cast_info() + CastInfo::of(ValueKind::None),
+                                   Value::integer(1)));
+}
+
+TEST(StrokeFold, InnerSetPartsWinAndNoneDashStays) {
+  LengthStroke inner = *cast_stroke(dict({{"thickness", pt(2)}, {"dash", Value::none()}}));
+  LengthStroke outer = *cast_stroke(dict({{"paint", kRed}, {"thickness", pt(5)}, {"dash", str("dashed")}}));
+  LengthStroke folded = fold_stroke(inner, outer);
+  EXPECT_EQ(stroke_repr(folded), "(paint: rgb(\"#ff0000\"), thickness: 2pt, dash: none)");
+
+  FixedStroke fixed = fix_stroke(resolve_stroke(fold_stroke(*cast_stroke(dict({{"dash", str("dotted")}})),
+                                                            *cast_stroke(pt(3))),
+                                                StyleChain()));
+  ASSERT_TRUE(fixed.dash);
+  EXPECT_EQ(fixed.dash->array[0], 3 * kPt);  // "dot" is the thickness
+  EXPECT_EQ(fixed.dash->array[1], 2 * kPt);
+}
+
+TEST(StrokeHash, EqualStrokesHashAlikeAndPartsCount) {
+  auto h = [](const LengthStroke& s) {
+    utils::Hasher hasher;
+    hash_stroke_dyn(s, hasher);
+    return hasher.finish();
+  };
+  LengthStroke a = *cast_stroke(dict({{"thickness", pt(1)}}));
+  LengthStroke b = *cast_stroke(pt(1));
+  EXPECT_EQ(h(a), h(b));
+  LengthStroke solid = *cast_stroke(dict({{"dash", str("solid")}}));
+  LengthStroke none = *cast_stroke(dict({{"dash", Value::none()}}));
+  EXPECT_NE(h(solid), h(none));
+  EXPECT_NE(h(solid), h(LengthStroke{}));
+}
+
+TEST(StrokeDebug, RecordsAndWrappers) {
+  auto text = [](auto&& write, bool alternate = false) {
+    std::string out;
+    DebugFlags flags;
+    flags.alternate = alternate;
+    DebugFormatter f(out, flags);
+    write(f);
+    return out;
+  };
+  EXPECT_EQ(text([](DebugFormatter& f) { debug_dash_pattern(f, DashPattern<Length>{}); }),
+            "DashPattern { array: [], phase: 0.0pt }");
+  LengthStroke s = *cast_stroke(dict({{"dash", Value::none()}, {"miter-limit", Value::integer(4)}}));
+  EXPECT_EQ(text([&](DebugFormatter& f) { debug_stroke(f, s); }),
+            "Stroke { paint: Auto, thickness: Auto, cap: Auto, join: Auto, dash: Custom(None), "
+            "miter_limit: Custom(400.0%) }");
+  EXPECT_EQ(text([](DebugFormatter& f) { debug_fixed_stroke(f, FixedStroke{}); }),
+            "FixedStroke { paint: Luma(0, 1), thickness: 1.0pt, cap: Butt, join: Miter, dash: None, "
+            "miter_limit: 400.0% }");
+}
+
+// ---- Length resolution ----
+
+Styles equation_styles(std::optional<MathSize> size, std::optional<ScriptScale> scale) {
+  Styles out;
+  auto push = [&](uint8_t field, Rc<PropertyValue> v) {
+    Property p;
+    p.element = &element_record<EquationElem>();
+    p.field = field;
+    p.value = std::move(v);
+    out.push_back(Style(std::move(p)));
+  };
+  if (size) push(kEquationMathSize, Rc<PropertyValue>(make_rc<TypedProperty<MathSize>>(*size)));
+  if (scale)
+    push(kEquationScriptScale, Rc<PropertyValue>(make_rc<TypedProperty<ScriptScale>>(*scale)));
+  return out;
+}
+
+TEST(LengthResolve, EmAgainstTheFontSizeAndMathLevels) {
+  StyleChain plain;
+  EXPECT_DOUBLE_EQ(resolve_font_size(plain), 11 * kPt);
+  EXPECT_DOUBLE_EQ(resolve_em(1.5, plain), 16.5 * kPt);
+  EXPECT_DOUBLE_EQ(resolve_length({2 * kPt, 1}, plain), 13 * kPt);
+
+  struct Case {
+    std::optional<MathSize> size;
+    std::optional<ScriptScale> scale;
+    double factor;
+  } cases[] = {
+      {MathSize::Script, std::nullopt, 0.7},
+      {MathSize::ScriptScript, std::nullopt, 0.5},
+      {MathSize::Script, ScriptScale{73, 58}, 0.73},
+      {MathSize::ScriptScript, ScriptScale{73, 58}, 0.58},
+      {MathSize::Display, ScriptScale{73, 58}, 1.0},
+      {std::nullopt, ScriptScale{73, 58}, 1.0},
+  };
+  for (const Case& c : cases) {
+    Styles styles = equation_styles(c.size, c.scale);
+    StyleChain chain(styles);
+    EXPECT_DOUBLE_EQ(resolve_font_size(chain), c.factor * 11 * kPt) << c.factor;
+  }
+  Styles script = equation_styles(MathSize::Script, std::nullopt);
+  StyleChain chain(script);
+  EXPECT_NEAR(resolve_length({0, 1}, chain), 0.49 * 11 * kPt, 1e-9);
+  EXPECT_NEAR(resolve_length(Length::pt(10), chain), 7 * kPt, 1e-9);
+}
+
+TEST(LengthResolve, ZeroEmReadsNothingAndInfiniteProductsAreZero) {
+  Styles huge;
+  Property p;
+  p.element = &element_record<TextElem>();
+  p.field = text_field::kSize;
+  p.value = Rc<PropertyValue>(
+      make_rc<TypedProperty<TextSize>>(TextSize{{std::numeric_limits<double>::infinity(), 0}}));
+  huge.push_back(Style(std::move(p)));
+  StyleChain chain(huge);
+  EXPECT_EQ(resolve_em(0, chain), 0);
+  EXPECT_EQ(resolve_em(1, chain), 0);
+  EXPECT_EQ(resolve_length({5, 0}, chain), 5);
+}
+
+}  // namespace
+}  // namespace orvel::library
