@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "lw-store/notes.h"
+#include "lw-store/open_book.h"
 #include "lw-store/versions.h"
 
 namespace {
@@ -22,12 +23,15 @@ class BenchBook {
   BenchBook() {
     std::string tmpl = (fs::temp_directory_path() / "lw-side-bench-XXXXXX").string();
     path_ = ::mkdtemp(tmpl.data());
+    book_.folder = path_;
   }
   ~BenchBook() {
     std::error_code ec;
     fs::remove_all(path_, ec);
   }
   const fs::path& path() const { return path_; }
+  // Without the lock: the application's lock costs nothing the figures measure.
+  OpenBook& open() { return book_; }
   void write(const fs::path& rel, const std::string& bytes) const {
     fs::create_directories((path_ / rel).parent_path());
     std::ofstream(path_ / rel, std::ios::binary) << bytes;
@@ -35,6 +39,7 @@ class BenchBook {
 
  private:
   fs::path path_;
+  OpenBook book_;
 };
 
 // A chapter-sized document: `paragraphs` paragraphs of 120 words.
@@ -60,7 +65,7 @@ void BM_ListTwoThousandVersions(benchmark::State& state) {
                    content + "}");
   }
   for (auto _ : state) {
-    auto versions = list_versions(book.path());
+    auto versions = list_versions(book.open());
     benchmark::DoNotOptimize(versions.data());
     if (versions.size() != 2000) state.SkipWithError("not all versions listed");
   }
@@ -84,7 +89,7 @@ void BM_CreateNoteAmongFiveThousand(benchmark::State& state) {
             content + "}");
   }
   for (auto _ : state) {
-    auto made = create_note_file(book.path(), "idea", "New note");
+    auto made = create_note_file(book.open(), "idea", "New note");
     if (!made) {
       state.SkipWithError("the note was not made");
       break;

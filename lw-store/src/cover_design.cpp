@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "lw-json/record.h"
+#include "lw-store/open_book.h"
 #include "lw-store/picture_types.h"
 #include "lw-store/side_file.h"
 #include "lw-text/unicode.h"
@@ -93,12 +94,12 @@ nlohmann::ordered_json cover_design_to_json(const CoverDesign& d) {
   return json::write_record(d, kDesign);
 }
 
-support::Result<std::optional<CoverDesign>, StoreError> load_cover_design(const fs::path& book) {
+support::Result<std::optional<CoverDesign>, StoreError> load_cover_design(const OpenBook& book) {
   std::error_code ec;
-  if (!fs::exists(book / kCoverFile.rel, ec) || ec) return std::optional<CoverDesign>();
-  remove_file_temporaries(book, kCoverFile.rel);
+  if (!fs::exists(book.folder / kCoverFile.rel, ec) || ec) return std::optional<CoverDesign>();
+  remove_file_temporaries(book.folder, kCoverFile.rel);
   RecordParse<CoverDesign> parse = [](std::string_view bytes) { return parse_cover_design(bytes); };
-  LW_TRY(auto design, read_side_file<CoverDesign>(book, kCoverFile, parse));
+  LW_TRY(auto design, read_side_file<CoverDesign>(book.folder, kCoverFile, parse));
   if (!design) {
     CoverDesign fresh;
     fresh.format_version = 1;
@@ -119,7 +120,7 @@ std::string clean_cover_color(std::string_view color, bool allow_empty, std::str
   return std::string(fallback);
 }
 
-support::Result<CoverDesign, StoreError> clean_cover_design(const fs::path& book,
+support::Result<CoverDesign, StoreError> clean_cover_design(const OpenBook& book,
                                                             const CoverDesign& design) {
   if (design.layers.size() > kMaxCoverLayers) return support::err(invalid_input(kTooManyLayers));
   CoverDesign out;
@@ -161,8 +162,8 @@ support::Result<CoverDesign, StoreError> clean_cover_design(const fs::path& book
     if (!l.shape.empty() && l.shape != "rect" && l.shape != "ellipse") l.shape = "rect";
     std::error_code ec;
     const bool image_ok = l.type == "picture" && is_picture_name(l.image) &&
-                          fs::exists(book / "assets" / l.image, ec) &&
-                          !fs::is_directory(book / "assets" / l.image, ec);
+                          fs::exists(book.folder / "assets" / l.image, ec) &&
+                          !fs::is_directory(book.folder / "assets" / l.image, ec);
     if (!image_ok) l.image.clear();
     out.layers.push_back(std::move(l));
   }
@@ -178,10 +179,9 @@ support::Result<CoverDesign, StoreError> clean_cover_design(const fs::path& book
   return out;
 }
 
-support::Result<void, StoreError> save_cover_design(const fs::path& book,
-                                                    const CoverDesign& design) {
+support::Result<void, StoreError> save_cover_design(OpenBook& book, const CoverDesign& design) {
   LW_TRY(CoverDesign clean, clean_cover_design(book, design));
-  return write_side_file(book, kCoverFile, BackupPolicy{30, std::chrono::seconds(300)},
+  return write_side_file(book.folder, kCoverFile, BackupPolicy{30, std::chrono::seconds(300)},
                          json::write_compact(cover_design_to_json(clean)));
 }
 

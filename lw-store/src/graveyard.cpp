@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "lw-json/record.h"
+#include "lw-store/open_book.h"
 #include "lw-store/side_file.h"
 #include "lw-text/unicode.h"
 
@@ -77,21 +78,21 @@ nlohmann::ordered_json grave_summary_to_json(const GraveSummary& s) {
   return json::write_record(s, kSummary);
 }
 
-support::Result<GraveFile, StoreError> load_graveyard(const fs::path& book) {
-  remove_file_temporaries(book, kFileName);
+support::Result<GraveFile, StoreError> load_graveyard(const OpenBook& book) {
+  remove_file_temporaries(book.folder, kFileName);
   RecordParse<GraveFile> parse =
       [](std::string_view bytes) -> support::Result<GraveFile, std::string> {
     auto value = json::parse(bytes);
     if (!value) return support::err(value.error().text());
     return grave_file_from_json(*value);
   };
-  LW_TRY(auto file, read_side_file<GraveFile>(book, kGraveyard, parse));
+  LW_TRY(auto file, read_side_file<GraveFile>(book.folder, kGraveyard, parse));
   if (!file) return GraveFile{};
   return std::move(*file);
 }
 
-support::Result<void, StoreError> write_graveyard(const fs::path& book, const GraveFile& file) {
-  return write_side_file(book, kGraveyard, BackupPolicy{30, std::chrono::seconds(0)},
+support::Result<void, StoreError> write_graveyard(OpenBook& book, const GraveFile& file) {
+  return write_side_file(book.folder, kGraveyard, BackupPolicy{30, std::chrono::seconds(0)},
                          json::write_compact(grave_file_to_json(file)));
 }
 
@@ -103,7 +104,7 @@ support::Result<void, StoreError> check_grave_entry_size(const GraveEntry& entry
   return {};
 }
 
-support::Result<GraveEntry, StoreError> find_grave_entry(const fs::path& book,
+support::Result<GraveEntry, StoreError> find_grave_entry(const OpenBook& book,
                                                          std::string_view id) {
   LW_TRY(GraveFile file, load_graveyard(book));
   for (auto& e : file.entries) {
@@ -112,8 +113,7 @@ support::Result<GraveEntry, StoreError> find_grave_entry(const fs::path& book,
   return support::err(invalid_input(kGone));
 }
 
-support::Result<GraveEntry, StoreError> delete_grave_entry(const fs::path& book,
-                                                           std::string_view id) {
+support::Result<GraveEntry, StoreError> delete_grave_entry(OpenBook& book, std::string_view id) {
   LW_TRY(GraveFile file, load_graveyard(book));
   auto it = std::find_if(file.entries.begin(), file.entries.end(),
                          [&](const GraveEntry& e) { return e.id == id; });
@@ -124,8 +124,7 @@ support::Result<GraveEntry, StoreError> delete_grave_entry(const fs::path& book,
   return removed;
 }
 
-support::Result<void, StoreError> put_back_grave_entry(const fs::path& book,
-                                                       const GraveEntry& entry) {
+support::Result<void, StoreError> put_back_grave_entry(OpenBook& book, const GraveEntry& entry) {
   LW_TRY_VOID(check_grave_entry_size(entry));
   LW_TRY(GraveFile file, load_graveyard(book));
   for (const auto& e : file.entries) {
@@ -137,8 +136,7 @@ support::Result<void, StoreError> put_back_grave_entry(const fs::path& book,
   return write_graveyard(book, file);
 }
 
-support::Result<GraveSummary, StoreError> bury_text_worker(const fs::path& book,
-                                                           std::string_view from_id,
+support::Result<GraveSummary, StoreError> bury_text_worker(OpenBook& book, std::string_view from_id,
                                                            std::string_view from_title,
                                                            std::string_view text,
                                                            const nlohmann::json& content) {

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "lw-store/notes.h"
+#include "lw-store/open_book.h"
 #include "lw-store/slugify.h"
 #include "lw-store/write_atomic.h"
 #include "lw-text/unicode.h"
@@ -309,7 +310,7 @@ std::string note_markdown_file(const Note& note) {
   return out;
 }
 
-support::Result<NoteFilesReport, StoreError> export_notes_to_markdown(const fs::path& book,
+support::Result<NoteFilesReport, StoreError> export_notes_to_markdown(const OpenBook& book,
                                                                       const fs::path& target) {
   std::error_code ec;
   fs::create_directories(target, ec);

@@ -9,6 +9,7 @@
 #include "lw-json/json.h"
 #include "lw-store/markdown_reader.h"
 #include "lw-store/notes.h"
+#include "lw-store/open_book.h"
 #include "lw-text/case_folding.h"
 #include "lw-text/unicode.h"
 
@@ -202,7 +203,7 @@ support::Result<std::vector<MarkdownFile>, StoreError> markdown_files_to_import(
   return entries;
 }
 
-support::Result<NoteFilesReport, StoreError> import_markdown(const fs::path& book,
+support::Result<NoteFilesReport, StoreError> import_markdown(OpenBook& book,
                                                              const fs::path& source) {
   LW_TRY(std::vector<MarkdownFile> entries, markdown_files_to_import(source));
   NoteFilesReport report;

@@ -6,6 +6,7 @@
 
 #include "lw-store/chapter_files.h"
 #include "lw-store/doc_text.h"
+#include "lw-store/open_book.h"
 #include "lw-text/case_folding.h"
 #include "lw-text/unicode.h"
 
@@ -58,8 +59,7 @@ nlohmann::ordered_json rows_to_json(const std::vector<LinkRow>& rows) {
 
 }  // namespace
 
-support::Result<std::uint64_t, StoreError> relink_notes(const std::filesystem::path& book,
-                                                        std::string_view old_title,
+support::Result<std::uint64_t, StoreError> relink_notes(OpenBook& book, std::string_view old_title,
                                                         std::string_view new_title) {
   if (text::ascii_iequal(text::trim_white_space(old_title), text::trim_white_space(new_title))) {
     return std::uint64_t{0};
@@ -152,14 +152,14 @@ BookGraph graph_of(const std::vector<Note>& notes, const std::vector<UnitText>& 
 }
 
 support::Result<Backlinks, StoreError> note_backlinks(const OpenBook& book, std::string_view id) {
-  LW_TRY(Note note, read_note(book.folder, id));
-  const std::vector<Note> notes = load_all_notes(book.folder);
+  LW_TRY(Note note, read_note(book, id));
+  const std::vector<Note> notes = load_all_notes(book);
   LW_TRY(std::vector<UnitText> units, unit_texts(book));
   return backlinks_of(note, notes, units);
 }
 
 support::Result<BookGraph, StoreError> book_graph(const OpenBook& book) {
-  const std::vector<Note> notes = load_all_notes(book.folder);
+  const std::vector<Note> notes = load_all_notes(book);
   LW_TRY(std::vector<UnitText> units, unit_texts(book));
   return graph_of(notes, units);
 }

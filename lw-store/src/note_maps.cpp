@@ -4,6 +4,7 @@
 #include <cmath>
 #include <system_error>
 
+#include "lw-store/open_book.h"
 #include "lw-store/picture_types.h"
 #include "lw-store/side_file.h"
 
@@ -41,14 +42,15 @@ std::vector<MapPin> clean_map_pins(const std::vector<MapPin>& pins) {
   return out;
 }
 
-support::Result<void, StoreError> set_note_map(const fs::path& book, std::string_view id,
+support::Result<void, StoreError> set_note_map(OpenBook& book, std::string_view id,
                                                const std::optional<NoteMap>& map) {
   LW_TRY(Note note, read_note(book, id));
   if (!map) {
     note.map.reset();
   } else {
     std::error_code ec;
-    if (!is_picture_name(map->image) || !fs::is_regular_file(book / "assets" / map->image, ec)) {
+    if (!is_picture_name(map->image) ||
+        !fs::is_regular_file(book.folder / "assets" / map->image, ec)) {
       return support::err(invalid_input(kNotABookPicture));
     }
     note.map = NoteMap{map->image, clean_map_pins(map->pins)};

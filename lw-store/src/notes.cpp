@@ -5,6 +5,7 @@
 
 #include "lw-json/record.h"
 #include "lw-store/doc_text.h"
+#include "lw-store/open_book.h"
 #include "lw-store/side_file.h"
 #include "lw-text/case_folding.h"
 #include "lw-text/unicode.h"
@@ -173,12 +174,12 @@ NoteSummary make_note_summary(const Note& n) {
                      n.fields};
 }
 
-support::Result<Note, StoreError> read_note(const fs::path& book, std::string_view id) {
+support::Result<Note, StoreError> read_note(const OpenBook& book, std::string_view id) {
   std::error_code ec;
-  if (!is_note_id(id) || !fs::exists(book / note_rel(id), ec)) {
+  if (!is_note_id(id) || !fs::exists(book.folder / note_rel(id), ec)) {
     return support::err(invalid_input(kNoteGone));
   }
-  LW_TRY(auto note, read_side_file<Note>(book, note_file(id), parse_note_bytes));
+  LW_TRY(auto note, read_side_file<Note>(book.folder, note_file(id), parse_note_bytes));
   if (!note) {
     // Vanished between the check and the read.
     Note empty;
@@ -188,9 +189,9 @@ support::Result<Note, StoreError> read_note(const fs::path& book, std::string_vi
   return std::move(*note);
 }
 
-std::vector<Note> load_all_notes(const fs::path& book) {
+std::vector<Note> load_all_notes(const OpenBook& book) {
   std::vector<Note> notes;
-  for (const std::string& name : list_side_folder(book / "notes")) {
+  for (const std::string& name : list_side_folder(book.folder / "notes")) {
     if (name.size() < 5 || !name.ends_with(".json")) continue;
     auto note = read_note(book, std::string_view(name).substr(0, name.size() - 5));
     if (note) notes.push_back(std::move(note).value());
@@ -200,17 +201,17 @@ std::vector<Note> load_all_notes(const fs::path& book) {
   return notes;
 }
 
-support::Result<void, StoreError> write_note(const fs::path& book, const Note& note,
+support::Result<void, StoreError> write_note(OpenBook& book, const Note& note,
                                              const BackupPolicy& policy) {
   if (!is_note_id(note.id)) return support::err(invalid_input(kBadIdToWrite));
   std::error_code ec;
-  fs::create_directories(book / "notes", ec);
+  fs::create_directories(book.folder / "notes", ec);
   if (ec) return support::err(store_io_error("saving a note", ec));
-  return write_side_file(book, note_file(note.id), policy, json::write_compact(note_to_json(note)));
+  return write_side_file(book.folder, note_file(note.id), policy,
+                         json::write_compact(note_to_json(note)));
 }
 
-support::Result<NoteSummary, StoreError> create_note_file(const fs::path& book,
-                                                          std::string_view kind,
+support::Result<NoteSummary, StoreError> create_note_file(OpenBook& book, std::string_view kind,
                                                           std::string_view title) {
   if (!is_note_kind(kind)) return support::err(invalid_input(kBadKind));
   std::string clean_title = excerpt_text(title, 120);
@@ -230,8 +231,7 @@ support::Result<NoteSummary, StoreError> create_note_file(const fs::path& book,
   return make_note_summary(n);
 }
 
-support::Result<NoteSummary, StoreError> update_note_details(const fs::path& book,
-                                                             std::string_view id,
+support::Result<NoteSummary, StoreError> update_note_details(OpenBook& book, std::string_view id,
                                                              const NoteDetails& details) {
   if (!is_note_kind(details.type)) return support::err(invalid_input(kBadKind));
   std::string clean_title = excerpt_text(details.title, 120);
@@ -247,7 +247,7 @@ support::Result<NoteSummary, StoreError> update_note_details(const fs::path& boo
   return make_note_summary(n);
 }
 
-support::Result<void, StoreError> save_note_doc(const fs::path& book, std::string_view id,
+support::Result<void, StoreError> save_note_doc(OpenBook& book, std::string_view id,
                                                 const nlohmann::json& doc) {
   const auto type = doc.is_object() ? doc.find("type") : doc.end();
   if (!doc.is_object() || type == doc.end() || *type != "doc") {
@@ -262,25 +262,25 @@ support::Result<void, StoreError> save_note_doc(const fs::path& book, std::strin
   return write_note(book, n, kDocumentSave);
 }
 
-support::Result<Note, StoreError> delete_note_file(const fs::path& book, std::string_view id) {
+support::Result<Note, StoreError> delete_note_file(OpenBook& book, std::string_view id) {
   LW_TRY(Note n, read_note(book, id));
-  LW_TRY_VOID(backup_file(book, note_rel(id), kEveryChange));
+  LW_TRY_VOID(backup_file(book.folder, note_rel(id), kEveryChange));
   std::error_code ec;
-  fs::remove(book / note_rel(id), ec);
+  fs::remove(book.folder / note_rel(id), ec);
   if (ec) return support::err(store_io_error("deleting a note", ec));
   return n;
 }
 
-support::Result<void, StoreError> restore_note_file(const fs::path& book, const Note& note) {
+support::Result<void, StoreError> restore_note_file(OpenBook& book, const Note& note) {
   if (!is_note_id(note.id) || note.content.is_null()) {
     return support::err(invalid_input(kCannotPutBack));
   }
   std::error_code ec;
-  if (fs::exists(book / note_rel(note.id), ec)) return {};
+  if (fs::exists(book.folder / note_rel(note.id), ec)) return {};
   return write_note(book, note, kEveryChange);
 }
 
-std::vector<NoteSummary> list_note_summaries(const fs::path& book) {
+std::vector<NoteSummary> list_note_summaries(const OpenBook& book) {
   struct Keyed {
     std::string key;
     NoteSummary summary;

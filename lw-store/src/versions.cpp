@@ -6,6 +6,7 @@
 #include "lw-json/record.h"
 #include "lw-store/doc_text.h"
 #include "lw-store/notes.h"
+#include "lw-store/open_book.h"
 #include "lw-store/side_file.h"
 #include "lw-text/unicode.h"
 
@@ -91,18 +92,17 @@ nlohmann::ordered_json version_summary_to_json(const VersionSummary& s) {
 
 std::string clean_version_name(std::string_view name) { return excerpt_text(name, 120); }
 
-support::Result<VersionSummary, StoreError> save_unit_version(const OpenBook& book,
+support::Result<VersionSummary, StoreError> save_unit_version(OpenBook& book,
                                                               std::string_view unit_id,
                                                               std::string_view name) {
   const UnitRef* unit = find_unit(book, unit_id);
   if (!unit) return support::err(no_such_unit(unit_id));
   const std::string title = unit->title;
   LW_TRY(nlohmann::json doc, read_unit_doc(book, unit_id));
-  return make_version(book.folder, unit_id, title, clean_version_name(name), doc);
+  return make_version(book, unit_id, title, clean_version_name(name), doc);
 }
 
-support::Result<VersionSummary, StoreError> make_version(const fs::path& book,
-                                                         std::string_view unit_id,
+support::Result<VersionSummary, StoreError> make_version(OpenBook& book, std::string_view unit_id,
                                                          std::string_view unit_title,
                                                          std::string_view name,
                                                          const nlohmann::json& doc) {
@@ -125,9 +125,9 @@ support::Result<VersionSummary, StoreError> make_version(const fs::path& book,
   return version_summary(s);
 }
 
-std::vector<Snapshot> list_versions(const fs::path& book) {
+std::vector<Snapshot> list_versions(const OpenBook& book) {
   std::vector<Snapshot> out;
-  for (const std::string& name : list_side_folder(book / "snapshots")) {
+  for (const std::string& name : list_side_folder(book.folder / "snapshots")) {
     if (name.size() <= 4 || !name.ends_with(".json")) continue;
     auto s = read_version(book, std::string_view(name).substr(0, name.size() - 5));
     if (s) out.push_back(std::move(s).value());
@@ -137,29 +137,28 @@ std::vector<Snapshot> list_versions(const fs::path& book) {
   return out;
 }
 
-support::Result<Snapshot, StoreError> read_version(const fs::path& book, std::string_view id) {
+support::Result<Snapshot, StoreError> read_version(const OpenBook& book, std::string_view id) {
   std::error_code ec;
-  if (!is_note_id(id) || !fs::exists(book / version_rel(id), ec)) {
+  if (!is_note_id(id) || !fs::exists(book.folder / version_rel(id), ec)) {
     return support::err(invalid_input(kGone));
   }
-  LW_TRY(auto s, read_side_file<Snapshot>(book, version_file(id), parse_snapshot_bytes));
+  LW_TRY(auto s, read_side_file<Snapshot>(book.folder, version_file(id), parse_snapshot_bytes));
   if (!s) return support::err(invalid_input(kGone));  // vanished since the check
   return std::move(*s);
 }
 
-support::Result<void, StoreError> write_version(const fs::path& book, const Snapshot& s) {
+support::Result<void, StoreError> write_version(OpenBook& book, const Snapshot& s) {
   // Callers pass ids made here or checked by the id rule; never build a path
   // from anything else.
   if (!is_note_id(s.id)) return support::err(invalid_input(kCannotPutBack));
   std::error_code ec;
-  fs::create_directories(book / "snapshots", ec);
+  fs::create_directories(book.folder / "snapshots", ec);
   if (ec) return support::err(store_io_error("saving a version", ec));
-  return write_side_file(book, version_file(s.id), kVersionPolicy,
+  return write_side_file(book.folder, version_file(s.id), kVersionPolicy,
                          json::write_compact(snapshot_to_json(s)));
 }
 
-support::Result<VersionSummary, StoreError> rename_version(const fs::path& book,
-                                                           std::string_view id,
+support::Result<VersionSummary, StoreError> rename_version(OpenBook& book, std::string_view id,
                                                            std::string_view name) {
   LW_TRY(Snapshot s, read_version(book, id));
   std::string clean = clean_version_name(name);
@@ -170,32 +169,32 @@ support::Result<VersionSummary, StoreError> rename_version(const fs::path& book,
 }
 
 support::Result<RestoredVersion, StoreError> restore_version(OpenBook& book, std::string_view id) {
-  LW_TRY(Snapshot s, read_version(book.folder, id));
+  LW_TRY(Snapshot s, read_version(book, id));
   const UnitRef* unit = find_unit(book, s.unit_id);
   if (!unit) return support::err(invalid_input(kChapterGone));
   const std::string title = unit->title;
   LW_TRY(nlohmann::json current, read_unit_doc(book, s.unit_id));
   const std::string auto_name =
       clean_version_name("Before going back to \u201C" + s.name + "\u201D");
-  LW_TRY(VersionSummary automatic, make_version(book.folder, s.unit_id, title, auto_name, current));
+  LW_TRY(VersionSummary automatic, make_version(book, s.unit_id, title, auto_name, current));
   const BackupPolicy policy{book.policy.keep, std::chrono::seconds(0)};
   LW_TRY(SaveResult saved, save_chapter(book, s.unit_id, s.content, policy));
   return RestoredVersion{std::move(automatic), std::move(saved)};
 }
 
-support::Result<Snapshot, StoreError> delete_version(const fs::path& book, std::string_view id) {
+support::Result<Snapshot, StoreError> delete_version(OpenBook& book, std::string_view id) {
   LW_TRY(Snapshot s, read_version(book, id));
-  LW_TRY_VOID(backup_file(book, version_rel(id), kVersionPolicy));
+  LW_TRY_VOID(backup_file(book.folder, version_rel(id), kVersionPolicy));
   std::error_code ec;
-  fs::remove(book / version_rel(id), ec);
+  fs::remove(book.folder / version_rel(id), ec);
   if (ec) return support::err(store_io_error("deleting a version", ec));
   return s;
 }
 
-support::Result<void, StoreError> restore_deleted_version(const fs::path& book, const Snapshot& s) {
+support::Result<void, StoreError> restore_deleted_version(OpenBook& book, const Snapshot& s) {
   if (!is_note_id(s.id) || s.content.is_null()) return support::err(invalid_input(kCannotPutBack));
   std::error_code ec;
-  if (fs::exists(book / version_rel(s.id), ec)) return {};
+  if (fs::exists(book.folder / version_rel(s.id), ec)) return {};
   return write_version(book, s);
 }
 

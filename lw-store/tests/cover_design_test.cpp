@@ -78,8 +78,8 @@ TEST(CoverDesign, SaveCleans) {
                {"color", "#ABCDEF"}}}}};
   auto design = cover_design_from_json(d);
   ASSERT_TRUE(design);
-  ASSERT_TRUE(save_cover_design(book.path(), *design));
-  auto loaded = load_cover_design(book.path());
+  ASSERT_TRUE(save_cover_design(book.open(), *design));
+  auto loaded = load_cover_design(book.open());
   ASSERT_TRUE(loaded && *loaded);
   const CoverDesign& c = **loaded;
   EXPECT_EQ(c.format_version, 1u);
@@ -114,32 +114,32 @@ TEST(CoverDesign, SaveCleans) {
 
   json many = {{"layers", json::array()}};
   for (int i = 0; i < 301; ++i) many["layers"].push_back(layer("x", i == 0 ? "video" : "text"));
-  auto too_many = save_cover_design(book.path(), cover_design_from_json(many).value());
+  auto too_many = save_cover_design(book.open(), cover_design_from_json(many).value());
   ASSERT_FALSE(too_many);
   EXPECT_EQ(user_message(too_many.error()), "A cover can have at most 300 pieces.");
   many["layers"].erase(0);
-  EXPECT_TRUE(save_cover_design(book.path(), cover_design_from_json(many).value()));
+  EXPECT_TRUE(save_cover_design(book.open(), cover_design_from_json(many).value()));
 }
 
 TEST(CoverDesign, LoadingFallsBackAndRefusesNewer) {
   TempBook book;
-  auto none = load_cover_design(book.path());
+  auto none = load_cover_design(book.open());
   ASSERT_TRUE(none);
   EXPECT_FALSE(*none);
   book.write("cover.json", "{\"formatVersion\":2,\"background\":\"#000000\"}");
   ASSERT_TRUE(backup_file(book.path(), "cover.json", BackupPolicy{30, {}}));
-  auto newer = load_cover_design(book.path());
+  auto newer = load_cover_design(book.open());
   ASSERT_FALSE(newer);
   EXPECT_EQ(newer.error().kind, StoreErrorKind::FormatTooNew);
   book.write("cover.json", "{\"layers\":[{\"id\":\"a\"}]}");
   book.write(".cover.json.x.lwtmp-00000000", "x");
-  auto fallback = load_cover_design(book.path());
+  auto fallback = load_cover_design(book.open());
   ASSERT_TRUE(fallback && *fallback);
   EXPECT_EQ((*fallback)->format_version, 2u);  // the backup as it reads
   EXPECT_FALSE(book.exists(".cover.json.x.lwtmp-00000000"));
   TempBook other;
   other.write("cover.json", "nope");
-  auto corrupt = load_cover_design(other.path());
+  auto corrupt = load_cover_design(other.open());
   ASSERT_FALSE(corrupt);
   EXPECT_EQ(corrupt.error().subject, "cover.json");
   EXPECT_EQ(clean_cover_color("#AbC123", false, "#000000"), "#abc123");

@@ -120,14 +120,14 @@ TEST(MarkdownExport, JsonQuote) {
 
 TEST(MarkdownExport, NotesExportNamesAndFiles) {
   TempBook book;
-  auto a = create_note_file(book.path(), "character", "Anna");
-  auto b = create_note_file(book.path(), "place", "anna!");
+  auto a = create_note_file(book.open(), "character", "Anna");
+  auto b = create_note_file(book.open(), "place", "anna!");
   ASSERT_TRUE(a && b);
   ASSERT_TRUE(update_note_details(
-      book.path(), b->id, NoteDetails{"anna!", "place", {"Her \"sister\""}, {"t"}, {{"k", "v"}}}));
-  ASSERT_TRUE(save_note_doc(book.path(), b->id, doc({para({text("Body")})})));
+      book.open(), b->id, NoteDetails{"anna!", "place", {"Her \"sister\""}, {"t"}, {{"k", "v"}}}));
+  ASSERT_TRUE(save_note_doc(book.open(), b->id, doc({para({text("Body")})})));
   const auto target = book.path() / "out" / "notes";
-  auto first = export_notes_to_markdown(book.path(), target);
+  auto first = export_notes_to_markdown(book.open(), target);
   ASSERT_TRUE(first);
   EXPECT_EQ(first->notes, 2u);
   EXPECT_EQ(note_files_report_to_json(*first).dump(), "{\"notes\":2,\"skipped\":[]}");
@@ -136,7 +136,7 @@ TEST(MarkdownExport, NotesExportNamesAndFiles) {
       book.read("out/notes/anna-2.md"),
       "---\ntitle: \"anna!\"\ntype: place\naliases:\n  - \"Her \\\"sister\\\"\"\ntags:\n  - \"t\"\n"
       "fields:\n  \"k\": \"v\"\n---\n\nBody\n");
-  ASSERT_TRUE(export_notes_to_markdown(book.path(), target));
+  ASSERT_TRUE(export_notes_to_markdown(book.open(), target));
   EXPECT_TRUE(book.exists("out/notes/anna-3.md"));
   EXPECT_TRUE(book.exists("out/notes/anna-4.md"));
   EXPECT_EQ(book.read("out/notes/anna.md"), "---\ntitle: \"Anna\"\ntype: character\n---\n\n\n");

@@ -72,14 +72,14 @@ TEST(MarkdownImport, FilesBecomeNotes) {
   src.write("big.md", std::string(kMaxImportFileBytes + 1, 'x'));
   src.write("exact.Md", std::string(kMaxImportFileBytes, 'x'));
   std::filesystem::create_directories(src.path() / "folder.md");
-  auto report = import_markdown(book.path(), src.path());
+  auto report = import_markdown(book.open(), src.path());
   ASSERT_TRUE(report);
   EXPECT_EQ(report->notes, 4u);
   EXPECT_EQ(report->skipped,
             (std::vector<std::string>{"bad.MD: isn't plain text", "big.md: too large to bring in",
                                       "folder.md: couldn't be read"}));
   std::map<std::string, Note> by_title;
-  for (auto& n : load_all_notes(book.path())) by_title[n.title] = n;
+  for (auto& n : load_all_notes(book.open())) by_title[n.title] = n;
   ASSERT_EQ(by_title.size(), 4u);
   EXPECT_EQ(by_title.at("Bee").type, "idea");  // "some/thing" is no kind of note
   EXPECT_EQ(by_title.at("Bee").tags, std::vector<std::string>{"x"});
@@ -89,7 +89,7 @@ TEST(MarkdownImport, FilesBecomeNotes) {
   EXPECT_TRUE(by_title.count("a"));
   EXPECT_TRUE(by_title.count("exact.Md"));
 
-  auto missing = import_markdown(book.path(), src.path() / "nope");
+  auto missing = import_markdown(book.open(), src.path() / "nope");
   ASSERT_FALSE(missing);
   EXPECT_EQ(user_message(missing.error()), "That folder couldn't be opened. Choose it again.");
 }
@@ -113,27 +113,27 @@ TEST(MarkdownImport, OnlyTheFirstTwoThousandInNameOrder) {
 
 TEST(MarkdownImport, ExportedNotesReadBack) {
   TempBook book;
-  auto s = create_note_file(book.path(), "character", "Anna \"the\" Bold");
+  auto s = create_note_file(book.open(), "character", "Anna \"the\" Bold");
   ASSERT_TRUE(s);
-  ASSERT_TRUE(update_note_details(book.path(), s->id,
+  ASSERT_TRUE(update_note_details(book.open(), s->id,
                                   NoteDetails{"Anna \"the\" Bold",
                                               "character",
                                               {"Sis", "A, B"},
                                               {"main"},
                                               {{"age", "32"}, {"eyes", "grey: light"}}}));
   ASSERT_TRUE(save_note_doc(
-      book.path(), s->id,
+      book.open(), s->id,
       {{"type", "doc"},
        {"content",
         {{{"type", "paragraph"}, {"content", {{{"type", "text"}, {"text", "Body"}}}}}}}}));
   TempBook out;
-  ASSERT_TRUE(export_notes_to_markdown(book.path(), out.path()));
+  ASSERT_TRUE(export_notes_to_markdown(book.open(), out.path()));
   TempBook other;
-  auto report = import_markdown(other.path(), out.path());
+  auto report = import_markdown(other.open(), out.path());
   ASSERT_TRUE(report);
   ASSERT_EQ(report->notes, 1u);
-  const Note back = load_all_notes(other.path()).at(0);
-  const Note orig = read_note(book.path(), s->id).value();
+  const Note back = load_all_notes(other.open()).at(0);
+  const Note orig = read_note(book.open(), s->id).value();
   EXPECT_EQ(back.title, orig.title);
   EXPECT_EQ(back.type, orig.type);
   EXPECT_EQ(back.aliases, orig.aliases);

@@ -74,24 +74,24 @@ TEST(NoteGraph, EdgesGoToTheFirstMatchingNote) {
 
 TEST(NoteGraph, RelinkRewritesLinksWithoutTouchingModifiedTimes) {
   TempBook book;
-  auto a = create_note_file(book.path(), "idea", "Anna");
-  auto b = create_note_file(book.path(), "idea", "Other");
+  auto a = create_note_file(book.open(), "idea", "Anna");
+  auto b = create_note_file(book.open(), "idea", "Other");
   ASSERT_TRUE(a && b);
-  ASSERT_TRUE(save_note_doc(book.path(), b->id, doc_with("[[anna|her]] and [[ANNA]] [[Annabel]]")));
-  const std::string modified = read_note(book.path(), b->id)->modified_at;
-  auto count = relink_notes(book.path(), "Anna", "Anne");
+  ASSERT_TRUE(save_note_doc(book.open(), b->id, doc_with("[[anna|her]] and [[ANNA]] [[Annabel]]")));
+  const std::string modified = read_note(book.open(), b->id)->modified_at;
+  auto count = relink_notes(book.open(), "Anna", "Anne");
   ASSERT_TRUE(count);
   EXPECT_EQ(*count, 2u);
-  const Note after = read_note(book.path(), b->id).value();
+  const Note after = read_note(book.open(), b->id).value();
   EXPECT_EQ(after.content, doc_with("[[Anne|her]] and [[Anne]] [[Annabel]]"));
   EXPECT_EQ(after.modified_at, modified);
 
   // Equal after trimming and ASCII folding: nothing is read or written.
-  ASSERT_TRUE(save_note_doc(book.path(), b->id, doc_with("[[anna]]")));
-  EXPECT_EQ(*relink_notes(book.path(), "anna ", "Anna"), 0u);
-  ASSERT_TRUE(save_note_doc(book.path(), b->id, doc_with("[[\u00C9LAN]]")));
-  EXPECT_EQ(*relink_notes(book.path(), "\u00C9lan", "\u00E9lan"), 1u);
-  EXPECT_EQ(read_note(book.path(), b->id)->content, doc_with("[[\u00E9lan]]"));
+  ASSERT_TRUE(save_note_doc(book.open(), b->id, doc_with("[[anna]]")));
+  EXPECT_EQ(*relink_notes(book.open(), "anna ", "Anna"), 0u);
+  ASSERT_TRUE(save_note_doc(book.open(), b->id, doc_with("[[\u00C9LAN]]")));
+  EXPECT_EQ(*relink_notes(book.open(), "\u00C9lan", "\u00E9lan"), 1u);
+  EXPECT_EQ(read_note(book.open(), b->id)->content, doc_with("[[\u00E9lan]]"));
 }
 
 TEST(NoteGraph, OverTheOpenBook) {
@@ -101,7 +101,7 @@ TEST(NoteGraph, OverTheOpenBook) {
   OpenBook& book = *opened;
   const std::string unit = book.project.units.at(0).id;
   ASSERT_TRUE(save_chapter(book, unit, doc_with("Anna walks."), BackupPolicy{30, {}}));
-  auto anna = create_note_file(book.folder, "character", "Anna");
+  auto anna = create_note_file(book, "character", "Anna");
   ASSERT_TRUE(anna);
   auto links = note_backlinks(book, anna->id);
   ASSERT_TRUE(links);

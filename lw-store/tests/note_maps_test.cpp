@@ -40,28 +40,28 @@ TEST(NoteMaps, PinCleaning) {
 
 TEST(NoteMaps, SetAndRemove) {
   TempBook book;
-  auto s = create_note_file(book.path(), "place", "Town");
+  auto s = create_note_file(book.open(), "place", "Town");
   ASSERT_TRUE(s);
   const std::string rel = "notes/" + s->id + ".json";
   const std::string before = book.read(rel);
   for (const char* image : {"img-0123456789abcdef.png", "img-0123456789abcdef.gif", "x.png"}) {
-    auto r = set_note_map(book.path(), s->id, NoteMap{image, {}});
+    auto r = set_note_map(book.open(), s->id, NoteMap{image, {}});
     ASSERT_FALSE(r) << image;
     EXPECT_EQ(user_message(r.error()), "That picture isn't kept with this book.");
   }
   std::filesystem::create_directories(book.path() / "assets" / "img-0123456789abcdef.gif");
-  EXPECT_FALSE(set_note_map(book.path(), s->id, NoteMap{"img-0123456789abcdef.gif", {}}));
+  EXPECT_FALSE(set_note_map(book.open(), s->id, NoteMap{"img-0123456789abcdef.gif", {}}));
   EXPECT_EQ(book.read(rel), before);
 
   book.write(std::string("assets/") + kPicture, "png");
-  ASSERT_TRUE(set_note_map(book.path(), s->id, NoteMap{kPicture, {{"p1", 0.5, 1, "Mill", ""}}}));
+  ASSERT_TRUE(set_note_map(book.open(), s->id, NoteMap{kPicture, {{"p1", 0.5, 1, "Mill", ""}}}));
   const std::string with_map = book.read(rel);
   EXPECT_NE(
       with_map.find("\"map\":{\"image\":\"img-0123456789abcdef.png\",\"pins\":[{\"id\":\"p1\","
                     "\"x\":0.5,\"y\":1.0,\"label\":\"Mill\",\"note\":\"\"}]}"),
       std::string::npos)
       << with_map;
-  ASSERT_TRUE(set_note_map(book.path(), s->id, std::nullopt));
+  ASSERT_TRUE(set_note_map(book.open(), s->id, std::nullopt));
   EXPECT_EQ(book.read(rel).find("\"map\""), std::string::npos);
 }
 
@@ -73,16 +73,16 @@ TEST(NoteMaps, StoredMapRules) {
       "notes/n1.json",
       head +
           "\"map\":{\"image\":\"i.png\",\"pins\":[{\"id\":\"a\",\"x\":0,\"y\":1,\"extra\":1}]}}");
-  auto n = read_note(book.path(), "n1");
+  auto n = read_note(book.open(), "n1");
   ASSERT_TRUE(n);
   ASSERT_TRUE(n->map);
   EXPECT_EQ(n->map->pins.at(0).y, 1.0);
   book.write("notes/n2.json", head + "\"id2\":0,\"map\":{\"image\":\"i.png\"}}");
-  EXPECT_TRUE(read_note(book.path(), "n2")->map->pins.empty());
+  EXPECT_TRUE(read_note(book.open(), "n2")->map->pins.empty());
   book.write("notes/n3.json", head + "\"map\":{\"pins\":[]}}");
-  EXPECT_EQ(read_note(book.path(), "n3").error().kind, StoreErrorKind::Corrupt);
+  EXPECT_EQ(read_note(book.open(), "n3").error().kind, StoreErrorKind::Corrupt);
   book.write("notes/n4.json", head + "\"map\":null}");
-  EXPECT_FALSE(read_note(book.path(), "n4")->map);
+  EXPECT_FALSE(read_note(book.open(), "n4")->map);
 }
 
 }  // namespace

@@ -47,13 +47,13 @@ TEST(NoteCleaning, Table) {
 TEST(Notes, CreateListAndOrder) {
   TempBook book;
   for (const char* t : {"beta", "alpha", "Alpha"})
-    ASSERT_TRUE(create_note_file(book.path(), "idea", t));
-  const auto list = list_note_summaries(book.path());
+    ASSERT_TRUE(create_note_file(book.open(), "idea", t));
+  const auto list = list_note_summaries(book.open());
   ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(list[0].title, "alpha");
   EXPECT_EQ(list[1].title, "Alpha");
   EXPECT_EQ(list[2].title, "beta");
-  const auto notes = load_all_notes(book.path());
+  const auto notes = load_all_notes(book.open());
   EXPECT_EQ(notes[2].seq, 3u);
   EXPECT_EQ(notes[0].id.size(), 9u);
   EXPECT_EQ(book.read("notes/" + notes[0].id + ".json")
@@ -67,7 +67,7 @@ TEST(Notes, CreateListAndOrder) {
   } bad[] = {{"Idea", "x", "That isn't a kind of note."},
              {"idea", " \t ", "Give the note a name first."}};
   for (const auto& b : bad) {
-    auto r = create_note_file(book.path(), b.kind, b.title);
+    auto r = create_note_file(book.open(), b.kind, b.title);
     ASSERT_FALSE(r);
     EXPECT_EQ(user_message(r.error()), b.sentence);
   }
@@ -78,12 +78,12 @@ TEST(Notes, OldFileReadsWithDefaultsAndKeepsExtraKeys) {
   book.write("notes/n1.json",
              "{\"id\":\"n1\",\"createdAt\":\"t\",\"title\":\"Old\",\"content\":null,\"zeta\":[1],"
              "\"alpha\":{\"b\":1,\"a\":2}}");
-  auto n = read_note(book.path(), "n1");
+  auto n = read_note(book.open(), "n1");
   ASSERT_TRUE(n);
   EXPECT_EQ(n->format_version, 0u);
   EXPECT_EQ(n->type, "idea");
   EXPECT_EQ(n->modified_at, "");
-  ASSERT_TRUE(update_note_details(book.path(), "n1", NoteDetails{"New", "place", {"A"}, {}, {}}));
+  ASSERT_TRUE(update_note_details(book.open(), "n1", NoteDetails{"New", "place", {"A"}, {}, {}}));
   const std::string text = book.read("notes/n1.json");
   EXPECT_EQ(text.substr(0, 18), "{\"formatVersion\":0");
   EXPECT_NE(text.find("\"content\":null,\"alpha\":{\"a\":2,\"b\":1},\"zeta\":[1]}"),
@@ -97,11 +97,11 @@ TEST(Notes, TooNewIsRefusedEvenWithAValidBackup) {
   ASSERT_TRUE(backup_file(book.path(), "notes/n1.json", BackupPolicy{30, std::chrono::seconds(0)}));
   const std::string newer = note_text("n1", 1, "Newer").replace(17, 1, "2");
   book.write("notes/n1.json", newer);
-  auto n = read_note(book.path(), "n1");
+  auto n = read_note(book.open(), "n1");
   ASSERT_FALSE(n);
   EXPECT_EQ(n.error().kind, StoreErrorKind::FormatTooNew);
   EXPECT_EQ(n.error().found, 2u);
-  EXPECT_FALSE(save_note_doc(book.path(), "n1", {{"type", "doc"}}));
+  EXPECT_FALSE(save_note_doc(book.open(), "n1", {{"type", "doc"}}));
   EXPECT_EQ(book.read("notes/n1.json"), newer);
 }
 
@@ -110,17 +110,17 @@ TEST(Notes, DamagedFileFallsBackToItsNewestValidBackup) {
   book.write("notes/n1.json", note_text("n1", 1, "Backup"));
   ASSERT_TRUE(backup_file(book.path(), "notes/n1.json", BackupPolicy{30, std::chrono::seconds(0)}));
   book.write("notes/n1.json", "{not json");
-  auto n = read_note(book.path(), "n1");
+  auto n = read_note(book.open(), "n1");
   ASSERT_TRUE(n);
   EXPECT_EQ(n->title, "Backup");
 
   book.write("notes/n2.json", note_text("n2", 1, "x", ",\"aliases\":[1]"));
-  auto bad = read_note(book.path(), "n2");
+  auto bad = read_note(book.open(), "n2");
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().kind, StoreErrorKind::Corrupt);
   EXPECT_EQ(bad.error().subject, "notes/n2.json");
   for (const char* id : {"../x", "n-1", "nope"}) {
-    auto r = read_note(book.path(), id);
+    auto r = read_note(book.open(), id);
     ASSERT_FALSE(r);
     EXPECT_EQ(user_message(r.error()), "That note is no longer in the book.");
   }
@@ -135,7 +135,7 @@ TEST(Notes, LoadAllSkipsOddNamesAndSortsBySeq) {
   book.write("notes/readme.txt", "x");
   book.write("notes/d.JSON", note_text("d", 0, "D"));
   book.write("notes/.json", note_text("", 0, "E"));
-  const auto notes = load_all_notes(book.path());
+  const auto notes = load_all_notes(book.open());
   ASSERT_EQ(notes.size(), 3u);
   EXPECT_EQ(notes[0].id, "b");
   EXPECT_EQ(notes[1].id, "c");
@@ -146,18 +146,18 @@ TEST(Notes, LoadAllSkipsOddNamesAndSortsBySeq) {
 
 TEST(Notes, DocumentSaveChecksAndSizeLimit) {
   TempBook book;
-  auto s = create_note_file(book.path(), "idea", "N");
+  auto s = create_note_file(book.open(), "idea", "N");
   ASSERT_TRUE(s);
-  auto bad = save_note_doc(book.path(), s->id, {{"type", "paragraph"}});
+  auto bad = save_note_doc(book.open(), s->id, {{"type", "paragraph"}});
   ASSERT_FALSE(bad);
   EXPECT_EQ(user_message(bad.error()), "That doesn't look like a note, so it was not saved.");
   // {"t":"<pad>","type":"doc"} is exactly 12,000,000 bytes.
   const std::size_t frame = std::string("{\"t\":\"\",\"type\":\"doc\"}").size();
   nlohmann::json doc = {{"type", "doc"}, {"t", std::string(kMaxNoteDocBytes - frame, 'x')}};
   ASSERT_EQ(json::write_compact(doc).size(), kMaxNoteDocBytes);
-  EXPECT_TRUE(save_note_doc(book.path(), s->id, doc));
+  EXPECT_TRUE(save_note_doc(book.open(), s->id, doc));
   doc["t"] = std::string(kMaxNoteDocBytes - frame + 1, 'x');
-  auto big = save_note_doc(book.path(), s->id, doc);
+  auto big = save_note_doc(book.open(), s->id, doc);
   ASSERT_FALSE(big);
   EXPECT_EQ(user_message(big.error()),
             "This note is too large to save as one piece. Split it into smaller notes.");
@@ -165,20 +165,20 @@ TEST(Notes, DocumentSaveChecksAndSizeLimit) {
 
 TEST(Notes, DeleteAndRestoreGiveTheSameFile) {
   TempBook book;
-  auto s = create_note_file(book.path(), "idea", "N");
+  auto s = create_note_file(book.open(), "idea", "N");
   ASSERT_TRUE(s);
   const std::string rel = "notes/" + s->id + ".json";
   const std::string before = book.read(rel);
-  auto deleted = delete_note_file(book.path(), s->id);
+  auto deleted = delete_note_file(book.open(), s->id);
   ASSERT_TRUE(deleted);
   EXPECT_FALSE(book.exists(rel));
-  ASSERT_TRUE(restore_note_file(book.path(), *deleted));
+  ASSERT_TRUE(restore_note_file(book.open(), *deleted));
   EXPECT_EQ(book.read(rel), before);
-  EXPECT_TRUE(restore_note_file(book.path(), *deleted));  // present: nothing to do
+  EXPECT_TRUE(restore_note_file(book.open(), *deleted));  // present: nothing to do
   Note null_content = *deleted;
   null_content.content = nullptr;
   null_content.id = "other";
-  auto r = restore_note_file(book.path(), null_content);
+  auto r = restore_note_file(book.open(), null_content);
   ASSERT_FALSE(r);
   EXPECT_EQ(user_message(r.error()), "That note couldn't be put back.");
 }
@@ -189,10 +189,10 @@ TEST(Notes, TheFiveThousandthNoteIsTheLast) {
     book.write("notes/m" + std::to_string(i) + ".json",
                note_text("m" + std::to_string(i), i + 10, "t"));
   }
-  auto last = create_note_file(book.path(), "idea", "Last");
+  auto last = create_note_file(book.open(), "idea", "Last");
   ASSERT_TRUE(last);
-  EXPECT_EQ(load_all_notes(book.path()).back().seq, 4999u + 10u);
-  auto refused = create_note_file(book.path(), "idea", "One more");
+  EXPECT_EQ(load_all_notes(book.open()).back().seq, 4999u + 10u);
+  auto refused = create_note_file(book.open(), "idea", "One more");
   ASSERT_FALSE(refused);
   EXPECT_EQ(user_message(refused.error()),
             "There are too many notes. Delete the ones you no longer need first.");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lw-store/clock.h"
+#include "lw-store/open_book.h"
 #include "lw-store/write_atomic.h"
 #include "support/temp_folder.h"
 
@@ -20,6 +21,10 @@ namespace lw::store::testing {
 class TestFolder {
  public:
   const std::filesystem::path& path() const { return dir_; }
+  // The folder as an open book, for the store operations that take one. It
+  // takes no lock: its files would show in the folder listings these tests
+  // compare, and no second process competes here.
+  OpenBook& open() { return book_; }
   std::filesystem::path operator/(const std::string& rel) const { return dir_ / rel; }
 
   void write(const std::string& rel, const std::string& bytes) const {
@@ -44,6 +49,7 @@ class TestFolder {
  private:
   support::TempFolder folder_{"lw-store-"};
   const std::filesystem::path& dir_ = folder_.path();
+  OpenBook book_{dir_, {}, {}, kDefaultBackupPolicy};
 };
 
 // Pins the store's clock for the life of the object.

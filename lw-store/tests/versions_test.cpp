@@ -40,17 +40,17 @@ TEST(Versions, NumberingNamesAndRename) {
   EXPECT_EQ(first->seq, 1u);
   EXPECT_EQ(first->name, "Saved version");
   EXPECT_EQ(first->id.size(), 9u);
-  auto other = make_version(b.folder(), "uother", "  Other  ", "Named", doc_with("x"));
+  auto other = make_version(b.book, "uother", "  Other  ", "Named", doc_with("x"));
   ASSERT_TRUE(other);
   EXPECT_EQ(other->seq, 2u);  // numbered across the book
   EXPECT_EQ(other->unit_title, "Other");
-  ASSERT_TRUE(delete_version(b.folder(), other->id));
+  ASSERT_TRUE(delete_version(b.book, other->id));
   auto third = save_unit_version(b.book, b.unit, " a  b\n c " + std::string(130, 'n'));
   ASSERT_TRUE(third);
   EXPECT_EQ(third->seq, 2u);  // the freed number comes back
   EXPECT_EQ(third->name, "a b c " + std::string(114, 'n'));
 
-  auto blank = rename_version(b.folder(), first->id, "   ");
+  auto blank = rename_version(b.book, first->id, "   ");
   ASSERT_FALSE(blank);
   EXPECT_EQ(sentence(blank.error()), "Give this version a name first.");
   auto missing = save_unit_version(b.book, "unope", "x");
@@ -71,17 +71,17 @@ TEST(Versions, ExtraKeysSurviveARenameAndOddFilesAreNotListed) {
   dir.write("b.lwstudio/snapshots/notes.txt", "x");
   dir.write("b.lwstudio/snapshots/s-1.json", "{}");
   dir.write("b.lwstudio/snapshots/.s2.json.lwtmp-00112233", "x");
-  ASSERT_TRUE(rename_version(b.folder(), "s1", "New"));
+  ASSERT_TRUE(rename_version(b.book, "s1", "New"));
   const std::string text = dir.read(rel);
   EXPECT_EQ(text.substr(0, 18), "{\"formatVersion\":0");
   EXPECT_NE(text.find("\"name\":\"New\""), std::string::npos);
   EXPECT_TRUE(text.ends_with("\"content\":{\"type\":\"doc\"},\"zz\":{\"a\":1,\"b\":2}}")) << text;
-  const auto list = list_versions(b.folder());
+  const auto list = list_versions(b.book);
   ASSERT_EQ(list.size(), 1u);
   EXPECT_FALSE(dir.exists("b.lwstudio/snapshots/.s2.json.lwtmp-00112233"));
   for (const std::string& id :
        std::vector<std::string>{"s.1", "../s1", "s/1", "s-1", std::string(41, 's')}) {
-    auto r = read_version(b.folder(), id);
+    auto r = read_version(b.book, id);
     ASSERT_FALSE(r) << id;
     EXPECT_EQ(sentence(r.error()), "That version is no longer saved.");
   }
@@ -99,12 +99,12 @@ TEST(Versions, RestoreSavesTheChapterFirst) {
   EXPECT_EQ(restored->automatic.words, 1u);
   EXPECT_EQ(restored->automatic.seq, 2u);
   EXPECT_EQ(read_unit_doc(b.book, b.unit).value(), doc_with("one two"));
-  const auto list = list_versions(b.folder());
+  const auto list = list_versions(b.book);
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list.back().content, doc_with("three"));
 
   // A version of a chapter that left the binder can't go back.
-  auto orphan = make_version(b.folder(), "ugone", "Gone", "x", doc_with("x"));
+  auto orphan = make_version(b.book, "ugone", "Gone", "x", doc_with("x"));
   ASSERT_TRUE(orphan);
   auto refused = restore_version(b.book, orphan->id);
   ASSERT_FALSE(refused);
@@ -116,16 +116,16 @@ TEST(Versions, DeleteAndPutBack) {
   Book b;
   auto v = save_unit_version(b.book, b.unit, "V");
   ASSERT_TRUE(v);
-  auto gone = delete_version(b.folder(), v->id);
+  auto gone = delete_version(b.book, v->id);
   ASSERT_TRUE(gone);
-  EXPECT_FALSE(read_version(b.folder(), v->id));
-  ASSERT_TRUE(restore_deleted_version(b.folder(), *gone));
-  EXPECT_EQ(read_version(b.folder(), v->id)->seq, gone->seq);
-  ASSERT_TRUE(restore_deleted_version(b.folder(), *gone));  // present: nothing to do
+  EXPECT_FALSE(read_version(b.book, v->id));
+  ASSERT_TRUE(restore_deleted_version(b.book, *gone));
+  EXPECT_EQ(read_version(b.book, v->id)->seq, gone->seq);
+  ASSERT_TRUE(restore_deleted_version(b.book, *gone));  // present: nothing to do
   Snapshot null_content = *gone;
   null_content.id = "s2";
   null_content.content = nullptr;
-  auto r = restore_deleted_version(b.folder(), null_content);
+  auto r = restore_deleted_version(b.book, null_content);
   ASSERT_FALSE(r);
   EXPECT_EQ(sentence(r.error()), "That version couldn't be put back.");
 }
@@ -134,9 +134,9 @@ TEST(Versions, Limits) {
   Book b;
   const std::size_t frame = std::string("{\"t\":\"\",\"type\":\"doc\"}").size();
   nlohmann::json doc = {{"type", "doc"}, {"t", std::string(kMaxVersionBytes - frame, 'x')}};
-  EXPECT_TRUE(make_version(b.folder(), "u", "t", "n", doc));
+  EXPECT_TRUE(make_version(b.book, "u", "t", "n", doc));
   doc["t"] = std::string(kMaxVersionBytes - frame + 1, 'x');
-  auto big = make_version(b.folder(), "u", "t", "n", doc);
+  auto big = make_version(b.book, "u", "t", "n", doc);
   ASSERT_FALSE(big);
   EXPECT_EQ(sentence(big.error()),
             "That chapter is too large to keep as a version. Split it into smaller chapters.");
@@ -151,16 +151,16 @@ TEST(Versions, TwoThousandIsTheLimitForSavingAndRestoring) {
                     ",\"createdAt\":\"t\",\"unitId\":\"u\",\"unitTitle\":\"T\",\"name\":\"N\","
                     "\"words\":0,\"content\":{}}");
   }
-  auto refused = make_version(b.folder(), "u", "t", "n", doc_with("x"));
+  auto refused = make_version(b.book, "u", "t", "n", doc_with("x"));
   ASSERT_FALSE(refused);
   const std::string too_many =
       "There are too many saved versions. Delete the ones you no longer need first.";
   EXPECT_EQ(sentence(refused.error()), too_many);
   // Restoring makes a version first, so it is refused as well.
-  Snapshot own = read_version(b.folder(), "s0").value();
+  Snapshot own = read_version(b.book, "s0").value();
   own.id = "sown";
   own.unit_id = b.unit;
-  ASSERT_TRUE(restore_deleted_version(b.folder(), own));  // no limit when putting back
+  ASSERT_TRUE(restore_deleted_version(b.book, own));  // no limit when putting back
   auto restore = restore_version(b.book, "sown");
   ASSERT_FALSE(restore);
   EXPECT_EQ(sentence(restore.error()), too_many);

@@ -36,7 +36,7 @@ Reply get_cover_design(CommandContext& c) {
       with_open_book(
           c.state,
           [](store::OpenBook& book) -> support::Result<std::optional<store::CoverDesign>, Failure> {
-            LW_TRY(auto loaded, from_store(store::load_cover_design(book.folder)));
+            LW_TRY(auto loaded, from_store(store::load_cover_design(book)));
             return loaded;
           }));
   if (!design) return std::string("null");
@@ -53,7 +53,7 @@ Reply save_cover_design(CommandContext& c) {
   // The lock is held through cleaning, backup and write so that two saves of
   // one book follow one another.
   return with_open_book(c.state, [&](store::OpenBook& book) -> Reply {
-    LW_TRY_VOID(from_store(store::save_cover_design(book.folder, design.value())));
+    LW_TRY_VOID(from_store(store::save_cover_design(book, design.value())));
     return std::string("null");
   });
 }

@@ -19,14 +19,14 @@ Reply bury_text(CommandContext& ctx) {
   return store_reply(
       ctx,
       [&](OpenBook& book) {
-        return store::bury_text_worker(book.folder, from_id, from_title, text, content);
+        return store::bury_text_worker(book, from_id, from_title, text, content);
       },
       store::grave_summary_to_json);
 }
 
 Reply list_graveyard(CommandContext& ctx) {
   return on_book(ctx, [&](OpenBook& book) -> Reply {
-    LW_TRY(auto file, from_store(store::load_graveyard(book.folder)));
+    LW_TRY(auto file, from_store(store::load_graveyard(book)));
     nlohmann::ordered_json out = nlohmann::ordered_json::array();
     for (auto it = file.entries.rbegin(); it != file.entries.rend(); ++it) {
       out.push_back(store::grave_summary_to_json(store::grave_summary(*it)));
@@ -38,21 +38,20 @@ Reply list_graveyard(CommandContext& ctx) {
 Reply get_grave_entry(CommandContext& ctx) {
   LW_TRY(std::string id, ctx.args.text("id"));
   return store_reply(
-      ctx, [&](OpenBook& book) { return store::find_grave_entry(book.folder, id); },
+      ctx, [&](OpenBook& book) { return store::find_grave_entry(book, id); },
       store::grave_entry_to_json);
 }
 
 Reply remove_grave_entry(CommandContext& ctx) {
   LW_TRY(std::string id, ctx.args.text("id"));
   return store_reply(
-      ctx, [&](OpenBook& book) { return store::delete_grave_entry(book.folder, id); },
+      ctx, [&](OpenBook& book) { return store::delete_grave_entry(book, id); },
       store::grave_entry_to_json);
 }
 
 Reply restore_grave_entry(CommandContext& ctx) {
   LW_TRY(auto entry, record_arg(ctx, "entry", store::grave_entry_from_json));
-  return store_reply(
-      ctx, [&](OpenBook& book) { return store::put_back_grave_entry(book.folder, entry); });
+  return store_reply(ctx, [&](OpenBook& book) { return store::put_back_grave_entry(book, entry); });
 }
 
 }  // namespace

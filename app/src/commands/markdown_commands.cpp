@@ -53,7 +53,7 @@ Reply export_notes_markdown(CommandContext& ctx) {
   LW_TRY(std::string dir, ctx.args.text("dir"));
   LW_TRY(std::filesystem::path folder, full_folder_path(dir));
   return on_book(ctx, [&](OpenBook& book) -> Reply {
-    LW_TRY(auto report, from_store(store::export_notes_to_markdown(book.folder, folder)));
+    LW_TRY(auto report, from_store(store::export_notes_to_markdown(book, folder)));
     return json_reply(store::note_files_report_to_json(report));
   });
 }
@@ -62,7 +62,7 @@ Reply import_notes_markdown(CommandContext& ctx) {
   LW_TRY(std::string dir, ctx.args.text("dir"));
   LW_TRY(std::filesystem::path folder, full_folder_path(dir));
   return on_book(ctx, [&](OpenBook& book) -> Reply {
-    LW_TRY(auto report, from_store(store::import_markdown(book.folder, folder)));
+    LW_TRY(auto report, from_store(store::import_markdown(book, folder)));
     return json_reply(store::note_files_report_to_json(report));
   });
 }

@@ -15,7 +15,7 @@ using store::OpenBook;
 Reply list_notes(CommandContext& ctx) {
   return on_book(ctx, [&](OpenBook& book) -> Reply {
     nlohmann::ordered_json out = nlohmann::ordered_json::array();
-    for (const auto& s : store::list_note_summaries(book.folder)) {
+    for (const auto& s : store::list_note_summaries(book)) {
       out.push_back(store::note_summary_to_json(s));
     }
     return json_reply(out);
@@ -25,14 +25,14 @@ Reply list_notes(CommandContext& ctx) {
 Reply get_note(CommandContext& ctx) {
   LW_TRY(std::string id, ctx.args.text("id"));
   return store_reply(
-      ctx, [&](OpenBook& book) { return store::read_note(book.folder, id); }, store::note_to_json);
+      ctx, [&](OpenBook& book) { return store::read_note(book, id); }, store::note_to_json);
 }
 
 Reply create_note(CommandContext& ctx) {
   LW_TRY(std::string kind, ctx.args.text("kind"));
   LW_TRY(std::string title, ctx.args.text("title"));
   return store_reply(
-      ctx, [&](OpenBook& book) { return store::create_note_file(book.folder, kind, title); },
+      ctx, [&](OpenBook& book) { return store::create_note_file(book, kind, title); },
       store::note_summary_to_json);
 }
 
@@ -40,11 +40,11 @@ Reply update_note(CommandContext& ctx) {
   LW_TRY(std::string id, ctx.args.text("id"));
   LW_TRY(auto details, record_arg(ctx, "details", store::note_details_from_json));
   return on_book(ctx, [&](OpenBook& book) -> Reply {
-    LW_TRY(auto before, from_store(store::read_note(book.folder, id)));
-    LW_TRY(auto s, from_store(store::update_note_details(book.folder, id, details)));
+    LW_TRY(auto before, from_store(store::read_note(book, id)));
+    LW_TRY(auto s, from_store(store::update_note_details(book, id, details)));
     std::uint64_t relinked = 0;
     if (s.title != before.title) {
-      LW_TRY(auto r, from_store(store::relink_notes(book.folder, before.title, s.title)));
+      LW_TRY(auto r, from_store(store::relink_notes(book, before.title, s.title)));
       relinked = r;
     }
     nlohmann::ordered_json out = nlohmann::ordered_json::object();
@@ -57,21 +57,18 @@ Reply update_note(CommandContext& ctx) {
 Reply save_note_content(CommandContext& ctx) {
   LW_TRY(std::string id, ctx.args.text("id"));
   LW_TRY(nlohmann::json doc, ctx.args.value("doc"));
-  return store_reply(ctx,
-                     [&](OpenBook& book) { return store::save_note_doc(book.folder, id, doc); });
+  return store_reply(ctx, [&](OpenBook& book) { return store::save_note_doc(book, id, doc); });
 }
 
 Reply delete_note(CommandContext& ctx) {
   LW_TRY(std::string id, ctx.args.text("id"));
   return store_reply(
-      ctx, [&](OpenBook& book) { return store::delete_note_file(book.folder, id); },
-      store::note_to_json);
+      ctx, [&](OpenBook& book) { return store::delete_note_file(book, id); }, store::note_to_json);
 }
 
 Reply restore_deleted_note(CommandContext& ctx) {
   LW_TRY(auto note, record_arg(ctx, "note", store::note_from_json));
-  return store_reply(ctx,
-                     [&](OpenBook& book) { return store::restore_note_file(book.folder, note); });
+  return store_reply(ctx, [&](OpenBook& book) { return store::restore_note_file(book, note); });
 }
 
 Reply set_note_map(CommandContext& ctx) {
@@ -83,8 +80,7 @@ Reply set_note_map(CommandContext& ctx) {
     if (!m) return reply_error(ctx.args.error("map", m.error()));
     map = std::move(m).value();
   }
-  return store_reply(ctx,
-                     [&](OpenBook& book) { return store::set_note_map(book.folder, id, map); });
+  return store_reply(ctx, [&](OpenBook& book) { return store::set_note_map(book, id, map); });
 }
 
 Reply note_backlinks(CommandContext& ctx) {

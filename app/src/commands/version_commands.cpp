@@ -13,7 +13,7 @@ using store::OpenBook;
 Reply list_snapshots(CommandContext& ctx) {
   LW_TRY(std::optional<std::string> unit, ctx.args.optional_text("unit"));
   return on_book(ctx, [&](OpenBook& book) -> Reply {
-    const auto versions = store::list_versions(book.folder);
+    const auto versions = store::list_versions(book);
     nlohmann::ordered_json out = nlohmann::ordered_json::array();
     for (auto it = versions.rbegin(); it != versions.rend(); ++it) {
       if (unit && it->unit_id != *unit) continue;
@@ -26,8 +26,7 @@ Reply list_snapshots(CommandContext& ctx) {
 Reply get_snapshot(CommandContext& ctx) {
   LW_TRY(std::string id, ctx.args.text("id"));
   return store_reply(
-      ctx, [&](OpenBook& book) { return store::read_version(book.folder, id); },
-      store::snapshot_to_json);
+      ctx, [&](OpenBook& book) { return store::read_version(book, id); }, store::snapshot_to_json);
 }
 
 Reply save_snapshot(CommandContext& ctx) {
@@ -42,7 +41,7 @@ Reply rename_snapshot(CommandContext& ctx) {
   LW_TRY(std::string id, ctx.args.text("id"));
   LW_TRY(std::string name, ctx.args.text("name"));
   return store_reply(
-      ctx, [&](OpenBook& book) { return store::rename_version(book.folder, id, name); },
+      ctx, [&](OpenBook& book) { return store::rename_version(book, id, name); },
       store::version_summary_to_json);
 }
 
@@ -64,14 +63,13 @@ Reply restore_snapshot(CommandContext& ctx) {
 Reply delete_snapshot(CommandContext& ctx) {
   LW_TRY(std::string id, ctx.args.text("id"));
   return store_reply(
-      ctx, [&](OpenBook& book) { return store::delete_version(book.folder, id); },
+      ctx, [&](OpenBook& book) { return store::delete_version(book, id); },
       store::snapshot_to_json);
 }
 
 Reply restore_deleted_snapshot(CommandContext& ctx) {
   LW_TRY(auto s, record_arg(ctx, "snapshot", store::snapshot_from_json));
-  return store_reply(
-      ctx, [&](OpenBook& book) { return store::restore_deleted_version(book.folder, s); });
+  return store_reply(ctx, [&](OpenBook& book) { return store::restore_deleted_version(book, s); });
 }
 
 }  // namespace

@@ -10,12 +10,13 @@
 #include <string_view>
 #include <vector>
 
-
 #include "lw-json/json.h"
 #include "lw-store/store_error.h"
 #include "support/result.h"
 
 namespace lw::store {
+
+struct OpenBook;
 
 inline constexpr std::size_t kMaxCoverLayers = 300;
 
@@ -71,8 +72,7 @@ support::Result<CoverDesign, std::string> cover_design_from_json(const nlohmann:
 nlohmann::ordered_json cover_design_to_json(const CoverDesign& design);
 
 // No design when cover.json does not exist.
-support::Result<std::optional<CoverDesign>, StoreError> load_cover_design(
-    const std::filesystem::path& book);
+support::Result<std::optional<CoverDesign>, StoreError> load_cover_design(const OpenBook& book);
 
 // "#" and six hexadecimal digits, in lower case; an empty value stays empty
 // when `allow_empty`; anything else gives `fallback`.
@@ -81,10 +81,9 @@ std::string clean_cover_color(std::string_view color, bool allow_empty, std::str
 // The design as a save stores it (ids made unique, numbers clamped, colours
 // and choices corrected, missing pictures dropped); more than 300 layers is
 // refused.
-support::Result<CoverDesign, StoreError> clean_cover_design(const std::filesystem::path& book,
+support::Result<CoverDesign, StoreError> clean_cover_design(const OpenBook& book,
                                                             const CoverDesign& design);
 // Cleans, backs up the current file and writes cover.json.
-support::Result<void, StoreError> save_cover_design(const std::filesystem::path& book,
-                                                    const CoverDesign& design);
+support::Result<void, StoreError> save_cover_design(OpenBook& book, const CoverDesign& design);
 
 }  // namespace lw::store

@@ -8,12 +8,13 @@
 #include <string_view>
 #include <vector>
 
-
 #include "lw-json/json.h"
 #include "lw-store/store_error.h"
 #include "support/result.h"
 
 namespace lw::store {
+
+struct OpenBook;
 
 struct GraveEntry {
   std::string id;
@@ -54,18 +55,13 @@ nlohmann::ordered_json grave_entry_to_json(const GraveEntry& entry);
 GraveSummary grave_summary(const GraveEntry& entry);
 nlohmann::ordered_json grave_summary_to_json(const GraveSummary& summary);
 
-support::Result<GraveFile, StoreError> load_graveyard(const std::filesystem::path& book);
-support::Result<void, StoreError> write_graveyard(const std::filesystem::path& book,
-                                                  const GraveFile& file);
-support::Result<GraveEntry, StoreError> find_grave_entry(const std::filesystem::path& book,
-                                                         std::string_view id);
-support::Result<GraveEntry, StoreError> delete_grave_entry(const std::filesystem::path& book,
-                                                           std::string_view id);
-support::Result<void, StoreError> put_back_grave_entry(const std::filesystem::path& book,
-                                                       const GraveEntry& entry);
+support::Result<GraveFile, StoreError> load_graveyard(const OpenBook& book);
+support::Result<void, StoreError> write_graveyard(OpenBook& book, const GraveFile& file);
+support::Result<GraveEntry, StoreError> find_grave_entry(const OpenBook& book, std::string_view id);
+support::Result<GraveEntry, StoreError> delete_grave_entry(OpenBook& book, std::string_view id);
+support::Result<void, StoreError> put_back_grave_entry(OpenBook& book, const GraveEntry& entry);
 support::Result<void, StoreError> check_grave_entry_size(const GraveEntry& entry);
-support::Result<GraveSummary, StoreError> bury_text_worker(const std::filesystem::path& book,
-                                                           std::string_view from_id,
+support::Result<GraveSummary, StoreError> bury_text_worker(OpenBook& book, std::string_view from_id,
                                                            std::string_view from_title,
                                                            std::string_view text,
                                                            const nlohmann::json& content);

@@ -16,6 +16,8 @@
 
 namespace lw::store {
 
+struct OpenBook;
+
 struct MarkdownOutput {
   std::string text;             // no trailing white space; footnote definitions at the end
   std::uint64_t footnotes = 0;  // footnotes defined in `text`
@@ -43,7 +45,7 @@ nlohmann::ordered_json note_files_report_to_json(const NoteFilesReport& report);
 // Writes every note of the book, in the notes-list order, as <slug>.md (or
 // <slug>-2.md, ... when taken) into `target`; never overwrites a file.
 support::Result<NoteFilesReport, StoreError> export_notes_to_markdown(
-    const std::filesystem::path& book, const std::filesystem::path& target);
+    const OpenBook& book, const std::filesystem::path& target);
 
 // The Markdown file of one note (front matter, blank line, body).
 std::string note_markdown_file(const Note& note);

@@ -13,6 +13,8 @@
 
 namespace lw::store {
 
+struct OpenBook;
+
 inline constexpr std::size_t kMaxImportFiles = 2000;
 inline constexpr std::uintmax_t kMaxImportFileBytes = 2'000'000;
 
@@ -48,7 +50,7 @@ support::Result<std::vector<MarkdownFile>, StoreError> markdown_files_to_import(
 // Every ".md" file of `source` (the first 2,000 in byte order of the names)
 // becomes a new note; a file that can't is reported in `skipped`. Only an
 // unlistable folder fails the whole import.
-support::Result<NoteFilesReport, StoreError> import_markdown(const std::filesystem::path& book,
+support::Result<NoteFilesReport, StoreError> import_markdown(OpenBook& book,
                                                              const std::filesystem::path& source);
 
 }  // namespace lw::store

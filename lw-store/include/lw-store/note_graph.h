@@ -21,8 +21,7 @@ namespace lw::store {
 // Rewrites the links to `old_title` in every note and saves each changed note
 // (its modifiedAt kept); returns the number of links rewritten. Titles equal
 // after trimming and ASCII case folding read nothing.
-support::Result<std::uint64_t, StoreError> relink_notes(const std::filesystem::path& book,
-                                                        std::string_view old_title,
+support::Result<std::uint64_t, StoreError> relink_notes(OpenBook& book, std::string_view old_title,
                                                         std::string_view new_title);
 
 // One row of the backlinks answer: a note or a unit and how often it links to

@@ -11,6 +11,8 @@
 
 namespace lw::store {
 
+struct OpenBook;
+
 inline constexpr std::size_t kMaxMapPins = 500;
 
 // The pins as stored: the first 500 looked at, those with a coordinate that
@@ -21,8 +23,7 @@ std::vector<MapPin> clean_map_pins(const std::vector<MapPin>& pins);
 
 // Sets (or with none, removes) the map of a note; the picture must be a file
 // of the book's assets folder.
-support::Result<void, StoreError> set_note_map(const std::filesystem::path& book,
-                                               std::string_view id,
+support::Result<void, StoreError> set_note_map(OpenBook& book, std::string_view id,
                                                const std::optional<NoteMap>& map);
 
 }  // namespace lw::store

@@ -10,13 +10,14 @@
 #include <string_view>
 #include <vector>
 
-
 #include "lw-json/json.h"
 #include "lw-store/backups.h"
 #include "lw-store/store_error.h"
 #include "support/result.h"
 
 namespace lw::store {
+
+struct OpenBook;
 
 struct MapPin {
   std::string id;
@@ -95,25 +96,21 @@ nlohmann::ordered_json note_summary_to_json(const NoteSummary& summary);
 
 NoteSummary make_note_summary(const Note& note);
 
-support::Result<Note, StoreError> read_note(const std::filesystem::path& book, std::string_view id);
+support::Result<Note, StoreError> read_note(const OpenBook& book, std::string_view id);
 // Every readable note of the book in `seq` order. Never fails.
-std::vector<Note> load_all_notes(const std::filesystem::path& book);
-support::Result<void, StoreError> write_note(const std::filesystem::path& book, const Note& note,
+std::vector<Note> load_all_notes(const OpenBook& book);
+support::Result<void, StoreError> write_note(OpenBook& book, const Note& note,
                                              const BackupPolicy& policy);
 
-support::Result<NoteSummary, StoreError> create_note_file(const std::filesystem::path& book,
-                                                          std::string_view kind,
+support::Result<NoteSummary, StoreError> create_note_file(OpenBook& book, std::string_view kind,
                                                           std::string_view title);
-support::Result<NoteSummary, StoreError> update_note_details(const std::filesystem::path& book,
-                                                             std::string_view id,
+support::Result<NoteSummary, StoreError> update_note_details(OpenBook& book, std::string_view id,
                                                              const NoteDetails& details);
-support::Result<void, StoreError> save_note_doc(const std::filesystem::path& book,
-                                                std::string_view id, const nlohmann::json& doc);
-support::Result<Note, StoreError> delete_note_file(const std::filesystem::path& book,
-                                                   std::string_view id);
-support::Result<void, StoreError> restore_note_file(const std::filesystem::path& book,
-                                                    const Note& note);
+support::Result<void, StoreError> save_note_doc(OpenBook& book, std::string_view id,
+                                                const nlohmann::json& doc);
+support::Result<Note, StoreError> delete_note_file(OpenBook& book, std::string_view id);
+support::Result<void, StoreError> restore_note_file(OpenBook& book, const Note& note);
 // Summaries sorted by fully lower-cased title, byte order, stable.
-std::vector<NoteSummary> list_note_summaries(const std::filesystem::path& book);
+std::vector<NoteSummary> list_note_summaries(const OpenBook& book);
 
 }  // namespace lw::store

@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-
 #include "lw-json/json.h"
 #include "lw-store/chapter_files.h"
 #include "lw-store/open_book.h"
@@ -56,28 +55,22 @@ nlohmann::ordered_json version_summary_to_json(const VersionSummary& summary);
 // White-space runs as one blank, ends trimmed, at most 120 characters.
 std::string clean_version_name(std::string_view name);
 
-support::Result<VersionSummary, StoreError> save_unit_version(const OpenBook& book,
+support::Result<VersionSummary, StoreError> save_unit_version(OpenBook& book,
                                                               std::string_view unit_id,
                                                               std::string_view name);
-support::Result<VersionSummary, StoreError> make_version(const std::filesystem::path& book,
-                                                         std::string_view unit_id,
+support::Result<VersionSummary, StoreError> make_version(OpenBook& book, std::string_view unit_id,
                                                          std::string_view unit_title,
                                                          std::string_view name,
                                                          const nlohmann::json& doc);
 // Every readable version, ascending by `seq`.
-std::vector<Snapshot> list_versions(const std::filesystem::path& book);
-support::Result<Snapshot, StoreError> read_version(const std::filesystem::path& book,
-                                                   std::string_view id);
-support::Result<void, StoreError> write_version(const std::filesystem::path& book,
-                                                const Snapshot& snapshot);
-support::Result<VersionSummary, StoreError> rename_version(const std::filesystem::path& book,
-                                                           std::string_view id,
+std::vector<Snapshot> list_versions(const OpenBook& book);
+support::Result<Snapshot, StoreError> read_version(const OpenBook& book, std::string_view id);
+support::Result<void, StoreError> write_version(OpenBook& book, const Snapshot& snapshot);
+support::Result<VersionSummary, StoreError> rename_version(OpenBook& book, std::string_view id,
                                                            std::string_view name);
 support::Result<RestoredVersion, StoreError> restore_version(OpenBook& book, std::string_view id);
 // Backs the version's file up and deletes it; returns the deleted version.
-support::Result<Snapshot, StoreError> delete_version(const std::filesystem::path& book,
-                                                     std::string_view id);
-support::Result<void, StoreError> restore_deleted_version(const std::filesystem::path& book,
-                                                          const Snapshot& snapshot);
+support::Result<Snapshot, StoreError> delete_version(OpenBook& book, std::string_view id);
+support::Result<void, StoreError> restore_deleted_version(OpenBook& book, const Snapshot& snapshot);
 
 }  // namespace lw::store
