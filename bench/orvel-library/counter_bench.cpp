@@ -47,10 +47,10 @@ struct Engine {
     engine.introspector = &introspector;
     engine.sink = &sink_handle;
   }
-  utils::AnswerCache answers;
+  orvel::utils::AnswerCache answers;
   TrackedIntrospector introspector;
   DiagnosticSink sink;
-  utils::TrackedMut<DiagnosticSink> sink_handle{sink};
+  orvel::utils::TrackedMut<DiagnosticSink> sink_handle{sink};
   EngineContext engine;
 };
 
