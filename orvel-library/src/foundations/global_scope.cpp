@@ -22,6 +22,7 @@
 #include "orvel-library/layout/spacing.h"
 #include "orvel-library/loading/loaders.h"
 #include "orvel-library/model/par.h"
+#include "orvel-library/text/case.h"
 #include "orvel-library/text/linebreak.h"
 #include "orvel-library/text/regex.h"
 #include "orvel-library/text/script.h"
@@ -236,8 +237,8 @@ Value build_global_scope(Value math, Value inputs, Features features,
   def_elem(global, placeholder_element<"highlight">());
   def_elem(global, element_record<SmallcapsElem>());
   def_elem(global, placeholder_element<"raw">());
-  def_func(global, placeholder_function<"lower">());
-  def_func(global, placeholder_function<"upper">());
+  def_func(global, lower_function());
+  def_func(global, upper_function());
   def_func(global, placeholder_function<"lorem">());
 
   scope_set_category(global, Category::Layout);

@@ -34,6 +34,8 @@ struct EngineContext;
 class Numbering;      // introspection/numbering.h
 class Counter;        // introspection/counter.h
 struct CounterUpdate;  // introspection/counter.h
+struct Lang;
+struct Region;
 
 // ---- Capabilities ----
 
@@ -147,7 +149,9 @@ struct ElementRecord {
   SourceResult<Value> (*construct)(EngineContext& engine, Args& args) = nullptr;
   // One property per given settable field, in field order.
   SourceResult<Styles> (*set)(EngineContext& engine, Args& args) = nullptr;
-  std::optional<std::string_view> (*local_name)(std::string_view lang) = nullptr;
+  // The element's name in a language and region (text/translations.h);
+  // nullptr for elements that have none.
+  std::string_view (*local_name)(const Lang& lang, const std::optional<Region>& region) = nullptr;
   const Scope* (*scope)() = nullptr;
   // Every capability the element answers, markers and tables alike; a
   // capability with operations also has its table here.

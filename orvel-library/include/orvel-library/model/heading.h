@@ -2,6 +2,7 @@
 #pragma once
 
 #include "orvel-library/foundations/element.h"
+#include "orvel-library/text/lang.h"
 
 namespace orvel::library {
 
@@ -18,6 +19,8 @@ class HeadingElem : public ContentHeader {
                           [] { return int64_t{1}; }},
                       Required<&HeadingElem::body>{"body", "The heading's title."}};
   }
+  // "Section" in English.
+  static std::string_view local_name(const Lang& lang, const OptRegion& region);
 };
 
 extern template const ElementRecord& element_record<HeadingElem>();

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "orvel-library/foundations/element.h"
+#include "orvel-library/foundations/value_display.h"
+#include "orvel-library/text/lang.h"
 
 namespace orvel::library {
 
@@ -21,14 +23,10 @@ class RawElem : public ContentHeader {
                                   [] { return false; }},
         Settable<&RawElem::lang>{"lang", "The language to highlight the text in."}};
   }
+  // "Listing" in English.
+  static std::string_view local_name(const Lang& lang, const OptRegion& region);
 };
 
 extern template const ElementRecord& element_record<RawElem>();
-
-// A value as the content it shows as: content as it is, none as the empty
-// content, numbers, versions and strings as text, symbols as symbol
-// elements, a module as its content, anything else as raw text of its
-// representation. New content has no span.
-Value value_display(Value v);
 
 }  // namespace orvel::library
