@@ -1,5 +1,6 @@
 // The JSON reader on arbitrary bytes: no crash, and every document it
-// accepts encodes (compact and pretty) into text that reads back equal.
+// accepts encodes (compact and pretty) into text that reads back equal,
+// unless it holds a value that cannot (see breaks_round_trip).
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -13,16 +14,19 @@ using namespace orvel::library;
 
 namespace {
 
-// NaN never reads back equal to itself; the reader cannot make one, but
-// the check says so rather than rely on it.
-bool has_nan(const Value& v) {
+// Values whose text does not read back as themselves: NaN is never equal to
+// itself (the reader cannot make one, but the check says so rather than rely
+// on it), and a datetime, which the reader makes from its one-key private
+// dictionary, is written as its repr string.
+bool breaks_round_trip(const Value& v) {
   if (v.is(ValueKind::Float)) return std::isnan(v.as_float());
+  if (v.is(ValueKind::Datetime)) return true;
   if (v.is(ValueKind::Array))
     for (const Value& item : v.as_array())
-      if (has_nan(item)) return true;
+      if (breaks_round_trip(item)) return true;
   if (v.is(ValueKind::Dict))
     for (const auto& e : v.as_dict()->map)
-      if (has_nan(e.value)) return true;
+      if (breaks_round_trip(e.value)) return true;
   return false;
 }
 
@@ -30,7 +34,7 @@ bool has_nan(const Value& v) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto value = read_json({data, size});
-  if (!value || has_nan(*value)) return 0;
+  if (!value || breaks_round_trip(*value)) return 0;
   for (bool pretty : {false, true}) {
     std::string text = encode_json(*value, pretty);
     auto back = read_json({reinterpret_cast<const uint8_t*>(text.data()), text.size()});

@@ -7,7 +7,7 @@
 #include "orvel-library/foundations/native.h"
 #include "orvel-library/foundations/scalars.h"
 #include "orvel-library/introspection/call_context.h"
-#include "orvel-library/text/text_elem.h"
+#include "orvel-library/layout/length_resolve.h"
 
 namespace orvel::library {
 
@@ -68,7 +68,7 @@ struct ToAbsolute {
     if (std::isnan(self.em)) fatal("float is NaN");
     double resolved = 0;
     if (self.em != 0) {
-      resolved = self.em * text_size_in(**styles);
+      resolved = self.em * resolve_font_size(**styles);  // scaled by the math size in equations
       // An infinite size (or em part) resolves to nothing rather than poisoning the sum.
       if (!std::isfinite(resolved)) resolved = 0;
     }
