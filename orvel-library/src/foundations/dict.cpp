@@ -57,24 +57,6 @@ struct SelfDict {
   }
 };
 
-// A key: a string, or a symbol's text.
-struct KeyParam {
-  using Out = Str;
-  std::string_view name;
-  std::string_view docs;
-  SourceResult<Str> take(Args& args) const {
-    auto taken = args.take_positional_value();
-    if (!taken) return support::err(args.missing_argument_error(name));
-    auto key = cast_value_to_str(std::move(taken->value));
-    if (!key) return support::err(hinted_error_at(taken->span, std::move(key).error()));
-    return std::move(*key);
-  }
-  void describe(ParamInfo& p) const {
-    p.input = CastInfo::of(ValueKind::Str);
-    p.positional = p.required = true;
-  }
-};
-
 const OrderedMap<Value>& entries(const Value& dict) { return dict.as_dict()->map; }
 
 struct DictLen {

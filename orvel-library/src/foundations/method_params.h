@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "orvel-library/foundations/array.h"
+#include "orvel-library/foundations/intake.h"
 #include "orvel-library/foundations/native.h"
 
 namespace orvel::library {
@@ -19,6 +20,24 @@ struct DescribedParam {
   std::string_view docs;
   SourceResult<bool> take(Args&) const { return true; }
   void describe(ParamInfo& p) const { Describe::describe(p); }
+};
+
+// A key (of a dictionary, a state): a string, or a symbol's text.
+struct KeyParam {
+  using Out = Str;
+  std::string_view name;
+  std::string_view docs;
+  SourceResult<Str> take(Args& args) const {
+    auto taken = args.take_positional_value();
+    if (!taken) return support::err(args.missing_argument_error(name));
+    auto key = cast_value_to_str(std::move(taken->value));
+    if (!key) return support::err(hinted_error_at(taken->span, std::move(key).error()));
+    return std::move(*key);
+  }
+  void describe(ParamInfo& p) const {
+    p.input = CastInfo::of(ValueKind::Str);
+    p.positional = p.required = true;
+  }
 };
 
 // A positional parameter of any value, required.

@@ -1,4 +1,5 @@
 // The state type: its constructor and its methods in scope order.
+#include "foundations/method_params.h"
 #include "orvel-library/foundations/diagnostic_sink.h"
 #include "orvel-library/foundations/intake.h"
 #include "orvel-library/foundations/native.h"
@@ -10,23 +11,6 @@ namespace orvel::library {
 
 namespace {
 
-// A string, or a symbol as its text.
-struct KeyParam {
-  using Out = Str;
-  std::string_view name;
-  std::string_view docs;
-  SourceResult<Str> take(Args& args) const {
-    auto taken = args.take_positional_value();
-    if (!taken) return support::err(args.missing_argument_error(name));
-    auto text = cast_value_to_str(std::move(taken->value));
-    if (!text) return support::err(hinted_error_at(taken->span, std::move(text).error()));
-    return std::move(*text);
-  }
-  void describe(ParamInfo& p) const {
-    p.input = CastInfo::of(ValueKind::Str);
-    p.positional = p.required = true;
-  }
-};
 
 // Positional only, so `init: 1` is left over and refused.
 struct InitParam {
