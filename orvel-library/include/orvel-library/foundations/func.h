@@ -36,6 +36,13 @@ struct CallContext {
 struct Routines;
 struct EngineContext;
 class World;
+class Frame;
+class SplitLocator;
+struct Locator;
+struct LayoutRegion;
+struct ContentStylePair;
+class RealizationArena;
+enum class RealizationKind : uint8_t;
 class DiagnosticSink;
 class Introspector;
 struct NestingRoute;
@@ -75,6 +82,18 @@ struct Routines {
   // caller's, so nested evaluations count towards its depth.
   SourceResult<Value> (*eval_string)(EngineContext&, CallContext&, std::string_view text,
                                      SpanBits span, uint8_t mode, const Scope& scope) = nullptr;
+  // Realizes `content` under `styles` for one kind into (content, styles)
+  // pairs that live in `arena`; `payload` is the kind's out-parameter (the
+  // document info of a document, the fragment kind of a fragment, else
+  // null). The types are in foundations/realization.h.
+  SourceResult<std::vector<ContentStylePair>> (*realize)(RealizationKind kind, void* payload,
+                                                         EngineContext&, SplitLocator&,
+                                                         RealizationArena&, const ContentValue&,
+                                                         StyleChain) = nullptr;
+  // Lays `content` out into exactly one frame in `region`.
+  SourceResult<Frame> (*layout_frame)(EngineContext&, const ContentValue& content,
+                                      const Locator& locator, StyleChain styles,
+                                      const LayoutRegion& region) = nullptr;
 };
 
 using NativeImpl = SourceResult<Value> (*)(EngineContext&, CallContext&, Args&);
