@@ -352,9 +352,12 @@ Value counter_update_content(CounterKey key, CounterUpdate update, SpanBits span
   return v;
 }
 
+std::optional<CounterUpdate> CounterUpdateElem::counter_update(const ContentRef& c) {
+  return static_cast<const CounterUpdateElem&>(*c.header).update;
+}
+
 std::optional<CounterUpdate> counted_update(const ContentRef& c) {
-  if (c.elem == &element_record<CounterUpdateElem>())
-    return static_cast<const CounterUpdateElem&>(*c.header).update;
+  if (const CountedOps* ops = c.elem->capability<CountedOps>()) return ops->counter_update(c);
   return CounterUpdate::of_step(1);
 }
 

@@ -3,6 +3,7 @@
 #include "orvel-library/foundations/diagnostic_sink.h"
 #include "orvel-library/foundations/native.h"
 #include "orvel-library/introspection/counter.h"
+#include "orvel-library/introspection/counter_display.h"
 #include "orvel-library/introspection/counter_records.h"
 
 namespace orvel::library {
@@ -221,6 +222,7 @@ const Scope* counter_scope() {
   static const Scope* scope = [] {
     auto* s = new Scope();
     define_native(*s, "get", native_record<CounterGet>());
+    define_native(*s, "display", counter_display_record());
     define_native(*s, "at", native_record<CounterAt>());
     define_native(*s, "final", native_record<CounterFinal>());
     define_native(*s, "step", native_record<CounterStep>());

@@ -146,17 +146,20 @@ class CounterUpdateElem : public ContentHeader {
     return std::tuple{
         Required<&CounterUpdateElem::key>{"key", "The key that identifies the counter."}};
   }
-  static constexpr CapabilitySet kCapabilities{Capability::Locatable, Capability::Counted};
+  static constexpr CapabilitySet kCapabilities{Capability::Locatable};
   static SourceResult<Value> construct(EngineContext& engine, Args& args);
   static void hash(const ContentHeader& c, DynHasher& h);
   static std::string debug(const ContentHeader& c);
+  // Counted: its own update.
+  static std::optional<CounterUpdate> counter_update(const ContentRef& c);
 };
 extern template const ElementRecord& element_record<CounterUpdateElem>();
 
 Value counter_update_content(CounterKey key, CounterUpdate update, SpanBits span);
 
-// The update an element makes to a counter that counts it: a counter
-// update its own; an element without one of its own steps level 1.
+// The update an element makes to a counter that counts it: a counted
+// element's own (none for one that leaves the counter as it is); any other
+// element steps level 1.
 std::optional<CounterUpdate> counted_update(const ContentRef& c);
 
 // ---- The language value ----
