@@ -30,6 +30,7 @@
 #include "orvel-library/text/smartquote.h"
 #include "orvel-library/text/strike.h"
 #include "orvel-library/text/underline.h"
+#include "orvel-library/visualize/line.h"
 #include "orvel-library/visualize/stroke.h"
 #include "orvel-symbols/tables.h"
 #include "orvel-utils/version.h"
@@ -277,7 +278,7 @@ Value build_global_scope(Value math, Value inputs, Features features,
   def_type(global, ValueKind::Tiling);
   def_type(global, stroke_type_record());
   def_elem(global, placeholder_element<"image">());
-  def_elem(global, placeholder_element<"line">());
+  def_elem(global, element_record<LineElem>());
   def_elem(global, placeholder_element<"rect">());
   def_elem(global, placeholder_element<"square">());
   def_elem(global, placeholder_element<"ellipse">());
