@@ -206,6 +206,26 @@ bool regions_may_progress(const Regions& regions) {
   return !regions.backlog.empty() || (regions.last && *regions.last != regions.size.y);
 }
 
+void Regions::next() {
+  if (!backlog.empty()) {
+    size.y = backlog.front();
+    backlog.erase(backlog.begin());
+    full = size.y;
+  } else if (last) {
+    size.y = *last;
+    full = *last;
+  }
+}
+
+std::optional<double> Regions::next_height() const {
+  if (!backlog.empty()) return backlog.front();
+  return last;
+}
+
+Regions regions_of(const LayoutRegion& region) {
+  return Regions{region.size, {}, std::nullopt, region.size.y, region.expand};
+}
+
 FixedStroke default_fixed_stroke() { return FixedStroke{}; }
 
 void lazy_hash_value(const ByteSource& data, Hasher& hasher) {

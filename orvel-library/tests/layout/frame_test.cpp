@@ -212,10 +212,29 @@ TEST(FrameTags, RetainKeepsOnlyGroupsWithTags) {
 }
 
 TEST(FrameRegions, MayProgress) {
-  EXPECT_FALSE(regions_may_progress({{10, 20}, {}, std::nullopt}));
-  EXPECT_FALSE(regions_may_progress({{10, 20}, {}, 20.0}));
-  EXPECT_TRUE(regions_may_progress({{10, 20}, {}, 30.0}));
-  EXPECT_TRUE(regions_may_progress({{10, 20}, {5}, std::nullopt}));
+  EXPECT_FALSE(regions_may_progress({{10, 20}, {}, std::nullopt, 20, {}}));
+  EXPECT_FALSE(regions_may_progress({{10, 20}, {}, 20.0, 20, {}}));
+  EXPECT_TRUE(regions_may_progress({{10, 20}, {}, 30.0, 20, {}}));
+  EXPECT_TRUE(regions_may_progress({{10, 20}, {5}, std::nullopt, 20, {}}));
+}
+
+TEST(FrameRegions, NextTakesTheBacklogThenRepeatsTheLastHeight) {
+  Regions r = regions_of(LayoutRegion{{10, 20}, {true, false}});
+  EXPECT_EQ(r.full, 20);
+  EXPECT_TRUE(r.expand.x);
+  EXPECT_FALSE(r.next_height());
+  r.backlog = {5};
+  r.last = 7;
+  r.size.y = 3;  // partly filled
+  EXPECT_EQ(r.next_height(), 5);
+  r.next();
+  EXPECT_EQ(r.size.y, 5);
+  EXPECT_EQ(r.full, 5);
+  EXPECT_EQ(r.next_height(), 7);
+  r.next();
+  r.next();
+  EXPECT_EQ(r.size.y, 7);
+  EXPECT_TRUE(r.backlog.empty());
 }
 
 TEST(FrameStroke, FixedFromTheDefault) {

@@ -101,13 +101,35 @@ void retain_frame_tags(std::vector<FrameEntry>& entries);
 // end.
 Point resize_frame_aligned(Frame& frame, Size target, FixedAlignment x, FixedAlignment y);
 
-// The regions a layout fills, as far as the frame operations read them.
+// The regions a layout fills: the first region's size, the heights of the
+// regions that follow, and a height repeated without end once those run out.
+// `full` is the first region's height before anything was placed in it (the
+// base of relative heights); `expand` says per axis whether the frames must
+// fill the regions rather than shrink to their content.
 struct Regions {
   Size size;
   std::vector<double> backlog;  // heights of the regions that follow
   std::optional<double> last;   // height of a region repeated without end
+  double full = 0;
+  Axes<bool> expand;
+
+  // The region after the first: the next backlog height, else the last
+  // height; unchanged when there is neither.
+  void next();
+  bool is_full() const { return size.y <= 1e-4; }
+  // The height of the region after the first, if there is one.
+  std::optional<double> next_height() const;
 };
 bool regions_may_progress(const Regions& regions);
+
+// One region with nothing after it: the space of a layout that must give
+// exactly one frame.
+struct LayoutRegion {
+  Size size;
+  Axes<bool> expand;
+};
+// Full = the region's height, no backlog, no last region.
+Regions regions_of(const LayoutRegion& region);
 
 // The standard default of stroke resolution: black, 1pt, butt cap, miter
 // join, no dash, miter limit 4.

@@ -1,0 +1,61 @@
+// Region layout: the road by which every layout routine lays nested content
+// out into space. Content under a style chain is checked against the
+// request, realized into (content, styles) pairs and handed to the flow
+// layout, which fills the regions with one frame each.
+//
+// Contract: results are memoized process-wide. The key hashes the plain
+// inputs (the routine table standing for the library, the content, the style
+// chain, the regions, the column count and gutter, the traced span); the
+// world, the introspector, the sink, the nesting route and the caller's
+// locator are tracked, so a stored result is reused only when every question
+// its layout asked answers the same, and its sink writes are made again on
+// reuse. Errors are stored like frames. The result list is never empty.
+// Nothing is held locked while a layout runs: nested layouts re-enter here.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "orvel-library/foundations/func.h"
+#include "orvel-library/layout/frame.h"
+#include "orvel-library/layout/locator.h"
+
+namespace orvel::layout {
+
+using library::ContentValue;
+using library::EngineContext;
+using library::Frame;
+using library::LayoutRegion;
+using library::Locator;
+using library::Regions;
+using library::Rel;
+using library::SourceResult;
+using library::StyleChain;
+
+using FrameList = std::vector<Frame>;
+
+// The memoized core, with `columns` ≥ 1 columns and a gutter whose ratio is
+// of the region width. Fails with "cannot expand into infinite width",
+// "cannot expand into infinite height" (in that order) or "maximum layout
+// depth exceeded" before anything is realized.
+SourceResult<FrameList> lay_out_into_regions(EngineContext& engine, const ContentValue& content,
+                                             const Locator& locator, StyleChain styles,
+                                             const Regions& regions, size_t columns, Rel gutter);
+
+// One column, no gutter: for layouts that break across regions.
+SourceResult<FrameList> lay_out_into_regions_entry(EngineContext& engine,
+                                                   const ContentValue& content,
+                                                   const Locator& locator, StyleChain styles,
+                                                   const Regions& regions);
+
+// Exactly one frame; a flow layout that gives another count is a broken
+// invariant ("expected exactly one frame"). The single-frame layout slot of
+// the routine table.
+SourceResult<Frame> lay_out_single_frame(EngineContext& engine, const ContentValue& content,
+                                         const Locator& locator, StyleChain styles,
+                                         const LayoutRegion& region);
+
+// Fills the routine table's layout slot with `lay_out_single_frame`.
+void install_layout_routines(library::Routines& routines);
+
+}  // namespace orvel::layout

@@ -1,0 +1,210 @@
+// The flow layout's own data: its configuration, the collected children
+// with their payloads, and the work that composition carries from region to
+// region. Shared by collection, composition, distribution and the cached
+// child layouts; nothing here leaves the library.
+//
+// Contract: a flow layout call owns its children, their payloads (bump
+// allocated in the call's arena) and their caches; children refer to the
+// realized content and style chains, which the caller keeps alive for the
+// whole call. A FlowWork clone copies handles only: the child span is
+// borrowed, the lists are shared, and the skip set is copied on write.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <memory_resource>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "orvel-layout/flow/child_cache.h"
+#include "orvel-layout/flow/region.h"
+#include "orvel-library/foundations/diag.h"
+#include "orvel-library/introspection/tag.h"
+#include "orvel-library/layout/align.h"
+#include "orvel-library/layout/dir.h"
+
+namespace orvel::layout {
+
+using library::Dir;
+using library::FixedAlignment;
+using library::Size;
+using library::Tag;
+using library::Value;
+
+enum class FlowMode : uint8_t { Root = 0, Block = 1, Inline = 2 };
+enum class ParagraphSituation : uint8_t { First = 0, Consecutive = 1, AfterBlock = 2, None = 255 };
+
+struct FixedAlign2 {
+  FixedAlignment x = FixedAlignment::Start;
+  FixedAlignment y = FixedAlignment::Start;
+};
+
+struct FlowColumns {
+  size_t count = 1;
+  double width = 0;
+  double gutter = 0;
+  Dir dir = Dir::Ltr;
+};
+
+struct FlowConfig {
+  FlowMode mode = FlowMode::Block;
+  StyleChain shared;
+  FlowColumns columns;
+};
+
+struct FlowLine {
+  Frame frame;
+  double need = 0;
+  FixedAlign2 align;
+};
+
+struct SingleBlockChild {
+  std::optional<double> fr;
+  Locator locator;
+  ChildLayoutCache<Frame> cache;
+  const Value* elem = nullptr;
+  StyleChain styles;
+  FixedAlign2 align;
+  bool sticky = false;
+  bool alone = false;
+};
+
+struct BreakableBlockChild {
+  ChildLayoutCache<FrameList> cache;
+  Locator locator;
+  StyleChain styles;
+  const Value* elem = nullptr;
+  FixedAlign2 align;
+  bool sticky = false;
+  bool alone = false;
+};
+
+struct FlowChild {
+  enum class Kind : uint8_t {
+    Tag = 0,
+    RelSpacing = 1,
+    FrSpacing = 2,
+    Line = 3,
+    SingleBlock = 4,
+    BreakableBlock = 5,
+    Placed = 6,
+    Flush = 7,
+    ColumnBreak = 8,
+  };
+  Kind kind = Kind::Flush;
+  uint8_t weakness = 0;  // spacings: 0 firm, 1 to 5 weaker and weaker
+  bool weak = false;     // column breaks
+  // Spacings: the ratio (of the region's full height) and the absolute
+  // part, or the fraction in `ratio`.
+  double ratio = 0;
+  double abs = 0;
+  union {
+    const Tag* tag;
+    FlowLine* line;
+    SingleBlockChild* single;
+    BreakableBlockChild* breakable;
+    void* none;
+  };
+  FlowChild() : none(nullptr) {}
+};
+
+// The weakness levels collection assigns.
+inline constexpr uint8_t kWeakV = 1, kWeakBlockFr = 2, kWeakBlockRel = 3, kWeakPar = 4,
+                         kWeakLeading = 5;
+
+// The rest of a breakable block that did not fit the previous region.
+struct BreakableSpill {
+  std::vector<double> backlog;
+  BreakableBlockChild* child = nullptr;
+  double first = 0;
+  double full = 0;
+  size_t min_backlog_len = 0;
+};
+
+struct FlowWork {
+  std::optional<BreakableSpill> spill;
+  std::span<FlowChild> children;
+  std::shared_ptr<std::vector<const Tag*>> tags = std::make_shared<std::vector<const Tag*>>();
+
+  // Without floats and footnotes a flow is done once its children and spill
+  // are.
+  bool done() const { return children.empty() && !spill; }
+  void advance();
+  // Pending tags belong to the clone as they were: a tag list changed later
+  // is copied first (see push_tag).
+  FlowWork clone() const { return *this; }
+  void push_tag(const Tag* tag);
+  std::vector<const Tag*> take_tags();
+};
+
+struct FlowComposer {
+  EngineContext* engine = nullptr;
+  FlowWork* work = nullptr;
+  const FlowConfig* config = nullptr;
+  size_t column = 0;
+  Size page_base;
+};
+
+// Why composition of a column stops early; the error side of every
+// composition step.
+struct FlowStop {
+  enum class Kind : uint8_t { Finish, Relayout, Error };
+  Kind kind = Kind::Finish;
+  bool forced = false;
+  library::DiagList diags;
+
+  static FlowStop finish(bool forced) { return {Kind::Finish, forced, {}}; }
+  static FlowStop error(library::DiagList d) { return {Kind::Error, false, std::move(d)}; }
+};
+template <class T>
+using FlowResult = support::Result<T, FlowStop>;
+
+// A flow's children and their payloads: the payloads live in the arena and
+// are destroyed with it.
+class FlowArena {
+ public:
+  FlowArena() : resource_(buffer_, sizeof(buffer_)) {}
+  ~FlowArena();
+  FlowArena(const FlowArena&) = delete;
+  FlowArena& operator=(const FlowArena&) = delete;
+
+  template <class T, class... A>
+  T* make(A&&... args) {
+    void* p = resource_.allocate(sizeof(T), alignof(T));
+    T* t = new (p) T(std::forward<A>(args)...);
+    if constexpr (!std::is_trivially_destructible_v<T>) dtors_.push_back({t, [](void* o) {
+                                                          static_cast<T*>(o)->~T();
+                                                        }});
+    return t;
+  }
+
+ private:
+  struct Dtor {
+    void* obj;
+    void (*run)(void*);
+  };
+  alignas(std::max_align_t) std::byte buffer_[2048];
+  std::pmr::monotonic_buffer_resource resource_;
+  std::vector<Dtor> dtors_;
+};
+
+// The configured, collected flow that composition consumes.
+struct CollectedFlow {
+  FlowConfig config;
+  std::vector<FlowChild> children;
+};
+
+// Resolved against the text direction.
+FixedAlignment fix_halign(library::HorizontalAlignment h, Dir dir);
+FixedAlignment fix_valign(library::VerticalAlignment v);
+// The alignment in force for blocks and lines: the align element's.
+FixedAlign2 flow_alignment_in(const StyleChain& styles);
+
+// Length comparisons with the layout's tolerance.
+inline bool fits(double a, double b) { return a <= b + 1e-4; }
+inline bool approx_eq(double a, double b) { return std::abs(a - b) < 1e-4; }
+// ratio × base when finite, else 0, plus the absolute part; NaN becomes 0.
+double rel_of(double ratio, double abs, double base);
+
+}  // namespace orvel::layout
