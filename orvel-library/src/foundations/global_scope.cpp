@@ -15,6 +15,8 @@
 #include "orvel-library/introspection/state.h"
 #include "orvel-library/layout/align.h"
 #include "orvel-library/layout/align_elem.h"
+#include "orvel-library/layout/block.h"
+#include "orvel-library/layout/box.h"
 #include "orvel-library/layout/dir.h"
 #include "orvel-library/layout/hide.h"
 #include "orvel-library/layout/pad.h"
@@ -254,8 +256,8 @@ Value build_global_scope(Value math, Value inputs, Features features,
   def_elem(global, placeholder_element<"pagebreak">());
   def_elem(global, element_record<VElem>());
   def_elem(global, element_record<HElem>());
-  def_elem(global, placeholder_element<"box">());
-  def_elem(global, placeholder_element<"block">());
+  def_elem(global, element_record<BoxElem>());
+  def_elem(global, element_record<BlockElem>());
   def_elem(global, placeholder_element<"stack">());
   def_elem(global, placeholder_element<"grid">());
   def_elem(global, placeholder_element<"columns">());

@@ -17,6 +17,10 @@ SourceResult<std::optional<OptionalPaint>> take_named_fill(Args& args) {
   return args.take_named<OptionalPaint>("fill");
 }
 
+SourceResult<std::optional<SidesStroke>> take_named_sides_stroke(Args& args) {
+  return args.take_named<SidesStroke>("stroke");
+}
+
 SourceResult<std::optional<CornersRel>> take_named_corners_rel(Args& args) {
   return args.take_named<CornersRel>("radius");
 }

@@ -13,6 +13,7 @@
 #include "orvel-library/foundations/args.h"
 #include "orvel-library/layout/arg_casts.h"
 #include "orvel-library/layout/property_types.h"
+#include "orvel-library/layout/sides_stroke.h"
 
 namespace orvel::library {
 
@@ -23,6 +24,8 @@ SourceResult<std::optional<Smart<Rel>>> take_named_auto_rel_length(Args& args,
 SourceResult<std::optional<Sizing>> take_named_sizing(Args& args, std::string_view name);
 // "fill": none or a paint.
 SourceResult<std::optional<OptionalPaint>> take_named_fill(Args& args);
+// "stroke": one optional stroke for all sides or a dictionary by side.
+SourceResult<std::optional<SidesStroke>> take_named_sides_stroke(Args& args);
 // "radius".
 SourceResult<std::optional<CornersRel>> take_named_corners_rel(Args& args);
 // "inset", "outset".

@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+
+#include "elem_call.h"
+#include "orvel-library/foundations/content.h"
+#include "orvel-library/foundations/equal.h"
+#include "orvel-library/foundations/hash.h"
+#include "orvel-library/layout/align.h"
+#include "orvel-library/layout/block.h"
+#include "orvel-library/layout/box.h"
+#include "orvel-library/layout/frame.h"
+#include "orvel-library/layout/readers.h"
+
+using namespace orvel::library;
+using namespace orvel::library::testing;
+
+namespace {
+
+Value pt(double v) { return Value::length(Length::pt(v)); }
+Value em(double v) { return Value::length(Length{0, v}); }
+Value ratio(double v) { return Value::ratio(Ratio{v}); }
+Value body(const char* text = "x") { return text_element_content(Str(text)); }
+Value str(const char* s) { return Value::str(Str(s)); }
+Value rgb(float r, float g, float b) {
+  Color c;
+  c.process = {ColorSpace::Rgb, {r, g, b, 1}};
+  return Value::color(c);
+}
+const Value kRed = rgb(1, 0, 0);
+const Value kBlue = rgb(0, 0, 1);
+Value dict(std::initializer_list<std::pair<const char*, Value>> entries) {
+  OrderedMap<Value> m;
+  for (const auto& [k, v] : entries) m.insert(Str(k), v);
+  return make_dict(std::move(m));
+}
+Value align(HorizontalAlignment h) { return alignment_into_value(Alignment::horizontal(h)); }
+Value align(VerticalAlignment v) { return alignment_into_value(Alignment::vertical(v)); }
+
+const ElementRecord& block() { return element_record<BlockElem>(); }
+const ElementRecord& box() { return element_record<BoxElem>(); }
+
+Value made(const ElementRecord& rec, std::initializer_list<std::pair<const char*, Value>> items) {
+  auto c = construct_elem(rec, make_args(items));
+  support::expect(c.ok(), "the call succeeds");
+  return *c;
+}
+Styles styles(const ElementRecord& rec,
+              std::initializer_list<std::pair<const char*, Value>> items) {
+  auto s = set_elem(rec, make_args(items));
+  support::expect(s.ok(), "the set rule succeeds");
+  return *s;
+}
+
+std::string sides_outcome(const Value& v) {
+  auto s = cast_sides_stroke(v);
+  if (!s) return "error: " + s.error()[0].str();
+  return repr_string(sides_stroke_to_value(*s));
+}
+
+}  // namespace
+
+TEST(BlockElement, UnsetFieldsReadTheirDefaults) {
+  Value b = made(block(), {});
+  for (const FieldRecord& f : block().fields)
+    EXPECT_FALSE(f.has(*b.as_content().header)) << f.name;
+  const std::pair<const char*, const char*> expected[] = {
+      {"width", "auto"},     {"height", "auto"},  {"breakable", "true"}, {"fill", "none"},
+      {"stroke", "(:)"},     {"radius", "(:)"},   {"inset", "(:)"},      {"outset", "(:)"},
+      {"above", "auto"},     {"below", "auto"},   {"clip", "false"},     {"sticky", "false"},
+      {"body", "none"},      {"spacing", "unset"}};
+  for (const auto& [name, value] : expected) EXPECT_EQ(read_field(b, name), value) << name;
+  EXPECT_EQ(block().fields.size(), 14u);
+  EXPECT_FALSE(block().field_id("spacing"));
+  EXPECT_EQ(block().field_id("body"), std::optional<uint8_t>(13));
+  EXPECT_EQ(block().field_id("above"), std::optional<uint8_t>(9));
+  EXPECT_EQ(repr_string(*block().fields[8].default_value()), "1.2em");
+}
+
+TEST(BlockElement, SpacingFillsAnAbsentAboveAndBelow) {
+  Value both = made(block(), {{"spacing", em(1)}, {"above", em(2)}});
+  EXPECT_EQ(own_field(both, "above"), "2em");
+  EXPECT_EQ(own_field(both, "below"), "1em");
+  EXPECT_EQ(own_field(made(block(), {{"above", em(2)}}), "below"), "unset");
+
+  EXPECT_EQ(set_outcome(block(), make_args({{"spacing", Value::auto_()}})),
+            "above=Auto, below=Auto");
+  Styles outer = styles(block(), {{"spacing", Value::auto_()}});
+  Styles inner = styles(block(), {{"above", pt(5)}});
+  StyleChain base(outer);
+  StyleChain chain = base.chain(inner);
+  Value b = made(block(), {});
+  EXPECT_EQ(read_field(b, "above", chain), "5pt");
+  EXPECT_EQ(read_field(b, "below", chain), "auto");
+
+  EXPECT_EQ(read_field(made(block(), {{"above", ratio(0.5)}}), "above"), "50%");
+  EXPECT_EQ(read_field(made(block(), {{"above", pt(2)}}), "above"), "2pt");
+  EXPECT_EQ(read_field(made(block(), {{"width", ratio(0.5)}}), "width"), "50% + 0pt");
+}
+
+TEST(BlockElement, ArgumentsAndErrors) {
+  struct Case {
+    std::initializer_list<std::pair<const char*, Value>> items;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {{{nullptr, Value::integer(5)}, {nullptr, body()}}, "error: unexpected argument @20"},
+      {{{"body", body()}}, "error: unexpected argument: body @20"},
+      {{{"width", Value::fraction(Fr{1})}},
+       "error: expected relative length or auto, found fraction @10"},
+      {{{"inset", str("a")}, {"inset", pt(2)}},
+       "error: expected relative length or dictionary, found string @10"},
+      {{{"stroke", Value::auto_()}},
+       "error: expected length, color, gradient, tiling, dictionary, stroke, or none, found "
+       "auto @10"},
+      {{{"inset", pt(1)}, {"inset", pt(2)}}, "block(inset: 0% + 2pt)"},
+      {{{nullptr, Value::none()}}, "block(body: none)"},
+      {{{nullptr, str("t")}}, "block(body: [t])"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(outcome(construct_elem(block(), make_args(c.items))), c.expected);
+
+  EXPECT_EQ(set_outcome(block(), make_args({{"radius", pt(1)}})), "radius=Corners::splat(Some(1pt))");
+  EXPECT_EQ(set_outcome(block(), make_args({{nullptr, body()}})), "body=Some(Content(Text(x)))");
+  EXPECT_EQ(set_outcome(block(), make_args({{"clip", Value::boolean(true)}, {"width", pt(1)}})),
+            "width=Custom(1pt), clip=true");
+}
+
+TEST(BlockElement, StrokesFoldSideBySideAndPartByPart) {
+  Value plain = made(block(), {});
+  struct Case {
+    Value outer;
+    Value inner;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {dict({{"top", kBlue}}), dict({{"left", kRed}}),
+       "(left: rgb(\"#ff0000\"), top: rgb(\"#0000ff\"))"},
+      {dict({{"left", kBlue}}), dict({{"left", Value::none()}}), "(left: none)"},
+      {kRed, pt(2), "2pt + rgb(\"#ff0000\")"},
+      {pt(1), dict({{"top", Value::none()}}),
+       "(left: 1pt, top: none, right: 1pt, bottom: 1pt)"},
+      {Value::none(), pt(2), "2pt"},
+  };
+  for (const Case& c : cases) {
+    Styles outer = styles(block(), {{"stroke", c.outer}});
+    Styles inner = styles(block(), {{"stroke", c.inner}});
+    StyleChain base(outer);
+    EXPECT_EQ(read_field(plain, "stroke", base.chain(inner)), c.expected);
+    // The element's own value folds over the chain the same way.
+    EXPECT_EQ(read_field(made(block(), {{"stroke", c.inner}}), "stroke", base), c.expected);
+  }
+
+  Styles outer = styles(block(), {{"stroke", dict({{"paint", kBlue},
+                                                    {"thickness", pt(3)},
+                                                    {"dash", str("dashed")}})}});
+  Value own = made(block(), {{"stroke", dict({{"left", kRed}})}});
+  auto* elem = static_cast<const BlockElem*>(own.as_content().header);
+  SidesStroke folded = field_get_or_style<&BlockElem::stroke>(*elem, StyleChain(outer)).value();
+  EXPECT_EQ(stroke_repr(*folded.left.stroke()),
+            "(paint: rgb(\"#ff0000\"), thickness: 3pt, dash: (array: (3pt, 3pt), phase: 0pt))");
+  EXPECT_EQ(stroke_repr(*folded.top.stroke()),
+            "(paint: rgb(\"#0000ff\"), thickness: 3pt, dash: (array: (3pt, 3pt), phase: 0pt))");
+}
+
+TEST(BlockElement, InsetSidesFoldOverOuterRules) {
+  Styles outer = styles(block(), {{"inset", dict({{"x", pt(5)}})}});
+  Value b = made(block(), {{"inset", dict({{"top", pt(2)}})}});
+  EXPECT_EQ(read_field(b, "inset", StyleChain(outer)),
+            "(left: 0% + 5pt, top: 0% + 2pt, right: 0% + 5pt)");
+}
+
+namespace {
+
+SourceResult<Frame> single_a(const ContentValue&, EngineContext&, const Locator&, StyleChain,
+                             const LayoutRegion&) {
+  return Frame();
+}
+SourceResult<Frame> single_b(const ContentValue&, EngineContext&, const Locator&, StyleChain,
+                             const LayoutRegion&) {
+  return Frame();
+}
+
+}  // namespace
+
+TEST(BlockElement, LayouterBodiesCompareByTheirContent) {
+  Value a = block_with_single_layouter(ContentValue{body("x")}, &single_a);
+  Value b = block_with_single_layouter(ContentValue{body("x")}, &single_b);
+  Value c = block_with_single_layouter(ContentValue{body("y")}, &single_a);
+  EXPECT_TRUE(value_equal(a, b));
+  EXPECT_FALSE(value_equal(a, c));
+  EXPECT_NE(hash128_of(a), hash128_of(b));  // the routine's identity is hashed
+  EXPECT_EQ(read_field(a, "body"), "auto");
+  EXPECT_EQ(read_field(a, "breakable"), "false");
+  EXPECT_FALSE(value_equal(a, made(block(), {{nullptr, body("x")}})));
+  EXPECT_NE(block().debug(*a.as_content().header).find("SingleLayouter(BlockSingleCallback"),
+            std::string::npos);
+}
+
+TEST(BlockElement, UnfoldedLookupsTakeTheInnermost) {
+  EXPECT_FALSE(block_fill_from_styles(StyleChain()));
+  EXPECT_FALSE(block_body_from_styles(StyleChain()));
+  Styles outer = styles(block(), {{"fill", kRed}, {nullptr, body("o")}});
+  Styles inner = styles(block(), {{"fill", kBlue}});
+  StyleChain base(outer);
+  auto fill = block_fill_from_styles(base.chain(inner));
+  ASSERT_TRUE(fill);
+  EXPECT_EQ(paint_repr(*fill), "rgb(\"#0000ff\")");
+  auto body_in = block_body_from_styles(base.chain(inner));
+  ASSERT_TRUE(body_in);
+  EXPECT_EQ(repr_string(block_contents_content(*body_in).v), "[o]");
+}
+
+TEST(SidesStroke, CastsAndReadsBack) {
+  struct Case {
+    Value v;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {Value::none(), "none"},
+      {pt(1), "1pt"},
+      {dict({}), "(:)"},
+      {dict({{"paint", kRed}, {"thickness", pt(2)}}), "2pt + rgb(\"#ff0000\")"},
+      {dict({{"x", pt(1)}, {"left", Value::none()}}), "(left: none, right: 1pt)"},
+      {dict({{"rest", pt(1)}, {"left", Value::none()}}),
+       "(left: none, top: 1pt, right: 1pt, bottom: 1pt)"},
+      {dict({{"top", pt(1)}, {"paint", kRed}}),
+       "error: unexpected key \"paint\", valid keys are \"left\", \"top\", \"right\", "
+       "\"bottom\", \"x\", \"y\", and \"rest\""},
+      {dict({{"top", str("a")}, {"paint", kRed}}),
+       "error: expected length, color, gradient, tiling, dictionary, stroke, or none, found "
+       "string"},
+      {Value::auto_(),
+       "error: expected length, color, gradient, tiling, dictionary, stroke, or none, found "
+       "auto"},
+      {str("a"),
+       "error: expected length, color, gradient, tiling, dictionary, stroke, or none, found "
+       "string"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(sides_outcome(c.v), c.expected) << repr_string(c.v);
+}
+
+TEST(SidesStroke, EqualityUniformityAndHash) {
+  SidesStroke unset;
+  SidesStroke none = SidesStroke::splat(SideStroke::none());
+  EXPECT_FALSE(sides_stroke_eq(unset, none));
+  EXPECT_TRUE(sides_stroke_is_uniform(none));
+  EXPECT_EQ(repr_string(sides_stroke_to_value(none)), "none");
+  EXPECT_EQ(debug_sides_stroke(none), "Sides::splat(Some(None))");
+  EXPECT_EQ(debug_sides_stroke(unset), "Sides::splat(None)");
+  auto hash_of = [](const SidesStroke& s) {
+    Hasher h;
+    hash_sides_stroke(h, s);
+    return h.finish();
+  };
+  EXPECT_NE(hash_of(unset), hash_of(none));
+  SidesStroke left = unset;
+  left.left = SideStroke::none();
+  EXPECT_NE(hash_of(left), hash_of(none));
+  EXPECT_EQ(debug_sides_stroke(left).substr(0, 13), "Sides { left:");
+}
+
+TEST(BoxElement, BaselineForms) {
+  struct Case {
+    Value v;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {ratio(0.4), "(shift: 40% + 0pt)"},
+      {align(VerticalAlignment::Top), "(at: top)"},
+      {Value::auto_(), "(at: auto)"},
+      {dict({}), "(:)"},
+      {dict({{"at", align(VerticalAlignment::Bottom)}, {"shift", pt(10)}}),
+       "(at: bottom, shift: 0% + 10pt)"},
+      {align(HorizontalAlignment::Left),
+       "error: expected `top`, `horizon`, or `bottom`, found left @10"},
+      {dict({{"at", align(VerticalAlignment::Bottom)}, {"size", pt(1)}}),
+       "error: unexpected key \"size\", valid keys are \"at\" and \"shift\" @10"},
+      {dict({{"shift", Value::auto_()}}), "error: expected relative length, found auto @10"},
+      {dict({{"at", pt(1)}}), "error: expected alignment or auto, found length @10"},
+      {str("a"),
+       "error: expected alignment, auto, relative length, or dictionary, found string @10"},
+  };
+  for (const Case& c : cases) {
+    auto b = construct_elem(box(), make_args({{"baseline", c.v}}));
+    EXPECT_EQ(b ? read_field(*b, "baseline") : outcome(b), c.expected) << repr_string(c.v);
+  }
+  EXPECT_EQ(read_field(made(box(), {}), "baseline"), "(at: auto, shift: 0% + 0pt)");
+}
+
+TEST(BoxElement, FieldsDefaultsAndArguments) {
+  Value b = made(box(), {});
+  const std::pair<const char*, const char*> expected[] = {
+      {"width", "auto"},  {"height", "auto"}, {"fill", "none"}, {"stroke", "(:)"},
+      {"radius", "(:)"},  {"inset", "(:)"},   {"outset", "(:)"}, {"clip", "false"},
+      {"body", "none"}};
+  for (const auto& [name, value] : expected) EXPECT_EQ(read_field(b, name), value) << name;
+  EXPECT_EQ(box().fields.size(), 10u);
+  EXPECT_EQ(read_field(made(box(), {{"width", Value::fraction(Fr{1})}}), "width"), "1fr");
+  EXPECT_EQ(read_field(made(box(), {{"width", pt(20)}}), "width"), "0% + 20pt");
+  EXPECT_EQ(outcome(construct_elem(box(), make_args({{nullptr, Value::integer(5)},
+                                                     {nullptr, body()}}))),
+            "error: unexpected argument @20");
+  EXPECT_EQ(read_field(made(box(), {{nullptr, Value::none()}}), "body"), "none");
+  EXPECT_EQ(set_outcome(box(), make_args({{nullptr, body()}})), "body=Some(Text(x))");
+
+  Styles outer = styles(box(), {{"radius", dict({{"top-left", pt(2)}})}});
+  Value own = made(box(), {{"radius", dict({{"bottom-right", pt(5)}})}});
+  EXPECT_EQ(read_field(own, "radius", StyleChain(outer)),
+            "(top-left: 0% + 2pt, bottom-right: 0% + 5pt)");
+}
