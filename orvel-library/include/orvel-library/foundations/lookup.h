@@ -16,12 +16,17 @@
 
 namespace orvel::library {
 
+class NativeShowRules;  // native_show_rules.h
+
 // The standard library as lookups read it: the global module, the math
 // module, and `std` (the global module with a detached span, no category).
 struct Library {
   Value global;
   Value math;
   Binding std_binding;
+  // What realization shows elements with when no user rule applies; none
+  // until the compile pipeline registers the built-in rules.
+  const NativeShowRules* show_rules = nullptr;
   const Scope& global_scope() const { return global.as_module()->scope; }
   const Scope& math_scope() const { return math.as_module()->scope; }
   // Over the two modules, computed on first use: part of every memo key of
