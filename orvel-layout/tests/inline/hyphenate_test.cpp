@@ -1,0 +1,83 @@
+#include "orvel-layout/inline/hyph/hyphenate.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace orvel::layout {
+namespace {
+
+// The word with "-" at each break the hyphenator finds.
+std::string syllables(std::string_view word, std::string_view code) {
+  auto lang = hyph_lang_of(code);
+  if (!lang) return "(no language)";
+  std::vector<uint32_t> breaks;
+  hyphenate(word, *lang, breaks);
+  std::string out;
+  std::size_t last = 0;
+  for (uint32_t b : breaks) {
+    EXPECT_GT(b, last);
+    EXPECT_LT(b, word.size());
+    out.append(word.substr(last, b - last)).push_back('-');
+    last = b;
+  }
+  out.append(word.substr(last));
+  return out;
+}
+
+TEST(Hyphenate, SplitsWordsByLanguage) {
+  struct Case {
+    std::string_view word, code, expected;
+  } cases[] = {
+      {"hyphenation", "en", "hy-phen-a-tion"},   // an exception word
+      {"Hyphenation", "en", "Hy-phen-a-tion"},   // matched lower-cased
+      {"academy", "en", "acad-e-my"},            // splits off one letter as written
+      {"presentation", "en", "pre-sen-ta-tion"},  // patterns only
+      {"typesetting", "en", "type-set-ting"},
+      {"eventually", "en", "even-tu-ally"},
+      {"a", "en", "a"},
+      {"Silbentrennung", "de", "Sil-ben-tren-nung"},
+      {"приятель", "ru", "при-я-тель"},
+      {"rozdělení", "cs", "roz-dě-lení"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(syllables(c.word, c.code), c.expected) << c.word;
+}
+
+TEST(Hyphenate, NoSyllableBelowTheMinima) {
+  // English keeps two letters before and three after every break.
+  std::vector<uint32_t> breaks;
+  for (std::string_view word : {"abolition", "eventually", "reformation", "ability"}) {
+    hyphenate(word, *hyph_lang_of("en"), breaks);
+    for (uint32_t b : breaks) {
+      EXPECT_GE(b, 2u) << word;
+      EXPECT_LE(b, word.size() - 3) << word;
+    }
+  }
+}
+
+TEST(Hyphenate, LanguagesWithoutPatterns) {
+  for (std::string_view code : {"zh", "ja", "sq", "eng", "", "xx"})
+    EXPECT_FALSE(hyph_lang_of(code).has_value()) << code;
+  // Norwegian's three codes share one set of patterns.
+  EXPECT_EQ(syllables("forsikringsselskap", "nn"), syllables("forsikringsselskap", "nb"));
+  EXPECT_EQ(syllables("forsikringsselskap", "no"), syllables("forsikringsselskap", "nb"));
+}
+
+TEST(Hyphenate, SerbianLatinWordsUseLatinPatterns) {
+  EXPECT_NE(syllables("demokratija", "sr"), "demokratija");
+  EXPECT_NE(syllables("демократија", "sr"), "демократија");
+}
+
+TEST(Hyphenate, LongWordsAndOddBytes) {
+  std::string long_word(300, 'a');
+  for (int i = 0; i < 100; ++i) long_word.replace(static_cast<std::size_t>(i) * 3, 3, "tan");
+  std::vector<uint32_t> breaks;
+  hyphenate(long_word, *hyph_lang_of("en"), breaks);
+  EXPECT_FALSE(breaks.empty());
+  hyphenate("ab\xff\xfe" "cdefgh", *hyph_lang_of("en"), breaks);  // invalid UTF-8 must not crash
+  for (uint32_t b : breaks) EXPECT_LT(b, 10u);
+}
+
+}  // namespace
+}  // namespace orvel::layout
