@@ -992,4 +992,6 @@ UrlPrefix url_prefix_len(std::string_view text) {
   return {pos, stack.empty()};
 }
 
+std::string_view link_prefix(std::string_view text) { return text.substr(0, url_prefix_len(text).len); }
+
 }  // namespace orvel::syntax

@@ -241,6 +241,8 @@ TEST(Lexer, SplitLinesAndUrls) {
   EXPECT_EQ(url_prefix_len("x.org/a(b)c.").len, 11u);
   EXPECT_FALSE(url_prefix_len("x.org/(a").balanced);
   EXPECT_EQ(url_prefix_len("a(b]c").len, 3u);
+  EXPECT_EQ(link_prefix("example.com/a). b"), "example.com/a");
+  EXPECT_EQ(link_prefix("x.org/(a)b?!, then"), "x.org/(a)b");
 }
 
 TEST(Lexer, NewlineFlagAndEnd) {

@@ -95,4 +95,8 @@ struct UrlPrefix {
 // brackets were balanced.
 UrlPrefix url_prefix_len(std::string_view text);
 
+// The web address at the start of `text` (its prefix that an automatic link
+// would take, brackets balanced, trailing punctuation dropped).
+std::string_view link_prefix(std::string_view text);
+
 }  // namespace orvel::syntax

@@ -1,0 +1,76 @@
+// The Unicode line and word segmenters (UAX #14, UAX #29) over UTF-8 text,
+// and the character properties the line breaker reads.
+//
+// The line segmenters are two process-wide prototypes built once on first
+// use: the general one (root locale, with dictionary segmentation of Thai,
+// Lao, Khmer and Burmese) and the Chinese and Japanese one (the line
+// tailoring of "ja"). Iterators carry state, so every thread keeps clones
+// of the prototypes, pooled so that a walk allocates nothing once the pool
+// is warm; segmenters nest freely. Offsets are byte offsets into the text,
+// which a segmenter borrows for its lifetime.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace orvel::layout {
+
+inline constexpr std::size_t kNoSegment = static_cast<std::size_t>(-1);
+
+namespace seg {
+struct Cursor;
+}
+
+// The line break opportunities of a text in increasing order, offset 0 and
+// the text's end included.
+class LineSegments {
+ public:
+  LineSegments(std::string_view text, bool cj);
+  ~LineSegments();
+  LineSegments(const LineSegments&) = delete;
+  LineSegments& operator=(const LineSegments&) = delete;
+  // The next opportunity, or kNoSegment after the last.
+  std::size_t next();
+
+ private:
+  seg::Cursor* cursor_;
+  bool first_ = true;
+};
+
+// The word boundaries of a text in increasing order, after offset 0 and up
+// to the text's end.
+class WordSegments {
+ public:
+  explicit WordSegments(std::string_view text);
+  ~WordSegments();
+  WordSegments(const WordSegments&) = delete;
+  WordSegments& operator=(const WordSegments&) = delete;
+  std::size_t next();
+
+ private:
+  seg::Cursor* cursor_;
+};
+
+// Character properties.
+bool lb_is_mandatory(char32_t c);   // Line_Break BK, CR, LF or NL
+bool lb_is_combining(char32_t c);   // Line_Break CM
+bool lb_is_glue(char32_t c);        // Line_Break GL, WJ or ZWJ
+bool is_alphabetic(char32_t c);
+bool is_numeric(char32_t c);        // any Numeric_Type
+bool is_white_space(char32_t c);
+bool is_default_ignorable(char32_t c);
+bool is_uppercase(char32_t c);
+
+// The character that starts at byte `at` / ends at byte `at` of `text`
+// (U+FFFD for a malformed sequence), with its byte length.
+struct CharAt {
+  char32_t c;
+  std::size_t len;
+};
+CharAt char_after(std::string_view text, std::size_t at);
+CharAt char_before(std::string_view text, std::size_t at);
+// The number of characters of a text.
+std::size_t count_chars(std::string_view text);
+
+}  // namespace orvel::layout

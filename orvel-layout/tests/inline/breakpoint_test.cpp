@@ -1,0 +1,164 @@
+#include "orvel-layout/inline/linebreak/breakpoint.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace orvel::layout {
+namespace {
+
+using Kind = Breakpoint::Kind;
+
+struct Opportunity {
+  std::size_t at;
+  Breakpoint kind;
+  friend bool operator==(const Opportunity&, const Opportunity&) = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Opportunity& o) {
+  const char* names[] = {"Normal", "Mandatory", "Hyphen"};
+  os << o.at << ":" << names[static_cast<int>(o.kind.kind)];
+  if (o.kind.is_hyphen()) os << "(" << int(o.kind.before) << "," << int(o.kind.after) << ")";
+  return os;
+}
+
+// A paragraph in English throughout; `item` answers the text's hyphenate
+// setting where the paragraph's varies.
+struct Paragraph {
+  std::string text;
+  HyphenateMode mode = HyphenateMode::On;
+  bool justify = false;
+  ItemHyphenate item = ItemHyphenate::Auto;
+
+  BreakText view() const {
+    BreakText p{text, mode, justify, false, this};
+    p.lang_at = [](const void*, std::size_t) { return hyph_lang_of("en"); };
+    p.item_hyphenate = [](const void* self, std::size_t) { return static_cast<const Paragraph*>(self)->item; };
+    return p;
+  }
+};
+
+std::vector<Opportunity> walk(const BreakText& p) {
+  std::vector<Opportunity> out;
+  for_each_breakpoint(p, [&](std::size_t at, Breakpoint kind) { out.push_back({at, kind}); });
+  // What every walk promises.
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (i > 0) {
+      EXPECT_GT(out[i].at, out[i - 1].at) << p.text;
+    }
+    EXPECT_TRUE(out[i].at > 0 || p.text.empty()) << p.text;
+  }
+  if (!out.empty()) {
+    EXPECT_EQ(out.back().at, p.text.size());
+    EXPECT_EQ(out.back().kind.kind, Kind::Mandatory);
+  }
+  return out;
+}
+
+std::vector<Opportunity> walk(std::string text, HyphenateMode mode = HyphenateMode::On) {
+  Paragraph p{std::move(text), mode};
+  return walk(p.view());
+}
+
+std::vector<std::size_t> offsets(const std::vector<Opportunity>& ops, Kind kind) {
+  std::vector<std::size_t> out;
+  for (const auto& o : ops)
+    if (o.kind.kind == kind) out.push_back(o.at);
+  return out;
+}
+
+TEST(Breakpoints, ForcedAndOrdinaryBreaks) {
+  EXPECT_EQ(walk(""), (std::vector<Opportunity>{{0, Breakpoint::mandatory()}}));
+  EXPECT_EQ(walk("a b\nc"), (std::vector<Opportunity>{
+                                {2, Breakpoint::normal()}, {4, Breakpoint::mandatory()}, {5, Breakpoint::mandatory()}}));
+  // The end is mandatory also after a space, and a lone line separator forces a break.
+  EXPECT_EQ(walk("word "), (std::vector<Opportunity>{{5, Breakpoint::mandatory()}}));
+  EXPECT_EQ(offsets(walk("a\u2028b"), Kind::Mandatory), (std::vector<std::size_t>{4, 5}));
+  EXPECT_EQ(offsets(walk("a\r\nb"), Kind::Mandatory), (std::vector<std::size_t>{3, 4}));
+}
+
+TEST(Breakpoints, CombiningMarkStaysWithAnInlineObject) {
+  // "a", space, U+0301, U+FFFC, space, "b": the mark alone after the space
+  // keeps the object on its line.
+  auto ops = walk("a \xcc\x81\xef\xbf\xbc b", HyphenateMode::Off);
+  for (const auto& o : ops) EXPECT_NE(o.at, 4u) << o;
+  EXPECT_EQ(offsets(ops, Kind::Normal), (std::vector<std::size_t>{2, 8}));
+}
+
+// The text between consecutive opportunities.
+std::vector<std::string> pieces(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t last = 0;
+  for (const auto& o : walk(text, HyphenateMode::Off)) {
+    out.push_back(text.substr(last, o.at - last));
+    last = o.at;
+  }
+  return out;
+}
+
+using Pieces = std::vector<std::string>;
+
+TEST(Breakpoints, WebAddressPieces) {
+  // The scheme by the ordinary rules, then a break where letters follow
+  // punctuation, and none after the last piece.
+  EXPECT_EQ(pieces("https://example.com/a-very-long-path-segment-x"),
+            (Pieces{"https://", "example.", "com/", "a-", "very-", "long-", "path-", "segment-", "x"}));
+  // Letter and digit runs part; runs of punctuation break inside; never
+  // right after an opening bracket.
+  EXPECT_EQ(pieces("www.ab12.org/(x)/[y]"), (Pieces{"www.", "ab", "12.", "org/", "(x)", "/", "[y]"}));
+  EXPECT_EQ(pieces("www.a.com/?&=b c"), (Pieces{"www.", "a.", "com/", "?", "&", "=", "b ", "c"}));
+  // A piece of 16 bytes or more opens up after every character.
+  Pieces expected{"www.", "x.", "org/"};
+  for (char c : std::string("abcdefghijklmnop")) expected.push_back(std::string(1, c));
+  expected.push_back("7");
+  EXPECT_EQ(pieces("www.x.org/abcdefghijklmnop7"), expected);
+  Pieces short_piece{"www.", "x.", "org/", "abcdefghijklmno", "7"};
+  EXPECT_EQ(pieces("www.x.org/abcdefghijklmno7"), short_piece);
+}
+
+TEST(Breakpoints, HyphenationPoints) {
+  auto ops = walk("Hyphenation is typesetting.");
+  EXPECT_EQ(offsets(ops, Kind::Hyphen), (std::vector<std::size_t>{2, 6, 7, 19, 22}));
+  EXPECT_EQ(ops[0].kind, Breakpoint::hyphen(2, 9));
+  // Off, and words that are not purely alphabetic, give none.
+  EXPECT_TRUE(offsets(walk("Hyphenation is typesetting.", HyphenateMode::Off), Kind::Hyphen).empty());
+  EXPECT_TRUE(offsets(walk("it's abc123 typesetting's"), Kind::Hyphen).empty());
+}
+
+TEST(Breakpoints, VaryingHyphenationFollowsTheText) {
+  struct Case {
+    bool justify;
+    ItemHyphenate item;
+    bool hyphens;
+  } cases[] = {
+      {false, ItemHyphenate::Auto, false}, {true, ItemHyphenate::Auto, true},
+      {false, ItemHyphenate::On, true},    {true, ItemHyphenate::Off, false},
+      {true, ItemHyphenate::NotText, false},
+  };
+  for (const Case& c : cases) {
+    Paragraph p{"typesetting", HyphenateMode::Varies, c.justify, c.item};
+    EXPECT_EQ(!offsets(walk(p.view()), Kind::Hyphen).empty(), c.hyphens)
+        << c.justify << " " << static_cast<int>(c.item);
+  }
+}
+
+TEST(Breakpoints, HyphenCountsSaturate) {
+  std::string word;
+  for (int i = 0; i < 100; ++i) word += "tan";
+  auto ops = walk(word);
+  ASSERT_GT(offsets(ops, Kind::Hyphen).size(), 10u);
+  bool saturated = false;
+  for (const auto& o : ops) {
+    if (!o.kind.is_hyphen()) continue;
+    std::size_t chars = o.at;
+    EXPECT_EQ(o.kind.before, std::min<std::size_t>(chars, 255));
+    EXPECT_EQ(o.kind.after, std::min<std::size_t>(300 - chars, 255));
+    saturated |= o.kind.before == 255 || o.kind.after == 255;
+  }
+  EXPECT_TRUE(saturated);
+}
+
+}  // namespace
+}  // namespace orvel::layout

@@ -1,0 +1,98 @@
+#include "orvel-layout/inline/linebreak/segmenter.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace orvel::layout {
+namespace {
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+std::vector<std::size_t> segment(std::string_view text, bool cj = false) {
+  std::vector<std::size_t> out;
+  LineSegments segments(text, cj);
+  for (std::size_t at = segments.next(); at != kNoSegment; at = segments.next()) out.push_back(at);
+  return out;
+}
+
+TEST(LineSegments, StartsAtZeroAndEndsAtTheEnd) {
+  EXPECT_EQ(segment("a b"), (std::vector<std::size_t>{0, 2, 3}));
+  EXPECT_EQ(segment("\xe6\x97\xa5\xe6\x9c\xac", true), (std::vector<std::size_t>{0, 3, 6}));
+  // Segmenters nest: each keeps its own position.
+  LineSegments outer("a b c", false);
+  EXPECT_EQ(outer.next(), 0u);
+  EXPECT_EQ(segment("x y"), (std::vector<std::size_t>{0, 2, 3}));
+  EXPECT_EQ(outer.next(), 2u);
+}
+
+TEST(LineSegments, DictionarySegmentationOfThai) {
+  // "ภาษาไทย" (Thai language): a break between the two words.
+  auto breaks = segment("\xe0\xb8\xa0\xe0\xb8\xb2\xe0\xb8\xa9\xe0\xb8\xb2\xe0\xb9\x84\xe0\xb8\x97\xe0\xb8\xa2");
+  EXPECT_EQ(breaks, (std::vector<std::size_t>{0, 12, 21}));
+}
+
+// Every line of the Unicode line-break conformance file, except those that
+// ICU's own conformance run skips, split as the file says.
+TEST(LineSegments, AgreesWithTheUnicodeConformanceFile) {
+  const std::string path = std::string(LW_TEST_DIR) + "/fixtures/unicode/LineBreakTest.txt";
+  std::ifstream in(path);
+  ASSERT_TRUE(in) << "missing fixture " << path;
+  // ICU 72's line rules differ from the file's plain rules in two places,
+  // and its own conformance run skips these lines:
+  const std::set<int> known = {
+      // a hyphen-minus that begins the text is never broken after (ICU
+      // takes it for a possible minus sign): "-#", "-§", "-" + U+50005,
+      // "-" + Thai KO KAI, each also with a combining mark after the hyphen;
+      2265, 2267, 2421, 2423, 2425, 2427, 2429, 2431,
+      // a comma or full stop before a digit stays with it (ICU's number
+      // rule, the regular-expression form of LB25): ",0", "a.2", "A.1", ".35".
+      2873, 2875, 7477, 7576, 7577, 7578, 7579, 7580, 7581, 7583, 7584, 7585, 7586, 7587};
+  std::string line;
+  int number = 0, checked = 0;
+  std::vector<int> differing;
+  while (std::getline(in, line)) {
+    ++number;
+    line = line.substr(0, line.find('#'));
+    std::istringstream fields(line);
+    std::string field, text;
+    std::vector<std::size_t> expected;
+    while (fields >> field) {
+      if (field == "\xc3\xb7") {  // ÷, a break
+        if (!text.empty()) expected.push_back(text.size());
+      } else if (field != "\xc3\x97") {  // ×, no break
+        append_utf8(text, static_cast<char32_t>(std::stoul(field, nullptr, 16)));
+      }
+    }
+    if (text.empty()) continue;
+    ++checked;
+    std::vector<std::size_t> got = segment(text);
+    got.erase(got.begin());
+    if (got != expected) differing.push_back(number);
+  }
+  EXPECT_GT(checked, 7000);
+  EXPECT_EQ(std::set<int>(differing.begin(), differing.end()), known);
+}
+
+}  // namespace
+}  // namespace orvel::layout
