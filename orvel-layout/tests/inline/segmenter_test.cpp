@@ -1,5 +1,7 @@
 #include "orvel-layout/inline/linebreak/segmenter.h"
 
+#include "orvel-utils/utf8.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -10,24 +12,6 @@
 
 namespace orvel::layout {
 namespace {
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
 
 std::vector<std::size_t> segment(std::string_view text, bool cj = false) {
   std::vector<std::size_t> out;
@@ -81,7 +65,7 @@ TEST(LineSegments, AgreesWithTheUnicodeConformanceFile) {
       if (field == "\xc3\xb7") {  // ÷, a break
         if (!text.empty()) expected.push_back(text.size());
       } else if (field != "\xc3\x97") {  // ×, no break
-        append_utf8(text, static_cast<char32_t>(std::stoul(field, nullptr, 16)));
+        utils::append_utf8(text, static_cast<char32_t>(std::stoul(field, nullptr, 16)));
       }
     }
     if (text.empty()) continue;

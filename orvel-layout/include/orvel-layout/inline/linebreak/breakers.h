@@ -1,0 +1,278 @@
+// The line breakers: first-fit ("simple") and the whole-paragraph breaker
+// ("optimized", in the manner of Knuth and Plass). Both walk the break
+// opportunities of the paragraph and return its built lines in order.
+//
+// They are written over a line model M, the breaker's view of a prepared
+// paragraph:
+//   M::Line                        a built line; default-constructed = empty
+//   BreakText breaks() const       the walk's input (breakpoint.h)
+//   BreakerSettings settings() const
+//   Line build(start, end, Breakpoint, const Line* prev) const
+//   LineMeasure measure(const Line&) const
+//   void estimates(std::vector<Estimate>& out) const
+//                                  running totals T(0..text length): T(k)
+//                                  covers everything before byte k
+// The optimized breaker first finds an upper bound on the total cost with a
+// cheap pass over the running totals, then builds real lines only for
+// paths that can beat it. Breaking never fails: overfull lines are only
+// expensive, and a word wider than the measure gets a line of its own.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "orvel-layout/inline/linebreak/breakpoint.h"
+#include "support/expect.h"
+
+namespace orvel::layout {
+
+// How a line ends: a hyphenation point or soft hyphen, a hyphen-minus, or
+// an en or em dash.
+enum class Dash : uint8_t { Soft, Hard, Other };
+
+struct BreakerSettings {
+  bool justify = false;
+  bool optimized = false;
+  double font_size = 0;                      // the paragraph's em base
+  std::optional<double> hyphenation_factor;  // costs.hyphenation, 1.0 = 100%
+  std::optional<double> runt_factor;         // costs.runt
+};
+
+// What the breakers need of a built line.
+struct LineMeasure {
+  double width = 0;
+  double stretch = 0;           // summed stretchability of its glyphs
+  double shrink = 0;
+  std::size_t justifiables = 0; // count_justifiables of its items
+  bool justify = false;
+  std::optional<Dash> dash;
+  bool has_negative = false;    // an item of negative width
+};
+
+// Running totals of the approximate pass.
+struct Estimate {
+  double width = 0, stretch = 0, shrink = 0;
+  std::size_t justifiables = 0;
+};
+
+struct CostMetrics {
+  double min_ratio;
+  double min_approx_ratio;
+  double approx_hyphen_width;
+  double hyph_cost;
+  double runt_cost;
+};
+
+CostMetrics cost_metrics(const BreakerSettings& s);
+
+// Widths within this much of the measure fit (in 1/127 pt).
+inline constexpr double kFitTolerance = 1e-4;
+
+// The adjustment ratio of a line, within -2 and 10.
+double line_ratio(const BreakerSettings& s, double available, double width, double stretch,
+                  double shrink, std::size_t justifiables);
+
+// The cost of a line with ratio `ratio`; `threshold` is the overfull ratio
+// (min_ratio, or min_approx_ratio in the approximate pass).
+double line_cost(const CostMetrics& m, double threshold, double ratio, Breakpoint bp, bool justified,
+                 bool unbreakable, bool consecutive_dash);
+
+// The exact ratio and cost of a built line.
+std::pair<double, double> line_ratio_and_cost(const BreakerSettings& s, const CostMetrics& m,
+                                              double available, std::optional<Dash> prev_dash,
+                                              const LineMeasure& line, Breakpoint bp,
+                                              bool unbreakable);
+
+// The length of `text` without its trailing White_Space characters.
+std::size_t trimmed_length(std::string_view text);
+
+inline bool fits(double width, double available) {
+  support::expect(!std::isnan(width), "float is not NaN");
+  return width <= available + kFitTolerance;
+}
+
+// One opportunity of the first-fit breaker.
+template <class M>
+struct SimpleBreaker {
+  using Line = typename M::Line;
+  const M& model;
+  double available;
+  std::vector<Line> lines;
+  std::size_t start = 0;
+  std::optional<std::pair<Line, std::size_t>> last;  // the last fitting attempt and its end
+
+  const Line* previous() const { return lines.empty() ? nullptr : &lines.back(); }
+
+  void step(std::size_t end, Breakpoint bp) {
+    Line attempt = model.build(start, end, bp, previous());
+    bool ok = fits(model.measure(attempt).width, available);
+    if (!ok && last) {
+      lines.push_back(std::move(last->first));
+      start = last->second;
+      last.reset();
+      attempt = model.build(start, end, bp, previous());
+      ok = fits(model.measure(attempt).width, available);
+    }
+    if (bp.is_mandatory() || !ok) {
+      lines.push_back(std::move(attempt));
+      start = end;
+      last.reset();
+    } else {
+      last.emplace(std::move(attempt), end);
+    }
+  }
+
+  std::vector<Line> finish() {
+    if (last) lines.push_back(std::move(last->first));
+    return std::move(lines);
+  }
+};
+
+template <class M>
+std::vector<typename M::Line> break_lines_simple(const M& model, double available) {
+  SimpleBreaker<M> breaker{model, available, {}, 0, std::nullopt};
+  for_each_breakpoint(model.breaks(), [&](std::size_t end, Breakpoint bp) { breaker.step(end, bp); });
+  return breaker.finish();
+}
+
+// The exact pass: real lines for every active start, pruned against `bound`.
+template <class M>
+std::vector<typename M::Line> break_lines_bounded(const M& model, double available,
+                                                  const CostMetrics& metrics, double bound) {
+  using Line = typename M::Line;
+  struct Entry {
+    std::size_t pred;
+    Line line;
+    std::optional<Dash> dash;
+    double total;
+    std::size_t end;
+  };
+  const BreakerSettings settings = model.settings();
+  const std::size_t text_len = model.breaks().text.size();
+  // Slack that keeps the optimal path from being pruned by rounding.
+  const double limit = bound + 0.001;
+  std::vector<Entry> table;
+  table.push_back({0, Line{}, std::nullopt, 0.0, 0});
+  std::size_t active = 0, prev_end = 0;
+  for_each_breakpoint(model.breaks(), [&](std::size_t end, Breakpoint bp) {
+    std::optional<double> lower;
+    std::optional<Entry> best;
+    for (std::size_t i = active; i < table.size(); ++i) {
+      const Entry& from = table[i];
+      if (lower && from.total + *lower > limit) continue;
+      Line line = model.build(from.end, end, bp, i == 0 ? nullptr : &from.line);
+      const LineMeasure m = model.measure(line);
+      auto [ratio, cost] =
+          line_ratio_and_cost(settings, metrics, available, from.dash, m, bp, from.end == prev_end);
+      // An earlier, longer line that was overfull can only be dropped when
+      // it is the first active one: with negative spacing a shorter line
+      // can be wider.
+      if (ratio < metrics.min_ratio && i == active) ++active;
+      // Once a line is stretched, every later start gives a shorter line
+      // that is stretched more.
+      if (!lower && ratio > 0 && !m.has_negative) lower = cost;
+      const double total = from.total + cost;
+      if (total > limit) continue;
+      if (!best || best->total >= total) best.emplace(Entry{i, std::move(line), m.dash, total, end});
+    }
+    if (bp.is_mandatory()) active = table.size();
+    if (best) table.push_back(std::move(*best));
+    prev_end = end;
+  });
+  if (table.back().end != text_len) {
+    // Every path to the end was pruned; without a bound none is.
+    support::expect(!std::isinf(bound), "an unbounded pass reaches the end");
+    return break_lines_bounded(model, available, metrics, std::numeric_limits<double>::infinity());
+  }
+  std::vector<Line> lines;
+  for (std::size_t i = table.size() - 1; i > 0; i = table[i].pred) lines.push_back(std::move(table[i].line));
+  std::reverse(lines.begin(), lines.end());
+  return lines;
+}
+
+// The upper bound on the total cost: the cheapest path by the running
+// totals, measured with real lines; infinite when that path has an
+// overfull line.
+template <class M>
+double approximate_bound(const M& model, double available, const CostMetrics& metrics) {
+  struct Entry {
+    std::size_t pred;
+    double total;
+    std::size_t end;
+    Breakpoint bp;
+    bool unbreakable;
+  };
+  const BreakerSettings settings = model.settings();
+  const BreakText breaks = model.breaks();
+  std::vector<Estimate> totals;
+  model.estimates(totals);
+  support::expect(totals.size() == breaks.text.size() + 1, "one running total per text offset");
+  std::vector<Entry> table{{0, 0.0, 0, Breakpoint::mandatory(), false}};
+  std::size_t active = 0, prev_end = 0;
+  for_each_breakpoint(breaks, [&](std::size_t end, Breakpoint bp) {
+    std::optional<Entry> best;
+    for (std::size_t i = active; i < table.size(); ++i) {
+      const std::size_t s = table[i].end;
+      const std::size_t trimmed = s + trimmed_length(breaks.text.substr(s, end - s));
+      const Estimate& a = totals[s];
+      const Estimate& b = totals[trimmed];
+      double width = b.width - a.width;
+      if (bp.is_hyphen()) width += metrics.approx_hyphen_width;
+      const double ratio = line_ratio(settings, available, width, b.stretch - a.stretch,
+                                      b.shrink - a.shrink, b.justifiables - a.justifiables);
+      const bool unbreakable = s == prev_end;
+      const bool consecutive = table[i].bp.is_hyphen() && bp.is_hyphen();
+      const double cost =
+          line_cost(metrics, metrics.min_approx_ratio, ratio, bp, false, unbreakable, consecutive);
+      if (ratio < metrics.min_ratio && i == active) ++active;
+      const double total = table[i].total + cost;
+      if (!best || best->total >= total) best = Entry{i, total, end, bp, unbreakable};
+    }
+    if (bp.is_mandatory()) active = table.size();
+    if (best) table.push_back(*best);
+    prev_end = end;
+  });
+  std::vector<std::size_t> path;
+  for (std::size_t i = table.size() - 1; i > 0; i = table[i].pred) path.push_back(i);
+  double bound = 0;
+  std::optional<typename M::Line> prev;
+  std::optional<Dash> prev_dash;
+  for (auto it = path.rbegin(); it != path.rend(); ++it) {
+    const Entry& e = table[*it];
+    typename M::Line line = model.build(table[e.pred].end, e.end, e.bp, prev ? &*prev : nullptr);
+    const LineMeasure m = model.measure(line);
+    auto [ratio, cost] = line_ratio_and_cost(settings, metrics, available, prev_dash, m, e.bp, e.unbreakable);
+    if (ratio < metrics.min_ratio) return std::numeric_limits<double>::infinity();
+    bound += cost;
+    prev = std::move(line);
+    prev_dash = m.dash;
+  }
+  return bound;
+}
+
+// With an infinite measure no line is ever overfull, and every line that
+// does not end at a forced break costs at least (1 + 100·10³)², more than
+// any single line up to one: the optimum is one line per forced break,
+// which is also what first-fit gives. The table walks would be quadratic.
+template <class M>
+std::vector<typename M::Line> break_lines_optimized(const M& model, double available) {
+  if (std::isinf(available) && available > 0) return break_lines_simple(model, available);
+  const CostMetrics metrics = cost_metrics(model.settings());
+  const double bound = approximate_bound(model, available, metrics);
+  return break_lines_bounded(model, available, metrics, bound);
+}
+
+template <class M>
+std::vector<typename M::Line> break_into_lines(const M& model, double available) {
+  return model.settings().optimized ? break_lines_optimized(model, available)
+                                    : break_lines_simple(model, available);
+}
+
+}  // namespace orvel::layout
