@@ -5,6 +5,8 @@
 // building; the counter "builds" gives the candidate lines per paragraph.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
