@@ -132,7 +132,7 @@ std::string write_document(const std::uint8_t* data, std::size_t size, unsigned 
     Surface surface = doc.start_page(ps);
     for (int n = in.byte() % 6; n > 0; --n) {
       surface.push_transform({in.number(), in.number(), in.number(), in.number(), in.number(), in.number()});
-      surface.set_fill(Color{Color::Rgb, {in.number(), in.number(), in.number(), 0}, in.number()});
+      surface.set_fill(Color{Color::Rgb, {in.number(), in.number(), in.number(), 0}, in.number(), {}});
       Path p;
       p.move_to(in.number(), in.number());
       p.line_to(in.number(), in.number());

@@ -49,7 +49,7 @@ std::string sample(WriterSettings settings) {
     if (i > 0) ps.label = PageLabel{LabelStyle::LowerRoman, std::nullopt, static_cast<std::uint32_t>(i)};
     Surface s = doc.start_page(ps);
     s.push_transform(Transform{1, 0, 0, 1, 50, 60});
-    s.set_fill(Color{Color::Rgb, {1, 0, 0.5f, 0}, 1});
+    s.set_fill(Color{Color::Rgb, {1, 0, 0.5f, 0}, 1, {}});
     Path p;
     p.rect(0, 0, 100.5f, 20);
     p.move_to(0, 30);
@@ -124,7 +124,7 @@ TEST(PdfWriter, ClipsStrokesAndContentRuns) {
   s.push_clip(square, FillRule::EvenOdd);
   s.start_artifact(ArtifactType::Header, Rect{0, 0, 200, 20});
   Stroke stroke;
-  stroke.color = Color{Color::Rgb, {0, 0, 1, 0}, 0.5f};
+  stroke.color = Color{Color::Rgb, {0, 0, 1, 0}, 0.5f, {}};
   stroke.thickness = 2.5f;
   stroke.cap = LineCap::Round;
   stroke.join = LineJoin::Bevel;
@@ -286,7 +286,7 @@ TEST(PdfWriter, ValidationFindsWhatTheStandardsForbid) {
     PdfDocument doc(settings(standards));
     Surface s = doc.start_page({100, 100, std::nullopt, std::nullopt});
     s.set_location(0x1234);
-    s.set_fill(Color{Color::Cmyk, {0, 0, 0, 1}, 0.5f});
+    s.set_fill(Color{Color::Cmyk, {0, 0, 0, 1}, 0.5f, {}});
     s.reset_location();
     for (int i = 0; i < 29; ++i) s.push_transform({});
     for (int i = 0; i < 29; ++i) s.pop();

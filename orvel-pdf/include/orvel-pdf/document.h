@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -96,10 +98,44 @@ struct Transform {
   float sx = 1, ky = 0, kx = 0, sy = 1, tx = 0, ty = 0;
 };
 
+// The colorant of a separation colour: a named plate, all plates, or none.
+struct Separation {
+  enum Kind : std::uint8_t { Named, All, None } kind = Named;
+  std::string name;  // Named: the colorant's bytes
+  // The device colour at full tint (its space Gray, Rgb or Cmyk).
+  std::uint8_t fallback_space = 0;
+  float fallback[4] = {0, 0, 0, 0};
+  friend bool operator==(const Separation&, const Separation&) = default;
+};
+
 struct Color {
-  enum Space : std::uint8_t { Gray, Rgb, Cmyk } space = Gray;
+  // Separation: the tint in c[0], the colorant in `separation`.
+  enum Space : std::uint8_t { Gray, Rgb, Cmyk, SeparationSpace } space = Gray;
   float c[4] = {0, 0, 0, 0};
   float alpha = 1;
+  std::shared_ptr<const Separation> separation;
+};
+
+// A gradient in its own space, which `transform` maps onto the drawing
+// space. Linear: (x0, y0) to (x1, y1); radial: circle (x0, y0, r0) to circle
+// (x1, y1, r1); sweep: around (x0, y0), all the way round from angle 0.
+// Stops are interpolated linearly in the device space of the first stop;
+// a stop opacity below 1 draws through a soft mask of the same geometry.
+struct GradientStop {
+  Color color;
+  float offset = 0;
+  float opacity = 1;
+};
+struct Gradient {
+  enum Kind : std::uint8_t { Linear, Radial, Sweep } kind = Linear;
+  std::vector<GradientStop> stops;  // at least two, offsets non-decreasing
+  struct {
+    float sx = 1, ky = 0, kx = 0, sy = 1, tx = 0, ty = 0;
+  } transform;
+  float x0 = 0, y0 = 0, r0 = 0, x1 = 1, y1 = 0, r1 = 0;
+  // Sweep: how far around the centre it is painted.
+  float reach = 1000;
+  bool anti_alias = true;
 };
 
 class Path {
@@ -131,11 +167,34 @@ struct Dash {
 // A stroke in points; the opacity is the colour's alpha.
 struct Stroke {
   Color color;
+  // When set, paints the stroke instead of the colour (whose alpha stays
+  // the stroke's opacity).
+  std::shared_ptr<const Gradient> gradient;
   float thickness = 1;
   LineCap cap = LineCap::Butt;
   LineJoin join = LineJoin::Miter;
   float miter_limit = 4;
   std::optional<Dash> dash;
+};
+
+// A glyph of a run, as shaped: advances and offsets in em of the run's
+// size (y up), and its bytes in the run's text.
+struct PdfGlyph {
+  std::uint16_t id = 0;
+  float x_advance = 0, x_offset = 0, y_advance = 0, y_offset = 0;
+  std::uint32_t text_start = 0, text_end = 0;
+};
+
+// A link annotation. Rectangles are in top-down page space; with more than
+// one quadrilateral the rectangle encloses them.
+struct LinkAnnotation {
+  Rect rect;
+  std::vector<Rect> quads;
+  enum Kind : std::uint8_t { Uri, Named, Position } kind = Uri;
+  std::string text;  // Uri: the address; Named: the destination's name
+  XyzDestination dest;  // Position
+  std::optional<std::string> alt;
+  std::optional<std::uint64_t> span;
 };
 
 // The types of artifact content, as tagged content runs mark them.
@@ -162,6 +221,7 @@ struct ContentId {
   friend bool operator==(ContentId, ContentId) = default;
 };
 
+class FontProgram;
 struct PageState;
 
 // Draws on one page. Valid until the page is finished.
@@ -180,6 +240,14 @@ class Surface {
   void draw_path(const Path& p);
   // Fills the path with the current fill colour, whatever the stroke.
   void fill_path(const Path& p, FillRule rule);
+  // A gradient fill; the opacity applies to the whole gradient.
+  void set_fill_gradient(std::shared_ptr<const Gradient> g, float opacity, FillRule rule = FillRule::NonZero);
+  // The glyphs of a run in one of the document's fonts, the pen starting at
+  // the current origin, filled with the current fill and, with a current
+  // stroke, stroked too. `text` holds the glyphs' bytes.
+  void draw_glyphs(std::uint32_t font, std::span<const PdfGlyph> glyphs, std::string_view text, float size);
+  // Added to the page's annotations in call order.
+  void add_link(LinkAnnotation link);
   // The span (engine span bits) validation reports for what is drawn next.
   void set_location(std::uint64_t span);
   void reset_location();
@@ -206,6 +274,11 @@ class PdfDocument {
   // One page at a time: finish a page before starting the next.
   Surface start_page(const PageSettings& settings);
   void finish_page();
+
+  // A font for glyph runs; its id is the font's number in writer errors.
+  // Fonts are subset at finish, keeping glyph ids, so runs drawn before
+  // stay valid.
+  std::uint32_t add_font(std::shared_ptr<const FontProgram> font);
 
   // Duplicate names fail at finish.
   void register_named_destination(std::string name, XyzDestination dest);

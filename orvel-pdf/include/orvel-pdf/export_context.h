@@ -30,7 +30,11 @@ struct ExportContext {
   PageIndexMap page_index_map;
   std::size_t skipped_pages = 0;
   NamedDestinationMap named_destinations;
-  // Writer font -> the family name of the engine font it was made from.
+  // The writer, for the fonts drawing adds to it.
+  PdfDocument* writer = nullptr;
+  // Engine font (content hash and face index) -> writer font, and back to
+  // the family name of the engine font it was made from.
+  std::map<utils::Hash128, std::uint32_t> font_table;
   std::map<std::uint32_t, std::string> font_origins;
   // Spans of every image item drawn, and the first span per writer image.
   std::set<std::uint64_t> image_spans;

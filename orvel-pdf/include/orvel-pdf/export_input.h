@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "orvel-library/foundations/scalars.h"
+#include "orvel-library/layout/frame.h"
+#include "orvel-library/visualize/paint.h"
 #include "orvel-utils/hash.h"
 
 namespace orvel::pdf {
@@ -35,6 +37,8 @@ std::optional<std::string> apply_page_numbering(const PageNumbering& n, std::uin
 
 struct ExportPage {
   double width = 0, height = 0;  // the frame
+  library::Frame frame;          // its size is the page's; empty: a blank page
+  std::optional<library::Paint> fill;
   double bleed_left = 0, bleed_top = 0, bleed_right = 0, bleed_bottom = 0;
   std::optional<PageNumbering> numbering;
   std::uint64_t number = 1;

@@ -5,6 +5,7 @@
 #include "orvel-pdf/document.h"
 #include "orvel-pdf/error_diagnostics.h"
 #include "orvel-pdf/export_steps.h"
+#include "orvel-pdf/frame_drawing.h"
 #include "source_position.h"
 
 namespace orvel::pdf {
@@ -23,6 +24,7 @@ library::SourceResult<std::string> document_to_pdf(const ExportDocument& documen
   ExportContext ctx;
   ctx.document = &document;
   ctx.options = &options;
+  ctx.writer = &writer;
 
   // 2. Which pages go out.
   build_page_index_map(ctx);
@@ -38,7 +40,7 @@ library::SourceResult<std::string> document_to_pdf(const ExportDocument& documen
   const std::optional<std::string>& lang = document.info.lang;
   const std::optional<std::string>& region = document.info.region;
 
-  // 5. Pages, blank until frames are drawn.
+  // 5. Pages: each frame drawn, then its links.
   for (std::size_t i = 0; i < document.pages.size(); ++i) {
     if (!ctx.page_index_map[i]) continue;
     const ExportPage& page = document.pages[i];
@@ -51,7 +53,12 @@ library::SourceResult<std::string> document_to_pdf(const ExportDocument& documen
     ps.height = boxes.height;
     ps.trim = boxes.trim;
     ps.label = page_label_for(page, i, ctx.skipped_pages);
-    writer.start_page(ps);
+    Surface surface = writer.start_page(ps);
+    library::Sides<double> bleed{page.bleed_left, page.bleed_top, page.bleed_right, page.bleed_bottom};
+    FrameContext fc = page_frame_context(*ctx.page_index_map[i], {page.width, page.height}, bleed);
+    auto drawn = draw_frame(fc, page.frame, bleed, page.fill, surface, ctx);
+    if (!drawn.ok()) return support::err(std::move(drawn).error());
+    emit_link_annotations(fc, surface);
     writer.finish_page();
   }
 

@@ -5,13 +5,17 @@
 #include <cstdio>
 #include <map>
 
+#include "fonts/font_embed.h"
+#include "fonts/font_program.h"
 #include "orvel-pdf/number.h"
 #include "orvel-pdf/objects.h"
 #include "orvel-utils/hash.h"
+#include "orvel-utils/parallel.h"
 #include "orvel-utils/version.h"
 #include "source_position.h"
 #include "srgb_profile.h"
 #include "support/expect.h"
+#include "writer/shading.h"
 #include "xmp.h"
 
 namespace orvel::pdf {
@@ -46,8 +50,48 @@ struct Findings {
   std::size_t deepest_q = 0;
 };
 
+// A font of the document: its program, the object pages name, and what was
+// drawn with it.
+struct FontSlot {
+  std::shared_ptr<const FontProgram> program;
+  Ref type0;
+  UsedGlyphs used;
+};
+
+// What pages share of the document: its objects and fonts, and separation
+// colour spaces written once each.
+struct SharedResources {
+  Objects* objects = nullptr;
+  std::vector<FontSlot>* fonts = nullptr;
+  std::map<std::string, Ref> separations;
+};
+
+// 2-D affine map sx ky kx sy tx ty, as the surface tracks its CTM.
+struct Matrix {
+  float m[6] = {1, 0, 0, 1, 0, 0};
+  // this × t: t applied first.
+  Matrix then_after(const Transform& t) const {
+    Matrix r;
+    r.m[0] = m[0] * t.sx + m[2] * t.ky;
+    r.m[1] = m[1] * t.sx + m[3] * t.ky;
+    r.m[2] = m[0] * t.kx + m[2] * t.sy;
+    r.m[3] = m[1] * t.kx + m[3] * t.sy;
+    r.m[4] = m[0] * t.tx + m[2] * t.ty + m[4];
+    r.m[5] = m[1] * t.tx + m[3] * t.ty + m[5];
+    return r;
+  }
+};
+
 struct PageState {
   std::string content;
+  SharedResources* shared = nullptr;
+  // The CTM at each open q: patterns live in the page's default space, so
+  // a pattern's matrix carries the CTM in force where it is used.
+  std::vector<Matrix> ctm{Matrix{}};
+  std::map<std::uint32_t, std::string> fonts;             // writer font -> resource name
+  std::vector<std::pair<std::string, Ref>> patterns;       // resource name, pattern
+  std::map<std::uint32_t, std::string> spaces;  // colour space object -> resource name
+  std::vector<LinkAnnotation> links;
   WriteStats* stats = nullptr;
   Findings* findings = nullptr;
   std::uint32_t index = 0;
@@ -74,16 +118,53 @@ struct PageState {
     content += "q";
     content += rest;
     findings->deepest_q = std::max(findings->deepest_q, ++q_depth);
+    ctm.push_back(ctm.back());
+  }
+
+  // The resource name of a separation colour space, written on first use.
+  const std::string& separation_space(const Separation& sep) {
+    std::string key;
+    key += static_cast<char>(sep.kind);
+    key += static_cast<char>(sep.fallback_space);
+    for (float f : sep.fallback) key.append(reinterpret_cast<const char*>(&f), sizeof f);
+    key += sep.name;
+    auto [it, added] = shared->separations.try_emplace(std::move(key), Ref{});
+    if (added) it->second = write_separation_space(*shared->objects, sep);
+    auto [name, fresh] = spaces.try_emplace(it->second.id, "");
+    if (fresh) name->second = "Cs" + std::to_string(spaces.size() - 1);
+    return name->second;
   }
 
   void color(const Color& c, bool stroking) {
-    int n = c.space == Color::Gray ? 1 : c.space == Color::Rgb ? 3 : 4;
-    for (int i = 0; i < n; ++i) number(std::clamp(c.c[i], 0.0f, 1.0f));
-    static constexpr const char* kOps[2][3] = {{"g\n", "rg\n", "k\n"}, {"G\n", "RG\n", "K\n"}};
-    content += kOps[stroking][c.space];
-    if (c.space == Color::Cmyk) findings->cmyk = true;
-    // Opacity goes through graphics states, one per distinct alpha byte.
-    float alpha = std::clamp(std::isnan(c.alpha) ? 1.0f : c.alpha, 0.0f, 1.0f);
+    if (c.space == Color::SeparationSpace && c.separation) {
+      content += '/' + separation_space(*c.separation) + (stroking ? " CS " : " cs ");
+      number(std::clamp(c.c[0], 0.0f, 1.0f));
+      content += stroking ? "SCN\n" : "scn\n";
+      if (c.separation->fallback_space == Color::Cmyk) findings->cmyk = true;
+    } else {
+      auto space = c.space == Color::SeparationSpace ? Color::Gray : c.space;
+      int n = space == Color::Gray ? 1 : space == Color::Rgb ? 3 : 4;
+      for (int i = 0; i < n; ++i) number(std::clamp(c.c[i], 0.0f, 1.0f));
+      static constexpr const char* kOps[2][3] = {{"g\n", "rg\n", "k\n"}, {"G\n", "RG\n", "K\n"}};
+      content += kOps[stroking][space];
+      if (space == Color::Cmyk) findings->cmyk = true;
+    }
+    opacity(c.alpha, stroking);
+  }
+
+  // A shading pattern over the gradient, as the fill or the stroke paint.
+  void gradient(const Gradient& g, bool stroking) {
+    Ref pattern = write_shading_pattern(*shared->objects, g, ctm.back().m, findings->cmyk);
+    std::string name = "P" + std::to_string(patterns.size());
+    patterns.emplace_back(name, pattern);
+    content += stroking ? "/Pattern CS /" : "/Pattern cs /";
+    content += name;
+    content += stroking ? " SCN\n" : " scn\n";
+  }
+
+  // Opacity goes through graphics states, one per distinct alpha byte.
+  void opacity(float a, bool stroking) {
+    float alpha = std::clamp(std::isnan(a) ? 1.0f : a, 0.0f, 1.0f);
     auto byte = static_cast<std::uint8_t>(std::lround(alpha * 255.0f));
     if (byte != 255 && !findings->transparency) {
       findings->transparency = true;
@@ -136,6 +217,7 @@ void Surface::push_transform(const Transform& t) {
   p.push_q(" ");
   for (float v : {t.sx, t.ky, t.kx, t.sy, t.tx, t.ty}) p.number(v);
   p.content += "cm\n";
+  p.ctm.back() = p.ctm.back().then_after(t);
 }
 
 void Surface::push_clip(const Path& path, FillRule rule) {
@@ -150,6 +232,7 @@ void Surface::push_clip(const Path& path, FillRule rule) {
 void Surface::pop() {
   support::expect(page_->q_depth > 0, "a surface pops only what it pushed");
   --page_->q_depth;
+  page_->ctm.pop_back();
   page_->content += "Q\n";
 }
 
@@ -161,9 +244,22 @@ void Surface::set_fill(const Color& c, FillRule rule) {
 
 void Surface::clear_fill() { page_->has_fill = false; }
 
+void Surface::set_fill_gradient(std::shared_ptr<const Gradient> g, float opacity, FillRule rule) {
+  PageState& p = *page_;
+  p.gradient(*g, false);
+  p.opacity(opacity, false);
+  p.has_fill = true;
+  p.fill_rule = rule;
+}
+
 void Surface::set_stroke(const Stroke& s) {
   PageState& p = *page_;
-  p.color(s.color, true);
+  if (s.gradient) {
+    p.gradient(*s.gradient, true);
+    p.opacity(s.color.alpha, true);
+  } else {
+    p.color(s.color, true);
+  }
   p.number(s.thickness);
   p.content += "w ";
   p.content += static_cast<char>('0' + static_cast<int>(s.cap));
@@ -203,6 +299,62 @@ void Surface::fill_path(const Path& path, FillRule rule) {
   p.path(path);
   p.content += rule == FillRule::EvenOdd ? "f*\n" : "f\n";
 }
+
+void Surface::draw_glyphs(std::uint32_t font, std::span<const PdfGlyph> glyphs, std::string_view text, float size) {
+  PageState& p = *page_;
+  FontSlot& slot = (*p.shared->fonts).at(font);
+  if (glyphs.empty() || !(p.has_fill || p.has_stroke)) return;
+  auto [name, added] = p.fonts.try_emplace(font, "");
+  if (added) name->second = "F" + std::to_string(font);
+  p.content += "BT\n/" + name->second + ' ';
+  p.number(size);
+  p.content += "Tf\n";
+  // Fill and stroke (2), stroke only (1), fill only (0).
+  if (p.has_stroke) p.content += p.has_fill ? "2 Tr\n" : "1 Tr\n";
+  // Text space is y-up: undo the page's flip.
+  p.content += "1 0 0 -1 0 0 Tm\n[<";
+  const double upem = slot.program->units_per_em();
+  // Positions in thousandths of an em: `pen` where the shaping puts the
+  // next glyph, `cursor` where the text position is after what was shown.
+  double pen = 0, pen_y = 0, cursor = 0, line_y = 0;
+  bool in_string = true;
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (const PdfGlyph& g : glyphs) {
+    double x = pen + g.x_offset * 1000.0, y = pen_y + g.y_offset * 1000.0;
+    if (std::fabs(y - line_y) > 1e-3) {
+      // A glyph off the line gets a text position of its own.
+      p.content += in_string ? ">] TJ\n" : "] TJ\n";
+      p.content += "1 0 0 -1 ";
+      p.number(static_cast<float>(x * size / 1000.0));
+      p.number(static_cast<float>(-y * size / 1000.0));
+      p.content += "Tm\n[<";
+      in_string = true;
+      cursor = x;
+      line_y = y;
+    } else if (std::fabs(cursor - x) > 1.0) {
+      p.content += in_string ? "> " : "";
+      p.number(static_cast<float>(cursor - x));
+      p.content += '<';
+      in_string = true;
+      cursor = x;
+    }
+    for (int shift = 12; shift >= 0; shift -= 4) p.content += kHex[(g.id >> shift) & 15];
+    cursor += slot.program->advance(g.id) * 1000.0 / upem;
+    pen += g.x_advance * 1000.0;
+    pen_y += g.y_advance * 1000.0;
+    if (!slot.used.contains(g.id)) {
+      std::string_view cluster;
+      if (g.text_start <= g.text_end && g.text_end <= text.size()) {
+        cluster = text.substr(g.text_start, g.text_end - g.text_start);
+      }
+      slot.used.emplace(g.id, std::string(cluster));
+    }
+  }
+  p.content += in_string ? ">] TJ\n" : "] TJ\n";
+  p.content += p.has_stroke ? "0 Tr\nET\n" : "ET\n";
+}
+
+void Surface::add_link(LinkAnnotation link) { page_->links.push_back(std::move(link)); }
 
 void Surface::start_artifact(ArtifactType type, const std::optional<Rect>& bbox) {
   PageState& p = *page_;
@@ -276,6 +428,7 @@ struct PdfDocument::Impl {
   struct PageRecord {
     Ref page;
     PageSettings settings;
+    std::vector<std::pair<Ref, LinkAnnotation>> links;
   };
 
   WriterSettings settings;
@@ -288,9 +441,16 @@ struct PdfDocument::Impl {
   std::optional<std::vector<OutlineEntry>> outline;
   Metadata metadata;
   Findings findings;
+  std::vector<FontSlot> fonts;
+  SharedResources shared;
 
-  explicit Impl(WriterSettings s) : settings(s), objects(s.pretty), page_tree(objects.alloc()) {}
+  explicit Impl(WriterSettings s) : settings(s), objects(s.pretty), page_tree(objects.alloc()) {
+    shared.objects = &objects;
+    shared.fonts = &fonts;
+  }
 
+  std::optional<WriterError> write_fonts();
+  void write_links();
   void write_page(const PageRecord& rec, PageState& state);
   void write_page_tree();
   std::optional<Ref> write_page_labels();
@@ -308,13 +468,15 @@ PdfDocument::~PdfDocument() = default;
 
 Surface PdfDocument::start_page(const PageSettings& settings) {
   support::expect(!impl_->open, "a page is finished before the next one starts");
-  impl_->pages.push_back({impl_->objects.alloc(), settings});
+  impl_->pages.push_back({impl_->objects.alloc(), settings, {}});
   impl_->open = std::make_unique<PageState>();
   PageState& p = *impl_->open;
+  p.shared = &impl_->shared;
   p.stats = &impl_->objects.stats();
   p.findings = &impl_->findings;
   p.index = static_cast<std::uint32_t>(impl_->pages.size() - 1);
   p.height = settings.height;
+  p.ctm = {Matrix{{1, 0, 0, -1, 0, settings.height}}};
   // Flip to the engine's top-down space.
   p.content += "1 0 0 -1 0 ";
   p.number(settings.height);
@@ -344,6 +506,14 @@ void PdfDocument::Impl::write_page(const PageRecord& rec, PageState& state) {
     key += name;
     key += '\0';
   }
+  auto key_ref = [&key](char kind, Ref r, const std::string& name) {
+    key += kind;
+    key += std::to_string(r.id) + name;
+    key += '\0';
+  };
+  for (const auto& [font, name] : state.fonts) key_ref('T', fonts[font].type0, name);
+  for (const auto& [name, r] : state.patterns) key_ref('P', r, name);
+  for (const auto& [id, name] : state.spaces) key_ref('C', Ref{id}, name);
   auto [it, added] = resources.try_emplace(std::move(key), Ref{});
   if (added) {
     it->second = objects.alloc();
@@ -355,6 +525,18 @@ void PdfDocument::Impl::write_page(const PageRecord& rec, PageState& state) {
         g.name("Type", "ExtGState");
         g.key(opacity.first ? "CA" : "ca").real(static_cast<float>(opacity.second) / 255.0f);
       }
+    }
+    if (!state.fonts.empty()) {
+      Dict f = d.key("Font").dict();
+      for (const auto& [font, name] : state.fonts) f.ref(name, fonts[font].type0);
+    }
+    if (!state.patterns.empty()) {
+      Dict pd = d.key("Pattern").dict();
+      for (const auto& [name, r] : state.patterns) pd.ref(name, r);
+    }
+    if (!state.spaces.empty()) {
+      Dict cs = d.key("ColorSpace").dict();
+      for (const auto& [id, name] : state.spaces) cs.ref(name, Ref{id});
     }
   }
   Ref resources_ref = it->second;
@@ -369,6 +551,93 @@ void PdfDocument::Impl::write_page(const PageRecord& rec, PageState& state) {
         s.height - s.trim->y0);
   }
   page.ref("Resources", resources_ref).ref("Contents", content);
+  if (!state.links.empty()) {
+    // The annotations are written at finish, when every page they may point
+    // at has its object.
+    PageRecord& record = pages.back();
+    Array annots = page.key("Annots").array();
+    for (LinkAnnotation& link : state.links) {
+      Ref r = objects.alloc();
+      annots.ref(r);
+      record.links.emplace_back(r, std::move(link));
+    }
+  }
+}
+
+std::uint32_t PdfDocument::add_font(std::shared_ptr<const FontProgram> font) {
+  support::expect(font != nullptr, "a font is added with its program");
+  impl_->fonts.push_back({std::move(font), impl_->objects.alloc(), {}});
+  return static_cast<std::uint32_t>(impl_->fonts.size() - 1);
+}
+
+std::optional<WriterError> PdfDocument::Impl::write_fonts() {
+  // Subsetting is the costly part: every font on its own job.
+  auto programs = utils::parallel_map(fonts.size(), [&](std::size_t i) -> std::optional<std::string> {
+    const FontSlot& f = fonts[i];
+    std::vector<std::uint16_t> glyphs;
+    glyphs.reserve(f.used.size());
+    for (const auto& [g, text] : f.used) glyphs.push_back(g);
+    return f.program->subset(glyphs);
+  });
+  bool cid_set = settings.standards.pdfa && pdfa_part(*settings.standards.pdfa) <= 3;
+  for (std::size_t i = 0; i < fonts.size(); ++i) {
+    if (!programs[i]) {
+      WriterError e;
+      e.kind = WriterErrorKind::Font;
+      e.font = static_cast<std::uint32_t>(i);
+      e.text = "could not subset the font";
+      return e;
+    }
+    FontEmbedding emb;
+    emb.type0 = fonts[i].type0;
+    emb.font = fonts[i].program.get();
+    emb.used = &fonts[i].used;
+    emb.program = &*programs[i];
+    emb.cid_set = cid_set;
+    write_font_embedding(objects, emb);
+  }
+  return std::nullopt;
+}
+
+void PdfDocument::Impl::write_links() {
+  for (const PageRecord& rec : pages) {
+    float h = rec.settings.height;
+    for (const auto& [ref, link] : rec.links) {
+      Dict a = objects.object(ref).dict();
+      a.name("Type", "Annot").name("Subtype", "Link");
+      a.key("Rect").array().real(link.rect.x0).real(h - link.rect.y1).real(link.rect.x1).real(h - link.rect.y0);
+      if (!link.quads.empty()) {
+        Array q = a.key("QuadPoints").array();
+        for (const Rect& r : link.quads) {
+          // Counter-clockwise from the bottom left, in default user space.
+          q.real(r.x0).real(h - r.y1).real(r.x1).real(h - r.y1).real(r.x1).real(h - r.y0).real(r.x0).real(h - r.y0);
+        }
+      }
+      a.key("Border").array().integer(0).integer(0).integer(0);
+      a.integer("F", 4);  // printed: PDF/A forbids hidden annotations
+      if (link.alt) a.key("Contents").text(*link.alt);
+      switch (link.kind) {
+        case LinkAnnotation::Uri: {
+          Dict action = a.key("A").dict();
+          action.name("Type", "Action").name("S", "URI");
+          action.key("URI").string(link.text);
+          break;
+        }
+        case LinkAnnotation::Named:
+          a.key("Dest").string(link.text);
+          break;
+        case LinkAnnotation::Position: {
+          support::expect(link.dest.page < pages.size(), "a link points at a written page");
+          Array d = a.key("Dest").array();
+          d.ref(pages[link.dest.page].page);
+          d.push().name("XYZ");
+          d.real(link.dest.x).real(pages[link.dest.page].settings.height - link.dest.y);
+          d.push().null();
+          break;
+        }
+      }
+    }
+  }
 }
 
 void PdfDocument::register_named_destination(std::string name, XyzDestination dest) {
@@ -629,6 +898,8 @@ support::Result<std::string, WriterError> PdfDocument::finish() {
   Impl& d = *impl_;
   support::expect(!d.open, "the last page is finished before the document");
   d.write_page_tree();
+  if (auto e = d.write_fonts()) return support::err(std::move(*e));
+  d.write_links();
   std::optional<Ref> labels = d.write_page_labels();
   std::optional<Ref> outline;
   if (d.outline) outline = d.write_outline();

@@ -1,0 +1,96 @@
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "orvel-pdf/export_steps.h"
+#include "orvel-pdf/item_drawing.h"
+#include "orvel-pdf/number.h"
+#include "support/expect.h"
+
+namespace orvel::pdf {
+
+namespace {
+
+// The position of a located element, as the document knows it: a
+// heading's; an unknown one is the top of page 1.
+PagedPosition location_position(const ExportContext& ctx, const library::Location& loc) {
+  for (const ExportHeading& h : ctx.document->headings) {
+    if (h.location == loc.hash && h.position) return *h.position;
+  }
+  return PagedPosition{1, 0, 0};
+}
+
+}  // namespace
+
+library::SourceResult<void> collect_link(FrameContext& fc, const library::LinkItem& link, ExportContext& ctx) {
+  LinkPart part;
+  const library::Destination& d = link.dest;
+  switch (d.kind) {
+    case library::Destination::Kind::Url:
+      part.kind = LinkAnnotation::Uri;
+      part.text = std::string(std::string_view(d.url));
+      break;
+    case library::Destination::Kind::Position:
+    case library::Destination::Kind::Location: {
+      if (d.kind == library::Destination::Kind::Location) {
+        auto named = ctx.named_destinations.find(d.location.hash);
+        if (named != ctx.named_destinations.end()) {
+          part.kind = LinkAnnotation::Named;
+          part.text = named->second.name;
+          break;
+        }
+      }
+      PagedPosition pos = d.kind == library::Destination::Kind::Position
+                              ? PagedPosition{d.page, d.point.x, d.point.y}
+                              : location_position(ctx, d.location);
+      std::optional<XyzDestination> dest = position_destination(pos, ctx.page_index_map);
+      // A page left out of the export takes its links with it.
+      if (!dest) return {};
+      part.kind = LinkAnnotation::Position;
+      part.dest = *dest;
+      break;
+    }
+  }
+
+  const library::Transform& t = fc.top().transform;
+  float x0 = FLT_MAX, y0 = FLT_MAX, x1 = -FLT_MAX, y1 = -FLT_MAX;
+  for (library::Point corner : {library::Point{0, 0}, library::Point{link.area.x, 0}, library::Point{0, link.area.y},
+                                library::Point{link.area.x, link.area.y}}) {
+    library::Point p = map_point(t, corner);
+    float px = narrow_to_f32(p.x / kUnitsPerPoint), py = narrow_to_f32(p.y / kUnitsPerPoint);
+    x0 = std::min(x0, px);
+    y0 = std::min(y0, py);
+    x1 = std::max(x1, px);
+    y1 = std::max(y1, py);
+  }
+  support::expect(std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1) &&
+                      x1 - x0 < FLT_MAX && y1 - y0 < FLT_MAX,
+                  "a link area maps to a finite rectangle");
+  part.rects.push_back(Rect{x0, y0, x1, y1});
+  // Untagged: every area is an annotation of its own.
+  fc.links.push_back(std::move(part));
+  return {};
+}
+
+void emit_link_annotations(const FrameContext& fc, Surface& surface) {
+  for (const LinkPart& part : fc.links) {
+    LinkAnnotation a;
+    a.kind = part.kind;
+    a.text = part.text;
+    a.dest = part.dest;
+    if (part.rects.size() == 1) {
+      a.rect = part.rects.front();
+    } else {
+      Rect r{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
+      for (const Rect& q : part.rects) {
+        r = {std::min(r.x0, q.x0), std::min(r.y0, q.y0), std::max(r.x1, q.x1), std::max(r.y1, q.y1)};
+      }
+      // Readers test quadrilaterals against the rectangle: keep every edge inside.
+      a.rect = {r.x0 - 0.001f, r.y0 - 0.001f, r.x1 + 0.001f, r.y1 + 0.001f};
+      a.quads = part.rects;
+    }
+    surface.add_link(std::move(a));
+  }
+}
+
+}  // namespace orvel::pdf
