@@ -135,8 +135,10 @@ void write_font_embedding(Objects& objects, const FontEmbedding& e) {
     d.name("Type", "FontDescriptor").name("FontName", base);
     d.key("FontFamily").text(f.family());
     d.integer("Flags", v.flags);
-    Array bbox = d.key("FontBBox").array();
-    for (std::int32_t c : v.bbox) bbox.integer(pdf_units(c, upem));
+    {
+      Array bbox = d.key("FontBBox").array();
+      for (std::int32_t c : v.bbox) bbox.integer(pdf_units(c, upem));
+    }
     d.key("ItalicAngle").real(v.italic_angle);
     d.integer("Ascent", pdf_units(v.ascent, upem)).integer("Descent", pdf_units(v.descent, upem));
     d.integer("CapHeight", pdf_units(v.cap_height, upem)).integer("StemV", v.stem_v);

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "orvel-library/foundations/bytes.h"
+#include "orvel-library/layout/frame.h"
+#include "orvel-pdf/document_to_pdf.h"
+#include "orvel-pdf/frame_drawing.h"
+#include "orvel-pdf/item_drawing.h"
+#include "pdf_tools.h"
+
+namespace orvel::pdf {
+namespace {
+
+using library::Frame;
+using library::FrameItem;
+using testing::qpdf_check;
+using testing::run_tool;
+using testing::write_test_pdf;
+
+constexpr double kPt = 127.0;
+
+library::Font load_font(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in.good()) << "missing fixture " << path;
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  library::FontInfo info;
+  info.family = path.find("Cantarell") != std::string::npos ? "Cantarell" : "Liberation Serif";
+  auto font = library::Font::load(utils::make_rc<library::VecBytes>(std::move(bytes)), 0, info);
+  EXPECT_TRUE(font.has_value()) << path;
+  return *font;
+}
+
+const std::string kSerif = LW_TEST_DIR "/../../orvel-library/tests/fixtures/fonts/LiberationSerif-Regular.ttf";
+const std::string kCff = LW_TEST_DIR "/fixtures/fonts/Cantarell-Regular.otf";
+
+// A run shaped by the cmap alone; "fi" becomes the ligature glyph where the
+// font has one, covering both letters.
+library::Rc<library::TextItem> run(const library::Font& font, std::string_view text, double size_pt) {
+  auto item = utils::make_rc<library::TextItem>(font);
+  item->size = size_pt * kPt;
+  item->fill = library::Paint::black();
+  item->lang = "en";
+  item->text = text;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::uint32_t start = static_cast<std::uint32_t>(i);
+    char32_t c;
+    auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      c = b;
+      i += 1;
+    } else if ((b >> 5) == 6) {
+      c = ((b & 0x1F) << 6) | (text[i + 1] & 0x3F);
+      i += 2;
+    } else {
+      c = ((b & 0x0F) << 12) | ((text[i + 1] & 0x3F) << 6) | (text[i + 2] & 0x3F);
+      i += 3;
+    }
+    library::GlyphId g = font.glyph(c).value_or(0);
+    if (c == U'f' && i < text.size() && text[i] == 'i' && font.glyph(U'\uFB01')) {
+      g = *font.glyph(U'\uFB01');
+      i += 1;
+    }
+    library::Glyph glyph;
+    glyph.id = g;
+    glyph.x_advance = font.advance(g) / font.units_per_em();
+    glyph.range_start = start;
+    glyph.range_end = static_cast<std::uint32_t>(i);
+    item->glyphs.push_back(glyph);
+  }
+  return item;
+}
+
+std::string export_text(const std::string& name, const std::vector<library::Rc<library::TextItem>>& runs) {
+  Frame f(library::Size{300 * kPt, 200 * kPt});
+  double y = 30 * kPt;
+  for (const auto& r : runs) {
+    library::push_frame_item(f, {20 * kPt, y}, FrameItem::text(r));
+    y += 30 * kPt;
+  }
+  ExportDocument doc;
+  ExportPage page;
+  page.width = f.size.x;
+  page.height = f.size.y;
+  page.frame = std::move(f);
+  doc.pages.push_back(std::move(page));
+  auto r = document_to_pdf(doc, {});
+  EXPECT_TRUE(r.ok());
+  return write_test_pdf(name, r.ok() ? std::move(r).value() : std::string());
+}
+
+TEST(TextDrawing, EmbeddedSubsetFontsGiveTheirTextBack) {
+  library::Font serif = load_font(kSerif), cff = load_font(kCff);
+  std::string path = export_text("text-fonts.pdf", {run(serif, "A fine \u201cquoted\u201d line", 14),
+                                                     run(cff, "Office hours", 12), run(serif, "again", 10)});
+  auto check = qpdf_check(path);
+  EXPECT_EQ(check.status, 0) << check.output;
+
+  auto text = run_tool("pdftotext -layout '" + path + "' -");
+  EXPECT_NE(text.output.find("A fine \u201cquoted\u201d line"), std::string::npos) << text.output;
+  EXPECT_NE(text.output.find("Office hours"), std::string::npos) << text.output;
+
+  // Two fonts, each embedded once, subset and mapped to Unicode.
+  auto fonts = run_tool("pdffonts '" + path + "'");
+  EXPECT_EQ(fonts.status, 0) << fonts.output;
+  EXPECT_NE(fonts.output.find("LiberationSerif"), std::string::npos) << fonts.output;
+  EXPECT_NE(fonts.output.find("CID TrueType"), std::string::npos) << fonts.output;
+  EXPECT_NE(fonts.output.find("CID Type 0C"), std::string::npos) << fonts.output;
+  int rows = 0;
+  std::size_t at = 0;
+  while ((at = fonts.output.find("Identity-H       yes yes yes", at)) != std::string::npos) {
+    ++rows;
+    ++at;
+  }
+  EXPECT_EQ(rows, 2) << fonts.output;
+
+  auto render = run_tool("pdftoppm -r 20 -png '" + path + "' '" + path + "-render'");
+  EXPECT_EQ(render.output, "");
+}
+
+TEST(TextDrawing, BoundingBoxesCoverInkOnly) {
+  library::Font serif = load_font(kSerif);
+  TextBox spaces = text_bbox(*run(serif, "   ", 10));
+  EXPECT_TRUE(spaces.x0 > spaces.x1);  // empty: no glyph has an outline
+  TextBox word = text_bbox(*run(serif, "Hx", 10));
+  EXPECT_GT(word.x1, word.x0);
+  EXPECT_GT(word.y1, 0);  // above the baseline, y up
+  EXPECT_LT(word.x1, 20 * kPt);
+  // The memo answers the same item again.
+  TextBox again = text_bbox(*run(serif, "Hx", 10));
+  EXPECT_EQ(again.x1, word.x1);
+}
+
+}  // namespace
+}  // namespace orvel::pdf
