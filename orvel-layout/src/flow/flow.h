@@ -18,11 +18,15 @@
 #include <vector>
 
 #include "orvel-layout/flow/child_cache.h"
+#include "orvel-layout/flow/paragraph.h"
 #include "orvel-layout/flow/region.h"
 #include "orvel-library/foundations/diag.h"
+#include "orvel-library/foundations/realization.h"
 #include "orvel-library/introspection/tag.h"
 #include "orvel-library/layout/align.h"
 #include "orvel-library/layout/dir.h"
+#include "orvel-library/layout/sides.h"
+#include "orvel-utils/memo.h"
 
 namespace orvel::layout {
 
@@ -33,7 +37,8 @@ using library::Tag;
 using library::Value;
 
 enum class FlowMode : uint8_t { Root = 0, Block = 1, Inline = 2 };
-enum class ParagraphSituation : uint8_t { First = 0, Consecutive = 1, AfterBlock = 2, None = 255 };
+// First, after a paragraph, after a block; none for inline runs.
+using ParagraphSituation = ParagraphPosition;
 
 struct FixedAlign2 {
   FixedAlignment x = FixedAlignment::Start;
@@ -201,6 +206,56 @@ FixedAlignment fix_valign(library::VerticalAlignment v);
 // The alignment in force for blocks and lines: the align element's.
 FixedAlign2 flow_alignment_in(const StyleChain& styles);
 
+// ---- The steps, in the order a flow layout runs them ----
+
+// Configures, collects and composes one flow; child locations derive from
+// `locator`.
+SourceResult<FrameList> gather_flow_items(EngineContext& engine,
+                                          std::span<const library::ContentStylePair> pairs,
+                                          library::SplitLocator& locator, StyleChain shared,
+                                          const Regions& regions, size_t columns, Rel gutter,
+                                          FlowMode mode);
+// An inline run laid out as one paragraph with the chain's settings and no
+// position.
+SourceResult<std::vector<Frame>> lay_out_paragraph_pairs(
+    EngineContext& engine, std::span<const library::ContentStylePair> pairs,
+    library::SplitLocator& split, StyleChain styles, Size base, bool expand);
+// Lines become line children separated by leading, each needing the room
+// that keeps a first or last line from standing alone.
+void collect_paragraph_lines(FlowArena& arena, std::vector<FlowChild>& children,
+                             std::vector<Frame> lines, double leading, const StyleChain& styles);
+// Collection's pieces shared with the block collection.
+utils::Hash128 span_key(library::SpanBits span);
+double par_spacing_in(const StyleChain& styles);
+void push_rel_spacing(std::vector<FlowChild>& children, uint8_t weakness, double ratio,
+                      double abs);
+void push_spacing_child(std::vector<FlowChild>& children, const library::Spacing& amount,
+                        uint8_t weakness, const StyleChain& styles);
+bool is_block(const library::ContentStylePair& pair);
+// A block element becomes its spacings around a single or breakable child.
+void collect_block(FlowArena& arena, library::SplitLocator& split,
+                   std::vector<FlowChild>& children, const library::ContentStylePair& pair,
+                   bool alone);
+
+// One frame per region used.
+SourceResult<FrameList> compose_flow(EngineContext& engine, std::span<FlowChild> children,
+                                     const FlowConfig& config, library::SplitLocator& locator,
+                                     Regions regions);
+// Fills one column with the remaining children.
+FlowResult<Frame> distribute(FlowComposer& composer, const Regions& regions);
+
+// The cached child layouts.
+SourceResult<Frame> lay_out_block_child(SingleBlockChild& child, EngineContext& engine,
+                                        const LayoutRegion& region);
+SourceResult<FrameList> lay_out_breakable_child(BreakableBlockChild& child,
+                                                EngineContext& engine, const Regions& regions);
+
+// The one question a layout asks of its caller's locator: what it resolves
+// to. Asked once per layout body, before any location is made.
+struct LocatorResolution {};
+utils::Hash128 locator_resolution_hash(const Locator& locator);
+utils::Hash128 tracked_locator_resolve(const utils::Tracked<Locator>& locator);
+
 // Length comparisons with the layout's tolerance.
 inline bool fits(double a, double b) { return a <= b + 1e-4; }
 inline bool approx_eq(double a, double b) { return std::abs(a - b) < 1e-4; }
@@ -208,3 +263,12 @@ inline bool approx_eq(double a, double b) { return std::abs(a - b) < 1e-4; }
 double rel_of(double ratio, double abs, double base);
 
 }  // namespace orvel::layout
+
+template <>
+struct orvel::utils::TrackTraits<orvel::library::Locator> {
+  using Call = orvel::layout::LocatorResolution;
+  static void hash_call(Hasher& h, const Call&) { h.write_u8(0); }
+  static Hash128 answer(const orvel::library::Locator& l, const Call&) {
+    return orvel::layout::locator_resolution_hash(l);
+  }
+};

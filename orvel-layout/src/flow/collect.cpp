@@ -1,0 +1,280 @@
+#include <cmath>
+
+#include "flow/flow.h"
+#include "orvel-library/foundations/diagnostic_sink.h"
+#include "orvel-library/layout/align_elem.h"
+#include "orvel-library/layout/length_resolve.h"
+#include "orvel-library/layout/spacing.h"
+#include "orvel-library/model/par.h"
+#include "orvel-library/text/text_dir.h"
+
+namespace orvel::layout {
+
+using library::ContentStylePair;
+using library::ParElem;
+using library::SpanBits;
+using library::Spacing;
+using library::VElem;
+using utils::Hash128;
+using utils::Hasher;
+
+FixedAlignment fix_halign(library::HorizontalAlignment h, Dir dir) {
+  using H = library::HorizontalAlignment;
+  bool rtl = dir == Dir::Rtl;
+  switch (h) {
+    case H::Left:
+      return FixedAlignment::Start;
+    case H::Right:
+      return FixedAlignment::End;
+    case H::Center:
+      return FixedAlignment::Center;
+    case H::Start:
+      return rtl ? FixedAlignment::End : FixedAlignment::Start;
+    case H::End:
+      return rtl ? FixedAlignment::Start : FixedAlignment::End;
+  }
+  return FixedAlignment::Start;
+}
+
+FixedAlignment fix_valign(library::VerticalAlignment v) {
+  using V = library::VerticalAlignment;
+  return v == V::Top ? FixedAlignment::Start
+                     : v == V::Horizon ? FixedAlignment::Center : FixedAlignment::End;
+}
+
+FixedAlign2 flow_alignment_in(const StyleChain& styles) {
+  library::Alignment a = library::style_get_alignment(
+      styles, library::element_record<library::AlignElem>(), 0,
+      library::AlignElem::default_alignment());
+  Dir dir = library::text_dir_in(styles);
+  return {fix_halign(a.x().value_or(library::HorizontalAlignment::Start), dir),
+          fix_valign(a.y().value_or(library::VerticalAlignment::Top))};
+}
+
+double rel_of(double ratio, double abs, double base) {
+  double part = ratio * base;
+  if (!std::isfinite(part)) part = 0;
+  return library::nan_to_zero(part + abs);
+}
+
+Hash128 span_key(SpanBits span) {
+  Hasher h;
+  h.write_u64(span);
+  return h.finish();
+}
+
+namespace {
+
+template <class E>
+bool is(const ContentStylePair& pair) {
+  return pair.content->as_content().elem == &library::element_record<E>();
+}
+template <class E>
+const E& as(const ContentStylePair& pair) {
+  return static_cast<const E&>(*pair.content->as_content().header);
+}
+
+}  // namespace
+
+void push_rel_spacing(std::vector<FlowChild>& children, uint8_t weakness, double ratio,
+                      double abs) {
+  FlowChild& c = children.emplace_back();
+  c.kind = FlowChild::Kind::RelSpacing;
+  c.weakness = weakness;
+  c.ratio = ratio;
+  c.abs = abs;
+}
+
+void push_spacing_child(std::vector<FlowChild>& children, const library::Spacing& amount,
+                        uint8_t weakness, const StyleChain& styles) {
+  if (amount.kind == Spacing::Kind::Fr) {
+    FlowChild& c = children.emplace_back();
+    c.kind = FlowChild::Kind::FrSpacing;
+    c.weakness = weakness;
+    c.ratio = amount.fr.v;
+  } else {
+    push_rel_spacing(children, weakness, amount.rel.ratio.v,
+                     library::resolve_abs_em(amount.rel.len, styles));
+  }
+}
+
+double par_spacing_in(const StyleChain& styles) {
+  static const ParElem kUnset{};
+  auto spacing = library::field_get_or_style<&ParElem::spacing>(kUnset, styles);
+  return spacing ? library::resolve_abs_em(*spacing, styles) : 0;
+}
+
+namespace {
+
+class Collector {
+ public:
+  Collector(EngineContext& engine, FlowArena& arena, library::SplitLocator& split,
+            const Regions& regions, const FlowConfig& config, size_t pairs,
+            std::vector<FlowChild>& children)
+      : engine_(engine),
+        arena_(arena),
+        split_(split),
+        regions_(regions),
+        config_(config),
+        pair_count_(pairs),
+        children_(children) {}
+
+  SourceResult<std::monostate> block(std::span<const ContentStylePair> pairs) {
+    for (const ContentStylePair& pair : pairs) {
+      if (is<library::TagElem>(pair)) {
+        push_tag(pair);
+      } else if (is<VElem>(pair)) {
+        v(pair);
+      } else if (is<ParElem>(pair)) {
+        auto done = par(pair);
+        if (!done) return done;
+      } else if (is_block(pair)) {
+        collect_block(arena_, split_, children_, pair, pair_count_ == 1);
+        situation_ = ParagraphSituation::AfterOther;
+      } else {
+        auto ref = pair.content->as_content();
+        library::Diagnostic warning;
+        warning.severity = library::Severity::Warning;
+        warning.span = ref.span;
+        warning.message = library::Str(std::string(ref.elem->name) +
+                                       " was ignored during paged export");
+        library::sink_warn_tracked(engine_, std::move(warning));
+      }
+    }
+    return std::monostate{};
+  }
+
+  SourceResult<std::monostate> inline_run(std::span<const ContentStylePair> pairs) {
+    size_t lead = 0;
+    while (lead < pairs.size() && is<library::TagElem>(pairs[lead])) ++lead;
+    size_t end = pairs.size();
+    while (end > lead && is<library::TagElem>(pairs[end - 1])) --end;
+    std::span<const ContentStylePair> run = pairs.subspan(lead, end - lead);
+    StyleChain styles = common_chain(run);
+    auto lines = lay_out_paragraph_pairs(engine_, run, split_, styles, base(), regions_.expand.x);
+    if (!lines) return support::err(std::move(lines.error()));
+    for (size_t i = 0; i < lead; ++i) push_tag(pairs[i]);
+    static const ParElem kUnset{};
+    auto leading = library::field_get_or_style<&ParElem::leading>(kUnset, styles);
+    collect_paragraph_lines(arena_, children_, std::move(*lines),
+                            leading ? library::resolve_abs_em(*leading, styles) : 0, styles);
+    for (size_t i = end; i < pairs.size(); ++i) push_tag(pairs[i]);
+    return std::monostate{};
+  }
+
+ private:
+  library::Size base() const { return {config_.columns.width, regions_.full}; }
+
+  // The longest chain the run's chains end in.
+  static StyleChain common_chain(std::span<const ContentStylePair> run) {
+    if (run.empty()) return StyleChain();
+    StyleChain common = run.front().styles;
+    auto depth = [](const StyleChain* c) {
+      size_t d = 0;
+      for (; c; c = c->outer()) ++d;
+      return d;
+    };
+    for (const ContentStylePair& p : run.subspan(1)) {
+      const StyleChain* a = &common;
+      const StyleChain* b = &p.styles;
+      size_t da = depth(a), db = depth(b);
+      for (; da > db; --da) a = a->outer();
+      for (; db > da; --db) b = b->outer();
+      while (a && !library::same_chain(*a, *b)) {
+        a = a->outer();
+        b = b->outer();
+      }
+      common = a ? *a : StyleChain();
+    }
+    return common;
+  }
+
+  FlowChild& push(FlowChild::Kind kind) {
+    FlowChild& c = children_.emplace_back();
+    c.kind = kind;
+    return c;
+  }
+  void push_tag(const ContentStylePair& pair) {
+    push(FlowChild::Kind::Tag).tag = &as<library::TagElem>(pair).tag;
+  }
+  void push_spacing(const Spacing& amount, uint8_t weakness, const StyleChain& styles) {
+    push_spacing_child(children_, amount, weakness, styles);
+  }
+  void push_rel(uint8_t weakness, double ratio, double abs) {
+    push_rel_spacing(children_, weakness, ratio, abs);
+  }
+
+  void v(const ContentStylePair& pair) {
+    const VElem& elem = as<VElem>(pair);
+    bool weak = library::field_get_or_style<&VElem::weak>(elem, pair.styles).value_or(false);
+    push_spacing(elem.amount, weak ? kWeakV : 0, pair.styles);
+  }
+
+  SourceResult<std::monostate> par(const ContentStylePair& pair) {
+    Locator locator = library::locator_next_key(split_, span_key(pair.content->as_content().span));
+    auto lines = lay_out_flow_paragraph(engine_, *pair.content, locator, pair.styles, base(),
+                                        regions_.expand.x, situation_);
+    if (!lines) return support::err(std::move(lines.error()));
+    const ParElem& elem = as<ParElem>(pair);
+    auto spacing = library::field_get_or_style<&ParElem::spacing>(elem, pair.styles);
+    auto leading = library::field_get_or_style<&ParElem::leading>(elem, pair.styles);
+    double space = spacing ? library::resolve_abs_em(*spacing, pair.styles) : 0;
+    push_rel(kWeakPar, 0, space);
+    collect_paragraph_lines(arena_, children_, std::move(*lines),
+                            leading ? library::resolve_abs_em(*leading, pair.styles) : 0,
+                            pair.styles);
+    push_rel(kWeakPar, 0, space);
+    situation_ = ParagraphSituation::AfterParagraph;
+    return std::monostate{};
+  }
+
+  EngineContext& engine_;
+  FlowArena& arena_;
+  library::SplitLocator& split_;
+  const Regions& regions_;
+  const FlowConfig& config_;
+  size_t pair_count_;
+  std::vector<FlowChild>& children_;
+  ParagraphSituation situation_ = ParagraphSituation::FirstInFlow;
+};
+
+FlowConfig configure(StyleChain shared, const Regions& regions, size_t columns, Rel gutter,
+                     FlowMode mode) {
+  FlowConfig config;
+  config.mode = mode;
+  config.shared = shared;
+  config.columns.dir = library::text_dir_in(shared);
+  double width = regions.size.x;
+  size_t count = std::isfinite(width) ? std::max<size_t>(columns, 1) : 1;
+  double g = rel_of(gutter.ratio.v, library::resolve_abs_em(gutter.len, shared), width);
+  config.columns.count = count;
+  config.columns.gutter = g;
+  config.columns.width =
+      library::nan_to_zero((width - g * static_cast<double>(count - 1)) / static_cast<double>(count));
+  return config;
+}
+
+}  // namespace
+
+FlowArena::~FlowArena() {
+  for (size_t i = dtors_.size(); i-- > 0;) dtors_[i].run(dtors_[i].obj);
+}
+
+SourceResult<FrameList> gather_flow_items(EngineContext& engine,
+                                          std::span<const ContentStylePair> pairs,
+                                          library::SplitLocator& locator, StyleChain shared,
+                                          const Regions& regions, size_t columns, Rel gutter,
+                                          FlowMode mode) {
+  FlowConfig config = configure(shared, regions, columns, gutter, mode);
+  Locator flow_locator = library::locator_next_key(locator, Hasher().finish());
+  library::SplitLocator split(flow_locator);
+  FlowArena arena;
+  std::vector<FlowChild> children;
+  children.reserve(pairs.size());
+  Collector collector(engine, arena, split, regions, config, pairs.size(), children);
+  auto collected = mode == FlowMode::Inline ? collector.inline_run(pairs) : collector.block(pairs);
+  if (!collected) return support::err(std::move(collected.error()));
+  return compose_flow(engine, children, config, locator, regions);
+}
+
+}  // namespace orvel::layout

@@ -1,0 +1,408 @@
+#include <algorithm>
+#include <cmath>
+
+#include "flow/flow.h"
+#include "orvel-library/layout/frame_item.h"
+
+namespace orvel::layout {
+
+namespace {
+
+struct Item {
+  enum class Kind : uint8_t { Tag, Abs, Fr, Frame };
+  Kind kind = Kind::Abs;
+  uint8_t weakness = 0;
+  double amount = 0;  // Abs: the length; Fr: the fraction
+  SingleBlockChild* child = nullptr;  // Fr: the block whose height is fractional
+  const Tag* tag = nullptr;
+  Frame frame;
+  FixedAlign2 align;
+
+  bool weak_abs() const { return kind == Kind::Abs && weakness > 0; }
+  bool strong_abs() const { return kind == Kind::Abs && weakness == 0; }
+};
+
+struct Snapshot {
+  FlowWork work;
+  size_t items = 0;
+};
+
+class Distributor {
+ public:
+  Distributor(FlowComposer& composer, const Regions& regions)
+      : composer_(composer), work_(*composer.work), regions_(regions), initial_(regions) {}
+
+  // True when the column ends forced.
+  FlowResult<bool> run() {
+    if (work_.spill) {
+      BreakableSpill spill = std::move(*work_.spill);
+      work_.spill.reset();
+      auto r = spill_step(std::move(spill));
+      if (!r) return stop_or(r.error());
+    }
+    while (!work_.children.empty()) {
+      auto r = child_step(work_.children.front());
+      if (!r) return stop_or(r.error());
+      if (*r) work_.advance();
+    }
+    return work_.done();
+  }
+
+  FlowResult<Frame> finalize(bool forced, Snapshot init);
+
+ private:
+  // A Finish stop ends the run with its flag; the others leave.
+  static FlowResult<bool> stop_or(FlowStop& stop) {
+    if (stop.kind == FlowStop::Kind::Finish) return stop.forced;
+    return support::err(std::move(stop));
+  }
+  static FlowStop finish(bool forced) { return FlowStop::finish(forced); }
+  bool may_progress() const { return library::regions_may_progress(regions_); }
+
+  // Ok(true): the child was handled and is consumed; Ok(false): handled and
+  // already consumed.
+  FlowResult<bool> child_step(FlowChild& child) {
+    using K = FlowChild::Kind;
+    switch (child.kind) {
+      case K::Tag:
+        work_.push_tag(child.tag);
+        return true;
+      case K::RelSpacing:
+        rel_spacing(child);
+        return true;
+      case K::FrSpacing:
+        fr_spacing(child);
+        return true;
+      case K::Line:
+        return line(*child.line);
+      case K::SingleBlock:
+        return single(*child.single);
+      case K::BreakableBlock:
+        return breakable(*child.breakable);
+      case K::Placed:
+      case K::Flush:
+        // Without floats waiting there is nothing to flush.
+        return true;
+      case K::ColumnBreak:
+        if (child.weak && items_.empty()) return true;
+        if (regions_.next_height()) {
+          work_.advance();
+          return support::err(finish(true));
+        }
+        return true;
+    }
+    return true;
+  }
+
+  void rel_spacing(const FlowChild& child) {
+    double amount = rel_of(child.ratio, child.abs, regions_.full);
+    if (child.weakness == 0) return push_abs(amount, 0);
+    if (items_.empty()) return;
+    for (size_t i = items_.size(); i-- > 0;) {
+      Item& item = items_[i];
+      if (item.kind == Item::Kind::Tag || item.strong_abs()) continue;
+      if (item.weak_abs()) {
+        if (item.weakness < child.weakness) return;
+        if (item.weakness > child.weakness || amount > item.amount) {
+          regions_.size.y = library::nan_to_zero(regions_.size.y - (amount - item.amount));
+          item.amount = amount;
+          item.weakness = child.weakness;
+        }
+        return;
+      }
+      if (item.kind == Item::Kind::Fr && !item.child) return;
+      return push_abs(amount, child.weakness);  // a frame or a sized block
+    }
+  }
+
+  void fr_spacing(const FlowChild& child) {
+    if (child.weakness > 0) {
+      if (items_.empty()) return;
+      bool pushed = false;
+      for (size_t i = items_.size(); i-- > 0 && !pushed;) {
+        Item& item = items_[i];
+        if (item.kind == Item::Kind::Tag || item.kind == Item::Kind::Abs) continue;
+        if (item.kind == Item::Kind::Fr && !item.child && item.weakness > 0) {
+          if (item.weakness > child.weakness ||
+              (item.weakness == child.weakness && child.ratio > item.amount)) {
+            item.amount = child.ratio;
+            item.weakness = child.weakness;
+          }
+          return;
+        }
+        pushed = true;  // a firm fraction, a sized block or a frame
+      }
+      if (!pushed) return;
+    }
+    trim_trailing_weak_spacing();
+    Item item;
+    item.kind = Item::Kind::Fr;
+    item.amount = child.ratio;
+    item.weakness = child.weakness;
+    items_.push_back(std::move(item));
+  }
+
+  FlowResult<bool> line(const FlowLine& line) {
+    if (!fits(line.frame.size.y, regions_.size.y) && may_progress())
+      return support::err(finish(false));
+    if (!fits(line.need, regions_.size.y)) {
+      std::optional<double> next = regions_.next_height();
+      if (next && fits(line.need, *next)) return support::err(finish(false));
+    }
+    distribute_frame(line.frame, line.align, false);
+    return true;
+  }
+
+  FlowResult<bool> single(SingleBlockChild& child) {
+    auto frame = lay_out_block_child(child, *composer_.engine,
+                                     LayoutRegion{{regions_.size.x, regions_.full}, regions_.expand});
+    if (!frame) return support::err(FlowStop::error(std::move(frame.error())));
+    if (child.fr) {
+      flush_pending_tags();
+      Item item;
+      item.kind = Item::Kind::Fr;
+      item.amount = *child.fr;
+      item.child = &child;
+      items_.push_back(std::move(item));
+      return true;
+    }
+    if (!fits(frame->size.y, regions_.size.y) && may_progress())
+      return support::err(finish(false));
+    distribute_frame(std::move(*frame), child.align, child.sticky);
+    return true;
+  }
+
+  FlowResult<bool> breakable(BreakableBlockChild& child) {
+    if (regions_.is_full() && may_progress()) return support::err(finish(false));
+    auto frames = lay_out_breakable_child(child, *composer_.engine, regions_);
+    if (!frames) return support::err(FlowStop::error(std::move(frames.error())));
+    support::expect(!frames->empty(), "a breakable block gives a frame");
+    std::optional<BreakableSpill> spill;
+    if (frames->size() > 1)
+      spill = BreakableSpill{{}, &child, regions_.size.y, regions_.full, regions_.backlog.size()};
+    if (spill && frames->front().empty() && may_progress() &&
+        std::any_of(frames->begin(), frames->end(), [](const Frame& f) { return !f.empty(); }))
+      return support::err(finish(false));
+    distribute_frame(std::move(frames->front()), child.align, child.sticky);
+    if (!spill) return true;
+    work_.spill = std::move(spill);
+    work_.advance();
+    return support::err(finish(false));
+  }
+
+  FlowResult<bool> spill_step(BreakableSpill spill) {
+    if (regions_.is_full() && may_progress()) {
+      work_.spill = std::move(spill);
+      return support::err(finish(false));
+    }
+    // The regions the block was first laid out in, continued by these.
+    Regions earlier;
+    earlier.size = {regions_.size.x, spill.first};
+    earlier.full = spill.full;
+    earlier.backlog = spill.backlog;
+    earlier.backlog.push_back(regions_.size.y);
+    earlier.backlog.insert(earlier.backlog.end(), regions_.backlog.begin(),
+                           regions_.backlog.end());
+    while (earlier.backlog.size() > spill.min_backlog_len && regions_.last &&
+           earlier.backlog.back() == *regions_.last)
+      earlier.backlog.pop_back();
+    earlier.last = regions_.last;
+    earlier.expand = regions_.expand;
+    size_t skip = spill.backlog.size() + 1;
+    spill.backlog.push_back(regions_.size.y);
+    auto frames = lay_out_breakable_child(*spill.child, *composer_.engine, earlier);
+    if (!frames) return support::err(FlowStop::error(std::move(frames.error())));
+    spill.min_backlog_len = std::max(spill.min_backlog_len, earlier.backlog.size());
+    support::expect(frames->size() > skip, "a breakable block gives a frame for this region");
+    bool more = frames->size() > skip + 1;
+    distribute_frame(std::move((*frames)[skip]), spill.child->align, false);
+    if (!more) return true;
+    work_.spill = std::move(spill);
+    return support::err(finish(false));
+  }
+
+  void distribute_frame(Frame frame, FixedAlign2 align, bool sticky) {
+    if (sticky) {
+      if (!sticky_) {
+        if (!stickable_) stickable_ = may_progress();
+        if (*stickable_) sticky_ = Snapshot{work_.clone(), items_.size()};
+      }
+    } else if (!frame.empty()) {
+      sticky_.reset();
+      stickable_.reset();
+    }
+    regions_.size.y = library::nan_to_zero(regions_.size.y - frame.size.y);
+    flush_pending_tags();
+    Item item;
+    item.kind = Item::Kind::Frame;
+    item.frame = std::move(frame);
+    item.align = align;
+    items_.push_back(std::move(item));
+  }
+
+  void push_abs(double amount, uint8_t weakness) {
+    regions_.size.y = library::nan_to_zero(regions_.size.y - amount);
+    Item item;
+    item.kind = Item::Kind::Abs;
+    item.amount = amount;
+    item.weakness = weakness;
+    items_.push_back(std::move(item));
+  }
+
+  void flush_pending_tags() {
+    for (const Tag* tag : work_.take_tags()) {
+      Item item;
+      item.kind = Item::Kind::Tag;
+      item.tag = tag;
+      items_.push_back(std::move(item));
+    }
+  }
+
+  void trim_trailing_weak_spacing() {
+    for (size_t i = items_.size(); i-- > 0;) {
+      Item& item = items_[i];
+      if (item.kind == Item::Kind::Tag || item.strong_abs()) continue;
+      if (item.weak_abs()) {
+        regions_.size.y = library::nan_to_zero(regions_.size.y + item.amount);
+        items_.erase(items_.begin() + static_cast<ptrdiff_t>(i));
+      } else if (item.kind == Item::Kind::Fr && !item.child && item.weakness > 0) {
+        items_.erase(items_.begin() + static_cast<ptrdiff_t>(i));
+      }
+      return;
+    }
+  }
+
+  // A column that received only tags and empty link-and-tag frames holds
+  // nothing worth a region.
+  bool only_invisible() const {
+    return std::all_of(items_.begin(), items_.end(), [](const Item& item) {
+      if (item.kind == Item::Kind::Tag) return true;
+      if (item.kind != Item::Kind::Frame) return false;
+      if (item.frame.size.x != 0 || item.frame.size.y != 0) return false;
+      for (const library::FrameEntry& e : item.frame.entries()) {
+        auto k = e.item.kind();
+        if (k != library::FrameItem::Kind::Link && k != library::FrameItem::Kind::Tag)
+          return false;
+      }
+      return true;
+    });
+  }
+
+  FlowComposer& composer_;
+  FlowWork& work_;
+  Regions regions_;
+  const Regions& initial_;
+  std::vector<Item> items_;
+  std::optional<Snapshot> sticky_;
+  std::optional<bool> stickable_;
+};
+
+double align_offset(FixedAlignment a, double space) {
+  switch (a) {
+    case FixedAlignment::Start:
+      return 0;
+    case FixedAlignment::Center:
+      return library::nan_to_zero(space / 2);
+    case FixedAlignment::End:
+      return space;
+  }
+  return 0;
+}
+
+FlowResult<Frame> Distributor::finalize(bool forced, Snapshot init) {
+  if (forced) {
+    flush_pending_tags();
+  } else if (!items_.empty() && only_invisible()) {
+    work_ = std::move(init.work);
+    items_.resize(init.items);
+  } else if (sticky_) {
+    work_ = std::move(sticky_->work);
+    items_.resize(sticky_->items);
+  }
+  trim_trailing_weak_spacing();
+
+  double used = 0, fr_total = 0, width = 0;
+  for (const Item& item : items_) {
+    if (item.kind == Item::Kind::Abs) used = library::nan_to_zero(used + item.amount);
+    if (item.kind == Item::Kind::Frame) {
+      used = library::nan_to_zero(used + item.frame.size.y);
+      width = std::max(width, item.frame.size.x);
+    }
+    if (item.kind == Item::Kind::Fr) fr_total = library::nan_to_zero(fr_total + item.amount);
+  }
+  double region_height = initial_.size.y;
+  double fr_free = 0;  // what the fractions share
+  if (std::isfinite(region_height) && fr_total > 0) {
+    fr_free = library::nan_to_zero(region_height - used);
+    used = region_height;
+  }
+  auto share_of = [&](const Item& item) {
+    double share = item.amount / fr_total * fr_free;
+    return std::isfinite(share) ? std::max(share, 0.0) : 0.0;
+  };
+  for (Item& item : items_) {
+    if (item.kind != Item::Kind::Fr || !item.child) continue;
+    auto frame = lay_out_block_child(
+        *item.child, *composer_.engine,
+        LayoutRegion{{initial_.size.x, share_of(item)}, initial_.expand});
+    if (!frame) return support::err(FlowStop::error(std::move(frame.error())));
+    width = std::max(width, frame->size.x);
+    item.frame = std::move(*frame);
+  }
+
+  Size size;
+  size.x = initial_.expand.x ? initial_.size.x : std::min(width, initial_.size.x);
+  size.y = initial_.expand.y ? region_height : std::min(used, region_height);
+  support::expect(library::size_is_finite(size), "a flow's frame has a finite size");
+  Frame out(size);
+  double free = library::nan_to_zero(size.y - used);
+  FixedAlignment ruler = FixedAlignment::Start;
+  double y = 0;
+  bool first_frame = true;
+  for (Item& item : items_) {
+    switch (item.kind) {
+      case Item::Kind::Abs:
+        y = library::nan_to_zero(y + item.amount);
+        break;
+      case Item::Kind::Fr: {
+        double share = share_of(item);
+        if (item.child) {
+          double x = align_offset(item.child->align.x, size.x - item.frame.size.x);
+          library::push_child_frame(out, {x, y}, std::move(item.frame));
+        }
+        y = library::nan_to_zero(y + share);
+        break;
+      }
+      case Item::Kind::Frame: {
+        ruler = std::max(ruler, item.align.y);
+        double x = align_offset(item.align.x, size.x - item.frame.size.x);
+        double at = library::nan_to_zero(y + align_offset(ruler, free));
+        if (first_frame && item.frame.baseline)
+          out.baseline = library::nan_to_zero(*item.frame.baseline + at);
+        first_frame = false;
+        double h = item.frame.size.y;
+        library::push_child_frame(out, {x, at}, std::move(item.frame));
+        y = library::nan_to_zero(y + h);
+        break;
+      }
+      case Item::Kind::Tag:
+        library::push_frame_item(
+            out, {0, library::nan_to_zero(y + align_offset(ruler, free))},
+            library::FrameItem::tag(library::make_rc<library::TagItem>(*item.tag)));
+        break;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+FlowResult<Frame> distribute(FlowComposer& composer, const Regions& regions) {
+  Snapshot init{composer.work->clone(), 0};
+  Distributor distributor(composer, regions);
+  auto forced = distributor.run();
+  if (!forced) return support::err(std::move(forced.error()));
+  return distributor.finalize(*forced, std::move(init));
+}
+
+}  // namespace orvel::layout

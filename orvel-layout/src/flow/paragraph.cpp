@@ -1,0 +1,183 @@
+#include "orvel-layout/flow/paragraph.h"
+
+#include <atomic>
+
+#include "flow/flow.h"
+#include "orvel-library/foundations/diagnostic_sink.h"
+#include "orvel-library/foundations/hash.h"
+#include "orvel-library/foundations/realization.h"
+#include "orvel-library/foundations/lookup.h"
+#include "orvel-library/foundations/world.h"
+#include "orvel-library/introspection/call_context.h"
+#include "orvel-library/introspection/nesting_route.h"
+#include "orvel-library/layout/length_resolve.h"
+#include "orvel-library/model/par.h"
+#include "orvel-library/text/feature_values.h"
+#include "orvel-library/text/text_elem.h"
+
+namespace orvel::layout {
+
+using library::ContentStylePair;
+using library::DiagnosticSink;
+using library::Introspector;
+using library::NestingRoute;
+using library::ParElem;
+using library::World;
+using utils::Hash128;
+using utils::Hasher;
+using utils::Tracked;
+using utils::TrackedMut;
+
+namespace {
+
+std::atomic<ParagraphLayouter> installed{nullptr};
+
+ParagraphSettings settings_from_styles(const StyleChain& styles) {
+  static const ParElem kUnset{};
+  ParagraphSettings s;
+  s.justify = library::field_get_or_style<&ParElem::justify>(kUnset, styles).value_or(false);
+  auto breaks = library::field_get_or_style<&ParElem::linebreaks>(kUnset, styles);
+  if (breaks && breaks->custom)
+    s.linebreaks = static_cast<LinebreaksSetting>(static_cast<uint8_t>(*breaks->custom));
+  library::FirstLineIndent indent = library::par_first_line_indent_in(styles);
+  s.first_line_indent = indent.amount;
+  s.first_line_indent_all = indent.all;
+  auto hanging = library::field_get_or_style<&ParElem::hanging_indent>(kUnset, styles);
+  s.hanging_indent = hanging ? library::resolve_abs_em(*hanging, styles) : 0;
+  return s;
+}
+
+// The element's own settings over those of the chain.
+ParagraphSettings settings_of(const ParElem& par, const StyleChain& styles) {
+  ParagraphSettings s = settings_from_styles(styles);
+  if (par.justify) s.justify = *par.justify;
+  if (par.linebreaks)
+    s.linebreaks = par.linebreaks->custom
+                       ? static_cast<LinebreaksSetting>(static_cast<uint8_t>(*par.linebreaks->custom))
+                       : LinebreaksSetting::Auto;
+  if (par.first_line_indent) {
+    if (par.first_line_indent->amount) s.first_line_indent = par.first_line_indent->amount;
+    if (par.first_line_indent->all) s.first_line_indent_all = par.first_line_indent->all;
+  }
+  if (par.hanging_indent) s.hanging_indent = library::resolve_abs_em(*par.hanging_indent, styles);
+  return s;
+}
+
+std::vector<InlineChild> inline_children(std::span<const ContentStylePair> pairs) {
+  std::vector<InlineChild> children;
+  children.reserve(pairs.size());
+  for (const ContentStylePair& p : pairs) children.push_back(InlineChild{*p.content, p.styles});
+  return children;
+}
+
+SourceResult<std::vector<Frame>> flow_paragraph_body(EngineContext& engine,
+                                                     const library::Value& paragraph,
+                                                     const Tracked<Locator>& locator,
+                                                     StyleChain styles, library::Size base,
+                                                     bool expand, ParagraphPosition situation) {
+  const auto& par = static_cast<const ParElem&>(*paragraph.as_content().header);
+  tracked_locator_resolve(locator);
+  library::LocatorLink link(locator.get());
+  library::SplitLocator split(Locator{Hash128{}, &link});
+  support::expect(engine.routines && engine.routines->realize, "a realization routine");
+  library::RealizationArena arena;
+  auto pairs = engine.routines->realize(library::RealizationKind::Paragraph, nullptr, engine,
+                                        split, arena, par.body, styles);
+  if (!pairs) return support::err(std::move(pairs.error()));
+  std::vector<InlineChild> children = inline_children(*pairs);
+  Locator inner = library::locator_next_key(split, Hasher().finish());
+  return paragraph_layouter()(engine, children, inner, styles, base, expand, situation,
+                              settings_of(par, styles));
+}
+
+}  // namespace
+
+ParagraphLayouter set_paragraph_layouter(ParagraphLayouter layouter) {
+  return installed.exchange(layouter);
+}
+
+ParagraphLayouter paragraph_layouter() {
+  ParagraphLayouter f = installed.load(std::memory_order_relaxed);
+  return f ? f : &lay_out_paragraph;
+}
+
+SourceResult<std::vector<Frame>> lay_out_flow_paragraph(EngineContext& engine,
+                                                        const library::Value& paragraph,
+                                                        const Locator& locator, StyleChain styles,
+                                                        library::Size base, bool expand,
+                                                        ParagraphPosition situation) {
+  using Out = SourceResult<std::vector<Frame>>;
+  Tracked<Locator> tracked_locator(locator);
+  if (!engine.world || !engine.sink || !engine.route)
+    return flow_paragraph_body(engine, paragraph, tracked_locator, styles, base, expand,
+                               situation);
+  static utils::MemoCache<Out, Tracked<World>, Tracked<Introspector>, TrackedMut<DiagnosticSink>,
+                          Tracked<NestingRoute>, Tracked<Locator>>
+      cache("lay_out_flow_paragraph");
+  Hasher h;
+  h.write_hash(library::world_library_tracked(*engine.world).hash());
+  h.write_u64(reinterpret_cast<uintptr_t>(engine.routines));
+  h.write_u64(reinterpret_cast<uintptr_t>(paragraph_layouter()));
+  library::hash_content(h, paragraph.as_content());
+  library::hash_style_chain(styles, h);
+  h.write_f64(base.x);
+  h.write_f64(base.y);
+  h.write_bool(expand);
+  h.write_u8(static_cast<uint8_t>(situation));
+  h.write_bool(engine.traced.has_value());
+  if (engine.traced) h.write_u64(*engine.traced);
+  Tracked<Introspector> introspector = library::engine_introspector(engine);
+  return utils::memoized(
+      cache, h.finish(),
+      [&](const Tracked<World>& w, const Tracked<Introspector>& i,
+          const TrackedMut<DiagnosticSink>& s, const Tracked<NestingRoute>& r,
+          const Tracked<Locator>& l) {
+        EngineContext inner{engine.routines, &w, &i, engine.traced, &s, &r};
+        return flow_paragraph_body(inner, paragraph, l, styles, base, expand, situation);
+      },
+      *engine.world, introspector, *engine.sink, *engine.route, tracked_locator);
+}
+
+SourceResult<std::vector<Frame>> lay_out_paragraph_pairs(EngineContext& engine,
+                                                         std::span<const ContentStylePair> pairs,
+                                                         library::SplitLocator& split,
+                                                         StyleChain styles, library::Size base,
+                                                         bool expand) {
+  std::vector<InlineChild> children = inline_children(pairs);
+  Locator locator = library::locator_next_key(split, Hasher().finish());
+  return paragraph_layouter()(engine, children, locator, styles, base, expand,
+                              ParagraphPosition::None, settings_from_styles(styles));
+}
+
+void collect_paragraph_lines(FlowArena& arena, std::vector<FlowChild>& children,
+                             std::vector<Frame> lines, double leading, const StyleChain& styles) {
+  FixedAlign2 align = flow_alignment_in(styles);
+  library::Costs costs = library::text_costs_in(styles);
+  auto cost = [](const std::optional<library::Ratio>& r) { return r ? r->v : 1.0; };
+  size_t n = lines.size();
+  auto h = [&](size_t i) { return lines[i].size.y; };
+  auto sum = [](double a, double b) { return library::nan_to_zero(a + b); };
+  bool orphans = cost(costs.orphan) > 0 && n >= 2 && !lines[1].empty();
+  bool widows = cost(costs.widow) > 0 && n >= 2 && !lines[n - 2].empty();
+  bool all = n == 3 && orphans && widows;
+  for (size_t i = 0; i < n; ++i) {
+    double need = h(i);
+    if (i == 0 && all)
+      need = sum(sum(sum(sum(h(0), leading), h(1)), leading), h(2));
+    else if (i == 0 && orphans)
+      need = sum(sum(h(0), leading), h(1));
+    else if (i >= 2 && i == n - 2 && widows)
+      need = sum(sum(h(n - 2), leading), h(n - 1));
+    if (i > 0) {
+      FlowChild& s = children.emplace_back();
+      s.kind = FlowChild::Kind::RelSpacing;
+      s.weakness = kWeakLeading;
+      s.abs = leading;
+    }
+    FlowChild& c = children.emplace_back();
+    c.kind = FlowChild::Kind::Line;
+    c.line = arena.make<FlowLine>(FlowLine{std::move(lines[i]), need, align});
+  }
+}
+
+}  // namespace orvel::layout

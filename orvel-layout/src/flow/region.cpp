@@ -1,0 +1,163 @@
+#include "orvel-layout/flow/region.h"
+
+#include <cmath>
+
+#include "flow/flow.h"
+#include "orvel-library/foundations/diagnostic_sink.h"
+#include "orvel-library/foundations/hash.h"
+#include "orvel-library/foundations/lookup.h"
+#include "orvel-library/foundations/realization.h"
+#include "orvel-library/foundations/world.h"
+#include "orvel-library/introspection/call_context.h"
+#include "orvel-library/introspection/nesting_route.h"
+
+namespace orvel::layout {
+
+using library::ContentStylePair;
+using library::DiagnosticSink;
+using library::Introspector;
+using library::NestingRoute;
+using library::World;
+using utils::Hash128;
+using utils::Hasher;
+using utils::Tracked;
+using utils::TrackedMut;
+
+namespace {
+
+// The body of a region layout, after the memo lookup missed.
+SourceResult<FrameList> lay_out_regions_body(EngineContext& engine, const ContentValue& content,
+                                             const Tracked<Locator>& locator, StyleChain styles,
+                                             const Regions& regions, size_t columns,
+                                             Rel gutter) {
+  library::SpanBits span = content.v.as_content().span;
+  if (!std::isfinite(regions.size.x) && regions.expand.x)
+    return support::err(library::error_at(span, "cannot expand into infinite width"));
+  if (!std::isfinite(regions.size.y) && regions.expand.y)
+    return support::err(library::error_at(span, "cannot expand into infinite height"));
+
+  // Every location made below descends from the caller's locator, whose
+  // resolution this layout therefore depends on.
+  tracked_locator_resolve(locator);
+  library::LocatorLink link(locator.get());
+  library::SplitLocator split(Locator{Hash128{}, &link});
+
+  NestingRoute level(engine.route, std::nullopt, 1);
+  Tracked<NestingRoute> level_handle(level);
+  EngineContext inner = engine;
+  inner.route = &level_handle;
+  if (!library::nesting_route_within(level, library::kMaxLayoutDepth))
+    return support::err(library::hinted_error_at(
+        span, library::hinted("maximum layout depth exceeded",
+                              "try to reduce the amount of nesting in your layout")));
+
+  support::expect(engine.routines && engine.routines->realize, "a realization routine");
+  library::RealizationArena arena;
+  library::FragmentKind kind = library::FragmentKind::Block;
+  auto pairs = engine.routines->realize(library::RealizationKind::Fragment, &kind, inner, split,
+                                        arena, content, styles);
+  if (!pairs) return support::err(std::move(pairs.error()));
+  auto mode = static_cast<FlowMode>(2 - static_cast<uint8_t>(kind));
+  return gather_flow_items(inner, *pairs, split, styles, regions, columns, gutter, mode);
+}
+
+Hash128 region_key(const EngineContext& engine, const ContentValue& content, StyleChain styles,
+                   const Regions& regions, size_t columns, Rel gutter) {
+  Hasher h;
+  if (engine.world) {
+    h.write_hash(library::world_library_tracked(*engine.world).hash());
+  }
+  h.write_u64(reinterpret_cast<uintptr_t>(engine.routines));
+  library::hash_content(h, content.v.as_content());
+  library::hash_style_chain(styles, h);
+  hash_regions(h, regions);
+  h.write_u64(columns);
+  h.write_f64(gutter.ratio.v);
+  h.write_f64(gutter.len.abs);
+  h.write_f64(gutter.len.em);
+  h.write_bool(engine.traced.has_value());
+  if (engine.traced) h.write_u64(*engine.traced);
+  return h.finish();
+}
+
+}  // namespace
+
+Hash128 locator_resolution_hash(const Locator& locator) {
+  Hasher h;
+  h.write_hash(locator.local);
+  if (locator.outer) {
+    const library::LinkValue& link = locator.outer->resolve();
+    h.write_bool(link.measured);
+    h.write_hash(link.hash);
+    h.write_u64(link.measure_span);
+  }
+  return h.finish();
+}
+
+Hash128 tracked_locator_resolve(const Tracked<Locator>& locator) {
+  return locator.ask(LocatorResolution{});
+}
+
+SourceResult<FrameList> lay_out_into_regions(EngineContext& engine, const ContentValue& content,
+                                             const Locator& locator, StyleChain styles,
+                                             const Regions& regions, size_t columns,
+                                             Rel gutter) {
+  using Out = SourceResult<FrameList>;
+  Tracked<Locator> tracked_locator(locator);
+  // Layout outside a compilation has nothing to record against.
+  if (!engine.world || !engine.sink || !engine.route) {
+    NestingRoute root;
+    Tracked<NestingRoute> root_handle(root);
+    EngineContext plain = engine;
+    if (!plain.route) plain.route = &root_handle;
+    return lay_out_regions_body(plain, content, tracked_locator, styles, regions, columns, gutter);
+  }
+  static utils::MemoCache<Out, Tracked<World>, Tracked<Introspector>, TrackedMut<DiagnosticSink>,
+                          Tracked<NestingRoute>, Tracked<Locator>>
+      cache("lay_out_into_regions");
+  Hash128 key = region_key(engine, content, styles, regions, columns, gutter);
+  Tracked<Introspector> introspector = library::engine_introspector(engine);
+  const Tracked<NestingRoute>& route = *library::route_outer_for_memoized(*engine.route);
+  return utils::memoized(
+      cache, key,
+      [&](const Tracked<World>& w, const Tracked<Introspector>& i,
+          const TrackedMut<DiagnosticSink>& s, const Tracked<NestingRoute>& r,
+          const Tracked<Locator>& l) {
+        EngineContext inner{engine.routines, &w, &i, engine.traced, &s, &r};
+        return lay_out_regions_body(inner, content, l, styles, regions, columns, gutter);
+      },
+      *engine.world, introspector, *engine.sink, route, tracked_locator);
+}
+
+SourceResult<FrameList> lay_out_into_regions_entry(EngineContext& engine,
+                                                   const ContentValue& content,
+                                                   const Locator& locator, StyleChain styles,
+                                                   const Regions& regions) {
+  return lay_out_into_regions(engine, content, locator, styles, regions, 1, Rel{});
+}
+
+SourceResult<Frame> lay_out_single_frame(EngineContext& engine, const ContentValue& content,
+                                         const Locator& locator, StyleChain styles,
+                                         const LayoutRegion& region) {
+  auto frames = lay_out_into_regions(engine, content, locator, styles, library::regions_of(region),
+                                     1, Rel{});
+  if (!frames) return support::err(std::move(frames.error()));
+  support::expect(frames->size() == 1, "expected exactly one frame");
+  return std::move(frames->front());
+}
+
+namespace {
+
+SourceResult<Frame> layout_frame_slot(EngineContext& engine, const ContentValue& content,
+                                      const Locator& locator, StyleChain styles,
+                                      const LayoutRegion& region) {
+  return lay_out_single_frame(engine, content, locator, styles, region);
+}
+
+}  // namespace
+
+void install_layout_routines(library::Routines& routines) {
+  routines.layout_frame = &layout_frame_slot;
+}
+
+}  // namespace orvel::layout

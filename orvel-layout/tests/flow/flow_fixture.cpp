@@ -1,0 +1,150 @@
+#include "flow_fixture.h"
+
+#include <sstream>
+
+#include "orvel-library/foundations/lookup.h"
+#include "orvel-library/foundations/module.h"
+#include "orvel-library/layout/spacing.h"
+#include "orvel-library/model/par.h"
+#include "orvel-library/text/text_elem.h"
+
+namespace orvel::layout::testing {
+
+StandInLog& stand_in_log() {
+  static StandInLog log;
+  return log;
+}
+
+namespace {
+
+size_t count_words(const std::string& s) {
+  std::istringstream in(s);
+  size_t n = 0;
+  for (std::string w; in >> w;) ++n;
+  return n;
+}
+
+bool is_text(const Value& v) {
+  return v.is(ValueKind::Content) && v.as_content().elem == &element_record<TextElem>();
+}
+
+void flatten(const Value& v, const StyleChain& chain, RealizationArena& arena,
+             std::vector<ContentStylePair>& out) {
+  if (is_sequence(v)) {
+    const auto& s = static_cast<const SequenceElem&>(*v.as_content().header);
+    for (const Value& child : s.children.items) flatten(child, chain, arena, out);
+  } else if (is_styled(v)) {
+    const auto& s = static_cast<const StyledElem&>(*v.as_content().header);
+    const Styles& list = arena.store_styles(s.styles.v.as_styles());
+    const StyleChain* inner = arena.store_chain(chain.chain(list));
+    flatten(s.child.v, *inner, arena, out);
+  } else {
+    out.push_back({&arena.store(v), chain});
+  }
+}
+
+}  // namespace
+
+const Library& EmptyWorld::library() const {
+  static const Library lib =
+      make_library(new_module("global", Scope()), new_module("math", Scope()));
+  return lib;
+}
+
+Frame line_frame(double height, double width) {
+  Frame f(Size{width, height});
+  push_frame_item(f, {}, FrameItem::shape(make_rc<Shape>()));
+  return f;
+}
+
+SourceResult<std::vector<Frame>> word_lines(EngineContext&, std::span<const InlineChild> children,
+                                            const Locator&, const StyleChain&, Size region,
+                                            bool expand, ParagraphPosition position,
+                                            const ParagraphSettings&) {
+  stand_in_log().paragraphs++;
+  stand_in_log().positions.push_back(position);
+  size_t words = 0;
+  for (const InlineChild& c : children)
+    if (is_text(c.content))
+      words += count_words(static_cast<const TextElem&>(*c.content.as_content().header).text.str());
+  std::vector<Frame> lines;
+  for (size_t i = 0; i < words; i += kWordsPerLine)
+    lines.push_back(line_frame(kLine, expand ? region.x : 100));
+  return lines;
+}
+
+SourceResult<std::vector<ContentStylePair>> flat_realize(RealizationKind kind, void* payload,
+                                                         EngineContext&, SplitLocator&,
+                                                         RealizationArena& arena,
+                                                         const ContentValue& content,
+                                                         StyleChain styles) {
+  std::vector<ContentStylePair> out;
+  const StyleChain* chain = arena.store_chain(styles);
+  flatten(content.v, *chain, arena, out);
+  if (kind == RealizationKind::Fragment && !out.empty() &&
+      std::all_of(out.begin(), out.end(), [](const ContentStylePair& p) { return is_text(*p.content); }))
+    *static_cast<FragmentKind*>(payload) = FragmentKind::Inline;
+  return out;
+}
+
+const Routines& test_routines() {
+  static const Routines routines = [] {
+    Routines r;
+    r.realize = &flat_realize;
+    install_layout_routines(r);
+    return r;
+  }();
+  return routines;
+}
+
+FlowEnv::FlowEnv() {
+  new_sink();
+  engine.routines = &test_routines();
+  engine.world = &tracked_world;
+  engine.route = &tracked_route;
+  previous = set_paragraph_layouter(&word_lines);
+  stand_in_log() = {};
+  utils::memo_evict(0);
+}
+
+FlowEnv::~FlowEnv() { set_paragraph_layouter(previous); }
+
+void FlowEnv::new_sink() {
+  sink = std::make_unique<DiagnosticSink>();
+  tracked_sink = std::make_unique<utils::TrackedMut<DiagnosticSink>>(*sink);
+  engine.sink = tracked_sink.get();
+}
+
+std::vector<std::string> FlowEnv::warnings() const {
+  std::vector<std::string> out;
+  for (const Diagnostic& d : sink->warnings()) out.push_back(d.message.str());
+  return out;
+}
+
+Value text(const std::string& words) { return text_element_content(Str(words)); }
+
+Value seq(std::vector<Value> items) {
+  EcoVec<Value> v;
+  for (Value& i : items) v.push_back(std::move(i));
+  return content_sequence(std::move(v));
+}
+
+Value par(const std::string& words) {
+  ParElem p;
+  p.body = ContentValue{text(words)};
+  return make_content(std::move(p));
+}
+
+Value v_spacing(Spacing amount, bool weak) {
+  VElem v;
+  v.amount = amount;
+  if (weak) v.weak = true;
+  return make_content(std::move(v));
+}
+
+Value with_span(Value content, SpanBits span) {
+  ContentRef ref = content.as_content();
+  return Value::content(Rc<ContentHeader>(ref.header), ref.elem, span);
+}
+
+}  // namespace orvel::layout::testing

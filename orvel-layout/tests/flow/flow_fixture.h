@@ -1,0 +1,85 @@
+// The flow tests' engine: a world without files, a sink, a root route, a
+// routine table whose realization flattens sequences (a stand-in for the
+// real one, which lives above this library's tests), and a paragraph
+// layouter that cuts text into lines of four words, 11pt tall.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../../src/flow/flow.h"
+#include "orvel-library/foundations/content.h"
+#include "orvel-library/foundations/diagnostic_sink.h"
+#include "orvel-library/foundations/realization.h"
+#include "orvel-library/foundations/world.h"
+#include "orvel-library/introspection/nesting_route.h"
+#include "orvel-library/layout/frame_item.h"
+
+namespace orvel::layout::testing {
+
+using namespace orvel::library;
+
+inline constexpr double kLine = 11 * 127.0;  // a stand-in line's height
+inline constexpr size_t kWordsPerLine = 4;
+
+class EmptyWorld : public World {
+ public:
+  const Library& library() const override;
+  SourceAnswer source(syntax::FileId) const override {
+    return support::err(FileError{FileError::Kind::NotFound, "/", {}, {}});
+  }
+};
+
+// Counts and records what the stand-ins were asked.
+struct StandInLog {
+  int paragraphs = 0;
+  std::vector<ParagraphPosition> positions;
+};
+StandInLog& stand_in_log();
+
+// Text becomes lines of four words each (a line of the region's width
+// when expanding, else 100 units wide), each holding one shape.
+SourceResult<std::vector<Frame>> word_lines(EngineContext& engine,
+                                            std::span<const InlineChild> children,
+                                            const Locator& locator, const StyleChain& styles,
+                                            Size region, bool expand, ParagraphPosition position,
+                                            const ParagraphSettings& settings);
+
+// A sequence gives one pair per child (styled children under their styles);
+// a fragment of text only is inline.
+SourceResult<std::vector<ContentStylePair>> flat_realize(RealizationKind kind, void* payload,
+                                                         EngineContext& engine,
+                                                         SplitLocator& locator,
+                                                         RealizationArena& arena,
+                                                         const ContentValue& content,
+                                                         StyleChain styles);
+
+const Routines& test_routines();
+
+struct FlowEnv {
+  FlowEnv();
+  ~FlowEnv();
+  // A fresh sink, as a new compile would have.
+  void new_sink();
+  std::vector<std::string> warnings() const;
+
+  EmptyWorld world;
+  std::unique_ptr<DiagnosticSink> sink;
+  NestingRoute root;
+  utils::Tracked<World> tracked_world{world};
+  std::unique_ptr<utils::TrackedMut<DiagnosticSink>> tracked_sink;
+  utils::Tracked<NestingRoute> tracked_route{root};
+  EngineContext engine;
+  ParagraphLayouter previous = nullptr;
+};
+
+Value text(const std::string& words);
+Value seq(std::vector<Value> items);
+Value par(const std::string& words);
+Value v_spacing(Spacing amount, bool weak = false);
+Value with_span(Value content, SpanBits span);
+// A soft line frame of the height holding one shape.
+Frame line_frame(double height, double width = 100);
+
+}  // namespace orvel::layout::testing

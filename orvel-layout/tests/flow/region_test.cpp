@@ -1,0 +1,178 @@
+// Region layout end to end through the test routine table: the request
+// checks, the depth limit, fragment kinds, single frames, collection's
+// reading of spacing and paragraphs, warnings and the memo.
+#include <gtest/gtest.h>
+
+#include "flow_fixture.h"
+#include "orvel-library/model/strong.h"
+
+namespace orvel::layout {
+namespace {
+
+using namespace testing;
+
+ContentValue cv(Value v) { return ContentValue{std::move(v)}; }
+
+Regions regions(Size size, Axes<bool> expand = {}) {
+  return Regions{size, {}, std::nullopt, size.y, expand};
+}
+
+std::string first_error(const DiagList& d) {
+  std::string out = d[0].message.str();
+  for (const auto& h : d[0].hints) out += " | " + h.text.str();
+  return out;
+}
+
+TEST(RegionLayout, RequestChecksComeInOrder) {
+  FlowEnv env;
+  Value content = with_span(par("a b"), 42);
+  struct Case {
+    Size size;
+    Axes<bool> expand;
+    const char* error;  // null: accepted
+  };
+  const Case cases[] = {
+      {{INFINITY, INFINITY}, {true, true}, "cannot expand into infinite width"},
+      {{INFINITY, 100}, {true, false}, "cannot expand into infinite width"},
+      {{INFINITY, 100}, {false, false}, nullptr},
+      {{100, INFINITY}, {false, true}, "cannot expand into infinite height"},
+      {{100, INFINITY}, {true, false}, nullptr},
+  };
+  for (const Case& c : cases) {
+    auto r = lay_out_into_regions_entry(env.engine, cv(content), Locator{}, StyleChain(),
+                                        regions(c.size, c.expand));
+    if (!c.error) {
+      EXPECT_TRUE(r.ok()) << c.size.x << "x" << c.size.y;
+      continue;
+    }
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(first_error(r.error()), c.error);
+    EXPECT_EQ(r.error()[0].span, 42u);
+  }
+}
+
+TEST(RegionLayout, DepthLimit) {
+  for (uint64_t outer_steps : {71u, 72u}) {
+    FlowEnv env;
+    NestingRoute deep(&env.tracked_route, std::nullopt, outer_steps);
+    utils::Tracked<NestingRoute> handle(deep);
+    env.engine.route = &handle;
+    auto r = lay_out_single_frame(env.engine, cv(with_span(par("a"), 7)), Locator{}, StyleChain(),
+                                  LayoutRegion{{100, 100}, {}});
+    if (outer_steps == 71) {
+      EXPECT_TRUE(r.ok());  // the 72nd level
+    } else {
+      ASSERT_FALSE(r.ok());
+      EXPECT_EQ(first_error(r.error()),
+                "maximum layout depth exceeded | try to reduce the amount of nesting in your layout");
+      EXPECT_EQ(r.error()[0].span, 7u);
+    }
+  }
+}
+
+TEST(RegionLayout, InlineFragmentsRunAsOneParagraphRun) {
+  FlowEnv env;
+  auto r = lay_out_single_frame(env.engine, cv(text("one two three four five")), Locator{},
+                                StyleChain(), LayoutRegion{{200 * 127, 500 * 127}, {}});
+  ASSERT_TRUE(r.ok());
+  ASSERT_EQ(stand_in_log().positions.size(), 1u);
+  EXPECT_EQ(stand_in_log().positions[0], ParagraphPosition::None);
+  // Two lines and the default leading of 0.65em at 11pt, no paragraph
+  // spacing around them.
+  EXPECT_DOUBLE_EQ(r->size.y, 2 * kLine + 0.65 * 11 * 127);
+}
+
+TEST(RegionLayout, ParagraphsAreToldWhereTheyStand) {
+  FlowEnv env;
+  Value body = seq({par("a"), par("b"), v_spacing(Spacing::of_rel(Rel{Length::pt(5), {}})),
+                    par("c")});
+  auto r = lay_out_single_frame(env.engine, cv(body), Locator{}, StyleChain(),
+                                LayoutRegion{{200 * 127, 500 * 127}, {}});
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(stand_in_log().positions,
+            (std::vector<ParagraphPosition>{ParagraphPosition::FirstInFlow,
+                                            ParagraphPosition::AfterParagraph,
+                                            ParagraphPosition::AfterParagraph}));
+}
+
+TEST(RegionLayout, SingleFramesForEmptyAndOverflowingContent) {
+  FlowEnv env;
+  auto empty = lay_out_single_frame(env.engine, cv(empty_content()), Locator{}, StyleChain(),
+                                    LayoutRegion{{100, 20}, {}});
+  ASSERT_TRUE(empty.ok());
+  EXPECT_EQ(empty->size.y, 0);
+  std::vector<Value> many;
+  for (int i = 0; i < 10; ++i) many.push_back(par("x y z"));
+  auto tall = lay_out_single_frame(env.engine, cv(seq(many)), Locator{}, StyleChain(),
+                                   LayoutRegion{{100, 20 * 127}, {false, true}});
+  ASSERT_TRUE(tall.ok());
+  EXPECT_EQ(tall->size.y, 20 * 127);
+  // The routine table reaches the same entry.
+  auto slot = env.engine.routines->layout_frame(env.engine, cv(empty_content()), Locator{},
+                                                StyleChain(), LayoutRegion{{100, 20}, {}});
+  EXPECT_TRUE(slot.ok());
+}
+
+TEST(RegionLayout, WeakSpacingAtTheStartCollapsesAndFirmStays) {
+  FlowEnv env;
+  Spacing ten = Spacing::of_rel(Rel{Length::pt(10), {}});
+  auto weak = lay_out_single_frame(env.engine, cv(seq({v_spacing(ten, true), par("a")})),
+                                   Locator{}, StyleChain(), LayoutRegion{{100 * 127, 500 * 127}, {}});
+  auto firm = lay_out_single_frame(env.engine, cv(seq({v_spacing(ten), par("a")})), Locator{},
+                                   StyleChain(), LayoutRegion{{100 * 127, 500 * 127}, {}});
+  ASSERT_TRUE(weak.ok());
+  ASSERT_TRUE(firm.ok());
+  EXPECT_DOUBLE_EQ(weak->size.y, kLine);
+  // The firm spacing stays; the weak paragraph spacing after it finds
+  // nothing but firm spacing before it and collapses.
+  EXPECT_DOUBLE_EQ(firm->size.y, 10 * 127 + kLine);
+}
+
+TEST(RegionLayout, UnknownElementsAreIgnoredWithAWarning) {
+  FlowEnv env;
+  StrongElem strong;
+  strong.body = ContentValue{text("x")};
+  auto r = lay_out_single_frame(env.engine, cv(with_span(make_content(std::move(strong)), 9)),
+                                Locator{}, StyleChain(), LayoutRegion{{100, 100}, {}});
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(env.warnings(), (std::vector<std::string>{"strong was ignored during paged export"}));
+}
+
+TEST(RegionLayout, MemoizedLayoutsComputeOnceAndRepeatTheirWarnings) {
+  FlowEnv env;
+  StrongElem strong;
+  strong.body = ContentValue{text("x")};
+  Value content = seq({par("a b c"), with_span(make_content(std::move(strong)), 9)});
+  auto first = lay_out_single_frame(env.engine, cv(content), Locator{}, StyleChain(),
+                                    LayoutRegion{{100, 100}, {}});
+  ASSERT_TRUE(first.ok());
+  EXPECT_EQ(stand_in_log().paragraphs, 1);
+  env.new_sink();
+  auto second = lay_out_single_frame(env.engine, cv(content), Locator{}, StyleChain(),
+                                     LayoutRegion{{100, 100}, {}});
+  ASSERT_TRUE(second.ok());
+  EXPECT_EQ(stand_in_log().paragraphs, 1);
+  EXPECT_EQ(second->size, first->size);
+  EXPECT_EQ(env.warnings().size(), 1u);
+  // Another region is another layout; the paragraph in it is the same.
+  auto wider = lay_out_single_frame(env.engine, cv(content), Locator{}, StyleChain(),
+                                    LayoutRegion{{100, 100}, {false, true}});
+  ASSERT_TRUE(wider.ok());
+  EXPECT_EQ(stand_in_log().paragraphs, 1);
+}
+
+TEST(RegionLayout, ErrorsAreStoredLikeFrames) {
+  FlowEnv env;
+  NestingRoute deep(&env.tracked_route, std::nullopt, 80);
+  utils::Tracked<NestingRoute> handle(deep);
+  env.engine.route = &handle;
+  for (int i = 0; i < 2; ++i) {
+    auto r = lay_out_single_frame(env.engine, cv(par("a")), Locator{}, StyleChain(),
+                                  LayoutRegion{{100, 100}, {}});
+    EXPECT_FALSE(r.ok());
+  }
+  EXPECT_EQ(stand_in_log().paragraphs, 0);
+}
+
+}  // namespace
+}  // namespace orvel::layout
