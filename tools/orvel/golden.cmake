@@ -1,6 +1,9 @@
-# Runs `orvel eval` on INPUT and compares standard output and the exit code
-# with the expectation file beside it (INPUT with .out for .orv). An
-# argument line "// args: ..." at the top of INPUT adds options.
+# Runs `orvel eval` (or SUBCOMMAND) on INPUT and compares standard output and
+# the exit code with the expectation file beside it (INPUT with .out for
+# .orv). An argument line "// args: ..." at the top of INPUT adds options.
+if(NOT DEFINED SUBCOMMAND)
+  set(SUBCOMMAND eval)
+endif()
 get_filename_component(dir ${INPUT} DIRECTORY)
 get_filename_component(name ${INPUT} NAME_WE)
 set(expected_file ${dir}/${name}.out)
@@ -12,7 +15,7 @@ set(extra "")
 if(first MATCHES "^// args: (.*)$")
   separate_arguments(extra UNIX_COMMAND "${CMAKE_MATCH_1}")
 endif()
-execute_process(COMMAND ${ORVEL} eval --root ${dir} ${extra} ${INPUT}
+execute_process(COMMAND ${ORVEL} ${SUBCOMMAND} --root ${dir} ${extra} ${INPUT}
                 OUTPUT_VARIABLE out RESULT_VARIABLE code)
 set(actual "${out}exit ${code}\n")
 file(READ ${expected_file} expected)

@@ -1,6 +1,10 @@
 // orvel: the engine's black-box tool. `orvel eval` evaluates a file (or a
 // string given with -e) and prints the value's representation, then the
 // warnings and the errors with their positions, hints and traces.
+// `orvel realize` evaluates the same way, realizes the content for paged
+// output and prints one line per realized pair, what realization found out
+// (the fragment's kind or the document's information), then the warnings,
+// the delayed errors and the errors.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -9,12 +13,19 @@
 #include <vector>
 
 #include "orvel-eval/eval.h"
+#include "orvel-library/foundations/content.h"
 #include "orvel-library/foundations/diagnostic_sink.h"
+#include "orvel-library/foundations/realization.h"
+#include "orvel-library/foundations/target.h"
+#include "orvel-library/layout/locator.h"
 #include "orvel-library/foundations/module.h"
 #include "orvel-library/foundations/repr.h"
+#include "orvel-library/foundations/value_display.h"
 #include "orvel-library/introspection/nesting_route.h"
 #include "orvel-syntax/file_id.h"
 #include "orvel-syntax/node.h"
+#include "orvel-realize/describe.h"
+#include "orvel-realize/realize.h"
 #include "orvel-syntax/package.h"
 #include "test_world.h"
 
@@ -27,7 +38,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: orvel eval [--root DIR] [--package-dir DIR] [--font-dir DIR] [--today YYYY-MM-DD]\n"
     "                  [--scope] [--inspect LINE:COL] FILE\n"
-    "       orvel eval [--mode markup|code|math] -e TEXT\n";
+    "       orvel eval [--mode markup|code|math] -e TEXT\n"
+    "       orvel realize [--fragment] [eval's options] FILE | -e TEXT\n";
 
 // Compiles a stored result may go unused before it is evicted.
 constexpr std::size_t kMemoMaxAge = 30;
@@ -43,6 +55,8 @@ struct Options {
   std::optional<std::string> today, text, inspect;
   eval::EvalMode mode = eval::EvalMode::Markup;
   bool scope = false;
+  bool realize = false;
+  bool fragment = false;
 };
 
 // Days since 1970-01-01 of a civil date.
@@ -139,6 +153,93 @@ std::optional<library::SpanBits> span_at(const syntax::SourceFile& source, std::
   return node.get().span().raw();
 }
 
+// The evaluator's routines with realization's entry: the table the compile
+// pipeline will fill, until it exists.
+const library::Routines& realize_routines() {
+  static const library::Routines routines = [] {
+    library::Routines r = eval::eval_routines();
+    r.realize = &realize::realize;
+    return r;
+  }();
+  return routines;
+}
+
+std::string optional_text(const std::optional<library::Str>& s) {
+  return s ? "\"" + std::string(s->view()) + "\"" : "none";
+}
+
+std::string text_list(const std::vector<library::Str>& list) {
+  std::string out = "(";
+  for (size_t i = 0; i < list.size(); ++i)
+    out += (i ? ", \"" : "\"") + std::string(list[i].view()) + "\"";
+  return out + ")";
+}
+
+void print_document_info(const library::DocumentInfo& info) {
+  using Kind = library::DocumentInfo::DateKind;
+  std::cout << "document: title " << optional_text(info.title) << ", author "
+            << text_list(info.author) << ", description " << optional_text(info.description)
+            << ", keywords " << text_list(info.keywords) << ", date "
+            << (info.date_kind == Kind::Auto ? "auto" : info.date_kind == Kind::None ? "none" : "given")
+            << ", locale ";
+  if (!info.locale)
+    std::cout << "unset";
+  else
+    std::cout << info.locale->lang.text() << (info.locale->region ? "-" : "")
+              << (info.locale->region ? info.locale->region->text() : "");
+  std::cout << "\n";
+}
+
+int print_realized(const tool::TestWorld& world, const utils::Tracked<library::World>& tracked,
+                   const utils::TrackedMut<library::DiagnosticSink>& tsink,
+                   const utils::Tracked<library::NestingRoute>& troute,
+                   const library::DiagnosticSink& sink,
+                   const library::SourceResult<Value>& evaluated, bool fragment) {
+  if (!evaluated) {
+    for (const auto& w : sink.warnings()) print_diagnostic(world, w);
+    for (const auto& e : evaluated.error()) print_diagnostic(world, e);
+    return 1;
+  }
+  const Value& v = *evaluated;
+  library::ContentValue content{v.is(library::ValueKind::Module) ? v.as_module()->content
+                                                                 : library::value_display(v)};
+  library::EngineContext engine;
+  engine.routines = &realize_routines();
+  engine.world = &tracked;
+  engine.sink = &tsink;
+  engine.route = &troute;
+  library::Styles paged;
+  library::Property target;
+  target.element = &library::element_record<library::TargetElem>();
+  target.field = 0;
+  target.value = library::Rc<library::PropertyValue>(
+      library::make_rc<library::TypedProperty<library::Target>>(library::Target::Paged));
+  paged.push_back(library::Style(std::move(target)));
+
+  library::DocumentInfo info;
+  library::FragmentKind kind = library::FragmentKind::Block;
+  library::SplitLocator locator;
+  library::RealizationArena arena;
+  auto pairs = engine.routines->realize(
+      fragment ? library::RealizationKind::Fragment : library::RealizationKind::Document,
+      fragment ? static_cast<void*>(&kind) : static_cast<void*>(&info), engine, locator, arena,
+      content, library::StyleChain(paged));
+  if (pairs) {
+    for (const library::ContentStylePair& p : *pairs)
+      std::cout << realize::describe_pair(p) << "\n";
+    if (fragment)
+      std::cout << "fragment: " << (kind == library::FragmentKind::Inline ? "inline" : "block")
+                << "\n";
+    else
+      print_document_info(info);
+  }
+  for (const auto& w : sink.warnings()) print_diagnostic(world, w);
+  for (const auto& e : sink.delayed()) print_diagnostic(world, e);
+  if (!pairs)
+    for (const auto& e : pairs.error()) print_diagnostic(world, e);
+  return pairs && sink.delayed().empty() ? 0 : 1;
+}
+
 int run_eval(const Options& opt) {
   fs::path root = opt.root   ? *opt.root
                   : opt.file ? fs::absolute(*opt.file).parent_path()
@@ -194,6 +295,7 @@ int run_eval(const Options& opt) {
   }
   // One compile ends here: stored results unused for a while go.
   utils::memo_evict(kMemoMaxAge);
+  if (opt.realize) return print_realized(world, tracked, tsink, troute, sink, result, opt.fragment);
   if (result) {
     const Value& v = *result;
     if (v.is(library::ValueKind::Module)) {
@@ -221,8 +323,10 @@ int run_eval(const Options& opt) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty() || args[0] != "eval") return usage("expected a subcommand: eval");
+  if (args.empty() || (args[0] != "eval" && args[0] != "realize"))
+    return usage("expected a subcommand: eval or realize");
   Options opt;
+  opt.realize = args[0] == "realize";
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&]() -> std::optional<std::string> {
@@ -232,6 +336,8 @@ int main(int argc, char** argv) {
     std::optional<std::string> v;
     if (a == "--scope") {
       opt.scope = true;
+    } else if (a == "--fragment" && opt.realize) {
+      opt.fragment = true;
     } else if (a == "--root" || a == "--package-dir" || a == "--font-dir" || a == "--today" ||
                a == "--inspect" || a == "--mode" || a == "-e") {
       if (!(v = value())) return usage(a + " takes a value");

@@ -6,4 +6,6 @@ namespace orvel::library {
 
 template const ElementRecord& element_record<EnumItem>();
 
+template const ElementRecord& element_record<EnumElem>();
+
 }  // namespace orvel::library

@@ -6,4 +6,6 @@ namespace orvel::library {
 
 template const ElementRecord& element_record<ListItem>();
 
+template const ElementRecord& element_record<ListElem>();
+
 }  // namespace orvel::library

@@ -6,4 +6,6 @@ namespace orvel::library {
 
 template const ElementRecord& element_record<TermItem>();
 
+template const ElementRecord& element_record<TermsElem>();
+
 }  // namespace orvel::library

@@ -21,4 +21,23 @@ class TermItem : public ContentHeader {
 
 extern template const ElementRecord& element_record<TermItem>();
 
+// The term list realization makes of a run of items; declared ahead with
+// the two fields realization sets.
+class TermsElem : public ContentHeader {
+ public:
+  std::optional<bool> tight;
+  ContentList children;
+
+  static constexpr ElementInfo info{"terms", "Term List", "A list of terms and their descriptions.",
+                                    "TermsElem", "model/terms"};
+  static auto fields() {
+    return std::tuple{
+        Settable<&TermsElem::tight>{"tight", "Whether the items are spaced apart tightly.",
+                                    [] { return true; }},
+        Required<&TermsElem::children>{"children", "The term list's children."}};
+  }
+  static constexpr CapabilitySet kCapabilities{Capability::Locatable, Capability::Tagged};
+};
+extern template const ElementRecord& element_record<TermsElem>();
+
 }  // namespace orvel::library

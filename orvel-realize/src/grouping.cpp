@@ -1,0 +1,440 @@
+// Grouping: loose runs of inline material become paragraphs, runs of list
+// items lists, adjacent citations cite groups. Members are appended to the
+// sink while their grouping is open; the finisher replaces the stretch by
+// one new element and visits it.
+#include <algorithm>
+
+#include "orvel-library/foundations/show_rule.h"
+#include "orvel-library/foundations/style_chain.h"
+#include "orvel-library/html/html_elem.h"
+#include "orvel-library/layout/align_elem.h"
+#include "orvel-library/layout/box.h"
+#include "orvel-library/layout/inline.h"
+#include "orvel-library/layout/spacing.h"
+#include "orvel-library/model/cite.h"
+#include "orvel-library/model/enum.h"
+#include "orvel-library/model/list.h"
+#include "orvel-library/model/par.h"
+#include "orvel-library/model/terms.h"
+#include "orvel-library/text/linebreak.h"
+#include "orvel-library/text/smartquote.h"
+#include "orvel-library/text/space.h"
+#include "orvel-library/text/text_elem.h"
+#include "state.h"
+
+namespace orvel::realize {
+
+namespace lib = library;
+using library::ContentRef;
+using library::Location;
+
+namespace {
+
+// ---- Classification ----
+
+bool is_textual_member(const Value& v) {
+  return is<lib::TextElem>(v) || is<lib::LinebreakElem>(v) || is<lib::SmartQuoteElem>(v);
+}
+
+const lib::Str& html_tag(const Value& v) {
+  return static_cast<const lib::HtmlElem&>(*v.as_content().header).tag;
+}
+
+Class classify_textual(const Value& v) {
+  if (is_textual_member(v)) return Class::Member;
+  if (is<lib::SpaceElem>(v)) return Class::Interior;
+  return Class::Foreign;
+}
+
+Class classify_paragraph(const Value& v) {
+  if (is_textual_member(v) || is<lib::HElem>(v) || is<lib::BoxElem>(v) || is<lib::InlineElem>(v))
+    return Class::Member;
+  if (is<lib::HtmlElem>(v))
+    return lib::html_tag_in_grouping_set(html_tag(v).view()) ? Class::Member : Class::BlockMember;
+  if (is<lib::SpaceElem>(v)) return Class::Interior;
+  return Class::Foreign;
+}
+
+Class classify_cite(const Value& v) {
+  if (is<lib::CiteElem>(v)) return Class::Member;
+  if (is<lib::SpaceElem>(v)) return Class::Interior;
+  return Class::Foreign;
+}
+
+template <class Item>
+Class classify_list(const Value& v) {
+  if (is<Item>(v)) return Class::Member;
+  if (is<lib::SpaceElem>(v) || is<lib::ParbreakElem>(v)) return Class::Interior;
+  return Class::Foreign;
+}
+
+template <class E>
+bool is_record(const ElementRecord* e) {
+  return e == &lib::element_record<E>();
+}
+
+bool interrupts_textual(const ElementRecord*) { return true; }
+bool interrupts_paragraph(const ElementRecord* e) {
+  return is_record<lib::ParElem>(e) || is_record<lib::AlignElem>(e);
+}
+bool interrupts_cite(const ElementRecord* e) {
+  return is_record<lib::CiteGroup>(e) || interrupts_paragraph(e);
+}
+template <class List>
+bool interrupts_list(const ElementRecord* e) {
+  return is_record<List>(e) || is_record<lib::AlignElem>(e);
+}
+
+Done finish_textual(RealizeState& state, size_t start);
+Done finish_paragraph(RealizeState& state, size_t start);
+Done finish_cite_group(RealizeState& state, size_t start);
+template <class List, class Item>
+Done finish_list(RealizeState& state, size_t start);
+
+const GroupingRule kTextual{&classify_textual, &interrupts_textual, &finish_textual, 3, true};
+const GroupingRule kParagraph{&classify_paragraph, &interrupts_paragraph, &finish_paragraph, 1,
+                              true};
+const GroupingRule kCite{&classify_cite, &interrupts_cite, &finish_cite_group, 2, false};
+const GroupingRule kBulletList{&classify_list<lib::ListItem>, &interrupts_list<lib::ListElem>,
+                               &finish_list<lib::ListElem, lib::ListItem>, 2, false};
+const GroupingRule kNumberedList{&classify_list<lib::EnumItem>, &interrupts_list<lib::EnumElem>,
+                                 &finish_list<lib::EnumElem, lib::EnumItem>, 2, false};
+const GroupingRule kTermList{&classify_list<lib::TermItem>, &interrupts_list<lib::TermsElem>,
+                             &finish_list<lib::TermsElem, lib::TermItem>, 2, false};
+
+const GroupingRule* const kBlockRules[] = {&kTextual,    &kParagraph,   &kCite,
+                                           &kBulletList, &kNumberedList, &kTermList};
+const GroupingRule* const kParagraphRules[] = {&kTextual, &kCite, &kBulletList, &kNumberedList,
+                                               &kTermList};
+const GroupingRule* const kMathRules[] = {&kCite, &kBulletList, &kNumberedList, &kTermList};
+
+// ---- Helpers ----
+
+SpanBits first_span(std::span<const ContentStylePair> items) {
+  for (const ContentStylePair& p : items)
+    if (p.content->span() != lib::kDetachedSpan) return p.content->span();
+  return lib::kDetachedSpan;
+}
+
+std::optional<Location> tag_location(const Value& v) {
+  if (!is_tag(v)) return std::nullopt;
+  const lib::Tag& t = static_cast<const lib::TagElem&>(*v.as_content().header).tag;
+  if (t.kind == lib::Tag::Kind::End) return t.location;
+  return t.content.as_content().header->location;
+}
+
+// A set of locations: a sorted vector, searched linearly while small.
+class LocationSet {
+ public:
+  void add(Location l) { items_.push_back(l); }
+  void seal() { std::sort(items_.begin(), items_.end()); }
+  bool contains(const Location& l) const {
+    if (items_.size() <= 15) return std::find(items_.begin(), items_.end(), l) != items_.end();
+    return std::binary_search(items_.begin(), items_.end(), l);
+  }
+
+ private:
+  std::vector<Location> items_;
+};
+
+// Moves the grouping's edges over the tags whose partners lie inside.
+void widen_over_tags(const Sink& sink, size_t& start, size_t& end) {
+  LocationSet before, inside, after;
+  size_t first_before = start;
+  while (first_before > 0 && is_tag(*sink[first_before - 1].content)) --first_before;
+  size_t last_after = end;
+  while (last_after < sink.size() && is_tag(*sink[last_after].content)) ++last_after;
+  for (size_t i = first_before; i < start; ++i) before.add(*tag_location(*sink[i].content));
+  for (size_t i = start; i < end; ++i)
+    if (auto l = tag_location(*sink[i].content)) inside.add(*l);
+  for (size_t i = end; i < last_after; ++i) after.add(*tag_location(*sink[i].content));
+  before.seal();
+  inside.seal();
+  after.seal();
+  size_t new_start = start;
+  for (size_t i = start; i-- > first_before;) {
+    Location l = *tag_location(*sink[i].content);
+    if (inside.contains(l) || after.contains(l)) new_start = i;
+  }
+  size_t new_end = end;
+  for (size_t i = end; i < last_after; ++i) {
+    Location l = *tag_location(*sink[i].content);
+    if (inside.contains(l) || before.contains(l)) new_end = i + 1;
+  }
+  start = new_start;
+  end = new_end;
+}
+
+Done visit_all(RealizeState& state, const std::vector<ContentStylePair>& items) {
+  for (const ContentStylePair& p : items) {
+    LW_TRY_VOID(realize_visit(state, *p.content, p.styles));
+  }
+  return ok();
+}
+
+Done close_grouping(RealizeState& state, const GroupingRule& rule, size_t start) {
+  Sink& sink = state.sink;
+  size_t end = start;
+  for (size_t i = sink.size(); i-- > start;)
+    if (rule.classify(*sink[i].content) == Class::Member) {
+      end = i + 1;
+      break;
+    }
+  if (rule.tags) {
+    if (&rule == &kParagraph)
+      sink.erase(std::remove_if(sink.begin() + static_cast<std::ptrdiff_t>(end), sink.end(),
+                                [](const ContentStylePair& p) { return is<lib::SpaceElem>(*p.content); }),
+                 sink.end());
+    widen_over_tags(sink, start, end);
+  }
+  std::vector<ContentStylePair> tail(sink.begin() + static_cast<std::ptrdiff_t>(end), sink.end());
+  sink.resize(end);
+  std::vector<ContentStylePair> tags;
+  if (!rule.tags) {
+    size_t k = start;
+    for (size_t i = start; i < sink.size(); ++i) {
+      if (is_tag(*sink[i].content))
+        tags.push_back(sink[i]);
+      else
+        sink[k++] = sink[i];
+    }
+    sink.resize(k);
+  }
+  LW_TRY_VOID(rule.finish(state, start));
+  LW_TRY_VOID(visit_all(state, tags));
+  return visit_all(state, tail);
+}
+
+// ---- Finishers ----
+
+StyleChain trunk_of(std::span<const ContentStylePair> items) {
+  std::optional<StyleChain> t = lib::common_style_chain(items);
+  return t ? *t : StyleChain();
+}
+
+Done finish_paragraph(RealizeState& state, size_t start) {
+  collapse_spaces(state.sink, start);
+  std::span<const ContentStylePair> items(state.sink.data() + start, state.sink.size() - start);
+  SpanBits span = first_span(items);
+  StyleChain trunk = trunk_of(items);
+  size_t depth = lib::style_chain_depth(trunk);
+
+  lib::EcoVec<Value> children;
+  for (size_t i = 0; i < items.size();) {
+    size_t j = i + 1;
+    while (j < items.size() && lib::same_chain(items[j].styles, items[i].styles)) ++j;
+    Styles suffix = lib::style_chain_suffix(items[i].styles, depth);
+    if (suffix.empty()) {
+      for (size_t k = i; k < j; ++k) children.push_back(*items[k].content);
+    } else {
+      lib::EcoVec<Value> run;
+      for (size_t k = i; k < j; ++k) run.push_back(*items[k].content);
+      children.push_back(lib::style_content(lib::content_sequence(std::move(run)), std::move(suffix)));
+    }
+    i = j;
+  }
+  lib::ParElem par;
+  par.body = lib::ContentValue{lib::content_sequence(std::move(children))};
+  Value out = lib::make_content(std::move(par));
+  out.set_span(span);
+  state.sink.resize(start);
+  return realize_visit(state, store(state, std::move(out)), trunk);
+}
+
+template <class Item>
+void restyle_item(Value& item, Styles suffix) {
+  if constexpr (std::is_same_v<Item, lib::TermItem>) {
+    lib::style_two_content_fields(item, suffix);
+  } else {
+    if (suffix.empty()) return;
+    auto& e = static_cast<Item&>(*lib::make_content_unique(item));
+    e.hash.clear();
+    lib::style_content_in_place(e.body.v, std::move(suffix));
+  }
+}
+
+template <class List, class Item>
+Done finish_list(RealizeState& state, size_t start) {
+  std::span<const ContentStylePair> items(state.sink.data() + start, state.sink.size() - start);
+  SpanBits span = first_span(items);
+  bool tight = true;
+  std::vector<ContentStylePair> members;
+  for (const ContentStylePair& p : items) {
+    if (is<lib::ParbreakElem>(*p.content)) tight = false;
+    if (is<Item>(*p.content)) members.push_back(p);
+  }
+  StyleChain trunk = trunk_of(members);
+  size_t depth = lib::style_chain_depth(trunk);
+  lib::EcoVec<Value> children;
+  for (const ContentStylePair& p : members) {
+    Value item = *p.content;
+    restyle_item<Item>(item, lib::style_chain_suffix(p.styles, depth));
+    children.push_back(std::move(item));
+  }
+  List list;
+  list.tight = tight;
+  list.children = lib::ContentList{std::move(children)};
+  Value out = lib::make_content(std::move(list));
+  out.set_span(span);
+  state.sink.resize(start);
+  return realize_visit(state, store(state, std::move(out)), trunk);
+}
+
+Done finish_cite_group(RealizeState& state, size_t start) {
+  std::span<const ContentStylePair> items(state.sink.data() + start, state.sink.size() - start);
+  lib::CiteGroup group;
+  for (const ContentStylePair& p : items) group.children.items.push_back(*p.content);
+  StyleChain styles = items.empty() ? StyleChain() : items.front().styles;
+  Value out = lib::make_content(std::move(group));
+  out.set_span(first_span(items));
+  state.sink.resize(start);
+  return realize_visit(state, store(state, std::move(out)), styles);
+}
+
+bool innermost_is_open_paragraph(const RealizeState& state) {
+  return state.open > 0 && state.groupings[state.open - 1].rule == &kParagraph &&
+         !state.groupings[state.open - 1].interrupted;
+}
+
+Done finish_textual(RealizeState& state, size_t start) {
+  std::span<const ContentStylePair> items(state.sink.data() + start, state.sink.size() - start);
+  if (std::optional<RegexMatch> m = find_regex_match_in_run(state, items)) {
+    collapse_spaces(state.sink, start);
+    std::vector<ContentStylePair> taken(state.sink.begin() + static_cast<std::ptrdiff_t>(start),
+                                        state.sink.end());
+    state.sink.resize(start);
+    return realize_regex_match(state, taken, *m);
+  }
+  if (innermost_is_open_paragraph(state)) return ok();
+  std::vector<ContentStylePair> taken(state.sink.begin() + static_cast<std::ptrdiff_t>(start),
+                                      state.sink.end());
+  state.sink.resize(start);
+  size_t finishes = 0;
+  while (state.open > 0 && !innermost_is_open_paragraph(state)) {
+    LW_TRY_VOID(finish_innermost_grouping(state));
+    if (++finishes > kMaxGroupingFinishes)
+      return support::err(grouping_depth_error(lib::kDetachedSpan));
+  }
+  size_t first = state.sink.size();
+  state.sink.insert(state.sink.end(), taken.begin(), taken.end());
+  bool has_paragraph_rule = std::find(state.rules.begin(), state.rules.end(), &kParagraph) !=
+                            state.rules.end();
+  if (state.open == 0 && has_paragraph_rule)
+    state.groupings[state.open++] = Grouping{first, &kParagraph, false, false};
+  return ok();
+}
+
+}  // namespace
+
+const GroupingRule& paragraph_rule() { return kParagraph; }
+
+std::span<const GroupingRule* const> rules_for(RealizationKind kind) {
+  switch (kind) {
+    case RealizationKind::Document:
+    case RealizationKind::Fragment:
+      return kBlockRules;
+    case RealizationKind::Paragraph:
+      return kParagraphRules;
+    case RealizationKind::Math:
+      return kMathRules;
+    case RealizationKind::Bundle:
+      break;
+  }
+  return {};
+}
+
+bool is_block_html(const Value& content) {
+  return is<lib::HtmlElem>(content) && !lib::html_tag_in_grouping_set(html_tag(content).view());
+}
+
+bool fully_inline_so_far(const RealizeState& state) {
+  if (state.kind != RealizationKind::Fragment || state.had_paragraph_break || state.open != 1 ||
+      state.groupings[0].rule != &kParagraph)
+    return false;
+  for (size_t i = 0; i < state.groupings[0].start; ++i) {
+    const Value& v = *state.sink[i].content;
+    if (!is_tag(v) && !is_block_html(v)) return false;
+  }
+  return true;
+}
+
+SourceResult<bool> apply_grouping_rules(RealizeState& state, const Value& content,
+                                        StyleChain styles) {
+  const GroupingRule* matching = nullptr;
+  for (const GroupingRule* rule : state.rules)
+    if (rule->classify(content) == Class::Member) {
+      matching = rule;
+      break;
+    }
+  size_t finishes = 0;
+  while (state.open > 0) {
+    Grouping& a = state.groupings[state.open - 1];
+    if (matching && matching->priority > a.rule->priority) break;
+    Class c = a.rule->classify(content);
+    if (c != Class::Foreign && !a.interrupted) {
+      if (c == Class::BlockMember) a.has_block_members = true;
+      state.sink.push_back({&content, styles});
+      return true;
+    }
+    LW_TRY_VOID(finish_innermost_grouping(state));
+    if (++finishes > kMaxGroupingFinishes)
+      return support::err(grouping_depth_error(content.span()));
+  }
+  if (!matching) return false;
+  state.groupings[state.open++] = Grouping{state.sink.size(), matching, false, false};
+  state.sink.push_back({&content, styles});
+  return true;
+}
+
+Done interrupt_groupings(RealizeState& state, const ElementRecord* element) {
+  size_t finishes = 0;
+  while (true) {
+    bool any = false;
+    for (size_t i = 0; i < state.open && !any; ++i)
+      any = state.groupings[i].rule->interrupted_by(element);
+    if (!any) return ok();
+    if (fully_inline_so_far(state)) {
+      state.groupings[0].interrupted = true;
+      return ok();
+    }
+    LW_TRY_VOID(finish_innermost_grouping(state));
+    if (++finishes > kMaxGroupingFinishes)
+      return support::err(grouping_depth_error(lib::kDetachedSpan));
+  }
+}
+
+Done finish_innermost_grouping(RealizeState& state) {
+  if (state.open == 0) return ok();
+  Grouping g = state.groupings[--state.open];
+  if (!g.has_block_members) return close_grouping(state, *g.rule, g.start);
+  std::vector<ContentStylePair> items(state.sink.begin() + static_cast<std::ptrdiff_t>(g.start),
+                                      state.sink.end());
+  state.sink.resize(g.start);
+  for (size_t i = 0; i < items.size();) {
+    bool block = g.rule->classify(*items[i].content) == Class::BlockMember;
+    size_t j = i + 1;
+    while (j < items.size() &&
+           (g.rule->classify(*items[j].content) == Class::BlockMember) == block)
+      ++j;
+    if (block) {
+      for (size_t k = i; k < j; ++k) {
+        LW_TRY_VOID(realize_visit(state, *items[k].content, items[k].styles));
+      }
+    } else {
+      size_t k = i;
+      for (; k < j && g.rule->classify(*items[k].content) != Class::Member; ++k) {
+        LW_TRY_VOID(realize_visit(state, *items[k].content, items[k].styles));
+      }
+      if (k < j) {
+        size_t run_start = state.sink.size();
+        state.sink.insert(state.sink.end(), items.begin() + static_cast<std::ptrdiff_t>(k),
+                          items.begin() + static_cast<std::ptrdiff_t>(j));
+        LW_TRY_VOID(close_grouping(state, *g.rule, run_start));
+      }
+    }
+    i = j;
+  }
+  return ok();
+}
+
+}  // namespace orvel::realize

@@ -1,0 +1,178 @@
+// The driver: the entry, the visitor with its fixed order of steps, the
+// filter rules and the finishing pass.
+#include "orvel-realize/realize.h"
+
+#include "orvel-library/foundations/diagnostic_sink.h"
+#include "orvel-library/html/html_elem.h"
+#include "orvel-library/introspection/nesting_route.h"
+#include "orvel-library/math/equation.h"
+#include "orvel-library/model/par.h"
+#include "orvel-library/layout/spacing.h"
+#include "orvel-library/text/space.h"
+#include "orvel-library/text/text_elem.h"
+#include "state.h"
+
+namespace orvel::realize {
+
+using library::ContentRef;
+using library::EquationElem;
+using library::ParbreakElem;
+using library::ParElem;
+using library::SequenceElem;
+using library::SpaceElem;
+using library::StyledElem;
+using library::SymbolElem;
+using library::TextElem;
+
+const Value& store(RealizeState& state, Value content) { return state.arena.store(std::move(content)); }
+
+DiagList grouping_depth_error(SpanBits span) {
+  return library::error_at(span, library::Str("maximum grouping depth exceeded"));
+}
+
+namespace {
+
+// Only the document and fragment kinds drop elements here.
+bool apply_filter_rules(RealizeState& state, const Value& content, const StyleChain& styles) {
+  if (state.kind != RealizationKind::Document && state.kind != RealizationKind::Fragment)
+    return false;
+  if (is<SpaceElem>(content)) return true;
+  if (is<ParbreakElem>(content)) {
+    state.after_paragraph = false;
+    state.had_paragraph_break = true;
+    return true;
+  }
+  if (is<library::VElem>(content) && !state.after_paragraph &&
+      library::v_attach_get_or_style(
+          static_cast<const library::VElem&>(*content.as_content().header), styles))
+    return true;
+  state.after_paragraph = is<ParElem>(content);
+  return false;
+}
+
+// A symbol outside math shows as text, keeping its label and span.
+Value symbol_as_text(const Value& symbol) {
+  ContentRef c = symbol.as_content();
+  Value text = library::text_element_content(static_cast<const SymbolElem&>(*c.header).text);
+  library::make_content_unique(text)->label = c.header->label;
+  text.set_span(symbol.span());
+  return text;
+}
+
+Value wrap_in_equation(const Value& content) {
+  EquationElem eq;
+  eq.body = library::ContentValue{content};
+  Value out = library::make_content(std::move(eq));
+  out.set_span(content.span());
+  return out;
+}
+
+// Step 2 of the visit; true when the element was handled.
+SourceResult<bool> apply_math_transformations(RealizeState& state, const Value& content,
+                                              StyleChain styles) {
+  ContentRef c = content.as_content();
+  if (state.kind == RealizationKind::Math) {
+    if (is<EquationElem>(content)) {
+      const auto& eq = static_cast<const EquationElem&>(*c.header);
+      LW_TRY_VOID(realize_visit(state, eq.body.v, styles));
+      return true;
+    }
+    if (is<TextElem>(content) || is<SymbolElem>(content)) {
+      const library::Str& text = is<TextElem>(content)
+                                     ? static_cast<const TextElem&>(*c.header).text
+                                     : static_cast<const SymbolElem&>(*c.header).text;
+      if (!chain_has_regex_rule(state, styles)) return false;
+      std::optional<RegexMatch> m = find_regex_match(text.view(), styles);
+      if (!m) return false;
+      ContentStylePair one{&content, styles};
+      LW_TRY_VOID(realize_regex_match(state, std::span(&one, 1), *m));
+      return true;
+    }
+    return false;
+  }
+  if (c.elem->has(library::Capability::MathOnly) && !is<EquationElem>(content)) {
+    LW_TRY_VOID(realize_visit(state, store(state, wrap_in_equation(content)), styles));
+    return true;
+  }
+  if (is<SymbolElem>(content)) {
+    LW_TRY_VOID(realize_visit(state, store(state, symbol_as_text(content)), styles));
+    return true;
+  }
+  return false;
+}
+
+// The finishing pass's fully-inline rule and grouping finishes.
+Done finish_all(RealizeState& state) {
+  size_t finishes = 0;
+  while (true) {
+    if (fully_inline_so_far(state)) {
+      *static_cast<library::FragmentKind*>(state.payload) = library::FragmentKind::Inline;
+      state.open = 0;
+      collapse_spaces(state.sink, 0);
+      break;
+    }
+    if (state.open == 0) break;
+    LW_TRY_VOID(finish_innermost_grouping(state));
+    if (++finishes > kMaxGroupingFinishes) return support::err(grouping_depth_error(library::kDetachedSpan));
+  }
+  if (state.kind == RealizationKind::Paragraph || state.kind == RealizationKind::Math)
+    collapse_spaces(state.sink, 0);
+  return ok();
+}
+
+}  // namespace
+
+Done realize_visit(RealizeState& state, const Value& content, StyleChain styles) {
+  if (is_tag(content)) {
+    state.sink.push_back({&content, styles});
+    return ok();
+  }
+  LW_TRY(bool math_done, apply_math_transformations(state, content, styles));
+  if (math_done) return ok();
+  LW_TRY(bool shown, apply_show_rules(state, content, styles));
+  if (shown) return ok();
+  ContentRef c = content.as_content();
+  if (c.elem == &library::element_record<SequenceElem>()) {
+    for (const Value& child : static_cast<const SequenceElem&>(*c.header).children.items) {
+      LW_TRY_VOID(realize_visit(state, child, styles));
+    }
+    return ok();
+  }
+  if (c.elem == &library::element_record<StyledElem>()) {
+    const auto& styled = static_cast<const StyledElem&>(*c.header);
+    return realize_styled(state, styled.child.v, styled.styles.v.as_styles(), styles);
+  }
+  LW_TRY(bool grouped, apply_grouping_rules(state, content, styles));
+  if (grouped) return ok();
+  if (apply_filter_rules(state, content, styles)) return ok();
+  state.sink.push_back({&content, styles});
+  return ok();
+}
+
+SourceResult<std::vector<ContentStylePair>> realize(RealizationKind kind, void* payload,
+                                                    EngineContext& engine,
+                                                    library::SplitLocator& locator,
+                                                    RealizationArena& arena,
+                                                    const library::ContentValue& content,
+                                                    StyleChain styles) {
+  // Show-rule nesting raises the innermost level of the route; a level of
+  // no steps of its own keeps that from touching the caller's levels, and a
+  // call outside a compilation gets a route of its own.
+  library::NestingRoute root;
+  utils::Tracked<library::NestingRoute> root_handle(root);
+  const utils::Tracked<library::NestingRoute>* outer = engine.route ? engine.route : &root_handle;
+  library::NestingRoute level(outer, std::nullopt, 0);
+  utils::Tracked<library::NestingRoute> level_handle(level);
+  EngineContext inner = engine;
+  inner.route = &level_handle;
+
+  RealizeState state{kind, payload, inner, locator, arena};
+  state.rules = rules_for(kind);
+  state.top_level = kind == RealizationKind::Document;
+  state.sink.reserve(64);
+  LW_TRY_VOID(realize_visit(state, content.v, styles));
+  LW_TRY_VOID(finish_all(state));
+  return std::move(state.sink);
+}
+
+}  // namespace orvel::realize

@@ -1,0 +1,250 @@
+// Show-rule application: the verdict over the chain's recipes, preparing an
+// element the first time realization meets it (location, show styles,
+// derived fields, materialized properties, tags), one show step, and the
+// visit of its result under the show-set styles.
+#include <optional>
+
+#include "orvel-library/foundations/context.h"
+#include "orvel-library/foundations/diagnostic_sink.h"
+#include "orvel-library/foundations/hash.h"
+#include "orvel-library/foundations/lookup.h"
+#include "orvel-library/foundations/native_show_rules.h"
+#include "orvel-library/foundations/show_rule.h"
+#include "orvel-library/foundations/target.h"
+#include "orvel-library/foundations/world.h"
+#include "orvel-library/introspection/nesting_route.h"
+#include "orvel-library/introspection/selector.h"
+#include "state.h"
+
+namespace orvel::realize {
+
+using library::Capability;
+using library::ContentRef;
+using library::NativeShowRuleFn;
+using library::Recipe;
+using library::Style;
+using library::Tag;
+
+namespace {
+
+constexpr size_t kPreparedBit = 0;
+
+struct Step {
+  const Recipe* recipe = nullptr;
+  uint64_t index = 0;
+  NativeShowRuleFn native = nullptr;
+  explicit operator bool() const { return recipe || native; }
+};
+
+struct Tags {
+  Value start;
+  Value end;
+};
+
+const library::Selector* selector_of(const Recipe& r) {
+  if (!r.selector) return nullptr;
+  const auto* s = library::dyn_cast<library::SelectorValue>(*r.selector);
+  return s ? &s->selector : nullptr;
+}
+
+uint64_t recipe_count(const StyleChain& chain) {
+  uint64_t n = 0;
+  for (const StyleChain* link = &chain; link; link = link->outer())
+    for (size_t i = 0; i < link->size(); ++i)
+      if (link->begin()[i].recipe()) ++n;
+  return n;
+}
+
+library::Target current_target(const StyleChain& styles) {
+  auto t = library::element_detail::lookup<library::TargetElem, 0>(styles);
+  return t ? *t : library::Target::Paged;
+}
+
+NativeShowRuleFn native_rule_for(const EngineContext& engine, const ElementRecord* element,
+                                 const StyleChain& styles) {
+  if (!engine.world) return nullptr;
+  const library::Library& lib = engine.world->get().library();
+  if (!lib.show_rules) return nullptr;
+  return lib.show_rules->find(element, current_target(styles));
+}
+
+Value prepared_tag(Tag tag) {
+  Value v = library::tag_content(std::move(tag));
+  library::make_content_unique(v)->lifecycle.insert(kPreparedBit);
+  return v;
+}
+
+// Prepares `elem` (exclusively owned) in place; the tags when it has a
+// location afterwards.
+SourceResult<std::optional<Tags>> prepare_element(RealizeState& state, Value& elem,
+                                                  Styles& show_set, const StyleChain& styles) {
+  ContentRef c = elem.as_content();
+  utils::Hasher h;
+  library::hash_content(h, c);
+  utils::Hash128 key = h.finish();
+
+  bool introspect = c.elem->has(Capability::Locatable) || c.header->label.has_value() ||
+                    c.header->location.has_value();
+  bool tagged = c.elem->has(Capability::Tagged);
+  if (!c.header->location && (introspect || tagged))
+    library::content_set_location(
+        elem, library::locator_next_location(state.locator, nullptr, key, elem.span()));
+
+  if (const auto* ops = c.elem->capability<library::ShowStylesOps>()) {
+    Styles own = ops->show_styles(elem.as_content(), styles);
+    library::merge_styles(show_set, std::move(own));
+  }
+  StyleChain chained = show_set.empty() ? styles : styles.chain(show_set);
+  if (const auto* ops = c.elem->capability<library::DeriveFieldsOps>()) {
+    LW_TRY_VOID(ops->derive_fields(elem, state.engine, chained));
+  }
+  for (const library::FieldRecord& field : c.elem->fields)
+    if (field.materialize) field.materialize(elem, chained);
+
+  std::optional<Tags> tags;
+  ContentRef now = elem.as_content();
+  if (now.header->location) {
+    tags = Tags{prepared_tag(Tag{Tag::Kind::Start, introspect, tagged, elem, {}, {}}),
+                prepared_tag(Tag{Tag::Kind::End, introspect, tagged, {}, *now.header->location,
+                                 key})};
+  }
+  // After the start tag took its copy: the element inside it stays unprepared.
+  library::make_content_unique(elem)->lifecycle.insert(kPreparedBit);
+  return tags;
+}
+
+// Raises the innermost route level for the visit of a show rule's output.
+class RouteStep {
+ public:
+  explicit RouteStep(const EngineContext& engine)
+      : level_(const_cast<library::NestingRoute&>(engine.route->get())) {
+    ++level_.steps;
+  }
+  ~RouteStep() { --level_.steps; }
+  RouteStep(const RouteStep&) = delete;
+  RouteStep& operator=(const RouteStep&) = delete;
+  bool within(uint64_t depth) const { return library::nesting_route_within(level_, depth); }
+
+ private:
+  library::NestingRoute& level_;
+};
+
+DiagList show_depth_error(SpanBits span) {
+  library::HintedMessage m;
+  m.push_back(library::Str("maximum show rule depth exceeded"));
+  m.push_back(library::Str("maybe a show rule matches its own output"));
+  m.push_back(library::Str("maybe there are too deeply nested elements"));
+  return library::hinted_error_at(span, std::move(m));
+}
+
+}  // namespace
+
+SourceResult<bool> apply_show_rules(RealizeState& state, const Value& content, StyleChain styles) {
+  ContentRef c = content.as_content();
+  bool prepared = c.header->lifecycle.contains(kPreparedBit);
+
+  // Fields that only derivation fills are visible to selectors through a
+  // private derived copy.
+  Value derived;
+  const Value* matched = &content;
+  if (!prepared) {
+    if (const auto* ops = c.elem->capability<library::DeriveFieldsOps>()) {
+      derived = content;
+      library::make_content_unique(derived);
+      (void)ops->derive_fields(derived, state.engine, styles);
+      matched = &derived;
+    }
+  }
+  ContentRef m = matched->as_content();
+
+  Styles show_set;
+  Step step;
+  std::optional<uint64_t> depth;
+  uint64_t r = 0;
+  bool walking = true;
+  for (const StyleChain* link = &styles; link && walking; link = link->outer()) {
+    for (size_t i = link->size(); i-- > 0;) {
+      const Recipe* recipe = link->begin()[i].recipe();
+      if (!recipe) continue;
+      uint64_t this_r = r++;
+      const library::Selector* selector = selector_of(*recipe);
+      if (!selector || !library::selector_matches(m, *selector, &styles)) continue;
+      if (recipe->transform.is(library::ValueKind::Styles)) {
+        if (!prepared) library::merge_styles(show_set, recipe->transform.as_styles());
+        continue;
+      }
+      if (step) continue;
+      if (!depth) depth = recipe_count(styles);
+      uint64_t index = *depth - this_r;
+      if (c.header->lifecycle.contains(index)) continue;
+      step.recipe = recipe;
+      step.index = index;
+      if (prepared) {
+        walking = false;
+        break;
+      }
+    }
+  }
+  derived = Value();
+  if (!step) step.native = native_rule_for(state.engine, c.elem, styles);
+  if (!step && show_set.empty() &&
+      (prepared || (!c.header->label && !c.header->location &&
+                    !c.elem->has(Capability::ShowStyles) && !c.elem->has(Capability::Locatable) &&
+                    !c.elem->has(Capability::Tagged) && !c.elem->has(Capability::DeriveFields))))
+    return false;
+
+  Value output = content;
+  std::optional<Tags> tags;
+  if (!prepared) {
+    library::make_content_unique(output);
+    LW_TRY(tags, prepare_element(state, output, show_set, styles));
+  }
+
+  StyleChain chained = show_set.empty() ? styles : styles.chain(show_set);
+  Value result;
+  if (step) {
+    SourceResult<Value> shown = [&]() -> SourceResult<Value> {
+      if (step.recipe) {
+        library::make_content_unique(output)->lifecycle.insert(step.index);
+        library::CallContext context{output.as_content().header->location, chained};
+        return library::apply_transformation(*step.recipe, state.engine, context, output);
+      }
+      LW_TRY(Value v, step.native(output, state.engine, chained));
+      if (v.is(library::ValueKind::Content) && v.span() == library::kDetachedSpan)
+        v.set_span(output.span());
+      return v;
+    }();
+    if (shown) {
+      result = std::move(*shown);
+    } else {
+      for (const library::Diagnostic& d : shown.error()) library::sink_delay_tracked(state.engine, d);
+      result = library::empty_content();
+    }
+  } else {
+    result = output;
+  }
+  const Value& stored = store(state, std::move(result));
+
+  if (tags) {
+    LW_TRY_VOID(realize_visit(state, store(state, std::move(tags->start)), styles));
+  }
+  {
+    bool saved = state.top_level;
+    state.top_level = saved && is<library::ContextElem>(output);
+    RouteStep route(state.engine);
+    if (!route.within(kMaxShowRuleDepth)) {
+      state.top_level = saved;
+      return support::err(show_depth_error(output.span()));
+    }
+    const Styles& local = show_set.empty() ? show_set : state.arena.store_styles(std::move(show_set));
+    Done done = realize_styled(state, stored, local, styles);
+    state.top_level = saved;
+    LW_TRY_VOID(std::move(done));
+  }
+  if (tags) {
+    LW_TRY_VOID(realize_visit(state, store(state, std::move(tags->end)), styles));
+  }
+  return true;
+}
+
+}  // namespace orvel::realize

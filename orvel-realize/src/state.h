@@ -1,0 +1,137 @@
+// The state of one realization and the operations its parts call on each
+// other. Private to the library.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "orvel-library/foundations/content.h"
+#include "orvel-library/foundations/func.h"
+#include "orvel-library/foundations/realization.h"
+#include "orvel-library/introspection/tag.h"
+#include "orvel-library/layout/locator.h"
+
+namespace orvel::realize {
+
+using library::ContentStylePair;
+using library::DiagList;
+using library::ElementRecord;
+using library::EngineContext;
+using library::RealizationArena;
+using library::RealizationKind;
+using library::SourceResult;
+using library::SpanBits;
+using library::StyleChain;
+using library::Styles;
+using library::Value;
+
+using Sink = std::vector<ContentStylePair>;
+using Done = SourceResult<std::monostate>;
+inline Done ok() { return std::monostate{}; }
+
+struct RealizeState;
+
+// How a grouping rule sees an element.
+enum class Class : uint8_t { Member = 0, Interior = 1, BlockMember = 2, Foreign = 3 };
+
+struct GroupingRule {
+  Class (*classify)(const Value& content);
+  // Whether styles for elements of this type end the grouping.
+  bool (*interrupted_by)(const ElementRecord* element);
+  Done (*finish)(RealizeState& state, size_t start);
+  uint8_t priority;
+  // Tags stay inside the grouping; otherwise they are visited after it.
+  bool tags;
+};
+
+struct Grouping {
+  size_t start = 0;
+  const GroupingRule* rule = nullptr;
+  bool interrupted = false;
+  bool has_block_members = false;
+};
+
+inline constexpr size_t kMaxGroupingFinishes = 512;
+inline constexpr uint64_t kMaxShowRuleDepth = 64;
+
+struct RealizeState {
+  RealizeState(RealizationKind k, void* p, EngineContext& e, library::SplitLocator& l,
+               RealizationArena& a)
+      : kind(k), payload(p), engine(e), locator(l), arena(a) {}
+  RealizationKind kind;
+  void* payload;
+  EngineContext& engine;
+  library::SplitLocator& locator;
+  RealizationArena& arena;
+  Sink sink;
+  std::span<const GroupingRule* const> rules;
+  std::array<Grouping, 3> groupings{};
+  size_t open = 0;
+  bool top_level = false;
+  bool after_paragraph = false;
+  bool had_paragraph_break = false;
+  // The chain last stored by realize_styled, to reuse while it is the same.
+  const StyleChain* last_stored_outer = nullptr;
+  // The chain last asked whether it holds a regex rule, and the answer.
+  StyleChain regex_checked;
+  bool regex_checked_valid = false;
+  bool regex_checked_answer = false;
+};
+
+inline const ElementRecord* elem_of(const Value& v) { return v.as_content().elem; }
+template <class E>
+bool is(const Value& v) {
+  return v.as_content().elem == &library::element_record<E>();
+}
+// For elements not yet declared in the library, known by their unique name.
+inline bool is_named(const Value& v, std::string_view name) {
+  return v.as_content().elem->name == name;
+}
+inline bool is_tag(const Value& v) { return is<library::TagElem>(v); }
+
+// The driver.
+Done realize_visit(RealizeState& state, const Value& content, StyleChain styles);
+const Value& store(RealizeState& state, Value content);
+
+// Show rules: handled, not handled, or errors.
+SourceResult<bool> apply_show_rules(RealizeState& state, const Value& content, StyleChain styles);
+
+// Styled content; `local` is borrowed, or stored in the arena by the caller.
+Done realize_styled(RealizeState& state, const Value& child, const Styles& local,
+                    StyleChain outer);
+
+// Grouping.
+const GroupingRule& paragraph_rule();
+std::span<const GroupingRule* const> rules_for(RealizationKind kind);
+SourceResult<bool> apply_grouping_rules(RealizeState& state, const Value& content,
+                                        StyleChain styles);
+Done interrupt_groupings(RealizeState& state, const ElementRecord* element);
+Done finish_innermost_grouping(RealizeState& state);
+// The fragment whose only open grouping is a paragraph preceded by nothing
+// but tags and HTML elements outside the paragraph set.
+bool fully_inline_so_far(const RealizeState& state);
+bool is_block_html(const Value& content);
+
+// Text show rules.
+struct RegexMatch {
+  size_t offset = 0;
+  std::string text;
+  uint64_t index = 0;
+  const library::Recipe* recipe = nullptr;
+  StyleChain styles;
+};
+std::optional<RegexMatch> find_regex_match(std::string_view text, const StyleChain& chain);
+std::optional<RegexMatch> find_regex_match_in_run(RealizeState& state,
+                                                  std::span<const ContentStylePair> items);
+Done realize_regex_match(RealizeState& state, std::span<const ContentStylePair> items,
+                         const RegexMatch& match);
+bool chain_has_regex_rule(RealizeState& state, const StyleChain& chain);
+
+// Space collapsing over sink[start..].
+void collapse_spaces(Sink& sink, size_t start);
+
+DiagList grouping_depth_error(SpanBits span);
+
+}  // namespace orvel::realize

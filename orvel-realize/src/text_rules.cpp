@@ -1,0 +1,214 @@
+// Regular-expression show rules over text as the reader sees it: the run's
+// text per style-chain segment, the leftmost match of the chain's regex
+// rules, and the rebuilding of the run around the rule's output.
+#include <re2/re2.h>
+
+#include "orvel-library/foundations/show_rule.h"
+#include "orvel-library/introspection/selector.h"
+#include "orvel-library/text/linebreak.h"
+#include "orvel-library/text/smartquote.h"
+#include "orvel-library/text/space.h"
+#include "orvel-library/text/text_elem.h"
+#include "state.h"
+#include "support/expect.h"
+
+namespace orvel::realize {
+
+namespace lib = library;
+using library::Recipe;
+
+namespace {
+
+const lib::RegexRecord* regex_of(const Recipe& r) {
+  if (!r.selector) return nullptr;
+  const auto* s = lib::dyn_cast<lib::SelectorValue>(*r.selector);
+  if (!s || s->selector.kind() != lib::SelectorKind::Regex) return nullptr;
+  return s->selector.regex_value().get();
+}
+
+// The leftmost non-empty match of `re` in `text`: its start and length.
+std::optional<std::pair<size_t, size_t>> leftmost(const lib::RegexRecord& re,
+                                                  std::string_view text) {
+  re2::StringPiece whole(text.data(), text.size()), found;
+  if (!re.re2().Match(whole, 0, whole.size(), RE2::UNANCHORED, &found, 1)) return std::nullopt;
+  if (found.empty()) return std::nullopt;
+  return std::pair{static_cast<size_t>(found.data() - text.data()), found.size()};
+}
+
+bool revoked(const std::vector<uint64_t>& set, uint64_t index) {
+  return std::find(set.begin(), set.end(), index) != set.end();
+}
+
+const lib::Str& text_of(const Value& v) {
+  if (is<lib::TextElem>(v)) return static_cast<const lib::TextElem&>(*v.as_content().header).text;
+  return static_cast<const lib::SymbolElem&>(*v.as_content().header).text;
+}
+
+bool is_cuttable(const Value& v) { return is<lib::TextElem>(v) || is<lib::SymbolElem>(v); }
+
+// A copy of a text or symbol element holding only [from, to) of its text.
+Value cut(const Value& v, size_t from, size_t to) {
+  support::expect(is_cuttable(v), "only text and symbol elements are cut");
+  Value out = v;
+  lib::ContentHeader* h = lib::make_content_unique(out);
+  h->hash.clear();
+  lib::Str& text = is<lib::TextElem>(v) ? static_cast<lib::TextElem*>(h)->text
+                                        : static_cast<lib::SymbolElem*>(h)->text;
+  text = lib::Str(text.view().substr(from, to - from));
+  return out;
+}
+
+bool smart_quote_double(const Value& v, const StyleChain& styles) {
+  const auto& q = static_cast<const lib::SmartQuoteElem&>(*v.as_content().header);
+  auto d = lib::field_get_or_style<&lib::SmartQuoteElem::double_>(q, styles);
+  return d.value_or(true);
+}
+
+}  // namespace
+
+bool chain_has_regex_rule(RealizeState& state, const StyleChain& chain) {
+  if (state.regex_checked_valid && lib::same_chain(state.regex_checked, chain))
+    return state.regex_checked_answer;
+  bool found = false;
+  for (const StyleChain* link = &chain; link && !found; link = link->outer())
+    for (size_t i = 0; i < link->size() && !found; ++i)
+      if (const Recipe* r = link->begin()[i].recipe()) found = regex_of(*r) != nullptr;
+  state.regex_checked = chain;
+  state.regex_checked_valid = true;
+  state.regex_checked_answer = found;
+  return found;
+}
+
+std::optional<RegexMatch> find_regex_match(std::string_view text, const StyleChain& chain) {
+  uint64_t r = 0;
+  std::optional<uint64_t> count;
+  std::vector<uint64_t> revocations;
+  std::optional<RegexMatch> best;
+  for (const StyleChain* link = &chain; link; link = link->outer()) {
+    for (size_t i = link->size(); i-- > 0;) {
+      const lib::Style& s = link->begin()[i];
+      if (const lib::Revocation* rev = s.revocation()) {
+        revocations.push_back(rev->index);
+        continue;
+      }
+      const Recipe* recipe = s.recipe();
+      if (!recipe) continue;
+      uint64_t this_r = r++;
+      const lib::RegexRecord* re = regex_of(*recipe);
+      if (!re) continue;
+      auto m = leftmost(*re, text);
+      if (!m || (best && best->offset <= m->first)) continue;
+      if (!count) {
+        count = 0;
+        for (const StyleChain* l = &chain; l; l = l->outer())
+          for (size_t k = 0; k < l->size(); ++k)
+            if (l->begin()[k].recipe()) ++*count;
+      }
+      uint64_t index = *count - this_r;
+      if (revoked(revocations, index)) continue;
+      best = RegexMatch{m->first, std::string(text.substr(m->first, m->second)), index, recipe,
+                        chain};
+    }
+  }
+  return best;
+}
+
+std::optional<RegexMatch> find_regex_match_in_run(RealizeState& state,
+                                                  std::span<const ContentStylePair> items) {
+  enum class At : uint8_t { Destructive, Supportive, Space };
+  std::string buffer;
+  size_t base = 0;
+  StyleChain current;
+  bool searching = false;  // whether the current segment's chain has regex rules
+  At at = At::Destructive;
+  auto search = [&]() -> std::optional<RegexMatch> {
+    if (!searching || buffer.empty()) return std::nullopt;
+    std::optional<RegexMatch> m = find_regex_match(buffer, current);
+    if (m) m->offset += base;
+    return m;
+  };
+  for (const ContentStylePair& p : items) {
+    const Value& v = *p.content;
+    if (is_tag(v)) continue;
+    bool space = is<lib::SpaceElem>(v);
+    if (space && at != At::Supportive) continue;
+    if (is<lib::LinebreakElem>(v) && at == At::Space) buffer.pop_back();
+    if (!lib::same_chain(p.styles, current) && !buffer.empty()) {
+      if (auto m = search()) return m;
+      base += buffer.size();
+      buffer.clear();
+    }
+    if (!lib::same_chain(p.styles, current)) {
+      current = p.styles;
+      searching = chain_has_regex_rule(state, current);
+    }
+    if (space) {
+      buffer += ' ';
+      at = At::Space;
+    } else if (is<lib::LinebreakElem>(v)) {
+      buffer += '\n';
+      at = At::Destructive;
+    } else if (is<lib::SmartQuoteElem>(v)) {
+      buffer += smart_quote_double(v, p.styles) ? '"' : '\'';
+      at = At::Supportive;
+    } else {
+      support::expect(is<lib::TextElem>(v), "a textual run holds only textual elements");
+      buffer += text_of(v).view();
+      at = At::Supportive;
+    }
+  }
+  return search();
+}
+
+Done realize_regex_match(RealizeState& state, std::span<const ContentStylePair> items,
+                         const RegexMatch& match) {
+  size_t match_start = match.offset, match_end = match.offset + match.text.size();
+  size_t cursor = 0;
+  bool made = false;
+  for (const ContentStylePair& p : items) {
+    const Value& v = *p.content;
+    if (is_tag(v)) {
+      LW_TRY_VOID(realize_visit(state, v, p.styles));
+      continue;
+    }
+    size_t len = is_cuttable(v) ? text_of(v).view().size() : 1;
+    size_t start = cursor, end = cursor + len;
+    if (start < match_start) {
+      if (end <= match_start) {
+        LW_TRY_VOID(realize_visit(state, v, p.styles));
+      } else {
+        LW_TRY_VOID(realize_visit(state, store(state, cut(v, 0, match_start - start)), p.styles));
+      }
+    }
+    if (match_start < end && !made) {
+      made = true;
+      Value piece;
+      if (end >= match_end && is_cuttable(v)) {
+        piece = cut(v, match_start - start, match_end - start);
+      } else {
+        piece = lib::text_element_content(lib::Str(match.text));
+        piece.set_span(v.span());
+      }
+      lib::CallContext context{std::nullopt, match.styles};
+      LW_TRY(Value out, lib::apply_transformation(*match.recipe, state.engine, context,
+                                                  std::move(piece)));
+      Styles revocation;
+      revocation.push_back(lib::Style(lib::Revocation{match.index}));
+      const Styles& stored = state.arena.store_styles(std::move(revocation));
+      const StyleChain* outer = state.arena.store_chain(match.styles);
+      LW_TRY_VOID(realize_visit(state, store(state, std::move(out)), StyleChain(stored, outer)));
+    }
+    if (end > match_end) {
+      if (start >= match_end) {
+        LW_TRY_VOID(realize_visit(state, v, p.styles));
+      } else {
+        LW_TRY_VOID(
+            realize_visit(state, store(state, cut(v, match_end - start, len)), p.styles));
+      }
+    }
+    cursor = end;
+  }
+  return ok();
+}
+
+}  // namespace orvel::realize

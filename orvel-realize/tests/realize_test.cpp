@@ -1,0 +1,255 @@
+// Realization through the evaluator: the driver's kinds and filters, show
+// rules, grouping, set-rule checks, regex show rules and space collapsing.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "orvel-library/foundations/content.h"
+#include "orvel-library/foundations/placeholder.h"
+#include "orvel-library/foundations/realization.h"
+#include "orvel-library/introspection/tag.h"
+#include "orvel-library/layout/block.h"
+#include "orvel-library/layout/spacing.h"
+#include "orvel-library/text/linebreak.h"
+#include "orvel-library/model/cite.h"
+#include "orvel-library/model/par.h"
+#include "orvel-library/text/space.h"
+#include "orvel-library/text/text_elem.h"
+#include "orvel-eval/eval.h"
+#include "orvel-library/foundations/native_show_rules.h"
+#include "realize_run.h"
+
+namespace orvel::realize::testing {
+namespace {
+
+namespace lib = library;
+using lib::RealizationKind;
+using lib::Value;
+using lib::SourceResult;
+using lib::StyleChain;
+using Lines = std::vector<std::string>;
+
+RealizeOptions fragment() {
+  RealizeOptions o;
+  o.kind = RealizationKind::Fragment;
+  return o;
+}
+
+Value text(const char* t) { return lib::text_element_content(lib::Str(t)); }
+Value space() { return lib::make_content(lib::SpaceElem()); }
+Value seq(std::initializer_list<Value> items) {
+  return lib::content_sequence(lib::EcoVec<Value>(items));
+}
+
+Value labelled(Value v, uint64_t label) {
+  lib::make_content_unique(v)->label = label;
+  return v;
+}
+Value attached_v() {
+  lib::VElem v;
+  v.amount = lib::Spacing::of_rel(lib::Rel{});
+  v.attach = true;
+  return lib::make_content(std::move(v));
+}
+Value styled(Value child, lib::Property p) { return lib::content_styled(std::move(child), std::move(p)); }
+lib::Property page_property() {
+  lib::Property p;
+  p.element = &lib::placeholder_element<"page">();
+  p.value = lib::Rc<lib::PropertyValue>(lib::make_rc<lib::TypedProperty<bool>>(true));
+  return p;
+}
+lib::Property document_property() {
+  lib::Property p = page_property();
+  p.element = &lib::placeholder_element<"document">();
+  return p;
+}
+
+TEST(Realize, KindsGroupLooseInlineMaterial) {
+  Value words = seq({text("a"), space(), text("b")});
+  EXPECT_EQ(realize_content(words).shape, "<par | par['a' _ 'b'] | >");
+
+  Realized loose = realize_content(words, fragment());
+  EXPECT_EQ(loose.shape, "'a' | _ | 'b'");
+  EXPECT_EQ(loose.fragment, lib::FragmentKind::Inline);
+
+  Realized broken = realize_content(seq({text("a"), lib::shared_parbreak_content(), text("b")}),
+                                    fragment());
+  EXPECT_EQ(broken.shape, "<par | par['a'] | > | <par | par['b'] | >");
+  EXPECT_EQ(broken.fragment, lib::FragmentKind::Block);
+
+  Realized tagged = realize_content(seq({labelled(text("a"), 7), text("b")}), fragment());
+  EXPECT_EQ(tagged.shape, "<text | 'a' | > | 'b'");
+  EXPECT_EQ(tagged.fragment, lib::FragmentKind::Inline);
+
+  Realized empty = realize_content(lib::empty_content(), fragment());
+  EXPECT_EQ(empty.shape, "");
+  EXPECT_EQ(empty.fragment, lib::FragmentKind::Block);
+}
+
+TEST(Realize, FilterRulesDropSpacesBreaksAndDetachedSpacing) {
+  Value par_then_v = seq({text("a"), attached_v()});
+  EXPECT_EQ(realize_content(par_then_v).shape, "<par | par['a'] | > | v");
+  Value break_then_v = seq({text("a"), lib::shared_parbreak_content(), attached_v()});
+  EXPECT_EQ(realize_content(break_then_v).shape, "<par | par['a'] | >");
+  Value block_then_v = seq({lib::make_content(lib::BlockElem()), space(), attached_v()});
+  EXPECT_EQ(realize_content(block_then_v).shape, "block");
+}
+
+TEST(Realize, FinishingTooOftenIsAnError) {
+  // Each paragraph shows as new text, which makes a new paragraph.
+  Realized r = realize_markup("#show par: it => [x]\nhello");
+  EXPECT_EQ(r.errors, "maximum grouping depth exceeded\n");
+}
+
+TEST(ShowRules, InnerRuleFirstThenOuterNeitherTwice) {
+  Realized r = realize_markup(
+      "#show strike: it => [A#it]\n#show strike: it => [B#it]\n#strike[x]", fragment());
+  EXPECT_EQ(r.errors, "");
+  EXPECT_EQ(r.shape, "<strike | <par | par['B' 'A'] | > | strike | >");
+}
+
+TEST(ShowRules, OwnElementReturnedDoesNotLoop) {
+  Realized r = realize_markup("#show strike: it => [(#it)]\n#strike[x]", fragment());
+  EXPECT_EQ(r.errors, "");
+  EXPECT_EQ(r.shape, "<strike | <par | par['('] | > | strike | <par | par[')'] | > | >");
+}
+
+TEST(ShowRules, NewElementEachTimeHitsTheDepthLimit) {
+  Realized r = realize_markup("#show strike: it => strike[again]\n#strike[x]");
+  EXPECT_EQ(r.errors,
+            "maximum show rule depth exceeded | maybe a show rule matches its own output | maybe "
+            "there are too deeply nested elements\n");
+}
+
+TEST(ShowRules, FailingFunctionShowsNothingAndDelaysItsError) {
+  Realized r = realize_markup("#show strike: it => 1 + \"a\"\na #strike[x] b", fragment());
+  EXPECT_EQ(r.errors, "");
+  EXPECT_EQ(r.delayed, "cannot add integer and string\n");
+  EXPECT_EQ(r.shape, "'a' | _ | <strike | > | 'b'");
+}
+
+TEST(ShowRules, ShowSetStylesApplyToTheTransformedOutput) {
+  Realized r = realize_markup(
+      "#show strike: set text(size: 20pt)\n#show strike: it => [y]\n#strike[x]", fragment());
+  EXPECT_EQ(r.errors, "");
+  EXPECT_EQ(r.shape, "<strike | 'y' | >");
+}
+
+TEST(Grouping, Lists) {
+  EXPECT_EQ(realize_markup("- a\n- b").shape,
+            "<list | list(tight)[item['a'] item['b']] | >");
+  EXPECT_EQ(realize_markup("- a\n\n- b").shape,
+            "<list | list(loose)[item['a'] item['b']] | >");
+  EXPECT_EQ(realize_markup("- a\n+ b").shape,
+            "<list | list(tight)[item['a']] | > | <enum | enum(tight)[item['b']] | >");
+  EXPECT_EQ(realize_markup("a\n- b\n\nc").shape,
+            "<par | par['a'] | > | <list | list(tight)[item['b']] | > | <par | par['c'] | >");
+}
+
+SourceResult<Value> cite_group_as_text(const Value& group, lib::EngineContext&, StyleChain) {
+  const auto& g = static_cast<const lib::CiteGroup&>(*group.as_content().header);
+  return text(g.children.items.size() == 3 ? "[1, 2]" : "[?]");
+}
+
+TEST(Grouping, CiteGroupNestsInsideAParagraph) {
+  static const lib::NativeShowRules rules = [] {
+    lib::NativeShowRules r;
+    r.add(lib::element_record<lib::CiteGroup>(), lib::Target::Paged, &cite_group_as_text);
+    return r;
+  }();
+  static const lib::Library with_rules = [] {
+    lib::Library l = eval::interim_library();
+    l.show_rules = &rules;
+    return l;
+  }();
+  RealizeOptions o;
+  o.lib = &with_rules;
+  Value cite = lib::make_content(lib::CiteElem());
+  Realized r = realize_content(seq({text("a"), space(), cite, space(), cite, text("b")}), o);
+  EXPECT_EQ(r.shape,
+            "<par | par['a' _ <cite <cite-group '[1, 2]' > > <cite > 'b'] | >");
+}
+
+TEST(Grouping, LabelledFirstWordKeepsBothTagsInsideTheParagraph) {
+  Realized r = realize_content(seq({labelled(text("a"), 3), space(), text("b")}));
+  EXPECT_EQ(r.shape, "<par | par[<text 'a' > _ 'b'] | >");
+}
+
+TEST(Grouping, SetRulesInterruptWhatTheyMustNotCross) {
+  EXPECT_EQ(realize_markup("a #set par(justify: true)\nb").shape,
+            "<par | par['a'] | > | <par | par['b'] | >");
+  EXPECT_EQ(realize_markup("a #set text(size: 12pt)\nb").shape, "<par | par['a' _ {'b'}] | >");
+}
+
+TEST(SetRules, RefusedInsideContainers) {
+  EXPECT_EQ(realize_content(styled(text("a"), page_property()), fragment()).errors,
+            "page configuration is not allowed inside of containers\n");
+  EXPECT_EQ(realize_content(styled(text("a"), document_property()), fragment()).errors,
+            "document set rules are not allowed inside of containers\n");
+  Realized top = realize_content(styled(text("a"), document_property()));
+  EXPECT_EQ(top.errors, "");
+}
+
+TEST(SetRules, TextRulesAtTheTopGiveTheDocumentItsLanguage) {
+  Realized r = realize_markup("#set text(lang: \"de\")\nHallo #set text(lang: \"fr\")\nsalut");
+  ASSERT_TRUE(r.info.locale.has_value());
+  EXPECT_EQ(r.info.locale->lang.text(), "de");
+}
+
+TEST(TextRules, RegexMatchesCutTheRunAroundTheOutput) {
+  Realized r = realize_markup("#show \"o b\": [X]\nfoo bar");
+  EXPECT_EQ(r.shape, "<par | par['fo' {'X'} 'ar'] | >");
+  EXPECT_EQ(realize_markup("#show \"o b\": [X]\nfoo #text(size: 12pt)[bar]").shape,
+            "<par | par['foo' _ {'bar'}] | >");
+  EXPECT_EQ(realize_markup("#show \"ab\": [1]\n#show \"a\": [2]\nab").shape,
+            "<par | par[{'2'} 'b'] | >");
+  EXPECT_EQ(realize_markup("#show \"b\": [1]\n#show \"ab\": [2]\nab").shape,
+            "<par | par['2'] | >");
+  EXPECT_EQ(realize_markup("#show regex(\"\\\\b\"): [X]\nab").shape, "<par | par['ab'] | >");
+  EXPECT_EQ(realize_markup("#show \"a\": [a]\na").shape, "<par | par['a'] | >");
+}
+
+TEST(Spaces, CollapseAtEdgesDoubledAndNextToDestructiveElements) {
+  lib::HElem weak;
+  weak.amount = lib::Spacing::of_rel(lib::Rel{});
+  weak.weak = true;
+  lib::HElem fr;
+  fr.amount = lib::Spacing::of_fr(lib::Fr{1});
+  Value lb = lib::make_content(lib::LinebreakElem());
+  RealizeOptions par;
+  par.kind = RealizationKind::Paragraph;
+  EXPECT_EQ(realize_content(seq({space(), text("a"), space(), space(), text("b"), space()}), par)
+                .shape,
+            "'a' | _ | 'b'");
+  EXPECT_EQ(realize_content(seq({text("a"), space(), lb, text("b")}), par).shape,
+            "'a' | linebreak | 'b'");
+  EXPECT_EQ(realize_content(seq({text("a"), space(), lib::make_content(weak), text("b")}), par)
+                .shape,
+            "'a' | h | 'b'");
+  EXPECT_EQ(realize_content(seq({text("a"), space(), lib::make_content(fr), text("b")}), par)
+                .shape,
+            "'a' | h | 'b'");
+}
+
+}  // namespace
+}  // namespace orvel::realize::testing
+
+namespace orvel::realize::testing {
+namespace {
+
+TEST(Realize, SharedContentOnEightThreadsWithSeparateArenas) {
+  Value doc = eval_markup(
+      "#show \"o b\": [X]\n#show strike: it => [(#it)]\nfoo bar #strike[x]\n\n- a\n- b\n");
+  std::string alone = realize_content(doc).shape;
+  std::vector<std::string> shapes(8);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < shapes.size(); ++i)
+    threads.emplace_back([&, i] { shapes[i] = realize_content(doc).shape; });
+  for (std::thread& t : threads) t.join();
+  for (const std::string& s : shapes) EXPECT_EQ(s, alone);
+}
+
+}  // namespace
+}  // namespace orvel::realize::testing
