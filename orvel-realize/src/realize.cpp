@@ -106,7 +106,8 @@ Done finish_all(RealizeState& state) {
   size_t finishes = 0;
   while (true) {
     if (fully_inline_so_far(state)) {
-      *static_cast<library::FragmentKind*>(state.payload) = library::FragmentKind::Inline;
+      if (state.payload)
+        *static_cast<library::FragmentKind*>(state.payload) = library::FragmentKind::Inline;
       state.open = 0;
       collapse_spaces(state.sink, 0);
       break;

@@ -55,14 +55,15 @@ SourceResult<bool> check_set_rules(RealizeState& state, const Styles& local,
       if (state.kind != RealizationKind::Document)
         return support::err(library::error_at(
             span, library::Str("document set rules are not allowed inside of containers")));
-      library::document_info_from_styles(*static_cast<library::DocumentInfo*>(state.payload),
-                                         StyleChain(local));
+      if (state.payload)
+        library::document_info_from_styles(*static_cast<library::DocumentInfo*>(state.payload),
+                                           StyleChain(local));
       if (sets_document_format(local))
         return support::err(library::error_at(
             span,
             library::Str("setting the document format is only supported in the bundle target")));
     } else if (e == &library::element_record<library::TextElem>()) {
-      if (state.kind == RealizationKind::Document)
+      if (state.kind == RealizationKind::Document && state.payload)
         library::document_info_fill_locale(*static_cast<library::DocumentInfo*>(state.payload),
                                            StyleChain(local));
     } else if (is_page(e)) {
