@@ -2,6 +2,7 @@
 // book face, the text box memo and gradient stops.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -97,7 +98,6 @@ BENCHMARK(BM_DrawNovelPages)->Unit(benchmark::kMillisecond);
 
 void BM_SubsetBookFace(benchmark::State& state) {
   library::Font font = book_font();
-  auto line = prose_line(font);
   std::shared_ptr<const FontProgram> program = convert_font(font);
   std::vector<PdfGlyph> glyphs;
   // About what a novel uses: every glyph of the basic Latin range.
