@@ -17,15 +17,23 @@
 #include "orvel-library/layout/align_elem.h"
 #include "orvel-library/layout/block.h"
 #include "orvel-library/layout/box.h"
+#include "orvel-library/layout/columns.h"
 #include "orvel-library/layout/dir.h"
 #include "orvel-library/layout/hide.h"
+#include "orvel-library/layout/layout_measure.h"
 #include "orvel-library/layout/pad.h"
+#include "orvel-library/layout/page.h"
+#include "orvel-library/layout/pagebreak.h"
+#include "orvel-library/layout/place.h"
 #include "orvel-library/layout/repeat.h"
 #include "orvel-library/layout/spacing.h"
+#include "orvel-library/layout/stack.h"
+#include "orvel-library/layout/transform.h"
 #include "orvel-library/loading/loaders.h"
 #include "orvel-library/model/par.h"
 #include "orvel-library/text/case.h"
 #include "orvel-library/text/linebreak.h"
+#include "orvel-library/text/lorem.h"
 #include "orvel-library/text/regex.h"
 #include "orvel-library/text/script.h"
 #include "orvel-library/text/smallcaps.h"
@@ -242,7 +250,7 @@ Value build_global_scope(Value math, Value inputs, Features features,
   def_elem(global, placeholder_element<"raw">());
   def_func(global, lower_function());
   def_func(global, upper_function());
-  def_func(global, placeholder_function<"lorem">());
+  def_func(global, lorem_function());
 
   scope_set_category(global, Category::Layout);
   def_type(global, ValueKind::Length);
@@ -252,27 +260,27 @@ Value build_global_scope(Value math, Value inputs, Features features,
   def_type(global, ValueKind::Fraction);
   def_type(global, dir_type_record());
   def_type(global, alignment_type_record());
-  def_elem(global, placeholder_element<"page">());
-  def_elem(global, placeholder_element<"pagebreak">());
+  def_elem(global, element_record<PageElem>());
+  def_elem(global, element_record<PagebreakElem>());
   def_elem(global, element_record<VElem>());
   def_elem(global, element_record<HElem>());
   def_elem(global, element_record<BoxElem>());
   def_elem(global, element_record<BlockElem>());
-  def_elem(global, placeholder_element<"stack">());
+  def_elem(global, element_record<StackElem>());
   def_elem(global, placeholder_element<"grid">());
-  def_elem(global, placeholder_element<"columns">());
-  def_elem(global, placeholder_element<"colbreak">());
-  def_elem(global, placeholder_element<"place">());
+  def_elem(global, element_record<ColumnsElem>());
+  def_elem(global, element_record<ColbreakElem>());
+  def_elem(global, element_record<PlaceElem>());
   def_elem(global, element_record<AlignElem>());
   def_elem(global, element_record<PadElem>());
   def_elem(global, element_record<RepeatElem>());
-  def_elem(global, placeholder_element<"move">());
-  def_elem(global, placeholder_element<"scale">());
-  def_elem(global, placeholder_element<"rotate">());
-  def_elem(global, placeholder_element<"skew">());
+  def_elem(global, element_record<MoveElem>());
+  def_elem(global, element_record<ScaleElem>());
+  def_elem(global, element_record<RotateElem>());
+  def_elem(global, element_record<SkewElem>());
   def_elem(global, element_record<HideElem>());
-  def_func(global, placeholder_function<"measure">());
-  def_func(global, placeholder_function<"layout">());
+  def_func(global, measure_function());
+  def_func(global, layout_function());
 
   scope_set_category(global, Category::Visualize);
   def_type(global, ValueKind::Color);

@@ -27,13 +27,6 @@ Value rgb(float r, float g, float b) {
 }
 const Value kRed = rgb(1, 0, 0);
 const Value kBlue = rgb(0, 0, 1);
-Value dict(std::initializer_list<std::pair<const char*, Value>> entries) {
-  OrderedMap<Value> m;
-  for (const auto& [k, v] : entries) m.insert(Str(k), v);
-  return make_dict(std::move(m));
-}
-Value align(HorizontalAlignment h) { return alignment_into_value(Alignment::horizontal(h)); }
-Value align(VerticalAlignment v) { return alignment_into_value(Alignment::vertical(v)); }
 
 const ElementRecord& block() { return element_record<BlockElem>(); }
 const ElementRecord& box() { return element_record<BoxElem>(); }

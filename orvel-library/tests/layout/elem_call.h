@@ -7,7 +7,9 @@
 
 #include "../foundations/native_call.h"
 #include "orvel-library/foundations/element.h"
+#include "orvel-library/foundations/records.h"
 #include "orvel-library/foundations/repr.h"
+#include "orvel-library/layout/align.h"
 
 namespace orvel::library::testing {
 
@@ -76,6 +78,18 @@ inline std::string read_field(const Value& content, std::string_view name,
 inline std::string own_field(const Value& content, std::string_view name) {
   auto v = field_of(content, name).get(*content.as_content().header);
   return v ? repr_string(*v) : "unset";
+}
+
+// A dictionary of the entries in order.
+inline Value dict(std::initializer_list<std::pair<const char*, Value>> entries) {
+  OrderedMap<Value> m;
+  for (const auto& [k, v] : entries) m.insert(Str(k), v);
+  return make_dict(std::move(m));
+}
+inline Value align(HorizontalAlignment h) { return alignment_into_value(Alignment::horizontal(h)); }
+inline Value align(VerticalAlignment v) { return alignment_into_value(Alignment::vertical(v)); }
+inline Value align(HorizontalAlignment h, VerticalAlignment v) {
+  return alignment_into_value(Alignment::both(h, v));
 }
 
 }  // namespace orvel::library::testing
