@@ -35,6 +35,7 @@ Rc<DocumentIntrospector> long_document(size_t count, Make make, uint64_t salt) {
 Value a_heading(size_t) {
   HeadingElem h;
   h.body.v = empty_content();
+  h.numbering = std::optional<Numbering>(shared_numbering_arabic());  // an unnumbered one steps nothing
   return make_content(std::move(h));
 }
 

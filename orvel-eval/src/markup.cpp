@@ -288,7 +288,7 @@ SourceResult<Value> eval_markup_kind(Expression expr, EvaluatorState& state) {
       std::size_t depth = marker ? syntax::node_text(*marker).size() : 1;
       LW_TRY(Value body, body_of(node, state));
       library::HeadingElem heading;
-      heading.depth = static_cast<int64_t>(depth < 1 ? 1 : depth);
+      heading.depth = library::PositiveInt{static_cast<int64_t>(depth < 1 ? 1 : depth)};
       heading.body = ContentValue{std::move(body)};
       return make_content(std::move(heading));
     }

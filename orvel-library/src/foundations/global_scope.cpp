@@ -30,6 +30,7 @@
 #include "orvel-library/layout/stack.h"
 #include "orvel-library/layout/transform.h"
 #include "orvel-library/loading/loaders.h"
+#include "orvel-library/model/heading.h"
 #include "orvel-library/model/par.h"
 #include "orvel-library/text/case.h"
 #include "orvel-library/text/linebreak.h"
@@ -224,7 +225,7 @@ Value build_global_scope(Value math, Value inputs, Features features,
   def_elem(global, placeholder_element<"terms">());
   def_elem(global, placeholder_element<"link">());
   def_elem(global, placeholder_element<"title">());
-  def_elem(global, placeholder_element<"heading">());
+  def_elem(global, element_record<HeadingElem>());
   def_elem(global, placeholder_element<"divider">());
   def_elem(global, placeholder_element<"figure">());
   def_elem(global, placeholder_element<"quote">());

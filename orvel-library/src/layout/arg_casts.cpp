@@ -10,6 +10,13 @@ HintedResult<PositiveInt> Cast<PositiveInt>::cast(Value v) {
   return PositiveInt{n};
 }
 
+HintedResult<Smart<PositiveInt>> Cast<Smart<PositiveInt>>::cast(Value v) {
+  if (v.is(ValueKind::Auto)) return Smart<PositiveInt>::auto_();
+  if (!v.is(ValueKind::Int)) return support::err(cast_mismatch_error(describe(), v));
+  LW_TRY(PositiveInt n, Cast<PositiveInt>::cast(std::move(v)));
+  return Smart<PositiveInt>::of(n);
+}
+
 HintedResult<OptionalContent> cast_content(Value v) {
   if (v.is(ValueKind::None)) return OptionalContent();
   if (!Cast<ContentValue>::accepts(v))

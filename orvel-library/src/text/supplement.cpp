@@ -6,6 +6,28 @@
 
 namespace orvel::library {
 
+bool Cast<SmartSupplement>::accepts(const Value& v) {
+  return v.is(ValueKind::Auto) || v.is(ValueKind::Func) || v.is(ValueKind::Type) ||
+         Cast<ContentValue>::accepts(v);
+}
+
+CastInfo Cast<SmartSupplement>::describe() {
+  return CastInfo::of(ValueKind::Content) + CastInfo::of(ValueKind::Func) +
+         CastInfo::of(ValueKind::None) + CastInfo::of(ValueKind::Auto);
+}
+
+HintedResult<SmartSupplement> Cast<SmartSupplement>::cast(Value v) {
+  if (v.is(ValueKind::Auto) || v.is(ValueKind::None)) return SmartSupplement{std::move(v)};
+  // A symbol is shown, never called.
+  if (v.is(ValueKind::Func) || v.is(ValueKind::Type)) {
+    LW_TRY(Value f, func_from_value(std::move(v)));
+    return SmartSupplement{std::move(f)};
+  }
+  if (!Cast<ContentValue>::accepts(v)) return support::err(cast_mismatch_error(describe(), v));
+  LW_TRY(Value content, value_to_content(std::move(v)));
+  return SmartSupplement{std::move(content)};
+}
+
 SourceResult<Value> supplement_resolve(const Value& supplement, EngineContext& engine,
                                        CallContext& context, const Value& element) {
   if (supplement.is(ValueKind::Content)) return supplement;

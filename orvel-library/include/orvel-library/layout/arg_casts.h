@@ -33,6 +33,30 @@ struct FieldType<PositiveInt> {
   static std::string debug(PositiveInt v) { return std::to_string(v.v); }
 };
 
+// Auto or an integer above zero (a heading's `level`).
+template <>
+struct Cast<Smart<PositiveInt>> {
+  static bool accepts(const Value& v) { return v.is(ValueKind::Auto) || v.is(ValueKind::Int); }
+  static HintedResult<Smart<PositiveInt>> cast(Value v);
+  static CastInfo describe() { return CastInfo::of(ValueKind::Int) + CastInfo::of(ValueKind::Auto); }
+};
+template <>
+struct FieldType<Smart<PositiveInt>> {
+  static Value to_value(Smart<PositiveInt> v) {
+    return v.custom ? Value::integer(v.custom->v) : Value::auto_();
+  }
+  static void hash(DynHasher& h, Smart<PositiveInt> v) {
+    h.write_u64(v.custom ? 1 : 0);
+    if (v.custom) h.write_u64(static_cast<uint64_t>(v.custom->v));
+  }
+  static bool eq(Smart<PositiveInt> a, Smart<PositiveInt> b) {
+    return a.custom.has_value() == b.custom.has_value() && (!a.custom || a.custom->v == b.custom->v);
+  }
+  static std::string debug(Smart<PositiveInt> v) {
+    return v.custom ? "Custom(" + std::to_string(v.custom->v) + ")" : "Auto";
+  }
+};
+
 // None or content (none stays none, unlike the content cast, which makes it
 // empty content).
 using OptionalContent = std::optional<ContentValue>;
