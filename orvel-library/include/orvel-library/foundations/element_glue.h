@@ -388,6 +388,8 @@ const ElementRecord& record() {
       rec.set = [](EngineContext& en, Args& a) { return set<E>(en, a, Seq{}); };
     if constexpr (requires(const Lang& l, const std::optional<Region>& r) { E::local_name(l, r); })
       rec.local_name = &E::local_name;
+    if constexpr (requires { E::kKeywords; })
+      rec.keywords = std::span<const std::string_view>(E::kKeywords);
     if constexpr (requires { E::kCapabilities; }) rec.capabilities = E::kCapabilities;
     if constexpr (requires { E::scope(); }) rec.scope = &E::scope;
     capability_tables<E>(rec);

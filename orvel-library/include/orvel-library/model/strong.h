@@ -1,5 +1,10 @@
-// Strong emphasis, written between stars in markup.
+// Strong emphasis, written between stars in markup: its body set with the
+// font weight raised by `delta`. Deltas along the chain add up, so nested
+// strong emphasis gets bolder until the weight reaches 900.
 #pragma once
+
+#include <array>
+#include <string_view>
 
 #include "orvel-library/foundations/element.h"
 
@@ -19,8 +24,15 @@ class StrongElem : public ContentHeader {
                                      [] { return int64_t{300}; }},
         Required<&StrongElem::body>{"body", "The content to strongly emphasize."}};
   }
+  static constexpr std::array<std::string_view, 2> kKeywords{"bold", "weight"};
+  static constexpr CapabilitySet kCapabilities{Capability::Locatable, Capability::Tagged};
 };
 
 extern template const ElementRecord& element_record<StrongElem>();
+
+// The body with the weight delta set to the element's `delta` (its own,
+// else the chain's, else 300).
+SourceResult<Value> strong_paged_rule(const ContentRef& elem, EngineContext& engine,
+                                      const StyleChain& styles);
 
 }  // namespace orvel::library
