@@ -30,8 +30,10 @@
 #include "orvel-library/layout/stack.h"
 #include "orvel-library/layout/transform.h"
 #include "orvel-library/loading/loaders.h"
+#include "orvel-library/model/emph.h"
 #include "orvel-library/model/heading.h"
 #include "orvel-library/model/par.h"
+#include "orvel-library/model/strong.h"
 #include "orvel-library/text/case.h"
 #include "orvel-library/text/linebreak.h"
 #include "orvel-library/text/lorem.h"
@@ -218,8 +220,8 @@ Value build_global_scope(Value math, Value inputs, Features features,
   if (features.has(Feature::Bundle)) def_elem(global, placeholder_element<"asset">());
   def_elem(global, element_record<ParElem>());
   def_elem(global, placeholder_element<"parbreak">());
-  def_elem(global, placeholder_element<"strong">());
-  def_elem(global, placeholder_element<"emph">());
+  def_elem(global, element_record<StrongElem>());
+  def_elem(global, element_record<EmphElem>());
   def_elem(global, placeholder_element<"list">());
   def_elem(global, placeholder_element<"enum">());
   def_elem(global, placeholder_element<"terms">());

@@ -8,8 +8,8 @@ namespace orvel::library {
 
 template const ElementRecord& element_record<EmphElem>();
 
-SourceResult<Value> emph_paged_rule(const ContentRef& elem, EngineContext&, const StyleChain&) {
-  const EmphElem& emph = static_cast<const EmphElem&>(*elem.header);
+SourceResult<Value> emph_paged_rule(const Value& elem, EngineContext&, StyleChain) {
+  const EmphElem& emph = static_cast<const EmphElem&>(*elem.as_content().header);
   return content_styled(emph.body.v, text_property(text_field::kItalicToggle, ItalicToggle{true}));
 }
 

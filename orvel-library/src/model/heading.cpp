@@ -5,6 +5,7 @@
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/foundations/element_glue.h"
 #include "orvel-library/introspection/counter.h"
+#include "orvel-library/layout/block.h"
 #include "orvel-library/model/counter_display.h"
 #include "orvel-library/model/plain_text.h"
 #include "orvel-library/text/translations.h"
@@ -56,9 +57,18 @@ bool heading_bookmarked(const HeadingElem& heading, const StyleChain& styles) {
 Styles HeadingElem::show_styles(const ContentRef& elem, const StyleChain& styles) {
   uint64_t level = heading_resolved_level(heading_of(elem), styles);
   double size = level == 1 ? 1.4 : level == 2 ? 1.2 : 1.0;
+  // Block spacing in em is measured against the enlarged size, so the
+  // divisions keep it at 1.8 or 1.44 em and 0.75 em of the text around.
+  auto spacing = [](double em) { return Smart<Spacing>::of(Spacing::of_rel(Rel{Length{0, em}, {}})); };
+  const ElementRecord& block = element_record<BlockElem>();
   Styles out;
   out.push_back(Style(text_property(text_field::kSize, TextSize{Length{0, size}})));
   out.push_back(Style(text_property(text_field::kWeight, FontWeight{700})));
+  out.push_back(make_property(block, field_index<BlockElem>("above"),
+                              spacing((level == 1 ? 1.8 : 1.44) / size), kDetachedSpan));
+  out.push_back(make_property(block, field_index<BlockElem>("below"), spacing(0.75 / size),
+                              kDetachedSpan));
+  out.push_back(make_property(block, field_index<BlockElem>("sticky"), true, kDetachedSpan));
   return out;
 }
 

@@ -8,9 +8,8 @@ namespace orvel::library {
 
 template const ElementRecord& element_record<StrongElem>();
 
-SourceResult<Value> strong_paged_rule(const ContentRef& elem, EngineContext&,
-                                      const StyleChain& styles) {
-  const StrongElem& strong = static_cast<const StrongElem&>(*elem.header);
+SourceResult<Value> strong_paged_rule(const Value& elem, EngineContext&, StyleChain styles) {
+  const StrongElem& strong = static_cast<const StrongElem&>(*elem.as_content().header);
   int64_t delta = *field_get_or_style<&StrongElem::delta>(strong, styles);
   return content_styled(strong.body.v, text_property(text_field::kWeightDelta, WeightDelta{delta}));
 }

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "orvel-library/foundations/content.h"
+#include "orvel-library/foundations/func.h"
 #include "orvel-library/foundations/repr.h"
 #include "orvel-library/model/emph.h"
 #include "orvel-library/model/strong.h"
@@ -47,8 +48,8 @@ class Nesting {
     EngineContext engine;
     const StyleChain& here = chains_.back();
     auto shown = elem.as_content().elem == &element_record<StrongElem>()
-                     ? strong_paged_rule(elem.as_content(), engine, here)
-                     : emph_paged_rule(elem.as_content(), engine, here);
+                     ? strong_paged_rule(elem, engine, here)
+                     : emph_paged_rule(elem, engine, here);
     EXPECT_TRUE(shown.ok());
     lists_.push_back(styles_of(*shown));
     chains_.push_back(here.chain(lists_.back()));
@@ -68,7 +69,10 @@ Styles text_styles(std::optional<FontStyle> style, std::optional<int64_t> strong
     Args args;
     args.push_named(Str("delta"), Value::integer(*strong_delta));
     EngineContext engine;
-    for (const Style& s : *element_record<StrongElem>().set(engine, args)) out.push_back(s);
+    auto set = element_record<StrongElem>().set(engine, args);
+    EXPECT_TRUE(set.ok());
+    if (set)
+      for (const Style& s : *set) out.push_back(s);
   }
   return out;
 }
@@ -123,7 +127,7 @@ TEST(Emph, AStyledBodyTakesTheToggleInFrontOfItsList) {
   Value body = content_styled(word(), text_property(text_field::kStyle, FontStyle::Oblique));
   EngineContext engine;
   Value e = emph(body);
-  Value shown = *emph_paged_rule(e.as_content(), engine, StyleChain());
+  Value shown = *emph_paged_rule(e, engine, StyleChain());
   Styles list = styles_of(shown);
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].property()->field, text_field::kItalicToggle);
@@ -176,5 +180,7 @@ TEST(Emph, RecordsCarryTheirKeywordsAndMarkers) {
   }
   EngineContext engine;
   Args args;
-  EXPECT_TRUE(e.set(engine, args)->empty());
+  auto set = e.set(engine, args);
+  ASSERT_TRUE(set.ok());
+  EXPECT_TRUE(set->empty());
 }

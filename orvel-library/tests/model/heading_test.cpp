@@ -10,6 +10,7 @@
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/foundations/equal.h"
 #include "orvel-library/foundations/repr.h"
+#include "orvel-library/layout/block.h"
 #include "orvel-library/model/plain_text.h"
 
 using namespace orvel::library;
@@ -141,9 +142,10 @@ TEST(Heading, CastsRejectWhatNoLevelOrNumberingCanBe) {
 TEST(Heading, ShowStylesScaleTheTextByLevel) {
   struct Case {
     int64_t level;
-    double size;
+    double size, above;  // above in em of the surrounding text
   };
-  for (const Case& c : {Case{1, 1.4}, Case{2, 1.2}, Case{3, 1.0}, Case{7, 1.0}}) {
+  const ElementRecord& block = element_record<BlockElem>();
+  for (const Case& c : {Case{1, 1.4, 1.8}, Case{2, 1.2, 1.44}, Case{3, 1.0, 1.44}, Case{7, 1.0, 1.44}}) {
     Value h = heading({{"level", Value::integer(c.level)}, {nullptr, body()}});
     Styles styles = show_ops().show_styles(h.as_content(), StyleChain());
     ASSERT_GE(styles.size(), 2u);
@@ -153,7 +155,16 @@ TEST(Heading, ShowStylesScaleTheTextByLevel) {
     EXPECT_DOUBLE_EQ(size->v.em, c.size) << c.level;
     EXPECT_EQ(size->v.abs, 0.0);
     EXPECT_EQ(text_property_in<FontWeight>(chain, text_field::kWeight)->v, 700);
+    ASSERT_EQ(styles.size(), 5u);
     EXPECT_EQ(styles[0].property()->field, text_field::kSize);
+    auto spacing_em = [&](const char* field) {
+      const auto* s = style_find_typed<Smart<Spacing>>(chain, block, field_index<BlockElem>(field));
+      return s ? s->custom->rel.len.em * c.size : -1.0;
+    };
+    EXPECT_NEAR(spacing_em("above"), c.above, 1e-12) << c.level;
+    EXPECT_NEAR(spacing_em("below"), 0.75, 1e-12) << c.level;
+    EXPECT_TRUE(*style_find_typed<bool>(chain, block, field_index<BlockElem>("sticky")));
+    EXPECT_EQ(styles[4].property()->field, field_index<BlockElem>("sticky"));
   }
 }
 

@@ -26,7 +26,6 @@ extern template const ElementRecord& element_record<EmphElem>();
 
 // The body with the italic toggle set (in front of the body's own styles
 // when it is styled already).
-SourceResult<Value> emph_paged_rule(const ContentRef& elem, EngineContext& engine,
-                                    const StyleChain& styles);
+SourceResult<Value> emph_paged_rule(const Value& elem, EngineContext& engine, StyleChain styles);
 
 }  // namespace orvel::library

@@ -32,7 +32,6 @@ extern template const ElementRecord& element_record<StrongElem>();
 
 // The body with the weight delta set to the element's `delta` (its own,
 // else the chain's, else 300).
-SourceResult<Value> strong_paged_rule(const ContentRef& elem, EngineContext& engine,
-                                      const StyleChain& styles);
-
+SourceResult<Value> strong_paged_rule(const Value& elem, EngineContext& engine, StyleChain styles);
+  
 }  // namespace orvel::library
