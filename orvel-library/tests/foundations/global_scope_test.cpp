@@ -200,11 +200,11 @@ TEST(GlobalScope, DirectionsAndAlignmentsAreValuesOfTheirTypes) {
 
 TEST(GlobalScope, PlaceholdersFailWithTheirName) {
   Value global = build(Features());
-  const Value& heading = scope_get(scope_of(global), "heading")->value;
+  const Value& bibliography = scope_get(scope_of(global), "bibliography")->value;
   EngineContext engine;
   CallContext context;
-  auto r = call_func(heading, engine, context, testing::make_args({}));
-  EXPECT_EQ(testing::outcome(r), "error: `heading` is not available yet @100");
+  auto r = call_func(bibliography, engine, context, testing::make_args({}));
+  EXPECT_EQ(testing::outcome(r), "error: `bibliography` is not available yet @100");
   // A built function in a module is no placeholder.
   const Value& pow = scope_get(member_scope(global, "calc"), "pow")->value;
   EXPECT_EQ(testing::outcome(call_func(pow, engine, context, testing::make_args({}))),
