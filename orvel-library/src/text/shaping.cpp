@@ -130,10 +130,4 @@ std::string text_language_tag(const StyleChain& chain) {
   return tag;
 }
 
-JustificationLimits fold_optional_pair(JustificationLimits inner, JustificationLimits outer) {
-  if (!inner.spacing) inner.spacing = outer.spacing;
-  if (!inner.tracking) inner.tracking = outer.tracking;
-  return inner;
-}
-
 }  // namespace orvel::library

@@ -67,6 +67,17 @@ struct PreparedItem {
   ParItem item;
 };
 
+// A hyphen shaped for one style chain (its families, size and variant)
+// and direction; reused by every candidate line of the paragraph.
+struct CachedHyphen {
+  const library::Style* styles_begin = nullptr;
+  size_t styles_size = 0;
+  const library::StyleChain* styles_outer = nullptr;
+  library::Dir dir = library::Dir::Ltr;
+  bool soft = false;
+  std::optional<ShapedText> hyphen;
+};
+
 struct Preparation {
   const ParagraphConfig* config = nullptr;
   // Owned on the heap so that the text items' views stay put when the
@@ -77,6 +88,9 @@ struct Preparation {
   std::vector<uint32_t> item_of_byte;  // one per byte of the text
   SpanMap spans;
   library::Rc<FontTable> fonts;
+  // Filled by the breakers through `shape_hyphen`, on the paragraph's
+  // thread.
+  mutable std::vector<CachedHyphen> hyphens;
 
   // The index of the item covering `offset`; item 0 past the table.
   size_t item_index_at(size_t offset) const {

@@ -1,9 +1,8 @@
 // What shaping and font selection take from the text properties of a style
 // chain: the families to try, the variant to request, the OpenType features
-// and the language tag; and the fold of the paragraph's justification
-// limits. Every shaped run passes through these, so they allocate only what
-// they hand out: the family lists are borrowed, and a run with default
-// properties gets an empty feature list.
+// and the language tag. Every shaped run passes through these, so they
+// allocate only what they hand out: the family lists are borrowed, and a
+// run with default properties gets an empty feature list.
 #pragma once
 
 #include <cstdint>
@@ -43,17 +42,5 @@ std::vector<ShapingFeature> collect_font_features(const StyleChain& chain);
 
 // "en", "de-ch": the language and the region, lower-cased.
 std::string text_language_tag(const StyleChain& chain);
-
-template <class T>
-struct MinMax {
-  T min;
-  T max;
-};
-struct JustificationLimits {
-  std::optional<MinMax<Rel>> spacing;
-  std::optional<MinMax<Length>> tracking;
-};
-// Each entry from the inner limits when they have it, else from the outer.
-JustificationLimits fold_optional_pair(JustificationLimits inner, JustificationLimits outer);
 
 }  // namespace orvel::library

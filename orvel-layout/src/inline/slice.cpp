@@ -1,0 +1,215 @@
+// Line slices of shaped text and the hyphen.
+#include "orvel-layout/inline/slice.h"
+
+#include <hb.h>
+
+#include <algorithm>
+
+#include "orvel-layout/inline/font_select.h"
+#include "orvel-layout/inline/shape.h"
+#include "orvel-library/text/shaping.h"
+#include "orvel-library/text/text_elem.h"
+#include "support/expect.h"
+
+namespace orvel::layout {
+
+using namespace library;
+
+namespace {
+
+constexpr std::string_view kSoftHyphen = "\u00AD";
+constexpr std::string_view kHardHyphen = "-";
+
+ShapedText empty_like(const ShapedText& text) {
+  ShapedText out;
+  out.base = text.base;
+  out.dir = text.dir;
+  out.lang = text.lang;
+  out.region = text.region;
+  out.variant = text.variant;
+  out.styles = text.styles;
+  out.fonts = text.fonts;
+  return out;
+}
+
+std::optional<ShapedText> hyphen_from_font(EngineContext& engine, size_t face,
+                                           const ShapedText& like, bool soft, size_t base) {
+  double size = text_size_in(like.styles);
+  Rc<const FontInstance> font =
+      instance_face(engine, face, like.variant, size, text_variations_in(like.styles));
+  if (!font) return std::nullopt;
+  hb_codepoint_t glyph = 0;
+  if (!hb_font_get_nominal_glyph(font->face(), '-', &glyph)) return std::nullopt;
+  hb_position_t advance = hb_font_get_glyph_h_advance(font->face(), glyph);
+  if (advance < 0 || advance > UINT16_MAX) return std::nullopt;
+  std::string_view text = soft ? kSoftHyphen : kHardHyphen;
+  ShapedText out = empty_like(like);
+  out.base = base;
+  out.text = text;
+  ShapedGlyph g;
+  g.font = like.fonts->index_of(font);
+  g.x_advance = advance / font->font().units_per_em();
+  g.size = size;
+  g.range_start = static_cast<uint32_t>(base);
+  g.range_end = static_cast<uint32_t>(base + text.size());
+  g.c = soft ? 0xAD : '-';
+  g.glyph_id = static_cast<uint16_t>(glyph);
+  g.safe_to_break = true;
+  g.is_justifiable = false;
+  g.script = script::kCommon;
+  out.set_glyphs({g});
+  return out;
+}
+
+bool coverage_allows_hyphen(const FontFamily& family) {
+  if (!family.covers) return true;
+  if (family.covers->kind == FontCoverage::Kind::LatinInCjk) return true;  // "-" is Latin
+  return family.covers->regex->is_match("-");
+}
+
+std::optional<ShapedText> find_hyphen(EngineContext& engine, bool fallback,
+                                      const ShapedText& like, bool soft, size_t base) {
+  const FontBook& book = world_font_book(engine);
+  FontFamilies families = resolve_font_list(like.styles);
+  for (auto list : {families.list, families.fallback}) {
+    for (const FontFamily& family : list) {
+      if (!coverage_allows_hyphen(family)) continue;
+      std::optional<size_t> face = font_book_select(book, family.name.view(), like.variant);
+      if (!face) continue;
+      if (std::optional<ShapedText> h = hyphen_from_font(engine, *face, like, soft, base))
+        return h;
+    }
+  }
+  if (fallback)
+    if (std::optional<size_t> face = font_book_select_fallback(book, nullptr, like.variant, "-"))
+      return hyphen_from_font(engine, *face, like, soft, base);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<size_t> find_safe_to_break(const ShapedText& text, size_t i,
+                                         std::string_view paragraph) {
+  std::span<const ShapedGlyph> g = text.glyphs();
+  const size_t n = g.size();
+  const bool ltr = text.dir != Dir::Rtl;
+  if (i == text.base) return ltr ? 0 : n;
+  if (i == text.base + text.text.size()) return ltr ? n : 0;
+  // Range starts ascend in stored order for left-to-right text, descend for
+  // right-to-left text.
+  auto before = [ltr](const ShapedGlyph& glyph, size_t at) {
+    return ltr ? glyph.range_start < at : glyph.range_start > at;
+  };
+  size_t k = static_cast<size_t>(
+      std::partition_point(g.begin(), g.end(), [&](const ShapedGlyph& x) { return before(x, i); }) -
+      g.begin());
+  if (k == n || g[k].range_start != i) {
+    if (k > 0 && g[k - 1].range_end == i && i < paragraph.size() && paragraph[i] == '\n') return k;
+    return std::nullopt;
+  }
+  if (!ltr)
+    while (k + 1 < n && g[k + 1].range_start == i) ++k;
+  if (!g[k].safe_to_break) return std::nullopt;
+  return ltr ? k : k + 1;
+}
+
+void reshape_slice(EngineContext& engine, const Preparation& prep, size_t start, size_t end,
+                   Trim trim, std::vector<LineItem>& items, std::optional<ShapedText>& fallback,
+                   bool reverse) {
+  const size_t first_new = items.size();
+  std::string_view paragraph = prep.view();
+  size_t i = start == 0 ? 0 : prep.item_index_at(start);
+  for (; i < prep.items.size(); ++i) {
+    const PreparedItem& p = prep.items[i];
+    if (!(p.start < end || p.end <= end)) break;
+    const ShapedText* text = p.item.as_text();
+    if (!text) {
+      items.push_back(LineItem{i, &p.item, nullptr});
+      continue;
+    }
+    size_t from = std::max(p.start, start);
+    size_t to = std::min({p.end, end, trim.end});
+    if (from >= to) {
+      fallback = empty_like(*text);
+      continue;
+    }
+    if (start <= p.start && to >= p.end) {
+      items.push_back(LineItem{i, &p.item, nullptr});
+    } else {
+      std::optional<size_t> a, b;
+      if (text->dir != Dir::Rtl) {
+        a = find_safe_to_break(*text, from, paragraph);
+        if (a) b = find_safe_to_break(*text, to, paragraph);
+      } else {
+        b = find_safe_to_break(*text, to, paragraph);
+        if (b) a = find_safe_to_break(*text, from, paragraph);
+      }
+      ShapedText cut;
+      if (a && b) {
+        cut = empty_like(*text);
+        size_t lo = text->dir != Dir::Rtl ? *a : *b;
+        size_t hi = text->dir != Dir::Rtl ? *b : *a;
+        cut.borrow_glyphs(*text, lo, std::max(lo, hi));
+      } else {
+        cut = shape_run(engine, text->fonts, from, paragraph.substr(from, to - from),
+                        text->styles, text->dir, text->lang, text->region);
+      }
+      cut.base = from;
+      cut.text = paragraph.substr(from, to - from);
+      items.push_back(LineItem{i, nullptr, std::make_unique<ParItem>(ParItem::text(std::move(cut)))});
+    }
+    if (trim.start < end) {
+      ShapedText* own = make_line_item_owned(items.back());
+      std::span<const ShapedGlyph> g = own->glyphs();
+      size_t lo = g.size(), hi = 0;
+      for (size_t k = 0; k < g.size(); ++k)
+        if (g[k].range_start < trim.start) {
+          lo = std::min(lo, k);
+          hi = k + 1;
+        }
+      if (lo >= hi) lo = hi = 0;
+      own->narrow(lo, hi);
+    }
+  }
+  if (reverse) std::reverse(items.begin() + static_cast<ptrdiff_t>(first_new), items.end());
+}
+
+ShapedText* make_line_item_owned(LineItem& entry) {
+  if (!entry.owned) {
+    if (!entry.borrowed || !entry.borrowed->as_text()) return nullptr;
+    entry.owned = std::make_unique<ParItem>(*entry.borrowed);
+    entry.borrowed = nullptr;
+  }
+  return entry.owned->as_text_mut();
+}
+
+std::optional<ShapedText> shape_hyphen(EngineContext& engine, const Preparation& prep,
+                                       bool fallback, const ShapedText& like, bool soft,
+                                       size_t base) {
+  CachedHyphen* hit = nullptr;
+  for (CachedHyphen& h : prep.hyphens)
+    if (h.styles_begin == like.styles.begin() && h.styles_size == like.styles.size() &&
+        h.styles_outer == like.styles.outer() && h.dir == like.dir && h.soft == soft) {
+      hit = &h;
+      break;
+    }
+  if (!hit) {
+    prep.hyphens.push_back(CachedHyphen{like.styles.begin(), like.styles.size(),
+                                        like.styles.outer(), like.dir, soft,
+                                        find_hyphen(engine, fallback, like, soft, 0)});
+    hit = &prep.hyphens.back();
+  }
+  if (!hit->hyphen) return std::nullopt;
+  ShapedText out = *hit->hyphen;
+  out.lang = like.lang;
+  out.region = like.region;
+  if (base != 0) {
+    out.base = base;
+    ShapedGlyph& g = out.glyphs_mut()[0];
+    g.range_start = static_cast<uint32_t>(base);
+    g.range_end = static_cast<uint32_t>(base + out.text.size());
+  }
+  return out;
+}
+
+}  // namespace orvel::layout
