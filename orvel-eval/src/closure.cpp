@@ -256,9 +256,7 @@ SourceResult<Value> eval_contextual(const SyntaxNode& node, EvaluatorState& stat
   record->captured = visit_captures(*body.node, &state.scopes, kCapturerContext);
   // Nothing of the body runs now: realization calls the function once the
   // context is known.
-  library::ContextElem elem;
-  elem.func = Value::func_closure(std::move(record), span_of(*body.node));
-  Value out = library::make_content(std::move(elem));
+  Value out = library::context_elem(Value::func_closure(std::move(record), span_of(*body.node)));
   out.set_span(span_of(*body.node));
   return out;
 }

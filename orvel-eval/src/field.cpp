@@ -11,6 +11,7 @@
 #include "orvel-library/foundations/value_errors.h"
 #include "orvel-library/introspection/call_context.h"
 #include "orvel-library/layout/align.h"
+#include "orvel-library/visualize/stroke.h"
 #include "state.h"
 
 namespace orvel::eval {
@@ -232,6 +233,11 @@ FieldResult value_field(const Value& v, std::string_view field, EvaluatorState& 
     }
     case ValueKind::Dyn:
       if (auto a = library::alignment_from_value(v)) return alignment_field(v, *a, field);
+      if (const auto* s = library::dyn_cast<library::StrokeValue>(v)) {
+        auto found = library::stroke_field(s->stroke, field);
+        if (!found) return support::err(found.error()[0].str());
+        return std::move(*found);
+      }
       return support::err(library::fields_on_type_error(type));
     default:
       return support::err(library::fields_on_type_error(type));

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "eval_run.h"
+#include "orvel-library/foundations/context.h"
+#include "orvel-library/foundations/func.h"
 #include "orvel-library/foundations/module.h"
 #include "orvel-library/foundations/native.h"
 #include "orvel-library/foundations/repr.h"
@@ -160,15 +162,55 @@ TEST(EvalClosureMemo, EightThreadsShareTheCache) {
   for (const std::string& r : results) EXPECT_EQ(r, "0 1 1 2 3 5 8 13 21 34 55 89 ");
 }
 
+namespace {
+
+// shown(c): what the context element's show rule does, without the
+// location and styles: calls the element's function with no arguments.
+struct Shown {
+  static constexpr library::NativeInfo info{
+      .name = "shown",
+      .title = "Shown",
+      .docs = "Runs a context expression's function.",
+      .qualified_name = "shown",
+  };
+  static auto params() { return std::tuple{library::Positional<library::ContentValue>{"c"}}; }
+  static library::CastInfo returns() { return library::CastInfo::any(); }
+  static SourceResult<Value> call(library::Call& call, library::ContentValue c) {
+    const auto& elem = static_cast<const library::ContextElem&>(*c.v.as_content().header);
+    return library::call_func(elem.func, call.engine, call.context, library::Args{});
+  }
+};
+
+const library::Library& shown_library() {
+  static const library::Library lib = [] {
+    library::Scope scope = interim_library().global_scope();
+    library::define_native(scope, "shown", library::native_record<Shown>());
+    return library::make_library(library::new_module("global", std::move(scope)),
+                                 library::new_module("math", library::Scope()));
+  }();
+  return lib;
+}
+
+StringRun shown_run(const char* code) {
+  return eval_string(code, EvalMode::Code, library::Scope(), 0, &shown_library());
+}
+
+}  // namespace
+
 TEST(EvalClosures, ContextExpressions) {
   // The body runs only when the element's function is called.
-  expect_values({
-      {"let y = 1; let c = context { y + 1 }; (c.func)()", "2"},
-      {"let c = context { let x = 1; x }; (c.func)()", "1"},
-      {"let c = context undefined-name; 1", "1"},
-  });
-  expect_errors({
-      {"let y = 0; let c = context { y = 1 }; (c.func)()",
-       "variables from outside the context expression are read-only and cannot be modified"},
-  });
+  for (auto [code, expected] : std::initializer_list<CodeCase>{
+           {"let y = 1; let c = context { y + 1 }; shown(c)", "2"},
+           {"let c = context { let x = 1; x }; shown(c)", "1"},
+           {"let c = context undefined-name; 1", "1"},
+       }) {
+    StringRun r = shown_run(code);
+    EXPECT_EQ(r.errors, "") << code;
+    EXPECT_EQ(r.value, expected) << code;
+  }
+  StringRun r = shown_run("let y = 0; let c = context { y = 1 }; shown(c)");
+  EXPECT_EQ(r.errors,
+            "variables from outside the context expression are read-only and cannot be modified\n");
+  // The function is internal to the element.
+  expect_errors({{"let c = context 1; c.func", "context does not have field \"func\""}});
 }

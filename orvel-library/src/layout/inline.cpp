@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "orvel-library/foundations/element_glue.h"
+#include "orvel-library/introspection/tag.h"
 
 namespace orvel::library {
 
@@ -22,8 +23,8 @@ std::string routine_address(const void* f) {
 
 }  // namespace
 
-SourceResult<Value> InlineElem::construct(EngineContext&, Args& args) {
-  return support::err(error_at(args.span, "cannot be constructed manually"));
+SourceResult<Value> InlineElem::construct(EngineContext& engine, Args& args) {
+  return cannot_construct(engine, args);
 }
 
 void InlineElem::hash(const ContentHeader& c, DynHasher& h) {
