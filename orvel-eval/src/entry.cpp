@@ -199,7 +199,7 @@ SourceResult<Value> evaluate_module_source(const Tracked<World>& world,
   utils::Hash128 key = utils::hash128([&](utils::Hasher& h) {
     h.write_hash(library.hash());
     h.write_u16(source.id().value);
-    h.write_str(source.text());
+    h.write_hash(source.text_hash());
     h.write_bool(inspected.has_value());
     if (inspected) h.write_u64(*inspected);
   });

@@ -13,6 +13,7 @@ SourceFile SourceFile::from_tree(FileId id, std::string text, SyntaxNode root) {
   auto data = std::make_shared<Data>();
   data->id = id;
   data->lines = compute_line_starts(text);
+  data->text_hash = utils::hash128([&](utils::Hasher& h) { h.write_str(text); });
   data->text = std::move(text);
   data->root = std::move(root);
   return SourceFile(std::move(data));

@@ -35,7 +35,7 @@ utils::Hash128 hash_source_result(const SourceAnswer& result) {
   h.write_u8(result ? 0 : 1);
   if (result) {
     h.write_u16(result->id().value);
-    h.write_str(result->text());
+    h.write_hash(result->text_hash());
   } else {
     result.error().hash(h);
   }

@@ -12,6 +12,7 @@
 #include "orvel-syntax/lines.h"
 #include "orvel-syntax/node.h"
 #include "orvel-syntax/span.h"
+#include "orvel-utils/hash.h"
 
 namespace orvel::syntax {
 
@@ -26,11 +27,16 @@ class SourceFile {
   std::string_view text() const { return data_->text; }
   const SyntaxNode& root() const { return data_->root; }
   const LineTable& lines() const { return data_->lines; }
+  // The text's 128-bit hash, taken once when the source is made: memoized
+  // evaluation keys on it and the world's recorded source answers compare
+  // it on every cache check, so no check walks the whole text again.
+  utils::Hash128 text_hash() const { return data_->text_hash; }
 
  private:
   struct Data {
     FileId id;
     std::string text;
+    utils::Hash128 text_hash;
     LineTable lines;
     SyntaxNode root;
   };
