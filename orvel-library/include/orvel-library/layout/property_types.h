@@ -78,36 +78,6 @@ struct FieldType<Smart<Rel>> {
   static std::string debug(const Smart<Rel>& v) { return debug_smart_rel(v); }
 };
 
-// Auto or a length (a heading's `hanging-indent`).
-template <>
-struct Cast<Smart<Length>> {
-  static bool accepts(const Value& v) { return v.is(ValueKind::Auto) || Cast<Length>::accepts(v); }
-  static HintedResult<Smart<Length>> cast(Value v) {
-    if (v.is(ValueKind::Auto)) return Smart<Length>::auto_();
-    if (!Cast<Length>::accepts(v)) return support::err(cast_mismatch_error(describe(), v));
-    LW_TRY(Length l, Cast<Length>::cast(std::move(v)));
-    return Smart<Length>::of(l);
-  }
-  static CastInfo describe() { return CastInfo::of(ValueKind::Length) + CastInfo::of(ValueKind::Auto); }
-};
-template <>
-struct FieldType<Smart<Length>> {
-  static Value to_value(const Smart<Length>& v) {
-    return v.custom ? Value::length(*v.custom) : Value::auto_();
-  }
-  static void hash(DynHasher& h, const Smart<Length>& v) {
-    h.write_u64(v.custom ? 1 : 0);
-    if (v.custom) FieldType<Length>::hash(h, *v.custom);
-  }
-  static bool eq(const Smart<Length>& a, const Smart<Length>& b) {
-    if (!a.custom || !b.custom) return a.custom.has_value() == b.custom.has_value();
-    return FieldType<Length>::eq(*a.custom, *b.custom);
-  }
-  static std::string debug(const Smart<Length>& v) {
-    return v.custom ? "Custom(" + FieldType<Length>::debug(*v.custom) + ")" : "Auto";
-  }
-};
-
 // None or a paint.
 using OptionalPaint = std::optional<Paint>;
 template <>

@@ -15,6 +15,7 @@
 #include "orvel-library/introspection/numbering.h"
 #include "orvel-library/layout/arg_casts.h"
 #include "orvel-library/model/numbering_pattern.h"
+#include "orvel-library/model/par_line.h"  // auto-or-length fields
 #include "orvel-library/text/lang.h"
 #include "orvel-library/text/supplement.h"
 #include "orvel-library/text/text_elem.h"
