@@ -3,8 +3,9 @@
 #include "orvel-library/foundations/diagnostic_sink.h"
 #include "orvel-library/foundations/target.h"
 #include "orvel-library/introspection/selector.h"
+#include "orvel-library/layout/page.h"
+#include "orvel-library/layout/pagebreak.h"
 #include "orvel-library/text/text_elem.h"
-#include "page_breaks.h"
 #include "state.h"
 
 namespace orvel::realize {
@@ -26,7 +27,7 @@ const ElementRecord* element_of(const Style& s) {
 }
 
 bool is_document(const ElementRecord* e) { return e && e->name == "document"; }
-bool is_page(const ElementRecord* e) { return e && e->name == "page"; }
+bool is_page(const ElementRecord* e) { return e == &library::element_record<library::PageElem>(); }
 
 bool sets_document_format(const Styles& local) {
   for (const Style& s : local)
@@ -139,15 +140,13 @@ Done realize_styled(RealizeState& state, const Value& child, const Styles& local
       for (size_t i = 0; i <= last_page; ++i) head.push_back((*list)[i]);
       before = StyleChain(state.arena.store_styles(std::move(head)), o);
     }
-    if (const Value* weak = weak_page_break()) {
-      LW_TRY_VOID(realize_visit(state, *weak, before));
-    }
+    LW_TRY_VOID(realize_visit(state, library::shared_weak_pagebreak(), before));
   }
   LW_TRY_VOID(interrupt_for(state, *list));
   LW_TRY_VOID(realize_visit(state, child, StyleChain(*list, o)));
   LW_TRY_VOID(interrupt_for(state, *list));
-  if (const Value* boundary = pagebreak ? boundary_page_break() : nullptr) {
-    LW_TRY_VOID(realize_visit(state, *boundary, *o));
+  if (pagebreak) {
+    LW_TRY_VOID(realize_visit(state, library::shared_boundary_pagebreak(), *o));
   }
   return ok();
 }

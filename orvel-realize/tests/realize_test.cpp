@@ -11,6 +11,7 @@
 #include "orvel-library/foundations/realization.h"
 #include "orvel-library/introspection/tag.h"
 #include "orvel-library/layout/block.h"
+#include "orvel-library/layout/page.h"
 #include "orvel-library/layout/spacing.h"
 #include "orvel-library/text/linebreak.h"
 #include "orvel-library/model/cite.h"
@@ -56,7 +57,7 @@ Value attached_v() {
 Value styled(Value child, lib::Property p) { return lib::content_styled(std::move(child), std::move(p)); }
 lib::Property page_property() {
   lib::Property p;
-  p.element = &lib::placeholder_element<"page">();
+  p.element = &lib::element_record<lib::PageElem>();
   p.value = lib::Rc<lib::PropertyValue>(lib::make_rc<lib::TypedProperty<bool>>(true));
   return p;
 }
@@ -190,6 +191,17 @@ TEST(SetRules, RefusedInsideContainers) {
             "document set rules are not allowed inside of containers\n");
   Realized top = realize_content(styled(text("a"), document_property()));
   EXPECT_EQ(top.errors, "");
+}
+
+TEST(SetRules, PageRulesAtTheTopAreFencedByPageBreaks) {
+  // The weak break carries the new page styles; the boundary break after
+  // the content ends the run of pages that use them.
+  Realized r = realize_content(styled(text("a"), page_property()));
+  EXPECT_EQ(r.errors, "");
+  EXPECT_EQ(r.shape, "pagebreak | <par | par['a'] | > | pagebreak");
+  ASSERT_EQ(r.pairs.size(), 5u);
+  EXPECT_EQ(r.pairs.front(), "pagebreak(weak: true)");
+  EXPECT_EQ(r.pairs.back(), "pagebreak(weak: true)");
 }
 
 TEST(SetRules, TextRulesAtTheTopGiveTheDocumentItsLanguage) {
