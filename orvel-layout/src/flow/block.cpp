@@ -82,6 +82,29 @@ library::DiagList inset_error(library::SpanBits span) {
   return library::error_at(span, "inset ratios must add up to less than 100%");
 }
 
+// What both block layouts read first: the size and the inset, checked.
+struct BlockSizing {
+  library::Smart<library::Rel> width;
+  library::Sizing height;
+  ResolvedSides inset;
+  bool padded;
+};
+support::Result<BlockSizing, library::DiagList> block_sizing(const BlockElem& elem,
+                                                             StyleChain styles,
+                                                             library::SpanBits span) {
+  BlockSizing out{library::field_get_or_style<&BlockElem::width>(elem, styles)
+                      .value_or(library::Smart<library::Rel>::auto_()),
+                  library::field_get_or_style<&BlockElem::height>(elem, styles)
+                      .value_or(library::Sizing::auto_()),
+                  resolve_sides_rel(library::field_get_or_style<&BlockElem::inset>(elem, styles)
+                                        .value_or(library::SidesRel{}),
+                                    styles),
+                  false};
+  out.padded = !rel_sides_all_zero(out.inset);
+  if (out.padded && !inset_ratios_fit(out.inset)) return support::err(inset_error(span));
+  return out;
+}
+
 }  // namespace
 
 SourceResult<Frame> lay_out_single_block(const library::Value& block, EngineContext& engine,
@@ -89,15 +112,12 @@ SourceResult<Frame> lay_out_single_block(const library::Value& block, EngineCont
                                          const LayoutRegion& region) {
   const BlockElem& elem = block_of(block);
   library::SpanBits span = block.as_content().span;
-  auto width = library::field_get_or_style<&BlockElem::width>(elem, styles)
-                   .value_or(library::Smart<library::Rel>::auto_());
-  auto height = library::field_get_or_style<&BlockElem::height>(elem, styles)
-                    .value_or(library::Sizing::auto_());
-  ResolvedSides inset = resolve_sides_rel(
-      library::field_get_or_style<&BlockElem::inset>(elem, styles).value_or(library::SidesRel{}),
-      styles);
-  bool padded = !rel_sides_all_zero(inset);
-  if (padded && !inset_ratios_fit(inset)) return support::err(inset_error(span));
+  LW_TRY(BlockSizing sizing, block_sizing(elem, styles, span));
+  // Plain references, not a structured binding: lambdas below capture them.
+  const library::Smart<library::Rel>& width = sizing.width;
+  const library::Sizing& height = sizing.height;
+  const ResolvedSides& inset = sizing.inset;
+  const bool padded = sizing.padded;
   LayoutRegion inner = resolve_box_inner_size(width, height, inset, styles, region.size);
 
   library::BlockBody body =
@@ -141,15 +161,12 @@ SourceResult<FrameList> lay_out_breakable_block(const library::Value& block,
                                                 StyleChain styles, const Regions& regions) {
   const BlockElem& elem = block_of(block);
   library::SpanBits span = block.as_content().span;
-  auto width = library::field_get_or_style<&BlockElem::width>(elem, styles)
-                   .value_or(library::Smart<library::Rel>::auto_());
-  auto height = library::field_get_or_style<&BlockElem::height>(elem, styles)
-                    .value_or(library::Sizing::auto_());
-  ResolvedSides inset = resolve_sides_rel(
-      library::field_get_or_style<&BlockElem::inset>(elem, styles).value_or(library::SidesRel{}),
-      styles);
-  bool padded = !rel_sides_all_zero(inset);
-  if (padded && !inset_ratios_fit(inset)) return support::err(inset_error(span));
+  LW_TRY(BlockSizing sizing, block_sizing(elem, styles, span));
+  // Plain references, not a structured binding: lambdas below capture them.
+  const library::Smart<library::Rel>& width = sizing.width;
+  const library::Sizing& height = sizing.height;
+  const ResolvedSides& inset = sizing.inset;
+  const bool padded = sizing.padded;
 
   // The regions the body fills.
   Regions pr;
