@@ -286,7 +286,10 @@ void hash(const ContentHeader& c, DynHasher& h, std::index_sequence<I...>) {
 template <class E, size_t... I>
 std::string debug(const ContentHeader& c, std::index_sequence<I...>) {
   const E& e = static_cast<const E&>(c);
-  std::string out = std::string(E::info.type_name) + " {";
+  // Appended, not joined with +: GCC's bounds check misreads the moved
+  // temporary of a join under -O1 and fails the build.
+  std::string out(E::info.type_name);
+  out += " {";
   bool first = true;
   [[maybe_unused]] auto one = [&](auto index) {  // unused by fieldless elements
     constexpr size_t J = decltype(index)::value;
