@@ -63,13 +63,6 @@ ParagraphSettings settings_of(const ParElem& par, const StyleChain& styles) {
   return s;
 }
 
-std::vector<InlineChild> inline_children(std::span<const ContentStylePair> pairs) {
-  std::vector<InlineChild> children;
-  children.reserve(pairs.size());
-  for (const ContentStylePair& p : pairs) children.push_back(InlineChild{*p.content, p.styles});
-  return children;
-}
-
 SourceResult<std::vector<Frame>> flow_paragraph_body(EngineContext& engine,
                                                      const library::Value& paragraph,
                                                      const Tracked<Locator>& locator,
@@ -84,9 +77,8 @@ SourceResult<std::vector<Frame>> flow_paragraph_body(EngineContext& engine,
   auto pairs = engine.routines->realize(library::RealizationKind::Paragraph, nullptr, engine,
                                         split, arena, par.body, styles);
   if (!pairs) return support::err(std::move(pairs.error()));
-  std::vector<InlineChild> children = inline_children(*pairs);
   Locator inner = library::locator_next_key(split, Hasher().finish());
-  return paragraph_layouter()(engine, children, inner, styles, base, expand, situation,
+  return paragraph_layouter()(engine, *pairs, inner, styles, base, expand, situation,
                               settings_of(par, styles));
 }
 
@@ -143,10 +135,9 @@ SourceResult<std::vector<Frame>> lay_out_paragraph_pairs(EngineContext& engine,
                                                          library::SplitLocator& split,
                                                          StyleChain styles, library::Size base,
                                                          bool expand) {
-  std::vector<InlineChild> children = inline_children(pairs);
   Locator locator = library::locator_next_key(split, Hasher().finish());
-  return paragraph_layouter()(engine, children, locator, styles, base, expand,
-                              ParagraphPosition::None, settings_from_styles(styles));
+  return paragraph_layouter()(engine, pairs, locator, styles, base, expand, ParagraphPosition::None,
+                              settings_from_styles(styles));
 }
 
 void collect_paragraph_lines(FlowArena& arena, std::vector<FlowChild>& children,

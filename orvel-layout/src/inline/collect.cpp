@@ -34,10 +34,6 @@ constexpr std::string_view kLineSeparator = "\u2028";
 
 double finite_or_zero(double v) { return std::isfinite(v) ? v : 0; }
 
-bool same_chain(const StyleChain& a, const StyleChain& b) {
-  return a.begin() == b.begin() && a.size() == b.size() && a.outer() == b.outer();
-}
-
 // The last character of the text that is not default-ignorable, or a space.
 char32_t char_before(std::string_view text) {
   int32_t i = static_cast<int32_t>(text.size());
@@ -213,7 +209,7 @@ void push_par_text(Collection& c, std::string_view text, const StyleChain& style
   c.text += text;
   if (!c.segments.empty()) {
     TextRun* run = c.segments.back().as_run_mut();
-    if (run && same_chain(run->styles, styles)) {
+    if (run && library::same_chain(run->styles, styles)) {
       run->len += text.size();
       return;
     }
@@ -221,7 +217,7 @@ void push_par_text(Collection& c, std::string_view text, const StyleChain& style
   c.segments.push_back(ParSegment{TextRun{text.size(), styles}});
 }
 
-SourceResult<Collection> collect_inline_items(std::span<const InlineChild> children,
+SourceResult<Collection> collect_inline_items(std::span<const library::ContentStylePair> children,
                                               EngineContext& engine, SplitLocator& locator,
                                               const ParagraphConfig& config, Size region) {
   Collection c;
@@ -234,8 +230,8 @@ SourceResult<Collection> collect_inline_items(std::span<const InlineChild> child
     push_par_item(c, ParItem::spacing(-config.hanging_indent, false));
     c.spans.push(1, kDetachedSpan);
   }
-  for (const InlineChild& child : children) {
-    const Value& content = child.content;
+  for (const library::ContentStylePair& child : children) {
+    const Value& content = *child.content;
     const StyleChain& styles = child.styles;
     size_t before = c.text.size();
     if (is_elem<SpaceElem>(content)) {

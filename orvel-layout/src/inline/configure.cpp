@@ -43,15 +43,13 @@ uint8_t absolute_align(const StyleChain& styles, Dir dir) {
 // Whether every group of adjacent children with one style chain agrees with
 // the paragraph's own value of a property; one lookup per group.
 template <class Read>
-bool children_agree(std::span<const InlineChild> children, const StyleChain& styles, Read read) {
+bool children_agree(std::span<const library::ContentStylePair> children, const StyleChain& styles,
+                    Read read) {
   auto own = read(styles);
   const StyleChain* last = nullptr;
-  for (const InlineChild& child : children) {
-    // Identity of the chain's innermost list and outer link: the chains of
-    // one text run's pieces are copies of one chain.
-    if (last && last->begin() == child.styles.begin() && last->size() == child.styles.size() &&
-        last->outer() == child.styles.outer())
-      continue;
+  for (const library::ContentStylePair& child : children) {
+    // The chains of one text run's pieces are copies of one chain.
+    if (last && library::same_chain(*last, child.styles)) continue;
     last = &child.styles;
     if (!(read(child.styles) == own)) return false;
   }
@@ -96,7 +94,7 @@ Rc<ParLineMarker> line_number_marker(const StyleChain& styles) {
 
 }  // namespace
 
-ParagraphConfig configure_paragraph(std::span<const InlineChild> children,
+ParagraphConfig configure_paragraph(std::span<const library::ContentStylePair> children,
                                     const StyleChain& styles, ParagraphPosition position,
                                     const ParagraphSettings& settings) {
   ParagraphConfig c;

@@ -191,43 +191,18 @@ SourceResult<std::vector<Frame>> finalize_paragraph(EngineContext& engine,
   return frames;
 }
 
-ParagraphSettings settings_from_chain(const StyleChain& styles) {
-  ParagraphSettings s;
-  s.justify = *element_detail::lookup<ParElem, 2>(styles);
-  SmartLinebreaks lb = *element_detail::lookup<ParElem, 4>(styles);
-  s.linebreaks = !lb.custom ? LinebreaksSetting::Auto
-                 : *lb.custom == Linebreaks::Simple ? LinebreaksSetting::Simple
-                                                    : LinebreaksSetting::Optimized;
-  FirstLineIndent indent = par_first_line_indent_in(styles);
-  s.first_line_indent = indent.amount;
-  s.first_line_indent_all = indent.all;
-  s.hanging_indent = resolve_length(*element_detail::lookup<ParElem, 6>(styles), styles);
-  return s;
-}
-
 }  // namespace
 
-SourceResult<std::vector<Frame>> lay_out_paragraph(EngineContext& engine,
-                                                   std::span<const InlineChild> children,
-                                                   const Locator& locator,
-                                                   const StyleChain& styles, Size region,
-                                                   bool expand, ParagraphPosition position,
-                                                   const ParagraphSettings& settings) {
+SourceResult<std::vector<Frame>> lay_out_paragraph(
+    EngineContext& engine, std::span<const library::ContentStylePair> children,
+    const Locator& locator, const StyleChain& styles, Size region, bool expand,
+    ParagraphPosition position, const ParagraphSettings& settings) {
   ParagraphConfig config = configure_paragraph(children, styles, position, settings);
   SplitLocator split(locator);
   LW_TRY(auto collection, collect_inline_items(children, engine, split, config, region));
   Preparation prep = prepare_paragraph_text(engine, config, std::move(collection.text),
                                             collection.segments, std::move(collection.spans));
   return finalize_paragraph(engine, prep, region, expand);
-}
-
-SourceResult<std::vector<Frame>> lay_out_paragraph_run(EngineContext& engine,
-                                                       std::span<const InlineChild> children,
-                                                       const Locator& locator,
-                                                       const StyleChain& styles, Size region,
-                                                       bool expand) {
-  return lay_out_paragraph(engine, children, locator, styles, region, expand,
-                           ParagraphPosition::None, settings_from_chain(styles));
 }
 
 }  // namespace orvel::layout

@@ -57,16 +57,16 @@ Frame line_frame(double height, double width) {
   return f;
 }
 
-SourceResult<std::vector<Frame>> word_lines(EngineContext&, std::span<const InlineChild> children,
+SourceResult<std::vector<Frame>> word_lines(EngineContext&, std::span<const ContentStylePair> children,
                                             const Locator&, const StyleChain&, Size region,
                                             bool expand, ParagraphPosition position,
                                             const ParagraphSettings&) {
   stand_in_log().paragraphs++;
   stand_in_log().positions.push_back(position);
   size_t words = 0;
-  for (const InlineChild& c : children)
-    if (is_text(c.content))
-      words += count_words(static_cast<const TextElem&>(*c.content.as_content().header).text.str());
+  for (const ContentStylePair& c : children)
+    if (is_text(*c.content))
+      words += count_words(static_cast<const TextElem&>(*c.content->as_content().header).text.str());
   std::vector<Frame> lines;
   for (size_t i = 0; i < words; i += kWordsPerLine)
     lines.push_back(line_frame(kLine, expand ? region.x : 100));

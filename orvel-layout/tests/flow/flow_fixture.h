@@ -41,7 +41,7 @@ StandInLog& stand_in_log();
 // Text becomes lines of four words each (a line of the region's width
 // when expanding, else 100 units wide), each holding one shape.
 SourceResult<std::vector<Frame>> word_lines(EngineContext& engine,
-                                            std::span<const InlineChild> children,
+                                            std::span<const ContentStylePair> children,
                                             const Locator& locator, const StyleChain& styles,
                                             Size region, bool expand, ParagraphPosition position,
                                             const ParagraphSettings& settings);

@@ -44,7 +44,7 @@ struct Collected {
   Collection c;
   bool ok = false;
 };
-std::unique_ptr<Collected> collect(const std::vector<InlineChild>& children,
+std::unique_ptr<Collected> collect(const Children& children,
                                    Dir dir = Dir::Ltr) {
   auto out = std::make_unique<Collected>();
   ParagraphConfig config;
@@ -56,9 +56,9 @@ std::unique_ptr<Collected> collect(const std::vector<InlineChild>& children,
   return out;
 }
 
-std::vector<InlineChild> on(const StyleChain& chain, std::initializer_list<Value> values) {
-  std::vector<InlineChild> out;
-  for (const Value& v : values) out.push_back(InlineChild{v, chain});
+Children on(const StyleChain& chain, std::initializer_list<Value> values) {
+  Children out;
+  for (const Value& v : values) out.push(v, chain);
   return out;
 }
 
@@ -130,7 +130,7 @@ TEST(CollectInlineItems, SmartQuotes) {
   TextStyles s;
   StyleChain chain = s.chain();
   struct Case {
-    std::vector<InlineChild> children;
+    Children children;
     const char* want;
   };
   std::vector<Case> cases;
@@ -147,11 +147,11 @@ TEST(CollectInlineItems, SmartQuotes) {
     EXPECT_EQ(got->c.text, c.want);
   }
 
-  std::vector<InlineChild> deep;
+  Children deep;
   Value space_text = text(" ");
   for (int i = 0; i < 33; ++i) {
-    deep.push_back({quote(true), chain});
-    deep.push_back({space_text, chain});
+    deep.push(quote(true), chain);
+    deep.push(space_text, chain);
   }
   auto got = collect(deep);
   EXPECT_EQ(got->c.quotes.depth(), 32);

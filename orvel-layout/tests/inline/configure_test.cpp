@@ -96,18 +96,18 @@ TEST(ConfigureParagraph, UniformLanguageAndHyphenation) {
   StyleChain pc = par.chain(), dc = de.chain(), hc = hy.chain();
   Value t = text_element_content(Str("x"));
 
-  std::vector<InlineChild> uniform = {{t, pc}, {t, pc}};
+  Children uniform = {{t, pc}, {t, pc}};
   ParagraphConfig u = configure_paragraph(uniform, pc, ParagraphPosition::None, {});
   ASSERT_TRUE(u.lang);
   EXPECT_EQ(u.lang->text(), "en");
   EXPECT_EQ(u.hyphenate, 0);
 
-  std::vector<InlineChild> languages = {{t, pc}, {t, dc}};
+  Children languages = {{t, pc}, {t, dc}};
   ParagraphConfig l = configure_paragraph(languages, pc, ParagraphPosition::None, {});
   EXPECT_FALSE(l.lang);
   EXPECT_EQ(l.hyphenate, 0);
 
-  std::vector<InlineChild> hyphenation = {{t, pc}, {t, hc}};
+  Children hyphenation = {{t, pc}, {t, hc}};
   ParagraphConfig h = configure_paragraph(hyphenation, pc, ParagraphPosition::None, {});
   EXPECT_EQ(h.hyphenate, 2);
   EXPECT_TRUE(h.lang);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <hb.h>
 
+#include <deque>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "orvel-library/foundations/diagnostic_sink.h"
 #include "orvel-library/foundations/func.h"
+#include "orvel-library/foundations/realization.h"
 #include "orvel-library/foundations/world.h"
 #include "orvel-library/text/font.h"
 #include "orvel-library/text/font_book.h"
@@ -20,6 +22,30 @@
 namespace orvel::layout::testing {
 
 using namespace library;
+
+// Inline children as realization hands them over, with the content they
+// point at kept beside them (a deque, so earlier pointers survive a push
+// and a move).
+class Children {
+ public:
+  Children() = default;
+  Children(std::initializer_list<std::pair<Value, StyleChain>> items) {
+    for (const auto& [v, chain] : items) push(v, chain);
+  }
+  Children(Children&&) = default;
+  Children& operator=(Children&&) = default;
+  Children(const Children&) = delete;
+
+  void push(Value v, StyleChain chain) {
+    values_.push_back(std::move(v));
+    pairs_.push_back(ContentStylePair{&values_.back(), chain});
+  }
+  operator std::span<const ContentStylePair>() const { return pairs_; }
+
+ private:
+  std::deque<Value> values_;
+  std::vector<ContentStylePair> pairs_;
+};
 
 inline Rc<ByteSource> read_font_fixture(const std::string& name) {
   std::string path = LW_TEST_DIR;

@@ -7,12 +7,7 @@
 #include "orvel-pdf/item_drawing.h"
 #include "orvel-pdf/number.h"
 #include "orvel-pdf/paint_conversion.h"
-// These caches take no tracked inputs, which leaves the cache's recorder
-// tuple empty and unread.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
 #include "orvel-utils/memo.h"
-#pragma GCC diagnostic pop
 
 namespace orvel::pdf {
 

@@ -317,7 +317,8 @@ namespace memo_detail {
 template <class Out, class... Handles, class Body, std::size_t... I>
 Out run_recorded(MemoCache<Out, Handles...>& cache, Hash128 key, Body& body,
                  std::index_sequence<I...>, const Handles&... handles) {
-  std::tuple<typename Handles::Recorder...> recorders(handles.recorder()...);
+  // Unread when the cache takes no handles.
+  [[maybe_unused]] std::tuple<typename Handles::Recorder...> recorders(handles.recorder()...);
   Out out = body(handles.chained(std::get<I>(recorders))...);
   cache.insert(key, std::tuple<typename Handles::Constraint...>(std::get<I>(recorders).take()...),
                out);

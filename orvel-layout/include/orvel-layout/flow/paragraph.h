@@ -16,9 +16,9 @@
 namespace orvel::layout {
 
 using ParagraphLayouter = SourceResult<std::vector<Frame>> (*)(
-    EngineContext& engine, std::span<const InlineChild> children, const Locator& locator,
-    const StyleChain& styles, library::Size region, bool expand, ParagraphPosition position,
-    const ParagraphSettings& settings);
+    EngineContext& engine, std::span<const library::ContentStylePair> children,
+    const Locator& locator, const StyleChain& styles, library::Size region, bool expand,
+    ParagraphPosition position, const ParagraphSettings& settings);
 
 // Installs `layouter` (null: inline layout's own) and returns the one it
 // replaces. Not for use while a layout runs.

@@ -67,11 +67,9 @@ struct Collection {
   SmartQuoteState quotes;
 };
 
-library::SourceResult<Collection> collect_inline_items(std::span<const InlineChild> children,
-                                                       library::EngineContext& engine,
-                                                       library::SplitLocator& locator,
-                                                       const ParagraphConfig& config,
-                                                       library::Size region);
+library::SourceResult<Collection> collect_inline_items(
+    std::span<const library::ContentStylePair> children, library::EngineContext& engine,
+    library::SplitLocator& locator, const ParagraphConfig& config, library::Size region);
 void push_par_item(Collection& c, ParItem item);
 void push_par_text(Collection& c, std::string_view text, const library::StyleChain& styles);
 

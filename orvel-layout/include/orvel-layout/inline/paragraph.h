@@ -21,6 +21,7 @@
 #include "orvel-layout/inline/preparation.h"
 #include "orvel-library/foundations/diag.h"
 #include "orvel-library/foundations/func.h"
+#include "orvel-library/foundations/realization.h"
 #include "orvel-library/layout/frame.h"
 
 namespace orvel::layout {
@@ -44,26 +45,13 @@ struct ParagraphSettings {
   LinebreaksSetting linebreaks = LinebreaksSetting::Auto;
 };
 
-// One inline child of a paragraph with the style chain it is laid out in.
-struct InlineChild {
-  library::Value content;
-  library::StyleChain styles;
-};
-
 library::SourceResult<std::vector<library::Frame>> lay_out_paragraph(
-    library::EngineContext& engine, std::span<const InlineChild> children,
+    library::EngineContext& engine, std::span<const library::ContentStylePair> children,
     const library::Locator& locator, const library::StyleChain& styles, library::Size region,
     bool expand, ParagraphPosition position, const ParagraphSettings& settings);
 
-// Inline content that is no paragraph: the settings from the chain, no
-// position.
-library::SourceResult<std::vector<library::Frame>> lay_out_paragraph_run(
-    library::EngineContext& engine, std::span<const InlineChild> children,
-    const library::Locator& locator, const library::StyleChain& styles, library::Size region,
-    bool expand);
-
 // The settings that hold for the whole paragraph.
-ParagraphConfig configure_paragraph(std::span<const InlineChild> children,
+ParagraphConfig configure_paragraph(std::span<const library::ContentStylePair> children,
                                     const library::StyleChain& styles, ParagraphPosition position,
                                     const ParagraphSettings& settings);
 
