@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "orvel-layout/inline/collect.h"
+#include "orvel-layout/inline/line.h"
 #include "orvel-layout/inline/prepare.h"
 #include "orvel-layout/inline/slice.h"
 #include "orvel-library/foundations/diag.h"
@@ -18,41 +19,6 @@ using namespace library;
 
 namespace {
 
-// One line: its byte range and the part of it that is trimmed (the break
-// that ends it).
-struct PlainLine {
-  size_t start = 0, end = 0, trimmed = 0;
-};
-
-bool is_mandatory_break(std::string_view text, size_t i, size_t* len) {
-  if (text[i] == '\n') {
-    *len = 1;
-    return true;
-  }
-  if (text.substr(i, 3) == "\u2028" || text.substr(i, 3) == "\u2029") {
-    *len = 3;
-    return true;
-  }
-  return false;
-}
-
-// Until line breaking is wired in, a paragraph breaks at its explicit
-// breaks only: one line per line break, and at least one line.
-std::vector<PlainLine> lines_at_explicit_breaks(const Preparation& prep) {
-  std::vector<PlainLine> lines;
-  std::string_view text = prep.view();
-  size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    size_t len = 0;
-    if (!is_mandatory_break(text, i, &len)) continue;
-    lines.push_back({start, i + len, i});
-    start = i + len;
-    i += len - 1;
-  }
-  if (start < text.size() || lines.empty()) lines.push_back({start, text.size(), text.size()});
-  return lines;
-}
-
 double item_width(const ParItem& item) {
   switch (item.kind()) {
     case ParItem::Kind::Text: return item.as_text()->width();
@@ -62,12 +28,12 @@ double item_width(const ParItem& item) {
   }
 }
 
-struct BuiltLine {
-  std::vector<LineItem> items;
-  std::optional<ShapedText> fallback;
-  double width = 0;
+double fr_of(const InlineLine& line) {
   double fr = 0;
-};
+  for (const LineItem& li : line.items)
+    if (const FrSpacingItem* item = li.item().as_fr_spacing()) fr += item->fr;
+  return fr;
+}
 
 // The glyphs of one text item, one text frame item per run of one font.
 void push_text(Frame& frame, const ShapedText& text, double x, double baseline) {
@@ -104,7 +70,7 @@ void push_text(Frame& frame, const ShapedText& text, double x, double baseline) 
 
 // The line's height and baseline: the fonts' ascenders and descenders, or
 // the paragraph's font size where the line has no text.
-std::pair<double, double> line_metrics(const BuiltLine& line, const Preparation& prep) {
+std::pair<double, double> line_metrics(const InlineLine& line, const Preparation& prep) {
   double ascent = 0, descent = 0;
   bool any = false;
   auto take_text = [&](const ShapedText& t) {
@@ -126,17 +92,19 @@ std::pair<double, double> line_metrics(const BuiltLine& line, const Preparation&
   return {ascent + descent, ascent};
 }
 
-SourceResult<Frame> commit_line(const BuiltLine& line, const Preparation& prep, double width) {
+// Until the full line commit lands: lines placed by alignment, unjustified.
+SourceResult<Frame> commit_line(const InlineLine& line, const Preparation& prep, double width) {
   auto [height, baseline] = line_metrics(line, prep);
   Frame frame(Size{width, height});
   frame.baseline = baseline;
   double free = width - line.width;
   double x = 0;
-  if (std::isfinite(free) && free > 0 && line.fr == 0) {
+  const double line_fr = fr_of(line);
+  if (std::isfinite(free) && free > 0 && line_fr == 0) {
     if (prep.config->align == 1) x = free / 2;
     if (prep.config->align == 2) x = free;
   }
-  double fr_share = line.fr > 0 && std::isfinite(free) ? std::max(0.0, free) / line.fr : 0;
+  double fr_share = line_fr > 0 && std::isfinite(free) ? std::max(0.0, free) / line_fr : 0;
   for (const LineItem& li : line.items) {
     const ParItem& item = li.item();
     if (const ShapedText* t = item.as_text()) {
@@ -157,23 +125,15 @@ SourceResult<Frame> commit_line(const BuiltLine& line, const Preparation& prep, 
 SourceResult<std::vector<Frame>> finalize_paragraph(EngineContext& engine,
                                                     const Preparation& prep, Size region,
                                                     bool expand) {
-  std::vector<BuiltLine> lines;
-  for (const PlainLine& l : lines_at_explicit_breaks(prep)) {
-    BuiltLine line;
-    reshape_slice(engine, prep, l.start, l.end, Trim{l.trimmed, l.end}, line.items,
-                  line.fallback, prep.config->dir == Dir::Rtl && !prep.bidi);
-    for (const LineItem& li : line.items) {
-      line.width += item_width(li.item());
-      if (const FrSpacingItem* fr = li.item().as_fr_spacing()) line.fr += fr->fr;
-    }
-    lines.push_back(std::move(line));
-  }
   const ParagraphConfig& config = *prep.config;
+  double available = region.x - config.hanging_indent;
+  if (std::isnan(available)) available = 0;
+  std::vector<InlineLine> lines = break_into_lines(engine, prep, available);
   double width;
   bool fr = false;
   double widest = 0;
-  for (const BuiltLine& l : lines) {
-    fr = fr || l.fr != 0;
+  for (const InlineLine& l : lines) {
+    fr = fr || fr_of(l) != 0;
     support::expect(!std::isnan(l.width), "float is NaN");
     widest = std::max(widest, l.width);
   }
@@ -184,7 +144,7 @@ SourceResult<std::vector<Frame>> finalize_paragraph(EngineContext& engine,
 
   std::vector<Frame> frames;
   frames.reserve(4);
-  for (const BuiltLine& l : lines) {
+  for (const InlineLine& l : lines) {
     LW_TRY(auto frame, commit_line(l, prep, width));
     frames.push_back(std::move(frame));
   }

@@ -158,7 +158,7 @@ void reshape_slice(EngineContext& engine, const Preparation& prep, size_t start,
       cut.text = paragraph.substr(from, to - from);
       items.push_back(LineItem{i, nullptr, std::make_unique<ParItem>(ParItem::text(std::move(cut)))});
     }
-    if (trim.start < end) {
+    if (trim.start < to) {
       ShapedText* own = make_line_item_owned(items.back());
       std::span<const ShapedGlyph> g = own->glyphs();
       size_t lo = g.size(), hi = 0;

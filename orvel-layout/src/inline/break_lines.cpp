@@ -1,0 +1,130 @@
+// The line breakers over a prepared paragraph: its opportunities, its real
+// lines and the running totals the approximate pass reads.
+#include <cmath>
+
+#include "orvel-layout/inline/line.h"
+#include "orvel-library/text/text_elem.h"
+
+namespace orvel::layout {
+
+using namespace library;
+
+namespace {
+
+std::optional<HyphLang> lang_at(const void* context, size_t offset) {
+  const auto& prep = *static_cast<const Preparation*>(context);
+  std::optional<Lang> lang = hyphenation_lang_at(prep, offset);
+  return lang ? hyph_lang_of(lang->text()) : std::nullopt;
+}
+
+ItemHyphenate item_hyphenate(const void* context, size_t offset) {
+  const auto& prep = *static_cast<const Preparation*>(context);
+  if (prep.items.empty()) return ItemHyphenate::NotText;
+  const ShapedText* text = prep.items[prep.item_index_at(offset)].item.as_text();
+  if (!text) return ItemHyphenate::NotText;
+  std::optional<bool> own =
+      text_get<SmartBool>(text->styles, text_field::kHyphenate, SmartBool::auto_()).custom;
+  if (!own) return ItemHyphenate::Auto;
+  return *own ? ItemHyphenate::On : ItemHyphenate::Off;
+}
+
+double finite_or_zero(double v) { return std::isfinite(v) ? v : 0; }
+
+// The breakers' view of a prepared paragraph.
+class PreparedLines {
+ public:
+  using Line = InlineLine;
+
+  PreparedLines(EngineContext& engine, const Preparation& prep) : engine_(engine), prep_(prep) {
+    const ParagraphConfig& c = *prep.config;
+    breaks_.text = prep.view();
+    breaks_.hyphenate = c.hyphenate == 0   ? HyphenateMode::Off
+                        : c.hyphenate == 1 ? HyphenateMode::On
+                                           : HyphenateMode::Varies;
+    breaks_.justify = c.justify;
+    breaks_.cj = c.lang && (c.lang->text() == "ja" || c.lang->text() == "zh");
+    breaks_.context = &prep;
+    breaks_.lang_at = lang_at;
+    breaks_.item_hyphenate = item_hyphenate;
+    settings_.justify = c.justify;
+    settings_.optimized = c.linebreaks == 1;
+    settings_.font_size = c.font_size;
+    if (c.costs.hyphenation) settings_.hyphenation_factor = c.costs.hyphenation->v;
+    if (c.costs.runt) settings_.runt_factor = c.costs.runt->v;
+  }
+
+  BreakText breaks() const { return breaks_; }
+  BreakerSettings settings() const { return settings_; }
+
+  Line build(size_t start, size_t end, Breakpoint bp, const Line* prev) const {
+    return build_line(engine_, prep_, start, end, bp, prev);
+  }
+
+  LineMeasure measure(const Line& line) const {
+    LineMeasure m;
+    m.width = line.width;
+    const LineAdjustability adj = line_adjustability(line.items);
+    m.stretch = adj.stretch;
+    m.shrink = adj.shrink;
+    m.justifiables = count_justifiables(line.items);
+    m.justify = line.justify;
+    m.dash = line.dash;
+    for (const LineItem& e : line.items) {
+      const ParItem& item = e.item();
+      if (const SpacingItem* s = item.as_spacing()) m.has_negative |= s->amount < 0;
+      if (const Frame* f = item.as_frame()) m.has_negative |= f->size.x < 0;
+    }
+    return m;
+  }
+
+  // T(k) sits at out[k]: the totals after whatever covers byte k - 1.
+  void estimates(std::vector<Estimate>& out) const {
+    const size_t n = prep_.view().size();
+    out.assign(n + 1, Estimate{});
+    std::vector<bool> set(n, false);
+    Estimate now;
+    auto record = [&](size_t from, size_t to, bool only_unset) {
+      for (size_t b = from; b < to && b < n; ++b)
+        if (!only_unset || !set[b]) {
+          out[b + 1] = now;
+          set[b] = true;
+        }
+    };
+    for (const PreparedItem& p : prep_.items) {
+      const ParItem& item = p.item;
+      if (const ShapedText* t = item.as_text()) {
+        for (const ShapedGlyph& g : t->glyphs()) {
+          const Adjustability& a = g.adjustability;
+          now.width += finite_or_zero(g.x_advance * g.size);
+          now.stretch += finite_or_zero((a.stretch_left + a.stretch_right) * g.size);
+          now.shrink += finite_or_zero((a.shrink_left + a.shrink_right) * g.size);
+          now.justifiables += g.is_justifiable ? 1 : 0;
+          record(std::max<size_t>(g.range_start, p.start), std::min<size_t>(g.range_end, p.end), false);
+        }
+      } else if (const SpacingItem* s = item.as_spacing()) {
+        now.width += s->amount;
+        record(p.start, p.end, false);
+      } else if (const Frame* f = item.as_frame()) {
+        now.width += f->size.x;
+        record(p.start, p.end, false);
+      }
+      record(p.start, p.end, true);
+    }
+  }
+
+ private:
+  EngineContext& engine_;
+  const Preparation& prep_;
+  BreakText breaks_;
+  BreakerSettings settings_;
+};
+
+}  // namespace
+
+std::vector<InlineLine> break_into_lines(EngineContext& engine, const Preparation& prep,
+                                         double available) {
+  const PreparedLines model(engine, prep);
+  return break_into_lines(model, available);
+}
+
+}  // namespace orvel::layout

@@ -1,0 +1,100 @@
+#include "orvel-layout/inline/paragraph.h"
+
+#include <gtest/gtest.h>
+
+#include "inline_fixtures.h"
+#include "orvel-layout/inline/line.h"
+#include "orvel-library/layout/frame_item.h"
+
+namespace orvel::layout {
+namespace {
+
+using namespace testing;
+
+constexpr double kPt = 127.0;
+
+// The glyph counts of each line frame's text.
+std::vector<size_t> glyphs_per_line(const std::vector<Frame>& lines) {
+  std::vector<size_t> out;
+  for (const Frame& f : lines) {
+    size_t n = 0;
+    for (const FrameEntry& entry : f.entries())
+      if (entry.item.kind() == FrameItem::Kind::Text) n += entry.item.as_text().glyphs.size();
+    out.push_back(n);
+  }
+  return out;
+}
+
+struct Laid {
+  Engine e;
+  Children children;
+  std::vector<Frame> lines;
+};
+
+// "aa bb" words in Test Latin at 10pt: a word is 10pt, a space 2.5pt.
+std::unique_ptr<Laid> lay_out(const std::string& words, double width, ParagraphSettings settings = {}) {
+  auto out = std::make_unique<Laid>();
+  static TextStyles s = [] {
+    TextStyles t;
+    t.font({"Test Latin"}).no_fallback().size_pt(10);
+    return t;
+  }();
+  StyleChain chain = s.chain();
+  out->children.push(text_element_content(Str(words)), chain);
+  auto r = lay_out_paragraph(out->e.engine, out->children, Locator{}, chain, Size{width, 1e9}, false,
+                             ParagraphPosition::None, settings);
+  EXPECT_TRUE(r.ok());
+  if (r) out->lines = std::move(*r);
+  return out;
+}
+
+TEST(LayOutParagraph, BreaksIntoLinesThatFit) {
+  struct Case {
+    const char* words;
+    double width;  // pt
+    bool justify;
+    std::vector<size_t> glyphs;
+  };
+  const Case cases[] = {
+      {"aa bb aa bb aa bb", 30, false, {5, 5, 5}},
+      {"aa bb aa bb aa bb", 30, true, {5, 5, 5}},
+      {"aa bb aa bb aa bb", 1e9, false, {17}},
+      {"aa\nbb aa", 1e9, false, {2, 5}},
+      {"aaaaaaaa bb", 20, false, {8, 2}},  // the long word overflows alone
+      {"aaaaaaaa bb", 20, true, {8, 2}},
+      {"", 30, false, {0}},
+  };
+  for (const Case& c : cases) {
+    ParagraphSettings settings;
+    settings.justify = c.justify;
+    auto laid = lay_out(c.words, c.width * kPt, settings);
+    EXPECT_EQ(glyphs_per_line(laid->lines), c.glyphs) << c.words << " at " << c.width;
+    for (const Frame& f : laid->lines) EXPECT_LE(f.size.x, c.width * kPt) << c.words;
+  }
+}
+
+TEST(LayOutParagraph, HyphenatesWhenJustified) {
+  TextStyles s;
+  s.font({"Liberation Serif"}).no_fallback().size_pt(10).with(text_field::kLang, lang_of("en"));
+  StyleChain chain = s.chain();
+  Engine e;
+  Children children;
+  children.push(text_element_content(Str("hyphenation hyphenation")), chain);
+  ParagraphSettings settings;
+  settings.justify = true;
+  auto r = lay_out_paragraph(e.engine, children, Locator{}, chain, Size{35 * kPt, 1e9}, false,
+                             ParagraphPosition::None, settings);
+  ASSERT_TRUE(r.ok());
+  bool hyphen = false;
+  for (const Frame& f : *r)
+    for (const FrameEntry& entry : f.entries())
+      if (entry.item.kind() == FrameItem::Kind::Text) {
+        hyphen |= entry.item.as_text().text.str() == "\u00AD";
+      }
+  // Whole, the word is wider than the measure.
+  EXPECT_GT(r->size(), 2u);
+  EXPECT_TRUE(hyphen);
+}
+
+}  // namespace
+}  // namespace orvel::layout
