@@ -3,7 +3,10 @@
 #include "flow/flow.h"
 #include "orvel-library/foundations/diagnostic_sink.h"
 #include "orvel-library/layout/align_elem.h"
+#include "orvel-library/layout/columns.h"
 #include "orvel-library/layout/length_resolve.h"
+#include "orvel-library/layout/pagebreak.h"
+#include "orvel-library/layout/place.h"
 #include "orvel-library/layout/spacing.h"
 #include "orvel-library/model/par.h"
 #include "orvel-library/text/text_dir.h"
@@ -131,6 +134,22 @@ class Collector {
       } else if (is_block(pair)) {
         collect_block(arena_, split_, children_, pair, pair_count_ == 1);
         situation_ = ParagraphSituation::AfterOther;
+      } else if (is<library::PlaceElem>(pair)) {
+        auto placed = collect_place(arena_, split_, children_, pair);
+        if (!placed) return placed;
+      } else if (is<library::FlushElem>(pair)) {
+        push(FlowChild::Kind::Flush);
+      } else if (is<library::ColbreakElem>(pair)) {
+        push(FlowChild::Kind::ColumnBreak).weak =
+            library::field_get_or_style<&library::ColbreakElem::weak>(as<library::ColbreakElem>(pair),
+                                                                      pair.styles)
+                .value_or(false);
+        situation_ = ParagraphSituation::FirstInFlow;
+      } else if (is<library::PagebreakElem>(pair)) {
+        return support::err(library::hinted_error_at(
+            pair.content->as_content().span,
+            library::hinted(library::Str("pagebreaks are not allowed inside of containers"),
+                            library::Str("try using a `#colbreak()` instead"))));
       } else {
         auto ref = pair.content->as_content();
         library::Diagnostic warning;

@@ -85,6 +85,25 @@ struct BreakableBlockChild {
   bool alone = false;
 };
 
+// A place element: overlaid at its alignment, or floating to the top or
+// bottom of its column or of the whole region (parent scope).
+struct PlacedChild {
+  enum class YAlign : uint8_t { Auto, None, Fixed };
+  double dx_ratio = 0, dx_abs = 0;
+  double dy_ratio = 0, dy_abs = 0;
+  Locator locator;
+  ChildLayoutCache<Frame> cache;
+  double clearance = 0;
+  StyleChain styles;
+  const Value* elem = nullptr;
+  std::optional<library::Alignment> alignment;  // none: auto
+  YAlign y_kind = YAlign::None;
+  FixedAlignment align_y = FixedAlignment::Start;  // when y_kind is Fixed
+  FixedAlignment align_x = FixedAlignment::Start;
+  bool parent_scope = false;
+  bool float_ = false;
+};
+
 struct FlowChild {
   enum class Kind : uint8_t {
     Tag = 0,
@@ -109,6 +128,7 @@ struct FlowChild {
     FlowLine* line;
     SingleBlockChild* single;
     BreakableBlockChild* breakable;
+    PlacedChild* placed;
     void* none;
   };
   FlowChild() : none(nullptr) {}
@@ -236,6 +256,11 @@ bool is_block(const library::ContentStylePair& pair);
 void collect_block(FlowArena& arena, library::SplitLocator& split,
                    std::vector<FlowChild>& children, const library::ContentStylePair& pair,
                    bool alone);
+// A place element becomes a placed child, once its alignment, scope and
+// floating agree.
+SourceResult<std::monostate> collect_place(FlowArena& arena, library::SplitLocator& split,
+                                           std::vector<FlowChild>& children,
+                                           const library::ContentStylePair& pair);
 
 // One frame per region used.
 SourceResult<FrameList> compose_flow(EngineContext& engine, std::span<FlowChild> children,
