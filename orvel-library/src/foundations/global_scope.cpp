@@ -34,6 +34,7 @@
 #include "orvel-library/model/heading.h"
 #include "orvel-library/model/par.h"
 #include "orvel-library/model/strong.h"
+#include "orvel-library/pdf/artifact.h"
 #include "orvel-library/text/case.h"
 #include "orvel-library/text/linebreak.h"
 #include "orvel-library/text/lorem.h"
@@ -169,7 +170,7 @@ Scope pdf_scope(Features features) {
   Scope pdf;
   scope_set_category(pdf, Category::Pdf);
   def_elem(pdf, placeholder_element<"attach">());
-  def_elem(pdf, placeholder_element<"artifact">());
+  def_elem(pdf, element_record<ArtifactElem>());
   if (features.has(Feature::A11yExtras)) {
     def_func(pdf, placeholder_function<"table-summary">());
     def_func(pdf, placeholder_function<"header-cell">());
