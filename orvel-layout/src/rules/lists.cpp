@@ -1,0 +1,49 @@
+// Bullet and numbered lists: their layout block, with the spacing of a
+// tight list attached in front.
+#include "later_layouts.h"
+#include "orvel-layout/rules/building_blocks.h"
+#include "orvel-layout/rules/paged_show_rules.h"
+#include "orvel-library/layout/spacing.h"
+#include "orvel-library/model/enum.h"
+#include "orvel-library/model/list.h"
+#include "orvel-library/model/par.h"
+#include "rule_support.h"
+
+namespace orvel::layout {
+
+using namespace rules;
+namespace lib = library;
+
+namespace {
+
+// The weak spacing that ties a tight list to the paragraph before it: the
+// leading, so the list reads as part of the text.
+Value tight_spacing(lib::Length amount) {
+  lib::VElem v;
+  v.amount = lib::Spacing::of_rel(lib::Rel{amount, {}});
+  v.weak = true;
+  v.attach = true;
+  return lib::make_content(std::move(v));
+}
+
+template <class E>
+Value list_block(const Value& elem, const StyleChain& styles) {
+  const auto& list = as<E>(elem);
+  Value block = block_of_multi(elem, unavailable_multi_layout);
+  block.set_span(elem.span());
+  if (!lib::field_get_or_style<&E::tight>(list, styles).value_or(true)) return block;
+  return lib::join_content(tight_spacing(chain_get<&lib::ParElem::leading>(styles)),
+                           std::move(block));
+}
+
+}  // namespace
+
+SourceResult<Value> paged_show_rule_list(const Value& elem, EngineContext&, StyleChain styles) {
+  return list_block<lib::ListElem>(elem, styles);
+}
+
+SourceResult<Value> paged_show_rule_enum(const Value& elem, EngineContext&, StyleChain styles) {
+  return list_block<lib::EnumElem>(elem, styles);
+}
+
+}  // namespace orvel::layout

@@ -1,0 +1,78 @@
+// The registration order of the paged rules. Elements the library does not
+// declare yet have no row.
+#include <array>
+
+#include "orvel-layout/rules/paged_show_rules.h"
+#include "orvel-library/layout/align_elem.h"
+#include "orvel-library/layout/columns.h"
+#include "orvel-library/layout/hide.h"
+#include "orvel-library/layout/layout_measure.h"
+#include "orvel-library/layout/pad.h"
+#include "orvel-library/layout/repeat.h"
+#include "orvel-library/layout/stack.h"
+#include "orvel-library/layout/transform.h"
+#include "orvel-library/math/equation.h"
+#include "orvel-library/model/emph.h"
+#include "orvel-library/model/enum.h"
+#include "orvel-library/model/heading.h"
+#include "orvel-library/model/list.h"
+#include "orvel-library/model/strong.h"
+#include "orvel-library/text/raw.h"
+#include "orvel-library/text/script.h"
+#include "orvel-library/text/smallcaps.h"
+#include "orvel-library/text/strike.h"
+#include "orvel-library/text/underline.h"
+#include "orvel-library/visualize/line.h"
+
+namespace orvel::layout {
+
+namespace lib = library;
+
+namespace {
+
+template <class E>
+lib::NativeShowRule row(lib::NativeShowRuleFn rule) {
+  return {&lib::element_record<E>(), lib::Target::Paged, rule};
+}
+
+// Stands in for the decoration rules until they exist: the body without
+// its decoration.
+SourceResult<Value> decoration_pending(const Value& elem, EngineContext& engine,
+                                       StyleChain styles) {
+  return lib::native_body_rule(elem, engine, styles);
+}
+
+}  // namespace
+
+std::span<const lib::NativeShowRule> paged_show_rules() {
+  static const auto table = std::array{
+      row<lib::StrongElem>(&paged_show_rule_strong),
+      row<lib::EmphElem>(&paged_show_rule_emph),
+      row<lib::ListElem>(&paged_show_rule_list),
+      row<lib::EnumElem>(&paged_show_rule_enum),
+      row<lib::HeadingElem>(&paged_show_rule_heading),
+      row<lib::SubElem>(&paged_show_rule_sub),
+      row<lib::SuperElem>(&paged_show_rule_super),
+      row<lib::UnderlineElem>(&decoration_pending),
+      row<lib::OverlineElem>(&decoration_pending),
+      row<lib::StrikeElem>(&decoration_pending),
+      row<lib::SmallcapsElem>(&paged_show_rule_smallcaps),
+      row<lib::RawElem>(&paged_show_rule_raw),
+      row<lib::AlignElem>(&paged_show_rule_align),
+      row<lib::PadElem>(&paged_show_rule_pad),
+      row<lib::ColumnsElem>(&paged_show_rule_columns),
+      row<lib::StackElem>(&paged_show_rule_stack),
+      row<lib::MoveElem>(&paged_show_rule_move),
+      row<lib::ScaleElem>(&paged_show_rule_scale),
+      row<lib::RotateElem>(&paged_show_rule_rotate),
+      row<lib::SkewElem>(&paged_show_rule_skew),
+      row<lib::RepeatElem>(&paged_show_rule_repeat),
+      row<lib::HideElem>(&paged_show_rule_hide),
+      row<lib::LayoutElem>(&paged_show_rule_layout),
+      row<lib::LineElem>(&paged_show_rule_line),
+      row<lib::EquationElem>(&paged_show_rule_equation),
+  };
+  return table;
+}
+
+}  // namespace orvel::layout
