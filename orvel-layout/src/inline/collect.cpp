@@ -7,10 +7,12 @@
 
 #include <cmath>
 
+#include "orvel-layout/inline/box.h"
 #include "orvel-layout/inline/modifiers.h"
 #include "orvel-library/foundations/diagnostic_sink.h"
 #include "orvel-library/foundations/hash.h"
 #include "orvel-library/introspection/tag.h"
+#include "orvel-library/layout/box.h"
 #include "orvel-library/layout/inline.h"
 #include "orvel-library/layout/length_resolve.h"
 #include "orvel-library/layout/spacing.h"
@@ -159,6 +161,22 @@ SourceResult<void> push_inline_elem(Collection& c, const InlineElem& elem, const
   return {};
 }
 
+SourceResult<void> push_box(Collection& c, const Value& content, EngineContext& engine,
+                            SplitLocator& locator, const StyleChain& styles, Size region) {
+  // The locator first, so that later boxes get the same one whether or not
+  // this one is laid out now.
+  Locator own = next_child_locator(locator, content);
+  const Sizing width =
+      field_get_or_style<&BoxElem::width>(header_as<BoxElem>(content), styles).value_or(Sizing::auto_());
+  if (width.kind == Sizing::Kind::Fr) {
+    push_par_item(c, ParItem::fr_spacing(width.fr.v, FrBox{content, own, styles}));
+    return {};
+  }
+  LW_TRY(Frame frame, lay_out_box_in_line(content, engine, own, styles, region));
+  push_par_item(c, ParItem::frame(std::move(frame)));
+  return {};
+}
+
 void warn_not_in_paragraph(EngineContext& engine, const Value& content) {
   Diagnostic warning;
   warning.severity = Severity::Warning;
@@ -251,6 +269,8 @@ SourceResult<Collection> collect_inline_items(std::span<const library::ContentSt
     } else if (is_elem<InlineElem>(content)) {
       LW_TRY_VOID(push_inline_elem(c, header_as<InlineElem>(content), content, engine, locator,
                                    styles, region));
+    } else if (is_elem<BoxElem>(content)) {
+      LW_TRY_VOID(push_box(c, content, engine, locator, styles, region));
     } else if (is_elem<TagElem>(content)) {
       push_par_item(c, ParItem::tag(header_as<TagElem>(content).tag));
     } else {

@@ -59,13 +59,18 @@ void move_items(Frame& frame, Point by) {
 
 }  // namespace
 
-Style link_current_property(Destination dest) {
+namespace {
+Style link_current_style(LinkCurrent current) {
   Property p;
   p.element = &element_record<LinkElem>();
   p.field = kLinkCurrentField;
-  p.value = Rc<PropertyValue>(make_rc<TypedProperty<LinkCurrent>>(LinkCurrent{std::move(dest)}));
+  p.value = Rc<PropertyValue>(make_rc<TypedProperty<LinkCurrent>>(std::move(current)));
   return Style(std::move(p));
 }
+}  // namespace
+
+Style link_current_property(Destination dest) { return link_current_style(LinkCurrent{std::move(dest)}); }
+Style link_current_cleared() { return link_current_style(LinkCurrent{}); }
 
 const Destination* link_current_in(const StyleChain& styles) {
   const PropertyValue* pv = styles.find(&element_record<LinkElem>(), kLinkCurrentField);

@@ -29,6 +29,8 @@ struct LinkCurrent {
 };
 inline constexpr uint8_t kLinkCurrentField = 2;
 library::Style link_current_property(library::Destination dest);
+// Sets the current destination to none, for content a link covers whole.
+library::Style link_current_cleared();
 const library::Destination* link_current_in(const library::StyleChain& styles);
 
 struct LinkAndHide {
