@@ -32,6 +32,7 @@ ShapePlan::~ShapePlan() { hb_shape_plan_destroy(plan_); }
 namespace {
 
 std::atomic<size_t> g_plans_built{0};
+std::atomic<size_t> g_plan_lookups{0};
 
 double finite_or_zero(double v) { return std::isfinite(v) ? v : 0; }
 
@@ -417,12 +418,14 @@ void squeeze_cjk_punctuation(std::span<ShapedGlyph> glyphs, CjkPunctStyle style)
 }  // namespace
 
 size_t shape_plans_built() { return g_plans_built.load(std::memory_order_relaxed); }
+size_t shape_plan_lookups() { return g_plan_lookups.load(std::memory_order_relaxed); }
 
 Rc<const ShapePlan> shape_text_memo(const FontInstance& font, Dir dir, uint32_t script,
                                     std::string_view language,
                                     std::span<const ShapingFeature> features) {
   static utils::MemoCache<Rc<const ShapePlan>> cache("shape_text_memo");
   static std::mutex insert;
+  g_plan_lookups.fetch_add(1, std::memory_order_relaxed);
   utils::Hasher h;
   h.write_hash(font.font().hash());
   h.write_len(font.coordinates().size());

@@ -43,7 +43,9 @@ class ShapePlan final : public library::RcObject {
 library::Rc<const ShapePlan> shape_text_memo(const library::FontInstance& font, library::Dir dir,
                                              uint32_t script, std::string_view language,
                                              std::span<const library::ShapingFeature> features);
-// Plans built since the process started (for the benchmarks).
+// Plans built and plans asked for since the process started (for the
+// benchmarks).
 size_t shape_plans_built();
+size_t shape_plan_lookups();
 
 }  // namespace orvel::layout
