@@ -17,6 +17,7 @@
 #include "orvel-library/model/heading.h"
 #include "orvel-library/model/list.h"
 #include "orvel-library/model/strong.h"
+#include "orvel-library/pdf/artifact.h"
 #include "orvel-library/text/raw.h"
 #include "orvel-library/text/script.h"
 #include "orvel-library/text/smallcaps.h"
@@ -71,6 +72,7 @@ std::span<const lib::NativeShowRule> paged_show_rules() {
       row<lib::LayoutElem>(&paged_show_rule_layout),
       row<lib::LineElem>(&paged_show_rule_line),
       row<lib::EquationElem>(&paged_show_rule_equation),
+      row<lib::ArtifactElem>(&lib::native_body_rule),
   };
   return table;
 }

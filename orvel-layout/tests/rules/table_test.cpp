@@ -48,7 +48,8 @@ TEST(PagedRules, RegisteredInOrderOnePerElement) {
             "hide HideElem\n"
             "layout LayoutElem\n"
             "line LineElem\n"
-            "equation EquationElem\n");
+            "equation EquationElem\n"
+            "artifact ArtifactElem\n");
   // Registering the list twice names the element and the target.
   lib::NativeShowRules twice;
   for (const lib::NativeShowRule& r : paged_show_rules()) twice.add(*r.element, r.target, r.rule);
@@ -160,6 +161,35 @@ TEST(PagedRules, LayoutElementsBecomeBlocksOfTheirRoutine) {
             "inset: None, outset: None, above: None, below: None, clip: None, sticky: None, body: "
             "Some(Some(SingleLayouter(BlockSingleCallback { captured: RotateElem { angle: "
             "Some(10.0deg), origin: None, reflow: None, body: Text(a) }, f: fn }))) }");
+}
+
+}  // namespace
+}  // namespace orvel::layout::testing
+
+namespace orvel::layout::testing {
+namespace {
+
+TEST(PagedRules, CellsArePaddedOnlyWhenAnInsetSideIsNonZero) {
+  lib::Value body = lib::text_element_content(lib::Str("a"));
+  lib::SidesRel zero = lib::SidesRel::splat(lib::OptRel{lib::Rel{}});
+  lib::SidesRel top;
+  top.top = lib::OptRel{lib::Rel{{}, lib::Ratio{0.01}}};
+  struct Case {
+    std::optional<lib::SidesRel> inset;
+    std::optional<lib::Alignment> align;
+    const char* debug;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt, "Text(a)"},
+      {zero, std::nullopt, "Text(a)"},
+      {top, std::nullopt,
+       "PadElem { left: Some(0pt), top: Some(1%), right: Some(0pt), bottom: Some(0pt), body: "
+       "Text(a) }"},
+      {std::nullopt, lib::Alignment::horizontal(lib::HorizontalAlignment::Right),
+       "#Set(align.alignment: H(Right))\nText(a)"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(lib::debug_string(show_cell_content(body, c.inset, c.align)), c.debug);
 }
 
 }  // namespace
