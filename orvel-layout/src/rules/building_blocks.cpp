@@ -5,6 +5,7 @@
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/layout/align_elem.h"
 #include "orvel-library/layout/pad.h"
+#include "orvel-library/layout/spacing.h"
 #include "orvel-library/text/text_elem.h"
 #include "rule_support.h"
 #include "support/expect.h"
@@ -95,6 +96,14 @@ void target_display_name(library::Target target, std::string& out) {
 }
 
 namespace rules {
+
+Value attached_spacing(library::Length amount) {
+  library::VElem v;
+  v.amount = library::Spacing::of_rel(library::Rel{amount, {}});
+  v.weak = true;
+  v.attach = true;
+  return library::make_content(std::move(v));
+}
 
 library::SidesRel start_side_only(library::Dir dir, library::Rel v) {
   library::SidesRel sides;

@@ -16,23 +16,13 @@ namespace lib = library;
 
 namespace {
 
-// The weak spacing that ties a tight list to the paragraph before it: the
-// leading, so the list reads as part of the text.
-Value tight_spacing(lib::Length amount) {
-  lib::VElem v;
-  v.amount = lib::Spacing::of_rel(lib::Rel{amount, {}});
-  v.weak = true;
-  v.attach = true;
-  return lib::make_content(std::move(v));
-}
-
 template <class E>
 Value list_block(const Value& elem, const StyleChain& styles) {
   const auto& list = as<E>(elem);
   Value block = block_of_multi(elem, unavailable_multi_layout);
   block.set_span(elem.span());
   if (!lib::field_get_or_style<&E::tight>(list, styles).value_or(true)) return block;
-  return lib::join_content(tight_spacing(chain_get<&lib::ParElem::leading>(styles)),
+  return lib::join_content(attached_spacing(chain_get<&lib::ParElem::leading>(styles)),
                            std::move(block));
 }
 

@@ -46,6 +46,9 @@ inline library::Rel rel_of(double abs, double em = 0) {
   return library::Rel{library::Length{abs, em}, {}};
 }
 
+// The weak spacing that ties a tight list to the paragraph before it.
+Value attached_spacing(library::Length amount);
+
 // Sides with only the side where lines start in `dir` set to `v`.
 library::SidesRel start_side_only(library::Dir dir, library::Rel v);
 

@@ -1,0 +1,71 @@
+// The paged show rules on their hot paths: strong emphasis over a styled
+// body, the list rule (block and tight
+// spacing), and a numbered heading whose number is displayed and measured.
+// The heading's measuring goes to a stand-in layout routine that returns a
+// fixed frame, so its figure is the rule's own work without the number's
+// text layout.
+#include <benchmark/benchmark.h>
+
+#include "orvel-layout/rules/paged_show_rules.h"
+#include "orvel-library/foundations/content.h"
+#include "orvel-library/layout/frame.h"
+#include "orvel-library/model/heading.h"
+#include "orvel-library/model/list.h"
+#include "orvel-library/model/numbering_pattern.h"
+#include "orvel-library/model/strong.h"
+#include "orvel-library/text/text_elem.h"
+
+namespace {
+
+namespace lib = orvel::library;
+using orvel::layout::paged_show_rule_heading;
+using orvel::layout::paged_show_rule_list;
+using orvel::layout::paged_show_rule_strong;
+
+lib::SourceResult<lib::Frame> fixed_frame(lib::EngineContext&, const lib::ContentValue&,
+                                          const lib::Locator&, lib::StyleChain,
+                                          const lib::LayoutRegion&) {
+  return lib::Frame(lib::Size{1000, 1400});
+}
+
+void BM_StrongOnStyledBody(benchmark::State& state) {
+  lib::EngineContext engine;
+  lib::Styles none;
+  lib::StyleChain chain(none);
+  lib::StrongElem strong;
+  strong.body = lib::ContentValue{lib::content_styled(
+      lib::text_element_content(lib::Str("word")),
+      lib::text_property(lib::text_field::kItalicToggle, lib::ItalicToggle{true}))};
+  lib::Value elem = lib::make_content(std::move(strong));
+  // The element keeps its body, so each call styles a copy of it.
+  for (auto _ : state) benchmark::DoNotOptimize(paged_show_rule_strong(elem, engine, chain));
+}
+BENCHMARK(BM_StrongOnStyledBody);
+
+void BM_ListRule(benchmark::State& state) {
+  lib::EngineContext engine;
+  lib::Styles none;
+  lib::StyleChain chain(none);
+  lib::Value list = lib::make_content(lib::ListElem());
+  for (auto _ : state) benchmark::DoNotOptimize(paged_show_rule_list(list, engine, chain));
+}
+BENCHMARK(BM_ListRule);
+
+void BM_NumberedHeadingRule(benchmark::State& state) {
+  lib::Routines routines;
+  routines.layout_frame = &fixed_frame;
+  lib::EngineContext engine;
+  engine.routines = &routines;
+  lib::HeadingElem heading;
+  heading.body = lib::ContentValue{lib::text_element_content(lib::Str("The Salt Road"))};
+  heading.numbering =
+      std::optional<lib::Numbering>(lib::Numbering::pattern(*lib::parse_numbering_pattern("1.")));
+  heading.location = lib::Location{{7, 9}};
+  lib::Value elem = lib::make_content(std::move(heading));
+  lib::Styles none;
+  lib::StyleChain chain(none);
+  for (auto _ : state) benchmark::DoNotOptimize(paged_show_rule_heading(elem, engine, chain));
+}
+BENCHMARK(BM_NumberedHeadingRule);
+
+}  // namespace
