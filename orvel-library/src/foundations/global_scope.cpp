@@ -42,6 +42,7 @@
 #include "orvel-library/text/script.h"
 #include "orvel-library/text/smallcaps.h"
 #include "orvel-library/text/smartquote.h"
+#include "orvel-library/text/highlight.h"
 #include "orvel-library/text/strike.h"
 #include "orvel-library/text/underline.h"
 #include "orvel-library/visualize/line.h"
@@ -249,7 +250,7 @@ Value build_global_scope(Value math, Value inputs, Features features,
   def_elem(global, element_record<UnderlineElem>());
   def_elem(global, element_record<OverlineElem>());
   def_elem(global, element_record<StrikeElem>());
-  def_elem(global, placeholder_element<"highlight">());
+  def_elem(global, element_record<HighlightElem>());
   def_elem(global, element_record<SmallcapsElem>());
   def_elem(global, placeholder_element<"raw">());
   def_func(global, lower_function());
