@@ -76,4 +76,18 @@ double ShapedText::width() const {
   return w;
 }
 
+std::span<const ShapedGlyph> ShapedText::glyphs_of_text(size_t* window_start) const {
+  *window_start = 0;
+  if (!vec_) return {};
+  const std::vector<ShapedGlyph>& all = vec_->glyphs;
+  auto inside = [&](const ShapedGlyph& g) {
+    return g.range_start >= base && g.range_end <= base + text.size();
+  };
+  uint32_t lo = start_, hi = end_;
+  while (lo > 0 && inside(all[lo - 1])) --lo;
+  while (hi < all.size() && inside(all[hi])) ++hi;
+  *window_start = start_ - lo;
+  return {all.data() + lo, hi - lo};
+}
+
 }  // namespace orvel::layout

@@ -119,6 +119,10 @@ class ShapedText {
   void narrow(size_t from, size_t to);
   // Whether the glyph vector is shared with another text.
   bool borrows() const { return vec_ && !vec_.unique(); }
+  // The window widened over the neighbouring glyphs of the vector whose
+  // clusters lie inside `text` (those a line's trim left out of the
+  // window); `*window_start` is where the window begins in it.
+  std::span<const ShapedGlyph> glyphs_of_text(size_t* window_start) const;
 
   const library::FontInstance& font_of(const ShapedGlyph& g) const { return (*fonts)[g.font]; }
   // The sum of the advances, absolute.
