@@ -69,39 +69,34 @@ Value style_with_decoration(Value content, Decorations decorations) {
                         text_property(text_field::kDecorations, std::move(decorations)));
 }
 
-SourceResult<Value> underline_rule(const Value& v, EngineContext&, StyleChain styles) {
-  using E = UnderlineElem;
+namespace {
+
+// The three lines share their settings; strike has no evade.
+template <class E, class Line>
+Value line_rule(const Value& v, const StyleChain& styles) {
   const E& elem = elem_of<E>(v);
-  DecorationLine::Underline line;
+  Line line;
   line.stroke = resolve_deco_stroke(field_get_or_style<&E::stroke>(elem, styles), styles);
   line.offset = resolve_offset(field_get_or_style<&E::offset>(elem, styles), styles);
-  line.evade = field_get_or_style<&E::evade>(elem, styles).value_or(true);
+  if constexpr (requires { line.evade; })
+    line.evade = field_get_or_style<&E::evade>(elem, styles).value_or(true);
   line.background = field_get_or_style<&E::background>(elem, styles).value_or(false);
   double extent = resolve_extent(field_get_or_style<&E::extent>(elem, styles), styles);
   return decorated(elem.body, Decoration{{std::move(line)}, extent});
+}
+
+}  // namespace
+
+SourceResult<Value> underline_rule(const Value& v, EngineContext&, StyleChain styles) {
+  return line_rule<UnderlineElem, DecorationLine::Underline>(v, styles);
 }
 
 SourceResult<Value> overline_rule(const Value& v, EngineContext&, StyleChain styles) {
-  using E = OverlineElem;
-  const E& elem = elem_of<E>(v);
-  DecorationLine::Overline line;
-  line.stroke = resolve_deco_stroke(field_get_or_style<&E::stroke>(elem, styles), styles);
-  line.offset = resolve_offset(field_get_or_style<&E::offset>(elem, styles), styles);
-  line.evade = field_get_or_style<&E::evade>(elem, styles).value_or(true);
-  line.background = field_get_or_style<&E::background>(elem, styles).value_or(false);
-  double extent = resolve_extent(field_get_or_style<&E::extent>(elem, styles), styles);
-  return decorated(elem.body, Decoration{{std::move(line)}, extent});
+  return line_rule<OverlineElem, DecorationLine::Overline>(v, styles);
 }
 
 SourceResult<Value> strike_rule(const Value& v, EngineContext&, StyleChain styles) {
-  using E = StrikeElem;
-  const E& elem = elem_of<E>(v);
-  DecorationLine::Strikethrough line;
-  line.stroke = resolve_deco_stroke(field_get_or_style<&E::stroke>(elem, styles), styles);
-  line.offset = resolve_offset(field_get_or_style<&E::offset>(elem, styles), styles);
-  line.background = field_get_or_style<&E::background>(elem, styles).value_or(false);
-  double extent = resolve_extent(field_get_or_style<&E::extent>(elem, styles), styles);
-  return decorated(elem.body, Decoration{{std::move(line)}, extent});
+  return line_rule<StrikeElem, DecorationLine::Strikethrough>(v, styles);
 }
 
 SourceResult<Value> highlight_rule(const Value& v, EngineContext&, StyleChain styles) {
