@@ -224,6 +224,31 @@ TEST(DecorationRules, NestedDecorationsAddUpOutermostFirst) {
   EXPECT_TRUE(std::holds_alternative<DecorationLine::Highlight>(w.decorations()[2].line.v));
 }
 
+TEST(DecorationRules, TheListPrintsAndHashesEveryField) {
+  Walk w("#underline(highlight(stroke: red, radius: 2pt, extent: 1pt)[x])");
+  const std::string text = FieldType<Decorations>::debug(w.decorations());
+  EXPECT_EQ(text.rfind("[Decoration { line: Underline { stroke: Custom(", 0), 0u) << text;
+  EXPECT_NE(text.find("offset: None, evade: true, background: false }, extent: 0pt }, "
+                      "Decoration { line: Highlight { fill: Some("),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("stroke: Sides::splat(Some("), std::string::npos) << text;
+  EXPECT_NE(text.find("top_edge: Metric(Ascender), bottom_edge: Metric(Descender), "
+                      "radius: Corners::splat(2pt) }, extent: 1pt }]"),
+            std::string::npos)
+      << text;
+
+  auto hash_of = [](const char* markup) {
+    Walk walk(markup);
+    utils::Hasher h;
+    FieldType<Decorations>::hash(h, walk.decorations());
+    return h.finish();
+  };
+  EXPECT_EQ(hash_of("#highlight(radius: 2pt)[x]"), hash_of("#highlight(radius: 2pt)[x]"));
+  EXPECT_NE(hash_of("#highlight(radius: 2pt)[x]"), hash_of("#highlight(radius: 3pt)[x]"));
+  EXPECT_NE(hash_of("#underline(offset: 1pt)[x]"), hash_of("#underline[x]"));
+}
+
 TEST(DecorationRules, AStyledBodyGetsOneEntryMoreInsteadOfANewLevel) {
   Value styled = eval_markup("#text(size: 12pt)[x]");
   ASSERT_EQ(styled.as_content().elem, &element_record<StyledElem>());

@@ -3,6 +3,8 @@
 #include <bit>
 
 #include "orvel-library/foundations/content.h"
+#include "orvel-library/foundations/debug.h"
+#include "orvel-library/foundations/number_format.h"
 #include "orvel-library/text/feature_values.h"
 #include "orvel-library/text/text_elem.h"
 
@@ -114,10 +116,43 @@ std::string debug_line(const Line::Overline& l) {
   return "Overline { stroke: " + debug_deco_stroke(l.stroke) + ", offset: " + debug_offset(l.offset) +
          debug_flag("evade", l.evade) + debug_flag("background", l.background) + " }";
 }
+std::string debug_side(const std::optional<FixedStroke>& s) {
+  if (!s) return "None";
+  std::string out = "Some(";
+  DebugFormatter f(out);
+  debug_fixed_stroke(f, *s);
+  return out + ")";
+}
+
+// A ratio in percent, a length in points, or both joined.
+std::string debug_abs_rel(const AbsRel& r) {
+  const std::string len = FieldType<Length>::debug(Length{r.abs, 0});
+  if (r.ratio == 0) return len;
+  std::string pct = std::string(format_float(r.ratio * 100).view()) + "%";
+  return r.abs == 0 ? pct : pct + " + " + len;
+}
+
+std::string debug_sides(const Sides<std::optional<FixedStroke>>& s) {
+  if (fixed_stroke_eq(s.left, s.top) && fixed_stroke_eq(s.left, s.right) &&
+      fixed_stroke_eq(s.left, s.bottom))
+    return "Sides::splat(" + debug_side(s.left) + ")";
+  return "Sides { left: " + debug_side(s.left) + ", top: " + debug_side(s.top) +
+         ", right: " + debug_side(s.right) + ", bottom: " + debug_side(s.bottom) + " }";
+}
+
+std::string debug_corners(const Corners<AbsRel>& c) {
+  if (c.is_uniform()) return "Corners::splat(" + debug_abs_rel(c.top_left) + ")";
+  return "Corners { top_left: " + debug_abs_rel(c.top_left) +
+         ", top_right: " + debug_abs_rel(c.top_right) +
+         ", bottom_right: " + debug_abs_rel(c.bottom_right) +
+         ", bottom_left: " + debug_abs_rel(c.bottom_left) + " }";
+}
+
 std::string debug_line(const Line::Highlight& l) {
   return "Highlight { fill: " + (l.fill ? "Some(" + debug_paint(*l.fill) + ")" : std::string("None")) +
-         ", top_edge: " + FieldType<TopEdge>::debug(l.top_edge) +
-         ", bottom_edge: " + FieldType<BottomEdge>::debug(l.bottom_edge) + ", .. }";
+         ", stroke: " + debug_sides(l.stroke) + ", top_edge: " + FieldType<TopEdge>::debug(l.top_edge) +
+         ", bottom_edge: " + FieldType<BottomEdge>::debug(l.bottom_edge) +
+         ", radius: " + debug_corners(l.radius) + " }";
 }
 
 }  // namespace
