@@ -1,0 +1,212 @@
+// Random start and end tag sequences through the tag tree's build pass:
+// nested elements of every kind that opens a group, overlapping and
+// unmatched ends, logical children naming located parents (some opened
+// twice, some never). Whatever the input, the walk either fails with one
+// of its documented errors or leaves a tree whose group sequence starts
+// and ends at the root, with every prepared tag held by exactly one
+// group. An invariant stop is a fault.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "orvel-library/foundations/content.h"
+#include "orvel-library/layout/frame.h"
+#include "orvel-library/layout/hide.h"
+#include "orvel-library/layout/place.h"
+#include "orvel-library/model/emph.h"
+#include "orvel-library/model/enum.h"
+#include "orvel-library/model/heading.h"
+#include "orvel-library/model/list.h"
+#include "orvel-library/model/par.h"
+#include "orvel-library/model/strong.h"
+#include "orvel-library/pdf/artifact.h"
+#include "orvel-library/pdf/marker_tag.h"
+#include "orvel-pdf/tags/build_groups.h"
+
+namespace {
+
+using namespace orvel::pdf;
+namespace lib = orvel::library;
+using lib::Value;
+
+class Input {
+ public:
+  Input(const std::uint8_t* data, std::size_t size) : p_(data), end_(data + size) {}
+  bool more() const { return p_ < end_; }
+  std::uint8_t byte() { return p_ < end_ ? *p_++ : 0; }
+
+ private:
+  const std::uint8_t* p_;
+  const std::uint8_t* end_;
+};
+
+Value body() { return lib::text_element_content("x"); }
+
+Value element(std::uint8_t which) {
+  using V = lib::PdfMarkerTagKind::Variant;
+  switch (which % 14) {
+    case 0: {
+      lib::ParElem p;
+      p.body.v = body();
+      return lib::make_content(std::move(p));
+    }
+    case 1: {
+      lib::StrongElem s;
+      s.body.v = body();
+      return lib::make_content(std::move(s));
+    }
+    case 2: {
+      lib::EmphElem e;
+      e.body.v = body();
+      return lib::make_content(std::move(e));
+    }
+    case 3: return lib::artifact_content(std::nullopt, body());
+    case 4: return lib::make_content(lib::ListElem{});
+    case 5: return lib::make_content(lib::EnumElem{});
+    case 6: return lib::pdf_marker_list_item_label(body());
+    case 7: return lib::pdf_marker_list_item_body(body());
+    case 8: return lib::pdf_marker_tag(lib::PdfMarkerTagKind::of(static_cast<V>(which / 14 % 8)), body());
+    case 9: {
+      lib::HeadingElem h;
+      h.body.v = which & 0x80 ? lib::empty_content() : body();
+      return lib::make_content(std::move(h));
+    }
+    case 10: {
+      lib::PlaceElem p;
+      p.float_ = true;
+      p.body.v = body();
+      return lib::make_content(std::move(p));
+    }
+    case 11: return lib::make_content(lib::HideElem{});
+    case 12: return lib::pdf_marker_label(body());
+    default: return lib::make_content(lib::ListElem{});
+  }
+}
+
+struct Builder {
+  std::vector<Value> elements;
+  std::vector<lib::Frame> open{lib::Frame(lib::Size{10, 10})};
+  std::vector<lib::FrameParent> parents;
+
+  void push(lib::FrameItem item) { lib::push_frame_item(open.back(), {}, std::move(item)); }
+  void tag(lib::Tag t) { push(lib::FrameItem::tag(orvel::utils::make_rc<lib::TagItem>(std::move(t)))); }
+
+  void start(Value elem, std::uint8_t bits) {
+    // A few elements open twice (a located group split over two regions).
+    if (!elements.empty() && bits % 11 == 0) {
+      elem = elements[bits % elements.size()];
+    } else {
+      lib::make_content_unique(elem)->location = lib::Location{{elements.size() + 1, 0x66}};
+      elements.push_back(elem);
+    }
+    lib::Tag t;
+    t.kind = lib::Tag::Kind::Start;
+    t.tagged = bits % 7 != 0;
+    t.content = elem;
+    tag(std::move(t));
+  }
+  void end(std::uint8_t which, std::uint8_t bits) {
+    lib::Tag t;
+    t.kind = lib::Tag::Kind::End;
+    t.tagged = bits % 7 != 0;
+    // Sometimes a location nothing opened.
+    t.location = elements.empty() || bits % 13 == 0 ? lib::Location{{999999, 1}}
+                                                    : *elements[which % elements.size()].as_content().header->location;
+    tag(std::move(t));
+  }
+  void open_child(std::uint8_t which, std::uint8_t bits) {
+    lib::FrameParent p;
+    p.location = elements.empty() ? lib::Location{{999999, 1}}
+                                  : *elements[which % elements.size()].as_content().header->location;
+    p.inherit = bits & 1;
+    parents.push_back(p);
+    open.emplace_back(lib::Size{10, 10});
+  }
+  void close_group(bool logical) {
+    if (open.size() < 2) return;
+    lib::GroupItem g(std::move(open.back()));
+    open.pop_back();
+    if (logical && !parents.empty()) {
+      g.parent = parents.back();
+      parents.pop_back();
+    }
+    push(lib::FrameItem::group(std::move(g)));
+  }
+};
+
+bool documented(std::string_view message) {
+  constexpr std::string_view kKnown[] = {
+      "PDF/UA-1 error: invalid document structure, this element's PDF tag would be split up",
+      "invalid document structure, this element's PDF tag would be split up",
+      "internal error: tags weren't properly closed",
+      "internal error: parent group",
+      "PDF/UA-1 error: ambiguous logical parent",
+  };
+  for (std::string_view k : kKnown)
+    if (message.substr(0, k.size()) == k) return true;
+  return false;
+}
+
+[[noreturn]] void fault(const char* what) {
+  std::fprintf(stderr, "tag tree fuzz: %s\n", what);
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Input in(data, size);
+  PdfExportOptions options;
+  options.standards.ua1 = in.byte() & 1;
+  Builder b;
+  std::size_t pages = 1;
+  std::vector<lib::Frame> done;
+  while (in.more() && b.elements.size() < 400) {
+    const std::uint8_t op = in.byte(), arg = in.byte(), bits = in.byte();
+    switch (op % 8) {
+      case 0:
+      case 1:
+      case 2: b.start(element(arg), bits); break;
+      case 3:
+      case 4: b.end(arg, bits); break;
+      case 5: b.open_child(arg, bits); break;
+      case 6: b.close_group(bits & 1); break;
+      case 7:
+        // A page break: whatever groups are open close first.
+        while (b.open.size() > 1) b.close_group(bits & 1);
+        done.push_back(std::move(b.open.back()));
+        b.open.back() = lib::Frame(lib::Size{10, 10});
+        ++pages;
+        break;
+    }
+  }
+  while (b.open.size() > 1) b.close_group(true);
+  done.push_back(std::move(b.open.back()));
+
+  TagTreeBuilder builder(options);
+  lib::SourceResult<void> result;
+  for (const lib::Frame& page : done) {
+    result = build_groups_in_frame(builder, page);
+    if (!result.ok()) break;
+  }
+  if (result.ok()) result = finish_tag_tree_build(builder);
+  if (!result.ok()) {
+    if (result.error().empty() || !documented(result.error()[0].message.view())) fault("an undocumented error");
+    return 0;
+  }
+  if (builder.sequence.front() != kRootGroup || builder.sequence.back() != kRootGroup)
+    fault("a sequence that leaves the root");
+  std::vector<int> held(builder.tags.size(), 0);
+  for (const TagGroup& g : builder.groups)
+    if (g.kind == TagGroupKind::PreparedTag) {
+      if (g.payload.context >= held.size()) fault("a prepared tag outside the table");
+      ++held[g.payload.context];
+    }
+  for (int n : held)
+    if (n != 1) fault("a prepared tag not held exactly once");
+  (void)pages;
+  return 0;
+}
