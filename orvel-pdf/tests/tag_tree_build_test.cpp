@@ -19,6 +19,7 @@
 #include "orvel-library/model/terms.h"
 #include "orvel-library/pdf/artifact.h"
 #include "orvel-library/pdf/marker_tag.h"
+#include "orvel-library/text/highlight.h"
 #include "orvel-pdf/tags/build_groups.h"
 
 using namespace orvel::pdf;
@@ -183,6 +184,7 @@ TEST(TagTreeBuild, ElementsOpenTheirGroups) {
       {"item body", marker(lib::PdfMarkerTagKind::of(V::ListItemBody)), K::ListItemBody, 0},
       {"term", marker(lib::PdfMarkerTagKind::of(V::TermsItemLabel)), K::TermLabel, 0},
       {"strong", strong(), K::TextAttribute, 0},
+      {"highlight", located(lib::HighlightElem{}), K::TextAttribute, 4},
       {"paragraph", par(), K::Paragraph, 0},
       {"float", floating(true), K::LogicalParent, 0},
   };

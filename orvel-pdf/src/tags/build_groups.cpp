@@ -18,6 +18,7 @@
 #include "orvel-library/model/terms.h"
 #include "orvel-library/pdf/artifact.h"
 #include "orvel-library/pdf/marker_tag.h"
+#include "orvel-library/text/highlight.h"
 #include "orvel-library/text/raw.h"
 #include "orvel-library/text/script.h"
 #include "orvel-library/text/strike.h"
@@ -190,6 +191,7 @@ TagGroupId open_group(TagTreeBuilder& b, const Value& elem, SpanBits span) {
   const Attribute attributes[] = {
       {&element_record<lib::SuperElem>(), TextAttributeKind::Superscript},
       {&element_record<lib::SubElem>(), TextAttributeKind::Subscript},
+      {&element_record<lib::HighlightElem>(), TextAttributeKind::Highlight},
       {&element_record<lib::UnderlineElem>(), TextAttributeKind::Underline},
       {&element_record<lib::OverlineElem>(), TextAttributeKind::Overline},
       {&element_record<lib::StrikeElem>(), TextAttributeKind::Strike},
