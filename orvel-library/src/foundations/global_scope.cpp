@@ -31,6 +31,7 @@
 #include "orvel-library/layout/transform.h"
 #include "orvel-library/loading/loaders.h"
 #include "orvel-library/model/emph.h"
+#include "orvel-library/model/footnote.h"
 #include "orvel-library/model/heading.h"
 #include "orvel-library/model/par.h"
 #include "orvel-library/model/strong.h"
@@ -233,7 +234,7 @@ Value build_global_scope(Value math, Value inputs, Features features,
   def_elem(global, placeholder_element<"divider">());
   def_elem(global, placeholder_element<"figure">());
   def_elem(global, placeholder_element<"quote">());
-  def_elem(global, placeholder_element<"footnote">());
+  def_elem(global, element_record<FootnoteElem>());
   def_elem(global, placeholder_element<"outline">());
   def_elem(global, placeholder_element<"ref">());
   def_elem(global, placeholder_element<"cite">());
