@@ -1,6 +1,10 @@
 #include "flow/flow.h"
 
 #include "orvel-layout/flow/block.h"
+#include "orvel-layout/inline/modifiers.h"
+#include "orvel-library/layout/align_elem.h"
+#include "orvel-library/layout/place.h"
+#include "orvel-library/layout/property_types.h"
 #include "orvel-library/foundations/diagnostic_sink.h"
 #include "orvel-library/foundations/hash.h"
 #include "orvel-library/foundations/lookup.h"
@@ -100,6 +104,34 @@ SourceResult<FrameList> lay_out_breakable_child(BreakableBlockChild& child,
         [&](EngineContext& inner, const Locator& under) {
           return lay_out_breakable_block(*child.elem, inner, under, child.styles, adjusted);
         });
+  });
+}
+
+SourceResult<Frame> lay_out_placed_child(PlacedChild& child, EngineContext& engine, Size base) {
+  return child.cache.get(size_key(base), [&]() -> SourceResult<Frame> {
+    library::Alignment alignment =
+        child.alignment.value_or(library::Alignment::horizontal(library::HorizontalAlignment::Center));
+    library::Styles aligned;
+    aligned.push_back(library::make_property(library::element_record<library::AlignElem>(), 0,
+                                             alignment, library::kDetachedSpan));
+    StyleChain with_align = child.styles.chain(aligned);
+    LinkAndHide modifiers = link_and_hide_state_in(with_align);
+    // The frame as a whole gets the link: the body inside must not link
+    // each of its pieces again.
+    library::Styles reset;
+    if (modifiers.link) reset.push_back(link_current_cleared());
+    StyleChain styles = modifiers.link ? with_align.chain(reset) : with_align;
+    const auto& place = static_cast<const library::PlaceElem&>(*child.elem->as_content().header);
+    auto frame = lay_out_single_frame(engine, place.body, child.locator, styles,
+                                      LayoutRegion{base, {false, false}});
+    if (!frame) return frame;
+    apply_link_and_hide(*frame, modifiers, std::nullopt);
+    if (child.float_) {
+      const auto& location = child.elem->as_content().header->location;
+      support::expect(location.has_value(), "a floating place element has a location");
+      library::set_frame_parent(*frame, library::FrameParent{*location, false});
+    }
+    return frame;
   });
 }
 

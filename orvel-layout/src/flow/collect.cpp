@@ -8,6 +8,7 @@
 #include "orvel-library/layout/pagebreak.h"
 #include "orvel-library/layout/place.h"
 #include "orvel-library/layout/spacing.h"
+#include "orvel-library/model/footnote.h"
 #include "orvel-library/model/par.h"
 #include "orvel-library/text/text_dir.h"
 
@@ -263,6 +264,11 @@ FlowConfig configure(StyleChain shared, const Regions& regions, size_t columns, 
   config.mode = mode;
   config.shared = shared;
   config.columns.dir = library::text_dir_in(shared);
+  library::FootnoteEntryValues footnotes = library::footnote_entry_values_in(shared);
+  config.footnotes.separator = footnotes.separator.v;
+  config.footnotes.clearance = footnotes.clearance;
+  config.footnotes.gap = footnotes.gap;
+  config.footnotes.expand = regions.expand.x;
   double width = regions.size.x;
   size_t count = std::isfinite(width) ? std::max<size_t>(columns, 1) : 1;
   double g = rel_of(gutter.ratio.v, library::resolve_abs_em(gutter.len, shared), width);

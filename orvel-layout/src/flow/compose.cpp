@@ -28,14 +28,95 @@ std::vector<const Tag*> FlowWork::take_tags() {
 
 namespace {
 
+// Spilled entries continue at the top of the next column's footnotes, under
+// a fresh separator.
+FlowResult<void> continue_footnote_spill(FlowComposer& composer, const Regions& regions) {
+  FootnoteSpill spill = std::move(*composer.work->footnote_spill);
+  composer.work->footnote_spill.reset();
+  const FlowConfig& config = *composer.config;
+  const FlowFootnotes& settings = config.footnotes;
+  auto separator = lay_out_single_frame(
+      *composer.engine, library::ContentValue{settings.separator}, Locator{}, config.shared,
+      LayoutRegion{{config.columns.width, regions.full}, {settings.expand, false}});
+  if (!separator) return support::err(FlowStop::error(std::move(separator.error())));
+  composer.column_area.set_separator(std::move(*separator), settings.clearance);
+  support::expect(!spill.exhausted(), "a footnote spill holds a frame");
+  composer.column_area.push_footnote(std::move(spill.frames[spill.next++]), settings.gap);
+  if (!spill.exhausted()) composer.footnote_spill = std::move(spill);
+  return {};
+}
+
+// Queued footnotes, then queued floats, before the children.
+FlowResult<void> place_queued(FlowComposer& composer, Regions& regions) {
+  FlowWork& work = *composer.work;
+  if (!work.footnotes->empty()) {
+    std::vector<Value> notes = std::move(copy_on_write(work.footnotes));
+    copy_on_write(work.footnotes).clear();
+    for (const Value& note : notes) {
+      auto placed = place_footnote(composer, note, regions, 0, false);
+      if (!placed) return placed;
+    }
+  }
+  if (!work.floats->empty()) {
+    std::vector<PlacedChild*> floats = std::move(copy_on_write(work.floats));
+    copy_on_write(work.floats).clear();
+    for (PlacedChild* child : floats) {
+      auto placed = place_float(composer, *child, regions, false, false);
+      if (!placed) return placed;
+    }
+  }
+  return {};
+}
+
 FlowResult<Frame> compose_column(FlowComposer& composer, const Regions& regions) {
-  return distribute(composer, regions);
+  composer.column_area = InsertionArea{};
+  if (composer.work->footnote_spill) {
+    auto spilled = continue_footnote_spill(composer, regions);
+    if (!spilled) return support::err(std::move(spilled.error()));
+  }
+  FlowWork backup = composer.work->clone();
+  Frame content;
+  while (true) {
+    Regions room = regions;
+    room.size.y = library::nan_to_zero(
+        room.size.y - (composer.column_area.top_size + composer.column_area.bottom_size));
+    auto queued = place_queued(composer, room);
+    FlowResult<Frame> distributed =
+        queued ? distribute(composer, room) : FlowResult<Frame>(support::err(std::move(queued.error())));
+    if (distributed) {
+      content = std::move(*distributed);
+      break;
+    }
+    FlowStop& stop = distributed.error();
+    support::expect(stop.kind != FlowStop::Kind::Finish, "a finished column is distributed");
+    if (stop.kind == FlowStop::Kind::Relayout && stop.scope == PlacementScope::Column) {
+      *composer.work = backup.clone();
+      continue;
+    }
+    return support::err(std::move(stop));
+  }
+  FlowWork& work = *composer.work;
+  if (!composer.footnote_queue.empty()) {
+    auto& notes = copy_on_write(work.footnotes);
+    notes.insert(notes.end(), composer.footnote_queue.begin(), composer.footnote_queue.end());
+    composer.footnote_queue.clear();
+  }
+  if (composer.footnote_spill) {
+    work.footnote_spill = std::move(composer.footnote_spill);
+    composer.footnote_spill.reset();
+  }
+  InsertionArea area = std::move(composer.column_area);
+  composer.column_area = InsertionArea{};
+  const FlowFootnotes& settings = composer.config->footnotes;
+  return finalize_insertion_area(std::move(area), work, settings.clearance, settings.gap,
+                                 std::move(content));
 }
 
 FlowResult<Frame> compose_region(FlowComposer& composer, library::SplitLocator& locator,
                                  const Regions& regions) {
   const FlowColumns& columns = composer.config->columns;
-  double height = regions.size.y;
+  double height = library::nan_to_zero(
+      regions.size.y - (composer.page_area.top_size + composer.page_area.bottom_size));
   if (columns.count == 1) {
     Regions column = regions;
     column.size.y = height;
@@ -94,15 +175,25 @@ SourceResult<FrameList> compose_flow(EngineContext& engine, std::span<FlowChild>
   FrameList finished;
   while (true) {
     Locator region_locator = library::locator_next_key(locator, Hasher().finish());
-    library::SplitLocator region_split(region_locator);
-    FlowComposer composer{&engine, &work, &config, 0, {regions.size.x, regions.full}};
-    auto frame = compose_region(composer, region_split, regions);
-    if (!frame) {
+    FlowComposer composer{&engine, &work, &config, 0, {regions.size.x, regions.full}, {}, {}, {}, {}};
+    FlowWork backup = work.clone();
+    FlowResult<Frame> frame = support::err(FlowStop::finish(false));
+    while (true) {
+      library::SplitLocator region_split(region_locator);
+      frame = compose_region(composer, region_split, regions);
+      if (frame) break;
       FlowStop& stop = frame.error();
+      if (stop.kind == FlowStop::Kind::Relayout && stop.scope == PlacementScope::Parent) {
+        // The page area keeps the float that asked for this.
+        work = backup.clone();
+        continue;
+      }
       support::expect(stop.kind == FlowStop::Kind::Error, "only errors leave a region");
       return support::err(std::move(stop.diags));
     }
-    finished.push_back(std::move(*frame));
+    InsertionArea page_area = std::move(composer.page_area);
+    finished.push_back(finalize_insertion_area(std::move(page_area), work, config.footnotes.clearance,
+                                               config.footnotes.gap, std::move(*frame)));
     if (work.done() && !(regions.expand.y && !regions.backlog.empty())) break;
     // Distribution consumes everything in a region that nothing follows.
     support::expect(!regions.backlog.empty() || regions.last.has_value(),

@@ -9,17 +9,20 @@ namespace orvel::layout {
 namespace {
 
 struct Item {
-  enum class Kind : uint8_t { Tag, Abs, Fr, Frame };
+  enum class Kind : uint8_t { Tag, Abs, Fr, Frame, Placed };
   Kind kind = Kind::Abs;
   uint8_t weakness = 0;
   double amount = 0;  // Abs: the length; Fr: the fraction
   SingleBlockChild* child = nullptr;  // Fr: the block whose height is fractional
+  PlacedChild* placed = nullptr;      // Placed
   const Tag* tag = nullptr;
   Frame frame;
   FixedAlign2 align;
 
   bool weak_abs() const { return kind == Kind::Abs && weakness > 0; }
   bool strong_abs() const { return kind == Kind::Abs && weakness == 0; }
+  // What the backward scans of weak spacing pass over.
+  bool passed_over() const { return kind == Kind::Tag || kind == Kind::Placed || strong_abs(); }
 };
 
 struct Snapshot {
@@ -80,8 +83,10 @@ class Distributor {
       case K::BreakableBlock:
         return breakable(*child.breakable);
       case K::Placed:
+        return placed(*child.placed);
       case K::Flush:
-        // Without floats waiting there is nothing to flush.
+        // Waiting floats go first; the flush is met again in the next region.
+        if (!work_.floats->empty()) return support::err(finish(false));
         return true;
       case K::ColumnBreak:
         if (child.weak && items_.empty()) return true;
@@ -100,7 +105,7 @@ class Distributor {
     if (items_.empty()) return;
     for (size_t i = items_.size(); i-- > 0;) {
       Item& item = items_[i];
-      if (item.kind == Item::Kind::Tag || item.strong_abs()) continue;
+      if (item.passed_over()) continue;
       if (item.weak_abs()) {
         if (item.weakness < child.weakness) return;
         if (item.weakness > child.weakness || amount > item.amount) {
@@ -121,7 +126,9 @@ class Distributor {
       bool pushed = false;
       for (size_t i = items_.size(); i-- > 0 && !pushed;) {
         Item& item = items_[i];
-        if (item.kind == Item::Kind::Tag || item.kind == Item::Kind::Abs) continue;
+        if (item.kind == Item::Kind::Tag || item.kind == Item::Kind::Abs ||
+            item.kind == Item::Kind::Placed)
+          continue;
         if (item.kind == Item::Kind::Fr && !item.child && item.weakness > 0) {
           if (item.weakness > child.weakness ||
               (item.weakness == child.weakness && child.ratio > item.amount)) {
@@ -149,7 +156,8 @@ class Distributor {
       std::optional<double> next = regions_.next_height();
       if (next && fits(line.need, *next)) return support::err(finish(false));
     }
-    distribute_frame(line.frame, line.align, false);
+    auto placed = distribute_frame(line.frame, line.align, false, false);
+    if (!placed) return support::err(std::move(placed.error()));
     return true;
   }
 
@@ -158,6 +166,8 @@ class Distributor {
                                      LayoutRegion{{regions_.size.x, regions_.full}, regions_.expand});
     if (!frame) return support::err(FlowStop::error(std::move(frame.error())));
     if (child.fr) {
+      auto footnotes = place_frame_footnotes(composer_, regions_, *frame, 0, false, true);
+      if (!footnotes) return support::err(std::move(footnotes.error()));
       flush_pending_tags();
       Item item;
       item.kind = Item::Kind::Fr;
@@ -168,7 +178,8 @@ class Distributor {
     }
     if (!fits(frame->size.y, regions_.size.y) && may_progress())
       return support::err(finish(false));
-    distribute_frame(std::move(*frame), child.align, child.sticky);
+    auto placed = distribute_frame(std::move(*frame), child.align, child.sticky, false);
+    if (!placed) return support::err(std::move(placed.error()));
     return true;
   }
 
@@ -183,7 +194,8 @@ class Distributor {
     if (spill && frames->front().empty() && may_progress() &&
         std::any_of(frames->begin(), frames->end(), [](const Frame& f) { return !f.empty(); }))
       return support::err(finish(false));
-    distribute_frame(std::move(frames->front()), child.align, child.sticky);
+    auto placed = distribute_frame(std::move(frames->front()), child.align, child.sticky, true);
+    if (!placed) return support::err(std::move(placed.error()));
     if (!spill) return true;
     work_.spill = std::move(spill);
     work_.advance();
@@ -215,13 +227,49 @@ class Distributor {
     spill.min_backlog_len = std::max(spill.min_backlog_len, earlier.backlog.size());
     support::expect(frames->size() > skip, "a breakable block gives a frame for this region");
     bool more = frames->size() > skip + 1;
-    distribute_frame(std::move((*frames)[skip]), spill.child->align, false);
+    auto placed = distribute_frame(std::move((*frames)[skip]), spill.child->align, false, true);
+    if (!placed) return support::err(std::move(placed.error()));
     if (!more) return true;
     work_.spill = std::move(spill);
     return support::err(finish(false));
   }
 
-  void distribute_frame(Frame frame, FixedAlign2 align, bool sticky) {
+  FlowResult<bool> placed(PlacedChild& child) {
+    if (child.float_) {
+      // Trailing weak spacing would vanish if the column ended here: the
+      // float may use its room.
+      double weak = trailing_weak_amount();
+      regions_.size.y = library::nan_to_zero(regions_.size.y + weak);
+      bool clearance = std::any_of(items_.begin(), items_.end(),
+                                   [](const Item& i) { return i.kind == Item::Kind::Frame; });
+      auto r = place_float(composer_, child, regions_, clearance, true);
+      regions_.size.y = library::nan_to_zero(regions_.size.y - weak);
+      if (!r) return support::err(std::move(r.error()));
+      return true;
+    }
+    auto frame = lay_out_placed_child(child, *composer_.engine, {regions_.size.x, regions_.full});
+    if (!frame) return support::err(FlowStop::error(std::move(frame.error())));
+    auto footnotes = place_frame_footnotes(composer_, regions_, *frame, 0, true, true);
+    if (!footnotes) return support::err(std::move(footnotes.error()));
+    flush_pending_tags();
+    Item item;
+    item.kind = Item::Kind::Placed;
+    item.frame = std::move(*frame);
+    item.placed = &child;
+    items_.push_back(std::move(item));
+    return true;
+  }
+
+  double trailing_weak_amount() const {
+    for (size_t i = items_.size(); i-- > 0;) {
+      const Item& item = items_[i];
+      if (item.passed_over()) continue;
+      return item.weak_abs() ? item.amount : 0;
+    }
+    return 0;
+  }
+
+  FlowResult<void> distribute_frame(Frame frame, FixedAlign2 align, bool sticky, bool breakable) {
     if (sticky) {
       if (!sticky_) {
         if (!stickable_) stickable_ = may_progress();
@@ -231,6 +279,9 @@ class Distributor {
       sticky_.reset();
       stickable_.reset();
     }
+    auto footnotes =
+        place_frame_footnotes(composer_, regions_, frame, frame.size.y, breakable, true);
+    if (!footnotes) return footnotes;
     regions_.size.y = library::nan_to_zero(regions_.size.y - frame.size.y);
     flush_pending_tags();
     Item item;
@@ -238,6 +289,7 @@ class Distributor {
     item.frame = std::move(frame);
     item.align = align;
     items_.push_back(std::move(item));
+    return {};
   }
 
   void push_abs(double amount, uint8_t weakness) {
@@ -261,7 +313,7 @@ class Distributor {
   void trim_trailing_weak_spacing() {
     for (size_t i = items_.size(); i-- > 0;) {
       Item& item = items_[i];
-      if (item.kind == Item::Kind::Tag || item.strong_abs()) continue;
+      if (item.passed_over()) continue;
       if (item.weak_abs()) {
         regions_.size.y = library::nan_to_zero(regions_.size.y + item.amount);
         items_.erase(items_.begin() + static_cast<ptrdiff_t>(i));
@@ -272,11 +324,11 @@ class Distributor {
     }
   }
 
-  // A column that received only tags and empty link-and-tag frames holds
-  // nothing worth a region.
+  // A column that received only tags, overlaid placed elements and empty
+  // link-and-tag frames holds nothing worth a region.
   bool only_invisible() const {
     return std::all_of(items_.begin(), items_.end(), [](const Item& item) {
-      if (item.kind == Item::Kind::Tag) return true;
+      if (item.kind == Item::Kind::Tag || item.kind == Item::Kind::Placed) return true;
       if (item.kind != Item::Kind::Frame) return false;
       if (item.frame.size.x != 0 || item.frame.size.y != 0) return false;
       for (const library::FrameEntry& e : item.frame.entries()) {
@@ -351,6 +403,8 @@ FlowResult<Frame> Distributor::finalize(bool forced, Snapshot init) {
   }
 
   Size size;
+  if (!initial_.expand.x)
+    width = std::max({width, composer_.page_area.width, composer_.column_area.width});
   size.x = initial_.expand.x ? initial_.size.x : std::min(width, initial_.size.x);
   size.y = initial_.expand.y ? region_height : std::min(used, region_height);
   support::expect(library::size_is_finite(size), "a flow's frame has a finite size");
@@ -383,6 +437,18 @@ FlowResult<Frame> Distributor::finalize(bool forced, Snapshot init) {
         double h = item.frame.size.y;
         library::push_child_frame(out, {x, at}, std::move(item.frame));
         y = library::nan_to_zero(y + h);
+        break;
+      }
+      case Item::Kind::Placed: {
+        const PlacedChild& child = *item.placed;
+        double w = item.frame.size.x, h = item.frame.size.y;
+        double x = library::nan_to_zero(align_offset(child.align_x, size.x - w) +
+                                        rel_of(child.dx_ratio, child.dx_abs, size.x));
+        double at = child.y_kind == PlacedChild::YAlign::Fixed
+                        ? align_offset(child.align_y, size.y - h)
+                        : library::nan_to_zero(y + align_offset(ruler, free));
+        at = library::nan_to_zero(at + rel_of(child.dy_ratio, child.dy_abs, size.y));
+        library::push_child_frame(out, {x, at}, std::move(item.frame));
         break;
       }
       case Item::Kind::Tag:

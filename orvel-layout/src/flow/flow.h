@@ -14,6 +14,7 @@
 #include <memory>
 #include <memory_resource>
 #include <optional>
+#include <set>
 #include <span>
 #include <vector>
 
@@ -52,11 +53,26 @@ struct FlowColumns {
   Dir dir = Dir::Ltr;
 };
 
+// The footnote settings of a flow: the separator drawn above the entries,
+// the space above it and above each entry, and whether the regions expand
+// horizontally (the separator's layout takes that over).
+struct FlowFootnotes {
+  Value separator;
+  double clearance = 0;
+  double gap = 0;
+  bool expand = false;
+};
+
 struct FlowConfig {
   FlowMode mode = FlowMode::Block;
   StyleChain shared;
   FlowColumns columns;
+  FlowFootnotes footnotes;
 };
+
+// What a placed insertion makes lay out again: its column, or the whole
+// region (parent-scoped floats).
+enum class PlacementScope : uint8_t { Column = 0, Parent = 1 };
 
 struct FlowLine {
   Frame frame;
@@ -147,14 +163,36 @@ struct BreakableSpill {
   size_t min_backlog_len = 0;
 };
 
+// Footnote entry frames laid out once and placed one per column from the
+// next column on.
+struct FootnoteSpill {
+  std::vector<Frame> frames;
+  size_t next = 0;
+  bool exhausted() const { return next >= frames.size(); }
+};
+
+// A list shared between a work and its clones, copied by whichever changes
+// it first.
+template <class T>
+T& copy_on_write(std::shared_ptr<T>& shared) {
+  if (shared.use_count() > 1) shared = std::make_shared<T>(*shared);
+  return *shared;
+}
+
 struct FlowWork {
   std::optional<BreakableSpill> spill;
   std::span<FlowChild> children;
+  std::shared_ptr<std::vector<PlacedChild*>> floats = std::make_shared<std::vector<PlacedChild*>>();
+  std::shared_ptr<std::vector<Value>> footnotes = std::make_shared<std::vector<Value>>();
   std::shared_ptr<std::vector<const Tag*>> tags = std::make_shared<std::vector<const Tag*>>();
+  // Insertions placed in earlier regions.
+  std::shared_ptr<std::set<library::Location>> skips = std::make_shared<std::set<library::Location>>();
+  std::optional<FootnoteSpill> footnote_spill;
 
-  // Without floats and footnotes a flow is done once its children and spill
-  // are.
-  bool done() const { return children.empty() && !spill; }
+  // Pending tags do not keep a flow going.
+  bool done() const {
+    return children.empty() && !spill && floats->empty() && !footnote_spill && footnotes->empty();
+  }
   void advance();
   // Pending tags belong to the clone as they were: a tag list changed later
   // is copied first (see push_tag).
@@ -163,12 +201,41 @@ struct FlowWork {
   std::vector<const Tag*> take_tags();
 };
 
+// Frames put beside a column's or a region's content: floats at the top
+// and at the bottom, then the footnote separator and entries.
+struct InsertionArea {
+  struct Float {
+    PlacedChild* child = nullptr;
+    Frame frame;
+  };
+  std::optional<Frame> separator;
+  std::vector<Float> top_floats;
+  std::vector<Float> bottom_floats;
+  std::vector<Frame> footnotes;
+  std::vector<library::Location> skips;
+  double top_size = 0;
+  double bottom_size = 0;
+  double width = 0;
+
+  void set_separator(Frame frame, double clearance);
+  void push_footnote(Frame frame, double gap);
+  void push_float(PlacedChild* child, Frame frame, bool top);
+  bool skipped(library::Location location) const;
+  bool empty() const {
+    return !separator && top_floats.empty() && bottom_floats.empty() && footnotes.empty();
+  }
+};
+
 struct FlowComposer {
   EngineContext* engine = nullptr;
   FlowWork* work = nullptr;
   const FlowConfig* config = nullptr;
   size_t column = 0;
   Size page_base;
+  InsertionArea page_area;
+  InsertionArea column_area;
+  std::vector<Value> footnote_queue;
+  std::optional<FootnoteSpill> footnote_spill;
 };
 
 // Why composition of a column stops early; the error side of every
@@ -178,9 +245,11 @@ struct FlowStop {
   Kind kind = Kind::Finish;
   bool forced = false;
   library::DiagList diags;
+  PlacementScope scope = PlacementScope::Column;  // Relayout
 
-  static FlowStop finish(bool forced) { return {Kind::Finish, forced, {}}; }
-  static FlowStop error(library::DiagList d) { return {Kind::Error, false, std::move(d)}; }
+  static FlowStop finish(bool forced) { return {Kind::Finish, forced, {}, {}}; }
+  static FlowStop error(library::DiagList d) { return {Kind::Error, false, std::move(d), {}}; }
+  static FlowStop relayout(PlacementScope scope) { return {Kind::Relayout, false, {}, scope}; }
 };
 template <class T>
 using FlowResult = support::Result<T, FlowStop>;
@@ -269,11 +338,41 @@ SourceResult<FrameList> compose_flow(EngineContext& engine, std::span<FlowChild>
 // Fills one column with the remaining children.
 FlowResult<Frame> distribute(FlowComposer& composer, const Regions& regions);
 
+// ---- Insertions ----
+
+// Top floats, the content, bottom floats, the separator and the entries, top
+// to bottom; the area's locations join the work's skip set.
+Frame finalize_insertion_area(InsertionArea area, FlowWork& work, double clearance, double gap,
+                              Frame content);
+
+struct FoundFootnote {
+  double y = 0;
+  Value note;
+};
+// The footnotes whose start tags a frame holds, with their vertical
+// positions; groups are entered with their offsets, transforms ignored.
+void find_footnotes_in_frame(const Frame& frame, double dy, std::vector<FoundFootnote>& out);
+// Places the entries of the footnotes a frame brings along (root flows
+// only); asks for the column again when any was placed.
+FlowResult<void> place_frame_footnotes(FlowComposer& composer, const Regions& regions,
+                                       const Frame& frame, double need, bool breakable,
+                                       bool migratable);
+// One footnote's entry into the column area, the queue or the spill.
+FlowResult<void> place_footnote(FlowComposer& composer, const Value& note, Regions& regions,
+                                double need, bool migratable);
+// A floating child into an area, or the queue; a placed float asks for its
+// scope again.
+FlowResult<void> place_float(FlowComposer& composer, PlacedChild& child, const Regions& regions,
+                             bool clearance, bool migratable);
+
 // The cached child layouts.
 SourceResult<Frame> lay_out_block_child(SingleBlockChild& child, EngineContext& engine,
                                         const LayoutRegion& region);
 SourceResult<FrameList> lay_out_breakable_child(BreakableBlockChild& child,
                                                 EngineContext& engine, const Regions& regions);
+// The body at the base size, aligned as the place element says (centred
+// when auto); a floating child's frame names the element as its parent.
+SourceResult<Frame> lay_out_placed_child(PlacedChild& child, EngineContext& engine, Size base);
 
 // The one question a layout asks of its caller's locator: what it resolves
 // to. Asked once per layout body, before any location is made.

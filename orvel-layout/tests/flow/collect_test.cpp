@@ -35,7 +35,10 @@ Value place(const PlaceSetup& s) {
   p.float_ = s.floating;
   p.scope_ = s.scope;
   p.body = ContentValue{text("x")};
-  return with_span(make_content(std::move(p)), 31);
+  Value v = make_content(std::move(p));
+  // Floats are placed by their location.
+  make_content_unique(v)->location = Location{utils::Hash128{31, 31}};
+  return with_span(std::move(v), 31);
 }
 
 SmartAlignment aligned(Alignment a) { return SmartAlignment::of(a); }
@@ -100,10 +103,12 @@ TEST(FlowCollection, ColumnBreaksStartParagraphsAfreshAndPlacesDoNot) {
   auto r = lay_out_single_frame(env.engine, cv(content), Locator{}, StyleChain(),
                                 LayoutRegion{{100 * 127, 100 * 127}, {}});
   ASSERT_TRUE(r.ok()) << first_error(r.error());
+  // The overlay's text is laid out last, in distribution, as an inline run.
   EXPECT_EQ(stand_in_log().positions,
             (std::vector<ParagraphPosition>{ParagraphPosition::FirstInFlow,
                                             ParagraphPosition::AfterParagraph,
-                                            ParagraphPosition::FirstInFlow}));
+                                            ParagraphPosition::FirstInFlow,
+                                            ParagraphPosition::None}));
   EXPECT_TRUE(env.warnings().empty());
 }
 

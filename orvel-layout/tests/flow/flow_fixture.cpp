@@ -5,6 +5,7 @@
 #include "orvel-library/foundations/lookup.h"
 #include "orvel-library/foundations/module.h"
 #include "orvel-library/layout/spacing.h"
+#include "orvel-library/model/footnote.h"
 #include "orvel-library/model/par.h"
 #include "orvel-library/text/text_elem.h"
 
@@ -33,6 +34,11 @@ void flatten(const Value& v, const StyleChain& chain, RealizationArena& arena,
   if (is_sequence(v)) {
     const auto& s = static_cast<const SequenceElem&>(*v.as_content().header);
     for (const Value& child : s.children.items) flatten(child, chain, arena, out);
+  } else if (v.as_content().elem == &element_record<FootnoteEntry>()) {
+    // The stand-in entry rule: the note's body alone.
+    const auto& entry = static_cast<const FootnoteEntry&>(*v.as_content().header);
+    const auto& note = static_cast<const FootnoteElem&>(*entry.note.v.v.as_content().header);
+    flatten(note.body.content.v, chain, arena, out);
   } else if (is_styled(v)) {
     const auto& s = static_cast<const StyledElem&>(*v.as_content().header);
     const Styles& list = arena.store_styles(s.styles.v.as_styles());

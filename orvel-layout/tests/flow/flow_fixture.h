@@ -1,7 +1,8 @@
 // The flow tests' engine: a world without files, a sink, a root route, a
 // routine table whose realization flattens sequences (a stand-in for the
 // real one, which lives above this library's tests), and a paragraph
-// layouter that cuts text into lines of four words, 11pt tall.
+// layouter that cuts text into lines of four words, 11pt tall; footnote
+// entries show their note's body.
 #pragma once
 
 #include <memory>
