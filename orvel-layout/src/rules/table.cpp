@@ -17,7 +17,9 @@
 #include "orvel-library/model/heading.h"
 #include "orvel-library/model/list.h"
 #include "orvel-library/model/strong.h"
+#include "orvel-library/model/terms.h"
 #include "orvel-library/pdf/artifact.h"
+#include "orvel-library/pdf/marker_tag.h"
 #include "orvel-library/text/raw.h"
 #include "orvel-library/text/script.h"
 #include "orvel-library/text/smallcaps.h"
@@ -51,6 +53,7 @@ std::span<const lib::NativeShowRule> paged_show_rules() {
       row<lib::EmphElem>(&paged_show_rule_emph),
       row<lib::ListElem>(&paged_show_rule_list),
       row<lib::EnumElem>(&paged_show_rule_enum),
+      row<lib::TermsElem>(&paged_show_rule_terms),
       row<lib::HeadingElem>(&paged_show_rule_heading),
       row<lib::SubElem>(&paged_show_rule_sub),
       row<lib::SuperElem>(&paged_show_rule_super),
@@ -73,6 +76,7 @@ std::span<const lib::NativeShowRule> paged_show_rules() {
       row<lib::LineElem>(&paged_show_rule_line),
       row<lib::EquationElem>(&paged_show_rule_equation),
       row<lib::ArtifactElem>(&lib::native_body_rule),
+      row<lib::PdfMarkerTag>(&lib::native_body_rule),
   };
   return table;
 }

@@ -5,6 +5,8 @@
 
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/model/list.h"
+#include "orvel-library/model/terms.h"
+#include "orvel-library/text/text_elem.h"
 #include "rules_fixture.h"
 
 namespace orvel::layout::testing {
@@ -26,6 +28,47 @@ TEST(ListRules, TightListsAttachTheLeadingInFront) {
   // The spacing attaches the list to the paragraph before it.
   EXPECT_NE(show(lib::make_content(lib::ListElem())).debug.find("attach: Some(true)"),
             std::string::npos);
+}
+
+lib::Value terms_of(bool tight) {
+  lib::TermItem item;
+  item.term = lib::ContentValue{lib::text_element_content(lib::Str("T"))};
+  item.description = lib::ContentValue{lib::text_element_content(lib::Str("d"))};
+  lib::TermsElem terms;
+  terms.tight = tight;
+  terms.children.items.push_back(lib::make_content(std::move(item)));
+  return lib::make_content(std::move(terms));
+}
+
+TEST(TermRules, PaddedStackOfTaggedItems) {
+  EXPECT_EQ(show(terms_of(true)).debug,
+            "Sequence [VElem { amount: Rel(0.65em), weak: Some(true), attach: Some(true) }, "
+            "PadElem { left: Some(2em), top: Some(0pt), right: Some(0pt), bottom: Some(0pt), body: "
+            "StackElem { dir: None, spacing: Some(Some(Rel(0.65em))), children: [Block(PdfMarkerTag { "
+            "body: Sequence [HElem { amount: Rel(-2em), weak: None }, PdfMarkerTag { body: "
+            "StrongElem { delta: None, body: Text(T) }, kind: TermsItemLabel }, ArtifactElem { "
+            "kind: Some(Other), body: HElem { amount: Rel(0.6em), weak: Some(true) } }, Text(d)], "
+            "kind: TermsItemBody })] } }]");
+  // Wide lists end their items with a paragraph break and space them apart
+  // by the paragraph spacing.
+  EXPECT_EQ(show(terms_of(false)).debug,
+            "PadElem { left: Some(2em), top: Some(0pt), right: Some(0pt), bottom: Some(0pt), body: "
+            "StackElem { dir: None, spacing: Some(Some(Rel(1.2em))), children: [Block(PdfMarkerTag { "
+            "body: Sequence [HElem { amount: Rel(-2em), weak: None }, PdfMarkerTag { body: "
+            "StrongElem { delta: None, body: Text(T) }, kind: TermsItemLabel }, ArtifactElem { "
+            "kind: Some(Other), body: HElem { amount: Rel(0.6em), weak: Some(true) } }, Text(d), ParbreakElem {}], "
+            "kind: TermsItemBody })] } }");
+  EXPECT_EQ(show(terms_of(true), set_rule("#set text(dir: rtl)\nx")).debug,
+            "Sequence [VElem { amount: Rel(0.65em), weak: Some(true), attach: Some(true) }, "
+            "PadElem { left: Some(0pt), top: Some(0pt), right: Some(2em), bottom: Some(0pt), body: "
+            "StackElem { dir: None, spacing: Some(Some(Rel(0.65em))), children: [Block(PdfMarkerTag { "
+            "body: Sequence [HElem { amount: Rel(-2em), weak: None }, PdfMarkerTag { body: "
+            "StrongElem { delta: None, body: Text(T) }, kind: TermsItemLabel }, ArtifactElem { "
+            "kind: Some(Other), body: HElem { amount: Rel(0.6em), weak: Some(true) } }, Text(d)], "
+            "kind: TermsItemBody })] } }]");
+  // The tight spacing attaches the list to the paragraph before it.
+  EXPECT_EQ(from(realize_markup("a\n/ T: d"), "tag start terms"),
+            "tag start terms\nv(amount: 0.65em, weak: true)\nblock(body: auto)\ntag end\n");
 }
 
 TEST(HeadingRules, NumberSpacingAndHangingIndent) {

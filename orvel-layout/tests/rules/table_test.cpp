@@ -28,6 +28,7 @@ TEST(PagedRules, RegisteredInOrderOnePerElement) {
             "emph EmphElem\n"
             "list ListElem\n"
             "enum EnumElem\n"
+            "terms TermsElem\n"
             "heading HeadingElem\n"
             "sub SubElem\n"
             "super SuperElem\n"
@@ -49,7 +50,8 @@ TEST(PagedRules, RegisteredInOrderOnePerElement) {
             "layout LayoutElem\n"
             "line LineElem\n"
             "equation EquationElem\n"
-            "artifact ArtifactElem\n");
+            "artifact ArtifactElem\n"
+            "pdf-marker-tag PdfMarkerTag\n");
   // Registering the list twice names the element and the target.
   lib::NativeShowRules twice;
   for (const lib::NativeShowRule& r : paged_show_rules()) twice.add(*r.element, r.target, r.rule);
