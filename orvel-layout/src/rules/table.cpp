@@ -2,6 +2,7 @@
 // declare yet have no row.
 #include <array>
 
+#include "orvel-layout/rules/deco.h"
 #include "orvel-layout/rules/paged_show_rules.h"
 #include "orvel-library/layout/align_elem.h"
 #include "orvel-library/layout/columns.h"
@@ -23,6 +24,7 @@
 #include "orvel-library/text/raw.h"
 #include "orvel-library/text/script.h"
 #include "orvel-library/text/smallcaps.h"
+#include "orvel-library/text/highlight.h"
 #include "orvel-library/text/strike.h"
 #include "orvel-library/text/underline.h"
 #include "orvel-library/visualize/line.h"
@@ -38,13 +40,6 @@ lib::NativeShowRule row(lib::NativeShowRuleFn rule) {
   return {&lib::element_record<E>(), lib::Target::Paged, rule};
 }
 
-// Stands in for the decoration rules until they exist: the body without
-// its decoration.
-SourceResult<Value> decoration_pending(const Value& elem, EngineContext& engine,
-                                       StyleChain styles) {
-  return lib::native_body_rule(elem, engine, styles);
-}
-
 }  // namespace
 
 std::span<const lib::NativeShowRule> paged_show_rules() {
@@ -57,9 +52,10 @@ std::span<const lib::NativeShowRule> paged_show_rules() {
       row<lib::HeadingElem>(&paged_show_rule_heading),
       row<lib::SubElem>(&paged_show_rule_sub),
       row<lib::SuperElem>(&paged_show_rule_super),
-      row<lib::UnderlineElem>(&decoration_pending),
-      row<lib::OverlineElem>(&decoration_pending),
-      row<lib::StrikeElem>(&decoration_pending),
+      row<lib::UnderlineElem>(&underline_rule),
+      row<lib::OverlineElem>(&overline_rule),
+      row<lib::StrikeElem>(&strike_rule),
+      row<lib::HighlightElem>(&highlight_rule),
       row<lib::SmallcapsElem>(&paged_show_rule_smallcaps),
       row<lib::RawElem>(&paged_show_rule_raw),
       row<lib::AlignElem>(&paged_show_rule_align),

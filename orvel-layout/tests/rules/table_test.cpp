@@ -35,6 +35,7 @@ TEST(PagedRules, RegisteredInOrderOnePerElement) {
             "underline UnderlineElem\n"
             "overline OverlineElem\n"
             "strike StrikeElem\n"
+            "highlight HighlightElem\n"
             "smallcaps SmallcapsElem\n"
             "raw RawElem\n"
             "align AlignElem\n"
