@@ -16,6 +16,9 @@ using namespace library;
 
 namespace {
 
+// Per thread, so that counting costs the parallel layout no shared line.
+thread_local size_t t_lines_built = 0;
+
 bool one_of(char32_t c, std::initializer_list<char32_t> set) {
   return std::find(set.begin(), set.end(), c) != set.end();
 }
@@ -237,8 +240,11 @@ double entry_width(const ParItem& item) {
 
 }  // namespace
 
+size_t build_line_calls() { return t_lines_built; }
+
 InlineLine build_line(EngineContext& engine, const Preparation& prep, size_t start, size_t end,
                       Breakpoint bp, const InlineLine* prev) {
+  ++t_lines_built;
   const ParagraphConfig& config = *prep.config;
   const std::string_view text = prep.view();
   support::expect(start <= end && end <= text.size(), "a line range inside the paragraph");

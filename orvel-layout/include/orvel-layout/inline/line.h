@@ -42,6 +42,9 @@ struct InlineLine {
 InlineLine build_line(library::EngineContext& engine, const Preparation& prep, size_t start,
                       size_t end, Breakpoint bp, const InlineLine* prev);
 
+// The lines this thread has built since it started (for the benchmarks).
+size_t build_line_calls();
+
 // The glyphs of the line's text items that receive extra space when it is
 // justified: one fewer when the line ends with a CJK character or a CJK
 // mark that takes no space after it.

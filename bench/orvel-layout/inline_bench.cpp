@@ -1,0 +1,304 @@
+// Inline layout: configuring and collecting a paragraph, the frame
+// modifiers, run shaping with EB Garamond over the sample book's English,
+// the plan memo, slices, the cached hyphen and the shaping pass.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+
+#include "orvel-layout/inline/collect.h"
+#include "orvel-layout/inline/line.h"
+#include "orvel-layout/inline/modifiers.h"
+#include "orvel-layout/inline/prepare.h"
+#include "orvel-layout/inline/shape.h"
+#include "orvel-layout/inline/slice.h"
+#include "orvel-library/foundations/diagnostic_sink.h"
+#include "orvel-library/foundations/world.h"
+#include "orvel-library/text/font_book.h"
+#include "orvel-library/text/space.h"
+#include "orvel-library/text/text_elem.h"
+#include "orvel-utils/memo.h"
+
+using namespace orvel::library;
+using namespace orvel::layout;
+
+namespace {
+
+constexpr uint32_t kLatn = 0x4C61746E;  // the shaper's script tag "Latn"
+
+class GaramondWorld final : public World {
+ public:
+  GaramondWorld() {
+    const std::string path = std::string(LW_BOOK_FONT_DIR) + "/EBGaramond_400Regular.ttf";
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+    Rc<ByteSource> data = byte_vector(std::move(bytes));
+    FontInfo info;
+    info.family = "EB Garamond";
+    info.coverage = Coverage::from_ranges({{0x20, 0x24F}, {0x2000, 0x206F}});
+    std::optional<Font> font = Font::load(data, 0, info);
+    support::expect(font.has_value(), "EB Garamond from the book fonts (run scripts/setup)");
+    font_ = *font;
+    book_ = FontBook::build({info});
+  }
+  SourceAnswer source(orvel::syntax::FileId) const override {
+    return support::err(FileError{FileError::Kind::NotFound, "/", {}, {}});
+  }
+  const FontBook& font_book() const override { return *book_; }
+  std::optional<Font> font(size_t i) const override {
+    if (i != 0) return std::nullopt;
+    return font_;
+  }
+
+ private:
+  std::optional<Font> font_;
+  Rc<const FontBook> book_;
+};
+
+struct Bench {
+  Bench() : tracked_world(world), tracked_sink(sink) {
+    engine.world = &tracked_world;
+    engine.sink = &tracked_sink;
+    FontList list;
+    list.push_back(FontFamily{Str("eb garamond"), std::nullopt});
+    styles.push_back(Style(text_property(text_field::kFont, list)));
+  }
+  GaramondWorld world;
+  DiagnosticSink sink;
+  orvel::utils::Tracked<World> tracked_world;
+  orvel::utils::TrackedMut<DiagnosticSink> tracked_sink;
+  EngineContext engine;
+  Styles styles;
+};
+
+Bench& bench() {
+  static Bench* b = new Bench();
+  return *b;
+}
+
+// The paragraphs of the sample book's chapters, one per blank line.
+std::vector<std::string> novel_paragraphs() {
+  std::vector<std::string> out;
+  std::vector<std::filesystem::path> files;
+  for (const auto& e : std::filesystem::directory_iterator(LW_PROSE_DIR)) files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  for (const auto& f : files) {
+    std::ifstream in(f);
+    std::string line, para;
+    while (std::getline(in, line)) {
+      if (line.empty() || line[0] == '#') {
+        if (!para.empty()) out.push_back(para);
+        para.clear();
+        continue;
+      }
+      if (!para.empty()) para += ' ';
+      para += line;
+    }
+    if (!para.empty()) out.push_back(para);
+  }
+  return out;
+}
+
+std::string first_words(const std::string& text, size_t words) {
+  size_t n = 0, i = 0;
+  for (; i < text.size() && n < words; ++i)
+    if (text[i] == ' ') ++n;
+  return text.substr(0, i);
+}
+
+std::string long_paragraph(size_t min_bytes) {
+  std::string all;
+  for (const std::string& p : novel_paragraphs()) {
+    if (!all.empty()) all += ' ';
+    all += p;
+    if (all.size() >= min_bytes) break;
+  }
+  return all;
+}
+
+// Forty words in three style groups: each word a text child, each space a
+// space child.
+struct FortyWords {
+  Styles a, b, c;
+  StyleChain ca, cb, cc;
+  std::deque<Value> contents;  // what the children point at
+  std::vector<ContentStylePair> children;
+  FortyWords() {
+    a = bench().styles;
+    b = bench().styles;
+    b.push_back(Style(text_property(text_field::kWeight, FontWeight{700})));
+    c = bench().styles;
+    c.push_back(Style(text_property(text_field::kStyle, FontStyle::Italic)));
+    ca = StyleChain(a);
+    cb = StyleChain(b);
+    cc = StyleChain(c);
+    std::istringstream words(first_words(long_paragraph(400), 40));
+    std::string w;
+    size_t i = 0;
+    while (words >> w) {
+      const StyleChain& chain = i < 14 ? ca : i < 27 ? cb : cc;
+      contents.push_back(text_element_content(Str(w)));
+      children.push_back(ContentStylePair{&contents.back(), chain});
+      contents.push_back(make_content(SpaceElem{}));
+      children.push_back(ContentStylePair{&contents.back(), chain});
+      ++i;
+    }
+  }
+};
+
+void BM_ConfigureParagraph40Words(benchmark::State& state) {
+  FortyWords p;
+  StyleChain par(bench().styles);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(
+        configure_paragraph(p.children, par, ParagraphPosition::AfterParagraph, {}));
+}
+BENCHMARK(BM_ConfigureParagraph40Words);
+
+void BM_CollectParagraph40Words(benchmark::State& state) {
+  FortyWords p;
+  StyleChain par(bench().styles);
+  ParagraphConfig config = configure_paragraph(p.children, par, ParagraphPosition::AfterParagraph, {});
+  for (auto _ : state) {
+    SplitLocator locator;
+    benchmark::DoNotOptimize(
+        collect_inline_items(p.children, bench().engine, locator, config, Size{300 * 127, 1e6}));
+  }
+}
+BENCHMARK(BM_CollectParagraph40Words);
+
+void BM_ApplyLinkAndHideWithoutModifiers(benchmark::State& state) {
+  Frame frame(Size{10, 10});
+  push_frame_item(frame, Point{}, FrameItem::shape(make_rc<Shape>()));
+  LinkAndHide none;
+  for (auto _ : state) {
+    apply_link_and_hide(frame, none, std::nullopt);
+    benchmark::DoNotOptimize(frame);
+  }
+}
+BENCHMARK(BM_ApplyLinkAndHideWithoutModifiers);
+
+void BM_ShapeRun(benchmark::State& state) {
+  std::string text = long_paragraph(2000);
+  StyleChain chain(bench().styles);
+  Rc<FontTable> fonts = make_rc<FontTable>();
+  size_t glyphs = 0;
+  for (auto _ : state) {
+    ShapedText t = shape_run(bench().engine, fonts, 0, text, chain, Dir::Ltr, Lang{}, std::nullopt);
+    glyphs += t.glyph_count();
+    benchmark::DoNotOptimize(t);
+  }
+  state.counters["glyphs/s"] = benchmark::Counter(static_cast<double>(glyphs),
+                                                  benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ShapeRun);
+
+void BM_ShapePlanMemoHit(benchmark::State& state) {
+  Rc<const FontInstance> font =
+      font_instance_cached(*bench().world.font(0), FontVariant{}, 11 * 127, FontVariations{});
+  std::vector<ShapingFeature> features;
+  benchmark::DoNotOptimize(shape_text_memo(*font, Dir::Ltr, kLatn, "en", features));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(shape_text_memo(*font, Dir::Ltr, kLatn, "en", features));
+}
+BENCHMARK(BM_ShapePlanMemoHit);
+
+struct Prepared {
+  ParagraphConfig config;
+  Preparation prep;
+  explicit Prepared(const std::string& text, ParagraphConfig with = {}) : config(with) {
+    Collection c;
+    StyleChain chain(bench().styles);
+    push_par_text(c, text, chain);
+    prep = prepare_paragraph_text(bench().engine, config, std::move(c.text), c.segments, {});
+  }
+};
+
+void BM_ReshapeSliceBorrowing(benchmark::State& state) {
+  static const std::string text = long_paragraph(240);
+  Prepared p(text);
+  size_t cut = text.find(' ', 40) + 1, end = text.find(' ', 120) + 1;
+  std::vector<LineItem> items;
+  std::optional<ShapedText> fallback;
+  for (auto _ : state) {
+    items.clear();
+    reshape_slice(bench().engine, p.prep, cut, end, {end, end}, items, fallback, false);
+    benchmark::DoNotOptimize(items);
+  }
+}
+BENCHMARK(BM_ReshapeSliceBorrowing);
+
+void BM_ShapeHyphenCached(benchmark::State& state) {
+  static const std::string text = long_paragraph(240);
+  Prepared p(text);
+  const ShapedText& like = *p.prep.items[0].item.as_text();
+  benchmark::DoNotOptimize(shape_hyphen(bench().engine, p.prep, true, like, true, 10));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(shape_hyphen(bench().engine, p.prep, true, like, true, 10));
+}
+BENCHMARK(BM_ShapeHyphenCached);
+
+void BM_ShapingPass240Bytes(benchmark::State& state) {
+  static const std::string text = long_paragraph(240).substr(0, 240);
+  for (auto _ : state) {
+    Prepared p(text);
+    benchmark::DoNotOptimize(p.prep);
+  }
+}
+BENCHMARK(BM_ShapingPass240Bytes);
+
+// Every paragraph of the sample novel through the shaping pass; prints the
+// plans built and the plan memo's hit rate.
+void BM_ShapeNovel(benchmark::State& state) {
+  static const std::vector<std::string> paragraphs = novel_paragraphs();
+  size_t lookups_before = shape_plan_lookups(), built_before = shape_plans_built();
+  for (auto _ : state)
+    for (const std::string& text : paragraphs) {
+      Prepared p(text);
+      benchmark::DoNotOptimize(p.prep);
+    }
+  double lookups = static_cast<double>(shape_plan_lookups() - lookups_before);
+  double built = static_cast<double>(shape_plans_built() - built_before);
+  state.counters["plans_built"] = static_cast<double>(shape_plans_built());
+  state.counters["hit_rate"] = lookups > 0 ? 1 - built / lookups : 1;
+}
+BENCHMARK(BM_ShapeNovel)->Unit(benchmark::kMillisecond);
+
+// Forty-word justified paragraphs of the sample novel at 11pt on a 4.5in
+// measure, hyphenated in English; prints the lines built per paragraph.
+template <bool kOptimized>
+void BM_BreakParagraph(benchmark::State& state) {
+  ParagraphConfig config;
+  config.justify = true;
+  config.linebreaks = kOptimized ? 1 : 0;
+  config.hyphenate = 1;
+  config.lang = Lang{};
+  config.font_size = 11 * 127.0;
+  std::vector<std::unique_ptr<Prepared>> paragraphs;
+  for (const std::string& p : novel_paragraphs()) {
+    if (std::count(p.begin(), p.end(), ' ') < 40) continue;
+    paragraphs.push_back(std::make_unique<Prepared>(first_words(p, 40), config));
+    if (paragraphs.size() == 20) break;
+  }
+  const double measure = 4.5 * 72 * 127.0;
+  const size_t built_before = build_line_calls();
+  size_t broken = 0;
+  for (auto _ : state)
+    for (const auto& p : paragraphs) {
+      benchmark::DoNotOptimize(break_into_lines(bench().engine, p->prep, measure));
+      ++broken;
+    }
+  state.SetItemsProcessed(static_cast<int64_t>(broken));
+  state.counters["build_line_per_paragraph"] =
+      broken ? static_cast<double>(build_line_calls() - built_before) / static_cast<double>(broken) : 0;
+}
+BENCHMARK(BM_BreakParagraph<false>)->Name("BM_BreakParagraphFirstFit")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BreakParagraph<true>)->Name("BM_BreakParagraphOptimized")->Unit(benchmark::kMicrosecond);
+
+}  // namespace
