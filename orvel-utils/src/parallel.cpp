@@ -138,14 +138,31 @@ Pool& pool() {
   return *instance;
 }
 
+thread_local bool serial_jobs = false;
+
 }  // namespace
 
 std::size_t worker_count() { return pool().workers(); }
+
+SerialJobs::SerialJobs() : previous_(serial_jobs) { serial_jobs = true; }
+SerialJobs::~SerialJobs() { serial_jobs = previous_; }
 
 namespace parallel_detail {
 
 void run_jobs(std::size_t n, void (*job)(void*, std::size_t), void* ctx) {
   if (n == 0) return;
+  if (serial_jobs) {
+    std::exception_ptr first;
+    for (std::size_t i = 0; i < n; ++i) {
+      try {
+        job(ctx, i);
+      } catch (...) {
+        if (!first) first = std::current_exception();
+      }
+    }
+    if (first) std::rethrow_exception(first);
+    return;
+  }
   pool().run(n, job, ctx);
 }
 

@@ -4,7 +4,10 @@
 // `orvel realize` evaluates the same way, realizes the content for paged
 // output and prints one line per realized pair, what realization found out
 // (the fragment's kind or the document's information), then the warnings,
-// the delayed errors and the errors.
+// the delayed errors and the errors. `orvel layout` evaluates the same way,
+// lays the content out once as a paged document (with an empty
+// introspector) and prints each page's number and size with its frame,
+// then the warnings, the delayed errors and the errors.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -17,7 +20,10 @@
 #include "orvel-library/foundations/diagnostic_sink.h"
 #include "orvel-library/foundations/realization.h"
 #include "orvel-library/foundations/target.h"
+#include "orvel-library/layout/dump_frame.h"
 #include "orvel-library/layout/locator.h"
+#include "orvel-layout/flow/region.h"
+#include "orvel-layout/pages/document.h"
 #include "orvel-library/foundations/module.h"
 #include "orvel-library/foundations/repr.h"
 #include "orvel-library/foundations/value_display.h"
@@ -39,7 +45,8 @@ constexpr const char* kUsage =
     "usage: orvel eval [--root DIR] [--package-dir DIR] [--font-dir DIR] [--today YYYY-MM-DD]\n"
     "                  [--scope] [--inspect LINE:COL] FILE\n"
     "       orvel eval [--mode markup|code|math] -e TEXT\n"
-    "       orvel realize [--fragment] [eval's options] FILE | -e TEXT\n";
+    "       orvel realize [--fragment] [eval's options] FILE | -e TEXT\n"
+    "       orvel layout [eval's options] FILE | -e TEXT\n";
 
 // Compiles a stored result may go unused before it is evicted.
 constexpr std::size_t kMemoMaxAge = 30;
@@ -57,6 +64,7 @@ struct Options {
   bool scope = false;
   bool realize = false;
   bool fragment = false;
+  bool layout = false;
 };
 
 // Days since 1970-01-01 of a civil date.
@@ -153,15 +161,27 @@ std::optional<library::SpanBits> span_at(const syntax::SourceFile& source, std::
   return node.get().span().raw();
 }
 
-// The evaluator's routines with realization's entry: the table the compile
-// pipeline will fill, until it exists.
+// The evaluator's routines with realization's entry and layout's: the
+// table the compile pipeline will fill, until it exists.
 const library::Routines& realize_routines() {
   static const library::Routines routines = [] {
     library::Routines r = eval::eval_routines();
     r.realize = &realize::realize;
+    layout::install_layout_routines(r);
     return r;
   }();
   return routines;
+}
+
+library::Styles paged_target_styles() {
+  library::Styles paged;
+  library::Property target;
+  target.element = &library::element_record<library::TargetElem>();
+  target.field = 0;
+  target.value = library::Rc<library::PropertyValue>(
+      library::make_rc<library::TypedProperty<library::Target>>(library::Target::Paged));
+  paged.push_back(library::Style(std::move(target)));
+  return paged;
 }
 
 std::string optional_text(const std::optional<library::Str>& s) {
@@ -208,13 +228,7 @@ int print_realized(const tool::TestWorld& world, const utils::Tracked<library::W
   engine.world = &tracked;
   engine.sink = &tsink;
   engine.route = &troute;
-  library::Styles paged;
-  library::Property target;
-  target.element = &library::element_record<library::TargetElem>();
-  target.field = 0;
-  target.value = library::Rc<library::PropertyValue>(
-      library::make_rc<library::TypedProperty<library::Target>>(library::Target::Paged));
-  paged.push_back(library::Style(std::move(target)));
+  library::Styles paged = paged_target_styles();
 
   library::DocumentInfo info;
   library::FragmentKind kind = library::FragmentKind::Block;
@@ -238,6 +252,41 @@ int print_realized(const tool::TestWorld& world, const utils::Tracked<library::W
   if (!pairs)
     for (const auto& e : pairs.error()) print_diagnostic(world, e);
   return pairs && sink.delayed().empty() ? 0 : 1;
+}
+
+int print_laid_out(const tool::TestWorld& world, const utils::Tracked<library::World>& tracked,
+                   const utils::TrackedMut<library::DiagnosticSink>& tsink,
+                   const utils::Tracked<library::NestingRoute>& troute,
+                   const library::DiagnosticSink& sink,
+                   const library::SourceResult<Value>& evaluated) {
+  if (!evaluated) {
+    for (const auto& w : sink.warnings()) print_diagnostic(world, w);
+    for (const auto& e : evaluated.error()) print_diagnostic(world, e);
+    return 1;
+  }
+  const Value& v = *evaluated;
+  library::ContentValue content{v.is(library::ValueKind::Module) ? v.as_module()->content
+                                                                 : library::value_display(v)};
+  library::EngineContext engine;
+  engine.routines = &realize_routines();
+  engine.world = &tracked;
+  engine.sink = &tsink;
+  engine.route = &troute;
+  library::Styles paged = paged_target_styles();
+  auto doc = layout::lay_out_page_runs(engine, content, library::StyleChain(paged));
+  if (doc) {
+    std::size_t n = 0;
+    for (const library::Page& page : *doc->pages)
+      std::cout << "page " << ++n << " (number " << page.number
+                << "): " << library::dump_pt(page.frame.size.x) << " × "
+                << library::dump_pt(page.frame.size.y) << " pt\n"
+                << library::dump_frame(page.frame, 1);
+  }
+  for (const auto& w : sink.warnings()) print_diagnostic(world, w);
+  for (const auto& e : sink.delayed()) print_diagnostic(world, e);
+  if (!doc)
+    for (const auto& e : doc.error()) print_diagnostic(world, e);
+  return doc && sink.delayed().empty() ? 0 : 1;
 }
 
 int run_eval(const Options& opt) {
@@ -296,6 +345,7 @@ int run_eval(const Options& opt) {
   // One compile ends here: stored results unused for a while go.
   utils::memo_evict(kMemoMaxAge);
   if (opt.realize) return print_realized(world, tracked, tsink, troute, sink, result, opt.fragment);
+  if (opt.layout) return print_laid_out(world, tracked, tsink, troute, sink, result);
   if (result) {
     const Value& v = *result;
     if (v.is(library::ValueKind::Module)) {
@@ -323,10 +373,11 @@ int run_eval(const Options& opt) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty() || (args[0] != "eval" && args[0] != "realize"))
-    return usage("expected a subcommand: eval or realize");
+  if (args.empty() || (args[0] != "eval" && args[0] != "realize" && args[0] != "layout"))
+    return usage("expected a subcommand: eval, realize or layout");
   Options opt;
   opt.realize = args[0] == "realize";
+  opt.layout = args[0] == "layout";
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&]() -> std::optional<std::string> {

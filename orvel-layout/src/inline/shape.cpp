@@ -401,8 +401,8 @@ void squeeze_cjk_punctuation(std::span<ShapedGlyph> glyphs, CjkPunctStyle style)
   for (size_t i = 0; i + 1 < glyphs.size(); ++i) {
     ShapedGlyph& g = glyphs[i];
     ShapedGlyph& n = glyphs[i + 1];
-    if (!cjk_punct_any(g) || style == CjkPunctStyle::Traditional) continue;
-    if (!cjk_punct_any(n)) continue;
+    if (!is_cjk_punctuation(g) || style == CjkPunctStyle::Traditional) continue;
+    if (!is_cjk_punctuation(n)) continue;
     double delta = g.x_advance / 2;
     if (g.adjustability.shrink_right + n.adjustability.shrink_left < delta) continue;
     double left = std::min(g.adjustability.shrink_right, delta);

@@ -46,7 +46,12 @@ void DocumentIntrospector::Builder::page(std::optional<Numbering> numbering, Val
   DocumentIntrospector& d = *doc_;
   d.page_numberings_.push_back(std::move(numbering));
   d.page_supplements_.push_back(std::move(supplement));
-  d.page_count_ = d.page_numberings_.size();
+  // A document has at least one page, even one built with none.
+  d.page_count_ = std::max<uint64_t>(1, d.page_numberings_.size());
+}
+
+void DocumentIntrospector::Builder::link_target(Location location) {
+  doc_->link_targets_.try_emplace(location.hash, true);
 }
 
 Rc<DocumentIntrospector> DocumentIntrospector::Builder::finish() {

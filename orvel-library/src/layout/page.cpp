@@ -150,4 +150,38 @@ uint64_t page_columns_in(const StyleChain& chain) {
   return static_cast<uint64_t>(element_detail::lookup<PageElem, kColumns>(chain)->v);
 }
 
+bool page_flipped_in(const StyleChain& chain) {
+  return *element_detail::lookup<PageElem, kFlipped>(chain);
+}
+Smart<OptionalPaint> page_fill_in(const StyleChain& chain) {
+  return *element_detail::lookup<PageElem, kFill>(chain);
+}
+std::optional<Numbering> page_numbering_in(const StyleChain& chain) {
+  return *element_detail::lookup<PageElem, kNumbering>(chain);
+}
+Smart<OptionalContent> page_supplement_in(const StyleChain& chain) {
+  return *element_detail::lookup<PageElem, kSupplement>(chain);
+}
+NumberAlignment page_number_align_in(const StyleChain& chain) {
+  return *element_detail::lookup<PageElem, kNumberAlign>(chain);
+}
+Smart<OptionalContent> page_header_in(const StyleChain& chain) {
+  return *element_detail::lookup<PageElem, kHeader>(chain);
+}
+Rel page_header_ascent_in(const StyleChain& chain) {
+  return *element_detail::lookup<PageElem, kHeaderAscent>(chain);
+}
+Smart<OptionalContent> page_footer_in(const StyleChain& chain) {
+  return *element_detail::lookup<PageElem, kFooter>(chain);
+}
+Rel page_footer_descent_in(const StyleChain& chain) {
+  return *element_detail::lookup<PageElem, kFooterDescent>(chain);
+}
+OptionalContent page_background_in(const StyleChain& chain) {
+  return *element_detail::lookup<PageElem, kBackground>(chain);
+}
+OptionalContent page_foreground_in(const StyleChain& chain) {
+  return *element_detail::lookup<PageElem, kForeground>(chain);
+}
+
 }  // namespace orvel::library

@@ -20,6 +20,20 @@ inline constexpr std::size_t kWorkerStackSize = 8 * 1024 * 1024;
 // Number of pool threads besides callers.
 std::size_t worker_count();
 
+// While one lives on a thread, parallel_map calls made on that thread run
+// their jobs there, in job order: the one-worker baseline that benchmarks
+// and identity tests compare the pool against.
+class SerialJobs {
+ public:
+  SerialJobs();
+  ~SerialJobs();
+  SerialJobs(const SerialJobs&) = delete;
+  SerialJobs& operator=(const SerialJobs&) = delete;
+
+ private:
+  bool previous_;
+};
+
 namespace parallel_detail {
 void run_jobs(std::size_t n, void (*job)(void*, std::size_t), void* ctx);
 }

@@ -47,6 +47,10 @@ class DocumentIntrospector final : public Introspector, public RcObject {
 
   // The number of elements listed.
   size_t size() const { return elements_.size(); }
+  // Whether a link on some page leads to the element at the location.
+  bool is_link_target(Location location) const {
+    return link_targets_.find(location.hash) != nullptr;
+  }
 
  private:
   static constexpr size_t kUnknown = std::numeric_limits<size_t>::max();
@@ -104,7 +108,8 @@ class DocumentIntrospector final : public Introspector, public RcObject {
   std::unordered_map<Hash128, InlineFirst<Location>> keys_;
   std::vector<std::optional<Numbering>> page_numberings_;
   std::vector<Value> page_supplements_;
-  uint64_t page_count_ = 0;
+  utils::Hash128Map<bool> link_targets_;
+  uint64_t page_count_ = 1;
 
   mutable std::shared_mutex cache_mutex_;
   mutable std::unordered_map<Hash128, Answer> query_cache_;
@@ -126,6 +131,8 @@ class DocumentIntrospector::Builder {
   void tag(const Tag& tag, PagedPosition at);
   // One page, in page order, with the numbering and the supplement in force.
   void page(std::optional<Numbering> numbering, Value supplement);
+  // A link on a page leads to the element at the location.
+  void link_target(Location location);
   Rc<DocumentIntrospector> finish();
 
  private:

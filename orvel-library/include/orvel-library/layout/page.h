@@ -124,5 +124,16 @@ Smart<PageMargin> page_margin_in(const StyleChain& chain);
 BleedMargin page_bleed_in(const StyleChain& chain);
 Smart<PageBinding> page_binding_in(const StyleChain& chain);
 uint64_t page_columns_in(const StyleChain& chain);
+bool page_flipped_in(const StyleChain& chain);
+Smart<OptionalPaint> page_fill_in(const StyleChain& chain);
+std::optional<Numbering> page_numbering_in(const StyleChain& chain);
+Smart<OptionalContent> page_supplement_in(const StyleChain& chain);
+NumberAlignment page_number_align_in(const StyleChain& chain);
+Smart<OptionalContent> page_header_in(const StyleChain& chain);
+Rel page_header_ascent_in(const StyleChain& chain);
+Smart<OptionalContent> page_footer_in(const StyleChain& chain);
+Rel page_footer_descent_in(const StyleChain& chain);
+OptionalContent page_background_in(const StyleChain& chain);
+OptionalContent page_foreground_in(const StyleChain& chain);
 
 }  // namespace orvel::library

@@ -1,0 +1,153 @@
+#include "orvel-layout/introspect/build.h"
+
+#include <cmath>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "orvel-library/layout/frame.h"
+#include "orvel-utils/hash128_map.h"
+
+namespace orvel::layout {
+
+using library::Frame;
+using library::FrameItem;
+using library::Location;
+using library::PagedPosition;
+using library::Point;
+using library::Transform;
+using library::Value;
+
+namespace {
+
+struct StartEntry {
+  Value content;
+  PagedPosition at;
+};
+struct EndEntry {
+  Location location;
+  utils::Hash128 key;
+};
+using Discovered = std::variant<StartEntry, EndEntry>;
+using DiscoveredList = std::vector<Discovered>;
+
+double finite_or_zero(double v) { return std::isfinite(v) ? v : 0; }
+double sum_or_zero(double a, double b) {
+  double s = a + b;
+  return std::isnan(s) ? 0 : s;
+}
+
+// x times the first column plus y times the second plus the translation;
+// a product that is not finite counts as 0, so an infinite scale in a
+// group cannot carry a position off to infinity.
+Point map_point(const Transform& t, Point p) {
+  return Point{sum_or_zero(sum_or_zero(finite_or_zero(p.x * t.a), finite_or_zero(p.y * t.c)), t.e),
+               sum_or_zero(sum_or_zero(finite_or_zero(p.x * t.b), finite_or_zero(p.y * t.d)), t.f)};
+}
+
+class Discoverer {
+ public:
+  explicit Discoverer(library::DocumentIntrospector::Builder& builder) : builder_(builder) {}
+
+  void frame(const Frame& frame, const Transform& transform, uint64_t page) {
+    for (const library::FrameEntry& entry : frame.entries()) {
+      const FrameItem& item = entry.item;
+      switch (item.kind()) {
+        case FrameItem::Kind::Group: {
+          const library::GroupItem& group = item.as_group();
+          Transform t = library::transform_compose(
+              library::transform_compose(transform,
+                                         Transform::translate(entry.pos.x, entry.pos.y)),
+              group.transform);
+          if (!group.parent) {
+            this->frame(group.frame, t, page);
+            break;
+          }
+          // What a group laid out for another element is listed with that
+          // element, wherever the element itself stands.
+          stack_.push_back(std::move(current_));
+          current_ = {};
+          this->frame(group.frame, t, page);
+          support::expect(!stack_.empty(), "insertion to have been started");
+          DiscoveredList collected = std::exchange(current_, std::move(stack_.back()));
+          stack_.pop_back();
+          insertions_[group.parent->location.hash].push_back(std::move(collected));
+          break;
+        }
+        case FrameItem::Kind::Link: {
+          const library::Destination& dest = item.as_link().dest;
+          if (dest.kind == library::Destination::Kind::Location)
+            builder_.link_target(dest.location);
+          break;
+        }
+        case FrameItem::Kind::Tag:
+          tag(item.as_tag(), map_point(transform, entry.pos), page);
+          break;
+        case FrameItem::Kind::Text:
+        case FrameItem::Kind::Shape:
+        case FrameItem::Kind::Image:
+          break;
+      }
+    }
+  }
+
+  // Feeds the builder in the order of discovery, each element directly
+  // followed by what was laid out for it elsewhere.
+  void assemble() {
+    DiscoveredList list = std::move(current_);
+    insert(list);
+  }
+
+ private:
+  void tag(const library::Tag& tag, Point at, uint64_t page) {
+    if (!tag.introspectable) return;
+    if (tag.kind == library::Tag::Kind::End) {
+      current_.push_back(EndEntry{tag.location, tag.key});
+      return;
+    }
+    const auto& location = tag.content.as_content().header->location;
+    support::expect(location.has_value(), "a start tag's element to be located");
+    if (!seen_.try_emplace(location->hash, true).second) return;
+    current_.push_back(StartEntry{tag.content, PagedPosition{page, at.x, at.y}});
+  }
+
+  void insert(DiscoveredList& list) {
+    for (Discovered& d : list) {
+      if (auto* end = std::get_if<EndEntry>(&d)) {
+        builder_.end(end->location, end->key);
+        continue;
+      }
+      auto& start = std::get<StartEntry>(d);
+      builder_.start(start.content, start.at);
+      Location location = *start.content.as_content().header->location;
+      if (auto it = insertions_.find(location.hash); it != insertions_.end()) {
+        std::vector<DiscoveredList> taken = std::move(it->second);
+        insertions_.erase(it);
+        for (DiscoveredList& inner : taken) insert(inner);
+      }
+    }
+  }
+
+  library::DocumentIntrospector::Builder& builder_;
+  DiscoveredList current_;
+  std::vector<DiscoveredList> stack_;
+  std::unordered_map<utils::Hash128, std::vector<DiscoveredList>> insertions_;
+  utils::Hash128Map<bool> seen_;
+};
+
+}  // namespace
+
+library::Rc<library::DocumentIntrospector> build_document_introspector(
+    std::span<const library::Page> pages) {
+  library::DocumentIntrospector::Builder builder;
+  Discoverer discoverer(builder);
+  uint64_t number = 1;
+  for (const library::Page& page : pages) {
+    builder.page(page.numbering, page.supplement);
+    discoverer.frame(page.frame, Transform::identity(), number++);
+  }
+  discoverer.assemble();
+  return builder.finish();
+}
+
+}  // namespace orvel::layout

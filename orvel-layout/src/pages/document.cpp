@@ -1,0 +1,299 @@
+#include "orvel-layout/pages/document.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "flow/flow.h"
+#include "orvel-layout/introspect/build.h"
+#include "orvel-layout/pages/finalize.h"
+#include "orvel-layout/pages/run.h"
+#include "orvel-library/foundations/diagnostic_sink.h"
+#include "orvel-library/foundations/hash.h"
+#include "orvel-library/foundations/lookup.h"
+#include "orvel-library/foundations/style_chain.h"
+#include "orvel-library/foundations/world.h"
+#include "orvel-library/introspection/call_context.h"
+#include "orvel-library/introspection/nesting_route.h"
+#include "orvel-library/layout/pagebreak.h"
+#include "orvel-utils/parallel.h"
+#include "pages/pages.h"
+
+namespace orvel::layout {
+
+using library::ContentStylePair;
+using library::DiagnosticSink;
+using library::Introspector;
+using library::Locator;
+using library::NestingRoute;
+using library::PagebreakElem;
+using library::PagedDocument;
+using library::SourceResult;
+using library::SpanBits;
+using library::StyleChain;
+using library::Styles;
+using library::Tag;
+using library::TagElem;
+using library::World;
+using utils::Hash128;
+using utils::Hasher;
+using utils::Tracked;
+using utils::TrackedMut;
+
+namespace {
+
+bool is_pagebreak(const ContentStylePair& p) {
+  return p.content->as_content().elem == &library::element_record<PagebreakElem>();
+}
+bool is_tag(const ContentStylePair& p) {
+  return p.content->as_content().elem == &library::element_record<TagElem>();
+}
+const Tag& tag_of(const ContentStylePair& p) {
+  return static_cast<const TagElem&>(*p.content->as_content().header).tag;
+}
+SpanBits span_of(const ContentStylePair& p) { return p.content->as_content().span; }
+
+struct PageItem {
+  enum class Kind : uint8_t { Run, Tags, Parity };
+  Kind kind = Kind::Run;
+  size_t begin = 0, end = 0;  // the children, for runs and tag groups
+  StyleChain styles;           // runs: the initial chain; parity pages: the break's
+  Locator locator;
+  library::PageParity parity = library::PageParity::Odd;
+};
+
+// The location a tag stands for: the element's for a start tag.
+Hash128 tag_location(const Tag& tag) {
+  if (tag.kind == Tag::Kind::End) return tag.location.hash;
+  return tag.content.as_content().header->location->hash;
+}
+
+// Start tags whose element has not ended before the page breaks at `end`
+// move behind those breaks, so the element is located on the page after
+// them; the tags of elements that ended stay before. The new end.
+size_t shift_start_tags_past_pagebreaks(std::vector<ContentStylePair>& children, size_t from,
+                                        size_t end) {
+  size_t start = end;
+  while (start > from && is_tag(children[start - 1])) --start;
+  size_t stop = end;
+  while (stop < children.size() && is_pagebreak(children[stop])) ++stop;
+  std::vector<Hash128> ended;
+  for (size_t i = start; i < end; ++i)
+    if (tag_of(children[i]).kind == Tag::Kind::End) ended.push_back(tag_of(children[i]).location.hash);
+  auto key = [&](const ContentStylePair& p) {
+    if (!is_tag(p)) return 0;
+    Hash128 at = tag_location(tag_of(p));
+    return std::find(ended.begin(), ended.end(), at) != ended.end() ? -1 : 1;
+  };
+  std::stable_sort(children.begin() + static_cast<ptrdiff_t>(start),
+                   children.begin() + static_cast<ptrdiff_t>(stop),
+                   [&](const ContentStylePair& a, const ContentStylePair& b) { return key(a) < key(b); });
+  size_t terminated = 0;
+  for (size_t i = start; i < stop; ++i)
+    if (key(children[i]) == -1) ++terminated;
+  return start + terminated;
+}
+
+// Cuts the realized children into page runs, tag groups and parity pages.
+std::vector<PageItem> collect_page_items(std::vector<ContentStylePair>& children,
+                                         library::SplitLocator& split, StyleChain initial) {
+  std::vector<PageItem> items;
+  bool pending_blank_page = true;
+  size_t pos = 0;
+  auto run = [&](size_t begin, size_t end, Hash128 key) {
+    items.push_back({PageItem::Kind::Run, begin, end, initial,
+                     library::locator_next_key(split, key), {}});
+  };
+  while (pos < children.size()) {
+    const ContentStylePair& first = children[pos];
+    if (is_pagebreak(first)) {
+      const auto& elem = static_cast<const PagebreakElem&>(*first.content->as_content().header);
+      bool strong = !*library::field_get_or_style<&PagebreakElem::weak>(elem, first.styles);
+      if (strong && pending_blank_page) run(pos, pos, span_key(span_of(first)));
+      library::OptionalParity to = *library::field_get_or_style<&PagebreakElem::to>(elem, first.styles);
+      if (to)
+        items.push_back({PageItem::Kind::Parity, pos, pos, first.styles,
+                         library::locator_next_key(split, span_key(span_of(first))), *to});
+      if (!library::pagebreak_boundary_get_or_style(elem, first.styles)) initial = first.styles;
+      if (strong) pending_blank_page = true;
+      ++pos;
+      continue;
+    }
+    SpanBits first_span = span_of(first);
+    size_t end = pos;
+    while (end < children.size() && !is_pagebreak(children[end])) ++end;
+    end = shift_start_tags_past_pagebreaks(children, pos, end);
+    if (end == pos) {
+      // Every child was a start tag waiting for the next page: a page break
+      // leads now. Realization ends every element it starts, so this cannot
+      // happen at the end of the document.
+      support::expect(pos < children.size() && is_pagebreak(children[pos]),
+                      "start tags to be followed by a page break");
+      continue;
+    }
+    bool tags_only = std::all_of(children.begin() + static_cast<ptrdiff_t>(pos),
+                                 children.begin() + static_cast<ptrdiff_t>(end), is_tag);
+    bool only_boundaries_follow = std::all_of(
+        children.begin() + static_cast<ptrdiff_t>(end), children.end(), [](const ContentStylePair& p) {
+          if (!is_pagebreak(p)) return false;
+          const auto& e = static_cast<const PagebreakElem&>(*p.content->as_content().header);
+          return library::pagebreak_boundary_get_or_style(e, p.styles);
+        });
+    if (!tags_only || (pending_blank_page && only_boundaries_follow)) {
+      run(pos, end, span_key(first_span));
+      pending_blank_page = false;
+    } else {
+      items.push_back({PageItem::Kind::Tags, pos, end, initial, {}, {}});
+    }
+    pos = end;
+  }
+  if (pending_blank_page) run(children.size(), children.size(), Hasher().finish());
+  return items;
+}
+
+struct RunOutcome {
+  SourceResult<std::vector<LaidOutPage>> pages;
+  library::SinkLists sink;
+};
+
+SourceResult<PagedDocument> lay_out_document_body(library::EngineContext& engine,
+                                                  const library::ContentValue& content,
+                                                  StyleChain styles) {
+  // Everything the caller set stands outside of any container.
+  Styles flat = library::flatten_style_chain(styles);
+  library::mark_styles_outside(flat);
+  StyleChain base(flat);
+
+  library::SplitLocator split;
+  library::RealizationArena arena;
+  PagedDocument doc;
+  library::document_info_from_styles(doc.info, base);
+  library::document_info_fill_locale(doc.info, base);
+
+  // Realization's level adds nothing to the nesting depth.
+  NestingRoute level(engine.route, std::nullopt, 0);
+  Tracked<NestingRoute> level_handle(level);
+  library::EngineContext realizing = engine;
+  realizing.route = &level_handle;
+  support::expect(engine.routines && engine.routines->realize, "a realization routine");
+  LW_TRY(std::vector<ContentStylePair> children,
+         engine.routines->realize(library::RealizationKind::Document, &doc.info, realizing, split,
+                                  arena, content, base));
+
+  std::vector<PageItem> items = collect_page_items(children, split, base);
+  std::vector<const PageItem*> runs;
+  for (const PageItem& item : items)
+    if (item.kind == PageItem::Kind::Run) runs.push_back(&item);
+
+  // Runs are independent: each gets its own sink, so the order the jobs
+  // finish in cannot show in what the caller's sink receives.
+  std::vector<RunOutcome> outcomes = utils::parallel_map(runs.size(), [&](size_t i) {
+    const PageItem& item = *runs[i];
+    DiagnosticSink sink;
+    TrackedMut<DiagnosticSink> tracked_sink(sink);
+    library::EngineContext job = engine;
+    job.sink = &tracked_sink;
+    std::span<const ContentStylePair> slice(children.data() + item.begin, item.end - item.begin);
+    auto pages = lay_out_page_run(job, slice, item.locator, item.styles);
+    return RunOutcome{std::move(pages), sink.take()};
+  });
+  // All four lists, convergence records included: without them a document
+  // that does not converge could not say why.
+  for (RunOutcome& outcome : outcomes)
+    if (engine.sink)
+      engine.sink->write(library::SinkWrite{library::SinkWrite::Extend{std::move(outcome.sink)}});
+
+  PageCounter counter;
+  std::vector<Tag> pending;
+  auto pages = std::make_shared<std::vector<library::Page>>();
+  size_t next_run = 0;
+  for (const PageItem& item : items) {
+    switch (item.kind) {
+      case PageItem::Kind::Run: {
+        RunOutcome& outcome = outcomes[next_run++];
+        if (!outcome.pages) return support::err(std::move(outcome.pages.error()));
+        SpanBits span =
+            run_error_span(std::span<const ContentStylePair>(children.data() + item.begin, item.end - item.begin));
+        for (LaidOutPage& page : *outcome.pages) {
+          LW_TRY(library::Page done, finalize_page(engine, counter, pending, std::move(page), span));
+          pages->push_back(std::move(done));
+        }
+        break;
+      }
+      case PageItem::Kind::Tags:
+        for (size_t i = item.begin; i < item.end; ++i) pending.push_back(tag_of(children[i]));
+        break;
+      case PageItem::Kind::Parity: {
+        // A blank page when the next page would otherwise have the wrong
+        // parity.
+        if ((pages->size() + static_cast<size_t>(item.parity)) % 2 == 1) break;
+        LW_TRY(std::vector<LaidOutPage> blank, lay_out_page_run(engine, {}, item.locator, item.styles));
+        support::expect(!blank.empty(), "an empty run to give a page");
+        LW_TRY(library::Page done,
+               finalize_page(engine, counter, pending, std::move(blank.front()), library::kDetachedSpan));
+        pages->push_back(std::move(done));
+        break;
+      }
+    }
+  }
+
+  if (!pending.empty()) {
+    support::expect(!pages->empty(), "a page for the trailing tags");
+    library::Frame& last = pages->back().frame;
+    double height = last.size.y;
+    auto& entries = last.items_mut();
+    for (Tag& tag : pending)
+      entries.push_back({library::Point{0, height},
+                         library::FrameItem::tag(library::make_rc<library::TagItem>(std::move(tag)))});
+  }
+
+  doc.introspector = build_document_introspector(*pages);
+  doc.pages = std::move(pages);
+  return doc;
+}
+
+Hash128 document_key(const library::EngineContext& engine, const library::ContentValue& content,
+                     const StyleChain& styles) {
+  Hasher h;
+  if (engine.world) h.write_hash(library::world_library_tracked(*engine.world).hash());
+  h.write_u64(reinterpret_cast<uintptr_t>(engine.routines));
+  library::hash_content(h, content.v.as_content());
+  library::hash_style_chain(styles, h);
+  h.write_bool(engine.traced.has_value());
+  if (engine.traced) h.write_u64(*engine.traced);
+  return h.finish();
+}
+
+}  // namespace
+
+SpanBits run_error_span(std::span<const ContentStylePair> children) {
+  for (const ContentStylePair& c : children)
+    if (!is_tag(c)) return span_of(c);
+  return library::kDetachedSpan;
+}
+
+SourceResult<PagedDocument> lay_out_page_runs(library::EngineContext& engine,
+                                              const library::ContentValue& content,
+                                              StyleChain styles) {
+  if (!engine.world || !engine.sink || !engine.route) {
+    NestingRoute root;
+    Tracked<NestingRoute> root_handle(root);
+    library::EngineContext plain = engine;
+    if (!plain.route) plain.route = &root_handle;
+    return lay_out_document_body(plain, content, styles);
+  }
+  static utils::MemoCache<SourceResult<PagedDocument>, Tracked<World>, Tracked<Introspector>,
+                          TrackedMut<DiagnosticSink>, Tracked<NestingRoute>>
+      cache("lay_out_page_runs");
+  Hash128 key = document_key(engine, content, styles);
+  Tracked<Introspector> introspector = library::engine_introspector(engine);
+  return utils::memoized(
+      cache, key,
+      [&](const Tracked<World>& w, const Tracked<Introspector>& i,
+          const TrackedMut<DiagnosticSink>& s, const Tracked<NestingRoute>& r) {
+        library::EngineContext inner{engine.routines, &w, &i, engine.traced, &s, &r};
+        return lay_out_document_body(inner, content, styles);
+      },
+      *engine.world, introspector, *engine.sink, *engine.route);
+}
+
+}  // namespace orvel::layout

@@ -1,0 +1,128 @@
+// The introspector built from finished pages: what is listed, in which
+// order, and where.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "orvel-layout/introspect/build.h"
+#include "orvel-library/foundations/content.h"
+#include "orvel-library/foundations/show_rule.h"
+#include "orvel-library/introspection/metadata.h"
+#include "orvel-library/introspection/selector.h"
+
+namespace orvel::layout {
+namespace {
+
+using namespace orvel::library;
+
+Location loc(uint64_t n) { return Location{utils::Hash128{n, n}}; }
+
+Value element(uint64_t n) {
+  Value v = metadata_content(Value::integer(static_cast<int64_t>(n)));
+  content_set_location(v, loc(n));
+  return v;
+}
+
+FrameItem start(uint64_t n, bool introspect = true) {
+  return FrameItem::tag(make_rc<TagItem>(Tag{Tag::Kind::Start, introspect, false, element(n), {}, {}}));
+}
+FrameItem end(uint64_t n, bool introspect = true) {
+  return FrameItem::tag(
+      make_rc<TagItem>(Tag{Tag::Kind::End, introspect, false, {}, loc(n), utils::Hash128{7, n}}));
+}
+
+Page page_of(Frame frame) {
+  Page p;
+  p.frame = std::move(frame);
+  p.supplement = empty_content();
+  return p;
+}
+
+Frame group(Frame inner, std::optional<uint64_t> parent, Transform t = {}) {
+  inner.kind = FrameKind::Hard;
+  GroupItem g(std::move(inner));
+  g.transform = t;
+  if (parent) g.parent = FrameParent{loc(*parent), false};
+  Frame outer(Size{100, 100});
+  push_frame_item(outer, Point{10, 20}, FrameItem::group(std::move(g)));
+  return outer;
+}
+
+// Each listed element's number and page, in order.
+std::string listed(const DocumentIntrospector& doc) {
+  std::string out;
+  for (const Value& v : doc.query(Selector::elem(&element_record<MetadataElem>()))) {
+    Location at = *v.as_content().header->location;
+    out += std::to_string(at.hash.lo) + "@" + std::to_string(*doc.page(at)) + " ";
+  }
+  return out;
+}
+
+TEST(IntrospectorBuild, ListsElementsOnceInTheirOrderWithInsertionsAfterTheirParent) {
+  Frame first(Size{100, 100});
+  push_frame_item(first, {}, start(1));
+  push_frame_item(first, {}, end(1));
+  // A float of element 2, laid out before element 2 itself appears.
+  Frame floated(Size{10, 10});
+  push_frame_item(floated, {}, start(3));
+  push_frame_item(floated, {}, end(3));
+  Frame with_float = group(floated, 2);
+  first.items_mut().push_back(with_float.entries()[0]);
+  push_frame_item(first, {}, start(2));
+  push_frame_item(first, {}, end(2));
+  // Content of an element that never starts is dropped.
+  Frame orphan(Size{10, 10});
+  push_frame_item(orphan, {}, start(5));
+  first.items_mut().push_back(group(orphan, 9).entries()[0]);
+
+  Frame second(Size{100, 100});
+  push_frame_item(second, {}, start(1));  // a repeated header: not again
+  push_frame_item(second, {}, start(4, false));
+  push_frame_item(second, {}, end(4, false));
+  push_frame_item(second, {}, start(6));
+  push_frame_item(second, {}, end(6));
+
+  std::vector<Page> pages{page_of(first), page_of(second)};
+  auto doc = build_document_introspector(pages);
+  EXPECT_EQ(listed(*doc), "1@1 2@1 3@1 6@2 ");
+  EXPECT_EQ(doc->pages(), 2u);
+  // Tags outside introspection leave nothing, not even a key.
+  EXPECT_FALSE(doc->keyed_location(utils::Hash128{7, 4}, loc(4)));
+  EXPECT_EQ(doc->keyed_location(utils::Hash128{7, 6}, loc(6)), loc(6));
+}
+
+TEST(IntrospectorBuild, PositionsPassThroughGroupTransforms) {
+  Frame inner(Size{10, 10});
+  push_frame_item(inner, Point{5, 5}, start(1));
+  push_frame_item(inner, Point{5, 5}, end(1));
+  Frame scaled = group(inner, std::nullopt, Transform::scale(2, 3));
+  std::vector<Page> pages{page_of(scaled)};
+  auto doc = build_document_introspector(pages);
+  auto at = std::get<PagedPosition>(doc->position(loc(1)));
+  EXPECT_EQ(at, (PagedPosition{1, 20, 35}));
+
+  // An infinite scale counts as 0 rather than carrying the point away.
+  std::vector<Page> alone{page_of(group([] {
+    Frame f(Size{10, 10});
+    push_frame_item(f, Point{5, 5}, start(2));
+    return f;
+  }(), std::nullopt, Transform::scale(INFINITY, 1)))};
+  auto inf = build_document_introspector(alone);
+  EXPECT_EQ(std::get<PagedPosition>(inf->position(loc(2))), (PagedPosition{1, 10, 25}));
+}
+
+TEST(IntrospectorBuild, LinkTargetsAndNoPages) {
+  Frame f(Size{10, 10});
+  auto link = make_rc<LinkItem>();
+  link->dest.kind = Destination::Kind::Location;
+  link->dest.location = loc(3);
+  push_frame_item(f, {}, FrameItem::link(link));
+  std::vector<Page> pages{page_of(f)};
+  auto doc = build_document_introspector(pages);
+  EXPECT_TRUE(doc->is_link_target(loc(3)));
+  EXPECT_FALSE(doc->is_link_target(loc(4)));
+  EXPECT_EQ(build_document_introspector({})->pages(), 1u);
+}
+
+}  // namespace
+}  // namespace orvel::layout

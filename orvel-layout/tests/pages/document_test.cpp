@@ -1,0 +1,199 @@
+// Document layout: where page breaks, parity and tags put pages, how runs
+// are joined, and that the pool's scheduling never shows in the result.
+#include <gtest/gtest.h>
+
+#include "../flow/flow_fixture.h"
+#include "orvel-layout/flow/paragraph.h"
+#include "orvel-layout/introspect/document_introspection.h"
+#include "orvel-library/introspection/metadata.h"
+#include "orvel-library/introspection/selector.h"
+#include "orvel-library/introspection/tag.h"
+#include "orvel-library/text/text_elem.h"
+#include "orvel-library/layout/frame_item.h"
+#include "orvel-utils/parallel.h"
+#include "pages_fixture.h"
+
+namespace orvel::layout::testing {
+namespace {
+
+// The number of the first page a start tag of the element stands on, 0
+// when none does.
+uint64_t page_of_start(const PagedDocument& doc, std::string_view element) {
+  std::function<bool(const Frame&)> holds = [&](const Frame& f) {
+    for (const FrameEntry& e : f.entries()) {
+      if (e.item.kind() == FrameItem::Kind::Group && holds(e.item.as_group().frame)) return true;
+      if (e.item.kind() != FrameItem::Kind::Tag) continue;
+      const Tag& t = e.item.as_tag();
+      if (t.kind == Tag::Kind::Start && t.content.as_content().elem->name == element) return true;
+    }
+    return false;
+  };
+  for (size_t i = 0; i < doc.pages->size(); ++i)
+    if (holds((*doc.pages)[i].frame)) return i + 1;
+  return 0;
+}
+
+TEST(DocumentLayout, PageBreaksParityAndTagsDecideThePages) {
+  struct Case {
+    const char* markup;
+    const char* lines;  // stand-in lines per page
+  } cases[] = {
+      {"", "0"},
+      {"#pagebreak() A", "0 1"},
+      {"#pagebreak(weak: true) A", "1"},
+      {"A #pagebreak(weak: true) B", "1 1"},
+      {"A #pagebreak() #pagebreak() B", "1 0 1"},
+      {"A #pagebreak(weak: true) #pagebreak(weak: true) B", "1 1"},
+      {"A #pagebreak(to: \"odd\") B", "1 0 1"},
+      {"A #pagebreak() B #pagebreak(to: \"odd\") C", "1 1 1"},
+      {"A #pagebreak(to: \"even\") B", "1 1"},
+      {"A #pagebreak()", "1 0"},
+      {"#set page(width: 100pt)\nA B C D E F G H", "2"},
+  };
+  for (const Case& c : cases) {
+    PagesEnv env;
+    auto doc = env.lay_out(c.markup);
+    ASSERT_TRUE(doc) << c.markup << ": " << env.errors(doc);
+    EXPECT_EQ(page_lines(*doc), c.lines) << c.markup;
+    EXPECT_EQ(doc->introspector->pages(), doc->pages->size()) << c.markup;
+  }
+  // Tags alone make a page only where no page is made otherwise.
+  struct Tagged {
+    const char* before;
+    const char* lines;
+  } tagged[] = {{"", "0"}, {"A #pagebreak(weak: true)", "1"}, {"A #pagebreak()", "1 0"}};
+  for (const Tagged& c : tagged) {
+    PagesEnv env;
+    auto doc = env.lay_out_content(with_tags_after(c.before, 1));
+    ASSERT_TRUE(doc) << c.before << ": " << env.errors(doc);
+    EXPECT_EQ(page_lines(*doc), c.lines) << c.before;
+    EXPECT_EQ(page_of_start(*doc, "metadata"), doc->pages->size()) << c.before;
+  }
+}
+
+TEST(DocumentLayout, PageNumbersFollowPhysicalOrderAndCounterUpdates) {
+  PagesEnv env;
+  auto doc = env.lay_out("A #pagebreak() B #pagebreak() #counter(page).update(10) C #pagebreak() D");
+  ASSERT_TRUE(doc) << env.errors(doc);
+  std::vector<uint64_t> numbers;
+  for (const Page& p : *doc->pages) numbers.push_back(p.number);
+  EXPECT_EQ(numbers, (std::vector<uint64_t>{1, 2, 10, 11}));
+}
+
+TEST(DocumentLayout, PageSetRulesChangeThePageWithoutAddingOne) {
+  PagesEnv env;
+  auto doc = env.lay_out("#set page(width: 100pt, height: 200pt)\nA");
+  ASSERT_TRUE(doc) << env.errors(doc);
+  ASSERT_EQ(doc->pages->size(), 1u);
+  EXPECT_DOUBLE_EQ((*doc->pages)[0].frame.size.x, 100 * kPt);
+  EXPECT_DOUBLE_EQ((*doc->pages)[0].frame.size.y, 200 * kPt);
+
+  // Tags alone under a page set rule after a strong break get a page with
+  // the rule's size.
+  auto tags = env.lay_out("A #pagebreak()\n#set page(width: 100pt)\n#metadata(1)");
+  ASSERT_TRUE(tags) << env.errors(tags);
+  ASSERT_EQ(tags->pages->size(), 2u);
+  EXPECT_DOUBLE_EQ((*tags->pages)[1].frame.size.x, 100 * kPt);
+  EXPECT_EQ(page_of_start(*tags, "metadata"), 2u);
+}
+
+TEST(DocumentLayout, TagsFindTheirPage) {
+  PagesEnv env;
+  // The heading's start tag comes before the break its show rule begins
+  // with; it moves behind it, so the heading is on the new page.
+  auto moved = env.lay_out("#show heading: it => [#pagebreak() #it.body]\nA\n= Title\nB");
+  ASSERT_TRUE(moved) << env.errors(moved);
+  EXPECT_EQ(page_of_start(*moved, "heading"), 2u);
+
+  // Tags after the last content go to the last page's bottom-left corner.
+  auto trailing = env.lay_out_content(with_tags_after("A #pagebreak(weak: true)", 1));
+  ASSERT_TRUE(trailing) << env.errors(trailing);
+  const Page& last = trailing->pages->back();
+  const FrameEntry& tag = last.frame.entries().back();
+  ASSERT_EQ(tag.item.kind(), FrameItem::Kind::Tag);
+  EXPECT_EQ(tag.pos.x, 0);
+  EXPECT_EQ(tag.pos.y, last.frame.size.y);
+  EXPECT_EQ(trailing->introspector->query(Selector::elem(&element_record<MetadataElem>())).size(), 1u);
+}
+
+// Stand-in lines that also leave a convergence record and a warning named
+// after the paragraph's first word in the sink of the run they are laid
+// out in.
+SourceResult<std::vector<Frame>> recording_lines(EngineContext& engine,
+                                                 std::span<const ContentStylePair> children,
+                                                 const Locator& locator, const StyleChain& styles,
+                                                 Size region, bool expand,
+                                                 ParagraphPosition position,
+                                                 const ParagraphSettings& settings) {
+  std::string first;
+  for (const ContentStylePair& c : children)
+    if (c.content->as_content().elem == &element_record<TextElem>()) {
+      first = std::string(static_cast<const TextElem&>(*c.content->as_content().header).text.view());
+      break;
+    }
+  first = first.substr(0, first.find(' '));
+  Hash128 h = utils::hash128([&](utils::Hasher& x) { x.write_str(first); });
+  sink_push_record_tracked(engine, make_rc<DocumentIntrospection>(Location{h}, kDetachedSpan));
+  Diagnostic warning;
+  warning.message = Str("laid out " + first);
+  sink_warn_tracked(engine, warning);
+  return word_lines(engine, children, locator, styles, region, expand, position, settings);
+}
+
+TEST(DocumentLayout, RunSinksReachTheCallerInDocumentOrderWithTheirRecords) {
+  PagesEnv env;
+  set_paragraph_layouter(&recording_lines);
+  auto doc = env.lay_out("Alpha #pagebreak() Beta #pagebreak() Gamma");
+  ASSERT_TRUE(doc) << env.errors(doc);
+  EXPECT_EQ(env.sink->records().size(), 3u);
+  std::string warned;
+  for (const Diagnostic& w : env.sink->warnings()) warned += std::string(w.message.view()) + ";";
+  EXPECT_EQ(warned, "laid out Alpha;laid out Beta;laid out Gamma;");
+
+  // From the memo, the same writes are made again.
+  env.new_sink();
+  auto again = env.lay_out("Alpha #pagebreak() Beta #pagebreak() Gamma");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(env.sink->records().size(), 3u);
+  EXPECT_EQ(env.sink->warnings().size(), 3u);
+}
+
+TEST(DocumentLayout, AnUnchangedDocumentComesFromTheMemo) {
+  PagesEnv env;
+  Value content = eval_page_markup("A #pagebreak() B");
+  auto first = env.lay_out_content(content);
+  env.new_sink();
+  auto again = env.lay_out_content(content);
+  ASSERT_TRUE(first && again);
+  EXPECT_EQ(first->pages, again->pages);
+  EXPECT_EQ(first->introspector.get(), again->introspector.get());
+}
+
+TEST(DocumentLayout, OneWorkerAndThePoolLayOutTheSame) {
+  std::string markup;
+  for (int chapter = 0; chapter < 12; ++chapter) {
+    markup += "#pagebreak(to: \"odd\")\n= Chapter\n#metadata(" + std::to_string(chapter) + ")\n";
+    for (int w = 0; w < 40 + chapter * 7; ++w) markup += "word ";
+    markup += "\n#block[inner " + std::to_string(chapter) + "]\n";
+  }
+  Value content = eval_page_markup(markup);
+  auto run = [&](bool serial) {
+    PagesEnv env;
+    set_paragraph_layouter(&recording_lines);
+    std::optional<utils::SerialJobs> one;
+    if (serial) one.emplace();
+    auto doc = env.lay_out_content(content);
+    EXPECT_TRUE(doc) << env.errors(doc);
+    std::string out = doc ? dump_document(*doc) : "";
+    out += "records " + std::to_string(env.sink->records().size()) + "\n";
+    for (const auto& r : env.sink->records()) out += r->debug() + "\n";
+    for (const auto& w : env.sink->warnings()) out += std::string(w.message.view()) + "\n";
+    return out;
+  };
+  std::string serial = run(true);
+  EXPECT_GT(serial.size(), 1000u);
+  EXPECT_EQ(run(false), serial);
+}
+
+}  // namespace
+}  // namespace orvel::layout::testing
