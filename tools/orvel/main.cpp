@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -210,11 +211,16 @@ void print_document_info(const library::DocumentInfo& info) {
   std::cout << "\n";
 }
 
-int print_realized(const tool::TestWorld& world, const utils::Tracked<library::World>& tracked,
+// Prints evaluation's warnings and errors when it failed. Otherwise runs
+// `step` on the content with the tool's engine under the paged target
+// (it prints what it made and returns its errors, if any), then prints the
+// warnings, the delayed errors and the step's errors.
+template <class Step>
+int run_after_eval(const tool::TestWorld& world, const utils::Tracked<library::World>& tracked,
                    const utils::TrackedMut<library::DiagnosticSink>& tsink,
                    const utils::Tracked<library::NestingRoute>& troute,
                    const library::DiagnosticSink& sink,
-                   const library::SourceResult<Value>& evaluated, bool fragment) {
+                   const library::SourceResult<Value>& evaluated, Step&& step) {
   if (!evaluated) {
     for (const auto& w : sink.warnings()) print_diagnostic(world, w);
     for (const auto& e : evaluated.error()) print_diagnostic(world, e);
@@ -229,7 +235,17 @@ int print_realized(const tool::TestWorld& world, const utils::Tracked<library::W
   engine.sink = &tsink;
   engine.route = &troute;
   library::Styles paged = paged_target_styles();
+  std::optional<library::DiagList> errors = step(engine, content, library::StyleChain(paged));
+  for (const auto& w : sink.warnings()) print_diagnostic(world, w);
+  for (const auto& e : sink.delayed()) print_diagnostic(world, e);
+  if (errors)
+    for (const auto& e : *errors) print_diagnostic(world, e);
+  return !errors && sink.delayed().empty() ? 0 : 1;
+}
 
+std::optional<library::DiagList> print_realized(library::EngineContext& engine,
+                                                const library::ContentValue& content,
+                                                library::StyleChain styles, bool fragment) {
   library::DocumentInfo info;
   library::FragmentKind kind = library::FragmentKind::Block;
   library::SplitLocator locator;
@@ -237,56 +253,29 @@ int print_realized(const tool::TestWorld& world, const utils::Tracked<library::W
   auto pairs = engine.routines->realize(
       fragment ? library::RealizationKind::Fragment : library::RealizationKind::Document,
       fragment ? static_cast<void*>(&kind) : static_cast<void*>(&info), engine, locator, arena,
-      content, library::StyleChain(paged));
-  if (pairs) {
-    for (const library::ContentStylePair& p : *pairs)
-      std::cout << realize::describe_pair(p) << "\n";
-    if (fragment)
-      std::cout << "fragment: " << (kind == library::FragmentKind::Inline ? "inline" : "block")
-                << "\n";
-    else
-      print_document_info(info);
-  }
-  for (const auto& w : sink.warnings()) print_diagnostic(world, w);
-  for (const auto& e : sink.delayed()) print_diagnostic(world, e);
-  if (!pairs)
-    for (const auto& e : pairs.error()) print_diagnostic(world, e);
-  return pairs && sink.delayed().empty() ? 0 : 1;
+      content, styles);
+  if (!pairs) return std::move(pairs.error());
+  for (const library::ContentStylePair& p : *pairs) std::cout << realize::describe_pair(p) << "\n";
+  if (fragment)
+    std::cout << "fragment: " << (kind == library::FragmentKind::Inline ? "inline" : "block")
+              << "\n";
+  else
+    print_document_info(info);
+  return std::nullopt;
 }
 
-int print_laid_out(const tool::TestWorld& world, const utils::Tracked<library::World>& tracked,
-                   const utils::TrackedMut<library::DiagnosticSink>& tsink,
-                   const utils::Tracked<library::NestingRoute>& troute,
-                   const library::DiagnosticSink& sink,
-                   const library::SourceResult<Value>& evaluated) {
-  if (!evaluated) {
-    for (const auto& w : sink.warnings()) print_diagnostic(world, w);
-    for (const auto& e : evaluated.error()) print_diagnostic(world, e);
-    return 1;
-  }
-  const Value& v = *evaluated;
-  library::ContentValue content{v.is(library::ValueKind::Module) ? v.as_module()->content
-                                                                 : library::value_display(v)};
-  library::EngineContext engine;
-  engine.routines = &realize_routines();
-  engine.world = &tracked;
-  engine.sink = &tsink;
-  engine.route = &troute;
-  library::Styles paged = paged_target_styles();
-  auto doc = layout::lay_out_page_runs(engine, content, library::StyleChain(paged));
-  if (doc) {
-    std::size_t n = 0;
-    for (const library::Page& page : *doc->pages)
-      std::cout << "page " << ++n << " (number " << page.number
-                << "): " << library::dump_pt(page.frame.size.x) << " × "
-                << library::dump_pt(page.frame.size.y) << " pt\n"
-                << library::dump_frame(page.frame, 1);
-  }
-  for (const auto& w : sink.warnings()) print_diagnostic(world, w);
-  for (const auto& e : sink.delayed()) print_diagnostic(world, e);
-  if (!doc)
-    for (const auto& e : doc.error()) print_diagnostic(world, e);
-  return doc && sink.delayed().empty() ? 0 : 1;
+std::optional<library::DiagList> print_laid_out(library::EngineContext& engine,
+                                                const library::ContentValue& content,
+                                                library::StyleChain styles) {
+  auto doc = layout::lay_out_page_runs(engine, content, styles);
+  if (!doc) return std::move(doc.error());
+  std::size_t n = 0;
+  for (const library::Page& page : *doc->pages)
+    std::cout << "page " << ++n << " (number " << page.number
+              << "): " << library::dump_pt(page.frame.size.x) << " × "
+              << library::dump_pt(page.frame.size.y) << " pt\n"
+              << library::dump_frame(page.frame, 1);
+  return std::nullopt;
 }
 
 int run_eval(const Options& opt) {
@@ -344,8 +333,11 @@ int run_eval(const Options& opt) {
   }
   // One compile ends here: stored results unused for a while go.
   utils::memo_evict(kMemoMaxAge);
-  if (opt.realize) return print_realized(world, tracked, tsink, troute, sink, result, opt.fragment);
-  if (opt.layout) return print_laid_out(world, tracked, tsink, troute, sink, result);
+  if (opt.realize)
+    return run_after_eval(world, tracked, tsink, troute, sink, result,
+                          [&](library::EngineContext& e, const library::ContentValue& c,
+                              library::StyleChain s) { return print_realized(e, c, s, opt.fragment); });
+  if (opt.layout) return run_after_eval(world, tracked, tsink, troute, sink, result, &print_laid_out);
   if (result) {
     const Value& v = *result;
     if (v.is(library::ValueKind::Module)) {
