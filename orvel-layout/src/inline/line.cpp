@@ -302,7 +302,7 @@ size_t count_justifiables(const std::vector<LineItem>& items) {
   const ShapedText* t = last ? last->item().as_text() : nullptr;
   if (n > 0 && t && t->glyph_count() > 0) {
     const ShapedGlyph& g = t->glyphs().back();
-    if (is_cj_script(g.script, g.c) || cjk_punct_any(g)) --n;
+    if (is_cj_script(g.script, g.c) || is_cjk_punctuation(g)) --n;
   }
   return n;
 }

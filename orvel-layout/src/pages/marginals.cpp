@@ -9,6 +9,7 @@
 #include "orvel-library/layout/align_elem.h"
 #include "orvel-library/layout/length_resolve.h"
 #include "orvel-library/layout/page.h"
+#include "orvel-library/pdf/artifact.h"
 #include "orvel-library/text/page_word.h"
 #include "orvel-library/text/translations.h"
 #include "pages/pages.h"
@@ -57,12 +58,6 @@ std::optional<Value> chosen(const library::Smart<library::OptionalContent>& sett
   return (*setting.custom)->v;
 }
 
-// The header, footer and background are not part of the document's
-// content for accessible output.
-Value as_artifact(Value content, std::string_view /*kind*/) {
-  // Wrapped in the PDF export's artifact element once it exists.
-  return content;
-}
 
 }  // namespace
 
@@ -84,9 +79,12 @@ RunMarginals prepare_marginals(const StyleChain& styles, const library::Sides<do
   out.footer = chosen(library::page_footer_in(styles), top ? std::nullopt : number);
   if (auto bg = library::page_background_in(styles)) out.background = bg->v;
   if (auto fg = library::page_foreground_in(styles)) out.foreground = fg->v;
-  if (out.header) out.header = as_artifact(std::move(*out.header), "header");
-  if (out.footer) out.footer = as_artifact(std::move(*out.footer), "footer");
-  if (out.background) out.background = as_artifact(std::move(*out.background), "background");
+  // Not part of the document's content for accessible output.
+  using library::ArtifactKind;
+  if (out.header) out.header = library::artifact_content(ArtifactKind::Header, std::move(*out.header));
+  if (out.footer) out.footer = library::artifact_content(ArtifactKind::Footer, std::move(*out.footer));
+  if (out.background)
+    out.background = library::artifact_content(ArtifactKind::Background, std::move(*out.background));
 
   out.header_ascent = resolve_rel_against(library::page_header_ascent_in(styles), margin.top, styles);
   out.footer_descent =

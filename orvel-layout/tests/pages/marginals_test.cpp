@@ -5,9 +5,9 @@
 #include "orvel-layout/pages/marginals.h"
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/introspection/counter_display.h"
-#include "orvel-library/introspection/metadata.h"
-#include "orvel-library/introspection/selector.h"
+#include "orvel-library/layout/frame_item.h"
 #include "orvel-library/layout/align_elem.h"
+#include "orvel-library/pdf/artifact.h"
 #include "orvel-library/text/text_elem.h"
 #include "pages_fixture.h"
 
@@ -33,6 +33,10 @@ std::string describe(const std::optional<Value>& content) {
   ContentRef c = content->as_content();
   if (c.elem == &element_record<TextElem>())
     return "text:" + std::string(static_cast<const TextElem&>(*c.header).text.view());
+  if (c.elem == &element_record<ArtifactElem>()) {
+    const auto& a = static_cast<const ArtifactElem&>(*c.header);
+    return std::string(artifact_kind_name(*a.kind)) + ":" + describe(a.body.v);
+  }
   if (c.elem == &element_record<CounterDisplayElem>())
     return static_cast<const CounterDisplayElem&>(*c.header).both ? "number(both)" : "number";
   if (is_styled(*content)) {
@@ -52,13 +56,13 @@ TEST(PageMarginals, HeaderAndFooterFollowNumberingAlignmentAndSettings) {
     const char* footer;
   } cases[] = {
       {"", "none", "none"},
-      {"#set page(numbering: \"1\")\n", "none", "h-align(number)"},
-      {"#set page(numbering: \"1 / 1\")\n", "none", "h-align(number(both))"},
-      {"#set page(numbering: n => n)\n", "none", "h-align(number(both))"},
-      {"#set page(numbering: \"1\", number-align: top + right)\n", "h-align(number)", "none"},
-      {"#set page(numbering: \"1\", number-align: right)\n", "none", "h-align(number)"},
-      {"#set page(numbering: \"1\", number-align: bottom)\n", "none", "number"},
-      {"#set page(numbering: \"1\", footer: [F])\n", "none", "text:F"},
+      {"#set page(numbering: \"1\")\n", "none", "footer:h-align(number)"},
+      {"#set page(numbering: \"1 / 1\")\n", "none", "footer:h-align(number(both))"},
+      {"#set page(numbering: n => n)\n", "none", "footer:h-align(number(both))"},
+      {"#set page(numbering: \"1\", number-align: top + right)\n", "header:h-align(number)", "none"},
+      {"#set page(numbering: \"1\", number-align: right)\n", "none", "footer:h-align(number)"},
+      {"#set page(numbering: \"1\", number-align: bottom)\n", "none", "footer:number"},
+      {"#set page(numbering: \"1\", footer: [F])\n", "none", "footer:text:F"},
       {"#set page(numbering: \"1\", footer: none)\n", "none", "none"},
       {"#set page(numbering: \"1\", number-align: top, header: none)\n", "none", "none"},
   };
@@ -68,6 +72,10 @@ TEST(PageMarginals, HeaderAndFooterFollowNumberingAlignmentAndSettings) {
     EXPECT_EQ(describe(m.header), c.header) << c.set;
     EXPECT_EQ(describe(m.footer), c.footer) << c.set;
   }
+  RunMarginals decorated = prepare_marginals(
+      StyleChain(styles_of("#set page(background: [B], foreground: [F])\n")), {});
+  EXPECT_EQ(describe(decorated.background), "background:text:B");
+  EXPECT_EQ(describe(decorated.foreground), "text:F");  // drawn over the page, not an artifact
 }
 
 TEST(PageMarginals, SupplementIsThePageWordOrTheSetting) {
@@ -114,10 +122,18 @@ TEST(PageMarginals, AreasComeFromTheMarginsAndTheBleed) {
 
 TEST(PageMarginals, TheSameHeaderOnTwoPagesIsTwoElements) {
   PagesEnv env;
-  auto doc = env.lay_out("#set page(header: [#metadata(1)])\nA #pagebreak() B");
+  auto doc = env.lay_out("#set page(header: [H])\nA #pagebreak() B");
   ASSERT_TRUE(doc) << env.errors(doc);
   EXPECT_EQ(doc->pages->size(), 2u);
-  EXPECT_EQ(doc->introspector->query(Selector::elem(&element_record<MetadataElem>())).size(), 2u);
+  // The header's artifact is located anew on each page.
+  std::vector<Location> at;
+  for (const Page& page : *doc->pages)
+    for (const FrameEntry& e : page.frame.entries())
+      if (e.item.kind() == FrameItem::Kind::Tag && e.item.as_tag().kind == Tag::Kind::Start &&
+          e.item.as_tag().content.as_content().elem == &element_record<ArtifactElem>())
+        at.push_back(*e.item.as_tag().content.as_content().header->location);
+  ASSERT_EQ(at.size(), 2u);
+  EXPECT_NE(at[0], at[1]);
 }
 
 }  // namespace
