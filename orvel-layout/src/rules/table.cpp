@@ -15,6 +15,7 @@
 #include "orvel-library/math/equation.h"
 #include "orvel-library/model/emph.h"
 #include "orvel-library/model/enum.h"
+#include "orvel-library/model/footnote.h"
 #include "orvel-library/model/heading.h"
 #include "orvel-library/model/list.h"
 #include "orvel-library/model/strong.h"
@@ -50,6 +51,8 @@ std::span<const lib::NativeShowRule> paged_show_rules() {
       row<lib::EnumElem>(&paged_show_rule_enum),
       row<lib::TermsElem>(&paged_show_rule_terms),
       row<lib::HeadingElem>(&paged_show_rule_heading),
+      row<lib::FootnoteElem>(&paged_show_rule_footnote),
+      row<lib::FootnoteEntry>(&paged_show_rule_footnote_entry),
       row<lib::SubElem>(&paged_show_rule_sub),
       row<lib::SuperElem>(&paged_show_rule_super),
       row<lib::UnderlineElem>(&underline_rule),

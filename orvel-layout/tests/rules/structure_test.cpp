@@ -71,6 +71,14 @@ TEST(TermRules, PaddedStackOfTaggedItems) {
             "tag start terms\nv(amount: 0.65em, weak: true)\nblock(body: auto)\ntag end\n");
 }
 
+TEST(FootnoteRules, MarkerIsATaggedSuperscriptAfterTheHole) {
+  // The hole, then the marker tag and the superscript around the number.
+  std::string realized = realize_markup("a#footnote[b]");
+  EXPECT_NE(realized.find("[a], tag(), h(amount: 0pt, weak: true), tag(), tag(), styled(child: [0], ..)"),
+            std::string::npos)
+      << realized;
+}
+
 TEST(HeadingRules, NumberSpacingAndHangingIndent) {
   struct Case {
     const char* markup;

@@ -30,6 +30,8 @@ TEST(PagedRules, RegisteredInOrderOnePerElement) {
             "enum EnumElem\n"
             "terms TermsElem\n"
             "heading HeadingElem\n"
+            "footnote FootnoteElem\n"
+            "entry FootnoteEntry\n"
             "sub SubElem\n"
             "super SuperElem\n"
             "underline UnderlineElem\n"

@@ -35,6 +35,8 @@ ORVEL_PAGED_RULE(list);
 ORVEL_PAGED_RULE(enum);
 ORVEL_PAGED_RULE(terms);
 ORVEL_PAGED_RULE(heading);
+ORVEL_PAGED_RULE(footnote);
+ORVEL_PAGED_RULE(footnote_entry);
 ORVEL_PAGED_RULE(sub);
 ORVEL_PAGED_RULE(super);
 ORVEL_PAGED_RULE(smallcaps);
