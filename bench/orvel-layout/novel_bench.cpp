@@ -48,7 +48,7 @@ constexpr size_t kWordsPerLine = 12;
 class BenchWorld : public World {
  public:
   SourceAnswer source(orvel::syntax::FileId) const override {
-    return orvel::support::err(FileError{FileError::Kind::NotFound, "/", {}, {}});
+    return support::err(FileError{FileError::Kind::NotFound, "/", {}, {}});
   }
   const Library& library() const override {
     static const Library lib =
