@@ -1,0 +1,28 @@
+#include "orvel/standard_library.h"
+
+#include "math_module.h"
+#include "orvel-library/foundations/dict.h"
+#include "orvel-library/foundations/global_scope.h"
+#include "orvel/native_rules.h"
+#include "orvel/routines.h"
+
+namespace orvel {
+
+library::Library build_standard_library() {
+  engine_routines();
+  library::Value math = build_math_module();
+  // No features: no html module, no asset element, no table summaries; so
+  // the html module's builder is never called.
+  library::Value global = library::build_global_scope(math, library::make_dict(),
+                                                      library::Features(), nullptr);
+  library::Library lib = library::make_library(std::move(global), std::move(math));
+  lib.show_rules = &builtin_show_rules();
+  return lib;
+}
+
+const library::Library& standard_library() {
+  static const library::Library lib = build_standard_library();
+  return lib;
+}
+
+}  // namespace orvel

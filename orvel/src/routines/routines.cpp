@@ -1,0 +1,28 @@
+#include "orvel/routines.h"
+
+#include <mutex>
+
+#include "orvel-eval/eval.h"
+#include "orvel-layout/flow/region.h"
+#include "orvel-realize/realize.h"
+
+namespace orvel {
+
+library::Routines& fill_routine_table(library::Routines& table) {
+  const library::Routines& eval = eval::eval_routines();
+  table.eval_string = eval.eval_string;
+  table.call_closure = eval.call_closure;
+  table.realize = &realize::realize;
+  layout::install_layout_routines(table);
+  table.call_plugin = eval.call_plugin;
+  return table;
+}
+
+const library::Routines& engine_routines() {
+  static library::Routines table;
+  static std::once_flag once;
+  std::call_once(once, [] { fill_routine_table(table); });
+  return table;
+}
+
+}  // namespace orvel
