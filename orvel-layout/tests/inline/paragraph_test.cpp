@@ -55,13 +55,15 @@ TEST(LayOutParagraph, BreaksIntoLinesThatFit) {
     bool justify;
     std::vector<size_t> glyphs;
   };
+  // A line's trimmed trailing space stays in its text item, without
+  // advance, and counts here.
   const Case cases[] = {
-      {"aa bb aa bb aa bb", 30, false, {5, 5, 5}},
-      {"aa bb aa bb aa bb", 30, true, {5, 5, 5}},
+      {"aa bb aa bb aa bb", 30, false, {6, 6, 5}},
+      {"aa bb aa bb aa bb", 30, true, {6, 6, 5}},
       {"aa bb aa bb aa bb", 1e9, false, {17}},
       {"aa\nbb aa", 1e9, false, {2, 5}},
-      {"aaaaaaaa bb", 20, false, {8, 2}},  // the long word overflows alone
-      {"aaaaaaaa bb", 20, true, {8, 2}},
+      {"aaaaaaaa bb", 20, false, {9, 2}},  // the long word overflows alone
+      {"aaaaaaaa bb", 20, true, {9, 2}},
       {"", 30, false, {0}},
   };
   for (const Case& c : cases) {

@@ -1,0 +1,39 @@
+// The marker of a numbered paragraph line: what inline layout places, as
+// a pair of introspection tags, at the start of every line while line
+// numbering is on, so that the flow can find the lines to number and how.
+// The layouters make it; it cannot be constructed from the language.
+#pragma once
+
+#include "orvel-library/foundations/element.h"
+#include "orvel-library/model/par_line.h"
+
+namespace orvel::library {
+
+class ParLineMarkerElem : public ContentHeader {
+ public:
+  Numbering numbering;
+  SmartHAlignment number_align;
+  OuterHAlignment number_margin = OuterHAlignment::Start;
+  SmartLength number_clearance;  // the em part kept unresolved
+
+  using E = ParLineMarkerElem;
+  static constexpr ElementInfo info{"par-line-marker", "Paragraph Line Marker",
+                                    "Marks one numbered line of a paragraph.",
+                                    "ParLineMarkerElem", "model/par"};
+  static auto fields() {
+    return std::tuple{
+        Required<&E::numbering>{"numbering", "How to number the line."},
+        Required<&E::number_align>{"number-align", "The alignment of the line's number."},
+        Required<&E::number_margin>{"number-margin", "The margin the number appears in."},
+        Required<&E::number_clearance>{"number-clearance",
+                                       "The distance between the number and the text."},
+    };
+  }
+  static constexpr CapabilitySet kCapabilities{Capability::Locatable};
+  // "cannot be constructed manually".
+  static SourceResult<Value> construct(EngineContext& engine, Args& args);
+};
+
+extern template const ElementRecord& element_record<ParLineMarkerElem>();
+
+}  // namespace orvel::library

@@ -1,0 +1,14 @@
+#include "orvel-library/model/par_line_marker.h"
+
+#include "orvel-library/foundations/element_glue.h"
+#include "orvel-library/introspection/tag.h"
+
+namespace orvel::library {
+
+template const ElementRecord& element_record<ParLineMarkerElem>();
+
+SourceResult<Value> ParLineMarkerElem::construct(EngineContext& engine, Args& args) {
+  return cannot_construct(engine, args);
+}
+
+}  // namespace orvel::library
