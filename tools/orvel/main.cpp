@@ -34,6 +34,7 @@
 #include "orvel-realize/describe.h"
 #include "orvel-realize/realize.h"
 #include "orvel-syntax/package.h"
+#include "compile_command.h"
 #include "test_world.h"
 
 namespace fs = std::filesystem;
@@ -47,7 +48,11 @@ constexpr const char* kUsage =
     "                  [--scope] [--inspect LINE:COL] FILE\n"
     "       orvel eval [--mode markup|code|math] -e TEXT\n"
     "       orvel realize [--fragment] [eval's options] FILE | -e TEXT\n"
-    "       orvel layout [eval's options] FILE | -e TEXT\n";
+    "       orvel layout [eval's options] FILE | -e TEXT\n"
+    "       orvel compile [--root DIR] [--package-dir DIR] [--font-dir DIR] [--today YYYY-MM-DD]\n"
+    "                     [--pages 2-3,5-] [--pdf-standard a-2b,ua-1] [--pdf-version 1.4..2.0]\n"
+    "                     [--untagged] [--creator none|TEXT] [--identifier TEXT]\n"
+    "                     [--timestamp YYYY-MM-DD[THH:MM:SS[Z|+HH:MM]]] [--pretty] FILE [OUT.pdf]\n";
 
 // Compiles a stored result may go unused before it is evicted.
 constexpr std::size_t kMemoMaxAge = 30;
@@ -365,8 +370,11 @@ int run_eval(const Options& opt) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == "compile")
+    return tool::run_compile({args.begin() + 1, args.end()},
+                             {&print_diagnostic, &parse_date, &usage});
   if (args.empty() || (args[0] != "eval" && args[0] != "realize" && args[0] != "layout"))
-    return usage("expected a subcommand: eval, realize or layout");
+    return usage("expected a subcommand: eval, realize, layout or compile");
   Options opt;
   opt.realize = args[0] == "realize";
   opt.layout = args[0] == "layout";

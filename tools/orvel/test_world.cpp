@@ -1,12 +1,17 @@
 #include "test_world.h"
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <system_error>
 
 #include "orvel-library/foundations/bytes.h"
 #include "orvel-library/foundations/lookup.h"
+#include "lw-layout/font_store.h"
 #include "orvel-library/text/font.h"
+#include "orvel-library/text/font_tables.h"
 #include "orvel-syntax/file_id.h"
 #include "orvel-syntax/package.h"
 #include "orvel-utils/utf8.h"
@@ -99,14 +104,60 @@ const library::Library& TestWorld::library() const {
   return *options_.library;
 }
 
+// Every face of every font file in the folders; files in name order so a
+// family's faces get the same book indexes on every run.
+void TestWorld::load_faces() const {
+  std::vector<fs::path> files;
+  for (const fs::path& dir : options_.font_dirs) {
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+      if (!it->is_regular_file()) continue;
+      std::string ext = it->path().extension().string();
+      for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (ext == ".ttf" || ext == ".otf" || ext == ".ttc" || ext == ".otc")
+        files.push_back(it->path());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  for (const fs::path& file : files) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) continue;
+    auto bytes = library::byte_vector(std::move(data));
+    library::TableData span = bytes->bytes();
+    for (uint32_t i = 0, n = library::FaceTables::face_count(span); i < n; ++i) {
+      auto face = library::FaceTables::open(span, i);
+      if (!face) continue;
+      // A face without a family name cannot be asked for, so it is left out.
+      if (auto info = lw::layout::font_info_from_face(*face))
+        faces_.push_back({bytes, i, std::move(*info)});
+    }
+  }
+  fonts_.resize(faces_.size());
+}
+
 const library::FontBook& TestWorld::font_book() const {
   std::lock_guard lock(mutex_);
-  // No face reader exists yet to fill the book from the font folders.
-  if (!book_) book_ = library::FontBook::build({});
+  if (!book_) {
+    load_faces();
+    std::vector<library::FontInfo> infos;
+    for (const Face& f : faces_) infos.push_back(f.info);
+    book_ = library::FontBook::build(std::move(infos));
+  }
   return **book_;
 }
 
-std::optional<library::Font> TestWorld::font(std::size_t) const { return std::nullopt; }
+std::optional<library::Font> TestWorld::font(std::size_t index) const {
+  font_book();
+  std::lock_guard lock(mutex_);
+  if (index >= faces_.size()) return std::nullopt;
+  if (!fonts_[index]) {
+    const Face& f = faces_[index];
+    fonts_[index] = library::Font::load(f.bytes, f.index, f.info);
+  }
+  return fonts_[index];
+}
 
 std::optional<library::Datetime> TestWorld::today(std::optional<library::Duration> offset) const {
   // Without an offset the world's clock is UTC.

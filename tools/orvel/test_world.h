@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "orvel-library/foundations/bytes.h"
 #include "orvel-library/foundations/world.h"
+#include "orvel-library/text/font.h"
 #include "orvel-library/text/font_book.h"
 
 namespace orvel::tool {
@@ -49,7 +51,17 @@ class TestWorld : public library::World {
   syntax::FileId main_;
   mutable std::mutex mutex_;
   mutable std::map<uint16_t, library::SourceAnswer> sources_;
+  // The faces of the font folders, in the book's order, read on first use.
+  struct Face {
+    library::Rc<library::ByteSource> bytes;
+    uint32_t index = 0;
+    library::FontInfo info;
+  };
+  void load_faces() const;
+
   mutable std::optional<library::Rc<const library::FontBook>> book_;
+  mutable std::vector<Face> faces_;
+  mutable std::vector<std::optional<library::Font>> fonts_;
 };
 
 // A file id for a path relative to the root (or absolute within it).

@@ -6,7 +6,7 @@
 #include "orvel-pdf/error_diagnostics.h"
 #include "orvel-pdf/export_steps.h"
 #include "orvel-pdf/frame_drawing.h"
-#include "source_position.h"
+#include "orvel-utils/source_position.h"
 
 namespace orvel::pdf {
 
@@ -36,7 +36,7 @@ library::SourceResult<std::string> document_to_pdf(const ExportDocument& documen
   if (options.tagged && options.page_ranges) {
     return support::err(library::error_at(library::kDetachedSpan, "cannot enable tagged PDF and export a page range"));
   }
-  if (options.tagged) return support::err(internal_error("tagged export is not supported yet", source_position()));
+  if (options.tagged) return support::err(internal_error("tagged export is not supported yet", utils::source_position("orvel-pdf/")));
   const std::optional<std::string>& lang = document.info.lang;
   const std::optional<std::string>& region = document.info.region;
 
@@ -46,7 +46,7 @@ library::SourceResult<std::string> document_to_pdf(const ExportDocument& documen
     const ExportPage& page = document.pages[i];
     PageBoxes boxes = page_boxes_for(page);
     if (!std::isfinite(boxes.width) || !std::isfinite(boxes.height)) {
-      return support::err(internal_error("invalid page size", source_position()));
+      return support::err(internal_error("invalid page size", utils::source_position("orvel-pdf/")));
     }
     PageSettings ps;
     ps.width = boxes.width;

@@ -25,7 +25,7 @@
 #include "orvel-library/text/underline.h"
 #include "orvel-pdf/error_diagnostics.h"
 #include "orvel-utils/stack.h"
-#include "source_position.h"
+#include "orvel-utils/source_position.h"
 
 namespace orvel::pdf {
 
@@ -284,7 +284,7 @@ SourceResult<void> walk_frame(TagTreeBuilder& b, const Frame& frame);
 
 SourceResult<void> walk_frame_guarded(TagTreeBuilder& b, const Frame& frame) {
   auto grown = utils::maybe_grow_stack([&] { return walk_frame(b, frame); });
-  if (!grown) return support::err(internal_error("no stack left for the frame tree", source_position()));
+  if (!grown) return support::err(internal_error("no stack left for the frame tree", utils::source_position("orvel-pdf/")));
   return std::move(*grown);
 }
 
@@ -519,12 +519,12 @@ SourceResult<void> build_groups_in_frame(TagTreeBuilder& builder, const Frame& f
 
 SourceResult<void> finish_tag_tree_build(TagTreeBuilder& b) {
   constexpr std::string_view kUnclosed = "tags weren't properly closed";
-  if (!b.stack.empty()) return support::err(bug(kUnclosed, source_position(), b.groups.get(b.stack.back().group).span));
-  if (b.suspended_count > 0) return support::err(bug(kUnclosed, source_position()));
-  if (b.sequence.front() != b.sequence.back()) return support::err(bug(kUnclosed, source_position()));
+  if (!b.stack.empty()) return support::err(bug(kUnclosed, utils::source_position("orvel-pdf/"), b.groups.get(b.stack.back().group).span));
+  if (b.suspended_count > 0) return support::err(bug(kUnclosed, utils::source_position("orvel-pdf/")));
+  if (b.sequence.front() != b.sequence.back()) return support::err(bug(kUnclosed, utils::source_position("orvel-pdf/")));
   for (const auto& [location, children] : b.logical_children) {
     const LocatedGroup* found = b.located.find(location.hash);
-    if (!found) return support::err(bug("parent group", source_position()));
+    if (!found) return support::err(bug("parent group", utils::source_position("orvel-pdf/")));
     if (found->seen_twice && b.ua1())
       return support::err(library::hinted_error_at(
           b.groups.get(found->group).span,

@@ -2,7 +2,7 @@
 
 #include "orvel-library/pdf/artifact.h"
 #include "orvel-pdf/error_diagnostics.h"
-#include "source_position.h"
+#include "orvel-utils/source_position.h"
 
 namespace orvel::pdf {
 
@@ -52,7 +52,7 @@ const PreparedTag& TagTable::get(std::uint32_t id) const {
 
 library::SourceResult<PreparedTag> TagTable::take(std::uint32_t id) {
   auto& slot = tags_.get(id);
-  if (!slot) return support::err(internal_error("tag", source_position()));
+  if (!slot) return support::err(internal_error("tag", utils::source_position("orvel-pdf/")));
   PreparedTag out = std::move(*slot);
   slot.reset();
   return out;

@@ -12,7 +12,7 @@
 #include "orvel-utils/hash.h"
 #include "orvel-utils/parallel.h"
 #include "orvel-utils/version.h"
-#include "source_position.h"
+#include "orvel-utils/source_position.h"
 #include "srgb_profile.h"
 #include "support/expect.h"
 #include "writer/shading.h"
@@ -949,7 +949,7 @@ support::Result<std::string, WriterError> PdfDocument::finish() {
     WriterError e;
     e.kind = WriterErrorKind::NonFiniteNumber;
     e.text = "non-finite number in PDF output";
-    e.where = source_position();
+    e.where = utils::source_position("orvel-pdf/");
     return support::err(std::move(e));
   }
   std::vector<ValidationError> violations = d.validate();

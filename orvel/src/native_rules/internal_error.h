@@ -2,16 +2,16 @@
 // bug-report form.
 #pragma once
 
-#include <source_location>
+#include <string>
 #include <string_view>
 
 #include "orvel-library/foundations/diag.h"
 
 namespace orvel {
 
-// "internal error: {message} (occurred at {file}:{line}:{column})" with the
-// hint "please report this as a bug", at the detached span.
-library::DiagList internal_error(std::string_view message,
-                                 std::source_location where = std::source_location::current());
+// "internal error: {message} (occurred at {where})" with the hint "please
+// report this as a bug", at the detached span; `where` is the caller's
+// utils::source_position("orvel/").
+library::DiagList internal_error(std::string_view message, const std::string& where);
 
 }  // namespace orvel

@@ -8,6 +8,7 @@
 #include "orvel-library/foundations/value_display.h"
 #include "orvel-library/introspection/counter_display.h"
 #include "internal_error.h"
+#include "orvel-utils/source_position.h"
 
 namespace orvel {
 
@@ -44,7 +45,8 @@ SourceResult<Value> document_rule(const Value& elem, EngineContext&, StyleChain)
 SourceResult<Value> pending_rule(const Value& elem, EngineContext&, StyleChain) {
   return support::err(internal_error(
       "the native show rule of `" + std::string(elem.as_content().elem->name) +
-      "` is not available yet"));
+      "` is not available yet",
+      utils::source_position("orvel/")));
 }
 
 }  // namespace orvel

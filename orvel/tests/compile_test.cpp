@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "orvel-library/foundations/diagnostic_sink.h"
+#include "orvel-library/introspection/document_introspector.h"
+#include "orvel-library/introspection/introspector.h"
+#include "orvel/compile.h"
+#include "project.h"
+
+namespace lib = orvel::library;
+using orvel::CompileOutcome;
+using orvel::testing::Project;
+
+namespace {
+
+lib::Diagnostic diagnostic(lib::Severity severity, std::string message) {
+  lib::Diagnostic d;
+  d.severity = severity;
+  d.message = lib::Str(message);
+  return d;
+}
+
+std::vector<std::string> messages(const std::vector<lib::Diagnostic>& list) {
+  std::vector<std::string> out;
+  for (const auto& d : list) out.push_back(d.message.str());
+  return out;
+}
+std::vector<std::string> messages(const lib::DiagList& list) {
+  return messages(std::vector<lib::Diagnostic>(list.begin(), list.end()));
+}
+std::vector<std::string> hints(const lib::Diagnostic& d) {
+  std::vector<std::string> out;
+  for (const auto& h : d.hints) out.push_back(h.text.str());
+  return out;
+}
+
+// A record that explains itself with a warning of its own (or with none).
+class Note final : public lib::RecordedIntrospection {
+ public:
+  Note(int id, bool explains) : id_(id), explains_(explains) {}
+  std::string debug() const override { return "Note"; }
+  lib::Hash128 type_id() const override { return {0x6e6f7465, 1}; }
+  std::optional<lib::Diagnostic> diagnose(const lib::DiagnoseInputs&,
+                                          const lib::IntrospectionHistory& history) const override {
+    // Every introspector of the run is there, the empty one first.
+    for (const lib::Introspector* in : history.runs) EXPECT_NE(in, nullptr);
+    EXPECT_EQ(history.runs[0]->pages(), 0u);
+    if (!explains_) return std::nullopt;
+    return diagnostic(lib::Severity::Warning, "note " + std::to_string(id_));
+  }
+  bool eq_same_type(const lib::RecordedIntrospection& o) const override {
+    return static_cast<const Note&>(o).id_ == id_;
+  }
+  void hash_fields(lib::DynHasher& h) const override { h.write_u64(uint64_t(id_)); }
+
+ private:
+  int id_;
+  bool explains_;
+};
+
+// A document of `pages` blank pages.
+lib::PagedDocument blank_document(uint64_t pages) {
+  lib::DocumentIntrospector::Builder b;
+  for (uint64_t i = 0; i < pages; ++i) b.page(std::nullopt, lib::Value::none());
+  lib::PagedDocument doc;
+  doc.pages = std::make_shared<const std::vector<lib::Page>>(pages);
+  doc.introspector = b.finish();
+  return doc;
+}
+
+// A stand-in layout that counts its runs, asks the previous page count when
+// `asks` and makes one page more than it saw, so it never settles; the
+// hooks add warnings, records and errors per attempt.
+struct FakeLayout {
+  int runs = 0;
+  bool asks = true;
+  std::function<void(lib::EngineContext&, int attempt)> during;
+
+  orvel::PageLayout get() {
+    return [this](lib::EngineContext& engine, const lib::ContentValue&, lib::StyleChain)
+               -> lib::SourceResult<lib::PagedDocument> {
+      ++runs;
+      uint64_t seen = asks ? lib::introspector_pages_tracked(*engine.introspector) : 0;
+      if (during) during(engine, runs);
+      return blank_document(seen % 2 + 1);
+    };
+  }
+};
+
+CompileOutcome compile_with(Project& p, FakeLayout& layout, const char* text = "Hello") {
+  p.write("main.orv", text);
+  auto world = p.world("main.orv");
+  return orvel::compile_document_with(*world, std::nullopt, layout.get());
+}
+
+}  // namespace
+
+TEST(CompileLoop, ADocumentThatAsksNothingIsLaidOutOnce) {
+  Project p;
+  FakeLayout layout;
+  layout.asks = false;
+  CompileOutcome out = compile_with(p, layout);
+  ASSERT_TRUE(out.output.ok());
+  EXPECT_EQ(out.layouts, 1u);
+  EXPECT_EQ(layout.runs, 1);
+  EXPECT_EQ(out.output->page_count(), 1u);
+}
+
+TEST(CompileLoop, AnUnsettledDocumentIsExplainedByItsRecords) {
+  struct Case {
+    std::vector<bool> records;  // explaining or not, pushed by every attempt
+    std::vector<std::string> warnings;
+    std::string first_hint;
+  };
+  std::string help = "see " + std::string(orvel::kConvergenceHelp) + " for help";
+  const Case cases[] = {
+      {{true},
+       {"document did not converge within five attempts", "note 0"},
+       "see 1 additional warning for more details"},
+      {{true, false, true, true},
+       {"document did not converge within five attempts", "note 0", "note 2", "note 3"},
+       "see 3 additional warnings for more details"},
+      {{false, false}, {}, ""},
+  };
+  for (const Case& c : cases) {
+    Project p;
+    FakeLayout layout;
+    layout.during = [&](lib::EngineContext& engine, int) {
+      for (size_t i = 0; i < c.records.size(); ++i)
+        lib::sink_push_record_tracked(
+            engine, lib::RecordRef(lib::make_rc<Note>(int(i), c.records[i])));
+    };
+    CompileOutcome out = compile_with(p, layout);
+    ASSERT_TRUE(out.output.ok());
+    EXPECT_EQ(layout.runs, 5);
+    EXPECT_EQ(out.layouts, 5u);
+    // The fifth document: the count alternates 1, 2, 1, 2, 1.
+    EXPECT_EQ(out.output->page_count(), 1u);
+    EXPECT_EQ(messages(out.warnings), c.warnings);
+    if (!c.warnings.empty()) {
+      EXPECT_EQ(hints(out.warnings[0]), (std::vector<std::string>{c.first_hint, help}));
+    }
+  }
+}
+
+TEST(CompileLoop, OnlyTheFinalLayoutsWarningsRemain) {
+  Project p;
+  FakeLayout layout;
+  layout.during = [](lib::EngineContext& engine, int attempt) {
+    lib::sink_warn_tracked(engine, diagnostic(lib::Severity::Warning, "every time"));
+    lib::sink_warn_tracked(engine, diagnostic(lib::Severity::Warning,
+                                              "attempt " + std::to_string(attempt)));
+  };
+  // A warning every attempt makes is kept once; those of attempts 1 to 4 go.
+  CompileOutcome out = compile_with(p, layout);
+  ASSERT_TRUE(out.output.ok());
+  EXPECT_EQ(messages(out.warnings), (std::vector<std::string>{"every time", "attempt 5"}));
+}
+
+TEST(CompileLoop, ErrorsStopTheRun) {
+  {
+    // Evaluation fails: no layout runs.
+    Project p;
+    FakeLayout layout;
+    CompileOutcome out = compile_with(p, layout, "#(1 + \"a\")");
+    ASSERT_FALSE(out.output.ok());
+    EXPECT_EQ(layout.runs, 0);
+    EXPECT_EQ(out.layouts, 0u);
+    EXPECT_EQ(messages(out.output.error()),
+              (std::vector<std::string>{"cannot add integer and string"}));
+  }
+  {
+    // A layout fails: its errors, equal ones once, and none of its warnings.
+    Project p;
+    FakeLayout layout;
+    orvel::PageLayout failing = [&](lib::EngineContext& engine, const lib::ContentValue&,
+                                    lib::StyleChain) -> lib::SourceResult<lib::PagedDocument> {
+      ++layout.runs;
+      lib::sink_warn_tracked(engine, diagnostic(lib::Severity::Warning, "lost"));
+      lib::DiagList errors;
+      for (const char* m : {"a", "b", "a"}) errors.push_back(diagnostic(lib::Severity::Error, m));
+      return support::err(errors);
+    };
+    p.write("main.orv", "Hello");
+    auto world = p.world("main.orv");
+    CompileOutcome out = orvel::compile_document_with(*world, std::nullopt, failing);
+    ASSERT_FALSE(out.output.ok());
+    EXPECT_EQ(layout.runs, 1);
+    EXPECT_EQ(messages(out.output.error()), (std::vector<std::string>{"a", "b"}));
+    EXPECT_TRUE(out.warnings.empty());
+  }
+  {
+    // Errors delayed by the final layout fail the compile after the loop.
+    Project p;
+    FakeLayout layout;
+    layout.asks = false;
+    layout.during = [](lib::EngineContext& engine, int) {
+      lib::sink_delay_tracked(engine, diagnostic(lib::Severity::Error, "late"));
+      lib::sink_delay_tracked(engine, diagnostic(lib::Severity::Error, "late"));
+    };
+    CompileOutcome out = compile_with(p, layout);
+    ASSERT_FALSE(out.output.ok());
+    EXPECT_EQ(out.layouts, 1u);
+    EXPECT_EQ(messages(out.output.error()), (std::vector<std::string>{"late"}));
+  }
+}
+
+TEST(CompileLoop, MainFilesThatAreNotSources) {
+  struct Case {
+    const char* main;
+    bool sibling;  // whether a loadable .orv file lies beside it
+    std::string message;
+    std::vector<std::string> hints;
+  };
+  const std::string not_source = "not a Orvel source file";
+  const std::string meant = "check if you meant to use the `.orv` extension instead";
+  const Case cases[] = {
+      {"notes.txt", false, not_source,
+       {"a file with the `.txt` extension is not usually a Orvel file"}},
+      {"notes.txt", true, not_source,
+       {"a file with the `.txt` extension is not usually a Orvel file", meant}},
+      {"MAIN.ORV", false, not_source,
+       {"a file with the `.ORV` extension is not usually a Orvel file"}},
+      {"notes", true, not_source, {"a file without an extension is not usually a Orvel file", meant}},
+      {"main.orv", false, "file is not valid UTF-8", {}},
+  };
+  for (const Case& c : cases) {
+    Project p;
+    p.write(c.main, "\xff\xfe not text");
+    std::string stem(c.main);
+    stem = stem.substr(0, stem.find('.'));
+    if (c.sibling) p.write(stem + ".orv", "= Notes");
+    FakeLayout layout;
+    auto world = p.world(c.main);
+    CompileOutcome out = orvel::compile_document_with(*world, std::nullopt, layout.get());
+    ASSERT_FALSE(out.output.ok()) << c.main;
+    ASSERT_EQ(out.output.error().size(), 1u);
+    const lib::Diagnostic& d = out.output.error()[0];
+    EXPECT_EQ(d.message.str(), c.message) << c.main;
+    EXPECT_EQ(d.span, lib::kDetachedSpan);
+    EXPECT_EQ(hints(d), c.hints) << c.main;
+    EXPECT_EQ(layout.runs, 0);
+  }
+}
+
+TEST(CompileLoop, AnOrvFileThatIsNotASourceGetsNoHint) {
+  // A world that takes no file for a source file.
+  class Refusing final : public orvel::tool::TestWorld {
+   public:
+    using TestWorld::TestWorld;
+    lib::SourceAnswer source(orvel::syntax::FileId) const override {
+      lib::FileError e;
+      e.kind = lib::FileError::Kind::NotSource;
+      return support::err(e);
+    }
+  };
+  Project p;
+  Refusing world(p.options(), p.id("main.orv"));
+  FakeLayout layout;
+  CompileOutcome out = orvel::compile_document_with(world, std::nullopt, layout.get());
+  ASSERT_FALSE(out.output.ok());
+  EXPECT_EQ(messages(out.output.error()), (std::vector<std::string>{"not a Orvel source file"}));
+  EXPECT_TRUE(out.output.error()[0].hints.empty());
+}
+
+TEST(CompileLoop, JoinedMessages) {
+  EXPECT_EQ(orvel::join_diagnostic_messages({}), "");
+  std::vector<lib::Diagnostic> two{diagnostic(lib::Severity::Error, "a"),
+                                   diagnostic(lib::Severity::Warning, "b")};
+  two[0].hints.push_back(lib::DiagnosticHint{lib::kDetachedSpan, 0, lib::Str("not joined")});
+  EXPECT_EQ(orvel::join_diagnostic_messages(two), "a; b");
+}

@@ -1,0 +1,27 @@
+// `orvel compile`: a file through the whole compile loop, the page list and
+// the diagnostics printed, and the document written as PDF when asked.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "orvel-library/foundations/diag.h"
+#include "orvel-library/foundations/world.h"
+
+namespace orvel::tool {
+
+// What the command shares with the tool's other commands.
+struct CommandServices {
+  void (*print_diagnostic)(const library::World&, const library::Diagnostic&);
+  // Days since 1970-01-01 of "YYYY-MM-DD".
+  std::optional<int64_t> (*parse_date)(const std::string&);
+  // Reports a usage error; returns the exit code 2.
+  int (*usage)(const std::string&);
+};
+
+// `args` after the command's name. Exit code 0, 1 with errors, 2 for usage.
+int run_compile(const std::vector<std::string>& args, const CommandServices& services);
+
+}  // namespace orvel::tool
