@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "orvel-eval/eval.h"
+#include "orvel/routines.h"
+#include "orvel/standard_library.h"
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/foundations/diagnostic_sink.h"
 #include "orvel-library/foundations/realization.h"
@@ -167,17 +169,6 @@ std::optional<library::SpanBits> span_at(const syntax::SourceFile& source, std::
   return node.get().span().raw();
 }
 
-// The evaluator's routines with realization's entry and layout's: the
-// table the compile pipeline will fill, until it exists.
-const library::Routines& realize_routines() {
-  static const library::Routines routines = [] {
-    library::Routines r = eval::eval_routines();
-    r.realize = &realize::realize;
-    layout::install_layout_routines(r);
-    return r;
-  }();
-  return routines;
-}
 
 library::Styles paged_target_styles() {
   library::Styles paged;
@@ -235,7 +226,7 @@ int run_after_eval(const tool::TestWorld& world, const utils::Tracked<library::W
   library::ContentValue content{v.is(library::ValueKind::Module) ? v.as_module()->content
                                                                  : library::value_display(v)};
   library::EngineContext engine;
-  engine.routines = &realize_routines();
+  engine.routines = &orvel::engine_routines();
   engine.world = &tracked;
   engine.sink = &tsink;
   engine.route = &troute;
@@ -288,7 +279,7 @@ int run_eval(const Options& opt) {
                   : opt.file ? fs::absolute(*opt.file).parent_path()
                              : fs::current_path();
   tool::TestWorldOptions wopt;
-  wopt.library = &eval::interim_library();
+  wopt.library = &orvel::standard_library();
   wopt.root = root;
   wopt.package_dir = opt.package_dir;
   wopt.font_dirs = opt.font_dirs;
@@ -316,7 +307,7 @@ int run_eval(const Options& opt) {
   library::SourceResult<Value> result = Value::none();
   if (opt.text) {
     library::CallContext context;
-    result = eval::evaluate_text_source(tracked, eval::interim_library(), tsink, troute, context,
+    result = eval::evaluate_text_source(tracked, orvel::standard_library(), tsink, troute, context,
                                         *opt.text, eval::StringSpans::fixed(library::kDetachedSpan),
                                         opt.mode, library::Scope());
   } else {
@@ -333,7 +324,7 @@ int run_eval(const Options& opt) {
         return usage("--inspect takes LINE:COL");
       traced = span_at(*source, line, col);
     }
-    result = eval::evaluate_module_source(tracked, eval::interim_library(), traced, tsink, troute,
+    result = eval::evaluate_module_source(tracked, orvel::standard_library(), traced, tsink, troute,
                                           *source);
   }
   // One compile ends here: stored results unused for a while go.
