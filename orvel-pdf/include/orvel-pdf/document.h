@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "orvel-library/pdf/artifact_kind.h"
 #include "orvel-pdf/standards.h"
 #include "orvel-pdf/writer_error.h"
 #include "support/result.h"
@@ -197,22 +198,6 @@ struct LinkAnnotation {
   std::optional<std::uint64_t> span;
 };
 
-// The types of artifact content, as tagged content runs mark them.
-enum class ArtifactType : std::uint8_t {
-  Header,
-  Footer,
-  Watermark,
-  PageNumber,
-  LineNumber,
-  Redaction,
-  Bates,
-  Page,
-  PaginationOther,
-  Layout,
-  Background,
-  Other,
-};
-
 // What a tagged content run yields: the page (index among the written
 // pages) and the marked-content id on it, for the structure tree.
 struct ContentId {
@@ -254,7 +239,7 @@ class Surface {
 
   // Tagged content runs, one open at a time; each is ended before the page
   // is finished. An artifact's box is in top-down page space.
-  void start_artifact(ArtifactType type, const std::optional<Rect>& bbox);
+  void start_artifact(library::ArtifactKind type, const std::optional<Rect>& bbox);
   ContentId start_span(const std::optional<std::string>& lang);
   void end_content_run();
 

@@ -72,7 +72,7 @@ library::SourceResult<void> draw_item(const library::FrameItem& item, FrameConte
     case Kind::Text:
       return draw_text_item(fc, item.as_text(), surface, ctx);
     case Kind::Shape:
-      return draw_shape_item(fc, item.as_shape(), surface, ctx, library::kDetachedSpan, ArtifactType::Layout);
+      return draw_shape_item(fc, item.as_shape(), surface, ctx, library::kDetachedSpan, library::ArtifactKind::Layout);
     case Kind::Link:
       return collect_link(fc, item.as_link(), ctx);
     case Kind::Image:  // drawn by the image export
@@ -121,7 +121,7 @@ library::SourceResult<void> draw_frame(FrameContext& fc, const library::Frame& f
     shape.geometry.rect = {library::nan_to_zero(frame.size.x + sides.left + sides.right),
                            library::nan_to_zero(frame.size.y + sides.top + sides.bottom)};
     shape.fill = *fill;
-    auto r = draw_shape_item(fc, shape, surface, ctx, library::kDetachedSpan, ArtifactType::Background);
+    auto r = draw_shape_item(fc, shape, surface, ctx, library::kDetachedSpan, library::ArtifactKind::Background);
     if (!r.ok()) {
       unwind();
       return r;

@@ -82,7 +82,7 @@ bool curve_is_drawable(const library::Curve& curve) {
 }
 
 library::SourceResult<void> draw_shape_item(FrameContext& fc, const library::Shape& shape, Surface& surface,
-                                            ExportContext& ctx, library::SpanBits span, ArtifactType) {
+                                            ExportContext& ctx, library::SpanBits span, library::ArtifactKind) {
   const DrawState& state = fc.top();
   surface.set_location(span);
   surface.push_transform(to_writer_transform(state.transform));

@@ -26,22 +26,22 @@ TagArtifactType tag_artifact_type_of(std::optional<library::ArtifactKind> kind) 
   return TagArtifactType::Other;
 }
 
-ArtifactType writer_artifact_type(TagArtifactType type) {
+library::ArtifactKind writer_artifact_type(TagArtifactType type) {
   switch (type) {
-    case TagArtifactType::Header: return ArtifactType::Header;
-    case TagArtifactType::Footer: return ArtifactType::Footer;
-    case TagArtifactType::Watermark: return ArtifactType::Watermark;
-    case TagArtifactType::PageNumber: return ArtifactType::PageNumber;
-    case TagArtifactType::LineNumber: return ArtifactType::LineNumber;
-    case TagArtifactType::Redaction: return ArtifactType::Redaction;
-    case TagArtifactType::Bates: return ArtifactType::Bates;
-    case TagArtifactType::PaginationOther: return ArtifactType::PaginationOther;
-    case TagArtifactType::Layout: return ArtifactType::Layout;
-    case TagArtifactType::Page: return ArtifactType::Page;
-    case TagArtifactType::Background: return ArtifactType::Background;
-    case TagArtifactType::Other: return ArtifactType::Other;
+    case TagArtifactType::Header: return library::ArtifactKind::Header;
+    case TagArtifactType::Footer: return library::ArtifactKind::Footer;
+    case TagArtifactType::Watermark: return library::ArtifactKind::Watermark;
+    case TagArtifactType::PageNumber: return library::ArtifactKind::PageNumber;
+    case TagArtifactType::LineNumber: return library::ArtifactKind::LineNumber;
+    case TagArtifactType::Redaction: return library::ArtifactKind::Redaction;
+    case TagArtifactType::Bates: return library::ArtifactKind::Bates;
+    case TagArtifactType::PaginationOther: return library::ArtifactKind::PaginationOther;
+    case TagArtifactType::Layout: return library::ArtifactKind::Layout;
+    case TagArtifactType::Page: return library::ArtifactKind::Page;
+    case TagArtifactType::Background: return library::ArtifactKind::Background;
+    case TagArtifactType::Other: return library::ArtifactKind::Other;
   }
-  return ArtifactType::Other;
+  return library::ArtifactKind::Other;
 }
 
 const PreparedTag& TagTable::get(std::uint32_t id) const {

@@ -356,7 +356,7 @@ void Surface::draw_glyphs(std::uint32_t font, std::span<const PdfGlyph> glyphs, 
 
 void Surface::add_link(LinkAnnotation link) { page_->links.push_back(std::move(link)); }
 
-void Surface::start_artifact(ArtifactType type, const std::optional<Rect>& bbox) {
+void Surface::start_artifact(library::ArtifactKind type, const std::optional<Rect>& bbox) {
   PageState& p = *page_;
   support::expect(!p.run_open, "one tagged content run is open at a time");
   p.run_open = true;

@@ -26,10 +26,6 @@
 #include "orvel-pdf/tags/structure.h"
 #include "orvel-utils/hash128_map.h"
 
-namespace orvel::library {
-enum class ArtifactKind : std::uint8_t;
-}
-
 namespace orvel::pdf {
 
 using TagGroupId = std::uint32_t;
@@ -43,7 +39,7 @@ enum class TagArtifactType : std::uint8_t {
 };
 // An unset kind is read as "other".
 TagArtifactType tag_artifact_type_of(std::optional<library::ArtifactKind> kind);
-ArtifactType writer_artifact_type(TagArtifactType type);
+library::ArtifactKind writer_artifact_type(TagArtifactType type);
 
 // Written as the list-numbering attribute.
 enum class ListNumbering : std::uint8_t { None = 0, Circle = 2, Decimal = 4 };
@@ -218,7 +214,7 @@ struct TagTreeBuilder {
 struct TagDrawContext {
   struct OpenArtifact {
     TagGroupId group = 0;
-    ArtifactType type = ArtifactType::Other;
+    library::ArtifactKind type = library::ArtifactKind::Other;
     std::optional<Rect> bbox;  // points
   };
   std::optional<OpenArtifact> artifact;
