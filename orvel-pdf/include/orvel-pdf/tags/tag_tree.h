@@ -41,9 +41,6 @@ enum class TagArtifactType : std::uint8_t {
 TagArtifactType tag_artifact_type_of(std::optional<library::ArtifactKind> kind);
 library::ArtifactKind writer_artifact_type(TagArtifactType type);
 
-// Written as the list-numbering attribute.
-enum class ListNumbering : std::uint8_t { None = 0, Circle = 2, Decimal = 4 };
-
 enum class TextAttributeKind : std::uint8_t {
   Strong, Emphasis, Superscript, Subscript, Highlight, Underline, Overline, Strike,
 };
@@ -78,15 +75,24 @@ struct TagGroup;
 
 // One child of a group.
 struct TagChild {
-  enum class Kind : std::uint8_t { Group, Content, Annotation };
+  enum class Kind : std::uint8_t { Group, Content, Annotation, TextRun };
   Kind kind = Kind::Group;
   TagGroupId group = 0;       // Group
   ContentId content;          // Content
-  std::uint32_t annotation = 0;  // Annotation: an index into the export's links
+  // Annotation: an index into the export's annotation slots; text run: an
+  // index into the tree's text runs.
+  std::uint32_t index = 0;
 
   static TagChild of_group(TagGroupId id) { return {Kind::Group, id, {}, 0}; }
   static TagChild of_content(ContentId id) { return {Kind::Content, 0, id, 0}; }
-  static TagChild of_annotation(std::uint32_t index) { return {Kind::Annotation, 0, {}, index}; }
+  static TagChild of_annotation(std::uint32_t slot) { return {Kind::Annotation, 0, {}, slot}; }
+  static TagChild of_text_run(std::uint32_t run) { return {Kind::TextRun, 0, {}, run}; }
+};
+
+// Content drawn under one set of text attributes, in one group.
+struct TextAttributeRun {
+  TextAttributes attributes;
+  std::vector<ContentId> ids;
 };
 
 // A language code with an optional region, packed.
@@ -196,6 +202,7 @@ struct TagTreeBuilder {
   IdVec<FigureContext> figures;
   IdVec<ListContext> lists;
   IdVec<OutlineContext> outlines;
+  IdVec<TextAttributeRun> text_runs;
   utils::Hash128Map<LocatedGroup> located;
   std::vector<TagStackEntry> stack;
   const PdfExportOptions* options;
@@ -220,9 +227,10 @@ struct TagDrawContext {
   std::optional<OpenArtifact> artifact;
   std::vector<std::uint32_t> bboxes;  // innermost last
   std::vector<std::pair<TagGroupId, TextAttributeKind>> text_attributes;  // innermost last
-  // The font and size last used for a span; invalid after any change of
-  // the text-attribute stack.
+  // The font and size last used for a span and the attributes derived for
+  // them; invalid after any change of the text-attribute stack.
   std::optional<utils::Hash128> span_cache_key;
+  TextAttributes span_cache;
 };
 
 }  // namespace orvel::pdf

@@ -1,0 +1,246 @@
+// Closing groups into lists, text attributes of drawn runs, and the
+// structure tree made from hand-built tag trees: heading checks, spans
+// inside Strong and Em, languages written where they differ, and groups
+// that yield no element.
+#include <gtest/gtest.h>
+
+#include "orvel-library/foundations/content.h"
+#include "orvel-library/text/script.h"
+#include "orvel-library/text/strike.h"
+#include "orvel-library/text/underline.h"
+#include "orvel-pdf/document.h"
+#include "orvel-pdf/tags/structure_build.h"
+#include "orvel-pdf/tags/tag_drawing.h"
+
+using namespace orvel::pdf;
+namespace lib = orvel::library;
+
+namespace {
+
+struct Tree {
+  explicit Tree(bool ua1 = false) : options(make_options(ua1)), state(TagTreeBuilder(options, tag_lang_of("en", {}))) {}
+
+  static PdfExportOptions make_options(bool ua1) {
+    PdfExportOptions o;
+    o.standards.ua1 = ua1;
+    return o;
+  }
+
+  TagGroupId add(TagGroupKind kind, TagGroupId parent, TagPayload payload = {}, lib::SpanBits span = 7) {
+    TagGroup g;
+    g.kind = kind;
+    g.payload = std::move(payload);
+    g.parent = parent;
+    g.span = span;
+    g.omit_when_empty = kind == TagGroupKind::Paragraph;
+    return state.tree.groups.push(std::move(g));
+  }
+  // A group attached to its parent at once, as closing it would.
+  TagGroupId child(TagGroupKind kind, TagGroupId parent, TagPayload payload = {}) {
+    TagGroupId id = add(kind, parent, std::move(payload));
+    state.tree.groups.get(parent).children.push_back(TagChild::of_group(id));
+    return id;
+  }
+  TagGroupId prepared(TagGroupId parent, StructureKind kind, std::optional<std::uint16_t> level = {}) {
+    TagPayload p;
+    p.context = state.tree.tags.push({kind, level, ""});
+    return child(TagGroupKind::PreparedTag, parent, std::move(p));
+  }
+  void content(TagGroupId group) {
+    state.tree.groups.get(group).children.push_back(TagChild::of_content({0, next_mcid++}));
+  }
+  TagGroupId list() {
+    TagPayload p;
+    p.byte = static_cast<std::uint8_t>(ListNumbering::Circle);
+    p.context = state.tree.lists.push({});
+    return child(TagGroupKind::List, kRootGroup, std::move(p));
+  }
+
+  PdfExportOptions options;
+  TagState state;
+  std::uint32_t next_mcid = 0;
+};
+
+std::string short_name(StructureKind k) {
+  std::string_view text = structure_kind_text(k);
+  auto open = text.find('(');
+  return std::string(text.substr(open + 1, text.size() - open - 2));
+}
+
+std::string print(const std::vector<StructureChild>& children) {
+  std::string out;
+  for (const StructureChild& c : children) {
+    if (!out.empty()) out += ",";
+    if (c.is_content()) {
+      out += std::to_string(c.content_id().mcid);
+      continue;
+    }
+    const StructureElement& e = c.as_element();
+    out += short_name(e.kind);
+    if (e.attributes.lang) out += "[" + *e.attributes.lang + "]";
+    if (e.attributes.text && e.attributes.text->decoration) out += "[deco]";
+    if (!e.children.empty()) out += "(" + print(e.children) + ")";
+  }
+  return out;
+}
+
+std::string messages(const lib::DiagList& errors) {
+  std::string out;
+  for (const auto& d : errors) {
+    if (!out.empty()) out += " | ";
+    out += std::string(std::string_view(d.message));
+    for (const auto& h : d.hints) out += " / " + std::string(std::string_view(h.text));
+  }
+  return out;
+}
+
+// A page to close groups on.
+struct Canvas {
+  Canvas() : doc(WriterSettings{}), surface(doc.start_page({100, 100, std::nullopt, std::nullopt})) {}
+  ~Canvas() { doc.finish_page(); }
+  PdfDocument doc;
+  Surface surface;
+};
+
+TEST(StructureFinish, HeadingLevels) {
+  struct Case {
+    std::vector<std::uint16_t> levels;
+    bool ua1;
+    const char* errors;
+  };
+  const Case cases[] = {
+      {{1, 2, 3, 2, 1}, true, ""},
+      {{1, 3}, true, "PDF/UA-1 error: skipped from heading level 1 to 3 / heading levels must be consecutive"},
+      {{2, 3}, true, "PDF/UA-1 error: the first heading must be of level 1"},
+      {{1, 3, 5},
+       true,
+       "PDF/UA-1 error: skipped from heading level 1 to 3 / heading levels must be consecutive | "
+       "PDF/UA-1 error: skipped from heading level 3 to 5 / heading levels must be consecutive"},
+      {{1, 3, 5}, false, ""},
+      {{2}, false, ""},
+  };
+  for (const Case& c : cases) {
+    Tree t(c.ua1);
+    for (std::uint16_t level : c.levels) t.content(t.prepared(kRootGroup, StructureKind::Hn, level));
+    auto built = build_structure_tree(t.state);
+    EXPECT_EQ(built.ok() ? "" : messages(built.error()), c.errors) << c.levels.size();
+  }
+}
+
+// Text runs become a Span with their attributes inside Strong inside Em;
+// a paragraph whose content all went elsewhere yields nothing; a language
+// is written only where it differs from the parent's.
+TEST(StructureFinish, RunsLanguagesAndEmptyGroups) {
+  Tree t;
+  TagGroupId p = t.child(TagGroupKind::Paragraph, kRootGroup);
+  TextAttributes attrs;
+  attrs.strong = attrs.emphasis = true;
+  attrs.decoration = TextDecoration{};
+  std::uint32_t run = t.state.tree.text_runs.push({attrs, {{0, 0}, {0, 1}}});
+  t.state.tree.groups.get(p).children.push_back(TagChild::of_text_run(run));
+  t.next_mcid = 2;
+  t.child(TagGroupKind::Paragraph, kRootGroup);  // empty
+  TagGroupId de = t.child(TagGroupKind::Paragraph, kRootGroup);
+  t.state.tree.groups.get(de).lang = tag_lang_of("de", {});
+  t.content(de);
+  TagGroupId en = t.child(TagGroupKind::Paragraph, kRootGroup);
+  t.state.tree.groups.get(en).lang = tag_lang_of("en", {});
+  t.content(en);
+  // Artifact content is in no element.
+  t.content(t.child(TagGroupKind::Artifact, kRootGroup));
+  auto built = build_structure_tree(t.state);
+  ASSERT_TRUE(built.ok()) << messages(built.error());
+  EXPECT_EQ(print(built.value().top), "P(Em/Span(Strong/Span(Span[deco](0,1)))),P[de](2),P(3)");
+  ASSERT_TRUE(built.value().lang);
+  EXPECT_EQ(tag_lang_text(*built.value().lang), "en");
+}
+
+// List items are assembled as their parts close: a label without body gets
+// an empty body, a body without label an empty label, and a nested list
+// at the end of a body follows its item.
+TEST(StructureFinish, ListPlacement) {
+  Tree t;
+  Canvas canvas;
+  TagGroupId list = t.list();
+  auto close = [&](TagGroupKind kind, bool with_nested = false) {
+    TagGroupId g = t.add(kind, list);
+    t.content(g);
+    if (with_nested) {
+      TagPayload p;
+      p.byte = static_cast<std::uint8_t>(ListNumbering::Decimal);
+      p.context = t.state.tree.lists.push({});
+      t.child(TagGroupKind::List, g, std::move(p));
+    }
+    ASSERT_TRUE(close_group(t.state, canvas.surface, g).ok());
+  };
+  close(TagGroupKind::ListItemLabel);
+  close(TagGroupKind::ListItemLabel);
+  close(TagGroupKind::ListItemBody, true);
+  close(TagGroupKind::ListItemBody);
+  auto built = build_structure_tree(t.state);
+  ASSERT_TRUE(built.ok()) << messages(built.error());
+  EXPECT_EQ(print(built.value().top), "L(LI(Lbl(0),LBody),LI(Lbl(1),LBody(2)),L,LI(Lbl,LBody(3)))");
+}
+
+lib::Value shift_elem(bool super, std::optional<lib::Length> baseline = {}) {
+  if (super) {
+    lib::SuperElem e;
+    if (baseline) e.baseline = lib::DecoOffset{baseline};
+    return lib::make_content(std::move(e));
+  }
+  lib::SubElem e;
+  if (baseline) e.baseline = lib::DecoOffset{baseline};
+  return lib::make_content(std::move(e));
+}
+
+// The attributes open text-attribute groups give a 10 pt run.
+TEST(TextAttributes, Derivation) {
+  using K = TextAttributeKind;
+  struct Entry {
+    K kind;
+    lib::Value element;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Entry> stack;  // outermost first
+    bool ua1;
+    std::optional<float> shift, size;
+    std::optional<TextDecorationKind> decoration;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"strong in strong", {{K::Strong, {}}, {K::Strong, {}}}, false, {}, {}, {}, ""},
+      {"super", {{K::Superscript, shift_elem(true)}}, false, 5.0f, 6.0f, {}, ""},
+      {"sub", {{K::Subscript, shift_elem(false)}}, false, -2.0f, 6.0f, {}, ""},
+      {"super in sub", {{K::Subscript, shift_elem(false)}, {K::Superscript, shift_elem(true)}}, false, 5.0f, 6.0f, {}, ""},
+      {"baseline -3pt", {{K::Superscript, shift_elem(true, lib::Length::pt(-3))}}, false, 3.0f, 6.0f, {}, ""},
+      {"underline and strike",
+       {{K::Strike, lib::make_content(lib::StrikeElem{})}, {K::Underline, lib::make_content(lib::UnderlineElem{})}},
+       false, {}, {}, TextDecorationKind::Underline, ""},
+      {"underline and strike, ua1",
+       {{K::Strike, lib::make_content(lib::StrikeElem{})}, {K::Underline, lib::make_content(lib::UnderlineElem{})}},
+       true, {}, {}, TextDecorationKind::Underline, "PDF/UA-1 error: cannot combine underline, overline, or strike"},
+  };
+  for (const Case& c : cases) {
+    Tree t(c.ua1);
+    std::vector<std::pair<TagGroupId, K>> stack;
+    for (const Entry& e : c.stack) {
+      TagPayload p;
+      p.byte = static_cast<std::uint8_t>(e.kind);
+      p.element = e.element;
+      stack.emplace_back(t.add(TagGroupKind::TextAttribute, kRootGroup, std::move(p), 40 + stack.size()), e.kind);
+    }
+    lib::DiagList errors;
+    TextAttributes a = derive_text_attributes(t.state.tree, stack, 10, nullptr, errors);
+    EXPECT_EQ(a.strong, c.stack.front().kind == K::Strong) << c.name;
+    EXPECT_EQ(a.baseline_shift, c.shift) << c.name;
+    EXPECT_EQ(a.size, c.size) << c.name;
+    EXPECT_EQ(a.decoration ? std::optional(a.decoration->kind) : std::nullopt, c.decoration) << c.name;
+    EXPECT_EQ(messages(errors), c.error) << c.name;
+    if (!errors.empty()) {
+      EXPECT_EQ(errors[0].span, 41u) << "at the underline";
+    }
+  }
+}
+
+}  // namespace
