@@ -222,7 +222,7 @@ Value build_global_scope(Value math, Value inputs, Features features,
   def_elem(global, placeholder_element<"document">());
   if (features.has(Feature::Bundle)) def_elem(global, placeholder_element<"asset">());
   def_elem(global, element_record<ParElem>());
-  def_elem(global, placeholder_element<"parbreak">());
+  def_elem(global, element_record<ParbreakElem>());
   def_elem(global, element_record<StrongElem>());
   def_elem(global, element_record<EmphElem>());
   def_elem(global, placeholder_element<"list">());
