@@ -4,6 +4,9 @@
 // that yield no element.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <tuple>
+
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/text/script.h"
 #include "orvel-library/text/strike.h"
@@ -43,7 +46,10 @@ struct Tree {
   }
   TagGroupId prepared(TagGroupId parent, StructureKind kind, std::optional<std::uint16_t> level = {}) {
     TagPayload p;
-    p.context = state.tree.tags.push({kind, level, ""});
+    PreparedTag tag;
+    tag.kind = kind;
+    tag.heading_level = level;
+    p.context = state.tree.tags.push(std::move(tag));
     return child(TagGroupKind::PreparedTag, parent, std::move(p));
   }
   void content(TagGroupId group) {
@@ -79,6 +85,13 @@ std::string print(const std::vector<StructureChild>& children) {
     out += short_name(e.kind);
     if (e.attributes.lang) out += "[" + *e.attributes.lang + "]";
     if (e.attributes.text && e.attributes.text->decoration) out += "[deco]";
+    if (e.attributes.id) out += "#" + *e.attributes.id;
+    if (e.attributes.cell) {
+      const TableCellAttributes& c = *e.attributes.cell;
+      for (const std::string& h : c.headers) out += (&h == &c.headers.front() ? "[" : " ") + h;
+      if (!c.headers.empty()) out += "]";
+      if (c.col_span > 1) out += "{cs" + std::to_string(c.col_span) + "}";
+    }
     if (!e.children.empty()) out += "(" + print(e.children) + ")";
   }
   return out;
@@ -180,6 +193,122 @@ TEST(StructureFinish, ListPlacement) {
   auto built = build_structure_tree(t.state);
   ASSERT_TRUE(built.ok()) << messages(built.error());
   EXPECT_EQ(print(built.value().top), "L(LI(Lbl(0),LBody),LI(Lbl(1),LBody(2)),L,LI(Lbl,LBody(3)))");
+}
+
+// A table of hand-placed cells, each drawn with one content id.
+struct TableBuilder {
+  TableBuilder(Tree& tree, TableGridInput grid) : t(tree) {
+    group = t.child(TagGroupKind::Table, kRootGroup);
+    TagGroup& g = t.state.tree.groups.get(group);
+    g.payload.context = t.state.tree.tables.push(new_table_context(grid, group, 0));
+  }
+  TableBuilder& cell(std::uint32_t x, std::uint32_t y, std::uint32_t col_span = 1, std::array<TableSide, 4> sides = {}) {
+    TagPayload p;
+    PreparedTag td;
+    td.kind = StructureKind::TD;
+    p.context = t.state.tree.tags.push(std::move(td));
+    const std::uint32_t tag = p.context;
+    TagGroupId g = t.add(TagGroupKind::TableCell, group, std::move(p));
+    t.content(g);
+    TableCellInput in;
+    in.x = x;
+    in.y = y;
+    in.col_span = col_span;
+    in.sides = sides;
+    EXPECT_TRUE(insert_table_cell(t.state.tree.tables.get(t.state.tree.groups.get(group).payload.context), in, tag, g).ok());
+    return *this;
+  }
+  TableBuilder& row(std::uint32_t y, std::uint32_t columns) {
+    for (std::uint32_t x = 0; x < columns; ++x) cell(x, y);
+    return *this;
+  }
+  Tree& t;
+  TagGroupId group = 0;
+};
+
+std::string finished(Tree& t) {
+  EXPECT_TRUE(finish_tables_and_grids(t.state.tree).ok());
+  auto built = build_structure_tree(t.state);
+  return built.ok() ? print(built.value().top) : messages(built.error());
+}
+
+TableGridInput grid(std::uint32_t columns, std::uint32_t rows, std::vector<TableHeaderRange> headers = {}) {
+  TableGridInput g;
+  g.columns = columns;
+  g.rows = rows;
+  g.headers = std::move(headers);
+  return g;
+}
+
+TEST(TableTags, HeadersSectionsAndSpans) {
+  struct Case {
+    const char* name;
+    std::function<void(Tree&)> make;
+    const char* tree;
+  };
+  const Case cases[] = {
+      {"a header row over body rows",
+       [](Tree& t) { TableBuilder(t, grid(2, 3, {{0, 1, 1}})).row(0, 2).row(1, 2).row(2, 2); },
+       "Table(THead(TR(TH#U1x0y0(0),TH#U1x1y0(1))),TBody(TR(TD[U1x0y0](2),TD[U1x1y0](3)),"
+       "TR(TD[U1x0y0](4),TD[U1x1y0](5))))"},
+      {"no header", [](Tree& t) { TableBuilder(t, grid(2, 2)).row(0, 2).row(1, 2); },
+       "Table(TR(TD(0),TD(1)),TR(TD(2),TD(3)))"},
+      {"header, body, body, header, body",
+       [](Tree& t) {
+         TableBuilder b(t, grid(1, 5, {{0, 1, 1}, {3, 4, 1}}));
+         for (std::uint32_t y = 0; y < 5; ++y) b.row(y, 1);
+       },
+       "Table(THead(TR(TH#U1x0y0(0))),TBody(TR(TD[U1x0y0](1)),TR(TD[U1x0y0](2))),"
+       "TBody(TR(TH#U1x0y3(3))),TBody(TR(TD[U1x0y3](4))))"},
+      {"a two-row header block",
+       [](Tree& t) { TableBuilder(t, grid(1, 3, {{0, 2, 1}})).row(0, 1).row(1, 1).row(2, 1); },
+       "Table(THead(TR(TH#U1x0y0(0)),TR(TH#U1x0y1(1))),TBody(TR(TD[U1x0y0 U1x0y1](2))))"},
+      {"a two-column span", [](Tree& t) { TableBuilder(t, grid(2, 1)).cell(0, 0, 2); },
+       "Table(TR(TD{cs2}(0)))"},
+      {"one empty slot", [](Tree& t) { TableBuilder(t, grid(2, 2, {{0, 1, 1}})).row(0, 2).cell(0, 1); },
+       "Table(TD(0),TD(1),TD(2))"},
+      {"a grid of three cells",
+       [](Tree& t) {
+         TagGroupId g = t.child(TagGroupKind::Grid, kRootGroup);
+         TableGridInput in = grid(5, 1);
+         in.gutters = true;  // three cells between two gutters
+         t.state.tree.groups.get(g).payload.context = t.state.tree.grids.push(new_grid_context(in, g));
+         for (std::uint32_t x = 0; x < 3; ++x) {
+           TagGroupId c = t.add(TagGroupKind::GridCell, g);
+           t.content(c);
+           TableCellInput cell;
+           cell.x = 2 * x;
+           EXPECT_TRUE(insert_grid_cell(t.state.tree.grids.get(0), cell, c).ok());
+         }
+       },
+       "Div(Div(Span(0)),Div(Span(1)),Div(Span(2)))"},
+  };
+  for (const Case& c : cases) {
+    Tree t;
+    c.make(t);
+    EXPECT_EQ(finished(t), c.tree) << c.name;
+  }
+}
+
+// On an edge two cells share, the side of higher priority wins both;
+// on a tie the right cell's.
+TEST(TableTags, BorderReconciliation) {
+  TableStroke thin, thick;
+  thin.thickness = 1;
+  thick.thickness = 3;
+  for (const auto& [left_priority, right_priority, expected] :
+       std::vector<std::tuple<int, int, float>>{{2, 1, 1.0f}, {1, 2, 3.0f}, {1, 1, 3.0f}}) {
+    Tree t;
+    std::array<TableSide, 4> left{}, right{};
+    left[2] = {thin, static_cast<std::uint8_t>(left_priority)};
+    right[0] = {thick, static_cast<std::uint8_t>(right_priority)};
+    TableBuilder(t, grid(2, 1)).cell(0, 0, 1, left).cell(1, 0, 1, right);
+    ASSERT_TRUE(finish_tables_and_grids(t.state.tree).ok());
+    const TableContext& table = t.state.tree.tables.get(0);
+    EXPECT_EQ(table.cells[0].sides[2].stroke->thickness, expected);
+    EXPECT_EQ(table.cells[1].sides[0].stroke->thickness, expected);
+    EXPECT_TRUE(table.uniform_thickness);
+  }
 }
 
 lib::Value shift_elem(bool super, std::optional<lib::Length> baseline = {}) {

@@ -85,7 +85,13 @@ SourceResult<std::optional<StructureElement>> element_for(Walk& w, TagGroupId id
     }
     case K::CodeLine:
     case K::Paragraph: return fixed(StructureKind::P);
-    case K::Table: return fixed(StructureKind::Table);
+    case K::Table: {
+      StructureElement e = element_of_kind(StructureKind::Table, g.span);
+      const TableContext& table = t.tables.get(g.payload.context);
+      e.attributes.table_border_color = table.border_color;
+      if (table.uniform_thickness) e.attributes.table_border_thickness = table.thickness;
+      return std::optional<StructureElement>(std::move(e));
+    }
     case K::Image:
     case K::Figure: {
       StructureElement e = element_of_kind(StructureKind::Figure, g.span);
@@ -104,6 +110,8 @@ SourceResult<std::optional<StructureElement>> element_for(Walk& w, TagGroupId id
       StructureElement e = element_of_kind(tag.kind, g.span);
       e.attributes.heading_level = tag.heading_level;
       e.attributes.title = std::move(tag.title);
+      e.attributes.id = std::move(tag.id);
+      e.attributes.cell = std::move(tag.cell);
       return std::optional<StructureElement>(std::move(e));
     }
     case K::Root:

@@ -50,6 +50,12 @@ const PreparedTag& TagTable::get(std::uint32_t id) const {
   return *slot;
 }
 
+PreparedTag& TagTable::get_mut(std::uint32_t id) {
+  auto& slot = tags_.get(id);
+  support::expect(slot.has_value(), "a prepared tag not yet taken");
+  return *slot;
+}
+
 library::SourceResult<PreparedTag> TagTable::take(std::uint32_t id) {
   auto& slot = tags_.get(id);
   if (!slot) return support::err(internal_error("tag", utils::source_position("orvel-pdf/")));

@@ -56,8 +56,22 @@ const char* list_numbering_name(ListNumbering n) {
 }
 
 bool has_layout(const StructureAttributes& a) {
-  return a.placement_block || a.bbox || a.text || a.table_border || (a.cell && (a.cell->background ||
-         std::any_of(a.cell->border.begin(), a.cell->border.end(), [](const auto& s) { return s.has_value(); })));
+  return a.placement_block || a.bbox || a.text || a.table_border_color || a.table_border_thickness ||
+         (a.cell && (a.cell->background || a.cell->border));
+}
+
+// One value when the four sides agree, else before, after, start, end:
+// top, bottom, left, right.
+template <class F>
+void write_sides(Dict& d, std::string_view key, const std::array<CellBorderSide, 4>& sides, F&& value) {
+  static constexpr int kOrder[] = {1, 3, 0, 2};
+  const bool same = std::all_of(sides.begin(), sides.end(), [&](const CellBorderSide& s) { return s == sides[0]; });
+  if (same) {
+    value(d.key(key), sides[0]);
+    return;
+  }
+  Array a = d.key(key).array();
+  for (int side : kOrder) value(a.push(), sides[static_cast<std::size_t>(side)]);
 }
 
 void write_layout(Obj o, const StructureAttributes& a, const std::vector<StructurePage>& pages) {
@@ -81,36 +95,28 @@ void write_layout(Obj o, const StructureAttributes& a, const std::vector<Structu
       if (t.decoration->thickness) d.key("TextDecorationThickness").real(*t.decoration->thickness);
     }
   }
-  if (a.table_border) {
-    write_rgb(d.key("BorderColor"), a.table_border->color);
-    d.key("BorderThickness").real(a.table_border->thickness);
-    d.name("BorderStyle", a.table_border->dashed ? "Dashed" : "Solid");
-  }
+  if (a.table_border_color) write_rgb(d.key("BorderColor"), *a.table_border_color);
+  if (a.table_border_thickness) d.key("BorderThickness").real(*a.table_border_thickness);
   if (a.cell) {
     const TableCellAttributes& c = *a.cell;
     if (c.background) write_rgb(d.key("BackgroundColor"), *c.background);
-    if (std::any_of(c.border.begin(), c.border.end(), [](const auto& s) { return s.has_value(); })) {
-      // Before, after, start, end: top, bottom, left, right.
-      static constexpr int kOrder[] = {1, 3, 0, 2};
-      {
-        Array colors = d.key("BorderColor").array();
-        for (int side : kOrder) {
-          const auto& s = c.border[side];
-          if (s) {
-            write_rgb(colors.push(), s->color);
+    if (c.border) {
+      const auto& sides = *c.border;
+      write_sides(d, "BorderStyle", sides, [](Obj o, const CellBorderSide& s) {
+        o.name(!s.stroked ? "None" : s.dashed ? "Dashed" : "Solid");
+      });
+      if (std::any_of(sides.begin(), sides.end(), [](const CellBorderSide& s) { return s.thickness.has_value(); })) {
+        write_sides(d, "BorderThickness", sides,
+                    [](Obj o, const CellBorderSide& s) { o.real(s.thickness.value_or(0.0f)); });
+      }
+      if (std::any_of(sides.begin(), sides.end(), [](const CellBorderSide& s) { return s.color.has_value(); })) {
+        write_sides(d, "BorderColor", sides, [](Obj o, const CellBorderSide& s) {
+          if (s.color) {
+            write_rgb(std::move(o), *s.color);
           } else {
-            colors.push().null();
+            o.null();
           }
-        }
-      }
-      {
-        Array widths = d.key("BorderThickness").array();
-        for (int side : kOrder) widths.real(c.border[side] ? c.border[side]->thickness : 0.0f);
-      }
-      Array styles = d.key("BorderStyle").array();
-      for (int side : kOrder) {
-        const auto& s = c.border[side];
-        styles.push().name(!s ? "None" : s->dashed ? "Dashed" : "Solid");
+        });
       }
     }
   }

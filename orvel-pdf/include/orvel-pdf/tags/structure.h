@@ -65,12 +65,13 @@ struct TextAttributes {
 
 enum class TableHeaderScope : std::uint8_t { Row, Column, Both };
 
-// One side of a cell's border: a colour (sRGB), a thickness in points and
-// whether it is dashed; none: no border on that side.
+// One side of a cell's border: whether it is stroked and dashed, and its
+// colour (sRGB) and thickness in points where they are written.
 struct CellBorderSide {
-  std::array<std::uint8_t, 3> color{0, 0, 0};
-  float thickness = 0;
+  bool stroked = false;
   bool dashed = false;
+  std::optional<std::array<std::uint8_t, 3>> color;
+  std::optional<float> thickness;
   friend bool operator==(const CellBorderSide&, const CellBorderSide&) = default;
 };
 
@@ -78,8 +79,8 @@ struct TableCellAttributes {
   std::optional<TableHeaderScope> scope;  // header cells
   std::vector<std::string> headers;       // identifiers of the header cells above and before
   std::uint32_t row_span = 1, col_span = 1;
-  // Left, top, right, bottom.
-  std::array<std::optional<CellBorderSide>, 4> border;
+  // Left, top, right, bottom; none: no border attributes.
+  std::optional<std::array<CellBorderSide, 4>> border;
   std::optional<std::array<std::uint8_t, 3>> background;
 };
 
@@ -99,8 +100,10 @@ struct StructureAttributes {
   std::optional<ListNumbering> list_numbering;
   std::optional<std::string> id;  // header cells, through the identifier tree
   std::optional<TableCellAttributes> cell;
-  // Tables: the border drawn around the whole table.
-  std::optional<CellBorderSide> table_border;
+  // Tables: the colour and, when every stroke is the same, the thickness
+  // of their most frequent border stroke.
+  std::optional<std::array<std::uint8_t, 3>> table_border_color;
+  std::optional<float> table_border_thickness;
   std::optional<TextAttributes> text;
 };
 

@@ -24,6 +24,7 @@
 #include "orvel-pdf/export_options.h"
 #include "orvel-pdf/tags/id_vec.h"
 #include "orvel-pdf/tags/structure.h"
+#include "orvel-pdf/tags/table_context.h"
 #include "orvel-utils/hash128_map.h"
 
 namespace orvel::pdf {
@@ -118,6 +119,9 @@ struct PreparedTag {
   StructureKind kind = StructureKind::Span;
   std::optional<std::uint16_t> heading_level;
   std::string title;  // headings
+  // Table cells, once their table is finished.
+  std::optional<std::string> id;
+  std::optional<TableCellAttributes> cell;
 };
 
 // The tag table: each prepared tag is taken once.
@@ -125,6 +129,8 @@ class TagTable {
  public:
   std::uint32_t push(PreparedTag tag) { return tags_.push(std::move(tag)); }
   const PreparedTag& get(std::uint32_t id) const;
+  // To complete a tag before it is taken (table cells).
+  PreparedTag& get_mut(std::uint32_t id);
   // A second take of the same id is the internal error "tag".
   library::SourceResult<PreparedTag> take(std::uint32_t id);
   std::uint32_t size() const { return tags_.size(); }
@@ -150,9 +156,6 @@ struct ListContext {
 struct OutlineContext {
   std::vector<TagGroupId> levels;  // one nested outline per level below the first
 };
-// The cell grids of tables and grids are filled while drawing.
-struct TableContext {};
-struct GridContext {};
 struct FigureContext {
   library::Value figure;
   TagGroupId group = 0;
