@@ -9,6 +9,12 @@ set(work ${WORK}/${name})
 file(REMOVE_RECURSE ${work})
 file(MAKE_DIRECTORY ${work})
 file(COPY ${FIXTURE}/ DESTINATION ${work} PATTERN "expected.txt" EXCLUDE)
+if(DEFINED BOOK)
+  configure_file(${BOOK} ${work}/book.json COPYONLY)
+endif()
+if(DEFINED SPEC)
+  configure_file(${SPEC} ${work}/spec.json COPYONLY)
+endif()
 configure_file(${TEMPLATE} ${work}/main.orv COPYONLY)
 execute_process(COMMAND ${ORVEL} compile --root ${work} --package-dir ${PACKAGES}
                         --font-dir ${FONTS} --untagged ${work}/main.orv ${work}/out.pdf
