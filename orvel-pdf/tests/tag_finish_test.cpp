@@ -311,6 +311,52 @@ TEST(TableTags, BorderReconciliation) {
   }
 }
 
+// What a figure yields, by what it holds: its closing wraps it, captions
+// close into its context.
+TEST(StructureFinish, Figures) {
+  struct Case {
+    const char* name;
+    bool alt;
+    std::vector<TagGroupKind> body;  // groups directly in the figure
+    bool caption;
+    const char* tree;
+  };
+  const Case cases[] = {
+      {"one image with a caption", false, {TagGroupKind::Image}, true, "Div(Caption(Span(1)),Figure(0))"},
+      {"two images", false, {TagGroupKind::Image, TagGroupKind::Image}, false, "Div(Figure(0),Figure(1))"},
+      {"a table with a caption", false, {TagGroupKind::Table}, true, "Table(Caption(Span(1)),0)"},
+      {"drawn content only", false, {}, false, "Figure(0)"},
+      {"with alternative text", true, {TagGroupKind::Image}, false, "Figure(0)"},
+  };
+  for (const Case& c : cases) {
+    Tree t;
+    Canvas canvas;
+    TagPayload fp;
+    fp.context = t.state.tree.figures.push({});
+    const std::uint32_t context = fp.context;
+    TagGroupId figure = t.add(TagGroupKind::Figure, kRootGroup, std::move(fp));
+    FigureContext& f = t.state.tree.figures.get(context);
+    f.group = figure;
+    if (c.alt) f.alt = "a picture";
+    for (TagGroupKind kind : c.body) {
+      TagPayload p;
+      if (kind == TagGroupKind::Table) p.context = t.state.tree.tables.push(new_table_context(grid(0, 0), 0, 0));
+      t.content(t.child(kind, figure, std::move(p)));
+    }
+    if (c.body.empty()) t.content(figure);
+    if (c.caption) {
+      TagGroupId caption = t.add(TagGroupKind::Caption, figure);
+      t.content(caption);
+      ASSERT_TRUE(close_group(t.state, canvas.surface, caption).ok());
+    }
+    ASSERT_TRUE(close_group(t.state, canvas.surface, figure).ok());
+    settle_figures(t.state.tree);
+    auto built = build_structure_tree(t.state);
+    ASSERT_TRUE(built.ok()) << messages(built.error());
+    EXPECT_EQ(print(built.value().top), c.tree) << c.name;
+  }
+}
+
 lib::Value shift_elem(bool super, std::optional<lib::Length> baseline = {}) {
   if (super) {
     lib::SuperElem e;

@@ -90,6 +90,7 @@ library::SourceResult<std::string> document_to_pdf(const ExportDocument& documen
         tags->split_cursor != t.logical_child_splits.size()) {
       return support::err(internal_error("tree traversal didn't complete properly", utils::source_position("orvel-pdf/")));
     }
+    settle_figures(tags->tree);
     LW_TRY_VOID(finish_tables_and_grids(tags->tree));
     LW_TRY(StructureTree tree, build_structure_tree(*tags));
     if (tree.lang) {

@@ -92,12 +92,23 @@ SourceResult<std::optional<StructureElement>> element_for(Walk& w, TagGroupId id
       if (table.uniform_thickness) e.attributes.table_border_thickness = table.thickness;
       return std::optional<StructureElement>(std::move(e));
     }
-    case K::Image:
-    case K::Figure: {
+    case K::Image: {
       StructureElement e = element_of_kind(StructureKind::Figure, g.span);
       e.attributes.placement_block = true;
       return std::optional<StructureElement>(std::move(e));
     }
+    case K::Figure: {
+      const FigureContext& f = t.figures.get(g.payload.context);
+      if (f.outcome == FigureContext::Outcome::None) return std::optional<StructureElement>();
+      const bool div = f.outcome == FigureContext::Outcome::Div;
+      StructureElement e = element_of_kind(div ? StructureKind::Div : StructureKind::Figure, g.span);
+      e.attributes.placement_block = true;
+      e.attributes.alt = f.alt;
+      return std::optional<StructureElement>(std::move(e));
+    }
+    case K::FigureWrapper:
+      if (t.figures.get(g.payload.context).captions.empty()) return std::optional<StructureElement>();
+      return fixed(StructureKind::Div);
     case K::Equation: {
       StructureElement e = element_of_kind(StructureKind::Formula, g.span);
       const auto& eq = static_cast<const library::EquationElem&>(*g.payload.element.as_content().header);
@@ -119,8 +130,7 @@ SourceResult<std::optional<StructureElement>> element_for(Walk& w, TagGroupId id
     case K::LogicalParent:
     case K::LogicalChild:
     case K::TextAttribute:
-    case K::LooseGridCell:
-    case K::FigureWrapper: return std::optional<StructureElement>();
+    case K::LooseGridCell: return std::optional<StructureElement>();
   }
   return std::optional<StructureElement>();
 }

@@ -158,8 +158,12 @@ struct OutlineContext {
 };
 struct FigureContext {
   library::Value figure;
+  // The figure element's alternative description.
+  std::optional<std::string> alt;
   TagGroupId group = 0;
   std::vector<TagGroupId> captions;  // in the order they closed
+  // What the figure yields, settled before the tree is built.
+  enum class Outcome : std::uint8_t { Figure, Div, None } outcome = Outcome::Figure;
 };
 
 // One overlap repair: where in the group sequence it happened and how many
@@ -235,5 +239,11 @@ struct TagDrawContext {
   std::optional<utils::Hash128> span_cache_key;
   TextAttributes span_cache;
 };
+
+// Before the structure tree is built: whether each figure stands as a
+// Figure, a Div or not at all (its single element standing for it), a
+// table taking the figure's captions first, and the captions left put
+// before the figure in its wrapper.
+void settle_figures(TagTreeBuilder& tree);
 
 }  // namespace orvel::pdf
