@@ -1,7 +1,8 @@
 # Runs `orvel compile` (tagged, the default) on INPUT into a PDF in WORK, then
 # checks the file: pdfinfo reports it tagged, `qpdf --check` passes, and the
 # structure tree that CHECKER (orvel-pdf/tests/scripts/check_tagged.py) prints (with its wiring
-# checks) equals INPUT's .tags file beside it. An argument line
+# checks) equals INPUT's .tags file beside it; an export that fails is
+# compared by its diagnostics and exit code instead. An argument line
 # "// args: ..." at the top of INPUT adds options.
 get_filename_component(dir ${INPUT} DIRECTORY)
 get_filename_component(name ${INPUT} NAME_WE)
@@ -13,10 +14,22 @@ set(extra "")
 if(first MATCHES "^// args: (.*)$")
   separate_arguments(extra UNIX_COMMAND "${CMAKE_MATCH_1}")
 endif()
+set(expected_file ${dir}/${name}.tags)
+if(NOT EXISTS ${expected_file})
+  message(FATAL_ERROR "missing expectation ${expected_file}")
+endif()
+file(READ ${expected_file} expected)
 execute_process(COMMAND ${ORVEL} compile --root ${dir} ${extra} ${INPUT} ${out}
-                OUTPUT_VARIABLE log ERROR_VARIABLE log RESULT_VARIABLE code)
+                OUTPUT_VARIABLE log RESULT_VARIABLE code)
+# An export that fails is compared by its diagnostics, and leaves no file.
 if(NOT code EQUAL 0)
-  message(FATAL_ERROR "tagged export failed (${code}):\n${log}")
+  string(REGEX REPLACE "^layouts: [^\n]*\n(page [^\n]*\n)*" "" log "${log}")
+  set(actual "${log}exit ${code}\n")
+  if(NOT actual STREQUAL expected OR EXISTS ${out})
+    message(FATAL_ERROR "tagged export of ${name}.orv:\n--- expected\n${expected}--- actual\n${actual}")
+  endif()
+  file(REMOVE_RECURSE ${WORK})
+  return()
 endif()
 execute_process(COMMAND pdfinfo ${out} OUTPUT_VARIABLE info RESULT_VARIABLE code)
 if(NOT code EQUAL 0 OR NOT info MATCHES "Tagged: +yes")
@@ -29,11 +42,6 @@ endif()
 execute_process(COMMAND /usr/bin/python3 ${CHECKER} ${out}
                 OUTPUT_VARIABLE tree ERROR_VARIABLE tree RESULT_VARIABLE code)
 set(actual "${tree}exit ${code}\n")
-set(expected_file ${dir}/${name}.tags)
-if(NOT EXISTS ${expected_file})
-  message(FATAL_ERROR "missing expectation ${expected_file}; the tree was:\n${actual}")
-endif()
-file(READ ${expected_file} expected)
 if(NOT actual STREQUAL expected)
   message(FATAL_ERROR "structure of ${name}.orv differs:\n--- expected\n${expected}--- actual\n${actual}")
 endif()
