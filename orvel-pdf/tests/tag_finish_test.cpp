@@ -357,6 +357,39 @@ TEST(StructureFinish, Figures) {
   }
 }
 
+// A Figure gets the box of what was drawn in it, in points, only when that
+// lies on one page; a nested image's box counts for the figure around it.
+TEST(StructureFinish, BoundingBoxes) {
+  for (bool two_pages : {false, true}) {
+    Tree t;
+    BBoxAccumulator image_box;
+    image_box.box = BBoxAccumulator::Box{0, 127, 254, 381, 508};
+    BBoxAccumulator figure_box;
+    figure_box.box = BBoxAccumulator::Box{two_pages ? 1u : 0u, 0, 0, 127, 127};
+    TagPayload fp;
+    fp.context = t.state.tree.figures.push({});
+    fp.bbox = t.state.tree.bboxes.push(figure_box);
+    TagGroupId figure = t.child(TagGroupKind::Figure, kRootGroup, std::move(fp));
+    t.content(figure);
+    TagPayload ip;
+    ip.bbox = t.state.tree.bboxes.push(image_box);
+    t.content(t.child(TagGroupKind::Image, figure, std::move(ip)));
+    auto built = build_structure_tree(t.state);
+    ASSERT_TRUE(built.ok());
+    const StructureElement& f = built.value().top.at(0).as_element();
+    const StructureElement& image = f.children.at(1).as_element();
+    ASSERT_TRUE(image.attributes.bbox);
+    EXPECT_EQ(image.attributes.bbox->rect.x1, 3.0f);
+    if (two_pages) {
+      EXPECT_FALSE(f.attributes.bbox);
+    } else {
+      ASSERT_TRUE(f.attributes.bbox);
+      EXPECT_EQ(f.attributes.bbox->rect.x0, 0.0f);
+      EXPECT_EQ(f.attributes.bbox->rect.y1, 4.0f);
+    }
+  }
+}
+
 lib::Value shift_elem(bool super, std::optional<lib::Length> baseline = {}) {
   if (super) {
     lib::SuperElem e;

@@ -85,6 +85,12 @@ bool curve_is_drawable(const library::Curve& curve) {
 library::SourceResult<void> draw_shape_item(FrameContext& fc, const library::Shape& shape, Surface& surface,
                                             ExportContext& ctx, library::SpanBits span, library::ArtifactKind artifact) {
   const DrawState& state = fc.top();
+  if (ctx.tags && fc.page && ctx.options->standards.ua1 && !ctx.tags->top().bboxes.empty()) {
+    const auto [lo, hi] = shape_bbox(shape, true);
+    const library::Point corners[] = {map_point(state.transform, lo), map_point(state.transform, {hi.x, lo.y}),
+                                      map_point(state.transform, {lo.x, hi.y}), map_point(state.transform, hi)};
+    widen_bbox(*ctx.tags, *fc.page, corners);
+  }
   // Tagged: a shape outside any artifact is an artifact of its own.
   bool own_artifact = false;
   if (ctx.tags && !ctx.tags->top().artifact) {

@@ -31,6 +31,7 @@ struct Frame {
   std::unique_ptr<StructureChildren> children;
   std::optional<TagLang> lang;
   bool saved_below_alt = false;
+  std::optional<std::uint32_t> bbox;  // the group's own accumulator
 };
 
 struct Walk {
@@ -199,6 +200,11 @@ SourceResult<bool> open_frame(Walk& w, TagGroupId id) {
   Frame f;
   f.group = id;
   f.saved_below_alt = w.below_alt;
+  const TagGroupKind k = g.kind;
+  if (k == TagGroupKind::Table || k == TagGroupKind::Figure || k == TagGroupKind::Caption ||
+      k == TagGroupKind::Image || k == TagGroupKind::Equation) {
+    f.bbox = g.payload.bbox;
+  }
   const bool is_link = g.kind == TagGroupKind::Link ||
                        (g.kind == TagGroupKind::PreparedTag && t.tags.get(g.payload.context).kind == StructureKind::Link);
   if (!w.below_alt || is_link) {
@@ -224,8 +230,21 @@ SourceResult<void> close_frame(Walk& w) {
   Frame f = std::move(w.frames.back());
   w.frames.pop_back();
   w.below_alt = f.saved_below_alt;
+  std::optional<StructureBBox> box;
+  if (f.bbox && *f.bbox < w.tree().bboxes.size()) {
+    const BBoxAccumulator& own = w.tree().bboxes.get(*f.bbox);
+    for (std::size_t i = w.frames.size(); i-- > 0;) {
+      if (w.frames[i].bbox && *w.frames[i].bbox < w.tree().bboxes.size()) {
+        merge_bbox(w.tree().bboxes.get(*w.frames[i].bbox), own);
+        break;
+      }
+    }
+    box = bbox_to_writer_rect(w.tree().bboxes.get(*f.bbox));
+  }
   if (!f.makes_element) return {};
   StructureElement e = std::move(f.element);
+  if (e.kind == StructureKind::Table || e.kind == StructureKind::Figure || e.kind == StructureKind::Formula)
+    e.attributes.bbox = box;
   e.children = finish_structure_children(std::move(*f.children));
   if (w.tree().ua1())
     check_structure_children(w.tree().options->standards, w.tree().errors, e.kind, e.span, e.children);

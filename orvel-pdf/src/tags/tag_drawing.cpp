@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "orvel-library/text/highlight.h"
 #include "orvel-library/text/script.h"
@@ -590,6 +591,55 @@ std::optional<ContentId> start_text_span(TagState& s, Surface& surface, const li
     kids.push_back(TagChild::of_text_run(s.tree.text_runs.push({attributes, {id}})));
   }
   return id;
+}
+
+void widen_bbox(TagState& s, std::uint32_t page, std::span<const library::Point> points) {
+  TagDrawContext& top = s.top();
+  if (top.bboxes.empty() || !s.tree.ua1()) return;
+  BBoxAccumulator& acc = s.tree.bboxes.get(top.bboxes.back());
+  if (acc.multi_page) return;
+  if (acc.box && acc.box->page != page) {
+    acc.multi_page = true;
+    acc.box.reset();
+    return;
+  }
+  if (!acc.box) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    acc.box = BBoxAccumulator::Box{page, inf, inf, -inf, -inf};
+  }
+  for (const library::Point& p : points) {
+    acc.box->min_x = std::min(acc.box->min_x, p.x);
+    acc.box->min_y = std::min(acc.box->min_y, p.y);
+    acc.box->max_x = std::max(acc.box->max_x, p.x);
+    acc.box->max_y = std::max(acc.box->max_y, p.y);
+  }
+}
+
+void merge_bbox(BBoxAccumulator& into, const BBoxAccumulator& from) {
+  if (into.multi_page) return;
+  if (from.multi_page || (from.box && into.box && from.box->page != into.box->page)) {
+    into.multi_page = true;
+    into.box.reset();
+    return;
+  }
+  if (!from.box) return;
+  if (!into.box) {
+    into.box = from.box;
+    return;
+  }
+  into.box->min_x = std::min(into.box->min_x, from.box->min_x);
+  into.box->min_y = std::min(into.box->min_y, from.box->min_y);
+  into.box->max_x = std::max(into.box->max_x, from.box->max_x);
+  into.box->max_y = std::max(into.box->max_y, from.box->max_y);
+}
+
+std::optional<StructureBBox> bbox_to_writer_rect(const BBoxAccumulator& acc) {
+  if (acc.multi_page || !acc.box) return std::nullopt;
+  const auto& b = *acc.box;
+  const Rect r{to_points(b.min_x), to_points(b.min_y), to_points(b.max_x), to_points(b.max_y)};
+  support::expect(std::isfinite(r.x0) && std::isfinite(r.y0) && std::isfinite(r.x1) && std::isfinite(r.y1),
+                  "a finite bounding box");
+  return StructureBBox{b.page, r};
 }
 
 std::optional<TagGroupId> enclosing_link_group(const TagState& s) {

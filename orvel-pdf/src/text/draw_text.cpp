@@ -119,9 +119,19 @@ library::SourceResult<void> draw_text_item(FrameContext& fc, const library::Text
     glyphs.push_back({g.id, static_cast<float>(g.x_advance), static_cast<float>(g.x_offset),
                       static_cast<float>(g.y_advance), static_cast<float>(g.y_offset), g.range_start, g.range_end});
   }
-  // Tagged: the run is a span of its group, unless an artifact is open.
+  // Tagged: the run is a span of its group, unless an artifact is open;
+  // under PDF/UA-1 its box widens the enclosing figure's or table's.
   std::optional<ContentId> span;
-  if (ctx.tags) span = start_text_span(*ctx.tags, surface, text, key);
+  if (ctx.tags) {
+    if (fc.page && ctx.options->standards.ua1 && !ctx.tags->top().bboxes.empty()) {
+      const TextBox b = text_bbox(text);
+      const library::Point corners[] = {
+          map_point(state.transform, {b.x0, -b.y0}), map_point(state.transform, {b.x1, -b.y0}),
+          map_point(state.transform, {b.x0, -b.y1}), map_point(state.transform, {b.x1, -b.y1})};
+      widen_bbox(*ctx.tags, *fc.page, corners);
+    }
+    span = start_text_span(*ctx.tags, surface, text, key);
+  }
   surface.push_transform(to_writer_transform(state.transform));
   if (auto* c = std::get_if<Color>(&fill.paint)) {
     Color color = *c;

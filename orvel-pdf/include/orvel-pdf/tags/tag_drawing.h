@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,17 @@ std::optional<ContentId> start_text_span(TagState& state, Surface& surface, cons
 TextAttributes derive_text_attributes(const TagTreeBuilder& tree,
                                       const std::vector<std::pair<TagGroupId, TextAttributeKind>>& stack,
                                       double size_pt, const library::Font* font, library::DiagList& errors);
+
+// Under PDF/UA-1: widens the innermost box being collected by the points
+// (absolute units, page space) of content drawn on `page`.
+void widen_bbox(TagState& state, std::uint32_t page, std::span<const library::Point> points);
+
+// Unites a box collected below a group with the enclosing one; content on
+// two pages leaves no box.
+void merge_bbox(BBoxAccumulator& into, const BBoxAccumulator& from);
+
+// The box in points, when it lies on one page.
+std::optional<StructureBBox> bbox_to_writer_rect(const BBoxAccumulator& box);
 
 // The link group the current group lies in, if any.
 std::optional<TagGroupId> enclosing_link_group(const TagState& state);
