@@ -2,6 +2,7 @@
 #include <span>
 #include <vector>
 
+#include "lw-layout/book_world.h"
 #include "lw-layout/font_store.h"
 #include "orvel-library/foundations/bytes.h"
 #include "orvel-library/text/font_tables.h"
@@ -16,20 +17,7 @@ namespace {
 using orvel::library::ByteSource;
 using orvel::library::Font;
 using orvel::library::FontInfo;
-using orvel::library::Hash128;
 using orvel::library::Rc;
-
-// Bytes linked into the program: shared without a copy for the whole run.
-class StaticBytes final : public ByteSource {
- public:
-  static constexpr Hash128 kKind = {0x62797465732d7374ULL, 0x6174696300000006ULL};
-  explicit StaticBytes(std::span<const unsigned char> data) : data_(data) {}
-  Hash128 kind() const override { return kKind; }
-  std::span<const uint8_t> bytes() const override { return data_; }
-
- private:
-  std::span<const unsigned char> data_;
-};
 
 }  // namespace
 
@@ -37,7 +25,7 @@ FontStore make_font_store() {
   FontStore store;
   std::vector<FontInfo> infos;
   for (const support::EmbeddedFile& file : builtin_fonts()) {
-    Rc<ByteSource> bytes = orvel::library::make_rc<StaticBytes>(file.bytes);
+    Rc<ByteSource> bytes = static_bytes(file.bytes);
     for (uint32_t index = 0, n = orvel::library::FaceTables::face_count(file.bytes); index < n;
          ++index) {
       std::optional<orvel::library::FaceTables> tables =

@@ -121,9 +121,9 @@ SourceResult<Value> eval_kind(Expression expr, EvaluatorState& state) {
     case Expr::ForLoop:
       return eval_for_loop(node, state);
     case Expr::ModuleImport:
-      return eval_module_import(node, state);
+      return not_yet(node, "an import");
     case Expr::ModuleInclude:
-      return eval_module_include(node, state);
+      return not_yet(node, "an include");
     case Expr::LoopBreak:
       return record_flow(state, FlowEvent::Kind::Break, span_of(node));
     case Expr::LoopContinue:

@@ -113,8 +113,7 @@ TEST(LinkAnnotations, SeveralAreasOfOnePartShareOneAnnotation) {
   ps.width = 200;
   ps.height = 100;
   Surface s = doc.start_page(ps);
-  ExportContext ctx;
-  emit_link_annotations(fc, s, ctx);
+  emit_link_annotations(fc, s);
   doc.finish_page();
   auto bytes = doc.finish();
   ASSERT_TRUE(bytes.ok());
