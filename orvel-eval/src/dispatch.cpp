@@ -121,9 +121,9 @@ SourceResult<Value> eval_kind(Expression expr, EvaluatorState& state) {
     case Expr::ForLoop:
       return eval_for_loop(node, state);
     case Expr::ModuleImport:
-      return not_yet(node, "an import");
+      return eval_module_import(node, state);
     case Expr::ModuleInclude:
-      return not_yet(node, "an include");
+      return eval_module_include(node, state);
     case Expr::LoopBreak:
       return record_flow(state, FlowEvent::Kind::Break, span_of(node));
     case Expr::LoopContinue:

@@ -160,6 +160,13 @@ SourceResult<Value> apply_show_to_rest(Value content, EvaluatorState& state,
 // identifier, shadows.
 HintedMessage hint_shadowed_std(EvaluatorState& state, Expression expr, HintedMessage message);
 
+// ---- Imports ----
+
+// `import` binds names of another module, a package or a scope here;
+// `include` gives a file's content.
+SourceResult<Value> eval_module_import(const SyntaxNode& node, EvaluatorState& state);
+SourceResult<Value> eval_module_include(const SyntaxNode& node, EvaluatorState& state);
+
 // ---- Closures ----
 
 SourceResult<Value> eval_closure(const SyntaxNode& node, EvaluatorState& state);

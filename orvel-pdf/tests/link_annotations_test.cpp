@@ -113,7 +113,8 @@ TEST(LinkAnnotations, SeveralAreasOfOnePartShareOneAnnotation) {
   ps.width = 200;
   ps.height = 100;
   Surface s = doc.start_page(ps);
-  emit_link_annotations(fc, s);
+  ExportContext ctx;
+  emit_link_annotations(fc, s, ctx);
   doc.finish_page();
   auto bytes = doc.finish();
   ASSERT_TRUE(bytes.ok());

@@ -122,7 +122,7 @@ TEST(PdfWriter, ClipsStrokesAndContentRuns) {
   Path square;
   square.rect(10, 10, 50, 50);
   s.push_clip(square, FillRule::EvenOdd);
-  s.start_artifact(ArtifactType::Header, Rect{0, 0, 200, 20});
+  s.start_artifact(library::ArtifactKind::Header, Rect{0, 0, 200, 20});
   Stroke stroke;
   stroke.color = Color{Color::Rgb, {0, 0, 1, 0}, 0.5f, {}};
   stroke.thickness = 2.5f;
@@ -146,7 +146,7 @@ TEST(PdfWriter, ClipsStrokesAndContentRuns) {
   s.clear_fill();
   s.draw_path(square);  // neither fill nor stroke: nothing
   s.end_content_run();
-  s.start_artifact(ArtifactType::Other, std::nullopt);
+  s.start_artifact(library::ArtifactKind::Other, std::nullopt);
   s.end_content_run();
   s.pop();
   doc.finish_page();

@@ -1,6 +1,6 @@
 # Runs `orvel compile` on INPUT into a PDF: an untagged export succeeds,
-# passes `qpdf --check` and is byte-identical when made twice; a tagged one
-# fails (tagging is not built yet) and leaves no file behind.
+# passes `qpdf --check` and is byte-identical when made twice; the tagged
+# one (the default) succeeds too.
 get_filename_component(dir ${INPUT} DIRECTORY)
 set(out ${WORK}/out.pdf)
 file(REMOVE_RECURSE ${WORK})
@@ -31,7 +31,7 @@ endif()
 file(REMOVE ${out})
 execute_process(COMMAND ${ORVEL} compile --root ${dir} ${INPUT} ${out}
                 OUTPUT_VARIABLE log RESULT_VARIABLE code)
-if(NOT code EQUAL 1 OR EXISTS ${out})
-  message(FATAL_ERROR "a tagged export should fail without a file (${code}):\n${log}")
+if(NOT code EQUAL 0 OR NOT EXISTS ${out})
+  message(FATAL_ERROR "the tagged export failed (${code}):\n${log}")
 endif()
 file(REMOVE_RECURSE ${WORK})

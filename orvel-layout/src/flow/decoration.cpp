@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "orvel-layout/elements/rect_shapes.h"
+#include "orvel-layout/shapes/rect_background.h"
 #include "orvel-library/layout/length_resolve.h"
 #include "orvel-library/visualize/stroke.h"
 #include "support/expect.h"
@@ -149,8 +150,9 @@ void add_rect_background(Frame& frame, const std::optional<library::Paint>& fill
   Outset o = outset_of(frame.size, outset);
   Size big{nan_to_zero(frame.size.x + o.left + o.right),
            nan_to_zero(frame.size.y + o.top + o.bottom)};
-  std::vector<RectShape> shapes =
-      rect_background_shapes(big, clamp_radius(big, radius, strokes), fill, strokes);
+  RectShapes shapes = rect_background_shapes(
+      big, radius.map([](const AbsRel& r) { return library::AbsRel{r.abs, r.ratio}; }), fill,
+      strokes);
   // Prepended last to first, so they end up in order behind the content.
   for (size_t i = shapes.size(); i-- > 0;)
     library::prepend_frame_item(frame, shapes[i].pos + Point{-o.left, -o.top},

@@ -6,6 +6,18 @@
 
 namespace orvel::layout {
 
+double align_offset(FixedAlignment a, double space) {
+  switch (a) {
+    case FixedAlignment::Start:
+      return 0;
+    case FixedAlignment::Center:
+      return library::nan_to_zero(space / 2);
+    case FixedAlignment::End:
+      return space;
+  }
+  return 0;
+}
+
 namespace {
 
 struct Item {
@@ -348,18 +360,6 @@ class Distributor {
   std::optional<Snapshot> sticky_;
   std::optional<bool> stickable_;
 };
-
-double align_offset(FixedAlignment a, double space) {
-  switch (a) {
-    case FixedAlignment::Start:
-      return 0;
-    case FixedAlignment::Center:
-      return library::nan_to_zero(space / 2);
-    case FixedAlignment::End:
-      return space;
-  }
-  return 0;
-}
 
 FlowResult<Frame> Distributor::finalize(bool forced, Snapshot init) {
   if (forced) {

@@ -294,6 +294,8 @@ FixedAlignment fix_halign(library::HorizontalAlignment h, Dir dir);
 FixedAlignment fix_valign(library::VerticalAlignment v);
 // The alignment in force for blocks and lines: the align element's.
 FixedAlign2 flow_alignment_in(const StyleChain& styles);
+// Where a start, centre or end alignment puts something in `space`.
+double align_offset(FixedAlignment a, double space);
 
 // ---- The steps, in the order a flow layout runs them ----
 

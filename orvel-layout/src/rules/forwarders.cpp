@@ -2,7 +2,10 @@
 // an inline equation, in an inline element).
 #include "later_layouts.h"
 #include "orvel-layout/rules/building_blocks.h"
+#include "orvel-layout/repeat/repeat.h"
 #include "orvel-layout/rules/paged_show_rules.h"
+#include "orvel-layout/shapes/line.h"
+#include "orvel-layout/transform/transform.h"
 #include "orvel-library/math/equation.h"
 #include "rule_support.h"
 
@@ -20,13 +23,13 @@ namespace lib = library;
 ORVEL_FORWARD(pad, block_of_multi, unavailable_multi_layout)
 ORVEL_FORWARD(columns, block_of_multi, unavailable_multi_layout)
 ORVEL_FORWARD(stack, block_of_multi, unavailable_multi_layout)
-ORVEL_FORWARD(layout, block_of_multi, unavailable_multi_layout)
-ORVEL_FORWARD(move, block_of_single, unavailable_single_layout)
-ORVEL_FORWARD(scale, block_of_single, unavailable_single_layout)
-ORVEL_FORWARD(rotate, block_of_single, unavailable_single_layout)
-ORVEL_FORWARD(skew, block_of_single, unavailable_single_layout)
-ORVEL_FORWARD(repeat, block_of_single, unavailable_single_layout)
-ORVEL_FORWARD(line, block_of_single, unavailable_single_layout)
+ORVEL_FORWARD(layout, block_of_multi, lay_out_layout_elem)
+ORVEL_FORWARD(move, block_of_single, lay_out_move)
+ORVEL_FORWARD(scale, block_of_single, lay_out_scale)
+ORVEL_FORWARD(rotate, block_of_single, lay_out_rotate)
+ORVEL_FORWARD(skew, block_of_single, lay_out_skew)
+ORVEL_FORWARD(repeat, block_of_single, lay_out_repeat)
+ORVEL_FORWARD(line, block_of_single, lay_out_line)
 
 #undef ORVEL_FORWARD
 

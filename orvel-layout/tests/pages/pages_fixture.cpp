@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../flow/flow_fixture.h"
+#include "../support/markup_eval.h"
 #include "orvel-eval/eval.h"
 #include "orvel-layout/flow/paragraph.h"
 #include "orvel-layout/flow/region.h"
@@ -15,12 +16,6 @@
 
 namespace orvel::layout::testing {
 
-const Library& MarkupWorld::library() const { return eval::interim_library(); }
-
-SourceAnswer MarkupWorld::source(syntax::FileId) const {
-  return support::err(FileError{FileError::Kind::NotFound, "/none", {}, {}});
-}
-
 const Routines& page_test_routines() {
   static const Routines routines = [] {
     Routines r = eval::eval_routines();
@@ -31,23 +26,7 @@ const Routines& page_test_routines() {
   return routines;
 }
 
-Value eval_page_markup(std::string_view markup) {
-  MarkupWorld world;
-  utils::Tracked<World> tracked(world);
-  DiagnosticSink sink;
-  utils::TrackedMut<DiagnosticSink> tsink(sink);
-  NestingRoute root;
-  utils::Tracked<NestingRoute> route(root);
-  CallContext context;
-  auto out = eval::evaluate_text_source(tracked, world.library(), tsink, route, context, markup,
-                                        eval::StringSpans::fixed(kDetachedSpan),
-                                        eval::EvalMode::Markup, Scope());
-  if (!out) {
-    ADD_FAILURE() << "evaluation failed: " << out.error().front().message.view();
-    return empty_content();
-  }
-  return *out;
-}
+Value eval_page_markup(std::string_view markup) { return eval_markup_in(markup); }
 
 Value with_tags_after(std::string_view markup, uint64_t element) {
   Location at{utils::Hash128{element, 1}};

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../support/markup_eval.h"
 #include "orvel-layout/pages/document.h"
 #include "orvel-library/foundations/diagnostic_sink.h"
 #include "orvel-library/foundations/lookup.h"
@@ -21,11 +22,7 @@ using namespace orvel::library;
 inline constexpr double kMm = 360;
 inline constexpr double kPt = 127;
 
-class MarkupWorld : public World {
- public:
-  const Library& library() const override;
-  SourceAnswer source(syntax::FileId) const override;
-};
+using MarkupWorld = NoFilesWorld;
 
 const Routines& page_test_routines();
 Value eval_page_markup(std::string_view markup);

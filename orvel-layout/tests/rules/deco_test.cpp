@@ -7,6 +7,7 @@
 
 #include <deque>
 
+#include "../support/markup_eval.h"
 #include "orvel-eval/eval.h"
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/foundations/diagnostic_sink.h"
@@ -23,28 +24,7 @@ namespace {
 
 using namespace library;
 
-class NoFiles : public World {
- public:
-  const Library& library() const override { return eval::interim_library(); }
-  SourceAnswer source(syntax::FileId) const override {
-    return support::err(FileError{FileError::Kind::NotFound, "/", {}, {}});
-  }
-};
-
-Value eval_markup(std::string_view markup) {
-  NoFiles world;
-  utils::Tracked<World> tracked(world);
-  DiagnosticSink sink;
-  utils::TrackedMut<DiagnosticSink> tsink(sink);
-  NestingRoute root;
-  utils::Tracked<NestingRoute> route(root);
-  CallContext context;
-  auto out = eval::evaluate_text_source(tracked, world.library(), tsink, route, context, markup,
-                                        eval::StringSpans::fixed(kDetachedSpan),
-                                        eval::EvalMode::Markup, Scope());
-  support::expect(out.ok(), "the markup evaluates");
-  return *out;
-}
+Value eval_markup(std::string_view markup) { return testing::eval_markup_in(markup); }
 
 using Rule = SourceResult<Value> (*)(const Value&, EngineContext&, StyleChain);
 

@@ -46,7 +46,10 @@
 #include "orvel-library/text/highlight.h"
 #include "orvel-library/text/strike.h"
 #include "orvel-library/text/underline.h"
+#include "orvel-library/visualize/curve.h"
 #include "orvel-library/visualize/line.h"
+#include "orvel-library/visualize/polygon.h"
+#include "orvel-library/visualize/shape.h"
 #include "orvel-library/visualize/stroke.h"
 #include "orvel-symbols/tables.h"
 #include "orvel-utils/version.h"
@@ -222,7 +225,7 @@ Value build_global_scope(Value math, Value inputs, Features features,
   def_elem(global, placeholder_element<"document">());
   if (features.has(Feature::Bundle)) def_elem(global, placeholder_element<"asset">());
   def_elem(global, element_record<ParElem>());
-  def_elem(global, placeholder_element<"parbreak">());
+  def_elem(global, element_record<ParbreakElem>());
   def_elem(global, element_record<StrongElem>());
   def_elem(global, element_record<EmphElem>());
   def_elem(global, placeholder_element<"list">());
@@ -295,12 +298,12 @@ Value build_global_scope(Value math, Value inputs, Features features,
   def_type(global, stroke_type_record());
   def_elem(global, placeholder_element<"image">());
   def_elem(global, element_record<LineElem>());
-  def_elem(global, placeholder_element<"rect">());
-  def_elem(global, placeholder_element<"square">());
-  def_elem(global, placeholder_element<"ellipse">());
-  def_elem(global, placeholder_element<"circle">());
-  def_elem(global, placeholder_element<"polygon">());
-  def_elem(global, placeholder_element<"curve">());
+  def_elem(global, element_record<RectElem>());
+  def_elem(global, element_record<SquareElem>());
+  def_elem(global, element_record<EllipseElem>());
+  def_elem(global, element_record<CircleElem>());
+  def_elem(global, element_record<PolygonElem>());
+  def_elem(global, element_record<CurveElem>());
 
   scope_set_category(global, Category::Introspection);
   def_type(global, location_type_record());

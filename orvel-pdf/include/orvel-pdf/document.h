@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "orvel-library/pdf/artifact_kind.h"
 #include "orvel-pdf/standards.h"
 #include "orvel-pdf/writer_error.h"
 #include "support/result.h"
@@ -195,22 +196,16 @@ struct LinkAnnotation {
   XyzDestination dest;  // Position
   std::optional<std::string> alt;
   std::optional<std::uint64_t> span;
+  // Part of the structure tree: it gets a /StructParent.
+  bool tagged = false;
 };
 
-// The types of artifact content, as tagged content runs mark them.
-enum class ArtifactType : std::uint8_t {
-  Header,
-  Footer,
-  Watermark,
-  PageNumber,
-  LineNumber,
-  Redaction,
-  Bates,
-  Page,
-  PaginationOther,
-  Layout,
-  Background,
-  Other,
+// An annotation as the structure tree names it: the page (index among the
+// written pages) and its position among that page's annotations.
+struct AnnotationRef {
+  std::uint32_t page = 0;
+  std::uint32_t index = 0;
+  friend bool operator==(AnnotationRef, AnnotationRef) = default;
 };
 
 // What a tagged content run yields: the page (index among the written
@@ -222,6 +217,7 @@ struct ContentId {
 };
 
 class FontProgram;
+class StructureChild;
 struct PageState;
 
 // Draws on one page. Valid until the page is finished.
@@ -247,14 +243,14 @@ class Surface {
   // stroke, stroked too. `text` holds the glyphs' bytes.
   void draw_glyphs(std::uint32_t font, std::span<const PdfGlyph> glyphs, std::string_view text, float size);
   // Added to the page's annotations in call order.
-  void add_link(LinkAnnotation link);
+  AnnotationRef add_link(LinkAnnotation link);
   // The span (engine span bits) validation reports for what is drawn next.
   void set_location(std::uint64_t span);
   void reset_location();
 
   // Tagged content runs, one open at a time; each is ended before the page
   // is finished. An artifact's box is in top-down page space.
-  void start_artifact(ArtifactType type, const std::optional<Rect>& bbox);
+  void start_artifact(library::ArtifactKind type, const std::optional<Rect>& bbox);
   ContentId start_span(const std::optional<std::string>& lang);
   void end_content_run();
 
@@ -284,6 +280,10 @@ class PdfDocument {
   void register_named_destination(std::string name, XyzDestination dest);
   void set_outline(std::vector<OutlineEntry> outline);
   void set_metadata(Metadata metadata);
+  // The top level of the structure tree of a tagged document. Every
+  // content id of a span run should appear in it exactly once, and every
+  // tagged annotation once; one left out is written without a parent.
+  void set_structure_tree(std::vector<StructureChild> top);
 
   support::Result<std::string, WriterError> finish();
 

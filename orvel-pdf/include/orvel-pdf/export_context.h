@@ -24,6 +24,8 @@ struct NamedDestination {
 };
 using NamedDestinationMap = std::map<utils::Hash128, NamedDestination>;
 
+struct TagState;
+
 struct ExportContext {
   const ExportDocument* document = nullptr;
   const PdfExportOptions* options = nullptr;
@@ -39,6 +41,8 @@ struct ExportContext {
   // Spans of every image item drawn, and the first span per writer image.
   std::set<std::uint64_t> image_spans;
   std::map<std::uint32_t, std::uint64_t> image_first_span;
+  // The tag tree being replayed and filled; none when untagged.
+  TagState* tags = nullptr;
 };
 
 }  // namespace orvel::pdf

@@ -34,6 +34,11 @@ struct LinkPart {
   LinkAnnotation::Kind kind = LinkAnnotation::Uri;
   std::string text;
   XyzDestination dest;
+  std::optional<std::string> alt;
+  std::optional<std::uint64_t> span;
+  // Tagged: the annotation slot the structure tree names it by.
+  std::optional<std::uint32_t> slot;
+  std::optional<std::uint32_t> group;  // the link group, tagged exports only
 };
 
 struct FrameContext {
@@ -53,7 +58,7 @@ library::SourceResult<void> draw_frame(FrameContext& fc, const library::Frame& f
                                        Surface& surface, ExportContext& ctx);
 
 // The page's link parts as annotations, in the order they were collected.
-void emit_link_annotations(const FrameContext& fc, Surface& surface);
+void emit_link_annotations(const FrameContext& fc, Surface& surface, ExportContext& ctx);
 
 // The writer's transform: translations in points.
 Transform to_writer_transform(const library::Transform& t);

@@ -24,7 +24,7 @@ void curve_to_path(const library::Curve& curve, Path& path);
 bool curve_is_drawable(const library::Curve& curve);
 
 library::SourceResult<void> draw_shape_item(FrameContext& fc, const library::Shape& shape, Surface& surface,
-                                            ExportContext& ctx, library::SpanBits span, ArtifactType artifact);
+                                            ExportContext& ctx, library::SpanBits span, library::ArtifactKind artifact);
 
 library::SourceResult<void> draw_text_item(FrameContext& fc, const library::TextItem& text, Surface& surface,
                                            ExportContext& ctx);

@@ -3,6 +3,7 @@
 #include "orvel-pdf/frame_drawing.h"
 #include "orvel-pdf/item_drawing.h"
 #include "orvel-pdf/number.h"
+#include "orvel-pdf/tags/tag_drawing.h"
 
 namespace orvel::pdf {
 
@@ -59,6 +60,20 @@ library::SourceResult<void> draw_group(const library::GroupItem& group, ExportCo
   return result;
 }
 
+// Where this frame context's artifacts go: a page's background artifact
+// covers the page.
+ArtifactPlace artifact_place(const FrameContext& fc, const ExportContext& ctx) {
+  ArtifactPlace place;
+  place.version = ctx.options->version;
+  if (fc.page) {
+    const library::Size& size = fc.states.front().container_size;
+    const float w = narrow_to_f32(size.x / kUnitsPerPoint), h = narrow_to_f32(size.y / kUnitsPerPoint);
+    support::expect(std::isfinite(w) && std::isfinite(h) && w >= 0 && h >= 0, "a finite page box");
+    place.page_box = Rect{0, 0, w, h};
+  }
+  return place;
+}
+
 library::SourceResult<void> draw_item(const library::FrameItem& item, FrameContext& fc, Surface& surface,
                                       ExportContext& ctx) {
   using Kind = library::FrameItem::Kind;
@@ -66,17 +81,25 @@ library::SourceResult<void> draw_item(const library::FrameItem& item, FrameConte
     case Kind::Group: {
       const library::GroupItem& g = item.as_group();
       pre_concat(fc.states.back(), g.transform);
-      // Untagged: every group is drawn on its own, whatever its logical parent.
-      return draw_group(g, ctx, fc, surface);
+      if (!ctx.tags || !g.parent) return draw_group(g, ctx, fc, surface);
+      // Content that belongs to another element is drawn in a tag context
+      // of its own, rebuilt from the groups it lies in.
+      enter_logical_subtree(*ctx.tags, surface, artifact_place(fc, ctx));
+      LW_TRY_VOID(draw_group(g, ctx, fc, surface));
+      return leave_logical_subtree(*ctx.tags, surface);
     }
     case Kind::Text:
       return draw_text_item(fc, item.as_text(), surface, ctx);
     case Kind::Shape:
-      return draw_shape_item(fc, item.as_shape(), surface, ctx, library::kDetachedSpan, ArtifactType::Layout);
+      return draw_shape_item(fc, item.as_shape(), surface, ctx, library::kDetachedSpan, library::ArtifactKind::Layout);
     case Kind::Link:
       return collect_link(fc, item.as_link(), ctx);
+    case Kind::Tag: {
+      const library::Tag& tag = item.as_tag();
+      if (!ctx.tags || !tag.tagged) return {};
+      return replay_tag_item(*ctx.tags, surface, tag.kind == library::Tag::Kind::Start, artifact_place(fc, ctx));
+    }
     case Kind::Image:  // drawn by the image export
-    case Kind::Tag:    // replayed only by tagged exports
       return {};
   }
   return {};
@@ -121,7 +144,7 @@ library::SourceResult<void> draw_frame(FrameContext& fc, const library::Frame& f
     shape.geometry.rect = {library::nan_to_zero(frame.size.x + sides.left + sides.right),
                            library::nan_to_zero(frame.size.y + sides.top + sides.bottom)};
     shape.fill = *fill;
-    auto r = draw_shape_item(fc, shape, surface, ctx, library::kDetachedSpan, ArtifactType::Background);
+    auto r = draw_shape_item(fc, shape, surface, ctx, library::kDetachedSpan, library::ArtifactKind::Background);
     if (!r.ok()) {
       unwind();
       return r;

@@ -3,6 +3,7 @@
 #include "orvel-pdf/item_drawing.h"
 #include "orvel-pdf/number.h"
 #include "orvel-pdf/paint_conversion.h"
+#include "orvel-pdf/tags/tag_drawing.h"
 
 namespace orvel::pdf {
 
@@ -82,13 +83,30 @@ bool curve_is_drawable(const library::Curve& curve) {
 }
 
 library::SourceResult<void> draw_shape_item(FrameContext& fc, const library::Shape& shape, Surface& surface,
-                                            ExportContext& ctx, library::SpanBits span, ArtifactType) {
+                                            ExportContext& ctx, library::SpanBits span, library::ArtifactKind artifact) {
   const DrawState& state = fc.top();
+  if (ctx.tags && fc.page && ctx.options->standards.ua1 && !ctx.tags->top().bboxes.empty()) {
+    const auto [lo, hi] = shape_bbox(shape, true);
+    const library::Point corners[] = {map_point(state.transform, lo), map_point(state.transform, {hi.x, lo.y}),
+                                      map_point(state.transform, {lo.x, hi.y}), map_point(state.transform, hi)};
+    widen_bbox(*ctx.tags, *fc.page, corners);
+  }
+  // Tagged: a shape outside any artifact is an artifact of its own.
+  bool own_artifact = false;
+  if (ctx.tags && !ctx.tags->top().artifact) {
+    if (artifact == library::ArtifactKind::Background && ctx.options->version == PdfVersion::Pdf17) {
+      // PDF 1.7 wants a background's box, which a single shape lacks.
+      artifact = library::ArtifactKind::Other;
+    }
+    surface.start_artifact(artifact, std::nullopt);
+    own_artifact = true;
+  }
   surface.set_location(span);
   surface.push_transform(to_writer_transform(state.transform));
   auto finish = [&] {
     surface.pop();
     surface.reset_location();
+    if (own_artifact) surface.end_content_run();
   };
 
   Path path;

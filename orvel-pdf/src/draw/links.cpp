@@ -2,9 +2,13 @@
 #include <cfloat>
 #include <cmath>
 
+#include "orvel-pdf/error_diagnostics.h"
 #include "orvel-pdf/export_steps.h"
 #include "orvel-pdf/item_drawing.h"
 #include "orvel-pdf/number.h"
+#include "orvel-pdf/standards.h"
+#include "orvel-pdf/tags/tag_drawing.h"
+#include "orvel-utils/source_position.h"
 #include "support/expect.h"
 
 namespace orvel::pdf {
@@ -66,18 +70,53 @@ library::SourceResult<void> collect_link(FrameContext& fc, const library::LinkIt
   support::expect(std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1) &&
                       x1 - x0 < FLT_MAX && y1 - y0 < FLT_MAX,
                   "a link area maps to a finite rectangle");
-  part.rects.push_back(Rect{x0, y0, x1, y1});
-  // Untagged: every area is an annotation of its own.
+  const Rect rect{x0, y0, x1, y1};
+  part.rects.push_back(rect);
+  if (!ctx.tags) {
+    // Untagged: every area is an annotation of its own.
+    fc.links.push_back(std::move(part));
+    return {};
+  }
+  TagState& tags = *ctx.tags;
+  const std::optional<TagGroupId> group = enclosing_link_group(tags);
+  if (!group) return support::err(internal_error("expected link ancestor in logical tree", utils::source_position("orvel-pdf/")));
+  part.group = *group;
+  part.span = tags.tree.groups.get(*group).span;
+  const bool ua1 = ctx.options->standards.ua1;
+  if (tags.top().artifact) {
+    if (ua1) {
+      return support::err(library::hinted_error_at(
+          *part.span, library::hinted(library::Str(std::string(kPdfUa1Name) + " error: PDF artifacts may not contain links"),
+                                      library::Str("references, citations, and footnotes are also considered links in PDF"))));
+    }
+    fc.links.push_back(std::move(part));
+    return {};
+  }
+  if (ua1) {
+    // Every area of one link on a page is one annotation.
+    for (auto it = fc.links.rbegin(); it != fc.links.rend(); ++it) {
+      if (it->group == group && it->slot) {
+        it->rects.push_back(rect);
+        return {};
+      }
+    }
+  }
+  part.slot = static_cast<std::uint32_t>(tags.annotation_slots.size());
+  tags.annotation_slots.emplace_back();
+  tags.tree.groups.get(*group).children.push_back(TagChild::of_annotation(*part.slot));
   fc.links.push_back(std::move(part));
   return {};
 }
 
-void emit_link_annotations(const FrameContext& fc, Surface& surface) {
+void emit_link_annotations(const FrameContext& fc, Surface& surface, ExportContext& ctx) {
   for (const LinkPart& part : fc.links) {
     LinkAnnotation a;
     a.kind = part.kind;
     a.text = part.text;
     a.dest = part.dest;
+    a.alt = part.alt;
+    a.span = part.span;
+    a.tagged = part.slot.has_value();
     if (part.rects.size() == 1) {
       a.rect = part.rects.front();
     } else {
@@ -89,7 +128,11 @@ void emit_link_annotations(const FrameContext& fc, Surface& surface) {
       a.rect = {r.x0 - 0.001f, r.y0 - 0.001f, r.x1 + 0.001f, r.y1 + 0.001f};
       a.quads = part.rects;
     }
-    surface.add_link(std::move(a));
+    const AnnotationRef ref = surface.add_link(std::move(a));
+    if (part.slot) {
+      support::expect(ctx.tags && !ctx.tags->annotation_slots[*part.slot], "annotation to be uninitialized");
+      ctx.tags->annotation_slots[*part.slot] = ref;
+    }
   }
 }
 

@@ -10,6 +10,7 @@
 #include "orvel-library/math/equation.h"
 #include "orvel-library/model/emph.h"
 #include "orvel-library/model/enum.h"
+#include "orvel-library/model/footnote.h"
 #include "orvel-library/model/heading.h"
 #include "orvel-library/model/list.h"
 #include "orvel-library/model/par.h"
@@ -172,6 +173,10 @@ TagGroupId open_group(TagTreeBuilder& b, const Value& elem, SpanBits span) {
       return push_element_group(b, elem, span, TagGroupKind::CodeBlock, {});
     return push_element_group(b, elem, span, TagGroupKind::PreparedTag, prepared(b, StructureKind::Code));
   }
+  if (r == &element_record<lib::FootnoteElem>())
+    return push_located_group(b, elem, span, TagGroupKind::LogicalParent, with_element(elem));
+  if (r == &element_record<lib::FootnoteEntry>())
+    return push_element_group(b, elem, span, TagGroupKind::PreparedTag, prepared(b, StructureKind::Note));
   if (r == &element_record<lib::PlaceElem>()) {
     if (!elem_as<lib::PlaceElem>(elem).float_.value_or(false)) return b.current();
     return push_located_group(b, elem, span, TagGroupKind::LogicalParent, with_element(elem));

@@ -128,6 +128,27 @@ StructureChild StructureChild::content(ContentId id) {
   return c;
 }
 
+StructureChild StructureChild::annotation(AnnotationRef ref) {
+  StructureChild c;
+  c.annotation_ = ref;
+  return c;
+}
+
+StructureElement::~StructureElement() {
+  std::vector<std::unique_ptr<StructureElement>> pending;
+  auto detach = [&pending](std::vector<StructureChild>& children) {
+    for (StructureChild& c : children)
+      if (c.element_) pending.push_back(std::move(c.element_));
+    children.clear();
+  };
+  detach(children);
+  while (!pending.empty()) {
+    std::unique_ptr<StructureElement> e = std::move(pending.back());
+    pending.pop_back();
+    detach(e->children);
+  }
+}
+
 StructureChildren::StructureChildren(StructureKind parent) : category_(structure_kind_category(parent)) {}
 
 void StructureChildren::flush_run() {

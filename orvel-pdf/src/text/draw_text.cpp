@@ -7,6 +7,7 @@
 #include "orvel-pdf/item_drawing.h"
 #include "orvel-pdf/number.h"
 #include "orvel-pdf/paint_conversion.h"
+#include "orvel-pdf/tags/tag_drawing.h"
 #include "orvel-utils/memo.h"
 
 namespace orvel::pdf {
@@ -118,6 +119,19 @@ library::SourceResult<void> draw_text_item(FrameContext& fc, const library::Text
     glyphs.push_back({g.id, static_cast<float>(g.x_advance), static_cast<float>(g.x_offset),
                       static_cast<float>(g.y_advance), static_cast<float>(g.y_offset), g.range_start, g.range_end});
   }
+  // Tagged: the run is a span of its group, unless an artifact is open;
+  // under PDF/UA-1 its box widens the enclosing figure's or table's.
+  std::optional<ContentId> span;
+  if (ctx.tags) {
+    if (fc.page && ctx.options->standards.ua1 && !ctx.tags->top().bboxes.empty()) {
+      const TextBox b = text_bbox(text);
+      const library::Point corners[] = {
+          map_point(state.transform, {b.x0, -b.y0}), map_point(state.transform, {b.x1, -b.y0}),
+          map_point(state.transform, {b.x0, -b.y1}), map_point(state.transform, {b.x1, -b.y1})};
+      widen_bbox(*ctx.tags, *fc.page, corners);
+    }
+    span = start_text_span(*ctx.tags, surface, text, key);
+  }
   surface.push_transform(to_writer_transform(state.transform));
   if (auto* c = std::get_if<Color>(&fill.paint)) {
     Color color = *c;
@@ -133,6 +147,7 @@ library::SourceResult<void> draw_text_item(FrameContext& fc, const library::Text
   }
   surface.draw_glyphs(font, glyphs, std::string_view(text.text), narrow_to_f32(text.size / kUnitsPerPoint));
   surface.pop();
+  if (span) surface.end_content_run();
   return {};
 }
 

@@ -9,11 +9,13 @@
 #include "fonts/font_program.h"
 #include "orvel-pdf/number.h"
 #include "orvel-pdf/objects.h"
+#include "orvel-pdf/tags/structure.h"
 #include "orvel-utils/hash.h"
 #include "orvel-utils/parallel.h"
 #include "orvel-utils/version.h"
 #include "orvel-utils/source_position.h"
 #include "srgb_profile.h"
+#include "structure_tree.h"
 #include "support/expect.h"
 #include "writer/shading.h"
 #include "xmp.h"
@@ -96,6 +98,7 @@ struct PageState {
   Findings* findings = nullptr;
   std::uint32_t index = 0;
   float height = 0;
+  PdfVersion version = PdfVersion::Pdf17;
   std::size_t q_depth = 0;
   // (stroking, alpha byte) -> graphics state name
   std::map<std::pair<bool, std::uint8_t>, std::string> opacities;
@@ -354,9 +357,12 @@ void Surface::draw_glyphs(std::uint32_t font, std::span<const PdfGlyph> glyphs, 
   p.content += p.has_stroke ? "0 Tr\nET\n" : "ET\n";
 }
 
-void Surface::add_link(LinkAnnotation link) { page_->links.push_back(std::move(link)); }
+AnnotationRef Surface::add_link(LinkAnnotation link) {
+  page_->links.push_back(std::move(link));
+  return {page_->index, static_cast<std::uint32_t>(page_->links.size() - 1)};
+}
 
-void Surface::start_artifact(ArtifactType type, const std::optional<Rect>& bbox) {
+void Surface::start_artifact(library::ArtifactKind type, const std::optional<Rect>& bbox) {
   PageState& p = *page_;
   support::expect(!p.run_open, "one tagged content run is open at a time");
   p.run_open = true;
@@ -370,7 +376,13 @@ void Surface::start_artifact(ArtifactType type, const std::optional<Rect>& bbox)
       {"Pagination", "Bates"},   {"Page", nullptr},          {"Pagination", nullptr},
       {"Layout", nullptr},       {"Background", nullptr},    {nullptr, nullptr},
   };
-  const Kind& k = kKinds[static_cast<int>(type)];
+  Kind k = kKinds[static_cast<int>(type)];
+  // Header, footer and watermark subtypes came with PDF 1.7, the others
+  // with PDF 2.0; a version without them keeps the bare type.
+  if (k.subtype) {
+    const bool v17 = type <= library::ArtifactKind::Watermark;
+    if (p.version < (v17 ? PdfVersion::Pdf17 : PdfVersion::Pdf20)) k.subtype = nullptr;
+  }
   if (!k.type && !bbox) {
     p.content += "/Artifact BMC\n";
     return;
@@ -429,6 +441,9 @@ struct PdfDocument::Impl {
     Ref page;
     PageSettings settings;
     std::vector<std::pair<Ref, LinkAnnotation>> links;
+    std::uint32_t mcids = 0;
+    // The /StructParent keys of tagged annotations, set when they are written.
+    std::vector<std::optional<std::int64_t>> link_keys;
   };
 
   WriterSettings settings;
@@ -440,6 +455,7 @@ struct PdfDocument::Impl {
   std::vector<std::pair<std::string, XyzDestination>> dests;
   std::optional<std::vector<OutlineEntry>> outline;
   Metadata metadata;
+  std::optional<std::vector<StructureChild>> structure;
   Findings findings;
   std::vector<FontSlot> fonts;
   SharedResources shared;
@@ -468,7 +484,7 @@ PdfDocument::~PdfDocument() = default;
 
 Surface PdfDocument::start_page(const PageSettings& settings) {
   support::expect(!impl_->open, "a page is finished before the next one starts");
-  impl_->pages.push_back({impl_->objects.alloc(), settings, {}});
+  impl_->pages.push_back({impl_->objects.alloc(), settings, {}, 0, {}});
   impl_->open = std::make_unique<PageState>();
   PageState& p = *impl_->open;
   p.shared = &impl_->shared;
@@ -476,6 +492,7 @@ Surface PdfDocument::start_page(const PageSettings& settings) {
   p.findings = &impl_->findings;
   p.index = static_cast<std::uint32_t>(impl_->pages.size() - 1);
   p.height = settings.height;
+  p.version = impl_->settings.version;
   p.ctm = {Matrix{{1, 0, 0, -1, 0, settings.height}}};
   // Flip to the engine's top-down space.
   p.content += "1 0 0 -1 0 ";
@@ -489,6 +506,7 @@ void PdfDocument::finish_page() {
   PageState& p = *impl_->open;
   support::expect(p.q_depth == 0, "a page's pushes are popped before it is finished");
   support::expect(!p.run_open, "a page's tagged content runs are ended before it is finished");
+  impl_->pages.back().mcids = p.next_mcid;
   impl_->write_page(impl_->pages.back(), p);
   impl_->open.reset();
 }
@@ -551,6 +569,11 @@ void PdfDocument::Impl::write_page(const PageRecord& rec, PageState& state) {
         s.height - s.trim->y0);
   }
   page.ref("Resources", resources_ref).ref("Contents", content);
+  if (settings.tagged) {
+    page.integer("StructParents", state.index);
+    // PDF/UA wants the tab order to follow the structure.
+    if (settings.standards.ua1 && !state.links.empty()) page.name("Tabs", "S");
+  }
   if (!state.links.empty()) {
     // The annotations are written at finish, when every page they may point
     // at has its object.
@@ -600,11 +623,19 @@ std::optional<WriterError> PdfDocument::Impl::write_fonts() {
 }
 
 void PdfDocument::Impl::write_links() {
-  for (const PageRecord& rec : pages) {
+  // Tagged annotations take the parent-tree keys after the pages'.
+  std::int64_t next_key = static_cast<std::int64_t>(pages.size());
+  for (PageRecord& rec : pages) {
     float h = rec.settings.height;
-    for (const auto& [ref, link] : rec.links) {
+    rec.link_keys.assign(rec.links.size(), std::nullopt);
+    for (std::size_t i = 0; i < rec.links.size(); ++i) {
+      const auto& [ref, link] = rec.links[i];
       Dict a = objects.object(ref).dict();
       a.name("Type", "Annot").name("Subtype", "Link");
+      if (settings.tagged && link.tagged) {
+        rec.link_keys[i] = next_key;
+        a.integer("StructParent", next_key++);
+      }
       a.key("Rect").array().real(link.rect.x0).real(h - link.rect.y1).real(link.rect.x1).real(h - link.rect.y0);
       if (!link.quads.empty()) {
         Array q = a.key("QuadPoints").array();
@@ -647,6 +678,8 @@ void PdfDocument::register_named_destination(std::string name, XyzDestination de
 void PdfDocument::set_outline(std::vector<OutlineEntry> outline) { impl_->outline = std::move(outline); }
 
 void PdfDocument::set_metadata(Metadata metadata) { impl_->metadata = std::move(metadata); }
+
+void PdfDocument::set_structure_tree(std::vector<StructureChild> top) { impl_->structure = std::move(top); }
 
 void PdfDocument::Impl::write_page_tree() {
   Dict d = objects.object(page_tree).dict();
@@ -871,8 +904,7 @@ std::vector<ValidationError> PdfDocument::Impl::validate() const {
   check(!outline, ValidationKind::MissingOutline);
   check(!metadata.date, ValidationKind::MissingDate);
   check(findings.transparency, ValidationKind::Transparency, findings.transparency_span);
-  // No structure tree is written yet, so a tagged standard always lacks one.
-  check(true, ValidationKind::MissingTags);
+  check(!settings.tagged || !structure, ValidationKind::MissingTags);
   return out;
 }
 
@@ -905,6 +937,17 @@ support::Result<std::string, WriterError> PdfDocument::finish() {
   if (d.outline) outline = d.write_outline();
   std::optional<Ref> intent;
   if (d.settings.standards.pdfa) intent = d.write_output_intent();
+  std::optional<Ref> struct_root;
+  if (d.settings.tagged && d.structure) {
+    std::vector<StructurePage> spages;
+    spages.reserve(d.pages.size());
+    for (const Impl::PageRecord& rec : d.pages) {
+      StructurePage sp{rec.page, rec.settings.height, rec.mcids, {}};
+      for (std::size_t i = 0; i < rec.links.size(); ++i) sp.annotations.emplace_back(rec.links[i].first, rec.link_keys[i]);
+      spages.push_back(std::move(sp));
+    }
+    struct_root = write_structure_tree(d.objects, *d.structure, spages, d.settings.version);
+  }
 
   // The XMP document id cannot hash the body (the packet is in it); it
   // comes from the identifier, else from what the document says about itself.
@@ -935,6 +978,10 @@ support::Result<std::string, WriterError> PdfDocument::finish() {
     if (auto e = d.write_dests(c)) return support::err(std::move(*e));
     if (outline) c.ref("Outlines", *outline);
     if (d.metadata.language) c.key("Lang").text(*d.metadata.language);
+    if (struct_root) {
+      c.ref("StructTreeRoot", *struct_root);
+      c.key("MarkInfo").dict().key("Marked").boolean(true);
+    }
     c.ref("Metadata", xmp);
     if (intent) c.key("OutputIntents").array().ref(*intent);
     if (d.settings.standards.ua1 || d.metadata.right_to_left) {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "orvel-layout/elements/glyph_path.h"
-#include "orvel-layout/elements/rect_shapes.h"
+#include "orvel-layout/shapes/rect_background.h"
 #include "orvel-layout/inline/emit.h"
 #include "orvel-library/text/text_edge.h"
 
@@ -143,15 +143,7 @@ void draw_highlight(Frame& frame, const DecorationLine::Highlight& h, const Deco
     bottom = std::max(bottom, e.bottom);
   }
   const Size size{finite_or_zero(w + 2 * deco.extent), finite_or_zero(top + bottom)};
-  // A ratio is of the shorter side; no corner rounds past half of it.
-  const double half = std::max(0.0, std::min(size.x, size.y) / 2);
-  auto corner = [&](const library::AbsRel& r) {
-    double v = finite_or_zero(r.ratio * 2 * half) + r.abs;
-    return std::clamp(finite_or_zero(v), 0.0, half);
-  };
-  const Corners<double> radius{corner(h.radius.top_left), corner(h.radius.top_right),
-                               corner(h.radius.bottom_right), corner(h.radius.bottom_left)};
-  std::vector<RectShape> shapes = rect_background_shapes(size, radius, h.fill, h.stroke);
+  RectShapes shapes = rect_background_shapes(size, h.radius, h.fill, h.stroke);
   const Point origin{pos.x - deco.extent, pos.y - top - shift};
   for (size_t i = shapes.size(); i-- > 0;)
     prepend_frame_item(frame, origin + shapes[i].pos, FrameItem::shape(std::move(shapes[i].shape)));

@@ -16,26 +16,10 @@
 #include <string_view>
 
 #include "orvel-library/foundations/element.h"
+#include "orvel-library/pdf/artifact_kind.h"
 
 namespace orvel::library {
 
-// The ordinals are stable: hashing and the mapping onto PDF artifact types
-// read them.
-enum class ArtifactKind : uint8_t {
-  Header,
-  Footer,
-  Watermark,
-  PageNumber,
-  LineNumber,
-  Redaction,
-  Bates,
-  Page,
-  PaginationOther,
-  Layout,
-  Background,
-  Other,
-};
-inline constexpr size_t kArtifactKindCount = 12;
 
 // "page-number", ...
 std::string_view artifact_kind_name(ArtifactKind kind);

@@ -24,11 +24,8 @@
 #include "orvel-pdf/export_options.h"
 #include "orvel-pdf/tags/id_vec.h"
 #include "orvel-pdf/tags/structure.h"
+#include "orvel-pdf/tags/table_context.h"
 #include "orvel-utils/hash128_map.h"
-
-namespace orvel::library {
-enum class ArtifactKind : std::uint8_t;
-}
 
 namespace orvel::pdf {
 
@@ -43,10 +40,7 @@ enum class TagArtifactType : std::uint8_t {
 };
 // An unset kind is read as "other".
 TagArtifactType tag_artifact_type_of(std::optional<library::ArtifactKind> kind);
-ArtifactType writer_artifact_type(TagArtifactType type);
-
-// Written as the list-numbering attribute.
-enum class ListNumbering : std::uint8_t { None = 0, Circle = 2, Decimal = 4 };
+library::ArtifactKind writer_artifact_type(TagArtifactType type);
 
 enum class TextAttributeKind : std::uint8_t {
   Strong, Emphasis, Superscript, Subscript, Highlight, Underline, Overline, Strike,
@@ -82,15 +76,24 @@ struct TagGroup;
 
 // One child of a group.
 struct TagChild {
-  enum class Kind : std::uint8_t { Group, Content, Annotation };
+  enum class Kind : std::uint8_t { Group, Content, Annotation, TextRun };
   Kind kind = Kind::Group;
   TagGroupId group = 0;       // Group
   ContentId content;          // Content
-  std::uint32_t annotation = 0;  // Annotation: an index into the export's links
+  // Annotation: an index into the export's annotation slots; text run: an
+  // index into the tree's text runs.
+  std::uint32_t index = 0;
 
   static TagChild of_group(TagGroupId id) { return {Kind::Group, id, {}, 0}; }
   static TagChild of_content(ContentId id) { return {Kind::Content, 0, id, 0}; }
-  static TagChild of_annotation(std::uint32_t index) { return {Kind::Annotation, 0, {}, index}; }
+  static TagChild of_annotation(std::uint32_t slot) { return {Kind::Annotation, 0, {}, slot}; }
+  static TagChild of_text_run(std::uint32_t run) { return {Kind::TextRun, 0, {}, run}; }
+};
+
+// Content drawn under one set of text attributes, in one group.
+struct TextAttributeRun {
+  TextAttributes attributes;
+  std::vector<ContentId> ids;
 };
 
 // A language code with an optional region, packed.
@@ -116,6 +119,9 @@ struct PreparedTag {
   StructureKind kind = StructureKind::Span;
   std::optional<std::uint16_t> heading_level;
   std::string title;  // headings
+  // Table cells, once their table is finished.
+  std::optional<std::string> id;
+  std::optional<TableCellAttributes> cell;
 };
 
 // The tag table: each prepared tag is taken once.
@@ -123,6 +129,8 @@ class TagTable {
  public:
   std::uint32_t push(PreparedTag tag) { return tags_.push(std::move(tag)); }
   const PreparedTag& get(std::uint32_t id) const;
+  // To complete a tag before it is taken (table cells).
+  PreparedTag& get_mut(std::uint32_t id);
   // A second take of the same id is the internal error "tag".
   library::SourceResult<PreparedTag> take(std::uint32_t id);
   std::uint32_t size() const { return tags_.size(); }
@@ -148,13 +156,14 @@ struct ListContext {
 struct OutlineContext {
   std::vector<TagGroupId> levels;  // one nested outline per level below the first
 };
-// The cell grids of tables and grids are filled while drawing.
-struct TableContext {};
-struct GridContext {};
 struct FigureContext {
   library::Value figure;
+  // The figure element's alternative description.
+  std::optional<std::string> alt;
   TagGroupId group = 0;
   std::vector<TagGroupId> captions;  // in the order they closed
+  // What the figure yields, settled before the tree is built.
+  enum class Outcome : std::uint8_t { Figure, Div, None } outcome = Outcome::Figure;
 };
 
 // One overlap repair: where in the group sequence it happened and how many
@@ -200,6 +209,7 @@ struct TagTreeBuilder {
   IdVec<FigureContext> figures;
   IdVec<ListContext> lists;
   IdVec<OutlineContext> outlines;
+  IdVec<TextAttributeRun> text_runs;
   utils::Hash128Map<LocatedGroup> located;
   std::vector<TagStackEntry> stack;
   const PdfExportOptions* options;
@@ -218,15 +228,22 @@ struct TagTreeBuilder {
 struct TagDrawContext {
   struct OpenArtifact {
     TagGroupId group = 0;
-    ArtifactType type = ArtifactType::Other;
+    library::ArtifactKind type = library::ArtifactKind::Other;
     std::optional<Rect> bbox;  // points
   };
   std::optional<OpenArtifact> artifact;
   std::vector<std::uint32_t> bboxes;  // innermost last
   std::vector<std::pair<TagGroupId, TextAttributeKind>> text_attributes;  // innermost last
-  // The font and size last used for a span; invalid after any change of
-  // the text-attribute stack.
+  // The font and size last used for a span and the attributes derived for
+  // them; invalid after any change of the text-attribute stack.
   std::optional<utils::Hash128> span_cache_key;
+  TextAttributes span_cache;
 };
+
+// Before the structure tree is built: whether each figure stands as a
+// Figure, a Div or not at all (its single element standing for it), a
+// table taking the figure's captions first, and the captions left put
+// before the figure in its wrapper.
+void settle_figures(TagTreeBuilder& tree);
 
 }  // namespace orvel::pdf

@@ -1,0 +1,444 @@
+#include "orvel-layout/shapes/rect_background.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "orvel-layout/shapes/paint_eq.h"
+#include "support/expect.h"
+
+namespace orvel::layout {
+
+using library::Curve;
+using library::CurveItem;
+using library::FixedStroke;
+using library::nan_to_zero;
+using library::Point;
+using library::Size;
+
+void RectShapes::push_back(RectShape s) {
+  support::expect(n_ < kCapacity, "a rectangle draws at most five shapes");
+  items_[n_++] = std::move(s);
+}
+
+void RectShapes::insert(size_t at, RectShape s) {
+  push_back(std::move(s));
+  std::rotate(items_.begin() + static_cast<std::ptrdiff_t>(at),
+              items_.begin() + static_cast<std::ptrdiff_t>(n_ - 1),
+              items_.begin() + static_cast<std::ptrdiff_t>(n_));
+}
+
+namespace {
+
+using OptStroke = std::optional<FixedStroke>;
+using Strokes = library::Sides<OptStroke>;
+
+Point operator-(Point a, Point b) { return {nan_to_zero(a.x - b.x), nan_to_zero(a.y - b.y)}; }
+Point operator*(Point a, double k) { return {nan_to_zero(a.x * k), nan_to_zero(a.y * k)}; }
+double dot(Point a, Point b) { return nan_to_zero(a.x * b.x + a.y * b.y); }
+
+Point unit(Point v) {
+  double len = std::hypot(v.x, v.y);
+  if (len == 0 || !std::isfinite(len)) return {};
+  return {v.x / len, v.y / len};
+}
+
+void less_checked(double a, double b) {
+  support::expect(!std::isnan(a) && !std::isnan(b), "float is NaN");
+}
+
+// Sides in corner order: the side that reaches corner i going clockwise,
+// and the side that leaves it.
+const OptStroke& before_side(const Strokes& s, int corner) {
+  switch (corner) {
+    case 0:
+      return s.left;
+    case 1:
+      return s.top;
+    case 2:
+      return s.right;
+    default:
+      return s.bottom;
+  }
+}
+const OptStroke& after_side(const Strokes& s, int corner) {
+  switch (corner) {
+    case 0:
+      return s.top;
+    case 1:
+      return s.right;
+    case 2:
+      return s.bottom;
+    default:
+      return s.left;
+  }
+}
+
+int next_corner(int c) { return (c + 1) % 4; }
+int prev_corner(int c) { return (c + 3) % 4; }
+
+std::optional<double> half_width(const OptStroke& s) {
+  if (!s) return std::nullopt;
+  return nan_to_zero(s->thickness / 2);
+}
+
+bool solid(const FixedStroke& s) { return !s.dash || s.dash->array.empty(); }
+
+// One corner in its own frame: the origin at the corner, x growing inwards
+// from the side before it, y inwards from the side after it.
+struct CornerGeometry {
+  std::optional<double> after, before;
+  double radius = 0;
+  Size size;
+  bool same = false;
+  int corner = 0;
+
+  // A stroked side next to an unstroked one lends its half width only where
+  // the corner is round enough to carry it round.
+  double b() const {
+    if (before) return *before;
+    if (after && radius > 2 * *after) return *after;
+    return 0;
+  }
+  double a() const {
+    if (after) return *after;
+    if (before && radius > 2 * *before) return *before;
+    return 0;
+  }
+
+  Point point(Point p) const {
+    const double sx = std::signbit(size.x) ? -1 : 1, sy = std::signbit(size.y) ? -1 : 1;
+    switch (corner) {
+      case 0:
+        return {nan_to_zero(sx * p.x), nan_to_zero(sy * p.y)};
+      case 1:
+        return {nan_to_zero(size.x - sx * p.y), nan_to_zero(sy * p.x)};
+      case 2:
+        return {nan_to_zero(size.x - sx * p.x), nan_to_zero(size.y - sy * p.y)};
+      default:
+        return {nan_to_zero(sx * p.y), nan_to_zero(size.y - sy * p.x)};
+    }
+  }
+
+  double mid_radius() const { return std::max(nan_to_zero(radius - std::min(b(), a())), 0.0); }
+  double inner_radius() const {
+    return std::max(nan_to_zero(radius - 2 * std::max(b(), a())), 0.0);
+  }
+
+  Point local_outer() const { return {-b(), -a()}; }
+  Point local_mid_center() const { return {mid_radius(), mid_radius()}; }
+  Point local_inner_center() const {
+    return {nan_to_zero(b() + inner_radius()), nan_to_zero(a() + inner_radius())};
+  }
+  Point local_outer_center() const {
+    return {nan_to_zero(radius - b()), nan_to_zero(radius - a())};
+  }
+
+  Point outer() const { return point(local_outer()); }
+  Point mid_center() const { return point(local_mid_center()); }
+  Point mid_start() const { return point({0, mid_radius()}); }
+  Point mid_end() const { return point({mid_radius(), 0}); }
+  Point outer_center() const { return point(local_outer_center()); }
+  Point outer_start() const { return point({-b(), nan_to_zero(radius - a())}); }
+  Point outer_end() const { return point({nan_to_zero(radius - b()), -a()}); }
+  Point inner_center() const { return point(local_inner_center()); }
+  Point inner_start() const { return point({b(), nan_to_zero(a() + inner_radius())}); }
+  Point inner_end() const { return point({nan_to_zero(b() + inner_radius()), a()}); }
+
+  Point mid() const {
+    Point c = local_mid_center();
+    return point(c + unit(local_outer() - c) * mid_radius());
+  }
+  Point mid_inner() const {
+    Point c = local_inner_center();
+    return point(c + unit(local_outer() - c) * inner_radius());
+  }
+  // Where the ray from the inner centre through the outer point meets the
+  // outer circle.
+  Point mid_outer() const {
+    Point ci = local_inner_center(), co = local_outer_center(), o = local_outer();
+    Point d = o - ci, e = ci - co;
+    double qa = dot(d, d), qb = 2 * dot(d, e), qc = nan_to_zero(dot(e, e) - radius * radius);
+    double t = nan_to_zero((-qb + std::sqrt(std::max(nan_to_zero(qb * qb - 4 * qa * qc), 0.0))) /
+                           (2 * qa));
+    return point(ci + d * t);
+  }
+
+  bool needs_fill() const {
+    if (before.has_value() != after.has_value()) return true;
+    if (before && *before != *after) return true;
+    double limit = before.value_or(0);
+    less_checked(mid_radius(), limit);
+    return mid_radius() < limit;
+  }
+};
+
+CornerGeometry corner_geometry(int corner, double radius, const Strokes& strokes, Size size) {
+  const OptStroke& before = before_side(strokes, corner);
+  const OptStroke& after = after_side(strokes, corner);
+  CornerGeometry g;
+  g.after = half_width(after);
+  g.before = half_width(before);
+  g.radius = radius;
+  g.size = size;
+  g.corner = corner;
+  if (!before && !after) {
+    g.same = true;
+  } else if (before && after) {
+    g.same = paint_equal(before->paint, after->paint) && dash_opt_eq(before->dash, after->dash) &&
+             (solid(*before) ||
+              (before->cap == after->cap && before->thickness == after->thickness));
+  }
+  return g;
+}
+
+void move_to(Curve& c, Point p) { c.items.push_back({CurveItem::Kind::Move, {p, {}, {}}}); }
+void line_to(Curve& c, Point p) { c.items.push_back({CurveItem::Kind::Line, {p, {}, {}}}); }
+void close(Curve& c) { c.items.push_back({CurveItem::Kind::Close, {}}); }
+
+// One cubic from s to e approximating the circular arc about c.
+void arc_cubic(Curve& curve, Point s, Point c, Point e) {
+  Point a = s - c, b = e - c;
+  double q1 = dot(a, a), q2 = nan_to_zero(q1 + dot(a, b));
+  double k2 = 4.0 / 3.0 * (std::sqrt(std::max(2 * q1 * q2, 0.0)) - q2) / (a.x * b.y - a.y * b.x);
+  if (!std::isfinite(k2)) k2 = 0;
+  Point c1 = c + a + Point{-a.y, a.x} * k2;
+  Point c2 = c + b + Point{b.y, -b.x} * k2;
+  curve.items.push_back({CurveItem::Kind::Cubic, {c1, c2, e}});
+}
+void curve_arc_move(Curve& curve, Point s, Point c, Point e) {
+  move_to(curve, s);
+  arc_cubic(curve, s, c, e);
+}
+void curve_arc_line(Curve& curve, Point s, Point c, Point e) {
+  line_to(curve, s);
+  arc_cubic(curve, s, c, e);
+}
+
+// The cap at an open end of a band, from p round to q, reaching `half`
+// beyond the side.
+void draw_cap(Curve& curve, Point p, Point q, double half, library::LineCap cap) {
+  Point d = q - p;
+  Point dir = unit({d.y, -d.x});
+  if (cap == library::LineCap::Square) {
+    line_to(curve, p + dir * half);
+    line_to(curve, q + dir * half);
+    line_to(curve, q);
+  } else {
+    // The centre sits one unit back so the cubic bulges outwards.
+    Point center = Point{(p.x + q.x) / 2, (p.y + q.y) / 2} - dir;
+    arc_cubic(curve, p, center, q);
+  }
+}
+
+library::Rc<library::Shape> shape_of(library::Geometry g, std::optional<library::Paint> fill,
+                                     OptStroke stroke) {
+  auto shape = library::make_rc<library::Shape>();
+  shape->geometry = std::move(g);
+  shape->fill = std::move(fill);
+  shape->stroke = std::move(stroke);
+  return shape;
+}
+
+library::Geometry curve_geometry(Curve c) {
+  library::Geometry g;
+  g.kind = library::Geometry::Kind::Curve;
+  g.curve = std::move(c);
+  return g;
+}
+
+using Corners4 = std::array<CornerGeometry, 4>;
+
+Curve fill_curve(const Corners4& corners) {
+  Curve c;
+  const CornerGeometry& tl = corners[0];
+  if (tl.mid_radius() > 0)
+    curve_arc_move(c, tl.mid_start(), tl.mid_center(), tl.mid_end());
+  else
+    move_to(c, tl.point({}));
+  for (int i = 1; i < 4; ++i) {
+    const CornerGeometry& g = corners[i];
+    if (g.mid_radius() > 0)
+      curve_arc_line(c, g.mid_start(), g.mid_center(), g.mid_end());
+    else
+      line_to(c, g.point({}));
+  }
+  close(c);
+  return c;
+}
+
+Curve stroked_path(int start, int end, const Corners4& corners) {
+  Curve c;
+  const CornerGeometry& s = corners[start];
+  if (start == end || s.mid_radius() <= 0)
+    move_to(c, s.mid_end());
+  else
+    curve_arc_move(c, s.mid(), s.mid_center(), s.mid_end());
+  for (int i = next_corner(start); i != end; i = next_corner(i)) {
+    const CornerGeometry& g = corners[i];
+    if (g.mid_radius() > 0)
+      curve_arc_line(c, g.mid_start(), g.mid_center(), g.mid_end());
+    else
+      line_to(c, g.mid_end());
+  }
+  const CornerGeometry& e = corners[end];
+  if (e.mid_radius() <= 0)
+    line_to(c, e.mid_start());
+  else if (start == end)
+    curve_arc_line(c, e.mid_start(), e.mid_center(), e.mid_end());
+  else
+    curve_arc_line(c, e.mid_start(), e.mid_center(), e.mid());
+  return c;
+}
+
+Curve band(int start, int end, library::LineCap start_cap, library::LineCap end_cap,
+           const Corners4& corners) {
+  using library::LineCap;
+  Curve c;
+  const CornerGeometry& s = corners[start];
+  if (start == end) {
+    move_to(c, s.inner_end());
+    line_to(c, s.outer_end());
+  } else {
+    if (s.inner_radius() > 0)
+      curve_arc_move(c, s.inner_end(), s.inner_center(), s.mid_inner());
+    else
+      move_to(c, s.inner_end());
+    if (start_cap != LineCap::Butt && !s.before &&
+        ((s.after && s.radius > 2 * *s.after) || s.radius == 0))
+      draw_cap(c, s.mid_inner(), s.mid_outer(), s.after.value_or(0), start_cap);
+    else
+      line_to(c, s.mid_outer());
+    if (s.radius > 0) curve_arc_line(c, s.mid_outer(), s.outer_center(), s.outer_end());
+  }
+  for (int i = next_corner(start); i != end; i = next_corner(i)) {
+    const CornerGeometry& g = corners[i];
+    if (g.radius > 0)
+      curve_arc_line(c, g.outer_start(), g.outer_center(), g.outer_end());
+    else
+      line_to(c, g.outer());
+  }
+  const CornerGeometry& e = corners[end];
+  if (start == end) {
+    if (e.radius > 0) {
+      curve_arc_line(c, e.outer_start(), e.outer_center(), e.outer_end());
+    } else {
+      line_to(c, e.outer());
+      line_to(c, e.outer_end());
+    }
+    if (e.inner_radius() > 0)
+      curve_arc_line(c, e.inner_end(), e.inner_center(), e.inner_start());
+    else
+      line_to(c, e.inner_center());
+  } else {
+    if (e.radius > 0)
+      curve_arc_line(c, e.outer_start(), e.outer_center(), e.mid_outer());
+    else
+      line_to(c, e.outer());
+    if (end_cap != LineCap::Butt && !e.after &&
+        ((e.before && e.radius > 2 * *e.before) || e.radius == 0))
+      draw_cap(c, e.mid_outer(), e.mid_inner(), e.before.value_or(0), end_cap);
+    else
+      line_to(c, e.mid_inner());
+    if (e.inner_radius() > 0)
+      curve_arc_line(c, e.mid_inner(), e.inner_center(), e.inner_start());
+  }
+  for (int i = prev_corner(end); i != start; i = prev_corner(i)) {
+    const CornerGeometry& g = corners[i];
+    if (g.inner_radius() > 0)
+      curve_arc_line(c, g.inner_end(), g.inner_center(), g.inner_start());
+    else
+      line_to(c, g.inner_center());
+  }
+  close(c);
+  return c;
+}
+
+// One run of sides from `start` to `end` clockwise (all four when they are
+// the same corner); the flag says whether it is a band, drawn on top.
+std::pair<library::Rc<library::Shape>, bool> rect_border_segment(
+    int start, int end, library::LineCap start_cap, library::LineCap end_cap,
+    const Corners4& corners, const FixedStroke& stroke) {
+  bool filled = false;
+  if (solid(stroke)) {
+    const int count = start == end ? 4 : (end - start + 4) % 4 + 1;
+    for (int n = 0; n < count && !filled; ++n) filled = corners[(start + n) % 4].needs_fill();
+  }
+  if (filled)
+    return {shape_of(curve_geometry(band(start, end, start_cap, end_cap, corners)), stroke.paint,
+                     std::nullopt),
+            true};
+  return {shape_of(curve_geometry(stroked_path(start, end, corners)), std::nullopt, stroke),
+          false};
+}
+
+bool zero_radius(const library::AbsRel& r) { return r.abs == 0 && r.ratio == 0; }
+
+}  // namespace
+
+RectShapes rect_background_shapes(Size size, const library::Corners<library::AbsRel>& radius,
+                                  const std::optional<library::Paint>& fill,
+                                  const Strokes& strokes) {
+  RectShapes out;
+  if (stroke_opt_eq(strokes.left, strokes.top) && stroke_opt_eq(strokes.top, strokes.right) &&
+      stroke_opt_eq(strokes.right, strokes.bottom) && zero_radius(radius.top_left) &&
+      zero_radius(radius.top_right) && zero_radius(radius.bottom_right) &&
+      zero_radius(radius.bottom_left)) {
+    library::Geometry g;
+    g.kind = library::Geometry::Kind::Rect;
+    g.rect = size;
+    out.push_back({{}, shape_of(std::move(g), fill, strokes.top)});
+    return out;
+  }
+
+  const double m = nan_to_zero(std::min(std::abs(size.x), std::abs(size.y)) / 2);
+  const library::AbsRel* radii[4] = {&radius.top_left, &radius.top_right, &radius.bottom_right,
+                                     &radius.bottom_left};
+  Corners4 corners;
+  for (int i = 0; i < 4; ++i) {
+    std::optional<double> hb = half_width(before_side(strokes, i));
+    std::optional<double> ha = half_width(after_side(strokes, i));
+    const double limit = nan_to_zero(m + (hb && ha ? std::min(*hb, *ha) : 0));
+    double part = radii[i]->ratio * 2 * limit;
+    if (!std::isfinite(part)) part = 0;
+    const double r = nan_to_zero(part + radii[i]->abs);
+    less_checked(r, limit);
+    corners[i] = corner_geometry(i, std::min(r, limit), strokes, size);
+  }
+
+  size_t k = 0;
+  if (fill) {
+    out.push_back({{}, shape_of(curve_geometry(fill_curve(corners)), fill, std::nullopt)});
+    k = 1;
+  }
+  auto add = [&](int start, int end, library::LineCap start_cap, library::LineCap end_cap,
+                 const FixedStroke& stroke) {
+    auto [shape, on_top] = rect_border_segment(start, end, start_cap, end_cap, corners, stroke);
+    if (on_top) {
+      out.push_back({{}, std::move(shape)});
+    } else {
+      out.insert(k, {{}, std::move(shape)});
+      ++k;
+    }
+  };
+
+  if (std::all_of(corners.begin(), corners.end(), [](const CornerGeometry& g) { return g.same; })) {
+    if (strokes.top) add(0, 0, strokes.top->cap, strokes.top->cap, *strokes.top);
+    return out;
+  }
+  int first = 0;
+  while (corners[first].same) ++first;
+  int last = first, current = first;
+  for (int step = 0; step < 4; ++step) {
+    current = next_corner(current);
+    if (corners[current].same) continue;
+    const int start = last, end = current;
+    last = current;
+    const OptStroke& stroke = after_side(strokes, start);
+    if (!stroke) continue;
+    const OptStroke& closing = before_side(strokes, end);
+    add(start, end, stroke->cap, closing ? closing->cap : stroke->cap, *stroke);
+  }
+  return out;
+}
+
+}  // namespace orvel::layout

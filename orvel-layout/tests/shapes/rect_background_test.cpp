@@ -1,0 +1,200 @@
+// Rectangle backgrounds: the single rectangle, stroked paths and bands,
+// caps, radius clamping, mirroring and the order of the shapes.
+#include "orvel-layout/shapes/rect_background.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+namespace orvel::layout {
+namespace {
+
+using namespace library;
+
+constexpr double kPt = 127;
+
+using Strokes = Sides<std::optional<FixedStroke>>;
+using Radii = Corners<AbsRel>;
+using K = CurveItem::Kind;
+
+FixedStroke stroke(double pt, LineCap cap = LineCap::Butt, bool dashed = false) {
+  FixedStroke s;
+  s.thickness = pt * kPt;
+  s.cap = cap;
+  if (dashed) s.dash = DashPattern<double, double>{{2 * kPt, 1 * kPt}, 0};
+  return s;
+}
+
+Paint red() {
+  Color c;
+  c.process.space = ColorSpace::Rgb;
+  c.process.c[0] = 1;
+  c.process.c[1] = 0;
+  c.process.c[2] = 0;
+  c.process.c[3] = 1;
+  return Paint(c);
+}
+
+Radii radii(double pt) { return Radii::splat(AbsRel{pt * kPt, 0}); }
+
+const Curve& curve_of(const RectShape& s) {
+  EXPECT_EQ(s.shape->geometry.kind, Geometry::Kind::Curve);
+  return s.shape->geometry.curve;
+}
+
+std::string kinds(const Curve& c) {
+  std::string out;
+  for (const CurveItem& i : c.items) out += "MLCZ"[static_cast<int>(i.kind)];
+  return out;
+}
+
+bool is_band(const RectShape& s) { return s.shape->fill && !s.shape->stroke; }
+
+TEST(RectBackground, UniformSquareRectangleIsOneRect) {
+  Size size{100 * kPt, 40 * kPt};
+  for (bool stroked : {true, false}) {
+    Strokes strokes = stroked ? Strokes::splat(stroke(2)) : Strokes{};
+    RectShapes shapes = rect_background_shapes(size, {}, red(), strokes);
+    ASSERT_EQ(shapes.size(), 1u);
+    const Shape& s = *shapes[0].shape;
+    EXPECT_EQ(s.geometry.kind, Geometry::Kind::Rect);
+    EXPECT_EQ(s.geometry.rect, size);
+    EXPECT_TRUE(s.fill);
+    EXPECT_EQ(s.stroke.has_value(), stroked);
+  }
+}
+
+TEST(RectBackground, RoundedUniformStrokeIsAPathOrARing) {
+  struct Case {
+    FixedStroke stroke;
+    double radius;
+    const char* kinds;
+    bool band;
+  } cases[] = {
+      // Radius at least the thickness: the middle line, no close.
+      {stroke(2), 2, "MLCLCLCLC", false},
+      {stroke(2), 10, "MLCLCLCLC", false},
+      // Tighter than the stroke: a closed ring between its edges.
+      {stroke(6), 2, "", true},
+      // A dashed stroke is never a band.
+      {stroke(6, LineCap::Butt, true), 2, "MLLLL", false},
+  };
+  for (const Case& c : cases) {
+    RectShapes shapes =
+        rect_background_shapes({100 * kPt, 40 * kPt}, radii(c.radius), {}, Strokes::splat(c.stroke));
+    ASSERT_EQ(shapes.size(), 1u) << c.radius;
+    EXPECT_EQ(is_band(shapes[0]), c.band) << c.radius;
+    const Curve& curve = curve_of(shapes[0]);
+    if (c.band)
+      EXPECT_EQ(curve.items.back().kind, K::Close);
+    else
+      EXPECT_EQ(kinds(curve), c.kinds) << c.radius;
+  }
+}
+
+TEST(RectBackground, HalfRadiusClampsToHalfTheShortSidePlusHalfAStroke) {
+  RectShapes shapes = rect_background_shapes({100 * kPt, 40 * kPt}, Radii::splat(AbsRel{0, 0.5}),
+                                             {}, Strokes::splat(stroke(2)));
+  ASSERT_EQ(shapes.size(), 1u);
+  // The path starts at the top-left middle arc's end: 21pt less the half
+  // stroke along the top.
+  const CurveItem& first = curve_of(shapes[0]).items[0];
+  EXPECT_EQ(first.kind, K::Move);
+  EXPECT_NEAR(first.p[0].x, 20 * kPt, 1e-9);
+  EXPECT_NEAR(first.p[0].y, 0, 1e-9);
+}
+
+TEST(RectBackground, OneStrokedSideIsABandOrAPathAfterTheFill) {
+  for (bool dashed : {false, true}) {
+    Strokes strokes;
+    strokes.top = stroke(2, LineCap::Butt, dashed);
+    RectShapes shapes = rect_background_shapes({100 * kPt, 40 * kPt}, {}, red(), strokes);
+    ASSERT_EQ(shapes.size(), 2u);
+    EXPECT_TRUE(shapes[0].shape->fill && !shapes[0].shape->stroke);
+    EXPECT_EQ(is_band(shapes[1]), !dashed);
+  }
+}
+
+TEST(RectBackground, CapsOnAnOpenBandReachBeyondTheSide) {
+  // The leftmost point the band's outline reaches, sampling cubics.
+  auto left_reach = [](LineCap cap) {
+    Strokes strokes;
+    strokes.top = stroke(4, cap);
+    RectShapes shapes = rect_background_shapes({100 * kPt, 40 * kPt}, {}, {}, strokes);
+    EXPECT_EQ(shapes.size(), 1u);
+    double min_x = INFINITY;
+    Point at;
+    for (const CurveItem& i : curve_of(shapes[0]).items) {
+      if (i.kind == K::Close) continue;
+      Point end = i.kind == K::Cubic ? i.p[2] : i.p[0];
+      if (i.kind == K::Cubic)
+        min_x = std::min(min_x, (at.x + 3 * i.p[0].x + 3 * i.p[1].x + end.x) / 8);
+      min_x = std::min(min_x, end.x);
+      at = end;
+    }
+    return min_x / kPt;
+  };
+  EXPECT_NEAR(left_reach(LineCap::Butt), 0, 1e-9);
+  EXPECT_NEAR(left_reach(LineCap::Square), -2, 1e-9);
+  const double round = left_reach(LineCap::Round);
+  EXPECT_LT(round, -1.9);
+  EXPECT_GT(round, -2);
+}
+
+TEST(RectBackground, AdjacentSolidSidesOfOnePaintJoinIntoOneBand) {
+  Strokes strokes{stroke(2), stroke(4), stroke(2), stroke(4)};
+  RectShapes shapes = rect_background_shapes({100 * kPt, 40 * kPt}, radii(5), {}, strokes);
+  ASSERT_EQ(shapes.size(), 1u);
+  EXPECT_TRUE(is_band(shapes[0]));
+}
+
+TEST(RectBackground, NegativeWidthMirrorsToTheLeft) {
+  RectShapes shapes = rect_background_shapes({-100 * kPt, 40 * kPt}, radii(10), red(),
+                                             Strokes::splat(stroke(2)));
+  ASSERT_EQ(shapes.size(), 2u);
+  for (const RectShape& s : shapes)
+    for (const CurveItem& i : curve_of(s).items)
+      for (const Point& p : i.p) EXPECT_LE(p.x, 1e-9);
+}
+
+TEST(RectBackground, RandomRectanglesGiveFiniteCurvesInDrawingOrder) {
+  std::mt19937 rng(65);
+  std::uniform_real_distribution<double> size(-200, 200), unit(0, 1);
+  const LineCap caps[] = {LineCap::Butt, LineCap::Round, LineCap::Square};
+  auto side = [&]() -> std::optional<FixedStroke> {
+    double roll = unit(rng);
+    if (roll < 0.3) return std::nullopt;
+    FixedStroke s = stroke(unit(rng) * 10, caps[rng() % 3], roll > 0.85);
+    if (unit(rng) < 0.3) s.paint = red();
+    return s;
+  };
+  for (int n = 0; n < 500; ++n) {
+    Size sz{size(rng) * kPt, size(rng) * kPt};
+    Radii r{AbsRel{unit(rng) * 50 * kPt, 0}, AbsRel{0, unit(rng)}, AbsRel{}, AbsRel{unit(rng) * kPt, unit(rng)}};
+    Strokes strokes{side(), side(), side(), side()};
+    std::optional<Paint> fill;
+    if (unit(rng) < 0.5) fill = Paint::black();
+    RectShapes shapes = rect_background_shapes(sz, r, fill, strokes);
+    ASSERT_LE(shapes.size(), RectShapes::kCapacity);
+    size_t i = 0;
+    if (fill) {
+      EXPECT_TRUE(shapes[0].shape->fill && !shapes[0].shape->stroke) << n;
+      i = 1;
+    }
+    bool banded = false;
+    for (; i < shapes.size(); ++i) {
+      if (is_band(shapes[i])) banded = true;
+      else EXPECT_FALSE(banded) << "a stroked run after a band, case " << n;
+    }
+    for (const RectShape& s : shapes) {
+      if (s.shape->geometry.kind != Geometry::Kind::Curve) continue;
+      for (const CurveItem& item : s.shape->geometry.curve.items)
+        for (const Point& p : item.p)
+          ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << "case " << n;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orvel::layout
