@@ -80,8 +80,10 @@ SourceResult<Value> eval_link(const SyntaxNode& node) {
     return support::err(library::error_at(span_of(node), "URL is too long"));
   if (url.empty()) return support::err(library::error_at(span_of(node), "URL must not be empty"));
   library::LinkElem link;
-  link.dest = Value::str(Str(url));
-  link.body = ContentValue{library::link_url_kind(url)};
+  library::Destination dest;
+  dest.url = Str(url);
+  link.dest.dest = std::move(dest);
+  link.body = ContentValue{library::link_body_from_url(url)};
   return make_content(std::move(link));
 }
 
@@ -154,7 +156,7 @@ SourceResult<Value> eval_ref(const SyntaxNode& node, EvaluatorState& state) {
   return make_content(std::move(ref));
 }
 
-std::optional<int64_t> enum_number(const SyntaxNode& node) {
+std::optional<library::EnumNumber> enum_number(const SyntaxNode& node) {
   const SyntaxNode* marker = child_of_kind(node, SyntaxKind::EnumMarker);
   if (!marker) return std::nullopt;
   std::string_view text = syntax::node_text(*marker);
@@ -163,9 +165,7 @@ std::optional<int64_t> enum_number(const SyntaxNode& node) {
   uint64_t n = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
   if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  // The field holds a signed number; larger markers are kept unnumbered.
-  if (n > static_cast<uint64_t>(INT64_MAX)) return std::nullopt;
-  return static_cast<int64_t>(n);
+  return library::EnumNumber::of(n);
 }
 
 bool equation_block(const SyntaxNode& node) {

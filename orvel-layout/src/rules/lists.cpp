@@ -1,6 +1,6 @@
 // Bullet and numbered lists: their layout block, with the spacing of a
 // tight list attached in front.
-#include "later_layouts.h"
+#include "orvel-layout/lists/lists.h"
 #include "orvel-layout/rules/building_blocks.h"
 #include "orvel-layout/rules/paged_show_rules.h"
 #include "orvel-library/layout/spacing.h"
@@ -17,9 +17,9 @@ namespace lib = library;
 namespace {
 
 template <class E>
-Value list_block(const Value& elem, const StyleChain& styles) {
+Value list_block(const Value& elem, const StyleChain& styles, lib::BlockMultiFn layout) {
   const auto& list = as<E>(elem);
-  Value block = block_of_multi(elem, unavailable_multi_layout);
+  Value block = block_of_multi(elem, layout);
   block.set_span(elem.span());
   if (!lib::field_get_or_style<&E::tight>(list, styles).value_or(true)) return block;
   return lib::join_content(attached_spacing(chain_get<&lib::ParElem::leading>(styles)),
@@ -29,11 +29,11 @@ Value list_block(const Value& elem, const StyleChain& styles) {
 }  // namespace
 
 SourceResult<Value> paged_show_rule_list(const Value& elem, EngineContext&, StyleChain styles) {
-  return list_block<lib::ListElem>(elem, styles);
+  return list_block<lib::ListElem>(elem, styles, &lay_out_list);
 }
 
 SourceResult<Value> paged_show_rule_enum(const Value& elem, EngineContext&, StyleChain styles) {
-  return list_block<lib::EnumElem>(elem, styles);
+  return list_block<lib::EnumElem>(elem, styles, &lay_out_enum);
 }
 
 }  // namespace orvel::layout

@@ -17,6 +17,7 @@
 #include "orvel-library/model/enum.h"
 #include "orvel-library/model/footnote.h"
 #include "orvel-library/model/heading.h"
+#include "orvel-library/model/link.h"
 #include "orvel-library/model/list.h"
 #include "orvel-library/model/strong.h"
 #include "orvel-library/model/terms.h"
@@ -50,6 +51,9 @@ std::span<const lib::NativeShowRule> paged_show_rules() {
       row<lib::ListElem>(&paged_show_rule_list),
       row<lib::EnumElem>(&paged_show_rule_enum),
       row<lib::TermsElem>(&paged_show_rule_terms),
+      row<lib::LinkMarker>(&paged_show_rule_link_marker),
+      row<lib::LinkElem>(&paged_show_rule_link),
+      row<lib::DirectLinkElem>(&paged_show_rule_direct_link),
       row<lib::HeadingElem>(&paged_show_rule_heading),
       row<lib::FootnoteElem>(&paged_show_rule_footnote),
       row<lib::FootnoteEntry>(&paged_show_rule_footnote_entry),

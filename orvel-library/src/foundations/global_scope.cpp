@@ -31,8 +31,11 @@
 #include "orvel-library/layout/transform.h"
 #include "orvel-library/loading/loaders.h"
 #include "orvel-library/model/emph.h"
+#include "orvel-library/model/enum.h"
 #include "orvel-library/model/footnote.h"
 #include "orvel-library/model/heading.h"
+#include "orvel-library/model/link.h"
+#include "orvel-library/model/list.h"
 #include "orvel-library/model/par.h"
 #include "orvel-library/model/strong.h"
 #include "orvel-library/pdf/artifact.h"
@@ -228,10 +231,10 @@ Value build_global_scope(Value math, Value inputs, Features features,
   def_elem(global, element_record<ParbreakElem>());
   def_elem(global, element_record<StrongElem>());
   def_elem(global, element_record<EmphElem>());
-  def_elem(global, placeholder_element<"list">());
-  def_elem(global, placeholder_element<"enum">());
+  def_elem(global, element_record<ListElem>());
+  def_elem(global, element_record<EnumElem>());
   def_elem(global, placeholder_element<"terms">());
-  def_elem(global, placeholder_element<"link">());
+  def_elem(global, element_record<LinkElem>());
   def_elem(global, placeholder_element<"title">());
   def_elem(global, element_record<HeadingElem>());
   def_elem(global, placeholder_element<"divider">());

@@ -6,6 +6,7 @@
 #include "orvel-pdf/export_steps.h"
 #include "orvel-pdf/item_drawing.h"
 #include "orvel-pdf/number.h"
+#include "orvel-library/model/link.h"
 #include "orvel-pdf/standards.h"
 #include "orvel-pdf/tags/tag_drawing.h"
 #include "orvel-utils/source_position.h"
@@ -31,6 +32,9 @@ library::SourceResult<void> collect_link(FrameContext& fc, const library::LinkIt
   const library::Destination& d = link.dest;
   switch (d.kind) {
     case library::Destination::Kind::Url:
+      // A script or data URL would run in a reader that follows it; the
+      // area stays, unlinked.
+      if (!library::link_url_is_safe(d.url.view())) return {};
       part.kind = LinkAnnotation::Uri;
       part.text = std::string(std::string_view(d.url));
       break;

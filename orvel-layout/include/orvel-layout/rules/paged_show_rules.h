@@ -16,6 +16,7 @@
 #include <span>
 
 #include "orvel-library/foundations/native_show_rules.h"
+#include "orvel-library/layout/frame_item.h"
 
 namespace orvel::layout {
 
@@ -34,6 +35,9 @@ ORVEL_PAGED_RULE(emph);
 ORVEL_PAGED_RULE(list);
 ORVEL_PAGED_RULE(enum);
 ORVEL_PAGED_RULE(terms);
+ORVEL_PAGED_RULE(link_marker);
+ORVEL_PAGED_RULE(link);
+ORVEL_PAGED_RULE(direct_link);
 ORVEL_PAGED_RULE(heading);
 ORVEL_PAGED_RULE(footnote);
 ORVEL_PAGED_RULE(footnote_entry);
@@ -56,5 +60,9 @@ ORVEL_PAGED_RULE(line);
 ORVEL_PAGED_RULE(equation);
 
 #undef ORVEL_PAGED_RULE
+
+// The body as a link marker styled with the destination (the alternative
+// text, when given, describes the link to readers who cannot see it).
+Value link_marker_content(Value body, library::Destination dest, std::optional<library::Str> alt);
 
 }  // namespace orvel::layout

@@ -1,0 +1,231 @@
+// One row per item: the marker column at the indent, the body after it.
+// The rows go down the regions as a vertical stack does: the gutter before
+// every row but the first, a full region closed before the next row, and a
+// region closed between the frames of one body.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "orvel-layout/lists/lists.h"
+#include "orvel-library/layout/align_elem.h"
+#include "orvel-library/layout/length_resolve.h"
+#include "orvel-library/text/text_dir.h"
+
+namespace orvel::layout {
+
+using namespace library;
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+double nan_zero(double v) { return std::isnan(v) ? 0 : v; }
+
+// Where a row sits across the stack's width: 0 at the left, 1 at the right.
+double horizontal_fraction(HorizontalAlignment h, Dir dir) {
+  bool rtl = dir == Dir::Rtl;
+  switch (h) {
+    case HorizontalAlignment::Left: return 0;
+    case HorizontalAlignment::Right: return 1;
+    case HorizontalAlignment::Center: return 0.5;
+    case HorizontalAlignment::Start: return rtl ? 1 : 0;
+    case HorizontalAlignment::End: return rtl ? 0 : 1;
+  }
+  return 0;
+}
+
+bool only_tags(const Frame& f) {
+  for (const FrameEntry& e : f.entries())
+    if (e.item.kind() != FrameItem::Kind::Tag) return false;
+  return true;
+}
+
+// The body frame that gets the marker: the second when the first holds
+// nothing but tags (the body starts in the next region) and a later one has
+// content.
+size_t marker_frame_index(const FrameList& body) {
+  if (body.size() < 2 || !only_tags(body[0])) return 0;
+  for (size_t i = 1; i < body.size(); ++i)
+    if (!only_tags(body[i])) return 1;
+  return 0;
+}
+
+// The vertical stack of rows over the list's regions.
+class RowStack {
+ public:
+  explicit RowStack(const Regions& regions) : regions_(regions) {}
+
+  Regions& current() { return regions_; }
+
+  // Spacing moves the next row by its full amount, but uses no more of the
+  // region than is left.
+  void add_spacing(double amount) {
+    double limited = std::min(amount, regions_.size.y);
+    y_ += amount;
+    used_ += limited;
+    regions_.size.y -= limited;
+  }
+
+  void push(Frame frame, double align) {
+    double h = frame.size.y;
+    rows_.push_back({y_, align, std::move(frame)});
+    y_ += h;
+    used_ += h;
+    regions_.size.y = nan_zero(regions_.size.y - h);
+  }
+
+  void finish_region() {
+    double width = 0;
+    for (const Row& r : rows_) width = std::max(width, r.frame.size.x);
+    if (regions_.expand.x && std::isfinite(regions_.size.x)) width = regions_.size.x;
+    double height = used_;
+    if (regions_.expand.y && std::isfinite(regions_.full)) height = std::max(height, regions_.full);
+    Frame out = frame_new(Size{width, height});
+    for (Row& r : rows_) {
+      double x = nan_zero((width - r.frame.size.x) * r.align);
+      push_child_frame(out, Point{x, r.y}, std::move(r.frame));
+    }
+    rows_.clear();
+    frames_.push_back(std::move(out));
+    regions_.next();
+    regions_.full = regions_.size.y;
+    y_ = 0;
+    used_ = 0;
+  }
+
+  FrameList finish() && {
+    finish_region();
+    return std::move(frames_);
+  }
+
+ private:
+  struct Row {
+    double y;
+    double align;
+    Frame frame;
+  };
+  Regions regions_;
+  std::vector<Row> rows_;
+  FrameList frames_;
+  double y_ = 0;
+  double used_ = 0;
+};
+
+Locator keyed_by_span(SplitLocator& split, const Value& content) {
+  return locator_next_key(split, utils::Hash128{content.span(), 0x6c6973742d6974ULL});
+}
+
+}  // namespace
+
+SourceResult<FrameList> lay_out_list_items(ListItemsConfig& config,
+                                           const std::vector<ListItemPair>& items,
+                                           EngineContext& engine, const Locator& locator,
+                                           StyleChain styles, const Regions& regions) {
+  const double width = regions.size.x;
+  const double available = nan_zero(width - config.indent - config.body_indent);
+
+  SplitLocator split(locator);
+  std::vector<std::pair<Locator, Locator>> locators;
+  locators.reserve(items.size());
+  for (const ListItemPair& item : items) {
+    Locator marker = keyed_by_span(split, item.marker);
+    locators.emplace_back(marker, keyed_by_span(split, item.body));
+  }
+
+  const LayoutRegion measure{Size{available, kInf}, Axes<bool>{false, false}};
+  double widest_marker = 0;
+  for (size_t i = 0; i < items.size(); ++i) {
+    LW_TRY(Frame f, lay_out_single_frame(engine, ContentValue{items[i].marker}, locators[i].first,
+                                         styles, measure));
+    widest_marker = std::max(widest_marker, f.size.x);
+  }
+  config.marker_width = items.empty() ? 0 : std::min(widest_marker, available);
+
+  // A list that does not fill its width is as wide as its widest body.
+  if (!std::isfinite(width) || !regions.expand.x) {
+    double widest_body = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+      LW_TRY(Frame f, lay_out_single_frame(engine, ContentValue{items[i].body},
+                                           locators[i].second, styles, measure));
+      widest_body = std::max(widest_body, f.size.x);
+    }
+    config.body_width = std::min(widest_body, nan_zero(available - config.marker_width));
+  }
+
+  const Dir dir = text_dir_in(styles);
+  const Alignment align = style_get_alignment(styles, element_record<AlignElem>(), 0,
+                                              AlignElem::default_alignment());
+  const double row_align = horizontal_fraction(align.x().value_or(HorizontalAlignment::Start), dir);
+  const double gutter = resolve_length(config.gutter, styles);
+  const double offset = nan_zero(config.indent + config.marker_width + config.body_indent);
+
+  RowStack stack(regions);
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) stack.add_spacing(gutter);
+    if (stack.current().is_full() && regions_may_progress(stack.current())) stack.finish_region();
+
+    Regions body_regions = stack.current();
+    if (config.body_width) {
+      body_regions.size.x = *config.body_width;
+      body_regions.expand.x = true;
+    } else {
+      body_regions.size.x = nan_zero(body_regions.size.x - offset);
+    }
+    body_regions.expand.y = false;
+
+    const ContentValue marker{items[i].marker};
+    const ContentValue body{items[i].body};
+    LayoutRegion marker_region{Size{config.marker_width, stack.current().full},
+                               Axes<bool>{true, false}};
+    LW_TRY(Frame marker_frame,
+           lay_out_single_frame(engine, marker, locators[i].first, styles, marker_region));
+    LW_TRY(FrameList body_frames,
+           lay_out_into_regions_entry(engine, body, locators[i].second, styles, body_regions));
+    size_t k = marker_frame_index(body_frames);
+
+    double marker_dy = 0, body_dy = 0;
+    if (config.baseline_aligned) {
+      if (k < body_frames.size() && marker_frame.baseline && body_frames[k].baseline) {
+        double d = *body_frames[k].baseline - *marker_frame.baseline;
+        if (std::isnan(d)) d = 0;
+        if (d > 0) {
+          marker_dy = d;
+        } else if (d < 0) {
+          // A marker taller than the first line: the body moves down and is
+          // laid out again in what is left of the first region.
+          body_dy = -d;
+          Regions shorter = body_regions;
+          shorter.size.y = nan_zero(shorter.size.y - body_dy);
+          LW_TRY(body_frames, lay_out_into_regions_entry(engine, body, locators[i].second, styles,
+                                                         shorter));
+          k = marker_frame_index(body_frames);
+        }
+      }
+    } else {
+      double h = marker_frame.size.y;
+      if (k < body_frames.size()) h = std::max(h, body_frames[k].size.y);
+      LayoutRegion aligned{Size{config.marker_width, h}, Axes<bool>{true, true}};
+      LW_TRY(marker_frame,
+             lay_out_single_frame(engine, marker, locators[i].first, styles, aligned));
+    }
+
+    for (size_t j = 0; j < body_frames.size(); ++j) {
+      Frame& b = body_frames[j];
+      double row_width = nan_zero(offset + b.size.x);
+      double row_height = nan_zero(b.size.y + body_dy);
+      if (j == k) row_height = std::max(row_height, nan_zero(marker_frame.size.y + marker_dy));
+      Frame row = frame_new(Size{row_width, row_height});
+      if (j == k) {
+        double mx = config.rtl ? nan_zero(row_width - config.indent - config.marker_width)
+                               : config.indent;
+        push_child_frame(row, Point{mx, marker_dy}, marker_frame);
+      }
+      push_child_frame(row, Point{config.rtl ? 0 : offset, body_dy}, std::move(b));
+      if (j > 0) stack.finish_region();
+      stack.push(std::move(row), row_align);
+    }
+  }
+  return std::move(stack).finish();
+}
+
+}  // namespace orvel::layout

@@ -1,0 +1,121 @@
+// Links: a link becomes a link marker around its body, styled with the
+// destination it resolves to, so that layout attaches a link to every frame
+// made inside it; the marker carries a text that reads the link aloud.
+#include "orvel-layout/inline/modifiers.h"
+#include "orvel-layout/rules/paged_show_rules.h"
+#include "orvel-library/foundations/content.h"
+#include "orvel-library/introspection/counter_records.h"
+#include "orvel-library/introspection/selector.h"
+#include "orvel-library/model/counter_display.h"
+#include "orvel-library/model/link.h"
+#include "orvel-library/model/plain_text.h"
+#include "orvel-library/text/page_word.h"
+#include "orvel-library/text/text_elem.h"
+#include "orvel-library/text/translations.h"
+#include "rule_support.h"
+
+namespace orvel::layout {
+
+using namespace rules;
+namespace lib = library;
+
+namespace {
+
+std::string plain(const Value& content) {
+  std::string out;
+  lib::content_plain_text(content, out);
+  return out;
+}
+
+std::string translated(const StyleChain& styles, std::string_view key) {
+  lib::Locale locale = lib::text_lang_region_in(styles);
+  return std::string(lib::translate_cached(locale.lang, locale.region, key));
+}
+
+// What a reader hears for a link to an element: its supplement and number,
+// or its supplement and page, or the page alone.
+SourceResult<std::string> location_alt(const lib::Location& location, lib::SpanBits span,
+                                       EngineContext& engine, const StyleChain& styles) {
+  std::optional<Value> found =
+      lib::query_first_recorded(engine, lib::Selector::location(location), span);
+  if (found) {
+    const lib::ContentRef ref = found->as_content();
+    if (const lib::ReferenceableOps* ops = ref.elem->capability<lib::ReferenceableOps>()) {
+      std::string supplement = plain(ops->supplement(ref));
+      if (std::optional<lib::Numbering> numbering = ops->numbering(ref)) {
+        lib::Numbering shown = *numbering;
+        if (shown.is_pattern()) {
+          lib::NumberingPattern trimmed = shown.as_pattern();
+          trimmed.trimmed = true;
+          shown = lib::Numbering::pattern(std::move(trimmed));
+        }
+        LW_TRY(Value number,
+               lib::counter_display_at(ops->counter(ref), engine, location, styles, shown, span));
+        return supplement + " " + plain(number);
+      }
+      LW_TRY(lib::Str page, lib::location_page_number_text(location, span, engine, styles));
+      return supplement + ", " + page.str();
+    }
+  }
+  LW_TRY(lib::Str page, lib::location_page_number_text(location, span, engine, styles));
+  return page.str();
+}
+
+SourceResult<std::string> link_alt(const lib::Destination& dest, lib::SpanBits span,
+                                   EngineContext& engine, const StyleChain& styles) {
+  switch (dest.kind) {
+    case lib::Destination::Kind::Url: {
+      std::string_view url = dest.url.view();
+      if (url.size() >= 7 && url.starts_with("mailto:"))
+        return translated(styles, "email") + " " + std::string(url.substr(7));
+      if (url.size() >= 4 && url.starts_with("tel:"))
+        return translated(styles, "telephone") + " " + std::string(url.substr(4));
+      return std::string(url);
+    }
+    case lib::Destination::Kind::Position:
+      return std::string(lib::localized_page_word(styles)) + " " + std::to_string(dest.page);
+    case lib::Destination::Kind::Location:
+      return location_alt(dest.location, span, engine, styles);
+  }
+  return std::string();
+}
+
+}  // namespace
+
+Value link_marker_content(Value body, lib::Destination dest, std::optional<lib::Str> alt) {
+  const lib::SpanBits span = body.span();
+  lib::LinkMarker marker;
+  marker.body.v = std::move(body);
+  marker.alt = std::move(alt);
+  Value out = lib::make_content(std::move(marker));
+  out.set_span(span);
+  return lib::content_styled(std::move(out),
+                             *link_current_property(std::move(dest)).property());
+}
+
+SourceResult<Value> paged_show_rule_link_marker(const Value& elem, EngineContext&, StyleChain) {
+  return as<lib::LinkMarker>(elem).body.v;
+}
+
+SourceResult<Value> paged_show_rule_link(const Value& elem, EngineContext& engine,
+                                         StyleChain styles) {
+  const auto& link = as<lib::LinkElem>(elem);
+  LW_TRY(lib::Destination dest, lib::resolve_link_destination(link.dest, engine, elem.span()));
+  LW_TRY(std::string alt, link_alt(dest, elem.span(), engine, styles));
+  lib::LinkMarker marker;
+  marker.body = link.body;
+  marker.alt = lib::Str(alt);
+  Value out = lib::make_content(std::move(marker));
+  out.set_span(elem.span());
+  return lib::content_styled(std::move(out), *link_current_property(std::move(dest)).property());
+}
+
+SourceResult<Value> paged_show_rule_direct_link(const Value& elem, EngineContext&, StyleChain) {
+  const auto& link = as<lib::DirectLinkElem>(elem);
+  lib::Destination dest;
+  dest.kind = lib::Destination::Kind::Location;
+  dest.location = link.loc;
+  return link_marker_content(link.body.v, std::move(dest), link.alt);
+}
+
+}  // namespace orvel::layout

@@ -1,0 +1,26 @@
+# Runs `orvel compile --untagged` on INPUT and checks with `qpdf --json` that
+# its links became annotations: one to the URL, one to the named destination
+# of the label the document links to.
+get_filename_component(dir ${INPUT} DIRECTORY)
+set(out ${WORK}/out.pdf)
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+execute_process(COMMAND ${ORVEL} compile --root ${dir} --untagged ${INPUT} ${out}
+                OUTPUT_VARIABLE log RESULT_VARIABLE code)
+if(NOT code EQUAL 0)
+  message(FATAL_ERROR "untagged export failed (${code}):\n${log}")
+endif()
+find_program(QPDF qpdf)
+if(QPDF)
+  execute_process(COMMAND ${QPDF} --json ${out} OUTPUT_VARIABLE json RESULT_VARIABLE code)
+  if(NOT code EQUAL 0)
+    message(FATAL_ERROR "qpdf --json failed")
+  endif()
+  foreach(expected "\"/URI\": \"u:https://example.org\"" "\"/Dest\": \"u:ch\"" "\"/Subtype\": \"/Link\"")
+    string(FIND "${json}" "${expected}" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "the PDF lacks ${expected}")
+    endif()
+  endforeach()
+endif()
+file(REMOVE_RECURSE ${WORK})
