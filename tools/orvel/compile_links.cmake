@@ -1,6 +1,7 @@
 # Runs `orvel compile --untagged` on INPUT and checks with `qpdf --json` that
 # its links became annotations: one to the URL, one to the named destination
-# of the label the document links to.
+# of the label the document links to; and that its title and author are in
+# the document information.
 get_filename_component(dir ${INPUT} DIRECTORY)
 set(out ${WORK}/out.pdf)
 file(REMOVE_RECURSE ${WORK})
@@ -16,7 +17,8 @@ if(QPDF)
   if(NOT code EQUAL 0)
     message(FATAL_ERROR "qpdf --json failed")
   endif()
-  foreach(expected "\"/URI\": \"u:https://example.org\"" "\"/Dest\": \"u:ch\"" "\"/Subtype\": \"/Link\"")
+  foreach(expected "\"/URI\": \"u:https://example.org\"" "\"/Dest\": \"u:ch\"" "\"/Subtype\": \"/Link\""
+                   "\"/Title\": \"u:The Salt Road\"" "\"/Author\": \"u:A. Writer\"")
     string(FIND "${json}" "${expected}" at)
     if(at EQUAL -1)
       message(FATAL_ERROR "the PDF lacks ${expected}")

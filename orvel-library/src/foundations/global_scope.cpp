@@ -30,6 +30,7 @@
 #include "orvel-library/layout/stack.h"
 #include "orvel-library/layout/transform.h"
 #include "orvel-library/loading/loaders.h"
+#include "orvel-library/model/document.h"
 #include "orvel-library/model/emph.h"
 #include "orvel-library/model/enum.h"
 #include "orvel-library/model/footnote.h"
@@ -225,7 +226,7 @@ Value build_global_scope(Value math, Value inputs, Features features,
   def_module(global, "sys", sys_scope(std::move(inputs)));
 
   scope_set_category(global, Category::Model);
-  def_elem(global, placeholder_element<"document">());
+  def_elem(global, element_record<DocumentElem>());
   if (features.has(Feature::Bundle)) def_elem(global, placeholder_element<"asset">());
   def_elem(global, element_record<ParElem>());
   def_elem(global, element_record<ParbreakElem>());
