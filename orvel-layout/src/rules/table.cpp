@@ -29,7 +29,10 @@
 #include "orvel-library/text/highlight.h"
 #include "orvel-library/text/strike.h"
 #include "orvel-library/text/underline.h"
+#include "orvel-library/visualize/curve.h"
 #include "orvel-library/visualize/line.h"
+#include "orvel-library/visualize/polygon.h"
+#include "orvel-library/visualize/shape.h"
 
 namespace orvel::layout {
 
@@ -77,6 +80,12 @@ std::span<const lib::NativeShowRule> paged_show_rules() {
       row<lib::HideElem>(&paged_show_rule_hide),
       row<lib::LayoutElem>(&paged_show_rule_layout),
       row<lib::LineElem>(&paged_show_rule_line),
+      row<lib::RectElem>(&paged_show_rule_rect),
+      row<lib::SquareElem>(&paged_show_rule_square),
+      row<lib::EllipseElem>(&paged_show_rule_ellipse),
+      row<lib::CircleElem>(&paged_show_rule_circle),
+      row<lib::PolygonElem>(&paged_show_rule_polygon),
+      row<lib::CurveElem>(&paged_show_rule_curve),
       row<lib::EquationElem>(&paged_show_rule_equation),
       row<lib::ArtifactElem>(&lib::native_body_rule),
       row<lib::PdfMarkerTag>(&lib::native_body_rule),

@@ -55,6 +55,12 @@ TEST(PagedRules, RegisteredInOrderOnePerElement) {
             "hide HideElem\n"
             "layout LayoutElem\n"
             "line LineElem\n"
+            "rect RectElem\n"
+            "square SquareElem\n"
+            "ellipse EllipseElem\n"
+            "circle CircleElem\n"
+            "polygon PolygonElem\n"
+            "curve CurveElem\n"
             "equation EquationElem\n"
             "artifact ArtifactElem\n"
             "pdf-marker-tag PdfMarkerTag\n");
