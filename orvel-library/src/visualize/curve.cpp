@@ -5,6 +5,7 @@
 #include "orvel-library/foundations/equal.h"
 #include "orvel-library/foundations/hash.h"
 #include "orvel-library/foundations/module.h"
+#include "orvel-library/visualize/internal_names.h"
 
 namespace orvel::library {
 
@@ -163,6 +164,13 @@ const Scope* CurveElem::scope() {
     return s;
   }();
   return scope;
+}
+
+std::string CurveCubic::debug(const ContentHeader& c) {
+  return debug_with_internal_names<CurveCubic>(c);
+}
+std::string CurveElem::debug(const ContentHeader& c) {
+  return debug_with_internal_names<CurveElem>(c);
 }
 
 bool curve_component_relative(const CurveComponent& c, const StyleChain& chain) {

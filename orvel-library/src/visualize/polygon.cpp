@@ -8,6 +8,7 @@
 #include "orvel-library/foundations/module.h"
 #include "orvel-library/foundations/native.h"
 #include "orvel-library/foundations/ordering.h"
+#include "orvel-library/visualize/internal_names.h"
 
 namespace orvel::library {
 
@@ -105,6 +106,10 @@ struct RegularPolygon {
 };
 
 }  // namespace
+
+std::string PolygonElem::debug(const ContentHeader& c) {
+  return debug_with_internal_names<PolygonElem>(c);
+}
 
 const Scope* PolygonElem::scope() {
   static const Scope* scope = [] {

@@ -1,4 +1,5 @@
 #include "orvel-library/text/font/font_instance.h"
+#include "orvel-library/text/math_constants.h"
 
 #include <gtest/gtest.h>
 
@@ -197,7 +198,7 @@ TEST(FontInstance, SharedByEveryRequestThatEndsInTheSameCoordinates) {
   EXPECT_TRUE(plain->coordinates().empty());
   EXPECT_EQ(plain->font(), serif);
   EXPECT_NEAR(plain->metrics.units_per_em, 2048, 0);
-  EXPECT_FALSE(plain->math_constants().present);
+  EXPECT_EQ(font_math_constants(plain->font()).script_percent_scale_down, 70);
 
   const Font var = load_fixture_font("generated/variable.ttf");
   const auto at = [&](uint16_t weight, double size, FontVariations raw = {}) {
@@ -234,7 +235,7 @@ TEST(FontInstance, OneInstancePerCoordinateListFromManyThreads) {
         const uint16_t weight = static_cast<uint16_t>(500 + 50 * ((round + t) % 5));
         const FontVariations raw = {{OpenTypeTag::of("THRD"), float(round % 4)}};
         auto inst = font_instance_cached(var, {FontStyle::Normal, weight, 1000}, k11pt, raw);
-        EXPECT_FALSE(inst->math_constants().present);
+        EXPECT_EQ(font_math_constants(inst->font()).script_percent_scale_down, 70);
         std::lock_guard lock(mutex);
         seen[coords_text(inst->coordinates())].push_back(inst.get());
       }

@@ -107,6 +107,9 @@ TEST(Polygon, ConstructsAndCollectsVertexErrors) {
   ASSERT_TRUE(even);
   EXPECT_EQ(read_field(*even, "fill-rule"), "\"even-odd\"");
   EXPECT_EQ(read_field(*even, "vertices"), "((0% + 1pt, 0% + 2pt),)");
+  EXPECT_EQ(polygon().debug(*even->as_content().header),
+            "PolygonElem { fill: None, fill_rule: Some(EvenOdd), stroke: None, vertices: "
+            "[Axes(1pt, 2pt)] }");
 }
 
 TEST(Polygon, StrokeFoldsInnermostFirst) {

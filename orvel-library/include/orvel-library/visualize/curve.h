@@ -198,6 +198,8 @@ class CurveCubic : public ContentHeader {
                                [] { return false; }},
     };
   }
+  // The fields by their internal names (`control_start`).
+  static std::string debug(const ContentHeader& c);
 };
 
 class CurveClose : public ContentHeader {
@@ -288,6 +290,8 @@ class CurveElem : public ContentHeader {
   }
   // The five components.
   static const Scope* scope();
+  // The fields by their internal names (`fill_rule`).
+  static std::string debug(const ContentHeader& c);
 };
 
 extern template const ElementRecord& element_record<CurveMove>();

@@ -61,6 +61,8 @@ class PolygonElem : public ContentHeader {
   }
   // `regular`.
   static const Scope* scope();
+  // The fields by their internal names (`fill_rule`).
+  static std::string debug(const ContentHeader& c);
 };
 extern template const ElementRecord& element_record<PolygonElem>();
 

@@ -75,16 +75,6 @@ FontInstance::FontInstance(Font font, VariationCoords coords)
 
 FontInstance::~FontInstance() { hb_font_destroy(face_); }
 
-const MathConstants& FontInstance::math_constants() const {
-  std::call_once(math_once_, [this] {
-    math_.present = hb_ot_math_has_data(hb_font_get_face(face_));
-    if (!math_.present) return;
-    for (size_t i = 0; i < MathConstants::kCount; ++i)
-      math_.values[i] = hb_ot_math_get_constant(face_, static_cast<hb_ot_math_constant_t>(i));
-  });
-  return math_;
-}
-
 Rc<const FontInstance> font_instance_cached(const Font& font, const FontVariant& variant,
                                             double size, const FontVariations& variations) {
   utils::Hasher h;

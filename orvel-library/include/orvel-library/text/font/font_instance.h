@@ -8,9 +8,8 @@
 // request that ends in the same coordinates, in two process-wide memo
 // tables (the request, then the coordinates), so a font without axes is
 // parsed and measured once whatever the variant and size. An instance is
-// immutable once made, apart from its math constants, which are read on
-// first use under a one-time initialisation; it may be used from any
-// thread.
+// immutable once made and may be used from any thread. The font's math
+// constants are `font_math_constants` (math_constants.h).
 #pragma once
 
 #include <array>
@@ -25,23 +24,12 @@ struct hb_font_t;
 
 namespace orvel::library {
 
-// The constants of the face's MATH table at the instance's coordinates, in
-// font units, in the table's own order (as HarfBuzz numbers them).
-struct MathConstants {
-  static constexpr size_t kCount = 56;
-  bool present = false;  // whether the face has a MATH table
-  std::array<int32_t, kCount> values{};
-};
-
 class FontInstance : public RcObject {
  public:
   FontInstance(Font font, VariationCoords coords);
   ~FontInstance();
   FontInstance(const FontInstance&) = delete;
   FontInstance& operator=(const FontInstance&) = delete;
-
-  // Read on first use.
-  const MathConstants& math_constants() const;
 
   FontMetrics metrics;
   // The face parsed afresh from the font's bytes, with the coordinates set.
@@ -53,8 +41,6 @@ class FontInstance : public RcObject {
   Font font_;  // keeps the bytes the face reads
   VariationCoords coords_;
   hb_font_t* face_ = nullptr;
-  mutable std::once_flag math_once_;
-  mutable MathConstants math_;
 };
 
 // `size` in absolute units; `variations` the raw property as read from the
