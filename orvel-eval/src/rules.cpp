@@ -6,6 +6,7 @@
 #include "orvel-library/foundations/cast.h"
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/foundations/element.h"
+#include "orvel-library/foundations/show_rule.h"
 #include "orvel-library/introspection/location_value.h"
 #include "orvel-library/introspection/selector.h"
 #include "orvel-library/text/raw.h"
@@ -98,29 +99,6 @@ HintedResult<Selector> make_text_selector(Value v) {
   if (auto* loc = library::dyn_cast<library::LocationValue>(v))
     return Selector::location(loc->location);
   return library::dyn_cast<library::SelectorValue>(v)->selector;
-}
-
-HintedResult<std::monostate> check_show_selector(const Selector& s, bool nested) {
-  switch (s.kind()) {
-    case SelectorKind::Elem:
-    case SelectorKind::Label:
-      return std::monostate{};
-    case SelectorKind::Regex:
-      if (!nested) return std::monostate{};
-      break;
-    case SelectorKind::Or:
-    case SelectorKind::And:
-      for (const Selector& m : s.members()) {
-        LW_TRY_VOID(check_show_selector(m, true));
-      }
-      return std::monostate{};
-    case SelectorKind::Within:
-      return support::err(library::hinted("this selector cannot currently be used with show",
-                                          "support for this is planned for the future"));
-    default:
-      break;
-  }
-  return support::err(library::hinted("this selector cannot be used with show"));
 }
 
 bool is_element(const Selector& s, std::string_view name) {
@@ -233,7 +211,7 @@ SourceResult<Recipe> eval_show_rule(const SyntaxNode& node, EvaluatorState& stat
         return support::err(library::cast_mismatch_error(accepted, v));
       }
       LW_TRY(Selector s, make_text_selector(std::move(v)));
-      LW_TRY_VOID(check_show_selector(s, false));
+      LW_TRY_VOID(library::check_show_selector(s));
       return s;
     }();
     if (!made)

@@ -22,6 +22,7 @@
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/foundations/diagnostic_sink.h"
 #include "orvel-library/foundations/realization.h"
+#include "orvel-library/foundations/show_rule.h"
 #include "orvel-library/foundations/target.h"
 #include "orvel-library/layout/dump_frame.h"
 #include "orvel-library/layout/locator.h"
@@ -136,7 +137,9 @@ void print_diagnostic(const library::World& world, const library::Diagnostic& d)
     std::string at;
     if (auto p = position(world, t.span)) at = *p + ": ";
     std::string what =
-        t.text.empty() ? "in call" : "in call of `" + std::string(t.text.view()) + "`";
+        t.kind == library::kShowTraceKind ? "in show rule of `" + std::string(t.text.view()) + "`"
+        : t.text.empty()                  ? "in call"
+                                          : "in call of `" + std::string(t.text.view()) + "`";
     std::cout << "trace: " << at << what << "\n";
   }
 }

@@ -168,6 +168,7 @@ Value style_content(Value content, Styles styles) {
     auto& e = static_cast<StyledElem&>(*make_content_unique(content));
     e.hash.clear();
     Styles own = e.styles.v.as_styles();
+    e.styles.v = Value();  // so that an unshared list is moved, not copied
     merge_styles(own, std::move(styles));
     e.styles.v = Value::styles(std::move(own));
     return content;

@@ -6,6 +6,7 @@
 #include "orvel-library/foundations/format.h"
 #include "orvel-library/foundations/intake.h"
 #include "orvel-library/foundations/native.h"
+#include "orvel-library/introspection/location_value.h"
 
 namespace orvel::library {
 
@@ -114,6 +115,23 @@ struct ContentFields {
   }
 };
 
+struct ContentLocation {
+  static constexpr NativeInfo info{
+      .name = "location",
+      .title = "Location",
+      .docs = "Returns the location of the content. This is only available on content returned "
+              "by query or provided by a show rule, for other content it will be `none`.",
+      .qualified_name = "Content::location"};
+  static auto params() { return std::tuple{Self<ContentValue>()}; }
+  static CastInfo returns() {
+    return CastInfo::type(Type{&location_type_record()}) + CastInfo::of(ValueKind::None);
+  }
+  static SourceResult<Value> call(Call&, ContentValue self) {
+    const std::optional<Location>& l = self.v.as_content().header->location;
+    return l ? location_value(*l) : Value::none();
+  }
+};
+
 }  // namespace
 
 const Scope* content_type_scope() {
@@ -123,6 +141,7 @@ const Scope* content_type_scope() {
     define_native(*s, "has", native_record<ContentHas>());
     define_native(*s, "at", native_record<ContentAt>());
     define_native(*s, "fields", native_record<ContentFields>());
+    define_native(*s, "location", native_record<ContentLocation>());
     return s;
   }();
   return scope;

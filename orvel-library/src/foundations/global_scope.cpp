@@ -4,11 +4,16 @@
 #include "orvel-library/foundations/assert.h"
 #include "orvel-library/foundations/calc.h"
 #include "orvel-library/foundations/content.h"
+#include "orvel-library/foundations/eval.h"
 #include "orvel-library/foundations/module.h"
 #include "orvel-library/foundations/native.h"
+#include "orvel-library/foundations/numbering_function.h"
 #include "orvel-library/foundations/placeholder.h"
+#include "orvel-library/foundations/query.h"
 #include "orvel-library/foundations/symbol_tree.h"
+#include "orvel-library/foundations/target.h"
 #include "orvel-library/introspection/counter.h"
+#include "orvel-library/introspection/locate.h"
 #include "orvel-library/introspection/location_value.h"
 #include "orvel-library/introspection/metadata.h"
 #include "orvel-library/introspection/selector.h"
@@ -219,9 +224,9 @@ Value build_global_scope(Value math, Value inputs, Features features,
   def_func(global, placeholder_function<"repr">());
   def_func(global, placeholder_function<"panic">());
   def_func(global, assert_function());
-  def_func(global, placeholder_function<"eval">());
+  def_func(global, eval_function());
   def_func(global, placeholder_function<"plugin">());
-  def_func(global, placeholder_function<"target">());
+  def_func(global, target_function());
   def_module(global, "calc", calc_scope());
   def_module(global, "sys", sys_scope(std::move(inputs)));
 
@@ -247,7 +252,7 @@ Value build_global_scope(Value math, Value inputs, Features features,
   def_elem(global, placeholder_element<"cite">());
   def_elem(global, placeholder_element<"bibliography">());
   def_elem(global, placeholder_element<"table">());
-  def_func(global, placeholder_function<"numbering">());
+  def_func(global, numbering_function());
 
   scope_set_category(global, Category::Text);
   def_elem(global, element_record<TextElem>());
@@ -314,9 +319,9 @@ Value build_global_scope(Value math, Value inputs, Features features,
   def_type(global, counter_type_record());
   def_type(global, state_type_record());
   def_elem(global, element_record<MetadataElem>());
-  def_func(global, placeholder_function<"here">());
-  def_func(global, placeholder_function<"query">());
-  def_func(global, placeholder_function<"locate">());
+  def_func(global, here_function());
+  def_func(global, query_function());
+  def_func(global, locate_function());
 
   scope_set_category(global, Category::DataLoading);
   def_func(global, read_function());

@@ -85,4 +85,15 @@ Styles style_chain_suffix(const StyleChain& chain, size_t depth) {
   return flatten_inner(chain, total - depth);
 }
 
+const Style* find_style_property(const StyleChain& chain, const ElementRecord& element,
+                                 uint8_t field) {
+  for (const StyleChain* link = &chain; link; link = link->outer())
+    for (size_t i = link->size(); i-- > 0;) {
+      const Style& s = link->begin()[i];
+      const Property* p = s.property();
+      if (p && p->element == &element && p->field == field) return &s;
+    }
+  return nullptr;
+}
+
 }  // namespace orvel::library

@@ -289,6 +289,9 @@ HintedResult<Selector> value_to_locatable_selector(const Value& v) {
     s = Selector::location(l->location);
   } else if (const auto* sel = dyn_cast<SelectorValue>(v)) {
     s = sel->selector;
+  } else if (v.is(ValueKind::Str) || v.is(ValueKind::Symbol) || dyn_cast<RegexRecord>(v)) {
+    // A string or regular expression selects text, which has no location.
+    return support::err(error_from_message("text is not locatable"));
   } else {
     return support::err(cast_mismatch_error(locatable_selector_info(), v));
   }

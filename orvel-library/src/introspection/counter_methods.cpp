@@ -40,6 +40,11 @@ SourceResult<Selector> take_locatable_selector(Args& args, std::string_view name
   return std::move(*s);
 }
 
+void LocatableSelectorParam::describe(ParamInfo& p) const {
+  p.input = locatable_selector_info();
+  p.positional = p.required = true;
+}
+
 SourceResult<Location> call_location(Call& call) {
   auto location = context_location_tracked(TrackedCallContext(call.context));
   if (!location) return support::err(hinted_error_at(call.span, std::move(location).error()));
@@ -48,16 +53,6 @@ SourceResult<Location> call_location(Call& call) {
 
 namespace {
 
-struct LocatableSelectorParam {
-  using Out = Selector;
-  std::string_view name;
-  std::string_view docs;
-  SourceResult<Selector> take(Args& args) const { return take_locatable_selector(args, name); }
-  void describe(ParamInfo& p) const {
-    p.input = locatable_selector_info();
-    p.positional = p.required = true;
-  }
-};
 
 // An integer or array sets the counter; a function, type or symbol updates
 // it through a call.

@@ -28,16 +28,6 @@ struct InitParam {
   }
 };
 
-struct SelectorParam {
-  using Out = Selector;
-  std::string_view name;
-  std::string_view docs;
-  SourceResult<Selector> take(Args& args) const { return take_locatable_selector(args, name); }
-  void describe(ParamInfo& p) const {
-    p.input = locatable_selector_info();
-    p.positional = p.required = true;
-  }
-};
 
 // A function, type or symbol updates through a call; any other value sets.
 struct UpdateParam {
@@ -102,7 +92,7 @@ struct StateAt {
   };
   static auto params() {
     return std::tuple{Self<State>(),
-                      SelectorParam{"selector",
+                      LocatableSelectorParam{"selector",
                                     "The place at which the state's value should be retrieved."}};
   }
   static CastInfo returns() { return CastInfo::any(); }

@@ -4,6 +4,7 @@
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/foundations/content_methods.h"
 #include "orvel-library/foundations/equal.h"
+#include "orvel-library/introspection/location_value.h"
 #include "orvel-library/math/accent.h"
 #include "orvel-utils/pico.h"
 
@@ -39,7 +40,7 @@ TEST(ContentMethods, ScopeOrderAndFunc) {
   const Scope* scope = type_record_of(ValueKind::Content).scope();
   std::vector<std::string> names;
   for (const auto& entry : scope->bindings) names.push_back(entry.key.str());
-  EXPECT_EQ(names, (std::vector<std::string>{"func", "has", "at", "fields"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"func", "has", "at", "fields", "location"}));
 
   auto f = call_native(method("func"), make_args({{nullptr, sized_accent(false)}}));
   ASSERT_TRUE(f.ok());
@@ -47,6 +48,15 @@ TEST(ContentMethods, ScopeOrderAndFunc) {
   EXPECT_EQ(f->as_func().span, kDetachedSpan);
   // A string receiver goes through the content cast.
   EXPECT_EQ(call_method("func", {{nullptr, Value::str(Str("a"))}}), "text");
+
+  // Only located content has a location.
+  Value located = sized_accent(false);
+  EXPECT_EQ(call_method("location", {{nullptr, located}}), "none");
+  Location where{orvel::utils::Hash128{7, 9}};
+  make_content_unique(located)->location = where;
+  auto l = call_native(method("location"), make_args({{nullptr, located}}));
+  ASSERT_TRUE(l.ok());
+  EXPECT_TRUE(value_equal(*l, location_value(where)));
 }
 
 TEST(ContentMethods, HasAtAndFields) {

@@ -1,6 +1,7 @@
 // Questions about the shape of style chains that realization asks when it
 // builds containers: the outer part that a run of items shares, and the
-// entries of a chain beyond such a part.
+// entries of a chain beyond such a part; and the innermost setting of one
+// property, for readers that need the entry itself.
 //
 // A link is identified by its list slice (start and length) and its outer
 // link, never by the contents of its entries: two chains built separately
@@ -28,5 +29,10 @@ Styles flatten_style_chain(const StyleChain& chain);
 // The entries of the links beyond the outermost `depth` ones, flattened in
 // chain order.
 Styles style_chain_suffix(const StyleChain& chain, size_t depth);
+// The innermost property entry of `element`'s field: links from the
+// innermost outwards, each link's entries from the last; recipes and
+// revocations are passed over. Null when nothing sets it.
+const Style* find_style_property(const StyleChain& chain, const ElementRecord& element,
+                                 uint8_t field);
 
 }  // namespace orvel::library

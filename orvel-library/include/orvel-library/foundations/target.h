@@ -44,4 +44,8 @@ class TargetElem : public ContentHeader {
 
 extern template const ElementRecord& element_record<TargetElem>();
 
+// `target()`: the innermost target along the context's styles, "paged" when
+// none is set.
+const FunctionRecord& target_function();
+
 }  // namespace orvel::library

@@ -212,9 +212,19 @@ struct Cast<Counter> {
 SourceResult<Selector> take_locatable_selector(Args& args, std::string_view name);
 // The call context's location, or the missing-context error at the call.
 SourceResult<Location> call_location(Call& call);
+// A positional, required locatable-selector parameter of the native
+// declaration form, taken with take_locatable_selector.
+struct LocatableSelectorParam {
+  using Out = Selector;
+  std::string_view name;
+  std::string_view docs = "";
+  SourceResult<Selector> take(Args& args) const { return take_locatable_selector(args, name); }
+  void describe(ParamInfo& p) const;
+};
 
 // A value as a selector that may only designate locatable elements: a
-// location, a label, an element function or a selector value.
+// location, a label, an element function or a selector value. Text (a
+// string, a symbol or a regular expression) is refused as not locatable.
 HintedResult<Selector> value_to_locatable_selector(const Value& v);
 // The locatable-selector parameter's description: label, function,
 // location, selector.
