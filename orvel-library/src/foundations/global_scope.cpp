@@ -56,6 +56,7 @@
 #include "orvel-library/text/strike.h"
 #include "orvel-library/text/underline.h"
 #include "orvel-library/visualize/curve.h"
+#include "orvel-library/visualize/image/image_elem.h"
 #include "orvel-library/visualize/line.h"
 #include "orvel-library/visualize/polygon.h"
 #include "orvel-library/visualize/shape.h"
@@ -305,7 +306,7 @@ Value build_global_scope(Value math, Value inputs, Features features,
   def_type(global, ValueKind::Gradient);
   def_type(global, ValueKind::Tiling);
   def_type(global, stroke_type_record());
-  def_elem(global, placeholder_element<"image">());
+  def_elem(global, element_record<ImageElem>());
   def_elem(global, element_record<LineElem>());
   def_elem(global, element_record<RectElem>());
   def_elem(global, element_record<SquareElem>());

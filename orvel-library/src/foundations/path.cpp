@@ -279,4 +279,8 @@ std::string FieldType<OptionalDerived>::debug(const OptionalDerived& d) {
   return "None";
 }
 
+Value load_source_value(const LoadSource& source) { return source_value(source); }
+bool load_source_equal(const LoadSource& a, const LoadSource& b) { return same_source(a, b); }
+std::string load_source_debug(const LoadSource& source) { return debug_source(source); }
+
 }  // namespace orvel::library

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <variant>
 
 #include "orvel-library/foundations/bytes.h"
@@ -67,6 +68,12 @@ using FileResult = support::Result<Rc<ByteSource>, FileError>;
 // file is never read twice for its hash.
 Hash128 hash_file_result(const FileResult& result);
 void hash_data_source(const LoadSource& source, DynHasher& h);
+// The source as the user gave it: the bytes, the text or the path value.
+Value load_source_value(const LoadSource& source);
+// Bytes by content, texts by text, paths by their file key.
+bool load_source_equal(const LoadSource& a, const LoadSource& b);
+// "Bytes(n)" or "Path(...)".
+std::string load_source_debug(const LoadSource& source);
 
 // ---- Data sources in style properties ----
 

@@ -17,6 +17,7 @@
 #include "orvel-library/foundations/records.h"
 #include "orvel-library/introspection/tag.h"
 #include "orvel-library/layout/geometry.h"
+#include "orvel-library/visualize/image/image.h"
 #include "orvel-library/visualize/stroke.h"
 #include "orvel-library/text/font.h"
 
@@ -90,12 +91,10 @@ class Shape final : public FramePayload {
   std::optional<FixedStroke> stroke;
 };
 
-// A raster or vector picture, by its shared data and the size it is drawn
-// at.
+// A loaded picture and the size it is drawn at.
 class ImageItem final : public FramePayload {
  public:
-  Rc<ByteSource> data;
-  Str format;
+  Rc<Image> image;
   Size size;
   SpanBits span = kDetachedSpan;
 };

@@ -1,0 +1,110 @@
+// Pictures: the formats an image can have, a decoded raster, and `Image`,
+// the loaded picture that layout sizes and the exporters draw.
+//
+// Contract: every record here is immutable once built and shared by
+// reference count, so a picture crosses threads freely and is decoded once
+// however often it is placed. An `Image`'s hash is computed on first use and
+// kept; it stands for the inputs the image was made from (bytes by their
+// content hash, format, profile, alternative text, scaling), never for the
+// decoded samples. This header stays light: frame items hold an `Image`.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "orvel-library/foundations/bytes.h"
+#include "orvel-library/foundations/shared.h"
+
+namespace orvel::library {
+
+// Encoded raster files, in their stored order.
+enum class ExchangeFormat : uint8_t { Png, Jpg, Gif, Webp };
+// Raw samples given as bytes: the channel layout, 8 bits each.
+enum class PixelEncoding : uint8_t { Rgb8, Rgba8, Luma8, Lumaa8 };
+uint32_t pixel_encoding_channels(PixelEncoding e);
+
+struct PixelFormat {
+  PixelEncoding encoding = PixelEncoding::Rgb8;
+  uint32_t width = 0, height = 0;
+  friend bool operator==(const PixelFormat&, const PixelFormat&) = default;
+};
+
+struct RasterFormat {
+  enum class Kind : uint8_t { Exchange, Pixel };
+  Kind kind = Kind::Exchange;
+  ExchangeFormat exchange = ExchangeFormat::Png;  // Exchange
+  PixelFormat pixel;                              // Pixel
+  static RasterFormat of(ExchangeFormat f) { return {Kind::Exchange, f, {}}; }
+  static RasterFormat of(PixelFormat p) { return {Kind::Pixel, ExchangeFormat::Png, p}; }
+  friend bool operator==(const RasterFormat& a, const RasterFormat& b) {
+    if (a.kind != b.kind) return false;
+    return a.kind == Kind::Exchange ? a.exchange == b.exchange : a.pixel == b.pixel;
+  }
+};
+
+enum class VectorFormat : uint8_t { Svg, Pdf };
+
+struct ImageFormat {
+  enum class Kind : uint8_t { Raster, Vector };
+  Kind kind = Kind::Raster;
+  RasterFormat raster;                     // Raster
+  VectorFormat vector = VectorFormat::Svg;  // Vector
+  static ImageFormat of(RasterFormat r) { return {Kind::Raster, r, VectorFormat::Svg}; }
+  static ImageFormat of(ExchangeFormat f) { return of(RasterFormat::of(f)); }
+  static ImageFormat of(VectorFormat v) { return {Kind::Vector, {}, v}; }
+  friend bool operator==(const ImageFormat& a, const ImageFormat& b) {
+    if (a.kind != b.kind) return false;
+    return a.kind == Kind::Raster ? a.raster == b.raster : a.vector == b.vector;
+  }
+};
+
+enum class ImageFit : uint8_t { Cover, Contain, Stretch };
+enum class ImageScaling : uint8_t { Smooth, Pixelated };
+
+// Decoded samples, rows top to bottom, channels interleaved; 16-bit
+// samples big-endian, two bytes each.
+class DecodedRaster : public RcObject {
+ public:
+  enum class Layout : uint8_t { Gray8, GrayAlpha8, Rgb8, Rgba8, Gray16, GrayAlpha16, Rgb16, Rgba16 };
+  uint32_t width = 0, height = 0;
+  Layout layout = Layout::Rgb8;
+  std::vector<uint8_t> samples;
+
+  static uint32_t channels(Layout l);
+  static uint32_t bytes_per_sample(Layout l);
+  static bool has_alpha(Layout l);
+  static bool is_gray(Layout l);
+};
+
+// A decoded raster file or raw pixel data with what was read beside the
+// samples. Width and height are those of `pixels`, after the orientation.
+class RasterImage : public RcObject {
+ public:
+  Rc<ByteSource> data;  // the input, shared, never copied
+  RasterFormat format;
+  Rc<DecodedRaster> pixels;
+  Rc<ByteSource> icc;  // null: none
+  std::optional<double> dpi;
+  std::optional<uint32_t> exif_orientation;
+};
+
+class Image : public RcObject {
+ public:
+  enum class Kind : uint8_t { Raster };
+  Kind kind = Kind::Raster;
+  Rc<RasterImage> raster;
+  std::optional<Str> alt;
+  std::optional<ImageScaling> scaling;  // none: the viewer's choice
+
+  ImageFormat format() const;
+  // In pixels for a raster.
+  double width() const;
+  double height() const;
+  Hash128 hash() const;
+
+ private:
+  mutable HashCell hash_;
+};
+
+}  // namespace orvel::library

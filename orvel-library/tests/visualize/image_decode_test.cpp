@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "orvel-library/visualize/image/detect.h"
+#include "orvel-library/visualize/image/raster.h"
+
+namespace orvel::library {
+namespace {
+
+using Layout = DecodedRaster::Layout;
+
+Rc<ByteSource> fixture(const std::string& name) {
+  std::string path = std::string(LW_TEST_DIR) + "/fixtures/images/" + name;
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in) << "missing fixture " << path;
+  std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return byte_vector(std::move(data));
+}
+
+Rc<ByteSource> bytes(std::string_view s) { return byte_vector(std::vector<uint8_t>(s.begin(), s.end())); }
+
+RasterResult decode(const std::string& name, ExchangeFormat f) {
+  return decode_raster_image(fixture(name), RasterFormat::of(f), {});
+}
+
+TEST(RasterDecoding, FixturesGiveTheirSizeLayoutResolutionAndOrientation) {
+  struct Case {
+    const char* file;
+    ExchangeFormat format;
+    uint32_t w, h;
+    Layout layout;
+    std::optional<double> dpi;
+    std::optional<uint32_t> orientation;
+  };
+  const Case cases[] = {
+      {"rgb.png", ExchangeFormat::Png, 4, 3, Layout::Rgb8, {}, {}},
+      {"rgba.png", ExchangeFormat::Png, 4, 3, Layout::Rgba8, {}, {}},
+      {"gray.png", ExchangeFormat::Png, 5, 2, Layout::Gray8, {}, {}},
+      {"gray_alpha.png", ExchangeFormat::Png, 2, 2, Layout::GrayAlpha8, {}, {}},
+      {"gray16.png", ExchangeFormat::Png, 3, 2, Layout::Gray16, {}, {}},
+      // A palette with a transparent entry becomes RGBA.
+      {"palette.png", ExchangeFormat::Png, 4, 4, Layout::Rgba8, {}, {}},
+      {"phys.png", ExchangeFormat::Png, 4, 3, Layout::Rgb8, 11811 * 0.0254, {}},
+      // Orientation 6 turns 40 x 30 into 30 x 40.
+      {"photo.jpg", ExchangeFormat::Jpg, 30, 40, Layout::Rgb8, {}, 6},
+      // EXIF 300/1 and 72/1 beat the JFIF header's 96.
+      {"exif_res.jpg", ExchangeFormat::Jpg, 16, 8, Layout::Rgb8, 300, {}},
+      // A zero EXIF resolution gives none and does not fall back to JFIF.
+      {"exif_zero.jpg", ExchangeFormat::Jpg, 16, 8, Layout::Rgb8, {}, {}},
+      {"jfif.jpg", ExchangeFormat::Jpg, 8, 8, Layout::Rgb8, 118 * 2.54, {}},
+      {"cmyk.jpg", ExchangeFormat::Jpg, 8, 8, Layout::Rgb8, {}, {}},
+      {"small.gif", ExchangeFormat::Gif, 6, 4, Layout::Rgba8, {}, {}},
+      {"small.webp", ExchangeFormat::Webp, 5, 3, Layout::Rgba8, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    RasterResult r = decode(c.file, c.format);
+    ASSERT_TRUE(r) << r.error().view();
+    const RasterImage& img = **r;
+    EXPECT_EQ(img.pixels->width, c.w);
+    EXPECT_EQ(img.pixels->height, c.h);
+    EXPECT_EQ(img.pixels->layout, c.layout);
+    EXPECT_EQ(img.pixels->samples.size(), size_t{c.w} * c.h * DecodedRaster::channels(c.layout) *
+                                              DecodedRaster::bytes_per_sample(c.layout));
+    ASSERT_EQ(img.dpi.has_value(), c.dpi.has_value());
+    if (c.dpi) {
+      EXPECT_NEAR(*img.dpi, *c.dpi, 1e-9);
+    }
+    EXPECT_EQ(img.exif_orientation, c.orientation);
+  }
+}
+
+TEST(RasterDecoding, OrientationsTransformTheMarkerPixels) {
+  // The red channel of a 3 x 2 picture 10 20 30 / 40 50 60, read row by row.
+  struct Case {
+    uint32_t orientation, w, h;
+    std::vector<int> red;
+  };
+  const Case cases[] = {
+      {1, 3, 2, {10, 20, 30, 40, 50, 60}}, {2, 3, 2, {30, 20, 10, 60, 50, 40}},
+      {3, 3, 2, {60, 50, 40, 30, 20, 10}}, {4, 3, 2, {40, 50, 60, 10, 20, 30}},
+      {5, 2, 3, {10, 40, 20, 50, 30, 60}}, {6, 2, 3, {40, 10, 50, 20, 60, 30}},
+      {7, 2, 3, {60, 30, 50, 20, 40, 10}}, {8, 2, 3, {30, 60, 20, 50, 10, 40}},
+      {9, 3, 2, {10, 20, 30, 40, 50, 60}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.orientation);
+    RasterResult r = decode("marker" + std::to_string(c.orientation) + ".png", ExchangeFormat::Png);
+    ASSERT_TRUE(r);
+    const DecodedRaster& px = *(*r)->pixels;
+    EXPECT_EQ((*r)->exif_orientation, c.orientation);
+    ASSERT_EQ(px.width, c.w);
+    ASSERT_EQ(px.height, c.h);
+    std::vector<int> red;
+    for (size_t i = 0; i < px.samples.size(); i += 3) red.push_back(px.samples[i]);
+    EXPECT_EQ(red, c.red);
+  }
+}
+
+TEST(RasterDecoding, RawPixelsAreCheckedInOrder) {
+  struct Case {
+    PixelEncoding encoding;
+    uint32_t w, h;
+    size_t len;
+    const char* error;  // nullptr: decodes
+  };
+  const Case cases[] = {
+      {PixelEncoding::Rgb8, 0, 65536, 0, "zero-sized images are not allowed"},
+      {PixelEncoding::Rgba8, 65536, 65536, 0, "pixel dimensions are too large"},
+      {PixelEncoding::Rgba8, 32768, 32768, 0, "pixel dimensions are too large"},
+      {PixelEncoding::Rgb8, 4, 4, 47, "pixel dimensions and pixel data do not match"},
+      {PixelEncoding::Rgb8, 4, 4, 48, nullptr},
+      {PixelEncoding::Luma8, 4, 4, 16, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.len);
+    auto data = byte_vector(std::vector<uint8_t>(c.len, 7));
+    RasterResult r = decode_raster_image(data, RasterFormat::of(PixelFormat{c.encoding, c.w, c.h}), {});
+    if (c.error) {
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.error().view(), c.error);
+      continue;
+    }
+    ASSERT_TRUE(r);
+    EXPECT_EQ((*r)->pixels->width, c.w);
+    EXPECT_FALSE((*r)->dpi);
+    EXPECT_FALSE((*r)->exif_orientation);
+  }
+}
+
+TEST(RasterDecoding, FailuresCarryTheDecodersWords) {
+  RasterResult as_jpeg = decode("rgb.png", ExchangeFormat::Jpg);
+  ASSERT_FALSE(as_jpeg);
+  EXPECT_EQ(as_jpeg.error().view(), "failed to decode image (Not a JPEG file: starts with 0x89 0x50)");
+  for (ExchangeFormat f : {ExchangeFormat::Png, ExchangeFormat::Gif, ExchangeFormat::Webp}) {
+    RasterResult r = decode_raster_image(bytes("not a picture"), RasterFormat::of(f), {});
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.error().view().starts_with("failed to decode image (")) << r.error().view();
+  }
+  // The header alone decides: nothing near 30 GB is allocated.
+  RasterResult huge = decode("huge_header.png", ExchangeFormat::Png);
+  ASSERT_FALSE(huge);
+  EXPECT_EQ(huge.error().view(), "file is too large");
+}
+
+TEST(RasterDecoding, AnImposedProfileWinsAndTheCacheSharesResults) {
+  auto png = fixture("rgb.png");
+  auto profile = bytes("imposed profile");
+  RasterResult imposed = decode_raster_image(png, RasterFormat::of(ExchangeFormat::Png), profile);
+  ASSERT_TRUE(imposed);
+  EXPECT_EQ((*imposed)->icc.get(), profile.get());
+
+  RasterResult first = decode_raster_cached(png, RasterFormat::of(ExchangeFormat::Png), {});
+  RasterResult second = decode_raster_cached(fixture("rgb.png"), RasterFormat::of(ExchangeFormat::Png), {});
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->get(), second->get());
+  RasterResult failed = decode_raster_cached(png, RasterFormat::of(ExchangeFormat::Gif), {});
+  RasterResult again = decode_raster_cached(png, RasterFormat::of(ExchangeFormat::Gif), {});
+  ASSERT_FALSE(failed);
+  ASSERT_FALSE(again);
+  EXPECT_EQ(failed.error(), again.error());
+}
+
+TEST(ImageFormatDetection, ExtensionsAndSignatures) {
+  auto ext = [](std::string_view p) { return image_format_from_extension(p); };
+  EXPECT_EQ(ext("/photo.JPG"), std::nullopt);
+  EXPECT_EQ(ext("/a/photo.jpeg"), ImageFormat::of(ExchangeFormat::Jpg));
+  EXPECT_EQ(ext("/drawing.svgz"), ImageFormat::of(VectorFormat::Svg));
+  EXPECT_EQ(ext("/doc.pdf"), ImageFormat::of(VectorFormat::Pdf));
+  EXPECT_EQ(ext("/.png"), std::nullopt);
+  EXPECT_EQ(ext("/dir.png/file"), std::nullopt);
+
+  auto data = [](std::string s) {
+    return image_format_from_data(std::span(reinterpret_cast<const uint8_t*>(s.data()), s.size()));
+  };
+  EXPECT_EQ(data("\xFF\xD8\xFF\xE0 rest"), ImageFormat::of(ExchangeFormat::Jpg));
+  EXPECT_EQ(data("\x89PNG\r\n\x1a\n...."), ImageFormat::of(ExchangeFormat::Png));
+  EXPECT_EQ(data("GIF87a...."), ImageFormat::of(ExchangeFormat::Gif));
+  EXPECT_EQ(data("RIFF\1\2\3\4WEBPVP8 "), ImageFormat::of(ExchangeFormat::Webp));
+  EXPECT_EQ(data("\x1f\x8b anything"), ImageFormat::of(VectorFormat::Svg));
+  EXPECT_EQ(data("abcd%PDF-1.7"), ImageFormat::of(VectorFormat::Pdf));
+  EXPECT_EQ(data(std::string(3000, ' ') + "%PDF-1.7"), std::nullopt);
+  EXPECT_EQ(data("BM6\0\0\0"), std::nullopt);
+  EXPECT_EQ(data("<!--" + std::string(2048, '-') + "--><svg xmlns=\"http://www.w3.org/2000/svg\"/>"),
+            std::nullopt);
+  EXPECT_EQ(data("<svg xmlns=\"http://www.w3.org/2000/svg\"/>"), ImageFormat::of(VectorFormat::Svg));
+}
+
+}  // namespace
+}  // namespace orvel::library

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../foundations/native_call.h"
+#include "orvel-library/foundations/content.h"
+#include "orvel-library/foundations/equal.h"
+#include "orvel-library/foundations/records.h"
+#include "orvel-library/visualize/image/image_elem.h"
+
+namespace orvel::library {
+namespace {
+
+using testing::make_args;
+
+const ElementRecord& image() { return element_record<ImageElem>(); }
+
+Value some_bytes(size_t n) { return bytes_of_vector(std::vector<uint8_t>(n, 1)); }
+
+Value dict(std::initializer_list<std::pair<const char*, Value>> items) {
+  OrderedMap<Value> map;
+  for (const auto& [k, v] : items) map.insert(Str(k), v);
+  return make_dict(std::move(map));
+}
+
+SourceResult<Value> build(std::initializer_list<std::pair<const char*, Value>> items) {
+  EngineContext engine;
+  Args args = make_args(items);
+  return image().construct(engine, args);
+}
+
+std::string error_of(const SourceResult<Value>& r) { return r ? "ok" : r.error()[0].message.str(); }
+
+const ImageElem& elem(const Value& v) { return static_cast<const ImageElem&>(*v.as_content().header); }
+
+Value luma(int64_t w, int64_t h) {
+  return dict({{"encoding", Value::str(Str("luma8"))}, {"width", Value::integer(w)}, {"height", Value::integer(h)}});
+}
+
+TEST(ImageElement, ArgumentsCastOrFailWithTheirMessages) {
+  struct Case {
+    std::vector<std::pair<const char*, Value>> named;
+    const char* error;  // "ok" when the call succeeds
+  };
+  const Case cases[] = {
+      {{{"format", luma(4, 4)}}, "ok"},
+      {{{"format", dict({{"encoding", Value::str(Str("luma8"))}, {"width", Value::integer(4)}})}},
+       "dictionary does not contain key \"height\""},
+      {{{"format", dict({{"encoding", Value::str(Str("luma8"))},
+                         {"width", Value::integer(4)},
+                         {"height", Value::integer(4)},
+                         {"depth", Value::integer(1)}})}},
+       "unexpected key \"depth\", valid keys are \"encoding\", \"width\", and \"height\""},
+      {{{"format", luma(-1, 4)}}, "number must be at least zero"},
+      {{{"format", Value::str(Str("bmp"))}, {"format", Value::str(Str("png"))}},
+       "expected \"png\", \"jpg\", \"gif\", \"webp\", dictionary, \"svg\", \"pdf\", or auto"},
+      {{{"fit", Value::auto_()}}, "expected \"cover\", \"contain\", or \"stretch\", found auto"},
+      {{{"page", Value::integer(0)}}, "number must be positive"},
+      {{{"height", Value::fraction({1})}}, "ok"},
+      {{{"width", Value::fraction({1})}}, "expected relative length or auto, found fraction"},
+      {{{"alt", Value::integer(5)}}, "expected string or none, found integer"},
+      {{{"scaling", Value::str(Str("crisp"))}}, "expected \"smooth\", \"pixelated\", or auto"},
+  };
+  for (const Case& c : cases) {
+    EngineContext engine;
+    Args args = make_args({{nullptr, some_bytes(16)}});
+    for (const auto& [name, v] : c.named) args.items.push_back(Arg{Str(name), v, 30, 40});
+    auto r = image().construct(engine, args);
+    EXPECT_EQ(error_of(r), c.error) << c.named[0].first;
+  }
+}
+
+TEST(ImageElement, SourceAndFieldsReadBack) {
+  auto built = build({{nullptr, some_bytes(16)}, {"format", luma(4, 4)}, {"scaling", Value::auto_()}});
+  ASSERT_TRUE(built);
+  const ElementRecord& r = image();
+  EXPECT_TRUE(r.fields[0].get(*built->as_content().header)->is(ValueKind::Bytes));
+  EXPECT_EQ(repr_string(*r.fields[1].get(*built->as_content().header)),
+            "(encoding: \"luma8\", width: 4, height: 4)");
+  // An explicit auto counts as set; an unpassed field stays unset.
+  EXPECT_TRUE(r.fields[7].has(*built->as_content().header));
+  EXPECT_FALSE(r.fields[6].has(*built->as_content().header));
+  EXPECT_FALSE(elem(*built).source.loaded.from_file());
+  EXPECT_EQ(error_of(build({})), "missing argument: source");
+}
+
+TEST(ImageElement, EqualityFollowsTheLoadedSpan) {
+  EngineContext engine;
+  Value data = some_bytes(8);
+  // The same bytes as the first and as the second argument: other spans.
+  Args a = make_args({{nullptr, data}});
+  Args b = make_args({{"alt", Value::none()}, {nullptr, data}});
+  Args c = make_args({{nullptr, data}});
+  auto x = image().construct(engine, a), y = image().construct(engine, b), z = image().construct(engine, c);
+  ASSERT_TRUE(x && y && z);
+  EXPECT_FALSE(value_equal(*x, *y));
+  EXPECT_TRUE(value_equal(*x, *z));
+}
+
+}  // namespace
+}  // namespace orvel::library
