@@ -30,6 +30,7 @@
 #include "orvel-library/text/strike.h"
 #include "orvel-library/text/underline.h"
 #include "orvel-library/visualize/curve.h"
+#include "orvel-library/visualize/image/image_elem.h"
 #include "orvel-library/visualize/line.h"
 #include "orvel-library/visualize/polygon.h"
 #include "orvel-library/visualize/shape.h"
@@ -79,6 +80,7 @@ std::span<const lib::NativeShowRule> paged_show_rules() {
       row<lib::RepeatElem>(&paged_show_rule_repeat),
       row<lib::HideElem>(&paged_show_rule_hide),
       row<lib::LayoutElem>(&paged_show_rule_layout),
+      row<lib::ImageElem>(&paged_show_rule_image),
       row<lib::LineElem>(&paged_show_rule_line),
       row<lib::RectElem>(&paged_show_rule_rect),
       row<lib::SquareElem>(&paged_show_rule_square),

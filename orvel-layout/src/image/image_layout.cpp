@@ -1,0 +1,80 @@
+#include "orvel-layout/image/image_layout.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "orvel-library/layout/align.h"
+#include "orvel-library/visualize/image/image_elem.h"
+#include "orvel-library/visualize/image/load.h"
+
+namespace orvel::layout {
+
+namespace lib = library;
+
+namespace {
+
+double finite_or_zero(double v) { return std::isnan(v) ? 0.0 : v; }
+
+lib::Curve rect_curve(lib::Size s) {
+  using K = lib::CurveItem::Kind;
+  lib::Curve c;
+  c.items.push_back({K::Move, {{0, 0}}});
+  c.items.push_back({K::Line, {{s.x, 0}}});
+  c.items.push_back({K::Line, {{s.x, s.y}}});
+  c.items.push_back({K::Line, {{0, s.y}}});
+  c.items.push_back({K::Close, {}});
+  return c;
+}
+
+}  // namespace
+
+lib::Frame image_frame(const lib::Rc<lib::Image>& image, lib::ImageFit fit, const lib::LayoutRegion& region,
+                       lib::SpanBits span) {
+  double px_w = image->width(), px_h = image->height();
+  double dpi = image->raster->dpi.value_or(72.0);
+  lib::Size natural{px_w / dpi * 72.0 * lib::kUnitsPerPt, px_h / dpi * 72.0 * lib::kUnitsPerPt};
+  double ratio = px_w / px_h;
+
+  double w = region.size.x, h = region.size.y;
+  lib::Size target;
+  if (region.expand.x && region.expand.y)
+    target = {w, h};
+  else if (region.expand.x)
+    target = {w, std::min(h, finite_or_zero(w / ratio))};
+  else if (region.expand.y)
+    target = {std::min(w, finite_or_zero(h * ratio)), h};
+  else
+    target = {std::min({natural.x, w, finite_or_zero(h * ratio)}),
+              std::min({natural.y, h, finite_or_zero(w / ratio)})};
+
+  bool wide = ratio > target.x / target.y;
+  lib::Size fitted;
+  if (fit == lib::ImageFit::Stretch)
+    fitted = target;
+  else if ((fit == lib::ImageFit::Contain) == wide)
+    fitted = {target.x, finite_or_zero(target.x / ratio)};
+  else
+    fitted = {finite_or_zero(target.y * ratio), target.y};
+
+  lib::Frame frame = lib::frame_new(fitted);
+  auto item = lib::make_rc<lib::ImageItem>();
+  item->image = image;
+  item->size = fitted;
+  item->span = span;
+  lib::push_frame_item(frame, {0, 0}, lib::FrameItem::image(std::move(item)));
+  lib::resize_frame_aligned(frame, target, lib::FixedAlignment::Center, lib::FixedAlignment::Center);
+  if (fit == lib::ImageFit::Cover && (fitted.x - target.x > 1e-4 || fitted.y - target.y > 1e-4))
+    lib::clip_frame(frame, rect_curve(frame.size));
+  return frame;
+}
+
+SourceResult<lib::Frame> lay_out_image(const lib::ContentValue& elem, lib::EngineContext& engine,
+                                       const lib::Locator&, lib::StyleChain styles,
+                                       const lib::LayoutRegion& region) {
+  const auto& image = static_cast<const lib::ImageElem&>(*elem.v.as_content().header);
+  LW_TRY(lib::Rc<lib::Image> loaded, lib::load_image(image, elem.v.span(), engine, styles));
+  lib::ImageFit fit = *lib::field_get_or_style<&lib::ImageElem::fit>(image, styles);
+  return image_frame(loaded, fit, region, elem.v.span());
+}
+
+}  // namespace orvel::layout
