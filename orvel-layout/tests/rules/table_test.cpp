@@ -54,6 +54,7 @@ TEST(PagedRules, RegisteredInOrderOnePerElement) {
             "repeat RepeatElem\n"
             "hide HideElem\n"
             "layout LayoutElem\n"
+            "image ImageElem\n"
             "line LineElem\n"
             "rect RectElem\n"
             "square SquareElem\n"

@@ -216,6 +216,20 @@ struct ContentId {
   friend bool operator==(ContentId, ContentId) = default;
 };
 
+// A raster picture as the writer embeds it: 8-bit samples (Flate
+// compressed) or a JPEG file's own bytes (DCTDecode), with an optional
+// alpha channel drawn as a soft mask and an optional ICC profile.
+struct RasterImageData {
+  enum Encoding : std::uint8_t { Samples, Jpeg } encoding = Samples;
+  enum Space : std::uint8_t { Gray, Rgb, Cmyk } space = Rgb;
+  std::uint32_t width = 0, height = 0;
+  std::string data;  // width * height * components bytes, or the JPEG file
+  std::optional<std::string> alpha;  // Samples only: width * height bytes
+  std::optional<std::string> icc;    // a profile of the image's space
+  bool interpolate = false;
+  bool inverted = false;  // CMYK JPEG written with inverted inks
+};
+
 class FontProgram;
 class StructureChild;
 struct PageState;
@@ -242,6 +256,9 @@ class Surface {
   // the current origin, filled with the current fill and, with a current
   // stroke, stroked too. `text` holds the glyphs' bytes.
   void draw_glyphs(std::uint32_t font, std::span<const PdfGlyph> glyphs, std::string_view text, float size);
+  // A picture added to the document, filling the rectangle from the origin
+  // to (width, height) in points, its first row at the top.
+  void draw_image(std::uint32_t image, float width, float height);
   // Added to the page's annotations in call order.
   AnnotationRef add_link(LinkAnnotation link);
   // The span (engine span bits) validation reports for what is drawn next.
@@ -275,6 +292,10 @@ class PdfDocument {
   // Fonts are subset at finish, keeping glyph ids, so runs drawn before
   // stay valid.
   std::uint32_t add_font(std::shared_ptr<const FontProgram> font);
+
+  // A picture for `Surface::draw_image`, written once however often it is
+  // added: the same data gives the same id.
+  std::uint32_t add_image(std::shared_ptr<const RasterImageData> image);
 
   // Duplicate names fail at finish.
   void register_named_destination(std::string name, XyzDestination dest);

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "orvel-pdf/frame_drawing.h"
+#include "orvel-pdf/image_drawing.h"
 #include "orvel-pdf/item_drawing.h"
 #include "orvel-pdf/number.h"
 #include "orvel-pdf/tags/tag_drawing.h"
@@ -99,8 +100,8 @@ library::SourceResult<void> draw_item(const library::FrameItem& item, FrameConte
       if (!ctx.tags || !tag.tagged) return {};
       return replay_tag_item(*ctx.tags, surface, tag.kind == library::Tag::Kind::Start, artifact_place(fc, ctx));
     }
-    case Kind::Image:  // drawn by the image export
-      return {};
+    case Kind::Image:
+      return draw_image_item(fc, item.as_image(), surface, ctx);
   }
   return {};
 }

@@ -17,6 +17,7 @@
 #include "srgb_profile.h"
 #include "structure_tree.h"
 #include "support/expect.h"
+#include "writer/image_xobject.h"
 #include "writer/shading.h"
 #include "xmp.h"
 
@@ -65,6 +66,8 @@ struct FontSlot {
 struct SharedResources {
   Objects* objects = nullptr;
   std::vector<FontSlot>* fonts = nullptr;
+  std::vector<Ref>* images = nullptr;  // the image XObjects, by writer image
+  const std::vector<std::shared_ptr<const RasterImageData>>* image_data = nullptr;
   std::map<std::string, Ref> separations;
 };
 
@@ -93,6 +96,7 @@ struct PageState {
   std::map<std::uint32_t, std::string> fonts;             // writer font -> resource name
   std::vector<std::pair<std::string, Ref>> patterns;       // resource name, pattern
   std::map<std::uint32_t, std::string> spaces;  // colour space object -> resource name
+  std::map<std::uint32_t, std::string> images;  // writer image -> resource name
   std::vector<LinkAnnotation> links;
   WriteStats* stats = nullptr;
   Findings* findings = nullptr;
@@ -362,6 +366,28 @@ AnnotationRef Surface::add_link(LinkAnnotation link) {
   return {page_->index, static_cast<std::uint32_t>(page_->links.size() - 1)};
 }
 
+void Surface::draw_image(std::uint32_t image, float width, float height) {
+  PageState& p = *page_;
+  const RasterImageData& data = *p.shared->image_data->at(image);
+  if (data.alpha && !p.findings->transparency) {
+    // A soft mask is transparency, as an opacity below 1 is.
+    p.findings->transparency = true;
+    p.findings->transparency_span = p.location;
+  }
+  auto [name, added] = p.images.try_emplace(image, "");
+  if (added) name->second = "Im" + std::to_string(p.images.size() - 1);
+  // The unit square, its top row (y = 1) at the top of the box.
+  p.push_q(" ");
+  p.number(width);
+  p.content += "0 0 ";
+  p.number(-height);
+  p.content += "0 ";
+  p.number(height);
+  p.content += "cm\n/" + name->second + " Do\nQ\n";
+  --p.q_depth;
+  p.ctm.pop_back();
+}
+
 void Surface::start_artifact(library::ArtifactKind type, const std::optional<Rect>& bbox) {
   PageState& p = *page_;
   support::expect(!p.run_open, "one tagged content run is open at a time");
@@ -458,11 +484,16 @@ struct PdfDocument::Impl {
   std::optional<std::vector<StructureChild>> structure;
   Findings findings;
   std::vector<FontSlot> fonts;
+  std::vector<Ref> images;
+  std::map<const RasterImageData*, std::uint32_t> image_ids;
+  std::vector<std::shared_ptr<const RasterImageData>> image_data;  // keeps the keys alive
   SharedResources shared;
 
   explicit Impl(WriterSettings s) : settings(s), objects(s.pretty), page_tree(objects.alloc()) {
     shared.objects = &objects;
     shared.fonts = &fonts;
+    shared.images = &images;
+    shared.image_data = &image_data;
   }
 
   std::optional<WriterError> write_fonts();
@@ -532,6 +563,7 @@ void PdfDocument::Impl::write_page(const PageRecord& rec, PageState& state) {
   for (const auto& [font, name] : state.fonts) key_ref('T', fonts[font].type0, name);
   for (const auto& [name, r] : state.patterns) key_ref('P', r, name);
   for (const auto& [id, name] : state.spaces) key_ref('C', Ref{id}, name);
+  for (const auto& [image, name] : state.images) key_ref('X', images[image], name);
   auto [it, added] = resources.try_emplace(std::move(key), Ref{});
   if (added) {
     it->second = objects.alloc();
@@ -555,6 +587,10 @@ void PdfDocument::Impl::write_page(const PageRecord& rec, PageState& state) {
     if (!state.spaces.empty()) {
       Dict cs = d.key("ColorSpace").dict();
       for (const auto& [id, name] : state.spaces) cs.ref(name, Ref{id});
+    }
+    if (!state.images.empty()) {
+      Dict xo = d.key("XObject").dict();
+      for (const auto& [image, name] : state.images) xo.ref(name, images[image]);
     }
   }
   Ref resources_ref = it->second;
@@ -585,6 +621,16 @@ void PdfDocument::Impl::write_page(const PageRecord& rec, PageState& state) {
       record.links.emplace_back(r, std::move(link));
     }
   }
+}
+
+std::uint32_t PdfDocument::add_image(std::shared_ptr<const RasterImageData> image) {
+  support::expect(image != nullptr, "an image is added with its data");
+  auto [it, added] = impl_->image_ids.try_emplace(image.get(), 0);
+  if (!added) return it->second;
+  it->second = static_cast<std::uint32_t>(impl_->images.size());
+  impl_->images.push_back(write_image_xobject(impl_->objects, *image));
+  impl_->image_data.push_back(std::move(image));
+  return it->second;
 }
 
 std::uint32_t PdfDocument::add_font(std::shared_ptr<const FontProgram> font) {

@@ -1,0 +1,28 @@
+# Runs `orvel compile --untagged` on INPUT (a document placing one RGBA
+# picture) and checks the PDF: `qpdf --check` passes, and `pdfimages -list`
+# shows the picture at its decoded size with its alpha as a soft mask.
+get_filename_component(dir ${INPUT} DIRECTORY)
+set(out ${WORK}/out.pdf)
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+execute_process(COMMAND ${ORVEL} compile --root ${dir} --untagged ${INPUT} ${out}
+                OUTPUT_VARIABLE log ERROR_VARIABLE err RESULT_VARIABLE code)
+if(NOT code EQUAL 0)
+  message(FATAL_ERROR "untagged export failed (${code}):\n${log}${err}")
+endif()
+find_program(QPDF qpdf REQUIRED)
+execute_process(COMMAND ${QPDF} --check ${out} OUTPUT_VARIABLE check RESULT_VARIABLE code)
+if(NOT code EQUAL 0)
+  message(FATAL_ERROR "qpdf --check failed:\n${check}")
+endif()
+find_program(PDFIMAGES pdfimages REQUIRED)
+execute_process(COMMAND ${PDFIMAGES} -list ${out} OUTPUT_VARIABLE list RESULT_VARIABLE code)
+if(NOT code EQUAL 0)
+  message(FATAL_ERROR "pdfimages -list failed:\n${list}")
+endif()
+foreach(expected "1 +0 +image +${WIDTH} +${HEIGHT} +rgb +3 +8 +image +no" "1 +1 +smask +${WIDTH} +${HEIGHT} +gray +1 +8 +image +no")
+  if(NOT list MATCHES "${expected}")
+    message(FATAL_ERROR "pdfimages -list lacks \"${expected}\":\n${list}")
+  endif()
+endforeach()
+file(REMOVE_RECURSE ${WORK})
