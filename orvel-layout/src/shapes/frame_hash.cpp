@@ -179,8 +179,9 @@ void hash_frame_item(Hasher& h, const FrameItem& item) {
       return;
     case FrameItem::Kind::Image: {
       const library::ImageItem& image = item.as_image();
-      if (image.data) library::lazy_hash_value(*image.data, h);
-      h.write_str(image.format.view());
+      // The picture's own cached hash stands for its bytes, format and settings.
+      h.write_presence(image.image != nullptr);
+      if (image.image) h.write_hash(image.image->hash());
       h.write_f64(image.size.x);
       h.write_f64(image.size.y);
       h.write_u64(image.span);

@@ -293,12 +293,12 @@ std::string FieldType<Smart<ImageScaling>>::debug(const Smart<ImageScaling>& s) 
   return *s.custom == ImageScaling::Smooth ? "Custom(Smooth)" : "Custom(Pixelated)";
 }
 
-HintedResult<OptionalText> Cast<OptionalText>::cast(Value v) {
-  if (v.is(ValueKind::None)) return OptionalText{};
+HintedResult<OptionalStr> Cast<OptionalStr>::cast(Value v) {
+  if (v.is(ValueKind::None)) return OptionalStr{};
   if (!v.is(ValueKind::Str)) return support::err(cast_mismatch_error(describe(), v));
-  return OptionalText{v.as_str()};
+  return OptionalStr{v.as_str()};
 }
-std::string FieldType<OptionalText>::debug(const OptionalText& t) {
+std::string FieldType<OptionalStr>::debug(const OptionalStr& t) {
   return t.v ? "Some(" + repr_string_literal(t.v->view()) + ")" : "None";
 }
 

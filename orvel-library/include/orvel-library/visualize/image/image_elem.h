@@ -104,24 +104,24 @@ struct FieldType<Smart<ImageScaling>> {
 };
 
 // None or a string.
-struct OptionalText {
+struct OptionalStr {
   std::optional<Str> v;
 };
 template <>
-struct Cast<OptionalText> {
+struct Cast<OptionalStr> {
   static bool accepts(const Value& v) { return v.is(ValueKind::Str) || v.is(ValueKind::None); }
-  static HintedResult<OptionalText> cast(Value v);
+  static HintedResult<OptionalStr> cast(Value v);
   static CastInfo describe() { return CastInfo::of(ValueKind::Str) + CastInfo::of(ValueKind::None); }
 };
 template <>
-struct FieldType<OptionalText> {
-  static Value to_value(const OptionalText& t) { return t.v ? Value::str(*t.v) : Value::none(); }
-  static void hash(DynHasher& h, const OptionalText& t) {
+struct FieldType<OptionalStr> {
+  static Value to_value(const OptionalStr& t) { return t.v ? Value::str(*t.v) : Value::none(); }
+  static void hash(DynHasher& h, const OptionalStr& t) {
     h.write_len(t.v ? 1 : 0);
     if (t.v) h.write_str(*t.v);
   }
-  static bool eq(const OptionalText& a, const OptionalText& b) { return a.v == b.v; }
-  static std::string debug(const OptionalText& t);
+  static bool eq(const OptionalStr& a, const OptionalStr& b) { return a.v == b.v; }
+  static std::string debug(const OptionalStr& t);
 };
 
 class ImageElem : public ContentHeader {
@@ -130,7 +130,7 @@ class ImageElem : public ContentHeader {
   std::optional<Smart<ImageFormat>> format;
   std::optional<Smart<Rel>> width;
   std::optional<Sizing> height;
-  std::optional<OptionalText> alt;
+  std::optional<OptionalStr> alt;
   std::optional<PositiveInt> page;
   std::optional<ImageFit> fit;
   std::optional<Smart<ImageScaling>> scaling;
@@ -155,7 +155,7 @@ class ImageElem : public ContentHeader {
         Settable<&E::alt>{"alt",
                           "An alternative description of the image, used by assistive technology "
                           "such as screen readers.",
-                          [] { return OptionalText{}; }},
+                          [] { return OptionalStr{}; }},
         Settable<&E::page>{"page",
                            "The page number that should be embedded as an image. This only has an "
                            "effect for PDF files.",
