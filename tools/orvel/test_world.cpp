@@ -139,6 +139,11 @@ void TestWorld::load_faces() const {
 
 const library::FontBook& TestWorld::font_book() const {
   std::lock_guard lock(mutex_);
+  return book_locked();
+}
+
+// The caller holds mutex_: faces are read and the book built on first use.
+const library::FontBook& TestWorld::book_locked() const {
   if (!book_) {
     load_faces();
     std::vector<library::FontInfo> infos;
@@ -149,8 +154,8 @@ const library::FontBook& TestWorld::font_book() const {
 }
 
 std::optional<library::Font> TestWorld::font(std::size_t index) const {
-  font_book();
   std::lock_guard lock(mutex_);
+  book_locked();
   if (index >= faces_.size()) return std::nullopt;
   if (!fonts_[index]) {
     const Face& f = faces_[index];

@@ -58,6 +58,7 @@ class TestWorld : public library::World {
     library::FontInfo info;
   };
   void load_faces() const;
+  const library::FontBook& book_locked() const;
 
   mutable std::optional<library::Rc<const library::FontBook>> book_;
   mutable std::vector<Face> faces_;

@@ -1,0 +1,83 @@
+// Compiles arbitrary bytes as the main file of an in-memory world on the
+// standard library, with the memo caches on across inputs as in the
+// application: nothing may crash or stop on a broken invariant, no compile
+// lays out more than five times, and compiling the same input again gives
+// the same pages and diagnostics.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "orvel-syntax/file_id.h"
+#include "orvel-utils/memo.h"
+#include "orvel/compile.h"
+#include "orvel/standard_library.h"
+#include "support/expect.h"
+#include "test_world.h"
+
+using namespace orvel;
+
+namespace {
+
+// The fonts of the repository's fixtures, and one file in memory.
+class FuzzWorld final : public library::World {
+ public:
+  FuzzWorld(const tool::TestWorld& fonts, syntax::SourceFile source)
+      : fonts_(fonts), source_(std::move(source)) {}
+  const library::Library& library() const override { return standard_library(); }
+  const library::FontBook& font_book() const override { return fonts_.font_book(); }
+  syntax::FileId main() const override { return source_.id(); }
+  library::SourceAnswer source(syntax::FileId id) const override {
+    if (id == source_.id()) return source_;
+    return support::err(library::FileError{
+        library::FileError::Kind::NotFound, syntax::lookup_file_id(id).path.text(), {}, {}});
+  }
+  std::optional<library::Font> font(std::size_t index) const override {
+    return fonts_.font(index);
+  }
+  std::optional<library::Datetime> today(std::optional<library::Duration> offset) const override {
+    return fonts_.today(offset);
+  }
+
+ private:
+  const tool::TestWorld& fonts_;
+  syntax::SourceFile source_;
+};
+
+// What two compiles of one input must agree on.
+std::vector<std::string> summary(const CompileOutcome& out) {
+  std::vector<std::string> lines{std::to_string(out.layouts)};
+  if (out.output)
+    for (const library::Page& page : *out.output->pages)
+      lines.push_back(std::to_string(page.frame.size.x) + "x" + std::to_string(page.frame.size.y) +
+                      "#" + std::to_string(page.number));
+  else
+    for (const library::Diagnostic& e : out.output.error()) lines.push_back(e.message.str());
+  for (const library::Diagnostic& w : out.warnings) lines.push_back(w.message.str());
+  return lines;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const tool::TestWorld fonts = [] {
+    tool::TestWorldOptions options;
+    options.font_dirs.push_back(LW_FONT_DIR);
+    return tool::TestWorld(std::move(options), syntax::FileId{});
+  }();
+  static const syntax::FileId file = syntax::intern_file_id(
+      syntax::FileKey{std::nullopt, *syntax::RootRelativePath::parse("/main.orv")});
+  std::string text(reinterpret_cast<const char*>(data), size);
+  FuzzWorld world(fonts, syntax::SourceFile::parse(file, std::move(text)));
+  try {
+    CompileOutcome first = compile_document(world);
+    if (first.layouts > kMaxLayouts) std::abort();
+    if (!first.output && first.output.error().empty()) std::abort();
+    CompileOutcome again = compile_document(world);
+    if (summary(first) != summary(again)) std::abort();
+  } catch (const support::InvariantFailure&) {
+    std::abort();
+  }
+  utils::memo_evict(30);
+  return 0;
+}
