@@ -1,12 +1,12 @@
 // The log: standard error, one line per event, each "larkwell: " + message.
+// The writer lives in support so that the libraries below the shell log the
+// same way.
 #pragma once
 
-#include <string_view>
+#include "support/log.h"
 
 namespace lw::app {
 
-// Writes "larkwell: " + message + "\n" as one write, so lines from several
-// threads never interleave.
-void log_line(std::string_view message);
+using support::log_line;
 
 }  // namespace lw::app

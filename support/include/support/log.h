@@ -1,13 +1,17 @@
-#include "app/log.h"
+// The log: standard error, one line per event, each "larkwell: " + message.
+#pragma once
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
+#include <string_view>
 
-namespace lw::app {
+namespace support {
 
-void log_line(std::string_view message) {
+// Writes "larkwell: " + message + "\n" as one write, so lines from several
+// threads never interleave.
+inline void log_line(std::string_view message) {
   std::string line = "larkwell: ";
   line.append(message);
   line.push_back('\n');
@@ -24,4 +28,4 @@ void log_line(std::string_view message) {
   }
 }
 
-}  // namespace lw::app
+}  // namespace support
