@@ -427,6 +427,12 @@ Rc<const ShapePlan> shape_text_memo(const FontInstance& font, Dir dir, uint32_t 
   static std::mutex insert;
   g_plan_lookups.fetch_add(1, std::memory_order_relaxed);
   utils::Hasher h;
+  // A plan runs only on the face it was made for, and every font instance
+  // parses a face of its own: two instances of one font (one evicted and
+  // made again, or two alive at once) need two plans. The plan holds a
+  // reference on its face, so the address cannot be reused while the entry
+  // lives.
+  h.write_u64(reinterpret_cast<std::uintptr_t>(hb_font_get_face(font.face())));
   h.write_hash(font.font().hash());
   h.write_len(font.coordinates().size());
   for (const auto& p : font.coordinates()) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "inline_fixtures.h"
+#include "orvel-library/text/font/font_instance.h"
 #include "orvel-library/text/regex.h"
 #include "orvel-library/text/script.h"
 
@@ -196,6 +197,19 @@ TEST(ShapePlans, ShareOnePlanPerKey) {
   EXPECT_EQ(shape_plans_built(), before + 1);
   Shaped c = shape(s, "ab", Dir::Rtl);
   EXPECT_EQ(shape_plans_built(), before + 2);
+}
+
+// Each instance parses a face of its own, and a plan may only run on the face
+// it was made for: a plan shared across two instances of one font stops the
+// shaper on its face check (as when an evicted instance is made again).
+TEST(ShapePlans, OnePlanPerFontInstanceFace) {
+  Font font = *standard_world().font(0);
+  Rc<FontInstance> first = make_rc<FontInstance>(font, VariationCoords{});
+  Rc<FontInstance> second = make_rc<FontInstance>(font, VariationCoords{});
+  Rc<const ShapePlan> a = shape_text_memo(*first, Dir::Ltr, 0, "qab", {});
+  Rc<const ShapePlan> b = shape_text_memo(*second, Dir::Ltr, 0, "qab", {});
+  EXPECT_NE(a.get(), b.get());
+  EXPECT_EQ(shape_text_memo(*first, Dir::Ltr, 0, "qab", {}).get(), a.get());
 }
 
 }  // namespace
