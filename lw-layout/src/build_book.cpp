@@ -1,0 +1,219 @@
+#include "lw-layout/build_book.h"
+
+#include <chrono>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include "lw-layout/book_world.h"
+#include "lw-layout/page_spec.h"
+#include "orvel-library/foundations/scalars.h"
+#include "orvel-utils/memo.h"
+#include "support/log.h"
+
+namespace lw::layout {
+
+namespace {
+
+constexpr double kEqual = 1e-9;  // two margins closer than this are the same
+constexpr std::size_t kMaxPasses = 6;
+
+const char* const kLayoutFailed =
+    "The book couldn't be laid out. Your writing is safe. If this keeps happening, try a "
+    "different page size or font.";
+
+bool same_margin(double a, double b) { return std::fabs(a - b) < kEqual; }
+
+// Everything a pass reads; only the inside margin changes between passes.
+struct PassContext {
+  const FormatSettings& settings;
+  const Profile& profile;
+  Size trim;
+  PageMargins margins;  // inside set per pass
+  const PassCompiler& compiler;
+  LayoutProgress* progress;
+  std::uint32_t passes_started = 0;
+};
+
+PassResult make_spec(PassContext& context, double inside) {
+  PageMargins margins = context.margins;
+  margins.inside = inside;
+  if (context.progress) {
+    context.progress->phase.store(LayoutProgress::Phase::pass, std::memory_order_relaxed);
+    context.progress->pass.store(++context.passes_started, std::memory_order_relaxed);
+    context.progress->inside.store(inside, std::memory_order_relaxed);
+  }
+  PassResult document =
+      context.compiler(make_spec_value(context.settings, context.profile, context.trim, margins));
+  if (!document) {
+    support::log_line("layout failed: " + document.error());
+    return support::err(std::string(kLayoutFailed));
+  }
+  if (context.progress)
+    context.progress->last_pages.store(static_cast<std::uint32_t>(document->page_count()),
+                                       std::memory_order_relaxed);
+  return document;
+}
+
+Size trim_of(const FormatSettings& settings, const Profile& profile) {
+  if (profile.kind == "custom" || settings.trim == "custom") return settings.custom_trim;
+  for (const TrimSize& t : profile.trim_sizes)
+    if (t.id == settings.trim) return {t.w, t.h};
+  return {6, 9};
+}
+
+// fmax keeps the other side when one is not a number.
+PageMargins fixed_margins(const FormatSettings& settings, const Profile& profile) {
+  if (profile.kind == "custom")
+    return {settings.custom_margins.top, settings.custom_margins.bottom, 0,
+            settings.custom_margins.outside};
+  const double factor = settings.margin_size == "roomy"  ? 1.15
+                        : settings.margin_size == "snug" ? 0.85
+                                                         : 1.0;
+  const Margins& m = profile.margins;
+  return {std::fmax(factor * m.comfortable.top, m.min_top),
+          std::fmax(factor * m.comfortable.bottom, m.min_bottom), 0,
+          std::fmax(factor * m.comfortable.outside, m.min_outside)};
+}
+
+struct Tried {
+  double inside = 0;
+  std::uint32_t pages = 0;
+};
+
+std::uint32_t pages_of(const orvel::library::PagedDocument& d) {
+  return static_cast<std::uint32_t>(d.page_count());
+}
+
+std::vector<PageFacts> page_facts(const orvel::library::PagedDocument& document) {
+  constexpr double kUnitsPerInch = orvel::library::kUnitsPerPt * 72.0;
+  std::vector<PageFacts> facts;
+  if (!document.pages) return facts;
+  for (const orvel::library::Page& page : *document.pages)
+    facts.push_back({page.frame.size.x / kUnitsPerInch, page.frame.size.y / kUnitsPerInch,
+                     page.frame.empty()});
+  return facts;
+}
+
+PictureMap picture_map(const BookInput& input) {
+  PictureMap map;
+  for (const auto& [name, bytes] : input.pictures) map.emplace(name, shared_text(bytes));
+  return map;
+}
+
+std::uint64_t elapsed_ms(std::chrono::steady_clock::time_point start) {
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  if (elapsed.count() < 0) return 0;
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+}
+
+// Ages the engine's caches once a run is over: an entry lives three runs, so
+// each pass finds the one before it and the next run finds this one.
+struct EvictAfterRun {
+  ~EvictAfterRun() { orvel::utils::memo_evict(3); }
+};
+
+}  // namespace
+
+double round4(double inches) { return std::round(inches * 10000.0) / 10000.0; }
+
+support::Result<GutterResult, std::string> gutter_loop(const std::vector<GutterBand>& bands,
+                                                      double extra, std::uint64_t words,
+                                                      const PassAt& pass) {
+  support::expect(!bands.empty(), "a print profile has gutter bands");
+  const auto estimate = static_cast<std::uint32_t>(std::max<std::uint64_t>(words / 300, 24));
+  double inside = round4(gutter_band_for(estimate, bands) + extra);
+  std::vector<Tried> tried;
+  std::optional<orvel::library::PagedDocument> held;
+  double held_inside = 0;
+  for (std::uint32_t n = 1;; ++n) {
+    PassResult document = pass(inside);
+    if (!document) return support::err(std::move(document.error()));
+    held = std::move(*document);  // the earlier document goes now
+    held_inside = inside;
+    tried.push_back({inside, pages_of(*held)});
+    const double next = round4(gutter_band_for(pages_of(*held), bands) + extra);
+    if (same_margin(next, inside)) return GutterResult{std::move(*held), inside, n};
+    bool repeat = false;
+    for (const Tried& t : tried) repeat = repeat || same_margin(t.inside, next);
+    if (repeat || n == kMaxPasses) break;
+    inside = next;
+  }
+
+  // The final choice: the widest margin that was wide enough for its own pages.
+  std::optional<double> chosen;
+  for (const Tried& t : tried)
+    if (t.inside + kEqual >= gutter_band_for(t.pages, bands) + extra - kEqual)
+      chosen = chosen ? std::max(*chosen, t.inside) : t.inside;
+  auto passes = static_cast<std::uint32_t>(tried.size());
+  if (!chosen) {
+    double widest = bands.front().inside;
+    for (const GutterBand& b : bands) widest = std::max(widest, b.inside);
+    chosen = widest + extra;
+    ++passes;
+  } else if (same_margin(*chosen, held_inside)) {
+    return GutterResult{std::move(*held), held_inside, passes};
+  }
+  held.reset();
+  // Not counted as a pass when a tried margin qualified: it only remakes that document.
+  PassResult document = pass(*chosen);
+  if (!document) return support::err(std::move(document.error()));
+  return GutterResult{std::move(*document), *chosen, passes};
+}
+
+support::Result<LaidOutBook, std::string> build_book(const BookInput& input,
+                                                     const FormatSettings& settings,
+                                                     LayoutProgress* progress,
+                                                     PassCompiler compiler) {
+  FormatSettings resolved = settings;
+  const Profile profile = resolve_settings(resolved);
+  if (profile.kind == "submission") return support::err(std::string(kLayoutFailed));
+  if (profile.kind == "ebook") return support::err(std::string("An ebook has no fixed pages to lay out."));
+  if (progress) {
+    progress->phase.store(LayoutProgress::Phase::data, std::memory_order_relaxed);
+    progress->started_ns.store(std::chrono::steady_clock::now().time_since_epoch().count(),
+                               std::memory_order_relaxed);
+  }
+  const Size trim = trim_of(resolved, profile);
+  PageMargins margins = fixed_margins(resolved, profile);
+  const InteriorData data = front_matter_units(input, resolved);
+  if (data.words == 0)
+    return support::err(std::string(
+        "Your book has no text yet. Write something in a chapter first, then come back."));
+
+  if (!compiler) {
+    // Written once: every pass serves the same book.json bytes.
+    SharedBytes book_text = shared_text(json::write_compact(data.book));
+    compiler = [book_text, pictures = picture_map(input)](const json::Value& spec) {
+      return compile_with_world(TemplateKind::Interior, book_text,
+                                shared_text(json::write_compact(spec)), pictures);
+    };
+  }
+  EvictAfterRun evict;
+  const auto start = std::chrono::steady_clock::now();
+  PassContext context{resolved, profile, trim, margins, compiler, progress};
+  GutterResult result;
+  if (profile.kind == "custom") {
+    auto document = make_spec(context, resolved.custom_margins.inside);
+    if (!document) return support::err(std::move(document.error()));
+    result = {std::move(*document), resolved.custom_margins.inside, 1};
+  } else {
+    auto looped = gutter_loop(profile.margins.gutter_by_pages,
+                              profile.margins.comfortable.inside_extra, data.words,
+                              [&](double inside) { return make_spec(context, inside); });
+    if (!looped) return support::err(std::move(looped.error()));
+    result = std::move(*looped);
+  }
+  const std::uint64_t layout_ms = elapsed_ms(start);
+
+  if (progress) progress->phase.store(LayoutProgress::Phase::checks, std::memory_order_relaxed);
+  margins.inside = result.inside;
+  LayoutSummary summary = interior_checks({profile, resolved, trim, margins,
+                                           page_facts(result.document), data, result.passes,
+                                           layout_ms});
+  if (progress) progress->phase.store(LayoutProgress::Phase::done, std::memory_order_relaxed);
+  return LaidOutBook{std::move(result.document), std::move(summary)};
+}
+
+}  // namespace lw::layout
