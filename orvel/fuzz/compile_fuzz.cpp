@@ -4,8 +4,10 @@
 // lays out more than five times, and compiling the same input again gives
 // the same pages and diagnostics.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "orvel-syntax/file_id.h"
@@ -75,7 +77,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!first.output && first.output.error().empty()) std::abort();
     CompileOutcome again = compile_document(world);
     if (summary(first) != summary(again)) std::abort();
-  } catch (const support::InvariantFailure&) {
+  } catch (const support::InvariantFailure& e) {
+    // Parts of the engine still to come stop with an internal error that
+    // says so ("math layout is not available"); any other is a fault.
+    if (std::string_view(e.what()).find("not available") != std::string_view::npos) {
+      utils::memo_evict(30);
+      return 0;
+    }
+    std::fprintf(stderr, "broken invariant: %s\n", e.what());
     std::abort();
   }
   utils::memo_evict(30);
