@@ -156,8 +156,10 @@ std::string write_document(const std::uint8_t* data, std::size_t size, unsigned 
           if (in.byte() & 1) {
             surface.start_span(in.bytes(8));
           } else {
-            surface.start_artifact(static_cast<library::ArtifactKind>(in.byte() % library::kArtifactKindCount),
-                                   Rect{in.number(), in.number(), in.number(), in.number()});
+            surface.start_artifact(
+                static_cast<orvel::library::ArtifactKind>(in.byte() %
+                                                          orvel::library::kArtifactKindCount),
+                Rect{in.number(), in.number(), in.number(), in.number()});
           }
           surface.draw_path(p);
           surface.end_content_run();
