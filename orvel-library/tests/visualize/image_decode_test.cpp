@@ -15,7 +15,10 @@ namespace {
 using Layout = DecodedRaster::Layout;
 
 Rc<ByteSource> fixture(const std::string& name) {
-  std::string path = std::string(LW_TEST_DIR) + "/fixtures/images/" + name;
+  // Appended in place: GCC 12 misreads a chain of string + as writing past
+  // a temporary's inline buffer (-Warray-bounds).
+  std::string path = LW_TEST_DIR;
+  path.append("/fixtures/images/").append(name);
   std::ifstream in(path, std::ios::binary);
   EXPECT_TRUE(in) << "missing fixture " << path;
   std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -184,9 +187,12 @@ TEST(ImageFormatDetection, ExtensionsAndSignatures) {
   EXPECT_EQ(data("RIFF\1\2\3\4WEBPVP8 "), ImageFormat::of(ExchangeFormat::Webp));
   EXPECT_EQ(data("\x1f\x8b anything"), ImageFormat::of(VectorFormat::Svg));
   EXPECT_EQ(data("abcd%PDF-1.7"), ImageFormat::of(VectorFormat::Pdf));
-  EXPECT_EQ(data(std::string(3000, ' ') + "%PDF-1.7"), std::nullopt);
+  std::string late_pdf(3000, ' ');  // appended in place, for GCC 12's -Warray-bounds
+  late_pdf.append("%PDF-1.7");
+  EXPECT_EQ(data(late_pdf), std::nullopt);
   EXPECT_EQ(data("BM6\0\0\0"), std::nullopt);
-  EXPECT_EQ(data("<!--" + std::string(2048, '-') + "--><svg xmlns=\"http://www.w3.org/2000/svg\"/>"),
+  EXPECT_EQ(data(std::string("<!--").append(2048, '-').append(
+                "--><svg xmlns=\"http://www.w3.org/2000/svg\"/>")),
             std::nullopt);
   EXPECT_EQ(data("<svg xmlns=\"http://www.w3.org/2000/svg\"/>"), ImageFormat::of(VectorFormat::Svg));
 }

@@ -1,3 +1,10 @@
+// GCC 12 with ThreadSanitizer at -O1 takes the alternatives of a decoded
+// result moved out of the cache for uninitialized; the warning points into
+// the variant's move, so it can only be silenced for the whole file.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include "orvel-library/visualize/image/raster.h"
 
 #include <cstring>
