@@ -141,8 +141,8 @@ std::optional<std::span<const uint8_t>> BookWorld::world_file(syn::FileId id) co
     if (path == "main.orv" && main_text_) return text_bytes(*main_text_);
     return std::nullopt;
   }
-  // Packages are carried as namespace/name/version/ folders; the written
-  // form of the specification is what the templates import.
+  // Packages are carried as namespace/name/version/ folders, the folder
+  // of the package name the templates import ("@preview/droplet:0.3.1").
   const syn::PackageSpecification& spec = *key.package;
   std::string name = spec.namespace_ + "/" + spec.name + "/" + syn::version_text(spec.version) +
                      "/" + std::string(path);

@@ -47,8 +47,8 @@ SourceResult<Value> import_file(EvaluatorState& state, syntax::FileId id, SpanBi
                                 *state.engine.sink, *state.engine.route, *source);
 }
 
-// The manifest of a package, checked against the specification it was
-// imported by.
+// The manifest of a package, checked against the package name and version
+// the import asked for.
 SourceResult<PackageManifestRecord> fetch_package_manifest(
     EvaluatorState& state, const syntax::PackageSpecification& spec, SpanBits span) {
   auto path = syntax::RootRelativePath::parse("/orvel.toml");
