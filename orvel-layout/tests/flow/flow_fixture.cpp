@@ -16,6 +16,11 @@ StandInLog& stand_in_log() {
   return log;
 }
 
+std::mutex& stand_in_log_mutex() {
+  static std::mutex m;
+  return m;
+}
+
 namespace {
 
 size_t count_words(const std::string& s) {
@@ -67,8 +72,11 @@ SourceResult<std::vector<Frame>> word_lines(EngineContext&, std::span<const Cont
                                             const Locator&, const StyleChain&, Size region,
                                             bool expand, ParagraphPosition position,
                                             const ParagraphSettings&) {
-  stand_in_log().paragraphs++;
-  stand_in_log().positions.push_back(position);
+  {
+    std::lock_guard lock(stand_in_log_mutex());
+    stand_in_log().paragraphs++;
+    stand_in_log().positions.push_back(position);
+  }
   size_t words = 0;
   for (const ContentStylePair& c : children)
     if (is_text(*c.content))

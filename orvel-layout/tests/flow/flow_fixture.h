@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -32,12 +33,15 @@ class EmptyWorld : public World {
   }
 };
 
-// Counts and records what the stand-ins were asked.
+// Counts and records what the stand-ins were asked. Written under
+// `stand_in_log_mutex()`: a document lays out its page runs on several
+// threads; tests read it only once the layout has returned.
 struct StandInLog {
   int paragraphs = 0;
   std::vector<ParagraphPosition> positions;
 };
 StandInLog& stand_in_log();
+std::mutex& stand_in_log_mutex();
 
 // Text becomes lines of four words each (a line of the region's width
 // when expanding, else 100 units wide), each holding one shape.
