@@ -1,0 +1,235 @@
+#include "orvel-svg/glyphs.h"
+
+#include <cmath>
+
+#include "orvel-library/text/font_info.h"
+#include "orvel-library/text/font_tables.h"
+#include "orvel-svg/image.h"
+#include "orvel-svg/path_data.h"
+#include "orvel-svg/shapes.h"
+#include "orvel-svg/text_forms.h"
+#include "support/expect.h"
+
+namespace orvel::svg {
+
+using library::font_tag;
+using library::GlyphId;
+using library::TableReader;
+
+namespace {
+
+constexpr double kPt = 127.0;
+
+double finite_or_zero(double x) { return std::isfinite(x) ? x : 0.0; }
+double nan_zero(double x) { return std::isnan(x) ? 0.0 : x; }
+
+// A glyph listed among the colour table's base glyphs: the version 0
+// records (6 bytes, sorted by glyph) or version 1's paint records.
+bool is_colr_glyph(const library::FaceTables& t, GlyphId glyph) {
+  TableReader colr(t.table(font_tag("COLR")));
+  if (colr.size() == 0) return false;
+  auto search = [&](size_t records, size_t count) {
+    size_t lo = 0, hi = count;
+    while (lo < hi) {
+      size_t mid = (lo + hi) / 2;
+      if (!colr.has(records + mid * 6, 6)) return false;
+      GlyphId g = colr.u16(records + mid * 6);
+      if (g == glyph) return true;
+      if (g < glyph)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    return false;
+  };
+  if (search(colr.u32(4), colr.u16(2))) return true;
+  if (colr.u16(0) >= 1) {
+    size_t list = colr.u32(14);
+    if (list != 0 && search(list + 4, colr.u32(list))) return true;
+  }
+  return false;
+}
+
+// The first document record whose range holds the glyph names a document
+// that lies within the document list.
+bool has_svg_document(const library::FaceTables& t, GlyphId glyph) {
+  TableReader svg(t.table(font_tag("SVG ")));
+  if (svg.size() == 0) return false;
+  size_t list = svg.u32(2);
+  if (list == 0 || list >= svg.size()) return false;
+  size_t count = svg.u16(list);
+  for (size_t i = 0; i < count; ++i) {
+    size_t rec = list + 2 + i * 12;
+    if (!svg.has(rec, 12)) return false;
+    if (svg.u16(rec) <= glyph && glyph <= svg.u16(rec + 2)) {
+      uint64_t offset = svg.u32(rec + 4), length = svg.u32(rec + 8);
+      return offset != 0 && offset + length <= svg.size() - list;
+    }
+  }
+  return false;
+}
+
+// The glyph's bitmap in the largest strike of the sbix table is PNG.
+bool has_png_bitmap(const library::FaceTables& t, GlyphId glyph) {
+  TableReader sbix(t.table(font_tag("sbix")));
+  if (sbix.size() == 0) return false;
+  TableReader maxp(t.table(font_tag("maxp")));
+  size_t glyphs = maxp.u16(4);
+  if (glyph >= glyphs) return false;
+  size_t strikes = sbix.u32(4), best = 0;
+  uint16_t best_ppem = 0;
+  for (size_t i = 0; i < strikes && sbix.has(8 + i * 4, 4); ++i) {
+    size_t strike = sbix.u32(8 + i * 4);
+    if (sbix.has(strike, 4) && sbix.u16(strike) >= best_ppem) {
+      best_ppem = sbix.u16(strike);
+      best = strike;
+    }
+  }
+  if (best == 0) return false;
+  size_t at = best + 4 + size_t{glyph} * 4;
+  size_t start = sbix.u32(at), end = sbix.u32(at + 4);
+  if (end <= start + 8 || !sbix.has(best + start, 8)) return false;
+  return sbix.u32(best + start + 4) == font_tag("png ");
+}
+
+// The font's identity is its kept hash (content and face index): the
+// engine draws every face at its default coordinates, so there are no
+// variation coordinates to add.
+utils::Hash128 font_identity(const library::Font& font) { return font.hash(); }
+
+// Receives the outline in font units; each coordinate is taken ×127 so the
+// builder's division by 127 gives font units times its scale, in points.
+class OutlineToPath final : public library::OutlineSink {
+ public:
+  explicit OutlineToPath(double scale) : b_("M 0 0", scale) {}
+  void move_to(float x, float y) override { b_.move_to(pt(x, y)); }
+  void line_to(float x, float y) override { b_.line_to(pt(x, y)); }
+  void quad_to(float cx, float cy, float x, float y) override { b_.quad_to(pt(cx, cy), pt(x, y)); }
+  void cubic_to(float c1x, float c1y, float c2x, float c2y, float x, float y) override {
+    b_.cubic_to(pt(c1x, c1y), pt(c2x, c2y), pt(x, y));
+  }
+  void close() override { b_.close(); }
+  PathDataBuilder& builder() { return b_; }
+
+ private:
+  static library::Point pt(float x, float y) { return {nan_zero(x * kPt), nan_zero(y * kPt)}; }
+  PathDataBuilder b_;
+};
+
+GlyphDef outline_def(const library::Font& font, GlyphId glyph, double scale) {
+  OutlineToPath sink(scale);
+  if (!font.glyph_outline(glyph, sink) || !sink.builder().received()) return {};
+  GlyphDef def;
+  def.kind = GlyphDef::Kind::Path;
+  def.path = std::move(sink.builder()).take();
+  return def;
+}
+
+// The face's colour drawing of a glyph. The engine has no colour-glyph
+// renderer yet, so such glyphs have nothing drawable.
+GlyphDef color_def(const library::Font&, GlyphId) { return {}; }
+
+void write_outline_glyph(SvgExportState& state, XmlWriter& w, const library::TextItem& text, GlyphId glyph,
+                         double x, double y) {
+  double scale = nan_zero(text.size / kPt / text.font.units_per_em());
+  utils::Hasher h;
+  h.write_hash(font_identity(text.font));
+  h.write_u16(glyph);
+  h.write_f64(scale);
+  utils::Hash128 key = h.finish();
+  const GlyphDef& def = state.glyphs.get_or_insert(key, [&] { return outline_def(text.font, glyph, scale); });
+  if (def.kind == GlyphDef::Kind::Absent) return;
+  std::optional<library::GlyphBox> box = text.font.glyph_box(glyph);
+  if (!box) return;
+  double ratio = nan_zero(static_cast<double>(box->x_max - box->x_min) / (box->y_max - box->y_min));
+  w.start("use");
+  std::string& href = w.raw_attr("xlink:href");
+  href.push_back('#');
+  append_def_id(href, state.glyphs.id(key));
+  w.close_attr();
+  w.attr_number("x", x / kPt);
+  w.attr_number("y", y / kPt);
+  write_fill(state, w, text.fill, library::FillRule::NonZero, ratio, library::Transform::identity());
+  if (text.stroke) write_stroke(state, w, *text.stroke, ratio, library::Transform::identity());
+  w.end();
+}
+
+void write_color_glyph(SvgExportState& state, XmlWriter& w, const library::TextItem& text, GlyphId glyph,
+                       double x, double y) {
+  utils::Hasher h;
+  h.write_hash(font_identity(text.font));
+  h.write_u16(glyph);
+  utils::Hash128 key = h.finish();
+  const GlyphDef& def = state.glyphs.get_or_insert(key, [&] { return color_def(text.font, glyph); });
+  if (def.kind == GlyphDef::Kind::Absent) return;
+  double d = nan_zero(text.size / kPt / text.font.units_per_em());
+  w.start("use");
+  std::string& href = w.raw_attr("xlink:href");
+  href.push_back('#');
+  append_def_id(href, state.glyphs.id(key));
+  w.close_attr();
+  append_transform(w.raw_attr("transform"), {d, 0, 0, -d, x, y});
+  w.close_attr();
+  w.end();
+}
+
+}  // namespace
+
+bool glyph_takes_color_route(const library::Font& font, GlyphId glyph) {
+  const library::FaceTables& t = font.tables();
+  if (!t.has_table(font_tag("glyf")) && !t.has_table(font_tag("CFF ")) && !t.has_table(font_tag("CFF2")))
+    return true;
+  return has_png_bitmap(t, glyph) || is_colr_glyph(t, glyph) || has_svg_document(t, glyph);
+}
+
+void write_glyph(SvgExportState& state, XmlWriter& w, const DrawState&, const library::TextItem& text,
+                 GlyphId glyph, double x, double y) {
+  if (glyph_takes_color_route(text.font, glyph))
+    write_color_glyph(state, w, text, glyph, x, y);
+  else
+    write_outline_glyph(state, w, text, glyph, x, y);
+}
+
+void write_text_glyphs(SvgExportState& state, XmlWriter& w, const DrawState& ds, const library::TextItem& text) {
+  double x = 0, y = 0;
+  for (const library::Glyph& g : text.glyphs) {
+    double gx = x + finite_or_zero(g.x_offset * text.size);
+    double gy = y + finite_or_zero(g.y_offset * text.size);
+    write_glyph(state, w, ds, text, g.id, gx, gy);
+    x += finite_or_zero(g.x_advance * text.size);
+    y += finite_or_zero(g.y_advance * text.size);
+  }
+}
+
+void write_glyph_section(SvgExportState& state, XmlWriter& w) {
+  auto entries = state.glyphs.take();
+  bool any = false;
+  for (const auto& [key, def] : entries) any = any || def.kind != GlyphDef::Kind::Absent;
+  if (any) {
+    w.start("defs");
+    for (const auto& [key, def] : entries) {
+      if (def.kind == GlyphDef::Kind::Absent) continue;
+      w.start("symbol");
+      append_def_id(w.raw_attr("id"), state.glyphs.id(key));
+      w.close_attr();
+      w.attr("overflow", "visible");
+      DrawState inner{library::Transform::translate(def.offset.x, def.offset.y), {def.em * kPt, def.em * kPt}};
+      switch (def.kind) {
+        case GlyphDef::Kind::Path:
+          w.start("path");
+          w.raw_attr("d").append(def.path);
+          w.close_attr();
+          w.end();
+          break;
+        case GlyphDef::Kind::Image: write_image(w, inner, *def.image, def.image_size); break;
+        case GlyphDef::Kind::Shape: write_shape(state, w, inner, *def.shape); break;
+        case GlyphDef::Kind::Absent: break;
+      }
+      w.end();
+    }
+    w.end();
+  }
+  if (!state.glyphs.empty()) throw support::InvariantFailure("assertion failed: self.glyphs.is_empty()");
+}
+
+}  // namespace orvel::svg

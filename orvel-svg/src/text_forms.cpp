@@ -1,0 +1,139 @@
+#include "orvel-svg/text_forms.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "support/expect.h"
+
+namespace orvel::svg {
+
+namespace {
+
+constexpr double kTwo63 = 9223372036854775808.0;
+
+// std::to_chars pads exponents to two digits and signs them ("1e-06",
+// "1e+19"); the document form has neither.
+void append_exponent_form(std::string& out, double x) {
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
+  std::string_view text(buf, static_cast<size_t>(end - buf));
+  size_t e = text.find('e');
+  out.append(text.substr(0, e));
+  out.push_back('e');
+  size_t i = e + 1;
+  if (text[i] == '-') out.push_back('-');
+  if (text[i] == '-' || text[i] == '+') ++i;
+  while (i + 1 < text.size() && text[i] == '0') ++i;
+  out.append(text.substr(i));
+}
+
+}  // namespace
+
+void append_number(std::string& out, double x) {
+  if (std::isnan(x)) {
+    out.append("NaN");
+    return;
+  }
+  if (std::isinf(x)) {
+    out.append(x < 0 ? "-inf" : "inf");
+    return;
+  }
+  // Beyond about 1.8e299 the product overflows: such values have no
+  // fraction worth rounding and are written as they are.
+  double scaled = x * 1e9;
+  double r = std::isfinite(scaled) ? std::round(scaled) / 1e9 : x;
+  if (r >= -kTwo63 && r < kTwo63 && r == std::trunc(r)) {
+    char buf[24];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(r));
+    out.append(buf, end);
+    return;
+  }
+  if (std::abs(r) >= 1e-5 && std::abs(r) < kTwo63) {
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, r, std::chars_format::fixed);
+    out.append(buf, end);
+    return;
+  }
+  append_exponent_form(out, r);
+}
+
+std::string svg_number(double x) {
+  std::string out;
+  append_number(out, x);
+  return out;
+}
+
+namespace {
+
+void expect_not_nan(const library::Transform& t) {
+  for (double v : {t.a, t.b, t.c, t.d, t.e, t.f})
+    if (std::isnan(v)) throw support::InvariantFailure("float is NaN");
+}
+
+void append_list(std::string& out, std::initializer_list<double> values) {
+  bool first = true;
+  for (double v : values) {
+    if (!first) out.push_back(' ');
+    first = false;
+    append_number(out, v);
+  }
+}
+
+}  // namespace
+
+void append_transform(std::string& out, const library::Transform& t) {
+  expect_not_nan(t);
+  constexpr double kPt = 127.0;
+  if (t.b == 0 && t.c == 0 && t.e == 0 && t.f == 0) {
+    out.append("scale(");
+    if (t.a == t.d)
+      append_number(out, t.a);
+    else
+      append_list(out, {t.a, t.d});
+  } else if (t.a == 1 && t.d == 1 && t.b == 0 && t.c == 0) {
+    out.append("translate(");
+    if (t.f == 0)
+      append_number(out, t.e / kPt);
+    else
+      append_list(out, {t.e / kPt, t.f / kPt});
+  } else {
+    out.append("matrix(");
+    append_list(out, {t.a, t.b, t.c, t.d, t.e / kPt, t.f / kPt});
+  }
+  out.push_back(')');
+}
+
+std::string svg_transform(const library::Transform& t) {
+  std::string out;
+  append_transform(out, t);
+  return out;
+}
+
+void append_def_id(std::string& out, DefId id) {
+  out.push_back(id.letter);
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  bool started = false;
+  for (int i = 31; i >= 0; --i) {
+    uint64_t word = i >= 16 ? id.key.hi : id.key.lo;
+    unsigned digit = static_cast<unsigned>((word >> (4 * (i % 16))) & 0xF);
+    if (digit == 0 && !started) continue;
+    started = true;
+    out.push_back(kDigits[digit]);
+  }
+}
+
+std::string def_id_text(DefId id) {
+  std::string out;
+  append_def_id(out, id);
+  return out;
+}
+
+std::string def_url(DefId id) {
+  std::string out = "url(#";
+  append_def_id(out, id);
+  out.push_back(')');
+  return out;
+}
+
+}  // namespace orvel::svg

@@ -1,0 +1,135 @@
+#include "orvel-svg/glyphs.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "orvel-library/foundations/bytes.h"
+#include "orvel-svg/render.h"
+
+namespace orvel::svg {
+namespace {
+
+using library::Frame;
+using library::FrameItem;
+
+constexpr double kPt = 127.0;
+const std::string kSerif = LW_TEST_DIR "/../../orvel-library/tests/fixtures/fonts/LiberationSerif-Regular.ttf";
+
+std::vector<uint8_t> read_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in.good()) << "missing fixture " << path;
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+library::Font load_font(std::vector<uint8_t> bytes) {
+  auto font = library::Font::load(utils::make_rc<library::VecBytes>(std::move(bytes)), 0, {});
+  EXPECT_TRUE(font.has_value());
+  return *font;
+}
+
+// The serif face with its outline table renamed: a face without outlines.
+library::Font font_without_outlines() {
+  std::vector<uint8_t> bytes = read_bytes(kSerif);
+  size_t tables = size_t{bytes[4]} << 8 | bytes[5];
+  for (size_t i = 0; i < tables; ++i) {
+    uint8_t* tag = bytes.data() + 12 + 16 * i;
+    if (std::string_view(reinterpret_cast<char*>(tag), 4) == "glyf") tag[3] = 'x';  // sorts where glyf did
+  }
+  return load_font(std::move(bytes));
+}
+
+// Each glyph advancing `advance` em (the font's own advance when negative).
+library::Rc<library::TextItem> run(const library::Font& font, std::u32string_view text, double size_pt,
+                                   double advance = -1) {
+  auto item = utils::make_rc<library::TextItem>(font);
+  item->size = size_pt * kPt;
+  item->fill = library::Paint::black();
+  for (char32_t c : text) {
+    library::Glyph g;
+    g.id = font.glyph(c).value_or(0);
+    g.x_advance = advance >= 0 ? advance : font.advance(g.id) / font.units_per_em();
+    item->glyphs.push_back(g);
+  }
+  return item;
+}
+
+std::string page_with(const std::vector<library::Rc<library::TextItem>>& runs) {
+  Frame frame({200 * kPt, 100 * kPt});
+  double y = 20 * kPt;
+  for (const auto& r : runs) {
+    library::push_frame_item(frame, {10 * kPt, y}, FrameItem::text(r));
+    y += 20 * kPt;
+  }
+  library::Page page;
+  page.frame = frame;
+  page.fill.custom = library::OptionalPaint{};
+  return render_svg_page(page);
+}
+
+size_t count(const std::string& s, std::string_view what) {
+  size_t n = 0;
+  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(SvgGlyphs, OneSymbolPerGlyphAndSize) {
+  library::Font font = load_font(read_bytes(kSerif));
+  std::string same = page_with({run(font, U"a", 10), run(font, U"a", 10)});
+  EXPECT_EQ(count(same, "<symbol"), 1u) << same;
+  EXPECT_EQ(count(same, "<use"), 2u);
+  std::string two = page_with({run(font, U"a", 10), run(font, U"a", 12)});
+  EXPECT_EQ(count(two, "<symbol"), 2u);
+  // Symbols hold paths in points, with the overflow visible.
+  EXPECT_NE(same.find(R"~(overflow="visible"><path d="M 0 0m )~"), std::string::npos) << same;
+}
+
+TEST(SvgGlyphs, TextIsAFlippedGroupOfUsesCarryingTheFill) {
+  library::Font font = load_font(read_bytes(kSerif));
+  auto r = run(font, U"ab", 10, 0.5);
+  library::Color red;
+  red.process = {library::ColorSpace::Rgb, {1, 0, 0, 1}};
+  r->fill = library::Paint(red);
+  std::string svg = page_with({r});
+  EXPECT_NE(svg.find(R"~(<g transform="matrix(1 0 0 -1 10 20)"><use xlink:href="#g)~"), std::string::npos) << svg;
+  EXPECT_NE(svg.find(R"~(" x="5" y="0" fill="#ff0000" fill-rule="nonzero"/>)~"), std::string::npos) << svg;
+}
+
+TEST(SvgGlyphs, ASpaceWritesNothingButAdvancesThePen) {
+  library::Font font = load_font(read_bytes(kSerif));
+  std::string svg = page_with({run(font, U"a b", 10, 0.5)});
+  EXPECT_EQ(count(svg, "<use"), 2u) << svg;
+  EXPECT_EQ(count(svg, "<symbol"), 2u);
+  EXPECT_NE(svg.find(R"~(x="10" y="0")~"), std::string::npos) << svg;
+}
+
+TEST(SvgGlyphs, AStrokedRunWritesTheStrokeOnEachUse) {
+  library::Font font = load_font(read_bytes(kSerif));
+  auto r = run(font, U"a", 10);
+  r->stroke = library::FixedStroke{};
+  std::string svg = page_with({r});
+  EXPECT_NE(svg.find(R"~(fill-rule="nonzero" stroke="#000000" stroke-width="1")~"), std::string::npos) << svg;
+}
+
+TEST(SvgGlyphs, AFaceWithoutOutlinesSendsEveryGlyphThroughTheColourRoute) {
+  library::Font plain = load_font(read_bytes(kSerif));
+  library::Font bare = font_without_outlines();
+  for (char32_t c : std::u32string_view(U"ab ")) {
+    EXPECT_FALSE(glyph_takes_color_route(plain, plain.glyph(c).value_or(0)));
+    EXPECT_TRUE(glyph_takes_color_route(bare, bare.glyph(c).value_or(0)));
+  }
+  // No colour drawing exists for them: nothing is written, not even a section.
+  std::string svg = page_with({run(bare, U"ab", 10)});
+  EXPECT_EQ(count(svg, "<use"), 0u) << svg;
+  EXPECT_EQ(count(svg, "<defs"), 0u);
+}
+
+TEST(SvgGlyphs, AnEmptyRunWritesItsGroupEmpty) {
+  library::Font font = load_font(read_bytes(kSerif));
+  std::string svg = page_with({run(font, U"", 10)});
+  EXPECT_NE(svg.find(R"~(<g transform="matrix(1 0 0 -1 10 20)"/>)~"), std::string::npos) << svg;
+}
+
+}  // namespace
+}  // namespace orvel::svg

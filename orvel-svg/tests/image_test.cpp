@@ -1,0 +1,104 @@
+#include "orvel-svg/image.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "orvel-library/foundations/bytes.h"
+#include "orvel-utils/base64.h"
+
+namespace orvel::svg {
+namespace {
+
+constexpr double kPt = 127.0;
+
+std::vector<uint8_t> read_bytes(const std::string& name) {
+  std::string path = std::string(LW_TEST_DIR) + "/../../orvel-library/tests/fixtures/images/" + name;
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in.good()) << "missing fixture " << path;
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+library::Rc<library::Image> exchange_image(std::vector<uint8_t> bytes, library::ExchangeFormat format) {
+  auto raster = library::make_rc<library::RasterImage>();
+  raster->data = library::make_rc<library::VecBytes>(std::move(bytes));
+  raster->format = library::RasterFormat::of(format);
+  auto image = library::make_rc<library::Image>();
+  image->raster = raster;
+  return image;
+}
+
+library::Rc<library::Image> pixel_image(std::vector<uint8_t> samples, uint32_t w, uint32_t h) {
+  auto pixels = library::make_rc<library::DecodedRaster>();
+  pixels->width = w;
+  pixels->height = h;
+  pixels->layout = library::DecodedRaster::Layout::Rgb8;
+  pixels->samples = samples;
+  auto raster = library::make_rc<library::RasterImage>();
+  raster->data = library::make_rc<library::VecBytes>(std::move(samples));
+  raster->format = library::RasterFormat::of(library::PixelFormat{library::PixelEncoding::Rgb8, w, h});
+  raster->pixels = pixels;
+  auto image = library::make_rc<library::Image>();
+  image->raster = raster;
+  return image;
+}
+
+std::string as_text(std::span<const uint8_t> b) { return {reinterpret_cast<const char*>(b.data()), b.size()}; }
+
+TEST(SvgImage, AJpegIsEmbeddedWithItsBytesUnchanged) {
+  std::vector<uint8_t> jpeg = read_bytes("photo.jpg");
+  auto image = exchange_image(jpeg, library::ExchangeFormat::Jpg);
+  PreparedImage prepared = image_for_web_embedding(*image);
+  EXPECT_EQ(prepared.format, WebFormat::Jpeg);
+  EXPECT_EQ(*image_data_url(prepared), "data:image/jpeg;base64," + utils::base64_encode(as_text(jpeg)));
+}
+
+TEST(SvgImage, RawPixelsBecomeAPngOfTheSamePixels) {
+  std::vector<uint8_t> samples = {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30, 40, 50, 60, 70, 80, 90};
+  auto image = pixel_image(samples, 3, 2);
+  PreparedImage prepared = image_for_web_embedding(*image);
+  ASSERT_EQ(prepared.format, WebFormat::Png);
+  std::string png = as_text(prepared.bytes->bytes());
+
+  png_image read{};
+  read.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_memory(&read, png.data(), png.size()));
+  EXPECT_EQ(read.width, 3u);
+  EXPECT_EQ(read.height, 2u);
+  read.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> back(PNG_IMAGE_SIZE(read));
+  ASSERT_TRUE(png_image_finish_read(&read, nullptr, back.data(), 0, nullptr));
+  EXPECT_EQ(back, samples);
+  EXPECT_EQ(image_data_url(prepared)->rfind("data:image/png;base64,iVBORw0KGgo", 0), 0u);
+}
+
+TEST(SvgImage, AnImageShownTwiceIsPreparedAndEncodedOnce) {
+  auto image = pixel_image({1, 2, 3}, 1, 1);
+  PreparedImage a = image_for_web_embedding(*image);
+  // An equal image made afresh (another page's) finds the same encoding.
+  PreparedImage b = image_for_web_embedding(*pixel_image({1, 2, 3}, 1, 1));
+  EXPECT_EQ(a.bytes.get(), b.bytes.get());
+  EXPECT_EQ(image_data_url(a).get(), image_data_url(b).get());
+}
+
+TEST(SvgImage, TheElementCarriesSizeAndScalingStyle) {
+  auto image = exchange_image({1, 2, 3}, library::ExchangeFormat::Png);
+  auto svg = [&](const DrawState& ds) {
+    XmlWriter w;
+    write_image(w, ds, *image, {20 * kPt, 10 * kPt});
+    return std::move(w).finish();
+  };
+  EXPECT_EQ(svg({}), R"~(<image xlink:href="data:image/png;base64,AQID" width="20" height="10" )~"
+                     R"~(preserveAspectRatio="none"/>)~");
+  image->scaling = library::ImageScaling::Pixelated;
+  EXPECT_EQ(svg({library::Transform::translate(kPt, kPt), {}}),
+            R"~(<image transform="translate(1 1)" xlink:href="data:image/png;base64,AQID" width="20" height="10" )~"
+            R"~(preserveAspectRatio="none" style="image-rendering: pixelated"/>)~");
+  image->scaling = library::ImageScaling::Smooth;
+  EXPECT_NE(svg({}).find(R"~(style="image-rendering: smooth")~"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orvel::svg
