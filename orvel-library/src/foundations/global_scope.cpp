@@ -24,6 +24,7 @@
 #include "orvel-library/layout/box.h"
 #include "orvel-library/layout/columns.h"
 #include "orvel-library/layout/dir.h"
+#include "orvel-library/layout/grid/grid.h"
 #include "orvel-library/layout/hide.h"
 #include "orvel-library/layout/layout_measure.h"
 #include "orvel-library/layout/pad.h"
@@ -44,6 +45,7 @@
 #include "orvel-library/model/list.h"
 #include "orvel-library/model/par.h"
 #include "orvel-library/model/strong.h"
+#include "orvel-library/model/table.h"
 #include "orvel-library/pdf/artifact.h"
 #include "orvel-library/text/case.h"
 #include "orvel-library/text/linebreak.h"
@@ -252,7 +254,7 @@ Value build_global_scope(Value math, Value inputs, Features features,
   def_elem(global, placeholder_element<"ref">());
   def_elem(global, placeholder_element<"cite">());
   def_elem(global, placeholder_element<"bibliography">());
-  def_elem(global, placeholder_element<"table">());
+  def_elem(global, element_record<TableElem>());
   def_func(global, numbering_function());
 
   scope_set_category(global, Category::Text);
@@ -286,7 +288,7 @@ Value build_global_scope(Value math, Value inputs, Features features,
   def_elem(global, element_record<BoxElem>());
   def_elem(global, element_record<BlockElem>());
   def_elem(global, element_record<StackElem>());
-  def_elem(global, placeholder_element<"grid">());
+  def_elem(global, element_record<GridElem>());
   def_elem(global, element_record<ColumnsElem>());
   def_elem(global, element_record<ColbreakElem>());
   def_elem(global, element_record<PlaceElem>());
