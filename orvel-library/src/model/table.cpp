@@ -19,6 +19,14 @@ TableElem copy_table_elem(const TableElem& table) { return table; }
 
 TableCell copy_cell_elem(const TableCell& cell) { return cell; }
 
+SmartCellKind table_cell_kind_in(const TableCell& cell, const StyleChain& chain) {
+  if (cell.kind) return *cell.kind;
+  if (const auto* styled =
+          style_find_typed<SmartCellKind>(chain, element_record<TableCell>(), TableCell::kKindField))
+    return *styled;
+  return SmartCellKind::auto_();
+}
+
 Value cell_elem_to_content(const Value& cell) {
   ContentRef c = cell.as_content();
   support::expect(c.elem == &element_record<TableCell>(), "a table cell");

@@ -100,6 +100,8 @@ std::string_view table_local_name(const Lang& lang, const OptRegion& region);
 TableElem copy_table_elem(const TableElem& table);
 // A copy of the table cell's twelve fields (shared parts by reference).
 TableCell copy_cell_elem(const TableCell& cell);
+// The cell's role: its own `kind`, else the innermost set rule's, else auto.
+SmartCellKind table_cell_kind_in(const TableCell& cell, const StyleChain& chain);
 // A new, unshared content holding a copy of the table cell (the label,
 // location, cached hash and span kept).
 Value cell_elem_to_content(const Value& cell);
