@@ -57,6 +57,7 @@
 #include "orvel-library/text/highlight.h"
 #include "orvel-library/text/strike.h"
 #include "orvel-library/text/underline.h"
+#include "orvel-library/visualize/color_constructors.h"
 #include "orvel-library/visualize/curve.h"
 #include "orvel-library/visualize/image/image_elem.h"
 #include "orvel-library/visualize/line.h"
@@ -100,18 +101,6 @@ void def_rgb(Scope& scope, std::string_view name, float r, float g, float b) {
   Color c;
   c.process = ProcessColor{ColorSpace::Rgb, {r, g, b, 1}};
   scope_define_value(scope, Str(name), Value::color(c));
-}
-
-// The function `name` of a type's scope, so that the global name and the
-// associated function are one record; the fallback while the type has none.
-const FunctionRecord& associated(ValueKind kind, std::string_view name,
-                                 const FunctionRecord& fallback) {
-  const TypeRecord& type = type_record_of(kind);
-  const Scope* scope = type.scope ? type.scope() : nullptr;
-  const Binding* b = scope ? scope_get(*scope, name) : nullptr;
-  if (b && b->value.is(ValueKind::Func) && b->value.as_func().kind == FuncKind::Native)
-    return *b->value.as_func().native();
-  return fallback;
 }
 
 Value engine_version_value() {
@@ -362,11 +351,11 @@ Value build_global_scope(Value math, Value inputs, Features features,
   def_rgb(global, "green", 0.1803922f, 0.8f, 0.2509804f);
   def_rgb(global, "lime", 0.0039216f, 1.0f, 0.4392157f);
 
-  def_func(global, associated(ValueKind::Color, "luma", placeholder_function<"luma">()));
-  def_func(global, associated(ValueKind::Color, "oklab", placeholder_function<"oklab">()));
-  def_func(global, associated(ValueKind::Color, "oklch", placeholder_function<"oklch">()));
-  def_func(global, associated(ValueKind::Color, "rgb", placeholder_function<"rgb">()));
-  def_func(global, associated(ValueKind::Color, "cmyk", placeholder_function<"cmyk">()));
+  def_func(global, color_luma_record());
+  def_func(global, color_oklab_record());
+  def_func(global, color_oklch_record());
+  def_func(global, color_rgb_record());
+  def_func(global, color_cmyk_record());
   def_func(global, array_range());
 
   define_dir_constants(global);

@@ -327,7 +327,7 @@ struct Hsl {
       .qualified_name = "Color::hsl"};
   static constexpr bool kReadsArgs = true;
   static auto params() {
-    return std::tuple{component("hue", "The hue angle.", angle_input),
+    return std::tuple{component("hue", "The hue component.", angle_input),
                       component("saturation", "The saturation component.", int_or_ratio_input),
                       component("lightness", "The lightness component.", int_or_ratio_input),
                       optional("alpha", kAlphaDocs, int_or_ratio_input),
@@ -345,7 +345,7 @@ struct Hsv {
       .qualified_name = "Color::hsv"};
   static constexpr bool kReadsArgs = true;
   static auto params() {
-    return std::tuple{component("hue", "The hue angle.", angle_input),
+    return std::tuple{component("hue", "The hue component.", angle_input),
                       component("saturation", "The saturation component.", int_or_ratio_input),
                       component("value", "The value component.", int_or_ratio_input),
                       optional("alpha", kAlphaDocs, int_or_ratio_input),
