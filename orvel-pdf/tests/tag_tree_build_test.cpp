@@ -20,6 +20,7 @@
 #include "orvel-library/pdf/artifact.h"
 #include "orvel-library/pdf/marker_tag.h"
 #include "orvel-library/text/highlight.h"
+#include "orvel-library/visualize/image/image_elem.h"
 #include "orvel-pdf/tags/build_groups.h"
 
 using namespace orvel::pdf;
@@ -187,6 +188,8 @@ TEST(TagTreeBuild, ElementsOpenTheirGroups) {
       {"highlight", located(lib::HighlightElem{}), K::TextAttribute, 4},
       {"paragraph", par(), K::Paragraph, 0},
       {"float", floating(true), K::LogicalParent, 0},
+      {"link marker", located(lib::LinkMarker{}), K::Link, 0},
+      {"image", located(lib::ImageElem{}), K::Image, 0},
   };
   for (const Case& c : cases) {
     Built built = build({Page().start(c.elem).shape().end(c.elem)});
@@ -201,6 +204,15 @@ TEST(TagTreeBuild, ElementsOpenTheirGroups) {
 
   Built label = build({Page().wrap(marker(lib::PdfMarkerTagKind::of(V::Label)))});
   EXPECT_EQ(label.builder->tags.get(group(label, 1).payload.context).kind, StructureKind::Lbl);
+
+  // An image keeps its alternative text and takes its language.
+  lib::ImageElem image;
+  image.alt = lib::OptionalStr{lib::Str("A lighthouse")};
+  image.locale = lib::Locale{lib::Lang{{'d', 'e', ' '}, 2}, std::nullopt};
+  Built pictured = build({Page().wrap(located(std::move(image)))});
+  EXPECT_EQ(group(pictured, 1).payload.alt, "A lighthouse");
+  ASSERT_TRUE(group(pictured, 1).lang.has_value());
+  EXPECT_EQ(group(pictured, 1).lang->lang.text(), "de");
 
   // A placement that does not float opens nothing.
   Built fixed = build({Page().wrap(floating(false))});

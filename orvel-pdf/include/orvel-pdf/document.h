@@ -269,6 +269,9 @@ class Surface {
   // is finished. An artifact's box is in top-down page space.
   void start_artifact(library::ArtifactKind type, const std::optional<Rect>& bbox);
   ContentId start_span(const std::optional<std::string>& lang);
+  // Content that is not text (a picture). Its alternative text goes on
+  // the structure element that takes the id.
+  ContentId start_figure();
   void end_content_run();
 
  private:

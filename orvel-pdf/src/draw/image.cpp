@@ -11,6 +11,7 @@
 #include "orvel-library/visualize/image/raster.h"
 #include "orvel-pdf/image_drawing.h"
 #include "orvel-pdf/number.h"
+#include "orvel-pdf/tags/tag_drawing.h"
 #include "orvel-utils/memo.h"
 
 namespace orvel::pdf {
@@ -202,13 +203,31 @@ library::SourceResult<void> draw_image_item(FrameContext& fc, const library::Ima
   support::expect(!fc.states.empty(), "an image is drawn with a state");
   surface.push_transform(to_writer_transform(fc.top().transform));
   surface.set_location(item.span);
-  auto finish = [&] {
-    surface.pop();
-    surface.reset_location();
-  };
   const lib::Image& image = *item.image;
   bool interpolate = image.scaling == lib::ImageScaling::Smooth;
   ctx.image_spans.insert(item.span);
+
+  // Tagged (never inside a tiling, which has no page): the picture is
+  // marked content of its group, and under PDF/UA-1 its box widens the
+  // enclosing figure's or table's.
+  std::optional<ContentId> run;
+  if (ctx.tags && fc.page) {
+    support::expect(!ctx.tags->contexts.empty(), "a tag context while drawing");
+    if (ctx.options->standards.ua1 && !ctx.tags->top().bboxes.empty()) {
+      const library::Transform& t = fc.top().transform;
+      const library::Point corners[] = {map_point(t, {0, 0}), map_point(t, {item.size.x, 0}),
+                                        map_point(t, {0, item.size.y}), map_point(t, {item.size.x, item.size.y})};
+      widen_bbox(*ctx.tags, *fc.page, corners);
+    }
+    std::optional<std::string> alt;
+    if (image.alt) alt = image.alt->str();
+    run = start_image_run(*ctx.tags, surface, alt);
+  }
+  auto finish = [&] {
+    if (run) surface.end_content_run();
+    surface.pop();
+    surface.reset_location();
+  };
 
   const lib::RasterImage& raster = *image.raster;
   bool jpeg = raster.format.kind == lib::RasterFormat::Kind::Exchange &&

@@ -85,7 +85,12 @@ library::SourceResult<void> collect_link(FrameContext& fc, const library::LinkIt
   const std::optional<TagGroupId> group = enclosing_link_group(tags);
   if (!group) return support::err(internal_error("expected link ancestor in logical tree", utils::source_position("orvel-pdf/")));
   part.group = *group;
-  part.span = tags.tree.groups.get(*group).span;
+  const TagGroup& link_group = tags.tree.groups.get(*group);
+  part.span = link_group.span;
+  if (link_group.kind == TagGroupKind::Link) {
+    const auto& marker = static_cast<const library::LinkMarker&>(*link_group.payload.element.as_content().header);
+    if (marker.alt) part.alt = std::string(marker.alt->view());
+  }
   const bool ua1 = ctx.options->standards.ua1;
   if (tags.top().artifact) {
     if (ua1) {

@@ -12,6 +12,7 @@
 #include "orvel-library/model/enum.h"
 #include "orvel-library/model/footnote.h"
 #include "orvel-library/model/heading.h"
+#include "orvel-library/model/link.h"
 #include "orvel-library/model/list.h"
 #include "orvel-library/model/par.h"
 #include "orvel-library/model/plain_text.h"
@@ -24,6 +25,7 @@
 #include "orvel-library/text/script.h"
 #include "orvel-library/text/strike.h"
 #include "orvel-library/text/underline.h"
+#include "orvel-library/visualize/image/image_elem.h"
 #include "orvel-pdf/error_diagnostics.h"
 #include "orvel-utils/stack.h"
 #include "orvel-utils/source_position.h"
@@ -155,6 +157,8 @@ TagGroupId open_group(TagTreeBuilder& b, const Value& elem, SpanBits span) {
   if (r == &element_record<lib::RepeatElem>())
     return push_element_group(b, elem, span, TagGroupKind::Artifact, artifact_payload(TagArtifactType::Layout));
   if (r == &element_record<lib::PdfMarkerTag>()) return open_marker_group(b, elem, span);
+  if (r == &element_record<lib::LinkMarker>())
+    return push_element_group(b, elem, span, TagGroupKind::Link, with_element(elem));
   if (r == &element_record<lib::ListElem>())
     return push_element_group(b, elem, span, TagGroupKind::List, list_payload(b, ListNumbering::Circle));
   if (r == &element_record<lib::EnumElem>())
@@ -165,6 +169,20 @@ TagGroupId open_group(TagTreeBuilder& b, const Value& elem, SpanBits span) {
     TagPayload p = with_element(elem);
     p.bbox = b.bboxes.push({});
     return push_element_group(b, elem, span, TagGroupKind::Equation, std::move(p));
+  }
+  if (r == &element_record<lib::ImageElem>()) {
+    const auto& image = elem_as<lib::ImageElem>(elem);
+    TagPayload p = with_element(elem);
+    p.bbox = b.bboxes.push({});
+    if (image.alt && image.alt->v) p.alt = image.alt->v->str();
+    const TagGroupId id = push_element_group(b, elem, span, TagGroupKind::Image, std::move(p));
+    if (image.locale) {
+      TagLang lang;
+      lang.lang = image.locale->lang;
+      lang.region = image.locale->region;
+      b.groups.get(id).lang = lang;
+    }
+    return id;
   }
   if (r == &element_record<lib::HeadingElem>())
     return push_element_group(b, elem, span, TagGroupKind::PreparedTag, prepared(b, heading_tag(b, elem, span)));

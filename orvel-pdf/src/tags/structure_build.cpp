@@ -96,6 +96,7 @@ SourceResult<std::optional<StructureElement>> element_for(Walk& w, TagGroupId id
     case K::Image: {
       StructureElement e = element_of_kind(StructureKind::Figure, g.span);
       e.attributes.placement_block = true;
+      e.attributes.alt = g.payload.alt;
       return std::optional<StructureElement>(std::move(e));
     }
     case K::Figure: {

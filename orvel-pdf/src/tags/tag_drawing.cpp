@@ -593,6 +593,15 @@ std::optional<ContentId> start_text_span(TagState& s, Surface& surface, const li
   return id;
 }
 
+std::optional<ContentId> start_image_run(TagState& s, Surface& surface, const std::optional<std::string>& alt) {
+  if (s.top().artifact) return std::nullopt;
+  TagGroup& group = s.tree.groups.get(s.current());
+  if (group.kind == TagGroupKind::Image && !group.payload.alt) group.payload.alt = alt;
+  const ContentId id = surface.start_figure();
+  s.tree.groups.get(s.current()).children.push_back(TagChild::of_content(id));
+  return id;
+}
+
 void widen_bbox(TagState& s, std::uint32_t page, std::span<const library::Point> points) {
   TagDrawContext& top = s.top();
   if (top.bboxes.empty() || !s.tree.ua1()) return;

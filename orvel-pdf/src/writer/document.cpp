@@ -451,6 +451,17 @@ ContentId Surface::start_span(const std::optional<std::string>& lang) {
   return id;
 }
 
+ContentId Surface::start_figure() {
+  PageState& p = *page_;
+  support::expect(!p.run_open, "one tagged content run is open at a time");
+  p.run_open = true;
+  ContentId id{p.index, p.next_mcid++};
+  p.content += "/Figure <</MCID ";
+  p.content += std::to_string(id.mcid);
+  p.content += ">> BDC\n";
+  return id;
+}
+
 void Surface::end_content_run() {
   support::expect(page_->run_open, "a tagged content run is started before it is ended");
   page_->run_open = false;

@@ -70,6 +70,12 @@ library::SourceResult<void> enter_group_chain(TagState& state, Surface& surface,
 std::optional<ContentId> start_text_span(TagState& state, Surface& surface, const library::TextItem& text,
                                          const utils::Hash128& font_key);
 
+// For a picture about to be drawn: starts its run and registers it in the
+// current group, unless an artifact is open (then nothing, and none). An
+// image group without alternative text of its own takes `alt`, the one in
+// force where the picture was laid out.
+std::optional<ContentId> start_image_run(TagState& state, Surface& surface, const std::optional<std::string>& alt);
+
 // The attributes the open text-attribute groups give a run in a font of
 // `size` points; a decoration conflict under PDF/UA-1 goes to `errors`.
 TextAttributes derive_text_attributes(const TagTreeBuilder& tree,

@@ -70,6 +70,9 @@ struct TagPayload {
   // TextAttributeKind.
   std::uint8_t byte = 0;
   bool inherit = false;  // logical child: the frame inherits its position
+  // Image: its alternative text, from the element or, when drawn, from
+  // the set rule in force.
+  std::optional<std::string> alt;
 };
 
 struct TagGroup;
