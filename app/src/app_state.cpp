@@ -6,12 +6,17 @@ Failure store_failure(const store::StoreError& error) {
   return Failure(store::user_message(error), store::technical_text(error));
 }
 
-support::Result<std::shared_ptr<const layout::LaidOutBook>, Failure> cached_layout(
-    AppState& state) {
+support::Result<CachedLayout, Failure> cached_layout(AppState& state) {
   auto guard = state.layout_cache.lock();
   if (guard.broken()) return support::err(Failure(std::string(kPleaseRestart)));
-  if (!*guard) return support::err(Failure(std::string(kPagesNotReady)));
-  return std::shared_ptr<const layout::LaidOutBook>(*guard);
+  if (!guard->book) return support::err(Failure(std::string(kPagesNotReady)));
+  return CachedLayout(*guard);
+}
+
+void forget_layout(AppState& state) {
+  auto guard = state.layout_cache.lock();
+  // A broken cache answers every reader with kPleaseRestart already.
+  if (!guard.broken()) *guard = CachedLayout{};
 }
 
 }  // namespace lw::app

@@ -32,6 +32,8 @@ void register_export_commands(Dispatcher& dispatcher);
 void register_export_commands(Dispatcher& dispatcher, std::string opener);
 // cover_geometry
 void register_cover_commands(Dispatcher& dispatcher);
+// layout_book, layout_status, render_page, export_pdf
+void register_book_layout_commands(Dispatcher& dispatcher);
 // get_cover_design, save_cover_design, save_cover_image
 void register_cover_design_commands(Dispatcher& dispatcher);
 // list_notes, get_note, create_note, update_note, save_note_content,

@@ -27,13 +27,31 @@ std::string opened_json(const store::OpenBook& book, const store::OpenReport& re
   return json::write_compact(out);
 }
 
-// Puts a newly made or opened book in place of the current one.
+// Puts a newly made or opened book in place of the current one; the pages
+// laid out for the one before are forgotten.
 Reply install_book(AppState& state, store::OpenBook book, const store::OpenReport& report) {
-  auto guard = state.book.lock();
-  if (guard.broken()) return reply_error(Failure(std::string(kInternalFailure)));
-  std::string answer = opened_json(book, report);
-  *guard = std::move(book);
+  std::string answer;
+  {
+    auto guard = state.book.lock();
+    if (guard.broken()) return reply_error(Failure(std::string(kInternalFailure)));
+    answer = opened_json(book, report);
+    book_replaced(state);
+    *guard = std::move(book);
+  }
+  forget_layout(state);
   return answer;
+}
+
+// Closes the open book, if any, and forgets its pages.
+support::Result<void, Failure> close_book(AppState& state) {
+  {
+    auto guard = state.book.lock();
+    if (guard.broken()) return support::err(Failure(std::string(kInternalFailure)));
+    book_replaced(state);
+    guard->reset();
+  }
+  forget_layout(state);
+  return {};
 }
 
 // A folder for a new book in the books folder: the slug of the title and
@@ -62,12 +80,8 @@ Reply create_project(CommandContext& c) {
 
 Reply open_project(CommandContext& c) {
   LW_TRY(auto path, c.args.text("path"));
-  {
-    // The current book goes first, so reopening it in this window works.
-    auto guard = c.state.book.lock();
-    if (guard.broken()) return reply_error(Failure(std::string(kInternalFailure)));
-    guard->reset();
-  }
+  // The current book goes first, so reopening it in this window works.
+  LW_TRY_VOID(close_book(c.state));
   std::error_code ec;
   fs::path folder = fs::absolute(fs::path(path), ec);
   if (ec) folder = path;
@@ -77,9 +91,7 @@ Reply open_project(CommandContext& c) {
 }
 
 Reply close_project(CommandContext& c) {
-  auto guard = c.state.book.lock();
-  if (guard.broken()) return reply_error(Failure(std::string(kInternalFailure)));
-  guard->reset();
+  LW_TRY_VOID(close_book(c.state));
   return std::string("null");
 }
 
