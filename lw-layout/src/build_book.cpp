@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lw-layout/book_world.h"
+#include "lw-layout/manuscript_checks.h"
 #include "lw-layout/page_spec.h"
 #include "orvel-library/foundations/scalars.h"
 #include "orvel-utils/memo.h"
@@ -114,6 +115,50 @@ struct EvictAfterRun {
   ~EvictAfterRun() { orvel::utils::memo_evict(3); }
 };
 
+const char* const kNoText =
+    "Your book has no text yet. Write something in a chapter first, then come back.";
+
+// A standard manuscript: its book data built once and compiled once, with no
+// margin loop; the checks make the whole summary.
+support::Result<LaidOutBook, std::string> manuscript_layout(const BookInput& input,
+                                                           const FormatSettings& settings,
+                                                           const Profile& profile,
+                                                           LayoutProgress* progress,
+                                                           PassCompiler compiler) {
+  const auto start = std::chrono::steady_clock::now();
+  if (progress) {
+    progress->phase.store(LayoutProgress::Phase::data, std::memory_order_relaxed);
+    progress->started_ns.store(start.time_since_epoch().count(), std::memory_order_relaxed);
+  }
+  const ManuscriptData data = manuscript_book_data(input, settings);
+  if (data.words == 0) return support::err(std::string(kNoText));
+  const json::Value spec = manuscript_spec_value(settings);
+  EvictAfterRun evict;
+  if (progress) {
+    progress->phase.store(LayoutProgress::Phase::pass, std::memory_order_relaxed);
+    progress->pass.store(1, std::memory_order_relaxed);
+  }
+  // A manuscript never shows a picture, so the world gets none.
+  PassResult document = compiler ? compiler(spec)
+                                 : compile_with_world(TemplateKind::Manuscript, data.book, spec,
+                                                      PictureMap{});
+  if (!document) {
+    support::log_line("manuscript layout failed: " + document.error());
+    return support::err(std::string(
+        "The manuscript couldn't be laid out. Your writing is safe. If this keeps happening, "
+        "try the other typeface."));
+  }
+  const std::uint64_t layout_ms = elapsed_ms(start);
+  if (progress) {
+    progress->last_pages.store(pages_of(*document), std::memory_order_relaxed);
+    progress->phase.store(LayoutProgress::Phase::checks, std::memory_order_relaxed);
+  }
+  LayoutSummary summary =
+      manuscript_checks({profile, settings, input.author, page_facts(*document), data, layout_ms});
+  if (progress) progress->phase.store(LayoutProgress::Phase::done, std::memory_order_relaxed);
+  return LaidOutBook{std::move(*document), std::move(summary)};
+}
+
 }  // namespace
 
 double round4(double inches) { return std::round(inches * 10000.0) / 10000.0; }
@@ -168,7 +213,8 @@ support::Result<LaidOutBook, std::string> build_book(const BookInput& input,
                                                      PassCompiler compiler) {
   FormatSettings resolved = settings;
   const Profile profile = resolve_settings(resolved);
-  if (profile.kind == "submission") return support::err(std::string(kLayoutFailed));
+  if (profile.kind == "submission")
+    return manuscript_layout(input, resolved, profile, progress, std::move(compiler));
   if (profile.kind == "ebook") return support::err(std::string("An ebook has no fixed pages to lay out."));
   if (progress) {
     progress->phase.store(LayoutProgress::Phase::data, std::memory_order_relaxed);
@@ -179,8 +225,7 @@ support::Result<LaidOutBook, std::string> build_book(const BookInput& input,
   PageMargins margins = fixed_margins(resolved, profile);
   const InteriorData data = front_matter_units(input, resolved);
   if (data.words == 0)
-    return support::err(std::string(
-        "Your book has no text yet. Write something in a chapter first, then come back."));
+    return support::err(std::string(kNoText));
 
   if (!compiler) {
     // Written once: every pass serves the same book.json bytes.

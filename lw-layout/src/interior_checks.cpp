@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "check_texts.h"
 #include "lw-layout/interface_language.h"
 #include "support/expect.h"
 
@@ -15,16 +16,9 @@ namespace {
 constexpr double kEpsilon = 1e-9;
 constexpr double kSizeTolerance = 0.005;  // inches a page may differ from the expected size
 
-// Chosen at each pair, so a switch during a layout applies from the next text on.
-std::string tr(std::string english, std::string spanish) {
-  return ui_language() == UiLanguage::spanish ? std::move(spanish) : std::move(english);
-}
-
-std::string num(std::uint64_t n) { return std::to_string(n); }
-
-CheckItem item(std::string id, std::string level, std::string title, std::string detail) {
-  return {std::move(id), std::move(level), std::move(title), std::move(detail)};
-}
+using detail::item;
+using detail::num;
+using detail::tr;
 
 // Everything the steps below share, computed once.
 struct Derived {

@@ -251,5 +251,61 @@ TEST(BuildBook, RefusalsAndFailuresAnswerTheirSentences) {
   EXPECT_EQ(log, "larkwell: layout failed: no script for this margin\n");
 }
 
+// The manuscript road: one compile of the manuscript's spec, no margin loop.
+TEST(BuildBook, SubmissionProfileLaysOutOneManuscript) {
+  std::vector<json::Value> specs;
+  FormatSettings settings = default_settings();
+  settings.profile = "manuscript-vellor";
+  settings.language = "es-MX";
+  LayoutProgress progress;
+  auto laid_out = build_book(book_of(3000), settings, &progress, [&](const json::Value& spec) {
+    specs.push_back(spec);
+    return PassResult(document_of(14, 8.5, 11));
+  });
+  ASSERT_TRUE(laid_out) << laid_out.error();
+  ASSERT_EQ(specs.size(), 1u);
+  // The submission profile turns the default garamond into Liberation Serif.
+  EXPECT_EQ(json::write_compact(specs[0]), R"({"text":{"font":"Liberation Serif","lang":"es-MX"}})");
+  const LayoutSummary& summary = laid_out->summary;
+  EXPECT_EQ(summary.profile_id, "manuscript-vellor");
+  EXPECT_EQ(summary.pages, 14u);
+  EXPECT_EQ(summary.words, 3000u);
+  EXPECT_EQ(summary.passes, 1u);
+  EXPECT_EQ(summary.trim_w, 8.5);
+  EXPECT_EQ(summary.margins, (PageMargins{1, 1, 1, 1}));
+  EXPECT_EQ(summary.checks.front().id, "page-size");
+  EXPECT_EQ(summary.checks.front().level, "ok");
+  EXPECT_EQ(laid_out->document.page_count(), 14u);
+  EXPECT_EQ(progress.phase.load(), LayoutProgress::Phase::done);
+  EXPECT_EQ(progress.last_pages.load(), 14u);
+}
+
+TEST(BuildBook, ManuscriptRefusalsAndFailuresAnswerTheirSentences) {
+  FormatSettings settings = default_settings();
+  settings.profile = "manuscript-vellor";
+  int compiles = 0;
+  const PassCompiler failing = [&](const json::Value&) {
+    ++compiles;
+    return PassResult(support::err(std::string("unknown font family")));
+  };
+  testing::internal::CaptureStderr();
+  auto empty = build_book(book_of(0), settings, nullptr, failing);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  ASSERT_FALSE(empty);
+  EXPECT_EQ(empty.error(),
+            "Your book has no text yet. Write something in a chapter first, then come back.");
+  EXPECT_EQ(compiles, 0);
+
+  testing::internal::CaptureStderr();
+  auto failed = build_book(book_of(3000), settings, nullptr, failing);
+  const std::string log = testing::internal::GetCapturedStderr();
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(),
+            "The manuscript couldn't be laid out. Your writing is safe. If this keeps happening, "
+            "try the other typeface.");
+  EXPECT_EQ(log, "larkwell: manuscript layout failed: unknown font family\n");
+  EXPECT_EQ(compiles, 1);
+}
+
 }  // namespace
 }  // namespace lw::layout

@@ -10,7 +10,9 @@
 // compiled once per pass of the gutter loop (at most six, plus one final
 // compile), each pass with a new page specification over the same book data,
 // whose JSON text and picture map are made once per run. Only the newest
-// document is held while the loop runs. The engine's caches are aged once,
+// document is held while the loop runs. A profile of kind "submission" gets
+// a standard manuscript instead: its book data built once, one compile with
+// no pictures, and no margin loop. The engine's caches are aged once,
 // after the run, so that a pass finds the work of the one before it.
 // `progress`, when given, is written with relaxed atomics that a command may
 // read from another thread at any time.
@@ -51,6 +53,7 @@ using PassResult = support::Result<orvel::library::PagedDocument, std::string>;
 // One compile of the interior template over a pass's page specification; the
 // error is the engine's joined error text. The run's default compiles on the
 // book world over the run's book data and pictures; tests script page counts.
+// A manuscript calls it once, with the manuscript's spec.
 using PassCompiler = std::function<PassResult(const json::Value& spec)>;
 
 support::Result<LaidOutBook, std::string> build_book(const BookInput& input,
