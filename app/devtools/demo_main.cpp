@@ -1,7 +1,11 @@
 // larkwell-demo: makes a book from the sample's Markdown chapters by driving
-// the real larkwell-studio program over the bridge, then prints the book's
-// summary and word counts.
+// the real larkwell-studio program over the bridge, prints the book's
+// summary and word counts, lays the book out, and writes every page's
+// preview and the interior PDF.
 //   larkwell-demo <larkwell-studio> <sample folder> <books folder>
+// The previews go to <books folder>/previews; any error reply ends the demo
+// with exit code 1.
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +34,47 @@ json ok(const json& reply, const std::string& what) {
   if (!reply.contains("ok"))
     throw std::runtime_error(what + ": " + reply.value("err", reply.dump()));
   return reply["ok"];
+}
+
+void write_file(const fs::path& p, const std::string& bytes) {
+  std::ofstream out(p, std::ios::binary);
+  out << bytes;
+  if (!out) throw std::runtime_error("cannot write " + p.string());
+}
+
+// The interior: the default settings with chapter numbers and a contents
+// page; gives the page count.
+std::uint32_t lay_out(BridgeClient& app, const fs::path& previews) {
+  json summary = ok(app.call("layout_book", {{"settings",
+                                              {{"chapterNumbers", true}, {"contentsPage", true}}}}),
+                    "layout_book");
+  const json& m = summary["margins"];
+  std::printf("\nLayout (%s, %g x %g in):\n", summary["profileName"].get<std::string>().c_str(),
+              summary["trimW"].get<double>(), summary["trimH"].get<double>());
+  std::printf("  Pages   %u\n  Passes  %u\n  Time    %llu ms\n",
+              summary["pages"].get<unsigned>(), summary["passes"].get<unsigned>(),
+              static_cast<unsigned long long>(summary["layoutMs"].get<std::uint64_t>()));
+  std::printf("  Margins top %g, bottom %g, inside %g, outside %g in\n", m["top"].get<double>(),
+              m["bottom"].get<double>(), m["inside"].get<double>(), m["outside"].get<double>());
+  std::printf("Checks:\n");
+  for (const auto& check : summary["checks"])
+    std::printf("  %-8s %s\n", check["level"].get<std::string>().c_str(),
+                check["title"].get<std::string>().c_str());
+
+  const auto pages = summary["pages"].get<std::uint32_t>();
+  fs::create_directories(previews);
+  for (std::uint32_t i = 0; i < pages; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "page-%03u.svg", i + 1);
+    write_file(previews / name, ok(app.call("render_page", {{"index", i}}), "render_page"));
+  }
+  std::printf("Previews: %u pages in %s\n", pages, previews.string().c_str());
+  json pdf = ok(app.call("export_pdf"), "export_pdf");
+  std::printf("Interior PDF: %s\n",
+              (fs::path(pdf["folder"].get<std::string>()) / pdf["fileName"].get<std::string>())
+                  .string()
+                  .c_str());
+  return pages;
 }
 
 }  // namespace
@@ -98,7 +143,11 @@ int main(int argc, char** argv) {
     }
     std::printf("  %-40s %6llu\n", "Total words",
                 static_cast<unsigned long long>(counts["total"].get<std::uint64_t>()));
-    std::cout.flush();
+    std::fflush(stdout);
+
+    const fs::path previews = fs::path(argv[3]) / "previews";
+    lay_out(app, previews);
+    std::fflush(stdout);
     ok(app.call("close_project"), "close_project");
     return app.finish();
   } catch (const std::exception& e) {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -64,22 +67,165 @@ TEST(SampleBook, ChaptersCarryTheirEpigraphFootnoteEmphasisAndPicture) {
 }
 
 #if defined(LW_DEMO_PROGRAM) && defined(LW_STUDIO_PROGRAM)
-TEST(SampleBook, TheDemoMakesTheBookThroughTheBridge) {
-  support::TempFolder dir;
-  std::string cmd = std::string(LW_DEMO_PROGRAM) + " " + LW_STUDIO_PROGRAM + " '" +
-                    kSample.string() + "' '" + dir.path().string() + "' 2>&1";
-  FILE* p = ::popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
+// A command's standard output (standard error joined), and its exit status.
+struct Ran {
   std::string out;
+  int status = -1;
+};
+Ran run_command(const std::string& cmd) {
+  Ran ran;
+  FILE* p = ::popen((cmd + " 2>&1").c_str(), "r");
+  if (p == nullptr) return ran;
   char buf[4096];
-  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  int status = ::pclose(p);
-  EXPECT_EQ(status, 0) << out;
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) ran.out.append(buf, n);
+  ran.status = ::pclose(p);
+  return ran;
+}
+std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+
+// The value after "Key:" in pdfinfo's output.
+std::string info_field(const std::string& info, const std::string& key) {
+  std::istringstream lines(info);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind(key + ":", 0) == 0) {
+      std::size_t start = line.find_first_not_of(' ', key.size() + 1);
+      return start == std::string::npos ? "" : line.substr(start);
+    }
+  return "";
+}
+
+// Lower-case letters of each word, hyphens and punctuation gone, words
+// broken at line ends joined again.
+std::vector<std::string> words_of(std::string text) {
+  for (std::size_t at; (at = text.find("-\n")) != std::string::npos;) text.erase(at, 2);
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string w; in >> w;) {
+    std::string letters;
+    for (unsigned char ch : w)
+      if (std::isalpha(ch)) letters += static_cast<char>(std::tolower(ch));
+    if (!letters.empty()) words.push_back(letters);
+  }
+  return words;
+}
+
+// `want` in order within `text`, other words between allowed.
+bool in_order(const std::vector<std::string>& text, const std::vector<std::string>& want) {
+  std::size_t at = 0;
+  for (const std::string& w : want) {
+    while (at < text.size() && text[at] != w) ++at;
+    if (at == text.size()) return false;
+    ++at;
+  }
+  return true;
+}
+
+// A page drawn at 60 dpi in grey holds dark pixels.
+void expect_drawn(const fs::path& pdf, int page, const fs::path& out) {
+  Ran drawn = run_command("pdftoppm -r 60 -gray -singlefile -f " + std::to_string(page) + " -l " +
+                          std::to_string(page) + " " + quoted(pdf) + " " + quoted(out));
+  ASSERT_EQ(drawn.status, 0) << drawn.out;
+  std::string pgm = read_file(out.string() + ".pgm");
+  std::istringstream header(pgm);
+  std::string magic;
+  int w = 0, h = 0, max = 0;
+  header >> magic >> w >> h >> max;
+  ASSERT_EQ(magic, "P5");
+  const std::size_t start = static_cast<std::size_t>(header.tellg()) + 1;
+  ASSERT_EQ(pgm.size(), start + static_cast<std::size_t>(w) * h);
+  std::size_t dark = 0;
+  for (std::size_t i = start; i < pgm.size(); ++i) dark += static_cast<unsigned char>(pgm[i]) < 128;
+  EXPECT_GT(dark, static_cast<std::size_t>(w) * h / 500) << pdf << " page " << page;
+}
+
+TEST(SampleBook, TheDemoEndsWithTheInteriorPdfAndThePreviews) {
+  for (const char* tool : {"pdfinfo", "pdffonts", "pdftotext", "pdftoppm", "xmllint", "rsvg-convert"})
+    ASSERT_EQ(run_command(std::string("command -v ") + tool).status, 0)
+        << tool << " is missing: run scripts/setup";
+  support::TempFolder dir;
+  Ran demo = run_command(std::string(LW_DEMO_PROGRAM) + " " + LW_STUDIO_PROGRAM + " " +
+                         quoted(kSample) + " " + quoted(dir.path()));
+  ASSERT_EQ(demo.status, 0) << demo.out;
+  const std::string& out = demo.out;
   for (const char* want : {"Book:    The Salt Road", "Author:  Ines Marlow",
-                           "Part One: The Crossing", "  Night on the Water", "Total words"})
+                           "Part One: The Crossing", "  Night on the Water", "Total words",
+                           "Checks:", "Interior PDF: "})
     EXPECT_NE(out.find(want), std::string::npos) << want << "\n" << out;
-  EXPECT_TRUE(fs::exists(dir.path() / "the-salt-road.lwstudio" / "project.json"));
-  EXPECT_FALSE(fs::exists(dir.path() / "the-salt-road.lwstudio" / ".lock-info"));
+  const fs::path book = dir.path() / "the-salt-road.lwstudio";
+  EXPECT_TRUE(fs::exists(book / "project.json"));
+  EXPECT_FALSE(fs::exists(book / ".lock-info"));
+
+  // The interior: pages as the summary counted them, 6 × 9 in, tagged.
+  const fs::path pdf = book / "exports" / "the-salt-road-kdp-paperback-6x9.pdf";
+  Ran info = run_command("pdfinfo " + quoted(pdf));
+  ASSERT_EQ(info.status, 0) << info.out;
+  const std::size_t pages_at = out.find("  Pages   ");
+  ASSERT_NE(pages_at, std::string::npos) << out;
+  const int pages = std::stoi(out.substr(pages_at + 10));
+  EXPECT_EQ(info_field(info.out, "Pages"), std::to_string(pages));
+  EXPECT_EQ(info_field(info.out, "Page size").rfind("432 x 648 pts", 0), 0u) << info.out;
+  EXPECT_EQ(info_field(info.out, "Creator"), "Larkwell Studio");
+  EXPECT_EQ(info_field(info.out, "Tagged"), "yes");
+
+  // Every font embedded, the text in EB Garamond subsets.
+  Ran fonts = run_command("pdffonts " + quoted(pdf));
+  ASSERT_EQ(fonts.status, 0) << fonts.out;
+  std::istringstream rows(fonts.out);
+  std::string row;
+  std::getline(rows, row);
+  std::getline(rows, row);  // the header and its rule
+  int garamond = 0, listed = 0;
+  while (std::getline(rows, row)) {
+    if (row.empty()) continue;
+    ++listed;
+    std::istringstream cells(row);
+    std::string name;
+    cells >> name;
+    garamond += name.find('+') == 6 && name.find("EBGaramond") != std::string::npos;
+    EXPECT_NE(row.find(" yes "), std::string::npos) << "not embedded: " << row;
+  }
+  EXPECT_GT(listed, 0);
+  EXPECT_GT(garamond, 0) << fonts.out;
+
+  // The title page and the chapter titles.
+  Ran text = run_command("pdftotext -layout " + quoted(pdf) + " -");
+  ASSERT_EQ(text.status, 0) << text.out;
+  const std::vector<std::string> all = words_of(text.out);
+  EXPECT_TRUE(in_order(all, words_of("The Salt Road Ines Marlow"))) << text.out;
+  for (const char* title : {"The Ferry at Dunmore", "The Keeper's Ledger", "Morning"})
+    EXPECT_TRUE(in_order(all, words_of(title))) << title;
+  // The chapter's opening page.
+  int opening = 0;
+  {
+    std::size_t from = 0;
+    for (int page = 1; from <= text.out.size(); ++page) {
+      std::size_t end = text.out.find('\f', from);
+      std::string page_text = text.out.substr(from, end == std::string::npos ? end : end - from);
+      if (in_order(words_of(page_text), words_of("CHAPTER 1 The Ferry at Dunmore Every road"))) {
+        opening = page;
+        break;
+      }
+      if (end == std::string::npos) break;
+      from = end + 1;
+    }
+  }
+  EXPECT_GT(opening, 1) << text.out;
+
+  // Every preview is well-formed SVG that a renderer draws.
+  const fs::path previews = dir.path() / "previews";
+  for (int page = 1; page <= pages; ++page) {
+    char name[32];
+    std::snprintf(name, sizeof name, "page-%03d.svg", page);
+    const fs::path svg = previews / name;
+    ASSERT_TRUE(fs::exists(svg)) << svg;
+    Ran lint = run_command("xmllint --noout " + quoted(svg));
+    EXPECT_EQ(lint.status, 0) << svg << ": " << lint.out;
+    Ran drawn = run_command("rsvg-convert -o " + quoted(dir.path() / "preview.png") + " " + quoted(svg));
+    EXPECT_EQ(drawn.status, 0) << svg << ": " << drawn.out;
+  }
+  // Page 1 and the chapter's opening are not blank.
+  expect_drawn(pdf, 1, dir.path() / "page-1");
+  if (opening > 0) expect_drawn(pdf, opening, dir.path() / "opening");
 }
 #endif
 
