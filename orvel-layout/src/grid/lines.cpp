@@ -1,0 +1,337 @@
+// Strokes and fills, drawn into each finished region once every row is
+// placed. A line's stroke at a track comes from the cells on either side
+// (the grid's stroke carried by the cells, or a cell's own override) and
+// from the user's lines, which win; lines are cut where a merged cell
+// crosses them, joined into runs of equal stroke and priority, and sorted
+// so that thicker and more important lines lie on top. Fills and lines go
+// behind the cells' contents.
+#include <algorithm>
+#include <functional>
+
+#include "grid_layout.h"
+#include "orvel-library/visualize/stroke.h"
+
+namespace orvel::layout::grid {
+
+using namespace library;
+
+namespace {
+
+enum class LinePriority : uint8_t { GridDefault = 0, CellOverride = 1, UserLine = 2 };
+
+struct LineRun {
+  ResolvedStroke stroke;
+  double offset = 0;
+  double length = 0;
+  LinePriority priority = LinePriority::GridDefault;
+};
+
+struct DrawnLine {
+  double thickness = 0;
+  LinePriority priority = LinePriority::GridDefault;
+  Point pos;
+  FrameItem item;
+};
+
+// The stroke a line draws at one track: none, or a stroke with its
+// priority.
+using TrackStroke = std::optional<std::pair<ResolvedStroke, LinePriority>>;
+// The user lines at a track: absent when none applies, else a stroke or
+// null (a line of none, which removes strokes).
+using UserStroke = std::optional<ResolvedStroke>;
+using StrokeFn = std::function<TrackStroke(size_t track, const UserStroke& user)>;
+
+ResolvedStroke fold_shared_stroke(const ResolvedStroke& inner, const ResolvedStroke& outer) {
+  return share_abs_stroke(fold_stroke(inner->stroke, outer->stroke));
+}
+
+UserStroke user_stroke_at(const CellGrid& g, size_t track, const std::vector<const Line*>& lines) {
+  const size_t factor = g.has_gutter ? 2 : 1;
+  UserStroke out;
+  for (const Line* line : lines) {
+    if (line->start * factor > track) continue;
+    if (line->end) {
+      const size_t end = g.has_gutter ? 2 * *line->end - 1 : *line->end;
+      if (track >= end) continue;
+    }
+    if (!out || !line->stroke || !*out) {
+      // The first line, a later none (which wins), or a stroke over none.
+      out = line->stroke;
+    } else {
+      out = fold_shared_stroke(line->stroke, *out);
+    }
+  }
+  return out;
+}
+
+std::vector<LineRun> line_runs(const CellGrid& g, const std::vector<std::pair<size_t, double>>& tracks,
+                               const std::vector<const Line*>& lines, const StrokeFn& stroke_at) {
+  std::vector<LineRun> runs;
+  std::optional<LineRun> open;
+  double offset = 0;
+  for (const auto& [track, size] : tracks) {
+    TrackStroke s = stroke_at(track, user_stroke_at(g, track, lines));
+    if (s) {
+      if (open && open->priority == s->second && resolved_stroke_eq(open->stroke, s->first)) {
+        open->length += size;
+      } else {
+        if (open) runs.push_back(std::move(*open));
+        open = LineRun{std::move(s->first), offset, size, s->second};
+      }
+    } else if (open) {
+      runs.push_back(std::move(*open));
+      open.reset();
+    }
+    offset += size;
+  }
+  if (open) runs.push_back(std::move(*open));
+  return runs;
+}
+
+LinePriority priority_of(const UserStroke& user, bool a_overrides, bool b_overrides) {
+  if (user) return LinePriority::UserLine;
+  if (a_overrides || b_overrides) return LinePriority::CellOverride;
+  return LinePriority::GridDefault;
+}
+
+// The two cells' strokes folded, `a` preferred, then the user's stroke over
+// them.
+TrackStroke final_stroke(ResolvedStroke preferred, ResolvedStroke other, const UserStroke& user,
+                         LinePriority priority) {
+  ResolvedStroke cell;
+  if (preferred && other)
+    cell = fold_shared_stroke(preferred, other);
+  else
+    cell = preferred ? preferred : other;
+  ResolvedStroke result;
+  if (!user) {
+    result = cell;
+  } else if (!*user) {
+    return std::nullopt;  // a user line of none removes the line
+  } else {
+    result = cell ? fold_shared_stroke(*user, cell) : *user;
+  }
+  if (!result) return std::nullopt;
+  return std::make_pair(std::move(result), priority);
+}
+
+const Cell* covering_cell(const CellGrid& g, size_t x, size_t y) {
+  std::optional<GridPosition> parent = cell_grid_parent_of(g, x, y);
+  return parent ? cell_grid_cell_at(g, parent->x, parent->y) : nullptr;
+}
+
+TrackStroke vertical_line_stroke(const CellGrid& g, size_t x, size_t y, const UserStroke& user) {
+  const size_t cols = g.cols.size();
+  if (x > 0 && x < cols) {
+    std::optional<GridPosition> parent = cell_grid_parent_of(g, x, y);
+    if (parent && parent->x < x) return std::nullopt;  // a merged cell crosses the line
+  }
+  ResolvedStroke left, right;
+  bool left_over = false, right_over = false;
+  if (x > 0)
+    if (const Cell* c = covering_cell(g, x - 1, y)) {
+      left = c->stroke.right;
+      left_over = c->stroke_overridden.right;
+    }
+  if (x < cols)
+    if (const Cell* c = covering_cell(g, x, y)) {
+      right = c->stroke.left;
+      right_over = c->stroke_overridden.left;
+    }
+  const LinePriority priority = priority_of(user, left_over, right_over);
+  const bool left_first = left_over && !right_over;
+  return left_first ? final_stroke(left, right, user, priority)
+                    : final_stroke(right, left, user, priority);
+}
+
+TrackStroke horizontal_line_stroke(const CellGrid& g, const std::vector<PlacedRow>& placed,
+                                   std::optional<size_t> top, std::optional<size_t> header_end,
+                                   bool in_last_region, size_t y, size_t x,
+                                   const UserStroke& user) {
+  const size_t rows = g.rows.size();
+  if (y > 0 && y < rows) {
+    std::optional<GridPosition> parent = cell_grid_parent_of(g, x, y);
+    if (parent && parent->y < y) {
+      // Crossed by a merged cell, unless the cell's rows above y lie in an
+      // earlier region.
+      size_t first = y;
+      for (const PlacedRow& r : placed)
+        if (r.y >= parent->y) {
+          first = r.y;
+          break;
+        }
+      if (first < y) return std::nullopt;
+    }
+  }
+  const bool use_top_border = !top && y != 0;
+  ResolvedStroke top_stroke, bottom_stroke;
+  bool top_over = false, bottom_over = false;
+  const std::optional<size_t> top_row = use_top_border ? std::optional<size_t>(0) : top;
+  if (top_row && *top_row < rows)
+    if (const Cell* c = covering_cell(g, x, *top_row)) {
+      top_stroke = use_top_border ? c->stroke.top : c->stroke.bottom;
+      top_over = use_top_border ? c->stroke_overridden.top : c->stroke_overridden.bottom;
+    }
+  const bool use_bottom_border =
+      !in_last_region && (!top || *top + 1 != rows) && y == rows;
+  const size_t bottom_row = use_bottom_border ? rows - 1 : y;
+  if (bottom_row < rows)
+    if (const Cell* c = covering_cell(g, x, bottom_row)) {
+      bottom_stroke = use_bottom_border ? c->stroke.bottom : c->stroke.top;
+      bottom_over = use_bottom_border ? c->stroke_overridden.bottom : c->stroke_overridden.top;
+    }
+  const LinePriority priority = priority_of(user, top_over, bottom_over);
+  const bool from_header = header_end && top && *top < *header_end && y > *header_end;
+  const bool from_footer = footer_repeats(g) && top.value_or(0) + 1 < g.footer->inner.start &&
+                           y >= g.footer->inner.start;
+  const bool top_first = !use_bottom_border && !from_footer &&
+                         (use_top_border || from_header || (top_over && !bottom_over));
+  return top_first ? final_stroke(top_stroke, bottom_stroke, user, priority)
+                   : final_stroke(bottom_stroke, top_stroke, user, priority);
+}
+
+size_t user_line_index(const CellGrid& g, size_t track, size_t count) {
+  if (!g.has_gutter) return track;
+  return track == count ? track / 2 + 1 : track / 2;
+}
+
+LineEdge expected_edge(const CellGrid& g, size_t track, size_t count) {
+  return g.has_gutter && track % 2 == 1 && track != count ? LineEdge::After : LineEdge::Before;
+}
+
+void append_lines(const std::vector<std::vector<Line>>& groups, size_t index, LineEdge edge,
+                  std::vector<const Line*>& out) {
+  if (index >= groups.size()) return;
+  for (const Line& l : groups[index])
+    if (l.position == edge) out.push_back(&l);
+}
+
+DrawnLine line_entry(const LineRun& run, Point pos, bool vertical) {
+  FixedStroke fixed = fix_stroke(run.stroke->stroke, FixedStroke{});
+  const double t = fixed.thickness;
+  auto shape = make_rc<Shape>();
+  shape->geometry.kind = Geometry::Kind::Line;
+  shape->geometry.line_to = vertical ? Point{0, run.length + t} : Point{run.length + t, 0};
+  shape->stroke = std::move(fixed);
+  const Point at = vertical ? Point{pos.x, pos.y - t / 2} : Point{pos.x - t / 2, pos.y};
+  return DrawnLine{t, run.priority, at, FrameItem::shape(std::move(shape))};
+}
+
+void draw_region(const GridLayoutState& s, Frame& frame, const std::vector<PlacedRow>& placed,
+                 const RegionHeaderInfo* info, bool last_region) {
+  const CellGrid& g = s.g();
+  const size_t cols = g.cols.size(), rows = g.rows.size();
+  std::vector<DrawnLine> lines;
+
+  std::vector<std::pair<size_t, double>> row_tracks;
+  for (const PlacedRow& r : placed) row_tracks.emplace_back(r.y, r.height);
+  double dx = 0;
+  for (size_t x = 0; x <= cols; ++x) {
+    double at = x == cols ? s.grid_width : dx;
+    if (s.right_to_left) at = s.grid_width - at;
+    std::vector<const Line*> users;
+    append_lines(g.vlines, user_line_index(g, x, cols), expected_edge(g, x, cols), users);
+    for (const LineRun& run : line_runs(g, row_tracks, users, [&](size_t y, const UserStroke& u) {
+           return vertical_line_stroke(g, x, y, u);
+         }))
+      lines.push_back(line_entry(run, Point{at, run.offset}, true));
+    if (x < cols) dx += s.column_widths[x];
+  }
+
+  std::vector<std::pair<size_t, double>> col_tracks;
+  for (size_t x = 0; x < cols; ++x) col_tracks.emplace_back(x, s.column_widths[x]);
+  std::optional<size_t> prev;
+  double dy = 0;
+  for (size_t k = 0; k <= placed.size(); ++k) {
+    const size_t y = k < placed.size() ? placed[k].y : rows;
+    std::optional<size_t> header_end;
+    if (info && prev && k == info->repeated_row_count) header_end = info->repeated_header_end_row;
+    std::vector<const Line*> users;
+    if (prev && *prev + 1 != y && (!header_end || *prev + 1 != *header_end))
+      append_lines(g.hlines, user_line_index(g, *prev + 1, rows),
+                   expected_edge(g, *prev + 1, rows), users);
+    append_lines(g.hlines, user_line_index(g, y, rows), expected_edge(g, y, rows), users);
+    if (!prev && y != 0) append_lines(g.hlines, 0, LineEdge::Before, users);
+    if (header_end && prev) {
+      const Sizing& above = g.rows[*prev];
+      const bool zero_gutter = above.kind == Sizing::Kind::Rel && above.rel.ratio.v == 0 &&
+                               above.rel.len.abs == 0 && above.rel.len.em == 0;
+      if (!g.has_gutter || zero_gutter)
+        append_lines(g.hlines, user_line_index(g, *header_end, rows),
+                     expected_edge(g, *header_end, rows), users);
+    }
+    for (const LineRun& run : line_runs(g, col_tracks, users, [&](size_t x, const UserStroke& u) {
+           return horizontal_line_stroke(g, placed, prev, header_end, last_region, y, x, u);
+         })) {
+      const double at = s.right_to_left ? s.grid_width - run.offset - run.length : run.offset;
+      lines.push_back(line_entry(run, Point{at, dy}, false));
+    }
+    prev = y;
+    if (k < placed.size()) dy += placed[k].height;
+  }
+  // Thicker and more important lines on top; equal keys keep their order.
+  std::stable_sort(lines.begin(), lines.end(), [](const DrawnLine& a, const DrawnLine& b) {
+    if (a.thickness != b.thickness) return a.thickness < b.thickness;
+    return a.priority < b.priority;
+  });
+
+  std::vector<FrameEntry> behind;
+  dx = 0;
+  for (size_t x = 0; x < cols; ++x) {
+    double row_dy = 0;
+    for (size_t j = 0; j < placed.size(); ++j) {
+      const PlacedRow& row = placed[j];
+      const double here = row_dy;
+      row_dy += row.height;
+      std::optional<GridPosition> parent = cell_grid_parent_of(g, x, row.y);
+      if (!parent || parent->x != x) continue;
+      if (parent->y < row.y) {
+        // Drawn once per region, from the cell's first row present here.
+        auto first = std::find_if(placed.begin(), placed.end(),
+                                  [&](const PlacedRow& r) { return r.y >= parent->y; });
+        if (first == placed.end() || first->y != row.y) continue;
+      }
+      const Cell& cell = cell_at_parent(g, *parent);
+      if (!cell.fill) continue;
+      const size_t span = effective_rowspan(g, cell);
+      double height = 0;
+      if (span == 1) {
+        height = row.height;
+      } else {
+        for (const PlacedRow& r : placed)
+          if (r.y >= parent->y && r.y < parent->y + span) height += r.height;
+      }
+      const double width = cell_spanned_width(s, cell, x);
+      auto shape = make_rc<Shape>();
+      shape->geometry.kind = Geometry::Kind::Rect;
+      shape->geometry.rect = Size{width, height};
+      shape->fill = *cell.fill;
+      const double at = s.right_to_left ? s.grid_width - (dx + width) : dx;
+      behind.push_back(FrameEntry{Point{at, here}, FrameItem::shape(std::move(shape))});
+    }
+    dx += s.column_widths[x];
+  }
+  for (DrawnLine& l : lines) behind.push_back(FrameEntry{l.pos, std::move(l.item)});
+  if (behind.empty()) return;
+  std::vector<FrameEntry>& entries = frame.items_mut();
+  entries.insert(entries.begin(), std::make_move_iterator(behind.begin()),
+                 std::make_move_iterator(behind.end()));
+}
+
+}  // namespace
+
+FrameList draw_fills_and_lines(GridLayoutState& s) {
+  FrameList frames = std::move(s.finished_frames);
+  s.finished_frames.clear();
+  const bool has_headers = !s.g().headers.empty();
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const std::vector<PlacedRow>& placed = s.region_row_pieces[i];
+    if (s.g().cols.empty() || placed.empty()) continue;
+    const RegionHeaderInfo* info =
+        has_headers && i < s.finished_header_info.size() ? &s.finished_header_info[i] : nullptr;
+    draw_region(s, frames[i], placed, info, i + 1 == frames.size());
+  }
+  return frames;
+}
+
+}  // namespace orvel::layout::grid

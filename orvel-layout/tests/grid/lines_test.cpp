@@ -1,0 +1,167 @@
+// Strokes and fills: runs of lines, cuts at merged cells, borders of
+// continuation regions, user lines and their precedence, drawing order and
+// mirroring, and fills over regions.
+#include <gtest/gtest.h>
+
+#include "grid_fixture.h"
+
+namespace orvel::layout {
+namespace {
+
+using namespace testing;
+
+AbsStroke thick(double pt_) {
+  AbsStroke s;
+  s.thickness = Smart<double>::of(pt_ * kPt);
+  return s;
+}
+
+struct DrawnLine {
+  double x, y, dx, dy, thickness;
+  bool operator==(const DrawnLine&) const = default;
+};
+
+std::vector<DrawnLine> lines_of(const Frame& frame) {
+  std::vector<DrawnLine> out;
+  for (const FoundShape& s : top_shapes(frame)) {
+    if (s.shape->geometry.kind != Geometry::Kind::Line) continue;
+    out.push_back({s.pos.x, s.pos.y, s.shape->geometry.line_to.x / kPt,
+                   s.shape->geometry.line_to.y / kPt, s.shape->stroke->thickness / kPt});
+  }
+  return out;
+}
+
+std::vector<FoundShape> fills_of(const Frame& frame) {
+  std::vector<FoundShape> out;
+  for (const FoundShape& s : top_shapes(frame))
+    if (s.shape->geometry.kind == Geometry::Kind::Rect) out.push_back(s);
+  return out;
+}
+
+// Two columns of 50pt and two rows of 20pt, every cell stroked.
+GridSpec two_by_two(AbsStroke stroke = thick(1)) {
+  GridSpec spec = basic({pt(50), pt(50)}, {pt(20), pt(20)}, {}, {}, 2, {});
+  for (uint64_t y = 0; y < 2; ++y)
+    for (uint64_t x = 0; x < 2; ++x)
+      spec.cells.push_back({x, y, stroked(cell_of(empty_content()), stroke)});
+  return spec;
+}
+
+TEST(GridLines, CellStrokesJoinIntoRuns) {
+  FlowEnv env;
+  auto r = lay_out(env, make_grid(two_by_two()), regions_of_heights(200, {200}));
+  ASSERT_TRUE(r.ok());
+  // Vertical lines first, each over both rows; then the horizontal ones.
+  EXPECT_EQ(lines_of((*r)[0]), (std::vector<DrawnLine>{{0, -0.5, 0, 41, 1},
+                                                       {50, -0.5, 0, 41, 1},
+                                                       {100, -0.5, 0, 41, 1},
+                                                       {-0.5, 0, 101, 0, 1},
+                                                       {-0.5, 20, 101, 0, 1},
+                                                       {-0.5, 40, 101, 0, 1}}));
+}
+
+TEST(GridLines, LineIsCutWhereAMergedCellCrossesIt) {
+  FlowEnv env;
+  GridSpec spec = two_by_two();
+  spec.cells.erase(spec.cells.begin() + 2);  // (0, 1) is covered by the rowspan
+  spec.cells[0].cell.rowspan = 2;
+  auto r = lay_out(env, make_grid(spec), regions_of_heights(200, {200}));
+  ASSERT_TRUE(r.ok());
+  std::vector<DrawnLine> lines = lines_of((*r)[0]);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), DrawnLine{49.5, 20, 51, 0, 1}), lines.end());
+  EXPECT_EQ(std::find(lines.begin(), lines.end(), DrawnLine{-0.5, 20, 101, 0, 1}), lines.end());
+}
+
+TEST(GridLines, UserLineOfNoneRemovesTheLine) {
+  FlowEnv env;
+  GridSpec spec = two_by_two();
+  spec.hlines.resize(2);
+  spec.hlines[1].push_back(library::Line{1, 0, std::nullopt, ResolvedStroke(), library::LineEdge::Before});
+  auto r = lay_out(env, make_grid(spec), regions_of_heights(200, {200}));
+  ASSERT_TRUE(r.ok());
+  std::vector<DrawnLine> lines = lines_of((*r)[0]);
+  EXPECT_EQ(lines.size(), 5u);
+  EXPECT_EQ(std::find(lines.begin(), lines.end(), DrawnLine{-0.5, 20, 101, 0, 1}), lines.end());
+}
+
+TEST(GridLines, UserLinesAndOverridesAreDrawnOverGridLines) {
+  FlowEnv env;
+  GridSpec spec = two_by_two();
+  spec.cells[3].cell.stroke_overridden = Sides<bool>::splat(true);  // (1, 1)
+  spec.vlines.resize(1);
+  spec.vlines[0].push_back(library::Line{0, 0, std::nullopt, share_abs_stroke(thick(1)),
+                                         library::LineEdge::Before});
+  auto r = lay_out(env, make_grid(spec), regions_of_heights(200, {200}));
+  ASSERT_TRUE(r.ok());
+  std::vector<DrawnLine> lines = lines_of((*r)[0]);
+  ASSERT_FALSE(lines.empty());
+  // The user's line at the left edge comes last; the overridden cell's
+  // sides just before it.
+  EXPECT_EQ(lines.back(), (DrawnLine{0, -0.5, 0, 41, 1}));
+}
+
+TEST(GridLines, ThickerLinesAreDrawnLast) {
+  FlowEnv env;
+  GridSpec spec = two_by_two();
+  spec.hlines.resize(1);
+  spec.hlines[0].push_back(
+      library::Line{0, 0, std::nullopt, share_abs_stroke(thick(3)), library::LineEdge::Before});
+  auto r = lay_out(env, make_grid(spec), regions_of_heights(200, {200}));
+  ASSERT_TRUE(r.ok());
+  std::vector<DrawnLine> lines = lines_of((*r)[0]);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), (DrawnLine{-1.5, 0, 103, 0, 3}));
+}
+
+TEST(GridLines, ContinuationRegionsGetTheGridBorders) {
+  FlowEnv env;
+  GridSpec spec = basic({pt(50)}, {pt(40)}, {}, {}, 3, {});
+  for (uint64_t y = 0; y < 3; ++y)
+    spec.cells.push_back({0, y, stroked(cell_of(empty_content()), thick(1))});
+  auto r = lay_out(env, make_grid(spec), regions_of_heights(100, {100, 100}));
+  ASSERT_TRUE(r.ok());
+  ASSERT_EQ(r->size(), 2u);
+  std::vector<DrawnLine> first = lines_of((*r)[0]);
+  std::vector<DrawnLine> second = lines_of((*r)[1]);
+  EXPECT_NE(std::find(first.begin(), first.end(), DrawnLine{-0.5, 80, 51, 0, 1}), first.end());
+  EXPECT_NE(std::find(second.begin(), second.end(), DrawnLine{-0.5, 0, 51, 0, 1}), second.end());
+  EXPECT_NE(std::find(second.begin(), second.end(), DrawnLine{-0.5, 40, 51, 0, 1}), second.end());
+}
+
+TEST(GridFills, FilledRowspanGetsOneRectangleInEachRegion) {
+  FlowEnv env;
+  GridSpec spec = basic({pt(50)}, {pt(60)}, {}, {}, 2,
+                        {{0, 0, filled(cell_of(empty_content(), 1, 2), Paint::black())}});
+  auto r = lay_out(env, make_grid(spec), regions_of_heights(100, {100, 100}));
+  ASSERT_TRUE(r.ok());
+  ASSERT_EQ(r->size(), 2u);
+  for (const Frame& f : *r) {
+    std::vector<FoundShape> fills = fills_of(f);
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_EQ(fills[0].shape->geometry.rect, (Size{50 * kPt, 60 * kPt}));
+  }
+}
+
+TEST(GridFills, RightToLeftMirrorsFillsAndLines) {
+  FlowEnv env;
+  GridSpec spec = basic({pt(30), pt(70)}, {pt(20)}, {}, {}, 1,
+                        {{0, 0, filled(stroked(cell_of(empty_content()), thick(1)), Paint::black())}});
+  Regions regions = regions_of_heights(200, {100});
+  grid::GridLayoutState s =
+      grid::new_grid_layout(make_grid(spec), regions, Locator{}, StyleChain(), 1);
+  s.right_to_left = true;
+  auto r = grid::run_grid_layout(s, env.engine);
+  ASSERT_TRUE(r.ok());
+  std::vector<FoundShape> fills = fills_of((*r)[0]);
+  ASSERT_EQ(fills.size(), 1u);
+  EXPECT_DOUBLE_EQ(fills[0].pos.x, 70);
+  std::vector<DrawnLine> lines = lines_of((*r)[0]);
+  // The cell's left side lies at the grid's right edge.
+  EXPECT_NE(std::find(lines.begin(), lines.end(), DrawnLine{100, -0.5, 0, 21, 1}), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), DrawnLine{69.5, 0, 31, 0, 1}), lines.end());
+  // Fills lie below the lines, both behind the cells.
+  EXPECT_EQ(top_shapes((*r)[0]).front().shape->geometry.kind, Geometry::Kind::Rect);
+}
+
+}  // namespace
+}  // namespace orvel::layout
