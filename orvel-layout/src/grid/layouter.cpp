@@ -299,7 +299,9 @@ SourceResult<std::optional<std::vector<double>>> measure_auto_row_heights(
                     [](const Frame& f) { return !frame_holds_only_tags(f); }))
       return std::optional<std::vector<double>>();
     std::vector<double> sizes;
-    for (size_t i = from; i < frames.size(); ++i) sizes.push_back(frames[i].size.y);
+    // A region already overflowed leaves a negative height, which a cell
+    // may give back; a row is never shorter than nothing.
+    for (size_t i = from; i < frames.size(); ++i) sizes.push_back(std::max(frames[i].size.y, 0.0));
     if (rowspan > 1 && trim_rowspan_sizes(s, y, sizes, cell, parent->y, rowspan,
                                           unbreakable_rows_remaining, setup, queued))
       continue;

@@ -129,15 +129,26 @@ TEST(GridModel, RandomGridsLayOutSoundly) {
     GridSpec spec = gen.grid();
     Regions regions = gen.regions();
     FlowEnv env;
+    grid::GridLayoutState s =
+        grid::new_grid_layout(make_grid(spec), regions, Locator{}, StyleChain(), 1);
     SourceResult<FrameList> r = support::err(DiagList{});
-    ASSERT_NO_THROW(r = lay_out(env, make_grid(spec), regions)) << "seed " << seed;
+    ASSERT_NO_THROW(r = grid::run_grid_layout(s, env.engine)) << "seed " << seed;
     ASSERT_TRUE(r.ok()) << "seed " << seed << ": " << r.error()[0].message.str();
     ASSERT_FALSE(r->empty()) << "seed " << seed;
-    for (const Frame& f : *r) {
+    ASSERT_EQ(s.region_row_pieces.size(), r->size());
+    for (size_t i = 0; i < r->size(); ++i) {
+      const Frame& f = (*r)[i];
       EXPECT_TRUE(size_is_finite(f.size)) << "seed " << seed;
+      // Rows that overflow the region still hold their lines and fills.
+      double rows = 0;
+      for (const grid::PlacedRow& p : s.region_row_pieces[i]) rows += p.height;
+      const Size bound{std::max(f.size.x, s.grid_width), std::max(f.size.y, rows)};
       for (const FrameEntry& e : f.entries())
         if (e.item.kind() == FrameItem::Kind::Shape)
-          EXPECT_TRUE(inside(e.pos, f.size)) << "seed " << seed;
+          EXPECT_TRUE(inside(e.pos, bound))
+              << "seed " << seed << " region " << i << " at " << e.pos.x / kPt << ","
+              << e.pos.y / kPt << " bound " << bound.x / kPt << "x" << bound.y / kPt
+              << " frame " << f.size.x / kPt << "x" << f.size.y / kPt;
     }
   }
 }

@@ -56,7 +56,7 @@ TEST(GridRowspans, RowspanAcrossABreakContinuesUnderTheRepeatedHeader) {
   // The second part of the rowspan sits right under the header.
   bool found = false;
   for (const FoundBlock& b : blocks_in((*r)[1]))
-    if (b.x == 0 && b.w == 50) {
+    if (b.x == 0 && b.y > 0) {  // the header's block sits at the top
       EXPECT_DOUBLE_EQ(b.y, 10);
       EXPECT_DOUBLE_EQ(b.h, 40);
       found = true;
