@@ -9,9 +9,7 @@
 
 #include "lw-layout/book_data.h"
 #include "lw-layout/page_spec.h"
-#include "lw-store/book_order.h"
-#include "lw-store/open_book.h"
-#include "lw-store/pictures.h"
+#include "sample_book.h"
 #include "support/temp_folder.h"
 
 namespace lw::layout {
@@ -39,32 +37,13 @@ void expect_golden(const std::string& actual, const std::string& name) {
   EXPECT_EQ(actual, expected) << "differs from " << golden;
 }
 
-BookInput sample_input(const fs::path& folder) {
-  auto opened = store::open_book(folder);
-  EXPECT_TRUE(opened) << "the fixture book opens";
-  const store::OpenBook& book = opened.value().book;
-  BookInput input;
-  input.title = book.project.meta.title;
-  input.author = book.project.meta.author;
-  input.units = store::flatten_binder(book).value();
-  for (const auto& entry : fs::directory_iterator(folder / "assets")) {
-    const std::string name = entry.path().filename().string();
-    input.pictures.emplace(name, store::read_picture_file(folder, name).value());
-  }
-  input.year = 2026;
-  return input;
-}
-
 TEST(SampleBook, BookAndSpecFilesAreStable) {
   support::TempFolder tmp;
-  fs::path fixture = LW_TEST_DIR;
-  fixture.append("fixtures").append("the-salt-road.lwstudio");
-  const fs::path folder = tmp.path() / "the-salt-road.lwstudio";
-  fs::copy(fixture, folder, fs::copy_options::recursive);
+  const fs::path folder = testing::copy_sample_book(tmp.path());
 
   FormatSettings settings = default_settings();
   const Profile profile = resolve_settings(settings);
-  const InteriorData data = front_matter_units(sample_input(folder), settings);
+  const InteriorData data = front_matter_units(testing::sample_input(folder), settings);
   const std::string book = json::write_compact(data.book);
   expect_golden(book, "the-salt-road.book.json");
   // The files are as the writer keeps them: keys ordered, compact.
