@@ -9,6 +9,7 @@
 
 #include "orvel-pdf/document_to_pdf.h"
 #include "orvel-pdf/paged_input.h"
+#include "orvel-svg/render.h"
 #include "orvel-utils/memo.h"
 #include "orvel/compile.h"
 #include "orvel/standard_library.h"
@@ -170,6 +171,25 @@ bool write_file(const fs::path& path, const std::string& bytes, std::string& pro
   return true;
 }
 
+// OUT.svg: one file per page when the name holds "{p}" (the page number
+// from 1), else the first page alone.
+int write_svg_pages(const library::PagedDocument& doc, const fs::path& out) {
+  const std::string pattern = out.string();
+  const size_t at = pattern.find("{p}");
+  const auto& pages = *doc.pages;
+  const size_t count = at == std::string::npos ? std::min<size_t>(1, pages.size()) : pages.size();
+  for (size_t i = 0; i < count; ++i) {
+    std::string name = pattern;
+    if (at != std::string::npos) name.replace(at, 3, std::to_string(i + 1));
+    std::string problem;
+    if (!write_file(name, svg::render_svg_page(pages[i]), problem)) {
+      std::cout << "error: " << problem << "\n";
+      return 1;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int run_compile(const std::vector<std::string>& args, const CommandServices& services) {
@@ -220,7 +240,7 @@ int run_compile(const std::vector<std::string>& args, const CommandServices& ser
     } else if (!opt.out) {
       opt.out = a;
     } else {
-      return services.usage("compile takes FILE and at most OUT.pdf");
+      return services.usage("compile takes FILE and at most OUT.pdf or OUT.svg");
     }
   }
   if (!opt.file) return services.usage("compile needs a FILE");
@@ -258,6 +278,8 @@ int run_compile(const std::vector<std::string>& args, const CommandServices& ser
     return 1;
   }
   if (!opt.out) return 0;
+
+  if (opt.out->extension() == ".svg") return write_svg_pages(*outcome.output, *opt.out);
 
   auto bytes = pdf::document_to_pdf(pdf::export_document_from_paged(*outcome.output), opt.pdf);
   if (!bytes) {
