@@ -127,7 +127,9 @@ TEST(SvgPage, ClipPathsAreSharedPerCurveAndOffset) {
     std::string svg = render_svg_page(page_of(page));
     EXPECT_EQ(count(svg, "<clipPath"), c.defs) << svg;
     EXPECT_EQ(count(svg, "clip-path="), 2u);
-    if (c.defs == 2) EXPECT_NE(svg.find(R"~(<path d="M 20 0h 10v 10Z "/>)~"), std::string::npos) << svg;
+    if (c.defs == 2) {
+      EXPECT_NE(svg.find(R"~(<path d="M 20 0h 10v 10Z "/>)~"), std::string::npos) << svg;
+    }
   }
 }
 

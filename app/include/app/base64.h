@@ -1,17 +1,12 @@
-// Standard Base64 (RFC 4648, with padding) for the raw bodies of the bridge.
+// Standard Base64 (RFC 4648, with padding) for the raw bodies of the bridge:
+// the engine's one codec.
 #pragma once
 
-#include <optional>
-#include <string>
-#include <string_view>
+#include "orvel-utils/base64.h"
 
 namespace lw::app {
 
-std::string base64_encode(std::string_view bytes);
-
-// The decoded bytes, or nothing when the text is not canonical padded Base64
-// (wrong length, a character outside the alphabet, misplaced "=", or stray
-// bits in the last group).
-std::optional<std::string> base64_decode(std::string_view text);
+using orvel::utils::base64_decode;
+using orvel::utils::base64_encode;
 
 }  // namespace lw::app
