@@ -130,6 +130,40 @@ SourceResult<T> resolve_celled(const Celled<T>& c, EngineContext& engine, const 
   return std::move(*cast);
 }
 
+ResolvedStrokeSides resolve_stroke_sides(const StrokeSides& s, const StyleChain& chain) {
+  auto side = [&](const SideStroke& one) -> ResolvedStrokeSide {
+    if (!one.is_set()) return std::nullopt;
+    if (!one.stroke()) return ResolvedStroke();
+    return resolve_stroke_shared(*one.stroke(), chain);
+  };
+  return {side(s.left), side(s.top), side(s.right), side(s.bottom)};
+}
+
+ResolvedCelledStroke resolve_celled_strokes(const CelledStroke& c, const StyleChain& chain) {
+  if (const StrokeSides* t = c.as_value())
+    return ResolvedCelledStroke::value(resolve_stroke_sides(*t, chain));
+  if (const CelledFunc* f = c.as_func()) return ResolvedCelledStroke::func(f->func);
+  std::vector<ResolvedStrokeSides> items;
+  items.reserve(c.as_array()->size());
+  for (const StrokeSides& t : *c.as_array()) items.push_back(resolve_stroke_sides(t, chain));
+  return ResolvedCelledStroke::array(std::move(items));
+}
+
+SourceResult<ResolvedStrokeSides> resolve_celled(const ResolvedCelledStroke& c,
+                                                 EngineContext& engine, const StyleChain& chain,
+                                                 uint64_t x, uint64_t y) {
+  if (const ResolvedStrokeSides* t = c.as_value()) return *t;
+  if (const auto* items = c.as_array()) {
+    if (items->empty()) return ResolvedStrokeSides{};
+    return (*items)[x % items->size()];
+  }
+  const Value& func = c.as_func()->func;
+  LW_TRY(Value result, call_celled_func(func, engine, chain, x, y));
+  auto cast = cast_stroke_sides(std::move(result));
+  if (!cast) return support::err(hinted_error_at(func.span(), std::move(cast).error()));
+  return resolve_stroke_sides(*cast, chain);
+}
+
 SourceResult<std::optional<CelledInset>> take_named_celled_inset(Args& args) {
   return args.take_named<CelledInset>("inset");
 }

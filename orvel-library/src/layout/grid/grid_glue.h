@@ -234,6 +234,8 @@ void GridLikeElem<F>::hash(const ContentHeader& c, DynHasher& h) {
       }
     }
   }
+  h.write_len(e.grid ? 1 : 0);
+  if (e.grid) hash_cell_grid(h, **e.grid);
 }
 
 template <class F>
@@ -265,7 +267,9 @@ std::string GridLikeElem<F>::debug(const ContentHeader& c) {
     else
       out += "Some(Some(" + FieldType<Str>::debug(**e.summary) + "))";
   }
-  out += ", grid: None";
+  out += ", grid: ";
+  DebugFormatter f(out);
+  debug_optional_cell_grid(f, e.grid);
   return out + " }";
 }
 

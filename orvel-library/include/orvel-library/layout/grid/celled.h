@@ -20,6 +20,7 @@
 
 #include "orvel-library/foundations/element.h"
 #include "orvel-library/layout/grid/cell_values.h"
+#include "orvel-library/layout/grid/resolved_stroke.h"
 #include "orvel-library/layout/place.h"
 #include "orvel-library/layout/property_types.h"
 #include "orvel-library/layout/sides.h"
@@ -50,6 +51,10 @@ using CelledInset = Celled<SidesRel>;
 using CelledAlign = Celled<SmartAlignment>;
 using CelledFill = Celled<OptionalPaint>;
 using CelledStroke = Celled<StrokeSides>;
+// A stroke setting whose strokes are resolved: per side unset, none (a null
+// stroke) or a shared resolved stroke.
+using ResolvedStrokeSides = Sides<ResolvedStrokeSide>;
+using ResolvedCelledStroke = Celled<ResolvedStrokeSides>;
 
 template <class T>
 inline constexpr bool kCelledTarget =
@@ -86,6 +91,16 @@ std::string debug_celled(const Celled<T>& c);
 template <class T>
 SourceResult<T> resolve_celled(const Celled<T>& c, EngineContext& engine, const StyleChain& chain,
                                uint64_t x, uint64_t y);
+// The stroke setting with every stroke of a single value or an array
+// resolved against the chain's font size; a function stays as it is.
+ResolvedCelledStroke resolve_celled_strokes(const CelledStroke& c, const StyleChain& chain);
+// A resolved stroke setting for one cell, as `resolve_celled`; a function's
+// result is cast as stroke sides and its strokes resolved after the call.
+SourceResult<ResolvedStrokeSides> resolve_celled(const ResolvedCelledStroke& c,
+                                                 EngineContext& engine, const StyleChain& chain,
+                                                 uint64_t x, uint64_t y);
+// Each side set to a stroke resolved and shared; unset and none stay.
+ResolvedStrokeSides resolve_stroke_sides(const StrokeSides& s, const StyleChain& chain);
 // The function called with (x, y), the arguments at the function's span.
 SourceResult<Value> call_celled_func(const Value& func, EngineContext& engine,
                                      const StyleChain& chain, uint64_t x, uint64_t y);

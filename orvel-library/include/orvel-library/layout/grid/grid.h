@@ -22,6 +22,7 @@
 
 #include "orvel-library/foundations/element.h"
 #include "orvel-library/layout/arg_casts.h"
+#include "orvel-library/layout/grid/cell_grid.h"
 #include "orvel-library/layout/grid/celled.h"
 #include "orvel-library/layout/grid/cell_values.h"
 #include "orvel-library/layout/grid/track_sizings.h"
@@ -269,8 +270,6 @@ class FooterElem : public ContentHeader {
   static SourceResult<Value> construct(EngineContext& engine, Args& args);
 };
 
-class CellGrid;  // layout/grid/cell_grid.h
-
 // `grid` and `table`.
 template <class F>
 class GridLikeElem : public ContentHeader {
@@ -287,6 +286,9 @@ class GridLikeElem : public ContentHeader {
   // Internal: a table's accessible summary (unset, no text, or a text),
   // written only by the PDF module's table summary.
   std::optional<std::optional<Str>> summary;
+  // Internal: the resolved grid, written only by the derive operation and
+  // shared by every later copy.
+  std::optional<CellGridPtr> grid;
 
   static constexpr ElementInfo info = F::kGridInfo;
   static constexpr uint8_t kGutterField = 2;
