@@ -1,10 +1,11 @@
 // larkwell-demo: makes a book from the sample's Markdown chapters by driving
 // the real larkwell-studio program over the bridge, prints the book's
-// summary and word counts, lays the book out, and writes every page's
-// preview and the interior PDF.
+// summary and word counts, lays the book out, writes every page's preview
+// and the interior PDF, then designs, previews and exports a cover.
 //   larkwell-demo <larkwell-studio> <sample folder> <books folder>
 // The previews go to <books folder>/previews; any error reply ends the demo
 // with exit code 1.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -77,6 +78,54 @@ std::uint32_t lay_out(BridgeClient& app, const fs::path& previews) {
   return pages;
 }
 
+json text_layer(const std::string& id, const std::string& text, double x, double y, double w,
+                double h, double size, const std::string& align) {
+  return {{"id", id},      {"type", "text"},  {"name", id},      {"x", x},
+          {"y", y},        {"w", w},          {"h", h},          {"text", text},
+          {"font", "garamond"}, {"sizePt", size}, {"color", "#f4efe6"}, {"align", align}};
+}
+
+// A cover for the laid-out book: background, title, author, spine text and
+// the lighthouse, on the sheet the cover geometry gives for the page count
+// (raised to the printer's minimum: KDP prints no cover under 24 pages).
+void make_cover(BridgeClient& app, std::uint32_t pages, const std::string& title,
+                const std::string& author, const std::string& picture, const fs::path& previews) {
+  json settings = {{"profile", "kdp-paperback"}, {"trimW", 6.0},     {"trimH", 9.0},
+                   {"pages", std::max<std::uint32_t>(pages, 24)}, {"paper", nullptr},
+                   {"spineIn", nullptr}};
+  json geometry = ok(app.call("cover_geometry", {{"input", settings}}), "cover_geometry");
+  const json& front = geometry["front"];
+  const json& spine = geometry["spine"];
+  const double fx = front["x"], fy = front["y"], fw = front["w"], fh = front["h"];
+  const double sx = spine["x"], sy = spine["y"], sw = spine["w"], sh = spine["h"];
+  json layers = json::array();
+  layers.push_back(text_layer("title", title, fx + 0.5, fy + 1.0, fw - 1.0, 1.2, 40, "center"));
+  layers.push_back({{"id", "lighthouse"}, {"type", "picture"}, {"name", "Lighthouse"},
+                    {"x", fx + 1.0}, {"y", fy + 2.75}, {"w", fw - 2.0}, {"h", (fw - 2.0) * 2 / 3},
+                    {"image", picture}, {"fit", "cover"}});
+  layers.push_back(
+      text_layer("author", author, fx + 0.5, fy + fh - 1.75, fw - 1.0, 0.6, 20, "center"));
+  json spine_text = text_layer("spine", title + "  \u00b7  " + author, sx + sw / 2 - sh / 2 + 0.5,
+                               sy + sh / 2 - sw / 2, sh - 1.0, sw, 9, "center");
+  spine_text["rotation"] = 90.0;
+  if (geometry["spineText"]["allowed"].get<bool>()) layers.push_back(spine_text);
+  json design = {{"formatVersion", 1},
+                 {"settings", settings},
+                 {"background", "#1d3557"},
+                 {"layers", layers}};
+  ok(app.call("save_cover_design", {{"design", design}}), "save_cover_design");
+  write_file(previews / "cover.svg",
+             ok(app.call("cover_svg", {{"lines", json::object()}}), "cover_svg"));
+  std::printf("\nCover (%g x %g in, spine %g in):\n  Preview: %s\n",
+              geometry["fullW"].get<double>(), geometry["fullH"].get<double>(),
+              geometry["spineIn"].get<double>(), (previews / "cover.svg").string().c_str());
+  json pdf = ok(app.call("cover_make_pdf", {{"lines", json::object()}}), "cover_make_pdf");
+  std::printf("  PDF:     %s\n",
+              (fs::path(pdf["folder"].get<std::string>()) / pdf["fileName"].get<std::string>())
+                  .string()
+                  .c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -146,7 +195,8 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     const fs::path previews = fs::path(argv[3]) / "previews";
-    lay_out(app, previews);
+    std::uint32_t pages = lay_out(app, previews);
+    make_cover(app, pages, p["title"], p["author"], pictures.begin()->second, previews);
     std::fflush(stdout);
     ok(app.call("close_project"), "close_project");
     return app.finish();

@@ -138,7 +138,7 @@ void expect_drawn(const fs::path& pdf, int page, const fs::path& out) {
   EXPECT_GT(dark, static_cast<std::size_t>(w) * h / 500) << pdf << " page " << page;
 }
 
-TEST(SampleBook, TheDemoEndsWithTheInteriorPdfAndThePreviews) {
+TEST(SampleBook, TheDemoEndsWithTheInteriorPdfThePreviewsAndTheCover) {
   for (const char* tool : {"pdfinfo", "pdffonts", "pdftotext", "pdftoppm", "xmllint", "rsvg-convert"})
     ASSERT_EQ(run_command(std::string("command -v ") + tool).status, 0)
         << tool << " is missing: run scripts/setup";
@@ -149,7 +149,7 @@ TEST(SampleBook, TheDemoEndsWithTheInteriorPdfAndThePreviews) {
   const std::string& out = demo.out;
   for (const char* want : {"Book:    The Salt Road", "Author:  Ines Marlow",
                            "Part One: The Crossing", "  Night on the Water", "Total words",
-                           "Checks:", "Interior PDF: "})
+                           "Checks:", "Interior PDF: ", "Cover ("})
     EXPECT_NE(out.find(want), std::string::npos) << want << "\n" << out;
   const fs::path book = dir.path() / "the-salt-road.lwstudio";
   EXPECT_TRUE(fs::exists(book / "project.json"));
@@ -223,9 +223,32 @@ TEST(SampleBook, TheDemoEndsWithTheInteriorPdfAndThePreviews) {
     Ran drawn = run_command("rsvg-convert -o " + quoted(dir.path() / "preview.png") + " " + quoted(svg));
     EXPECT_EQ(drawn.status, 0) << svg << ": " << drawn.out;
   }
-  // Page 1 and the chapter's opening are not blank.
+  const fs::path cover_svg = previews / "cover.svg";
+  EXPECT_EQ(run_command("xmllint --noout " + quoted(cover_svg)).status, 0);
+  EXPECT_EQ(run_command("rsvg-convert -o " + quoted(dir.path() / "cover.png") + " " +
+                        quoted(cover_svg))
+                .status,
+            0);
+
+  // The cover PDF is the geometry's full sheet.
+  const fs::path cover = book / "exports" / "the-salt-road-cover.pdf";
+  Ran cover_info = run_command("pdfinfo " + quoted(cover));
+  ASSERT_EQ(cover_info.status, 0) << cover_info.out;
+  const std::size_t sheet_at = out.find("Cover (");
+  ASSERT_NE(sheet_at, std::string::npos) << out;
+  double full_w = 0, full_h = 0;
+  ASSERT_EQ(std::sscanf(out.c_str() + sheet_at, "Cover (%lf x %lf in", &full_w, &full_h), 2);
+  double page_w = 0, page_h = 0;
+  ASSERT_EQ(std::sscanf(info_field(cover_info.out, "Page size").c_str(), "%lf x %lf", &page_w,
+                        &page_h),
+            2);
+  EXPECT_NEAR(page_w, full_w * 72, 0.05);
+  EXPECT_NEAR(page_h, full_h * 72, 0.05);
+
+  // Page 1, the chapter's opening and the cover are not blank.
   expect_drawn(pdf, 1, dir.path() / "page-1");
   if (opening > 0) expect_drawn(pdf, opening, dir.path() / "opening");
+  expect_drawn(cover, 1, dir.path() / "cover");
 }
 #endif
 

@@ -34,6 +34,8 @@ void register_export_commands(Dispatcher& dispatcher, std::string opener);
 void register_cover_commands(Dispatcher& dispatcher);
 // layout_book, layout_status, render_page, export_pdf
 void register_book_layout_commands(Dispatcher& dispatcher);
+// cover_svg, cover_make_pdf
+void register_cover_output_commands(Dispatcher& dispatcher);
 // get_cover_design, save_cover_design, save_cover_image
 void register_cover_design_commands(Dispatcher& dispatcher);
 // list_notes, get_note, create_note, update_note, save_note_content,

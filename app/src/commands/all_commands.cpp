@@ -12,6 +12,7 @@ void register_all_commands(Dispatcher& dispatcher) {
   register_export_commands(dispatcher);
   register_cover_commands(dispatcher);
   register_book_layout_commands(dispatcher);
+  register_cover_output_commands(dispatcher);
   register_cover_design_commands(dispatcher);
   register_note_commands(dispatcher);
   register_graveyard_commands(dispatcher);
