@@ -18,6 +18,13 @@ file(READ ${dir}/${name}.svg expected)
 if(NOT actual STREQUAL expected)
   message(FATAL_ERROR "page 1 differs from ${name}.svg:\n${actual}")
 endif()
+# Without "{p}" in the name only the first page is written.
+execute_process(COMMAND ${ORVEL} compile --root ${dir} ${INPUT} ${WORK}/first.svg
+                OUTPUT_VARIABLE log RESULT_VARIABLE code)
+file(READ ${WORK}/first.svg first)
+if(NOT code EQUAL 0 OR NOT first STREQUAL actual)
+  message(FATAL_ERROR "OUT.svg is not the first page (${code}):\n${log}")
+endif()
 file(GLOB pages ${WORK}/page-*.svg)
 find_program(XMLLINT xmllint REQUIRED)
 find_program(RSVG rsvg-convert REQUIRED)
