@@ -3,6 +3,8 @@
 // child landed.
 #include "orvel-library/layout/grid/grid_resolver.h"
 
+#include "orvel-library/foundations/func.h"
+#include "orvel-syntax/span.h"
 #include "random_children.h"
 
 #include <gtest/gtest.h>
@@ -476,6 +478,32 @@ TEST(GridDropCapital, TwoColumnsWithAGutterMakeOneRow) {
   EXPECT_EQ(g->cols, (std::vector<Sizing>{pt(24), pt(2), Sizing::of_fr(Fr{1})}));
   EXPECT_EQ(g->rows, (std::vector<Sizing>{kAuto}));
   EXPECT_EQ(placed(*g), (std::map<int64_t, P>{{0, {0, 0}}, {1, {1, 0}}}));
+}
+
+TEST(GridErrorTrace, ErrorsFromOutsideTheElementGetOneCallEntry) {
+  using orvel::syntax::FileId;
+  using orvel::syntax::Span;
+  // Raw byte ranges resolve without a world.
+  SpanBits elem = Span::from_range(FileId{1}, 10, 100).raw();
+  DiagList errors;
+  for (SpanBits s : {Span::from_range(FileId{1}, 20, 30).raw(), Span::from_range(FileId{2}, 20, 30).raw(),
+                     Span::from_range(FileId{1}, 90, 110).raw(), kDetachedSpan}) {
+    Diagnostic d;
+    d.span = s;
+    d.message = "cell position too large";
+    errors.push_back(d);
+  }
+  EngineContext engine;
+  DiagList traced = trace_grid_errors(engine, errors, "table", elem);
+  EXPECT_TRUE(traced[0].trace.empty());  // inside the call
+  for (size_t k = 1; k < 4; ++k) {
+    ASSERT_EQ(traced[k].trace.size(), 1u) << k;
+    EXPECT_EQ(traced[k].trace[0].text.view(), "table");
+    EXPECT_EQ(traced[k].trace[0].span, elem);
+  }
+  // An element without a source range leaves the errors as they are.
+  DiagList untouched = trace_grid_errors(engine, errors, "grid", kDetachedSpan);
+  for (const Diagnostic& d : untouched) EXPECT_TRUE(d.trace.empty());
 }
 
 // Random children through the resolver: the grid is a complete rectangle
