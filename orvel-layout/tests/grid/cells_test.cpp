@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "grid_fixture.h"
+#include "orvel-layout/grid/grid.h"
 #include "orvel-library/layout/grid/grid.h"
 #include "orvel-library/model/table.h"
 
@@ -37,6 +38,32 @@ TEST(GridCells, TagCopyCarriesTheRepeatedFlag) {
 
 TEST(GridCells, OtherBodiesGetNoTags) {
   EXPECT_FALSE(grid::repeated_cell_copy(sized_block(10, 10), true).has_value());
+}
+
+}  // namespace
+}  // namespace orvel::layout
+
+namespace orvel::layout {
+namespace {
+
+using namespace testing;
+
+template <class E, class F>
+void check_entry(F lay_out_elem) {
+  FlowEnv env;
+  E elem;
+  elem.grid = make_grid(basic({pt(30)}, {}, {}, {}, 1, {{0, 0, cell_of(sized_block(10, 20))}}));
+  Value v = make_content(std::move(elem));
+  auto r = lay_out_elem(ContentValue{v}, env.engine, Locator{}, StyleChain(),
+                        regions_of_heights(100, {100}));
+  ASSERT_TRUE(r.ok());
+  ASSERT_EQ(r->size(), 1u);
+  EXPECT_EQ((*r)[0].size, (Size{30 * kPt, 20 * kPt}));
+}
+
+TEST(GridEntry, GridAndTableLayOutTheirResolvedGrid) {
+  check_entry<library::GridElem>(lay_out_grid);
+  check_entry<library::TableElem>(lay_out_table);
 }
 
 }  // namespace

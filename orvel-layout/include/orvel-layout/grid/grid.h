@@ -22,6 +22,14 @@
 
 namespace orvel::layout {
 
+// The block routines of `grid` and `table`.
+SourceResult<FrameList> lay_out_grid(const ContentValue& elem, EngineContext& engine,
+                                     const Locator& locator, StyleChain styles,
+                                     const Regions& regions);
+SourceResult<FrameList> lay_out_table(const ContentValue& elem, EngineContext& engine,
+                                      const Locator& locator, StyleChain styles,
+                                      const Regions& regions);
+
 // The layout of a resolved grid under the element's span.
 SourceResult<FrameList> lay_out_cell_grid(const library::CellGridPtr& grid, EngineContext& engine,
                                           const Locator& locator, StyleChain styles,
