@@ -213,6 +213,15 @@ const Scope* GridLikeElem<F>::scope() {
 }
 
 template <class F>
+SourceResult<void> GridLikeElem<F>::derive_fields(Value& elem, EngineContext& engine,
+                                                  const StyleChain& styles) {
+  if constexpr (F::kTable)
+    return derive_table_grid(elem, engine, styles);
+  else
+    return resolve_grid_elem(elem, engine, styles);
+}
+
+template <class F>
 std::string_view GridLikeElem<F>::local_name(const Lang& lang, const std::optional<Region>& region)
   requires F::kTable
 {

@@ -160,6 +160,9 @@ TEST(GridElement, ScopeCapabilitiesAndLocalName) {
             &element_record<TableCell>());
 
   EXPECT_TRUE(grid().has(Capability::Tagged));
+  EXPECT_TRUE(grid().has(Capability::DeriveFields));
+  EXPECT_TRUE(table().has(Capability::DeriveFields));
+  EXPECT_NE(grid().capability<DeriveFieldsOps>(), nullptr);
   EXPECT_FALSE(grid().has(Capability::Locatable));
   EXPECT_FALSE(grid().has(Capability::FigureBodyKind));
   EXPECT_EQ(grid().local_name, nullptr);

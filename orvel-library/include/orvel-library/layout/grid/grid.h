@@ -326,6 +326,10 @@ class GridLikeElem : public ContentHeader {
   static const Scope* scope();
   static void hash(const ContentHeader& c, DynHasher& h);
   static std::string debug(const ContentHeader& c);
+  // Resolves the children into the cell grid the element keeps (realization
+  // calls it before show rules see the element).
+  static SourceResult<void> derive_fields(Value& elem, EngineContext& engine,
+                                          const StyleChain& styles);
   // The table's translated name; the grid has none.
   static std::string_view local_name(const Lang& lang, const std::optional<Region>& region)
     requires F::kTable;
