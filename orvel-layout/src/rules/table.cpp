@@ -6,6 +6,7 @@
 #include "orvel-layout/rules/paged_show_rules.h"
 #include "orvel-library/layout/align_elem.h"
 #include "orvel-library/layout/columns.h"
+#include "orvel-library/layout/grid/grid.h"
 #include "orvel-library/layout/hide.h"
 #include "orvel-library/layout/layout_measure.h"
 #include "orvel-library/layout/pad.h"
@@ -20,6 +21,7 @@
 #include "orvel-library/model/link.h"
 #include "orvel-library/model/list.h"
 #include "orvel-library/model/strong.h"
+#include "orvel-library/model/table.h"
 #include "orvel-library/model/terms.h"
 #include "orvel-library/pdf/artifact.h"
 #include "orvel-library/pdf/marker_tag.h"
@@ -61,6 +63,8 @@ std::span<const lib::NativeShowRule> paged_show_rules() {
       row<lib::HeadingElem>(&paged_show_rule_heading),
       row<lib::FootnoteElem>(&paged_show_rule_footnote),
       row<lib::FootnoteEntry>(&paged_show_rule_footnote_entry),
+      row<lib::TableElem>(&paged_show_rule_table),
+      row<lib::TableCell>(&paged_show_rule_table_cell),
       row<lib::SubElem>(&paged_show_rule_sub),
       row<lib::SuperElem>(&paged_show_rule_super),
       row<lib::UnderlineElem>(&underline_rule),
@@ -73,6 +77,8 @@ std::span<const lib::NativeShowRule> paged_show_rules() {
       row<lib::PadElem>(&paged_show_rule_pad),
       row<lib::ColumnsElem>(&paged_show_rule_columns),
       row<lib::StackElem>(&paged_show_rule_stack),
+      row<lib::GridElem>(&paged_show_rule_grid),
+      row<lib::GridCell>(&paged_show_rule_grid_cell),
       row<lib::MoveElem>(&paged_show_rule_move),
       row<lib::ScaleElem>(&paged_show_rule_scale),
       row<lib::RotateElem>(&paged_show_rule_rotate),

@@ -65,6 +65,10 @@ ORVEL_PAGED_RULE(circle);
 ORVEL_PAGED_RULE(polygon);
 ORVEL_PAGED_RULE(curve);
 ORVEL_PAGED_RULE(equation);
+ORVEL_PAGED_RULE(table);
+ORVEL_PAGED_RULE(table_cell);
+ORVEL_PAGED_RULE(grid);
+ORVEL_PAGED_RULE(grid_cell);
 
 #undef ORVEL_PAGED_RULE
 
