@@ -20,28 +20,12 @@ Value em(double v) { return Value::length(Length{0, v}); }
 Value ratio(double v) { return Value::ratio(Ratio{v}); }
 Value body(const char* text = "x") { return text_element_content(Str(text)); }
 Value str(const char* s) { return Value::str(Str(s)); }
-Value rgb(float r, float g, float b) {
-  Color c;
-  c.process = {ColorSpace::Rgb, {r, g, b, 1}};
-  return Value::color(c);
-}
 const Value kRed = rgb(1, 0, 0);
 const Value kBlue = rgb(0, 0, 1);
 
 const ElementRecord& block() { return element_record<BlockElem>(); }
 const ElementRecord& box() { return element_record<BoxElem>(); }
 
-Value made(const ElementRecord& rec, std::initializer_list<std::pair<const char*, Value>> items) {
-  auto c = construct_elem(rec, make_args(items));
-  support::expect(c.ok(), "the call succeeds");
-  return *c;
-}
-Styles styles(const ElementRecord& rec,
-              std::initializer_list<std::pair<const char*, Value>> items) {
-  auto s = set_elem(rec, make_args(items));
-  support::expect(s.ok(), "the set rule succeeds");
-  return *s;
-}
 
 std::string sides_outcome(const Value& v) {
   auto s = cast_sides_stroke(v);

@@ -2,14 +2,18 @@
 // fields back as their code representation.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "../foundations/native_call.h"
 #include "orvel-library/foundations/element.h"
 #include "orvel-library/foundations/records.h"
 #include "orvel-library/foundations/repr.h"
 #include "orvel-library/layout/align.h"
+#include "orvel-library/visualize/color.h"
+#include "support/expect.h"
 
 namespace orvel::library::testing {
 
@@ -26,6 +30,35 @@ inline SourceResult<Styles> set_elem(const ElementRecord& rec, Args args) {
   LW_TRY(Styles styles, rec.set(engine, args));
   LW_TRY_VOID(args.reject_unused());
   return styles;
+}
+
+// An sRGB colour value.
+inline Value rgb(float r, float g, float b) {
+  Color c;
+  c.process = {ColorSpace::Rgb, {r, g, b, 1}};
+  return Value::color(c);
+}
+
+// An element made by a call that must succeed.
+inline Value made(const ElementRecord& rec,
+                  std::initializer_list<std::pair<const char*, Value>> items) {
+  auto c = construct_elem(rec, make_args(items));
+  support::expect(c.ok(), "the call succeeds");
+  return *c;
+}
+
+// The properties of a set rule that must succeed.
+inline Styles styles(const ElementRecord& rec,
+                     std::initializer_list<std::pair<const char*, Value>> items) {
+  auto s = set_elem(rec, make_args(items));
+  support::expect(s.ok(), "the set rule succeeds");
+  return *s;
+}
+
+// The outcome text of a call.
+inline std::string call(const ElementRecord& rec,
+                        std::initializer_list<std::pair<const char*, Value>> items) {
+  return outcome(construct_elem(rec, make_args(items)));
 }
 
 // The outcome of a set rule: each property's field name (or id) and debug

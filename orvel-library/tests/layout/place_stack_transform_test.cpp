@@ -20,10 +20,6 @@ Value str(const char* s) { return Value::str(Str(s)); }
 Value body(const char* text = "A") { return text_element_content(Str(text)); }
 Value deg(double d) { return Value::angle(Angle{d * 3.14159265358979323846 / 180}); }
 
-std::string call(const ElementRecord& rec,
-                 std::initializer_list<std::pair<const char*, Value>> items) {
-  return outcome(construct_elem(rec, make_args(items)));
-}
 
 // The fields as get-or-style reads them, "name=repr" joined by ", ".
 std::string fields(const ElementRecord& rec,

@@ -16,29 +16,9 @@ namespace {
 
 Value pt(double v) { return Value::length(Length::pt(v)); }
 Value body(const char* text = "x") { return text_element_content(Str(text)); }
-Value rgb(float r, float g, float b) {
-  Color c;
-  c.process = {ColorSpace::Rgb, {r, g, b, 1}};
-  return Value::color(c);
-}
 const Value kRed = rgb(1, 0, 0);
 const Value kBlue = rgb(0, 0, 1);
 
-Value made(const ElementRecord& rec, std::initializer_list<std::pair<const char*, Value>> items) {
-  auto c = construct_elem(rec, make_args(items));
-  support::expect(c.ok(), "the call succeeds");
-  return *c;
-}
-Styles styles(const ElementRecord& rec,
-              std::initializer_list<std::pair<const char*, Value>> items) {
-  auto s = set_elem(rec, make_args(items));
-  support::expect(s.ok(), "the set rule succeeds");
-  return *s;
-}
-std::string call(const ElementRecord& rec,
-                 std::initializer_list<std::pair<const char*, Value>> items) {
-  return outcome(construct_elem(rec, make_args(items)));
-}
 // Every error of a failed call, in order.
 std::string all_errors(const ElementRecord& rec,
                        std::initializer_list<std::pair<const char*, Value>> items) {

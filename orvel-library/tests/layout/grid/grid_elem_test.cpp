@@ -24,31 +24,11 @@ Value arr(std::initializer_list<Value> items) {
   for (const Value& i : items) v.push_back(i);
   return Value::array(std::move(v));
 }
-Value rgb(float r, float g, float b) {
-  Color c;
-  c.process = {ColorSpace::Rgb, {r, g, b, 1}};
-  return Value::color(c);
-}
 const Value kRed = rgb(1, 0, 0);
 
 const ElementRecord& grid() { return element_record<GridElem>(); }
 const ElementRecord& table() { return element_record<TableElem>(); }
 
-Value made(const ElementRecord& rec, std::initializer_list<std::pair<const char*, Value>> items) {
-  auto c = construct_elem(rec, make_args(items));
-  support::expect(c.ok(), "the call succeeds");
-  return *c;
-}
-Styles styles(const ElementRecord& rec,
-              std::initializer_list<std::pair<const char*, Value>> items) {
-  auto s = set_elem(rec, make_args(items));
-  support::expect(s.ok(), "the set rule succeeds");
-  return *s;
-}
-std::string call(const ElementRecord& rec,
-                 std::initializer_list<std::pair<const char*, Value>> items) {
-  return outcome(construct_elem(rec, make_args(items)));
-}
 
 }  // namespace
 

@@ -21,11 +21,6 @@ Value arr(std::initializer_list<Value> items) {
   for (const Value& i : items) v.push_back(i);
   return Value::array(std::move(v));
 }
-Value rgb(float r, float g, float b) {
-  Color c;
-  c.process = {ColorSpace::Rgb, {r, g, b, 1}};
-  return Value::color(c);
-}
 const Value kRed = rgb(1, 0, 0);
 const Value kBlue = rgb(0, 0, 1);
 
