@@ -218,6 +218,31 @@ TEST(ManuscriptPages, FirstPageAndUnits) {
   EXPECT_TRUE(find_line(page(spanish, 3), "END"));
 }
 
+// Contact lines at the top left, the rounded count on the first line at the
+// right, the text's top edge at the capitals of the top margin.
+TEST(ManuscriptPages, FirstPageHoldsContactAndWordCount) {
+  const LaidOutBook b = laid_out(novel(), manuscript_settings());
+  const std::vector<Line> first = lines_of(page(b, 1));
+  ASSERT_GE(first.size(), 5u);
+  EXPECT_EQ(first[0].text, "Ann Leeabout 1,000 words");
+  EXPECT_NEAR(first[0].x, 72, 1e-6);
+  EXPECT_GT(first[0].y, 72);
+  EXPECT_LT(first[0].y, 72 + 12);
+  EXPECT_EQ(first[1].text, "1 Salt Road");
+  EXPECT_EQ(first[2].text, "ann@example.com");
+  const std::vector<testing::PlacedItem> texts = items_of(page_items(page(b, 1).frame), Kind::Text);
+  for (const testing::PlacedItem& t : texts) {
+    if (testing::text_of(t) != "about 1,000 words") continue;
+    double width = 0;
+    for (const auto& g : t.item->as_text().glyphs) width += g.x_advance;
+    EXPECT_NEAR(t.at(0, 0).x / kPt + width * t.item->as_text().size / kPt, 612 - 72, 0.01);
+  }
+  // The title sits below the block of 3.2 in.
+  const std::optional<Line> title = find_line(page(b, 1), "The Salt Road");
+  ASSERT_TRUE(title);
+  EXPECT_GT(title->y, 72 + 3.2 * 72);
+}
+
 TEST(ManuscriptPages, AStoryRunsOnWithoutHeadings) {
   FormatSettings settings = manuscript_settings();
   settings.end_marker = false;
