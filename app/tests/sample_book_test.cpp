@@ -194,6 +194,9 @@ TEST(SampleBook, TheDemoEndsWithTheInteriorPdfThePreviewsAndTheCover) {
   EXPECT_TRUE(in_order(all, words_of("The Salt Road Ines Marlow"))) << text.out;
   for (const char* title : {"The Ferry at Dunmore", "The Keeper's Ledger", "Morning"})
     EXPECT_TRUE(in_order(all, words_of(title))) << title;
+  // The first paragraph follows its drop capital, the lead-in beside it.
+  EXPECT_TRUE(in_order(all, words_of("T he ferry left at four, whether or not anyone was on it.")))
+      << text.out;
   // The chapter's opening page.
   int opening = 0;
   {
