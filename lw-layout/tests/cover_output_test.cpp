@@ -301,7 +301,9 @@ TEST(CompileCover, ShapesAreFilledAndStrokedOnlyWhenAsked) {
     const orvel::library::Shape& s = shapes[0].item->as_shape();
     EXPECT_EQ(s.fill.has_value(), c.fill) << c.name;
     ASSERT_EQ(s.stroke.has_value(), c.stroke_in > 0) << c.name;
-    if (s.stroke) EXPECT_NEAR(s.stroke->thickness / kInch, c.stroke_in, 1e-9) << c.name;
+    if (s.stroke) {
+      EXPECT_NEAR(s.stroke->thickness / kInch, c.stroke_in, 1e-9) << c.name;
+    }
   }
   SheetLayer ellipse = shape_layer("#336699", "", 0);
   ellipse.shape = "ellipse";

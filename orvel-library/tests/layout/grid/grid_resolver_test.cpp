@@ -207,7 +207,9 @@ TEST(GridPlacement, PlacementFailuresNameTheCellAndPosition) {
   for (const FailCase& c : cases) {
     auto r = run({c.columns}, c.children());
     EXPECT_EQ(failure(r), c.message) << c.name;
-    if (!r) EXPECT_EQ(r.error()[0].span, c.span) << c.name;
+    if (!r) {
+      EXPECT_EQ(r.error()[0].span, c.span) << c.name;
+    }
   }
 }
 
@@ -215,7 +217,9 @@ TEST(GridPlacement, TooManyTrackRowsFailAtTheElement) {
   std::vector<Sizing> rows(kMaxGridPositions / 2 + 1, kAuto);
   auto r = run({2, rows}, {});
   EXPECT_EQ(failure(r), "too many rows were specified");
-  if (!r) EXPECT_EQ(r.error()[0].span, 1000u);
+  if (!r) {
+    EXPECT_EQ(r.error()[0].span, 1000u);
+  }
 }
 
 TEST(GridPlacement, AFinishingFailureStopsTheResolution) {
@@ -305,7 +309,9 @@ TEST(GridHeaders, RowGroupFailures) {
   for (const FailCase& c : cases) {
     auto r = run({c.columns}, c.children());
     EXPECT_EQ(failure(r), c.message) << c.name;
-    if (!r) EXPECT_EQ(r.error()[0].span, c.span) << c.name;
+    if (!r) {
+      EXPECT_EQ(r.error()[0].span, c.span) << c.name;
+    }
   }
 }
 
@@ -436,7 +442,9 @@ TEST(GridLines, BorderRulesAndNormalisation) {
   for (const FailCase& c : cases) {
     auto r = run({c.columns}, c.children());
     EXPECT_EQ(failure(r), c.message) << c.name;
-    if (!r) EXPECT_EQ(r.error()[0].span, c.span) << c.name;
+    if (!r) {
+      EXPECT_EQ(r.error()[0].span, c.span) << c.name;
+    }
   }
   EXPECT_TRUE(run({1}, CHILDREN(cell(), hline(1, LineEdge::Before))));
   EXPECT_TRUE(run({1}, CHILDREN(hline(0, LineEdge::Before, 3))));
