@@ -143,12 +143,13 @@ TEST(GridModel, RandomGridsLayOutSoundly) {
       double rows = 0;
       for (const grid::PlacedRow& p : s.region_row_pieces[i]) rows += p.height;
       const Size bound{std::max(f.size.x, s.grid_width), std::max(f.size.y, rows)};
-      for (const FrameEntry& e : f.entries())
-        if (e.item.kind() == FrameItem::Kind::Shape)
-          EXPECT_TRUE(inside(e.pos, bound))
-              << "seed " << seed << " region " << i << " at " << e.pos.x / kPt << ","
-              << e.pos.y / kPt << " bound " << bound.x / kPt << "x" << bound.y / kPt
-              << " frame " << f.size.x / kPt << "x" << f.size.y / kPt;
+      for (const FrameEntry& e : f.entries()) {
+        if (e.item.kind() != FrameItem::Kind::Shape) continue;
+        EXPECT_TRUE(inside(e.pos, bound))
+            << "seed " << seed << " region " << i << " at " << e.pos.x / kPt << ","
+            << e.pos.y / kPt << " bound " << bound.x / kPt << "x" << bound.y / kPt
+            << " frame " << f.size.x / kPt << "x" << f.size.y / kPt;
+      }
     }
   }
 }

@@ -1,6 +1,12 @@
 // The resolver on family-neutral children: a stub finisher marks each cell
 // with the number of the child it came from, so a test reads where every
 // child landed.
+
+// GCC 12 at -O2 takes the child lists built from braced variants here for
+// uninitialized reads; clang and the sanitizers see none.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include "orvel-library/layout/grid/grid_resolver.h"
 
 #include "orvel-library/foundations/func.h"
