@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "orvel-library/visualize/color.h"
+#include "orvel-utils/libm_float.h"
 
 namespace orvel::library {
 
@@ -12,7 +13,8 @@ struct Rgb3 {
   float r, g, b;
 };
 
-float clamp01(float x) { return std::clamp(x, 0.0f, 1.0f); }
+// std::clamp's result (NaN stays NaN) as two branch-free min/max steps.
+float clamp01(float x) { return std::min(std::max(x, 0.0f), 1.0f); }
 
 // ---- sRGB transfer function ----
 
@@ -33,9 +35,10 @@ struct Lab {
 };
 
 Lab lms_to_oklab(float l, float m, float s) {
-  // std::cbrt keeps the sign, so negative LMS values (colours outside the
-  // sRGB gamut) stay on the curve.
-  float l_ = std::cbrt(l), m_ = std::cbrt(m), s_ = std::cbrt(s);
+  // The cube root keeps the sign, so negative LMS values (colours outside
+  // the sRGB gamut) stay on the curve. libm's cbrtf, inlined: its calls were
+  // half the cost of a conversion.
+  float l_ = utils::cbrt_f(l), m_ = utils::cbrt_f(m), s_ = utils::cbrt_f(s);
   return {0.2104542553f * l_ + 0.7936177850f * m_ - 0.0040720468f * s_,
           1.9779984951f * l_ - 2.4285922050f * m_ + 0.4505937099f * s_,
           0.0259040371f * l_ + 0.7827717662f * m_ - 0.8086757660f * s_};
@@ -98,8 +101,8 @@ Lab oklch_to_oklab(const ProcessColor& c) {
 // Chroma and hue in [0, 360]; a grey (a = b = 0) gets hue 0 because
 // atan2(-0, -0) is -pi.
 void oklab_to_polar(Lab c, float& chroma, float& hue) {
-  chroma = std::max(0.0f, std::hypot(c.a, c.b));
-  hue = (std::atan2(-c.b, -c.a) + kPi) * kRadToDeg;
+  chroma = std::max(0.0f, utils::hypot_f(c.a, c.b));
+  hue = (utils::atan2_f(-c.b, -c.a) + kPi) * kRadToDeg;
 }
 
 float luminance_of_linear(Rgb3 c) { return 0.2126729f * c.r + 0.7151522f * c.g + 0.072175f * c.b; }
@@ -116,14 +119,14 @@ Rgb3 hue_sector(float h, float chroma, float m) {
   // Float error can land h' on 360 itself; a subnormal h' is noise.
   float sector = (hp >= 360.0f || std::fpclassify(hp) == FP_SUBNORMAL) ? 0.0f : hp / 60.0f;
   float x = chroma * (1.0f - std::fabs(sector - 2.0f * std::floor(sector / 2.0f) - 1.0f));
-  Rgb3 t;
-  if (sector >= 0 && sector < 1) t = {chroma, x, 0};
-  else if (sector >= 1 && sector < 2) t = {x, chroma, 0};
-  else if (sector >= 2 && sector < 3) t = {0, chroma, x};
-  else if (sector >= 3 && sector < 4) t = {0, x, chroma};
-  else if (sector >= 4 && sector < 5) t = {x, 0, chroma};
-  else t = {chroma, 0, x};
-  return {t.r + m, t.g + m, t.b + m};
+  // Which of (chroma, x, 0) each channel takes in sectors 0 to 5; a sector
+  // below 0 (float error) or NaN reads as the last. A table, not a chain of
+  // branches the hues of neighbouring colours would mispredict.
+  static constexpr uint8_t kR[] = {0, 1, 2, 2, 1, 0}, kG[] = {1, 0, 0, 1, 2, 2},
+                           kB[] = {2, 2, 1, 0, 0, 1};
+  int k = sector >= 0 && sector < 6 ? static_cast<int>(sector) : 5;
+  const float v[3] = {chroma, x, 0};
+  return {v[kR[k]] + m, v[kG[k]] + m, v[kB[k]] + m};
 }
 
 Rgb3 hsl_to_rgb(const ProcessColor& c) {
@@ -232,9 +235,8 @@ ProcessColor luma(float grey, float alpha) { return {ColorSpace::Luma, {grey, al
 
 // Every NaN component becomes 0, so no exporter is handed one.
 ProcessColor finite(ProcessColor c) {
-  for (float& x : c.c)
-    if (std::isnan(x)) x = 0;
-  return c;
+  auto zero_nan = [](float x) { return std::isnan(x) ? 0.0f : x; };  // a select, not a branch
+  return {c.space, {zero_nan(c.c[0]), zero_nan(c.c[1]), zero_nan(c.c[2]), zero_nan(c.c[3])}};
 }
 
 // The sRGB values (unclamped) of the spaces that reach RGB by formula.
