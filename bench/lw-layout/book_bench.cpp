@@ -1,13 +1,12 @@
 // The whole road of a novel's interior, from the book's data to the tagged
-// PDF bytes: a generated novel of 30 chapters of about 3,300 words (the
-// sample book's sentences, scene breaks, emphasis and a footnote every ten
-// paragraphs) with the default settings (KDP 6 × 9, EB Garamond, drop
-// capitals). Cold runs empty the engine's caches first; re-layouts keep them,
-// as the app does between two layouts of an open book.
+// PDF bytes: the generated novel with the default settings (KDP 6 × 9, EB
+// Garamond, drop capitals). Cold runs empty the engine's caches first;
+// re-layouts keep them, as the app does between two layouts of an open book.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "generated_novel.h"
 #include "lw-layout/build_book.h"
 #include "lw-layout/pdf_bytes.h"
 #include "orvel-utils/memo.h"
@@ -16,70 +15,7 @@
 namespace {
 
 namespace layout = lw::layout;
-using lw::json::Value;
-
-// Sentences of the sample novel, taken in turn.
-constexpr const char* kSentences[] = {
-    "The ferry left at four, whether or not anyone was on it.",
-    "Maren Quill had been told this twice, once by the woman who sold her a ticket and once by a "
-    "boy who was sweeping the quay with a broom taller than himself.",
-    "She arrived at ten to four with one suitcase and a letter she had read so often that the "
-    "folds had gone soft as cloth.",
-    "The letter was from her aunt Hesper, who kept the light on Calloway Rock.",
-    "Maren had no idea what the blue ledger was.",
-    "She had found it anyway, wrapped in oilskin at the bottom of her mother's sea chest, its "
-    "pages ruled in a hand she did not recognise.",
-    "The ferryman looked at her suitcase, then at her, then at the sky over the headland, where "
-    "the clouds were piling up like unwashed plates.",
-    "It was not a question.",
-    "Nobody took the four o'clock for any other reason.",
-    "The crossing took longer than the ferryman had promised.",
-    "Somewhere past the last buoy the wind came round to the north, and the boat began to climb "
-    "each wave as if it were a staircase.",
-    "At midnight she saw the light.",
-};
-constexpr int kSentenceCount = sizeof kSentences / sizeof kSentences[0];
-
-Value text(std::string s) { return {{"type", "text"}, {"text", std::move(s)}}; }
-
-// About 110 words; every fourth paragraph has an italic phrase, every tenth
-// a footnote. `edit` changes one word of the paragraph.
-Value paragraph(int chapter, int n, bool edit) {
-  std::string body;
-  int words = 0;
-  for (int s = chapter * 7 + n; words < 100; ++s) {
-    const std::string sentence = kSentences[s % kSentenceCount];
-    body += sentence + " ";
-    for (char c : sentence) words += c == ' ';
-    ++words;
-  }
-  if (edit) body += "Edited. ";
-  Value content = Value::array();
-  content.push_back(text(body));
-  if (n % 4 == 1)
-    content.push_back({{"type", "text"},
-                       {"text", "Come before the autumn storms."},
-                       {"marks", Value::array({Value{{"type", "italic"}}})}});
-  if (n % 10 == 3) content.push_back({{"type", "footnote"}, {"attrs", {{"text", "A note on the ledger."}}}});
-  return {{"type", "paragraph"}, {"content", std::move(content)}};
-}
-
-layout::BookInput novel(bool edited) {
-  layout::BookInput b;
-  b.title = "The Salt Road";
-  b.author = "Ines Marlow";
-  b.year = 2026;
-  for (int c = 0; c < 30; ++c) {
-    Value content = Value::array();
-    for (int p = 0; p < 30; ++p) {
-      if (p == 15) content.push_back({{"type", "sceneBreak"}});
-      content.push_back(paragraph(c, p, edited && c == 14 && p == 7));
-    }
-    b.units.push_back({"u" + std::to_string(c), "chapter", "Chapter " + std::to_string(c + 1),
-                       Value(), {{"type", "doc"}, {"content", std::move(content)}}});
-  }
-  return b;
-}
+using lw::bench::novel;
 
 const layout::BookInput& book(bool edited = false) {
   static const layout::BookInput plain = novel(false);

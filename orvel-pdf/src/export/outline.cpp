@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "orvel-pdf/export_steps.h"
 #include "orvel-pdf/number.h"
@@ -61,10 +62,14 @@ std::vector<OutlineEntry> build_outline(const ExportContext& ctx) {
 
   std::vector<OutlineEntry> out;
   out.reserve(nodes.size());
-  std::optional<std::size_t> dropped_depth;  // a dropped node's subtree is skipped
+  // A dropped node's subtree is skipped. A plain sentinel rather than an
+  // optional: GCC's -O1 ThreadSanitizer build takes the optional's value for
+  // an uninitialized read.
+  constexpr std::size_t kNoneDropped = SIZE_MAX;
+  std::size_t dropped_depth = kNoneDropped;
   for (const Node& n : nodes) {
-    if (dropped_depth && n.depth > *dropped_depth) continue;
-    dropped_depth.reset();
+    if (dropped_depth != kNoneDropped && n.depth > dropped_depth) continue;
+    dropped_depth = kNoneDropped;
     const ExportHeading& h = *n.heading;
     PagedPosition pos = h.position.value_or(PagedPosition{1, 0, 0});
     std::optional<XyzDestination> dest = position_destination(pos, ctx.page_index_map);

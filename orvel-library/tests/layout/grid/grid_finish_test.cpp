@@ -209,6 +209,54 @@ TEST(GridFinish, DefaultCellsAreFinishedAtTheirPosition) {
   EXPECT_EQ(seventh.y->custom, 2u);
 }
 
+// Filler cells are made with a span of one, whatever a cell set rule says:
+// a colspan rule reaches the written cells only.
+TEST(GridFinish, DefaultCellsIgnoreAColspanSetRule) {
+  auto rule = set_elem(element_record<GridCell>(), make_args({{"colspan", Value::integer(2)}}));
+  ASSERT_TRUE(rule);
+  StyleChain chain(*rule);
+  EcoVec<Value> cols;
+  for (int i = 0; i < 3; ++i) cols.push_back(Value::auto_());
+  Value written = make(element_record<GridCell>(), {{nullptr, text("z")}, {"x", Value::integer(0)}, {"y", Value::integer(1)}});
+  auto g = resolve<GridElem>(make(element_record<GridElem>(), {{"columns", Value::array(cols)}, {nullptr, written}}), chain);
+  ASSERT_TRUE(g);
+  // Row 0 is three fillers; row 1 the written cell over two columns and one filler.
+  ASSERT_EQ((*g)->entries.size(), 6u);
+  for (size_t i : {0u, 1u, 2u, 5u}) {
+    ASSERT_TRUE(std::holds_alternative<Cell>((*g)->entries[i])) << i;
+    EXPECT_EQ(cell_at(**g, i).colspan, 1u) << i;
+  }
+  EXPECT_EQ(cell_at(**g, 3).colspan, 2u);
+  EXPECT_TRUE(std::holds_alternative<Merged>((*g)->entries[4]));
+}
+
+// A line's position may come from a set rule; a bottom line is kept as the
+// top line of the next row boundary when there is no gutter between them.
+TEST(GridFinish, AnHlinePositionSetRuleMovesTheLineBelowItsRow) {
+  EcoVec<Value> cols{Value::auto_(), Value::auto_()};
+  auto grid_with_line = [&] {
+    return make(element_record<GridElem>(),
+                {{"columns", Value::array(cols)}, {nullptr, text("a")}, {nullptr, text("b")},
+                 {nullptr, text("c")}, {nullptr, text("d")},
+                 {nullptr, make(element_record<GridHLine>(), {{"y", Value::integer(1)}})}});
+  };
+  auto plain = resolve<GridElem>(grid_with_line());
+  ASSERT_TRUE(plain);
+  ASSERT_GE((*plain)->hlines.size(), 2u);
+  EXPECT_EQ((*plain)->hlines[1].size(), 1u);
+
+  auto rule = set_elem(element_record<GridHLine>(),
+                       make_args({{"position", alignment_into_value(Alignment::vertical(VerticalAlignment::Bottom))}}));
+  ASSERT_TRUE(rule);
+  StyleChain chain(*rule);
+  auto moved = resolve<GridElem>(grid_with_line(), chain);
+  ASSERT_TRUE(moved);
+  ASSERT_EQ((*moved)->hlines.size(), 3u);
+  EXPECT_TRUE((*moved)->hlines[1].empty());
+  ASSERT_EQ((*moved)->hlines[2].size(), 1u);
+  EXPECT_EQ((*moved)->hlines[2][0].position, LineEdge::Before);
+}
+
 TEST(GridFinish, TableCellsGetTheKindOfTheirPlace) {
   Value header = make(element_record<TableHeader>(), {{"level", Value::integer(2)}, {nullptr, text("h")}});
   Value footer = make(element_record<TableFooter>(), {{nullptr, text("f")}});
