@@ -1,10 +1,18 @@
-// The cell-grid resolver and its lookups: a 10 x 1,000 table of automatic
-// cells, the drop-capital grid of every chapter opening, and the gutter
-// lookup the layouter asks for each track position.
+// The grid elements and the cell-grid resolver: the drop-capital grid of
+// every chapter opening constructed through its element, a table call with
+// 1,000 string children, one cell's setting of a single value; then the
+// resolver over a 10 x 1,000 table of automatic cells and over the
+// drop-capital grid, and the gutter lookup the layouter asks for each track
+// position.
 #include <benchmark/benchmark.h>
 
 #include "orvel-library/foundations/content.h"
+#include "orvel-library/foundations/func.h"
+#include "orvel-library/foundations/records.h"
+#include "orvel-library/layout/grid/celled.h"
+#include "orvel-library/layout/grid/grid.h"
 #include "orvel-library/layout/grid/grid_resolver.h"
+#include "orvel-library/model/table.h"
 
 using namespace orvel::library;
 
@@ -21,6 +29,50 @@ class BodyFinisher final : public CellFinisher {
 };
 
 Sizing pt(double v) { return Sizing::of_rel(Rel{Length::pt(v), Ratio{}}); }
+
+SourceResult<Value> call_element(const ElementRecord& record, Args args) {
+  EngineContext engine;
+  CallContext context;
+  return call_func(Value::func_element(&record), engine, context, std::move(args));
+}
+
+// grid(columns: (24pt, 1fr), column-gutter: 2pt, [A], [text])
+void BM_ConstructDropCapitalGrid(benchmark::State& state) {
+  Args prepared;
+  prepared.push_named(Str("columns"), Value::array(EcoVec<Value>{Value::length(Length::pt(24)),
+                                                                 Value::fraction(Fr{1})}));
+  prepared.push_named(Str("column-gutter"), Value::length(Length::pt(2)));
+  prepared.push_positional(text_element_content(Str("A")));
+  prepared.push_positional(text_element_content(Str("text")));
+  for (auto _ : state) {
+    auto grid = call_element(element_record<GridElem>(), prepared);
+    benchmark::DoNotOptimize(grid);
+  }
+}
+BENCHMARK(BM_ConstructDropCapitalGrid)->Unit(benchmark::kMicrosecond);
+
+void BM_TableCallThousandStrings(benchmark::State& state) {
+  Args prepared;
+  prepared.push_named(Str("columns"), Value::integer(4));
+  for (int i = 0; i < 1000; ++i) prepared.push_positional(Value::str(Str("cell")));
+  for (auto _ : state) {
+    auto table = call_element(element_record<TableElem>(), prepared);
+    benchmark::DoNotOptimize(table);
+  }
+}
+BENCHMARK(BM_TableCallThousandStrings)->Unit(benchmark::kMicrosecond);
+
+void BM_ResolveCelledSingleValue(benchmark::State& state) {
+  const CelledFill& fill = default_celled_fill();
+  EngineContext engine;
+  const StyleChain chain;
+  uint64_t x = 0;
+  for (auto _ : state) {
+    auto resolved = resolve_celled(fill, engine, chain, x++ & 7, 3);
+    benchmark::DoNotOptimize(resolved);
+  }
+}
+BENCHMARK(BM_ResolveCelledSingleValue)->Unit(benchmark::kNanosecond);
 
 ResolverInput automatic_cells(size_t columns, size_t count) {
   ResolverInput in;
