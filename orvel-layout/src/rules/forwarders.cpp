@@ -1,6 +1,7 @@
 // The rules that hand an element to its layout routine in a block (or, for
 // an inline equation, in an inline element).
 #include "later_layouts.h"
+#include "orvel-layout/pad/pad.h"
 #include "orvel-layout/rules/building_blocks.h"
 #include "orvel-layout/repeat/repeat.h"
 #include "orvel-layout/rules/paged_show_rules.h"
@@ -24,8 +25,8 @@ namespace lib = library;
     return wrap(elem, routine);                                                       \
   }
 
-ORVEL_FORWARD(pad, block_of_multi, unavailable_multi_layout)
-ORVEL_FORWARD(columns, block_of_multi, unavailable_multi_layout)
+ORVEL_FORWARD(pad, block_of_multi, lay_out_pad)
+ORVEL_FORWARD(columns, block_of_multi, lay_out_columns)
 ORVEL_FORWARD(stack, block_of_multi, unavailable_multi_layout)
 ORVEL_FORWARD(layout, block_of_multi, lay_out_layout_elem)
 ORVEL_FORWARD(move, block_of_single, lay_out_move)
