@@ -8,6 +8,7 @@
 #include "orvel-layout/shapes/curve.h"
 #include "orvel-layout/shapes/line.h"
 #include "orvel-layout/shapes/shape.h"
+#include "orvel-layout/stack/stack.h"
 #include "orvel-layout/transform/transform.h"
 #include "orvel-library/layout/block.h"
 #include "orvel-library/math/equation.h"
@@ -27,7 +28,7 @@ namespace lib = library;
 
 ORVEL_FORWARD(pad, block_of_multi, lay_out_pad)
 ORVEL_FORWARD(columns, block_of_multi, lay_out_columns)
-ORVEL_FORWARD(stack, block_of_multi, unavailable_multi_layout)
+ORVEL_FORWARD(stack, block_of_multi, lay_out_stack)
 ORVEL_FORWARD(layout, block_of_multi, lay_out_layout_elem)
 ORVEL_FORWARD(move, block_of_single, lay_out_move)
 ORVEL_FORWARD(scale, block_of_single, lay_out_scale)

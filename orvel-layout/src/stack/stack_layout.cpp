@@ -1,0 +1,90 @@
+// The stack element: its children walked in order, spacing added, content
+// laid out into what is left of the regions and aligned by the alignment in
+// force for it.
+#include "../flow/flow.h"
+#include "orvel-layout/stack/stack.h"
+#include "orvel-library/foundations/content.h"
+#include "orvel-library/layout/align_elem.h"
+#include "orvel-library/layout/spacing.h"
+#include "orvel-library/layout/stack.h"
+#include "orvel-library/text/text_dir.h"
+
+namespace orvel::layout {
+
+using namespace library;
+
+namespace {
+
+template <class E>
+const E* content_as(const ContentValue& c) {
+  ContentRef ref = c.v.as_content();
+  return ref.elem == &element_record<E>() ? static_cast<const E*>(ref.header) : nullptr;
+}
+
+StackAlign fixed(Alignment a, const StyleChain& chain) {
+  return {fix_halign(a.x().value_or(HorizontalAlignment::Start), text_dir_in(chain)),
+          fix_valign(a.y().value_or(VerticalAlignment::Top))};
+}
+
+// An align element's own alignment goes over the chain's; a styled child's
+// styles may set one.
+StackAlign child_alignment(const ContentValue& child, const StyleChain& styles) {
+  if (const auto* align = content_as<AlignElem>(child)) {
+    Alignment outer = style_get_alignment(styles, element_record<AlignElem>(), 0,
+                                          AlignElem::default_alignment());
+    return fixed(align->alignment ? alignment_fold(*align->alignment, outer) : outer, styles);
+  }
+  if (const auto* styled = content_as<StyledElem>(child)) {
+    const StyleChain inner = styles.chain(styled->styles.v.as_styles());
+    FixedAlign2 a = flow_alignment_in(inner);
+    return {a.x, a.y};
+  }
+  FixedAlign2 a = flow_alignment_in(styles);
+  return {a.x, a.y};
+}
+
+// An `h` in a horizontal stack or a `v` in a vertical one is spacing.
+std::optional<Spacing> spacing_element(const ContentValue& child, Dir dir) {
+  if (dir_is_horizontal(dir)) {
+    if (const auto* h = content_as<HElem>(child)) return h->amount;
+  } else if (const auto* v = content_as<VElem>(child)) {
+    return v->amount;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+SourceResult<FrameList> lay_out_stack(const ContentValue& elem, EngineContext& engine,
+                                      const Locator& locator, StyleChain styles,
+                                      const Regions& regions) {
+  const auto& stack = static_cast<const StackElem&>(*elem.v.as_content().header);
+  const Dir dir = field_get_or_style<&StackElem::dir>(stack, styles).value_or(Dir::Ttb);
+  const OptionalSpacing spacing =
+      field_get_or_style<&StackElem::spacing>(stack, styles).value_or(OptionalSpacing());
+
+  StackState state = stack_new(regions, dir, elem.v.span(), locator, styles);
+  OptionalSpacing deferred;
+  for (const StackEntry& child : stack.children) {
+    std::optional<Spacing> gap = child.spacing;
+    if (!gap) gap = spacing_element(child.content, dir);
+    if (gap) {
+      stack_add_spacing(state, *gap);
+      deferred.reset();
+      continue;
+    }
+    if (deferred) stack_add_spacing(state, *deferred);
+    if (stack_region_full(state)) {
+      LW_TRY_VOID(stack_finish_region(state));
+    }
+    const StackAlign align = child_alignment(child.content, styles);
+    Locator child_locator = locator_next_key(state.locators, span_key(child.content.v.span()));
+    LW_TRY(FrameList frames, lay_out_into_regions_entry(engine, child.content, child_locator,
+                                                        styles, state.regions));
+    LW_TRY_VOID(stack_push_frames(state, std::move(frames), align));
+    deferred = spacing;
+  }
+  return stack_finish(std::move(state));
+}
+
+}  // namespace orvel::layout

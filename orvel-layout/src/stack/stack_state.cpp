@@ -1,0 +1,156 @@
+// The stacker: spacing and frames collected per region, and each region
+// closed into one frame with fractions shared out and children aligned.
+#include <algorithm>
+#include <cmath>
+
+#include "../flow/flow.h"
+#include "orvel-layout/stack/stack.h"
+#include "orvel-library/foundations/diag.h"
+#include "orvel-library/layout/geometry.h"
+#include "orvel-library/layout/length_resolve.h"
+
+namespace orvel::layout {
+
+using namespace library;
+
+namespace {
+
+double along(const Size& s, Axis axis) { return axis == Axis::X ? s.x : s.y; }
+double across(const Size& s, Axis axis) { return axis == Axis::X ? s.y : s.x; }
+bool expands_along(const Axes<bool>& e, Axis axis) { return axis == Axis::X ? e.x : e.y; }
+bool expands_across(const Axes<bool>& e, Axis axis) { return axis == Axis::X ? e.y : e.x; }
+
+FixedAlignment main_align(const StackAlign& a, Axis axis) { return axis == Axis::X ? a.x : a.y; }
+FixedAlignment cross_align(const StackAlign& a, Axis axis) { return axis == Axis::X ? a.y : a.x; }
+
+double finite_or_zero(double v) { return std::isfinite(v) ? v : 0; }
+
+void enter_region(StackState& s) {
+  s.initial = s.regions.size;
+  s.used_main = 0;
+  s.used_cross = 0;
+  s.fr_total = 0;
+  s.items.clear();
+}
+
+DiagList infinite(const StackState& s) {
+  return error_at(s.span, Str("stack spacing is infinite"));
+}
+
+}  // namespace
+
+StackState stack_new(const Regions& regions, Dir dir, SpanBits span, const Locator& locator,
+                     StyleChain styles) {
+  StackState s;
+  s.regions = regions;
+  s.axis = dir_axis(dir);
+  s.dir = dir;
+  s.expand = regions.expand;
+  if (s.axis == Axis::X)
+    s.regions.expand.x = false;
+  else
+    s.regions.expand.y = false;
+  s.locators = SplitLocator(locator);
+  s.span = span;
+  s.styles = styles;
+  enter_region(s);
+  return s;
+}
+
+bool stack_region_full(const StackState& s) {
+  return s.regions.is_full() && regions_may_progress(s.regions);
+}
+
+void stack_add_spacing(StackState& s, const Spacing& spacing) {
+  if (spacing.kind == Spacing::Kind::Fr) {
+    s.fr_total += spacing.fr.v;
+    s.items.push_back({StackItem::Kind::Share, spacing.fr.v, {}, Frame()});
+    return;
+  }
+  const double base = s.axis == Axis::X ? s.regions.size.x : s.regions.full;
+  const double resolved = nan_to_zero(resolve_length(spacing.rel.len, s.styles) +
+                                      finite_or_zero(spacing.rel.ratio.v * base));
+  const double limited = nan_to_zero(std::min(resolved, along(s.regions.size, s.axis)));
+  if (s.axis == Axis::Y) s.regions.size.y = nan_to_zero(s.regions.size.y - limited);
+  s.used_main = nan_to_zero(s.used_main + limited);
+  s.items.push_back({StackItem::Kind::Gap, resolved, {}, Frame()});
+}
+
+SourceResult<void> stack_push_frames(StackState& s, FrameList frames, StackAlign align) {
+  for (size_t i = 0; i < frames.size(); ++i) {
+    if (i > 0) {
+      LW_TRY_VOID(stack_finish_region(s));
+    }
+    Frame& f = frames[i];
+    if (s.axis == Axis::Y) s.regions.size.y = nan_to_zero(s.regions.size.y - f.size.y);
+    s.used_main = nan_to_zero(s.used_main + along(f.size, s.axis));
+    s.used_cross = std::max(s.used_cross, across(f.size, s.axis));
+    s.items.push_back({StackItem::Kind::Placed, 0, align, std::move(f)});
+  }
+  return {};
+}
+
+SourceResult<void> stack_finish_region(StackState& s) {
+  const Axis axis = s.axis;
+  const double main_len = expands_along(s.expand, axis) ? along(s.initial, axis) : s.used_main;
+  const double cross_len =
+      expands_across(s.expand, axis) ? across(s.initial, axis) : s.used_cross;
+  Size size = axis == Axis::X ? Size{main_len, cross_len} : Size{cross_len, main_len};
+  size = Size{std::min(size.x, s.initial.x), std::min(size.y, s.initial.y)};
+
+  const double full = along(s.initial, axis);
+  const double remaining = nan_to_zero(full - s.used_main);
+  if (s.fr_total > 0 && std::isfinite(full)) {
+    s.used_main = full;
+    (axis == Axis::X ? size.x : size.y) = full;
+  }
+  if (!size_is_finite(size)) return support::err(infinite(s));
+
+  Frame out = frame_new(size);
+  const bool positive = dir_sign(s.dir) > 0;
+  const double main_size = along(size, axis);
+  const double cross_size = across(size, axis);
+  double cursor = 0;
+  FixedAlignment ruler = positive ? FixedAlignment::Start : FixedAlignment::End;
+  for (StackItem& item : s.items) {
+    switch (item.kind) {
+      case StackItem::Kind::Gap:
+        cursor = nan_to_zero(cursor + item.amount);
+        break;
+      case StackItem::Kind::Share: {
+        double share = item.amount / s.fr_total * remaining;
+        if (!std::isfinite(share)) share = 0;
+        cursor = nan_to_zero(cursor + std::max(share, 0.0));
+        break;
+      }
+      case StackItem::Kind::Placed: {
+        // The ruler only moves on in the stacking direction: once a child
+        // went to the end, the later ones follow it there.
+        const FixedAlignment a = main_align(item.align, axis);
+        ruler = positive ? std::max(ruler, a) : std::min(ruler, a);
+        const double extent = along(item.frame.size, axis);
+        double main = align_offset(ruler, nan_to_zero(main_size - s.used_main));
+        main = nan_to_zero(positive ? main + cursor : main + (s.used_main - extent - cursor));
+        const double cross = align_offset(cross_align(item.align, axis),
+                                          nan_to_zero(cross_size - across(item.frame.size, axis)));
+        // An infinite gap would put the child at infinity.
+        if (!std::isfinite(main) || !std::isfinite(cross)) return support::err(infinite(s));
+        const Point pos = axis == Axis::X ? Point{main, cross} : Point{cross, main};
+        push_child_frame(out, pos, std::move(item.frame));
+        cursor = nan_to_zero(cursor + extent);
+        break;
+      }
+    }
+  }
+  s.regions.next();
+  enter_region(s);
+  s.finished.push_back(std::move(out));
+  return {};
+}
+
+SourceResult<FrameList> stack_finish(StackState&& s) {
+  LW_TRY_VOID(stack_finish_region(s));
+  return std::move(s.finished);
+}
+
+}  // namespace orvel::layout
