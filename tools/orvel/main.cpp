@@ -7,8 +7,13 @@
 // the delayed errors and the errors. `orvel layout` evaluates the same way,
 // lays the content out once as a paged document (with an empty
 // introspector) and prints each page's number and size with its frame,
-// then the warnings, the delayed errors and the errors.
+// then the warnings, the delayed errors and the errors; with `--region` it
+// lays the content out into regions of the given width and heights (in
+// points, "inf" for unbounded; neither axis expands) instead of pages and
+// prints each region's frame.
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -51,7 +56,7 @@ constexpr const char* kUsage =
     "                  [--scope] [--inspect LINE:COL] FILE\n"
     "       orvel eval [--mode markup|code|math] -e TEXT\n"
     "       orvel realize [--fragment] [eval's options] FILE | -e TEXT\n"
-    "       orvel layout [eval's options] FILE | -e TEXT\n"
+    "       orvel layout [--region WIDTH,HEIGHT[,HEIGHT...]] [eval's options] FILE | -e TEXT\n"
     "       orvel compile [--root DIR] [--package-dir DIR] [--font-dir DIR] [--today YYYY-MM-DD]\n"
     "                     [--pages 2-3,5-] [--pdf-standard a-2b,ua-1] [--pdf-version 1.4..2.0]\n"
     "                     [--untagged] [--creator none|TEXT] [--identifier TEXT]\n"
@@ -74,6 +79,7 @@ struct Options {
   bool realize = false;
   bool fragment = false;
   bool layout = false;
+  std::optional<library::Regions> region;
 };
 
 // Days since 1970-01-01 of a civil date.
@@ -93,6 +99,28 @@ std::optional<int64_t> parse_date(const std::string& s) {
   if (std::sscanf(s.c_str(), "%4d-%2u-%2u%c", &y, &m, &d, &tail) != 3) return std::nullopt;
   if (m < 1 || m > 12 || d < 1 || d > 31) return std::nullopt;
   return days_from_civil(y, m, d);
+}
+
+// "W,H[,H...]" in points: the first region and the heights after it.
+std::optional<library::Regions> parse_regions(const std::string& s) {
+  std::vector<double> values;
+  std::size_t start = 0;
+  while (start <= s.size()) {
+    std::size_t end = s.find(',', start);
+    if (end == std::string::npos) end = s.size();
+    std::string part = s.substr(start, end - start);
+    char* stop = nullptr;
+    double v = std::strtod(part.c_str(), &stop);
+    if (part.empty() || *stop != '\0' || std::isnan(v) || v < 0) return std::nullopt;
+    values.push_back(v * library::kUnitsPerPt);
+    start = end + 1;
+  }
+  if (values.size() < 2) return std::nullopt;
+  library::Regions r;
+  r.size = library::Size{values[0], values[1]};
+  r.full = values[1];
+  r.backlog.assign(values.begin() + 2, values.end());
+  return r;
 }
 
 // "PATH:LINE:COL" of a span, or nothing for a detached or unknown one.
@@ -263,6 +291,21 @@ std::optional<library::DiagList> print_realized(library::EngineContext& engine,
   return std::nullopt;
 }
 
+std::optional<library::DiagList> print_laid_out_regions(library::EngineContext& engine,
+                                                        const library::ContentValue& content,
+                                                        library::StyleChain styles,
+                                                        const library::Regions& regions) {
+  auto frames =
+      layout::lay_out_into_regions_entry(engine, content, library::Locator{}, styles, regions);
+  if (!frames) return std::move(frames.error());
+  std::size_t n = 0;
+  for (const library::Frame& frame : *frames)
+    std::cout << "region " << ++n << ": " << library::dump_pt(frame.size.x) << " × "
+              << library::dump_pt(frame.size.y) << " pt\n"
+              << library::dump_frame(frame, 1);
+  return std::nullopt;
+}
+
 std::optional<library::DiagList> print_laid_out(library::EngineContext& engine,
                                                 const library::ContentValue& content,
                                                 library::StyleChain styles) {
@@ -336,6 +379,12 @@ int run_eval(const Options& opt) {
     return run_after_eval(world, tracked, tsink, troute, sink, result,
                           [&](library::EngineContext& e, const library::ContentValue& c,
                               library::StyleChain s) { return print_realized(e, c, s, opt.fragment); });
+  if (opt.layout && opt.region)
+    return run_after_eval(world, tracked, tsink, troute, sink, result,
+                          [&](library::EngineContext& e, const library::ContentValue& c,
+                              library::StyleChain s) {
+                            return print_laid_out_regions(e, c, s, *opt.region);
+                          });
   if (opt.layout) return run_after_eval(world, tracked, tsink, troute, sink, result, &print_laid_out);
   if (result) {
     const Value& v = *result;
@@ -383,6 +432,10 @@ int main(int argc, char** argv) {
       opt.scope = true;
     } else if (a == "--fragment" && opt.realize) {
       opt.fragment = true;
+    } else if (a == "--region" && opt.layout) {
+      if (!(v = value())) return usage(a + " takes a value");
+      opt.region = parse_regions(*v);
+      if (!opt.region) return usage("--region takes WIDTH,HEIGHT[,HEIGHT...] in points");
     } else if (a == "--root" || a == "--package-dir" || a == "--font-dir" || a == "--today" ||
                a == "--inspect" || a == "--mode" || a == "-e") {
       if (!(v = value())) return usage(a + " takes a value");
