@@ -1,0 +1,176 @@
+// Lists, stacks and pads over the region layout: a 100-item tight list of
+// one-line items cold and with every body a memo hit, a 100-child vertical
+// stack, and a pad around a body of ten frames. Paragraphs are laid out by
+// a stand-in (one 11pt line each) and realization flattens sequences, so
+// the figures are the stacking's own plus the memoized region layout.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "orvel-layout/flow/paragraph.h"
+#include "orvel-layout/flow/region.h"
+#include "orvel-layout/lists/lists.h"
+#include "orvel-layout/pad/pad.h"
+#include "orvel-layout/stack/stack.h"
+#include "orvel-library/foundations/content.h"
+#include "orvel-library/foundations/diagnostic_sink.h"
+#include "orvel-library/foundations/lookup.h"
+#include "orvel-library/foundations/module.h"
+#include "orvel-library/foundations/realization.h"
+#include "orvel-library/foundations/world.h"
+#include "orvel-library/introspection/nesting_route.h"
+#include "orvel-library/layout/frame_item.h"
+#include "orvel-library/layout/pad.h"
+#include "orvel-library/layout/stack.h"
+#include "orvel-library/model/par.h"
+#include "orvel-library/text/text_elem.h"
+#include "orvel-utils/memo.h"
+
+namespace {
+
+using namespace orvel::library;
+using namespace orvel::layout;
+namespace utils = orvel::utils;
+
+constexpr double kPt = 127;
+constexpr double kLine = 11 * kPt;
+
+class StackBenchWorld : public World {
+ public:
+  SourceAnswer source(orvel::syntax::FileId) const override {
+    return support::err(FileError{FileError::Kind::NotFound, "/", {}, {}});
+  }
+  const Library& library() const override {
+    static const Library lib =
+        make_library(new_module("global", Scope()), new_module("math", Scope()));
+    return lib;
+  }
+};
+
+SourceResult<std::vector<Frame>> one_line(EngineContext&, std::span<const ContentStylePair>,
+                                          const Locator&, const StyleChain&, Size region, bool,
+                                          ParagraphPosition, const ParagraphSettings&) {
+  Frame f(Size{std::min(region.x, 100 * kPt), kLine});
+  push_frame_item(f, {}, FrameItem::shape(make_rc<Shape>()));
+  return std::vector<Frame>{std::move(f)};
+}
+
+SourceResult<std::vector<ContentStylePair>> flat_pairs(RealizationKind, void*, EngineContext&,
+                                                       SplitLocator&, RealizationArena& arena,
+                                                       const ContentValue& content,
+                                                       StyleChain styles) {
+  std::vector<ContentStylePair> out;
+  const StyleChain* chain = arena.store_chain(styles);
+  if (is_sequence(content.v)) {
+    for (const Value& child : static_cast<const SequenceElem&>(*content.v.as_content().header)
+                                  .children.items)
+      out.push_back({&arena.store(child), *chain});
+  } else {
+    out.push_back({&arena.store(content.v), *chain});
+  }
+  return out;
+}
+
+struct StackBenchEngine {
+  StackBenchEngine() : tracked_world(world), tracked_sink(sink), tracked_route(route) {
+    routines.realize = &flat_pairs;
+    engine.routines = &routines;
+    engine.world = &tracked_world;
+    engine.sink = &tracked_sink;
+    engine.route = &tracked_route;
+    set_paragraph_layouter(&one_line);
+  }
+  StackBenchWorld world;
+  DiagnosticSink sink;
+  NestingRoute route;
+  utils::Tracked<World> tracked_world;
+  utils::TrackedMut<DiagnosticSink> tracked_sink;
+  utils::Tracked<NestingRoute> tracked_route;
+  Routines routines;
+  EngineContext engine;
+};
+
+Value paragraph(const std::string& words) {
+  ParElem p;
+  p.body = ContentValue{text_element_content(Str(words))};
+  return make_content(std::move(p));
+}
+
+Regions page(double height = 700 * kPt) {
+  return Regions{{400 * kPt, height}, {}, height, height, {true, false}};
+}
+
+std::vector<ListItemPair> list_items(size_t n) {
+  std::vector<ListItemPair> items;
+  for (size_t i = 0; i < n; ++i)
+    items.push_back({paragraph("•"), paragraph("item " + std::to_string(i))});
+  return items;
+}
+
+SourceResult<FrameList> tight_list(StackBenchEngine& e, const std::vector<ListItemPair>& items) {
+  ListItemsConfig config;
+  config.gutter = Length::pt(0.65 * 11);
+  config.body_indent = 5.5 * kPt;
+  return lay_out_list_items(config, items, e.engine, Locator{}, StyleChain(), page(1e9));
+}
+
+void BM_TightListCold(benchmark::State& state) {
+  StackBenchEngine e;
+  const std::vector<ListItemPair> items = list_items(100);
+  for (auto _ : state) {
+    utils::memo_evict(0);
+    auto frames = tight_list(e, items);
+    benchmark::DoNotOptimize(frames);
+  }
+}
+BENCHMARK(BM_TightListCold)->Unit(benchmark::kMicrosecond);
+
+void BM_TightListBodiesHit(benchmark::State& state) {
+  StackBenchEngine e;
+  const std::vector<ListItemPair> items = list_items(100);
+  (void)tight_list(e, items);
+  for (auto _ : state) {
+    auto frames = tight_list(e, items);
+    benchmark::DoNotOptimize(frames);
+  }
+}
+BENCHMARK(BM_TightListBodiesHit)->Unit(benchmark::kMicrosecond);
+
+void BM_VerticalStack100(benchmark::State& state) {
+  StackBenchEngine e;
+  StackElem stack;
+  for (int i = 0; i < 100; ++i)
+    stack.children.push_back({std::nullopt, ContentValue{paragraph("child " + std::to_string(i))}});
+  const Value elem = make_content(std::move(stack));
+  const Regions regions = page(1e9);
+  (void)lay_out_stack(ContentValue{elem}, e.engine, Locator{}, StyleChain(), regions);
+  for (auto _ : state) {
+    auto frames = lay_out_stack(ContentValue{elem}, e.engine, Locator{}, StyleChain(), regions);
+    benchmark::DoNotOptimize(frames);
+  }
+}
+BENCHMARK(BM_VerticalStack100)->Unit(benchmark::kMicrosecond);
+
+void BM_PadTenFrames(benchmark::State& state) {
+  StackBenchEngine e;
+  // Ten regions of one line each, one paragraph in each.
+  EcoVec<Value> pars;
+  for (int i = 0; i < 10; ++i) pars.push_back(paragraph("line " + std::to_string(i)));
+  PadElem pad;
+  pad.left = Rel{Length::pt(10), {}};
+  pad.top = Rel{Length::pt(5), {}};
+  pad.body = ContentValue{content_sequence(std::move(pars))};
+  const Value elem = make_content(std::move(pad));
+  const double h = kLine + 5 * kPt;
+  const Regions regions{{400 * kPt, h}, std::vector<double>(9, h), h, h, {true, false}};
+  auto first = lay_out_pad(ContentValue{elem}, e.engine, Locator{}, StyleChain(), regions);
+  state.counters["frames"] = first ? static_cast<double>(first->size()) : 0;
+  for (auto _ : state) {
+    auto frames = lay_out_pad(ContentValue{elem}, e.engine, Locator{}, StyleChain(), regions);
+    benchmark::DoNotOptimize(frames);
+  }
+}
+BENCHMARK(BM_PadTenFrames)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
