@@ -33,7 +33,7 @@ class LaidOutNovel {
     app::register_chapter_commands(*dispatcher_);
     app::register_book_layout_commands(*dispatcher_);
 
-    const lw::layout::BookInput novel = lw::bench::novel(false);
+    const lw::layout::BookInput novel = lw::bench::novel(0);
     nlohmann::json created =
         ok("create_project", {{"title", novel.title}, {"author", novel.author}});
     std::string unit = created["project"]["units"][0]["id"];

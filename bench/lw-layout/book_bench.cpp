@@ -2,11 +2,19 @@
 // PDF bytes: the generated novel with the default settings (KDP 6 × 9, EB
 // Garamond, drop capitals). Cold runs empty the engine's caches first;
 // re-layouts keep them, as the app does between two layouts of an open book.
+//
+// Each layout case prints, beside the worker count, pages and passes, the
+// milliseconds of each phase per iteration: the book's data and its JSON text
+// ("data_ms"), each pass's compile ("pass1_ms", "pass2_ms"), the checks
+// ("checks_ms") and, for the cold road, the PDF bytes ("pdf_ms").
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 
 #include "generated_novel.h"
+#include "lw-layout/book_data.h"
+#include "lw-layout/book_world.h"
 #include "lw-layout/build_book.h"
 #include "lw-layout/pdf_bytes.h"
 #include "orvel-utils/memo.h"
@@ -16,61 +24,131 @@ namespace {
 
 namespace layout = lw::layout;
 using lw::bench::novel;
+using lw::json::Value;
 
-const layout::BookInput& book(bool edited = false) {
-  static const layout::BookInput plain = novel(false);
-  static const layout::BookInput changed = novel(true);
-  return edited ? changed : plain;
+const layout::BookInput& book() {
+  static const layout::BookInput plain = novel(0);
+  return plain;
 }
 
-void report(benchmark::State& state, const layout::LaidOutBook& laid_out) {
+using Clock = std::chrono::steady_clock;
+
+double ms_between(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// Milliseconds summed over the iterations of a case.
+struct Phases {
+  double data = 0, pass1 = 0, pass2 = 0, checks = 0, pdf = 0;
+};
+
+// The book's data as the run makes it, for the timing compiler below to
+// write out; made outside the timed part.
+layout::InteriorData data_of(const layout::BookInput& input) {
+  layout::FormatSettings settings = layout::default_settings();
+  layout::resolve_settings(settings);
+  return layout::front_matter_units(input, settings);
+}
+
+// The whole run with the phases timed. The compiler is the run's own (the
+// interior template on the book world over one book text); it writes that
+// text at its first call, where the run writes it just before its first
+// pass, so the run's work is the same and only the clock readings are added.
+layout::LaidOutBook lay_out(const layout::BookInput& input, const layout::InteriorData& data,
+                            Phases& phases) {
+  const Clock::time_point start = Clock::now();
+  Clock::time_point last = start;
+  layout::SharedBytes book_text;
+  int compiles = 0;
+  layout::PassCompiler compiler = [&](const Value& spec) {
+    Clock::time_point now = Clock::now();
+    if (!book_text) {
+      book_text = layout::shared_text(lw::json::write_compact(data.book));
+      phases.data += ms_between(start, Clock::now());
+      now = Clock::now();
+    }
+    auto document = layout::compile_with_world(layout::TemplateKind::Interior, book_text,
+                                               layout::shared_text(lw::json::write_compact(spec)),
+                                               layout::PictureMap{});  // the novel has none
+    last = Clock::now();
+    (++compiles == 1 ? phases.pass1 : phases.pass2) += ms_between(now, last);
+    return document;
+  };
+  auto laid_out = layout::build_book(input, layout::default_settings(), nullptr, compiler);
+  if (!laid_out) std::abort();
+  phases.checks += ms_between(last, Clock::now());
+  return std::move(laid_out).value();
+}
+
+void report(benchmark::State& state, const layout::LaidOutBook& laid_out, const Phases& phases) {
   state.counters["pages"] = laid_out.summary.pages;
   state.counters["passes"] = laid_out.summary.passes;
   state.counters["workers"] = static_cast<double>(orvel::utils::worker_count());
+  const auto per_iteration = benchmark::Counter::kAvgIterations;
+  state.counters["data_ms"] = benchmark::Counter(phases.data, per_iteration);
+  state.counters["pass1_ms"] = benchmark::Counter(phases.pass1, per_iteration);
+  state.counters["pass2_ms"] = benchmark::Counter(phases.pass2, per_iteration);
+  state.counters["checks_ms"] = benchmark::Counter(phases.checks, per_iteration);
+  if (phases.pdf > 0) state.counters["pdf_ms"] = benchmark::Counter(phases.pdf, per_iteration);
+}
+
+const layout::InteriorData& book_data() {
+  static const layout::InteriorData data = data_of(book());
+  return data;
 }
 
 layout::LaidOutBook lay_out(const layout::BookInput& input) {
-  auto laid_out = layout::build_book(input, layout::default_settings());
-  if (!laid_out) std::abort();
-  return std::move(laid_out).value();
+  Phases untimed;
+  return lay_out(input, data_of(input), untimed);
 }
 
 void BM_book_cold_to_pdf(benchmark::State& state) {
   layout::LaidOutBook last;
+  Phases phases;
   for (auto _ : state) {
     state.PauseTiming();
     orvel::utils::memo_evict(0);
     state.ResumeTiming();
-    last = lay_out(book());
+    last = lay_out(book(), book_data(), phases);
+    const Clock::time_point pdf_start = Clock::now();
     benchmark::DoNotOptimize(layout::export_pdf_bytes(last.document));
+    phases.pdf += ms_between(pdf_start, Clock::now());
   }
-  report(state, last);
+  report(state, last, phases);
 }
 BENCHMARK(BM_book_cold_to_pdf)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_book_relayout_unchanged(benchmark::State& state) {
   layout::LaidOutBook last = lay_out(book());
-  for (auto _ : state) last = lay_out(book());
-  report(state, last);
+  Phases phases;
+  for (auto _ : state) last = lay_out(book(), book_data(), phases);
+  report(state, last, phases);
 }
 BENCHMARK(BM_book_relayout_unchanged)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Each iteration lays out the other version of one paragraph.
+// Each iteration lays out a version of one paragraph no earlier run has
+// seen, as typing does; a version seen before would find its own entries.
 void BM_book_relayout_after_one_paragraph_edit(benchmark::State& state) {
   layout::LaidOutBook last = lay_out(book());
-  bool edited = false;
+  Phases phases;
+  int edit = 0;
   for (auto _ : state) {
-    edited = !edited;
-    last = lay_out(book(edited));
+    state.PauseTiming();
+    const layout::BookInput edited = novel(++edit);
+    const layout::InteriorData data = data_of(edited);
+    state.ResumeTiming();
+    last = lay_out(edited, data, phases);
   }
-  report(state, last);
+  report(state, last, phases);
 }
 BENCHMARK(BM_book_relayout_after_one_paragraph_edit)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_book_pdf_bytes(benchmark::State& state) {
   const layout::LaidOutBook laid_out = lay_out(book());
   for (auto _ : state) benchmark::DoNotOptimize(layout::export_pdf_bytes(laid_out.document));
-  report(state, laid_out);
+  state.counters["pages"] = laid_out.summary.pages;
+  state.counters["passes"] = laid_out.summary.passes;
+  state.counters["workers"] = static_cast<double>(orvel::utils::worker_count());
 }
 BENCHMARK(BM_book_pdf_bytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,7 +1,8 @@
 // The benchmarks' generated novel: 30 chapters of about 3,300 words (the
 // sample book's sentences, scene breaks, emphasis and a footnote every ten
-// paragraphs), some 100,000 words in all. `novel(true)` changes one word of
-// one paragraph in chapter 15, the edit the re-layout benchmarks make.
+// paragraphs), some 100,000 words in all. `novel(0)` is the novel itself;
+// `novel(n)` adds to one paragraph of chapter 15 a sentence naming n, so
+// that every n is an edit of its own, as typing makes.
 #pragma once
 
 #include <string>
@@ -39,8 +40,8 @@ constexpr int kSentenceCount = sizeof kSentences / sizeof kSentences[0];
 inline Value text(std::string s) { return {{"type", "text"}, {"text", std::move(s)}}; }
 
 // About 110 words; every fourth paragraph has an italic phrase, every tenth
-// a footnote. `edit` changes one word of the paragraph.
-inline Value paragraph(int chapter, int n, bool edit) {
+// a footnote. A non-zero `edit` adds a sentence naming it.
+inline Value paragraph(int chapter, int n, int edit) {
   std::string body;
   int words = 0;
   for (int s = chapter * 7 + n; words < 100; ++s) {
@@ -49,7 +50,7 @@ inline Value paragraph(int chapter, int n, bool edit) {
     for (char c : sentence) words += c == ' ';
     ++words;
   }
-  if (edit) body += "Edited. ";
+  if (edit) body += "Edited " + std::to_string(edit) + ". ";
   Value content = Value::array();
   content.push_back(text(body));
   if (n % 4 == 1)
@@ -60,7 +61,7 @@ inline Value paragraph(int chapter, int n, bool edit) {
   return {{"type", "paragraph"}, {"content", std::move(content)}};
 }
 
-inline layout::BookInput novel(bool edited) {
+inline layout::BookInput novel(int edit) {
   layout::BookInput b;
   b.title = "The Salt Road";
   b.author = "Ines Marlow";
@@ -69,7 +70,7 @@ inline layout::BookInput novel(bool edited) {
     Value content = Value::array();
     for (int p = 0; p < 30; ++p) {
       if (p == 15) content.push_back({{"type", "sceneBreak"}});
-      content.push_back(paragraph(c, p, edited && c == 14 && p == 7));
+      content.push_back(paragraph(c, p, c == 14 && p == 7 ? edit : 0));
     }
     b.units.push_back({"u" + std::to_string(c), "chapter", "Chapter " + std::to_string(c + 1),
                        Value(), {{"type", "doc"}, {"content", std::move(content)}}});

@@ -17,7 +17,7 @@ namespace {
 namespace layout = lw::layout;
 
 void BM_manuscript_cold(benchmark::State& state) {
-  static const layout::BookInput book = lw::bench::novel(false);
+  static const layout::BookInput book = lw::bench::novel(0);
   layout::FormatSettings settings = layout::default_settings();
   settings.profile = "manuscript-vellor";
   std::uint32_t pages = 0;
