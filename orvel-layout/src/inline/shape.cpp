@@ -161,11 +161,19 @@ bool coverage_allows(ShapingContext& ctx, const FontCoverage* coverage, char32_t
   return yes;
 }
 
+// Characters that end a line (Line_Break BK, CR, LF, NL): never drawn, so no
+// font is asked for them. Fonts rarely map them, and the missing glyph a
+// justified break's U+2028 would get stays in its line's text, where
+// renderers that draw glyph 0 show it as a box.
+bool is_line_end(char32_t c) {
+  return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
 bool only_ignorables(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
     char32_t c = decode_at(text, i);
     i += utf8_len(c);
-    if (c == '\t' || c == '\n') continue;
+    if (c == '\t' || is_line_end(c)) continue;
     if (!u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT))
       return false;
   }

@@ -5,6 +5,7 @@
 #include "inline_fixtures.h"
 #include "orvel-layout/inline/line.h"
 #include "orvel-library/layout/frame_item.h"
+#include "orvel-library/text/linebreak.h"
 
 namespace orvel::layout {
 namespace {
@@ -96,6 +97,40 @@ TEST(LayOutParagraph, HyphenatesWhenJustified) {
   // Whole, the word is wider than the measure.
   EXPECT_GT(r->size(), 2u);
   EXPECT_TRUE(hyphen);
+}
+
+// A justified line break leaves a line separator at its line's end, which
+// the fonts lack: it must not come out as the font's missing glyph, which
+// SVG previews would draw as a box after the line's last word.
+TEST(LayOutParagraph, LineEndsCarryNoMissingGlyphWhereTheFontHasTheText) {
+  TextStyles s;
+  s.font({"Liberation Serif"}).size_pt(10);
+  StyleChain chain = s.chain();
+  for (bool justify_break : {true, false}) {
+    Engine e;
+    Children children;
+    LinebreakElem brk;
+    brk.justify = justify_break;
+    children.push(text_element_content(Str("a broom taller than")), chain);
+    children.push(make_content(std::move(brk)), chain);
+    children.push(text_element_content(Str("himself, and both times it had sounded less like a "
+                                           "timetable than a warning.")),
+                  chain);
+    ParagraphSettings settings;
+    settings.justify = true;
+    auto r = lay_out_paragraph(e.engine, children, Locator{}, chain, Size{120 * kPt, 1e9}, false,
+                               ParagraphPosition::None, settings);
+    ASSERT_TRUE(r.ok());
+    EXPECT_GT(r->size(), 2u);
+    for (const Frame& f : *r)
+      for (const FrameEntry& entry : f.entries())
+        if (entry.item.kind() == FrameItem::Kind::Text) {
+          const TextItem& t = entry.item.as_text();
+          for (const Glyph& g : t.glyphs) {
+            EXPECT_NE(g.id, 0) << "in \"" << t.text.view() << "\", justified break " << justify_break;
+          }
+        }
+  }
 }
 
 }  // namespace
