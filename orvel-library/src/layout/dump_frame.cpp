@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "orvel-library/text/font_info.h"
+
 namespace orvel::library {
 
 std::string dump_pt(double units) {
@@ -28,7 +30,10 @@ std::string item_text(const FrameItem& item) {
       return "group";
     case FrameItem::Kind::Text: {
       const TextItem& t = item.as_text();
-      return "text \"" + std::string(t.text.view()) + "\" " + dump_pt(t.size) + "pt";
+      double width = 0;
+      for (const Glyph& g : t.glyphs) width += g.x_advance * t.size;
+      return "text \"" + std::string(t.text.view()) + "\" " + t.font.info().family + " " +
+             dump_pt(t.size) + "pt w=" + dump_pt(width);
     }
     case FrameItem::Kind::Shape: {
       const Geometry& g = item.as_shape().geometry;
