@@ -1,6 +1,7 @@
 # Runs `orvel eval` (or SUBCOMMAND) on INPUT and compares standard output and
 # the exit code with the expectation file beside it (INPUT with .out for
-# .orv). An argument line "// args: ..." at the top of INPUT adds options.
+# .orv). An argument line "// args: ..." at the top of INPUT adds options;
+# FONT_DIRS, folders separated by "|", are each given as --font-dir.
 if(NOT DEFINED SUBCOMMAND)
   set(SUBCOMMAND eval)
 endif()
@@ -14,6 +15,12 @@ file(STRINGS ${INPUT} first LIMIT_COUNT 1)
 set(extra "")
 if(first MATCHES "^// args: (.*)$")
   separate_arguments(extra UNIX_COMMAND "${CMAKE_MATCH_1}")
+endif()
+if(DEFINED FONT_DIRS)
+  string(REPLACE "|" ";" font_dirs "${FONT_DIRS}")
+  foreach(font_dir IN LISTS font_dirs)
+    list(APPEND extra --font-dir ${font_dir})
+  endforeach()
 endif()
 execute_process(COMMAND ${ORVEL} ${SUBCOMMAND} --root ${dir} ${extra} ${INPUT}
                 OUTPUT_VARIABLE out RESULT_VARIABLE code)
