@@ -1,5 +1,5 @@
 // One row per item: the marker column at the indent, the body after it.
-// The rows go down the regions as a vertical stack does: the gutter before
+// The rows go down the regions on a vertical stack: the gutter before
 // every row but the first, a full region closed before the next row, and a
 // region closed between the frames of one body.
 #include <algorithm>
@@ -7,8 +7,8 @@
 #include <limits>
 
 #include "orvel-layout/lists/lists.h"
+#include "orvel-layout/stack/stack.h"
 #include "orvel-library/layout/align_elem.h"
-#include "orvel-library/layout/length_resolve.h"
 #include "orvel-library/text/text_dir.h"
 
 namespace orvel::layout {
@@ -21,17 +21,17 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 double nan_zero(double v) { return std::isnan(v) ? 0 : v; }
 
-// Where a row sits across the stack's width: 0 at the left, 1 at the right.
-double horizontal_fraction(HorizontalAlignment h, Dir dir) {
+// Where a row sits across the stack's width.
+FixedAlignment row_alignment(HorizontalAlignment h, Dir dir) {
   bool rtl = dir == Dir::Rtl;
   switch (h) {
-    case HorizontalAlignment::Left: return 0;
-    case HorizontalAlignment::Right: return 1;
-    case HorizontalAlignment::Center: return 0.5;
-    case HorizontalAlignment::Start: return rtl ? 1 : 0;
-    case HorizontalAlignment::End: return rtl ? 0 : 1;
+    case HorizontalAlignment::Left: return FixedAlignment::Start;
+    case HorizontalAlignment::Right: return FixedAlignment::End;
+    case HorizontalAlignment::Center: return FixedAlignment::Center;
+    case HorizontalAlignment::Start: return rtl ? FixedAlignment::End : FixedAlignment::Start;
+    case HorizontalAlignment::End: return rtl ? FixedAlignment::Start : FixedAlignment::End;
   }
-  return 0;
+  return FixedAlignment::Start;
 }
 
 bool only_tags(const Frame& f) {
@@ -49,67 +49,6 @@ size_t marker_frame_index(const FrameList& body) {
     if (!only_tags(body[i])) return 1;
   return 0;
 }
-
-// The vertical stack of rows over the list's regions.
-class RowStack {
- public:
-  explicit RowStack(const Regions& regions) : regions_(regions) {}
-
-  Regions& current() { return regions_; }
-
-  // Spacing moves the next row by its full amount, but uses no more of the
-  // region than is left.
-  void add_spacing(double amount) {
-    double limited = std::min(amount, regions_.size.y);
-    y_ += amount;
-    used_ += limited;
-    regions_.size.y -= limited;
-  }
-
-  void push(Frame frame, double align) {
-    double h = frame.size.y;
-    rows_.push_back({y_, align, std::move(frame)});
-    y_ += h;
-    used_ += h;
-    regions_.size.y = nan_zero(regions_.size.y - h);
-  }
-
-  void finish_region() {
-    double width = 0;
-    for (const Row& r : rows_) width = std::max(width, r.frame.size.x);
-    if (regions_.expand.x && std::isfinite(regions_.size.x)) width = regions_.size.x;
-    double height = used_;
-    if (regions_.expand.y && std::isfinite(regions_.full)) height = std::max(height, regions_.full);
-    Frame out = frame_new(Size{width, height});
-    for (Row& r : rows_) {
-      double x = nan_zero((width - r.frame.size.x) * r.align);
-      push_child_frame(out, Point{x, r.y}, std::move(r.frame));
-    }
-    rows_.clear();
-    frames_.push_back(std::move(out));
-    regions_.next();
-    regions_.full = regions_.size.y;
-    y_ = 0;
-    used_ = 0;
-  }
-
-  FrameList finish() && {
-    finish_region();
-    return std::move(frames_);
-  }
-
- private:
-  struct Row {
-    double y;
-    double align;
-    Frame frame;
-  };
-  Regions regions_;
-  std::vector<Row> rows_;
-  FrameList frames_;
-  double y_ = 0;
-  double used_ = 0;
-};
 
 Locator keyed_by_span(SplitLocator& split, const Value& content) {
   return locator_next_key(split, utils::Hash128{content.span(), 0x6c6973742d6974ULL});
@@ -155,16 +94,18 @@ SourceResult<FrameList> lay_out_list_items(ListItemsConfig& config,
   const Dir dir = text_dir_in(styles);
   const Alignment align = style_get_alignment(styles, element_record<AlignElem>(), 0,
                                               AlignElem::default_alignment());
-  const double row_align = horizontal_fraction(align.x().value_or(HorizontalAlignment::Start), dir);
-  const double gutter = resolve_length(config.gutter, styles);
+  const StackAlign row_align{
+      row_alignment(align.x().value_or(HorizontalAlignment::Start), dir), FixedAlignment::Start};
   const double offset = nan_zero(config.indent + config.marker_width + config.body_indent);
 
-  RowStack stack(regions);
+  StackState stack = stack_new(regions, Dir::Ttb, config.span, locator, styles);
   for (size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) stack.add_spacing(gutter);
-    if (stack.current().is_full() && regions_may_progress(stack.current())) stack.finish_region();
+    if (i > 0) stack_add_spacing(stack, Spacing::of_rel(Rel{config.gutter, {}}));
+    if (stack_region_full(stack)) {
+      LW_TRY_VOID(stack_finish_region(stack));
+    }
 
-    Regions body_regions = stack.current();
+    Regions body_regions = stack.regions;
     if (config.body_width) {
       body_regions.size.x = *config.body_width;
       body_regions.expand.x = true;
@@ -175,7 +116,7 @@ SourceResult<FrameList> lay_out_list_items(ListItemsConfig& config,
 
     const ContentValue marker{items[i].marker};
     const ContentValue body{items[i].body};
-    LayoutRegion marker_region{Size{config.marker_width, stack.current().full},
+    LayoutRegion marker_region{Size{config.marker_width, stack.regions.full},
                                Axes<bool>{true, false}};
     LW_TRY(Frame marker_frame,
            lay_out_single_frame(engine, marker, locators[i].first, styles, marker_region));
@@ -209,6 +150,8 @@ SourceResult<FrameList> lay_out_list_items(ListItemsConfig& config,
              lay_out_single_frame(engine, marker, locators[i].first, styles, aligned));
     }
 
+    FrameList rows;
+    rows.reserve(body_frames.size());
     for (size_t j = 0; j < body_frames.size(); ++j) {
       Frame& b = body_frames[j];
       double row_width = nan_zero(offset + b.size.x);
@@ -221,11 +164,11 @@ SourceResult<FrameList> lay_out_list_items(ListItemsConfig& config,
         push_child_frame(row, Point{mx, marker_dy}, marker_frame);
       }
       push_child_frame(row, Point{config.rtl ? 0 : offset, body_dy}, std::move(b));
-      if (j > 0) stack.finish_region();
-      stack.push(std::move(row), row_align);
+      rows.push_back(std::move(row));
     }
+    LW_TRY_VOID(stack_push_frames(stack, std::move(rows), row_align));
   }
-  return std::move(stack).finish();
+  return stack_finish(std::move(stack));
 }
 
 }  // namespace orvel::layout
