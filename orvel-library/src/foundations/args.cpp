@@ -1,5 +1,7 @@
 #include "orvel-library/foundations/args.h"
 
+#include "orvel-library/foundations/native_cursor.h"
+
 namespace orvel::library {
 
 std::optional<ValueWithSpan> Args::take_positional_value() {
@@ -11,28 +13,32 @@ std::optional<ValueWithSpan> Args::take_positional_value() {
   return std::nullopt;
 }
 
+DiagList positional_given_by_name_error(const Arg& named, std::string_view name) {
+  Diagnostic d;
+  d.span = named.span;
+  d.message = "the argument `" + std::string(name) + "` is positional";
+  d = add_hints_to_diagnostic(std::move(d), {Str("try removing `" + std::string(name) + ":`")});
+  DiagList list;
+  list.push_back(std::move(d));
+  return list;
+}
+
+DiagList unexpected_argument_error(const Arg& item) {
+  std::string message = "unexpected argument";
+  if (item.name) message += ": " + item.name->str();
+  return error_at(item.span, message);
+}
+
 DiagList Args::missing_argument_error(std::string_view name) const {
-  for (const Arg& a : items) {
-    if (a.name && a.name->view() == name) {
-      Diagnostic d;
-      d.span = a.span;
-      d.message = "the argument `" + std::string(name) + "` is positional";
-      d = add_hints_to_diagnostic(std::move(d), {Str("try removing `" + std::string(name) + ":`")});
-      DiagList list;
-      list.push_back(std::move(d));
-      return list;
-    }
-  }
+  for (const Arg& a : items)
+    if (a.name && a.name->view() == name) return positional_given_by_name_error(a, name);
   return error_at(span, "missing argument: " + std::string(name));
 }
 
 SourceResult<void> Args::reject_unused() {
   EcoVec<Arg> rest = std::move(items);
   if (rest.empty()) return {};
-  const Arg& first = rest[0];
-  std::string message = "unexpected argument";
-  if (first.name) message += ": " + first.name->str();
-  return support::err(error_at(first.span, message));
+  return support::err(unexpected_argument_error(rest[0]));
 }
 
 SourceResult<Args> take_self_args(Args& args) {

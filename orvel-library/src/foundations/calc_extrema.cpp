@@ -175,7 +175,7 @@ struct Max {
 
 const FunctionRecord& calc_norm() { return native_record<Norm>(); }
 const FunctionRecord& calc_clamp() { return native_record<Clamp>(); }
-const FunctionRecord& calc_min() { return native_record<Min>(); }
-const FunctionRecord& calc_max() { return native_record<Max>(); }
+const FunctionRecord& calc_min() { return native_record_by_cursor<Min>(); }
+const FunctionRecord& calc_max() { return native_record_by_cursor<Max>(); }
 
 }  // namespace orvel::library

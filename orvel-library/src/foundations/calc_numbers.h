@@ -18,6 +18,7 @@
 
 #include "orvel-library/foundations/decimal_math.h"
 #include "orvel-library/foundations/intake.h"
+#include "orvel-library/foundations/native_cursor.h"
 #include "orvel-library/foundations/native.h"
 
 namespace orvel::library {
@@ -89,7 +90,8 @@ struct SpannedPositional {
   using Out = Spanned<T>;
   std::string_view name;
   std::string_view docs = "";
-  SourceResult<Out> take(Args& args) const {
+  template <class List>  // Args, or the call wrapper's ArgCursor
+  SourceResult<Out> take(List& args) const {
     auto taken = args.take_positional_value();
     if (!taken) return support::err(args.missing_argument_error(name));
     auto cast = Cast<T>::cast(std::move(taken->value));
@@ -109,8 +111,16 @@ struct NamedFloatOr {
   std::string_view name;
   std::string_view docs;
   Value (*default_value)();
-  SourceResult<Out> take(Args& args) const {
-    LW_TRY(auto given, take_named_spanned<double>(args, name));
+  template <class List>
+  SourceResult<Out> take(List& args) const {
+    std::optional<Spanned<double>> given;
+    if constexpr (requires { args.template take_named_spanned<double>(name); }) {
+      LW_TRY(auto g, args.template take_named_spanned<double>(name));
+      given = g;
+    } else {
+      LW_TRY(auto g, take_named_spanned<double>(args, name));
+      given = g;
+    }
     if (given) return *given;
     return Out{default_value().as_float(), kDetachedSpan};
   }
@@ -128,7 +138,8 @@ struct SpannedVariadic {
   using Out = std::vector<Spanned<T>>;
   std::string_view name;
   std::string_view docs = "";
-  SourceResult<Out> take(Args& args) const {
+  template <class List>
+  SourceResult<Out> take(List& args) const {
     Out out;
     DiagList errors;
     while (auto taken = args.take_positional_value()) {

@@ -249,7 +249,7 @@ struct Ln {
 
 }  // namespace
 
-const FunctionRecord& calc_pow() { return native_record<Pow>(); }
+const FunctionRecord& calc_pow() { return native_record_by_cursor<Pow>(); }
 const FunctionRecord& calc_exp() { return native_record<Exp>(); }
 const FunctionRecord& calc_sqrt() { return native_record<Sqrt>(); }
 const FunctionRecord& calc_root() { return native_record<Root>(); }

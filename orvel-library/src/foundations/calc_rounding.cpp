@@ -210,6 +210,6 @@ const FunctionRecord& calc_trunc() {
   return native_record<ToInteger<RoundDirection::Trunc, kTrunc, kTruncDocs>>();
 }
 const FunctionRecord& calc_fract() { return native_record<Fract>(); }
-const FunctionRecord& calc_round() { return native_record<Round>(); }
+const FunctionRecord& calc_round() { return native_record_by_cursor<Round>(); }
 
 }  // namespace orvel::library

@@ -5,6 +5,7 @@
 #include "orvel-library/foundations/datetime_format.h"
 #include "orvel-library/foundations/duration.h"
 #include "orvel-library/foundations/intake.h"
+#include "orvel-library/foundations/native_cursor.h"
 #include "orvel-library/foundations/records.h"
 #include "orvel-library/foundations/world.h"
 
@@ -220,7 +221,8 @@ struct PatternParam {
   using Out = Pattern;
   std::string_view name;
   std::string_view docs;
-  SourceResult<Pattern> take(Args& args) const {
+  template <class List>  // Args, or the call wrapper's ArgCursor
+  SourceResult<Pattern> take(List& args) const {
     auto taken = args.take_positional_value();
     Pattern p;
     if (!taken || taken->value.is(ValueKind::Auto)) return p;
@@ -351,13 +353,15 @@ HintedResult<Datetime> datetime_from_parts(const DatetimeParts& parts) {
   return support::err(std::move(neither));
 }
 
-const FunctionRecord* datetime_type_constructor() { return &native_record<DatetimeConstruct>(); }
+const FunctionRecord* datetime_type_constructor() {
+  return &native_record_by_cursor<DatetimeConstruct>();
+}
 
 const Scope* datetime_type_scope() {
   static const Scope* scope = [] {
     auto* s = new Scope();
     define_native(*s, "today", native_record<Today>());
-    define_native(*s, "display", native_record<Display>());
+    define_native(*s, "display", native_record_by_cursor<Display>());
     define_native(*s, "year", native_record<Accessor<YearPart>>());
     define_native(*s, "month", native_record<Accessor<MonthPart>>());
     define_native(*s, "weekday", native_record<Accessor<WeekdayPart>>());

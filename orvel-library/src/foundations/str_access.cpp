@@ -6,6 +6,7 @@
 
 #include "lw-text/unicode.h"
 #include "orvel-library/foundations/intake.h"
+#include "orvel-library/foundations/native_cursor.h"
 #include "orvel-library/foundations/str.h"
 #include "orvel-utils/utf8.h"
 #include "str_match.h"
@@ -372,8 +373,8 @@ struct Normalize {
 
 void define_access_methods(Scope& scope) {
   define_native(scope, "len", native_record<Len>());
-  define_native(scope, "first", native_record<Edge<false>>());
-  define_native(scope, "last", native_record<Edge<true>>());
+  define_native(scope, "first", native_record_by_cursor<Edge<false>>());
+  define_native(scope, "last", native_record_by_cursor<Edge<true>>());
   define_native(scope, "at", native_record<At>());
   define_native(scope, "slice", native_record<Slice>());
   define_native(scope, "clusters", native_record<Clusters>());
