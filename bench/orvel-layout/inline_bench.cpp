@@ -1,6 +1,7 @@
 // Inline layout: configuring and collecting a paragraph, the frame
 // modifiers, run shaping with EB Garamond over the sample book's English,
-// the plan memo, slices, the cached hyphen and the shaping pass.
+// the plan memo, slices, the cached hyphen and the shaping pass; whole
+// paragraphs, committed lines and an evading underline.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,8 +13,10 @@
 #include <sstream>
 
 #include "orvel-layout/inline/collect.h"
+#include "orvel-layout/inline/commit.h"
 #include "orvel-layout/inline/line.h"
 #include "orvel-layout/inline/modifiers.h"
+#include "orvel-layout/inline/paragraph.h"
 #include "orvel-layout/inline/prepare.h"
 #include "orvel-layout/inline/shape.h"
 #include "orvel-layout/inline/slice.h"
@@ -21,6 +24,7 @@
 #include "orvel-library/foundations/world.h"
 #include "orvel-library/text/font_book.h"
 #include "orvel-library/text/space.h"
+#include "orvel-library/text/text_decoration.h"
 #include "orvel-library/text/text_elem.h"
 #include "orvel-utils/memo.h"
 
@@ -300,5 +304,119 @@ void BM_BreakParagraph(benchmark::State& state) {
 }
 BENCHMARK(BM_BreakParagraph<false>)->Name("BM_BreakParagraphFirstFit")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BreakParagraph<true>)->Name("BM_BreakParagraphOptimized")->Unit(benchmark::kMicrosecond);
+
+// Forty-word paragraphs of the sample novel as inline children (a text
+// child per word, a space child between), 11pt English, hyphenated, with
+// the styles given.
+struct NovelParagraphs {
+  Styles styles;
+  StyleChain chain;
+  std::deque<Value> contents;
+  std::vector<std::vector<ContentStylePair>> children;
+  explicit NovelParagraphs(Styles extra = {}) {
+    styles = bench().styles;
+    styles.push_back(Style(text_property(text_field::kSize, TextSize{Length::pt(11)})));
+    Lang en;
+    en.code[0] = 'e';
+    en.code[1] = 'n';
+    en.len = 2;
+    styles.push_back(Style(text_property(text_field::kLang, en)));
+    styles.push_back(Style(text_property(text_field::kHyphenate, SmartBool::of(true))));
+    for (const Style& s : extra) styles.push_back(s);
+    chain = StyleChain(styles);
+    for (const std::string& p : novel_paragraphs()) {
+      if (std::count(p.begin(), p.end(), ' ') < 40) continue;
+      std::istringstream words(first_words(p, 40));
+      std::vector<ContentStylePair>& out = children.emplace_back();
+      for (std::string w; words >> w;) {
+        if (!out.empty()) {
+          contents.push_back(make_content(SpaceElem{}));
+          out.push_back(ContentStylePair{&contents.back(), chain});
+        }
+        contents.push_back(text_element_content(Str(w)));
+        out.push_back(ContentStylePair{&contents.back(), chain});
+      }
+      if (children.size() == 20) break;
+    }
+  }
+};
+
+constexpr double kMeasure = 4.5 * 72 * 127.0;
+
+ParagraphSettings justified() {
+  ParagraphSettings settings;
+  settings.justify = true;
+  return settings;
+}
+
+// Whole paragraphs, justified: configuration, collection, shaping, the
+// optimized breaker and every line's commit. The shaping plans stay cached
+// between iterations; nothing else does. Items are paragraphs.
+void BM_LayOutParagraphJustified(benchmark::State& state) {
+  static const NovelParagraphs novel;
+  size_t laid = 0;
+  for (auto _ : state)
+    for (const auto& children : novel.children) {
+      benchmark::DoNotOptimize(lay_out_paragraph(bench().engine, children, Locator{}, novel.chain,
+                                                 Size{kMeasure, 1e9}, false,
+                                                 ParagraphPosition::None, justified()));
+      ++laid;
+    }
+  state.SetItemsProcessed(static_cast<int64_t>(laid));
+}
+BENCHMARK(BM_LayOutParagraphJustified)->Unit(benchmark::kMicrosecond);
+
+// The paragraphs' lines, broken once, then committed with glyph emission
+// (and the decorations the styles carry). Items are lines.
+struct BrokenParagraph {
+  ParagraphConfig config;
+  Preparation prep;
+  std::vector<InlineLine> lines;
+};
+
+void commit_novel_lines(benchmark::State& state, const NovelParagraphs& novel) {
+  std::vector<std::unique_ptr<BrokenParagraph>> paragraphs;
+  for (const auto& children : novel.children) {
+    auto b = std::make_unique<BrokenParagraph>();
+    b->config = configure_paragraph(children, novel.chain, ParagraphPosition::None, justified());
+    SplitLocator split;
+    auto c = collect_inline_items(children, bench().engine, split, b->config, Size{kMeasure, 1e9});
+    support::expect(c.ok(), "the novel's paragraphs collect");
+    b->prep = prepare_paragraph_text(bench().engine, b->config, std::move(c->text), c->segments,
+                                     std::move(c->spans));
+    b->lines = break_into_lines(bench().engine, b->prep, kMeasure);
+    paragraphs.push_back(std::move(b));
+  }
+  size_t committed = 0;
+  for (auto _ : state)
+    for (const auto& p : paragraphs) {
+      SplitLocator split;
+      for (const InlineLine& line : p->lines) {
+        benchmark::DoNotOptimize(commit_line(bench().engine, p->prep, line, kMeasure, 1e9, split));
+        ++committed;
+      }
+    }
+  state.SetItemsProcessed(static_cast<int64_t>(committed));
+}
+
+void BM_CommitLine(benchmark::State& state) {
+  static const NovelParagraphs novel;
+  commit_novel_lines(state, novel);
+}
+BENCHMARK(BM_CommitLine)->Unit(benchmark::kMicrosecond);
+
+Styles evading_underline() {
+  DecorationLine::Underline u;
+  u.evade = true;
+  Styles s;
+  s.push_back(Style(text_property(text_field::kDecorations, Decorations(Decoration{{u}, 0}))));
+  return s;
+}
+
+void BM_CommitLineEvadingUnderline(benchmark::State& state) {
+  static const NovelParagraphs novel(evading_underline());
+  commit_novel_lines(state, novel);
+}
+BENCHMARK(BM_CommitLineEvadingUnderline)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
