@@ -4,6 +4,7 @@
 #include <string>
 
 #include "orvel-library/foundations/context.h"
+#include "orvel-library/layout/grid/grid.h"
 #include "orvel-library/layout/hide.h"
 #include "orvel-library/layout/place.h"
 #include "orvel-library/layout/repeat.h"
@@ -17,6 +18,7 @@
 #include "orvel-library/model/par.h"
 #include "orvel-library/model/plain_text.h"
 #include "orvel-library/model/strong.h"
+#include "orvel-library/model/table.h"
 #include "orvel-library/model/terms.h"
 #include "orvel-library/pdf/artifact.h"
 #include "orvel-library/pdf/marker_tag.h"
@@ -29,6 +31,7 @@
 #include "orvel-pdf/error_diagnostics.h"
 #include "orvel-utils/stack.h"
 #include "orvel-utils/source_position.h"
+#include "orvel-pdf/tags/table_input.h"
 
 namespace orvel::pdf {
 
@@ -145,6 +148,45 @@ TagGroupId open_marker_group(TagTreeBuilder& b, const Value& elem, SpanBits span
   return b.current();
 }
 
+// A table or grid with the context of its resolved grid. Without the grid
+// (never so after layout) the internal error is collected and every cell
+// fails to find its place.
+TagGroupId open_grid_group(TagTreeBuilder& b, const Value& elem, SpanBits span, bool table) {
+  TableGridInput input;
+  if (auto read = table_grid_input(elem); read.ok()) {
+    input = std::move(read).value();
+  } else {
+    for (const library::Diagnostic& d : read.error()) b.errors.push_back(d);
+  }
+  TagPayload p = with_element(elem);
+  if (table) {
+    p.context = b.tables.push({});
+    p.bbox = b.bboxes.push({});
+  } else {
+    p.context = b.grids.push({});
+  }
+  const std::uint32_t context = p.context;
+  const TagGroupId id = push_element_group(b, elem, span, table ? TagGroupKind::Table : TagGroupKind::Grid, std::move(p));
+  if (table) {
+    b.tables.get(context) = new_table_context(input, id, context);
+  } else {
+    b.grids.get(context) = new_grid_context(input, id);
+  }
+  return id;
+}
+
+// Cells of repeated headers and footers are pagination artifacts: their
+// first occurrence carries the structure.
+template <class CellE>
+TagGroupId open_cell_group(TagTreeBuilder& b, const Value& elem, SpanBits span, TagGroupKind kind) {
+  if (elem_as<CellE>(elem).is_repeated.value_or(false))
+    return push_located_group(b, elem, span, TagGroupKind::Artifact,
+                              artifact_payload(TagArtifactType::PaginationOther));
+  TagPayload p = with_element(elem);
+  if (kind == TagGroupKind::TableCell) p.context = prepared(b, StructureKind::TD).context;
+  return push_located_group(b, elem, span, kind, std::move(p));
+}
+
 // The element's group, or the current group when it opens none.
 TagGroupId open_group(TagTreeBuilder& b, const Value& elem, SpanBits span) {
   namespace lib = library;
@@ -183,6 +225,15 @@ TagGroupId open_group(TagTreeBuilder& b, const Value& elem, SpanBits span) {
       b.groups.get(id).lang = lang;
     }
     return id;
+  }
+  if (r == &element_record<lib::TableElem>()) return open_grid_group(b, elem, span, true);
+  if (r == &element_record<lib::GridElem>()) return open_grid_group(b, elem, span, false);
+  if (r == &element_record<lib::TableCell>())
+    return open_cell_group<lib::TableCell>(b, elem, span, TagGroupKind::TableCell);
+  if (r == &element_record<lib::GridCell>()) {
+    if (b.groups.get(top_group(b)).kind != TagGroupKind::Grid)
+      return push_located_group(b, elem, span, TagGroupKind::LooseGridCell, with_element(elem));
+    return open_cell_group<lib::GridCell>(b, elem, span, TagGroupKind::GridCell);
   }
   if (r == &element_record<lib::HeadingElem>())
     return push_element_group(b, elem, span, TagGroupKind::PreparedTag, prepared(b, heading_tag(b, elem, span)));

@@ -135,7 +135,10 @@ void table_border(TableContext& t) {
   auto best = counts.begin();
   for (auto it = counts.begin(); it != counts.end(); ++it)
     if (it->second > best->second) best = it;
-  t.border_color = best->first.color;
+  // Completed with the default stroke's black, as the cells' sides are.
+  const TableStroke& border = best->first;
+  t.border_color = border.color;
+  if (!border.color && border.paint_id == 0) t.border_color = std::array<std::uint8_t, 3>{0, 0, 0};
   t.uniform_thickness = counts.size() == 1;
   t.thickness = best->first.thickness.value_or(1.0f);
 }

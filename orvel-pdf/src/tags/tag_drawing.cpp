@@ -12,6 +12,7 @@
 #include "orvel-pdf/error_diagnostics.h"
 #include "orvel-pdf/standards.h"
 #include "orvel-utils/source_position.h"
+#include "orvel-pdf/tags/table_input.h"
 
 namespace orvel::pdf {
 
@@ -192,22 +193,6 @@ std::optional<TagDrawContext::OpenArtifact> collect_chain(TagState& s, TagGroupI
     g = group.parent;
   }
   return artifact;
-}
-
-std::array<std::uint8_t, 3> srgb_bytes(const library::Color& color) {
-  const library::ProcessColor rgb = library::color_to_srgb(library::color_as_process(color));
-  std::array<std::uint8_t, 3> out{};
-  for (int i = 0; i < 3; ++i) {
-    const double v = std::clamp(std::round(static_cast<double>(rgb.c[i]) * 255.0), 0.0, 255.0);
-    out[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v);
-  }
-  return out;
-}
-
-// A plain or spot colour paint as sRGB bytes; gradients and tilings none.
-std::optional<std::array<std::uint8_t, 3>> paint_srgb(const library::Paint& paint) {
-  if (const auto* c = std::get_if<library::Color>(&paint.data())) return srgb_bytes(*c);
-  return std::nullopt;
 }
 
 float to_points(double raw) {
@@ -413,6 +398,13 @@ SourceResult<TagGroupId> close_group(TagState& s, Surface& surface, TagGroupId i
       if ((kind == TagGroupKind::TableCell && ek == TagGroupKind::Table) ||
           (kind == TagGroupKind::GridCell && ek == TagGroupKind::Grid)) {
         t.groups.get(id).parent = *e;
+        const TagGroup& owner = t.groups.get(*e);
+        LW_TRY(TableCellInput cell, table_cell_input(owner.payload.element, t.groups.get(id).payload.element));
+        if (kind == TagGroupKind::TableCell) {
+          LW_TRY_VOID(insert_table_cell(t.tables.get(owner.payload.context), cell, t.groups.get(id).payload.context, id));
+        } else {
+          LW_TRY_VOID(insert_grid_cell(t.grids.get(owner.payload.context), cell, id));
+        }
       } else {
         attach(t, p, id);
       }

@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "orvel-pdf/tags/structure.h"
 
@@ -62,10 +63,13 @@ bool has_layout(const StructureAttributes& a) {
 
 // One value when the four sides agree, else before, after, start, end:
 // top, bottom, left, right.
-template <class F>
-void write_sides(Dict& d, std::string_view key, const std::array<CellBorderSide, 4>& sides, F&& value) {
+// Each attribute compares only the part it writes: four solid sides are
+// one /Solid even when their colours differ.
+template <class Part, class F>
+void write_sides(Dict& d, std::string_view key, const std::array<CellBorderSide, 4>& sides, Part&& part, F&& value) {
   static constexpr int kOrder[] = {1, 3, 0, 2};
-  const bool same = std::all_of(sides.begin(), sides.end(), [&](const CellBorderSide& s) { return s == sides[0]; });
+  const bool same =
+      std::all_of(sides.begin(), sides.end(), [&](const CellBorderSide& s) { return part(s) == part(sides[0]); });
   if (same) {
     value(d.key(key), sides[0]);
     return;
@@ -102,15 +106,18 @@ void write_layout(Obj o, const StructureAttributes& a, const std::vector<Structu
     if (c.background) write_rgb(d.key("BackgroundColor"), *c.background);
     if (c.border) {
       const auto& sides = *c.border;
-      write_sides(d, "BorderStyle", sides, [](Obj o, const CellBorderSide& s) {
+      auto style = [](const CellBorderSide& s) { return std::pair{s.stroked, s.dashed}; };
+      auto thickness = [](const CellBorderSide& s) { return s.thickness; };
+      auto color = [](const CellBorderSide& s) { return s.color; };
+      write_sides(d, "BorderStyle", sides, style, [](Obj o, const CellBorderSide& s) {
         o.name(!s.stroked ? "None" : s.dashed ? "Dashed" : "Solid");
       });
       if (std::any_of(sides.begin(), sides.end(), [](const CellBorderSide& s) { return s.thickness.has_value(); })) {
-        write_sides(d, "BorderThickness", sides,
+        write_sides(d, "BorderThickness", sides, thickness,
                     [](Obj o, const CellBorderSide& s) { o.real(s.thickness.value_or(0.0f)); });
       }
       if (std::any_of(sides.begin(), sides.end(), [](const CellBorderSide& s) { return s.color.has_value(); })) {
-        write_sides(d, "BorderColor", sides, [](Obj o, const CellBorderSide& s) {
+        write_sides(d, "BorderColor", sides, color, [](Obj o, const CellBorderSide& s) {
           if (s.color) {
             write_rgb(std::move(o), *s.color);
           } else {

@@ -64,6 +64,13 @@ def page_marked_content(page, errors, index, langs, artifacts):
     return ids
 
 
+def value_text(v):
+    # Per-side attributes are arrays of arrays (colours).
+    if isinstance(v, pikepdf.Array):
+        return "[" + " ".join(value_text(x) for x in v) + "]"
+    return str(v)
+
+
 def describe(elem, role_map):
     s = str(elem.S)[1:]
     line = s
@@ -80,9 +87,7 @@ def describe(elem, role_map):
             for k, v in a.items():
                 if k == "/O":
                     continue
-                if isinstance(v, pikepdf.Array):
-                    v = "[" + " ".join(str(x) for x in v) + "]"
-                line += f" {k[1:]}={v}"
+                line += f" {k[1:]}={value_text(v)}"
     return line
 
 
