@@ -41,23 +41,13 @@
 #include "orvel-library/visualize/image/image_elem.h"
 #include "orvel-library/visualize/image/raster.h"
 #include "orvel-pdf/document_to_pdf.h"
+#include "tag_frames.h"
 
 namespace {
 
 using namespace orvel::pdf;
 namespace lib = orvel::library;
 using lib::Value;
-
-class Input {
- public:
-  Input(const std::uint8_t* data, std::size_t size) : p_(data), end_(data + size) {}
-  bool more() const { return p_ < end_; }
-  std::uint8_t byte() { return p_ < end_ ? *p_++ : 0; }
-
- private:
-  const std::uint8_t* p_;
-  const std::uint8_t* end_;
-};
 
 [[noreturn]] void fault(const std::string& what) {
   std::fprintf(stderr, "structure fuzz: %s\n", what.c_str());
@@ -131,37 +121,10 @@ lib::Rc<lib::Image> picture(bool alt) {
   return image;
 }
 
-struct Pages {
-  std::vector<Value> elements;
-  std::vector<lib::Frame> open{lib::Frame(lib::Size{1270, 1270})};
-  std::vector<lib::FrameParent> parents;
-  std::vector<lib::Frame> done;
+// The tag frames with drawn content between the tags.
+struct Pages : fuzz::TagFrames {
+  Pages() : TagFrames(lib::Size{1270, 1270}, 0x5a) {}
 
-  void push(lib::FrameItem item, double x = 0, double y = 0) { lib::push_frame_item(open.back(), {x, y}, std::move(item)); }
-  void tag(lib::Tag t) { push(lib::FrameItem::tag(orvel::utils::make_rc<lib::TagItem>(std::move(t)))); }
-
-  void start(Value elem, std::uint8_t bits) {
-    // A few elements open twice (a located group split over two regions).
-    if (!elements.empty() && bits % 11 == 0) {
-      elem = elements[bits % elements.size()];
-    } else {
-      lib::make_content_unique(elem)->location = lib::Location{{elements.size() + 1, 0x5a}};
-      elements.push_back(elem);
-    }
-    lib::Tag t;
-    t.kind = lib::Tag::Kind::Start;
-    t.tagged = bits % 7 != 0;
-    t.content = elem;
-    tag(std::move(t));
-  }
-  void end(std::uint8_t which, std::uint8_t bits) {
-    lib::Tag t;
-    t.kind = lib::Tag::Kind::End;
-    t.tagged = bits % 7 != 0;
-    t.location = elements.empty() || bits % 13 == 0 ? lib::Location{{999999, 1}}
-                                                    : *elements[which % elements.size()].as_content().header->location;
-    tag(std::move(t));
-  }
   void content(std::uint8_t which, std::uint8_t bits) {
     const double x = bits % 50 * 10.0, y = which % 50 * 10.0;
     switch (which % 3) {
@@ -190,29 +153,6 @@ struct Pages {
         break;
       }
     }
-  }
-  void open_child(std::uint8_t which, std::uint8_t bits) {
-    lib::FrameParent p;
-    p.location = elements.empty() ? lib::Location{{999999, 1}}
-                                  : *elements[which % elements.size()].as_content().header->location;
-    p.inherit = bits & 1;
-    parents.push_back(p);
-    open.emplace_back(lib::Size{1270, 1270});
-  }
-  void close_group(bool logical) {
-    if (open.size() < 2) return;
-    lib::GroupItem g(std::move(open.back()));
-    open.pop_back();
-    if (logical && !parents.empty()) {
-      g.parent = parents.back();
-      parents.pop_back();
-    }
-    push(lib::FrameItem::group(std::move(g)));
-  }
-  void break_page(bool logical) {
-    while (open.size() > 1) close_group(logical);
-    done.push_back(std::move(open.back()));
-    open.back() = lib::Frame(lib::Size{1270, 1270});
   }
 };
 
@@ -394,7 +334,7 @@ class Wiring {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Input in(data, size);
+  fuzz::Input in(data, size);
   PdfExportOptions options;
   options.tagged = true;
   const std::uint8_t flags = in.byte();

@@ -25,23 +25,13 @@
 #include "orvel-library/pdf/artifact.h"
 #include "orvel-library/pdf/marker_tag.h"
 #include "orvel-pdf/tags/build_groups.h"
+#include "tag_frames.h"
 
 namespace {
 
 using namespace orvel::pdf;
 namespace lib = orvel::library;
 using lib::Value;
-
-class Input {
- public:
-  Input(const std::uint8_t* data, std::size_t size) : p_(data), end_(data + size) {}
-  bool more() const { return p_ < end_; }
-  std::uint8_t byte() { return p_ < end_ ? *p_++ : 0; }
-
- private:
-  const std::uint8_t* p_;
-  const std::uint8_t* end_;
-};
 
 Value body() { return lib::text_element_content("x"); }
 
@@ -86,57 +76,6 @@ Value element(std::uint8_t which) {
   }
 }
 
-struct Builder {
-  std::vector<Value> elements;
-  std::vector<lib::Frame> open{lib::Frame(lib::Size{10, 10})};
-  std::vector<lib::FrameParent> parents;
-
-  void push(lib::FrameItem item) { lib::push_frame_item(open.back(), {}, std::move(item)); }
-  void tag(lib::Tag t) { push(lib::FrameItem::tag(orvel::utils::make_rc<lib::TagItem>(std::move(t)))); }
-
-  void start(Value elem, std::uint8_t bits) {
-    // A few elements open twice (a located group split over two regions).
-    if (!elements.empty() && bits % 11 == 0) {
-      elem = elements[bits % elements.size()];
-    } else {
-      lib::make_content_unique(elem)->location = lib::Location{{elements.size() + 1, 0x66}};
-      elements.push_back(elem);
-    }
-    lib::Tag t;
-    t.kind = lib::Tag::Kind::Start;
-    t.tagged = bits % 7 != 0;
-    t.content = elem;
-    tag(std::move(t));
-  }
-  void end(std::uint8_t which, std::uint8_t bits) {
-    lib::Tag t;
-    t.kind = lib::Tag::Kind::End;
-    t.tagged = bits % 7 != 0;
-    // Sometimes a location nothing opened.
-    t.location = elements.empty() || bits % 13 == 0 ? lib::Location{{999999, 1}}
-                                                    : *elements[which % elements.size()].as_content().header->location;
-    tag(std::move(t));
-  }
-  void open_child(std::uint8_t which, std::uint8_t bits) {
-    lib::FrameParent p;
-    p.location = elements.empty() ? lib::Location{{999999, 1}}
-                                  : *elements[which % elements.size()].as_content().header->location;
-    p.inherit = bits & 1;
-    parents.push_back(p);
-    open.emplace_back(lib::Size{10, 10});
-  }
-  void close_group(bool logical) {
-    if (open.size() < 2) return;
-    lib::GroupItem g(std::move(open.back()));
-    open.pop_back();
-    if (logical && !parents.empty()) {
-      g.parent = parents.back();
-      parents.pop_back();
-    }
-    push(lib::FrameItem::group(std::move(g)));
-  }
-};
-
 bool documented(std::string_view message) {
   constexpr std::string_view kKnown[] = {
       "PDF/UA-1 error: invalid document structure, this element's PDF tag would be split up",
@@ -158,12 +97,10 @@ bool documented(std::string_view message) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Input in(data, size);
+  fuzz::Input in(data, size);
   PdfExportOptions options;
   options.standards.ua1 = in.byte() & 1;
-  Builder b;
-  std::size_t pages = 1;
-  std::vector<lib::Frame> done;
+  fuzz::TagFrames b(lib::Size{10, 10}, 0x66);
   while (in.more() && b.elements.size() < 400) {
     const std::uint8_t op = in.byte(), arg = in.byte(), bits = in.byte();
     switch (op % 8) {
@@ -174,21 +111,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 4: b.end(arg, bits); break;
       case 5: b.open_child(arg, bits); break;
       case 6: b.close_group(bits & 1); break;
-      case 7:
-        // A page break: whatever groups are open close first.
-        while (b.open.size() > 1) b.close_group(bits & 1);
-        done.push_back(std::move(b.open.back()));
-        b.open.back() = lib::Frame(lib::Size{10, 10});
-        ++pages;
-        break;
+      case 7: b.break_page(bits & 1); break;
     }
   }
-  while (b.open.size() > 1) b.close_group(true);
-  done.push_back(std::move(b.open.back()));
+  b.break_page(true);
 
   TagTreeBuilder builder(options);
   lib::SourceResult<void> result;
-  for (const lib::Frame& page : done) {
+  for (const lib::Frame& page : b.done) {
     result = build_groups_in_frame(builder, page);
     if (!result.ok()) break;
   }
@@ -207,6 +137,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   for (int n : held)
     if (n != 1) fault("a prepared tag not held exactly once");
-  (void)pages;
   return 0;
 }
