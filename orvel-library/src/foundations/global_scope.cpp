@@ -319,10 +319,10 @@ Value build_global_scope(Value math, Value inputs, Features features,
   def_func(global, read_function());
   def_func(global, csv_function());
   def_func(global, json_function());
-  def_func(global, placeholder_function<"toml">());
-  def_func(global, placeholder_function<"yaml">());
-  def_func(global, placeholder_function<"cbor">());
-  def_func(global, placeholder_function<"xml">());
+  def_func(global, toml_function());
+  def_func(global, yaml_function());
+  def_func(global, cbor_function());
+  def_func(global, xml_function());
 
   scope_set_category(global, Category::Symbols);
   define_symbol_tree(global, symbols::symbol_root().data(), symbols::symbol_root().size());

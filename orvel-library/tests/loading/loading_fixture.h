@@ -28,6 +28,24 @@ inline Rc<ByteSource> bytes_of(std::string_view s) {
   return byte_vector(std::vector<uint8_t>(s.begin(), s.end()));
 }
 
+// The representation on one line, as it reads before wrapping.
+inline std::string one_line(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '\n') {
+      out += s[i];
+      continue;
+    }
+    while (i + 1 < s.size() && s[i + 1] == ' ') ++i;
+    if (i + 1 < s.size() && s[i + 1] == ')' && !out.empty() && out.back() == ',') {
+      out.pop_back();
+    } else if (!out.empty() && out.back() == ',') {
+      out += ' ';
+    }
+  }
+  return out;
+}
+
 class FilesWorld final : public World {
  public:
   SourceAnswer source(syntax::FileId id) const override {

@@ -1,5 +1,6 @@
-// The data-loading functions of the global scope: `read`, `csv` and `json`
-// (with `json.encode` in its scope).
+// The data-loading functions of the global scope: `read`, `csv`, `json`,
+// `yaml`, `toml`, `cbor` and `xml`; the four that also write their format
+// have `encode` in their scope.
 #pragma once
 
 #include "orvel-library/foundations/func.h"
@@ -10,5 +11,12 @@ const FunctionRecord& read_function();
 const FunctionRecord& csv_function();
 const FunctionRecord& json_function();
 const FunctionRecord& json_encode_function();
+const FunctionRecord& cbor_function();
+const FunctionRecord& cbor_encode_function();
+const FunctionRecord& yaml_function();
+const FunctionRecord& yaml_encode_function();
+const FunctionRecord& toml_function();
+const FunctionRecord& toml_encode_function();
+const FunctionRecord& xml_function();
 
 }  // namespace orvel::library

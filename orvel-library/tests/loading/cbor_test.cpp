@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "loading_fixture.h"
+#include "orvel-library/foundations/equal.h"
+#include "orvel-library/foundations/records.h"
+#include "orvel-library/loading/cbor_format.h"
+#include "orvel-library/loading/loaders.h"
+
+namespace orvel::library {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+std::string cbor_read(const Bytes& b) {
+  auto r = read_cbor(b);
+  if (r) return repr_string(*r);
+  return "error: " + r.error();
+}
+
+// A definite text string head and its bytes.
+Bytes text_item(size_t n, char fill = 'a') {
+  Bytes out = {0x7A, static_cast<uint8_t>(n >> 24), static_cast<uint8_t>(n >> 16),
+               static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)};
+  out.insert(out.end(), n, static_cast<uint8_t>(fill));
+  return out;
+}
+
+Bytes concat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+TEST(CborReader, ItemsAndFailures) {
+  const std::string long_text = "\"" + std::string(5000, 'a') + "\"";
+  struct Case {
+    Bytes data;
+    std::string want;
+  };
+  const Case cases[] = {
+      {{0x00}, "0"},
+      {{0x18, 0x64}, "100"},
+      {{0x20}, "-1"},
+      {{0x3B, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, "-9223372036854775808"},
+      // 2^64 - 1 and -2^64 leave the integers.
+      {{0x1B, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, "1.8446744073709552e19"},
+      {{0x3B, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, "-1.8446744073709552e19"},
+      {{0xF9, 0x3C, 0x00}, "1.0"},
+      {{0xFA, 0x3F, 0xC0, 0x00, 0x00}, "1.5"},
+      {{0xFB, 0x40, 0x09, 0x21, 0xFB, 0x54, 0x44, 0x2D, 0x18}, "3.141592653589793"},
+      {{0xF4}, "false"},
+      {{0xF5}, "true"},
+      {{0xF6}, "none"},
+      {{0xF7}, "none"},
+      {{0x43, 1, 2, 3}, "bytes(3)"},
+      {{0x63, 'a', 'b', 'c'}, "\"abc\""},
+      {{0x7F, 0x61, 'a', 0x62, 'b', 'c', 0xFF}, "\"abc\""},
+      {{0x83, 0x01, 0x9F, 0x02, 0xFF, 0xA0}, "(1, (2,), (:))"},
+      {{0xBF, 0x61, 'a', 0x01, 0xFF}, "(a: 1)"},
+      // A repeated key keeps its first place with the last value.
+      {{0xA3, 0x61, 'a', 0x01, 0x61, 'b', 0x02, 0x61, 'a', 0x03}, "(a: 3, b: 2)"},
+      // Big numbers: tag 2 over 8 bytes holding 5, tag 3 over 1 byte, tag 2 beyond 64 bits.
+      {{0xC2, 0x48, 0, 0, 0, 0, 0, 0, 0, 5}, "5"},
+      {{0xC3, 0x41, 0x04}, "-5"},
+      {{0xC2, 0x49, 1, 0, 0, 0, 0, 0, 0, 0, 0}, "1.8446744073709552e19"},
+      {{0xC3, 0x50, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+        0xFF, 0xFF, 0xFF},
+       "error: integer too large"},
+      {{0xC1, 0x00}, "error: invalid type: enum, expected a Orvel value"},
+      {{0xC2, 0x01}, "error: invalid type: enum, expected a Orvel value"},
+      // A tag before a key is skipped; other keys are refused.
+      {{0xA1, 0xC1, 0x61, 'k', 0x01}, "(k: 1)"},
+      {{0xA1, 0x01, 0x02}, "error: invalid type: integer, expected str"},
+      {{0xA1, 0x41, 'k', 0x02}, "error: invalid type: byte array, expected str"},
+      {{0xA1, 0x7F, 0x61, 'k', 0xFF, 0x02}, "error: invalid type: string, expected str"},
+      {concat({{0xA1}, text_item(5000), {0x01}}), "error: invalid type: string, expected str"},
+      {text_item(5000), long_text},
+      // Only the first item is read.
+      {{0x01, 0x02, 0xFF}, "1"},
+      {{}, "error: IO error: failed to fill whole buffer"},
+      {{0x82, 0x01}, "error: IO error: failed to fill whole buffer"},
+      {{0x19, 0x01}, "error: IO error: failed to fill whole buffer"},
+      {{0x65, 'a', 'b'}, "error: IO error: failed to fill whole buffer"},
+      {{0x62, 0xC3, 0x28}, "error: syntax error"},
+      {{0x1C}, "error: syntax error"},
+      {{0x5F, 0x61, 'a', 0xFF}, "error: syntax error"},
+      {{0xF0}, "error: expected known simple value"},
+      {{0xFF}, "error: expected non-break"},
+      {{0x81, 0xFF}, "error: expected non-break"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(cbor_read(c.data), c.want) << ::testing::PrintToString(c.data);
+}
+
+TEST(CborReader, NestsUpTo256Levels) {
+  auto nested = [](size_t n) {
+    Bytes b(n, 0x81);
+    b.push_back(0x80);
+    return b;  // n arrays of one around an empty one: n + 1 levels
+  };
+  EXPECT_TRUE(read_cbor(nested(255)).ok());
+  EXPECT_EQ(cbor_read(nested(256)), "error: recursion limit exceeded");
+  EXPECT_EQ(cbor_read(Bytes(100000, 0x81)), "error: recursion limit exceeded");
+  Bytes maps;
+  for (int i = 0; i < 300; ++i) maps.insert(maps.end(), {0xA1, 0x61, 'k'});
+  EXPECT_EQ(cbor_read(maps), "error: recursion limit exceeded");
+}
+
+// The declared length of a string or container never reserves memory: an
+// exabyte claimed by nine bytes fails at the end of the input.
+TEST(CborReader, HugeDeclaredLengthsFailAtTheEnd) {
+  for (uint8_t major : {0x5B, 0x7B, 0x9B, 0xBB}) {
+    Bytes b = {major, 0x0F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    EXPECT_EQ(cbor_read(b), "error: IO error: failed to fill whole buffer") << int(major);
+    if (major == 0x9B) {
+      b.push_back(0x01);
+      EXPECT_EQ(cbor_read(b), "error: IO error: failed to fill whole buffer");
+    }
+  }
+}
+
+TEST(Cbor, FailuresStayAtTheArgument) {
+  testing::Loader l;
+  l.world.add("/data.cbor", "\x82\x01");
+  EXPECT_EQ(l.run(cbor_function(), {{nullptr, Value::bytes(testing::bytes_of("\x82\x01"))}}),
+            "error: failed to parse CBOR (IO error: failed to fill whole buffer) @arg0");
+  EXPECT_EQ(l.run(cbor_function(), {{nullptr, Value::str("data.cbor")}}),
+            "error: failed to parse CBOR (IO error: failed to fill whole buffer in data.cbor) @arg0");
+  EXPECT_EQ(l.run(cbor_function(), {{nullptr, Value::bytes(testing::bytes_of("\x01"))}}), "1");
+}
+
+TEST(CborEncode, ShortestHeadsAndByteStrings) {
+  struct Case {
+    Value v;
+    Bytes want;
+  };
+  const Case cases[] = {
+      {Value::integer(-1), {0x20}},
+      {Value::integer(23), {0x17}},
+      {Value::integer(24), {0x18, 24}},
+      {Value::integer(-257), {0x39, 0x01, 0x00}},
+      {Value::integer(65536), {0x1A, 0, 1, 0, 0}},
+      {Value::integer(INT64_MIN), {0x3B, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+      {Value::none(), {0xF6}},
+      {Value::boolean(true), {0xF5}},
+      {Value::float_(1.5), {0xFB, 0x3F, 0xF8, 0, 0, 0, 0, 0, 0}},
+      {Value::str(Str("ab")), {0x62, 'a', 'b'}},
+      {bytes_of_vector({1, 2, 3}), {0x43, 1, 2, 3}},
+      {make_array({Value::integer(1), make_dict()}), {0x82, 0x01, 0xA0}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(encode_cbor(c.v), c.want) << repr_string(c.v);
+  testing::Loader l;
+  EXPECT_EQ(l.run(cbor_encode_function(), {{nullptr, Value::integer(-1)}}), "bytes(1)");
+  EXPECT_EQ(l.run(cbor_encode_function(), {}).substr(0, 30), "error: missing argument: value");
+}
+
+// Random nested values of every kind the reader makes come back equal.
+Value random_value(std::mt19937& rng, int depth) {
+  switch (rng() % (depth > 3 ? 6 : 8)) {
+    case 0:
+      return Value::none();
+    case 1:
+      return Value::boolean(rng() % 2);
+    case 2:
+      return Value::integer(static_cast<int64_t>(rng()) * (rng() % 2 ? 1 : -1) << (rng() % 32));
+    case 3:
+      return Value::float_(std::ldexp(static_cast<double>(rng()), static_cast<int>(rng() % 80) - 40));
+    case 4:
+      return Value::str(Str(std::string(rng() % 40, static_cast<char>('a' + rng() % 26))));
+    case 5:
+      return bytes_of_vector(std::vector<uint8_t>(rng() % 30, static_cast<uint8_t>(rng())));
+    case 6: {
+      std::vector<Value> items;
+      for (size_t i = rng() % 5; i > 0; --i) items.push_back(random_value(rng, depth + 1));
+      return make_array(std::move(items));
+    }
+    default: {
+      OrderedMap<Value> map;
+      for (size_t i = rng() % 5; i > 0; --i)
+        map.insert(Str("k" + std::to_string(rng() % 100)), random_value(rng, depth + 1));
+      return make_dict(std::move(map));
+    }
+  }
+}
+
+TEST(CborEncode, RoundTripsGeneratedValues) {
+  std::mt19937 rng(7);
+  for (int i = 0; i < 300; ++i) {
+    Value v = random_value(rng, 0);
+    auto back = read_cbor(encode_cbor(v));
+    ASSERT_TRUE(back.ok()) << back.error();
+    EXPECT_TRUE(value_equal(*back, v)) << repr_string(v);
+  }
+}
+
+}  // namespace
+}  // namespace orvel::library

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+
+#include "loading_fixture.h"
+#include "orvel-library/foundations/equal.h"
+#include "orvel-library/foundations/records.h"
+#include "orvel-library/loading/loaders.h"
+#include "orvel-library/loading/toml_format.h"
+
+namespace orvel::library {
+namespace {
+
+std::string toml_read(std::string_view text) {
+  auto r = read_toml(text);
+  if (r) return testing::one_line(repr_string(*r));
+  std::string where;
+  if (r.error().pos.kind == LoadErrorPosition::Kind::Range)
+    where = " @" + std::to_string(r.error().pos.start) + ".." + std::to_string(r.error().pos.end);
+  return "error: " + r.error().detail + where;
+}
+
+TEST(TomlReader, ValuesDatetimesAndOrder) {
+  struct Case {
+    const char* text;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"", "(:)"},
+      {"s = \"x\"\ni = -3\nf = 1.5\nb = true\ninf = -inf\na = [1, [2]]",
+       "(s: \"x\", i: -3, f: 1.5, b: true, inf: -float.inf, a: (1, (2,)))"},
+      {"d = 1979-05-27", "(d: datetime(year: 1979, month: 5, day: 27))"},
+      {"d = 1979-05-27T07:32:00Z",
+       "(d: datetime(year: 1979, month: 5, day: 27, hour: 7, minute: 32, second: 0))"},
+      {"d = 1979-05-27T07:32:00",
+       "(d: datetime(year: 1979, month: 5, day: 27, hour: 7, minute: 32, second: 0))"},
+      {"t = 07:32:00", "(t: datetime(hour: 7, minute: 32, second: 0))"},
+      {"d = 1979-05-27T07:32:00.5Z", "(d: (\"$__toml_private_datetime\": \"1979-05-27T07:32:00.5Z\"))"},
+      {"d = 1979-05-27T07:32:00-07:00",
+       "(d: (\"$__toml_private_datetime\": \"1979-05-27T07:32:00-07:00\"))"},
+      {"t = 07:32:00.250", "(t: (\"$__toml_private_datetime\": \"07:32:00.25\"))"},
+      // Only a nested table with the private key becomes a datetime.
+      {"\"$__toml_private_datetime\" = \"1979-05-27\"",
+       "(\"$__toml_private_datetime\": \"1979-05-27\")"},
+      {"[x]\n\"$__toml_private_datetime\" = \"1979-05-27\"",
+       "(x: datetime(year: 1979, month: 5, day: 27))"},
+      // Document order, although toml++ sorts its tables.
+      {"b = 1\na = 2\nc = 3", "(b: 1, a: 2, c: 3)"},
+      {"z = 1\n[y]\nq = 1\np = 2\n[[x]]\nk = 1\n[[x]]\nk = 2\n[w.v]\nu = {t = 1, s = 2}",
+       "(z: 1, y: (q: 1, p: 2), x: ((k: 1), (k: 2)), w: (v: (u: (t: 1, s: 2))))"},
+      {"a = 9223372036854775807", "(a: 9223372036854775807)"},
+      {"a = 9223372036854775808", ""},
+      {"a = 1\nb = = 2", ""},
+      {"é = 1\nb = [", ""},
+  };
+  for (const Case& c : cases) {
+    std::string got = toml_read(c.text);
+    if (*c.want) {
+      EXPECT_EQ(got, c.want) << c.text;
+    } else {
+      EXPECT_EQ(got.substr(0, 7), "error: ") << c.text;
+      EXPECT_NE(got.find(" @"), std::string::npos) << got;
+    }
+  }
+}
+
+TEST(Toml, ErrorsPointAtTheParsersSpan) {
+  testing::Loader l;
+  l.world.add("/bad.toml", "a = 1\nb = = 2\n");
+  l.world.add("/big.toml", "n = 9223372036854775808\n");
+  l.world.add("/latin.toml", "a = \"\xE9\"");
+  std::string bad = l.run(toml_function(), {{nullptr, Value::str("bad.toml")}});
+  EXPECT_EQ(bad.substr(0, 29), "error: failed to parse TOML (") << bad;
+  EXPECT_EQ(bad.substr(bad.rfind('@')), "@/bad.toml:10..10") << bad;
+  std::string big = l.run(toml_function(), {{nullptr, Value::str("big.toml")}});
+  EXPECT_EQ(big.substr(0, 29), "error: failed to parse TOML (") << big;
+  EXPECT_EQ(l.run(toml_function(), {{nullptr, Value::str("latin.toml")}}),
+            "error: failed to convert to string (file is not valid UTF-8 in latin.toml:1:6) @arg0");
+}
+
+Value dict_of(std::initializer_list<std::pair<const char*, Value>> entries) {
+  OrderedMap<Value> map;
+  for (const auto& [k, v] : entries) map.insert(Str(k), v);
+  return make_dict(std::move(map));
+}
+
+TEST(TomlEncode, TablesArraysAndNone) {
+  Value v = dict_of({{"title", Value::str(Str("Salt \"Road\""))},
+                     {"skip", Value::none()},
+                     {"inner", dict_of({{"x", Value::integer(1)}, {"gone", Value::none()}})},
+                     {"list", make_array({Value::integer(1), Value::float_(2.0)})},
+                     {"one", make_array({Value::boolean(true)})},
+                     {"nested", make_array({make_array({Value::integer(1), Value::integer(2)}),
+                                            dict_of({{"k", Value::str(Str("v"))}})})},
+                     {"a table", dict_of({{"deep", dict_of({{"n", Value::integer(3)}})}})}});
+  EXPECT_EQ(*encode_toml(v, true),
+            "title = \"Salt \\\"Road\\\"\"\ninner = { x = 1 }\nlist = [\n    1,\n    2.0,\n]\n"
+            "one = [true]\nnested = [\n    [\n        1,\n        2,\n    ],\n    { k = \"v\" },\n]\n"
+            "\n[\"a table\"]\n\n[\"a table\".deep]\nn = 3\n");
+  EXPECT_EQ(*encode_toml(v, false),
+            "title = \"Salt \\\"Road\\\"\"\ninner = { x = 1 }\nlist = [1, 2.0]\none = [true]\n"
+            "nested = [[1, 2], { k = \"v\" }]\n\n[\"a table\"]\n\n[\"a table\".deep]\nn = 3\n");
+  EXPECT_EQ(encode_toml(dict_of({{"a", make_array({Value::none()})}}), true).error(),
+            "unsupported None value");
+
+  testing::Loader l;
+  EXPECT_EQ(l.run(toml_encode_function(), {{nullptr, dict_of({{"a", Value::integer(1)},
+                                                              {"b", Value::none()}})}}),
+            "\"a = 1\\n\"");
+  EXPECT_EQ(l.run(toml_encode_function(), {{nullptr, dict_of({{"a", make_array({Value::none()})}})}}),
+            "error: failed to encode value as TOML (unsupported None value) @arg0");
+  EXPECT_EQ(l.run(toml_encode_function(), {{nullptr, Value::integer(1)}, {"x", Value::none()}}),
+            "error: expected dictionary, found integer @arg0");
+  EXPECT_EQ(l.run(toml_encode_function(), {{nullptr, dict_of({})}, {"pretty", Value::integer(1)}}),
+            "error: expected boolean, found integer @arg1");
+}
+
+// Generated dictionaries of what TOML can hold come back equal.
+Value random_toml(std::mt19937& rng, int depth, bool in_array) {
+  static const char* const kKeys[] = {"a", "b c", "ü", "", "x-y", "1", "\"q\""};
+  switch (rng() % (depth > 3 ? 4 : 6)) {
+    case 0:
+      return Value::boolean(rng() % 2);
+    case 1:
+      return Value::integer(static_cast<int64_t>(rng()) * (rng() % 2 ? 1 : -1) << (rng() % 32));
+    case 2:
+      return Value::float_(std::ldexp(static_cast<double>(rng()), static_cast<int>(rng() % 80) - 40));
+    case 3:
+      return Value::str(Str(std::string(rng() % 5, "ab\n\"\\\x01"[rng() % 6])));
+    case 4: {
+      std::vector<Value> items;
+      for (size_t i = rng() % 4; i > 0; --i) items.push_back(random_toml(rng, depth + 1, true));
+      return make_array(std::move(items));
+    }
+    default: {
+      (void)in_array;
+      OrderedMap<Value> map;
+      for (size_t i = rng() % 4; i > 0; --i)
+        map.insert(Str(kKeys[rng() % std::size(kKeys)]), random_toml(rng, depth + 1, false));
+      return make_dict(std::move(map));
+    }
+  }
+}
+
+TEST(TomlEncode, RoundTripsGeneratedValues) {
+  std::mt19937 rng(5);
+  for (int i = 0; i < 300; ++i) {
+    OrderedMap<Value> map;
+    for (size_t n = rng() % 5; n > 0; --n)
+      map.insert(Str("k" + std::to_string(rng() % 9)), random_toml(rng, 1, false));
+    Value v = make_dict(std::move(map));
+    for (bool pretty : {true, false}) {
+      std::string text = *encode_toml(v, pretty);
+      auto back = read_toml(text);
+      ASSERT_TRUE(back.ok()) << text << "\n" << back.error().detail;
+      EXPECT_TRUE(value_equal(*back, v)) << text;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orvel::library
