@@ -59,7 +59,7 @@ class Decoder {
   explicit Decoder(std::span<const uint8_t> data) : p_(data.data()), end_(data.data() + data.size()) {}
 
   bool item(Value& out) {
-    Header h;
+    Header h{};
     if (!header(h)) return false;
     return item_after(h, out);
   }
@@ -159,7 +159,7 @@ class Decoder {
   bool string_bytes(const Header& h, std::string& out) {
     if (h.info != 31) return definite_chunk(h.major, h.value, out);
     while (true) {
-      Header chunk;
+      Header chunk{};
       if (!header(chunk)) return false;
       if (chunk.major == kSimple && chunk.info == 31) return true;
       // Chunks are definite strings of the same kind.
@@ -190,8 +190,8 @@ class Decoder {
     EcoVec<Value> items;
     uint64_t remaining = h.value;
     while (true) {
-      Header ih;
-      bool done;
+      Header ih{};
+      bool done = false;
       if (!next_in(h, remaining, ih, done)) return false;
       if (done) break;
       Value v;
@@ -221,8 +221,8 @@ class Decoder {
     OrderedMap<Value> entries;
     uint64_t remaining = h.value;
     while (true) {
-      Header kh;
-      bool done;
+      Header kh{};
+      bool done = false;
       if (!next_in(h, remaining, kh, done)) return false;
       if (done) break;
       Str k;
@@ -240,7 +240,7 @@ class Decoder {
     if (h.info == 31) return fail(kSyntax);
     if (h.value == 2 || h.value == 3) {
       const uint8_t* mark = p_;
-      Header inner;
+      Header inner{};
       if (!header(inner)) return false;
       if (inner.major == kByteString && inner.info != 31 && inner.value <= 16) {
         const uint8_t* at;
