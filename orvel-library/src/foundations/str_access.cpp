@@ -209,13 +209,8 @@ struct Clusters {
     std::string_view s = self.v.view();
     EcoVec<Value> out;
     if (s.empty()) return Value::array(std::move(out));
+    out.reserve(s.size() / 2 + 1);
     ClusterCursor cursor(s);
-    // Counted first, so the result is allocated once at its size: growing
-    // it would copy every value written so far into fresh memory again, and
-    // segmenting (mostly the ASCII fast path) costs less than that.
-    size_t count = 0;
-    for (size_t pos = 0; pos < s.size(); pos = cursor.next(pos)) ++count;
-    out.reserve(count);
     for (size_t pos = 0; pos < s.size();) {
       size_t end = cursor.next(pos);
       out.push_back(Value::str(substr(s, pos, end)));
