@@ -3,8 +3,9 @@
 // page under its heading, justified 11pt EB Garamond on 5.5 x 8.5 in pages
 // with page numbers, a phrase in italics every fourth paragraph and a
 // footnote every tenth. Cold runs empty the engine's caches first; the
-// edit run compiles the novel with one word of one paragraph changed while
-// the caches hold the unchanged novel, as an editor's next layout does.
+// edit run compiles the novel with one word of one paragraph changed to a
+// word no earlier run has seen, the caches holding the versions before, as
+// an editor's next layout does.
 // Each run reports its stages (compile, tagged export) in milliseconds,
 // the pages and the worker count.
 #include <benchmark/benchmark.h>
@@ -51,9 +52,9 @@ constexpr int kSentenceCount = sizeof kSentences / sizeof kSentences[0];
 constexpr int kChapters = 30;
 constexpr int kParagraphs = 30;
 
-// About 110 words. `edited` changes one word for another of the same
-// length, so only that paragraph differs.
-std::string paragraph(int chapter, int n, bool edited) {
+// About 110 words. An edit number replaces one word of the paragraph by a
+// word of its own, so each edit is a version no earlier run has seen.
+std::string paragraph(int chapter, int n, int edit) {
   std::string body;
   int words = 0;
   for (int s = chapter * 7 + n; words < 105; ++s) {
@@ -62,13 +63,13 @@ std::string paragraph(int chapter, int n, bool edited) {
     for (char c : sentence) words += c == ' ';
     ++words;
   }
-  if (edited) body.replace(body.find("the"), 3, "its");
+  if (edit > 0) body.replace(body.find("the"), 3, "word" + std::to_string(edit));
   if (n % 4 == 1) body += "_Come before the autumn storms._ ";
   if (n % 10 == 3) body += "#footnote[A note on the ledger.] ";
   return body + "\n\n";
 }
 
-std::string novel_source(bool edited) {
+std::string novel_source(int edit) {
   std::string s =
       "#set document(title: \"The Salt Road\", author: \"Ines Marlow\")\n"
       "#set page(width: 5.5in, height: 8.5in, margin: (x: 0.7in, y: 0.75in), numbering: \"1\")\n"
@@ -77,7 +78,7 @@ std::string novel_source(bool edited) {
   for (int c = 0; c < kChapters; ++c) {
     if (c > 0) s += "#pagebreak(to: \"odd\")\n";
     s += "= Chapter " + std::to_string(c + 1) + "\n\n";
-    for (int p = 0; p < kParagraphs; ++p) s += paragraph(c, p, edited && c == 14 && p == 7);
+    for (int p = 0; p < kParagraphs; ++p) s += paragraph(c, p, c == 14 && p == 7 ? edit : 0);
   }
   return s;
 }
@@ -102,13 +103,13 @@ const orvel::tool::TestWorld& font_world() {
   return world;
 }
 
-// The novel as the main file, from memory: the plain and the edited one
-// under the same file id and with the same fonts, so a compile of one
-// finds what the other left in the caches.
+// The novel as the main file, from memory: every version under the same
+// file id and with the same fonts, so a compile of one finds what the
+// others left in the caches.
 class NovelWorld : public orvel::library::World {
  public:
-  explicit NovelWorld(bool edited)
-      : fonts_(font_world()), source_(orvel::syntax::SourceFile::parse(fonts_.main(), novel_source(edited))) {}
+  explicit NovelWorld(int edit)
+      : fonts_(font_world()), source_(orvel::syntax::SourceFile::parse(fonts_.main(), novel_source(edit))) {}
   const orvel::library::Library& library() const override { return fonts_.library(); }
   const orvel::library::FontBook& font_book() const override { return fonts_.font_book(); }
   orvel::syntax::FileId main() const override { return fonts_.main(); }
@@ -127,10 +128,9 @@ class NovelWorld : public orvel::library::World {
   orvel::syntax::SourceFile source_;
 };
 
-const NovelWorld& novel(bool edited = false) {
-  static const NovelWorld plain(false);
-  static const NovelWorld changed(true);
-  return edited ? changed : plain;
+const NovelWorld& novel() {
+  static const NovelWorld plain(0);
+  return plain;
 }
 
 double ms_since(Clock::time_point start) {
@@ -182,17 +182,19 @@ void BM_novel_source_to_tagged_pdf_cold(benchmark::State& state) {
 BENCHMARK(BM_novel_source_to_tagged_pdf_cold)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The compile of the novel with one paragraph changed, the caches holding
-// the other version; each run swaps the two.
+// the version before; each run makes a new edit of that paragraph.
 void BM_novel_relayout_after_one_paragraph_edit(benchmark::State& state) {
   {
     Stages warm;
     compile(novel(), warm);
   }
   Stages stages;
-  bool edited = false;
+  int edit = 0;
   for (auto _ : state) {
-    edited = !edited;
-    benchmark::DoNotOptimize(compile(novel(edited), stages));
+    state.PauseTiming();
+    const NovelWorld world(++edit);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(compile(world, stages));
   }
   report(state, stages);
 }
