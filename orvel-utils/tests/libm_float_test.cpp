@@ -36,11 +36,6 @@ std::vector<float> float_sample() {
   return out;
 }
 
-TEST(LibmFloat, CubeRootMatchesLibm) {
-  for (float x : float_sample())
-    ASSERT_TRUE(same_bits(cbrt_f(x), std::cbrt(x))) << std::hexfloat << x;
-}
-
 TEST(LibmFloat, AtanMatchesLibm) {
   // atan2(y, 1) is atan(y) in both.
   for (float y : float_sample())

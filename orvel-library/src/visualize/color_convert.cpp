@@ -36,9 +36,8 @@ struct Lab {
 
 Lab lms_to_oklab(float l, float m, float s) {
   // The cube root keeps the sign, so negative LMS values (colours outside
-  // the sRGB gamut) stay on the curve. libm's cbrtf, inlined: its calls were
-  // half the cost of a conversion.
-  float l_ = utils::cbrt_f(l), m_ = utils::cbrt_f(m), s_ = utils::cbrt_f(s);
+  // the sRGB gamut) stay on the curve.
+  float l_ = std::cbrt(l), m_ = std::cbrt(m), s_ = std::cbrt(s);
   return {0.2104542553f * l_ + 0.7936177850f * m_ - 0.0040720468f * s_,
           1.9779984951f * l_ - 2.4285922050f * m_ + 0.4505937099f * s_,
           0.0259040371f * l_ + 0.7827717662f * m_ - 0.8086757660f * s_};

@@ -1,15 +1,16 @@
-// cbrt_f, atan2_f, hypot_f: the GNU C library's single-precision cbrtf,
-// atan2f and hypotf, inline and step for step, so they give the very same
-// bits for every input (NaN payloads aside) without the calls.
+// atan2_f, hypot_f: the C library's single-precision atan2f and hypotf,
+// inline and step for step, so they give the very same bits for every input
+// (NaN payloads aside) without the calls.
 //
 // Contract: each function returns what the libm function of the same name
 // returns under the default rounding mode, including signed zeros,
 // infinities and subnormal inputs; only errno and the floating-point
 // exception flags are not set. The colour conversions call these in their
-// inner steps, where the calls (cbrtf goes through frexpf and ldexpf) cost
-// more than the arithmetic. The tests compare them with libm over a sample
-// of every float and of pairs of floats; if the C library changes its
-// algorithms these must follow, or be replaced by the plain calls.
+// inner steps, where the calls cost more than the arithmetic. The tests
+// compare them with libm over a sample of every float and of pairs of
+// floats; if the C library changes its algorithms these must follow, or be
+// replaced by the plain calls. The cube root stays the C library's own
+// call: its code is under a licence this project does not take in.
 //
 // atan2_f and its atan step follow the fdlibm routines the C library uses:
 //   Copyright (C) 1993 by Sun Microsystems, Inc. All rights reserved.
@@ -77,29 +78,6 @@ inline float atan_f(float x) {
 }
 
 }  // namespace libm_detail
-
-// The cube root keeping the sign: a quadratic first guess on the mantissa in
-// [0.5, 1), one Halley step in double, then the exponent's third.
-inline float cbrt_f(float x) {
-  using namespace libm_detail;
-  constexpr double kCbrt2Powers[] = {0.6299605249474365, 0.7937005259840997, 1.0,
-                                     1.2599210498948732, 1.5874010519681996};
-  std::uint32_t a = bits(x) & 0x7fffffffu;
-  if (a == 0 || a >= 0x7f800000u) return x + x;  // zeros, infinities, NaN
-  int bias = 126;
-  if (a < 0x00800000u) {  // subnormal: scale into the normal range first
-    a = bits(from_bits(a) * 0x1p25f);
-    bias += 25;
-  }
-  int e = static_cast<int>(a >> 23) - bias;
-  double m = from_bits((a & 0x007fffffu) | 0x3f000000u);
-  float u = static_cast<float>(0.49265962052896956 + (0.6975704602079228 - 0.19150216167871906 * m) * m);
-  float u3 = u * u * u;
-  float y = static_cast<float>(u * (u3 + 2.0 * m) / (2.0 * u3 + m) * kCbrt2Powers[2 + e % 3]);
-  if (!(x > 0)) y = -y;
-  // Exact: the result's exponent stays inside the normal range.
-  return y * from_bits(static_cast<std::uint32_t>(127 + e / 3) << 23);
-}
 
 // atan2(y, x) in radians, in [-pi, pi].
 inline float atan2_f(float y, float x) {
