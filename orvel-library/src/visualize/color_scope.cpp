@@ -1,7 +1,8 @@
 #include "orvel-library/foundations/module.h"
 #include "orvel-library/foundations/native.h"
-#include "orvel-library/foundations/placeholder.h"
 #include "orvel-library/visualize/color_constructors.h"
+#include "orvel-library/visualize/color_methods.h"
+#include "orvel-library/visualize/colour_maps.h"
 #include "orvel-library/visualize/spot.h"
 
 namespace orvel::library {
@@ -43,7 +44,7 @@ const Scope* color_type_scope() {
   static const Scope* scope = [] {
     auto* s = new Scope();
     define_named_colors(*s);
-    // The colour maps module ("map") belongs here, after the constants.
+    define_constant(*s, "map", colour_maps_module());
     define_native(*s, "luma", color_luma_record());
     define_native(*s, "oklab", color_oklab_record());
     define_native(*s, "oklch", color_oklch_record());
@@ -52,18 +53,18 @@ const Scope* color_type_scope() {
     define_native(*s, "cmyk", color_cmyk_record());
     define_native(*s, "hsl", color_hsl_record());
     define_native(*s, "hsv", color_hsv_record());
-    define_native(*s, "components", placeholder_function<"components">());
-    define_native(*s, "space", placeholder_function<"space">());
-    define_native(*s, "to-hex", placeholder_function<"to-hex">());
-    define_native(*s, "lighten", placeholder_function<"lighten">());
-    define_native(*s, "darken", placeholder_function<"darken">());
-    define_native(*s, "saturate", placeholder_function<"saturate">());
-    define_native(*s, "desaturate", placeholder_function<"desaturate">());
-    define_native(*s, "negate", placeholder_function<"negate">());
-    define_native(*s, "rotate", placeholder_function<"rotate">());
-    define_native(*s, "mix", placeholder_function<"mix">());
-    define_native(*s, "transparentize", placeholder_function<"transparentize">());
-    define_native(*s, "opacify", placeholder_function<"opacify">());
+    define_native(*s, "components", color_components_record());
+    define_native(*s, "space", color_space_record());
+    define_native(*s, "to-hex", color_to_hex_record());
+    define_native(*s, "lighten", color_lighten_record());
+    define_native(*s, "darken", color_darken_record());
+    define_native(*s, "saturate", color_saturate_record());
+    define_native(*s, "desaturate", color_desaturate_record());
+    define_native(*s, "negate", color_negate_record());
+    define_native(*s, "rotate", color_rotate_record());
+    define_native(*s, "mix", color_mix_record());
+    define_native(*s, "transparentize", color_transparentize_record());
+    define_native(*s, "opacify", color_opacify_record());
     scope_define_value(*s, "spot", Value::type(Type{&spot_colorant_type_record()}));
     return s;
   }();

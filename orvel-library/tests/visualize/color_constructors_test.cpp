@@ -156,17 +156,18 @@ TEST(ColorConstructors, PublishTheDocumentedParameters) {
   EXPECT_EQ(color_linear_rgb_record().title, "Linear RGB");
 }
 
-TEST(ColorScope, ConstantsThenFunctionsThenSpot) {
+TEST(ColorScope, ConstantsThenMapsThenFunctionsThenSpot) {
   const Scope* scope = type_record_of(ValueKind::Color).scope();
   std::vector<std::string> names;
   for (const auto& e : scope->bindings) names.push_back(e.key.str());
-  ASSERT_EQ(names.size(), 18u + 20u + 1u);
+  ASSERT_EQ(names.size(), 18u + 1u + 20u + 1u);
   EXPECT_EQ(names[0], "black");
   EXPECT_EQ(names[17], "lime");
-  EXPECT_EQ(names[18], "luma");
-  EXPECT_EQ(names[21], "linear-rgb");
-  EXPECT_EQ(names[37], "opacify");
-  EXPECT_EQ(names[38], "spot");
+  EXPECT_EQ(names[18], "map");
+  EXPECT_EQ(names[19], "luma");
+  EXPECT_EQ(names[22], "linear-rgb");
+  EXPECT_EQ(names[38], "opacify");
+  EXPECT_EQ(names[39], "spot");
   // The stored floats are the written decimals, not n/255.
   Color red = scope_get(*scope, "red")->value.as_color();
   EXPECT_EQ(red.process.space, ColorSpace::Rgb);
