@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "orvel-library/visualize/color.h"
+#include "orvel-library/visualize/gradient.h"
 #include "orvel-pdf/paint_conversion.h"
 #include "orvel-svg/path_data.h"
 #include "orvel-svg/text_forms.h"
@@ -100,7 +101,7 @@ void write_paint_attr(XmlWriter& w, std::string_view name, const library::Paint&
     write_color_attr(w, name, *color);
   } else if (const auto* g = std::get_if<library::Rc<library::GradientRecord>>(&data)) {
     if (*g && !(*g)->stops.empty())
-      write_color_attr(w, name, pdf::gradient_sample(**g, 0.5));
+      write_color_attr(w, name, library::gradient_sample(**g, 0.5));
     else
       w.attr(name, "none");
   } else {

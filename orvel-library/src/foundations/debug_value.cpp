@@ -150,6 +150,7 @@ void debug_value_shallow(DebugFormatter& f, const Value& v) {
     case ValueKind::Color:
       return debug_color_or_spot(f, v.as_color());
     case ValueKind::Gradient:
+      return debug_gradient(f, *v.as_gradient());
     case ValueKind::Tiling:
       return f.write(repr_string(v));
     case ValueKind::Symbol:

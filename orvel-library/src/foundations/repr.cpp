@@ -1,6 +1,7 @@
 #include "orvel-library/foundations/repr.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "orvel-library/foundations/element.h"
 #include "orvel-library/foundations/func.h"
@@ -172,6 +173,29 @@ std::string args_repr(const EcoVec<Arg>& items) {
   return "arguments" + repr_paren_list(pieces, false);
 }
 
+constexpr double kAngleEpsilon = 2.220446049250313e-16;
+
+// The angle modulo a full turn, made non-negative.
+double turn_remainder(double rad) {
+  double a = std::fmod(rad, 2 * std::numbers::pi);
+  return a < 0 ? a + 2 * std::numbers::pi : a;
+}
+
+std::string angle_argument_repr(double rad) {
+  return "angle: " + format_float_repr(rad / 0.017453292519943295, 2, false, "deg") + ", ";
+}
+
+// The angles the directions give print as the direction; any other one as
+// the stored angle, not reduced.
+std::string linear_direction_repr(double rad) {
+  double a = turn_remainder(rad);
+  if (std::fabs(a) < kAngleEpsilon) return "";
+  if (std::fabs(a - std::numbers::pi / 2) < kAngleEpsilon) return "dir: ttb, ";
+  if (std::fabs(a - std::numbers::pi) < kAngleEpsilon) return "dir: rtl, ";
+  if (std::fabs(a - 3 * std::numbers::pi / 2) < kAngleEpsilon) return "dir: btt, ";
+  return angle_argument_repr(rad);
+}
+
 std::string gradient_repr(const GradientRecord& g) {
   static const char* const kOpen[] = {"gradient.linear(", "gradient.radial(", "gradient.conic("};
   std::string out = kOpen[static_cast<int>(g.kind)];
@@ -180,9 +204,7 @@ std::string gradient_repr(const GradientRecord& g) {
   };
   switch (g.kind) {
     case GradientRecord::Kind::Linear:
-      if (g.angle.rad != 0)
-        out += "angle: " + format_float_repr(g.angle.rad / 0.017453292519943295, 2, false, "deg") +
-               ", ";
+      out += linear_direction_repr(g.angle.rad);
       break;
     case GradientRecord::Kind::Radial:
       if (g.center[0].v != 0.5 || g.center[1].v != 0.5)
@@ -193,9 +215,7 @@ std::string gradient_repr(const GradientRecord& g) {
       if (g.focal_radius.v != 0) out += "focal-radius: " + ratio_text(g.focal_radius.v) + ", ";
       break;
     case GradientRecord::Kind::Conic:
-      if (g.angle.rad != 0)
-        out += "angle: " + format_float_repr(g.angle.rad / 0.017453292519943295, 2, false, "deg") +
-               ", ";
+      if (std::fabs(turn_remainder(g.angle.rad)) > kAngleEpsilon) out += angle_argument_repr(g.angle.rad);
       if (g.center[0].v != 0.5 || g.center[1].v != 0.5)
         out += "center: " + ratio_pair(g.center) + ", ";
       break;
@@ -226,12 +246,10 @@ std::string tiling_repr(const TilingRecord& t) {
   auto pair = [](const double* p) {
     return "(" + length_repr(p[0], 0) + ", " + length_repr(p[1], 0) + ")";
   };
-  std::string out = "tiling((size: " + pair(t.size);
+  std::string out = "tiling(" + pair(t.size);
   if (t.spacing[0] != 0 || t.spacing[1] != 0) out += ", spacing: " + pair(t.spacing);
-  if (t.relative != TilingRecord::Relative::Auto)
-    out += std::string(", relative: ") +
-           (t.relative == TilingRecord::Relative::Self ? "\"self\"" : "\"parent\"");
-  out += "), ..)";
+  if (t.offset[0] != 0 || t.offset[1] != 0) out += ", offset: " + pair(t.offset);
+  out += ", ..)";
   return out;
 }
 

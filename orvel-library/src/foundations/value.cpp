@@ -20,6 +20,7 @@
 #include "orvel-library/foundations/version.h"
 #include "orvel-library/layout/length.h"
 #include "orvel-library/visualize/color_constructors.h"
+#include "orvel-library/visualize/gradient.h"
 
 namespace orvel::library {
 
@@ -43,7 +44,7 @@ const TypeRecord kTypeRecords[] = {
     {"fraction", "fraction", "Fraction", "Defines how the remaining space is distributed."},
     {"color", "color", "Color", "A color in a specific color space.", nullptr,
      &color_type_scope},
-    {"gradient", "gradient", "Gradient", "A color gradient."},
+    {"gradient", "gradient", "Gradient", "A color gradient.", nullptr, &gradient_type_scope},
     {"tiling", "tiling", "Tiling", "A repeating tiling fill."},
     {"symbol", "symbol", "Symbol", "A Unicode symbol.", &symbol_type_constructor},
     {"version", "version", "Version", "A version with an arbitrary number of components.",

@@ -160,4 +160,47 @@ void debug_angle_deg(DebugFormatter& f, Angle a) {
   f.write("deg");
 }
 
+namespace {
+
+void debug_ratio_axes(DebugFormatter& f, const Ratio (&r)[2]) {
+  DebugBuilder::tuple(f, "Axes")
+      .item([&](DebugFormatter& g) { debug_ratio_field(g, r[0].v); })
+      .item([&](DebugFormatter& g) { debug_ratio_field(g, r[1].v); })
+      .finish();
+}
+
+void debug_relative(DebugFormatter& f, GradientRecord::Relative r) {
+  if (r == GradientRecord::Relative::Auto) {
+    f.write("Auto");
+    return;
+  }
+  DebugBuilder::tuple(f, "Custom")
+      .item([&](DebugFormatter& g) { g.write(r == GradientRecord::Relative::Self ? "Self_" : "Parent"); })
+      .finish();
+}
+
+}  // namespace
+
+void debug_gradient(DebugFormatter& f, const GradientRecord& g) {
+  using Kind = GradientRecord::Kind;
+  static constexpr std::string_view kNames[] = {"LinearGradient", "RadialGradient", "ConicGradient"};
+  TargetSpace space;
+  if (g.space_colorant)
+    space.colorant = g.space_colorant;
+  else
+    space.process = process_space_of(g.space);
+  DebugBuilder b = DebugBuilder::record(f, kNames[static_cast<int>(g.kind)]);
+  b.field("stops", [&](DebugFormatter& h) { debug_color_stops(h, g.stops); });
+  if (g.kind != Kind::Radial) b.field("angle", [&](DebugFormatter& h) { debug_angle_deg(h, g.angle); });
+  if (g.kind != Kind::Linear) b.field("center", [&](DebugFormatter& h) { debug_ratio_axes(h, g.center); });
+  if (g.kind == Kind::Radial) {
+    b.field("radius", [&](DebugFormatter& h) { debug_ratio_field(h, g.radius.v); });
+    b.field("focal_center", [&](DebugFormatter& h) { debug_ratio_axes(h, g.focal_center); });
+    b.field("focal_radius", [&](DebugFormatter& h) { debug_ratio_field(h, g.focal_radius.v); });
+  }
+  b.field("space", [&](DebugFormatter& h) { debug_color_space(h, space); });
+  b.field("relative", [&](DebugFormatter& h) { debug_relative(h, g.relative); });
+  b.finish();
+}
+
 }  // namespace orvel::library

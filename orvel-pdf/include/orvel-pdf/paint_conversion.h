@@ -40,9 +40,6 @@ library::SourceResult<Stroke> convert_stroke(ExportContext& ctx, const library::
 support::Result<library::Color, std::string> mix_two_colors(const library::Color& a, double wa,
                                                              const library::Color& b, double wb,
                                                              const library::GradientRecord& space);
-// The gradient's colour at `t` (clamped to [0, 1]): its neighbouring stops
-// mixed in its space.
-library::Color gradient_sample(const library::GradientRecord& g, double t);
 // The stops handed to the writer, subdivided as the gradient's kind and
 // space need.
 std::vector<GradientStop> gradient_writer_stops(const library::GradientRecord& g);

@@ -4,6 +4,7 @@
 
 #include "orvel-library/layout/geometry.h"
 #include "orvel-library/visualize/color.h"
+#include "orvel-library/visualize/gradient.h"
 #include "orvel-pdf/number.h"
 #include "orvel-pdf/paint_conversion.h"
 
@@ -85,13 +86,13 @@ void subdivide(const GradientRecord& g, const library::GradientStop& a, const li
   GradientRecord srgb;
   srgb.space = library::ColorSpace::Rgb;
   for (;;) {
-    library::Color middle = gradient_sample(g, t0 + (n - 0.5) * span / q);
+    library::Color middle = library::gradient_sample(g, t0 + (n - 0.5) * span / q);
     auto shown = mix_two_colors(left, 0.5, right, 0.5, srgb);
     float distance = shown.ok() ? srgb_distance(shown.value(), middle) : 0.0f;
     if (distance > 0.001f && q < 64) {
       q *= 2;
       n = 2 * n - 1;
-      right = gradient_sample(g, t0 + n * span / q);
+      right = library::gradient_sample(g, t0 + n * span / q);
       continue;
     }
     if (n >= q) return;
@@ -102,7 +103,7 @@ void subdivide(const GradientRecord& g, const library::GradientStop& a, const li
       q /= 2;
     }
     ++n;
-    right = gradient_sample(g, t0 + n * span / q);
+    right = library::gradient_sample(g, t0 + n * span / q);
   }
 }
 

@@ -23,6 +23,9 @@ void debug_spot_colorant(DebugFormatter& f, const SpotColorant& s);
 void debug_color_space(DebugFormatter& f, const TargetSpace& space);
 void debug_color_stop(DebugFormatter& f, const Color& c, Ratio offset);
 void debug_color_stops(DebugFormatter& f, std::span<const GradientStop> stops);
+// LinearGradient { stops, angle, space, relative }, and the
+// radial and conic records with their own fields in their order.
+void debug_gradient(DebugFormatter& f, const GradientRecord& g);
 // The angle in degrees, separator form, then "deg".
 void debug_angle_deg(DebugFormatter& f, Angle a);
 
