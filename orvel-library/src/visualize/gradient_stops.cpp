@@ -75,6 +75,13 @@ SourceResult<ProcessedStops> process_uncached(const std::vector<StopInput>& stop
   return out;
 }
 
+// A stored result, shared between the cache and its readers.
+class StopsOutcome final : public RcObject {
+ public:
+  explicit StopsOutcome(SourceResult<ProcessedStops> r) : result(std::move(r)) {}
+  const SourceResult<ProcessedStops> result;
+};
+
 void hash_target_space(Hasher& h, const std::optional<TargetSpace>& space) {
   h.write_len(space ? 1 : 0);
   if (!space) return;
@@ -96,7 +103,7 @@ double clamp_position(double t) { return std::isnan(t) ? 0.0 : std::clamp(t, 0.0
 
 SourceResult<ProcessedStops> process_gradient_stops(const std::vector<StopInput>& stops,
                                                     const std::optional<TargetSpace>& requested) {
-  static utils::MemoCache<SourceResult<ProcessedStops>> cache("process_gradient_stops");
+  static utils::MemoCache<Rc<const StopsOutcome>> cache("process_gradient_stops");
   Hash128 key = utils::hash128([&](Hasher& h) {
     h.write_len(stops.size());
     for (const StopInput& s : stops) {
@@ -107,7 +114,12 @@ SourceResult<ProcessedStops> process_gradient_stops(const std::vector<StopInput>
     }
     hash_target_space(h, requested);
   });
-  return utils::memoized(cache, key, [&] { return process_uncached(stops, requested); });
+  // The routine reads nothing but its input, so an entry needs no tracked
+  // handle: the key alone decides a hit.
+  if (auto e = cache.find(key)) return e->output->result;
+  auto made = make_rc<StopsOutcome>(process_uncached(stops, requested));
+  cache.insert(key, {}, made);
+  return made->result;
 }
 
 Color gradient_sample(const GradientRecord& g, double t) {
