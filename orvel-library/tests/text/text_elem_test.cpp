@@ -63,7 +63,8 @@ TEST(TextSet, TakesEachPropertyByItsRules) {
        "error: gradients and tilings on text must be relative to the parent @10 | make sure to "
        "set `relative: auto` on your text fill"},
       {make_args({{nullptr, gradient_relative(GradientRecord::Relative::Parent)}}),
-       "fill=gradient.linear(relative: \"parent\", (luma(0%), 0%), (luma(0%), 100%))"},
+       "fill=LinearGradient { stops: [(Luma(0, 1), 0.0%), (Luma(0, 1), 100.0%)], angle: 0.0deg, "
+       "space: Process(Oklab), relative: Custom(Parent) }"},
       {make_args({{"dir", dir_into_value(Dir::Ttb)}}),
        "error: text direction must be horizontal @10"},
       {make_args({{"dir", dir_into_value(Dir::Rtl)}}), "dir=TextDir(Custom(RTL))"},
