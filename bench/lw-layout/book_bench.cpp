@@ -5,8 +5,9 @@
 //
 // Each layout case prints, beside the worker count, pages and passes, the
 // milliseconds of each phase per iteration: the book's data and its JSON text
-// ("data_ms"), each pass's compile ("pass1_ms", "pass2_ms"), the checks
-// ("checks_ms") and, for the cold road, the PDF bytes ("pdf_ms").
+// ("data_ms"), each pass's compile ("pass1_ms", "pass2_ms"), the checks and
+// the ageing of the engine's caches that ends the run ("checks_ms") and, for
+// the cold road, the PDF bytes ("pdf_ms").
 #include <benchmark/benchmark.h>
 
 #include <chrono>
