@@ -110,9 +110,15 @@ std::uint64_t elapsed_ms(std::chrono::steady_clock::time_point start) {
 }
 
 // Ages the engine's caches once a run is over: an entry lives three runs, so
-// each pass finds the one before it and the next run finds this one.
+// each pass finds the one before it and the next run finds this one. A run
+// that stored nothing (every compile a whole hit) ages nothing: its hits
+// reset only the outermost entries, and ageing the inner ones behind them
+// would lose, after three unchanged layouts, all that the next edit reuses.
 struct EvictAfterRun {
-  ~EvictAfterRun() { orvel::utils::memo_evict(3); }
+  std::size_t entries_before = orvel::utils::memo_entry_count();
+  ~EvictAfterRun() {
+    if (orvel::utils::memo_entry_count() != entries_before) orvel::utils::memo_evict(3);
+  }
 };
 
 const char* const kNoText =

@@ -9,6 +9,8 @@
 #include <map>
 #include <memory>
 
+#include "orvel-utils/memo.h"
+
 namespace lw::layout {
 namespace {
 
@@ -278,6 +280,28 @@ TEST(BuildBook, SubmissionProfileLaysOutOneManuscript) {
   EXPECT_EQ(laid_out->document.page_count(), 14u);
   EXPECT_EQ(progress.phase.load(), LayoutProgress::Phase::done);
   EXPECT_EQ(progress.last_pages.load(), 14u);
+}
+
+// Laying an unchanged book out again and again keeps what the engine cached
+// behind its outermost entries, so the first edit after them still finds it.
+TEST(BuildBook, UnchangedRelayoutsKeepTheCacheEntriesBehindTheirHits) {
+  orvel::utils::memo_evict(0);
+  static orvel::utils::MemoCache<int> inner_cache("test.build_book.inner");
+  static orvel::utils::MemoCache<int> outer_cache("test.build_book.outer");
+  int inner_runs = 0;
+  auto inner = [&] {
+    return orvel::utils::memoized(inner_cache, orvel::utils::Hash128{1, 1}, [&] { return ++inner_runs; });
+  };
+  FormatSettings settings = default_settings();
+  settings.profile = "manuscript-vellor";
+  const PassCompiler compiler = [&](const json::Value&) {
+    orvel::utils::memoized(outer_cache, orvel::utils::Hash128{2, 2}, [&] { return inner(); });
+    return PassResult(document_of(14, 8.5, 11));
+  };
+  for (int run = 0; run < 6; ++run) ASSERT_TRUE(build_book(book_of(3000), settings, nullptr, compiler));
+  inner();  // as an edited book's new outer entry would
+  EXPECT_EQ(inner_runs, 1);
+  orvel::utils::memo_evict(0);
 }
 
 TEST(BuildBook, ManuscriptRefusalsAndFailuresAnswerTheirSentences) {
