@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "stand_in_engine.h"
 #include "orvel-layout/flow/paragraph.h"
 #include "orvel-layout/flow/region.h"
 #include "../../orvel-layout/src/flow/flow.h"
@@ -34,18 +35,6 @@ constexpr double kLine = 11 * 127.0;
 constexpr double kLeading = 0.65 * 11 * 127.0;
 constexpr size_t kLinesPerPage = 35;
 
-class BenchWorld : public World {
- public:
-  SourceAnswer source(orvel::syntax::FileId) const override {
-    return support::err(FileError{FileError::Kind::NotFound, "/", {}, {}});
-  }
-  const Library& library() const override {
-    static const Library lib =
-        make_library(new_module("global", Scope()), new_module("math", Scope()));
-    return lib;
-  }
-};
-
 SourceResult<std::vector<Frame>> word_lines(EngineContext&, std::span<const ContentStylePair> children,
                                             const Locator&, const StyleChain&, Size region,
                                             bool, ParagraphPosition, const ParagraphSettings&) {
@@ -64,46 +53,11 @@ SourceResult<std::vector<Frame>> word_lines(EngineContext&, std::span<const Cont
   return lines;
 }
 
-SourceResult<std::vector<ContentStylePair>> flat_realize(RealizationKind, void*, EngineContext&,
-                                                         SplitLocator&, RealizationArena& arena,
-                                                         const ContentValue& content,
-                                                         StyleChain styles) {
-  std::vector<ContentStylePair> out;
-  const StyleChain* chain = arena.store_chain(styles);
-  if (is_sequence(content.v)) {
-    for (const Value& child : static_cast<const SequenceElem&>(*content.v.as_content().header)
-                                  .children.items)
-      out.push_back({&arena.store(child), *chain});
-  } else {
-    out.push_back({&arena.store(content.v), *chain});
-  }
-  return out;
-}
-
-struct Engine {
-  Engine() : tracked_world(world), tracked_sink(sink), tracked_route(route) {
-    routines.realize = &flat_realize;
-    engine.routines = &routines;
-    engine.world = &tracked_world;
-    engine.sink = &tracked_sink;
-    engine.route = &tracked_route;
-    set_paragraph_layouter(&word_lines);
-  }
-  BenchWorld world;
-  DiagnosticSink sink;
-  NestingRoute route;
-  utils::Tracked<World> tracked_world;
-  utils::TrackedMut<DiagnosticSink> tracked_sink;
-  utils::Tracked<NestingRoute> tracked_route;
-  Routines routines;
-  EngineContext engine;
+struct Engine : orvel::bench::StandInEngine {
+  Engine() : StandInEngine(&word_lines) {}
 };
 
-Value paragraph(const std::string& words) {
-  ParElem p;
-  p.body = ContentValue{text_element_content(Str(words))};
-  return make_content(std::move(p));
-}
+using orvel::bench::paragraph;
 
 // 300 paragraphs of three lines each, `edited` with other words.
 Value flow_of(size_t edited, int edit) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "stand_in_engine.h"
 #include "orvel-layout/flow/paragraph.h"
 #include "orvel-layout/flow/region.h"
 #include "orvel-layout/pages/document.h"
@@ -44,18 +45,6 @@ constexpr size_t kWords = 100000;
 constexpr size_t kChapters = 30;
 constexpr size_t kWordsPerParagraph = 90;
 constexpr size_t kWordsPerLine = 12;
-
-class BenchWorld : public World {
- public:
-  SourceAnswer source(orvel::syntax::FileId) const override {
-    return support::err(FileError{FileError::Kind::NotFound, "/", {}, {}});
-  }
-  const Library& library() const override {
-    static const Library lib =
-        make_library(new_module("global", Scope()), new_module("math", Scope()));
-    return lib;
-  }
-};
 
 size_t words_in(std::span<const ContentStylePair> children) {
   size_t words = 0;
@@ -196,7 +185,7 @@ struct Engine {
     return doc->page_count();
   }
 
-  BenchWorld world;
+  orvel::bench::NoFilesWorld world;
   NestingRoute route;
   utils::Tracked<World> tracked_world;
   utils::Tracked<NestingRoute> tracked_route;

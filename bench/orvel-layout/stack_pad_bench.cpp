@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "stand_in_engine.h"
 #include "orvel-layout/flow/paragraph.h"
 #include "orvel-layout/flow/region.h"
 #include "orvel-layout/lists/lists.h"
@@ -36,18 +37,6 @@ namespace utils = orvel::utils;
 constexpr double kPt = 127;
 constexpr double kLine = 11 * kPt;
 
-class StackBenchWorld : public World {
- public:
-  SourceAnswer source(orvel::syntax::FileId) const override {
-    return support::err(FileError{FileError::Kind::NotFound, "/", {}, {}});
-  }
-  const Library& library() const override {
-    static const Library lib =
-        make_library(new_module("global", Scope()), new_module("math", Scope()));
-    return lib;
-  }
-};
-
 SourceResult<std::vector<Frame>> one_line(EngineContext&, std::span<const ContentStylePair>,
                                           const Locator&, const StyleChain&, Size region, bool,
                                           ParagraphPosition, const ParagraphSettings&) {
@@ -56,46 +45,11 @@ SourceResult<std::vector<Frame>> one_line(EngineContext&, std::span<const Conten
   return std::vector<Frame>{std::move(f)};
 }
 
-SourceResult<std::vector<ContentStylePair>> flat_pairs(RealizationKind, void*, EngineContext&,
-                                                       SplitLocator&, RealizationArena& arena,
-                                                       const ContentValue& content,
-                                                       StyleChain styles) {
-  std::vector<ContentStylePair> out;
-  const StyleChain* chain = arena.store_chain(styles);
-  if (is_sequence(content.v)) {
-    for (const Value& child : static_cast<const SequenceElem&>(*content.v.as_content().header)
-                                  .children.items)
-      out.push_back({&arena.store(child), *chain});
-  } else {
-    out.push_back({&arena.store(content.v), *chain});
-  }
-  return out;
-}
-
-struct StackBenchEngine {
-  StackBenchEngine() : tracked_world(world), tracked_sink(sink), tracked_route(route) {
-    routines.realize = &flat_pairs;
-    engine.routines = &routines;
-    engine.world = &tracked_world;
-    engine.sink = &tracked_sink;
-    engine.route = &tracked_route;
-    set_paragraph_layouter(&one_line);
-  }
-  StackBenchWorld world;
-  DiagnosticSink sink;
-  NestingRoute route;
-  utils::Tracked<World> tracked_world;
-  utils::TrackedMut<DiagnosticSink> tracked_sink;
-  utils::Tracked<NestingRoute> tracked_route;
-  Routines routines;
-  EngineContext engine;
+struct StackBenchEngine : orvel::bench::StandInEngine {
+  StackBenchEngine() : StandInEngine(&one_line) {}
 };
 
-Value paragraph(const std::string& words) {
-  ParElem p;
-  p.body = ContentValue{text_element_content(Str(words))};
-  return make_content(std::move(p));
-}
+using orvel::bench::paragraph;
 
 Regions page(double height = 700 * kPt) {
   return Regions{{400 * kPt, height}, {}, height, height, {true, false}};

@@ -18,6 +18,7 @@
 
 #include "orvel-pdf/document_to_pdf.h"
 #include "orvel-pdf/paged_input.h"
+#include "../sample_sentences.h"
 #include "orvel-utils/memo.h"
 #include "orvel-utils/parallel.h"
 #include "orvel/compile.h"
@@ -29,26 +30,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kSentences[] = {
-    "The ferry left at four, whether or not anyone was on it.",
-    "Maren Quill had been told this twice, once by the woman who sold her a ticket and once by a "
-    "boy who was sweeping the quay with a broom taller than himself.",
-    "She arrived at ten to four with one suitcase and a letter she had read so often that the "
-    "folds had gone soft as cloth.",
-    "The letter was from her aunt Hesper, who kept the light on Calloway Rock.",
-    "Maren had no idea what the blue ledger was.",
-    "She had found it anyway, wrapped in oilskin at the bottom of her mother's sea chest, its "
-    "pages ruled in a hand she did not recognise.",
-    "The ferryman looked at her suitcase, then at her, then at the sky over the headland, where "
-    "the clouds were piling up like unwashed plates.",
-    "It was not a question.",
-    "Nobody took the four o'clock for any other reason.",
-    "The crossing took longer than the ferryman had promised.",
-    "Somewhere past the last buoy the wind came round to the north, and the boat began to climb "
-    "each wave as if it were a staircase.",
-    "At midnight she saw the light.",
-};
-constexpr int kSentenceCount = sizeof kSentences / sizeof kSentences[0];
+using lw::bench::kSentenceCount;
+using lw::bench::kSentences;
 constexpr int kChapters = 30;
 constexpr int kParagraphs = 30;
 

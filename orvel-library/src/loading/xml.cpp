@@ -1,3 +1,4 @@
+#include "text_reader_call.h"
 #include "orvel-library/foundations/native.h"
 #include "orvel-library/loading/loaders.h"
 #include "orvel-library/loading/reader.h"
@@ -27,20 +28,7 @@ struct Xml {
   }
   static CastInfo returns() { return CastInfo::of(ValueKind::Array); }
   static SourceResult<Value> call(Call& call, Args& args) {
-    LW_TRY(Spanned<LoadSource> source, expect_source_arg(args));
-    LW_TRY_VOID(args.reject_unused());
-    LW_TRY(LoadedData data, resolve_load_path(source, call.engine));
-    DiagList list;
-    auto text = loaded_to_str(data);
-    if (!text) {
-      list.push_back(std::move(text).error());
-      return support::err(std::move(list));
-    }
-    auto value = read_xml(*text);
-    if (value) return std::move(*value);
-    list.push_back(report_load_error(data, value.error().pos,
-                                     reader_message("failed to parse XML", value.error().detail)));
-    return support::err(std::move(list));
+    return call_text_reader(call, args, &read_xml, "failed to parse XML");
   }
 };
 
