@@ -132,7 +132,9 @@ BENCHMARK(BM_book_relayout_unchanged)->Unit(benchmark::kMillisecond)->UseRealTim
 void BM_book_relayout_after_one_paragraph_edit(benchmark::State& state) {
   layout::LaidOutBook last = lay_out(book());
   Phases phases;
-  int edit = 0;
+  // Kept across the benchmark's runs and repetitions, which would otherwise
+  // make the same edits again and find them cached.
+  static int edit = 0;
   for (auto _ : state) {
     state.PauseTiming();
     const layout::BookInput edited = novel(++edit);
