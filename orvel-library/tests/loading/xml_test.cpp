@@ -84,12 +84,16 @@ TEST(XmlReader, NodesNamespacesAndErrors) {
 // A SYSTEM entity is declared but never read: the text holds nothing of
 // the file it names.
 TEST(XmlReader, NeverReadsExternalEntities) {
-  std::string path = std::string(LW_TEST_DIR) + "/loading/xml_test.cpp";
-  std::string doc = "<!DOCTYPE a [<!ENTITY ext SYSTEM \"file://" + path +
-                    "\"><!ENTITY % p SYSTEM \"file://" + path + "\">%p;]><a>[&ext;]</a>";
+  // Built by appending: GCC 12's -O1 build takes a chain of `+` on these
+  // strings for an out-of-bounds copy.
+  std::string path = LW_TEST_DIR;
+  path.append("/loading/xml_test.cpp");
+  std::string doc = "<!DOCTYPE a [<!ENTITY ext SYSTEM \"file://";
+  doc.append(path).append("\"><!ENTITY % p SYSTEM \"file://").append(path).append("\">%p;]><a>[&ext;]</a>");
   EXPECT_EQ(xml_read(doc), "(" + element("none", "a", "(:)", "(\"[]\")") + ")");
-  EXPECT_EQ(xml_read("<!DOCTYPE a SYSTEM \"file://" + path + "\"><a/>"),
-            "(" + element("none", "a", "(:)", "()") + ")");
+  std::string external_dtd = "<!DOCTYPE a SYSTEM \"file://";
+  external_dtd.append(path).append("\"><a/>");
+  EXPECT_EQ(xml_read(external_dtd), "(" + element("none", "a", "(:)", "()") + ")");
 }
 
 TEST(Xml, ErrorsPointAtLineAndColumn) {
