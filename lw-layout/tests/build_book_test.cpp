@@ -143,7 +143,8 @@ TEST(GutterLoop, AFailedPassEndsTheLoop) {
   EXPECT_EQ(g_alive, 0);
 }
 
-// build_book over a compiler that reads the inside margin back from spec.json.
+// build_book over a compiler that reads the inside margin back from the pass's
+// settings.
 struct SpecScript {
   Script script;
   std::vector<json::Value> specs;
