@@ -11,6 +11,7 @@
 #include <fstream>
 #include <thread>
 
+#include "install_fixture.h"
 #include "lw-launchpad/extract_payload.h"
 #include "support/temp_folder.h"
 #include "zip_writer.h"
@@ -22,20 +23,8 @@ using testing::bytes_of;
 using testing::write_zip;
 using testing::ZipWriterEntry;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Every path below `root`, relative, sorted.
-std::vector<std::string> tree(const fs::path& root) {
-  std::vector<std::string> out;
-  if (!fs::exists(root)) return out;
-  for (const auto& e : fs::recursive_directory_iterator(root))
-    out.push_back(fs::relative(e.path(), root).string());
-  std::sort(out.begin(), out.end());
-  return out;
-}
+using testing::slurp;
+using testing::tree;
 
 struct Extraction {
   support::TempFolder dir{"lw-extract-"};
@@ -255,24 +244,17 @@ TEST(ReplaceFile, ARunningProgramIsNotReplaced) {
   Extraction x;
   fs::create_directories(x.folder);
   const fs::path program = x.folder / "larkwell-studio";
-  fs::copy_file("/bin/sleep", program);
-  fs::permissions(program, static_cast<fs::perms>(0755));
   const auto inode = [&] {
     struct stat st {};
     ::stat(program.c_str(), &st);
     return st.st_ino;
   };
-  const auto before = inode();
+  std::ofstream(program) << "not running";
   EXPECT_FALSE(in_use_as_program(program));
-
-  pid_t pid = 0;
-  std::string arg0 = program.string(), arg1 = "30";
-  char* argv[] = {arg0.data(), arg1.data(), nullptr};
-  ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
-  // The child's exe link names the file once exec has happened.
-  for (int i = 0; i < 500 && !in_use_as_program(program); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const pid_t pid = testing::start_program(program);
+  ASSERT_GT(pid, 0);
   ASSERT_TRUE(in_use_as_program(program));
+  const auto before = inode();
 
   auto payload = write_zip({{.name = "larkwell-studio", .data = bytes_of("new program")}});
   auto got = x.run(payload);
@@ -281,9 +263,7 @@ TEST(ReplaceFile, ARunningProgramIsNotReplaced) {
   EXPECT_FALSE(fs::exists(x.folder / "larkwell-studio.part"));
   EXPECT_EQ(inode(), before);
 
-  ::kill(pid, SIGKILL);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+  testing::stop_program(pid);
   ASSERT_TRUE(x.run(payload).ok());
   EXPECT_EQ(slurp(program), "new program");
 }

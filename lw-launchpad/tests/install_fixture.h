@@ -5,16 +5,23 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "lw-launchpad/extract_payload.h"
 #include "lw-launchpad/install_files.h"
 #include "lw-launchpad/install_layout.h"
 #include "support/temp_folder.h"
@@ -27,6 +34,16 @@ inline std::string slurp(const std::filesystem::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Every path below `root`, relative, sorted.
+inline std::vector<std::string> tree(const std::filesystem::path& root) {
+  std::vector<std::string> out;
+  if (!std::filesystem::exists(root)) return out;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+    out.push_back(std::filesystem::relative(e.path(), root).string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 inline void spill(const std::filesystem::path& p, std::string_view text) {
   std::filesystem::create_directories(p.parent_path());
   std::ofstream(p, std::ios::binary) << text;
@@ -36,6 +53,26 @@ inline unsigned mode_of(const std::filesystem::path& p) {
   struct stat st {};
   ::stat(p.c_str(), &st);
   return st.st_mode & 07777;
+}
+
+// Copies /bin/sleep to `program` and starts it; gives its pid once the
+// process runs that file. `stop_program` ends it.
+inline pid_t start_program(const std::filesystem::path& program) {
+  std::filesystem::copy_file("/bin/sleep", program, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::permissions(program, static_cast<std::filesystem::perms>(0755));
+  pid_t pid = 0;
+  std::string arg0 = program.string(), arg1 = "30";
+  char* argv[] = {arg0.data(), arg1.data(), nullptr};
+  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
+  // The child's exe link names the file once exec has happened.
+  for (int i = 0; i < 500 && !in_use_as_program(program); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return pid;
+}
+
+inline void stop_program(pid_t pid) {
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
 }
 
 class InstallSandbox : public ::testing::Test {
@@ -80,11 +117,7 @@ class InstallSandbox : public ::testing::Test {
   InstallLayout layout(bool system_changes = true) const {
     std::map<std::string, std::string> vars{{"LW_SETUP_SANDBOX", root.string()}};
     if (!system_changes) vars["LW_SETUP_NO_SYSTEM"] = "1";
-    return install_layout([vars](std::string_view k) -> std::optional<std::string> {
-      auto it = vars.find(std::string(k));
-      if (it == vars.end()) return std::nullopt;
-      return it->second;
-    });
+    return install_layout(shell::fixed_env(vars));
   }
 
   static std::vector<std::uint8_t> payload(std::string_view version = "1") {

@@ -13,11 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 
 shell::GetEnv env_of(std::map<std::string, std::string> vars) {
-  return [vars](std::string_view k) -> std::optional<std::string> {
-    auto it = vars.find(std::string(k));
-    if (it == vars.end()) return std::nullopt;
-    return it->second;
-  };
+  return shell::fixed_env(std::move(vars));
 }
 
 TEST(InstallLayout, NormalLayoutFollowsTheDesktopFolders) {

@@ -21,13 +21,7 @@ using testing::spill;
 
 using UninstallFiles = InstallSandbox;
 
-std::vector<std::string> tree(const fs::path& root) {
-  std::vector<std::string> out;
-  if (!fs::exists(root)) return out;
-  for (const auto& e : fs::recursive_directory_iterator(root)) out.push_back(fs::relative(e.path(), root).string());
-  std::sort(out.begin(), out.end());
-  return out;
-}
+using testing::tree;
 
 TEST(ManifestEntries, LinesTrimmedAndEmptiesDropped) {
   struct Case {
@@ -98,19 +92,10 @@ TEST_F(UninstallFiles, ARunningProgramStopsTheRemoval) {
   spill(l.install_folder / "install-manifest.txt",
         "LICENSE\nlarkwell-studio\nTHIRD-PARTY-NOTICES.md\nlarkwell-studio-uninstall\ninstall-manifest.txt");
   const fs::path program = l.install_folder / "larkwell-studio";
-  fs::remove(program);
-  fs::copy_file("/bin/sleep", program);
-  fs::permissions(program, static_cast<fs::perms>(0755));
-  pid_t pid = 0;
-  std::string arg0 = program.string(), arg1 = "30";
-  char* argv[] = {arg0.data(), arg1.data(), nullptr};
-  ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
-  for (int i = 0; i < 500 && !in_use_as_program(program); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-
+  const pid_t pid = testing::start_program(program);
+  ASSERT_GT(pid, 0);
   auto got = uninstall_files(l);
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, nullptr, 0);
+  testing::stop_program(pid);
   ASSERT_FALSE(got.ok());
   EXPECT_EQ(got.error(), InstallError::app_running());
   EXPECT_FALSE(fs::exists(l.install_folder / "LICENSE"));

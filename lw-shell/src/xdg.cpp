@@ -12,6 +12,14 @@ std::optional<std::string> process_env(std::string_view name) {
   return std::string(v);
 }
 
+GetEnv fixed_env(std::map<std::string, std::string> vars) {
+  return [vars = std::move(vars)](std::string_view k) -> std::optional<std::string> {
+    auto it = vars.find(std::string(k));
+    if (it == vars.end()) return std::nullopt;
+    return it->second;
+  };
+}
+
 std::optional<std::string> non_empty(const GetEnv& env, std::string_view name) {
   auto v = env(name);
   if (!v || v->empty()) return std::nullopt;

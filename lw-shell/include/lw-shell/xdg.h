@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,8 @@ namespace lw::shell {
 // Looks a variable up; tests pass their own environment.
 using GetEnv = std::function<std::optional<std::string>(std::string_view)>;
 std::optional<std::string> process_env(std::string_view name);
+// An environment of exactly these variables, for tests and tools.
+GetEnv fixed_env(std::map<std::string, std::string> vars);
 
 // The variable's value when it is set and not empty.
 std::optional<std::string> non_empty(const GetEnv& env, std::string_view name);
