@@ -1,7 +1,8 @@
-// Extraction of a deflated 64 MiB program into tmpfs (/dev/shm when it
+// Installing and extracting a deflated 64 MiB program into tmpfs (/dev/shm when it
 // exists), beside inflating the same entry into memory alone, which bounds
 // it; opening an archive whose central directory holds 10,000 entries; and
-// the running-program check with at least 500 processes on the machine.
+// the running-program check with at least 500 processes on the machine;
+// removing an installation.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -14,6 +15,8 @@
 #include <benchmark/benchmark.h>
 
 #include "lw-launchpad/extract_payload.h"
+#include "lw-launchpad/install_files.h"
+#include "lw-launchpad/install_layout.h"
 #include "lw-launchpad/zip_reader.h"
 #include "support/temp_folder.h"
 #include "zip_writer.h"
@@ -109,5 +112,51 @@ void BM_InUseAsProgramWith500Processes(benchmark::State& state) {
   for (pid_t pid : sleepers) ::waitpid(pid, nullptr, 0);
 }
 BENCHMARK(BM_InUseAsProgramWith500Processes)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace
+
+namespace {
+
+// A whole installation of the 64 MiB program with system changes on (the
+// desktop tools are looked up on an empty PATH), beside the extraction
+// above; and removing it again.
+lw::launchpad::InstallLayout sandbox_layout(const fs::path& root) {
+  return lw::launchpad::install_layout(lw::shell::fixed_env({{"LW_SETUP_SANDBOX", root.string()}}));
+}
+
+void BM_InstallProgramIntoTmpfs(benchmark::State& state) {
+  const auto& payload = program_payload();
+  const fs::path root = tmpfs_root() / ("lw-bench-install-" + std::to_string(::getpid()));
+  const auto layout = sandbox_layout(root);
+  const std::string path = ::getenv("PATH") ? ::getenv("PATH") : "";
+  ::setenv("PATH", "/nonexistent", 1);
+  for (auto _ : state) {
+    auto got = install_files(payload, layout, true, "/proc/self/exe", [](Progress) {});
+    if (!got) state.SkipWithError(got.error().detail.c_str());
+  }
+  ::setenv("PATH", path.c_str(), 1);
+  fs::remove_all(root);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * (64 << 20));
+}
+BENCHMARK(BM_InstallProgramIntoTmpfs)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RemoveInstallation(benchmark::State& state) {
+  const auto small = testing::write_zip({{.name = "larkwell-studio", .data = program_bytes(1 << 20), .unix_mode = 0100755},
+                                         {.name = "LICENSE", .data = testing::bytes_of("licence")},
+                                         {.name = "THIRD-PARTY-NOTICES.md", .data = testing::bytes_of("notices")}});
+  const fs::path root = tmpfs_root() / ("lw-bench-remove-" + std::to_string(::getpid()));
+  const auto layout = sandbox_layout(root);
+  const std::string path = ::getenv("PATH") ? ::getenv("PATH") : "";
+  ::setenv("PATH", "/nonexistent", 1);
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!install_files(small, layout, true, "/proc/self/exe", {})) state.SkipWithError("install failed");
+    state.ResumeTiming();
+    if (!uninstall_files(layout)) state.SkipWithError("removal failed");
+  }
+  ::setenv("PATH", path.c_str(), 1);
+  fs::remove_all(root);
+}
+BENCHMARK(BM_RemoveInstallation)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

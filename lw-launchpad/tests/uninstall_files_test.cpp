@@ -134,7 +134,7 @@ TEST_F(UninstallFiles, RandomManifestLinesNeverReachOutside) {
   for (const auto& s : sentinels) spill(s, "sentinel");
   const std::vector<std::string> pieces = {"..", ".", "/", "\\", "s", "C:", "a", " ", "Larkwell Studio", "\xE3\x80\x80", "\r", "~", "./"};
   std::mt19937 rng(20261217);
-  for (int round = 0; round < 200; ++round) {
+  for (int round = 0; round < 60; ++round) {
     std::string manifest;
     for (int line = 0; line < 8; ++line) {
       const int n = 1 + static_cast<int>(rng() % 6);

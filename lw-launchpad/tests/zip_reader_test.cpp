@@ -54,7 +54,7 @@ TEST(ZipReader, ReadsStoredDeflatedAndZip64Archives) {
       EXPECT_FALSE(zip->record(0).is_folder());
       EXPECT_EQ(read_all(*zip, 0).value(), bytes_of("hello"));
       EXPECT_EQ(read_all(*zip, 1, 256 * 1024).value(), big);
-      EXPECT_EQ(read_all(*zip, 1, 1).value().size(), big.size());
+      EXPECT_EQ(read_all(*zip, 1, 997).value(), big);  // reads that end mid-block
       EXPECT_TRUE(read_all(*zip, 2).value().empty());
     }
   }

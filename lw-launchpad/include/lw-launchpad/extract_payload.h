@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lw-launchpad/install_error.h"
@@ -40,6 +41,17 @@ support::Result<void, InstallError> replace_file(const std::filesystem::path& te
 // True when another process (never this one) runs the file at `path` as its
 // program: its /proc/<pid>/exe has the file's device and inode.
 bool in_use_as_program(const std::filesystem::path& path);
+
+// The files other processes run as their programs, read once from /proc, for
+// checking many paths: a set of device and inode pairs.
+class RunningPrograms {
+ public:
+  static RunningPrograms scan();
+  bool runs(const std::filesystem::path& path) const;
+
+ private:
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> files_;  // sorted
+};
 
 // Extracts `payload` into `folder`. Gives the written files' relative paths
 // with "/" in archive order, or `no_payload`, `app_running` or `disk`.

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -10,14 +11,15 @@
 
 namespace lw::launchpad {
 
-bool in_use_as_program(const std::filesystem::path& path) {
-  struct stat target {};
-  if (::stat(path.c_str(), &target) != 0) return false;
+namespace {
+
+// Calls `seen` with the program file of every other process until it answers true.
+template <class F>
+void each_running_program(F seen) {
   DIR* proc = ::opendir("/proc");
-  if (proc == nullptr) return false;
+  if (proc == nullptr) return;
   const int proc_fd = ::dirfd(proc);
   const std::string self = std::to_string(::getpid());
-  bool found = false;
   while (const dirent* d = ::readdir(proc)) {
     if (!std::isdigit(static_cast<unsigned char>(d->d_name[0]))) continue;
     if (self == d->d_name) continue;
@@ -26,13 +28,39 @@ bool in_use_as_program(const std::filesystem::path& path) {
     struct stat st {};
     // Another user's process answers EACCES and a kernel thread ENOENT: neither runs our file.
     if (::fstatat(proc_fd, exe, &st, 0) != 0) continue;
-    if (st.st_dev == target.st_dev && st.st_ino == target.st_ino) {
-      found = true;
-      break;
-    }
+    if (seen(st)) break;
   }
   ::closedir(proc);
+}
+
+}  // namespace
+
+bool in_use_as_program(const std::filesystem::path& path) {
+  struct stat target {};
+  if (::stat(path.c_str(), &target) != 0) return false;
+  bool found = false;
+  each_running_program([&](const struct stat& st) {
+    found = st.st_dev == target.st_dev && st.st_ino == target.st_ino;
+    return found;
+  });
   return found;
+}
+
+RunningPrograms RunningPrograms::scan() {
+  RunningPrograms r;
+  each_running_program([&](const struct stat& st) {
+    r.files_.emplace_back(st.st_dev, st.st_ino);
+    return false;
+  });
+  std::sort(r.files_.begin(), r.files_.end());
+  return r;
+}
+
+bool RunningPrograms::runs(const std::filesystem::path& path) const {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  return std::binary_search(files_.begin(), files_.end(),
+                            std::pair<std::uint64_t, std::uint64_t>(st.st_dev, st.st_ino));
 }
 
 }  // namespace lw::launchpad

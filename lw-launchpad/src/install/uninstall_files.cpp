@@ -88,6 +88,8 @@ support::Result<void, InstallError> uninstall_files(const InstallLayout& layout)
   if (entries.empty()) entries.emplace_back(kProgramFile);
   const auto own = own_program_path();
   const auto own_parts = own ? parts(*own) : std::vector<std::string_view>{};
+  // One look at the process table serves every entry.
+  const RunningPrograms running = RunningPrograms::scan();
 
   for (std::string entry : entries) {
     if (!plain_relative(entry)) continue;
@@ -96,7 +98,7 @@ support::Result<void, InstallError> uninstall_files(const InstallLayout& layout)
     const std::string path = join_path(folder, entry);
     // Compared as written, part by part: the own file stays for the self-removal.
     if (own && parts(path) == own_parts) continue;
-    if (in_use_as_program(path)) return support::err(InstallError::app_running());
+    if (running.runs(path)) return support::err(InstallError::app_running());
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)
       return support::err(InstallError::disk(system_error_text(errno)));
   }
