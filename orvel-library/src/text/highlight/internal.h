@@ -48,6 +48,8 @@ class Pattern {
   // \G depends on where a search starts, so its results cannot be reused
   // for a later start.
   bool anchored_at_search_start() const { return uses_search_start_; }
+  // Unique for the process, dense: parsers index their caches with it.
+  std::uint32_t id() const { return id_; }
 
  private:
   Pattern() = default;
@@ -55,6 +57,7 @@ class Pattern {
   void* regex_ = nullptr;
   int groups_ = 0;
   bool uses_search_start_ = false;
+  std::uint32_t id_ = 0;
 };
 
 // The highest group number \N a pattern names outside character classes

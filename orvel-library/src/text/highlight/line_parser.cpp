@@ -38,7 +38,7 @@ struct Groups {
 };
 
 struct CachedSearch {
-  bool valid = false;
+  std::uint64_t line = 0;  // the line it was made for; 0: never
   std::size_t from = 0;
   bool found = false;
   Groups groups;
@@ -58,7 +58,9 @@ struct LineParser::Impl {
   std::vector<Frame> frames;
   OnigMatchParam* match_param = nullptr;
   OnigRegion* region = nullptr;
-  std::unordered_map<const Pattern*, CachedSearch> cache;
+  // Searches of the current line, by pattern id.
+  std::vector<CachedSearch> cache;
+  std::uint64_t line_number = 0;
   std::unordered_map<std::string, std::shared_ptr<const Pattern>> substituted_cache;
 
   // Per line.
@@ -132,23 +134,25 @@ struct LineParser::Impl {
   // The leftmost match of `p` starting at or after `pos`, reusing an earlier
   // search of the line when its match still lies ahead.
   support::Result<const CachedSearch*, HighlightError> search(const Pattern* p, std::size_t pos) {
-    CachedSearch& c = cache[p];
-    if (c.valid && !p->anchored_at_search_start() && c.from <= pos &&
+    if (p->id() >= cache.size()) cache.resize(p->id() + 64);
+    CachedSearch& c = cache[p->id()];
+    if (c.line == line_number && !p->anchored_at_search_start() && c.from <= pos &&
         (!c.found || static_cast<std::size_t>(c.groups.spans[0].first) >= pos))
       return &c;
     const auto* begin = reinterpret_cast<const OnigUChar*>(line.data());
     const auto* end = begin + line.size();
     onig_region_clear(region);
-    int r = onig_search_with_param(static_cast<regex_t*>(p->raw()), begin, end, begin + pos, end, region, ONIG_OPTION_NONE, match_param);
+    int r = onig_search_with_param(static_cast<regex_t*>(p->raw()), begin, end, begin + pos, end, region,
+                                   ONIG_OPTION_NONE, match_param);
     c.from = pos;
-    c.valid = true;
+    c.line = line_number;
     c.groups.spans.clear();
     if (r == ONIG_MISMATCH) {
       c.found = false;
       return &c;
     }
     if (r < 0) {
-      cache.erase(p);
+      c.line = 0;
       OnigUChar text[ONIG_MAX_ERROR_MESSAGE_LEN];
       int n = onig_error_code_to_str(text, r);
       return support::err(HighlightError{std::string(reinterpret_cast<const char*>(text), n > 0 ? n : 0)});
@@ -246,7 +250,7 @@ struct LineParser::Impl {
 
   support::Result<void, HighlightError> parse(std::string_view text) {
     line = text;
-    cache.clear();
+    ++line_number;
     std::size_t pos = 0;
     std::vector<std::uint64_t> seen{signature()};
     while (pos < line.size()) {
@@ -254,14 +258,14 @@ struct LineParser::Impl {
       // context's own. The leftmost match wins, the first listed on a tie.
       std::size_t best_start = SIZE_MAX;
       bool best = false;
+      std::uint32_t best_pattern = 0;
       const MatchRule* best_rule = nullptr;
       std::size_t best_escape = SIZE_MAX;
       auto consider = [&](const Pattern* p, const MatchRule* rule, std::size_t escape) -> support::Result<void, HighlightError> {
         LW_TRY(const CachedSearch* c, search(p, pos));
         if (c->found && static_cast<std::size_t>(c->groups.spans[0].first) < best_start) {
           best_start = static_cast<std::size_t>(c->groups.spans[0].first);
-          // The cache entry may be rewritten by a later search: copy now.
-          best_groups = c->groups;
+          best_pattern = p->id();
           best = true;
           best_rule = rule;
           best_escape = escape;
@@ -286,7 +290,8 @@ struct LineParser::Impl {
         emit(pos, line.size(), frames.back().content);
         break;
       }
-      Groups g = best_groups;
+      // Copied: the pushes below may search and rewrite the entry.
+      Groups g = cache[best_pattern].groups;
       std::size_t s = best_start, e = static_cast<std::size_t>(g.spans[0].second);
       emit(pos, s, frames.back().content);
       bool changed = true;
@@ -363,8 +368,6 @@ struct LineParser::Impl {
     }
     return {};
   }
-
-  Groups best_groups;
 };
 
 LineParser::LineParser(const SyntaxSet& set, const Syntax& syntax) : impl_(std::make_unique<Impl>()) {

@@ -94,20 +94,28 @@ FontStyle parse_font_style(std::string_view s) {
   return f;
 }
 
+constexpr std::size_t kMaxCachedStacks = 100'000;
+
 // ---- Property lists
 
 struct PlistValue {
   enum class Kind { String, Number, Bool, Array, Dict, Other } kind = Kind::Other;
   std::string text;
   std::vector<PlistValue> array;
-  std::vector<std::pair<std::string, PlistValue>> dict;
+  // A dictionary's keys and values, in order (no pair of this type: it
+  // would need the type complete).
+  std::vector<std::string> keys;
+  std::vector<PlistValue> values;
 
-  const PlistValue* get(std::string_view key) const {
-    for (auto& [k, v] : dict)
-      if (k == key) return &v;
-    return nullptr;
-  }
+  const PlistValue* get(std::string_view key) const;
 };
+
+// Out of the class: the entries' type is complete only after it.
+const PlistValue* PlistValue::get(std::string_view key) const {
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    if (keys[i] == key) return &values[i];
+  return nullptr;
+}
 
 // Property lists nest only a few levels; deeper input is refused rather than
 // recursed into.
@@ -145,7 +153,8 @@ support::Result<PlistValue, std::string> read_plist(const pugi::xml_node& node, 
       }
       if (!key) return support::err(std::string("Dictionary value without a key"));
       LW_TRY(PlistValue item, read_plist(child, depth + 1));
-      v.dict.emplace_back(std::move(*key), std::move(item));
+      v.keys.push_back(std::move(*key));
+      v.values.push_back(std::move(item));
       key.reset();
     }
     if (key) return support::err("Key without a value: " + *key);
@@ -287,6 +296,9 @@ Style Theme::style_for(const ScopeStack& stack) const {
   }
   Style style = compute_style(*impl_, key);
   std::unique_lock lock(impl_->cache_mutex);
+  // Stacks come from documents; a theme that outlives many keeps a bounded
+  // cache.
+  if (impl_->cache.size() >= kMaxCachedStacks) impl_->cache.clear();
   impl_->cache.emplace(std::move(key), style);
   return style;
 }
