@@ -109,6 +109,8 @@ TEST(HighlightLoading, FailuresNameTheProblem) {
       {"bad escape pattern",
        "scope: source.x\ncontexts:\n  main:\n    - match: a\n      embed: main\n      escape: '?'\n",
        "Error while compiling regex '?': target of repeat operator is not specified"},
+      {"bad first-line pattern", "scope: source.x\nfirst_line_match: '['\ncontexts: {main: []}\n",
+       "Error while compiling regex '[': premature end of char-class"},
       {"bad scope", "scope: source..x\ncontexts:\n  main: []\n", "Invalid scope: source..x"},
       {"bad match scope", "scope: source.x\ncontexts:\n  main:\n    - match: a\n      scope: 'a. b'\n",
        "Invalid scope: a."},

@@ -131,6 +131,7 @@ struct orvel::library::highlight::Syntax::Data {
   std::uint32_t scope = 0;
   std::string scope_name;
   bool hidden = false;
+  std::shared_ptr<const Pattern> first_line_match;
   std::deque<Context> contexts;  // named and anonymous, stable addresses
   std::unordered_map<std::string, Context*> named;
   const Context* main = nullptr;

@@ -58,6 +58,11 @@ class DefinitionReader {
         variables_[key] = std::move(value);
       }
     }
+    if (const YamlNode* first = top.get("first_line_match")) {
+      LW_TRY(std::string raw, scalar(first));
+      LW_TRY(std::string source, expand(raw, raw, 0));
+      LW_TRY(data_.first_line_match, compile(source));
+    }
     const YamlNode* contexts = top.get("contexts");
     if (!contexts) return support::err(plain_error("Missing mandatory key in YAML file: contexts"));
     if (contexts->kind != Kind::Mapping) return support::err(type_mismatch());
