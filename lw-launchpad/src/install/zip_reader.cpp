@@ -59,6 +59,9 @@ constexpr char16_t kCp437High[128] = {
     0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
 
 std::string decode_name(Bytes raw, bool utf8) {
+  // Most names are ASCII, the same in both encodings.
+  if (std::all_of(raw.begin(), raw.end(), [](std::uint8_t c) { return c < 0x80; }))
+    return std::string(reinterpret_cast<const char*>(raw.data()), raw.size());
   std::string out;
   out.reserve(raw.size());
   if (utf8) {
