@@ -205,7 +205,7 @@ support::Result<ZipArchive, std::string> ZipArchive::open(Bytes block) {
 }
 
 support::Result<ZipEntryReader, std::string> ZipArchive::entry(std::size_t index) const {
-  const ZipRecord& r = records_.at(index);
+  const ZipRecord& r = record(index);
   const std::size_t n = block_.size();
   if (!fits(r.local_offset, kLocalSize, n)) return support::err(std::string("i/o error"));
   const auto local = static_cast<std::size_t>(r.local_offset);
