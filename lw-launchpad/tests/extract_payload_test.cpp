@@ -191,6 +191,23 @@ TEST(ExtractPayload, ReadFailuresKeepTheTemporaryAndTheOldTarget) {
   EXPECT_EQ(slurp(x.folder / "LICENSE"), "old");
   EXPECT_EQ(fs::file_size(x.folder / "LICENSE.part"), data.size());
   EXPECT_FALSE(fs::exists(x.folder / "after"));
+
+  struct Case {
+    std::vector<std::uint8_t> stored;
+    const char* text;
+  } cases[] = {
+      {std::vector<std::uint8_t>(64, 0xFF), "corrupt deflate stream"},
+      {{0x4b, 0x4c}, "incomplete deflate stream"},  // a stream cut short
+  };
+  for (const auto& c : cases) {
+    Extraction y;
+    auto bad = y.run(write_zip({{.name = "first", .data = bytes_of("in place")},
+                                {.name = "LICENSE", .data = data, .stored_bytes = c.stored}}));
+    ASSERT_FALSE(bad.ok());
+    EXPECT_EQ(bad.error(), InstallError::disk(c.text));
+    EXPECT_EQ(slurp(y.folder / "first"), "in place");
+    EXPECT_FALSE(fs::exists(y.folder / "LICENSE"));
+  }
 }
 
 TEST(ExtractPayload, ModesFollowTheStoredExecuteBitOnly) {

@@ -71,7 +71,10 @@ class ZipArchive {
   static support::Result<ZipArchive, std::string> open(std::span<const std::uint8_t> block);
 
   std::size_t size() const { return records_.size(); }
-  const ZipRecord& record(std::size_t index) const { return records_.at(index); }
+  const ZipRecord& record(std::size_t index) const {
+    support::expect(index < records_.size(), "an entry index lies below the entry count");
+    return records_[index];
+  }
 
   // Checks entry `index`'s local header and gives a reader of its data.
   // Texts: "invalid Zip archive: Invalid local file header", "i/o error" (the

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "lw-launchpad/install_error.h"
 #include "lw-text/unicode.h"
@@ -44,9 +45,10 @@ bool on_path(const std::string& name) {
   std::string_view rest(path);
   while (true) {
     const std::size_t colon = rest.find(':');
-    std::string dir(rest.substr(0, colon));
-    if (dir.empty()) dir = ".";
-    const std::string candidate = dir + "/" + name;
+    const std::string_view dir = rest.substr(0, colon);
+    // An empty PATH element is the current folder.
+    const std::filesystem::path candidate =
+        std::filesystem::path(dir.empty() ? std::string_view(".") : dir) / name;
     if (::access(candidate.c_str(), X_OK) == 0) return true;
     if (colon == std::string_view::npos) return false;
     rest.remove_prefix(colon + 1);
@@ -65,7 +67,12 @@ support::Result<void, std::string> run_tool(
     for (const auto& [k, v] : extra_env) replaced = replaced || k == name;
     if (!replaced) env_strings.emplace_back(entry);
   }
-  for (const auto& [k, v] : extra_env) env_strings.push_back(k + "=" + v);
+  for (const auto& [k, v] : extra_env) {
+    std::string entry = k;
+    entry.push_back('=');
+    entry.append(v);
+    env_strings.push_back(std::move(entry));
+  }
   std::vector<char*> envp;
   for (auto& s : env_strings) envp.push_back(s.data());
   envp.push_back(nullptr);

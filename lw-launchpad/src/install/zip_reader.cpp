@@ -59,6 +59,9 @@ constexpr char16_t kCp437High[128] = {
     0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
 
 std::string decode_name(Bytes raw, bool utf8) {
+  // Most names are ASCII, the same in both encodings.
+  if (std::all_of(raw.begin(), raw.end(), [](std::uint8_t c) { return c < 0x80; }))
+    return std::string(reinterpret_cast<const char*>(raw.data()), raw.size());
   std::string out;
   out.reserve(raw.size());
   if (utf8) {
@@ -202,7 +205,7 @@ support::Result<ZipArchive, std::string> ZipArchive::open(Bytes block) {
 }
 
 support::Result<ZipEntryReader, std::string> ZipArchive::entry(std::size_t index) const {
-  const ZipRecord& r = records_.at(index);
+  const ZipRecord& r = record(index);
   const std::size_t n = block_.size();
   if (!fits(r.local_offset, kLocalSize, n)) return support::err(std::string("i/o error"));
   const auto local = static_cast<std::size_t>(r.local_offset);
