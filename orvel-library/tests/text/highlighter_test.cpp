@@ -388,6 +388,25 @@ contexts:
   EXPECT_EQ(hex((*pieces)[1].style.foreground), "#d73948ff");
 }
 
+TEST(HighlightParsing, ALineThatPushesPastTheStackLimitFailsAndLeavesTheStateAsItWas) {
+  auto set = load_one(R"(
+name: Test
+scope: source.t
+contexts:
+  main:
+    - match: 'x'
+      scope: keyword.x
+      push: main
+)");
+  ASSERT_TRUE(set);
+  LineHighlighter h(set, *set->find_syntax_by_token("Test"), builtin_theme());
+  EXPECT_FALSE(h.highlight_line(std::string(5000, 'x')).ok());
+  auto pieces = h.highlight_line("xx");
+  ASSERT_TRUE(pieces.ok());
+  ASSERT_EQ(pieces->size(), 1u);
+  EXPECT_EQ((*pieces)[0].end, 2u);
+}
+
 TEST(HighlightParsing, PiecesCoverTheLineWithoutItsBreakAndStateCarriesOver) {
   LineHighlighter h(builtin_syntax_set(), *builtin_syntax_set()->find_syntax_by_token("c"), builtin_theme());
   struct Line {

@@ -14,7 +14,7 @@ namespace {
 constexpr unsigned long kRetryLimitInMatch = 200'000;
 constexpr unsigned long kRetryLimitInSearch = 2'000'000;
 // Deeper stacks come only from definitions that push without popping.
-constexpr std::size_t kMaxFrames = 4'000;
+constexpr std::size_t kMaxFrames = 1'000;
 // Non-consuming steps at one place before the parser moves on by force.
 constexpr std::size_t kMaxStepsInPlace = 1'000;
 constexpr std::size_t kMaxSubstitutedPatterns = 1'000;
