@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "orvel-library/foundations/alternate_debug.h"
 #include "orvel-library/foundations/decimal_math.h"
 #include "orvel-library/foundations/element.h"
 #include "orvel-library/foundations/format.h"
@@ -27,6 +28,8 @@ double never_nan(double x) {
 }
 
 void debug_content(DebugFormatter& f, const ContentRef& c) {
+  if (f.alternate())
+    if (AlternateDebugWriter writer = alternate_debug_writer(*c.elem)) return writer(f, *c.header);
   f.write(c.elem->debug ? c.elem->debug(*c.header) : std::string(c.elem->name));
 }
 

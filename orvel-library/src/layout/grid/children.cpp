@@ -1,6 +1,7 @@
 #include <limits>
 #include <string>
 
+#include "grid_glue.h"
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/foundations/equal.h"
 #include "orvel-library/foundations/hash.h"
@@ -164,6 +165,32 @@ std::string FieldType<GridChildKind>::debug(const GridChildKind& v) {
   }
   return "Item(" + std::string(item_name(v.item)) + "(" + content_debug(v.content) + "))";
 }
+
+namespace grid_detail {
+
+void debug_item_into(DebugFormatter& f, const GridItemKind& v) {
+  DebugBuilder::tuple(f, item_name(v.kind))
+      .item([&](DebugFormatter& g) { debug_value(g, v.content); })
+      .finish();
+}
+
+void debug_child_into(DebugFormatter& f, const GridChildKind& v) {
+  switch (v.kind) {
+    case GridChildTag::Header:
+    case GridChildTag::Footer:
+      DebugBuilder::tuple(f, v.kind == GridChildTag::Header ? "Header" : "Footer")
+          .item([&](DebugFormatter& g) { debug_value(g, v.content); })
+          .finish();
+      return;
+    case GridChildTag::Item:
+      break;
+  }
+  DebugBuilder::tuple(f, "Item")
+      .item([&](DebugFormatter& g) { debug_item_into(g, GridItemKind{v.item, v.content}); })
+      .finish();
+}
+
+}  // namespace grid_detail
 
 // ---- Header levels ----
 

@@ -4,6 +4,14 @@
 
 namespace orvel::library {
 
+namespace {
+
+// At load time, before any thread: the registry is read-only afterwards.
+[[maybe_unused]] const bool kAlternateDebugForms =
+    grid_detail::register_alternate_debug_forms<GridFamily>();
+
+}  // namespace
+
 template const ElementRecord& element_record<GridElem>();
 template const ElementRecord& element_record<GridCell>();
 template const ElementRecord& element_record<GridHLine>();

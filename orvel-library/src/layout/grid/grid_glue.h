@@ -3,10 +3,15 @@
 // (layout/grid/grid.cpp, model/table.cpp).
 #pragma once
 
+#include <algorithm>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 
+#include "orvel-library/foundations/alternate_debug.h"
 #include "orvel-library/foundations/debug.h"
+#include "orvel-library/foundations/debug_value.h"
 #include "orvel-library/foundations/element_glue.h"
 #include "orvel-library/foundations/module.h"
 #include "orvel-library/foundations/records.h"
@@ -281,5 +286,116 @@ std::string GridLikeElem<F>::debug(const ContentHeader& c) {
   debug_optional_cell_grid(f, e.grid);
   return out + " }";
 }
+
+// ---- Alternate debug forms ----
+//
+// The one-line texts above laid out over indented lines: the elements'
+// records and lists through the debug builders, the contents they hold in
+// their own forms, and every other value's one-line text re-laid (it holds
+// no text of its own outside quotes, so its brackets are its structure).
+
+namespace grid_detail {
+
+// The one-line text as it is in the plain form; in the alternate form
+// every non-empty group on lines of its own, as the builders write it.
+void debug_relaid(DebugFormatter& f, std::string_view plain);
+// "HLine(...)", "Header(...)", "Item(Cell(...))" around the element's form.
+void debug_item_into(DebugFormatter& f, const GridItemKind& v);
+void debug_child_into(DebugFormatter& f, const GridChildKind& v);
+
+template <class T>
+void debug_value_into(DebugFormatter& f, const T& v) {
+  if constexpr (std::is_same_v<T, ContentValue>)
+    debug_value(f, v.v);
+  else if constexpr (std::is_same_v<T, GridItemKind>)
+    debug_item_into(f, v);
+  else if constexpr (std::is_same_v<T, GridChildKind>)
+    debug_child_into(f, v);
+  else
+    debug_relaid(f, FieldType<T>::debug(v));
+}
+
+template <class T>
+void debug_optional_into(DebugFormatter& f, const std::optional<T>& v) {
+  if (!v) return f.write("None");
+  DebugBuilder::tuple(f, "Some").item([&](DebugFormatter& g) { debug_value_into(g, *v); }).finish();
+}
+
+// The stored fields in declaration order, as the one-line text has them.
+template <class E, size_t... I>
+void debug_fields_into(DebugBuilder& b, const E& e, std::index_sequence<I...>) {
+  using namespace element_detail;
+  [[maybe_unused]] auto one = [&](auto index) {
+    constexpr size_t J = decltype(index)::value;
+    if constexpr (kKindOf<E, J> != FieldKind::External && !kStyleOnly<E, J>) {
+      const auto& m = member<E, J>(e);
+      // As the member is named: "column_gutter" for `column-gutter`.
+      std::string name(desc<E, J>().name);
+      std::replace(name.begin(), name.end(), '-', '_');
+      b.field(name, [&](DebugFormatter& g) {
+        if constexpr (kKindOf<E, J> == FieldKind::Variadic) {
+          DebugBuilder list = DebugBuilder::list(g);
+          for (const auto& item : m) list.item([&](DebugFormatter& h) { debug_value_into(h, item); });
+          list.finish();
+        } else if constexpr (kOptional<E, J>) {
+          debug_optional_into(g, m);
+        } else {
+          debug_value_into(g, m);
+        }
+      });
+    }
+  };
+  (one(std::integral_constant<size_t, I>{}), ...);
+}
+
+// Lines, headers and footers: their stored fields.
+template <class E>
+void debug_record_into(DebugFormatter& f, const ContentHeader& c) {
+  DebugBuilder b = DebugBuilder::record(f, E::info.type_name);
+  debug_fields_into(b, static_cast<const E&>(c), Seq<E>{});
+  b.finish();
+}
+
+template <class F>
+void debug_cell_into(DebugFormatter& f, const ContentHeader& c) {
+  using E = CellElem<F>;
+  const E& e = static_cast<const E&>(c);
+  DebugBuilder b = DebugBuilder::record(f, E::info.type_name);
+  debug_fields_into(b, e, Seq<E>{});
+  if constexpr (F::kTable) b.field("kind", [&](DebugFormatter& g) { debug_optional_into(g, e.kind); });
+  b.field("is_repeated", [&](DebugFormatter& g) { debug_optional_into(g, e.is_repeated); });
+  b.finish();
+}
+
+template <class F>
+void debug_grid_like_into(DebugFormatter& f, const ContentHeader& c) {
+  using E = GridLikeElem<F>;
+  const E& e = static_cast<const E&>(c);
+  DebugBuilder b = DebugBuilder::record(f, E::info.type_name);
+  debug_fields_into(b, e, Seq<E>{});
+  if constexpr (F::kTable)
+    b.field("summary", [&](DebugFormatter& g) {
+      if (!e.summary) return g.write("None");
+      DebugBuilder::tuple(g, "Some")
+          .item([&](DebugFormatter& h) { debug_optional_into(h, *e.summary); })
+          .finish();
+    });
+  b.field("grid", [&](DebugFormatter& g) { debug_optional_cell_grid(g, e.grid); });
+  b.finish();
+}
+
+// Registers the alternate forms of the family's six elements.
+template <class F>
+bool register_alternate_debug_forms() {
+  register_alternate_debug(GridLikeElem<F>::info.type_name, &debug_grid_like_into<F>);
+  register_alternate_debug(CellElem<F>::info.type_name, &debug_cell_into<F>);
+  register_alternate_debug(HLineElem<F>::info.type_name, &debug_record_into<HLineElem<F>>);
+  register_alternate_debug(VLineElem<F>::info.type_name, &debug_record_into<VLineElem<F>>);
+  register_alternate_debug(HeaderElem<F>::info.type_name, &debug_record_into<HeaderElem<F>>);
+  register_alternate_debug(FooterElem<F>::info.type_name, &debug_record_into<FooterElem<F>>);
+  return true;
+}
+
+}  // namespace grid_detail
 
 }  // namespace orvel::library
