@@ -252,11 +252,14 @@ double approximate_bound(const M& model, double available, const CostMetrics& me
   for (const auto [end, bp] : opportunities) {
     std::optional<Entry> best;
     std::optional<double> lower;
+    // Where every line ending here stops once its trailing white space is
+    // trimmed, or its own start when it is all white space.
+    const std::size_t end_trimmed = trimmed_length(breaks.text.substr(0, end));
     for (std::size_t i = active; i < table.size(); ++i) {
       // The bound gives way by a billionth, far more than rounding.
       if (lower && best && table[i].total + *lower * (1 - 1e-9) > best->total) continue;
       const std::size_t s = table[i].end;
-      const std::size_t trimmed = s + trimmed_length(breaks.text.substr(s, end - s));
+      const std::size_t trimmed = std::max(s, end_trimmed);
       const Estimate& a = totals[s];
       const Estimate& b = totals[trimmed];
       double width = b.width - a.width;

@@ -106,16 +106,17 @@ void for_each_address_break(std::string_view url, Emit&& emit) {
 }
 
 // Calls emit(offset, before, after) for the hyphenation points of the
-// word span[start, end) when it is purely alphabetic; `from` is where span
-// starts in the paragraph.
+// word span[start, end) when it is purely alphabetic (`ascii_letters`: it
+// is known to be ASCII letters only); `from` is where span starts in the
+// paragraph.
 template <class Emit>
 void hyphen_points_of_word(const BreakText& p, std::size_t from, std::string_view span,
                            std::size_t start, std::size_t end, std::vector<uint32_t>& breaks,
-                           Emit& emit) {
+                           Emit& emit, bool ascii_letters = false) {
   std::string_view word = span.substr(start, end - start);
   bool alphabetic = !word.empty();
-  std::size_t chars = 0;
-  for (std::size_t i = 0; i < word.size() && alphabetic;) {
+  std::size_t chars = ascii_letters ? word.size() : 0;
+  for (std::size_t i = 0; i < word.size() && alphabetic && !ascii_letters;) {
     CharAt ch = char_after(word, i);
     alphabetic = is_alphabetic(ch.c);
     i += ch.len;
@@ -132,7 +133,7 @@ void hyphen_points_of_word(const BreakText& p, std::size_t from, std::string_vie
     last = b;
     const std::size_t offset = w + b;
     if (!p.hyphenate_at(offset)) continue;
-    if (lb_is_glue(char_before(word, b).c)) continue;
+    if (!ascii_letters && lb_is_glue(char_before(word, b).c)) continue;
     emit(offset, k, chars - k);
   }
 }
@@ -168,7 +169,7 @@ void for_each_hyphen_point(const BreakText& p, std::size_t from, std::size_t to,
   // A plain word needs no word segmenter.
   if (const auto lone = lone_ascii_word(span)) {
     if (lone->first != lone->second)
-      hyphen_points_of_word(p, from, span, lone->first, lone->second, breaks, emit);
+      hyphen_points_of_word(p, from, span, lone->first, lone->second, breaks, emit, true);
     return;
   }
   WordSegments words(span);
