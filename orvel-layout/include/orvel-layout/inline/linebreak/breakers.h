@@ -241,9 +241,9 @@ double approximate_bound(const M& model, double available, const CostMetrics& me
   // When the running widths and stretch never fall (no item of negative
   // width), a later start gives a line that is no wider and stretches no
   // more, so its ratio is no smaller: once a line is stretched, every later
-  // start costs at least that line's cost without the penalties that depend
-  // on the start, and one whose total is already past the best so far
-  // cannot win and is not measured.
+  // start costs at least what that line costs without the penalties that
+  // depend on the start, and one whose total is already past the best so
+  // far cannot win and is not measured.
   bool monotone = true;
   for (std::size_t k = 1; k < totals.size() && monotone; ++k)
     monotone = totals[k].width >= totals[k - 1].width && totals[k].stretch >= totals[k - 1].stretch;
@@ -270,10 +270,14 @@ double approximate_bound(const M& model, double available, const CostMetrics& me
       const bool consecutive = table[i].bp.is_hyphen() && bp.is_hyphen();
       const double cost =
           line_cost(metrics, metrics.min_approx_ratio, ratio, bp, false, unbreakable, consecutive);
-      if (monotone && !lower && ratio > 0)
-        lower = !unbreakable && !consecutive
-                    ? cost
-                    : line_cost(metrics, metrics.min_approx_ratio, ratio, bp, false, false, false);
+      // Each stretched line raises the floor for the starts after it.
+      if (monotone && ratio > 0) {
+        const double floor =
+            !unbreakable && !consecutive
+                ? cost
+                : line_cost(metrics, metrics.min_approx_ratio, ratio, bp, false, false, false);
+        lower = std::max(lower.value_or(0.0), floor);
+      }
       if (ratio < metrics.min_ratio && i == active) ++active;
       const double total = table[i].total + cost;
       if (!best || best->total >= total) best = Entry{i, total, end, bp, unbreakable};
