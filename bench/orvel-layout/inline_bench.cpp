@@ -1,10 +1,14 @@
 // Inline layout: configuring and collecting a paragraph, the frame
 // modifiers, run shaping with EB Garamond over the sample book's English,
 // the plan memo, slices, the cached hyphen and the shaping pass; whole
-// paragraphs, committed lines and an evading underline.
+// paragraphs, committed lines and an evading underline; the novel's 2,500
+// paragraphs on the worker pool; the sample book's flow cold and after a
+// one-paragraph edit, which the paragraph memo answers but for that one.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
+#include <ctime>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +16,7 @@
 #include <memory>
 #include <sstream>
 
+#include "orvel-layout/flow/region.h"
 #include "orvel-layout/inline/collect.h"
 #include "orvel-layout/inline/commit.h"
 #include "orvel-layout/inline/line.h"
@@ -26,7 +31,10 @@
 #include "orvel-library/text/space.h"
 #include "orvel-library/text/text_decoration.h"
 #include "orvel-library/text/text_elem.h"
+#include "orvel-library/model/par.h"
 #include "orvel-utils/memo.h"
+#include "orvel-utils/parallel.h"
+#include "stand_in_engine.h"
 
 using namespace orvel::library;
 using namespace orvel::layout;
@@ -55,6 +63,7 @@ class GaramondWorld final : public World {
     return support::err(FileError{FileError::Kind::NotFound, "/", {}, {}});
   }
   const FontBook& font_book() const override { return *book_; }
+  const Library& library() const override { return no_files_.library(); }
   std::optional<Font> font(size_t i) const override {
     if (i != 0) return std::nullopt;
     return font_;
@@ -63,6 +72,7 @@ class GaramondWorld final : public World {
  private:
   std::optional<Font> font_;
   Rc<const FontBook> book_;
+  orvel::bench::NoFilesWorld no_files_;
 };
 
 struct Bench {
@@ -418,5 +428,136 @@ void BM_CommitLineEvadingUnderline(benchmark::State& state) {
   commit_novel_lines(state, novel);
 }
 BENCHMARK(BM_CommitLineEvadingUnderline)->Unit(benchmark::kMicrosecond);
+
+// The novel's paragraph load: its forty-word paragraphs repeated to 2,500,
+// each laid out whole (justified, hyphenated) on the engine's worker pool,
+// one engine context per job over the shared world. Items are paragraphs;
+// the figure is wall time, so it depends on how many cores are free.
+void BM_LayOutNovelParagraphsOnPool(benchmark::State& state) {
+  static const NovelParagraphs novel;
+  constexpr size_t kParagraphs = 2500;
+  size_t laid = 0;
+  const std::clock_t cpu_before = std::clock();
+  for (auto _ : state) {
+    std::vector<size_t> frames = orvel::utils::parallel_map(kParagraphs, [&](size_t i) {
+      DiagnosticSink sink;
+      orvel::utils::TrackedMut<DiagnosticSink> tracked_sink(sink);
+      EngineContext engine = bench().engine;
+      engine.sink = &tracked_sink;
+      auto lines = lay_out_paragraph(engine, novel.children[i % novel.children.size()], Locator{},
+                                     novel.chain, Size{kMeasure, 1e9}, false,
+                                     ParagraphPosition::None, justified());
+      return lines.ok() ? lines->size() : 0;
+    });
+    benchmark::DoNotOptimize(frames);
+    laid += kParagraphs;
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(laid));
+  state.counters["workers"] = static_cast<double>(orvel::utils::worker_count() + 1);
+  // The work of one run on all threads together: the wall time it would
+  // take on that many free cores is this over their number.
+  state.counters["cpu_ms_all_threads"] = benchmark::Counter(
+      1000.0 * static_cast<double>(std::clock() - cpu_before) / CLOCKS_PER_SEC,
+      benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_LayOutNovelParagraphsOnPool)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Counts the paragraphs the flow lays out rather than takes from its memo.
+std::atomic<size_t> g_paragraphs_laid{0};
+SourceResult<std::vector<Frame>> counted_paragraph(EngineContext& engine,
+                                                   std::span<const ContentStylePair> children,
+                                                   const Locator& locator, const StyleChain& styles,
+                                                   Size region, bool expand,
+                                                   ParagraphPosition position,
+                                                   const ParagraphSettings& settings) {
+  ++g_paragraphs_laid;
+  return lay_out_paragraph(engine, children, locator, styles, region, expand, position, settings);
+}
+
+// The sample novel's paragraphs as one flow of justified, hyphenated `par`
+// elements on 4.5in pages, laid out through the flow, whose paragraph memo
+// keeps every paragraph it has laid out.
+struct BookFlow {
+  BookFlow() : tracked_route(route) {
+    set_paragraph_layouter(&counted_paragraph);
+    routines.realize = &orvel::bench::flat_realize;
+    engine = bench().engine;
+    engine.routines = &routines;
+    engine.route = &tracked_route;
+    styles = NovelParagraphs().styles;
+    Property justify;
+    justify.element = &element_record<ParElem>();
+    justify.field = static_cast<uint8_t>(element_detail::kIndexOf<&ParElem::justify>);
+    justify.value = Rc<PropertyValue>(make_rc<TypedProperty<bool>>(true));
+    styles.push_back(Style(std::move(justify)));
+    chain = StyleChain(styles);
+    paragraphs = novel_paragraphs();
+  }
+  // The flow with paragraph `edited` ending in a word no other version has.
+  Value flow(size_t edited, size_t edit) const {
+    EcoVec<Value> pars;
+    for (size_t i = 0; i < paragraphs.size(); ++i) {
+      std::string text = paragraphs[i];
+      if (i == edited) text += " edit" + std::to_string(edit);
+      pars.push_back(orvel::bench::paragraph(text));
+    }
+    return content_sequence(std::move(pars));
+  }
+  Regions pages() const {
+    const double h = 7.5 * 72 * 127.0;
+    return Regions{{kMeasure, h}, std::vector<double>(paragraphs.size(), h), std::nullopt, h, {}};
+  }
+  NestingRoute route;
+  orvel::utils::Tracked<NestingRoute> tracked_route;
+  Routines routines;
+  EngineContext engine;
+  Styles styles;
+  StyleChain chain;
+  std::vector<std::string> paragraphs;
+};
+
+// One paragraph of the book edited: the edited paragraph is laid out again
+// and every other one comes from the paragraph memo. Each run edits to a
+// version no earlier run has seen.
+void BM_BookFlowOneParagraphEdited(benchmark::State& state) {
+  static BookFlow book;
+  static size_t edit = 0;
+  const Regions regions = book.pages();
+  const size_t edited = book.paragraphs.size() / 2;
+  (void)lay_out_into_regions_entry(book.engine, ContentValue{book.flow(edited, edit++)}, Locator{},
+                                   book.chain, regions);
+  size_t pages = 0;
+  const size_t laid_before = g_paragraphs_laid.load();
+  for (auto _ : state) {
+    state.PauseTiming();
+    Value flow = book.flow(edited, edit++);
+    state.ResumeTiming();
+    auto frames = lay_out_into_regions_entry(book.engine, ContentValue{flow}, Locator{},
+                                             book.chain, regions);
+    pages = frames.ok() ? frames->size() : 0;
+    benchmark::DoNotOptimize(frames);
+  }
+  state.counters["paragraphs"] = static_cast<double>(book.paragraphs.size());
+  state.counters["pages"] = static_cast<double>(pages);
+  state.counters["laid_per_edit"] =
+      benchmark::Counter(static_cast<double>(g_paragraphs_laid.load() - laid_before),
+                         benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_BookFlowOneParagraphEdited)->Unit(benchmark::kMicrosecond);
+
+// The same flow cold: every paragraph laid out (the memo emptied first).
+void BM_BookFlowCold(benchmark::State& state) {
+  static BookFlow book;
+  const Regions regions = book.pages();
+  const Value flow = book.flow(book.paragraphs.size(), 0);
+  for (auto _ : state) {
+    orvel::utils::memo_evict(0);
+    auto frames = lay_out_into_regions_entry(book.engine, ContentValue{flow}, Locator{}, book.chain,
+                                             regions);
+    benchmark::DoNotOptimize(frames);
+  }
+  state.counters["paragraphs"] = static_cast<double>(book.paragraphs.size());
+}
+BENCHMARK(BM_BookFlowCold)->Unit(benchmark::kMillisecond);
 
 }  // namespace

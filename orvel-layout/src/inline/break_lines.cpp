@@ -11,14 +11,12 @@ using namespace library;
 
 namespace {
 
-std::optional<HyphLang> lang_at(const void* context, size_t offset) {
-  const auto& prep = *static_cast<const Preparation*>(context);
+std::optional<HyphLang> hyphenation_of(const Preparation& prep, size_t offset) {
   std::optional<Lang> lang = hyphenation_lang_at(prep, offset);
   return lang ? hyph_lang_of(lang->text()) : std::nullopt;
 }
 
-ItemHyphenate item_hyphenate(const void* context, size_t offset) {
-  const auto& prep = *static_cast<const Preparation*>(context);
+ItemHyphenate item_hyphenate_at(const Preparation& prep, size_t offset) {
   if (prep.items.empty()) return ItemHyphenate::NotText;
   const ShapedText* text = prep.items[prep.item_index_at(offset)].item.as_text();
   if (!text) return ItemHyphenate::NotText;
@@ -37,21 +35,33 @@ class PreparedLines {
 
   PreparedLines(EngineContext& engine, const Preparation& prep) : engine_(engine), prep_(prep) {
     const ParagraphConfig& c = *prep.config;
+    // A paragraph-wide language is every word's: asked once, not per word.
+    if (c.lang) paragraph_lang_ = hyphenation_of(prep, 0);
     breaks_.text = prep.view();
     breaks_.hyphenate = c.hyphenate == 0   ? HyphenateMode::Off
                         : c.hyphenate == 1 ? HyphenateMode::On
                                            : HyphenateMode::Varies;
     breaks_.justify = c.justify;
     breaks_.cj = c.lang && (c.lang->text() == "ja" || c.lang->text() == "zh");
-    breaks_.context = &prep;
-    breaks_.lang_at = lang_at;
-    breaks_.item_hyphenate = item_hyphenate;
+    breaks_.context = this;
+    breaks_.lang_at = [](const void* self, size_t offset) {
+      const auto& lines = *static_cast<const PreparedLines*>(self);
+      if (lines.paragraph_lang_) return *lines.paragraph_lang_;
+      return hyphenation_of(lines.prep_, offset);
+    };
+    breaks_.item_hyphenate = [](const void* self, size_t offset) {
+      return item_hyphenate_at(static_cast<const PreparedLines*>(self)->prep_, offset);
+    };
     settings_.justify = c.justify;
     settings_.optimized = c.linebreaks == 1;
     settings_.font_size = c.font_size;
     if (c.costs.hyphenation) settings_.hyphenation_factor = c.costs.hyphenation->v;
     if (c.costs.runt) settings_.runt_factor = c.costs.runt->v;
   }
+
+  // The walk's input points back at this model.
+  PreparedLines(const PreparedLines&) = delete;
+  PreparedLines& operator=(const PreparedLines&) = delete;
 
   BreakText breaks() const { return breaks_; }
   BreakerSettings settings() const { return settings_; }
@@ -63,10 +73,10 @@ class PreparedLines {
   LineMeasure measure(const Line& line) const {
     LineMeasure m;
     m.width = line.width;
-    const LineAdjustability adj = line_adjustability(line.items);
-    m.stretch = adj.stretch;
-    m.shrink = adj.shrink;
-    m.justifiables = count_justifiables(line.items);
+    const LineTotals totals = line_totals(line.items);
+    m.stretch = totals.stretch;
+    m.shrink = totals.shrink;
+    m.justifiables = totals.justifiables;
     m.justify = line.justify;
     m.dash = line.dash;
     for (const LineItem& e : line.items) {
@@ -117,6 +127,7 @@ class PreparedLines {
   const Preparation& prep_;
   BreakText breaks_;
   BreakerSettings settings_;
+  std::optional<std::optional<HyphLang>> paragraph_lang_;
 };
 
 }  // namespace

@@ -44,7 +44,11 @@ Adjustability give_right(double stretch, double shrink, double advance) {
 
 }  // namespace
 
+// Every mark these two tests know lies at U+2018 or above.
+constexpr char32_t kFirstCjkPunct = 0x2018;
+
 bool cjk_punct_left_aligned(char32_t c, double advance, double stretch_right, CjkPunctStyle style) {
+  if (c < kFirstCjkPunct) return false;
   if (c == 0x2019 || c == 0x201D) return nan_zero(advance + stretch_right) == 1.0;
   if (style != CjkPunctStyle::Traditional && is_stop_or_pause(c)) return true;
   if (is_closing_bracket(c)) return true;
@@ -52,6 +56,7 @@ bool cjk_punct_left_aligned(char32_t c, double advance, double stretch_right, Cj
 }
 
 bool cjk_punct_opening(char32_t c, double width) {
+  if (c < kFirstCjkPunct) return false;
   if (is_opening_bracket(c)) return true;
   return (c == 0x2018 || c == 0x201C) && nan_zero(width) == 1.0;
 }

@@ -4,6 +4,8 @@
 #include "orvel-layout/inline/paragraph.h"
 #include "orvel-library/layout/align_elem.h"
 #include "orvel-library/layout/length_resolve.h"
+#include "orvel-library/model/enum.h"
+#include "orvel-library/model/list.h"
 #include "orvel-library/model/par.h"
 #include "orvel-library/model/par_line.h"
 #include "orvel-library/text/text_dir.h"
@@ -56,11 +58,10 @@ bool children_agree(std::span<const library::ContentStylePair> children, const S
   return true;
 }
 
-bool inside_list(const StyleChain&) {
-  // The bullet-list depth, the numbered-list parents and the term-list
-  // mark are internal list properties that the list elements do not have
-  // yet: nothing is inside a list until they do.
-  return false;
+// Inside a bullet or numbered list item. A term list marks nothing inside
+// it: the term list element has no property for that.
+bool inside_list(const StyleChain& styles) {
+  return list_depth_in(styles) != 0 || !enum_parents_in(styles).empty();
 }
 
 double first_line_indent(const StyleChain& styles, ParagraphPosition position,

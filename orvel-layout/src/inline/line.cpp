@@ -250,6 +250,8 @@ InlineLine build_line(EngineContext& engine, const Preparation& prep, size_t sta
   support::expect(start <= end && end <= text.size(), "a line range inside the paragraph");
   const std::string_view range = text.substr(start, end - start);
   InlineLine line;
+  // A line of one run with both hyphens fits without growing.
+  line.items.reserve(3);
   line.justify = range.ends_with("\u2028") || (config.justify && !bp.is_mandatory());
   bool add_hyphen = false;
   line.dash = dash_of(range, bp, &add_hyphen);
@@ -293,30 +295,32 @@ InlineLine build_line(EngineContext& engine, const Preparation& prep, size_t sta
   return line;
 }
 
-size_t count_justifiables(const std::vector<LineItem>& items) {
-  size_t n = 0;
-  for (const LineItem& e : items)
-    if (const ShapedText* t = e.item().as_text())
-      for (const ShapedGlyph& g : t->glyphs()) n += g.is_justifiable ? 1 : 0;
-  const LineItem* last = last_non_tag(items);
-  const ShapedText* t = last ? last->item().as_text() : nullptr;
-  if (n > 0 && t && t->glyph_count() > 0) {
-    const ShapedGlyph& g = t->glyphs().back();
-    if (is_cj_script(g.script, g.c) || is_cjk_punctuation(g)) --n;
-  }
-  return n;
-}
-
-LineAdjustability line_adjustability(const std::vector<LineItem>& items) {
-  LineAdjustability out;
+LineTotals line_totals(const std::vector<LineItem>& items) {
+  LineTotals out;
   for (const LineItem& e : items)
     if (const ShapedText* t = e.item().as_text())
       for (const ShapedGlyph& g : t->glyphs()) {
         const Adjustability& a = g.adjustability;
         out.stretch += finite_or_zero((a.stretch_left + a.stretch_right) * g.size);
         out.shrink += finite_or_zero((a.shrink_left + a.shrink_right) * g.size);
+        out.justifiables += g.is_justifiable ? 1 : 0;
       }
+  const LineItem* last = last_non_tag(items);
+  const ShapedText* t = last ? last->item().as_text() : nullptr;
+  if (out.justifiables > 0 && t && t->glyph_count() > 0) {
+    const ShapedGlyph& g = t->glyphs().back();
+    if (is_cj_script(g.script, g.c) || is_cjk_punctuation(g)) --out.justifiables;
+  }
   return out;
+}
+
+size_t count_justifiables(const std::vector<LineItem>& items) {
+  return line_totals(items).justifiables;
+}
+
+LineAdjustability line_adjustability(const std::vector<LineItem>& items) {
+  const LineTotals t = line_totals(items);
+  return {t.stretch, t.shrink};
 }
 
 }  // namespace orvel::layout

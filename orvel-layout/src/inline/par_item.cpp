@@ -34,4 +34,11 @@ std::pair<library::SpanBits, size_t> SpanMap::span_at(size_t offset) const {
   return {library::kDetachedSpan, 0};
 }
 
+std::pair<library::SpanBits, size_t> SpanMap::Cursor::span_at(size_t offset) {
+  while (index_ > 0 && offset < at_) at_ -= entries_[--index_].len;
+  while (index_ < entries_.size() && offset >= at_ + entries_[index_].len) at_ += entries_[index_++].len;
+  if (index_ == entries_.size()) return {library::kDetachedSpan, 0};
+  return {entries_[index_].span, offset - at_};
+}
+
 }  // namespace orvel::layout

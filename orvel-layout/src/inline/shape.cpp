@@ -261,11 +261,19 @@ void take_glyphs(ShapingContext& ctx, hb_buffer_t* buf, const Rc<const FontInsta
                  const FontCoverage* coverage, const Scaling& scaling, size_t base,
                  std::string_view text, size_t family_at) {
   unsigned n = 0;
-  hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buf, &n);
-  hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
-  // Copied: reshaping a hole reuses the thread's buffer.
-  std::vector<hb_glyph_info_t> info(infos, infos + n);
-  std::vector<hb_glyph_position_t> position(pos, pos + n);
+  const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
+  const hb_glyph_position_t* position = hb_buffer_get_glyph_positions(buf, &n);
+  // Reshaping a hole reuses the thread's buffer: the glyphs are copied out
+  // of it before the first hole, and only when there is one.
+  std::vector<hb_glyph_info_t> info_copy;
+  std::vector<hb_glyph_position_t> position_copy;
+  auto detach = [&] {
+    if (!info_copy.empty() || n == 0) return;
+    info_copy.assign(info, info + n);
+    position_copy.assign(position, position + n);
+    info = info_copy.data();
+    position = position_copy.data();
+  };
   const bool ltr = ctx.dir != Dir::Rtl;
   const double upem = font->font().units_per_em();
   const uint16_t index = ctx.fonts.index_of(font);
@@ -308,6 +316,7 @@ void take_glyphs(ShapingContext& ctx, hb_buffer_t* buf, const Rc<const FontInsta
       ++i;
       continue;
     }
+    detach();
     size_t start = i;
     while (i < n && !good(i)) ++i;
     size_t hole_start, hole_end;
@@ -502,6 +511,11 @@ ShapedText shape_run(EngineContext& engine, const Rc<FontTable>& fonts, size_t b
   }
 
   if (!text.empty()) {
+    // About one glyph per character: growing the vector glyph by glyph
+    // was a large part of shaping.
+    size_t chars = 0;
+    for (unsigned char b : text) chars += (b & 0xC0) != 0x80;
+    ctx.glyphs.reserve(chars);
     FontFamilies families = resolve_font_list(styles);
     ctx.families.reserve(families.list.size() + families.fallback.size());
     for (const FontFamily& f : families.list) ctx.families.push_back(&f);

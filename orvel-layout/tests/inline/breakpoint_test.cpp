@@ -160,5 +160,36 @@ TEST(Breakpoints, HyphenCountsSaturate) {
   EXPECT_TRUE(saturated);
 }
 
+TEST(Breakpoints, LoneAsciiWordIsTheWordSegmentersOnlyAlphabeticWord) {
+  // Each text as a break walk hands it to hyphenation; where the shortcut
+  // answers, the word segmenter must find exactly that one alphabetic word.
+  const char* texts[] = {"ferry ",  "himself. ", "(quay) ", "\"Hi\" ", ", ",     "x",
+                         "it's ",   "e.g. ",     "abc123 ", "snake_case", "a-b ", "a:b",
+                         "naïve ",  "two words", "",        "--",         "end.\n"};
+  for (std::string_view text : texts) {
+    std::vector<std::string_view> alphabetic;
+    WordSegments words(text);
+    std::size_t start = 0;
+    for (std::size_t end = words.next(); end != kNoSegment; start = end, end = words.next()) {
+      std::string_view w = text.substr(start, end - start);
+      bool all = !w.empty();
+      for (std::size_t i = 0; i < w.size() && all;) {
+        CharAt ch = char_after(w, i);
+        all = is_alphabetic(ch.c);
+        i += ch.len;
+      }
+      if (all) alphabetic.push_back(w);
+    }
+    const auto lone = detail::lone_ascii_word(text);
+    if (!lone) continue;
+    std::vector<std::string_view> want;
+    if (lone->first != lone->second) want.push_back(text.substr(lone->first, lone->second - lone->first));
+    EXPECT_EQ(alphabetic, want) << text;
+  }
+  // The texts the shortcut leaves to the segmenter.
+  for (std::string_view text : {"it's ", "e.g. ", "abc123 ", "snake_case", "a-b ", "naïve ", "two words"})
+    EXPECT_FALSE(detail::lone_ascii_word(text)) << text;
+}
+
 }  // namespace
 }  // namespace orvel::layout

@@ -188,5 +188,21 @@ TEST(CollectInlineItems, IndentsTakeDetachedBytes) {
   EXPECT_EQ(r->spans.entries()[0].span, kDetachedSpan);
 }
 
+TEST(SpanMap, CursorAgreesWithTheMapInAnyOrder) {
+  // Pieces with empty ones between, as detached indents leave them.
+  SpanMap map;
+  const size_t lens[] = {0, 3, 1, 0, 0, 5, 2, 0};
+  for (size_t i = 0; i < std::size(lens); ++i) map.push(lens[i], static_cast<SpanBits>(100 + i));
+  const size_t n = map.total() + 2;  // two offsets past the end
+  std::vector<size_t> forward, backward, jumping;
+  for (size_t o = 0; o < n; ++o) forward.push_back(o);
+  backward.assign(forward.rbegin(), forward.rend());
+  for (size_t o = 0; o < n; ++o) jumping.push_back((o * 7) % n);
+  for (const auto& order : {forward, backward, jumping}) {
+    SpanMap::Cursor cursor(map);
+    for (size_t o : order) EXPECT_EQ(cursor.span_at(o), map.span_at(o)) << "offset " << o;
+  }
+}
+
 }  // namespace
 }  // namespace orvel::layout

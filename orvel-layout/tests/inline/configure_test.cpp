@@ -3,6 +3,8 @@
 #include "inline_fixtures.h"
 #include "orvel-layout/inline/paragraph.h"
 #include "orvel-library/layout/align_elem.h"
+#include "orvel-library/model/enum.h"
+#include "orvel-library/model/list.h"
 
 namespace orvel::layout {
 namespace {
@@ -38,6 +40,7 @@ TEST(ConfigureParagraph, FirstLineIndentByPositionAndAlignment) {
     ParagraphPosition position;
     bool all;
     double want;
+    std::optional<Property> list = std::nullopt;  // the item body's list mark
   };
   const Case cases[] = {
       {"after a paragraph", std::nullopt, ParagraphPosition::AfterParagraph, false, 1.5 * font},
@@ -50,10 +53,17 @@ TEST(ConfigureParagraph, FirstLineIndentByPositionAndAlignment) {
       {"left is start", HorizontalAlignment::Left, ParagraphPosition::AfterParagraph, true,
        1.5 * font},
       {"no position", std::nullopt, ParagraphPosition::None, true, 0},
+      {"first in a list item, all", std::nullopt, ParagraphPosition::FirstInFlow, true, 0,
+       list_depth_property(1)},
+      {"first in an enum item, all", std::nullopt, ParagraphPosition::FirstInFlow, true, 0,
+       enum_parents_property(3)},
+      {"after a heading in a list item, all", std::nullopt, ParagraphPosition::AfterOther, true,
+       1.5 * font, list_depth_property(1)},
   };
   for (const Case& c : cases) {
     TextStyles s;
     if (c.align) s.with_style(align(*c.align));
+    if (c.list) s.with_style(Style(*c.list));
     ParagraphConfig config = configure_paragraph({}, s.chain(), c.position, indent_1_5em(c.all));
     EXPECT_DOUBLE_EQ(config.first_line_indent, c.want) << c.name;
     EXPECT_DOUBLE_EQ(config.hanging_indent, c.position == ParagraphPosition::None ? 0 : 7)

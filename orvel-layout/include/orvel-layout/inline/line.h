@@ -56,6 +56,13 @@ struct LineAdjustability {
 };
 LineAdjustability line_adjustability(const std::vector<LineItem>& items);
 
+// Both of the above in one walk over the glyphs.
+struct LineTotals {
+  double stretch = 0, shrink = 0;
+  size_t justifiables = 0;
+};
+LineTotals line_totals(const std::vector<LineItem>& items);
+
 // The lines of the whole paragraph at `available` width, in order, by the
 // configured breaker.
 std::vector<InlineLine> break_into_lines(library::EngineContext& engine, const Preparation& prep,

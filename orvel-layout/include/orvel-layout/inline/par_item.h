@@ -120,6 +120,19 @@ class SpanMap {
   // start of that span's piece; detached past the end.
   std::pair<library::SpanBits, size_t> span_at(size_t offset) const;
 
+  // Answers span_at for a run of nearby offsets (a text item's glyphs, in
+  // either direction) by walking on from the previous answer rather than
+  // from the start.
+  class Cursor {
+   public:
+    explicit Cursor(const SpanMap& map) : entries_(map.entries_) {}
+    std::pair<library::SpanBits, size_t> span_at(size_t offset);
+
+   private:
+    const std::vector<Entry>& entries_;
+    size_t index_ = 0, at_ = 0;  // entry index_ starts at byte at_
+  };
+
  private:
   std::vector<Entry> entries_;
 };

@@ -61,13 +61,16 @@ void glyph_crossings(const TextItem& item, const FontInstance& font, double px, 
   const double upem = font.font().units_per_em();
   const double scale = item.size / upem;
   double cursor = px;
+  // One builder for the run, so that its path's room is reused.
+  GlyphPathBuilder builder(upem, item.size, 0);
   for (const Glyph& g : item.glyphs) {
     const double origin = cursor + g.x_offset * item.size;
     cursor += g.x_advance * item.size;
     std::optional<GlyphBox> box = font.font().glyph_box(g.id);
     if (!box) continue;
     if (!(offset >= -box->y_max * scale && offset <= -box->y_min * scale)) continue;
-    GlyphPathBuilder builder(upem, item.size, origin);
+    builder.x_offset = origin;
+    builder.path.elements.clear();
     font.font().glyph_outline(g.id, builder);
     path_horizontal_crossings(builder.path, offset, from, to, xs);
   }

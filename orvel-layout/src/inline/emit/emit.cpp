@@ -92,14 +92,25 @@ Frame emit_shaped_glyphs(EngineContext& engine, const ShapedText& text, const Sp
     top = e.top;
     bottom = e.bottom;
   }
+  // Edges that are font metrics or lengths are one answer per font; only
+  // "bounds" asks each glyph.
+  auto is_bounds = [](const auto& edge, auto bounds) {
+    const auto* metric = std::get_if<decltype(bounds)>(&edge);
+    return metric && *metric == bounds;
+  };
+  const bool per_glyph = is_bounds(top_edge, TopEdgeMetric::Bounds) ||
+                         is_bounds(bottom_edge, BottomEdgeMetric::Bounds);
+  std::optional<uint16_t> measured_font;
   for (const ShapedGlyph& g : window) {
+    width += finite_or_zero(g.x_advance * g.size);
+    if (!per_glyph && measured_font == g.font) continue;
+    measured_font = g.font;
     const FontInstance& font = text.font_of(g);
     TextEdges e = resolve_text_edge(font.font(), edge_metrics(font.metrics), top_edge,
                                     bottom_edge, font_size, TextEdgeBounds::of_glyph(g.glyph_id));
     support::expect(!std::isnan(e.top) && !std::isnan(e.bottom), "float is NaN");
     top = std::max(top, e.top);
     bottom = std::max(bottom, e.bottom);
-    width += finite_or_zero(g.x_advance * g.size);
   }
   support::expect(std::isfinite(top + bottom), "assertion failed: size.is_finite()");
 
@@ -120,6 +131,7 @@ Frame emit_shaped_glyphs(EngineContext& engine, const ShapedText& text, const Sp
   std::span<const ShapedGlyph> all = text.glyphs_of_text(&window_start);
   const size_t window_end = window_start + window.size();
   double x = 0;
+  SpanMap::Cursor span_cursor(spans);
   for (size_t i = 0; i < all.size();) {
     const RunKey key{all[i].font, all[i].y_offset, all[i].size};
     support::expect(!std::isnan(key.y_offset) && !std::isnan(key.size), "float is NaN");
@@ -146,7 +158,9 @@ Frame emit_shaped_glyphs(EngineContext& engine, const ShapedText& text, const Sp
     double advances = 0;
     for (size_t k = i; k < j; ++k) {
       const ShapedGlyph& g = all[k];
-      Glyph out;
+      // Filled in place: a glyph assembled aside and copied in stalled on
+      // reading back its own just-written fields.
+      Glyph& out = item->glyphs.emplace_back();
       out.id = g.glyph_id;
       if (k >= window_start && k < window_end) {
         const Adjustability& a = g.adjustability;
@@ -160,11 +174,10 @@ Frame emit_shaped_glyphs(EngineContext& engine, const ShapedText& text, const Sp
       }
       out.range_start = saturate16(g.range_start - lo);
       out.range_end = saturate16(g.range_end - lo);
-      auto [span, offset] = spans.span_at(g.range_start);
+      auto [span, offset] = span_cursor.span_at(g.range_start);
       out.span = span;
       out.span_offset = span == kDetachedSpan ? 0 : saturated_span_offset(offset, span_property);
       advances += out.x_advance;
-      item->glyphs.push_back(out);
     }
     const double item_width = finite_or_zero(advances * key.size);
     const Point pos{x, top + shift - key.y_offset * font_size};

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include "inline/hyph/dictionaries.h"
 #include "support/expect.h"
@@ -40,6 +42,12 @@ class Trie {
   // The child of `node` along byte `b`, or 0 (the root is never a child).
   uint32_t child(uint32_t node, unsigned char b) const {
     uint32_t lo = read32(first_edge_ + 4 * node), hi = read32(first_edge_ + 4 * (node + 1));
+    // Labels ascend: halve the root's and other wide nodes' edges first.
+    while (hi - lo > 8) {
+      const uint32_t mid = lo + (hi - lo) / 2;
+      if (edge_label_[mid] <= b) lo = mid;
+      else hi = mid;
+    }
     for (uint32_t e = lo; e < hi; ++e) {
       unsigned char label = edge_label_[e];
       if (label == b) return read32(edge_child_ + 4 * e);
@@ -159,6 +167,24 @@ void hyphenate(std::string_view word, HyphLang lang, std::vector<uint32_t>& brea
   // The gap after the m-th character of the word is gap m + 1 of the dotted word.
   for (std::size_t m = lo; m <= hi; ++m)
     if (s.levels[m + 1] % 2 == 1) breaks.push_back(s.ends[m - 1]);
+}
+
+void hyphenate_remembered(std::string_view word, HyphLang lang, std::vector<uint32_t>& breaks) {
+  constexpr std::size_t kRemembered = 16384;
+  struct Memory {
+    std::string key;  // the language's index, then the word
+    std::unordered_map<std::string, std::vector<uint32_t>> breaks;
+  };
+  thread_local Memory memory;
+  memory.key.assign(1, static_cast<char>(lang.index));
+  memory.key.append(word);
+  if (auto it = memory.breaks.find(memory.key); it != memory.breaks.end()) {
+    breaks.assign(it->second.begin(), it->second.end());
+    return;
+  }
+  hyphenate(word, lang, breaks);
+  if (memory.breaks.size() >= kRemembered) memory.breaks.clear();
+  memory.breaks.emplace(memory.key, breaks);
 }
 
 }  // namespace orvel::layout

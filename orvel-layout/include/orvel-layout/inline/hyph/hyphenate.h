@@ -33,4 +33,9 @@ std::optional<HyphLang> hyph_lang_of(std::string_view code);
 // them. A word too short to split gives none.
 void hyphenate(std::string_view word, HyphLang lang, std::vector<uint32_t>& breaks);
 
+// The same answer, remembered per thread for the words met before (a book
+// repeats most of its words); the memory starts afresh past some thousands
+// of words. Allocates when it remembers a new word.
+void hyphenate_remembered(std::string_view word, HyphLang lang, std::vector<uint32_t>& breaks);
+
 }  // namespace orvel::layout

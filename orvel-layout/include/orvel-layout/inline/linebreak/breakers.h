@@ -142,10 +142,25 @@ std::vector<typename M::Line> break_lines_simple(const M& model, double availabl
   return breaker.finish();
 }
 
+// A paragraph's opportunities in order, walked once for both passes of the
+// optimized breaker (the walk segments and hyphenates the whole text).
+struct Opportunity {
+  std::size_t end;
+  Breakpoint bp;
+};
+
+inline std::vector<Opportunity> collect_opportunities(const BreakText& breaks) {
+  std::vector<Opportunity> out;
+  out.reserve(breaks.text.size() / 4 + 1);
+  for_each_breakpoint(breaks, [&](std::size_t end, Breakpoint bp) { out.push_back({end, bp}); });
+  return out;
+}
+
 // The exact pass: real lines for every active start, pruned against `bound`.
 template <class M>
 std::vector<typename M::Line> break_lines_bounded(const M& model, double available,
-                                                  const CostMetrics& metrics, double bound) {
+                                                  const CostMetrics& metrics, double bound,
+                                                  const std::vector<Opportunity>& opportunities) {
   using Line = typename M::Line;
   struct Entry {
     std::size_t pred;
@@ -161,7 +176,7 @@ std::vector<typename M::Line> break_lines_bounded(const M& model, double availab
   std::vector<Entry> table;
   table.push_back({0, Line{}, std::nullopt, 0.0, 0});
   std::size_t active = 0, prev_end = 0;
-  for_each_breakpoint(model.breaks(), [&](std::size_t end, Breakpoint bp) {
+  for (const auto [end, bp] : opportunities) {
     std::optional<double> lower;
     std::optional<Entry> best;
     for (std::size_t i = active; i < table.size(); ++i) {
@@ -185,11 +200,12 @@ std::vector<typename M::Line> break_lines_bounded(const M& model, double availab
     if (bp.is_mandatory()) active = table.size();
     if (best) table.push_back(std::move(*best));
     prev_end = end;
-  });
+  }
   if (table.back().end != text_len) {
     // Every path to the end was pruned; without a bound none is.
     support::expect(!std::isinf(bound), "an unbounded pass reaches the end");
-    return break_lines_bounded(model, available, metrics, std::numeric_limits<double>::infinity());
+    return break_lines_bounded(model, available, metrics, std::numeric_limits<double>::infinity(),
+                               opportunities);
   }
   std::vector<Line> lines;
   for (std::size_t i = table.size() - 1; i > 0; i = table[i].pred) lines.push_back(std::move(table[i].line));
@@ -197,11 +213,19 @@ std::vector<typename M::Line> break_lines_bounded(const M& model, double availab
   return lines;
 }
 
+template <class M>
+std::vector<typename M::Line> break_lines_bounded(const M& model, double available,
+                                                  const CostMetrics& metrics, double bound) {
+  return break_lines_bounded(model, available, metrics, bound,
+                             collect_opportunities(model.breaks()));
+}
+
 // The upper bound on the total cost: the cheapest path by the running
 // totals, measured with real lines; infinite when that path has an
 // overfull line.
 template <class M>
-double approximate_bound(const M& model, double available, const CostMetrics& metrics) {
+double approximate_bound(const M& model, double available, const CostMetrics& metrics,
+                         const std::vector<Opportunity>& opportunities) {
   struct Entry {
     std::size_t pred;
     double total;
@@ -214,13 +238,28 @@ double approximate_bound(const M& model, double available, const CostMetrics& me
   std::vector<Estimate> totals;
   model.estimates(totals);
   support::expect(totals.size() == breaks.text.size() + 1, "one running total per text offset");
+  // When the running widths and stretch never fall (no item of negative
+  // width), a later start gives a line that is no wider and stretches no
+  // more, so its ratio is no smaller: once a line is stretched, every later
+  // start costs at least what that line costs without the penalties that
+  // depend on the start, and one whose total is already past the best so
+  // far cannot win and is not measured.
+  bool monotone = true;
+  for (std::size_t k = 1; k < totals.size() && monotone; ++k)
+    monotone = totals[k].width >= totals[k - 1].width && totals[k].stretch >= totals[k - 1].stretch;
   std::vector<Entry> table{{0, 0.0, 0, Breakpoint::mandatory(), false}};
   std::size_t active = 0, prev_end = 0;
-  for_each_breakpoint(breaks, [&](std::size_t end, Breakpoint bp) {
+  for (const auto [end, bp] : opportunities) {
     std::optional<Entry> best;
+    std::optional<double> lower;
+    // Where every line ending here stops once its trailing white space is
+    // trimmed, or its own start when it is all white space.
+    const std::size_t end_trimmed = trimmed_length(breaks.text.substr(0, end));
     for (std::size_t i = active; i < table.size(); ++i) {
+      // The bound gives way by a billionth, far more than rounding.
+      if (lower && best && table[i].total + *lower * (1 - 1e-9) > best->total) continue;
       const std::size_t s = table[i].end;
-      const std::size_t trimmed = s + trimmed_length(breaks.text.substr(s, end - s));
+      const std::size_t trimmed = std::max(s, end_trimmed);
       const Estimate& a = totals[s];
       const Estimate& b = totals[trimmed];
       double width = b.width - a.width;
@@ -231,6 +270,14 @@ double approximate_bound(const M& model, double available, const CostMetrics& me
       const bool consecutive = table[i].bp.is_hyphen() && bp.is_hyphen();
       const double cost =
           line_cost(metrics, metrics.min_approx_ratio, ratio, bp, false, unbreakable, consecutive);
+      // Each stretched line raises the floor for the starts after it.
+      if (monotone && ratio > 0) {
+        const double floor =
+            !unbreakable && !consecutive
+                ? cost
+                : line_cost(metrics, metrics.min_approx_ratio, ratio, bp, false, false, false);
+        lower = std::max(lower.value_or(0.0), floor);
+      }
       if (ratio < metrics.min_ratio && i == active) ++active;
       const double total = table[i].total + cost;
       if (!best || best->total >= total) best = Entry{i, total, end, bp, unbreakable};
@@ -238,7 +285,7 @@ double approximate_bound(const M& model, double available, const CostMetrics& me
     if (bp.is_mandatory()) active = table.size();
     if (best) table.push_back(*best);
     prev_end = end;
-  });
+  }
   std::vector<std::size_t> path;
   for (std::size_t i = table.size() - 1; i > 0; i = table[i].pred) path.push_back(i);
   double bound = 0;
@@ -265,8 +312,9 @@ template <class M>
 std::vector<typename M::Line> break_lines_optimized(const M& model, double available) {
   if (std::isinf(available) && available > 0) return break_lines_simple(model, available);
   const CostMetrics metrics = cost_metrics(model.settings());
-  const double bound = approximate_bound(model, available, metrics);
-  return break_lines_bounded(model, available, metrics, bound);
+  const std::vector<Opportunity> opportunities = collect_opportunities(model.breaks());
+  const double bound = approximate_bound(model, available, metrics, opportunities);
+  return break_lines_bounded(model, available, metrics, bound, opportunities);
 }
 
 template <class M>

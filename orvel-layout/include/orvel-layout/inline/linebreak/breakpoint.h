@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "orvel-layout/inline/hyph/hyphenate.h"
@@ -105,38 +106,76 @@ void for_each_address_break(std::string_view url, Emit&& emit) {
 }
 
 // Calls emit(offset, before, after) for the hyphenation points of the
+// word span[start, end) when it is purely alphabetic (`ascii_letters`: it
+// is known to be ASCII letters only); `from` is where span starts in the
+// paragraph.
+template <class Emit>
+void hyphen_points_of_word(const BreakText& p, std::size_t from, std::string_view span,
+                           std::size_t start, std::size_t end, std::vector<uint32_t>& breaks,
+                           Emit& emit, bool ascii_letters = false) {
+  std::string_view word = span.substr(start, end - start);
+  bool alphabetic = !word.empty();
+  std::size_t chars = ascii_letters ? word.size() : 0;
+  for (std::size_t i = 0; i < word.size() && alphabetic && !ascii_letters;) {
+    CharAt ch = char_after(word, i);
+    alphabetic = is_alphabetic(ch.c);
+    i += ch.len;
+    ++chars;
+  }
+  if (!alphabetic) return;
+  const std::size_t w = from + start;
+  std::optional<HyphLang> lang = p.lang_at ? p.lang_at(p.context, w) : std::nullopt;
+  if (!lang) return;
+  hyphenate_remembered(word, *lang, breaks);
+  std::size_t last = 0, k = 0;
+  for (uint32_t b : breaks) {
+    k += count_chars(word.substr(last, b - last));
+    last = b;
+    const std::size_t offset = w + b;
+    if (!p.hyphenate_at(offset)) continue;
+    if (!ascii_letters && lb_is_glue(char_before(word, b).c)) continue;
+    emit(offset, k, chars - k);
+  }
+}
+
+// For an ASCII text with at most one run of letters and no digit or
+// underscore, the run's bounds ({0, 0} for none): under the word-boundary
+// rules nothing joins such a run to its neighbours, so it is the text's
+// only alphabetic word. None for any other text.
+inline std::optional<std::pair<std::size_t, std::size_t>> lone_ascii_word(std::string_view text) {
+  std::size_t start = 0, end = 0;
+  bool seen = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80 || (c >= '0' && c <= '9') || c == '_') return std::nullopt;
+    if (!((c | 0x20) >= 'a' && (c | 0x20) <= 'z')) continue;
+    if (!seen) {
+      seen = true;
+      start = i;
+    } else if (end != i) {
+      return std::nullopt;  // a second run
+    }
+    end = i + 1;
+  }
+  return std::pair{start, end};
+}
+
+// Calls emit(offset, before, after) for the hyphenation points of the
 // purely alphabetic words of text[from, to).
 template <class Emit>
 void for_each_hyphen_point(const BreakText& p, std::size_t from, std::size_t to,
                            std::vector<uint32_t>& breaks, Emit&& emit) {
   std::string_view span = p.text.substr(from, to - from);
+  // A plain word needs no word segmenter.
+  if (const auto lone = lone_ascii_word(span)) {
+    if (lone->first != lone->second)
+      hyphen_points_of_word(p, from, span, lone->first, lone->second, breaks, emit, true);
+    return;
+  }
   WordSegments words(span);
   std::size_t start = 0;
-  for (std::size_t end = words.next(); end != kNoSegment; start = end, end = words.next()) {
-    std::string_view word = span.substr(start, end - start);
-    bool alphabetic = !word.empty();
-    std::size_t chars = 0;
-    for (std::size_t i = 0; i < word.size() && alphabetic;) {
-      CharAt ch = char_after(word, i);
-      alphabetic = is_alphabetic(ch.c);
-      i += ch.len;
-      ++chars;
-    }
-    if (!alphabetic) continue;
-    const std::size_t w = from + start;
-    std::optional<HyphLang> lang = p.lang_at ? p.lang_at(p.context, w) : std::nullopt;
-    if (!lang) continue;
-    hyphenate(word, *lang, breaks);
-    std::size_t last = 0, k = 0;
-    for (uint32_t b : breaks) {
-      k += count_chars(word.substr(last, b - last));
-      last = b;
-      const std::size_t offset = w + b;
-      if (!p.hyphenate_at(offset)) continue;
-      if (lb_is_glue(char_before(word, b).c)) continue;
-      emit(offset, k, chars - k);
-    }
-  }
+  for (std::size_t end = words.next(); end != kNoSegment; start = end, end = words.next())
+    hyphen_points_of_word(p, from, span, start, end, breaks, emit);
 }
 
 }  // namespace detail
