@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -21,54 +20,8 @@ extern char** environ;
 namespace lw::app {
 namespace fs = std::filesystem;
 
-std::optional<std::string> process_env(std::string_view name) {
-  const char* v = std::getenv(std::string(name).c_str());
-  if (v == nullptr) return std::nullopt;
-  return std::string(v);
-}
-
-namespace {
-
-std::optional<std::string> non_empty(const GetEnv& env, std::string_view name) {
-  auto v = env(name);
-  if (!v || v->empty()) return std::nullopt;
-  return v;
-}
-
-// XDG base directories must be absolute; a relative one is ignored.
-std::optional<fs::path> xdg_base(const GetEnv& env, std::string_view var,
-                                 const std::optional<fs::path>& home, std::string_view fallback) {
-  if (auto v = non_empty(env, var); v && fs::path(*v).is_absolute()) return fs::path(*v);
-  if (home) return *home / fallback;
-  return std::nullopt;
-}
-
-// XDG_DOCUMENTS_DIR from user-dirs.dirs: a line XDG_DOCUMENTS_DIR="$HOME/..."
-// or an absolute path in quotes.
-std::optional<fs::path> user_documents(const fs::path& config_home,
-                                       const std::optional<fs::path>& home) {
-  std::ifstream in(config_home / "user-dirs.dirs");
-  std::string line;
-  while (std::getline(in, line)) {
-    const std::string key = "XDG_DOCUMENTS_DIR=";
-    if (line.rfind(key, 0) != 0) continue;
-    std::string v = line.substr(key.size());
-    if (v.size() < 2 || v.front() != '"' || v.back() != '"') continue;
-    v = v.substr(1, v.size() - 2);
-    if (v.rfind("$HOME", 0) == 0) {
-      if (!home) continue;
-      std::string rest = v.substr(5);
-      if (!rest.empty() && rest.front() == '/') rest.erase(0, 1);
-      // "$HOME/" alone means the desktop disabled the folder: use the default.
-      if (rest.empty()) continue;
-      return *home / rest;
-    }
-    if (fs::path(v).is_absolute()) return fs::path(v);
-  }
-  return std::nullopt;
-}
-
-}  // namespace
+using shell::non_empty;
+using shell::xdg_base;
 
 support::Result<KnownFolders, std::string> resolve_known_folders(const GetEnv& env) {
   std::optional<fs::path> home;
@@ -82,7 +35,7 @@ support::Result<KnownFolders, std::string> resolve_known_folders(const GetEnv& e
     k.books = *v;
   } else {
     std::optional<fs::path> docs;
-    if (config_home) docs = user_documents(*config_home, home);
+    if (config_home) docs = shell::user_dir(*config_home, "XDG_DOCUMENTS_DIR", home);
     if (!docs && home) docs = *home / "Documents";
     if (!docs) return support::err(std::string("no books folder: set HOME or LARKWELL_BOOKS_DIR"));
     k.books = *docs / "Larkwell Studio";

@@ -11,7 +11,6 @@
 #include <fstream>
 #include <future>
 #include <mutex>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -186,7 +185,16 @@ struct BookLayout : ::testing::Test {
 
 // layoutMs varies from run to run.
 std::string without_time(std::string reply) {
-  return std::regex_replace(reply, std::regex(R"("layoutMs":\d+)"), R"("layoutMs":0)");
+  // Replaced by hand: GCC 12's -O1 AddressSanitizer build warns inside
+  // std::regex's own code.
+  const std::string key = "\"layoutMs\":";
+  for (std::size_t at = reply.find(key); at != std::string::npos; at = reply.find(key, at)) {
+    at += key.size();
+    std::size_t end = at;
+    while (end < reply.size() && reply[end] >= '0' && reply[end] <= '9') ++end;
+    if (end > at) reply.replace(at, end - at, "0");
+  }
+  return reply;
 }
 
 constexpr const char* kIdle =

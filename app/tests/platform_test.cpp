@@ -14,13 +14,7 @@ namespace lw::app {
 namespace {
 namespace fs = std::filesystem;
 
-GetEnv env_of(std::map<std::string, std::string> vars) {
-  return [vars](std::string_view k) -> std::optional<std::string> {
-    auto it = vars.find(std::string(k));
-    if (it == vars.end()) return std::nullopt;
-    return it->second;
-  };
-}
+GetEnv env_of(std::map<std::string, std::string> vars) { return shell::fixed_env(std::move(vars)); }
 
 TEST(KnownFolders, FollowXdgUnlessTheLarkwellVariablesSayOtherwise) {
   support::TempFolder dir;

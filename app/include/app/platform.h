@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "lw-shell/xdg.h"
 #include "support/result.h"
 
 namespace lw::app {
@@ -19,9 +20,8 @@ struct KnownFolders {
   std::filesystem::path trash;     // trash root with files/ and info/
 };
 
-// Looks a variable up; tests pass their own environment.
-using GetEnv = std::function<std::optional<std::string>(std::string_view)>;
-std::optional<std::string> process_env(std::string_view name);
+using shell::GetEnv;
+using shell::process_env;
 
 // Resolves the known folders: LARKWELL_BOOKS_DIR, LARKWELL_CONFIG_DIR and
 // LARKWELL_TRASH_DIR when set (and not empty); otherwise the documents folder

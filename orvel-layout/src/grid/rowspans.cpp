@@ -298,7 +298,10 @@ SourceResult<void> grow_row_for_rowspans(GridLayoutState& s, size_t y,
   double grow = 0;
   bool success = false;
   for (int attempt = 0; attempt < 5; ++attempt) {
-    LW_TRY(double total, simulate_spanned_rows(sim, s, engine, y, max_row,
+    // Each attempt lays the rows out from the end of the grown row; the
+    // regions the rows went through are not where the next growth starts.
+    RowspanSimulator rows = sim;
+    LW_TRY(double total, simulate_spanned_rows(rows, s, engine, y, max_row,
                                                unbreakable_rows_remaining, grow, max_growable));
     if (max_growable <= total + grow + kGridEpsilon) {
       success = true;

@@ -68,3 +68,55 @@ TEST(GridEntry, GridAndTableLayOutTheirResolvedGrid) {
 
 }  // namespace
 }  // namespace orvel::layout
+
+namespace orvel::layout {
+namespace {
+
+using namespace testing;
+
+struct CellMarks {
+  std::vector<Tag::Kind> tags;
+  std::vector<Location> parents;
+};
+
+// The tags and the parent groups of one region frame, in order.
+void collect_marks(const Frame& frame, CellMarks& out) {
+  for (const FrameEntry& e : frame.entries()) {
+    if (e.item.kind() == FrameItem::Kind::Tag) out.tags.push_back(e.item.as_tag().kind);
+    if (e.item.kind() != FrameItem::Kind::Group) continue;
+    const GroupItem& g = e.item.as_group();
+    if (g.parent) out.parents.push_back(g.parent->location);
+    collect_marks(g.frame, out);
+  }
+}
+
+TEST(GridCells, CellOverThreeRegionsTagsItsFirstFrameAndParentsEach) {
+  FlowEnv env;
+  env.engine.routines = &cell_routines();
+  GridSpec spec = basic({pt(50)}, {}, {}, {}, 1,
+                        {{0, 0, cell_of(grid_cell_elem(breakable_block(120)))}});
+  auto r = lay_out(env, make_grid(spec), regions_of_heights(100, {50, 50, 50}));
+  ASSERT_TRUE(r.ok()) << r.error()[0].message.str();
+  ASSERT_EQ(r->size(), 3u);
+  std::vector<CellMarks> marks(3);
+  for (size_t i = 0; i < 3; ++i) collect_marks((*r)[i], marks[i]);
+  EXPECT_EQ(marks[0].tags, (std::vector<Tag::Kind>{Tag::Kind::Start, Tag::Kind::End}));
+  EXPECT_TRUE(marks[1].tags.empty());
+  EXPECT_TRUE(marks[2].tags.empty());
+  for (const CellMarks& m : marks) {
+    ASSERT_EQ(m.parents.size(), 1u);
+    EXPECT_EQ(m.parents[0], marks[0].parents[0]);
+  }
+  // A cell of one frame is tagged with no parent group.
+  FlowEnv one;
+  one.engine.routines = &cell_routines();
+  auto single = lay_out(one, make_grid(spec), regions_of_heights(100, {200}));
+  ASSERT_TRUE(single.ok());
+  CellMarks m;
+  collect_marks((*single)[0], m);
+  EXPECT_EQ(m.tags, (std::vector<Tag::Kind>{Tag::Kind::Start, Tag::Kind::End}));
+  EXPECT_TRUE(m.parents.empty());
+}
+
+}  // namespace
+}  // namespace orvel::layout

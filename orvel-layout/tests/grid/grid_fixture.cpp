@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "orvel-layout/grid/grid.h"
+#include "orvel-library/layout/grid/grid.h"
 #include "orvel-library/layout/grid/resolved_stroke.h"
 
 namespace orvel::layout::testing {
@@ -126,6 +127,41 @@ std::vector<FoundShape> top_shapes(const Frame& frame) {
 SourceResult<FrameList> lay_out(FlowEnv& env, const CellGridPtr& grid, const Regions& regions,
                                 StyleChain styles) {
   return lay_out_cell_grid(grid, env.engine, Locator{}, styles, regions, 99);
+}
+
+namespace {
+
+SourceResult<std::vector<ContentStylePair>> cell_realize(RealizationKind kind, void* payload,
+                                                         EngineContext& engine,
+                                                         SplitLocator& locator,
+                                                         RealizationArena& arena,
+                                                         const ContentValue& content,
+                                                         StyleChain styles) {
+  const ContentRef c = content.v.as_content();
+  if (c.elem == &element_record<library::GridCell>())
+    return flat_realize(kind, payload, engine, locator, arena,
+                        static_cast<const library::GridCell&>(*c.header).body, styles);
+  return flat_realize(kind, payload, engine, locator, arena, content, styles);
+}
+
+}  // namespace
+
+const Routines& cell_routines() {
+  static const Routines routines = [] {
+    Routines r = test_routines();
+    r.realize = &cell_realize;
+    return r;
+  }();
+  return routines;
+}
+
+Value grid_cell_elem(Value body, uint64_t x, uint64_t y) {
+  library::GridCell cell;
+  cell.body = ContentValue{std::move(body)};
+  cell.x = library::CellPosition::of(x);
+  cell.y = library::CellPosition::of(y);
+  cell.is_repeated = false;
+  return make_content(std::move(cell));
 }
 
 }  // namespace orvel::layout::testing

@@ -70,4 +70,11 @@ std::vector<FoundShape> top_shapes(const Frame& frame);
 SourceResult<FrameList> lay_out(FlowEnv& env, const CellGridPtr& grid, const Regions& regions,
                                 StyleChain styles = StyleChain());
 
+// The flow tests' routines with a stand-in cell rule: a grid cell realizes
+// as its body alone, so a cell element can be laid out as a cell's body and
+// carry its introspection tags.
+const Routines& cell_routines();
+// A grid cell element around `body`, at the position given.
+Value grid_cell_elem(Value body, uint64_t x = 0, uint64_t y = 0);
+
 }  // namespace orvel::layout::testing

@@ -128,6 +128,45 @@ TEST(GridLines, ContinuationRegionsGetTheGridBorders) {
   EXPECT_NE(std::find(second.begin(), second.end(), DrawnLine{-0.5, 40, 51, 0, 1}), second.end());
 }
 
+TEST(GridLines, LinesBelowARepeatedHeaderWinOverThoseAboveTheNextRow) {
+  // A 20pt header and 40pt rows: the second region repeats the header over
+  // the fourth row. The header's lines are 1pt, the body's 2pt.
+  struct Case {
+    bool user_lines;  // else the cells' strokes
+    double first;     // the line under the header in the first region
+  };
+  const Case cases[] = {{false, 2}, {true, 1}};
+  for (const Case& c : cases) {
+    FlowEnv env;
+    GridSpec spec = basic({pt(50)}, {pt(20), pt(40)}, {}, {}, 4, {});
+    for (uint64_t y = 0; y < 4; ++y) {
+      Cell cell = cell_of(empty_content());
+      if (!c.user_lines) cell = stroked(std::move(cell), thick(y == 0 ? 1 : 2));
+      spec.cells.push_back({0, y, std::move(cell)});
+    }
+    if (c.user_lines) {
+      spec.hlines.resize(4);
+      spec.hlines[1].push_back(library::Line{1, 0, std::nullopt, share_abs_stroke(thick(1)),
+                                             library::LineEdge::Before});
+      spec.hlines[3].push_back(library::Line{3, 0, std::nullopt, share_abs_stroke(thick(2)),
+                                             library::LineEdge::Before});
+    }
+    spec.headers.push_back(
+        Repeatable<Header>{Header{library::TrackRange{0, 1}, 1, false}, true});
+    auto r = lay_out(env, make_grid(spec), regions_of_heights(100, {100, 100}));
+    ASSERT_TRUE(r.ok());
+    ASSERT_EQ(r->size(), 2u);
+    auto under_header = [](const Frame& f) {
+      std::vector<double> out;
+      for (const DrawnLine& l : lines_of(f))
+        if (l.dy == 0 && l.y == 20) out.push_back(l.thickness);
+      return out;
+    };
+    EXPECT_EQ(under_header((*r)[0]), (std::vector<double>{c.first})) << c.user_lines;
+    EXPECT_EQ(under_header((*r)[1]), (std::vector<double>{1})) << c.user_lines;
+  }
+}
+
 TEST(GridFills, FilledRowspanGetsOneRectangleInEachRegion) {
   FlowEnv env;
   GridSpec spec = basic({pt(50)}, {pt(60)}, {}, {}, 2,

@@ -97,6 +97,30 @@ TEST(GridHeaders, HeaderThatWouldEndARegionAloneMovesOn) {
   }
 }
 
+TEST(GridHeaders, HeaderThatDoesNotRepeatCountsAsContentAtARegionTop) {
+  // Regions of 100pt repeating without end: a row only moves on from a
+  // region that holds content already.
+  struct Case {
+    bool repeated;
+    std::vector<double> heights;
+  };
+  const Case cases[] = {
+      // The header is the first region's content: the row moves on.
+      {false, {30, 90}},
+      // A repeating header is no content: moving on would not help, so the
+      // row overflows under it.
+      {true, {100}},
+  };
+  for (const Case& c : cases) {
+    FlowEnv env;
+    GridSpec spec = basic({pt(50)}, {auto_(), pt(90)}, {}, {}, 2, {row_block(0, 11, 30)});
+    spec.headers = {header(0, 1, 1, false, c.repeated)};
+    auto r = lay_out(env, make_grid(spec), regions_of_heights(100, {100}, 100));
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(heights_pt(*r), c.heights) << c.repeated;
+  }
+}
+
 TEST(GridFooters, RepeatingFooterClosesEveryRegion) {
   FlowEnv env;
   GridSpec spec = basic({pt(50)}, {}, {}, {}, 5, {});

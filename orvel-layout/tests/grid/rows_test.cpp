@@ -80,6 +80,51 @@ TEST(GridRows, AutoRowOverThreeRegionsFillsAllButItsLastFrame) {
   EXPECT_EQ(heights_pt(*r), (std::vector<double>{50, 50, 20}));
 }
 
+TEST(GridRows, GutterRowAfterRepeatedHeaderRowsStays) {
+  FlowEnv env;
+  GridSpec spec = basic({pt(50)}, {}, {}, {pt(10)}, 4,
+                        {{0, 0, cell_of(sized_block(10, 20))},
+                         {0, 1, cell_of(sized_block(10, 30))},
+                         {0, 2, cell_of(sized_block(10, 30))},
+                         {0, 3, cell_of(sized_block(10, 30))}});
+  // With gutters the header's tracks are the row and the gutter below it.
+  spec.headers.push_back(Repeatable<Header>{Header{library::TrackRange{0, 2}, 1, false}, true});
+  Regions regions = regions_of_heights(100, {100, 100});
+  grid::GridLayoutState s =
+      grid::new_grid_layout(make_grid(spec), regions, Locator{}, StyleChain(), 1);
+  auto r = grid::run_grid_layout(s, env.engine);
+  ASSERT_TRUE(r.ok());
+  ASSERT_EQ(s.region_row_pieces.size(), 2u);
+  // The first region ends with the third row; the gutter that would open
+  // the second is dropped, the one under the repeated header is kept.
+  std::vector<std::pair<size_t, double>> second;
+  for (const grid::PlacedRow& p : s.region_row_pieces[1]) second.emplace_back(p.y, p.height / kPt);
+  EXPECT_EQ(second, (std::vector<std::pair<size_t, double>>{{0, 20}, {1, 10}, {6, 30}}));
+  EXPECT_EQ(heights_pt(*r), (std::vector<double>{100, 60}));
+}
+
+TEST(GridRows, AutoRowWithAnEmptyFirstFrameMovesOnOnceOnly) {
+  struct Case {
+    std::vector<double> regions;
+    std::vector<double> heights;
+  };
+  // The cell's 60pt block fits only the last region. It moves the row on
+  // once; in the next region the row is laid out even though the block
+  // moves on again, leaving that region's part of the row empty.
+  const Case cases[] = {
+      {{20, 100}, {0, 60}},
+      {{20, 30, 100}, {0, 30, 60}},
+  };
+  for (const Case& c : cases) {
+    FlowEnv env;
+    GridSpec spec = basic({pt(50)}, {auto_()}, {}, {}, 1, {{0, 0, cell_of(sized_block(10, 60))}});
+    auto r = lay_out(env, make_grid(spec), regions_of_heights(100, c.regions));
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(heights_pt(*r), c.heights) << c.regions.size();
+    EXPECT_EQ(blocks_in(r->back()).size(), 1u);
+  }
+}
+
 TEST(GridRows, UnbreakableCellMovesWholeToTheNextRegion) {
   FlowEnv env;
   Cell tall = cell_of(breakable_block(60));

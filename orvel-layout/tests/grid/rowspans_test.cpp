@@ -74,6 +74,51 @@ TEST(GridRowspans, RowspanOverLeftOutRowsDrawsNothing) {
   EXPECT_EQ((*r)[0].item_count(), 0u);
 }
 
+// A rowspan over an auto row, a 5pt gutter and a 20pt row, beside a 10pt
+// cell in the auto row.
+GridSpec gutter_rowspan(Value body) {
+  return basic({pt(50), pt(50)}, {auto_(), pt(20)}, {}, {pt(5)}, 2,
+               {{0, 0, cell_of(std::move(body), 1, 2)}, {1, 0, cell_of(sized_block(10, 10))}});
+}
+
+TEST(GridRowspans, GrowthIsSimulatedFromTheGrownRowOnEveryAttempt) {
+  // The 100pt cell needs 75pt beyond what the gutter and the fixed row
+  // give. A second attempt that went on from where the first one's rows
+  // ended would see a break there, lose the gutter and grow 80pt.
+  FlowEnv env;
+  Regions regions = regions_of_heights(100, {120, 100});
+  grid::GridLayoutState s = grid::new_grid_layout(make_grid(gutter_rowspan(breakable_block(100))),
+                                                  regions, Locator{}, StyleChain(), 1);
+  ASSERT_TRUE(grid::run_grid_layout(s, env.engine).ok());
+  ASSERT_EQ(s.region_row_pieces.size(), 1u);
+  EXPECT_EQ(placed_heights(s, 0), (std::vector<double>{75, 5, 20}));
+}
+
+Value full_height_block() {
+  BlockElem b;
+  b.height = Sizing::of_rel(Rel{{}, Ratio{1}});
+  b.breakable = false;
+  b.body = BlockBody(BlockContents(ContentValue{empty_content()}));
+  return make_content(std::move(b));
+}
+
+TEST(GridRowspans, RowspanInARepeatedHeaderSpansOnlyTheHeaderInEachRegion) {
+  FlowEnv env;
+  // A header of two 10pt rows, a rowspan as tall as its rows beside them.
+  GridSpec spec = basic({pt(50), pt(50)}, {pt(10), pt(10), pt(40)}, {}, {}, 7,
+                        {{0, 0, cell_of(full_height_block(), 1, 2)}});
+  spec.headers.push_back(Repeatable<Header>{Header{library::TrackRange{0, 2}, 1, false}, true});
+  auto r = lay_out(env, make_grid(spec), regions_of_heights(100, {100, 100, 100}));
+  ASSERT_TRUE(r.ok());
+  ASSERT_EQ(r->size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    std::vector<FoundBlock> blocks = blocks_in((*r)[i]);
+    ASSERT_EQ(blocks.size(), 1u) << "region " << i;
+    EXPECT_DOUBLE_EQ(blocks[0].y, 0) << "region " << i;
+    EXPECT_DOUBLE_EQ(blocks[0].h, 20) << "region " << i;
+  }
+}
+
 TEST(GridRowspans, TrimEndSizesTakesFromTheEnd) {
   struct Case {
     std::vector<double> sizes;

@@ -68,9 +68,10 @@ library::SourceResult<PreparedTag> TagTable::take(std::uint32_t id) {
 
 TagTreeBuilder::TagTreeBuilder(const PdfExportOptions& opts, std::optional<TagLang> document_lang)
     : options(&opts) {
-  TagGroup root;
-  root.lang = document_lang;
-  groups.push(std::move(root));
+  // Value-initialised and filled in place: GCC 12's -O1 AddressSanitizer
+  // build takes the move of a named default group's empty optionals for a
+  // read of uninitialised strings.
+  groups.get(groups.push(TagGroup{})).lang = document_lang;
   sequence.push_back(kRootGroup);
 }
 
