@@ -116,13 +116,18 @@ ContentMatches DocumentIntrospector::query(const Selector& selector) const {
   return answer(selector).list;
 }
 
+Hash128 DocumentIntrospector::query_hash(const Selector& selector) const {
+  return answer(selector).hash;
+}
+
 const DocumentIntrospector::Answer& DocumentIntrospector::answer(const Selector& selector) const {
   Hash128 key = hash_selector(selector);
   {
     std::shared_lock lock(cache_mutex_);
     if (auto it = query_cache_.find(key); it != query_cache_.end()) return it->second;
   }
-  Answer fresh{compute(selector), nullptr};
+  Answer fresh{compute(selector), nullptr, {}};
+  fresh.hash = hash_content_matches(fresh.list);
   auto positions = std::make_shared<std::vector<size_t>>();
   positions->reserve(fresh.list.size());
   for (const Value& c : fresh.list) positions->push_back(position_of(c));

@@ -39,6 +39,10 @@ Hash128 hash_content_matches(const ContentMatches& list) {
   return h.finish();
 }
 
+Hash128 Introspector::query_hash(const Selector& selector) const {
+  return hash_content_matches(query(selector));
+}
+
 Hash128 hash_optional_content(const std::optional<Value>& content) {
   Hasher h;
   h.write_presence(content.has_value());
@@ -154,7 +158,7 @@ void hash_introspector_call(Hasher& h, const IntrospectorCall& call) {
 Hash128 introspector_answer_hash(const Introspector& in, const IntrospectorCall& c) {
   switch (c.op) {
     case IntrospectorOp::Query:
-      return hash_content_matches(in.query(*c.selector));
+      return in.query_hash(*c.selector);
     case IntrospectorOp::QueryFirst:
       return hash_optional_content(in.query_first(*c.selector));
     case IntrospectorOp::QueryUnique:
@@ -225,9 +229,9 @@ Answer ask_tracked(const TrackedIntrospector& t, MakeCall&& make_call, Ask&& ask
 }  // namespace
 
 ContentMatches introspector_query_tracked(const TrackedIntrospector& t, const Selector& s) {
-  return ask_tracked<ContentMatches>(
-      t, [&] { return selector_call(IntrospectorOp::Query, s); },
-      [&](const Introspector& i) { return i.query(s); }, hash_content_matches);
+  ContentMatches answer = t.get().query(s);
+  if (t.recorder()) t.record(selector_call(IntrospectorOp::Query, s), t.get().query_hash(s));
+  return answer;
 }
 
 std::optional<Value> introspector_query_first_tracked(const TrackedIntrospector& t,

@@ -76,7 +76,13 @@ TEST(DocumentIntrospector, QueriesBySelector) {
       {"within never the ancestor itself", Selector::within(block_sel(), block_sel()), {4}},
       {"within the outer block", Selector::within(heading_sel(), block_sel()), {6}},
   };
-  for (const Case& c : cases) EXPECT_EQ(positions(doc->query(c.selector)), c.expected) << c.what;
+  for (const Case& c : cases) {
+    // The kept hash, asked before the answer itself, is the answer's own.
+    const Hash128 kept = doc->query_hash(c.selector);
+    const ContentMatches matches = doc->query(c.selector);
+    EXPECT_EQ(positions(matches), c.expected) << c.what;
+    EXPECT_EQ(kept, hash_content_matches(matches)) << c.what;
+  }
 }
 
 TEST(DocumentIntrospector, FirstUniqueAndLabel) {

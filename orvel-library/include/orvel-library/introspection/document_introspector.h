@@ -29,6 +29,7 @@ class DocumentIntrospector final : public Introspector, public RcObject {
   class Builder;
 
   ContentMatches query(const Selector& selector) const override;
+  Hash128 query_hash(const Selector& selector) const override;
   std::optional<Value> query_first(const Selector& selector) const override;
   IntrospectResult<Value> query_unique(const Selector& selector) const override;
   IntrospectResult<Value> query_label(uint64_t label) const override;
@@ -83,6 +84,7 @@ class DocumentIntrospector final : public Introspector, public RcObject {
   struct Answer {
     ContentMatches list;
     std::shared_ptr<const std::vector<size_t>> positions;
+    Hash128 hash;  // of the list
   };
   // The cached answer; entries are never replaced or removed, so the
   // reference outlives the lock.

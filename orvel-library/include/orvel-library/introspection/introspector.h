@@ -55,6 +55,10 @@ class Introspector {
   virtual ~Introspector() = default;
   // 1 to 16, in call-number order.
   virtual ContentMatches query(const Selector& selector) const = 0;
+  // The hash of `query`'s answer (`hash_content_matches`), which the tracked
+  // query records and every memo check asks again: an introspector that
+  // keeps its answers keeps their hashes with them.
+  virtual Hash128 query_hash(const Selector& selector) const;
   virtual std::optional<Value> query_first(const Selector& selector) const = 0;
   virtual IntrospectResult<Value> query_unique(const Selector& selector) const = 0;
   virtual IntrospectResult<Value> query_label(uint64_t label) const = 0;
