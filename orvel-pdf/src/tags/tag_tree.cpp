@@ -68,9 +68,9 @@ library::SourceResult<PreparedTag> TagTable::take(std::uint32_t id) {
 
 TagTreeBuilder::TagTreeBuilder(const PdfExportOptions& opts, std::optional<TagLang> document_lang)
     : options(&opts) {
-  TagGroup root;
-  root.lang = document_lang;
-  groups.push(std::move(root));
+  // Set in place: GCC 12 at -O1 takes the move of a local group's empty
+  // alternative text for a read of uninitialised memory.
+  groups.get(groups.push(TagGroup{})).lang = document_lang;
   sequence.push_back(kRootGroup);
 }
 
