@@ -295,10 +295,14 @@ TEST_F(RawFixture, EngineLanguageLinesCarryTheirPiecesAndSpanOffsets) {
   Value markup = make({{nullptr, str("= Hi\n*b* c")}, {"lang", str("orv")}});
   EXPECT_EQ(describe_lines(highlight_raw_cached(markup, StyleChain(), nullptr)),
             (std::vector<std::string>{
-                "1/2 = Hi: Sequence [Text(=), #Set(text.internal: 1)\nText( ), "
-                "#Set(text.internal: 2)\nText(Hi), #Set(text.internal: 4)\nText()]",
-                "2/2 *b* c: Sequence [Text(), Text(*), #Set(text.internal: 1)\nText(b), "
-                "#Set(text.internal: 2)\nText(*), #Set(text.internal: 3)\nText( ), "
+                "1/2 = Hi: Sequence [UnderlineElem { stroke: None, offset: None, extent: None, evade: None, background: None, body: "
+                "StrongElem { delta: None, body: Text(=) } }, UnderlineElem { stroke: None, offset: None, extent: None, evade: None, background: None, body: StrongElem { delta: None, "
+                "body: #Set(text.internal: 1)\nText( ) } }, UnderlineElem { stroke: None, offset: None, extent: None, evade: None, background: None, body: "
+                "StrongElem { delta: None, body: #Set(text.internal: 2)\nText(Hi) } }, "
+                "#Set(text.internal: 4)\nText()]",
+                "2/2 *b* c: Sequence [Text(), StrongElem { delta: None, body: Text(*) }, StrongElem { "
+                "delta: None, body: #Set(text.internal: 1)\nText(b) }, StrongElem { delta: None, body: "
+                "#Set(text.internal: 2)\nText(*) }, #Set(text.internal: 3)\nText( ), "
                 "#Set(text.internal: 4)\nText(c)]"}));
 }
 
@@ -350,6 +354,134 @@ TEST(RawLineElem, HashEndsTheTextBeforeTheBody) {
   std::string plain;
   RawLine::plain_text(line("a b", "x").as_content(), plain);
   EXPECT_EQ(plain, "a b");
+}
+
+}  // namespace
+}  // namespace orvel::library
+
+// ---- With the highlighting facility ----
+
+namespace orvel::library {
+namespace {
+
+constexpr std::string_view kNumbersSyntax = R"(%YAML 1.2
+---
+name: Numbers
+file_extensions: [nums]
+scope: source.nums
+contexts:
+  main:
+    - match: '[0-9]+'
+      scope: constant.numeric.nums
+)";
+
+constexpr std::string_view kWordsSyntax = R"(%YAML 1.2
+---
+name: Words
+file_extensions: [nums, json]
+scope: source.words
+contexts:
+  main:
+    - match: '[a-z0-9]+'
+      scope: keyword.words
+)";
+
+constexpr std::string_view kWhiteTheme = R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+<key>name</key><string>White</string>
+<key>settings</key><array>
+<dict><key>settings</key><dict><key>foreground</key><string>#FFFFFF</string><key>background</key><string>#000000</string></dict></dict>
+<dict><key>scope</key><string>constant</string><key>settings</key><dict><key>foreground</key><string>#FFFFFF</string></dict></dict>
+<dict><key>scope</key><string>keyword</string><key>settings</key><dict><key>foreground</key><string>#0000FF</string></dict></dict>
+</array></dict></plist>
+)";
+
+std::string body_of(const Value& line) {
+  return debug_string(static_cast<const RawLine&>(*line.as_content().header).body.v);
+}
+
+std::string lines_of(RawFixture& f, std::initializer_list<std::pair<const char*, Value>> args) {
+  Value raw = f.make(args);
+  std::string out;
+  for (const Value& line : highlight_raw_cached(raw, StyleChain(), nullptr)) out += body_of(line) + "\n";
+  return out;
+}
+
+// The fill of the built-in theme's colours, as the debug output shows it.
+constexpr const char* kComment = "Rgb(0.45490196, 0.45490196, 0.4862745, 1)";   // #74747c
+constexpr const char* kKeyword = "Rgb(0.84313726, 0.22352941, 0.28235295, 1)";  // #d73948
+constexpr const char* kString = "Rgb(0.09803922, 0.53333336, 0.0627451, 1)";    // #198810
+constexpr const char* kNumber = "Rgb(0.7137255, 0.003921569, 0.34117648, 1)";   // #b60157
+
+bool has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST_F(RawFixture, TheBuiltInThemeColoursTheEnginesLanguage) {
+  std::string lines = lines_of(*this, {{nullptr, str("// c\n#let x = \"s\" + 12\n= Head")},
+                                       {"lang", str("orv")}});
+  EXPECT_TRUE(has(lines, std::string("#Set(text.fill: ") + kComment + ")\nText(// c)")) << lines;
+  EXPECT_TRUE(has(lines, std::string("#Set(text.fill: ") + kKeyword + ")\n#Set(text.internal: 1)\nText(let)")) << lines;
+  EXPECT_TRUE(has(lines, std::string("#Set(text.fill: ") + kString + ")\n#Set(text.internal: 9)\nText(\"s\")")) << lines;
+  EXPECT_TRUE(has(lines, std::string("#Set(text.fill: ") + kNumber + ")\n#Set(text.internal: 15)\nText(12)")) << lines;
+  // Black pieces keep the surrounding fill; the heading is bold and underlined.
+  EXPECT_TRUE(has(lines, "#Set(text.internal: 5)\nText(x), ")) << lines;
+  EXPECT_TRUE(has(lines, "UnderlineElem { stroke: None, offset: None, extent: None, evade: None, "
+                         "background: None, body: StrongElem { delta: None, body: #Set(text.internal: 2)\n"
+                         "Text(Head) } }")) << lines;
+  // Code mode colours `let` as a keyword; math mode reads the same words as math.
+  EXPECT_TRUE(has(lines_of(*this, {{nullptr, str("let x = 1")}, {"lang", str("ORVC")}}),
+                  std::string("#Set(text.fill: ") + kKeyword + ")\nText(let)"));
+  EXPECT_FALSE(has(lines_of(*this, {{nullptr, str("let x = 1")}, {"lang", str("orvm")}}), kKeyword));
+  // No language: the plain-text syntax, one piece without fill or font style.
+  EXPECT_EQ(lines_of(*this, {{nullptr, str("let 1")}}), "Text(let 1)\n");
+}
+
+TEST_F(RawFixture, CustomSyntaxesComeBeforeTheBuiltInOnesAndTheFirstListedWins) {
+  Value numbers = Value::bytes(bytes_of(kNumbersSyntax));
+  Value words = Value::bytes(bytes_of(kWordsSyntax));
+  // "nums" is in both custom sets: the first listed colours only the number.
+  EXPECT_EQ(lines_of(*this, {{nullptr, str("ab 12")}, {"lang", str("nums")},
+                             {"syntaxes", make_array({numbers, words})}}),
+            std::string("Sequence [Text(ab ), #Set(text.fill: ") + kNumber +
+                ")\n#Set(text.internal: 3)\nText(12)]\n");
+  // "json" is built in, but the custom set that claims it is asked first.
+  EXPECT_TRUE(has(lines_of(*this, {{nullptr, str("ab")}, {"lang", str("json")},
+                                   {"syntaxes", make_array({numbers, words})}}),
+                  kKeyword));
+  // A theme whose foreground is white leaves white pieces without a fill.
+  EXPECT_EQ(lines_of(*this, {{nullptr, str("ab 12")}, {"lang", str("nums")}, {"syntaxes", numbers},
+                             {"theme", Value::bytes(bytes_of(kWhiteTheme))}}),
+            "Text(ab 12)\n");
+}
+
+TEST_F(RawFixture, DefinitionAndThemeErrorsAreExact) {
+  EXPECT_EQ(failure({{nullptr, str("x")},
+                     {"syntaxes", Value::bytes(bytes_of("name: x\nscope: source.x\ncontexts: {}\n"))}}),
+            "error: failed to parse syntax (Context 'main' is missing) @arg1");
+  loader.world.add("/broken.sublime-syntax", "name: [x\nscope: : :\n");
+  EXPECT_EQ(failure({{nullptr, str("x")}, {"syntaxes", str("broken.sublime-syntax")}}),
+            "error: failed to parse syntax (Invalid YAML file syntax: while parsing a flow sequence: "
+            "did not find expected ',' or ']' in broken.sublime-syntax:2:6) @arg1");
+  EXPECT_EQ(failure({{nullptr, str("x")}, {"theme", Value::bytes(bytes_of("<plist"))}}),
+            "error: failed to parse theme (Invalid XML: Error parsing start element tag at 1:6) @arg1");
+  // The same bytes are parsed once and report again, placed anew.
+  loader.world.add("/again.sublime-syntax", "name: [x\nscope: : :\n");
+  EXPECT_EQ(failure({{nullptr, str("x")}, {"syntaxes", str("again.sublime-syntax")}}),
+            "error: failed to parse syntax (Invalid YAML file syntax: while parsing a flow sequence: "
+            "did not find expected ',' or ']' in again.sublime-syntax:2:6) @arg1");
+}
+
+TEST_F(RawFixture, TheSameDefinitionLoadedTwiceGivesEqualSets) {
+  loader.world.add("/n.sublime-syntax", kNumbersSyntax);
+  Value twice = make({{nullptr, str("x")},
+                      {"syntaxes", make_array({str("n.sublime-syntax"), Value::bytes(bytes_of(kNumbersSyntax))})}});
+  const RawSyntaxes& s = *raw_of(twice).syntaxes;
+  ASSERT_EQ(s.derived.size(), 2u);
+  EXPECT_EQ(s.derived[0].get(), s.derived[1].get());
+  EXPECT_EQ(repr_string(FieldType<RawSyntaxes>::to_value(s)), "(\"n.sublime-syntax\", bytes(146))");
+  Value one = make({{nullptr, str("x")}, {"syntaxes", str("n.sublime-syntax")}});
+  EXPECT_EQ(repr_string(FieldType<RawSyntaxes>::to_value(*raw_of(one).syntaxes)), "(\"n.sublime-syntax\",)");
 }
 
 }  // namespace
