@@ -110,13 +110,13 @@ bool has_line_break(std::string_view text) {
 }
 
 Value eval_raw(const SyntaxNode& node) {
-  std::vector<Value> lines;
+  std::vector<library::RawTextLine> lines;
   bool long_delim = false, seen_delim = false, broken = false;
   std::optional<std::string_view> lang;
   for (const auto& c : node.children()) {
     switch (c.kind()) {
       case SyntaxKind::Text:
-        lines.push_back(Value::str(Str(syntax::node_text(c))));
+        lines.push_back({Str(syntax::node_text(c)), span_of(c)});
         break;
       case SyntaxKind::RawDelim:
         if (!seen_delim) long_delim = syntax::node_text(c).size() >= 3;
@@ -133,9 +133,9 @@ Value eval_raw(const SyntaxNode& node) {
     }
   }
   library::RawElem raw;
-  raw.text = library::ArrayValue{library::make_array(std::move(lines))};
+  raw.text = library::RawTextData::of_lines(std::move(lines));
   raw.block = long_delim && broken;
-  if (long_delim && lang) raw.lang = Str(*lang);
+  if (long_delim && lang) raw.lang = library::OptionalStr{Str(*lang)};
   return make_content(std::move(raw));
 }
 

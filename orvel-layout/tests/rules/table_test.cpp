@@ -135,11 +135,12 @@ TEST(PagedRules, StrongStylesAUniquelyHeldStyledBodyInPlace) {
             "#Set(text.internal: WeightDelta(300))\n#Set(text.internal: ItalicToggle(true))\nText(a)");
 }
 
+// A raw element whose prepared lines are the given texts.
 lib::Value raw_of(std::initializer_list<const char*> lines, bool block) {
   lib::EcoVec<lib::Value> items;
-  for (const char* l : lines) items.push_back(lib::Value::str(lib::Str(l)));
+  for (const char* l : lines) items.push_back(lib::text_element_content(lib::Str(l)));
   lib::RawElem raw;
-  raw.text = lib::ArrayValue{lib::Value::array(std::move(items))};
+  raw.lines = lib::ArrayValue{lib::Value::array(std::move(items))};
   if (block) raw.block = true;
   return lib::make_content(std::move(raw));
 }
@@ -154,6 +155,11 @@ TEST(PagedRules, RawLinesJoinedByLineBreaks) {
             "BlockElem { width: None, height: None, breakable: None, fill: None, stroke: None, radius: None, "
             "inset: None, outset: None, above: None, below: None, clip: None, sticky: None, body: "
             "Some(Some(Content(#Set(align.alignment: H(Start))\nSequence []))) }");
+  // An element never prepared shows the lines of its text.
+  lib::RawElem unprepared;
+  unprepared.text = lib::RawTextData::of_text(lib::Str("a\nb"));
+  EXPECT_EQ(show(lib::make_content(std::move(unprepared))).debug,
+            "Sequence [Text(a), LinebreakElem { justify: None }, Text(b)]");
 }
 
 TEST(PagedRules, LayoutElementsBecomeBlocksOfTheirRoutine) {

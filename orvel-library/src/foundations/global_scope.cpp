@@ -50,6 +50,7 @@
 #include "orvel-library/text/case.h"
 #include "orvel-library/text/linebreak.h"
 #include "orvel-library/text/lorem.h"
+#include "orvel-library/text/raw.h"
 #include "orvel-library/text/regex.h"
 #include "orvel-library/text/script.h"
 #include "orvel-library/text/smallcaps.h"
@@ -257,7 +258,7 @@ Value build_global_scope(Value math, Value inputs, Features features,
   def_elem(global, element_record<StrikeElem>());
   def_elem(global, element_record<HighlightElem>());
   def_elem(global, element_record<SmallcapsElem>());
-  def_elem(global, placeholder_element<"raw">());
+  def_elem(global, element_record<RawElem>());
   def_func(global, lower_function());
   def_func(global, upper_function());
   def_func(global, lorem_function());

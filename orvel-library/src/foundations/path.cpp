@@ -215,7 +215,6 @@ bool same_derived(const Rc<DerivedObject>& a, const Rc<DerivedObject>& b) {
 }  // namespace
 
 Value FieldType<DerivedSources>::to_value(const DerivedSources& d) {
-  if (d.source.size() == 1) return source_value(d.source[0]);
   std::vector<Value> items;
   for (const LoadSource& s : d.source) items.push_back(source_value(s));
   return make_array(std::move(items));
@@ -239,9 +238,9 @@ bool FieldType<DerivedSources>::eq(const DerivedSources& a, const DerivedSources
 }
 
 std::string FieldType<DerivedSources>::debug(const DerivedSources& d) {
-  std::string out = "Derived { source: [";
+  std::string out = "Derived { source: OneOrMultiple([";
   for (size_t i = 0; i < d.source.size(); ++i) out += (i ? ", " : "") + debug_source(d.source[i]);
-  return out + "], derived: [" + std::to_string(d.derived.size()) + " loaded] }";
+  return out + "]), derived: [" + std::to_string(d.derived.size()) + " loaded] }";
 }
 
 Value FieldType<OptionalDerived>::to_value(const OptionalDerived& d) {

@@ -29,11 +29,9 @@ Value version_text(const Value& v) {
 
 Value inline_code(const Value& v) {
   RawElem raw;
-  EcoVec<Value> lines;
-  lines.push_back(Value::str(Str(repr_string(v))));
-  raw.text = ArrayValue{Value::array(std::move(lines))};
+  raw.text = RawTextData::of_text(Str(repr_string(v)));
   raw.block = false;
-  raw.lang = Str("orvc");
+  raw.lang = OptionalStr{Str("orvc")};
   return make_content(std::move(raw));
 }
 

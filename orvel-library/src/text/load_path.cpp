@@ -27,4 +27,46 @@ SourceResult<LoadedData> resolve_load_path(const Spanned<LoadSource>& source,
   return support::err(hinted_error_at(source.span, std::move(message)));
 }
 
+CastInfo load_sources_input() {
+  return CastInfo::of(ValueKind::Str) + CastInfo::type(Type{&path_type_record()}) +
+         CastInfo::of(ValueKind::Bytes) + CastInfo::of(ValueKind::Array);
+}
+
+namespace {
+
+bool is_one_source(const Value& v) {
+  return v.is(ValueKind::Str) || v.is(ValueKind::Symbol) || v.is(ValueKind::Bytes) ||
+         dyn_cast<PathValue>(v) != nullptr;
+}
+
+}  // namespace
+
+HintedResult<OneOrMultiple> cast_value_to_load_sources(Value v) {
+  OneOrMultiple out;
+  if (is_one_source(v)) {
+    LW_TRY(LoadSource s, load_source_from_value(std::move(v)));
+    out.push_back(std::move(s));
+    return out;
+  }
+  if (!v.is(ValueKind::Array)) return support::err(cast_mismatch_error(load_sources_input(), v));
+  for (const Value& item : v.as_array()) {
+    if (!is_one_source(item))
+      return support::err(cast_mismatch_error(load_sources_input(), item));
+    LW_TRY(LoadSource s, load_source_from_value(item));
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
+SourceResult<std::vector<LoadedData>> load_sources(const OneOrMultiple& sources, SpanBits span,
+                                                   EngineContext& engine) {
+  std::vector<LoadedData> out;
+  out.reserve(sources.size());
+  for (const LoadSource& source : sources) {
+    LW_TRY(LoadedData data, resolve_load_path(Spanned<LoadSource>{source, span}, engine));
+    out.push_back(std::move(data));
+  }
+  return out;
+}
+
 }  // namespace orvel::library

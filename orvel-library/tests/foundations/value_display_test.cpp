@@ -34,9 +34,9 @@ TEST(ValueDisplay, ValuesOfEachKindShowAsTheirText) {
       {Value::str(Str("none")), "[none]"},
       {Value::str(Str("#x*")), "[#x*]"},
       {Value::symbol_single("→"), "[→]"},
-      {Value::boolean(true), "raw(text: (\"true\",), block: false, lang: \"orvc\")"},
-      {Value::auto_(), "raw(text: (\"auto\",), block: false, lang: \"orvc\")"},
-      {Value::length(Length::pt(2)), "raw(text: (\"2pt\",), block: false, lang: \"orvc\")"},
+      {Value::boolean(true), "raw(text: \"true\", block: false, lang: \"orvc\")"},
+      {Value::auto_(), "raw(text: \"auto\", block: false, lang: \"orvc\")"},
+      {Value::length(Length::pt(2)), "raw(text: \"2pt\", block: false, lang: \"orvc\")"},
   };
   for (auto& c : cases) {
     std::string shown = repr_string(value_display(c.v));
@@ -46,7 +46,7 @@ TEST(ValueDisplay, ValuesOfEachKindShowAsTheirText) {
   pair.push_back(Value::integer(1));
   pair.push_back(Value::integer(2));
   EXPECT_EQ(repr_string(value_display(Value::array(pair))),
-            "raw(text: (\"(1, 2)\",), block: false, lang: \"orvc\")");
+            "raw(text: \"(1, 2)\", block: false, lang: \"orvc\")");
 }
 
 TEST(ValueDisplay, NoneIsTheSharedEmptyContentAndTextIsPlainText) {

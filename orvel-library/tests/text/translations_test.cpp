@@ -178,7 +178,7 @@ TEST(Supplement, ContentAsItIsFunctionsCalledWithTheElement) {
   // A function's result that is not content is shown as content.
   auto typed = supplement_resolve(Value::func_native(&type_constructor()), engine, context, equation);
   ASSERT_TRUE(typed.ok());
-  EXPECT_EQ(repr_string(*typed), "raw(text: (\"content\",), block: false, lang: \"orvc\")");
+  EXPECT_EQ(repr_string(*typed), "raw(text: \"content\", block: false, lang: \"orvc\")");
 }
 
 TEST(Supplement, EquationsTakeTheirLocalNameNothingOrTheGivenSupplement) {

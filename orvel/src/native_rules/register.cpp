@@ -165,7 +165,8 @@ std::vector<const ElementRecord*> known_records() {
           &element_record<library::SubElem>(),    &element_record<library::SuperElem>(),
           &element_record<library::UnderlineElem>(), &element_record<library::OverlineElem>(),
           &element_record<library::StrikeElem>(), &element_record<library::SmallcapsElem>(),
-          &element_record<library::RawElem>(),    &element_record<library::EquationElem>()};
+          &element_record<library::RawElem>(),    &element_record<library::RawLine>(),
+          &element_record<library::EquationElem>()};
 }
 
 class Registration {

@@ -18,4 +18,18 @@ namespace orvel::library {
 SourceResult<LoadedData> resolve_load_path(const Spanned<LoadSource>& source,
                                            EngineContext& engine);
 
+// One source or several, always held as a list in the order given.
+using OneOrMultiple = std::vector<LoadSource>;
+
+// string, path, bytes or array: what cast_value_to_load_sources accepts.
+CastInfo load_sources_input();
+// A string (or symbol), a path value or bytes as one source; an array as
+// one source per item, each item cast alike (an array item fails). An
+// empty array gives no sources.
+HintedResult<OneOrMultiple> cast_value_to_load_sources(Value v);
+// Every source read with resolve_load_path at `span`, in order; the first
+// failure is the result.
+SourceResult<std::vector<LoadedData>> load_sources(const OneOrMultiple& sources, SpanBits span,
+                                                   EngineContext& engine);
+
 }  // namespace orvel::library

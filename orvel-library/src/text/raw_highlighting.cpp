@@ -1,0 +1,324 @@
+#include "orvel-library/text/raw_highlighting.h"
+
+#include <atomic>
+
+#include "../foundations/str_segment.h"
+#include "lw-text/case_folding.h"
+#include "orvel-library/foundations/content.h"
+#include "orvel-library/foundations/hash.h"
+#include "orvel-library/model/emph.h"
+#include "orvel-library/model/strong.h"
+#include "orvel-library/text/raw.h"
+#include "orvel-library/text/text_elem.h"
+#include "orvel-library/text/underline.h"
+#include "orvel-syntax/highlight.h"
+#include "orvel-syntax/lexer.h"
+#include "orvel-syntax/parser.h"
+#include "orvel-utils/memo.h"
+#include "raw_highlight.h"
+
+namespace orvel::library {
+
+// ---- Line preparation ----
+
+namespace {
+
+bool is_line_break_cluster(std::string_view c) {
+  if (c.size() == 1) return c[0] >= '\n' && c[0] <= '\r';
+  return c == "\r\n" || c == "\xC2\x85" || c == "\xE2\x80\xA8" || c == "\xE2\x80\xA9";
+}
+
+}  // namespace
+
+std::string expand_raw_tabs(std::string_view text, uint64_t tab_size) {
+  std::string out;
+  out.reserve(text.size());
+  uint64_t column = 0;
+  uint64_t m = tab_size == 0 ? 1 : tab_size;
+  str_detail::ClusterCursor cursor(text);
+  for (size_t pos = 0; pos < text.size();) {
+    size_t end = cursor.next(pos);
+    std::string_view cluster = text.substr(pos, end - pos);
+    pos = end;
+    if (cluster == "\t") {
+      uint64_t n = tab_size - column % m;
+      out.append(n, ' ');
+      column += n;
+    } else if (is_line_break_cluster(cluster)) {
+      out += cluster;
+      column = 0;
+    } else {
+      out += cluster;
+      ++column;
+    }
+  }
+  return out;
+}
+
+std::vector<RawTextLine> prepare_raw_lines(const RawElem& elem, SpanBits elem_span,
+                                           const StyleChain& styles) {
+  const RawTextData& data = elem.text;
+  if (data.is_lines) {
+    bool tab = false;
+    for (const RawTextLine& l : data.lines) tab = tab || l.text.view().find('\t') != std::string_view::npos;
+    if (!tab) return data.lines;
+  }
+  Str joined = data.joined();
+  std::string expanded;
+  std::string_view text = joined.view();
+  if (text.find('\t') != std::string_view::npos) {
+    // The element's own tab size counts first, then the chain's.
+    int64_t size = field_get_or_style<&RawElem::tab_size>(elem, styles)->v;
+    expanded = expand_raw_tabs(text, static_cast<uint64_t>(std::max<int64_t>(size, 0)));
+    text = expanded;
+  }
+  std::vector<RawTextLine> out;
+  for (std::string_view line : syntax::split_lines(text)) out.push_back({Str(line), elem_span});
+  return out;
+}
+
+// ---- Styling one piece ----
+
+namespace {
+std::atomic<RawHtmlSpanColor> installed_html_span_color{nullptr};
+}  // namespace
+
+void install_raw_html_span_color(RawHtmlSpanColor routine) { installed_html_span_color = routine; }
+
+Value style_raw_piece(std::string_view text, RawRgba foreground, const RawPieceStyle& style,
+                      SpanBits span, uint64_t span_offset, Target target,
+                      RawHtmlSpanColor html_span_color) {
+  Value content = text_element_content(Str(text));
+  content.set_span(span);
+  if (span_offset > 0)
+    content = content_styled(std::move(content),
+                             text_property(text_field::kSpanOffset, SpanOffset{span_offset}));
+  if (style.foreground != foreground) {
+    Color c;
+    c.process.space = ColorSpace::Rgb;
+    c.process.c[0] = style.foreground.r / 255.0f;
+    c.process.c[1] = style.foreground.g / 255.0f;
+    c.process.c[2] = style.foreground.b / 255.0f;
+    c.process.c[3] = style.foreground.a / 255.0f;
+    if (target == Target::Html && html_span_color)
+      content = html_span_color(std::move(content), c);
+    else
+      content = content_styled(std::move(content), text_property(text_field::kFill, TextFill{Paint(c)}));
+  }
+  auto wrap_span = [&](const Value& inner) {
+    return inner.span() == kDetachedSpan ? span : inner.span();
+  };
+  if (style.bold) {
+    StrongElem strong;
+    SpanBits s = wrap_span(content);
+    strong.body = ContentValue{std::move(content)};
+    content = make_content(std::move(strong));
+    content.set_span(s);
+  }
+  if (style.italic) {
+    EmphElem emph;
+    SpanBits s = wrap_span(content);
+    emph.body = ContentValue{std::move(content)};
+    content = make_content(std::move(emph));
+    content.set_span(s);
+  }
+  if (style.underline) {
+    UnderlineElem underline;
+    SpanBits s = wrap_span(content);
+    underline.body = ContentValue{std::move(content)};
+    content = make_content(std::move(underline));
+    content.set_span(s);
+  }
+  return content;
+}
+
+namespace {
+
+Value make_line(size_t index, size_t count, Str text, Value body, SpanBits span) {
+  RawLine line;
+  line.number = static_cast<int64_t>(index + 1);
+  line.count = static_cast<int64_t>(count);
+  line.text = std::move(text);
+  line.body = ContentValue{std::move(body)};
+  Value v = make_content(std::move(line));
+  v.set_span(span);
+  return v;
+}
+
+// The plain body of a line: its text at its span.
+Value plain_body(const RawTextLine& line) {
+  Value text = text_element_content(line.text);
+  text.set_span(line.span);
+  return text;
+}
+
+EcoVec<Value> plain_lines(const std::vector<RawTextLine>& lines) {
+  EcoVec<Value> out;
+  for (size_t i = 0; i < lines.size(); ++i)
+    out.push_back(make_line(i, lines.size(), lines[i].text, plain_body(lines[i]), lines[i].span));
+  return out;
+}
+
+struct HighlightInput {
+  const std::vector<RawTextLine>& lines;
+  const RawThemeData& theme;
+  RawRgba foreground;
+  Target target;
+  RawHtmlSpanColor html_span_color;
+};
+
+// The walk over the engine's syntax tree: pieces collect per line, and a
+// line ends at each line break inside a leaf.
+class EngineWalk {
+ public:
+  EngineWalk(const HighlightInput& in, std::string_view text) : in_(in), text_(text) {}
+
+  void visit(const syntax::LinkedNode& node) {
+    std::vector<syntax::LinkedNode> children = node.children();
+    if (children.empty()) {
+      leaf(node);
+      return;
+    }
+    for (const syntax::LinkedNode& child : children) {
+      std::optional<syntax::HighlightTag> tag = syntax::highlight_tag_of_node(child);
+      if (tag) tags_.push_back(static_cast<uint8_t>(*tag));
+      visit(child);
+      if (tag) tags_.pop_back();
+    }
+  }
+
+  EcoVec<Value> finish() {
+    if (!pieces_.empty()) finish_line(text_.size());
+    return std::move(out_);
+  }
+
+ private:
+  void leaf(const syntax::LinkedNode& node) {
+    RawPieceStyle style = raw_engine_style(in_.theme, tags_);
+    size_t start = node.offset();
+    std::string_view leaf = text_.substr(start, node.get().len());
+    std::vector<std::string_view> slices = syntax::split_lines(leaf);
+    size_t prev_end = start;
+    for (size_t i = 0; i < slices.size(); ++i) {
+      size_t at = start + static_cast<size_t>(slices[i].data() - leaf.data());
+      if (i > 0) {
+        finish_line(prev_end);
+        ++line_;
+        line_start_ = at;
+      }
+      piece(at, slices[i].size(), style);
+      prev_end = at + slices[i].size();
+    }
+  }
+
+  SpanBits line_span() const {
+    return line_ < in_.lines.size() ? in_.lines[line_].span : kDetachedSpan;
+  }
+
+  void piece(size_t at, size_t len, const RawPieceStyle& style) {
+    pieces_.push_back(style_raw_piece(text_.substr(at, len), in_.foreground, style, line_span(),
+                                      at - line_start_, in_.target, in_.html_span_color));
+  }
+
+  void finish_line(size_t end) {
+    Value body = content_sequence(std::move(pieces_));
+    pieces_ = {};
+    out_.push_back(make_line(line_, in_.lines.size(), Str(text_.substr(line_start_, end - line_start_)),
+                             std::move(body), line_span()));
+  }
+
+  const HighlightInput& in_;
+  std::string_view text_;
+  std::vector<uint8_t> tags_;
+  size_t line_ = 0, line_start_ = 0;
+  EcoVec<Value> pieces_;
+  EcoVec<Value> out_;
+};
+
+EcoVec<Value> engine_lines(const HighlightInput& in, std::string_view token) {
+  std::string text;
+  for (size_t i = 0; i < in.lines.size(); ++i) {
+    if (i) text += '\n';
+    text += in.lines[i].text.view();
+  }
+  syntax::SyntaxNode root = token == "orvc"   ? syntax::parse_code(text)
+                            : token == "orvm" ? syntax::parse_math(text)
+                                              : syntax::parse_markup(text);
+  EngineWalk walk(in, text);
+  walk.visit(syntax::LinkedNode(root));
+  return walk.finish();
+}
+
+EcoVec<Value> syntax_lines(const HighlightInput& in, const RawFoundSyntax& syntax) {
+  std::unique_ptr<RawLineHighlighter> highlighter = raw_line_highlighter(syntax, in.theme);
+  EcoVec<Value> out;
+  for (size_t i = 0; i < in.lines.size(); ++i) {
+    const RawTextLine& line = in.lines[i];
+    std::optional<std::vector<RawLineHighlighter::Piece>> pieces =
+        highlighter->line(line.text.view());
+    Value body;
+    if (pieces) {
+      EcoVec<Value> styled;
+      uint64_t offset = 0;
+      for (const RawLineHighlighter::Piece& p : *pieces) {
+        styled.push_back(style_raw_piece(p.text, in.foreground, p.style, line.span, offset,
+                                         in.target, in.html_span_color));
+        offset += p.text.size();
+      }
+      body = content_sequence(std::move(styled));
+    } else {
+      // A line the facility fails on keeps its text, as a plain line does.
+      body = plain_body(line);
+    }
+    out.push_back(make_line(i, in.lines.size(), line.text, std::move(body), line.span));
+  }
+  return out;
+}
+
+bool is_engine_token(std::string_view t) {
+  return t == "orv" || t == "orvel" || t == "orvc" || t == "orvm";
+}
+
+EcoVec<Value> highlight_raw(const Value& elem, const StyleChain& styles) {
+  const ContentRef ref = elem.as_content();
+  const RawElem& raw = static_cast<const RawElem&>(*ref.header);
+  std::vector<RawTextLine> lines = prepare_raw_lines(raw, ref.span, styles);
+
+  OptionalStr lang = *field_get_or_style<&RawElem::lang>(raw, styles);
+  std::string token = lang.v ? lw::text::to_lower(lang.v->view()) : std::string("txt");
+
+  RawThemeChoice choice = *field_get_or_style<&RawElem::theme>(raw, styles);
+  if (choice.state == RawThemeChoice::State::None) return plain_lines(lines);
+  std::shared_ptr<const RawThemeData> theme =
+      choice.state == RawThemeChoice::State::Set
+          ? static_cast<const RawTheme&>(*choice.derived).data
+          : raw_builtin_theme();
+  RawRgba foreground = raw_theme_foreground(*theme).value_or(RawRgba{});
+  Target target = *element_detail::lookup<TargetElem, 0>(styles);
+  HighlightInput in{lines, *theme, foreground, target, installed_html_span_color.load()};
+
+  if (is_engine_token(token)) return engine_lines(in, token);
+
+  // The custom sets are gathered only now that a lookup needs them.
+  RawSyntaxes custom = *field_get_or_style<&RawElem::syntaxes>(raw, styles);
+  for (const Rc<DerivedObject>& set : custom.derived) {
+    const RawSyntax& syntax = static_cast<const RawSyntax&>(*set);
+    if (auto found = raw_find_syntax(syntax.data.get(), token)) return syntax_lines(in, *found);
+  }
+  if (auto found = raw_find_syntax(nullptr, token)) return syntax_lines(in, *found);
+  return plain_lines(lines);
+}
+
+}  // namespace
+
+EcoVec<Value> highlight_raw_cached(const Value& elem, const StyleChain& styles,
+                                   const Routines*) {
+  static utils::MemoCache<EcoVec<Value>> cache("highlight_raw");
+  Hash128 key = utils::hash128([&](utils::Hasher& h) {
+    hash_content(h, elem.as_content());
+    hash_style_chain(styles, h);
+  });
+  return utils::memoized(cache, key, [&] { return highlight_raw(elem, styles); });
+}
+
+}  // namespace orvel::library
