@@ -73,6 +73,7 @@ std::span<const lib::NativeShowRule> paged_show_rules() {
       row<lib::HighlightElem>(&highlight_rule),
       row<lib::SmallcapsElem>(&paged_show_rule_smallcaps),
       row<lib::RawElem>(&paged_show_rule_raw),
+      row<lib::RawLine>(&lib::native_body_rule),
       row<lib::AlignElem>(&paged_show_rule_align),
       row<lib::PadElem>(&paged_show_rule_pad),
       row<lib::ColumnsElem>(&paged_show_rule_columns),

@@ -45,6 +45,7 @@ TEST(PagedRules, RegisteredInOrderOnePerElement) {
             "highlight HighlightElem\n"
             "smallcaps SmallcapsElem\n"
             "raw RawElem\n"
+            "line RawLine\n"
             "align AlignElem\n"
             "pad PadElem\n"
             "columns ColumnsElem\n"
