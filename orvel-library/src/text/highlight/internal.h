@@ -35,7 +35,10 @@ support::Result<ScopeIds, std::string> parse_scope_list(std::string_view text);
 class Pattern {
  public:
   // Fails with Oniguruma's message.
-  static support::Result<std::shared_ptr<const Pattern>, std::string> compile(std::string_view source);
+  // `id` indexes the searches a parser keeps; the patterns of one set are
+  // numbered from 0.
+  static support::Result<std::shared_ptr<const Pattern>, std::string> compile(std::string_view source,
+                                                                              std::uint32_t id);
   ~Pattern();
   Pattern(const Pattern&) = delete;
   Pattern& operator=(const Pattern&) = delete;
@@ -48,7 +51,6 @@ class Pattern {
   // \G depends on where a search starts, so its results cannot be reused
   // for a later start.
   bool anchored_at_search_start() const { return uses_search_start_; }
-  // Unique for the process, dense: parsers index their caches with it.
   std::uint32_t id() const { return id_; }
 
  private:
@@ -141,13 +143,16 @@ struct orvel::library::highlight::Syntax::Data {
 struct orvel::library::highlight::SyntaxSet::Impl {
   std::vector<std::unique_ptr<Syntax>> syntaxes;
   Context empty;  // what an unresolved reference pushes: matches nothing
+  std::uint32_t pattern_count = 0;  // ids 0 .. pattern_count - 1 are the set's
 };
 
 namespace orvel::library::highlight {
 
 // Parses one definition into syntax data (not yet linked).
+// Its patterns are numbered from `next_pattern_id` on, which it advances.
 support::Result<std::unique_ptr<Syntax::Data>, LoadError> parse_definition(std::string_view text,
-                                                                          std::string_view file_name);
+                                                                          std::string_view file_name,
+                                                                          std::uint32_t& next_pattern_id);
 
 // ---- Selectors and themes
 

@@ -18,6 +18,7 @@ constexpr std::size_t kMaxFrames = 1'000;
 // Non-consuming steps at one place before the parser moves on by force.
 constexpr std::size_t kMaxStepsInPlace = 1'000;
 constexpr std::size_t kMaxSubstitutedPatterns = 1'000;
+constexpr std::uint32_t kSubstitutedIds = 1'024;
 
 struct Frame {
   const Context* context = nullptr;
@@ -38,7 +39,8 @@ struct Groups {
 };
 
 struct CachedSearch {
-  std::uint64_t line = 0;  // the line it was made for; 0: never
+  const Pattern* pattern = nullptr;  // ids of patterns made per push may be shared
+  std::uint64_t line = 0;            // the line it was made for; 0: never
   std::size_t from = 0;
   bool found = false;
   Groups groups;
@@ -62,6 +64,7 @@ struct LineParser::Impl {
   std::vector<CachedSearch> cache;
   std::uint64_t line_number = 0;
   std::unordered_map<std::string, std::shared_ptr<const Pattern>> substituted_cache;
+  std::uint32_t substituted_serial = 0;
 
   // Per line.
   std::string_view line;
@@ -93,9 +96,17 @@ struct LineParser::Impl {
       const std::string& source, const std::vector<std::string>& groups) {
     std::string text = substitute_backreferences(source, groups);
     if (auto it = substituted_cache.find(text); it != substituted_cache.end()) return it->second;
-    auto p = Pattern::compile(text);
+    // Ids past the set's own, in a bounded range: two patterns that share
+    // one only miss each other's cached searches.
+    std::uint32_t id = set->impl().pattern_count + (substituted_serial++ % kSubstitutedIds);
+    auto p = Pattern::compile(text, id);
     if (!p) return support::err(HighlightError{"Error while compiling regex '" + text + "': " + p.error()});
-    if (substituted_cache.size() > kMaxSubstitutedPatterns) substituted_cache.clear();
+    if (substituted_cache.size() > kMaxSubstitutedPatterns) {
+      substituted_cache.clear();
+      // A freed pattern's address and id may come back: forget this line's
+      // searches.
+      ++line_number;
+    }
     substituted_cache.emplace(text, *p);
     return std::move(*p);
   }
@@ -136,7 +147,7 @@ struct LineParser::Impl {
   support::Result<const CachedSearch*, HighlightError> search(const Pattern* p, std::size_t pos) {
     if (p->id() >= cache.size()) cache.resize(p->id() + 64);
     CachedSearch& c = cache[p->id()];
-    if (c.line == line_number && !p->anchored_at_search_start() && c.from <= pos &&
+    if (c.pattern == p && c.line == line_number && !p->anchored_at_search_start() && c.from <= pos &&
         (!c.found || static_cast<std::size_t>(c.groups.spans[0].first) >= pos))
       return &c;
     const auto* begin = reinterpret_cast<const OnigUChar*>(line.data());
@@ -144,6 +155,7 @@ struct LineParser::Impl {
     onig_region_clear(region);
     int r = onig_search_with_param(static_cast<regex_t*>(p->raw()), begin, end, begin + pos, end, region,
                                    ONIG_OPTION_NONE, match_param);
+    c.pattern = p;
     c.from = pos;
     c.line = line_number;
     c.groups.spans.clear();

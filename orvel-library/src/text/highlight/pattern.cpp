@@ -1,6 +1,5 @@
 #include <oniguruma.h>
 
-#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -19,7 +18,8 @@ void init_oniguruma() {
 
 }  // namespace
 
-support::Result<std::shared_ptr<const Pattern>, std::string> Pattern::compile(std::string_view source) {
+support::Result<std::shared_ptr<const Pattern>, std::string> Pattern::compile(std::string_view source,
+                                                                              std::uint32_t id) {
   init_oniguruma();
   std::shared_ptr<Pattern> p(new Pattern());
   p->source_ = std::string(source);
@@ -36,8 +36,7 @@ support::Result<std::shared_ptr<const Pattern>, std::string> Pattern::compile(st
     return support::err(std::string(reinterpret_cast<const char*>(text), n > 0 ? static_cast<std::size_t>(n) : 0));
   }
   p->regex_ = regex;
-  static std::atomic<std::uint32_t> next_id{0};
-  p->id_ = next_id.fetch_add(1, std::memory_order_relaxed);
+  p->id_ = id;
   p->groups_ = onig_number_of_captures(regex);
   p->uses_search_start_ = p->source_.find("\\G") != std::string::npos;
   return std::shared_ptr<const Pattern>(std::move(p));

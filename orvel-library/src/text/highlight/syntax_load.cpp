@@ -22,7 +22,7 @@ constexpr std::size_t kMaxLinkedRules = 4'000'000;
 
 class DefinitionReader {
  public:
-  DefinitionReader(Syntax::Data& data) : data_(data) {}
+  DefinitionReader(Syntax::Data& data, std::uint32_t& next_id) : data_(data), next_id_(next_id) {}
 
   support::Result<void, LoadError> read(const YamlNode& top, std::string_view file_name) {
     if (top.kind != Kind::Mapping) return support::err(type_mismatch());
@@ -151,8 +151,8 @@ class DefinitionReader {
     return out;
   }
 
-  static support::Result<std::shared_ptr<const Pattern>, LoadError> compile(const std::string& source) {
-    auto p = Pattern::compile(source);
+  support::Result<std::shared_ptr<const Pattern>, LoadError> compile(const std::string& source) {
+    auto p = Pattern::compile(source, next_id_++);
     if (!p) return support::err(plain_error("Error while compiling regex '" + source + "': " + p.error()));
     return std::move(*p);
   }
@@ -162,7 +162,8 @@ class DefinitionReader {
   // empty and compiled again per push.
   support::Result<std::shared_ptr<const Pattern>, LoadError> compile_with_backrefs(const std::string& source,
                                                                                    bool& has_backrefs) {
-    auto direct = Pattern::compile(source);
+    std::uint32_t id = next_id_++;
+    auto direct = Pattern::compile(source, id);
     int highest = highest_backreference(source);
     if (direct && highest <= (*direct)->group_count()) {
       has_backrefs = false;
@@ -170,7 +171,7 @@ class DefinitionReader {
     }
     if (highest == 0) return support::err(plain_error("Error while compiling regex '" + source + "': " + direct.error()));
     std::string checked = substitute_backreferences(source, {});
-    auto p = Pattern::compile(checked);
+    auto p = Pattern::compile(checked, id);
     if (!p) return support::err(plain_error("Error while compiling regex '" + source + "': " + p.error()));
     has_backrefs = true;
     return std::move(*p);
@@ -353,6 +354,7 @@ class DefinitionReader {
   }
 
   Syntax::Data& data_;
+  std::uint32_t& next_id_;
   std::unordered_map<std::string, std::string> variables_;
 };
 
@@ -429,11 +431,12 @@ support::Result<void, LoadError> link(SyntaxSet::Impl& set) {
 }  // namespace
 
 support::Result<std::unique_ptr<Syntax::Data>, LoadError> parse_definition(std::string_view text,
-                                                                          std::string_view file_name) {
+                                                                          std::string_view file_name,
+                                                                          std::uint32_t& next_pattern_id) {
   LW_TRY(YamlDocument doc, read_yaml_document(text));
   auto data = std::make_unique<Syntax::Data>();
   if (!doc.root) return support::err(type_mismatch());
-  DefinitionReader reader(*data);
+  DefinitionReader reader(*data, next_pattern_id);
   LW_TRY_VOID(reader.read(*doc.root, file_name));
   return data;
 }
@@ -470,7 +473,7 @@ support::Result<std::shared_ptr<const SyntaxSet>, LoadError> load_syntax_set(
     std::span<const DefinitionSource> sources) {
   auto impl = std::make_unique<SyntaxSet::Impl>();
   for (const DefinitionSource& src : sources) {
-    auto data = parse_definition(src.text, src.file_name);
+    auto data = parse_definition(src.text, src.file_name, impl->pattern_count);
     if (!data) {
       LoadError e = data.error();
       e.file_name = std::string(src.file_name);
