@@ -15,8 +15,8 @@ using namespace orvel::library;
 
 namespace {
 
-// About 64 KiB of markup with headings, emphasis, code and math.
-std::string engine_source() {
+// About `kib` KiB of markup with headings, emphasis, code and math.
+std::string engine_source(size_t kib) {
   const std::string chunk =
       "= Chapter heading\n"
       "Some *strong* and _emphasised_ words with a #link(\"https://example.org\")[link].\n"
@@ -25,7 +25,7 @@ std::string engine_source() {
       "- an item with $x^2 + y^2 = z^2$ inside\n"
       "#for i in range(10) { [Item #i] }\n";
   std::string out;
-  while (out.size() < 64 * 1024) out += chunk;
+  while (out.size() < kib * 1024) out += chunk;
   return out;
 }
 
@@ -37,14 +37,15 @@ Value raw_element(std::string text, const char* lang) {
 }
 
 void BM_RawEngineLanguageRoad(benchmark::State& state) {
-  std::string text = engine_source();
+  std::string text = engine_source(static_cast<size_t>(state.range(0)));
   Value raw = raw_element(text, "orv");
   orvel::utils::set_memoization_enabled(false);
   for (auto _ : state) benchmark::DoNotOptimize(highlight_raw_cached(raw, StyleChain(), nullptr));
   orvel::utils::set_memoization_enabled(true);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_RawEngineLanguageRoad)->Unit(benchmark::kMillisecond);
+// Block sizes in KiB: the walk should stay linear in the text's length.
+BENCHMARK(BM_RawEngineLanguageRoad)->Arg(4)->Arg(64)->Unit(benchmark::kMillisecond);
 
 void BM_RawMemoHitHundredLines(benchmark::State& state) {
   std::string text;

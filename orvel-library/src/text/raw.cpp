@@ -140,19 +140,10 @@ constexpr uint8_t kBlock = 1, kLang = 2, kAlign = 3, kSyntaxes = 4, kTheme = 5, 
 
 // Every named "align", each reduced to its horizontal part; the last wins.
 SourceResult<std::optional<Alignment>> take_named_halign(Args& args) {
-  std::optional<Alignment> result;
-  size_t i = 0;
-  while (i < args.items.size()) {
-    if (!args.items[i].name || args.items[i].name->view() != "align") {
-      ++i;
-      continue;
-    }
-    Arg arg = args.items.remove(i);
-    auto h = cast_value_to_halignment(arg.value);
-    if (!h) return support::err(hinted_error_at(arg.value_span, std::move(h).error()));
-    result = Alignment::horizontal(*h);
-  }
-  return result;
+  return take_named_with<Alignment>(args, "align", [](Value v) -> HintedResult<Alignment> {
+    LW_TRY(HorizontalAlignment h, cast_value_to_halignment(v));
+    return Alignment::horizontal(h);
+  });
 }
 
 // The six settable arguments, in the order construct and set read them.

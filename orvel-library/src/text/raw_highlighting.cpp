@@ -1,6 +1,7 @@
 #include "orvel-library/text/raw_highlighting.h"
 
 #include <atomic>
+#include <map>
 
 #include "../foundations/str_segment.h"
 #include "lw-text/case_folding.h"
@@ -22,6 +23,20 @@ namespace orvel::library {
 // ---- Line preparation ----
 
 namespace {
+
+// Whether the text holds one of split_lines' breaks: U+000A to U+000D,
+// U+0085 (C2 85), U+2028 and U+2029 (E2 80 A8 and A9).
+bool has_line_break(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= '\n' && c <= '\r') return true;
+    if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85) return true;
+    if (c == 0xE2 && i + 2 < text.size() && text[i + 1] == '\x80' &&
+        (text[i + 2] == '\xA8' || text[i + 2] == '\xA9'))
+      return true;
+  }
+  return false;
+}
 
 bool is_line_break_cluster(std::string_view c) {
   if (c.size() == 1) return c[0] >= '\n' && c[0] <= '\r';
@@ -85,6 +100,20 @@ std::atomic<RawHtmlSpanColor> installed_html_span_color{nullptr};
 
 void install_raw_html_span_color(RawHtmlSpanColor routine) { installed_html_span_color = routine; }
 
+namespace {
+
+// The content as the body of a new E, at the content's span or else `span`.
+template <class E>
+void wrap_piece(Value& content, SpanBits span) {
+  SpanBits at = content.span() == kDetachedSpan ? span : content.span();
+  E wrapper;
+  wrapper.body = ContentValue{std::move(content)};
+  content = make_content(std::move(wrapper));
+  content.set_span(at);
+}
+
+}  // namespace
+
 Value style_raw_piece(std::string_view text, RawRgba foreground, const RawPieceStyle& style,
                       SpanBits span, uint64_t span_offset, Target target,
                       RawHtmlSpanColor html_span_color) {
@@ -105,30 +134,10 @@ Value style_raw_piece(std::string_view text, RawRgba foreground, const RawPieceS
     else
       content = content_styled(std::move(content), text_property(text_field::kFill, TextFill{Paint(c)}));
   }
-  auto wrap_span = [&](const Value& inner) {
-    return inner.span() == kDetachedSpan ? span : inner.span();
-  };
-  if (style.bold) {
-    StrongElem strong;
-    SpanBits s = wrap_span(content);
-    strong.body = ContentValue{std::move(content)};
-    content = make_content(std::move(strong));
-    content.set_span(s);
-  }
-  if (style.italic) {
-    EmphElem emph;
-    SpanBits s = wrap_span(content);
-    emph.body = ContentValue{std::move(content)};
-    content = make_content(std::move(emph));
-    content.set_span(s);
-  }
-  if (style.underline) {
-    UnderlineElem underline;
-    SpanBits s = wrap_span(content);
-    underline.body = ContentValue{std::move(content)};
-    content = make_content(std::move(underline));
-    content.set_span(s);
-  }
+  // Underline outermost, strong innermost.
+  if (style.bold) wrap_piece<StrongElem>(content, span);
+  if (style.italic) wrap_piece<EmphElem>(content, span);
+  if (style.underline) wrap_piece<UnderlineElem>(content, span);
   return content;
 }
 
@@ -193,10 +202,21 @@ class EngineWalk {
   }
 
  private:
+  // The theme's style for the current stack, asked once per distinct stack.
+  const RawPieceStyle& style() {
+    auto it = styles_.find(tags_);
+    if (it == styles_.end()) it = styles_.emplace(tags_, raw_engine_style(in_.theme, tags_)).first;
+    return it->second;
+  }
+
   void leaf(const syntax::LinkedNode& node) {
-    RawPieceStyle style = raw_engine_style(in_.theme, tags_);
+    const RawPieceStyle& style = this->style();
     size_t start = node.offset();
     std::string_view leaf = text_.substr(start, node.get().len());
+    if (!has_line_break(leaf)) {
+      piece(start, leaf.size(), style);
+      return;
+    }
     std::vector<std::string_view> slices = syntax::split_lines(leaf);
     size_t prev_end = start;
     for (size_t i = 0; i < slices.size(); ++i) {
@@ -230,6 +250,7 @@ class EngineWalk {
   const HighlightInput& in_;
   std::string_view text_;
   std::vector<uint8_t> tags_;
+  std::map<std::vector<uint8_t>, RawPieceStyle> styles_;
   size_t line_ = 0, line_start_ = 0;
   EcoVec<Value> pieces_;
   EcoVec<Value> out_;

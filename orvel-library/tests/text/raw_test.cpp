@@ -472,6 +472,32 @@ TEST_F(RawFixture, DefinitionAndThemeErrorsAreExact) {
             "did not find expected ',' or ']' in again.sublime-syntax:2:6) @arg1");
 }
 
+// Pushes a context for every "a" and never pops, so a long run of them
+// outgrows the facility's context stack and the line fails.
+constexpr std::string_view kDeepSyntax = R"(%YAML 1.2
+---
+name: Deep
+file_extensions: [deep]
+scope: source.deep
+contexts:
+  main:
+    - match: 'a'
+      scope: keyword.deep
+      push: main
+)";
+
+TEST_F(RawFixture, ALineTheFacilityFailsOnKeepsItsTextAsOnePlainPiece) {
+  std::string long_line(5000, 'a');
+  std::string text = "b\n" + long_line;
+  Value raw = make({{nullptr, Value::str(Str(text))}, {"lang", str("deep")},
+                    {"syntaxes", Value::bytes(bytes_of(kDeepSyntax))}});
+  EcoVec<Value> lines = highlight_raw_cached(raw, StyleChain(), nullptr);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(body_of(lines[0]), "Text(b)");
+  EXPECT_EQ(body_of(lines[1]), "Text(" + long_line + ")");
+  EXPECT_EQ(static_cast<const RawLine&>(*lines[1].as_content().header).body.v.span(), raw.span());
+}
+
 TEST_F(RawFixture, TheSameDefinitionLoadedTwiceGivesEqualSets) {
   loader.world.add("/n.sublime-syntax", kNumbersSyntax);
   Value twice = make({{nullptr, str("x")},
