@@ -1,7 +1,6 @@
 #include "lw-launchpad/run_installer.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -13,12 +12,11 @@
 #include "lw-launchpad/install_files.h"
 #include "lw-launchpad/install_layout.h"
 #include "lw-launchpad/installer_commands.h"
+#include "lw-shell/big_stack.h"
 #include "lw-shell/bridge.h"
 
 namespace lw::launchpad {
 namespace {
-
-constexpr std::size_t kContextStack = std::size_t{8} << 20;
 
 struct Build {
   std::span<const std::uint8_t> payload;
@@ -77,15 +75,8 @@ void run_installer(std::span<const std::uint8_t> payload, bool has_app) {
   if (is_unattended(args)) ::_exit(run_unattended(payload, is_uninstall_mode(args)));
 
   Build build{payload, has_app, std::nullopt, {}};
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, kContextStack);
-  pthread_t thread;
-  int rc = pthread_create(&thread, &attr, build_context, &build);
-  pthread_attr_destroy(&attr);
-  if (rc != 0)
+  if (int rc = shell::run_on_big_stack([&] { build_context(&build); }); rc != 0)
     fail_start(2, "unable to create thread with 8MiB stack: " + system_error_text(rc));
-  pthread_join(thread, nullptr);
   if (!build.context) fail_start(101, "the installer's context could not be made: " + build.failure);
 
   for (int fd : {STDIN_FILENO, STDOUT_FILENO})
