@@ -1,6 +1,5 @@
 #include "app/shell.h"
 
-#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -16,11 +15,11 @@
 #include "app/job_pool.h"
 #include "app/log.h"
 #include "app/platform.h"
+#include "lw-shell/big_stack.h"
 
 namespace lw::app {
 namespace {
 
-constexpr std::size_t kContextStack = std::size_t{8} << 20;
 constexpr std::size_t kBlockingJobs = 4;
 
 // Everything the bridge serves with; members are destroyed in reverse: the
@@ -62,17 +61,8 @@ void* build_context(void* arg) {
 // when that fails.
 Build build_on_big_stack() {
   Build build;
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, kContextStack);
-  pthread_t thread;
-  int rc = pthread_create(&thread, &attr, build_context, &build);
-  pthread_attr_destroy(&attr);
-  if (rc != 0) {
+  if (shell::run_on_big_stack([&] { build_context(&build); }) != 0)
     build.failure = "cannot start the context thread";
-    return build;
-  }
-  pthread_join(thread, nullptr);
   return build;
 }
 

@@ -13,16 +13,15 @@
 #include <string>
 #include <string_view>
 
+#include "app/job_pool.h"
+#include "lw-shell/bridge.h"
+
 namespace lw::app {
 
 class Dispatcher;
-class JobPool;
 
-struct BridgeOptions {
-  // Longest request line taken; a longer one is skipped and answered with an
-  // error. Big enough for the largest chapter or picture as JSON or Base64.
-  std::size_t max_line_bytes = std::size_t{512} << 20;
-};
+
+using shell::BridgeOptions;
 
 // Serves requests from `in_fd` until it closes, writing replies to `out_fd`,
 // then waits for the jobs still running so their replies go out too.

@@ -12,13 +12,14 @@
 #include "lw-json/json.h"
 
 #include "app/args.h"
+#include "app/job_pool.h"
 #include "app/reply.h"
 
 namespace lw::app {
 
 struct AppState;
 struct KnownFolders;
-class JobPool;
+
 
 // One request from the front end: a command name with JSON arguments, or
 // with a raw body of bytes (the commands that take files).

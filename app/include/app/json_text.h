@@ -1,24 +1,13 @@
-// JSON text as the bridge reads and writes it.
+// JSON text as the bridge reads and writes it: the shell's, shared with the
+// installer.
 #pragma once
 
-#include <string>
-#include <string_view>
-
-#include "lw-json/json.h"
-
-#include "support/result.h"
+#include "lw-shell/json_text.h"
 
 namespace lw::app {
 
-// One JSON value, strictly: a key given twice in one object is an error.
-// The error is the reader's message.
-support::Result<nlohmann::json, std::string> parse_json_strict(std::string_view text);
-
-// Compact JSON (no whitespace); object keys in ascending byte order; text
-// outside ASCII written as it is.
-std::string compact_json(const nlohmann::json& value);
-
-// A text as a JSON string with the escapes JSON requires.
-std::string json_string(std::string_view text);
+using shell::compact_json;
+using shell::json_string;
+using shell::parse_json_strict;
 
 }  // namespace lw::app

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "lw-shell/failure.h"
 #include "support/result.h"
 
 namespace lw::app {
@@ -14,15 +15,7 @@ namespace lw::app {
 inline constexpr std::string_view kInternalFailure =
     "Something went wrong inside the app. Please restart it; your saved work is safe.";
 
-struct Failure {
-  std::string sentence;  // for the author, returned as the command's error
-  std::string log;       // technical cause; the dispatcher logs it once when not empty
-
-  Failure() = default;
-  Failure(std::string s) : sentence(std::move(s)) {}  // NOLINT: a bare sentence is a failure
-  Failure(const char* s) : sentence(s) {}             // NOLINT
-  Failure(std::string s, std::string l) : sentence(std::move(s)), log(std::move(l)) {}
-};
+using shell::Failure;
 
 using Reply = support::Result<std::string, Failure>;
 

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lw-shell/xdg.h"
 
@@ -39,5 +40,8 @@ std::string join_path(std::string_view first, std::string_view second);
 bool is_uninstall_mode(std::span<const std::string> args);
 // The same over this process's /proc/self/cmdline, read afresh.
 bool is_uninstall_mode();
+// This process's arguments, the program path first, from /proc/self/cmdline;
+// none when it cannot be read.
+std::vector<std::string> process_arguments();
 
 }  // namespace lw::launchpad

@@ -52,9 +52,9 @@ bool is_uninstall_mode(std::span<const std::string> args) {
   return false;
 }
 
-bool is_uninstall_mode() {
+std::vector<std::string> process_arguments() {
   int fd = ::open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return {};
   std::string bytes;
   char buf[4096];
   for (;;) {
@@ -73,7 +73,9 @@ bool is_uninstall_mode() {
     args.push_back(bytes.substr(start, end - start));
     start = end + 1;
   }
-  return is_uninstall_mode(args);
+  return args;
 }
+
+bool is_uninstall_mode() { return is_uninstall_mode(process_arguments()); }
 
 }  // namespace lw::launchpad

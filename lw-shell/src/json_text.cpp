@@ -1,8 +1,8 @@
-#include "app/json_text.h"
+#include "lw-shell/json_text.h"
 
 #include "lw-json/json.h"
 
-namespace lw::app {
+namespace lw::shell {
 
 support::Result<nlohmann::json, std::string> parse_json_strict(std::string_view text) {
   auto v = lw::json::parse(text);
@@ -16,4 +16,4 @@ std::string json_string(std::string_view text) {
   return lw::json::write_compact(nlohmann::json(std::string(text)));
 }
 
-}  // namespace lw::app
+}  // namespace lw::shell

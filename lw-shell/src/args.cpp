@@ -1,10 +1,10 @@
-#include "app/args.h"
+#include "lw-shell/args.h"
 
 #include <limits>
 
 #include "lw-json/json.h"
 
-namespace lw::app {
+namespace lw::shell {
 
 std::string describe_json_kind(const nlohmann::json& v) {
   // The bridge's wording shows booleans and numbers with their value.
@@ -104,4 +104,4 @@ nlohmann::json Args::optional_value(std::string_view key) const {
   return v == nullptr ? nlohmann::json() : *v;
 }
 
-}  // namespace lw::app
+}  // namespace lw::shell

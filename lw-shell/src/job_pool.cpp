@@ -1,8 +1,8 @@
-#include "app/job_pool.h"
+#include "lw-shell/job_pool.h"
 
 #include "support/expect.h"
 
-namespace lw::app {
+namespace lw::shell {
 
 JobPool::JobPool(std::size_t threads) {
   support::expect(threads > 0, "a job pool has at least one thread");
@@ -48,4 +48,4 @@ void JobPool::run() {
   }
 }
 
-}  // namespace lw::app
+}  // namespace lw::shell

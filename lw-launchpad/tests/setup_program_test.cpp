@@ -1,0 +1,141 @@
+// The setup program that carries no archive, run as a process: its switches,
+// its exit statuses and its bridge.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+#include "install_fixture.h"
+#include "lw-launchpad/product.h"
+#include "lw-launchpad/run_installer.h"
+
+#ifdef LW_SETUP_EMPTY_PROGRAM
+namespace lw::launchpad {
+namespace {
+
+using namespace lw::launchpad::testing;
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+class SetupProgram : public InstallSandbox {
+ protected:
+  void SetUp() override {
+    InstallSandbox::SetUp();
+    ::setenv("LW_SETUP_SANDBOX", root.c_str(), 1);
+  }
+  void TearDown() override {
+    ::unsetenv("LW_SETUP_SANDBOX");
+    InstallSandbox::TearDown();
+  }
+
+  // Runs the program as `argv0` with `args`, its input from a file holding
+  // `input`.
+  Outcome run(const std::string& argv0, const std::vector<std::string>& args, const std::string& input = "") {
+    const fs::path in = dir.path() / "in.txt", out = dir.path() / "out.txt", err = dir.path() / "err.txt";
+    spill(in, input);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> all{argv0};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    Outcome o;
+    if (posix_spawn(&pid, LW_SETUP_EMPTY_PROGRAM, &actions, nullptr, argv.data(), environ) == 0) {
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    o.out = slurp(out);
+    o.err = slurp(err);
+    return o;
+  }
+};
+
+TEST_F(SetupProgram, SwitchesChooseTheUnattendedRun) {
+  struct Case {
+    std::string argv0;
+    std::vector<std::string> args;
+    int status;  // an install carrying nothing fails, a removal of nothing succeeds
+  } cases[] = {
+      {"setup", {"/S"}, 1},
+      {"setup", {"a", "/s", "b"}, 1},
+      {"setup", {"--silent"}, 1},
+      {"setup", {"--Uninstall", "/s"}, 1},
+      {"setup", {"/s", "--uninstall"}, 0},
+      {"setup", {"--uninstall", "/s"}, 0},
+      {"--uninstall", {"/s"}, 0},
+      {"/s", {}, 0},  // the program path is no switch: the bridge, input empty
+      {"setup", {"/silent"}, 0},
+      {"setup", {"-s"}, 0},
+      {"setup", {"--SILENT"}, 0},
+      {"setup", {"s"}, 0},
+      {"setup", {"/s\xff"}, 0},
+  };
+  for (const auto& c : cases) {
+    auto o = run(c.argv0, c.args);
+    std::string what = c.argv0;
+    for (const auto& a : c.args) what += " " + a;
+    EXPECT_EQ(o.status, c.status) << what;
+    EXPECT_EQ(o.out, "") << what;
+    EXPECT_EQ(o.err, "") << what;
+    EXPECT_EQ(tree(root), std::vector<std::string>{}) << what;
+  }
+}
+
+TEST_F(SetupProgram, TheBridgeAnswersUntilInputEnds) {
+  const std::string info = "{\"id\":1,\"ok\":{\"mode\":\"install\",\"version\":\"0.1.0\",\"folder\":\"" +
+                           layout().install_folder.string() + "\",\"existing\":false,\"has_app\":false}}\n";
+  auto o = run("setup", {}, "{\"id\":1,\"cmd\":\"info\"}\n");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, info);
+  EXPECT_EQ(o.err, "");
+
+  // The end of input ends the process at once, a job still running or not.
+  o = run("setup", {}, "{\"id\":1,\"cmd\":\"info\"}\n{\"id\":2,\"cmd\":\"install\",\"args\":{\"desktopShortcut\":true}}\n");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out.substr(0, info.size()), info);
+  EXPECT_EQ(tree(root), std::vector<std::string>{});
+}
+
+TEST_F(SetupProgram, UnattendedRunsReportOnlyByStatus) {
+  ::setenv("LW_SETUP_NO_SYSTEM", "1", 1);
+  const auto zip = payload();
+  const fs::path folder = layout(false).install_folder;
+  EXPECT_EQ(run_unattended(zip, false), 0);
+  EXPECT_EQ(tree(root), (std::vector<std::string>{"Programs", "Programs/Larkwell Studio",
+                                                  "Programs/Larkwell Studio/LICENSE",
+                                                  "Programs/Larkwell Studio/THIRD-PARTY-NOTICES.md",
+                                                  "Programs/Larkwell Studio/install-manifest.txt",
+                                                  "Programs/Larkwell Studio/larkwell-studio",
+                                                  "Programs/Larkwell Studio/larkwell-studio-uninstall"}));
+  EXPECT_EQ(mode_of(folder / kUninstallerFile), 0755u);
+
+  // The program running: neither an update nor the removal goes through.
+  pid_t pid = start_program(folder / kProgramFile);
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(run_unattended(zip, false), 1);
+  EXPECT_EQ(run_unattended(zip, true), 1);
+  stop_program(pid);
+  EXPECT_TRUE(fs::exists(folder / kUninstallerFile));
+
+  EXPECT_EQ(run_unattended(zip, true), 0);
+  EXPECT_FALSE(fs::exists(folder / kProgramFile));
+  ::unsetenv("LW_SETUP_NO_SYSTEM");
+}
+
+}  // namespace
+}  // namespace lw::launchpad
+#endif
