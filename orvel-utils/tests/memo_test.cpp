@@ -158,6 +158,74 @@ TEST_F(MemoTest, AnswerCacheAsksEachQuestionOnce) {
   EXPECT_EQ(files.answers, 1);  // five validations and the run share one answer
 }
 
+// Entries under one key that differ in one answer: a lookup asks the
+// question once, however many entries there are.
+TEST_F(MemoTest, ManyEntriesUnderOneKeyAskEachQuestionOnce) {
+  for (int i = 0; i < 200; ++i) {
+    files.texts["a"] = std::to_string(i);
+    run({"a", "b"});
+  }
+  EXPECT_EQ(concat.cache.size(), 200u);
+  for (int i : {0, 137, 199}) {
+    files.texts["a"] = std::to_string(i);
+    files.answers = 0;
+    EXPECT_EQ(run({"a", "b"}), std::to_string(i) + "<absent>");
+    EXPECT_EQ(files.answers, 2);
+  }
+  files.texts["a"] = "new";
+  files.answers = 0;
+  run({"a", "b"});
+  EXPECT_EQ(files.answers, 1 + 2);  // the lookup stops at "a"; the run asks both
+  EXPECT_EQ(concat.runs, 201);
+}
+
+// A body whose second question depends on the first answer: entries go
+// apart by what they read, and a question is asked only once the answers
+// before it match an entry.
+TEST_F(MemoTest, EntriesThatReadDifferentInputsUnderOneKey) {
+  Cache cache("test.branch");
+  int runs = 0;
+  auto pick = [&] {
+    Out out = memoized(
+        cache, key_of("pick"),
+        [&](Tracked<Files> f, TrackedMut<Sink>) -> Out {
+          ++runs;
+          return read(f, "which") == "b" ? read(f, "b") : read(f, "c");
+        },
+        Tracked(files), TrackedMut(sink));
+    return *out;
+  };
+  struct Step {
+    std::map<std::string, std::string> texts;
+    const char* out;
+    int runs;     // in total so far
+    int answers;  // questions asked by this call
+  } steps[] = {
+      {{{"which", "b"}, {"b", "1"}, {"c", "2"}}, "1", 1, 2},
+      {{{"which", "c"}, {"b", "1"}, {"c", "2"}}, "2", 2, 1 + 2},
+      {{{"which", "b"}, {"b", "1"}, {"c", "9"}}, "1", 2, 2},  // "c" is not asked
+      {{{"which", "c"}, {"b", "9"}, {"c", "2"}}, "2", 2, 2},
+      {{{"which", "c"}, {"b", "1"}, {"c", "3"}}, "3", 3, 2 + 2},
+      {{{"which", "d"}, {"b", "1"}, {"c", "3"}}, "3", 4, 1 + 2},
+  };
+  for (const Step& s : steps) {
+    files.texts = s.texts;
+    files.answers = 0;
+    EXPECT_EQ(pick(), s.out) << s.texts.at("which");
+    EXPECT_EQ(runs, s.runs) << s.texts.at("which");
+    EXPECT_EQ(files.answers, s.answers) << s.texts.at("which");
+  }
+
+  // Dropping some entries of the key keeps the others reachable.
+  memo_evict(1);
+  files.texts = {{"which", "c"}, {"b", "1"}, {"c", "2"}};
+  EXPECT_EQ(pick(), "2");
+  memo_evict(1);  // the entry just hit is the only one young enough
+  EXPECT_EQ(cache.size(), 1u);
+  EXPECT_EQ(pick(), "2");
+  EXPECT_EQ(runs, 4);
+}
+
 // Outer reads nothing itself; inner reads "x". The outer entry must still
 // depend on "x" and replay the inner warning, whether the inner call ran or
 // hit the cache.

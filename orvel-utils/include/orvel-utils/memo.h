@@ -9,6 +9,11 @@
 // A stored entry is reused when its key is equal and every question it
 // recorded gives the same answer hash on the current inputs; its writes are
 // then made again on the current sinks. Several entries may share a key.
+// The entries of one key are indexed by their questions: entries that asked
+// the same questions and got the same answers share a path, so a lookup
+// asks each question on that path once and follows the answer it gets,
+// whatever the number of entries (a question is asked only when every one
+// before it on the path answered as some entry recorded).
 // Inner memoized calls pass what they record (and what a hit re-validates or
 // replays) to the recorders of the handles their caller gave, so an outer
 // entry depends on everything its inner calls read.
@@ -43,6 +48,7 @@
 // run its body (for tests).
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -57,6 +63,7 @@
 #include <vector>
 
 #include "orvel-utils/hash.h"
+#include "orvel-utils/hash128_map.h"
 
 namespace orvel::utils {
 
@@ -158,6 +165,8 @@ class Tracked {
 
   // Memo machinery.
   Tracked chained(Recorder& r) const noexcept { return Tracked(*input_, answers_, &r); }
+  // The answer a recorded question gets now.
+  Hash128 answer_now(const Query& q) const { return answer_of(q.call, q.call_hash); }
   bool validate(const Constraint& c) const {
     for (const Query& q : c)
       if (answer_of(q.call, q.call_hash) != q.answer) return false;
@@ -265,50 +274,233 @@ class MemoCache final : public MemoCacheBase {
   void evict(std::size_t max_age) override {
     std::unique_lock lock(mutex_);
     for (auto it = map_.begin(); it != map_.end();) {
-      auto& list = it->second;
-      std::erase_if(list, [&](const EntryPtr& e) {
-        return e->age.fetch_add(1, std::memory_order_relaxed) + 1 > max_age;
-      });
-      it = list.empty() ? map_.erase(it) : std::next(it);
+      std::vector<EntryPtr> kept;
+      bool dropped = false;
+      {
+        std::shared_lock index_lock(it->second->mutex);
+        for (const EntryPtr& e : it->second->entries) {
+          if (e->age.fetch_add(1, std::memory_order_relaxed) + 1 > max_age)
+            dropped = true;
+          else
+            kept.push_back(e);
+        }
+      }
+      if (kept.empty()) {
+        it = map_.erase(it);
+        continue;
+      }
+      // Lookups still walking the old index keep it alive until they finish.
+      if (dropped) {
+        auto fresh = std::make_shared<KeyIndex>();
+        for (EntryPtr& e : kept) fresh->add(std::move(e));
+        it->second = std::move(fresh);
+      }
+      ++it;
     }
     count_ = 0;
-    for (auto& [key, list] : map_) count_ += list.size();
+    for (auto& [key, index] : map_) count_ += index->entries.size();
   }
 
   // The first entry under `key` whose recorded questions all answer the same
   // now; its age is reset.
   EntryPtr find(Hash128 key, const Handles&... handles) const {
-    std::vector<EntryPtr> candidates;
+    std::shared_ptr<KeyIndex> index;
     {
       std::shared_lock lock(mutex_);
       auto it = map_.find(key);
       if (it == map_.end()) return nullptr;
-      candidates = it->second;
+      index = it->second;
     }
-    for (EntryPtr& e : candidates) {
-      if (valid(*e, handles..., std::index_sequence_for<Handles...>{})) {
-        e->age.store(0, std::memory_order_relaxed);
-        return std::move(e);
+    const std::tuple<const Handles&...> hs(handles...);
+    // Walks every node whose questions so far answer as recorded: mostly
+    // one path, with a second question at a node only where entries went
+    // apart by reading different inputs. Each step takes the lock once.
+    std::size_t best = kNone;
+    EntryPtr found;
+    QuestionStack todo;
+    auto visit = [&](std::uint32_t node) {  // under the index's lock
+      const Node& n = index->nodes[node];
+      if (!n.ends.empty() && n.ends.front() < best) {
+        best = n.ends.front();
+        found = index->entries[best];
       }
+      for (std::uint32_t q : n.questions)
+        todo.push({q, index->questions[q].handle, index->questions[q].query});
+    };
+    {
+      std::shared_lock lock(index->mutex);
+      visit(0);
     }
-    return nullptr;
+    while (!todo.empty()) {
+      const PendingQuestion q = todo.pop();
+      // Asked with no lock held: an answer may lay out, and so re-enter
+      // this cache.
+      const Hash128 answer = ask_step(q.handle, q.query, hs);
+      std::shared_lock lock(index->mutex);
+      if (const std::uint32_t* child = index->questions[q.question].child(answer)) visit(*child);
+    }
+    if (found) found->age.store(0, std::memory_order_relaxed);
+    return found;
   }
 
   void insert(Hash128 key, std::tuple<typename Handles::Constraint...> constraints, Out output) {
     auto e = std::make_shared<const Entry>(std::move(constraints), std::move(output));
     std::unique_lock lock(mutex_);
-    map_[key].push_back(std::move(e));
+    auto& index = map_[key];
+    if (!index) index = std::make_shared<KeyIndex>();
+    index->add(std::move(e));
     ++count_;
   }
 
  private:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  // A recorded question: the handle it was asked of and the record (inside
+  // the entry that first asked it, which the index keeps alive).
+  struct Question {
+    std::uint32_t handle;
+    Hash128 call;
+    const void* query;
+    // The node each recorded answer leads to: scanned while few, else
+    // looked up by the answer's bits.
+    std::vector<std::pair<Hash128, std::uint32_t>> few;
+    Hash128Map<std::uint32_t> many;
+
+    const std::uint32_t* child(Hash128 answer) const {
+      if (!many.empty()) return many.find(answer);
+      for (const auto& [a, node] : few)
+        if (a == answer) return &node;
+      return nullptr;
+    }
+    // The node for `answer`, made by `make` when new.
+    template <class Make>
+    std::uint32_t child_or(Hash128 answer, Make&& make) {
+      if (const std::uint32_t* c = child(answer)) return *c;
+      const std::uint32_t node = make();
+      if (!many.empty()) {
+        many.try_emplace(answer, node);
+      } else if (few.size() < kFewChildren) {
+        few.emplace_back(answer, node);
+      } else {
+        for (const auto& [a, n] : few) many.try_emplace(a, n);
+        many.try_emplace(answer, node);
+        few.clear();
+      }
+      return node;
+    }
+  };
+  static constexpr std::size_t kFewChildren = 8;
+  struct Node {
+    std::vector<std::uint32_t> questions;  // asked next by entries through here; mostly one
+    std::vector<std::uint32_t> ends;       // entries whose questions end here, oldest first
+  };
+  struct PendingQuestion {
+    std::uint32_t question = 0;
+    std::uint32_t handle = 0;
+    const void* query = nullptr;
+  };
+  // The questions still to ask in a lookup; rarely more than one.
+  class QuestionStack {
+   public:
+    bool empty() const noexcept { return size_ == 0; }
+    void push(const PendingQuestion& q) {
+      if (size_ < kInline)
+        inline_[size_] = q;
+      else
+        spill_.push_back(q);
+      ++size_;
+    }
+    PendingQuestion pop() {
+      --size_;
+      if (size_ < kInline) return inline_[size_];
+      PendingQuestion q = spill_.back();
+      spill_.pop_back();
+      return q;
+    }
+
+   private:
+    static constexpr std::size_t kInline = 4;
+    PendingQuestion inline_[kInline];
+    std::vector<PendingQuestion> spill_;
+    std::size_t size_ = 0;
+  };
+  struct Step {
+    std::uint32_t handle;
+    Hash128 call;
+    Hash128 answer;
+    const void* query;
+  };
+
+  // The entries of one key and the tree of their questions (node 0 is the
+  // root), in the order validation asks them: every handle's questions in
+  // the order they were recorded, handle by handle.
+  struct KeyIndex {
+    mutable std::shared_mutex mutex;
+    std::vector<EntryPtr> entries;
+    std::vector<Node> nodes{Node{}};
+    std::vector<Question> questions;
+
+    void add(EntryPtr e) {
+      std::vector<Step> steps;
+      steps_of(e->constraints, steps, std::index_sequence_for<Handles...>{});
+      std::unique_lock lock(mutex);
+      std::uint32_t node = 0;
+      for (const Step& s : steps) {
+        std::uint32_t question = kNoQuestion;
+        for (std::uint32_t q : nodes[node].questions)
+          if (questions[q].handle == s.handle && questions[q].call == s.call) question = q;
+        if (question == kNoQuestion) {
+          question = static_cast<std::uint32_t>(questions.size());
+          questions.push_back({s.handle, s.call, s.query, {}, {}});
+          nodes[node].questions.push_back(question);
+        }
+        node = questions[question].child_or(s.answer, [&] {
+          nodes.emplace_back();
+          return static_cast<std::uint32_t>(nodes.size() - 1);
+        });
+      }
+      nodes[node].ends.push_back(static_cast<std::uint32_t>(entries.size()));
+      entries.push_back(std::move(e));
+    }
+  };
+  static constexpr std::uint32_t kNoQuestion = static_cast<std::uint32_t>(-1);
+
+  template <class H>
+  static constexpr bool kAsks = requires { typename H::Query; };
+
   template <std::size_t... I>
-  static bool valid(const Entry& e, const Handles&... handles, std::index_sequence<I...>) {
-    return (handles.validate(std::get<I>(e.constraints)) && ...);
+  static void steps_of([[maybe_unused]] const std::tuple<typename Handles::Constraint...>& c,
+                       [[maybe_unused]] std::vector<Step>& out, std::index_sequence<I...>) {
+    (steps_of_handle<I>(std::get<I>(c), out), ...);
+  }
+  template <std::size_t I, class Constraint>
+  static void steps_of_handle([[maybe_unused]] const Constraint& c,
+                              [[maybe_unused]] std::vector<Step>& out) {
+    using H = std::tuple_element_t<I, std::tuple<Handles...>>;
+    if constexpr (kAsks<H>) {
+      for (const auto& q : c)
+        out.push_back({static_cast<std::uint32_t>(I), q.call_hash, q.answer, &q});
+    }
+  }
+
+  template <std::size_t I = 0>
+  static Hash128 ask_step([[maybe_unused]] std::uint32_t handle,
+                          [[maybe_unused]] const void* query,
+                          [[maybe_unused]] const std::tuple<const Handles&...>& hs) {
+    if constexpr (I < sizeof...(Handles)) {
+      using H = std::tuple_element_t<I, std::tuple<Handles...>>;
+      if constexpr (kAsks<H>) {
+        if (handle == I)
+          return std::get<I>(hs).answer_now(*static_cast<const typename H::Query*>(query));
+      }
+      return ask_step<I + 1>(handle, query, hs);
+    } else {
+      return Hash128{};
+    }
   }
 
   mutable std::shared_mutex mutex_;
-  std::unordered_map<Hash128, std::vector<EntryPtr>> map_;
+  std::unordered_map<Hash128, std::shared_ptr<KeyIndex>> map_;
   std::size_t count_ = 0;
 };
 
