@@ -8,6 +8,7 @@
 #include "orvel-library/model/list.h"
 #include "orvel-library/model/par.h"
 #include "orvel-library/model/par_line.h"
+#include "orvel-library/model/terms.h"
 #include "orvel-library/text/text_dir.h"
 #include "orvel-library/text/text_elem.h"
 
@@ -58,10 +59,10 @@ bool children_agree(std::span<const library::ContentStylePair> children, const S
   return true;
 }
 
-// Inside a bullet or numbered list item. A term list marks nothing inside
-// it: the term list element has no property for that.
+// Inside a bullet list item, a numbered list item or a term list.
 bool inside_list(const StyleChain& styles) {
-  return list_depth_in(styles) != 0 || !enum_parents_in(styles).empty();
+  return list_depth_in(styles) != 0 || !enum_parents_in(styles).empty() ||
+         within_terms_in(styles);
 }
 
 double first_line_indent(const StyleChain& styles, ParagraphPosition position,

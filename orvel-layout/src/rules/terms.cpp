@@ -98,6 +98,9 @@ SourceResult<Value> paged_show_rule_terms(const Value& elem, EngineContext&, Sty
   padded.body = lib::ContentValue{std::move(stacked)};
   Value result = lib::make_content(std::move(padded));
   result.set_span(elem.span());
+  // Paragraphs read the flag to start an item's description unindented.
+  result = lib::style_content(std::move(result),
+                              lib::Styles{lib::Style(lib::within_terms_property(true))});
 
   if (!tight) return result;
   Value spacing = attached_spacing(chain_get<&lib::ParElem::leading>(styles));

@@ -5,6 +5,7 @@
 #include "orvel-library/layout/align_elem.h"
 #include "orvel-library/model/enum.h"
 #include "orvel-library/model/list.h"
+#include "orvel-library/model/terms.h"
 
 namespace orvel::layout {
 namespace {
@@ -57,6 +58,10 @@ TEST(ConfigureParagraph, FirstLineIndentByPositionAndAlignment) {
        list_depth_property(1)},
       {"first in an enum item, all", std::nullopt, ParagraphPosition::FirstInFlow, true, 0,
        enum_parents_property(3)},
+      {"first in a term list, all", std::nullopt, ParagraphPosition::FirstInFlow, true, 0,
+       within_terms_property(true)},
+      {"first, term list flag off, all", std::nullopt, ParagraphPosition::FirstInFlow, true,
+       1.5 * font, within_terms_property(false)},
       {"after a heading in a list item, all", std::nullopt, ParagraphPosition::AfterOther, true,
        1.5 * font, list_depth_property(1)},
   };

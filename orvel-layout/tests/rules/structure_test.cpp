@@ -41,9 +41,11 @@ lib::Value terms_of(bool tight) {
 }
 
 TEST(TermRules, PaddedStackOfTaggedItems) {
+  // The padded stack carries the flag that marks content inside a term list;
+  // the tight spacing in front of it does not.
   EXPECT_EQ(show(terms_of(true)).debug,
             "Sequence [VElem { amount: Rel(0.65em), weak: Some(true), attach: Some(true) }, "
-            "PadElem { left: Some(2em), top: Some(0pt), right: Some(0pt), bottom: Some(0pt), body: "
+            "#Set(terms.internal: true)\nPadElem { left: Some(2em), top: Some(0pt), right: Some(0pt), bottom: Some(0pt), body: "
             "StackElem { dir: None, spacing: Some(Some(Rel(0.65em))), children: [Block(PdfMarkerTag { "
             "body: Sequence [HElem { amount: Rel(-2em), weak: None }, PdfMarkerTag { body: "
             "StrongElem { delta: None, body: Text(T) }, kind: TermsItemLabel }, ArtifactElem { "
@@ -52,7 +54,7 @@ TEST(TermRules, PaddedStackOfTaggedItems) {
   // Wide lists end their items with a paragraph break and space them apart
   // by the paragraph spacing.
   EXPECT_EQ(show(terms_of(false)).debug,
-            "PadElem { left: Some(2em), top: Some(0pt), right: Some(0pt), bottom: Some(0pt), body: "
+            "#Set(terms.internal: true)\nPadElem { left: Some(2em), top: Some(0pt), right: Some(0pt), bottom: Some(0pt), body: "
             "StackElem { dir: None, spacing: Some(Some(Rel(1.2em))), children: [Block(PdfMarkerTag { "
             "body: Sequence [HElem { amount: Rel(-2em), weak: None }, PdfMarkerTag { body: "
             "StrongElem { delta: None, body: Text(T) }, kind: TermsItemLabel }, ArtifactElem { "
@@ -60,7 +62,7 @@ TEST(TermRules, PaddedStackOfTaggedItems) {
             "kind: TermsItemBody })] } }");
   EXPECT_EQ(show(terms_of(true), set_rule("#set text(dir: rtl)\nx")).debug,
             "Sequence [VElem { amount: Rel(0.65em), weak: Some(true), attach: Some(true) }, "
-            "PadElem { left: Some(0pt), top: Some(0pt), right: Some(2em), bottom: Some(0pt), body: "
+            "#Set(terms.internal: true)\nPadElem { left: Some(0pt), top: Some(0pt), right: Some(2em), bottom: Some(0pt), body: "
             "StackElem { dir: None, spacing: Some(Some(Rel(0.65em))), children: [Block(PdfMarkerTag { "
             "body: Sequence [HElem { amount: Rel(-2em), weak: None }, PdfMarkerTag { body: "
             "StrongElem { delta: None, body: Text(T) }, kind: TermsItemLabel }, ArtifactElem { "

@@ -96,6 +96,12 @@ TEST(PlainText, WritesOwnTextThenFieldsInOrder) {
   EXPECT_EQ(plain(grid({text("x"), grid({text("y")}), text("z")})), "xyz");
   // Strings and dictionaries hold no text for this walk.
   EXPECT_EQ(plain(boxed(make_dict())), "");
+  // A field that takes content among other kinds is read in its place; the
+  // style fields around it add nothing.
+  HeadingElem h;
+  h.supplement = SmartSupplement{text("Sec")};
+  h.body = ContentValue{text("Intro")};
+  EXPECT_EQ(plain(make_content(std::move(h))), "SecIntro");
 }
 
 TEST(PlainText, DeepContentDoesNotOverflowTheStack) {

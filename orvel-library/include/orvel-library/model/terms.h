@@ -40,4 +40,13 @@ class TermsElem : public ContentHeader {
 };
 extern template const ElementRecord& element_record<TermsElem>();
 
+// The internal flag the term list's rule sets on its whole output, true
+// inside a term list. Its index follows the term list's six public fields
+// (tight, separator, indent, hanging-indent, spacing, children), so it keeps
+// its place when the four missing ones arrive.
+inline constexpr uint8_t kWithinTermsField = 6;
+Property within_terms_property(bool within);
+// The innermost setting of the flag; false when nothing sets it.
+bool within_terms_in(const StyleChain& styles);
+
 }  // namespace orvel::library
