@@ -24,18 +24,9 @@ using namespace orvel::layout;
 namespace utils = orvel::utils;
 
 constexpr double kPt = 127;
-constexpr double kLine = 11 * kPt;
-
-SourceResult<std::vector<Frame>> one_line(EngineContext&, std::span<const ContentStylePair>,
-                                          const Locator&, const StyleChain&, Size region, bool,
-                                          ParagraphPosition, const ParagraphSettings&) {
-  Frame f(Size{std::min(region.x, 60 * kPt), kLine});
-  push_frame_item(f, {}, FrameItem::shape(make_rc<Shape>()));
-  return std::vector<Frame>{std::move(f)};
-}
 
 struct GridBenchEngine : orvel::bench::StandInEngine {
-  GridBenchEngine() : StandInEngine(&one_line) {}
+  GridBenchEngine() : StandInEngine(&orvel::bench::one_line_paragraph<60>) {}
 };
 
 struct GridShape {

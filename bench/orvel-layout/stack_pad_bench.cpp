@@ -37,16 +37,8 @@ namespace utils = orvel::utils;
 constexpr double kPt = 127;
 constexpr double kLine = 11 * kPt;
 
-SourceResult<std::vector<Frame>> one_line(EngineContext&, std::span<const ContentStylePair>,
-                                          const Locator&, const StyleChain&, Size region, bool,
-                                          ParagraphPosition, const ParagraphSettings&) {
-  Frame f(Size{std::min(region.x, 100 * kPt), kLine});
-  push_frame_item(f, {}, FrameItem::shape(make_rc<Shape>()));
-  return std::vector<Frame>{std::move(f)};
-}
-
 struct StackBenchEngine : orvel::bench::StandInEngine {
-  StackBenchEngine() : StandInEngine(&one_line) {}
+  StackBenchEngine() : StandInEngine(&orvel::bench::one_line_paragraph<100>) {}
 };
 
 using orvel::bench::paragraph;

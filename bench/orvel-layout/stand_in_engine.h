@@ -4,6 +4,8 @@
 // figures are those of the layout under test rather than of shaping.
 #pragma once
 
+#include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "orvel-library/foundations/module.h"
 #include "orvel-library/foundations/realization.h"
 #include "orvel-library/foundations/world.h"
+#include "orvel-library/layout/frame_item.h"
 #include "orvel-library/introspection/nesting_route.h"
 #include "orvel-library/model/par.h"
 #include "orvel-library/text/text_elem.h"
@@ -73,6 +76,20 @@ struct StandInEngine {
   library::EngineContext engine;
   layout::ParagraphLayouter previous = nullptr;
 };
+
+// A paragraph laid out as one 11pt line at most `kWidthPt` wide holding a
+// single shape: for benchmarks that time what sits around paragraphs.
+template <int kWidthPt>
+layout::SourceResult<std::vector<layout::Frame>> one_line_paragraph(
+    layout::EngineContext&, std::span<const library::ContentStylePair>, const layout::Locator&,
+    const layout::StyleChain&, library::Size region, bool, layout::ParagraphPosition,
+    const layout::ParagraphSettings&) {
+  using namespace library;
+  constexpr double kPt = 127;
+  Frame f(Size{std::min(region.x, kWidthPt * kPt), 11 * kPt});
+  push_frame_item(f, {}, FrameItem::shape(make_rc<Shape>()));
+  return std::vector<Frame>{std::move(f)};
+}
 
 inline library::Value paragraph(const std::string& words) {
   library::ParElem p;
