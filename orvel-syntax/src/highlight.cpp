@@ -30,63 +30,52 @@ bool is_leaf_for_highlight(const LinkedNode& n) {
   return node.is_leaf() && !node.is_error() && !is_trivia(node.kind()) && node.kind() != K::Error;
 }
 
-// The siblings of a node, re-linked under its parent.
-std::vector<LinkedNode> siblings(const LinkedNode& n) {
-  if (!n.parent()) return {};
-  return n.parent()->children();
+// The nearest non-trivia node from `from` on, stepping with `step`.
+template <typename Step>
+std::optional<LinkedNode> skip_trivia(std::optional<LinkedNode> from, Step step) {
+  while (from && is_trivia(from->get().kind())) from = step(*from);
+  return from;
 }
+
+std::optional<LinkedNode> step_next(const LinkedNode& n) { return n.next(); }
+std::optional<LinkedNode> step_prev(const LinkedNode& n) { return n.prev(); }
 
 }  // namespace
 
 std::string_view highlight_tag_name(HighlightTag tag) { return kTagNames[static_cast<int>(tag)]; }
 
 std::optional<LinkedNode> next_sibling(const LinkedNode& node) {
-  auto sibs = siblings(node);
-  for (std::size_t i = node.index() + 1; i < sibs.size(); ++i)
-    if (!is_trivia(sibs[i].get().kind())) return sibs[i];
-  return std::nullopt;
+  return skip_trivia(node.next(), step_next);
 }
 
 std::optional<LinkedNode> prev_sibling(const LinkedNode& node) {
-  auto sibs = siblings(node);
-  for (std::size_t i = std::min(node.index(), sibs.size()); i-- > 0;)
-    if (!is_trivia(sibs[i].get().kind())) return sibs[i];
-  return std::nullopt;
+  return skip_trivia(node.prev(), step_prev);
 }
 
 std::optional<LinkedNode> leftmost_leaf(const LinkedNode& node) {
   if (is_leaf_for_highlight(node)) return node;
-  for (const auto& c : node.children())
-    if (auto leaf = leftmost_leaf(c)) return leaf;
+  for (auto c = node.first_child(); c; c = c->next())
+    if (auto leaf = leftmost_leaf(*c)) return leaf;
   return std::nullopt;
 }
 
 std::optional<LinkedNode> rightmost_leaf(const LinkedNode& node) {
   if (is_leaf_for_highlight(node)) return node;
-  auto kids = node.children();
-  for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
-    if (is_trivia(it->get().kind())) continue;
-    if (auto leaf = rightmost_leaf(*it)) return leaf;
-  }
+  for (auto c = skip_trivia(node.last_child(), step_prev); c; c = prev_sibling(*c))
+    if (auto leaf = rightmost_leaf(*c)) return leaf;
   return std::nullopt;
 }
 
 std::optional<LinkedNode> next_leaf(const LinkedNode& node) {
-  auto sibs = siblings(node);
-  for (std::size_t i = node.index() + 1; i < sibs.size(); ++i) {
-    if (is_trivia(sibs[i].get().kind())) continue;
-    if (auto leaf = leftmost_leaf(sibs[i])) return leaf;
-  }
+  for (auto s = next_sibling(node); s; s = next_sibling(*s))
+    if (auto leaf = leftmost_leaf(*s)) return leaf;
   if (node.parent()) return next_leaf(*node.parent());
   return std::nullopt;
 }
 
 std::optional<LinkedNode> prev_leaf(const LinkedNode& node) {
-  auto sibs = siblings(node);
-  for (std::size_t i = std::min(node.index(), sibs.size()); i-- > 0;) {
-    if (is_trivia(sibs[i].get().kind())) continue;
-    if (auto leaf = rightmost_leaf(sibs[i])) return leaf;
-  }
+  for (auto s = prev_sibling(node); s; s = prev_sibling(*s))
+    if (auto leaf = rightmost_leaf(*s)) return leaf;
   if (node.parent()) return prev_leaf(*node.parent());
   return std::nullopt;
 }

@@ -542,6 +542,32 @@ std::vector<LinkedNode> LinkedNode::children() const {
   return out;
 }
 
+std::optional<LinkedNode> LinkedNode::first_child() const {
+  auto kids = node_->children();
+  if (kids.empty()) return std::nullopt;
+  return LinkedNode(&kids.front(), std::make_shared<const LinkedNode>(*this), 0, offset_);
+}
+
+std::optional<LinkedNode> LinkedNode::last_child() const {
+  auto kids = node_->children();
+  if (kids.empty()) return std::nullopt;
+  return LinkedNode(&kids.back(), std::make_shared<const LinkedNode>(*this), kids.size() - 1,
+                    offset_ + node_->len() - kids.back().len());
+}
+
+std::optional<LinkedNode> LinkedNode::next() const {
+  if (!parent_) return std::nullopt;
+  auto kids = parent_->get().children();
+  if (index_ + 1 >= kids.size()) return std::nullopt;
+  return LinkedNode(&kids[index_ + 1], parent_, index_ + 1, offset_ + node_->len());
+}
+
+std::optional<LinkedNode> LinkedNode::prev() const {
+  if (!parent_ || index_ == 0) return std::nullopt;
+  auto kids = parent_->get().children();
+  return LinkedNode(&kids[index_ - 1], parent_, index_ - 1, offset_ - kids[index_ - 1].len());
+}
+
 std::optional<LinkedNode> LinkedNode::find(std::uint64_t number) const {
   if (node_->span().number() == number) return *this;
   if (!node_->is_inner() || node_->span().number() >= number) return std::nullopt;

@@ -87,6 +87,31 @@ TEST(Node, NumbersOrderAndLookups) {
   EXPECT_FALSE(linked.find_range(1, 3).has_value());
 }
 
+// Stepping child by child and sibling by sibling, both ways, meets the same
+// nodes at the same indices and offsets as linking a whole row of children.
+TEST(Node, SingleStepsMatchLinkedChildren) {
+  auto root = sample();
+  std::vector<LinkedNode> all{LinkedNode(root)};
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    auto kids = all[i].children();
+    std::vector<LinkedNode> forward, backward;
+    for (auto c = all[i].first_child(); c; c = c->next()) forward.push_back(*c);
+    for (auto c = all[i].last_child(); c; c = c->prev()) backward.insert(backward.begin(), *c);
+    for (const auto* row : {&forward, &backward}) {
+      ASSERT_EQ(row->size(), kids.size());
+      for (std::size_t k = 0; k < kids.size(); ++k) {
+        EXPECT_EQ(&(*row)[k].get(), &kids[k].get());
+        EXPECT_EQ((*row)[k].index(), k);
+        EXPECT_EQ((*row)[k].offset(), kids[k].offset());
+        EXPECT_EQ(&(*row)[k].parent()->get(), &all[i].get());
+      }
+    }
+    for (auto& c : kids) all.push_back(c);
+  }
+  EXPECT_FALSE(LinkedNode(root).next().has_value());
+  EXPECT_FALSE(LinkedNode(root).prev().has_value());
+}
+
 TEST(Node, ErrorsWarningsAndHints) {
   auto let = leaf(SyntaxKind::Let, "let");
   let.expected_found("pattern");

@@ -176,6 +176,13 @@ class LinkedNode {
   ByteRange range() const { return {offset_, offset_ + node_->len()}; }
 
   std::vector<LinkedNode> children() const;
+  // Single steps through the tree, trivia included. They link only the node
+  // they return, so walking a row of siblings costs one step each instead of
+  // re-linking the parent's whole row per neighbour asked for.
+  std::optional<LinkedNode> first_child() const;
+  std::optional<LinkedNode> last_child() const;
+  std::optional<LinkedNode> next() const;
+  std::optional<LinkedNode> prev() const;
   // The node whose span number is `number`.
   std::optional<LinkedNode> find(std::uint64_t number) const;
   // A node covering exactly the bytes [start, end).
