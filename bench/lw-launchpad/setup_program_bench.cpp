@@ -1,8 +1,11 @@
 // The setup program of this build installing unattended into a sandbox on
 // tmpfs (/dev/shm when it exists), beside `install_files` of the very archive
 // it carries, in process: the difference is the program's start, its
-// mapping of the archive and its exit.
+// mapping of the archive and its exit. On a loaded machine the wall time of
+// a new process also holds its wait for a core, so the program's own CPU
+// time is counted too ("cpu_ms", beside the in-process run's CPU column).
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,15 +54,19 @@ void BM_UnattendedSetupProgramInstall(benchmark::State& state) {
   envp.push_back(nullptr);
   std::string prog = LW_SETUP_PROGRAM, flag = "/s";
   char* argv[] = {prog.data(), flag.data(), nullptr};
+  double cpu_ms = 0;
   for (auto _ : state) {
     pid_t pid = 0;
     int status = -1;
-    if (posix_spawn(&pid, prog.c_str(), nullptr, nullptr, argv, envp.data()) != 0 || ::waitpid(pid, &status, 0) != pid ||
-        !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    struct rusage usage {};
+    if (posix_spawn(&pid, prog.c_str(), nullptr, nullptr, argv, envp.data()) != 0 ||
+        ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
       state.SkipWithError("the setup program failed");
       break;
     }
+    for (const timeval& t : {usage.ru_utime, usage.ru_stime}) cpu_ms += t.tv_sec * 1e3 + t.tv_usec / 1e3;
   }
+  state.counters["cpu_ms"] = benchmark::Counter(cpu_ms, benchmark::Counter::kAvgIterations);
   fs::remove_all(root);
 }
 BENCHMARK(BM_UnattendedSetupProgramInstall)->Unit(benchmark::kMillisecond)->UseRealTime();
