@@ -90,6 +90,7 @@ struct ProgramRun {
   std::string input_file = "/dev/null";
   std::map<std::string, std::optional<std::string>> env{};  // set, or removed with nullopt
   std::filesystem::path cwd{};      // empty: this process's
+  int cwd_fd = -1;                  // a folder's descriptor, for one whose path is too long to name
 };
 
 // Runs `program` with this process's environment changed by `run.env`, its
@@ -103,6 +104,7 @@ inline Outcome run_program(const std::string& program, const ProgramRun& run,
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (!run.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, run.cwd.c_str());
+  if (run.cwd_fd >= 0) posix_spawn_file_actions_addfchdir_np(&actions, run.cwd_fd);
   std::map<std::string, std::string> vars;
   for (char** e = environ; *e != nullptr; ++e) {
     std::string kv = *e;

@@ -4,7 +4,9 @@
 // takes, unattended and through the bridge.
 #include <gtest/gtest.h>
 #include <elf.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
@@ -266,6 +268,36 @@ TEST_F(SetupEndToEnd, TheLayoutVariablesAsTheProgramReadsThem) {
   EXPECT_TRUE(fs::exists(normal.install_folder / kProgramFile));
   EXPECT_TRUE(fs::exists(normal.start_menu_folder / kDesktopEntryFile));
   EXPECT_TRUE(fs::exists(normal.uninstall_entry));
+}
+
+TEST_F(SetupEndToEnd, AnOwnPathThatCannotBeReadFailsTheUnattendedInstall) {
+  // The program linked in below a folder whose path is longer than a path
+  // may be, so that its own path cannot be read back; it is started by a
+  // name relative to that folder.
+  const std::string part(200, 'd');
+  std::vector<int> fds{::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  for (int i = 0; i < 22; ++i) {
+    ASSERT_EQ(::mkdirat(fds.back(), part.c_str(), 0755), 0);
+    fds.push_back(::openat(fds.back(), part.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_GE(fds.back(), 0);
+  }
+  ASSERT_EQ(::linkat(AT_FDCWD, LW_SETUP_PROGRAM, fds.back(), "setup", 0), 0) << std::strerror(errno);
+  ProgramRun run{.argv0 = "./setup", .args = {"/s"}, .cwd_fd = fds.back()};
+  for (const auto& [name, value] : base_env()) run.env[name] = value;
+  auto o = run_program("./setup", run, dir.path());
+  EXPECT_EQ(o.status, 1);
+  // Standard error is not looked at: a sanitizer build's runtime warns there
+  // that it cannot read the program's name either.
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(tree(root), std::vector<std::string>{});
+
+  // Taken down from the bottom, as the whole path cannot be named.
+  ::unlinkat(fds.back(), "setup", 0);
+  for (std::size_t i = fds.size() - 1; i > 0; --i) {
+    ::close(fds[i]);
+    ::unlinkat(fds[i - 1], part.c_str(), AT_REMOVEDIR);
+  }
+  ::close(fds[0]);
 }
 
 TEST_F(SetupEndToEnd, InputClosedDuringAnInstallEndsTheProgramAtOnce) {
