@@ -206,6 +206,7 @@ TEST_F(SetupEndToEnd, AFailedStepStopsTheInstallWhereItStands) {
   EXPECT_FALSE(fs::exists(folder() / "THIRD-PARTY-NOTICES.md"));
   EXPECT_FALSE(fs::exists(folder() / kManifestFile));
   EXPECT_FALSE(fs::exists(menu_entry()));
+  EXPECT_FALSE(fs::exists(icon()));
   EXPECT_FALSE(fs::exists(record()));
 
   auto client = bridge();
