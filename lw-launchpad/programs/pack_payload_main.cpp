@@ -19,11 +19,20 @@
 
 namespace {
 
+// Read in one go into a block of the file's size: a sanitizer build's
+// program is hundreds of megabytes.
 bool read_file(const char* path, std::vector<std::uint8_t>& out) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec) {
+    errno = ec.value();
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), {});
-  return !in.bad();
+  out.resize(size);
+  in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(size));
+  return in.gcount() == static_cast<std::streamsize>(size);
 }
 
 }  // namespace
