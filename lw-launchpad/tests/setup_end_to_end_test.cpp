@@ -187,7 +187,7 @@ TEST_F(SetupEndToEnd, AnUpdateReplacesTheFilesAndKeepsForeignOnes) {
   // The same through the bridge, with its progress set aside as events.
   spill(folder() / "LICENSE.part", "left again");
   auto client = bridge();
-  auto reply = client->call("install", {{"desktopShortcut", true}});
+  client->call("install", {{"desktopShortcut", true}});
   EXPECT_EQ(client->last_line(), R"({"id":1,"ok":null})");
   ASSERT_FALSE(client->events().empty());
   EXPECT_EQ(client->events().front(), R"({"event":"progress","payload":{"percent":0,"step":"copy"}})");
