@@ -95,11 +95,16 @@ std::optional<std::string> BridgeClient::read_line() {
 
 nlohmann::json BridgeClient::call_line(const std::string& line, long long id) {
   send_line(line);
-  auto reply = read_line();
-  if (!reply) throw std::runtime_error("the program closed its output");
-  auto j = nlohmann::json::parse(*reply);
+  nlohmann::json j;
+  for (;;) {
+    auto reply = read_line();
+    if (!reply) throw std::runtime_error("the program closed its output");
+    j = nlohmann::json::parse(*reply);
+    if (!j.is_object() || !j.contains("event")) break;
+    events_.push_back(*reply);
+  }
   if (j.value("id", nlohmann::json()) != nlohmann::json(id))
-    throw std::runtime_error("reply for another request: " + *reply);
+    throw std::runtime_error("reply for another request: " + last_line_);
   return j;
 }
 

@@ -29,13 +29,16 @@ class BridgeClient {
   std::optional<std::string> read_line();
 
   // Sends {"id":n,"cmd":cmd,"args":args} and reads the reply line, which must
-  // carry the same id (no asynchronous commands in flight).
+  // carry the same id (no asynchronous commands in flight). Event lines read
+  // before it are set aside in `events()`.
   nlohmann::json call(const std::string& cmd,
                       const nlohmann::json& args = nlohmann::json::object());
   // The same with the raw body sent as Base64.
   nlohmann::json call_raw(const std::string& cmd, const std::string& body);
   // The last reply line read, as text.
   const std::string& last_line() const { return last_line_; }
+  // The event lines ({"event":…,"payload":…}) set aside by the calls so far, as text.
+  const std::vector<std::string>& events() const { return events_; }
 
   // Closes the program's input and waits for it; gives its exit code (or
   // 128 + signal).
@@ -49,6 +52,7 @@ class BridgeClient {
   int from_child_ = -1;
   std::string buffer_;
   std::string last_line_;
+  std::vector<std::string> events_;
   long long next_id_ = 1;
 };
 

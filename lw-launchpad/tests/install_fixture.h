@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -73,6 +75,68 @@ inline pid_t start_program(const std::filesystem::path& program) {
 inline void stop_program(pid_t pid) {
   ::kill(pid, SIGKILL);
   ::waitpid(pid, nullptr, 0);
+}
+
+// How a program run ended: its exit status (-1 when it did not exit) and
+// what it wrote.
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+struct ProgramRun {
+  std::string argv0;                // as `exec -a` would give it
+  std::vector<std::string> args{};
+  std::string input_file = "/dev/null";
+  std::map<std::string, std::optional<std::string>> env{};  // set, or removed with nullopt
+  std::filesystem::path cwd{};      // empty: this process's
+  int cwd_fd = -1;                  // a folder's descriptor, for one whose path is too long to name
+};
+
+// Runs `program` with this process's environment changed by `run.env`, its
+// output and error caught in files inside `scratch`.
+inline Outcome run_program(const std::string& program, const ProgramRun& run,
+                           const std::filesystem::path& scratch) {
+  const auto out = scratch / "out.txt", err = scratch / "err.txt";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, run.input_file.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (!run.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, run.cwd.c_str());
+  if (run.cwd_fd >= 0) posix_spawn_file_actions_addfchdir_np(&actions, run.cwd_fd);
+  std::map<std::string, std::string> vars;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string kv = *e;
+    if (auto eq = kv.find('='); eq != std::string::npos) vars[kv.substr(0, eq)] = kv.substr(eq + 1);
+  }
+  for (const auto& [name, value] : run.env) {
+    if (value)
+      vars[name] = *value;
+    else
+      vars.erase(name);
+  }
+  std::vector<std::string> flat;
+  for (const auto& [name, value] : vars) flat.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (auto& kv : flat) envp.push_back(kv.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> all{run.argv0};
+  all.insert(all.end(), run.args.begin(), run.args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  Outcome o;
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  o.out = slurp(out);
+  o.err = slurp(err);
+  return o;
 }
 
 class InstallSandbox : public ::testing::Test {

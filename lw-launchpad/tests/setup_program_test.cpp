@@ -1,9 +1,6 @@
 // The setup program that carries no archive, run as a process: its switches,
 // its exit statuses and its bridge.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <string>
 #include <vector>
@@ -19,11 +16,6 @@ namespace {
 using namespace lw::launchpad::testing;
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
-
 class SetupProgram : public InstallSandbox {
  protected:
   void SetUp() override {
@@ -38,29 +30,10 @@ class SetupProgram : public InstallSandbox {
   // Runs the program as `argv0` with `args`, its input from a file holding
   // `input`.
   Outcome run(const std::string& argv0, const std::vector<std::string>& args, const std::string& input = "") {
-    const fs::path in = dir.path() / "in.txt", out = dir.path() / "out.txt", err = dir.path() / "err.txt";
+    const fs::path in = dir.path() / "in.txt";
     spill(in, input);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> all{argv0};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    Outcome o;
-    if (posix_spawn(&pid, LW_SETUP_EMPTY_PROGRAM, &actions, nullptr, argv.data(), environ) == 0) {
-      int status = 0;
-      ::waitpid(pid, &status, 0);
-      o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    o.out = slurp(out);
-    o.err = slurp(err);
-    return o;
+    return run_program(LW_SETUP_EMPTY_PROGRAM, {.argv0 = argv0, .args = args, .input_file = in.string()},
+                       dir.path());
   }
 };
 
