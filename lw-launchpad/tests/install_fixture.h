@@ -91,6 +91,7 @@ struct ProgramRun {
   std::map<std::string, std::optional<std::string>> env{};  // set, or removed with nullopt
   std::filesystem::path cwd{};      // empty: this process's
   int cwd_fd = -1;                  // a folder's descriptor, for one whose path is too long to name
+  std::vector<int> closed{};        // descriptors the program starts without
 };
 
 // Runs `program` with this process's environment changed by `run.env`, its
@@ -105,6 +106,7 @@ inline Outcome run_program(const std::string& program, const ProgramRun& run,
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (!run.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, run.cwd.c_str());
   if (run.cwd_fd >= 0) posix_spawn_file_actions_addfchdir_np(&actions, run.cwd_fd);
+  for (int fd : run.closed) posix_spawn_file_actions_addclose(&actions, fd);
   std::map<std::string, std::string> vars;
   for (char** e = environ; *e != nullptr; ++e) {
     std::string kv = *e;

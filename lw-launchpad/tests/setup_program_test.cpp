@@ -83,6 +83,25 @@ TEST_F(SetupProgram, TheBridgeAnswersUntilInputEnds) {
   EXPECT_EQ(tree(root), std::vector<std::string>{});
 }
 
+TEST_F(SetupProgram, TheBridgeNeedsItsInputAndOutputOpen) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<int> closed;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{}, {0}, 2, "the installer could not start: standard input is not open\n"},
+      {{}, {1}, 2, "the installer could not start: standard output is not open\n"},
+      // The unattended run reads and writes neither.
+      {{"--uninstall", "/s"}, {0, 1}, 0, ""},
+  };
+  for (const auto& c : cases) {
+    auto o = run_program(LW_SETUP_EMPTY_PROGRAM, {.argv0 = "setup", .args = c.args, .closed = c.closed}, dir.path());
+    EXPECT_EQ(o.status, c.status) << c.err;
+    EXPECT_EQ(o.err, c.err);
+  }
+}
+
 TEST_F(SetupProgram, UnattendedRunsReportOnlyByStatus) {
   ::setenv("LW_SETUP_NO_SYSTEM", "1", 1);
   const auto zip = payload();
