@@ -187,8 +187,11 @@ TEST_F(SetupEndToEnd, AnUpdateReplacesTheFilesAndKeepsForeignOnes) {
   // The same through the bridge, with its progress set aside as events.
   spill(folder() / "LICENSE.part", "left again");
   auto client = bridge();
+  const auto info = client->call("info")["ok"];
+  EXPECT_EQ(info["existing"], true);
+  EXPECT_EQ(info["has_app"], true);
   client->call("install", {{"desktopShortcut", true}});
-  EXPECT_EQ(client->last_line(), R"({"id":1,"ok":null})");
+  EXPECT_EQ(client->last_line(), R"({"id":2,"ok":null})");
   ASSERT_FALSE(client->events().empty());
   EXPECT_EQ(client->events().front(), R"({"event":"progress","payload":{"percent":0,"step":"copy"}})");
   EXPECT_EQ(client->events().back(), R"({"event":"progress","payload":{"percent":100,"step":"finish"}})");
@@ -201,7 +204,9 @@ TEST_F(SetupEndToEnd, AnUpdateReplacesTheFilesAndKeepsForeignOnes) {
 
 TEST_F(SetupEndToEnd, AFailedStepStopsTheInstallWhereItStands) {
   fs::create_directories(folder() / "LICENSE.part");
-  EXPECT_EQ(setup({"/s"}).status, 1);
+  auto o = setup({"/s"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out + o.err, "");  // a failure is reported by the status alone
   EXPECT_TRUE(same_bytes(program(), LW_STUDIO_PROGRAM));
   EXPECT_FALSE(fs::exists(folder() / "THIRD-PARTY-NOTICES.md"));
   EXPECT_FALSE(fs::exists(folder() / kManifestFile));
@@ -226,11 +231,15 @@ TEST_F(SetupEndToEnd, TheRunningApplicationIsNeitherReplacedNorRemoved) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(in_use_as_program(program()));
 
-    EXPECT_EQ(setup({"/s"}).status, 1);
+    auto o = setup({"/s"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out + o.err, "");
     EXPECT_EQ(inode_of(program()), before);
     EXPECT_EQ(part_files(root), std::vector<std::string>{});
 
-    EXPECT_EQ(setup({"--uninstall", "/s"}).status, 1);
+    o = setup({"--uninstall", "/s"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out + o.err, "");
     EXPECT_TRUE(fs::exists(folder() / kUninstallerFile));
     EXPECT_TRUE(fs::exists(record()));
     EXPECT_TRUE(fs::exists(menu_entry()));
