@@ -4,13 +4,9 @@ every pixel (seen over white) must be at most 1 % of the full range.
 Usage: svg_image_oracle.py PAGE.png ORACLE.png"""
 import sys
 
-from PIL import Image, ImageChops, ImageStat
+from PIL import ImageChops, ImageStat
 
-
-def flat(path):
-    image = Image.open(path).convert("RGBA")
-    white = Image.new("RGBA", image.size, (255, 255, 255, 255))
-    return Image.alpha_composite(white, image).convert("RGB")
+from svg_compare import flat
 
 
 def main():

@@ -188,6 +188,16 @@ TEST(SvgLoad, InputLimitsEndHostileDocumentsQuickly) {
   EXPECT_FALSE(bomb);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 
+  // Uses of uses of uses: a billion rectangles from a small file.
+  std::string uses = "<defs><g id='l0'><rect width='1' height='1'/></g>";
+  for (int level = 1; level < 10; ++level) {
+    uses += "<g id='l" + std::to_string(level) + "'>";
+    for (int i = 0; i < 10; ++i) uses += "<use href='#l" + std::to_string(level - 1) + "'/>";
+    uses += "</g>";
+  }
+  uses += "</defs><use href='#l9'/>";
+  EXPECT_EQ(outcome(load_svg_cached(bytes(svg(uses)))), "failed to parse SVG (file is too large)");
+
   std::string deep = "<svg xmlns='http://www.w3.org/2000/svg'>";
   for (int i = 0; i < 300; ++i) deep += "<g>";
   for (int i = 0; i < 300; ++i) deep += "</g>";

@@ -161,7 +161,7 @@ class SvgDrawer {
   SvgDrawer(Surface& surface, ExportContext& ctx) : surface_(surface), ctx_(ctx) {}
 
   void group(const lib::SvgGroup& g, double alpha, int depth) {
-    if (depth > 512) return;
+    if (depth > 4096) return;  // deeper than any parsed tree
     double a = alpha * g.opacity;
     if (a <= 0) return;
     int pushed = 0;

@@ -77,14 +77,14 @@ SourceResult<Rc<SvgImage>> load_svg_image(const ImageElem& elem, SpanBits span, 
   return std::move(*svg);
 }
 
-}  // namespace
-
-Rc<Image> create_image_cached(Rc<RasterImage> raster, std::optional<Str> alt,
-                              std::optional<ImageScaling> scaling) {
-  static utils::MemoCache<Rc<Image>> cache("create_image");
+// One record per distinct input: the kind, the picture's identity, then
+// the alternative text and the scaling.
+template <class Identity>
+Rc<Image> image_cached(utils::MemoCache<Rc<Image>>& cache, Image::Kind kind, Identity identity, Rc<RasterImage> raster,
+                       Rc<SvgImage> svg, std::optional<Str> alt, std::optional<ImageScaling> scaling) {
   Hash128 key = utils::hash128([&](Hasher& h) {
-    h.write_len(static_cast<uint64_t>(Image::Kind::Raster));
-    hash_raster_identity(*raster, h);
+    h.write_len(static_cast<uint64_t>(kind));
+    identity(h);
     h.write_presence(alt.has_value());
     if (alt) h.write_str(alt->view());
     h.write_presence(scaling.has_value());
@@ -92,32 +92,30 @@ Rc<Image> create_image_cached(Rc<RasterImage> raster, std::optional<Str> alt,
   });
   return utils::memoized(cache, key, [&] {
     auto image = make_rc<Image>();
-    image->kind = Image::Kind::Raster;
+    image->kind = kind;
     image->raster = std::move(raster);
+    image->svg = std::move(svg);
     image->alt = std::move(alt);
     image->scaling = scaling;
     return image;
   });
 }
 
+}  // namespace
+
+Rc<Image> create_image_cached(Rc<RasterImage> raster, std::optional<Str> alt,
+                              std::optional<ImageScaling> scaling) {
+  static utils::MemoCache<Rc<Image>> cache("create_image");
+  const RasterImage& r = *raster;
+  return image_cached(cache, Image::Kind::Raster, [&](Hasher& h) { hash_raster_identity(r, h); }, std::move(raster),
+                      {}, std::move(alt), scaling);
+}
+
 Rc<Image> create_image_cached(Rc<SvgImage> svg, std::optional<Str> alt, std::optional<ImageScaling> scaling) {
   static utils::MemoCache<Rc<Image>> cache("create_svg_image");
-  Hash128 key = utils::hash128([&](Hasher& h) {
-    h.write_len(static_cast<uint64_t>(Image::Kind::Svg));
-    hash_svg_identity(*svg, h);
-    h.write_presence(alt.has_value());
-    if (alt) h.write_str(alt->view());
-    h.write_presence(scaling.has_value());
-    if (scaling) h.write_u8(static_cast<uint8_t>(*scaling));
-  });
-  return utils::memoized(cache, key, [&] {
-    auto image = make_rc<Image>();
-    image->kind = Image::Kind::Svg;
-    image->svg = std::move(svg);
-    image->alt = std::move(alt);
-    image->scaling = scaling;
-    return image;
-  });
+  const SvgImage& s = *svg;
+  return image_cached(cache, Image::Kind::Svg, [&](Hasher& h) { hash_svg_identity(s, h); }, {}, std::move(svg),
+                      std::move(alt), scaling);
 }
 
 SourceResult<Rc<Image>> load_image(const ImageElem& elem, SpanBits span, EngineContext& engine,

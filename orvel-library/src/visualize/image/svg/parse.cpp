@@ -19,6 +19,9 @@ namespace {
 constexpr size_t kMaxNodes = kMaxElements;
 // References followed through `use`, gradients, patterns, clips and masks.
 constexpr size_t kMaxReferenceDepth = 32;
+// Elements converted inside one another (nesting and references together),
+// so that the conversion's recursion stays within any thread's stack.
+constexpr size_t kMaxConvertDepth = 512;
 
 struct ViewBox {
   double x = 0, y = 0, w = 0, h = 0;
@@ -77,6 +80,19 @@ SvgTransform view_box_transform(const ViewBox& vb, const AspectRatio& ar, double
 
 std::vector<SvgSegment> rect_segments(double x, double y, double w, double h) {
   return rect_path(x, y, w, h, 0, 0);
+}
+
+// `content` inside a group clipped to the rectangle.
+SvgNode clipped_to_rect(double x, double y, double w, double h, SvgNode content) {
+  SvgGroup clipped;
+  auto clip = std::make_shared<SvgClip>();
+  SvgPath rect;
+  rect.segments = rect_segments(x, y, w, h);
+  rect.fill = SvgPaint{};
+  clip->paths.push_back(std::move(rect));
+  clipped.clip = std::move(clip);
+  clipped.children.push_back(std::move(content));
+  return {std::move(clipped)};
 }
 
 bool finite_positive(double v) { return std::isfinite(v) && v > 0; }
@@ -223,6 +239,14 @@ class Converter {
   }
 
   void convert_element(uint32_t node, const Style& parent, const LengthContext& ctx, std::vector<SvgNode>& out) {
+    if (converting_ >= kMaxConvertDepth) return;
+    ++converting_;
+    convert_element_inside(node, parent, ctx, out);
+    --converting_;
+  }
+
+  void convert_element_inside(uint32_t node, const Style& parent, const LengthContext& ctx,
+                              std::vector<SvgNode>& out) {
     const Element& e = doc_.nodes[node];
     if (e.foreign) return;
     const std::string& tag = e.tag;
@@ -720,15 +744,7 @@ class Converter {
       out.children.push_back({std::move(inner)});
       return true;
     }
-    SvgGroup clipped;
-    auto clip = std::make_shared<SvgClip>();
-    SvgPath rect;
-    rect.segments = rect_segments(x, y, w, h);
-    rect.fill = SvgPaint{};
-    clip->paths.push_back(std::move(rect));
-    clipped.clip = std::move(clip);
-    clipped.children.push_back({std::move(inner)});
-    out.children.push_back({std::move(clipped)});
+    out.children.push_back(clipped_to_rect(x, y, w, h, {std::move(inner)}));
     return true;
   }
 
@@ -784,15 +800,7 @@ class Converter {
       out.children.push_back({std::move(inner)});
       return;
     }
-    SvgGroup clipped;
-    auto clip = std::make_shared<SvgClip>();
-    SvgPath rect;
-    rect.segments = rect_segments(0, 0, w, h);
-    rect.fill = SvgPaint{};
-    clip->paths.push_back(std::move(rect));
-    clipped.clip = std::move(clip);
-    clipped.children.push_back({std::move(inner)});
-    out.children.push_back({std::move(clipped)});
+    out.children.push_back(clipped_to_rect(0, 0, w, h, {std::move(inner)}));
   }
 
   std::optional<LinkedRaster> image_source(std::string_view href) const {
@@ -847,15 +855,7 @@ class Converter {
       out.children.push_back({std::move(r)});
       return;
     }
-    SvgGroup clipped;
-    auto clip = std::make_shared<SvgClip>();
-    SvgPath rect;
-    rect.segments = rect_segments(x, y, *w, *h);
-    rect.fill = SvgPaint{};
-    clip->paths.push_back(std::move(rect));
-    clipped.clip = std::move(clip);
-    clipped.children.push_back({std::move(r)});
-    out.children.push_back({std::move(clipped)});
+    out.children.push_back(clipped_to_rect(x, y, *w, *h, {std::move(r)}));
   }
 
   const Document& doc_;
@@ -863,6 +863,7 @@ class Converter {
   StyleSheet sheet_;
   std::vector<uint32_t> use_stack_;
   size_t depth_ = 0;
+  size_t converting_ = 0;
   size_t nodes_ = 0;
   bool too_large_ = false;
 };

@@ -16,6 +16,19 @@ void number(std::string& out, double v) {
   out.append(buf, r.ptr);
 }
 
+// ` name="v"`.
+void attr(std::string& out, const char* name, double v) {
+  out += ' ';
+  out += name;
+  out += "=\"";
+  number(out, v);
+  out += '"';
+}
+
+void box(std::string& out, double x, double y, double w, double h) {
+  attr(out, "x", x), attr(out, "y", y), attr(out, "width", w), attr(out, "height", h);
+}
+
 std::string hex(const SvgColor& c) {
   static const char* kDigits = "0123456789abcdef";
   std::string s = "#";
@@ -99,26 +112,20 @@ class Writer {
     bool linear = g.kind == SvgGradient::Kind::Linear;
     d += linear ? "<linearGradient" : "<radialGradient";
     d += " id=\"" + id + "\" gradientUnits=\"userSpaceOnUse\"";
-    auto attr = [&](const char* name, double v) {
-      d += ' ';
-      d += name;
-      d += "=\"";
-      number(d, v);
-      d += '"';
-    };
     if (linear) {
-      attr("x1", g.x1), attr("y1", g.y1), attr("x2", g.x2), attr("y2", g.y2);
+      attr(d, "x1", g.x1), attr(d, "y1", g.y1), attr(d, "x2", g.x2), attr(d, "y2", g.y2);
     } else {
-      attr("cx", g.cx), attr("cy", g.cy), attr("r", g.r), attr("fx", g.fx), attr("fy", g.fy), attr("fr", g.fr);
+      attr(d, "cx", g.cx), attr(d, "cy", g.cy), attr(d, "r", g.r), attr(d, "fx", g.fx), attr(d, "fy", g.fy);
+      attr(d, "fr", g.fr);
     }
     if (g.spread != SvgSpread::Pad) d += g.spread == SvgSpread::Reflect ? " spreadMethod=\"reflect\"" : " spreadMethod=\"repeat\"";
     transform(d, g.transform, "gradientTransform");
     d += '>';
     for (const SvgStop& s : g.stops) {
-      d += "<stop offset=\"";
-      number(d, s.offset);
-      d += "\" stop-color=\"" + hex(s.color) + "\"";
-      if (s.opacity != 1) attr("stop-opacity", s.opacity);
+      d += "<stop";
+      attr(d, "offset", s.offset);
+      d += " stop-color=\"" + hex(s.color) + "\"";
+      if (s.opacity != 1) attr(d, "stop-opacity", s.opacity);
       d += "/>";
     }
     d += linear ? "</linearGradient>" : "</radialGradient>";
@@ -130,15 +137,8 @@ class Writer {
     std::string id = next_id('p');
     std::string content;
     if (p.content) group(content, *p.content);
-    std::string d = "<pattern id=\"" + id + "\" patternUnits=\"userSpaceOnUse\" x=\"";
-    number(d, p.x);
-    d += "\" y=\"";
-    number(d, p.y);
-    d += "\" width=\"";
-    number(d, p.width);
-    d += "\" height=\"";
-    number(d, p.height);
-    d += '"';
+    std::string d = "<pattern id=\"" + id + "\" patternUnits=\"userSpaceOnUse\"";
+    box(d, p.x, p.y, p.width, p.height);
     transform(d, p.transform, "patternTransform");
     d += '>' + content + "</pattern>";
     defs_ += d;
@@ -165,15 +165,9 @@ class Writer {
     std::string id = next_id('m');
     std::string content;
     group(content, m.content);
-    std::string d = "<mask id=\"" + id + "\" maskUnits=\"userSpaceOnUse\" x=\"";
-    number(d, m.x);
-    d += "\" y=\"";
-    number(d, m.y);
-    d += "\" width=\"";
-    number(d, m.width);
-    d += "\" height=\"";
-    number(d, m.height);
-    d += "\">" + content + "</mask>";
+    std::string d = "<mask id=\"" + id + "\" maskUnits=\"userSpaceOnUse\"";
+    box(d, m.x, m.y, m.width, m.height);
+    d += ">" + content + "</mask>";
     defs_ += d;
     return id;
   }
@@ -181,11 +175,7 @@ class Writer {
   void group(std::string& out, const SvgGroup& g) {
     out += "<g";
     transform(out, g.transform);
-    if (g.opacity != 1) {
-      out += " opacity=\"";
-      number(out, g.opacity);
-      out += '"';
-    }
+    if (g.opacity != 1) attr(out, "opacity", g.opacity);
     if (g.clip) out += " clip-path=\"url(#" + clip(*g.clip) + ")\"";
     if (g.mask) out += " mask=\"url(#" + mask(*g.mask) + ")\"";
     out += '>';
@@ -201,29 +191,16 @@ class Writer {
     out += "<path";
     path_data(out, p.segments);
     out += " fill=\"" + (p.fill ? paint(*p.fill) : std::string("none")) + "\"";
-    if (p.fill && p.fill->opacity != 1) {
-      out += " fill-opacity=\"";
-      number(out, p.fill->opacity);
-      out += '"';
-    }
+    if (p.fill && p.fill->opacity != 1) attr(out, "fill-opacity", p.fill->opacity);
     if (p.fill_rule == SvgFillRule::EvenOdd) out += " fill-rule=\"evenodd\"";
     if (p.stroke) {
       const SvgStroke& s = *p.stroke;
-      out += " stroke=\"" + paint(s.paint) + "\" stroke-width=\"";
-      number(out, s.width);
-      out += '"';
-      if (s.paint.opacity != 1) {
-        out += " stroke-opacity=\"";
-        number(out, s.paint.opacity);
-        out += '"';
-      }
+      out += " stroke=\"" + paint(s.paint) + "\"";
+      attr(out, "stroke-width", s.width);
+      if (s.paint.opacity != 1) attr(out, "stroke-opacity", s.paint.opacity);
       if (s.cap != SvgLineCap::Butt) out += s.cap == SvgLineCap::Round ? " stroke-linecap=\"round\"" : " stroke-linecap=\"square\"";
       if (s.join != SvgLineJoin::Miter) out += s.join == SvgLineJoin::Round ? " stroke-linejoin=\"round\"" : " stroke-linejoin=\"bevel\"";
-      if (s.miter_limit != 4) {
-        out += " stroke-miterlimit=\"";
-        number(out, s.miter_limit);
-        out += '"';
-      }
+      if (s.miter_limit != 4) attr(out, "stroke-miterlimit", s.miter_limit);
       if (!s.dashes.empty()) {
         out += " stroke-dasharray=\"";
         for (double v : s.dashes) {
@@ -231,9 +208,7 @@ class Writer {
           out += ' ';
         }
         out.back() = '"';
-        out += " stroke-dashoffset=\"";
-        number(out, s.dash_offset);
-        out += '"';
+        attr(out, "stroke-dashoffset", s.dash_offset);
       }
     }
     out += "/>";
@@ -247,15 +222,9 @@ class Writer {
     url += kMime[static_cast<int>(r.raster->format.exchange)];
     url += ";base64,";
     utils::append_base64(url, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    out += "<image x=\"";
-    number(out, r.x);
-    out += "\" y=\"";
-    number(out, r.y);
-    out += "\" width=\"";
-    number(out, r.width);
-    out += "\" height=\"";
-    number(out, r.height);
-    out += "\" preserveAspectRatio=\"none\"";
+    out += "<image";
+    box(out, r.x, r.y, r.width, r.height);
+    out += " preserveAspectRatio=\"none\"";
     if (r.pixelated) out += " image-rendering=\"pixelated\"";
     out += " href=\"" + url + "\"/>";
   }
