@@ -7,7 +7,7 @@ get_filename_component(name ${INPUT} NAME_WE)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 file(COPY ${INPUT} DESTINATION ${WORK})
-file(WRITE ${WORK}/page.orv "#set page(width: 200pt, height: 150pt, margin: 0pt)\n#place(top + left, image(\"${name}.svg\", width: 200pt, height: 150pt))\n")
+file(WRITE ${WORK}/page.orv "#set page(width: 200pt, height: 150pt, margin: 0pt)\n#image(\"${name}.svg\", width: 200pt, height: 150pt)\n")
 execute_process(COMMAND ${ORVEL} compile --root ${WORK} --untagged ${WORK}/page.orv ${WORK}/page.pdf
                 OUTPUT_VARIABLE log ERROR_VARIABLE err RESULT_VARIABLE code)
 if(NOT code EQUAL 0)

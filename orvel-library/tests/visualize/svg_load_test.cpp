@@ -249,7 +249,7 @@ TEST(SvgLoad, LinkedPicturesResolveOnlyInsideTheProject) {
       {image("img/a.png"), std::nullopt,
        "failed to load linked image img/a.png in SVG (cannot access file system from here)"},
       {image("../../up.png"), base,
-       "failed to load linked image ../../up.png in SVG (cannot access files outside of the project)"},
+       "failed to load linked image ../../up.png in SVG (path `\"../../up.png\"` would escape the project root)"},
       {image("one.png") + image("two.png"), base,
        "failed to load linked image one.png in SVG (file not found, searched at /doc/one.png)"},
   };

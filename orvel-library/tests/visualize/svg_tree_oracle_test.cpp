@@ -48,11 +48,14 @@ std::optional<std::vector<double>> render(const fs::path& svg, const fs::path& p
   RasterResult r = decode_raster_image(bytes(read_file(png)), RasterFormat::of(ExchangeFormat::Png), {});
   if (!r) return std::nullopt;
   const DecodedRaster& px = *(*r)->pixels;
-  if (px.layout != DecodedRaster::Layout::Rgba8) return std::nullopt;
+  // An opaque rendering may come without its alpha channel.
+  bool alpha = px.layout == DecodedRaster::Layout::Rgba8;
+  if (!alpha && px.layout != DecodedRaster::Layout::Rgb8) return std::nullopt;
+  size_t step = alpha ? 4 : 3;
   std::vector<double> out;
-  for (size_t i = 0; i + 3 < px.samples.size(); i += 4) {
-    double a = px.samples[i + 3] / 255.0;
-    for (int c = 0; c < 3; ++c) out.push_back(px.samples[i + c] * a + 255 * (1 - a));
+  for (size_t i = 0; i + step - 1 < px.samples.size(); i += step) {
+    double a = alpha ? px.samples[i + 3] / 255.0 : 1;
+    for (size_t c = 0; c < 3; ++c) out.push_back(px.samples[i + c] * a + 255 * (1 - a));
   }
   return out;
 }
