@@ -31,6 +31,8 @@ WebFormat web_format_of(library::ExchangeFormat f) {
 }
 
 PreparedImage prepare(const library::Image& image) {
+  // An SVG picture is embedded as the bytes it was loaded from.
+  if (image.kind == library::Image::Kind::Svg) return {image.svg->data, WebFormat::Svg};
   const library::RasterImage& raster = *image.raster;
   if (raster.format.kind == library::RasterFormat::Kind::Exchange)
     return {raster.data, web_format_of(raster.format.exchange)};

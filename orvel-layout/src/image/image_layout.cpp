@@ -31,7 +31,8 @@ lib::Curve rect_curve(lib::Size s) {
 lib::Frame image_frame(const lib::Rc<lib::Image>& image, lib::ImageFit fit, const lib::LayoutRegion& region,
                        lib::SpanBits span) {
   double px_w = image->width(), px_h = image->height();
-  double dpi = image->raster->dpi.value_or(72.0);
+  // An SVG's own units are taken as points.
+  double dpi = image->kind == lib::Image::Kind::Raster ? image->raster->dpi.value_or(72.0) : 72.0;
   lib::Size natural{px_w / dpi * 72.0 * lib::kUnitsPerPt, px_h / dpi * 72.0 * lib::kUnitsPerPt};
   double ratio = px_w / px_h;
 

@@ -1,41 +1,13 @@
-#include <expat.h>
-
-#include <climits>
 #include <vector>
 
 #include "orvel-library/foundations/ordered_map.h"
 #include "orvel-library/foundations/records.h"
+#include "orvel-library/loading/xml_events.h"
 #include "orvel-library/loading/xml_format.h"
 
 namespace orvel::library {
 
 namespace {
-
-// Expat joins URI, local name and prefix with this; it cannot occur in a
-// name, and a namespace URI (an attribute value) has its line breaks
-// normalized away.
-constexpr char kSeparator = '\n';
-
-struct Name {
-  std::optional<std::string_view> uri;
-  std::string_view local;
-  std::string_view prefix;
-};
-
-Name split_name(std::string_view raw) {
-  Name n;
-  size_t first = raw.find(kSeparator);
-  if (first == std::string_view::npos) {
-    n.local = raw;
-    return n;
-  }
-  n.uri = raw.substr(0, first);
-  std::string_view rest = raw.substr(first + 1);
-  size_t second = rest.find(kSeparator);
-  n.local = rest.substr(0, second);
-  if (second != std::string_view::npos) n.prefix = rest.substr(second + 1);
-  return n;
-}
 
 Value node_dict(Value ns, std::string_view tag, OrderedMap<Value> attrs, EcoVec<Value> children) {
   OrderedMap<Value> map;
@@ -49,31 +21,36 @@ Value node_dict(Value ns, std::string_view tag, OrderedMap<Value> attrs, EcoVec<
 struct Frame {
   Value ns;
   std::string tag;
-  std::string qualified;  // as written, for the mismatch message
   OrderedMap<Value> attrs;
   EcoVec<Value> children;
 };
 
-class TreeBuilder {
+class TreeBuilder final : public XmlEventSink {
  public:
   TreeBuilder() { frames_.emplace_back(); }
 
-  static void XMLCALL on_start(void* self, const XML_Char* name, const XML_Char** attrs) {
-    static_cast<TreeBuilder*>(self)->start(name, attrs);
+  void start(const XmlName& name, std::span<const XmlAttribute> attrs) override {
+    flush();
+    Frame f;
+    f.ns = name.uri ? Value::str(Str(*name.uri)) : Value::none();
+    f.tag = name.local;
+    // A later attribute with the same local name replaces the value in place.
+    for (const XmlAttribute& a : attrs) f.attrs.insert(Str(a.name.local), Value::str(Str(a.value)));
+    frames_.push_back(std::move(f));
   }
-  static void XMLCALL on_end(void* self, const XML_Char*) { static_cast<TreeBuilder*>(self)->end(); }
-  static void XMLCALL on_text(void* self, const XML_Char* s, int len) {
-    static_cast<TreeBuilder*>(self)->text_.append(s, static_cast<size_t>(len));
+  void end() override {
+    flush();
+    Frame f = std::move(frames_.back());
+    frames_.pop_back();
+    frames_.back().children.push_back(
+        node_dict(std::move(f.ns), f.tag, std::move(f.attrs), std::move(f.children)));
   }
-  static void XMLCALL on_comment(void* self, const XML_Char*) {
-    static_cast<TreeBuilder*>(self)->leaf();
-  }
-  static void XMLCALL on_instruction(void* self, const XML_Char*, const XML_Char*) {
-    static_cast<TreeBuilder*>(self)->leaf();
+  void text(std::string_view piece) override { text_.append(piece); }
+  void comment_or_instruction() override {
+    flush();
+    frames_.back().children.push_back(node_dict(Value::none(), "", {}, {}));
   }
 
-  bool saw_root() const { return saw_root_; }
-  std::string_view open_name() const { return frames_.back().qualified; }
   Value finish() {
     flush();
     return Value::array(std::move(frames_.front().children));
@@ -85,154 +62,18 @@ class TreeBuilder {
     frames_.back().children.push_back(Value::str(Str(text_)));
     text_.clear();
   }
-  void start(const XML_Char* raw, const XML_Char** attrs) {
-    flush();
-    saw_root_ = true;
-    Name n = split_name(raw);
-    Frame f;
-    f.ns = n.uri ? Value::str(Str(*n.uri)) : Value::none();
-    f.tag = n.local;
-    f.qualified = n.prefix.empty() ? std::string(n.local)
-                                   : std::string(n.prefix) + ":" + std::string(n.local);
-    // A later attribute with the same local name replaces the value in place.
-    for (size_t i = 0; attrs[i]; i += 2)
-      f.attrs.insert(Str(split_name(attrs[i]).local), Value::str(Str(attrs[i + 1])));
-    frames_.push_back(std::move(f));
-  }
-  void end() {
-    flush();
-    Frame f = std::move(frames_.back());
-    frames_.pop_back();
-    frames_.back().children.push_back(
-        node_dict(std::move(f.ns), f.tag, std::move(f.attrs), std::move(f.children)));
-  }
-  void leaf() {
-    flush();
-    frames_.back().children.push_back(node_dict(Value::none(), "", {}, {}));
-  }
 
   std::vector<Frame> frames_;  // the document, then each open element
   std::string text_;
-  bool saw_root_ = false;
-};
-
-bool is_name_end(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '>' || c == '/' || c == '=' ||
-         c == ';' || c == '<' || c == '&' || c == '"' || c == '\'';
-}
-
-std::string_view name_at(std::string_view text, size_t at) {
-  size_t end = at;
-  while (end < text.size() && !is_name_end(text[end])) ++end;
-  return text.substr(at, end - at);
-}
-
-// The first attribute name repeated in the start tag around `at`.
-std::string duplicate_attribute(std::string_view text, size_t at) {
-  size_t open = text.rfind('<', std::min(at, text.size() - 1));
-  if (open == std::string_view::npos) return "";
-  size_t i = open + 1 + name_at(text, open + 1).size();
-  std::vector<std::string_view> seen;
-  while (i < text.size()) {
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r'))
-      ++i;
-    if (i >= text.size() || text[i] == '>' || text[i] == '/') break;
-    std::string_view name = name_at(text, i);
-    if (name.empty()) break;
-    for (std::string_view s : seen)
-      if (s == name) return std::string(name);
-    seen.push_back(name);
-    i = text.find_first_of("\"'", i + name.size());
-    if (i == std::string_view::npos) break;
-    i = text.find(text[i], i + 1);
-    if (i == std::string_view::npos) break;
-    ++i;
-  }
-  return "";
-}
-
-// The zero-based column in characters of byte `at` on its line.
-uint64_t column_of(std::string_view text, size_t at) {
-  at = std::min(at, text.size());
-  size_t start = text.find_last_of("\r\n", at == 0 ? 0 : at - 1);
-  start = (start == std::string_view::npos || at == 0) ? 0 : start + 1;
-  uint64_t column = 0;
-  for (size_t i = start; i < at; ++i)
-    if ((static_cast<uint8_t>(text[i]) & 0xC0) != 0x80) ++column;
-  return column;
-}
-
-class Parser {
- public:
-  Parser() : parser_(XML_ParserCreateNS("UTF-8", kSeparator)) {}
-  ~Parser() {
-    if (parser_) XML_ParserFree(parser_);
-  }
-  Parser(const Parser&) = delete;
-  Parser& operator=(const Parser&) = delete;
-  XML_Parser get() const { return parser_; }
-
- private:
-  XML_Parser parser_;
 };
 
 }  // namespace
 
 support::Result<Value, DataReadError> read_xml(std::string_view text) {
-  Parser owner;
-  XML_Parser p = owner.get();
-  if (!p) return support::err(DataReadError{"out of memory", LoadErrorPosition::none()});
   TreeBuilder tree;
-  XML_SetUserData(p, &tree);
-  XML_SetReturnNSTriplet(p, 1);
-  XML_SetElementHandler(p, TreeBuilder::on_start, TreeBuilder::on_end);
-  XML_SetCharacterDataHandler(p, TreeBuilder::on_text);
-  XML_SetCommentHandler(p, TreeBuilder::on_comment);
-  XML_SetProcessingInstructionHandler(p, TreeBuilder::on_instruction);
-  // External entities are never fetched: no handler, no parameter entities.
-  XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
-
-  bool ok = true;
-  size_t at = 0;
-  do {
-    size_t n = std::min<size_t>(text.size() - at, INT_MAX / 2);
-    bool last = at + n == text.size();
-    ok = XML_Parse(p, text.data() + at, static_cast<int>(n), last) == XML_STATUS_OK;
-    at += n;
-    if (last) break;
-  } while (ok);
-  if (ok) return tree.finish();
-
-  XML_Error code = XML_GetErrorCode(p);
-  auto offset = static_cast<size_t>(std::max<XML_Index>(0, XML_GetCurrentByteIndex(p)));
-  std::string detail;
-  switch (code) {
-    case XML_ERROR_TAG_MISMATCH: {
-      // The offset is at "</" of the closing tag.
-      size_t name = text.compare(offset, 2, "</") == 0 ? offset + 2 : offset;
-      detail = "found closing tag '" + std::string(name_at(text, name)) + "' instead of '" +
-               std::string(tree.open_name()) + "'";
-      break;
-    }
-    case XML_ERROR_UNDEFINED_ENTITY: {
-      size_t name = offset < text.size() && text[offset] == '&' ? offset + 1 : offset;
-      detail = "unknown entity '" + std::string(name_at(text, name)) + "'";
-      break;
-    }
-    case XML_ERROR_DUPLICATE_ATTRIBUTE:
-      detail = "duplicate attribute '" + duplicate_attribute(text, offset) + "'";
-      break;
-    case XML_ERROR_NO_ELEMENTS:
-      // An unclosed root ends the same way as a document without one.
-      detail = tree.saw_root() ? XML_ErrorString(code) : "missing root node";
-      break;
-    default:
-      detail = XML_ErrorString(code);
-  }
-  uint64_t line = XML_GetCurrentLineNumber(p);
-  return support::err(DataReadError{
-      detail, LoadErrorPosition::line_column(saturate_u32(line == 0 ? 0 : line - 1),
-                                             saturate_u32(column_of(text, offset)))});
+  auto read = read_xml_events(text, tree);
+  if (!read) return support::err(std::move(read).error());
+  return tree.finish();
 }
 
 }  // namespace orvel::library

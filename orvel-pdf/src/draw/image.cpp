@@ -1,5 +1,6 @@
 // Drawing image items: rasters become image XObjects, converted once per
-// process for each picture and interpolation flag. A JPEG keeps its own
+// process for each picture and interpolation flag; SVG pictures are drawn
+// from their tree as vector content. A JPEG keeps its own
 // bytes, so its EXIF orientation is applied here, by the transform it is
 // drawn under; every other raster hands over decoded 8-bit samples.
 #include <lcms2.h>
@@ -11,6 +12,7 @@
 #include "orvel-library/visualize/image/raster.h"
 #include "orvel-pdf/image_drawing.h"
 #include "orvel-pdf/number.h"
+#include "orvel-pdf/svg_drawing.h"
 #include "orvel-pdf/tags/tag_drawing.h"
 #include "orvel-utils/memo.h"
 
@@ -228,6 +230,13 @@ library::SourceResult<void> draw_image_item(FrameContext& fc, const library::Ima
     surface.pop();
     surface.reset_location();
   };
+
+  if (image.kind == lib::Image::Kind::Svg) {
+    float w = narrow_to_f32(item.size.x / lib::kUnitsPerPt), h = narrow_to_f32(item.size.y / lib::kUnitsPerPt);
+    if (std::isfinite(w) && std::isfinite(h) && w > 0 && h > 0) draw_svg_tree(*image.svg->tree, w, h, surface, ctx);
+    finish();
+    return {};
+  }
 
   const lib::RasterImage& raster = *image.raster;
   bool jpeg = raster.format.kind == lib::RasterFormat::Kind::Exchange &&

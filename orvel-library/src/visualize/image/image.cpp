@@ -2,6 +2,7 @@
 
 #include "orvel-library/foundations/hash.h"
 #include "orvel-library/visualize/image/raster.h"
+#include "orvel-library/visualize/image/svg/svg_load.h"
 
 namespace orvel::library {
 
@@ -37,17 +38,30 @@ bool DecodedRaster::has_alpha(Layout l) { return channels(l) % 2 == 0; }
 
 bool DecodedRaster::is_gray(Layout l) { return channels(l) <= 2; }
 
-ImageFormat Image::format() const { return ImageFormat::of(raster->format); }
+ImageFormat Image::format() const {
+  return kind == Kind::Svg ? ImageFormat::of(VectorFormat::Svg) : ImageFormat::of(raster->format);
+}
 
-double Image::width() const { return raster->pixels->width; }
+double Image::width() const { return kind == Kind::Svg ? svg->width : raster->pixels->width; }
 
-double Image::height() const { return raster->pixels->height; }
+double Image::height() const { return kind == Kind::Svg ? svg->height : raster->pixels->height; }
+
+void hash_svg_identity(const SvgImage& svg, Hasher& h) {
+  h.write_hash(bytes_hash(*svg.data));
+  h.write_hash(svg.font_hash);
+  h.write_u16(svg.base);
+  h.write_len(svg.linked.size());
+  for (const Hash128& l : svg.linked) h.write_hash(l);
+}
 
 Hash128 Image::hash() const {
   return hash_.get_or_compute([&] {
     Hasher h;
     h.write_len(static_cast<uint64_t>(kind));
-    hash_raster_identity(*raster, h);
+    if (kind == Kind::Svg)
+      hash_svg_identity(*svg, h);
+    else
+      hash_raster_identity(*raster, h);
     h.write_presence(alt.has_value());
     if (alt) h.write_str(alt->view());
     h.write_presence(scaling.has_value());

@@ -1,8 +1,13 @@
 #include "orvel-library/visualize/image/load.h"
 
+#include <algorithm>
+
 #include "orvel-library/foundations/hash.h"
 #include "orvel-library/visualize/image/detect.h"
+#include "orvel-library/foundations/diagnostic_sink.h"
+#include "orvel-library/text/font_families.h"
 #include "orvel-library/visualize/image/raster.h"
+#include "orvel-library/visualize/image/svg/svg_load.h"
 #include "orvel-syntax/span.h"
 #include "orvel-utils/memo.h"
 
@@ -22,14 +27,64 @@ std::optional<ImageFormat> format_from_path(const ImageElem& elem, SpanBits span
   return image_format_from_extension(rooted->path.text());
 }
 
-}  // namespace
+// The file an SVG's own references resolve against: the SVG file for a
+// path, the calling file for bytes; none without a file.
+std::optional<syntax::FileId> svg_base(const ImageElem& elem, SpanBits span) {
+  std::optional<syntax::FileId> file = syntax::Span::from_raw(span).id();
+  if (!file) return std::nullopt;
+  const auto* path = std::get_if<PathOrStr>(&elem.source.given);
+  if (!path) return file;
+  if (elem.source.loaded.from_file()) return elem.source.loaded.file;
+  auto rooted = resolve_rooted_path(*path, *file);
+  if (!rooted) return std::nullopt;
+  return syntax::intern_file_id(syntax::FileKey{rooted->package, rooted->path});
+}
 
-Rc<Image> create_image_cached(Rc<RasterImage> raster, std::optional<Str> alt,
-                              std::optional<ImageScaling> scaling) {
-  static utils::MemoCache<Rc<Image>> cache("create_image");
+bool contains_bytes(std::span<const uint8_t> data, std::string_view needle) {
+  auto it = std::search(data.begin(), data.end(), needle.begin(), needle.end(),
+                        [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); });
+  return it != data.end();
+}
+
+void warn_foreign_object(EngineContext& engine, SpanBits span) {
+  Diagnostic warning;
+  warning.severity = Severity::Warning;
+  warning.span = span;
+  warning.message = Str("image contains foreign object");
+  warning.hints.push_back(DiagnosticHint{kDetachedSpan, 0, Str("SVG images with foreign objects might render incorrectly in Orvel")});
+  warning.hints.push_back(
+      DiagnosticHint{kDetachedSpan, 0, Str("see https://larkwell.studio/orvel/svg-foreign-objects for more information")});
+  sink_warn_tracked(engine, std::move(warning));
+}
+
+SourceResult<Rc<SvgImage>> load_svg_image(const ImageElem& elem, SpanBits span, EngineContext& engine,
+                                          const StyleChain& chain) {
+  const LoadedData& loaded = elem.source.loaded;
+  FontFamilies families = resolve_font_families(chain);
+  std::vector<Str> names;
+  for (const FontFamily& f : families.list) names.push_back(f.name);
+  for (const FontFamily& f : families.fallback) names.push_back(f.name);
+  SvgLoadResult svg = [&]() -> SvgLoadResult {
+    if (!engine.world) return load_svg_cached(loaded.data);
+    return load_svg_with_fonts_cached(loaded.data, names, svg_base(elem, span), *engine.world);
+  }();
+  if (!svg) {
+    SvgLoadError e = std::move(svg).error();
+    DiagList list;
+    list.push_back(report_load_error(loaded, e.pos, std::move(e.message)));
+    return support::err(std::move(list));
+  }
+  return std::move(*svg);
+}
+
+// One record per distinct input: the kind, the picture's identity, then
+// the alternative text and the scaling.
+template <class Identity>
+Rc<Image> image_cached(utils::MemoCache<Rc<Image>>& cache, Image::Kind kind, Identity identity, Rc<RasterImage> raster,
+                       Rc<SvgImage> svg, std::optional<Str> alt, std::optional<ImageScaling> scaling) {
   Hash128 key = utils::hash128([&](Hasher& h) {
-    h.write_len(static_cast<uint64_t>(Image::Kind::Raster));
-    hash_raster_identity(*raster, h);
+    h.write_len(static_cast<uint64_t>(kind));
+    identity(h);
     h.write_presence(alt.has_value());
     if (alt) h.write_str(alt->view());
     h.write_presence(scaling.has_value());
@@ -37,15 +92,33 @@ Rc<Image> create_image_cached(Rc<RasterImage> raster, std::optional<Str> alt,
   });
   return utils::memoized(cache, key, [&] {
     auto image = make_rc<Image>();
-    image->kind = Image::Kind::Raster;
+    image->kind = kind;
     image->raster = std::move(raster);
+    image->svg = std::move(svg);
     image->alt = std::move(alt);
     image->scaling = scaling;
     return image;
   });
 }
 
-SourceResult<Rc<Image>> load_image(const ImageElem& elem, SpanBits span, EngineContext&,
+}  // namespace
+
+Rc<Image> create_image_cached(Rc<RasterImage> raster, std::optional<Str> alt,
+                              std::optional<ImageScaling> scaling) {
+  static utils::MemoCache<Rc<Image>> cache("create_image");
+  const RasterImage& r = *raster;
+  return image_cached(cache, Image::Kind::Raster, [&](Hasher& h) { hash_raster_identity(r, h); }, std::move(raster),
+                      {}, std::move(alt), scaling);
+}
+
+Rc<Image> create_image_cached(Rc<SvgImage> svg, std::optional<Str> alt, std::optional<ImageScaling> scaling) {
+  static utils::MemoCache<Rc<Image>> cache("create_svg_image");
+  const SvgImage& s = *svg;
+  return image_cached(cache, Image::Kind::Svg, [&](Hasher& h) { hash_svg_identity(s, h); }, {}, std::move(svg),
+                      std::move(alt), scaling);
+}
+
+SourceResult<Rc<Image>> load_image(const ImageElem& elem, SpanBits span, EngineContext& engine,
                                    const StyleChain& chain) {
   Smart<ImageFormat> stated = *field_get_or_style<&ImageElem::format>(elem, chain);
   std::optional<ImageFormat> format = stated.custom;
@@ -53,11 +126,15 @@ SourceResult<Rc<Image>> load_image(const ImageElem& elem, SpanBits span, EngineC
   if (!format) format = format_from_path(elem, span);
   if (!format && data) format = image_format_from_data(data->bytes());
   if (!format) return support::err(error_at(span, "unknown image format"));
-  if (format->kind == ImageFormat::Kind::Vector) {
-    return support::err(error_at(span, format->vector == VectorFormat::Svg ? "SVG images are not supported yet"
-                                                                            : "PDF images are not supported yet"));
-  }
   if (!data) return support::err(error_at(span, "unknown image format"));
+  if (format->kind == ImageFormat::Kind::Vector) {
+    if (format->vector == VectorFormat::Pdf) return support::err(error_at(span, "PDF images are not supported yet"));
+    if (contains_bytes(data->bytes(), "<foreignObject")) warn_foreign_object(engine, span);
+    LW_TRY(Rc<SvgImage> svg, load_svg_image(elem, span, engine, chain));
+    std::optional<Str> alt = elem.alt ? elem.alt->v : style_get_image_alt(chain);
+    Smart<ImageScaling> scaling = *field_get_or_style<&ImageElem::scaling>(elem, chain);
+    return create_image_cached(std::move(svg), std::move(alt), scaling.custom);
+  }
 
   Smart<IccSource> icc = *field_get_or_style<&ImageElem::icc>(elem, chain);
   Rc<ByteSource> imposed = icc.custom ? icc.custom->bytes : Rc<ByteSource>();

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -89,16 +90,33 @@ class RasterImage : public RcObject {
   std::optional<uint32_t> exif_orientation;
 };
 
+class SvgTree;
+
+// An SVG picture: its tree (text already outlines), the input bytes, its
+// size in the picture's own units, and what else the picture is made of
+// beside its bytes: the fonts its text used (`font_hash`, zero without
+// engine fonts), the base of its references and the linked pictures' content hashes, in document order.
+class SvgImage : public RcObject {
+ public:
+  std::shared_ptr<const SvgTree> tree;
+  Rc<ByteSource> data;
+  double width = 0, height = 0;
+  Hash128 font_hash;
+  uint16_t base = 0;  // the file its references resolved against; 0: none
+  std::vector<Hash128> linked;
+};
+
 class Image : public RcObject {
  public:
-  enum class Kind : uint8_t { Raster };
+  enum class Kind : uint8_t { Raster, Svg };
   Kind kind = Kind::Raster;
-  Rc<RasterImage> raster;
+  Rc<RasterImage> raster;  // Raster
+  Rc<SvgImage> svg;        // Svg
   std::optional<Str> alt;
   std::optional<ImageScaling> scaling;  // none: the viewer's choice
 
   ImageFormat format() const;
-  // In pixels for a raster.
+  // In pixels for a raster, in the picture's own units for an SVG.
   double width() const;
   double height() const;
   Hash128 hash() const;

@@ -1,8 +1,10 @@
 // Image loading: an image element becomes a shared `Image`. The format is
 // the element's, else the chain's, else found from the path's extension
 // and then the bytes; a raster is decoded through the process-wide cache,
-// and equal inputs (bytes, format, profile, alternative text, scaling)
-// give the same `Image` record.
+// an SVG parsed with the engine's fonts (the text style's families) and
+// its linked pictures resolved against the SVG file, or against the file
+// of the call for bytes; equal inputs (bytes, format, profile, fonts,
+// linked pictures, alternative text, scaling) give the same `Image` record.
 #pragma once
 
 #include "orvel-library/foundations/diag.h"
@@ -11,13 +13,15 @@
 
 namespace orvel::library {
 
-// Errors at `span`: "unknown image format", the decoder's text, or
-// "SVG images are not supported yet" / "PDF images are not supported yet"
-// for the vector kinds, which this build cannot draw.
+// Errors at `span`: "unknown image format", the decoder's text, or "PDF
+// images are not supported yet", which this build cannot draw; an SVG's
+// failure is placed in its file when it has a position. SVG data holding
+// "<foreignObject" loads with a warning.
 SourceResult<Rc<Image>> load_image(const ImageElem& elem, SpanBits span, EngineContext& engine,
                                    const StyleChain& chain);
 
 Rc<Image> create_image_cached(Rc<RasterImage> raster, std::optional<Str> alt,
                               std::optional<ImageScaling> scaling);
+Rc<Image> create_image_cached(Rc<SvgImage> svg, std::optional<Str> alt, std::optional<ImageScaling> scaling);
 
 }  // namespace orvel::library
