@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "loading/named_listed.h"
+#include "orvel-library/foundations/intake.h"
 #include "orvel-library/foundations/native.h"
 #include "orvel-library/layout/frame.h"
 #include "orvel-library/layout/length_resolve.h"
@@ -28,31 +29,35 @@ Value zero_pair(Value zero) {
 Value zero_lengths() { return zero_pair(Value::length(Length{})); }
 Value zero_rels() { return zero_pair(Value::relative(Rel{})); }
 
-// A named value with the span of the winning argument, which the tile
-// checks report at.
-template <class T>
-struct Spanned {
-  T value;
-  SpanBits span = kDetachedSpan;
+// The named tile arguments, read with the span of the winning value, which
+// the tile checks report at.
+struct TileSize {
+  std::optional<Axes<Length>> axes;  // none: auto
+};
+struct TileSpacing {
+  Axes<Length> axes;
 };
 
-template <class T, class F>
-SourceResult<std::optional<Spanned<T>>> take_spanned(Args& args, std::string_view name, F&& cast) {
-  std::optional<Spanned<T>> result;
-  size_t i = 0;
-  while (i < args.items.size()) {
-    if (!args.items[i].name || args.items[i].name->view() != name) {
-      ++i;
-      continue;
-    }
-    Arg arg = args.items.remove(i);
-    auto cast_result = cast(std::move(arg.value));
-    if (!cast_result)
-      return support::err(hinted_error_at(arg.value_span, std::move(cast_result).error()));
-    result = Spanned<T>{std::move(*cast_result), arg.value_span};
+}  // namespace
+
+template <>
+struct Cast<TileSize> {
+  static HintedResult<TileSize> cast(Value v) {
+    if (v.is(ValueKind::Auto)) return TileSize{};
+    if (!v.is(ValueKind::Array)) return support::err(cast_mismatch_error(tile_size_info(), v));
+    LW_TRY(auto axes, length_axes_from_array(std::move(v)));
+    return TileSize{axes};
   }
-  return result;
-}
+};
+template <>
+struct Cast<TileSpacing> {
+  static HintedResult<TileSpacing> cast(Value v) {
+    LW_TRY(auto axes, length_axes_from_array(std::move(v)));
+    return TileSpacing{axes};
+  }
+};
+
+namespace {
 
 bool has_em(const Axes<Length>& a) { return a.x.em != 0 || a.y.em != 0; }
 
@@ -130,20 +135,9 @@ struct TilingConstruct {
   static CastInfo returns() { return CastInfo::of(ValueKind::Tiling); }
 
   static SourceResult<Value> call(Call& call, Args& args) {
-    LW_TRY(auto size, take_spanned<std::optional<Axes<Length>>>(
-                          args, "size", [](Value v) -> HintedResult<std::optional<Axes<Length>>> {
-                            if (v.is(ValueKind::Auto)) return std::optional<Axes<Length>>();
-                            if (!v.is(ValueKind::Array))
-                              return support::err(cast_mismatch_error(tile_size_info(), v));
-                            LW_TRY(auto axes, length_axes_from_array(std::move(v)));
-                            return std::optional<Axes<Length>>(axes);
-                          }));
-    LW_TRY(auto spacing, take_spanned<Axes<Length>>(args, "spacing", [](Value v) {
-             return length_axes_from_array(std::move(v));
-           }));
-    LW_TRY(auto offset, take_spanned<Axes<Rel>>(args, "offset", [](Value v) {
-             return axes_from_array(std::move(v));
-           }));
+    LW_TRY(auto size, take_named_spanned<TileSize>(args, "size"));
+    LW_TRY(auto spacing_given, take_named_spanned<TileSpacing>(args, "spacing"));
+    LW_TRY(auto offset, take_named_spanned<Axes<Rel>>(args, "offset"));
     LW_TRY(auto relative, take_named_relative(args));
     LW_TRY(auto body, args.take_positional<ContentValue>());
     if (!body) return support::err(args.missing_argument_error("body"));
@@ -151,7 +145,9 @@ struct TilingConstruct {
 
     // An auto size given last reads as no size at all.
     std::optional<Spanned<Axes<Length>>> fixed;
-    if (size && size->value) fixed = Spanned<Axes<Length>>{*size->value, size->span};
+    if (size && size->value.axes) fixed = Spanned<Axes<Length>>{*size->value.axes, size->span};
+    std::optional<Spanned<Axes<Length>>> spacing;
+    if (spacing_given) spacing = Spanned<Axes<Length>>{spacing_given->value.axes, spacing_given->span};
     LW_TRY_VOID(check_size(fixed));
     LW_TRY_VOID(check_spacing(spacing));
     LW_TRY_VOID(check_offset(offset));

@@ -130,7 +130,7 @@ TEST(TilingConstruct, ChecksInOrder) {
        {{"size", Value::str(Str("big"))}, {"size", pair(pt(10), pt(10))}, {nullptr, kBody}}, square,
        "error: expected array or auto, found string @10"},
       {"relative takes only its words", {{"relative", Value::str(Str("page"))}, {nullptr, kBody}}, square,
-       "error: expected \"self\", \"parent\" or auto, found string @10"},
+       "error: expected \"self\", \"parent\", or auto @10"},
       {"no body", {{"size", pair(pt(10), pt(10))}}, square, "error: missing argument: body @100"},
       {"three items", {{"spacing", triple(pt(1))}, {nullptr, kBody}}, square,
        "error: array must contain exactly two items @10 | the first item determines the value for the X "
