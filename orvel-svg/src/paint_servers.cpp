@@ -188,6 +188,17 @@ void write_href(XmlWriter& w, DefId target) {
   }
 }
 
+// An empty element that places the definition `target` by `t`.
+void write_placed(XmlWriter& w, std::string_view element, std::string_view transform_attr, const Transform& t,
+                  DefId id, DefId target) {
+  w.start(element);
+  append_transform(w.raw_attr(transform_attr), t);
+  w.close_attr();
+  write_id(w, id);
+  write_href(w, target);
+  w.end();
+}
+
 void write_linear(XmlWriter& w, const GradientRecord& g, double ratio) {
   w.attr("spreadMethod", "pad");
   w.attr("gradientUnits", "userSpaceOnUse");
@@ -411,14 +422,9 @@ void write_gradient_refs(SvgExportState& state, XmlWriter& w) {
   if (entries.empty()) return;
   static constexpr std::string_view kElements[] = {"linearGradient", "radialGradient", "pattern"};
   w.start("defs");
-  for (const auto& [key, ref] : entries) {
-    w.start(kElements[ref.kind < 3 ? ref.kind : 0]);
-    append_transform(w.raw_attr(ref.kind == 2 ? "patternTransform" : "gradientTransform"), ref.transform);
-    w.close_attr();
-    write_id(w, state.gradient_refs.id(key));
-    write_href(w, DefId{ref.base_letter, ref.base_key});
-    w.end();
-  }
+  for (const auto& [key, ref] : entries)
+    write_placed(w, kElements[ref.kind < 3 ? ref.kind : 0], ref.kind == 2 ? "patternTransform" : "gradientTransform",
+                 ref.transform, state.gradient_refs.id(key), DefId{ref.base_letter, ref.base_key});
   w.end();
 }
 
@@ -473,14 +479,9 @@ void write_tiling_refs(SvgExportState& state, XmlWriter& w) {
   auto entries = state.tiling_refs.take();
   if (entries.empty()) return;
   w.start("defs");
-  for (const auto& [key, ref] : entries) {
-    w.start("pattern");
-    append_transform(w.raw_attr("patternTransform"), ref.transform);
-    w.close_attr();
-    write_id(w, state.tiling_refs.id(key));
-    write_href(w, DefId{ref.tile_letter, ref.tile_key});
-    w.end();
-  }
+  for (const auto& [key, ref] : entries)
+    write_placed(w, "pattern", "patternTransform", ref.transform, state.tiling_refs.id(key),
+                 DefId{ref.tile_letter, ref.tile_key});
   w.end();
 }
 
