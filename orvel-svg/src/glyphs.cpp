@@ -5,6 +5,7 @@
 #include "orvel-library/text/font_info.h"
 #include "orvel-library/text/font_tables.h"
 #include "orvel-svg/image.h"
+#include "orvel-svg/paint_servers.h"
 #include "orvel-svg/path_data.h"
 #include "orvel-svg/shapes.h"
 #include "orvel-svg/text_forms.h"
@@ -129,8 +130,8 @@ GlyphDef outline_def(const library::Font& font, GlyphId glyph, double scale) {
 // renderer yet, so such glyphs have nothing drawable.
 GlyphDef color_def(const library::Font&, GlyphId) { return {}; }
 
-void write_outline_glyph(SvgExportState& state, XmlWriter& w, const library::TextItem& text, GlyphId glyph,
-                         double x, double y) {
+void write_outline_glyph(SvgExportState& state, XmlWriter& w, const DrawState& ds, const library::TextItem& text,
+                         GlyphId glyph, double x, double y) {
   double scale = nan_zero(text.size / kPt / text.font.units_per_em());
   utils::Hasher h;
   h.write_hash(font_identity(text.font));
@@ -149,8 +150,10 @@ void write_outline_glyph(SvgExportState& state, XmlWriter& w, const library::Tex
   w.close_attr();
   w.attr_number("x", x / kPt);
   w.attr_number("y", y / kPt);
-  write_fill(state, w, text.fill, library::FillRule::NonZero, ratio, library::Transform::identity());
-  if (text.stroke) write_stroke(state, w, *text.stroke, ratio, library::Transform::identity());
+  const DrawState at_glyph = ds.at({x, y});
+  write_fill(state, w, text.fill, library::FillRule::NonZero, ratio, text_paint_transform(at_glyph, text.fill));
+  if (text.stroke)
+    write_stroke(state, w, *text.stroke, ratio, text_paint_transform(at_glyph, text.stroke->paint));
   w.end();
 }
 
@@ -182,12 +185,12 @@ bool glyph_takes_color_route(const library::Font& font, GlyphId glyph) {
   return has_png_bitmap(t, glyph) || is_colr_glyph(t, glyph) || has_svg_document(t, glyph);
 }
 
-void write_glyph(SvgExportState& state, XmlWriter& w, const DrawState&, const library::TextItem& text,
+void write_glyph(SvgExportState& state, XmlWriter& w, const DrawState& ds, const library::TextItem& text,
                  GlyphId glyph, double x, double y) {
   if (glyph_takes_color_route(text.font, glyph))
     write_color_glyph(state, w, text, glyph, x, y);
   else
-    write_outline_glyph(state, w, text, glyph, x, y);
+    write_outline_glyph(state, w, ds, text, glyph, x, y);
 }
 
 void write_text_glyphs(SvgExportState& state, XmlWriter& w, const DrawState& ds, const library::TextItem& text) {

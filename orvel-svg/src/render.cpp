@@ -5,6 +5,7 @@
 #include "orvel-svg/clip_paths.h"
 #include "orvel-svg/glyphs.h"
 #include "orvel-svg/image.h"
+#include "orvel-svg/paint_servers.h"
 #include "orvel-svg/shapes.h"
 #include "orvel-svg/text_forms.h"
 #include "orvel-utils/pico.h"
@@ -173,6 +174,11 @@ std::string render_svg_page(const library::Page& page) {
   write_frame({Transform::identity(), size}, state, w, page.frame);
   write_glyph_section(state, w);
   write_clip_path_section(state, w);
+  write_gradient_defs(state, w);
+  write_gradient_refs(state, w);
+  write_conic_wedges(state, w);
+  write_tile_defs(state, w);
+  write_tiling_refs(state, w);
   return std::move(w).finish();
 }
 

@@ -6,6 +6,7 @@
 #include "orvel-library/visualize/color.h"
 #include "orvel-library/visualize/gradient.h"
 #include "orvel-pdf/paint_conversion.h"
+#include "orvel-svg/paint_servers.h"
 #include "orvel-svg/path_data.h"
 #include "orvel-svg/text_forms.h"
 
@@ -27,13 +28,13 @@ double round_to(double x, int digits) {
 
 void append_rounded(std::string& out, double x, int digits) { append_number(out, round_to(x, digits)); }
 
+}  // namespace
+
 ProcessColor shown_color(const Color& c) {
   if (c.kind == library::ColorKind::Process || !c.colorant) return c.process;
   double factor = std::isnan(c.tint) ? 1.0 : 1.0 - c.tint;
   return library::color_lighten_by(c.colorant->fallback, factor);
 }
-
-}  // namespace
 
 float normalize_hue(float h) { return h - 360.0f * std::ceil((h + 180.0f) / 360.0f - 1.0f); }
 
@@ -93,17 +94,16 @@ void write_color_attr(XmlWriter& w, std::string_view name, const Color& color) {
 
 namespace {
 
-// The paint as a colour attribute. Gradients show their middle colour and
-// tilings nothing until their definitions are written.
-void write_paint_attr(XmlWriter& w, std::string_view name, const library::Paint& paint) {
+// The paint as a colour attribute, or as a reference to its paint server.
+void write_paint_attr(SvgExportState& state, XmlWriter& w, std::string_view name, const library::Paint& paint,
+                      double aspect_ratio, const library::Transform& transform) {
   const auto& data = paint.data();
   if (const auto* color = std::get_if<Color>(&data)) {
     write_color_attr(w, name, *color);
   } else if (const auto* g = std::get_if<library::Rc<library::GradientRecord>>(&data)) {
-    if (*g && !(*g)->stops.empty())
-      write_color_attr(w, name, library::gradient_sample(**g, 0.5));
-    else
-      w.attr(name, "none");
+    w.attr(name, def_url(register_gradient(state, *g, aspect_ratio, transform)));
+  } else if (const auto* t = std::get_if<library::Rc<library::TilingRecord>>(&data)) {
+    w.attr(name, def_url(register_tiling(state, *t, transform)));
   } else {
     w.attr(name, "none");
   }
@@ -111,15 +111,15 @@ void write_paint_attr(XmlWriter& w, std::string_view name, const library::Paint&
 
 }  // namespace
 
-void write_fill(SvgExportState&, XmlWriter& w, const library::Paint& paint, library::FillRule rule, double,
-                const library::Transform&) {
-  write_paint_attr(w, "fill", paint);
+void write_fill(SvgExportState& state, XmlWriter& w, const library::Paint& paint, library::FillRule rule,
+                double aspect_ratio, const library::Transform& paint_transform) {
+  write_paint_attr(state, w, "fill", paint, aspect_ratio, paint_transform);
   w.attr("fill-rule", rule == library::FillRule::EvenOdd ? "evenodd" : "nonzero");
 }
 
-void write_stroke(SvgExportState&, XmlWriter& w, const library::FixedStroke& stroke, double,
-                  const library::Transform&) {
-  write_paint_attr(w, "stroke", stroke.paint);
+void write_stroke(SvgExportState& state, XmlWriter& w, const library::FixedStroke& stroke, double aspect_ratio,
+                  const library::Transform& paint_transform) {
+  write_paint_attr(state, w, "stroke", stroke.paint, aspect_ratio, paint_transform);
   w.attr_number("stroke-width", stroke.thickness / kPt);
   using library::LineCap;
   using library::LineJoin;
@@ -167,14 +167,16 @@ double aspect_ratio_of(const library::Shape& shape, const library::Paint& paint,
 void write_shape(SvgExportState& state, XmlWriter& w, const DrawState& ds, const library::Shape& shape) {
   w.start("path");
   if (shape.fill) {
+    // The fill is laid over the shape alone, but keeps the proportions of
+    // the box with the stroke, which the stroke's paint is laid over.
     write_fill(state, w, *shape.fill, shape.fill_rule, aspect_ratio_of(shape, *shape.fill, ds),
-               library::Transform::identity());
+               paint_transform(ds, *shape.fill, shape, false));
   } else {
     w.attr("fill", "none");
   }
   if (shape.stroke) {
     write_stroke(state, w, *shape.stroke, aspect_ratio_of(shape, shape.stroke->paint, ds),
-                 library::Transform::identity());
+                 paint_transform(ds, shape.stroke->paint, shape, true));
   }
   if (!library::transform_is_identity(ds.transform)) {
     append_transform(w.raw_attr("transform"), ds.transform);

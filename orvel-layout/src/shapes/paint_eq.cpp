@@ -3,6 +3,7 @@
 #include <cmath>
 #include <variant>
 
+#include "orvel-library/layout/frame_hash.h"
 #include "support/expect.h"
 
 namespace orvel::layout {
@@ -52,12 +53,12 @@ bool gradient_equal(const library::GradientRecord& a, const library::GradientRec
   } else if (a.space != b.space) {
     return false;
   }
-  return a.relative == b.relative;
+  return a.relative == b.relative && a.anti_alias == b.anti_alias;
 }
 
 bool tiling_equal(const library::TilingRecord& a, const library::TilingRecord& b) {
   if (&a == &b) return true;
-  if (a.frame_hash != b.frame_hash) return false;
+  if (library::tiling_frame_hash(a) != library::tiling_frame_hash(b)) return false;
   for (int i = 0; i < 2; ++i)
     if (!num_eq(a.size[i], b.size[i]) || !num_eq(a.spacing[i], b.spacing[i]) ||
         !num_eq(a.offset[i], b.offset[i]))

@@ -35,7 +35,7 @@ Rc<GradientRecord> gradient(double first_offset) {
 
 Rc<TilingRecord> tiling() {
   auto t = make_rc<TilingRecord>();
-  t->frame_hash = utils::Hash128{1, 2};
+  t->frame_hash.set(utils::Hash128{1, 2});
   t->size[0] = t->size[1] = 10 * kPt;
   return t;
 }

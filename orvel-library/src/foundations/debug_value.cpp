@@ -11,6 +11,7 @@
 #include "orvel-library/foundations/records.h"
 #include "orvel-library/foundations/repr.h"
 #include "orvel-library/foundations/styles.h"
+#include "orvel-library/layout/frame_debug.h"
 #include "orvel-library/visualize/color_debug.h"
 #include "orvel-utils/pico.h"
 #include "deep.h"
@@ -155,7 +156,7 @@ void debug_value_shallow(DebugFormatter& f, const Value& v) {
     case ValueKind::Gradient:
       return debug_gradient(f, *v.as_gradient());
     case ValueKind::Tiling:
-      return f.write(repr_string(v));
+      return debug_tiling(f, *v.as_tiling());
     case ValueKind::Symbol:
       return DebugBuilder::tuple(f, "Symbol")
           .item([&](DebugFormatter& g) { debug_symbol_own(g, v); })

@@ -6,6 +6,7 @@
 #include "foundations/deep.h"
 #include "orvel-library/foundations/element.h"
 #include "orvel-library/foundations/records.h"
+#include "orvel-library/layout/frame_hash.h"
 
 namespace orvel::library {
 
@@ -115,11 +116,12 @@ void feed_gradient(Feed<H>& f, const GradientRecord& g) {
     f.len(static_cast<uint64_t>(g.space));
   f.presence(g.relative != GradientRecord::Relative::Auto);
   if (g.relative != GradientRecord::Relative::Auto) f.len(static_cast<uint64_t>(g.relative));
+  f.u8(g.anti_alias ? 1 : 0);
 }
 
 template <class H>
 void feed_tiling(Feed<H>& f, const TilingRecord& t) {
-  f.h128(t.frame_hash);
+  f.h128(tiling_frame_hash(t));
   for (double x : t.size) f.f64(x);
   for (double x : t.spacing) f.f64(x);
   for (double x : t.offset) f.f64(x);

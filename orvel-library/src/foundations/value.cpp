@@ -21,6 +21,7 @@
 #include "orvel-library/layout/length.h"
 #include "orvel-library/visualize/color_constructors.h"
 #include "orvel-library/visualize/gradient.h"
+#include "orvel-library/visualize/tiling.h"
 
 namespace orvel::library {
 
@@ -45,7 +46,7 @@ const TypeRecord kTypeRecords[] = {
     {"color", "color", "Color", "A color in a specific color space.", nullptr,
      &color_type_scope},
     {"gradient", "gradient", "Gradient", "A color gradient.", nullptr, &gradient_type_scope},
-    {"tiling", "tiling", "Tiling", "A repeating tiling fill."},
+    {"tiling", "tiling", "Tiling", "A repeating tiling fill.", &tiling_type_constructor},
     {"symbol", "symbol", "Symbol", "A Unicode symbol.", &symbol_type_constructor},
     {"version", "version", "Version", "A version with an arbitrary number of components.",
      &version_type_constructor, &version_type_scope},

@@ -169,6 +169,8 @@ void debug_ratio_axes(DebugFormatter& f, const Ratio (&r)[2]) {
       .finish();
 }
 
+}  // namespace
+
 void debug_relative(DebugFormatter& f, GradientRecord::Relative r) {
   if (r == GradientRecord::Relative::Auto) {
     f.write("Auto");
@@ -178,8 +180,6 @@ void debug_relative(DebugFormatter& f, GradientRecord::Relative r) {
       .item([&](DebugFormatter& g) { g.write(r == GradientRecord::Relative::Self ? "Self_" : "Parent"); })
       .finish();
 }
-
-}  // namespace
 
 void debug_gradient(DebugFormatter& f, const GradientRecord& g) {
   using Kind = GradientRecord::Kind;
@@ -200,6 +200,7 @@ void debug_gradient(DebugFormatter& f, const GradientRecord& g) {
   }
   b.field("space", [&](DebugFormatter& h) { debug_color_space(h, space); });
   b.field("relative", [&](DebugFormatter& h) { debug_relative(h, g.relative); });
+  b.field("anti_alias", [&](DebugFormatter& h) { h.write(g.anti_alias ? "true" : "false"); });
   b.finish();
 }
 

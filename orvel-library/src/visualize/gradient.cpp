@@ -28,11 +28,6 @@ CastInfo space_info() {
   return CastInfo::type(Type{&spot_colorant_type_record()}) + CastInfo::any() +
          CastInfo::of(ValueKind::Auto);
 }
-CastInfo relative_info() {
-  return CastInfo::value(Value::str("self"), "Relative to itself (its own bounding box).") +
-         CastInfo::value(Value::str("parent"), "Relative to its parent (the parent's bounding box).") +
-         CastInfo::of(ValueKind::Auto);
-}
 CastInfo position_info() { return CastInfo::of(ValueKind::Ratio) + CastInfo::of(ValueKind::Angle); }
 CastInfo array_info() { return CastInfo::of(ValueKind::Array); }
 CastInfo focal_center_info() { return CastInfo::of(ValueKind::Array) + CastInfo::of(ValueKind::Auto); }
@@ -217,7 +212,7 @@ struct Linear {
     return std::tuple{
         Listed{"stops", "The color stops of the gradient.", stop_info, true},
         NamedListed{"space", "The color space in which to interpolate the gradient.\n\nDefaults to a perceptually uniform color space called Oklab.", space_info, auto_value},
-        NamedListed{"relative", "The relative placement of the gradient.", relative_info, auto_value},
+        NamedListed{"relative", "The relative placement of the gradient.", relative_cast_info, auto_value},
         NamedListed{"dir", "The direction of the gradient.", dir_info, nullptr},
         NamedListed{"angle", "The angle of the gradient.", angle_info, nullptr}};
   }
@@ -256,7 +251,7 @@ struct Radial {
     return std::tuple{
         Listed{"stops", "The color stops of the gradient.", stop_info, true},
         NamedListed{"space", "The color space in which to interpolate the gradient.\n\nDefaults to a perceptually uniform color space called Oklab.", space_info, auto_value},
-        NamedListed{"relative", "The relative placement of the gradient.", relative_info, auto_value},
+        NamedListed{"relative", "The relative placement of the gradient.", relative_cast_info, auto_value},
         NamedListed{"center", "The center of the end circle of the gradient.", array_info, centre_value},
         NamedListed{"radius", "The radius of the end circle of the gradient.", ratio_info, half_ratio},
         NamedListed{"focal-center", "The center of the focal circle of the gradient.", focal_center_info, auto_value},
@@ -313,7 +308,7 @@ struct Conic {
         Listed{"stops", "The color stops of the gradient.", stop_info, true},
         NamedListed{"angle", "The angle of the gradient.", angle_info, zero_angle},
         NamedListed{"space", "The color space in which to interpolate the gradient.\n\nDefaults to a perceptually uniform color space called Oklab.", space_info, auto_value},
-        NamedListed{"relative", "The relative placement of the gradient.", relative_info, auto_value},
+        NamedListed{"relative", "The relative placement of the gradient.", relative_cast_info, auto_value},
         NamedListed{"center", "The center of the circle of the gradient.", array_info, centre_value}};
   }
   static CastInfo returns() { return gradient_info(); }
@@ -389,6 +384,8 @@ struct Sharp {
     }
     dedup_stops(stops);
     auto g = with_stops(*self, std::move(stops));
+    // The steps are meant as hard edges, which smoothing would blur.
+    g->anti_alias = false;
     return Value::gradient(std::move(g));
   }
 };
@@ -473,7 +470,7 @@ LW_GRADIENT_ACCESSOR(StopsOf, "stops", "Stops", "Returns the stops of this gradi
 LW_GRADIENT_ACCESSOR(SpaceOf, "space", "Space", "Returns the mixing space of this gradient.",
                      "Gradient::space", space_info())
 LW_GRADIENT_ACCESSOR(RelativeOf, "relative", "Relative", "Returns the relative placement of this gradient.",
-                     "Gradient::relative", relative_info())
+                     "Gradient::relative", relative_cast_info())
 LW_GRADIENT_ACCESSOR(AngleOf, "angle", "Angle", "Returns the angle of this gradient.", "Gradient::angle",
                      CastInfo::of(ValueKind::Angle) + CastInfo::of(ValueKind::None))
 LW_GRADIENT_ACCESSOR(CenterOf, "center", "Center", "Returns the center of this gradient.", "Gradient::center",
@@ -602,6 +599,12 @@ struct Samples {
 
 }  // namespace
 
+CastInfo relative_cast_info() {
+  return CastInfo::value(Value::str("self"), "Relative to itself (its own bounding box).") +
+         CastInfo::value(Value::str("parent"), "Relative to its parent (the parent's bounding box).") +
+         CastInfo::of(ValueKind::Auto);
+}
+
 SourceResult<std::optional<Relative>> take_named_relative(Args& args) {
   return take_named_with<Relative>(args, "relative", [](Value v) -> HintedResult<Relative> {
     if (v.is(ValueKind::Auto)) return Relative::Auto;
@@ -609,7 +612,7 @@ SourceResult<std::optional<Relative>> take_named_relative(Args& args) {
       if (v.as_str().view() == "self") return Relative::Self;
       if (v.as_str().view() == "parent") return Relative::Parent;
     }
-    return support::err(cast_mismatch_error(relative_info(), v));
+    return support::err(cast_mismatch_error(relative_cast_info(), v));
   });
 }
 

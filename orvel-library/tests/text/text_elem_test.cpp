@@ -64,7 +64,7 @@ TEST(TextSet, TakesEachPropertyByItsRules) {
        "set `relative: auto` on your text fill"},
       {make_args({{nullptr, gradient_relative(GradientRecord::Relative::Parent)}}),
        "fill=LinearGradient { stops: [(Luma(0, 1), 0.0%), (Luma(0, 1), 100.0%)], angle: 0.0deg, "
-       "space: Process(Oklab), relative: Custom(Parent) }"},
+       "space: Process(Oklab), relative: Custom(Parent), anti_alias: true }"},
       {make_args({{"dir", dir_into_value(Dir::Ttb)}}),
        "error: text direction must be horizontal @10"},
       {make_args({{"dir", dir_into_value(Dir::Rtl)}}), "dir=TextDir(Custom(RTL))"},

@@ -230,7 +230,7 @@ library::SourceResult<ConvertedPaint> convert_paint(ExportContext&, const librar
   auto gradient = std::make_shared<Gradient>();
   Gradient& out = *gradient;
   out.stops = gradient_writer_stops(g);
-  out.anti_alias = true;
+  out.anti_alias = g.anti_alias;
   float w_pt = narrow_to_f32(size.x / kUnitsPerPoint), h_pt = narrow_to_f32(size.y / kUnitsPerPoint);
   Point mapped_origin = map_point(T, origin);
   auto set_box_transform = [&] {

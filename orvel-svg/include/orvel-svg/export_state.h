@@ -1,6 +1,7 @@
 // The state of one SVG export: the walk's `DrawState` and the tables of
-// definitions (glyph symbols, clip paths) that the page's elements refer to
-// by identifier.
+// definitions (glyph symbols, clip paths, gradients with their placed
+// references and conic wedges, tiles with theirs) that the page's elements
+// refer to by identifier.
 //
 // Contract: an `SvgExportState` lives for one page. Its tables only grow
 // during the walk; each keeps its entries in insertion order and finds them
@@ -11,6 +12,7 @@
 #pragma once
 
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -82,9 +84,53 @@ struct ClipPathDef {
   std::string path;
 };
 
+// One gradient stretched over boxes of one aspect ratio (width / height).
+struct GradientDef {
+  uint8_t kind = 0;  // 0 linear, 1 radial, 2 conic
+  library::Rc<library::GradientRecord> gradient;
+  double aspect_ratio = 0;
+};
+
+// A definition placed by a paint transform other than the identity.
+struct GradientRef {
+  utils::Hash128 base_key;
+  char base_letter = 'f';
+  library::Transform transform;
+  uint8_t kind = 0;
+};
+
+// One wedge of a conic gradient: a two-stop gradient between its edges'
+// colours, the angles already negated.
+struct ConicWedge {
+  double cx = 0, cy = 0;
+  double start_angle = 0, end_angle = 0;
+  library::Color first, second;
+};
+
+struct TileDef {
+  library::Rc<library::TilingRecord> tiling;
+};
+
+struct TilingRef {
+  utils::Hash128 tile_key;
+  char tile_letter = 't';
+  library::Transform transform;
+};
+
 struct SvgExportState {
   DefinitionTable<GlyphDef> glyphs{'g'};
   DefinitionTable<ClipPathDef> clip_paths{'c'};
+  DefinitionTable<GradientDef> gradients{'f'};
+  DefinitionTable<GradientRef> gradient_refs{'r'};
+  DefinitionTable<ConicWedge> conic_wedges{'s'};
+  DefinitionTable<TileDef> tiles{'t'};
+  DefinitionTable<TilingRef> tiling_refs{'p'};
+  // The tile key of every tiling record met, kept with a share of the
+  // record: its cell's text depends on the record alone, so each cell is
+  // rendered for its key once however often and deeply it is used.
+  std::unordered_map<const library::TilingRecord*,
+                     std::pair<library::Rc<library::TilingRecord>, utils::Hash128>>
+      tile_keys;
 };
 
 }  // namespace orvel::svg

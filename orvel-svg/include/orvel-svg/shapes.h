@@ -6,8 +6,8 @@
 // state's is not the identity, then "d". Colours are "#rrggbb[aa]" for
 // luma, RGB, CMYK and HSV, and CSS functions for Oklab, Oklch, linear RGB
 // and HSL; a spot colour shows its fallback lightened by one minus its
-// tint. Gradients are drawn as their middle colour and tilings not at all
-// until the export defines them. A miter limit is written finite and at
+// tint. Gradients and tilings refer to their paint servers
+// (paint_servers.h). A miter limit is written finite and at
 // least 1, so viewers never fall back to their default.
 #pragma once
 
@@ -29,6 +29,10 @@ void write_stroke(SvgExportState& state, XmlWriter& w, const library::FixedStrok
 // `name` = the colour's text.
 void write_color_attr(XmlWriter& w, std::string_view name, const library::Color& color);
 std::string color_text(const library::Color& color);
+
+// What a process-only viewer sees of a colour: a spot colour is its
+// fallback lightened by one minus its tint (all of it for a NaN tint).
+library::ProcessColor shown_color(const library::Color& c);
 
 // A hue in (-180, 180], computed in 32-bit floats.
 float normalize_hue(float h);

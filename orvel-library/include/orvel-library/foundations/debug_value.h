@@ -4,8 +4,8 @@
 //
 // Contract: each writer appends to the formatter (debug.h). Nested values
 // recurse under maybe_grow_stack, so a value nested a million deep prints.
-// Colours print through visualize/color_debug.h; the gradient and tiling
-// rows print the value's code representation until they get their own.
+// Colours and gradients print through visualize/color_debug.h, tilings
+// through layout/frame_debug.h.
 #pragma once
 
 #include <optional>

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "orvel-symbols/tables.h"
 
 namespace orvel::library {
+
+class Frame;
 
 // Absolute lengths count units of 1/127 point.
 inline constexpr double kUnitsPerPt = 127.0;
@@ -113,12 +116,18 @@ class GradientRecord : public RcObject {
   Ratio radius{0.5};                       // radial
   Ratio focal_center[2] = {{0.5}, {0.5}};  // radial
   Ratio focal_radius{0};                   // radial
+  bool anti_alias = true;                  // false once made sharp
 };
 
+// The tile frame sits behind a pointer so that this header needs none of
+// the frame types; no frame reads as an empty one.
 class TilingRecord : public RcObject {
  public:
   enum class Relative : uint8_t { Auto, Self, Parent };
-  Hash128 frame_hash;  // the tile frame's cached hash
+  TilingRecord();
+  ~TilingRecord();
+  std::unique_ptr<const Frame> frame;
+  HashCell frame_hash;  // the frame's hash, empty until first hashed
   double size[2] = {0, 0};
   double spacing[2] = {0, 0};
   double offset[2] = {0, 0};

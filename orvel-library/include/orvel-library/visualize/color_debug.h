@@ -23,7 +23,9 @@ void debug_spot_colorant(DebugFormatter& f, const SpotColorant& s);
 void debug_color_space(DebugFormatter& f, const TargetSpace& space);
 void debug_color_stop(DebugFormatter& f, const Color& c, Ratio offset);
 void debug_color_stops(DebugFormatter& f, std::span<const GradientStop> stops);
-// LinearGradient { stops, angle, space, relative }, and the
+// Auto, Custom(Self_) or Custom(Parent).
+void debug_relative(DebugFormatter& f, GradientRecord::Relative r);
+// LinearGradient { stops, angle, space, relative, anti_alias }, and the
 // radial and conic records with their own fields in their order.
 void debug_gradient(DebugFormatter& f, const GradientRecord& g);
 // The angle in degrees, separator form, then "deg".

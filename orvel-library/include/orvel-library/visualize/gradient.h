@@ -46,6 +46,7 @@ std::vector<GradientStop> gradient_stops_list(const GradientRecord& g);
 void dedup_stops(std::vector<GradientStop>& stops);
 
 // Every named "relative": "self", "parent" or auto; the last one counts.
+CastInfo relative_cast_info();
 SourceResult<std::optional<GradientRecord::Relative>> take_named_relative(Args& args);
 
 // The sixteen functions of the gradient type, in their published order.

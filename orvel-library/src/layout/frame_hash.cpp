@@ -1,4 +1,4 @@
-#include "orvel-layout/shapes/frame_hash.h"
+#include "orvel-library/layout/frame_hash.h"
 
 #include <variant>
 
@@ -6,10 +6,7 @@
 #include "orvel-library/introspection/tag.h"
 #include "orvel-library/text/font.h"
 
-namespace orvel::layout {
-
-using library::FrameItem;
-using library::Hasher;
+namespace orvel::library {
 
 namespace {
 
@@ -213,4 +210,11 @@ library::Hash128 frame_hash(const library::Frame& frame) {
   return h.finish();
 }
 
-}  // namespace orvel::layout
+Hash128 tiling_frame_hash(const TilingRecord& t) {
+  return t.frame_hash.get_or_compute([&] { return t.frame ? frame_hash(*t.frame) : frame_hash(Frame{}); });
+}
+
+TilingRecord::TilingRecord() = default;
+TilingRecord::~TilingRecord() = default;
+
+}  // namespace orvel::library
