@@ -358,7 +358,8 @@ std::optional<Value> caption_separator_property(const StyleChain& styles) {
 
 Value caption_separator_in(const StyleChain& styles) {
   if (auto set = caption_separator_property(styles)) return std::move(*set);
-  std::string_view lang = text_lang_region_in(styles).lang.text();
+  const Locale locale = text_lang_region_in(styles);
+  std::string_view lang = locale.lang.text();
   // The whole code decides: "fra" is not French here.
   std::string_view separator = lang == "fr"   ? ".\u00a0\u2013 "
                                : lang == "ru" ? ". "
