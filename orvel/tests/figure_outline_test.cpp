@@ -45,7 +45,7 @@ TEST(FigureDocument, ArgumentsAreCastInOrder) {
       {"#figure([A], placement: left + top)",
        {"expected `top`, `horizon`, or `bottom`, found left + top"}},
       {"#figure([A], placement: 1pt)", {"expected alignment, auto, or none, found length"}},
-      {"#figure([A], scope: \"page\")", {"expected \"column\" or \"parent\", found string"}},
+      {"#figure([A], scope: \"page\")", {"expected \"column\" or \"parent\""}},
       {"#figure([A], caption: 1)", {"expected content or none, found integer"}},
       // The first failing argument in field order is the one reported.
       {"#figure([A], outlined: 1, placement: 1pt)",
@@ -82,7 +82,9 @@ TEST(OutlineDocument, CastsAndEntryMethods) {
       {"#outline(indent: \"a\")", {"expected relative length, function, or auto, found string"}},
       {"#outline(target: \"a\")", {"text is not locatable"}},
       {"#outline(title: 1)", {"expected content, none, or auto, found integer"}},
-      {"#prefix-info", {"unknown variable: prefix-info"}},
+      {"#prefix-info",
+       {"unknown variable: prefix-info",
+        "if you meant to use subtraction, try adding spaces around the minus sign: `prefix - info`"}},
       {"#outline.entry(0, [A])", {"number must be positive"}},
       {"#outline.entry(1)", {"missing argument: element"}},
       {"#set heading(numbering: \"1\")\n#set outline(indent: n => \"a\")\n#outline()\n= A",
@@ -119,8 +121,11 @@ TEST(FoundationFunctions, PanicReprLocate) {
       {"#panic(x: 1)", {"unexpected argument: x"}},
       {"#repr()", {"missing argument: value"}},
       {"#assert.eq(repr(\"a\\\"b\"), \"\\\"a\\\\\\\"b\\\"\")", {"ok"}},
-      {"= A <l>\n= B <l>\n#context locate(<l>)", {"selector matches multiple elements"}},
-      {"#context locate(<nobody>)", {"selector does not match any element"}},
+      {"= A\n= B\n#context locate(heading)", {"selector matches multiple elements"}},
+      {"#context locate(heading)", {"selector does not match any element"}},
+      // A label names itself in the message.
+      {"= A <l>\n= B <l>\n#context locate(<l>)", {"label `<l>` occurs multiple times in the document"}},
+      {"#context locate(<nobody>)", {"label `<nobody>` does not exist in the document"}},
       {"#locate(\"a\")", {"text is not locatable"}},
   });
 }
