@@ -16,10 +16,13 @@
 #include "orvel-library/math/equation.h"
 #include "orvel-library/model/emph.h"
 #include "orvel-library/model/enum.h"
+#include "orvel-library/model/figure.h"
 #include "orvel-library/model/footnote.h"
 #include "orvel-library/model/heading.h"
 #include "orvel-library/model/link.h"
 #include "orvel-library/model/list.h"
+#include "orvel-library/model/outline.h"
+#include "orvel-library/model/outline_entry.h"
 #include "orvel-library/model/strong.h"
 #include "orvel-library/model/table.h"
 #include "orvel-library/model/terms.h"
@@ -61,8 +64,12 @@ std::span<const lib::NativeShowRule> paged_show_rules() {
       row<lib::LinkElem>(&paged_show_rule_link),
       row<lib::DirectLinkElem>(&paged_show_rule_direct_link),
       row<lib::HeadingElem>(&paged_show_rule_heading),
+      row<lib::FigureElem>(&paged_show_rule_figure),
+      row<lib::FigureCaption>(&paged_show_rule_caption),
       row<lib::FootnoteElem>(&paged_show_rule_footnote),
       row<lib::FootnoteEntry>(&paged_show_rule_footnote_entry),
+      row<lib::OutlineElem>(&paged_show_rule_outline),
+      row<lib::OutlineEntry>(&paged_show_rule_outline_entry),
       row<lib::TableElem>(&paged_show_rule_table),
       row<lib::TableCell>(&paged_show_rule_table_cell),
       row<lib::SubElem>(&paged_show_rule_sub),

@@ -8,6 +8,7 @@
 #include "orvel-library/foundations/module.h"
 #include "orvel-library/foundations/native.h"
 #include "orvel-library/foundations/numbering_function.h"
+#include "orvel-library/foundations/panic.h"
 #include "orvel-library/foundations/placeholder.h"
 #include "orvel-library/foundations/query.h"
 #include "orvel-library/foundations/symbol_tree.h"
@@ -39,10 +40,12 @@
 #include "orvel-library/model/document.h"
 #include "orvel-library/model/emph.h"
 #include "orvel-library/model/enum.h"
+#include "orvel-library/model/figure.h"
 #include "orvel-library/model/footnote.h"
 #include "orvel-library/model/heading.h"
 #include "orvel-library/model/link.h"
 #include "orvel-library/model/list.h"
+#include "orvel-library/model/outline.h"
 #include "orvel-library/model/par.h"
 #include "orvel-library/model/strong.h"
 #include "orvel-library/model/table.h"
@@ -214,8 +217,8 @@ Value build_global_scope(Value math, Value inputs, Features features,
   def_type(global, ValueKind::Version);
   def_type(global, placeholder_type<"path">());
 
-  def_func(global, placeholder_function<"repr">());
-  def_func(global, placeholder_function<"panic">());
+  def_func(global, repr_function());
+  def_func(global, panic_function());
   def_func(global, assert_function());
   def_func(global, eval_function());
   def_func(global, placeholder_function<"plugin">());
@@ -237,10 +240,10 @@ Value build_global_scope(Value math, Value inputs, Features features,
   def_elem(global, placeholder_element<"title">());
   def_elem(global, element_record<HeadingElem>());
   def_elem(global, placeholder_element<"divider">());
-  def_elem(global, placeholder_element<"figure">());
+  def_elem(global, element_record<FigureElem>());
   def_elem(global, placeholder_element<"quote">());
   def_elem(global, element_record<FootnoteElem>());
-  def_elem(global, placeholder_element<"outline">());
+  def_elem(global, element_record<OutlineElem>());
   def_elem(global, placeholder_element<"ref">());
   def_elem(global, placeholder_element<"cite">());
   def_elem(global, placeholder_element<"bibliography">());

@@ -16,6 +16,7 @@
 #include "orvel-library/model/heading.h"
 #include "orvel-library/model/link.h"
 #include "orvel-library/model/list.h"
+#include "orvel-library/model/outline.h"
 #include "orvel-library/model/par.h"
 #include "orvel-library/model/reference.h"
 #include "orvel-library/model/strong.h"
@@ -166,7 +167,7 @@ std::vector<const ElementRecord*> known_records() {
           &element_record<library::UnderlineElem>(), &element_record<library::OverlineElem>(),
           &element_record<library::StrikeElem>(), &element_record<library::SmallcapsElem>(),
           &element_record<library::RawElem>(),    &element_record<library::RawLine>(),
-          &element_record<library::EquationElem>()};
+          &element_record<library::EquationElem>(), &element_record<library::PrefixInfo>()};
 }
 
 class Registration {
