@@ -37,7 +37,7 @@ class TwoFaces final : public World {
     book_ = FontBook::build(std::move(infos));
   }
   SourceAnswer source(orvel::syntax::FileId) const override {
-    return orvel::support::err(FileError{FileError::Kind::NotFound, "/", {}, {}});
+    return support::err(FileError{FileError::Kind::NotFound, "/", {}, {}});
   }
   const FontBook& font_book() const override { return *book_; }
   std::optional<Font> font(size_t i) const override { return i == 0 ? serif_ : i == 1 ? mono_ : std::nullopt; }
