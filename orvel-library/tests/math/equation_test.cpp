@@ -87,6 +87,21 @@ TEST(Equation, NumberAlignReadsBackAsAnAlignment) {
     EXPECT_EQ(repr_string(*back), c.read_back);
     EXPECT_EQ(FieldType<NumberAlignment>::debug(*as_equation(eq).number_align), c.debug);
   }
+  // Of two number-align arguments the last wins, but an invalid first one
+  // fails the call all the same.
+  Value twice = equation({{"number-align", alignment_into_value(align("left"))},
+                          {"number-align", alignment_into_value(align("bottom"))},
+                          {nullptr, body()}});
+  EXPECT_EQ(FieldType<NumberAlignment>::debug(*as_equation(twice).number_align), "V(Bottom)");
+  EngineContext engine;
+  Args args = orvel::library::testing::make_args(
+      {{"number-align", alignment_into_value(Alignment::horizontal(HorizontalAlignment::Center))},
+       {"number-align", alignment_into_value(align("left"))},
+       {nullptr, body()}});
+  auto failed = element_record<EquationElem>().construct(engine, args);
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error()[0].message.str(),
+            "expected `start`, `left`, `right`, or `end`, found center");
   // Unset, the default: end + horizon.
   Value plain_eq = equation({{nullptr, body()}});
   auto styled = element_record<EquationElem>().fields[2].get_or_style(*plain_eq.as_content().header,
