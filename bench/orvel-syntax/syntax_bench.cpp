@@ -3,8 +3,11 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
+#include "orvel-syntax/chars.h"
 #include "orvel-syntax/lexer.h"
 #include "orvel-syntax/parser.h"
 
@@ -97,6 +100,23 @@ void BM_ParseMath(benchmark::State& state) {
   parse<parse_math>(state, doc);
 }
 
+// The default math class of random characters of the Basic Multilingual
+// Plane, surrogates left out: most fall between the table's ranges.
+void BM_MathClassOfRandomBmpChars(benchmark::State& state) {
+  std::mt19937 rng(25);
+  std::uniform_int_distribution<uint32_t> pick(0, 0xFFFF - 0x800);
+  std::vector<char32_t> chars(4096);
+  for (char32_t& c : chars) {
+    uint32_t v = pick(rng);
+    c = v < 0xD800 ? v : v + 0x800;
+  }
+  size_t i = 0;
+  for (auto _ : state) {
+    auto cls = math_class_of_char(chars[i++ & 4095]);
+    benchmark::DoNotOptimize(cls);
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_LexMarkup)->Unit(benchmark::kMillisecond);
@@ -105,3 +125,4 @@ BENCHMARK(BM_LexMath)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseMixed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseCode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseMath)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MathClassOfRandomBmpChars);

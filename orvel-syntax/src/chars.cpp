@@ -5,6 +5,8 @@
 #include <unicode/uscript.h>
 #include <unicode/utext.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
 namespace orvel::syntax {
@@ -78,29 +80,23 @@ bool is_wordy(char32_t c) {
 
 namespace {
 
-// The source of the per-character classes. Debian ships no copy of the
-// Unicode math-class data, so what the lexer relies on (opening and closing
-// characters) is derived from the general categories Ps and Pe. The full
-// table slots in here; math layout will need its other classes.
+struct MathClassRange {
+  char32_t first, last;
+  MathClass cls;
+};
+
+#include "math_class_table.inc"
+
+// The Unicode math class data (UTR #25), a sorted table of disjoint ranges.
 std::optional<MathClass> unicode_math_class(char32_t c) {
-  if (c < 0x80) {
-    switch (c) {
-      case '(':
-      case '[':
-      case '{':
-        return MathClass::Opening;
-      case ')':
-      case ']':
-      case '}':
-        return MathClass::Closing;
-      default:
-        return std::nullopt;
-    }
-  }
-  auto cat = u_charType(static_cast<UChar32>(c));
-  if (cat == U_START_PUNCTUATION) return MathClass::Opening;
-  if (cat == U_END_PUNCTUATION) return MathClass::Closing;
-  return std::nullopt;
+  const MathClassRange* end = std::end(kMathClassRanges);
+  const MathClassRange* it = std::upper_bound(
+      std::begin(kMathClassRanges), end, c,
+      [](char32_t ch, const MathClassRange& r) { return ch < r.first; });
+  if (it == std::begin(kMathClassRanges)) return std::nullopt;
+  --it;
+  if (c > it->last) return std::nullopt;
+  return it->cls;
 }
 
 }  // namespace

@@ -173,13 +173,15 @@ TEST(PagedRules, LayoutElementsBecomeBlocksOfTheirRoutine) {
   lib::EquationElem block_eq = inline_eq;
   block_eq.block = true;
   EXPECT_EQ(show(lib::make_content(inline_eq)).debug,
-            "InlineElem { body: InlineCallback { captured: EquationElem { block: None, body: "
-            "Text(x) }, f: fn } }");
+            "InlineElem { body: InlineCallback { captured: EquationElem { block: None, "
+            "numbering: None, number-align: None, supplement: None, alt: None, body: Text(x), "
+            "locale: None }, f: fn } }");
   EXPECT_EQ(show(lib::make_content(block_eq)).debug,
             "BlockElem { width: None, height: None, breakable: None, fill: None, stroke: None, radius: None, "
             "inset: None, outset: None, above: None, below: None, clip: None, sticky: None, body: "
             "Some(Some(MultiLayouter(BlockMultiCallback { captured: EquationElem { block: "
-            "Some(true), body: Text(x) }, f: fn }))) }");
+            "Some(true), numbering: None, number-align: None, supplement: None, alt: None, "
+            "body: Text(x), locale: None }, f: fn }))) }");
   EXPECT_EQ(show(eval_markup("#pad[a]")).debug,
             "BlockElem { width: None, height: None, breakable: None, fill: None, stroke: None, radius: None, "
             "inset: None, outset: None, above: None, below: None, clip: None, sticky: None, body: "

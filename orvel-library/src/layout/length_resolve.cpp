@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "orvel-library/math/equation.h"
 #include "orvel-library/text/text_elem.h"
 
 namespace orvel::library {
@@ -11,38 +10,12 @@ namespace {
 
 double zero_if_nan(double x) { return x != x ? 0.0 : x; }
 
-template <class T>
-const T* equation_property(const StyleChain& chain, uint8_t field) {
-  const ElementRecord& eq = element_record<EquationElem>();
-  const PropertyValue* pv = chain.find(&eq, field);
-  if (!pv) return nullptr;
-  if (pv->type_id() != TypedProperty<T>::id()) style_value_type_mismatch(eq, field, *pv);
-  return static_cast<const T*>(pv->as_opaque());
-}
-
 }  // namespace
 
-std::string FieldType<MathSize>::debug(MathSize s) {
-  constexpr std::string_view kNames[] = {"ScriptScript", "Script", "Text", "Display"};
-  return std::string(kNames[static_cast<int>(s)]);
-}
-
-Value FieldType<ScriptScale>::to_value(ScriptScale s) {
-  EcoVec<Value> items;
-  items.push_back(Value::integer(s.script));
-  items.push_back(Value::integer(s.script_script));
-  return Value::array(std::move(items));
-}
-
-std::string FieldType<ScriptScale>::debug(ScriptScale s) {
-  return "(" + std::to_string(s.script) + ", " + std::to_string(s.script_script) + ")";
-}
-
 double math_size_factor(const StyleChain& chain) {
-  const MathSize* size = equation_property<MathSize>(chain, kEquationMathSize);
+  std::optional<MathSize> size = math_size_in(chain);
   if (!size || *size == MathSize::Text || *size == MathSize::Display) return 1.0;
-  const ScriptScale* scale = equation_property<ScriptScale>(chain, kEquationScriptScale);
-  ScriptScale s = scale ? *scale : ScriptScale{};
+  ScriptScale s = math_script_scale_in(chain);
   int16_t percent = *size == MathSize::Script ? s.script : s.script_script;
   return static_cast<double>(percent) / 100.0;
 }

@@ -16,7 +16,7 @@ std::string_view HeadingElem::local_name(const Lang& lang, const OptRegion& regi
   return translate_cached(lang, region, "heading");
 }
 
-std::string_view EquationElem::local_name(const Lang& lang, const OptRegion& region) {
+std::string_view math::EquationElem::local_name(const Lang& lang, const OptRegion& region) {
   return translate_cached(lang, region, "equation");
 }
 

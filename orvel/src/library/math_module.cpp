@@ -10,6 +10,7 @@
 #include "orvel-library/math/delimiters.h"
 #include "orvel-library/math/equation.h"
 #include "orvel-library/math/lr.h"
+#include "orvel-library/math/mod.h"
 #include "orvel-library/math/style.h"
 #include "orvel-library/text/text_elem.h"
 #include "orvel-symbols/tables.h"
@@ -70,7 +71,7 @@ library::Value build_math_module() {
   def_elem(math, placeholder_element<"mat">());
   def_elem(math, placeholder_element<"cases">());
   def_elem(math, placeholder_element<"root">());
-  def_elem(math, placeholder_element<"class">());
+  def_elem(math, library::element_record<library::math::ClassElem>());
   def_elem(math, placeholder_element<"op">());
   def_elem(math, placeholder_element<"primes">());
 

@@ -3,12 +3,9 @@
 #pragma once
 
 #include "orvel-library/foundations/func.h"
+#include "orvel-library/math/properties.h"
 
 namespace orvel::library {
-
-// The equation element's bold property: a boolean, set by `bold`, never
-// stored on an equation.
-inline constexpr uint8_t kEquationBoldField = 9;
 
 const FunctionRecord& math_bold();
 
