@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "orvel-utils/parallel.h"
+
 namespace orvel::utils {
 
 namespace {
@@ -35,7 +37,17 @@ MemoCacheBase::~MemoCacheBase() {
 void memo_evict(std::size_t max_age) {
   Registry& r = registry();
   std::lock_guard lock(r.mutex);
-  for (MemoCacheBase* c : r.caches) c->evict(max_age);
+  // Each cache has a lock of its own and ageing one never touches another,
+  // so the caches age side by side: after a large document a few of them
+  // hold most entries, and walking those one after another is most of the
+  // cost. Empty caches are skipped.
+  std::vector<MemoCacheBase*> filled;
+  for (MemoCacheBase* c : r.caches)
+    if (c->size() > 0) filled.push_back(c);
+  parallel_map(filled.size(), [&](std::size_t i) {
+    filled[i]->evict(max_age);
+    return 0;
+  });
 }
 
 std::size_t memo_entry_count() {

@@ -61,9 +61,15 @@ SourceResult<FrameList> lay_out_regions_body(EngineContext& engine, const Conten
   return gather_flow_items(inner, *pairs, split, styles, regions, columns, gutter, mode);
 }
 
-Hash128 region_key(const EngineContext& engine, const ContentValue& content, StyleChain styles,
-                   const Regions& regions, size_t columns, Rel gutter) {
+// The locator's resolution belongs to the key although the body asks it as
+// a question too: the same content laid out at many places (a page's header
+// and footer, on every page) would otherwise share one key, and a lookup
+// would walk the questions of every place's entries to find its own.
+Hash128 region_key(const EngineContext& engine, const ContentValue& content,
+                   const Locator& locator, StyleChain styles, const Regions& regions,
+                   size_t columns, Rel gutter) {
   Hasher h;
+  h.write_hash(locator_resolution_hash(locator));
   if (engine.world) {
     h.write_hash(library::world_library_tracked(*engine.world).hash());
   }
@@ -115,7 +121,7 @@ SourceResult<FrameList> lay_out_into_regions(EngineContext& engine, const Conten
   static utils::MemoCache<Out, Tracked<World>, Tracked<Introspector>, TrackedMut<DiagnosticSink>,
                           Tracked<NestingRoute>, Tracked<Locator>>
       cache("lay_out_into_regions");
-  Hash128 key = region_key(engine, content, styles, regions, columns, gutter);
+  Hash128 key = region_key(engine, content, locator, styles, regions, columns, gutter);
   Tracked<Introspector> introspector = library::engine_introspector(engine);
   const Tracked<NestingRoute>& route = *library::route_outer_for_memoized(*engine.route);
   return utils::memoized(

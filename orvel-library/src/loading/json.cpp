@@ -1,11 +1,13 @@
 #include <span>
 
+#include "orvel-library/foundations/hash.h"
 #include "orvel-library/foundations/native.h"
 #include "orvel-library/loading/json_reader.h"
 #include "orvel-library/loading/loaders.h"
 #include "orvel-library/loading/reader.h"
 #include "orvel-library/loading/serialize.h"
 #include "orvel-library/text/load_path.h"
+#include "orvel-utils/memo.h"
 
 namespace orvel::library {
 
@@ -19,6 +21,14 @@ DiagList one_diagnostic(Diagnostic d) {
   return list;
 }
 
+// A document that reads one data file in every layout, or one compile after
+// another over the same bytes, parses it once: the read is kept by the
+// bytes' hash and ages with the other caches.
+support::Result<Value, JsonReadError> read_json_kept(const ByteSource& source) {
+  static utils::MemoCache<support::Result<Value, JsonReadError>> cache("read_json");
+  return utils::memoized(cache, bytes_hash(source), [&] { return read_json(source.bytes()); });
+}
+
 SourceResult<Value> parse_loaded(const LoadedData& data) {
   std::span<const uint8_t> bytes = data.data->bytes();
   if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
@@ -27,7 +37,7 @@ SourceResult<Value> parse_loaded(const LoadedData& data) {
     return support::err(one_diagnostic(
         add_hints_to_diagnostic(std::move(d), {Str("JSON requires UTF-8 without a BOM")})));
   }
-  auto value = read_json(bytes);
+  auto value = read_json_kept(*data.data);
   if (value) return std::move(*value);
   const JsonReadError& e = value.error();
   // The reader counts lines and columns from one, a column of 0 meaning

@@ -191,6 +191,27 @@ TEST(Json, PlacesErrorsInTheFileOrAtTheArgument) {
             "error: failed to parse JSON (trailing comma at line 1 column 4 at 1:4) @arg0");
 }
 
+// Two files of equal bytes share one parse, yet each failure still points
+// into its own file.
+TEST(Json, EqualBytesShareOneParse) {
+  testing::Loader l;
+  l.world.add("/a.json", "{\"units\": [1, 2]}");
+  l.world.add("/b.json", "{\"units\": [1, 2]}");
+  l.world.add("/bad-a.json", "{\n  \"a\": [1,]\n}");
+  l.world.add("/bad-b.json", "{\n  \"a\": [1,]\n}");
+  const FunctionRecord& json = json_function();
+  auto a = l.call(json, {{nullptr, Value::str("a.json")}});
+  auto b = l.call(json, {{nullptr, Value::str("b.json")}});
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->as_dict().get(), b->as_dict().get());
+  EXPECT_EQ(l.run(json, {{nullptr, Value::str("bad-a.json")}}),
+            "error: failed to parse JSON (trailing comma at line 2 column 11) @/bad-a.json:12..12");
+  EXPECT_EQ(l.run(json, {{nullptr, Value::str("bad-b.json")}}),
+            "error: failed to parse JSON (trailing comma at line 2 column 11) @/bad-b.json:12..12");
+  EXPECT_EQ(l.run(json, {{nullptr, Value::bytes(testing::bytes_of("{\n  \"a\": [1,]\n}"))}}),
+            "error: failed to parse JSON (trailing comma at line 2 column 11 at 2:11) @arg0");
+}
+
 TEST(Json, SourceArgument) {
   testing::Loader l;
   const FunctionRecord& json = json_function();
