@@ -210,7 +210,9 @@ TEST(SvgGradient, AddedStopsKeepAStraightSrgbBlendCloseToTheGradient) {
         float d = own.c[k] - (a.c[k] + b.c[k]) / 2;
         sum += d * d;
       }
-      if (stops[i + 1].offset - stops[i].offset > 1.0 / 64 + 1e-12) EXPECT_LE(std::sqrt(sum), 0.001f) << i;
+      if (stops[i + 1].offset - stops[i].offset > 1.0 / 64 + 1e-12) {
+        EXPECT_LE(std::sqrt(sum), 0.001f) << i;
+      }
     }
   }
   EXPECT_EQ(written_stops(*linear(0, ColorSpace::Rgb)).size(), 2u);
