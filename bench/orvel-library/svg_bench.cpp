@@ -42,7 +42,7 @@ class FontWorld final : public World {
     book_ = FontBook::build({info});
   }
   SourceAnswer source(orvel::syntax::FileId) const override {
-    return orvel::support::err(FileError{FileError::Kind::NotFound, "/", {}, {}});
+    return support::err(FileError{FileError::Kind::NotFound, "/", {}, {}});
   }
   const FontBook& font_book() const override { return *book_; }
   std::optional<Font> font(size_t i) const override { return i == 0 ? font_ : std::nullopt; }
@@ -89,7 +89,7 @@ void BM_SvgCacheHit(benchmark::State& state) {
   orvel::utils::Tracked<World> tracked(world);
   auto data = bytes_of("<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'><rect width='5' height='5'/></svg>");
   Str families[] = {Str("liberation serif")};
-  load_svg_with_fonts_cached(data, families, std::nullopt, tracked);
+  (void)load_svg_with_fonts_cached(data, families, std::nullopt, tracked);
   for (auto _ : state) {
     SvgLoadResult r = load_svg_with_fonts_cached(data, families, std::nullopt, tracked);
     benchmark::DoNotOptimize(r);

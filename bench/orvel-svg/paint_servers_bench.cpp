@@ -7,6 +7,7 @@
 #include "orvel-library/visualize/color.h"
 #include "orvel-svg/paint_servers.h"
 #include "orvel-svg/render.h"
+#include "orvel-svg/shapes.h"
 
 namespace orvel::svg {
 namespace {
