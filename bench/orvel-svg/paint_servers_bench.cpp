@@ -57,7 +57,10 @@ void BM_ConicDefinition(benchmark::State& state) {
   for (auto _ : state) {
     SvgExportState s;
     XmlWriter w(64 * 1024);
+    // The fill is written as the attributes of a shape's start tag.
+    w.start("path");
     write_fill(s, w, conic, library::FillRule::NonZero, 1.5, paint_transform({}, conic, shape, false));
+    w.end();
     write_gradient_defs(s, w);
     write_conic_wedges(s, w);
     benchmark::DoNotOptimize(std::move(w).finish());
