@@ -2,17 +2,18 @@
 // with a book of two faces (Liberation Serif and Mono) for their text. No
 // crash, no hang, and memory bounded by the input limits; memoization is off
 // so that the caches do not grow with the run.
-#include <zlib.h>
 
 #include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 #include "orvel-library/text/font.h"
 #include "orvel-library/text/font_book.h"
 #include "orvel-library/visualize/image/svg/svg_load.h"
 #include "orvel-utils/memo.h"
+#include "../tests/visualize/gzip_bytes.h"
 
 using namespace orvel::library;
 
@@ -47,20 +48,6 @@ class TwoFaces final : public World {
   Rc<const FontBook> book_;
 };
 
-std::string gzip(const uint8_t* data, size_t size) {
-  z_stream z{};
-  deflateInit2(&z, 1, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&z, size), '\0');
-  z.next_in = const_cast<Bytef*>(data);
-  z.avail_in = static_cast<uInt>(size);
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -70,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Str families[] = {Str("liberation serif")};
   auto plain = byte_vector(std::vector<uint8_t>(data, data + size));
   (void)load_svg_with_fonts_cached(plain, families, std::nullopt, tracked);
-  std::string packed = gzip(data, size);
+  std::string packed =
+      orvel::library::testing::gzip_bytes(std::string_view(reinterpret_cast<const char*>(data), size), 1);
   (void)load_svg_cached(byte_vector(std::vector<uint8_t>(packed.begin(), packed.end())));
   return 0;
 }

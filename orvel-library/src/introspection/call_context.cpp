@@ -93,7 +93,15 @@ SourceResult<Location> locatable_selector_resolve(const Selector& selector, Engi
   if (!allowed.ok()) return support::err(hinted_error_at(span, std::move(allowed).error()));
   auto found = introspector_query_unique_tracked(engine_introspector(engine), selector);
   sink_push_record_tracked(engine, RecordRef(make_rc<QueryUniqueIntrospection>(selector, span)));
-  if (!found.ok()) return support::err(error_at(span, std::move(found).error()));
+  if (!found.ok()) {
+    Str message = std::move(found).error();
+    // A label's unique query names the label; resolving to one location
+    // speaks of selectors whatever their kind, as a user's `locate` reads.
+    if (selector.kind() == SelectorKind::Label)
+      message = Str(message == label_repeated_message(selector.label_value()) ? kManyMatchesMessage
+                                                                             : kNoMatchMessage);
+    return support::err(error_at(span, std::move(message)));
+  }
   return *found.value().as_content().header->location;
 }
 

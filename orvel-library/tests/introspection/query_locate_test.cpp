@@ -85,11 +85,11 @@ TEST(HereAndLocate, TheContextsLocationAndTheOneMatchingElement) {
 
   EXPECT_EQ(location_of(p.call(locate_function(), {{none, label("unit-end")}})), "at 7");
   EXPECT_EQ(location_of(p.call(locate_function(), {{none, label("dup")}})),
-            "error: label `<dup>` occurs multiple times in the document @100");
+            "error: selector matches multiple elements @100");
   EXPECT_EQ(location_of(p.call(locate_function(), {{none, elem(element_record<MetadataElem>())}})),
             "error: selector matches multiple elements @100");
   EXPECT_EQ(location_of(p.call(locate_function(), {{none, label("nowhere")}})),
-            "error: label `<nowhere>` does not exist in the document @100");
+            "error: selector does not match any element @100");
   EXPECT_EQ(p.reader.sink.records().size(), 4u);
   // A location is its own answer, with no context, query or record.
   EXPECT_EQ(location_of(p.call(locate_function(), {{none, location_value(at(3))}}, std::nullopt)),

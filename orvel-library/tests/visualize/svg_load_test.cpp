@@ -8,6 +8,7 @@
 #include <string>
 
 #include "../text/font_fixtures.h"
+#include "gzip_bytes.h"
 #include "orvel-library/text/font_book.h"
 #include "orvel-library/visualize/image/svg/svg_load.h"
 #include "orvel-library/visualize/image/svg/tree.h"
@@ -33,19 +34,7 @@ syntax::FileId file_id(std::string_view path) {
   return syntax::intern_file_id(std::move(key));
 }
 
-std::string gzip(const std::string& text) {
-  z_stream z{};
-  deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&z, text.size()), '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  z.avail_in = static_cast<uInt>(text.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
+std::string gzip(const std::string& text) { return testing::gzip_bytes(text, Z_BEST_COMPRESSION); }
 
 // Files and a font book of Liberation Serif and Liberation Mono.
 class SvgWorld final : public World {

@@ -27,15 +27,7 @@ Paint decoration_paint(const Paint& fill) {
   }
   if (const auto* t = std::get_if<Rc<TilingRecord>>(&fill.data())) {
     if ((*t)->relative != TilingRecord::Relative::Auto) return fill;
-    // A tiling record owns its tile frame alone, so the copy takes the
-    // frame's contents; the cached hash is the frame's and carries over.
-    const TilingRecord& src = **t;
-    Rc<TilingRecord> fixed = make_rc<TilingRecord>();
-    if (src.frame) fixed->frame = std::make_unique<const Frame>(*src.frame);
-    fixed->frame_hash = src.frame_hash;
-    std::copy(std::begin(src.size), std::end(src.size), fixed->size);
-    std::copy(std::begin(src.spacing), std::end(src.spacing), fixed->spacing);
-    std::copy(std::begin(src.offset), std::end(src.offset), fixed->offset);
+    Rc<TilingRecord> fixed = make_rc<TilingRecord>(**t);
     fixed->relative = TilingRecord::Relative::Parent;
     return Paint(Paint::Data(std::move(fixed)));
   }

@@ -120,13 +120,15 @@ class GradientRecord : public RcObject {
 };
 
 // The tile frame sits behind a pointer so that this header needs none of
-// the frame types; no frame reads as an empty one.
+// the frame types; no frame reads as an empty one. The frame never changes
+// once made, so copies of a record (one per changed field) share it.
 class TilingRecord : public RcObject {
  public:
   enum class Relative : uint8_t { Auto, Self, Parent };
   TilingRecord();
+  TilingRecord(const TilingRecord&) = default;
   ~TilingRecord();
-  std::unique_ptr<const Frame> frame;
+  std::shared_ptr<const Frame> frame;
   HashCell frame_hash;  // the frame's hash, empty until first hashed
   double size[2] = {0, 0};
   double spacing[2] = {0, 0};
