@@ -2,14 +2,17 @@
 
 #include <algorithm>
 
-#include "orvel-utils/parallel.h"
-
 namespace orvel::utils {
 
 namespace {
 
+// `mutex` guards the list; `ageing` is held through a whole memo_evict and
+// by a cache leaving the list, so no cache is destroyed while it ages. A
+// cache made during the ageing (a worker's first call of a memoized
+// function, say) takes only `mutex` and joins the next one.
 struct Registry {
   std::mutex mutex;
+  std::mutex ageing;
   std::vector<MemoCacheBase*> caches;
 };
 
@@ -30,24 +33,26 @@ MemoCacheBase::MemoCacheBase(std::string name) : name_(std::move(name)) {
 
 MemoCacheBase::~MemoCacheBase() {
   Registry& r = registry();
+  std::lock_guard ageing(r.ageing);
   std::lock_guard lock(r.mutex);
   std::erase(r.caches, this);
 }
 
 void memo_evict(std::size_t max_age) {
   Registry& r = registry();
-  std::lock_guard lock(r.mutex);
-  // Each cache has a lock of its own and ageing one never touches another,
-  // so the caches age side by side: after a large document a few of them
-  // hold most entries, and walking those one after another is most of the
-  // cost. Empty caches are skipped.
+  std::lock_guard ageing(r.ageing);
+  memo_detail::g_run.fetch_add(1, std::memory_order_relaxed);
+  // One cache after another: ageing touches only the caches whose oldest
+  // entry may have grown too old, and what it then costs is freeing the
+  // dropped outputs (whole documents, parsed data), which waking the worker
+  // pool for a few caches would not make cheaper. Empty caches are skipped.
   std::vector<MemoCacheBase*> filled;
-  for (MemoCacheBase* c : r.caches)
-    if (c->size() > 0) filled.push_back(c);
-  parallel_map(filled.size(), [&](std::size_t i) {
-    filled[i]->evict(max_age);
-    return 0;
-  });
+  {
+    std::lock_guard lock(r.mutex);
+    for (MemoCacheBase* c : r.caches)
+      if (c->size() > 0) filled.push_back(c);
+  }
+  for (MemoCacheBase* c : filled) c->evict(max_age);
 }
 
 std::size_t memo_entry_count() {

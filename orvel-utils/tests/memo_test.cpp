@@ -280,6 +280,35 @@ TEST_F(MemoTest, EvictionDropsByAgeAndHitsResetAge) {
   EXPECT_EQ(memo_entry_count(), 0u);
 }
 
+// Ageing skips a cache while no entry can be too old, so the skip must
+// still see entries that grow old without a hit, and a walk must only
+// lower the bound to the entries it keeps.
+TEST_F(MemoTest, AgeingDropsEachEntryAfterItsLastHitWhateverTheSkips) {
+  files.texts = {{"a", "1"}, {"b", "2"}};
+  struct Step {
+    const char* hit;  // run before ageing, or none
+    std::size_t size_after;
+  };
+  const Step steps[] = {
+      {nullptr, 1},  // b 1 run old
+      {"a", 2},      // a stored: a 1, b 2
+      {nullptr, 1},  // a 2, b 3: b dropped
+      {"a", 1},      // hit: a 1
+      {nullptr, 1},  // a 2
+      {nullptr, 0},  // a 3: dropped
+      {"b", 1},      // b stored again into the empty cache
+      {nullptr, 1},
+      {nullptr, 0},
+  };
+  run({"b"});
+  for (const Step& s : steps) {
+    if (s.hit) run({s.hit});
+    memo_evict(2);
+    EXPECT_EQ(concat.cache.size(), s.size_after) << (s.hit ? s.hit : "-");
+  }
+  EXPECT_EQ(concat.runs, 3);
+}
+
 TEST_F(MemoTest, SwitchedOffEveryCallRuns) {
   files.texts["a"] = "1";
   set_memoization_enabled(false);

@@ -14,6 +14,7 @@
 
 #include "orvel-layout/inline/cjk.h"
 #include "orvel-layout/inline/font_select.h"
+#include "orvel-library/foundations/world.h"
 #include "orvel-library/layout/length_resolve.h"
 #include "orvel-library/model/par.h"
 #include "orvel-library/text/regex.h"
@@ -414,6 +415,105 @@ std::optional<hb_position_t> char_advance(const FontInstance& font, char32_t c) 
   return hb_font_get_glyph_h_advance(font.face(), glyph);
 }
 
+// The glyphs of one run as the font walk returns them, before spacing,
+// tracking and justification limits: offsets from the run's start, fonts
+// indices into `fonts`.
+struct WalkedGlyphs final : RcObject {
+  std::vector<ShapedGlyph> glyphs;
+  std::vector<Rc<const FontInstance>> fonts;
+};
+
+// Everything of a shaping context that the font walk reads, besides the
+// text and the world: two runs equal here get the same glyphs.
+void hash_walk_inputs(utils::Hasher& h, const ShapingContext& ctx, std::string_view text) {
+  h.write_str(text);
+  h.write_f64(ctx.size);
+  h.write_bool(ctx.shift.has_value());
+  if (ctx.shift) {
+    h.write_bool(ctx.shift->typographic);
+    h.write_u8(static_cast<uint8_t>(ctx.shift->kind));
+    h.write_f64(ctx.shift->shift.value_or(std::nan("")));
+    h.write_f64(ctx.shift->size.value_or(std::nan("")));
+  }
+  h.write_u8(static_cast<uint8_t>(ctx.variant.style));
+  h.write_u32(ctx.variant.weight);
+  h.write_u32(ctx.variant.stretch);
+  h.write_len(ctx.features.size());
+  for (const ShapingFeature& f : ctx.features) {
+    h.write_u32(f.tag.number());
+    h.write_u32(f.value);
+    h.write_u32(f.start);
+    h.write_u32(f.end);
+  }
+  h.write_len(ctx.variations.size());
+  for (const auto& v : ctx.variations) {
+    h.write_u32(v.tag.number());
+    h.write_u32(std::bit_cast<uint32_t>(v.value));
+  }
+  h.write_bool(ctx.fallback);
+  h.write_u8(static_cast<uint8_t>(ctx.dir));
+  h.write_str(ctx.language);
+  h.write_bool(ctx.script.has_value());
+  if (ctx.script) h.write_u32(static_cast<uint32_t>(*ctx.script));
+  h.write_len(ctx.families.size());
+  for (const FontFamily* f : ctx.families) {
+    h.write_str(f->name.view());
+    h.write_bool(f->covers.has_value());
+    if (!f->covers) continue;
+    h.write_u8(static_cast<uint8_t>(f->covers->kind));
+    if (f->covers->regex) h.write_str(f->covers->regex->pattern().view());
+  }
+}
+
+// The font walk of `text` into ctx.glyphs. Memoized on the world by what the
+// walk reads, not by the paragraph: a paragraph laid out again at another
+// width (the next pass of a book, say) shapes none of its text again.
+void walk_fonts(ShapingContext& ctx, size_t base, std::string_view text) {
+  EngineContext& engine = ctx.engine;
+  if (!engine.world || !utils::memoization_enabled()) {
+    shape_segment(ctx, base, text, 0);
+    return;
+  }
+  static utils::MemoCache<Rc<const WalkedGlyphs>, utils::Tracked<World>> cache("walk_fonts");
+  utils::Hasher h;
+  hash_walk_inputs(h, ctx, text);
+  Rc<const WalkedGlyphs> walked = utils::memoized(
+      cache, h.finish(),
+      [&](const utils::Tracked<World>& w) {
+        EngineContext inner{engine.routines, &w, engine.introspector, engine.traced,
+                            engine.sink,     engine.route};
+        FontTable fonts;
+        ShapingContext own{inner, fonts, ctx.styles};
+        own.size = ctx.size;
+        own.variant = ctx.variant;
+        own.variations = ctx.variations;
+        own.features = ctx.features;
+        own.fallback = ctx.fallback;
+        own.dir = ctx.dir;
+        own.shift = ctx.shift;
+        own.language = ctx.language;
+        own.script = ctx.script;
+        own.families = ctx.families;
+        own.glyphs.reserve(ctx.glyphs.capacity());
+        shape_segment(own, 0, text, 0);
+        auto out = make_rc<WalkedGlyphs>();
+        out->glyphs = std::move(own.glyphs);
+        for (size_t i = 0; i < fonts.size(); ++i) out->fonts.push_back(fonts.shared(static_cast<uint16_t>(i)));
+        return Rc<const WalkedGlyphs>(std::move(out));
+      },
+      *engine.world);
+  std::vector<uint16_t> index_of;
+  index_of.reserve(walked->fonts.size());
+  for (const Rc<const FontInstance>& f : walked->fonts) index_of.push_back(ctx.fonts.index_of(f));
+  ctx.glyphs.assign(walked->glyphs.begin(), walked->glyphs.end());
+  const auto shift = static_cast<uint32_t>(base);
+  for (ShapedGlyph& g : ctx.glyphs) {
+    g.font = index_of[g.font];
+    g.range_start += shift;
+    g.range_end += shift;
+  }
+}
+
 void squeeze_cjk_punctuation(std::span<ShapedGlyph> glyphs, CjkPunctStyle style) {
   for (size_t i = 0; i + 1 < glyphs.size(); ++i) {
     ShapedGlyph& g = glyphs[i];
@@ -520,7 +620,7 @@ ShapedText shape_run(EngineContext& engine, const Rc<FontTable>& fonts, size_t b
     ctx.families.reserve(families.list.size() + families.fallback.size());
     for (const FontFamily& f : families.list) ctx.families.push_back(&f);
     for (const FontFamily& f : families.fallback) ctx.families.push_back(&f);
-    shape_segment(ctx, base, text, 0);
+    walk_fonts(ctx, base, text);
   }
 
   // Em quotients of a zero or infinite size count 0, not as infinite

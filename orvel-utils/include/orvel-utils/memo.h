@@ -44,8 +44,10 @@
 //
 // Lifetime: every cache registers itself; memo_evict(max_age) ages every
 // entry of every cache by one and drops those older than max_age (a hit
-// resets an entry's age). set_memoization_enabled(false) makes every call
-// run its body (for tests).
+// resets an entry's age). Ages are counted in runs: each call of memo_evict
+// starts a run, and an entry keeps the run it was stored or last hit in, so
+// ageing a cache whose entries are all young enough is one step, not a walk.
+// set_memoization_enabled(false) makes every call run its body (for tests).
 #pragma once
 
 #include <algorithm>
@@ -98,6 +100,15 @@ class AnswerCache {
 
 namespace memo_detail {
 
+// The number of memo_evict calls so far: the run that hits and stores now
+// stamp on entries.
+inline std::atomic<std::size_t> g_run{0};
+inline std::size_t current_run() noexcept { return g_run.load(std::memory_order_relaxed); }
+// Runs since `stamp`; zero for a stamp taken after the caller read `now`.
+inline std::size_t runs_since(std::size_t stamp, std::size_t now) noexcept {
+  return now > stamp ? now - stamp : 0;
+}
+
 // What one run of a memoized body recorded on one handle. Items are passed
 // to the outer recorder (the caller's) as they come; with a key, only the
 // first item of each key is kept.
@@ -107,7 +118,7 @@ class ChainedRecorder {
   explicit ChainedRecorder(ChainedRecorder* outer) : outer_(outer) {}
   void add(const Item& item, const Hash128* once_key = nullptr) {
     std::lock_guard lock(mutex_);
-    if (once_key && !seen_.insert(*once_key).second) return;
+    if (once_key && !seen_.try_emplace(*once_key, true).second) return;
     list_.push_back(item);
     if (outer_) outer_->add(item, once_key);
   }
@@ -119,7 +130,7 @@ class ChainedRecorder {
  private:
   std::mutex mutex_;
   std::vector<Item> list_;
-  std::unordered_set<Hash128> seen_;
+  Hash128Map<bool> seen_;  // open addressing: one allocation per growth, not per key
   ChainedRecorder* outer_;
 };
 
@@ -260,7 +271,8 @@ class MemoCache final : public MemoCacheBase {
         : constraints(std::move(c)), output(std::move(o)) {}
     std::tuple<typename Handles::Constraint...> constraints;
     Out output;
-    mutable std::atomic<std::size_t> age{0};
+    // The run the entry was stored or last hit in.
+    mutable std::atomic<std::size_t> last_run{memo_detail::current_run()};
   };
   using EntryPtr = std::shared_ptr<const Entry>;
 
@@ -272,33 +284,55 @@ class MemoCache final : public MemoCacheBase {
   }
 
   void evict(std::size_t max_age) override {
+    using memo_detail::runs_since;
+    const std::size_t now = memo_detail::current_run();
     std::unique_lock lock(mutex_);
+    // No entry is older than the oldest stamp the last walk saw (hits only
+    // renew stamps), so most runs age a cache without touching its entries.
+    if (count_ == 0 || runs_since(oldest_run_, now) <= max_age) return;
+    std::size_t oldest = now;
+    std::size_t count = 0;
+    auto young = [&](const EntryPtr& e) {
+      const std::size_t stamp = e->last_run.load(std::memory_order_relaxed);
+      if (runs_since(stamp, now) > max_age) return false;
+      oldest = std::min(oldest, stamp);
+      return true;
+    };
     for (auto it = map_.begin(); it != map_.end();) {
+      KeyIndex& index = *it->second;
       std::vector<EntryPtr> kept;
       bool dropped = false;
       {
-        std::shared_lock index_lock(it->second->mutex);
-        for (const EntryPtr& e : it->second->entries) {
-          if (e->age.fetch_add(1, std::memory_order_relaxed) + 1 > max_age)
-            dropped = true;
-          else
-            kept.push_back(e);
+        std::shared_lock index_lock(index.mutex);
+        // Copies entries only for a key that loses some.
+        std::size_t i = 0;
+        while (i < index.entries.size() && young(index.entries[i])) ++i;
+        if (i < index.entries.size()) {
+          dropped = true;
+          kept.assign(index.entries.begin(), index.entries.begin() + static_cast<std::ptrdiff_t>(i));
+          for (++i; i < index.entries.size(); ++i)
+            if (young(index.entries[i])) kept.push_back(index.entries[i]);
+        } else {
+          count += i;
         }
+      }
+      if (!dropped) {
+        ++it;
+        continue;
       }
       if (kept.empty()) {
         it = map_.erase(it);
         continue;
       }
       // Lookups still walking the old index keep it alive until they finish.
-      if (dropped) {
-        auto fresh = std::make_shared<KeyIndex>();
-        for (EntryPtr& e : kept) fresh->add(std::move(e));
-        it->second = std::move(fresh);
-      }
+      count += kept.size();
+      auto fresh = std::make_shared<KeyIndex>();
+      for (EntryPtr& e : kept) fresh->add(std::move(e));
+      it->second = std::move(fresh);
       ++it;
     }
-    count_ = 0;
-    for (auto& [key, index] : map_) count_ += index->entries.size();
+    count_ = count;
+    oldest_run_ = oldest;
   }
 
   // The first entry under `key` whose recorded questions all answer the same
@@ -339,13 +373,20 @@ class MemoCache final : public MemoCacheBase {
       std::shared_lock lock(index->mutex);
       if (const std::uint32_t* child = index->questions[q.question].child(answer)) visit(*child);
     }
-    if (found) found->age.store(0, std::memory_order_relaxed);
+    if (found) {
+      // Written only when it changes: a hit in every pass of a run would
+      // otherwise bounce the entry's cache line between the workers.
+      const std::size_t now = memo_detail::current_run();
+      if (found->last_run.load(std::memory_order_relaxed) != now)
+        found->last_run.store(now, std::memory_order_relaxed);
+    }
     return found;
   }
 
   void insert(Hash128 key, std::tuple<typename Handles::Constraint...> constraints, Out output) {
     auto e = std::make_shared<const Entry>(std::move(constraints), std::move(output));
     std::unique_lock lock(mutex_);
+    if (count_ == 0) oldest_run_ = e->last_run.load(std::memory_order_relaxed);
     auto& index = map_[key];
     if (!index) index = std::make_shared<KeyIndex>();
     index->add(std::move(e));
@@ -502,6 +543,7 @@ class MemoCache final : public MemoCacheBase {
   mutable std::shared_mutex mutex_;
   std::unordered_map<Hash128, std::shared_ptr<KeyIndex>> map_;
   std::size_t count_ = 0;
+  std::size_t oldest_run_ = 0;  // no entry's stamp is older
 };
 
 namespace memo_detail {
