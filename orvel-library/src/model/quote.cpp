@@ -82,22 +82,11 @@ Styles QuoteElem::show_styles(const ContentRef& elem, const StyleChain& styles) 
 }
 
 Property quote_depth_property(uint64_t n) {
-  Property p;
-  p.element = &element_record<QuoteElem>();
-  p.field = kQuoteDepthField;
-  p.value = Rc<PropertyValue>(make_rc<TypedProperty<Depth>>(Depth{n}));
-  return p;
+  return depth_property(element_record<QuoteElem>(), kQuoteDepthField, n);
 }
 
 uint64_t quote_depth_in(const StyleChain& styles) {
-  uint64_t sum = 0;
-  styles.for_each_match(&element_record<QuoteElem>(), kQuoteDepthField, [&](const PropertyValue& pv) {
-    if (pv.type_id() != TypedProperty<Depth>::id())
-      style_value_type_mismatch(element_record<QuoteElem>(), kQuoteDepthField, pv);
-    sum += static_cast<const Depth*>(pv.as_opaque())->n;
-    return true;
-  });
-  return sum;
+  return depth_sum_in(styles, element_record<QuoteElem>(), kQuoteDepthField);
 }
 
 Value quote_attribution_line(const Attribution& attribution, SpanBits span) {

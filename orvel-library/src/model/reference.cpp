@@ -40,6 +40,11 @@ const RefElem& ref_of(const Value& v) { return static_cast<const RefElem&>(*v.as
 // yet, so no bibliography holds a key.
 bool bibliography_has_key(const Value&, uint64_t) { return false; }
 
+// A page without a supplement may be recorded with none.
+Value supplement_or_empty(const Value* supplement) {
+  return supplement && supplement->is(ValueKind::Content) ? *supplement : empty_content();
+}
+
 DiagList ref_error(SpanBits span, Str message) { return error_at(span, std::move(message)); }
 
 // A second marker of the referenced footnote, numbered like it.
@@ -142,8 +147,9 @@ SourceResult<Value> realize_reference(const Value& ref_value, SpanBits span, Eng
                        Str("change either the " + name +
                            "'s label or the bibliography key to resolve the ambiguity"))));
     }
+    // The citation is made detached: it takes the reference's span.
     Value citation = ref_to_citation(ref, styles);
-    if (ref_value.span() == kDetachedSpan) citation.set_span(span);
+    citation.set_span(span);
     return citation;
   }
   if (!found) return support::err(ref_error(span, std::move(found).error()));
@@ -206,16 +212,15 @@ SourceResult<Value> reference_link_content(const Value& ref_value, SpanBits span
 }
 
 Value page_supplement_tracked(Location location, EngineContext& engine) {
-  const Value* supplement = introspector_page_supplement_tracked(engine_introspector(engine), location);
-  return supplement ? *supplement : empty_content();
+  return supplement_or_empty(
+      introspector_page_supplement_tracked(engine_introspector(engine), location));
 }
 
 std::optional<Diagnostic> PageSupplementIntrospection::diagnose(
     const DiagnoseInputs&, const IntrospectionHistory& history) const {
   std::array<Value, kHistoryRuns> answers;
   for (size_t i = 0; i < kHistoryRuns; ++i) {
-    const Value* s = history.runs[i]->page_supplement(location_);
-    answers[i] = s ? *s : empty_content();
+    answers[i] = supplement_or_empty(history.runs[i]->page_supplement(location_));
   }
   if (hash_optional_content(answers[4]) == hash_optional_content(answers[5])) return std::nullopt;
   ElementNamed element = name_element_at(*history.runs[5], location_);
