@@ -7,6 +7,7 @@
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/foundations/func.h"
 #include "orvel-library/introspection/document_introspector.h"
+#include "orvel-library/introspection/introspector.h"
 #include "orvel-library/model/heading.h"
 #include "orvel-library/model/outline.h"
 #include "orvel-library/model/reference.h"
@@ -17,8 +18,11 @@ using namespace orvel::library;
 
 namespace {
 
+// A heading as the introspector holds it: realized, so its level is set.
 Value located_heading(uint64_t n, std::optional<uint64_t> label) {
   HeadingElem h;
+  h.body.v = empty_content();
+  h.level = Smart<PositiveInt>::of(PositiveInt{static_cast<int64_t>(1 + n % 3)});
   auto numbering = parse_numbering_pattern("1.");
   h.numbering = std::optional<Numbering>(Numbering::pattern(std::move(*numbering)));
   h.supplement = SmartSupplement{text_element_content(Str("Section"))};
@@ -37,7 +41,9 @@ void BM_RealizeReferenceWarm(benchmark::State& state) {
   b.end(Location{Hash128{1, 0x6c6f63ULL}}, Hash128{1, 1});
   b.page(std::nullopt, Value::none());
   Rc<DocumentIntrospector> doc = b.finish();
-  const orvel::utils::Tracked<Introspector> tracked(*doc);
+  // Answers remembered across calls, as within one layout pass.
+  orvel::utils::AnswerCache answers;
+  const TrackedIntrospector tracked(*doc, &answers);
   EngineContext engine;
   engine.introspector = &tracked;
   RefElem ref;
