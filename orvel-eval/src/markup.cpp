@@ -145,13 +145,13 @@ SourceResult<Value> eval_ref(const SyntaxNode& node, EvaluatorState& state) {
   while (!target.empty() && target.front() == '@') target.remove_prefix(1);
   support::expect(!target.empty(), "unexpected empty reference");
   library::RefElem ref;
-  ref.target = Value::label(utils::intern_pico_string(target).id());
+  ref.target = library::LabelKey{utils::intern_pico_string(target).id()};
   const SyntaxNode* supplement = nullptr;
   for (const auto& c : node.children())
     if (c.kind() == SyntaxKind::ContentBlock) supplement = &c;
   if (supplement) {
     LW_TRY(Value s, eval_content_block(*supplement, state));
-    ref.supplement = std::move(s);
+    ref.supplement = library::SmartSupplement{std::move(s)};
   }
   return make_content(std::move(ref));
 }

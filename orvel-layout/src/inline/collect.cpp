@@ -108,16 +108,6 @@ bool push_h(Collection& c, const HElem& h, const StyleChain& styles, Size region
   return true;
 }
 
-CustomQuotes custom_quotes(const SmartQuotes& q) {
-  CustomQuotes out;
-  if (!q.custom) return out;
-  if (q.custom->double_) out.double_ = QuotePair{q.custom->double_->open.view(),
-                                                 q.custom->double_->close.view()};
-  if (q.custom->single)
-    out.single = QuotePair{q.custom->single->open.view(), q.custom->single->close.view()};
-  return out;
-}
-
 void push_smartquote(Collection& c, const SmartQuoteElem& q, const StyleChain& styles) {
   bool double_ = field_get_or_style<&SmartQuoteElem::double_>(q, styles).value_or(true);
   if (!field_get_or_style<&SmartQuoteElem::enabled>(q, styles).value_or(true)) {
@@ -128,7 +118,7 @@ void push_smartquote(Collection& c, const SmartQuoteElem& q, const StyleChain& s
       field_get_or_style<&SmartQuoteElem::quotes>(q, styles).value_or(SmartQuotes::auto_());
   bool alternative = field_get_or_style<&SmartQuoteElem::alternative>(q, styles).value_or(false);
   SmartQuoteMarks marks =
-      select_smart_quotes(custom_quotes(quotes), text_get<Lang>(styles, text_field::kLang, Lang{}),
+      select_smart_quotes(custom_quotes_of(quotes), text_get<Lang>(styles, text_field::kLang, Lang{}),
                           text_get<OptRegion>(styles, text_field::kRegion, OptRegion{}),
                           alternative);
   // The marks may point into `quotes`, which lives until the push.

@@ -16,12 +16,13 @@ namespace lib = library;
 SourceResult<Value> paged_show_rule_outline(const Value& elem, EngineContext& engine,
                                             StyleChain styles) {
   lib::EcoVec<Value> parts;
-  if (auto title = lib::outline_resolve_title(elem, styles)) parts.push_back(std::move(*title));
-  lib::OutlineElements found = lib::outline_collect_entries(elem, engine, styles);
+  if (auto title = lib::outline_resolve_title(elem, elem.span(), styles))
+    parts.push_back(std::move(*title));
+  lib::OutlineCollection found = lib::outline_collect_entries(elem, engine, styles);
   lib::EcoVec<Value> entries;
   for (const Value& e : found.elements) {
-    LW_TRY(std::optional<Value> entry, lib::outlinable_entry_of(e, found.depth, elem.span()));
-    if (entry) entries.push_back(std::move(*entry));
+    LW_TRY(lib::OutlineStep step, lib::outlinable_entry_of(found, e));
+    if (step.included) entries.push_back(std::move(step.entry));
   }
   if (!entries.empty()) parts.push_back(lib::pdf_marker_outline_body(lib::content_sequence(std::move(entries))));
   return lib::content_sequence(std::move(parts));

@@ -14,6 +14,7 @@
 #include "orvel-library/layout/stack.h"
 #include "orvel-library/layout/transform.h"
 #include "orvel-library/math/equation.h"
+#include "orvel-library/model/divider.h"
 #include "orvel-library/model/emph.h"
 #include "orvel-library/model/enum.h"
 #include "orvel-library/model/figure.h"
@@ -23,9 +24,12 @@
 #include "orvel-library/model/list.h"
 #include "orvel-library/model/outline.h"
 #include "orvel-library/model/outline_entry.h"
+#include "orvel-library/model/quote.h"
+#include "orvel-library/model/reference.h"
 #include "orvel-library/model/strong.h"
 #include "orvel-library/model/table.h"
 #include "orvel-library/model/terms.h"
+#include "orvel-library/model/title.h"
 #include "orvel-library/pdf/artifact.h"
 #include "orvel-library/pdf/marker_tag.h"
 #include "orvel-library/text/raw.h"
@@ -63,13 +67,17 @@ std::span<const lib::NativeShowRule> paged_show_rules() {
       row<lib::LinkMarker>(&paged_show_rule_link_marker),
       row<lib::LinkElem>(&paged_show_rule_link),
       row<lib::DirectLinkElem>(&paged_show_rule_direct_link),
+      row<lib::DividerElem>(&paged_show_rule_divider),
+      row<lib::TitleElem>(&paged_show_rule_title),
       row<lib::HeadingElem>(&paged_show_rule_heading),
       row<lib::FigureElem>(&paged_show_rule_figure),
       row<lib::FigureCaption>(&paged_show_rule_caption),
+      row<lib::QuoteElem>(&paged_show_rule_quote),
       row<lib::FootnoteElem>(&paged_show_rule_footnote),
       row<lib::FootnoteEntry>(&paged_show_rule_footnote_entry),
       row<lib::OutlineElem>(&paged_show_rule_outline),
       row<lib::OutlineEntry>(&paged_show_rule_outline_entry),
+      row<lib::RefElem>(&paged_show_rule_ref),
       row<lib::TableElem>(&paged_show_rule_table),
       row<lib::TableCell>(&paged_show_rule_table_cell),
       row<lib::SubElem>(&paged_show_rule_sub),

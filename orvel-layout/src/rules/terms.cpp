@@ -35,15 +35,11 @@ Value term_label(const Value& term) {
   return tagged(Variant::TermsItemLabel, lib::make_content(std::move(strong)), term.span());
 }
 
-// The separator a term list puts between a term and its description: a weak
-// 0.6em space, marked as no part of the text.
-Value separator_artifact() {
-  lib::HElem h;
-  h.amount = lib::Spacing::of_rel(rel_of(0, 0.6));
-  h.weak = true;
-  Value sep = lib::make_content(std::move(h));
-  lib::SpanBits span = sep.span();
-  Value v = lib::artifact_content(lib::ArtifactKind::Other, std::move(sep));
+// The separator between a term and its description, marked as no part of
+// the text.
+Value separator_artifact(const Value& separator) {
+  lib::SpanBits span = separator.span();
+  Value v = lib::artifact_content(lib::ArtifactKind::Other, separator);
   v.set_span(span);
   return v;
 }
@@ -53,12 +49,15 @@ Value separator_artifact() {
 SourceResult<Value> paged_show_rule_terms(const Value& elem, EngineContext&, StyleChain styles) {
   const auto& terms = as<lib::TermsElem>(elem);
   bool tight = lib::field_get_or_style<&lib::TermsElem::tight>(terms, styles).value_or(true);
-  // The term list has no indent, hanging-indent, separator or spacing
-  // fields yet: their defaults stand (no indent, 2em hanging).
-  const lib::Length indent{};
-  const lib::Length hanging{0, 2};
-  lib::Length gutter = tight ? chain_get<&lib::ParElem::leading>(styles)
-                             : chain_get<&lib::ParElem::spacing>(styles);
+  const lib::Length indent = *lib::field_get_or_style<&lib::TermsElem::indent>(terms, styles);
+  const lib::Length hanging =
+      *lib::field_get_or_style<&lib::TermsElem::hanging_indent>(terms, styles);
+  const Value separator = lib::field_get_or_style<&lib::TermsElem::separator>(terms, styles)->v;
+  lib::Smart<lib::Length> item_spacing =
+      *lib::field_get_or_style<&lib::TermsElem::spacing>(terms, styles);
+  lib::Length gutter = item_spacing.custom ? *item_spacing.custom
+                       : tight        ? chain_get<&lib::ParElem::leading>(styles)
+                                      : chain_get<&lib::ParElem::spacing>(styles);
   lib::Length pad{indent.abs + hanging.abs, indent.em + hanging.em};
 
   std::optional<Value> unpad;
@@ -77,7 +76,7 @@ SourceResult<Value> paged_show_rule_terms(const Value& elem, EngineContext&, Sty
     lib::EcoVec<Value> parts;
     if (unpad) parts.push_back(*unpad);
     parts.push_back(term_label(item.term.v));
-    parts.push_back(separator_artifact());
+    parts.push_back(separator_artifact(separator));
     parts.push_back(item.description.v);
     if (!tight) parts.push_back(lib::shared_parbreak_content());
     Value seq = lib::content_sequence(std::move(parts));

@@ -40,6 +40,7 @@
 #include "orvel-library/model/document.h"
 #include "orvel-library/model/emph.h"
 #include "orvel-library/model/enum.h"
+#include "orvel-library/model/divider.h"
 #include "orvel-library/model/figure.h"
 #include "orvel-library/model/footnote.h"
 #include "orvel-library/model/heading.h"
@@ -47,8 +48,12 @@
 #include "orvel-library/model/list.h"
 #include "orvel-library/model/outline.h"
 #include "orvel-library/model/par.h"
+#include "orvel-library/model/quote.h"
+#include "orvel-library/model/reference.h"
 #include "orvel-library/model/strong.h"
 #include "orvel-library/model/table.h"
+#include "orvel-library/model/terms.h"
+#include "orvel-library/model/title.h"
 #include "orvel-library/pdf/artifact.h"
 #include "orvel-library/text/case.h"
 #include "orvel-library/text/linebreak.h"
@@ -235,16 +240,16 @@ Value build_global_scope(Value math, Value inputs, Features features,
   def_elem(global, element_record<EmphElem>());
   def_elem(global, element_record<ListElem>());
   def_elem(global, element_record<EnumElem>());
-  def_elem(global, placeholder_element<"terms">());
+  def_elem(global, element_record<TermsElem>());
   def_elem(global, element_record<LinkElem>());
-  def_elem(global, placeholder_element<"title">());
+  def_elem(global, element_record<TitleElem>());
   def_elem(global, element_record<HeadingElem>());
-  def_elem(global, placeholder_element<"divider">());
+  def_elem(global, element_record<DividerElem>());
   def_elem(global, element_record<FigureElem>());
-  def_elem(global, placeholder_element<"quote">());
+  def_elem(global, element_record<QuoteElem>());
   def_elem(global, element_record<FootnoteElem>());
   def_elem(global, element_record<OutlineElem>());
-  def_elem(global, placeholder_element<"ref">());
+  def_elem(global, element_record<RefElem>());
   def_elem(global, placeholder_element<"cite">());
   def_elem(global, placeholder_element<"bibliography">());
   def_elem(global, element_record<TableElem>());

@@ -140,23 +140,30 @@ const Scope* ListElem::scope() {
   return scope;
 }
 
-Property list_depth_property(uint64_t n) {
+Property depth_property(const ElementRecord& element, uint8_t field, uint64_t n) {
   Property p;
-  p.element = &element_record<ListElem>();
-  p.field = kListDepthField;
+  p.element = &element;
+  p.field = field;
   p.value = Rc<PropertyValue>(make_rc<TypedProperty<Depth>>(Depth{n}));
   return p;
 }
 
-uint64_t list_depth_in(const StyleChain& styles) {
+uint64_t depth_sum_in(const StyleChain& styles, const ElementRecord& element, uint8_t field) {
   uint64_t sum = 0;
-  styles.for_each_match(&element_record<ListElem>(), kListDepthField, [&](const PropertyValue& pv) {
-    if (pv.type_id() != TypedProperty<Depth>::id())
-      style_value_type_mismatch(element_record<ListElem>(), kListDepthField, pv);
+  styles.for_each_match(&element, field, [&](const PropertyValue& pv) {
+    if (pv.type_id() != TypedProperty<Depth>::id()) style_value_type_mismatch(element, field, pv);
     sum += static_cast<const Depth*>(pv.as_opaque())->n;
     return true;
   });
   return sum;
+}
+
+Property list_depth_property(uint64_t n) {
+  return depth_property(element_record<ListElem>(), kListDepthField, n);
+}
+
+uint64_t list_depth_in(const StyleChain& styles) {
+  return depth_sum_in(styles, element_record<ListElem>(), kListDepthField);
 }
 
 SourceResult<Value> resolve_bullet_marker(const BulletMarker& marker, uint64_t depth,

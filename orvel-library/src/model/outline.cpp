@@ -153,48 +153,73 @@ Smart<OptionalContent> outline_title_in(const StyleChain& styles) {
   return *element_detail::lookup<OutlineElem, 0>(styles);
 }
 
-std::optional<Value> outline_resolve_title(const Value& outline, const StyleChain& styles) {
+std::optional<Value> outline_resolve_title(const Value& outline, SpanBits span,
+                                           const StyleChain& styles) {
   const OutlineElem& o = outline_of(outline);
   Smart<OptionalContent> title = o.title ? *o.title : outline_title_in(styles);
   Value body;
   if (title.is_auto()) {
     Locale locale = text_lang_region_in(styles);
     body = text_element_content(Str(OutlineElem::local_name(locale.lang, locale.region)));
+    body.set_span(span);
   } else if (!*title.custom) {
     return std::nullopt;
   } else {
     body = (*title.custom)->v;
   }
   HeadingElem heading;
+  heading.depth = PositiveInt{1};
   heading.body = ContentValue{std::move(body)};
-  return make_content(std::move(heading));
-}
-
-OutlineElements outline_collect_entries(const Value& outline, EngineContext& engine,
-                                        const StyleChain& styles) {
-  const OutlineElem& o = outline_of(outline);
-  Selector target = o.target ? o.target->selector : outline_target_in(styles);
-  OptionalPositiveInt depth = *field_get_or_style<&OutlineElem::depth>(o, styles);
-  OutlineElements out;
-  out.elements = query_recorded(engine, target, outline.span());
-  if (depth.v) out.depth = static_cast<uint64_t>(depth.v->v);
+  Value out = make_content(std::move(heading));
+  out.set_span(span);
   return out;
 }
 
-SourceResult<std::optional<Value>> outlinable_entry_of(const Value& element,
-                                                       std::optional<uint64_t> depth,
-                                                       SpanBits span) {
+OutlineCollection outline_collect_entries(const Value& outline, EngineContext& engine,
+                                          const StyleChain& styles) {
+  const OutlineElem& o = outline_of(outline);
+  Selector target = o.target ? o.target->selector : outline_target_in(styles);
+  OptionalPositiveInt depth = *field_get_or_style<&OutlineElem::depth>(o, styles);
+  OutlineCollection out;
+  out.outline = outline;
+  out.span = outline.span();
+  out.elements = query_recorded(engine, target, out.span);
+  out.count = out.elements.size();
+  out.depth = depth.v ? static_cast<uint64_t>(depth.v->v) : std::numeric_limits<uint64_t>::max();
+  return out;
+}
+
+SourceResult<OutlineStep> outlinable_entry_of(const OutlineCollection& collection,
+                                              const Value& element) {
   const ContentRef ref = element.as_content();
   const OutlinableOps* ops = ref.elem->capability<OutlinableOps>();
   if (!ops)
-    return support::err(error_at(span, Str("cannot outline " + std::string(ref.elem->name))));
-  uint64_t level = ops->level(ref);
-  if (!ops->outlined(ref) || (depth && level > *depth)) return std::optional<Value>();
+    return support::err(
+        error_at(collection.span, Str("cannot outline " + std::string(ref.elem->name))));
+  OutlineStep step;
+  step.level = ops->level(ref);
+  step.included = ops->outlined(ref) && step.level <= collection.depth;
   OutlineEntry entry;
   entry.level = PositiveInt{static_cast<int64_t>(
-      std::min<uint64_t>(level, static_cast<uint64_t>(std::numeric_limits<int64_t>::max())))};
+      std::min<uint64_t>(step.level, static_cast<uint64_t>(std::numeric_limits<int64_t>::max())))};
   entry.element = ContentValue{element};
-  return std::optional<Value>(make_content(std::move(entry)));
+  step.entry = make_content(std::move(entry));
+  step.entry.set_span(collection.span);
+  return step;
+}
+
+std::optional<OutlineStep> next_outline_entry(OutlineCollection& collection,
+                                              std::optional<DiagList>& error) {
+  if (collection.position >= collection.count) return std::nullopt;
+  size_t at = collection.position++;
+  Value element = collection.owned ? std::move(collection.elements.at_mut(at))
+                                   : collection.elements[at];
+  auto step = outlinable_entry_of(collection, element);
+  if (!step) {
+    error = std::move(step).error();
+    return std::nullopt;
+  }
+  return std::move(*step);
 }
 
 // ---- Prefix widths ----

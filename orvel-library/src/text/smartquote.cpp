@@ -4,6 +4,7 @@
 
 #include "orvel-library/foundations/element_glue.h"
 #include "orvel-library/foundations/intake.h"
+#include "orvel-library/text/smart_quotes.h"
 #include "orvel-library/text/dict_take.h"
 #include "orvel-syntax/chars.h"
 
@@ -160,6 +161,16 @@ SourceResult<Styles> SmartQuoteElem::set(EngineContext&, Args& args) {
 void smartquote_plain_text(const ContentRef& c, std::string& out) {
   const auto& quote = static_cast<const SmartQuoteElem&>(*c.header);
   out += quote.double_.value_or(true) ? '"' : '\'';
+}
+
+CustomQuotes custom_quotes_of(const SmartQuotes& q) {
+  CustomQuotes out;
+  if (!q.custom) return out;
+  if (q.custom->double_) out.double_ = QuotePair{q.custom->double_->open.view(),
+                                                 q.custom->double_->close.view()};
+  if (q.custom->single)
+    out.single = QuotePair{q.custom->single->open.view(), q.custom->single->close.view()};
+  return out;
 }
 
 }  // namespace orvel::library

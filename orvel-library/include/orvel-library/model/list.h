@@ -59,6 +59,11 @@ struct FieldType<Depth> {
   static std::string debug(Depth d) { return "Depth(" + std::to_string(d.n) + ")"; }
 };
 
+// One depth entry of an element's internal depth property, and the sum of
+// all entries of that property along a chain (0 when there is none).
+Property depth_property(const ElementRecord& element, uint8_t field, uint64_t n);
+uint64_t depth_sum_in(const StyleChain& styles, const ElementRecord& element, uint8_t field);
+
 class ListItem : public ContentHeader {
  public:
   ContentValue body;

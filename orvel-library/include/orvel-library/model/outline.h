@@ -146,25 +146,41 @@ Selector outline_target_in(const StyleChain& styles);
 // The chain's innermost title, else auto.
 Smart<OptionalContent> outline_title_in(const StyleChain& styles);
 
-// The title an outline shows: a heading of its own title, else of the
-// outline's local name for auto; nothing for none.
-std::optional<Value> outline_resolve_title(const Value& outline, const StyleChain& styles);
+// The title an outline shows: a depth-1 heading, spanned by `span`, of its
+// own title, or of the outline's local name for auto; nothing for none.
+std::optional<Value> outline_resolve_title(const Value& outline, SpanBits span,
+                                           const StyleChain& styles);
 
 // The elements an outline's target matches, in document order, found by a
-// recorded query at the outline's span, and the depth (none: no limit).
-struct OutlineElements {
+// recorded query at the outline's span, walked one at a time.
+struct OutlineCollection {
+  Value outline;
+  uint64_t depth = 0;  // no limit: the largest value
+  SpanBits span = kDetachedSpan;
   ContentMatches elements;
-  std::optional<uint64_t> depth;
+  size_t position = 0;
+  size_t count = 0;
+  bool owned = true;  // elements are moved out as they are taken
 };
-OutlineElements outline_collect_entries(const Value& outline, EngineContext& engine,
-                                        const StyleChain& styles);
+OutlineCollection outline_collect_entries(const Value& outline, EngineContext& engine,
+                                          const StyleChain& styles);
 
-// The entry for one matched element, or nothing when the element is not
-// listed (not outlined, or deeper than the depth). Fails with "cannot
-// outline <name>" at `span` for an element that cannot be outlined.
-SourceResult<std::optional<Value>> outlinable_entry_of(const Value& element,
-                                                       std::optional<uint64_t> depth,
-                                                       SpanBits span);
+// The entry made for one matched element, its level, and whether it is
+// listed (outlined, and no deeper than the depth). Fails with "cannot
+// outline <name>" at the outline's span for an element that cannot be
+// outlined.
+struct OutlineStep {
+  Value entry;
+  uint64_t level = 1;
+  bool included = true;
+};
+SourceResult<OutlineStep> outlinable_entry_of(const OutlineCollection& collection,
+                                              const Value& element);
+
+// The next element's step; nothing when the elements are exhausted, or
+// when an element failed, whose error then replaces what `error` held.
+std::optional<OutlineStep> next_outline_entry(OutlineCollection& collection,
+                                              std::optional<DiagList>& error);
 
 // How wide one entry's prefix is, recorded where the entry is laid out so
 // that the entries of one outline can align. Never built by authors.

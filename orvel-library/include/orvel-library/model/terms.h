@@ -2,6 +2,8 @@
 #pragma once
 
 #include "orvel-library/foundations/element.h"
+#include "orvel-library/layout/smart.h"
+#include "orvel-library/model/par_line.h"  // auto-or-length fields
 
 namespace orvel::library {
 
@@ -21,29 +23,47 @@ class TermItem : public ContentHeader {
 
 extern template const ElementRecord& element_record<TermItem>();
 
-// The term list realization makes of a run of items; declared ahead with
-// the two fields realization sets.
+// A list of terms and their descriptions; markup makes one of a run of
+// items, with `children` and `tight` set.
 class TermsElem : public ContentHeader {
  public:
   std::optional<bool> tight;
+  std::optional<ContentValue> separator;
+  std::optional<Length> indent;
+  std::optional<Length> hanging_indent;
+  std::optional<Smart<Length>> spacing;
   ContentList children;
 
   static constexpr ElementInfo info{"terms", "Term List", "A list of terms and their descriptions.",
                                     "TermsElem", "model/terms"};
   static auto fields() {
+    using E = TermsElem;
     return std::tuple{
-        Settable<&TermsElem::tight>{"tight", "Whether the items are spaced apart tightly.",
-                                    [] { return true; }},
-        Required<&TermsElem::children>{"children", "The term list's children."}};
+        Settable<&E::tight>{"tight", "Whether the items are spaced apart tightly.",
+                            [] { return true; }},
+        Settable<&E::separator>{"separator", "The separator between the item and the description.",
+                                [] { return default_separator(); }},
+        Settable<&E::indent>{"indent", "The indentation of each item.", [] { return Length{}; }},
+        Settable<&E::hanging_indent>{"hanging-indent",
+                                     "The hanging indent of the description.",
+                                     [] { return Length{0, 2}; }},
+        Settable<&E::spacing>{"spacing", "The spacing between the items of the term list.",
+                              [] { return Smart<Length>::auto_(); }},
+        Required<&E::children>{"children", "The term list's children."}};
   }
   static constexpr CapabilitySet kCapabilities{Capability::Locatable, Capability::Tagged};
+  // The items in argument order; every failing item reported together,
+  // each two-entry array warned about as deprecated.
+  static SourceResult<Value> construct(EngineContext& engine, Args& args);
+  // Holds `item`.
+  static const Scope* scope();
+  // A weak horizontal spacing of 0.6em, built once.
+  static const ContentValue& default_separator();
 };
 extern template const ElementRecord& element_record<TermsElem>();
 
 // The internal flag the term list's rule sets on its whole output, true
-// inside a term list. Its index follows the term list's six public fields
-// (tight, separator, indent, hanging-indent, spacing, children), so it keeps
-// its place when the four missing ones arrive.
+// inside a term list; its index follows the term list's six fields.
 inline constexpr uint8_t kWithinTermsField = 6;
 Property within_terms_property(bool within);
 // The innermost setting of the flag; false when nothing sets it.

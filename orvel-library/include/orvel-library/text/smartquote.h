@@ -63,6 +63,11 @@ struct FieldType<SmartQuotes> {
   static std::string debug(const SmartQuotes& q);
 };
 
+// The pairs a `quotes` setting gives, as views into `q`, which must outlive
+// them; nothing for auto.
+struct CustomQuotes;
+CustomQuotes custom_quotes_of(const SmartQuotes& q);
+
 class SmartQuoteElem : public ContentHeader {
  public:
   std::optional<bool> double_;
