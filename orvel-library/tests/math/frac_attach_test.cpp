@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../layout/elem_call.h"
+#include "case_args.h"
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/foundations/equal.h"
 #include "orvel-library/foundations/hash.h"
@@ -100,7 +101,7 @@ TEST(MathAttach, AttachmentsAreUnsetNoneOrContent) {
 
 TEST(MathAttach, NamedAttachmentsAreCastInFieldOrder) {
   struct Case {
-    std::vector<std::pair<const char*, Value>> args;
+    CaseArgs args;
     const char* outcome;
   };
   const Case cases[] = {
@@ -115,13 +116,7 @@ TEST(MathAttach, NamedAttachmentsAreCastInFieldOrder) {
       {{}, "error: missing argument: base @100"},
   };
   for (const Case& c : cases) {
-    Args args(kCallSpan, {});
-    SpanBits i = 0;
-    for (const auto& [name, v] : c.args) {
-      args.items.push_back(Arg{name ? std::optional<Str>(Str(name)) : std::nullopt, v, 10 + i, 20 + i});
-      ++i;
-    }
-    EXPECT_EQ(outcome(construct_elem(attach(), std::move(args))), c.outcome);
+    EXPECT_EQ(outcome(construct_elem(attach(), case_args(c.args))), c.outcome);
   }
   EXPECT_EQ(set_outcome(attach(), make_args({{"br", text("b")}, {"t", Value::none()}})),
             "t=None, br=Some(Text(b))");

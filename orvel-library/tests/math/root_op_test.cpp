@@ -1,9 +1,8 @@
 // Roots and square roots, text operators and mid delimiters.
 #include <gtest/gtest.h>
 
-#include <vector>
-
 #include "../layout/elem_call.h"
+#include "case_args.h"
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/foundations/equal.h"
 #include "orvel-library/foundations/hash.h"
@@ -26,7 +25,7 @@ const ElementRecord& op() { return element_record<math::OpElem>(); }
 
 TEST(MathRoot, IndexAndRadicandFromThePositionalArguments) {
   struct Case {
-    std::vector<std::pair<const char*, Value>> args;
+    CaseArgs args;
     const char* outcome;
   };
   const Case cases[] = {
@@ -44,13 +43,7 @@ TEST(MathRoot, IndexAndRadicandFromThePositionalArguments) {
        "error: unexpected argument @22"},
   };
   for (const Case& c : cases) {
-    Args args(kCallSpan, {});
-    SpanBits i = 0;
-    for (const auto& [name, v] : c.args) {
-      args.items.push_back(Arg{name ? std::optional<Str>(Str(name)) : std::nullopt, v, 10 + i, 20 + i});
-      ++i;
-    }
-    EXPECT_EQ(outcome(construct_elem(root(), std::move(args))), c.outcome);
+    EXPECT_EQ(outcome(construct_elem(root(), case_args(c.args))), c.outcome);
   }
 }
 
