@@ -1,9 +1,17 @@
 // The math style properties on their hot paths: the show styles of an
 // equation, met for every equation realized, and a size step, met for every
-// script, fraction part and cell the math resolution descends into.
+// script, fraction part and cell the math resolution descends into. And
+// the math elements as a call builds them: a fraction, an attachment with
+// three attachments, a cancel mark with all its named settings, and the
+// accent table's lookup that every accent argument goes through.
 #include <benchmark/benchmark.h>
 
 #include "orvel-library/foundations/content.h"
+#include "orvel-library/foundations/func.h"
+#include "orvel-library/math/attach.h"
+#include "orvel-library/math/cancel.h"
+#include "orvel-library/math/frac.h"
+#include "orvel-library/math/tables.h"
 #include "orvel-library/layout/property_types.h"
 #include "orvel-library/math/equation.h"
 #include "orvel-library/math/properties.h"
@@ -35,7 +43,66 @@ void BM_MathSmallerSizeStep(benchmark::State& state) {
   }
 }
 
+// Calls the element's function with the arguments `fill` pushes, as the
+// evaluator does: a fresh argument list per call.
+template <class Fill>
+void call_element(benchmark::State& state, const ElementRecord& rec, Fill fill) {
+  Value func = Value::func_element(&rec);
+  EngineContext engine;
+  CallContext context;
+  for (auto _ : state) {
+    Args args;
+    fill(args);
+    auto made = call_func(func, engine, context, std::move(args));
+    benchmark::DoNotOptimize(made);
+  }
+}
+
+void BM_MathFracCall(benchmark::State& state) {
+  Value a = text_element_content(Str("a")), b = text_element_content(Str("b"));
+  call_element(state, element_record<math::FracElem>(), [&](Args& args) {
+    args.push_positional(a);
+    args.push_positional(b);
+  });
+}
+
+void BM_MathAttachCallThree(benchmark::State& state) {
+  Value x = text_element_content(Str("x")), one = text_element_content(Str("1"));
+  call_element(state, element_record<math::AttachElem>(), [&](Args& args) {
+    args.push_positional(x);
+    args.push_named(Str("t"), one);
+    args.push_named(Str("b"), one);
+    args.push_named(Str("tr"), one);
+  });
+}
+
+void BM_MathCancelCallAllNamed(benchmark::State& state) {
+  Value x = text_element_content(Str("x"));
+  call_element(state, element_record<math::CancelElem>(), [&](Args& args) {
+    args.push_positional(x);
+    args.push_named(Str("length"), Value::ratio({2.0}));
+    args.push_named(Str("inverted"), Value::boolean(true));
+    args.push_named(Str("cross"), Value::boolean(false));
+    args.push_named(Str("angle"), Value::angle(Angle{0.5}));
+    args.push_named(Str("stroke"), Value::length(Length::pt(1)));
+  });
+}
+
+// A spacing form late in the table, the common way an accent is typed.
+void BM_LookupAccentVariant(benchmark::State& state) {
+  std::string_view arrow = "\u2192";
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(arrow);
+    auto mark = lookup_accent_variant(arrow);
+    benchmark::DoNotOptimize(mark);
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_EquationShowStylesBlock);
 BENCHMARK(BM_MathSmallerSizeStep);
+BENCHMARK(BM_MathFracCall);
+BENCHMARK(BM_MathAttachCallThree);
+BENCHMARK(BM_MathCancelCallAllNamed);
+BENCHMARK(BM_LookupAccentVariant);

@@ -39,6 +39,11 @@ TEST(StandardLibrary, TheMathModuleHoldsItsEntriesInOrder) {
       // functions
       "abs", "norm", "round", "sqrt", "upright", "bold", "italic", "serif", "sans", "scr", "cal",
       "frak", "mono", "bb", "display", "inline", "script", "sscript",
+      // text operators
+      "arccos", "arcsin", "arctan", "arg", "cos", "cosh", "cot", "coth", "csc", "csch", "ctg",
+      "deg", "det", "dim", "exp", "gcd", "hom", "id", "im", "inf", "ker", "lcm", "lg", "lim",
+      "liminf", "limsup", "ln", "log", "max", "min", "mod", "Pr", "sec", "sech", "sin", "sinc",
+      "sinh", "sup", "tan", "tanh", "tg", "tr",
       // spacings
       "thin", "med", "thick", "quad", "wide"};
   auto sym = orvel::symbols::sym_entries();

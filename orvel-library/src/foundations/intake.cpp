@@ -72,6 +72,14 @@ SourceResult<uint32_t> take_required_u32(Args& args, std::string_view name) {
   return args.expect<uint32_t>(name);
 }
 
+SourceResult<Str> args_expect_text(Args& args) {
+  auto taken = args.take_positional_value();
+  if (!taken) return support::err(args.missing_argument_error("text"));
+  auto text = cast_value_to_str(std::move(taken->value));
+  if (!text) return support::err(hinted_error_at(taken->span, std::move(text).error()));
+  return std::move(*text);
+}
+
 SourceResult<std::optional<Value>> args_expect_bytes(Args& args) {
   LW_TRY(auto taken, args.take_positional<ValueOf<ValueKind::Bytes>>());
   if (!taken) return std::optional<Value>();

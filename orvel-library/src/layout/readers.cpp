@@ -1,6 +1,7 @@
 #include "orvel-library/layout/readers.h"
 
 #include "orvel-library/foundations/content.h"
+#include "orvel-library/foundations/intake.h"
 
 namespace orvel::library {
 
@@ -43,6 +44,14 @@ SourceResult<std::optional<OptionalContent>> find_positional_body(Args& args) {
     return std::optional<OptionalContent>(std::move(*body));
   }
   return std::optional<OptionalContent>();
+}
+
+SourceResult<uint64_t> expect_int_arg(Args& args, std::string_view name) {
+  auto taken = args.take_positional_value();
+  if (!taken) return support::err(args.missing_argument_error(name));
+  auto count = usize_from_value(taken->value);
+  if (!count) return support::err(hinted_error_at(taken->span, std::move(count).error()));
+  return *count;
 }
 
 }  // namespace orvel::library

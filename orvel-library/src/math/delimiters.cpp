@@ -24,7 +24,7 @@ struct Delimited {
   }
   static CastInfo returns() { return CastInfo::of(ValueKind::Content); }
   static SourceResult<Value> call(Call&, std::optional<Rel> size, ContentValue body) {
-    return wrap_in_delimiters(std::move(body.v), Names::kLeft, Names::kRight, size);
+    return math::wrap_in_delimiters(std::move(body.v), Names::kLeft, Names::kRight, size);
   }
 };
 

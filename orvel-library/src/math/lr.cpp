@@ -6,7 +6,12 @@
 
 namespace orvel::library {
 
-template const ElementRecord& element_record<LrElem>();
+template const ElementRecord& element_record<math::LrElem>();
+template const ElementRecord& element_record<math::MidElem>();
+
+}  // namespace orvel::library
+
+namespace orvel::library::math {
 
 namespace {
 
@@ -36,8 +41,8 @@ SourceResult<Value> LrElem::construct(EngineContext&, Args& args) {
   return make_content(std::move(e));
 }
 
-SourceResult<Value> wrap_in_delimiters(Value body, char32_t left, char32_t right,
-                                       std::optional<Rel> size) {
+Value wrap_in_delimiters(Value body, char32_t left, char32_t right, std::optional<Rel> size) {
+  SpanBits span = body.span();
   EcoVec<Value> parts;
   parts.push_back(symbol_element_content(utf8(left)));
   parts.push_back(std::move(body));
@@ -45,7 +50,9 @@ SourceResult<Value> wrap_in_delimiters(Value body, char32_t left, char32_t right
   LrElem e;
   e.size = size;
   e.body = {content_sequence(std::move(parts))};
-  return make_content(std::move(e));
+  Value group = make_content(std::move(e));
+  group.set_span(span);
+  return group;
 }
 
-}  // namespace orvel::library
+}  // namespace orvel::library::math

@@ -1,5 +1,7 @@
 // The callable accent and delimiter symbols: one native function per math
 // accent and per opening delimiter, built once on first use.
+#include <unicode/utf8.h>
+
 #include <array>
 #include <deque>
 #include <mutex>
@@ -10,6 +12,7 @@
 #include "orvel-library/math/accent.h"
 #include "orvel-library/math/lr.h"
 #include "orvel-library/math/tables.h"
+#include "orvel-utils/utf8.h"
 
 namespace orvel::library {
 
@@ -31,61 +34,38 @@ constexpr std::array<Pair, 33> kDelimiters = {{
     {U'\u299A', U'\u299A'},
 }};
 
+// The accepted forms are compared byte for byte, so they are kept as UTF-8.
 struct AccentRow {
   char32_t mark;
-  std::array<std::u32string_view, 3> forms;
+  std::array<std::string_view, 4> forms;
 };
 
 constexpr std::array<AccentRow, 19> kAccents = {{
-    {U'\u0300', {U"\u0060"}},
-    {U'\u0301', {U"\u00B4"}},
-    {U'\u0302', {U"\u005E", U"\u02C6"}},
-    {U'\u0303', {U"\u007E", U"\u223C", U"\u02DC"}},
-    {U'\u0304', {U"\u00AF"}},
-    {U'\u0305', {U"\u002D", U"\u2013", U"\u203E"}},
-    {U'\u0306', {U"\u02D8"}},
-    {U'\u0307', {U"\u002E", U"\u02D9", U"\u22C5"}},
-    {U'\u0308', {U"\u00A8"}},
+    {U'\u0300', {"\u0060"}},
+    {U'\u0301', {"\u00B4"}},
+    {U'\u0302', {"\u005E", "\u02C6"}},
+    {U'\u0303', {"\u007E", "\u223C", "\u02DC"}},
+    {U'\u0304', {"\u00AF"}},
+    {U'\u0305', {"\u002D", "\u2013", "\u203E", "\u2212"}},
+    {U'\u0306', {"\u02D8"}},
+    {U'\u0307', {"\u002E", "\u02D9", "\u22C5"}},
+    {U'\u0308', {"\u00A8"}},
     {U'\u20DB', {}},
     {U'\u20DC', {}},
-    {U'\u030A', {U"\u2218", U"\u25CB"}},
-    {U'\u030B', {U"\u02DD"}},
-    {U'\u030C', {U"\u02C7"}},
-    {U'\u20D6', {U"\u2190"}},
-    {U'\u20D7', {U"\u2192", U"\u27F6"}},
-    {U'\u20E1', {U"\u2194", U"\u2194\uFE0E", U"\u27F7"}},
-    {U'\u20D0', {U"\u21BC"}},
-    {U'\u20D1', {U"\u21C0"}},
+    {U'\u030A', {"\u2218", "\u25CB"}},
+    {U'\u030B', {"\u02DD"}},
+    {U'\u030C', {"\u02C7"}},
+    {U'\u20D6', {"\u2190"}},
+    {U'\u20D7', {"\u2192", "\u27F6"}},
+    {U'\u20E1', {"\u2194", "\u2194\uFE0E", "\u27F7"}},
+    {U'\u20D0', {"\u21BC"}},
+    {U'\u20D1', {"\u21C0"}},
 }};
-// The dash accent also accepts the minus sign, a fourth form.
-constexpr std::u32string_view kMinus = U"\u2212";
-
-std::u32string decode(std::string_view s) {
-  std::u32string out;
-  for (size_t i = 0; i < s.size();) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    char32_t cp;
-    size_t n;
-    if (c < 0x80) {
-      cp = c, n = 1;
-    } else if (c >> 5 == 0x6) {
-      cp = c & 0x1F, n = 2;
-    } else if (c >> 4 == 0xE) {
-      cp = c & 0x0F, n = 3;
-    } else {
-      cp = c & 0x07, n = 4;
-    }
-    for (size_t k = 1; k < n && i + k < s.size(); ++k)
-      cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    out += cp;
-    i += n;
-  }
-  return out;
-}
 
 std::string encode(char32_t c) {
-  Value v = FieldType<Scalar>::to_value(Scalar{c});
-  return v.as_str().str();
+  std::string out;
+  utils::append_utf8(out, c);
+  return out;
 }
 
 template <size_t I>
@@ -100,7 +80,8 @@ struct DelimiterFn {
   }
   static CastInfo returns() { return CastInfo::of(ValueKind::Content); }
   static SourceResult<Value> call(Call&, ContentValue body, std::optional<Rel> size) {
-    return wrap_in_delimiters(std::move(body.v), kDelimiters[I].open, kDelimiters[I].close, size);
+    return math::wrap_in_delimiters(std::move(body.v), kDelimiters[I].open, kDelimiters[I].close,
+                                    size);
   }
 };
 
@@ -119,9 +100,9 @@ struct AccentFn {
   static CastInfo returns() { return CastInfo::of(ValueKind::Content); }
   static SourceResult<Value> call(Call&, ContentValue base, std::optional<Rel> size,
                                   std::optional<bool> dotless) {
-    AccentElem e;
+    math::AccentElem e;
     e.base = std::move(base);
-    e.accent = {kAccents[I].mark};
+    e.accent = math::Accent{kAccents[I].mark};
     e.size = size;
     e.dotless = dotless;
     return make_content(std::move(e));
@@ -186,12 +167,14 @@ const Tables& tables() {
 }  // namespace
 
 std::optional<char32_t> lookup_accent_variant(std::string_view text) {
-  std::u32string s = decode(text);
+  // A mark matches only a text of exactly that one character; a form
+  // matches its bytes, so the two-character form of the left/right arrow
+  // is found too.
+  std::optional<char32_t> single = single_char(text);
   for (const AccentRow& row : kAccents) {
-    if (s.size() == 1 && s[0] == row.mark) return row.mark;
-    for (std::u32string_view form : row.forms)
-      if (!form.empty() && s == form) return row.mark;
-    if (row.mark == U'\u0305' && s == kMinus) return row.mark;
+    if (single == row.mark) return row.mark;
+    for (std::string_view form : row.forms)
+      if (!form.empty() && form == text) return row.mark;
   }
   return std::nullopt;
 }
@@ -209,9 +192,12 @@ const FunctionRecord* delimiter_function(char32_t open) {
 }
 
 std::optional<char32_t> single_char(std::string_view text) {
-  std::u32string s = decode(text);
-  if (s.size() != 1) return std::nullopt;
-  return s[0];
+  if (text.empty() || text.size() > 4) return std::nullopt;
+  int32_t i = 0;
+  UChar32 c = 0;
+  U8_NEXT(text.data(), i, static_cast<int32_t>(text.size()), c);
+  if (c < 0 || static_cast<size_t>(i) != text.size()) return std::nullopt;
+  return static_cast<char32_t>(c);
 }
 
 }  // namespace orvel::library

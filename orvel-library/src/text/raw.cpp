@@ -3,6 +3,7 @@
 #include "orvel-library/foundations/element_glue.h"
 #include "orvel-library/foundations/format.h"
 #include "orvel-library/foundations/hash.h"
+#include "orvel-library/foundations/intake.h"
 #include "orvel-library/foundations/module.h"
 #include "orvel-library/layout/property_types.h"
 #include "orvel-library/model/par.h"
@@ -17,6 +18,15 @@ namespace orvel::library {
 
 template const ElementRecord& element_record<RawElem>();
 template const ElementRecord& element_record<RawLine>();
+
+SourceResult<Value> RawLine::construct(EngineContext&, Args& args) {
+  RawLine e;
+  LW_TRY(e.number, args.expect<int64_t>("number"));
+  LW_TRY(e.count, args.expect<int64_t>("count"));
+  LW_TRY(e.text, args_expect_text(args));
+  LW_TRY(e.body, args.expect<ContentValue>("body"));
+  return make_content(std::move(e));
+}
 
 // ---- The stored text ----
 

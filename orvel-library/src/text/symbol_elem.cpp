@@ -6,12 +6,8 @@
 namespace orvel::library {
 
 SourceResult<Value> SymbolElem::construct(EngineContext&, Args& args) {
-  auto taken = args.take_positional_value();
-  if (!taken) return support::err(args.missing_argument_error("text"));
-  auto text = cast_value_to_str(std::move(taken->value));
-  if (!text) return support::err(hinted_error_at(taken->span, std::move(text).error()));
   SymbolElem e;
-  e.text = std::move(*text);
+  LW_TRY(e.text, args_expect_text(args));
   return make_content(std::move(e));
 }
 

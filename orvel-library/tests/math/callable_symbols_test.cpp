@@ -102,7 +102,7 @@ TEST(CallableSymbols, FromSymbols) {
                              make_args({{nullptr, text_element_content(Str("x"))}}));
   ASSERT_TRUE(wrapped.ok());
   EXPECT_EQ(wrapped->as_content().elem, &element_record<LrElem>());
-  auto direct = wrap_in_delimiters(text_element_content(Str("x")), U'\u27E8', U'\u27E9',
+  SourceResult<Value> direct = math::wrap_in_delimiters(text_element_content(Str("x")), U'\u27E8', U'\u27E9',
                                    std::nullopt);
   EXPECT_EQ(outcome(wrapped), outcome(direct));
 }

@@ -7,11 +7,17 @@
 #include "orvel-library/foundations/symbol_tree.h"
 #include "orvel-library/layout/spacing.h"
 #include "orvel-library/math/accent.h"
+#include "orvel-library/math/attach.h"
+#include "orvel-library/math/cancel.h"
 #include "orvel-library/math/delimiters.h"
 #include "orvel-library/math/equation.h"
+#include "orvel-library/math/frac.h"
 #include "orvel-library/math/lr.h"
 #include "orvel-library/math/mod.h"
+#include "orvel-library/math/op.h"
+#include "orvel-library/math/root.h"
 #include "orvel-library/math/style.h"
+#include "orvel-library/math/underover.h"
 #include "orvel-library/text/text_elem.h"
 #include "orvel-symbols/tables.h"
 
@@ -47,38 +53,38 @@ library::Value build_math_module() {
   // "underline" and "overline" are the math ones, not the decorations.
   def_elem(math, library::element_record<library::EquationElem>());
   def_elem(math, library::element_record<library::TextElem>());
-  def_elem(math, library::element_record<library::LrElem>());
-  def_elem(math, placeholder_element<"mid">());
-  def_elem(math, placeholder_element<"attach">());
-  def_elem(math, placeholder_element<"stretch">());
-  def_elem(math, placeholder_element<"scripts">());
-  def_elem(math, placeholder_element<"limits">());
-  def_elem(math, library::element_record<library::AccentElem>());
-  def_elem(math, placeholder_element<"underline">());
-  def_elem(math, placeholder_element<"overline">());
-  def_elem(math, placeholder_element<"underbrace">());
-  def_elem(math, placeholder_element<"overbrace">());
-  def_elem(math, placeholder_element<"underbracket">());
-  def_elem(math, placeholder_element<"overbracket">());
-  def_elem(math, placeholder_element<"underparen">());
-  def_elem(math, placeholder_element<"overparen">());
-  def_elem(math, placeholder_element<"undershell">());
-  def_elem(math, placeholder_element<"overshell">());
-  def_elem(math, placeholder_element<"cancel">());
-  def_elem(math, placeholder_element<"frac">());
-  def_elem(math, placeholder_element<"binom">());
+  def_elem(math, library::element_record<library::math::LrElem>());
+  def_elem(math, library::element_record<library::math::MidElem>());
+  def_elem(math, library::element_record<library::math::AttachElem>());
+  def_elem(math, library::element_record<library::math::StretchElem>());
+  def_elem(math, library::element_record<library::math::ScriptsElem>());
+  def_elem(math, library::element_record<library::math::LimitsElem>());
+  def_elem(math, library::element_record<library::math::AccentElem>());
+  def_elem(math, library::element_record<library::math::UnderlineElem>());
+  def_elem(math, library::element_record<library::math::OverlineElem>());
+  def_elem(math, library::element_record<library::math::UnderbraceElem>());
+  def_elem(math, library::element_record<library::math::OverbraceElem>());
+  def_elem(math, library::element_record<library::math::UnderbracketElem>());
+  def_elem(math, library::element_record<library::math::OverbracketElem>());
+  def_elem(math, library::element_record<library::math::UnderparenElem>());
+  def_elem(math, library::element_record<library::math::OverparenElem>());
+  def_elem(math, library::element_record<library::math::UndershellElem>());
+  def_elem(math, library::element_record<library::math::OvershellElem>());
+  def_elem(math, library::element_record<library::math::CancelElem>());
+  def_elem(math, library::element_record<library::math::FracElem>());
+  def_elem(math, library::element_record<library::math::BinomElem>());
   def_elem(math, placeholder_element<"vec">());
   def_elem(math, placeholder_element<"mat">());
   def_elem(math, placeholder_element<"cases">());
-  def_elem(math, placeholder_element<"root">());
+  def_elem(math, library::element_record<library::math::RootElem>());
   def_elem(math, library::element_record<library::math::ClassElem>());
-  def_elem(math, placeholder_element<"op">());
-  def_elem(math, placeholder_element<"primes">());
+  def_elem(math, library::element_record<library::math::OpElem>());
+  def_elem(math, library::element_record<library::math::PrimesElem>());
 
   def_func(math, library::math_abs());
   def_func(math, library::math_norm());
   def_func(math, library::math_round());
-  def_func(math, placeholder_function<"sqrt">());
+  def_func(math, library::math::math_sqrt());
   def_func(math, placeholder_function<"upright">());
   def_func(math, library::math_bold());
   def_func(math, placeholder_function<"italic">());
@@ -94,8 +100,8 @@ library::Value build_math_module() {
   def_func(math, placeholder_function<"script">());
   def_func(math, placeholder_function<"sscript">());
 
-  // The text operators ("sin", "lim", ...) are operator elements, which do
-  // not exist yet; they join here, after the functions.
+  // The text operators ("sin", "lim", ...) come after the functions.
+  library::math::define_math_operators(math);
 
   def_spacing(math, "thin", 1.0 / 6.0);
   def_spacing(math, "med", 2.0 / 9.0);

@@ -64,6 +64,9 @@ SourceResult<std::optional<std::optional<int64_t>>> take_positional_int_or_none(
 // The first positional argument as an unsigned 32-bit integer; its absence
 // is the missing-argument error for `name`.
 SourceResult<uint32_t> take_required_u32(Args& args, std::string_view name);
+// The first positional argument as text: a string, or a symbol's text; its
+// absence is the missing-argument error for `text`.
+SourceResult<Str> args_expect_text(Args& args);
 // The first positional argument, which must be bytes; nothing when none is
 // left.
 SourceResult<std::optional<Value>> args_expect_bytes(Args& args);

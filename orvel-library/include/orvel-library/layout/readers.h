@@ -7,6 +7,7 @@
 // error. Positional arguments and other names stay for the other readers.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -38,5 +39,10 @@ SourceResult<std::optional<Smart<Spacing>>> take_named_smart_spacing(Args& args,
 // content, removed wherever it stands (other kinds stay): nothing when there
 // is none such, an empty optional for none, else the content.
 SourceResult<std::optional<OptionalContent>> find_positional_body(Args& args);
+
+// The first positional argument as a non-negative integer ("number must be
+// at least zero" below zero, the mismatch naming integer for other kinds);
+// none left is the missing-argument error for `name`.
+SourceResult<uint64_t> expect_int_arg(Args& args, std::string_view name);
 
 }  // namespace orvel::library

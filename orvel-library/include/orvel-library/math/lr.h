@@ -1,9 +1,15 @@
-// The math left/right element that the delimiter functions build.
+// Left/right groups and mid delimiters.
+//
+// A left/right group scales the delimiters of its body to the body's height
+// (`size` of it, 100% unless set); the delimiter functions (delimiters.h)
+// and the callable opening delimiters (tables.h) build one through
+// `wrap_in_delimiters`. A mid element marks a delimiter inside such a group
+// to be scaled like the outer ones. Both are math-only.
 #pragma once
 
 #include "orvel-library/foundations/element.h"
 
-namespace orvel::library {
+namespace orvel::library::math {
 
 class LrElem : public ContentHeader {
  public:
@@ -28,10 +34,31 @@ class LrElem : public ContentHeader {
   static SourceResult<Value> construct(EngineContext& engine, Args& args);
 };
 
-// An LrElem around left, body and right, with the size when given.
-SourceResult<Value> wrap_in_delimiters(Value body, char32_t left, char32_t right,
-                                       std::optional<Rel> size);
+class MidElem : public ContentHeader {
+ public:
+  ContentValue body;
 
-extern template const ElementRecord& element_record<LrElem>();
+  static constexpr ElementInfo info{
+      "mid", "Mid",
+      "Scales delimiters vertically to the nearest surrounding `{lr()}` group.", "MidElem",
+      "math/lr"};
+  static auto fields() {
+    return std::tuple{Required<&MidElem::body>{"body", "The content to be scaled."}};
+  }
+  static constexpr CapabilitySet kCapabilities{Capability::MathOnly};
+};
+
+// A left/right group around the sequence of the left symbol, the body and
+// the right symbol; its size set only when given. The group carries the
+// body's span, the sequence and the symbols none.
+Value wrap_in_delimiters(Value body, char32_t left, char32_t right, std::optional<Rel> size);
+
+}  // namespace orvel::library::math
+
+namespace orvel::library {
+
+extern template const ElementRecord& element_record<math::LrElem>();
+extern template const ElementRecord& element_record<math::MidElem>();
+using math::LrElem;
 
 }  // namespace orvel::library

@@ -128,6 +128,8 @@ class RawLine : public ContentHeader {
     };
   }
   static constexpr CapabilitySet kCapabilities{Capability::Tagged};
+  // The fields in order; the text may be given as a symbol.
+  static SourceResult<Value> construct(EngineContext& engine, Args& args);
   static void plain_text(const ContentRef& c, std::string& out);
   // number, count, the text's bytes closed by 0xFF, the body's content hash.
   static void hash(const ContentHeader& c, DynHasher& h);
