@@ -9,11 +9,6 @@
 namespace lw::csl {
 namespace {
 
-constexpr Choice<TermForm> kTermForms[] = {{"long", TermForm::Long},
-                                           {"short", TermForm::Short},
-                                           {"verb", TermForm::Verb},
-                                           {"verb-short", TermForm::VerbShort},
-                                           {"symbol", TermForm::Symbol}};
 constexpr Choice<Gender> kGenders[] = {{"masculine", Gender::Masculine},
                                        {"feminine", Gender::Feminine},
                                        {"neuter", Gender::Neuter}};

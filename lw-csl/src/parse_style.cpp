@@ -11,11 +11,8 @@
 namespace lw::csl {
 namespace {
 
-constexpr Choice<TermForm> kTermForms[] = {{"long", TermForm::Long},
-                                           {"short", TermForm::Short},
-                                           {"verb", TermForm::Verb},
-                                           {"verb-short", TermForm::VerbShort},
-                                           {"symbol", TermForm::Symbol}};
+constexpr Choice<Plural> kPlurals[] = {
+    {"contextual", Plural::Contextual}, {"always", Plural::Always}, {"never", Plural::Never}};
 constexpr Choice<Display> kDisplays[] = {{"block", Display::Block},
                                          {"left-margin", Display::LeftMargin},
                                          {"right-inline", Display::RightInline},
@@ -345,9 +342,6 @@ void StyleReader::read_element(const pugi::xml_node& xml, std::uint32_t index, s
       d.form = r_.choice(xml, "form", kForms).value_or(NumberForm::Numeric);
       node.data = d;
     } else if (name == "label") {
-      static constexpr Choice<Plural> kPlurals[] = {{"contextual", Plural::Contextual},
-                                                    {"always", Plural::Always},
-                                                    {"never", Plural::Never}};
       node.kind = NodeKind::Label;
       LabelData d;
       auto v = XmlReader::attr(xml, "variable");
@@ -379,9 +373,6 @@ void StyleReader::read_element(const pugi::xml_node& xml, std::uint32_t index, s
       if (term != "et-al" && term != "and others") r_.bad_value(xml, "term", term);
       node.data = EtAlData{add(term)};
     } else {
-      static constexpr Choice<Plural> kPlurals[] = {{"contextual", Plural::Contextual},
-                                                    {"always", Plural::Always},
-                                                    {"never", Plural::Never}};
       node.kind = NodeKind::Label;
       LabelData d;
       d.form = r_.choice(xml, "form", kTermForms).value_or(TermForm::Long);
@@ -509,17 +500,12 @@ void StyleReader::read_branch(const pugi::xml_node& xml, Node& node) {
   c.types = string_list(xml, "type");
   c.locators = string_list(xml, "locator");
   if (auto positions = XmlReader::attr(xml, "position")) {
-    std::string_view rest = *positions;
-    while (!rest.empty()) {
-      std::size_t end = std::min(rest.find(' '), rest.size());
-      std::string_view word = rest.substr(0, end);
-      rest.remove_prefix(std::min(end + 1, rest.size()));
-      if (word.empty()) continue;
+    for_each_word(*positions, [&](std::string_view word) {
       auto it = std::find_if(std::begin(kPositions), std::end(kPositions),
                              [&](const auto& p) { return p.name == word; });
       if (it == std::end(kPositions)) return r_.bad_value(xml, "position", word);
       c.positions |= static_cast<std::uint8_t>(it->value);
-    }
+    });
   }
   if (!c.disambiguate && c.is_numeric.count + c.is_uncertain_date.count + c.variable.count +
                                  c.types.count + c.locators.count == 0 &&
@@ -550,29 +536,19 @@ VariableId StyleReader::variable(const pugi::xml_node& xml, std::string_view nam
 
 Range StyleReader::variable_list(const pugi::xml_node& xml, const char* attr) {
   Range range{static_cast<std::uint32_t>(s_.variable_lists_.size()), 0};
-  std::string_view rest = XmlReader::attr(xml, attr).value_or("");
-  while (!rest.empty()) {
-    std::size_t end = std::min(rest.find(' '), rest.size());
-    std::string_view word = rest.substr(0, end);
-    rest.remove_prefix(std::min(end + 1, rest.size()));
-    if (word.empty()) continue;
+  for_each_word(XmlReader::attr(xml, attr).value_or(""), [&](std::string_view word) {
     s_.variable_lists_.push_back(variable(xml, word));
     ++range.count;
-  }
+  });
   return range;
 }
 
 Range StyleReader::string_list(const pugi::xml_node& xml, const char* attr) {
   Range range{static_cast<std::uint32_t>(s_.string_lists_.size()), 0};
-  std::string_view rest = XmlReader::attr(xml, attr).value_or("");
-  while (!rest.empty()) {
-    std::size_t end = std::min(rest.find(' '), rest.size());
-    std::string_view word = rest.substr(0, end);
-    rest.remove_prefix(std::min(end + 1, rest.size()));
-    if (word.empty()) continue;
+  for_each_word(XmlReader::attr(xml, attr).value_or(""), [&](std::string_view word) {
     s_.string_lists_.push_back(add(word));
     ++range.count;
-  }
+  });
   return range;
 }
 

@@ -176,6 +176,14 @@ Ids Renderer::content(const Node& node, const Formatting& f, std::size_t depth) 
   }
 }
 
+// The engine's locator: a node it fills in, with the formatting in force.
+Ids Renderer::render_locator(const Formatting& f) {
+  count_variable(state_.has_locator);
+  if (!state_.has_locator) return {};
+  out_.nodes.emplace_back(RTransparent{state_.item_position, f});
+  return {static_cast<std::uint32_t>(size() - 1)};
+}
+
 Ids Renderer::render_text(const Node& node, const Formatting& f, std::size_t depth) {
   const auto& d = std::get<TextData>(node.data);
   switch (d.source) {
@@ -190,10 +198,7 @@ Ids Renderer::render_text(const Node& node, const Formatting& f, std::size_t dep
   }
   std::string_view name = variable_info(d.variable).name;
   if (name == "locator") {
-    count_variable(state_.has_locator);
-    if (!state_.has_locator) return {};
-    out_.nodes.emplace_back(RTransparent{state_.item_position, f});
-    return {static_cast<std::uint32_t>(size() - 1)};
+    return render_locator(f);
   }
   if (name == "citation-number") {
     count_variable(state_.citation_number > 0);
@@ -304,10 +309,7 @@ Ids Renderer::render_number(const Node& node, const Formatting& f) {
   const auto& d = std::get<NumberData>(node.data);
   std::string_view name = variable_info(d.variable).name;
   if (name == "locator") {
-    count_variable(state_.has_locator);
-    if (!state_.has_locator) return {};
-    out_.nodes.emplace_back(RTransparent{state_.item_position, f});
-    return {static_cast<std::uint32_t>(size() - 1)};
+    return render_locator(f);
   }
   std::string special;
   if (name == "citation-number" && state_.citation_number > 0) special = std::to_string(state_.citation_number);

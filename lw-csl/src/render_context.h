@@ -62,6 +62,7 @@ class Renderer {
 
  private:
   Ids content(const Node& node, const Formatting& f, std::size_t depth);
+  Ids render_locator(const Formatting& f);
   Ids render_text(const Node& node, const Formatting& f, std::size_t depth);
   Ids render_number(const Node& node, const Formatting& f);
   Ids render_label(const Node& node, const Formatting& f);

@@ -3,6 +3,7 @@
 // that a reader can go on structurally and report once at the end.
 #pragma once
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -23,6 +24,23 @@ struct Choice {
   std::string_view name;
   E value;
 };
+
+inline constexpr Choice<TermForm> kTermForms[] = {{"long", TermForm::Long},
+                                                  {"short", TermForm::Short},
+                                                  {"verb", TermForm::Verb},
+                                                  {"verb-short", TermForm::VerbShort},
+                                                  {"symbol", TermForm::Symbol}};
+
+// Each space-separated word of an attribute's value.
+template <class F>
+void for_each_word(std::string_view text, F&& f) {
+  while (!text.empty()) {
+    std::size_t end = std::min(text.find(' '), text.size());
+    std::string_view word = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    if (!word.empty()) f(word);
+  }
+}
 
 class XmlReader {
  public:
