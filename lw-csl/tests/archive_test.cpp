@@ -47,8 +47,9 @@ TEST(Archive, DecodesEveryEntryItHasDataForAsAnIndependentStyle) {
   EXPECT_GE(decoded, 2u);
   EXPECT_EQ(archive_title(0), "Alphanumeric");
   EXPECT_EQ(archive_title(22), "Bristol University Press");
-  if (!archive()[26].data.empty())
+  if (!archive()[26].data.empty()) {
     EXPECT_EQ((*decode_archive_entry(26))->info().style_class, StyleClass::Note);
+  }
   RecordProperty("decoded", static_cast<int>(decoded));
 }
 

@@ -11,7 +11,8 @@ namespace lw::csl {
 namespace {
 
 Locale fixture_locale(const std::string& name) {
-  std::string path = std::string(LW_TEST_DIR) + "/fixtures/locales/" + name;
+  std::string path = LW_TEST_DIR;
+  path.append("/fixtures/locales/").append(name);
   std::ifstream in(path, std::ios::binary);
   EXPECT_TRUE(in) << "missing fixture " << path;
   std::stringstream text;
