@@ -6,6 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "lw-csl/style.h"
+#include "support/embedded_file.h"
+
+namespace lw::embedded {
+std::span<const support::EmbeddedFile> csl_locales();
+}  // namespace lw::embedded
 
 namespace lw::csl {
 namespace {
@@ -116,6 +121,37 @@ TEST(BuiltinLocales, ParseOnceAndHoldEnUs) {
   ASSERT_NE(en, nullptr);
   EXPECT_EQ(en->term("et-al", TermForm::Long)->single, "et al.");
   EXPECT_NE(en->date_format(DateForm::Numeric), nullptr);
+}
+
+// Each linked-in file parses and is found under the code its name gives.
+TEST(BuiltinLocales, HoldEveryPackagedLocaleUnderItsCode) {
+  auto files = lw::embedded::csl_locales();
+  ASSERT_EQ(files.size(), 54u);
+  for (const support::EmbeddedFile& file : files) {
+    std::string_view name = file.name;
+    ASSERT_TRUE(name.starts_with("locales-") && name.ends_with(".xml")) << name;
+    std::string_view code = name.substr(8, name.size() - 12);
+    auto locale = parse_locale({reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size()});
+    ASSERT_TRUE(locale.ok()) << name << ": " << locale.error();
+    EXPECT_EQ(locale->lang(), code);
+    EXPECT_FALSE(locale->terms().empty()) << name;
+    const Locale* found = builtin_locales().find(code);
+    ASSERT_NE(found, nullptr) << code;
+    EXPECT_EQ(found->lang(), code);
+  }
+  struct Case {
+    std::string_view code, name;
+    TermForm form;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"de", "editor", TermForm::Short, "Hrsg."},
+      {"de-AT", "month-01", TermForm::Long, "Jänner"},
+      {"xx", "and", TermForm::Long, "and"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(term(resolve_locale(nullptr, builtin_locales(), c.code), c.name, c.form), c.expected)
+        << c.code << " " << c.name;
 }
 
 }  // namespace

@@ -170,7 +170,6 @@ TEST_F(CslStyleLoad, WrapsTheParsersMessage) {
 }
 
 TEST_F(CslStyleLoad, WarnsForADeprecatedNameAtItsSpan) {
-  if (lw::csl::archive()[53].data.empty()) GTEST_SKIP() << "this build has no data for entry 53";
   auto style = load(Value::str(Str("mla-8")), 1);
   ASSERT_TRUE(style.ok());
   ASSERT_EQ(sink.warnings().size(), 1u);
@@ -199,7 +198,6 @@ TEST_F(CslStyleLoad, EqualsByIndexMessageAndIdentity) {
 }
 
 TEST(CslStyleDefault, IsIeeeAndReadsBackAsIeee) {
-  if (lw::csl::archive()[46].data.empty()) GTEST_SKIP() << "this build has no data for entry 46 (ieee.csl)";
   CslStyleValue d = default_csl_style();
   EXPECT_EQ(csl_style_to_value(d).as_str().str(), "ieee");
   EXPECT_EQ(d.derived.get(), default_csl_style().derived.get());
