@@ -50,13 +50,20 @@ std::string term(const LocaleChain& chain, std::string_view name, TermForm form 
   return t ? std::string(t->single) : "<none>";
 }
 
+struct TermCase {
+  std::string_view code, name;
+  TermForm form;
+  std::string expected;
+};
+
+// Each case's term as the chain for its code resolves it without a style.
+void expect_terms(const LocaleSet& set, std::span<const TermCase> cases) {
+  for (const TermCase& c : cases)
+    EXPECT_EQ(term(resolve_locale(nullptr, set, c.code), c.name, c.form), c.expected) << c.code << " " << c.name;
+}
+
 TEST(LocaleChain, WalksFromTheExactCodeToEnUs) {
-  struct Case {
-    std::string_view code, name;
-    TermForm form;
-    std::string expected;
-  };
-  const Case cases[] = {
+  const TermCase cases[] = {
       {"de", "editor", TermForm::Short, "Hrsg."},      // the primary dialect de-DE
       {"de-AT", "month-01", TermForm::Long, "Jänner"},  // the Austrian file first
       {"de-AT", "and", TermForm::Long, "und"},          // then de-DE for what it lacks
@@ -68,9 +75,7 @@ TEST(LocaleChain, WalksFromTheExactCodeToEnUs) {
       {"en-US", "editor", TermForm::Symbol, "ed."},
       {"de", "nothing-like-it", TermForm::Long, "<none>"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(term(resolve_locale(nullptr, test_locales(), c.code), c.name, c.form), c.expected)
-        << c.code << " " << c.name;
+  expect_terms(test_locales(), cases);
 }
 
 TEST(LocaleChain, ReadsPluralsGendersAndOptions) {
@@ -139,19 +144,12 @@ TEST(BuiltinLocales, HoldEveryPackagedLocaleUnderItsCode) {
     ASSERT_NE(found, nullptr) << code;
     EXPECT_EQ(found->lang(), code);
   }
-  struct Case {
-    std::string_view code, name;
-    TermForm form;
-    std::string expected;
-  };
-  const Case cases[] = {
+  const TermCase cases[] = {
       {"de", "editor", TermForm::Short, "Hrsg."},
       {"de-AT", "month-01", TermForm::Long, "Jänner"},
       {"xx", "and", TermForm::Long, "and"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(term(resolve_locale(nullptr, builtin_locales(), c.code), c.name, c.form), c.expected)
-        << c.code << " " << c.name;
+  expect_terms(builtin_locales(), cases);
 }
 
 }  // namespace

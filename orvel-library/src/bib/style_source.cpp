@@ -60,16 +60,19 @@ std::optional<uint8_t> builtin_style_index(std::string_view name) {
 
 HintedResult<CslStyleSource> cast_value_to_style_source(Value v) {
   if (v.is(ValueKind::Str) || v.is(ValueKind::Symbol)) {
-    LW_TRY(Str text, cast_value_to_str(v));
-    if (!names_file(text.view())) {
+    // A string is read in place: the cast of a name copies no value.
+    std::string symbol_text;
+    if (v.is(ValueKind::Symbol)) symbol_text = symbol_resolve_text(v);
+    std::string_view text = v.is(ValueKind::Str) ? v.as_str().view() : std::string_view(symbol_text);
+    if (!names_file(text)) {
       BuiltinStyleSource source;
       for (const DeprecatedStyleName& d : kDeprecated)
-        if (d.name == text.view())
+        if (d.name == text)
           source.deprecation = Str("style `" + repr_string_literal(d.name) +
                                    "` has been deprecated in favor of `" +
                                    repr_string_literal(d.replacement) + "`");
-      auto index = builtin_style_index(text.view());
-      if (!index) return support::err(hinted(Str("unknown style: " + text.str())));
+      auto index = builtin_style_index(text);
+      if (!index) return support::err(hinted(Str("unknown style: " + std::string(text))));
       source.index = *index;
       return CslStyleSource(std::move(source));
     }
