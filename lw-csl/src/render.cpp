@@ -1,0 +1,439 @@
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+
+#include "render_context.h"
+
+namespace lw::csl {
+namespace {
+
+// Macro calls nest elements beyond the style's own nesting; past this depth
+// an element renders nothing instead of growing the stack.
+constexpr std::size_t kMaxRenderDepth = 1024;
+
+VariableId var(std::string_view name) { return *find_variable(name); }
+
+}  // namespace
+
+Formatting merge_formatting(Formatting outer, const Formatting& inner) {
+  if (inner.font_style != FontStyle::Inherit) outer.font_style = inner.font_style;
+  if (inner.font_variant != FontVariant::Inherit) outer.font_variant = inner.font_variant;
+  if (inner.font_weight != FontWeight::Inherit) outer.font_weight = inner.font_weight;
+  if (inner.text_decoration != TextDecoration::Inherit) outer.text_decoration = inner.text_decoration;
+  if (inner.vertical_align != VerticalAlign::Inherit) outer.vertical_align = inner.vertical_align;
+  return outer;
+}
+
+Renderer::Renderer(const Style& style, Section section, const ItemData& item, const ItemState& state,
+                   const LocaleChain& locale)
+    : style_(style), section_(section), item_(item), state_(state), locale_(locale) {
+  const NameOptions& own = section == Section::Citation || !style.bibliography()
+                               ? style.citation().names
+                               : style.bibliography()->names;
+  section_names_ = own.inherit(style.options().names);
+  if (!locale.links().empty()) english_ = locale.links().front()->lang().starts_with("en") ||
+                                          locale.links().front()->lang().empty();
+}
+
+Rendered Renderer::run() {
+  const Bibliography* bib = style_.bibliography() ? &*style_.bibliography() : nullptr;
+  std::uint32_t layout_index = section_ == Section::Citation ? style_.citation().layout
+                               : bib                         ? bib->layout
+                                                             : kNoNode;
+  Ids body;
+  if (layout_index != kNoNode) {
+    const Node& layout = style_.node(layout_index);
+    body = render_children(layout, layout.formatting, 1, "");
+    // A citation's affixes and delimiter belong to the whole citation; an
+    // entry's are its own.
+    if (section_ == Section::Bibliography && !body.empty()) {
+      if (!layout.prefix.empty()) body.insert(body.begin(), add_text(std::string(str(layout.prefix)), {}));
+      if (!layout.suffix.empty()) body.push_back(add_text(std::string(str(layout.suffix)), {}));
+    }
+  }
+  std::uint32_t root = add_elem(std::move(body));
+  auto& e = std::get<RElem>(out_.nodes[root]);
+  if (section_ == Section::Bibliography) {
+    e.mark = RElem::Mark::Entry;
+    e.mark_value = state_.item_position;
+  }
+  out_.root = root;
+  return std::move(out_);
+}
+
+std::uint32_t Renderer::add_text(std::string text, const Formatting& f) {
+  out_.nodes.emplace_back(RText{std::move(text), f});
+  return static_cast<std::uint32_t>(out_.nodes.size() - 1);
+}
+
+Ids Renderer::add_rich_text(std::string_view text, const Formatting& f) {
+  Ids ids;
+  while (!text.empty()) {
+    std::size_t open = text.find('$');
+    std::size_t close = open == std::string_view::npos ? open : text.find('$', open + 1);
+    if (close == std::string_view::npos) {
+      ids.push_back(add_text(std::string(text), f));
+      break;
+    }
+    if (open > 0) ids.push_back(add_text(std::string(text.substr(0, open)), f));
+    out_.nodes.emplace_back(RMarkup{std::string(text.substr(open, close - open + 1))});
+    ids.push_back(static_cast<std::uint32_t>(out_.nodes.size() - 1));
+    text.remove_prefix(close + 1);
+  }
+  return ids;
+}
+
+std::uint32_t Renderer::add_elem(Ids children, std::optional<Display> display) {
+  out_.nodes.emplace_back(RElem{std::move(children), display, RElem::Mark::None, 0});
+  return static_cast<std::uint32_t>(out_.nodes.size() - 1);
+}
+
+std::string Renderer::term(std::string_view name, TermForm form, bool plural) const {
+  auto t = locale_.term(name, form);
+  if (!t) return {};
+  return std::string(plural ? t->multiple : t->single);
+}
+
+bool Renderer::suppressed(VariableId v) const {
+  return std::find(suppressed_.begin(), suppressed_.end(), v) != suppressed_.end();
+}
+
+const std::string* Renderer::text_variable(VariableId v) const {
+  return suppressed(v) ? nullptr : item_.text(v);
+}
+
+bool Renderer::has_variable(VariableId v) const {
+  if (suppressed(v)) return false;
+  std::string_view name = variable_info(v).name;
+  if (name == "citation-number") return state_.citation_number > 0;
+  if (name == "year-suffix") return !state_.year_suffix.empty();
+  if (name == "locator") return state_.has_locator;
+  if (name == "citation-label") return !citation_label(item_).empty();
+  switch (variable_info(v).kind) {
+    case VariableKind::Name: return item_.names(v) != nullptr;
+    case VariableKind::Date: return item_.date(v) != nullptr;
+    default: return item_.text(v) != nullptr;
+  }
+}
+
+Ids Renderer::render(std::uint32_t index, const Formatting& outer, std::size_t depth) {
+  if (depth > kMaxRenderDepth) return {};
+  const Node& node = style_.node(index);
+  Formatting inner = merge_formatting(outer, node.formatting);
+  std::size_t first_new = size();
+  Ids body = content(node, inner, depth);
+  if (body.empty()) {
+    truncate(first_new);
+    return {};
+  }
+  if (node.strip_periods || node.text_case != TextCase::None) {
+    for (std::size_t i = first_new; i < size(); ++i) {
+      auto* t = std::get_if<RText>(&out_.nodes[i]);
+      if (!t) continue;
+      if (node.strip_periods) t->text = strip_periods(t->text);
+      if (node.text_case != TextCase::None)
+        t->text = apply_text_case(t->text, node.text_case, english_, i == first_new);
+    }
+  }
+  if (node.quotes) {
+    body.insert(body.begin(), add_text(term("open-quote", TermForm::Long, false), inner));
+    body.push_back(add_text(term("close-quote", TermForm::Long, false), inner));
+  }
+  if (!node.prefix.empty()) body.insert(body.begin(), add_text(std::string(str(node.prefix)), outer));
+  if (!node.suffix.empty()) body.push_back(add_text(std::string(str(node.suffix)), outer));
+  if (node.display != Display::None) return {add_elem(std::move(body), node.display)};
+  return body;
+}
+
+Ids Renderer::render_children(const Node& node, const Formatting& f, std::size_t depth,
+                              std::string_view delimiter) {
+  Ids out;
+  for (std::uint32_t i = 0; i < node.children.count; ++i) {
+    Ids child = render(node.children.first + i, f, depth + 1);
+    if (child.empty()) continue;
+    if (!out.empty() && !delimiter.empty()) out.push_back(add_text(std::string(delimiter), f));
+    out.insert(out.end(), child.begin(), child.end());
+  }
+  return out;
+}
+
+Ids Renderer::content(const Node& node, const Formatting& f, std::size_t depth) {
+  switch (node.kind) {
+    case NodeKind::Text: return render_text(node, f, depth);
+    case NodeKind::Number: return render_number(node, f);
+    case NodeKind::Label: return render_label(node, f);
+    case NodeKind::Names: return render_names(node, f, depth);
+    case NodeKind::Date: return render_date(node, f);
+    case NodeKind::Group: return render_group(node, f, depth);
+    case NodeKind::Choose: return render_choose(node, f, depth);
+    case NodeKind::Macro:
+    case NodeKind::Layout:
+    case NodeKind::Substitute:
+    case NodeKind::If:
+    case NodeKind::ElseIf:
+    case NodeKind::Else: return render_children(node, f, depth, "");
+    default: return {};  // name, et-al and date-part are read by their parents
+  }
+}
+
+// The engine's locator: a node it fills in, with the formatting in force.
+Ids Renderer::render_locator(const Formatting& f) {
+  count_variable(state_.has_locator);
+  if (!state_.has_locator) return {};
+  out_.nodes.emplace_back(RTransparent{state_.item_position, f});
+  return {static_cast<std::uint32_t>(size() - 1)};
+}
+
+Ids Renderer::render_text(const Node& node, const Formatting& f, std::size_t depth) {
+  const auto& d = std::get<TextData>(node.data);
+  switch (d.source) {
+    case TextData::Source::Value: return add_rich_text(str(d.text), f);
+    case TextData::Source::Term: {
+      std::string t = term(str(d.text), d.form, d.plural);
+      if (t.empty()) return {};
+      return {add_text(std::move(t), f)};
+    }
+    case TextData::Source::Macro: return render(d.macro, f, depth + 1);
+    case TextData::Source::Variable: break;
+  }
+  std::string_view name = variable_info(d.variable).name;
+  if (name == "locator") {
+    return render_locator(f);
+  }
+  if (name == "citation-number") {
+    count_variable(state_.citation_number > 0);
+    if (state_.citation_number == 0) return {};
+    std::uint32_t elem = add_elem({add_text(std::to_string(state_.citation_number), f)});
+    auto& e = std::get<RElem>(out_.nodes[elem]);
+    e.mark = RElem::Mark::CitationNumber;
+    e.mark_value = state_.citation_number;
+    return {elem};
+  }
+  if (name == "year-suffix") {
+    count_variable(!state_.year_suffix.empty());
+    if (state_.year_suffix.empty()) return {};
+    return {add_text(state_.year_suffix, f)};
+  }
+  if (name == "citation-label") {
+    std::string label = citation_label(item_);
+    count_variable(!label.empty());
+    if (label.empty()) return {};
+    return {add_text(label, f)};
+  }
+  const std::string* value = nullptr;
+  if (d.form == TermForm::Short) {
+    if (auto short_var = find_variable(std::string(name) + "-short")) value = text_variable(*short_var);
+  }
+  if (!value) value = text_variable(d.variable);
+  count_variable(value != nullptr);
+  if (!value) return {};
+  if (name == "URL") {
+    out_.nodes.emplace_back(RLink{*value, f, *value});
+    return {static_cast<std::uint32_t>(size() - 1)};
+  }
+  if (name == "DOI") {
+    out_.nodes.emplace_back(RLink{*value, f, "https://doi.org/" + *value});
+    return {static_cast<std::uint32_t>(size() - 1)};
+  }
+  if (name == "page") {
+    std::string delimiter = term("page-range-delimiter", TermForm::Long, false);
+    return {add_text(format_page_range(*value, style_.options().page_range_format,
+                                       delimiter.empty() ? "\u2013" : delimiter),
+                     f)};
+  }
+  return add_rich_text(*value, f);
+}
+
+std::string Renderer::format_number(std::string_view value, NumberForm form) const {
+  std::string out;
+  std::size_t i = 0;
+  while (i < value.size()) {
+    if (value[i] < '0' || value[i] > '9') {
+      // A hyphen between numbers is a range: an en dash.
+      if (value[i] == '-' && !out.empty() && out.back() >= '0' && out.back() <= '9')
+        out += "\u2013";
+      else
+        out += value[i];
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < value.size() && value[end] >= '0' && value[end] <= '9') ++end;
+    std::uint64_t n = 0;
+    auto [ptr, ec] = std::from_chars(value.data() + i, value.data() + end, n);
+    (void)ptr;
+    std::string digits(value.substr(i, end - i));
+    i = end;
+    if (ec != std::errc() || form == NumberForm::Numeric) {
+      out += digits;
+      continue;
+    }
+    if (form == NumberForm::Roman && n > 0 && n < 4000) {
+      static constexpr std::pair<unsigned, const char*> kRoman[] = {
+          {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
+          {40, "xl"},  {10, "x"},   {9, "ix"},  {5, "v"},    {4, "iv"},  {1, "i"}};
+      for (auto [v, s] : kRoman)
+        while (n >= v) {
+          out += s;
+          n -= v;
+        }
+      continue;
+    }
+    if (form == NumberForm::LongOrdinal && n >= 1 && n <= 10) {
+      char name[20];
+      std::snprintf(name, sizeof name, "long-ordinal-%02u", static_cast<unsigned>(n));
+      std::string t = term(name, TermForm::Long, false);
+      if (!t.empty()) {
+        out += t;
+        continue;
+      }
+    }
+    if (form == NumberForm::Roman) {
+      out += digits;
+      continue;
+    }
+    // Ordinal suffixes: the last two digits' term, then the last digit's, then "ordinal".
+    char two[16], one[16];
+    std::snprintf(two, sizeof two, "ordinal-%02u", static_cast<unsigned>(n % 100));
+    std::snprintf(one, sizeof one, "ordinal-%02u", static_cast<unsigned>(n % 10));
+    std::string suffix;
+    if (n % 100 >= 10) suffix = term(two, TermForm::Long, false);
+    if (suffix.empty() && (n % 100 < 11 || n % 100 > 13)) suffix = term(one, TermForm::Long, false);
+    if (suffix.empty()) suffix = term("ordinal", TermForm::Long, false);
+    out += digits + suffix;
+  }
+  return out;
+}
+
+Ids Renderer::render_number(const Node& node, const Formatting& f) {
+  const auto& d = std::get<NumberData>(node.data);
+  std::string_view name = variable_info(d.variable).name;
+  if (name == "locator") {
+    return render_locator(f);
+  }
+  std::string special;
+  if (name == "citation-number" && state_.citation_number > 0) special = std::to_string(state_.citation_number);
+  const std::string* value = special.empty() ? text_variable(d.variable) : &special;
+  count_variable(value != nullptr);
+  if (!value) return {};
+  if (!is_numeric_text(*value)) return add_rich_text(*value, f);
+  return {add_text(format_number(*value, d.form), f)};
+}
+
+Ids Renderer::render_label(const Node& node, const Formatting& f) {
+  const auto& d = std::get<LabelData>(node.data);
+  if (d.variable == kNoVariable) return {};
+  std::string_view name = variable_info(d.variable).name;
+  if (name == "locator") return {};  // the engine's locator has no label here
+  const std::string* value = text_variable(d.variable);
+  if (!value) return {};
+  bool plural = d.plural == Plural::Always ||
+                (d.plural == Plural::Contextual &&
+                 value->find_first_of("-,&\xe2") != std::string::npos && is_numeric_text(*value));
+  if (name == "number-of-pages" || name == "number-of-volumes") {
+    std::uint64_t n = 0;
+    std::from_chars(value->data(), value->data() + value->size(), n);
+    plural = d.plural == Plural::Always || (d.plural == Plural::Contextual && n > 1);
+  }
+  std::string t = term(name, d.form, plural);
+  if (t.empty()) return {};
+  return {add_text(std::move(t), f)};
+}
+
+Ids Renderer::render_group(const Node& node, const Formatting& f, std::size_t depth) {
+  int called = called_, rendered = rendered_;
+  called_ = rendered_ = 0;
+  std::size_t first_new = size();
+  Ids body = render_children(node, f, depth, str(node.delimiter));
+  // A group that asks for variables and gets none of them is left out.
+  bool suppress = called_ > 0 && rendered_ == 0;
+  called_ += called;
+  rendered_ += rendered;
+  if (suppress) {
+    truncate(first_new);
+    return {};
+  }
+  return body;
+}
+
+bool Renderer::matches(const Condition& c) const {
+  std::vector<bool> tests;
+  if (c.disambiguate) tests.push_back(state_.disambiguate == *c.disambiguate);
+  for (VariableId v : style_.variables(c.is_numeric)) {
+    const std::string* value = variable_info(v).name == "locator" ? nullptr : text_variable(v);
+    tests.push_back(value && is_numeric_text(*value));
+  }
+  for (VariableId v : style_.variables(c.is_uncertain_date)) {
+    const Date* date = item_.date(v);
+    tests.push_back(date && date->approximate);
+  }
+  for (VariableId v : style_.variables(c.variable)) tests.push_back(has_variable(v));
+  for (StrRef t : style_.strings(c.types)) tests.push_back(item_.type == str(t));
+  for (std::size_t i = 0; i < c.locators.count; ++i) tests.push_back(false);
+  if (c.positions) {
+    bool match = false;
+    if (section_ == Section::Citation) {
+      auto has = [&](Position p) { return (c.positions & static_cast<std::uint8_t>(p)) != 0; };
+      switch (state_.position) {
+        case CitePosition::First: match = has(Position::First); break;
+        case CitePosition::Subsequent: match = has(Position::Subsequent); break;
+        case CitePosition::Ibid: match = has(Position::Subsequent) || has(Position::Ibid); break;
+        case CitePosition::IbidWithLocator:
+          match = has(Position::Subsequent) || has(Position::Ibid) || has(Position::IbidWithLocator);
+          break;
+      }
+    }
+    tests.push_back(match);
+  }
+  switch (c.match) {
+    case Match::All: return std::all_of(tests.begin(), tests.end(), [](bool b) { return b; });
+    case Match::Any: return std::any_of(tests.begin(), tests.end(), [](bool b) { return b; });
+    case Match::None: return std::none_of(tests.begin(), tests.end(), [](bool b) { return b; });
+  }
+  return false;
+}
+
+Ids Renderer::render_choose(const Node& node, const Formatting& f, std::size_t depth) {
+  for (const Node& branch : style_.children(node)) {
+    if (branch.kind != NodeKind::Else && !matches(style_.condition(std::get<BranchData>(branch.data).condition)))
+      continue;
+    return render_children(branch, f, depth + 1, "");
+  }
+  return {};
+}
+
+Rendered render_item(const Style& style, Section section, const ItemData& item, const ItemState& state,
+                     const LocaleChain& locale) {
+  return Renderer(style, section, item, state, locale).run();
+}
+
+std::string citation_label(const ItemData& item) {
+  const std::vector<Name>* names = item.names(var("author"));
+  if (!names) names = item.names(var("editor"));
+  std::string label;
+  if (names) {
+    auto letters = [](const Name& n, std::size_t count) {
+      std::string_view family = n.is_literal() ? n.literal : n.family;
+      std::string out;
+      for (std::size_t i = 0; i < family.size() && out.size() < count; ++i) {
+        unsigned char c = static_cast<unsigned char>(family[i]);
+        if (c >= 0x80) continue;  // letters beyond ASCII would need their whole sequence
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) out += static_cast<char>(c);
+      }
+      return out;
+    };
+    std::size_t n = names->size();
+    std::size_t each = n == 1 ? 4 : n <= 3 ? 2 : 1;
+    for (std::size_t i = 0; i < std::min<std::size_t>(n, 4); ++i) label += letters((*names)[i], each);
+  }
+  const Date* issued = item.date(var("issued"));
+  if (issued && issued->literal.empty()) {
+    int year = issued->start.year;
+    int two = ((year % 100) + 100) % 100;
+    label += static_cast<char>('0' + two / 10);
+    label += static_cast<char>('0' + two % 10);
+  }
+  return label;
+}
+
+}  // namespace lw::csl

@@ -1,0 +1,79 @@
+// The renderer's state for one item, shared by the element renderers
+// (render.cpp, render_names.cpp, render_dates.cpp). Each renderer appends
+// nodes to the output arena and returns the ids of what it produced at its
+// level; an empty list means it rendered nothing.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "lw-csl/render.h"
+
+namespace lw::csl {
+
+using Ids = std::vector<std::uint32_t>;
+
+Formatting merge_formatting(Formatting outer, const Formatting& inner);
+
+// String shaping of rendered text (text_case.cpp).
+std::string apply_text_case(std::string_view text, TextCase text_case, bool english, bool first_in_output);
+std::string strip_periods(std::string_view text);
+std::string format_page_range(std::string_view pages, PageRangeFormat format, std::string_view delimiter);
+bool is_numeric_text(std::string_view text);
+
+class Renderer {
+ public:
+  Renderer(const Style& style, Section section, const ItemData& item, const ItemState& state,
+           const LocaleChain& locale);
+  Rendered run();
+
+  // Element renderers.
+  Ids render(std::uint32_t index, const Formatting& outer, std::size_t depth);
+  Ids render_children(const Node& node, const Formatting& f, std::size_t depth, std::string_view delimiter);
+  Ids render_names(const Node& node, const Formatting& f, std::size_t depth);
+  Ids render_date(const Node& node, const Formatting& f);
+
+  // Output.
+  std::uint32_t add_text(std::string text, const Formatting& f);
+  Ids add_rich_text(std::string_view text, const Formatting& f);  // math chunks become Markup
+  std::uint32_t add_elem(Ids children, std::optional<Display> display = std::nullopt);
+  void truncate(std::size_t size) { out_.nodes.resize(size); }
+  std::size_t size() const { return out_.nodes.size(); }
+
+  // Lookups.
+  std::string term(std::string_view name, TermForm form, bool plural) const;
+  bool has_variable(VariableId v) const;
+  const std::string* text_variable(VariableId v) const;
+  bool suppressed(VariableId v) const;
+  void suppress(VariableId v) { suppressed_.push_back(v); }
+  void count_variable(bool rendered) {
+    ++called_;
+    if (rendered) ++rendered_;
+  }
+  std::string_view str(StrRef r) const { return style_.str(r); }
+
+  const Style& style_;
+  const Section section_;
+  const ItemData& item_;
+  const ItemState& state_;
+  const LocaleChain& locale_;
+  NameOptions section_names_;
+  bool english_ = true;
+
+ private:
+  Ids content(const Node& node, const Formatting& f, std::size_t depth);
+  Ids render_locator(const Formatting& f);
+  Ids render_text(const Node& node, const Formatting& f, std::size_t depth);
+  Ids render_number(const Node& node, const Formatting& f);
+  Ids render_label(const Node& node, const Formatting& f);
+  Ids render_group(const Node& node, const Formatting& f, std::size_t depth);
+  Ids render_choose(const Node& node, const Formatting& f, std::size_t depth);
+  bool matches(const Condition& c) const;
+  std::string format_number(std::string_view value, NumberForm form) const;
+
+  Rendered out_;
+  std::vector<VariableId> suppressed_;
+  int called_ = 0, rendered_ = 0;
+};
+
+}  // namespace lw::csl

@@ -1,0 +1,287 @@
+#include "lw-csl/render.h"
+
+#include <gtest/gtest.h>
+
+#include "lw-csl/archive.h"
+
+namespace lw::csl {
+namespace {
+
+Style style_of(std::string_view citation_layout, std::string_view bibliography = "",
+               std::string_view root_attrs = "", std::string_view macros = "") {
+  std::string xml = std::string(R"(<style xmlns="http://purl.org/net/xbiblio/csl" version="1.0" class="in-text")") +
+                    std::string(root_attrs) + ">" + std::string(macros) + "<citation><layout>" +
+                    std::string(citation_layout) + "</layout></citation>" + std::string(bibliography) + "</style>";
+  auto style = parse_style(xml);
+  EXPECT_TRUE(style.ok()) << style.error();
+  return std::move(style).value();
+}
+
+const LocaleChain& en() {
+  static const LocaleChain chain = resolve_locale(nullptr, builtin_locales(), "en-US");
+  return chain;
+}
+
+Name person(std::string given, std::string family, std::string particle = "") {
+  Name n;
+  n.given = std::move(given);
+  n.family = std::move(family);
+  n.non_dropping_particle = std::move(particle);
+  return n;
+}
+
+ItemData article() {
+  ItemData item;
+  item.type = "article-journal";
+  item.set("title", "the DNA of mice and $x^2$ in them");
+  item.set("container-title", "Journal of Tests");
+  item.set("page", "321-328");
+  item.set("volume", "12");
+  item.set("DOI", "10.1000/xyz");
+  item.set_names("author", {person("Jean-Paul", "Sartre"), person("Ada", "Lovelace")});
+  Date issued;
+  issued.start = {2019, 5, 3};
+  item.set_date("issued", issued);
+  return item;
+}
+
+std::string cite(const Style& style, const ItemData& item, ItemState state = {}) {
+  return render_item(style, Section::Citation, item, state, en()).html();
+}
+
+TEST(RenderTree, PutsTheCitationNumberInALeftMarginElementWithItsMark) {
+  Style s = style_of(R"(<text variable="citation-number" prefix="[" suffix="]"/>)",
+                     R"(<bibliography second-field-align="flush"><layout suffix="."><text variable="citation-number" prefix="[" suffix="]" display="left-margin"/><text variable="title" font-style="italic" display="right-inline"/></layout></bibliography>)");
+  ItemState state;
+  state.citation_number = 7;
+  state.item_position = 3;
+  Rendered r = render_item(s, Section::Bibliography, article(), state, en());
+  const auto& root = std::get<RElem>(r.nodes[r.root]);
+  EXPECT_EQ(root.mark, RElem::Mark::Entry);
+  EXPECT_EQ(root.mark_value, 3u);
+  ASSERT_EQ(root.children.size(), 3u);  // left margin, right inline, the layout's suffix
+  const auto& margin = std::get<RElem>(r.nodes[root.children[0]]);
+  EXPECT_EQ(margin.display, Display::LeftMargin);
+  ASSERT_EQ(margin.children.size(), 3u);
+  const auto& number = std::get<RElem>(r.nodes[margin.children[1]]);
+  EXPECT_EQ(number.mark, RElem::Mark::CitationNumber);
+  EXPECT_EQ(number.mark_value, 7u);
+  EXPECT_EQ(r.html(),
+            "<div class=\"csl-left-margin\">[7]</div><div class=\"csl-right-inline\"><i>the DNA of mice and "
+            "</i>$x^2$<i> in them</i></div>.");
+  EXPECT_EQ(cite(s, article(), state), "[7]");
+}
+
+TEST(RenderTree, WritesTheLocatorAsATransparentNodeWithoutLabel) {
+  Style s = style_of(R"(<group delimiter=" "><label variable="locator" form="short"/><text variable="locator" prefix="at " suffix="!" font-weight="bold"/></group>)");
+  ItemState state;
+  state.has_locator = true;
+  state.item_position = 2;
+  Rendered r = render_item(s, Section::Citation, article(), state, en());
+  EXPECT_EQ(r.html(), "at <b>{L}</b>!");
+  bool found = false;
+  for (const RNode& n : r.nodes)
+    if (const auto* t = std::get_if<RTransparent>(&n)) {
+      found = true;
+      EXPECT_EQ(t->item, 2u);
+      EXPECT_EQ(t->formatting.font_weight, FontWeight::Bold);
+    }
+  EXPECT_TRUE(found);
+  EXPECT_EQ(cite(s, article()), "");  // no locator: nothing
+}
+
+TEST(RenderTree, LinksDoisAndUrlsWithAffixesOutside) {
+  Style s = style_of(R"(<text variable="DOI" prefix="doi: "/><text variable="URL" prefix=" &lt;" suffix="&gt;"/>)");
+  ItemData item = article();
+  item.set("URL", "https://example.org/a?b&c");
+  EXPECT_EQ(cite(s, item),
+            "doi: <a href=\"https://doi.org/10.1000/xyz\">10.1000/xyz</a> &lt;<a "
+            "href=\"https://example.org/a?b&amp;c\">https://example.org/a?b&amp;c</a>&gt;");
+}
+
+TEST(RenderText, ShapesCaseButKeepsCapitalsAndMath) {
+  struct Case {
+    std::string_view text_case, expected;
+  };
+  const Case cases[] = {
+      {"title", "The DNA of Mice and $x^2$ in Them"},
+      {"uppercase", "THE DNA OF MICE AND $x^2$ IN THEM"},
+      {"capitalize-first", "The DNA of mice and $x^2$ in them"},
+      {"capitalize-all", "The DNA Of Mice And $x^2$ In Them"},
+  };
+  for (const Case& c : cases) {
+    Style s = style_of("<text variable=\"title\" text-case=\"" + std::string(c.text_case) + "\"/>");
+    Rendered r = render_item(s, Section::Citation, article(), {}, en());
+    EXPECT_EQ(r.plain(), c.expected) << c.text_case;
+  }
+}
+
+TEST(RenderText, FormatsPageRanges) {
+  struct Case {
+    std::string_view format, pages, expected;
+  };
+  const Case cases[] = {
+      {"minimal-two", "321-328", "321\u201328"}, {"expanded", "321-28", "321\u2013328"},
+      {"minimal", "321-328", "321\u20138"},      {"minimal-two", "101-108", "101\u201308"},
+      {"chicago", "71-72", "71\u201372"},        {"chicago", "100-104", "100\u2013104"},
+      {"chicago", "1496-1504", "1496\u20131504"}, {"chicago", "321-328", "321\u201328"},
+      {"chicago", "101-108", "101\u20138"},      {"expanded", "e12-e14", "e12\u2013e14"},
+  };
+  for (const Case& c : cases) {
+    Style s = style_of(R"(<text variable="page"/>)", "", " page-range-format=\"" + std::string(c.format) + "\"");
+    ItemData item = article();
+    item.set("page", std::string(c.pages));
+    EXPECT_EQ(render_item(s, Section::Citation, item, {}, en()).plain(), c.expected) << c.format << " " << c.pages;
+  }
+}
+
+TEST(RenderNames, DemotesParticlesAsTheStyleSays) {
+  struct Case {
+    std::string_view demote, order, expected;
+  };
+  const Case cases[] = {
+      {"never", "all", "van Beethoven, Ludwig"},
+      {"sort-only", "all", "van Beethoven, Ludwig"},
+      {"display-and-sort", "all", "Beethoven, Ludwig van"},
+      {"display-and-sort", "none", "Ludwig van Beethoven"},
+  };
+  ItemData item;
+  item.set_names("author", {person("Ludwig", "Beethoven", "van")});
+  for (const Case& c : cases) {
+    std::string order = c.order == "none" ? "" : " name-as-sort-order=\"" + std::string(c.order) + "\"";
+    Style s = style_of("<names variable=\"author\"><name" + order + "/></names>", "",
+                       " demote-non-dropping-particle=\"" + std::string(c.demote) + "\"");
+    EXPECT_EQ(render_item(s, Section::Citation, item, {}, en()).plain(), c.expected) << c.demote;
+  }
+}
+
+TEST(RenderNames, TruncatesWithEtAlAndUseLast) {
+  ItemData item;
+  std::vector<Name> authors;
+  for (int i = 1; i <= 21; ++i) authors.push_back(person("Given", "F" + std::to_string(i)));
+  item.set_names("author", authors);
+  Style use_last = style_of(R"(<names variable="author"><name form="short" et-al-min="20" et-al-use-first="19" et-al-use-last="true"/></names>)");
+  std::string text = render_item(use_last, Section::Citation, item, {}, en()).plain();
+  EXPECT_TRUE(text.starts_with("F1, F2, ")) << text;
+  EXPECT_TRUE(text.ends_with("F18, F19, \u2026 F21")) << text;
+  Style et_al = style_of(R"(<names variable="author"><name form="short" and="text" et-al-min="3" et-al-use-first="1"/><et-al font-style="italic"/></names>)");
+  EXPECT_EQ(render_item(et_al, Section::Citation, item, {}, en()).html(), "F1 <i>et al.</i>");
+  item.set_names("author", {authors[0], authors[1]});
+  EXPECT_EQ(render_item(et_al, Section::Citation, item, {}, en()).plain(), "F1 and F2");
+  Style count = style_of(R"(<names variable="author"><name form="count"/></names>)");
+  EXPECT_EQ(render_item(count, Section::Citation, item, {}, en()).plain(), "2");
+}
+
+TEST(RenderNames, InitializesAndJoinsNames) {
+  Style s = style_of(R"csl(<names variable="author"><name initialize-with=". " and="symbol" delimiter=", " delimiter-precedes-last="always"/><label form="short" prefix=" (" suffix=")"/></names>)csl");
+  ItemData item = article();
+  EXPECT_EQ(cite(s, item), "J.-P. Sartre, &amp; A. Lovelace");
+  item.set_names("editor", item.names(*find_variable("author")) ? *item.names(*find_variable("author")) : std::vector<Name>{});
+  Style editors = style_of(R"csl(<names variable="editor"><name initialize-with="."/><label form="short" prefix=" (" suffix=")"/></names>)csl");
+  EXPECT_EQ(cite(editors, item), "J.-P. Sartre, A. Lovelace (eds.)");
+  Name institution;
+  institution.literal = "World Health Organization";
+  item.set_names("author", {institution});
+  EXPECT_EQ(cite(s, item), "World Health Organization");
+}
+
+TEST(RenderNames, SubstitutesAndLeavesTheSubstitutedVariableOut) {
+  Style s = style_of(R"(<group delimiter=" / "><names variable="author"><substitute><names variable="editor"/><text variable="title"/></substitute></names><names variable="editor"/><text variable="title"/></group>)");
+  ItemData item;
+  item.set("title", "T");
+  item.set_names("editor", {person("E", "Ed")});
+  EXPECT_EQ(render_item(s, Section::Citation, item, {}, en()).plain(), "E Ed / T");
+  ItemData untitled;
+  untitled.set("title", "Only");
+  EXPECT_EQ(render_item(s, Section::Citation, untitled, {}, en()).plain(), "Only");
+}
+
+TEST(RenderElements, SuppressesEmptyGroupsAndChoosesBranches) {
+  Style s = style_of(R"(<group delimiter=", "><text value="Vol."/><text variable="volume"/></group><choose><if type="book" variable="page" match="any"><text value=" [A]"/></if><else-if position="subsequent"><text value=" [S]"/></else-if><else><text value=" [E]"/></else></choose>)");
+  ItemData item = article();
+  EXPECT_EQ(cite(s, item), "Vol., 12 [A]");
+  ItemData bare;
+  bare.type = "report";
+  EXPECT_EQ(cite(s, bare), " [E]");
+  ItemState later;
+  later.position = CitePosition::Ibid;
+  EXPECT_EQ(cite(s, bare, later), " [S]");
+  Style none = style_of(R"(<choose><if type="book report" match="none"><text value="X"/></if></choose>)");
+  EXPECT_EQ(cite(none, bare), "");
+  EXPECT_EQ(cite(none, item), "X");
+}
+
+TEST(RenderElements, FormatsNumbers) {
+  struct Case {
+    std::string_view form, value, expected;
+  };
+  const Case cases[] = {
+      {"ordinal", "1", "1st"},       {"ordinal", "2", "2nd"},         {"ordinal", "11", "11th"},
+      {"ordinal", "23", "23rd"},     {"ordinal", "112", "112th"},     {"long-ordinal", "3", "third"},
+      {"long-ordinal", "12", "12th"}, {"roman", "14", "xiv"},         {"numeric", "2-4", "2\u20134"},
+      {"numeric", "second", "second"}, {"ordinal", "2, 5", "2nd, 5th"},
+  };
+  for (const Case& c : cases) {
+    Style s = style_of("<number variable=\"edition\" form=\"" + std::string(c.form) + "\"/>");
+    ItemData item;
+    item.set("edition", std::string(c.value));
+    EXPECT_EQ(render_item(s, Section::Citation, item, {}, en()).plain(), c.expected) << c.form << " " << c.value;
+  }
+  Style label = style_of(R"(<label variable="page" form="short"/><text value=" "/><label variable="volume"/>)");
+  ItemData item = article();
+  EXPECT_EQ(render_item(label, Section::Citation, item, {}, en()).plain(), "pp. volume");
+}
+
+TEST(RenderElements, FormatsDates) {
+  struct Case {
+    std::string_view element;
+    Date date;
+    std::string expected;
+  };
+  auto date = [](DatePoint start, std::optional<DatePoint> end = std::nullopt) {
+    Date d;
+    d.start = start;
+    d.end = end;
+    return d;
+  };
+  const Case cases[] = {
+      {R"(<date variable="issued" form="text"/>)", date({2019, 5, 3}), "May 3, 2019"},
+      {R"(<date variable="issued" form="text" date-parts="year-month"/>)", date({2019, 5, 3}), "May 2019"},
+      {R"(<date variable="issued" form="numeric"/>)", date({2019, 5, 3}), "05/03/2019"},
+      {R"(<date variable="issued" form="text"><date-part name="month" form="short"/></date>)", date({2019, 9, 1}), "Sep. 1, 2019"},
+      {R"(<date variable="issued" delimiter="-"><date-part name="year"/><date-part name="month" form="numeric-leading-zeros"/></date>)",
+       date({2019, 5, 3}), "2019-05"},
+      {R"(<date variable="issued"><date-part name="year"/></date>)", date({-43}), "44BC"},
+      {R"(<date variable="issued"><date-part name="year"/></date>)", date({79}), "79AD"},
+      {R"(<date variable="issued"><date-part name="month" suffix=" "/><date-part name="year"/></date>)", date({2020, 14}), "Summer 2020"},
+      {R"(<date variable="issued" form="text"/>)", date({2019, 5, 3}, DatePoint{2019, 5, 7}), "May 3\u20137, 2019"},
+      {R"(<date variable="issued"><date-part name="year" range-delimiter="/"/></date>)", date({2019}, DatePoint{2020}), "2019/2020"},
+  };
+  for (const Case& c : cases) {
+    Style s = style_of(c.element);
+    ItemData item;
+    item.set_date("issued", c.date);
+    EXPECT_EQ(render_item(s, Section::Citation, item, {}, en()).plain(), c.expected) << c.element;
+  }
+}
+
+TEST(RenderElements, MakesCitationLabels) {
+  ItemData item = article();
+  EXPECT_EQ(citation_label(item), "SaLo19");
+  item.set_names("author", {person("D", "Knuth")});
+  EXPECT_EQ(citation_label(item), "Knut19");
+  Style alpha = **decode_archive_entry(0);
+  EXPECT_EQ(render_item(alpha, Section::Citation, item, {}, en()).plain(), "Knut19");
+  Rendered entry = render_item(alpha, Section::Bibliography, item, {}, en());
+  EXPECT_EQ(entry.plain(), "[Knut19]Knuth, D. the DNA of mice and $x^2$ in them. Journal of Tests 12. 2019. 321\u2013328. https://doi.org/10.1000/xyz.");
+}
+
+TEST(RenderElements, QuotesTitles) {
+  Style s = style_of(R"(<text variable="title" quotes="true" strip-periods="true"/>)");
+  ItemData item;
+  item.set("title", "A.B.C.");
+  EXPECT_EQ(render_item(s, Section::Citation, item, {}, en()).plain(), "\u201cABC\u201d");
+}
+
+}  // namespace
+}  // namespace lw::csl
