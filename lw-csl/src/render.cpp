@@ -58,12 +58,18 @@ Rendered Renderer::run() {
     e.mark_value = state_.item_position;
   }
   out_.root = root;
+  settle_punctuation(out_, close_quotes_, locale_.punctuation_in_quote());
   return std::move(out_);
 }
 
 std::uint32_t Renderer::add_text(std::string text, const Formatting& f) {
   out_.nodes.emplace_back(RText{std::move(text), f});
   return static_cast<std::uint32_t>(out_.nodes.size() - 1);
+}
+
+void Renderer::truncate(std::size_t size) {
+  out_.nodes.resize(size);
+  std::erase_if(close_quotes_, [&](std::uint32_t id) { return id >= size; });
 }
 
 Ids Renderer::add_rich_text(std::string_view text, const Formatting& f) {
@@ -121,7 +127,9 @@ Ids Renderer::render(std::uint32_t index, const Formatting& outer, std::size_t d
   const Node& node = style_.node(index);
   Formatting inner = merge_formatting(outer, node.formatting);
   std::size_t first_new = size();
+  if (node.quotes) ++quote_depth_;
   Ids body = content(node, inner, depth);
+  if (node.quotes) --quote_depth_;
   if (body.empty()) {
     truncate(first_new);
     return {};
@@ -136,8 +144,10 @@ Ids Renderer::render(std::uint32_t index, const Formatting& outer, std::size_t d
     }
   }
   if (node.quotes) {
-    body.insert(body.begin(), add_text(term("open-quote", TermForm::Long, false), inner));
-    body.push_back(add_text(term("close-quote", TermForm::Long, false), inner));
+    bool nested = quote_depth_ % 2 == 1;
+    body.insert(body.begin(), add_text(term(nested ? "open-inner-quote" : "open-quote", TermForm::Long, false), inner));
+    body.push_back(add_text(term(nested ? "close-inner-quote" : "close-quote", TermForm::Long, false), inner));
+    close_quotes_.push_back(body.back());
   }
   if (!node.prefix.empty()) body.insert(body.begin(), add_text(std::string(str(node.prefix)), outer));
   if (!node.suffix.empty()) body.push_back(add_text(std::string(str(node.suffix)), outer));

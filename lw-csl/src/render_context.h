@@ -20,6 +20,9 @@ std::string apply_text_case(std::string_view text, TextCase text_case, bool engl
 std::string strip_periods(std::string_view text);
 std::string format_page_range(std::string_view pages, PageRangeFormat format, std::string_view delimiter);
 bool is_numeric_text(std::string_view text);
+// Settles the punctuation where texts meet (punctuation.cpp); `close_quotes`
+// are the ids of the closing quote marks.
+void settle_punctuation(Rendered& r, const std::vector<std::uint32_t>& close_quotes, bool punctuation_in_quote);
 
 class Renderer {
  public:
@@ -37,7 +40,7 @@ class Renderer {
   std::uint32_t add_text(std::string text, const Formatting& f);
   Ids add_rich_text(std::string_view text, const Formatting& f);  // math chunks become Markup
   std::uint32_t add_elem(Ids children, std::optional<Display> display = std::nullopt);
-  void truncate(std::size_t size) { out_.nodes.resize(size); }
+  void truncate(std::size_t size);
   std::size_t size() const { return out_.nodes.size(); }
 
   // Lookups.
@@ -73,6 +76,8 @@ class Renderer {
 
   Rendered out_;
   std::vector<VariableId> suppressed_;
+  std::vector<std::uint32_t> close_quotes_;
+  int quote_depth_ = 0;  // quotes inside quotes take the inner marks
   int called_ = 0, rendered_ = 0;
 };
 

@@ -283,5 +283,30 @@ TEST(RenderElements, QuotesTitles) {
   EXPECT_EQ(render_item(s, Section::Citation, item, {}, en()).plain(), "\u201cABC\u201d");
 }
 
+TEST(RenderText, SettlesPunctuationWhereAffixesAndQuotesMeet) {
+  static const LocaleChain en_gb = resolve_locale(nullptr, builtin_locales(), "en-GB");
+  struct Case {
+    std::string_view layout;
+    const LocaleChain* locale;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {R"(<group delimiter=". "><text value="Ed."/><text value="Next"/></group>)", &en(), "Ed. Next"},
+      {R"(<text value="Why?" suffix="."/>)", &en(), "Why?"},
+      {R"(<text value="Listed," suffix="."/>)", &en(), "Listed."},
+      {R"(<text value="et al." suffix=", 2019"/>)", &en(), "et al., 2019"},
+      {R"(<text value="Title" quotes="true" suffix=", "/><text value="next"/>)", &en(), "\u201cTitle,\u201d next"},
+      {R"(<text value="Title." quotes="true" suffix="."/>)", &en(), "\u201cTitle.\u201d"},
+      {R"(<text value="Why?" quotes="true" suffix="."/>)", &en(), "\u201cWhy?\u201d"},
+      {R"(<text value="Title" quotes="true" suffix=", "/><text value="next"/>)", &en_gb, "\u2018Title\u2019, next"},
+      {R"(<group quotes="true"><text value="On "/><text value="Mice" quotes="true"/></group>)", &en(),
+       "\u201cOn \u2018Mice\u2019\u201d"},
+  };
+  for (const Case& c : cases) {
+    Style s = style_of(c.layout);
+    EXPECT_EQ(render_item(s, Section::Citation, article(), {}, *c.locale).plain(), c.expected) << c.layout;
+  }
+}
+
 }  // namespace
 }  // namespace lw::csl
