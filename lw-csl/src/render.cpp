@@ -31,8 +31,11 @@ Renderer::Renderer(const Style& style, Section section, const ItemData& item, co
                                ? style.citation().names
                                : style.bibliography()->names;
   section_names_ = own.inherit(style.options().names);
-  if (!locale.links().empty()) english_ = locale.links().front()->lang().starts_with("en") ||
-                                          locale.links().front()->lang().empty();
+  for (const Locale* l : locale.links())
+    if (!l->lang().empty()) {
+      lang_ = l->lang();
+      break;
+    }
 }
 
 Rendered Renderer::run() {
@@ -135,12 +138,15 @@ Ids Renderer::render(std::uint32_t index, const Formatting& outer, std::size_t d
     return {};
   }
   if (node.strip_periods || node.text_case != TextCase::None) {
+    std::size_t last_text = first_new;
+    for (std::size_t i = first_new; i < size(); ++i)
+      if (std::holds_alternative<RText>(out_.nodes[i])) last_text = i;
     for (std::size_t i = first_new; i < size(); ++i) {
       auto* t = std::get_if<RText>(&out_.nodes[i]);
       if (!t) continue;
       if (node.strip_periods) t->text = strip_periods(t->text);
       if (node.text_case != TextCase::None)
-        t->text = apply_text_case(t->text, node.text_case, english_, i == first_new);
+        t->text = apply_text_case(t->text, node.text_case, lang_, i == first_new, i == last_text);
     }
   }
   if (node.quotes) {

@@ -16,7 +16,10 @@ using Ids = std::vector<std::uint32_t>;
 Formatting merge_formatting(Formatting outer, const Formatting& inner);
 
 // String shaping of rendered text (text_case.cpp).
-std::string apply_text_case(std::string_view text, TextCase text_case, bool english, bool first_in_output);
+// `first_in_output` / `last_in_output`: the text opens / closes what the
+// element rendered, which title and sentence case treat apart.
+std::string apply_text_case(std::string_view text, TextCase text_case, std::string_view lang, bool first_in_output,
+                            bool last_in_output = true);
 std::string strip_periods(std::string_view text);
 std::string format_page_range(std::string_view pages, PageRangeFormat format, std::string_view delimiter);
 bool is_numeric_text(std::string_view text);
@@ -61,7 +64,7 @@ class Renderer {
   const ItemState& state_;
   const LocaleChain& locale_;
   NameOptions section_names_;
-  bool english_ = true;
+  std::string_view lang_;  // the locale's language, for case mapping
 
  private:
   Ids content(const Node& node, const Formatting& f, std::size_t depth);

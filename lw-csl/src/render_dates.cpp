@@ -131,7 +131,7 @@ Ids Renderer::render_date(const Node& node, const Formatting& f) {
       std::string text = part_text(parts[i], p);
       if (text.empty()) continue;
       if (parts[i].strip_periods) text = strip_periods(text);
-      if (parts[i].text_case != TextCase::None) text = apply_text_case(text, parts[i].text_case, english_, !any);
+      if (parts[i].text_case != TextCase::None) text = apply_text_case(text, parts[i].text_case, lang_, !any);
       if (any && !delimiter.empty()) out.push_back(add_text(delimiter, f));
       if (!parts[i].prefix.empty() && (i > from || keep_first_prefix)) out.push_back(add_text(parts[i].prefix, f));
       out.push_back(add_text(std::move(text), merge_formatting(f, parts[i].formatting)));

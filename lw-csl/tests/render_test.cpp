@@ -116,6 +116,38 @@ TEST(RenderText, ShapesCaseButKeepsCapitalsAndMath) {
   }
 }
 
+TEST(RenderText, MapsCaseThroughUnicodeAndKeepsInnerCapitals) {
+  static const LocaleChain fr = resolve_locale(nullptr, builtin_locales(), "fr-FR");
+  static const LocaleChain tr = resolve_locale(nullptr, builtin_locales(), "tr-TR");
+  struct Case {
+    std::string_view text_case, title;
+    const LocaleChain* locale;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {"uppercase", "\u00e9lan vital", &en(), "\u00c9LAN VITAL"},
+      {"uppercase", "istanbul", &tr, "\u0130STANBUL"},
+      {"lowercase", "\u00c9COLE Stra\u00dfe", &en(), "\u00e9cole stra\u00dfe"},
+      {"title", "\u00dcBER THE ALPS: A STUDY OF ICE", &en(), "\u00dcber the Alps: A Study of Ice"},
+      {"title", "an iPhone in the age of McLuhan", &en(), "An iPhone in the Age of McLuhan"},
+      {"title", "The Rise of The West", &en(), "The Rise of the West"},
+      {"title", "what it is for", &en(), "What It Is For"},
+      {"title", "\u00e9tudes on the nile", &en(), "\u00c9tudes on the Nile"},
+      {"title", "le rouge et le noir", &fr, "le rouge et le noir"},
+      {"sentence", "\u00c9TUDES SUR LE VIN", &fr, "\u00c9tudes sur le vin"},
+      {"sentence", "\u00e9loge de la Folie", &fr, "\u00c9loge de la Folie"},
+      {"sentence", "iPhone review", &en(), "iPhone review"},
+      {"capitalize-first", "\u00e7a va", &fr, "\u00c7a va"},
+      {"capitalize-all", "\u00fcber alles DNA", &en(), "\u00dcber Alles DNA"},
+  };
+  for (const Case& c : cases) {
+    Style s = style_of("<text variable=\"title\" text-case=\"" + std::string(c.text_case) + "\"/>");
+    ItemData item;
+    item.set("title", std::string(c.title));
+    EXPECT_EQ(render_item(s, Section::Citation, item, {}, *c.locale).plain(), c.expected) << c.text_case << " " << c.title;
+  }
+}
+
 TEST(RenderText, FormatsPageRanges) {
   struct Case {
     std::string_view format, pages, expected;
