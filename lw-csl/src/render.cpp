@@ -103,6 +103,11 @@ std::string Renderer::term(std::string_view name, TermForm form, bool plural) co
   return std::string(plural ? t->multiple : t->single);
 }
 
+Gender Renderer::gender_of(std::string_view noun) const {
+  auto t = locale_.term(noun, TermForm::Long);
+  return t ? t->gender : Gender::Neuter;
+}
+
 bool Renderer::suppressed(VariableId v) const {
   return std::find(suppressed_.begin(), suppressed_.end(), v) != suppressed_.end();
 }
@@ -260,7 +265,56 @@ Ids Renderer::render_text(const Node& node, const Formatting& f, std::size_t dep
   return add_rich_text(*value, f);
 }
 
-std::string Renderer::format_number(std::string_view value, NumberForm form) const {
+namespace {
+
+bool defines_ordinals(const Locale& l) {
+  auto terms = l.terms();
+  auto it = std::lower_bound(terms.begin(), terms.end(), std::string_view("ordinal"),
+                             [&](const Term& t, std::string_view k) { return l.str(t.name) < k; });
+  return it != terms.end() && l.str(it->name).starts_with("ordinal");
+}
+
+}  // namespace
+
+// The suffix whose term matches `n`: the last two digits' term (10 to 99),
+// then the last digit's, each as its `match` allows, then "ordinal". The
+// suffixes come as one set from the first locale that defines any, so that
+// French never borrows English's "nd".
+std::string Renderer::ordinal_suffix(std::uint64_t n, Gender gender) const {
+  const Locale* set = nullptr;
+  for (const Locale* l : locale_.links())
+    if (defines_ordinals(*l)) {
+      set = l;
+      break;
+    }
+  if (!set) return {};
+  auto find = [&](std::string_view name) { return set->term(name, TermForm::Long, gender); };
+  auto lookup = [&](std::uint64_t key) -> std::optional<TermText> {
+    char name[16];
+    std::snprintf(name, sizeof name, "ordinal-%02u", static_cast<unsigned>(key));
+    auto t = find(name);
+    if (!t) return std::nullopt;
+    bool fits = t->match == OrdinalMatch::WholeNumber     ? n == key
+                : t->match == OrdinalMatch::LastTwoDigits ? n % 100 == key
+                                                          : n % 10 == key;
+    return fits ? t : std::nullopt;
+  };
+  bool two_digit_term = false;
+  if (n % 100 >= 10) {
+    if (auto t = lookup(n % 100)) return std::string(t->single);
+    char name[16];
+    std::snprintf(name, sizeof name, "ordinal-%02u", static_cast<unsigned>(n % 100));
+    two_digit_term = find(name).has_value();
+  }
+  // Locales without the teens' terms still write 11th to 13th.
+  bool teen = n % 100 >= 11 && n % 100 <= 13;
+  if (two_digit_term || !teen)
+    if (auto t = lookup(n % 10)) return std::string(t->single);
+  auto t = find("ordinal");
+  return t ? std::string(t->single) : std::string();
+}
+
+std::string Renderer::format_number(std::string_view value, NumberForm form, Gender gender) const {
   std::string out;
   std::size_t i = 0;
   while (i < value.size()) {
@@ -298,9 +352,8 @@ std::string Renderer::format_number(std::string_view value, NumberForm form) con
     if (form == NumberForm::LongOrdinal && n >= 1 && n <= 10) {
       char name[20];
       std::snprintf(name, sizeof name, "long-ordinal-%02u", static_cast<unsigned>(n));
-      std::string t = term(name, TermForm::Long, false);
-      if (!t.empty()) {
-        out += t;
+      if (auto t = locale_.term(name, TermForm::Long, gender); t && !t->single.empty()) {
+        out += t->single;
         continue;
       }
     }
@@ -308,15 +361,7 @@ std::string Renderer::format_number(std::string_view value, NumberForm form) con
       out += digits;
       continue;
     }
-    // Ordinal suffixes: the last two digits' term, then the last digit's, then "ordinal".
-    char two[16], one[16];
-    std::snprintf(two, sizeof two, "ordinal-%02u", static_cast<unsigned>(n % 100));
-    std::snprintf(one, sizeof one, "ordinal-%02u", static_cast<unsigned>(n % 10));
-    std::string suffix;
-    if (n % 100 >= 10) suffix = term(two, TermForm::Long, false);
-    if (suffix.empty() && (n % 100 < 11 || n % 100 > 13)) suffix = term(one, TermForm::Long, false);
-    if (suffix.empty()) suffix = term("ordinal", TermForm::Long, false);
-    out += digits + suffix;
+    out += digits + ordinal_suffix(n, gender);
   }
   return out;
 }
@@ -333,7 +378,7 @@ Ids Renderer::render_number(const Node& node, const Formatting& f) {
   count_variable(value != nullptr);
   if (!value) return {};
   if (!is_numeric_text(*value)) return add_rich_text(*value, f);
-  return {add_text(format_number(*value, d.form), f)};
+  return {add_text(format_number(*value, d.form, gender_of(name)), f)};
 }
 
 Ids Renderer::render_label(const Node& node, const Formatting& f) {

@@ -48,6 +48,7 @@ class Renderer {
 
   // Lookups.
   std::string term(std::string_view name, TermForm form, bool plural) const;
+  Gender gender_of(std::string_view noun) const;
   bool has_variable(VariableId v) const;
   const std::string* text_variable(VariableId v) const;
   bool suppressed(VariableId v) const;
@@ -75,7 +76,9 @@ class Renderer {
   Ids render_group(const Node& node, const Formatting& f, std::size_t depth);
   Ids render_choose(const Node& node, const Formatting& f, std::size_t depth);
   bool matches(const Condition& c) const;
-  std::string format_number(std::string_view value, NumberForm form) const;
+  // Ordinals agree with `gender`, the gender of the noun they count.
+  std::string format_number(std::string_view value, NumberForm form, Gender gender = Gender::Neuter) const;
+  std::string ordinal_suffix(std::uint64_t n, Gender gender) const;
 
   Rendered out_;
   std::vector<VariableId> suppressed_;

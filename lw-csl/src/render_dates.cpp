@@ -115,8 +115,12 @@ Ids Renderer::render_date(const Node& node, const Formatting& f) {
           std::snprintf(buf, sizeof buf, "%02d", v);
           return buf;
         }
-        if (part.form == DatePartForm::Ordinal && (v == 1 || !locale_.limit_day_ordinals_to_day_1()))
-          return format_number(std::to_string(v), NumberForm::Ordinal);
+        if (part.form == DatePartForm::Ordinal && (v == 1 || !locale_.limit_day_ordinals_to_day_1())) {
+          // A day's ordinal agrees with its month's gender.
+          std::snprintf(buf, sizeof buf, "month-%02d", static_cast<int>(p.month));
+          Gender day_gender = p.month > 0 ? gender_of(buf) : Gender::Neuter;
+          return format_number(std::to_string(v), NumberForm::Ordinal, day_gender);
+        }
         return std::to_string(v);
       }
     }

@@ -264,6 +264,35 @@ TEST(RenderElements, FormatsNumbers) {
   EXPECT_EQ(render_item(label, Section::Citation, item, {}, en()).plain(), "pp. volume");
 }
 
+TEST(RenderElements, MakesOrdinalsAgreeWithTheNounsGender) {
+  static const LocaleChain fr = resolve_locale(nullptr, builtin_locales(), "fr-FR");
+  // French: edition is feminine, issue masculine, and only a whole 1 takes
+  // the gendered suffix; other numbers take "e".
+  struct Case {
+    std::string_view variable, value;
+    const LocaleChain* locale;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {"edition", "1", &fr, "1\u02b3\u1d49"}, {"issue", "1", &fr, "1\u1d49\u02b3"},
+      {"edition", "21", &fr, "21\u1d49"},     {"edition", "2", &fr, "2\u1d49"},
+      {"edition", "111", &en(), "111th"},      {"edition", "101", &en(), "101st"},
+  };
+  for (const Case& c : cases) {
+    Style s = style_of("<number variable=\"" + std::string(c.variable) + "\" form=\"ordinal\"/>");
+    ItemData item;
+    item.set(std::string(c.variable), std::string(c.value));
+    EXPECT_EQ(render_item(s, Section::Citation, item, {}, *c.locale).plain(), c.expected) << c.variable << " " << c.value;
+  }
+  // Days agree with the month: French months are masculine.
+  Style day = style_of(R"(<date variable="issued"><date-part name="day" form="ordinal" suffix=" "/><date-part name="month"/></date>)");
+  ItemData item;
+  Date d;
+  d.start = {2020, 5, 1};
+  item.set_date("issued", d);
+  EXPECT_EQ(render_item(day, Section::Citation, item, {}, fr).plain(), "1\u1d49\u02b3 mai");
+}
+
 TEST(RenderElements, FormatsDates) {
   struct Case {
     std::string_view element;
