@@ -54,6 +54,7 @@ void collect(Rendered& r, std::uint32_t index, const std::vector<std::uint32_t>&
 void settle_punctuation(Rendered& r, const std::vector<std::uint32_t>& close_quotes, bool punctuation_in_quote) {
   if (r.nodes.empty()) return;
   std::vector<Leaf> leaves;
+  leaves.reserve(r.nodes.size());
   collect(r, r.root, close_quotes, leaves);
   for (std::size_t i = 1; i < leaves.size(); ++i) {
     Leaf& next = leaves[i];

@@ -27,6 +27,8 @@ Formatting merge_formatting(Formatting outer, const Formatting& inner) {
 Renderer::Renderer(const Style& style, Section section, const ItemData& item, const ItemState& state,
                    const LocaleChain& locale)
     : style_(style), section_(section), item_(item), state_(state), locale_(locale) {
+  // An entry writes some tens of nodes, more with what empty groups drop.
+  out_.nodes.reserve(128);
   const NameOptions& own = section == Section::Citation || !style.bibliography()
                                ? style.citation().names
                                : style.bibliography()->names;
@@ -378,7 +380,8 @@ Ids Renderer::render_number(const Node& node, const Formatting& f) {
   count_variable(value != nullptr);
   if (!value) return {};
   if (!is_numeric_text(*value)) return add_rich_text(*value, f);
-  return {add_text(format_number(*value, d.form, gender_of(name)), f)};
+  bool ordinal = d.form == NumberForm::Ordinal || d.form == NumberForm::LongOrdinal;
+  return {add_text(format_number(*value, d.form, ordinal ? gender_of(name) : Gender::Neuter), f)};
 }
 
 Ids Renderer::render_label(const Node& node, const Formatting& f) {

@@ -29,7 +29,11 @@ constexpr std::array<std::string_view, 26> kStopWords = {
 
 class CaseMapper {
  public:
-  explicit CaseMapper(std::string_view lang) : locale_(std::string(lang).c_str()) {}
+  explicit CaseMapper(std::string_view lang) : lang_(lang) {
+    // Turkish and Azeri map i and I apart from every other language.
+    std::string_view primary = lang.substr(0, lang.find('-'));
+    ascii_safe_ = primary != "tr" && primary != "az";
+  }
   std::string upper(std::string_view s) const { return map(s, true); }
   std::string lower(std::string_view s) const { return map(s, false); }
 
@@ -49,14 +53,25 @@ class CaseMapper {
 
  private:
   std::string map(std::string_view s, bool to_upper) const {
+    // Most titles are ASCII: mapped in place, without ICU's UTF-16 round trip.
+    if (ascii_safe_ && std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+      std::string out(s);
+      for (char& c : out) {
+        if (to_upper && is_lower(c)) c = static_cast<char>(c - 32);
+        if (!to_upper && is_upper(c)) c = static_cast<char>(c + 32);
+      }
+      return out;
+    }
     icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<std::int32_t>(s.size())));
-    if (to_upper) u.toUpper(locale_);
-    else u.toLower(locale_);
+    icu::Locale locale(std::string(lang_).c_str());
+    if (to_upper) u.toUpper(locale);
+    else u.toLower(locale);
     std::string out;
     u.toUTF8String(out);
     return out;
   }
-  icu::Locale locale_;
+  std::string_view lang_;
+  bool ascii_safe_ = true;
 };
 
 // Which cases a text's letters are in; `inner_upper` is a capital after a
