@@ -1,5 +1,6 @@
-// Speed of the style side of the citation processor: reading a style from
-// its CSL text, and reading the built-in locale set as its first use does.
+// Speed of the citation processor: reading a style from its CSL text,
+// reading the built-in locale set as its first use does, and rendering one
+// item through a built-in style's bibliography or citation layout.
 #include <benchmark/benchmark.h>
 
 #include <string_view>
@@ -7,6 +8,7 @@
 
 #include "lw-csl/archive.h"
 #include "lw-csl/locale.h"
+#include "lw-csl/render.h"
 #include "lw-csl/style.h"
 #include "support/embedded_file.h"
 
@@ -47,5 +49,56 @@ void BM_BuiltinLocaleSet(benchmark::State& state) {
   state.counters["files"] = static_cast<double>(lw::embedded::csl_locales().size());
 }
 BENCHMARK(BM_BuiltinLocaleSet)->Unit(benchmark::kMillisecond);
+
+// A journal article with three authors, a page range and a DOI: the common
+// bibliography entry.
+lw::csl::ItemData journal_article() {
+  lw::csl::ItemData item;
+  item.type = "article-journal";
+  item.set("title", "The DNA of mice and $x^2$ in their habitats: a longitudinal study");
+  item.set("container-title", "Journal of Experimental Biology");
+  item.set("volume", "224");
+  item.set("issue", "7");
+  item.set("page", "321-328");
+  item.set("DOI", "10.1242/jeb.2021.224");
+  auto person = [](const char* given, const char* family, const char* particle = "") {
+    lw::csl::Name n;
+    n.given = given;
+    n.family = family;
+    n.non_dropping_particle = particle;
+    return n;
+  };
+  item.set_names("author", {person("Jean-Paul", "Sartre"), person("Ada", "Lovelace"),
+                            person("Ludwig", "Beethoven", "van")});
+  lw::csl::Date issued;
+  issued.start = {2021, 4, 12};
+  item.set_date("issued", issued);
+  return item;
+}
+
+// The arguments are an archive index (46 ieee, 11 apa) and the section
+// (0 citation, 1 bibliography).
+void BM_RenderItem(benchmark::State& state) {
+  const auto& style = lw::csl::decode_archive_entry(static_cast<std::size_t>(state.range(0)));
+  if (!style.ok()) {
+    state.SkipWithError("this build has no data for the entry");
+    return;
+  }
+  auto section = state.range(1) == 0 ? lw::csl::Section::Citation : lw::csl::Section::Bibliography;
+  const lw::csl::LocaleChain chain = lw::csl::resolve_locale(style.value().get(), lw::csl::builtin_locales(), "");
+  const lw::csl::ItemData item = journal_article();
+  lw::csl::ItemState item_state;
+  item_state.citation_number = 3;
+  for (auto _ : state) {
+    lw::csl::Rendered r = lw::csl::render_item(*style.value(), section, item, item_state, chain);
+    benchmark::DoNotOptimize(r.nodes.data());
+  }
+}
+BENCHMARK(BM_RenderItem)
+    ->ArgNames({"style", "bibliography"})
+    ->Args({11, 1})
+    ->Args({46, 1})
+    ->Args({11, 0})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

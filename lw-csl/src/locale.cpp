@@ -24,7 +24,11 @@ void read_term(XmlReader& r, const pugi::xml_node& node, StringPool& pool, std::
   term.form = r.choice(node, "form", kTermForms).value_or(TermForm::Long);
   term.gender = r.choice(node, "gender", kGenders).value_or(Gender::Neuter);
   term.gender_form = r.choice(node, "gender-form", kGenders).value_or(Gender::Neuter);
-  term.match = r.choice(node, "match", kMatches).value_or(OrdinalMatch::LastDigit);
+  // Ordinal suffixes from 10 to 99 match a number's last two digits unless
+  // they say otherwise.
+  bool two_digits = name->size() == 10 && name->starts_with("ordinal-") && (*name)[8] >= '1' && (*name)[8] <= '9';
+  term.match = r.choice(node, "match", kMatches)
+                   .value_or(two_digits ? OrdinalMatch::LastTwoDigits : OrdinalMatch::LastDigit);
   pugi::xml_node single = node.child("single");
   if (single) {
     term.single = pool.add(single.text().get());
@@ -105,7 +109,7 @@ std::optional<TermText> Locale::term(std::string_view name, TermForm form, Gende
     if (gender_form != Gender::Neuter) return term(name, form, Gender::Neuter);
     return std::nullopt;
   }
-  return TermText{pool_.get(it->single), pool_.get(it->multiple), it->gender};
+  return TermText{pool_.get(it->single), pool_.get(it->multiple), it->gender, it->match};
 }
 
 const DateFormat* Locale::date_format(DateForm form) const {

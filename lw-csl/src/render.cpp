@@ -27,12 +27,17 @@ Formatting merge_formatting(Formatting outer, const Formatting& inner) {
 Renderer::Renderer(const Style& style, Section section, const ItemData& item, const ItemState& state,
                    const LocaleChain& locale)
     : style_(style), section_(section), item_(item), state_(state), locale_(locale) {
+  // An entry writes some tens of nodes, more with what empty groups drop.
+  out_.nodes.reserve(128);
   const NameOptions& own = section == Section::Citation || !style.bibliography()
                                ? style.citation().names
                                : style.bibliography()->names;
   section_names_ = own.inherit(style.options().names);
-  if (!locale.links().empty()) english_ = locale.links().front()->lang().starts_with("en") ||
-                                          locale.links().front()->lang().empty();
+  for (const Locale* l : locale.links())
+    if (!l->lang().empty()) {
+      lang_ = l->lang();
+      break;
+    }
 }
 
 Rendered Renderer::run() {
@@ -58,12 +63,18 @@ Rendered Renderer::run() {
     e.mark_value = state_.item_position;
   }
   out_.root = root;
+  settle_punctuation(out_, close_quotes_, locale_.punctuation_in_quote());
   return std::move(out_);
 }
 
 std::uint32_t Renderer::add_text(std::string text, const Formatting& f) {
   out_.nodes.emplace_back(RText{std::move(text), f});
   return static_cast<std::uint32_t>(out_.nodes.size() - 1);
+}
+
+void Renderer::truncate(std::size_t size) {
+  out_.nodes.resize(size);
+  std::erase_if(close_quotes_, [&](std::uint32_t id) { return id >= size; });
 }
 
 Ids Renderer::add_rich_text(std::string_view text, const Formatting& f) {
@@ -94,6 +105,11 @@ std::string Renderer::term(std::string_view name, TermForm form, bool plural) co
   return std::string(plural ? t->multiple : t->single);
 }
 
+Gender Renderer::gender_of(std::string_view noun) const {
+  auto t = locale_.term(noun, TermForm::Long);
+  return t ? t->gender : Gender::Neuter;
+}
+
 bool Renderer::suppressed(VariableId v) const {
   return std::find(suppressed_.begin(), suppressed_.end(), v) != suppressed_.end();
 }
@@ -121,23 +137,30 @@ Ids Renderer::render(std::uint32_t index, const Formatting& outer, std::size_t d
   const Node& node = style_.node(index);
   Formatting inner = merge_formatting(outer, node.formatting);
   std::size_t first_new = size();
+  if (node.quotes) ++quote_depth_;
   Ids body = content(node, inner, depth);
+  if (node.quotes) --quote_depth_;
   if (body.empty()) {
     truncate(first_new);
     return {};
   }
   if (node.strip_periods || node.text_case != TextCase::None) {
+    std::size_t last_text = first_new;
+    for (std::size_t i = first_new; i < size(); ++i)
+      if (std::holds_alternative<RText>(out_.nodes[i])) last_text = i;
     for (std::size_t i = first_new; i < size(); ++i) {
       auto* t = std::get_if<RText>(&out_.nodes[i]);
       if (!t) continue;
       if (node.strip_periods) t->text = strip_periods(t->text);
       if (node.text_case != TextCase::None)
-        t->text = apply_text_case(t->text, node.text_case, english_, i == first_new);
+        t->text = apply_text_case(t->text, node.text_case, lang_, i == first_new, i == last_text);
     }
   }
   if (node.quotes) {
-    body.insert(body.begin(), add_text(term("open-quote", TermForm::Long, false), inner));
-    body.push_back(add_text(term("close-quote", TermForm::Long, false), inner));
+    bool nested = quote_depth_ % 2 == 1;
+    body.insert(body.begin(), add_text(term(nested ? "open-inner-quote" : "open-quote", TermForm::Long, false), inner));
+    body.push_back(add_text(term(nested ? "close-inner-quote" : "close-quote", TermForm::Long, false), inner));
+    close_quotes_.push_back(body.back());
   }
   if (!node.prefix.empty()) body.insert(body.begin(), add_text(std::string(str(node.prefix)), outer));
   if (!node.suffix.empty()) body.push_back(add_text(std::string(str(node.suffix)), outer));
@@ -244,7 +267,56 @@ Ids Renderer::render_text(const Node& node, const Formatting& f, std::size_t dep
   return add_rich_text(*value, f);
 }
 
-std::string Renderer::format_number(std::string_view value, NumberForm form) const {
+namespace {
+
+bool defines_ordinals(const Locale& l) {
+  auto terms = l.terms();
+  auto it = std::lower_bound(terms.begin(), terms.end(), std::string_view("ordinal"),
+                             [&](const Term& t, std::string_view k) { return l.str(t.name) < k; });
+  return it != terms.end() && l.str(it->name).starts_with("ordinal");
+}
+
+}  // namespace
+
+// The suffix whose term matches `n`: the last two digits' term (10 to 99),
+// then the last digit's, each as its `match` allows, then "ordinal". The
+// suffixes come as one set from the first locale that defines any, so that
+// French never borrows English's "nd".
+std::string Renderer::ordinal_suffix(std::uint64_t n, Gender gender) const {
+  const Locale* set = nullptr;
+  for (const Locale* l : locale_.links())
+    if (defines_ordinals(*l)) {
+      set = l;
+      break;
+    }
+  if (!set) return {};
+  auto find = [&](std::string_view name) { return set->term(name, TermForm::Long, gender); };
+  auto lookup = [&](std::uint64_t key) -> std::optional<TermText> {
+    char name[16];
+    std::snprintf(name, sizeof name, "ordinal-%02u", static_cast<unsigned>(key));
+    auto t = find(name);
+    if (!t) return std::nullopt;
+    bool fits = t->match == OrdinalMatch::WholeNumber     ? n == key
+                : t->match == OrdinalMatch::LastTwoDigits ? n % 100 == key
+                                                          : n % 10 == key;
+    return fits ? t : std::nullopt;
+  };
+  bool two_digit_term = false;
+  if (n % 100 >= 10) {
+    if (auto t = lookup(n % 100)) return std::string(t->single);
+    char name[16];
+    std::snprintf(name, sizeof name, "ordinal-%02u", static_cast<unsigned>(n % 100));
+    two_digit_term = find(name).has_value();
+  }
+  // Locales without the teens' terms still write 11th to 13th.
+  bool teen = n % 100 >= 11 && n % 100 <= 13;
+  if (two_digit_term || !teen)
+    if (auto t = lookup(n % 10)) return std::string(t->single);
+  auto t = find("ordinal");
+  return t ? std::string(t->single) : std::string();
+}
+
+std::string Renderer::format_number(std::string_view value, NumberForm form, Gender gender) const {
   std::string out;
   std::size_t i = 0;
   while (i < value.size()) {
@@ -282,9 +354,8 @@ std::string Renderer::format_number(std::string_view value, NumberForm form) con
     if (form == NumberForm::LongOrdinal && n >= 1 && n <= 10) {
       char name[20];
       std::snprintf(name, sizeof name, "long-ordinal-%02u", static_cast<unsigned>(n));
-      std::string t = term(name, TermForm::Long, false);
-      if (!t.empty()) {
-        out += t;
+      if (auto t = locale_.term(name, TermForm::Long, gender); t && !t->single.empty()) {
+        out += t->single;
         continue;
       }
     }
@@ -292,15 +363,7 @@ std::string Renderer::format_number(std::string_view value, NumberForm form) con
       out += digits;
       continue;
     }
-    // Ordinal suffixes: the last two digits' term, then the last digit's, then "ordinal".
-    char two[16], one[16];
-    std::snprintf(two, sizeof two, "ordinal-%02u", static_cast<unsigned>(n % 100));
-    std::snprintf(one, sizeof one, "ordinal-%02u", static_cast<unsigned>(n % 10));
-    std::string suffix;
-    if (n % 100 >= 10) suffix = term(two, TermForm::Long, false);
-    if (suffix.empty() && (n % 100 < 11 || n % 100 > 13)) suffix = term(one, TermForm::Long, false);
-    if (suffix.empty()) suffix = term("ordinal", TermForm::Long, false);
-    out += digits + suffix;
+    out += digits + ordinal_suffix(n, gender);
   }
   return out;
 }
@@ -317,7 +380,8 @@ Ids Renderer::render_number(const Node& node, const Formatting& f) {
   count_variable(value != nullptr);
   if (!value) return {};
   if (!is_numeric_text(*value)) return add_rich_text(*value, f);
-  return {add_text(format_number(*value, d.form), f)};
+  bool ordinal = d.form == NumberForm::Ordinal || d.form == NumberForm::LongOrdinal;
+  return {add_text(format_number(*value, d.form, ordinal ? gender_of(name) : Gender::Neuter), f)};
 }
 
 Ids Renderer::render_label(const Node& node, const Formatting& f) {

@@ -16,10 +16,16 @@ using Ids = std::vector<std::uint32_t>;
 Formatting merge_formatting(Formatting outer, const Formatting& inner);
 
 // String shaping of rendered text (text_case.cpp).
-std::string apply_text_case(std::string_view text, TextCase text_case, bool english, bool first_in_output);
+// `first_in_output` / `last_in_output`: the text opens / closes what the
+// element rendered, which title and sentence case treat apart.
+std::string apply_text_case(std::string_view text, TextCase text_case, std::string_view lang, bool first_in_output,
+                            bool last_in_output = true);
 std::string strip_periods(std::string_view text);
 std::string format_page_range(std::string_view pages, PageRangeFormat format, std::string_view delimiter);
 bool is_numeric_text(std::string_view text);
+// Settles the punctuation where texts meet (punctuation.cpp); `close_quotes`
+// are the ids of the closing quote marks.
+void settle_punctuation(Rendered& r, const std::vector<std::uint32_t>& close_quotes, bool punctuation_in_quote);
 
 class Renderer {
  public:
@@ -37,11 +43,12 @@ class Renderer {
   std::uint32_t add_text(std::string text, const Formatting& f);
   Ids add_rich_text(std::string_view text, const Formatting& f);  // math chunks become Markup
   std::uint32_t add_elem(Ids children, std::optional<Display> display = std::nullopt);
-  void truncate(std::size_t size) { out_.nodes.resize(size); }
+  void truncate(std::size_t size);
   std::size_t size() const { return out_.nodes.size(); }
 
   // Lookups.
   std::string term(std::string_view name, TermForm form, bool plural) const;
+  Gender gender_of(std::string_view noun) const;
   bool has_variable(VariableId v) const;
   const std::string* text_variable(VariableId v) const;
   bool suppressed(VariableId v) const;
@@ -58,7 +65,7 @@ class Renderer {
   const ItemState& state_;
   const LocaleChain& locale_;
   NameOptions section_names_;
-  bool english_ = true;
+  std::string_view lang_;  // the locale's language, for case mapping
 
  private:
   Ids content(const Node& node, const Formatting& f, std::size_t depth);
@@ -69,10 +76,14 @@ class Renderer {
   Ids render_group(const Node& node, const Formatting& f, std::size_t depth);
   Ids render_choose(const Node& node, const Formatting& f, std::size_t depth);
   bool matches(const Condition& c) const;
-  std::string format_number(std::string_view value, NumberForm form) const;
+  // Ordinals agree with `gender`, the gender of the noun they count.
+  std::string format_number(std::string_view value, NumberForm form, Gender gender = Gender::Neuter) const;
+  std::string ordinal_suffix(std::uint64_t n, Gender gender) const;
 
   Rendered out_;
   std::vector<VariableId> suppressed_;
+  std::vector<std::uint32_t> close_quotes_;
+  int quote_depth_ = 0;  // quotes inside quotes take the inner marks
   int called_ = 0, rendered_ = 0;
 };
 

@@ -115,8 +115,12 @@ Ids Renderer::render_date(const Node& node, const Formatting& f) {
           std::snprintf(buf, sizeof buf, "%02d", v);
           return buf;
         }
-        if (part.form == DatePartForm::Ordinal && (v == 1 || !locale_.limit_day_ordinals_to_day_1()))
-          return format_number(std::to_string(v), NumberForm::Ordinal);
+        if (part.form == DatePartForm::Ordinal && (v == 1 || !locale_.limit_day_ordinals_to_day_1())) {
+          // A day's ordinal agrees with its month's gender.
+          std::snprintf(buf, sizeof buf, "month-%02d", static_cast<int>(p.month));
+          Gender day_gender = p.month > 0 ? gender_of(buf) : Gender::Neuter;
+          return format_number(std::to_string(v), NumberForm::Ordinal, day_gender);
+        }
         return std::to_string(v);
       }
     }
@@ -131,7 +135,7 @@ Ids Renderer::render_date(const Node& node, const Formatting& f) {
       std::string text = part_text(parts[i], p);
       if (text.empty()) continue;
       if (parts[i].strip_periods) text = strip_periods(text);
-      if (parts[i].text_case != TextCase::None) text = apply_text_case(text, parts[i].text_case, english_, !any);
+      if (parts[i].text_case != TextCase::None) text = apply_text_case(text, parts[i].text_case, lang_, !any);
       if (any && !delimiter.empty()) out.push_back(add_text(delimiter, f));
       if (!parts[i].prefix.empty() && (i > from || keep_first_prefix)) out.push_back(add_text(parts[i].prefix, f));
       out.push_back(add_text(std::move(text), merge_formatting(f, parts[i].formatting)));

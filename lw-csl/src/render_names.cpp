@@ -89,7 +89,7 @@ Ids Renderer::render_names(const Node& node, const Formatting& f, std::size_t de
     Ids ids;
     auto part = [&](std::string text, const Formatting& pf, const NamePartFormat& npf) {
       if (text.empty()) return;
-      if (npf.text_case != TextCase::None) text = apply_text_case(text, npf.text_case, english_, true);
+      if (npf.text_case != TextCase::None) text = apply_text_case(text, npf.text_case, lang_, true);
       if (!npf.prefix.empty()) ids.push_back(add_text(std::string(str(npf.prefix)), name_format));
       ids.push_back(add_text(std::move(text), pf));
       if (!npf.suffix.empty()) ids.push_back(add_text(std::string(str(npf.suffix)), name_format));
@@ -194,7 +194,7 @@ Ids Renderer::render_names(const Node& node, const Formatting& f, std::size_t de
         Formatting lf = merge_formatting(f, label.formatting);
         Ids l;
         if (!label.prefix.empty()) l.push_back(add_text(std::string(str(label.prefix)), f));
-        l.push_back(add_text(label.text_case != TextCase::None ? apply_text_case(t, label.text_case, english_, true) : t, lf));
+        l.push_back(add_text(label.text_case != TextCase::None ? apply_text_case(t, label.text_case, lang_, true) : t, lf));
         if (!label.suffix.empty()) l.push_back(add_text(std::string(str(label.suffix)), f));
         if (d.label_before_name) ids.insert(ids.begin(), l.begin(), l.end());
         else ids.insert(ids.end(), l.begin(), l.end());

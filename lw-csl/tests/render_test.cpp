@@ -116,6 +116,38 @@ TEST(RenderText, ShapesCaseButKeepsCapitalsAndMath) {
   }
 }
 
+TEST(RenderText, MapsCaseThroughUnicodeAndKeepsInnerCapitals) {
+  static const LocaleChain fr = resolve_locale(nullptr, builtin_locales(), "fr-FR");
+  static const LocaleChain tr = resolve_locale(nullptr, builtin_locales(), "tr-TR");
+  struct Case {
+    std::string_view text_case, title;
+    const LocaleChain* locale;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {"uppercase", "\u00e9lan vital", &en(), "\u00c9LAN VITAL"},
+      {"uppercase", "istanbul", &tr, "\u0130STANBUL"},
+      {"lowercase", "\u00c9COLE Stra\u00dfe", &en(), "\u00e9cole stra\u00dfe"},
+      {"title", "\u00dcBER THE ALPS: A STUDY OF ICE", &en(), "\u00dcber the Alps: A Study of Ice"},
+      {"title", "an iPhone in the age of McLuhan", &en(), "An iPhone in the Age of McLuhan"},
+      {"title", "The Rise of The West", &en(), "The Rise of the West"},
+      {"title", "what it is for", &en(), "What It Is For"},
+      {"title", "\u00e9tudes on the nile", &en(), "\u00c9tudes on the Nile"},
+      {"title", "le rouge et le noir", &fr, "le rouge et le noir"},
+      {"sentence", "\u00c9TUDES SUR LE VIN", &fr, "\u00c9tudes sur le vin"},
+      {"sentence", "\u00e9loge de la Folie", &fr, "\u00c9loge de la Folie"},
+      {"sentence", "iPhone review", &en(), "iPhone review"},
+      {"capitalize-first", "\u00e7a va", &fr, "\u00c7a va"},
+      {"capitalize-all", "\u00fcber alles DNA", &en(), "\u00dcber Alles DNA"},
+  };
+  for (const Case& c : cases) {
+    Style s = style_of("<text variable=\"title\" text-case=\"" + std::string(c.text_case) + "\"/>");
+    ItemData item;
+    item.set("title", std::string(c.title));
+    EXPECT_EQ(render_item(s, Section::Citation, item, {}, *c.locale).plain(), c.expected) << c.text_case << " " << c.title;
+  }
+}
+
 TEST(RenderText, FormatsPageRanges) {
   struct Case {
     std::string_view format, pages, expected;
@@ -232,6 +264,35 @@ TEST(RenderElements, FormatsNumbers) {
   EXPECT_EQ(render_item(label, Section::Citation, item, {}, en()).plain(), "pp. volume");
 }
 
+TEST(RenderElements, MakesOrdinalsAgreeWithTheNounsGender) {
+  static const LocaleChain fr = resolve_locale(nullptr, builtin_locales(), "fr-FR");
+  // French: edition is feminine, issue masculine, and only a whole 1 takes
+  // the gendered suffix; other numbers take "e".
+  struct Case {
+    std::string_view variable, value;
+    const LocaleChain* locale;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {"edition", "1", &fr, "1\u02b3\u1d49"}, {"issue", "1", &fr, "1\u1d49\u02b3"},
+      {"edition", "21", &fr, "21\u1d49"},     {"edition", "2", &fr, "2\u1d49"},
+      {"edition", "111", &en(), "111th"},      {"edition", "101", &en(), "101st"},
+  };
+  for (const Case& c : cases) {
+    Style s = style_of("<number variable=\"" + std::string(c.variable) + "\" form=\"ordinal\"/>");
+    ItemData item;
+    item.set(std::string(c.variable), std::string(c.value));
+    EXPECT_EQ(render_item(s, Section::Citation, item, {}, *c.locale).plain(), c.expected) << c.variable << " " << c.value;
+  }
+  // Days agree with the month: French months are masculine.
+  Style day = style_of(R"(<date variable="issued"><date-part name="day" form="ordinal" suffix=" "/><date-part name="month"/></date>)");
+  ItemData item;
+  Date d;
+  d.start = {2020, 5, 1};
+  item.set_date("issued", d);
+  EXPECT_EQ(render_item(day, Section::Citation, item, {}, fr).plain(), "1\u1d49\u02b3 mai");
+}
+
 TEST(RenderElements, FormatsDates) {
   struct Case {
     std::string_view element;
@@ -281,6 +342,31 @@ TEST(RenderElements, QuotesTitles) {
   ItemData item;
   item.set("title", "A.B.C.");
   EXPECT_EQ(render_item(s, Section::Citation, item, {}, en()).plain(), "\u201cABC\u201d");
+}
+
+TEST(RenderText, SettlesPunctuationWhereAffixesAndQuotesMeet) {
+  static const LocaleChain en_gb = resolve_locale(nullptr, builtin_locales(), "en-GB");
+  struct Case {
+    std::string_view layout;
+    const LocaleChain* locale;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {R"(<group delimiter=". "><text value="Ed."/><text value="Next"/></group>)", &en(), "Ed. Next"},
+      {R"(<text value="Why?" suffix="."/>)", &en(), "Why?"},
+      {R"(<text value="Listed," suffix="."/>)", &en(), "Listed."},
+      {R"(<text value="et al." suffix=", 2019"/>)", &en(), "et al., 2019"},
+      {R"(<text value="Title" quotes="true" suffix=", "/><text value="next"/>)", &en(), "\u201cTitle,\u201d next"},
+      {R"(<text value="Title." quotes="true" suffix="."/>)", &en(), "\u201cTitle.\u201d"},
+      {R"(<text value="Why?" quotes="true" suffix="."/>)", &en(), "\u201cWhy?\u201d"},
+      {R"(<text value="Title" quotes="true" suffix=", "/><text value="next"/>)", &en_gb, "\u2018Title\u2019, next"},
+      {R"(<group quotes="true"><text value="On "/><text value="Mice" quotes="true"/></group>)", &en(),
+       "\u201cOn \u2018Mice\u2019\u201d"},
+  };
+  for (const Case& c : cases) {
+    Style s = style_of(c.layout);
+    EXPECT_EQ(render_item(s, Section::Citation, article(), {}, *c.locale).plain(), c.expected) << c.layout;
+  }
 }
 
 }  // namespace

@@ -50,6 +50,7 @@ struct DateFormat {
 struct TermText {
   std::string_view single, multiple;
   Gender gender = Gender::Neuter;
+  OrdinalMatch match = OrdinalMatch::LastDigit;
 };
 
 class Locale {
