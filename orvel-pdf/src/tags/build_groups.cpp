@@ -471,9 +471,16 @@ SourceResult<void> close_element_group(TagTreeBuilder& b, const Location& locati
     b.sequence.push_back(b.stack.empty() ? b.sequence.front() : b.stack.back().group);
     return {};
   }
+  // Inside a logical child only what it opened, or what was resumed into
+  // it, can end here: an element opened outside stays open and is carried
+  // on past the child's end like any other element it leaves open. Ending
+  // it across the child's entry would move that entry, which the drawing
+  // pass cannot replay.
+  std::size_t floor = b.stack.size();
+  while (floor > 0 && b.stack[floor - 1].kind != TagStackEntry::Kind::LogicalChild) --floor;
   std::size_t index = b.stack.size();
-  while (index > 0 && !is_entry(b.stack[index - 1])) --index;
-  if (index == 0) {
+  while (index > floor && !is_entry(b.stack[index - 1])) --index;
+  if (index == floor) {
     b.sequence.push_back(b.current());
     return {};
   }
