@@ -123,9 +123,9 @@ TEST(FoundationFunctions, PanicReprLocate) {
       {"#assert.eq(repr(\"a\\\"b\"), \"\\\"a\\\\\\\"b\\\"\")", {"ok"}},
       {"= A\n= B\n#context locate(heading)", {"selector matches multiple elements"}},
       {"#context locate(heading)", {"selector does not match any element"}},
-      // A label names itself in the message.
-      {"= A <l>\n= B <l>\n#context locate(<l>)", {"label `<l>` occurs multiple times in the document"}},
-      {"#context locate(<nobody>)", {"label `<nobody>` does not exist in the document"}},
+      // A label, too, is spoken of as a selector.
+      {"= A <l>\n= B <l>\n#context locate(<l>)", {"selector matches multiple elements"}},
+      {"#context locate(<nobody>)", {"selector does not match any element"}},
       {"#locate(\"a\")", {"text is not locatable"}},
   });
 }
