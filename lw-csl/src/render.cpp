@@ -48,7 +48,7 @@ Rendered Renderer::run() {
   Ids body;
   if (layout_index != kNoNode) {
     const Node& layout = style_.node(layout_index);
-    body = render_children(layout, layout.formatting, 1, "");
+    body = options_.wrap_first_field ? render_layout_fields(layout) : render_children(layout, layout.formatting, 1, "");
     if (options_.names == RenderOptions::Names::FirstOnly) body = std::move(first_names_);
     // A citation's affixes and delimiter belong to the whole citation; an
     // entry's are its own.
@@ -74,6 +74,8 @@ std::uint32_t Renderer::add_text(std::string text, const Formatting& f) {
 }
 
 void Renderer::truncate(std::size_t size) {
+  // Once the author alone is written, nothing undoes it.
+  if (stopped_) return;
   out_.nodes.resize(size);
   std::erase_if(close_quotes_, [&](std::uint32_t id) { return id >= size; });
 }
@@ -146,8 +148,14 @@ Ids Renderer::render(std::uint32_t index, const Formatting& outer, std::size_t d
   std::size_t first_new = size();
   if (node.quotes) ++quote_depth_;
   bool names = node.kind == NodeKind::Names;
+  bool candidate = names && names_depth_ == 0 && !first_names_seen_;
   if (names) ++names_depth_;
+  if (candidate) {
+    in_author_ = true;
+    author_names_ = 0;
+  }
   Ids body = content(node, inner, depth);
+  if (candidate) in_author_ = false;
   if (names) --names_depth_;
   if (node.quotes) --quote_depth_;
   if (body.empty()) {
@@ -155,8 +163,12 @@ Ids Renderer::render(std::uint32_t index, const Formatting& outer, std::size_t d
     return {};
   }
   // The outermost names element that renders first is the item's author.
-  bool author = names && names_depth_ == 0 && !first_names_seen_;
+  bool author = candidate;
   if (author) first_names_seen_ = true;
+  if (author && options_.substitute && options_.substitute->whole) {
+    truncate(first_new);
+    body = {add_text(std::string(options_.substitute->text), inner)};
+  }
   if (author && options_.names == RenderOptions::Names::SuppressFirst) {
     truncate(first_new);
     return {};
@@ -188,6 +200,21 @@ Ids Renderer::render(std::uint32_t index, const Formatting& outer, std::size_t d
   if (!node.suffix.empty()) body.push_back(add_text(std::string(str(node.suffix)), outer));
   if (node.display != Display::None) return {add_elem(std::move(body), node.display)};
   return body;
+}
+
+Ids Renderer::render_layout_fields(const Node& layout) {
+  Ids out;
+  bool first = true;
+  for (std::uint32_t i = 0; i < layout.children.count; ++i) {
+    Ids child = render(layout.children.first + i, layout.formatting, 2);
+    if (child.empty()) continue;
+    if (first) {
+      child = {add_elem(std::move(child))};
+      first = false;
+    }
+    out.insert(out.end(), child.begin(), child.end());
+  }
+  return out;
 }
 
 Ids Renderer::render_children(const Node& node, const Formatting& f, std::size_t depth,

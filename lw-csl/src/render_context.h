@@ -37,6 +37,7 @@ class Renderer {
 
   // Element renderers.
   Ids render(std::uint32_t index, const Formatting& outer, std::size_t depth);
+  Ids render_layout_fields(const Node& layout);
   Ids render_children(const Node& node, const Formatting& f, std::size_t depth, std::string_view delimiter);
   Ids render_names(const Node& node, const Formatting& f, std::size_t depth);
   Ids render_date(const Node& node, const Formatting& f);
@@ -94,6 +95,8 @@ class Renderer {
   // The first names element that renders, for `RenderOptions::names`.
   int names_depth_ = 0;
   bool first_names_seen_ = false;
+  bool in_author_ = false;         // inside the names element that may be the first to render
+  std::size_t author_names_ = 0;   // names it wrote so far
   bool stopped_ = false;  // everything wanted is written
   Ids first_names_;
 };

@@ -166,10 +166,15 @@ Ids Renderer::render_names(const Node& node, const Formatting& f, std::size_t de
     bool use_last = et_al && use_last_option && shown + 2 <= count;
     auto write_name = [&](const Name& n, bool inverted, bool primary) {
       std::size_t before = ids.size();
-      Ids one = render_one(n, inverted);
+      bool author = in_author_;
+      const auto& sub = options_.substitute;
+      Ids one = author && sub && !sub->whole && author_names_ < sub->count
+                    ? Ids{add_text(std::string(sub->text), name_format)}
+                    : render_one(n, inverted);
+      if (author) ++author_names_;
       ids.insert(ids.end(), one.begin(), one.end());
       if (!options_.names_out) return;
-      RenderedName written{&n, primary, {}};
+      RenderedName written{&n, primary, author, {}};
       for (std::size_t k = before; k < ids.size(); ++k)
         if (const auto* t = std::get_if<RText>(&out_.nodes[ids[k]])) written.text += t->text;
       options_.names_out->push_back(std::move(written));

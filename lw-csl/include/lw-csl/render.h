@@ -26,6 +26,7 @@ Rendered render_item(const Style& style, Section section, const ItemData& item,
 struct RenderedName {
   const Name* name = nullptr;  // into the item's name lists
   bool primary = false;        // the first name of its list
+  bool author = false;         // written by the first names element that renders
   std::string text;
 };
 
@@ -37,6 +38,17 @@ struct RenderOptions {
   enum class Names : std::uint8_t { All, FirstOnly, SuppressFirst } names = Names::All;
   // Receives every person name written, in order; may be null.
   std::vector<RenderedName>* names_out = nullptr;
+  // Replaces what the first names element writes (its affixes stay): the
+  // whole list, or each of its first `count` names.
+  struct AuthorSubstitute {
+    std::string_view text;
+    bool whole = false;
+    std::size_t count = 0;
+  };
+  std::optional<AuthorSubstitute> substitute;
+  // A bibliography entry's first rendered layout child is one element (the
+  // first field of `second-field-align`).
+  bool wrap_first_field = false;
 };
 Rendered render_item(const Style& style, Section section, const ItemData& item,
                      const ItemState& state, const LocaleChain& locale, const RenderOptions& options);
