@@ -137,6 +137,12 @@ StyleRun& Run::style_run(const Style* style) {
   s->levels.resize(entries_.size());
   s->cited.resize(entries_.size());
   s->entry_locale.resize(entries_.size());
+  s->first_render.resize(entries_.size());
+  s->subsequent_render.resize(entries_.size());
+  for (const Node& n : style->nodes())
+    if (const auto* b = std::get_if<BranchData>(&n.data); b && n.kind != NodeKind::Else)
+      if (style->condition(b->condition).positions & static_cast<std::uint8_t>(Position::NearNote))
+        s->tests_near_note = true;
   styles_.push_back(std::move(s));
   return *styles_.back();
 }
@@ -265,6 +271,15 @@ Rendered Run::render_request(std::size_t r) {
     states[k].item_position = item.position;
   }
   auto render = [&](std::size_t k, RenderOptions::Names names = RenderOptions::Names::All) {
+    const ItemState& st = states[k];
+    std::uint32_t e = cites_[r][k].entry;
+    bool plain_state = names == RenderOptions::Names::All && !st.has_locator &&
+                       (st.position == CitePosition::First || st.position == CitePosition::Subsequent) &&
+                       (!s.tests_near_note || !st.near_note) && s.entry_locale[e] == &locale;
+    if (plain_state) {
+      const auto& kept = st.position == CitePosition::First ? s.first_render[e] : s.subsequent_render[e];
+      if (kept) return Rendered(*kept);
+    }
     RenderOptions options;
     options.names = names;
     return render_item(style, Section::Citation, *request.items[k].entry, states[k], locale, options);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -47,6 +48,10 @@ struct StyleRun {
   std::vector<EntryLevel> levels;  // per run entry
   std::vector<bool> cited;         // entries cited under this style
   std::vector<const LocaleChain*> entry_locale;  // the chain of the entry's first cite
+  // What disambiguation last rendered of each entry (first and subsequent,
+  // without locator, at its final level), reused by cites in that state.
+  std::vector<std::optional<Rendered>> first_render, subsequent_render;
+  bool tests_near_note = false;
 };
 
 // A sort key's value for one item: missing values sort last in either

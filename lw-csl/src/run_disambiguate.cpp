@@ -82,7 +82,11 @@ class Disambiguator {
       groups = ambiguous_groups(entries_);
     }
     for (const auto& g : groups)
-      for (std::uint32_t e : g) s_.levels[e].disambiguate = true;
+      for (std::uint32_t e : g) {
+        s_.levels[e].disambiguate = true;
+        s_.first_render[e].reset();
+        s_.subsequent_render[e].reset();
+      }
   }
 
  private:
@@ -92,20 +96,22 @@ class Disambiguator {
     return st;
   }
 
-  Hash128 hash_of(std::uint32_t e, CitePosition position, std::vector<RenderedName>* names = nullptr) {
+  Hash128 hash_of(std::uint32_t e, CitePosition position, std::vector<RenderedName>* names = nullptr,
+                  std::optional<Rendered>* keep = nullptr) {
     RenderOptions options;
     options.names_out = names;
-    std::string text = render_item(style_, Section::Citation, *run_.entries_[e].data, state(e, position),
-                                   *s_.entry_locale[e], options)
-                           .plain();
+    Rendered tree = render_item(style_, Section::Citation, *run_.entries_[e].data, state(e, position),
+                                *s_.entry_locale[e], options);
+    std::string text = tree.plain();
+    if (keep) *keep = std::move(tree);
     return orvel::utils::hash_bytes(text.data(), text.size());
   }
 
   void rerender(std::uint32_t e) {
     Renders& r = renders_[e];
-    r.first = hash_of(e, CitePosition::First);
+    r.first = hash_of(e, CitePosition::First, nullptr, &s_.first_render[e]);
     r.has_subsequent = again_[e];
-    if (r.has_subsequent) r.subsequent = hash_of(e, CitePosition::Subsequent);
+    if (r.has_subsequent) r.subsequent = hash_of(e, CitePosition::Subsequent, nullptr, &s_.subsequent_render[e]);
   }
 
   bool collide(std::uint32_t a, std::uint32_t b) const {
