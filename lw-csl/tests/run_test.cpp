@@ -223,6 +223,68 @@ TEST(RunDisambiguation, ExpandsNamesUnderEachGivenNameRule) {
   (void)all;
 }
 
+TEST(RunCollapse, GroupsCitesByAuthorAndCollapsesYearsAndSuffixes) {
+  auto style_with = [](std::string_view options) {
+    return style_of("<citation disambiguate-add-year-suffix=\"true\" " + std::string(options) +
+                    R"~(><layout prefix="(" suffix=")" delimiter="; "><group delimiter=" "><names variable="author"><name form="short"/></names><date variable="issued"><date-part name="year"/></date></group></layout></citation>)~");
+  };
+  struct Case {
+    std::string_view options;
+    std::vector<Cite> cites;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {R"(collapse="year")", {{"doe2020a"}, {"smith-anna"}, {"doe2021"}}, "(Doe 2020a, 2021; Smith 2018)"},
+      {R"(collapse="year" after-collapse-delimiter=" | ")", {{"doe2020a"}, {"doe2021"}, {"smith-anna"}},
+       "(Doe 2020a, 2021 | Smith 2018)"},
+      {R"(cite-group-delimiter=" + ")", {{"doe2020a"}, {"smith-anna"}, {"doe2021"}},
+       "(Doe 2020a + Doe 2021; Smith 2018)"},
+      {R"(collapse="year-suffix" year-suffix-delimiter=",")", {{"doe2020a"}, {"doe2020b"}, {"doe2020c"}, {"doe2021"}},
+       "(Doe 2020a,b,c, 2021)"},
+      {R"(collapse="year-suffix-ranged")", {{"doe2020a"}, {"doe2020b"}, {"doe2020c"}, {"doe2021"}},
+       "(Doe 2020a–c, 2021)"},
+      {R"(collapse="year-suffix-ranged")", {{"doe2020a"}, {"doe2020b"}}, "(Doe 2020a; b)"},
+  };
+  for (const Case& c : cases) {
+    Style s = style_with(c.options);
+    // The first request makes the three works of 2020 ambiguous.
+    RunOutput out = run_cites(s, {{{"doe2020a"}, {"doe2020b"}, {"doe2020c"}}, c.cites});
+    EXPECT_EQ(out.citations[1].plain(), c.expected) << c.options;
+  }
+}
+
+TEST(RunBibliography, SubstitutesARepeatedAuthorByEachRule) {
+  struct Case {
+    std::string_view rule;
+    Texts expected;
+  };
+  const Case cases[] = {
+      {"complete-all", {"Rita Roe, Paul Poe, and Mia Moe. Three hands", "Rita Roe, Paul Poe, and Lea Lowe. Three feet",
+                        "John Doe. Alpha rising", "---. Beta falling"}},
+      {"complete-each", {"Rita Roe, Paul Poe, and Mia Moe. Three hands", "Rita Roe, Paul Poe, and Lea Lowe. Three feet",
+                         "John Doe. Alpha rising", "---. Beta falling"}},
+      {"partial-each", {"Rita Roe, Paul Poe, and Mia Moe. Three hands", "---, ---, and Lea Lowe. Three feet",
+                        "John Doe. Alpha rising", "---. Beta falling"}},
+      {"partial-first", {"Rita Roe, Paul Poe, and Mia Moe. Three hands", "---, Paul Poe, and Lea Lowe. Three feet",
+                         "John Doe. Alpha rising", "---. Beta falling"}},
+  };
+  for (const Case& c : cases) {
+    Style s = style_of(R"(<citation><layout><text variable="title"/></layout></citation>)",
+                       "<bibliography subsequent-author-substitute=\"---\" subsequent-author-substitute-rule=\"" +
+                           std::string(c.rule) +
+                           R"("><layout><group delimiter=". "><names variable="author"><name and="text" delimiter=", "/></names><text variable="title"/></group></layout></bibliography>)");
+    RunOutput out = run_cites(s, {{{"roe-moe"}, {"roe-lowe"}, {"doe2020a"}, {"doe2020b"}}});
+    Texts got;
+    for (const auto& item : out.bibliography->items) got.push_back(item.content.plain());
+    EXPECT_EQ(got, c.expected) << c.rule;
+  }
+  // With the whole list replaced, a complete-all substitute keeps the names' affixes.
+  Style s = style_of(R"(<citation><layout><text variable="title"/></layout></citation>)",
+                     R"(<bibliography subsequent-author-substitute="———"><layout><names variable="author" prefix="[" suffix="]"><name and="text" delimiter=", "/></names></layout></bibliography>)");
+  RunOutput out = run_cites(s, {{{"doe2020a"}, {"doe2020b"}}});
+  EXPECT_EQ(out.bibliography->items[1].content.plain(), "[———]");
+}
+
 // A style that writes each position's name, to read positions off.
 Style position_style() {
   return style_of(R"(<citation near-note-distance="2"><layout delimiter="; "><group delimiter=" "><text variable="title"/><choose><if position="ibid-with-locator"><text value="ibid-with-locator"/></if><else-if position="ibid"><text value="ibid"/></else-if><else-if position="subsequent"><text value="subsequent"/></else-if><else><text value="first"/></else></choose><choose><if position="subsequent near-note" match="all"><text value="near"/></if></choose><text variable="locator"/></group></layout></citation>)");
