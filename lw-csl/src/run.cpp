@@ -57,8 +57,10 @@ std::uint32_t suffix_index(std::string_view suffix) {
   return n;
 }
 
-// Closing quote marks, found by their text, so that punctuation the
-// citation's own affixes add can still move inside them.
+// Closing quote marks, found by their text (alone, or after the period or
+// comma an item already moved inside), so that punctuation the citation's
+// own affixes add can still move inside them; an apostrophe ending a word
+// is not one.
 std::vector<std::uint32_t> close_quotes(const Rendered& r, const LocaleChain& locale) {
   std::vector<std::uint32_t> out;
   std::string marks[2];
@@ -67,7 +69,9 @@ std::vector<std::uint32_t> close_quotes(const Rendered& r, const LocaleChain& lo
   for (std::uint32_t i = 0; i < r.nodes.size(); ++i)
     if (const auto* t = std::get_if<RText>(&r.nodes[i]))
       for (const std::string& m : marks)
-        if (!m.empty() && t->text.size() >= m.size() && t->text.ends_with(m)) out.push_back(i);
+        if (!m.empty() && (t->text == m || (t->text.size() == m.size() + 1 && t->text.ends_with(m) &&
+                                            (t->text[0] == '.' || t->text[0] == ','))))
+          out.push_back(i);
   return out;
 }
 
@@ -466,8 +470,13 @@ Rendered Run::render_request(std::size_t r) {
       case Purpose::YearOnly: {
         const Date* d = item.entry->date(var("issued"));
         Ids c;
-        if (d && d->literal.empty() && (d->start.year != 0 || d->start.month != 0))
-          c.push_back(text(std::to_string(d->start.year) + states[k].year_suffix, {}));
+        if (d && d->literal.empty() && (d->start.year != 0 || d->start.month != 0)) {
+          std::int32_t y = d->start.year;
+          std::string year = y > 0 ? std::to_string(y) : std::to_string(1 - static_cast<std::int64_t>(y));
+          if (y <= 0)
+            if (auto bc = locale.term("bc", TermForm::Long)) year += bc->single;
+          c.push_back(text(year + states[k].year_suffix, {}));
+        }
         else if (d && !d->literal.empty())
           c.push_back(text(d->literal, {}));
         put_piece({marked(k, std::move(c))});
