@@ -392,6 +392,89 @@ TEST(RunBibliography, SortsNamesDatesAndNumbersWithMissingValuesLast) {
   EXPECT_EQ(keys, (Texts{"doe2020b", "doe2020a", "smith-anna", "smith-bob", "beethoven", "adams-web"}));
 }
 
+// The list's order of items made here, each with a title naming it.
+Texts list_order(const Style& style, const std::vector<ItemData>& items) {
+  std::vector<std::string> keys;
+  for (std::size_t i = 0; i < items.size(); ++i) keys.push_back("k" + std::to_string(i));
+  RunInput input;
+  CitationRequest r;
+  r.style = &style;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    CitationItem item;
+    item.key = keys[i];
+    item.entry = &items[i];
+    item.position = static_cast<std::uint32_t>(i);
+    r.items.push_back(item);
+  }
+  input.requests.push_back(std::move(r));
+  input.bibliography = {&style, "en-US"};
+  RunOutput out = run(input);
+  Texts titles;
+  for (const auto& item : out.bibliography->items) titles.push_back(item.content.plain());
+  return titles;
+}
+
+ItemData titled(std::string title) {
+  ItemData item;
+  item.set("title", std::move(title));
+  return item;
+}
+
+TEST(RunBibliography, SortsNumbersDatesAndNamesByTheirKinds) {
+  auto sorted_by = [](std::string_view keys, std::string_view extra = "") {
+    return style_of(std::string(extra) + R"(<citation><layout><text variable="title"/></layout></citation>)",
+                    "<bibliography><sort>" + std::string(keys) +
+                        R"(</sort><layout><text variable="title"/></layout></bibliography>)");
+  };
+  {
+    std::vector<ItemData> items;
+    for (std::string_view v : {"10", "x", "", "9", "9-12"}) {
+      items.push_back(titled(v.empty() ? "none" : std::string(v)));
+      if (!v.empty()) items.back().set("volume", std::string(v));
+    }
+    EXPECT_EQ(list_order(sorted_by(R"(<key variable="volume"/>)"), items), (Texts{"9", "9-12", "10", "x", "none"}));
+    EXPECT_EQ(list_order(sorted_by(R"(<key variable="volume" sort="descending"/>)"), items),
+              (Texts{"x", "10", "9", "9-12", "none"}));
+  }
+  {
+    struct D {
+      std::string_view title;
+      DatePoint start;
+      std::optional<DatePoint> end;
+    };
+    const D dates[] = {{"2000-05", {2000, 5, 0}, {}},     {"2000", {2000, 0, 0}, {}},
+                       {"2000-2002", {2000, 0, 0}, DatePoint{2002, 0, 0}}, {"50 BC", {-49, 0, 0}, {}},
+                       {"2000-05-01", {2000, 5, 1}, {}},  {"none", {}, {}}};
+    std::vector<ItemData> items;
+    for (const D& d : dates) {
+      items.push_back(titled(std::string(d.title)));
+      if (d.title == "none") continue;
+      Date date;
+      date.start = d.start;
+      date.end = d.end;
+      items.back().set_date("issued", date);
+    }
+    EXPECT_EQ(list_order(sorted_by(R"(<key variable="issued"/>)"), items),
+              (Texts{"50 BC", "2000", "2000-2002", "2000-05", "2000-05-01", "none"}));
+  }
+  {
+    // Names family first; a particle demoted for sorting files under the family name.
+    std::vector<ItemData> items;
+    for (const auto& key : {"doe2020a", "beethoven", "adams-web"}) items.push_back(entry(key));
+    for (ItemData& item : items) item.set("title", item.names(*find_variable("author"))->front().family);
+    EXPECT_EQ(list_order(sorted_by(R"(<key variable="author"/>)"), items), (Texts{"Adams", "Beethoven", "Doe"}));
+    auto with_demote = [](std::string_view demote) {
+      auto st = parse_style(
+          std::string(R"(<style xmlns="http://purl.org/net/xbiblio/csl" version="1.0" class="in-text" demote-non-dropping-particle=")") +
+          std::string(demote) +
+          R"("><macro name="author"><names variable="author"/></macro><citation><layout><text variable="title"/></layout></citation><bibliography><sort><key macro="author"/></sort><layout><text variable="title"/></layout></bibliography></style>)");
+      return std::move(st).value();
+    };
+    EXPECT_EQ(list_order(with_demote("never"), items), (Texts{"Adams", "Doe", "Beethoven"}));  // under "van"
+    EXPECT_EQ(list_order(with_demote("sort-only"), items), (Texts{"Adams", "Beethoven", "Doe"}));
+  }
+}
+
 // Each built-in style over the twelve requests: one citation per request,
 // each entry once in the list, no crash.
 TEST(RunStyles, EveryBuiltinStyleRendersTheFixedSequence) {
