@@ -18,8 +18,9 @@ struct Library {
   std::vector<lw::csl::ItemData> items;
 };
 
-// 300 articles by 60 first authors over five years, so that one author
-// often has several works in a year.
+// 300 articles by 60 first authors (30 family names with two given names
+// each) over three years, so that names collide and an author often has two
+// works in a year.
 const Library& library() {
   static const Library lib = [] {
     static const char* kFamilies[] = {"Adams", "Brown", "Clark", "Doe",   "Evans", "Fox",   "Gray",  "Hill",
@@ -48,7 +49,8 @@ const Library& library() {
       }
       item.set_names("author", std::move(authors));
       lw::csl::Date issued;
-      issued.start = {2015 + (i / 60) % 5, static_cast<std::uint8_t>(1 + i % 12), 0};
+      // i and i + 60 share author and year: year suffixes.
+      issued.start = {2015 + (i / 120) % 3, static_cast<std::uint8_t>(1 + i % 12), 0};
       item.set_date("issued", issued);
       l.keys.push_back("key" + std::to_string(i));
       l.items.push_back(std::move(item));
@@ -97,7 +99,16 @@ void BM_Run(benchmark::State& state) {
     return;
   }
   lw::csl::RunInput input = input_for(style.value().get());
-  (void)lw::csl::run(input);  // the locale set and collators are built once
+  // The locale set and collators are built once, before timing.
+  lw::csl::RunOutput first = lw::csl::run(input);
+  std::size_t suffixed = 0;
+  if (first.bibliography)
+    for (const auto& item : first.bibliography->items) {
+      std::string text = item.content.plain();
+      suffixed += text.find("a).") != std::string::npos || text.find("b).") != std::string::npos;
+    }
+  state.counters["entries"] = first.bibliography ? static_cast<double>(first.bibliography->items.size()) : 0;
+  state.counters["suffixed"] = static_cast<double>(suffixed);
   for (auto _ : state) {
     lw::csl::RunOutput out = lw::csl::run(input);
     benchmark::DoNotOptimize(out.citations.data());
