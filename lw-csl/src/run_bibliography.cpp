@@ -63,18 +63,19 @@ RenderedBibliography Run::reference_list() {
     state.item_position = i;
     RenderOptions options;
     options.wrap_first_field = first_field;
-    std::vector<RenderedName> names;
-    if (substitute) options.names_out = &names;
-    Rendered tree = render_item(style, Section::Bibliography, *entries_[e].data, state, locale, options);
     if (substitute) {
+      // The author alone first: rendering stops after it, so the entry
+      // itself is rendered once, already substituted.
+      std::vector<RenderedName> names;
+      RenderOptions probe;
+      probe.names = RenderOptions::Names::FirstOnly;
+      probe.names_out = &names;
+      (void)render_item(style, Section::Bibliography, *entries_[e].data, state, locale, probe);
       std::vector<std::string> author = author_texts(names);
-      if (auto sub = substitution(author, previous_author, bib.subsequent_author_substitute_rule, *substitute)) {
-        options.names_out = nullptr;
-        options.substitute = sub;
-        tree = render_item(style, Section::Bibliography, *entries_[e].data, state, locale, options);
-      }
+      options.substitute = substitution(author, previous_author, bib.subsequent_author_substitute_rule, *substitute);
       previous_author = std::move(author);
     }
+    Rendered tree = render_item(style, Section::Bibliography, *entries_[e].data, state, locale, options);
     BibliographyItem item{std::string(entries_[e].key), std::move(tree), std::nullopt};
     if (first_field) {
       auto& root = std::get<RElem>(item.content.nodes[item.content.root]);
