@@ -57,7 +57,10 @@ class Disambiguator {
     for (std::uint32_t e : entries_) rerender(e);
     const Citation& c = style_.citation();
     auto groups = ambiguous_groups(entries_);
-    if (groups.empty()) return;
+    // Under the global given-name rules, names are set apart even where
+    // the cites already differ.
+    bool global_names = c.disambiguate_add_givenname && c.givenname_rule != GivenNameRule::ByCite;
+    if (groups.empty() && !global_names) return;
     if (c.disambiguate_add_names) {
       for (const auto& g : groups) add_names(g);
       groups = ambiguous_groups(entries_);

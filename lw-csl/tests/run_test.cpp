@@ -212,15 +212,21 @@ TEST(RunDisambiguation, ExpandsNamesUnderEachGivenNameRule) {
     EXPECT_EQ(run_cites(s, {{{"smith-anna"}, {"smith-bob"}, {"beethoven"}}}).citations[0].plain(), c.expected)
         << c.rule;
   }
-  // By cite, names are expanded only where the cites collide: with other years
-  // nothing changes; with a global rule the names still are.
-  Style by_cite = style_with("by-cite"), all = style_with("all-names");
-  EXPECT_EQ(run_cites(by_cite, {{{"smith-anna"}, {"doe2020a"}}}).citations[0].plain(), "Smith 2018; Doe 2020");
-  EXPECT_EQ(run_cites(by_cite, {{{"smith-anna"}, {"roe-moe"}}}).citations[0].plain(), "Smith 2018; Roe, Poe, and Moe 2015");
+  // By cite, names are expanded only where the cites collide; under a global
+  // rule two people are set apart even in cites that differ.
+  auto titled_style = [](std::string_view rule) {
+    return style_of("<citation disambiguate-add-givenname=\"true\" givenname-disambiguation-rule=\"" +
+                    std::string(rule) +
+                    R"("><layout delimiter="; "><group delimiter=" "><names variable="author"><name form="short" initialize-with=". "/></names><text variable="title"/></group></layout></citation>)");
+  };
+  std::vector<std::vector<Cite>> apart = {{{"smith-anna"}, {"smith-bob"}, {"doe2020a"}}};
+  EXPECT_EQ(run_cites(titled_style("by-cite"), apart).citations[0].plain(),
+            "Smith Counting sheep; Smith Counting goats; Doe Alpha rising");
+  EXPECT_EQ(run_cites(titled_style("all-names-with-initials"), apart).citations[0].plain(),
+            "A. Smith Counting sheep; B. Smith Counting goats; Doe Alpha rising");
   Style full = style_of(R"(<citation disambiguate-add-givenname="true" givenname-disambiguation-rule="all-names"><layout delimiter="; "><names variable="author"><name form="short"/></names></layout></citation>)");
   // Without initials the full given names set two people apart.
   EXPECT_EQ(run_cites(full, {{{"smith-anna"}, {"smith-bob"}}}).citations[0].plain(), "Anna Smith; Bob Smith");
-  (void)all;
 }
 
 TEST(RunCollapse, GroupsCitesByAuthorAndCollapsesYearsAndSuffixes) {
