@@ -25,8 +25,8 @@ Formatting merge_formatting(Formatting outer, const Formatting& inner) {
 }
 
 Renderer::Renderer(const Style& style, Section section, const ItemData& item, const ItemState& state,
-                   const LocaleChain& locale)
-    : style_(style), section_(section), item_(item), state_(state), locale_(locale) {
+                   const LocaleChain& locale, const RenderOptions& options)
+    : style_(style), section_(section), item_(item), state_(state), locale_(locale), options_(options) {
   // An entry writes some tens of nodes, more with what empty groups drop.
   out_.nodes.reserve(128);
   const NameOptions& own = section == Section::Citation || !style.bibliography()
@@ -48,10 +48,11 @@ Rendered Renderer::run() {
   Ids body;
   if (layout_index != kNoNode) {
     const Node& layout = style_.node(layout_index);
-    body = render_children(layout, layout.formatting, 1, "");
+    body = options_.wrap_first_field ? render_layout_fields(layout) : render_children(layout, layout.formatting, 1, "");
+    if (options_.names == RenderOptions::Names::FirstOnly) body = std::move(first_names_);
     // A citation's affixes and delimiter belong to the whole citation; an
     // entry's are its own.
-    if (section_ == Section::Bibliography && !body.empty()) {
+    else if (section_ == Section::Bibliography && !body.empty()) {
       if (!layout.prefix.empty()) body.insert(body.begin(), add_text(std::string(str(layout.prefix)), {}));
       if (!layout.suffix.empty()) body.push_back(add_text(std::string(str(layout.suffix)), {}));
     }
@@ -73,6 +74,8 @@ std::uint32_t Renderer::add_text(std::string text, const Formatting& f) {
 }
 
 void Renderer::truncate(std::size_t size) {
+  // Once the author alone is written, nothing undoes it.
+  if (stopped_) return;
   out_.nodes.resize(size);
   std::erase_if(close_quotes_, [&](std::uint32_t id) { return id >= size; });
 }
@@ -132,15 +135,41 @@ bool Renderer::has_variable(VariableId v) const {
   }
 }
 
+std::string Renderer::run_sort_macro(std::uint32_t macro) {
+  Ids body = render(macro, {}, 1);
+  out_.root = add_elem(std::move(body));
+  return out_.plain();
+}
+
 Ids Renderer::render(std::uint32_t index, const Formatting& outer, std::size_t depth) {
-  if (depth > kMaxRenderDepth) return {};
+  if (depth > kMaxRenderDepth || stopped_) return {};
   const Node& node = style_.node(index);
   Formatting inner = merge_formatting(outer, node.formatting);
   std::size_t first_new = size();
   if (node.quotes) ++quote_depth_;
+  bool names = node.kind == NodeKind::Names;
+  bool candidate = names && names_depth_ == 0 && !first_names_seen_;
+  if (names) ++names_depth_;
+  if (candidate) {
+    in_author_ = true;
+    author_names_ = 0;
+  }
   Ids body = content(node, inner, depth);
+  if (candidate) in_author_ = false;
+  if (names) --names_depth_;
   if (node.quotes) --quote_depth_;
   if (body.empty()) {
+    truncate(first_new);
+    return {};
+  }
+  // The outermost names element that renders first is the item's author.
+  bool author = candidate;
+  if (author) first_names_seen_ = true;
+  if (author && options_.substitute && options_.substitute->whole) {
+    truncate(first_new);
+    body = {add_text(std::string(options_.substitute->text), inner)};
+  }
+  if (author && options_.names == RenderOptions::Names::SuppressFirst) {
     truncate(first_new);
     return {};
   }
@@ -162,10 +191,30 @@ Ids Renderer::render(std::uint32_t index, const Formatting& outer, std::size_t d
     body.push_back(add_text(term(nested ? "close-inner-quote" : "close-quote", TermForm::Long, false), inner));
     close_quotes_.push_back(body.back());
   }
+  if (author && options_.names == RenderOptions::Names::FirstOnly) {
+    first_names_ = std::move(body);
+    stopped_ = true;
+    return {};
+  }
   if (!node.prefix.empty()) body.insert(body.begin(), add_text(std::string(str(node.prefix)), outer));
   if (!node.suffix.empty()) body.push_back(add_text(std::string(str(node.suffix)), outer));
   if (node.display != Display::None) return {add_elem(std::move(body), node.display)};
   return body;
+}
+
+Ids Renderer::render_layout_fields(const Node& layout) {
+  Ids out;
+  bool first = true;
+  for (std::uint32_t i = 0; i < layout.children.count; ++i) {
+    Ids child = render(layout.children.first + i, layout.formatting, 2);
+    if (child.empty()) continue;
+    if (first) {
+      child = {add_elem(std::move(child))};
+      first = false;
+    }
+    out.insert(out.end(), child.begin(), child.end());
+  }
+  return out;
 }
 
 Ids Renderer::render_children(const Node& node, const Formatting& f, std::size_t depth,
@@ -235,6 +284,7 @@ Ids Renderer::render_text(const Node& node, const Formatting& f, std::size_t dep
   if (name == "year-suffix") {
     count_variable(!state_.year_suffix.empty());
     if (state_.year_suffix.empty()) return {};
+    year_suffix_written_ = true;
     return {add_text(state_.year_suffix, f)};
   }
   if (name == "citation-label") {
@@ -380,6 +430,15 @@ Ids Renderer::render_number(const Node& node, const Formatting& f) {
   count_variable(value != nullptr);
   if (!value) return {};
   if (!is_numeric_text(*value)) return add_rich_text(*value, f);
+  if (sort_key_) {
+    // Fixed-width digits so that collating the key's text orders numbers.
+    std::uint64_t n = 0;
+    std::size_t at = value->find_first_of("0123456789");
+    if (at != std::string::npos) std::from_chars(value->data() + at, value->data() + value->size(), n);
+    char digits[24];
+    std::snprintf(digits, sizeof digits, "%020llu", static_cast<unsigned long long>(n));
+    return {add_text(digits, f)};
+  }
   bool ordinal = d.form == NumberForm::Ordinal || d.form == NumberForm::LongOrdinal;
   return {add_text(format_number(*value, d.form, ordinal ? gender_of(name) : Gender::Neuter), f)};
 }
@@ -434,17 +493,21 @@ bool Renderer::matches(const Condition& c) const {
   for (VariableId v : style_.variables(c.variable)) tests.push_back(has_variable(v));
   for (StrRef t : style_.strings(c.types)) tests.push_back(item_.type == str(t));
   for (std::size_t i = 0; i < c.locators.count; ++i) tests.push_back(false);
-  if (c.positions) {
+  // Each listed position is a test of its own; an ibid is also subsequent,
+  // an ibid with locator also ibid, a near note also subsequent. Nothing
+  // tests true in a bibliography.
+  for (Position p : {Position::First, Position::Subsequent, Position::Ibid, Position::IbidWithLocator,
+                     Position::NearNote}) {
+    if ((c.positions & static_cast<std::uint8_t>(p)) == 0) continue;
     bool match = false;
     if (section_ == Section::Citation) {
-      auto has = [&](Position p) { return (c.positions & static_cast<std::uint8_t>(p)) != 0; };
-      switch (state_.position) {
-        case CitePosition::First: match = has(Position::First); break;
-        case CitePosition::Subsequent: match = has(Position::Subsequent); break;
-        case CitePosition::Ibid: match = has(Position::Subsequent) || has(Position::Ibid); break;
-        case CitePosition::IbidWithLocator:
-          match = has(Position::Subsequent) || has(Position::Ibid) || has(Position::IbidWithLocator);
-          break;
+      CitePosition at = state_.position;
+      switch (p) {
+        case Position::First: match = at == CitePosition::First; break;
+        case Position::Subsequent: match = at != CitePosition::First; break;
+        case Position::Ibid: match = at == CitePosition::Ibid || at == CitePosition::IbidWithLocator; break;
+        case Position::IbidWithLocator: match = at == CitePosition::IbidWithLocator; break;
+        case Position::NearNote: match = at != CitePosition::First && state_.near_note; break;
       }
     }
     tests.push_back(match);
@@ -469,6 +532,30 @@ Ids Renderer::render_choose(const Node& node, const Formatting& f, std::size_t d
 Rendered render_item(const Style& style, Section section, const ItemData& item, const ItemState& state,
                      const LocaleChain& locale) {
   return Renderer(style, section, item, state, locale).run();
+}
+
+Rendered render_item(const Style& style, Section section, const ItemData& item, const ItemState& state,
+                     const LocaleChain& locale, const RenderOptions& options) {
+  return Renderer(style, section, item, state, locale, options).run();
+}
+
+std::string render_sort_macro(const Style& style, Section section, const SortKey& key, const ItemData& item,
+                              const ItemState& state, const LocaleChain& locale) {
+  if (key.macro == kNoNode) return {};
+  RenderOptions options;
+  Renderer r(style, section, item, state, locale, options);
+  r.sort_key_ = &key;
+  return r.run_sort_macro(key.macro);
+}
+
+std::string date_sort_digits(const DatePoint& point, bool month, bool day) {
+  // Years shifted to stay positive, so that earlier years before Christ
+  // sort first.
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%010lld%02u%02u", static_cast<long long>(point.year) + 2147483648LL,
+                month && point.month <= 12 ? static_cast<unsigned>(point.month) : 0u,
+                day && point.month <= 12 ? static_cast<unsigned>(point.day) : 0u);
+  return buf;
 }
 
 std::string citation_label(const ItemData& item) {

@@ -30,14 +30,18 @@ void settle_punctuation(Rendered& r, const std::vector<std::uint32_t>& close_quo
 class Renderer {
  public:
   Renderer(const Style& style, Section section, const ItemData& item, const ItemState& state,
-           const LocaleChain& locale);
+           const LocaleChain& locale, const RenderOptions& options = {});
   Rendered run();
+  // Renders one macro in sort mode (`sort_key_` set) as plain text.
+  std::string run_sort_macro(std::uint32_t macro);
 
   // Element renderers.
   Ids render(std::uint32_t index, const Formatting& outer, std::size_t depth);
+  Ids render_layout_fields(const Node& layout);
   Ids render_children(const Node& node, const Formatting& f, std::size_t depth, std::string_view delimiter);
   Ids render_names(const Node& node, const Formatting& f, std::size_t depth);
   Ids render_date(const Node& node, const Formatting& f);
+  Ids render_sort_date(const Node& node, const Date& date, const Formatting& f);
 
   // Output.
   std::uint32_t add_text(std::string text, const Formatting& f);
@@ -64,6 +68,9 @@ class Renderer {
   const ItemData& item_;
   const ItemState& state_;
   const LocaleChain& locale_;
+  const RenderOptions& options_;
+  const SortKey* sort_key_ = nullptr;  // rendering a sort key's text
+  bool year_suffix_written_ = false;
   NameOptions section_names_;
   std::string_view lang_;  // the locale's language, for case mapping
 
@@ -85,6 +92,13 @@ class Renderer {
   std::vector<std::uint32_t> close_quotes_;
   int quote_depth_ = 0;  // quotes inside quotes take the inner marks
   int called_ = 0, rendered_ = 0;
+  // The first names element that renders, for `RenderOptions::names`.
+  int names_depth_ = 0;
+  bool first_names_seen_ = false;
+  bool in_author_ = false;         // inside the names element that may be the first to render
+  std::size_t author_names_ = 0;   // names it wrote so far
+  bool stopped_ = false;  // everything wanted is written
+  Ids first_names_;
 };
 
 }  // namespace lw::csl

@@ -47,6 +47,7 @@ Ids Renderer::render_date(const Node& node, const Formatting& f) {
   count_variable(date != nullptr);
   if (!date) return {};
   if (!date->literal.empty()) return add_rich_text(date->literal, f);
+  if (sort_key_) return render_sort_date(node, *date, f);
 
   std::vector<Part> parts;
   std::string delimiter;
@@ -135,6 +136,10 @@ Ids Renderer::render_date(const Node& node, const Formatting& f) {
       std::string text = part_text(parts[i], p);
       if (text.empty()) continue;
       if (parts[i].strip_periods) text = strip_periods(text);
+      if (parts[i].name == DatePartName::Year && state_.year_suffix_after_date && !year_suffix_written_) {
+        text += state_.year_suffix;
+        year_suffix_written_ = true;
+      }
       if (parts[i].text_case != TextCase::None) text = apply_text_case(text, parts[i].text_case, lang_, !any);
       if (any && !delimiter.empty()) out.push_back(add_text(delimiter, f));
       if (!parts[i].prefix.empty() && (i > from || keep_first_prefix)) out.push_back(add_text(parts[i].prefix, f));
@@ -181,6 +186,28 @@ Ids Renderer::render_date(const Node& node, const Formatting& f) {
   any = true;
   render_run(start, last, parts.size(), true, true, out, any);
   return out;
+}
+
+// A date in a sort key: the digits of the parts the element shows, the end
+// of a range after its start (so a single date sorts before a range from the
+// same day).
+Ids Renderer::render_sort_date(const Node& node, const Date& date, const Formatting& f) {
+  const auto& d = std::get<DateData>(node.data);
+  bool month = true, day = true;
+  if (d.form) {
+    month = d.parts != DateParts::Year;
+    day = d.parts == DateParts::YearMonthDay;
+  } else {
+    month = day = false;
+    for (const Node& child : style_.children(node)) {
+      auto name = std::get<DatePartSpec>(child.data).name;
+      month = month || name == DatePartName::Month;
+      day = day || name == DatePartName::Day;
+    }
+  }
+  std::string text = date_sort_digits(date.start, month, day);
+  if (date.end) text += date_sort_digits(*date.end, month, day);
+  return {add_text(std::move(text), f)};
 }
 
 }  // namespace lw::csl

@@ -74,16 +74,27 @@ Ids Renderer::render_names(const Node& node, const Formatting& f, std::size_t de
       : o.names_delimiter     ? std::string(str(*o.names_delimiter))
                               : std::string();
 
+  // How far disambiguation expanded a name (see `ItemState`).
+  auto level_of = [&](const Name& n) -> std::uint8_t {
+    if (state_.given_names_expanded) return 2;
+    for (const auto& [name, level] : state_.expanded_names)
+      if (name == &n) return level;
+    return 0;
+  };
   auto render_one = [&](const Name& n, bool inverted) -> Ids {
     if (n.is_literal()) return {add_text(n.literal, name_format)};
     Formatting family_f = merge_formatting(name_format, name_data.family.formatting);
     Formatting given_f = merge_formatting(name_format, name_data.given.formatting);
+    std::uint8_t level = sort_key_ ? 0 : level_of(n);
+    // A short name expands to initials, then to the full given name; a long
+    // one with initials to the full given name.
+    bool with_initials = initialize_with && level < 2 && !(level == 1 && form != NameForm::Short);
     std::string given = n.given;
-    if (initialize_with && !given.empty())
+    if (with_initials && !given.empty())
       given = initialize ? initials(given, *initialize_with, style_.options().initialize_with_hyphen)
                          : given;
     std::string family = n.family;
-    if (form == NameForm::Short) {
+    if (form == NameForm::Short && level == 0) {
       return {add_text(join_words({n.non_dropping_particle, family}), family_f)};
     }
     Ids ids;
@@ -103,7 +114,7 @@ Ids Renderer::render_names(const Node& node, const Formatting& f, std::size_t de
     }
     // Inverted: "van Beethoven, Ludwig" unless the particle is demoted
     // ("Beethoven, Ludwig van").
-    bool demoted = demote == DemoteParticle::DisplayAndSort;
+    bool demoted = demote == DemoteParticle::DisplayAndSort || (sort_key_ && demote == DemoteParticle::SortOnly);
     std::string head = demoted ? family : join_words({n.non_dropping_particle, family});
     std::string tail = demoted ? join_words({given, n.dropping_particle, n.non_dropping_particle})
                                : join_words({given, n.dropping_particle});
@@ -124,12 +135,19 @@ Ids Renderer::render_names(const Node& node, const Formatting& f, std::size_t de
       min = o.et_al_subsequent_min.value_or(min);
       first = o.et_al_subsequent_use_first.value_or(first);
     }
+    bool use_last_option = o.et_al_use_last.value_or(false);
+    if (sort_key_) {
+      min = sort_key_->names_min.value_or(min);
+      first = sort_key_->names_use_first.value_or(first);
+      use_last_option = sort_key_->names_use_last.value_or(use_last_option);
+    }
     bool et_al = min > 0 && first > 0 && count >= min && first < count;
     if (et_al) shown = std::min<std::size_t>(count, first + state_.names_added);
     if (shown >= count) et_al = false;
     if (form == NameForm::Count) return {add_text(std::to_string(shown), f)};
 
-    NameAsSortOrder order = o.name_as_sort_order.value_or(NameAsSortOrder::None);
+    // Sort keys compare names family first.
+    NameAsSortOrder order = sort_key_ ? NameAsSortOrder::All : o.name_as_sort_order.value_or(NameAsSortOrder::None);
     DelimiterBehavior before_last = o.delimiter_precedes_last.value_or(DelimiterBehavior::Contextual);
     DelimiterBehavior before_et_al = o.delimiter_precedes_et_al.value_or(DelimiterBehavior::Contextual);
     std::string and_term = !o.and_ || *o.and_ == NameAnd::None ? ""
@@ -145,7 +163,22 @@ Ids Renderer::render_names(const Node& node, const Formatting& f, std::size_t de
       return false;
     };
     Ids ids;
-    bool use_last = et_al && o.et_al_use_last.value_or(false) && shown + 2 <= count;
+    bool use_last = et_al && use_last_option && shown + 2 <= count;
+    auto write_name = [&](const Name& n, bool inverted, bool primary) {
+      std::size_t before = ids.size();
+      bool author = in_author_;
+      const auto& sub = options_.substitute;
+      Ids one = author && sub && !sub->whole && author_names_ < sub->count
+                    ? Ids{add_text(std::string(sub->text), name_format)}
+                    : render_one(n, inverted);
+      if (author) ++author_names_;
+      ids.insert(ids.end(), one.begin(), one.end());
+      if (!options_.names_out) return;
+      RenderedName written{&n, primary, author, {}};
+      for (std::size_t k = before; k < ids.size(); ++k)
+        if (const auto* t = std::get_if<RText>(&out_.nodes[ids[k]])) written.text += t->text;
+      options_.names_out->push_back(std::move(written));
+    };
     for (std::size_t i = 0; i < shown; ++i) {
       bool inverted = order == NameAsSortOrder::All || (order == NameAsSortOrder::First && i == 0);
       if (i > 0) {
@@ -159,14 +192,11 @@ Ids Renderer::render_names(const Node& node, const Formatting& f, std::size_t de
           ids.push_back(add_text(delimiter, name_format));
         }
       }
-      Ids one = render_one(names[i], inverted);
-      ids.insert(ids.end(), one.begin(), one.end());
+      write_name(names[i], inverted, i == 0);
     }
     if (use_last) {
       ids.push_back(add_text(delimiter + "\u2026 ", name_format));
-      bool inverted = order == NameAsSortOrder::All;
-      Ids one = render_one(names.back(), inverted);
-      ids.insert(ids.end(), one.begin(), one.end());
+      write_name(names.back(), order == NameAsSortOrder::All, false);
     } else if (et_al) {
       const Node* et_al_node = d.et_al != kNoNode ? &style_.node(d.et_al) : nullptr;
       std::string et_al_term = et_al_node ? std::string(str(std::get<EtAlData>(et_al_node->data).term)) : "et-al";

@@ -64,6 +64,16 @@ struct ItemState {
   bool disambiguate = false;           // `disambiguate="true"` conditions match
   bool has_locator = false;
   std::uint32_t item_position = 0;     // the item's index in its citation
+  // The previous cite of the entry lies at most the style's near-note
+  // distance back (never for a first cite).
+  bool near_note = false;
+  // The style renders no `year-suffix` text in this section, so the suffix
+  // follows the first year that a date writes.
+  bool year_suffix_after_date = false;
+  // Names of this item that disambiguation expanded: 1 adds initials (the
+  // full given name when the style sets no initials), 2 the full given name.
+  // `given_names_expanded` expands every name fully.
+  std::vector<std::pair<const Name*, std::uint8_t>> expanded_names;
 };
 
 }  // namespace lw::csl

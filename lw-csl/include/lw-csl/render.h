@@ -22,6 +22,48 @@ enum class Section : std::uint8_t { Citation, Bibliography };
 Rendered render_item(const Style& style, Section section, const ItemData& item,
                      const ItemState& state, const LocaleChain& locale);
 
+// A person name as a rendering wrote it (for name disambiguation).
+struct RenderedName {
+  const Name* name = nullptr;  // into the item's name lists
+  bool primary = false;        // the first name of its list
+  bool author = false;         // written by the first names element that renders
+  std::string text;
+};
+
+// What a run asks of one rendering beyond the whole layout.
+struct RenderOptions {
+  // `FirstOnly`: only what the first `names` element that renders gives,
+  // without the layout's affixes (an author alone); `SuppressFirst`: the
+  // layout with that element left out.
+  enum class Names : std::uint8_t { All, FirstOnly, SuppressFirst } names = Names::All;
+  // Receives every person name written, in order; may be null.
+  std::vector<RenderedName>* names_out = nullptr;
+  // Replaces what the first names element writes (its affixes stay): the
+  // whole list, or each of its first `count` names.
+  struct AuthorSubstitute {
+    std::string_view text;
+    bool whole = false;
+    std::size_t count = 0;
+  };
+  std::optional<AuthorSubstitute> substitute;
+  // A bibliography entry's first rendered layout child is one element (the
+  // first field of `second-field-align`).
+  bool wrap_first_field = false;
+};
+Rendered render_item(const Style& style, Section section, const ItemData& item,
+                     const ItemState& state, const LocaleChain& locale, const RenderOptions& options);
+
+// The text a macro sort key compares: the macro rendered with names in sort
+// order (the key's `names-min`, `names-use-first` and `names-use-last` in
+// place of et-al), dates as fixed-width digits of the parts it shows and
+// numbers as fixed-width integers, so that collating the texts orders them.
+std::string render_sort_macro(const Style& style, Section section, const SortKey& key,
+                              const ItemData& item, const ItemState& state, const LocaleChain& locale);
+
+// The fixed-width digits by which dates sort: year (before Christ lower),
+// month (seasons as none) and day, each part present or zero.
+std::string date_sort_digits(const DatePoint& point, bool month = true, bool day = true);
+
 // CSL's citation label: up to four family names' letters and the year's
 // last two digits ("Knu84", "KL19", "ABC+20").
 std::string citation_label(const ItemData& item);
