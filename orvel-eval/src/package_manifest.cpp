@@ -6,68 +6,365 @@
 #define TOML_HEADER_ONLY 1
 #include <toml++/toml.h>
 
-#include <optional>
+#include <algorithm>
+#include <charconv>
+#include <sstream>
+
+#include "orvel-library/foundations/repr.h"
 
 namespace orvel::eval {
 
 namespace {
 
+using Problem = std::string;
+template <class T>
+using Read = support::Result<T, Problem>;
+
+// ---- Depth pre-scan ----
+
+// The reader builds a table per key component and frees them recursively,
+// so a document's key paths are measured before it is parsed: a header's
+// components, then the dotted keys and inline tables below it.
+class DepthScan {
+ public:
+  explicit DepthScan(std::string_view text) : text_(text) {}
+
+  bool too_deep() {
+    while (pos_ < text_.size()) {
+      char c = text_[pos_];
+      if (c == '#') {
+        skip_to_newline();
+        continue;
+      }
+      if (c == '"' || c == '\'') {
+        skip_string();
+        if (mode_ == Mode::Key || mode_ == Mode::Header) components_ = std::max<std::size_t>(components_, 1);
+        continue;
+      }
+      ++pos_;
+      if (step(c)) return true;
+    }
+    return false;
+  }
+
+ private:
+  enum class Mode : uint8_t { Key, Header, AfterHeader, Value };
+  struct Frame {
+    bool inline_table;
+    std::size_t base;
+  };
+
+  std::size_t key_base() const { return frames_.empty() ? header_ : frames_.back().base; }
+
+  bool step(char c) {
+    switch (mode_) {
+      case Mode::Key:
+        if (c == '[' && frames_.empty() && components_ == 0) {
+          mode_ = Mode::Header;
+          header_ = 0;
+        } else if (c == '.') {
+          ++components_;
+        } else if (c == '=') {
+          value_depth_ = key_base() + std::max<std::size_t>(components_, 1);
+          if (value_depth_ > kMaxManifestKeyDepth) return true;
+          mode_ = Mode::Value;
+        } else if (c == '}' && !frames_.empty()) {
+          close();
+        } else if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != ',') {
+          components_ = std::max<std::size_t>(components_, 1);
+        }
+        return false;
+      case Mode::Header:
+        if (c == '.') {
+          ++components_;
+        } else if (c == ']') {
+          header_ = std::max<std::size_t>(components_, 1);
+          if (header_ > kMaxManifestKeyDepth) return true;
+          mode_ = Mode::AfterHeader;
+        } else if (c != '[' && c != ' ' && c != '\t') {
+          components_ = std::max<std::size_t>(components_, 1);
+        }
+        return false;
+      case Mode::AfterHeader:
+        if (c == '\n') line_start();
+        return false;
+      case Mode::Value:
+        if (c == '{') {
+          frames_.push_back({true, value_depth_});
+          mode_ = Mode::Key;
+          components_ = 0;
+        } else if (c == '[') {
+          frames_.push_back({false, value_depth_});
+        } else if (c == ',' && !frames_.empty() && frames_.back().inline_table) {
+          mode_ = Mode::Key;
+          components_ = 0;
+        } else if ((c == '}' || c == ']') && !frames_.empty()) {
+          close();
+        } else if (c == '\n' && frames_.empty()) {
+          line_start();
+        }
+        return false;
+    }
+    return false;
+  }
+
+  void close() {
+    frames_.pop_back();
+    mode_ = Mode::Value;
+    if (!frames_.empty()) value_depth_ = frames_.back().base;
+  }
+
+  void line_start() {
+    mode_ = Mode::Key;
+    components_ = 0;
+  }
+
+  void skip_to_newline() {
+    while (pos_ < text_.size() && text_[pos_] != '\n') ++pos_;
+  }
+
+  void skip_string() {
+    char quote = text_[pos_];
+    bool triple = text_.substr(pos_, 3) == std::string(3, quote);
+    pos_ += triple ? 3 : 1;
+    while (pos_ < text_.size()) {
+      char c = text_[pos_];
+      if (c == '\\' && quote == '"') {
+        pos_ += 2;
+        continue;
+      }
+      if (c == quote && (!triple || text_.substr(pos_, 3) == std::string(3, quote))) {
+        pos_ += triple ? 3 : 1;
+        return;
+      }
+      if (c == '\n' && !triple) return;
+      ++pos_;
+    }
+  }
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  Mode mode_ = Mode::Key;
+  std::size_t components_ = 0;
+  std::size_t header_ = 0;
+  std::size_t value_depth_ = 0;
+  std::vector<Frame> frames_;
+};
+
+// ---- Values ----
+
+bool is_date_time(const toml::node& node) {
+  return node.is_date() || node.is_time() || node.is_date_time();
+}
+
+std::string date_time_text(const toml::node& node) {
+  std::ostringstream out;
+  if (auto d = node.as_date())
+    out << d->get();
+  else if (auto t = node.as_time())
+    out << t->get();
+  else if (auto dt = node.as_date_time())
+    out << dt->get();
+  return out.str();
+}
+
+std::string float_text(double v) {
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  std::string text(buf, ec == std::errc() ? end : buf);
+  if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
+  return text;
+}
+
+// How a value met where another kind was expected is named.
 std::string found_text(const toml::node& node) {
   switch (node.type()) {
-    case toml::node_type::table: return "map";
-    case toml::node_type::array: return "sequence";
-    case toml::node_type::string: return "string \"" + std::string(*node.value<std::string_view>()) + "\"";
-    case toml::node_type::integer: return "integer `" + std::to_string(*node.value<int64_t>()) + "`";
-    case toml::node_type::floating_point: return "floating point";
-    case toml::node_type::boolean: return *node.value<bool>() ? "boolean `true`" : "boolean `false`";
-    default: return "map";
+    case toml::node_type::string:
+      return "string " + library::repr_string(
+                             library::Value::str(library::Str(*node.value<std::string_view>())));
+    case toml::node_type::integer:
+      return "integer `" + std::to_string(*node.value<int64_t>()) + "`";
+    case toml::node_type::floating_point:
+      return "floating point `" + float_text(*node.value<double>()) + "`";
+    case toml::node_type::boolean:
+      return *node.value<bool>() ? "boolean `true`" : "boolean `false`";
+    case toml::node_type::array:
+      return "sequence";
+    default:
+      return "map";  // tables, and date-times where a string is expected
   }
 }
 
-support::Result<std::string, std::string> string_field(const toml::node& node) {
-  if (auto s = node.value<std::string_view>()) return std::string(*s);
-  return support::err("invalid type: " + found_text(node) + ", expected a string");
+Problem invalid_type(const toml::node& node, std::string_view expected) {
+  return "invalid type: " + found_text(node) + ", expected " + std::string(expected);
 }
 
-// "0.11.0" as a bound: up to three numeric parts.
-support::Result<syntax::VersionBound, std::string> bound_field(const toml::node& node) {
-  auto text = string_field(node);
-  if (!text) return support::err(std::move(text).error());
-  return syntax::read_version_bound(*text);
+Read<std::string> read_string(const toml::node& node) {
+  if (auto s = node.value<std::string_view>(); s && node.is_string()) return std::string(*s);
+  return support::err(invalid_type(node, "a string"));
 }
+
+Read<std::vector<std::string>> read_strings(const toml::node& node) {
+  const toml::array* array = node.as_array();
+  if (!array) return support::err(invalid_type(node, "a sequence"));
+  std::vector<std::string> out;
+  out.reserve(array->size());
+  for (const toml::node& item : *array) {
+    LW_TRY(std::string s, read_string(item));
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
+// "0.11" as a bound: up to three pieces split at ".", the fourth refused.
+Read<syntax::VersionBound> read_bound(std::string_view text) {
+  static constexpr std::string_view kParts[] = {"major", "minor", "patch"};
+  std::vector<std::string_view> pieces;
+  std::size_t pos = 0;
+  while (true) {
+    std::size_t dot = text.find('.', pos);
+    pieces.push_back(text.substr(pos, dot == std::string_view::npos ? text.npos : dot - pos));
+    if (dot == std::string_view::npos || pieces.size() == 4) break;
+    pos = dot + 1;
+  }
+  if (pieces.size() == 4)
+    return support::err("version bound has unexpected fourth component: `" +
+                        std::string(pieces[3]) + "`");
+  std::optional<std::uint32_t> parts[3];
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    auto part = syntax::parse_version_bound(pieces[i], kParts[i]);
+    if (!part) return support::err(std::move(part).error());
+    parts[i] = *part;
+  }
+  return syntax::VersionBound{*parts[0], parts[1], parts[2]};
+}
+
+// ---- Tables ----
+
+using Entry = std::pair<std::string_view, const toml::node*>;
+
+// The reader keeps a table's keys sorted; the source positions give back
+// the order in which they were written.
+std::vector<Entry> in_document_order(const toml::table& table) {
+  std::vector<Entry> entries;
+  entries.reserve(table.size());
+  for (const auto& [key, value] : table) entries.emplace_back(key.str(), &value);
+  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    const toml::source_position& pa = a.second->source().begin;
+    const toml::source_position& pb = b.second->source().begin;
+    return pa.line != pb.line ? pa.line < pb.line : pa.column < pb.column;
+  });
+  return entries;
+}
+
+// A date-time stands where a table is expected as a table of no known key.
+const toml::table& table_or_empty(const toml::node& node) {
+  static const toml::table empty;
+  if (const toml::table* t = node.as_table()) return *t;
+  return empty;
+}
+
+Problem missing(std::string_view key) { return "missing field `" + std::string(key) + "`"; }
+
+Read<void> read_package(const toml::node& node, PackageManifestRecord& record) {
+  std::optional<std::string> name, version, entrypoint;
+  for (const auto& [key, value] : in_document_order(table_or_empty(node))) {
+    if (key == "name" || key == "entrypoint") {
+      LW_TRY(std::string s, read_string(*value));
+      (key == "name" ? name : entrypoint) = std::move(s);
+    } else if (key == "version") {
+      LW_TRY(std::string s, read_string(*value));
+      auto parsed = syntax::parse_package_version(s);
+      if (!parsed) return support::err(std::move(parsed).error());
+      record.check.version = *parsed;
+      version = std::move(s);
+    } else if (key == "license" || key == "description" || key == "homepage" ||
+               key == "repository") {
+      LW_TRY(std::string s, read_string(*value));
+      (key == "license"       ? record.license
+       : key == "description" ? record.description
+       : key == "homepage"    ? record.homepage
+                              : record.repository) = std::move(s);
+    } else if (key == "authors" || key == "keywords" || key == "categories" ||
+               key == "disciplines" || key == "exclude") {
+      LW_TRY(std::vector<std::string> list, read_strings(*value));
+      (key == "authors"      ? record.authors
+       : key == "keywords"   ? record.keywords
+       : key == "categories" ? record.categories
+       : key == "disciplines" ? record.disciplines
+                              : record.exclude) = std::move(list);
+    } else if (key == "compiler") {
+      LW_TRY(std::string s, read_string(*value));
+      LW_TRY(syntax::VersionBound bound, read_bound(s));
+      record.check.compiler = bound;
+    }
+  }
+  if (!name) return support::err(missing("name"));
+  if (!version) return support::err(missing("version"));
+  if (!entrypoint) return support::err(missing("entrypoint"));
+  record.check.name = std::move(*name);
+  record.entrypoint = std::move(*entrypoint);
+  return {};
+}
+
+Read<void> read_template(const toml::node& node, PackageManifestRecord& record) {
+  std::optional<std::string> path, entrypoint, thumbnail;
+  for (const auto& [key, value] : in_document_order(table_or_empty(node))) {
+    if (key != "path" && key != "entrypoint" && key != "thumbnail") continue;
+    LW_TRY(std::string s, read_string(*value));
+    (key == "path" ? path : key == "entrypoint" ? entrypoint : thumbnail) = std::move(s);
+  }
+  if (!path) return support::err(missing("path"));
+  if (!entrypoint) return support::err(missing("entrypoint"));
+  record.template_info = PackageTemplateInfo{std::move(*path), std::move(*entrypoint),
+                                             std::move(thumbnail)};
+  return {};
+}
+
+Read<void> read_tool(const toml::node& node, PackageManifestRecord& record) {
+  if (is_date_time(node))
+    return support::err("invalid type: string " +
+                        library::repr_string(library::Value::str(library::Str(date_time_text(node)))) +
+                        ", expected a map");
+  for (const auto& [key, value] : in_document_order(*node.as_table())) {
+    std::ostringstream text;
+    if (const toml::table* section = value->as_table())
+      text << toml::toml_formatter(*section);
+    else if (is_date_time(*value))
+      text << date_time_text(*value);
+    else
+      return support::err(invalid_type(*value, "a map"));
+    record.tool.emplace(std::string(key), text.str());
+  }
+  return {};
+}
+
+// Where a struct is expected: a table, or a date-time read as one.
+bool struct_like(const toml::node& node) { return node.is_table() || is_date_time(node); }
 
 }  // namespace
 
 support::Result<PackageManifestRecord, std::string> read_package_manifest(std::string_view text) {
+  if (DepthScan(text).too_deep()) return support::err(std::string("too deeply nested"));
   toml::parse_result parsed = toml::parse(text);
   if (!parsed) return support::err(std::string(parsed.error().description()));
   const toml::table& root = parsed.table();
-  const toml::node* package = root.get("package");
-  if (!package) return support::err(std::string("missing field `package`"));
-  const toml::table* info = package->as_table();
-  if (!info)
-    return support::err("invalid type: " + found_text(*package) + ", expected struct PackageInfo");
   PackageManifestRecord record;
-  std::optional<std::string> name, version, entrypoint;
-  for (const auto& [key, value] : *info) {
-    if (key == "name" || key == "version" || key == "entrypoint") {
-      auto s = string_field(value);
-      if (!s) return support::err(std::move(s).error());
-      (key == "name" ? name : key == "version" ? version : entrypoint) = std::move(*s);
-    } else if (key == "compiler") {
-      auto bound = bound_field(value);
-      if (!bound) return support::err(std::move(bound).error());
-      record.check.compiler = *bound;
+  bool package = false;
+  for (const auto& [key, value] : in_document_order(root)) {
+    if (key == "package") {
+      if (!struct_like(*value)) return support::err(invalid_type(*value, "struct PackageInfo"));
+      LW_TRY_VOID(read_package(*value, record));
+      package = true;
+    } else if (key == "template") {
+      if (!struct_like(*value)) return support::err(invalid_type(*value, "struct TemplateInfo"));
+      LW_TRY_VOID(read_template(*value, record));
+    } else if (key == "tool") {
+      if (!struct_like(*value)) return support::err(invalid_type(*value, "struct ToolInfo"));
+      LW_TRY_VOID(read_tool(*value, record));
     }
   }
-  if (!name) return support::err(std::string("missing field `name`"));
-  if (!version) return support::err(std::string("missing field `version`"));
-  if (!entrypoint) return support::err(std::string("missing field `entrypoint`"));
-  auto parsed_version = syntax::parse_package_version(*version);
-  if (!parsed_version) return support::err(std::move(parsed_version).error());
-  record.check.name = std::move(*name);
-  record.check.version = *parsed_version;
-  record.entrypoint = std::move(*entrypoint);
+  if (!package) return support::err(missing("package"));
   return record;
 }
 
