@@ -43,7 +43,7 @@ TEST(EvalMath, TextIdentifiersAndScripts) {
   expect_values({
       {"($x$.body.func(), $12$.body.func(), $\u00B2$.body.func(), $x'$.body.func())",
        "(symbol, text, text, attach)"},
-      {"($x$.body.text, $12$.body.text, $\u00B2a$.body.text)", "(\"x\", \"12\", \"\u00B2a\")"},
+      {"($x$.body.text, $12$.body.text, $\u00B2$.body.text)", "(\"x\", \"12\", \"\u00B2\")"},
       {"let e = $x^2$.body; (e.base.text, e.t.text, e.fields().keys())",
        "(\"x\", \"2\", (\"base\", \"t\"))"},
       // Only primes directly after the base are its top-right attachment.
@@ -118,8 +118,8 @@ TEST(EvalMathCalls, RowsAndNamedArguments) {
            Case{"fx(x: 1, a)", "arguments(x: [1], [a])"},
            Case{"fx(a; b, c)", "arguments(([a],), ([b], [c]))"},
            Case{"fx(a, b)", "arguments([a], [b])"},
-           Case{"fx(..(1, 2); a)", "arguments((1, 2), ([a],))"},
-           Case{"fx(..(k: 1), a)", "arguments(k: 1, [a])"},
+           Case{"fx(..#(1, 2), b; a)", "arguments((1, 2, [b]), ([a],))"},
+           Case{"fx(..#(k: 1), a)", "arguments(k: 1, [a])"},
        }) {
     StringRun r = run_code(fx + "let x = 2; $" + c.math + "$.body.text");
     EXPECT_EQ(r.errors, "") << c.math;
@@ -148,5 +148,5 @@ TEST(EvalMathCalls, NotAFunctionAndRefusals) {
   EXPECT_EQ(math_errors("tbl.insert(#nope, 1)", "let tbl = (:); "),
             "cannot call mutating methods in math | try using code mode to call the method: "
             "`#tbl.insert(#nope, 1)`\n");
-  EXPECT_EQ(math_errors("fx(..5)", "let fx(..a) = a; "), "cannot spread integer\n");
+  EXPECT_EQ(math_errors("fx(..#5)", "let fx(..a) = a; "), "cannot spread integer\n");
 }
