@@ -242,10 +242,4 @@ SourceResult<Value> eval_let_binding(const SyntaxNode& node, EvaluatorState& sta
   return Value::none();
 }
 
-SourceResult<Value> eval_identifier(const SyntaxNode& node, EvaluatorState& state) {
-  auto found = library::lookup_variable(state.scopes, syntax::node_text(node));
-  if (!found) return support::err(library::hinted_error_at(span_of(node), found.error()));
-  return (*found)->value;
-}
-
 }  // namespace orvel::eval

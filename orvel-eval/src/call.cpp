@@ -18,15 +18,6 @@ using library::Arg;
 
 namespace {
 
-// What a call of the form target.name(..) resolves to.
-struct FieldCallee {
-  enum class Kind : uint8_t { Method, Function, NotAFunction };
-  Kind kind;
-  Value callee;
-  Value receiver;       // of a method
-  HintedMessage error;  // of a value that is no function
-};
-
 std::string long_name(const Value& v) { return std::string(library::type_of_value(v).long_name()); }
 
 const Binding* scope_find(const Scope* scope, std::string_view name) {
@@ -45,6 +36,14 @@ std::optional<Value> plain_field(const Value& target, std::string_view field) {
   }
   return std::nullopt;
 }
+
+SourceResult<Args> call_args(const SyntaxNode& call, EvaluatorState& state) {
+  LW_TRY(Args args, eval_args(syntax::func_call_args(call), state));
+  if (args.span == library::kDetachedSpan) args.span = span_of(call);
+  return args;
+}
+
+}  // namespace
 
 SourceResult<FieldCallee> resolve_field_call(EvaluatorState& state, const SyntaxNode& callee,
                                              std::string_view field, SpanBits field_span,
@@ -119,14 +118,6 @@ SourceResult<FieldCallee> resolve_field_call(EvaluatorState& state, const Syntax
     return FieldCallee{FieldCallee::Kind::Method, std::move(*func), std::move(target), {}};
   return FieldCallee{FieldCallee::Kind::Function, std::move(*func), Value(), {}};
 }
-
-SourceResult<Args> call_args(const SyntaxNode& call, EvaluatorState& state) {
-  LW_TRY(Args args, eval_args(syntax::func_call_args(call), state));
-  if (args.span == library::kDetachedSpan) args.span = span_of(call);
-  return args;
-}
-
-}  // namespace
 
 SourceResult<Args> eval_args(const SyntaxNode& node, EvaluatorState& state) {
   EcoVec<Arg> items;
@@ -240,7 +231,12 @@ SourceResult<Value> call_guarded(EvaluatorState& state, Value func, Args args, S
 }
 
 DiagList trace_call_errors(EvaluatorState& state, DiagList errors, Str name, SpanBits span) {
-  // Errors inside the call's own source text need no trace point.
+  return trace_errors(state, std::move(errors), library::TraceEntry{0, std::move(name), span}, span);
+}
+
+DiagList trace_errors(EvaluatorState& state, DiagList errors, library::TraceEntry entry,
+                      SpanBits span) {
+  // Errors inside the expression's own source text need no trace point.
   syntax::SourceLookup lookup = [&](syntax::FileId id) -> std::optional<syntax::SourceFile> {
     if (!state.engine.world) return std::nullopt;
     return library::world_source(*state.engine.world, id);
@@ -254,7 +250,7 @@ DiagList trace_call_errors(EvaluatorState& state, DiagList errors, Str name, Spa
     if (range && s.id() == call_span.id() && call_range->start <= range->start &&
         range->end <= call_range->end)
       continue;
-    d.trace.push_back(library::TraceEntry{0, name, span});
+    d.trace.push_back(entry);
   }
   return errors;
 }

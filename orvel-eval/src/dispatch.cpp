@@ -4,6 +4,7 @@
 
 #include "orvel-library/foundations/access.h"
 #include "orvel-library/foundations/scalars.h"
+#include "orvel-library/math/mod.h"
 #include "orvel-library/model/par.h"
 #include "orvel-library/text/linebreak.h"
 #include "orvel-library/text/space.h"
@@ -56,16 +57,25 @@ SourceResult<Value> eval_kind(Expression expr, EvaluatorState& state) {
     case Expr::MathShorthand:
       return library::symbol_from_char(syntax::math_shorthand_value(node));
     case Expr::MathText:
+      return eval_math_text(node);
     case Expr::MathIdent:
+      return eval_math_ident(node, state);
     case Expr::MathFieldAccess:
+      return eval_math_field_access(node, state);
     case Expr::MathAlignPoint:
+      return library::math::shared_align_point();
     case Expr::MathCall:
+      return eval_math_call(node, state);
     case Expr::MathDelimited:
+      return eval_math_delimited(node, state);
     case Expr::MathAttach:
+      return eval_math_attach(node, state);
     case Expr::MathPrimes:
+      return eval_math_primes(node);
     case Expr::MathFrac:
+      return eval_math_frac(node, state);
     case Expr::MathRoot:
-      return not_yet(node, "math");
+      return eval_math_root(node, state);
     case Expr::Ident:
       return eval_identifier(node, state);
     case Expr::None:

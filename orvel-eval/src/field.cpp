@@ -28,13 +28,6 @@ using FieldResult = support::Result<Value, Str>;
 
 std::string quoted(std::string_view text) { return library::repr_string(Value::str(Str(text))); }
 
-void warn_binding_deprecation(EvaluatorState& state, SpanBits span, const Deprecation* d) {
-  if (!d) return;
-  std::vector<Str> hints;
-  if (d->until) hints.push_back(Str("it will be removed in Orvel " + std::string(d->until)));
-  warn_at(state, span, Str(d->message), std::move(hints));
-}
-
 // Whether the "."-separated set `set` holds `name`, scanned in place.
 bool set_holds(std::string_view set, std::string_view name) {
   while (!set.empty()) {
@@ -131,7 +124,7 @@ FieldResult scope_member(const library::Scope* scope, std::string_view field, Ev
                          SpanBits span) {
   const Binding* b = scope ? scope->bindings.find(field) : nullptr;
   if (!b) return support::err(Str());
-  warn_binding_deprecation(state, span, b->deprecation);
+  warn_deprecated(state, span, b->deprecation);
   return b->value;
 }
 
@@ -274,6 +267,13 @@ std::optional<DiagList> element_style_field(const Value& func, std::string_view 
 }
 
 }  // namespace
+
+void warn_deprecated(EvaluatorState& state, SpanBits span, const Deprecation* d) {
+  if (!d) return;
+  std::vector<Str> hints;
+  if (d->until) hints.push_back(Str("it will be removed in Orvel " + std::string(d->until)));
+  warn_at(state, span, Str(d->message), std::move(hints));
+}
 
 SourceResult<Value> access_field(Value target, std::string_view field, EvaluatorState& state,
                                  SpanBits field_span) {

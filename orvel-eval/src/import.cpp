@@ -13,6 +13,7 @@
 #include "orvel-library/foundations/world.h"
 #include "orvel-syntax/chars.h"
 #include "orvel-syntax/package.h"
+#include "orvel-utils/stack.h"
 #include "package_manifest.h"
 #include "state.h"
 
@@ -43,8 +44,14 @@ SourceResult<Value> import_file(EvaluatorState& state, syntax::FileId id, SpanBi
   if (!source) return support::err(library::error_at(span, Str(source.error().text())));
   if (library::nesting_route_contains_tracked(*state.engine.route, id.value))
     return support::err(library::error_at(span, "cyclic import"));
-  return evaluate_module_source(*state.engine.world, *state.scopes.library, state.inspected,
-                                *state.engine.sink, *state.engine.route, *source);
+  // A long chain of files, each importing the next, nests one evaluation
+  // per file without any call to grow the stack.
+  auto result = utils::maybe_grow_stack(utils::kStackRedZone, utils::kNewStackSize, [&] {
+    return evaluate_module_source(*state.engine.world, *state.scopes.library, state.inspected,
+                                  *state.engine.sink, *state.engine.route, *source);
+  });
+  if (!result) return support::err(library::error_at(span, "evaluation ran out of stack space"));
+  return std::move(*result);
 }
 
 // The manifest of a package, checked against the package name and version
@@ -101,15 +108,27 @@ struct ImportSource {
   bool from_file = false;
 };
 
+// Errors of an imported or included file get the expression's trace point.
+template <class T>
+SourceResult<T> traced(EvaluatorState& state, SourceResult<T> result, uint64_t kind,
+                       std::string_view text, SpanBits whole) {
+  if (result) return result;
+  return support::err(trace_errors(state, std::move(result).error(),
+                                   library::TraceEntry{kind, Str(text), whole}, whole));
+}
+
+// `whole` is the span of the import or include expression.
 SourceResult<ImportSource> eval_import_source(EvaluatorState& state, syntax::Expression expr,
-                                              bool include) {
+                                              bool include, SpanBits whole) {
   LW_TRY(Value source, eval_expression_dispatch(expr, state));
   SpanBits span = span_of(*expr.node);
+  uint64_t kind = include ? kIncludeTraceKind : kImportTraceKind;
   switch (source.kind()) {
     case library::ValueKind::Module:
       return ImportSource{std::move(source), false};
     case library::ValueKind::Str: {
-      LW_TRY(Value module, import_string(state, source.as_str().view(), span));
+      std::string_view text = source.as_str().view();
+      LW_TRY(Value module, traced(state, import_string(state, text, span), kind, text, whole));
       return ImportSource{std::move(module), true};
     }
     case library::ValueKind::Type:
@@ -124,12 +143,11 @@ SourceResult<ImportSource> eval_import_source(EvaluatorState& state, syntax::Exp
     default:
       break;
   }
-  if (source.kind() != library::ValueKind::Str && library::path_from_value(source)) {
+  if (library::path_from_value(source)) {
     auto rooted = library::path_from_value(source);
-    LW_TRY(Value module,
-           import_file(state,
-                       syntax::intern_file_id(syntax::FileKey{rooted->package, rooted->path}),
-                       span));
+    syntax::FileId id = syntax::intern_file_id(syntax::FileKey{rooted->package, rooted->path});
+    LW_TRY(Value module, traced(state, import_file(state, id, span), kind,
+                                syntax::lookup_file_id(id).path.text(), whole));
     return ImportSource{std::move(module), true};
   }
   return support::err(library::error_at(
@@ -235,7 +253,7 @@ void import_item(EvaluatorState& state, const Scope& scope, const SyntaxNode& it
 
 SourceResult<Value> eval_module_import(const SyntaxNode& node, EvaluatorState& state) {
   syntax::Expression expr = syntax::first_child_expr(node);
-  LW_TRY(ImportSource source, eval_import_source(state, expr, false));
+  LW_TRY(ImportSource source, eval_import_source(state, expr, false, span_of(node)));
   SpanBits source_span = span_of(*expr.node);
 
   // `as name`: the identifier after the keyword.
@@ -281,7 +299,8 @@ SourceResult<Value> eval_module_import(const SyntaxNode& node, EvaluatorState& s
 }
 
 SourceResult<Value> eval_module_include(const SyntaxNode& node, EvaluatorState& state) {
-  LW_TRY(ImportSource source, eval_import_source(state, syntax::last_child_expr(node), true));
+  LW_TRY(ImportSource source,
+         eval_import_source(state, syntax::last_child_expr(node), true, span_of(node)));
   return library::module_into_content(std::move(source.value));
 }
 

@@ -113,8 +113,52 @@ SourceResult<Value> call_guarded(EvaluatorState& state, Value func, Args args, S
 // Gives every error outside the call's own source text a trace point of
 // the call named `name` at `span`.
 DiagList trace_call_errors(EvaluatorState& state, DiagList errors, Str name, SpanBits span);
+// The same rule with a trace point of any kind: every error outside the
+// source text at `span` gets `entry`.
+DiagList trace_errors(EvaluatorState& state, DiagList errors, library::TraceEntry entry,
+                      SpanBits span);
+
+// What a call of the form target.name(..) resolves to.
+struct FieldCallee {
+  enum class Kind : uint8_t { Method, Function, NotAFunction };
+  Kind kind;
+  Value callee;
+  Value receiver;       // of a method
+  HintedMessage error;  // of a value that is no function
+};
+// The method or function under `field` of `target`; `in_math` picks the
+// hints that fit math mode.
+SourceResult<FieldCallee> resolve_field_call(EvaluatorState& state, const SyntaxNode& callee,
+                                             std::string_view field, SpanBits field_span,
+                                             Value target, bool in_math);
+
+// ---- Math ----
+
+// Evaluates `expr` and makes its value content, with the expression's span
+// when it has none.
+SourceResult<Value> show_expression(Expression expr, EvaluatorState& state);
+SourceResult<Value> eval_math_ident(const SyntaxNode& node, EvaluatorState& state);
+// A MathIdent or MathFieldAccess node's value.
+SourceResult<Value> eval_math_target(const SyntaxNode& node, EvaluatorState& state);
+Value eval_math_text(const SyntaxNode& node);
+SourceResult<Value> eval_math_field_access(const SyntaxNode& node, EvaluatorState& state);
+SourceResult<Value> eval_math_delimited(const SyntaxNode& node, EvaluatorState& state);
+SourceResult<Value> eval_math_attach(const SyntaxNode& node, EvaluatorState& state);
+Value eval_math_primes(const SyntaxNode& node);
+SourceResult<Value> eval_math_frac(const SyntaxNode& node, EvaluatorState& state);
+SourceResult<Value> eval_math_root(const SyntaxNode& node, EvaluatorState& state);
+SourceResult<Value> eval_math_call(const SyntaxNode& node, EvaluatorState& state);
+// Named arguments first, then the positional ones, each row gathered into
+// one array.
+SourceResult<Args> eval_math_args(const SyntaxNode& node, EvaluatorState& state);
+// Replaces the staged arguments from `row_start` on by one array of their
+// values.
+void gather_math_row(EcoVec<library::Arg>& staged, std::size_t row_start, SpanBits span);
 
 // ---- Fields and methods ----
+
+// Warns of a deprecated binding read at `span`; nothing when `d` is null.
+void warn_deprecated(EvaluatorState& state, SpanBits span, const library::Deprecation* d);
 
 SourceResult<Value> eval_field_access(const SyntaxNode& node, EvaluatorState& state);
 // Reads `field` of `target`; failures sit at the field's span.

@@ -34,10 +34,12 @@ StringRun eval_string(std::string_view text, EvalMode mode, const library::Scope
       evaluate_text_source(tracked, lib ? *lib : test_library(), tsink, route.handle, context, text,
                            StringSpans::fixed(library::kDetachedSpan), mode, scope);
   StringRun run;
-  if (out)
+  if (out) {
     run.value = library::repr_string(*out);
-  else
+    run.result = *out;
+  } else {
     run.errors = describe(out.error());
+  }
   run.warnings = describe(to_list(sink.warnings()));
   return run;
 }
@@ -60,6 +62,38 @@ void expect_errors(std::initializer_list<CodeCase> cases) {
     EXPECT_EQ(r.value, "") << c.code;
     EXPECT_EQ(r.errors, std::string(c.expected) + "\n") << c.code;
   }
+}
+
+FileRun eval_file(MemoryWorld& world, const std::string& path, std::string text,
+                  library::DiagnosticSink* sink_in, uint64_t depth) {
+  syntax::FileId id = world.add(path, text);
+  auto source = world.source(id);
+  utils::Tracked<library::World> tracked(world);
+  library::DiagnosticSink local;
+  library::DiagnosticSink& sink = sink_in ? *sink_in : local;
+  utils::TrackedMut<library::DiagnosticSink> tsink(sink);
+  Route route(depth);
+  auto out =
+      evaluate_module_source(tracked, test_library(), std::nullopt, tsink, route.handle, *source);
+  FileRun run;
+  auto where = [&](library::SpanBits span) {
+    syntax::SourceLookup lookup = [&](syntax::FileId f) -> std::optional<syntax::SourceFile> {
+      auto s = world.source(f);
+      if (!s) return std::nullopt;
+      return *s;
+    };
+    auto range = syntax::span_byte_range(lookup, syntax::Span::from_raw(span));
+    if (!range) return std::string("?");
+    return text.substr(range->start, range->end - range->start);
+  };
+  if (out)
+    run.module = *out;
+  else
+    for (const auto& d : out.error())
+      run.errors += where(d.span) + ": " + std::string(d.message.view()) + "\n";
+  for (const auto& w : sink.warnings())
+    run.warnings += where(w.span) + ": " + std::string(w.message.view()) + "\n";
+  return run;
 }
 
 }  // namespace orvel::eval::testing

@@ -3,16 +3,19 @@
 #pragma once
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "memory_world.h"
+#include "orvel-library/foundations/diagnostic_sink.h"
 #include "orvel-library/foundations/lookup.h"
 #include "orvel-library/introspection/nesting_route.h"
 
 namespace orvel::eval::testing {
 
 struct StringRun {
+  std::optional<Value> result;
   std::string value;   // the repr, or empty on failure
   std::string errors;  // "message" lines, with hints after " | "
   std::string warnings;
@@ -37,6 +40,15 @@ struct Route {
 StringRun eval_string(std::string_view text, EvalMode mode = EvalMode::Code,
                       const library::Scope& scope = library::Scope(), uint64_t depth = 0,
                       const library::Library* lib = nullptr);
+
+// Evaluates a file; the module's repr or its errors with their source text.
+struct FileRun {
+  std::optional<Value> module;
+  std::string errors;  // "text: message" per error
+  std::string warnings;
+};
+FileRun eval_file(MemoryWorld& world, const std::string& path, std::string text,
+                  library::DiagnosticSink* sink_in = nullptr, uint64_t depth = 0);
 
 // Code over the interim library (the whole global scope).
 StringRun run_code(std::string_view code);

@@ -33,45 +33,6 @@ std::string error_of(std::string_view code) {
   return r.errors;
 }
 
-// Evaluates a file; the module's repr or its errors with their source text.
-struct FileRun {
-  std::optional<Value> module;
-  std::string errors;  // "text: message" per error
-  std::string warnings;
-};
-
-FileRun eval_file(MemoryWorld& world, const std::string& path, std::string text,
-                  DiagnosticSink* sink_in = nullptr, uint64_t depth = 0) {
-  syntax::FileId id = world.add(path, text);
-  auto source = world.source(id);
-  utils::Tracked<library::World> tracked(world);
-  DiagnosticSink local;
-  DiagnosticSink& sink = sink_in ? *sink_in : local;
-  utils::TrackedMut<DiagnosticSink> tsink(sink);
-  Route route(depth);
-  auto out =
-      evaluate_module_source(tracked, test_library(), std::nullopt, tsink, route.handle, *source);
-  FileRun run;
-  auto where = [&](library::SpanBits span) {
-    syntax::SourceLookup lookup = [&](syntax::FileId f) -> std::optional<syntax::SourceFile> {
-      auto s = world.source(f);
-      if (!s) return std::nullopt;
-      return *s;
-    };
-    auto range = syntax::span_byte_range(lookup, syntax::Span::from_raw(span));
-    if (!range) return std::string("?");
-    return text.substr(range->start, range->end - range->start);
-  };
-  if (out)
-    run.module = *out;
-  else
-    for (const auto& d : out.error())
-      run.errors += where(d.span) + ": " + std::string(d.message.view()) + "\n";
-  for (const auto& w : sink.warnings())
-    run.warnings += where(w.span) + ": " + std::string(w.message.view()) + "\n";
-  return run;
-}
-
 }  // namespace
 
 TEST(EvalCode, Literals) {

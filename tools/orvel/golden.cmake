@@ -1,7 +1,8 @@
 # Runs `orvel eval` (or SUBCOMMAND) on INPUT and compares standard output and
 # the exit code with the expectation file beside it (INPUT with .out for
 # .orv). An argument line "// args: ..." at the top of INPUT adds options;
-# FONT_DIRS, folders separated by "|", are each given as --font-dir.
+# FONT_DIRS, folders separated by "|", are each given as --font-dir;
+# PACKAGE_DIR as --package-dir.
 if(NOT DEFINED SUBCOMMAND)
   set(SUBCOMMAND eval)
 endif()
@@ -15,6 +16,9 @@ file(STRINGS ${INPUT} first LIMIT_COUNT 1)
 set(extra "")
 if(first MATCHES "^// args: (.*)$")
   separate_arguments(extra UNIX_COMMAND "${CMAKE_MATCH_1}")
+endif()
+if(DEFINED PACKAGE_DIR)
+  list(APPEND extra --package-dir ${PACKAGE_DIR})
 endif()
 if(DEFINED FONT_DIRS)
   string(REPLACE "|" ";" font_dirs "${FONT_DIRS}")

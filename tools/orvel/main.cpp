@@ -166,6 +166,8 @@ void print_diagnostic(const library::World& world, const library::Diagnostic& d)
     if (auto p = position(world, t.span)) at = *p + ": ";
     std::string what =
         t.kind == library::kShowTraceKind ? "in show rule of `" + std::string(t.text.view()) + "`"
+        : t.kind == eval::kImportTraceKind  ? "in import of `" + std::string(t.text.view()) + "`"
+        : t.kind == eval::kIncludeTraceKind ? "in include of `" + std::string(t.text.view()) + "`"
         : t.text.empty()                  ? "in call"
                                           : "in call of `" + std::string(t.text.view()) + "`";
     std::cout << "trace: " << at << what << "\n";

@@ -29,6 +29,12 @@ namespace orvel::eval {
 using library::SourceResult;
 using library::Value;
 
+// The trace kinds of errors that come out of an imported or included file,
+// beside a call's 0; their text is the source as written, or the file's
+// path for a path value.
+inline constexpr uint64_t kImportTraceKind = 2;
+inline constexpr uint64_t kIncludeTraceKind = 3;
+
 // The syntax of an evaluated string; the number is what memo keys hash.
 enum class EvalMode : uint8_t { Markup = 0, Math = 1, Code = 2 };
 

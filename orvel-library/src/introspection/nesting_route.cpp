@@ -1,5 +1,7 @@
 #include "orvel-library/introspection/nesting_route.h"
 
+#include <vector>
+
 namespace orvel::library {
 
 namespace {
@@ -27,9 +29,25 @@ bool nesting_route_within(const NestingRoute& route, uint64_t depth) {
 }
 
 bool nesting_route_contains(const NestingRoute& route, uint16_t file) {
-  if (route.file && *route.file == file) return true;
-  if (route.outer) return nesting_route_contains_tracked(*route.outer, file);
-  return false;
+  // Walked in a loop, not by asking each outer level in turn: a chain of
+  // thousands of imported files is as many levels. Every outer level asked
+  // records the one answer, as the asking level by level would.
+  std::vector<const utils::Tracked<NestingRoute>*> asked;
+  const NestingRoute* level = &route;
+  bool found = false;
+  while (true) {
+    if (level->file && *level->file == file) {
+      found = true;
+      break;
+    }
+    if (!level->outer) break;
+    asked.push_back(level->outer);
+    level = &level->outer->get();
+  }
+  for (auto it = asked.rbegin(); it != asked.rend(); ++it)
+    if ((*it)->recorder())
+      (*it)->record(NestingRouteCall{NestingRouteCall::Kind::Contains, file}, hash_bool(found));
+  return found;
 }
 
 bool nesting_route_within_tracked(const utils::Tracked<NestingRoute>& route, uint64_t depth) {
