@@ -194,5 +194,5 @@ TEST(FrameElem, NeedsABody) {
   auto made = element_record<FrameElem>().construct(engine, with);
   ASSERT_TRUE(made);
   EXPECT_EQ(element_record<FrameElem>().debug(*made->as_content().header),
-            "FrameElem { body: SequenceElem { children: [] } }");
+            "FrameElem { body: Sequence [] }");
 }
