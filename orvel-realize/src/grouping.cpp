@@ -7,6 +7,7 @@
 #include "orvel-library/foundations/show_rule.h"
 #include "orvel-library/foundations/style_chain.h"
 #include "orvel-library/html/html_elem.h"
+#include "orvel-library/html/html_tags.h"
 #include "orvel-library/layout/align_elem.h"
 #include "orvel-library/layout/box.h"
 #include "orvel-library/layout/inline.h"
@@ -36,7 +37,7 @@ bool is_textual_member(const Value& v) {
   return is<lib::TextElem>(v) || is<lib::LinebreakElem>(v) || is<lib::SmartQuoteElem>(v);
 }
 
-const lib::Str& html_tag(const Value& v) {
+orvel::utils::PicoString html_tag(const Value& v) {
   return static_cast<const lib::HtmlElem&>(*v.as_content().header).tag;
 }
 
@@ -50,7 +51,7 @@ Class classify_paragraph(const Value& v) {
   if (is_textual_member(v) || is<lib::HElem>(v) || is<lib::BoxElem>(v) || is<lib::InlineElem>(v))
     return Class::Member;
   if (is<lib::HtmlElem>(v))
-    return lib::html_tag_in_grouping_set(html_tag(v).view()) ? Class::Member : Class::BlockMember;
+    return lib::html_tag_in_grouping_set(html_tag(v)) ? Class::Member : Class::BlockMember;
   if (is<lib::SpaceElem>(v)) return Class::Interior;
   return Class::Foreign;
 }
@@ -344,7 +345,7 @@ std::span<const GroupingRule* const> rules_for(RealizationKind kind) {
 }
 
 bool is_block_html(const Value& content) {
-  return is<lib::HtmlElem>(content) && !lib::html_tag_in_grouping_set(html_tag(content).view());
+  return is<lib::HtmlElem>(content) && !lib::html_tag_in_grouping_set(html_tag(content));
 }
 
 bool fully_inline_so_far(const RealizeState& state) {

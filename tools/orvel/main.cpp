@@ -1,6 +1,7 @@
 // orvel: the engine's black-box tool. `orvel eval` evaluates a file (or a
 // string given with -e) and prints the value's representation, then the
-// warnings and the errors with their positions, hints and traces.
+// warnings and the errors with their positions, hints and traces; with
+// `--html` the global scope has the html feature (the `html` module).
 // `orvel realize` evaluates the same way, realizes the content for paged
 // output and prints one line per realized pair, what realization found out
 // (the fragment's kind or the document's information), then the warnings,
@@ -53,7 +54,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: orvel eval [--root DIR] [--package-dir DIR] [--font-dir DIR] [--today YYYY-MM-DD]\n"
-    "                  [--scope] [--inspect LINE:COL] FILE\n"
+    "                  [--scope] [--html] [--inspect LINE:COL] FILE\n"
     "       orvel eval [--mode markup|code|math] -e TEXT\n"
     "       orvel realize [--fragment] [eval's options] FILE | -e TEXT\n"
     "       orvel layout [--region WIDTH,HEIGHT[,HEIGHT...]] [eval's options] FILE | -e TEXT\n"
@@ -76,6 +77,7 @@ struct Options {
   std::optional<std::string> today, text, inspect;
   eval::EvalMode mode = eval::EvalMode::Markup;
   bool scope = false;
+  bool html = false;  // the standard library with the html feature
   bool realize = false;
   bool fragment = false;
   bool layout = false;
@@ -326,8 +328,10 @@ int run_eval(const Options& opt) {
   fs::path root = opt.root   ? *opt.root
                   : opt.file ? fs::absolute(*opt.file).parent_path()
                              : fs::current_path();
+  const library::Library& std_lib =
+      opt.html ? orvel::html_standard_library() : orvel::standard_library();
   tool::TestWorldOptions wopt;
-  wopt.library = &orvel::standard_library();
+  wopt.library = &std_lib;
   wopt.root = root;
   wopt.package_dir = opt.package_dir;
   wopt.font_dirs = opt.font_dirs;
@@ -355,7 +359,7 @@ int run_eval(const Options& opt) {
   library::SourceResult<Value> result = Value::none();
   if (opt.text) {
     library::CallContext context;
-    result = eval::evaluate_text_source(tracked, orvel::standard_library(), tsink, troute, context,
+    result = eval::evaluate_text_source(tracked, std_lib, tsink, troute, context,
                                         *opt.text, eval::StringSpans::fixed(library::kDetachedSpan),
                                         opt.mode, library::Scope());
   } else {
@@ -372,7 +376,7 @@ int run_eval(const Options& opt) {
         return usage("--inspect takes LINE:COL");
       traced = span_at(*source, line, col);
     }
-    result = eval::evaluate_module_source(tracked, orvel::standard_library(), traced, tsink, troute,
+    result = eval::evaluate_module_source(tracked, std_lib, traced, tsink, troute,
                                           *source);
   }
   // One compile ends here: stored results unused for a while go.
@@ -432,6 +436,8 @@ int main(int argc, char** argv) {
     std::optional<std::string> v;
     if (a == "--scope") {
       opt.scope = true;
+    } else if (a == "--html") {
+      opt.html = true;
     } else if (a == "--fragment" && opt.realize) {
       opt.fragment = true;
     } else if (a == "--region" && opt.layout) {

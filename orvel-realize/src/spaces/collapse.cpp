@@ -2,6 +2,7 @@
 // breaks and other destructive elements do not show. One pass in place with
 // at most one pending space.
 #include "orvel-library/html/html_elem.h"
+#include "orvel-library/html/html_tags.h"
 #include "orvel-library/layout/spacing.h"
 #include "orvel-library/text/linebreak.h"
 #include "orvel-library/text/space.h"
@@ -20,8 +21,7 @@ bool h_destructs(const ContentStylePair& p) {
 }
 
 bool html_destructs(const Value& v) {
-  std::string_view tag = static_cast<const lib::HtmlElem&>(*v.as_content().header).tag.view();
-  return lib::html_tag_rules().destructive(tag) || lib::html_tag_category(tag) == 0;
+  return lib::html_tag_destroys_spaces(static_cast<const lib::HtmlElem&>(*v.as_content().header).tag);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "orvel/standard_library.h"
 
 #include "math_module.h"
+#include "orvel-html/html_model.h"
 #include "orvel-library/foundations/dict.h"
 #include "orvel-library/foundations/global_scope.h"
 #include "orvel/native_rules.h"
@@ -8,13 +9,11 @@
 
 namespace orvel {
 
-library::Library build_standard_library() {
+library::Library build_standard_library(library::Features features) {
   engine_routines();
   library::Value math = build_math_module();
-  // No features: no html module, no asset element, no table summaries; so
-  // the html module's builder is never called.
-  library::Value global = library::build_global_scope(math, library::make_dict(),
-                                                      library::Features(), nullptr);
+  library::Value global = library::build_global_scope(math, library::make_dict(), features,
+                                                      &html::build_html_scope);
   library::Library lib = library::make_library(std::move(global), std::move(math));
   lib.show_rules = &builtin_show_rules();
   return lib;
@@ -22,6 +21,12 @@ library::Library build_standard_library() {
 
 const library::Library& standard_library() {
   static const library::Library lib = build_standard_library();
+  return lib;
+}
+
+const library::Library& html_standard_library() {
+  static const library::Library lib =
+      build_standard_library(library::Features().with(library::Feature::Html));
   return lib;
 }
 

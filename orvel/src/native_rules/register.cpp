@@ -5,6 +5,7 @@
 #include "orvel-layout/rules/paged_show_rules.h"
 #include "orvel-library/foundations/context.h"
 #include "orvel-library/foundations/placeholder.h"
+#include "orvel-library/html/frame_elem.h"
 #include "orvel-library/introspection/counter.h"
 #include "orvel-library/introspection/counter_display.h"
 #include "orvel-library/introspection/metadata.h"
@@ -167,7 +168,8 @@ std::vector<const ElementRecord*> known_records() {
           &element_record<library::UnderlineElem>(), &element_record<library::OverlineElem>(),
           &element_record<library::StrikeElem>(), &element_record<library::SmallcapsElem>(),
           &element_record<library::RawElem>(),    &element_record<library::RawLine>(),
-          &element_record<library::EquationElem>(), &element_record<library::PrefixInfo>()};
+          &element_record<library::EquationElem>(), &element_record<library::PrefixInfo>(),
+          &element_record<library::FrameElem>()};
 }
 
 class Registration {

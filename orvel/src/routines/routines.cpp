@@ -3,6 +3,8 @@
 #include <mutex>
 
 #include "orvel-eval/eval.h"
+#include "orvel-html/html_model.h"
+#include "orvel-library/text/raw_highlighting.h"
 #include "orvel-layout/flow/region.h"
 #include "orvel-realize/realize.h"
 
@@ -15,6 +17,8 @@ library::Routines& fill_routine_table(library::Routines& table) {
   table.realize = &realize::realize;
   layout::install_layout_routines(table);
   table.call_plugin = eval.call_plugin;
+  // Raw highlighting colours HTML pieces through the HTML model's span.
+  library::install_raw_html_span_color(&html::html_span_color);
   return table;
 }
 

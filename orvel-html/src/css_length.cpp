@@ -1,0 +1,74 @@
+#include <charconv>
+#include <cmath>
+
+#include "orvel-html/css.h"
+#include "orvel-utils/round.h"
+
+namespace orvel::html {
+
+void css_number(std::string& out, double x, int decimals) {
+  double rounded = utils::round_to_digits(x, static_cast<std::int16_t>(decimals));
+  // Fixed form of the shortest round trip: below 2^53 at most 4 decimals
+  // survive the rounding, above it the value is whole, so 330 bytes hold
+  // any finite double.
+  char buf[340];
+  auto r = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::fixed);
+  out.append(buf, r.ptr);
+}
+
+namespace {
+
+void add_term(CssSum& sum, double value, std::string_view unit) {
+  if (value == 0) return;
+  if (sum.terms == 0) {
+    css_number(sum.out, value, 4);
+  } else if (value < 0) {
+    sum.out += " - ";
+    css_number(sum.out, -value, 4);
+  } else {
+    sum.out += " + ";
+    css_number(sum.out, value, 4);
+  }
+  sum.out += unit;
+  ++sum.terms;
+}
+
+}  // namespace
+
+void css_sum_add_em(CssSum& sum, double em) { add_term(sum, em, "em"); }
+
+void css_sum_add_pt(CssSum& sum, double abs) {
+  add_term(sum, abs / library::kUnitsPerPt, "pt");
+}
+
+void css_sum_finish(CssSum& sum) {
+  if (sum.terms == 0) {
+    sum.out += '0';
+  } else if (sum.terms > 1) {
+    sum.out.insert(sum.start, "calc(");
+    sum.out += ')';
+  }
+}
+
+std::string css_length(const library::Length& length) {
+  std::string out;
+  CssSum sum(out);
+  css_sum_add_em(sum, length.em);
+  css_sum_add_pt(sum, length.abs);
+  css_sum_finish(sum);
+  return out;
+}
+
+void css_rel_length(const library::Rel& rel, std::string& out) {
+  CssSum sum(out);
+  if (rel.ratio.v != 0) {
+    css_number(out, rel.ratio.v * 100, 2);
+    out += '%';
+    sum.terms = 1;
+  }
+  css_sum_add_em(sum, rel.len.em);
+  css_sum_add_pt(sum, rel.len.abs);
+  css_sum_finish(sum);
+}
+
+}  // namespace orvel::html
