@@ -117,10 +117,19 @@ std::uint64_t elapsed_ms(std::chrono::steady_clock::time_point start) {
 // that stored nothing (every compile a whole hit) ages nothing: its hits
 // reset only the outermost entries, and ageing the inner ones behind them
 // would lose, after three unchanged layouts, all that the next edit reuses.
+//
+// The count waits for the last run's ageing, if it is still walking: its
+// drops would read as this run's stores. A run that follows its last one
+// this closely is rare (layouts follow the author's edits).
 struct EvictAfterRun {
-  std::size_t entries_before = orvel::utils::memo_entry_count();
+  std::size_t entries_before = count_after_ageing();
   ~EvictAfterRun() {
-    if (orvel::utils::memo_entry_count() != entries_before) orvel::utils::memo_evict_in_background(3);
+    if (orvel::utils::memo_entry_count() != entries_before)
+      orvel::utils::memo_evict_in_background(3);
+  }
+  static std::size_t count_after_ageing() {
+    orvel::utils::memo_wait_for_ageing();
+    return orvel::utils::memo_entry_count();
   }
 };
 
