@@ -6,11 +6,14 @@
 // Each layout case prints, beside the worker count, pages and passes, the
 // milliseconds of each phase per iteration: the book's data and its JSON text
 // ("data_ms"), each pass's compile ("pass1_ms", "pass2_ms"), the checks and
-// the ageing of the engine's caches that ends the run ("checks_ms") and, for
-// the cold road, the PDF bytes ("pdf_ms").
+// the request to age the engine's caches that ends the run ("checks_ms";
+// the ageing itself runs in the background) and, for the cold road, the PDF
+// bytes ("pdf_ms").
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "generated_novel.h"
@@ -19,6 +22,7 @@
 #include "lw-layout/build_book.h"
 #include "lw-layout/pdf_bytes.h"
 #include "orvel-utils/memo.h"
+#include "orvel-utils/memo_ageing.h"
 #include "orvel-utils/parallel.h"
 
 namespace {
@@ -93,6 +97,17 @@ void report(benchmark::State& state, const layout::LaidOutBook& laid_out, const 
   if (phases.pdf > 0) state.counters["pdf_ms"] = benchmark::Counter(phases.pdf, per_iteration);
 }
 
+// With BOOK_BENCH_PDF_DIR set, each layout case writes the PDF of its last
+// layout there as NAME.pdf, so two builds' output can be compared byte for
+// byte.
+void keep_pdf(const char* name, const layout::LaidOutBook& laid_out) {
+  const char* dir = std::getenv("BOOK_BENCH_PDF_DIR");
+  if (!dir) return;
+  auto bytes = layout::export_pdf_bytes(laid_out.document);
+  if (!bytes) std::abort();
+  std::ofstream(std::string(dir) + "/" + name + ".pdf", std::ios::binary) << *bytes;
+}
+
 const layout::InteriorData& book_data() {
   static const layout::InteriorData data = data_of(book());
   return data;
@@ -115,6 +130,7 @@ void BM_book_cold_to_pdf(benchmark::State& state) {
     benchmark::DoNotOptimize(layout::export_pdf_bytes(last.document));
     phases.pdf += ms_between(pdf_start, Clock::now());
   }
+  keep_pdf("cold", last);
   report(state, last, phases);
 }
 BENCHMARK(BM_book_cold_to_pdf)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -123,6 +139,7 @@ void BM_book_relayout_unchanged(benchmark::State& state) {
   layout::LaidOutBook last = lay_out(book());
   Phases phases;
   for (auto _ : state) last = lay_out(book(), book_data(), phases);
+  keep_pdf("unchanged", last);
   report(state, last, phases);
 }
 BENCHMARK(BM_book_relayout_unchanged)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -137,11 +154,15 @@ void BM_book_relayout_after_one_paragraph_edit(benchmark::State& state) {
   static int edit = 0;
   for (auto _ : state) {
     state.PauseTiming();
+    // The author's next edit comes after the last run's ageing, which runs
+    // in the background; timed, it would land at the start of this run.
+    orvel::utils::memo_wait_for_ageing();
     const layout::BookInput edited = novel(++edit);
     const layout::InteriorData data = data_of(edited);
     state.ResumeTiming();
     last = lay_out(edited, data, phases);
   }
+  keep_pdf(("edit-" + std::to_string(edit)).c_str(), last);
   report(state, last, phases);
 }
 BENCHMARK(BM_book_relayout_after_one_paragraph_edit)->Unit(benchmark::kMillisecond)->UseRealTime();

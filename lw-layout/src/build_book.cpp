@@ -10,6 +10,7 @@
 #include "lw-layout/page_spec.h"
 #include "orvel-library/foundations/scalars.h"
 #include "orvel-utils/memo.h"
+#include "orvel-utils/memo_ageing.h"
 #include "support/log.h"
 
 namespace lw::layout {
@@ -110,14 +111,25 @@ std::uint64_t elapsed_ms(std::chrono::steady_clock::time_point start) {
 }
 
 // Ages the engine's caches once a run is over: an entry lives three runs, so
-// each pass finds the one before it and the next run finds this one. A run
+// each pass finds the one before it and the next run finds this one. The
+// walk and the freeing of dropped entries (whole documents of three runs
+// back) happen on the engine's background thread, off the author's path. A run
 // that stored nothing (every compile a whole hit) ages nothing: its hits
 // reset only the outermost entries, and ageing the inner ones behind them
 // would lose, after three unchanged layouts, all that the next edit reuses.
+//
+// The count waits for the last run's ageing, if it is still walking: its
+// drops would read as this run's stores. A run that follows its last one
+// this closely is rare (layouts follow the author's edits).
 struct EvictAfterRun {
-  std::size_t entries_before = orvel::utils::memo_entry_count();
+  std::size_t entries_before = count_after_ageing();
   ~EvictAfterRun() {
-    if (orvel::utils::memo_entry_count() != entries_before) orvel::utils::memo_evict(3);
+    if (orvel::utils::memo_entry_count() != entries_before)
+      orvel::utils::memo_evict_in_background(3);
+  }
+  static std::size_t count_after_ageing() {
+    orvel::utils::memo_wait_for_ageing();
+    return orvel::utils::memo_entry_count();
   }
 };
 

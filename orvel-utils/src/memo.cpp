@@ -1,6 +1,17 @@
 #include "orvel-utils/memo.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <cstdlib>
+#include <thread>
+
+#include "orvel-utils/memo_ageing.h"
+
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 namespace orvel::utils {
 
@@ -23,6 +34,73 @@ Registry& registry() {
 
 std::atomic<bool> g_enabled{true};
 
+// Ages every filled cache at the current run; `ageing` must be held.
+void age_caches(Registry& r, std::size_t max_age) {
+  // One cache after another: ageing touches only the caches whose oldest
+  // entry may have grown too old, and what it then costs is freeing the
+  // dropped outputs (whole documents, parsed data), which waking the worker
+  // pool for a few caches would not make cheaper. Empty caches are skipped.
+  std::vector<MemoCacheBase*> filled;
+  {
+    std::lock_guard lock(r.mutex);
+    for (MemoCacheBase* c : r.caches)
+      if (c->size() > 0) filled.push_back(c);
+  }
+  for (MemoCacheBase* c : filled) c->evict(max_age);
+}
+
+// The one thread that ages in the background, made at the first request and
+// never destroyed (like the registry), so no exit-time destructor joins it.
+struct BackgroundAger {
+  std::mutex mutex;
+  std::condition_variable wake;  // a request, or the exit
+  std::condition_variable idle;  // a walk ended
+  bool started = false;
+  bool requested = false;
+  bool busy = false;
+  bool stopped = false;
+  std::size_t max_age = 0;
+
+  void loop() {
+#if defined(__linux__)
+    // Nice values are per thread on Linux: the layout's workers come first.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
+#endif
+    std::unique_lock lock(mutex);
+    for (;;) {
+      wake.wait(lock, [&] { return requested || stopped; });
+      if (stopped) return;
+      const std::size_t age = max_age;
+      requested = false;
+      busy = true;
+      lock.unlock();
+      {
+        Registry& r = registry();
+        std::lock_guard ageing(r.ageing);
+        age_caches(r, age);
+      }
+      lock.lock();
+      busy = false;
+      idle.notify_all();
+    }
+  }
+
+  // At exit: a walk in progress ends before the statics it may reach are
+  // destroyed; a pending one is dropped.
+  void stop() {
+    std::unique_lock lock(mutex);
+    stopped = true;
+    requested = false;
+    wake.notify_all();
+    idle.wait(lock, [&] { return !busy; });
+  }
+};
+
+BackgroundAger& background_ager() {
+  static BackgroundAger* instance = new BackgroundAger;
+  return *instance;
+}
+
 }  // namespace
 
 MemoCacheBase::MemoCacheBase(std::string name) : name_(std::move(name)) {
@@ -39,20 +117,34 @@ MemoCacheBase::~MemoCacheBase() {
 }
 
 void memo_evict(std::size_t max_age) {
+  memo_wait_for_ageing();  // walks already asked for come first
   Registry& r = registry();
   std::lock_guard ageing(r.ageing);
   memo_detail::g_run.fetch_add(1, std::memory_order_relaxed);
-  // One cache after another: ageing touches only the caches whose oldest
-  // entry may have grown too old, and what it then costs is freeing the
-  // dropped outputs (whole documents, parsed data), which waking the worker
-  // pool for a few caches would not make cheaper. Empty caches are skipped.
-  std::vector<MemoCacheBase*> filled;
-  {
-    std::lock_guard lock(r.mutex);
-    for (MemoCacheBase* c : r.caches)
-      if (c->size() > 0) filled.push_back(c);
+  age_caches(r, max_age);
+}
+
+void memo_evict_in_background(std::size_t max_age) {
+  // The run starts now, so the next run's hits and stores carry its stamp
+  // whenever the walk comes.
+  memo_detail::g_run.fetch_add(1, std::memory_order_relaxed);
+  BackgroundAger& ager = background_ager();
+  std::lock_guard lock(ager.mutex);
+  if (ager.stopped) return;
+  ager.max_age = ager.requested ? std::min(ager.max_age, max_age) : max_age;
+  ager.requested = true;
+  if (!ager.started) {
+    ager.started = true;
+    std::thread([&ager] { ager.loop(); }).detach();
+    std::atexit([] { background_ager().stop(); });
   }
-  for (MemoCacheBase* c : filled) c->evict(max_age);
+  ager.wake.notify_one();
+}
+
+void memo_wait_for_ageing() {
+  BackgroundAger& ager = background_ager();
+  std::unique_lock lock(ager.mutex);
+  ager.idle.wait(lock, [&] { return ager.stopped ? !ager.busy : !ager.requested && !ager.busy; });
 }
 
 std::size_t memo_entry_count() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "orvel-utils/memo.h"
+#include "orvel-utils/memo_ageing.h"
 #include "support/result.h"
 
 namespace orvel::utils {
@@ -306,6 +307,32 @@ TEST_F(MemoTest, AgeingDropsEachEntryAfterItsLastHitWhateverTheSkips) {
     memo_evict(2);
     EXPECT_EQ(concat.cache.size(), s.size_after) << (s.hit ? s.hit : "-");
   }
+  EXPECT_EQ(concat.runs, 3);
+}
+
+// The background walk drops what memo_evict would, counted from the run
+// each request started; a hit made before the walk keeps its entry.
+TEST_F(MemoTest, AgeingInTheBackgroundDropsWhatMemoEvictWould) {
+  files.texts = {{"a", "1"}, {"b", "2"}};
+  run({"a"});
+  run({"b"});
+  memo_evict_in_background(1);
+  memo_wait_for_ageing();
+  EXPECT_EQ(concat.cache.size(), 2u);
+  run({"a"});
+  memo_evict_in_background(1);  // a 1, b 2: b dropped
+  memo_wait_for_ageing();
+  EXPECT_EQ(concat.cache.size(), 1u);
+  // Requests that come together are one walk with the smallest age.
+  memo_evict_in_background(5);
+  memo_evict_in_background(0);
+  memo_wait_for_ageing();
+  EXPECT_EQ(concat.cache.size(), 0u);
+  // memo_evict waits for a walk in progress, so it always sees it done.
+  run({"a"});
+  memo_evict_in_background(0);
+  memo_evict(5);
+  EXPECT_EQ(concat.cache.size(), 0u);
   EXPECT_EQ(concat.runs, 3);
 }
 

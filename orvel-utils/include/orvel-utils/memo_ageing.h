@@ -1,0 +1,23 @@
+// Ageing the engine's caches off the caller's path.
+//
+// memo_evict_in_background(max_age) starts a run at once, exactly as
+// memo_evict(max_age) does, and leaves the walk over the caches and the
+// freeing of what it drops (whole documents, parsed data) to one background
+// thread of low priority, so the caller returns without paying for them.
+// Each cache is aged as memo_evict would age it when the walk reaches it:
+// an entry hit in a later run is kept. Requests made while a walk is
+// pending are merged into one walk with the smallest age asked for.
+//
+// memo_evict and memo_wait_for_ageing() wait for every walk asked for
+// before them; the destruction of a cache waits for a walk in progress. At
+// exit, a walk in progress is finished and a pending one is not begun.
+#pragma once
+
+#include <cstddef>
+
+namespace orvel::utils {
+
+void memo_evict_in_background(std::size_t max_age);
+void memo_wait_for_ageing();
+
+}  // namespace orvel::utils
