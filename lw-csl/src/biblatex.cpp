@@ -838,6 +838,8 @@ class EntryBuilder {
 
 }  // namespace
 
+support::Result<Date, std::string> parse_date_text(std::string_view text) { return parse_bib_date(text); }
+
 std::string bib_error_text(const BibError& e) {
   switch (e.kind) {
     case BibErrorKind::UnexpectedEof: return "unexpected end of file";

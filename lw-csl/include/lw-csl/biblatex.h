@@ -50,6 +50,11 @@ std::string bib_error_text(const BibError& error);
 
 support::Result<Library, std::vector<BibError>> read_biblatex(std::string_view text);
 
+// A date "[-]YYYY[-MM[-DD]]" (a trailing "~" or "?" approximate, months 21
+// to 24 the seasons) or a range of two joined by "/", one side possibly
+// open (".." or nothing); the type-error text on failure.
+support::Result<Date, std::string> parse_date_text(std::string_view text);
+
 // The decoded text of a LaTeX field value (the parts already joined).
 RichText decode_latex(std::string_view raw);
 // "von Last, Jr, First", "First von Last", "{Literal Name}"; "and" between
