@@ -315,6 +315,11 @@ class BibParser {
         std::string_view name = ident();
         auto it = strings_.find(lower_ascii(name));
         if (it == strings_.end()) return fail(BibErrorKind::UnknownAbbreviation, std::string(name), s, pos_);
+        // Abbreviations defined through each other can double at every
+        // step; all expansions together may not outgrow a fixed multiple
+        // of the text.
+        expanded_ += it->second.size();
+        if (expanded_ > 16 * text_.size() + 65536) return fail(BibErrorKind::ValueTooLong, std::string(name), s, pos_);
         out.append(it->second);
       } else {
         return unexpected_here();
@@ -362,6 +367,7 @@ class BibParser {
   std::size_t pos_ = 0;
   std::unordered_map<std::string, std::string> strings_;
   std::unordered_set<std::string> keys_;
+  std::size_t expanded_ = 0;
   BibError error_{BibErrorKind::UnexpectedEof, "", 0, 0};
 };
 
@@ -422,6 +428,11 @@ std::vector<std::string_view> split_keys(std::string_view list) {
   return keys;
 }
 
+// Real chains are two or three parents long (a chapter, its book, the
+// multi-volume work); renaming along a longer one costs its length squared
+// per entry, so a chain is followed this far at most.
+constexpr std::size_t kMaxCrossrefDepth = 16;
+
 // The entry's fields with those its parents lend. Every entry is visited
 // at most once, so a chain that returns to an entry ends there.
 std::vector<RawField> resolve_fields(const RawEntry& e, const std::vector<RawEntry>& all,
@@ -469,7 +480,7 @@ std::vector<RawField> resolve_fields(const RawEntry& e, const std::vector<RawEnt
     if (!c) break;
     std::string_view key = trim(c->value);
     auto it = by_key.find(key);
-    if (it == by_key.end() || !visited.insert(key).second) break;
+    if (it == by_key.end() || !visited.insert(key).second || chain.size() > kMaxCrossrefDepth) break;
     chain.push_back(&all[it->second]);
     for (const RawField& f : with_xdata(*chain.back())) {
       std::vector<std::string> names{f.name};
@@ -850,6 +861,7 @@ std::string bib_error_text(const BibError& e) {
     case BibErrorKind::DuplicateKey: return "duplicate key " + e.detail;
     case BibErrorKind::CrossrefTypeError: return "type error occurred during crossref resolution: " + e.detail;
     case BibErrorKind::TypeError: return e.detail;
+    case BibErrorKind::ValueTooLong: return "abbreviation " + e.detail + " makes the value too long";
   }
   return e.detail;
 }

@@ -234,6 +234,23 @@ TEST(BibReader, InheritanceCyclesEnd) {
   EXPECT_EQ(text_of(only(l, 3), "title"), "S");
 }
 
+TEST(BibReader, BoundsWhatAbbreviationsAndChainsCost) {
+  std::string doubling = "@string{a0 = {xxxxxxxx}}\n";
+  for (int i = 1; i < 40; ++i)
+    doubling += "@string{a" + std::to_string(i) + " = a" + std::to_string(i - 1) + " # a" + std::to_string(i - 1) + "}\n";
+  auto r = read_biblatex(doubling);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error()[0].kind, BibErrorKind::ValueTooLong);
+  EXPECT_EQ(bib_error_text(r.error()[0]).substr(0, 13), "abbreviation ");
+
+  std::string chain;
+  for (int i = 0; i < 3000; ++i)
+    chain += "@book{b" + std::to_string(i) + ", crossref = {b" + std::to_string(i + 1) + "}, note = {N" + std::to_string(i) + "}}\n";
+  Library l = read_ok(chain);
+  ASSERT_EQ(l.entries.size(), 3000u);
+  EXPECT_EQ(text_of(only(l), "note"), "N0");
+}
+
 TEST(BibReader, DeepBracesAreCountedNotRecursed) {
   constexpr std::size_t kDepth = 100000;
   std::string balanced = "@misc{a, title = {" + std::string(kDepth, '{') + "x" + std::string(kDepth, '}') + "}}";

@@ -37,6 +37,7 @@ enum class BibErrorKind : std::uint8_t {
   DuplicateKey,          // detail: the key
   CrossrefTypeError,     // detail: the type-error text
   TypeError,             // detail: the type-error text
+  ValueTooLong,          // detail: the abbreviation whose expansion went too far
 };
 
 struct BibError {
