@@ -653,7 +653,7 @@ support::Result<std::string, std::string> normalize_pages(std::string_view raw) 
 
 class EntryBuilder {
  public:
-  EntryBuilder(const RawEntry& raw, std::vector<RawField> fields) : raw_(raw), fields_(std::move(fields)) {}
+  EntryBuilder(const RawEntry& raw, const std::vector<RawField>& fields) : raw_(raw), fields_(fields) {}
 
   bool build(Library& out) {
     const BibTable& table = bib_table();
@@ -842,7 +842,7 @@ class EntryBuilder {
   }
 
   const RawEntry& raw_;
-  std::vector<RawField> fields_;
+  const std::vector<RawField>& fields_;
   Entry* entry_ = nullptr;
   BibError error_{BibErrorKind::UnexpectedEof, "", 0, 0};
 };
@@ -877,7 +877,11 @@ support::Result<Library, std::vector<BibError>> read_biblatex(std::string_view t
   library.entries.reserve(raw.size());
   for (const RawEntry& e : raw) {
     if (e.type == "xdata") continue;  // only lends its fields
-    EntryBuilder builder(e, resolve_fields(e, raw, by_key));
+    // Most entries have no parent and are read from their own fields.
+    std::vector<RawField> lent;
+    bool inherits = e.field("crossref") || e.field("xdata");
+    if (inherits) lent = resolve_fields(e, raw, by_key);
+    EntryBuilder builder(e, inherits ? lent : e.fields);
     if (!builder.build(library)) return support::err(std::vector<BibError>{builder.error()});
   }
   return library;

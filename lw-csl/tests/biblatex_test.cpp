@@ -136,7 +136,9 @@ TEST(BibReader, ReportsEachErrorWithItsRange) {
     EXPECT_EQ(bib_error_text(e), c.message) << c.text;
     ASSERT_LE(e.start, e.end);
     ASSERT_LE(e.end, c.text.size());
-    if (!c.at.empty()) EXPECT_EQ(c.text.substr(e.start, e.end - e.start), c.at) << c.text;
+    if (!c.at.empty()) {
+      EXPECT_EQ(c.text.substr(e.start, e.end - e.start), c.at) << c.text;
+    }
   }
 }
 
