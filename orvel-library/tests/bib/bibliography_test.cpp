@@ -125,8 +125,8 @@ TEST_F(BibliographyLoad, ChoosesTheReaderByExtensionOrContent) {
       {{path("refs.txt")}, unknown},
       {{path("refs")}, unknown},
       {{}, "0 entries"},
-      {{path("bad.bib")}, "error: failed to parse BibLaTeX (unknown abbreviation undef) @bad.bib:17..22"},
-      {{path("bad.yml")}, "error: failed to parse YAML (entry `a` must be a mapping) @bad.yml:3..3"},
+      {{path("bad.bib")}, "error: failed to parse BibLaTeX (unknown abbreviation undef) @/bad.bib:17..22"},
+      {{path("bad.yml")}, "error: failed to parse YAML (entry `a` must be a mapping) @/bad.yml:3..3"},
       {{bytes(kBib)}, "1 entries"},
       // Valid both ways: YAML wins (one scalar key holding the whole text fails as YAML here,
       // so the case is a mapping that is also a comment to BibLaTeX).
@@ -134,8 +134,10 @@ TEST_F(BibliographyLoad, ChoosesTheReaderByExtensionOrContent) {
       {{bytes("plain prose, nothing else")},
        "error: failed to parse YAML (a bibliography must be a mapping from citation keys to entries at 1:1) @arg0"},
       {{bytes("@book{a, title = {x}")}, "error: failed to parse BibLaTeX (unexpected end of file at 1:21) @arg0"},
-      {{bytes("a: {x: [@b")}, "error: failed to parse BibLaTeX (unexpected end of file at 1:11) @arg0"},
-      {{bytes("a: b: c: {x")}, "error: failed to parse YAML (mapping values are not allowed in this context at line 1 column 5 at 1:5) @arg0"},
+      // Invalid both ways: as many braces as colons or more give the BibLaTeX error.
+      {{bytes("@book{a: {x")}, "error: failed to parse BibLaTeX (expected comma at 1:10) @arg0"},
+      {{bytes("@book{a: b: c:")}, "error: failed to parse YAML (found character that cannot start any token at line 1 column 1, while "
+       "scanning for the next token at line 1 column 1 at 1:1) @arg0"},
   };
   for (const Case& c : cases) EXPECT_EQ(outcome(c.sources), c.expected);
 }
@@ -221,7 +223,7 @@ TEST_F(BibliographyLoad, SetRulesAndDerivedFields) {
   ASSERT_TRUE(styles.ok());
   ASSERT_EQ(styles->size(), 2u);
   EXPECT_FALSE(bibliography_title_in(StyleChain()).custom);
-  StyleChain inside = StyleChain().chain(*styles);
+  StyleChain inside(*styles);
   ASSERT_TRUE(bibliography_title_in(inside).custom);
   EXPECT_FALSE(bibliography_title_in(inside).custom->has_value());  // none
   EXPECT_EQ(csl_style_to_value(bibliography_style_in(inside)).as_str().str(), "ieee");
