@@ -1,5 +1,6 @@
 #include "orvel-library/foundations/global_scope.h"
 
+#include "orvel-library/bib/bibliography_elem.h"
 #include "orvel-library/foundations/array.h"
 #include "orvel-library/foundations/assert.h"
 #include "orvel-library/foundations/calc.h"
@@ -251,7 +252,7 @@ Value build_global_scope(Value math, Value inputs, Features features,
   def_elem(global, element_record<OutlineElem>());
   def_elem(global, element_record<RefElem>());
   def_elem(global, placeholder_element<"cite">());
-  def_elem(global, placeholder_element<"bibliography">());
+  def_elem(global, element_record<BibliographyElem>());
   def_elem(global, element_record<TableElem>());
   def_func(global, numbering_function());
 

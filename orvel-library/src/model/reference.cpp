@@ -1,9 +1,9 @@
 #include "orvel-library/model/reference.h"
 
+#include "orvel-library/bib/bibliography_elem.h"
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/foundations/diagnostic_sink.h"
 #include "orvel-library/foundations/element_glue.h"
-#include "orvel-library/foundations/placeholder.h"
 #include "orvel-library/foundations/repr.h"
 #include "orvel-library/introspection/call_context.h"
 #include "orvel-library/introspection/introspector.h"
@@ -35,10 +35,6 @@ CastInfo Cast<RefForm>::describe() {
 namespace {
 
 const RefElem& ref_of(const Value& v) { return static_cast<const RefElem&>(*v.as_content().header); }
-
-// The entries of one bibliography; the bibliography element declares none
-// yet, so no bibliography holds a key.
-bool bibliography_has_key(const Value&, uint64_t) { return false; }
 
 // A page without a supplement may be recorded with none.
 Value supplement_or_empty(const Value* supplement) {
@@ -105,9 +101,9 @@ Value ref_to_citation(const RefElem& ref, const StyleChain& styles) {
 
 bool label_in_bibliography(EngineContext& engine, uint64_t label, SpanBits span) {
   ContentMatches found = query_recorded(
-      engine, Selector::elem(&placeholder_element<"bibliography">()), span);
+      engine, Selector::elem(&element_record<BibliographyElem>()), span);
   for (const Value& bibliography : found)
-    if (bibliography_has_key(bibliography, label)) return true;
+    if (bibliography_contains_key(bibliography, label)) return true;
   return false;
 }
 

@@ -200,11 +200,15 @@ TEST(GlobalScope, DirectionsAndAlignmentsAreValuesOfTheirTypes) {
 
 TEST(GlobalScope, PlaceholdersFailWithTheirName) {
   Value global = build(Features());
-  const Value& bibliography = scope_get(scope_of(global), "bibliography")->value;
+  const Value& cite = scope_get(scope_of(global), "cite")->value;
   EngineContext engine;
   CallContext context;
-  auto r = call_func(bibliography, engine, context, testing::make_args({}));
-  EXPECT_EQ(testing::outcome(r), "error: `bibliography` is not available yet @100");
+  auto r = call_func(cite, engine, context, testing::make_args({}));
+  EXPECT_EQ(testing::outcome(r), "error: `cite` is not available yet @100");
+  // The bibliography element is built and asks for its sources.
+  const Value& bibliography = scope_get(scope_of(global), "bibliography")->value;
+  EXPECT_EQ(testing::outcome(call_func(bibliography, engine, context, testing::make_args({}))),
+            "error: missing argument: sources @100");
   // A built function in a module is no placeholder.
   const Value& pow = scope_get(member_scope(global, "calc"), "pow")->value;
   EXPECT_EQ(testing::outcome(call_func(pow, engine, context, testing::make_args({}))),

@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "orvel-layout/rules/paged_show_rules.h"
+#include "orvel-library/bib/bibliography_elem.h"
+#include "orvel-library/bib/csl_elems.h"
 #include "orvel-library/foundations/context.h"
 #include "orvel-library/foundations/placeholder.h"
 #include "orvel-library/html/frame_elem.h"
@@ -169,7 +171,9 @@ std::vector<const ElementRecord*> known_records() {
           &element_record<library::StrikeElem>(), &element_record<library::SmallcapsElem>(),
           &element_record<library::RawElem>(),    &element_record<library::RawLine>(),
           &element_record<library::EquationElem>(), &element_record<library::PrefixInfo>(),
-          &element_record<library::FrameElem>()};
+          &element_record<library::FrameElem>(),
+          &element_record<library::BibliographyElem>(), &element_record<library::CslLightElem>(),
+          &element_record<library::CslIndentElem>()};
 }
 
 class Registration {

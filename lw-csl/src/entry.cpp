@@ -1,0 +1,76 @@
+#include "lw-csl/entry.h"
+
+#include <algorithm>
+
+namespace lw::csl {
+namespace {
+
+// CSL 1.0.2's item types, sorted for a binary search.
+constexpr std::string_view kItemTypes[] = {
+    "article",           "article-journal", "article-magazine", "article-newspaper", "bill",
+    "book",              "broadcast",       "chapter",          "classic",           "collection",
+    "dataset",           "document",        "entry",            "entry-dictionary",  "entry-encyclopedia",
+    "event",             "figure",          "graphic",          "hearing",           "interview",
+    "legal_case",        "legislation",     "manuscript",       "map",               "motion_picture",
+    "musical_score",     "pamphlet",        "paper-conference", "patent",            "performance",
+    "periodical",        "personal_communication", "post",      "post-weblog",       "regulation",
+    "report",            "review",          "review-book",      "software",          "song",
+    "speech",            "standard",        "thesis",           "treaty",            "webpage",
+};
+
+template <class T>
+const T* entry_lookup(const std::vector<std::pair<VariableId, T>>& list, VariableId v) {
+  for (const auto& [id, value] : list)
+    if (id == v) return &value;
+  return nullptr;
+}
+
+template <class T>
+void entry_put(std::vector<std::pair<VariableId, T>>& list, VariableId v, T value) {
+  if (entry_lookup(list, v)) return;
+  list.emplace_back(v, std::move(value));
+}
+
+}  // namespace
+
+RichText RichText::plain(std::string text) {
+  RichText r;
+  r.text = std::move(text);
+  if (!r.text.empty()) r.chunks.push_back({ChunkKind::Plain, 0, static_cast<std::uint32_t>(r.text.size())});
+  return r;
+}
+
+std::string RichText::with_math_marks() const {
+  std::string out;
+  out.reserve(text.size() + 2);
+  for (const TextChunk& c : chunks) {
+    if (c.kind == ChunkKind::Math) out += '$';
+    out.append(text, c.start, c.end - c.start);
+    if (c.kind == ChunkKind::Math) out += '$';
+  }
+  return out;
+}
+
+const RichText* Entry::text(VariableId v) const { return entry_lookup(texts_, v); }
+const NameList* Entry::names(VariableId v) const { return entry_lookup(names_, v); }
+const Date* Entry::date(VariableId v) const { return entry_lookup(dates_, v); }
+
+void Entry::set_text(VariableId v, RichText value) { entry_put(texts_, v, std::move(value)); }
+void Entry::set_names(VariableId v, NameList value) { entry_put(names_, v, std::move(value)); }
+void Entry::set_date(VariableId v, Date value) { entry_put(dates_, v, std::move(value)); }
+
+ItemData Entry::to_item() const {
+  ItemData item;
+  item.type = type_;
+  item.set("citation-key", key_);
+  for (const auto& [v, t] : texts_) item.set(variable_info(v).name, t.with_math_marks());
+  for (const auto& [v, n] : names_) item.set_names(variable_info(v).name, n.names);
+  for (const auto& [v, d] : dates_) item.set_date(variable_info(v).name, d);
+  return item;
+}
+
+bool is_item_type(std::string_view name) {
+  return std::binary_search(std::begin(kItemTypes), std::end(kItemTypes), name);
+}
+
+}  // namespace lw::csl

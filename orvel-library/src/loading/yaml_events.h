@@ -1,0 +1,176 @@
+// libyaml's events of a stream's first document, collected with their
+// positions and alias targets; the YAML reader and the bibliography's YAML
+// reader walk them. Collection stops at the first node nested deeper than
+// kYamlNestingBudget, which a walker refuses when it gets there.
+#pragma once
+
+#include <yaml.h>
+
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "orvel-library/loading/data_read_error.h"
+#include "orvel-library/loading/yaml_format.h"
+
+namespace orvel::library::yaml_events {
+
+constexpr size_t kNoAnchor = SIZE_MAX;
+
+struct Mark {
+  size_t index = 0;  // in characters, as libyaml counts
+  size_t line = 0, column = 0;
+};
+
+struct Event {
+  yaml_event_type_t type;
+  Mark mark;
+  std::string value;  // a scalar's text
+  std::string tag;
+  bool tagged = false;
+  bool plain = false;
+  size_t target = kNoAnchor;  // an alias's anchored event
+  size_t end = 0;             // one past the node's last event
+};
+
+// libyaml's marks count characters; a diagnostic wants bytes.
+inline uint64_t byte_index(std::span<const uint8_t> data, size_t chars) {
+  size_t i = 0;
+  if (data.size() >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) i = 3;
+  for (; i < data.size() && chars > 0; --chars) {
+    ++i;
+    while (i < data.size() && (data[i] & 0xC0) == 0x80) ++i;
+  }
+  return chars == 0 ? i : UINT64_MAX;
+}
+
+inline std::string at_line(const Mark& m) {
+  return " at line " + std::to_string(m.line + 1) + " column " + std::to_string(m.column + 1);
+}
+
+class Events {
+ public:
+  explicit Events(std::span<const uint8_t> data) : data_(data) {
+    yaml_parser_initialize(&parser_);
+    yaml_parser_set_input_string(&parser_, data.data(), data.size());
+  }
+  ~Events() { yaml_parser_delete(&parser_); }
+  Events(const Events&) = delete;
+  Events& operator=(const Events&) = delete;
+
+  // The first document's events; false on a parser error. Collection stops
+  // at the first node nested deeper than the budget, which conversion
+  // refuses when it gets there, so a deep document is not held in memory.
+  bool collect(std::vector<Event>& out, bool& more_documents) {
+    more_documents = false;
+    yaml_event_t e;
+    bool in_document = false;
+    std::vector<size_t> open;
+    std::map<std::string, size_t, std::less<>> anchors;
+    while (true) {
+      if (!yaml_parser_parse(&parser_, &e)) return false;
+      yaml_event_type_t type = e.type;
+      if (type == YAML_STREAM_END_EVENT) {
+        yaml_event_delete(&e);
+        return true;
+      }
+      if (type == YAML_DOCUMENT_START_EVENT) {
+        yaml_event_delete(&e);
+        if (in_document || done_) {
+          more_documents = true;
+          return true;
+        }
+        in_document = true;
+        continue;
+      }
+      if (type == YAML_DOCUMENT_END_EVENT) {
+        yaml_event_delete(&e);
+        in_document = false;
+        done_ = true;
+        continue;
+      }
+      if (type == YAML_STREAM_START_EVENT) {
+        yaml_event_delete(&e);
+        continue;
+      }
+      Event ev;
+      ev.type = type;
+      ev.mark = {e.start_mark.index, e.start_mark.line, e.start_mark.column};
+      const yaml_char_t* anchor = nullptr;
+      const yaml_char_t* tag = nullptr;
+      switch (type) {
+        case YAML_ALIAS_EVENT: {
+          auto it = anchors.find(reinterpret_cast<const char*>(e.data.alias.anchor));
+          if (it != anchors.end()) ev.target = it->second;
+          break;
+        }
+        case YAML_SCALAR_EVENT:
+          anchor = e.data.scalar.anchor;
+          tag = e.data.scalar.tag;
+          ev.value.assign(reinterpret_cast<const char*>(e.data.scalar.value), e.data.scalar.length);
+          ev.plain = e.data.scalar.style == YAML_PLAIN_SCALAR_STYLE;
+          break;
+        case YAML_SEQUENCE_START_EVENT:
+          anchor = e.data.sequence_start.anchor;
+          tag = e.data.sequence_start.tag;
+          break;
+        case YAML_MAPPING_START_EVENT:
+          anchor = e.data.mapping_start.anchor;
+          tag = e.data.mapping_start.tag;
+          break;
+        default:
+          break;
+      }
+      if (tag) {
+        ev.tagged = true;
+        ev.tag = reinterpret_cast<const char*>(tag);
+      }
+      size_t index = out.size();
+      if (anchor) anchors[reinterpret_cast<const char*>(anchor)] = index;
+      yaml_event_delete(&e);
+      bool starts = type == YAML_SEQUENCE_START_EVENT || type == YAML_MAPPING_START_EVENT;
+      bool ends = type == YAML_SEQUENCE_END_EVENT || type == YAML_MAPPING_END_EVENT;
+      out.push_back(std::move(ev));
+      if (starts) {
+        open.push_back(index);
+        if (open.size() > static_cast<size_t>(kYamlNestingBudget)) return true;
+      } else if (ends) {
+        out[open.back()].end = index + 1;
+        open.pop_back();
+      }
+      if (!starts && !ends) out[index].end = index + 1;
+    }
+  }
+
+  DataReadError parser_error() const {
+    std::string detail = parser_.problem ? parser_.problem : "unknown error";
+    if (parser_.error == YAML_READER_ERROR) {
+      detail += " at byte " + std::to_string(parser_.problem_offset);
+      auto at = saturate_u32(parser_.problem_offset);
+      return {detail, LoadErrorPosition::range(at, at)};
+    }
+    if (parser_.error == YAML_MEMORY_ERROR) return {detail, LoadErrorPosition::none()};
+    const yaml_mark_t& m = parser_.problem_mark;
+    detail += at_line({m.index, m.line, m.column});
+    if (parser_.context) {
+      const yaml_mark_t& c = parser_.context_mark;
+      detail += std::string(", ") + parser_.context + at_line({c.index, c.line, c.column});
+    }
+    return {detail, position(Mark{m.index, m.line, m.column})};
+  }
+
+  LoadErrorPosition position(const Mark& m) const {
+    uint32_t at = saturate_u32(byte_index(data_, m.index));
+    return LoadErrorPosition::range_line_column(at, at, saturate_u32(m.line),
+                                                saturate_u32(m.column));
+  }
+
+ private:
+  std::span<const uint8_t> data_;
+  yaml_parser_t parser_;
+  bool done_ = false;
+};
+
+}  // namespace orvel::library::yaml_events
