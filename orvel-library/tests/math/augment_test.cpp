@@ -110,9 +110,9 @@ TEST(MathAugment, SetRulesFold) {
   StyleChain middle(hline, &outer);
   StyleChain inner(thick, &middle);
   EXPECT_EQ(read_field(unset, "augment", inner),
-            "(hline: (), vline: (2, 3), stroke: 2pt + rgb(\"#ff0000\"))");
+            "(\n  hline: (),\n  vline: (2, 3),\n  stroke: 2pt + rgb(\"#ff0000\"),\n)");
   EXPECT_EQ(read_field(one, "augment", inner),
-            "(hline: (), vline: (1,), stroke: 2pt + rgb(\"#ff0000\"))");
+            "(\n  hline: (),\n  vline: (1,),\n  stroke: 2pt + rgb(\"#ff0000\"),\n)");
   Styles off = styles(mat(), {{"augment", Value::none()}});
   StyleChain stopped(off, &outer);
   EXPECT_EQ(read_field(unset, "augment", stopped), "none");

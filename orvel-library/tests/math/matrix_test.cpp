@@ -34,12 +34,12 @@ TEST(MathVecCases, DefaultsChildrenAndFieldNames) {
   EXPECT_EQ(own_field(v, "children"), "()");
   EXPECT_EQ(read_field(v, "delim"), "(\"(\", \")\")");
   EXPECT_EQ(read_field(v, "align"), "center");
-  EXPECT_EQ(read_field(v, "gap"), "0.2em");
+  EXPECT_EQ(read_field(v, "gap"), "0% + 0.2em");
   Value c = made(cases(), {});
   EXPECT_EQ(own_field(c, "children"), "()");
   EXPECT_EQ(read_field(c, "delim"), "(\"{\", \"}\")");
   EXPECT_EQ(read_field(c, "reverse"), "false");
-  EXPECT_EQ(read_field(c, "gap"), "0.2em");
+  EXPECT_EQ(read_field(c, "gap"), "0% + 0.2em");
   for (const char* name : {"delim", "align", "gap"}) EXPECT_EQ(own_field(v, name), "unset");
 
   // Each child is content: strings become text, none the empty content.
@@ -83,7 +83,7 @@ TEST(MathVecCases, NamedArgumentErrors) {
   }
   Value right = made(vec(), {{"align", align(HorizontalAlignment::Right)}, {"gap", em(1)}});
   EXPECT_EQ(own_field(right, "align"), "right");
-  EXPECT_EQ(own_field(right, "gap"), "1em");
+  EXPECT_EQ(own_field(right, "gap"), "0% + 1em");
   EXPECT_EQ(own_field(made(cases(), {{"reverse", Value::boolean(true)}}), "reverse"), "true");
 }
 
@@ -94,7 +94,7 @@ TEST(MathVecCases, SetRulesInFieldOrder) {
   EXPECT_EQ(gap[0].property()->field, 2);
   StyleChain chain(gap);
   Value v = made(vec(), {});
-  EXPECT_EQ(read_field(v, "gap", chain), "1em");
+  EXPECT_EQ(read_field(v, "gap", chain), "0% + 1em");
   EXPECT_EQ(read_field(v, "delim", chain), "(\"(\", \")\")");
   EXPECT_EQ(read_field(v, "align", chain), "center");
 
@@ -163,8 +163,8 @@ TEST(MathMat, SettingsDefaultsAndTheGapShorthand) {
   EXPECT_EQ(read_field(plain, "delim"), "(\"(\", \")\")");
   EXPECT_EQ(read_field(plain, "align"), "center");
   EXPECT_EQ(read_field(plain, "augment"), "none");
-  EXPECT_EQ(read_field(plain, "row-gap"), "0.2em");
-  EXPECT_EQ(read_field(plain, "column-gap"), "0.5em");
+  EXPECT_EQ(read_field(plain, "row-gap"), "0% + 0.2em");
+  EXPECT_EQ(read_field(plain, "column-gap"), "0% + 0.5em");
 
   // `gap` fills the gaps not given, whatever the order.
   for (bool gap_first : {true, false}) {
@@ -172,8 +172,8 @@ TEST(MathMat, SettingsDefaultsAndTheGapShorthand) {
                           : make_args({{"row-gap", em(2)}, {"gap", em(1)}, {nullptr, arr({})}});
     auto m = construct_elem(mat(), std::move(args));
     ASSERT_TRUE(m.ok());
-    EXPECT_EQ(own_field(*m, "row-gap"), "2em") << gap_first;
-    EXPECT_EQ(own_field(*m, "column-gap"), "1em") << gap_first;
+    EXPECT_EQ(own_field(*m, "row-gap"), "0% + 2em") << gap_first;
+    EXPECT_EQ(own_field(*m, "column-gap"), "0% + 1em") << gap_first;
   }
   // It is no field: unknown by name, never stored, yet documented.
   EXPECT_EQ(mat().field_id("gap"), std::nullopt);
@@ -192,8 +192,8 @@ TEST(MathMat, SettingsDefaultsAndTheGapShorthand) {
                                           {"align", align(HorizontalAlignment::Left)},
                                           {"delim", Value::none()}})),
             "delim=DelimiterPair { open: Delimiter(None), close: Delimiter(None) }, align=Left, "
-            "augment=Some(Augment { hline: AugmentOffsets([]), vline: AugmentOffsets([1]), "
-            "stroke: Auto }), row-gap=1em, column-gap=3em");
+            "augment=Augment { hline: AugmentOffsets([]), vline: AugmentOffsets([1]), "
+            "stroke: Auto }, row-gap=1em, column-gap=3em");
   EXPECT_EQ(set_outcome(mat(), make_args({{nullptr, arr({})}})), "error: unexpected argument @20");
 
   struct Case {
