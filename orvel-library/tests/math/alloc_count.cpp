@@ -20,8 +20,20 @@ void* alloc_count_allocate(size_t n) {
 
 }  // namespace
 
+// Every form that pairs with the plain delete is replaced, so that no
+// memory from malloc reaches a delete of the sanitizer's and back.
 void* operator new(size_t n) { return alloc_count_allocate(n); }
 void* operator new[](size_t n) { return alloc_count_allocate(n); }
+void* operator new(size_t n, const std::nothrow_t&) noexcept {
+  if (alloc_count_on) {
+    ++alloc_count_calls;
+    alloc_count_bytes += n;
+  }
+  return std::malloc(n ? n : 1);
+}
+void* operator new[](size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
