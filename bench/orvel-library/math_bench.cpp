@@ -2,8 +2,10 @@
 // equation, met for every equation realized, and a size step, met for every
 // script, fraction part and cell the math resolution descends into. And
 // the math elements as a call builds them: a fraction, an attachment with
-// three attachments, a cancel mark with all its named settings, and the
-// accent table's lookup that every accent argument goes through.
+// three attachments, a cancel mark with all its named settings, a matrix
+// of 10 x 10 cells, and the accent table's lookup that every accent
+// argument goes through. The delimiter cast every `delim` argument takes,
+// and the augmentation read that folds the set rules of a matrix.
 #include <benchmark/benchmark.h>
 
 #include "orvel-library/foundations/content.h"
@@ -11,6 +13,7 @@
 #include "orvel-library/math/attach.h"
 #include "orvel-library/math/cancel.h"
 #include "orvel-library/math/frac.h"
+#include "orvel-library/math/matrix.h"
 #include "orvel-library/math/tables.h"
 #include "orvel-library/layout/property_types.h"
 #include "orvel-library/math/equation.h"
@@ -88,6 +91,49 @@ void BM_MathCancelCallAllNamed(benchmark::State& state) {
   });
 }
 
+void BM_MathMatCall10x10(benchmark::State& state) {
+  std::vector<Value> rows;
+  for (int r = 0; r < 10; ++r) {
+    EcoVec<Value> row;
+    for (int c = 0; c < 10; ++c) row.push_back(Value::integer(r * 10 + c));
+    rows.push_back(Value::array(std::move(row)));
+  }
+  call_element(state, element_record<math::MatElem>(), [&](Args& args) {
+    for (const Value& row : rows) args.push_positional(row);
+  });
+}
+
+void BM_MathCastDelimiterPairString(benchmark::State& state) {
+  Value bracket = Value::str(Str("["));
+  for (auto _ : state) {
+    auto pair = math::cast_delimiter_pair(bracket);
+    benchmark::DoNotOptimize(pair);
+  }
+}
+
+// A matrix's own line under three set rules, each with lines and a stroke
+// part of its own, folded as the resolution reads the field.
+void BM_MathFoldAugmentThreeSetRules(benchmark::State& state) {
+  const ElementRecord& rec = element_record<math::MatElem>();
+  auto rule = [&](math::Augment a) {
+    return Styles{make_property(rec, 2, std::optional<math::Augment>(std::move(a)), kDetachedSpan)};
+  };
+  LengthStroke red, thick, dashed;
+  red.paint = Smart<Paint>::of(Paint::black());
+  thick.thickness = Smart<Length>::of(Length::pt(2));
+  dashed.cap = Smart<LineCap>::of(LineCap::Round);
+  Styles outer = rule({{1}, {}, Smart<LengthStroke>::of(red)});
+  Styles middle = rule({{}, {2}, Smart<LengthStroke>::of(thick)});
+  Styles inner = rule({{1}, {1}, Smart<LengthStroke>::of(dashed)});
+  StyleChain a(outer), b(middle, &a), c(inner, &b);
+  math::MatElem elem;
+  elem.augment = std::optional<math::Augment>(math::Augment{{}, {1}, {}});
+  for (auto _ : state) {
+    auto folded = field_get_or_style<&math::MatElem::augment>(elem, c);
+    benchmark::DoNotOptimize(folded);
+  }
+}
+
 // A spacing form late in the table, the common way an accent is typed.
 void BM_LookupAccentVariant(benchmark::State& state) {
   std::string_view arrow = "\u2192";
@@ -106,3 +152,6 @@ BENCHMARK(BM_MathFracCall);
 BENCHMARK(BM_MathAttachCallThree);
 BENCHMARK(BM_MathCancelCallAllNamed);
 BENCHMARK(BM_LookupAccentVariant);
+BENCHMARK(BM_MathMatCall10x10);
+BENCHMARK(BM_MathCastDelimiterPairString);
+BENCHMARK(BM_MathFoldAugmentThreeSetRules);

@@ -90,6 +90,17 @@ Value FieldType<SmartHAlignment>::to_value(const SmartHAlignment& v) {
   return alignment_into_value(Alignment::horizontal(*v.custom));
 }
 
+std::string FieldType<HorizontalAlignment>::debug(HorizontalAlignment v) {
+  switch (v) {
+    case HorizontalAlignment::Start: return "Start";
+    case HorizontalAlignment::Left: return "Left";
+    case HorizontalAlignment::Center: return "Center";
+    case HorizontalAlignment::Right: return "Right";
+    case HorizontalAlignment::End: return "End";
+  }
+  return "Start";
+}
+
 std::string FieldType<SmartHAlignment>::debug(const SmartHAlignment& v) {
   if (!v.custom) return "Auto";
   return "Custom(" + alignment_debug(Alignment::horizontal(*v.custom)) + ")";

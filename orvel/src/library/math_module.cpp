@@ -13,6 +13,7 @@
 #include "orvel-library/math/equation.h"
 #include "orvel-library/math/frac.h"
 #include "orvel-library/math/lr.h"
+#include "orvel-library/math/matrix.h"
 #include "orvel-library/math/mod.h"
 #include "orvel-library/math/op.h"
 #include "orvel-library/math/root.h"
@@ -25,7 +26,6 @@ namespace orvel {
 
 namespace {
 
-using library::placeholder_element;
 using library::placeholder_function;
 
 void def_elem(library::Scope& scope, const library::ElementRecord& record) {
@@ -73,9 +73,9 @@ library::Value build_math_module() {
   def_elem(math, library::element_record<library::math::CancelElem>());
   def_elem(math, library::element_record<library::math::FracElem>());
   def_elem(math, library::element_record<library::math::BinomElem>());
-  def_elem(math, placeholder_element<"vec">());
-  def_elem(math, placeholder_element<"mat">());
-  def_elem(math, placeholder_element<"cases">());
+  def_elem(math, library::element_record<library::math::VecElem>());
+  def_elem(math, library::element_record<library::math::MatElem>());
+  def_elem(math, library::element_record<library::math::CasesElem>());
   def_elem(math, library::element_record<library::math::RootElem>());
   def_elem(math, library::element_record<library::math::ClassElem>());
   def_elem(math, library::element_record<library::math::OpElem>());

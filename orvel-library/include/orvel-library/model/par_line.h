@@ -29,6 +29,18 @@ HintedResult<HorizontalAlignment> cast_value_to_halignment(const Value& v);
 HintedResult<OuterHAlignment> cast_value_to_outer_halignment(const Value& v);
 Alignment outer_halignment_to_alignment(OuterHAlignment a);
 
+// A horizontal alignment: any other value fails with the cast error over
+// alignment, a vertical part with halignment_from_alignment's message.
+template <>
+struct Cast<HorizontalAlignment> {
+  static bool accepts(const Value& v) { return Cast<Alignment>::accepts(v); }
+  static HintedResult<HorizontalAlignment> cast(Value v) { return cast_value_to_halignment(v); }
+  static CastInfo describe() { return Cast<Alignment>::describe(); }
+};
+// Every named "align" cast to a horizontal alignment; the last one wins.
+inline SourceResult<std::optional<HorizontalAlignment>> take_named_align(Args& args) {
+  return args.take_named<HorizontalAlignment>("align");
+}
 template <>
 struct Cast<SmartHAlignment> {
   static bool accepts(const Value& v) { return v.is(ValueKind::Auto) || Cast<Alignment>::accepts(v); }
@@ -54,6 +66,16 @@ struct Cast<NumberingScope> {
   static CastInfo describe();
 };
 
+template <>
+struct FieldType<HorizontalAlignment> {
+  static Value to_value(HorizontalAlignment v) {
+    return alignment_into_value(Alignment::horizontal(v));
+  }
+  static void hash(DynHasher& h, HorizontalAlignment v) { h.write_u8(static_cast<uint8_t>(v)); }
+  static bool eq(HorizontalAlignment a, HorizontalAlignment b) { return a == b; }
+  // "Start", "Left", "Center", "Right", "End".
+  static std::string debug(HorizontalAlignment v);
+};
 template <>
 struct FieldType<SmartHAlignment> {
   static Value to_value(const SmartHAlignment& v);
