@@ -232,6 +232,7 @@ struct RasterImageData {
 
 class FontProgram;
 class StructureChild;
+struct EmbeddedPdfPage;
 struct PageState;
 
 // Draws on one page. Valid until the page is finished.
@@ -259,6 +260,11 @@ class Surface {
   // A picture added to the document, filling the rectangle from the origin
   // to (width, height) in points, its first row at the top.
   void draw_image(std::uint32_t image, float width, float height);
+  // A page of another PDF added to the document, its visible box scaled
+  // into the rectangle from the origin to (width, height). A page past the
+  // end of its file, or a file of a later version than the document's, is
+  // drawn as nothing and fails the finish with an EmbeddedPdf error.
+  void draw_pdf_page(std::uint32_t page, float width, float height);
   // Added to the page's annotations in call order.
   AnnotationRef add_link(LinkAnnotation link);
   // The span (engine span bits) validation reports for what is drawn next.
@@ -299,6 +305,9 @@ class PdfDocument {
   // A picture for `Surface::draw_image`, written once however often it is
   // added: the same data gives the same id.
   std::uint32_t add_image(std::shared_ptr<const RasterImageData> image);
+  // A page for `Surface::draw_pdf_page`, copied in once however often it
+  // is added: the same page gives the same id.
+  std::uint32_t add_pdf_page(std::shared_ptr<const EmbeddedPdfPage> page);
 
   // Duplicate names fail at finish.
   void register_named_destination(std::string name, XyzDestination dest);
