@@ -21,6 +21,7 @@
 #include "orvel-library/model/reference.h"
 #include "orvel-library/model/strong.h"
 #include "orvel-library/model/terms.h"
+#include "orvel-library/pdf/attach.h"
 #include "orvel-library/text/raw.h"
 #include "orvel-library/text/script.h"
 #include "orvel-library/text/smallcaps.h"
@@ -167,7 +168,8 @@ std::vector<const ElementRecord*> known_records() {
           &element_record<library::UnderlineElem>(), &element_record<library::OverlineElem>(),
           &element_record<library::StrikeElem>(), &element_record<library::SmallcapsElem>(),
           &element_record<library::RawElem>(),    &element_record<library::RawLine>(),
-          &element_record<library::EquationElem>(), &element_record<library::PrefixInfo>()};
+          &element_record<library::EquationElem>(), &element_record<library::PrefixInfo>(),
+          &element_record<library::AttachElem>()};
 }
 
 class Registration {
