@@ -230,6 +230,21 @@ struct RasterImageData {
   bool inverted = false;  // CMYK JPEG written with inverted inks
 };
 
+// A file carried in the document, listed by readers beside it. The
+// relationship and /AF are written only where they are defined (PDF/A-3
+// and PDF 2.0).
+struct EmbeddedFile {
+  enum Relationship : std::uint8_t { Source, Data, Alternative, Supplement, Unspecified };
+  std::string name;
+  std::string data;
+  std::optional<std::string> mime_type;  // valid: type "/" subtype
+  std::optional<std::string> description;
+  Relationship relationship = Unspecified;
+  bool compress = true;
+  std::optional<PdfDate> modified;
+  std::optional<std::uint64_t> span;  // for validation errors about the file
+};
+
 class FontProgram;
 class StructureChild;
 struct EmbeddedPdfPage;
@@ -308,6 +323,9 @@ class PdfDocument {
   // A page for `Surface::draw_pdf_page`, copied in once however often it
   // is added: the same page gives the same id.
   std::uint32_t add_pdf_page(std::shared_ptr<const EmbeddedPdfPage> page);
+
+  // False, and nothing embedded, when a file of that name is there already.
+  bool embed_file(EmbeddedFile file);
 
   // Duplicate names fail at finish.
   void register_named_destination(std::string name, XyzDestination dest);

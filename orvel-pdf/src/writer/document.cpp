@@ -533,6 +533,7 @@ struct PdfDocument::Impl {
   std::optional<std::vector<OutlineEntry>> outline;
   Metadata metadata;
   std::optional<std::vector<StructureChild>> structure;
+  std::vector<EmbeddedFile> files;
   Findings findings;
   std::vector<FontSlot> fonts;
   std::vector<Ref> images;
@@ -555,7 +556,13 @@ struct PdfDocument::Impl {
   void write_page(const PageRecord& rec, PageState& state);
   void write_page_tree();
   std::optional<Ref> write_page_labels();
-  std::optional<WriterError> write_dests(Dict& catalog);
+  std::optional<WriterError> write_dests(Dict& names);
+  // The file specifications, in name order, after the name tree.
+  std::vector<Ref> write_embedded_files(Dict& names);
+  bool writes_af() const {
+    return settings.version == PdfVersion::Pdf20 ||
+           (settings.standards.pdfa && pdfa_part(*settings.standards.pdfa) == 3);
+  }
   Ref write_outline();
   Ref write_output_intent();
   Ref write_xmp_stream(const std::string& doc_id);
@@ -787,6 +794,13 @@ void PdfDocument::register_named_destination(std::string name, XyzDestination de
   impl_->dests.emplace_back(std::move(name), dest);
 }
 
+bool PdfDocument::embed_file(EmbeddedFile file) {
+  for (const EmbeddedFile& f : impl_->files)
+    if (f.name == file.name) return false;
+  impl_->files.push_back(std::move(file));
+  return true;
+}
+
 void PdfDocument::set_outline(std::vector<OutlineEntry> outline) { impl_->outline = std::move(outline); }
 
 void PdfDocument::set_metadata(Metadata metadata) { impl_->metadata = std::move(metadata); }
@@ -843,7 +857,7 @@ std::optional<Ref> PdfDocument::Impl::write_page_labels() {
   return r;
 }
 
-std::optional<WriterError> PdfDocument::Impl::write_dests(Dict& catalog) {
+std::optional<WriterError> PdfDocument::Impl::write_dests(Dict& names) {
   if (dests.empty()) return std::nullopt;
   std::vector<std::size_t> order(dests.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -857,7 +871,6 @@ std::optional<WriterError> PdfDocument::Impl::write_dests(Dict& catalog) {
       return e;
     }
   }
-  Dict names = catalog.key("Names").dict();
   Dict tree = names.key("Dests").dict();
   Array list = tree.key("Names").array();
   for (std::size_t i : order) {
@@ -871,6 +884,42 @@ std::optional<WriterError> PdfDocument::Impl::write_dests(Dict& catalog) {
     d.push().null();
   }
   return std::nullopt;
+}
+
+std::vector<Ref> PdfDocument::Impl::write_embedded_files(Dict& names) {
+  std::vector<std::size_t> order(files.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return files[a].name < files[b].name; });
+  static constexpr const char* kRelationships[] = {"Source", "Data", "Alternative", "Supplement", "Unspecified"};
+  std::vector<Ref> specs;
+  Dict tree = names.key("EmbeddedFiles").dict();
+  Array list = tree.key("Names").array();
+  for (std::size_t i : order) {
+    const EmbeddedFile& f = files[i];
+    Ref stream = objects.alloc(), spec = objects.alloc();
+    specs.push_back(spec);
+    list.push().text(f.name);
+    list.ref(spec);
+    {
+      Dict s = objects.stream(stream, f.data, f.compress);
+      s.name("Type", "EmbeddedFile");
+      if (f.mime_type) s.name("Subtype", *f.mime_type);
+      Dict params = s.key("Params").dict();
+      if (f.modified) params.key("ModDate").string(info_date(*f.modified));
+      params.integer("Size", static_cast<std::int64_t>(f.data.size()));
+    }
+    Dict d = objects.object(spec).dict();
+    d.name("Type", "Filespec");
+    d.key("F").text(f.name);
+    d.key("UF").text(f.name);
+    {
+      Dict ef = d.key("EF").dict();
+      ef.ref("F", stream).ref("UF", stream);
+    }
+    if (f.description) d.key("Desc").text(*f.description);
+    if (writes_af()) d.name("AFRelationship", kRelationships[f.relationship]);
+  }
+  return specs;
 }
 
 Ref PdfDocument::Impl::write_outline() {
@@ -992,11 +1041,13 @@ std::vector<ValidationError> PdfDocument::Impl::validate() const {
   std::vector<ValidationError> out;
   const PdfStandards& chosen = settings.standards;
   if (!chosen.any()) return out;
-  auto check = [&](bool violated, ValidationKind kind, std::optional<std::uint64_t> span = std::nullopt) {
+  auto check = [&](bool violated, ValidationKind kind, std::optional<std::uint64_t> span = std::nullopt,
+                   std::uint8_t sub_kind = 0) {
     if (!violated) return;
-    if (auto found = forbidding_standards(kind, 0, chosen)) {
+    if (auto found = forbidding_standards(kind, sub_kind, chosen)) {
       ValidationError e;
       e.kind = kind;
+      e.sub_kind = sub_kind;
       e.span = span;
       e.standards = *found;
       out.push_back(std::move(e));
@@ -1018,6 +1069,14 @@ std::vector<ValidationError> PdfDocument::Impl::validate() const {
   check(findings.transparency, ValidationKind::Transparency, findings.transparency_span);
   check(!settings.tagged || !structure, ValidationKind::MissingTags);
   if (findings.embedded_page) check(true, ValidationKind::EmbeddedPage, *findings.embedded_page);
+  auto file_issue = [](EmbeddedFileIssue i) { return static_cast<std::uint8_t>(i); };
+  for (const EmbeddedFile& f : files) {
+    check(true, ValidationKind::EmbeddedFile, f.span, file_issue(EmbeddedFileIssue::NotAllowed));
+    check(!f.description, ValidationKind::EmbeddedFile, f.span, file_issue(EmbeddedFileIssue::MissingDescription));
+    check(!f.mime_type, ValidationKind::EmbeddedFile, f.span, file_issue(EmbeddedFileIssue::MissingMimeType));
+  }
+  if (!files.empty())
+    check(!metadata.date, ValidationKind::EmbeddedFile, files.front().span, file_issue(EmbeddedFileIssue::MissingDate));
   return out;
 }
 
@@ -1084,11 +1143,20 @@ support::Result<std::string, WriterError> PdfDocument::finish() {
   std::optional<Ref> info = d.write_info();
 
   Ref catalog = d.objects.alloc();
+  std::vector<Ref> specs;
   {
     Dict c = d.objects.object(catalog).dict();
     c.name("Type", "Catalog").ref("Pages", d.page_tree);
     if (labels) c.ref("PageLabels", *labels);
-    if (auto e = d.write_dests(c)) return support::err(std::move(*e));
+    if (!d.dests.empty() || !d.files.empty()) {
+      Dict names = c.key("Names").dict();
+      if (auto e = d.write_dests(names)) return support::err(std::move(*e));
+      if (!d.files.empty()) specs = d.write_embedded_files(names);
+    }
+    if (!specs.empty() && d.writes_af()) {
+      Array af = c.key("AF").array();
+      for (Ref r : specs) af.ref(r);
+    }
     if (outline) c.ref("Outlines", *outline);
     if (d.metadata.language) c.key("Lang").text(*d.metadata.language);
     if (struct_root) {

@@ -19,11 +19,10 @@
 
 #include "orvel-library/foundations/element.h"
 #include "orvel-library/foundations/path.h"
+#include "orvel-library/pdf/attach_relationship.h"
 #include "orvel-library/visualize/image/image_elem.h"
 
 namespace orvel::library {
-
-enum class AttachRelationship : uint8_t { Source, Data, Alternative, Supplement };
 
 // "source", "data", "alternative", "supplement".
 std::string_view attach_relationship_name(AttachRelationship r);
