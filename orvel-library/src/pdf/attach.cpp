@@ -142,6 +142,26 @@ SourceResult<Value> AttachElem::construct(EngineContext& engine, Args& args) {
   return Value::content(Rc<ContentHeader>(std::move(e)), &element_record<AttachElem>(), kDetachedSpan);
 }
 
+std::string AttachElem::debug(const ContentHeader& c) {
+  const auto& e = static_cast<const AttachElem&>(c);
+  auto optional = [](const auto& field) {
+    using T = std::decay_t<decltype(*field)>;
+    return field ? "Some(" + FieldType<T>::debug(*field) + ")" : std::string("None");
+  };
+  std::string out = "AttachElem { path: ";
+  out += FieldType<AttachPath>::debug(e.path);
+  out += ", data: ";
+  out += FieldType<AttachData>::debug(e.data);
+  out += ", relationship: ";
+  out += optional(e.relationship);
+  out += ", mime_type: ";
+  out += optional(e.mime_type);
+  out += ", description: ";
+  out += optional(e.description);
+  out += " }";
+  return out;
+}
+
 template const ElementRecord& element_record<AttachElem>();
 
 }  // namespace orvel::library

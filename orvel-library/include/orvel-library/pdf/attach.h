@@ -116,6 +116,8 @@ class AttachElem : public ContentHeader {
   }
   static constexpr CapabilitySet kCapabilities{Capability::Locatable};
   static SourceResult<Value> construct(EngineContext& engine, Args& args);
+  // The fields in order, `mime-type` written mime_type.
+  static std::string debug(const ContentHeader& c);
 };
 extern template const ElementRecord& element_record<AttachElem>();
 
