@@ -87,7 +87,9 @@ TEST(EmbeddedPdfPages, LaterVersionsAndMissingPagesFailTheFinish) {
     EXPECT_EQ(bytes.error().kind, WriterErrorKind::EmbeddedPdf);
     EXPECT_EQ(bytes.error().embedded_version, c.version);
     EXPECT_EQ(bytes.error().span, std::optional<std::uint64_t>(42));
-    if (c.version) EXPECT_EQ(bytes.error().embedded_pdf_version, PdfVersion::Pdf20);
+    if (c.version) {
+      EXPECT_EQ(bytes.error().embedded_pdf_version, PdfVersion::Pdf20);
+    }
   }
   // The same file in a PDF 2.0 document is fine.
   WriterSettings v2;

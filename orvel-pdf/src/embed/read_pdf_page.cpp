@@ -108,7 +108,9 @@ QPDFObjectHandle::Rectangle visible_box(QPDFPageObjectHelper& page) {
 }
 
 void set_view(PageObjects& out, const QPDFObjectHandle::Rectangle& box, QPDFObjectHandle matrix) {
-  QPDFObjectHandle::Matrix t;
+  // Without /Matrix the form is drawn untransformed (qpdf's default matrix
+  // is all zeros, not the identity).
+  QPDFObjectHandle::Matrix t(1, 0, 0, 1, 0, 0);
   if (matrix.isMatrix()) t = matrix.getArrayAsMatrix();
   const double xs[] = {box.llx, box.urx}, ys[] = {box.lly, box.ury};
   double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
