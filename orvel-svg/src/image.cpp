@@ -33,6 +33,13 @@ WebFormat web_format_of(library::ExchangeFormat f) {
 PreparedImage prepare(const library::Image& image) {
   // An SVG picture is embedded as the bytes it was loaded from.
   if (image.kind == library::Image::Kind::Svg) return {image.svg->data, WebFormat::Svg};
+  if (image.kind == library::Image::Kind::Pdf) {
+    // Drawing a PDF page needs a PDF renderer, which this build lacks: the
+    // page's place stays empty rather than the export failing.
+    std::string blank = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(image.pdf->width) +
+                        "\" height=\"" + std::to_string(image.pdf->height) + "\"/>";
+    return {library::make_rc<library::VecBytes>(std::vector<uint8_t>(blank.begin(), blank.end())), WebFormat::Svg};
+  }
   const library::RasterImage& raster = *image.raster;
   if (raster.format.kind == library::RasterFormat::Kind::Exchange)
     return {raster.data, web_format_of(raster.format.exchange)};

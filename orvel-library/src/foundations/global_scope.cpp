@@ -56,6 +56,7 @@
 #include "orvel-library/model/terms.h"
 #include "orvel-library/model/title.h"
 #include "orvel-library/pdf/artifact.h"
+#include "orvel-library/pdf/attach.h"
 #include "orvel-library/text/case.h"
 #include "orvel-library/text/linebreak.h"
 #include "orvel-library/text/lorem.h"
@@ -185,7 +186,7 @@ Scope sys_scope(Value inputs) {
 Scope pdf_scope(Features features) {
   Scope pdf;
   scope_set_category(pdf, Category::Pdf);
-  def_elem(pdf, placeholder_element<"attach">());
+  def_elem(pdf, element_record<AttachElem>());
   def_elem(pdf, element_record<ArtifactElem>());
   if (features.has(Feature::A11yExtras)) {
     def_func(pdf, placeholder_function<"table-summary">());

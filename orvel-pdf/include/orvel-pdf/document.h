@@ -230,8 +230,24 @@ struct RasterImageData {
   bool inverted = false;  // CMYK JPEG written with inverted inks
 };
 
+// A file carried in the document, listed by readers beside it. The
+// relationship and /AF are written only where they are defined (PDF/A-3
+// and PDF 2.0).
+struct EmbeddedFile {
+  enum Relationship : std::uint8_t { Source, Data, Alternative, Supplement, Unspecified };
+  std::string name;
+  std::string data;
+  std::optional<std::string> mime_type;  // valid: type "/" subtype
+  std::optional<std::string> description;
+  Relationship relationship = Unspecified;
+  bool compress = true;
+  std::optional<PdfDate> modified;
+  std::optional<std::uint64_t> span;  // for validation errors about the file
+};
+
 class FontProgram;
 class StructureChild;
+struct EmbeddedPdfPage;
 struct PageState;
 
 // Draws on one page. Valid until the page is finished.
@@ -259,6 +275,11 @@ class Surface {
   // A picture added to the document, filling the rectangle from the origin
   // to (width, height) in points, its first row at the top.
   void draw_image(std::uint32_t image, float width, float height);
+  // A page of another PDF added to the document, its visible box scaled
+  // into the rectangle from the origin to (width, height). A page past the
+  // end of its file, or a file of a later version than the document's, is
+  // drawn as nothing and fails the finish with an EmbeddedPdf error.
+  void draw_pdf_page(std::uint32_t page, float width, float height);
   // Added to the page's annotations in call order.
   AnnotationRef add_link(LinkAnnotation link);
   // The span (engine span bits) validation reports for what is drawn next.
@@ -299,6 +320,12 @@ class PdfDocument {
   // A picture for `Surface::draw_image`, written once however often it is
   // added: the same data gives the same id.
   std::uint32_t add_image(std::shared_ptr<const RasterImageData> image);
+  // A page for `Surface::draw_pdf_page`, copied in once however often it
+  // is added: the same page gives the same id.
+  std::uint32_t add_pdf_page(std::shared_ptr<const EmbeddedPdfPage> page);
+
+  // False, and nothing embedded, when a file of that name is there already.
+  bool embed_file(EmbeddedFile file);
 
   // Duplicate names fail at finish.
   void register_named_destination(std::string name, XyzDestination dest);

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "orvel-library/foundations/bytes.h"
 #include "orvel-library/foundations/scalars.h"
 #include "orvel-library/layout/frame.h"
+#include "orvel-library/pdf/attach_relationship.h"
 #include "orvel-library/visualize/paint.h"
 #include "orvel-utils/hash.h"
 
@@ -73,9 +75,21 @@ struct DocumentInfo {
   std::optional<std::string> region;  // two letters
 };
 
+// A placed `attach` element: the file's name (its root-relative path
+// without the leading "/"), its bytes and its settable fields.
+struct ExportAttachment {
+  std::string name;
+  library::Rc<library::ByteSource> data;
+  std::optional<library::AttachRelationship> relationship;
+  std::optional<std::string> mime_type;
+  std::optional<std::string> description;
+  std::uint64_t span = 0;
+};
+
 struct ExportDocument {
   std::vector<ExportPage> pages;
   std::vector<ExportHeading> headings;  // in document order
+  std::vector<ExportAttachment> attachments;  // in document order
   DocumentInfo info;
 };
 

@@ -1,6 +1,7 @@
 // The image items of a frame on the writer's surface, and the conversions
 // behind them: a raster to the writer's image (memoized for the process by
-// the picture and the interpolation flag, failures too), the split into an
+// the picture and the interpolation flag, failures too), a PDF picture's
+// page to the objects the writer copies in (memoized too), the split into an
 // 8-bit colour channel and an alpha channel, the JPEG header scan, and the
 // transform that draws a JPEG's stored pixels in its EXIF orientation.
 #pragma once
@@ -13,6 +14,7 @@
 #include "orvel-library/foundations/diag.h"
 #include "orvel-library/layout/frame_item.h"
 #include "orvel-pdf/document.h"
+#include "orvel-pdf/embedded_pdf.h"
 #include "orvel-pdf/frame_drawing.h"
 #include "support/result.h"
 
@@ -26,6 +28,10 @@ library::SourceResult<void> draw_image_item(FrameContext& fc, const library::Ima
 
 using ConvertedRaster = support::Result<std::shared_ptr<const RasterImageData>, std::string>;
 ConvertedRaster convert_raster_image(const library::Rc<library::RasterImage>& raster, bool interpolate);
+
+// A PDF picture's page read for embedding, once per process for each file
+// content and page index; qpdf's failures are the error text.
+EmbeddedPdfResult convert_pdf_document(const library::PdfImage& image);
 
 // Gray or RGB samples at 8 bits (alpha dropped), and the alpha bytes when
 // the layout has alpha.

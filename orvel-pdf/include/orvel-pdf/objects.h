@@ -141,6 +141,11 @@ class Objects {
   // Makes `r` a stream over `data`; the caller adds the dictionary's other
   // entries. Pretty output never compresses.
   Dict stream(Ref r, std::string data, bool compress);
+  // Objects written elsewhere as PDF syntax (the pages of embedded PDFs):
+  // a value, or a stream's dictionary entries without /Length and its
+  // data, kept as they are.
+  void raw(Ref r, std::string body);
+  void raw_stream(Ref r, std::string entries, std::string data);
 
   std::size_t count() const { return slots_.size(); }
   WriteStats& stats() { return stats_; }

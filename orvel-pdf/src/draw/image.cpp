@@ -1,6 +1,7 @@
 // Drawing image items: rasters become image XObjects, converted once per
 // process for each picture and interpolation flag; SVG pictures are drawn
-// from their tree as vector content. A JPEG keeps its own
+// from their tree as vector content, PDF pages as form XObjects copied
+// from the file. A JPEG keeps its own
 // bytes, so its EXIF orientation is applied here, by the transform it is
 // drawn under; every other raster hands over decoded 8-bit samples.
 #include <lcms2.h>
@@ -9,6 +10,7 @@
 #include <cstring>
 
 #include "orvel-library/foundations/hash.h"
+#include "orvel-library/visualize/image/pdf_image.h"
 #include "orvel-library/visualize/image/raster.h"
 #include "orvel-pdf/image_drawing.h"
 #include "orvel-pdf/number.h"
@@ -174,6 +176,16 @@ ConvertedRaster convert_raster_image(const lib::Rc<lib::RasterImage>& raster, bo
   });
 }
 
+EmbeddedPdfResult convert_pdf_document(const lib::PdfImage& image) {
+  static utils::MemoCache<EmbeddedPdfResult> cache("convert_pdf_document");
+  const lib::ByteSource& data = *image.document->data;
+  utils::Hash128 key = utils::hash128([&](utils::Hasher& h) {
+    h.write_hash(lib::bytes_hash(data));
+    h.write_u64(image.page_index);
+  });
+  return utils::memoized(cache, key, [&] { return read_embedded_pdf_page(data.bytes(), image.page_index); });
+}
+
 OrientedBox exif_orientation_transform(uint32_t orientation, double w, double h) {
   using lib::Transform;
   auto fix = [](Transform t) {
@@ -231,9 +243,22 @@ library::SourceResult<void> draw_image_item(FrameContext& fc, const library::Ima
     surface.reset_location();
   };
 
+  float item_w = narrow_to_f32(item.size.x / lib::kUnitsPerPt), item_h = narrow_to_f32(item.size.y / lib::kUnitsPerPt);
+  bool drawable = std::isfinite(item_w) && std::isfinite(item_h) && item_w > 0 && item_h > 0;
   if (image.kind == lib::Image::Kind::Svg) {
-    float w = narrow_to_f32(item.size.x / lib::kUnitsPerPt), h = narrow_to_f32(item.size.y / lib::kUnitsPerPt);
-    if (std::isfinite(w) && std::isfinite(h) && w > 0 && h > 0) draw_svg_tree(*image.svg->tree, w, h, surface, ctx);
+    if (drawable) draw_svg_tree(*image.svg->tree, item_w, item_h, surface, ctx);
+    finish();
+    return {};
+  }
+  if (image.kind == lib::Image::Kind::Pdf) {
+    if (drawable) {
+      EmbeddedPdfResult page = convert_pdf_document(*image.pdf);
+      if (!page) {
+        finish();
+        return support::err(lib::error_at(item.span, lib::Str("failed to process image (" + page.error() + ")")));
+      }
+      surface.draw_pdf_page(ctx.writer->add_pdf_page(*page), item_w, item_h);
+    }
     finish();
     return {};
   }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "orvel-pdf/document.h"
+#include "orvel-pdf/embed_attachments.h"
 #include "orvel-pdf/error_diagnostics.h"
 #include "orvel-pdf/export_steps.h"
 #include "orvel-pdf/frame_drawing.h"
@@ -82,8 +83,9 @@ library::SourceResult<std::string> document_to_pdf(const ExportDocument& documen
     writer.finish_page();
   }
 
-  // 6. Embedded files: none without attachments. 7. The tag finish: the
-  // drawing replayed the whole recorded sequence.
+  // 6. Embedded files.
+  LW_TRY_VOID(embed_attachments(ctx, writer));
+  // 7. The tag finish: the drawing replayed the whole recorded sequence.
   if (tags) {
     const TagTreeBuilder& t = tags->tree;
     if (tags->cursor + 1 != t.sequence.size() || tags->break_cursor != t.breaks.size() ||

@@ -2,6 +2,7 @@
 
 #include "orvel-library/model/heading.h"
 #include "orvel-library/model/plain_text.h"
+#include "orvel-library/pdf/attach.h"
 #include "orvel-utils/pico.h"
 
 namespace orvel::pdf {
@@ -59,6 +60,21 @@ std::optional<ExportHeading> export_heading(const library::Introspector& introsp
   return out;
 }
 
+ExportAttachment export_attachment(const library::Value& content) {
+  const library::ContentRef c = content.as_content();
+  support::expect(c.elem == &library::element_record<library::AttachElem>(), "an attach query finds attach elements");
+  const auto& a = static_cast<const library::AttachElem&>(*c.header);
+  ExportAttachment out;
+  out.name = a.path.derived.str();
+  out.data = a.data.bytes;
+  // Realization leaves no field unset; one that is reads as its default, none.
+  if (a.relationship) out.relationship = a.relationship->v;
+  if (a.mime_type && a.mime_type->v) out.mime_type = a.mime_type->v->str();
+  if (a.description && a.description->v) out.description = a.description->v->str();
+  out.span = content.span();
+  return out;
+}
+
 }  // namespace
 
 ExportDocument export_document_from_paged(const library::PagedDocument& document) {
@@ -71,6 +87,9 @@ ExportDocument export_document_from_paged(const library::PagedDocument& document
         library::Selector::elem(&library::element_record<library::HeadingElem>());
     for (const library::Value& content : document.introspector->query(headings))
       if (auto h = export_heading(*document.introspector, content)) out.headings.push_back(*h);
+    library::Selector attachments = library::Selector::elem(&library::element_record<library::AttachElem>());
+    for (const library::Value& content : document.introspector->query(attachments))
+      out.attachments.push_back(export_attachment(content));
   }
 
   const library::DocumentInfo& info = document.info;

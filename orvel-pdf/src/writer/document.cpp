@@ -17,6 +17,8 @@
 #include "srgb_profile.h"
 #include "structure_tree.h"
 #include "support/expect.h"
+#include "orvel-pdf/embedded_pdf.h"
+#include "writer/embedded_xobject.h"
 #include "writer/image_xobject.h"
 #include "writer/shading.h"
 #include "xmp.h"
@@ -51,6 +53,8 @@ struct Findings {
   bool transparency = false;
   std::optional<std::uint64_t> transparency_span;
   std::size_t deepest_q = 0;
+  std::optional<std::optional<std::uint64_t>> embedded_page;  // drawn, at this location
+  std::optional<WriterError> embedded_error;                 // the first one
 };
 
 // A font of the document: its program, the object pages name, and what was
@@ -68,6 +72,7 @@ struct SharedResources {
   std::vector<FontSlot>* fonts = nullptr;
   std::vector<Ref>* images = nullptr;  // the image XObjects, by writer image
   const std::vector<std::shared_ptr<const RasterImageData>>* image_data = nullptr;
+  const std::vector<std::pair<std::shared_ptr<const EmbeddedPdfPage>, Ref>>* pdf_pages = nullptr;
   std::map<std::string, Ref> separations;
 };
 
@@ -97,6 +102,7 @@ struct PageState {
   std::vector<std::pair<std::string, Ref>> patterns;       // resource name, pattern
   std::map<std::uint32_t, std::string> spaces;  // colour space object -> resource name
   std::map<std::uint32_t, std::string> images;  // writer image -> resource name
+  std::map<std::uint32_t, std::string> forms;   // writer PDF page -> resource name
   std::vector<LinkAnnotation> links;
   WriteStats* stats = nullptr;
   Findings* findings = nullptr;
@@ -388,6 +394,40 @@ void Surface::draw_image(std::uint32_t image, float width, float height) {
   p.ctm.pop_back();
 }
 
+void Surface::draw_pdf_page(std::uint32_t page, float width, float height) {
+  PageState& p = *page_;
+  const EmbeddedPdfPage* embedded = p.shared->pdf_pages->at(page).first.get();
+  if (!p.findings->embedded_page) p.findings->embedded_page = p.location;
+  auto fail = [&](bool version) {
+    if (p.findings->embedded_error) return;
+    WriterError e;
+    e.kind = WriterErrorKind::EmbeddedPdf;
+    e.span = p.location;
+    e.embedded_version = version;
+    e.embedded_pdf_version = embedded->version;
+    p.findings->embedded_error = std::move(e);
+  };
+  if (embedded->objects.empty()) return fail(false);
+  if (embedded->version > p.version) return fail(true);
+  const float* v = embedded->view;
+  float vw = v[2] - v[0], vh = v[3] - v[1];
+  if (!(vw > 0 && vh > 0)) return;
+  auto [name, added] = p.forms.try_emplace(page, "");
+  if (added) name->second = "Fm" + std::to_string(p.forms.size() - 1);
+  // The visible box's top-left corner at the origin, its bottom-right one
+  // at (width, height).
+  float sx = width / vw, sy = height / vh;
+  p.push_q(" ");
+  p.number(sx);
+  p.content += "0 0 ";
+  p.number(-sy);
+  p.number(-v[0] * sx);
+  p.number(v[3] * sy);
+  p.content += "cm\n/" + name->second + " Do\nQ\n";
+  --p.q_depth;
+  p.ctm.pop_back();
+}
+
 void Surface::start_artifact(library::ArtifactKind type, const std::optional<Rect>& bbox) {
   PageState& p = *page_;
   support::expect(!p.run_open, "one tagged content run is open at a time");
@@ -493,11 +533,14 @@ struct PdfDocument::Impl {
   std::optional<std::vector<OutlineEntry>> outline;
   Metadata metadata;
   std::optional<std::vector<StructureChild>> structure;
+  std::vector<EmbeddedFile> files;
   Findings findings;
   std::vector<FontSlot> fonts;
   std::vector<Ref> images;
   std::map<const RasterImageData*, std::uint32_t> image_ids;
   std::vector<std::shared_ptr<const RasterImageData>> image_data;  // keeps the keys alive
+  std::vector<std::pair<std::shared_ptr<const EmbeddedPdfPage>, Ref>> pdf_pages;  // with their form XObject
+  std::map<const EmbeddedPdfPage*, std::uint32_t> pdf_page_ids;
   SharedResources shared;
 
   explicit Impl(WriterSettings s) : settings(s), objects(s.pretty), page_tree(objects.alloc()) {
@@ -505,6 +548,7 @@ struct PdfDocument::Impl {
     shared.fonts = &fonts;
     shared.images = &images;
     shared.image_data = &image_data;
+    shared.pdf_pages = &pdf_pages;
   }
 
   std::optional<WriterError> write_fonts();
@@ -512,7 +556,13 @@ struct PdfDocument::Impl {
   void write_page(const PageRecord& rec, PageState& state);
   void write_page_tree();
   std::optional<Ref> write_page_labels();
-  std::optional<WriterError> write_dests(Dict& catalog);
+  std::optional<WriterError> write_dests(Dict& names);
+  // The file specifications, in name order, after the name tree.
+  std::vector<Ref> write_embedded_files(Dict& names);
+  bool writes_af() const {
+    return settings.version == PdfVersion::Pdf20 ||
+           (settings.standards.pdfa && pdfa_part(*settings.standards.pdfa) == 3);
+  }
   Ref write_outline();
   Ref write_output_intent();
   Ref write_xmp_stream(const std::string& doc_id);
@@ -575,6 +625,7 @@ void PdfDocument::Impl::write_page(const PageRecord& rec, PageState& state) {
   for (const auto& [name, r] : state.patterns) key_ref('P', r, name);
   for (const auto& [id, name] : state.spaces) key_ref('C', Ref{id}, name);
   for (const auto& [image, name] : state.images) key_ref('X', images[image], name);
+  for (const auto& [form, name] : state.forms) key_ref('X', pdf_pages[form].second, name);
   auto [it, added] = resources.try_emplace(std::move(key), Ref{});
   if (added) {
     it->second = objects.alloc();
@@ -599,9 +650,10 @@ void PdfDocument::Impl::write_page(const PageRecord& rec, PageState& state) {
       Dict cs = d.key("ColorSpace").dict();
       for (const auto& [id, name] : state.spaces) cs.ref(name, Ref{id});
     }
-    if (!state.images.empty()) {
+    if (!state.images.empty() || !state.forms.empty()) {
       Dict xo = d.key("XObject").dict();
       for (const auto& [image, name] : state.images) xo.ref(name, images[image]);
+      for (const auto& [form, name] : state.forms) xo.ref(name, pdf_pages[form].second);
     }
   }
   Ref resources_ref = it->second;
@@ -641,6 +693,16 @@ std::uint32_t PdfDocument::add_image(std::shared_ptr<const RasterImageData> imag
   it->second = static_cast<std::uint32_t>(impl_->images.size());
   impl_->images.push_back(write_image_xobject(impl_->objects, *image));
   impl_->image_data.push_back(std::move(image));
+  return it->second;
+}
+
+std::uint32_t PdfDocument::add_pdf_page(std::shared_ptr<const EmbeddedPdfPage> page) {
+  support::expect(page != nullptr, "a PDF page is added with its objects");
+  auto [it, added] = impl_->pdf_page_ids.try_emplace(page.get(), 0);
+  if (!added) return it->second;
+  it->second = static_cast<std::uint32_t>(impl_->pdf_pages.size());
+  Ref form = page->objects.empty() ? Ref{} : copy_embedded_objects(impl_->objects, *page);
+  impl_->pdf_pages.emplace_back(std::move(page), form);
   return it->second;
 }
 
@@ -732,6 +794,13 @@ void PdfDocument::register_named_destination(std::string name, XyzDestination de
   impl_->dests.emplace_back(std::move(name), dest);
 }
 
+bool PdfDocument::embed_file(EmbeddedFile file) {
+  for (const EmbeddedFile& f : impl_->files)
+    if (f.name == file.name) return false;
+  impl_->files.push_back(std::move(file));
+  return true;
+}
+
 void PdfDocument::set_outline(std::vector<OutlineEntry> outline) { impl_->outline = std::move(outline); }
 
 void PdfDocument::set_metadata(Metadata metadata) { impl_->metadata = std::move(metadata); }
@@ -788,7 +857,7 @@ std::optional<Ref> PdfDocument::Impl::write_page_labels() {
   return r;
 }
 
-std::optional<WriterError> PdfDocument::Impl::write_dests(Dict& catalog) {
+std::optional<WriterError> PdfDocument::Impl::write_dests(Dict& names) {
   if (dests.empty()) return std::nullopt;
   std::vector<std::size_t> order(dests.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -802,7 +871,6 @@ std::optional<WriterError> PdfDocument::Impl::write_dests(Dict& catalog) {
       return e;
     }
   }
-  Dict names = catalog.key("Names").dict();
   Dict tree = names.key("Dests").dict();
   Array list = tree.key("Names").array();
   for (std::size_t i : order) {
@@ -816,6 +884,42 @@ std::optional<WriterError> PdfDocument::Impl::write_dests(Dict& catalog) {
     d.push().null();
   }
   return std::nullopt;
+}
+
+std::vector<Ref> PdfDocument::Impl::write_embedded_files(Dict& names) {
+  std::vector<std::size_t> order(files.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return files[a].name < files[b].name; });
+  static constexpr const char* kRelationships[] = {"Source", "Data", "Alternative", "Supplement", "Unspecified"};
+  std::vector<Ref> specs;
+  Dict tree = names.key("EmbeddedFiles").dict();
+  Array list = tree.key("Names").array();
+  for (std::size_t i : order) {
+    const EmbeddedFile& f = files[i];
+    Ref stream = objects.alloc(), spec = objects.alloc();
+    specs.push_back(spec);
+    list.push().text(f.name);
+    list.ref(spec);
+    {
+      Dict s = objects.stream(stream, f.data, f.compress);
+      s.name("Type", "EmbeddedFile");
+      if (f.mime_type) s.name("Subtype", *f.mime_type);
+      Dict params = s.key("Params").dict();
+      if (f.modified) params.key("ModDate").string(info_date(*f.modified));
+      params.integer("Size", static_cast<std::int64_t>(f.data.size()));
+    }
+    Dict d = objects.object(spec).dict();
+    d.name("Type", "Filespec");
+    d.key("F").text(f.name);
+    d.key("UF").text(f.name);
+    {
+      Dict ef = d.key("EF").dict();
+      ef.ref("F", stream).ref("UF", stream);
+    }
+    if (f.description) d.key("Desc").text(*f.description);
+    if (writes_af()) d.name("AFRelationship", kRelationships[f.relationship]);
+  }
+  return specs;
 }
 
 Ref PdfDocument::Impl::write_outline() {
@@ -937,11 +1041,13 @@ std::vector<ValidationError> PdfDocument::Impl::validate() const {
   std::vector<ValidationError> out;
   const PdfStandards& chosen = settings.standards;
   if (!chosen.any()) return out;
-  auto check = [&](bool violated, ValidationKind kind, std::optional<std::uint64_t> span = std::nullopt) {
+  auto check = [&](bool violated, ValidationKind kind, std::optional<std::uint64_t> span = std::nullopt,
+                   std::uint8_t sub_kind = 0) {
     if (!violated) return;
-    if (auto found = forbidding_standards(kind, 0, chosen)) {
+    if (auto found = forbidding_standards(kind, sub_kind, chosen)) {
       ValidationError e;
       e.kind = kind;
+      e.sub_kind = sub_kind;
       e.span = span;
       e.standards = *found;
       out.push_back(std::move(e));
@@ -962,6 +1068,15 @@ std::vector<ValidationError> PdfDocument::Impl::validate() const {
   check(!metadata.date, ValidationKind::MissingDate);
   check(findings.transparency, ValidationKind::Transparency, findings.transparency_span);
   check(!settings.tagged || !structure, ValidationKind::MissingTags);
+  if (findings.embedded_page) check(true, ValidationKind::EmbeddedPage, *findings.embedded_page);
+  auto file_issue = [](EmbeddedFileIssue i) { return static_cast<std::uint8_t>(i); };
+  for (const EmbeddedFile& f : files) {
+    check(true, ValidationKind::EmbeddedFile, f.span, file_issue(EmbeddedFileIssue::NotAllowed));
+    check(!f.description, ValidationKind::EmbeddedFile, f.span, file_issue(EmbeddedFileIssue::MissingDescription));
+    check(!f.mime_type, ValidationKind::EmbeddedFile, f.span, file_issue(EmbeddedFileIssue::MissingMimeType));
+  }
+  if (!files.empty())
+    check(!metadata.date, ValidationKind::EmbeddedFile, files.front().span, file_issue(EmbeddedFileIssue::MissingDate));
   return out;
 }
 
@@ -1028,11 +1143,20 @@ support::Result<std::string, WriterError> PdfDocument::finish() {
   std::optional<Ref> info = d.write_info();
 
   Ref catalog = d.objects.alloc();
+  std::vector<Ref> specs;
   {
     Dict c = d.objects.object(catalog).dict();
     c.name("Type", "Catalog").ref("Pages", d.page_tree);
     if (labels) c.ref("PageLabels", *labels);
-    if (auto e = d.write_dests(c)) return support::err(std::move(*e));
+    if (!d.dests.empty() || !d.files.empty()) {
+      Dict names = c.key("Names").dict();
+      if (auto e = d.write_dests(names)) return support::err(std::move(*e));
+      if (!d.files.empty()) specs = d.write_embedded_files(names);
+    }
+    if (!specs.empty() && d.writes_af()) {
+      Array af = c.key("AF").array();
+      for (Ref r : specs) af.ref(r);
+    }
     if (outline) c.ref("Outlines", *outline);
     if (d.metadata.language) c.key("Lang").text(*d.metadata.language);
     if (struct_root) {
@@ -1064,6 +1188,7 @@ support::Result<std::string, WriterError> PdfDocument::finish() {
     return support::err(std::move(e));
   }
   if (auto e = d.limit_error()) return support::err(std::move(*e));
+  if (d.findings.embedded_error) return support::err(std::move(*d.findings.embedded_error));
 
   Trailer t;
   t.root = catalog;

@@ -264,6 +264,15 @@ Dict Objects::stream(Ref r, std::string data, bool compress) {
   return Dict(s.body, stats_, 0, pretty_, true);
 }
 
+void Objects::raw(Ref r, std::string body) { slot(r).body = std::move(body); }
+
+void Objects::raw_stream(Ref r, std::string entries, std::string data) {
+  Slot& s = slot(r);
+  s.is_stream = true;
+  s.body = std::move(entries);
+  s.data = std::move(data);
+}
+
 void Objects::append_object(std::string& out, const Slot& s, std::uint32_t id) const {
   append_integer(out, id);
   out += " 0 obj\n";

@@ -24,6 +24,7 @@
 #include "orvel-library/model/reference.h"
 #include "orvel-library/model/strong.h"
 #include "orvel-library/model/terms.h"
+#include "orvel-library/pdf/attach.h"
 #include "orvel-library/text/raw.h"
 #include "orvel-library/text/script.h"
 #include "orvel-library/text/smallcaps.h"
@@ -173,7 +174,7 @@ std::vector<const ElementRecord*> known_records() {
           &element_record<library::EquationElem>(), &element_record<library::PrefixInfo>(),
           &element_record<library::FrameElem>(),
           &element_record<library::BibliographyElem>(), &element_record<library::CslLightElem>(),
-          &element_record<library::CslIndentElem>()};
+          &element_record<library::CslIndentElem>(), &element_record<library::AttachElem>()};
 }
 
 class Registration {

@@ -1,6 +1,7 @@
 #include "orvel-library/visualize/image/image.h"
 
 #include "orvel-library/foundations/hash.h"
+#include "orvel-library/visualize/image/pdf_image.h"
 #include "orvel-library/visualize/image/raster.h"
 #include "orvel-library/visualize/image/svg/svg_load.h"
 
@@ -39,12 +40,36 @@ bool DecodedRaster::has_alpha(Layout l) { return channels(l) % 2 == 0; }
 bool DecodedRaster::is_gray(Layout l) { return channels(l) <= 2; }
 
 ImageFormat Image::format() const {
-  return kind == Kind::Svg ? ImageFormat::of(VectorFormat::Svg) : ImageFormat::of(raster->format);
+  switch (kind) {
+    case Kind::Svg: return ImageFormat::of(VectorFormat::Svg);
+    case Kind::Pdf: return ImageFormat::of(VectorFormat::Pdf);
+    case Kind::Raster: break;
+  }
+  return ImageFormat::of(raster->format);
 }
 
-double Image::width() const { return kind == Kind::Svg ? svg->width : raster->pixels->width; }
+double Image::width() const {
+  switch (kind) {
+    case Kind::Svg: return svg->width;
+    case Kind::Pdf: return pdf->width;
+    case Kind::Raster: break;
+  }
+  return raster->pixels->width;
+}
 
-double Image::height() const { return kind == Kind::Svg ? svg->height : raster->pixels->height; }
+double Image::height() const {
+  switch (kind) {
+    case Kind::Svg: return svg->height;
+    case Kind::Pdf: return pdf->height;
+    case Kind::Raster: break;
+  }
+  return raster->pixels->height;
+}
+
+void hash_pdf_identity(const PdfImage& pdf, Hasher& h) {
+  h.write_hash(bytes_hash(*pdf.document->data));
+  h.write_u64(pdf.page_index);
+}
 
 void hash_svg_identity(const SvgImage& svg, Hasher& h) {
   h.write_hash(bytes_hash(*svg.data));
@@ -60,6 +85,8 @@ Hash128 Image::hash() const {
     h.write_len(static_cast<uint64_t>(kind));
     if (kind == Kind::Svg)
       hash_svg_identity(*svg, h);
+    else if (kind == Kind::Pdf)
+      hash_pdf_identity(*pdf, h);
     else
       hash_raster_identity(*raster, h);
     h.write_presence(alt.has_value());

@@ -6,6 +6,7 @@
 #include "orvel-library/visualize/image/detect.h"
 #include "orvel-library/foundations/diagnostic_sink.h"
 #include "orvel-library/text/font_families.h"
+#include "orvel-library/visualize/image/pdf_image.h"
 #include "orvel-library/visualize/image/raster.h"
 #include "orvel-library/visualize/image/svg/svg_load.h"
 #include "orvel-syntax/span.h"
@@ -77,11 +78,56 @@ SourceResult<Rc<SvgImage>> load_svg_image(const ImageElem& elem, SpanBits span, 
   return std::move(*svg);
 }
 
+void add_hints(Diagnostic& d, std::initializer_list<std::string_view> hints) {
+  for (std::string_view h : hints) d.hints.push_back(DiagnosticHint{kDetachedSpan, 0, Str(h)});
+}
+
+// "failed to load PDF (reason)", placed on the source argument and naming
+// the file when the bytes came from one.
+SourceResult<Rc<PdfImage>> pdf_error(const LoadedData& loaded, std::string_view reason,
+                                     std::initializer_list<std::string_view> hints) {
+  Diagnostic d = report_load_error_at_call(loaded, LoadErrorPosition::none(),
+                                           Str("failed to load PDF (" + std::string(reason) + ")"));
+  add_hints(d, hints);
+  DiagList list;
+  list.push_back(std::move(d));
+  return support::err(std::move(list));
+}
+
+SourceResult<Rc<PdfImage>> load_pdf_image(const ImageElem& elem, SpanBits span, EngineContext& engine,
+                                          const StyleChain& chain) {
+  const LoadedData& loaded = elem.source.loaded;
+  PdfLoadResult doc = load_pdf_document_cached(loaded.data);
+  if (!doc) {
+    if (doc.error() == PdfLoadFailure::Encrypted)
+      return pdf_error(loaded, "the PDF is encrypted or password-protected",
+                       {"such PDFs are currently not supported", "preprocess the PDF to remove the encryption"});
+    return pdf_error(loaded, "the PDF could not be loaded", {"perhaps the PDF file is malformed"});
+  }
+  if ((*doc)->optional_content) {
+    Diagnostic warning;
+    warning.severity = Severity::Warning;
+    warning.span = span;
+    warning.message = Str("PDF contains optional content groups");
+    add_hints(warning, {"the image might display incorrectly in PDF export",
+                        "preprocess the PDF to flatten or remove optional content groups"});
+    sink_warn_tracked(engine, std::move(warning));
+  }
+  int64_t page = field_get_or_style<&ImageElem::page>(elem, chain)->v;
+  Rc<PdfImage> image = pdf_page_image_cached(*doc, static_cast<uint64_t>(page - 1));
+  if (!image) {
+    size_t count = (*doc)->pages.size();
+    std::string hint = "the document only has " + std::to_string(count) + " page" + (count == 1 ? "" : "s");
+    return pdf_error(loaded, "page " + std::to_string(page) + " does not exist", {hint});
+  }
+  return image;
+}
+
 // One record per distinct input: the kind, the picture's identity, then
 // the alternative text and the scaling.
 template <class Identity>
 Rc<Image> image_cached(utils::MemoCache<Rc<Image>>& cache, Image::Kind kind, Identity identity, Rc<RasterImage> raster,
-                       Rc<SvgImage> svg, std::optional<Str> alt, std::optional<ImageScaling> scaling) {
+                       Rc<SvgImage> svg, Rc<PdfImage> pdf, std::optional<Str> alt, std::optional<ImageScaling> scaling) {
   Hash128 key = utils::hash128([&](Hasher& h) {
     h.write_len(static_cast<uint64_t>(kind));
     identity(h);
@@ -95,6 +141,7 @@ Rc<Image> image_cached(utils::MemoCache<Rc<Image>>& cache, Image::Kind kind, Ide
     image->kind = kind;
     image->raster = std::move(raster);
     image->svg = std::move(svg);
+    image->pdf = std::move(pdf);
     image->alt = std::move(alt);
     image->scaling = scaling;
     return image;
@@ -108,13 +155,20 @@ Rc<Image> create_image_cached(Rc<RasterImage> raster, std::optional<Str> alt,
   static utils::MemoCache<Rc<Image>> cache("create_image");
   const RasterImage& r = *raster;
   return image_cached(cache, Image::Kind::Raster, [&](Hasher& h) { hash_raster_identity(r, h); }, std::move(raster),
-                      {}, std::move(alt), scaling);
+                      {}, {}, std::move(alt), scaling);
 }
 
 Rc<Image> create_image_cached(Rc<SvgImage> svg, std::optional<Str> alt, std::optional<ImageScaling> scaling) {
   static utils::MemoCache<Rc<Image>> cache("create_svg_image");
   const SvgImage& s = *svg;
-  return image_cached(cache, Image::Kind::Svg, [&](Hasher& h) { hash_svg_identity(s, h); }, {}, std::move(svg),
+  return image_cached(cache, Image::Kind::Svg, [&](Hasher& h) { hash_svg_identity(s, h); }, {}, std::move(svg), {},
+                      std::move(alt), scaling);
+}
+
+Rc<Image> create_image_cached(Rc<PdfImage> pdf, std::optional<Str> alt, std::optional<ImageScaling> scaling) {
+  static utils::MemoCache<Rc<Image>> cache("create_pdf_image");
+  const PdfImage& p = *pdf;
+  return image_cached(cache, Image::Kind::Pdf, [&](Hasher& h) { hash_pdf_identity(p, h); }, {}, {}, std::move(pdf),
                       std::move(alt), scaling);
 }
 
@@ -128,7 +182,12 @@ SourceResult<Rc<Image>> load_image(const ImageElem& elem, SpanBits span, EngineC
   if (!format) return support::err(error_at(span, "unknown image format"));
   if (!data) return support::err(error_at(span, "unknown image format"));
   if (format->kind == ImageFormat::Kind::Vector) {
-    if (format->vector == VectorFormat::Pdf) return support::err(error_at(span, "PDF images are not supported yet"));
+    if (format->vector == VectorFormat::Pdf) {
+      LW_TRY(Rc<PdfImage> pdf, load_pdf_image(elem, span, engine, chain));
+      std::optional<Str> alt = elem.alt ? elem.alt->v : style_get_image_alt(chain);
+      Smart<ImageScaling> scaling = *field_get_or_style<&ImageElem::scaling>(elem, chain);
+      return create_image_cached(std::move(pdf), std::move(alt), scaling.custom);
+    }
     if (contains_bytes(data->bytes(), "<foreignObject")) warn_foreign_object(engine, span);
     LW_TRY(Rc<SvgImage> svg, load_svg_image(elem, span, engine, chain));
     std::optional<Str> alt = elem.alt ? elem.alt->v : style_get_image_alt(chain);

@@ -106,17 +106,44 @@ class SvgImage : public RcObject {
   std::vector<Hash128> linked;
 };
 
+// A PDF file as read for its pages (pdf_image.h reads it), and one page
+// of it as a picture.
+// x0, y0, x1, y1 in PDF units; a side the file does not give is NaN.
+struct PdfBox {
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+class PdfDocument : public RcObject {
+ public:
+  struct Page {
+    PdfBox media, crop;
+    uint32_t rotation = 0;  // 0, 90, 180 or 270
+  };
+  Rc<ByteSource> data;
+  std::vector<Page> pages;
+  bool optional_content = false;
+};
+
+class PdfImage : public RcObject {
+ public:
+  Rc<PdfDocument> document;
+  uint64_t page_index = 0;
+  float width = 0, height = 0;  // points, rotation applied
+};
+
 class Image : public RcObject {
  public:
-  enum class Kind : uint8_t { Raster, Svg };
+  enum class Kind : uint8_t { Raster, Svg, Pdf };
   Kind kind = Kind::Raster;
   Rc<RasterImage> raster;  // Raster
   Rc<SvgImage> svg;        // Svg
+  Rc<PdfImage> pdf;        // Pdf
   std::optional<Str> alt;
   std::optional<ImageScaling> scaling;  // none: the viewer's choice
 
   ImageFormat format() const;
-  // In pixels for a raster, in the picture's own units for an SVG.
+  // In pixels for a raster, in the picture's own units for an SVG, in
+  // points for a PDF page.
   double width() const;
   double height() const;
   Hash128 hash() const;

@@ -13,15 +13,16 @@
 
 namespace orvel::library {
 
-// Errors at `span`: "unknown image format", the decoder's text, or "PDF
-// images are not supported yet", which this build cannot draw; an SVG's
-// failure is placed in its file when it has a position. SVG data holding
-// "<foreignObject" loads with a warning.
+// Errors at `span`: "unknown image format" or the decoder's text; an SVG's
+// failure is placed in its file when it has a position, a PDF's ("failed
+// to load PDF (...)") on the source argument. SVG data holding
+// "<foreignObject" and a PDF with optional content load with a warning.
 SourceResult<Rc<Image>> load_image(const ImageElem& elem, SpanBits span, EngineContext& engine,
                                    const StyleChain& chain);
 
 Rc<Image> create_image_cached(Rc<RasterImage> raster, std::optional<Str> alt,
                               std::optional<ImageScaling> scaling);
 Rc<Image> create_image_cached(Rc<SvgImage> svg, std::optional<Str> alt, std::optional<ImageScaling> scaling);
+Rc<Image> create_image_cached(Rc<PdfImage> pdf, std::optional<Str> alt, std::optional<ImageScaling> scaling);
 
 }  // namespace orvel::library
