@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "orvel-eval/eval.h"
+#include "orvel-library/foundations/plugin.h"
 #include "orvel-layout/flow/region.h"
 #include "orvel-realize/realize.h"
 
@@ -14,7 +15,7 @@ library::Routines& fill_routine_table(library::Routines& table) {
   table.call_closure = eval.call_closure;
   table.realize = &realize::realize;
   layout::install_layout_routines(table);
-  table.call_plugin = eval.call_plugin;
+  table.call_plugin = &library::call_plugin_func;
   return table;
 }
 
