@@ -1,6 +1,7 @@
 // WebAssembly plugins: a cached call through the value model, an uncached
 // echo of 1 KiB, a loop of 10^7 iterations with and without the execution
-// budget, and the loading of a 1 MiB module.
+// budget, an endless loop until its budget is spent, and the loading of a
+// 1 MiB module.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -86,6 +87,18 @@ void BM_PluginLoop1e7WithBudget(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PluginLoop1e7WithBudget)->Unit(benchmark::kMillisecond);
+
+// How long an endless loop runs before its budget is spent.
+void BM_PluginEndlessLoopUntilBudgetSpent(benchmark::State& state) {
+  Value spin = member(module_of("endless"), "spin");
+  WasmPlugin& plugin = plugin_state(*spin.as_func().plugin());
+  for (auto _ : state) {
+    auto instance = take_plugin_instance(plugin);
+    auto out = call_wasm_plugin(**instance, "spin", {});
+    if (out.ok()) state.SkipWithError("the loop ended");
+  }
+}
+BENCHMARK(BM_PluginEndlessLoopUntilBudgetSpent)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The same module as the interpreter runs it without the budget.
 void BM_PluginLoop1e7WithoutBudget(benchmark::State& state) {

@@ -19,8 +19,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto loaded = load_wasm_plugin(byte_vector(std::vector<uint8_t>(data, data + size)));
   if (loaded.ok()) {
-    for (const auto& [name, binding] : loaded->as_module()->scope.bindings) {
-      const PluginFuncRecord& func = *binding.value.as_func().plugin();
+    for (const auto& entry : loaded->as_module()->scope.bindings) {
+      const Str& name = entry.key;
+      const PluginFuncRecord& func = *entry.value.value.as_func().plugin();
       auto instance = take_plugin_instance(plugin_state(func));
       if (!instance.ok()) continue;
       const interp::ModuleDesc& desc = plugin_state(func).base->module;

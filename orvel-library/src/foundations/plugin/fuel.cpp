@@ -106,8 +106,10 @@ std::optional<std::string> add_execution_budget(wabt::Module& module, uint64_t f
       });
     }
   }
+  // A check runs eight instructions of its own, charged with the segment.
+  constexpr uint64_t kCheckCost = 8;
   for (Segment& s : segments) {
-    ExprList check = budget_check(global, s.weight == 0 ? 1 : s.weight);
+    ExprList check = budget_check(global, s.weight + kCheckCost);
     s.head->splice(s.head->begin(), check);
   }
   auto field = std::make_unique<wabt::GlobalModuleField>();

@@ -1,7 +1,8 @@
 // The execution budget, put into a module's code before the interpreter
 // sees it: one mutable i64 global is appended (so no index moves), and every
 // function entry and loop header subtracts the number of instructions the
-// code may run before the next such point, trapping with `unreachable` (the
+// code may run before the next such point (its own instructions, those of
+// the blocks inside it, and the check's), trapping with `unreachable` (the
 // global set to zero) when the rest of the budget does not cover them.
 #pragma once
 

@@ -32,8 +32,11 @@ namespace orvel::library {
 namespace interp = wabt::interp;
 
 // Execution budget of one call (and of the start function): about this many
-// instructions, counted at every function entry and loop header.
-inline constexpr uint64_t kPluginFuel = 100'000'000;
+// instructions, the budget checks' own included, charged at every function
+// entry and loop header for the code up to the next one (fuel.h). A loop of
+// 10^7 iterations over a body of 15 instructions fits; an endless loop ends
+// after a few seconds.
+inline constexpr uint64_t kPluginFuel = 400'000'000;
 // The budget of modules compiled from now on and of every later call; the
 // fuzzer lowers it to explore more inputs per second.
 uint64_t plugin_fuel();

@@ -48,12 +48,17 @@ TEST(PluginCall, ProtocolOutcomesAndTexts) {
       {"send_twice", "twice", {"a", "b"}, "error: plugin function takes 0 arguments, but 2 were given @100"},
       // Without the host functions a plugin gets only the lengths.
       {"no_imports", "lengths", {"abc", "de"}, ""},
-      {"endless", "spin", {}, "error: plugin panicked: execution budget exhausted @100"},
   };
   for (const Case& c : cases) {
     Value module = load_plugin(wasm_fixture(c.fixture));
     EXPECT_EQ(call_text(module, c.func, c.buffers), c.want) << c.fixture << "." << c.func;
   }
+}
+
+TEST(PluginCall, AnEndlessLoopSpendsItsBudget) {
+  SmallBudget budget;
+  EXPECT_EQ(call_text(load_plugin(wasm_fixture("endless")), "spin", {}),
+            "error: plugin panicked: execution budget exhausted @100");
 }
 
 TEST(PluginCall, TrapsCarryTheInterpretersText) {

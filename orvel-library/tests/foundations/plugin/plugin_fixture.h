@@ -81,6 +81,17 @@ inline EngineContext& plugin_engine() {
   return engine;
 }
 
+// A smaller execution budget while it lives, so that a test of the budget
+// runs in milliseconds.
+class SmallBudget {
+ public:
+  SmallBudget() : saved_(plugin_fuel()) { set_plugin_fuel(1'000'000); }
+  ~SmallBudget() { set_plugin_fuel(saved_); }
+
+ private:
+  uint64_t saved_;
+};
+
 // The call's argument list stands at 100, argument i's value at 10 + i.
 inline SourceResult<Value> call_value(const Value& func,
                                       std::vector<std::pair<const char*, Value>> items) {

@@ -15,7 +15,7 @@ using namespace std::string_literals;
 
 std::vector<std::string> scope_names(const Value& module) {
   std::vector<std::string> out;
-  for (const auto& [name, binding] : module.as_module()->scope.bindings) out.push_back(name.str());
+  for (const auto& e : module.as_module()->scope.bindings) out.push_back(e.key.str());
   return out;
 }
 
@@ -107,10 +107,12 @@ TEST(PluginLoad, ScopeBindsFunctionExportsByName) {
 
 TEST(PluginLoad, LongLoopBodiesSpendTheBudgetByTheirLength) {
   // One tick per loop header would let this body of 20000 instructions run
-  // 10^8 times; counted by length it stops as soon.
+  // as many times as the budget has ticks; charged by its length it stops
+  // as soon as the budget's worth of instructions ran.
   std::vector<uint8_t> code = {0x03, 0x40};
-  code.insert(code.end(), 20000, 0x01);
+  for (int i = 0; i < 10000; ++i) code.insert(code.end(), {0x41, 0x01, 0x1a});  // i32.const 1, drop
   code.insert(code.end(), {0x0c, 0x00, 0x0b, 0x41, 0x00});
+  SmallBudget budget;
   Value module = load_plugin(module_with_body(code));
   EXPECT_EQ(call_text(module, "f", {}), "error: plugin panicked: execution budget exhausted @100");
 }
