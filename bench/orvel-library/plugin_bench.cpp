@@ -80,7 +80,8 @@ constexpr uint32_t kIterations = 10'000'000;
 void BM_PluginLoop1e7WithBudget(benchmark::State& state) {
   Value run = member(module_of("count_loop"), "run");
   WasmPlugin& plugin = plugin_state(*run.as_func().plugin());
-  auto instance = std::move(*take_plugin_instance(plugin));
+  auto taken = take_plugin_instance(plugin);
+  InstancePtr instance = std::move(*taken);
   for (auto _ : state) {
     auto out = call_wasm_plugin(*instance, "run", {byte_vector(count_of(kIterations))});
     if (!out.ok()) state.SkipWithError(out.error().c_str());
