@@ -11,6 +11,7 @@
 #include "orvel-library/foundations/numbering_function.h"
 #include "orvel-library/foundations/panic.h"
 #include "orvel-library/foundations/placeholder.h"
+#include "orvel-library/foundations/plugin.h"
 #include "orvel-library/foundations/query.h"
 #include "orvel-library/foundations/symbol_tree.h"
 #include "orvel-library/foundations/target.h"
@@ -228,7 +229,7 @@ Value build_global_scope(Value math, Value inputs, Features features,
   def_func(global, panic_function());
   def_func(global, assert_function());
   def_func(global, eval_function());
-  def_func(global, placeholder_function<"plugin">());
+  def_func(global, plugin_function());
   def_func(global, target_function());
   def_module(global, "calc", calc_scope());
   def_module(global, "sys", sys_scope(std::move(inputs)));

@@ -4,6 +4,7 @@
 
 #include "orvel-eval/eval.h"
 #include "orvel-html/html_model.h"
+#include "orvel-library/foundations/plugin.h"
 #include "orvel-library/text/raw_highlighting.h"
 #include "orvel-layout/flow/region.h"
 #include "orvel-realize/realize.h"
@@ -16,7 +17,7 @@ library::Routines& fill_routine_table(library::Routines& table) {
   table.call_closure = eval.call_closure;
   table.realize = &realize::realize;
   layout::install_layout_routines(table);
-  table.call_plugin = eval.call_plugin;
+  table.call_plugin = &library::call_plugin_func;
   // Raw highlighting colours HTML pieces through the HTML model's span.
   library::install_raw_html_span_color(&html::html_span_color);
   return table;
