@@ -1,6 +1,7 @@
 #include "eval_run.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include "orvel-library/foundations/repr.h"
 
@@ -94,6 +95,29 @@ FileRun eval_file(MemoryWorld& world, const std::string& path, std::string text,
   for (const auto& w : sink.warnings())
     run.warnings += where(w.span) + ": " + std::string(w.message.view()) + "\n";
   return run;
+}
+
+std::string on_small_stack(std::size_t stack_bytes, std::string (*body)()) {
+  struct Job {
+    std::string (*body)();
+    std::string out;
+  } job{body, {}};
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) return {};
+  pthread_attr_setstacksize(&attr, stack_bytes);
+  auto run = [](void* p) -> void* {
+    auto* j = static_cast<Job*>(p);
+    utils::set_memoization_enabled(false);
+    j->out = j->body();
+    utils::set_memoization_enabled(true);
+    return nullptr;
+  };
+  pthread_t thread;
+  bool made = pthread_create(&thread, &attr, run, &job) == 0;
+  pthread_attr_destroy(&attr);
+  if (!made) return {};
+  pthread_join(thread, nullptr);
+  return job.out;
 }
 
 }  // namespace orvel::eval::testing

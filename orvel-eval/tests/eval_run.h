@@ -2,6 +2,7 @@
 // the errors and the warnings as text.
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -49,6 +50,12 @@ struct FileRun {
 };
 FileRun eval_file(MemoryWorld& world, const std::string& path, std::string text,
                   library::DiagnosticSink* sink_in = nullptr, uint64_t depth = 0);
+
+// Runs `body` on a thread whose stack is `stack_bytes` large, with
+// memoization off so that every nested evaluation really runs, and gives
+// back what it returned: the stack guard's limits must hold there. An
+// empty text means the thread could not be made.
+std::string on_small_stack(std::size_t stack_bytes, std::string (*body)());
 
 // Code over the interim library (the whole global scope).
 StringRun run_code(std::string_view code);

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <pthread.h>
-
 #include <string>
 #include <thread>
 #include <vector>
@@ -370,21 +368,8 @@ TEST(EvalString, SlotEvaluatesOnTheCallersRoute) {
 }
 
 TEST(EvalCalls, DepthLimitOnASmallThreadStack) {
-  pthread_attr_t attr;
-  ASSERT_EQ(pthread_attr_init(&attr), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attr, 256 * 1024), 0);
-  std::string errors;
-  pthread_t thread;
-  auto body = [](void* out) -> void* {
-    // Every nested string really evaluated, not found in the cache.
-    utils::set_memoization_enabled(false);
-    *static_cast<std::string*>(out) = error_of("nest(0)");
-    utils::set_memoization_enabled(true);
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attr, body, &errors), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
+  // Every nested string really evaluated, not found in the cache.
+  std::string errors = on_small_stack(256 * 1024, [] { return error_of("nest(0)"); });
   EXPECT_EQ(errors, "maximum function call depth exceeded\n");
 }
 

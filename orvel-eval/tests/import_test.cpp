@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <pthread.h>
-
 #include <string>
 
 #include "eval_run.h"
@@ -82,20 +80,8 @@ TEST(EvalImports, LongChainOnASmallThreadStack) {
     world.add("/chain" + std::to_string(i) + ".orv",
               "#import \"chain" + std::to_string(i + 1) + ".orv\": x\n#let x = x");
   world.add("/chain" + std::to_string(kFiles - 1) + ".orv", "#let x = 1");
-  pthread_attr_t attr;
-  ASSERT_EQ(pthread_attr_init(&attr), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attr, 256 * 1024), 0);
-  std::string errors;
-  pthread_t thread;
-  auto body = [](void* out) -> void* {
-    // Every file really evaluated, nested in the one before it.
-    utils::set_memoization_enabled(false);
-    *static_cast<std::string*>(out) = errors_with_traces(world, "/chain0.orv");
-    utils::set_memoization_enabled(true);
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attr, body, &errors), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
+  // Every file really evaluated, nested in the one before it.
+  std::string errors =
+      on_small_stack(256 * 1024, [] { return errors_with_traces(world, "/chain0.orv"); });
   EXPECT_EQ(errors, "ok");
 }
