@@ -12,7 +12,11 @@ namespace orvel::library {
 namespace {
 
 Rc<ByteSource> fixture(const std::string& name) {
-  std::string path = std::string(LW_TEST_DIR) + "/fixtures/pdf/" + name;
+  // Appended in place: GCC 12 takes a chain of + on strings for an
+  // out-of-bounds copy at -O1.
+  std::string path = LW_TEST_DIR;
+  path += "/fixtures/pdf/";
+  path += name;
   std::ifstream in(path, std::ios::binary);
   EXPECT_TRUE(in) << "missing fixture " << path;
   return byte_vector(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));

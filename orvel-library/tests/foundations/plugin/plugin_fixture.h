@@ -19,8 +19,12 @@
 namespace orvel::library::testing {
 
 inline std::vector<uint8_t> wasm_fixture(std::string_view name) {
-  std::string path = std::string(LW_BINARY_DIR) + "/orvel-library/plugin-fixtures/" +
-                     std::string(name) + ".wasm";
+  // Appended in place: GCC 12 takes a chain of + on strings for an
+  // out-of-bounds copy at -O1.
+  std::string path = LW_BINARY_DIR;
+  path += "/orvel-library/plugin-fixtures/";
+  path += name;
+  path += ".wasm";
   std::ifstream in(path, std::ios::binary);
   support::expect(in.good(), "the plugin fixture was compiled");
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
