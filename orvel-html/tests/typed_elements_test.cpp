@@ -86,7 +86,9 @@ TEST(TypedElements, RecordsFollowTheTableInByteOrder) {
                  Case{"h1", "H1", "Heading."}, Case{"wbr", "Wbr", "Line breaking opportunity."}}) {
     const FunctionRecord& r = record(c.tag);
     EXPECT_EQ(r.title, c.title);
-    if (c.docs) EXPECT_EQ(r.docs, c.docs);
+    if (c.docs) {
+      EXPECT_EQ(r.docs, c.docs);
+    }
     ASSERT_EQ(r.keywords.size(), 1u);
     EXPECT_EQ(r.keywords[0], "typed-html");
     EXPECT_FALSE(r.contextual);
@@ -133,9 +135,10 @@ TEST(TypedElements, TablesHoldTheirShape) {
   // The globals are in byte order, accesskey first, then the element
   // entries in byte order again; names with several entries have one per
   // description or type.
-  for (size_t i = 1; i < kTypedAttrCount; ++i)
-    if (i != kGlobalAttrCount)
-      EXPECT_LE(kTypedAttrs[i - 1].name, kTypedAttrs[i].name) << kTypedAttrs[i].name;
+  for (size_t i = 1; i < kTypedAttrCount; ++i) {
+    if (i == kGlobalAttrCount) continue;
+    EXPECT_LE(kTypedAttrs[i - 1].name, kTypedAttrs[i].name) << kTypedAttrs[i].name;
+  }
   EXPECT_EQ(kTypedAttrs[0].name, "accesskey");
   std::map<std::string_view, int> entries;
   for (size_t i = kGlobalAttrCount; i < kTypedAttrCount; ++i) ++entries[kTypedAttrs[i].name];
@@ -148,6 +151,13 @@ TEST(TypedElements, TablesHoldTheirShape) {
   auto ends_with_period = [](std::string_view s) { return !s.empty() && s.back() == '.'; };
   for (const TypedAttr& a : kTypedAttrs) EXPECT_TRUE(ends_with_period(a.docs)) << a.name;
   for (const TypedTag& t : kTypedTags) EXPECT_TRUE(ends_with_period(t.docs)) << t.tag;
+  size_t documented = 0;
+  for (const Keyword& k : kKeywords) {
+    if (k.docs.empty()) continue;
+    ++documented;
+    EXPECT_TRUE(ends_with_period(k.docs)) << k.text;
+  }
+  EXPECT_EQ(documented, 80u) << "the ARIA roles alone";
 
   std::set<std::string_view> voids;
   for (const TypedTag& t : kTypedTags) {

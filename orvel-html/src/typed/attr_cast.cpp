@@ -1,3 +1,12 @@
+// GCC 12 at -O2 follows the empty attribute text through the optional and
+// the result into the string's destructor and takes its inline bytes for a
+// heap pointer (maybe-uninitialized, free-nonheap-object); the warnings
+// point into the string's destructor, so they are silenced for the file.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wfree-nonheap-object"
+#endif
+
 #include "typed/attr_cast.h"
 
 #include <charconv>

@@ -199,6 +199,8 @@ SourceResult<Value> call_typed_element(const TypedTag& tag, EngineContext&, Args
   // No attribute written leaves the list unset, as html.elem without
   // `attrs` does.
   if (!attrs.list.empty()) set_attrs = std::move(attrs);
+  support::expect(&tag >= kTypedTags && &tag < kTypedTags + kTypedTagCount,
+                  "a tag entry of the typed table");
   auto index = static_cast<std::size_t>(&tag - kTypedTags);
   return library::pack_html_elem(records.tags[index], std::move(set_attrs), std::move(body),
                                  std::nullopt, std::nullopt);
