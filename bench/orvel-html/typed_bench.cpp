@@ -50,8 +50,8 @@ BENCHMARK(BM_TypedAllParameterLists)->Unit(benchmark::kMicrosecond);
 void BM_TypedClassFromTenStrings(benchmark::State& state) {
   const AttrType& type = kTypedAttrs[find_typed_attr(tag_named("div"), "class")].type;
   EcoVec<Value> items;
-  for (const char* c : {"alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta", "theta",
-                        "iota", "kappa"})
+  for (const char* c :
+       {"alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta", "theta", "iota", "kappa"})
     items.push_back(Value::str(c));
   Value classes = Value::array(std::move(items));
   for (auto _ : state) {

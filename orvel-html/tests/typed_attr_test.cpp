@@ -195,8 +195,9 @@ TEST(TypedAttrs, ScalarKinds) {
       {"time", "datetime", Value::duration(Duration{0, 0}), "0s"},
       {"time", "datetime", Value::duration(Duration{1209600 + 59, 500000000}), "2w 59s"},
       {"time", "datetime", date, "2024-03-05"},
-      {"link", "sizes", arr({arr({Value::integer(16), Value::integer(16)}),
-                             arr({Value::integer(32), Value::integer(32)})}),
+      {"link", "sizes",
+       arr({arr({Value::integer(16), Value::integer(16)}),
+            arr({Value::integer(32), Value::integer(32)})}),
        "16x16 32x32"},
       {"link", "sizes", arr({arr({Value::integer(16), Value::integer(16), Value::integer(1)})}),
        "error: array must contain exactly two items | the first item determines the value for "

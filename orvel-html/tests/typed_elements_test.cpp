@@ -167,8 +167,7 @@ TEST(TypedElements, TablesHoldTheirShape) {
       EXPECT_LT(kTypedAttrs[own[i - 1]].name, kTypedAttrs[own[i]].name) << t.tag;
   }
   EXPECT_EQ(voids, (std::set<std::string_view>{"area", "base", "br", "col", "embed", "hr", "img",
-                                               "input", "link", "meta", "source", "track",
-                                               "wbr"}));
+                                               "input", "link", "meta", "source", "track", "wbr"}));
 
   // Input types, in order; preload's {metadata} is the end of the track kinds.
   const AttrType& type = kTypedAttrs[find_typed_attr(kTypedTags[52], "type")].type;
@@ -189,16 +188,23 @@ TEST(TypedElements, TablesHoldTheirShape) {
 
 TEST(TypedElements, CallsWriteAttributesInCallOrder) {
   Value body = text_element_content(Str("x"));
-  auto a1 = TypedCall().named("href", Value::str("u")).named("target", Value::str("_blank"))
-                .positional(body).run("a");
+  auto a1 = TypedCall()
+                .named("href", Value::str("u"))
+                .named("target", Value::str("_blank"))
+                .positional(body)
+                .run("a");
   ASSERT_TRUE(a1.ok());
   EXPECT_EQ(attrs_text(*a1), "href=u target=_blank");
   EXPECT_TRUE(value_equal(html_elem_of(*a1).body.value()->v, body));
-  auto a2 = TypedCall().named("target", Value::str("_blank")).named("href", Value::str("u")).run("a");
+  auto a2 =
+      TypedCall().named("target", Value::str("_blank")).named("href", Value::str("u")).run("a");
   EXPECT_EQ(attrs_text(*a2), "target=_blank href=u");
 
-  auto abbr = TypedCall().named("title", Value::str("t")).named("hidden", Value::boolean(false))
-                  .named("inert", Value::boolean(true)).run("abbr");
+  auto abbr = TypedCall()
+                  .named("title", Value::str("t"))
+                  .named("hidden", Value::boolean(false))
+                  .named("inert", Value::boolean(true))
+                  .run("abbr");
   EXPECT_EQ(attrs_text(*abbr), "title=t inert=");
 
   auto plain = TypedCall().run("div");
@@ -231,7 +237,8 @@ TEST(TypedElements, CallErrors) {
        "unexpected argument"},
       {"script", std::move(TypedCall().positional(text_element_content(Str("x")))),
        "expected string, found content"},
-      {"div", std::move(TypedCall().positional(Value::integer(1))), "expected content, found integer"},
+      {"div", std::move(TypedCall().positional(Value::integer(1))),
+       "expected content, found integer"},
   };
   for (Case& c : cases) EXPECT_EQ(error_of(c.call.run(c.tag)), c.want) << c.tag;
 
@@ -241,7 +248,8 @@ TEST(TypedElements, CallErrors) {
   ASSERT_EQ(bad.error().size(), 1u);
   EXPECT_EQ(bad.error()[0].message.view(), "expected integer, found string");
   EXPECT_EQ(bad.error()[0].span, kValueSpan);
-  auto hinted = TypedCall().named("class", Value::array(EcoVec<Value>{Value::str("a b")})).run("div");
+  auto hinted =
+      TypedCall().named("class", Value::array(EcoVec<Value>{Value::str("a b")})).run("div");
   ASSERT_FALSE(hinted.ok());
   ASSERT_EQ(hinted.error()[0].hints.size(), 1u);
   EXPECT_EQ(hinted.error()[0].hints[0].text.view(),

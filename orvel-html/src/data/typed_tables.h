@@ -53,9 +53,9 @@ inline constexpr std::size_t kFixedAttrKinds = 22;
 
 struct AttrType {
   AttrKind kind = AttrKind::AnyString;
-  bool single = false;   // a list: one item may stand for the array
-  uint16_t first = 0;    // keywords: start in kKeywords; union: start in kTypePool; list: item
-  uint16_t count = 0;    // keywords, union: the run's length
+  bool single = false;  // a list: one item may stand for the array
+  uint16_t first = 0;   // keywords: start in kKeywords; union: start in kTypePool; list: item
+  uint16_t count = 0;   // keywords, union: the run's length
   char32_t separator = 0;
 
   static constexpr AttrType of(AttrKind k) { return AttrType{k, false, 0, 0, 0}; }

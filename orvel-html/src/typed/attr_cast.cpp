@@ -368,10 +368,9 @@ AttrCast cast_list(const AttrType& type, Value v) {
       if (p.find(sep_text) != std::string_view::npos) {
         std::string storage;
         std::string_view name = separator_name(type.separator, storage);
-        return fail(library::hinted(
-            Str("array item may not contain a " + std::string(name)),
-            Str("the array attribute will be encoded as a " + std::string(name) +
-                "-separated string")));
+        return fail(library::hinted(Str("array item may not contain a " + std::string(name)),
+                                    Str("the array attribute will be encoded as a " +
+                                        std::string(name) + "-separated string")));
       }
       if (!first) {
         out += sep_text;

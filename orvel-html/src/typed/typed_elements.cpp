@@ -145,15 +145,15 @@ SourceResult<std::optional<library::OptionalContent>> take_body(const TypedTag& 
 
 }  // namespace
 
-std::span<const FunctionRecord* const> typed_element_records() {
-  return typed_records().pointers;
-}
+std::span<const FunctionRecord* const> typed_element_records() { return typed_records().pointers; }
 
 int find_typed_attr(const TypedTag& tag, std::string_view name) {
   auto own = tag_attr_indices(tag);
-  int found = bisect(own.size(), [&](std::size_t i) { return int(own[i]); }, name);
+  int found = bisect(
+      own.size(), [&](std::size_t i) { return int(own[i]); }, name);
   if (found >= 0) return found;
-  return bisect(kGlobalAttrCount, [](std::size_t i) { return int(i); }, name);
+  return bisect(
+      kGlobalAttrCount, [](std::size_t i) { return int(i); }, name);
 }
 
 std::vector<ParamInfo> typed_element_params(const TypedTag& tag) {
@@ -191,7 +191,8 @@ SourceResult<Value> call_typed_element(const TypedTag& tag, EngineContext&, Args
     }
     library::Arg taken = args.items.remove(i);
     auto text = cast_attr_value(kTypedAttrs[entry].type, std::move(taken.value));
-    if (!text) return support::err(library::hinted_error_at(taken.value_span, std::move(text).error()));
+    if (!text)
+      return support::err(library::hinted_error_at(taken.value_span, std::move(text).error()));
     if (*text) attrs.push(records.attrs[static_cast<std::size_t>(entry)], std::move(**text));
   }
   LW_TRY(auto body, take_body(tag, args));
