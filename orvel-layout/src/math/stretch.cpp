@@ -231,6 +231,68 @@ void grow(EngineContext& engine, GlyphFragment& f, Axis axis, double target, dou
 
 }  // namespace
 
+StretchOutcome evaluate_stretch_request(const GlyphFragment& f,
+                                        const library::math::StretchRequest& request, Axis axis,
+                                        bool has_horizontal, bool has_vertical) {
+  using library::math::StretchMode;
+  if (request.mode == StretchMode::None) return {};
+  double r = request.target.ratio, a = request.target.abs;
+  if (request.mode == StretchMode::Nested) {
+    if (request.reference_size) {
+      r = request.outer_ratio;
+      a = request.outer_abs;
+    } else {
+      a = finite_or_zero(request.outer_abs + finite_or_zero(request.outer_ratio * a));
+      r = finite_or_zero(request.outer_ratio * r);
+    }
+  }
+  double base;
+  if (request.reference_size) {
+    base = *request.reference_size;
+  } else if (axis == Axis::Vertical && f.cls == MathClass::Large &&
+             f.math_size == MathSize::Display && f.font) {
+    base = finite_or_zero(font_math_constants(f.font->font()).display_operator_min_height *
+                          f.font_size);
+  } else {
+    base = axis == Axis::Horizontal ? f.width : f.height;
+  }
+  const double target = finite_or_zero(finite_or_zero(r * base) + a);
+  const double short_fall = finite_or_zero(
+      request.short_fall * request.reference_font_size.value_or(f.font_size));
+  if (axis == Axis::Horizontal ? has_horizontal : has_vertical)
+    return {StretchOutcome::Kind::Stretch, target, short_fall};
+
+  double extent = current_extent(f, axis);
+  if (f.font && !f.glyphs.empty())
+    if (std::optional<GlyphBox> box = glyph_bounds(*f.font, f.glyphs.front().id)) {
+      const double ink = axis == Axis::Horizontal ? scaled(f, box->x_max - box->x_min)
+                                                  : scaled(f, box->y_max - box->y_min);
+      extent = std::max(extent, ink);
+    }
+  if (extent < target - short_fall) return {StretchOutcome::Kind::Unmet, target, short_fall};
+  return {};
+}
+
+StretchDecision decide_stretch_axis(const GlyphFragment& f,
+                                    const library::math::StretchRequest& horizontal,
+                                    const library::math::StretchRequest& vertical) {
+  bool has_h = false, has_v = false;
+  if (f.font && !f.glyphs.empty()) {
+    has_v = has_construction(*f.font, f.glyphs.front().id, Axis::Vertical);
+    has_h = has_construction(*f.font, f.glyphs.front().id, Axis::Horizontal);
+  }
+  using K = StretchOutcome::Kind;
+  const StretchOutcome h = evaluate_stretch_request(f, horizontal, Axis::Horizontal, has_h, has_v);
+  const StretchOutcome v = evaluate_stretch_request(f, vertical, Axis::Vertical, has_h, has_v);
+  if (h.kind == K::Stretch && v.kind == K::Stretch) return {StretchDecision::Kind::Conflict};
+  if (h.kind == K::Stretch)
+    return {StretchDecision::Kind::Stretch, Axis::Horizontal, h.target, h.short_fall};
+  if (v.kind == K::Stretch)
+    return {StretchDecision::Kind::Stretch, Axis::Vertical, v.target, v.short_fall};
+  if (h.kind == K::Unmet || v.kind == K::Unmet) return {StretchDecision::Kind::Unmet};
+  return {};
+}
+
 void assemble_stretched_glyph(EngineContext& engine, GlyphFragment& fragment, Axis axis,
                               double target, double short_fall) {
   if (fragment.font && !fragment.glyphs.empty()) grow(engine, fragment, axis, target, short_fall);

@@ -5,7 +5,9 @@
 // metrics of a glyph fragment after its glyphs changed, and its centring on
 // the math axis.
 //
-//   assemble_stretched_glyph(engine, fragment, Axis::Vertical, target, short_fall);
+//   StretchDecision d = decide_stretch_axis(fragment, item.h_stretch, item.v_stretch);
+//   if (d.kind == StretchDecision::Kind::Stretch)
+//     assemble_stretched_glyph(engine, fragment, d.axis, d.target, d.short_fall);
 //
 // Contract: nothing fails; a font without the data leaves the glyph as it
 // is. Lengths are absolute; every NaN or infinite intermediate counts 0.
@@ -20,6 +22,7 @@
 
 #include "orvel-layout/math/font.h"
 #include "orvel-layout/math/fragment.h"
+#include "orvel-library/math/ir/glyph_item.h"
 
 namespace orvel::layout::math {
 
@@ -29,6 +32,36 @@ inline constexpr std::string_view kIssueTracker = "https://larkwell.studio/issue
 // The most glyphs a built assembly may hold.
 inline constexpr size_t kMaxAssemblyGlyphs = 65536;
 inline constexpr size_t kMaxExtenderRepeats = 1024;
+
+// What one axis's request asks of a glyph: nothing, a stretch to a target
+// (the font has a construction on the axis), or more than the glyph has.
+struct StretchOutcome {
+  enum class Kind : uint8_t { None, Stretch, Unmet };
+  Kind kind = Kind::None;
+  double target = 0;
+  double short_fall = 0;
+};
+
+struct StretchDecision {
+  enum class Kind : uint8_t { Nothing, Stretch, Conflict, Unmet };
+  Kind kind = Kind::Nothing;
+  Axis axis = Axis::Vertical;
+  double target = 0;
+  double short_fall = 0;
+};
+
+// The target is ratio × base + absolute part; a nested request scales once
+// more by its outer size. The base is the explicit reference size, else a
+// display-size large operator's minimum height (vertically), else the
+// glyph's own extent.
+StretchOutcome evaluate_stretch_request(const GlyphFragment& fragment,
+                                        const library::math::StretchRequest& request, Axis axis,
+                                        bool has_horizontal, bool has_vertical);
+// Both axes together: stretch along the one that can, a conflict when both
+// can, unmet when a request cannot be met.
+StretchDecision decide_stretch_axis(const GlyphFragment& fragment,
+                                    const library::math::StretchRequest& horizontal,
+                                    const library::math::StretchRequest& vertical);
 
 // Grows the fragment along the axis to reach `target` (falling short by at
 // most `short_fall` for a variant); a vertical stretch ends centred on the
