@@ -38,7 +38,7 @@ class MathWorld : public World {
  public:
   MathWorld()
       : fonts_{load_font(std::string(LW_MATH_FIXTURE_DIR) +
-                             "/../../../orvel-library/tests/fixtures/fonts/latin-modern-math/"
+                             "/../../../../../orvel-library/tests/fixtures/fonts/latin-modern-math/"
                              "latinmodern-math.otf",
                          "Latin Modern Math"),
                load_font(std::string(LW_MATH_FIXTURE_DIR) + "/math-layout.ttf",

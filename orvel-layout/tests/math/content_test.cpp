@@ -93,14 +93,18 @@ TEST(MathContent, EmbeddedFrames) {
   EXPECT_DOUBLE_EQ(*content->frame.baseline, (10 * kPt + kLine) / 2 + 0.25 * 11 * kPt);
   EXPECT_EQ(content->cls, MathClass::Opening);
 
-  // A box keeps its own baseline.
+  // A box keeps its own baseline, not centred.
   BoxElem b;
-  b.body = OptionalContent(ContentValue{text("a b")});
+  b.width = Sizing::of_rel(Rel{Length::pt(10), {}});
+  b.height = Smart<Rel>::of(Rel{Length::pt(50), {}});
+  b.baseline = BaselinePos{std::nullopt, Rel{{}, {0.4}}};
   ASSERT_TRUE(lay_out_math_box(ctx, make_content(std::move(b)), Locator{}, StyleChain(),
                                MathSize::Text, std::nullopt)
                   .ok());
   ASSERT_EQ(ctx.fragments.size(), 2u);
-  EXPECT_TRUE(ctx.fragments[1].as_frame()->frame.baseline);
+  const Frame& boxed = ctx.fragments[1].as_frame()->frame;
+  ASSERT_TRUE(boxed.baseline);
+  EXPECT_DOUBLE_EQ(*boxed.baseline, 30 * kPt);
 
   warn_mathml_ignored(env.engine, kDetachedSpan);
   EXPECT_EQ(env.warnings(), std::vector<std::string>{"MathML element was ignored during paged export"});
@@ -236,9 +240,10 @@ SourceResult<Value> adds_quarter_turn(EngineContext&, CallContext&, Args& args) 
 
 TEST(CancelLine, AngleFunctions) {
   FlowEnv env;
-  static const FunctionRecord length_fn{&returns_length, "length"};
-  static const FunctionRecord infinite_fn{&returns_infinite_angle, "infinite"};
-  static const FunctionRecord turn_fn{&adds_quarter_turn, "turn"};
+  static FunctionRecord length_fn{}, infinite_fn{}, turn_fn{};
+  length_fn.implementation = &returns_length;
+  infinite_fn.implementation = &returns_infinite_angle;
+  turn_fn.implementation = &adds_quarter_turn;
   auto draw = [&](const FunctionRecord& f) {
     return draw_cancel_line(
         env.engine, Rel{{}, {1.0}}, default_fixed_stroke(), false,

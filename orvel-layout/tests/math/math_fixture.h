@@ -23,7 +23,7 @@ inline constexpr double kSize = 10 * kPt;  // the tests' font size
 inline const FontWorld& math_world() {
   static const FontWorld* w = new FontWorld(
       {{"math/math-layout.ttf", "Fixture Math Layout"},
-       {"../../../orvel-library/tests/fixtures/fonts/latin-modern-math/latinmodern-math.otf",
+       {"../../../../orvel-library/tests/fixtures/fonts/latin-modern-math/latinmodern-math.otf",
         "Latin Modern Math"},
        {"test-latin.ttf", "Test Latin"},
        {"LiberationSerif-Regular.ttf", "Liberation Serif"}});

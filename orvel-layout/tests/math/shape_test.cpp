@@ -42,8 +42,8 @@ TEST(ShapeMathText, FamilyWalk) {
 
   // Nothing covers "ab": glyph 0 per character with the first font's
   // advance for it (500 units).
-  g = shape_math_text(e.engine, fixture_styles().chain(), {}, "ab", MathClass::Normal,
-                      MathSize::Text);
+  const TextStyles fixture = fixture_styles();
+  g = shape_math_text(e.engine, fixture.chain(), {}, "ab", MathClass::Normal, MathSize::Text);
   ASSERT_TRUE(g);
   ASSERT_EQ(g->glyphs.size(), 2u);
   EXPECT_EQ(g->glyphs[0].id, 0);
@@ -56,7 +56,7 @@ TEST(ShapeMathText, FamilyWalk) {
   missing.font({"No Such Family"}).no_fallback();
   EXPECT_FALSE(shape_math_text(e.engine, missing.chain(), {}, "v", MathClass::Normal,
                                MathSize::Text));
-  EXPECT_FALSE(shape_math_text(e.engine, fixture_styles().chain(), {}, "", MathClass::Normal,
+  EXPECT_FALSE(shape_math_text(e.engine, fixture.chain(), {}, "", MathClass::Normal,
                                MathSize::Text));
 }
 
@@ -76,7 +76,8 @@ TEST(ShapeMathText, RunAndRanges) {
 
   // A text past 65535 bytes has every range capped there.
   const std::string long_text(70000, 'v');
-  g = shape_math_text(e.engine, fixture_styles().chain(), {}, long_text, MathClass::Normal,
+  const TextStyles fixture = fixture_styles();
+  g = shape_math_text(e.engine, fixture.chain(), {}, long_text, MathClass::Normal,
                       MathSize::Text);
   ASSERT_TRUE(g);
   ASSERT_EQ(g->glyphs.size(), 70000u);
@@ -85,7 +86,8 @@ TEST(ShapeMathText, RunAndRanges) {
 
 TEST(ShapeMathText, MemoHitRunsNoBody) {
   MathEngine e;
-  const StyleChain chain = fixture_styles().chain();
+  const TextStyles fixture = fixture_styles();
+  const StyleChain chain = fixture.chain();
   const std::vector<ShapingFeature> features = {{OpenTypeTag::of("ssty"), 1}};
   std::optional<GlyphFragment> first =
       shape_math_text(e.engine, chain, features, "v", MathClass::Normal, MathSize::Script);

@@ -157,10 +157,11 @@ TEST(AssembleStretchedGlyph, VerticalAssembly) {
 TEST(AssembleStretchedGlyph, ShortConnectorsWarnOnce) {
   MathEngine e;
   GlyphFragment bar = shaped_char(e, U'|');
-  assemble_stretched_glyph(e.engine, bar, Axis::Vertical, units(500), 0);
-  // Joints add 40 − 30 each and nothing grows: 45 extenders reach 500.
-  ASSERT_EQ(bar.glyphs.size(), 47u);
-  EXPECT_NEAR(bar.height, units(500), 1e-9);
+  // Joints add 40 − 30 each and nothing grows, so 11 em is out of reach:
+  // the measure stops at 1024 extenders with the full ratio 1.
+  assemble_stretched_glyph(e.engine, bar, Axis::Vertical, units(11000), 0);
+  ASSERT_EQ(bar.glyphs.size(), 1026u);
+  EXPECT_NEAR(bar.height, units(10 * 1025 + 40), 1e-6);
   // The ratio still applies to the negative growth of each joint.
   EXPECT_NEAR(bar.glyphs[0].y_advance, (40 - 30 + 1.0 * (30 - 50)) / 1000.0, 1e-12);
   EXPECT_LT(bar.glyphs[0].y_advance, 0);
