@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "math_fixture.h"
+#include "orvel-layout/math/font.h"
 #include "orvel-library/text/regex.h"
 
 namespace orvel::layout::math {
@@ -123,6 +124,22 @@ TEST(ShapeMathChar, ClassSizeAndSpan) {
   ASSERT_TRUE(g);
   EXPECT_EQ(g->math_size, MathSize::Script);
   EXPECT_EQ(g->glyphs[0].id, glyph_named(*g->font, "v.s1"));
+}
+
+TEST(MathFontOfFamily, SkipsWhatCannotServe) {
+  MathEngine e;
+  auto font_of = [&](FontFamily family) {
+    return math_font_of_family(e.engine, FontVariant{}, kSize, FontVariations{}, family);
+  };
+  Rc<const FontInstance> lmm = font_of(FontFamily{Str("latin modern math"), std::nullopt});
+  ASSERT_TRUE(lmm);
+  EXPECT_EQ(lmm->font().info().family, "Latin Modern Math");
+  EXPECT_FALSE(font_of(FontFamily{Str("no such family"), std::nullopt}));
+  // A restricted family never serves as the math font, MATH table or not.
+  EXPECT_FALSE(font_of(FontFamily{Str("latin modern math"),
+                                  FontCoverage{FontCoverage::Kind::Regex, *compile_regex("x")}}));
+  // The MATH table is not looked at.
+  EXPECT_TRUE(font_of(FontFamily{Str("liberation serif"), std::nullopt}));
 }
 
 }  // namespace

@@ -174,6 +174,16 @@ TEST(AssembleStretchedGlyph, ShortConnectorsWarnOnce) {
   EXPECT_EQ(w.hints[1].text.view(), "please file an issue at " + std::string(kIssueTracker));
 }
 
+TEST(AssembleStretchedGlyph, GlyphCountIsCapped) {
+  MathEngine e;
+  // 100 extenders that never reach the target: 1024 repeats would build
+  // 102,402 glyphs; the measure keeps the last n within 65,536.
+  GlyphFragment many = shaped_char(e, U'∥');
+  assemble_stretched_glyph(e.engine, many, Axis::Vertical, units(1e7), 0);
+  EXPECT_EQ(many.glyphs.size(), 2 + 100 * 655u);
+  EXPECT_LE(many.glyphs.size(), kMaxAssemblyGlyphs);
+}
+
 TEST(AssembleStretchedGlyph, HorizontalAssembly) {
   MathEngine e;
   GlyphFragment arrow = shaped_char(e, U'→');
