@@ -116,7 +116,7 @@ void BM_MathParenGrownTenfold(benchmark::State& state) {
   const double target = 10 * paren->height;
   for (auto _ : state) {
     GlyphFragment g = *paren;
-    assemble_stretched_glyph(env.engine, g, Axis::Vertical, target, 0);
+    assemble_stretched_glyph(env.engine, g, layout::math::Axis::Vertical, target, 0);
     benchmark::DoNotOptimize(g.glyphs.data());
   }
 }

@@ -260,8 +260,9 @@ TEST(CancelLine, AngleFunctions) {
   SourceResult<Frame> inf = draw(infinite_fn);
   ASSERT_TRUE(inf.ok());
   ASSERT_EQ(inf.value().item_count(), 1u);
-  if (inf.value().entries()[0].item.kind() == FrameItem::Kind::Group)
+  if (inf.value().entries()[0].item.kind() == FrameItem::Kind::Group) {
     EXPECT_NEAR(line_angle(inf.value()), 0, 1e-12);
+  }
 
   SourceResult<Frame> turned = draw(turn_fn);
   ASSERT_TRUE(turned.ok());

@@ -87,7 +87,9 @@ TEST(StretchDecision, BothAxes) {
   for (const Case& c : cases) {
     StretchDecision d = decide_stretch_axis(shaped_char(e, c.c), c.h, c.v);
     EXPECT_EQ(d.kind, c.kind) << c.name;
-    if (d.kind == D::Stretch) EXPECT_EQ(d.axis, c.axis) << c.name;
+    if (d.kind == D::Stretch) {
+      EXPECT_EQ(d.axis, c.axis) << c.name;
+    }
   }
 }
 
