@@ -117,24 +117,20 @@ bool is_extended_shape(const FontInstance& font, GlyphId glyph) {
 
 std::optional<double> math_kern_value(const FontInstance& font, GlyphId glyph, Corner corner,
                                       double height_em) {
-  // Entries are read in small batches, so a lookup allocates nothing.
+  // Entries are read in small batches, so a lookup allocates nothing; the
+  // first batch's call also answers how many there are.
   std::array<hb_ot_math_kern_entry_t, 8> batch;
   const hb_ot_math_kern_t kern = kern_of(corner);
-  const unsigned total = hb_ot_math_get_glyph_kernings(font.face(), glyph, kern, 0, nullptr,
-                                                       nullptr);
-  if (total == 0) return std::nullopt;
   const double upem = font.font().units_per_em();
-  // n correction heights and n + 1 values: the last entry has no height.
-  const unsigned heights = total - 1;
-  for (unsigned start = 0; start < total; start += batch.size()) {
+  unsigned total = 0;
+  for (unsigned start = 0; start == 0 || start < total; start += batch.size()) {
     unsigned n = batch.size();
-    hb_ot_math_get_glyph_kernings(font.face(), glyph, kern, start, &n, batch.data());
+    total = hb_ot_math_get_glyph_kernings(font.face(), glyph, kern, start, &n, batch.data());
     if (n == 0) break;
-    for (unsigned k = 0; k < n; ++k) {
-      const unsigned i = start + k;
-      if (i >= heights || batch[k].max_correction_height / upem >= height_em)
+    // n correction heights and n + 1 values: the last entry has no height.
+    for (unsigned k = 0; k < n; ++k)
+      if (start + k + 1 >= total || batch[k].max_correction_height / upem >= height_em)
         return static_cast<double>(batch[k].kern_value);
-    }
   }
   return std::nullopt;
 }
