@@ -87,24 +87,29 @@ struct Shaped {
   StretchDecision decision;
 };
 
+// Whole words only: the hasher takes them fastest. A request of mode none
+// is absent, its other fields never read, so its mode alone is its key.
 void hash_request(utils::Hasher& h, const StretchRequest& r) {
-  h.write_u8(static_cast<uint8_t>(r.mode));
-  h.write_f64(r.outer_ratio);
-  h.write_f64(r.outer_abs);
-  h.write_bool(r.size.has_value());
-  if (r.size) {
-    h.write_f64(r.size->len.abs);
-    h.write_f64(r.size->len.em);
-    h.write_f64(r.size->ratio.v);
+  const uint64_t flags = uint64_t{static_cast<uint8_t>(r.mode)} | uint64_t{r.size.has_value()} << 8 |
+                         uint64_t{r.reference_size.has_value()} << 9 |
+                         uint64_t{r.reference_font_size.has_value()} << 10 |
+                         uint64_t{r.explicit_} << 11;
+  if (!r.present()) {
+    h.write_u64(static_cast<uint8_t>(r.mode));
+    return;
   }
-  h.write_bool(r.reference_size.has_value());
-  h.write_f64(r.reference_size.value_or(0));
-  h.write_bool(r.reference_font_size.has_value());
-  h.write_f64(r.reference_font_size.value_or(0));
-  h.write_f64(r.target.ratio);
-  h.write_f64(r.target.abs);
-  h.write_f64(r.short_fall);
-  h.write_bool(r.explicit_);
+  h.write_u64(flags);
+  const double fields[] = {r.outer_ratio,
+                           r.outer_abs,
+                           r.size ? r.size->len.abs : 0,
+                           r.size ? r.size->len.em : 0,
+                           r.size ? r.size->ratio.v : 0,
+                           r.reference_size.value_or(0),
+                           r.reference_font_size.value_or(0),
+                           r.target.ratio,
+                           r.target.abs,
+                           r.short_fall};
+  for (double f : fields) h.write_f64(f);
 }
 
 // The retries of an unmet request: the flattened-accent and script-style
@@ -162,8 +167,7 @@ std::optional<Shaped> shape_and_decide_memo(EngineContext& engine, const StyleCh
   utils::Hasher h;
   hash_style_chain(styles, h);
   h.write_str(text);
-  h.write_u8(static_cast<uint8_t>(glyph.cls));
-  h.write_u8(static_cast<uint8_t>(size));
+  h.write_u64(uint64_t{static_cast<uint8_t>(glyph.cls)} << 8 | static_cast<uint8_t>(size));
   hash_request(h, glyph.h_stretch);
   hash_request(h, glyph.v_stretch);
   return utils::memoized(
