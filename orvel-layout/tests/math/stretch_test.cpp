@@ -104,6 +104,7 @@ TEST(AssembleStretchedGlyph, Variants) {
   EXPECT_NEAR(paren.height, units(1500), 1e-9);
   EXPECT_TRUE(paren.extended_shape);
   EXPECT_NEAR(paren.glyphs[0].x_advance, 0.45, 1e-12);  // no italics added to an extended shape
+  EXPECT_NEAR(paren.glyphs[0].y_advance, 1.6, 1e-12);   // the font's vertical metrics
 
   // Big enough already: the glyph stays, but a vertical stretch centres it.
   GlyphFragment small = shaped_char(e, U'(');
