@@ -30,6 +30,16 @@ using namespace library;
 
 ShapePlan::~ShapePlan() { hb_shape_plan_destroy(plan_); }
 
+bool latin_in_cjk_covers(char32_t c) {
+  switch (c) {
+    case 0x00B7: case 0x2013: case 0x2014: case 0x2018: case 0x2019: case 0x201C: case 0x201D:
+    case 0x2025: case 0x2026: case 0x2027: case 0x2E3A:
+      return false;
+    default:
+      return true;
+  }
+}
+
 namespace {
 
 std::atomic<size_t> g_plans_built{0};
@@ -53,18 +63,6 @@ bool is_justifiable(char32_t c, uint8_t s, double advance) {
   if (cjk_punct_left_aligned(c, advance, 0, CjkPunctStyle::Simplified)) return true;
   if (cjk_punct_opening(c, advance)) return true;
   return c == 0x30FB || c == 0x00B7;
-}
-
-// The built-in coverage of `latin-in-cjk`: everything but the marks CJK
-// fonts draw better.
-bool latin_in_cjk_covers(char32_t c) {
-  switch (c) {
-    case 0x00B7: case 0x2013: case 0x2014: case 0x2018: case 0x2019: case 0x201C: case 0x201D:
-    case 0x2025: case 0x2026: case 0x2027: case 0x2E3A:
-      return false;
-    default:
-      return true;
-  }
 }
 
 // Whether a face's GSUB feature covers a glyph; computed once per face and

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "lw-text/case_folding.h"
+#include "orvel-library/math/properties.h"
 
 namespace orvel::library {
 
@@ -109,6 +110,11 @@ std::vector<ShapingFeature> collect_font_features(const StyleChain& chain) {
     add(*w == NumberWidth::Proportional ? "pnum" : "tnum", 1);
   if (text_get<bool>(chain, text_field::kSlashedZero, false)) add("zero", 1);
   if (text_get<bool>(chain, text_field::kFractions, false)) add("frac", 1);
+  // Script-size glyphs of a math font have their own, sturdier forms.
+  if (std::optional<MathSize> size = math_size_in(chain)) {
+    if (*size == MathSize::ScriptScript) add("ssty", 2);
+    else if (*size == MathSize::Script) add("ssty", 1);
+  }
   if (find_text_property(chain, text_field::kFeatures)) {
     FontFeatures raw = text_features_in(chain);
     out.reserve(out.size() + raw.size());

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "orvel-layout/inline/par_item.h"
 #include "orvel-layout/inline/shaped_text.h"
@@ -39,5 +40,11 @@ void draw_decoration(library::Frame& frame, const library::Decoration& deco,
                      const library::TextItem& item, double width, double shift,
                      library::Point pos, const library::StyleChain& styles,
                      const library::FontInstance& font);
+
+// The text `stroke` property resolved and fixed, or none when unset.
+std::optional<library::FixedStroke> text_fixed_stroke(const library::StyleChain& styles);
+// A gradient or tiling fill that is relative to its own box made relative
+// to the parent; other paints unchanged.
+library::Paint decoration_paint(const library::Paint& fill);
 
 }  // namespace orvel::layout

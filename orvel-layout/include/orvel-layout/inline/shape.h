@@ -27,6 +27,10 @@ ShapedText shape_run(library::EngineContext& engine, const library::Rc<FontTable
                      library::Dir dir, const library::Lang& lang,
                      const std::optional<library::Region>& region);
 
+// The built-in coverage of `latin-in-cjk`: everything but the marks CJK
+// fonts draw better.
+bool latin_in_cjk_covers(char32_t c);
+
 // The memoized plan; `script` an HarfBuzz script, `language` empty for
 // none. Shared and immutable.
 class ShapePlan final : public library::RcObject {

@@ -16,24 +16,6 @@ namespace {
 
 double finite_or_zero(double v) { return std::isfinite(v) ? v : 0; }
 
-// A gradient or tiling on a decoration is placed relative to the text's
-// frame: the line's own box is degenerate.
-Paint decoration_paint(const Paint& fill) {
-  if (const auto* g = std::get_if<Rc<GradientRecord>>(&fill.data())) {
-    if ((*g)->relative != GradientRecord::Relative::Auto) return fill;
-    Rc<GradientRecord> fixed = make_rc<GradientRecord>(**g);
-    fixed->relative = GradientRecord::Relative::Parent;
-    return Paint(Paint::Data(std::move(fixed)));
-  }
-  if (const auto* t = std::get_if<Rc<TilingRecord>>(&fill.data())) {
-    if ((*t)->relative != TilingRecord::Relative::Auto) return fill;
-    Rc<TilingRecord> fixed = make_rc<TilingRecord>(**t);
-    fixed->relative = TilingRecord::Relative::Parent;
-    return Paint(Paint::Data(std::move(fixed)));
-  }
-  return fill;
-}
-
 struct LineParts {
   const DecoStroke* stroke;
   std::optional<double> offset;
@@ -153,6 +135,24 @@ void draw_highlight(Frame& frame, const DecorationLine::Highlight& h, const Deco
 }
 
 }  // namespace
+
+// A gradient or tiling on a decoration is placed relative to the text's
+// frame: the line's own box is degenerate.
+Paint decoration_paint(const Paint& fill) {
+  if (const auto* g = std::get_if<Rc<GradientRecord>>(&fill.data())) {
+    if ((*g)->relative != GradientRecord::Relative::Auto) return fill;
+    Rc<GradientRecord> fixed = make_rc<GradientRecord>(**g);
+    fixed->relative = GradientRecord::Relative::Parent;
+    return Paint(Paint::Data(std::move(fixed)));
+  }
+  if (const auto* t = std::get_if<Rc<TilingRecord>>(&fill.data())) {
+    if ((*t)->relative != TilingRecord::Relative::Auto) return fill;
+    Rc<TilingRecord> fixed = make_rc<TilingRecord>(**t);
+    fixed->relative = TilingRecord::Relative::Parent;
+    return Paint(Paint::Data(std::move(fixed)));
+  }
+  return fill;
+}
 
 void draw_decoration(Frame& frame, const Decoration& deco, const TextItem& item, double width,
                      double shift, Point pos, const StyleChain& styles,

@@ -44,13 +44,6 @@ TextEdges empty_text_edges(EngineContext& engine, const ShapedText& text, double
   return {};
 }
 
-std::optional<FixedStroke> text_fixed_stroke(const StyleChain& styles) {
-  Value v = text_stroke_in(styles);
-  if (v.is(ValueKind::None)) return std::nullopt;
-  auto stroke = cast_stroke(std::move(v));
-  if (!stroke) return std::nullopt;
-  return fix_stroke(resolve_stroke(*stroke, styles));
-}
 
 // How far a link area reaches above and below its line: half the leading,
 // so that the areas of neighbouring lines meet.
@@ -69,6 +62,14 @@ struct RunKey {
 };
 
 }  // namespace
+
+std::optional<FixedStroke> text_fixed_stroke(const StyleChain& styles) {
+  Value v = text_stroke_in(styles);
+  if (v.is(ValueKind::None)) return std::nullopt;
+  auto stroke = cast_stroke(std::move(v));
+  if (!stroke) return std::nullopt;
+  return fix_stroke(resolve_stroke(*stroke, styles));
+}
 
 uint16_t saturated_span_offset(uint64_t offset_in_span, uint64_t property) {
   // Both may be large: add in 64 bits without wrapping, then cut once.

@@ -1,0 +1,188 @@
+// MATH data through HarfBuzz. The instance's face keeps HarfBuzz's default
+// scale, units per em, so the API's scaled values are the font's own.
+#include "orvel-layout/math/font.h"
+
+#include <hb-ot.h>
+#include <hb.h>
+
+#include <algorithm>
+#include <array>
+
+#include "orvel-layout/inline/font_select.h"
+
+namespace orvel::layout::math {
+
+using namespace library;
+
+namespace {
+
+hb_direction_t direction_of(Axis axis) {
+  return axis == Axis::Vertical ? HB_DIRECTION_BTT : HB_DIRECTION_LTR;
+}
+
+hb_face_t* face_of(const FontInstance& font) { return hb_font_get_face(font.face()); }
+
+hb_ot_math_kern_t kern_of(Corner c) {
+  switch (c) {
+    case Corner::TopLeft: return HB_OT_MATH_KERN_TOP_LEFT;
+    case Corner::TopRight: return HB_OT_MATH_KERN_TOP_RIGHT;
+    case Corner::BottomRight: return HB_OT_MATH_KERN_BOTTOM_RIGHT;
+    case Corner::BottomLeft: return HB_OT_MATH_KERN_BOTTOM_LEFT;
+  }
+  return HB_OT_MATH_KERN_TOP_RIGHT;
+}
+
+unsigned variant_count(const FontInstance& font, GlyphId glyph, Axis axis) {
+  return hb_ot_math_get_glyph_variants(font.face(), glyph, direction_of(axis), 0, nullptr,
+                                       nullptr);
+}
+
+unsigned part_count(const FontInstance& font, GlyphId glyph, Axis axis) {
+  return hb_ot_math_get_glyph_assembly(font.face(), glyph, direction_of(axis), 0, nullptr,
+                                       nullptr, nullptr);
+}
+
+}  // namespace
+
+Corner opposite_corner(Corner c) {
+  switch (c) {
+    case Corner::TopLeft: return Corner::BottomRight;
+    case Corner::TopRight: return Corner::BottomLeft;
+    case Corner::BottomRight: return Corner::TopLeft;
+    case Corner::BottomLeft: return Corner::TopRight;
+  }
+  return c;
+}
+
+bool has_math_table(const FontInstance& font) { return hb_ot_math_has_data(face_of(font)); }
+
+bool has_construction(const FontInstance& font, GlyphId glyph, Axis axis) {
+  return variant_count(font, glyph, axis) > 0 || part_count(font, glyph, axis) > 0;
+}
+
+std::vector<GlyphVariant> glyph_variants(const FontInstance& font, GlyphId glyph, Axis axis) {
+  std::vector<GlyphVariant> out;
+  const unsigned total = variant_count(font, glyph, axis);
+  if (total == 0) return out;
+  std::vector<hb_ot_math_glyph_variant_t> raw(total);
+  unsigned n = total;
+  hb_ot_math_get_glyph_variants(font.face(), glyph, direction_of(axis), 0, &n, raw.data());
+  out.reserve(n);
+  for (unsigned i = 0; i < n; ++i)
+    out.push_back(GlyphVariant{static_cast<GlyphId>(raw[i].glyph),
+                               static_cast<double>(raw[i].advance)});
+  return out;
+}
+
+std::optional<GlyphAssembly> glyph_assembly(const FontInstance& font, GlyphId glyph, Axis axis) {
+  const unsigned total = part_count(font, glyph, axis);
+  if (total == 0) return std::nullopt;
+  std::vector<hb_ot_math_glyph_part_t> raw(total);
+  unsigned n = total;
+  hb_position_t italics = 0;
+  hb_ot_math_get_glyph_assembly(font.face(), glyph, direction_of(axis), 0, &n, raw.data(),
+                                &italics);
+  GlyphAssembly out;
+  out.italics_correction = italics;
+  out.parts.reserve(n);
+  for (unsigned i = 0; i < n; ++i)
+    out.parts.push_back(GlyphPart{static_cast<GlyphId>(raw[i].glyph),
+                                  static_cast<double>(raw[i].start_connector_length),
+                                  static_cast<double>(raw[i].end_connector_length),
+                                  static_cast<double>(raw[i].full_advance),
+                                  (raw[i].flags & HB_OT_MATH_GLYPH_PART_FLAG_EXTENDER) != 0});
+  return out;
+}
+
+double min_connector_overlap(const FontInstance& font, Axis axis) {
+  return hb_ot_math_get_min_connector_overlap(font.face(), direction_of(axis));
+}
+
+double glyph_italics_correction(const FontInstance& font, GlyphId glyph) {
+  return hb_ot_math_get_glyph_italics_correction(font.face(), glyph);
+}
+
+std::optional<double> glyph_top_accent_attachment(const FontInstance& font, GlyphId glyph) {
+  // HarfBuzz answers half the advance for a glyph the table does not
+  // cover; that answer is taken as absent, so the caller's own fallback
+  // (which counts the italics correction) applies.
+  const hb_position_t v = hb_ot_math_get_glyph_top_accent_attachment(font.face(), glyph);
+  if (v == hb_font_get_glyph_h_advance(font.face(), glyph) / 2) return std::nullopt;
+  return static_cast<double>(v);
+}
+
+bool is_extended_shape(const FontInstance& font, GlyphId glyph) {
+  return hb_ot_math_is_glyph_extended_shape(face_of(font), glyph);
+}
+
+std::optional<double> math_kern_value(const FontInstance& font, GlyphId glyph, Corner corner,
+                                      double height_em) {
+  // Entries are read in small batches, so a lookup allocates nothing; the
+  // first batch's call also answers how many there are.
+  std::array<hb_ot_math_kern_entry_t, 8> batch;
+  const hb_ot_math_kern_t kern = kern_of(corner);
+  const double upem = font.font().units_per_em();
+  unsigned total = 0;
+  for (unsigned start = 0; start == 0 || start < total; start += batch.size()) {
+    unsigned n = batch.size();
+    total = hb_ot_math_get_glyph_kernings(font.face(), glyph, kern, start, &n, batch.data());
+    if (n == 0) break;
+    // n correction heights and n + 1 values: the last entry has no height.
+    for (unsigned k = 0; k < n; ++k)
+      if (start + k + 1 >= total || batch[k].max_correction_height / upem >= height_em)
+        return static_cast<double>(batch[k].kern_value);
+  }
+  return std::nullopt;
+}
+
+std::optional<GlyphBox> glyph_bounds(const FontInstance& font, GlyphId glyph) {
+  hb_glyph_extents_t e{};
+  if (!hb_font_get_glyph_extents(font.face(), glyph, &e)) return std::nullopt;
+  if (e.width == 0 && e.height == 0) return std::nullopt;
+  // HarfBuzz measures from the top-left bearing with a negative height.
+  GlyphBox box;
+  box.x_min = std::min(e.x_bearing, e.x_bearing + e.width);
+  box.x_max = std::max(e.x_bearing, e.x_bearing + e.width);
+  box.y_max = std::max(e.y_bearing, e.y_bearing + e.height);
+  box.y_min = std::min(e.y_bearing, e.y_bearing + e.height);
+  return box;
+}
+
+double glyph_h_advance(const FontInstance& font, GlyphId glyph) {
+  return hb_font_get_glyph_h_advance(font.face(), glyph);
+}
+
+std::optional<double> glyph_v_advance(const FontInstance& font, GlyphId glyph) {
+  hb_blob_t* vmtx = hb_face_reference_table(face_of(font), HB_TAG('v', 'm', 't', 'x'));
+  const bool has = hb_blob_get_length(vmtx) > 0;
+  hb_blob_destroy(vmtx);
+  if (!has) return std::nullopt;
+  // HarfBuzz's vertical advances run down the page as negative y.
+  return -static_cast<double>(hb_font_get_glyph_v_advance(font.face(), glyph));
+}
+
+bool has_gsub_feature(const FontInstance& font, OpenTypeTag tag) {
+  hb_face_t* face = face_of(font);
+  const unsigned total =
+      hb_ot_layout_table_get_feature_tags(face, HB_OT_TAG_GSUB, 0, nullptr, nullptr);
+  if (total == 0) return false;
+  std::vector<hb_tag_t> tags(total);
+  unsigned n = total;
+  hb_ot_layout_table_get_feature_tags(face, HB_OT_TAG_GSUB, 0, &n, tags.data());
+  tags.resize(n);
+  return std::binary_search(tags.begin(), tags.end(), tag.number());
+}
+
+Rc<const FontInstance> math_font_of_family(EngineContext& engine, const FontVariant& variant,
+                                           double size, const FontVariations& variations,
+                                           const FontFamily& family) {
+  std::optional<size_t> face =
+      font_book_select(world_font_book(engine), family.name.view(), variant);
+  if (!face) return {};
+  std::optional<Font> font = world_font(engine, *face);
+  if (!font) return {};
+  if (family.covers) return {};
+  return font_instance_cached(*font, variant, size, variations);
+}
+
+}  // namespace orvel::layout::math

@@ -1,0 +1,144 @@
+#include "orvel-layout/math/fragment.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "support/expect.h"
+
+namespace orvel::layout::math {
+
+using namespace library;
+
+namespace {
+
+template <class... F>
+struct Visit : F... {
+  using F::operator()...;
+};
+template <class... F>
+Visit(F...) -> Visit<F...>;
+
+double frame_ascent(const Frame& f) { return f.baseline ? *f.baseline : f.size.y; }
+
+}  // namespace
+
+double MathFragment::width() const {
+  return std::visit(Visit{[](const GlyphFragment& g) { return g.width; },
+                          [](const FrameFragment& f) { return f.frame.size.x; },
+                          [](const SpacingFragment& s) { return s.width; },
+                          [](const TagFragment&) { return 0.0; }},
+                    v_);
+}
+
+double MathFragment::height() const {
+  if (const auto* g = as_glyph()) return g->height;
+  if (const auto* f = as_frame()) return f->frame.size.y;
+  return 0;
+}
+
+double MathFragment::ascent() const {
+  if (const auto* g = as_glyph()) return g->ascent();
+  if (const auto* f = as_frame()) return frame_ascent(f->frame);
+  return 0;
+}
+
+double MathFragment::descent() const {
+  if (const auto* g = as_glyph()) return g->descent();
+  if (const auto* f = as_frame()) return f->frame.size.y - frame_ascent(f->frame);
+  return 0;
+}
+
+MathClass MathFragment::cls() const {
+  return std::visit(Visit{[](const GlyphFragment& g) { return g.cls; },
+                          [](const FrameFragment& f) { return f.cls; },
+                          [](const SpacingFragment&) { return MathClass::Space; },
+                          [](const TagFragment&) { return MathClass::Special; }},
+                    v_);
+}
+
+std::optional<MathSize> MathFragment::math_size() const {
+  if (const auto* g = as_glyph()) return g->math_size;
+  if (const auto* f = as_frame()) return f->math_size;
+  return std::nullopt;
+}
+
+std::optional<double> MathFragment::font_size() const {
+  if (const auto* g = as_glyph()) return g->font_size;
+  if (const auto* f = as_frame()) return f->font_size;
+  return std::nullopt;
+}
+
+double MathFragment::italics_correction() const {
+  if (const auto* g = as_glyph()) return g->italics_correction;
+  if (const auto* f = as_frame()) return f->italics_correction;
+  return 0;
+}
+
+AccentAttach MathFragment::accent_attach() const {
+  return std::visit(Visit{[](const GlyphFragment& g) { return g.accent_attach; },
+                          [](const FrameFragment& f) { return f.accent_attach; },
+                          [](const SpacingFragment& s) {
+                            return AccentAttach{s.width / 2, s.width / 2};
+                          },
+                          [](const TagFragment&) { return AccentAttach{}; }},
+                    v_);
+}
+
+bool MathFragment::is_text_like() const {
+  if (const auto* g = as_glyph()) return !g->extended_shape;
+  if (const auto* f = as_frame()) return f->text_like;
+  return false;
+}
+
+Frame glyph_into_frame(const GlyphFragment& g) {
+  Frame frame = frame_new(Size{g.width, g.height});
+  const double ascent = g.ascent();
+  frame.baseline = ascent;
+  if (g.font) {
+    Rc<TextItem> item = make_rc<TextItem>(g.font->font());
+    item->size = g.font_size;
+    item->fill = g.fill;
+    item->stroke = g.stroke;
+    item->lang = g.lang;
+    item->region = g.region;
+    item->text = g.text;
+    item->glyphs = g.glyphs;
+    push_frame_item(frame, Point{0, ascent + g.shift + g.align}, FrameItem::text(std::move(item)));
+  }
+  apply_link_and_hide(frame, g.modifiers, std::nullopt);
+  return frame;
+}
+
+Frame MathFragment::into_frame() && {
+  return std::visit(Visit{[](GlyphFragment& g) { return glyph_into_frame(g); },
+                          [](FrameFragment& f) { return std::move(f.frame); },
+                          [](SpacingFragment& s) { return frame_new(Size{s.width, 0}); },
+                          [](TagFragment& t) {
+                            Frame frame = frame_new(Size{0, 0});
+                            push_frame_item(frame, Point{0, 0},
+                                            FrameItem::tag(make_rc<TagItem>(std::move(t.tag))));
+                            return frame;
+                          }},
+                    v_);
+}
+
+RowExtents max_row_extents(std::span<const std::vector<MathFragment>> rows) {
+  RowExtents out;
+  for (const auto& row : rows)
+    for (const MathFragment& f : row) {
+      if (f.kind() == MathFragment::Kind::Tag) continue;
+      out.ascent = std::max(out.ascent, f.ascent());
+      out.descent = std::max(out.descent, f.descent());
+    }
+  return out;
+}
+
+bool is_text_like(std::span<const MathFragment> fragments) {
+  for (const MathFragment& f : fragments) {
+    if (f.kind() != MathFragment::Kind::Glyph && f.kind() != MathFragment::Kind::Frame) continue;
+    if (!f.is_text_like()) return false;
+  }
+  return true;
+}
+
+}  // namespace orvel::layout::math
