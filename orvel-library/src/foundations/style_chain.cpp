@@ -1,6 +1,6 @@
 #include "orvel-library/foundations/style_chain.h"
 
-#include <vector>
+#include <algorithm>
 
 #include "orvel-library/introspection/tag.h"
 
@@ -19,19 +19,22 @@ void each_link(const StyleChain& chain, F&& f) {
   for (const StyleChain* link = &chain; link; link = link->outer()) f(*link);
 }
 
-void append_link(Styles& out, const StyleChain& link) {
-  for (size_t i = 0; i < link.size(); ++i) out.push_back(link.begin()[i]);
-}
-
-// The links from the outermost `skip`-th outwards are left out; the rest
-// is appended outermost first.
+// The innermost `keep` links in one list, outermost first. The links are
+// read innermost first and each from its last entry, then the whole list is
+// reversed, so that nothing but the result is allocated.
 Styles flatten_inner(const StyleChain& chain, size_t keep) {
-  std::vector<const StyleChain*> links;
-  links.reserve(keep);
-  const StyleChain* link = &chain;
-  for (size_t i = 0; i < keep && link; ++i, link = link->outer()) links.push_back(link);
+  size_t entries = 0;
+  size_t taken = 0;
+  for (const StyleChain* link = &chain; link && taken < keep; link = link->outer(), ++taken)
+    entries += link->size();
   Styles out;
-  for (size_t i = links.size(); i-- > 0;) append_link(out, *links[i]);
+  if (entries == 0) return out;
+  out.reserve(entries);
+  taken = 0;
+  for (const StyleChain* link = &chain; link && taken < keep; link = link->outer(), ++taken)
+    for (size_t i = link->size(); i-- > 0;) out.push_back(link->begin()[i]);
+  std::span<Style> all = out.make_mut();
+  std::reverse(all.begin(), all.end());
   return out;
 }
 
@@ -49,7 +52,6 @@ std::optional<StyleChain> common_style_chain(std::span<const ContentStylePair> p
   for (const ContentStylePair& p : pairs) {
     if (p.content->as_content().elem == &element_record<TagElem>()) continue;
     if (!trunk) {
-      if (is_empty_chain(p.styles)) return std::nullopt;
       trunk = p.styles;
       trunk_depth = style_chain_depth(*trunk);
       continue;

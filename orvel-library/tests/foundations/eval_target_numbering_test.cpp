@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "../introspection/document_fixture.h"
 #include "lambdas.h"
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/foundations/diagnostic_sink.h"
@@ -32,8 +33,15 @@ struct SeenByRoutine {
   SpanBits span = 0;
   int mode = -1;
   std::string scope;
+  // The handed introspector's answers to a label query and a unique query.
+  std::string label_query;
+  std::string unique_query;
 };
 SeenByRoutine seen;
+
+std::string answer(const IntrospectResult<Value>& r) {
+  return r ? std::string("found") : r.error().str();
+}
 
 SourceResult<Value> fake_eval_string(EngineContext& engine, CallContext& context,
                                      std::string_view text, SpanBits span, uint8_t mode,
@@ -43,6 +51,11 @@ SourceResult<Value> fake_eval_string(EngineContext& engine, CallContext& context
   seen.sink = engine.sink;
   seen.route = engine.route;
   seen.introspector = engine.introspector;
+  if (engine.introspector) {
+    const Introspector& asked = engine.introspector->get();
+    seen.label_query = answer(asked.query_label(label_id("intro")));
+    seen.unique_query = answer(asked.query_unique(Selector::label(label_id("intro"))));
+  }
   seen.traced = engine.traced.has_value();
   seen.context_known = context.location || context.styles;
   seen.text = std::string(text);
@@ -134,6 +147,22 @@ TEST(Eval, HandsOnTheWorldSinkAndRouteButNotTheDocument) {
   EXPECT_NE(seen.introspector, &caller);
   EXPECT_FALSE(seen.traced);
   EXPECT_FALSE(seen.context_known);
+}
+
+TEST(Eval, TheTextNeverSeesTheCallersDocument) {
+  auto doc = build_fixture();
+  ASSERT_TRUE(doc->query_label(label_id("intro")).ok());
+  TrackedIntrospector caller(*doc);
+  EngineContext engine;
+  engine.routines = &kFakeRoutines;
+  engine.introspector = &caller;
+  CallContext context;
+  seen = SeenByRoutine{};
+  auto r = call_func(Value::func_native(&eval_function()), engine, context,
+                     make_args({{nullptr, vstr("query(<intro>)")}}));
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(seen.label_query, "label `<intro>` does not exist in the document");
+  EXPECT_EQ(seen.unique_query, "selector does not match any element");
 }
 
 TEST(Target, RefusesArgumentsBeforeAskingTheContext) {

@@ -98,6 +98,25 @@ TEST(StyleChain, TheTrunkIsSharedByIdentityNotByContents) {
   EXPECT_EQ(style_chain_depth(*t), 0u);
 }
 
+TEST(StyleChain, AnUnstyledItemLeavesAnEmptyTrunkNotNone) {
+  Styles root = list({1});
+  StyleChain r(root);
+  Value text = text_element_content(Str("x"));
+  Value tag = tag_content(Tag{});
+  // The empty chain first or later: the trunk is there and has no link.
+  const std::vector<std::vector<ContentStylePair>> runs = {
+      {{&text, StyleChain()}},
+      {{&tag, r}, {&text, StyleChain()}, {&text, r}},
+      {{&text, r}, {&text, StyleChain()}},
+  };
+  for (const auto& run : runs) {
+    auto t = common_style_chain(run);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(style_chain_depth(*t), 0u);
+    EXPECT_EQ(flatten_style_chain(*t).size(), 0u);
+  }
+}
+
 TEST(StyleChain, FindsTheInnermostSettingAndSkipsRecipes) {
   Styles outer = list({1, 2});
   Styles inner;

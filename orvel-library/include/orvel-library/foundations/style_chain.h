@@ -20,8 +20,8 @@ namespace orvel::library {
 // The number of links; the default (empty) chain has none.
 size_t style_chain_depth(const StyleChain& chain);
 // The longest outer part of the pairs' chains that all of them share, tag
-// elements left out; none when no pair remains or the first one's chain is
-// empty.
+// elements left out; none only when no pair remains (items sharing nothing,
+// or an item with no styles at all, give the empty chain).
 std::optional<StyleChain> common_style_chain(std::span<const ContentStylePair> pairs);
 // Every entry of every link in one list: the outermost link first, each
 // link's entries in their own order.
