@@ -90,6 +90,9 @@ void walk(const CurvePath& path, Move&& move, Line&& line, Curve&& curve, Close&
 struct Vertex {
   Point p;
   bool corner = true;  // a segment's end (the stroke's join), not a flattening step
+  // The path's own directions arriving and leaving, where a curve gives
+  // them; zero: the chord's.
+  Point tin{}, tout{};
 };
 
 // Widens the box by the stroked outline of one polyline.
@@ -100,35 +103,47 @@ class Outliner {
   void piece(std::span<const Vertex> v, bool closed, Point fallback_dir) {
     const size_t n = v.size();
     if (n == 0) return;
-    if (n == 1) {
-      zero_dash(v[0].p, fallback_dir);
-      return;
-    }
-    const size_t segments = closed ? n : n - 1;
+    // Repeated points (a dash ending on a vertex) carry no direction and
+    // are passed over.
+    size_t segments = 0;
     Point first_t{}, prev_t{};
-    for (size_t k = 0; k < segments; ++k) {
-      const Point a = v[k].p, b = v[(k + 1) % n].p;
-      const Point t = unit(sub(b, a));
-      const Point nh = scaled({-t.y, t.x}, h_);
-      out_.add(plus(a, nh));
-      out_.add(sub(a, nh));
-      out_.add(plus(b, nh));
-      out_.add(sub(b, nh));
-      if (k == 0)
-        first_t = t;
+    Point a = v[0].p, a_out = v[0].tout;
+    bool a_corner = v[0].corner;
+    for (size_t j = 1; j < n + (closed ? 1 : 0); ++j) {
+      const Vertex& next = v[j % n];
+      if (next.p == a) {
+        a_corner = a_corner || next.corner;
+        a_out = next.tout;
+        continue;
+      }
+      const Point chord = unit(sub(next.p, a));
+      const Point t0 = known(a_out) ? a_out : chord, t1 = known(next.tin) ? next.tin : chord;
+      const Point n0 = scaled({-t0.y, t0.x}, h_), n1 = scaled({-t1.y, t1.x}, h_);
+      out_.add(plus(a, n0));
+      out_.add(sub(a, n0));
+      out_.add(plus(next.p, n1));
+      out_.add(sub(next.p, n1));
+      if (segments++ == 0)
+        first_t = t0;
       else
-        join(a, prev_t, t, v[k].corner);
-      prev_t = t;
+        join(a, prev_t, t0, a_corner);
+      prev_t = t1;
+      a = next.p;
+      a_out = next.tout;
+      a_corner = next.corner;
     }
-    if (closed) {
+    if (segments == 0) {
+      zero_dash(v[0].p, fallback_dir);
+    } else if (closed) {
       join(v[0].p, prev_t, first_t, v[0].corner);
     } else {
       cap(v[0].p, scaled(first_t, -1));
-      cap(v[n - 1].p, prev_t);
+      cap(a, prev_t);
     }
   }
 
  private:
+  static bool known(Point t) { return t.x != 0 || t.y != 0; }
   static Point unit(Point d) {
     const double l = length(d);
     return l > 0 ? scaled(d, 1 / l) : Point{1, 0};
@@ -220,12 +235,16 @@ class Dasher {
     for (size_t r = 0; r < v.size(); ++r) {
       if (w > 0 && v[r].p == v[w - 1].p) {
         v[w - 1].corner = v[w - 1].corner || v[r].corner;
+        v[w - 1].tout = v[r].tout;
         continue;
       }
       v[w++] = v[r];
     }
     v.resize(w);
-    if (closed && v.size() > 1 && v.back().p == v.front().p) v.pop_back();
+    if (closed && v.size() > 1 && v.back().p == v.front().p) {
+      v.front().tin = v.back().tin;
+      v.pop_back();
+    }
     if (v.empty()) return;
     if (lengths_.empty() || too_fine(v, closed)) {
       outliner_.piece(v, closed && v.size() > 2, {1, 0});
@@ -267,16 +286,23 @@ class Dasher {
       const double len = length(sub(b, a));
       if (!(len > 0)) continue;
       dir = sub(b, a);
+      // Directions inside the step blend the curve's at its ends.
+      const Point chord = scaled(dir, 1 / len);
+      const Point ta = v[k].tout.x != 0 || v[k].tout.y != 0 ? v[k].tout : chord;
+      const Point tb = v[(k + 1) % n].tin.x != 0 || v[(k + 1) % n].tin.y != 0 ? v[(k + 1) % n].tin : chord;
       double s = 0;
       while (len - s > left) {
         s += left;
         const Point q = lerp(a, b, s / len);
+        Point t = lerp(ta, tb, s / len);
+        const double tl = length(t);
+        t = tl > 0 ? scaled(t, 1 / tl) : chord;
         if (on) {
-          buf_.push_back({q, false});
+          buf_.push_back({q, false, t, {}});
           pieces_.push_back({piece_start, buf_.size(), dir});
         } else {
           piece_start = buf_.size();
-          buf_.push_back({q, false});
+          buf_.push_back({q, false, {}, t});
         }
         on = !on;
         toggled = true;
@@ -319,6 +345,15 @@ class Dasher {
 
 // Steps through a curve closely enough for the tolerance; its extrema are
 // steps of their own.
+Point direction(const Cubic& c, double t) {
+  const double u = 1 - t;
+  Point d{3 * u * u * (c.p1.x - c.p0.x) + 6 * u * t * (c.p2.x - c.p1.x) + 3 * t * t * (c.p3.x - c.p2.x),
+          3 * u * u * (c.p1.y - c.p0.y) + 6 * u * t * (c.p2.y - c.p1.y) + 3 * t * t * (c.p3.y - c.p2.y)};
+  const double l = length(d);
+  // A control point on its end point: no direction there (the chord's).
+  return l > 0 && std::isfinite(l) ? scaled(d, 1 / l) : Point{};
+}
+
 void flatten(const Cubic& c, std::vector<double>& ts, std::vector<Vertex>& out) {
   c.extrema(ts);
   ts.push_back(1);
@@ -327,13 +362,19 @@ void flatten(const Cubic& c, std::vector<double>& ts, std::vector<Vertex>& out) 
   // The chord of a step of parameter length 1/n strays at most
   // 0.75 · dd / n² from the curve.
   const double per_unit = std::sqrt(0.75 * dd / kStrokeTolerance);
+  out.back().tout = direction(c, 0);
   double from = 0;
   for (double to : ts) {
     double steps = std::ceil((to - from) * per_unit);
     if (!(steps >= 1)) steps = 1;
     const int n = static_cast<int>(std::min(steps, 4096.0));
-    for (int j = 1; j < n; ++j) out.push_back({c.at(from + (to - from) * j / n), false});
-    out.push_back({c.at(to), to == 1});
+    for (int j = 1; j < n; ++j) {
+      const double t = from + (to - from) * j / n;
+      const Point d = direction(c, t);
+      out.push_back({c.at(t), false, d, d});
+    }
+    const Point d = direction(c, to);
+    out.push_back({c.at(to), to == 1, d, to == 1 ? Point{} : d});
     from = to;
   }
   out.back().p = c.p3;

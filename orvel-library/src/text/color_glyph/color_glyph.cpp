@@ -153,6 +153,7 @@ ColorGlyphDrawing color_glyph_to_svg(const Font& font, GlyphId glyph) {
   // identity stands for its variation coordinates too.
   const Hash128 key = utils::hash128([&](Hasher& h) {
     h.write_hash(font.hash());
+    h.write_str(font.info().family);  // one family's bitmaps are placed apart
     h.write_u16(glyph);
   });
   return utils::memoized(cache, key, [&] { return draw(font, glyph); });

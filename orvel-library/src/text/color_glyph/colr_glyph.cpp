@@ -1,7 +1,8 @@
-// COLR glyphs written as SVG documents. FreeType walks the paint graph
-// (layers of version 0, paints of version 1); outlines come from the
-// font's own outline reader, in font units with y up (the document's
-// flipping group turns them over).
+// COLR glyphs written as SVG documents. FreeType reads the palette and the
+// layers of version 0; the paint graphs of version 1 are read here, every
+// offset checked (Debian's FreeType 2.12 finds no paint for the graphs
+// fontTools writes). Outlines come from the font's own outline reader, in
+// font units with y up (the document's flipping group turns them over).
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_COLOR_H
@@ -86,8 +87,7 @@ std::optional<Xf> invert(const Xf& m) {
   return Xf{m.d * i, -m.b * i, -m.c * i, m.a * i, (m.c * m.f - m.d * m.e) * i, (m.b * m.e - m.a * m.f) * i};
 }
 
-float fixed(FT_Fixed v) { return static_cast<float>(static_cast<double>(v) / 65536.0); }
-float f2dot14(FT_F2Dot14 v) { return static_cast<float>(v / 16384.0); }
+float f2dot14(int16_t v) { return static_cast<float>(v / 16384.0); }
 
 class PathWriter final : public OutlineSink {
  public:
@@ -113,7 +113,12 @@ class PathWriter final : public OutlineSink {
 
 class Painter {
  public:
-  Painter(const Font& font, FT_Face face) : font_(font), face_(face) {
+  Painter(const Font& font, FT_Face face)
+      : font_(font), face_(face), colr_(font.tables().table(font_tag("COLR"))) {
+    if (colr_.u16(0) >= 1 && colr_.has(0, 34)) {
+      base_list_ = colr_.u32(14);
+      layer_list_ = colr_.u32(18);
+    }
     FT_Palette_Data data;
     if (FT_Palette_Data_Get(face, &data) == 0 && data.num_palettes > 0 &&
         FT_Palette_Select(face, 0, &palette_) == 0)
@@ -139,7 +144,7 @@ class Painter {
     return any;
   }
 
-  bool walk_root(GlyphId glyph, FT_OpaquePaint root) {
+  bool walk_root(GlyphId glyph, size_t root) {
     on_path_.push_back(glyph);
     const bool ok = walk(root, 0);
     on_path_.pop_back();
@@ -227,13 +232,25 @@ class Painter {
     return inv ? mul(*inv, c_) : c_;
   }
 
-  void stops_and_close(FT_ColorLine& line, const char* element) {
-    FT_ColorStop stop;
-    size_t n = 0;
-    while (FT_Get_Colorline_Stops(face_, &stop, &line.color_stop_iterator) && ++n < 65536) {
-      const Rgba c = color_of(stop.color.palette_index, f2dot14(stop.color.alpha));
+  // A colour line: its extend mode and stops, 6 bytes each (10 in the
+  // variable form, whose deltas are not applied).
+  struct ColorLine {
+    uint8_t extend = 0;
+    size_t stops = 0, count = 0, stride = 6;
+  };
+  std::optional<ColorLine> color_line(size_t at, bool var) const {
+    if (at == 0 || !colr_.has(at, 3)) return std::nullopt;
+    ColorLine l{colr_.u8(at), at + 3, colr_.u16(at + 1), var ? size_t{10} : size_t{6}};
+    if (!colr_.has(l.stops, l.count * l.stride)) return std::nullopt;
+    return l;
+  }
+
+  void stops_and_close(const ColorLine& line, const char* element) {
+    for (size_t i = 0; i < line.count; ++i) {
+      const size_t at = line.stops + i * line.stride;
+      const Rgba c = color_of(colr_.u16(at + 2), f2dot14(colr_.i16(at + 4)));
       open("stop");
-      attr_f32("offset", f2dot14(stop.stop_offset));
+      attr_f32("offset", f2dot14(colr_.i16(at)));
       attr("stop-color", rgb(c));
       attr_f32("stop-opacity", c.a);
       doc_ += "/>";
@@ -243,15 +260,15 @@ class Painter {
     doc_ += '>';
   }
 
-  static const char* spread(FT_PaintExtend e) {
+  static const char* spread(uint8_t e) {
     switch (e) {
-      case FT_COLR_PAINT_EXTEND_REPEAT: return "repeat";
-      case FT_COLR_PAINT_EXTEND_REFLECT: return "reflect";
+      case 1: return "repeat";
+      case 2: return "reflect";
       default: return "pad";
     }
   }
 
-  void gradient_tail(FT_ColorLine& line, const char* element) {
+  void gradient_tail(const ColorLine& line, const char* element) {
     attr("gradientUnits", "userSpaceOnUse");
     attr("spreadMethod", spread(line.extend));
     const Xf g = gradient_transform();
@@ -262,29 +279,29 @@ class Painter {
 
   void paint_gradient_path(const std::string& id) { paint_path("url(#" + id + ")", std::nullopt); }
 
-  void paint_linear(FT_PaintLinearGradient& g) {
+  void paint_linear(const ColorLine& line, float x0, float y0, float x1, float y1) {
     const std::string id = "lg" + std::to_string(gradients_++);
     open("linearGradient");
     attr("id", id);
-    attr_f32("x1", fixed(g.p0.x));
-    attr_f32("y1", fixed(g.p0.y));
-    attr_f32("x2", fixed(g.p1.x));
-    attr_f32("y2", fixed(g.p1.y));
-    gradient_tail(g.colorline, "linearGradient");
+    attr_f32("x1", x0);
+    attr_f32("y1", y0);
+    attr_f32("x2", x1);
+    attr_f32("y2", y1);
+    gradient_tail(line, "linearGradient");
     paint_gradient_path(id);
   }
 
-  void paint_radial(FT_PaintRadialGradient& g) {
+  void paint_radial(const ColorLine& line, float x0, float y0, float r0, float x1, float y1, float r1) {
     const std::string id = "rg" + std::to_string(gradients_++);
     open("radialGradient");
     attr("id", id);
-    attr_f32("cx", fixed(g.c1.x));
-    attr_f32("cy", fixed(g.c1.y));
-    attr_f32("r", fixed(g.r1));
-    attr_f32("fr", fixed(g.r0));
-    attr_f32("fx", fixed(g.c0.x));
-    attr_f32("fy", fixed(g.c0.y));
-    gradient_tail(g.colorline, "radialGradient");
+    attr_f32("cx", x1);
+    attr_f32("cy", y1);
+    attr_f32("r", r1);
+    attr_f32("fr", r0);
+    attr_f32("fx", x0);
+    attr_f32("fy", y0);
+    gradient_tail(line, "radialGradient");
     paint_gradient_path(id);
   }
 
@@ -302,11 +319,10 @@ class Painter {
     doc_ += '>';
   }
 
-  void push_layer(FT_Composite_Mode mode) {
+  void push_layer(int m) {
     static constexpr const char* kModes[] = {"screen",     "overlay",    "darken",     "lighten",   "color-dodge",
                                              "color-burn", "hard-light", "soft-light", "difference", "exclusion",
                                              "multiply",   "hue",        "saturation", "color",      "luminosity"};
-    const int m = static_cast<int>(mode);
     const char* name = m >= 13 && m <= 27 ? kModes[m - 13] : "normal";
     open("g");
     attr("style", std::string("mix-blend-mode: ") + name + "; isolation: isolate");
@@ -314,7 +330,7 @@ class Painter {
   }
   void close_g() { doc_ += "</g>"; }
 
-  bool transformed(const Xf& t, FT_OpaquePaint child, int depth) {
+  bool transformed(const Xf& t, size_t child, int depth) {
     saved_.push_back(c_);
     c_ = mul(c_, t);
     const bool ok = walk(child, depth + 1);
@@ -327,76 +343,125 @@ class Painter {
     return mul(mul(Xf{1, 0, 0, 1, cx, cy}, t), Xf{1, 0, 0, 1, -cx, -cy});
   }
 
-  bool walk(FT_OpaquePaint opaque, int depth) {
+  uint32_t u24(size_t at) const { return uint32_t{colr_.u8(at)} << 16 | colr_.u16(at + 1); }
+  // A child paint at a 24-bit offset from its parent; 0 when absent.
+  size_t child(size_t paint, size_t field) const {
+    const uint32_t off = u24(paint + field);
+    return off == 0 ? 0 : paint + off;
+  }
+  float fword(size_t at) const { return colr_.i16(at); }
+  float f2(size_t at) const { return f2dot14(colr_.i16(at)); }
+
+  // Version 1: the paint table at `at`. Variable forms (odd formats) are
+  // read as their default instances.
+  bool walk(size_t at, int depth) {
     if (depth > kMaxDepth || ++budget_ > kBudget) return false;
-    FT_COLR_Paint p;
-    if (!FT_Get_Paint(face_, opaque, &p)) return false;
-    switch (p.format) {
-      case FT_COLR_PAINTFORMAT_COLR_LAYERS: {
-        FT_OpaquePaint layer;
-        layer.p = nullptr;
-        while (FT_Get_Paint_Layers(face_, &p.u.colr_layers.layer_iterator, &layer))
-          if (!walk(layer, depth + 1)) return false;
+    if (at == 0 || !colr_.has(at, 1)) return false;
+    const uint8_t format = colr_.u8(at);
+    const bool var = format % 2 == 1 && format >= 3;
+    auto need = [&](size_t n) { return colr_.has(at, n); };
+    switch (format) {
+      case 1: {  // layers
+        if (!need(6) || layer_list_ == 0) return false;
+        const size_t n = colr_.u8(at + 1), first = colr_.u32(at + 2);
+        const size_t count = colr_.u32(layer_list_);
+        if (first > count || n > count - first) return false;
+        for (size_t i = 0; i < n; ++i) {
+          const size_t off = colr_.u32(layer_list_ + 4 + (first + i) * 4);
+          if (off == 0 || !walk(layer_list_ + off, depth + 1)) return false;
+        }
         return true;
       }
-      case FT_COLR_PAINTFORMAT_SOLID:
-        paint_solid(color_of(p.u.solid.color.palette_index, f2dot14(p.u.solid.color.alpha)));
+      case 2:
+      case 3:
+        if (!need(5)) return false;
+        paint_solid(color_of(colr_.u16(at + 1), f2(at + 3)));
         return true;
-      case FT_COLR_PAINTFORMAT_LINEAR_GRADIENT: paint_linear(p.u.linear_gradient); return true;
-      case FT_COLR_PAINTFORMAT_RADIAL_GRADIENT: paint_radial(p.u.radial_gradient); return true;
-      case FT_COLR_PAINTFORMAT_SWEEP_GRADIENT: return true;  // no SVG form
-      case FT_COLR_PAINTFORMAT_GLYPH: {
-        outline_glyph(static_cast<GlyphId>(p.u.glyph.glyphID));
+      case 4:
+      case 5: {
+        if (!need(16)) return false;
+        std::optional<ColorLine> line = color_line(child(at, 1), var);
+        if (!line) return false;
+        paint_linear(*line, fword(at + 4), fword(at + 6), fword(at + 8), fword(at + 10));
+        return true;
+      }
+      case 6:
+      case 7: {
+        if (!need(16)) return false;
+        std::optional<ColorLine> line = color_line(child(at, 1), var);
+        if (!line) return false;
+        paint_radial(*line, fword(at + 4), fword(at + 6), colr_.u16(at + 8), fword(at + 10), fword(at + 12),
+                     colr_.u16(at + 14));
+        return true;
+      }
+      case 8:
+      case 9: return need(12);  // sweeps have no SVG form
+      case 10: {
+        if (!need(6)) return false;
+        outline_glyph(colr_.u16(at + 4));
         push_clip_path(path_);
-        const bool ok = walk(p.u.glyph.paint, depth + 1);
+        const bool ok = walk(child(at, 1), depth + 1);
         close_g();
         return ok;
       }
-      case FT_COLR_PAINTFORMAT_COLR_GLYPH: {
-        const FT_UInt g = p.u.colr_glyph.glyphID;
+      case 11: {
+        if (!need(3)) return false;
+        const GlyphId g = colr_.u16(at + 1);
         for (GlyphId on : on_path_)
           if (on == g) return false;
-        FT_OpaquePaint root;
-        root.p = nullptr;
-        if (g > 0xFFFF || !FT_Get_Color_Glyph_Paint(face_, g, FT_COLOR_NO_ROOT_TRANSFORM, &root)) return false;
-        on_path_.push_back(static_cast<GlyphId>(g));
+        const size_t root = base_paint(g);
+        if (root == 0) return false;
+        on_path_.push_back(g);
         const bool ok = walk(root, depth + 1);
         on_path_.pop_back();
         return ok;
       }
-      case FT_COLR_PAINTFORMAT_TRANSFORM: {
-        const FT_Affine23& m = p.u.transform.affine;
-        return transformed({fixed(m.xx), fixed(m.yx), fixed(m.xy), fixed(m.yy), fixed(m.dx), fixed(m.dy)},
-                           p.u.transform.paint, depth);
+      case 12:
+      case 13: {
+        if (!need(7)) return false;
+        const size_t m = child(at, 4);
+        if (m == 0 || !colr_.has(m, 24)) return false;
+        // xx, yx, xy, yy, dx, dy: the order of SVG's matrix.
+        return transformed({colr_.fixed(m), colr_.fixed(m + 4), colr_.fixed(m + 8), colr_.fixed(m + 12),
+                            colr_.fixed(m + 16), colr_.fixed(m + 20)},
+                           child(at, 1), depth);
       }
-      case FT_COLR_PAINTFORMAT_TRANSLATE:
-        return transformed({1, 0, 0, 1, fixed(p.u.translate.dx), fixed(p.u.translate.dy)}, p.u.translate.paint,
-                           depth);
-      case FT_COLR_PAINTFORMAT_SCALE: {
-        const auto& s = p.u.scale;
-        return transformed(about({fixed(s.scale_x), 0, 0, fixed(s.scale_y), 0, 0}, fixed(s.center_x),
-                                 fixed(s.center_y)),
-                           s.paint, depth);
+      case 14:
+      case 15:
+        if (!need(8)) return false;
+        return transformed({1, 0, 0, 1, fword(at + 4), fword(at + 6)}, child(at, 1), depth);
+      case 16: case 17: case 18: case 19: case 20: case 21: case 22: case 23: {
+        const bool uniform = format >= 20, centred = format == 18 || format == 19 || format >= 22;
+        const size_t size = 4 + (uniform ? 2 : 4) + (centred ? 4 : 0);
+        if (!need(size)) return false;
+        const float sx = f2(at + 4), sy = uniform ? sx : f2(at + 6);
+        const size_t centre = at + (uniform ? 6 : 8);
+        const float cx = centred ? fword(centre) : 0, cy = centred ? fword(centre + 2) : 0;
+        return transformed(about({sx, 0, 0, sy, 0, 0}, cx, cy), child(at, 1), depth);
       }
-      case FT_COLR_PAINTFORMAT_ROTATE: {
-        const auto& r = p.u.rotate;
+      case 24: case 25: case 26: case 27: {
+        const bool centred = format >= 26;
+        if (!need(centred ? 10 : 6)) return false;
         // Angles are in half turns.
-        const double a = fixed(r.angle) * std::numbers::pi;
+        const double a = f2(at + 4) * std::numbers::pi;
         const float cs = static_cast<float>(std::cos(a)), sn = static_cast<float>(std::sin(a));
-        return transformed(about({cs, sn, -sn, cs, 0, 0}, fixed(r.center_x), fixed(r.center_y)), r.paint, depth);
+        const float cx = centred ? fword(at + 6) : 0, cy = centred ? fword(at + 8) : 0;
+        return transformed(about({cs, sn, -sn, cs, 0, 0}, cx, cy), child(at, 1), depth);
       }
-      case FT_COLR_PAINTFORMAT_SKEW: {
-        const auto& s = p.u.skew;
-        const float tx = static_cast<float>(std::tan(fixed(s.x_skew_angle) * std::numbers::pi));
-        const float ty = static_cast<float>(std::tan(fixed(s.y_skew_angle) * std::numbers::pi));
-        return transformed(about({1, ty, -tx, 1, 0, 0}, fixed(s.center_x), fixed(s.center_y)), s.paint, depth);
+      case 28: case 29: case 30: case 31: {
+        const bool centred = format >= 30;
+        if (!need(centred ? 12 : 8)) return false;
+        const float tx = static_cast<float>(std::tan(f2(at + 4) * std::numbers::pi));
+        const float ty = static_cast<float>(std::tan(f2(at + 6) * std::numbers::pi));
+        const float cx = centred ? fword(at + 8) : 0, cy = centred ? fword(at + 10) : 0;
+        return transformed(about({1, ty, -tx, 1, 0, 0}, cx, cy), child(at, 1), depth);
       }
-      case FT_COLR_PAINTFORMAT_COMPOSITE: {
-        const auto& c = p.u.composite;
-        push_layer(FT_COLR_COMPOSITE_SRC_OVER);
-        bool ok = walk(c.backdrop_paint, depth + 1);
-        push_layer(c.composite_mode);
-        ok = ok && walk(c.source_paint, depth + 1);
+      case 32: {
+        if (!need(8)) return false;
+        push_layer(3);  // source over: the backdrop's own group
+        bool ok = walk(child(at, 5), depth + 1);
+        push_layer(colr_.u8(at + 4));
+        ok = ok && walk(child(at, 1), depth + 1);
         close_g();
         close_g();
         return ok;
@@ -405,8 +470,33 @@ class Painter {
     }
   }
 
+ public:
+  // The root paint of a version 1 base glyph; 0 when it has none.
+  size_t base_paint(GlyphId glyph) const {
+    if (base_list_ == 0 || !colr_.has(base_list_, 4)) return 0;
+    size_t lo = 0, hi = colr_.u32(base_list_);
+    while (lo < hi) {
+      const size_t mid = lo + (hi - lo) / 2;
+      const size_t rec = base_list_ + 4 + mid * 6;
+      if (!colr_.has(rec, 6)) return 0;
+      const GlyphId g = colr_.u16(rec);
+      if (g == glyph) {
+        const size_t off = colr_.u32(rec + 2);
+        return off == 0 ? 0 : base_list_ + off;
+      }
+      if (g < glyph)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    return 0;
+  }
+
+ private:
   const Font& font_;
   FT_Face face_;
+  TableReader colr_;
+  size_t base_list_ = 0, layer_list_ = 0;
   FT_Color* palette_ = nullptr;
   size_t palette_size_ = 0;
   std::string doc_;
@@ -434,9 +524,9 @@ ColrResult colr_document(const Font& font, GlyphId glyph) {
   std::shared_ptr<FtFace> f = face_of(font);
   if (!f->face) return result;
   std::lock_guard lock(f->mutex);
-  FT_OpaquePaint root;
-  root.p = nullptr;
-  const bool v1 = FT_Get_Color_Glyph_Paint(f->face, glyph, FT_COLOR_NO_ROOT_TRANSFORM, &root);
+  Painter painter(font, f->face);
+  const size_t root = painter.base_paint(glyph);
+  const bool v1 = root != 0;
   FT_UInt layer = 0, color = 0;
   FT_LayerIterator probe{};
   probe.p = nullptr;
@@ -446,7 +536,6 @@ ColrResult colr_document(const Font& font, GlyphId glyph) {
 
   const HeadTable head = read_head(font.tables().table(font_tag("head")));
   const double w = static_cast<double>(head.x_max) - head.x_min, h = static_cast<double>(head.y_max) - head.y_min;
-  Painter painter(font, f->face);
   std::string& doc = painter.doc();
   doc += "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\"";
   append_attr_f64(doc, "width", w);
