@@ -39,8 +39,13 @@ std::pair<Point, Point> shape_bbox(const Shape& shape, bool include_stroke) {
       path.move_to({0, 0});
       path.line_to(g.line_to);
       Bounds b;
-      if (stroke)
-        b = stroke_bounds(path, {.width = stroke->thickness, .cap = stroke->cap, .join = LineJoin::Round});
+      if (stroke) {
+        StrokeGeometry s;
+        s.width = stroke->thickness;
+        s.cap = stroke->cap;
+        s.join = LineJoin::Round;
+        b = stroke_bounds(path, s);
+      }
       if (b.empty) b = path_bounds(path);
       return finite_box(b);
     }
@@ -55,10 +60,11 @@ std::pair<Point, Point> shape_bbox(const Shape& shape, bool include_stroke) {
       Bounds b;
       if (stroke) {
         std::vector<double> dash;
-        StrokeGeometry s{.width = stroke->thickness,
-                         .cap = stroke->cap,
-                         .join = stroke->join,
-                         .miter_limit = stroke->miter_limit};
+        StrokeGeometry s;
+        s.width = stroke->thickness;
+        s.cap = stroke->cap;
+        s.join = stroke->join;
+        s.miter_limit = stroke->miter_limit;
         if (stroke->dash) {
           dash.assign(stroke->dash->array.begin(), stroke->dash->array.end());
           s.dash = dash;

@@ -2,7 +2,9 @@
 //
 //   CurvePath path;  // move, line, quad, cubic, close
 //   Bounds fill = path_bounds(path);
-//   Bounds ink = stroke_bounds(path, {.width = 2 * 127, .join = LineJoin::Round});
+//   StrokeGeometry s;
+//   s.width = 2 * 127;
+//   Bounds ink = stroke_bounds(path, s);
 //
 // Contract: `path_bounds` is exact: segments contribute their end points
 // and, for curves, the extrema found from their derivative's roots, never

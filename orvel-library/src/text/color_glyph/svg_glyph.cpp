@@ -43,10 +43,11 @@ void path_box(const SvgPath& p, const SvgTransform& t, Bounds& out) {
   if (p.stroke && p.stroke->width > 0) {
     // The stroke's width scaled as the transform scales areas.
     const double scale = std::sqrt(std::abs(t.a * t.d - t.b * t.c));
-    StrokeGeometry s{.width = p.stroke->width * scale,
-                     .cap = static_cast<LineCap>(p.stroke->cap),
-                     .join = static_cast<LineJoin>(p.stroke->join),
-                     .miter_limit = p.stroke->miter_limit};
+    StrokeGeometry s;
+    s.width = p.stroke->width * scale;
+    s.cap = static_cast<LineCap>(p.stroke->cap);
+    s.join = static_cast<LineJoin>(p.stroke->join);
+    s.miter_limit = p.stroke->miter_limit;
     Bounds stroked = stroke_bounds(path, s);
     if (!stroked.empty) b = stroked;
   }
