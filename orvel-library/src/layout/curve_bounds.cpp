@@ -27,7 +27,7 @@ Point scaled(Point a, double s) { return {a.x * s, a.y * s}; }
 Point plus(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
 double dot(Point a, Point b) { return a.x * b.x + a.y * b.y; }
 double cross(Point a, Point b) { return a.x * b.y - a.y * b.x; }
-double length(Point a) { return std::hypot(a.x, a.y); }
+double length(Point a) { return std::sqrt(a.x * a.x + a.y * a.y); }
 
 struct Cubic {
   Point p0, p1, p2, p3;
@@ -116,8 +116,12 @@ class Outliner {
         a_out = next.tout;
         continue;
       }
-      const Point chord = unit(sub(next.p, a));
-      const Point t0 = known(a_out) ? a_out : chord, t1 = known(next.tin) ? next.tin : chord;
+      Point t0 = a_out, t1 = next.tin;
+      if (!known(t0) || !known(t1)) {
+        const Point chord = unit(sub(next.p, a));
+        if (!known(t0)) t0 = chord;
+        if (!known(t1)) t1 = chord;
+      }
       const Point n0 = scaled({-t0.y, t0.x}, h_), n1 = scaled({-t1.y, t1.x}, h_);
       out_.add(plus(a, n0));
       out_.add(sub(a, n0));
@@ -227,6 +231,8 @@ class Dasher {
     if (!std::isfinite(phase_)) phase_ = 0;
     if (phase_ < 0) phase_ += total_;
   }
+
+  bool dashing() const { return !lengths_.empty(); }
 
   void subpath(std::vector<Vertex>& v, bool closed) {
     // Repeated points carry no direction; the first of a run keeps a
@@ -354,14 +360,17 @@ Point direction(const Cubic& c, double t) {
   return l > 0 && std::isfinite(l) ? scaled(d, 1 / l) : Point{};
 }
 
-void flatten(const Cubic& c, std::vector<double>& ts, std::vector<Vertex>& out) {
+// Without dashes the stroke's box is met at the curve's ends and extrema
+// (where its normals are axis-aligned), so those alone are kept; dashes
+// need the steps to measure the length along it.
+void flatten(const Cubic& c, bool steps_needed, std::vector<double>& ts, std::vector<Vertex>& out) {
   c.extrema(ts);
   ts.push_back(1);
   const double dd = std::max(length(plus(sub(c.p0, scaled(c.p1, 2)), c.p2)),
                              length(plus(sub(c.p1, scaled(c.p2, 2)), c.p3)));
   // The chord of a step of parameter length 1/n strays at most
   // 0.75 · dd / n² from the curve.
-  const double per_unit = std::sqrt(0.75 * dd / kStrokeTolerance);
+  const double per_unit = steps_needed ? std::sqrt(0.75 * dd / kStrokeTolerance) : 0;
   out.back().tout = direction(c, 0);
   double from = 0;
   for (double to : ts) {
@@ -427,7 +436,7 @@ Bounds stroke_bounds(const CurvePath& path, const StrokeGeometry& stroke) {
       },
       [&](const Cubic& c) {
         at(c.p0);
-        flatten(c, ts, sub);
+        flatten(c, dasher.dashing(), ts, sub);
       },
       [&] {
         if (sub.empty()) return;
