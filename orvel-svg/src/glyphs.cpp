@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "orvel-library/text/color_glyph.h"
 #include "orvel-library/text/font_info.h"
 #include "orvel-library/text/font_tables.h"
 #include "orvel-svg/image.h"
@@ -126,9 +127,27 @@ GlyphDef outline_def(const library::Font& font, GlyphId glyph, double scale) {
   return def;
 }
 
-// The face's colour drawing of a glyph. The engine has no colour-glyph
-// renderer yet, so such glyphs have nothing drawable.
-GlyphDef color_def(const library::Font&, GlyphId) { return {}; }
+// The face's colour drawing of a glyph, in glyph space (font units as
+// points, y down), which the "use" element scales into place.
+GlyphDef color_def(const library::Font& font, GlyphId glyph) {
+  library::ColorGlyphDrawing d = library::color_glyph_to_svg(font, glyph);
+  GlyphDef def;
+  def.em = d.em / kPt;
+  def.offset = d.position;
+  switch (d.kind) {
+    case library::ColorGlyphDrawing::Kind::Nothing: return {};
+    case library::ColorGlyphDrawing::Kind::Image:
+      def.kind = GlyphDef::Kind::Image;
+      def.image = std::move(d.image);
+      def.image_size = d.size;
+      break;
+    case library::ColorGlyphDrawing::Kind::Tofu:
+      def.kind = GlyphDef::Kind::Shape;
+      def.shape = std::move(d.shape);
+      break;
+  }
+  return def;
+}
 
 void write_outline_glyph(SvgExportState& state, XmlWriter& w, const DrawState& ds, const library::TextItem& text,
                          GlyphId glyph, double x, double y) {

@@ -8,6 +8,7 @@
 #include "orvel-library/visualize/color.h"
 #include "orvel-library/visualize/color_mix.h"
 #include "orvel-library/visualize/gradient.h"
+#include "orvel-library/layout/shape_bbox.h"
 #include "orvel-pdf/paint_conversion.h"
 #include "orvel-svg/path_data.h"
 #include "orvel-svg/render.h"
@@ -317,7 +318,7 @@ Transform paint_transform(const DrawState& ds, const library::Paint& paint, cons
                           bool with_stroke) {
   if (const auto* g = gradient_of(paint)) {
     if ((*g)->relative == GradientRecord::Relative::Parent) return parent_box(ds);
-    auto [lo, hi] = pdf::shape_bbox(shape, with_stroke);
+    auto [lo, hi] = library::shape_bbox(shape, with_stroke);
     double x0 = nan_zero(lo.x), y0 = nan_zero(lo.y);
     double w = nan_zero(hi.x - lo.x), h = nan_zero(hi.y - lo.y);
     // A rectangle drawn with a negative side runs its paint its own way.

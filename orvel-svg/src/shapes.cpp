@@ -5,6 +5,7 @@
 
 #include "orvel-library/visualize/color.h"
 #include "orvel-library/visualize/gradient.h"
+#include "orvel-library/layout/shape_bbox.h"
 #include "orvel-pdf/paint_conversion.h"
 #include "orvel-svg/paint_servers.h"
 #include "orvel-svg/path_data.h"
@@ -149,7 +150,7 @@ void write_stroke(SvgExportState& state, XmlWriter& w, const library::FixedStrok
 namespace {
 
 double aspect_ratio_of(const library::Shape& shape, const library::Paint& paint, const DrawState& ds) {
-  auto [lo, hi] = pdf::shape_bbox(shape, true);
+  auto [lo, hi] = library::shape_bbox(shape, true);
   double width = hi.x - lo.x, height = hi.y - lo.y;
   if (width == 0) width = kPt;
   if (height == 0) height = kPt;

@@ -16,6 +16,7 @@ using library::FrameItem;
 
 constexpr double kPt = 127.0;
 const std::string kSerif = LW_TEST_DIR "/../../orvel-library/tests/fixtures/fonts/LiberationSerif-Regular.ttf";
+const std::string kColour = LW_TEST_DIR "/../../orvel-library/tests/fixtures/fonts/generated/color-glyphs.ttf";
 
 std::vector<uint8_t> read_bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -119,10 +120,24 @@ TEST(SvgGlyphs, AFaceWithoutOutlinesSendsEveryGlyphThroughTheColourRoute) {
     EXPECT_FALSE(glyph_takes_color_route(plain, plain.glyph(c).value_or(0)));
     EXPECT_TRUE(glyph_takes_color_route(bare, bare.glyph(c).value_or(0)));
   }
-  // No colour drawing exists for them: nothing is written, not even a section.
+  // They have no colour data either: each draws as the tofu, a stroked box.
   std::string svg = page_with({run(bare, U"ab", 10)});
-  EXPECT_EQ(count(svg, "<use"), 0u) << svg;
-  EXPECT_EQ(count(svg, "<defs"), 0u);
+  EXPECT_EQ(count(svg, "<use"), 2u) << svg;
+  EXPECT_EQ(count(svg, "<defs"), 1u);
+  EXPECT_EQ(count(svg, R"~(<path fill="none" stroke="#000000")~"), 2u) << svg;
+}
+
+TEST(SvgGlyphs, ColourGlyphsDrawTheirImagesInGlyphSpace) {
+  library::Font font = load_font(read_bytes(kColour));
+  // "C" is a glyph of COLR layers: an embedded SVG picture of the head box,
+  // 600 x 700 units, its top 700 units above the baseline.
+  std::string svg = page_with({run(font, U"C", 10)});
+  EXPECT_EQ(count(svg, "<use"), 1u) << svg;
+  EXPECT_NE(svg.find(R"~(transform="scale(0.01 -0.01)")~"), std::string::npos) << svg;
+  EXPECT_NE(svg.find(R"~(<image transform="translate(0 -700)" xlink:href="data:image/svg+xml;base64,)~"),
+            std::string::npos)
+      << svg;
+  EXPECT_NE(svg.find(R"~(width="600" height="700")~"), std::string::npos) << svg;
 }
 
 TEST(SvgGlyphs, AnEmptyRunWritesItsGroupEmpty) {

@@ -44,8 +44,4 @@ support::Result<library::Color, std::string> mix_two_colors(const library::Color
 // space need.
 std::vector<GradientStop> gradient_writer_stops(const library::GradientRecord& g);
 
-// The bounding box of a shape's geometry (min, max), widened by half the
-// stroke's thickness when `include_stroke` is set and it has one.
-std::pair<library::Point, library::Point> shape_bbox(const library::Shape& shape, bool include_stroke);
-
 }  // namespace orvel::pdf

@@ -2,6 +2,7 @@
 
 #include "orvel-pdf/item_drawing.h"
 #include "orvel-pdf/number.h"
+#include "orvel-library/layout/shape_bbox.h"
 #include "orvel-pdf/paint_conversion.h"
 #include "orvel-pdf/tags/tag_drawing.h"
 
@@ -86,7 +87,7 @@ library::SourceResult<void> draw_shape_item(FrameContext& fc, const library::Sha
                                             ExportContext& ctx, library::SpanBits span, library::ArtifactKind artifact) {
   const DrawState& state = fc.top();
   if (ctx.tags && fc.page && ctx.options->standards.ua1 && !ctx.tags->top().bboxes.empty()) {
-    const auto [lo, hi] = shape_bbox(shape, true);
+    const auto [lo, hi] = library::shape_bbox(shape, true);
     const library::Point corners[] = {map_point(state.transform, lo), map_point(state.transform, {hi.x, lo.y}),
                                       map_point(state.transform, {lo.x, hi.y}), map_point(state.transform, hi)};
     widen_bbox(*ctx.tags, *fc.page, corners);

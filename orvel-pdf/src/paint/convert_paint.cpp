@@ -6,6 +6,7 @@
 #include "orvel-library/visualize/color.h"
 #include "orvel-library/visualize/gradient.h"
 #include "orvel-pdf/number.h"
+#include "orvel-library/layout/shape_bbox.h"
 #include "orvel-pdf/paint_conversion.h"
 
 namespace orvel::pdf {
@@ -144,40 +145,6 @@ std::vector<GradientStop> gradient_writer_stops(const GradientRecord& g) {
   return out;
 }
 
-std::pair<Point, Point> shape_bbox(const library::Shape& shape, bool include_stroke) {
-  using Kind = library::Geometry::Kind;
-  Point lo{0, 0}, hi{0, 0};
-  auto widen = [&](Point p) {
-    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
-    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
-  };
-  const library::Geometry& g = shape.geometry;
-  switch (g.kind) {
-    case Kind::Line: widen(g.line_to); break;
-    case Kind::Rect: widen({g.rect.x, g.rect.y}); break;
-    case Kind::Curve: {
-      bool first = true;
-      // The control points' hull holds the curve.
-      for (const auto& item : g.curve.items) {
-        int n = item.kind == library::CurveItem::Kind::Cubic ? 3
-                : item.kind == library::CurveItem::Kind::Close ? 0 : 1;
-        for (int i = 0; i < n; ++i) {
-          if (first) lo = hi = item.p[i];
-          first = false;
-          widen(item.p[i]);
-        }
-      }
-      break;
-    }
-  }
-  if (include_stroke && shape.stroke && shape.stroke->thickness > 0) {
-    double half = shape.stroke->thickness / 2;
-    lo = {lo.x - half, lo.y - half};
-    hi = {hi.x + half, hi.y + half};
-  }
-  return {lo, hi};
-}
-
 library::SourceResult<ConvertedPaint> convert_paint(ExportContext&, const library::Paint& paint, bool for_text,
                                                     const DrawState& state, const library::Shape* shape,
                                                     bool include_stroke) {
@@ -202,7 +169,7 @@ library::SourceResult<ConvertedPaint> convert_paint(ExportContext&, const librar
   Point origin{0, 0};
   Size size{0, 0};
   if (shape) {
-    auto [lo, hi] = shape_bbox(*shape, include_stroke);
+    auto [lo, hi] = library::shape_bbox(*shape, include_stroke);
     origin = lo;
     size = {library::nan_to_zero(hi.x - lo.x), library::nan_to_zero(hi.y - lo.y)};
     if (shape->geometry.kind == library::Geometry::Kind::Rect) {

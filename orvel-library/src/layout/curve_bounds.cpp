@@ -1,0 +1,449 @@
+#include "orvel-library/layout/curve_bounds.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace orvel::library {
+
+void Bounds::add(Point p) {
+  if (std::isnan(p.x) || std::isnan(p.y)) return;
+  if (empty) {
+    min = max = p;
+    empty = false;
+    return;
+  }
+  min = {std::min(min.x, p.x), std::min(min.y, p.y)};
+  max = {std::max(max.x, p.x), std::max(max.y, p.y)};
+}
+
+namespace {
+
+Point lerp(Point a, Point b, double t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
+Point sub(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
+Point scaled(Point a, double s) { return {a.x * s, a.y * s}; }
+Point plus(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
+double dot(Point a, Point b) { return a.x * b.x + a.y * b.y; }
+double cross(Point a, Point b) { return a.x * b.y - a.y * b.x; }
+double length(Point a) { return std::sqrt(a.x * a.x + a.y * a.y); }
+
+struct Cubic {
+  Point p0, p1, p2, p3;
+
+  Point at(double t) const {
+    const double u = 1 - t;
+    const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+    return {a * p0.x + b * p1.x + c * p2.x + d * p3.x, a * p0.y + b * p1.y + c * p2.y + d * p3.y};
+  }
+  // Parameters in (0, 1) where x or y turns, ascending.
+  void extrema(std::vector<double>& ts) const {
+    ts.clear();
+    auto axis = [&](double a0, double a1, double a2, double a3) {
+      polynomial_roots_in_unit(0, -a0 + 3 * a1 - 3 * a2 + a3, 2 * (a0 - 2 * a1 + a2), a1 - a0, ts);
+    };
+    axis(p0.x, p1.x, p2.x, p3.x);
+    axis(p0.y, p1.y, p2.y, p3.y);
+    std::erase_if(ts, [](double t) { return !(t > 0 && t < 1); });
+    std::sort(ts.begin(), ts.end());
+  }
+};
+
+Cubic quad_as_cubic(Point p0, Point q, Point p2) {
+  return {p0, lerp(p0, q, 2.0 / 3), lerp(p2, q, 2.0 / 3), p2};
+}
+
+// Calls `line(from, to)` and `cubic(c)` for every segment, `close()` at
+// every close, and `move(p)` where a subpath starts.
+template <class Move, class Line, class Curve, class Close>
+void walk(const CurvePath& path, Move&& move, Line&& line, Curve&& curve, Close&& close) {
+  Point start, cur;
+  for (const PathElement& e : path.elements) {
+    switch (e.kind) {
+      case PathElement::Kind::Move:
+        start = cur = e.p[0];
+        move(cur);
+        break;
+      case PathElement::Kind::Line:
+        line(cur, e.p[0]);
+        cur = e.p[0];
+        break;
+      case PathElement::Kind::Quad:
+        curve(quad_as_cubic(cur, e.p[0], e.p[1]));
+        cur = e.p[1];
+        break;
+      case PathElement::Kind::Cubic:
+        curve(Cubic{cur, e.p[0], e.p[1], e.p[2]});
+        cur = e.p[2];
+        break;
+      case PathElement::Kind::Close:
+        close();
+        cur = start;
+        break;
+    }
+  }
+}
+
+// ---- Stroking ----
+
+struct Vertex {
+  Point p;
+  bool corner = true;  // a segment's end (the stroke's join), not a flattening step
+  // The path's own directions arriving and leaving, where a curve gives
+  // them; zero: the chord's.
+  Point tin{}, tout{};
+};
+
+// Widens the box by the stroked outline of one polyline.
+class Outliner {
+ public:
+  Outliner(const StrokeGeometry& s, Bounds& out) : s_(s), h_(s.width / 2), out_(out) {}
+
+  void piece(std::span<const Vertex> v, bool closed, Point fallback_dir) {
+    const size_t n = v.size();
+    if (n == 0) return;
+    // Repeated points (a dash ending on a vertex) carry no direction and
+    // are passed over.
+    size_t segments = 0;
+    Point first_t{}, prev_t{};
+    Point a = v[0].p, a_out = v[0].tout;
+    bool a_corner = v[0].corner;
+    for (size_t j = 1; j < n + (closed ? 1 : 0); ++j) {
+      const Vertex& next = v[j % n];
+      if (next.p == a) {
+        a_corner = a_corner || next.corner;
+        a_out = next.tout;
+        continue;
+      }
+      Point t0 = a_out, t1 = next.tin;
+      if (!known(t0) || !known(t1)) {
+        const Point chord = unit(sub(next.p, a));
+        if (!known(t0)) t0 = chord;
+        if (!known(t1)) t1 = chord;
+      }
+      const Point n0 = scaled({-t0.y, t0.x}, h_), n1 = scaled({-t1.y, t1.x}, h_);
+      out_.add(plus(a, n0));
+      out_.add(sub(a, n0));
+      out_.add(plus(next.p, n1));
+      out_.add(sub(next.p, n1));
+      if (segments++ == 0)
+        first_t = t0;
+      else
+        join(a, prev_t, t0, a_corner);
+      prev_t = t1;
+      a = next.p;
+      a_out = next.tout;
+      a_corner = next.corner;
+    }
+    if (segments == 0) {
+      zero_dash(v[0].p, fallback_dir);
+    } else if (closed) {
+      join(v[0].p, prev_t, first_t, v[0].corner);
+    } else {
+      cap(v[0].p, scaled(first_t, -1));
+      cap(a, prev_t);
+    }
+  }
+
+ private:
+  static bool known(Point t) { return t.x != 0 || t.y != 0; }
+  static Point unit(Point d) {
+    const double l = length(d);
+    return l > 0 ? scaled(d, 1 / l) : Point{1, 0};
+  }
+
+  // The points of the circle about `p` in the axis directions within the
+  // arc centred on `c` of half-angle acos(`cos_half`).
+  void arc_extremes(Point p, Point c, double cos_half) {
+    static constexpr std::array<Point, 4> kAxes{{{1, 0}, {0, 1}, {-1, 0}, {0, -1}}};
+    for (Point d : kAxes)
+      if (dot(d, c) >= cos_half - 1e-12) out_.add(plus(p, scaled(d, h_)));
+  }
+
+  void cap(Point p, Point t) {
+    const Point nh = scaled({-t.y, t.x}, h_);
+    switch (s_.cap) {
+      case LineCap::Butt: break;
+      case LineCap::Square:
+        out_.add(plus(plus(p, scaled(t, h_)), nh));
+        out_.add(sub(plus(p, scaled(t, h_)), nh));
+        break;
+      case LineCap::Round: arc_extremes(p, t, 0); break;
+    }
+  }
+
+  // A dash of no length: the caps alone.
+  void zero_dash(Point p, Point t) {
+    t = unit(t);
+    cap(p, t);
+    cap(p, scaled(t, -1));
+  }
+
+  void join(Point p, Point t1, Point t2, bool corner) {
+    const LineJoin kind = corner ? s_.join : LineJoin::Round;
+    const double x = cross(t1, t2);
+    if (std::abs(x) < 1e-12) {
+      // Straight on, or turning back: a miter would be endless.
+      if (dot(t1, t2) < 0 && kind == LineJoin::Round) arc_extremes(p, t1, 0);
+      return;
+    }
+    const double side = x > 0 ? -1 : 1;
+    const Point o1 = scaled({-t1.y, t1.x}, side), o2 = scaled({-t2.y, t2.x}, side);
+    const Point sum = plus(o1, o2);
+    const double len2 = dot(sum, sum);
+    switch (kind) {
+      case LineJoin::Bevel: break;
+      case LineJoin::Miter: {
+        // The miter's length over the stroke's width is 1 / cos(turn / 2).
+        const double ratio = 2 / std::sqrt(len2);
+        if (ratio <= s_.miter_limit) out_.add(plus(p, scaled(sum, 2 * h_ / len2)));
+        break;
+      }
+      case LineJoin::Round: {
+        const Point c = scaled(sum, 1 / std::sqrt(len2));
+        arc_extremes(p, c, dot(o1, c));
+        break;
+      }
+    }
+  }
+
+  const StrokeGeometry& s_;
+  double h_;
+  Bounds& out_;
+};
+
+// Cuts subpaths into dashes and hands each to the outliner.
+class Dasher {
+ public:
+  Dasher(const StrokeGeometry& s, Outliner& outliner) : outliner_(outliner) {
+    bool usable = !s.dash.empty();
+    for (double d : s.dash) usable = usable && std::isfinite(d) && d >= 0;
+    if (!usable) return;
+    lengths_.assign(s.dash.begin(), s.dash.end());
+    if (lengths_.size() % 2 == 1) lengths_.insert(lengths_.end(), s.dash.begin(), s.dash.end());
+    for (double d : lengths_) total_ += d;
+    if (!(total_ > 0)) {
+      lengths_.clear();
+      return;
+    }
+    phase_ = std::fmod(s.dash_phase, total_);
+    if (!std::isfinite(phase_)) phase_ = 0;
+    if (phase_ < 0) phase_ += total_;
+  }
+
+  bool dashing() const { return !lengths_.empty(); }
+
+  void subpath(std::vector<Vertex>& v, bool closed) {
+    // Repeated points carry no direction; the first of a run keeps a
+    // corner that any of them marked.
+    size_t w = 0;
+    for (size_t r = 0; r < v.size(); ++r) {
+      if (w > 0 && v[r].p == v[w - 1].p) {
+        v[w - 1].corner = v[w - 1].corner || v[r].corner;
+        v[w - 1].tout = v[r].tout;
+        continue;
+      }
+      v[w++] = v[r];
+    }
+    v.resize(w);
+    if (closed && v.size() > 1 && v.back().p == v.front().p) {
+      v.front().tin = v.back().tin;
+      v.pop_back();
+    }
+    if (v.empty()) return;
+    if (lengths_.empty() || too_fine(v, closed)) {
+      outliner_.piece(v, closed && v.size() > 2, {1, 0});
+      return;
+    }
+    dash(v, closed);
+  }
+
+ private:
+  // So many dashes that walking them could take forever: the solid stroke
+  // holds every one of them.
+  bool too_fine(const std::vector<Vertex>& v, bool closed) const {
+    double len = 0;
+    for (size_t k = 0; k + 1 < v.size(); ++k) len += length(sub(v[k + 1].p, v[k].p));
+    if (closed) len += length(sub(v.front().p, v.back().p));
+    return !(len / total_ <= 100000);
+  }
+
+  void dash(const std::vector<Vertex>& v, bool closed) {
+    size_t i = 0;
+    double pos = phase_;
+    while (pos >= lengths_[i] && pos > 0) {
+      pos -= lengths_[i];
+      i = (i + 1) % lengths_.size();
+    }
+    double left = lengths_[i] - pos;
+    bool on = i % 2 == 0;
+    const bool started_on = on;
+    pieces_.clear();
+    buf_.clear();
+    size_t piece_start = 0;
+    if (on) buf_.push_back(v[0]);
+    const size_t n = v.size();
+    const size_t segments = closed ? n : n - 1;
+    bool toggled = false;
+    Point dir{1, 0};
+    for (size_t k = 0; k < segments; ++k) {
+      const Point a = v[k].p, b = v[(k + 1) % n].p;
+      const double len = length(sub(b, a));
+      if (!(len > 0)) continue;
+      dir = sub(b, a);
+      // Directions inside the step blend the curve's at its ends.
+      const Point chord = scaled(dir, 1 / len);
+      const Point ta = v[k].tout.x != 0 || v[k].tout.y != 0 ? v[k].tout : chord;
+      const Point tb = v[(k + 1) % n].tin.x != 0 || v[(k + 1) % n].tin.y != 0 ? v[(k + 1) % n].tin : chord;
+      double s = 0;
+      while (len - s > left) {
+        s += left;
+        const Point q = lerp(a, b, s / len);
+        Point t = lerp(ta, tb, s / len);
+        const double tl = length(t);
+        t = tl > 0 ? scaled(t, 1 / tl) : chord;
+        if (on) {
+          buf_.push_back({q, false, t, {}});
+          pieces_.push_back({piece_start, buf_.size(), dir});
+        } else {
+          piece_start = buf_.size();
+          buf_.push_back({q, false, {}, t});
+        }
+        on = !on;
+        toggled = true;
+        i = (i + 1) % lengths_.size();
+        left = lengths_[i];
+      }
+      left -= len - s;
+      if (on) buf_.push_back(v[(k + 1) % n]);
+    }
+    if (on) {
+      if (closed && !toggled) {
+        outliner_.piece(v, n > 2, dir);
+        return;
+      }
+      pieces_.push_back({piece_start, buf_.size(), dir});
+      // A dash running over the start of a closed path joins the first one.
+      if (closed && started_on && pieces_.size() > 1) {
+        const Piece first = pieces_.front();
+        Piece& last = pieces_.back();
+        for (size_t j = first.begin + 1; j < first.end; ++j) buf_.push_back(buf_[j]);
+        last.end = buf_.size();
+        pieces_.erase(pieces_.begin());
+      }
+    }
+    for (const Piece& p : pieces_)
+      outliner_.piece(std::span<const Vertex>(buf_.data() + p.begin, p.end - p.begin), false, p.dir);
+  }
+
+  struct Piece {
+    size_t begin, end;
+    Point dir;
+  };
+
+  Outliner& outliner_;
+  std::vector<double> lengths_;
+  double total_ = 0, phase_ = 0;
+  std::vector<Vertex> buf_;
+  std::vector<Piece> pieces_;
+};
+
+// Steps through a curve closely enough for the tolerance; its extrema are
+// steps of their own.
+Point direction(const Cubic& c, double t) {
+  const double u = 1 - t;
+  Point d{3 * u * u * (c.p1.x - c.p0.x) + 6 * u * t * (c.p2.x - c.p1.x) + 3 * t * t * (c.p3.x - c.p2.x),
+          3 * u * u * (c.p1.y - c.p0.y) + 6 * u * t * (c.p2.y - c.p1.y) + 3 * t * t * (c.p3.y - c.p2.y)};
+  const double l = length(d);
+  // A control point on its end point: no direction there (the chord's).
+  return l > 0 && std::isfinite(l) ? scaled(d, 1 / l) : Point{};
+}
+
+// Without dashes the stroke's box is met at the curve's ends and extrema
+// (where its normals are axis-aligned), so those alone are kept; dashes
+// need the steps to measure the length along it.
+void flatten(const Cubic& c, bool steps_needed, std::vector<double>& ts, std::vector<Vertex>& out) {
+  c.extrema(ts);
+  ts.push_back(1);
+  const double dd = std::max(length(plus(sub(c.p0, scaled(c.p1, 2)), c.p2)),
+                             length(plus(sub(c.p1, scaled(c.p2, 2)), c.p3)));
+  // The chord of a step of parameter length 1/n strays at most
+  // 0.75 · dd / n² from the curve.
+  const double per_unit = steps_needed ? std::sqrt(0.75 * dd / kStrokeTolerance) : 0;
+  out.back().tout = direction(c, 0);
+  double from = 0;
+  for (double to : ts) {
+    double steps = std::ceil((to - from) * per_unit);
+    if (!(steps >= 1)) steps = 1;
+    const int n = static_cast<int>(std::min(steps, 4096.0));
+    for (int j = 1; j < n; ++j) {
+      const double t = from + (to - from) * j / n;
+      const Point d = direction(c, t);
+      out.push_back({c.at(t), false, d, d});
+    }
+    const Point d = direction(c, to);
+    out.push_back({c.at(to), to == 1, d, to == 1 ? Point{} : d});
+    from = to;
+  }
+  out.back().p = c.p3;
+}
+
+}  // namespace
+
+Bounds path_bounds(const CurvePath& path) {
+  Bounds b;
+  std::vector<double> ts;
+  walk(
+      path, [&](Point p) { b.add(p); },
+      [&](Point from, Point to) {
+        b.add(from);
+        b.add(to);
+      },
+      [&](const Cubic& c) {
+        b.add(c.p0);
+        b.add(c.p3);
+        c.extrema(ts);
+        for (double t : ts) b.add(c.at(t));
+      },
+      [] {});
+  return b;
+}
+
+Bounds stroke_bounds(const CurvePath& path, const StrokeGeometry& stroke) {
+  Bounds b;
+  if (!(stroke.width > 0)) return b;
+  Outliner outliner(stroke, b);
+  Dasher dasher(stroke, outliner);
+  std::vector<Vertex> sub;
+  std::vector<double> ts;
+  auto flush = [&](bool closed) {
+    if (!sub.empty()) dasher.subpath(sub, closed);
+    sub.clear();
+  };
+  auto at = [&](Point p) {
+    if (sub.empty()) sub.push_back({p, true});
+  };
+  walk(
+      path,
+      [&](Point p) {
+        flush(false);
+        sub.push_back({p, true});
+      },
+      [&](Point from, Point to) {
+        at(from);
+        sub.push_back({to, true});
+      },
+      [&](const Cubic& c) {
+        at(c.p0);
+        flatten(c, dasher.dashing(), ts, sub);
+      },
+      [&] {
+        if (sub.empty()) return;
+        flush(true);
+      });
+  flush(false);
+  return b;
+}
+
+}  // namespace orvel::library
