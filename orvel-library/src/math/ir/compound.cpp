@@ -21,7 +21,7 @@ DiagList unbuilt_math_resolver(const Value& elem) {
 namespace {
 
 template <class E>
-const E& elem_as(const Value& v) {
+const E& compound_elem(const Value& v) {
   return static_cast<const E&>(*v.as_content().header);
 }
 
@@ -36,7 +36,7 @@ const Value& synthesized_symbol(MathResolveContext& ctx, std::string_view text, 
 
 SourceResult<void> resolve_root(MathResolveContext& ctx, const Value& elem,
                                 const StyleChain& styles) {
-  const RootElem& root = elem_as<RootElem>(elem);
+  const RootElem& root = compound_elem<RootElem>(elem);
   Styles cramped;
   cramped.push_back(cramped_math_style());
   LW_TRY(MathIrItem radicand,
@@ -70,7 +70,7 @@ SourceResult<void> resolve_root(MathResolveContext& ctx, const Value& elem,
 SourceResult<void> resolve_mid(MathResolveContext& ctx, const Value& elem,
                                const StyleChain& styles) {
   const size_t from = ctx.entries.size();
-  LW_TRY_VOID(resolve_math_ir(ctx, elem_as<MidElem>(elem).body.v, styles));
+  LW_TRY_VOID(resolve_math_ir(ctx, compound_elem<MidElem>(elem).body.v, styles));
   for (size_t i = from; i < ctx.entries.size(); ++i) {
     MathComponent* c = ctx.entries[i].as_component();
     if (!c) continue;
@@ -82,7 +82,7 @@ SourceResult<void> resolve_mid(MathResolveContext& ctx, const Value& elem,
 
 SourceResult<void> resolve_scripts(MathResolveContext& ctx, const Value& elem,
                                    const StyleChain& styles) {
-  LW_TRY(MathIrItem item, resolve_to_item(ctx, elem_as<ScriptsElem>(elem).body.v, styles));
+  LW_TRY(MathIrItem item, resolve_to_item(ctx, compound_elem<ScriptsElem>(elem).body.v, styles));
   if (MathComponent* c = item.as_component()) c->limits = Limits::Never;
   ctx.entries.emplace_back(std::move(item));
   return {};
