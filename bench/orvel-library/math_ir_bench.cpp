@@ -18,11 +18,11 @@ const Styles& no_styles() {
   return empty;
 }
 
-MathIrEntry glyph_entry(const char* text, MathClass cls) {
+MathIrEntry glyph_entry(char text, MathClass cls) {
   MathHeader header;
   header.cls = cls;
   auto g = std::make_unique<GlyphItem>();
-  g->text = text;
+  g->text.push_back(text);
   g->cls = cls;
   return MathIrEntry(MathIrItem(MathComponent(header, MathIrKind(std::move(g)), StyleChain(no_styles()))));
 }
@@ -38,7 +38,7 @@ std::vector<MathIrEntry> math_list(size_t n, bool aligned) {
     MathClass cls = kCycle[i % 4];
     if (aligned && cls == MathClass::Relation) out.push_back(MathIrEntry::align_point());
     else if (!aligned && i % 2 == 1) out.push_back(MathIrEntry(MathIrItem::space()));
-    if (out.size() < n) out.push_back(glyph_entry("x", cls));
+    if (out.size() < n) out.push_back(glyph_entry('x', cls));
   }
   return out;
 }

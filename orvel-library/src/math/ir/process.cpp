@@ -89,11 +89,15 @@ bool is_visible(const MathIrEntry& e) {
   return !(c && c->ignorant);
 }
 
-// The position of the nearest visible entry before `end`, if any.
-std::optional<size_t> last_visible(const InlineEntries& out, size_t end) {
+// Positions are plain numbers with this for none: GCC takes an optional
+// position for read uninitialised at -O2.
+constexpr size_t kNowhere = static_cast<size_t>(-1);
+
+// The position of the nearest visible entry before `end`, or nowhere.
+size_t last_visible(const InlineEntries& out, size_t end) {
   for (size_t i = end; i-- > 0;)
     if (is_visible(out[i])) return i;
-  return std::nullopt;
+  return kNowhere;
 }
 
 bool is_weak_spacing(const MathIrEntry& e) {
@@ -204,9 +208,9 @@ bool makes_vary_binary(const MathComponent& left) {
 // Folds a weak spacing into the output: merged into an earlier weak one,
 // appended, or discarded when nothing visible comes before it.
 void push_weak_spacing(InlineEntries& out, MathIrEntry entry) {
-  std::optional<size_t> at = last_visible(out, out.size());
-  if (!at) return;
-  MathIrEntry& prev = out[*at];
+  size_t at = last_visible(out, out.size());
+  if (at == kNowhere) return;
+  MathIrEntry& prev = out[at];
   if (is_weak_spacing(prev)) {
     SpacingItem& earlier = prev.item().spacing();
     const SpacingItem& now = entry.item().spacing();
@@ -226,25 +230,25 @@ ProcessedRun process_math_run(std::span<MathIrEntry> entries, bool drop_linebrea
   ProcessedRun run{InlineEntries(entries.size())};
   InlineEntries& out = run.items;
   std::optional<MathIrItem> pending_space;
-  std::optional<size_t> last;
+  size_t last = kNowhere;
 
   for (MathIrEntry& entry : entries) {
     switch (entry.variant()) {
       case MathIrEntry::Variant::Component: {
         MathComponent& c = entry.item().component();
-        if (c.cls == MathClass::Vary && last) {
-          const MathComponent* prev = out[*last].as_component();
+        if (c.cls == MathClass::Vary && last != kNowhere) {
+          const MathComponent* prev = out[last].as_component();
           if (prev && makes_vary_binary(*prev)) c.cls = MathClass::Binary;
         }
         if (c.ignorant) {
           out.push_back(std::move(entry));
           break;
         }
-        if (last) {
+        if (last != kNowhere) {
           std::optional<MathIrItem> space = std::move(pending_space);
           pending_space.reset();
-          std::optional<MathIrItem> kept = spacing_between(out[*last].item(), std::move(space), c);
-          if (kept) out.insert(*last + 1, MathIrEntry(std::move(*kept)));
+          std::optional<MathIrItem> kept = spacing_between(out[last].item(), std::move(space), c);
+          if (kept) out.insert(last + 1, MathIrEntry(std::move(*kept)));
         }
         last = out.size();
         out.push_back(std::move(entry));
@@ -256,10 +260,10 @@ ProcessedRun process_math_run(std::span<MathIrEntry> entries, bool drop_linebrea
           push_weak_spacing(out, std::move(entry));
         else
           out.push_back(std::move(entry));
-        last.reset();
+        last = kNowhere;
         break;
       case MathIrEntry::Variant::Space:
-        if (last) pending_space = std::move(entry).take_item();
+        if (last != kNowhere) pending_space = std::move(entry).take_item();
         break;
       case MathIrEntry::Variant::Tag:
         out.push_back(std::move(entry));
@@ -270,7 +274,7 @@ ProcessedRun process_math_run(std::span<MathIrEntry> entries, bool drop_linebrea
         out.push_back(std::move(entry));
         pending_space.reset();
         ++run.linebreaks;
-        last.reset();
+        last = kNowhere;
         break;
       case MathIrEntry::Variant::AlignPoint:
         out.push_back(std::move(entry));
@@ -279,10 +283,10 @@ ProcessedRun process_math_run(std::span<MathIrEntry> entries, bool drop_linebrea
     }
   }
 
-  if (std::optional<size_t> at = last_visible(out, out.size()); at && is_weak_spacing(out[*at]))
-    out.erase(*at);
-  if (std::optional<size_t> at = last_visible(out, out.size()); at && out[*at].is_linebreak()) {
-    out.erase(*at);
+  if (size_t at = last_visible(out, out.size()); at != kNowhere && is_weak_spacing(out[at]))
+    out.erase(at);
+  if (size_t at = last_visible(out, out.size()); at != kNowhere && out[at].is_linebreak()) {
+    out.erase(at);
     --run.linebreaks;
   }
   return run;
