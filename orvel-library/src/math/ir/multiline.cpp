@@ -24,11 +24,18 @@ bool is_operator(const MathComponent& c) {
 }  // namespace
 
 MathItems split_at_align_points(std::span<MathIrEntry> row, const StyleChain& styles) {
-  std::vector<MathItems> columns(1);
+  size_t count = 1;
+  for (const MathIrEntry& entry : row) count += entry.is_align_point();
+  MathItems out;
+  out.reserve(count);
+  MathItems column;
+  size_t columns = 1;
   bool after_align_point = false;
   for (MathIrEntry& entry : row) {
     if (entry.is_align_point()) {
-      columns.emplace_back();
+      out.push_back(column_item(std::move(column), styles));
+      column = MathItems();
+      ++columns;
       after_align_point = true;
       continue;
     }
@@ -39,14 +46,12 @@ MathItems split_at_align_points(std::span<MathIrEntry> row, const StyleChain& st
       bool invisible = item.is_tag() || (c && c->ignorant);
       if (!invisible) {
         after_align_point = false;
-        if (columns.size() % 2 == 0 && c && is_operator(*c)) item.component().suppress_lspace = true;
+        if (columns % 2 == 0 && c && is_operator(*c)) item.component().suppress_lspace = true;
       }
     }
-    columns.back().push_back(std::move(entry).take_item());
+    column.push_back(std::move(entry).take_item());
   }
-  MathItems out;
-  out.reserve(columns.size());
-  for (MathItems& col : columns) out.push_back(column_item(std::move(col), styles));
+  out.push_back(column_item(std::move(column), styles));
   return out;
 }
 

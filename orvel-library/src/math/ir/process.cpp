@@ -51,13 +51,13 @@ InlineEntries& InlineEntries::operator=(InlineEntries&& other) noexcept {
 }
 InlineEntries::~InlineEntries() { clear(); }
 
-void InlineEntries::push_back(MathIrEntry e) {
+void InlineEntries::push_back(MathIrEntry&& e) {
   support::expect(size_ < capacity_, "a processed run never outgrows its input");
   new (data() + size_) MathIrEntry(std::move(e));
   ++size_;
 }
 
-void InlineEntries::insert(size_t at, MathIrEntry e) {
+void InlineEntries::insert(size_t at, MathIrEntry&& e) {
   support::expect(size_ < capacity_ && at <= size_, "a processed run never outgrows its input");
   MathIrEntry* d = data();
   if (at == size_) {

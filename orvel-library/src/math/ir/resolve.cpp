@@ -433,7 +433,8 @@ SourceResult<void> resolve_realized(MathResolveContext& ctx, const Value& conten
                   "math resolution runs with the engine's routines");
   LW_TRY(std::vector<ContentStylePair> pairs,
          ctx.engine.routines->realize(RealizationKind::Math, nullptr, ctx.engine, ctx.locator,
-                                      ctx.arena.realization(), ContentValue{content}, styles));
+                                      ctx.arena.realization(), ctx.arena.store_input(content),
+                                      styles));
   for (const ContentStylePair& pair : pairs) {
     // The pair's chain is a copy on this frame; items keep a stable one.
     const StyleChain* chain = ctx.arena.store_chain(pair.styles);

@@ -22,7 +22,8 @@ void flatten_math(const Value& v, const StyleChain& chain, RealizationArena& are
     const Styles& list = arena.store_styles(s.styles.v.as_styles());
     flatten_math(s.child.v, *arena.store_chain(chain.chain(list)), arena, out);
   } else {
-    out.push_back({&arena.store(v), chain});
+    // Like the engine's realization, pairs point into the input itself.
+    out.push_back({&v, chain});
   }
 }
 

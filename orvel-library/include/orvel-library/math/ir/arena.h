@@ -9,6 +9,9 @@
 // One arena serves one equation on one thread; it must outlive the tree.
 #pragma once
 
+#include <deque>
+
+#include "orvel-library/foundations/cast.h"
 #include "orvel-library/foundations/realization.h"
 
 namespace orvel::library::math {
@@ -27,11 +30,16 @@ class MathArena {
     const Styles& list = store_styles(std::move(inner));
     return *store_chain(store_chain(outer)->chain(list));
   }
-  // Realizations run in math mode hand this to the engine's routine.
+  // Realizations run in math mode hand this to the engine's routine, with
+  // their input kept here too: realized pairs may point into it.
   RealizationArena& realization() { return realization_; }
+  const ContentValue& store_input(const Value& content) {
+    return inputs_.emplace_back(ContentValue{content});
+  }
 
  private:
   RealizationArena realization_;
+  std::deque<ContentValue> inputs_;
 };
 
 }  // namespace orvel::library::math

@@ -54,8 +54,8 @@ class InlineEntries {
   MathIrEntry& back() { return data()[size_ - 1]; }
 
   // Both require room (an invariant of processing).
-  void push_back(MathIrEntry e);
-  void insert(size_t at, MathIrEntry e);
+  void push_back(MathIrEntry&& e);
+  void insert(size_t at, MathIrEntry&& e);
   void erase(size_t at);
 
  private:
