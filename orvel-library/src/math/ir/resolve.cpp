@@ -147,6 +147,25 @@ StretchRequest display_request() { return StretchRequest::plain({1.0, 0}, 0, fal
 
 // ---- Handlers of the table ----
 
+// One glyph component for one styled grapheme cluster.
+void push_glyph(MathResolveContext& ctx, std::string styled, const Value& elem,
+                const StyleChain& styles) {
+  size_t len = 0;
+  char32_t first = syntax::decode_char(styled, 0, len);
+  std::optional<MathClass> cls = syntax::math_class_of_char(first);
+
+  MathHeader header = math_style_of_chain(styles, cls, elem.span());
+  if (cls == MathClass::Relation) header.limits = Limits::Always;
+  else if (cls == MathClass::Large && !is_integral(first)) header.limits = Limits::Display;
+
+  auto glyph = std::make_unique<GlyphItem>();
+  glyph->text = std::move(styled);
+  glyph->cls = cls.value_or(MathClass::Normal);
+  if (cls == MathClass::Large && header.size == MathSize::Display)
+    glyph->v_stretch = display_request();
+  ctx.entries.emplace_back(MathIrItem(MathComponent(header, MathIrKind(std::move(glyph)), styles)));
+}
+
 SourceResult<void> resolve_symbol(MathResolveContext& ctx, const Value& elem,
                                   const StyleChain& styles) {
   const CharStyle style = char_style_of(styles, false);
@@ -157,23 +176,19 @@ SourceResult<void> resolve_symbol(MathResolveContext& ctx, const Value& elem,
     pos = end;
     if (only_default_ignorable(cluster)) continue;
     std::string styled = style_text(cluster, style);
-    support::expect(syntax::grapheme_end(styled, 0) == styled.size(),
-                    "assertion failed: text.graphemes(true).count() == 1");
-    size_t len = 0;
-    char32_t first = syntax::decode_char(styled, 0, len);
-    std::optional<MathClass> cls = syntax::math_class_of_char(first);
-
-    MathHeader header = math_style_of_chain(styles, cls, elem.span());
-    if (cls == MathClass::Relation) header.limits = Limits::Always;
-    else if (cls == MathClass::Large && !is_integral(first)) header.limits = Limits::Display;
-
-    auto glyph = std::make_unique<GlyphItem>();
-    glyph->text = std::move(styled);
-    glyph->cls = cls.value_or(MathClass::Normal);
-    if (cls == MathClass::Large && header.size == MathSize::Display)
-      glyph->v_stretch = display_request();
-    ctx.entries.emplace_back(
-        MathIrItem(MathComponent(header, MathIrKind(std::move(glyph)), styles)));
+    // Styling keeps a cluster whole; only ill-formed bytes, each read as a
+    // replacement character, can fall apart into several. Each piece then
+    // becomes a glyph of its own rather than stopping resolution.
+    size_t first_end = syntax::grapheme_end(styled, 0);
+    if (first_end == styled.size()) {
+      push_glyph(ctx, std::move(styled), elem, styles);
+      continue;
+    }
+    for (size_t at = 0; at < styled.size();) {
+      size_t piece_end = syntax::grapheme_end(styled, at);
+      push_glyph(ctx, styled.substr(at, piece_end - at), elem, styles);
+      at = piece_end;
+    }
   }
   return {};
 }

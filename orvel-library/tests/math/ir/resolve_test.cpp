@@ -13,6 +13,7 @@
 #include "orvel-library/math/attach.h"
 #include "orvel-library/math/ir/debug.h"
 #include "orvel-library/math/root.h"
+#include "orvel-syntax/chars.h"
 
 using namespace orvel::library;
 using namespace orvel::library::math;
@@ -274,6 +275,27 @@ TEST(MathResolve, TheTreeOutlivesNothingButTheArena) {
   for (const MathIrItem& it : tree->component().kind.run())
     EXPECT_TRUE(math_cramped_in(it.component().styles));
   tree.reset();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MathResolve, IllFormedBytesInASymbolBecomeGlyphsOfOneClusterEach) {
+  MathEnv env;
+  for (const char* text : {"\xee\x9d", "\xee\x9d\xdc", "a\xdf"}) {
+    auto made = env.item(sym(text));
+    ASSERT_TRUE(made.ok()) << text;
+    std::vector<const MathComponent*> glyphs;
+    if (made->component().kind.kind() == MathIrKind::Kind::Glyph) glyphs.push_back(&made->component());
+    else
+      for (const MathIrItem& it : made->component().kind.run()) glyphs.push_back(&it.component());
+    EXPECT_FALSE(glyphs.empty());
+    for (const MathComponent* g : glyphs) {
+      const std::string& t = g->kind.glyph().text;
+      EXPECT_EQ(orvel::syntax::grapheme_end(t, 0), t.size());
+    }
+  }
 }
 
 }  // namespace
