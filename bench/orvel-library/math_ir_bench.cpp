@@ -77,4 +77,17 @@ void BM_SplitAtAlignPoints(benchmark::State& state) {
 }
 BENCHMARK(BM_SplitAtAlignPoints)->Arg(100);
 
+// The untimed set-up's own cost: the two pauses of each iteration alone,
+// to be taken off the figures above.
+void BM_PauseOverhead(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    state.ResumeTiming();
+    benchmark::ClobberMemory();
+    state.PauseTiming();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_PauseOverhead);
+
 }  // namespace

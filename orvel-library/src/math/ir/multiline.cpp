@@ -28,13 +28,22 @@ MathItems split_at_align_points(std::span<MathIrEntry> row, const StyleChain& st
   for (const MathIrEntry& entry : row) count += entry.is_align_point();
   MathItems out;
   out.reserve(count);
+  // Each column's room is taken once, up to the next alignment point.
+  auto column_length = [&](size_t from) {
+    size_t n = 0;
+    while (from + n < row.size() && !row[from + n].is_align_point()) ++n;
+    return n;
+  };
   MathItems column;
+  column.reserve(column_length(0));
   size_t columns = 1;
   bool after_align_point = false;
-  for (MathIrEntry& entry : row) {
+  for (size_t i = 0; i < row.size(); ++i) {
+    MathIrEntry& entry = row[i];
     if (entry.is_align_point()) {
       out.push_back(column_item(std::move(column), styles));
       column = MathItems();
+      column.reserve(column_length(i + 1));
       ++columns;
       after_align_point = true;
       continue;
