@@ -11,7 +11,9 @@
 // then the warnings, the delayed errors and the errors; with `--region` it
 // lays the content out into regions of the given width and heights (in
 // points, "inf" for unbounded; neither axis expands) instead of pages and
-// prints each region's frame.
+// prints each region's frame. `orvel math` evaluates the same way and
+// prints, for each equation in the document's sequences and styled content
+// in order, its math item tree, then the warnings and errors.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +34,9 @@
 #include "orvel-library/foundations/target.h"
 #include "orvel-library/layout/dump_frame.h"
 #include "orvel-library/layout/locator.h"
+#include "orvel-library/math/equation.h"
+#include "orvel-library/math/ir/debug.h"
+#include "orvel-library/math/ir/resolve.h"
 #include "orvel-layout/flow/region.h"
 #include "orvel-layout/pages/document.h"
 #include "orvel-library/foundations/module.h"
@@ -57,6 +62,7 @@ constexpr const char* kUsage =
     "                  [--scope] [--html] [--inspect LINE:COL] FILE\n"
     "       orvel eval [--mode markup|code|math] -e TEXT\n"
     "       orvel realize [--fragment] [eval's options] FILE | -e TEXT\n"
+    "       orvel math [eval's options] FILE | -e TEXT\n"
     "       orvel layout [--region WIDTH,HEIGHT[,HEIGHT...]] [eval's options] FILE | -e TEXT\n"
     "       orvel compile [--root DIR] [--package-dir DIR] [--font-dir DIR] [--today YYYY-MM-DD]\n"
     "                     [--pages 2-3,5-] [--pdf-standard a-2b,ua-1] [--pdf-version 1.4..2.0]\n"
@@ -81,6 +87,7 @@ struct Options {
   bool realize = false;
   bool fragment = false;
   bool layout = false;
+  bool math = false;
   std::optional<library::Regions> region;
 };
 
@@ -324,6 +331,40 @@ std::optional<library::DiagList> print_laid_out(library::EngineContext& engine,
   return std::nullopt;
 }
 
+// The equations of `content` in order, each with the chain it is shown
+// under (its show styles in front), resolved and printed.
+std::optional<library::DiagList> print_math_in(library::EngineContext& engine, const Value& content,
+                                               const library::StyleChain& styles, size_t& count) {
+  using library::math::EquationElem;
+  library::ContentRef c = content.as_content();
+  if (library::is_sequence(content)) {
+    for (const Value& child : static_cast<const library::SequenceElem&>(*c.header).children.items)
+      if (auto errors = print_math_in(engine, child, styles, count)) return errors;
+    return std::nullopt;
+  }
+  if (library::is_styled(content)) {
+    const auto& styled = static_cast<const library::StyledElem&>(*c.header);
+    library::Styles list = styled.styles.v.as_styles();
+    return print_math_in(engine, styled.child.v, styles.chain(list), count);
+  }
+  if (c.elem != &library::element_record<EquationElem>()) return std::nullopt;
+  library::Styles shown = EquationElem::show_styles(c, styles);
+  library::StyleChain chain = styles.chain(shown);
+  library::math::MathArena arena;
+  auto tree = library::math::equation_to_math_ir(static_cast<const EquationElem&>(*c.header),
+                                                 engine, library::Locator{}, arena, chain);
+  if (!tree) return std::move(tree.error());
+  std::cout << "equation " << ++count << "\n" << library::math::describe_math_ir(*tree);
+  return std::nullopt;
+}
+
+std::optional<library::DiagList> print_math(library::EngineContext& engine,
+                                            const library::ContentValue& content,
+                                            library::StyleChain styles) {
+  size_t count = 0;
+  return print_math_in(engine, content.v, styles, count);
+}
+
 int run_eval(const Options& opt) {
   fs::path root = opt.root   ? *opt.root
                   : opt.file ? fs::absolute(*opt.file).parent_path()
@@ -392,6 +433,7 @@ int run_eval(const Options& opt) {
                             return print_laid_out_regions(e, c, s, *opt.region);
                           });
   if (opt.layout) return run_after_eval(world, tracked, tsink, troute, sink, result, &print_laid_out);
+  if (opt.math) return run_after_eval(world, tracked, tsink, troute, sink, result, &print_math);
   if (result) {
     const Value& v = *result;
     if (v.is(library::ValueKind::Module)) {
@@ -422,11 +464,13 @@ int main(int argc, char** argv) {
   if (!args.empty() && args[0] == "compile")
     return tool::run_compile({args.begin() + 1, args.end()},
                              {&print_diagnostic, &parse_date, &usage});
-  if (args.empty() || (args[0] != "eval" && args[0] != "realize" && args[0] != "layout"))
-    return usage("expected a subcommand: eval, realize, layout or compile");
+  if (args.empty() ||
+      (args[0] != "eval" && args[0] != "realize" && args[0] != "layout" && args[0] != "math"))
+    return usage("expected a subcommand: eval, realize, layout, math or compile");
   Options opt;
   opt.realize = args[0] == "realize";
   opt.layout = args[0] == "layout";
+  opt.math = args[0] == "math";
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&]() -> std::optional<std::string> {
