@@ -1,5 +1,6 @@
 // The HTML writer: one pass over the flat tree with an explicit stack of
 // open elements, so nesting of any depth is written without recursion.
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -14,6 +15,8 @@ using Kind = HtmlNode::Kind;
 using utils::pico_constant;
 
 namespace {
+
+constexpr int kMaxIndent = 32;
 
 bool is_void_tag(utils::PicoString tag) {
   static constexpr utils::PicoString kVoid[] = {
@@ -166,9 +169,11 @@ class Writer {
     return any;
   }
 
+  // Indentation stops growing past kMaxIndent levels, so that a document
+  // nested deeply is not written in quadratic size.
   void newline(int depth) {
     out += '\n';
-    out.append(static_cast<size_t>(depth < 0 ? 0 : depth) * 2, ' ');
+    out.append(static_cast<size_t>(std::clamp(depth, 0, kMaxIndent)) * 2, ' ');
   }
 
   void start_tag(uint32_t i) {
