@@ -224,9 +224,9 @@ class Converter {
     node.tag = e.tag;
     node.span = span;
     node.attrs = lib::field_get_or_style<&lib::HtmlElem::attrs>(e, styles).value_or(lib::HtmlAttrs{});
-    if (const lib::OptionalStr* role = lib::style_find_typed<lib::OptionalStr>(
-            styles, lib::element_record<lib::HtmlElem>(), lib::HtmlElem::kRoleField);
-        role && role->v && !node.attrs.get(pico_constant("role")))
+    const lib::OptionalStr* role = lib::style_find_typed<lib::OptionalStr>(
+        styles, lib::element_record<lib::HtmlElem>(), lib::HtmlElem::kRoleField);
+    if (role && role->v && !node.attrs.get(pico_constant("role")))
       node.attrs.push(pico_constant("role"), *role->v);
     if (e.css && !e.css->list.empty()) add_style(node.attrs, *e.css);
 
@@ -243,7 +243,17 @@ class Converter {
     }
     uint32_t index = push(parent, std::move(node));
     if (!body || is_void_tag(e.tag)) return std::monostate{};
-    return nested(locator, *body, styles, index);
+    if (!role || !role->v) return nested(locator, *body, styles, index);
+    // The role is this element's alone: the elements of its body are
+    // converted without it.
+    lib::Styles no_role;
+    lib::Property none;
+    none.element = &lib::element_record<lib::HtmlElem>();
+    none.field = lib::HtmlElem::kRoleField;
+    none.value = lib::Rc<lib::PropertyValue>(
+        lib::make_rc<lib::TypedProperty<lib::OptionalStr>>(lib::OptionalStr{}));
+    no_role.push_back(lib::Style(std::move(none)));
+    return nested(locator, *body, styles.chain(no_role), index);
   }
 
   // The CSS as a `style` attribute, after the element's own declarations.
