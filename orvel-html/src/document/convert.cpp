@@ -21,6 +21,9 @@
 #include "orvel-library/layout/property_types.h"
 #include "orvel-library/layout/spacing.h"
 #include "orvel-library/text/linebreak.h"
+#include "orvel-layout/inline/collect.h"
+#include "orvel-library/html/html_tags.h"
+#include "orvel-library/text/smart_quotes.h"
 #include "orvel-library/text/smartquote.h"
 #include "orvel-library/text/space.h"
 #include "orvel-library/text/text_elem.h"
@@ -111,7 +114,28 @@ class Converter {
     return index;
   }
 
+  // The mark a smart quote becomes, as a paragraph shows it: opening or
+  // closing by the quotes open in the block around it and the character
+  // before it.
+  std::string smart_quote(const lib::SmartQuoteElem& q, const lib::StyleChain& styles) {
+    bool double_ = lib::field_get_or_style<&lib::SmartQuoteElem::double_>(q, styles).value_or(true);
+    if (!lib::field_get_or_style<&lib::SmartQuoteElem::enabled>(q, styles).value_or(true))
+      return double_ ? "\"" : "'";
+    lib::SmartQuotes quotes = lib::field_get_or_style<&lib::SmartQuoteElem::quotes>(q, styles)
+                                  .value_or(lib::SmartQuotes::auto_());
+    bool alternative =
+        lib::field_get_or_style<&lib::SmartQuoteElem::alternative>(q, styles).value_or(false);
+    lib::SmartQuoteMarks marks = lib::select_smart_quotes(
+        lib::custom_quotes_of(quotes),
+        lib::text_get<lib::Lang>(styles, lib::text_field::kLang, lib::Lang{}),
+        lib::text_get<lib::OptRegion>(styles, lib::text_field::kRegion, lib::OptRegion{}),
+        alternative);
+    QuoteRun& run = runs_.back();
+    return std::string(run.state.quote(marks, double_, layout::smart_quote_char_before(run.seen)));
+  }
+
   void text(uint32_t parent, std::string_view text) {
+    runs_.back().seen.append(text);
     // Adjacent text joins, so the writer sees one run.
     uint32_t last = parent == kNoNode ? tree_.last : tree_.nodes[parent].last_child;
     if (last != kNoNode && tree_.nodes[last].kind == HtmlNode::Kind::Text) {
@@ -140,10 +164,7 @@ class Converter {
       return std::monostate{};
     }
     if (is<lib::SmartQuoteElem>(content)) {
-      // Its plain character: a quote is never lost.
-      std::string quote;
-      lib::smartquote_plain_text(content.as_content(), quote);
-      text(parent, quote);
+      text(parent, smart_quote(as<lib::SmartQuoteElem>(content), pair.styles));
       return std::monostate{};
     }
     if (is<lib::LinebreakElem>(content)) {
@@ -152,6 +173,7 @@ class Converter {
       br.tag = pico_constant("br");
       br.span = content.span();
       push(parent, std::move(br));
+      runs_.back().seen += '\n';
       return std::monostate{};
     }
     if (is<lib::BlockElem>(content)) {
@@ -243,7 +265,17 @@ class Converter {
     }
     uint32_t index = push(parent, std::move(node));
     if (!body || is_void_tag(e.tag)) return std::monostate{};
-    if (!role || !role->v) return nested(locator, *body, styles, index);
+    // Quotes pair up within one block.
+    bool block = lib::html_tag_category(e.tag) == 0;
+    if (block) runs_.emplace_back();
+    Done done = element_body(locator, *body, styles, role, index);
+    if (block) runs_.pop_back();
+    return done;
+  }
+
+  Done element_body(lib::SplitLocator& locator, const lib::ContentValue& body,
+                    lib::StyleChain styles, const lib::OptionalStr* role, uint32_t index) {
+    if (!role || !role->v) return nested(locator, body, styles, index);
     // The role is this element's alone: the elements of its body are
     // converted without it.
     lib::Styles no_role;
@@ -253,7 +285,7 @@ class Converter {
     none.value = lib::Rc<lib::PropertyValue>(
         lib::make_rc<lib::TypedProperty<lib::OptionalStr>>(lib::OptionalStr{}));
     no_role.push_back(lib::Style(std::move(none)));
-    return nested(locator, *body, styles.chain(no_role), index);
+    return nested(locator, body, styles.chain(no_role), index);
   }
 
   // The CSS as a `style` attribute, after the element's own declarations.
@@ -333,8 +365,14 @@ class Converter {
     return std::monostate{};
   }
 
+  struct QuoteRun {
+    layout::SmartQuoteState state;
+    std::string seen;  // the block's text so far
+  };
+
   lib::EngineContext& engine_;
   HtmlTree& tree_;
+  std::vector<QuoteRun> runs_ = std::vector<QuoteRun>(1);
   lib::DocumentIntrospector::Builder* builder_;
 };
 
