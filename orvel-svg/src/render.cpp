@@ -127,14 +127,14 @@ void write_frame(const DrawState& ds, SvgExportState& state, XmlWriter& w, const
   }
 }
 
-std::string render_svg_page(const library::Page& page) {
-  library::Size size = page.frame.size;
-  // A page narrower or lower than one point is written one point wide or
-  // high; its content is not scaled.
+namespace {
+
+// The root element of a picture `size` big, opened in `w`.
+void open_svg_root(XmlWriter& w, library::Size size) {
+  // A picture narrower or lower than one point is written one point wide
+  // or high; its content is not scaled.
   double width = std::max(library::nan_to_zero(size.x), kPt) / kPt;
   double height = std::max(library::nan_to_zero(size.y), kPt) / kPt;
-
-  XmlWriter w(16 * 1024);
   w.start("svg");
   std::string& box = w.raw_attr("viewBox");
   box.append("0 0 ");
@@ -153,6 +153,25 @@ std::string render_svg_page(const library::Page& page) {
   w.attr("xmlns", "http://www.w3.org/2000/svg");
   w.attr("xmlns:xlink", "http://www.w3.org/1999/xlink");
   w.attr("xmlns:h5", "http://www.w3.org/1999/xhtml");
+}
+
+std::string finish_svg(SvgExportState& state, XmlWriter& w) {
+  write_glyph_section(state, w);
+  write_clip_path_section(state, w);
+  write_gradient_defs(state, w);
+  write_gradient_refs(state, w);
+  write_conic_wedges(state, w);
+  write_tile_defs(state, w);
+  write_tiling_refs(state, w);
+  return std::move(w).finish();
+}
+
+}  // namespace
+
+std::string render_svg_page(const library::Page& page) {
+  library::Size size = page.frame.size;
+  XmlWriter w(16 * 1024);
+  open_svg_root(w, size);
 
   SvgExportState state;
   if (!(page.fill.custom && !page.fill.custom->has_value())) {
@@ -172,14 +191,15 @@ std::string render_svg_page(const library::Page& page) {
     write_shape(state, w, ds, background);
   }
   write_frame({Transform::identity(), size}, state, w, page.frame);
-  write_glyph_section(state, w);
-  write_clip_path_section(state, w);
-  write_gradient_defs(state, w);
-  write_gradient_refs(state, w);
-  write_conic_wedges(state, w);
-  write_tile_defs(state, w);
-  write_tiling_refs(state, w);
-  return std::move(w).finish();
+  return finish_svg(state, w);
+}
+
+std::string render_svg_frame(const library::Frame& frame) {
+  XmlWriter w(4 * 1024);
+  open_svg_root(w, frame.size);
+  SvgExportState state;
+  write_frame({Transform::identity(), frame.size}, state, w, frame);
+  return finish_svg(state, w);
 }
 
 }  // namespace orvel::svg

@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 
+#include "orvel-html/html_rules.h"
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/foundations/native_show_rules.h"
 #include "orvel-library/foundations/placeholder.h"
@@ -77,7 +78,8 @@ TEST(NativeShowRuleRegistry, LookupsByTypeAndTarget) {
   const lib::NativeShowRule* marker = find_row(rules, "LinkMarker", Target::Paged);
   ASSERT_NE(marker, nullptr);
   EXPECT_EQ(rules.find(marker->element, Target::Html), nullptr);
-  EXPECT_EQ(find_row(rules, "FootnoteMarker", Target::Html)->rule, &lib::native_empty_rule);
+  EXPECT_EQ(find_row(rules, "FootnoteMarker", Target::Html)->rule,
+            &orvel::html::html_show_rule_footnote_marker);
 }
 
 TEST(NativeShowRuleRegistry, RefusalsOutsideTheBundleTarget) {

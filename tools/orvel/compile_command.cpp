@@ -12,6 +12,7 @@
 #include "orvel-svg/render.h"
 #include "orvel-utils/memo.h"
 #include "orvel/compile.h"
+#include "orvel/compile_html.h"
 #include "orvel/standard_library.h"
 #include "test_world.h"
 
@@ -190,6 +191,30 @@ int write_svg_pages(const library::PagedDocument& doc, const fs::path& out) {
   return 0;
 }
 
+// OUT.html: the HTML compile, its document written to the file.
+int compile_html_file(const TestWorld& world, const fs::path& out,
+                      const CommandServices& services) {
+  HtmlCompileOutcome outcome = compile_html_document(world);
+  utils::memo_evict(kMemoMaxAge);
+  std::cout << "iterations: " << outcome.attempts << "\n";
+  std::string text;
+  if (outcome.output) {
+    text = html::write_html_document(*outcome.output);
+    std::cout << "html: " << text.size() << " bytes\n";
+  }
+  for (const auto& w : outcome.warnings) services.print_diagnostic(world, w);
+  if (!outcome.output) {
+    for (const auto& e : outcome.output.error()) services.print_diagnostic(world, e);
+    return 1;
+  }
+  std::string problem;
+  if (!write_file(out, text, problem)) {
+    std::cout << "error: " << problem << "\n";
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int run_compile(const std::vector<std::string>& args, const CommandServices& services) {
@@ -240,7 +265,7 @@ int run_compile(const std::vector<std::string>& args, const CommandServices& ser
     } else if (!opt.out) {
       opt.out = a;
     } else {
-      return services.usage("compile takes FILE and at most OUT.pdf or OUT.svg");
+      return services.usage("compile takes FILE and at most OUT.pdf, OUT.svg or OUT.html");
     }
   }
   if (!opt.file) return services.usage("compile needs a FILE");
@@ -259,6 +284,7 @@ int run_compile(const std::vector<std::string>& args, const CommandServices& ser
   auto main_id = project_file_id(root, *opt.file);
   if (!main_id) return services.usage(main_id.error());
   TestWorld world(std::move(opt.world), *main_id);
+  if (opt.out && opt.out->extension() == ".html") return compile_html_file(world, *opt.out, services);
 
   CompileOutcome outcome = compile_document(world);
   // One compile ends here: stored results unused for a while go.

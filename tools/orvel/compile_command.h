@@ -1,5 +1,7 @@
 // `orvel compile`: a file through the whole compile loop, the page list and
-// the diagnostics printed, and the document written as PDF when asked.
+// the diagnostics printed, and the document written as PDF or SVG when
+// asked; for OUT.html the file goes through the HTML compile instead, which
+// prints its runs and the file's size and writes the HTML file.
 #pragma once
 
 #include <cstdint>

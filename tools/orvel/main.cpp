@@ -67,7 +67,7 @@ constexpr const char* kUsage =
     "       orvel compile [--root DIR] [--package-dir DIR] [--font-dir DIR] [--today YYYY-MM-DD]\n"
     "                     [--pages 2-3,5-] [--pdf-standard a-2b,ua-1] [--pdf-version 1.4..2.0]\n"
     "                     [--untagged] [--creator none|TEXT] [--identifier TEXT]\n"
-    "                     [--timestamp YYYY-MM-DD[THH:MM:SS[Z|+HH:MM]]] [--pretty] FILE [OUT.pdf | OUT.svg]\n";
+    "                     [--timestamp YYYY-MM-DD[THH:MM:SS[Z|+HH:MM]]] [--pretty] FILE [OUT.pdf | OUT.svg | OUT.html]\n";
 
 // Compiles a stored result may go unused before it is evicted.
 constexpr std::size_t kMemoMaxAge = 30;

@@ -178,6 +178,8 @@ void warn_not_in_paragraph(EngineContext& engine, const Value& content) {
 
 }  // namespace
 
+char32_t smart_quote_char_before(std::string_view text) { return char_before(text); }
+
 std::string_view SmartQuoteState::quote(const SmartQuoteMarks& marks, bool double_,
                                         char32_t before) {
   std::optional<bool> top;

@@ -24,6 +24,11 @@ namespace orvel::svg {
 
 std::string render_svg_page(const library::Page& page);
 
+// One frame as SVG text for embedding in an HTML page: as a page without
+// its background (at least one point wide and high), with the page's
+// definitions sections.
+std::string render_svg_frame(const library::Frame& frame);
+
 // Writes the items of a frame in the state `ds`.
 void write_frame(const DrawState& ds, SvgExportState& state, XmlWriter& w, const library::Frame& frame);
 

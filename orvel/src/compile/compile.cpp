@@ -3,6 +3,7 @@
 #include <array>
 #include <unordered_set>
 
+#include "attempts.h"
 #include "main_file.h"
 #include "orvel-eval/eval.h"
 #include "orvel-layout/pages/document.h"
@@ -42,39 +43,6 @@ library::Styles paged_target_style() {
   library::Styles styles;
   styles.push_back(library::Style(std::move(target)));
   return styles;
-}
-
-Diagnostic convergence_warning(size_t explained) {
-  Diagnostic d;
-  d.severity = library::Severity::Warning;
-  d.message = library::Str("document did not converge within five attempts");
-  std::string more = "see " + std::to_string(explained) + " additional warning" +
-                     (explained == 1 ? "" : "s") + " for more details";
-  d.hints.push_back(library::DiagnosticHint{library::kDetachedSpan, 0, library::Str(more)});
-  d.hints.push_back(library::DiagnosticHint{
-      library::kDetachedSpan, 0, library::Str("see " + std::string(kConvergenceHelp) + " for help")});
-  return d;
-}
-
-// The warnings that say why the fifth layout still differed: one per
-// record of that layout that explains itself, behind the convergence
-// warning; nothing when no record does.
-std::vector<Diagnostic> explain_divergence(const utils::Tracked<library::World>& world,
-                                           const library::Routines* routines,
-                                           const DiagnosticSink& fifth,
-                                           const std::vector<PagedDocument>& documents) {
-  library::IntrospectionHistory history;
-  history.runs[0] = &library::empty_introspector();
-  for (size_t i = 0; i < documents.size(); ++i) history.runs[i + 1] = documents[i].introspector.get();
-  library::DiagnoseInputs inputs{&world, routines};
-  DiagnosticSink explained;
-  for (const library::RecordRef& record : fifth.records())
-    if (std::optional<Diagnostic> w = record->diagnose(inputs, history))
-      library::sink_warn(explained, *w);
-  std::vector<Diagnostic> warnings = explained.take().warnings;
-  if (warnings.empty()) return warnings;
-  warnings.insert(warnings.begin(), convergence_warning(warnings.size()));
-  return warnings;
 }
 
 CompileOutcome failed(DiagnosticSink& sink, const DiagList& errors, size_t layouts) {
@@ -117,43 +85,15 @@ CompileOutcome compile_document_with(const library::World& world,
 
   std::vector<PagedDocument> documents;
   documents.reserve(kMaxLayouts);
-  for (size_t attempt = 1; attempt <= kMaxLayouts; ++attempt) {
-    const library::Introspector& previous = documents.empty()
-                                                ? library::empty_introspector()
-                                                : *documents.back().introspector;
-    // Every distinct question this layout asks, with its answer's hash.
-    TrackedIntrospector::Recorder calls(nullptr);
-    TrackedIntrospector tracked_previous(previous, nullptr, &calls);
-    DiagnosticSink sink;
-    utils::TrackedMut<library::DiagnosticSink> tracked_sink(sink);
-    library::NestingRoute route;
-    utils::Tracked<library::NestingRoute> tracked_route(route);
-    library::EngineContext engine;
-    engine.routines = routines;
-    engine.world = &tracked_world;
-    engine.introspector = &tracked_previous;
-    engine.traced = traced;
-    engine.sink = &tracked_sink;
-    engine.route = &tracked_route;
-
-    library::SourceResult<PagedDocument> laid_out = layout(engine, content, styles);
-    if (!laid_out) return failed(run_sink, laid_out.error(), attempt);
-    documents.push_back(std::move(*laid_out));
-
-    // Stable when the new document answers every question as the old one
-    // did (checked in recording order, up to the first difference).
-    bool stable = TrackedIntrospector(*documents.back().introspector).validate(calls.take());
-    if (stable) {
-      library::sink_extend(run_sink, sink.take());
-      break;
-    }
-    if (attempt == kMaxLayouts) {
-      std::vector<Diagnostic> explanation =
-          explain_divergence(tracked_world, routines, sink, documents);
-      library::sink_extend(run_sink, sink.take());
-      for (const Diagnostic& w : explanation) library::sink_warn(run_sink, w);
-    }
-  }
+  AttemptsOutcome attempts = run_compile_attempts(
+      tracked_world, routines, traced, run_sink,
+      [&](library::EngineContext& engine,
+          TrackedIntrospector::Recorder& calls) -> library::SourceResult<AttemptOutput> {
+        LW_TRY(PagedDocument laid_out, layout(engine, content, styles));
+        documents.push_back(std::move(laid_out));
+        return AttemptOutput{documents.back().introspector.get(), calls.take()};
+      });
+  if (attempts.errors) return failed(run_sink, *attempts.errors, attempts.attempts);
 
   size_t layouts = documents.size();
   if (!run_sink.delayed().empty()) {

@@ -2,6 +2,7 @@
 #include <string_view>
 #include <vector>
 
+#include "orvel-html/html_rules.h"
 #include "orvel-layout/rules/paged_show_rules.h"
 #include "orvel-library/bib/bibliography_elem.h"
 #include "orvel-library/bib/csl_elems.h"
@@ -16,6 +17,7 @@
 #include "orvel-library/model/cite.h"
 #include "orvel-library/model/emph.h"
 #include "orvel-library/model/enum.h"
+#include "orvel-library/model/footnote_container.h"
 #include "orvel-library/model/heading.h"
 #include "orvel-library/model/link.h"
 #include "orvel-library/model/list.h"
@@ -117,8 +119,7 @@ constexpr Row kPagedRows[] = {
     {"pdf-marker-tag", "PdfMarkerTag", Otherwise::Body},
 };
 
-// The HTML rows; their rules come with the HTML model. "ref" shares the
-// paged reference rule.
+// The HTML rows; their rules come with the HTML model.
 constexpr Row kHtmlRows[] = {
     {"par", "ParElem"},
     {"strong", "StrongElem"},
@@ -136,7 +137,8 @@ constexpr Row kHtmlRows[] = {
     {"quote", "QuoteElem"},
     {"footnote", "FootnoteElem"},
     {"footnote-marker", "FootnoteMarker", Otherwise::Empty},
-    {"footnote-container", "FootnoteContainer"},
+    // Shows as nothing until the notes have a rule of their own.
+    {"footnote-container", "FootnoteContainer", Otherwise::Empty},
     {"entry", "FootnoteEntry"},
     {"outline", "OutlineElem"},
     {"entry", "OutlineEntry"},
@@ -174,13 +176,17 @@ std::vector<const ElementRecord*> known_records() {
           &element_record<library::EquationElem>(), &element_record<library::PrefixInfo>(),
           &element_record<library::FrameElem>(),
           &element_record<library::BibliographyElem>(), &element_record<library::CslLightElem>(),
-          &element_record<library::CslIndentElem>(), &element_record<library::AttachElem>()};
+          &element_record<library::CslIndentElem>(), &element_record<library::AttachElem>(),
+          &element_record<library::FootnoteContainer>()};
 }
 
 class Registration {
  public:
   explicit Registration(NativeShowRules& into)
-      : into_(into), paged_(layout::paged_show_rules()), known_(known_records()) {}
+      : into_(into),
+        paged_(layout::paged_show_rules()),
+        html_(html::html_show_rules()),
+        known_(known_records()) {}
 
   void shared(Target target) {
     into_.add(element_record<library::ContextElem>(), target, &context_show_rule);
@@ -210,10 +216,11 @@ class Registration {
 
   void html_rows() {
     for (const Row& row : kHtmlRows) {
-      NativeShowRuleFn rule = fallback(row);
-      if (row.type == "RefElem")
-        if (const library::NativeShowRule* ref = paged_rule(row)) rule = ref->rule;
-      into_.add(record_of(row), Target::Html, rule);
+      if (const library::NativeShowRule* supplied = html_rule(row)) {
+        into_.add(*supplied->element, Target::Html, supplied->rule);
+      } else {
+        into_.add(record_of(row), Target::Html, fallback(row));
+      }
     }
   }
 
@@ -224,6 +231,12 @@ class Registration {
  private:
   const library::NativeShowRule* paged_rule(const Row& row) const {
     for (const library::NativeShowRule& r : paged_)
+      if (r.element->type_name == row.type) return &r;
+    return nullptr;
+  }
+
+  const library::NativeShowRule* html_rule(const Row& row) const {
+    for (const library::NativeShowRule& r : html_)
       if (r.element->type_name == row.type) return &r;
     return nullptr;
   }
@@ -249,6 +262,7 @@ class Registration {
 
   NativeShowRules& into_;
   std::span<const library::NativeShowRule> paged_;
+  std::span<const library::NativeShowRule> html_;
   std::vector<const ElementRecord*> known_;
 };
 

@@ -60,6 +60,10 @@ class SmartQuoteState {
   uint32_t kinds_ = 0;
 };
 
+// The character a quote after `text` follows: the last one that is not
+// default-ignorable, or a space.
+char32_t smart_quote_char_before(std::string_view text);
+
 struct Collection {
   std::string text;
   std::vector<ParSegment> segments;
