@@ -93,8 +93,9 @@ std::optional<Numbering> equation_numbering_in(const StyleChain& chain) {
   return *element_detail::lookup<EquationElem, 1>(chain);
 }
 
-Styles EquationElem::show_styles(const ContentRef& elem, const StyleChain& styles) {
-  bool block = *field_get_or_style<&EquationElem::block>(equation_of(elem), styles);
+namespace {
+
+Styles make_show_styles(bool block) {
   Styles out;
   if (block) {
     out.push_back(make_property(element_record<AlignElem>(), 0,
@@ -110,6 +111,18 @@ Styles EquationElem::show_styles(const ContentRef& elem, const StyleChain& style
   out.push_back(Style(text_property(text_field::kWeight, FontWeight{kMathFontWeight})));
   out.push_back(Style(text_property(text_field::kFont, math_font_list())));
   return out;
+}
+
+}  // namespace
+
+Styles EquationElem::show_styles(const ContentRef& elem, const StyleChain& styles) {
+  // The lists depend on nothing but the block flag and carry detached spans,
+  // so each is built once and handed out shared (a caller that changes its
+  // copy gets its own).
+  static const Styles block_styles = make_show_styles(true);
+  static const Styles inline_styles = make_show_styles(false);
+  bool block = *field_get_or_style<&EquationElem::block>(equation_of(elem), styles);
+  return block ? block_styles : inline_styles;
 }
 
 SourceResult<void> EquationElem::derive_fields(Value& elem, EngineContext& engine,

@@ -2,10 +2,12 @@
 // accent and per opening delimiter, built once on first use.
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "orvel-library/foundations/func.h"
 #include "orvel-library/foundations/native.h"
@@ -166,16 +168,51 @@ const Tables& tables() {
 
 }  // namespace
 
+namespace {
+
+// One entry per character that names an accent: the marks themselves and
+// every one-character form, sorted by character. Built in the table's order
+// keeping the first entry of a character, so the search answers what a scan
+// of the rows (mark before forms) would.
+struct AccentKey {
+  char32_t key, mark;
+};
+
+const std::vector<AccentKey>& accent_keys() {
+  static const std::vector<AccentKey> keys = [] {
+    std::vector<AccentKey> out;
+    auto add = [&](char32_t key, char32_t mark) {
+      for (const AccentKey& k : out)
+        if (k.key == key) return;
+      out.push_back({key, mark});
+    };
+    for (const AccentRow& row : kAccents) {
+      add(row.mark, row.mark);
+      for (std::string_view form : row.forms)
+        if (auto c = single_char(form)) add(*c, row.mark);
+    }
+    std::sort(out.begin(), out.end(),
+              [](const AccentKey& a, const AccentKey& b) { return a.key < b.key; });
+    return out;
+  }();
+  return keys;
+}
+
+}  // namespace
+
 std::optional<char32_t> lookup_accent_variant(std::string_view text) {
-  // A mark matches only a text of exactly that one character; a form
-  // matches its bytes, so the two-character form of the left/right arrow
-  // is found too.
-  std::optional<char32_t> single = single_char(text);
-  for (const AccentRow& row : kAccents) {
-    if (single == row.mark) return row.mark;
-    for (std::string_view form : row.forms)
-      if (!form.empty() && form == text) return row.mark;
+  if (std::optional<char32_t> single = single_char(text)) {
+    const std::vector<AccentKey>& keys = accent_keys();
+    auto it = std::lower_bound(keys.begin(), keys.end(), *single,
+                               [](const AccentKey& k, char32_t c) { return k.key < c; });
+    if (it != keys.end() && it->key == *single) return it->mark;
+    return std::nullopt;
   }
+  // Only the forms of more than one character are left (the left/right
+  // arrow with its text presentation selector); they match byte for byte.
+  for (const AccentRow& row : kAccents)
+    for (std::string_view form : row.forms)
+      if (!form.empty() && !single_char(form) && form == text) return row.mark;
   return std::nullopt;
 }
 
