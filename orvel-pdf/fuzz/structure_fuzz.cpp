@@ -100,14 +100,15 @@ lib::CellGridPtr resolved_grid() {
 }
 
 // Tables, grids and their cells; a cell's slot is its own among the six
-// (counted per run), so only a cell opened twice meets a taken slot.
+// (counted per run), so only a cell opened twice meets a taken slot. The
+// cells of every second round of six span both columns.
 Value grid_part(std::uint8_t which, std::uint32_t& next_slot) {
   auto place = [&](auto cell) {
-    const std::uint32_t slot = next_slot++ % 6;
-    cell.x = lib::CellPosition::of(slot % 2);
-    cell.y = lib::CellPosition::of(slot / 2);
-    if (which & 0x40) cell.colspan = lib::PositiveInt{2};
-    if (which & 0x20) cell.is_repeated = true;
+    const std::uint32_t n = next_slot++;
+    cell.x = lib::CellPosition::of(n % 6 % 2);
+    cell.y = lib::CellPosition::of(n % 6 / 2);
+    if (n / 6 % 2 == 1) cell.colspan = lib::PositiveInt{2};
+    if (which & 0x40) cell.is_repeated = true;
     cell.body.v = body();
     return lib::make_content(std::move(cell));
   };

@@ -385,6 +385,29 @@ TEST(StructureFinish, Figures) {
   }
 }
 
+// A caption that a figure hands its table before the tables are finished
+// stays the table's first child, ahead of the rows.
+TEST(StructureFinish, ACaptionHandedToATableStaysFirst) {
+  Tree t;
+  Canvas canvas;
+  TagPayload fp;
+  fp.context = t.state.tree.figures.push({});
+  const std::uint32_t context = fp.context;
+  const TagGroupId figure = t.add(TagGroupKind::Figure, kRootGroup, std::move(fp));
+  t.state.tree.figures.get(context).group = figure;
+  TableBuilder table(t, grid(2, 1));
+  table.row(0, 2);
+  t.state.tree.groups.get(kRootGroup).children.clear();
+  t.state.tree.groups.get(table.group).parent = figure;
+  t.state.tree.groups.get(figure).children.push_back(TagChild::of_group(table.group));
+  const TagGroupId caption = t.add(TagGroupKind::Caption, figure);
+  t.content(caption);
+  ASSERT_TRUE(close_group(t.state, canvas.surface, caption).ok());
+  ASSERT_TRUE(close_group(t.state, canvas.surface, figure).ok());
+  settle_figures(t.state.tree);
+  EXPECT_EQ(finished(t), "Table(Caption(Span(2)),TR(TD(0),TD(1)))");
+}
+
 // A Figure gets the box of what was drawn in it, in points, only when that
 // lies on one page; a nested image's box counts for the figure around it.
 TEST(StructureFinish, BoundingBoxes) {

@@ -656,7 +656,10 @@ SourceResult<void> finish_tag_tree_build(TagTreeBuilder& b) {
       TagGroup& child = b.groups.get(id);
       support::expect(child.kind == TagGroupKind::LogicalChild, "a logical child group");
       child.payload.link = found->group;
-      if (!child.payload.inherit) child.parent = found->group;
+      // A cell collects nothing when it closes: its pieces go into it
+      // whether or not they inherit their position.
+      const bool collects = b.groups.get(found->group).kind == TagGroupKind::LogicalParent;
+      if (!child.payload.inherit || !collects) child.parent = found->group;
     }
   }
   return {};

@@ -398,7 +398,11 @@ SourceResult<TagGroupId> close_group(TagState& s, Surface& surface, TagGroupId i
     }
     case TagGroupKind::LogicalChild: {
       const TagGroup& g = t.groups.get(id);
-      if (!g.payload.inherit) {
+      // Only a logical parent group collects its children as it closes;
+      // the pieces of a cell join the cell like children that do not
+      // inherit their position.
+      const bool collected = g.payload.link && t.groups.get(*g.payload.link).kind == TagGroupKind::LogicalParent;
+      if (!g.payload.inherit || !collected) {
         if (t.groups.get(p).kind != TagGroupKind::LogicalParent) attach(t, p, id);
         break;
       }
