@@ -1,7 +1,7 @@
 // Random tagged pages through the whole tagged export: the build pass, the
 // drawing that replays it (pictures as marked content, link areas, shapes
-// as artifacts, logical children) and the finishing into the structure
-// tree. Whatever the input, the export either fails with documented
+// as artifacts, logical children, table and grid cells) and the finishing
+// into the structure tree (tables and grids included). Whatever the input, the export either fails with documented
 // errors only, or writes a file in which every marked-content id of every
 // page is referenced exactly once by the structure tree and the page's
 // parent-tree entry names that element, every tagged link annotation is
@@ -27,6 +27,7 @@
 #include "orvel-library/foundations/bytes.h"
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/layout/frame.h"
+#include "orvel-library/layout/grid/grid.h"
 #include "orvel-library/layout/hide.h"
 #include "orvel-library/layout/place.h"
 #include "orvel-library/model/emph.h"
@@ -36,6 +37,7 @@
 #include "orvel-library/model/list.h"
 #include "orvel-library/model/par.h"
 #include "orvel-library/model/strong.h"
+#include "orvel-library/model/table.h"
 #include "orvel-library/pdf/artifact.h"
 #include "orvel-library/pdf/marker_tag.h"
 #include "orvel-library/visualize/image/image_elem.h"
@@ -62,7 +64,72 @@ Value with_body(E e) {
   return lib::make_content(std::move(e));
 }
 
-Value element(std::uint8_t which) {
+// The resolved grid every table and grid of a run shares: two columns,
+// three rows, the first a header, black strokes with a red one on the
+// middle row's right.
+lib::CellGridPtr resolved_grid() {
+  static const lib::CellGridPtr grid = [] {
+    auto g = orvel::utils::make_rc<lib::CellGrid>();
+    g->cols.resize(2);
+    g->rows.resize(3);
+    lib::AbsStroke black;
+    black.paint = lib::Smart<lib::Paint>::of(lib::Paint::black());
+    black.thickness = lib::Smart<double>::of(127.0);
+    const lib::ResolvedStroke plain = lib::share_abs_stroke(black);
+    lib::AbsStroke red = black;
+    lib::Color c;
+    c.process.space = lib::ColorSpace::Rgb;
+    c.process.c[0] = 1;
+    c.process.c[1] = 0;
+    c.process.c[2] = 0;
+    c.process.c[3] = 1;
+    red.paint = lib::Smart<lib::Paint>::of(lib::Paint(c));
+    for (int i = 0; i < 6; ++i) {
+      lib::Cell cell;
+      cell.stroke = {plain, plain, plain, plain};
+      if (i == 3) {
+        cell.stroke.right = lib::share_abs_stroke(red);
+        cell.stroke_overridden.right = true;
+      }
+      g->entries.emplace_back(std::move(cell));
+    }
+    g->headers.push_back({lib::Header{{0, 1}, 1, false}, true});
+    return lib::CellGridPtr(g);
+  }();
+  return grid;
+}
+
+// Tables, grids and their cells; a cell's slot is its own among the six
+// (counted per run), so only a cell opened twice meets a taken slot. The
+// cells of every second round of six span both columns.
+Value grid_part(std::uint8_t which, std::uint32_t& next_slot) {
+  auto place = [&](auto cell) {
+    const std::uint32_t n = next_slot++;
+    cell.x = lib::CellPosition::of(n % 6 % 2);
+    cell.y = lib::CellPosition::of(n % 6 / 2);
+    if (n / 6 % 2 == 1) cell.colspan = lib::PositiveInt{2};
+    if (which & 0x40) cell.is_repeated = true;
+    cell.body.v = body();
+    return lib::make_content(std::move(cell));
+  };
+  switch ((which >> 4) & 3) {
+    case 0: {
+      lib::TableElem t;
+      t.grid = resolved_grid();
+      return lib::make_content(std::move(t));
+    }
+    case 1: {
+      lib::GridElem g;
+      g.grid = resolved_grid();
+      return lib::make_content(std::move(g));
+    }
+    case 2: return place(lib::TableCell{});
+    default: return place(lib::GridCell{});
+  }
+}
+
+Value element(std::uint8_t which, std::uint32_t& next_slot) {
+  if (which % 16 == 15 && (which & 0x80)) return grid_part(which, next_slot);
   switch (which % 16) {
     case 0: return with_body(lib::ParElem{});
     case 1: return with_body(lib::StrongElem{});
@@ -163,6 +230,9 @@ bool documented(std::string_view message) {
       "internal error: tags weren't properly closed",
       "internal error: parent group",
       "internal error: expected link ancestor in logical tree",
+      // A cell whose tags open twice; layout tags only a cell's first frame.
+      "internal error: a table cell placed twice",
+      "internal error: a grid cell placed twice",
   };
   for (std::string_view k : kKnown)
     if (message.substr(0, k.size()) == k) return true;
@@ -340,12 +410,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t flags = in.byte();
   options.standards.ua1 = flags & 1;
   Pages p;
+  std::uint32_t next_slot = 0;
   while (in.more() && p.elements.size() < 300 && p.done.size() < 8) {
     const std::uint8_t op = in.byte(), arg = in.byte(), bits = in.byte();
     switch (op % 10) {
       case 0:
       case 1:
-      case 2: p.start(element(arg), bits); break;
+      case 2: p.start(element(arg, next_slot), bits); break;
       case 3:
       case 4: p.end(arg, bits); break;
       case 5:

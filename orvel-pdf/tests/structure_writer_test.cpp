@@ -35,7 +35,8 @@ std::string check_tagged(const std::string& path) {
 // Two pages of content, a tagged link and an artifact under PDF 1.7: every
 // id and the annotation reach their elements through the parent tree; the
 // heading of level 7, Strong and Title are role-mapped; a header cell's
-// identifier is in the identifier tree.
+// identifier is in the identifier tree; a table's summary is its Table
+// attribute.
 TEST(StructureWriter, ParentTreeRoleMapAndIdentifiers) {
   WriterSettings settings;
   settings.tagged = true;
@@ -84,6 +85,7 @@ TEST(StructureWriter, ParentTreeRoleMapAndIdentifiers) {
   th.attributes.cell = TableCellAttributes{};
   th.attributes.cell->scope = TableHeaderScope::Column;
   StructureElement table = element(StructureKind::Table, one(element(StructureKind::TR, one(std::move(th)))));
+  table.attributes.table_summary = "Sales by region";
   top.push_back(StructureChild::element(std::move(table)));
   top.push_back(StructureChild::element(element(StructureKind::Title)));
   doc.set_structure_tree(std::move(top));
@@ -100,7 +102,7 @@ TEST(StructureWriter, ParentTreeRoleMapAndIdentifiers) {
             "  Link\n"
             "    content x1\n"
             "    annotation\n"
-            "Table\n"
+            "Table Summary=Sales by region\n"
             "  TR\n"
             "    TH ID='U1x0y0' Scope=/Column\n"
             "Title->P\n"

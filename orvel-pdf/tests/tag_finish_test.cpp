@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "orvel-library/foundations/content.h"
+#include "orvel-library/model/outline_entry.h"
 #include "orvel-library/text/script.h"
 #include "orvel-library/text/strike.h"
 #include "orvel-library/text/underline.h"
@@ -195,6 +196,33 @@ TEST(StructureFinish, ListPlacement) {
   EXPECT_EQ(print(built.value().top), "L(LI(Lbl(0),LBody),LI(Lbl(1),LBody(2)),L,LI(Lbl,LBody(3)))");
 }
 
+// Entries of levels 1, 3, 2, 1: the level-3 entry two TOC levels down
+// below an empty level made for it, the level-2 entry back at the first
+// nested level; a link in an entry sits in a Reference.
+TEST(StructureFinish, OutlinePlacement) {
+  Tree t;
+  Canvas canvas;
+  TagPayload op;
+  op.context = t.state.tree.outlines.push({});
+  const TagGroupId outline = t.child(TagGroupKind::Outline, kRootGroup, std::move(op));
+  for (std::int64_t level : {1, 3, 2, 1}) {
+    lib::OutlineEntry entry;
+    entry.level.v = level;
+    TagPayload ep;
+    ep.element = lib::make_content(std::move(entry));
+    const TagGroupId g = t.add(TagGroupKind::OutlineEntry, outline, std::move(ep));
+    const TagGroupId link = t.add(TagGroupKind::Link, g);
+    t.content(link);
+    ASSERT_TRUE(close_group(t.state, canvas.surface, link).ok());
+    ASSERT_TRUE(close_group(t.state, canvas.surface, g).ok());
+  }
+  auto built = build_structure_tree(t.state);
+  ASSERT_TRUE(built.ok()) << messages(built.error());
+  EXPECT_EQ(print(built.value().top),
+            "TOC(TOCI(Reference(Link(0))),TOC(TOC(TOCI(Reference(Link(1)))),TOCI(Reference(Link(2)))),"
+            "TOCI(Reference(Link(3))))");
+}
+
 // A table of hand-placed cells, each drawn with one content id.
 struct TableBuilder {
   TableBuilder(Tree& tree, TableGridInput grid) : t(tree) {
@@ -355,6 +383,29 @@ TEST(StructureFinish, Figures) {
     ASSERT_TRUE(built.ok()) << messages(built.error());
     EXPECT_EQ(print(built.value().top), c.tree) << c.name;
   }
+}
+
+// A caption that a figure hands its table before the tables are finished
+// stays the table's first child, ahead of the rows.
+TEST(StructureFinish, ACaptionHandedToATableStaysFirst) {
+  Tree t;
+  Canvas canvas;
+  TagPayload fp;
+  fp.context = t.state.tree.figures.push({});
+  const std::uint32_t context = fp.context;
+  const TagGroupId figure = t.add(TagGroupKind::Figure, kRootGroup, std::move(fp));
+  t.state.tree.figures.get(context).group = figure;
+  TableBuilder table(t, grid(2, 1));
+  table.row(0, 2);
+  t.state.tree.groups.get(kRootGroup).children.clear();
+  t.state.tree.groups.get(table.group).parent = figure;
+  t.state.tree.groups.get(figure).children.push_back(TagChild::of_group(table.group));
+  const TagGroupId caption = t.add(TagGroupKind::Caption, figure);
+  t.content(caption);
+  ASSERT_TRUE(close_group(t.state, canvas.surface, caption).ok());
+  ASSERT_TRUE(close_group(t.state, canvas.surface, figure).ok());
+  settle_figures(t.state.tree);
+  EXPECT_EQ(finished(t), "Table(Caption(Span(2)),TR(TD(0),TD(1)))");
 }
 
 // A Figure gets the box of what was drawn in it, in points, only when that

@@ -11,15 +11,21 @@
 #include "orvel-library/layout/place.h"
 #include "orvel-library/layout/repeat.h"
 #include "orvel-library/model/enum.h"
+#include "orvel-library/model/figure.h"
+#include "orvel-library/model/footnote.h"
 #include "orvel-library/model/heading.h"
 #include "orvel-library/model/link.h"
 #include "orvel-library/model/list.h"
+#include "orvel-library/model/outline_entry.h"
 #include "orvel-library/model/par.h"
+#include "orvel-library/model/quote.h"
 #include "orvel-library/model/strong.h"
 #include "orvel-library/model/terms.h"
+#include "orvel-library/model/title.h"
 #include "orvel-library/pdf/artifact.h"
 #include "orvel-library/pdf/marker_tag.h"
 #include "orvel-library/text/highlight.h"
+#include "orvel-library/text/raw.h"
 #include "orvel-library/visualize/image/image_elem.h"
 #include "orvel-pdf/tags/build_groups.h"
 
@@ -214,9 +220,92 @@ TEST(TagTreeBuild, ElementsOpenTheirGroups) {
   ASSERT_TRUE(group(pictured, 1).lang.has_value());
   EXPECT_EQ(group(pictured, 1).lang->lang.text(), "de");
 
+  // Elements whose group is a prepared structure element.
+  lib::QuoteElem block_quote;
+  block_quote.block = true;
+  const struct Prepared {
+    const char* name;
+    Value elem;
+    StructureKind kind;
+  } prepared_cases[] = {
+      {"title", located(lib::TitleElem{}), StructureKind::Title},
+      {"inline quote", located(lib::QuoteElem{}), StructureKind::Quote},
+      {"block quote", located(std::move(block_quote)), StructureKind::BlockQuote},
+      {"footnote entry", located(lib::FootnoteEntry{}), StructureKind::Note},
+      {"inline raw", located(lib::RawElem{}), StructureKind::Code},
+  };
+  for (const Prepared& c : prepared_cases) {
+    Built built = build({Page().wrap(c.elem)});
+    ASSERT_TRUE(built.result.ok()) << c.name << ": " << first_message(built);
+    ASSERT_EQ(group(built, 1).kind, K::PreparedTag) << c.name;
+    EXPECT_EQ(built.builder->tags.get(group(built, 1).payload.context).kind, c.kind) << c.name;
+  }
+
   // A placement that does not float opens nothing.
   Built fixed = build({Page().wrap(floating(false))});
   EXPECT_EQ(fixed.builder->groups.size(), 1u);
+}
+
+TEST(TagTreeBuild, FiguresCaptionsOutlineEntriesAndCodeLines) {
+  using K = TagGroupKind;
+  lib::FigureElem described;
+  described.alt = lib::OptionalStr{lib::Str("A chart")};
+  described.locale = lib::Locale{lib::Lang{{'f', 'r', ' '}, 2}, std::nullopt};
+  const Value figure = located(std::move(described)), caption = located(lib::FigureCaption{});
+  Built figured = build({Page().start(figure).shape().wrap(caption).end(figure)});
+  ASSERT_TRUE(figured.result.ok()) << first_message(figured);
+  const TagGroup& f = group(figured, 1);
+  ASSERT_EQ(f.kind, K::Figure);
+  const FigureContext& context = figured.builder->figures.get(f.payload.context);
+  EXPECT_EQ(context.group, 1u);
+  EXPECT_EQ(context.alt, "A chart");
+  ASSERT_TRUE(f.lang.has_value());
+  EXPECT_EQ(f.lang->lang.text(), "fr");
+  EXPECT_NE(f.payload.bbox, kNoId);
+  EXPECT_EQ(group(figured, 2).kind, K::Caption);
+  EXPECT_EQ(group(figured, 2).parent, 1u);
+  EXPECT_NE(group(figured, 2).payload.bbox, f.payload.bbox);
+
+  lib::OutlineEntry entry;
+  entry.level.v = 2;
+  Built outlined = build({Page().wrap(located(std::move(entry)))});
+  ASSERT_EQ(group(outlined, 1).kind, K::OutlineEntry);
+  EXPECT_EQ(group(outlined, 1).payload.element.kind(), lib::ValueKind::Content);
+
+  // A raw line is a code line only directly inside a code block.
+  lib::RawElem block;
+  block.block = true;
+  const Value code = located(std::move(block)), line = located(lib::RawLine{}), loose = located(lib::RawLine{});
+  Built coded = build({Page().start(code).wrap(line).end(code).wrap(loose)});
+  ASSERT_TRUE(coded.result.ok()) << first_message(coded);
+  ASSERT_EQ(coded.builder->groups.size(), 3u);
+  EXPECT_EQ(group(coded, 1).kind, K::CodeBlock);
+  EXPECT_EQ(group(coded, 2).kind, K::CodeLine);
+  EXPECT_EQ(group(coded, 2).parent, 1u);
+}
+
+TEST(TagTreeBuild, AFootnoteEntryOnTheNextPageJoinsItsFootnote) {
+  const Value note = located(lib::FootnoteElem{}), entry = located(lib::FootnoteEntry{});
+  Page closed;
+  const Value p = par();
+  closed.start(p).start(note).shape().end(note).end(p);
+  Page next;
+  next.group(Page().start(entry).shape().end(entry), lib::FrameParent{location_of(note), false});
+  Built built = build({std::move(closed), std::move(next)});
+  ASSERT_TRUE(built.result.ok()) << first_message(built);
+  const TagTreeBuilder& b = *built.builder;
+  ASSERT_EQ(group(built, 2).kind, TagGroupKind::LogicalParent);
+  TagGroupId child = kNoId, prepared_entry = kNoId;
+  for (TagGroupId id = 0; id < b.groups.size(); ++id) {
+    if (b.groups.get(id).kind == TagGroupKind::LogicalChild) child = id;
+    if (b.groups.get(id).kind == TagGroupKind::PreparedTag) prepared_entry = id;
+  }
+  ASSERT_NE(child, kNoId);
+  EXPECT_EQ(b.groups.get(child).payload.link, 2u);
+  EXPECT_EQ(b.groups.get(child).parent, 2u);
+  ASSERT_NE(prepared_entry, kNoId);
+  EXPECT_EQ(b.groups.get(prepared_entry).parent, child);
+  EXPECT_EQ(b.tags.get(b.groups.get(prepared_entry).payload.context).kind, StructureKind::Note);
 }
 
 TEST(TagTreeBuild, StrongAcrossAParagraphEndIsBrokenAndContinues) {

@@ -11,15 +11,19 @@
 #include "orvel-library/math/equation.h"
 #include "orvel-library/model/emph.h"
 #include "orvel-library/model/enum.h"
+#include "orvel-library/model/figure.h"
 #include "orvel-library/model/footnote.h"
 #include "orvel-library/model/heading.h"
 #include "orvel-library/model/link.h"
 #include "orvel-library/model/list.h"
+#include "orvel-library/model/outline_entry.h"
 #include "orvel-library/model/par.h"
 #include "orvel-library/model/plain_text.h"
+#include "orvel-library/model/quote.h"
 #include "orvel-library/model/strong.h"
 #include "orvel-library/model/table.h"
 #include "orvel-library/model/terms.h"
+#include "orvel-library/model/title.h"
 #include "orvel-library/pdf/artifact.h"
 #include "orvel-library/pdf/marker_tag.h"
 #include "orvel-library/text/highlight.h"
@@ -187,6 +191,30 @@ TagGroupId open_cell_group(TagTreeBuilder& b, const Value& elem, SpanBits span, 
   return push_located_group(b, elem, span, kind, std::move(p));
 }
 
+TagLang lang_of_locale(const library::Locale& locale) {
+  TagLang lang;
+  lang.lang = locale.lang;
+  lang.region = locale.region;
+  return lang;
+}
+
+// A figure collects its box and, through its context, the captions that
+// close inside it; what it yields is settled once every page is drawn.
+TagGroupId open_figure_group(TagTreeBuilder& b, const Value& elem, SpanBits span) {
+  const auto& figure = elem_as<library::FigureElem>(elem);
+  TagPayload p;
+  p.bbox = b.bboxes.push({});
+  FigureContext context;
+  context.figure = elem;
+  if (figure.alt && figure.alt->v) context.alt = figure.alt->v->str();
+  p.context = b.figures.push(std::move(context));
+  const std::uint32_t at = p.context;
+  const TagGroupId id = push_element_group(b, elem, span, TagGroupKind::Figure, std::move(p));
+  b.figures.get(at).group = id;
+  if (figure.locale) b.groups.get(id).lang = lang_of_locale(*figure.locale);
+  return id;
+}
+
 // The element's group, or the current group when it opens none.
 TagGroupId open_group(TagTreeBuilder& b, const Value& elem, SpanBits span) {
   namespace lib = library;
@@ -201,12 +229,22 @@ TagGroupId open_group(TagTreeBuilder& b, const Value& elem, SpanBits span) {
   if (r == &element_record<lib::PdfMarkerTag>()) return open_marker_group(b, elem, span);
   if (r == &element_record<lib::LinkMarker>())
     return push_element_group(b, elem, span, TagGroupKind::Link, with_element(elem));
+  if (r == &element_record<lib::TitleElem>())
+    return push_element_group(b, elem, span, TagGroupKind::PreparedTag, prepared(b, StructureKind::Title));
+  if (r == &element_record<lib::OutlineEntry>())
+    return push_element_group(b, elem, span, TagGroupKind::OutlineEntry, with_element(elem));
   if (r == &element_record<lib::ListElem>())
     return push_element_group(b, elem, span, TagGroupKind::List, list_payload(b, ListNumbering::Circle));
   if (r == &element_record<lib::EnumElem>())
     return push_element_group(b, elem, span, TagGroupKind::List, list_payload(b, ListNumbering::Decimal));
   if (r == &element_record<lib::TermsElem>())
     return push_element_group(b, elem, span, TagGroupKind::List, list_payload(b, ListNumbering::None));
+  if (r == &element_record<lib::FigureElem>()) return open_figure_group(b, elem, span);
+  if (r == &element_record<lib::FigureCaption>()) {
+    TagPayload p;
+    p.bbox = b.bboxes.push({});
+    return push_element_group(b, elem, span, TagGroupKind::Caption, std::move(p));
+  }
   if (r == &element_record<lib::EquationElem>()) {
     TagPayload p = with_element(elem);
     p.bbox = b.bboxes.push({});
@@ -218,12 +256,7 @@ TagGroupId open_group(TagTreeBuilder& b, const Value& elem, SpanBits span) {
     p.bbox = b.bboxes.push({});
     if (image.alt && image.alt->v) p.alt = image.alt->v->str();
     const TagGroupId id = push_element_group(b, elem, span, TagGroupKind::Image, std::move(p));
-    if (image.locale) {
-      TagLang lang;
-      lang.lang = image.locale->lang;
-      lang.region = image.locale->region;
-      b.groups.get(id).lang = lang;
-    }
+    if (image.locale) b.groups.get(id).lang = lang_of_locale(*image.locale);
     return id;
   }
   if (r == &element_record<lib::TableElem>()) return open_grid_group(b, elem, span, true);
@@ -241,6 +274,15 @@ TagGroupId open_group(TagTreeBuilder& b, const Value& elem, SpanBits span) {
     if (elem_as<lib::RawElem>(elem).block.value_or(false))
       return push_element_group(b, elem, span, TagGroupKind::CodeBlock, {});
     return push_element_group(b, elem, span, TagGroupKind::PreparedTag, prepared(b, StructureKind::Code));
+  }
+  if (r == &element_record<lib::RawLine>()) {
+    if (b.groups.get(top_group(b)).kind != TagGroupKind::CodeBlock) return b.current();
+    return push_element_group(b, elem, span, TagGroupKind::CodeLine, {});
+  }
+  if (r == &element_record<lib::QuoteElem>()) {
+    const bool block = elem_as<lib::QuoteElem>(elem).block.value_or(false);
+    return push_element_group(b, elem, span, TagGroupKind::PreparedTag,
+                              prepared(b, block ? StructureKind::BlockQuote : StructureKind::Quote));
   }
   if (r == &element_record<lib::FootnoteElem>())
     return push_located_group(b, elem, span, TagGroupKind::LogicalParent, with_element(elem));
@@ -614,7 +656,10 @@ SourceResult<void> finish_tag_tree_build(TagTreeBuilder& b) {
       TagGroup& child = b.groups.get(id);
       support::expect(child.kind == TagGroupKind::LogicalChild, "a logical child group");
       child.payload.link = found->group;
-      if (!child.payload.inherit) child.parent = found->group;
+      // A cell collects nothing when it closes: its pieces go into it
+      // whether or not they inherit their position.
+      const bool collects = b.groups.get(found->group).kind == TagGroupKind::LogicalParent;
+      if (!child.payload.inherit || !collects) child.parent = found->group;
     }
   }
   return {};

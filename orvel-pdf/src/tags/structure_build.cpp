@@ -5,6 +5,7 @@
 #include <string>
 
 #include "orvel-library/math/equation.h"
+#include "orvel-library/model/table.h"
 #include "orvel-pdf/error_diagnostics.h"
 #include "orvel-pdf/number.h"
 #include "orvel-pdf/standards.h"
@@ -91,6 +92,10 @@ SourceResult<std::optional<StructureElement>> element_for(Walk& w, TagGroupId id
       const TableContext& table = t.tables.get(g.payload.context);
       e.attributes.table_border_color = table.border_color;
       if (table.uniform_thickness) e.attributes.table_border_thickness = table.thickness;
+      if (const library::Value& elem = g.payload.element; elem.kind() == library::ValueKind::Content) {
+        const auto& summary = static_cast<const library::TableElem&>(*elem.as_content().header).summary;
+        if (summary && *summary) e.attributes.table_summary = std::string((*summary)->view());
+      }
       return std::optional<StructureElement>(std::move(e));
     }
     case K::Image: {

@@ -220,8 +220,9 @@ std::optional<TableRowKind> uniform_row(const TableContext& t, std::uint32_t y) 
 }
 
 SourceResult<void> finish_table(TagTreeBuilder& tree, TableContext& t) {
+  // What the table holds already stays first: a figure's captions, moved
+  // in before tables are finished.
   const TagGroupId table = t.group;
-  tree.groups.get(table).children.clear();
   const bool missing = std::any_of(t.cells.begin(), t.cells.end(), [](const TableCellEntry& c) { return c.state == State::Missing; });
   if (missing) {
     for (const TableCellEntry& c : t.cells)
@@ -380,7 +381,6 @@ SourceResult<void> finish_tables_and_grids(TagTreeBuilder& tree) {
   }
   for (std::uint32_t i = 0; i < tree.grids.size(); ++i) {
     GridContext& g = tree.grids.get(i);
-    tree.groups.get(g.group).children.clear();
     for (const GridContext::Slot& s : g.slots)
       if (s.state == GridContext::Slot::State::Cell) attach_cell(tree, g.group, s.group);
   }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "orvel-library/model/outline_entry.h"
+#include "orvel-library/text/font/font_instance.h"
 #include "orvel-library/text/highlight.h"
 #include "orvel-library/text/script.h"
 #include "orvel-library/text/strike.h"
@@ -260,10 +262,26 @@ TagLang tag_lang_of(std::string_view lang, std::optional<std::string_view> regio
   return out;
 }
 
+// The font's own superscript or subscript offset and scale, in em, or the
+// usual ones when it has no table that holds them. Plain values: GCC's -O2
+// misreads an optional here as maybe uninitialized.
+struct ScriptPlacement {
+  double offset = 0;
+  double scale = 0;
+};
+ScriptPlacement script_placement(const library::Font* font, bool super) {
+  ScriptPlacement out{super ? 0.5 : -0.2, 0.6};
+  if (!font) return out;
+  const library::Rc<const library::FontInstance> instance =
+      library::font_instance_cached(*font, library::FontVariant{}, 0, library::FontVariations{});
+  const std::optional<library::ScriptMetrics>& m = super ? instance->metrics.superscript : instance->metrics.subscript;
+  if (m) out = {m->vertical_offset, m->height};
+  return out;
+}
+
 TextAttributes derive_text_attributes(const TagTreeBuilder& t,
                                       const std::vector<std::pair<TagGroupId, TextAttributeKind>>& stack,
                                       double size_pt, const library::Font* font, library::DiagList& errors) {
-  (void)font;
   TextAttributes out;
   const double size_raw = size_pt * library::kUnitsPerPt;
   bool script_seen = false, highlight_seen = false;
@@ -281,16 +299,20 @@ TextAttributes derive_text_attributes(const TagTreeBuilder& t,
         script_seen = true;
         const bool super = kind == TextAttributeKind::Superscript;
         auto apply = [&](const auto& e) {
+          const bool own_baseline = e.baseline && e.baseline->v;
+          const bool own_size = e.size && e.size->custom;
+          const ScriptPlacement usual =
+              own_baseline && own_size ? ScriptPlacement{} : script_placement(font, super);
           // The element's baseline grows downwards, the shift upwards.
-          if (e.baseline && e.baseline->v) {
+          if (own_baseline) {
             out.baseline_shift = to_points(-resolve_length(*e.baseline->v, size_raw));
           } else {
-            out.baseline_shift = static_cast<float>((super ? 0.5 : -0.2) * size_pt);
+            out.baseline_shift = static_cast<float>(usual.offset * size_pt);
           }
-          if (e.size && e.size->custom) {
+          if (own_size) {
             out.size = to_points(resolve_length(e.size->custom->v, size_raw));
           } else {
-            out.size = static_cast<float>(0.6 * size_pt);
+            out.size = static_cast<float>(usual.scale * size_pt);
           }
         };
         if (super) {
@@ -376,7 +398,11 @@ SourceResult<TagGroupId> close_group(TagState& s, Surface& surface, TagGroupId i
     }
     case TagGroupKind::LogicalChild: {
       const TagGroup& g = t.groups.get(id);
-      if (!g.payload.inherit) {
+      // Only a logical parent group collects its children as it closes;
+      // the pieces of a cell join the cell like children that do not
+      // inherit their position.
+      const bool collected = g.payload.link && t.groups.get(*g.payload.link).kind == TagGroupKind::LogicalParent;
+      if (!g.payload.inherit || !collected) {
         if (t.groups.get(p).kind != TagGroupKind::LogicalParent) attach(t, p, id);
         break;
       }
@@ -385,9 +411,8 @@ SourceResult<TagGroupId> close_group(TagState& s, Surface& surface, TagGroupId i
     }
     case TagGroupKind::OutlineEntry:
       if (ek == TagGroupKind::Outline) {
-        // Outline entries carry their level in the element; none is read
-        // as the first level.
-        place_outline_entry(t, *e, id, 1);
+        const std::int64_t level = element_of<library::OutlineEntry>(t, id).level.v;
+        place_outline_entry(t, *e, id, static_cast<std::size_t>(std::max<std::int64_t>(level, 1)));
       } else {
         attach(t, p, id);
       }

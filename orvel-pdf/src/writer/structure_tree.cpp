@@ -129,9 +129,12 @@ void write_layout(Obj o, const StructureAttributes& a, const std::vector<Structu
   }
 }
 
-void write_table_attributes(Obj o, const TableCellAttributes& c) {
+void write_table_attributes(Obj o, const StructureAttributes& a) {
   Dict d = o.dict();
   d.name("O", "Table");
+  if (a.table_summary) d.key("Summary").text(*a.table_summary);
+  if (!a.cell) return;
+  const TableCellAttributes& c = *a.cell;
   if (c.scope) {
     static constexpr const char* kScopes[] = {"Row", "Column", "Both"};
     d.name("Scope", kScopes[static_cast<int>(*c.scope)]);
@@ -147,8 +150,8 @@ void write_table_attributes(Obj o, const TableCellAttributes& c) {
 void write_attributes(Dict& d, const StructureAttributes& a, const std::vector<StructurePage>& pages) {
   const bool layout = has_layout(a);
   const bool list = a.list_numbering.has_value();
-  const bool table = a.cell && (a.cell->scope || !a.cell->headers.empty() || a.cell->row_span > 1 ||
-                                a.cell->col_span > 1);
+  const bool table = a.table_summary || (a.cell && (a.cell->scope || !a.cell->headers.empty() ||
+                                                    a.cell->row_span > 1 || a.cell->col_span > 1));
   const int owners = int{layout} + int{list} + int{table};
   if (owners == 0) return;
   auto each = [&](auto&& next) {
@@ -157,7 +160,7 @@ void write_attributes(Dict& d, const StructureAttributes& a, const std::vector<S
       Dict l = next().dict();
       l.name("O", "List").name("ListNumbering", list_numbering_name(*a.list_numbering));
     }
-    if (table) write_table_attributes(next(), *a.cell);
+    if (table) write_table_attributes(next(), a);
   };
   if (owners == 1) {
     each([&] { return d.key("A"); });

@@ -104,6 +104,7 @@ struct StructureAttributes {
   // of their most frequent border stroke.
   std::optional<std::array<std::uint8_t, 3>> table_border_color;
   std::optional<float> table_border_thickness;
+  std::optional<std::string> table_summary;  // tables, written by the Table owner
   std::optional<TextAttributes> text;
 };
 

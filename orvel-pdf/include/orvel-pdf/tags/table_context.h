@@ -128,7 +128,8 @@ std::string table_cell_id(std::uint32_t table_number, std::uint32_t x, std::uint
 
 // Every table, then every grid, in creation order: rows and sections or
 // the flat fallback, header identifiers, borders; the cells' prepared tags
-// become their TH or TD.
+// become their TH or TD. The rows (a grid's cells) follow what the group
+// already holds, so captions a figure handed its table come first.
 library::SourceResult<void> finish_tables_and_grids(TagTreeBuilder& tree);
 
 }  // namespace orvel::pdf

@@ -78,6 +78,8 @@ std::optional<ContentId> start_image_run(TagState& state, Surface& surface, cons
 
 // The attributes the open text-attribute groups give a run in a font of
 // `size` points; a decoration conflict under PDF/UA-1 goes to `errors`.
+// A script's unset shift and size come from `font`'s own script metrics,
+// or, without them (or without a font), 0.5 / -0.2 and 0.6 of the size.
 TextAttributes derive_text_attributes(const TagTreeBuilder& tree,
                                       const std::vector<std::pair<TagGroupId, TextAttributeKind>>& stack,
                                       double size_pt, const library::Font* font, library::DiagList& errors);
