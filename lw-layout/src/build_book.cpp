@@ -241,6 +241,10 @@ support::Result<LaidOutBook, std::string> build_book(const BookInput& input,
   }
   const Size trim = trim_of(resolved, profile);
   PageMargins margins = fixed_margins(resolved, profile);
+  // Made before the run's own data, so it ages the caches only after the
+  // data is freed: a walk that frees dropped entries meanwhile would
+  // contend with that freeing for the allocator's locks.
+  EvictAfterRun evict;
   const InteriorData data = front_matter_units(input, resolved);
   if (data.words == 0)
     return support::err(std::string(kNoText));
@@ -253,7 +257,6 @@ support::Result<LaidOutBook, std::string> build_book(const BookInput& input,
                                 shared_text(json::write_compact(spec)), pictures);
     };
   }
-  EvictAfterRun evict;
   const auto start = std::chrono::steady_clock::now();
   PassContext context{resolved, profile, trim, margins, compiler, progress};
   GutterResult result;

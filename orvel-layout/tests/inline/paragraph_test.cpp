@@ -6,6 +6,7 @@
 #include "orvel-layout/inline/line.h"
 #include "orvel-library/layout/frame_item.h"
 #include "orvel-library/text/linebreak.h"
+#include "orvel-utils/memo.h"
 
 namespace orvel::layout {
 namespace {
@@ -130,6 +131,68 @@ TEST(LayOutParagraph, LineEndsCarryNoMissingGlyphWhereTheFontHasTheText) {
             EXPECT_NE(g.id, 0) << "in \"" << t.text.view() << "\", justified break " << justify_break;
           }
         }
+  }
+}
+
+// Each line's size and, per text item, its place, text and glyphs.
+std::string describe(const std::vector<Frame>& lines) {
+  std::string out;
+  for (const Frame& f : lines) {
+    out += "line " + std::to_string(f.size.x) + "x" + std::to_string(f.size.y) + "\n";
+    for (const FrameEntry& entry : f.entries()) {
+      if (entry.item.kind() != FrameItem::Kind::Text) continue;
+      const TextItem& t = entry.item.as_text();
+      out += " at " + std::to_string(entry.pos.x) + " \"" + std::string(t.text.view()) + "\":";
+      for (const Glyph& g : t.glyphs)
+        out += " " + std::to_string(g.id) + "/" + std::to_string(g.x_advance) + "/" +
+               std::to_string(g.range_start);
+      out += "\n";
+    }
+  }
+  return out;
+}
+
+// A paragraph of plain text keeps its shaped form from one width to the
+// next. The children of each call come with chains of their own, which die
+// with the call, as a realization's do; what is reused must not point into
+// them, and must give the lines an uncached layout gives.
+TEST(LayOutParagraph, PlainTextLaidOutAgainAtAnotherWidthGivesTheUncachedLines) {
+  const std::string first = "Hyphenation of an uncommonly hyphenatable paragraph";
+  const std::string second = "continues in a larger size, and then";
+  auto lay_out_at = [&](double width, bool shared_chain) {
+    TextStyles body;
+    body.font({"Liberation Serif"}).no_fallback().size_pt(10).with(text_field::kLang,
+                                                                    lang_of("en"));
+    TextStyles larger = body;
+    larger.size_pt(13);
+    StyleChain outer = body.chain();
+    StyleChain inner = larger.list().empty() ? outer : StyleChain(larger.list(), &outer);
+    StyleChain again = shared_chain ? outer : StyleChain(body.list());
+    Engine e;
+    Children children;
+    children.push(text_element_content(Str(first)), outer);
+    children.push(make_content(LinebreakElem{}), outer);
+    children.push(text_element_content(Str(second)), inner);
+    children.push(text_element_content(Str(" ends.")), again);
+    ParagraphSettings settings;
+    settings.justify = true;
+    auto r = lay_out_paragraph(e.engine, children, Locator{}, outer, Size{width * kPt, 1e9}, false,
+                               ParagraphPosition::AfterParagraph, settings);
+    EXPECT_TRUE(r.ok());
+    return r ? describe(*r) : std::string();
+  };
+  for (bool shared_chain : {true, false}) {
+    utils::memo_evict(0);
+    const std::string wide = lay_out_at(120, shared_chain);
+    const std::string narrow = lay_out_at(40, shared_chain);
+    utils::set_memoization_enabled(false);
+    const std::string uncached_wide = lay_out_at(120, shared_chain);
+    const std::string uncached_narrow = lay_out_at(40, shared_chain);
+    utils::set_memoization_enabled(true);
+    EXPECT_EQ(wide, uncached_wide) << "shared chain " << shared_chain;
+    EXPECT_EQ(narrow, uncached_narrow) << "shared chain " << shared_chain;
+    EXPECT_NE(wide, narrow);
+    EXPECT_NE(narrow.find("\u00AD"), std::string::npos) << "the narrow lines hyphenate";
   }
 }
 

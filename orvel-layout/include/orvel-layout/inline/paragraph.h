@@ -10,7 +10,11 @@
 // inline box, an inline element or a line's commit) stops the call and
 // nothing partial is returned; warnings go to the engine's sink. Inline
 // boxes and inline elements take their locators from `locator` in child
-// order. The caller memoizes; the entry caches nothing of its own.
+// order. The caller memoizes the whole; the entry itself keeps only the
+// shaped form of a paragraph of plain text (text, spaces, line breaks,
+// quotes, tags), which does not depend on the width: the same paragraph laid
+// out at another width (a narrower column, the next pass of a book) is only
+// broken into lines again.
 #pragma once
 
 #include <cstdint>

@@ -80,9 +80,9 @@ struct CachedHyphen {
 
 struct Preparation {
   const ParagraphConfig* config = nullptr;
-  // Owned on the heap so that the text items' views stay put when the
-  // preparation moves.
-  std::unique_ptr<std::string> text;
+  // On the heap so that the text items' views stay put when the
+  // preparation moves or is copied (copies share it).
+  std::shared_ptr<const std::string> text;
   std::optional<BidiInfo> bidi;
   std::vector<PreparedItem> items;
   std::vector<uint32_t> item_of_byte;  // one per byte of the text
