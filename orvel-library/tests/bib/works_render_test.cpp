@@ -1,4 +1,4 @@
-#include "bib/works_render.h"
+#include "../../src/bib/works_render.h"
 
 #include <gtest/gtest.h>
 
