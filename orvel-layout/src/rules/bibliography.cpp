@@ -14,6 +14,7 @@
 #include "orvel-library/layout/spacing.h"
 #include "orvel-library/model/cite.h"
 #include "orvel-library/model/heading.h"
+#include "orvel-library/model/par.h"
 #include "orvel-library/pdf/marker_tag.h"
 #include "orvel-library/text/text_dir.h"
 #include "rule_support.h"
@@ -63,7 +64,7 @@ SourceResult<Value> references_grid(const Value& elem, EngineContext& engine, St
   lib::Args args(elem.span(), {});
   args.push_named(lib::Str("columns"), Value::array({Value::auto_(), Value::auto_()}), elem.span());
   args.push_named(lib::Str("column-gutter"), Value::length(lib::Length{0, 0.65}), elem.span());
-  args.push_named(lib::Str("row-gutter"), Value::length(lib::Length{0, 1.2}), elem.span());
+  args.push_named(lib::Str("row-gutter"), Value::length(chain_get<&lib::ParElem::spacing>(styles)), elem.span());
   for (const lib::ReferenceEntry& entry : refs.entries) {
     Value prefix = entry.prefix ? *entry.prefix : lib::empty_content();
     args.push_positional(lib::pdf_marker_list_item_label(placed(std::move(prefix), entry.location)),

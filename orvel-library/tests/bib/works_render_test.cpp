@@ -16,22 +16,26 @@ namespace {
 
 namespace csl = lw::csl;
 
-// A tree builder: nodes appended in order, the root made last.
+// A tree builder: nodes appended in order, the root made last. Nodes are
+// built in place: GCC 12 takes a moved variant temporary as half initialized.
 struct Tree {
   csl::Rendered r;
   uint32_t text(std::string t, csl::Formatting f = {}) {
-    r.nodes.push_back(csl::RText{std::move(t), f});
+    auto& n = std::get<csl::RText>(r.nodes.emplace_back(std::in_place_type<csl::RText>));
+    n.text = std::move(t);
+    n.formatting = f;
     return static_cast<uint32_t>(r.nodes.size() - 1);
   }
   uint32_t elem(std::vector<uint32_t> children, std::optional<csl::Display> display = std::nullopt) {
-    csl::RElem e;
+    auto& e = std::get<csl::RElem>(r.nodes.emplace_back(std::in_place_type<csl::RElem>));
     e.children = std::move(children);
     e.display = display;
-    r.nodes.push_back(std::move(e));
     return static_cast<uint32_t>(r.nodes.size() - 1);
   }
   uint32_t link(std::string url) {
-    r.nodes.push_back(csl::RLink{"site", {}, std::move(url)});
+    auto& n = std::get<csl::RLink>(r.nodes.emplace_back(std::in_place_type<csl::RLink>));
+    n.text = "site";
+    n.url = std::move(url);
     return static_cast<uint32_t>(r.nodes.size() - 1);
   }
 };
@@ -75,7 +79,10 @@ TEST(WorksRender, FormattingNestsEmphSmallcapsStrongAndScriptsFollowWeakSpacing)
   const Value& caps = body_of<StrongElem>(v);
   EXPECT_EQ(name_of(caps), "smallcaps");
   EXPECT_EQ(name_of(body_of<SmallcapsElem>(caps)), "emph");
-  EXPECT_EQ(v.span(), 7u);
+  // Emphasis keeps the text's span; small capitals take none, and so
+  // neither does the strong element around them.
+  EXPECT_EQ(body_of<SmallcapsElem>(caps).span(), 7u);
+  EXPECT_EQ(v.span(), kDetachedSpan);
 
   csl::Formatting sup;
   sup.vertical_align = csl::VerticalAlign::Superscript;
@@ -129,7 +136,7 @@ TEST(WorksRender, LinksNeedAUrlOfAtMost8000Bytes) {
 TEST(WorksRender, MarkupThatCannotBeEvaluatedShowsItsText) {
   WorksRenderer r;  // no routines: nothing evaluates
   Tree t;
-  t.r.nodes.push_back(csl::RMarkup{"x^2"});
+  std::get<csl::RMarkup>(t.r.nodes.emplace_back(std::in_place_type<csl::RMarkup>)).text = "x^2";
   auto out = render_elem_child(r, t.r, 0, nullptr, false);
   ASSERT_TRUE(out.ok());
   EXPECT_EQ(plain(*out), "x^2");
