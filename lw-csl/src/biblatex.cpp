@@ -218,6 +218,15 @@ class BibParser {
   }
 
   bool string_definitions(char close) {
+    return assignments(close, [&](std::string name, std::string v, std::size_t, std::size_t) {
+      strings_[name] = std::move(v);
+    });
+  }
+
+  // `name = value` pairs, separated by commas, up to `close`; names are
+  // lower-cased, and each pair goes to `on_value` with its value's range.
+  template <class OnValue>
+  bool assignments(char close, OnValue&& on_value) {
     for (;;) {
       skip_ws();
       if (pos_ >= text_.size()) return eof();
@@ -234,10 +243,11 @@ class BibParser {
       std::string v;
       std::size_t s = 0, e = 0;
       if (!value(close, v, s, e)) return false;
-      strings_[name] = std::move(v);
+      on_value(std::move(name), std::move(v), s, e);
       skip_ws();
-      if (pos_ < text_.size() && text_[pos_] == ',') ++pos_;
-      else if (pos_ < text_.size() && text_[pos_] != close) return expected("comma");
+      if (pos_ >= text_.size()) return eof();
+      if (text_[pos_] == ',') ++pos_;
+      else if (text_[pos_] != close) return expected("comma");
     }
   }
 
@@ -267,31 +277,15 @@ class BibParser {
   }
 
   bool fields(char close, RawEntry& e) {
-    for (;;) {
-      skip_ws();
-      if (pos_ >= text_.size()) return eof();
-      if (text_[pos_] == close) {
-        ++pos_;
-        return true;
-      }
-      std::string name = lower_ascii(ident());
-      if (name.empty()) return unexpected_here();
-      skip_ws();
-      if (pos_ >= text_.size()) return eof();
-      if (text_[pos_] != '=') return expected("equals");
-      ++pos_;
+    return assignments(close, [&](std::string name, std::string v, std::size_t s, std::size_t end) {
+      if (e.field(name)) return;  // a repeated field keeps its first value
       RawField f;
       f.name = std::move(name);
-      std::size_t s = 0, end = 0;
-      if (!value(close, f.value, s, end)) return false;
+      f.value = std::move(v);
       f.start = bib_u32(s);
       f.end = bib_u32(end);
-      if (!e.field(f.name)) e.fields.push_back(std::move(f));  // a repeated field keeps its first value
-      skip_ws();
-      if (pos_ >= text_.size()) return eof();
-      if (text_[pos_] == ',') ++pos_;
-      else if (text_[pos_] != close) return expected("comma");
-    }
+      e.fields.push_back(std::move(f));
+    });
   }
 
   // Parts joined by "#": braced, quoted, a number or an abbreviation.

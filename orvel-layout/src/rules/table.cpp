@@ -4,6 +4,8 @@
 
 #include "orvel-layout/rules/deco.h"
 #include "orvel-layout/rules/paged_show_rules.h"
+#include "orvel-library/bib/bibliography_elem.h"
+#include "orvel-library/bib/csl_elems.h"
 #include "orvel-library/layout/align_elem.h"
 #include "orvel-library/layout/columns.h"
 #include "orvel-library/layout/grid/grid.h"
@@ -14,6 +16,7 @@
 #include "orvel-library/layout/stack.h"
 #include "orvel-library/layout/transform.h"
 #include "orvel-library/math/equation.h"
+#include "orvel-library/model/cite.h"
 #include "orvel-library/model/divider.h"
 #include "orvel-library/model/emph.h"
 #include "orvel-library/model/enum.h"
@@ -78,6 +81,10 @@ std::span<const lib::NativeShowRule> paged_show_rules() {
       row<lib::OutlineElem>(&paged_show_rule_outline),
       row<lib::OutlineEntry>(&paged_show_rule_outline_entry),
       row<lib::RefElem>(&paged_show_rule_ref),
+      row<lib::CiteGroup>(&paged_show_rule_cite_group),
+      row<lib::BibliographyElem>(&paged_show_rule_bibliography),
+      row<lib::CslLightElem>(&paged_show_rule_csl_light),
+      row<lib::CslIndentElem>(&paged_show_rule_csl_indent),
       row<lib::TableElem>(&paged_show_rule_table),
       row<lib::TableCell>(&paged_show_rule_table_cell),
       row<lib::SubElem>(&paged_show_rule_sub),

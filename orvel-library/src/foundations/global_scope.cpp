@@ -39,6 +39,7 @@
 #include "orvel-library/layout/stack.h"
 #include "orvel-library/layout/transform.h"
 #include "orvel-library/loading/loaders.h"
+#include "orvel-library/model/cite.h"
 #include "orvel-library/model/document.h"
 #include "orvel-library/model/emph.h"
 #include "orvel-library/model/enum.h"
@@ -253,7 +254,7 @@ Value build_global_scope(Value math, Value inputs, Features features,
   def_elem(global, element_record<FootnoteElem>());
   def_elem(global, element_record<OutlineElem>());
   def_elem(global, element_record<RefElem>());
-  def_elem(global, placeholder_element<"cite">());
+  def_elem(global, element_record<CiteElem>());
   def_elem(global, element_record<BibliographyElem>());
   def_elem(global, element_record<TableElem>());
   def_func(global, numbering_function());

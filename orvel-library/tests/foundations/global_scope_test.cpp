@@ -200,11 +200,16 @@ TEST(GlobalScope, DirectionsAndAlignmentsAreValuesOfTheirTypes) {
 
 TEST(GlobalScope, PlaceholdersFailWithTheirName) {
   Value global = build(Features());
-  const Value& cite = scope_get(scope_of(global), "cite")->value;
+  Value bundled = build(Features().with(Feature::Bundle));
+  const Value& asset = scope_get(scope_of(bundled), "asset")->value;
   EngineContext engine;
   CallContext context;
-  auto r = call_func(cite, engine, context, testing::make_args({}));
-  EXPECT_EQ(testing::outcome(r), "error: `cite` is not available yet @100");
+  auto r = call_func(asset, engine, context, testing::make_args({}));
+  EXPECT_EQ(testing::outcome(r), "error: `asset` is not available yet @100");
+  // The citation element is built and asks for its key.
+  const Value& cite = scope_get(scope_of(global), "cite")->value;
+  EXPECT_EQ(testing::outcome(call_func(cite, engine, context, testing::make_args({}))),
+            "error: missing argument: key @100");
   // The bibliography element is built and asks for its sources.
   const Value& bibliography = scope_get(scope_of(global), "bibliography")->value;
   EXPECT_EQ(testing::outcome(call_func(bibliography, engine, context, testing::make_args({}))),
