@@ -57,6 +57,7 @@
 #include "orvel-library/model/table.h"
 #include "orvel-library/model/terms.h"
 #include "orvel-library/model/title.h"
+#include "orvel-library/pdf/accessibility.h"
 #include "orvel-library/pdf/artifact.h"
 #include "orvel-library/pdf/attach.h"
 #include "orvel-library/text/case.h"
@@ -191,9 +192,9 @@ Scope pdf_scope(Features features) {
   def_elem(pdf, element_record<AttachElem>());
   def_elem(pdf, element_record<ArtifactElem>());
   if (features.has(Feature::A11yExtras)) {
-    def_func(pdf, placeholder_function<"table-summary">());
-    def_func(pdf, placeholder_function<"header-cell">());
-    def_func(pdf, placeholder_function<"data-cell">());
+    def_func(pdf, pdf_table_summary());
+    def_func(pdf, pdf_header_cell());
+    def_func(pdf, pdf_data_cell());
   }
   return pdf;
 }
