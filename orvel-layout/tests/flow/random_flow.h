@@ -1,0 +1,158 @@
+// A flow's model check driven by bytes (each byte one choice, zeros once
+// they run out): random sequences of sized blocks, breakable blocks,
+// spacing, column breaks, flushes, overlays and floats laid out into a
+// random region sequence. The layout must come back (or fail with one of
+// the region checks), with finite frames at finite positions, every
+// unbreakable block and every placed body drawn exactly once and every
+// breakable block at least once. Each child's fill is told apart by its
+// width: child i is i + 1 pt wide.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "flow_fixture.h"
+#include "orvel-layout/flow/region.h"
+#include "orvel-library/layout/block.h"
+#include "orvel-library/layout/columns.h"
+#include "orvel-library/layout/pagebreak.h"
+#include "orvel-library/layout/place.h"
+
+namespace orvel::layout::testing {
+
+struct FlowBytes {
+  const uint8_t* data;
+  size_t size, at = 0;
+  uint8_t next() { return at < size ? data[at++] : 0; }
+};
+
+// With `infinite` false, the largest length is 20,000 pt instead.
+inline double flow_length_of(uint8_t b, bool infinite) {
+  const double pt[] = {0,  1,   10,   30,
+                       80, 300, 5000, infinite ? std::numeric_limits<double>::infinity() : 20000};
+  return pt[b & 7] * 127;
+}
+
+inline Value filled_block(size_t index, double height_pt, bool breakable) {
+  BlockElem b;
+  b.width = Smart<Rel>::of(Rel{Length::pt(double(index + 1)), {}});
+  b.height = Sizing::of_rel(Rel{Length::pt(height_pt), {}});
+  b.fill = std::optional<Paint>(Paint::black());
+  b.breakable = breakable;
+  return make_content(std::move(b));
+}
+
+// How often each child's fill was drawn, by child index.
+inline bool count_fills(const Frame& frame, std::map<size_t, size_t>& seen) {
+  if (!size_is_finite(frame.size)) return false;
+  for (const FrameEntry& e : frame.entries()) {
+    if (!std::isfinite(e.pos.x) || !std::isfinite(e.pos.y)) return false;
+    if (e.item.kind() == FrameItem::Kind::Group) {
+      if (!count_fills(e.item.as_group().frame, seen)) return false;
+    } else if (e.item.kind() == FrameItem::Kind::Shape) {
+      const Shape& s = e.item.as_shape();
+      if (s.fill && s.geometry.kind == Geometry::Kind::Rect)
+        ++seen[size_t(std::lround(s.geometry.rect.x / 127)) - 1];
+    }
+  }
+  return true;
+}
+
+// Empty when the layout keeps its promises, else what it broke.
+inline std::optional<std::string> check_random_flow(const uint8_t* data, size_t size,
+                                                    bool infinite = true) {
+  FlowBytes in{data, size};
+  const uint8_t head = in.next();
+  Regions regions;
+  regions.size = Size{flow_length_of(in.next() | 2, infinite), flow_length_of(in.next(), infinite)};
+  regions.full = regions.size.y;
+  regions.expand = Axes<bool>{(head & 1) != 0, (head & 2) != 0};
+  for (uint8_t n = in.next() & 3; n > 0; --n)
+    regions.backlog.push_back(flow_length_of(in.next(), infinite));
+  if (head & 4) regions.last = flow_length_of(in.next(), infinite);
+
+  enum class Expect { Once, AtLeastOnce };
+  std::map<size_t, Expect> expected;
+  std::vector<Value> children;
+  const double heights_pt[] = {1, 5, 20, 45, 90, 150, 400, 2000};
+  for (size_t i = 0; i < 40 && in.at < in.size; ++i) {
+    const uint8_t op = in.next();
+    const double h = heights_pt[(op >> 3) & 7];
+    switch (op % 8) {
+      case 0:
+      case 1:
+        children.push_back(filled_block(i, h, false));
+        expected[i] = Expect::Once;
+        break;
+      case 2:
+        children.push_back(filled_block(i, h, true));
+        expected[i] = Expect::AtLeastOnce;
+        break;
+      case 3:
+        children.push_back(v_spacing(op & 0x40 ? Spacing::of_fr(Fr{double((op >> 3) & 3) + 0.5})
+                                               : Spacing::of_rel(Rel{Length::pt(h), {}}),
+                                     op & 0x80));
+        break;
+      case 4: {
+        ColbreakElem brk;
+        brk.weak = (op & 0x40) != 0;
+        children.push_back(make_content(std::move(brk)));
+        break;
+      }
+      case 5:
+        children.push_back(make_content(FlushElem{}));
+        break;
+      case 6:
+      case 7: {
+        PlaceElem p;
+        const bool floating = op % 8 == 7;
+        using V = VerticalAlignment;
+        const uint8_t side = (op >> 6) % 3;
+        if (floating && side == 2)
+          p.alignment = SmartAlignment::auto_();
+        else
+          p.alignment = SmartAlignment::of(Alignment::vertical(side == 0 ? V::Top : V::Bottom));
+        p.float_ = floating;
+        p.clearance = Length::pt(double((op >> 3) & 7) * 3);
+        p.body = ContentValue{filled_block(i, h, false)};
+        Value v = make_content(std::move(p));
+        // Floats are placed by their location.
+        make_content_unique(v)->location = Location{utils::Hash128{i + 1, 0x666c6f77}};
+        children.push_back(std::move(v));
+        expected[i] = Expect::Once;
+        break;
+      }
+    }
+  }
+
+  FlowEnv env;
+  auto frames = lay_out_into_regions_entry(env.engine, ContentValue{seq(children)}, Locator{},
+                                           StyleChain(), regions);
+  if (!frames) {
+    const std::string message = frames.error()[0].message.str();
+    if (message == "cannot expand into infinite width" ||
+        message == "cannot expand into infinite height")
+      return std::nullopt;
+    return "unexpected failure: " + message;
+  }
+  if (frames->empty()) return "no frames";
+  std::map<size_t, size_t> seen;
+  for (const Frame& f : *frames)
+    if (!count_fills(f, seen)) return std::string("a frame that is not finite");
+  for (const auto& [index, expect] : expected) {
+    const size_t n = seen[index];
+    if (expect == Expect::Once ? n != 1 : n < 1)
+      return "child " + std::to_string(index) + " drawn " + std::to_string(n) + " times";
+  }
+  for (const auto& [index, n] : seen)
+    if (!expected.count(index)) return "a fill of no child: " + std::to_string(index);
+  return std::nullopt;
+}
+
+}  // namespace orvel::layout::testing

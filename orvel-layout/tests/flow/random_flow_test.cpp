@@ -1,0 +1,25 @@
+// The flow fuzz target's model check over a fixed set of pseudo-random
+// inputs, so the sanitizer build runs it without the fuzzer.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "random_flow.h"
+
+namespace orvel::layout {
+namespace {
+
+// Finite regions only: some sequences over a region of infinite height stop
+// on the flow's finite-size invariant.
+TEST(RandomFlows, TerminateDrawEveryChildAndStayFinite) {
+  std::mt19937 rng(62);
+  for (int run = 0; run < 300; ++run) {
+    std::vector<uint8_t> bytes(8 + rng() % 56);
+    for (uint8_t& b : bytes) b = uint8_t(rng());
+    auto problem = testing::check_random_flow(bytes.data(), bytes.size(), false);
+    EXPECT_FALSE(problem) << "run " << run << ": " << *problem;
+  }
+}
+
+}  // namespace
+}  // namespace orvel::layout
