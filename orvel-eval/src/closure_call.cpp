@@ -184,17 +184,20 @@ SourceResult<Value> invoke_closure_memo(EngineContext& engine, CallContext& cont
   static utils::MemoCache<SourceResult<Value>, Tracked<World>, Tracked<Introspector>,
                           TrackedMut<DiagnosticSink>, Tracked<NestingRoute>>
       cache("invoke_closure_memo");
+  library::TrackedIntrospector introspector = library::engine_introspector(engine);
+  auto body = [&](const Tracked<World>& w, const Tracked<Introspector>& i,
+                  const TrackedMut<DiagnosticSink>& s, const Tracked<NestingRoute>& r) {
+    EngineContext inner{engine.routines, &w, &i, engine.traced, &s, &r};
+    return run_closure(inner, context, func, closure, std::move(args));
+  };
+  // With memoization off the cache runs the body at once: the key, hashed
+  // over every argument, would be thrown away.
+  if (!utils::memoization_enabled())
+    return body(*engine.world, introspector, *engine.sink, *engine.route);
   const library::Library& lib = library::world_library_tracked(*engine.world);
   utils::Hash128 key = call_key(func, closure, lib.hash(), engine, context, args);
-  library::TrackedIntrospector introspector = library::engine_introspector(engine);
-  return utils::memoized(
-      cache, key,
-      [&](const Tracked<World>& w, const Tracked<Introspector>& i,
-          const TrackedMut<DiagnosticSink>& s, const Tracked<NestingRoute>& r) {
-        EngineContext inner{engine.routines, &w, &i, engine.traced, &s, &r};
-        return run_closure(inner, context, func, closure, std::move(args));
-      },
-      *engine.world, introspector, *engine.sink, *engine.route);
+  return utils::memoized(cache, key, body, *engine.world, introspector, *engine.sink,
+                         *engine.route);
 }
 
 }  // namespace orvel::eval

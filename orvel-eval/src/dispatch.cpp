@@ -148,11 +148,15 @@ SourceResult<Value> eval_kind(Expression expr, EvaluatorState& state) {
 
 SourceResult<Value> eval_expression_dispatch(Expression expr, EvaluatorState& state) {
   SpanBits span = span_of(*expr.node);
-  LW_TRY(Value v, eval_kind(expr, state));
+  // The result travels on as it is, stamped in place: every expression
+  // passes through here.
+  SourceResult<Value> out = eval_kind(expr, state);
+  if (!out) return out;
+  Value& v = *out;
   if ((v.is(ValueKind::Content) || v.is(ValueKind::Func)) && v.span() == library::kDetachedSpan)
     v.set_span(span);
   if (state.inspected && *state.inspected == span) trace_inspected_value(state, v);
-  return v;
+  return out;
 }
 
 }  // namespace orvel::eval

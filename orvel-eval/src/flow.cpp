@@ -16,13 +16,6 @@ constexpr std::size_t kMaxWhileIterations = 10000;
 
 std::string long_name(const Value& v) { return std::string(library::type_of_value(v).long_name()); }
 
-std::vector<Expression> expr_children(const SyntaxNode& node) {
-  std::vector<Expression> out;
-  for (const auto& c : node.children())
-    if (auto e = syntax::cast_expr(c)) out.push_back(*e);
-  return out;
-}
-
 SourceResult<bool> eval_condition(Expression cond, EvaluatorState& state) {
   LW_TRY(Value v, eval_expression_dispatch(cond, state));
   if (!v.is(ValueKind::Bool))
@@ -111,15 +104,22 @@ Expression iterable_of(const SyntaxNode& node) {
 }  // namespace
 
 SourceResult<Value> eval_conditional(const SyntaxNode& node, EvaluatorState& state) {
-  std::vector<Expression> parts = expr_children(node);
+  // The condition, the branch and the else branch, found without a list:
+  // a conditional runs once per call of a recursive function.
+  std::optional<Expression> parts[3];
+  std::size_t count = 0;
+  for (const auto& c : node.children()) {
+    if (count == 3) break;
+    if (auto e = syntax::cast_expr(c)) parts[count++] = *e;
+  }
   Expression none = syntax::first_child_expr(SyntaxNode());
-  LW_TRY(bool truth, eval_condition(parts.empty() ? none : parts[0], state));
+  LW_TRY(bool truth, eval_condition(count == 0 ? none : *parts[0], state));
   Value out;
   if (truth) {
-    LW_TRY(Value v, eval_expression_dispatch(parts.size() > 1 ? parts[1] : none, state));
+    LW_TRY(Value v, eval_expression_dispatch(count > 1 ? *parts[1] : none, state));
     out = std::move(v);
-  } else if (parts.size() > 2) {
-    LW_TRY(Value v, eval_expression_dispatch(parts[2], state));
+  } else if (count > 2) {
+    LW_TRY(Value v, eval_expression_dispatch(*parts[2], state));
     out = std::move(v);
   }
   mark_return_conditional(state);

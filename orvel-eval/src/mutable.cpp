@@ -29,10 +29,21 @@ std::optional<Expression> first_expr(const SyntaxNode& node) {
   return std::nullopt;
 }
 
+// Small scopes are scanned with the name's hash taken once; a large one is
+// asked through its index.
+Binding* probe_scope_mut(Scope& scope, std::string_view name, uint64_t hash) {
+  if (scope.bindings.size() > 8) return scope.bindings.find_mut(name);
+  for (const auto& e : scope.bindings.entries())
+    // The entry belongs to the state's own scope, which is not const.
+    if (e.hash == hash && e.key.view() == name) return const_cast<Binding*>(&e.value);
+  return nullptr;
+}
+
 Binding* find_binding_mut(EvaluatorState& state, std::string_view name) {
-  if (Binding* b = state.scopes.top.bindings.find_mut(name)) return b;
+  uint64_t hash = library::ordered_map_key_hash(name);
+  if (Binding* b = probe_scope_mut(state.scopes.top, name, hash)) return b;
   for (auto it = state.scopes.enclosing.rbegin(); it != state.scopes.enclosing.rend(); ++it)
-    if (Binding* b = it->bindings.find_mut(name)) return b;
+    if (Binding* b = probe_scope_mut(*it, name, hash)) return b;
   return nullptr;
 }
 

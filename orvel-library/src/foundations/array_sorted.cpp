@@ -1,5 +1,7 @@
 // The array methods sorted, dedup, to-dict and reduce, and the two is-less
 // tests of sorting with their one error slot.
+#include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -91,6 +93,31 @@ struct SortState {
   }
 };
 
+// Sorts `items` in place when all are integers or all are strings, whose
+// order is a plain total order that cannot fail: no comparison needs the
+// generic path then. False (nothing moved) for any other array.
+bool sort_plain_items(std::span<Value> items) {
+  if (items.empty()) return false;
+  ValueKind kind = items[0].kind();
+  if (kind != ValueKind::Int && kind != ValueKind::Str) return false;
+  for (const Value& v : items)
+    if (v.kind() != kind) return false;
+  if (kind == ValueKind::Int) {
+    // Equal integers are indistinguishable, so the numbers alone are sorted.
+    std::vector<int64_t> numbers;
+    numbers.reserve(items.size());
+    for (const Value& v : items) numbers.push_back(v.as_int());
+    stable_sort_by(std::span(numbers), [](int64_t x, int64_t y) { return x < y; });
+    for (size_t i = 0; i < items.size(); ++i) items[i] = Value::integer(numbers[i]);
+    return true;
+  }
+  // Byte order over UTF-8 is code point order, as in compare_values.
+  stable_sort_by(items, [](const Value& x, const Value& y) {
+    return x.as_str().view() < y.as_str().view();
+  });
+  return true;
+}
+
 struct ArraySorted {
   static constexpr NativeInfo info{
       .name = "sorted",
@@ -120,6 +147,7 @@ struct ArraySorted {
                                   std::optional<Value> by) {
     SortState state{key, by, call, std::nullopt};
     if (!by) {
+      if (!key && sort_plain_items(self.make_mut())) return Value::array(std::move(self));
       stable_sort_by(self.make_mut(),
                      [&](const Value& x, const Value& y) { return state.sort_key_is_less(x, y); });
       if (state.error) return support::err(std::move(*state.error));

@@ -8,10 +8,24 @@ namespace orvel::library {
 
 namespace {
 
+// Scopes of the stack are mostly small and scanned: their entries carry
+// the key hash, so the name's hash, taken once, is compared entry by entry.
+// A large scope is asked through its index.
+constexpr size_t kScannedScope = 8;
+
+const Binding* probe_scope(const Scope& scope, std::string_view name, uint64_t hash) {
+  const auto& entries = scope.bindings.entries();
+  if (entries.size() > kScannedScope) return scope.bindings.find(name);
+  for (const auto& e : entries)
+    if (e.hash == hash && e.key.view() == name) return &e.value;
+  return nullptr;
+}
+
 const Binding* search_stack(const Scopes& scopes, std::string_view name) {
-  if (const Binding* b = scope_get(scopes.top, name)) return b;
+  uint64_t hash = ordered_map_key_hash(name);
+  if (const Binding* b = probe_scope(scopes.top, name, hash)) return b;
   for (auto it = scopes.enclosing.rbegin(); it != scopes.enclosing.rend(); ++it)
-    if (const Binding* b = scope_get(*it, name)) return b;
+    if (const Binding* b = probe_scope(*it, name, hash)) return b;
   return nullptr;
 }
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "lambdas.h"
 #include "orvel-library/foundations/equal.h"
@@ -347,6 +350,38 @@ TEST(ArrayRestructure, LargeResultsAreRefusedAndDeepNestingFlattens) {
   ASSERT_EQ(flat->as_array().size(), 1001u);
   EXPECT_EQ(flat->as_array()[0].as_int(), 7);
   EXPECT_EQ(flat->as_array()[1000].as_int(), 999);
+}
+
+// Arrays of integers alone or strings alone take a direct route; longer
+// than one insertion run, so the merges are crossed too.
+TEST(ArraySorted, PlainIntegersAndStringsLongerThanARun) {
+  EcoVec<Value> ints, strs;
+  std::vector<int64_t> want_ints;
+  std::vector<std::string> want_strs;
+  for (int64_t i = 0; i < 40; ++i) {
+    int64_t n = (i * 7919) % 41 - 20;
+    if (i == 3) n = std::numeric_limits<int64_t>::min();
+    if (i == 5) n = std::numeric_limits<int64_t>::max();
+    ints.push_back(vint(n));
+    want_ints.push_back(n);
+    // "é" sorts after "z" in code point order.
+    std::string t = std::string(i % 3 == 0 ? "\xc3\xa9" : "z") + std::to_string(i % 11);
+    strs.push_back(Value::str(Str(t)));
+    want_strs.push_back(t);
+  }
+  std::sort(want_ints.begin(), want_ints.end());
+  std::sort(want_strs.begin(), want_strs.end());
+  auto sorted_ints = call_method(array_type_scope(), "sorted", Value::array(ints), {});
+  auto sorted_strs = call_method(array_type_scope(), "sorted", Value::array(strs), {});
+  ASSERT_TRUE(sorted_ints && sorted_strs);
+  ASSERT_EQ(sorted_ints->as_array().size(), 40u);
+  ASSERT_EQ(sorted_strs->as_array().size(), 40u);
+  for (size_t i = 0; i < 40; ++i) {
+    EXPECT_EQ(sorted_ints->as_array()[i].as_int(), want_ints[i]);
+    EXPECT_EQ(sorted_strs->as_array()[i].as_str().view(), want_strs[i]);
+  }
+  // An integer among floats keeps the generic order of numbers.
+  EXPECT_EQ(on(varr({vint(2), Value::float_(1.5), vint(1)}), "sorted"), "(1, 1.5, 2)");
 }
 
 TEST(ArraySorted, KeysComparisonsAndErrors) {
