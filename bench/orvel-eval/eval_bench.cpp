@@ -52,7 +52,7 @@ std::string markup_document() {
 
 std::string code_lines() {
   std::string doc;
-  for (int i = 0; i < 100000; ++i) doc += "#int(12 * 2 + 1)\n";
+  for (int i = 0; i < 100000; ++i) doc += "#repr(12 * 2 + 1)\n";
   return doc;
 }
 
