@@ -27,10 +27,10 @@ class Documents final : public Introspector {
   ContentMatches query(const Selector&) const override { return {}; }
   std::optional<Value> query_first(const Selector&) const override { return std::nullopt; }
   IntrospectResult<Value> query_unique(const Selector&) const override {
-    return orvel::support::err(Str(""));
+    return support::err(Str(""));
   }
   IntrospectResult<Value> query_label(uint64_t) const override {
-    return orvel::support::err(Str(""));
+    return support::err(Str(""));
   }
   ContentMatches query_labelled() const override { return {}; }
   uint64_t query_count_before(const Selector&, Location) const override { return 0; }
