@@ -7,6 +7,10 @@
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/html/html_elem.h"
 #include "orvel-library/introspection/introspector.h"
+#include "orvel-library/layout/block.h"
+#include "orvel-library/model/list.h"
+#include "orvel-library/model/terms.h"
+#include "orvel-library/text/raw.h"
 #include "orvel-library/model/link.h"
 
 using namespace orvel::library;
@@ -116,6 +120,78 @@ TEST(HtmlImageRule, NaturalSizesRoundHalvesAwayAndSaturate) {
   EXPECT_EQ(html_natural_size(1e300), INT64_MAX);
   EXPECT_EQ(html_natural_size(-1e300), INT64_MIN);
   EXPECT_EQ(html_natural_size(INFINITY), INT64_MAX);
+}
+
+}  // namespace
+
+namespace {
+
+Value text(const char* t) { return text_element_content(Str(t)); }
+
+template <class Item>
+Value list_of(std::initializer_list<const char*> bodies) {
+  orvel::library::ListElem list;
+  for (const char* b : bodies) {
+    Item item;
+    item.body = ContentValue{text(b)};
+    list.children.items.push_back(make_content(std::move(item)));
+  }
+  return make_content(std::move(list));
+}
+
+// The HTML element inside the block wrapper a rule returned.
+const Value& wrapped(const Value& out) {
+  const auto& block = static_cast<const BlockElem&>(*out.as_content().header);
+  return block_contents_content(**block.body).v;
+}
+
+const Value& body_of(const Value& html) { return (*html_elem_of(html).body)->v; }
+
+TEST(HtmlListRules, ItemsAreOneElementASequenceOrNothing) {
+  EngineContext engine;
+  struct Case {
+    std::initializer_list<const char*> items;
+    bool sequence;
+    bool empty;
+  };
+  for (const Case& c : {Case{{"a", "b", "c"}, true, false}, Case{{"only"}, false, false},
+                        Case{{}, false, true}}) {
+    auto out = html_show_rule_list(list_of<ListItem>(c.items), engine, {});
+    ASSERT_TRUE(out.ok());
+    const Value& ul = wrapped(*out);
+    EXPECT_EQ(html_elem_of(ul).tag, pico_constant("ul"));
+    const Value& body = body_of(ul);
+    if (c.empty) {
+      EXPECT_EQ(body.as_content().header, empty_content().as_content().header);
+    } else {
+      EXPECT_EQ(is_sequence(body), c.sequence);
+      if (!c.sequence) {
+        EXPECT_EQ(html_elem_of(body).tag, pico_constant("li"));
+      }
+    }
+  }
+}
+
+TEST(HtmlListRules, OneTermIsStillASequenceOfTermAndDetails) {
+  TermsElem terms;
+  TermItem item;
+  item.term = ContentValue{text("t")};
+  item.description = ContentValue{text("d")};
+  terms.children.items.push_back(make_content(std::move(item)));
+  EngineContext engine;
+  auto out = html_show_rule_terms(make_content(std::move(terms)), engine, {});
+  ASSERT_TRUE(out.ok());
+  const Value& body = body_of(wrapped(*out));
+  ASSERT_TRUE(is_sequence(body));
+}
+
+TEST(HtmlRawRule, NoLinesGiveAnEmptyCode) {
+  EngineContext engine;
+  auto out = html_show_rule_raw(make_content(RawElem()), engine, {});
+  ASSERT_TRUE(out.ok());
+  EXPECT_EQ(html_elem_of(*out).tag, pico_constant("code"));
+  EXPECT_FALSE(html_elem_of(*out).attrs.has_value());
+  EXPECT_EQ(body_of(*out).as_content().header, empty_content().as_content().header);
 }
 
 }  // namespace
