@@ -14,6 +14,7 @@
 // order; the compile pipeline enters them into the show-rule registry.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -34,8 +35,14 @@ std::span<const library::NativeShowRule> html_show_rules();
 ORVEL_HTML_RULE(par);
 ORVEL_HTML_RULE(strong);
 ORVEL_HTML_RULE(emph);
+ORVEL_HTML_RULE(list);
+ORVEL_HTML_RULE(enum);
+ORVEL_HTML_RULE(terms);
+ORVEL_HTML_RULE(link);
 ORVEL_HTML_RULE(direct_link);
 ORVEL_HTML_RULE(divider);
+ORVEL_HTML_RULE(title);
+ORVEL_HTML_RULE(heading);
 ORVEL_HTML_RULE(footnote_marker);
 ORVEL_HTML_RULE(ref);
 ORVEL_HTML_RULE(csl_light);
@@ -48,7 +55,9 @@ ORVEL_HTML_RULE(overline);
 ORVEL_HTML_RULE(strike);
 ORVEL_HTML_RULE(highlight);
 ORVEL_HTML_RULE(smallcaps);
+ORVEL_HTML_RULE(raw);
 ORVEL_HTML_RULE(line);
+ORVEL_HTML_RULE(image);
 
 #undef ORVEL_HTML_RULE
 
@@ -61,5 +70,8 @@ Value html_block_wrapper(Value html, library::SpanBits span);
 // property goes in front of an existing styled element's entries (copied
 // first when shared), other content is wrapped.
 Value html_style_role(Value content, std::string_view role);
+// An image's natural size as its `width` or `height` attribute: the
+// nearest integer, halves away from zero, saturated; NaN is 0.
+int64_t html_natural_size(double size);
 
 }  // namespace orvel::html

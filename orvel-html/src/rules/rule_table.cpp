@@ -6,18 +6,24 @@
 #include "orvel-library/bib/csl_elems.h"
 #include "orvel-library/model/divider.h"
 #include "orvel-library/model/emph.h"
+#include "orvel-library/model/enum.h"
 #include "orvel-library/model/footnote_container.h"
+#include "orvel-library/model/heading.h"
 #include "orvel-library/model/link.h"
+#include "orvel-library/model/list.h"
 #include "orvel-library/model/par.h"
 #include "orvel-library/model/reference.h"
 #include "orvel-library/model/strong.h"
 #include "orvel-library/model/table.h"
+#include "orvel-library/model/terms.h"
+#include "orvel-library/model/title.h"
 #include "orvel-library/text/highlight.h"
 #include "orvel-library/text/raw.h"
 #include "orvel-library/text/script.h"
 #include "orvel-library/text/smallcaps.h"
 #include "orvel-library/text/strike.h"
 #include "orvel-library/text/underline.h"
+#include "orvel-library/visualize/image/image_elem.h"
 
 namespace orvel::html {
 
@@ -37,8 +43,14 @@ std::span<const lib::NativeShowRule> html_show_rules() {
       row<lib::ParElem>(&html_show_rule_par),
       row<lib::StrongElem>(&html_show_rule_strong),
       row<lib::EmphElem>(&html_show_rule_emph),
+      row<lib::ListElem>(&html_show_rule_list),
+      row<lib::EnumElem>(&html_show_rule_enum),
+      row<lib::TermsElem>(&html_show_rule_terms),
+      row<lib::LinkElem>(&html_show_rule_link),
       row<lib::DirectLinkElem>(&html_show_rule_direct_link),
       row<lib::DividerElem>(&html_show_rule_divider),
+      row<lib::TitleElem>(&html_show_rule_title),
+      row<lib::HeadingElem>(&html_show_rule_heading),
       row<lib::FootnoteMarker>(&html_show_rule_footnote_marker),
       row<lib::RefElem>(&html_show_rule_ref),
       row<lib::CslLightElem>(&html_show_rule_csl_light),
@@ -51,7 +63,9 @@ std::span<const lib::NativeShowRule> html_show_rules() {
       row<lib::StrikeElem>(&html_show_rule_strike),
       row<lib::HighlightElem>(&html_show_rule_highlight),
       row<lib::SmallcapsElem>(&html_show_rule_smallcaps),
+      row<lib::RawElem>(&html_show_rule_raw),
       row<lib::RawLine>(&html_show_rule_line),
+      row<lib::ImageElem>(&html_show_rule_image),
   };
   return rows;
 }

@@ -1,0 +1,81 @@
+// The HTML rules a text runs through most: a heading, a long list and a
+// link to a located element with an introspector that knows its anchor.
+#include <benchmark/benchmark.h>
+
+#include "orvel-html/html_rules.h"
+#include "orvel-library/foundations/content.h"
+#include "orvel-library/introspection/introspector.h"
+#include "orvel-library/model/heading.h"
+#include "orvel-library/model/link.h"
+#include "orvel-library/model/list.h"
+
+using namespace orvel::library;
+
+namespace {
+
+const Location kOwn{Hash128{1, 1}};
+const Location kDest{Hash128{2, 2}};
+
+// Every location lies in one document and has the anchor "x".
+class OneAnchor final : public Introspector {
+ public:
+  ContentMatches query(const Selector&) const override { return {}; }
+  std::optional<Value> query_first(const Selector&) const override { return std::nullopt; }
+  IntrospectResult<Value> query_unique(const Selector&) const override {
+    return support::err(Str(""));
+  }
+  IntrospectResult<Value> query_label(uint64_t) const override { return support::err(Str("")); }
+  ContentMatches query_labelled() const override { return {}; }
+  uint64_t query_count_before(const Selector&, Location) const override { return 0; }
+  uint64_t label_count(uint64_t) const override { return 0; }
+  std::optional<Location> keyed_location(Hash128, Location) const override { return std::nullopt; }
+  uint64_t pages() const override { return 0; }
+  std::optional<uint64_t> page(Location) const override { return std::nullopt; }
+  PositionAnswer position(Location) const override { return std::monostate{}; }
+  const Numbering* page_numbering(Location) const override { return nullptr; }
+  const Value* page_supplement(Location) const override { return nullptr; }
+  std::optional<Str> document_of_location(Location) const override { return Str("/index.html"); }
+  std::optional<Location> location_detail(Location) const override { return std::nullopt; }
+  std::optional<Str> location_anchor(Location) const override { return Str("x"); }
+};
+
+void BM_HtmlHeadingRule(benchmark::State& state) {
+  HeadingElem heading;
+  heading.body = ContentValue{text_element_content(Str("Introduction"))};
+  const Value elem = make_content(std::move(heading));
+  EngineContext engine;
+  for (auto _ : state) benchmark::DoNotOptimize(orvel::html::html_show_rule_heading(elem, engine, {}));
+}
+BENCHMARK(BM_HtmlHeadingRule);
+
+void BM_HtmlListRuleHundredItems(benchmark::State& state) {
+  ListElem list;
+  for (int i = 0; i < 100; ++i) {
+    ListItem item;
+    item.body = ContentValue{text_element_content(Str("item"))};
+    list.children.items.push_back(make_content(std::move(item)));
+  }
+  const Value elem = make_content(std::move(list));
+  EngineContext engine;
+  for (auto _ : state) benchmark::DoNotOptimize(orvel::html::html_show_rule_list(elem, engine, {}));
+}
+BENCHMARK(BM_HtmlListRuleHundredItems);
+
+void BM_HtmlLinkRuleToLocation(benchmark::State& state) {
+  LinkElem link;
+  Destination d;
+  d.kind = Destination::Kind::Location;
+  d.location = kDest;
+  link.dest.dest = d;
+  link.body = ContentValue{text_element_content(Str("see"))};
+  link.location = kOwn;
+  const Value elem = make_content(std::move(link));
+  OneAnchor introspector;
+  const TrackedIntrospector tracked(introspector);
+  EngineContext engine;
+  engine.introspector = &tracked;
+  for (auto _ : state) benchmark::DoNotOptimize(orvel::html::html_show_rule_link(elem, engine, {}));
+}
+BENCHMARK(BM_HtmlLinkRuleToLocation);
+
+}  // namespace
