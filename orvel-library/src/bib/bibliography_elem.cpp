@@ -5,6 +5,7 @@
 #include "orvel-library/foundations/hash.h"
 #include "orvel-library/introspection/counter.h"
 #include "orvel-library/layout/bibliography_styles.h"
+#include "orvel-library/text/stamped_lang.h"
 
 namespace orvel::library {
 
@@ -188,25 +189,13 @@ SourceResult<void> BibliographyElem::derive_fields(Value& elem, EngineContext&, 
 void BibliographyElem::hash(const ContentHeader& c, DynHasher& h) {
   element_detail::hash<BibliographyElem>(c, h, BibFieldSeq{});
   const auto& e = static_cast<const BibliographyElem&>(c);
-  h.write_len(e.lang ? 1 : 0);
-  if (e.lang) h.write_str(e.lang->text());
-  h.write_len(e.region ? 1 : 0);
-  if (e.region) {
-    h.write_len(*e.region ? 1 : 0);
-    if (*e.region) h.write_str((*e.region)->text());
-  }
+  hash_stamped_lang(h, e.lang, e.region);
 }
 
 std::string BibliographyElem::debug(const ContentHeader& c) {
-  std::string out = element_detail::debug<BibliographyElem>(c, BibFieldSeq{});
   const auto& e = static_cast<const BibliographyElem&>(c);
-  out.resize(out.size() - 2);  // " }"
-  out += ", lang: ";
-  out += e.lang ? "Some(" + std::string(e.lang->text()) + ")" : std::string("None");
-  out += ", region: ";
-  if (!e.region) out += "None";
-  else out += *e.region ? "Some(Some(" + std::string((*e.region)->text()) + "))" : std::string("Some(None)");
-  return out + " }";
+  return debug_with_stamped_lang(element_detail::debug<BibliographyElem>(c, BibFieldSeq{}), e.lang,
+                                 e.region);
 }
 
 std::string_view bibliography_local_name(const Lang& lang, const OptRegion& region) {

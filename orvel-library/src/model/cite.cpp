@@ -5,6 +5,7 @@
 #include "orvel-library/foundations/element_glue.h"
 #include "orvel-library/foundations/repr.h"
 #include "orvel-library/layout/bibliography_styles.h"
+#include "orvel-library/text/stamped_lang.h"
 
 namespace orvel::library {
 
@@ -193,25 +194,13 @@ SourceResult<void> CiteElem::derive_fields(Value& elem, EngineContext& engine, c
 void CiteElem::hash(const ContentHeader& c, DynHasher& h) {
   element_detail::hash<CiteElem>(c, h, CiteFieldSeq{});
   const auto& e = static_cast<const CiteElem&>(c);
-  h.write_len(e.lang ? 1 : 0);
-  if (e.lang) h.write_str(e.lang->text());
-  h.write_len(e.region ? 1 : 0);
-  if (e.region) {
-    h.write_len(*e.region ? 1 : 0);
-    if (*e.region) h.write_str((*e.region)->text());
-  }
+  hash_stamped_lang(h, e.lang, e.region);
 }
 
 std::string CiteElem::debug(const ContentHeader& c) {
-  std::string out = element_detail::debug<CiteElem>(c, CiteFieldSeq{});
   const auto& e = static_cast<const CiteElem&>(c);
-  out.resize(out.size() - 2);  // " }"
-  out += ", lang: ";
-  out += e.lang ? "Some(" + std::string(e.lang->text()) + ")" : std::string("None");
-  out += ", region: ";
-  if (!e.region) out += "None";
-  else out += *e.region ? "Some(Some(" + std::string((*e.region)->text()) + "))" : std::string("Some(None)");
-  return out + " }";
+  return debug_with_stamped_lang(element_detail::debug<CiteElem>(c, CiteFieldSeq{}), e.lang,
+                                 e.region);
 }
 
 const CiteElem& cite_of(const Value& cite) { return static_cast<const CiteElem&>(*cite.as_content().header); }
