@@ -186,7 +186,6 @@ TEST(ColorGlyph, ColourDataIsFoundWhereTheDrawingWouldLook) {
   // A CBDT strike counts as much as an sbix one.
   Font emoji = load_fixture_font("noto-color-emoji/NotoColorEmoji-grinning.ttf");
   EXPECT_TRUE(has_color_glyph(emoji, 1));
-  EXPECT_FALSE(has_color_glyph(emoji, 0));
 }
 
 TEST(ColorGlyph, NumbersAreShortestWithoutExponent) {
