@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <iterator>
 
@@ -118,6 +119,68 @@ TEST(TextDrawing, EmbeddedSubsetFontsGiveTheirTextBack) {
 
   auto render = run_tool("pdftoppm -r 20 -png '" + path + "' '" + path + "-render'");
   EXPECT_EQ(render.output, "");
+}
+
+// Counts the pixels of a binary PPM (as pdftoppm writes) that `keep` accepts.
+template <class Keep>
+int count_pixels(const std::string& ppm, Keep keep) {
+  std::size_t at = 0;
+  int fields = 0;
+  while (fields < 4 && at < ppm.size()) {  // "P6", width, height, maximum
+    while (at < ppm.size() && std::isspace(static_cast<unsigned char>(ppm[at]))) ++at;
+    while (at < ppm.size() && !std::isspace(static_cast<unsigned char>(ppm[at]))) ++at;
+    ++fields;
+  }
+  int n = 0;
+  for (++at; at + 2 < ppm.size(); at += 3) {
+    n += keep(static_cast<unsigned char>(ppm[at]), static_cast<unsigned char>(ppm[at + 1]),
+              static_cast<unsigned char>(ppm[at + 2]))
+             ? 1
+             : 0;
+  }
+  return n;
+}
+
+TEST(TextDrawing, ColourGlyphsAreDrawnFromType3FontsBesideOutlineGlyphs) {
+  const std::string fonts = LW_TEST_DIR "/../../orvel-library/tests/fixtures/fonts/";
+  library::Font colour = load_font(fonts + "generated/color-glyphs.ttf");
+  library::Font emoji = load_font(fonts + "noto-color-emoji/NotoColorEmoji-grinning.ttf");
+  // "A" and "D" are outlines; "C" is two COLR layers (a red square, a blue
+  // triangle), drawn twice from one procedure.
+  auto mixed = run(colour, "ACDC", 40);
+  auto face = utils::make_rc<library::TextItem>(emoji);
+  face->size = 40 * kPt;
+  face->fill = library::Paint::black();
+  face->lang = "en";
+  face->text = "\U0001F600";
+  library::Glyph grin;
+  grin.id = 1;
+  grin.x_advance = emoji.advance(1) / emoji.units_per_em();
+  grin.range_end = 4;
+  face->glyphs.push_back(grin);
+  std::string path = export_text("text-colour-glyphs.pdf", {mixed, face});
+  auto check = qpdf_check(path);
+  EXPECT_EQ(check.status, 0) << check.output;
+
+  auto listed = run_tool("pdffonts '" + path + "'");
+  EXPECT_EQ(listed.status, 0) << listed.output;
+  int type3 = 0;
+  for (std::size_t at = 0; (at = listed.output.find("Type 3", at)) != std::string::npos; ++at) ++type3;
+  EXPECT_EQ(type3, 2) << listed.output;  // one per face, however often a glyph recurs
+  EXPECT_NE(listed.output.find("CID TrueType"), std::string::npos) << listed.output;
+
+  // Every glyph gives its text back, the drawn ones through their own map.
+  auto text = run_tool("pdftotext -raw '" + path + "' -");
+  EXPECT_NE(text.output.find("ACDC"), std::string::npos) << text.output;
+  EXPECT_NE(text.output.find("\U0001F600"), std::string::npos) << text.output;
+
+  // The colours are drawn: red and blue layers, and the emoji's yellow.
+  auto render = run_tool("pdftoppm -r 36 -singlefile '" + path + "'");
+  ASSERT_EQ(render.status, 0);
+  const std::string& ppm = render.output;
+  EXPECT_GT(count_pixels(ppm, [](int r, int g, int b) { return r > 200 && g < 60 && b < 60; }), 20);
+  EXPECT_GT(count_pixels(ppm, [](int r, int g, int b) { return b > 200 && r < 60 && g < 60; }), 5);
+  EXPECT_GT(count_pixels(ppm, [](int r, int g, int b) { return r > 200 && g > 150 && b < 80; }), 20);
 }
 
 TEST(TextDrawing, BoundingBoxesCoverInkOnly) {

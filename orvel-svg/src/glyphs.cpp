@@ -16,7 +16,6 @@ namespace orvel::svg {
 
 using library::font_tag;
 using library::GlyphId;
-using library::TableReader;
 
 namespace {
 
@@ -24,75 +23,6 @@ constexpr double kPt = 127.0;
 
 double finite_or_zero(double x) { return std::isfinite(x) ? x : 0.0; }
 double nan_zero(double x) { return std::isnan(x) ? 0.0 : x; }
-
-// A glyph listed among the colour table's base glyphs: the version 0
-// records (6 bytes, sorted by glyph) or version 1's paint records.
-bool is_colr_glyph(const library::FaceTables& t, GlyphId glyph) {
-  TableReader colr(t.table(font_tag("COLR")));
-  if (colr.size() == 0) return false;
-  auto search = [&](size_t records, size_t count) {
-    size_t lo = 0, hi = count;
-    while (lo < hi) {
-      size_t mid = (lo + hi) / 2;
-      if (!colr.has(records + mid * 6, 6)) return false;
-      GlyphId g = colr.u16(records + mid * 6);
-      if (g == glyph) return true;
-      if (g < glyph)
-        lo = mid + 1;
-      else
-        hi = mid;
-    }
-    return false;
-  };
-  if (search(colr.u32(4), colr.u16(2))) return true;
-  if (colr.u16(0) >= 1) {
-    size_t list = colr.u32(14);
-    if (list != 0 && search(list + 4, colr.u32(list))) return true;
-  }
-  return false;
-}
-
-// The first document record whose range holds the glyph names a document
-// that lies within the document list.
-bool has_svg_document(const library::FaceTables& t, GlyphId glyph) {
-  TableReader svg(t.table(font_tag("SVG ")));
-  if (svg.size() == 0) return false;
-  size_t list = svg.u32(2);
-  if (list == 0 || list >= svg.size()) return false;
-  size_t count = svg.u16(list);
-  for (size_t i = 0; i < count; ++i) {
-    size_t rec = list + 2 + i * 12;
-    if (!svg.has(rec, 12)) return false;
-    if (svg.u16(rec) <= glyph && glyph <= svg.u16(rec + 2)) {
-      uint64_t offset = svg.u32(rec + 4), length = svg.u32(rec + 8);
-      return offset != 0 && offset + length <= svg.size() - list;
-    }
-  }
-  return false;
-}
-
-// The glyph's bitmap in the largest strike of the sbix table is PNG.
-bool has_png_bitmap(const library::FaceTables& t, GlyphId glyph) {
-  TableReader sbix(t.table(font_tag("sbix")));
-  if (sbix.size() == 0) return false;
-  TableReader maxp(t.table(font_tag("maxp")));
-  size_t glyphs = maxp.u16(4);
-  if (glyph >= glyphs) return false;
-  size_t strikes = sbix.u32(4), best = 0;
-  uint16_t best_ppem = 0;
-  for (size_t i = 0; i < strikes && sbix.has(8 + i * 4, 4); ++i) {
-    size_t strike = sbix.u32(8 + i * 4);
-    if (sbix.has(strike, 4) && sbix.u16(strike) >= best_ppem) {
-      best_ppem = sbix.u16(strike);
-      best = strike;
-    }
-  }
-  if (best == 0) return false;
-  size_t at = best + 4 + size_t{glyph} * 4;
-  size_t start = sbix.u32(at), end = sbix.u32(at + 4);
-  if (end <= start + 8 || !sbix.has(best + start, 8)) return false;
-  return sbix.u32(best + start + 4) == font_tag("png ");
-}
 
 // The font's identity is its kept hash (content and face index): the
 // engine draws every face at its default coordinates, so there are no
@@ -201,7 +131,7 @@ bool glyph_takes_color_route(const library::Font& font, GlyphId glyph) {
   const library::FaceTables& t = font.tables();
   if (!t.has_table(font_tag("glyf")) && !t.has_table(font_tag("CFF ")) && !t.has_table(font_tag("CFF2")))
     return true;
-  return has_png_bitmap(t, glyph) || is_colr_glyph(t, glyph) || has_svg_document(t, glyph);
+  return library::has_color_glyph(font, glyph);
 }
 
 void write_glyph(SvgExportState& state, XmlWriter& w, const DrawState& ds, const library::TextItem& text,

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "orvel-library/foundations/bytes.h"
+#include "orvel-library/text/color_glyph.h"
 #include "orvel-svg/render.h"
 
 namespace orvel::svg {
@@ -16,6 +17,8 @@ using library::FrameItem;
 
 constexpr double kPt = 127.0;
 const std::string kSerif = LW_TEST_DIR "/../../orvel-library/tests/fixtures/fonts/LiberationSerif-Regular.ttf";
+const std::string kEmoji =
+    LW_TEST_DIR "/../../orvel-library/tests/fixtures/fonts/noto-color-emoji/NotoColorEmoji-grinning.ttf";
 const std::string kColour = LW_TEST_DIR "/../../orvel-library/tests/fixtures/fonts/generated/color-glyphs.ttf";
 
 std::vector<uint8_t> read_bytes(const std::string& path) {
@@ -138,6 +141,18 @@ TEST(SvgGlyphs, ColourGlyphsDrawTheirImagesInGlyphSpace) {
             std::string::npos)
       << svg;
   EXPECT_NE(svg.find(R"~(width="600" height="700")~"), std::string::npos) << svg;
+}
+
+TEST(SvgGlyphs, TheColourRouteIsTakenWhereTheLibraryFindsColourData) {
+  // Every exporter chooses alike: outline glyphs, bitmaps of either table,
+  // paint graphs and SVG documents, decided by the library's readers.
+  library::Font font = load_font(read_bytes(kColour));
+  for (library::GlyphId g = 0; g < 18; ++g)
+    EXPECT_EQ(glyph_takes_color_route(font, g), library::has_color_glyph(font, g)) << g;
+  EXPECT_FALSE(glyph_takes_color_route(font, 11));  // outlines only
+  EXPECT_TRUE(glyph_takes_color_route(font, 12));   // a PNG in the largest sbix strike
+  library::Font emoji = load_font(read_bytes(kEmoji));
+  EXPECT_TRUE(glyph_takes_color_route(emoji, 1));   // a PNG in a CBDT strike
 }
 
 TEST(SvgGlyphs, AnEmptyRunWritesItsGroupEmpty) {

@@ -12,6 +12,13 @@ set(extra "")
 if(first MATCHES "^// args: (.*)$")
   separate_arguments(extra UNIX_COMMAND "${CMAKE_MATCH_1}")
 endif()
+# FONT_DIRS, folders separated by "|", are each given as --font-dir.
+if(DEFINED FONT_DIRS)
+  string(REPLACE "|" ";" font_dirs "${FONT_DIRS}")
+  foreach(font_dir IN LISTS font_dirs)
+    list(APPEND extra --font-dir ${font_dir})
+  endforeach()
+endif()
 execute_process(COMMAND ${ORVEL} compile --root ${dir} ${extra} ${INPUT} ${out}
                 OUTPUT_VARIABLE log RESULT_VARIABLE code)
 set(actual "${log}exit ${code}\n")

@@ -173,6 +173,21 @@ TEST(ColorGlyph, ANotoColorEmojiBitmapIsSizedByItsStrike) {
   EXPECT_NEAR(d.position.y, -101 * s * kPt, 1e-6);
 }
 
+TEST(ColorGlyph, ColourDataIsFoundWhereTheDrawingWouldLook) {
+  Font font = colour_font();
+  // A PNG bitmap (sbix), a non-PNG one with a paint graph behind it, paint
+  // graphs of both versions, a cyclic graph that will draw as the tofu,
+  // SVG documents plain and gzipped; then glyphs with none of these.
+  const std::pair<GlyphId, bool> cases[] = {
+      {kBoth, true},     {kNonPng, true},   {kLayers, true}, {kGrad, true},  {kCycle, true},
+      {kSvgPlain, true}, {kSvgGzip, true}, {kSvgTruncated, true}, {kNotdef, false}, {kSpace, false}, {kPlain, false},
+      {GlyphId{900}, false}};
+  for (auto [glyph, expected] : cases) EXPECT_EQ(has_color_glyph(font, glyph), expected) << glyph;
+  // A CBDT strike counts as much as an sbix one.
+  Font emoji = load_fixture_font("noto-color-emoji/NotoColorEmoji-grinning.ttf");
+  EXPECT_TRUE(has_color_glyph(emoji, 1));
+}
+
 TEST(ColorGlyph, NumbersAreShortestWithoutExponent) {
   struct Case {
     double v;

@@ -19,6 +19,7 @@
 #include <span>
 #include <string_view>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "orvel-library/pdf/artifact_kind.h"
@@ -272,6 +273,9 @@ class Surface {
   // the current origin, filled with the current fill and, with a current
   // stroke, stroked too. `text` holds the glyphs' bytes.
   void draw_glyphs(std::uint32_t font, std::span<const PdfGlyph> glyphs, std::string_view text, float size);
+  // One glyph of a drawn-glyph font (`PdfDocument::add_type3_font`), its
+  // origin at the current origin, `size` points an em.
+  void draw_type3_glyph(std::uint32_t font, std::uint8_t code, float size);
   // A picture added to the document, filling the rectangle from the origin
   // to (width, height) in points, its first row at the top.
   void draw_image(std::uint32_t image, float width, float height);
@@ -316,6 +320,18 @@ class PdfDocument {
   // Fonts are subset at finish, keeping glyph ids, so runs drawn before
   // stay valid.
   std::uint32_t add_font(std::shared_ptr<const FontProgram> font);
+
+  // A font whose glyphs are drawings (Type 3), for colour glyphs. Codes
+  // are given out in order, at most 256. Glyph space: x right, y down,
+  // the origin on the baseline, 1000 units an em.
+  std::uint32_t add_type3_font();
+  // The next code of the font, with its advance (glyph-space units) and
+  // the text it stands for, and a surface for its drawing in glyph space,
+  // valid until `finish_type3_glyph`; nothing when the codes are spent.
+  // The drawing may use pictures and paints but no fonts.
+  std::optional<std::pair<std::uint8_t, Surface>> start_type3_glyph(std::uint32_t font, float advance,
+                                                                    std::string text);
+  void finish_type3_glyph();
 
   // A picture for `Surface::draw_image`, written once however often it is
   // added: the same data gives the same id.

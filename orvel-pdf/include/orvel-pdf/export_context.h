@@ -38,6 +38,10 @@ struct ExportContext {
   // the family name of the engine font it was made from.
   std::map<utils::Hash128, std::uint32_t> font_table;
   std::map<std::uint32_t, std::string> font_origins;
+  // Colour glyphs: (engine font, glyph) -> drawn-glyph font and code, and
+  // per engine font the drawn-glyph font still giving out codes.
+  std::map<std::pair<utils::Hash128, std::uint16_t>, std::pair<std::uint32_t, std::uint8_t>> color_glyphs;
+  std::map<utils::Hash128, std::uint32_t> type3_fonts;
   // Spans of every image item drawn, and the first span per writer image.
   std::set<std::uint64_t> image_spans;
   std::map<std::uint32_t, std::uint64_t> image_first_span;

@@ -59,12 +59,13 @@ std::string subset_tag(const UsedGlyphs& used) {
   return tag;
 }
 
-std::string to_unicode_cmap(const UsedGlyphs& used) {
+std::string to_unicode_cmap(const UsedGlyphs& used, bool one_byte) {
   std::string out =
       "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
       "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
-      "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
-      "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+      "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n";
+  out += one_byte ? "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n"
+                  : "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
   std::vector<const std::pair<const std::uint16_t, std::string>*> mapped;
   for (const auto& entry : used) {
     if (!entry.second.empty()) mapped.push_back(&entry);
@@ -75,7 +76,13 @@ std::string to_unicode_cmap(const UsedGlyphs& used) {
     out += std::to_string(n) + " beginbfchar\n";
     for (std::size_t i = start; i < start + n; ++i) {
       out += '<';
-      hex16(out, mapped[i]->first);
+      if (one_byte) {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        out += kHex[(mapped[i]->first >> 4) & 15];
+        out += kHex[mapped[i]->first & 15];
+      } else {
+        hex16(out, mapped[i]->first);
+      }
       out += "> <";
       utf16_hex(out, mapped[i]->second);
       out += ">\n";

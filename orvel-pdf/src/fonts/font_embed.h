@@ -28,7 +28,7 @@ struct FontEmbedding {
 };
 void write_font_embedding(Objects& objects, const FontEmbedding& e);
 
-// The ToUnicode CMap of the glyphs.
-std::string to_unicode_cmap(const UsedGlyphs& used);
+// The ToUnicode CMap of the glyphs; codes of one byte for a simple font.
+std::string to_unicode_cmap(const UsedGlyphs& used, bool one_byte = false);
 
 }  // namespace orvel::pdf

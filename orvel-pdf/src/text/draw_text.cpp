@@ -2,11 +2,14 @@
 #include <limits>
 
 #include "fonts/font_program.h"
+#include "orvel-library/text/color_glyph.h"
 #include "orvel-library/visualize/paint.h"
 #include "orvel-pdf/error_diagnostics.h"
+#include "orvel-pdf/image_drawing.h"
 #include "orvel-pdf/item_drawing.h"
 #include "orvel-pdf/number.h"
 #include "orvel-pdf/paint_conversion.h"
+#include "orvel-pdf/svg_drawing.h"
 #include "orvel-pdf/tags/tag_drawing.h"
 #include "orvel-utils/memo.h"
 
@@ -44,6 +47,62 @@ utils::Hash128 text_item_key(const library::TextItem& t) {
     h.write_u64((std::uint64_t{g.range_start} << 32) | g.range_end);
   }
   return h.finish();
+}
+
+// A colour glyph's drawing in the drawn-glyph font's space, where one em
+// is 1000 units: `scale` maps the drawing's own units onto it.
+void draw_color_drawing(const library::ColorGlyphDrawing& d, double scale, Surface& surface, ExportContext& ctx) {
+  const float x = narrow_to_f32(d.position.x * scale), y = narrow_to_f32(d.position.y * scale);
+  if (d.kind == library::ColorGlyphDrawing::Kind::Image) {
+    const float w = narrow_to_f32(d.size.x * scale), h = narrow_to_f32(d.size.y * scale);
+    if (!(std::isfinite(w) && std::isfinite(h) && w > 0 && h > 0)) return;
+    surface.push_transform({1, 0, 0, 1, x, y});
+    if (d.image->kind == library::Image::Kind::Svg) {
+      draw_svg_tree(*d.image->svg->tree, w, h, surface, ctx);
+    } else if (d.image->kind == library::Image::Kind::Raster) {
+      // A bitmap the writer cannot take leaves the glyph empty.
+      ConvertedRaster converted = convert_raster_image(d.image->raster, false);
+      if (converted) surface.draw_image(ctx.writer->add_image(*converted), w, h);
+    }
+    surface.pop();
+  } else if (d.kind == library::ColorGlyphDrawing::Kind::Tofu && d.shape && d.shape->stroke) {
+    Stroke stroke;
+    stroke.thickness = narrow_to_f32(d.shape->stroke->thickness * scale);
+    Path box;
+    box.rect(x, y, narrow_to_f32(d.shape->geometry.rect.x * scale), narrow_to_f32(d.shape->geometry.rect.y * scale));
+    surface.clear_fill();
+    surface.set_stroke(stroke);
+    surface.draw_path(box);
+  }
+}
+
+// The glyph's code in a drawn-glyph font of its engine font, drawn on
+// first use; a font whose codes are spent is followed by a fresh one.
+std::pair<std::uint32_t, std::uint8_t> color_glyph_code(ExportContext& ctx, const library::TextItem& text,
+                                                        utils::Hash128 key, const library::Glyph& g) {
+  const auto glyph_key = std::pair{key, g.id};
+  if (auto found = ctx.color_glyphs.find(glyph_key); found != ctx.color_glyphs.end()) return found->second;
+  const library::ColorGlyphDrawing d = library::color_glyph_to_svg(text.font, g.id);
+  const double upem = text.font.units_per_em();
+  const double em = d.em > 0 ? d.em : upem * kUnitsPerPoint;
+  const float advance = narrow_to_f32(library::nan_to_zero(text.font.advance(g.id) * 1000.0 / upem));
+  std::string cluster;
+  if (g.range_start <= g.range_end && g.range_end <= std::string_view(text.text).size())
+    cluster = std::string(std::string_view(text.text).substr(g.range_start, g.range_end - g.range_start));
+  for (;;) {
+    auto [font, added] = ctx.type3_fonts.try_emplace(key, 0);
+    if (added) font->second = ctx.writer->add_type3_font();
+    auto started = ctx.writer->start_type3_glyph(font->second, advance, cluster);
+    if (!started) {
+      ctx.type3_fonts.erase(font);
+      continue;
+    }
+    draw_color_drawing(d, 1000.0 / em, started->second, ctx);
+    ctx.writer->finish_type3_glyph();
+    const std::pair<std::uint32_t, std::uint8_t> code{font->second, started->first};
+    ctx.color_glyphs.emplace(glyph_key, code);
+    return code;
+  }
 }
 
 }  // namespace
@@ -85,11 +144,23 @@ std::shared_ptr<const FontProgram> convert_font(const library::Font& font) {
 
 library::SourceResult<void> draw_text_item(FrameContext& fc, const library::TextItem& text, Surface& surface,
                                            ExportContext& ctx) {
+  // Glyphs with colour data are drawn from drawn-glyph fonts, the others
+  // from the face's outlines.
+  std::vector<bool> colour(text.glyphs.size());
+  bool any_colour = false, any_outline = false;
+  for (std::size_t i = 0; i < text.glyphs.size(); ++i) {
+    colour[i] = library::has_color_glyph(text.font, text.glyphs[i].id);
+    any_colour = any_colour || colour[i];
+    any_outline = any_outline || !colour[i];
+  }
+
   // 1. Font: one writer font per engine font and export.
   utils::Hash128 key = font_key(text.font);
   auto found = ctx.font_table.find(key);
   std::uint32_t font = 0;
-  if (found != ctx.font_table.end()) {
+  if (!any_outline && any_colour) {
+    // Only drawn glyphs: the face's outlines are not needed.
+  } else if (found != ctx.font_table.end()) {
     font = found->second;
   } else {
     std::shared_ptr<const FontProgram> program = convert_font(text.font);
@@ -145,7 +216,39 @@ library::SourceResult<void> draw_text_item(FrameContext& fc, const library::Text
   } else {
     surface.clear_stroke();
   }
-  surface.draw_glyphs(font, glyphs, std::string_view(text.text), narrow_to_f32(text.size / kUnitsPerPoint));
+  const float size = narrow_to_f32(text.size / kUnitsPerPoint);
+  if (!any_colour) {
+    surface.draw_glyphs(font, glyphs, std::string_view(text.text), size);
+  } else {
+    // Each stretch of outline glyphs is a run of its own at its pen
+    // position, each colour glyph one drawn glyph.
+    double pen_x = 0, pen_y = 0;
+    std::size_t i = 0;
+    while (i < glyphs.size()) {
+      const library::Glyph& g = text.glyphs[i];
+      if (colour[i]) {
+        const auto [type3, code] = color_glyph_code(ctx, text, key, g);
+        surface.push_transform({1, 0, 0, 1, narrow_to_f32((pen_x + g.x_offset) * size),
+                                narrow_to_f32(-(pen_y + g.y_offset) * size)});
+        surface.draw_type3_glyph(type3, code, size);
+        surface.pop();
+        pen_x = library::nan_to_zero(pen_x + g.x_advance);
+        pen_y = library::nan_to_zero(pen_y + g.y_advance);
+        ++i;
+        continue;
+      }
+      std::size_t end = i;
+      while (end < glyphs.size() && !colour[end]) ++end;
+      surface.push_transform({1, 0, 0, 1, narrow_to_f32(pen_x * size), narrow_to_f32(-pen_y * size)});
+      surface.draw_glyphs(font, std::span<const PdfGlyph>(glyphs).subspan(i, end - i), std::string_view(text.text),
+                          size);
+      surface.pop();
+      for (; i < end; ++i) {
+        pen_x = library::nan_to_zero(pen_x + text.glyphs[i].x_advance);
+        pen_y = library::nan_to_zero(pen_y + text.glyphs[i].y_advance);
+      }
+    }
+  }
   surface.pop();
   if (span) surface.end_content_run();
   return {};

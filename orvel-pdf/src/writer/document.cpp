@@ -65,11 +65,27 @@ struct FontSlot {
   UsedGlyphs used;
 };
 
+struct PageState;
+
+// A font of drawn glyphs: one procedure per code, all drawn against one
+// resource dictionary.
+struct Type3Slot {
+  Ref font;
+  std::unique_ptr<PageState> state;
+  struct Glyph {
+    float advance = 0;
+    std::string text;
+    std::string procedure;
+  };
+  std::vector<Glyph> glyphs;
+};
+
 // What pages share of the document: its objects and fonts, and separation
 // colour spaces written once each.
 struct SharedResources {
   Objects* objects = nullptr;
   std::vector<FontSlot>* fonts = nullptr;
+  std::vector<Type3Slot>* type3 = nullptr;
   std::vector<Ref>* images = nullptr;  // the image XObjects, by writer image
   const std::vector<std::shared_ptr<const RasterImageData>>* image_data = nullptr;
   const std::vector<std::pair<std::shared_ptr<const EmbeddedPdfPage>, Ref>>* pdf_pages = nullptr;
@@ -99,6 +115,7 @@ struct PageState {
   // a pattern's matrix carries the CTM in force where it is used.
   std::vector<Matrix> ctm{Matrix{}};
   std::map<std::uint32_t, std::string> fonts;             // writer font -> resource name
+  std::map<std::uint32_t, std::string> type3_fonts;       // drawn-glyph font -> resource name
   std::vector<std::pair<std::string, Ref>> patterns;       // resource name, pattern
   std::map<std::uint32_t, std::string> spaces;  // colour space object -> resource name
   std::map<std::uint32_t, std::string> images;  // writer image -> resource name
@@ -367,6 +384,21 @@ void Surface::draw_glyphs(std::uint32_t font, std::span<const PdfGlyph> glyphs, 
   p.content += p.has_stroke ? "0 Tr\nET\n" : "ET\n";
 }
 
+void Surface::draw_type3_glyph(std::uint32_t font, std::uint8_t code, float size) {
+  PageState& p = *page_;
+  support::expect(font < p.shared->type3->size(), "a drawn glyph is of a font of the document");
+  auto [name, added] = p.type3_fonts.try_emplace(font, "");
+  if (added) name->second = "T" + std::to_string(font);
+  p.content += "BT\n/" + name->second + ' ';
+  p.number(size);
+  // Text space is y-up: undo the flip of the space drawn in.
+  p.content += "Tf\n0 Tr\n1 0 0 -1 0 0 Tm\n<";
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  p.content += kHex[code >> 4];
+  p.content += kHex[code & 15];
+  p.content += "> Tj\nET\n";
+}
+
 AnnotationRef Surface::add_link(LinkAnnotation link) {
   page_->links.push_back(std::move(link));
   return {page_->index, static_cast<std::uint32_t>(page_->links.size() - 1)};
@@ -536,6 +568,8 @@ struct PdfDocument::Impl {
   std::vector<EmbeddedFile> files;
   Findings findings;
   std::vector<FontSlot> fonts;
+  std::vector<Type3Slot> type3;
+  std::optional<std::uint32_t> open_glyph;  // the drawn-glyph font being drawn
   std::vector<Ref> images;
   std::map<const RasterImageData*, std::uint32_t> image_ids;
   std::vector<std::shared_ptr<const RasterImageData>> image_data;  // keeps the keys alive
@@ -546,12 +580,15 @@ struct PdfDocument::Impl {
   explicit Impl(WriterSettings s) : settings(s), objects(s.pretty), page_tree(objects.alloc()) {
     shared.objects = &objects;
     shared.fonts = &fonts;
+    shared.type3 = &type3;
     shared.images = &images;
     shared.image_data = &image_data;
     shared.pdf_pages = &pdf_pages;
   }
 
   std::optional<WriterError> write_fonts();
+  void write_type3_fonts();
+  Ref resources_for(PageState& state);
   void write_links();
   void write_page(const PageRecord& rec, PageState& state);
   void write_page_tree();
@@ -603,10 +640,7 @@ void PdfDocument::finish_page() {
   impl_->open.reset();
 }
 
-void PdfDocument::Impl::write_page(const PageRecord& rec, PageState& state) {
-  Ref content = objects.alloc();
-  objects.stream(content, std::move(state.content), true);
-
+Ref PdfDocument::Impl::resources_for(PageState& state) {
   // Pages with the same resources share one dictionary; the key lists what
   // goes into it.
   std::string key;
@@ -622,6 +656,7 @@ void PdfDocument::Impl::write_page(const PageRecord& rec, PageState& state) {
     key += '\0';
   };
   for (const auto& [font, name] : state.fonts) key_ref('T', fonts[font].type0, name);
+  for (const auto& [font, name] : state.type3_fonts) key_ref('T', type3[font].font, name);
   for (const auto& [name, r] : state.patterns) key_ref('P', r, name);
   for (const auto& [id, name] : state.spaces) key_ref('C', Ref{id}, name);
   for (const auto& [image, name] : state.images) key_ref('X', images[image], name);
@@ -638,9 +673,10 @@ void PdfDocument::Impl::write_page(const PageRecord& rec, PageState& state) {
         g.key(opacity.first ? "CA" : "ca").real(static_cast<float>(opacity.second) / 255.0f);
       }
     }
-    if (!state.fonts.empty()) {
+    if (!state.fonts.empty() || !state.type3_fonts.empty()) {
       Dict f = d.key("Font").dict();
       for (const auto& [font, name] : state.fonts) f.ref(name, fonts[font].type0);
+      for (const auto& [font, name] : state.type3_fonts) f.ref(name, type3[font].font);
     }
     if (!state.patterns.empty()) {
       Dict pd = d.key("Pattern").dict();
@@ -656,7 +692,14 @@ void PdfDocument::Impl::write_page(const PageRecord& rec, PageState& state) {
       for (const auto& [form, name] : state.forms) xo.ref(name, pdf_pages[form].second);
     }
   }
-  Ref resources_ref = it->second;
+  return it->second;
+}
+
+void PdfDocument::Impl::write_page(const PageRecord& rec, PageState& state) {
+  Ref content = objects.alloc();
+  objects.stream(content, std::move(state.content), true);
+
+  Ref resources_ref = resources_for(state);
 
   const PageSettings& s = rec.settings;
   Dict page = objects.object(rec.page).dict();
@@ -710,6 +753,86 @@ std::uint32_t PdfDocument::add_font(std::shared_ptr<const FontProgram> font) {
   support::expect(font != nullptr, "a font is added with its program");
   impl_->fonts.push_back({std::move(font), impl_->objects.alloc(), {}});
   return static_cast<std::uint32_t>(impl_->fonts.size() - 1);
+}
+
+std::uint32_t PdfDocument::add_type3_font() {
+  Type3Slot slot;
+  slot.font = impl_->objects.alloc();
+  slot.state = std::make_unique<PageState>();
+  PageState& p = *slot.state;
+  p.shared = &impl_->shared;
+  p.stats = &impl_->objects.stats();
+  p.findings = &impl_->findings;
+  p.version = impl_->settings.version;
+  impl_->type3.push_back(std::move(slot));
+  return static_cast<std::uint32_t>(impl_->type3.size() - 1);
+}
+
+std::optional<std::pair<std::uint8_t, Surface>> PdfDocument::start_type3_glyph(std::uint32_t font, float advance,
+                                                                               std::string text) {
+  support::expect(!impl_->open_glyph, "a drawn glyph is finished before the next one starts");
+  Type3Slot& slot = impl_->type3.at(font);
+  if (slot.glyphs.size() >= 256) return std::nullopt;
+  if (!std::isfinite(advance)) advance = 0;
+  slot.glyphs.push_back({advance, std::move(text), {}});
+  impl_->open_glyph = font;
+  PageState& p = *slot.state;
+  p.content.clear();
+  p.has_fill = p.has_stroke = false;
+  p.fill_rule = FillRule::NonZero;
+  // A coloured glyph (d0); then the flip to the y-down glyph space.
+  p.ctm = {Matrix{{1, 0, 0, -1, 0, 0}}};
+  p.number(advance);
+  p.content += "0 d0\n1 0 0 -1 0 0 cm\n";
+  return std::pair{static_cast<std::uint8_t>(slot.glyphs.size() - 1), Surface(&p)};
+}
+
+void PdfDocument::finish_type3_glyph() {
+  support::expect(impl_->open_glyph.has_value(), "a drawn glyph is started before it is finished");
+  Type3Slot& slot = impl_->type3[*impl_->open_glyph];
+  PageState& p = *slot.state;
+  support::expect(p.q_depth == 0, "a drawn glyph's pushes are popped before it is finished");
+  support::expect(p.fonts.empty() && p.type3_fonts.empty() && p.links.empty() && !p.run_open,
+                  "a drawn glyph has no text, links or tagged runs");
+  slot.glyphs.back().procedure = std::move(p.content);
+  p.content.clear();
+  impl_->open_glyph.reset();
+}
+
+void PdfDocument::Impl::write_type3_fonts() {
+  for (Type3Slot& slot : type3) {
+    Dict d = objects.object(slot.font).dict();
+    d.name("Type", "Font").name("Subtype", "Type3");
+    // All zeros: readers make no assumptions about the glyphs' extent.
+    d.key("FontBBox").array().integer(0).integer(0).integer(0).integer(0);
+    d.key("FontMatrix").array().real(0.001f).real(0).real(0).real(0.001f).real(0).real(0);
+    std::vector<Ref> procs;
+    for (std::size_t i = 0; i < slot.glyphs.size(); ++i) procs.push_back(objects.alloc());
+    {
+      Dict cp = d.key("CharProcs").dict();
+      for (std::size_t i = 0; i < procs.size(); ++i) cp.ref("g" + std::to_string(i), procs[i]);
+    }
+    {
+      Dict enc = d.key("Encoding").dict();
+      enc.name("Type", "Encoding");
+      Array diff = enc.key("Differences").array();
+      diff.integer(0);
+      for (std::size_t i = 0; i < procs.size(); ++i) diff.push().name("g" + std::to_string(i));
+    }
+    d.integer("FirstChar", 0).integer("LastChar", static_cast<std::int64_t>(slot.glyphs.empty() ? 0 : slot.glyphs.size() - 1));
+    {
+      Array widths = d.key("Widths").array();
+      if (slot.glyphs.empty()) widths.integer(0);
+      for (const Type3Slot::Glyph& g : slot.glyphs) widths.real(g.advance);
+    }
+    d.ref("Resources", resources_for(*slot.state));
+    UsedGlyphs used;
+    for (std::size_t i = 0; i < slot.glyphs.size(); ++i) used.emplace(static_cast<std::uint16_t>(i), slot.glyphs[i].text);
+    Ref unicode = objects.alloc();
+    d.ref("ToUnicode", unicode);
+    objects.stream(unicode, to_unicode_cmap(used, true), true);
+    for (std::size_t i = 0; i < procs.size(); ++i) objects.stream(procs[i], std::move(slot.glyphs[i].procedure), true);
+  }
 }
 
 std::optional<WriterError> PdfDocument::Impl::write_fonts() {
@@ -1103,6 +1226,7 @@ support::Result<std::string, WriterError> PdfDocument::finish() {
   support::expect(!d.open, "the last page is finished before the document");
   d.write_page_tree();
   if (auto e = d.write_fonts()) return support::err(std::move(*e));
+  d.write_type3_fonts();
   d.write_links();
   std::optional<Ref> labels = d.write_page_labels();
   std::optional<Ref> outline;

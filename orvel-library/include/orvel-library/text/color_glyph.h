@@ -38,4 +38,10 @@ struct ColorGlyphDrawing {
 
 ColorGlyphDrawing color_glyph_to_svg(const Font& font, GlyphId glyph);
 
+// The glyph carries colour data the drawing above would use: a PNG bitmap
+// of the largest strike, a paint graph or an SVG table document. Whether
+// that data then draws is not tried. Exporters ask this to choose between
+// a glyph's outline and its colour drawing, so they all choose alike.
+bool has_color_glyph(const Font& font, GlyphId glyph);
+
 }  // namespace orvel::library

@@ -147,6 +147,13 @@ ColorGlyphDrawing draw(const Font& font, GlyphId glyph) {
 
 }  // namespace
 
+bool has_color_glyph(const Font& font, GlyphId glyph) {
+  std::optional<Bitmap> b = sbix_bitmap(font, glyph);
+  if (!b) b = cbdt_bitmap(font, glyph);
+  if (b && b->png) return true;
+  return colr_glyph_present(font, glyph) || svg_table_document(font, glyph).has_value();
+}
+
 ColorGlyphDrawing color_glyph_to_svg(const Font& font, GlyphId glyph) {
   static utils::MemoCache<ColorGlyphDrawing> cache("color_glyph_to_svg");
   // The engine draws every face at its default coordinates, so the font's

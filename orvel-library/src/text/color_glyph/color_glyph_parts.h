@@ -29,6 +29,8 @@ struct ColrResult {
   std::optional<std::string> document;
 };
 ColrResult colr_document(const Font& font, GlyphId glyph);
+// The glyph has a paint graph, without writing it.
+bool colr_glyph_present(const Font& font, GlyphId glyph);
 
 // The glyph's document from the SVG table, still compressed or not.
 std::optional<std::span<const uint8_t>> svg_table_document(const Font& font, GlyphId glyph);

@@ -518,6 +518,31 @@ void append_attr_f64(std::string& out, const char* name, double v) {
 
 }  // namespace
 
+namespace {
+
+// The glyph is a base glyph of the paint graph (version 1) or of the
+// layer list (version 0). The face's lock is held by the caller.
+bool has_colr_paint(Painter& painter, FT_Face face, GlyphId glyph, size_t& root) {
+  root = painter.base_paint(glyph);
+  if (root != 0) return true;
+  FT_UInt layer = 0, color = 0;
+  FT_LayerIterator probe{};
+  probe.p = nullptr;
+  return FT_Get_Color_Glyph_Layer(face, glyph, &layer, &color, &probe);
+}
+
+}  // namespace
+
+bool colr_glyph_present(const Font& font, GlyphId glyph) {
+  if (!font.tables().has_table(font_tag("COLR"))) return false;
+  std::shared_ptr<FtFace> f = face_of(font);
+  if (!f->face) return false;
+  std::lock_guard lock(f->mutex);
+  Painter painter(font, f->face);
+  size_t root = 0;
+  return has_colr_paint(painter, f->face, glyph, root);
+}
+
 ColrResult colr_document(const Font& font, GlyphId glyph) {
   ColrResult result;
   if (!font.tables().has_table(font_tag("COLR"))) return result;
@@ -525,13 +550,9 @@ ColrResult colr_document(const Font& font, GlyphId glyph) {
   if (!f->face) return result;
   std::lock_guard lock(f->mutex);
   Painter painter(font, f->face);
-  const size_t root = painter.base_paint(glyph);
+  size_t root = 0;
+  if (!has_colr_paint(painter, f->face, glyph, root)) return result;
   const bool v1 = root != 0;
-  FT_UInt layer = 0, color = 0;
-  FT_LayerIterator probe{};
-  probe.p = nullptr;
-  const bool v0 = !v1 && FT_Get_Color_Glyph_Layer(f->face, glyph, &layer, &color, &probe);
-  if (!v1 && !v0) return result;
   result.present = true;
 
   const HeadTable head = read_head(font.tables().table(font_tag("head")));
