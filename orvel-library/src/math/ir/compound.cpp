@@ -12,12 +12,6 @@
 
 namespace orvel::library::math {
 
-DiagList unbuilt_math_resolver(const Value& elem) {
-  return error_at(elem.span(), Str("internal error: math items for " +
-                                   std::string(elem.as_content().elem->name) +
-                                   " are not built yet"));
-}
-
 namespace {
 
 template <class E>
@@ -25,14 +19,13 @@ const E& compound_elem(const Value& v) {
   return static_cast<const E&>(*v.as_content().header);
 }
 
-// A one-character symbol with the element's span, kept in the arena.
-const Value& synthesized_symbol(MathResolveContext& ctx, std::string_view text, SpanBits span) {
+}  // namespace
+
+const Value& symbol_content(MathResolveContext& ctx, std::string_view text, SpanBits span) {
   Value symbol = symbol_element_content(text);
   symbol.set_span(span);
   return ctx.arena.store(std::move(symbol));
 }
-
-}  // namespace
 
 SourceResult<void> resolve_root(MathResolveContext& ctx, const Value& elem,
                                 const StyleChain& styles) {
@@ -53,7 +46,7 @@ SourceResult<void> resolve_root(MathResolveContext& ctx, const Value& elem,
     index.emplace(std::move(item));
   }
 
-  LW_TRY(MathIrItem sign, resolve_to_item(ctx, synthesized_symbol(ctx, "\u221A", elem.span()), styles));
+  LW_TRY(MathIrItem sign, resolve_to_item(ctx, symbol_content(ctx, "\u221A", elem.span()), styles));
   if (MathComponent* c = sign.as_component(); c && c->kind.kind() == MathIrKind::Kind::Glyph) {
     GlyphItem& g = c->kind.glyph();
     g.v_stretch = StretchRequest::plain({1.0, 0}, 0);
@@ -86,39 +79,6 @@ SourceResult<void> resolve_scripts(MathResolveContext& ctx, const Value& elem,
   if (MathComponent* c = item.as_component()) c->limits = Limits::Never;
   ctx.entries.emplace_back(std::move(item));
   return {};
-}
-
-// Filled in with the compound items.
-SourceResult<void> resolve_attach(MathResolveContext&, const Value& elem, const StyleChain&) {
-  return support::err(unbuilt_math_resolver(elem));
-}
-SourceResult<void> resolve_lr(MathResolveContext&, const Value& elem, const StyleChain&) {
-  return support::err(unbuilt_math_resolver(elem));
-}
-SourceResult<void> resolve_frac(MathResolveContext&, const Value& elem, const StyleChain&) {
-  return support::err(unbuilt_math_resolver(elem));
-}
-SourceResult<void> resolve_binom(MathResolveContext&, const Value& elem, const StyleChain&) {
-  return support::err(unbuilt_math_resolver(elem));
-}
-SourceResult<void> resolve_accent(MathResolveContext&, const Value& elem, const StyleChain&) {
-  return support::err(unbuilt_math_resolver(elem));
-}
-SourceResult<void> resolve_stretch(MathResolveContext&, const Value& elem, const StyleChain&) {
-  return support::err(unbuilt_math_resolver(elem));
-}
-SourceResult<void> resolve_cancel(MathResolveContext&, const Value& elem, const StyleChain&) {
-  return support::err(unbuilt_math_resolver(elem));
-}
-SourceResult<void> resolve_grid(MathResolveContext&, const Value& elem, const StyleChain&) {
-  return support::err(unbuilt_math_resolver(elem));
-}
-SourceResult<void> resolve_underover(MathResolveContext&, const Value& elem, const StyleChain&) {
-  return support::err(unbuilt_math_resolver(elem));
-}
-SourceResult<void> resolve_html_element(MathResolveContext&, const Value& elem, const StyleChain&,
-                                        const OptionalContent&) {
-  return support::err(unbuilt_math_resolver(elem));
 }
 
 }  // namespace orvel::library::math

@@ -1,7 +1,9 @@
 // The resolvers of compound, grid and small math elements that build their
-// items themselves. Those not yet built stop resolution with an internal
-// error, so an equation using them fails plainly rather than silently.
+// items themselves, and the builders they share.
 #pragma once
+
+#include <span>
+#include <string_view>
 
 #include "orvel-library/layout/arg_casts.h"
 #include "orvel-library/math/ir/resolve.h"
@@ -27,7 +29,25 @@ SourceResult<void> resolve_underover(MathResolveContext& ctx, const Value& elem,
 SourceResult<void> resolve_html_element(MathResolveContext& ctx, const Value& elem,
                                         const StyleChain& styles, const OptionalContent& body);
 
-// The stop of a resolver not built yet.
-DiagList unbuilt_math_resolver(const Value& elem);
+// A one-character symbol with `span`, kept in the arena.
+const Value& symbol_content(MathResolveContext& ctx, std::string_view text, SpanBits span);
+
+// Appends a vertical fraction, or for a binomial the fraction without rule
+// inside parentheses that grow to it; the denominators are joined by commas.
+SourceResult<void> build_fraction(MathResolveContext& ctx, const StyleChain& styles,
+                                  const Value& num, std::span<const ContentValue> denoms,
+                                  bool binomial, SpanBits span);
+
+// Appends a `Fenced` around a grid's table, its delimiters asked to grow a
+// little past the table; with neither delimiter it is still a `Fenced`.
+SourceResult<void> fence_item(MathResolveContext& ctx, const StyleChain& styles, MathIrItem body,
+                              std::optional<char32_t> open, std::optional<char32_t> close,
+                              SpanBits span);
+
+// Appends an `Accent` of the stretching mark `c` under or over `body`, in a
+// `Scripts` that carries `annotation` on the same side when there is one.
+SourceResult<void> build_underover(MathResolveContext& ctx, const StyleChain& styles,
+                                   const Value& body, const Value* annotation, char32_t c,
+                                   bool under, SpanBits span);
 
 }  // namespace orvel::library::math

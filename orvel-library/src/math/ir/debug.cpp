@@ -4,7 +4,10 @@
 #include <string_view>
 
 #include "orvel-library/foundations/scalars.h"
+#include "orvel-library/math/ir/cancel_settings.h"
+#include "orvel-library/math/ir/grid.h"
 #include "orvel-library/math/mod.h"
+#include "orvel-library/visualize/paint.h"
 
 namespace orvel::library::math {
 
@@ -113,12 +116,69 @@ class Printer {
         if (kind.lines().on_axis) out += " on-axis";
         return;
       case MathIrKind::Kind::Line: out += kind.line().under ? " under" : " over"; return;
+      case MathIrKind::Kind::Fenced:
+        if (kind.fenced().from_lr) out += " from-lr";
+        return;
+      case MathIrKind::Kind::Fraction:
+        out += kind.fraction().rule ? " rule" : " no-rule";
+        out += " side=" + num(kind.fraction().side_space) + "em";
+        return;
+      case MathIrKind::Kind::Accent: {
+        const AccentItem& a = kind.accent();
+        out += a.bottom ? " bottom" : " top";
+        if (a.dotless) out += " dotless";
+        if (a.extend_frame) out += " extend-frame";
+        return;
+      }
+      case MathIrKind::Kind::Table: table_head(kind.table()); return;
+      case MathIrKind::Kind::Cancel: {
+        const CancelSettings& c = *kind.cancel().settings;
+        out += " length=" + num(c.length.ratio * 100) + "% + " + num(c.length.abs / kUnitsPerPt) +
+               "pt thickness=" + num(c.stroke.thickness / kUnitsPerPt) + "pt paint=" +
+               paint_repr(c.stroke.paint);
+        if (c.cross) out += " cross";
+        if (c.inverted) out += " inverted";
+        if (!c.angle.custom) out += " angle=auto";
+        return;
+      }
+      case MathIrKind::Kind::HtmlElement:
+        out += ' ';
+        out += kind.html_element().element->as_content().elem->name;
+        return;
       case MathIrKind::Kind::BoxContent:
       case MathIrKind::Kind::External:
         out += ' ';
         out += kind.content().content->as_content().elem->name;
         return;
       default: return;
+    }
+  }
+
+  void table_head(const TableItem& t) {
+    static constexpr std::string_view kAligns[] = {"start", "center", "end"};
+    static constexpr std::string_view kAlternations[] = {"none", "left", "right"};
+    out += " align=";
+    out += kAligns[t.align % 3];
+    out += " alternation=";
+    out += kAlternations[t.alternation % 3];
+    out += " gaps=" + num(t.column_gap.ratio * 100) + "% + " + num(t.column_gap.abs / kUnitsPerPt) +
+           "pt, " + num(t.row_gap.ratio * 100) + "% + " + num(t.row_gap.abs / kUnitsPerPt) + "pt";
+    if (!t.augment) return;
+    auto offsets = [&](std::string_view name, const AugmentOffsets& list) {
+      out += ' ';
+      out += name;
+      out += '=';
+      if (list.empty()) out += "none";
+      for (size_t i = 0; i < list.size(); ++i) out += (i ? "," : "") + std::to_string(list[i]);
+    };
+    offsets("hline", t.augment->hline);
+    offsets("vline", t.augment->vline);
+    if (!t.augment->stroke.custom) {
+      out += " stroke=auto";
+    } else if (t.augment->stroke.custom->thickness.custom) {
+      out += " stroke=" + num(*t.augment->stroke.custom->thickness.custom / kUnitsPerPt) + "pt";
+    } else {
+      out += " stroke=given";
     }
   }
 

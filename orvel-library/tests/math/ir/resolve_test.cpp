@@ -187,7 +187,7 @@ TEST(MathResolve, TextRunsGetDistinctStableLocators) {
   EXPECT_EQ(second->component().kind.run()[0].component().kind.text().locator.local, l0.local);
 }
 
-TEST(MathResolve, TagsPlacedContentAndUnbuiltResolvers) {
+TEST(MathResolve, TagsAndPlacedContent) {
   MathEnv env;
   TagElem start;
   start.tag.kind = Tag::Kind::Start;
@@ -201,10 +201,6 @@ TEST(MathResolve, TagsPlacedContentAndUnbuiltResolvers) {
   EXPECT_TRUE(run[1].tag().introspectable);
   EXPECT_TRUE(run[2].component().ignorant);
   EXPECT_TRUE(run[2].component().spaced);
-
-  AttachElem attach;
-  attach.base = ContentValue{sym("x")};
-  EXPECT_NE(env.tree(make_content(std::move(attach))).find("internal error"), std::string::npos);
 }
 
 TEST(MathResolve, RootsCrampTheirRadicandAndStretchTheirSign) {

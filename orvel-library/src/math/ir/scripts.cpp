@@ -1,0 +1,158 @@
+#include "orvel-library/math/ir/scripts.h"
+
+#include "compound.h"
+#include "orvel-library/foundations/content.h"
+#include "orvel-library/math/attach.h"
+#include "orvel-library/math/properties.h"
+#include "orvel-utils/stack.h"
+
+namespace orvel::library::math {
+
+std::optional<Value> take_handed_down(HandedDown& first) {
+  if (!first.next) return std::nullopt;
+  std::optional<Value> taken = std::move(first.value);
+  HandedDown* node = &first;
+  while (node->next->next) {
+    node->value = std::move(node->next->value);
+    node = node->next;
+  }
+  node->value.reset();
+  return taken;
+}
+
+void give_back_handed_down(HandedDown& first, std::optional<Value> value) {
+  HandedDown* node = &first;
+  while (value) {
+    support::expect(node->next != nullptr,
+                    "internal error: only called if we previously merged inward");
+    std::swap(node->value, value);
+    node = node->next;
+  }
+}
+
+MathIrItem build_scripts(MathIrItem base, std::array<std::optional<MathIrItem>, 6> a,
+                         const StyleChain& styles) {
+  std::optional<MathClass> cls = class_of_wrapped(base);
+  auto scripts = std::make_unique<ScriptsItem>(
+      ScriptsItem{std::move(base), std::move(a[0]), std::move(a[1]), std::move(a[2]),
+                  std::move(a[3]), std::move(a[4]), std::move(a[5])});
+  return make_component(styles, cls, kDetachedSpan, MathIrKind(std::move(scripts)));
+}
+
+namespace {
+
+bool is_elem_of(const Value& v, const ElementRecord& record) {
+  return v.is(ValueKind::Content) && v.as_content().elem == &record;
+}
+
+std::optional<Value> own_attachment(const AttachElem& e, const StyleChain& styles, AttachPos pos) {
+  std::optional<OptionalContent> got;
+  switch (pos) {
+    case AttachPos::T: got = field_get_or_style<&AttachElem::t>(e, styles); break;
+    case AttachPos::B: got = field_get_or_style<&AttachElem::b>(e, styles); break;
+    case AttachPos::TL: got = field_get_or_style<&AttachElem::tl>(e, styles); break;
+    case AttachPos::BL: got = field_get_or_style<&AttachElem::bl>(e, styles); break;
+    case AttachPos::TR: got = field_get_or_style<&AttachElem::tr>(e, styles); break;
+    case AttachPos::BR: got = field_get_or_style<&AttachElem::br>(e, styles); break;
+  }
+  if (!got || !*got) return std::nullopt;
+  return (*got)->v;
+}
+
+bool shows_limits(const MathIrItem& base, const StyleChain& styles) {
+  const MathComponent* c = base.as_component();
+  if (!c) return false;
+  return c->limits == Limits::Always ||
+         (c->limits == Limits::Display && math_size_or_text(styles) == MathSize::Display);
+}
+
+SourceResult<void> attach_with(MathResolveContext& ctx, const Value& elem,
+                               const StyleChain& styles, std::array<HandedDown*, 6> chains);
+
+// Resolves an attach element whose attachments were merged with those the
+// enclosing elements hand down; a nested attach base merges further inward.
+SourceResult<void> attach_level(MathResolveContext& ctx, const Value& elem,
+                                const StyleChain& styles, std::array<HandedDown*, 6> chains) {
+  const AttachElem& e = static_cast<const AttachElem&>(*elem.as_content().header);
+  std::array<std::optional<Value>, 6> slots;
+  for (uint8_t i = 0; i < 6; ++i) {
+    slots[i] = own_attachment(e, styles, static_cast<AttachPos>(i));
+    // A position of its own keeps the enclosing value where it was.
+    if (!slots[i]) slots[i] = take_handed_down(*chains[i]);
+  }
+
+  const Value& base_content = e.base.v;
+  if (is_elem_of(base_content, element_record<AttachElem>())) {
+    // These nodes live until the inner levels return; they hold what this
+    // level hands down.
+    std::array<HandedDown, 6> nodes;
+    std::array<HandedDown*, 6> inner;
+    for (uint8_t i = 0; i < 6; ++i) {
+      nodes[i].value = std::move(slots[i]);
+      nodes[i].next = chains[i];
+      inner[i] = &nodes[i];
+    }
+    return attach_with(ctx, base_content, styles, inner);
+  }
+
+  LW_TRY(MathIrItem base, resolve_to_item(ctx, base_content, styles));
+  auto& [t, b, tl, bl, tr, br] = slots;
+  if (!shows_limits(base, styles)) {
+    if (t && tr && is_elem_of(*tr, element_record<PrimesElem>())) {
+      tr = join_content(std::move(*tr), std::move(*t));
+      t.reset();
+    } else if (t && !tr) {
+      tr = std::move(t);
+      t.reset();
+    }
+    if (b && !br) {
+      br = std::move(b);
+      b.reset();
+    }
+  }
+
+  Styles top_list;
+  top_list.push_back(script_math_size_style(styles));
+  const StyleChain& top = ctx.arena.extend(styles, std::move(top_list));
+  Styles bottom_list;
+  bottom_list.push_back(script_math_size_style(styles));
+  bottom_list.push_back(cramped_math_style());
+  const StyleChain& bottom = ctx.arena.extend(styles, std::move(bottom_list));
+
+  std::array<std::optional<MathIrItem>, 6> items;
+  for (uint8_t i = 0; i < 6; ++i) {
+    if (!slots[i]) continue;
+    const bool is_top = i % 2 == 0;
+    const Value& content = ctx.arena.store(std::move(*slots[i]));
+    LW_TRY(MathIrItem item, resolve_to_item(ctx, content, is_top ? top : bottom));
+    items[i].emplace(std::move(item));
+  }
+  ctx.entries.emplace_back(build_scripts(std::move(base), std::move(items), styles));
+  return {};
+}
+
+// One more nesting level: counted against the depth limit, with a grown
+// stack, as every other re-entry of resolution.
+SourceResult<void> attach_with(MathResolveContext& ctx, const Value& elem,
+                               const StyleChain& styles, std::array<HandedDown*, 6> chains) {
+  if (ctx.depth >= kMaxMathDepth)
+    return support::err(error_at(elem.span(), Str("maximum math nesting depth exceeded")));
+  ++ctx.depth;
+  auto grown = utils::maybe_grow_stack([&] { return attach_level(ctx, elem, styles, chains); });
+  --ctx.depth;
+  if (!grown.ok())
+    return support::err(error_at(elem.span(), Str("maximum math nesting depth exceeded")));
+  return std::move(grown).value();
+}
+
+}  // namespace
+
+SourceResult<void> resolve_attach(MathResolveContext& ctx, const Value& elem,
+                                  const StyleChain& styles) {
+  std::array<HandedDown, 6> ends;
+  std::array<HandedDown*, 6> chains;
+  for (uint8_t i = 0; i < 6; ++i) chains[i] = &ends[i];
+  return attach_level(ctx, elem, styles, chains);
+}
+
+}  // namespace orvel::library::math
