@@ -34,6 +34,7 @@
 #include "orvel-syntax/lexer.h"
 #include "orvel-utils/hash.h"
 #include "orvel-utils/stack.h"
+#include "orvel-utils/utf8.h"
 #include "support/expect.h"
 
 namespace orvel::library::math {
@@ -95,24 +96,6 @@ CharStyle char_style_of(const StyleChain& styles, bool text) {
   return s;
 }
 
-void push_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // Each character through its math alphabet; the results joined.
 std::string style_text(std::string_view text, const CharStyle& s) {
   std::string out;
@@ -123,7 +106,7 @@ std::string style_text(std::string_view text, const CharStyle& s) {
     pos += len;
     symbols::StyledChar styled =
         symbols::apply_math_style(c, symbols::resolve_math_style(c, s.variant, s.bold, s.italic));
-    for (uint32_t i = 0; i < styled.len; ++i) push_utf8(out, styled.chars[i]);
+    for (uint32_t i = 0; i < styled.len; ++i) utils::append_utf8(out, styled.chars[i]);
   }
   return out;
 }
