@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "orvel-library/pdf/artifact_kind.h"
+#include "orvel-pdf/objects.h"
 #include "orvel-pdf/standards.h"
 #include "orvel-pdf/writer_error.h"
 #include "support/result.h"
@@ -224,8 +225,11 @@ struct RasterImageData {
   enum Encoding : std::uint8_t { Samples, Jpeg } encoding = Samples;
   enum Space : std::uint8_t { Gray, Rgb, Cmyk } space = Rgb;
   std::uint32_t width = 0, height = 0;
-  std::string data;  // width * height * components bytes, or the JPEG file
-  std::optional<std::string> alpha;  // Samples only: width * height bytes
+  std::string data;  // Jpeg: the file's bytes
+  // Samples: width * height * components bytes, and the alpha channel's
+  // width * height, made when the file is written.
+  std::shared_ptr<const DeferredStreamData> samples;
+  std::shared_ptr<const DeferredStreamData> alpha;
   std::optional<std::string> icc;    // a profile of the image's space
   bool interpolate = false;
   bool inverted = false;  // CMYK JPEG written with inverted inks
@@ -284,6 +288,19 @@ class Surface {
   // end of its file, or a file of a later version than the document's, is
   // drawn as nothing and fails the finish with an EmbeddedPdf error.
   void draw_pdf_page(std::uint32_t page, float width, float height);
+  // Transparency groups. What is drawn after `start_group` is composited
+  // on its own and, at `end_group`, drawn at once at `opacity` (0..1) and,
+  // with a mask, through it. A mask is a group too, ended by `end_mask`
+  // instead: its luminosity over black is the opacity of what it masks,
+  // so its white shows, its black and whatever it leaves empty hide. It
+  // applies in the space where it was drawn: give it to an `end_group` of
+  // the same surface under the same transform. Groups nest; pushes inside
+  // a group are popped before it ends, no tagged content run starts and
+  // no link is added in one, and the surface must not be copied while one
+  // is open.
+  void start_group();
+  std::uint32_t end_mask();
+  void end_group(float opacity, std::optional<std::uint32_t> mask = std::nullopt);
   // Added to the page's annotations in call order.
   AnnotationRef add_link(LinkAnnotation link);
   // The span (engine span bits) validation reports for what is drawn next.

@@ -17,11 +17,28 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace orvel::pdf {
+
+// Stream data that its owner makes when a file is written, possibly on a
+// worker thread, and keeps for later files: the raw bytes and their Flate
+// form. Each call gives the same bytes every time, from any thread.
+class DeferredStreamData {
+ public:
+  virtual ~DeferredStreamData() = default;
+  virtual std::string_view raw() const = 0;
+  virtual std::string_view flate() const = 0;
+};
+
+// Flate (zlib, level 6). Data of 512 KiB and more is compressed in fixed
+// chunks of 256 KiB on the worker pool, each primed with the 32 KiB before
+// it, and joined into one zlib stream: the bytes never depend on the
+// number of jobs.
+std::string flate_compress(std::string_view data);
 
 struct Ref {
   std::uint32_t id = 0;
@@ -144,6 +161,9 @@ class Objects {
   // Objects written elsewhere as PDF syntax (the pages of embedded PDFs):
   // a value, or a stream's dictionary entries without /Length and its
   // data, kept as they are.
+  // A stream whose data `source` gives at finish: its Flate form, or the
+  // raw bytes in pretty output. The caller adds the dictionary's entries.
+  Dict deferred_stream(Ref r, std::shared_ptr<const DeferredStreamData> source);
   void raw(Ref r, std::string body);
   void raw_stream(Ref r, std::string entries, std::string data);
 
@@ -163,6 +183,8 @@ class Objects {
     bool written = false;
     bool is_stream = false;
     bool compress = false;
+    std::shared_ptr<const DeferredStreamData> deferred;
+    std::string_view view;  // the deferred data, once fetched at finish
   };
   Slot& slot(Ref r);
   // Replaces the data of every stream to compress by its Flate form.

@@ -6,11 +6,9 @@
 // (width, height) in points and clipped to it. Gradients that repeat or
 // reflect are drawn as padded gradients with their stops repeated over the
 // painted box; a pattern is drawn as its tile repeated over the path's box
-// (at most `kMaxPatternTiles` tiles). The writer has no transparency
-// groups or soft masks for vector content: a group's opacity multiplies
-// the opacity of every paint inside it, and a mask is not applied (the
-// masked content is drawn unmasked). A raster the writer cannot take is
-// left out.
+// (at most `kMaxPatternTiles` tiles). A group with an opacity below 1 or
+// a mask is drawn as a transparency group, the mask as a luminosity soft
+// mask. A raster the writer cannot take is left out.
 #pragma once
 
 #include "orvel-library/visualize/image/svg/tree.h"

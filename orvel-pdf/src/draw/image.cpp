@@ -14,6 +14,7 @@
 #include "orvel-library/visualize/image/raster.h"
 #include "orvel-pdf/image_drawing.h"
 #include "orvel-pdf/number.h"
+#include "orvel-pdf/raster_pixel_source.h"
 #include "orvel-pdf/svg_drawing.h"
 #include "orvel-pdf/tags/tag_drawing.h"
 #include "orvel-utils/memo.h"
@@ -21,23 +22,8 @@
 namespace orvel::pdf {
 
 namespace lib = library;
-using Layout = lib::DecodedRaster::Layout;
 
 namespace {
-
-// 16 bits to 8, rounded.
-uint8_t narrow_sample(const uint8_t* be16) {
-  unsigned v = static_cast<unsigned>(be16[0]) << 8 | be16[1];
-  return static_cast<uint8_t>((v * 255 + 32767) / 65535);
-}
-
-bool profile_matches(const std::string& icc, bool gray) {
-  cmsHPROFILE p = cmsOpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size()));
-  if (!p) return false;
-  cmsColorSpaceSignature space = cmsGetColorSpace(p);
-  cmsCloseProfile(p);
-  return space == (gray ? cmsSigGrayData : cmsSigRgbData);
-}
 
 bool profile_is(const std::string& icc, cmsColorSpaceSignature want) {
   cmsHPROFILE p = cmsOpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size()));
@@ -52,22 +38,17 @@ std::string bytes_of(const lib::ByteSource& b) {
   return std::string(reinterpret_cast<const char*>(v.data()), v.size());
 }
 
-ConvertedRaster convert_samples(const lib::RasterImage& raster, bool interpolate) {
-  const lib::DecodedRaster& px = *raster.pixels;
+// The alpha channel now, the colour channel when the writer asks for it.
+ConvertedRaster convert_samples(const lib::Rc<lib::RasterImage>& raster, bool interpolate) {
+  RasterPixelSource source(raster);
   auto out = std::make_shared<RasterImageData>();
-  out->width = px.width;
-  out->height = px.height;
+  out->width = source.width();
+  out->height = source.height();
   out->interpolate = interpolate;
-  ColorChannels channels = split_channels(px);
-  out->space = lib::DecodedRaster::is_gray(px.layout) ? RasterImageData::Gray : RasterImageData::Rgb;
-  out->data = std::move(channels.color);
-  out->alpha = std::move(channels.alpha);
-  // A profile only describes 8-bit samples as the file gave them.
-  bool eight_bit = lib::DecodedRaster::bytes_per_sample(px.layout) == 1;
-  if (raster.icc && eight_bit) {
-    std::string icc = bytes_of(*raster.icc);
-    if (profile_matches(icc, out->space == RasterImageData::Gray)) out->icc = std::move(icc);
-  }
+  out->space = source.gray() ? RasterImageData::Gray : RasterImageData::Rgb;
+  out->samples = source.color_channel();
+  out->alpha = source.alpha_channel();
+  out->icc = source.icc_profile();
   return std::shared_ptr<const RasterImageData>(std::move(out));
 }
 
@@ -99,26 +80,7 @@ uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1])
 }  // namespace
 
 ColorChannels split_channels(const lib::DecodedRaster& px) {
-  ColorChannels out;
-  uint32_t n = lib::DecodedRaster::channels(px.layout);
-  uint32_t bps = lib::DecodedRaster::bytes_per_sample(px.layout);
-  bool alpha = lib::DecodedRaster::has_alpha(px.layout);
-  uint32_t color = alpha ? n - 1 : n;
-  size_t pixels = static_cast<size_t>(px.width) * px.height;
-  support::expect(px.samples.size() == pixels * n * bps, "a raster holds width x height pixels");
-  if (!alpha && bps == 1) {
-    out.color.assign(px.samples.begin(), px.samples.end());
-    return out;
-  }
-  out.color.resize(pixels * color);
-  if (alpha) out.alpha.emplace(pixels, '\0');
-  const uint8_t* s = px.samples.data();
-  for (size_t i = 0; i < pixels; ++i, s += n * bps) {
-    for (uint32_t c = 0; c < color; ++c)
-      out.color[i * color + c] = static_cast<char>(bps == 1 ? s[c] : narrow_sample(s + 2 * c));
-    if (alpha) (*out.alpha)[i] = static_cast<char>(bps == 1 ? s[color] : narrow_sample(s + 2 * color));
-  }
-  return out;
+  return {cast_color_channel(px), extract_alpha_channel(px)};
 }
 
 support::Result<JpegFacts, std::string> scan_jpeg(std::span<const uint8_t> d) {
@@ -172,7 +134,7 @@ ConvertedRaster convert_raster_image(const lib::Rc<lib::RasterImage>& raster, bo
   return utils::memoized(cache, key, [&]() -> ConvertedRaster {
     bool jpeg = raster->format.kind == lib::RasterFormat::Kind::Exchange &&
                 raster->format.exchange == lib::ExchangeFormat::Jpg;
-    return jpeg ? convert_jpeg(*raster, interpolate) : convert_samples(*raster, interpolate);
+    return jpeg ? convert_jpeg(*raster, interpolate) : convert_samples(raster, interpolate);
   });
 }
 

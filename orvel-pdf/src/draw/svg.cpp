@@ -160,10 +160,15 @@ class SvgDrawer {
  public:
   SvgDrawer(Surface& surface, ExportContext& ctx) : surface_(surface), ctx_(ctx) {}
 
+  // `alpha` multiplies the opacity of the paints inside (a pattern's fill
+  // opacity). A group's own opacity, and its mask, apply to its content
+  // as a whole: it is drawn as a transparency group, unless it holds one
+  // path with one paint, where multiplying the paint's opacity is the same.
   void group(const lib::SvgGroup& g, double alpha, int depth) {
     if (depth > 4096) return;  // deeper than any parsed tree
     double a = alpha * g.opacity;
-    if (a <= 0) return;
+    if (!(a > 0)) return;
+    if (g.mask && !(g.mask->width > 0 && g.mask->height > 0)) return;  // a mask of nothing hides all
     int pushed = 0;
     if (!g.transform.is_identity()) {
       surface_.push_transform(writer_transform(g.transform));
@@ -186,12 +191,43 @@ class SvgDrawer {
       surface_.push_clip(path, rule);
       ++pushed;
     }
-    if (visible)
-      for (const lib::SvgNode& n : g.children) node(n, a, depth + 1);
+    if (visible) {
+      if (g.mask || (a < 1 && !one_paint(g))) {
+        std::optional<std::uint32_t> mask;
+        if (g.mask) mask = draw_mask(*g.mask, depth);
+        surface_.start_group();
+        for (const lib::SvgNode& n : g.children) node(n, 1, depth + 1);
+        surface_.end_group(static_cast<float>(a), mask);
+      } else {
+        for (const lib::SvgNode& n : g.children) node(n, a, depth + 1);
+      }
+    }
     for (int i = 0; i < pushed; ++i) surface_.pop();
   }
 
  private:
+  // One path painted once (a fill or a stroke, not a tiled pattern): its
+  // opacity can carry the group's.
+  static bool one_paint(const lib::SvgGroup& g) {
+    if (g.children.size() != 1) return g.children.empty();
+    const auto* p = std::get_if<lib::SvgPath>(&g.children[0].v);
+    if (!p || (p->fill && p->stroke)) return false;
+    if (p->fill) return p->fill->kind != lib::SvgPaint::Kind::Pattern;
+    return !p->stroke || p->stroke->paint.kind != lib::SvgPaint::Kind::Pattern;
+  }
+
+  // The mask's content inside its rectangle, as a luminosity mask.
+  std::uint32_t draw_mask(const lib::SvgMask& m, int depth) {
+    surface_.start_group();
+    Path rect;
+    rect.rect(static_cast<float>(m.x), static_cast<float>(m.y), static_cast<float>(m.width),
+              static_cast<float>(m.height));
+    surface_.push_clip(rect, FillRule::NonZero);
+    group(m.content, 1, depth + 1);
+    surface_.pop();
+    return surface_.end_mask();
+  }
+
   void node(const lib::SvgNode& n, double alpha, int depth) {
     if (const auto* g = std::get_if<lib::SvgGroup>(&n.v)) return group(*g, alpha, depth);
     if (const auto* p = std::get_if<lib::SvgPath>(&n.v)) return path(*p, alpha, depth);

@@ -90,6 +90,7 @@ struct SharedResources {
   const std::vector<std::shared_ptr<const RasterImageData>>* image_data = nullptr;
   const std::vector<std::pair<std::shared_ptr<const EmbeddedPdfPage>, Ref>>* pdf_pages = nullptr;
   std::map<std::string, Ref> separations;
+  std::map<std::string, Ref> resources;  // serialized resource dictionary -> object
 };
 
 // 2-D affine map sx ky kx sy tx ty, as the surface tracks its CTM.
@@ -106,7 +107,37 @@ struct Matrix {
     r.m[5] = m[1] * t.tx + m[3] * t.ty + m[5];
     return r;
   }
+  Matrix then_after(const Matrix& t) const { return then_after(Transform{t.m[0], t.m[1], t.m[2], t.m[3], t.m[4], t.m[5]}); }
+  std::optional<Matrix> inverse() const {
+    float det = m[0] * m[3] - m[1] * m[2];
+    if (!(std::fabs(det) > 1e-30f) || !std::isfinite(det)) return std::nullopt;
+    Matrix r;
+    r.m[0] = m[3] / det, r.m[1] = -m[1] / det, r.m[2] = -m[2] / det, r.m[3] = m[0] / det;
+    r.m[4] = -(r.m[0] * m[4] + r.m[2] * m[5]);
+    r.m[5] = -(r.m[1] * m[4] + r.m[3] * m[5]);
+    return r;
+  }
 };
+
+// The box of what can show of the root's `visible` box, seen from a space
+// that `to_root` maps into the root's: all zeros when nothing can.
+void form_box(const Matrix& to_root, const float visible[4], float box[4]) {
+  box[0] = box[1] = box[2] = box[3] = 0;
+  std::optional<Matrix> inv = to_root.inverse();
+  if (!inv) return;
+  bool first = true;
+  for (float x : {visible[0], visible[2]})
+    for (float y : {visible[1], visible[3]}) {
+      const float* m = inv->m;
+      float px = m[0] * x + m[2] * y + m[4], py = m[1] * x + m[3] * y + m[5];
+      if (!std::isfinite(px) || !std::isfinite(py)) continue;
+      if (first) {
+        box[0] = box[2] = px, box[1] = box[3] = py, first = false;
+      }
+      box[0] = std::min(box[0], px), box[1] = std::min(box[1], py);
+      box[2] = std::max(box[2], px), box[3] = std::max(box[3], py);
+    }
+}
 
 struct PageState {
   std::string content;
@@ -135,6 +166,85 @@ struct PageState {
   bool has_stroke = false;
   bool run_open = false;
   std::uint32_t next_mcid = 0;
+
+  // Transparency groups. A group's content is drawn by a state of its own
+  // (`group`, while open), which becomes a form XObject when it ends.
+  // `base` maps this state's space to the root's (the page's default
+  // space, or a drawn glyph's space), where `visible` bounds what can show:
+  // a form's box is that box seen from inside it.
+  std::unique_ptr<PageState> group;
+  PageState* parent = nullptr;
+  Matrix base;
+  float visible[4] = {-4000, -4000, 4000, 4000};
+  std::size_t q_base = 0;
+  std::vector<std::pair<std::string, Ref>> groups;  // resource name, group form
+  std::vector<Ref> masks;                           // finished masks, by mask id
+  // (alpha byte, mask form id or 0) -> graphics state name
+  std::map<std::pair<std::uint8_t, std::uint32_t>, std::string> group_states;
+  // The graphics states of the soft masks that carry the stop opacities of
+  // the current fill's and stroke's gradients; empty when they need none.
+  std::string fill_mask, stroke_mask;
+
+  void note_transparency() {
+    if (findings->transparency) return;
+    findings->transparency = true;
+    findings->transparency_span = location;
+  }
+
+  // A luminosity mask, in the current space, of the gradient's stop
+  // opacities over all that can show: the name of its graphics state, or
+  // nothing when every stop is opaque.
+  std::string gradient_mask(const Gradient& g) {
+    bool translucent = std::any_of(g.stops.begin(), g.stops.end(), [](const GradientStop& s) { return s.opacity < 1; });
+    if (!translucent) return {};
+    Gradient gray = g;
+    for (GradientStop& s : gray.stops) {
+      float a = std::clamp(s.opacity, 0.0f, 1.0f);
+      s.color = Color{};
+      s.color.c[0] = a;
+      s.opacity = 1;
+    }
+    Objects& objects = *shared->objects;
+    static constexpr float kIdentity[6] = {1, 0, 0, 1, 0, 0};
+    bool cmyk = false;
+    Ref pattern = write_shading_pattern(objects, gray, kIdentity, cmyk);
+    Ref resources = objects.alloc();
+    {
+      Dict d = objects.object(resources).dict();
+      d.key("Pattern").dict().ref("P0", pattern);
+    }
+    float box[4];
+    form_box(base.then_after(ctm.back()), visible, box);
+    std::string fill = "/Pattern cs /P0 scn\n";
+    for (float v : {box[0], box[1], box[2] - box[0], box[3] - box[1]}) {
+      char buf[kMaxPdfNumber + 1];
+      char* end = write_noted_number(buf, v, *stats);
+      fill.append(buf, end);
+      fill += ' ';
+    }
+    fill += "re\nf\n";
+    Ref form = objects.alloc();
+    {
+      Dict d = objects.stream(form, std::move(fill), true);
+      d.name("Type", "XObject").name("Subtype", "Form");
+      d.key("BBox").array().real(box[0]).real(box[1]).real(box[2]).real(box[3]);
+      d.key("Group").dict().name("Type", "Group").name("S", "Transparency").name("CS", "DeviceRGB");
+      d.ref("Resources", resources);
+    }
+    note_transparency();
+    auto [it, added] = group_states.try_emplace({255, form.id}, "Gm" + std::to_string(group_states.size()));
+    return it->second;
+  }
+
+  // Paints through a gradient's mask, when there is one.
+  template <class Paint>
+  void masked(const std::string& mask, Paint paint) {
+    if (mask.empty()) return paint();
+    content += "q\n/" + mask + " gs\n";
+    findings->deepest_q = std::max(findings->deepest_q, q_depth + 1);
+    paint();
+    content += "Q\n";
+  }
 
   void number(float v) {
     char buf[kMaxPdfNumber + 1];
@@ -260,7 +370,7 @@ void Surface::push_clip(const Path& path, FillRule rule) {
 }
 
 void Surface::pop() {
-  support::expect(page_->q_depth > 0, "a surface pops only what it pushed");
+  support::expect(page_->q_depth > page_->q_base, "a surface pops only what it pushed");
   --page_->q_depth;
   page_->ctm.pop_back();
   page_->content += "Q\n";
@@ -268,16 +378,21 @@ void Surface::pop() {
 
 void Surface::set_fill(const Color& c, FillRule rule) {
   page_->color(c, false);
+  page_->fill_mask.clear();
   page_->has_fill = true;
   page_->fill_rule = rule;
 }
 
-void Surface::clear_fill() { page_->has_fill = false; }
+void Surface::clear_fill() {
+  page_->has_fill = false;
+  page_->fill_mask.clear();
+}
 
 void Surface::set_fill_gradient(std::shared_ptr<const Gradient> g, float opacity, FillRule rule) {
   PageState& p = *page_;
   p.gradient(*g, false);
   p.opacity(opacity, false);
+  p.fill_mask = p.gradient_mask(*g);
   p.has_fill = true;
   p.fill_rule = rule;
 }
@@ -287,8 +402,10 @@ void Surface::set_stroke(const Stroke& s) {
   if (s.gradient) {
     p.gradient(*s.gradient, true);
     p.opacity(s.color.alpha, true);
+    p.stroke_mask = p.gradient_mask(*s.gradient);
   } else {
     p.color(s.color, true);
+    p.stroke_mask.clear();
   }
   p.number(s.thickness);
   p.content += "w ";
@@ -308,32 +425,63 @@ void Surface::set_stroke(const Stroke& s) {
   p.has_stroke = true;
 }
 
-void Surface::clear_stroke() { page_->has_stroke = false; }
+void Surface::clear_stroke() {
+  page_->has_stroke = false;
+  page_->stroke_mask.clear();
+}
 
 void Surface::draw_path(const Path& path) {
   PageState& p = *page_;
   if (!p.has_fill && !p.has_stroke) return;
-  p.path(path);
   bool even_odd = p.fill_rule == FillRule::EvenOdd;
-  if (p.has_fill && p.has_stroke) {
-    p.content += even_odd ? "B*\n" : "B\n";
-  } else if (p.has_fill) {
-    p.content += even_odd ? "f*\n" : "f\n";
-  } else {
-    p.content += "S\n";
+  const std::string& fill_mask = p.has_fill ? p.fill_mask : std::string();
+  const std::string& stroke_mask = p.has_stroke ? p.stroke_mask : std::string();
+  if (p.has_fill && p.has_stroke && fill_mask != stroke_mask) {
+    // Masked apart: the fill first, as "B" paints it.
+    p.masked(fill_mask, [&] {
+      p.path(path);
+      p.content += even_odd ? "f*\n" : "f\n";
+    });
+    p.masked(stroke_mask, [&] {
+      p.path(path);
+      p.content += "S\n";
+    });
+    return;
   }
+  p.masked(p.has_fill ? fill_mask : stroke_mask, [&] {
+    p.path(path);
+    if (p.has_fill && p.has_stroke) {
+      p.content += even_odd ? "B*\n" : "B\n";
+    } else if (p.has_fill) {
+      p.content += even_odd ? "f*\n" : "f\n";
+    } else {
+      p.content += "S\n";
+    }
+  });
 }
 
 void Surface::fill_path(const Path& path, FillRule rule) {
   PageState& p = *page_;
-  p.path(path);
-  p.content += rule == FillRule::EvenOdd ? "f*\n" : "f\n";
+  p.masked(p.fill_mask, [&] {
+    p.path(path);
+    p.content += rule == FillRule::EvenOdd ? "f*\n" : "f\n";
+  });
 }
+
+static void glyph_run(PageState& p, FontSlot& slot, std::uint32_t font, std::span<const PdfGlyph> glyphs,
+                      std::string_view text, float size);
 
 void Surface::draw_glyphs(std::uint32_t font, std::span<const PdfGlyph> glyphs, std::string_view text, float size) {
   PageState& p = *page_;
   FontSlot& slot = (*p.shared->fonts).at(font);
   if (glyphs.empty() || !(p.has_fill || p.has_stroke)) return;
+  p.masked(p.has_fill && !p.fill_mask.empty() ? p.fill_mask : p.has_stroke ? p.stroke_mask : std::string(),
+           [&] { glyph_run(p, slot, font, glyphs, text, size); });
+}
+
+// The text object of a run, in the current fill and stroke.
+static void glyph_run(PageState& p, FontSlot& slot, std::uint32_t font, std::span<const PdfGlyph> glyphs,
+                      std::string_view text, float size) {
   auto [name, added] = p.fonts.try_emplace(font, "");
   if (added) name->second = "F" + std::to_string(font);
   p.content += "BT\n/" + name->second + ' ';
@@ -463,6 +611,7 @@ void Surface::draw_pdf_page(std::uint32_t page, float width, float height) {
 void Surface::start_artifact(library::ArtifactKind type, const std::optional<Rect>& bbox) {
   PageState& p = *page_;
   support::expect(!p.run_open, "one tagged content run is open at a time");
+  support::expect(!p.parent, "no tagged content run starts inside a transparency group");
   p.run_open = true;
   struct Kind {
     const char* type;
@@ -509,6 +658,7 @@ void Surface::start_artifact(library::ArtifactKind type, const std::optional<Rec
 ContentId Surface::start_span(const std::optional<std::string>& lang) {
   PageState& p = *page_;
   support::expect(!p.run_open, "one tagged content run is open at a time");
+  support::expect(!p.parent, "no tagged content run starts inside a transparency group");
   p.run_open = true;
   ContentId id{p.index, p.next_mcid++};
   p.content += "/Span <<";
@@ -526,6 +676,7 @@ ContentId Surface::start_span(const std::optional<std::string>& lang) {
 ContentId Surface::start_figure() {
   PageState& p = *page_;
   support::expect(!p.run_open, "one tagged content run is open at a time");
+  support::expect(!p.parent, "no tagged content run starts inside a transparency group");
   p.run_open = true;
   ContentId id{p.index, p.next_mcid++};
   p.content += "/Figure <</MCID ";
@@ -542,6 +693,168 @@ void Surface::end_content_run() {
 
 void Surface::set_location(std::uint64_t span) { page_->location = span; }
 void Surface::reset_location() { page_->location.reset(); }
+
+Ref write_resources(SharedResources& shared, PageState& state) {
+  Objects& objects = *shared.objects;
+  const std::vector<FontSlot>& fonts = *shared.fonts;
+  const std::vector<Type3Slot>& type3 = *shared.type3;
+  const std::vector<Ref>& images = *shared.images;
+  const auto& pdf_pages = *shared.pdf_pages;
+  // Pages with the same resources share one dictionary; the key lists what
+  // goes into it.
+  std::string key;
+  for (const auto& [opacity, name] : state.opacities) {
+    key += opacity.first ? 'S' : 'F';
+    key += static_cast<char>(opacity.second);
+    key += name;
+    key += '\0';
+  }
+  auto key_ref = [&key](char kind, Ref r, const std::string& name) {
+    key += kind;
+    key += std::to_string(r.id) + name;
+    key += '\0';
+  };
+  for (const auto& [font, name] : state.fonts) key_ref('T', fonts[font].type0, name);
+  for (const auto& [font, name] : state.type3_fonts) key_ref('T', type3[font].font, name);
+  for (const auto& [name, r] : state.patterns) key_ref('P', r, name);
+  for (const auto& [id, name] : state.spaces) key_ref('C', Ref{id}, name);
+  for (const auto& [image, name] : state.images) key_ref('X', images[image], name);
+  for (const auto& [form, name] : state.forms) key_ref('X', pdf_pages[form].second, name);
+  for (const auto& [name, r] : state.groups) key_ref('G', r, name);
+  for (const auto& [g, name] : state.group_states) {
+    key += static_cast<char>(g.first);
+    key_ref('M', Ref{g.second}, name);
+  }
+  auto [it, added] = shared.resources.try_emplace(std::move(key), Ref{});
+  if (added) {
+    it->second = objects.alloc();
+    Dict d = objects.object(it->second).dict();
+    if (!state.opacities.empty() || !state.group_states.empty()) {
+      Dict gs = d.key("ExtGState").dict();
+      for (const auto& [opacity, name] : state.opacities) {
+        Dict g = gs.key(name).dict();
+        g.name("Type", "ExtGState");
+        g.key(opacity.first ? "CA" : "ca").real(static_cast<float>(opacity.second) / 255.0f);
+      }
+      for (const auto& [key, name] : state.group_states) {
+        Dict g = gs.key(name).dict();
+        g.name("Type", "ExtGState");
+        float alpha = static_cast<float>(key.first) / 255.0f;
+        g.key("ca").real(alpha);
+        g.key("CA").real(alpha);
+        if (key.second != 0) {
+          Dict mask = g.key("SMask").dict();
+          mask.name("Type", "Mask").name("S", "Luminosity").ref("G", Ref{key.second});
+        }
+      }
+    }
+    if (!state.fonts.empty() || !state.type3_fonts.empty()) {
+      Dict f = d.key("Font").dict();
+      for (const auto& [font, name] : state.fonts) f.ref(name, fonts[font].type0);
+      for (const auto& [font, name] : state.type3_fonts) f.ref(name, type3[font].font);
+    }
+    if (!state.patterns.empty()) {
+      Dict pd = d.key("Pattern").dict();
+      for (const auto& [name, r] : state.patterns) pd.ref(name, r);
+    }
+    if (!state.spaces.empty()) {
+      Dict cs = d.key("ColorSpace").dict();
+      for (const auto& [id, name] : state.spaces) cs.ref(name, Ref{id});
+    }
+    if (!state.images.empty() || !state.forms.empty() || !state.groups.empty()) {
+      Dict xo = d.key("XObject").dict();
+      for (const auto& [image, name] : state.images) xo.ref(name, images[image]);
+      for (const auto& [form, name] : state.forms) xo.ref(name, pdf_pages[form].second);
+      for (const auto& [name, r] : state.groups) xo.ref(name, r);
+    }
+  }
+  return it->second;
+}
+
+
+// ---- transparency groups ----
+
+namespace {
+
+// The finished content of a group as a form XObject with a transparency
+// group; a mask's group names the colour space its luminosity is read in.
+Ref write_group_form(PageState& s, bool luminosity) {
+  Objects& objects = *s.shared->objects;
+  Ref resources = write_resources(*s.shared, s);
+  // The box: what can show of the root, seen from the group's space.
+  float box[4];
+  form_box(s.base, s.visible, box);
+  Ref form = objects.alloc();
+  Dict d = objects.stream(form, std::move(s.content), true);
+  d.name("Type", "XObject").name("Subtype", "Form");
+  d.key("BBox").array().real(box[0]).real(box[1]).real(box[2]).real(box[3]);
+  {
+    Dict g = d.key("Group").dict();
+    g.name("Type", "Group").name("S", "Transparency");
+    if (luminosity) g.name("CS", "DeviceRGB");
+  }
+  d.ref("Resources", resources);
+  return form;
+}
+
+}  // namespace
+
+void Surface::start_group() {
+  PageState& p = *page_;
+  auto child = std::make_unique<PageState>();
+  child->shared = p.shared;
+  child->stats = p.stats;
+  child->findings = p.findings;
+  child->index = p.index;
+  child->height = p.height;
+  child->version = p.version;
+  child->location = p.location;
+  child->parent = &p;
+  child->base = p.base.then_after(p.ctm.back());
+  std::copy(std::begin(p.visible), std::end(p.visible), child->visible);
+  // The form is drawn inside a q of its parent's.
+  child->q_depth = child->q_base = p.q_depth + 1;
+  p.group = std::move(child);
+  page_ = p.group.get();
+}
+
+// Leaves the open group for its parent, its content written as a form.
+static std::pair<PageState*, Ref> close_group(PageState*& page, bool luminosity) {
+  PageState& c = *page;
+  support::expect(c.parent != nullptr, "a transparency group is started before it is ended");
+  support::expect(c.q_depth == c.q_base, "a group's pushes are popped before it ends");
+  support::expect(c.links.empty(), "links are added outside transparency groups");
+  PageState* parent = c.parent;
+  Ref form = write_group_form(c, luminosity);
+  page = parent;
+  parent->group.reset();
+  return {parent, form};
+}
+
+std::uint32_t Surface::end_mask() {
+  auto [p, form] = close_group(page_, true);
+  p->masks.push_back(form);
+  return static_cast<std::uint32_t>(p->masks.size() - 1);
+}
+
+void Surface::end_group(float opacity, std::optional<std::uint32_t> mask) {
+  auto [pp, form] = close_group(page_, false);
+  PageState& p = *pp;
+  float alpha = std::clamp(std::isnan(opacity) ? 1.0f : opacity, 0.0f, 1.0f);
+  auto byte = static_cast<std::uint8_t>(std::lround(alpha * 255.0f));
+  std::uint32_t mask_form = mask ? p.masks.at(*mask).id : 0;
+  std::string name = "Gr" + std::to_string(p.groups.size());
+  p.groups.emplace_back(name, form);
+  p.findings->deepest_q = std::max(p.findings->deepest_q, p.q_depth + 1);
+  if (byte == 255 && mask_form == 0) {
+    p.content += "/" + name + " Do\n";
+    return;
+  }
+  p.note_transparency();
+  auto [gs, added] = p.group_states.try_emplace({byte, mask_form}, "Gm" + std::to_string(p.group_states.size()));
+  // The soft mask stays in the graphics state until the Q.
+  p.content += "q\n/" + gs->second + " gs\n/" + name + " Do\nQ\n";
+}
 
 // ---- the document ----
 
@@ -560,7 +873,6 @@ struct PdfDocument::Impl {
   Ref page_tree;
   std::vector<PageRecord> pages;
   std::unique_ptr<PageState> open;
-  std::map<std::string, Ref> resources;  // serialized resource dictionary -> object
   std::vector<std::pair<std::string, XyzDestination>> dests;
   std::optional<std::vector<OutlineEntry>> outline;
   Metadata metadata;
@@ -588,7 +900,6 @@ struct PdfDocument::Impl {
 
   std::optional<WriterError> write_fonts();
   void write_type3_fonts();
-  Ref resources_for(PageState& state);
   void write_links();
   void write_page(const PageRecord& rec, PageState& state);
   void write_page_tree();
@@ -623,6 +934,9 @@ Surface PdfDocument::start_page(const PageSettings& settings) {
   p.height = settings.height;
   p.version = impl_->settings.version;
   p.ctm = {Matrix{{1, 0, 0, -1, 0, settings.height}}};
+  p.visible[0] = p.visible[1] = 0;
+  p.visible[2] = settings.width;
+  p.visible[3] = settings.height;
   // Flip to the engine's top-down space.
   p.content += "1 0 0 -1 0 ";
   p.number(settings.height);
@@ -633,73 +947,18 @@ Surface PdfDocument::start_page(const PageSettings& settings) {
 void PdfDocument::finish_page() {
   support::expect(impl_->open != nullptr, "a page is started before it is finished");
   PageState& p = *impl_->open;
-  support::expect(p.q_depth == 0, "a page's pushes are popped before it is finished");
+  support::expect(p.q_depth == 0 && !p.group, "a page's pushes and groups end before it is finished");
   support::expect(!p.run_open, "a page's tagged content runs are ended before it is finished");
   impl_->pages.back().mcids = p.next_mcid;
   impl_->write_page(impl_->pages.back(), p);
   impl_->open.reset();
 }
 
-Ref PdfDocument::Impl::resources_for(PageState& state) {
-  // Pages with the same resources share one dictionary; the key lists what
-  // goes into it.
-  std::string key;
-  for (const auto& [opacity, name] : state.opacities) {
-    key += opacity.first ? 'S' : 'F';
-    key += static_cast<char>(opacity.second);
-    key += name;
-    key += '\0';
-  }
-  auto key_ref = [&key](char kind, Ref r, const std::string& name) {
-    key += kind;
-    key += std::to_string(r.id) + name;
-    key += '\0';
-  };
-  for (const auto& [font, name] : state.fonts) key_ref('T', fonts[font].type0, name);
-  for (const auto& [font, name] : state.type3_fonts) key_ref('T', type3[font].font, name);
-  for (const auto& [name, r] : state.patterns) key_ref('P', r, name);
-  for (const auto& [id, name] : state.spaces) key_ref('C', Ref{id}, name);
-  for (const auto& [image, name] : state.images) key_ref('X', images[image], name);
-  for (const auto& [form, name] : state.forms) key_ref('X', pdf_pages[form].second, name);
-  auto [it, added] = resources.try_emplace(std::move(key), Ref{});
-  if (added) {
-    it->second = objects.alloc();
-    Dict d = objects.object(it->second).dict();
-    if (!state.opacities.empty()) {
-      Dict gs = d.key("ExtGState").dict();
-      for (const auto& [opacity, name] : state.opacities) {
-        Dict g = gs.key(name).dict();
-        g.name("Type", "ExtGState");
-        g.key(opacity.first ? "CA" : "ca").real(static_cast<float>(opacity.second) / 255.0f);
-      }
-    }
-    if (!state.fonts.empty() || !state.type3_fonts.empty()) {
-      Dict f = d.key("Font").dict();
-      for (const auto& [font, name] : state.fonts) f.ref(name, fonts[font].type0);
-      for (const auto& [font, name] : state.type3_fonts) f.ref(name, type3[font].font);
-    }
-    if (!state.patterns.empty()) {
-      Dict pd = d.key("Pattern").dict();
-      for (const auto& [name, r] : state.patterns) pd.ref(name, r);
-    }
-    if (!state.spaces.empty()) {
-      Dict cs = d.key("ColorSpace").dict();
-      for (const auto& [id, name] : state.spaces) cs.ref(name, Ref{id});
-    }
-    if (!state.images.empty() || !state.forms.empty()) {
-      Dict xo = d.key("XObject").dict();
-      for (const auto& [image, name] : state.images) xo.ref(name, images[image]);
-      for (const auto& [form, name] : state.forms) xo.ref(name, pdf_pages[form].second);
-    }
-  }
-  return it->second;
-}
-
 void PdfDocument::Impl::write_page(const PageRecord& rec, PageState& state) {
   Ref content = objects.alloc();
   objects.stream(content, std::move(state.content), true);
 
-  Ref resources_ref = resources_for(state);
+  Ref resources_ref = write_resources(shared, state);
 
   const PageSettings& s = rec.settings;
   Dict page = objects.object(rec.page).dict();
@@ -779,6 +1038,8 @@ std::optional<std::pair<std::uint8_t, Surface>> PdfDocument::start_type3_glyph(s
   PageState& p = *slot.state;
   p.content.clear();
   p.has_fill = p.has_stroke = false;
+  p.fill_mask.clear();
+  p.stroke_mask.clear();
   p.fill_rule = FillRule::NonZero;
   // A coloured glyph (d0); then the flip to the y-down glyph space.
   p.ctm = {Matrix{{1, 0, 0, -1, 0, 0}}};
@@ -791,7 +1052,7 @@ void PdfDocument::finish_type3_glyph() {
   support::expect(impl_->open_glyph.has_value(), "a drawn glyph is started before it is finished");
   Type3Slot& slot = impl_->type3[*impl_->open_glyph];
   PageState& p = *slot.state;
-  support::expect(p.q_depth == 0, "a drawn glyph's pushes are popped before it is finished");
+  support::expect(p.q_depth == 0 && !p.group, "a drawn glyph's pushes and groups end before it is finished");
   support::expect(p.fonts.empty() && p.type3_fonts.empty() && p.links.empty() && !p.run_open,
                   "a drawn glyph has no text, links or tagged runs");
   slot.glyphs.back().procedure = std::move(p.content);
@@ -825,7 +1086,7 @@ void PdfDocument::Impl::write_type3_fonts() {
       if (slot.glyphs.empty()) widths.integer(0);
       for (const Type3Slot::Glyph& g : slot.glyphs) widths.real(g.advance);
     }
-    d.ref("Resources", resources_for(*slot.state));
+    d.ref("Resources", write_resources(shared, *slot.state));
     UsedGlyphs used;
     for (std::size_t i = 0; i < slot.glyphs.size(); ++i) used.emplace(static_cast<std::uint16_t>(i), slot.glyphs[i].text);
     Ref unicode = objects.alloc();

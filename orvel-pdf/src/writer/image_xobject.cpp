@@ -42,14 +42,14 @@ Ref write_image_xobject(Objects& objects, const RasterImageData& image) {
   std::optional<Ref> mask;
   if (image.alpha) {
     mask = objects.alloc();
-    Dict m = objects.stream(*mask, *image.alpha, true);
+    Dict m = objects.deferred_stream(*mask, image.alpha);
     image_header(m, image);
     m.name("ColorSpace", "DeviceGray");
   }
 
   Ref ref = objects.alloc();
   bool jpeg = image.encoding == RasterImageData::Jpeg;
-  Dict d = objects.stream(ref, image.data, !jpeg);
+  Dict d = jpeg || !image.samples ? objects.stream(ref, image.data, !jpeg) : objects.deferred_stream(ref, image.samples);
   image_header(d, image);
   if (profile) {
     Array cs = d.key("ColorSpace").array();

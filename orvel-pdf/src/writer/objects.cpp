@@ -54,7 +54,55 @@ std::string deflate(std::string_view data) {
   return out;
 }
 
+constexpr std::size_t kFlateChunk = 256 * 1024;
+constexpr std::size_t kFlateWindow = 32 * 1024;
+
+// One chunk as raw deflate data ending on a byte boundary (the last one
+// ending the stream), its back references free to reach into `primer`.
+std::string deflate_chunk(std::string_view primer, std::string_view chunk, bool last) {
+  z_stream z{};
+  int rc = deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+  support::expect(rc == Z_OK, "zlib starts a raw stream");
+  if (!primer.empty()) {
+    rc = deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(primer.data()), static_cast<uInt>(primer.size()));
+    support::expect(rc == Z_OK, "zlib takes a primer");
+  }
+  std::string out(deflateBound(&z, static_cast<uLong>(chunk.size())) + 64, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.data()));
+  z.avail_in = static_cast<uInt>(chunk.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  rc = ::deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+  support::expect(rc == (last ? Z_STREAM_END : Z_OK) && z.avail_in == 0, "zlib compresses a chunk in one call");
+  out.resize(out.size() - z.avail_out);
+  deflateEnd(&z);
+  return out;
+}
+
 }  // namespace
+
+std::string flate_compress(std::string_view data) {
+  if (data.size() < 2 * kFlateChunk) return deflate(data);
+  std::size_t n = (data.size() + kFlateChunk - 1) / kFlateChunk;
+  auto parts = utils::parallel_map(n, [&](std::size_t i) {
+    std::size_t at = i * kFlateChunk, primed = std::min(kFlateWindow, at);
+    return deflate_chunk(data.substr(at - primed, primed), data.substr(at, kFlateChunk), i + 1 == n);
+  });
+  std::size_t total = 6;
+  for (const std::string& p : parts) total += p.size();
+  std::string out;
+  out.reserve(total);
+  out += "\x78\x9C";  // zlib header: deflate, 32 KiB window, default level
+  uLong adler = adler32(0L, Z_NULL, 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    out += parts[i];
+    std::string_view chunk = data.substr(i * kFlateChunk, kFlateChunk);
+    uLong part = adler32(adler32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(chunk.data()), static_cast<uInt>(chunk.size()));
+    adler = adler32_combine(adler, part, static_cast<z_off_t>(chunk.size()));
+  }
+  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((adler >> shift) & 0xFF);
+  return out;
+}
 
 char* write_noted_number(char* buf, float v, WriteStats& stats) {
   char* end = write_pdf_number(buf, v);
@@ -264,6 +312,14 @@ Dict Objects::stream(Ref r, std::string data, bool compress) {
   return Dict(s.body, stats_, 0, pretty_, true);
 }
 
+Dict Objects::deferred_stream(Ref r, std::shared_ptr<const DeferredStreamData> source) {
+  Slot& s = slot(r);
+  s.is_stream = true;
+  s.compress = !pretty_;
+  s.deferred = std::move(source);
+  return Dict(s.body, stats_, 0, pretty_, true);
+}
+
 void Objects::raw(Ref r, std::string body) { slot(r).body = std::move(body); }
 
 void Objects::raw_stream(Ref r, std::string entries, std::string data) {
@@ -288,23 +344,27 @@ void Objects::append_object(std::string& out, const Slot& s, std::uint32_t id) c
     }
     out += sep;
     out += "/Length ";
-    append_integer(out, static_cast<std::int64_t>(s.data.size()));
+    std::string_view data = s.deferred ? s.view : std::string_view(s.data);
+    append_integer(out, static_cast<std::int64_t>(data.size()));
     out += pretty_ ? "\n>>\nstream\n" : ">>\nstream\n";
-    out += s.data;
+    out += data;
     out += "\nendstream";
   }
   out += "\nendobj\n";
 }
 
 void Objects::compress_streams(unsigned jobs) {
-  std::vector<Slot*> packed;
+  std::vector<Slot*> packed, deferred;
   std::size_t raw = 0;
   for (Slot& s : slots_) {
-    if (!s.compress) continue;
-    packed.push_back(&s);
-    raw += s.data.size();
+    if (s.deferred) {
+      deferred.push_back(&s);
+    } else if (s.compress) {
+      packed.push_back(&s);
+      raw += s.data.size();
+    }
   }
-  if (packed.empty()) return;
+  if (packed.empty() && deferred.empty()) return;
   std::size_t parts = jobs == 0 ? utils::worker_count() + 1 : jobs;
   parts = std::max<std::size_t>(1, std::min(parts, packed.size()));
   // Runs of about equal raw bytes; each stream is compressed on its own, so
@@ -316,14 +376,22 @@ void Objects::compress_streams(unsigned jobs) {
     if (seen * parts >= raw * bounds.size()) bounds.push_back(i + 1);
   }
   bounds.push_back(packed.size());
-  auto pack_run = [&](std::size_t job) {
-    for (std::size_t i = bounds[job]; i < bounds[job + 1]; ++i) packed[i]->data = deflate(packed[i]->data);
+  std::size_t runs = packed.empty() ? 0 : bounds.size() - 1;
+  // Deferred data is made (and compressed, once for its owner) each on a
+  // job of its own: its size is unknown until then.
+  auto job = [&](std::size_t j) {
+    if (j >= runs) {
+      Slot& s = *deferred[j - runs];
+      s.view = pretty_ ? s.deferred->raw() : s.deferred->flate();
+      return 0;
+    }
+    for (std::size_t i = bounds[j]; i < bounds[j + 1]; ++i) packed[i]->data = flate_compress(packed[i]->data);
     return 0;
   };
-  if (bounds.size() == 2) {
-    pack_run(0);
+  if (runs + deferred.size() == 1) {
+    job(0);
   } else {
-    utils::parallel_map(bounds.size() - 1, pack_run);
+    utils::parallel_map(runs + deferred.size(), job);
   }
 }
 
