@@ -98,6 +98,11 @@ MathIrItem stretched(MathIrItem item, std::optional<Rel> size = std::nullopt) {
   return item;
 }
 
+MathIrItem wide(MathIrItem item) {
+  item.component().kind.glyph().h_stretch = StretchRequest::plain({}, 0);
+  return item;
+}
+
 template <class... I>
 MathIrItem run(I... items) {
   MathItems list;
@@ -214,9 +219,9 @@ TEST(MathmlEncoder, TokensRowsAndSpacing) {
        "<mspace width=\"calc(0.5em + 2pt)\"></mspace><mspace width=\"0.2222em\"></mspace>"},
       // A tag counts as a row member: "!" is last, so postfix by position.
       {"tag before an operator", run(MathIrItem(Tag{}), glyph("!", MathClass::Normal)),
-       "<tag/><mo lspace=\"0em\" rspace=\"0em\">!</mo>"},
+       "<tag/><mo>!</mo>"},
       {"lone postfix operator", glyph("!", MathClass::Normal),
-       "<mo form=\"postfix\" lspace=\"0em\" rspace=\"0em\">!</mo>"},
+       "<mo form=\"postfix\">!</mo>"},
       {"three primes", component(MathIrKind(std::unique_ptr<PrimesItem>(new PrimesItem{3}))),
        "<mo form=\"postfix\" lspace=\"0em\" rspace=\"0em\">\u2032\u2032\u2032</mo>"},
       {"text", component(MathIrKind(TextItem{{}, Str("if")})), "<mtext>if</mtext>"},
@@ -351,10 +356,12 @@ TEST(MathmlEncoder, Schemata) {
                  s.tr = glyph("\u2032", MathClass::Normal, MathSize::Script);
                }),
        "<msup><mi mathvariant=\"normal\">f</mi><mo>\u2032</mo></msup>"},
-      {"dotted accent", accent(glyph("i"), glyph("^", MathClass::Diacritic), false, false),
+      {"dotted accent", accent(glyph("i", MathClass::Alphabetic, MathSize::Text, true),
+              wide(glyph("^", MathClass::Diacritic)), false, false),
        "<mover accent=\"true\" class=\"dotted\"><mi mathvariant=\"normal\">i</mi><mo>^</mo>"
        "</mover>"},
-      {"dotless accent", accent(glyph("\u0131"), glyph("^", MathClass::Diacritic), false, true),
+      {"dotless accent", accent(glyph("\u0131", MathClass::Alphabetic, MathSize::Text, true),
+              wide(glyph("^", MathClass::Diacritic)), false, true),
        "<mover accent=\"true\"><mi mathvariant=\"normal\">\u0131</mi><mo>^</mo></mover>"},
       {"accent below", accent(glyph("x"), glyph("_", MathClass::Diacritic), true, false),
        "<munder accentunder=\"true\"><mi mathvariant=\"normal\">x</mi><mo>_</mo></munder>"},
@@ -431,7 +438,7 @@ TEST(MathmlEncoder, TablesAndLines) {
        "<mtable class=\"multiline-equation aligned\"><mtr><mtd>A</mtd><mtd>B</mtd></mtr>"
        "<mtr><mtd>A</mtd><mtd>B</mtd></mtr></mtable>"},
       {"alignment only in the second line", lines({{"a", nullptr}, {"a", "b"}}),
-       "<mtable class=\"multiline-equation\"><mtr><mtd>A</mtd><mtd><mrow></mrow></mtd></mtr>"
+       "<mtable class=\"multiline-equation\"><mtr><mtd>A</mtd><mtd></mtd></mtr>"
        "<mtr><mtd>A</mtd><mtd>B</mtd></mtr></mtable>"},
       {"cases", table({{{"a"}}, {{"a", "b"}}}, 0),
        "<mtable class=\"cases\"><mtr><mtd>A</mtd></mtr><mtr><mtd>A</mtd><mtd>B</mtd></mtr>"
@@ -489,7 +496,7 @@ TEST(MathmlOperator, AttributesOnlyWhereTheDictionaryDiffers) {
       {"not in the dictionary", spaced(glyph("a"), 5.0 / 18, 5.0 / 18), kRowAlone, {}, true, {},
        "<mo>a</mo>"},
       {"bar that is no fence", glyph("|"), kRowFirst, {kNoForm, false}, true, {},
-       "<mo fence=\"false\" lspace=\"0em\" rspace=\"0em\" stretchy=\"false\">|</mo>"},
+       "<mo fence=\"false\" stretchy=\"false\">|</mo>"},
       {"plus as a fence", spaced(glyph("+"), kMedium, kMedium), kRowMiddle, {0, true}, true, {},
        "<mo fence=\"true\">+</mo>"},
       {"comma that is no separator", spaced(glyph(","), 0.0, kThin), kRowMiddle,
