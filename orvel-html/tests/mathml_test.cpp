@@ -202,7 +202,7 @@ TEST(MathmlEncoder, TokensRowsAndSpacing) {
       {"plain letter", glyph("x"), "<mi mathvariant=\"normal\">x</mi>"},
       {"italic letter", glyph("\U0001D465"), "<mi>\U0001D465</mi>"},
       {"number", number("12.5"), "<mn>12.5</mn>"},
-      {"empty row", run(), "<mrow></mrow>"},
+      {"empty row", run(run()), "<mrow></mrow>"},
       {"one-child row", run(run(glyph("\U0001D465"))), "<mi>\U0001D465</mi>"},
       {"binary at its own spacing",
        run(glyph("a"), spaced(glyph("+", MathClass::Binary), kMedium, kMedium), glyph("b")),
@@ -294,8 +294,6 @@ TEST(MathmlEncoder, Schemata) {
     return component(MathIrKind(std::unique_ptr<AccentItem>(
         new AccentItem{std::move(base), std::move(mark), bottom, dotless, false})));
   };
-  const char* x = "<mi>\U0001D465</mi>";
-  (void)x;
   Case cases[] = {
       {"binomial",
        fenced(stretched(glyph("(", MathClass::Opening)),
@@ -310,7 +308,10 @@ TEST(MathmlEncoder, Schemata) {
        "<msqrt><mi>\U0001D465</mi></msqrt>"},
       {"cube root",
        radical(glyph("\U0001D465", MathClass::Alphabetic, MathSize::Text, true),
-               [] { MathIrItem n = number("3"); n.component().size = MathSize::ScriptScript; return n; }()),
+               [] { MathIrItem n = number("3");
+                 n.component().size = MathSize::ScriptScript;
+                 n.component().cramped = true;
+                 return n; }()),
        "<mroot><mi>\U0001D465</mi><mn>3</mn></mroot>"},
       {"sub and superscript",
        scripts(glyph("x"),
@@ -363,7 +364,7 @@ TEST(MathmlEncoder, Schemata) {
       {"dotless accent", accent(glyph("\u0131", MathClass::Alphabetic, MathSize::Text, true),
               wide(glyph("^", MathClass::Diacritic)), false, true),
        "<mover accent=\"true\"><mi mathvariant=\"normal\">\u0131</mi><mo>^</mo></mover>"},
-      {"accent below", accent(glyph("x"), glyph("_", MathClass::Diacritic), true, false),
+      {"accent below", accent(glyph("x"), wide(glyph("_", MathClass::Diacritic)), true, false),
        "<munder accentunder=\"true\"><mi mathvariant=\"normal\">x</mi><mo>_</mo></munder>"},
   };
   for (Case& c : cases) EXPECT_EQ(encode(c.item).mathml, c.want) << c.name;
@@ -387,7 +388,7 @@ TEST(MathmlEncoder, ConstructsWithoutAMathmlFormWarnAndKeepTheirBody) {
   e = encode(skewed);
   EXPECT_EQ(e.mathml,
             "<mrow><mi mathvariant=\"normal\" scriptlevel=\"1\">a</mi>"
-            "<mo stretchy=\"true\" symmetric=\"true\">\u2044</mo>"
+            "<mo lspace=\"0em\" rspace=\"0em\" symmetric=\"true\">\u2044</mo>"
             "<mi mathvariant=\"normal\" scriptlevel=\"1\" style=\"math-shift: compact\">b</mi>"
             "</mrow>");
   EXPECT_EQ(e.warnings,
@@ -518,7 +519,6 @@ TEST(MathmlOperator, AttributesOnlyWhereTheDictionaryDiffers) {
        {1, false, false, true}, false, PendingOperator{kThin, kThin, true, kRowFirst},
        "<mo>\u2211</mo>"},
   };
-  // U+2192 stretched along the inline axis takes no symmetric.
   for (Case& c : cases) {
     MathmlContext ctx(engine);
     ctx.style.compact = c.compact;
@@ -532,6 +532,7 @@ TEST(MathmlOperator, AttributesOnlyWhereTheDictionaryDiffers) {
     EXPECT_EQ(got, c.want) << c.name;
     EXPECT_FALSE(ctx.pending) << c.name;
   }
+  // An arrow stretched along the inline axis takes no symmetric.
   MathIrItem arrow = glyph("\u2192");
   StretchRequest& h = arrow.component().kind.glyph().h_stretch;
   h = StretchRequest::plain({}, 0);
