@@ -27,7 +27,7 @@ const lib::NativeShowRule* find_row(const lib::NativeShowRules& rules, std::stri
 TEST(NativeShowRuleRegistry, HoldsEveryRowOnce) {
   lib::NativeShowRules rules;
   orvel::register_builtin_show_rules(rules);
-  ASSERT_EQ(rules.size(), 121u);
+  ASSERT_EQ(rules.size(), 120u);
 
   std::map<std::string, int> per_name;
   std::map<Target, int> per_target;
@@ -41,7 +41,7 @@ TEST(NativeShowRuleRegistry, HoldsEveryRowOnce) {
   EXPECT_EQ(per_name["asset"], 2);
   EXPECT_EQ(per_name["document"], 2);
   EXPECT_EQ(per_target[Target::Paged], 6 + 2 + 59 + 1);
-  EXPECT_EQ(per_target[Target::Html], 6 + 2 + 39);
+  EXPECT_EQ(per_target[Target::Html], 6 + 2 + 38);
   EXPECT_EQ(per_target[Target::Bundle], 6);
 
   // One language name, several element types: one row per type.
