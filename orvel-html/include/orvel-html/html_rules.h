@@ -58,6 +58,7 @@ ORVEL_HTML_RULE(smallcaps);
 ORVEL_HTML_RULE(raw);
 ORVEL_HTML_RULE(line);
 ORVEL_HTML_RULE(image);
+ORVEL_HTML_RULE(equation);
 
 #undef ORVEL_HTML_RULE
 

@@ -4,6 +4,7 @@
 
 #include "orvel-html/html_rules.h"
 #include "orvel-library/bib/csl_elems.h"
+#include "orvel-library/math/equation.h"
 #include "orvel-library/model/divider.h"
 #include "orvel-library/model/emph.h"
 #include "orvel-library/model/enum.h"
@@ -66,6 +67,7 @@ std::span<const lib::NativeShowRule> html_show_rules() {
       row<lib::RawElem>(&html_show_rule_raw),
       row<lib::RawLine>(&html_show_rule_line),
       row<lib::ImageElem>(&html_show_rule_image),
+      row<lib::math::EquationElem>(&html_show_rule_equation),
   };
   return rows;
 }

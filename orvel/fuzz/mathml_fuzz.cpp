@@ -1,0 +1,98 @@
+// Compiles arbitrary bytes as the body of an equation ("$" before and after
+// them) into an HTML document: nothing may crash or stop on a broken
+// invariant, and every MathML element of the document is one the MathML
+// writer writes (the user's own elements aside: inputs that name `html` are
+// passed over).
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "orvel-html/html_document.h"
+#include "orvel-library/html/html_tags.h"
+#include "orvel-syntax/file_id.h"
+#include "orvel-utils/memo.h"
+#include "orvel/compile.h"
+#include "orvel/compile_html.h"
+#include "orvel/standard_library.h"
+#include "support/expect.h"
+#include "test_world.h"
+
+using namespace orvel;
+
+namespace {
+
+// The fonts of the repository's fixtures, and one file in memory.
+class FuzzWorld final : public library::World {
+ public:
+  FuzzWorld(const tool::TestWorld& fonts, syntax::SourceFile source)
+      : fonts_(fonts), source_(std::move(source)) {}
+  const library::Library& library() const override { return html_standard_library(); }
+  const library::FontBook& font_book() const override { return fonts_.font_book(); }
+  syntax::FileId main() const override { return source_.id(); }
+  library::SourceAnswer source(syntax::FileId id) const override {
+    if (id == source_.id()) return source_;
+    return support::err(library::FileError{
+        library::FileError::Kind::NotFound, syntax::lookup_file_id(id).path.text(), {}, {}});
+  }
+  std::optional<library::Font> font(std::size_t index) const override {
+    return fonts_.font(index);
+  }
+  std::optional<library::Datetime> today(std::optional<library::Duration> offset) const override {
+    return fonts_.today(offset);
+  }
+
+ private:
+  const tool::TestWorld& fonts_;
+  syntax::SourceFile source_;
+};
+
+constexpr std::string_view kVocabulary[] = {
+    "math", "mrow", "mspace", "mi", "mn", "mtext", "mo", "mfrac", "msqrt", "mroot", "msub",
+    "msup", "msubsup", "mmultiscripts", "mprescripts", "munder", "mover", "munderover", "mtable",
+    "mtr", "mtd"};
+
+bool in_vocabulary(utils::PicoString tag) {
+  for (std::string_view name : kVocabulary)
+    if (tag == utils::pico_constant(name)) return true;
+  return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const tool::TestWorld fonts = [] {
+    tool::TestWorldOptions options;
+    options.font_dirs.push_back(LW_FONT_DIR);
+    return tool::TestWorld(std::move(options), syntax::FileId{});
+  }();
+  static const syntax::FileId file = syntax::intern_file_id(
+      syntax::FileKey{std::nullopt, *syntax::RootRelativePath::parse("/main.orv")});
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  if (input.find("html") != std::string_view::npos) return 0;
+  std::string text = "$" + std::string(input) + "$";
+  FuzzWorld world(fonts, syntax::SourceFile::parse(file, std::move(text)));
+  try {
+    HtmlCompileOutcome out = compile_html_document(world);
+    if (!out.output && out.output.error().empty()) std::abort();
+    if (out.output)
+      for (const html::HtmlNode& node : out.output->tree->nodes)
+        if (node.kind == html::HtmlNode::Kind::Element && library::html_tag_is_mathml(node.tag) &&
+            !in_vocabulary(node.tag)) {
+          std::fprintf(stderr, "unexpected MathML element %s\n", std::string(utils::resolve_pico_string(node.tag).as_str()).c_str());
+          std::abort();
+        }
+  } catch (const support::InvariantFailure& e) {
+    // Parts of the engine still to come stop with an internal error that
+    // says so; any other is a fault.
+    if (std::string_view(e.what()).find("not available") != std::string_view::npos) {
+      utils::memo_evict(30);
+      return 0;
+    }
+    std::fprintf(stderr, "broken invariant: %s\n", e.what());
+    std::abort();
+  }
+  utils::memo_evict(30);
+  return 0;
+}
