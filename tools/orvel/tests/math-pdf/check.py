@@ -101,6 +101,7 @@ def main():
     ap.add_argument("--orvel", required=True)
     ap.add_argument("--input", required=True, type=pathlib.Path)
     ap.add_argument("--work", required=True, type=pathlib.Path)
+    ap.add_argument("--font-dir", action="append", default=[])
     ap.add_argument("--update", action="store_true")
     opt = ap.parse_args()
 
@@ -110,7 +111,8 @@ def main():
     for old in work.glob("*.png"):
         old.unlink()
     pdf = work / (source.stem + ".pdf")
-    result = subprocess.run([opt.orvel, "compile", "--root", str(source.parent), str(source), str(pdf)],
+    fonts = [arg for d in opt.font_dir for arg in ("--font-dir", d)]
+    result = subprocess.run([opt.orvel, "compile", "--root", str(source.parent), *fonts, str(source), str(pdf)],
                             capture_output=True, text=True)
     if result.returncode != 0:
         print(result.stdout + result.stderr)
