@@ -274,12 +274,7 @@ int run_compile(const std::vector<std::string>& args, const CommandServices& ser
   opt.world.library = &standard_library();
   opt.world.root = root;
 #ifdef LW_FONT_DIR
-  if (opt.world.font_dirs.empty()) {
-    opt.world.font_dirs.push_back(LW_FONT_DIR);
-#ifdef LW_MATH_FONT_DIR
-    opt.world.font_dirs.push_back(LW_MATH_FONT_DIR);
-#endif
-  }
+  if (opt.world.font_dirs.empty()) opt.world.font_dirs.push_back(LW_FONT_DIR);
 #endif
   if (opt.today) {
     auto days = services.parse_date(*opt.today);

@@ -377,12 +377,7 @@ int run_eval(const Options& opt) {
   wopt.package_dir = opt.package_dir;
   wopt.font_dirs = opt.font_dirs;
 #ifdef LW_FONT_DIR
-  if (wopt.font_dirs.empty()) {
-    wopt.font_dirs.push_back(LW_FONT_DIR);
-#ifdef LW_MATH_FONT_DIR
-    wopt.font_dirs.push_back(LW_MATH_FONT_DIR);
-#endif
-  }
+  if (wopt.font_dirs.empty()) wopt.font_dirs.push_back(LW_FONT_DIR);
 #endif
   if (opt.today) {
     auto days = parse_date(*opt.today);
