@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "orvel-layout/math/finite.h"
 #include "orvel-library/foundations/cast.h"
 
 namespace orvel::layout::math {
@@ -13,7 +14,6 @@ namespace {
 // An angle function may return `calc.inf * 1deg`: an infinite rotation
 // would put NaN into the transform and the exported page, so every
 // non-finite angle counts as 0.
-double finite_or_zero(double v) { return std::isfinite(v) ? v : 0; }
 
 }  // namespace
 

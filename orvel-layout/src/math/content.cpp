@@ -15,8 +15,6 @@ using namespace library;
 
 namespace {
 
-double finite_or_zero(double v) { return std::isfinite(v) ? v : 0; }
-
 double axis_height(const FontInstance& font, double size) {
   return finite_or_zero(font_math_constants(font.font()).axis_height * size);
 }

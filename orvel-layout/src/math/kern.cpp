@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "orvel-layout/math/finite.h"
+
 namespace orvel::layout::math {
 
 using namespace library;
 
 namespace {
 
-double finite_or_zero(double v) { return std::isfinite(v) ? v : 0; }
 double not_nan(double v) { return std::isnan(v) ? 0 : v; }
 
 bool is_top(Corner c) { return c == Corner::TopLeft || c == Corner::TopRight; }

@@ -11,6 +11,7 @@
 #include "orvel-layout/inline/emit.h"
 #include "orvel-layout/inline/font_select.h"
 #include "orvel-layout/inline/shape.h"
+#include "orvel-layout/math/finite.h"
 #include "orvel-layout/math/stretch.h"
 #include "orvel-library/foundations/world.h"
 #include "orvel-library/layout/length_resolve.h"
@@ -29,7 +30,6 @@ std::atomic<size_t> g_shapes_run{0};
 
 constexpr size_t kMaxRange = 65535;
 
-double finite_or_zero(double v) { return std::isfinite(v) ? v : 0; }
 
 hb_buffer_t* thread_buffer() {
   struct Holder {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "orvel-layout/math/finite.h"
 #include "orvel-library/foundations/diagnostic_sink.h"
 #include "orvel-library/text/math_constants.h"
 
@@ -13,7 +14,6 @@ using namespace library;
 
 namespace {
 
-double finite_or_zero(double v) { return std::isfinite(v) ? v : 0; }
 
 double units_per_em(const GlyphFragment& f) { return f.font->font().units_per_em(); }
 

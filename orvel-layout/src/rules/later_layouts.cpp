@@ -2,9 +2,10 @@
 
 #include <string>
 
+#include "orvel-layout/math/equation.h"
 #include "orvel-library/foundations/diag.h"
 #include "orvel-library/foundations/element.h"
-#include "support/expect.h"
+#include "orvel-library/math/equation.h"
 
 namespace orvel::layout::rules {
 
@@ -30,15 +31,21 @@ SourceResult<std::vector<Frame>> unavailable_multi_layout(const ContentValue& el
   return support::err(unavailable(elem));
 }
 
-SourceResult<std::vector<Frame>> lay_out_equation_block(const ContentValue&, EngineContext&,
-                                                        const library::Locator&, StyleChain,
-                                                        const library::Regions&) {
-  throw support::InvariantFailure("math layout is not available: block equation");
+SourceResult<std::vector<Frame>> lay_out_equation_block(const ContentValue& elem,
+                                                        EngineContext& engine,
+                                                        const library::Locator& locator,
+                                                        StyleChain styles,
+                                                        const library::Regions& regions) {
+  const auto& equation = static_cast<const library::EquationElem&>(*elem.v.as_content().header);
+  return math::layout_equation_block(equation, elem.v.span(), engine, locator, styles, regions);
 }
 
-SourceResult<library::InlineItems> lay_out_equation_inline(const library::Value&, EngineContext&,
-                                                           library::InlineLayoutContext&) {
-  throw support::InvariantFailure("math layout is not available: inline equation");
+SourceResult<library::InlineItems> lay_out_equation_inline(const library::Value& elem,
+                                                           EngineContext& engine,
+                                                           library::InlineLayoutContext& context) {
+  const auto& equation = static_cast<const library::EquationElem&>(*elem.as_content().header);
+  return math::layout_equation_inline(equation, elem.span(), engine, context.locator,
+                                      context.styles, context.region);
 }
 
 }  // namespace orvel::layout::rules

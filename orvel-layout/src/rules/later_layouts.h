@@ -1,7 +1,7 @@
 // Layout routines the rules store in blocks before the layouts themselves
 // exist: each fails with "<element> layout is not available yet" at the
-// element. The two equation layouts and the bibliography's works belong to
-// capabilities that come later still; reaching them is a broken invariant.
+// element; and the two equation layouts, which hand the equation to the math
+// layout.
 #pragma once
 
 #include <vector>

@@ -14,7 +14,7 @@
 
 #include <optional>
 
-#include "orvel-layout/math/fragment.h"
+#include "orvel-layout/math/context.h"
 #include "orvel-library/foundations/diag.h"
 #include "orvel-library/layout/locator.h"
 

@@ -2,7 +2,7 @@
 // the math font, a frame of a compound layout, a horizontal space or an
 // introspection tag) with the metrics a frame does not keep: italics
 // correction, accent attachment points, class, size and text-likeness.
-// `MathContext` is the state one equation's layout pushes them to.
+// The math layout context (context.h) collects them.
 //
 //   MathFragment f = MathFragment::glyph(std::move(g));
 //   double up = f.ascent();
@@ -137,24 +137,5 @@ RowExtents max_row_extents(std::span<const std::vector<MathFragment>> rows);
 // Whether a list of fragments is text-like as a whole: every glyph not an
 // extended shape and every frame text-like; spacing and tags do not count.
 bool is_text_like(std::span<const MathFragment> fragments);
-
-// The state of one equation's math layout: the engine, the font stack
-// (the last entry is the current math font), the fragments pushed so far
-// and the size of the region the equation is laid out in.
-struct MathContext {
-  MathContext(library::EngineContext& e, library::Rc<const library::FontInstance> font,
-              library::Size region_size)
-      : engine(e), region(region_size) {
-    fonts.push_back(std::move(font));
-  }
-
-  library::EngineContext& engine;
-  std::vector<library::Rc<const library::FontInstance>> fonts;
-  std::vector<MathFragment> fragments;
-  library::Size region;
-
-  const library::Rc<const library::FontInstance>& current_font() const { return fonts.back(); }
-  void push_fragment(MathFragment f) { fragments.push_back(std::move(f)); }
-};
 
 }  // namespace orvel::layout::math

@@ -16,7 +16,7 @@
 
 #include <optional>
 
-#include "orvel-layout/math/fragment.h"
+#include "orvel-layout/math/context.h"
 #include "orvel-library/math/ir/glyph_item.h"
 
 namespace orvel::layout::math {

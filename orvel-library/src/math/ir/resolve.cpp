@@ -287,8 +287,10 @@ SourceResult<void> resolve_primes(MathResolveContext& ctx, const Value& elem,
   }
   auto primes = std::make_unique<PrimesItem>();
   primes->count = static_cast<uint64_t>(std::max<int64_t>(count, 0));
+  // The element's span, so that a count too large to lay out is reported
+  // where it was written.
   ctx.entries.emplace_back(
-      make_component(styles, std::nullopt, kDetachedSpan, MathIrKind(std::move(primes))));
+      make_component(styles, std::nullopt, elem.span(), MathIrKind(std::move(primes))));
   return {};
 }
 

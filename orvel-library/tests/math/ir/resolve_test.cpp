@@ -108,6 +108,13 @@ TEST(MathResolve, PrimesAndInvisibleCharacters) {
   EXPECT_NE(env.tree(primes(4)).find("\"\u2057\""), std::string::npos);
   EXPECT_EQ(env.tree(primes(5)),
             "Primes class=none size=text lspace=- rspace=- limits=never count=5\n");
+  // A run of primes keeps the element's span: a count too large to lay out
+  // is reported there.
+  Value many = primes(70000);
+  many.set_span(9);
+  auto run = env.item(many);
+  ASSERT_TRUE(run.ok());
+  EXPECT_EQ(run->component().span, SpanBits{9});
   // A variation selector stays with its letter; a lone zero-width space is
   // nothing at all.
   auto sel = env.item(sym("\u2229\uFE00"));
