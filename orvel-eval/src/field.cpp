@@ -5,6 +5,7 @@
 #include "orvel-library/foundations/access.h"
 #include "orvel-library/foundations/content_methods.h"
 #include "orvel-library/foundations/debug_value.h"
+#include "orvel-library/foundations/deprecation.h"
 #include "orvel-library/foundations/element.h"
 #include "orvel-library/foundations/repr.h"
 #include "orvel-library/foundations/scalars.h"
@@ -270,9 +271,7 @@ std::optional<DiagList> element_style_field(const Value& func, std::string_view 
 
 void warn_deprecated(EvaluatorState& state, SpanBits span, const Deprecation* d) {
   if (!d) return;
-  std::vector<Str> hints;
-  if (d->until) hints.push_back(Str("it will be removed in Orvel " + std::string(d->until)));
-  warn_at(state, span, Str(d->message), std::move(hints));
+  library::warn_deprecated(state.engine, span, library::deprecation_text(*d));
 }
 
 SourceResult<Value> access_field(Value target, std::string_view field, EvaluatorState& state,

@@ -41,9 +41,9 @@ TEST(StandardLibrary, TheMathModuleHoldsItsEntriesInOrder) {
       "frak", "mono", "bb", "display", "inline", "script", "sscript",
       // text operators
       "arccos", "arcsin", "arctan", "arg", "cos", "cosh", "cot", "coth", "csc", "csch", "ctg",
-      "deg", "det", "dim", "exp", "gcd", "hom", "id", "im", "inf", "ker", "lcm", "lg", "lim",
+      "deg", "det", "dim", "exp", "gcd", "lcm", "hom", "id", "im", "inf", "ker", "lg", "lim",
       "liminf", "limsup", "ln", "log", "max", "min", "mod", "Pr", "sec", "sech", "sin", "sinc",
-      "sinh", "sup", "tan", "tanh", "tg", "tr",
+      "sinh", "sup", "tan", "tanh", "tg", "tr", "dif", "Dif",
       // spacings
       "thin", "med", "thick", "quad", "wide"};
   auto sym = orvel::symbols::sym_entries();

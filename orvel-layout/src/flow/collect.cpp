@@ -22,37 +22,12 @@ using library::VElem;
 using utils::Hash128;
 using utils::Hasher;
 
-FixedAlignment fix_halign(library::HorizontalAlignment h, Dir dir) {
-  using H = library::HorizontalAlignment;
-  bool rtl = dir == Dir::Rtl;
-  switch (h) {
-    case H::Left:
-      return FixedAlignment::Start;
-    case H::Right:
-      return FixedAlignment::End;
-    case H::Center:
-      return FixedAlignment::Center;
-    case H::Start:
-      return rtl ? FixedAlignment::End : FixedAlignment::Start;
-    case H::End:
-      return rtl ? FixedAlignment::Start : FixedAlignment::End;
-  }
-  return FixedAlignment::Start;
-}
-
-FixedAlignment fix_valign(library::VerticalAlignment v) {
-  using V = library::VerticalAlignment;
-  return v == V::Top ? FixedAlignment::Start
-                     : v == V::Horizon ? FixedAlignment::Center : FixedAlignment::End;
-}
-
 FixedAlign2 flow_alignment_in(const StyleChain& styles) {
   library::Alignment a = library::style_get_alignment(
       styles, library::element_record<library::AlignElem>(), 0,
       library::AlignElem::default_alignment());
-  Dir dir = library::text_dir_in(styles);
-  return {fix_halign(a.x().value_or(library::HorizontalAlignment::Start), dir),
-          fix_valign(a.y().value_or(library::VerticalAlignment::Top))};
+  library::Axes<FixedAlignment> fixed = library::resolve_alignment_by_dir(a, styles);
+  return {fixed.x, fixed.y};
 }
 
 double rel_of(double ratio, double abs, double base) {

@@ -23,6 +23,7 @@
 #include "orvel-layout/flow/region.h"
 #include "orvel-library/foundations/diag.h"
 #include "orvel-library/foundations/realization.h"
+#include "orvel-library/foundations/resolve_alignment.h"
 #include "orvel-library/introspection/tag.h"
 #include "orvel-library/layout/align.h"
 #include "orvel-library/layout/dir.h"
@@ -290,8 +291,8 @@ struct CollectedFlow {
 };
 
 // Resolved against the text direction.
-FixedAlignment fix_halign(library::HorizontalAlignment h, Dir dir);
-FixedAlignment fix_valign(library::VerticalAlignment v);
+using library::fix_halign;
+using library::fix_valign;
 // The alignment in force for blocks and lines: the align element's.
 FixedAlign2 flow_alignment_in(const StyleChain& styles);
 // Where a start, centre or end alignment puts something in `space`.

@@ -11,39 +11,6 @@
 #include "orvel-library/text/shaping.h"
 #include "orvel-library/text/text_elem.h"
 
-namespace orvel::library {
-
-void FieldType<orvel::layout::LinkCurrent>::hash(DynHasher& h,
-                                                 const orvel::layout::LinkCurrent& v) {
-  h.write_u8(v.dest ? 1 + static_cast<uint8_t>(v.dest->kind) : 0);
-  if (!v.dest) return;
-  h.write_str(v.dest->url.view());
-  h.write_u64(v.dest->page);
-  h.write_u64(std::bit_cast<uint64_t>(v.dest->point.x));
-  h.write_u64(std::bit_cast<uint64_t>(v.dest->point.y));
-  h.write_hash(v.dest->location.hash);
-}
-
-bool FieldType<orvel::layout::LinkCurrent>::eq(const orvel::layout::LinkCurrent& a,
-                                               const orvel::layout::LinkCurrent& b) {
-  if (!a.dest || !b.dest) return a.dest.has_value() == b.dest.has_value();
-  const Destination &x = *a.dest, &y = *b.dest;
-  return x.kind == y.kind && x.url == y.url && x.page == y.page && x.point == y.point &&
-         x.location == y.location;
-}
-
-std::string FieldType<orvel::layout::LinkCurrent>::debug(const orvel::layout::LinkCurrent& v) {
-  if (!v.dest) return "None";
-  switch (v.dest->kind) {
-    case Destination::Kind::Url: return "Url(" + v.dest->url.str() + ")";
-    case Destination::Kind::Position: return "Position(" + std::to_string(v.dest->page) + ")";
-    case Destination::Kind::Location: return "Location";
-  }
-  return "None";
-}
-
-}  // namespace orvel::library
-
 namespace orvel::layout {
 
 using namespace library;
@@ -58,28 +25,6 @@ void move_items(Frame& frame, Point by) {
 }
 
 }  // namespace
-
-namespace {
-Style link_current_style(LinkCurrent current) {
-  Property p;
-  p.element = &element_record<LinkElem>();
-  p.field = kLinkCurrentField;
-  p.value = Rc<PropertyValue>(make_rc<TypedProperty<LinkCurrent>>(std::move(current)));
-  return Style(std::move(p));
-}
-}  // namespace
-
-Style link_current_property(Destination dest) { return link_current_style(LinkCurrent{std::move(dest)}); }
-Style link_current_cleared() { return link_current_style(LinkCurrent{}); }
-
-const Destination* link_current_in(const StyleChain& styles) {
-  const PropertyValue* pv = styles.find(&element_record<LinkElem>(), kLinkCurrentField);
-  if (!pv) return nullptr;
-  if (pv->type_id() != TypedProperty<LinkCurrent>::id())
-    style_value_type_mismatch(element_record<LinkElem>(), kLinkCurrentField, *pv);
-  const auto& v = *static_cast<const LinkCurrent*>(pv->as_opaque());
-  return v.dest ? &*v.dest : nullptr;
-}
 
 LinkAndHide link_and_hide_state_in(const StyleChain& styles) {
   LinkAndHide m;

@@ -40,23 +40,7 @@ Value placed(Value content, lib::Location location) {
 }
 
 std::optional<Value> title_of(const Value& elem, StyleChain styles) {
-  const auto& bib = as<lib::BibliographyElem>(elem);
-  lib::Smart<lib::OptionalContent> title =
-      bib.title ? *bib.title : lib::bibliography_title_in(styles);
-  Value body;
-  if (title.is_auto()) {
-    body = lib::text_element_content(lib::Str(std::string(lib::bibliography_local_name(
-        bib.lang.value_or(lib::Lang{}), bib.region.value_or(lib::OptRegion())))));
-  } else if (*title.custom) {
-    body = (*title.custom)->v;
-  } else {
-    return std::nullopt;
-  }
-  lib::HeadingElem heading;
-  heading.body = lib::ContentValue{std::move(body)};
-  Value out = lib::make_content(std::move(heading));
-  out.set_span(elem.span());
-  return out;
+  return lib::bibliography_title(as<lib::BibliographyElem>(elem), elem.span(), styles);
 }
 
 SourceResult<Value> references_grid(const Value& elem, EngineContext& engine, StyleChain styles,

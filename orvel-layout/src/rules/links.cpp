@@ -82,17 +82,6 @@ SourceResult<std::string> link_alt(const lib::Destination& dest, lib::SpanBits s
 
 }  // namespace
 
-Value link_marker_content(Value body, lib::Destination dest, std::optional<lib::Str> alt) {
-  const lib::SpanBits span = body.span();
-  lib::LinkMarker marker;
-  marker.body.v = std::move(body);
-  marker.alt = std::move(alt);
-  Value out = lib::make_content(std::move(marker));
-  out.set_span(span);
-  return lib::content_styled(std::move(out),
-                             *link_current_property(std::move(dest)).property());
-}
-
 SourceResult<Value> paged_show_rule_link_marker(const Value& elem, EngineContext&, StyleChain) {
   return as<lib::LinkMarker>(elem).body.v;
 }

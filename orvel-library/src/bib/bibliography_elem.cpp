@@ -1,11 +1,14 @@
 #include "orvel-library/bib/bibliography_elem.h"
 
+#include "orvel-library/foundations/content.h"
 #include "orvel-library/foundations/element_glue.h"
 #include "orvel-library/foundations/format.h"
 #include "orvel-library/foundations/hash.h"
 #include "orvel-library/introspection/counter.h"
 #include "orvel-library/layout/bibliography_styles.h"
+#include "orvel-library/model/heading.h"
 #include "orvel-library/text/stamped_lang.h"
+#include "orvel-library/text/translations.h"
 
 namespace orvel::library {
 
@@ -204,6 +207,26 @@ std::string_view bibliography_local_name(const Lang& lang, const OptRegion& regi
 
 Smart<OptionalContent> bibliography_title_in(const StyleChain& styles) {
   return *element_detail::lookup<BibliographyElem, kTitleField>(styles);
+}
+
+std::optional<Value> bibliography_title(const BibliographyElem& elem, SpanBits span,
+                                        const StyleChain& styles) {
+  Smart<OptionalContent> title = elem.title ? *elem.title : bibliography_title_in(styles);
+  Value body;
+  if (title.is_auto()) {
+    Locale locale = text_lang_region_in(styles);
+    body = text_element_content(Str(bibliography_local_name(locale.lang, locale.region)));
+  } else if (*title.custom) {
+    body = (*title.custom)->v;
+  } else {
+    return std::nullopt;
+  }
+  HeadingElem heading;
+  heading.depth = PositiveInt{1};
+  heading.body = ContentValue{std::move(body)};
+  Value out = make_content(std::move(heading));
+  out.set_span(span);
+  return out;
 }
 
 CslStyleValue bibliography_style_in(const StyleChain& styles) {

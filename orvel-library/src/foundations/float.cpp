@@ -209,4 +209,18 @@ const Scope* float_type_scope() {
   return scope;
 }
 
+HintedResult<double> positive_float_from_value(Value v) {
+  double x = 0;
+  if (v.is(ValueKind::Int)) {
+    x = static_cast<double>(v.as_int());
+  } else if (v.is(ValueKind::Float)) {
+    x = v.as_float();
+  } else {
+    return support::err(cast_mismatch_error(CastInfo::of(ValueKind::Float), v));
+  }
+  // NaN is not above zero either.
+  if (!(x > 0)) return support::err(hinted(Str("number must be positive")));
+  return x;
+}
+
 }  // namespace orvel::library

@@ -12,8 +12,9 @@ const T* equation_property(const StyleChain& chain, uint8_t index) {
   return style_find_typed<T>(chain, element_record<EquationElem>(), index);
 }
 
-constexpr std::string_view kVariantNames[] = {"Serif",     "Fraktur",      "Sans",  "Monospace",
-                                              "DoubleStruck", "Calligraphic", "Script"};
+// The debug names of the alphabets, in stored order.
+constexpr std::string_view kVariantNames[] = {"Plain",        "Fraktur",  "SansSerif", "Monospace",
+                                              "DoubleStruck", "Chancery", "Roundhand"};
 constexpr std::string_view kVariantValues[] = {"serif",     "fraktur",      "sans",  "monospace",
                                                "double-struck", "calligraphic", "script"};
 

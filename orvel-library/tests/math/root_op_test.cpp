@@ -7,8 +7,11 @@
 #include "orvel-library/foundations/equal.h"
 #include "orvel-library/foundations/hash.h"
 #include "orvel-library/foundations/module.h"
+#include "orvel-library/layout/spacing.h"
 #include "orvel-library/math/lr.h"
+#include "orvel-library/math/mod.h"
 #include "orvel-library/math/op.h"
+#include "orvel-library/math/properties.h"
 #include "orvel-library/math/root.h"
 
 using namespace orvel::library;
@@ -88,20 +91,28 @@ TEST(MathOperators, LimitsIsThreeStateWithTheLastArgumentWinning) {
 TEST(MathOperators, PredefinedOperatorsKeepTheirLimitsUnderASetRule) {
   Scope math;
   math::define_math_operators(math);
-  EXPECT_EQ(math.bindings.size(), 42u);
+  EXPECT_EQ(math.bindings.size(), 44u);  // with dif and Dif
   Styles limits = styles(op(), {{"limits", Value::boolean(true)}});
   StyleChain chain(limits);
   struct Case {
     const char* name;
     const char* limits;
+    const char* text;
   };
-  for (const Case& c : {Case{"lim", "true"}, Case{"sin", "false"}, Case{"Pr", "true"},
-                        Case{"tr", "false"}, Case{"liminf", "true"}}) {
+  for (const Case& c :
+       {Case{"lim", "true", "[lim]"}, Case{"sin", "false", "[sin]"}, Case{"Pr", "true", "[Pr]"},
+        Case{"tr", "false", "[tr]"}, Case{"liminf", "true", "[lim\u2009inf]"},
+        Case{"limsup", "true", "[lim\u2009sup]"}}) {
     const Binding* b = scope_get(math, c.name);
     ASSERT_NE(b, nullptr) << c.name;
     EXPECT_EQ(read_field(b->value, "limits", chain), c.limits) << c.name;
-    EXPECT_EQ(own_field(b->value, "text"), "[" + std::string(c.name) + "]");
+    EXPECT_EQ(own_field(b->value, "text"), c.text);
   }
+  // Table order: lcm follows gcd; the differentials come last.
+  std::vector<std::string> names;
+  for (const auto& entry : math.bindings) names.emplace_back(entry.key.view());
+  EXPECT_EQ(names[15] + " " + names[16] + " " + names[17], "gcd lcm hom");
+  EXPECT_EQ(names[42] + " " + names[43], "dif Dif");
   Value custom = made(op(), {{nullptr, text("x")}});
   EXPECT_EQ(read_field(custom, "limits", chain), "true");
 }
@@ -112,4 +123,25 @@ TEST(MathMid, TakesOneBody) {
   EXPECT_EQ(call(mid, {}), "error: missing argument: body @100");
   EXPECT_EQ(set_outcome(mid, make_args({})), "");
   EXPECT_EQ(mid.source_module, "math/lr");
+}
+
+TEST(MathOperators, DifferentialsAreAWeakSixthEmAndAnUprightUnaryLetter) {
+  for (char32_t letter : {U'd', U'D'}) {
+    Value dif = math::differential_content(letter);
+    ASSERT_EQ(dif.as_content().elem, &element_record<SequenceElem>());
+    const auto& items = static_cast<const SequenceElem&>(*dif.as_content().header).children.items;
+    ASSERT_EQ(items.size(), 2u);
+    const auto& space = static_cast<const HElem&>(*items[0].as_content().header);
+    EXPECT_EQ(space.amount, Spacing::of_rel(Rel{Length{0, 1.0 / 6.0}, {}}));
+    EXPECT_EQ(space.weak, true);
+    ASSERT_EQ(items[1].as_content().elem, &element_record<math::ClassElem>());
+    const auto& unary = static_cast<const math::ClassElem&>(*items[1].as_content().header);
+    EXPECT_EQ(unary.cls, MathClass::Unary);
+    const Value& styled = unary.body.v;
+    ASSERT_TRUE(is_styled(styled));
+    const auto& wrapper = static_cast<const StyledElem&>(*styled.as_content().header);
+    EXPECT_EQ(math_italic_in(StyleChain(wrapper.styles.v.as_styles())), false);
+    const auto& symbol = static_cast<const SymbolElem&>(*wrapper.child.v.as_content().header);
+    EXPECT_EQ(symbol.text.view(), letter == U'd' ? "d" : "D");
+  }
 }

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "orvel-library/foundations/bug_report.h"
 #include "orvel-library/foundations/format.h"
+#include "orvel-library/foundations/text_or_all.h"
 #include "orvel-utils/utf8.h"
 #include "support/expect.h"
 
@@ -66,12 +68,10 @@ std::string codepoint_literal(char32_t c) {
 }
 
 std::string colorant_text(const Colorant& c) {
-  switch (c.kind) {
-    case Colorant::None: return "none";
-    case Colorant::All: return library::repr_string_literal("all");
-    case Colorant::Named: return library::repr_string_literal(c.name);
-  }
-  return "none";
+  if (c.kind == Colorant::None) return "none";
+  std::string out;
+  library::text_or_all(c.kind == Colorant::All ? std::nullopt : std::optional<std::string_view>(c.name), out);
+  return out;
 }
 
 std::vector<std::string> version_advice_hints(const PdfStandards& chosen, const PdfStandards& error_standards,
@@ -218,9 +218,7 @@ Diagnostic validation_error_to_diagnostic(const ExportContext& ctx, const PdfSta
 }
 
 DiagList internal_error(std::string_view message, std::string_view where) {
-  return library::hinted_error_at(
-      kDetachedSpan,
-      library::hinted(fill("internal error: {} (occurred at {})", {message, where}), "please report this as a bug"));
+  return library::hinted_error_at(kDetachedSpan, library::bug_report_error(message, where));
 }
 
 DiagList writer_error_to_diagnostics(const ExportContext& ctx, const WriterError& e) {

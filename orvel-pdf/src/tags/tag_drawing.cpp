@@ -7,6 +7,7 @@
 #include "orvel-library/model/outline_entry.h"
 #include "orvel-library/text/font/font_instance.h"
 #include "orvel-library/text/highlight.h"
+#include "orvel-library/text/lang_region_text.h"
 #include "orvel-library/text/script.h"
 #include "orvel-library/text/strike.h"
 #include "orvel-library/text/underline.h"
@@ -240,14 +241,7 @@ void merge_text_decoration(DecorationMerge& state, bool ua1, double size_raw, li
 
 TagState::TagState(TagTreeBuilder built) : tree(std::move(built)) { contexts.emplace_back(); }
 
-std::string tag_lang_text(const TagLang& lang) {
-  std::string out(lang.lang.text());
-  if (lang.region) {
-    out += '-';
-    out += lang.region->text();
-  }
-  return out;
-}
+std::string tag_lang_text(const TagLang& lang) { return library::lang_region_text(lang.lang, lang.region); }
 
 TagLang tag_lang_of(std::string_view lang, std::optional<std::string_view> region) {
   TagLang out;

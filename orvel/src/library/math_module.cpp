@@ -3,7 +3,6 @@
 #include "orvel-library/foundations/element.h"
 #include "orvel-library/foundations/module.h"
 #include "orvel-library/foundations/native.h"
-#include "orvel-library/foundations/placeholder.h"
 #include "orvel-library/foundations/symbol_tree.h"
 #include "orvel-library/layout/spacing.h"
 #include "orvel-library/math/accent.h"
@@ -26,8 +25,6 @@ namespace orvel {
 
 namespace {
 
-using library::placeholder_function;
-
 void def_elem(library::Scope& scope, const library::ElementRecord& record) {
   library::scope_define_value(scope, library::Str(record.name),
                               library::Value::func_element(&record));
@@ -48,9 +45,8 @@ void def_spacing(library::Scope& scope, std::string_view name, double em) {
 
 library::Value build_math_module() {
   library::Scope math;
-  // Elements not built yet are bound as placeholders, so the names and
-  // their order hold from the start. "text" is the general text element;
-  // "underline" and "overline" are the math ones, not the decorations.
+  // "text" is the general text element; "underline" and "overline" are the
+  // math ones, not the decorations.
   def_elem(math, library::element_record<library::EquationElem>());
   def_elem(math, library::element_record<library::TextElem>());
   def_elem(math, library::element_record<library::math::LrElem>());
@@ -85,20 +81,20 @@ library::Value build_math_module() {
   def_func(math, library::math_norm());
   def_func(math, library::math_round());
   def_func(math, library::math::math_sqrt());
-  def_func(math, placeholder_function<"upright">());
+  def_func(math, library::math_upright());
   def_func(math, library::math_bold());
-  def_func(math, placeholder_function<"italic">());
-  def_func(math, placeholder_function<"serif">());
-  def_func(math, placeholder_function<"sans">());
-  def_func(math, placeholder_function<"scr">());
-  def_func(math, placeholder_function<"cal">());
-  def_func(math, placeholder_function<"frak">());
-  def_func(math, placeholder_function<"mono">());
-  def_func(math, placeholder_function<"bb">());
-  def_func(math, placeholder_function<"display">());
-  def_func(math, placeholder_function<"inline">());
-  def_func(math, placeholder_function<"script">());
-  def_func(math, placeholder_function<"sscript">());
+  def_func(math, library::math_italic());
+  def_func(math, library::math_serif());
+  def_func(math, library::math_sans());
+  def_func(math, library::math_scr());
+  def_func(math, library::math_cal());
+  def_func(math, library::math_frak());
+  def_func(math, library::math_mono());
+  def_func(math, library::math_bb());
+  def_func(math, library::math_display());
+  def_func(math, library::math_inline());
+  def_func(math, library::math_script());
+  def_func(math, library::math_sscript());
 
   // The text operators ("sin", "lim", ...) come after the functions.
   library::math::define_math_operators(math);

@@ -19,19 +19,16 @@
 #include "orvel-library/foundations/element.h"
 #include "orvel-library/foundations/func.h"
 #include "orvel-library/layout/frame.h"
+#include "orvel-library/model/link_current.h"
 
 namespace orvel::layout {
 
 // The link element's internal current destination: set by the link rule
 // around linked content, none by default.
-struct LinkCurrent {
-  std::optional<library::Destination> dest;
-};
-inline constexpr uint8_t kLinkCurrentField = 2;
-library::Style link_current_property(library::Destination dest);
-// Sets the current destination to none, for content a link covers whole.
-library::Style link_current_cleared();
-const library::Destination* link_current_in(const library::StyleChain& styles);
+using library::link_current_cleared;
+using library::link_current_in;
+using library::link_current_property;
+using library::LinkCurrent;
 
 struct LinkAndHide {
   std::optional<library::Destination> link;
@@ -53,12 +50,3 @@ void apply_text_shift(library::EngineContext& engine, library::Frame& frame,
 
 }  // namespace orvel::layout
 
-namespace orvel::library {
-template <>
-struct FieldType<orvel::layout::LinkCurrent> {
-  static Value to_value(const orvel::layout::LinkCurrent&) { return Value(); }
-  static void hash(DynHasher& h, const orvel::layout::LinkCurrent& v);
-  static bool eq(const orvel::layout::LinkCurrent& a, const orvel::layout::LinkCurrent& b);
-  static std::string debug(const orvel::layout::LinkCurrent& v);
-};
-}  // namespace orvel::library

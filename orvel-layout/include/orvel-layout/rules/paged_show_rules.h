@@ -17,6 +17,7 @@
 
 #include "orvel-library/foundations/native_show_rules.h"
 #include "orvel-library/layout/frame_item.h"
+#include "orvel-library/model/link_current.h"
 
 namespace orvel::layout {
 
@@ -86,6 +87,6 @@ ORVEL_PAGED_RULE(grid_cell);
 
 // The body as a link marker styled with the destination (the alternative
 // text, when given, describes the link to readers who cannot see it).
-Value link_marker_content(Value body, library::Destination dest, std::optional<library::Str> alt);
+using library::link_marker_content;
 
 }  // namespace orvel::layout

@@ -136,6 +136,12 @@ extern template const ElementRecord& element_record<BibliographyElem>();
 std::string_view bibliography_local_name(const Lang& lang, const OptRegion& region);
 // The chain's innermost `title`, else auto.
 Smart<OptionalContent> bibliography_title_in(const StyleChain& styles);
+// The heading a bibliography shows above its entries, or nothing for
+// `title: none`: its own title, else the chain's; auto is the word for
+// "bibliography" in the chain's language. The heading has depth 1 and
+// leaves every other field to the styles; it stands at `span`.
+std::optional<Value> bibliography_title(const BibliographyElem& elem, SpanBits span,
+                                        const StyleChain& styles);
 // The chain's innermost `style`, else the default style.
 CslStyleValue bibliography_style_in(const StyleChain& styles);
 

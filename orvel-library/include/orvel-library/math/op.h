@@ -30,8 +30,12 @@ class OpElem : public ContentHeader {
 };
 
 // Binds the predefined operators into the math module's scope, each a text
-// operator of its own name with `limits` set.
+// operator of its own name with `limits` set, then the differentials `dif`
+// and `Dif`.
 void define_math_operators(Scope& math);
+// A differential: a weak sixth of an em, then the letter upright as a
+// unary operator.
+Value differential_content(char32_t letter);
 
 }  // namespace orvel::library::math
 

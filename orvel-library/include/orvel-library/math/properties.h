@@ -30,7 +30,8 @@ struct ScriptScale {
   int16_t script = 70;
   int16_t script_script = 50;
 };
-// The math alphabets the alphabet functions choose.
+// The math alphabets the alphabet functions choose, stored as one byte
+// (serif 0 to script 6); an unset variant is kept as no value at all.
 enum class MathVariant : uint8_t {
   Serif,
   Fraktur,
@@ -65,12 +66,15 @@ struct FieldType<ScriptScale> {
   static std::string debug(ScriptScale s);
 };
 // The variant property: unset and none read alike, so the stored value is
-// optional ("None", "Some(Fraktur)").
+// optional ("None", "Some(Fraktur)"; the alphabets print as Plain,
+// Fraktur, SansSerif, Monospace, DoubleStruck, Chancery and Roundhand).
 template <>
 struct FieldType<std::optional<MathVariant>> {
   static Value to_value(std::optional<MathVariant> v);
+  // Presence, then the variant, each a whole word.
   static void hash(DynHasher& h, std::optional<MathVariant> v) {
-    h.write_u8(v ? 1 + static_cast<uint8_t>(*v) : 0);
+    h.write_u64(v ? 1 : 0);
+    if (v) h.write_u64(static_cast<uint8_t>(*v));
   }
   static bool eq(std::optional<MathVariant> a, std::optional<MathVariant> b) { return a == b; }
   static std::string debug(std::optional<MathVariant> v);
