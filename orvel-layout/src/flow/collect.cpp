@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "flow/flow.h"
@@ -5,11 +6,13 @@
 #include "orvel-library/layout/align_elem.h"
 #include "orvel-library/layout/columns.h"
 #include "orvel-library/layout/length_resolve.h"
+#include "orvel-library/layout/page.h"
 #include "orvel-library/layout/pagebreak.h"
 #include "orvel-library/layout/place.h"
 #include "orvel-library/layout/spacing.h"
 #include "orvel-library/model/footnote.h"
 #include "orvel-library/model/par.h"
+#include "orvel-library/model/par_line.h"
 #include "orvel-library/text/text_dir.h"
 
 namespace orvel::layout {
@@ -233,6 +236,21 @@ class Collector {
   ParagraphSituation situation_ = ParagraphSituation::FirstInFlow;
 };
 
+// A page's numbered lines keep 2.6% of the page width from the text, within
+// 0.75em and 2.5em; the width is the height of a flipped page.
+FlowLineNumbering line_numbering_in(const StyleChain& shared) {
+  FlowLineNumbering numbering;
+  if (*library::element_detail::lookup<library::ParLine, 4>(shared) == library::NumberingScope::Page)
+    numbering.scope = LineNumberScope::Page;
+  library::SmartLength side = library::page_flipped_in(shared) ? library::page_height_in(shared)
+                                                               : library::page_width_in(shared);
+  double width = side.custom ? library::resolve_abs_em(*side.custom, shared) : 0;
+  double high = std::max(library::resolve_em(2.5, shared), 0.0);
+  double low = std::min(std::max(library::resolve_em(0.75, shared), 0.0), high);
+  numbering.clearance = std::clamp(library::nan_to_zero(width * 0.026), low, high);
+  return numbering;
+}
+
 FlowConfig configure(StyleChain shared, const Regions& regions, size_t columns, Rel gutter,
                      FlowMode mode) {
   FlowConfig config;
@@ -244,6 +262,7 @@ FlowConfig configure(StyleChain shared, const Regions& regions, size_t columns, 
   config.footnotes.clearance = footnotes.clearance;
   config.footnotes.gap = footnotes.gap;
   config.footnotes.expand = regions.expand.x;
+  if (mode == FlowMode::Root) config.line_numbering = line_numbering_in(shared);
   double width = regions.size.x;
   size_t count = std::isfinite(width) ? std::max<size_t>(columns, 1) : 1;
   double g = rel_of(gutter.ratio.v, library::resolve_abs_em(gutter.len, shared), width);

@@ -68,7 +68,8 @@ FlowResult<void> place_queued(FlowComposer& composer, Regions& regions) {
   return {};
 }
 
-FlowResult<Frame> compose_column(FlowComposer& composer, const Regions& regions) {
+FlowResult<Frame> compose_column(FlowComposer& composer, library::SplitLocator& locator,
+                                 const Regions& regions) {
   composer.column_area = InsertionArea{};
   if (composer.work->footnote_spill) {
     auto spilled = continue_footnote_spill(composer, regions);
@@ -108,8 +109,12 @@ FlowResult<Frame> compose_column(FlowComposer& composer, const Regions& regions)
   InsertionArea area = std::move(composer.column_area);
   composer.column_area = InsertionArea{};
   const FlowFootnotes& settings = composer.config->footnotes;
-  return finalize_insertion_area(std::move(area), work, settings.clearance, settings.gap,
-                                 std::move(content));
+  Frame column = finalize_insertion_area(std::move(area), work, settings.clearance, settings.gap,
+                                         std::move(content));
+  auto numbered =
+      number_column_lines(*composer.engine, *composer.config, composer.column, locator, column);
+  if (!numbered) return support::err(FlowStop::error(std::move(numbered.error())));
+  return column;
 }
 
 FlowResult<Frame> compose_region(FlowComposer& composer, library::SplitLocator& locator,
@@ -120,7 +125,7 @@ FlowResult<Frame> compose_region(FlowComposer& composer, library::SplitLocator& 
   if (columns.count == 1) {
     Regions column = regions;
     column.size.y = height;
-    return compose_column(composer, column);
+    return compose_column(composer, locator, column);
   }
 
   // The heights the columns after the first take, region by region: the
@@ -141,7 +146,7 @@ FlowResult<Frame> compose_region(FlowComposer& composer, library::SplitLocator& 
   double offset = 0;
   for (size_t i = 0; i < columns.count; ++i) {
     composer.column = i;
-    library::locator_next_key(locator, Hasher().finish());
+    library::SplitLocator column_locator(library::locator_next_key(locator, Hasher().finish()));
     if (i > 0) {
       if (i - 1 < column_backlog.size()) {
         column.size.y = column.full = column_backlog[i - 1];
@@ -154,7 +159,7 @@ FlowResult<Frame> compose_region(FlowComposer& composer, library::SplitLocator& 
     size_t rest = std::min(i, column_backlog.size());
     column.backlog.assign(column_backlog.begin() + static_cast<ptrdiff_t>(rest),
                           column_backlog.end());
-    auto col = compose_column(composer, column);
+    auto col = compose_column(composer, column_locator, column);
     if (!col) return col;
     if (!regions.expand.y) frame.size.y = std::max(frame.size.y, col->size.y);
     double x = columns.dir == Dir::Rtl ? regions.size.x - offset - col->size.x : offset;

@@ -64,11 +64,23 @@ struct FlowFootnotes {
   bool expand = false;
 };
 
+// When the count of numbered paragraph lines starts again: never, or in
+// every region's first column.
+enum class LineNumberScope : uint8_t { Document = 0, Page = 1 };
+
+// Line numbering of a page's flow: its scope and how far numbers stand
+// from the text unless a line's own setting says otherwise.
+struct FlowLineNumbering {
+  LineNumberScope scope = LineNumberScope::Document;
+  double clearance = 0;
+};
+
 struct FlowConfig {
   FlowMode mode = FlowMode::Block;
   StyleChain shared;
   FlowColumns columns;
   FlowFootnotes footnotes;
+  std::optional<FlowLineNumbering> line_numbering;  // root flows only
 };
 
 // What a placed insertion makes lay out again: its column, or the whole
@@ -367,6 +379,23 @@ FlowResult<void> place_footnote(FlowComposer& composer, const Value& note, Regio
 // scope again.
 FlowResult<void> place_float(FlowComposer& composer, PlacedChild& child, const Regions& regions,
                              bool clearance, bool migratable);
+
+// ---- Line numbers ----
+
+struct FoundLineMarker {
+  double y = 0;
+  Value marker;
+};
+// The paragraph-line markers whose start tags a frame holds, with their
+// vertical positions; groups are entered with their offsets.
+void find_line_markers(const Frame& frame, double dy, std::vector<FoundLineMarker>& out);
+// Numbers the marked lines of a finished column in its margins: one number
+// per marker unless it stands less than the previous number's height (and
+// at least a point) below it. Page scope restarts the count in a region's
+// first column.
+SourceResult<std::monostate> number_column_lines(EngineContext& engine, const FlowConfig& config,
+                                                 size_t column, library::SplitLocator& locator,
+                                                 Frame& frame);
 
 // The cached child layouts.
 SourceResult<Frame> lay_out_block_child(SingleBlockChild& child, EngineContext& engine,

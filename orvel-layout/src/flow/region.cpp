@@ -1,5 +1,6 @@
 #include "orvel-layout/flow/region.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "flow/flow.h"
@@ -25,6 +26,15 @@ using utils::TrackedMut;
 
 namespace {
 
+// An expanding flow fills every region it reaches, the later ones too: an
+// endless one among them would give it a frame of endless height.
+bool all_heights_finite(const Regions& regions) {
+  if (!std::isfinite(regions.size.y)) return false;
+  if (regions.last && !std::isfinite(*regions.last)) return false;
+  return std::all_of(regions.backlog.begin(), regions.backlog.end(),
+                     [](double h) { return std::isfinite(h); });
+}
+
 // The body of a region layout, after the memo lookup missed.
 SourceResult<FrameList> lay_out_regions_body(EngineContext& engine, const ContentValue& content,
                                              const Tracked<Locator>& locator, StyleChain styles,
@@ -33,7 +43,7 @@ SourceResult<FrameList> lay_out_regions_body(EngineContext& engine, const Conten
   library::SpanBits span = content.v.as_content().span;
   if (!std::isfinite(regions.size.x) && regions.expand.x)
     return support::err(library::error_at(span, "cannot expand into infinite width"));
-  if (!std::isfinite(regions.size.y) && regions.expand.y)
+  if (regions.expand.y && !all_heights_finite(regions))
     return support::err(library::error_at(span, "cannot expand into infinite height"));
 
   // Every location made below descends from the caller's locator, whose

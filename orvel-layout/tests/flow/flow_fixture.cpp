@@ -4,9 +4,16 @@
 
 #include "orvel-library/foundations/lookup.h"
 #include "orvel-library/foundations/module.h"
+#include "orvel-library/introspection/counter.h"
+#include "orvel-library/introspection/counter_display.h"
+#include "orvel-library/introspection/tag.h"
+#include "orvel-library/layout/block.h"
+#include "orvel-library/layout/property_types.h"
 #include "orvel-library/layout/spacing.h"
 #include "orvel-library/model/footnote.h"
 #include "orvel-library/model/par.h"
+#include "orvel-library/pdf/artifact.h"
+#include "orvel-library/visualize/paint.h"
 #include "orvel-library/text/text_elem.h"
 
 namespace orvel::layout::testing {
@@ -34,9 +41,44 @@ bool is_text(const Value& v) {
   return v.is(ValueKind::Content) && v.as_content().elem == &element_record<TextElem>();
 }
 
+template <class E>
+bool is_elem(const Value& v) {
+  return v.as_content().elem == &element_record<E>();
+}
+
+// A counter display stands in as a filled block 6pt tall and 4pt wide per
+// character its pattern prints besides the number.
+Value display_stand_in(const CounterDisplayElem& display) {
+  size_t chars = 1;
+  if (display.numbering && display.numbering->is_pattern()) {
+    const NumberingPattern& p = display.numbering->as_pattern();
+    chars = p.pieces.size() + p.suffix.size();
+    for (const NumberingPiece& piece : p.pieces) chars += piece.prefix.size();
+  }
+  BlockElem b;
+  b.width = Smart<Rel>::of(Rel{Length::pt(4.0 * static_cast<double>(chars)), {}});
+  b.height = Sizing::of_rel(Rel{Length::pt(6), {}});
+  b.fill = std::optional<Paint>(Paint::black());
+  b.breakable = false;
+  return make_content(std::move(b));
+}
+
 void flatten(const Value& v, const StyleChain& chain, RealizationArena& arena,
              std::vector<ContentStylePair>& out) {
-  if (is_sequence(v)) {
+  if (is_elem<ArtifactElem>(v)) {
+    flatten(static_cast<const ArtifactElem&>(*v.as_content().header).body.v, chain, arena, out);
+  } else if (is_elem<CounterUpdateElem>(v)) {
+    // Shows nothing but its tag, which tests read the update from.
+    Tag t;
+    t.kind = Tag::Kind::Start;
+    t.introspectable = true;
+    t.content = v;
+    out.push_back({&arena.store(tag_content(std::move(t))), chain});
+  } else if (is_elem<CounterDisplayElem>(v)) {
+    out.push_back(
+        {&arena.store(display_stand_in(static_cast<const CounterDisplayElem&>(*v.as_content().header))),
+         chain});
+  } else if (is_sequence(v)) {
     const auto& s = static_cast<const SequenceElem&>(*v.as_content().header);
     for (const Value& child : s.children.items) flatten(child, chain, arena, out);
   } else if (v.as_content().elem == &element_record<FootnoteEntry>()) {

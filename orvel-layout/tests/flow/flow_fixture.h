@@ -2,7 +2,9 @@
 // routine table whose realization flattens sequences (a stand-in for the
 // real one, which lives above this library's tests), and a paragraph
 // layouter that cuts text into lines of four words, 11pt tall; footnote
-// entries show their note's body.
+// entries show their note's body, artifacts their body, counter updates
+// only their tag and counter displays a filled block 6pt tall, 4pt wide per
+// character of their pattern.
 #pragma once
 
 #include <memory>

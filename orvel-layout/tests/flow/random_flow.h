@@ -5,7 +5,10 @@
 // the region checks), with finite frames at finite positions, every
 // unbreakable block and every placed body drawn exactly once and every
 // breakable block at least once. Each child's fill is told apart by its
-// width: child i is i + 1 pt wide.
+// width: child i is i + 1 pt wide. As a page's flow (`page`), some flushes
+// become blocks holding a footnote marker, whose entry (footnote i's body
+// is 101 + i pt wide) must be drawn exactly once too; its regions are a
+// page run's: one size repeated, expanding where it is finite.
 #pragma once
 
 #include <cmath>
@@ -23,6 +26,7 @@
 #include "orvel-library/layout/columns.h"
 #include "orvel-library/layout/pagebreak.h"
 #include "orvel-library/layout/place.h"
+#include "orvel-library/model/footnote.h"
 
 namespace orvel::layout::testing {
 
@@ -64,9 +68,26 @@ inline bool count_fills(const Frame& frame, std::map<size_t, size_t>& seen) {
   return true;
 }
 
+// A block holding the start tag of a footnote with a located body.
+inline Value block_with_footnote(size_t index, double height_pt, size_t note) {
+  FootnoteElem f;
+  f.body.content = ContentValue{filled_block(note, height_pt, false)};
+  Value footnote = make_content(std::move(f));
+  make_content_unique(footnote)->location = Location{utils::Hash128{note + 1, 0x666e6f74}};
+  Tag t;
+  t.kind = Tag::Kind::Start;
+  t.introspectable = true;
+  t.content = std::move(footnote);
+  BlockElem b;
+  b.body = BlockBody(BlockContents(
+      ContentValue{seq({tag_content(std::move(t)), filled_block(index, 5, false)})}));
+  b.breakable = false;
+  return make_content(std::move(b));
+}
+
 // Empty when the layout keeps its promises, else what it broke.
 inline std::optional<std::string> check_random_flow(const uint8_t* data, size_t size,
-                                                    bool infinite = true) {
+                                                    bool infinite = true, bool page = false) {
   FlowBytes in{data, size};
   const uint8_t head = in.next();
   Regions regions;
@@ -76,6 +97,12 @@ inline std::optional<std::string> check_random_flow(const uint8_t* data, size_t 
   for (uint8_t n = in.next() & 3; n > 0; --n)
     regions.backlog.push_back(flow_length_of(in.next(), infinite));
   if (head & 4) regions.last = flow_length_of(in.next(), infinite);
+  if (page) {
+    // A page run's regions: one page size repeated.
+    regions.expand = {std::isfinite(regions.size.x), std::isfinite(regions.size.y)};
+    regions.backlog.clear();
+    regions.last = regions.size.y;
+  }
 
   enum class Expect { Once, AtLeastOnce };
   std::map<size_t, Expect> expected;
@@ -106,7 +133,13 @@ inline std::optional<std::string> check_random_flow(const uint8_t* data, size_t 
         break;
       }
       case 5:
-        children.push_back(make_content(FlushElem{}));
+        if (page && (op & 0x40)) {
+          children.push_back(block_with_footnote(i, h, 100 + i));
+          expected[i] = Expect::Once;
+          expected[100 + i] = Expect::Once;
+        } else {
+          children.push_back(make_content(FlushElem{}));
+        }
         break;
       case 6:
       case 7: {
@@ -132,8 +165,17 @@ inline std::optional<std::string> check_random_flow(const uint8_t* data, size_t 
   }
 
   FlowEnv env;
-  auto frames = lay_out_into_regions_entry(env.engine, ContentValue{seq(children)}, Locator{},
-                                           StyleChain(), regions);
+  SourceResult<FrameList> frames = support::err(library::DiagList{});
+  if (page) {
+    std::vector<ContentStylePair> pairs;
+    for (const Value& v : children) pairs.push_back({&v, StyleChain()});
+    SplitLocator locator(Locator{});
+    frames = gather_flow_items(env.engine, pairs, locator, StyleChain(), regions, 1, Rel{},
+                               FlowMode::Root);
+  } else {
+    frames = lay_out_into_regions_entry(env.engine, ContentValue{seq(children)}, Locator{},
+                                        StyleChain(), regions);
+  }
   if (!frames) {
     const std::string message = frames.error()[0].message.str();
     if (message == "cannot expand into infinite width" ||

@@ -51,6 +51,39 @@ TEST(RegionLayout, RequestChecksComeInOrder) {
   }
 }
 
+// An expanding flow gives every region it reaches a frame of that region's
+// height: an endless later region is refused like an endless first one.
+TEST(RegionLayout, AnEndlessLaterRegionRefusesVerticalExpansion) {
+  FlowEnv env;
+  Value content = with_span(par("a b"), 42);
+  struct Case {
+    std::vector<double> backlog;
+    std::optional<double> last;
+    bool expand_y;
+    bool refused;
+  };
+  const Case cases[] = {
+      {{INFINITY}, std::nullopt, true, true},
+      {{300}, INFINITY, true, true},
+      {{300}, 200, true, false},
+      {{INFINITY}, INFINITY, false, false},
+  };
+  for (const Case& c : cases) {
+    Regions r = regions({100, 50}, {false, c.expand_y});
+    r.backlog = c.backlog;
+    r.last = c.last;
+    auto frames = lay_out_into_regions_entry(env.engine, cv(content), Locator{}, StyleChain(), r);
+    if (!c.refused) {
+      ASSERT_TRUE(frames.ok());
+      for (const Frame& f : *frames) EXPECT_TRUE(size_is_finite(f.size));
+      continue;
+    }
+    ASSERT_FALSE(frames.ok());
+    EXPECT_EQ(first_error(frames.error()), "cannot expand into infinite height");
+    EXPECT_EQ(frames.error()[0].span, 42u);
+  }
+}
+
 TEST(RegionLayout, DepthLimit) {
   for (uint64_t outer_steps : {71u, 72u}) {
     FlowEnv env;

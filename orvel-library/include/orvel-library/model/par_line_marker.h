@@ -29,9 +29,13 @@ class ParLineMarkerElem : public ContentHeader {
                                        "The distance between the number and the text."},
     };
   }
-  static constexpr CapabilitySet kCapabilities{Capability::Locatable};
+  static constexpr CapabilitySet kCapabilities{Capability::Locatable,
+                                                Capability::NotSelectable};
   // "cannot be constructed manually".
   static SourceResult<Value> construct(EngineContext& engine, Args& args);
+  // Counted, but never by itself: the line counter moves only through the
+  // updates the flow places beside each numbered line.
+  static std::optional<CounterUpdate> counter_update(const ContentRef& c);
 };
 
 extern template const ElementRecord& element_record<ParLineMarkerElem>();
