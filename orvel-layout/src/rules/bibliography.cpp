@@ -39,26 +39,6 @@ Value placed(Value content, lib::Location location) {
   return content;
 }
 
-std::optional<Value> title_of(const Value& elem, StyleChain styles) {
-  const auto& bib = as<lib::BibliographyElem>(elem);
-  lib::Smart<lib::OptionalContent> title =
-      bib.title ? *bib.title : lib::bibliography_title_in(styles);
-  Value body;
-  if (title.is_auto()) {
-    body = lib::text_element_content(lib::Str(std::string(lib::bibliography_local_name(
-        bib.lang.value_or(lib::Lang{}), bib.region.value_or(lib::OptRegion())))));
-  } else if (*title.custom) {
-    body = (*title.custom)->v;
-  } else {
-    return std::nullopt;
-  }
-  lib::HeadingElem heading;
-  heading.body = lib::ContentValue{std::move(body)};
-  Value out = lib::make_content(std::move(heading));
-  out.set_span(elem.span());
-  return out;
-}
-
 SourceResult<Value> references_grid(const Value& elem, EngineContext& engine, StyleChain styles,
                                     const lib::BibliographyReferences& refs) {
   lib::Args args(elem.span(), {});
@@ -111,7 +91,7 @@ SourceResult<Value> paged_show_rule_bibliography(const Value& elem, EngineContex
                                                  StyleChain styles) {
   lib::Location location = location_of(elem);
   lib::EcoVec<Value> parts;
-  if (auto title = title_of(elem, styles)) parts.push_back(std::move(*title));
+  if (auto title = lib::bibliography_title(elem, styles)) parts.push_back(std::move(*title));
   lib::Rc<const lib::BibliographyWorks> works = lib::bibliography_works_memo(engine, elem.span());
   LW_TRY(const lib::BibliographyReferences* refs,
          lib::lookup_bibliography_references(*works, location, elem.span()));

@@ -1,10 +1,12 @@
 #include "orvel-library/bib/bibliography_elem.h"
 
+#include "orvel-library/foundations/content.h"
 #include "orvel-library/foundations/element_glue.h"
 #include "orvel-library/foundations/format.h"
 #include "orvel-library/foundations/hash.h"
 #include "orvel-library/introspection/counter.h"
 #include "orvel-library/layout/bibliography_styles.h"
+#include "orvel-library/model/heading.h"
 #include "orvel-library/text/stamped_lang.h"
 
 namespace orvel::library {
@@ -200,6 +202,25 @@ std::string BibliographyElem::debug(const ContentHeader& c) {
 
 std::string_view bibliography_local_name(const Lang& lang, const OptRegion& region) {
   return translate_cached(lang, region, "bibliography");
+}
+
+std::optional<Value> bibliography_title(const Value& bibliography, const StyleChain& styles) {
+  const auto& bib = static_cast<const BibliographyElem&>(*bibliography.as_content().header);
+  Smart<OptionalContent> title = bib.title ? *bib.title : bibliography_title_in(styles);
+  Value body;
+  if (title.is_auto()) {
+    body = text_element_content(Str(std::string(
+        bibliography_local_name(bib.lang.value_or(Lang{}), bib.region.value_or(OptRegion())))));
+  } else if (*title.custom) {
+    body = (*title.custom)->v;
+  } else {
+    return std::nullopt;
+  }
+  HeadingElem heading;
+  heading.body = ContentValue{std::move(body)};
+  Value out = make_content(std::move(heading));
+  out.set_span(bibliography.span());
+  return out;
 }
 
 Smart<OptionalContent> bibliography_title_in(const StyleChain& styles) {

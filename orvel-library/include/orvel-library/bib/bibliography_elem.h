@@ -136,6 +136,10 @@ extern template const ElementRecord& element_record<BibliographyElem>();
 std::string_view bibliography_local_name(const Lang& lang, const OptRegion& region);
 // The chain's innermost `title`, else auto.
 Smart<OptionalContent> bibliography_title_in(const StyleChain& styles);
+// The title heading a bibliography shows, spanned by the bibliography: its
+// own title, else the chain's, with the local name for auto; nothing for
+// none.
+std::optional<Value> bibliography_title(const Value& bibliography, const StyleChain& styles);
 // The chain's innermost `style`, else the default style.
 CslStyleValue bibliography_style_in(const StyleChain& styles);
 
