@@ -59,6 +59,17 @@ ORVEL_HTML_RULE(raw);
 ORVEL_HTML_RULE(line);
 ORVEL_HTML_RULE(image);
 ORVEL_HTML_RULE(equation);
+ORVEL_HTML_RULE(outline);
+ORVEL_HTML_RULE(outline_entry);
+ORVEL_HTML_RULE(footnote);
+ORVEL_HTML_RULE(footnote_container);
+ORVEL_HTML_RULE(footnote_entry);
+ORVEL_HTML_RULE(bibliography);
+ORVEL_HTML_RULE(cite_group);
+ORVEL_HTML_RULE(table);
+ORVEL_HTML_RULE(figure);
+ORVEL_HTML_RULE(caption);
+ORVEL_HTML_RULE(quote);
 
 #undef ORVEL_HTML_RULE
 

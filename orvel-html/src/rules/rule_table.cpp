@@ -25,6 +25,13 @@
 #include "orvel-library/text/strike.h"
 #include "orvel-library/text/underline.h"
 #include "orvel-library/visualize/image/image_elem.h"
+#include "orvel-library/bib/bibliography_elem.h"
+#include "orvel-library/model/cite.h"
+#include "orvel-library/model/figure.h"
+#include "orvel-library/model/footnote.h"
+#include "orvel-library/model/outline.h"
+#include "orvel-library/model/outline_entry.h"
+#include "orvel-library/model/quote.h"
 
 namespace orvel::html {
 
@@ -68,6 +75,17 @@ std::span<const lib::NativeShowRule> html_show_rules() {
       row<lib::RawLine>(&html_show_rule_line),
       row<lib::ImageElem>(&html_show_rule_image),
       row<lib::math::EquationElem>(&html_show_rule_equation),
+      row<lib::OutlineElem>(&html_show_rule_outline),
+      row<lib::OutlineEntry>(&html_show_rule_outline_entry),
+      row<lib::FootnoteElem>(&html_show_rule_footnote),
+      row<lib::FootnoteContainer>(&html_show_rule_footnote_container),
+      row<lib::FootnoteEntry>(&html_show_rule_footnote_entry),
+      row<lib::BibliographyElem>(&html_show_rule_bibliography),
+      row<lib::CiteGroup>(&html_show_rule_cite_group),
+      row<lib::TableElem>(&html_show_rule_table),
+      row<lib::FigureElem>(&html_show_rule_figure),
+      row<lib::FigureCaption>(&html_show_rule_caption),
+      row<lib::QuoteElem>(&html_show_rule_quote),
   };
   return rows;
 }

@@ -4,10 +4,13 @@
 #include "orvel-library/foundations/hash.h"
 #include "orvel-library/introspection/call_context.h"
 #include "orvel-library/introspection/location_records.h"
+#include "orvel-library/introspection/selector_debug.h"
 
 namespace orvel::library {
 
-std::string QueryIntrospection::debug() const { return "QueryIntrospection"; }
+std::string QueryIntrospection::debug() const {
+  return "QueryIntrospection(" + debug_selector(selector_) + ", Span(" + std::to_string(span_) + "))";
+}
 
 std::optional<Diagnostic> QueryIntrospection::diagnose(const DiagnoseInputs&,
                                                        const IntrospectionHistory& history) const {

@@ -192,6 +192,10 @@ SourceResult<Value> outline_entry_body(const Value& entry, SpanBits span) {
   return ops->body(elem);
 }
 
+SourceResult<Location> outline_entry_location(const Value& entry, SpanBits span) {
+  return element_location(entry_of(entry).element.v.as_content(), span);
+}
+
 SourceResult<Value> outline_entry_page(const Value& entry, EngineContext& engine,
                                        const StyleChain& styles, SpanBits span) {
   const ContentRef elem = entry_of(entry).element.v.as_content();

@@ -49,7 +49,8 @@ Hash128 hash_of(const RecordedIntrospection& r) {
 
 TEST(QueryRecord, ExplainsOnlyWhenTheLastTwoDocumentsDiffer) {
   QueryIntrospection record(headings(), kHere);
-  EXPECT_EQ(record.debug(), "QueryIntrospection");
+  EXPECT_EQ(record.debug(), "QueryIntrospection(Elem(heading, None), Span(" +
+                                std::to_string(kHere) + "))");
   // Earlier documents may differ: documents 4 and 5 agree, so nothing.
   EXPECT_FALSE(record.diagnose({}, History({3, 1, 4, 2, 2}).runs));
 

@@ -137,7 +137,6 @@ constexpr Row kHtmlRows[] = {
     {"quote", "QuoteElem"},
     {"footnote", "FootnoteElem"},
     {"footnote-marker", "FootnoteMarker", Otherwise::Empty},
-    // Shows as nothing until the notes have a rule of their own.
     {"footnote-container", "FootnoteContainer", Otherwise::Empty},
     {"entry", "FootnoteEntry"},
     {"outline", "OutlineElem"},

@@ -54,6 +54,9 @@ std::optional<Value> outline_context_in(const StyleChain& styles);
 
 // The element's outline body.
 SourceResult<Value> outline_entry_body(const Value& entry, SpanBits span);
+// The element's location; fails with "cannot outline <name>" for an element
+// that cannot be outlined, else "<name> must have a location" and a hint.
+SourceResult<Location> outline_entry_location(const Value& entry, SpanBits span);
 // The element's page number in the numbering of its page ("1" when none).
 SourceResult<Value> outline_entry_page(const Value& entry, EngineContext& engine,
                                        const StyleChain& styles, SpanBits span);

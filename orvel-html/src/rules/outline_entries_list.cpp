@@ -1,0 +1,64 @@
+// The nested list of an outline, built with a stack of open lists in place
+// of recursion: outlined levels have no upper bound.
+#include <utility>
+
+#include "orvel-html/css.h"
+#include "orvel-library/html/html_elem.h"
+#include "rule_helpers.h"
+
+namespace orvel::html {
+
+namespace lib = library;
+using utils::pico_constant;
+
+namespace {
+
+Value unmarked_list(lib::EcoVec<Value> items) {
+  lib::Properties css;
+  css_set_static(css, "list-style-type", "none");
+  return html_elem_with(pico_constant("ol"), std::nullopt, html_children_body(std::move(items)),
+                        std::move(css));
+}
+
+Value list_item(Value body) { return html_elem_with(pico_constant("li"), std::nullopt, std::move(body)); }
+
+// One list being built: its entries, the next one, the items so far, and
+// the `div` of the entry whose nested list is being built above it.
+struct OpenList {
+  std::vector<OutlineListEntry> entries;
+  std::size_t next = 0;
+  lib::EcoVec<Value> items{};
+  Value parent_div{};
+};
+
+}  // namespace
+
+Value outline_entries_list(std::vector<OutlineListEntry> entries) {
+  std::vector<OpenList> stack;
+  stack.push_back(OpenList{std::move(entries)});
+  for (;;) {
+    OpenList& top = stack.back();
+    if (top.next == top.entries.size()) {
+      Value list = unmarked_list(std::move(top.items));
+      stack.pop_back();
+      if (stack.empty()) return list;
+      OpenList& parent = stack.back();
+      parent.items.push_back(
+          list_item(lib::join_content(std::move(parent.parent_div), std::move(list))));
+      ++parent.next;
+      continue;
+    }
+    OutlineListEntry& entry = top.entries[top.next];
+    if (entry.children.empty()) {
+      top.items.push_back(list_item(std::move(entry.content)));
+      ++top.next;
+      continue;
+    }
+    top.parent_div = html_elem_with(pico_constant("div"), std::nullopt, std::move(entry.content));
+    std::vector<OutlineListEntry> children = std::move(entry.children);
+    entry.children.clear();
+    stack.push_back(OpenList{std::move(children)});  // `top` is stale from here
+  }
+}
+
+}  // namespace orvel::html
