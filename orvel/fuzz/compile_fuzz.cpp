@@ -15,36 +15,12 @@
 #include "orvel/compile.h"
 #include "orvel/standard_library.h"
 #include "support/expect.h"
+#include "fuzz_world.h"
 #include "test_world.h"
 
 using namespace orvel;
 
 namespace {
-
-// The fonts of the repository's fixtures, and one file in memory.
-class FuzzWorld final : public library::World {
- public:
-  FuzzWorld(const tool::TestWorld& fonts, syntax::SourceFile source)
-      : fonts_(fonts), source_(std::move(source)) {}
-  const library::Library& library() const override { return standard_library(); }
-  const library::FontBook& font_book() const override { return fonts_.font_book(); }
-  syntax::FileId main() const override { return source_.id(); }
-  library::SourceAnswer source(syntax::FileId id) const override {
-    if (id == source_.id()) return source_;
-    return support::err(library::FileError{
-        library::FileError::Kind::NotFound, syntax::lookup_file_id(id).path.text(), {}, {}});
-  }
-  std::optional<library::Font> font(std::size_t index) const override {
-    return fonts_.font(index);
-  }
-  std::optional<library::Datetime> today(std::optional<library::Duration> offset) const override {
-    return fonts_.today(offset);
-  }
-
- private:
-  const tool::TestWorld& fonts_;
-  syntax::SourceFile source_;
-};
 
 // What two compiles of one input must agree on.
 std::vector<std::string> summary(const CompileOutcome& out) {
@@ -70,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const syntax::FileId file = syntax::intern_file_id(
       syntax::FileKey{std::nullopt, *syntax::RootRelativePath::parse("/main.orv")});
   std::string text(reinterpret_cast<const char*>(data), size);
-  FuzzWorld world(fonts, syntax::SourceFile::parse(file, std::move(text)));
+  fuzz::FuzzWorld world(standard_library(), fonts, syntax::SourceFile::parse(file, std::move(text)));
   try {
     CompileOutcome first = compile_document(world);
     if (first.layouts > kMaxLayouts) std::abort();

@@ -17,36 +17,12 @@
 #include "orvel/compile_html.h"
 #include "orvel/standard_library.h"
 #include "support/expect.h"
+#include "fuzz_world.h"
 #include "test_world.h"
 
 using namespace orvel;
 
 namespace {
-
-// The fonts of the repository's fixtures, and one file in memory.
-class FuzzWorld final : public library::World {
- public:
-  FuzzWorld(const tool::TestWorld& fonts, syntax::SourceFile source)
-      : fonts_(fonts), source_(std::move(source)) {}
-  const library::Library& library() const override { return html_standard_library(); }
-  const library::FontBook& font_book() const override { return fonts_.font_book(); }
-  syntax::FileId main() const override { return source_.id(); }
-  library::SourceAnswer source(syntax::FileId id) const override {
-    if (id == source_.id()) return source_;
-    return support::err(library::FileError{
-        library::FileError::Kind::NotFound, syntax::lookup_file_id(id).path.text(), {}, {}});
-  }
-  std::optional<library::Font> font(std::size_t index) const override {
-    return fonts_.font(index);
-  }
-  std::optional<library::Datetime> today(std::optional<library::Duration> offset) const override {
-    return fonts_.today(offset);
-  }
-
- private:
-  const tool::TestWorld& fonts_;
-  syntax::SourceFile source_;
-};
 
 constexpr std::string_view kVocabulary[] = {
     "math", "mrow", "mspace", "mi", "mn", "mtext", "mo", "mfrac", "msqrt", "mroot", "msub",
@@ -72,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view input(reinterpret_cast<const char*>(data), size);
   if (input.find("html") != std::string_view::npos) return 0;
   std::string text = "$" + std::string(input) + "$";
-  FuzzWorld world(fonts, syntax::SourceFile::parse(file, std::move(text)));
+  fuzz::FuzzWorld world(html_standard_library(), fonts, syntax::SourceFile::parse(file, std::move(text)));
   try {
     HtmlCompileOutcome out = compile_html_document(world);
     if (!out.output && out.output.error().empty()) std::abort();

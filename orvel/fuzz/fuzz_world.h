@@ -1,0 +1,42 @@
+// The world the compile fuzzers run in: the fonts and date of the fixtures'
+// test world, one main file held in memory, and the library the fuzzer
+// compiles against (paged or HTML). Every other file is not found, so an
+// input cannot reach the disk through an import or a read.
+#pragma once
+
+#include <optional>
+#include <utility>
+
+#include "orvel-library/foundations/world.h"
+#include "orvel-syntax/file_id.h"
+#include "test_world.h"
+
+namespace orvel::fuzz {
+
+class FuzzWorld final : public library::World {
+ public:
+  FuzzWorld(const library::Library& library, const tool::TestWorld& fonts,
+            syntax::SourceFile source)
+      : library_(library), fonts_(fonts), source_(std::move(source)) {}
+  const library::Library& library() const override { return library_; }
+  const library::FontBook& font_book() const override { return fonts_.font_book(); }
+  syntax::FileId main() const override { return source_.id(); }
+  library::SourceAnswer source(syntax::FileId id) const override {
+    if (id == source_.id()) return source_;
+    return support::err(library::FileError{
+        library::FileError::Kind::NotFound, syntax::lookup_file_id(id).path.text(), {}, {}});
+  }
+  std::optional<library::Font> font(std::size_t index) const override {
+    return fonts_.font(index);
+  }
+  std::optional<library::Datetime> today(std::optional<library::Duration> offset) const override {
+    return fonts_.today(offset);
+  }
+
+ private:
+  const library::Library& library_;
+  const tool::TestWorld& fonts_;
+  syntax::SourceFile source_;
+};
+
+}  // namespace orvel::fuzz
