@@ -52,7 +52,7 @@ SourceResult<Value> html_show_rule_bibliography(const Value& elem, EngineContext
   LW_TRY(const lib::BibliographyReferences* refs,
          lib::lookup_bibliography_references(*works, *location, span));
   std::optional<Value> title =
-      lib::bibliography_title(lib::as<lib::BibliographyElem>(elem), span, styles);
+      lib::bibliography_title(as<lib::BibliographyElem>(elem), span, styles);
 
   lib::EcoVec<Value> items;
   items.reserve(refs->entries.size());
