@@ -51,8 +51,8 @@ SourceResult<Value> html_show_rule_bibliography(const Value& elem, EngineContext
   lib::Rc<const lib::BibliographyWorks> works = lib::bibliography_works_memo(engine, span);
   LW_TRY(const lib::BibliographyReferences* refs,
          lib::lookup_bibliography_references(*works, *location, span));
-  std::optional<Value> title =
-      lib::bibliography_title(as<lib::BibliographyElem>(elem), span, styles);
+  const auto& bib = static_cast<const lib::BibliographyElem&>(*elem.as_content().header);
+  std::optional<Value> title = lib::bibliography_title(bib, span, styles);
 
   lib::EcoVec<Value> items;
   items.reserve(refs->entries.size());
