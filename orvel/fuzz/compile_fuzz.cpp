@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const syntax::FileId file = syntax::intern_file_id(
       syntax::FileKey{std::nullopt, *syntax::RootRelativePath::parse("/main.orv")});
   std::string text(reinterpret_cast<const char*>(data), size);
-  fuzz::FuzzWorld world(standard_library(), fonts, syntax::SourceFile::parse(file, std::move(text)));
+  fuzz::FuzzWorld world(standard_library(), fonts,
+                        syntax::SourceFile::parse(file, std::move(text)));
   try {
     CompileOutcome first = compile_document(world);
     if (first.layouts > kMaxLayouts) std::abort();

@@ -4,9 +4,13 @@
 // input cannot reach the disk through an import or a read.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
+#include "orvel-library/foundations/bytes.h"
 #include "orvel-library/foundations/world.h"
 #include "orvel-syntax/file_id.h"
 #include "test_world.h"
@@ -38,5 +42,14 @@ class FuzzWorld final : public library::World {
   const tool::TestWorld& fonts_;
   syntax::SourceFile source_;
 };
+
+// The input as a world would hand it over as a source file: a file that is
+// not UTF-8 is refused before it is parsed, so such bytes are no document.
+inline std::optional<std::string> source_text(const std::uint8_t* data, std::size_t size) {
+  library::VecBytes bytes(std::vector<std::uint8_t>(data, data + size));
+  std::optional<std::string_view> text = bytes.text();
+  if (!text) return std::nullopt;
+  return std::string(*text);
+}
 
 }  // namespace orvel::fuzz

@@ -53,8 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }();
   static const syntax::FileId file = syntax::intern_file_id(
       syntax::FileKey{std::nullopt, *syntax::RootRelativePath::parse("/main.orv")});
-  std::string text(reinterpret_cast<const char*>(data), size);
-  fuzz::FuzzWorld world(html_standard_library(), fonts, syntax::SourceFile::parse(file, std::move(text)));
+  std::optional<std::string> text = fuzz::source_text(data, size);
+  if (!text) return 0;
+  fuzz::FuzzWorld world(html_standard_library(), fonts,
+                        syntax::SourceFile::parse(file, std::move(*text)));
   try {
     HtmlCompileOutcome out = compile_html_document(world);
     if (out.attempts > kMaxLayouts) std::abort();

@@ -45,10 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }();
   static const syntax::FileId file = syntax::intern_file_id(
       syntax::FileKey{std::nullopt, *syntax::RootRelativePath::parse("/main.orv")});
-  std::string_view input(reinterpret_cast<const char*>(data), size);
-  if (input.find("html") != std::string_view::npos) return 0;
-  std::string text = "$" + std::string(input) + "$";
-  fuzz::FuzzWorld world(html_standard_library(), fonts, syntax::SourceFile::parse(file, std::move(text)));
+  std::optional<std::string> input = fuzz::source_text(data, size);
+  if (!input || input->find("html") != std::string::npos) return 0;
+  std::string text = "$" + *input + "$";
+  fuzz::FuzzWorld world(html_standard_library(), fonts,
+                        syntax::SourceFile::parse(file, std::move(text)));
   try {
     HtmlCompileOutcome out = compile_html_document(world);
     if (!out.output && out.output.error().empty()) std::abort();
