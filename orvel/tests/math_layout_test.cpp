@@ -207,8 +207,9 @@ TEST_F(MathLayout, InlineCutsAfterBinariesAndRelations) {
     auto items = inline_items(c.body);
     ASSERT_TRUE(items.ok()) << first_error(items) << c.body;
     EXPECT_EQ(shape_of(*items), c.shape) << c.body;
-    if (!c.first_text.empty())
+    if (!c.first_text.empty()) {
       EXPECT_EQ(text_of(items->pieces.front().frame), c.first_text) << c.body;
+    }
   }
 }
 
