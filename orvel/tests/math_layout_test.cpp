@@ -230,7 +230,9 @@ TEST_F(MathLayout, HugeSpacingStaysFinite) {
   ASSERT_TRUE(items.ok()) << first_error(items);
   for (const auto& p : items->pieces) {
     EXPECT_TRUE(std::isfinite(p.amount));
-    if (p.is_frame) EXPECT_TRUE(finite_frame(p.frame));
+    if (p.is_frame) {
+      EXPECT_TRUE(finite_frame(p.frame));
+    }
   }
   lib::Regions regions;
   regions.size = Size{300 * kPt, 300 * kPt};
