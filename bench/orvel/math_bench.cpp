@@ -196,7 +196,7 @@ class OneEquation {
   void run() {
     const lib::StyleChain outer(none_);
     const lib::StyleChain chain = outer.chain(shown_);
-    if (eq_.block) {
+    if (eq_.block.value_or(false)) {
       auto frames = orvel::layout::math::layout_equation_block(eq_, lib::kDetachedSpan, engine_,
                                                               lib::Locator{}, chain, regions_);
       if (!frames) fail("block layout failed");
