@@ -7,38 +7,41 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "orvel-library/bib/bibliography_elem.h"
-#include "orvel-library/foundations/bytes.h"
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/foundations/diagnostic_sink.h"
-#include "orvel-library/foundations/world.h"
 #include "orvel-library/introspection/document_introspector.h"
 #include "orvel-library/introspection/introspector.h"
 #include "orvel-library/model/cite.h"
 #include "orvel-library/text/space.h"
-#include "orvel-syntax/file_id.h"
 #include "orvel-syntax/span.h"
 #include "orvel-utils/pico.h"
+#include "files_world.h"
 
 namespace bib_bench {
 
 namespace lib = orvel::library;
+using bench_files::bytes_of;
+using bench_files::file_id;
+using bench_files::FilesWorld;
 
 // Entry `i` of a generated file: articles with accents, protected words and
-// page ranges; every fourth a chapter of a book it names by crossref.
+// page ranges; every fourth a book, and the entry after it a chapter that
+// names the book by crossref.
 inline std::string biblatex_entry(std::string_view prefix, int i) {
   const std::string n = std::to_string(i);
   const std::string key = std::string(prefix) + n;
-  if (i % 4 == 3)
-    return "@book{" + key + "book, title = {Collected {P}apers on the {DNA} of Mice, Volume " + n +
+  if (i % 4 == 2)
+    return "@book{" + key + ", title = {Collected {P}apers on the {DNA} of Mice, Volume " + n +
            "}, editor = {van der Berg, Jr., Anna and M\\\"uller, J\\\"org}, publisher = {Springer},"
-           " location = {Berlin}, date = {2019-05/2020}, isbn = {978-3-16-148410-0}}\n"
-           "@inbook{" + key + ", crossref = {" + key + "book}, title = {On the \\emph{Stability} of Orbits " + n +
+           " location = {Berlin}, date = {2019-05/2020}, isbn = {978-3-16-148410-0}}\n";
+  if (i % 4 == 3)
+    return "@inbook{" + key + ", crossref = {" + std::string(prefix) + std::to_string(i - 1) +
+           "}, title = {On the \\emph{Stability} of Orbits " + n +
            "}, author = {Ludwig van Beethoven and Donald E. Knuth and others}, pages = {321--328}}\n";
   return "@article{" + key + ", title = {A Study of {NMR} Spectra in \\'{E}cole Samples --- Part " + n +
          "}, author = {Doe, Jane and Roe, Richard and Smith, John and Lovelace, Ada}, journaltitle = {Journal"
@@ -53,13 +56,19 @@ inline std::string biblatex_file(std::string_view prefix, int entries) {
   return out;
 }
 
-// The same works in the project's YAML bibliography format.
+// The same works in the project's YAML bibliography format, a chapter
+// holding its book as its parent.
 inline std::string yaml_file(std::string_view prefix, int entries) {
   std::string out;
   for (int i = 0; i < entries; ++i) {
     const std::string n = std::to_string(i);
     out += std::string(prefix) + n + ":\n";
-    if (i % 4 == 3) {
+    if (i % 4 == 2) {
+      out += "  type: book\n  title: Collected Papers on the DNA of Mice, Volume " + n +
+             "\n  editor:\n    - {family: Berg, given: Anna, prefix: van der, suffix: Jr.}\n"
+             "    - Müller, Jörg\n  publisher: Springer\n  location: Berlin\n"
+             "  date: 2019-05/2020-01\n  isbn: 978-3-16-148410-0\n";
+    } else if (i % 4 == 3) {
       out += "  type: chapter\n  title: On the Stability of Orbits " + n +
              "\n  author:\n    - Beethoven, Ludwig\n    - {family: Knuth, given: Donald E.}\n"
              "  page-range: 321-328\n  parent:\n    type: book\n"
@@ -80,16 +89,6 @@ inline std::string yaml_file(std::string_view prefix, int entries) {
   return out;
 }
 
-inline orvel::syntax::FileId file_id(std::string_view path) {
-  orvel::syntax::FileKey key;
-  key.path = *orvel::syntax::RootRelativePath::parse(path);
-  return orvel::syntax::intern_file_id(std::move(key));
-}
-
-inline lib::Rc<lib::ByteSource> bytes_of(std::string_view s) {
-  return lib::byte_vector(std::vector<uint8_t>(s.begin(), s.end()));
-}
-
 inline uint64_t label_id(std::string_view name) { return orvel::utils::intern_pico_string(name).id(); }
 
 inline lib::Location location(uint64_t n) { return lib::Location{lib::Hash128{n, 0x62656e6368ULL}}; }
@@ -99,24 +98,6 @@ inline lib::Value located(lib::Value content, uint64_t n) {
   content.set_span(n);
   return content;
 }
-
-// Data files from memory; sources are not served.
-class FilesWorld final : public lib::World {
- public:
-  lib::SourceAnswer source(orvel::syntax::FileId id) const override {
-    return support::err(lib::FileError{lib::FileError::Kind::NotFound,
-                                              orvel::syntax::lookup_file_id(id).path.text(), {}, {}});
-  }
-  lib::FileAnswer file(orvel::syntax::FileId id) const override {
-    auto it = files_.find(id.value);
-    if (it == files_.end()) return World::file(id);
-    return it->second;
-  }
-  void add(std::string_view path, std::string_view data) { files_[file_id(path).value] = bytes_of(data); }
-
- private:
-  std::map<uint16_t, lib::Rc<lib::ByteSource>> files_;
-};
 
 // An engine over the files, with its calls made from /main.orv.
 class BibEngine {
