@@ -91,16 +91,14 @@ struct Shaped {
 };
 
 // Whole words only: the hasher takes them fastest. A request of mode none
-// is absent, its other fields never read, so its mode alone is its key.
+// is absent, its other fields never read, so its mode (written with the
+// class and size) alone is its key and nothing is written here.
 void hash_request(utils::Hasher& h, const StretchRequest& r) {
   const uint64_t flags = uint64_t{static_cast<uint8_t>(r.mode)} | uint64_t{r.size.has_value()} << 8 |
                          uint64_t{r.reference_size.has_value()} << 9 |
                          uint64_t{r.reference_font_size.has_value()} << 10 |
                          uint64_t{r.explicit_} << 11;
-  if (!r.present()) {
-    h.write_u64(static_cast<uint8_t>(r.mode));
-    return;
-  }
+  if (!r.present()) return;
   h.write_u64(flags);
   const double fields[] = {r.outer_ratio,
                            r.outer_abs,
@@ -179,7 +177,9 @@ std::optional<Shaped> shape_and_decide_memo(EngineContext& engine, const StyleCh
   static utils::MemoCache<std::optional<Shaped>, utils::Tracked<World>> cache("lay_out_glyph_item");
   utils::Hasher h;
   hash_style_chain(styles, h);
-  h.write_u64(uint64_t{static_cast<uint8_t>(glyph.cls)} << 8 | static_cast<uint8_t>(size));
+  h.write_u64(uint64_t{static_cast<uint8_t>(glyph.v_stretch.mode)} << 24 |
+              uint64_t{static_cast<uint8_t>(glyph.h_stretch.mode)} << 16 |
+              uint64_t{static_cast<uint8_t>(glyph.cls)} << 8 | static_cast<uint8_t>(size));
   hash_request(h, glyph.h_stretch);
   hash_request(h, glyph.v_stretch);
   // The text goes last: its bytes leave the hasher off a word boundary, and
