@@ -189,7 +189,11 @@ class OneEquation {
         orvel::eval::StringSpans::fixed(lib::kDetachedSpan), orvel::eval::EvalMode::Math,
         lib::Scope());
     if (!value) fail(std::string("the equation does not evaluate: ") + body);
-    eq_.body = lib::ContentValue{*value};
+    // Math-mode text evaluates to an inline equation: its body, not the
+    // equation itself, is what this one holds.
+    if (value->as_content().elem != &lib::element_record<lib::math::EquationElem>())
+      fail(std::string("the body does not evaluate to an equation: ") + body);
+    eq_.body = static_cast<const lib::math::EquationElem&>(*value->as_content().header).body;
     eq_.block = block;
     content_ = lib::make_content(eq_);
     shown_ = lib::EquationElem::show_styles(content_.as_content(), lib::StyleChain(none_));
