@@ -1,7 +1,10 @@
 #include "orvel-library/text/raw_highlighting.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
-#include <map>
+#include <optional>
+#include <unordered_map>
 
 #include "../foundations/str_segment.h"
 #include "lw-text/case_folding.h"
@@ -112,6 +115,23 @@ void wrap_piece(Value& content, SpanBits span) {
   content.set_span(at);
 }
 
+Color piece_color(RawRgba rgba) {
+  Color c;
+  c.process.space = ColorSpace::Rgb;
+  c.process.c[0] = rgba.r / 255.0f;
+  c.process.c[1] = rgba.g / 255.0f;
+  c.process.c[2] = rgba.b / 255.0f;
+  c.process.c[3] = rgba.a / 255.0f;
+  return c;
+}
+
+// Underline outermost, strong innermost.
+void wrap_piece_font_style(Value& content, const RawPieceStyle& style, SpanBits span) {
+  if (style.bold) wrap_piece<StrongElem>(content, span);
+  if (style.italic) wrap_piece<EmphElem>(content, span);
+  if (style.underline) wrap_piece<UnderlineElem>(content, span);
+}
+
 }  // namespace
 
 Value style_raw_piece(std::string_view text, RawRgba foreground, const RawPieceStyle& style,
@@ -123,21 +143,13 @@ Value style_raw_piece(std::string_view text, RawRgba foreground, const RawPieceS
     content = content_styled(std::move(content),
                              text_property(text_field::kSpanOffset, SpanOffset{span_offset}));
   if (style.foreground != foreground) {
-    Color c;
-    c.process.space = ColorSpace::Rgb;
-    c.process.c[0] = style.foreground.r / 255.0f;
-    c.process.c[1] = style.foreground.g / 255.0f;
-    c.process.c[2] = style.foreground.b / 255.0f;
-    c.process.c[3] = style.foreground.a / 255.0f;
+    Color c = piece_color(style.foreground);
     if (target == Target::Html && html_span_color)
       content = html_span_color(std::move(content), c);
     else
       content = content_styled(std::move(content), text_property(text_field::kFill, TextFill{Paint(c)}));
   }
-  // Underline outermost, strong innermost.
-  if (style.bold) wrap_piece<StrongElem>(content, span);
-  if (style.italic) wrap_piece<EmphElem>(content, span);
-  if (style.underline) wrap_piece<UnderlineElem>(content, span);
+  wrap_piece_font_style(content, style, span);
   return content;
 }
 
@@ -176,23 +188,76 @@ struct HighlightInput {
   RawHtmlSpanColor html_span_color;
 };
 
+// Makes pieces exactly as style_raw_piece does, but shares the style lists
+// of one highlighting run: the list for each pair of colour and span offset
+// is made once, so a piece costs its text element and at most one styled
+// element instead of a property, a list and a styled element per setting.
+class PieceStyler {
+ public:
+  explicit PieceStyler(const HighlightInput& in) : in_(in) {}
+
+  Value piece(std::string_view text, const RawPieceStyle& style, SpanBits span, uint64_t offset) {
+    bool fill = style.foreground != in_.foreground;
+    // The HTML colour routine wraps the content itself, and an offset too
+    // large for the list key is left to the general road.
+    if ((fill && in_.target == Target::Html && in_.html_span_color) || offset >= kOffsetLimit)
+      return style_raw_piece(text, in_.foreground, style, span, offset, in_.target,
+                             in_.html_span_color);
+    Value content = text_element_content(Str(text));
+    content.set_span(span);
+    if (fill || offset > 0) {
+      // The fill in front of the offset, as styling twice would leave them.
+      StyledElem e;
+      e.child = {std::move(content)};
+      e.styles = {Value::styles(list(fill ? &style.foreground : nullptr, offset))};
+      content = make_content(std::move(e));
+    }
+    wrap_piece_font_style(content, style, span);
+    return content;
+  }
+
+ private:
+  static constexpr uint64_t kOffsetLimit = uint64_t{1} << 30;
+
+  const Styles& list(const RawRgba* fill, uint64_t offset) {
+    uint64_t colour = fill ? (uint64_t{1} << 32) | uint64_t{fill->r} << 24 |
+                                 uint64_t{fill->g} << 16 | uint64_t{fill->b} << 8 | fill->a
+                           : 0;
+    auto [it, fresh] = lists_.try_emplace(offset << 33 | colour);
+    if (fresh) {
+      Styles& l = it->second;
+      l.reserve(2);
+      if (fill) l.push_back(Style(text_property(text_field::kFill, TextFill{Paint(piece_color(*fill))})));
+      if (offset > 0) l.push_back(Style(text_property(text_field::kSpanOffset, SpanOffset{offset})));
+    }
+    return it->second;
+  }
+
+  const HighlightInput& in_;
+  std::unordered_map<uint64_t, Styles> lists_;
+};
+
 // The walk over the engine's syntax tree: pieces collect per line, and a
 // line ends at each line break inside a leaf.
 class EngineWalk {
  public:
-  EngineWalk(const HighlightInput& in, std::string_view text) : in_(in), text_(text) {}
+  EngineWalk(const HighlightInput& in, std::string_view text) : in_(in), text_(text), styler_(in) {
+    stacks_.emplace_back();
+    out_.reserve(in.lines.size());
+  }
 
   void visit(const syntax::LinkedNode& node) {
-    std::vector<syntax::LinkedNode> children = node.children();
-    if (children.empty()) {
+    std::optional<syntax::LinkedNode> child = node.first_child();
+    if (!child) {
       leaf(node);
       return;
     }
-    for (const syntax::LinkedNode& child : children) {
-      std::optional<syntax::HighlightTag> tag = syntax::highlight_tag_of_node(child);
-      if (tag) tags_.push_back(static_cast<uint8_t>(*tag));
-      visit(child);
-      if (tag) tags_.pop_back();
+    for (; child; child = child->next()) {
+      std::optional<syntax::HighlightTag> tag = syntax::highlight_tag_of_node(*child);
+      uint32_t outer = stack_;
+      if (tag) push(static_cast<uint8_t>(*tag));
+      visit(*child);
+      stack_ = outer;
     }
   }
 
@@ -202,11 +267,34 @@ class EngineWalk {
   }
 
  private:
-  // The theme's style for the current stack, asked once per distinct stack.
+  // Each distinct scope stack is a node of a tree of stacks, entered by
+  // pushing a tag onto its parent; its style is asked of the theme once.
+  static constexpr size_t kTags = static_cast<size_t>(syntax::HighlightTag::Error) + 1;
+  struct Stack {
+    uint32_t parent = 0;
+    uint8_t tag = 0;
+    std::array<uint32_t, kTags> child{};  // 0: not made yet (the empty stack is nobody's child)
+    std::optional<RawPieceStyle> style;
+  };
+
+  void push(uint8_t tag) {
+    uint32_t next = stacks_[stack_].child[tag];
+    if (next == 0) {
+      next = static_cast<uint32_t>(stacks_.size());
+      stacks_[stack_].child[tag] = next;
+      stacks_.push_back(Stack{stack_, tag, {}, std::nullopt});
+    }
+    stack_ = next;
+  }
+
   const RawPieceStyle& style() {
-    auto it = styles_.find(tags_);
-    if (it == styles_.end()) it = styles_.emplace(tags_, raw_engine_style(in_.theme, tags_)).first;
-    return it->second;
+    if (!stacks_[stack_].style) {
+      std::vector<uint8_t> tags;  // outermost first
+      for (uint32_t at = stack_; at != 0; at = stacks_[at].parent) tags.push_back(stacks_[at].tag);
+      std::reverse(tags.begin(), tags.end());
+      stacks_[stack_].style = raw_engine_style(in_.theme, tags);
+    }
+    return *stacks_[stack_].style;
   }
 
   void leaf(const syntax::LinkedNode& node) {
@@ -236,23 +324,31 @@ class EngineWalk {
   }
 
   void piece(size_t at, size_t len, const RawPieceStyle& style) {
-    pieces_.push_back(style_raw_piece(text_.substr(at, len), in_.foreground, style, line_span(),
-                                      at - line_start_, in_.target, in_.html_span_color));
+    pieces_.push_back(styler_.piece(text_.substr(at, len), style, line_span(), at - line_start_));
   }
 
   void finish_line(size_t end) {
-    Value body = content_sequence(std::move(pieces_));
-    pieces_ = {};
-    out_.push_back(make_line(line_, in_.lines.size(), Str(text_.substr(line_start_, end - line_start_)),
-                             std::move(body), line_span()));
+    EcoVec<Value> pieces;
+    pieces.reserve(pieces_.size());
+    for (Value& p : pieces_) pieces.push_back(std::move(p));
+    pieces_.clear();
+    Value body = content_sequence(std::move(pieces));
+    std::string_view text = text_.substr(line_start_, end - line_start_);
+    // The prepared line is the same text whenever the line's breaks were
+    // the joining newlines; sharing it saves a copy per line.
+    Str line = line_ < in_.lines.size() && in_.lines[line_].text.view() == text
+                   ? in_.lines[line_].text
+                   : Str(text);
+    out_.push_back(make_line(line_, in_.lines.size(), std::move(line), std::move(body), line_span()));
   }
 
   const HighlightInput& in_;
   std::string_view text_;
-  std::vector<uint8_t> tags_;
-  std::map<std::vector<uint8_t>, RawPieceStyle> styles_;
+  PieceStyler styler_;
+  std::vector<Stack> stacks_;  // [0] is the empty stack
+  uint32_t stack_ = 0;
   size_t line_ = 0, line_start_ = 0;
-  EcoVec<Value> pieces_;
+  std::vector<Value> pieces_;  // of the current line; its room is kept from line to line
   EcoVec<Value> out_;
 };
 
@@ -272,7 +368,9 @@ EcoVec<Value> engine_lines(const HighlightInput& in, std::string_view token) {
 
 EcoVec<Value> syntax_lines(const HighlightInput& in, const RawFoundSyntax& syntax) {
   std::unique_ptr<RawLineHighlighter> highlighter = raw_line_highlighter(syntax, in.theme);
+  PieceStyler styler(in);
   EcoVec<Value> out;
+  out.reserve(in.lines.size());
   for (size_t i = 0; i < in.lines.size(); ++i) {
     const RawTextLine& line = in.lines[i];
     std::optional<std::vector<RawLineHighlighter::Piece>> pieces =
@@ -280,10 +378,10 @@ EcoVec<Value> syntax_lines(const HighlightInput& in, const RawFoundSyntax& synta
     Value body;
     if (pieces) {
       EcoVec<Value> styled;
+      styled.reserve(pieces->size());
       uint64_t offset = 0;
       for (const RawLineHighlighter::Piece& p : *pieces) {
-        styled.push_back(style_raw_piece(p.text, in.foreground, p.style, line.span, offset,
-                                         in.target, in.html_span_color));
+        styled.push_back(styler.piece(p.text, p.style, line.span, offset));
         offset += p.text.size();
       }
       body = content_sequence(std::move(styled));
