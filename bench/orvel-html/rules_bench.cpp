@@ -1,6 +1,15 @@
-// The HTML rules a text runs through most: a heading, a long list and a
-// link to a located element with an introspector that knows its anchor.
+// The HTML rules a text runs through most: a heading, a long list, a
+// link to a located element with an introspector that knows its anchor,
+// and an image whose loading the memo answers.
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "../files_world.h"
 
 #include "orvel-html/html_rules.h"
 #include "orvel-library/foundations/content.h"
@@ -8,6 +17,8 @@
 #include "orvel-library/model/heading.h"
 #include "orvel-library/model/link.h"
 #include "orvel-library/model/list.h"
+#include "orvel-library/visualize/image/image_elem.h"
+#include "orvel-syntax/span.h"
 
 using namespace orvel::library;
 
@@ -77,5 +88,32 @@ void BM_HtmlLinkRuleToLocation(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(orvel::html::html_show_rule_link(elem, engine, {}));
 }
 BENCHMARK(BM_HtmlLinkRuleToLocation);
+
+[[noreturn]] void fail(const std::string& why) {
+  std::fprintf(stderr, "HTML rules benchmark: %s\n", why.c_str());
+  std::abort();
+}
+
+// `image("box.png")` (640 x 480) called from /main.orv, shown once before
+// timing so that loading is a memo hit.
+void BM_HtmlImageRuleMemoHit(benchmark::State& state) {
+  std::ifstream in(LW_HTML_IMAGE, std::ios::binary);
+  const std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (png.empty()) fail("no image at " LW_HTML_IMAGE);
+  bench_files::FilesWorld world;
+  world.add("/box.png", png);
+  const orvel::utils::Tracked<World> tracked(world);
+  EngineContext engine;
+  engine.world = &tracked;
+  const orvel::syntax::FileId main = bench_files::file_id("/main.orv");
+  const SpanBits arg = orvel::syntax::Span::from_number(main, 10).raw();
+  Args args(orvel::syntax::Span::from_number(main, 2).raw(), {});
+  args.items.push_back(Arg{std::nullopt, Value::str(Str("box.png")), arg, arg});
+  auto elem = ImageElem::construct(engine, args);
+  if (!elem) fail("the image does not load: " + elem.error()[0].message.str());
+  if (!orvel::html::html_show_rule_image(*elem, engine, {})) fail("the image rule fails");
+  for (auto _ : state) benchmark::DoNotOptimize(orvel::html::html_show_rule_image(*elem, engine, {}));
+}
+BENCHMARK(BM_HtmlImageRuleMemoHit);
 
 }  // namespace

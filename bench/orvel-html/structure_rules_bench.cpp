@@ -1,9 +1,12 @@
 // The HTML rules that give a document its structure, at the sizes of a long
-// book: an outline of 500 headings, a 20 x 20 table and an endnote list of
-// 100 footnotes, each against a laid-out document that holds what it asks.
+// book: an outline of 500 headings, a 20 x 20 table, an endnote list of 100
+// footnotes and a bibliography of 200 entries whose works are warm, each
+// against a laid-out document that holds what it asks.
 #include <benchmark/benchmark.h>
 
+#include "../bib_fixture.h"
 #include "orvel-html/html_rules.h"
+#include "orvel-library/bib/works_memo.h"
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/introspection/call_context.h"
 #include "orvel-library/introspection/document_introspector.h"
@@ -83,5 +86,28 @@ void BM_HtmlFootnoteContainerHundredNotes(benchmark::State& state) {
     benchmark::DoNotOptimize(orvel::html::html_show_rule_footnote_container(container, engine, {}));
 }
 BENCHMARK(BM_HtmlFootnoteContainerHundredNotes)->Unit(benchmark::kMicrosecond);
+
+// Every entry of the file listed (`full`), in the default style; shown once
+// before timing, so the works come from their memo.
+void BM_HtmlBibliographyRuleTwoHundredEntries(benchmark::State& state) {
+  bib_bench::BibEngine b;
+  b.world.add("/refs.bib", bib_bench::biblatex_file("k", 200));
+  const Value bib = b.bibliography("refs.bib", 10, true);
+  Rc<DocumentIntrospector> doc = bib_bench::document_of({bib});
+  const TrackedIntrospector tracked(*doc);
+  DiagnosticSink sink;
+  const orvel::utils::TrackedMut<DiagnosticSink> tracked_sink(sink);
+  b.engine.introspector = &tracked;
+  b.engine.sink = &tracked_sink;
+  if (!orvel::html::html_show_rule_bibliography(bib, b.engine, {}))
+    bib_bench::BibEngine::fail("the bibliography rule fails");
+  auto refs = lookup_bibliography_references(*bibliography_works_memo(b.engine, 10),
+                                             *bib.as_content().header->location, 10);
+  if (!refs || (*refs)->entries.size() != 200) bib_bench::BibEngine::fail("the bibliography lists the wrong works");
+  for (auto _ : state)
+    benchmark::DoNotOptimize(orvel::html::html_show_rule_bibliography(bib, b.engine, {}));
+  state.counters["entries"] = 200;
+}
+BENCHMARK(BM_HtmlBibliographyRuleTwoHundredEntries)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

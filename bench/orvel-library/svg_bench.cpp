@@ -54,10 +54,12 @@ class FontWorld final : public World {
 
 void BM_SvgParseTenThousandPaths(benchmark::State& state) {
   std::string text = many_paths();
+  // Fresh bytes each round, so that the cache is missed. The round is counted
+  // here: `state.iterations()` does not change inside the timing loop.
+  int64_t round = 0;
   for (auto _ : state) {
-    // Fresh bytes each round, so that the cache is missed.
     state.PauseTiming();
-    auto data = bytes_of(text + "<!--" + std::to_string(state.iterations()) + "-->");
+    auto data = bytes_of(text + "<!--" + std::to_string(round++) + "-->");
     state.ResumeTiming();
     SvgLoadResult r = load_svg_cached(data);
     benchmark::DoNotOptimize(r);
@@ -74,9 +76,10 @@ void BM_SvgTwoHundredCharacters(benchmark::State& state) {
   line.resize(200);
   std::string text = "<svg xmlns='http://www.w3.org/2000/svg' width='2000' height='40'><text x='0' y='30' "
                      "font-family='Liberation Serif'>" + line + "</text></svg>";
+  int64_t round = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto data = bytes_of(text + "<!--" + std::to_string(state.iterations()) + "-->");
+    auto data = bytes_of(text + "<!--" + std::to_string(round++) + "-->");
     state.ResumeTiming();
     SvgLoadResult r = load_svg_with_fonts_cached(data, {}, std::nullopt, tracked);
     benchmark::DoNotOptimize(r);

@@ -5,8 +5,8 @@
 // caches emptied first) and again with one paragraph edited, the caches
 // holding the version before. On one core, with the shaping memo warm, one
 // inline formula and one block with a fraction and a matrix are laid out
-// alone. Each run reports the equation count and how many of the glyph
-// shaping steps of a cold compile the memo spared.
+// alone. Each run reports the equation count and the glyph memo's hit rate
+// (the share of glyph items whose shaping step it spared).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -118,27 +118,31 @@ void compile(const lib::World& world) {
     fail("the document does not compile: " + orvel::join_diagnostic_messages(outcome.output.error()));
 }
 
-// Glyph shaping steps of one cold compile, for the spared share.
-size_t cold_steps() {
-  static const size_t steps = [] {
-    orvel::utils::memo_evict(0);
+// Glyph items laid out by one compile: with the memo off each runs its
+// shaping step, so the steps counted then are the calls, against which the
+// steps run with the memo on give its hit rate.
+size_t glyph_items_per_compile() {
+  static const size_t calls = [] {
+    orvel::utils::set_memoization_enabled(false);
     const size_t before = orvel::layout::math::glyph_item_steps_run();
     compile(MathDocWorld(0));
-    return orvel::layout::math::glyph_item_steps_run() - before;
+    const size_t n = orvel::layout::math::glyph_item_steps_run() - before;
+    orvel::utils::set_memoization_enabled(true);
+    return n;
   }();
-  return steps;
+  return calls;
 }
 
 void report(benchmark::State& state, size_t steps) {
   const double runs = static_cast<double>(state.iterations());
   state.counters["equations"] = kParagraphs * kInlinePerParagraph + kBlocks;
-  state.counters["glyph_memo_spared"] =
-      1.0 - static_cast<double>(steps) / runs / static_cast<double>(cold_steps());
+  state.counters["glyph_memo_hit_rate"] =
+      1.0 - static_cast<double>(steps) / runs / static_cast<double>(glyph_items_per_compile());
   state.counters["workers"] = static_cast<double>(orvel::utils::worker_count());
 }
 
 void BM_math_document_cold(benchmark::State& state) {
-  cold_steps();
+  glyph_items_per_compile();
   const MathDocWorld world(0);
   size_t steps = 0;
   for (auto _ : state) {
@@ -154,7 +158,7 @@ void BM_math_document_cold(benchmark::State& state) {
 BENCHMARK(BM_math_document_cold)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_math_document_after_one_paragraph_edit(benchmark::State& state) {
-  cold_steps();
+  glyph_items_per_compile();
   compile(MathDocWorld(0));
   size_t steps = 0;
   int edit = 0;
@@ -185,7 +189,11 @@ class OneEquation {
         orvel::eval::StringSpans::fixed(lib::kDetachedSpan), orvel::eval::EvalMode::Math,
         lib::Scope());
     if (!value) fail(std::string("the equation does not evaluate: ") + body);
-    eq_.body = lib::ContentValue{*value};
+    // Math-mode text evaluates to an inline equation: its body, not the
+    // equation itself, is what this one holds.
+    if (value->as_content().elem != &lib::element_record<lib::math::EquationElem>())
+      fail(std::string("the body does not evaluate to an equation: ") + body);
+    eq_.body = static_cast<const lib::math::EquationElem&>(*value->as_content().header).body;
     eq_.block = block;
     content_ = lib::make_content(eq_);
     shown_ = lib::EquationElem::show_styles(content_.as_content(), lib::StyleChain(none_));

@@ -48,4 +48,12 @@ TEST(HtmlTags, GroupingAndSpaces) {
   for (std::string_view m : {"mi", "mo", "math", "mtd", "annotation-xml", "mmultiscripts"})
     EXPECT_TRUE(html_tag_is_mathml(intern_pico_string(m))) << m;
   EXPECT_FALSE(html_tag_is_mathml(pico_constant("p")));
+
+  // The ids are sorted, not the names: the bisection must still find both ends.
+  for (std::string_view v : {"area", "wbr", "img", "br"})
+    EXPECT_TRUE(html_tag_is_void(intern_pico_string(v))) << v;
+  for (std::string_view other : {"p", "script", "template", "x-img"})
+    EXPECT_FALSE(html_tag_is_void(intern_pico_string(other))) << other;
+  EXPECT_TRUE(html_tag_is_raw_text(pico_constant("style")));
+  EXPECT_FALSE(html_tag_is_raw_text(pico_constant("pre")));
 }

@@ -55,14 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CompileOutcome again = compile_document(world);
     if (summary(first) != summary(again)) std::abort();
   } catch (const support::InvariantFailure& e) {
-    // Parts of the engine still to come stop with an internal error that
-    // says so ("math layout is not available"); any other is a fault.
-    if (std::string_view(e.what()).find("not available") != std::string_view::npos) {
-      utils::memo_evict(30);
-      return 0;
-    }
-    std::fprintf(stderr, "broken invariant: %s\n", e.what());
-    std::abort();
+    return fuzz::on_broken_invariant(e);
   }
   utils::memo_evict(30);
   return 0;

@@ -5,14 +5,19 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "orvel-library/foundations/bytes.h"
 #include "orvel-library/foundations/world.h"
 #include "orvel-syntax/file_id.h"
+#include "orvel-utils/memo.h"
+#include "support/expect.h"
 #include "test_world.h"
 
 namespace orvel::fuzz {
@@ -50,6 +55,18 @@ inline std::optional<std::string> source_text(const std::uint8_t* data, std::siz
   std::optional<std::string_view> text = bytes.text();
   if (!text) return std::nullopt;
   return std::string(*text);
+}
+
+// The verdict on an input that broke an invariant. Parts of the engine still
+// to come stop with an internal error that says so ("... is not available"):
+// such an input ends quietly. Any other is a fault.
+inline int on_broken_invariant(const support::InvariantFailure& e) {
+  if (std::string_view(e.what()).find("not available") == std::string_view::npos) {
+    std::fprintf(stderr, "broken invariant: %s\n", e.what());
+    std::abort();
+  }
+  utils::memo_evict(30);
+  return 0;
 }
 
 }  // namespace orvel::fuzz

@@ -150,33 +150,59 @@ std::string shape_of(const lib::InlineItems& items) {
   return out;
 }
 
+struct TextRun {
+  lib::Point at;  // the run's origin on its baseline
+  std::string text;
+};
+
 // The text of every glyph run in the frame, left to right as placed.
-void collect_text(const Frame& frame, lib::Point at, std::vector<std::pair<double, std::string>>& out) {
+void collect_text(const Frame& frame, lib::Point at, std::vector<TextRun>& out) {
   for (const lib::FrameEntry& e : frame.entries()) {
     const lib::Point p{at.x + e.pos.x, at.y + e.pos.y};
     if (e.item.kind() == lib::FrameItem::Kind::Group)
       collect_text(e.item.as_group().frame, p, out);
     else if (e.item.kind() == lib::FrameItem::Kind::Text)
-      out.emplace_back(p.x, std::string(e.item.as_text().text.view()));
+      out.push_back(TextRun{p, std::string(e.item.as_text().text.view())});
   }
 }
 
 std::string text_of(const Frame& frame) {
-  std::vector<std::pair<double, std::string>> runs;
+  std::vector<TextRun> runs;
   collect_text(frame, {}, runs);
   std::string out;
-  for (auto& [x, t] : runs) out += t;
+  for (auto& r : runs) out += r.text;
   return out;
 }
 
-// The x positions at which the glyph runs with this text start.
-std::vector<double> x_of(const Frame& frame, std::string_view text) {
-  std::vector<std::pair<double, std::string>> runs;
+// The positions at which the glyph runs with this text start.
+std::vector<lib::Point> at_of(const Frame& frame, std::string_view text) {
+  std::vector<TextRun> runs;
   collect_text(frame, {}, runs);
-  std::vector<double> out;
-  for (auto& [x, t] : runs)
-    if (t == text) out.push_back(x);
+  std::vector<lib::Point> out;
+  for (auto& r : runs)
+    if (r.text == text) out.push_back(r.at);
   return out;
+}
+
+std::vector<double> x_of(const Frame& frame, std::string_view text) {
+  std::vector<double> out;
+  for (lib::Point p : at_of(frame, text)) out.push_back(p.x);
+  return out;
+}
+
+// The baseline of the one run with this text (NaN when not exactly one).
+double baseline_of(const Frame& frame, std::string_view text) {
+  const std::vector<lib::Point> at = at_of(frame, text);
+  return at.size() == 1 ? at[0].y : NAN;
+}
+
+bool has_tag(const Frame& frame) {
+  for (const lib::FrameEntry& e : frame.entries()) {
+    if (e.item.kind() == lib::FrameItem::Kind::Tag) return true;
+    if (e.item.kind() == lib::FrameItem::Kind::Group && has_tag(e.item.as_group().frame))
+      return true;
+  }
+  return false;
 }
 
 bool finite_frame(const Frame& frame) {
@@ -344,6 +370,73 @@ TEST_F(MathLayout, BlockEquationsOverRegionsAndNumbers) {
   const double number_width = x_of((*with_number)[0], "(0)").empty() ? 0 : 1;
   EXPECT_EQ(number_width, 1);
   EXPECT_GT((*with_number)[0].size.x, (*bare)[0].size.x + 10 * kPt);
+}
+
+TEST_F(MathLayout, RowGaps) {
+  // A row with nothing to measure adds its gap and no height, so the
+  // baselines of a and b move apart by exactly one gap: the leading in
+  // text sizes, 0.25 em of the script size (Latin Modern Math scripts at
+  // 70 %, so 0.25 * 7pt) in script sizes.
+  struct Case {
+    const char* rules;
+    const char* two_rows;
+    const char* three_rows;
+    double gap_pt;
+  } cases[] = {
+      {"", "a \\ b", "a \\ \\ b", 6.5},  // the default leading, 0.65 em
+      {"#set par(leading: 3pt)", "a \\ b", "a \\ \\ b", 3},
+      {"#set par(leading: 3pt)", "x^(a \\ b)", "x^(a \\ \\ b)", 1.75},
+      {"", "a \\ b", "a \\ #metadata(1) \\ b", 6.5},  // a tag-only row
+  };
+  lib::Regions wide;
+  wide.size = Size{300 * kPt, 300 * kPt};
+  wide.full = wide.size.y;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.three_rows);
+    auto two = block_frames(c.two_rows, wide, c.rules);
+    auto three = block_frames(c.three_rows, wide, c.rules);
+    ASSERT_TRUE(two.ok()) << first_error(two);
+    ASSERT_TRUE(three.ok()) << first_error(three);
+    const auto apart = [](const Frame& f) { return baseline_of(f, "𝑏") - baseline_of(f, "𝑎"); };
+    EXPECT_NEAR(apart((*three)[0]) - apart((*two)[0]), c.gap_pt * kPt, 1e-6);
+  }
+  auto tagged = block_frames("a \\ #metadata(1) \\ b", wide);
+  ASSERT_TRUE(tagged.ok()) << first_error(tagged);
+  EXPECT_TRUE(has_tag((*tagged)[0]));
+}
+
+TEST_F(MathLayout, NumberPlacement) {
+  lib::Regions wide;
+  wide.size = Size{300 * kPt, 300 * kPt};
+  wide.full = wide.size.y;
+  // Vertical alignment of the number over two rows: at the end side, on the
+  // baseline of the row it names.
+  struct Case {
+    const char* align;
+    const char* row;
+  } cases[] = {{"bottom", "𝑏"}, {"top", "𝑎"}, {"end + bottom", "𝑏"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.align);
+    const std::string rules = std::string("#set math.equation(numbering: \"(1)\", number-align: ") +
+                              c.align + ")";
+    auto frames = block_frames("a \\ b", wide, rules);
+    ASSERT_TRUE(frames.ok()) << first_error(frames);
+    const Frame& f = (*frames)[0];
+    EXPECT_NEAR(baseline_of(f, "(0)"), baseline_of(f, c.row), 1e-6);
+    EXPECT_GT(x_of(f, "(0)").at(0), x_of(f, "𝑏").at(0));
+  }
+
+  // A number taller than its one row grows the frame upward: the row moves
+  // down to keep the number on its baseline.
+  auto bare = block_frames("x", wide);
+  auto tall = block_frames(
+      "x", wide, "#set math.equation(numbering: n => text(size: 40pt)[(#n)])");
+  ASSERT_TRUE(bare.ok()) << first_error(bare);
+  ASSERT_TRUE(tall.ok()) << first_error(tall);
+  const Frame& f = (*tall)[0];
+  EXPECT_NEAR(baseline_of(f, "(0)"), baseline_of(f, "𝑥"), 1e-6);
+  EXPECT_GT(baseline_of(f, "𝑥"), baseline_of((*bare)[0], "𝑥") + 10 * kPt);
+  EXPECT_GT(f.size.y, (*bare)[0].size.y + 20 * kPt);
 }
 
 }  // namespace

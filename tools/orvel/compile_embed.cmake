@@ -19,6 +19,8 @@ if(DEFINED FONT_DIRS)
     list(APPEND extra --font-dir ${font_dir})
   endforeach()
 endif()
+include(${CMAKE_CURRENT_LIST_DIR}/fixture_fonts.cmake)
+orvel_fixture_fonts(extra)
 execute_process(COMMAND ${ORVEL} compile --root ${dir} ${extra} ${INPUT} ${out}
                 OUTPUT_VARIABLE log RESULT_VARIABLE code)
 set(actual "${log}exit ${code}\n")

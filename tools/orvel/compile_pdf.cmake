@@ -5,8 +5,10 @@ get_filename_component(dir ${INPUT} DIRECTORY)
 set(out ${WORK}/out.pdf)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
+include(${CMAKE_CURRENT_LIST_DIR}/fixture_fonts.cmake)
+orvel_fixture_fonts(fonts)
 foreach(run first second)
-  execute_process(COMMAND ${ORVEL} compile --root ${dir} --untagged ${INPUT} ${out}
+  execute_process(COMMAND ${ORVEL} compile ${fonts} --root ${dir} --untagged ${INPUT} ${out}
                   OUTPUT_VARIABLE log RESULT_VARIABLE code)
   if(NOT code EQUAL 0)
     message(FATAL_ERROR "untagged export failed (${code}):\n${log}")
@@ -29,7 +31,7 @@ if(QPDF)
 endif()
 
 file(REMOVE ${out})
-execute_process(COMMAND ${ORVEL} compile --root ${dir} ${INPUT} ${out}
+execute_process(COMMAND ${ORVEL} compile ${fonts} --root ${dir} ${INPUT} ${out}
                 OUTPUT_VARIABLE log RESULT_VARIABLE code)
 if(NOT code EQUAL 0 OR NOT EXISTS ${out})
   message(FATAL_ERROR "the tagged export failed (${code}):\n${log}")

@@ -19,6 +19,8 @@ if(NOT EXISTS ${expected_file})
   message(FATAL_ERROR "missing expectation ${expected_file}")
 endif()
 file(READ ${expected_file} expected)
+include(${CMAKE_CURRENT_LIST_DIR}/fixture_fonts.cmake)
+orvel_fixture_fonts(extra)
 execute_process(COMMAND ${ORVEL} compile --root ${dir} ${extra} ${INPUT} ${out}
                 OUTPUT_VARIABLE log RESULT_VARIABLE code)
 # An export that fails is compared by its diagnostics, and leaves no file.

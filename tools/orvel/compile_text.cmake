@@ -10,7 +10,9 @@ endif()
 find_program(PDFTOTEXT pdftotext REQUIRED)
 file(MAKE_DIRECTORY ${WORK})
 set(out ${WORK}/${name}.pdf)
-execute_process(COMMAND ${ORVEL} compile --root ${dir} --untagged ${INPUT} ${out}
+include(${CMAKE_CURRENT_LIST_DIR}/fixture_fonts.cmake)
+orvel_fixture_fonts(fonts)
+execute_process(COMMAND ${ORVEL} compile ${fonts} --root ${dir} --untagged ${INPUT} ${out}
                 OUTPUT_VARIABLE log RESULT_VARIABLE code)
 if(NOT code EQUAL 0)
   message(FATAL_ERROR "compile of ${name}.orv failed (${code}):\n${log}")

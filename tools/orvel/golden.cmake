@@ -26,6 +26,8 @@ if(DEFINED FONT_DIRS)
     list(APPEND extra --font-dir ${font_dir})
   endforeach()
 endif()
+include(${CMAKE_CURRENT_LIST_DIR}/fixture_fonts.cmake)
+orvel_fixture_fonts(extra)
 execute_process(COMMAND ${ORVEL} ${SUBCOMMAND} --root ${dir} ${extra} ${INPUT}
                 OUTPUT_VARIABLE out RESULT_VARIABLE code)
 set(actual "${out}exit ${code}\n")

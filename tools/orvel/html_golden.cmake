@@ -8,7 +8,9 @@ get_filename_component(name ${INPUT} NAME_WE)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 set(written ${WORK}/${name}.html)
-execute_process(COMMAND ${ORVEL} compile --root ${dir} ${INPUT} ${written}
+include(${CMAKE_CURRENT_LIST_DIR}/fixture_fonts.cmake)
+orvel_fixture_fonts(fonts)
+execute_process(COMMAND ${ORVEL} compile ${fonts} --root ${dir} ${INPUT} ${written}
                 OUTPUT_VARIABLE out RESULT_VARIABLE code)
 set(actual "${out}exit ${code}\n")
 file(READ ${dir}/${name}.out expected)

@@ -8,7 +8,9 @@ get_filename_component(dir ${INPUT} DIRECTORY)
 get_filename_component(name ${INPUT} NAME_WE)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
-execute_process(COMMAND ${ORVEL} compile --root ${dir} ${INPUT} ${WORK}/page-{p}.svg
+include(${CMAKE_CURRENT_LIST_DIR}/fixture_fonts.cmake)
+orvel_fixture_fonts(fonts)
+execute_process(COMMAND ${ORVEL} compile ${fonts} --root ${dir} ${INPUT} ${WORK}/page-{p}.svg
                 OUTPUT_VARIABLE log ERROR_VARIABLE err RESULT_VARIABLE code)
 if(NOT code EQUAL 0)
   message(FATAL_ERROR "svg export failed (${code}):\n${log}${err}")
@@ -19,7 +21,7 @@ if(NOT actual STREQUAL expected)
   message(FATAL_ERROR "page 1 differs from ${name}.svg:\n${actual}")
 endif()
 # Without "{p}" in the name only the first page is written.
-execute_process(COMMAND ${ORVEL} compile --root ${dir} ${INPUT} ${WORK}/first.svg
+execute_process(COMMAND ${ORVEL} compile ${fonts} --root ${dir} ${INPUT} ${WORK}/first.svg
                 OUTPUT_VARIABLE log RESULT_VARIABLE code)
 file(READ ${WORK}/first.svg first)
 if(NOT code EQUAL 0 OR NOT first STREQUAL actual)
@@ -29,7 +31,7 @@ file(GLOB pages ${WORK}/page-*.svg)
 find_program(XMLLINT xmllint REQUIRED)
 find_program(RSVG rsvg-convert REQUIRED)
 find_program(PDFTOCAIRO pdftocairo REQUIRED)
-execute_process(COMMAND ${ORVEL} compile --root ${dir} --untagged ${INPUT} ${WORK}/doc.pdf
+execute_process(COMMAND ${ORVEL} compile ${fonts} --root ${dir} --untagged ${INPUT} ${WORK}/doc.pdf
                 OUTPUT_VARIABLE log RESULT_VARIABLE code)
 if(NOT code EQUAL 0)
   message(FATAL_ERROR "pdf export failed (${code}):\n${log}")

@@ -8,7 +8,9 @@ file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 file(COPY ${INPUT} DESTINATION ${WORK})
 file(WRITE ${WORK}/page.orv "#set page(width: 200pt, height: 150pt, margin: 0pt)\n#image(\"${name}.svg\", width: 200pt, height: 150pt)\n")
-execute_process(COMMAND ${ORVEL} compile --root ${WORK} --untagged ${WORK}/page.orv ${WORK}/page.pdf
+include(${CMAKE_CURRENT_LIST_DIR}/fixture_fonts.cmake)
+orvel_fixture_fonts(fonts)
+execute_process(COMMAND ${ORVEL} compile ${fonts} --root ${WORK} --untagged ${WORK}/page.orv ${WORK}/page.pdf
                 OUTPUT_VARIABLE log ERROR_VARIABLE err RESULT_VARIABLE code)
 if(NOT code EQUAL 0)
   message(FATAL_ERROR "compile failed (${code}):\n${log}${err}")

@@ -5,7 +5,9 @@
 set(dir ${SOURCE}/tests/svg_image_text)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
-execute_process(COMMAND ${ORVEL} compile --root ${dir} --untagged ${dir}/doc.orv ${WORK}/out.pdf
+include(${CMAKE_CURRENT_LIST_DIR}/fixture_fonts.cmake)
+orvel_fixture_fonts(fonts)
+execute_process(COMMAND ${ORVEL} compile ${fonts} --root ${dir} --untagged ${dir}/doc.orv ${WORK}/out.pdf
                 OUTPUT_VARIABLE log ERROR_VARIABLE err RESULT_VARIABLE code)
 if(NOT code EQUAL 0)
   message(FATAL_ERROR "compile failed (${code}):\n${log}${err}")

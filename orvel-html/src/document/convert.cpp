@@ -51,22 +51,6 @@ const E& as(const Value& v) {
   return static_cast<const E&>(*v.as_content().header);
 }
 
-bool is_void_tag(utils::PicoString tag) {
-  static constexpr utils::PicoString kVoid[] = {
-      pico_constant("area"),  pico_constant("base"), pico_constant("br"),
-      pico_constant("col"),   pico_constant("embed"), pico_constant("hr"),
-      pico_constant("img"),   pico_constant("input"), pico_constant("link"),
-      pico_constant("meta"),  pico_constant("source"), pico_constant("track"),
-      pico_constant("wbr")};
-  for (utils::PicoString v : kVoid)
-    if (v == tag) return true;
-  return false;
-}
-
-bool is_raw_text_tag(utils::PicoString tag) {
-  return tag == pico_constant("script") || tag == pico_constant("style");
-}
-
 bool is_empty(const lib::ContentValue& body) {
   lib::ContentRef c = body.v.as_content();
   return c.elem == &lib::element_record<lib::SequenceElem>() &&
@@ -238,7 +222,7 @@ class Converter {
     lib::SpanBits span = content.span();
     lib::OptionalContent body =
         lib::field_get_or_style<&lib::HtmlElem::body>(e, styles).value_or(lib::OptionalContent{});
-    if (is_void_tag(e.tag) && body && !is_empty(*body))
+    if (lib::html_tag_is_void(e.tag) && body && !is_empty(*body))
       return support::err(lib::error_at(span, lib::Str("HTML void elements must not have children")));
 
     HtmlNode node;
@@ -252,7 +236,7 @@ class Converter {
       node.attrs.push(pico_constant("role"), *role->v);
     if (e.css && !e.css->list.empty()) add_style(node.attrs, *e.css);
 
-    if (is_raw_text_tag(e.tag)) {
+    if (lib::html_tag_is_raw_text(e.tag)) {
       LW_TRY(std::string raw, raw_text(locator, e.tag, body, styles, span));
       uint32_t index = push(parent, std::move(node));
       if (!raw.empty()) {
@@ -264,7 +248,7 @@ class Converter {
       return std::monostate{};
     }
     uint32_t index = push(parent, std::move(node));
-    if (!body || is_void_tag(e.tag)) return std::monostate{};
+    if (!body || lib::html_tag_is_void(e.tag)) return std::monostate{};
     // Quotes pair up within one block.
     bool block = lib::html_tag_category(e.tag) == 0;
     if (block) runs_.emplace_back();

@@ -18,25 +18,10 @@ namespace {
 
 constexpr int kMaxIndent = 32;
 
-bool is_void_tag(utils::PicoString tag) {
-  static constexpr utils::PicoString kVoid[] = {
-      pico_constant("area"),  pico_constant("base"), pico_constant("br"),
-      pico_constant("col"),   pico_constant("embed"), pico_constant("hr"),
-      pico_constant("img"),   pico_constant("input"), pico_constant("link"),
-      pico_constant("meta"),  pico_constant("source"), pico_constant("track"),
-      pico_constant("wbr")};
-  for (utils::PicoString v : kVoid)
-    if (v == tag) return true;
-  return false;
-}
-
-bool is_raw_text_tag(utils::PicoString tag) {
-  return tag == pico_constant("script") || tag == pico_constant("style");
-}
-
 // Tags whose contents are written exactly as they are.
 bool keeps_contents(utils::PicoString tag) {
-  return is_raw_text_tag(tag) || tag == pico_constant("pre") || tag == pico_constant("textarea");
+  return lib::html_tag_is_raw_text(tag) || tag == pico_constant("pre") ||
+         tag == pico_constant("textarea");
 }
 
 // Tags that stand on a line of their own among their siblings: block-level
@@ -243,7 +228,7 @@ class Writer {
         case Kind::Element: {
           if (block) newline(depth);
           start_tag(i);
-          if (is_void_tag(n.tag)) break;
+          if (lib::html_tag_is_void(n.tag)) break;
           bool inner_keep = keep || keeps_contents(n.tag);
           bool inner_block = !inner_keep && all_block(n.first_child);
           stack_.push_back(Open{n.first_child, depth + 1, inner_block, inner_keep, i, false});
@@ -256,7 +241,7 @@ class Writer {
   // Whether the innermost open element is `script` or `style`.
   bool raw_parent() const {
     for (auto it = stack_.rbegin(); it != stack_.rend(); ++it)
-      if (it->element != kNoNode) return is_raw_text_tag(tree_.nodes[it->element].tag);
+      if (it->element != kNoNode) return lib::html_tag_is_raw_text(tree_.nodes[it->element].tag);
     return false;
   }
 

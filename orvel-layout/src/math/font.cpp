@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "orvel-layout/inline/font_select.h"
 
@@ -117,6 +118,71 @@ bool is_extended_shape(const FontInstance& font, GlyphId glyph) {
 
 std::optional<double> math_kern_value(const FontInstance& font, GlyphId glyph, Corner corner,
                                       double height_em) {
+  KernValues v;
+  math_kern_values(font, glyph, corner, height_em, height_em, v);
+  if (!v.found[0]) return std::nullopt;
+  return v.value[0];
+}
+
+namespace {
+
+// The kern tables last read on this thread, by font, glyph and corner, each
+// height already in em: equations ask the same few glyphs again and again,
+// and the font's own lookup plus a division per entry cost more than the
+// rest of a kern. A slot holds a reference to its HarfBuzz font, so no
+// other font can reuse the address while the slot names it. Tables of more
+// entries than a slot holds are read each time.
+struct KernSlot {
+  static constexpr unsigned kEntries = 8;
+  hb_font_t* font = nullptr;
+  GlyphId glyph = 0;
+  Corner corner = Corner::TopLeft;
+  unsigned count = 0;  // entries; the last has no height
+  std::array<double, kEntries> height_em{};
+  std::array<double, kEntries> value{};
+};
+
+struct KernSlots {
+  std::array<KernSlot, 64> slots;
+  KernSlots() = default;
+  KernSlots(const KernSlots&) = delete;
+  KernSlots& operator=(const KernSlots&) = delete;
+  ~KernSlots() {
+    for (KernSlot& s : slots)
+      if (s.font) hb_font_destroy(s.font);
+  }
+};
+
+KernSlot& kern_slot(hb_font_t* font, GlyphId glyph, Corner corner) {
+  thread_local KernSlots cache;
+  const uintptr_t key = (reinterpret_cast<uintptr_t>(font) >> 4) ^ (uintptr_t{glyph} << 2) ^
+                        static_cast<uintptr_t>(corner);
+  return cache.slots[key % cache.slots.size()];
+}
+
+// Reads the whole table into the slot; false when it holds more entries
+// than a slot can.
+bool fill_kern_slot(KernSlot& slot, const FontInstance& font, GlyphId glyph, Corner corner) {
+  std::array<hb_ot_math_kern_entry_t, KernSlot::kEntries> raw;
+  unsigned n = raw.size();
+  const unsigned total = hb_ot_math_get_glyph_kernings(font.face(), glyph, kern_of(corner), 0,
+                                                       &n, raw.data());
+  if (total > raw.size()) return false;
+  const double upem = font.font().units_per_em();
+  if (slot.font) hb_font_destroy(slot.font);
+  slot.font = hb_font_reference(font.face());
+  slot.glyph = glyph;
+  slot.corner = corner;
+  slot.count = n;
+  for (unsigned k = 0; k < n; ++k) {
+    slot.height_em[k] = k + 1 < total ? raw[k].max_correction_height / upem : 0;
+    slot.value[k] = raw[k].kern_value;
+  }
+  return true;
+}
+
+void kern_values_uncached(const FontInstance& font, GlyphId glyph, Corner corner,
+                          double height1_em, double height2_em, KernValues& out) {
   // Entries are read in small batches, so a lookup allocates nothing; the
   // first batch's call also answers how many there are.
   std::array<hb_ot_math_kern_entry_t, 8> batch;
@@ -126,13 +192,46 @@ std::optional<double> math_kern_value(const FontInstance& font, GlyphId glyph, C
   for (unsigned start = 0; start == 0 || start < total; start += batch.size()) {
     unsigned n = batch.size();
     total = hb_ot_math_get_glyph_kernings(font.face(), glyph, kern, start, &n, batch.data());
-    if (n == 0) break;
+    if (n == 0) return;
     // n correction heights and n + 1 values: the last entry has no height.
-    for (unsigned k = 0; k < n; ++k)
-      if (start + k + 1 >= total || batch[k].max_correction_height / upem >= height_em)
-        return static_cast<double>(batch[k].kern_value);
+    for (unsigned k = 0; k < n; ++k) {
+      const bool last = start + k + 1 >= total;
+      const double height = last ? 0 : batch[k].max_correction_height / upem;
+      if (!out.found[0] && (last || height >= height1_em)) {
+        out.value[0] = batch[k].kern_value;
+        out.found[0] = true;
+      }
+      if (!out.found[1] && (last || height >= height2_em)) {
+        out.value[1] = batch[k].kern_value;
+        out.found[1] = true;
+      }
+      if (out.found[0] && out.found[1]) return;
+    }
   }
-  return std::nullopt;
+}
+
+}  // namespace
+
+void math_kern_values(const FontInstance& font, GlyphId glyph, Corner corner, double height1_em,
+                      double height2_em, KernValues& out) {
+  // The answer is written in place: building it in optionals and copying
+  // them out stalled on the partial stores.
+  out = KernValues{};
+  KernSlot& slot = kern_slot(font.face(), glyph, corner);
+  const bool cached = slot.font == font.face() && slot.glyph == glyph && slot.corner == corner;
+  if (!cached && !fill_kern_slot(slot, font, glyph, corner)) {
+    kern_values_uncached(font, glyph, corner, height1_em, height2_em, out);
+    return;
+  }
+  if (slot.count == 0) return;
+  // The last entry answers every height at or above the one before it.
+  const unsigned last = slot.count - 1;
+  unsigned k1 = 0, k2 = 0;
+  while (k1 < last && !(slot.height_em[k1] >= height1_em)) ++k1;
+  while (k2 < last && !(slot.height_em[k2] >= height2_em)) ++k2;
+  out.value[0] = slot.value[k1];
+  out.value[1] = slot.value[k2];
+  out.found[0] = out.found[1] = true;
 }
 
 std::optional<GlyphBox> glyph_bounds(const FontInstance& font, GlyphId glyph) {

@@ -82,22 +82,23 @@ std::string undotted_text(std::string_view text, const StyleChain& styles) {
   return out;
 }
 
+// Held as the fragment it becomes, so a memo hit copies the glyph once and
+// moves it once into the context.
 struct Shaped {
-  GlyphFragment fragment;
+  MathFragment fragment;  // always a glyph
   StretchDecision decision;
+  GlyphFragment& glyph() { return *fragment.as_glyph(); }
 };
 
 // Whole words only: the hasher takes them fastest. A request of mode none
-// is absent, its other fields never read, so its mode alone is its key.
+// is absent, its other fields never read, so its mode (written with the
+// class and size) alone is its key and nothing is written here.
 void hash_request(utils::Hasher& h, const StretchRequest& r) {
   const uint64_t flags = uint64_t{static_cast<uint8_t>(r.mode)} | uint64_t{r.size.has_value()} << 8 |
                          uint64_t{r.reference_size.has_value()} << 9 |
                          uint64_t{r.reference_font_size.has_value()} << 10 |
                          uint64_t{r.explicit_} << 11;
-  if (!r.present()) {
-    h.write_u64(static_cast<uint8_t>(r.mode));
-    return;
-  }
+  if (!r.present()) return;
   h.write_u64(flags);
   const double fields[] = {r.outer_ratio,
                            r.outer_abs,
@@ -139,9 +140,19 @@ std::optional<Shaped> retry(EngineContext& engine, const StyleChain& styles,
     std::optional<GlyphFragment> f = shape_math_text(engine, styles, base, text, cls, size);
     if (!f) continue;
     StretchDecision d = decide_stretch_axis(*f, glyph.h_stretch, glyph.v_stretch);
-    if (d.kind != StretchDecision::Kind::Unmet) return Shaped{std::move(*f), d};
+    if (d.kind != StretchDecision::Kind::Unmet)
+      return Shaped{MathFragment::glyph(std::move(*f)), d};
   }
   return std::nullopt;
+}
+
+// A Large glyph that is not grown is centred here, inside the memo, so a
+// hit need not read the font's constants again; a grown one is centred
+// after growing.
+Shaped centred_unless_grown(Shaped s) {
+  if (s.glyph().cls == MathClass::Large && s.decision.kind != StretchDecision::Kind::Stretch)
+    center_on_axis(s.glyph());
+  return s;
 }
 
 std::optional<Shaped> shape_and_decide(EngineContext& engine, const StyleChain& styles,
@@ -154,8 +165,8 @@ std::optional<Shaped> shape_and_decide(EngineContext& engine, const StyleChain& 
   StretchDecision d = decide_stretch_axis(*f, glyph.h_stretch, glyph.v_stretch);
   if (d.kind == StretchDecision::Kind::Unmet)
     if (std::optional<Shaped> better = retry(engine, styles, features, text, glyph.cls, size, glyph))
-      return better;
-  return Shaped{std::move(*f), d};
+      return centred_unless_grown(std::move(*better));
+  return centred_unless_grown(Shaped{MathFragment::glyph(std::move(*f)), d});
 }
 
 std::optional<Shaped> shape_and_decide_memo(EngineContext& engine, const StyleChain& styles,
@@ -166,10 +177,14 @@ std::optional<Shaped> shape_and_decide_memo(EngineContext& engine, const StyleCh
   static utils::MemoCache<std::optional<Shaped>, utils::Tracked<World>> cache("lay_out_glyph_item");
   utils::Hasher h;
   hash_style_chain(styles, h);
-  h.write_str(text);
-  h.write_u64(uint64_t{static_cast<uint8_t>(glyph.cls)} << 8 | static_cast<uint8_t>(size));
+  h.write_u64(uint64_t{static_cast<uint8_t>(glyph.v_stretch.mode)} << 24 |
+              uint64_t{static_cast<uint8_t>(glyph.h_stretch.mode)} << 16 |
+              uint64_t{static_cast<uint8_t>(glyph.cls)} << 8 | static_cast<uint8_t>(size));
   hash_request(h, glyph.h_stretch);
   hash_request(h, glyph.v_stretch);
+  // The text goes last: its bytes leave the hasher off a word boundary, and
+  // every word written after them would take the slow bytewise path.
+  h.write_str(text);
   return utils::memoized(
       cache, h.finish(),
       [&](const utils::Tracked<World>& world) {
@@ -205,19 +220,20 @@ void lay_out_glyph_item(MathContext& ctx, const GlyphItem& glyph, const StyleCha
 
   std::optional<Shaped> shaped = shape_and_decide_memo(ctx.engine, chain, text, glyph, size);
   if (!shaped) return;
-  GlyphFragment& f = shaped->fragment;
+  GlyphFragment& f = shaped->glyph();
   for (Glyph& g : f.glyphs) {
     g.span = span;
     g.span_offset = 0;
   }
   const StretchDecision& d = shaped->decision;
-  if (d.kind == StretchDecision::Kind::Stretch)
+  if (d.kind == StretchDecision::Kind::Stretch) {
     assemble_stretched_glyph(ctx.engine, f, d.axis, d.target, d.short_fall);
-  else if (d.kind == StretchDecision::Kind::Conflict)
+    if (f.cls == MathClass::Large) center_on_axis(f);
+  } else if (d.kind == StretchDecision::Kind::Conflict) {
     warn_stretch_conflict(ctx.engine, span);
-  if (f.cls == MathClass::Large) center_on_axis(f);
+  }
   f.cls = cls.value_or(MathClass::Normal);
-  ctx.push_fragment(MathFragment::glyph(std::move(f)));
+  ctx.fragments.push_back(std::move(shaped->fragment));
 }
 
 }  // namespace orvel::layout::math

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "orvel-layout/math/finite.h"
 
@@ -18,17 +19,32 @@ bool is_right(Corner c) { return c == Corner::TopRight || c == Corner::BottomRig
 
 }  // namespace
 
-double kern_at_height(const MathFragment& fragment, Corner corner, double height) {
+namespace {
+
+// The kerns of a fragment's corner at two heights, from one read of its
+// table.
+std::pair<double, double> kerns_at_heights(const MathFragment& fragment, Corner corner,
+                                           double height1, double height2) {
   const GlyphFragment* g = fragment.as_glyph();
-  if (!g || !g->font || g->glyphs.empty()) return 0;
+  if (!g || !g->font || g->glyphs.empty()) return {0, 0};
   const bool stacked = std::all_of(g->glyphs.begin(), g->glyphs.end(),
                                    [](const Glyph& x) { return x.y_advance != 0; });
   const bool last = stacked ? is_top(corner) : is_right(corner);
   const GlyphId glyph = last ? g->glyphs.back().id : g->glyphs.front().id;
-  const double height_em = finite_or_zero(height / g->font_size);
-  const std::optional<double> value = math_kern_value(*g->font, glyph, corner, height_em);
-  if (!value) return 0;
-  return finite_or_zero(*value / g->font->font().units_per_em() * g->font_size);
+  KernValues v;
+  math_kern_values(*g->font, glyph, corner, finite_or_zero(height1 / g->font_size),
+                   finite_or_zero(height2 / g->font_size), v);
+  const double upem = g->font->font().units_per_em();
+  auto scaled = [&](int i) {
+    return v.found[i] ? finite_or_zero(v.value[i] / upem * g->font_size) : 0.0;
+  };
+  return {scaled(0), scaled(1)};
+}
+
+}  // namespace
+
+double kern_at_height(const MathFragment& fragment, Corner corner, double height) {
+  return kerns_at_heights(fragment, corner, height, height).first;
 }
 
 double math_kern(const MathFragment& base, const MathFragment& attachment, double shift,
@@ -41,11 +57,9 @@ double math_kern(const MathFragment& base, const MathFragment& attachment, doubl
     h1 = not_nan(attachment.ascent() - shift);
     h2 = not_nan(shift - base.descent());
   }
-  const Corner other = opposite_corner(corner);
-  auto k = [&](double h) {
-    return not_nan(kern_at_height(base, corner, h) + kern_at_height(attachment, other, h));
-  };
-  return std::max(k(h1), k(h2));
+  const auto [base1, base2] = kerns_at_heights(base, corner, h1, h2);
+  const auto [att1, att2] = kerns_at_heights(attachment, opposite_corner(corner), h1, h2);
+  return std::max(not_nan(base1 + att1), not_nan(base2 + att2));
 }
 
 }  // namespace orvel::layout::math

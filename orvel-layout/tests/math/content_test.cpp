@@ -3,6 +3,7 @@
 #include "orvel-layout/math/content.h"
 
 #include <gtest/gtest.h>
+#include <hb-ot.h>
 
 #include <cmath>
 #include <numbers>
@@ -171,6 +172,15 @@ TEST(MathKern, Corners) {
   paren.glyphs.back().id = glyph_of_char(*paren.font, U'f');
   EXPECT_NEAR(kern_at_height(MathFragment::glyph(paren), Corner::TopRight, 0), units(-10), 1e-9);
   EXPECT_EQ(kern_at_height(MathFragment::glyph(paren), Corner::BottomRight, 0), 0);
+
+  // Tables once read are kept per font: the same glyph id in Latin Modern
+  // Math, which has no table there, reads none rather than f's.
+  GlyphFragment other = shaped_char(e, U'f');
+  other.font = math_font(1);
+  ASSERT_EQ(hb_ot_math_get_glyph_kernings(other.font->face(), other.glyphs.front().id,
+                                          HB_OT_MATH_KERN_TOP_RIGHT, 0, nullptr, nullptr),
+            0u);
+  EXPECT_EQ(kern_at_height(MathFragment::glyph(other), Corner::TopRight, units(300)), 0);
 }
 
 double line_angle(const Frame& frame) {

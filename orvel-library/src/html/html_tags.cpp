@@ -110,6 +110,11 @@ bool contains(const std::array<uint64_t, N>& set, uint64_t id) {
   return std::binary_search(set.begin(), set.end(), id);
 }
 
+constexpr auto kVoid = ids(std::array<std::string_view, 13>{
+    "area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "source",
+    "track", "wbr"});
+static_assert(all_distinct(kVoid, id_of));
+
 constexpr uint64_t kBr = pico_constant("br").id();
 
 }  // namespace
@@ -128,6 +133,12 @@ bool html_tag_is_mathml(utils::PicoString tag) { return contains(kMathml, tag.id
 
 bool html_tag_destroys_spaces(utils::PicoString tag) {
   return tag.id() == kBr || html_tag_category(tag) == 0;
+}
+
+bool html_tag_is_void(utils::PicoString tag) { return contains(kVoid, tag.id()); }
+
+bool html_tag_is_raw_text(utils::PicoString tag) {
+  return tag == pico_constant("script") || tag == pico_constant("style");
 }
 
 HtmlTagTableSizes html_tag_table_sizes() {

@@ -69,6 +69,13 @@ bool is_extended_shape(const library::FontInstance& font, GlyphId glyph);
 // floating point); none without a kern table there.
 std::optional<double> math_kern_value(const library::FontInstance& font, GlyphId glyph,
                                       Corner corner, double height_em);
+// The same for two heights at once, reading the table once.
+struct KernValues {
+  double value[2] = {0, 0};
+  bool found[2] = {false, false};
+};
+void math_kern_values(const library::FontInstance& font, GlyphId glyph, Corner corner,
+                      double height1_em, double height2_em, KernValues& out);
 
 // The ink box; none for a glyph without ink or one the font lacks.
 std::optional<library::GlyphBox> glyph_bounds(const library::FontInstance& font, GlyphId glyph);

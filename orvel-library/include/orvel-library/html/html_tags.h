@@ -1,6 +1,7 @@
 // What the HTML model knows of tag names: the category of each tag (whether
 // it behaves like a block, inline text, a table part, ...), the set of tags
-// that go into paragraphs with the text around them, and the MathML tags.
+// that go into paragraphs with the text around them, the MathML tags, and
+// the void and raw-text elements whose contents the writer restricts.
 //
 // Contract: pure lookups over tables fixed at compile time, by bisection of
 // the tags' 64-bit handles; no allocation, safe from any thread. Only two
@@ -24,6 +25,11 @@ bool html_tag_is_mathml(utils::PicoString tag);
 // Block-level, or `br`: a tag next to which spaces collapse like beside a
 // line break.
 bool html_tag_destroys_spaces(utils::PicoString tag);
+// A void element: written as a start tag alone, so it can have no contents.
+bool html_tag_is_void(utils::PicoString tag);
+// `script` and `style`: their text is written without escapes, so it must
+// not contain its own end tag.
+bool html_tag_is_raw_text(utils::PicoString tag);
 
 // The sizes of the three tables, for the checks of their contents.
 struct HtmlTagTableSizes {
