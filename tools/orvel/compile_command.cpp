@@ -30,6 +30,7 @@ struct CompileOptions {
   std::optional<std::string> today;
   std::optional<fs::path> root, file, out;
   pdf::PdfExportOptions pdf;
+  bool a11y_extras = false;  // the pdf module's accessibility extras bound
 };
 
 std::vector<std::string> split(const std::string& text, char sep) {
@@ -231,6 +232,8 @@ int run_compile(const std::vector<std::string>& args, const CommandServices& ser
       opt.pdf.tagged = false;
     } else if (a == "--pretty") {
       opt.pdf.pretty = true;
+    } else if (a == "--pdf-a11y-extras") {
+      opt.a11y_extras = true;
     } else if (a == "--root" || a == "--package-dir" || a == "--font-dir" || a == "--today" ||
                a == "--pages" || a == "--pdf-standard" || a == "--pdf-version" ||
                a == "--creator" || a == "--identifier" || a == "--timestamp") {
@@ -271,7 +274,14 @@ int run_compile(const std::vector<std::string>& args, const CommandServices& ser
   if (!opt.file) return services.usage("compile needs a FILE");
 
   fs::path root = opt.root ? *opt.root : fs::absolute(*opt.file).parent_path();
-  opt.world.library = &standard_library();
+  if (opt.a11y_extras) {
+    // Built once for this run, which compiles one document.
+    static const library::Library extras = build_standard_library(
+        library::Features().with(library::Feature::A11yExtras));
+    opt.world.library = &extras;
+  } else {
+    opt.world.library = &standard_library();
+  }
   opt.world.root = root;
 #ifdef LW_FONT_DIR
   if (opt.world.font_dirs.empty()) opt.world.font_dirs.push_back(LW_FONT_DIR);

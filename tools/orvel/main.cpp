@@ -1,7 +1,8 @@
 // orvel: the engine's black-box tool. `orvel eval` evaluates a file (or a
 // string given with -e) and prints the value's representation, then the
 // warnings and the errors with their positions, hints and traces; with
-// `--html` the global scope has the html feature (the `html` module).
+// `--html` the global scope has the html feature (the `html` module), with
+// `--pdf-a11y-extras` the `pdf` module binds the accessibility extras.
 // `orvel realize` evaluates the same way, realizes the content for paged
 // output and prints one line per realized pair, what realization found out
 // (the fragment's kind or the document's information), then the warnings,
@@ -59,14 +60,15 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: orvel eval [--root DIR] [--package-dir DIR] [--font-dir DIR] [--today YYYY-MM-DD]\n"
-    "                  [--scope] [--html] [--inspect LINE:COL] FILE\n"
+    "                  [--scope] [--html] [--pdf-a11y-extras] [--inspect LINE:COL] FILE\n"
     "       orvel eval [--mode markup|code|math] -e TEXT\n"
     "       orvel realize [--fragment] [eval's options] FILE | -e TEXT\n"
     "       orvel math [eval's options] FILE | -e TEXT\n"
     "       orvel layout [--region WIDTH,HEIGHT[,HEIGHT...]] [eval's options] FILE | -e TEXT\n"
     "       orvel compile [--root DIR] [--package-dir DIR] [--font-dir DIR] [--today YYYY-MM-DD]\n"
     "                     [--pages 2-3,5-] [--pdf-standard a-2b,ua-1] [--pdf-version 1.4..2.0]\n"
-    "                     [--untagged] [--creator none|TEXT] [--identifier TEXT]\n"
+    "                     [--untagged] [--pdf-a11y-extras] [--creator none|TEXT]\n"
+    "                     [--identifier TEXT]\n"
     "                     [--timestamp YYYY-MM-DD[THH:MM:SS[Z|+HH:MM]]] [--pretty] FILE [OUT.pdf | OUT.svg | OUT.html]\n";
 
 // Compiles a stored result may go unused before it is evicted.
@@ -84,6 +86,7 @@ struct Options {
   eval::EvalMode mode = eval::EvalMode::Markup;
   bool scope = false;
   bool html = false;  // the standard library with the html feature
+  bool a11y_extras = false;  // ... with the pdf module's accessibility extras
   bool realize = false;
   bool fragment = false;
   bool layout = false;
@@ -365,12 +368,22 @@ std::optional<library::DiagList> print_math(library::EngineContext& engine,
   return print_math_in(engine, content.v, styles, count);
 }
 
+// The shared libraries where they serve; a library with the accessibility
+// extras is built once for this run, which evaluates one document.
+const library::Library& tool_library(const Options& opt) {
+  if (!opt.a11y_extras)
+    return opt.html ? orvel::html_standard_library() : orvel::standard_library();
+  library::Features features = library::Features().with(library::Feature::A11yExtras);
+  if (opt.html) features = features.with(library::Feature::Html);
+  static const library::Library lib = orvel::build_standard_library(features);
+  return lib;
+}
+
 int run_eval(const Options& opt) {
   fs::path root = opt.root   ? *opt.root
                   : opt.file ? fs::absolute(*opt.file).parent_path()
                              : fs::current_path();
-  const library::Library& std_lib =
-      opt.html ? orvel::html_standard_library() : orvel::standard_library();
+  const library::Library& std_lib = tool_library(opt);
   tool::TestWorldOptions wopt;
   wopt.library = &std_lib;
   wopt.root = root;
@@ -482,6 +495,8 @@ int main(int argc, char** argv) {
       opt.scope = true;
     } else if (a == "--html") {
       opt.html = true;
+    } else if (a == "--pdf-a11y-extras") {
+      opt.a11y_extras = true;
     } else if (a == "--fragment" && opt.realize) {
       opt.fragment = true;
     } else if (a == "--region" && opt.layout) {

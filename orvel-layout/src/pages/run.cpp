@@ -195,8 +195,10 @@ Styles page_wide_styles(std::span<const ContentStylePair> children, const StyleC
     if (const library::Property* p = s.property()) {
       // Only what the run shares with its initial styles holds for its
       // pages: a property set within the content would otherwise change the
-      // page it started on after the fact.
-      if (p->outside && i < shared) kept.push_back(s);
+      // page it started on after the fact. A set rule's property shared by
+      // every child is lifted, so `set par.line(..)` after `set page(..)`
+      // still reaches the page's flow.
+      if (p->outside && (i < shared || p->from_set_rule)) kept.push_back(s);
     } else if (const library::Recipe* r = s.recipe()) {
       if (r->outside) kept.push_back(s);
     }

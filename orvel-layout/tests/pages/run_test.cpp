@@ -126,6 +126,15 @@ TEST(PageRunLayout, PageWideStylesKeepWhatTheRunSharesWithItsStart) {
   EXPECT_EQ(kept({{&text, with_rule}}), "property rule 100");
   EXPECT_EQ(kept({{&tag, in_run}}), "property 100");
   EXPECT_EQ(kept({}), "property 100");
+
+  // A set rule's property that every child shares is lifted to the page;
+  // one that only some children have is not in the shared trunk at all.
+  Style lifted_width = page_width(250);
+  lifted_width.property_mut()->from_set_rule = true;
+  Styles lifted = top_level(Styles{lifted_width});
+  StyleChain set_in_run = start.chain(lifted);
+  EXPECT_EQ(kept({{&text, set_in_run}}), "property property 250");
+  EXPECT_EQ(kept({{&text, start}, {&text, set_in_run}}), "property 100");
 }
 
 LaidOutPage laid_out(Sides<double> margin, bool two_sided, PageBinding binding) {
