@@ -1,8 +1,12 @@
 // Marking content as an artifact changes what assistive technology reads,
 // never what is drawn: a document compiles to the same pages with and
-// without its `pdf.artifact` wrappers, tags aside.
+// without its `pdf.artifact` wrappers, tags aside (and text runs that the
+// tags cut, joined again).
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,27 +36,71 @@ Text with a note#a[#footnote[The note.]] and a box #a(box(width: 10pt, height: 6
 After all of it.
 )";
 
-std::vector<std::string> pages_without_tags(const std::string& prelude) {
+// The dump's text lines as drawn: a run that the tags around an inline
+// artifact cut into pieces is joined again where a piece starts on the
+// same baseline, in the same font, where the one before it ends.
+std::string join_text_pieces(const std::string& dump) {
+  static const std::regex kText(R"re(^(\s*)at ([-\d.]+), ([-\d.]+): text "(.*)" (.+) w=([-\d.]+)$)re");
+  std::istringstream lines(dump);
+  std::vector<std::string> out;
+  struct Run {
+    std::string indent, y, font, text;
+    double x = 0, w = 0;
+  };
+  std::optional<Run> run;
+  auto flush = [&] {
+    if (!run) return;
+    std::ostringstream line;
+    line << run->indent << "at " << run->x << ", " << run->y << ": text \"" << run->text << "\" "
+         << run->font << " w=" << std::round(run->w * 10) / 10;  // the pieces' widths were rounded
+    out.push_back(line.str());
+    run.reset();
+  };
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(": tag ") != std::string::npos) continue;
+    std::smatch m;
+    if (!std::regex_match(line, m, kText)) {
+      flush();
+      out.push_back(line);
+      continue;
+    }
+    Run next{m[1], m[3], m[5], m[4], std::stod(m[2]), std::stod(m[6])};
+    if (run && run->indent == next.indent && run->y == next.y && run->font == next.font &&
+        std::abs(run->x + run->w - next.x) < 0.02) {
+      run->text += next.text;
+      run->w = next.x + next.w - run->x;
+      continue;
+    }
+    flush();
+    run = next;
+  }
+  flush();
+  std::string joined;
+  for (const std::string& l : out) joined += l + "\n";
+  return joined;
+}
+
+std::vector<std::string> drawn_pages(const std::string& prelude) {
   Project p;
   p.write("main.orv", prelude + kBody);
-  auto world = p.world("main.orv");
-  orvel::CompileOutcome out = orvel::compile_document(*world);
+  // Text in the fixture fonts (the folder the equation tests set math in),
+  // so that words have widths and the long paragraphs break pages.
+  orvel::tool::TestWorldOptions options = p.options();
+  options.font_dirs.push_back(LW_MATH_TEST_FONT_DIR);
+  orvel::tool::TestWorld world(options, p.id("main.orv"));
+  orvel::CompileOutcome out = orvel::compile_document(world);
   EXPECT_TRUE(out.output.ok()) << (out.output.ok() ? "" : out.output.error()[0].message.str());
   std::vector<std::string> pages;
   if (!out.output.ok()) return pages;
   for (const auto& page : *out.output->pages) {
-    std::istringstream lines(orvel::library::dump_frame(page.frame));
-    std::string kept;
-    for (std::string line; std::getline(lines, line);)
-      if (line.find(": tag ") == std::string::npos) kept += line + "\n";
-    pages.push_back(kept);
+    pages.push_back(join_text_pieces(orvel::library::dump_frame(page.frame)));
   }
   return pages;
 }
 
 TEST(ArtifactDocument, LooksTheSameWithAndWithoutTheWrappers) {
-  std::vector<std::string> plain = pages_without_tags("#let a(body) = body\n#let w(body) = body\n");
-  std::vector<std::string> wrapped = pages_without_tags(
+  std::vector<std::string> plain = drawn_pages("#let a(body) = body\n#let w(body) = body\n");
+  std::vector<std::string> wrapped = drawn_pages(
       "#let a(body) = pdf.artifact(body)\n#let w(body) = pdf.artifact(kind: \"watermark\", body)\n");
   ASSERT_GE(plain.size(), 2u);
   ASSERT_EQ(wrapped.size(), plain.size());
