@@ -43,6 +43,7 @@
 #include "orvel-library/visualize/image/image_elem.h"
 #include "orvel-library/visualize/image/raster.h"
 #include "orvel-pdf/document_to_pdf.h"
+#include "grid_parts.h"
 #include "tag_frames.h"
 
 namespace {
@@ -64,72 +65,8 @@ Value with_body(E e) {
   return lib::make_content(std::move(e));
 }
 
-// The resolved grid every table and grid of a run shares: two columns,
-// three rows, the first a header, black strokes with a red one on the
-// middle row's right.
-lib::CellGridPtr resolved_grid() {
-  static const lib::CellGridPtr grid = [] {
-    auto g = orvel::utils::make_rc<lib::CellGrid>();
-    g->cols.resize(2);
-    g->rows.resize(3);
-    lib::AbsStroke black;
-    black.paint = lib::Smart<lib::Paint>::of(lib::Paint::black());
-    black.thickness = lib::Smart<double>::of(127.0);
-    const lib::ResolvedStroke plain = lib::share_abs_stroke(black);
-    lib::AbsStroke red = black;
-    lib::Color c;
-    c.process.space = lib::ColorSpace::Rgb;
-    c.process.c[0] = 1;
-    c.process.c[1] = 0;
-    c.process.c[2] = 0;
-    c.process.c[3] = 1;
-    red.paint = lib::Smart<lib::Paint>::of(lib::Paint(c));
-    for (int i = 0; i < 6; ++i) {
-      lib::Cell cell;
-      cell.stroke = {plain, plain, plain, plain};
-      if (i == 3) {
-        cell.stroke.right = lib::share_abs_stroke(red);
-        cell.stroke_overridden.right = true;
-      }
-      g->entries.emplace_back(std::move(cell));
-    }
-    g->headers.push_back({lib::Header{{0, 1}, 1, false}, true});
-    return lib::CellGridPtr(g);
-  }();
-  return grid;
-}
-
-// Tables, grids and their cells; a cell's slot is its own among the six
-// (counted per run), so only a cell opened twice meets a taken slot. The
-// cells of every second round of six span both columns.
-Value grid_part(std::uint8_t which, std::uint32_t& next_slot) {
-  auto place = [&](auto cell) {
-    const std::uint32_t n = next_slot++;
-    cell.x = lib::CellPosition::of(n % 6 % 2);
-    cell.y = lib::CellPosition::of(n % 6 / 2);
-    if (n / 6 % 2 == 1) cell.colspan = lib::PositiveInt{2};
-    if (which & 0x40) cell.is_repeated = true;
-    cell.body.v = body();
-    return lib::make_content(std::move(cell));
-  };
-  switch ((which >> 4) & 3) {
-    case 0: {
-      lib::TableElem t;
-      t.grid = resolved_grid();
-      return lib::make_content(std::move(t));
-    }
-    case 1: {
-      lib::GridElem g;
-      g.grid = resolved_grid();
-      return lib::make_content(std::move(g));
-    }
-    case 2: return place(lib::TableCell{});
-    default: return place(lib::GridCell{});
-  }
-}
-
 Value element(std::uint8_t which, std::uint32_t& next_slot) {
-  if (which % 16 == 15 && (which & 0x80)) return grid_part(which, next_slot);
+  if (which % 16 == 15 && (which & 0x80)) return fuzz::grid_part(which, next_slot);
   switch (which % 16) {
     case 0: return with_body(lib::ParElem{});
     case 1: return with_body(lib::StrongElem{});

@@ -1,10 +1,12 @@
 // Random start and end tag sequences through the tag tree's build pass:
 // nested elements of every kind that opens a group, overlapping and
 // unmatched ends, logical children naming located parents (some opened
-// twice, some never). Whatever the input, the walk either fails with one
-// of its documented errors or leaves a tree whose group sequence starts
-// and ends at the root, with every prepared tag held by exactly one
-// group. An invariant stop is a fault.
+// twice, some never), tables and grids with their cells (some repeated,
+// which are artifacts and take no tag). Whatever the input, the walk
+// either fails with one of its documented errors or leaves a tree whose
+// group sequence starts and ends at the root, with every prepared tag held
+// by exactly one group (a table cell's group holds its cell's tag). An
+// invariant stop is a fault.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +27,7 @@
 #include "orvel-library/pdf/artifact.h"
 #include "orvel-library/pdf/marker_tag.h"
 #include "orvel-pdf/tags/build_groups.h"
+#include "grid_parts.h"
 #include "tag_frames.h"
 
 namespace {
@@ -35,7 +38,7 @@ using lib::Value;
 
 Value body() { return lib::text_element_content("x"); }
 
-Value element(std::uint8_t which) {
+Value element(std::uint8_t which, std::uint8_t grid_bits, std::uint32_t& next_slot) {
   using V = lib::PdfMarkerTagKind::Variant;
   switch (which % 14) {
     case 0: {
@@ -72,7 +75,7 @@ Value element(std::uint8_t which) {
     }
     case 11: return lib::make_content(lib::HideElem{});
     case 12: return lib::pdf_marker_label(body());
-    default: return lib::make_content(lib::ListElem{});
+    default: return fuzz::grid_part(grid_bits, next_slot);
   }
 }
 
@@ -101,12 +104,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   PdfExportOptions options;
   options.standards.ua1 = in.byte() & 1;
   fuzz::TagFrames b(lib::Size{10, 10}, 0x66);
+  std::uint32_t next_slot = 0;
   while (in.more() && b.elements.size() < 400) {
     const std::uint8_t op = in.byte(), arg = in.byte(), bits = in.byte();
     switch (op % 8) {
       case 0:
       case 1:
-      case 2: b.start(element(arg), bits); break;
+      case 2: {
+        // A table part reads one byte more: which part, and whether a cell repeats.
+        const std::uint8_t grid_bits = arg % 14 == 13 ? in.byte() : 0;
+        b.start(element(arg, grid_bits, next_slot), bits);
+        break;
+      }
       case 3:
       case 4: b.end(arg, bits); break;
       case 5: b.open_child(arg, bits); break;
@@ -131,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fault("a sequence that leaves the root");
   std::vector<int> held(builder.tags.size(), 0);
   for (const TagGroup& g : builder.groups)
-    if (g.kind == TagGroupKind::PreparedTag) {
+    if (g.kind == TagGroupKind::PreparedTag || g.kind == TagGroupKind::TableCell) {
       if (g.payload.context >= held.size()) fault("a prepared tag outside the table");
       ++held[g.payload.context];
     }

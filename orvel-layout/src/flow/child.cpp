@@ -75,6 +75,25 @@ Out memoized_child(const char* name, EngineContext& engine, const Locator& locat
       *engine.world, introspector, *engine.sink, *engine.route, tracked_locator);
 }
 
+void apply_modifiers(Frame& frame, const LinkAndHide& modifiers) {
+  apply_link_and_hide(frame, modifiers, std::nullopt);
+}
+void apply_modifiers(FrameList& frames, const LinkAndHide& modifiers) {
+  for (Frame& frame : frames) apply_link_and_hide(frame, modifiers, std::nullopt);
+}
+
+// Inside a link the block's content is laid out unlinked and the finished
+// frames get the link once, as a whole; hiding goes on them the same way.
+template <class Out, class Layout>
+Out lay_out_with_modifiers(const StyleChain& styles, Layout&& layout) {
+  const LinkAndHide modifiers = link_and_hide_state_in(styles);
+  library::Styles reset;
+  if (modifiers.link) reset.push_back(link_current_cleared());
+  Out out = layout(modifiers.link ? styles.chain(reset) : styles);
+  if (out) apply_modifiers(*out, modifiers);
+  return out;
+}
+
 }  // namespace
 
 SourceResult<Frame> lay_out_block_child(SingleBlockChild& child, EngineContext& engine,
@@ -87,7 +106,10 @@ SourceResult<Frame> lay_out_block_child(SingleBlockChild& child, EngineContext& 
     return memoized_child<SourceResult<Frame>>(
         "lay_out_block_child", engine, child.locator, h.finish(),
         [&](EngineContext& inner, const Locator& under) {
-          return lay_out_single_block(*child.elem, inner, under, child.styles, adjusted);
+          return lay_out_with_modifiers<SourceResult<Frame>>(
+              child.styles, [&](const StyleChain& styles) {
+                return lay_out_single_block(*child.elem, inner, under, styles, adjusted);
+              });
         });
   });
 }
@@ -102,7 +124,10 @@ SourceResult<FrameList> lay_out_breakable_child(BreakableBlockChild& child,
     return memoized_child<SourceResult<FrameList>>(
         "lay_out_breakable_child", engine, child.locator, h.finish(),
         [&](EngineContext& inner, const Locator& under) {
-          return lay_out_breakable_block(*child.elem, inner, under, child.styles, adjusted);
+          return lay_out_with_modifiers<SourceResult<FrameList>>(
+              child.styles, [&](const StyleChain& styles) {
+                return lay_out_breakable_block(*child.elem, inner, under, styles, adjusted);
+              });
         });
   });
 }
@@ -114,18 +139,13 @@ SourceResult<Frame> lay_out_placed_child(PlacedChild& child, EngineContext& engi
     library::Styles aligned;
     aligned.push_back(library::make_property(library::element_record<library::AlignElem>(), 0,
                                              alignment, library::kDetachedSpan));
-    StyleChain with_align = child.styles.chain(aligned);
-    LinkAndHide modifiers = link_and_hide_state_in(with_align);
-    // The frame as a whole gets the link: the body inside must not link
-    // each of its pieces again.
-    library::Styles reset;
-    if (modifiers.link) reset.push_back(link_current_cleared());
-    StyleChain styles = modifiers.link ? with_align.chain(reset) : with_align;
     const auto& place = static_cast<const library::PlaceElem&>(*child.elem->as_content().header);
-    auto frame = lay_out_single_frame(engine, place.body, child.locator, styles,
+    auto frame = lay_out_with_modifiers<SourceResult<Frame>>(
+        child.styles.chain(aligned), [&](const StyleChain& styles) {
+          return lay_out_single_frame(engine, place.body, child.locator, styles,
                                       LayoutRegion{base, {false, false}});
+        });
     if (!frame) return frame;
-    apply_link_and_hide(*frame, modifiers, std::nullopt);
     if (child.float_) {
       const auto& location = child.elem->as_content().header->location;
       support::expect(location.has_value(), "a floating place element has a location");

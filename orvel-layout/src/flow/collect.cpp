@@ -13,6 +13,7 @@
 #include "orvel-library/model/footnote.h"
 #include "orvel-library/model/par.h"
 #include "orvel-library/model/par_line.h"
+#include "orvel-library/pdf/artifact.h"
 #include "orvel-library/text/text_dir.h"
 
 namespace orvel::layout {
@@ -251,6 +252,15 @@ FlowLineNumbering line_numbering_in(const StyleChain& shared) {
   return numbering;
 }
 
+// The separator is drawn but is no part of the text: an artifact. Most
+// flows keep the default one, wrapped once for all of them.
+Value separator_artifact(const Value& separator) {
+  const Value& plain = library::FootnoteEntry::footnote_separator_default().v;
+  static const Value wrapped_default = library::artifact_content(library::ArtifactKind::Other, plain);
+  if (separator.as_content().header == plain.as_content().header) return wrapped_default;
+  return library::artifact_content(library::ArtifactKind::Other, separator);
+}
+
 FlowConfig configure(StyleChain shared, const Regions& regions, size_t columns, Rel gutter,
                      FlowMode mode) {
   FlowConfig config;
@@ -258,7 +268,7 @@ FlowConfig configure(StyleChain shared, const Regions& regions, size_t columns, 
   config.shared = shared;
   config.columns.dir = library::text_dir_in(shared);
   library::FootnoteEntryValues footnotes = library::footnote_entry_values_in(shared);
-  config.footnotes.separator = footnotes.separator.v;
+  config.footnotes.separator = separator_artifact(footnotes.separator.v);
   config.footnotes.clearance = footnotes.clearance;
   config.footnotes.gap = footnotes.gap;
   config.footnotes.expand = regions.expand.x;

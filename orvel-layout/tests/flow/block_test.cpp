@@ -5,6 +5,8 @@
 #include "flow_fixture.h"
 #include "orvel-layout/flow/block.h"
 #include "orvel-library/layout/block.h"
+#include "orvel-library/layout/hide.h"
+#include "orvel-layout/inline/modifiers.h"
 
 namespace orvel::layout {
 namespace {
@@ -18,6 +20,16 @@ Value block(std::optional<Value> body, std::function<void(BlockElem&)> set = {})
   return make_content(std::move(b));
 }
 Rel pt_rel(double pt) { return Rel{Length::pt(pt), {}}; }
+
+// Items of a kind anywhere in the frame, groups included.
+size_t count_items(const Frame& f, FrameItem::Kind kind) {
+  size_t n = 0;
+  for (const FrameEntry& e : f.entries()) {
+    if (e.item.kind() == kind) ++n;
+    if (e.item.kind() == FrameItem::Kind::Group) n += count_items(e.item.as_group().frame, kind);
+  }
+  return n;
+}
 
 TEST(BlockLayout, StrokeSidesResolve) {
   SidesStroke s;
@@ -177,6 +189,49 @@ TEST(BlockFlow, ChildSlotsHitAndTheExpansionRuleSharesTheMemo) {
   auto f = lay_out_block_child(child, env.engine, tall);
   ASSERT_TRUE(f.ok());
   EXPECT_EQ(f->size.y, kLine);
+}
+
+// A block inside a link is laid out unlinked and gets the link over its
+// whole frame: a block nested in it does not link its part again.
+TEST(BlockFlow, ABlockInALinkCarriesTheLinkOnce) {
+  FlowEnv env;
+  Value outer = block(seq({block(par("a b")), par("c d")}));
+  Styles linked;
+  linked.push_back(link_current_property(Destination{}));
+  LayoutRegion region{{100 * 127, 100 * 127}, {}};
+
+  SingleBlockChild single;
+  single.elem = &outer;
+  single.styles = StyleChain(linked);
+  auto f = lay_out_block_child(single, env.engine, region);
+  ASSERT_TRUE(f.ok());
+  EXPECT_EQ(count_items(*f, FrameItem::Kind::Link), 1u);
+  ASSERT_EQ(f->entries().back().item.kind(), FrameItem::Kind::Link);
+  EXPECT_EQ(f->entries().back().item.as_link().area, f->size);
+
+  // Split over two regions, every piece carries the link once.
+  BreakableBlockChild breakable;
+  breakable.elem = &outer;
+  breakable.styles = StyleChain(linked);
+  Regions two{{100 * 127, kLine + 1}, {100 * 127}, std::nullopt, kLine + 1, {}};
+  auto pieces = lay_out_breakable_child(breakable, env.engine, two);
+  ASSERT_TRUE(pieces.ok());
+  ASSERT_EQ(pieces->size(), 2u);
+  for (const Frame& piece : *pieces) EXPECT_EQ(count_items(piece, FrameItem::Kind::Link), 1u);
+}
+
+TEST(BlockFlow, AHiddenBlockKeepsItsSizeAndDrawsNothing) {
+  FlowEnv env;
+  Value b = block(par("a b"), [](BlockElem& e) { e.fill = OptionalPaint(Paint::black()); });
+  Styles hidden;
+  hidden.push_back(hide_hidden_property(true));
+  SingleBlockChild child;
+  child.elem = &b;
+  child.styles = StyleChain(hidden);
+  auto f = lay_out_block_child(child, env.engine, LayoutRegion{{100 * 127, 100 * 127}, {}});
+  ASSERT_TRUE(f.ok());
+  EXPECT_EQ(f->size.y, kLine);
+  EXPECT_EQ(count_items(*f, FrameItem::Kind::Shape), 0u);
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "flow_fixture.h"
+#include "orvel-library/introspection/call_context.h"
+#include "orvel-library/layout/block.h"
 #include "orvel-library/model/strong.h"
+#include "orvel-library/text/text_elem.h"
 
 namespace orvel::layout {
 namespace {
@@ -192,6 +195,84 @@ TEST(RegionLayout, MemoizedLayoutsComputeOnceAndRepeatTheirWarnings) {
                                     LayoutRegion{{100, 100}, {false, true}});
   ASSERT_TRUE(wider.ok());
   EXPECT_EQ(stand_in_log().paragraphs, 1);
+}
+
+// Knows nothing but its page count.
+class PageCount final : public Introspector {
+ public:
+  explicit PageCount(uint64_t pages) : pages_(pages) {}
+  ContentMatches query(const Selector&) const override { return {}; }
+  std::optional<Value> query_first(const Selector&) const override { return std::nullopt; }
+  IntrospectResult<Value> query_unique(const Selector&) const override { return support::err(Str("")); }
+  IntrospectResult<Value> query_label(uint64_t) const override { return support::err(Str("")); }
+  ContentMatches query_labelled() const override { return {}; }
+  uint64_t query_count_before(const Selector&, Location) const override { return 0; }
+  uint64_t label_count(uint64_t) const override { return 0; }
+  std::optional<Location> keyed_location(Hash128, Location) const override { return std::nullopt; }
+  uint64_t pages() const override { return pages_; }
+  std::optional<uint64_t> page(Location) const override { return std::nullopt; }
+  PositionAnswer position(Location) const override { return std::monostate{}; }
+  const Numbering* page_numbering(Location) const override { return nullptr; }
+  const Value* page_supplement(Location) const override { return nullptr; }
+  std::optional<Str> document_of_location(Location) const override { return std::nullopt; }
+  std::optional<Location> location_detail(Location) const override { return std::nullopt; }
+  std::optional<Str> location_anchor(Location) const override { return std::nullopt; }
+
+ private:
+  uint64_t pages_;
+};
+
+std::vector<std::string>& laid_out_texts() {
+  static std::vector<std::string> texts;
+  return texts;
+}
+
+// The stand-in lines, logging each paragraph's text; a paragraph whose
+// text starts with "ask" asks the page count first.
+SourceResult<std::vector<Frame>> asking_lines(EngineContext& engine,
+                                              std::span<const ContentStylePair> children,
+                                              const Locator& locator, const StyleChain& styles,
+                                              Size region, bool expand, ParagraphPosition position,
+                                              const ParagraphSettings& settings) {
+  std::string words;
+  for (const ContentStylePair& c : children)
+    if (c.content->as_content().elem == &element_record<TextElem>())
+      words += static_cast<const TextElem&>(*c.content->as_content().header).text.str();
+  laid_out_texts().push_back(words);
+  if (words.rfind("ask", 0) == 0) (void)introspector_pages_tracked(engine_introspector(engine));
+  return word_lines(engine, children, locator, styles, region, expand, position, settings);
+}
+
+Value block_of(Value body) {
+  BlockElem b;
+  b.body = BlockBody(BlockContents(ContentValue{std::move(body)}));
+  return make_content(std::move(b));
+}
+
+TEST(RegionLayout, AChangedIntrospectorAnswerRelaysOnlyTheLayoutsThatAsked) {
+  FlowEnv env;  // restores the stand-in layouter it found when it goes
+  set_paragraph_layouter(&asking_lines);
+  laid_out_texts().clear();
+  Value content = seq({block_of(par("ask a")), block_of(par("b c"))});
+  auto lay_out_with = [&](uint64_t pages) {
+    PageCount introspector(pages);
+    utils::Tracked<Introspector> tracked(introspector);
+    env.engine.introspector = &tracked;
+    auto r = lay_out_single_frame(env.engine, cv(content), Locator{}, StyleChain(),
+                                  LayoutRegion{{100 * 127, 500 * 127}, {}});
+    env.engine.introspector = nullptr;
+    return r.ok();
+  };
+  using Texts = std::vector<std::string>;
+  ASSERT_TRUE(lay_out_with(1));
+  EXPECT_EQ(laid_out_texts(), (Texts{"ask a", "b c"}));
+  // Another answer: the asking block is laid out again, the other one
+  // comes from the memo.
+  ASSERT_TRUE(lay_out_with(2));
+  EXPECT_EQ(laid_out_texts(), (Texts{"ask a", "b c", "ask a"}));
+  // Another introspector with the same answer: nothing is laid out again.
+  ASSERT_TRUE(lay_out_with(2));
+  EXPECT_EQ(laid_out_texts().size(), 3u);
 }
 
 TEST(RegionLayout, ErrorsAreStoredLikeFrames) {
