@@ -97,14 +97,15 @@ TEST(StrSearch, ClassRunsAgreeWithRe2) {
                          " \t\u00a0\u3000 end",
                          "\u0662\u0663 12"};
   for (const char* cls : classes) {
-    std::string run = std::string(cls) + "+", grouped = "(?:" + std::string(cls) + ")+";
+    std::string run_text = std::string(cls) + "+";
+    Value run = re(run_text.c_str()), grouped = re(("(?:" + std::string(cls) + ")+").c_str());
     for (const char* text : texts) {
       for (const char* method : {"matches", "split"})
-        EXPECT_EQ(search(method, text, re(run.c_str())), search(method, text, re(grouped.c_str())))
-            << method << " " << run << " in " << text;
-      EXPECT_EQ(on_str("replace", text, {{nullptr, re(run.c_str())}, {nullptr, vstr("_")}}),
-                on_str("replace", text, {{nullptr, re(grouped.c_str())}, {nullptr, vstr("_")}}))
-          << run << " in " << text;
+        EXPECT_EQ(search(method, text, run), search(method, text, grouped))
+            << method << " " << run_text << " in " << text;
+      EXPECT_EQ(on_str("replace", text, {{nullptr, run}, {nullptr, vstr("_")}}),
+                on_str("replace", text, {{nullptr, grouped}, {nullptr, vstr("_")}}))
+          << run_text << " in " << text;
     }
   }
 }
