@@ -126,7 +126,13 @@ SourceResult<Value> calc_extremum(std::vector<Spanned<Value>> values, SpanBits c
   if (values.empty()) return support::err(calc_error(call, "expected at least one value"));
   size_t best = 0;
   for (size_t i = 1; i < values.size(); ++i) {
-    auto order = compare_values(values[i].value, values[best].value);
+    const Value &v = values[i].value, &b = values[best].value;
+    // Two integers, the common case, in order without the general comparison.
+    if (v.is(ValueKind::Int) && b.is(ValueKind::Int)) {
+      if (wanted == Ordering::Less ? v.as_int() < b.as_int() : v.as_int() > b.as_int()) best = i;
+      continue;
+    }
+    auto order = compare_values(v, b);
     if (!order) return support::err(error_at(values[i].span, std::move(order).error()));
     if (*order == wanted) best = i;
   }

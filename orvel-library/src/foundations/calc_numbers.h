@@ -141,6 +141,11 @@ struct SpannedVariadic {
   template <class List>
   SourceResult<Out> take(List& args) const {
     Out out;
+    // Room for every item at once: min and max take short lists often.
+    if constexpr (requires { args.size(); })
+      out.reserve(args.size());
+    else
+      out.reserve(args.items.size());
     DiagList errors;
     while (auto taken = args.take_positional_value()) {
       auto cast = Cast<T>::cast(std::move(taken->value));

@@ -397,8 +397,15 @@ struct Writer {
 }  // namespace
 
 Outcome check_datetime_pattern(std::string_view pattern) {
+  // Documents display many datetimes with one pattern: the last pattern
+  // found sound on this thread is not read again (the empty one is sound).
+  constexpr size_t kKeptPattern = 256;
+  thread_local std::string last_sound;
+  if (pattern == last_sound) return {};
   Checker checker;
-  return PatternParser<Checker>(pattern, checker).parse();
+  Outcome checked = PatternParser<Checker>(pattern, checker).parse();
+  if (checked && pattern.size() <= kKeptPattern) last_sound.assign(pattern);
+  return checked;
 }
 
 std::string_view default_datetime_pattern(const Datetime& d) {

@@ -58,6 +58,8 @@ class MatchIter {
   const std::vector<re2::StringPiece>& groups() const { return groups_; }
 
  private:
+  std::optional<Found> search_class_run(const std::bitset<128>& members);
+
   const StrPattern& pattern_;
   std::string_view text_;
   size_t pos_ = 0;

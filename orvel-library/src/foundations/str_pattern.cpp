@@ -120,12 +120,33 @@ MatchIter::MatchIter(const StrPattern& pattern, std::string_view text, bool all_
     groups_.resize(all_groups ? static_cast<size_t>(pattern.regex().group_count()) + 1 : 1);
 }
 
+// The next run of a class-run pattern (see RegexRecord::ascii_run_class)
+// from `pos_`, scanned while the text is ASCII; from the first non-ASCII
+// character met, before the run or inside it, RE2 finds this match.
+std::optional<Found> MatchIter::search_class_run(const std::bitset<128>& members) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text_.data());
+  size_t n = text_.size(), i = pos_;
+  while (i < n && s[i] < 0x80 && !members[s[i]]) ++i;
+  if (i == n) return std::nullopt;
+  size_t start = i;
+  while (i < n && s[i] < 0x80 && members[s[i]]) ++i;
+  if (i < n && s[i] >= 0x80)
+    return search_regex(pattern_.regex().re2(), text_, start, groups_.data(),
+                        static_cast<int>(groups_.size()));
+  // A class has no groups of its own: group 0 is all there is.
+  groups_[0] = re2::StringPiece(text_.data() + start, i - start);
+  return Found{start, i};
+}
+
 std::optional<Found> MatchIter::next() {
   while (!done_ && pos_ <= text_.size()) {
     std::optional<Found> found;
     if (pattern_.is_regex()) {
-      found = search_regex(pattern_.regex().re2(), text_, pos_, groups_.data(),
-                           static_cast<int>(groups_.size()));
+      if (const auto* members = pattern_.regex().ascii_run_class())
+        found = search_class_run(*members);
+      else
+        found = search_regex(pattern_.regex().re2(), text_, pos_, groups_.data(),
+                             static_cast<int>(groups_.size()));
     } else {
       std::string_view p = pattern_.text().view();
       if (auto start = find_text(text_, p, pos_)) found = Found{*start, *start + p.size()};

@@ -2,6 +2,8 @@
 
 #include <re2/re2.h>
 
+#include <cctype>
+
 #include "orvel-library/foundations/format.h"
 #include "orvel-library/foundations/intake.h"
 #include "orvel-library/foundations/native.h"
@@ -9,8 +11,40 @@
 
 namespace orvel::library {
 
+namespace {
+
+// Whether `p` is a single class followed by one `+`: an escaped class
+// (\d \D \s \S \w \W, \pX, \p{..}, \PX, \P{..}) or a bracket holding no
+// bracket and no backslash, so that its first `]` closes it.
+bool is_class_run(std::string_view p) {
+  if (p.size() < 3 || p.back() != '+') return false;
+  std::string_view atom = p.substr(0, p.size() - 1);
+  if (atom[0] == '\\') {
+    char kind = atom[1];
+    if (atom.size() == 2) return std::string_view("dDsSwW").find(kind) != std::string_view::npos;
+    if (kind != 'p' && kind != 'P') return false;
+    if (atom.size() == 3) return std::isalpha(static_cast<unsigned char>(atom[2])) != 0;
+    return atom[2] == '{' && atom.back() == '}' && atom.find('}') == atom.size() - 1;
+  }
+  if (atom[0] != '[' || atom.back() != ']') return false;
+  std::string_view body = atom.substr(1, atom.size() - 2);
+  if (!body.empty() && body[0] == '^') body.remove_prefix(1);
+  return !body.empty() && body.find_first_of("[]\\") == std::string_view::npos;
+}
+
+}  // namespace
+
 RegexRecord::RegexRecord(Str pattern, std::unique_ptr<re2::RE2> re)
-    : pattern_(std::move(pattern)), re_(std::move(re)) {}
+    : pattern_(std::move(pattern)), re_(std::move(re)) {
+  if (!re_->ok() || !is_class_run(pattern_.view())) return;
+  // The pattern matches a lone character exactly when the class holds it.
+  std::bitset<128> members;
+  for (size_t c = 0; c < members.size(); ++c) {
+    char ch = static_cast<char>(c);
+    members[c] = RE2::FullMatch(std::string_view(&ch, 1), *re_);
+  }
+  run_class_ = members;
+}
 
 RegexRecord::~RegexRecord() = default;
 

@@ -121,6 +121,13 @@ TEST(DatetimePattern, ParseFailures) {
       {"\\x", "expected valid escape sequence at index 1"},
   };
   for (const Case& c : cases) EXPECT_EQ(parse_error(c.pattern), c.message) << c.pattern;
+  // The last sound pattern is remembered: each case again, after a sound
+  // pattern and after itself, gives the same answer.
+  for (const Case& c : cases) {
+    EXPECT_EQ(parse_error("[year]"), "ok");
+    EXPECT_EQ(parse_error(c.pattern), c.message) << c.pattern;
+    EXPECT_EQ(parse_error(c.pattern), c.message) << c.pattern;
+  }
 }
 
 TEST(DatetimeDisplay, IntakeOrder) {

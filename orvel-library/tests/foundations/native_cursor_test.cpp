@@ -65,6 +65,8 @@ TEST(NativeCursor, TakesAsTheListWrapperTakes) {
       {{nullptr, one}, {nullptr, text}, {nullptr, text}},
       {{nullptr, one}, {"other", two}},
       {{"other", two}, {nullptr, text}},
+      // Names of a parameter's length that are not its name.
+      {{nullptr, one}, {"lapel", text}, {"stop", two}},
   };
   for (const Items& items : lists) {
     Args prepared = args_of(items);

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <unicode/brkiter.h>
+#include <unicode/utext.h>
+#include <unicode/utf8.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -32,6 +36,45 @@ TEST(StrAccess, LenFirstLast) {
   EXPECT_EQ(on_str("first", "", {{"default", vint(1)}}), "error: expected string, found integer @10");
   EXPECT_EQ(on_str("first", Value::symbol_single("\u2192")), quoted("\u2192"));
   EXPECT_EQ(on_str("len", vint(1)), "error: expected string, found integer @9");
+}
+
+// `first` answers a character followed by marks and then ASCII without
+// ICU; it must give ICU's boundary for every kind of character, alone,
+// after a letter, before a combining mark and before another character.
+TEST(StrAccess, FirstAgreesWithIcu) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::BreakIterator> iter(
+      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  ASSERT_TRUE(U_SUCCESS(status));
+  auto icu_first = [&](const std::string& text) {
+    UText ut = UTEXT_INITIALIZER;
+    UErrorCode st = U_ZERO_ERROR;
+    utext_openUTF8(&ut, text.data(), static_cast<int64_t>(text.size()), &st);
+    iter->setText(&ut, st);
+    int32_t end = iter->following(0);
+    utext_close(&ut);
+    return text.substr(0, static_cast<size_t>(end));
+  };
+  const std::pair<UChar32, UChar32> ranges[] = {
+      {0x80, 0x2FFF},      {0xA800, 0xABFF},    {0xAC00, 0xAC40},  {0xD7B0, 0xD7FF},
+      {0xFE00, 0xFE2F},    {0x11000, 0x111FF},  {0x1F1E6, 0x1F1FF}, {0x1F300, 0x1F3FF},
+      {0x1F900, 0x1F9FF},  {0xE0000, 0xE007F}};
+  int wrong = 0;
+  for (auto [lo, hi] : ranges) {
+    for (UChar32 c = lo; c <= hi; ++c) {
+      if (c >= 0xD800 && c <= 0xDFFF) continue;
+      char buf[4];
+      int32_t len = 0;
+      U8_APPEND_UNSAFE(buf, len, c);
+      std::string ch(buf, static_cast<size_t>(len));
+      for (const std::string& text : {ch + "a", "e" + ch + "a", ch + "\u0301a", ch + ch + "a",
+                                      "\u0915\u094D" + ch}) {
+        if (on_str("first", text.c_str()) != quoted(icu_first(text).c_str()) && ++wrong < 10)
+          ADD_FAILURE() << "first of U+" << std::hex << c << " in " << text;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST(StrAccess, At) {

@@ -82,6 +82,34 @@ TEST(StrSearch, ExpressionPatterns) {
     EXPECT_EQ(search(c.method, c.text, re(c.pattern)), c.expected) << c.method << " " << c.pattern;
 }
 
+// A class repeated by `+` is found by a scan of its ASCII members; the same
+// class inside a group goes through RE2 alone, and both must agree, within
+// ASCII text, across non-ASCII characters and at the ends.
+TEST(StrSearch, ClassRunsAgreeWithRe2) {
+  const char* classes[] = {"\\p{L}", "\\pL",   "\\P{L}", "\\d",     "\\D",   "\\w",
+                           "\\W",    "\\s",    "\\S",    "[a-z]",   "[^a-z]", "[0-9.,]"};
+  const char* texts[] = {"",
+                         "Day by Day.",
+                         "caf\u00e9 au lait, na\u00efve",
+                         "x\u0301y \u2014 \u00e9\u00e9 z",
+                         "a1b22c 3.5",
+                         "\u00e9",
+                         " \t\u00a0\u3000 end",
+                         "\u0662\u0663 12"};
+  for (const char* cls : classes) {
+    std::string run_text = std::string(cls) + "+";
+    Value run = re(run_text.c_str()), grouped = re(("(?:" + std::string(cls) + ")+").c_str());
+    for (const char* text : texts) {
+      for (const char* method : {"matches", "split"})
+        EXPECT_EQ(search(method, text, run), search(method, text, grouped))
+            << method << " " << run_text << " in " << text;
+      EXPECT_EQ(on_str("replace", text, {{nullptr, run}, {nullptr, vstr("_")}}),
+                on_str("replace", text, {{nullptr, grouped}, {nullptr, vstr("_")}}))
+          << run_text << " in " << text;
+    }
+  }
+}
+
 TEST(StrSearch, PatternIntake) {
   EXPECT_EQ(search("contains", "abc", vint(5)), "error: expected string or regex, found integer @10");
   EXPECT_EQ(on_str("contains", "abc"), "error: missing argument: pattern @100");

@@ -85,6 +85,39 @@ TEST(Regex, NamedGroupCompilesWithOneGroup) {
   EXPECT_EQ(re->repr(), "regex(\"(?<y>\\\\d+)\")");
 }
 
+// Only a lone class and one `+` is scanned as a run; its ASCII members are
+// the class's as RE2 reads it (the shorthands bridged to Unicode).
+TEST(Regex, ClassRunsAndTheirAsciiMembers) {
+  struct Case {
+    const char* pattern;
+    const char* members;  // nullptr: not a class run
+  };
+  const Case cases[] = {
+      {"\\d+", "0123456789"},
+      {"[a-c]+", "abc"},
+      {"[!-/]+", "!\"#$%&'()*+,-./"},
+      {"\\p{Lu}+", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
+      {"\\s+", "\t\n\v\f\r "},
+      {"(?:\\d)+", nullptr},
+      {"\\d+?", nullptr},
+      {"\\d*", nullptr},
+      {"[a]|[b]+", nullptr},
+      {"[\\d.]+", nullptr},
+      {"a+", nullptr},
+      {"(?i)[a]+", nullptr},
+  };
+  for (const Case& c : cases) {
+    Rc<RegexRecord> r = compiled(c.pattern);
+    const std::bitset<128>* members = r->ascii_run_class();
+    ASSERT_EQ(members != nullptr, c.members != nullptr) << c.pattern;
+    if (!members) continue;
+    std::string held;
+    for (size_t i = 0; i < 128; ++i)
+      if ((*members)[i]) held += static_cast<char>(i);
+    EXPECT_EQ(held, c.members) << c.pattern;
+  }
+}
+
 TEST(Regex, CompileErrorsAreRe2sText) {
   auto r = compile_regex("(a");
   ASSERT_FALSE(r.ok());

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <tuple>
@@ -38,12 +39,23 @@ class ArgCursor {
   explicit ArgCursor(Args& args) : args_(args), n_(args.items.size()) {
     support::expect(n_ <= kMaxItems, "an argument list the cursor can mark");
     if (n_ > 0 && args.items.is_unique()) owned_ = args.items.make_mut().data();
+    // The names read once: every named parameter looks through them all.
+    for (size_t i = 0; i < n_; ++i) {
+      if (!item(i).name) continue;
+      named_ |= uint64_t{1} << i;
+      std::string_view name = item(i).name->view();
+      names_[i] = {name.data(), name.size()};
+    }
   }
 
+  // The items of the list, taken or not.
+  size_t size() const { return n_; }
+
   std::optional<ValueWithSpan> take_positional_value() {
-    for (size_t i = 0; i < n_; ++i)
-      if (!taken(i) && !item(i).name) return ValueWithSpan{take(i), item(i).value_span};
-    return std::nullopt;
+    uint64_t left = ~named_ & ~taken_ & all();
+    if (left == 0) return std::nullopt;
+    size_t i = static_cast<size_t>(__builtin_ctzll(left));
+    return ValueWithSpan{take(i), item(i).value_span};
   }
 
   template <class T>
@@ -60,8 +72,11 @@ class ArgCursor {
   template <class T>
   SourceResult<std::optional<Spanned<T>>> take_named_spanned(std::string_view name) {
     std::optional<Spanned<T>> result;
-    for (size_t i = 0; i < n_; ++i) {
-      if (taken(i) || !item(i).name || item(i).name->view() != name) continue;
+    for (uint64_t left = named_ & ~taken_; left != 0; left &= left - 1) {
+      size_t i = static_cast<size_t>(__builtin_ctzll(left));
+      const NameRef& given = names_[i];
+      if (given.size != name.size() || std::memcmp(given.data, name.data(), name.size()) != 0)
+        continue;
       SpanBits span = item(i).value_span;
       auto cast = Cast<T>::cast(take(i));
       if (!cast) return support::err(hinted_error_at(span, std::move(cast).error()));
@@ -131,6 +146,7 @@ class ArgCursor {
 
  private:
   bool taken(size_t i) const { return (taken_ >> i) & 1; }
+  uint64_t all() const { return n_ == kMaxItems ? ~uint64_t{0} : (uint64_t{1} << n_) - 1; }
   const Arg& item(size_t i) const { return args_.items[i]; }
   Value take(size_t i) {
     taken_ |= uint64_t{1} << i;
@@ -142,6 +158,14 @@ class ArgCursor {
   size_t n_;
   Arg* owned_ = nullptr;  // the items, when no one else holds the list
   uint64_t taken_ = 0;
+  // The names of the named items (left unset for the others, so that a
+  // cursor costs nothing for items it never looks at).
+  struct NameRef {
+    const char* data;
+    size_t size;
+  };
+  uint64_t named_ = 0;  // the items that carry a name
+  NameRef names_[kMaxItems];
 };
 
 namespace native_detail {

@@ -10,7 +10,9 @@
 // that include <re2/re2.h> themselves.
 #pragma once
 
+#include <bitset>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,6 +41,15 @@ class RegexRecord final : public DynamicValue {
   // The number of capture groups after group 0.
   int group_count() const;
 
+  // For a pattern written as one character class and `+` (`\p{L}+`, `\d+`,
+  // `[a-z]+`), which ASCII characters the class holds. Its leftmost match
+  // from a character boundary is then the longest run of members from the
+  // first one, which a scan finds without RE2's two searches per match.
+  // Membership is RE2's own, asked once per ASCII character at compilation.
+  const std::bitset<128>* ascii_run_class() const {
+    return run_class_ ? &*run_class_ : nullptr;
+  }
+
   // "Regex(" + the pattern in text-debug form + ")".
   std::string debug() const override;
   // "regex(" + the pattern as a string literal + ")".
@@ -51,6 +62,7 @@ class RegexRecord final : public DynamicValue {
  private:
   Str pattern_;
   std::unique_ptr<re2::RE2> re_;
+  std::optional<std::bitset<128>> run_class_;
 };
 
 // Compiles the pattern as written (UTF-8, leftmost-first, RE2's default
