@@ -137,16 +137,17 @@ SmartQuoteMarks language_marks(const Lang& lang, const OptRegion& region, bool a
 
 }  // namespace
 
-SmartQuoteMarks select_smart_quotes(const CustomQuotes& quotes, const Lang& lang,
+SmartQuoteMarks select_smart_quotes(const std::optional<SmartQuoteDict>& quotes, const Lang& lang,
                                     const OptRegion& region, bool alternative) {
   SmartQuoteMarks marks = language_marks(lang, region, alternative);
-  if (quotes.double_) {
-    marks.double_open = quotes.double_->open;
-    marks.double_close = quotes.double_->close;
+  if (!quotes) return marks;
+  if (quotes->double_) {
+    marks.double_open = quotes->double_->open.view();
+    marks.double_close = quotes->double_->close.view();
   }
-  if (quotes.single) {
-    marks.single_open = quotes.single->open;
-    marks.single_close = quotes.single->close;
+  if (quotes->single) {
+    marks.single_open = quotes->single->open.view();
+    marks.single_close = quotes->single->close.view();
   }
   return marks;
 }
