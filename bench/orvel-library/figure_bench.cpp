@@ -45,8 +45,10 @@ void BM_PrefixMaximaMemoHit(benchmark::State& state) {
     p.inset = 100.0 + static_cast<double>(i);
     infos.push_back(make_content(std::move(p)));
   }
-  benchmark::DoNotOptimize(prefix_level_maxima_cached(infos));
-  for (auto _ : state) benchmark::DoNotOptimize(prefix_level_maxima_cached(infos));
+  // The introspector hashes its answer once, when it first computes it.
+  const Hash128 answer = hash_content_matches(infos);
+  benchmark::DoNotOptimize(prefix_level_maxima_cached(answer, infos));
+  for (auto _ : state) benchmark::DoNotOptimize(prefix_level_maxima_cached(answer, infos));
 }
 BENCHMARK(BM_PrefixMaximaMemoHit);
 

@@ -25,7 +25,7 @@ BENCHMARK(BM_TranslateRegionalFallback);
 void BM_SelectSmartQuotesSwissGerman(benchmark::State& state) {
   Lang de = lang_of("de");
   OptRegion swiss = region_of("CH");
-  CustomQuotes none;
+  const std::optional<SmartQuoteDict> none;
   for (auto _ : state) benchmark::DoNotOptimize(select_smart_quotes(none, de, swiss, false));
 }
 BENCHMARK(BM_SelectSmartQuotesSwissGerman);

@@ -110,7 +110,7 @@ class Converter {
     bool alternative =
         lib::field_get_or_style<&lib::SmartQuoteElem::alternative>(q, styles).value_or(false);
     lib::SmartQuoteMarks marks = lib::select_smart_quotes(
-        lib::custom_quotes_of(quotes),
+        quotes.custom,
         lib::text_get<lib::Lang>(styles, lib::text_field::kLang, lib::Lang{}),
         lib::text_get<lib::OptRegion>(styles, lib::text_field::kRegion, lib::OptRegion{}),
         alternative);

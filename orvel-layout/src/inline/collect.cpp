@@ -118,7 +118,7 @@ void push_smartquote(Collection& c, const SmartQuoteElem& q, const StyleChain& s
       field_get_or_style<&SmartQuoteElem::quotes>(q, styles).value_or(SmartQuotes::auto_());
   bool alternative = field_get_or_style<&SmartQuoteElem::alternative>(q, styles).value_or(false);
   SmartQuoteMarks marks =
-      select_smart_quotes(custom_quotes_of(quotes), text_get<Lang>(styles, text_field::kLang, Lang{}),
+      select_smart_quotes(quotes.custom, text_get<Lang>(styles, text_field::kLang, Lang{}),
                           text_get<OptRegion>(styles, text_field::kRegion, OptRegion{}),
                           alternative);
   // The marks may point into `quotes`, which lives until the push.

@@ -246,10 +246,9 @@ std::string PrefixInfo::debug(const ContentHeader& c) {
          ", inset: " + FieldType<Length>::debug(Length{p.inset, 0}) + " }";
 }
 
-PrefixMaxima prefix_level_maxima_cached(const ContentMatches& infos) {
+PrefixMaxima prefix_level_maxima_cached(Hash128 answer, const ContentMatches& infos) {
   static utils::MemoCache<PrefixMaxima> cache("prefix_level_maxima");
-  Hash128 key = hash_content_matches(infos);
-  return utils::memoized(cache, key, [&] {
+  return utils::memoized(cache, answer, [&] {
     PrefixMaxima out;
     for (const Value& v : infos) {
       const auto& p = static_cast<const PrefixInfo&>(*v.as_content().header);

@@ -141,9 +141,12 @@ SourceResult<EntryIndent> entry_indent(const Smart<OutlineIndent>& setting, uint
   }
   std::vector<FieldFilter> filters;
   filters.push_back(FieldFilter{0, location_value(outline)});
-  ContentMatches infos =
-      query_recorded(engine, Selector::elem(&element_record<PrefixInfo>(), std::move(filters)), span);
-  PrefixMaxima maxima = prefix_level_maxima_cached(infos);
+  const Selector selector = Selector::elem(&element_record<PrefixInfo>(), std::move(filters));
+  ContentMatches infos = query_recorded(engine, selector, span);
+  // The question is recorded above; asking for the answer's hash again is
+  // only the memo's key.
+  Hash128 answer = engine_introspector(engine).get().query_hash(selector);
+  PrefixMaxima maxima = prefix_level_maxima_cached(answer, infos);
   double step = finite_or_zero(resolve_length(Length{0, 1.2}, styles));
   out.indent = Rel{Length{auto_indent_of_level(maxima, level, step), 0}, {}};
   if (has_prefix) out.inner_offset = std::max(inset, level_maximum_or(maxima, level, step));

@@ -111,7 +111,7 @@ Value quote_body_with_marks(const Value& body, const StyleChain& styles) {
       field_get_or_style<&SmartQuoteElem::quotes>(unset, styles).value_or(SmartQuotes::auto_());
   bool alternative = field_get_or_style<&SmartQuoteElem::alternative>(unset, styles).value_or(false);
   SmartQuoteMarks marks =
-      select_smart_quotes(custom_quotes_of(quotes), text_get<Lang>(styles, text_field::kLang, Lang{}),
+      select_smart_quotes(quotes.custom, text_get<Lang>(styles, text_field::kLang, Lang{}),
                           text_get<OptRegion>(styles, text_field::kRegion, OptRegion{}),
                           alternative);
   bool double_ = quote_depth_in(styles) % 2 == 0;

@@ -93,6 +93,19 @@ constexpr Row kRows[] = {
     {{'u', 'k'}, Regions::Any, Alt::Either, kGuillemetsDoubleSingle},
 };
 
+// Where each two-letter code's rows start in the table (a language's rows
+// are adjacent), so a lookup reads only its own rows; kNoRow for codes
+// without any.
+constexpr uint8_t kNoRow = 0xFF;
+constexpr size_t code_slot(char a, char b) { return static_cast<size_t>(a - 'a') * 26 + static_cast<size_t>(b - 'a'); }
+constexpr std::array<uint8_t, 26 * 26> kFirstRow = [] {
+  std::array<uint8_t, 26 * 26> first{};
+  first.fill(kNoRow);
+  for (size_t i = std::size(kRows); i-- > 0;) first[code_slot(kRows[i].lang[0], kRows[i].lang[1])] = static_cast<uint8_t>(i);
+  return first;
+}();
+static_assert(std::size(kRows) < kNoRow);
+
 // The regions the three region-dependent languages list; for Spanish no
 // region counts as Spain.
 bool region_listed(char a, char b, const OptRegion& region) {
@@ -107,8 +120,10 @@ SmartQuoteMarks language_marks(const Lang& lang, const OptRegion& region, bool a
   std::string_view code = lang.text();
   if (code.size() == 2) {
     const char a = code[0], b = code[1];
-    for (const Row& row : kRows) {
-      if (row.lang[0] != a || row.lang[1] != b) continue;
+    const uint8_t first = a >= 'a' && a <= 'z' && b >= 'a' && b <= 'z' ? kFirstRow[code_slot(a, b)] : kNoRow;
+    for (size_t i = first; i < std::size(kRows); ++i) {
+      const Row& row = kRows[i];
+      if (row.lang[0] != a || row.lang[1] != b) break;
       if (row.alt == Alt::No && alternative) continue;
       if (row.alt == Alt::Yes && !alternative) continue;
       if (row.regions != Regions::Any &&
@@ -122,16 +137,17 @@ SmartQuoteMarks language_marks(const Lang& lang, const OptRegion& region, bool a
 
 }  // namespace
 
-SmartQuoteMarks select_smart_quotes(const CustomQuotes& quotes, const Lang& lang,
+SmartQuoteMarks select_smart_quotes(const std::optional<SmartQuoteDict>& quotes, const Lang& lang,
                                     const OptRegion& region, bool alternative) {
   SmartQuoteMarks marks = language_marks(lang, region, alternative);
-  if (quotes.double_) {
-    marks.double_open = quotes.double_->open;
-    marks.double_close = quotes.double_->close;
+  if (!quotes) return marks;
+  if (quotes->double_) {
+    marks.double_open = quotes->double_->open.view();
+    marks.double_close = quotes->double_->close.view();
   }
-  if (quotes.single) {
-    marks.single_open = quotes.single->open;
-    marks.single_close = quotes.single->close;
+  if (quotes->single) {
+    marks.single_open = quotes->single->open.view();
+    marks.single_close = quotes->single->close.view();
   }
   return marks;
 }

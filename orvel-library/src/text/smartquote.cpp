@@ -163,14 +163,4 @@ void smartquote_plain_text(const ContentRef& c, std::string& out) {
   out += quote.double_.value_or(true) ? '"' : '\'';
 }
 
-CustomQuotes custom_quotes_of(const SmartQuotes& q) {
-  CustomQuotes out;
-  if (!q.custom) return out;
-  if (q.custom->double_) out.double_ = QuotePair{q.custom->double_->open.view(),
-                                                 q.custom->double_->close.view()};
-  if (q.custom->single)
-    out.single = QuotePair{q.custom->single->open.view(), q.custom->single->close.view()};
-  return out;
-}
-
 }  // namespace orvel::library

@@ -139,10 +139,10 @@ TEST(PrefixAlignment, WidestInsetPerLevel) {
   ContentMatches infos;
   for (auto [level, inset] : {std::pair{2u, 4.0}, {1u, 3.0}, {1u, 7.0}, {5u, 1.0}})
     infos.push_back(prefix_info(level, inset));
-  PrefixMaxima maxima = prefix_level_maxima_cached(infos);
+  PrefixMaxima maxima = prefix_level_maxima_cached(hash_content_matches(infos), infos);
   EXPECT_EQ(maxima, (PrefixMaxima{{1, 7.0}, {2, 4.0}, {5, 1.0}}));
   // The second ask of the same list is the cached answer.
-  EXPECT_EQ(prefix_level_maxima_cached(infos), maxima);
+  EXPECT_EQ(prefix_level_maxima_cached(hash_content_matches(infos), infos), maxima);
 }
 
 TEST(PrefixAlignment, IndentSumsTheLevelsBelow) {

@@ -11,14 +11,14 @@ namespace {
 Lang lang(std::string_view code) { return *cast_lang(Value::str(Str(code))); }
 
 // The four marks joined by blanks.
-std::string marks(const CustomQuotes& custom, std::string_view l, std::string_view r, bool alt) {
+std::string marks(const std::optional<SmartQuoteDict>& custom, std::string_view l, std::string_view r, bool alt) {
   OptRegion region = r.empty() ? OptRegion{} : *cast_region(Value::str(Str(r)));
   SmartQuoteMarks m = select_smart_quotes(custom, lang(l), region, alt);
   return std::string(m.single_open) + " " + std::string(m.single_close) + " " +
          std::string(m.double_open) + " " + std::string(m.double_close);
 }
 std::string marks(std::string_view l, std::string_view r = "", bool alt = false) {
-  return marks(CustomQuotes{}, l, r, alt);
+  return marks(std::nullopt, l, r, alt);
 }
 
 TEST(SmartQuotes, ByLanguageRegionAndAlternative) {
@@ -61,13 +61,13 @@ TEST(SmartQuotes, ByLanguageRegionAndAlternative) {
 }
 
 TEST(SmartQuotes, CustomPairsReplaceTheirOwnPairAndBeatAlternative) {
-  CustomQuotes single_only;
-  single_only.single = QuotePair{"<", ">"};
+  SmartQuoteDict single_only;
+  single_only.single = SmartQuoteSet{Str("<"), Str(">")};
   EXPECT_EQ(marks(single_only, "de", "", false), "< > „ “");
   EXPECT_EQ(marks(single_only, "de", "", true), "< > » «");
-  CustomQuotes both;
-  both.single = QuotePair{"<", ">"};
-  both.double_ = QuotePair{"<<", ">>"};
+  SmartQuoteDict both;
+  both.single = SmartQuoteSet{Str("<"), Str(">")};
+  both.double_ = SmartQuoteSet{Str("<<"), Str(">>")};
   EXPECT_EQ(marks(both, "fr", "CH", true), "< > << >>");
 }
 

@@ -42,6 +42,8 @@ struct ExportContext {
   // per engine font the drawn-glyph font still giving out codes.
   std::map<std::pair<utils::Hash128, std::uint16_t>, std::pair<std::uint32_t, std::uint8_t>> color_glyphs;
   std::map<utils::Hash128, std::uint32_t> type3_fonts;
+  // Engine font -> whether its face has colour tables at all.
+  std::map<utils::Hash128, bool> colour_faces;
   // Spans of every image item drawn, and the first span per writer image.
   std::set<std::uint64_t> image_spans;
   std::map<std::uint32_t, std::uint64_t> image_first_span;

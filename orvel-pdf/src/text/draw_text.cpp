@@ -146,16 +146,24 @@ library::SourceResult<void> draw_text_item(FrameContext& fc, const library::Text
                                            ExportContext& ctx) {
   // Glyphs with colour data are drawn from drawn-glyph fonts, the others
   // from the face's outlines.
-  std::vector<bool> colour(text.glyphs.size());
-  bool any_colour = false, any_outline = false;
-  for (std::size_t i = 0; i < text.glyphs.size(); ++i) {
-    colour[i] = library::has_color_glyph(text.font, text.glyphs[i].id);
-    any_colour = any_colour || colour[i];
-    any_outline = any_outline || !colour[i];
+  utils::Hash128 key = font_key(text.font);
+  auto [face, fresh] = ctx.colour_faces.try_emplace(key, false);
+  if (fresh) face->second = library::font_has_color_tables(text.font);
+  // Asking glyph by glyph reads the colour tables each time: a face without
+  // any is settled once.
+  std::vector<bool> colour;
+  bool any_colour = false, any_outline = !text.glyphs.empty();
+  if (face->second) {
+    colour.assign(text.glyphs.size(), false);
+    any_outline = false;
+    for (std::size_t i = 0; i < text.glyphs.size(); ++i) {
+      colour[i] = library::has_color_glyph(text.font, text.glyphs[i].id);
+      any_colour = any_colour || colour[i];
+      any_outline = any_outline || !colour[i];
+    }
   }
 
   // 1. Font: one writer font per engine font and export.
-  utils::Hash128 key = font_key(text.font);
   auto found = ctx.font_table.find(key);
   std::uint32_t font = 0;
   if (!any_outline && any_colour) {

@@ -217,8 +217,10 @@ struct FieldType<Location> {
 
 // The widest recorded inset of each level that has one, by rising level.
 using PrefixMaxima = std::vector<std::pair<uint64_t, double>>;
-// From the `prefix-info` elements of one outline; memoized on the list.
-PrefixMaxima prefix_level_maxima_cached(const ContentMatches& infos);
+// From the `prefix-info` elements of one outline, memoized on `answer`, the
+// hash of that list (`hash_content_matches`), which the introspector keeps
+// beside its answer so a hit need not hash the list again.
+PrefixMaxima prefix_level_maxima_cached(Hash128 answer, const ContentMatches& infos);
 
 // Where the entry of `level` starts in the automatic indent: the sum, over
 // the levels below it, of each level's recorded maximum, or of `step` for a

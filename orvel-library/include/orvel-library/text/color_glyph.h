@@ -43,5 +43,9 @@ ColorGlyphDrawing color_glyph_to_svg(const Font& font, GlyphId glyph);
 // that data then draws is not tried. Exporters ask this to choose between
 // a glyph's outline and its colour drawing, so they all choose alike.
 bool has_color_glyph(const Font& font, GlyphId glyph);
+// Whether the face holds any table the colour drawing reads (sbix, CBLC or
+// CBDT, COLR, SVG). Without one no glyph of it has colour data, so an
+// exporter can ask once per face instead of glyph by glyph.
+bool font_has_color_tables(const Font& font);
 
 }  // namespace orvel::library

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "orvel-library/foundations/shared.h"
 #include "orvel-library/text/lang.h"
 
 namespace orvel::library {
@@ -18,20 +19,25 @@ struct SmartQuoteMarks {
   friend bool operator==(const SmartQuoteMarks&, const SmartQuoteMarks&) = default;
 };
 
-struct QuotePair {
-  std::string_view open, close;
+// One opening and closing mark.
+struct SmartQuoteSet {
+  Str open, close;
+  friend bool operator==(const SmartQuoteSet&, const SmartQuoteSet&) = default;
 };
-// The `quotes` setting's pairs: a pair that is given replaces the
-// language's pair, independently of the other.
-struct CustomQuotes {
-  std::optional<QuotePair> double_;
-  std::optional<QuotePair> single;
+
+// The `quotes` setting's custom pairs: a pair that is given replaces the
+// language's pair, independently of the other; an absent one keeps it.
+struct SmartQuoteDict {
+  std::optional<SmartQuoteSet> double_;
+  std::optional<SmartQuoteSet> single;
+  friend bool operator==(const SmartQuoteDict&, const SmartQuoteDict&) = default;
 };
 
 // Only two-letter languages have marks of their own; others take the
 // default of their direction. Only de (CH, LI), es (ES) and fr (CH) look at
-// the region. Cannot fail.
-SmartQuoteMarks select_smart_quotes(const CustomQuotes& quotes, const Lang& lang,
+// the region. Custom marks are views into `quotes`, which must outlive the
+// result. Cannot fail.
+SmartQuoteMarks select_smart_quotes(const std::optional<SmartQuoteDict>& quotes, const Lang& lang,
                                     const OptRegion& region, bool alternative);
 
 }  // namespace orvel::library

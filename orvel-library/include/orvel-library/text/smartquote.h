@@ -14,21 +14,9 @@
 
 #include "orvel-library/foundations/element.h"
 #include "orvel-library/layout/sides.h"
+#include "orvel-library/text/smart_quotes.h"
 
 namespace orvel::library {
-
-// One opening and closing mark.
-struct SmartQuoteSet {
-  Str open, close;
-  friend bool operator==(const SmartQuoteSet&, const SmartQuoteSet&) = default;
-};
-
-// Custom pairs; an absent pair uses the language's marks.
-struct SmartQuoteDict {
-  std::optional<SmartQuoteSet> double_;
-  std::optional<SmartQuoteSet> single;
-  friend bool operator==(const SmartQuoteDict&, const SmartQuoteDict&) = default;
-};
 
 // The `quotes` setting: auto, or custom quotes.
 using SmartQuotes = Smart<SmartQuoteDict>;
@@ -62,11 +50,6 @@ struct FieldType<SmartQuotes> {
   static bool eq(const SmartQuotes& a, const SmartQuotes& b) { return a.custom == b.custom; }
   static std::string debug(const SmartQuotes& q);
 };
-
-// The pairs a `quotes` setting gives, as views into `q`, which must outlive
-// them; nothing for auto.
-struct CustomQuotes;
-CustomQuotes custom_quotes_of(const SmartQuotes& q);
 
 class SmartQuoteElem : public ContentHeader {
  public:

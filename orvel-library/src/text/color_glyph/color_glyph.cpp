@@ -154,6 +154,13 @@ bool has_color_glyph(const Font& font, GlyphId glyph) {
   return colr_glyph_present(font, glyph) || svg_table_document(font, glyph).has_value();
 }
 
+bool font_has_color_tables(const Font& font) {
+  const FaceTables& tables = font.tables();
+  for (uint32_t tag : {font_tag("sbix"), font_tag("CBLC"), font_tag("CBDT"), font_tag("COLR"), font_tag("SVG ")})
+    if (tables.has_table(tag)) return true;
+  return false;
+}
+
 ColorGlyphDrawing color_glyph_to_svg(const Font& font, GlyphId glyph) {
   static utils::MemoCache<ColorGlyphDrawing> cache("color_glyph_to_svg");
   // The engine draws every face at its default coordinates, so the font's
