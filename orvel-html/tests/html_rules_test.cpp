@@ -103,10 +103,11 @@ TEST(HtmlSimpleRules, BibliographyLightAndIndentCarryTheirClass) {
     const char* tag;
     const char* word;
     bool block;  // in a block wrapper that takes over the span
+    const char* body;
   };
   const Case cases[] = {
-      {"light", &html_show_rule_csl_light, with_body<CslLightElem>("l"), "span", "light", false},
-      {"indent", &html_show_rule_csl_indent, with_body<CslIndentElem>("i"), "div", "indent", true},
+      {"light", &html_show_rule_csl_light, with_body<CslLightElem>("l"), "span", "light", false, "[l]"},
+      {"indent", &html_show_rule_csl_indent, with_body<CslIndentElem>("i"), "div", "indent", true, "[i]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -128,7 +129,7 @@ TEST(HtmlSimpleRules, BibliographyLightAndIndentCarryTheirClass) {
     EXPECT_EQ(e.attrs->list[0].name, pico_constant("class"));
     EXPECT_EQ(e.attrs->list[0].value.str(), c.word);
     ASSERT_TRUE(e.body && *e.body);
-    EXPECT_EQ(repr_string((*e.body)->v), "[" + std::string(c.what).substr(0, 1) + "]");
+    EXPECT_EQ(repr_string((*e.body)->v), c.body);
   }
 }
 
