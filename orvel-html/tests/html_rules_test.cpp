@@ -3,8 +3,10 @@
 #include <string>
 
 #include "orvel-html/html_rules.h"
+#include "orvel-library/bib/csl_elems.h"
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/foundations/element_glue.h"
+#include "orvel-library/foundations/repr.h"
 #include "orvel-library/layout/property_types.h"
 #include "orvel-library/html/html_elem.h"
 #include "orvel-library/layout/block.h"
@@ -90,6 +92,44 @@ TEST(HtmlSimpleRules, SmallCapitalsFollowTheirAllFieldAndTheChain) {
     ASSERT_EQ(span.css->list.size(), 1u);
     EXPECT_EQ(span.css->list[0].name, "font-variant-caps");
     EXPECT_EQ(span.css->list[0].value.str(), c.caps);
+  }
+}
+
+TEST(HtmlSimpleRules, BibliographyLightAndIndentCarryTheirClass) {
+  struct Case {
+    const char* what;
+    NativeShowRuleFn rule;
+    Value elem;
+    const char* tag;
+    const char* word;
+    bool block;  // in a block wrapper that takes over the span
+    const char* body;
+  };
+  const Case cases[] = {
+      {"light", &html_show_rule_csl_light, with_body<CslLightElem>("l"), "span", "light", false, "[l]"},
+      {"indent", &html_show_rule_csl_indent, with_body<CslIndentElem>("i"), "div", "indent", true, "[i]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Value out = shown(c.rule, c.elem);
+    EXPECT_EQ(out.span(), kDetachedSpan);
+    Value html = out;
+    if (c.block) {
+      ASSERT_EQ(out.as_content().elem, &element_record<BlockElem>());
+      const auto& block = static_cast<const BlockElem&>(*out.as_content().header);
+      ASSERT_TRUE(block.body && *block.body);
+      html = block_contents_content(**block.body).v;
+      EXPECT_EQ(html.span(), kSpan);
+    }
+    const HtmlElem& e = html_elem_of(html);
+    EXPECT_EQ(e.tag, pico_constant(c.tag));
+    EXPECT_FALSE(e.css.has_value());
+    ASSERT_TRUE(e.attrs.has_value());
+    ASSERT_EQ(e.attrs->list.size(), 1u);
+    EXPECT_EQ(e.attrs->list[0].name, pico_constant("class"));
+    EXPECT_EQ(e.attrs->list[0].value.str(), c.word);
+    ASSERT_TRUE(e.body && *e.body);
+    EXPECT_EQ(repr_string((*e.body)->v), c.body);
   }
 }
 

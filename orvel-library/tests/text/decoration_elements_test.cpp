@@ -1,8 +1,11 @@
-// Strike and overline, and the decorations list their rules leave on text.
+// Strike, overline and highlight, and the decorations list their rules leave
+// on text.
 #include <gtest/gtest.h>
 
 #include "orvel-library/foundations/content.h"
+#include "orvel-library/foundations/equal.h"
 #include "orvel-library/foundations/hash.h"
+#include "orvel-library/text/highlight.h"
 #include "orvel-library/text/strike.h"
 #include "orvel-library/text/text_decoration.h"
 #include "text_fixtures.h"
@@ -110,6 +113,65 @@ TEST(Strike, LengthsResolveAtTheTextSize) {
   const Decoration auto_offset = strike_decoration(plain, chain);
   EXPECT_FALSE(std::get<DecorationLine::Strikethrough>(auto_offset.line.v).offset.has_value());
   EXPECT_EQ(auto_offset.extent, 0);
+}
+
+TEST(Highlight, FieldsDefaultsAndErrors) {
+  EXPECT_EQ(fields_read<HighlightElem>(make_args({{nullptr, body()}})),
+            "fill=rgb(\"#fffd11a1\") stroke=(:) top-edge=\"ascender\" bottom-edge=\"descender\" "
+            "extent=0pt radius=(:) body=[x]");
+  // A uniform radius reads back as one relative length, equal to the 2pt given.
+  Value radius_slot;
+  const HighlightElem& round =
+      construct<HighlightElem>(radius_slot, make_args({{"radius", pt(2)}, {nullptr, body()}}));
+  const Value radius = *element_record<HighlightElem>().fields[5].get(round);
+  EXPECT_EQ(repr_string(radius), "0% + 2pt");
+  EXPECT_TRUE(value_equal(radius, pt(2)));
+  EXPECT_EQ(element_record<HighlightElem>().capabilities,
+            (CapabilitySet{Capability::Locatable, Capability::Tagged}));
+
+  struct Case {
+    const char* field;
+    Value value;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"fill", pt(1), "error: expected color, gradient, tiling, or none, found length @10"},
+      {"stroke", str("x"),
+       "error: expected length, color, gradient, tiling, dictionary, stroke, or none, found string @10"},
+      {"top-edge", str("descender"),
+       "error: expected \"ascender\", \"cap-height\", \"x-height\", \"baseline\", \"bounds\", or length @10"},
+      {"bottom-edge", Value::boolean(true),
+       "error: expected \"baseline\", \"descender\", \"bounds\", or length, found boolean @10"},
+      {"radius", str("x"), "error: expected relative length or dictionary, found string @10"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(fields_read<HighlightElem>(make_args({{c.field, c.value}, {nullptr, body()}})), c.error)
+        << c.field;
+  EXPECT_EQ(fields_read<HighlightElem>(make_args({{"fill", red()}})), "error: missing argument: body @100");
+}
+
+TEST(Highlight, StrokeFoldsPerSideAndRadiusPerCorner) {
+  Styles rules = set_rule<HighlightElem>(make_args({{"stroke", red()}, {"radius", pt(1)}}));
+  const StyleChain chain(rules);
+  Value slot;
+  const HighlightElem& own = construct<HighlightElem>(
+      slot, make_args({{"stroke", dict({{"left", pt(2)}})},
+                       {"radius", dict({{"top-left", pt(3)}})},
+                       {nullptr, body()}}));
+  const ElementRecord& r = element_record<HighlightElem>();
+  // The left side keeps its thickness and takes the set rule's paint; the
+  // sides the element leaves unset take the set rule's stroke whole.
+  EXPECT_EQ(repr_string(*r.fields[1].get_or_style(own, chain)),
+            "(\n  left: 2pt + rgb(\"#ff0000\"),\n  top: rgb(\"#ff0000\"),\n  right: rgb(\"#ff0000\"),\n"
+            "  bottom: rgb(\"#ff0000\"),\n)");
+  EXPECT_EQ(repr_string(*r.fields[5].get_or_style(own, chain)),
+            "(\n  top-left: 0% + 3pt,\n  top-right: 0% + 1pt,\n  bottom-right: 0% + 1pt,\n"
+            "  bottom-left: 0% + 1pt,\n)");
+  // Without the element's own values the set rule's read back as one value.
+  Value plain_slot;
+  const HighlightElem& plain = construct<HighlightElem>(plain_slot, make_args({{nullptr, body()}}));
+  EXPECT_EQ(repr_string(*r.fields[1].get_or_style(plain, chain)), "rgb(\"#ff0000\")");
+  EXPECT_EQ(repr_string(*r.fields[5].get_or_style(plain, chain)), "0% + 1pt");
 }
 
 TEST(Decorations, AppliedInFrontAndReadOutermostFirst) {

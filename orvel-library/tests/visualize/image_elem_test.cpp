@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <string>
 
 #include "../foundations/native_call.h"
+#include "gzip_bytes.h"
 #include "orvel-library/foundations/content.h"
+#include "orvel-library/foundations/diagnostic_sink.h"
 #include "orvel-library/foundations/equal.h"
 #include "orvel-library/foundations/records.h"
 #include "orvel-library/visualize/image/image_elem.h"
+#include "orvel-library/visualize/image/load.h"
 
 namespace orvel::library {
 namespace {
@@ -95,6 +99,46 @@ TEST(ImageElement, EqualityFollowsTheLoadedSpan) {
   ASSERT_TRUE(x && y && z);
   EXPECT_FALSE(value_equal(*x, *y));
   EXPECT_TRUE(value_equal(*x, *z));
+}
+
+TEST(ImageElement, AnSvgWithAForeignObjectLoadsWithAWarning) {
+  const std::string picture =
+      "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'><foreignObject width='4' "
+      "height='4'><p xmlns='http://www.w3.org/1999/xhtml'>x</p></foreignObject>"
+      "<rect width='1' height='1'/></svg>";
+  struct Case {
+    const char* what;
+    std::string data;
+    size_t warnings;
+  } cases[] = {
+      {"plain", picture, 1},
+      // The search runs over the stored bytes, which compression hides.
+      {"compressed", testing::gzip_bytes(picture, Z_BEST_COMPRESSION), 0},
+  };
+  constexpr SpanBits kElemSpan = 77;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto built = build({{nullptr, bytes_of_vector(std::vector<uint8_t>(c.data.begin(), c.data.end()))}});
+    ASSERT_TRUE(built);
+    DiagnosticSink sink;
+    utils::TrackedMut<DiagnosticSink> tracked(sink);
+    EngineContext engine;
+    engine.sink = &tracked;
+    auto loaded = load_image(elem(*built), kElemSpan, engine, StyleChain());
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ((*loaded)->kind, Image::Kind::Svg);
+    EXPECT_EQ((*loaded)->width(), 4);
+    ASSERT_EQ(sink.warnings().size(), c.warnings);
+    if (c.warnings == 0) continue;
+    const Diagnostic& w = sink.warnings()[0];
+    EXPECT_EQ(w.severity, Severity::Warning);
+    EXPECT_EQ(w.span, kElemSpan);
+    EXPECT_EQ(w.message.str(), "image contains foreign object");
+    ASSERT_EQ(w.hints.size(), 2u);
+    EXPECT_EQ(w.hints[0].text.str(), "SVG images with foreign objects might render incorrectly in Orvel");
+    const std::string see = w.hints[1].text.str();
+    EXPECT_TRUE(see.starts_with("see https://") && see.ends_with(" for more information")) << see;
+  }
 }
 
 }  // namespace

@@ -301,6 +301,20 @@ TEST(SvgLoad, UseGuardsAgainstCyclesAndRendersItsTarget) {
        1},
       {"<rect width='1' height='1' display='none'/><g style='display:none'><rect width='1' height='1'/></g>", 0},
       {"<foreignObject><rect width='1' height='1'/></foreignObject><script>x</script>", 0},
+      // Filters and animation are skipped: the filtered shape is drawn as it
+      // stands, the animated one in its first state.
+      {"<filter id='f'><feGaussianBlur stdDeviation='2'/><feFlood flood-color='red'/></filter>"
+       "<rect width='1' height='1' filter='url(#f)'/><g filter='url(#f)'><circle r='1'/></g>",
+       2},
+      {"<rect width='1' height='1'><animate attributeName='width' to='5' dur='1s'/>"
+       "<set attributeName='fill' to='red'/></rect>"
+       "<animateTransform attributeName='transform' type='rotate' to='90'/>"
+       "<animateMotion path='M0 0 L5 5'/><g><animate attributeName='opacity' to='0'/></g>",
+       1},
+      // A switch passes over what it cannot draw to the fallback after it.
+      {"<switch><foreignObject width='5' height='5'><p xmlns='http://www.w3.org/1999/xhtml'>x</p>"
+       "</foreignObject><animate attributeName='x' to='1'/><rect width='1' height='1'/></switch>",
+       1},
   };
   for (const Case& c : cases) {
     SvgLoadResult r = load_svg_cached(bytes(svg(c.body)));

@@ -97,6 +97,15 @@ SvgNode clipped_to_rect(double x, double y, double w, double h, SvgNode content)
 
 bool finite_positive(double v) { return std::isfinite(v) && v > 0; }
 
+// The elements that draw something; every other one (filters, animation,
+// scripts, foreign objects, metadata) is passed over with its subtree.
+bool is_rendered(std::string_view tag) {
+  static constexpr std::string_view kRendered[] = {"g",       "a",    "svg",  "use",     "switch",
+                                                   "path",    "rect", "circle", "ellipse", "line",
+                                                   "polyline", "polygon", "image", "text"};
+  return std::find(std::begin(kRendered), std::end(kRendered), tag) != std::end(kRendered);
+}
+
 Bounds node_bounds(const SvgNode& n, const SvgTransform& t);
 
 Bounds group_bounds(const SvgGroup& g, const SvgTransform& outer) {
@@ -250,10 +259,7 @@ class Converter {
     const Element& e = doc_.nodes[node];
     if (e.foreign) return;
     const std::string& tag = e.tag;
-    static constexpr std::string_view kRendered[] = {"g",       "a",    "svg",  "use",     "switch",
-                                                     "path",    "rect", "circle", "ellipse", "line",
-                                                     "polyline", "polygon", "image", "text"};
-    if (std::find(std::begin(kRendered), std::end(kRendered), tag) == std::end(kRendered)) return;
+    if (!is_rendered(tag)) return;
     if (!passes_conditions(node)) return;
     Style style = compute_style(parent, declared(node));
     if (!style.display) return;
@@ -271,7 +277,9 @@ class Converter {
     } else if (tag == "switch") {
       for (uint32_t c : e.children) {
         const Element& child = doc_.nodes[c];
-        if (child.tag.empty() || child.foreign || !passes_conditions(c)) continue;
+        // A foreign object's usual fallback follows it: take the first
+        // child that can be drawn.
+        if (child.foreign || !is_rendered(child.tag) || !passes_conditions(c)) continue;
         convert_element(c, style, local, content.children);
         break;
       }
