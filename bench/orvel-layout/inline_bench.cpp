@@ -361,23 +361,24 @@ ParagraphSettings justified() {
 
 // Whole paragraphs, justified: configuration, collection, shaping, the
 // optimized breaker and every line's commit. The shaping plans stay cached
-// between iterations; nothing else does. Items are paragraphs.
+// between iterations; nothing else does. One iteration is one paragraph (the
+// twenty in turn), so the time shown is per paragraph.
 void BM_LayOutParagraphJustified(benchmark::State& state) {
   static const NovelParagraphs novel;
-  size_t laid = 0;
-  for (auto _ : state)
-    for (const auto& children : novel.children) {
-      benchmark::DoNotOptimize(lay_out_paragraph(bench().engine, children, Locator{}, novel.chain,
-                                                 Size{kMeasure, 1e9}, false,
-                                                 ParagraphPosition::None, justified()));
-      ++laid;
-    }
-  state.SetItemsProcessed(static_cast<int64_t>(laid));
+  size_t next = 0;
+  for (auto _ : state) {
+    const auto& children = novel.children[next++ % novel.children.size()];
+    benchmark::DoNotOptimize(lay_out_paragraph(bench().engine, children, Locator{}, novel.chain,
+                                               Size{kMeasure, 1e9}, false,
+                                               ParagraphPosition::None, justified()));
+  }
+  state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_LayOutParagraphJustified)->Unit(benchmark::kMicrosecond);
 
 // The paragraphs' lines, broken once, then committed with glyph emission
-// (and the decorations the styles carry). Items are lines.
+// (and the decorations the styles carry). One iteration is one line (every
+// line of the twenty paragraphs in turn), so the time shown is per line.
 struct BrokenParagraph {
   ParagraphConfig config;
   Preparation prep;
@@ -397,16 +398,18 @@ void commit_novel_lines(benchmark::State& state, const NovelParagraphs& novel) {
     b->lines = break_into_lines(bench().engine, b->prep, kMeasure);
     paragraphs.push_back(std::move(b));
   }
-  size_t committed = 0;
-  for (auto _ : state)
-    for (const auto& p : paragraphs) {
-      SplitLocator split;
-      for (const InlineLine& line : p->lines) {
-        benchmark::DoNotOptimize(commit_line(bench().engine, p->prep, line, kMeasure, 1e9, split));
-        ++committed;
-      }
-    }
-  state.SetItemsProcessed(static_cast<int64_t>(committed));
+  std::vector<std::pair<const BrokenParagraph*, const InlineLine*>> lines;
+  for (const auto& p : paragraphs)
+    for (const InlineLine& line : p->lines) lines.emplace_back(p.get(), &line);
+  size_t next = 0;
+  for (auto _ : state) {
+    const auto& [p, line] = lines[next++ % lines.size()];
+    SplitLocator split;
+    benchmark::DoNotOptimize(commit_line(bench().engine, p->prep, *line, kMeasure, 1e9, split));
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["lines_per_paragraph"] =
+      static_cast<double>(lines.size()) / static_cast<double>(paragraphs.size());
 }
 
 void BM_CommitLine(benchmark::State& state) {

@@ -46,12 +46,19 @@ constexpr size_t kChapters = 30;
 constexpr size_t kWordsPerParagraph = 90;
 constexpr size_t kWordsPerLine = 12;
 
+// Counted by a plain scan: a string stream per paragraph would make every
+// worker take the process's one locale, which the figures are not about.
 size_t words_in(std::span<const ContentStylePair> children) {
   size_t words = 0;
   for (const ContentStylePair& c : children) {
     if (c.content->as_content().elem != &element_record<TextElem>()) continue;
-    std::istringstream in(static_cast<const TextElem&>(*c.content->as_content().header).text.str());
-    for (std::string w; in >> w;) ++words;
+    std::string_view text = static_cast<const TextElem&>(*c.content->as_content().header).text.view();
+    bool in_word = false;
+    for (char ch : text) {
+      const bool space = ch == ' ' || ch == '\n' || ch == '\t' || ch == '\r';
+      if (!space && !in_word) ++words;
+      in_word = !space;
+    }
   }
   return words;
 }
