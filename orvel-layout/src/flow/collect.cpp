@@ -275,6 +275,41 @@ FlowConfig configure(StyleChain shared, const Regions& regions, size_t columns, 
 
 }  // namespace
 
+namespace {
+
+// A page run's flow holds a few children per line: a vector of some ten
+// kilobytes, grown by doubling. Each thread keeps the vectors of its
+// finished flows and lends them to the next, so a worker does not ask
+// malloc for large blocks in every run (a large request makes it first sort
+// every small block freed since, the previous run's frames among them).
+// Nested flows lend one vector each.
+struct ChildrenLease {
+  ChildrenLease() {
+    if (!spare().empty()) {
+      children = std::move(spare().back());
+      spare().pop_back();
+    }
+  }
+  ~ChildrenLease() {
+    // Kept only while modest, so one huge flow does not pin its memory.
+    constexpr size_t kKeepAtMost = size_t{1} << 14;
+    if (children.capacity() > kKeepAtMost || spare().size() >= 8) return;
+    children.clear();
+    spare().push_back(std::move(children));
+  }
+  ChildrenLease(const ChildrenLease&) = delete;
+  ChildrenLease& operator=(const ChildrenLease&) = delete;
+
+  static std::vector<std::vector<FlowChild>>& spare() {
+    thread_local std::vector<std::vector<FlowChild>> vectors;
+    return vectors;
+  }
+
+  std::vector<FlowChild> children;
+};
+
+}  // namespace
+
 FlowArena::~FlowArena() {
   for (size_t i = dtors_.size(); i-- > 0;) dtors_[i].run(dtors_[i].obj);
 }
@@ -288,7 +323,8 @@ SourceResult<FrameList> gather_flow_items(EngineContext& engine,
   Locator flow_locator = library::locator_next_key(locator, Hasher().finish());
   library::SplitLocator split(flow_locator);
   FlowArena arena;
-  std::vector<FlowChild> children;
+  ChildrenLease lease;
+  std::vector<FlowChild>& children = lease.children;
   children.reserve(pairs.size());
   Collector collector(engine, arena, split, regions, config, pairs.size(), children);
   auto collected = mode == FlowMode::Inline ? collector.inline_run(pairs) : collector.block(pairs);
