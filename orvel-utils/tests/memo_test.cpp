@@ -281,6 +281,23 @@ TEST_F(MemoTest, EvictionDropsByAgeAndHitsResetAge) {
   EXPECT_EQ(memo_entry_count(), 0u);
 }
 
+// Keys spread over the cache's parts: each part must count its entries and
+// age them by its own oldest stamp.
+TEST_F(MemoTest, ManyKeysAreCountedAndAgedWhereverTheyAreStored) {
+  constexpr int kKeys = 200;
+  for (int i = 0; i < kKeys; ++i) files.texts["k" + std::to_string(i)] = std::to_string(i);
+  for (int i = 0; i < kKeys; ++i) run({"k" + std::to_string(i)});
+  EXPECT_EQ(concat.cache.size(), static_cast<size_t>(kKeys));
+  memo_evict(1);
+  EXPECT_EQ(concat.cache.size(), static_cast<size_t>(kKeys));
+  for (int i = 0; i < kKeys; i += 2) run({"k" + std::to_string(i)});  // hits
+  EXPECT_EQ(concat.runs, kKeys);
+  memo_evict(1);  // the odd keys, not hit since, are dropped
+  EXPECT_EQ(concat.cache.size(), static_cast<size_t>(kKeys / 2));
+  for (int i = 0; i < kKeys; ++i) EXPECT_EQ(run({"k" + std::to_string(i)}), std::to_string(i));
+  EXPECT_EQ(concat.runs, kKeys + kKeys / 2);
+}
+
 // Ageing skips a cache while no entry can be too old, so the skip must
 // still see entries that grow old without a hit, and a walk must only
 // lower the bound to the entries it keeps.

@@ -37,10 +37,11 @@
 //   }
 // Failures are results like any other (return a Result) and are cached.
 //
-// Concurrency: each cache is behind a reader-writer lock, held only to find
-// the entries of a key and to insert one; validation and the body run with no
-// lock held, so bodies may re-enter the same cache. Two threads that miss on
-// one key both compute and both store.
+// Concurrency: each cache is split by key into shards, each behind its own
+// reader-writer lock, held only to find the entries of a key and to insert
+// one; validation and the body run with no lock held, so bodies may re-enter
+// the same cache. Two threads that miss on one key both compute and both
+// store.
 //
 // Lifetime: every cache registers itself; memo_evict(max_age) ages every
 // entry of every cache by one and drops those older than max_age (a hit
@@ -51,6 +52,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -279,60 +281,16 @@ class MemoCache final : public MemoCacheBase {
   explicit MemoCache(std::string name) : MemoCacheBase(std::move(name)) {}
 
   std::size_t size() const override {
-    std::shared_lock lock(mutex_);
-    return count_;
+    std::size_t n = 0;
+    for (const Shard& shard : shards_) {
+      std::shared_lock lock(shard.mutex);
+      n += shard.count;
+    }
+    return n;
   }
 
   void evict(std::size_t max_age) override {
-    using memo_detail::runs_since;
-    const std::size_t now = memo_detail::current_run();
-    std::unique_lock lock(mutex_);
-    // No entry is older than the oldest stamp the last walk saw (hits only
-    // renew stamps), so most runs age a cache without touching its entries.
-    if (count_ == 0 || runs_since(oldest_run_, now) <= max_age) return;
-    std::size_t oldest = now;
-    std::size_t count = 0;
-    auto young = [&](const EntryPtr& e) {
-      const std::size_t stamp = e->last_run.load(std::memory_order_relaxed);
-      if (runs_since(stamp, now) > max_age) return false;
-      oldest = std::min(oldest, stamp);
-      return true;
-    };
-    for (auto it = map_.begin(); it != map_.end();) {
-      KeyIndex& index = *it->second;
-      std::vector<EntryPtr> kept;
-      bool dropped = false;
-      {
-        std::shared_lock index_lock(index.mutex);
-        // Copies entries only for a key that loses some.
-        std::size_t i = 0;
-        while (i < index.entries.size() && young(index.entries[i])) ++i;
-        if (i < index.entries.size()) {
-          dropped = true;
-          kept.assign(index.entries.begin(), index.entries.begin() + static_cast<std::ptrdiff_t>(i));
-          for (++i; i < index.entries.size(); ++i)
-            if (young(index.entries[i])) kept.push_back(index.entries[i]);
-        } else {
-          count += i;
-        }
-      }
-      if (!dropped) {
-        ++it;
-        continue;
-      }
-      if (kept.empty()) {
-        it = map_.erase(it);
-        continue;
-      }
-      // Lookups still walking the old index keep it alive until they finish.
-      count += kept.size();
-      auto fresh = std::make_shared<KeyIndex>();
-      for (EntryPtr& e : kept) fresh->add(std::move(e));
-      it->second = std::move(fresh);
-      ++it;
-    }
-    count_ = count;
-    oldest_run_ = oldest;
+    for (Shard& shard : shards_) evict_shard(shard, max_age);
   }
 
   // The first entry under `key` whose recorded questions all answer the same
@@ -340,9 +298,10 @@ class MemoCache final : public MemoCacheBase {
   EntryPtr find(Hash128 key, const Handles&... handles) const {
     std::shared_ptr<KeyIndex> index;
     {
-      std::shared_lock lock(mutex_);
-      auto it = map_.find(key);
-      if (it == map_.end()) return nullptr;
+      const Shard& shard = shard_of(key);
+      std::shared_lock lock(shard.mutex);
+      auto it = shard.map.find(key);
+      if (it == shard.map.end()) return nullptr;
       index = it->second;
     }
     const std::tuple<const Handles&...> hs(handles...);
@@ -385,12 +344,28 @@ class MemoCache final : public MemoCacheBase {
 
   void insert(Hash128 key, std::tuple<typename Handles::Constraint...> constraints, Out output) {
     auto e = std::make_shared<const Entry>(std::move(constraints), std::move(output));
-    std::unique_lock lock(mutex_);
-    if (count_ == 0) oldest_run_ = e->last_run.load(std::memory_order_relaxed);
-    auto& index = map_[key];
-    if (!index) index = std::make_shared<KeyIndex>();
-    index->add(std::move(e));
-    ++count_;
+    const std::size_t stamp = e->last_run.load(std::memory_order_relaxed);
+    Shard& shard = shard_of(key);
+    {
+      // A key already stored takes the entry under its own index's lock;
+      // ageing, which replaces indexes, waits for the shard's.
+      std::shared_lock lock(shard.mutex);
+      if (auto it = shard.map.find(key); it != shard.map.end()) {
+        it->second->add(std::move(e));
+        shard.count.fetch_add(1, std::memory_order_relaxed);
+        return;
+      }
+    }
+    // A new key: its index is built before the lock is taken, so the lock
+    // covers only the map's own insertion.
+    auto fresh = std::make_shared<KeyIndex>();
+    fresh->add(e);
+    std::unique_lock lock(shard.mutex);
+    auto [it, inserted] = shard.map.try_emplace(key, fresh);
+    if (!inserted) it->second->add(std::move(e));  // another thread stored the key meanwhile
+    if (shard.count.load(std::memory_order_relaxed) == 0)
+      shard.oldest_run.store(stamp, std::memory_order_relaxed);
+    shard.count.fetch_add(1, std::memory_order_relaxed);
   }
 
  private:
@@ -540,10 +515,76 @@ class MemoCache final : public MemoCacheBase {
     }
   }
 
-  mutable std::shared_mutex mutex_;
-  std::unordered_map<Hash128, std::shared_ptr<KeyIndex>> map_;
-  std::size_t count_ = 0;
-  std::size_t oldest_run_ = 0;  // no entry's stamp is older
+  // One part of the cache: the keys whose top bits select it. Each on its
+  // own cache lines, so workers storing under different keys do not share
+  // a lock.
+  struct alignas(64) Shard {
+    mutable std::shared_mutex mutex;
+    std::unordered_map<Hash128, std::shared_ptr<KeyIndex>> map;
+    // Atomic: a store under a known key counts itself under the shared lock.
+    std::atomic<std::size_t> count{0};
+    std::atomic<std::size_t> oldest_run{0};  // no entry's stamp is older
+  };
+  static constexpr std::size_t kShardBits = 4;
+
+  Shard& shard_of(Hash128 key) noexcept { return shards_[key.hi >> (64 - kShardBits)]; }
+  const Shard& shard_of(Hash128 key) const noexcept { return shards_[key.hi >> (64 - kShardBits)]; }
+
+  void evict_shard(Shard& shard, std::size_t max_age) {
+    using memo_detail::runs_since;
+    const std::size_t now = memo_detail::current_run();
+    std::unique_lock lock(shard.mutex);
+    // No entry is older than the oldest stamp the last walk saw (hits only
+    // renew stamps), so most runs age a shard without touching its entries.
+    if (shard.count.load(std::memory_order_relaxed) == 0 ||
+        runs_since(shard.oldest_run.load(std::memory_order_relaxed), now) <= max_age)
+      return;
+    std::size_t oldest = now;
+    std::size_t count = 0;
+    auto young = [&](const EntryPtr& e) {
+      const std::size_t stamp = e->last_run.load(std::memory_order_relaxed);
+      if (runs_since(stamp, now) > max_age) return false;
+      oldest = std::min(oldest, stamp);
+      return true;
+    };
+    for (auto it = shard.map.begin(); it != shard.map.end();) {
+      KeyIndex& index = *it->second;
+      std::vector<EntryPtr> kept;
+      bool dropped = false;
+      {
+        std::shared_lock index_lock(index.mutex);
+        // Copies entries only for a key that loses some.
+        std::size_t i = 0;
+        while (i < index.entries.size() && young(index.entries[i])) ++i;
+        if (i < index.entries.size()) {
+          dropped = true;
+          kept.assign(index.entries.begin(), index.entries.begin() + static_cast<std::ptrdiff_t>(i));
+          for (++i; i < index.entries.size(); ++i)
+            if (young(index.entries[i])) kept.push_back(index.entries[i]);
+        } else {
+          count += i;
+        }
+      }
+      if (!dropped) {
+        ++it;
+        continue;
+      }
+      if (kept.empty()) {
+        it = shard.map.erase(it);
+        continue;
+      }
+      // Lookups still walking the old index keep it alive until they finish.
+      count += kept.size();
+      auto fresh = std::make_shared<KeyIndex>();
+      for (EntryPtr& e : kept) fresh->add(std::move(e));
+      it->second = std::move(fresh);
+      ++it;
+    }
+    shard.count.store(count, std::memory_order_relaxed);
+    shard.oldest_run.store(oldest, std::memory_order_relaxed);
+  }
+
+  std::array<Shard, std::size_t{1} << kShardBits> shards_;
 };
 
 namespace memo_detail {
