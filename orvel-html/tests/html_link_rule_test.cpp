@@ -24,29 +24,11 @@ const Location kOwn{Hash128{1, 1}};
 const Location kDest{Hash128{2, 2}};
 
 // Answers only which document holds a location and which anchor it has.
-class Documents final : public Introspector {
+class Documents final : public EmptyIntrospector {
  public:
   std::map<uint64_t, Str> paths;
   std::map<uint64_t, Str> anchors;
-  ContentMatches query(const Selector&) const override { return {}; }
-  std::optional<Value> query_first(const Selector&) const override { return std::nullopt; }
-  IntrospectResult<Value> query_unique(const Selector&) const override {
-    return support::err(Str(""));
-  }
-  IntrospectResult<Value> query_label(uint64_t) const override {
-    return support::err(Str(""));
-  }
-  ContentMatches query_labelled() const override { return {}; }
-  uint64_t query_count_before(const Selector&, Location) const override { return 0; }
-  uint64_t label_count(uint64_t) const override { return 0; }
-  std::optional<Location> keyed_location(Hash128, Location) const override { return std::nullopt; }
-  uint64_t pages() const override { return 0; }
-  std::optional<uint64_t> page(Location) const override { return std::nullopt; }
-  PositionAnswer position(Location) const override { return std::monostate{}; }
-  const Numbering* page_numbering(Location) const override { return nullptr; }
-  const Value* page_supplement(Location) const override { return nullptr; }
   std::optional<Str> document_of_location(Location l) const override { return find(paths, l); }
-  std::optional<Location> location_detail(Location) const override { return std::nullopt; }
   std::optional<Str> location_anchor(Location l) const override { return find(anchors, l); }
 
  private:

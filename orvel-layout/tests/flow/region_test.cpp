@@ -198,25 +198,10 @@ TEST(RegionLayout, MemoizedLayoutsComputeOnceAndRepeatTheirWarnings) {
 }
 
 // Knows nothing but its page count.
-class PageCount final : public Introspector {
+class PageCount final : public EmptyIntrospector {
  public:
   explicit PageCount(uint64_t pages) : pages_(pages) {}
-  ContentMatches query(const Selector&) const override { return {}; }
-  std::optional<Value> query_first(const Selector&) const override { return std::nullopt; }
-  IntrospectResult<Value> query_unique(const Selector&) const override { return support::err(Str("")); }
-  IntrospectResult<Value> query_label(uint64_t) const override { return support::err(Str("")); }
-  ContentMatches query_labelled() const override { return {}; }
-  uint64_t query_count_before(const Selector&, Location) const override { return 0; }
-  uint64_t label_count(uint64_t) const override { return 0; }
-  std::optional<Location> keyed_location(Hash128, Location) const override { return std::nullopt; }
   uint64_t pages() const override { return pages_; }
-  std::optional<uint64_t> page(Location) const override { return std::nullopt; }
-  PositionAnswer position(Location) const override { return std::monostate{}; }
-  const Numbering* page_numbering(Location) const override { return nullptr; }
-  const Value* page_supplement(Location) const override { return nullptr; }
-  std::optional<Str> document_of_location(Location) const override { return std::nullopt; }
-  std::optional<Location> location_detail(Location) const override { return std::nullopt; }
-  std::optional<Str> location_anchor(Location) const override { return std::nullopt; }
 
  private:
   uint64_t pages_;

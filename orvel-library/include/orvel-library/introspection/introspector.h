@@ -79,8 +79,9 @@ class Introspector {
   virtual std::optional<Str> location_anchor(Location location) const = 0;
 };
 
-// The introspector of the first compile attempt: it knows nothing.
-class EmptyIntrospector final : public Introspector {
+// The introspector of the first compile attempt: it knows nothing. Stand-ins
+// that know one thing derive from it and override only that answer.
+class EmptyIntrospector : public Introspector {
  public:
   ContentMatches query(const Selector&) const override { return {}; }
   std::optional<Value> query_first(const Selector&) const override { return std::nullopt; }
