@@ -10,25 +10,19 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
-#include "orvel-eval/eval.h"
 #include "orvel-layout/inline/collect.h"
 #include "orvel-layout/math/equation.h"
 #include "orvel-layout/math/glyph.h"
 #include "orvel-layout/math/shape.h"
 #include "orvel-library/foundations/content.h"
-#include "orvel-library/foundations/diagnostic_sink.h"
-#include "orvel-library/introspection/nesting_route.h"
 #include "orvel-library/math/equation.h"
 #include "orvel-syntax/source.h"
 #include "orvel-utils/memo.h"
 #include "orvel-utils/parallel.h"
 #include "orvel/compile.h"
-#include "orvel/routines.h"
-#include "orvel/standard_library.h"
+#include "math_body.h"
 #include "test_world.h"
 
 namespace {
@@ -69,30 +63,13 @@ std::string document_source(int edit) {
   return s;
 }
 
-[[noreturn]] void fail(const std::string& why) {
-  std::fprintf(stderr, "math benchmark: %s\n", why.c_str());
-  std::abort();
-}
-
-const orvel::tool::TestWorld& font_world() {
-  static const orvel::tool::TestWorld world = [] {
-    orvel::tool::TestWorldOptions o;
-    o.library = &orvel::standard_library();
-    o.root = LW_BENCH_FONT_DIR;
-    o.font_dirs.push_back(LW_BENCH_FONT_DIR);
-    o.font_dirs.push_back(std::string(LW_BENCH_FONT_DIR) + "/latin-modern-math");
-    auto main = orvel::tool::project_file_id(o.root, o.root / "main.orv");
-    if (!main) fail(main.error());
-    return orvel::tool::TestWorld(std::move(o), *main);
-  }();
-  return world;
-}
+using orvel::bench::fail;
 
 // The document as the main file, from memory, every version under one id.
 class MathDocWorld : public lib::World {
  public:
   explicit MathDocWorld(int edit)
-      : fonts_(font_world()),
+      : fonts_(orvel::bench::math_font_world()),
         source_(orvel::syntax::SourceFile::parse(fonts_.main(), document_source(edit))) {}
   const lib::Library& library() const override { return fonts_.library(); }
   const lib::FontBook& font_book() const override { return fonts_.font_book(); }
@@ -177,58 +154,30 @@ BENCHMARK(BM_math_document_after_one_paragraph_edit)->Unit(benchmark::kMilliseco
 // One equation through an entry point, on the calling thread.
 class OneEquation {
  public:
-  OneEquation(const char* body, bool block)
-      : world_(font_world()), tracked_world_(world_), tracked_sink_(sink_), tracked_route_(route_) {
-    engine_.routines = &orvel::engine_routines();
-    engine_.world = &tracked_world_;
-    engine_.sink = &tracked_sink_;
-    engine_.route = &tracked_route_;
-    lib::CallContext context;
-    auto value = orvel::eval::evaluate_text_source(
-        tracked_world_, orvel::standard_library(), tracked_sink_, tracked_route_, context, body,
-        orvel::eval::StringSpans::fixed(lib::kDetachedSpan), orvel::eval::EvalMode::Math,
-        lib::Scope());
-    if (!value) fail(std::string("the equation does not evaluate: ") + body);
-    // Math-mode text evaluates to an inline equation: its body, not the
-    // equation itself, is what this one holds.
-    if (value->as_content().elem != &lib::element_record<lib::math::EquationElem>())
-      fail(std::string("the body does not evaluate to an equation: ") + body);
-    eq_.body = static_cast<const lib::math::EquationElem&>(*value->as_content().header).body;
-    eq_.block = block;
-    content_ = lib::make_content(eq_);
-    shown_ = lib::EquationElem::show_styles(content_.as_content(), lib::StyleChain(none_));
+  OneEquation(const char* body, bool block) : body_(body, block), block_(block) {
     regions_.size = lib::Size{400 * 127.0, 600 * 127.0};
     regions_.full = regions_.size.y;
   }
 
   void run() {
-    const lib::StyleChain outer(none_);
-    const lib::StyleChain chain = outer.chain(shown_);
-    if (eq_.block.value_or(false)) {
-      auto frames = orvel::layout::math::layout_equation_block(eq_, lib::kDetachedSpan, engine_,
-                                                              lib::Locator{}, chain, regions_);
+    if (block_) {
+      auto frames = orvel::layout::math::layout_equation_block(
+          body_.equation(), lib::kDetachedSpan, body_.engine(), lib::Locator{}, body_.chain(),
+          regions_);
       if (!frames) fail("block layout failed");
       benchmark::DoNotOptimize(frames);
     } else {
-      auto items = orvel::layout::math::layout_equation_inline(eq_, lib::kDetachedSpan, engine_,
-                                                              lib::Locator{}, chain, regions_.size);
+      auto items = orvel::layout::math::layout_equation_inline(
+          body_.equation(), lib::kDetachedSpan, body_.engine(), lib::Locator{}, body_.chain(),
+          regions_.size);
       if (!items) fail("inline layout failed");
       benchmark::DoNotOptimize(items);
     }
   }
 
  private:
-  const orvel::tool::TestWorld& world_;
-  orvel::utils::Tracked<lib::World> tracked_world_;
-  lib::DiagnosticSink sink_;
-  orvel::utils::TrackedMut<lib::DiagnosticSink> tracked_sink_;
-  lib::NestingRoute route_;
-  orvel::utils::Tracked<lib::NestingRoute> tracked_route_;
-  lib::EngineContext engine_;
-  lib::EquationElem eq_;
-  lib::Value content_;
-  lib::Styles none_;
-  lib::Styles shown_;
+  orvel::bench::MathBody body_;
+  bool block_;
   lib::Regions regions_;
 };
 

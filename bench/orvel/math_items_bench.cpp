@@ -6,100 +6,37 @@
 // does; the realization memo is warm after the first one.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <span>
 #include <string>
 
 #include "../../orvel-library/src/math/ir/compound.h"
-#include "orvel-eval/eval.h"
 #include "orvel-library/foundations/content.h"
-#include "orvel-library/foundations/diagnostic_sink.h"
-#include "orvel-library/introspection/nesting_route.h"
 #include "orvel-library/math/attach.h"
 #include "orvel-library/math/equation.h"
 #include "orvel-library/math/ir/resolve.h"
-#include "orvel-utils/memo.h"
-#include "orvel/routines.h"
-#include "orvel/standard_library.h"
-#include "test_world.h"
+#include "math_body.h"
 
 namespace {
 
 namespace lib = orvel::library;
 namespace math = orvel::library::math;
 
-[[noreturn]] void fail(const std::string& why) {
-  std::fprintf(stderr, "math items benchmark: %s\n", why.c_str());
-  std::abort();
+using orvel::bench::fail;
+using orvel::bench::MathBody;
+
+// The item tree of the whole body, dropped with its arena.
+void resolve(MathBody& body) {
+  math::MathArena arena;
+  auto tree = math::equation_to_math_ir(body.equation(), body.engine(), lib::Locator{}, arena,
+                                        body.chain());
+  if (!tree) fail("the body does not resolve: " + tree.error()[0].message.str());
+  benchmark::DoNotOptimize(tree);
 }
-
-const orvel::tool::TestWorld& items_world() {
-  static const orvel::tool::TestWorld world = [] {
-    orvel::tool::TestWorldOptions o;
-    o.library = &orvel::standard_library();
-    o.font_dirs.push_back(LW_BENCH_FONT_DIR);
-    return orvel::tool::TestWorld(std::move(o), orvel::syntax::FileId{});
-  }();
-  return world;
-}
-
-// An engine on the calling thread, with a math body evaluated in it.
-class MathBody {
- public:
-  explicit MathBody(const std::string& body)
-      : tracked_world_(items_world()), tracked_sink_(sink_), tracked_route_(route_) {
-    engine_.routines = &orvel::engine_routines();
-    engine_.world = &tracked_world_;
-    engine_.sink = &tracked_sink_;
-    engine_.route = &tracked_route_;
-    lib::CallContext context;
-    auto value = orvel::eval::evaluate_text_source(
-        tracked_world_, orvel::standard_library(), tracked_sink_, tracked_route_, context, body,
-        orvel::eval::StringSpans::fixed(lib::kDetachedSpan), orvel::eval::EvalMode::Math,
-        lib::Scope());
-    if (!value || !value->is(lib::ValueKind::Content)) fail("the body does not evaluate: " + body);
-    // Math-mode text evaluates to an inline equation; its body is the one
-    // a document's equation would hold.
-    if (value->as_content().elem != &lib::element_record<math::EquationElem>())
-      fail("the body does not evaluate to an equation: " + body);
-    equation_.body = static_cast<const math::EquationElem&>(*value->as_content().header).body;
-    // The inline equation's own styles, as its show rule sets them.
-    shown_ = math::EquationElem::show_styles(lib::make_content(equation_).as_content(),
-                                            lib::StyleChain(none_));
-  }
-
-  lib::EngineContext& engine() { return engine_; }
-  const math::EquationElem& equation() const { return equation_; }
-  const lib::Value& body() const { return equation_.body.v; }
-  // Links to the body's own outer chain, which lives as long as the body.
-  lib::StyleChain chain() const { return outer_.chain(shown_); }
-
-  // The item tree of the whole body, dropped with its arena.
-  void resolve() {
-    math::MathArena arena;
-    auto tree = math::equation_to_math_ir(equation_, engine_, lib::Locator{}, arena, chain());
-    if (!tree) fail("the body does not resolve: " + tree.error()[0].message.str());
-    benchmark::DoNotOptimize(tree);
-  }
-
- private:
-  orvel::utils::Tracked<lib::World> tracked_world_;
-  lib::DiagnosticSink sink_;
-  orvel::utils::TrackedMut<lib::DiagnosticSink> tracked_sink_;
-  lib::NestingRoute route_;
-  orvel::utils::Tracked<lib::NestingRoute> tracked_route_;
-  lib::EngineContext engine_;
-  math::EquationElem equation_;
-  lib::Styles none_;
-  lib::Styles shown_;
-  const lib::StyleChain outer_{none_};
-};
 
 void BM_EquationToMathIrSumScriptsFraction(benchmark::State& state) {
   MathBody body("sum_(i=1)^n a_i^2 + (x + y)/2");
-  body.resolve();
-  for (auto _ : state) body.resolve();
+  resolve(body);
+  for (auto _ : state) resolve(body);
 }
 BENCHMARK(BM_EquationToMathIrSumScriptsFraction)->Unit(benchmark::kMicrosecond);
 
@@ -114,8 +51,8 @@ std::string ten_by_ten() {
 
 void BM_MathIrMatrix10x10(benchmark::State& state) {
   MathBody body(ten_by_ten());
-  body.resolve();
-  for (auto _ : state) body.resolve();
+  resolve(body);
+  for (auto _ : state) resolve(body);
 }
 BENCHMARK(BM_MathIrMatrix10x10)->Unit(benchmark::kMicrosecond);
 

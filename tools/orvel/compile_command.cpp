@@ -218,6 +218,19 @@ int compile_html_file(const TestWorld& world, const fs::path& out,
 
 }  // namespace
 
+const library::Library& tool_library(bool a11y_extras, bool html) {
+  if (!a11y_extras) return html ? html_standard_library() : standard_library();
+  // Built on first use: a run evaluates one document, and most runs never ask.
+  if (html) {
+    static const library::Library html_extras = build_standard_library(
+        library::Features().with(library::Feature::A11yExtras).with(library::Feature::Html));
+    return html_extras;
+  }
+  static const library::Library extras =
+      build_standard_library(library::Features().with(library::Feature::A11yExtras));
+  return extras;
+}
+
 int run_compile(const std::vector<std::string>& args, const CommandServices& services) {
   CompileOptions opt;
   opt.pdf.tagged = true;
@@ -274,14 +287,7 @@ int run_compile(const std::vector<std::string>& args, const CommandServices& ser
   if (!opt.file) return services.usage("compile needs a FILE");
 
   fs::path root = opt.root ? *opt.root : fs::absolute(*opt.file).parent_path();
-  if (opt.a11y_extras) {
-    // Built once for this run, which compiles one document.
-    static const library::Library extras = build_standard_library(
-        library::Features().with(library::Feature::A11yExtras));
-    opt.world.library = &extras;
-  } else {
-    opt.world.library = &standard_library();
-  }
+  opt.world.library = &tool_library(opt.a11y_extras, false);
   opt.world.root = root;
 #ifdef LW_FONT_DIR
   if (opt.world.font_dirs.empty()) opt.world.font_dirs.push_back(LW_FONT_DIR);

@@ -23,6 +23,10 @@ struct CommandServices {
   int (*usage)(const std::string&);
 };
 
+// The shared standard library (for HTML when `html`), or, with the pdf
+// module's accessibility extras bound, one built for this run.
+const library::Library& tool_library(bool a11y_extras, bool html);
+
 // `args` after the command's name. Exit code 0, 1 with errors, 2 for usage.
 int run_compile(const std::vector<std::string>& args, const CommandServices& services);
 

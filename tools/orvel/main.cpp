@@ -368,15 +368,8 @@ std::optional<library::DiagList> print_math(library::EngineContext& engine,
   return print_math_in(engine, content.v, styles, count);
 }
 
-// The shared libraries where they serve; a library with the accessibility
-// extras is built once for this run, which evaluates one document.
 const library::Library& tool_library(const Options& opt) {
-  if (!opt.a11y_extras)
-    return opt.html ? orvel::html_standard_library() : orvel::standard_library();
-  library::Features features = library::Features().with(library::Feature::A11yExtras);
-  if (opt.html) features = features.with(library::Feature::Html);
-  static const library::Library lib = orvel::build_standard_library(features);
-  return lib;
+  return tool::tool_library(opt.a11y_extras, opt.html);
 }
 
 int run_eval(const Options& opt) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "orvel-layout/inline/font_select.h"
 
@@ -181,33 +182,29 @@ bool fill_kern_slot(KernSlot& slot, const FontInstance& font, GlyphId glyph, Cor
   return true;
 }
 
+// The entry of the first correction height at or above `height_em`; the
+// last entry, which has no height, answers every height above the others.
+unsigned kern_entry_at(const double* heights_em, unsigned count, double height_em) {
+  unsigned k = 0;
+  while (k + 1 < count && !(heights_em[k] >= height_em)) ++k;
+  return k;
+}
+
 void kern_values_uncached(const FontInstance& font, GlyphId glyph, Corner corner,
                           double height1_em, double height2_em, KernValues& out) {
-  // Entries are read in small batches, so a lookup allocates nothing; the
-  // first batch's call also answers how many there are.
-  std::array<hb_ot_math_kern_entry_t, 8> batch;
+  // Only tables longer than a slot come here, and fonts have few: reading
+  // one whole keeps a single selection rule for both paths.
   const hb_ot_math_kern_t kern = kern_of(corner);
+  unsigned n = hb_ot_math_get_glyph_kernings(font.face(), glyph, kern, 0, nullptr, nullptr);
+  if (n == 0) return;
+  std::vector<hb_ot_math_kern_entry_t> raw(n);
+  hb_ot_math_get_glyph_kernings(font.face(), glyph, kern, 0, &n, raw.data());
   const double upem = font.font().units_per_em();
-  unsigned total = 0;
-  for (unsigned start = 0; start == 0 || start < total; start += batch.size()) {
-    unsigned n = batch.size();
-    total = hb_ot_math_get_glyph_kernings(font.face(), glyph, kern, start, &n, batch.data());
-    if (n == 0) return;
-    // n correction heights and n + 1 values: the last entry has no height.
-    for (unsigned k = 0; k < n; ++k) {
-      const bool last = start + k + 1 >= total;
-      const double height = last ? 0 : batch[k].max_correction_height / upem;
-      if (!out.found[0] && (last || height >= height1_em)) {
-        out.value[0] = batch[k].kern_value;
-        out.found[0] = true;
-      }
-      if (!out.found[1] && (last || height >= height2_em)) {
-        out.value[1] = batch[k].kern_value;
-        out.found[1] = true;
-      }
-      if (out.found[0] && out.found[1]) return;
-    }
-  }
+  std::vector<double> heights_em(n);
+  for (unsigned k = 0; k + 1 < n; ++k) heights_em[k] = raw[k].max_correction_height / upem;
+  out.value[0] = raw[kern_entry_at(heights_em.data(), n, height1_em)].kern_value;
+  out.value[1] = raw[kern_entry_at(heights_em.data(), n, height2_em)].kern_value;
+  out.found[0] = out.found[1] = true;
 }
 
 }  // namespace
@@ -224,13 +221,8 @@ void math_kern_values(const FontInstance& font, GlyphId glyph, Corner corner, do
     return;
   }
   if (slot.count == 0) return;
-  // The last entry answers every height at or above the one before it.
-  const unsigned last = slot.count - 1;
-  unsigned k1 = 0, k2 = 0;
-  while (k1 < last && !(slot.height_em[k1] >= height1_em)) ++k1;
-  while (k2 < last && !(slot.height_em[k2] >= height2_em)) ++k2;
-  out.value[0] = slot.value[k1];
-  out.value[1] = slot.value[k2];
+  out.value[0] = slot.value[kern_entry_at(slot.height_em.data(), slot.count, height1_em)];
+  out.value[1] = slot.value[kern_entry_at(slot.height_em.data(), slot.count, height2_em)];
   out.found[0] = out.found[1] = true;
 }
 
