@@ -8,9 +8,38 @@ namespace orvel::html {
 
 void css_number(std::string& out, double x, int decimals) {
   double rounded = utils::round_to_digits(x, static_cast<std::int16_t>(decimals));
-  // Fixed form of the shortest round trip: below 2^53 at most 4 decimals
-  // survive the rounding, above it the value is whole, so 330 bytes hold
-  // any finite double.
+  // Below 10^15 scaled units the value is k / 10^decimals for a whole k of
+  // at most 15 digits, and such a decimal is the shortest text that reads
+  // back as its double: k's digits are written directly.
+  static constexpr double kScale[] = {1, 10, 100, 1000, 10000};
+  if (decimals >= 0 && decimals <= 4) {
+    const double scaled = rounded * kScale[decimals];
+    if (std::fabs(scaled) < 1e15) {
+      char buf[24];
+      char* end = buf + sizeof buf;
+      char* p = end;
+      auto k = static_cast<std::uint64_t>(std::llround(std::fabs(scaled)));
+      int places = decimals;
+      while (places > 0 && k % 10 == 0) {
+        k /= 10;
+        --places;
+      }
+      for (; places > 0; --places) {
+        *--p = static_cast<char>('0' + k % 10);
+        k /= 10;
+      }
+      if (p != end) *--p = '.';
+      do {
+        *--p = static_cast<char>('0' + k % 10);
+        k /= 10;
+      } while (k != 0);
+      if (std::signbit(rounded)) *--p = '-';
+      out.append(p, end);
+      return;
+    }
+  }
+  // Fixed form of the shortest round trip: above 2^53 the value is whole,
+  // so 330 bytes hold any finite double.
   char buf[340];
   auto r = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::fixed);
   out.append(buf, r.ptr);
@@ -53,6 +82,17 @@ void css_sum_finish(CssSum& sum) {
 std::string css_length(const library::Length& length) {
   std::string out;
   CssSum sum(out);
+  // Both terms are written when both are nonzero: the wrapper goes first,
+  // so that nothing is shifted after.
+  if (length.em != 0 && length.abs != 0) {
+    out.reserve(32);
+    out += "calc(";
+    sum.start = out.size();
+    css_sum_add_em(sum, length.em);
+    css_sum_add_pt(sum, length.abs);
+    out += ')';
+    return out;
+  }
   css_sum_add_em(sum, length.em);
   css_sum_add_pt(sum, length.abs);
   css_sum_finish(sum);
