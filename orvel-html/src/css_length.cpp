@@ -1,5 +1,6 @@
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 #include "orvel-html/css.h"
 #include "orvel-utils/round.h"
@@ -7,18 +8,20 @@
 namespace orvel::html {
 
 void css_number(std::string& out, double x, int decimals) {
-  double rounded = utils::round_to_digits(x, static_cast<std::int16_t>(decimals));
-  // Below 10^15 scaled units the value is k / 10^decimals for a whole k of
-  // at most 15 digits, and such a decimal is the shortest text that reads
-  // back as its double: k's digits are written directly.
+  // Below 10^15 scaled units the value rounds to k / 10^decimals for a
+  // whole k, and a decimal of at most 15 significant digits is the shortest
+  // text that reads back as its double: k's digits are written directly.
   static constexpr double kScale[] = {1, 10, 100, 1000, 10000};
   if (decimals >= 0 && decimals <= 4) {
-    const double scaled = rounded * kScale[decimals];
-    if (std::fabs(scaled) < 1e15) {
+    const double scaled = x * kScale[decimals];
+    const double magnitude = std::fabs(scaled);
+    if (magnitude < 1e15) {
+      // Halves away from zero, as `round_to_digits`; the difference is exact.
+      auto k = static_cast<std::uint64_t>(magnitude);
+      if (magnitude - static_cast<double>(k) >= 0.5) ++k;
       char buf[24];
-      char* end = buf + sizeof buf;
+      char* const end = buf + sizeof buf;
       char* p = end;
-      auto k = static_cast<std::uint64_t>(std::llround(std::fabs(scaled)));
       int places = decimals;
       while (places > 0 && k % 10 == 0) {
         k /= 10;
@@ -33,11 +36,12 @@ void css_number(std::string& out, double x, int decimals) {
         *--p = static_cast<char>('0' + k % 10);
         k /= 10;
       } while (k != 0);
-      if (std::signbit(rounded)) *--p = '-';
+      if (std::signbit(scaled)) *--p = '-';
       out.append(p, end);
       return;
     }
   }
+  double rounded = utils::round_to_digits(x, static_cast<std::int16_t>(decimals));
   // Fixed form of the shortest round trip: above 2^53 the value is whole,
   // so 330 bytes hold any finite double.
   char buf[340];

@@ -122,6 +122,8 @@ std::optional<char32_t> mathml_two_ascii_operator(std::string_view text) {
 }
 
 OperatorCategory mathml_operator_category(std::string_view text, OperatorForm form) {
+  // Most operators are one ASCII character.
+  if (text.size() == 1 && static_cast<unsigned char>(text[0]) < 0x80) return lookup(text[0], form);
   const Chars chars = first_chars(text);
   if (!chars.valid || chars.count == 0 || chars.count > 2) return OperatorCategory::Default;
   const unsigned units = (chars.c[0] > 0xFFFF ? 2 : 1) + (chars.count == 2 ? (chars.c[1] > 0xFFFF ? 2 : 1) : 0);

@@ -13,11 +13,10 @@ using utils::pico_constant;
 
 namespace {
 
-Value unmarked_list(lib::EcoVec<Value> items) {
-  lib::Properties css;
-  css_set_static(css, "list-style-type", "none");
+// Every list of one outline shares its style.
+Value unmarked_list(lib::EcoVec<Value> items, const lib::Properties& css) {
   return html_elem_with(pico_constant("ol"), std::nullopt, html_children_body(std::move(items)),
-                        std::move(css));
+                        css);
 }
 
 Value list_item(Value body) { return html_elem_with(pico_constant("li"), std::nullopt, std::move(body)); }
@@ -31,15 +30,23 @@ struct OpenList {
   Value parent_div{};
 };
 
+OpenList open_list(std::vector<OutlineListEntry> entries) {
+  OpenList list{std::move(entries)};
+  list.items.reserve(list.entries.size());
+  return list;
+}
+
 }  // namespace
 
 Value outline_entries_list(std::vector<OutlineListEntry> entries) {
+  lib::Properties css;
+  css_set_static(css, "list-style-type", "none");
   std::vector<OpenList> stack;
-  stack.push_back(OpenList{std::move(entries)});
+  stack.push_back(open_list(std::move(entries)));
   for (;;) {
     OpenList& top = stack.back();
     if (top.next == top.entries.size()) {
-      Value list = unmarked_list(std::move(top.items));
+      Value list = unmarked_list(std::move(top.items), css);
       stack.pop_back();
       if (stack.empty()) return list;
       OpenList& parent = stack.back();
@@ -57,7 +64,7 @@ Value outline_entries_list(std::vector<OutlineListEntry> entries) {
     top.parent_div = html_elem_with(pico_constant("div"), std::nullopt, std::move(entry.content));
     std::vector<OutlineListEntry> children = std::move(entry.children);
     entry.children.clear();
-    stack.push_back(OpenList{std::move(children)});  // `top` is stale from here
+    stack.push_back(open_list(std::move(children)));  // `top` is stale from here
   }
 }
 
