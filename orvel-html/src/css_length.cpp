@@ -1,5 +1,6 @@
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 #include "orvel-html/css.h"
 #include "orvel-utils/round.h"
@@ -7,10 +8,42 @@
 namespace orvel::html {
 
 void css_number(std::string& out, double x, int decimals) {
+  // Below 10^15 scaled units the value rounds to k / 10^decimals for a
+  // whole k, and a decimal of at most 15 significant digits is the shortest
+  // text that reads back as its double: k's digits are written directly.
+  static constexpr double kScale[] = {1, 10, 100, 1000, 10000};
+  if (decimals >= 0 && decimals <= 4) {
+    const double scaled = x * kScale[decimals];
+    const double magnitude = std::fabs(scaled);
+    if (magnitude < 1e15) {
+      // Halves away from zero, as `round_to_digits`; the difference is exact.
+      auto k = static_cast<std::uint64_t>(magnitude);
+      if (magnitude - static_cast<double>(k) >= 0.5) ++k;
+      char buf[24];
+      char* const end = buf + sizeof buf;
+      char* p = end;
+      int places = decimals;
+      while (places > 0 && k % 10 == 0) {
+        k /= 10;
+        --places;
+      }
+      for (; places > 0; --places) {
+        *--p = static_cast<char>('0' + k % 10);
+        k /= 10;
+      }
+      if (p != end) *--p = '.';
+      do {
+        *--p = static_cast<char>('0' + k % 10);
+        k /= 10;
+      } while (k != 0);
+      if (std::signbit(scaled)) *--p = '-';
+      out.append(p, end);
+      return;
+    }
+  }
   double rounded = utils::round_to_digits(x, static_cast<std::int16_t>(decimals));
-  // Fixed form of the shortest round trip: below 2^53 at most 4 decimals
-  // survive the rounding, above it the value is whole, so 330 bytes hold
-  // any finite double.
+  // Fixed form of the shortest round trip: above 2^53 the value is whole,
+  // so 330 bytes hold any finite double.
   char buf[340];
   auto r = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::fixed);
   out.append(buf, r.ptr);
@@ -53,6 +86,17 @@ void css_sum_finish(CssSum& sum) {
 std::string css_length(const library::Length& length) {
   std::string out;
   CssSum sum(out);
+  // Both terms are written when both are nonzero: the wrapper goes first,
+  // so that nothing is shifted after.
+  if (length.em != 0 && length.abs != 0) {
+    out.reserve(32);
+    out += "calc(";
+    sum.start = out.size();
+    css_sum_add_em(sum, length.em);
+    css_sum_add_pt(sum, length.abs);
+    out += ')';
+    return out;
+  }
   css_sum_add_em(sum, length.em);
   css_sum_add_pt(sum, length.abs);
   css_sum_finish(sum);

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "orvel-html/css.h"
 #include "orvel-library/foundations/scalars.h"
+#include "orvel-utils/round.h"
 
 using namespace orvel::library;
 using orvel::html::css_color;
@@ -58,6 +62,36 @@ TEST(CssLength, Sums) {
   };
   for (const auto& [length, want] : cases)
     EXPECT_EQ(css_length(length), want) << length.abs << " " << length.em;
+}
+
+TEST(CssLength, NumbersAreTheShortestTextOfTheRoundedValue) {
+  // Numbers are written from their digits, not by the shortest-text
+  // conversion: both must agree at the halves, near the powers of ten, at
+  // the edge of the digit path and beyond it.
+  auto shortest = [](double x, int decimals) {
+    double rounded = orvel::utils::round_to_digits(x, static_cast<std::int16_t>(decimals));
+    char buf[400];
+    auto r = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::fixed);
+    return std::string(buf, r.ptr);
+  };
+  std::vector<double> values = {0.0,     -0.0,     0.5,          -0.5,      2.5,
+                                0.00005, -0.00004, 0.125,        0.995,     9.99995,
+                                1e11,    99999999999.99995, 1e11 - 0.00005, 123456.7891,
+                                1e13,    1e15,     -1e15,        1e300,     0.1 + 0.2,
+                                std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN()};
+  uint64_t seed = 0x2545F4914F6CDD1Dull;
+  for (int i = 0; i < 2000; ++i) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    const double unit = static_cast<double>(seed >> 11) / 9007199254740992.0;
+    values.push_back((unit - 0.5) * std::pow(10.0, i % 17 - 5));
+  }
+  for (double x : values)
+    for (int decimals : {0, 2, 4}) {
+      std::string out = "at ";
+      orvel::html::css_number(out, x, decimals);
+      EXPECT_EQ(out.substr(3), shortest(x, decimals)) << x << " to " << decimals;
+    }
 }
 
 TEST(CssLength, SumWrapsOnlyItsOwnText) {

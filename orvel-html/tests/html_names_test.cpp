@@ -83,4 +83,9 @@ TEST(HtmlNames, EqualTextsGiveEqualHandles) {
   EXPECT_EQ(*validate_tag_name("my-rather-long-element"), *validate_tag_name("my-rather-long-element"));
   EXPECT_NE(*validate_tag_name("DIV"), *validate_tag_name("div"));
   EXPECT_EQ(*validate_attribute_name("aria-labelledby"), orvel::utils::pico_constant("aria-labelledby"));
+  // A tag gets the handle any other path gives its text, whether the text
+  // packs into the handle, is a well-known long name or is interned.
+  for (std::string_view name : {"a", "section", "h1", "h5", "1x", "x-4", "abcdefghijkl",
+                                "abcdefghijklm", "mmultiscripts", "DIV", "my-el5"})
+    EXPECT_EQ(*validate_tag_name(name), orvel::utils::intern_pico_string(name)) << name;
 }

@@ -101,22 +101,20 @@ std::optional<char32_t> single_char(std::string_view text) {
   return c;
 }
 
-bool is_fence(std::string_view text) {
+// The three sets take the operator's one character, decoded once.
+bool is_fence(std::string_view text, std::optional<char32_t> c) {
   if (text == "||") return true;
-  const std::optional<char32_t> c = single_char(text);
   if (!c) return false;
   auto it = std::upper_bound(kFences.begin(), kFences.end(), *c,
                              [](char32_t x, const Range& r) { return x < r.first; });
   return it != kFences.begin() && *c <= (it - 1)->last;
 }
 
-bool is_separator(std::string_view text) {
-  const std::optional<char32_t> c = single_char(text);
+bool is_separator(std::optional<char32_t> c) {
   return c && std::binary_search(kSeparators.begin(), kSeparators.end(), *c);
 }
 
-bool is_inline_axis(std::string_view text) {
-  const std::optional<char32_t> c = single_char(text);
+bool is_inline_axis(std::optional<char32_t> c) {
   if (!c) return false;
   if (*c == 0x1EEF0 || *c == 0x1EEF1) return true;
   return *c <= 0xFFFF &&
@@ -191,12 +189,13 @@ Value mathml_operator(std::string_view text, lib::SpanBits span, MathmlContext& 
   const double l = lspace.value_or(0), r = rspace.value_or(0);
   const bool write_l = solidus || l != entry.lspace;
   const bool write_r = solidus || r != entry.rspace;
-  const bool write_fence = flags.fence != is_fence(text);
-  const bool write_separator = flags.separator != is_separator(text);
+  const std::optional<char32_t> single = single_char(text);
+  const bool write_fence = flags.fence != is_fence(text, single);
+  const bool write_separator = flags.separator != is_separator(single);
   const bool write_largeop = flags.largeop != entry.largeop;
   const bool fixed_limits = has_limits && ctx.style.compact && entry.movablelimits;
 
-  const bool inline_axis = is_inline_axis(text);
+  const bool inline_axis = is_inline_axis(single);
   std::optional<StretchSide> side;
   if (stretch) side = inline_axis ? stretch->inline_axis : stretch->block_axis;
   const bool stretchy = side && side->stretchy;

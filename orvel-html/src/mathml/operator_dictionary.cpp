@@ -61,7 +61,7 @@ Chars first_chars(std::string_view text) {
   return out;
 }
 
-OperatorCategory category_of_encoding(unsigned enc) {
+constexpr OperatorCategory category_of_encoding(unsigned enc) {
   switch (enc) {
     case 0x0: return OperatorCategory::A;
     case 0x4: return OperatorCategory::B;
@@ -77,6 +77,21 @@ OperatorCategory category_of_encoding(unsigned enc) {
     default: return OperatorCategory::Default;
   }
 }
+
+// The rows spread out: the category of every key of the three forms, so
+// a lookup is one load.
+constexpr uint32_t kKeysPerForm = 0x1000;
+constexpr std::array<OperatorCategory, 3 * kKeysPerForm> spread_rows() {
+  std::array<OperatorCategory, 3 * kKeysPerForm> out{};
+  for (OperatorCategory& c : out) c = OperatorCategory::Default;
+  for (uint32_t row : data::kMathmlOperatorRows) {
+    const uint32_t first = row >> 8, last = first + ((row >> 4) & 0xF);
+    for (uint32_t key = first; key <= last && key < out.size(); ++key)
+      out[key] = category_of_encoding(row & 0xF);
+  }
+  return out;
+}
+constexpr auto kCategoryOfKey = spread_rows();
 
 OperatorCategory lookup(char32_t c, OperatorForm form) {
   switch (form) {
@@ -94,16 +109,7 @@ OperatorCategory lookup(char32_t c, OperatorForm form) {
   if (c < 0x400) code = c;
   else if (c >= 0x2000 && c <= 0x2BFF) code = c - 0x1C00;
   else return OperatorCategory::Default;
-  const uint32_t key = code + 0x1000 * static_cast<uint32_t>(form);
-  const auto& rows = data::kMathmlOperatorRows;
-  // The first row whose first key is above `key`; the one before it is
-  // the candidate.
-  auto it = std::upper_bound(rows.begin(), rows.end(), key,
-                             [](uint32_t k, uint32_t row) { return k < (row >> 8); });
-  if (it == rows.begin()) return OperatorCategory::Default;
-  const uint32_t row = *(it - 1);
-  if (key > (row >> 8) + ((row >> 4) & 0xF)) return OperatorCategory::Default;
-  return category_of_encoding(row & 0xF);
+  return kCategoryOfKey[code + kKeysPerForm * static_cast<uint32_t>(form)];
 }
 
 }  // namespace
@@ -116,6 +122,8 @@ std::optional<char32_t> mathml_two_ascii_operator(std::string_view text) {
 }
 
 OperatorCategory mathml_operator_category(std::string_view text, OperatorForm form) {
+  // Most operators are one ASCII character.
+  if (text.size() == 1 && static_cast<unsigned char>(text[0]) < 0x80) return lookup(text[0], form);
   const Chars chars = first_chars(text);
   if (!chars.valid || chars.count == 0 || chars.count > 2) return OperatorCategory::Default;
   const unsigned units = (chars.c[0] > 0xFFFF ? 2 : 1) + (chars.count == 2 ? (chars.c[1] > 0xFFFF ? 2 : 1) : 0);

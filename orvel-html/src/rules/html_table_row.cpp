@@ -62,6 +62,7 @@ Value html_table_row(StyleChain styles, SpanBits span, utils::PicoString tag,
                      std::span<const lib::GridEntry> entries) {
   HtmlTableCells cells{styles, tag, entries};
   lib::EcoVec<Value> out;
+  out.reserve(entries.size());
   while (std::optional<Value> cell = next_html_table_cell(cells)) out.push_back(std::move(*cell));
   Value row = html_elem_with(pico_constant("tr"), std::nullopt, html_children_body(std::move(out)));
   row.set_span(span);

@@ -74,10 +74,12 @@ SourceResult<Value> html_show_rule_table(const Value& elem, EngineContext&, Styl
   lib::EcoVec<Value> parts;
   if (leading > 0) {
     lib::EcoVec<Value> head;
+    head.reserve(head_end);
     for (uint64_t r = 0; r < head_end; ++r) head.push_back(rows.row(r, th));
     parts.push_back(row_group(pico_constant("thead"), std::move(head), span));
   }
   lib::EcoVec<Value> body;
+  body.reserve(foot_start - head_end);
   size_t next_header = leading;
   for (uint64_t r = head_end; r < foot_start; ++r) {
     while (next_header < grid.headers.size() &&
@@ -95,6 +97,7 @@ SourceResult<Value> html_show_rule_table(const Value& elem, EngineContext&, Styl
   }
   if (has_foot) {
     lib::EcoVec<Value> foot;
+    foot.reserve(count - foot_start);
     for (uint64_t r = foot_start; r < count; ++r) foot.push_back(rows.row(r, td));
     parts.push_back(row_group(pico_constant("tfoot"), std::move(foot), span));
   }

@@ -16,6 +16,7 @@
 
 #include "orvel-html/css.h"
 #include "orvel-library/foundations/array.h"
+#include "orvel-library/foundations/float.h"
 #include "orvel-library/foundations/format.h"
 #include "orvel-library/foundations/intake.h"
 #include "orvel-library/foundations/records.h"
@@ -162,10 +163,7 @@ AttrCast any_number(Value v) {
 }
 
 AttrCast positive_number(Value v) {
-  if (!is_number(v)) return mismatch(of_float, v);
-  double x = number_of(v);
-  // NaN is not above zero either.
-  if (!(x > 0)) return fail("number must be positive");
+  LW_TRY(double x, library::positive_float_from_value(std::move(v)));
   return float_text(x);
 }
 

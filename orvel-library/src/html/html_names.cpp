@@ -45,8 +45,17 @@ bool rejected_in_attribute_name(char32_t c) {
 support::Result<utils::PicoString, Str> validate_tag_name(std::string_view text) {
   if (text.empty()) return support::err(Str("tag name must not be empty"));
   bool custom = false, capital = false;
+  // The handle of a short name is packed on the way: most tags are one.
+  const bool short_name = text.size() <= utils::pico_detail::kMaxPacked;
+  std::uint64_t packed = 0;
+  bool packable = short_name;
   for (std::size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
+    if (short_name) {
+      const std::uint64_t code = utils::pico_detail::code_of(c);
+      packable = packable && code != 0;
+      packed |= code << (5 * i);
+    }
     if (c == '-') {
       custom = true;
     } else if (ascii_upper(c)) {
@@ -65,6 +74,7 @@ support::Result<utils::PicoString, Str> validate_tag_name(std::string_view text)
       if (text == reserved)
         return support::err(Str("name is reserved and not valid for a custom element"));
   }
+  if (packable) return utils::PicoString::from_id(packed | utils::pico_detail::kPackedBit);
   return utils::intern_pico_string(text);
 }
 

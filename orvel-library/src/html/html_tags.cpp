@@ -105,11 +105,6 @@ constexpr auto kMathml = ids(std::array<std::string_view, 30>{
     "mtd",        "mtext",          "mtr",     "munder",   "munderover", "semantics"});
 static_assert(all_distinct(kMathml, id_of));
 
-template <std::size_t N>
-bool contains(const std::array<uint64_t, N>& set, uint64_t id) {
-  return std::binary_search(set.begin(), set.end(), id);
-}
-
 constexpr auto kVoid = ids(std::array<std::string_view, 13>{
     "area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "source",
     "track", "wbr"});
@@ -117,25 +112,118 @@ static_assert(all_distinct(kVoid, id_of));
 
 constexpr uint64_t kBr = pico_constant("br").id();
 
+// Every tag of the four tables once, with its category and memberships, so
+// that one probe answers any of the questions.
+enum TagFlag : uint8_t { kGroupingFlag = 1, kMathmlFlag = 2, kVoidFlag = 4 };
+
+struct TagEntry {
+  uint64_t id = 0;  // 0 is never a tag's id: the empty slot
+  uint8_t category = kNoHtmlCategory;
+  uint8_t flags = 0;
+};
+
+template <std::size_t N>
+constexpr bool sorted_contains(const std::array<uint64_t, N>& set, uint64_t id) {
+  std::size_t lo = 0, hi = N;
+  while (lo < hi) {
+    std::size_t mid = (lo + hi) / 2;
+    if (set[mid] == id) return true;
+    if (set[mid] < id)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return false;
+}
+
+constexpr bool is_category_tag(uint64_t id) {
+  for (const TagCategory& t : kCategories)
+    if (t.id == id) return true;
+  return false;
+}
+
+template <std::size_t N>
+constexpr std::size_t count_new(const std::array<uint64_t, N>& set) {
+  std::size_t n = 0;
+  for (uint64_t id : set) n += is_category_tag(id) ? 0 : 1;
+  return n;
+}
+
+// Entry 0 is the empty slot's.
+constexpr std::size_t kEntryCount =
+    1 + kCategories.size() + count_new(kGrouping) + count_new(kMathml) + count_new(kVoid);
+
+constexpr uint8_t flags_of(uint64_t id) {
+  return static_cast<uint8_t>((sorted_contains(kGrouping, id) ? kGroupingFlag : 0) |
+                              (sorted_contains(kMathml, id) ? kMathmlFlag : 0) |
+                              (sorted_contains(kVoid, id) ? kVoidFlag : 0));
+}
+
+constexpr std::array<TagEntry, kEntryCount> make_entries() {
+  std::array<TagEntry, kEntryCount> out{};
+  std::size_t n = 1;
+  for (const TagCategory& t : kCategories) out[n++] = {t.id, t.category, flags_of(t.id)};
+  auto add_new = [&](const auto& set) {
+    for (uint64_t id : set) {
+      bool seen = false;
+      for (std::size_t i = 1; i < n; ++i) seen = seen || out[i].id == id;
+      if (!seen) out[n++] = {id, kNoHtmlCategory, flags_of(id)};
+    }
+  };
+  add_new(kGrouping);
+  add_new(kMathml);
+  add_new(kVoid);
+  return out;
+}
+constexpr auto kEntries = make_entries();
+static_assert(kEntries.size() < 256, "entry indexes are bytes");
+
+// A multiplicative hash that happens to be collision-free over these ids
+// (found by search); the static_assert below fails if a table change
+// breaks it, and a new multiplier must then be searched for.
+constexpr uint64_t kHashMultiplier = 0x54e125a05a5b5f97ull;
+constexpr int kSlotBits = 10;
+
+constexpr std::size_t slot_of(uint64_t id) {
+  return static_cast<std::size_t>((id * kHashMultiplier) >> (64 - kSlotBits));
+}
+
+constexpr std::array<uint8_t, std::size_t(1) << kSlotBits> make_slots() {
+  std::array<uint8_t, std::size_t(1) << kSlotBits> out{};
+  for (std::size_t i = 1; i < kEntries.size(); ++i) out[slot_of(kEntries[i].id)] = static_cast<uint8_t>(i);
+  return out;
+}
+constexpr auto kSlots = make_slots();
+
+constexpr bool every_entry_has_its_slot() {
+  for (std::size_t i = 1; i < kEntries.size(); ++i)
+    if (kSlots[slot_of(kEntries[i].id)] != i) return false;
+  return true;
+}
+static_assert(every_entry_has_its_slot(), "the tag hash collides: search a new multiplier");
+
+// The tag's entry, or the empty one.
+const TagEntry& entry_of(utils::PicoString tag) {
+  const TagEntry& e = kEntries[kSlots[slot_of(tag.id())]];
+  return e.id == tag.id() ? e : kEntries[0];
+}
+
 }  // namespace
 
-uint8_t html_tag_category(utils::PicoString tag) {
-  auto it = std::lower_bound(kCategories.begin(), kCategories.end(), tag.id(),
-                             [](const TagCategory& t, uint64_t id) { return t.id < id; });
-  return it != kCategories.end() && it->id == tag.id() ? it->category : kNoHtmlCategory;
-}
+uint8_t html_tag_category(utils::PicoString tag) { return entry_of(tag).category; }
 
 bool html_tag_in_grouping_set(utils::PicoString tag) {
-  return contains(kGrouping, tag.id()) && html_tag_category(tag) != 21;
+  const TagEntry& e = entry_of(tag);
+  return (e.flags & kGroupingFlag) && e.category != 21;
 }
 
-bool html_tag_is_mathml(utils::PicoString tag) { return contains(kMathml, tag.id()); }
+bool html_tag_is_mathml(utils::PicoString tag) { return entry_of(tag).flags & kMathmlFlag; }
 
 bool html_tag_destroys_spaces(utils::PicoString tag) {
   return tag.id() == kBr || html_tag_category(tag) == 0;
 }
 
-bool html_tag_is_void(utils::PicoString tag) { return contains(kVoid, tag.id()); }
+bool html_tag_is_void(utils::PicoString tag) { return entry_of(tag).flags & kVoidFlag; }
 
 bool html_tag_is_raw_text(utils::PicoString tag) {
   return tag == pico_constant("script") || tag == pico_constant("style");

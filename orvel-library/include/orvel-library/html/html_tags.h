@@ -3,10 +3,11 @@
 // that go into paragraphs with the text around them, the MathML tags, and
 // the void and raw-text elements whose contents the writer restricts.
 //
-// Contract: pure lookups over tables fixed at compile time, by bisection of
-// the tags' 64-bit handles; no allocation, safe from any thread. Only two
-// answers change behaviour: category 0 (block-level: it ends paragraphs and
-// swallows the spaces beside it) and 21 (never grouped inline).
+// Contract: pure lookups over tables fixed at compile time, by one probe of
+// a collision-free hash of the tags' 64-bit handles; no allocation, safe
+// from any thread. Only two answers change behaviour: category 0
+// (block-level: it ends paragraphs and swallows the spaces beside it) and
+// 21 (never grouped inline).
 #pragma once
 
 #include <cstdint>
