@@ -150,6 +150,16 @@ TEST(MathKern, Corners) {
     EXPECT_NEAR(kern_at_height(f, c.corner, units(c.height_units)), units(c.kern_units), 1e-9)
         << static_cast<int>(c.corner) << " at " << c.height_units;
 
+  // A's top-left table has ten entries, more than a thread's kern cache
+  // keeps, so it is read from the font on every ask, by the same rule.
+  const MathFragment a_long = MathFragment::glyph(shaped_char(e, U'A'));
+  const std::pair<double, double> long_table[] = {
+      {50, -1}, {100, -1}, {150, -2}, {850, -9}, {900, -9}, {950, -10}};
+  for (auto [height, kern] : long_table)
+    for (int twice = 0; twice < 2; ++twice)
+      EXPECT_NEAR(kern_at_height(a_long, Corner::TopLeft, units(height)), units(kern), 1e-9)
+          << "A at " << height;
+
   // A frame contributes nothing, as base or attachment.
   const MathFragment frame =
       MathFragment::frame(make_frame_fragment(sized(kPt, kPt), MathSize::Text, std::nullopt, {}));
