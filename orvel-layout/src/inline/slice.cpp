@@ -196,7 +196,8 @@ std::optional<ShapedText> shape_hyphen(EngineContext& engine, const Preparation&
   if (!hit) {
     prep.hyphens.push_back(CachedHyphen{like.styles.begin(), like.styles.size(),
                                         like.styles.outer(), like.dir, soft,
-                                        find_hyphen(engine, fallback, like, soft, 0)});
+                                        find_hyphen(engine, fallback, like, soft, 0),
+                                        std::nullopt});
     hit = &prep.hyphens.back();
   }
   if (!hit->hyphen) return std::nullopt;
