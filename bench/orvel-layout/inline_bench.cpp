@@ -16,7 +16,9 @@
 #include <memory>
 #include <sstream>
 
+#include "orvel-layout/flow/paragraph.h"
 #include "orvel-layout/flow/region.h"
+#include "orvel-layout/inline/box.h"
 #include "orvel-layout/inline/collect.h"
 #include "orvel-layout/inline/commit.h"
 #include "orvel-layout/inline/line.h"
@@ -27,6 +29,8 @@
 #include "orvel-layout/inline/slice.h"
 #include "orvel-library/foundations/diagnostic_sink.h"
 #include "orvel-library/foundations/world.h"
+#include "orvel-library/layout/box.h"
+#include "orvel-library/layout/property_types.h"
 #include "orvel-library/text/font_book.h"
 #include "orvel-library/text/space.h"
 #include "orvel-library/text/text_decoration.h"
@@ -198,6 +202,26 @@ void BM_ApplyLinkAndHideWithoutModifiers(benchmark::State& state) {
 }
 BENCHMARK(BM_ApplyLinkAndHideWithoutModifiers);
 
+// A box with a 5pt inset and a 1pt stroke on every side around a body of
+// one stand-in line (the body's layout is the flow's memoized single frame,
+// so after the first run it is a memo hit).
+void BM_LayOutInlineBoxInsetStroke(benchmark::State& state) {
+  orvel::bench::StandInEngine e(&orvel::bench::one_line_paragraph<60>);
+  BoxElem b;
+  b.body = OptionalContent(ContentValue{orvel::bench::paragraph("a b c")});
+  b.inset = SidesRel::splat(OptRel{Rel{Length::pt(5), {}}});
+  LengthStroke stroke;
+  stroke.paint = Smart<Paint>::of(Paint::black());
+  stroke.thickness = Smart<Length>::of(Length::pt(1));
+  b.stroke = SidesStroke::splat(SideStroke::of(stroke));
+  const Value box = make_content(std::move(b));
+  const StyleChain styles;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(
+        lay_out_inline_box(box, e.engine, Locator{}, styles, Size{300 * 127.0, 200 * 127.0}));
+}
+BENCHMARK(BM_LayOutInlineBoxInsetStroke);
+
 void BM_ShapeRun(benchmark::State& state) {
   std::string text = long_paragraph(2000);
   StyleChain chain(bench().styles);
@@ -286,28 +310,38 @@ BENCHMARK(BM_ShapeNovel)->Unit(benchmark::kMillisecond);
 
 // Forty-word justified paragraphs of the sample novel at 11pt on a 4.5in
 // measure, hyphenated in English; prints the lines built per paragraph.
-template <bool kOptimized>
-void BM_BreakParagraph(benchmark::State& state) {
+// One iteration is one paragraph (the twenty in turn), so the time shown is
+// per paragraph.
+ParagraphConfig breaking_config(bool optimized) {
   ParagraphConfig config;
   config.justify = true;
-  config.linebreaks = kOptimized ? 1 : 0;
+  config.linebreaks = optimized ? 1 : 0;
   config.hyphenate = 1;
   config.lang = Lang{};
   config.font_size = 11 * 127.0;
+  return config;
+}
+
+std::vector<std::unique_ptr<Prepared>> prepared_novel_paragraphs(const ParagraphConfig& config) {
   std::vector<std::unique_ptr<Prepared>> paragraphs;
   for (const std::string& p : novel_paragraphs()) {
     if (std::count(p.begin(), p.end(), ' ') < 40) continue;
     paragraphs.push_back(std::make_unique<Prepared>(first_words(p, 40), config));
     if (paragraphs.size() == 20) break;
   }
+  return paragraphs;
+}
+
+template <bool kOptimized>
+void BM_BreakParagraph(benchmark::State& state) {
+  const auto paragraphs = prepared_novel_paragraphs(breaking_config(kOptimized));
   const double measure = 4.5 * 72 * 127.0;
   const size_t built_before = build_line_calls();
   size_t broken = 0;
-  for (auto _ : state)
-    for (const auto& p : paragraphs) {
-      benchmark::DoNotOptimize(break_into_lines(bench().engine, p->prep, measure));
-      ++broken;
-    }
+  for (auto _ : state) {
+    const auto& p = paragraphs[broken++ % paragraphs.size()];
+    benchmark::DoNotOptimize(break_into_lines(bench().engine, p->prep, measure));
+  }
   state.SetItemsProcessed(static_cast<int64_t>(broken));
   state.counters["build_line_per_paragraph"] =
       broken ? static_cast<double>(build_line_calls() - built_before) / static_cast<double>(broken) : 0;
@@ -465,6 +499,85 @@ void BM_LayOutNovelParagraphsOnPool(benchmark::State& state) {
 }
 BENCHMARK(BM_LayOutNovelParagraphsOnPool)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// One stage of inline layout over the same 2,500 paragraphs on the pool,
+// each job starting from what the stages before it made (made once,
+// outside the timing): configuration and collection, the shaping pass, or
+// line breaking. Wall time, like the whole-paragraph figure above.
+enum class InlineStage { Collect, Shape, Break };
+
+struct StagedParagraph {
+  ParagraphConfig config;
+  Collection collected;
+  Preparation prep;
+};
+
+template <InlineStage kStage>
+void BM_NovelInlineStageOnPool(benchmark::State& state) {
+  static const NovelParagraphs novel;
+  static const std::vector<std::unique_ptr<StagedParagraph>> staged = [] {
+    std::vector<std::unique_ptr<StagedParagraph>> out;
+    for (const auto& children : novel.children) {
+      auto p = std::make_unique<StagedParagraph>();
+      p->config = configure_paragraph(children, novel.chain, ParagraphPosition::None, justified());
+      SplitLocator split;
+      auto c = collect_inline_items(children, bench().engine, split, p->config, Size{kMeasure, 1e9});
+      support::expect(c.ok(), "the novel's paragraphs collect");
+      p->collected = *c;
+      std::vector<ParSegment> segments = c->segments;
+      p->prep = prepare_paragraph_text(bench().engine, p->config, c->text, segments, c->spans);
+      out.push_back(std::move(p));
+    }
+    return out;
+  }();
+  constexpr size_t kParagraphs = 2500;
+  size_t laid = 0;
+  const std::clock_t cpu_before = std::clock();
+  for (auto _ : state) {
+    std::vector<size_t> sizes = orvel::utils::parallel_map(kParagraphs, [&](size_t i) -> size_t {
+      DiagnosticSink sink;
+      orvel::utils::TrackedMut<DiagnosticSink> tracked_sink(sink);
+      EngineContext engine = bench().engine;
+      engine.sink = &tracked_sink;
+      const size_t which = i % novel.children.size();
+      const StagedParagraph& p = *staged[which];
+      if constexpr (kStage == InlineStage::Collect) {
+        ParagraphConfig config = configure_paragraph(novel.children[which], novel.chain,
+                                                     ParagraphPosition::None, justified());
+        SplitLocator split;
+        auto c = collect_inline_items(novel.children[which], engine, split, config,
+                                      Size{kMeasure, 1e9});
+        return c.ok() ? c->text.size() : 0;
+      } else if constexpr (kStage == InlineStage::Shape) {
+        std::vector<ParSegment> segments = p.collected.segments;
+        Preparation prep = prepare_paragraph_text(engine, p.config, p.collected.text, segments,
+                                                  p.collected.spans);
+        return prep.items.size();
+      } else {
+        return break_into_lines(engine, p.prep, kMeasure).size();
+      }
+    });
+    benchmark::DoNotOptimize(sizes);
+    laid += kParagraphs;
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(laid));
+  state.counters["workers"] = static_cast<double>(orvel::utils::worker_count() + 1);
+  state.counters["cpu_ms_all_threads"] = benchmark::Counter(
+      1000.0 * static_cast<double>(std::clock() - cpu_before) / CLOCKS_PER_SEC,
+      benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_NovelInlineStageOnPool<InlineStage::Collect>)
+    ->Name("BM_CollectNovelParagraphsOnPool")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_NovelInlineStageOnPool<InlineStage::Shape>)
+    ->Name("BM_ShapeNovelParagraphsOnPool")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_NovelInlineStageOnPool<InlineStage::Break>)
+    ->Name("BM_BreakNovelParagraphsOnPool")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // Counts the paragraphs the flow lays out rather than takes from its memo.
 std::atomic<size_t> g_paragraphs_laid{0};
 SourceResult<std::vector<Frame>> counted_paragraph(EngineContext& engine,
@@ -547,6 +660,27 @@ void BM_BookFlowOneParagraphEdited(benchmark::State& state) {
                          benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_BookFlowOneParagraphEdited)->Unit(benchmark::kMicrosecond);
+
+// The one paragraph such an edit lays out again, alone: the flow's
+// memoized paragraph entry meeting a version it has not seen (the other
+// paragraphs' share of an edit is the memo hits above). Each iteration is
+// one compile, which ages the memo as the application's compiles do, so
+// the memo does not grow without end.
+void BM_BookParagraphEdited(benchmark::State& state) {
+  static BookFlow book;
+  static size_t edit = 0;
+  const std::string& text = book.paragraphs[book.paragraphs.size() / 2];
+  const Size base{kMeasure, 7.5 * 72 * 127.0};
+  for (auto _ : state) {
+    state.PauseTiming();
+    orvel::utils::memo_evict(30);
+    Value par = orvel::bench::paragraph(text + " edit" + std::to_string(edit++));
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(lay_out_flow_paragraph(book.engine, par, Locator{}, book.chain, base,
+                                                    false, ParagraphPosition::AfterParagraph));
+  }
+}
+BENCHMARK(BM_BookParagraphEdited)->Unit(benchmark::kMicrosecond);
 
 // The same flow cold: every paragraph laid out (the memo emptied first).
 void BM_BookFlowCold(benchmark::State& state) {

@@ -28,6 +28,8 @@ std::vector<const Tag*> FlowWork::take_tags() {
 
 namespace {
 
+thread_local size_t t_relayouts = 0;
+
 // Spilled entries continue at the top of the next column's footnotes, under
 // a fresh separator.
 FlowResult<void> continue_footnote_spill(FlowComposer& composer, const Regions& regions) {
@@ -91,6 +93,7 @@ FlowResult<Frame> compose_column(FlowComposer& composer, library::SplitLocator& 
     FlowStop& stop = distributed.error();
     support::expect(stop.kind != FlowStop::Kind::Finish, "a finished column is distributed");
     if (stop.kind == FlowStop::Kind::Relayout && stop.scope == PlacementScope::Column) {
+      ++t_relayouts;
       *composer.work = backup.clone();
       continue;
     }
@@ -172,6 +175,8 @@ FlowResult<Frame> compose_region(FlowComposer& composer, library::SplitLocator& 
 
 }  // namespace
 
+size_t flow_relayouts() { return t_relayouts; }
+
 SourceResult<FrameList> compose_flow(EngineContext& engine, std::span<FlowChild> children,
                                      const FlowConfig& config, library::SplitLocator& locator,
                                      Regions regions) {
@@ -190,6 +195,7 @@ SourceResult<FrameList> compose_flow(EngineContext& engine, std::span<FlowChild>
       FlowStop& stop = frame.error();
       if (stop.kind == FlowStop::Kind::Relayout && stop.scope == PlacementScope::Parent) {
         // The page area keeps the float that asked for this.
+        ++t_relayouts;
         work = backup.clone();
         continue;
       }

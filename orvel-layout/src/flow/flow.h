@@ -346,6 +346,10 @@ SourceResult<std::monostate> collect_place(FlowArena& arena, library::SplitLocat
                                            std::vector<FlowChild>& children,
                                            const library::ContentStylePair& pair);
 
+// How many times this thread's compositions went back to a column's or a
+// region's start because an insertion changed the room (for benchmarks).
+size_t flow_relayouts();
+
 // One frame per region used.
 SourceResult<FrameList> compose_flow(EngineContext& engine, std::span<FlowChild> children,
                                      const FlowConfig& config, library::SplitLocator& locator,

@@ -70,6 +70,8 @@ class PreparedLines {
     return build_line(engine_, prep_, start, end, bp, prev);
   }
 
+  double width(const Line& line) const { return line.width; }
+
   LineMeasure measure(const Line& line) const {
     LineMeasure m;
     m.width = line.width;

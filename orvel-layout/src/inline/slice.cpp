@@ -196,19 +196,28 @@ std::optional<ShapedText> shape_hyphen(EngineContext& engine, const Preparation&
   if (!hit) {
     prep.hyphens.push_back(CachedHyphen{like.styles.begin(), like.styles.size(),
                                         like.styles.outer(), like.dir, soft,
-                                        find_hyphen(engine, fallback, like, soft, 0)});
+                                        find_hyphen(engine, fallback, like, soft, 0),
+                                        std::nullopt});
     hit = &prep.hyphens.back();
   }
   if (!hit->hyphen) return std::nullopt;
-  ShapedText out = *hit->hyphen;
+  if (base == 0) {
+    ShapedText out = *hit->hyphen;
+    out.lang = like.lang;
+    out.region = like.region;
+    return out;
+  }
+  // The breakers ask at every candidate line and drop most answers before
+  // the next question, so one placed copy serves them all.
+  std::optional<ShapedText>& placed = hit->placed;
+  if (!placed || placed->borrows()) placed = *hit->hyphen;
+  placed->base = base;
+  ShapedGlyph& g = placed->glyphs_mut()[0];
+  g.range_start = static_cast<uint32_t>(base);
+  g.range_end = static_cast<uint32_t>(base + placed->text.size());
+  ShapedText out = *placed;
   out.lang = like.lang;
   out.region = like.region;
-  if (base != 0) {
-    out.base = base;
-    ShapedGlyph& g = out.glyphs_mut()[0];
-    g.range_start = static_cast<uint32_t>(base);
-    g.range_end = static_cast<uint32_t>(base + out.text.size());
-  }
   return out;
 }
 

@@ -3,6 +3,7 @@
 #include "orvel-utils/utf8.h"
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
 
 #include <fstream>
 #include <set>
@@ -76,6 +77,21 @@ TEST(LineSegments, AgreesWithTheUnicodeConformanceFile) {
   }
   EXPECT_GT(checked, 7000);
   EXPECT_EQ(std::set<int>(differing.begin(), differing.end()), known);
+}
+
+// The character classes answer ASCII without asking ICU; the answers must
+// be ICU's.
+TEST(CharacterClasses, AsciiAnswersAreIcus) {
+  for (char32_t c = 0; c < 0x80; ++c) {
+    const UChar32 u = static_cast<UChar32>(c);
+    SCOPED_TRACE(u);
+    const int32_t lb = u_getIntPropertyValue(u, UCHAR_LINE_BREAK);
+    EXPECT_EQ(is_white_space(c), static_cast<bool>(u_isUWhiteSpace(u)));
+    EXPECT_EQ(is_default_ignorable(c),
+              static_cast<bool>(u_hasBinaryProperty(u, UCHAR_DEFAULT_IGNORABLE_CODE_POINT)));
+    EXPECT_EQ(lb_is_mandatory(c), lb == U_LB_MANDATORY_BREAK || lb == U_LB_CARRIAGE_RETURN ||
+                                      lb == U_LB_LINE_FEED || lb == U_LB_NEXT_LINE);
+  }
 }
 
 }  // namespace

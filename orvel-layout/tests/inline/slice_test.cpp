@@ -161,5 +161,29 @@ TEST(ShapeHyphen, SoftAndHardFromTheTextsFont) {
   EXPECT_EQ(p->prep.hyphens.size(), 2u);
 }
 
+// The cache reuses one placed hyphen while no caller holds it, and never
+// moves one a caller still holds.
+TEST(ShapeHyphen, AHeldHyphenKeepsItsPlace) {
+  auto p = prepare({"ab"});
+  const ShapedText& like = *p->prep.items[0].item.as_text();
+  auto at = [&](size_t base) { return shape_hyphen(p->e.engine, p->prep, false, like, true, base); };
+  std::optional<ShapedText> held = at(2);
+  std::optional<ShapedText> next = at(5);
+  ASSERT_TRUE(held && next);
+  EXPECT_EQ(held->glyphs()[0].range_start, 2u);
+  EXPECT_EQ(next->base, 5u);
+  EXPECT_EQ(next->glyphs()[0].range_start, 5u);
+  EXPECT_EQ(next->glyphs()[0].range_end, 7u);
+  held.reset();
+  next.reset();
+  for (size_t base : {9u, 11u}) {
+    std::optional<ShapedText> h = at(base);
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->glyphs()[0].range_start, base);
+  }
+  // Placing at 0 hands out the unplaced hyphen.
+  EXPECT_EQ(at(0)->glyphs()[0].range_start, 0u);
+}
+
 }  // namespace
 }  // namespace orvel::layout

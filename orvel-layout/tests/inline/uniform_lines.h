@@ -68,6 +68,7 @@ struct UniformLines {
   LineMeasure measure(const Line& l) const {
     return {l.width, l.stretch, l.shrink, l.spaces, l.justify, l.dash, false};
   }
+  double width(const Line& l) const { return l.width; }
 
   void estimates(std::vector<Estimate>& out) const {
     out.assign(1, Estimate{});

@@ -76,6 +76,9 @@ struct CachedHyphen {
   library::Dir dir = library::Dir::Ltr;
   bool soft = false;
   std::optional<ShapedText> hyphen;
+  // The hyphen last handed out at another offset, on a glyph vector of its
+  // own: rewritten in place while no line holds it any more.
+  std::optional<ShapedText> placed;
 };
 
 struct Preparation {

@@ -9,6 +9,9 @@
 //   BreakerSettings settings() const
 //   Line build(start, end, Breakpoint, const Line* prev) const
 //   LineMeasure measure(const Line&) const
+//   double width(const Line&) const
+//                                  measure(line).width alone (first-fit
+//                                  asks nothing else)
 //   void estimates(std::vector<Estimate>& out) const
 //                                  running totals T(0..text length): T(k)
 //                                  covers everything before byte k
@@ -112,13 +115,13 @@ struct SimpleBreaker {
 
   void step(std::size_t end, Breakpoint bp) {
     Line attempt = model.build(start, end, bp, previous());
-    bool ok = fits(model.measure(attempt).width, available);
+    bool ok = fits(model.width(attempt), available);
     if (!ok && last) {
       lines.push_back(std::move(last->first));
       start = last->second;
       last.reset();
       attempt = model.build(start, end, bp, previous());
-      ok = fits(model.measure(attempt).width, available);
+      ok = fits(model.width(attempt), available);
     }
     if (bp.is_mandatory() || !ok) {
       lines.push_back(std::move(attempt));
