@@ -8,6 +8,7 @@
 #include "orvel-library/foundations/array.h"
 #include "orvel-library/foundations/dict.h"
 #include "orvel-library/foundations/int.h"
+#include "orvel-library/foundations/records.h"
 
 using namespace orvel::library;
 
@@ -107,5 +108,19 @@ void BM_DictAt(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DictAt);
+
+// The lookup itself, as `at` and a field access make it once the key is in hand.
+void BM_DictLookup(benchmark::State& state) {
+  std::vector<Str> names = keys();
+  Value d = make_dict();
+  for (const Str& k : names) dict_insert(d, k, Value::integer(1));
+  Str key = names[kItems / 2];
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(key);
+    const Value* found = d.as_dict()->map.find(key.view());
+    benchmark::DoNotOptimize(found);
+  }
+}
+BENCHMARK(BM_DictLookup);
 
 }  // namespace

@@ -96,7 +96,7 @@ std::optional<Value> join_pair(Value& l, Value& r) {
     case pair(K::Content, K::Content):
       return join_content(std::move(l), std::move(r));
     case pair(K::Array, K::Array): {
-      EcoVec<Value> a = l.as_array(), b = r.as_array();
+      EcoVec<Value> a = std::move(l.array_mut()), b = std::move(r.array_mut());
       l = Value();
       r = Value();
       return Value::array(extend_array(std::move(a), std::move(b)));

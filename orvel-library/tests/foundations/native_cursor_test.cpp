@@ -58,6 +58,8 @@ TEST(NativeCursor, TakesAsTheListWrapperTakes) {
       // The last of a repeated name wins; a bad earlier one still fails.
       {{nullptr, one}, {"step", two}, {"step", three}},
       {{nullptr, one}, {"step", text}, {"step", three}},
+      {{nullptr, one}, {"label", text}, {"label", Value::str("b")}},
+      {{nullptr, one}, {"label", one}, {"label", text}},
       // Missing, given by name, cast failures (all of the variadic's), leftovers.
       {},
       {{"first", one}},

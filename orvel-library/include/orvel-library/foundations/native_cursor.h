@@ -74,15 +74,31 @@ class ArgCursor {
     std::optional<Spanned<T>> result;
     for (uint64_t left = named_ & ~taken_; left != 0; left &= left - 1) {
       size_t i = static_cast<size_t>(__builtin_ctzll(left));
-      const NameRef& given = names_[i];
-      if (given.size != name.size() || std::memcmp(given.data, name.data(), name.size()) != 0)
-        continue;
+      if (!names_[i].is(name)) continue;
       SpanBits span = item(i).value_span;
       auto cast = Cast<T>::cast(take(i));
       if (!cast) return support::err(hinted_error_at(span, std::move(cast).error()));
       result = Spanned<T>{std::move(*cast), span};
     }
     return result;
+  }
+
+  // take_named's work with the cast value written straight into `out`
+  // (left as it is when no item has the name); false, with the message in
+  // `error`, when a cast fails.
+  template <class T>
+  bool take_named_into(std::string_view name, std::optional<T>& out, DiagList& error) {
+    for (uint64_t left = named_ & ~taken_; left != 0; left &= left - 1) {
+      size_t i = static_cast<size_t>(__builtin_ctzll(left));
+      if (!names_[i].is(name)) continue;
+      auto cast = Cast<T>::cast(take(i));
+      if (!cast) {
+        error = hinted_error_at(item(i).value_span, std::move(cast).error());
+        return false;
+      }
+      out = std::move(*cast);
+    }
+    return true;
   }
 
   template <class T>
@@ -163,6 +179,15 @@ class ArgCursor {
   struct NameRef {
     const char* data;
     size_t size;
+    // Parameter names are short and often of one length (`year`, `hour`):
+    // compared here byte by byte, they mostly differ at the first.
+    bool is(std::string_view name) const {
+      if (size != name.size()) return false;
+      if (size > 16) return std::memcmp(data, name.data(), size) == 0;
+      for (size_t k = 0; k < size; ++k)
+        if (data[k] != name[k]) return false;
+      return true;
+    }
   };
   uint64_t named_ = 0;  // the items that carry a name
   NameRef names_[kMaxItems];
@@ -198,6 +223,11 @@ auto take_by_cursor(const P& p, ArgCursor& c) {
   return p.take(c);
 }
 
+template <class P>
+inline constexpr bool kIsNamed = false;
+template <class T>
+inline constexpr bool kIsNamed<Named<T>> = true;
+
 template <class F, class Tuple, size_t... I>
 SourceResult<Value> take_by_cursor_and_call(EngineContext& e, CallContext& c, Args& args,
                                             const Tuple& params, std::index_sequence<I...>) {
@@ -208,6 +238,14 @@ SourceResult<Value> take_by_cursor_and_call(EngineContext& e, CallContext& c, Ar
   // Each parameter in declaration order; the first failure ends the call.
   auto take_one = [&](auto index, const auto& param) {
     if (failed) return;
+    using P = std::remove_cvref_t<decltype(param)>;
+    if constexpr (kIsNamed<P>) {
+      // Written in place: a result wrapped and unwrapped per parameter
+      // cost more than the take itself.
+      auto& slot = std::get<decltype(index)::value>(vals).emplace();
+      if (!cursor.take_named_into(param.name, slot, error)) failed = true;
+      return;
+    }
     auto r = take_by_cursor(param, cursor);
     if (!r) {
       failed = true;

@@ -43,7 +43,18 @@ inline constexpr int kBinaryOperators = 19;
 
 using OperatorFn = HintedResult<Value> (*)(Value, Value);
 
-HintedResult<Value> sub_values(Value lhs, Value rhs);
+namespace operators_detail {
+HintedResult<Value> sub_any(Value lhs, Value rhs);
+}  // namespace operators_detail
+// Two integers without overflow are answered inline (the loops' counters);
+// every other pair goes to the switch over all of them.
+inline HintedResult<Value> sub_values(Value lhs, Value rhs) {
+  int64_t difference;
+  if (lhs.is(ValueKind::Int) && rhs.is(ValueKind::Int) &&
+      !__builtin_sub_overflow(lhs.as_int(), rhs.as_int(), &difference))
+    return Value::integer(difference);
+  return operators_detail::sub_any(std::move(lhs), std::move(rhs));
+}
 HintedResult<Value> div_values(Value lhs, Value rhs);
 // a / b by the part both have: the em parts when neither has an absolute
 // part, else the absolute parts when neither has an em part; otherwise
