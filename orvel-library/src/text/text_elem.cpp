@@ -81,6 +81,8 @@ double never_nan(double x) { return std::isnan(x) ? 0.0 : x; }
 
 template <class T>
 const T& typed(const PropertyValue& pv, uint8_t field) {
+  // The dynamic type answers the usual case without two virtual calls.
+  if (typeid(pv) == typeid(TypedProperty<T>)) return static_cast<const TypedProperty<T>&>(pv).value;
   if (pv.type_id() != TypedProperty<T>::id())
     style_value_type_mismatch(element_record<TextElem>(), field, pv);
   return *static_cast<const T*>(pv.as_opaque());
