@@ -52,9 +52,18 @@ void BM_TextSizeIn32Links(benchmark::State& state) {
 }
 BENCHMARK(BM_TextSizeIn32Links);
 
+// With defaults the list stays empty: "allocations" counts the runs whose
+// list took storage (the only thing the reads on an empty chain could
+// allocate), and must read 0.
 void BM_CollectFontFeaturesDefaults(benchmark::State& state) {
   StyleChain empty;
-  for (auto _ : state) benchmark::DoNotOptimize(collect_font_features(empty));
+  int64_t allocated = 0;
+  for (auto _ : state) {
+    auto features = collect_font_features(empty);
+    allocated += features.capacity() != 0;
+    benchmark::DoNotOptimize(features);
+  }
+  state.counters["allocations"] = static_cast<double>(allocated);
 }
 BENCHMARK(BM_CollectFontFeaturesDefaults);
 

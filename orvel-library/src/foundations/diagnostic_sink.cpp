@@ -16,7 +16,7 @@ void DiagnosticSink::delay_all(const std::vector<Diagnostic>& errors) {
 }
 
 void DiagnosticSink::warn(const Diagnostic& warning) {
-  if (seen_.insert(warning_key(warning)).second) warnings_.push_back(warning);
+  if (seen_.try_emplace(warning_key(warning), Kept{}).second) warnings_.push_back(warning);
 }
 
 void DiagnosticSink::trace_value(Value value, std::optional<Styles> styles) {

@@ -56,9 +56,21 @@ std::optional<StyleChain> common_style_chain(std::span<const ContentStylePair> p
       trunk_depth = style_chain_depth(*trunk);
       continue;
     }
-    if (same_chain(*trunk, p.styles)) continue;
+    // Usually the trunk is already an outer part of this chain: walking
+    // outwards meets it, and otherwise counts the chain's depth. A link the
+    // same as the trunk's has the trunk's outer links too.
     StyleChain other = p.styles;
-    size_t other_depth = style_chain_depth(other);
+    size_t other_depth = 0;
+    bool holds_trunk = false;
+    if (!is_empty_chain(other))
+      for (const StyleChain* link = &other; link; link = link->outer()) {
+        if (trunk_depth > 0 && same_chain(*link, *trunk)) {
+          holds_trunk = true;
+          break;
+        }
+        ++other_depth;
+      }
+    if (holds_trunk) continue;
     // Align the depths, then step both outwards until they meet.
     while (other_depth > trunk_depth) {
       other = other.outer() ? *other.outer() : StyleChain();

@@ -1,3 +1,4 @@
+#include <array>
 #include <atomic>
 
 #include "orvel-library/foundations/diagnostic_sink.h"
@@ -53,6 +54,67 @@ SourceResult<CounterSequence> compute_sequence(const CounterKey& key, const Sele
 
 uint64_t difference_or_zero(uint64_t a, uint64_t b) { return a > b ? a - b : 0; }
 
+Hash128 key_and_selector_hash(const CounterKey& key, const Selector& selector) {
+  return utils::hash128([&](Hasher& h) {
+    hash_counter_key(h, key);
+    hash_selector_dyn(h, selector);
+  });
+}
+
+// A key's update selector with the hash of the key and selector.
+struct KeyedUpdates : RcObject {
+  CounterKey key;
+  Selector selector;
+  Hash128 hash;
+  KeyedUpdates(CounterKey k, Selector s) : key(std::move(k)), selector(std::move(s)) {
+    hash = key_and_selector_hash(key, selector);
+  }
+};
+
+bool same_key(const CounterKey& a, const CounterKey& b) {
+  if (a.kind() != b.kind()) return false;
+  if (a.kind() == CounterKey::Kind::Str) return a.as_str().view() == b.as_str().view();
+  // Copies of one key share its selector; a kept entry holds it alive, so
+  // its address cannot pass to another key.
+  return &a.as_selector() == &b.as_selector();
+}
+
+// Building and hashing the update selector costs more than the read that
+// needs it, and a document reads a few counters many times: each thread
+// keeps those of the keys it read last. The page counter's selector depends
+// on the location, so it is built every time.
+class UpdateSelector {
+ public:
+  UpdateSelector(const CounterKey& key, const TrackedIntrospector& introspector,
+                 Location location) {
+    if (key.kind() == CounterKey::Kind::Page) {
+      own_ = counter_update_selector(key, introspector, location);
+      own_hash_ = key_and_selector_hash(key, own_);
+      return;
+    }
+    thread_local std::array<Rc<KeyedUpdates>, 8> recent;
+    thread_local size_t next = 0;
+    for (const Rc<KeyedUpdates>& r : recent)
+      if (r && same_key(r->key, key)) {
+        kept_ = r;
+        return;
+      }
+    kept_ = make_rc<KeyedUpdates>(key, counter_update_selector(key, introspector, location));
+    recent[next] = kept_;
+    next = (next + 1) % recent.size();
+  }
+  const Selector& get() const { return kept_ ? kept_->selector : own_; }
+  Hash128 hash() const { return kept_ ? kept_->hash : own_hash_; }
+
+ private:
+  Rc<KeyedUpdates> kept_;
+  Selector own_;
+  Hash128 own_hash_{};
+};
+
+SourceResult<CounterSequence> sequence_cached(const CounterKey& key, const Selector& selector,
+                                              Hash128 key_and_selector, EngineContext& engine);
+
 }  // namespace
 
 uint64_t counter_sequence_runs() { return sequence_runs.load(std::memory_order_relaxed); }
@@ -73,16 +135,16 @@ Selector counter_update_selector(const CounterKey& key, const TrackedIntrospecto
   return updates;
 }
 
-SourceResult<CounterSequence> counter_sequence_cached(const CounterKey& key,
-                                                      const Selector& selector,
-                                                      EngineContext& engine) {
+namespace {
+
+SourceResult<CounterSequence> sequence_cached(const CounterKey& key, const Selector& selector,
+                                              Hash128 key_and_selector, EngineContext& engine) {
   using Result = SourceResult<CounterSequence>;
   static utils::MemoCache<Result, TrackedIntrospector, utils::Tracked<World>,
                           utils::Tracked<NestingRoute>, utils::TrackedMut<DiagnosticSink>>
       cache("counter_sequence");
   Hash128 cache_key = utils::hash128([&](Hasher& h) {
-    hash_counter_key(h, key);
-    hash_selector_dyn(h, selector);
+    h.write_hash(key_and_selector);
     h.write_u64(reinterpret_cast<uintptr_t>(engine.routines));
     h.write_presence(engine.traced.has_value());
     if (engine.traced) h.write_u64(*engine.traced);
@@ -98,11 +160,20 @@ SourceResult<CounterSequence> counter_sequence_cached(const CounterKey& key,
       scratch.introspector(), scratch.world(), scratch.route(), scratch.sink());
 }
 
+}  // namespace
+
+SourceResult<CounterSequence> counter_sequence_cached(const CounterKey& key,
+                                                      const Selector& selector,
+                                                      EngineContext& engine) {
+  return sequence_cached(key, selector, key_and_selector_hash(key, selector), engine);
+}
+
 SourceResult<CounterState> counter_state_at_unrecorded(const CounterKey& key,
                                                        EngineContext& engine, Location location) {
   TrackedIntrospector introspector = engine_introspector(engine);
-  Selector selector = counter_update_selector(key, introspector, location);
-  LW_TRY(CounterSequence sequence, counter_sequence_cached(key, selector, engine));
+  const UpdateSelector updates(key, introspector, location);
+  const Selector& selector = updates.get();
+  LW_TRY(CounterSequence sequence, sequence_cached(key, selector, updates.hash(), engine));
   uint64_t i = introspector_query_count_before_tracked(introspector, selector, location);
   support::expect(i < sequence.size(), "the count before a location indexes the sequence");
   CounterState state = sequence[i].state;
@@ -124,8 +195,9 @@ SourceResult<CounterState> counter_state_at(const CounterKey& key, EngineContext
 SourceResult<CounterState> counter_final_state(const CounterKey& key, EngineContext& engine,
                                                Location location) {
   TrackedIntrospector introspector = engine_introspector(engine);
-  Selector selector = counter_update_selector(key, introspector, location);
-  LW_TRY(CounterSequence sequence, counter_sequence_cached(key, selector, engine));
+  const UpdateSelector updates(key, introspector, location);
+  const Selector& selector = updates.get();
+  LW_TRY(CounterSequence sequence, sequence_cached(key, selector, updates.hash(), engine));
   CounterState state = sequence.back().state;
   if (key.kind() == CounterKey::Kind::Page) {
     uint64_t pages = introspector_pages_tracked(introspector);
@@ -137,8 +209,9 @@ SourceResult<CounterState> counter_final_state(const CounterKey& key, EngineCont
 SourceResult<CounterState> counter_both_state(const CounterKey& key, EngineContext& engine,
                                               Location location) {
   TrackedIntrospector introspector = engine_introspector(engine);
-  Selector selector = counter_update_selector(key, introspector, location);
-  LW_TRY(CounterSequence sequence, counter_sequence_cached(key, selector, engine));
+  const UpdateSelector updates(key, introspector, location);
+  const Selector& selector = updates.get();
+  LW_TRY(CounterSequence sequence, sequence_cached(key, selector, updates.hash(), engine));
   uint64_t i = introspector_query_count_before_tracked(introspector, selector, location);
   support::expect(i < sequence.size(), "the count before a location indexes the sequence");
   CounterState here = sequence[i].state;

@@ -1,5 +1,8 @@
 #include "orvel-library/introspection/selector.h"
 
+#include <array>
+#include <optional>
+
 #include "orvel-library/foundations/equal.h"
 #include "orvel-library/foundations/format.h"
 #include "orvel-library/foundations/hash.h"
@@ -188,10 +191,51 @@ void hash_selector_dyn(DynHasher& h, const Selector& s) {
   }
 }
 
+namespace {
+
+// The shared parts of an or, and, before, after or within selector; none
+// for the others. The parts are made once and never change.
+const void* compound_parts(const Selector& s) {
+  switch (s.kind()) {
+    case SelectorKind::Or:
+    case SelectorKind::And:
+      return &s.members();
+    case SelectorKind::Before:
+    case SelectorKind::After:
+    case SelectorKind::Within:
+      return &s.inner();
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
 Hash128 hash_selector(const Selector& s) {
+  // The introspector is asked about one compound selector again and again
+  // (every read of a counter), and hashing it walks all its members. While
+  // a kept copy holds a compound selector's parts, their address names it,
+  // so each thread keeps the hashes of those it hashed last.
+  struct Kept {
+    Selector selector;
+    Hash128 hash;
+  };
+  const void* parts = compound_parts(s);
+  thread_local std::array<std::optional<Kept>, 4> kept;
+  thread_local size_t next = 0;
+  if (parts)
+    for (const std::optional<Kept>& k : kept)
+      if (k && compound_parts(k->selector) == parts && k->selector.kind() == s.kind() &&
+          k->selector.inclusive() == s.inclusive())
+        return k->hash;
   Hasher h;
   hash_selector_dyn(h, s);
-  return h.finish();
+  Hash128 out = h.finish();
+  if (parts) {
+    kept[next] = Kept{s, out};
+    next = (next + 1) % kept.size();
+  }
+  return out;
 }
 
 // ---- Representation ----

@@ -22,6 +22,9 @@ HintedResult<Margin<S>> read_margin_dict(Value dict, CastSide&& cast_side) {
                                                       "outside", "inside", "left", "right"};
   std::array<std::optional<S>, 9> got;
   for (size_t i = 0; i < kOrder.size(); ++i) {
+    // Most keys are absent: asking first spares the message an absent key
+    // would be taken with.
+    if (!dict.as_dict()->map.find(kOrder[i])) continue;
     auto taken = dict_take(dict, kOrder[i]);
     if (!taken) continue;
     LW_TRY(S side, cast_side(*taken));

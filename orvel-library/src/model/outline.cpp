@@ -212,9 +212,10 @@ std::optional<OutlineStep> next_outline_entry(OutlineCollection& collection,
                                               std::optional<DiagList>& error) {
   if (collection.position >= collection.count) return std::nullopt;
   size_t at = collection.position++;
-  Value element = collection.owned ? std::move(collection.elements.at_mut(at))
-                                   : collection.elements[at];
-  auto step = outlinable_entry_of(collection, element);
+  // A shared list is read in place: the entry takes the one copy it needs.
+  Value moved;
+  if (collection.owned) moved = std::move(collection.elements.at_mut(at));
+  auto step = outlinable_entry_of(collection, collection.owned ? moved : collection.elements[at]);
   if (!step) {
     error = std::move(step).error();
     return std::nullopt;

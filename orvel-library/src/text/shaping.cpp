@@ -14,6 +14,8 @@ const ElementRecord* text_record() { return &element_record<TextElem>(); }
 
 template <class T>
 const T& typed_at(const PropertyValue& pv, uint8_t field) {
+  // The dynamic type answers the usual case without two virtual calls.
+  if (typeid(pv) == typeid(TypedProperty<T>)) return static_cast<const TypedProperty<T>&>(pv).value;
   if (pv.type_id() != TypedProperty<T>::id())
     style_value_type_mismatch(element_record<TextElem>(), field, pv);
   return *static_cast<const T*>(pv.as_opaque());
@@ -80,42 +82,72 @@ FontVariant resolve_font_variant(const StyleChain& chain) {
   return v;
 }
 
+namespace {
+
+// The innermost setting of every text field, found in one walk of the chain:
+// the features read a dozen fields, and a walk per field costs a dozen walks.
+class InnermostTextFields {
+ public:
+  explicit InnermostTextFields(const StyleChain& chain) {
+    const ElementRecord* text = text_record();
+    for (const StyleChain* link = &chain; link; link = link->outer())
+      for (size_t i = link->size(); i-- > 0;) {
+        const Property* p = link->begin()[i].property();
+        if (p && p->element == text && p->field < kFields && !found_[p->field])
+          found_[p->field] = p->value.get();
+      }
+  }
+  const PropertyValue* raw(uint8_t field) const { return found_[field]; }
+  template <class T>
+  T get(uint8_t field, T fallback) const {
+    const PropertyValue* pv = found_[field];
+    return pv ? typed_at<T>(*pv, field) : fallback;
+  }
+
+ private:
+  static constexpr uint8_t kFields = text_field::kScriptShift + 1;
+  const PropertyValue* found_[kFields] = {};
+};
+
+}  // namespace
+
 std::vector<ShapingFeature> collect_font_features(const StyleChain& chain) {
   std::vector<ShapingFeature> out;
   auto add = [&](std::string_view tag, uint32_t value) {
     out.push_back(ShapingFeature{OpenTypeTag::of(tag), value});
   };
-  if (!text_get<bool>(chain, text_field::kKerning, true)) add("kern", 0);
-  if (auto mode = text_get<SmallcapsMode>(chain, text_field::kSmallcapsMode, {}).v) {
+  const InnermostTextFields text(chain);
+  if (!text.get<bool>(text_field::kKerning, true)) add("kern", 0);
+  if (auto mode = text.get<SmallcapsMode>(text_field::kSmallcapsMode, {}).v) {
     add("smcp", 1);
     if (*mode == Smallcaps::All) add("c2sc", 1);
   }
-  if (uint32_t alt = text_get<Alternates>(chain, text_field::kAlternates, {}).v) add("salt", alt);
-  if (uint32_t sets = text_get<StylisticSets>(chain, text_field::kStylisticSet, {}).bits) {
+  if (uint32_t alt = text.get<Alternates>(text_field::kAlternates, {}).v) add("salt", alt);
+  if (uint32_t sets = text.get<StylisticSets>(text_field::kStylisticSet, {}).bits) {
     for (int n = 1; n <= 20; ++n) {
       if (!(sets & (uint32_t{1} << n))) continue;
       char tag[4] = {'s', 's', static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
       add(std::string_view(tag, 4), 1);
     }
   }
-  if (!text_get<bool>(chain, text_field::kLigatures, true)) {
+  if (!text.get<bool>(text_field::kLigatures, true)) {
     add("liga", 0);
     add("clig", 0);
   }
-  if (text_get<bool>(chain, text_field::kDiscretionaryLigatures, false)) add("dlig", 1);
-  if (text_get<bool>(chain, text_field::kHistoricalLigatures, false)) add("hlig", 1);
-  if (auto t = text_get<SmartNumberType>(chain, text_field::kNumberType, {}).custom)
+  if (text.get<bool>(text_field::kDiscretionaryLigatures, false)) add("dlig", 1);
+  if (text.get<bool>(text_field::kHistoricalLigatures, false)) add("hlig", 1);
+  if (auto t = text.get<SmartNumberType>(text_field::kNumberType, {}).custom)
     add(*t == NumberType::Lining ? "lnum" : "onum", 1);
-  if (auto w = text_get<SmartNumberWidth>(chain, text_field::kNumberWidth, {}).custom)
+  if (auto w = text.get<SmartNumberWidth>(text_field::kNumberWidth, {}).custom)
     add(*w == NumberWidth::Proportional ? "pnum" : "tnum", 1);
-  if (text_get<bool>(chain, text_field::kSlashedZero, false)) add("zero", 1);
-  if (text_get<bool>(chain, text_field::kFractions, false)) add("frac", 1);
+  if (text.get<bool>(text_field::kSlashedZero, false)) add("zero", 1);
+  if (text.get<bool>(text_field::kFractions, false)) add("frac", 1);
   // Script-size glyphs of a math font have their own, sturdier forms.
   if (std::optional<MathSize> size = math_size_in(chain)) {
     if (*size == MathSize::ScriptScript) add("ssty", 2);
     else if (*size == MathSize::Script) add("ssty", 1);
   }
-  if (find_text_property(chain, text_field::kFeatures)) {
+  if (text.raw(text_field::kFeatures)) {
     FontFeatures raw = text_features_in(chain);
     out.reserve(out.size() + raw.size());
     for (const auto& p : raw) out.push_back(ShapingFeature{p.tag, p.value});

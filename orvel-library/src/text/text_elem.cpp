@@ -81,6 +81,8 @@ double never_nan(double x) { return std::isnan(x) ? 0.0 : x; }
 
 template <class T>
 const T& typed(const PropertyValue& pv, uint8_t field) {
+  // The dynamic type answers the usual case without two virtual calls.
+  if (typeid(pv) == typeid(TypedProperty<T>)) return static_cast<const TypedProperty<T>&>(pv).value;
   if (pv.type_id() != TypedProperty<T>::id())
     style_value_type_mismatch(element_record<TextElem>(), field, pv);
   return *static_cast<const T*>(pv.as_opaque());
@@ -237,8 +239,11 @@ const PropertyValue* find_text_property(const StyleChain& chain, uint8_t field) 
   return chain.find(&element_record<TextElem>(), field);
 }
 
-double text_size_in(const StyleChain& chain) {
-  // (a, e) is the size so far as a + e x (the size outside).
+namespace {
+
+// (a, e) is the size so far as a + e x (the size outside); a NaN step
+// counts as zero and a zero em part ends the dependence.
+double text_size_exact(const StyleChain& chain) {
   double a = 0, e = 1;
   chain.for_each_match(&element_record<TextElem>(), text_field::kSize,
                        [&](const PropertyValue& pv) {
@@ -248,6 +253,24 @@ double text_size_in(const StyleChain& chain) {
                          return e != 0;  // an absolute size ends the dependence
                        });
   return never_nan(a + never_nan(e * Length::pt(11).abs));
+}
+
+}  // namespace
+
+double text_size_in(const StyleChain& chain) {
+  // The same sums without the NaN checks on the chain of dependent steps:
+  // while no step is NaN those checks change nothing, and a NaN step
+  // carries through to the end, where the exact walk then decides.
+  double a = 0, e = 1;
+  chain.for_each_match(&element_record<TextElem>(), text_field::kSize,
+                       [&](const PropertyValue& pv) {
+                         const TextSize& s = typed<TextSize>(pv, text_field::kSize);
+                         a = a + e * s.v.abs;
+                         e = e * s.v.em;
+                         return e != 0;
+                       });
+  const double size = a + e * Length::pt(11).abs;
+  return std::isnan(size) ? text_size_exact(chain) : size;
 }
 
 Costs text_costs_in(const StyleChain& chain) {

@@ -80,6 +80,15 @@ TEST(StyleChain, TheTrunkIsSharedByIdentityNotByContents) {
   auto t = trunk({{&text, a}, {&text, b}});
   ASSERT_TRUE(t);
   EXPECT_TRUE(same_chain(*t, m));
+  // Later items that hang on the trunk, one link or two below it, keep it;
+  // one that hangs on an outer link shortens it.
+  StyleChain deep = a.chain(left);
+  t = trunk({{&text, a}, {&text, b}, {&text, a}, {&text, deep}});
+  ASSERT_TRUE(t);
+  EXPECT_TRUE(same_chain(*t, m));
+  t = trunk({{&text, a}, {&text, b}, {&text, r.chain(right)}});
+  ASSERT_TRUE(t);
+  EXPECT_TRUE(same_chain(*t, r));
   // A single item's trunk is its chain; tags neither count nor shorten it.
   t = trunk({{&tag, r}, {&text, a}, {&tag, r}});
   ASSERT_TRUE(t);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "orvel-library/foundations/equal.h"
 #include "text_fixtures.h"
 
@@ -182,6 +184,8 @@ TEST(TextReaders, SizeFoldsEmPartsOutward) {
   EXPECT_DOUBLE_EQ(size({Length{0, 2}}), 22);
   EXPECT_DOUBLE_EQ(size({Length::pt(10), Length{Length::pt(2).abs, 1}}), 12);
   EXPECT_DOUBLE_EQ(size({Length{0, 2}, Length::pt(12)}), 12);
+  // An infinite em part over a zero size makes a NaN step, which counts as zero.
+  EXPECT_DOUBLE_EQ(size({Length{0, 0}, Length{0, std::numeric_limits<double>::infinity()}}), 0);
 
   // Two settings in one list: the later one is inner.
   TextStyles one;

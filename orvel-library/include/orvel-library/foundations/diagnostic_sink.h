@@ -12,13 +12,13 @@
 #pragma once
 
 #include <optional>
-#include <unordered_set>
 #include <variant>
 #include <vector>
 
 #include "orvel-library/foundations/diag.h"
 #include "orvel-library/foundations/styles.h"
 #include "orvel-library/introspection/recorded_introspection.h"
+#include "orvel-utils/hash128_map.h"
 #include "orvel-utils/memo.h"
 
 namespace orvel::library {
@@ -60,7 +60,10 @@ class DiagnosticSink {
   std::vector<RecordRef> records_;
   std::vector<Diagnostic> delayed_;
   std::vector<Diagnostic> warnings_;
-  std::unordered_set<Hash128> seen_;  // span and message of each warning kept
+  struct Kept {};
+  // Span and message of each warning kept; open addressing, so keeping a
+  // warning allocates nothing beyond the growth of the table.
+  utils::Hash128Map<Kept> seen_;
   std::vector<TracedValue> values_;
 };
 
