@@ -35,25 +35,30 @@ TEST(Read, TextOrBytes) {
 // checked eight bytes at a time.
 TEST(Read, InvalidBytesAmongAscii) {
   struct Case {
-    std::string text;
+    const char* lead;  // then `ascii` letters, the bad bytes and nine more letters
+    size_t ascii;
+    const char* bad;
     const char* at;
   };
   const Case cases[] = {
-      {"\xFF" + std::string(20, 'a'), "1:1"},
-      {std::string(7, 'a') + "\xC3(" + std::string(9, 'b'), "1:8"},
-      {std::string(8, 'a') + "\xFF", "1:9"},
-      {std::string(9, 'a') + "\xE2\x82" + std::string(12, 'b'), "1:10"},
-      {std::string(16, 'a') + "\xFF" + std::string(8, 'b'), "1:17"},
-      {"\xC3\xA9" + std::string(14, 'a') + "\xED\xA0\x80", "1:16"},
-      {std::string(12, 'a') + "\n" + std::string(10, 'b') + "\xF5", "2:11"},
+      {"", 0, "\xFF", "1:1"},
+      {"", 7, "\xC3(", "1:8"},
+      {"", 8, "\xFF", "1:9"},
+      {"", 9, "\xE2\x82", "1:10"},
+      {"", 16, "\xFF", "1:17"},
+      {"\xC3\xA9", 14, "\xED\xA0\x80", "1:16"},
+      {"aaaaaaaaaaaa\n", 10, "\xF5", "2:11"},
   };
   for (const Case& c : cases) {
+    std::string text = c.lead;
+    text.append(c.ascii, 'a');
+    text.append(c.bad);
+    text.append(9, 'b');
     testing::Loader l;
-    l.world.add("/bad.txt", c.text);
-    EXPECT_EQ(l.run(read_function(), {{nullptr, Value::str("bad.txt")}}),
-              "error: failed to convert to string (file is not valid UTF-8 in bad.txt:" +
-                  std::string(c.at) + ") @arg0")
-        << c.at;
+    l.world.add("/bad.txt", text);
+    std::string want = "error: failed to convert to string (file is not valid UTF-8 in bad.txt:";
+    want.append(c.at).append(") @arg0");
+    EXPECT_EQ(l.run(read_function(), {{nullptr, Value::str("bad.txt")}}), want) << c.at;
   }
 }
 
