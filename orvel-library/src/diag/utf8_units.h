@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 namespace orvel::library::utf8_units {
@@ -51,6 +52,15 @@ struct Failure {
 inline std::optional<Failure> first_failure(const uint8_t* p, size_t n) {
   size_t i = 0;
   while (i < n) {
+    // Runs of ASCII, the usual case, eight bytes at a time.
+    if (n - i >= 8) {
+      uint64_t word;
+      std::memcpy(&word, p + i, 8);
+      if ((word & 0x8080808080808080u) == 0) {
+        i += 8;
+        continue;
+      }
+    }
     if (p[i] < 0x80) {
       ++i;
       continue;

@@ -120,14 +120,14 @@ class Decoder {
         out = ValueVisitor::i128(-1 - static_cast<__int128>(h.value));
         return true;
       case kByteString: {
-        std::string bytes;
-        if (!string_bytes(h, bytes)) return false;
+        std::string_view bytes;
+        if (!string_view_of(h, bytes)) return false;
         out = ValueVisitor::bytes({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
         return true;
       }
       case kTextString: {
-        std::string text;
-        if (!string_bytes(h, text)) return false;
+        std::string_view text;
+        if (!string_view_of(h, text)) return false;
         out = ValueVisitor::str(text);
         return true;
       }
@@ -142,8 +142,8 @@ class Decoder {
     }
   }
 
-  // The bytes of a definite string, checked as UTF-8 for a text.
-  bool definite_chunk(uint8_t major, uint64_t len, std::string& out) {
+  // The bytes of a definite string in place, checked as UTF-8 for a text.
+  bool definite_view(uint8_t major, uint64_t len, std::string_view& out) {
     // The length is compared with what is left, never allocated up front.
     if (len > left()) {
       p_ = end_;
@@ -152,7 +152,24 @@ class Decoder {
     const uint8_t* at = p_;
     p_ += len;
     if (major == kTextString && utf8_units::first_failure(at, len)) return fail(kSyntax);
-    out.append(reinterpret_cast<const char*>(at), len);
+    out = {reinterpret_cast<const char*>(at), static_cast<size_t>(len)};
+    return true;
+  }
+
+  bool definite_chunk(uint8_t major, uint64_t len, std::string& out) {
+    std::string_view piece;
+    if (!definite_view(major, len, piece)) return false;
+    out.append(piece);
+    return true;
+  }
+
+  // A definite string is read in place; the chunks of an indefinite one are
+  // joined in the scratch buffer (valid until the next string).
+  bool string_view_of(const Header& h, std::string_view& out) {
+    if (h.info != 31) return definite_view(h.major, h.value, out);
+    scratch_.clear();
+    if (!string_bytes(h, scratch_)) return false;
+    out = scratch_;
     return true;
   }
 
@@ -210,8 +227,8 @@ class Decoder {
       if (h.major == kSimple && h.info == 31) return fail("expected non-break");
       return fail(std::string("invalid type: ") + item_kind(h) + ", expected str");
     }
-    std::string text;
-    if (!definite_chunk(kTextString, h.value, text)) return false;
+    std::string_view text;
+    if (!definite_view(kTextString, h.value, text)) return false;
     out = Str(text);
     return true;
   }
@@ -306,6 +323,7 @@ class Decoder {
   const uint8_t* end_;
   int budget_ = kCborNestingBudget;
   std::string error_;
+  std::string scratch_;
 };
 
 }  // namespace

@@ -71,6 +71,10 @@ bool valid_utf8(std::string_view s) {
 
 SourceResult<Value> read_rows(const LoadedData& data, uint8_t delimiter, bool dictionaries) {
   CsvReader reader(data.data->bytes(), delimiter);
+  // Fields split well-formed text at ASCII bytes, so they are all well-formed
+  // when the whole is; only data that is not needs each field checked.
+  std::span<const uint8_t> all = data.data->bytes();
+  bool check_fields = utf8_units::first_failure(all.data(), all.size()).has_value();
   CsvReader::Record record;
   CsvReader::UnequalLengths unequal{};
   std::vector<Str> header;
@@ -97,9 +101,10 @@ SourceResult<Value> read_rows(const LoadedData& data, uint8_t delimiter, bool di
     if (step == CsvReader::Step::End) break;
     size_t line = index + (dictionaries ? 2 : 1);
     if (step == CsvReader::Step::Unequal) return support::err(unequal_error(line));
-    for (std::string_view f : record.fields)
-      if (!valid_utf8(f))
-        return support::err(csv_error(data, record.offset, "file is not valid UTF-8"));
+    if (check_fields)
+      for (std::string_view f : record.fields)
+        if (!valid_utf8(f))
+          return support::err(csv_error(data, record.offset, "file is not valid UTF-8"));
     if (dictionaries) {
       OrderedMap<Value> row;
       row.reserve(record.fields.size());

@@ -5,6 +5,7 @@ namespace orvel::library {
 CsvReader::CsvReader(std::span<const uint8_t> data, uint8_t delimiter)
     : begin_(data.data()), p_(data.data()), end_(data.data() + data.size()), delimiter_(delimiter) {
   if (data.size() >= 3 && p_[0] == 0xEF && p_[1] == 0xBB && p_[2] == 0xBF) p_ += 3;
+  ends_field_[delimiter] = ends_field_[uint8_t{'\n'}] = ends_field_[uint8_t{'\r'}] = true;
 }
 
 CsvReader::Step CsvReader::next(Record& record, UnequalLengths& unequal) {
@@ -30,9 +31,7 @@ CsvReader::Step CsvReader::next(Record& record, UnequalLengths& unequal) {
 }
 
 bool CsvReader::read_field(Record& record) {
-  auto at_end_of_field = [&] {
-    return p_ == end_ || *p_ == delimiter_ || *p_ == '\n' || *p_ == '\r';
-  };
+  auto at_end_of_field = [&] { return p_ == end_ || ends_field_[*p_]; };
   if (p_ == end_ || *p_ != '"') {
     const uint8_t* start = p_;
     while (!at_end_of_field()) ++p_;

@@ -40,6 +40,7 @@ class CsvReader {
   const uint8_t* p_;
   const uint8_t* end_;
   uint8_t delimiter_;
+  bool ends_field_[256] = {};  // the delimiter, CR and LF
   size_t expected_ = 0;
   bool first_ = true;
   std::deque<std::string> unquoted_;  // fields whose doubled quotes were folded

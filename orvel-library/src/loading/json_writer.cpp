@@ -8,9 +8,71 @@ namespace orvel::library {
 
 namespace {
 
+// The bytes a text takes quoted and escaped.
+size_t quoted_size(std::string_view s) {
+  size_t n = s.size() + 2;
+  for (char c : s) {
+    auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b != '"' && b != '\\') continue;
+    bool short_form = b == '"' || b == '\\' || b == '\n' || b == '\r' || b == '\t' || b == '\b' ||
+                      b == '\f';
+    n += short_form ? 1 : 5;
+  }
+  return n;
+}
+
+// A bound on the size of the text JsonWriter makes, taken first so that the
+// output is allocated once: growing a large text by doubling copies it over
+// and over into freshly faulted memory. Numbers count at their widest.
+class JsonSizeBound final : public DataWriter {
+ public:
+  explicit JsonSizeBound(bool pretty) : pretty_(pretty) {}
+
+  void null() override { item(4); }
+  void boolean(bool) override { item(5); }
+  void integer(int64_t) override { item(20); }
+  void floating(double) override { item(32); }
+  void text(std::string_view s) override { item(quoted_size(s)); }
+  void bytes(std::span<const uint8_t>) override { item(32); }
+  void begin_seq(size_t) override { open(); }
+  void end_seq() override { close(); }
+  void begin_map(size_t) override { open(); }
+  void key(std::string_view k) override {
+    item(quoted_size(k) + 2);
+    after_key_ = true;
+  }
+  void end_map() override { close(); }
+
+  size_t size() const { return size_; }
+
+ private:
+  // Every item may follow a comma and a line break with its indentation.
+  void item(size_t n) {
+    if (after_key_) {
+      after_key_ = false;
+      size_ += n;
+      return;
+    }
+    size_ += n + 1 + (pretty_ ? 1 + 2 * depth_ : 0);
+  }
+  void open() {
+    item(1);
+    ++depth_;
+  }
+  void close() {
+    --depth_;
+    size_ += 1 + (pretty_ ? 1 + 2 * depth_ : 0);
+  }
+
+  bool pretty_;
+  bool after_key_ = false;
+  size_t depth_ = 0;
+  size_t size_ = 0;
+};
+
 class JsonWriter final : public DataWriter {
  public:
-  explicit JsonWriter(bool pretty) : pretty_(pretty) { out_.reserve(128); }
+  JsonWriter(bool pretty, size_t size_bound) : pretty_(pretty) { out_.reserve(size_bound); }
 
   void null() override { scalar("null"); }
   void boolean(bool b) override { scalar(b ? "true" : "false"); }
@@ -137,7 +199,9 @@ class JsonWriter final : public DataWriter {
 }  // namespace
 
 std::string encode_json(const Value& v, bool pretty) {
-  JsonWriter w(pretty);
+  JsonSizeBound bound(pretty);
+  serialize_value(v, bound);
+  JsonWriter w(pretty, bound.size());
   serialize_value(v, w);
   return w.take();
 }

@@ -78,6 +78,7 @@ OrderedMap<Value> table_entries(const toml::table& table) {
     return x.line != y.line ? x.line < y.line : x.column < y.column;
   });
   OrderedMap<Value> map;
+  map.reserve(entries.size());
   for (const auto& [k, v] : entries) map.insert(Str(k->str()), node_value(*v));
   return map;
 }
@@ -113,6 +114,7 @@ Value node_value_here(const toml::node& node) {
     }
     case toml::node_type::array: {
       EcoVec<Value> items;
+      items.reserve(node.as_array()->size());
       for (const toml::node& item : *node.as_array()) items.push_back(node_value(item));
       return ValueVisitor::seq(std::move(items));
     }

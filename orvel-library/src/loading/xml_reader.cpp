@@ -11,6 +11,7 @@ namespace {
 
 Value node_dict(Value ns, std::string_view tag, OrderedMap<Value> attrs, EcoVec<Value> children) {
   OrderedMap<Value> map;
+  map.reserve(4);
   map.insert(Str("namespace"), std::move(ns));
   map.insert(Str("tag"), Value::str(Str(tag)));
   map.insert(Str("attrs"), make_dict(std::move(attrs)));

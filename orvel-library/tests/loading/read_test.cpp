@@ -31,5 +31,36 @@ TEST(Read, TextOrBytes) {
   EXPECT_EQ(l.run(read, {}).substr(0, 29), "error: missing argument: path");
 }
 
+// Invalid bytes are found wherever they sit among runs of ASCII, which are
+// checked eight bytes at a time.
+TEST(Read, InvalidBytesAmongAscii) {
+  struct Case {
+    const char* lead;  // then `ascii` letters, the bad bytes and nine more letters
+    size_t ascii;
+    const char* bad;
+    const char* at;
+  };
+  const Case cases[] = {
+      {"", 0, "\xFF", "1:1"},
+      {"", 7, "\xC3(", "1:8"},
+      {"", 8, "\xFF", "1:9"},
+      {"", 9, "\xE2\x82", "1:10"},
+      {"", 16, "\xFF", "1:17"},
+      {"\xC3\xA9", 14, "\xED\xA0\x80", "1:16"},
+      {"aaaaaaaaaaaa\n", 10, "\xF5", "2:11"},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.lead;
+    text.append(c.ascii, 'a');
+    text.append(c.bad);
+    text.append(9, 'b');
+    testing::Loader l;
+    l.world.add("/bad.txt", text);
+    std::string want = "error: failed to convert to string (file is not valid UTF-8 in bad.txt:";
+    want.append(c.at).append(") @arg0");
+    EXPECT_EQ(l.run(read_function(), {{nullptr, Value::str("bad.txt")}}), want) << c.at;
+  }
+}
+
 }  // namespace
 }  // namespace orvel::library
