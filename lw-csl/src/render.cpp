@@ -90,7 +90,7 @@ Ids Renderer::add_rich_text(std::string_view text, const Formatting& f) {
     if (!t.empty()) ids.push_back(add_text(std::move(t), f));
   };
   while (!text.empty()) {
-    std::size_t at = text.find_first_of(std::string_view("$\x0e", 2));
+    std::size_t at = std::min(text.find('$'), text.find(kKeepCaseOpen));
     if (at == std::string_view::npos) {
       plain(text);
       break;

@@ -44,7 +44,7 @@ SortValue text_value(std::string_view raw, std::string_view code) {
   // Case-protection marks order nothing.
   std::string unmarked;
   std::string_view text = raw;
-  if (raw.find_first_of(std::string_view("\x0e\x0f", 2)) != std::string_view::npos) {
+  if (raw.find(kKeepCaseOpen) != std::string_view::npos || raw.find(kKeepCaseClose) != std::string_view::npos) {
     unmarked = std::string(raw);
     std::erase_if(unmarked, [](char c) { return c == kKeepCaseOpen || c == kKeepCaseClose; });
     text = unmarked;
