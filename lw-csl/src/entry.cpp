@@ -51,6 +51,43 @@ std::string RichText::with_math_marks() const {
   return out;
 }
 
+std::string RichText::with_marks() const {
+  // Nested or touching protected spans form one run.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;
+  for (const TextSpan& s : spans) {
+    if (s.style != SpanStyle::NoCase || s.start >= s.end) continue;
+    if (!runs.empty() && s.start <= runs.back().second)
+      runs.back().second = std::max(runs.back().second, s.end);
+    else
+      runs.emplace_back(s.start, s.end);
+  }
+  if (runs.empty()) return with_math_marks();
+  std::string out;
+  out.reserve(text.size() + 2 * runs.size() + 2);
+  std::size_t run = 0;
+  bool open = false;
+  for (const TextChunk& c : chunks) {
+    if (c.kind == ChunkKind::Math) {
+      if (open) out += kKeepCaseClose;
+      open = false;
+      out += '$';
+      out.append(text, c.start, c.end - c.start);
+      out += '$';
+      continue;
+    }
+    for (std::uint32_t p = c.start; p < c.end; ++p) {
+      while (run < runs.size() && runs[run].second <= p) ++run;
+      bool inside = run < runs.size() && runs[run].first <= p;
+      if (inside != open) out += inside ? kKeepCaseOpen : kKeepCaseClose;
+      open = inside;
+      // A mark byte in the source text would open or close a run.
+      if (text[p] != kKeepCaseOpen && text[p] != kKeepCaseClose) out += text[p];
+    }
+  }
+  if (open) out += kKeepCaseClose;
+  return out;
+}
+
 const RichText* Entry::text(VariableId v) const { return entry_lookup(texts_, v); }
 const NameList* Entry::names(VariableId v) const { return entry_lookup(names_, v); }
 const Date* Entry::date(VariableId v) const { return entry_lookup(dates_, v); }
@@ -63,7 +100,12 @@ ItemData Entry::to_item() const {
   ItemData item;
   item.type = type_;
   item.set("citation-key", key_);
-  for (const auto& [v, t] : texts_) item.set(variable_info(v).name, t.with_math_marks());
+  for (const auto& [v, t] : texts_) {
+    // Numbers, links and identifiers are read as values, never case-mapped.
+    const VariableInfo& info = variable_info(v);
+    bool marks = info.kind == VariableKind::Standard && info.name != "URL" && info.name != "DOI";
+    item.set(info.name, marks ? t.with_marks() : t.with_math_marks());
+  }
   for (const auto& [v, n] : names_) item.set_names(variable_info(v).name, n.names);
   for (const auto& [v, d] : dates_) item.set_date(variable_info(v).name, d);
   return item;

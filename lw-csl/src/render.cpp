@@ -78,21 +78,45 @@ void Renderer::truncate(std::size_t size) {
   if (stopped_) return;
   out_.nodes.resize(size);
   std::erase_if(close_quotes_, [&](std::uint32_t id) { return id >= size; });
+  std::erase_if(keep_case_, [&](std::uint32_t id) { return id >= size; });
 }
 
 Ids Renderer::add_rich_text(std::string_view text, const Formatting& f) {
   Ids ids;
+  auto plain = [&](std::string_view part) {
+    // A close mark without its open one is dropped.
+    std::string t(part);
+    if (t.find(kKeepCaseClose) != std::string::npos) std::erase(t, kKeepCaseClose);
+    if (!t.empty()) ids.push_back(add_text(std::move(t), f));
+  };
   while (!text.empty()) {
-    std::size_t open = text.find('$');
-    std::size_t close = open == std::string_view::npos ? open : text.find('$', open + 1);
-    if (close == std::string_view::npos) {
-      ids.push_back(add_text(std::string(text), f));
+    std::size_t at = std::min(text.find('$'), text.find(kKeepCaseOpen));
+    if (at == std::string_view::npos) {
+      plain(text);
       break;
     }
-    if (open > 0) ids.push_back(add_text(std::string(text.substr(0, open)), f));
-    out_.nodes.emplace_back(RMarkup{std::string(text.substr(open, close - open + 1))});
-    ids.push_back(static_cast<std::uint32_t>(out_.nodes.size() - 1));
-    text.remove_prefix(close + 1);
+    char opener = text[at];
+    std::size_t close = text.find(opener == '$' ? '$' : kKeepCaseClose, at + 1);
+    if (opener == '$' && close == std::string_view::npos) {
+      // A lone "$" is text; a protected run after it still counts.
+      std::size_t run = text.find(kKeepCaseOpen, at);
+      plain(text.substr(0, run));
+      if (run == std::string_view::npos) break;
+      text.remove_prefix(run);
+      continue;
+    }
+    plain(text.substr(0, at));
+    if (opener == '$') {
+      out_.nodes.emplace_back(RMarkup{std::string(text.substr(at, close - at + 1))});
+      ids.push_back(static_cast<std::uint32_t>(out_.nodes.size() - 1));
+    } else {
+      std::string_view kept = text.substr(at + 1, close == std::string_view::npos ? close : close - at - 1);
+      if (!kept.empty()) {
+        ids.push_back(add_text(std::string(kept), f));
+        keep_case_.push_back(ids.back());
+      }
+    }
+    text.remove_prefix(close == std::string_view::npos ? text.size() : close + 1);
   }
   return ids;
 }
@@ -174,14 +198,16 @@ Ids Renderer::render(std::uint32_t index, const Formatting& outer, std::size_t d
     return {};
   }
   if (node.strip_periods || node.text_case != TextCase::None) {
+    // The last piece of output may be math or a link, after which a text's
+    // last word is no longer the element's last.
     std::size_t last_text = first_new;
     for (std::size_t i = first_new; i < size(); ++i)
-      if (std::holds_alternative<RText>(out_.nodes[i])) last_text = i;
+      if (!std::holds_alternative<RElem>(out_.nodes[i])) last_text = i;
     for (std::size_t i = first_new; i < size(); ++i) {
       auto* t = std::get_if<RText>(&out_.nodes[i]);
       if (!t) continue;
       if (node.strip_periods) t->text = strip_periods(t->text);
-      if (node.text_case != TextCase::None)
+      if (node.text_case != TextCase::None && !keeps_case(i))
         t->text = apply_text_case(t->text, node.text_case, lang_, i == first_new, i == last_text);
     }
   }

@@ -4,6 +4,7 @@
 // level; an empty list means it rendered nothing.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,10 @@ class Renderer {
   Rendered out_;
   std::vector<VariableId> suppressed_;
   std::vector<std::uint32_t> close_quotes_;
+  std::vector<std::uint32_t> keep_case_;  // texts of case-protected runs
+  bool keeps_case(std::size_t id) const {
+    return std::find(keep_case_.begin(), keep_case_.end(), id) != keep_case_.end();
+  }
   int quote_depth_ = 0;  // quotes inside quotes take the inner marks
   int called_ = 0, rendered_ = 0;
   // The first names element that renders, for `RenderOptions::names`.

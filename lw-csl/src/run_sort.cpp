@@ -39,8 +39,16 @@ const icu::Collator* collator_for(std::string_view code) {
   return slots.back().collator.get();
 }
 
-SortValue text_value(std::string_view text, std::string_view code) {
+SortValue text_value(std::string_view raw, std::string_view code) {
   SortValue v;
+  // Case-protection marks order nothing.
+  std::string unmarked;
+  std::string_view text = raw;
+  if (raw.find(kKeepCaseOpen) != std::string_view::npos || raw.find(kKeepCaseClose) != std::string_view::npos) {
+    unmarked = std::string(raw);
+    std::erase_if(unmarked, [](char c) { return c == kKeepCaseOpen || c == kKeepCaseClose; });
+    text = unmarked;
+  }
   if (text.empty()) return v;
   v.kind = SortValue::Kind::Bytes;
   const icu::Collator* c = collator_for(code);

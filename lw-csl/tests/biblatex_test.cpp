@@ -38,6 +38,9 @@ TEST(LatexDecoding, EscapesProtectedCaseMathAndDashes) {
   EXPECT_EQ(t.chunks[1].kind, ChunkKind::Math);
   EXPECT_EQ(t.text.substr(t.chunks[1].start, t.chunks[1].end - t.chunks[1].start), "x^2");
   EXPECT_EQ(t.with_math_marks(), "ABC & DNA $x^2$ \u2013");
+  EXPECT_EQ(t.with_marks(), "ABC & \x0e" "DNA\x0f $x^2$ \u2013");
+  // Nested and touching protected spans are one run; math closes a run.
+  EXPECT_EQ(decode_latex("{a{B}}{C} {x $y$ z}").with_marks(), "\x0e" "aBC\x0f \x0e" "x \x0f$y$\x0e z\x0f");
 }
 
 TEST(LatexDecoding, AccentsSymbolsAndCommands) {
@@ -175,7 +178,7 @@ TEST(BibReader, ReadsStringsValuesAndTypes) {
 
   ItemData item = a.to_item();
   EXPECT_EQ(*item.text(var("citation-key")), "k1");
-  EXPECT_EQ(*item.text(var("title")), "On RNA");
+  EXPECT_EQ(*item.text(var("title")), "On \x0eRNA\x0f");  // case-protected for text-case
 }
 
 TEST(BibReader, DatesWithRangesSeasonsAndOpenEnds) {

@@ -116,6 +116,30 @@ TEST(RenderText, ShapesCaseButKeepsCapitalsAndMath) {
   }
 }
 
+TEST(RenderText, LeavesCaseProtectedRunsAsWritten) {
+  // "The {eBay} of {MICE}" as the BibLaTeX reader hands it over.
+  ItemData item = article();
+  item.set("title", "The \x0e" "eBay\x0f of \x0eMICE\x0f and $x^2$");
+  struct Case {
+    std::string_view text_case, expected;
+  };
+  const Case cases[] = {
+      {"lowercase", "the eBay of MICE and $x^2$"},
+      {"uppercase", "THE eBay OF MICE AND $x^2$"},
+      {"title", "The eBay of MICE and $x^2$"},
+      {"sentence", "The eBay of MICE and $x^2$"},
+      {"capitalize-all", "The eBay Of MICE And $x^2$"},
+  };
+  for (const Case& c : cases) {
+    Style s = style_of("<text variable=\"title\" text-case=\"" + std::string(c.text_case) + "\"/>");
+    EXPECT_EQ(render_item(s, Section::Citation, item, {}, en()).plain(), c.expected) << c.text_case;
+  }
+  // A stray close mark is dropped; an unclosed run runs to the end.
+  item.set("title", "a\x0f b \x0e" "cD");
+  Style lower = style_of(R"(<text variable="title" text-case="uppercase"/>)");
+  EXPECT_EQ(render_item(lower, Section::Citation, item, {}, en()).plain(), "A B cD");
+}
+
 TEST(RenderText, MapsCaseThroughUnicodeAndKeepsInnerCapitals) {
   static const LocaleChain fr = resolve_locale(nullptr, builtin_locales(), "fr-FR");
   static const LocaleChain tr = resolve_locale(nullptr, builtin_locales(), "tr-TR");

@@ -7,7 +7,8 @@
 // italic, bold, small capitals, super- and subscript) as byte ranges into
 // those characters. A reader has already flattened an entry's parents into
 // its container variables, so an entry stands alone. `to_item` gives the
-// processor's form, where math chunks are written between "$" signs.
+// processor's form, where math chunks are written between "$" signs and
+// case-protected runs of standard variables between the keep-case marks.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +43,9 @@ struct RichText {
   bool empty() const { return text.empty(); }
   // The text with math chunks between "$" signs.
   std::string with_math_marks() const;
+  // The same, with each case-protected run between `kKeepCaseOpen` and
+  // `kKeepCaseClose` (outside math, which keeps its case anyway).
+  std::string with_marks() const;
   bool operator==(const RichText&) const = default;
 };
 

@@ -16,6 +16,12 @@
 
 namespace lw::csl {
 
+// A standard variable's text may hold runs whose case no `text-case` may
+// change (a title's "{DNA}"): each run lies between these two control
+// characters, which `RichText::with_marks` drops from an entry's own text.
+inline constexpr char kKeepCaseOpen = '\x0e';
+inline constexpr char kKeepCaseClose = '\x0f';
+
 struct Name {
   std::string family, given, non_dropping_particle, dropping_particle, suffix;
   std::string literal;  // an institution or a name to be written as given

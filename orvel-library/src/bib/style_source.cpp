@@ -1,6 +1,6 @@
 // Style names and the cast of a value to a style source.
+#include <cstring>
 #include <mutex>
-#include <unordered_map>
 
 #include "lw-csl/archive.h"
 #include "orvel-library/bib/csl_style.h"
@@ -22,20 +22,59 @@ constexpr DeprecatedStyleName kDeprecated[] = {
     {"modern-humanities-research-association", "modern-humanities-research-association-notes", 52},
 };
 
-const std::unordered_map<std::string_view, uint8_t>& name_index() {
-  static const auto* map = [] {
-    auto* m = new std::unordered_map<std::string_view, uint8_t>();
+// The built-in names in an open-addressed table of twice the needed size:
+// a name is hashed from its length and its first and last eight bytes, and
+// compared whole only at its slot.
+class NameTable {
+ public:
+  NameTable() {
     auto entries = lw::csl::archive();
     for (std::size_t i = 0; i < entries.size(); ++i)
-      for (std::string_view name : entries[i].names) m->emplace(name, static_cast<uint8_t>(i));
-    return m;
-  }();
-  return *map;
+      for (std::string_view name : entries[i].names) {
+        std::size_t at = hash(name) & kMask;
+        while (!slots_[at].name.empty()) at = (at + 1) & kMask;
+        slots_[at] = {name, static_cast<uint8_t>(i)};
+      }
+  }
+  std::optional<uint8_t> find(std::string_view name) const {
+    if (name.empty()) return std::nullopt;
+    for (std::size_t at = hash(name) & kMask;; at = (at + 1) & kMask) {
+      const Slot& slot = slots_[at];
+      if (slot.name.empty()) return std::nullopt;
+      if (slot.name == name) return slot.index;
+    }
+  }
+
+ private:
+  static constexpr std::size_t kSize = 256, kMask = kSize - 1;
+  struct Slot {
+    std::string_view name;
+    uint8_t index = 0;
+  };
+  static uint64_t word(const char* p, std::size_t n) {
+    uint64_t w = 0;
+    std::memcpy(&w, p, n < 8 ? n : 8);
+    return w;
+  }
+  static std::size_t hash(std::string_view s) {
+    std::size_t tail = s.size() < 8 ? 0 : s.size() - 8;
+    uint64_t h = (word(s.data(), s.size()) ^ (s.size() * 0x9e3779b97f4a7c15ull)) * 0xff51afd7ed558ccdull;
+    h = (h ^ word(s.data() + tail, s.size() - tail) ^ (h >> 29)) * 0xc4ceb9fe1a85ec53ull;
+    return static_cast<std::size_t>(h >> 40);
+  }
+  Slot slots_[kSize];
+};
+
+const NameTable& name_table() {
+  static const NameTable table;
+  return table;
 }
 
 // A text names a file when its last path component (empty and "." parts
 // skipped) is not ".." and has a dot after its first character.
 bool names_file(std::string_view text) {
+  if (text.find('/') == std::string_view::npos && text.find('\\') == std::string_view::npos)
+    return text != ".." && text.find('.', 1) != std::string_view::npos;
   std::string_view last;
   std::size_t start = 0;
   for (std::size_t i = 0; i <= text.size(); ++i) {
@@ -51,33 +90,28 @@ bool names_file(std::string_view text) {
 
 std::span<const DeprecatedStyleName> deprecated_style_names() { return kDeprecated; }
 
-std::optional<uint8_t> builtin_style_index(std::string_view name) {
-  const auto& map = name_index();
-  auto it = map.find(name);
-  if (it == map.end()) return std::nullopt;
-  return it->second;
-}
+std::optional<uint8_t> builtin_style_index(std::string_view name) { return name_table().find(name); }
 
-HintedResult<CslStyleSource> cast_value_to_style_source(Value v) {
+HintedResult<CslStyleSource> cast_value_to_style_source(const Value& v) {
   if (v.is(ValueKind::Str) || v.is(ValueKind::Symbol)) {
     // A string is read in place: the cast of a name copies no value.
     std::string symbol_text;
     if (v.is(ValueKind::Symbol)) symbol_text = symbol_resolve_text(v);
     std::string_view text = v.is(ValueKind::Str) ? v.as_str().view() : std::string_view(symbol_text);
     if (!names_file(text)) {
+      auto index = builtin_style_index(text);
+      if (!index) return support::err(hinted(Str("unknown style: " + std::string(text))));
       BuiltinStyleSource source;
+      source.index = *index;
       for (const DeprecatedStyleName& d : kDeprecated)
         if (d.name == text)
           source.deprecation = Str("style `" + repr_string_literal(d.name) +
                                    "` has been deprecated in favor of `" +
                                    repr_string_literal(d.replacement) + "`");
-      auto index = builtin_style_index(text);
-      if (!index) return support::err(hinted(Str("unknown style: " + std::string(text))));
-      source.index = *index;
       return CslStyleSource(std::move(source));
     }
   }
-  LW_TRY(LoadSource loaded, load_source_from_value(std::move(v)));
+  LW_TRY(LoadSource loaded, load_source_from_value(v));
   return CslStyleSource(std::move(loaded));
 }
 

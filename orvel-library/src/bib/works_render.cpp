@@ -43,6 +43,11 @@ Value spanned(Value v, SpanBits span) {
   return v;
 }
 
+bool same_formatting(const csl::Formatting& a, const csl::Formatting& b) {
+  return a.font_style == b.font_style && a.font_variant == b.font_variant && a.font_weight == b.font_weight &&
+         a.text_decoration == b.text_decoration && a.vertical_align == b.vertical_align;
+}
+
 // Leading white space, by code point.
 std::string_view trim_start(std::string_view text) {
   size_t i = 0;
@@ -153,7 +158,7 @@ Value apply_csl_formatting(Value content, const csl::Formatting& f) {
 
 Value render_formatted_text(std::string_view text, SpanBits span, const csl::Formatting& f, bool trim) {
   if (trim) text = trim_start(text);
-  return apply_csl_formatting(spanned(text_element_content(Str(std::string(text))), span), f);
+  return apply_csl_formatting(spanned(text_element_content(Str(text)), span), f);
 }
 
 RenderOutcome render_elem_child(const WorksRenderer& r, const csl::Rendered& tree, uint32_t node,
@@ -176,8 +181,27 @@ RenderOutcome render_elem_children(const WorksRenderer& r, const csl::Rendered& 
   EcoVec<Value> parts;
   parts.reserve(nodes.size());
   for (size_t i = 0; i < nodes.size(); ++i) {
-    LW_TRY(Value part, render_elem_child(r, tree, nodes[i], prefix, trim && i == 0));
-    parts.push_back(std::move(part));
+    // Neighbouring texts in one formatting (a name, its delimiter, the next
+    // name) become one text element: the processor writes every affix and
+    // delimiter as a node of its own, and an element per piece dominated
+    // the conversion.
+    const auto* text = std::get_if<csl::RText>(&tree.nodes[nodes[i]]);
+    size_t end = i + 1;
+    while (text && end < nodes.size()) {
+      const auto* next = std::get_if<csl::RText>(&tree.nodes[nodes[end]]);
+      if (!next || !same_formatting(next->formatting, text->formatting)) break;
+      ++end;
+    }
+    if (end - i < 2) {
+      LW_TRY(Value part, render_elem_child(r, tree, nodes[i], prefix, trim && i == 0));
+      parts.push_back(std::move(part));
+      continue;
+    }
+    // Only the first text of the list is trimmed, as when each stood alone.
+    std::string joined(trim && i == 0 ? trim_start(text->text) : std::string_view(text->text));
+    for (size_t k = i + 1; k < end; ++k) joined += std::get<csl::RText>(tree.nodes[nodes[k]]).text;
+    parts.push_back(render_formatted_text(joined, r.span, text->formatting, false));
+    i = end - 1;
   }
   return content_sequence(std::move(parts));
 }

@@ -73,7 +73,7 @@ std::optional<uint8_t> builtin_style_index(std::string_view name);
 // A string or symbol: a style name or, when it has a file extension, a
 // path; a path value or bytes: a loaded source. "unknown style: NAME" for a
 // name outside the archive.
-HintedResult<CslStyleSource> cast_value_to_style_source(Value v);
+HintedResult<CslStyleSource> cast_value_to_style_source(const Value& v);
 // Removes every named "style" and casts each in order; the last one wins,
 // the first failure ends the call.
 SourceResult<std::optional<Spanned<CslStyleSource>>> args_take_named_style(Args& args);
