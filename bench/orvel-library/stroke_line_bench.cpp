@@ -103,11 +103,12 @@ void BM_LineCallThreeNamed(benchmark::State& state) {
 }
 BENCHMARK(BM_LineCallThreeNamed);
 
-// An image element over 8 MiB of bytes with a width and alternative text.
+// An image element over 1 KiB or 8 MiB of bytes with a width and
+// alternative text: the two take the same time.
 void BM_HashImageElem(benchmark::State& state) {
   EngineContext engine;
   Args args(kDetachedSpan, {});
-  args.push_positional(Value::bytes(byte_vector(std::vector<uint8_t>(8u << 20, 0x5a))));
+  args.push_positional(Value::bytes(byte_vector(std::vector<uint8_t>(static_cast<size_t>(state.range(0)), 0x5a))));
   args.push_named(Str("width"), Value::length(Length::pt(100)));
   args.push_named(Str("alt"), Value::str(Str("A picture of the coast")));
   auto elem = element_record<ImageElem>().construct(engine, args);
@@ -127,6 +128,6 @@ void BM_HashImageElem(benchmark::State& state) {
     benchmark::DoNotOptimize(v);
   }
 }
-BENCHMARK(BM_HashImageElem);
+BENCHMARK(BM_HashImageElem)->Arg(1 << 10)->Arg(8 << 20);
 
 }  // namespace

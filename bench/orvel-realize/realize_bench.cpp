@@ -2,7 +2,8 @@
 // show rules and three set rules in force, a 20-word fragment, and 100,000
 // words under one regular-expression show rule that cuts and replaces
 // words. The markup is evaluated once, outside the timing; each iteration
-// realizes it with a fresh locator, arena and sink, as a layout pass does.
+// realizes it with a fresh locator and arena under one engine, as the
+// passes of a layout do.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -75,8 +76,7 @@ struct Outcome {
   std::string error;
 };
 
-Outcome realize_once(const library::ContentValue& body, library::RealizationKind kind) {
-  Engine e;
+Outcome realize_once(Engine& e, const library::ContentValue& body, library::RealizationKind kind) {
   library::DocumentInfo info;
   library::FragmentKind fragment = library::FragmentKind::Block;
   void* payload = kind == library::RealizationKind::Document ? static_cast<void*>(&info) : &fragment;
@@ -135,14 +135,15 @@ void realize_markup(benchmark::State& state, const std::string& markup, library:
     return;
   }
   const library::ContentValue body{*content};
-  Outcome once = realize_once(body, kind);
+  Engine engine;
+  Outcome once = realize_once(engine, body, kind);
   if (!once.error.empty() || once.pairs == 0) {
     state.SkipWithError(("realization failed: " + once.error).c_str());
     return;
   }
   state.counters["pairs"] = static_cast<double>(once.pairs);
   for (auto _ : state) {
-    Outcome o = realize_once(body, kind);
+    Outcome o = realize_once(engine, body, kind);
     benchmark::DoNotOptimize(o);
   }
 }
