@@ -31,8 +31,14 @@ double resolve_em(double em, const StyleChain& chain) {
 }
 
 double resolve_length(Length l, const StyleChain& chain) {
-  double sum = zero_if_nan(l.abs + resolve_em(l.em, chain));
-  return zero_if_nan(math_size_factor(chain) * sum);
+  // The factor scales the font size and then the sum again; it is read once.
+  const double factor = math_size_factor(chain);
+  double em = 0;
+  if (l.em != 0) {
+    double product = l.em * zero_if_nan(factor * text_size_in(chain));
+    em = std::isfinite(product) ? product : 0.0;
+  }
+  return zero_if_nan(factor * zero_if_nan(l.abs + em));
 }
 
 double resolve_abs_em(Length l, const StyleChain& chain) {

@@ -281,6 +281,7 @@ Value line_join_to_value(LineJoin j) { return Value::str(Str(kJoinNames[static_c
 
 Value dash_pattern_to_value(const DashPattern<Length>& d) {
   EcoVec<Value> items;
+  items.reserve(d.array.size());
   for (const DashLength<Length>& e : d.array)
     items.push_back(e.line_width ? Value::str(Str("dot")) : Value::length(e.length));
   OrderedMap<Value> map;

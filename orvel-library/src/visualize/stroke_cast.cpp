@@ -1,6 +1,7 @@
 // Language values into paints, strokes and dash patterns.
 #include <cmath>
 
+#include "orvel-library/foundations/records.h"
 #include "orvel-library/text/dict_take.h"
 #include "orvel-library/visualize/stroke.h"
 
@@ -189,21 +190,47 @@ bool Cast<LengthStroke>::accepts(const Value& v) {
          dyn_cast<StrokeValue>(v) != nullptr;
 }
 
-HintedResult<LengthStroke> stroke_from_dict(Value dict) {
+namespace {
+
+constexpr std::string_view kStrokeKeys[] = {"paint", "thickness", "cap", "join", "dash", "miter-limit"};
+
+// The parts read by `get`; a missing key and a key given auto both leave
+// the part auto.
+template <class Get>
+HintedResult<LengthStroke> stroke_parts(Get get) {
   LengthStroke s;
-  // A missing key and a key given auto both leave the part auto.
+  LW_TRY(s.paint, cast_auto_paint(get("paint")));
+  LW_TRY(s.thickness, cast_auto_length(get("thickness")));
+  LW_TRY(s.cap, cast_auto_line_cap(get("cap")));
+  LW_TRY(s.join, cast_auto_line_join(get("join")));
+  LW_TRY(s.dash, cast_dash(get("dash")));
+  LW_TRY(s.miter_limit, cast_auto_float(get("miter-limit")));
+  if (s.miter_limit.custom && std::isnan(*s.miter_limit.custom)) s.miter_limit.custom = 0.0;
+  return s;
+}
+
+}  // namespace
+
+HintedResult<LengthStroke> stroke_from_dict(Value dict) {
+  const OrderedMap<Value>& map = dict.as_dict()->map;
+  size_t known = 0;
+  for (std::string_view key : kStrokeKeys) known += map.find(key) != nullptr;
+  if (known == map.size()) {
+    // Only stroke keys: read them in place, since taking them would first
+    // copy a dictionary that is shared.
+    return stroke_parts([&](std::string_view key) {
+      const Value* v = map.find(key);
+      return v ? *v : Value::auto_();
+    });
+  }
+  // Keys of its own: taken in order, so the parts' errors come before the
+  // message listing what is left.
   auto take = [&](std::string_view key) {
     auto v = dict_take(dict, key);
     return v ? std::move(*v) : Value::auto_();
   };
-  LW_TRY(s.paint, cast_auto_paint(take("paint")));
-  LW_TRY(s.thickness, cast_auto_length(take("thickness")));
-  LW_TRY(s.cap, cast_auto_line_cap(take("cap")));
-  LW_TRY(s.join, cast_auto_line_join(take("join")));
-  LW_TRY(s.dash, cast_dash(take("dash")));
-  LW_TRY(s.miter_limit, cast_auto_float(take("miter-limit")));
-  if (s.miter_limit.custom && std::isnan(*s.miter_limit.custom)) s.miter_limit.custom = 0.0;
-  LW_TRY_VOID(lift(dict_finish(dict, {"paint", "thickness", "cap", "join", "dash", "miter-limit"})));
+  LW_TRY(LengthStroke s, stroke_parts(take));
+  LW_TRY_VOID(lift(dict_finish(dict, kStrokeKeys)));
   return s;
 }
 

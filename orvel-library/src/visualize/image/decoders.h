@@ -17,6 +17,11 @@
 
 namespace orvel::library::image_detail {
 
+// Room for `n` decoded samples in `samples`, zeroed; null when memory runs
+// out. A buffer of many megabytes asks for huge pages, since a 4000 x 3000
+// picture would otherwise fault in 9,000 small pages on its first write.
+uint8_t* allocate_samples(std::vector<uint8_t>& samples, size_t n);
+
 // The decoders' allocation limit: a picture that needs more fails with
 // "file is too large" before its samples are allocated.
 inline constexpr uint64_t kDecodeLimit = 512ull * 1024 * 1024;

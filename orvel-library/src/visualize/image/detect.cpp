@@ -11,9 +11,10 @@ bool starts_with(std::span<const uint8_t> data, std::string_view prefix) {
 }
 
 bool contains(std::span<const uint8_t> data, std::string_view needle) {
-  auto it = std::search(data.begin(), data.end(), needle.begin(), needle.end(),
-                        [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); });
-  return it != data.end();
+  // As text, so the search runs on the library's memchr-driven scan; a
+  // byte-by-byte search over 2 KiB took twice as long.
+  std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
+  return text.find(needle) != std::string_view::npos;
 }
 
 }  // namespace

@@ -25,9 +25,9 @@ struct JpegRun {
   char message[JMSG_LENGTH_MAX];
   bool too_large;
   uint32_t width, height;
-  int channels;      // 1 gray, 3 RGB; CMYK is converted before it leaves
-  uint8_t* samples;  // malloc'd
-  uint8_t* icc;      // malloc'd by libjpeg
+  int channels;                   // 1 gray, 3 RGB; CMYK is converted before it leaves
+  std::vector<uint8_t>* samples;  // the caller's, filled in place
+  uint8_t* icc;                   // malloc'd by libjpeg
   unsigned icc_len;
   uint8_t* exif;  // malloc'd
   size_t exif_len;
@@ -109,11 +109,11 @@ bool run_jpeg(JpegRun* run, jpeg_decompress_struct* cinfo, JpegError* err, uint8
   jpeg_start_decompress(cinfo);
   size_t out_row = static_cast<size_t>(run->width) * run->channels;
   size_t in_row = static_cast<size_t>(run->width) * in_channels;
-  run->samples = static_cast<uint8_t*>(std::malloc(out_row * run->height + 1));
+  bool room = allocate_samples(*run->samples, out_row * run->height) != nullptr;
   *row = static_cast<uint8_t*>(std::malloc(in_row + 1));
-  if (!run->samples || !*row) ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
+  if (!room || !*row) ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
   while (cinfo->output_scanline < cinfo->output_height) {
-    uint8_t* dest = run->samples + cinfo->output_scanline * out_row;
+    uint8_t* dest = run->samples->data() + cinfo->output_scanline * out_row;
     JSAMPROW target = cmyk ? *row : dest;
     jpeg_read_scanlines(cinfo, &target, 1);
     if (cmyk) cmyk_rows_to_rgb(*row, dest, run->width, cinfo->saw_Adobe_marker);
@@ -126,7 +126,9 @@ bool run_jpeg(JpegRun* run, jpeg_decompress_struct* cinfo, JpegError* err, uint8
 }  // namespace
 
 DecodeResult decode_jpeg(std::span<const uint8_t> data) {
+  std::vector<uint8_t> samples;
   JpegRun run{};
+  run.samples = &samples;
   run.data = data.data();
   run.size = data.size();
   jpeg_decompress_struct cinfo{};
@@ -140,13 +142,11 @@ DecodeResult decode_jpeg(std::span<const uint8_t> data) {
     pixels->width = run.width;
     pixels->height = run.height;
     pixels->layout = run.channels == 1 ? DecodedRaster::Layout::Gray8 : DecodedRaster::Layout::Rgb8;
-    size_t n = static_cast<size_t>(run.width) * run.height * run.channels;
-    pixels->samples.assign(run.samples, run.samples + n);
+    pixels->samples = std::move(samples);
     out.pixels = std::move(pixels);
     if (run.icc) out.icc.assign(run.icc, run.icc + run.icc_len);
     if (run.exif) out.exif.assign(run.exif, run.exif + run.exif_len);
   }
-  std::free(run.samples);
   std::free(run.icc);
   std::free(run.exif);
   if (!ok) return support::err(DecodeError{run.too_large, run.message});

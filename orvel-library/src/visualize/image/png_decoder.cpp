@@ -19,8 +19,8 @@ struct PngRun {
   bool too_large;
   uint32_t width, height;
   int channels, depth;
-  uint8_t* samples;  // malloc'd
-  uint8_t* icc;      // malloc'd
+  std::vector<uint8_t>* samples;  // the caller's, filled in place
+  uint8_t* icc;                   // malloc'd
   size_t icc_len;
   uint8_t* exif;  // malloc'd
   size_t exif_len;
@@ -87,10 +87,10 @@ bool run_png(PngRun* run) {
     return false;
   }
 
-  run->samples = static_cast<uint8_t*>(std::malloc(row_bytes * run->height + 1));
+  bool room = allocate_samples(*run->samples, row_bytes * run->height) != nullptr;
   run->rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * (run->height + 1)));
-  if (!run->samples || !run->rows) png_error(png, "out of memory");
-  for (uint32_t y = 0; y < run->height; ++y) run->rows[y] = run->samples + y * row_bytes;
+  if (!room || !run->rows) png_error(png, "out of memory");
+  for (uint32_t y = 0; y < run->height; ++y) run->rows[y] = run->samples->data() + y * row_bytes;
   png_read_image(png, run->rows);
   png_read_end(png, info);
 
@@ -128,7 +128,9 @@ DecodedRaster::Layout png_layout(int channels, int depth) {
 }  // namespace
 
 DecodeResult decode_png(std::span<const uint8_t> data) {
+  std::vector<uint8_t> samples;
   PngRun run{};
+  run.samples = &samples;
   run.data = data.data();
   run.size = data.size();
   bool ok = run_png(&run);
@@ -138,13 +140,11 @@ DecodeResult decode_png(std::span<const uint8_t> data) {
     pixels->width = run.width;
     pixels->height = run.height;
     pixels->layout = png_layout(run.channels, run.depth);
-    size_t n = static_cast<size_t>(run.width) * run.height * run.channels * (run.depth == 16 ? 2 : 1);
-    pixels->samples.assign(run.samples, run.samples + n);
+    pixels->samples = std::move(samples);
     out.pixels = std::move(pixels);
     if (run.icc) out.icc.assign(run.icc, run.icc + run.icc_len);
     if (run.exif) out.exif.assign(run.exif, run.exif + run.exif_len);
   }
-  std::free(run.samples);
   std::free(run.icc);
   std::free(run.exif);
   if (!ok) return support::err(DecodeError{run.too_large, run.message});

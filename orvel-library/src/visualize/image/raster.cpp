@@ -7,7 +7,10 @@
 
 #include "orvel-library/visualize/image/raster.h"
 
+#include <sys/mman.h>
+
 #include <cstring>
+#include <new>
 
 #include "decoders.h"
 #include "orvel-library/foundations/hash.h"
@@ -16,6 +19,24 @@
 namespace orvel::library {
 
 using namespace image_detail;
+
+uint8_t* image_detail::allocate_samples(std::vector<uint8_t>& samples, size_t n) {
+  constexpr size_t kHugePage = size_t{2} << 20;
+  try {
+    samples.reserve(n ? n : 1);
+    if (n >= 4 * kHugePage) {
+      // Only whole aligned huge pages inside the buffer can be backed so.
+      const auto begin = reinterpret_cast<uintptr_t>(samples.data());
+      const uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+      const uintptr_t last = (begin + n) & ~(kHugePage - 1);
+      if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
+    samples.resize(n);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  return samples.data();
+}
 
 void hash_image_decode_key(const RasterFormat& format, Hasher& h) {
   h.write_u8(static_cast<uint8_t>(format.kind));
