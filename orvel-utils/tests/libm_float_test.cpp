@@ -67,5 +67,23 @@ TEST(LibmFloat, Atan2AndHypotMatchLibmOnPairs) {
   }
 }
 
+TEST(LibmFloat, CubeRootIsCorrectlyRounded) {
+  // The double cube root rounded to float is the correctly rounded one for
+  // every float (checked once over all of them); over the sample it is the
+  // reference. The C library's cbrtf differs from it for many of these.
+  for (float x : float_sample())
+    ASSERT_TRUE(same_bits(cbrt_f(x), static_cast<float>(std::cbrt(static_cast<double>(x)))))
+        << std::hexfloat << x;
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    float x, root;
+  };
+  for (Case c : {Case{27.0f, 3.0f}, Case{-8.0f, -2.0f}, Case{0.125f, 0.5f}, Case{1.0f, 1.0f},
+                 Case{0.0f, 0.0f}, Case{-0.0f, -0.0f}, Case{inf, inf}, Case{-inf, -inf},
+                 Case{0x1p-149f, 0x1.428a3p-50f}, Case{0x1.fffffep127f, 0x1.965feap42f}})
+    EXPECT_TRUE(same_bits(cbrt_f(c.x), c.root)) << std::hexfloat << c.x << " " << cbrt_f(c.x);
+  EXPECT_TRUE(std::isnan(cbrt_f(std::nanf(""))));
+}
+
 }  // namespace
 }  // namespace orvel::utils

@@ -383,10 +383,13 @@ RectShapes rect_background_shapes(Size size, const library::Corners<library::Abs
       stroke_opt_eq(strokes.right, strokes.bottom) && zero_radius(radius.top_left) &&
       zero_radius(radius.top_right) && zero_radius(radius.bottom_right) &&
       zero_radius(radius.bottom_left)) {
-    library::Geometry g;
-    g.kind = library::Geometry::Kind::Rect;
-    g.rect = size;
-    out.push_back({{}, shape_of(std::move(g), fill, strokes.top)});
+    // Built in place: this is the path of nearly every box and block.
+    auto shape = library::make_rc<library::Shape>();
+    shape->geometry.kind = library::Geometry::Kind::Rect;
+    shape->geometry.rect = size;
+    shape->fill = fill;
+    shape->stroke = strokes.top;
+    out.push_back({{}, std::move(shape)});
     return out;
   }
 

@@ -48,6 +48,8 @@ uint8_t to_byte(float x) {
 
 bool color_equal(const ProcessColor& a, const ProcessColor& b) {
   if (a.space != b.space) return false;
+  // Equal components are equal in every space's own comparison.
+  if (a.c[0] == b.c[0] && a.c[1] == b.c[1] && a.c[2] == b.c[2] && a.c[3] == b.c[3]) return true;
   ColorQuad x = color_components_normalized(a);
   ColorQuad y = color_components_normalized(b);
   switch (a.space) {

@@ -1,5 +1,7 @@
 #include "orvel-library/layout/frame_hash.h"
 
+#include <bit>
+#include <cstring>
 #include <variant>
 
 #include "orvel-library/foundations/hash.h"
@@ -10,12 +12,72 @@ namespace orvel::library {
 
 namespace {
 
-void hash_point(Hasher& h, library::Point p) {
+// The byte stream of the hash conventions, gathered here and handed to the
+// hasher in large pieces. SipHash over a stream does not depend on how it
+// is cut, so the hash is the one the fields written one by one would give,
+// without a call and a merge into the hasher's partial word per field.
+class Stream {
+ public:
+  explicit Stream(Hasher& h) : h_(h) {}
+  Stream(const Stream&) = delete;
+  Stream& operator=(const Stream&) = delete;
+  ~Stream() { flush(); }
+
+  void write_u8(uint8_t v) { put(&v, 1); }
+  void write_u16(uint16_t v) { put(&v, 2); }
+  void write_u32(uint32_t v) { put(&v, 4); }
+  void write_u64(uint64_t v) { put(&v, 8); }
+  void write_bool(bool v) { write_u8(v ? 1 : 0); }
+  void write_f32(float v) { write_u32(std::bit_cast<uint32_t>(v)); }
+  void write_f64(double v) { write_u64(std::bit_cast<uint64_t>(v)); }
+  void write_len(uint64_t n) { write_u64(n); }
+  void write_presence(bool present) { write_u64(present ? 1 : 0); }
+  void write_hash(Hash128 x) {
+    write_u64(x.lo);
+    write_u64(x.hi);
+  }
+  void write_str(std::string_view text) {
+    if (text.size() > kRoom / 2) {
+      flush();
+      h_.write_bytes(text.data(), text.size());
+    } else {
+      put(text.data(), text.size());
+    }
+    write_u8(0xFF);
+  }
+  // The hasher itself, up to date, for feeds that write to it directly.
+  Hasher& hasher() {
+    flush();
+    return h_;
+  }
+
+ private:
+  static constexpr size_t kRoom = 1024;
+  void put(const void* data, size_t n) {
+    if (n_ + n > kRoom) flush();
+    std::memcpy(buf_ + n_, data, n);
+    n_ += n;
+  }
+  void flush() {
+    h_.write_bytes(buf_, n_);
+    n_ = 0;
+  }
+
+  Hasher& h_;
+  size_t n_ = 0;
+  unsigned char buf_[kRoom];
+};
+
+void stream_frame(Stream& h, const library::Frame& frame);
+void stream_fixed_stroke(Stream& h, const library::FixedStroke& s);
+void stream_frame_item(Stream& h, const FrameItem& item);
+
+void hash_point(Stream& h, library::Point p) {
   h.write_f64(p.x);
   h.write_f64(p.y);
 }
 
-void hash_curve_items(Hasher& h, const library::Curve& c) {
+void hash_curve_items(Stream& h, const library::Curve& c) {
   h.write_len(c.items.size());
   for (const library::CurveItem& item : c.items) {
     h.write_u8(static_cast<uint8_t>(item.kind));
@@ -34,15 +96,22 @@ void hash_curve_items(Hasher& h, const library::Curve& c) {
 }
 
 // The kind index, then the colour, or the gradient or tiling by its value.
-void hash_paint(Hasher& h, const library::Paint& p) {
+void hash_paint(Stream& h, const library::Paint& p) {
   h.write_u64(p.kind());
-  if (const auto* c = std::get_if<library::Color>(&p.data()))
-    library::hash_color(h, *c);
-  else
-    library::hash_value(h, library::paint_to_value(p));
+  const auto* c = std::get_if<library::Color>(&p.data());
+  if (c && c->kind == library::ColorKind::Process) {
+    // The colour's own feed for a process colour: kind, space, components.
+    h.write_len(static_cast<uint64_t>(c->kind));
+    h.write_len(static_cast<uint64_t>(c->process.space));
+    for (float x : library::color_components_normalized(c->process).c) h.write_f32(x);
+  } else if (c) {
+    library::hash_color(h.hasher(), *c);
+  } else {
+    library::hash_value(h.hasher(), library::paint_to_value(p));
+  }
 }
 
-void hash_shape(Hasher& h, const library::Shape& s) {
+void hash_shape(Stream& h, const library::Shape& s) {
   const library::Geometry& g = s.geometry;
   h.write_u8(static_cast<uint8_t>(g.kind));
   switch (g.kind) {
@@ -61,15 +130,15 @@ void hash_shape(Hasher& h, const library::Shape& s) {
   if (s.fill) hash_paint(h, *s.fill);
   h.write_u8(static_cast<uint8_t>(s.fill_rule));
   h.write_presence(s.stroke.has_value());
-  if (s.stroke) hash_fixed_stroke(h, *s.stroke);
+  if (s.stroke) stream_fixed_stroke(h, *s.stroke);
 }
 
-void hash_text(Hasher& h, const library::TextItem& t) {
+void hash_text(Stream& h, const library::TextItem& t) {
   h.write_hash(t.font.hash());
   h.write_f64(t.size);
   hash_paint(h, t.fill);
   h.write_presence(t.stroke.has_value());
-  if (t.stroke) hash_fixed_stroke(h, *t.stroke);
+  if (t.stroke) stream_fixed_stroke(h, *t.stroke);
   h.write_str(t.lang.view());
   h.write_presence(t.region.has_value());
   if (t.region) h.write_str(t.region->view());
@@ -88,7 +157,7 @@ void hash_text(Hasher& h, const library::TextItem& t) {
   }
 }
 
-void hash_destination(Hasher& h, const library::Destination& d) {
+void hash_destination(Stream& h, const library::Destination& d) {
   h.write_u8(static_cast<uint8_t>(d.kind));
   switch (d.kind) {
     case library::Destination::Kind::Url:
@@ -104,20 +173,20 @@ void hash_destination(Hasher& h, const library::Destination& d) {
   }
 }
 
-void hash_tag(Hasher& h, const library::Tag& t) {
+void hash_tag(Stream& h, const library::Tag& t) {
   h.write_u8(static_cast<uint8_t>(t.kind));
   h.write_bool(t.introspectable);
   h.write_bool(t.tagged);
   if (t.kind == library::Tag::Kind::Start) {
-    library::hash_value(h, t.content);
+    library::hash_value(h.hasher(), t.content);
   } else {
     h.write_hash(t.location.hash);
     h.write_hash(t.key);
   }
 }
 
-void hash_group(Hasher& h, const library::GroupItem& g) {
-  hash_frame(h, g.frame);
+void hash_group(Stream& h, const library::GroupItem& g) {
+  stream_frame(h, g.frame);
   const library::Transform& t = g.transform;
   for (double v : {t.a, t.b, t.c, t.d, t.e, t.f}) h.write_f64(v);
   h.write_presence(g.clip.has_value());
@@ -133,22 +202,23 @@ void hash_group(Hasher& h, const library::GroupItem& g) {
 
 library::Hash128 items_hash(const library::Frame& frame) {
   auto compute = [&] {
-    Hasher h;
-    h.write_f64(frame.size.x);
-    h.write_f64(frame.size.y);
-    for (const library::FrameEntry& e : frame.entries()) {
-      hash_point(h, e.pos);
-      hash_frame_item(h, e.item);
+    Hasher hasher;
+    {
+      Stream h(hasher);
+      h.write_f64(frame.size.x);
+      h.write_f64(frame.size.y);
+      for (const library::FrameEntry& e : frame.entries()) {
+        hash_point(h, e.pos);
+        stream_frame_item(h, e.item);
+      }
     }
-    return h.finish();
+    return hasher.finish();
   };
   const library::HashCell* cell = frame.hash_cell();
   return cell ? cell->get_or_compute(compute) : compute();
 }
 
-}  // namespace
-
-void hash_fixed_stroke(Hasher& h, const library::FixedStroke& s) {
+void stream_fixed_stroke(Stream& h, const library::FixedStroke& s) {
   hash_paint(h, s.paint);
   h.write_f64(s.thickness);
   h.write_u8(static_cast<uint8_t>(s.cap));
@@ -162,7 +232,7 @@ void hash_fixed_stroke(Hasher& h, const library::FixedStroke& s) {
   h.write_f64(s.miter_limit);
 }
 
-void hash_frame_item(Hasher& h, const FrameItem& item) {
+void stream_frame_item(Stream& h, const FrameItem& item) {
   h.write_u8(static_cast<uint8_t>(item.kind()));
   switch (item.kind()) {
     case FrameItem::Kind::Group:
@@ -197,11 +267,28 @@ void hash_frame_item(Hasher& h, const FrameItem& item) {
   }
 }
 
-void hash_frame(Hasher& h, const library::Frame& frame) {
+void stream_frame(Stream& h, const library::Frame& frame) {
   h.write_presence(frame.baseline.has_value());
   if (frame.baseline) h.write_f64(*frame.baseline);
   h.write_u8(static_cast<uint8_t>(frame.kind));
   h.write_hash(items_hash(frame));
+}
+
+}  // namespace
+
+void hash_fixed_stroke(Hasher& h, const library::FixedStroke& s) {
+  Stream stream(h);
+  stream_fixed_stroke(stream, s);
+}
+
+void hash_frame_item(Hasher& h, const FrameItem& item) {
+  Stream stream(h);
+  stream_frame_item(stream, item);
+}
+
+void hash_frame(Hasher& h, const library::Frame& frame) {
+  Stream stream(h);
+  stream_frame(stream, frame);
 }
 
 library::Hash128 frame_hash(const library::Frame& frame) {

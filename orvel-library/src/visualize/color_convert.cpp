@@ -4,6 +4,7 @@
 
 #include "orvel-library/visualize/color.h"
 #include "orvel-utils/libm_float.h"
+#include "srgb_pow.h"
 
 namespace orvel::library {
 
@@ -20,12 +21,12 @@ float clamp01(float x) { return std::min(std::max(x, 0.0f), 1.0f); }
 
 float srgb_encode(float x) {
   if (x <= 0.0031308f) return 12.92f * x;
-  return 1.055f * std::pow(x, 0.41666666f) - 0.055f;
+  return 1.055f * srgb_pow::pow_by_table(x, 0.41666666f, srgb_pow::kPowEncode) - 0.055f;
 }
 
 float srgb_decode(float x) {
   if (x <= 0.04045f) return x * 0.07739938f;
-  return std::pow(std::fma(x, 0.94786727f, 0.0521327f), 2.4f);
+  return srgb_pow::pow_by_table(std::fma(x, 0.94786727f, 0.0521327f), 2.4f, srgb_pow::kPowDecode);
 }
 
 // ---- Oklab ----
@@ -37,7 +38,7 @@ struct Lab {
 Lab lms_to_oklab(float l, float m, float s) {
   // The cube root keeps the sign, so negative LMS values (colours outside
   // the sRGB gamut) stay on the curve.
-  float l_ = std::cbrt(l), m_ = std::cbrt(m), s_ = std::cbrt(s);
+  float l_ = utils::cbrt_f(l), m_ = utils::cbrt_f(m), s_ = utils::cbrt_f(s);
   return {0.2104542553f * l_ + 0.7936177850f * m_ - 0.0040720468f * s_,
           1.9779984951f * l_ - 2.4285922050f * m_ + 0.4505937099f * s_,
           0.0259040371f * l_ + 0.7827717662f * m_ - 0.8086757660f * s_};

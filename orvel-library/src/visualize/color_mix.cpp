@@ -71,14 +71,26 @@ void shorter_hue_way(ColorQuad& a, ColorQuad& b, int hue) {
 HintedResult<Color> mix_in_space(std::span<const WeightedColor> entries, const TargetSpace& space) {
   float sum[4] = {0, 0, 0, 0};
   float weights = 0;
-  if (entries.size() == 2 && hue_index(space) >= 0) {
-    LW_TRY(Color a, color_to_space(entries[0].color, space));
-    LW_TRY(Color b, color_to_space(entries[1].color, space));
-    ColorQuad qa = components_in(a), qb = components_in(b);
-    shorter_hue_way(qa, qb, hue_index(space));
-    for (int i = 0; i < 4; ++i)
-      sum[i] = qa.c[i] * entries[0].weight + qb.c[i] * entries[1].weight;
-    weights = entries[0].weight + entries[1].weight;
+  if (!space.is_spot()) {
+    // Every colour converts into a process space, so nothing fails on the
+    // way and the components are taken straight from the conversion.
+    auto components = [&](const Color& c) {
+      return color_components_normalized(process_color_to_space(color_as_process(c), space.process));
+    };
+    const int hue = hue_index(space);
+    if (entries.size() == 2 && hue >= 0) {
+      ColorQuad qa = components(entries[0].color), qb = components(entries[1].color);
+      shorter_hue_way(qa, qb, hue);
+      for (int i = 0; i < 4; ++i)
+        sum[i] = qa.c[i] * entries[0].weight + qb.c[i] * entries[1].weight;
+      weights = entries[0].weight + entries[1].weight;
+    } else {
+      for (const WeightedColor& e : entries) {
+        const ColorQuad q = components(e.color);
+        for (int i = 0; i < 4; ++i) sum[i] += q.c[i] * e.weight;
+        weights += e.weight;
+      }
+    }
   } else {
     for (const WeightedColor& e : entries) {
       LW_TRY(Color converted, color_to_space(e.color, space));

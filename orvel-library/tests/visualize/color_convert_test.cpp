@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "../../src/visualize/srgb_pow.h"
 #include "orvel-library/visualize/color.h"
 
 namespace orvel::library {
@@ -260,6 +263,28 @@ TEST(ColorSpaces, SpotColoursThroughTheirFallback) {
   EXPECT_EQ(refused.error()[0].view(), "cannot convert process color to spot colorant space");
   EXPECT_EQ(refused.error()[1].view(), "process color cannot be expressed in spot colorant `none`");
   EXPECT_EQ(refused.error()[2].view(), "try converting the spot color to the process space instead");
+}
+
+TEST(ColorConvert, TransferPowersGiveTheCLibrarysBits) {
+  // A sample of every float the two powers meet and around their range's
+  // ends; a wrong coefficient shows as a changed last bit.
+  struct Power {
+    float a;
+    const srgb_pow::PowTable& table;
+  };
+  for (Power p : {Power{0.41666666f, srgb_pow::kPowEncode}, Power{2.4f, srgb_pow::kPowDecode}}) {
+    const uint32_t lo = std::bit_cast<uint32_t>(0x1p-11f), hi = std::bit_cast<uint32_t>(2.5f);
+    for (uint32_t b = lo; b <= hi; b += 61) {
+      const float x = std::bit_cast<float>(b);
+      ASSERT_EQ(std::bit_cast<uint32_t>(srgb_pow::pow_by_table(x, p.a, p.table)),
+                std::bit_cast<uint32_t>(std::pow(x, p.a)))
+          << std::hexfloat << x << " ^ " << p.a;
+    }
+    for (float x : {0.0f, 0x1p-10f, 1.0f, 0x1.fffffep0f, 2.0f, -0.5f})
+      EXPECT_EQ(std::bit_cast<uint32_t>(srgb_pow::pow_by_table(x, p.a, p.table)),
+                std::bit_cast<uint32_t>(std::pow(x, p.a)))
+          << std::hexfloat << x;
+  }
 }
 
 }  // namespace

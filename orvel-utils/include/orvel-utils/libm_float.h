@@ -9,8 +9,12 @@
 // inner steps, where the calls cost more than the arithmetic. The tests
 // compare them with libm over a sample of every float and of pairs of
 // floats; if the C library changes its algorithms these must follow, or be
-// replaced by the plain calls. The cube root stays the C library's own
-// call: its code is under a licence this project does not take in.
+// replaced by the plain calls.
+//
+// cbrt_f is this project's own: the correctly rounded cube root (checked
+// against every float). The C library's cbrtf is off by one in the last
+// bit for about one float in ten, so the two differ there; the C library's
+// code is under a licence this project does not take in.
 //
 // atan2_f and its atan step follow the fdlibm routines the C library uses:
 //   Copyright (C) 1993 by Sun Microsystems, Inc. All rights reserved.
@@ -158,6 +162,94 @@ inline float hypot_f(float x, float y) {
   if ((std::isinf(x) || std::isinf(y)) && !signalling(x) && !signalling(y))
     return std::numeric_limits<float>::infinity();
   return x + y;
+}
+
+namespace libm_detail {
+
+// Cubic fits of the cube root on the 32 equal parts of [1, 2), each in
+// s = 64 · (m − the part's centre) in [−1, 1]: relative error below 2^-31.6.
+constexpr double kCbrtPoly[32][4] = {
+    {0x1.015392231351bp+0, 0x1.51d2ccf59edcp-8, -0x1.bb8a59442f6dp-16, 0x1.e54121a042p-23},
+    {0x1.03f06772bfebp+0, 0x1.4b1112624eb9ep-8, -0x1.a5b11e3436f3p-16, 0x1.bf9421dcde8p-23},
+    {0x1.06800e639d4a4p+0, 0x1.44a350da2d11ep-8, -0x1.91840ef9f7c3p-16, 0x1.9dcf9479d4p-23},
+    {0x1.09032874045a2p+0, 0x1.3e8331cee31bp-8, -0x1.7ed75c15eaf6p-16, 0x1.7f730b3ac3p-23},
+    {0x1.0b7a4b1ca6689p+0, 0x1.38ab0274f3a52p-8, -0x1.6d84c2e9d6f2p-16, 0x1.6411936404p-23},
+    {0x1.0de601030c332p+0, 0x1.33159f4abe146p-8, -0x1.5d6ab8eaf21ap-16, 0x1.4b4e52e7168p-23},
+    {0x1.1046cb064224p+0, 0x1.2dbe62a65da18p-8, -0x1.4e6bbb5bb8a5p-16, 0x1.34d9ce6579p-23},
+    {0x1.129d212b3771fp+0, 0x1.28a115c70abc6p-8, -0x1.406dbc85b3dfp-16, 0x1.206fb3c9c98p-23},
+    {0x1.14e9736d69164p+0, 0x1.23b9e3ff9d3c1p-8, -0x1.3359a8e96563p-16, 0x1.0dd50daf1d8p-23},
+    {0x1.172c2a77b14a2p+0, 0x1.1f054fa38a24ep-8, -0x1.271b00003c67p-16, 0x1.f9ad944b81p-24},
+    {0x1.1965a8487738ep+0, 0x1.1a80286f697c5p-8, -0x1.1b9f7d0fe8dfp-16, 0x1.da91085778p-24},
+    {0x1.1b9648c3f9b51p+0, 0x1.162783329e9dfp-8, -0x1.10d6cd3fa655p-16, 0x1.be0705a234p-24},
+    {0x1.1dbe62370564bp+0, 0x1.11f8b289d7249p-8, -0x1.06b250ab269fp-16, 0x1.a3cbc78da9p-24},
+    {0x1.1fde45cc0eba6p+0, 0x1.0df140823fb1p-8, -0x1.fa49c938fe9ep-17, 0x1.8ba3d2752p-24},
+    {0x1.21f63ff45ea94p+0, 0x1.0a0ee903f1ddbp-8, -0x1.e8456adb24cep-17, 0x1.755ac912a1p-24},
+    {0x1.240698c6c3a5ep+0, 0x1.064f94e78b5d7p-8, -0x1.d7422dadccf6p-17, 0x1.60c2713c6fp-24},
+    {0x1.260f945504fdbp+0, 0x1.02b1559f51fp-8, -0x1.c72cc3533c24p-17, 0x1.4db1dfa9dep-24},
+    {0x1.281172f92b208p+0, 0x1.fe64c2bfe680bp-9, -0x1.b7f3ac3e53a4p-17, 0x1.3c04c4088bp-24},
+    {0x1.2a0c719b8ab59p+0, 0x1.f7a21f6ff2d28p-9, -0x1.a987041b64c2p-17, 0x1.2b9acfed98p-24},
+    {0x1.2c00c9f261236p+0, 0x1.f117ad0f26685p-9, -0x1.9bd854db9dccp-17, 0x1.1c573430c7p-24},
+    {0x1.2deeb2bbb699ap+0, 0x1.eac28e98d4e23p-9, -0x1.8eda6f6c97d4p-17, 0x1.0e20310d91p-24},
+    {0x1.2fd65ff222f2ap+0, 0x1.e4a0196e0cdb9p-9, -0x1.8281494d393p-17, 0x1.00deb60bd4p-24},
+    {0x1.31b802fcff444p+0, 0x1.deadd10168572p-9, -0x1.76c1de51d046p-17, 0x1.e8fc1e6f6p-25},
+    {0x1.3393cadc7d34ap+0, 0x1.d8e962f45c2e8p-9, -0x1.6b9216045064p-17, 0x1.d1d73b38dp-25},
+    {0x1.3569e4520eb05p+0, 0x1.d350a39897d03p-9, -0x1.60e8ac240832p-17, 0x1.bc2d329e26p-25},
+    {0x1.373a7a057c1edp+0, 0x1.cde18ac9d273ap-9, -0x1.56bd1bdad744p-17, 0x1.a7dfb73a0cp-25},
+    {0x1.3905b4a6fc553p+0, 0x1.c89a3115ea73ep-9, -0x1.4d078d4d84d6p-17, 0x1.94d3605c34p-25},
+    {0x1.3acbbb0e981a6p+0, 0x1.c378cd2a89d89p-9, -0x1.43c0c539f064p-17, 0x1.82ef58361ap-25},
+    {0x1.3c8cb2591ad4ap+0, 0x1.be7bb180a163bp-9, -0x1.3ae21660d70cp-17, 0x1.721d14412ep-25},
+    {0x1.3e48be02cac63p+0, 0x1.b9a14a3f01542p-9, -0x1.3265548232dep-17, 0x1.624816736ap-25},
+    {0x1.400000001cf5ap+0, 0x1.b4e81b4e2ab83p-9, -0x1.2a44c8bb145ep-17, 0x1.535db60cd4p-25},
+    {0x1.41b298d493535p+0, 0x1.b04ebe982adc6p-9, -0x1.227b271a82bap-17, 0x1.454ceef8aep-25},
+};
+
+// The float nearest to the cube root of d, given its approximation y and
+// the float f nearest to y, which may be one off: the midpoint between f and
+// its neighbour on y's side (exact in double: 25 bits) is cubed exactly,
+// mid^2 (50 bits) split in 26-bit halves, and compared with d.
+inline float settle_cbrt(double d, double y, float f) {
+  const double fd = f;
+  const std::uint32_t fb = bits(f);
+  const bool up = y >= fd;
+  const std::uint32_t nb = up ? fb + 1 : fb - 1;
+  const double mid = (fd + static_cast<double>(from_bits(nb))) * 0.5;
+  const double m2 = mid * mid;
+  const double split = 134217729.0 * m2;
+  const double hi = split - (split - m2), lo = m2 - hi;
+  const double rest = d - hi * mid;  // exact: the two are within a factor of 2
+  const double low = lo * mid;
+  return from_bits((up ? rest > low : rest < low) ? nb : fb);
+}
+
+}  // namespace libm_detail
+
+// The cube root of x rounded to nearest, keeping the sign; zeros,
+// infinities and NaN come back as they are. In double: a cubic on one of 32
+// parts of the mantissa's range [1, 2), times 2^(e/3) by a table of
+// 2^(0, 1/3, 2/3). Only where that lands within its error of a midpoint
+// between two floats (about one call in 32) is the rounding settled exactly.
+inline float cbrt_f(float x) {
+  const double d = std::fabs(static_cast<double>(x));
+  const std::uint64_t b = std::bit_cast<std::uint64_t>(d);
+  const int e = static_cast<int>(b >> 52) - 1023;
+  if (!(d > 0) || e == 1024) return x;
+  // Every float, subnormals included, is a normal double.
+  const double m = std::bit_cast<double>((b & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL);
+  const int part = static_cast<int>((b >> 47) & 31);
+  const double s = (m - (1.0 + (2 * part + 1) / 64.0)) * 64;
+  const double* p = libm_detail::kCbrtPoly[part];
+  const double poly = (p[0] + p[1] * s) + (p[2] + p[3] * s) * (s * s);
+  const int q = (e + 300) / 3 - 100;  // floor(e / 3) for e in [-149, 127]
+  constexpr double kRootOf2[3] = {1.0, 0x1.428a2f98d728bp+0, 0x1.965fea53d6e3dp+0};
+  const double scale =
+      kRootOf2[e - 3 * q] * std::bit_cast<double>(static_cast<std::uint64_t>(q + 1023) << 52);
+  const double y = poly * scale;
+  float f = static_cast<float>(y);
+  // The 29 bits rounding drops: 2^28 is a midpoint; y's error is below 2^22 of them.
+  const std::uint64_t dropped = std::bit_cast<std::uint64_t>(y) & ((std::uint64_t(1) << 29) - 1);
+  if (dropped - ((std::uint64_t(1) << 28) - (std::uint64_t(1) << 23)) <= (std::uint64_t(1) << 24))
+    f = libm_detail::settle_cbrt(d, y, f);
+  return std::copysign(f, x);
 }
 
 }  // namespace orvel::utils

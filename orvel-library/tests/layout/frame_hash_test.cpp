@@ -1,0 +1,107 @@
+// Frame hashes are memo keys and cached beside tilings: the same frame must
+// keep hashing to the same value whatever way the fields reach the hasher.
+#include "orvel-library/layout/frame_hash.h"
+
+#include <gtest/gtest.h>
+
+#include "orvel-library/introspection/tag.h"
+
+using namespace orvel::library;
+
+namespace {
+
+constexpr double kPt = kUnitsPerPt;
+
+FixedStroke dashed_stroke() {
+  FixedStroke s;
+  s.paint = Paint(Color{ColorKind::Process, {ColorSpace::Rgb, {1, 0, 0.5f, 1}}, {}, 1.0});
+  s.thickness = 2 * kPt;
+  s.cap = LineCap::Round;
+  s.join = LineJoin::Bevel;
+  DashPattern<double, double> dash;
+  dash.array = {3 * kPt, 1 * kPt, 0.5 * kPt};
+  dash.phase = 0.25 * kPt;
+  s.dash = dash;
+  return s;
+}
+
+// One of every item but text (which needs a font), a group holding two,
+// and a long URL that does not fit the hasher's pieces in one go.
+Frame mixed_frame() {
+  Frame f = frame_new({300 * kPt, 200 * kPt});
+  f.baseline = 12 * kPt;
+
+  auto rect = make_rc<Shape>();
+  rect->geometry.kind = Geometry::Kind::Rect;
+  rect->geometry.rect = {40 * kPt, 20 * kPt};
+  rect->fill = Paint::black();
+  rect->stroke = dashed_stroke();
+  push_frame_item(f, {1 * kPt, 2 * kPt}, FrameItem::shape(rect));
+
+  auto curve = make_rc<Shape>();
+  curve->geometry.kind = Geometry::Kind::Curve;
+  curve->geometry.curve.items = {{CurveItem::Kind::Move, {{0, 0}, {}, {}}},
+                                 {CurveItem::Kind::Cubic, {{1, 2}, {3, 4}, {5, 6}}},
+                                 {CurveItem::Kind::Line, {{7, 8}, {}, {}}},
+                                 {CurveItem::Kind::Close, {}}};
+  curve->fill_rule = FillRule::EvenOdd;
+  auto colorant = make_rc<SpotColorant>();
+  colorant->name_kind = SpotColorant::NameKind::Custom;
+  colorant->name = Str("Pantone 123");
+  colorant->fallback = {ColorSpace::Cmyk, {0, 0.2f, 0.8f, 0}};
+  curve->fill = Paint(Color{ColorKind::Spot, {}, colorant, 0.4});
+  push_frame_item(f, {-3 * kPt, 5 * kPt}, FrameItem::shape(curve));
+
+  auto line = make_rc<Shape>();
+  line->geometry.kind = Geometry::Kind::Line;
+  line->geometry.line_to = {10 * kPt, -4 * kPt};
+  line->stroke = FixedStroke{};
+  push_frame_item(f, {0, 0}, FrameItem::shape(line));
+
+  auto url = make_rc<LinkItem>();
+  url->dest.url = Str("https://example.org/" + std::string(1500, 'a'));
+  url->area = {5 * kPt, 6 * kPt};
+  push_frame_item(f, {7 * kPt, 8 * kPt}, FrameItem::link(url));
+
+  auto position = make_rc<LinkItem>();
+  position->dest.kind = Destination::Kind::Position;
+  position->dest.page = 3;
+  position->dest.point = {1, 2};
+  push_frame_item(f, {0, 0}, FrameItem::link(position));
+
+  Tag end;
+  end.kind = Tag::Kind::End;
+  end.introspectable = true;
+  end.key = {0x1234, 0x5678};
+  push_frame_item(f, {0, 0}, FrameItem::tag(make_rc<TagItem>(end)));
+
+  push_frame_item(f, {0, 0}, FrameItem::image(make_rc<ImageItem>()));
+
+  Frame inner = frame_new({10 * kPt, 10 * kPt});
+  inner.kind = FrameKind::Hard;
+  push_frame_item(inner, {1, 1}, FrameItem::shape(rect));
+  push_frame_item(inner, {2, 2}, FrameItem::link(position));
+  GroupItem group(inner);
+  group.transform = {2, 0, 0, 2, 5, 6};
+  group.clip = curve->geometry.curve;
+  group.label = 77;
+  push_frame_item(f, {9 * kPt, 9 * kPt}, FrameItem::group(std::move(group)));
+  return f;
+}
+
+TEST(FrameHash, KnownFramesKeepTheirHashes) {
+  struct Case {
+    const char* name;
+    Frame frame;
+    Hash128 expected;
+  } cases[] = {
+      {"empty", frame_new({0, 0}), {0x24c100a35a11d611ULL, 0xf9a7aa03db4ac2ULL}},
+      {"mixed", mixed_frame(), {0xfbc1d5c27323a989ULL, 0xe4da248d998c4da0ULL}},
+  };
+  for (const Case& c : cases) {
+    const Hash128 h = frame_hash(c.frame);
+    EXPECT_EQ(h, c.expected) << c.name << std::hex << ": {0x" << h.lo << "ULL, 0x" << h.hi << "ULL}";
+  }
+}
+
+}  // namespace
