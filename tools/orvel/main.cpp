@@ -59,7 +59,7 @@ using library::Value;
 namespace {
 
 constexpr const char* kUsage =
-    "usage: orvel eval [--root DIR] [--package-dir DIR] [--font-dir DIR] [--today YYYY-MM-DD]\n"
+    "usage: orvel eval [--root DIR] [--package-dir DIR] [--font-dir DIR] [--today YYYY-MM-DD|none]\n"
     "                  [--scope] [--html] [--pdf-a11y-extras] [--inspect LINE:COL] FILE\n"
     "       orvel eval [--mode markup|code|math] -e TEXT\n"
     "       orvel realize [--fragment] [eval's options] FILE | -e TEXT\n"
@@ -385,9 +385,11 @@ int run_eval(const Options& opt) {
 #ifdef LW_FONT_DIR
   if (wopt.font_dirs.empty()) wopt.font_dirs.push_back(LW_FONT_DIR);
 #endif
-  if (opt.today) {
+  if (opt.today == "none") {
+    wopt.no_today = true;
+  } else if (opt.today) {
     auto days = parse_date(*opt.today);
-    if (!days) return usage("--today takes a date YYYY-MM-DD");
+    if (!days) return usage("--today takes a date YYYY-MM-DD or none");
     wopt.today_days = *days;
   }
   syntax::FileId main_id;

@@ -165,6 +165,7 @@ std::optional<library::Font> TestWorld::font(std::size_t index) const {
 }
 
 std::optional<library::Datetime> TestWorld::today(std::optional<library::Duration> offset) const {
+  if (options_.no_today) return std::nullopt;
   // Without an offset the world's clock is UTC.
   int64_t seconds =
       options_.today_days * 86400 + options_.today_seconds + (offset ? offset->seconds : 0);

@@ -26,6 +26,8 @@ struct TestWorldOptions {
   // Today as days since 1970-01-01 and seconds of the day (UTC).
   int64_t today_days = 19723;  // 2024-01-01
   int64_t today_seconds = 12 * 3600;
+  // A world without a clock, as the application's is: today answers nothing.
+  bool no_today = false;
 };
 
 class TestWorld : public library::World {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "inline_fixtures.h"
+#include "orvel-library/layout/box.h"
 #include "orvel-layout/inline/shape.h"
 #include <deque>
 
@@ -102,6 +103,13 @@ TEST(CommitLine, AlignmentFractionsAndIndent) {
   rtl.config.hanging_indent = 5 * kPt;
   rtl.text("ab");
   EXPECT_NEAR(rtl.commit(w).entries()[0].pos.x, 0, 1e-9);
+  // Start in a right-to-left paragraph is the right edge (as configured), so
+  // all the remaining space is left of the text.
+  Line start;
+  start.config.dir = Dir::Rtl;
+  start.config.align = 2;
+  start.text("ab", Dir::Rtl);
+  EXPECT_NEAR(start.commit(w).entries()[0].pos.x, w - start.line.width, 1e-9);
   Line ltr;
   ltr.config.hanging_indent = 5 * kPt;
   ltr.text("ab");
@@ -118,6 +126,64 @@ TEST(CommitLine, AlignmentFractionsAndIndent) {
   // The space keeps its natural advance.
   EXPECT_EQ(f.entries()[0].item.as_text().glyphs[1].x_advance,
             fr.items[0].as_text()->glyphs()[1].x_advance);
+}
+
+// The width of a committed line's text, justification included.
+double text_width(const Frame& f) {
+  double w = 0;
+  for (const auto& e : f.entries()) {
+    if (e.item.kind() != FrameItem::Kind::Text) continue;
+    const TextItem& t = e.item.as_text();
+    for (const Glyph& g : t.glyphs) w += g.x_advance * t.size;
+  }
+  return w;
+}
+
+TEST(CommitLine, JustificationStretchesByTheOverhangAndShrinksAtMostFully) {
+  const double w = 100 * kPt;
+  // A justified line ending in a period fills the width and, since the
+  // period hangs, stretches by its overhang more.
+  Line hung;
+  hung.line.justify = true;
+  hung.text("a b c.");
+  Line flat;
+  flat.line.justify = true;
+  flat.styles.with(text_field::kOverhang, false);
+  flat.text("a b c.");
+  const double period = advance_of(hung, 0, 5);
+  EXPECT_NEAR(text_width(flat.commit(w)), w, 1e-6);
+  EXPECT_NEAR(text_width(hung.commit(w)), w + 0.8 * period, 1e-6);
+
+  // An overfull line shrinks, but never past a ratio of -1: at half and at
+  // a third of its width it is just as wide, narrower than it was and still
+  // wider than the line.
+  Line half, third;
+  half.text("aaaa bbbb cccc dddd");
+  third.text("aaaa bbbb cccc dddd");
+  const double natural = half.line.width;
+  const double at_half = text_width(half.commit(natural / 2));
+  EXPECT_LT(at_half, natural);
+  EXPECT_GT(at_half, natural / 2);
+  EXPECT_NEAR(text_width(third.commit(natural / 3)), at_half, 1e-6);
+}
+
+TEST(CommitLine, AFractionalBoxGetsExactlyItsShare) {
+  const double w = 100 * kPt;
+  // Beside 1fr of plain spacing a 2fr box is laid out two thirds of what the
+  // text leaves wide, so the last word ends at the edge only if the box
+  // took exactly its share.
+  BoxElem box;
+  box.width = Sizing::of_fr(Fr{1});
+  Line l;
+  l.text("a").item(ParItem::fr_spacing(1)).item(
+      ParItem::fr_spacing(2, FrBox{make_content(std::move(box)), Locator{}, StyleChain()}));
+  l.text("b");
+  Frame f = l.commit(w);
+  const FrameEntry* b = nullptr;
+  for (const FrameEntry& e : f.entries())
+    if (e.item.kind() == FrameItem::Kind::Text && e.item.as_text().text.view() == "b") b = &e;
+  ASSERT_NE(b, nullptr);
+  EXPECT_NEAR(b->pos.x, w - l.items[3].as_text()->width(), 1e-6);
 }
 
 TEST(CommitLine, LogicalOrderAtVisualPositions) {
