@@ -466,6 +466,17 @@ void BM_CommitLineEvadingUnderline(benchmark::State& state) {
 }
 BENCHMARK(BM_CommitLineEvadingUnderline)->Unit(benchmark::kMicrosecond);
 
+// The counters of a run over the novel's paragraphs on the pool. The CPU
+// time is the work of one run on all threads together: the wall time it
+// would take on that many free cores is this over their number.
+void report_pool_run(benchmark::State& state, size_t laid, std::clock_t cpu_before) {
+  state.SetItemsProcessed(static_cast<int64_t>(laid));
+  state.counters["workers"] = static_cast<double>(orvel::utils::worker_count() + 1);
+  state.counters["cpu_ms_all_threads"] = benchmark::Counter(
+      1000.0 * static_cast<double>(std::clock() - cpu_before) / CLOCKS_PER_SEC,
+      benchmark::Counter::kAvgIterations);
+}
+
 // The novel's paragraph load: its forty-word paragraphs repeated to 2,500,
 // each laid out whole (justified, hyphenated) on the engine's worker pool,
 // one engine context per job over the shared world. Items are paragraphs;
@@ -489,13 +500,7 @@ void BM_LayOutNovelParagraphsOnPool(benchmark::State& state) {
     benchmark::DoNotOptimize(frames);
     laid += kParagraphs;
   }
-  state.SetItemsProcessed(static_cast<int64_t>(laid));
-  state.counters["workers"] = static_cast<double>(orvel::utils::worker_count() + 1);
-  // The work of one run on all threads together: the wall time it would
-  // take on that many free cores is this over their number.
-  state.counters["cpu_ms_all_threads"] = benchmark::Counter(
-      1000.0 * static_cast<double>(std::clock() - cpu_before) / CLOCKS_PER_SEC,
-      benchmark::Counter::kAvgIterations);
+  report_pool_run(state, laid, cpu_before);
 }
 BENCHMARK(BM_LayOutNovelParagraphsOnPool)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -559,11 +564,7 @@ void BM_NovelInlineStageOnPool(benchmark::State& state) {
     benchmark::DoNotOptimize(sizes);
     laid += kParagraphs;
   }
-  state.SetItemsProcessed(static_cast<int64_t>(laid));
-  state.counters["workers"] = static_cast<double>(orvel::utils::worker_count() + 1);
-  state.counters["cpu_ms_all_threads"] = benchmark::Counter(
-      1000.0 * static_cast<double>(std::clock() - cpu_before) / CLOCKS_PER_SEC,
-      benchmark::Counter::kAvgIterations);
+  report_pool_run(state, laid, cpu_before);
 }
 BENCHMARK(BM_NovelInlineStageOnPool<InlineStage::Collect>)
     ->Name("BM_CollectNovelParagraphsOnPool")

@@ -27,15 +27,6 @@ using namespace orvel::layout::testing;
 
 constexpr double kPt = 127;
 
-Value filled(double height_pt, double width_pt = 50) {
-  BlockElem b;
-  b.width = Smart<Rel>::of(Rel{Length::pt(width_pt), {}});
-  b.height = Sizing::of_rel(Rel{Length::pt(height_pt), {}});
-  b.fill = std::optional<Paint>(Paint::black());
-  b.breakable = false;
-  return make_content(std::move(b));
-}
-
 Value located(Value content, uint64_t n) {
   make_content_unique(content)->location = Location{orvel::utils::Hash128{n, 0x666e}};
   return content;

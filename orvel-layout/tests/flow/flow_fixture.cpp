@@ -104,6 +104,15 @@ const Library& EmptyWorld::library() const {
   return lib;
 }
 
+Value filled(double height_pt, double width_pt) {
+  BlockElem b;
+  b.width = Smart<Rel>::of(Rel{Length::pt(width_pt), {}});
+  b.height = Sizing::of_rel(Rel{Length::pt(height_pt), {}});
+  b.fill = std::optional<Paint>(Paint::black());
+  b.breakable = false;
+  return make_content(std::move(b));
+}
+
 Frame line_frame(double height, double width) {
   Frame f(Size{width, height});
   push_frame_item(f, {}, FrameItem::shape(make_rc<Shape>()));

@@ -86,6 +86,8 @@ Value seq(std::vector<Value> items);
 Value par(const std::string& words);
 Value v_spacing(Spacing amount, bool weak = false);
 Value with_span(Value content, SpanBits span);
+// An unbreakable black block of the size, in points.
+Value filled(double height_pt, double width_pt = 50);
 // A soft line frame of the height holding one shape.
 Frame line_frame(double height, double width = 100);
 

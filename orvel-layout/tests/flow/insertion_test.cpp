@@ -22,15 +22,6 @@ using namespace testing;
 
 constexpr double kPt = 127;
 
-Value filled(double height_pt, double width_pt = 50) {
-  BlockElem b;
-  b.width = Smart<Rel>::of(Rel{Length::pt(width_pt), {}});
-  b.height = Sizing::of_rel(Rel{Length::pt(height_pt), {}});
-  b.fill = std::optional<Paint>(Paint::black());
-  b.breakable = false;
-  return make_content(std::move(b));
-}
-
 Location at(uint64_t n) { return Location{utils::Hash128{n, 0x666e}}; }
 
 Value located(Value content, Location where) {

@@ -25,15 +25,6 @@ using namespace testing;
 
 constexpr double kPt = 127;
 
-Value filled(double height_pt, double width_pt = 50) {
-  BlockElem b;
-  b.width = Smart<Rel>::of(Rel{Length::pt(width_pt), {}});
-  b.height = Sizing::of_rel(Rel{Length::pt(height_pt), {}});
-  b.fill = std::optional<Paint>(Paint::black());
-  b.breakable = false;
-  return make_content(std::move(b));
-}
-
 struct Marker {
   std::string pattern = "1";
   OuterHAlignment margin = OuterHAlignment::Start;
