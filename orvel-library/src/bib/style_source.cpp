@@ -7,6 +7,7 @@
 #include "orvel-library/foundations/format.h"
 #include "orvel-library/foundations/intake.h"
 #include "orvel-utils/memo.h"
+#include "support/expect.h"
 
 namespace orvel::library {
 namespace {
@@ -29,6 +30,10 @@ class NameTable {
  public:
   NameTable() {
     auto entries = lw::csl::archive();
+    std::size_t names = 0;
+    for (const auto& entry : entries) names += entry.names.size();
+    // A probe ends at an empty slot, so one must always be left.
+    support::expect(names < kSize, "a style name table with room to spare");
     for (std::size_t i = 0; i < entries.size(); ++i)
       for (std::string_view name : entries[i].names) {
         std::size_t at = hash(name) & kMask;

@@ -11,10 +11,11 @@
 namespace orvel::library {
 
 support::Result<Value, Str> dict_take(Value& dict, std::string_view key) {
-  auto& map = dict.dict_mut().make_mut().map;
-  std::optional<Value> taken = map.take(key);
-  if (!taken) return support::err(Str("dictionary does not contain key " + repr_string_literal(key)));
-  return std::move(*taken);
+  // Asked first: an absent key changes nothing, so a shared dictionary is
+  // not copied for it.
+  if (!dict.as_dict()->map.find(key))
+    return support::err(Str("dictionary does not contain key " + repr_string_literal(key)));
+  return std::move(*dict.dict_mut().make_mut().map.take(key));
 }
 
 support::Result<void, Str> dict_finish(const Value& dict, std::span<const std::string_view> valid) {
