@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -117,6 +118,33 @@ TEST(EcoVec, EmptyNeedsNoBufferAndUniqueAppendIsInPlace) {
   EcoVec<std::string> s{"long enough to live on the heap, surely"};
   for (int i = 0; i < 10; ++i) s.push_back(s[0]);
   EXPECT_EQ(s[10], s[0]);
+}
+
+// Plain runs are copied in one block; the result must be what appending
+// them one by one gives, for a shared buffer, a run of the vector itself
+// (which making room may move) and an empty run.
+TEST(EcoVec, PlainRunsExtendAsElementByElement) {
+  EcoVec<char> text;
+  const std::string part = "abcdefghij";
+  for (int i = 0; i < 50; ++i) text.extend(part.begin(), part.end());
+  EXPECT_EQ(text.size(), 500u);
+  EXPECT_EQ(std::string(text.begin(), text.begin() + 12), "abcdefghijab");
+
+  EcoVec<char> held = text;
+  held.extend(std::span<const char>(part.data(), 3));
+  EXPECT_EQ(text.size(), 500u);  // the other holder is untouched
+  EXPECT_EQ(held.size(), 503u);
+  EXPECT_EQ(held[502], 'c');
+
+  EcoVec<int> self{1, 2, 3, 4};
+  for (int round = 0; round < 6; ++round) self.extend(self.begin(), self.end());
+  ASSERT_EQ(self.size(), 256u);
+  for (std::size_t i = 0; i < self.size(); ++i) EXPECT_EQ(self[i], static_cast<int>(i % 4 + 1));
+
+  const int* before = self.data();
+  self.extend(self.begin(), self.begin());
+  EXPECT_EQ(self.data(), before);
+  EXPECT_EQ(self.size(), 256u);
 }
 
 // Threads copy one shared vector and change their copies; the original and

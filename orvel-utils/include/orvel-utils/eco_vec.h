@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <span>
@@ -169,6 +170,26 @@ class EcoVec {
 
   template <class It>
   void extend(It first, It last) {
+    if constexpr (std::is_trivially_copyable_v<T> && std::contiguous_iterator<It> &&
+                  std::is_same_v<std::iter_value_t<It>, T>) {
+      // Texts and other plain runs are copied in one block: one element at
+      // a time was most of the cost of building a long text.
+      const std::size_t n = static_cast<std::size_t>(last - first);
+      if (n == 0) return;
+      // Copied aside first when the run lies in this very buffer, which
+      // making room may move.
+      const T* src = std::to_address(first);
+      if (h_ && src >= elems(h_) && src < elems(h_) + h_->len) {
+        EcoVec run;
+        run.extend(first, last);
+        extend(run.begin(), run.end());
+        return;
+      }
+      ensure_unique(n);
+      std::memcpy(elems(h_) + h_->len, src, n * sizeof(T));
+      h_->len += n;
+      return;
+    }
     if constexpr (std::is_base_of_v<std::forward_iterator_tag,
                                     typename std::iterator_traits<It>::iterator_category>)
       reserve(static_cast<std::size_t>(std::distance(first, last)));
@@ -212,23 +233,27 @@ class EcoVec {
     Header* fresh = allocate(new_cap);
     T* dst = elems(fresh);
     if (h_) {
-      T* src = elems(h_);
-      std::size_t i = 0;
-      try {
-        for (; i < len; ++i) {
-          if (unique)
-            new (dst + i) T(std::move_if_noexcept(src[i]));
-          else
-            new (dst + i) T(src[i]);
+      if constexpr (std::is_trivially_copyable_v<T>) {
+        std::memcpy(static_cast<void*>(dst), elems(h_), len * sizeof(T));
+      } else {
+        T* src = elems(h_);
+        std::size_t i = 0;
+        try {
+          for (; i < len; ++i) {
+            if (unique)
+              new (dst + i) T(std::move_if_noexcept(src[i]));
+            else
+              new (dst + i) T(src[i]);
+          }
+        } catch (...) {
+          std::destroy(dst, dst + i);
+          free_header(fresh);
+          throw;
         }
-      } catch (...) {
-        std::destroy(dst, dst + i);
-        free_header(fresh);
-        throw;
       }
       fresh->len = len;
       if (unique) {
-        std::destroy(src, src + len);
+        std::destroy(elems(h_), elems(h_) + len);
         free_header(h_);
       } else {
         drop(h_);
