@@ -147,6 +147,39 @@ TEST(HashConventions, SeparateFieldsAndKinds) {
             }));
 }
 
+// Fixed-width writes go in whole-word steps: at every position in the
+// stream (after 0 to 8 bytes already written) each width gives the bytes
+// written one at a time, and what follows lands right after it.
+TEST(HashConventions, FixedWidthWritesAtEveryOffsetAreTheirBytes) {
+  const unsigned char lead[9] = {0xa1, 0xb2, 0xc3, 0xd4, 0xe5, 0xf6, 0x07, 0x18, 0x29};
+  const std::uint64_t value = 0x8877665544332211ULL;
+  struct Width {
+    int bytes;
+    void (*write)(Hasher&, std::uint64_t);
+  };
+  const Width widths[] = {
+      {1, [](Hasher& h, std::uint64_t v) { h.write_u8(static_cast<std::uint8_t>(v)); }},
+      {2, [](Hasher& h, std::uint64_t v) { h.write_u16(static_cast<std::uint16_t>(v)); }},
+      {4, [](Hasher& h, std::uint64_t v) { h.write_u32(static_cast<std::uint32_t>(v)); }},
+      {8, [](Hasher& h, std::uint64_t v) { h.write_u64(v); }},
+  };
+  for (const Width& w : widths) {
+    for (std::size_t offset = 0; offset <= 8; ++offset) {
+      Hasher typed, bytewise;
+      typed.write_bytes(lead, offset);
+      w.write(typed, value);
+      typed.write_bytes(lead, 3);
+      for (std::size_t i = 0; i < offset; ++i) bytewise.write_bytes(lead + i, 1);
+      for (int i = 0; i < w.bytes; ++i) {
+        unsigned char b = static_cast<unsigned char>(value >> (8 * i));
+        bytewise.write_bytes(&b, 1);
+      }
+      bytewise.write_bytes(lead, 3);
+      EXPECT_EQ(typed.finish(), bytewise.finish()) << w.bytes << " bytes after " << offset;
+    }
+  }
+}
+
 TEST(HashConventions, DynHasherMakesTheSameWrites) {
   auto feed = [](DynHasher& h) {
     h.write_len(2);

@@ -58,8 +58,8 @@ class SipHasher {
     len_ += n;
     if (ntail_) {
       std::size_t take = std::min<std::size_t>(8 - ntail_, n);
-      for (std::size_t i = 0; i < take; ++i) tail_ |= std::uint64_t(p[i]) << (8 * (ntail_ + i));
-      ntail_ += take;
+      tail_ |= load_partial(p, take) << (8 * ntail_);
+      ntail_ += static_cast<std::uint32_t>(take);
       p += take;
       n -= take;
       if (ntail_ < 8) return;
@@ -72,18 +72,25 @@ class SipHasher {
       std::memcpy(&m, p, 8);
       compress(m);
     }
-    for (std::size_t i = 0; i < n; ++i) tail_ |= std::uint64_t(p[i]) << (8 * i);
-    ntail_ = n;
+    tail_ = load_partial(p, n);
+    ntail_ = static_cast<std::uint32_t>(n);
   }
 
-  // One aligned 8-byte word: the fast path of the conventions above.
-  void write_word(std::uint64_t m) noexcept {
-    if (ntail_ == 0) {
-      len_ += 8;
-      compress(m);
-    } else {
-      write(&m, 8);
+  // The k bytes (1 to 8) held in the low bytes of v, whose other bytes are
+  // zero: the fixed-width writes, at any position in the stream, without
+  // the byte-wise path.
+  void write_part(std::uint64_t v, std::uint32_t k) noexcept {
+    len_ += k;
+    const std::uint32_t t = ntail_;
+    tail_ |= v << (8 * t);
+    if (t + k < 8) {
+      ntail_ = t + k;
+      return;
     }
+    compress(tail_);
+    // What did not fit above the t bytes already held (nothing when t is 0).
+    tail_ = t ? v >> (8 * (8 - t)) : 0;
+    ntail_ = t + k - 8;
   }
 
   std::uint64_t finish64() const noexcept {
@@ -103,6 +110,20 @@ class SipHasher {
   }
 
  private:
+  // The k < 8 bytes at p as the low bytes of a word, by two overlapping
+  // loads instead of a loop over the bytes.
+  static std::uint64_t load_partial(const unsigned char* p, std::size_t k) noexcept {
+    if (k >= 4) {
+      std::uint32_t lo, hi;
+      std::memcpy(&lo, p, 4);
+      std::memcpy(&hi, p + k - 4, 4);
+      return lo | (std::uint64_t(hi) << (8 * (k - 4)));
+    }
+    if (k == 0) return 0;
+    return std::uint64_t(p[0]) | (std::uint64_t(p[k / 2]) << (8 * (k / 2))) |
+           (std::uint64_t(p[k - 1]) << (8 * (k - 1)));
+  }
+
   void round() noexcept {
     v0_ += v1_;
     v1_ = std::rotl(v1_, 13);
@@ -156,10 +177,10 @@ class Hasher final : public DynHasher {
 
   void write_bytes(const void* data, std::size_t n) noexcept { sip_.write(data, n); }
 
-  void write_u8(std::uint8_t v) noexcept override { sip_.write(&v, 1); }
-  void write_u16(std::uint16_t v) noexcept { sip_.write(&v, 2); }
-  void write_u32(std::uint32_t v) noexcept { sip_.write(&v, 4); }
-  void write_u64(std::uint64_t v) noexcept override { sip_.write_word(v); }
+  void write_u8(std::uint8_t v) noexcept override { sip_.write_part(v, 1); }
+  void write_u16(std::uint16_t v) noexcept { sip_.write_part(v, 2); }
+  void write_u32(std::uint32_t v) noexcept { sip_.write_part(v, 4); }
+  void write_u64(std::uint64_t v) noexcept override { sip_.write_part(v, 8); }
   void write_i8(std::int8_t v) noexcept { write_u8(static_cast<std::uint8_t>(v)); }
   void write_i16(std::int16_t v) noexcept { write_u16(static_cast<std::uint16_t>(v)); }
   void write_i32(std::int32_t v) noexcept { write_u32(static_cast<std::uint32_t>(v)); }
