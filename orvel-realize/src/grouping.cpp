@@ -250,7 +250,7 @@ void restyle_item(Value& item, Styles suffix) {
     if (suffix.empty()) return;
     auto& e = static_cast<Item&>(*lib::make_content_unique(item));
     e.hash.clear();
-    lib::style_content_in_place(e.body.v, std::move(suffix));
+    lib::style_content_in_place(e.body.v, suffix);
   }
 }
 

@@ -1,5 +1,8 @@
 #include "orvel-library/foundations/show_rule.h"
 
+#include <algorithm>
+#include <span>
+
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/foundations/value_display.h"
 #include "orvel-library/foundations/world.h"
@@ -101,9 +104,36 @@ HintedResult<std::monostate> check_show_selector(const Selector& selector, bool 
   return support::err(hinted(Str("this selector cannot be used with show")));
 }
 
-void style_content_in_place(Value& content, Styles styles) {
+void style_content_in_place(Value& content, const Styles& styles) {
   if (styles.empty()) return;
-  content = style_content(std::move(content), std::move(styles));
+  if (!is_styled(content)) {
+    content = style_content(std::move(content), styles);
+    return;
+  }
+  auto& e = static_cast<StyledElem&>(*make_content_unique(content));
+  e.hash.clear();
+  // The element is ours now, and so is the value holding its list: the list
+  // is changed through it rather than copied out and stored back.
+  Styles& own = const_cast<Styles&>(e.styles.v.as_styles());
+  const size_t held = own.size();
+  if (held == 0) {
+    own = styles;
+    return;
+  }
+  if (own.is_unique() && !own.shares_with(styles)) {
+    // Appended, then turned to the front: one growth at most, and the
+    // entries already held move instead of being copied.
+    own.reserve(styles.size());
+    for (const Style& s : styles) own.push_back(s);
+    std::span<Style> all = own.make_mut();
+    std::rotate(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(held), all.end());
+    return;
+  }
+  Styles merged;
+  merged.reserve(styles.size() + held);
+  for (const Style& s : styles) merged.push_back(s);
+  for (const Style& s : own) merged.push_back(s);
+  own = std::move(merged);
 }
 
 void style_two_content_fields(Value& term_item, const Styles& styles) {

@@ -29,8 +29,7 @@ const LinkValue& LocatorLink::resolve() const {
 }
 
 Locator locator_next_key(SplitLocator& split, Hash128 key) {
-  uint64_t& count = split.disambiguators[key];
-  uint64_t d = count++;
+  uint64_t d = (*split.disambiguators.try_emplace(key, 0).first)++;
   Hasher h;
   h.write_hash(key);
   h.write_u64(d);

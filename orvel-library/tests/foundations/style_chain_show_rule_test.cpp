@@ -157,6 +157,32 @@ TEST(ShowRules, StylingExtendsOneWrapperOuterFirst) {
   EXPECT_EQ(spans(styled.styles.v.as_styles()), "2 3 1");
 }
 
+// The element's own list is extended where it lies only when nothing else
+// holds it; a list another value holds, or the one being applied, is left as
+// it was.
+TEST(ShowRules, StylingInPlaceChangesOnlyListsItOwns) {
+  const Styles kept = list({1, 2});
+  const Styles outer = list({3, 4});
+  struct Case {
+    const char* name;
+    bool share_held;  // the element's list is also held here
+    bool apply_own;   // the list applied is the element's own
+    const char* result;
+  };
+  for (const Case& c : {Case{"unshared", false, false, "3 4 1 2"},
+                        Case{"shared", true, false, "3 4 1 2"},
+                        Case{"own list", false, true, "1 2 1 2"}}) {
+    Value content = text_element_content(Str("x"));
+    style_content_in_place(content, c.share_held ? kept : list({1, 2}));
+    const auto& e = static_cast<const StyledElem&>(*content.as_content().header);
+    Styles applied = c.apply_own ? e.styles.v.as_styles() : outer;
+    style_content_in_place(content, applied);
+    EXPECT_EQ(spans(e.styles.v.as_styles()), c.result) << c.name;
+    EXPECT_EQ(spans(applied), c.apply_own ? "1 2" : "3 4") << c.name;
+  }
+  EXPECT_EQ(spans(kept), "1 2");
+}
+
 TEST(ShowRules, ARuleWithoutSelectorTransformsTheRestAtOnce) {
   EngineContext engine = lambda_engine();
   CallContext context;

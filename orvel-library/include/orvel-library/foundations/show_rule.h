@@ -38,8 +38,10 @@ SourceResult<Value> apply_show_to_rest(Value content, Recipe recipe, EngineConte
 HintedResult<std::monostate> check_show_selector(const Selector& selector, bool nested = false);
 
 // style_content written back into `content`: the list goes in front of a
-// styled element's own entries, an empty list changes nothing.
-void style_content_in_place(Value& content, Styles styles);
+// styled element's own entries, an empty list changes nothing. The list is
+// only read: its entries are copied in, an unshared element's own list is
+// extended where it lies.
+void style_content_in_place(Value& content, const Styles& styles);
 // The list applied to a term item's term and description.
 void style_two_content_fields(Value& term_item, const Styles& styles);
 // The content with its location set.

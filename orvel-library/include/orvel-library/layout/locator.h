@@ -13,10 +13,10 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
-#include <unordered_map>
 
 #include "orvel-library/foundations/location.h"
 #include "orvel-library/foundations/value.h"
+#include "orvel-utils/hash128_map.h"
 
 namespace orvel::library {
 
@@ -75,10 +75,6 @@ class LocatorEngine {
   ~LocatorEngine() = default;
 };
 
-struct Hash128Hasher {
-  size_t operator()(const Hash128& h) const { return static_cast<size_t>(h.lo ^ (h.hi * 31)); }
-};
-
 class SplitLocator {
  public:
   SplitLocator() = default;
@@ -86,8 +82,9 @@ class SplitLocator {
 
   Hash128 local;
   const LocatorLink* outer = nullptr;
-  // Children derived so far with each key.
-  std::unordered_map<Hash128, uint64_t, Hash128Hasher> disambiguators;
+  // Children derived so far with each key; the keys are hashes already, so
+  // an open-addressed table keeps them without a node per key.
+  utils::Hash128Map<uint64_t> disambiguators;
 };
 
 // The next child's locator for `key`: the count of earlier children with
