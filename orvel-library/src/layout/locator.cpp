@@ -1,5 +1,7 @@
 #include "orvel-library/layout/locator.h"
 
+#include <thread>
+
 namespace orvel::library {
 
 namespace {
@@ -13,18 +15,24 @@ Hash128 hash_pair(Hash128 a, Hash128 b) {
 
 }  // namespace
 
-const LinkValue& LocatorLink::resolve() const {
-  std::call_once(once_, [&] {
-    if (measurement_) {
-      resolved_ = *measurement_;
-    } else if (!outer_.outer) {
-      resolved_ = LinkValue{false, outer_.local, kDetachedSpan};
-    } else {
-      const LinkValue& up = outer_.outer->resolve();
-      // Inside a measurement every link keeps the measurement's value.
-      resolved_ = up.measured ? up : LinkValue{false, hash_pair(outer_.local, up.hash), kDetachedSpan};
-    }
-  });
+const LinkValue& LocatorLink::resolve_first() const {
+  uint8_t expected = kUnresolved;
+  if (!state_.compare_exchange_strong(expected, kResolving, std::memory_order_acquire)) {
+    // Another thread is resolving: its work is one hash per link up the
+    // chain, so waiting by yielding costs less than sleeping on a futex.
+    while (state_.load(std::memory_order_acquire) != kResolved) std::this_thread::yield();
+    return resolved_;
+  }
+  if (measurement_) {
+    resolved_ = *measurement_;
+  } else if (!outer_.outer) {
+    resolved_ = LinkValue{false, outer_.local, kDetachedSpan};
+  } else {
+    const LinkValue& up = outer_.outer->resolve();
+    // Inside a measurement every link keeps the measurement's value.
+    resolved_ = up.measured ? up : LinkValue{false, hash_pair(outer_.local, up.hash), kDetachedSpan};
+  }
+  state_.store(kResolved, std::memory_order_release);
   return resolved_;
 }
 

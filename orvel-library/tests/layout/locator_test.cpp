@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <thread>
 #include <vector>
 
 using namespace orvel::library;
@@ -64,6 +65,27 @@ TEST(Locator, OrdinaryLinkHashesInItsValue) {
   // Two levels: the inner link hashes its locator with the outer value.
   LocatorLink inner(Locator{Hash128{7, 7}, &top});
   EXPECT_EQ(inner.resolve().hash, sip({7, 7, 9, 9}));
+}
+
+TEST(Locator, ThreadsResolvingOneChainAgree) {
+  // Fresh links each round, so the threads race on the first resolve of
+  // every link, the inner one pulling its outer ones up the chain.
+  for (int round = 0; round < 50; ++round) {
+    LocatorLink top(Locator{Hash128{9, 9}, nullptr});
+    LocatorLink middle(Locator{Hash128{5, 5}, &top});
+    LocatorLink inner(Locator{Hash128{7, 7}, &middle});
+    const Hash128 want = sip({7, 7, sip({5, 5, 9, 9}).lo, sip({5, 5, 9, 9}).hi});
+    std::vector<Hash128> seen(8);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < seen.size(); ++t) {
+      threads.emplace_back([&, t] {
+        seen[t] = (t % 2 ? inner : middle).resolve().hash;
+        if (t % 2 == 0) seen[t] = inner.resolve().hash;
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (const Hash128& h : seen) ASSERT_EQ(h, want) << "round " << round;
+  }
 }
 
 TEST(Locator, MeasurementAsksTheIntrospector) {

@@ -10,8 +10,8 @@
 // SipHash-1-3 with 128-bit output over little-endian bytes.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 
 #include "orvel-library/foundations/location.h"
@@ -43,15 +43,24 @@ class LocatorLink {
   static LocatorLink measure(SpanBits span, Hash128 base) { return LocatorLink(span, base); }
   LocatorLink(const LocatorLink& o) : outer_(o.outer_), measurement_(o.measurement_) {}
 
-  // Resolved on first use, once, safely under concurrency.
-  const LinkValue& resolve() const;
+  // Resolved on first use, once, safely under concurrency. After the
+  // first resolve a call is one acquire load.
+  const LinkValue& resolve() const {
+    if (state_.load(std::memory_order_acquire) == kResolved) return resolved_;
+    return resolve_first();
+  }
 
  private:
   LocatorLink(SpanBits span, Hash128 base)
       : measurement_(LinkValue{true, base, span}) {}
+  const LinkValue& resolve_first() const;
+
+  enum : uint8_t { kUnresolved, kResolving, kResolved };
   Locator outer_;
   std::optional<LinkValue> measurement_;
-  mutable std::once_flag once_;
+  // Written once by the thread that moves the state out of kUnresolved;
+  // kResolved published with release, so readers see `resolved_` whole.
+  mutable std::atomic<uint8_t> state_{kUnresolved};
   mutable LinkValue resolved_;
 };
 
