@@ -10,6 +10,7 @@
 #include "orvel-library/foundations/intake.h"
 #include "orvel-library/foundations/world.h"
 #include "orvel-library/text/font_book.h"
+#include "text_size_steps.h"
 
 namespace orvel::library {
 
@@ -257,20 +258,26 @@ double text_size_exact(const StyleChain& chain) {
 
 }  // namespace
 
-double text_size_in(const StyleChain& chain) {
-  // The same sums without the NaN checks on the chain of dependent steps:
-  // while no step is NaN those checks change nothing, and a NaN step
-  // carries through to the end, where the exact walk then decides.
-  double a = 0, e = 1;
-  chain.for_each_match(&element_record<TextElem>(), text_field::kSize,
-                       [&](const PropertyValue& pv) {
-                         const TextSize& s = typed<TextSize>(pv, text_field::kSize);
-                         a = a + e * s.v.abs;
-                         e = e * s.v.em;
-                         return e != 0;
-                       });
+bool text_size_step(const PropertyValue& size, double& a, double& e) {
+  // The sums without the NaN checks on the chain of dependent steps: while
+  // no step is NaN those checks change nothing, and a NaN step carries
+  // through to the end, where the exact walk then decides.
+  const TextSize& s = typed<TextSize>(size, text_field::kSize);
+  a = a + e * s.v.abs;
+  e = e * s.v.em;
+  return e != 0;  // an absolute size ends the dependence
+}
+
+double text_size_total(double a, double e, const StyleChain& chain) {
   const double size = a + e * Length::pt(11).abs;
   return std::isnan(size) ? text_size_exact(chain) : size;
+}
+
+double text_size_in(const StyleChain& chain) {
+  double a = 0, e = 1;
+  chain.for_each_match(&element_record<TextElem>(), text_field::kSize,
+                       [&](const PropertyValue& pv) { return text_size_step(pv, a, e); });
+  return text_size_total(a, e, chain);
 }
 
 Costs text_costs_in(const StyleChain& chain) {

@@ -10,21 +10,25 @@ namespace orvel::library {
 
 namespace {
 
+// The steps below are forced inline: each conversion is a short chain of
+// them, and as calls they cost as much as their arithmetic and keep the
+// three channels' work from overlapping.
+
 struct Rgb3 {
   float r, g, b;
 };
 
 // std::clamp's result (NaN stays NaN) as two branch-free min/max steps.
-float clamp01(float x) { return std::min(std::max(x, 0.0f), 1.0f); }
+[[gnu::always_inline]] inline float clamp01(float x) { return std::min(std::max(x, 0.0f), 1.0f); }
 
 // ---- sRGB transfer function ----
 
-float srgb_encode(float x) {
+[[gnu::always_inline]] inline float srgb_encode(float x) {
   if (x <= 0.0031308f) return 12.92f * x;
   return 1.055f * srgb_pow::pow_by_table(x, 0.41666666f, srgb_pow::kPowEncode) - 0.055f;
 }
 
-float srgb_decode(float x) {
+[[gnu::always_inline]] inline float srgb_decode(float x) {
   if (x <= 0.04045f) return x * 0.07739938f;
   return srgb_pow::pow_by_table(std::fma(x, 0.94786727f, 0.0521327f), 2.4f, srgb_pow::kPowDecode);
 }
@@ -35,7 +39,7 @@ struct Lab {
   float l, a, b;
 };
 
-Lab lms_to_oklab(float l, float m, float s) {
+[[gnu::always_inline]] inline Lab lms_to_oklab(float l, float m, float s) {
   // The cube root keeps the sign, so negative LMS values (colours outside
   // the sRGB gamut) stay on the curve.
   float l_ = utils::cbrt_f(l), m_ = utils::cbrt_f(m), s_ = utils::cbrt_f(s);
@@ -44,7 +48,7 @@ Lab lms_to_oklab(float l, float m, float s) {
           0.0259040371f * l_ + 0.7827717662f * m_ - 0.8086757660f * s_};
 }
 
-Lab linear_rgb_to_oklab(Rgb3 c) {
+[[gnu::always_inline]] inline Lab linear_rgb_to_oklab(Rgb3 c) {
   return lms_to_oklab(0.4122214708f * c.r + 0.5363325363f * c.g + 0.0514459929f * c.b,
                       0.2119034982f * c.r + 0.6806995451f * c.g + 0.1073969566f * c.b,
                       0.0883024619f * c.r + 0.2817188376f * c.g + 0.6299787005f * c.b);
@@ -55,32 +59,32 @@ struct Lms {
 };
 
 // The cubed cone responses of an Oklab colour.
-Lms oklab_to_lms(Lab c) {
+[[gnu::always_inline]] inline Lms oklab_to_lms(Lab c) {
   float l_ = c.l + 0.3963377774f * c.a + 0.2158037573f * c.b;
   float m_ = c.l - 0.1055613458f * c.a - 0.0638541728f * c.b;
   float s_ = c.l - 0.0894841775f * c.a - 1.2914855480f * c.b;
   return {l_ * l_ * l_, m_ * m_ * m_, s_ * s_ * s_};
 }
 
-Rgb3 oklab_to_linear_rgb(Lab c) {
+[[gnu::always_inline]] inline Rgb3 oklab_to_linear_rgb(Lab c) {
   Lms x = oklab_to_lms(c);
   return {4.0767416621f * x.l - 3.3077115913f * x.m + 0.2309699292f * x.s,
           -1.2684380046f * x.l + 2.6097574011f * x.m - 0.3413193965f * x.s,
           -0.0041960863f * x.l - 0.7034186147f * x.m + 1.7076147010f * x.s};
 }
 
-Lab srgb_to_oklab(Rgb3 c) {
+[[gnu::always_inline]] inline Lab srgb_to_oklab(Rgb3 c) {
   return linear_rgb_to_oklab({srgb_decode(c.r), srgb_decode(c.g), srgb_decode(c.b)});
 }
 
-Rgb3 oklab_to_srgb(Lab c) {
+[[gnu::always_inline]] inline Rgb3 oklab_to_srgb(Lab c) {
   Rgb3 lin = oklab_to_linear_rgb(c);
   return {srgb_encode(lin.r), srgb_encode(lin.g), srgb_encode(lin.b)};
 }
 
 // A D65 grey straight to LMS; this matrix is not the published XYZ-to-LMS
 // one, and grey levels must keep converting exactly as they always have.
-Lab luma_to_oklab(float grey) {
+[[gnu::always_inline]] inline Lab luma_to_oklab(float grey) {
   float y = srgb_decode(grey);
   float x = 0.95047f * y, z = 1.08883f * y;
   return lms_to_oklab(0.81902242f * x + 0.36190626f * y - 0.12887378f * z,
@@ -92,7 +96,7 @@ constexpr float kDegToRad = 0.017453292f;
 constexpr float kRadToDeg = 57.29578f;
 constexpr float kPi = 3.14159265358979f;
 
-Lab oklch_to_oklab(const ProcessColor& c) {
+[[gnu::always_inline]] inline Lab oklch_to_oklab(const ProcessColor& c) {
   float chroma = std::max(c.c[1], 0.0f);
   float h = c.c[2] * kDegToRad;
   return {c.c[0], chroma * std::cos(h), chroma * std::sin(h)};
@@ -100,21 +104,21 @@ Lab oklch_to_oklab(const ProcessColor& c) {
 
 // Chroma and hue in [0, 360]; a grey (a = b = 0) gets hue 0 because
 // atan2(-0, -0) is -pi.
-void oklab_to_polar(Lab c, float& chroma, float& hue) {
+[[gnu::always_inline]] inline void oklab_to_polar(Lab c, float& chroma, float& hue) {
   chroma = std::max(0.0f, utils::hypot_f(c.a, c.b));
   hue = (utils::atan2_f(-c.b, -c.a) + kPi) * kRadToDeg;
 }
 
-float luminance_of_linear(Rgb3 c) { return 0.2126729f * c.r + 0.7151522f * c.g + 0.072175f * c.b; }
+[[gnu::always_inline]] inline float luminance_of_linear(Rgb3 c) { return 0.2126729f * c.r + 0.7151522f * c.g + 0.072175f * c.b; }
 
-float luminance_of_oklab(Lab c) {
+[[gnu::always_inline]] inline float luminance_of_oklab(Lab c) {
   Lms x = oklab_to_lms(c);
   return -0.04057576f * x.l + 1.1122868f * x.m - 0.07171106f * x.s;
 }
 
 // ---- HSL and HSV ----
 
-Rgb3 hue_sector(float h, float chroma, float m) {
+[[gnu::always_inline]] inline Rgb3 hue_sector(float h, float chroma, float m) {
   float hp = h - 360.0f * std::floor(h / 360.0f);
   // Float error can land h' on 360 itself; a subnormal h' is noise.
   float sector = (hp >= 360.0f || std::fpclassify(hp) == FP_SUBNORMAL) ? 0.0f : hp / 60.0f;
@@ -129,13 +133,13 @@ Rgb3 hue_sector(float h, float chroma, float m) {
   return {v[kR[k]] + m, v[kG[k]] + m, v[kB[k]] + m};
 }
 
-Rgb3 hsl_to_rgb(const ProcessColor& c) {
+[[gnu::always_inline]] inline Rgb3 hsl_to_rgb(const ProcessColor& c) {
   float s = c.c[1], l = c.c[2];
   float chroma = (1.0f - std::fabs(2.0f * l - 1.0f)) * s;
   return hue_sector(c.c[0], chroma, l - chroma / 2.0f);
 }
 
-Rgb3 hsv_to_rgb(const ProcessColor& c) {
+[[gnu::always_inline]] inline Rgb3 hsv_to_rgb(const ProcessColor& c) {
   float s = c.c[1], v = c.c[2];
   float chroma = v * s;
   return hue_sector(c.c[0], chroma, v - chroma);
@@ -145,7 +149,7 @@ struct HueParts {
   float hue, max, min;
 };
 
-HueParts rgb_hue(Rgb3 c) {
+[[gnu::always_inline]] inline HueParts rgb_hue(Rgb3 c) {
   float r = std::max(c.r, 0.0f), g = std::max(c.g, 0.0f), b = std::max(c.b, 0.0f);
   float max, min, offset, d;
   if (r > g) {
@@ -163,14 +167,14 @@ HueParts rgb_hue(Rgb3 c) {
   return {hue, max, min};
 }
 
-ProcessColor rgb_to_hsl(Rgb3 c, float alpha) {
+[[gnu::always_inline]] inline ProcessColor rgb_to_hsl(Rgb3 c, float alpha) {
   HueParts p = rgb_hue(c);
   float sum = p.max + p.min;
   float s = p.max == p.min ? 0.0f : (p.max - p.min) / (sum > 1.0f ? 2.0f - sum : sum);
   return {ColorSpace::Hsl, {p.hue, clamp01(s), clamp01(sum / 2.0f), clamp01(alpha)}};
 }
 
-ProcessColor rgb_to_hsv(Rgb3 c, float alpha) {
+[[gnu::always_inline]] inline ProcessColor rgb_to_hsv(Rgb3 c, float alpha) {
   HueParts p = rgb_hue(c);
   float s = p.max == p.min ? 0.0f : (p.max - p.min) / p.max;
   return {ColorSpace::Hsv, {p.hue, clamp01(s), clamp01(p.max), clamp01(alpha)}};
@@ -197,7 +201,7 @@ ProcessColor hsl_to_hsv(const ProcessColor& c) {
 
 // ---- CMYK ----
 
-ProcessColor rgb_to_cmyk(Rgb3 c) {
+[[gnu::always_inline]] inline ProcessColor rgb_to_cmyk(Rgb3 c) {
   float k = 1.0f - std::max({c.r, c.g, c.b});
   if (k == 1.0f) return {ColorSpace::Cmyk, {0, 0, 0, 1}};
   float w = 1.0f - k;
@@ -206,14 +210,14 @@ ProcessColor rgb_to_cmyk(Rgb3 c) {
 
 // ---- Helpers over whole colours ----
 
-Rgb3 rgb_of(const ProcessColor& c) { return {c.c[0], c.c[1], c.c[2]}; }
-Lab lab_of(const ProcessColor& c) { return {c.c[0], c.c[1], c.c[2]}; }
-Rgb3 clamped(Rgb3 c) { return {clamp01(c.r), clamp01(c.g), clamp01(c.b)}; }
-Rgb3 decoded(Rgb3 c) { return {srgb_decode(c.r), srgb_decode(c.g), srgb_decode(c.b)}; }
-Rgb3 encoded(Rgb3 c) { return {srgb_encode(c.r), srgb_encode(c.g), srgb_encode(c.b)}; }
+[[gnu::always_inline]] inline Rgb3 rgb_of(const ProcessColor& c) { return {c.c[0], c.c[1], c.c[2]}; }
+[[gnu::always_inline]] inline Lab lab_of(const ProcessColor& c) { return {c.c[0], c.c[1], c.c[2]}; }
+[[gnu::always_inline]] inline Rgb3 clamped(Rgb3 c) { return {clamp01(c.r), clamp01(c.g), clamp01(c.b)}; }
+[[gnu::always_inline]] inline Rgb3 decoded(Rgb3 c) { return {srgb_decode(c.r), srgb_decode(c.g), srgb_decode(c.b)}; }
+[[gnu::always_inline]] inline Rgb3 encoded(Rgb3 c) { return {srgb_encode(c.r), srgb_encode(c.g), srgb_encode(c.b)}; }
 
 // The alpha slot of a process colour; CMYK has none and reads as opaque.
-float alpha_of(const ProcessColor& c) {
+[[gnu::always_inline]] inline float alpha_of(const ProcessColor& c) {
   switch (c.space) {
     case ColorSpace::Luma:
       return c.c[1];
@@ -231,16 +235,16 @@ float alpha_of(const ProcessColor& c) {
 }
 
 // A luma colour keeps only its two components.
-ProcessColor luma(float grey, float alpha) { return {ColorSpace::Luma, {grey, alpha, 0, 0}}; }
+[[gnu::always_inline]] inline ProcessColor luma(float grey, float alpha) { return {ColorSpace::Luma, {grey, alpha, 0, 0}}; }
 
 // Every NaN component becomes 0, so no exporter is handed one.
-ProcessColor finite(ProcessColor c) {
+[[gnu::always_inline]] inline ProcessColor finite(ProcessColor c) {
   auto zero_nan = [](float x) { return std::isnan(x) ? 0.0f : x; };  // a select, not a branch
   return {c.space, {zero_nan(c.c[0]), zero_nan(c.c[1]), zero_nan(c.c[2]), zero_nan(c.c[3])}};
 }
 
 // The sRGB values (unclamped) of the spaces that reach RGB by formula.
-Rgb3 srgb_by_formula(const ProcessColor& c) {
+[[gnu::always_inline]] inline Rgb3 srgb_by_formula(const ProcessColor& c) {
   switch (c.space) {
     case ColorSpace::Oklab:
       return oklab_to_srgb(lab_of(c));
@@ -260,7 +264,7 @@ Rgb3 srgb_by_formula(const ProcessColor& c) {
 }
 
 // Oklab of any colour, L and alpha not yet clamped.
-ProcessColor oklab_unclamped(const ProcessColor& c) {
+[[gnu::always_inline]] inline ProcessColor oklab_unclamped(const ProcessColor& c) {
   float alpha = alpha_of(c);
   Lab lab{};
   switch (c.space) {
@@ -293,7 +297,7 @@ ProcessColor oklab_unclamped(const ProcessColor& c) {
 }
 
 // RGB values that go into the HSL and HSV formulas, with their alpha.
-Rgb3 srgb_for_hue_spaces(const ProcessColor& c) {
+[[gnu::always_inline]] inline Rgb3 srgb_for_hue_spaces(const ProcessColor& c) {
   switch (c.space) {
     case ColorSpace::Rgb:
       return rgb_of(c);

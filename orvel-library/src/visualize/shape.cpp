@@ -1,5 +1,6 @@
 #include "orvel-library/visualize/shape.h"
 
+#include <iterator>
 #include <type_traits>
 
 #include "orvel-library/foundations/element_glue.h"
@@ -232,15 +233,17 @@ ResolvedShape resolve_shape(const CircleElem& e, const StyleChain& chain) {
 
 // ---- Outlines ----
 
+// The items are made in place and copied into the list in one step: a
+// push per item costs more than the arithmetic.
 Curve curve_rect(Size size) {
   using K = CurveItem::Kind;
+  const CurveItem items[5] = {{K::Move, {{0, 0}}},
+                              {K::Line, {{size.x, 0}}},
+                              {K::Line, {{size.x, size.y}}},
+                              {K::Line, {{0, size.y}}},
+                              {K::Close, {}}};
   Curve c;
-  c.items.reserve(5);
-  c.items.push_back({K::Move, {{0, 0}}});
-  c.items.push_back({K::Line, {{size.x, 0}}});
-  c.items.push_back({K::Line, {{size.x, size.y}}});
-  c.items.push_back({K::Line, {{0, size.y}}});
-  c.items.push_back({K::Close, {}});
+  c.items.assign(std::begin(items), std::end(items));
   return c;
 }
 
@@ -249,18 +252,20 @@ Curve curve_ellipse(Size size) {
   // The rounder 4/3·(√2 − 1) is not used: outlines must match the ones
   // documents were made with.
   constexpr double kKappa = 0.551784;
-  auto z = nan_to_zero;
+  auto z = [](double x) { return nan_to_zero(x); };
   const double rx = z(size.x * 0.5), ry = z(size.y * 0.5);
   const double kx = z(kKappa * rx), ky = z(kKappa * ry);
   auto p = [&](double x, double y) { return Point{z(x), z(y)}; };
   auto cubic = [&](Point c1, Point c2, Point end) { return CurveItem{K::Cubic, {c1, c2, end}}; };
+  const CurveItem items[5] = {
+      {K::Move, {p(rx - rx, ry)}},
+      cubic(p(rx - rx, ry - ky), p(rx - kx, ry - ry), p(rx, ry - ry)),
+      cubic(p(rx + kx, ry - ry), p(rx + rx, ry - ky), p(rx + rx, ry)),
+      cubic(p(rx + rx, ry + ky), p(rx + kx, ry + ry), p(rx, ry + ry)),
+      cubic(p(rx - kx, ry + ry), p(rx - rx, ry + ky), p(rx - rx, ry)),
+  };
   Curve c;
-  c.items.reserve(5);
-  c.items.push_back({K::Move, {p(rx - rx, ry)}});
-  c.items.push_back(cubic(p(rx - rx, ry - ky), p(rx - kx, ry - ry), p(rx, ry - ry)));
-  c.items.push_back(cubic(p(rx + kx, ry - ry), p(rx + rx, ry - ky), p(rx + rx, ry)));
-  c.items.push_back(cubic(p(rx + rx, ry + ky), p(rx + kx, ry + ry), p(rx, ry + ry)));
-  c.items.push_back(cubic(p(rx - kx, ry + ry), p(rx - rx, ry + ky), p(rx - rx, ry)));
+  c.items.assign(std::begin(items), std::end(items));
   return c;
 }
 

@@ -285,6 +285,7 @@ Value dash_pattern_to_value(const DashPattern<Length>& d) {
   for (const DashLength<Length>& e : d.array)
     items.push_back(e.line_width ? Value::str(Str("dot")) : Value::length(e.length));
   OrderedMap<Value> map;
+  map.reserve(2);  // one allocation for both keys
   map.insert(Str("array"), Value::array(std::move(items)));
   map.insert(Str("phase"), Value::length(d.phase));
   return make_dict(std::move(map));

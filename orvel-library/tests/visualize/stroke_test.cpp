@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "../foundations/native_call.h"
 #include "orvel-library/foundations/debug.h"
@@ -279,6 +280,56 @@ TEST(LengthResolve, EmAgainstTheFontSizeAndMathLevels) {
   StyleChain chain(script);
   EXPECT_NEAR(resolve_length({0, 1}, chain), 0.49 * 11 * kPt, 1e-9);
   EXPECT_NEAR(resolve_length(Length::pt(10), chain), 7 * kPt, 1e-9);
+}
+
+// The math level and the text size are read in one walk: each list below
+// holds a math size, a text size or both, innermost list first, and the walk
+// must find the innermost math size and every size step up to the first
+// absolute one whichever of the two it meets first.
+TEST(LengthResolve, MathLevelAndTextSizeInAnyOrderAcrossLists) {
+  struct Entry {
+    std::optional<MathSize> math;
+    std::optional<Length> size;
+  };
+  struct Case {
+    std::vector<Entry> lists;  // innermost first
+    double factor, size_pt;
+  } cases[] = {
+      {{{std::nullopt, Length{0, 1.5}}, {MathSize::Script, std::nullopt}, {std::nullopt, Length::pt(20)}},
+       0.7, 30},
+      {{{std::nullopt, Length::pt(20)}, {MathSize::Script, std::nullopt}}, 0.7, 20},
+      {{{std::nullopt, Length{0, 2}}, {MathSize::Script, std::nullopt}, {MathSize::ScriptScript, std::nullopt}},
+       0.7, 22},
+      {{{MathSize::ScriptScript, std::nullopt}, {std::nullopt, Length::pt(10)}, {std::nullopt, Length{0, 2}}},
+       0.5, 10},
+      {{{MathSize::Display, Length{0, 2}}, {std::nullopt, Length::pt(4)}}, 1.0, 8},
+      {{{std::nullopt, Length{0, 0.5}}}, 1.0, 5.5},
+  };
+  for (const Case& c : cases) {
+    std::vector<Styles> lists;
+    for (const Entry& e : c.lists) {
+      Styles list = equation_styles(e.math, std::nullopt);
+      if (e.size) {
+        Property p;
+        p.element = &element_record<TextElem>();
+        p.field = text_field::kSize;
+        p.value = Rc<PropertyValue>(make_rc<TypedProperty<TextSize>>(TextSize{*e.size}));
+        list.push_back(Style(std::move(p)));
+      }
+      lists.push_back(std::move(list));
+    }
+    // Links from the outermost in, so each inner one points at the last.
+    std::vector<StyleChain> links;
+    links.reserve(lists.size());
+    for (size_t i = lists.size(); i-- > 0;)
+      links.push_back(links.empty() ? StyleChain(lists[i]) : links.back().chain(lists[i]));
+    const StyleChain& chain = links.back();
+    const double size = c.size_pt * kPt;
+    EXPECT_NEAR(resolve_font_size(chain), c.factor * size, 1e-9) << c.size_pt;
+    EXPECT_NEAR(resolve_length({kPt, 1}, chain), c.factor * (kPt + c.factor * size), 1e-9)
+        << c.size_pt;
+    EXPECT_NEAR(resolve_length(Length::pt(3), chain), c.factor * 3 * kPt, 1e-9) << c.size_pt;
+  }
 }
 
 TEST(LengthResolve, ZeroEmReadsNothingAndInfiniteProductsAreZero) {
