@@ -9,6 +9,7 @@
 #include "orvel-library/foundations/element.h"
 #include "orvel-library/foundations/repr.h"
 #include "orvel-library/foundations/scalars.h"
+#include "orvel-library/foundations/symbol_modifier.h"
 #include "orvel-library/foundations/value_errors.h"
 #include "orvel-library/introspection/call_context.h"
 #include "orvel-library/layout/align.h"
@@ -19,8 +20,6 @@ namespace orvel::eval {
 
 using library::Deprecation;
 using library::FuncKind;
-using library::SymbolKind;
-using library::SymbolRecord;
 using library::Type;
 
 namespace {
@@ -29,96 +28,20 @@ using FieldResult = support::Result<Value, Str>;
 
 std::string quoted(std::string_view text) { return library::repr_string(Value::str(Str(text))); }
 
-// Whether the "."-separated set `set` holds `name`, scanned in place.
-bool set_holds(std::string_view set, std::string_view name) {
-  while (!set.empty()) {
-    std::size_t dot = set.find('.');
-    if (set.substr(0, dot) == name) return true;
-    if (dot == std::string_view::npos) break;
-    set.remove_prefix(dot + 1);
-  }
-  return false;
-}
+// The evaluator's warnings, as modifiers report a deprecated variant.
+class FieldWarnings final : public library::SymbolWarningSink {
+ public:
+  explicit FieldWarnings(EvaluatorState& state) : state_(state) {}
+  void warn(SpanBits span, Str message) override { warn_at(state_, span, std::move(message)); }
 
-// Calls f on each non-empty "."-separated part of `set`.
-template <class F>
-void for_each_part(std::string_view set, F&& f) {
-  while (!set.empty()) {
-    std::size_t dot = set.find('.');
-    if (std::string_view part = set.substr(0, dot); !part.empty()) f(part);
-    if (dot == std::string_view::npos) break;
-    set.remove_prefix(dot + 1);
-  }
-}
-
-struct VariantView {
-  std::string_view modifiers;
-  const char* deprecation;  // nullptr when none
-  std::optional<std::string_view> owned_deprecation;
+ private:
+  EvaluatorState& state_;
 };
-
-VariantView variant_at(const SymbolRecord& rec, std::size_t i) {
-  if (rec.is_static())
-    return {rec.static_list[i].modifiers, rec.static_list[i].deprecation, std::nullopt};
-  const auto& v = rec.owned[i];
-  std::optional<std::string_view> dep;
-  if (v.deprecation) dep = v.deprecation->view();
-  return {v.modifiers.view(), nullptr, dep};
-}
-
-// The variant whose modifiers hold every requested one, most matching
-// first, then fewest in total; the earlier one on a tie.
-std::optional<std::size_t> best_variant(const SymbolRecord& rec) {
-  std::string_view requested = rec.applied.view();
-  std::optional<std::size_t> best;
-  std::size_t best_matching = 0, best_total = 0;
-  for (std::size_t i = 0; i < rec.count(); ++i) {
-    std::string_view mods = variant_at(rec, i).modifiers;
-    bool all = true;
-    for_each_part(requested, [&](std::string_view r) { all = all && set_holds(mods, r); });
-    if (!all) continue;
-    std::size_t matching = 0, total = 0;
-    for_each_part(mods, [&](std::string_view m) {
-      ++total;
-      if (set_holds(requested, m)) ++matching;
-    });
-    if (!best || matching > best_matching || (matching == best_matching && total < best_total)) {
-      best = i;
-      best_matching = matching;
-      best_total = total;
-    }
-  }
-  return best;
-}
 
 FieldResult symbol_field(const Value& symbol, std::string_view name, EvaluatorState& state,
                          SpanBits span) {
-  if (symbol.symbol_kind() == SymbolKind::Single) return support::err("unknown symbol modifier");
-  auto rec = library::make_rc<SymbolRecord>();
-  if (symbol.symbol_kind() == SymbolKind::List) {
-    rec->static_list = symbol.symbol_list();
-    rec->static_count = symbol.symbol_list_count();
-  } else {
-    const SymbolRecord& from = *symbol.symbol_record();
-    rec->static_list = from.static_list;
-    rec->static_count = from.static_count;
-    rec->owned = from.owned;
-    rec->applied = from.applied;
-    rec->deprecation_reported.store(from.deprecation_reported.load());
-  }
-  std::string applied(rec->applied.view());
-  if (!applied.empty()) applied += '.';
-  applied += name;
-  rec->applied = Str(applied);
-  auto best = best_variant(*rec);
-  if (!best) return support::err("unknown symbol modifier");
-  VariantView v = variant_at(*rec, *best);
-  std::optional<std::string_view> message = v.owned_deprecation;
-  if (v.deprecation) message = v.deprecation;
-  // The flag travels with the value, so adding further modifiers to an
-  // already reported symbol stays silent.
-  if (message && rec->deprecation_reported.exchange(1) == 0) warn_at(state, span, Str(*message));
-  return Value::symbol_modified(std::move(rec));
+  FieldWarnings warnings(state);
+  return library::apply_symbol_modifier(symbol, name, warnings, span);
 }
 
 FieldResult scope_member(const library::Scope* scope, std::string_view field, EvaluatorState& state,

@@ -9,6 +9,7 @@
 #include "orvel-library/foundations/show_rule.h"
 #include "orvel-library/introspection/location_value.h"
 #include "orvel-library/introspection/selector.h"
+#include "orvel-library/introspection/selector_cast.h"
 #include "orvel-library/text/raw.h"
 #include "orvel-library/text/regex.h"
 #include "state.h"
@@ -34,26 +35,6 @@ DiagList error_with_shadow_hint(EvaluatorState& state, Expression expr, SpanBits
   return library::hinted_error_at(span, hint_shadowed_std(state, expr, std::move(message)));
 }
 
-// A pattern matching `text` literally.
-std::string literal_pattern(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    auto u = static_cast<unsigned char>(c);
-    bool word = u >= 0x80 || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
-                (c >= 'A' && c <= 'Z') || c == '_';
-    if (!word) out += '\\';
-    out += c;
-  }
-  return out;
-}
-
-HintedResult<Selector> text_selector(std::string_view text) {
-  if (text.empty()) return support::err(library::hinted("text selector is empty"));
-  auto re = library::compile_regex(literal_pattern(text));
-  if (!re) return support::err(library::hinted(std::move(re).error()));
-  return Selector::regex(std::move(*re));
-}
-
 bool accepted_selector_value(const Value& v) {
   switch (v.kind()) {
     case ValueKind::Symbol:
@@ -69,36 +50,6 @@ bool accepted_selector_value(const Value& v) {
     default:
       return false;
   }
-}
-
-HintedResult<Selector> make_text_selector(Value v) {
-  switch (v.kind()) {
-    case ValueKind::Str:
-      return text_selector(v.as_str().view());
-    case ValueKind::Symbol:
-      return text_selector(library::symbol_resolve_text(v));
-    case ValueKind::Label:
-      return Selector::label(v.as_label());
-    case ValueKind::Func:
-    case ValueKind::Type: {
-      LW_TRY(Value f, library::func_from_value(std::move(v)));
-      if (f.as_func().kind != library::FuncKind::Element)
-        return support::err(library::hinted("only element functions can be used as selectors"));
-      return Selector::elem(f.as_func().element());
-    }
-    default:
-      break;
-  }
-  if (auto* re = library::dyn_cast<library::RegexRecord>(v)) {
-    if (re->pattern().view().empty())
-      return support::err(library::hinted("regex selector is empty"));
-    if (re->is_match("")) return support::err(library::hinted("regex matches empty text"));
-    return Selector::regex(library::Rc<library::RegexRecord>(
-        const_cast<library::RegexRecord*>(re)));  // shares the compiled form
-  }
-  if (auto* loc = library::dyn_cast<library::LocationValue>(v))
-    return Selector::location(loc->location);
-  return library::dyn_cast<library::SelectorValue>(v)->selector;
 }
 
 bool is_element(const Selector& s, std::string_view name) {
@@ -210,7 +161,7 @@ SourceResult<Recipe> eval_show_rule(const SyntaxNode& node, EvaluatorState& stat
                    library::CastInfo::type(library::Type{&library::selector_type_record()});
         return support::err(library::cast_mismatch_error(accepted, v));
       }
-      LW_TRY(Selector s, make_text_selector(std::move(v)));
+      LW_TRY(Selector s, library::value_to_selector(std::move(v)));
       LW_TRY_VOID(library::check_show_selector(s));
       return s;
     }();

@@ -4,6 +4,7 @@
 #include "orvel-library/foundations/equal.h"
 #include "orvel-library/foundations/native.h"
 #include "orvel-library/foundations/repr.h"
+#include "orvel-library/foundations/symbol_modifier.h"
 #include "orvel-library/introspection/selector.h"
 #include "orvel-library/math/delimiters.h"
 #include "orvel-library/math/tables.h"
@@ -98,61 +99,17 @@ SourceResult<Value> call_func_with_value(const Value& func, EngineContext& engin
   return call_func(func, engine, context, std::move(args));
 }
 
-namespace {
-
-size_t modifier_count(std::string_view set) {
-  if (set.empty()) return 0;
-  return static_cast<size_t>(std::count(set.begin(), set.end(), '.')) + 1;
-}
-
-bool set_contains(std::string_view set, std::string_view name) {
-  while (true) {
-    size_t dot = set.find('.');
-    if (set.substr(0, dot) == name) return true;
-    if (dot == std::string_view::npos) return false;
-    set.remove_prefix(dot + 1);
-  }
-}
-
-bool set_has_all(std::string_view set, std::string_view applied) {
-  if (applied.empty()) return true;
-  while (true) {
-    size_t dot = applied.find('.');
-    if (!set_contains(set, applied.substr(0, dot))) return false;
-    if (dot == std::string_view::npos) return true;
-    applied.remove_prefix(dot + 1);
-  }
-}
-
-}  // namespace
-
-// The text of a symbol for its applied modifiers: the variant holding every
-// applied modifier with the fewest modifiers, the first of equals.
 std::string symbol_resolve_text(const Value& v) {
   if (v.symbol_kind() == SymbolKind::Single) return std::string(v.symbol_text());
-  std::string_view applied;
-  const SymbolVariantEntry* list = v.symbol_list();
-  size_t count = v.symbol_list_count();
-  const SymbolRecord* rec = nullptr;
-  if (v.symbol_kind() == SymbolKind::Modified) {
-    rec = v.symbol_record().get();
-    applied = rec->applied;
-    count = rec->count();
-    list = rec->static_list;
+  if (v.symbol_kind() == SymbolKind::List) {
+    // A list symbol always has a variant for the empty set.
+    size_t i = symbol_best_variant(v.symbol_list(), v.symbol_list_count(), {}).value_or(0);
+    return std::string(v.symbol_list()[i].value);
   }
-  std::string best;
-  size_t best_count = SIZE_MAX;
-  for (size_t i = 0; i < count; ++i) {
-    std::string_view mods =
-        list ? std::string_view(list[i].modifiers) : rec->owned[i].modifiers.view();
-    std::string_view value = list ? std::string_view(list[i].value) : rec->owned[i].value.view();
-    if (!set_has_all(mods, applied)) continue;
-    if (modifier_count(mods) < best_count) {
-      best_count = modifier_count(mods);
-      best = value;
-    }
-  }
-  return best;
+  const SymbolRecord& rec = *v.symbol_record();
+  auto i = symbol_best_variant(rec);
+  if (!i) return {};
+  return rec.is_static() ? std::string(rec.static_list[*i].value) : rec.owned[*i].value.str();
 }
 
 HintedResult<Value> func_from_value(Value v) {
