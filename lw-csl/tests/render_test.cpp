@@ -274,6 +274,10 @@ TEST(RenderNames, SubstitutesAndLeavesTheSubstitutedVariableOut) {
   ItemData untitled;
   untitled.set("title", "Only");
   EXPECT_EQ(render_item(s, Section::Citation, untitled, {}, en()).plain(), "Only");
+  // Names a bare substitute renders count as a rendered variable: the group
+  // around them stays, even when its other variables are empty.
+  Style grouped = style_of(R"(<group delimiter=", "><names variable="composer"><name/><substitute><names variable="editor"/></substitute></names><text variable="year-suffix"/></group>)");
+  EXPECT_EQ(render_item(grouped, Section::Citation, item, {}, en()).plain(), "E Ed");
 }
 
 TEST(RenderElements, SuppressesEmptyGroupsAndChoosesBranches) {
