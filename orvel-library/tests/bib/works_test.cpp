@@ -282,18 +282,26 @@ TEST_F(Works, CitationsLinkOnlyIntoTheirOwnBibliography) {
 }
 
 TEST_F(Works, EqualSupplementsAreOneLocator) {
-  // chicago-notes writes a repeated cite with the same locator as a bare
-  // "Ibid."; two supplements built apart but equal are that locator.
+  // A repeated cite with an equal locator is an ibid, with another one an
+  // ibid with locator; the supplements are built apart, so only their
+  // content makes them equal.
+  constexpr std::string_view kPositions =
+      R"(<style xmlns="http://purl.org/net/xbiblio/csl" version="1.0" class="in-text"><info><title>P</title><id>p</id></info>)"
+      R"(<citation><layout><choose><if position="ibid-with-locator"><text value="ibid at "/><text variable="locator"/></if>)"
+      R"(<else-if position="ibid"><text value="ibid"/></else-if><else><text value="first at "/><text variable="locator"/></else>)"
+      R"(</choose></layout></citation><bibliography><layout><text variable="title"/></layout></bibliography></style>)";
+  auto positions = [this, kPositions](BibliographyElem& e) {
+    auto s = cast_value_to_style_source(Value::bytes(testing::bytes_of(kPositions)));
+    e.style = *load_csl_style(l.engine, Spanned<CslStyleSource>{*s, kDetachedSpan});
+  };
   auto at = [](std::string_view page) {
     return [page](CiteElem& c) { c.supplement = OptionalContent{ContentValue{supplement(page)}}; };
   };
   BibliographyWorks w = generate({group(1, {cite("a", 2, {}, at("p. 5"))}), group(3, {cite("a", 4, {}, at("p. 5"))}),
-                                  group(5, {cite("a", 6, {}, at("p. 6"))}), bib("x.bib", 8, styled("chicago-notes"))});
-  std::string same = shown(w, 3), other = shown(w, 5);
-  EXPECT_NE(same.find("Ibid"), std::string::npos) << same;
-  EXPECT_EQ(same.find("p. 5"), std::string::npos) << same;
-  EXPECT_NE(other.find("Ibid"), std::string::npos) << other;
-  EXPECT_NE(other.find("p. 6"), std::string::npos) << other;
+                                  group(5, {cite("a", 6, {}, at("p. 6"))}), bib("x.bib", 8, positions)});
+  EXPECT_EQ(shown(w, 1), "first at p. 5");
+  EXPECT_EQ(shown(w, 3), "ibid");
+  EXPECT_EQ(shown(w, 5), "ibid at p. 6");
 }
 
 TEST_F(Works, ACitationsLanguagePicksItsLocale) {
