@@ -173,8 +173,8 @@ TEST(Grouping, CiteGroupNestsInsideAParagraph) {
   EXPECT_EQ(r.shape,
             "<par | par['a' _ <cite <cite-group '[3]' > > <cite > 'b'] | >");
   // Three citations apart by spaces are one group of five children.
-  Realized three = realize_content(seq({cite, space(), cite, space(), cite}), o);
-  EXPECT_EQ(three.shape, "<par | par[<cite <cite-group '[5]' > > <cite > <cite >] | >");
+  Realized three = realize_content(seq({cite, space(), cite, space(), cite, text("b")}), o);
+  EXPECT_EQ(three.shape, "<par | par[<cite <cite-group '[5]' > > <cite > <cite > 'b'] | >");
 }
 
 TEST(Grouping, LabelledFirstWordKeepsBothTagsInsideTheParagraph) {
