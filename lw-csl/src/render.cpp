@@ -1,7 +1,9 @@
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cstdio>
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 #include "render_context.h"
 
@@ -242,9 +244,14 @@ void Renderer::shape_texts(const Node& node, const Ids& body, std::size_t first_
   // element's last.
   auto holds_word = [&](std::uint32_t i) {
     const auto* t = std::get_if<RText>(&out_.nodes[i]);
-    return !t || std::any_of(t->text.begin(), t->text.end(), [](char c) {
-      return static_cast<unsigned char>(c) >= 0x80 || std::isalnum(static_cast<unsigned char>(c));
-    });
+    if (!t) return true;
+    std::int32_t at = 0, n = static_cast<std::int32_t>(t->text.size());
+    while (at < n) {
+      UChar32 c;
+      U8_NEXT(t->text.data(), at, n, c);
+      if (c >= 0 && u_isalnum(c)) return true;
+    }
+    return false;
   };
   auto first_it = std::find_if(leaves.begin(), leaves.end(), holds_word);
   if (first_it == leaves.end()) first_it = leaves.begin();

@@ -183,6 +183,10 @@ TEST(RenderText, TitleCaseCapitalisesAfterAColonInAnEarlierText) {
        "a study", "A Study: The End"},
       {R"(<group text-case="title"><text variable="title"/><text value="the end" prefix=": "/></group>)", "a study",
        "A Study: The End"},
+      // Quotation marks before the first word and after the last do not
+      // move where the title starts and ends.
+      {"<group text-case=\"title\"><text variable=\"title\" prefix=\"\u201c\" suffix=\"\u201d\"/></group>",
+       "a history of the world to", "\u201cA History of the World To\u201d"},
       // Without a colon, or with the colon before math, the stop word stays low.
       {R"(<group text-case="title" delimiter=" "><text variable="title"/><text value="of the end"/></group>)",
        "a study", "A Study of the End"},
