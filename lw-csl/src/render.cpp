@@ -2,6 +2,9 @@
 #include <charconv>
 #include <cstdio>
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
 #include "render_context.h"
 
 namespace lw::csl {
@@ -12,6 +15,14 @@ namespace {
 constexpr std::size_t kMaxRenderDepth = 1024;
 
 VariableId var(std::string_view name) { return *find_variable(name); }
+
+// Whether `text` ends in a colon, white space aside; a text of white space
+// only leaves `before` as it was.
+bool ends_in_colon(std::string_view text, bool before) {
+  std::size_t end = text.find_last_not_of(" \t\n");
+  if (end == std::string_view::npos) return before;
+  return text[end] == ':';
+}
 
 }  // namespace
 
@@ -197,20 +208,7 @@ Ids Renderer::render(std::uint32_t index, const Formatting& outer, std::size_t d
     truncate(first_new);
     return {};
   }
-  if (node.strip_periods || node.text_case != TextCase::None) {
-    // The last piece of output may be math or a link, after which a text's
-    // last word is no longer the element's last.
-    std::size_t last_text = first_new;
-    for (std::size_t i = first_new; i < size(); ++i)
-      if (!std::holds_alternative<RElem>(out_.nodes[i])) last_text = i;
-    for (std::size_t i = first_new; i < size(); ++i) {
-      auto* t = std::get_if<RText>(&out_.nodes[i]);
-      if (!t) continue;
-      if (node.strip_periods) t->text = strip_periods(t->text);
-      if (node.text_case != TextCase::None && !keeps_case(i))
-        t->text = apply_text_case(t->text, node.text_case, lang_, i == first_new, i == last_text);
-    }
-  }
+  if (node.strip_periods || node.text_case != TextCase::None) shape_texts(node, body, first_new);
   if (node.quotes) {
     bool nested = quote_depth_ % 2 == 1;
     body.insert(body.begin(), add_text(term(nested ? "open-inner-quote" : "open-quote", TermForm::Long, false), inner));
@@ -226,6 +224,55 @@ Ids Renderer::render(std::uint32_t index, const Formatting& outer, std::size_t d
   if (!node.suffix.empty()) body.push_back(add_text(std::string(str(node.suffix)), outer));
   if (node.display != Display::None) return {add_elem(std::move(body), node.display)};
   return body;
+}
+
+// Strips periods and applies the element's text case to the texts it
+// rendered, in output order: affixes and delimiters are made after the
+// output they surround, so node order is not reading order.
+void Renderer::shape_texts(const Node& node, const Ids& body, std::size_t first_new) {
+  Ids leaves;
+  Ids stack(body.rbegin(), body.rend());
+  while (!stack.empty()) {
+    std::uint32_t id = stack.back();
+    stack.pop_back();
+    if (const auto* e = std::get_if<RElem>(&out_.nodes[id])) stack.insert(stack.end(), e->children.rbegin(), e->children.rend());
+    else if (id >= first_new) leaves.push_back(id);
+  }
+  // The first and last pieces that hold a word: punctuation around them
+  // ("(", ".") does not move where the text starts or ends. The last piece
+  // may be math or a link, after which a text's last word is no longer the
+  // element's last.
+  auto holds_word = [&](std::uint32_t i) {
+    const auto* t = std::get_if<RText>(&out_.nodes[i]);
+    if (!t) return true;
+    std::int32_t at = 0, n = static_cast<std::int32_t>(t->text.size());
+    while (at < n) {
+      UChar32 c;
+      U8_NEXT(t->text.data(), at, n, c);
+      if (c >= 0 && u_isalnum(c)) return true;
+    }
+    return false;
+  };
+  auto first_it = std::find_if(leaves.begin(), leaves.end(), holds_word);
+  if (first_it == leaves.end()) first_it = leaves.begin();
+  auto last_it = std::find_if(leaves.rbegin(), leaves.rend(), holds_word);
+  std::uint32_t first = first_it == leaves.end() ? kNoNode : *first_it;
+  std::uint32_t last = last_it == leaves.rend() ? (leaves.empty() ? kNoNode : leaves.back()) : *last_it;
+  // A colon may close an earlier text (a title before a subtitle, a
+  // protected run, an affix): the word after it still opens a part of the
+  // title.
+  bool after_colon = false;
+  for (std::uint32_t i : leaves) {
+    RNode& n = out_.nodes[i];
+    if (std::holds_alternative<RMarkup>(n)) after_colon = false;
+    if (const auto* link = std::get_if<RLink>(&n)) after_colon = ends_in_colon(link->text, after_colon);
+    auto* t = std::get_if<RText>(&n);
+    if (!t) continue;
+    if (node.strip_periods) t->text = strip_periods(t->text);
+    if (node.text_case != TextCase::None && !keeps_case(i))
+      t->text = apply_text_case(t->text, node.text_case, lang_, i == first, i == last, after_colon);
+    after_colon = ends_in_colon(t->text, after_colon);
+  }
 }
 
 Ids Renderer::render_layout_fields(const Node& layout) {

@@ -18,9 +18,11 @@ Formatting merge_formatting(Formatting outer, const Formatting& inner);
 
 // String shaping of rendered text (text_case.cpp).
 // `first_in_output` / `last_in_output`: the text opens / closes what the
-// element rendered, which title and sentence case treat apart.
+// element rendered, which title and sentence case treat apart;
+// `after_colon`: the element's earlier output ends in a colon, so title case
+// capitalises the text's first word.
 std::string apply_text_case(std::string_view text, TextCase text_case, std::string_view lang, bool first_in_output,
-                            bool last_in_output = true);
+                            bool last_in_output = true, bool after_colon = false);
 std::string strip_periods(std::string_view text);
 std::string format_page_range(std::string_view pages, PageRangeFormat format, std::string_view delimiter);
 bool is_numeric_text(std::string_view text);
@@ -38,6 +40,7 @@ class Renderer {
 
   // Element renderers.
   Ids render(std::uint32_t index, const Formatting& outer, std::size_t depth);
+  void shape_texts(const Node& node, const Ids& body, std::size_t first_new);
   Ids render_layout_fields(const Node& layout);
   Ids render_children(const Node& node, const Formatting& f, std::size_t depth, std::string_view delimiter);
   Ids render_names(const Node& node, const Formatting& f, std::size_t depth);

@@ -261,6 +261,9 @@ Ids Renderer::render_names(const Node& node, const Formatting& f, std::size_t de
         if (!ids.empty() && !names_delimiter.empty()) ids.push_back(add_text(names_delimiter, f));
         ids.insert(ids.end(), list.begin(), list.end());
       }
+      // It calls its variables as any names element does, so an enclosing
+      // group is not taken for empty.
+      count_variable(!ids.empty());
     } else {
       ids = render(child_index, f, depth + 1);
     }

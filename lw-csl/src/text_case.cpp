@@ -107,10 +107,9 @@ struct Word {
 };
 
 template <class F>
-std::string each_word(std::string_view text, F&& f) {
+std::string each_word(std::string_view text, F&& f, bool after_colon = false) {
   std::string out;
   std::size_t i = 0, index = 0;
-  bool after_colon = false;
   while (i < text.size()) {
     if (is_space(text[i])) {
       out += text[i++];
@@ -137,7 +136,8 @@ bool is_stop_word(std::string_view word, const CaseMapper& m) {
   return std::find(kStopWords.begin(), kStopWords.end(), core) != kStopWords.end();
 }
 
-std::string title_case(std::string_view text, const CaseMapper& m, bool first_in_output, bool last_in_output) {
+std::string title_case(std::string_view text, const CaseMapper& m, bool first_in_output, bool last_in_output,
+                       bool after_colon) {
   Cases whole = cases_of(text);
   bool all_upper = whole.upper && !whole.lower;
   return each_word(text, [&](const Word& w) {
@@ -149,13 +149,13 @@ std::string title_case(std::string_view text, const CaseMapper& m, bool first_in
     if (c.inner_upper) return std::string(w.text);  // acronyms and names with inner capitals
     if (stop) return c.upper ? m.lower(w.text) : std::string(w.text);
     return c.upper ? std::string(w.text) : m.capitalize(w.text);
-  });
+  }, after_colon);
 }
 
 }  // namespace
 
 std::string apply_text_case(std::string_view text, TextCase text_case, std::string_view lang, bool first_in_output,
-                            bool last_in_output) {
+                            bool last_in_output, bool after_colon) {
   CaseMapper m(lang);
   switch (text_case) {
     case TextCase::None: break;
@@ -181,7 +181,7 @@ std::string apply_text_case(std::string_view text, TextCase text_case, std::stri
       });
     case TextCase::Title: {
       bool english = lang.empty() || lang.starts_with("en");
-      if (english) return title_case(text, m, first_in_output, last_in_output);
+      if (english) return title_case(text, m, first_in_output, last_in_output, after_colon);
       break;
     }
   }

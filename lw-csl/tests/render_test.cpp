@@ -172,6 +172,34 @@ TEST(RenderText, MapsCaseThroughUnicodeAndKeepsInnerCapitals) {
   }
 }
 
+TEST(RenderText, TitleCaseCapitalisesAfterAColonInAnEarlierText) {
+  struct Case {
+    std::string_view layout, title, expected;
+  };
+  const Case cases[] = {
+      // The colon closes a protected run, a delimiter or an affix.
+      {R"(<text variable="title" text-case="title"/>)", "On \x0eRNA:\x0f the making of it", "On RNA: The Making of It"},
+      {R"(<group text-case="title" delimiter=": "><text variable="title"/><text value="the end"/></group>)",
+       "a study", "A Study: The End"},
+      {R"(<group text-case="title"><text variable="title"/><text value="the end" prefix=": "/></group>)", "a study",
+       "A Study: The End"},
+      // Quotation marks before the first word and after the last do not
+      // move where the title starts and ends.
+      {"<group text-case=\"title\"><text variable=\"title\" prefix=\"\u201c\" suffix=\"\u201d\"/></group>",
+       "a history of the world to", "\u201cA History of the World To\u201d"},
+      // Without a colon, or with the colon before math, the stop word stays low.
+      {R"(<group text-case="title" delimiter=" "><text variable="title"/><text value="of the end"/></group>)",
+       "a study", "A Study of the End"},
+      {R"(<group text-case="title" delimiter=" "><text variable="title"/><text value="of the end"/></group>)",
+       "a study: $x$", "A Study: $x$ of the End"},
+  };
+  for (const Case& c : cases) {
+    ItemData item;
+    item.set("title", std::string(c.title));
+    EXPECT_EQ(render_item(style_of(c.layout), Section::Citation, item, {}, en()).plain(), c.expected) << c.layout;
+  }
+}
+
 TEST(RenderText, FormatsPageRanges) {
   struct Case {
     std::string_view format, pages, expected;
@@ -250,6 +278,10 @@ TEST(RenderNames, SubstitutesAndLeavesTheSubstitutedVariableOut) {
   ItemData untitled;
   untitled.set("title", "Only");
   EXPECT_EQ(render_item(s, Section::Citation, untitled, {}, en()).plain(), "Only");
+  // Names a bare substitute renders count as a rendered variable: the group
+  // around them stays, even when its other variables are empty.
+  Style grouped = style_of(R"(<group delimiter=", "><names variable="composer"><name/><substitute><names variable="editor"/></substitute></names><text variable="year-suffix"/></group>)");
+  EXPECT_EQ(render_item(grouped, Section::Citation, item, {}, en()).plain(), "E Ed");
 }
 
 TEST(RenderElements, SuppressesEmptyGroupsAndChoosesBranches) {
@@ -265,6 +297,49 @@ TEST(RenderElements, SuppressesEmptyGroupsAndChoosesBranches) {
   Style none = style_of(R"(<choose><if type="book report" match="none"><text value="X"/></if></choose>)");
   EXPECT_EQ(cite(none, bare), "");
   EXPECT_EQ(cite(none, item), "X");
+}
+
+TEST(RenderElements, ChoosesOnNumbersUncertainDatesAndLocators) {
+  auto branch = [](std::string_view condition) {
+    return style_of("<choose><if " + std::string(condition) + R"(><text value="yes"/></if><else><text value="no"/></else></choose>)");
+  };
+  Date circa;
+  circa.start = {1850, 0, 0};
+  circa.approximate = true;
+  Date exact;
+  exact.start = {1850, 0, 0};
+  struct Case {
+    std::string_view condition, volume;
+    const Date* issued;
+    bool has_locator;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {R"(is-numeric="volume")", "12", nullptr, false, "yes"},
+      {R"(is-numeric="volume")", "12a", nullptr, false, "yes"},
+      {R"(is-numeric="volume")", "3-5", nullptr, false, "yes"},
+      {R"(is-numeric="volume")", "second", nullptr, false, "no"},
+      {R"(is-numeric="volume")", "", nullptr, false, "no"},
+      // The engine's locator is opaque: never numeric, never of a label.
+      {R"(is-numeric="locator")", "", nullptr, true, "no"},
+      {R"(locator="page")", "", nullptr, true, "no"},
+      {R"(locator="page" match="none")", "", nullptr, true, "yes"},
+      {R"(variable="locator")", "", nullptr, true, "yes"},
+      {R"(variable="locator")", "", nullptr, false, "no"},
+      {R"(is-uncertain-date="issued")", "", &circa, false, "yes"},
+      {R"(is-uncertain-date="issued")", "", &exact, false, "no"},
+      {R"(is-uncertain-date="issued")", "", nullptr, false, "no"},
+      {R"(is-numeric="volume" is-uncertain-date="issued" match="all")", "7", &circa, false, "yes"},
+      {R"(is-numeric="volume" is-uncertain-date="issued" match="all")", "7", &exact, false, "no"},
+  };
+  for (const Case& c : cases) {
+    ItemData item;
+    if (!c.volume.empty()) item.set("volume", std::string(c.volume));
+    if (c.issued) item.set_date("issued", *c.issued);
+    ItemState state;
+    state.has_locator = c.has_locator;
+    EXPECT_EQ(cite(branch(c.condition), item, state), c.expected) << c.condition << " " << c.volume;
+  }
 }
 
 TEST(RenderElements, FormatsNumbers) {

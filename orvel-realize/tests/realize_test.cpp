@@ -149,9 +149,10 @@ TEST(Grouping, Lists) {
             "<par | par['a'] | > | <list | list(tight)[item['b']] | > | <par | par['c'] | >");
 }
 
+// The group as its child count: citations and the spaces between them.
 SourceResult<Value> cite_group_as_text(const Value& group, lib::EngineContext&, StyleChain) {
   const auto& g = static_cast<const lib::CiteGroup&>(*group.as_content().header);
-  return text(g.children.items.size() == 3 ? "[1, 2]" : "[?]");
+  return text(("[" + std::to_string(g.children.items.size()) + "]").c_str());
 }
 
 TEST(Grouping, CiteGroupNestsInsideAParagraph) {
@@ -170,7 +171,10 @@ TEST(Grouping, CiteGroupNestsInsideAParagraph) {
   Value cite = lib::make_content(lib::CiteElem());
   Realized r = realize_content(seq({text("a"), space(), cite, space(), cite, text("b")}), o);
   EXPECT_EQ(r.shape,
-            "<par | par['a' _ <cite <cite-group '[1, 2]' > > <cite > 'b'] | >");
+            "<par | par['a' _ <cite <cite-group '[3]' > > <cite > 'b'] | >");
+  // Three citations apart by spaces are one group of five children.
+  Realized three = realize_content(seq({cite, space(), cite, space(), cite, text("b")}), o);
+  EXPECT_EQ(three.shape, "<par | par[<cite <cite-group '[5]' > > <cite > <cite > 'b'] | >");
 }
 
 TEST(Grouping, LabelledFirstWordKeepsBothTagsInsideTheParagraph) {

@@ -12,9 +12,12 @@
 #include "orvel-library/bib/bibliography_elem.h"
 #include "orvel-library/bib/works_memo.h"
 #include "orvel-library/foundations/content.h"
+#include "orvel-library/introspection/query_record.h"
 #include "orvel-library/model/cite.h"
 #include "orvel-library/model/footnote.h"
+#include "orvel-library/model/link.h"
 #include "orvel-library/model/plain_text.h"
+#include "orvel-library/text/lang.h"
 #include "orvel-library/text/space.h"
 
 namespace orvel::library {
@@ -53,14 +56,23 @@ class Works : public ::testing::Test {
     EXPECT_TRUE(BibliographyElem::derive_fields(v, l.engine, StyleChain()).ok());
     return v;
   }
-  Value cite(std::string_view key, uint64_t n, std::optional<OptionalCitationForm> form = {}) {
+  Value cite(std::string_view key, uint64_t n, std::optional<OptionalCitationForm> form = {},
+             std::function<void(CiteElem&)> edit = {}) {
     CiteElem c;
     c.key = LabelKey{label_id(key)};
     c.form = form;
     Value v = located(make_content(std::move(c)), loc(n));
     v.set_span(n);
     EXPECT_TRUE(materialize_cite(v, l.engine, StyleChain()).ok());
+    if (edit) edit(static_cast<CiteElem&>(*make_content_unique(v)));
     return v;
+  }
+  // Sets a built-in style on a bibliography.
+  std::function<void(BibliographyElem&)> styled(std::string_view name) {
+    return [this, name](BibliographyElem& e) {
+      auto s = cast_value_to_style_source(Value::str(Str(name)));
+      e.style = *load_csl_style(l.engine, Spanned<CslStyleSource>{*s, kDetachedSpan});
+    };
   }
   static Value group(uint64_t n, std::vector<Value> children) {
     CiteGroup g;
@@ -91,6 +103,26 @@ class Works : public ::testing::Test {
 
   testing::Loader l;
 };
+
+// The targets of the direct links in `v`, in order.
+void links_in(const Value& v, std::vector<Location>& out) {
+  if (!v.is(ValueKind::Content)) return;
+  const ContentRef& c = v.as_content();
+  if (c.elem == &element_record<DirectLinkElem>()) {
+    const auto& link = static_cast<const DirectLinkElem&>(*c.header);
+    out.push_back(link.loc);
+    links_in(link.body.v, out);
+  } else if (c.elem == &element_record<SequenceElem>()) {
+    for (const Value& child : static_cast<const SequenceElem&>(*c.header).children.items) links_in(child, out);
+  }
+}
+std::vector<Location> links_in(const Value& v) {
+  std::vector<Location> out;
+  links_in(v, out);
+  return out;
+}
+
+Value supplement(std::string_view text) { return text_element_content(Str(text)); }
 
 }  // namespace
 
@@ -221,6 +253,108 @@ TEST_F(Works, TheRecordNotesOnlyAChangeBetweenTheLastTwoLayouts) {
   EXPECT_EQ(note->span, 5u);
   testing::History early({one, two, two, two, two});
   EXPECT_FALSE(record.diagnose({}, early.runs).has_value());
+}
+
+TEST_F(Works, TheLabelLinksToTheFirstCitingGroupHiddenCitationsIncluded) {
+  BibliographyWorks w = generate({group(1, {cite("c", 2, OptionalCitationForm{})}), group(3, {cite("c", 4)}),
+                                  group(5, {cite("a", 6)}), bib("x.bib", 8)});
+  const BibliographyReferences& refs = *w.references.at(loc(8));
+  ASSERT_EQ(refs.entries.size(), 2u);
+  std::vector<Location> first;
+  for (const ReferenceEntry& e : refs.entries) {
+    ASSERT_TRUE(e.prefix.has_value());
+    std::vector<Location> to = links_in(*e.prefix);
+    ASSERT_EQ(to.size(), 1u);
+    first.push_back(to[0]);
+  }
+  // ieee lists in citation order: c (first cited, hidden, in group 1), then a.
+  EXPECT_EQ(listed(w, 8)[0].substr(0, 4), "[1] ");
+  EXPECT_EQ(first, (std::vector<Location>{loc(1), loc(5)}));
+}
+
+TEST_F(Works, CitationsLinkOnlyIntoTheirOwnBibliography) {
+  // The same key in two bibliographies: each citation links to the entry
+  // of the bibliography it went to.
+  BibliographyWorks w = generate({group(1, {cite("a", 2)}), bib("x.bib", 8), group(3, {cite("a", 4)}), bib("x.bib", 9)});
+  EXPECT_EQ(links_in(*w.citations.at(loc(1))), (std::vector<Location>{location_variant(loc(8), 1)}));
+  EXPECT_EQ(links_in(*w.citations.at(loc(3))), (std::vector<Location>{location_variant(loc(9), 1)}));
+  EXPECT_EQ(w.references.at(loc(9))->entries[0].location, location_variant(loc(9), 1));
+}
+
+TEST_F(Works, EqualSupplementsAreOneLocator) {
+  // A repeated cite with an equal locator is an ibid, with another one an
+  // ibid with locator; the supplements are built apart, so only their
+  // content makes them equal.
+  constexpr std::string_view kPositions =
+      R"(<style xmlns="http://purl.org/net/xbiblio/csl" version="1.0" class="in-text"><info><title>P</title><id>p</id></info>)"
+      R"(<citation><layout><choose><if position="ibid-with-locator"><text value="ibid at "/><text variable="locator"/></if>)"
+      R"(<else-if position="ibid"><text value="ibid"/></else-if><else><text value="first at "/><text variable="locator"/></else>)"
+      R"(</choose></layout></citation><bibliography><layout><text variable="title"/></layout></bibliography></style>)";
+  auto positions = [this, kPositions](BibliographyElem& e) {
+    auto s = cast_value_to_style_source(Value::bytes(testing::bytes_of(kPositions)));
+    e.style = *load_csl_style(l.engine, Spanned<CslStyleSource>{*s, kDetachedSpan});
+  };
+  auto at = [](std::string_view page) {
+    return [page](CiteElem& c) { c.supplement = OptionalContent{ContentValue{supplement(page)}}; };
+  };
+  BibliographyWorks w = generate({group(1, {cite("a", 2, {}, at("p. 5"))}), group(3, {cite("a", 4, {}, at("p. 5"))}),
+                                  group(5, {cite("a", 6, {}, at("p. 6"))}), bib("x.bib", 8, positions)});
+  EXPECT_EQ(shown(w, 1), "first at p. 5");
+  EXPECT_EQ(shown(w, 3), "ibid");
+  EXPECT_EQ(shown(w, 5), "ibid at p. 6");
+}
+
+TEST_F(Works, ACitationsLanguagePicksItsLocale) {
+  l.world.add("/z.bib", "@book{n, title = {Nuts}, author = {Nash, Ned}}\n");
+  auto german = [](CiteElem& c) { c.lang = *cast_lang(Value::str(Str("de"))); };
+  BibliographyWorks w =
+      generate({group(1, {cite("n", 2)}), group(3, {cite("n", 4, {}, german)}), bib("z.bib", 8, styled("apa"))});
+  EXPECT_EQ(shown(w, 1), "(Nash, n.d.)");
+  EXPECT_EQ(shown(w, 3), "(Nash, o.\u00a0J.)");
+}
+
+TEST_F(Works, TooLongUrlsFailAtTheBibliographyOrTheCitation) {
+  std::string url = "https://example.org/" + std::string(8001 - 20, 'a');
+  l.world.add("/long.bib", "@online{w, title = {Web}, author = {Webb, Wil}, year = 2020, url = {" + url + "}}\n");
+  BibliographyWorks w = generate({group(1, {cite("w", 2, OptionalCitationForm{CitationForm::Full})}),
+                                  bib("long.bib", 8, styled("apa"))});
+  EXPECT_EQ(shown(w, 1), "error: URL is too long @2");
+  const auto& refs = w.references.at(loc(8));
+  ASSERT_FALSE(refs.ok());
+  EXPECT_EQ(refs.error()[0].message.str(), "URL is too long");
+  EXPECT_EQ(refs.error()[0].span, 8u);
+}
+
+TEST_F(Works, ACacheHitReplaysWhatTheGenerationRecorded) {
+  // The bibliography's `target` query leaves a record in the sink; a later
+  // compile served from the cache must see it again.
+  Value x = cite("a", 2);
+  testing::Layout layout;
+  Location placed = layout.place(x, 1);
+  Value claimed = located(x, placed);
+  claimed.set_span(2);
+  layout.place(group(1, {claimed}), 1);
+  layout.place(bib("x.bib", 8, [placed](BibliographyElem& e) { e.target = BibliographyTarget{Selector::location(placed)}; }), 1);
+  auto doc = layout.finish();
+  auto records = [](const DiagnosticSink& sink) {
+    size_t works = 0, queries = 0;
+    for (const RecordRef& r : sink.records()) {
+      if (r->type_id() == BibliographyIntrospection::kTypeId) ++works;
+      if (r->type_id() == QueryIntrospection::kTypeId) ++queries;
+    }
+    return std::pair{works, queries};
+  };
+  testing::Reader first(*doc);
+  first.engine.world = l.engine.world;
+  uint64_t before = bibliography_works_generations();
+  auto made = bibliography_works_memo(first.engine, 5);
+  EXPECT_EQ(records(first.sink), (std::pair<size_t, size_t>{1, 1}));
+  testing::Reader again(*doc);
+  again.engine.world = l.engine.world;
+  auto reused = bibliography_works_memo(again.engine, 5);
+  EXPECT_EQ(bibliography_works_generations(), before + 1);
+  EXPECT_EQ(made.get(), reused.get());
+  EXPECT_EQ(records(again.sink), (std::pair<size_t, size_t>{1, 1}));
 }
 
 TEST(WorksHelpers, LocaleCodesVariantsAndStyleMessages) {
