@@ -237,10 +237,13 @@ TEST(RasterDecoding, FailuresCarryTheDecodersWords) {
   RasterResult as_jpeg = decode("rgb.png", ExchangeFormat::Jpg);
   ASSERT_FALSE(as_jpeg);
   EXPECT_EQ(as_jpeg.error().view(), "failed to decode image (Not a JPEG file: starts with 0x89 0x50)");
-  for (ExchangeFormat f : {ExchangeFormat::Png, ExchangeFormat::Gif, ExchangeFormat::Webp}) {
-    RasterResult r = decode_raster_image(bytes("not a picture"), RasterFormat::of(f), {});
-    ASSERT_FALSE(r);
-    EXPECT_TRUE(r.error().view().starts_with("failed to decode image (")) << r.error().view();
+  for (ExchangeFormat f : {ExchangeFormat::Png, ExchangeFormat::Jpg, ExchangeFormat::Gif, ExchangeFormat::Webp}) {
+    // No bytes at all (no buffer behind them) fail the same way.
+    for (std::string_view data : {std::string_view("not a picture"), std::string_view()}) {
+      RasterResult r = decode_raster_image(bytes(data), RasterFormat::of(f), {});
+      ASSERT_FALSE(r);
+      EXPECT_TRUE(r.error().view().starts_with("failed to decode image (")) << r.error().view();
+    }
   }
   // The header alone decides: nothing near 30 GB is allocated.
   RasterResult huge = decode("huge_header.png", ExchangeFormat::Png);
