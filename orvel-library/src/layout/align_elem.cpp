@@ -39,16 +39,24 @@ SourceResult<Styles> AlignElem::set(EngineContext&, Args& args) {
 
 Alignment style_get_alignment(const StyleChain& chain, const ElementRecord& element,
                               uint8_t field, Alignment fallback) {
-  std::optional<Alignment> acc;
+  // Folding inner over outer keeps the innermost part of each axis, so the
+  // walk gathers the two parts separately and stops once both are known.
+  HorizontalAlignment h{};
+  VerticalAlignment v{};
+  bool has_h = false, has_v = false;
   chain.for_each_match(&element, field, [&](const PropertyValue& pv) {
     if (pv.type_id() != TypedProperty<Alignment>::id())
       style_value_type_mismatch(element, field, pv);
-    Alignment outer = *static_cast<const Alignment*>(pv.as_opaque());
-    acc = acc ? alignment_fold(*acc, outer) : outer;
-    // A value with both parts is complete: outer settings no longer change it.
-    return acc->kind != Alignment::Kind::Both;
+    const Alignment& outer = *static_cast<const Alignment*>(pv.as_opaque());
+    if (!has_h && outer.kind != Alignment::Kind::V) h = outer.h, has_h = true;
+    if (!has_v && outer.kind != Alignment::Kind::H) v = outer.v, has_v = true;
+    return !(has_h && has_v);
   });
-  return acc ? alignment_fold(*acc, fallback) : fallback;
+  if (!has_h && !has_v) return fallback;
+  if (!has_h && fallback.kind != Alignment::Kind::V) h = fallback.h, has_h = true;
+  if (!has_v && fallback.kind != Alignment::Kind::H) v = fallback.v, has_v = true;
+  if (has_h && has_v) return Alignment::both(h, v);
+  return has_h ? Alignment::horizontal(h) : Alignment::vertical(v);
 }
 
 }  // namespace orvel::library

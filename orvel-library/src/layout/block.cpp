@@ -23,9 +23,9 @@ uint64_t routine_identity(Fn f) {
   return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(reinterpret_cast<const void*>(f)));
 }
 
-// The arguments of construct and set, in taking order.
-SourceResult<BlockElem> take_block_args(Args& args) {
-  BlockElem a;
+// The arguments of construct and set, in taking order, read into `a` where
+// it will stay: the element is large, and each move of it costs.
+SourceResult<void> take_block_args(BlockElem& a, Args& args) {
   LW_TRY(a.width, take_named_auto_rel_length(args, "width"));
   LW_TRY(a.height, take_named_sizing(args, "height"));
   LW_TRY(a.breakable, args.take_named<bool>("breakable"));
@@ -48,7 +48,7 @@ SourceResult<BlockElem> take_block_args(Args& args) {
     else
       a.body = BlockBody();
   }
-  return a;
+  return {};
 }
 
 }  // namespace
@@ -113,12 +113,14 @@ std::optional<uint8_t> BlockElem::field_id(std::string_view name) {
 }
 
 SourceResult<Value> BlockElem::construct(EngineContext&, Args& args) {
-  LW_TRY(BlockElem e, take_block_args(args));
-  return make_content(std::move(e));
+  auto e = make_rc<BlockElem>();
+  LW_TRY_VOID(take_block_args(*e, args));
+  return Value::content(Rc<ContentHeader>(std::move(e)), &element_record<BlockElem>(), kDetachedSpan);
 }
 
 SourceResult<Styles> BlockElem::set(EngineContext&, Args& args) {
-  LW_TRY(BlockElem a, take_block_args(args));
+  BlockElem a;
+  LW_TRY_VOID(take_block_args(a, args));
   const ElementRecord& rec = element_record<BlockElem>();
   Styles out;
   auto push = [&]<class T>(uint8_t field, std::optional<T>& v) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string_view>
+#include <vector>
 
 #include "orvel-library/foundations/debug.h"
 #include "orvel-library/foundations/records.h"
@@ -88,18 +89,81 @@ SidesStroke fold_sides_stroke(SidesStroke inner, const SidesStroke& outer) {
           fold_sides_stroke(std::move(inner.bottom), outer.bottom)};
 }
 
+namespace {
+
+template <class T>
+inline bool fill_auto(Smart<T>& inner, const Smart<T>& outer) {
+  if (!inner.is_auto() || outer.is_auto()) return false;
+  inner = outer;
+  return true;
+}
+
+// `fold_sides_stroke` in place: only the parts the inner edge leaves unset
+// are copied, so a long chain copies each stroke part at most once. True
+// when the inner edge changed.
+inline bool fold_side_into(SideStroke& inner, const SideStroke& outer) {
+  if (!outer.is_set() || inner.is_none()) return false;
+  if (!inner.is_set()) {
+    inner = outer;
+    return true;
+  }
+  if (outer.is_none()) return false;
+  LengthStroke& in = **inner.v;
+  const LengthStroke& out = **outer.v;
+  bool changed = fill_auto(in.paint, out.paint);
+  changed |= fill_auto(in.thickness, out.thickness);
+  changed |= fill_auto(in.cap, out.cap);
+  changed |= fill_auto(in.join, out.join);
+  changed |= fill_auto(in.dash, out.dash);
+  changed |= fill_auto(in.miter_limit, out.miter_limit);
+  return changed;
+}
+
+// An edge that is none, or a stroke with every part set, is final: no
+// outer setting changes it.
+bool side_is_final(const SideStroke& s) {
+  if (!s.is_set()) return false;
+  const LengthStroke* k = s.stroke();
+  return !k || (!k->paint.is_auto() && !k->thickness.is_auto() && !k->cap.is_auto() &&
+                !k->join.is_auto() && !k->dash.is_auto() && !k->miter_limit.is_auto());
+}
+
+constexpr SideStroke SidesStroke::*kEdges[] = {&SidesStroke::left, &SidesStroke::top,
+                                               &SidesStroke::right, &SidesStroke::bottom};
+
+}  // namespace
+
 SidesStroke style_get_folded_sides_stroke(const StyleChain& chain, const ElementRecord& element,
                                           uint8_t field, const SidesStroke& fallback) {
-  std::optional<SidesStroke> acc;
+  // The matching lists first, innermost first; then each edge folds
+  // through them on its own and stops once it is final.
+  constexpr size_t kInline = 32;
+  std::array<const SidesStroke*, kInline> first;
+  std::vector<const SidesStroke*> more;
+  size_t count = 0;
   chain.for_each_match(&element, field, [&](const PropertyValue& pv) {
     if (pv.type_id() != TypedProperty<SidesStroke>::id())
       style_value_type_mismatch(element, field, pv);
-    const auto& outer = *static_cast<const SidesStroke*>(pv.as_opaque());
-    acc = acc ? fold_sides_stroke(std::move(*acc), outer) : outer;
+    const auto* outer = static_cast<const SidesStroke*>(pv.as_opaque());
+    if (count < kInline)
+      first[count] = outer;
+    else
+      more.push_back(outer);
+    ++count;
     return true;
   });
-  if (!acc) return fallback;
-  return fold_sides_stroke(std::move(*acc), fallback);
+  if (count == 0) return fallback;
+  SidesStroke acc;
+  for (SideStroke SidesStroke::*edge : kEdges) {
+    SideStroke& side = acc.*edge;
+    bool final = false;
+    for (size_t i = 0; i < count && !final; ++i) {
+      const SidesStroke& outer = i < kInline ? *first[i] : *more[i - kInline];
+      if (fold_side_into(side, outer.*edge)) final = side_is_final(side);
+    }
+    if (!final) fold_side_into(side, fallback.*edge);
+  }
+  return acc;
 }
 
 namespace {

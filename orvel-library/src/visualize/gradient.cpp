@@ -1,5 +1,6 @@
 #include "orvel-library/visualize/gradient.h"
 
+#include <atomic>
 #include <cmath>
 #include <numbers>
 
@@ -620,8 +621,15 @@ const FunctionRecord& gradient_linear_record() { return native_record<Linear>();
 const FunctionRecord& gradient_radial_record() { return native_record<Radial>(); }
 const FunctionRecord& gradient_conic_record() { return native_record<Conic>(); }
 
+namespace {
+std::atomic<size_t> scope_builds{0};
+}  // namespace
+
+size_t gradient_type_scope_builds() { return scope_builds.load(std::memory_order_relaxed); }
+
 const Scope* gradient_type_scope() {
   static const Scope* scope = [] {
+    scope_builds.fetch_add(1, std::memory_order_relaxed);
     auto* s = new Scope();
     define_native(*s, "linear", gradient_linear_record());
     define_native(*s, "radial", gradient_radial_record());

@@ -18,6 +18,16 @@ void* alloc_count_allocate(size_t n) {
   throw std::bad_alloc();
 }
 
+// Shared buffers (EcoVec and EcoString) ask for aligned blocks.
+void* alloc_count_allocate_aligned(size_t n, std::align_val_t a) noexcept {
+  if (alloc_count_on) {
+    ++alloc_count_calls;
+    alloc_count_bytes += n;
+  }
+  size_t align = static_cast<size_t>(a);
+  return std::aligned_alloc(align, (n + align - 1) / align * align);
+}
+
 }  // namespace
 
 // Every form that pairs with the plain delete is replaced, so that no
@@ -38,6 +48,23 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
 void operator delete[](void* p, size_t) noexcept { std::free(p); }
+void* operator new(size_t n, std::align_val_t a) {
+  if (void* p = alloc_count_allocate_aligned(n, a)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](size_t n, std::align_val_t a) { return operator new(n, a); }
+void* operator new(size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
+  return alloc_count_allocate_aligned(n, a);
+}
+void* operator new[](size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
+  return alloc_count_allocate_aligned(n, a);
+}
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace orvel::library::testing {
 

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <latch>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "../foundations/native_call.h"
 #include "orvel-library/foundations/equal.h"
@@ -288,6 +292,32 @@ TEST(GradientScope, SixteenFunctionsInOrder) {
   EXPECT_EQ(names, "linear radial conic sharp repeat kind stops space relative angle center radius focal-center "
                    "focal-radius sample samples ");
   EXPECT_EQ(gradient_linear_record().title, "Linear Gradient");
+}
+
+// Eight threads ask for the scope at once: it is built once, and every
+// thread reads the same sixteen bindings in order. Run alone
+// (--gtest_filter=GradientScope.EightThreads*) the threads are its first
+// readers and race for the build.
+TEST(GradientScope, EightThreadsAskingAtOnceShareOneBuild) {
+  constexpr size_t kThreads = 8;
+  std::array<const Scope*, kThreads> seen{};
+  std::array<std::string, kThreads> names;
+  std::latch start(kThreads);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < kThreads; ++i)
+    threads.emplace_back([&, i] {
+      start.arrive_and_wait();
+      seen[i] = gradient_type_scope();
+      for (const auto& [name, binding, key_hash] : seen[i]->bindings)
+        names[i] += std::string(name.view()) + " ";
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(gradient_type_scope_builds(), 1u);
+  for (size_t i = 0; i < kThreads; ++i) {
+    EXPECT_EQ(seen[i], seen[0]);
+    EXPECT_EQ(names[i], "linear radial conic sharp repeat kind stops space relative angle center radius "
+                        "focal-center focal-radius sample samples ");
+  }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <fstream>
@@ -136,14 +137,113 @@ TEST(RasterDecoding, RawPixelsAreCheckedInOrder) {
   }
 }
 
+// A PNG's chunks after the signature, to be edited and put back together
+// with fresh checksums.
+struct PngChunk {
+  std::string type;
+  std::vector<uint8_t> body;
+};
+
+std::vector<PngChunk> png_chunks(const ByteSource& png) {
+  std::span<const uint8_t> d = png.bytes();
+  std::vector<PngChunk> out;
+  for (size_t pos = 8; pos + 12 <= d.size();) {
+    size_t len = size_t{d[pos]} << 24 | size_t{d[pos + 1]} << 16 | size_t{d[pos + 2]} << 8 | d[pos + 3];
+    out.push_back({std::string(reinterpret_cast<const char*>(&d[pos + 4]), 4),
+                   std::vector<uint8_t>(d.begin() + pos + 8, d.begin() + pos + 8 + len)});
+    pos += 12 + len;
+  }
+  return out;
+}
+
+void put_be32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
+}
+
+Rc<ByteSource> png_bytes(const std::vector<PngChunk>& chunks) {
+  std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  for (const PngChunk& c : chunks) {
+    put_be32(out, static_cast<uint32_t>(c.body.size()));
+    size_t from = out.size();
+    out.insert(out.end(), c.type.begin(), c.type.end());
+    out.insert(out.end(), c.body.begin(), c.body.end());
+    put_be32(out, static_cast<uint32_t>(crc32(0, &out[from], static_cast<uInt>(out.size() - from))));
+  }
+  return byte_vector(std::move(out));
+}
+
+// A little-endian TIFF block whose only entry is XResolution num/den.
+std::vector<uint8_t> tiff_x_resolution(uint32_t num, uint32_t den) {
+  std::vector<uint8_t> t = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x1a, 0x01, 5, 0, 1, 0, 0, 0, 26, 0, 0, 0,
+                            0, 0, 0, 0};
+  for (uint32_t v : {num, den})
+    for (int shift = 0; shift < 32; shift += 8) t.push_back(static_cast<uint8_t>(v >> shift));
+  return t;
+}
+
+TEST(RasterDecoding, ResolutionSourcesThatGiveNone) {
+  std::vector<PngChunk> phys = png_chunks(*fixture("phys.png"));
+  auto find = [&](std::vector<PngChunk>& chunks, const char* type) {
+    for (auto it = chunks.begin(); it != chunks.end(); ++it)
+      if (it->type == type) return it;
+    ADD_FAILURE() << "no " << type;
+    return chunks.end();
+  };
+  std::vector<PngChunk> unit_zero = phys;
+  find(unit_zero, "pHYs")->body[8] = 0;
+  std::vector<PngChunk> after_data = phys;
+  PngChunk moved = *find(after_data, "pHYs");
+  after_data.erase(find(after_data, "pHYs"));
+  after_data.insert(find(after_data, "IEND"), moved);
+  auto with_exif = [&](std::vector<uint8_t> tiff) {
+    std::vector<PngChunk> chunks = png_chunks(*fixture("rgb.png"));
+    chunks.insert(chunks.begin() + 1, PngChunk{"eXIf", std::move(tiff)});
+    return chunks;
+  };
+  // The JFIF header's units byte (13) set to 0: no unit, no resolution.
+  Rc<ByteSource> jfif_file = fixture("jfif.jpg");
+  std::vector<uint8_t> jfif(jfif_file->bytes().begin(), jfif_file->bytes().end());
+  ASSERT_GT(jfif.size(), 13u);
+  jfif[13] = 0;
+
+  struct Case {
+    const char* what;
+    Rc<ByteSource> data;
+    ExchangeFormat format;
+    std::optional<double> dpi;
+  };
+  const Case cases[] = {
+      {"pHYs as stored", png_bytes(phys), ExchangeFormat::Png, 11811 * 0.0254},
+      {"pHYs with unit 0", png_bytes(unit_zero), ExchangeFormat::Png, std::nullopt},
+      {"pHYs after the image data", png_bytes(after_data), ExchangeFormat::Png, std::nullopt},
+      {"EXIF 300/1 in eXIf", png_bytes(with_exif(tiff_x_resolution(300, 1))), ExchangeFormat::Png, 300},
+      // n/0 would be an infinite resolution, and a zero-sized picture.
+      {"EXIF 300/0 in eXIf", png_bytes(with_exif(tiff_x_resolution(300, 0))), ExchangeFormat::Png,
+       std::nullopt},
+      {"JFIF units 0", byte_vector(std::move(jfif)), ExchangeFormat::Jpg, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RasterResult r = decode_raster_image(c.data, RasterFormat::of(c.format), {});
+    ASSERT_TRUE(r) << r.error().view();
+    ASSERT_EQ((*r)->dpi.has_value(), c.dpi.has_value());
+    if (c.dpi) {
+      EXPECT_NEAR(*(*r)->dpi, *c.dpi, 1e-9);
+    }
+  }
+}
+
 TEST(RasterDecoding, FailuresCarryTheDecodersWords) {
   RasterResult as_jpeg = decode("rgb.png", ExchangeFormat::Jpg);
   ASSERT_FALSE(as_jpeg);
   EXPECT_EQ(as_jpeg.error().view(), "failed to decode image (Not a JPEG file: starts with 0x89 0x50)");
-  for (ExchangeFormat f : {ExchangeFormat::Png, ExchangeFormat::Gif, ExchangeFormat::Webp}) {
-    RasterResult r = decode_raster_image(bytes("not a picture"), RasterFormat::of(f), {});
-    ASSERT_FALSE(r);
-    EXPECT_TRUE(r.error().view().starts_with("failed to decode image (")) << r.error().view();
+  for (ExchangeFormat f : {ExchangeFormat::Png, ExchangeFormat::Jpg, ExchangeFormat::Gif, ExchangeFormat::Webp}) {
+    // No bytes at all (no buffer behind them) fail the same way.
+    for (std::string_view data : {std::string_view("not a picture"), std::string_view()}) {
+      RasterResult r = decode_raster_image(bytes(data), RasterFormat::of(f), {});
+      ASSERT_FALSE(r);
+      EXPECT_TRUE(r.error().view().starts_with("failed to decode image (")) << r.error().view();
+    }
   }
   // The header alone decides: nothing near 30 GB is allocated.
   RasterResult huge = decode("huge_header.png", ExchangeFormat::Png);

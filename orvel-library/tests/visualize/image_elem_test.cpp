@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "../foundations/native_call.h"
@@ -139,6 +141,59 @@ TEST(ImageElement, AnSvgWithAForeignObjectLoadsWithAWarning) {
     const std::string see = w.hints[1].text.str();
     EXPECT_TRUE(see.starts_with("see https://") && see.ends_with(" for more information")) << see;
   }
+}
+
+Value fixture_bytes(const char* name) {
+  std::string path = LW_TEST_DIR;
+  path.append("/fixtures/images/").append(name);
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in) << "missing fixture " << path;
+  return bytes_of_vector(
+      std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+}
+
+SourceResult<Rc<Image>> load(std::initializer_list<std::pair<const char*, Value>> items, SpanBits span) {
+  auto built = build(items);
+  EXPECT_TRUE(built);
+  if (!built) return support::err(std::move(built).error());
+  EngineContext engine;
+  return load_image(elem(*built), span, engine, StyleChain());
+}
+
+TEST(ImageLoading, FailuresAreReportedAtTheCall) {
+  constexpr SpanBits kCall = 91;
+  // Sixteen bytes of 1 start no known format.
+  auto unknown = load({{nullptr, some_bytes(16)}}, kCall);
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ(unknown.error()[0].message.str(), "unknown image format");
+  EXPECT_EQ(unknown.error()[0].span, kCall);
+  // A stated format is trusted: JPEG bytes said to be PNG fail in the PNG
+  // decoder.
+  auto stated = load({{nullptr, fixture_bytes("jfif.jpg")}, {"format", Value::str(Str("png"))}}, kCall);
+  ASSERT_FALSE(stated);
+  const std::string message = stated.error()[0].message.str();
+  EXPECT_TRUE(message.starts_with("failed to decode image (") && message.ends_with(")")) << message;
+  EXPECT_EQ(stated.error()[0].span, kCall);
+  EXPECT_TRUE(load({{nullptr, fixture_bytes("jfif.jpg")}}, kCall));
+}
+
+TEST(ImageLoading, EqualInputsShareOneImageAndOneRaster) {
+  Value data = fixture_bytes("rgb.png");
+  auto with = [&](const char* alt, const char* scaling) {
+    auto r = load({{nullptr, data}, {"alt", Value::str(Str(alt))}, {"scaling", Value::str(Str(scaling))}}, 5);
+    EXPECT_TRUE(r);
+    return r ? *r : Rc<Image>();
+  };
+  Rc<Image> a = with("a cat", "smooth"), again = with("a cat", "smooth");
+  Rc<Image> other_alt = with("a dog", "smooth"), other_scaling = with("a cat", "pixelated");
+  ASSERT_TRUE(a && again && other_alt && other_scaling);
+  EXPECT_EQ(a.get(), again.get());
+  EXPECT_NE(a.get(), other_alt.get());
+  EXPECT_NE(a.get(), other_scaling.get());
+  // The picture itself is decoded once and shared.
+  EXPECT_EQ(a->raster.get(), other_alt->raster.get());
+  EXPECT_EQ(a->raster.get(), other_scaling->raster.get());
+  EXPECT_EQ(other_alt->alt->str(), "a dog");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../foundations/native_call.h"
+#include "../math/alloc_count.h"
 #include "orvel-library/foundations/debug.h"
 #include "orvel-library/foundations/equal.h"
 #include "orvel-library/foundations/hash.h"
@@ -121,6 +122,21 @@ TEST(StrokeFields, ReadsAutoAndMissing) {
   auto missing = stroke_field(red, "miter_limit");
   ASSERT_FALSE(missing);
   EXPECT_NE(missing.error()[0].str().find("miter_limit"), std::string::npos);
+}
+
+TEST(StrokeFields, LineCapNamesAreMadeWithoutAllocating) {
+  const std::pair<LineCap, const char*> cases[] = {
+      {LineCap::Butt, "butt"}, {LineCap::Round, "round"}, {LineCap::Square, "square"}};
+  for (const auto& [cap, name] : cases) {
+    testing::AllocationCount count;
+    Value v = line_cap_to_value(cap);
+    EXPECT_EQ(count.allocations(), 0u) << name;
+    EXPECT_EQ(v.as_str().view(), name);
+  }
+  // The counter sees the shared buffers a longer text needs.
+  testing::AllocationCount count;
+  Value long_text = Value::str(Str("a text too long for the inline storage"));
+  EXPECT_GT(count.allocations(), 0u);
 }
 
 TEST(StrokeDash, NamesArraysAndDictionaries) {

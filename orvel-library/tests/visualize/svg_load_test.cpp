@@ -10,6 +10,7 @@
 #include "../text/font_fixtures.h"
 #include "gzip_bytes.h"
 #include "orvel-library/text/font_book.h"
+#include "orvel-library/visualize/image/load.h"
 #include "orvel-library/visualize/image/svg/svg_load.h"
 #include "orvel-library/visualize/image/svg/tree.h"
 #include "orvel-syntax/file_id.h"
@@ -253,6 +254,28 @@ TEST(SvgLoad, LinkedPicturesResolveOnlyInsideTheProject) {
   SvgLoadResult beside =
       load_svg_with_fonts_cached(bytes(svg(image("img/a.png"))), {}, file_id("/doc/main.orv"), tracked);
   EXPECT_TRUE(beside) << outcome(beside);
+}
+
+// The same SVG file in two folders links two different pictures: two
+// drawings and two images, while a second load from one folder shares its
+// first.
+TEST(SvgLoad, OneDrawingInTwoFoldersGivesTwoImages) {
+  SvgWorld world;
+  world.add("/a/img/p.png", image_fixture("gray.png"));
+  world.add("/b/img/p.png", image_fixture("rgb.png"));
+  utils::Tracked<World> tracked(world);
+  const std::string text = svg("<image width='4' height='4' href='img/p.png'/>");
+  SvgLoadResult a = load_svg_with_fonts_cached(bytes(text), {}, file_id("/a/pic.svg"), tracked);
+  SvgLoadResult b = load_svg_with_fonts_cached(bytes(text), {}, file_id("/b/pic.svg"), tracked);
+  SvgLoadResult again = load_svg_with_fonts_cached(bytes(text), {}, file_id("/a/pic.svg"), tracked);
+  ASSERT_TRUE(a && b && again) << outcome(a) << outcome(b);
+  EXPECT_NE(a->get(), b->get());
+  EXPECT_EQ(a->get(), again->get());
+  Rc<Image> image_a = create_image_cached(*a, std::nullopt, std::nullopt);
+  Rc<Image> image_b = create_image_cached(*b, std::nullopt, std::nullopt);
+  EXPECT_NE(image_a.get(), image_b.get());
+  EXPECT_NE(image_a->hash(), image_b->hash());
+  EXPECT_EQ(image_a.get(), create_image_cached(*again, std::nullopt, std::nullopt).get());
 }
 
 TEST(SvgLoad, DataUrlsDecodeRasterPicturesOnly) {

@@ -49,8 +49,11 @@ void dedup_stops(std::vector<GradientStop>& stops);
 CastInfo relative_cast_info();
 SourceResult<std::optional<GradientRecord::Relative>> take_named_relative(Args& args);
 
-// The sixteen functions of the gradient type, in their published order.
+// The sixteen functions of the gradient type, in their published order,
+// built by the first caller while any others wait.
 const Scope* gradient_type_scope();
+// How often that scope has been built (once per process, for its tests).
+size_t gradient_type_scope_builds();
 const FunctionRecord& gradient_linear_record();
 const FunctionRecord& gradient_radial_record();
 const FunctionRecord& gradient_conic_record();

@@ -15,7 +15,8 @@ struct GifInput {
 int gif_read(GifFileType* gif, GifByteType* out, int n) {
   auto* in = static_cast<GifInput*>(gif->UserData);
   size_t take = std::min(static_cast<size_t>(n < 0 ? 0 : n), in->data.size() - in->pos);
-  std::memcpy(out, in->data.data() + in->pos, take);
+  // Empty input has no buffer at all, and memcpy may not see a null one.
+  if (take > 0) std::memcpy(out, in->data.data() + in->pos, take);
   in->pos += take;
   return static_cast<int>(take);
 }
