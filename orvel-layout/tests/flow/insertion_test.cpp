@@ -55,6 +55,18 @@ Value floating(uint64_t n, double height_pt, std::optional<VerticalAlignment> si
   return located(make_content(std::move(p)), at(100 + n));
 }
 
+// A black block of the height whose body holds the given children (the
+// footnote markers among them); breakable blocks split across regions.
+Value block_of(double height_pt, std::vector<Value> body, bool breakable) {
+  BlockElem b;
+  b.width = Smart<Rel>::of(Rel{Length::pt(50), {}});
+  b.height = Sizing::of_rel(Rel{Length::pt(height_pt), {}});
+  b.fill = std::optional<Paint>(Paint::black());
+  b.breakable = breakable;
+  b.body = BlockBody(BlockContents(ContentValue{seq(std::move(body))}));
+  return make_content(std::move(b));
+}
+
 struct Page {
   FlowEnv env;
   Styles settings;
@@ -102,6 +114,45 @@ std::vector<double> shape_tops(const Frame& frame) {
   std::vector<double> tops;
   for (auto& [y, h] : found) tops.push_back(y);
   return tops;
+}
+
+// Every filled shape as (x, top, height) in pt, left to right within a
+// line of columns as laid out.
+struct Box {
+  double x, y, h;
+};
+void boxes(const Frame& frame, Point at, std::vector<Box>& out) {
+  for (const FrameEntry& e : frame.entries()) {
+    Point p{at.x + e.pos.x, at.y + e.pos.y};
+    if (e.item.kind() == FrameItem::Kind::Group)
+      boxes(e.item.as_group().frame, p, out);
+    else if (e.item.kind() == FrameItem::Kind::Shape)
+      out.push_back({p.x / kPt, p.y / kPt, e.item.as_shape().geometry.rect.y / kPt});
+  }
+}
+// Compares the boxes of each frame to the expected ones (to 0.001pt).
+void expect_boxes(const FrameList& frames, const std::vector<std::vector<Box>>& want,
+                  const std::string& name) {
+  std::string all;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    std::vector<Box> got;
+    boxes(frames[i], {}, got);
+    all += "\nframe " + std::to_string(i) + ":";
+    for (const Box& b : got)
+      all += " {" + std::to_string(b.x) + ", " + std::to_string(b.y) + ", " + std::to_string(b.h) + "}";
+  }
+  SCOPED_TRACE(name + all);
+  ASSERT_EQ(frames.size(), want.size());
+  for (size_t i = 0; i < frames.size(); ++i) {
+    std::vector<Box> got;
+    boxes(frames[i], {}, got);
+    ASSERT_EQ(got.size(), want[i].size()) << "frame " << i;
+    for (size_t j = 0; j < got.size(); ++j) {
+      EXPECT_NEAR(got[j].x, want[i][j].x, 1e-3) << "frame " << i << ", box " << j;
+      EXPECT_NEAR(got[j].y, want[i][j].y, 1e-3) << "frame " << i << ", box " << j;
+      EXPECT_NEAR(got[j].h, want[i][j].h, 1e-3) << "frame " << i << ", box " << j;
+    }
+  }
 }
 
 TEST(FlowFootnotes, TheFirstEntryPaysForTheSeparatorAndLaterOnesOnlyTheirGap) {
@@ -203,6 +254,107 @@ TEST(FlowFloats, AutomaticSideFollowsWhereTheFloatWasMet) {
     auto r = page.lay_out({100});
     ASSERT_TRUE(r.ok()) << r.error()[0].message.str();
     EXPECT_EQ(shape_tops((*r)[0]), c.tops) << c.before_pt;
+  }
+}
+
+TEST(FlowFloats, FitTestSkipsAndParentScope) {
+  // Raw units: 1/127 pt. A float 0.00005 units taller than the room fits,
+  // 0.001 units taller waits for the next region.
+  const double hair = 0.00005 / kPt, over = 0.001 / kPt;
+  const auto top = VerticalAlignment::Top;
+  const Value once = floating(1, 20, top, 0);
+  struct Case {
+    std::string name;
+    std::vector<Value> items;
+    size_t columns;
+    std::vector<std::vector<Box>> want;
+  };
+  const Case cases[] = {
+      {"fits within 0.0001 units", {filled(50), floating(1, 50 + hair, top, 0)}, 1,
+       {{{0, 0, 50}, {0, 50, 50}}}},
+      {"queued beyond 0.0001 units", {filled(50), floating(1, 50 + over, top, 0)}, 1,
+       {{{0, 0, 50}}, {{0, 0, 50}}}},
+      {"a float already placed is ignored", {once, filled(10), once}, 1,
+       {{{0, 0, 20}, {0, 20, 10}}}},
+      // First in its column the fit test leaves the clearance out, but the
+      // area still takes it: 95 + 12 leaves no room for the 2pt block.
+      {"no clearance in the fit test", {floating(1, 95, top), filled(2)}, 1,
+       {{{0, 0, 95}}, {{0, 0, 2}}}},
+      {"clearance in the fit test", {filled(1), floating(1, 95, top)}, 1,
+       {{{0, 0, 1}}, {{0, 0, 95}}}},
+      // In the first of two columns the room is the mean of 40 and 100:
+      // the 65pt float stays on the first page, the block then moves on.
+      {"parent scope, first column: the mean", {filled(60), floating(1, 65, top, 0, true)}, 2,
+       {{{0, 0, 65}}, {{0, 0, 60}}}},
+      // In the second column only its own 80pt count, halved: 40.
+      {"parent scope, second column: its own, halved",
+       {filled(100), filled(20), floating(1, 45, top, 0, true)}, 2,
+       {{{0, 0, 100}, {55, 0, 20}}, {{0, 0, 45}}}},
+      // Placed from the second column, the float lays the whole region out
+      // again: both columns start below it.
+      {"parent scope, second column: the region restarts",
+       {filled(50), filled(50), filled(20), floating(1, 35, top, 0, true)}, 2,
+       {{{0, 0, 35}, {0, 35, 50}, {55, 35, 50}}, {{0, 0, 20}}}},
+  };
+  for (const Case& c : cases) {
+    Page page;
+    page.items = c.items;
+    auto r = page.lay_out({100, 100}, c.columns);
+    ASSERT_TRUE(r.ok()) << c.name << ": " << r.error()[0].message.str();
+    expect_boxes(*r, c.want, c.name);
+  }
+}
+
+TEST(FlowFootnotes, MarkersInBlocksAndEntriesOverColumns) {
+  // Bodies 10pt each; the separator takes 12 + 2pt, each entry 6pt more.
+  auto three = [] {
+    return std::vector<Value>{start_tag(footnote(1, filled(10))), filled(10),
+                              start_tag(footnote(2, filled(10))), filled(10),
+                              start_tag(footnote(3, filled(10))), filled(10)};
+  };
+  // A breakable body 150pt tall, split over the columns it meets.
+  Value tall = block_of(150, {}, true);
+  struct Case {
+    std::string name;
+    std::vector<Value> items;
+    size_t columns;
+    std::vector<std::vector<Box>> want;
+  };
+  const Case cases[] = {
+      // 85pt below the 15pt block: an unbreakable block asks its height
+      // (30pt) as room for each entry, so the third waits for the next page.
+      {"three in an unbreakable block", {filled(15), block_of(30, three(), false)}, 1,
+       {{{0, 0, 15}, {0, 15, 30}, {0, 15, 10}, {0, 25, 10}, {0, 35, 10}, {0, 57, 2}, {0, 65, 10},
+         {0, 81, 10}},
+        {{0, 12, 2}, {0, 20, 10}}}},
+      // A breakable one asks only down to each marker: all three entries fit
+      // and the block breaks below them, its third child on the next page.
+      {"three in a breakable block", {filled(15), block_of(30, three(), true)}, 1,
+       {{{0, 0, 15}, {0, 15, 23}, {0, 15, 10}, {0, 25, 10}, {0, 50, 2}, {0, 58, 10}, {0, 74, 10},
+         {0, 90, 10}},
+        {{0, 0, 7}, {0, 0, 10}}}},
+      // An entry that cannot start below its marker: an unbreakable block
+      // moves on with it, a breakable one stays and its entry is queued.
+      {"marker in an unbreakable block moves on",
+       {filled(60), block_of(40, {filled(30), start_tag(footnote(1, filled(20))), filled(10)}, false)}, 1,
+       {{{0, 0, 60}}, {{0, 0, 40}, {0, 0, 30}, {0, 30, 10}, {0, 52, 2}, {0, 60, 20}}}},
+      {"marker in a breakable block is queued",
+       {filled(60), block_of(40, {filled(30), start_tag(footnote(1, filled(20))), filled(10)}, true)}, 1,
+       {{{0, 0, 60}, {0, 60, 40}, {0, 60, 30}, {0, 90, 10}}, {{0, 12, 2}, {0, 20, 20}}}},
+      // One entry over three columns of a page, a separator 6pt above each
+      // piece: 30pt below the marker's block, then pieces cut when the entry
+      // was laid out, at the columns' full height (the second stands at the
+      // bottom of its column, its separator above the column's top edge).
+      {"an entry over three columns", {start_tag(footnote(1, tall)), filled(50)}, 3,
+       {{{0, 0, 50}, {0, 62, 2}, {0, 70, 30}, {36.667, -8, 2}, {36.667, 0, 100}, {73.333, 12, 2},
+         {73.333, 20, 20}}}},
+  };
+  for (const Case& c : cases) {
+    Page page;
+    page.items = c.items;
+    auto r = page.lay_out({100, 100}, c.columns);
+    ASSERT_TRUE(r.ok()) << c.name << ": " << r.error()[0].message.str();
+    expect_boxes(*r, c.want, c.name);
   }
 }
 

@@ -48,8 +48,9 @@ class Children {
 };
 
 inline Rc<ByteSource> read_font_fixture(const std::string& name) {
-  std::string path = LW_TEST_DIR;
-  path.append("/fixtures/fonts/").append(name);
+  // An absolute path names a system font (the fuzzers' broad faces).
+  std::string path = name.starts_with('/') ? std::string() : std::string(LW_TEST_DIR "/fixtures/fonts/");
+  path.append(name);
   std::ifstream in(path, std::ios::binary);
   EXPECT_TRUE(in) << "missing fixture: " << path;
   return byte_vector(
