@@ -1,6 +1,7 @@
 // Plain text, selector matching and the first-match search over content.
 #include <gtest/gtest.h>
 
+#include "../math/alloc_count.h"
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/foundations/element_glue.h"
 #include "orvel-utils/pico.h"
@@ -157,6 +158,40 @@ TEST(SelectorMatches, ByVariant) {
   ContentRef p = plain_strong.as_content();
   EXPECT_FALSE(selector_matches(p, strong_with(0, Value::integer(300))));
   EXPECT_TRUE(selector_matches(p, strong_with(0, Value::integer(300)), &none));
+}
+
+TEST(SelectorMatches, IdentityTestsAllocateNothing) {
+  Value hi = labelled(strong(text("Hi"), 500), "hi");
+  ContentRef c = hi.as_content();
+  const ElementRecord* strong_rec = &element_record<StrongElem>();
+  StyleChain none;
+  // Every selector is made before counting: only the matching is measured.
+  const Selector selectors[] = {
+      Selector::elem(strong_rec),
+      Selector::elem(&element_record<HeadingElem>()),
+      Selector::label(label_id("hi")),
+      Selector::can(Capability::PlainText),
+      Selector::or_({Selector::label(label_id("x")), Selector::elem(strong_rec)}),
+      Selector::and_({Selector::elem(strong_rec), Selector::label(label_id("x"))}),
+      strong_with(0, Value::integer(500)),
+      strong_with(kLabelFieldId, Value::label(label_id("hi"))),
+  };
+  const bool want[] = {true, false, true, false, true, false, true, true};
+  bool got[std::size(selectors)][2];
+  size_t allocations;
+  {
+    orvel::library::testing::AllocationCount count;
+    for (size_t i = 0; i < std::size(selectors); ++i) {
+      got[i][0] = selector_matches(c, selectors[i]);
+      got[i][1] = selector_matches(c, selectors[i], &none);
+    }
+    allocations = count.allocations();
+  }
+  EXPECT_EQ(allocations, 0u);
+  for (size_t i = 0; i < std::size(selectors); ++i) {
+    EXPECT_EQ(got[i][0], want[i]) << i;
+    EXPECT_EQ(got[i][1], want[i]) << i;
+  }
 }
 
 TEST(ContentFindFirst, RootFirstThenFieldsDepthFirst) {
