@@ -1,3 +1,4 @@
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -31,6 +32,22 @@ void hex_byte(std::string& out, unsigned b) {
 
 double clamp01(double x) { return x < 0 ? 0 : (x > 1 ? 1 : x); }
 
+// b / 255 for every byte, divided once at compile time.
+constexpr std::array<double, 256> kByteFractions = [] {
+  std::array<double, 256> t{};
+  for (unsigned b = 0; b < 256; ++b) t[b] = b / 255.0;
+  return t;
+}();
+
+// The nearest byte of a fraction in [0, 1], halves away from zero (as
+// `std::lround`, without the library call).
+unsigned nearest_byte(double fraction) {
+  const double x = fraction * 255.0;
+  auto b = static_cast<unsigned>(x);
+  if (x - b >= 0.5) ++b;  // exact: x is below 2^8
+  return b;
+}
+
 void srgb(const ProcessColor& c, std::string& out) {
   ProcessColor s = library::color_to_srgb(c);
   double v[4];
@@ -38,9 +55,8 @@ void srgb(const ProcessColor& c, std::string& out) {
   bool steps = true;
   for (int i = 0; i < 4; ++i) {
     v[i] = clamp01(std::isnan(s.c[i]) ? 0.0 : s.c[i]);
-    bytes[i] = static_cast<unsigned>(std::lround(v[i] * 255.0));
-    if (bytes[i] > 255) bytes[i] = 255;
-    steps = steps && std::fabs(v[i] - bytes[i] / 255.0) < kTolerance;
+    bytes[i] = nearest_byte(v[i]);
+    steps = steps && std::fabs(v[i] - kByteFractions[bytes[i]]) < kTolerance;
   }
   if (steps) {
     out += '#';

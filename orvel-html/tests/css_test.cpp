@@ -87,11 +87,39 @@ TEST(CssLength, NumbersAreTheShortestTextOfTheRoundedValue) {
     values.push_back((unit - 0.5) * std::pow(10.0, i % 17 - 5));
   }
   for (double x : values)
-    for (int decimals : {0, 2, 4}) {
+    for (int decimals : {0, 1, 2, 3, 4}) {
       std::string out = "at ";
       orvel::html::css_number(out, x, decimals);
       EXPECT_EQ(out.substr(3), shortest(x, decimals)) << x << " to " << decimals;
     }
+}
+
+TEST(CssLength, TwoTermsReadAsTheSumOfTheirTerms) {
+  // Two-term lengths are composed apart from the sum writer: both must give
+  // the same text, signs, huge parts and a part lost to underflow included.
+  auto by_sum = [](const Length& l) {
+    std::string out = "calc(";
+    orvel::html::CssSum sum(out);
+    sum.start = out.size();
+    orvel::html::css_sum_add_em(sum, l.em);
+    orvel::html::css_sum_add_pt(sum, l.abs);
+    return out + ")";
+  };
+  std::vector<Length> lengths = {{12 * kPt, 1.5},   {-12 * kPt, -1.5}, {1e300, 2},
+                                 {5 * kPt, 1e21},   {1e-320, 1.5},     {-0.00001, 3},
+                                 {kPt, std::numeric_limits<double>::quiet_NaN()}};
+  uint64_t seed = 0x9E3779B97F4A7C15ull;
+  for (int i = 0; i < 500; ++i) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    const double a = (static_cast<double>(seed >> 11) / 9007199254740992.0 - 0.5);
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    const double b = (static_cast<double>(seed >> 11) / 9007199254740992.0 - 0.5);
+    lengths.push_back({a * std::pow(10.0, i % 19 - 2), b * std::pow(10.0, i % 13 - 4)});
+  }
+  for (const Length& l : lengths) {
+    if (l.em == 0 || l.abs == 0) continue;
+    EXPECT_EQ(css_length(l), by_sum(l)) << l.abs << " " << l.em;
+  }
 }
 
 TEST(CssLength, SumWrapsOnlyItsOwnText) {

@@ -2,6 +2,7 @@
 // document's notes where its footnote container stands, each item linking
 // back to its mark.
 #include <utility>
+#include <vector>
 
 #include "orvel-html/html_rules.h"
 #include "orvel-layout/introspect/document_introspection.h"
@@ -10,6 +11,7 @@
 #include "orvel-library/introspection/call_context.h"
 #include "orvel-library/introspection/query_record.h"
 #include "orvel-library/layout/spacing.h"
+#include "orvel-library/model/document.h"
 #include "orvel-library/model/footnote.h"
 #include "orvel-library/model/footnote_container.h"
 #include "orvel-library/text/script.h"
@@ -30,16 +32,25 @@ Value spanned_if_detached(Value content, lib::SpanBits span) {
 }
 
 // The footnotes of the document holding `location`, asked so that both
-// questions leave their records.
+// questions leave their records. The introspector names a document by its
+// path, so the notes of a bundle's document are those within the document
+// element of that path; outside every document they are all the notes.
 lib::ContentMatches listed_footnotes(lib::Location location, lib::SpanBits span,
                                      EngineContext& engine) {
   std::optional<lib::Str> document =
       lib::introspector_document_of_location_tracked(lib::engine_introspector(engine), location);
   lib::sink_push_record_tracked(
       engine, lib::RecordRef(lib::make_rc<layout::DocumentIntrospection>(location, span)));
-  (void)document;  // output of one document: its notes are all the notes
-  return lib::query_recorded(engine, lib::Selector::elem(&lib::element_record<lib::FootnoteElem>()),
-                             span);
+  lib::Selector notes = lib::Selector::elem(&lib::element_record<lib::FootnoteElem>());
+  if (document) {
+    std::vector<lib::FieldFilter> path;
+    path.push_back(lib::FieldFilter{lib::field_index<lib::DocumentElem>("path"),
+                                    lib::Value::str(std::move(*document))});
+    notes = lib::Selector::within(
+        std::move(notes),
+        lib::Selector::elem(&lib::element_record<lib::DocumentElem>(), std::move(path)));
+  }
+  return lib::query_recorded(engine, notes, span);
 }
 
 }  // namespace

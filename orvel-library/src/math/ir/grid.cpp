@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "compound.h"
+#include "orvel-library/foundations/resolve_alignment.h"
 #include "orvel-library/math/ir/multiline.h"
 #include "orvel-library/math/matrix.h"
-#include "orvel-library/text/text_dir.h"
 #include "orvel-library/text/text_elem.h"
 #include "orvel-utils/utf8.h"
 
@@ -30,18 +30,13 @@ ResolvedRel resolve_rel(const Rel& r, const StyleChain& styles) {
   return {r.ratio.v, abs};
 }
 
-// Start and end follow the text direction; left and right are fixed.
-uint8_t resolve_alignment_by_dir(HorizontalAlignment a, const StyleChain& styles) {
-  const Dir dir = text_dir_in(styles);
-  const bool reversed = dir == Dir::Rtl || dir == Dir::Btt;
-  switch (a) {
-    case HorizontalAlignment::Start: return reversed ? kAlignEnd : kAlignStart;
-    case HorizontalAlignment::Left: return kAlignStart;
-    case HorizontalAlignment::Center: return kAlignCenter;
-    case HorizontalAlignment::Right: return kAlignEnd;
-    case HorizontalAlignment::End: return reversed ? kAlignStart : kAlignEnd;
-  }
-  return kAlignCenter;
+// Start and end follow the text direction; left and right are fixed. The
+// grid keeps the fixed alignment as its code.
+static_assert(kAlignStart == static_cast<uint8_t>(FixedAlignment::Start) &&
+              kAlignCenter == static_cast<uint8_t>(FixedAlignment::Center) &&
+              kAlignEnd == static_cast<uint8_t>(FixedAlignment::End));
+uint8_t horizontal_alignment_code(HorizontalAlignment a, const StyleChain& styles) {
+  return static_cast<uint8_t>(resolve_alignment_by_dir(Alignment::horizontal(a), styles).x);
 }
 
 // Accepted when -count <= offset <= count. Compared without negating the
@@ -97,7 +92,7 @@ SourceResult<void> resolve_mat(MathResolveContext& ctx, const Value& elem,
   if (augment) {
     LW_TRY(settings.augment, resolve_augment(*augment, grid.size(), columns, styles, elem.span()));
   }
-  settings.align = resolve_alignment_by_dir(
+  settings.align = horizontal_alignment_code(
       field_get_or_style<&MatElem::align>(mat, styles).value_or(HorizontalAlignment::Center), styles);
   settings.column_gap =
       resolve_rel(field_get_or_style<&MatElem::column_gap>(mat, styles).value_or(em_gap(0.5)), styles);
@@ -114,7 +109,7 @@ SourceResult<void> resolve_vec(MathResolveContext& ctx, const Value& elem,
                                const StyleChain& styles) {
   const VecElem& vec = static_cast<const VecElem&>(*elem.as_content().header);
   GridSettings settings;
-  settings.align = resolve_alignment_by_dir(
+  settings.align = horizontal_alignment_code(
       field_get_or_style<&VecElem::align>(vec, styles).value_or(HorizontalAlignment::Center), styles);
   settings.row_gap =
       resolve_rel(field_get_or_style<&VecElem::gap>(vec, styles).value_or(em_gap(0.2)), styles);
