@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "orvel-library/foundations/color_rgba8.h"
 #include "orvel-library/foundations/decimal_math.h"
 #include "orvel-library/foundations/format.h"
 
@@ -45,6 +46,18 @@ uint8_t to_byte(float x) {
 }
 
 }  // namespace
+
+uint32_t color_to_rgba8(const Color& c) {
+  ColorQuad q;
+  if (c.kind == ColorKind::Spot) {
+    const float t = static_cast<float>(c.tint);
+    q = {{t, t, t, t}};
+  } else {
+    q = color_components_normalized(c.process);
+  }
+  return uint32_t{to_byte(q.c[0])} | uint32_t{to_byte(q.c[1])} << 8 |
+         uint32_t{to_byte(q.c[2])} << 16 | uint32_t{to_byte(q.c[3])} << 24;
+}
 
 bool color_equal(const ProcessColor& a, const ProcessColor& b) {
   if (a.space != b.space) return false;

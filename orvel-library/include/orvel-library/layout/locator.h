@@ -17,6 +17,7 @@
 
 #include "orvel-library/foundations/location.h"
 #include "orvel-library/foundations/value.h"
+#include "orvel-library/introspection/measure_record.h"
 
 namespace orvel::library {
 
@@ -53,14 +54,6 @@ class LocatorLink {
   std::optional<LinkValue> measurement_;
   mutable std::once_flag once_;
   mutable LinkValue resolved_;
-};
-
-// The convergence record of one measured element.
-struct MeasureIntrospection {
-  Hash128 key;
-  Hash128 base;
-  SpanBits measure_span = kDetachedSpan;
-  SpanBits elem_span = kDetachedSpan;
 };
 
 // What measurement asks of the running engine: the introspector's location
