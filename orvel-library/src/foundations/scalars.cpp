@@ -39,10 +39,13 @@ namespace {
 
 // x * 255, rounded half away from zero, clamped to [0, 255], as a byte.
 uint8_t to_byte(float x) {
-  float v = std::round(x * 255.0f);
-  if (!(v >= 0)) v = 0;  // NaN reads 0
-  if (v > 255) v = 255;
-  return static_cast<uint8_t>(v);
+  const float v = x * 255.0f;
+  if (!(v > 0)) return 0;  // NaN reads 0
+  if (v >= 255) return 255;
+  // Inside (0, 255) the fraction v - floor(v) is exact, so this rounds
+  // halves up as `std::round` does, without the library call.
+  const int whole = static_cast<int>(v);
+  return static_cast<uint8_t>(whole + (v - static_cast<float>(whole) >= 0.5f ? 1 : 0));
 }
 
 }  // namespace

@@ -230,8 +230,6 @@ class Converter {
     if (!enter(start)) return false;
     ++at;
     OrderedMap<Value> entries;
-    // Room for a few keys at once saves the first growth steps.
-    if (at < events_.size() && events_[at].type != YAML_MAPPING_END_EVENT) entries.reserve(4);
     while (at < events_.size() && events_[at].type != YAML_MAPPING_END_EVENT) {
       Str k;
       if (!key(at, k)) return false;
