@@ -1,5 +1,6 @@
 // Lists and links: a `list` call over 100 content items, a `link` call with
-// a URL and a body, and the check exporters make before writing a URL.
+// a URL and a body, the check exporters make before writing a URL, and the
+// check of a bundle file's path.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "orvel-library/foundations/func.h"
 #include "orvel-library/foundations/content.h"
+#include "orvel-library/model/bundle_path.h"
 #include "orvel-library/model/link.h"
 #include "orvel-library/model/list.h"
 
@@ -63,5 +65,23 @@ void BM_LinkUrlIsSafe(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LinkUrlIsSafe);
+
+// asset("/book/./assets/../images/cover.png", ..): five components after the
+// root, one current and one parent step among them.
+void BM_ParseBundlePathFiveComponents(benchmark::State& state) {
+  const Value path = Value::str(Str("/book/./assets/../images/cover.png"));
+  auto parse = [&] {
+    Args args(kDetachedSpan, {});
+    args.push_positional(path);
+    return parse_bundle_path(args);
+  };
+  auto once = parse();
+  if (!once || once->text.view() != "/book/images/cover.png") state.SkipWithError("wrong path");
+  for (auto _ : state) {
+    auto r = parse();
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(BM_ParseBundlePathFiveComponents);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "orvel-library/foundations/color_rgba8.h"
 #include "orvel-library/foundations/decimal_math.h"
 #include "orvel-library/foundations/format.h"
 
@@ -38,13 +39,28 @@ namespace {
 
 // x * 255, rounded half away from zero, clamped to [0, 255], as a byte.
 uint8_t to_byte(float x) {
-  float v = std::round(x * 255.0f);
-  if (!(v >= 0)) v = 0;  // NaN reads 0
-  if (v > 255) v = 255;
-  return static_cast<uint8_t>(v);
+  const float v = x * 255.0f;
+  if (!(v > 0)) return 0;  // NaN reads 0
+  if (v >= 255) return 255;
+  // Inside (0, 255) the fraction v - floor(v) is exact, so this rounds
+  // halves up as `std::round` does, without the library call.
+  const int whole = static_cast<int>(v);
+  return static_cast<uint8_t>(whole + (v - static_cast<float>(whole) >= 0.5f ? 1 : 0));
 }
 
 }  // namespace
+
+uint32_t color_to_rgba8(const Color& c) {
+  ColorQuad q;
+  if (c.kind == ColorKind::Spot) {
+    const float t = static_cast<float>(c.tint);
+    q = {{t, t, t, t}};
+  } else {
+    q = color_components_normalized(c.process);
+  }
+  return uint32_t{to_byte(q.c[0])} | uint32_t{to_byte(q.c[1])} << 8 |
+         uint32_t{to_byte(q.c[2])} << 16 | uint32_t{to_byte(q.c[3])} << 24;
+}
 
 bool color_equal(const ProcessColor& a, const ProcessColor& b) {
   if (a.space != b.space) return false;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -236,6 +237,9 @@ class Decoder {
   bool map(const Header& h, Value& out) {
     if (!enter()) return false;
     OrderedMap<Value> entries;
+    // Room for a few entries at once; a declared length never sizes more.
+    const uint64_t few = h.info == 31 ? 4 : std::min<uint64_t>(h.value, 4);
+    if (few) entries.reserve(static_cast<size_t>(few));
     uint64_t remaining = h.value;
     while (true) {
       Header kh{};

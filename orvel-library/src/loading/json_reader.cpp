@@ -172,6 +172,9 @@ class Reader {
     skip_ws();
     if (p_ == end_) return fail_after(kEofObject);
     if (*p_ != '}') {
+      // Most objects hold a few keys: room for four at once saves the
+      // growth steps of one, two and four entries.
+      entries.reserve(4);
       while (true) {
         if (*p_ != '"') return fail_at("key must be a string");
         ++p_;

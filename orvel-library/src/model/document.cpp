@@ -1,5 +1,7 @@
 #include "orvel-library/model/document.h"
 
+#include "orvel-library/model/bundle_path.h"
+
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/foundations/element_glue.h"
 #include "orvel-library/foundations/equal.h"
@@ -138,9 +140,8 @@ std::string FieldType<DocumentDate>::debug(const DocumentDate& d) {
 
 SourceResult<Value> DocumentElem::construct(EngineContext&, Args& args) {
   DocumentElem doc;
-  LW_TRY(std::optional<Str> path, args.take_positional<Str>());
-  if (!path) return support::err(args.missing_argument_error("path"));
-  doc.path = std::move(*path);
+  LW_TRY(BundlePath path, parse_bundle_path(args));
+  doc.path = std::move(path.text);
   LW_TRY(doc.format, args.take_named<OutputFormat>("format"));
   LW_TRY(doc.title, args.take_named<OptionalText>("title"));
   LW_TRY(doc.author, args.take_named<StrList>("author"));

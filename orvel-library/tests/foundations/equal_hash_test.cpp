@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "orvel-library/foundations/color_rgba8.h"
 #include "orvel-library/foundations/element_glue.h"
 #include "orvel-library/foundations/equal.h"
 #include "orvel-library/foundations/hash.h"
@@ -204,4 +205,26 @@ TEST(Hashing, CanonicalColours) {
   EXPECT_EQ(wrap_hue(360), 0);
   EXPECT_EQ(wrap_hue(-10), 350);
   EXPECT_EQ(wrap_hue(725), 5);
+}
+
+TEST(Hashing, ColoursAsFourBytes) {
+  auto process = [](ColorSpace s, float a, float b, float c, float d) {
+    Color col;
+    col.process = {s, {a, b, c, d}};
+    return col;
+  };
+  Color spot;
+  spot.kind = ColorKind::Spot;
+  spot.tint = 0.5;
+  const float nan = std::nanf("");
+  const std::pair<Color, uint32_t> cases[] = {
+      {process(ColorSpace::Luma, 0.5f, 1, 0, 0), 0xff808080u},  // 127.5 rounds up
+      {process(ColorSpace::Rgb, 1.2f, -0.1f, 0, 1), 0xff0000ffu},
+      {process(ColorSpace::Rgb, nan, 1, 0.2f, 0.4f), 0x6633ff00u},
+      {process(ColorSpace::Rgb, 1.0f / 255, 2.0f / 255, 3.0f / 255, 4.0f / 255), 0x04030201u},
+      // The hue is wrapped before it is scaled: 360 reads 0, then clamps.
+      {process(ColorSpace::Hsl, 360, 0, 0, 1), 0xff000000u},
+      {spot, 0x80808080u},
+  };
+  for (const auto& [c, want] : cases) EXPECT_EQ(color_to_rgba8(c), want) << std::hex << want;
 }

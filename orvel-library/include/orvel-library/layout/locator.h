@@ -16,6 +16,7 @@
 
 #include "orvel-library/foundations/location.h"
 #include "orvel-library/foundations/value.h"
+#include "orvel-library/introspection/measure_record.h"
 #include "orvel-utils/hash128_map.h"
 
 namespace orvel::library {
@@ -62,14 +63,6 @@ class LocatorLink {
   // kResolved published with release, so readers see `resolved_` whole.
   mutable std::atomic<uint8_t> state_{kUnresolved};
   mutable LinkValue resolved_;
-};
-
-// The convergence record of one measured element.
-struct MeasureIntrospection {
-  Hash128 key;
-  Hash128 base;
-  SpanBits measure_span = kDetachedSpan;
-  SpanBits elem_span = kDetachedSpan;
 };
 
 // What measurement asks of the running engine: the introspector's location
