@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -145,6 +146,32 @@ TEST(EcoVec, PlainRunsExtendAsElementByElement) {
   self.extend(self.begin(), self.begin());
   EXPECT_EQ(self.data(), before);
   EXPECT_EQ(self.size(), 256u);
+}
+
+// A run made in place: after the existing items, the other holder of a
+// shared buffer untouched, and a make that throws midway leaves the items
+// made before it.
+TEST(EcoVec, AppendMadeFillsARunInPlace) {
+  EcoVec<std::string> v{"first"};
+  EcoVec<std::string> held = v;
+  v.append_made(3, [](std::size_t i) { return std::string(20, static_cast<char>('a' + i)); });
+  ASSERT_EQ(v.size(), 4u);
+  EXPECT_EQ(v[0], "first");
+  EXPECT_EQ(v[3], std::string(20, 'c'));
+  EXPECT_EQ(held.size(), 1u);
+
+  EcoVec<int> none;
+  none.append_made(0, [](std::size_t) { return 1; });
+  EXPECT_EQ(none.data(), nullptr);
+
+  EXPECT_THROW(v.append_made(5,
+                             [](std::size_t i) {
+                               if (i == 2) throw std::runtime_error("made two");
+                               return std::string("x");
+                             }),
+               std::runtime_error);
+  ASSERT_EQ(v.size(), 6u);
+  EXPECT_EQ(v[5], "x");
 }
 
 // Threads copy one shared vector and change their copies; the original and

@@ -397,14 +397,15 @@ struct ArrayRange {
     if (count > kMaxArrayResultItems)
       return support::err(error_at(call.span, Str(kResultTooLarge)));
     EcoVec<Value> out;
-    out.reserve(static_cast<size_t>(count));
-    // The count ends the walk; the value before an overflowing step is the
-    // last one emitted.
-    int64_t x = r.start;
-    for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
-      out.push_back(Value::integer(x));
-      if (__builtin_add_overflow(x, r.step, &x)) break;
-    }
+    // The count ends the walk, so only the step after the last item can
+    // overflow; it is taken wrapping and never read.
+    uint64_t x = static_cast<uint64_t>(r.start);
+    const uint64_t step = static_cast<uint64_t>(r.step);
+    out.append_made(static_cast<size_t>(count), [&](size_t) {
+      Value item = Value::integer(static_cast<int64_t>(x));
+      x += step;
+      return item;
+    });
     return Value::array(std::move(out));
   }
 };

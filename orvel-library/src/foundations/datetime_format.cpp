@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "orvel-library/foundations/datetime.h"
 
@@ -394,18 +395,70 @@ struct Writer {
   }
 };
 
+// Documents display many datetimes with one pattern: the last sound pattern
+// read on this thread is kept with its items, so checking it again costs a
+// comparison and writing it skips the parse.
+constexpr size_t kKeptPattern = 256;
+
+struct PatternItem {
+  FormatComponent component;
+  bool is_literal = false;
+  uint16_t start = 0;  // a literal's bytes in the kept pattern
+  uint16_t size = 0;
+};
+
+struct KeptPattern {
+  std::string text;  // the empty pattern is sound and has no items
+  std::vector<PatternItem> items;
+};
+
+KeptPattern& kept_pattern() {
+  thread_local KeptPattern kept;
+  return kept;
+}
+
+// Records the items; literals point into the pattern read.
+struct Recorder {
+  std::string_view pattern;
+  std::vector<PatternItem>& items;
+  void literal(std::string_view text) {
+    PatternItem item;
+    item.is_literal = true;
+    item.start = static_cast<uint16_t>(text.data() - pattern.data());
+    item.size = static_cast<uint16_t>(text.size());
+    items.push_back(item);
+  }
+  Outcome component(const FormatComponent& c) {
+    PatternItem item;
+    item.component = c;
+    items.push_back(item);
+    return {};
+  }
+};
+
+// Reads `pattern` into the kept one, which is left as it was when the
+// pattern is faulty or too long to keep; the outcome is the check's.
+Outcome keep_pattern(std::string_view pattern) {
+  if (pattern.size() > kKeptPattern) {
+    Checker checker;
+    return PatternParser<Checker>(pattern, checker).parse();
+  }
+  thread_local std::vector<PatternItem> read;
+  read.clear();
+  Recorder recorder{pattern, read};
+  Outcome checked = PatternParser<Recorder>(pattern, recorder).parse();
+  if (!checked) return checked;
+  KeptPattern& kept = kept_pattern();
+  kept.text.assign(pattern);
+  kept.items.swap(read);
+  return {};
+}
+
 }  // namespace
 
 Outcome check_datetime_pattern(std::string_view pattern) {
-  // Documents display many datetimes with one pattern: the last pattern
-  // found sound on this thread is not read again (the empty one is sound).
-  constexpr size_t kKeptPattern = 256;
-  thread_local std::string last_sound;
-  if (pattern == last_sound) return {};
-  Checker checker;
-  Outcome checked = PatternParser<Checker>(pattern, checker).parse();
-  if (checked && pattern.size() <= kKeptPattern) last_sound.assign(pattern);
-  return checked;
+  if (pattern == kept_pattern().text) return {};
+  return keep_pattern(pattern);
 }
 
 std::string_view default_datetime_pattern(const Datetime& d) {
@@ -423,7 +476,21 @@ Outcome format_datetime(const Datetime& d, std::string_view pattern, std::string
   // Most patterns write about as many bytes as they hold.
   out.reserve(out.size() + pattern.size() + 8);
   Writer writer{d, out};
-  return PatternParser<Writer>(pattern, writer).parse();
+  const KeptPattern& kept = kept_pattern();
+  if (pattern != kept.text) {
+    // A faulty pattern is written as it is read, so that a component the
+    // datetime cannot supply still fails before a later fault.
+    if (!keep_pattern(pattern) || pattern != kept.text)
+      return PatternParser<Writer>(pattern, writer).parse();
+  }
+  for (const PatternItem& item : kept.items) {
+    if (item.is_literal) {
+      writer.literal(std::string_view(kept.text).substr(item.start, item.size));
+    } else {
+      LW_TRY_VOID(writer.component(item.component));
+    }
+  }
+  return {};
 }
 
 }  // namespace orvel::library

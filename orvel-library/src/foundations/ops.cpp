@@ -73,18 +73,12 @@ std::optional<Value> join_pair(Value& l, Value& r) {
       return Value::str(concat_str(symbol_str(l), r.as_str()));
     case pair(K::Symbol, K::Content):
       return join_content(symbol_element_content(symbol_resolve_text(l)), std::move(r));
-    case pair(K::Str, K::Symbol): {
-      Str s = l.as_str();
-      l = Value();
-      return Value::str(concat_str(std::move(s), symbol_str(r)));
-    }
-    case pair(K::Str, K::Str): {
-      // Dropping l's own count first leaves the buffer unshared when the
-      // caller held the only other one, so the append happens in place.
-      Str s = l.as_str();
-      l = Value();
-      return Value::str(concat_str(std::move(s), r.as_str()));
-    }
+    case pair(K::Str, K::Symbol):
+      return Value::str(concat_str(std::move(l.str_mut()), symbol_str(r)));
+    case pair(K::Str, K::Str):
+      // Moved out of l, the text stays unshared when the caller held the
+      // only other count, so the append happens in place.
+      return Value::str(concat_str(std::move(l.str_mut()), r.as_str()));
     case pair(K::Str, K::Content):
       return join_content(text_element_content(l.as_str()), std::move(r));
     case pair(K::Bytes, K::Bytes):

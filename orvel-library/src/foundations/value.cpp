@@ -106,47 +106,6 @@ const WithRecord* FuncRef::with() const { return static_cast<const WithRecord*>(
 
 // ---- Constructors ----
 
-Value Value::auto_() { return with_tag(ValueKind::Auto); }
-Value Value::boolean(bool truth) {
-  Value out = with_tag(ValueKind::Bool);
-  out.bits_.payload.boolean = truth;
-  return out;
-}
-Value Value::integer(int64_t number) {
-  Value out = with_tag(ValueKind::Int);
-  out.bits_.payload.integer = number;
-  return out;
-}
-Value Value::float_(double number) {
-  Value out = with_tag(ValueKind::Float);
-  out.bits_.payload.floating = number;
-  return out;
-}
-Value Value::length(Length size) {
-  Value out = with_tag(ValueKind::Length);
-  out.bits_.payload.length = size;
-  return out;
-}
-Value Value::angle(Angle turn) {
-  Value out = with_tag(ValueKind::Angle);
-  out.bits_.payload.angle = turn;
-  return out;
-}
-Value Value::ratio(Ratio part) {
-  Value out = with_tag(ValueKind::Ratio);
-  out.bits_.payload.ratio = part;
-  return out;
-}
-Value Value::relative(Rel size) {
-  Value out = with_tag(ValueKind::Relative);
-  out.bits_.payload.relative = size;
-  return out;
-}
-Value Value::fraction(Fr share) {
-  Value out = with_tag(ValueKind::Fraction);
-  out.bits_.payload.fraction = share;
-  return out;
-}
 Value Value::color(Color colour) {
   Value out = with_tag(ValueKind::Color, static_cast<uint8_t>(colour.kind));
   if (colour.kind == ColorKind::Process) {
@@ -201,11 +160,6 @@ Value Value::version(EcoVec<uint32_t> components) {
   out.put(std::move(components));
   return out;
 }
-Value Value::str(Str text) {
-  Value out = with_tag(ValueKind::Str);
-  out.put(std::move(text));
-  return out;
-}
 Value Value::bytes(Rc<ByteSource> record) {
   Value out = with_tag(ValueKind::Bytes);
   out.put(std::move(record));
@@ -241,11 +195,6 @@ Value Value::content(Rc<ContentHeader> header, const ElementRecord* element, Spa
 Value Value::styles(EcoVec<Style> list) {
   Value out = with_tag(ValueKind::Styles);
   out.put(std::move(list));
-  return out;
-}
-Value Value::array(EcoVec<Value> items) {
-  Value out = with_tag(ValueKind::Array);
-  out.put(std::move(items));
   return out;
 }
 Value Value::dict(Rc<DictRecord> record) {

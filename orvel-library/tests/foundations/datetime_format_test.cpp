@@ -156,3 +156,36 @@ TEST(DatetimeDisplay, SuccessiveDisplaysShareNoText) {
             "error: failed to format datetime (insufficient information) @100");
   EXPECT_EQ(display(date(2012, 8, 3), "[day]"), "\"03\"");
 }
+
+// The formatter on its own: a kept pattern, a faulty one (written as it is
+// read, so a component the datetime lacks fails before a later fault) and
+// one too long to keep give what reading each afresh gives.
+TEST(DatetimePattern, FormatterReadsEachPatternAfresh) {
+  std::string long_pattern;
+  for (int i = 0; i < 40; ++i) long_pattern += "[day].[month] ";
+  std::string long_text;
+  for (int i = 0; i < 40; ++i) long_text += "03.08 ";
+  struct Case {
+    std::string pattern;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"[year]-[month]", "2012-08"},
+      {"[day] \\[x]", "03 [x]"},
+      {"[hour] [day", "failed to format datetime (insufficient information)"},
+      {"[year] [day", "missing closing bracket for bracket at index 7"},
+      {long_pattern, long_text},
+      {"[year]-[month]", "2012-08"},
+      {"", ""},
+  };
+  const Datetime d = Datetime::make_date(2012, 8, 3);
+  for (int round = 0; round < 2; ++round)
+    for (const Case& c : cases) {
+      EXPECT_EQ(parse_error("[month]"), "ok");
+      std::string out = "<";
+      auto written = format_datetime(d, c.pattern, out);
+      EXPECT_EQ(written ? out.substr(1) : written.error(), c.expected) << c.pattern;
+      written = format_datetime(d, c.pattern, out = "<");
+      EXPECT_EQ(written ? out.substr(1) : written.error(), c.expected) << c.pattern;
+    }
+}

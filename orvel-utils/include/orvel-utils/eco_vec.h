@@ -7,7 +7,7 @@
 //
 // Reading: size(), empty(), data(), operator[], begin()/end(), front(),
 // back(), as_span(). Changing (copy-on-write): push_back, emplace_back,
-// pop_back, insert, remove, truncate, clear, reserve, extend, at_mut,
+// append_made, pop_back, insert, remove, truncate, clear, reserve, extend, at_mut,
 // make_mut (a mutable span of all elements). Indices out of range in the
 // changing operations throw support::InvariantFailure.
 #pragma once
@@ -110,6 +110,19 @@ class EcoVec {
   }
   void push_back(const T& v) { emplace_back(v); }
   void push_back(T&& v) { emplace_back(std::move(v)); }
+
+  // Appends n elements, the i-th made by make(i), with one capacity check:
+  // a run built in a loop makes each element straight into its slot.
+  template <class Make>
+  void append_made(std::size_t n, Make&& make) {
+    if (n == 0) return;
+    ensure_unique(n);
+    T* at = elems(h_) + h_->len;
+    for (std::size_t i = 0; i < n; ++i) {
+      new (at + i) T(make(i));
+      ++h_->len;  // counted one by one, so a throwing make leaves a sound vector
+    }
+  }
 
   // Removes the last element and returns it (the vector must not be empty).
   T pop_back() {

@@ -4,8 +4,8 @@
 //
 // The language is the authors': its syntax and every message are fixed.
 // Positions in messages are byte positions in the pattern, from 0. One
-// parser serves both: it hands literal runs and components to a checker or
-// a writer as it reads them, so no list of items is ever built.
+// parser serves both; the last sound pattern of each thread is kept with
+// its items, so it is neither checked nor parsed again.
 #pragma once
 
 #include <string>

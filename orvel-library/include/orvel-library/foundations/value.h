@@ -106,16 +106,50 @@ class Value {
   void swap(Value& other) noexcept { std::swap(bits_, other.bits_); }
 
   // ---- Constructors, one per variant ----
+  // The plain variants are built inline: the evaluator's loops make one
+  // per step, and a call for four stores cost more than the stores.
   static Value none() { return Value(); }
-  static Value auto_();
-  static Value boolean(bool truth);
-  static Value integer(int64_t number);
-  static Value float_(double number);
-  static Value length(Length size);
-  static Value angle(Angle turn);
-  static Value ratio(Ratio part);
-  static Value relative(Rel size);
-  static Value fraction(Fr share);
+  static Value auto_() { return with_tag(ValueKind::Auto); }
+  static Value boolean(bool truth) {
+    Value out = with_tag(ValueKind::Bool);
+    out.bits_.payload.boolean = truth;
+    return out;
+  }
+  static Value integer(int64_t number) {
+    Value out = with_tag(ValueKind::Int);
+    out.bits_.payload.integer = number;
+    return out;
+  }
+  static Value float_(double number) {
+    Value out = with_tag(ValueKind::Float);
+    out.bits_.payload.floating = number;
+    return out;
+  }
+  static Value length(Length size) {
+    Value out = with_tag(ValueKind::Length);
+    out.bits_.payload.length = size;
+    return out;
+  }
+  static Value angle(Angle turn) {
+    Value out = with_tag(ValueKind::Angle);
+    out.bits_.payload.angle = turn;
+    return out;
+  }
+  static Value ratio(Ratio part) {
+    Value out = with_tag(ValueKind::Ratio);
+    out.bits_.payload.ratio = part;
+    return out;
+  }
+  static Value relative(Rel size) {
+    Value out = with_tag(ValueKind::Relative);
+    out.bits_.payload.relative = size;
+    return out;
+  }
+  static Value fraction(Fr share) {
+    Value out = with_tag(ValueKind::Fraction);
+    out.bits_.payload.fraction = share;
+    return out;
+  }
   static Value color(Color colour);
   static Value gradient(Rc<GradientRecord> record);
   static Value tiling(Rc<TilingRecord> record);
@@ -123,7 +157,11 @@ class Value {
   static Value symbol_list(const SymbolVariantEntry* list, size_t count);
   static Value symbol_modified(Rc<SymbolRecord> record);
   static Value version(EcoVec<uint32_t> components);
-  static Value str(Str text);
+  static Value str(Str text) {
+    Value out = with_tag(ValueKind::Str);
+    out.put(std::move(text));
+    return out;
+  }
   static Value bytes(Rc<ByteSource> record);
   static Value label(uint64_t pico_id);
   static Value datetime(Datetime when);
@@ -131,7 +169,11 @@ class Value {
   static Value duration(Duration elapsed);
   static Value content(Rc<ContentHeader> header, const ElementRecord* element, SpanBits span);
   static Value styles(EcoVec<Style> list);
-  static Value array(EcoVec<Value> items);
+  static Value array(EcoVec<Value> items) {
+    Value out = with_tag(ValueKind::Array);
+    out.put(std::move(items));
+    return out;
+  }
   static Value dict(Rc<DictRecord> record);
   static Value func_native(const FunctionRecord* record, SpanBits span = kDetachedSpan);
   static Value func_element(const ElementRecord* record, SpanBits span = kDetachedSpan);
@@ -213,6 +255,8 @@ class Value {
 
   // Mutable access for copy-on-write changes of the owned collections.
   EcoVec<Value>& array_mut() { return slot_mut<EcoVec<Value>>(); }
+  // A string's text, so a join can move it out instead of sharing it.
+  Str& str_mut() { return slot_mut<Str>(); }
   EcoVec<Arg>& args_mut() { return slot_mut<EcoVec<Arg>>(); }
   Rc<ByteSource>& bytes_mut() { return slot_mut<Rc<ByteSource>>(); }
   Rc<DictRecord>& dict_mut() { return slot_mut<Rc<DictRecord>>(); }
@@ -324,6 +368,8 @@ class Value {
   FuncKind func_kind() const { return static_cast<FuncKind>(bits_.sub); }
   // Variants whose copy is a copy of the bits (the list's third column).
   bool is_trivial() const noexcept {
+    // Numbers and measures, the commonest values, answer with one compare.
+    if (bits_.tag <= static_cast<uint8_t>(ValueKind::Fraction)) return true;
     switch (kind()) {
 #define ORVEL_VALUE_KIND(kind, handle, trivial) \
   case ValueKind::kind:                         \
