@@ -1,7 +1,7 @@
 // Processing a long math list and cutting a row into alignment columns.
-// Each iteration builds its entries untimed, since both passes consume them.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -43,42 +43,52 @@ std::vector<MathIrEntry> math_list(size_t n, bool aligned) {
   return out;
 }
 
-void BM_ProcessMathRun(benchmark::State& state) {
+// Both passes consume their entries, so inputs are built a batch at a time
+// with the timer paused, and the outputs and spent inputs dropped with it
+// paused too: the pause's own cost (see BM_PauseOverhead) is shared by a
+// whole batch, well below the pass itself. A batch holds about 8,000
+// entries, so that its inputs stay in the cache as a pass's freshly
+// resolved ones would.
+size_t batch_size(size_t entries) { return std::max<size_t>(8, 8000 / entries); }
+
+template <class Output, class Pass>
+void run_batched(benchmark::State& state, bool aligned, Pass pass) {
+  std::vector<std::vector<MathIrEntry>> inputs;
+  const size_t batch = batch_size(static_cast<size_t>(state.range(0)));
+  std::vector<Output> outputs;
+  outputs.reserve(batch);
+  size_t next = batch;
   for (auto _ : state) {
-    state.PauseTiming();
-    std::vector<MathIrEntry> entries = math_list(static_cast<size_t>(state.range(0)), false);
-    state.ResumeTiming();
-    ProcessedRun run = process_math_run(entries, false);
-    benchmark::DoNotOptimize(run.items.size());
-    state.PauseTiming();
-    {
-      ProcessedRun dropped = std::move(run);
-      std::vector<MathIrEntry> gone = std::move(entries);
+    if (next == batch) {
+      state.PauseTiming();
+      outputs.clear();
+      inputs.clear();
+      for (size_t i = 0; i < batch; ++i)
+        inputs.push_back(math_list(static_cast<size_t>(state.range(0)), aligned));
+      next = 0;
+      state.ResumeTiming();
     }
-    state.ResumeTiming();
+    outputs.push_back(pass(inputs[next++]));
+    benchmark::DoNotOptimize(outputs.back());
   }
+}
+
+void BM_ProcessMathRun(benchmark::State& state) {
+  run_batched<ProcessedRun>(state, false, [](std::vector<MathIrEntry>& entries) {
+    return process_math_run(entries, false);
+  });
 }
 BENCHMARK(BM_ProcessMathRun)->Arg(1000);
 
 void BM_SplitAtAlignPoints(benchmark::State& state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::vector<MathIrEntry> entries = math_list(static_cast<size_t>(state.range(0)), true);
-    state.ResumeTiming();
-    MathItems columns = split_at_align_points(entries, StyleChain(no_styles()));
-    benchmark::DoNotOptimize(columns.size());
-    state.PauseTiming();
-    {
-      MathItems dropped = std::move(columns);
-      std::vector<MathIrEntry> gone = std::move(entries);
-    }
-    state.ResumeTiming();
-  }
+  run_batched<MathItems>(state, true, [](std::vector<MathIrEntry>& entries) {
+    return split_at_align_points(entries, StyleChain(no_styles()));
+  });
 }
 BENCHMARK(BM_SplitAtAlignPoints)->Arg(100);
 
-// The untimed set-up's own cost: the two pauses of each iteration alone,
-// to be taken off the figures above.
+// Two pauses of the timer, what each iteration once paid; a batch above
+// pays one for all its iterations.
 void BM_PauseOverhead(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();

@@ -14,7 +14,8 @@
 // points, "inf" for unbounded; neither axis expands) instead of pages and
 // prints each region's frame. `orvel math` evaluates the same way and
 // prints, for each equation in the document's sequences and styled content
-// in order, its math item tree, then the warnings and errors.
+// in order, its math item tree, then the warnings and errors; with
+// `--target html` it resolves them as the HTML export would.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -63,7 +64,7 @@ constexpr const char* kUsage =
     "                  [--scope] [--html] [--pdf-a11y-extras] [--inspect LINE:COL] FILE\n"
     "       orvel eval [--mode markup|code|math] -e TEXT\n"
     "       orvel realize [--fragment] [eval's options] FILE | -e TEXT\n"
-    "       orvel math [eval's options] FILE | -e TEXT\n"
+    "       orvel math [--target paged|html] [eval's options] FILE | -e TEXT\n"
     "       orvel layout [--region WIDTH,HEIGHT[,HEIGHT...]] [eval's options] FILE | -e TEXT\n"
     "       orvel compile [--root DIR] [--package-dir DIR] [--font-dir DIR] [--today YYYY-MM-DD]\n"
     "                     [--pages 2-3,5-] [--pdf-standard a-2b,ua-1] [--pdf-version 1.4..2.0]\n"
@@ -91,6 +92,7 @@ struct Options {
   bool fragment = false;
   bool layout = false;
   bool math = false;
+  library::Target target = library::Target::Paged;
   std::optional<library::Regions> region;
 };
 
@@ -215,13 +217,13 @@ std::optional<library::SpanBits> span_at(const syntax::SourceFile& source, std::
 }
 
 
-library::Styles paged_target_styles() {
+library::Styles target_styles(library::Target which) {
   library::Styles paged;
   library::Property target;
   target.element = &library::element_record<library::TargetElem>();
   target.field = 0;
   target.value = library::Rc<library::PropertyValue>(
-      library::make_rc<library::TypedProperty<library::Target>>(library::Target::Paged));
+      library::make_rc<library::TypedProperty<library::Target>>(which));
   paged.push_back(library::Style(std::move(target)));
   return paged;
 }
@@ -253,7 +255,7 @@ void print_document_info(const library::DocumentInfo& info) {
 }
 
 // Prints evaluation's warnings and errors when it failed. Otherwise runs
-// `step` on the content with the tool's engine under the paged target
+// `step` on the content with the tool's engine under the given target
 // (it prints what it made and returns its errors, if any), then prints the
 // warnings, the delayed errors and the step's errors.
 template <class Step>
@@ -261,7 +263,8 @@ int run_after_eval(const tool::TestWorld& world, const utils::Tracked<library::W
                    const utils::TrackedMut<library::DiagnosticSink>& tsink,
                    const utils::Tracked<library::NestingRoute>& troute,
                    const library::DiagnosticSink& sink,
-                   const library::SourceResult<Value>& evaluated, Step&& step) {
+                   const library::SourceResult<Value>& evaluated, Step&& step,
+                   library::Target target = library::Target::Paged) {
   if (!evaluated) {
     for (const auto& w : sink.warnings()) print_diagnostic(world, w);
     for (const auto& e : evaluated.error()) print_diagnostic(world, e);
@@ -275,7 +278,7 @@ int run_after_eval(const tool::TestWorld& world, const utils::Tracked<library::W
   engine.world = &tracked;
   engine.sink = &tsink;
   engine.route = &troute;
-  library::Styles paged = paged_target_styles();
+  library::Styles paged = target_styles(target);
   std::optional<library::DiagList> errors = step(engine, content, library::StyleChain(paged));
   for (const auto& w : sink.warnings()) print_diagnostic(world, w);
   for (const auto& e : sink.delayed()) print_diagnostic(world, e);
@@ -441,7 +444,8 @@ int run_eval(const Options& opt) {
                             return print_laid_out_regions(e, c, s, *opt.region);
                           });
   if (opt.layout) return run_after_eval(world, tracked, tsink, troute, sink, result, &print_laid_out);
-  if (opt.math) return run_after_eval(world, tracked, tsink, troute, sink, result, &print_math);
+  if (opt.math)
+    return run_after_eval(world, tracked, tsink, troute, sink, result, &print_math, opt.target);
   if (result) {
     const Value& v = *result;
     if (v.is(library::ValueKind::Module)) {
@@ -498,6 +502,10 @@ int main(int argc, char** argv) {
       if (!(v = value())) return usage(a + " takes a value");
       opt.region = parse_regions(*v);
       if (!opt.region) return usage("--region takes WIDTH,HEIGHT[,HEIGHT...] in points");
+    } else if (a == "--target" && opt.math) {
+      if (!(v = value()) || (*v != "paged" && *v != "html"))
+        return usage("--target takes paged or html");
+      opt.target = *v == "html" ? library::Target::Html : library::Target::Paged;
     } else if (a == "--root" || a == "--package-dir" || a == "--font-dir" || a == "--today" ||
                a == "--inspect" || a == "--mode" || a == "-e") {
       if (!(v = value())) return usage(a + " takes a value");

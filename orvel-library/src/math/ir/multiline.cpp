@@ -28,6 +28,17 @@ MathItems split_at_align_points(std::span<MathIrEntry> row, const StyleChain& st
   for (const MathIrEntry& entry : row) count += entry.is_align_point();
   MathItems out;
   out.reserve(count);
+  // Every column of several items is wrapped in a run under the same chain,
+  // so its header is read from the chain once.
+  std::optional<MathHeader> header;
+  auto close_column = [&](MathItems&& items) {
+    if (items.size() == 1) {
+      out.push_back(std::move(items.front()));
+      return;
+    }
+    if (!header) header = math_style_of_chain(styles, std::nullopt, kDetachedSpan);
+    out.emplace_back(MathComponent(*header, MathIrKind(std::move(items)), styles));
+  };
   // Each column's room is taken once, up to the next alignment point.
   auto column_length = [&](size_t from) {
     size_t n = 0;
@@ -41,7 +52,7 @@ MathItems split_at_align_points(std::span<MathIrEntry> row, const StyleChain& st
   for (size_t i = 0; i < row.size(); ++i) {
     MathIrEntry& entry = row[i];
     if (entry.is_align_point()) {
-      out.push_back(column_item(std::move(column), styles));
+      close_column(std::move(column));
       column = MathItems();
       column.reserve(column_length(i + 1));
       ++columns;
@@ -58,9 +69,10 @@ MathItems split_at_align_points(std::span<MathIrEntry> row, const StyleChain& st
         if (columns % 2 == 0 && c && is_operator(*c)) item.component().suppress_lspace = true;
       }
     }
-    column.push_back(std::move(entry).take_item());
+    // Moved straight into the column: the row is consumed.
+    column.push_back(std::move(item));
   }
-  out.push_back(column_item(std::move(column), styles));
+  close_column(std::move(column));
   return out;
 }
 

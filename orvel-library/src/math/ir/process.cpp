@@ -140,10 +140,9 @@ void give_left_space(MathComponent& right, double em) {
   if (!right.lspace) right.lspace = em;
 }
 
-}  // namespace
-
-std::optional<MathIrItem> spacing_between(MathIrItem& left, std::optional<MathIrItem> space,
-                                          MathComponent& right) {
+// The rules of `spacing_between`: whether a source space between the two
+// stays, after setting the spacing either side takes.
+bool keeps_space(MathIrItem& left, MathComponent& right) {
   using C = MathClass;
   const C l = effective_class(left, true);
   C r = right.cls.value_or(C::Normal);
@@ -152,41 +151,48 @@ std::optional<MathIrItem> spacing_between(MathIrItem& left, std::optional<MathIr
   const bool left_script = in_script_size(left);
   const bool right_script = right.size == MathSize::Script || right.size == MathSize::ScriptScript;
 
-  if (r == C::Punctuation || l == C::Opening) return std::nullopt;
+  if (r == C::Punctuation || l == C::Opening) return false;
   if (l == C::Punctuation) {
     if (!left_script) give_right_space(left, kThinSpace);
-    return std::nullopt;
+    return false;
   }
-  if (r == C::Closing || (l == C::Relation && r == C::Relation)) return std::nullopt;
+  if (r == C::Closing || (l == C::Relation && r == C::Relation)) return false;
   if (l == C::Relation && !left_script) {
     give_right_space(left, kThickSpace);
-    return std::nullopt;
+    return false;
   }
   if (r == C::Relation && !right_script) {
     give_left_space(right, kThickSpace);
-    return std::nullopt;
+    return false;
   }
   if (l == C::Binary && !left_script) {
     give_right_space(left, kMediumSpace);
-    return std::nullopt;
+    return false;
   }
   if (r == C::Binary && !right_script) {
     give_left_space(right, kMediumSpace);
-    return std::nullopt;
+    return false;
   }
-  if (l == C::Large && (r == C::Opening || r == C::Fence)) return std::nullopt;
+  if (l == C::Large && (r == C::Opening || r == C::Fence)) return false;
   if (l == C::Large) {
     give_right_space(left, kThinSpace);
-    return std::nullopt;
+    return false;
   }
   if (r == C::Large) {
     give_left_space(right, kThinSpace);
-    return std::nullopt;
+    return false;
   }
   bool right_spaced = right.cls == C::Fence ||
                       (right.spaced && (!right.cls || *right.cls == C::Normal ||
                                         *right.cls == C::Alphabetic));
-  if (is_spaced(left) || right_spaced) return space;
+  return is_spaced(left) || right_spaced;
+}
+
+}  // namespace
+
+std::optional<MathIrItem> spacing_between(MathIrItem& left, std::optional<MathIrItem> space,
+                                          MathComponent& right) {
+  if (keeps_space(left, right)) return space;
   return std::nullopt;
 }
 
@@ -229,7 +235,9 @@ void push_weak_spacing(InlineEntries& out, MathIrEntry entry) {
 ProcessedRun process_math_run(std::span<MathIrEntry> entries, bool drop_linebreaks) {
   ProcessedRun run{InlineEntries(entries.size())};
   InlineEntries& out = run.items;
-  std::optional<MathIrItem> pending_space;
+  // The source space waiting for the next component, left in its entry so
+  // that it moves once, into the output, if it stays.
+  MathIrEntry* pending_space = nullptr;
   size_t last = kNowhere;
 
   for (MathIrEntry& entry : entries) {
@@ -245,17 +253,16 @@ ProcessedRun process_math_run(std::span<MathIrEntry> entries, bool drop_linebrea
           break;
         }
         if (last != kNowhere) {
-          std::optional<MathIrItem> space = std::move(pending_space);
-          pending_space.reset();
-          std::optional<MathIrItem> kept = spacing_between(out[last].item(), std::move(space), c);
-          if (kept) out.insert(last + 1, MathIrEntry(std::move(*kept)));
+          MathIrEntry* space = pending_space;
+          pending_space = nullptr;
+          if (keeps_space(out[last].item(), c) && space) out.insert(last + 1, std::move(*space));
         }
         last = out.size();
         out.push_back(std::move(entry));
         break;
       }
       case MathIrEntry::Variant::Spacing:
-        pending_space.reset();
+        pending_space = nullptr;
         if (entry.item().spacing().weak)
           push_weak_spacing(out, std::move(entry));
         else
@@ -263,7 +270,7 @@ ProcessedRun process_math_run(std::span<MathIrEntry> entries, bool drop_linebrea
         last = kNowhere;
         break;
       case MathIrEntry::Variant::Space:
-        if (last != kNowhere) pending_space = std::move(entry).take_item();
+        if (last != kNowhere) pending_space = &entry;
         break;
       case MathIrEntry::Variant::Tag:
         out.push_back(std::move(entry));
@@ -272,7 +279,7 @@ ProcessedRun process_math_run(std::span<MathIrEntry> entries, bool drop_linebrea
         run.saw_linebreak = true;
         if (drop_linebreaks) break;
         out.push_back(std::move(entry));
-        pending_space.reset();
+        pending_space = nullptr;
         ++run.linebreaks;
         last = kNowhere;
         break;
