@@ -98,6 +98,9 @@ size_t item_text_len(const ParItem& item) { return par_item_text_form(item).size
 
 void shape_text_run(EngineContext& engine, Preparation& prep, const std::vector<uint8_t>& levels,
                     size_t start, size_t end, const StyleChain& styles) {
+  // An empty run shapes nothing; at the paragraph's end its start is one
+  // past the last bidi level, so it must not be read.
+  if (start == end) return;
   Lang lang = text_get<Lang>(styles, text_field::kLang, Lang{});
   OptRegion region = text_get<OptRegion>(styles, text_field::kRegion, OptRegion{});
   const SmartScript* set = text_property_in<SmartScript>(styles, text_field::kScript);

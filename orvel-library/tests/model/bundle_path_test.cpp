@@ -85,7 +85,9 @@ TEST(BundlePath, LocationInOtherDocument) {
     i.anchor = c.anchor;
     DocumentPlace p = location_in_other_document(i, c.current, Location{});
     EXPECT_EQ(p.kind, c.kind);
-    if (p.kind != K::Unknown) EXPECT_EQ(p.anchor.view(), "x");
+    if (p.kind != K::Unknown) {
+      EXPECT_EQ(p.anchor.view(), "x");
+    }
     if (p.kind == K::Other) {
       EXPECT_EQ(p.current_path.view(), "/a.html");
       EXPECT_EQ(p.location_path.view(), "/b.html");
