@@ -260,7 +260,7 @@ support::Result<LaidOutBook, std::string> build_book(const BookInput& input,
   // data is freed: a walk that frees dropped entries meanwhile would
   // contend with that freeing for the allocator's locks.
   EvictAfterRun evict;
-  const InteriorData data = front_matter_units(input, resolved);
+  InteriorData data = front_matter_units(input, resolved);
   if (data.words == 0)
     return support::err(std::string(kNoText));
 
@@ -272,6 +272,9 @@ support::Result<LaidOutBook, std::string> build_book(const BookInput& input,
                                 shared_text(json::write_compact(spec)), pictures);
     };
   }
+  // Nothing reads the data's tree after its text: freed now, its thousands
+  // of nodes would otherwise go between the last compile and the summary.
+  data.book = json::Value();
   const auto start = std::chrono::steady_clock::now();
   PassContext context{resolved, profile, trim, margins, compiler, progress};
   GutterResult result;

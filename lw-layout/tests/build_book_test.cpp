@@ -132,6 +132,20 @@ TEST(GutterLoop, SixPassesThenTheFinalChoice) {
   EXPECT_EQ(settling.compiled, (std::vector<double>{0.1, 0.2, 0.3, 0.5, 0.4, 0.5}));
   EXPECT_DOUBLE_EQ(some->inside, 0.5);
   EXPECT_EQ(some->passes, 5u);
+
+  // Six passes without a repeat or a stable margin, two of them wide enough
+  // for their pages (0.5 for 350, 0.7 for 550): the wider one is made again
+  // after the sixth, which asked for 0.8.
+  Script wandering;
+  for (auto [inside, pages] : {std::pair{0.1, 150u}, {0.2, 450u}, {0.5, 350u}, {0.4, 650u},
+                               {0.7, 550u}, {0.6, 750u}})
+    wandering.at(inside, pages);
+  auto six = gutter_loop(bands, 0, 0, std::ref(wandering));
+  ASSERT_TRUE(six);
+  EXPECT_EQ(wandering.compiled, (std::vector<double>{0.1, 0.2, 0.5, 0.4, 0.7, 0.6, 0.7}));
+  EXPECT_DOUBLE_EQ(six->inside, 0.7);
+  EXPECT_EQ(six->passes, 6u);
+  EXPECT_EQ(six->document.page_count(), 550u);
 }
 
 // The first margin follows the estimate of words ÷ 300 pages, at least 24:
