@@ -254,7 +254,9 @@ TEST(BuildBook, ProgressStepsThroughEveryPass) {
     std::vector<Step> seen;
     progress.on_step = [&](const LayoutProgress& p) {
       seen.push_back({p.phase.load(), p.pass.load(), p.inside.load(), p.last_pages.load()});
-      if (seen.size() == 1) EXPECT_NE(p.started_ns.load(), 0) << c.name;
+      if (seen.size() == 1) {
+        EXPECT_NE(p.started_ns.load(), 0) << c.name;
+      }
     };
     auto laid_out = build_book(book_of(30000), default_settings(), &progress, s.compiler());
     ASSERT_TRUE(laid_out) << c.name << ": " << laid_out.error();
