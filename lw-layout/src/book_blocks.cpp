@@ -80,12 +80,44 @@ json::Value image_block(const json::Value& node, const BlockContext& context) {
   return block;
 }
 
+bool is_break(const json::Value& run) {
+  const json::Value& br = member(run, "br");
+  return br.is_boolean() && br.get<bool>();
+}
+
+// Whether the runs' text (`runs_text`) holds a character that is not white
+// space; read run by run, stopping at the first such character.
+bool has_visible_text(const json::Value& runs) {
+  for (const json::Value& run : runs) {
+    if (is_break(run)) continue;
+    const std::string_view x = text_or_empty(member(run, "x"));
+    for (std::size_t pos = 0; pos < x.size();)
+      if (!text::is_white_space(text::next_scalar(x, pos))) return true;
+  }
+  return false;
+}
+
 // Runs of a paragraph-like node, or nothing when they hold no visible text.
 std::optional<json::Value> visible_runs(const json::Value& node) {
   json::Value runs = json::Value::array();
   inline_runs(node, runs);
-  if (text::trim_white_space(runs_text(runs)).empty()) return std::nullopt;
+  if (!has_visible_text(runs)) return std::nullopt;
   return runs;
+}
+
+// The words of `runs_text`, counted run by run without joining them: a line
+// break ends a word as its newline would.
+std::uint64_t runs_word_count(const json::Value& runs) {
+  text::WordCounter counter;
+  if (!runs.is_array()) return 0;
+  for (const json::Value& run : runs) {
+    if (is_break(run)) {
+      counter.separate();
+    } else {
+      counter.feed(text_or_empty(member(run, "x")));
+    }
+  }
+  return counter.words();
 }
 
 json::Value nested_blocks(const json::Value& node, const BlockContext& context) {
@@ -175,8 +207,7 @@ std::string runs_text(const json::Value& runs) {
   std::string out;
   if (!runs.is_array()) return out;
   for (const json::Value& run : runs) {
-    const json::Value& br = member(run, "br");
-    if (br.is_boolean() && br.get<bool>()) {
+    if (is_break(run)) {
       out += '\n';
     } else {
       out += text_or_empty(member(run, "x"));
@@ -191,7 +222,7 @@ std::uint64_t blocks_word_count(const json::Value& blocks) {
   for (const json::Value& block : blocks) {
     const std::string_view t = text_or_empty(member(block, "t"));
     if (t == "p" || t == "h") {
-      words += text::count_words(runs_text(member(block, "runs")));
+      words += runs_word_count(member(block, "runs"));
     } else if (t == "quote" || t == "epigraph") {
       words += blocks_word_count(member(block, "blocks"));
     } else if (t == "list") {

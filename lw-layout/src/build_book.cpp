@@ -26,6 +26,39 @@ const char* const kLayoutFailed =
 
 bool same_margin(double a, double b) { return std::fabs(a - b) < kEqual; }
 
+// The progress record's writes; each step is told to its observer once written.
+constexpr auto kRelaxed = std::memory_order_relaxed;
+using Phase = LayoutProgress::Phase;
+
+void stepped(LayoutProgress& progress) {
+  if (progress.on_step) progress.on_step(progress);
+}
+
+void show_phase(LayoutProgress* progress, Phase phase) {
+  if (!progress) return;
+  progress->phase.store(phase, kRelaxed);
+  stepped(*progress);
+}
+
+void show_start(LayoutProgress* progress, std::chrono::steady_clock::time_point start) {
+  if (!progress) return;
+  progress->started_ns.store(start.time_since_epoch().count(), kRelaxed);
+  show_phase(progress, Phase::data);
+}
+
+void show_pass(LayoutProgress* progress, std::uint32_t n, double inside) {
+  if (!progress) return;
+  progress->pass.store(n, kRelaxed);
+  progress->inside.store(inside, kRelaxed);
+  show_phase(progress, Phase::pass);
+}
+
+void show_pages(LayoutProgress* progress, std::size_t pages) {
+  if (!progress) return;
+  progress->last_pages.store(static_cast<std::uint32_t>(pages), kRelaxed);
+  stepped(*progress);
+}
+
 // Everything a pass reads; only the inside margin changes between passes.
 struct PassContext {
   const FormatSettings& settings;
@@ -40,20 +73,14 @@ struct PassContext {
 PassResult make_spec(PassContext& context, double inside) {
   PageMargins margins = context.margins;
   margins.inside = inside;
-  if (context.progress) {
-    context.progress->phase.store(LayoutProgress::Phase::pass, std::memory_order_relaxed);
-    context.progress->pass.store(++context.passes_started, std::memory_order_relaxed);
-    context.progress->inside.store(inside, std::memory_order_relaxed);
-  }
+  show_pass(context.progress, ++context.passes_started, inside);
   PassResult document =
       context.compiler(make_spec_value(context.settings, context.profile, context.trim, margins));
   if (!document) {
     support::log_line("layout failed: " + document.error());
     return support::err(std::string(kLayoutFailed));
   }
-  if (context.progress)
-    context.progress->last_pages.store(static_cast<std::uint32_t>(document->page_count()),
-                                       std::memory_order_relaxed);
+  show_pages(context.progress, document->page_count());
   return document;
 }
 
@@ -144,18 +171,12 @@ support::Result<LaidOutBook, std::string> manuscript_layout(const BookInput& inp
                                                            LayoutProgress* progress,
                                                            PassCompiler compiler) {
   const auto start = std::chrono::steady_clock::now();
-  if (progress) {
-    progress->phase.store(LayoutProgress::Phase::data, std::memory_order_relaxed);
-    progress->started_ns.store(start.time_since_epoch().count(), std::memory_order_relaxed);
-  }
+  show_start(progress, start);
   const ManuscriptData data = manuscript_book_data(input, settings);
   if (data.words == 0) return support::err(std::string(kNoText));
   const json::Value spec = manuscript_spec_value(settings);
   EvictAfterRun evict;
-  if (progress) {
-    progress->phase.store(LayoutProgress::Phase::pass, std::memory_order_relaxed);
-    progress->pass.store(1, std::memory_order_relaxed);
-  }
+  show_pass(progress, 1, 0);  // no gutter loop: the inside margin is not reported
   // A manuscript never shows a picture, so the world gets none.
   PassResult document = compiler ? compiler(spec)
                                  : compile_with_world(TemplateKind::Manuscript, data.book, spec,
@@ -167,13 +188,11 @@ support::Result<LaidOutBook, std::string> manuscript_layout(const BookInput& inp
         "try the other typeface."));
   }
   const std::uint64_t layout_ms = elapsed_ms(start);
-  if (progress) {
-    progress->last_pages.store(pages_of(*document), std::memory_order_relaxed);
-    progress->phase.store(LayoutProgress::Phase::checks, std::memory_order_relaxed);
-  }
+  show_pages(progress, document->page_count());
+  show_phase(progress, Phase::checks);
   LayoutSummary summary =
       manuscript_checks({profile, settings, input.author, page_facts(*document), data, layout_ms});
-  if (progress) progress->phase.store(LayoutProgress::Phase::done, std::memory_order_relaxed);
+  show_phase(progress, Phase::done);
   return LaidOutBook{std::move(*document), std::move(summary)};
 }
 
@@ -234,18 +253,14 @@ support::Result<LaidOutBook, std::string> build_book(const BookInput& input,
   if (profile.kind == "submission")
     return manuscript_layout(input, resolved, profile, progress, std::move(compiler));
   if (profile.kind == "ebook") return support::err(std::string("An ebook has no fixed pages to lay out."));
-  if (progress) {
-    progress->phase.store(LayoutProgress::Phase::data, std::memory_order_relaxed);
-    progress->started_ns.store(std::chrono::steady_clock::now().time_since_epoch().count(),
-                               std::memory_order_relaxed);
-  }
+  show_start(progress, std::chrono::steady_clock::now());
   const Size trim = trim_of(resolved, profile);
   PageMargins margins = fixed_margins(resolved, profile);
   // Made before the run's own data, so it ages the caches only after the
   // data is freed: a walk that frees dropped entries meanwhile would
   // contend with that freeing for the allocator's locks.
   EvictAfterRun evict;
-  const InteriorData data = front_matter_units(input, resolved);
+  InteriorData data = front_matter_units(input, resolved);
   if (data.words == 0)
     return support::err(std::string(kNoText));
 
@@ -257,6 +272,9 @@ support::Result<LaidOutBook, std::string> build_book(const BookInput& input,
                                 shared_text(json::write_compact(spec)), pictures);
     };
   }
+  // Nothing reads the data's tree after its text: freed now, its thousands
+  // of nodes would otherwise go between the last compile and the summary.
+  data.book = json::Value();
   const auto start = std::chrono::steady_clock::now();
   PassContext context{resolved, profile, trim, margins, compiler, progress};
   GutterResult result;
@@ -273,12 +291,12 @@ support::Result<LaidOutBook, std::string> build_book(const BookInput& input,
   }
   const std::uint64_t layout_ms = elapsed_ms(start);
 
-  if (progress) progress->phase.store(LayoutProgress::Phase::checks, std::memory_order_relaxed);
+  show_phase(progress, Phase::checks);
   margins.inside = result.inside;
   LayoutSummary summary = interior_checks({profile, resolved, trim, margins,
                                            page_facts(result.document), data, result.passes,
                                            layout_ms});
-  if (progress) progress->phase.store(LayoutProgress::Phase::done, std::memory_order_relaxed);
+  show_phase(progress, Phase::done);
   return LaidOutBook{std::move(result.document), std::move(summary)};
 }
 

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <ostream>
+#include <vector>
 
 #include "orvel-utils/memo.h"
 
@@ -130,6 +132,40 @@ TEST(GutterLoop, SixPassesThenTheFinalChoice) {
   EXPECT_EQ(settling.compiled, (std::vector<double>{0.1, 0.2, 0.3, 0.5, 0.4, 0.5}));
   EXPECT_DOUBLE_EQ(some->inside, 0.5);
   EXPECT_EQ(some->passes, 5u);
+
+  // Six passes without a repeat or a stable margin, two of them wide enough
+  // for their pages (0.5 for 350, 0.7 for 550): the wider one is made again
+  // after the sixth, which asked for 0.8.
+  Script wandering;
+  for (auto [inside, pages] : {std::pair{0.1, 150u}, {0.2, 450u}, {0.5, 350u}, {0.4, 650u},
+                               {0.7, 550u}, {0.6, 750u}})
+    wandering.at(inside, pages);
+  auto six = gutter_loop(bands, 0, 0, std::ref(wandering));
+  ASSERT_TRUE(six);
+  EXPECT_EQ(wandering.compiled, (std::vector<double>{0.1, 0.2, 0.5, 0.4, 0.7, 0.6, 0.7}));
+  EXPECT_DOUBLE_EQ(six->inside, 0.7);
+  EXPECT_EQ(six->passes, 6u);
+  EXPECT_EQ(six->document.page_count(), 550u);
+}
+
+// The first margin follows the estimate of words ÷ 300 pages, at least 24:
+// bands that part between 24 and 25 pages show where it lands.
+TEST(GutterLoop, FirstMarginFromTheWordEstimate) {
+  const std::vector<GutterBand> bands = {{1, 24, 0.1}, {25, 100, 0.2}};
+  struct Case {
+    std::uint64_t words;
+    double first;
+  } cases[] = {{0, 0.1}, {299, 0.1}, {7499, 0.1}, {7500, 0.2}, {7799, 0.2}};
+  for (const Case& c : cases) {
+    Script script;
+    script.at(0.1, 24);
+    script.at(0.2, 25);
+    auto result = gutter_loop(bands, 0, c.words, std::ref(script));
+    ASSERT_TRUE(result) << c.words;
+    ASSERT_EQ(script.compiled.size(), 1u) << c.words;
+    EXPECT_DOUBLE_EQ(script.compiled.front(), c.first) << c.words;
+    EXPECT_EQ(result->passes, 1u) << c.words;
+  }
 }
 
 TEST(GutterLoop, AFailedPassEndsTheLoop) {
@@ -177,6 +213,55 @@ TEST(BuildBook, PrintInteriorSummaryFromTheFinalPass) {
   EXPECT_EQ(progress.last_pages.load(), 160u);
   ASSERT_EQ(s.specs.size(), 2u);
   EXPECT_EQ(s.specs[0]["trim"], s.specs[1]["trim"]);  // only the inside margin moves
+}
+
+// What a watcher of the progress record sees at each step.
+struct Step {
+  LayoutProgress::Phase phase;
+  std::uint32_t pass;
+  double inside;
+  std::uint32_t pages;
+  bool operator==(const Step&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Step& s) {
+  return out << "{" << static_cast<int>(s.phase) << ", " << s.pass << ", " << s.inside << ", "
+             << s.pages << "}";
+}
+
+// Data, then each pass with its margin and then its pages, the checks and
+// done; the final choice's extra compile shows as one more pass.
+TEST(BuildBook, ProgressStepsThroughEveryPass) {
+  using enum LayoutProgress::Phase;
+  struct Case {
+    const char* name;
+    std::vector<std::pair<double, std::uint32_t>> script;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"two passes", {{0.625, 160}, {0.75, 160}},
+       {{data, 0, 0, 0}, {pass, 1, 0.625, 0}, {pass, 1, 0.625, 160}, {pass, 2, 0.75, 160},
+        {pass, 2, 0.75, 160}, {checks, 2, 0.75, 160}, {done, 2, 0.75, 160}}},
+      {"a repeat remade", {{0.625, 400}, {0.875, 160}, {0.75, 400}},
+       {{data, 0, 0, 0}, {pass, 1, 0.625, 0}, {pass, 1, 0.625, 400}, {pass, 2, 0.875, 400},
+        {pass, 2, 0.875, 160}, {pass, 3, 0.75, 160}, {pass, 3, 0.75, 400},
+        {pass, 4, 0.875, 400}, {pass, 4, 0.875, 160}, {checks, 4, 0.875, 160},
+        {done, 4, 0.875, 160}}},
+  };
+  for (const Case& c : cases) {
+    SpecScript s;
+    for (auto [inside, pages] : c.script) s.script.at(inside, pages);
+    LayoutProgress progress;
+    std::vector<Step> seen;
+    progress.on_step = [&](const LayoutProgress& p) {
+      seen.push_back({p.phase.load(), p.pass.load(), p.inside.load(), p.last_pages.load()});
+      if (seen.size() == 1) {
+        EXPECT_NE(p.started_ns.load(), 0) << c.name;
+      }
+    };
+    auto laid_out = build_book(book_of(30000), default_settings(), &progress, s.compiler());
+    ASSERT_TRUE(laid_out) << c.name << ": " << laid_out.error();
+    EXPECT_EQ(seen, c.steps) << c.name;
+  }
 }
 
 TEST(BuildBook, MarginSizesScaleAboveTheMinimumsAndNeverTheInside) {
@@ -261,6 +346,8 @@ TEST(BuildBook, SubmissionProfileLaysOutOneManuscript) {
   settings.profile = "manuscript-vellor";
   settings.language = "es-MX";
   LayoutProgress progress;
+  std::vector<LayoutProgress::Phase> phases;
+  progress.on_step = [&](const LayoutProgress& p) { phases.push_back(p.phase.load()); };
   auto laid_out = build_book(book_of(3000), settings, &progress, [&](const json::Value& spec) {
     specs.push_back(spec);
     return PassResult(document_of(14, 8.5, 11));
@@ -279,7 +366,9 @@ TEST(BuildBook, SubmissionProfileLaysOutOneManuscript) {
   EXPECT_EQ(summary.checks.front().id, "page-size");
   EXPECT_EQ(summary.checks.front().level, "ok");
   EXPECT_EQ(laid_out->document.page_count(), 14u);
-  EXPECT_EQ(progress.phase.load(), LayoutProgress::Phase::done);
+  using enum LayoutProgress::Phase;
+  EXPECT_EQ(phases, (std::vector<LayoutProgress::Phase>{data, pass, pass, checks, done}));
+  EXPECT_EQ(progress.pass.load(), 1u);
   EXPECT_EQ(progress.last_pages.load(), 14u);
 }
 

@@ -1,5 +1,6 @@
 # Compiles the interior template against one fixture book: FIXTURE is a
-# folder with book.json and spec.json (and optionally assets/), served at the
+# folder with book.json and spec.json (and optionally assets/), or BOOK,
+# SPEC and ASSETS name them elsewhere; they are served at the
 # root beside the template as main.orv, with the drop-capital package and the
 # built-in fonts. The `orvel compile` page lines and the text of every page
 # (`pdftotext -layout`, pages separated by form feeds) are compared with
@@ -14,6 +15,9 @@ if(DEFINED BOOK)
 endif()
 if(DEFINED SPEC)
   configure_file(${SPEC} ${work}/spec.json COPYONLY)
+endif()
+if(DEFINED ASSETS)
+  file(COPY ${ASSETS} DESTINATION ${work})
 endif()
 configure_file(${TEMPLATE} ${work}/main.orv COPYONLY)
 execute_process(COMMAND ${ORVEL} compile --root ${work} --package-dir ${PACKAGES}

@@ -46,6 +46,10 @@ struct LayoutProgress {
   std::atomic<double> inside{0};           // its inside margin, inches
   std::atomic<std::uint32_t> last_pages{0};  // the page count of the last finished pass
   std::atomic<std::int64_t> started_ns{0};   // steady clock at the run's start
+  // Called on the run's thread after each step is written (a phase entered,
+  // a pass started or finished), when set before the run; a watcher that
+  // must see every step, where a reader polling the atomics may miss some.
+  std::function<void(const LayoutProgress&)> on_step;
 };
 
 using PassResult = support::Result<orvel::library::PagedDocument, std::string>;
