@@ -273,7 +273,7 @@ std::optional<Diagnostic> QueryLabelIntrospection::diagnose(
     hashes[i] = hash_content_result(r);
   }
   if (hashes[4] == hashes[5]) return std::nullopt;
-  return explain_query_introspection(span_, "element labelled " + repr_label(label_), found);
+  return explain_query_introspection(span_, "element labelled `" + repr_label(label_) + "`", found);
 }
 
 bool QueryLabelIntrospection::eq_same_type(const RecordedIntrospection& other) const {
