@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "orvel-library/foundations/capture_binding.h"
 #include "orvel-library/foundations/context.h"
 #include "orvel-library/foundations/hash.h"
 #include "state.h"
@@ -86,9 +87,7 @@ void CapturesVisitor::capture(const SyntaxNode& ident, bool math) {
                     : library::lookup_variable(*outer_, name);
   // An unknown name fails only when the body reaches it.
   if (!found) return;
-  Binding copy = **found;
-  copy.capturer = capturer_;
-  captured_.bindings.insert(Str(name), std::move(copy));
+  captured_.bindings.insert(Str(name), library::capture_binding(**found, capturer_));
 }
 
 void CapturesVisitor::visit_closure(const SyntaxNode& node) {

@@ -13,6 +13,7 @@
 #include "orvel-library/foundations/target.h"
 #include "orvel-library/foundations/world.h"
 #include "orvel-library/introspection/nesting_route.h"
+#include "orvel-library/layout/engine_locator.h"
 #include "orvel-library/introspection/selector.h"
 #include "state.h"
 
@@ -88,7 +89,7 @@ SourceResult<std::optional<Tags>> prepare_element(RealizeState& state, Value& el
   bool tagged = c.elem->has(Capability::Tagged);
   if (!c.header->location && (introspect || tagged))
     library::content_set_location(
-        elem, library::locator_next_location(state.locator, nullptr, key, elem.span()));
+        elem, library::locator_next_location_in(state.locator, state.engine, key, elem.span()));
 
   if (const auto* ops = c.elem->capability<library::ShowStylesOps>()) {
     Styles own = ops->show_styles(elem.as_content(), styles);

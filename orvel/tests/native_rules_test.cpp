@@ -5,8 +5,10 @@
 
 #include "orvel-html/html_rules.h"
 #include "orvel-library/foundations/content.h"
+#include "orvel-library/foundations/func.h"
 #include "orvel-library/foundations/native_show_rules.h"
-#include "orvel-library/foundations/placeholder.h"
+#include "orvel-library/model/asset.h"
+#include "orvel-library/model/document.h"
 #include "orvel/native_rules.h"
 #include "support/expect.h"
 
@@ -66,7 +68,7 @@ TEST(NativeShowRuleRegistry, HoldsEveryRowOnce) {
 
 TEST(NativeShowRuleRegistry, LookupsByTypeAndTarget) {
   const lib::NativeShowRules& rules = orvel::builtin_show_rules();
-  const lib::ElementRecord& asset = lib::placeholder_element<"asset">();
+  const lib::ElementRecord& asset = lib::element_record<lib::AssetElem>();
   EXPECT_NE(rules.find(&asset, Target::Paged), nullptr);
   EXPECT_EQ(rules.find(&asset, Target::Bundle), nullptr);
 
@@ -90,10 +92,10 @@ TEST(NativeShowRuleRegistry, RefusalsOutsideTheBundleTarget) {
     const lib::ElementRecord* element;
     std::vector<std::string> texts;
   };
-  for (const Case& c : {Case{&lib::placeholder_element<"asset">(),
+  for (const Case& c : {Case{&lib::element_record<lib::AssetElem>(),
                              {"assets are only supported in the bundle target",
                               "try enabling the bundle target"}},
-                        Case{&lib::placeholder_element<"document">(),
+                        Case{&lib::element_record<lib::DocumentElem>(),
                              {"constructing a document is only supported in the bundle target",
                               "try enabling the bundle target",
                               "or use a `set document(..)` rule to configure metadata"}}}) {

@@ -1,7 +1,8 @@
 # Runs `orvel compile --untagged` on INPUT and checks with `qpdf --json` that
 # its links became annotations: one to the URL, one to the named destination
-# of the label the document links to; and that its title and author are in
-# the document information.
+# of the label the document links to, which the catalog's name tree defines
+# as a place on a page; and that its title and author are in
+# the document information, as `pdfinfo` reads them.
 get_filename_component(dir ${INPUT} DIRECTORY)
 set(out ${WORK}/out.pdf)
 file(REMOVE_RECURSE ${WORK})
@@ -24,6 +25,24 @@ if(QPDF)
     string(FIND "${json}" "${expected}" at)
     if(at EQUAL -1)
       message(FATAL_ERROR "the PDF lacks ${expected}")
+    endif()
+  endforeach()
+  # The destination is defined: the catalog's name tree maps it to a page.
+  set(ws "[ \n\t]*")
+  set(dest "\"/Dests\":${ws}{${ws}\"/Names\":${ws}[[]${ws}\"u:ch\",${ws}[[]${ws}\"[0-9]+ 0 R\",${ws}\"/XYZ\"")
+  if(NOT json MATCHES "${dest}")
+    message(FATAL_ERROR "the named destination `ch` does not lead to a page")
+  endif()
+endif()
+find_program(PDFINFO pdfinfo)
+if(PDFINFO)
+  execute_process(COMMAND ${PDFINFO} ${out} OUTPUT_VARIABLE info RESULT_VARIABLE code)
+  if(NOT code EQUAL 0)
+    message(FATAL_ERROR "pdfinfo failed")
+  endif()
+  foreach(expected "Title: +The Salt Road\n" "Author: +A\\. Writer\n")
+    if(NOT info MATCHES "${expected}")
+      message(FATAL_ERROR "pdfinfo does not show ${expected}:\n${info}")
     endif()
   endforeach()
 endif()

@@ -73,13 +73,8 @@ SourceResult<std::string> location_href(const lib::LinkElem& link, lib::Location
                                         lib::SpanBits span, EngineContext& engine) {
   const lib::TrackedIntrospector introspector = lib::engine_introspector(engine);
   support::expect(link.location.has_value(), "a shown link has a location");
-  std::optional<lib::Str> own =
-      lib::introspector_document_of_location_tracked(introspector, *link.location);
-  lib::sink_push_record_tracked(engine,
-                                lib::RecordRef(lib::make_rc<lib::PathIntrospection>(*link.location, span)));
-  std::optional<lib::Str> theirs = lib::introspector_document_of_location_tracked(introspector, dest);
-  lib::sink_push_record_tracked(engine,
-                                lib::RecordRef(lib::make_rc<lib::PathIntrospection>(dest, span)));
+  std::optional<lib::Str> own = lib::location_document_path(engine, *link.location, span);
+  std::optional<lib::Str> theirs = lib::location_document_path(engine, dest, span);
   std::optional<lib::Str> anchor = lib::introspector_location_anchor_tracked(introspector, dest);
   lib::sink_push_record_tracked(
       engine, lib::RecordRef(lib::make_rc<lib::LinkAnchorIntrospection>(dest, span)));

@@ -10,6 +10,7 @@
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/foundations/hash.h"
 #include "orvel-library/foundations/show_rule.h"
+#include "orvel-library/layout/engine_locator.h"
 #include "orvel-library/layout/length_resolve.h"
 #include "orvel-library/text/text_dir.h"
 #include "support/expect.h"
@@ -117,7 +118,7 @@ SourceResult<FrameList> lay_out_grid_cell(const Cell& cell, EngineContext& engin
     Hasher h;
     hash_content(h, copy->as_content());
     const Hash128 key = h.finish();
-    const Location location = locator_next_location(split, nullptr, key, cell.body.span());
+    const Location location = locator_next_location_in(split, engine, key, cell.body.span());
     content_set_location(*copy, location);
     start = Tag{Tag::Kind::Start, true, true, std::move(*copy), {}, {}};
     end = Tag{Tag::Kind::End, true, true, {}, location, key};

@@ -40,6 +40,7 @@
 #include "orvel-library/layout/transform.h"
 #include "orvel-library/loading/loaders.h"
 #include "orvel-library/model/cite.h"
+#include "orvel-library/model/asset.h"
 #include "orvel-library/model/document.h"
 #include "orvel-library/model/emph.h"
 #include "orvel-library/model/enum.h"
@@ -238,7 +239,7 @@ Value build_global_scope(Value math, Value inputs, Features features,
 
   scope_set_category(global, Category::Model);
   def_elem(global, element_record<DocumentElem>());
-  if (features.has(Feature::Bundle)) def_elem(global, placeholder_element<"asset">());
+  if (features.has(Feature::Bundle)) def_elem(global, element_record<AssetElem>());
   def_elem(global, element_record<ParElem>());
   def_elem(global, element_record<ParbreakElem>());
   def_elem(global, element_record<StrongElem>());

@@ -5,6 +5,11 @@
 
 namespace orvel::library {
 
+Diagnostic explain_query_introspection(SpanBits span, std::string_view what,
+                                       const std::array<uint64_t, kHistoryRuns>& found) {
+  return describe_introspection_change(span, "query for a unique " + std::string(what), found);
+}
+
 std::string QueryUniqueIntrospection::debug() const {
   return "QueryUniqueIntrospection(" + repr_selector(selector_) + ", Span(" +
          std::to_string(span_) + "))";
@@ -22,8 +27,7 @@ std::optional<Diagnostic> QueryUniqueIntrospection::diagnose(
     hashes[i] = hash_content_result(r);
   }
   if (hashes[4] == hashes[5]) return std::nullopt;
-  return describe_introspection_change(
-      span_, "query for a unique " + describe_selector_matches(selector_, "element"), found);
+  return explain_query_introspection(span_, describe_selector_matches(selector_, "element"), found);
 }
 
 bool QueryUniqueIntrospection::eq_same_type(const RecordedIntrospection& other) const {

@@ -12,6 +12,8 @@
 #include "orvel-library/foundations/repr.h"
 #include "orvel-library/foundations/array.h"
 #include "orvel-library/introspection/call_context.h"
+#include "orvel-library/introspection/link_records.h"
+#include "orvel-library/introspection/query_unique_record.h"
 #include "orvel-library/introspection/location_value.h"
 #include "orvel-library/model/counter_display.h"
 #include "orvel-library/model/numbering_pattern.h"
@@ -271,8 +273,7 @@ std::optional<Diagnostic> QueryLabelIntrospection::diagnose(
     hashes[i] = hash_content_result(r);
   }
   if (hashes[4] == hashes[5]) return std::nullopt;
-  return describe_introspection_change(
-      span_, "query for a unique element labelled " + repr_label(label_), found);
+  return explain_query_introspection(span_, "element labelled `" + repr_label(label_) + "`", found);
 }
 
 bool QueryLabelIntrospection::eq_same_type(const RecordedIntrospection& other) const {
@@ -302,6 +303,14 @@ SourceResult<Destination> resolve_link_destination(const LinkTarget& target,
   d.kind = Destination::Kind::Location;
   d.location = *found->as_content().header->location;
   return d;
+}
+
+std::optional<Str> location_document_path(EngineContext& engine, Location location,
+                                          SpanBits span) {
+  std::optional<Str> path =
+      introspector_document_of_location_tracked(engine_introspector(engine), location);
+  sink_push_record_tracked(engine, RecordRef(make_rc<PathIntrospection>(location, span)));
+  return path;
 }
 
 SourceResult<Str> location_page_number_text(Location location, SpanBits span,

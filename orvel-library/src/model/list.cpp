@@ -118,10 +118,14 @@ SourceResult<EcoVec<Value>> take_all_list_items(Args& args) {
   return out;
 }
 
+SourceResult<std::optional<BulletMarker>> take_named_marker(Args& args) {
+  return args.take_named<BulletMarker>("marker");
+}
+
 SourceResult<Value> ListElem::construct(EngineContext&, Args& args) {
   ListElem list;
   LW_TRY(list.tight, args.take_named<bool>("tight"));
-  LW_TRY(list.marker, args.take_named<BulletMarker>("marker"));
+  LW_TRY(list.marker, take_named_marker(args));
   LW_TRY(list.indent, args.take_named<Length>("indent"));
   LW_TRY(list.body_indent, args.take_named<Length>("body-indent"));
   LW_TRY(list.spacing, take_named_auto_length(args, "spacing"));

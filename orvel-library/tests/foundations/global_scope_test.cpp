@@ -198,14 +198,15 @@ TEST(GlobalScope, DirectionsAndAlignmentsAreValuesOfTheirTypes) {
   EXPECT_EQ(scope_get(scope, "direction")->value.as_type().record, &dir_type_record());
 }
 
-TEST(GlobalScope, PlaceholdersFailWithTheirName) {
+TEST(GlobalScope, BuiltElementsAskForTheirArguments) {
   Value global = build(Features());
   Value bundled = build(Features().with(Feature::Bundle));
+  // The bundle's asset element is built and asks for its path.
   const Value& asset = scope_get(scope_of(bundled), "asset")->value;
   EngineContext engine;
   CallContext context;
   auto r = call_func(asset, engine, context, testing::make_args({}));
-  EXPECT_EQ(testing::outcome(r), "error: `asset` is not available yet @100");
+  EXPECT_EQ(testing::outcome(r), "error: missing argument: path @100");
   // The citation element is built and asks for its key.
   const Value& cite = scope_get(scope_of(global), "cite")->value;
   EXPECT_EQ(testing::outcome(call_func(cite, engine, context, testing::make_args({}))),

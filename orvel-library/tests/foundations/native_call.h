@@ -3,6 +3,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -17,7 +18,7 @@ namespace orvel::library::testing {
 // the whole argument at 20 + i.
 inline constexpr SpanBits kCallSpan = 100;
 
-inline Args make_args(std::initializer_list<std::pair<const char*, Value>> items) {
+inline Args make_args(std::span<const std::pair<const char*, Value>> items) {
   Args a(kCallSpan, {});
   SpanBits i = 0;
   for (const auto& [name, v] : items) {
@@ -25,6 +26,9 @@ inline Args make_args(std::initializer_list<std::pair<const char*, Value>> items
     ++i;
   }
   return a;
+}
+inline Args make_args(std::initializer_list<std::pair<const char*, Value>> items) {
+  return make_args(std::span<const std::pair<const char*, Value>>(items.begin(), items.size()));
 }
 
 // The value's code representation, or "error: <message> @<span>" with

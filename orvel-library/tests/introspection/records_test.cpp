@@ -10,6 +10,7 @@
 #include "orvel-library/introspection/location_records.h"
 #include "orvel-library/introspection/location_value.h"
 #include "orvel-library/introspection/query_unique_record.h"
+#include "orvel-library/model/link.h"
 
 using namespace orvel::library;
 using namespace orvel::library::testing;
@@ -240,6 +241,22 @@ TEST(QueryUniqueRecord, LabelOnlyTheFinalRunKnows) {
   EXPECT_EQ(hint_texts(*d)[0],
             "the following numbers of elements were observed:\n- run 1: 0\n- run 2: 0\n"
             "- run 3: 0\n- run 4: 0\n- run 5: 0\n- final: 1");
+}
+
+TEST(QueryLabelRecord, ALabelFoundOnlyInTheFinalRunWarnsWithTheCounts) {
+  History late({nothing(), nothing(), nothing(), nothing(), one_heading(1, 0, 0, {}, "intro")});
+  QueryLabelIntrospection record(label_id("intro"), kCallSpan);
+  auto d = record.diagnose({}, late.runs);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->span, kCallSpan);
+  EXPECT_EQ(d->message.view(), "query for a unique element labelled `<intro>` did not stabilize");
+  EXPECT_EQ(hint_texts(*d)[0],
+            "the following numbers of elements were observed:\n- run 1: 0\n- run 2: 0\n"
+            "- run 3: 0\n- run 4: 0\n- run 5: 0\n- final: 1");
+  // Found in the last two runs: settled, whatever the earlier runs saw.
+  History settled({nothing(), nothing(), nothing(), one_heading(1, 0, 0, {}, "intro"),
+                   one_heading(1, 0, 0, {}, "intro")});
+  EXPECT_FALSE(record.diagnose({}, settled.runs));
 }
 
 TEST(LinkRecords, AnchorsAndPathsOfAPagedDocumentConverge) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "../introspection/counter_fixture.h"
+#include "orvel-library/introspection/measure_record.h"
+#include "orvel-library/layout/engine_locator.h"
+
 #include <map>
 #include <thread>
 #include <vector>
@@ -102,4 +106,32 @@ TEST(Locator, MeasurementAsksTheIntrospector) {
   EXPECT_EQ(engine.records[0].base, (Hash128{77, 0}));
   EXPECT_EQ(engine.records[0].measure_span, 55u);
   EXPECT_EQ(engine.records[0].elem_span, 66u);
+}
+
+// Knows the element with key kA under the base 77.
+class KeyedIntrospector final : public EmptyIntrospector {
+ public:
+  std::optional<Location> keyed_location(Hash128 key, Location anchor) const override {
+    if (key == kA && anchor == Location{Hash128{77, 0}}) return Location{Hash128{1000, 1}};
+    return std::nullopt;
+  }
+};
+
+TEST(Locator, TheRunningEngineAnswersAndRecordsMeasuredElements) {
+  KeyedIntrospector known;
+  orvel::library::testing::Reader reader(known);
+  LocatorLink measure = LocatorLink::measure(55, Hash128{77, 0});
+  SplitLocator measured(Locator{kLocal, &measure});
+  EXPECT_EQ(locator_next_location_in(measured, reader.engine, kA, 66), (Location{Hash128{1000, 1}}));
+  EXPECT_EQ(locator_next_location_in(measured, reader.engine, kB, 67), (Location{Hash128{77, 0}}));
+  ASSERT_EQ(reader.sink.records().size(), 2u);
+  const RecordedIntrospection& first = *reader.sink.records()[0];
+  EXPECT_TRUE(first.equal(MeasureIntrospection(kA, Hash128{77, 0}, 55, 66))) << first.debug();
+
+  // Outside a measurement the engine is not asked and nothing is recorded.
+  SplitLocator plain(Locator{kLocal, nullptr});
+  SplitLocator same(Locator{kLocal, nullptr});
+  EXPECT_EQ(locator_next_location_in(plain, reader.engine, kA, 66),
+            locator_next_location(same, nullptr, kA, 66));
+  EXPECT_EQ(reader.sink.records().size(), 2u);
 }

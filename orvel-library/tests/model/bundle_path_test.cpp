@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "../foundations/native_call.h"
+#include "../introspection/counter_fixture.h"
 #include "orvel-library/introspection/introspector.h"
+#include "orvel-library/introspection/link_records.h"
+#include "orvel-library/model/link.h"
 
 using namespace orvel::library;
 using orvel::library::testing::make_args;
@@ -96,6 +99,19 @@ TEST(BundlePath, LocationInOtherDocument) {
   // The paged document's introspector knows neither.
   EXPECT_EQ(location_in_other_document(empty_introspector(), std::nullopt, Location{}).kind,
             K::Unknown);
+}
+
+TEST(BundlePath, DocumentPathOfALocationIsRecorded) {
+  PlacesIntrospector known;
+  known.path = Str("/b.html");
+  orvel::library::testing::Reader bundle(known);
+  EXPECT_EQ(location_document_path(bundle.engine, Location{}, 7), std::optional<Str>(Str("/b.html")));
+  ASSERT_EQ(bundle.sink.records().size(), 1u);
+  EXPECT_EQ(bundle.sink.records()[0]->type_id(), PathIntrospection::kTypeId);
+
+  orvel::library::testing::Reader paged(empty_introspector());
+  EXPECT_EQ(location_document_path(paged.engine, Location{}, 7), std::nullopt);
+  EXPECT_EQ(paged.sink.records().size(), 1u);
 }
 
 }  // namespace

@@ -116,6 +116,16 @@ TEST(List, MarkersByDepth) {
   EXPECT_EQ(plain(*resolve_bullet_marker(m2, 1, engine, none, 0)), "a");
 }
 
+TEST(List, EveryMarkerArgumentIsTakenAndTheLastWins) {
+  Args args = make_args({{"marker", str("a")}, {nullptr, text("x")}, {"marker", str("b")}});
+  auto marker = take_named_marker(args);
+  ASSERT_TRUE(marker.ok() && marker->has_value());
+  EXPECT_EQ(plain(FieldType<BulletMarker>::to_value(**marker)), "b");
+  EXPECT_EQ(args.items.size(), 1u);
+  Args none = make_args({{nullptr, text("x")}});
+  EXPECT_FALSE(take_named_marker(none)->has_value());
+}
+
 TEST(List, DepthSumsAlongTheChain) {
   Styles outer, inner;
   outer.push_back(Style(list_depth_property(1)));

@@ -7,14 +7,15 @@
 #include "orvel-library/bib/bibliography_elem.h"
 #include "orvel-library/bib/csl_elems.h"
 #include "orvel-library/foundations/context.h"
-#include "orvel-library/foundations/placeholder.h"
 #include "orvel-library/html/frame_elem.h"
 #include "orvel-library/introspection/counter.h"
 #include "orvel-library/introspection/counter_display.h"
 #include "orvel-library/introspection/metadata.h"
 #include "orvel-library/introspection/state.h"
 #include "orvel-library/math/equation.h"
+#include "orvel-library/model/asset.h"
 #include "orvel-library/model/cite.h"
+#include "orvel-library/model/document.h"
 #include "orvel-library/model/emph.h"
 #include "orvel-library/model/enum.h"
 #include "orvel-library/model/footnote_container.h"
@@ -196,11 +197,10 @@ class Registration {
     into_.add(record_of({"prefix-info", "PrefixInfo"}), target, &library::native_empty_rule);
   }
 
-  // The global scope binds these two names to its placeholders until the
-  // elements exist, so the rows key on the same records.
+  // Both elements are files of a bundle; elsewhere showing one is an error.
   void outside_bundle(Target target) {
-    into_.add(library::placeholder_element<"asset">(), target, &asset_rule);
-    into_.add(library::placeholder_element<"document">(), target, &document_rule);
+    into_.add(element_record<library::AssetElem>(), target, &asset_rule);
+    into_.add(element_record<library::DocumentElem>(), target, &document_rule);
   }
 
   void paged_rows() {

@@ -9,6 +9,7 @@
 #include "orvel-layout/inline/emit.h"
 #include "orvel-library/foundations/hash.h"
 #include "orvel-library/foundations/show_rule.h"
+#include "orvel-library/layout/engine_locator.h"
 #include "orvel-library/model/par_line_marker.h"
 #include "orvel-library/text/text_elem.h"
 #include "support/expect.h"
@@ -84,7 +85,7 @@ Adjust justify(const InlineLine& line, double& remaining, double fr, bool justif
 // With line numbering on, every line starts with the tags of a fresh
 // marker, located from the paragraph's locator by the marker's hash.
 void push_line_number_tags(Frame& frame, const ParagraphConfig& config, SplitLocator& locator,
-                           double top) {
+                           EngineContext& engine, double top) {
   if (!config.line_number_marker) return;
   const ParLineMarker& m = *config.line_number_marker;
   ParLineMarkerElem elem;
@@ -96,7 +97,7 @@ void push_line_number_tags(Frame& frame, const ParagraphConfig& config, SplitLoc
   utils::Hasher h;
   hash_content(h, marker.as_content());
   const Hash128 key = h.finish();
-  const Location location = locator_next_location(locator, nullptr, key, marker.span());
+  const Location location = locator_next_location_in(locator, engine, key, marker.span());
   content_set_location(marker, location);
   push_frame_item(frame, Point{0, top},
                   FrameItem::tag(make_rc<TagItem>(
@@ -194,7 +195,7 @@ SourceResult<Frame> commit_line(EngineContext& engine, const Preparation& prep,
   support::expect(size_is_finite(size), "assertion failed: size.is_finite()");
   Frame frame(size);
   frame.baseline = top;
-  push_line_number_tags(frame, config, locator, top);
+  push_line_number_tags(frame, config, locator, engine, top);
 
   std::stable_sort(placed.begin(), placed.end(),
                    [](const Placed& a, const Placed& b) { return a.index < b.index; });

@@ -6,6 +6,13 @@
 
 namespace orvel::library {
 
+// The warning of a unique lookup that moved: "query for a unique {what} did
+// not stabilize", with the six numbers of elements found (0 or 1) as its
+// hint when the last two differ. `what` reads "element labelled `<x>`" or
+// the like.
+Diagnostic explain_query_introspection(SpanBits span, std::string_view what,
+                                       const std::array<uint64_t, kHistoryRuns>& found);
+
 class QueryUniqueIntrospection final : public RecordedIntrospection {
  public:
   static constexpr Hash128 kTypeId = {0x7175657279756e71ULL, 0x0000000000000001ULL};

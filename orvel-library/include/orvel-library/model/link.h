@@ -134,6 +134,12 @@ support::Result<Value, Str> query_label_recorded(EngineContext& engine, uint64_t
 SourceResult<Destination> resolve_link_destination(const LinkTarget& target,
                                                    EngineContext& engine, SpanBits span);
 
+// The path of the output document holding the location, none when the
+// introspector knows none (always so for a paged document); the lookup is
+// recorded for the convergence check.
+std::optional<Str> location_document_path(EngineContext& engine, Location location,
+                                          SpanBits span);
+
 // "page 3": the localized word and the page counter at the location, shown
 // with the page numbering in force there ("1" when none).
 SourceResult<Str> location_page_number_text(Location location, SpanBits span,

@@ -115,6 +115,9 @@ inline constexpr uint8_t kListDepthField = 7;
 Property list_depth_property(uint64_t n);
 uint64_t list_depth_in(const StyleChain& styles);
 
+// Every named argument "marker" removed; the last one wins, its error at
+// its value.
+SourceResult<std::optional<BulletMarker>> take_named_marker(Args& args);
 // Every named argument `name`, each an alignment value; the last one wins.
 SourceResult<std::optional<Alignment>> take_named_alignment(Args& args, std::string_view name);
 // Every positional argument, as items; every failure reported together.
