@@ -5,6 +5,7 @@
 
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <string_view>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -61,6 +62,10 @@ void drop_surface_id(std::string& svg) {
 std::optional<std::string> pdf_page_to_svg(std::span<const uint8_t> document, uint64_t page_index,
                                            double width, double height) {
   if (page_index > static_cast<uint64_t>(std::numeric_limits<int>::max())) return std::nullopt;
+  // Poppler sets up its global parameters on first use without a lock and
+  // shares font lookups between documents: one page is drawn at a time.
+  static std::mutex poppler;
+  std::lock_guard<std::mutex> lock(poppler);
   // Poppler reads the bytes in place; the caller keeps them alive.
   std::unique_ptr<GBytes, BytesUnref> bytes(g_bytes_new_static(document.data(), document.size()));
   GError* error = nullptr;

@@ -6,7 +6,9 @@
 // embed come from the system through poppler's own font lookup. None when
 // poppler cannot read the document or the page (a picture loaded earlier
 // has been checked, so this is damage the loader let through). Pure and
-// safe from any thread: each call opens its own poppler document.
+// safe from any thread; calls are serialised, as poppler's global state
+// is not safe to share (a picture is drawn once per process: the export
+// caches it).
 #pragma once
 
 #include <cstdint>
