@@ -1,11 +1,13 @@
 // Speed of the SVG export: a novel's page of text (about 2,000 glyphs of
-// some 70 distinct ones in one face) and a page whose photo's data URL is
+// some 70 distinct ones in one face), all 288 pages of such a novel (each
+// page its lines in another order), and a page whose photo's data URL is
 // already cached.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "orvel-library/foundations/bytes.h"
 #include "orvel-library/layout/paged_document.h"
@@ -24,7 +26,7 @@ library::Font serif() {
   return *font;
 }
 
-library::Page novel_page(const library::Font& font) {
+library::Page novel_page(const library::Font& font, int first_line = 0) {
   static constexpr std::string_view kLines[] = {
       "The salt road ran west along the cliffs, and nobody walked it after dark; ",
       "Mara did, with her father's lantern and a knife she had never once used. ",
@@ -35,7 +37,7 @@ library::Page novel_page(const library::Font& font) {
     auto item = utils::make_rc<library::TextItem>(font);
     item->size = 11 * kPt;
     item->fill = library::Paint::black();
-    for (char c : kLines[line % 3]) {
+    for (char c : kLines[(first_line + line) % 3]) {
       library::Glyph g;
       g.id = font.glyph(static_cast<unsigned char>(c)).value_or(0);
       g.x_advance = font.advance(g.id) / font.units_per_em();
@@ -54,6 +56,17 @@ void BM_NovelPage(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(render_svg_page(page));
 }
 BENCHMARK(BM_NovelPage)->Unit(benchmark::kMicrosecond);
+
+void BM_NovelAllPages(benchmark::State& state) {
+  library::Font font = serif();
+  std::vector<library::Page> pages;
+  for (int p = 0; p < 288; ++p) pages.push_back(novel_page(font, p));
+  for (auto _ : state) {
+    for (const library::Page& page : pages) benchmark::DoNotOptimize(render_svg_page(page));
+  }
+  state.counters["pages"] = static_cast<double>(pages.size());
+}
+BENCHMARK(BM_NovelAllPages)->Unit(benchmark::kMillisecond);
 
 void BM_CachedPhotoPage(benchmark::State& state) {
   auto raster = utils::make_rc<library::RasterImage>();

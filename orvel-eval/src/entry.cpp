@@ -62,7 +62,7 @@ EvaluatorState new_state(const Tracked<World>& world, const TrackedMut<Diagnosti
                          const Tracked<NestingRoute>& route, CallContext& context,
                          const library::Library& library) {
   EvaluatorState state;
-  state.engine.routines = &eval_routines();
+  state.engine.routines = library.routines ? library.routines : &eval_routines();
   state.engine.world = &world;
   state.engine.sink = &sink;
   state.engine.route = &route;

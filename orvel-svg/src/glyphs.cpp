@@ -54,6 +54,8 @@ GlyphDef outline_def(const library::Font& font, GlyphId glyph, double scale) {
   GlyphDef def;
   def.kind = GlyphDef::Kind::Path;
   def.path = std::move(sink.builder()).take();
+  if (std::optional<library::GlyphBox> box = font.glyph_box(glyph))
+    def.box_ratio = nan_zero(static_cast<double>(box->x_max - box->x_min) / (box->y_max - box->y_min));
   return def;
 }
 
@@ -88,10 +90,8 @@ void write_outline_glyph(SvgExportState& state, XmlWriter& w, const DrawState& d
   h.write_f64(scale);
   utils::Hash128 key = h.finish();
   const GlyphDef& def = state.glyphs.get_or_insert(key, [&] { return outline_def(text.font, glyph, scale); });
-  if (def.kind == GlyphDef::Kind::Absent) return;
-  std::optional<library::GlyphBox> box = text.font.glyph_box(glyph);
-  if (!box) return;
-  double ratio = nan_zero(static_cast<double>(box->x_max - box->x_min) / (box->y_max - box->y_min));
+  if (def.kind == GlyphDef::Kind::Absent || !def.box_ratio) return;
+  const double ratio = *def.box_ratio;
   w.start("use");
   std::string& href = w.raw_attr("xlink:href");
   href.push_back('#');
@@ -125,29 +125,47 @@ void write_color_glyph(SvgExportState& state, XmlWriter& w, const library::TextI
   w.end();
 }
 
-}  // namespace
-
-bool glyph_takes_color_route(const library::Font& font, GlyphId glyph) {
+// Whether a face draws some glyphs through the colour route: every glyph
+// when it has no outlines, else those its colour tables hold. Asked once
+// per text run, so a plain face never looks into colour tables per glyph.
+enum class ColorRoute : uint8_t { Never, PerGlyph, Always };
+ColorRoute color_route_of(const library::Font& font) {
   const library::FaceTables& t = font.tables();
   if (!t.has_table(font_tag("glyf")) && !t.has_table(font_tag("CFF ")) && !t.has_table(font_tag("CFF2")))
-    return true;
-  return library::has_color_glyph(font, glyph);
+    return ColorRoute::Always;
+  return library::font_has_color_tables(font) ? ColorRoute::PerGlyph : ColorRoute::Never;
 }
 
-void write_glyph(SvgExportState& state, XmlWriter& w, const DrawState& ds, const library::TextItem& text,
-                 GlyphId glyph, double x, double y) {
-  if (glyph_takes_color_route(text.font, glyph))
+bool takes_color_route(ColorRoute route, const library::Font& font, GlyphId glyph) {
+  return route == ColorRoute::Always || (route == ColorRoute::PerGlyph && library::has_color_glyph(font, glyph));
+}
+
+void write_routed_glyph(SvgExportState& state, XmlWriter& w, const DrawState& ds, const library::TextItem& text,
+                        ColorRoute route, GlyphId glyph, double x, double y) {
+  if (takes_color_route(route, text.font, glyph))
     write_color_glyph(state, w, text, glyph, x, y);
   else
     write_outline_glyph(state, w, ds, text, glyph, x, y);
 }
 
+}  // namespace
+
+bool glyph_takes_color_route(const library::Font& font, GlyphId glyph) {
+  return takes_color_route(color_route_of(font), font, glyph);
+}
+
+void write_glyph(SvgExportState& state, XmlWriter& w, const DrawState& ds, const library::TextItem& text,
+                 GlyphId glyph, double x, double y) {
+  write_routed_glyph(state, w, ds, text, color_route_of(text.font), glyph, x, y);
+}
+
 void write_text_glyphs(SvgExportState& state, XmlWriter& w, const DrawState& ds, const library::TextItem& text) {
+  const ColorRoute route = color_route_of(text.font);
   double x = 0, y = 0;
   for (const library::Glyph& g : text.glyphs) {
     double gx = x + finite_or_zero(g.x_offset * text.size);
     double gy = y + finite_or_zero(g.y_offset * text.size);
-    write_glyph(state, w, ds, text, g.id, gx, gy);
+    write_routed_glyph(state, w, ds, text, route, g.id, gx, gy);
     x += finite_or_zero(g.x_advance * text.size);
     y += finite_or_zero(g.y_advance * text.size);
   }

@@ -4,6 +4,7 @@
 #include "orvel-svg/text_forms.h"
 #include "orvel-utils/base64.h"
 #include "orvel-utils/memo.h"
+#include "pdf_page_svg.h"
 
 namespace orvel::svg {
 
@@ -34,11 +35,15 @@ PreparedImage prepare(const library::Image& image) {
   // An SVG picture is embedded as the bytes it was loaded from.
   if (image.kind == library::Image::Kind::Svg) return {image.svg->data, WebFormat::Svg};
   if (image.kind == library::Image::Kind::Pdf) {
-    // Drawing a PDF page needs a PDF renderer, which this build lacks: the
-    // page's place stays empty rather than the export failing.
-    std::string blank = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(image.pdf->width) +
-                        "\" height=\"" + std::to_string(image.pdf->height) + "\"/>";
-    return {library::make_rc<library::VecBytes>(std::vector<uint8_t>(blank.begin(), blank.end())), WebFormat::Svg};
+    const library::PdfImage& pdf = *image.pdf;
+    std::optional<std::string> drawn =
+        pdf_page_to_svg(pdf.document->data->bytes(), pdf.page_index, pdf.width, pdf.height);
+    // A page poppler cannot read leaves its place empty, of the picture's
+    // size, rather than failing the export of a document that loaded it.
+    std::string svg = drawn ? std::move(*drawn)
+                            : "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(pdf.width) +
+                                  "\" height=\"" + std::to_string(pdf.height) + "\"/>";
+    return {library::make_rc<library::VecBytes>(std::vector<uint8_t>(svg.begin(), svg.end())), WebFormat::Svg};
   }
   const library::RasterImage& raster = *image.raster;
   if (raster.format.kind == library::RasterFormat::Kind::Exchange)

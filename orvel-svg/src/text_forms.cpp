@@ -111,16 +111,21 @@ std::string svg_transform(const library::Transform& t) {
 }
 
 void append_def_id(std::string& out, DefId id) {
-  out.push_back(id.letter);
+  // Every glyph use writes one: the digits go into a buffer first and the
+  // text grows once.
   static constexpr char kDigits[] = "0123456789ABCDEF";
+  char buf[33];
+  size_t n = 0;
+  buf[n++] = id.letter;
   bool started = false;
   for (int i = 31; i >= 0; --i) {
     uint64_t word = i >= 16 ? id.key.hi : id.key.lo;
     unsigned digit = static_cast<unsigned>((word >> (4 * (i % 16))) & 0xF);
     if (digit == 0 && !started) continue;
     started = true;
-    out.push_back(kDigits[digit]);
+    buf[n++] = kDigits[digit];
   }
+  out.append(buf, n);
 }
 
 std::string def_id_text(DefId id) {

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "orvel-library/foundations/bytes.h"
+#include "orvel-library/visualize/image/pdf_image.h"
 #include "orvel-utils/base64.h"
 
 namespace orvel::svg {
@@ -45,6 +46,20 @@ library::Rc<library::Image> pixel_image(std::vector<uint8_t> samples, uint32_t w
   return image;
 }
 
+// Page `index` of a PDF fixture of the picture tests, as a loaded picture.
+library::Rc<library::Image> pdf_picture(const std::string& name, uint64_t index) {
+  std::string path = std::string(LW_TEST_DIR) + "/../../orvel-library/tests/fixtures/pdf/" + name;
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in.good()) << "missing fixture " << path;
+  auto document = library::load_pdf_document_cached(library::byte_vector(
+      std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())));
+  EXPECT_TRUE(document) << name;
+  auto image = library::make_rc<library::Image>();
+  image->kind = library::Image::Kind::Pdf;
+  image->pdf = library::pdf_page_image_cached(*document, index);
+  return image;
+}
+
 std::string as_text(std::span<const uint8_t> b) { return {reinterpret_cast<const char*>(b.data()), b.size()}; }
 
 TEST(SvgImage, AJpegIsEmbeddedWithItsBytesUnchanged) {
@@ -72,6 +87,38 @@ TEST(SvgImage, RawPixelsBecomeAPngOfTheSamePixels) {
   ASSERT_TRUE(png_image_finish_read(&read, nullptr, back.data(), 0, nullptr));
   EXPECT_EQ(back, samples);
   EXPECT_EQ(image_data_url(prepared)->rfind("data:image/png;base64,iVBORw0KGgo", 0), 0u);
+}
+
+// The fixture pages are a blue rectangle (0.2 0.4 0.8) inset by 10pt and
+// a line of Helvetica, drawn as glyph outlines.
+TEST(SvgImage, APdfPageIsDrawnAsSvgOfThePictureSize) {
+  struct Case {
+    const char* file;
+    uint64_t page;
+    const char* size;
+  };
+  const Case cases[] = {
+      {"one.pdf", 0, R"(width="200" height="100" viewBox="0 0 200 100")"},
+      {"three.pdf", 2, R"(width="200" height="100" viewBox="0 0 200 100")"},
+      {"cropped.pdf", 0, R"(width="612" height="792" viewBox="0 0 612 792")"},
+      {"rotated.pdf", 0, R"(width="792" height="612" viewBox="0 0 792 612")"},  // a quarter turn
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    PreparedImage prepared = image_for_web_embedding(*pdf_picture(c.file, c.page));
+    EXPECT_EQ(prepared.format, WebFormat::Svg);
+    const std::string svg = as_text(prepared.bytes->bytes());
+    EXPECT_NE(svg.find(c.size), std::string::npos) << svg.substr(0, 300);
+    // Poppler's colours pass through 16 bits: 0.2 prints as 19.999695 %.
+    EXPECT_NE(svg.find("fill:rgb(19.99"), std::string::npos) << "no blue rectangle";
+    EXPECT_NE(svg.find("<use xlink:href=\"#glyph"), std::string::npos) << "no text drawn";
+    // Nothing in the text depends on what was drawn before in the process.
+    EXPECT_EQ(svg.find("id=\"surface"), std::string::npos);
+  }
+  // Each page is drawn on its own: the three pages' texts differ.
+  auto page = [](uint64_t i) { return as_text(image_for_web_embedding(*pdf_picture("three.pdf", i)).bytes->bytes()); };
+  EXPECT_NE(page(0), page(1));
+  EXPECT_EQ(image_data_url(image_for_web_embedding(*pdf_picture("three.pdf", 1)))->rfind("data:image/svg+xml;base64,", 0), 0u);
 }
 
 TEST(SvgImage, AnImageShownTwiceIsPreparedAndEncodedOnce) {

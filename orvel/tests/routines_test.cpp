@@ -6,6 +6,7 @@
 #include "orvel-library/foundations/realization.h"
 #include "orvel-library/layout/frame.h"
 #include "orvel/routines.h"
+#include "orvel/standard_library.h"
 
 namespace lib = orvel::library;
 
@@ -30,4 +31,13 @@ TEST(Routines, ThreadsAskingAtOnceShareOneFilledTable) {
     EXPECT_NE(r->realize, nullptr);
     EXPECT_NE(r->layout_frame, nullptr);
   }
+}
+
+// Evaluation runs with the table the library carries, so library code
+// called while a file is evaluated (a tiling laying out its body) reaches
+// layout; the evaluator's own table has no layout slot.
+TEST(Routines, TheStandardLibrariesCarryTheEngineTable) {
+  EXPECT_EQ(orvel::standard_library().routines, &orvel::engine_routines());
+  EXPECT_EQ(orvel::html_standard_library().routines, &orvel::engine_routines());
+  EXPECT_EQ(orvel::build_standard_library().routines, &orvel::engine_routines());
 }

@@ -1,16 +1,31 @@
-# Runs `orvel compile --untagged` on INPUT (a document placing one RGBA
-# picture) and checks the PDF: `qpdf --check` passes, and `pdfimages -list`
-# shows the picture at its decoded size with its alpha as a soft mask.
+# Runs `orvel compile` on INPUT (a document placing one picture) and checks
+# the PDF: `qpdf --check` passes, and `pdfimages -list` shows the picture at
+# its decoded size WIDTH × HEIGHT, with its alpha as a soft mask unless
+# OPAQUE is set (then with no mask at all). PICTURE, when given, is copied
+# beside a copy of INPUT first, so a picture kept elsewhere in the tree (the
+# sample book's) is read as the document names it. TAGGED compiles the
+# tagged PDF a book gets instead of the untagged one.
 get_filename_component(dir ${INPUT} DIRECTORY)
 set(out ${WORK}/out.pdf)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
+set(input ${INPUT})
+if(DEFINED PICTURE)
+  set(dir ${WORK}/src)
+  file(COPY ${INPUT} ${PICTURE} DESTINATION ${dir})
+  get_filename_component(input_name ${INPUT} NAME)
+  set(input ${dir}/${input_name})
+endif()
+set(mode --untagged)
+if(TAGGED)
+  set(mode "")
+endif()
 include(${CMAKE_CURRENT_LIST_DIR}/fixture_fonts.cmake)
 orvel_fixture_fonts(fonts)
-execute_process(COMMAND ${ORVEL} compile ${fonts} --root ${dir} --untagged ${INPUT} ${out}
+execute_process(COMMAND ${ORVEL} compile ${fonts} --root ${dir} ${mode} ${input} ${out}
                 OUTPUT_VARIABLE log ERROR_VARIABLE err RESULT_VARIABLE code)
 if(NOT code EQUAL 0)
-  message(FATAL_ERROR "untagged export failed (${code}):\n${log}${err}")
+  message(FATAL_ERROR "export failed (${code}):\n${log}${err}")
 endif()
 find_program(QPDF qpdf REQUIRED)
 execute_process(COMMAND ${QPDF} --check ${out} OUTPUT_VARIABLE check RESULT_VARIABLE code)
@@ -22,9 +37,24 @@ execute_process(COMMAND ${PDFIMAGES} -list ${out} OUTPUT_VARIABLE list RESULT_VA
 if(NOT code EQUAL 0)
   message(FATAL_ERROR "pdfimages -list failed:\n${list}")
 endif()
-foreach(expected "1 +0 +image +${WIDTH} +${HEIGHT} +rgb +3 +8 +image +no" "1 +1 +smask +${WIDTH} +${HEIGHT} +gray +1 +8 +image +no")
-  if(NOT list MATCHES "${expected}")
-    message(FATAL_ERROR "pdfimages -list lacks \"${expected}\":\n${list}")
+set(mask "1 +1 +smask +${WIDTH} +${HEIGHT} +gray +1 +8 +image +no")
+set(expected "1 +0 +image +${WIDTH} +${HEIGHT} +rgb +3 +8 +image +no")
+if(OPAQUE)
+  if(list MATCHES "smask")
+    message(FATAL_ERROR "an opaque picture got a soft mask:\n${list}")
+  endif()
+  # The picture is the page's only image.
+  string(REGEX MATCHALL "\n +[0-9]+ +[0-9]+ +image" images "${list}")
+  list(LENGTH images count)
+  if(NOT count EQUAL 1)
+    message(FATAL_ERROR "expected one image, found ${count}:\n${list}")
+  endif()
+else()
+  list(APPEND expected "${mask}")
+endif()
+foreach(line IN LISTS expected)
+  if(NOT list MATCHES "${line}")
+    message(FATAL_ERROR "pdfimages -list lacks \"${line}\":\n${list}")
   endif()
 endforeach()
 file(REMOVE_RECURSE ${WORK})

@@ -16,12 +16,6 @@ using library::Point;
 using library::Size;
 using library::nan_to_zero;
 
-double abs_rel_of(const AbsRel& r, double base) {
-  double part = r.ratio * base;
-  if (!std::isfinite(part)) part = 0;
-  return nan_to_zero(part + r.abs);
-}
-
 AbsRel resolve_opt_rel(const library::OptRel& r, const library::StyleChain& styles) {
   if (!r.v) return {};
   support::expect(!std::isnan(r.v->len.em), "float is NaN");

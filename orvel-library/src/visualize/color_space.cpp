@@ -1,6 +1,5 @@
 #include <array>
 #include <cmath>
-#include <cstdio>
 
 #include "orvel-library/visualize/color.h"
 
@@ -159,15 +158,20 @@ HintedResult<ProcessColor> parse_hex_color(std::string_view text) {
 
 std::string color_to_hex(const ProcessColor& c) {
   ProcessColor rgb = color_to_srgb(c);
-  unsigned a = hex_byte(rgb.c[3]);
-  char buf[16];
-  if (a == 255)
-    std::snprintf(buf, sizeof buf, "#%02x%02x%02x", hex_byte(rgb.c[0]), hex_byte(rgb.c[1]),
-                  hex_byte(rgb.c[2]));
-  else
-    std::snprintf(buf, sizeof buf, "#%02x%02x%02x%02x", hex_byte(rgb.c[0]), hex_byte(rgb.c[1]),
-                  hex_byte(rgb.c[2]), a);
-  return buf;
+  const unsigned a = hex_byte(rgb.c[3]);
+  // Written by hand: the SVG export asks for every glyph's fill, and a
+  // formatted print costs more than the conversion.
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out(a == 255 ? 7 : 9, '#');
+  auto put = [&](size_t at, unsigned byte) {
+    out[at] = kDigits[byte >> 4];
+    out[at + 1] = kDigits[byte & 15];
+  };
+  put(1, hex_byte(rgb.c[0]));
+  put(3, hex_byte(rgb.c[1]));
+  put(5, hex_byte(rgb.c[2]));
+  if (a != 255) put(7, a);
+  return out;
 }
 
 }  // namespace orvel::library

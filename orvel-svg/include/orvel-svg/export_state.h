@@ -72,6 +72,9 @@ struct GlyphDef {
   enum class Kind : uint8_t { Absent, Path, Image, Shape };
   Kind kind = Kind::Absent;
   std::string path;                     // Path
+  // Path: the glyph box's width over its height, once per glyph (none
+  // without a box: the glyph is then not drawn).
+  std::optional<double> box_ratio;
   library::Rc<library::Image> image;    // Image
   library::Size image_size;             // Image
   library::Rc<library::Shape> shape;    // Shape

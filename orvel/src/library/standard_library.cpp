@@ -10,12 +10,13 @@
 namespace orvel {
 
 library::Library build_standard_library(library::Features features) {
-  engine_routines();
+  const library::Routines& routines = engine_routines();
   library::Value math = build_math_module();
   library::Value global = library::build_global_scope(math, library::make_dict(), features,
                                                       &html::build_html_scope);
   library::Library lib = library::make_library(std::move(global), std::move(math));
   lib.show_rules = &builtin_show_rules();
+  lib.routines = &routines;
   return lib;
 }
 

@@ -8,6 +8,7 @@
 // a NaN read from the input stops with "float is NaN".
 #pragma once
 
+#include <cmath>
 #include <optional>
 
 #include "orvel-library/foundations/styles.h"
@@ -28,7 +29,12 @@ using ResolvedCorners = library::Corners<AbsRel>;
 using FixedSides = library::Sides<std::optional<library::FixedStroke>>;
 
 // ratio × base when finite, else 0, plus the absolute part; NaN gives 0.
-double abs_rel_of(const AbsRel& r, double base);
+// Inline: shapes resolve every point of a curve through it.
+inline double abs_rel_of(const AbsRel& r, double base) {
+  double part = r.ratio * base;
+  if (!std::isfinite(part)) part = 0;
+  return library::nan_to_zero(part + r.abs);
+}
 // Unset gives zero; the em part is taken against the chain's font size.
 AbsRel resolve_opt_rel(const library::OptRel& r, const library::StyleChain& styles);
 ResolvedSides resolve_sides_rel(const library::SidesRel& s, const library::StyleChain& styles);

@@ -17,6 +17,7 @@
 namespace orvel::library {
 
 class NativeShowRules;  // native_show_rules.h
+struct Routines;        // func.h
 
 // The standard library as lookups read it: the global module, the math
 // module, and `std` (the global module with a detached span, no category).
@@ -27,6 +28,11 @@ struct Library {
   // What realization shows elements with when no user rule applies; none
   // until the compile pipeline registers the built-in rules.
   const NativeShowRules* show_rules = nullptr;
+  // The engine routines evaluations under this library run with, so that
+  // library code called while a file is evaluated (a tiling's body layout)
+  // reaches the whole engine; none for a library without a layout engine.
+  // Not part of the hash: one process fills one table.
+  const Routines* routines = nullptr;
   const Scope& global_scope() const { return global.as_module()->scope; }
   const Scope& math_scope() const { return math.as_module()->scope; }
   // Over the two modules, computed on first use: part of every memo key of
