@@ -60,25 +60,6 @@ inline constexpr auto kSureDigits = [] {
 
 inline constexpr std::uint64_t kZeros = 0x3030303030303030ull;
 
-// Strips up to `limit` trailing zeros from n (n > 0, below 2^32), lowering
-// `limit` by their number, without a branch: n * 5^-z mod 2^32, rotated
-// right by z, is n / 10^z when it does not exceed (2^32 - 1) / 10^z, and
-// larger otherwise.
-[[gnu::always_inline]] inline void strip_zeros(std::uint32_t& n, int& limit) {
-  constexpr std::uint32_t kInverse5 = 0xCCCCCCCDu;  // 5 times it is 1 mod 2^32
-  constexpr std::uint32_t kInverse25 = kInverse5 * kInverse5;
-  constexpr std::uint32_t kInverse625 = kInverse25 * kInverse25;
-  auto step = [&](std::uint32_t inverse, int z, std::uint32_t bound) {
-    std::uint32_t q = std::rotr(n * inverse, z);
-    bool divisible = q <= bound && limit >= z;
-    n = divisible ? q : n;
-    limit -= divisible ? z : 0;
-  };
-  step(kInverse625, 4, 0xFFFFFFFFu / 10000u);
-  step(kInverse25, 2, 0xFFFFFFFFu / 100u);
-  step(kInverse5, 1, 0xFFFFFFFFu / 10u);
-}
-
 // `digits` with `fraction` of them after the point and at least "0"
 // before it, one at a time: for the few numbers the fast writer below
 // leaves out.
@@ -103,13 +84,14 @@ char* write_other_number(char* buf, float v);
 // holds at most one decimal with k - 1 digits: if there is one, it is the
 // answer once its trailing zeros are gone (a shorter decimal would be one
 // too); otherwise the answer has k digits, the candidate nearest to v.
-// Both are worked out and one taken without a branch: which it is follows
-// no pattern a predictor could learn.
+// The shorter one has at most eight digits (10^(k-1) is below the interval's
+// units, so it is below about m), which an eight-digit text holds before its
+// zeros are dropped.
 //
 // `Wide` holds the bounds times 10^k: 64 bits suffice from 2^-6 up
 // (k <= 9), the common case; smaller magnitudes take 128. The digits
-// themselves stay below 10 * 2^24 * 4/3.
-// Inlined into the formatter: the call would cost as much as a tenth of it.
+// themselves stay below 10 * 2^24 * 4/3. Inlined where it is used: the
+// call would cost as much as a tenth of it.
 template <class Wide>
 [[gnu::always_inline]] inline char* shortest_fixed(char* buf, std::uint32_t bits) {
   bool negative = bits >> 31;
@@ -131,40 +113,46 @@ template <class Wide>
   Wide a = c - (narrow ? power : 2 * power), b = c + 2 * power;
   auto first = [&](Wide lo) { return static_cast<std::uint64_t>((lo + mask + exclusive) >> shift); };
   auto last = [&](Wide hi) { return static_cast<std::uint64_t>((hi - exclusive) >> shift); };
-  std::uint32_t digits;
+  // The digits as byte values, most significant first (see below).
+  std::uint64_t values;
   int fraction;
   if (std::uint64_t shorter = first(a); shorter <= last(b)) {  // always at k = 0, where m alone is inside
-    digits = static_cast<std::uint32_t>(shorter);
-    fraction = coarse;
-    strip_zeros(digits, fraction);
+    values = eight_digit_values(static_cast<std::uint32_t>(shorter));
+    // Trailing zeros are the top bytes; dropped by moving the digits up.
+    int zeros = std::min(std::countl_zero(values) >> 3, coarse);
+    values <<= 8 * zeros;
+    fraction = coarse - zeros;
+    if (fraction > 7) [[unlikely]] {
+      return write_digits(buf, negative, static_cast<std::uint32_t>(shorter / kPow10[zeros]), fraction);
+    }
   } else {
     c *= 10;
     // Nearest, ties to even, kept inside the interval.
     std::uint64_t near = static_cast<std::uint64_t>((c + (mask >> 1) + ((c >> shift) & 1)) >> shift);
-    digits = static_cast<std::uint32_t>(std::clamp(near, first(a * 10), last(b * 10)));
+    near = std::clamp(near, first(a * 10), last(b * 10));
+    if (near >= 100000000 || k > 7) [[unlikely]] {
+      return write_digits(buf, negative, static_cast<std::uint32_t>(near), k);
+    }
+    values = eight_digit_values(static_cast<std::uint32_t>(near));
     fraction = k;
   }
 
   // Eight digits or fewer with at most seven after the point (nearly all):
   // their text in one register, cut by shifts into the integer part (at
   // least "0") and the fraction, both stored whole, the point between.
-  if (digits < 100000000 && fraction <= 7) [[likely]] {
-    std::uint64_t values = eight_digit_values(digits);
-    std::uint64_t text = values + kZeros;
-    int room = 8 - fraction;  // for the integer part
-    int integer_digits = std::max(room - (std::countr_zero(values) >> 3), 1);
-    std::uint64_t integer_text = text >> (8 * (room - integer_digits));
-    std::uint64_t fraction_text = text >> ((8 * room) & 63);  // no fraction: scratch
-    char* p = buf;
-    *p = '-';
-    p += negative;
-    std::memcpy(p, &integer_text, 8);
-    p += integer_digits;
-    *p = '.';
-    std::memcpy(p + 1, &fraction_text, 8);
-    return p + (fraction > 0 ? fraction + 1 : 0);
-  }
-  return write_digits(buf, negative, digits, fraction);
+  std::uint64_t text = values + kZeros;
+  int room = 8 - fraction;  // for the integer part
+  int integer_digits = std::max(room - (std::countr_zero(values) >> 3), 1);
+  std::uint64_t integer_text = text >> (8 * (room - integer_digits));
+  std::uint64_t fraction_text = text >> ((8 * room) & 63);  // no fraction: scratch
+  char* p = buf;
+  *p = '-';
+  p += negative;
+  std::memcpy(p, &integer_text, 8);
+  p += integer_digits;
+  *p = '.';
+  std::memcpy(p + 1, &fraction_text, 8);
+  return p + (fraction > 0 ? fraction + 1 : 0);
 }
 
 [[gnu::always_inline]] inline char* format_number(char* buf, float v) {
