@@ -428,12 +428,18 @@ std::string Objects::finish(std::string_view version, const Trailer& trailer, un
   out += "\n%\x80\x80\x80\x80\n";  // binary marker: the file holds 8-bit data
   std::vector<std::size_t> offsets;
   offsets.reserve(n);
+  // The body's hash is taken as it is written, while its bytes are still
+  // in the cache; the same hash as of the whole at once.
+  utils::Hasher body_hasher;
+  body_hasher.write_bytes(out.data(), out.size());
   for (std::size_t i = 0; i < n; ++i) {
-    offsets.push_back(out.size());
+    std::size_t at = out.size();
+    offsets.push_back(at);
     append_object(out, slots_[i], static_cast<std::uint32_t>(i + 1));
+    body_hasher.write_bytes(out.data() + at, out.size() - at);
   }
 
-  utils::Hash128 body = utils::hash_bytes(out.data(), out.size());
+  utils::Hash128 body = body_hasher.finish();
   std::size_t xref = out.size();
   out += "xref\n0 " + std::to_string(n + 1) + "\n0000000000 65535 f \n";
   for (std::size_t off : offsets) {
