@@ -280,21 +280,28 @@ Array::Array(std::string& out, WriteStats& stats, int depth, bool pretty)
 
 Array::~Array() {
   stats_->longest_array = std::max(stats_->longest_array, count_);
-  *out_ += ']';
+  pending_[pending_size_++] = ']';
+  flush();
+}
+
+void Array::flush() {
+  out_->append(pending_, pending_size_);
+  pending_size_ = 0;
 }
 
 Obj Array::push() {
+  if (pending_size_ > 0) flush();
   if (count_++ > 0) *out_ += ' ';
   return Obj(*out_, *stats_, depth_, pretty_);
 }
 Array& Array::real(float v) {
-  // The separator and the number in one append: arrays of reals (widths,
-  // boxes, dashes) are most of what a file's dictionaries hold.
-  bool separated = count_++ > 0;
-  append_in_place<kMaxPdfNumber + 1>(*out_, [&](char* at) {
-    *at = ' ';
-    return note_and_write_number(at + separated, v, *stats_);
-  });
+  // Arrays of reals (widths, boxes, dashes) are most of what a file's
+  // dictionaries hold: each goes with its separator into the pending bytes.
+  if (pending_size_ + kMaxPdfNumber + 2 > sizeof pending_) flush();
+  char* at = pending_ + pending_size_;
+  *at = ' ';
+  char* end = note_and_write_number(at + (count_++ > 0), v, *stats_);
+  pending_size_ = static_cast<std::uint32_t>(end - pending_);
   return *this;
 }
 Array& Array::integer(std::int64_t v) {
