@@ -1,14 +1,19 @@
 // Random object graphs, strings, names and numbers through the PDF writer.
 // Whatever the input, the file must open in libqpdf without a warning, every
 // object must resolve and every stream decode, and the bytes must not
-// depend on the number of compression jobs.
+// depend on the number of compression jobs. The input's bytes, read as
+// floats, also go through the number formatter alone.
 // qpdf's C interface: its C++ headers do not build with clang 14 in C++20.
 #include <qpdf/qpdf-c.h>
 #include <qpdf/qpdflogger-c.h>
 
+#include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "orvel-pdf/document.h"
@@ -206,10 +211,40 @@ void check_with_qpdf(const std::string& bytes) {
   if (!clean) __builtin_trap();
 }
 
+// Every four bytes of the input as a float through the number formatter:
+// fixed notation that reads back as the same float, and below 2^24 the
+// digits std::to_chars gives (the formatter's own arithmetic serves there).
+void check_numbers(const std::uint8_t* data, std::size_t size) {
+  for (std::size_t at = 0; at + 4 <= size && at < 256; at += 4) {
+    float v;
+    std::memcpy(&v, data + at, sizeof v);
+    char buf[kMaxPdfNumber];
+    char* end = write_pdf_number(buf, v);
+    if (!std::isfinite(v)) {
+      if (end != nullptr) __builtin_trap();
+      continue;
+    }
+    std::string text(buf, end);
+    if (text.find_first_not_of("-.0123456789") != std::string::npos) __builtin_trap();
+    float magnitude = std::fabs(v);
+    if (magnitude < 1e-6f) {
+      if (text != "0") __builtin_trap();
+      continue;
+    }
+    if (std::strtof(text.c_str(), nullptr) != v) __builtin_trap();
+    if (magnitude < 16777216.0f) {
+      char expected[64];
+      auto r = std::to_chars(expected, expected + sizeof expected, v, std::chars_format::fixed);
+      if (text != std::string_view(expected, static_cast<std::size_t>(r.ptr - expected))) __builtin_trap();
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
+  check_numbers(data, size);
   bool graph = data[0] & 1;
   ++data;
   --size;

@@ -72,6 +72,8 @@ TEST(PageLabels, FromNumberingAndSelection) {
   using L = PageLabel;
   // Unnumbered: a decimal label of the document position only when pages were left out.
   EXPECT_EQ(label(std::nullopt, 2, 1, 1), (L{LabelStyle::Decimal, std::nullopt, 2}));
+  // Pages 2 and 3 of five exported: labelled by their place in the document.
+  EXPECT_EQ(label(std::nullopt, 1, 2, 3), (L{LabelStyle::Decimal, std::nullopt, 3}));
   EXPECT_EQ(label(std::nullopt, 2, 1, 0), std::nullopt);
   PageNumbering fn;
   fn.is_function = true;

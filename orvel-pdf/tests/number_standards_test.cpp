@@ -22,6 +22,12 @@ TEST(PdfNumber, FixedShortestNeverExponent) {
       {0.1f, "0.1"},      {595.2756f, "595.2756"}, {1e-7f, "0"},  {-9e-7f, "0"},
       {1e-6f, "0.000001"}, {123456789.0f, "123456792"}, {-4294967296.0f, "-4294967296.0"},
       {kF32Max, "340282346638528859811704183484516925440.0"},
+      // One of each way the digits are put together: trailing zeros dropped,
+      // nine digits, eight after the point, a sign before eight digits,
+      // the smallest magnitudes.
+      {0.3f, "0.3"},      {1.0f / 3.0f, "0.33333334"}, {100.000015f, "100.000015"},
+      {0.02345679f, "0.02345679"}, {-16777215.0f, "-16777215"}, {8388607.5f, "8388607.5"},
+      {-0.015625f, "-0.015625"}, {0.000001234f, "0.000001234"},
   };
   for (const auto& c : cases) {
     std::string out;

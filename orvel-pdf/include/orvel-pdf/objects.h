@@ -132,11 +132,16 @@ class Array {
  private:
   friend class Obj;
   Array(std::string& out, WriteStats& stats, int depth, bool pretty);
+  // Reals gather here and reach the buffer a few dozen at a time (widths
+  // and boxes are long runs of them); anything else written first flushes.
+  void flush();
   std::string* out_;
   WriteStats* stats_;
   int depth_;
   bool pretty_;
   std::size_t count_ = 0;
+  std::uint32_t pending_size_ = 0;
+  char pending_[480];
 };
 
 struct Trailer {

@@ -160,8 +160,7 @@ class SvgDrawer {
  public:
   SvgDrawer(Surface& surface, ExportContext& ctx) : surface_(surface), ctx_(ctx) {}
 
-  // `alpha` multiplies the opacity of the paints inside (a pattern's fill
-  // opacity). A group's own opacity, and its mask, apply to its content
+  // `alpha` multiplies the opacity of the paints inside. A group's own opacity, and its mask, apply to its content
   // as a whole: it is drawn as a transparency group, unless it holds one
   // path with one paint, where multiplying the paint's opacity is the same.
   void group(const lib::SvgGroup& g, double alpha, int depth) {
@@ -294,7 +293,7 @@ class SvgDrawer {
 
   void pattern(const lib::SvgPattern& pat, const lib::SvgPath& p, const Path& geometry, FillRule rule, double alpha,
                int depth) {
-    if (!pat.content || !(pat.width > 0 && pat.height > 0)) return;
+    if (!pat.content || !(pat.width > 0 && pat.height > 0) || !(alpha > 0)) return;
     // The path's box in the pattern's space, to know which tiles show.
     Box box = gradient_space_box(p.segments, pat.transform);
     double nx0 = std::floor((box.x0 - pat.x) / pat.width), nx1 = std::ceil((box.x1 - pat.x) / pat.width);
@@ -303,16 +302,21 @@ class SvgDrawer {
     if ((nx1 - nx0) * (ny1 - ny0) > static_cast<double>(kMaxPatternTiles)) return;
     surface_.push_clip(geometry, rule);
     surface_.push_transform(writer_transform(pat.transform));
+    // The fill's opacity applies to the tiled picture as a whole: where a
+    // tile's shapes overlap they must not show through each other.
+    bool faded = alpha < 1;
+    if (faded) surface_.start_group();
     Path tile;
     tile.rect(0, 0, static_cast<float>(pat.width), static_cast<float>(pat.height));
     for (double j = ny0; j < ny1; ++j)
       for (double i = nx0; i < nx1; ++i) {
         surface_.push_transform(writer_transform(lib::SvgTransform::translate(pat.x + i * pat.width, pat.y + j * pat.height)));
         surface_.push_clip(tile, FillRule::NonZero);
-        group(*pat.content, alpha, depth + 1);
+        group(*pat.content, faded ? 1 : alpha, depth + 1);
         surface_.pop();
         surface_.pop();
       }
+    if (faded) surface_.end_group(static_cast<float>(alpha), std::nullopt);
     surface_.pop();
     surface_.pop();
   }

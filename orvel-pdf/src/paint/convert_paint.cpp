@@ -4,6 +4,7 @@
 
 #include "orvel-library/layout/geometry.h"
 #include "orvel-library/visualize/color.h"
+#include "orvel-library/visualize/color_mix.h"
 #include "orvel-library/visualize/gradient.h"
 #include "orvel-pdf/number.h"
 #include "orvel-library/layout/shape_bbox.h"
@@ -79,32 +80,59 @@ bool interpolates_perceptually(const GradientRecord& g) {
 
 // Dyadic pieces of [t0, t1], split while the writer's sRGB average at a
 // piece's middle strays from the gradient's own colour there.
+//
+// The colours are those of `library::gradient_sample` and the sRGB mix,
+// made with less work: the two stops are put into the gradient's space
+// once (each sample would convert them again), and every sample's sRGB form
+// once (the mix and the distance would each make it), exactly as those
+// conversions make them, so the stops come out the same to the bit.
 void subdivide(const GradientRecord& g, const library::GradientStop& a, const library::GradientStop& b,
                std::vector<GradientStop>& out) {
   double t0 = a.offset.v, t1 = b.offset.v, span = t1 - t0;
+  library::TargetSpace space = library::gradient_color_space(g);
+  library::TargetSpace srgb;
+  srgb.process = library::ProcessSpace::Srgb;
+  // As the mix takes a colour: as it is when it is in the space already.
+  auto into = [](const library::Color& c, const library::TargetSpace& to) {
+    if (c.kind == library::ColorKind::Process && c.process.space == library::variant_of(to.process)) return c;
+    library::Color d;
+    d.process = library::process_color_to_space(library::color_as_process(c), to.process);
+    return d;
+  };
+  library::Color from = into(a.color, space), to = into(b.color, space);
+  // Strictly between the stops the sample is their mix; at and past the
+  // ends (which rounding may reach) the library's own.
+  auto sample = [&](double t) {
+    if (!(t > t0 && t < t1)) return library::gradient_sample(g, t);
+    double local = (t - t0) / (t1 - t0);
+    return library::mix_pair_in_space(from, static_cast<float>(1 - local), to, static_cast<float>(local), space);
+  };
   std::uint32_t n = 1, q = 1;
-  library::Color left = a.color, right = b.color;
-  GradientRecord srgb;
-  srgb.space = library::ColorSpace::Rgb;
+  library::Color right = b.color;
+  library::Color left_srgb = into(a.color, srgb), right_srgb = into(right, srgb);
   for (;;) {
-    library::Color middle = library::gradient_sample(g, t0 + (n - 0.5) * span / q);
-    auto shown = mix_two_colors(left, 0.5, right, 0.5, srgb);
-    float distance = shown.ok() ? srgb_distance(shown.value(), middle) : 0.0f;
+    library::Color middle = sample(t0 + (n - 0.5) * span / q);
+    library::Color middle_srgb = into(middle, srgb);
+    library::Color shown = library::mix_pair_in_space(left_srgb, 0.5f, right_srgb, 0.5f, srgb);
+    float distance = srgb_distance(shown, middle_srgb);
     if (distance > 0.001f && q < 64) {
+      // The middle is the right end of the left half: the same position.
       q *= 2;
       n = 2 * n - 1;
-      right = library::gradient_sample(g, t0 + n * span / q);
+      right = middle;
+      right_srgb = middle_srgb;
       continue;
     }
     if (n >= q) return;
     out.push_back(writer_stop(right, t0 + n * span / q));
-    left = right;
+    left_srgb = right_srgb;
     while (n % 2 == 0) {
       n /= 2;
       q /= 2;
     }
     ++n;
-    right = library::gradient_sample(g, t0 + n * span / q);
+    right = sample(t0 + n * span / q);
+    right_srgb = into(right, srgb);
   }
 }
 

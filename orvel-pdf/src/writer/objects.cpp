@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "append_in_place.h"
+#include "number_format.h"
 #include "orvel-pdf/number.h"
 #include "orvel-utils/hash.h"
 #include "orvel-utils/parallel.h"
@@ -20,16 +22,22 @@ namespace {
 
 void indent(std::string& out, int depth) { out.append(static_cast<std::size_t>(depth) * 2, ' '); }
 
-bool is_regular_name_byte(unsigned char c) {
-  if (c < 0x21 || c > 0x7E || c == '#') return false;
-  switch (c) {
-    case '(': case ')': case '<': case '>': case '[': case ']':
-    case '{': case '}': case '/': case '%':
-      return false;
-    default:
-      return true;
-  }
-}
+// Bytes a name holds as they are: printable ASCII but for '#' and the
+// delimiters. A table, as names are checked byte by byte.
+constexpr auto kRegularNameByte = [] {
+  struct Table {
+    bool regular[256];
+  } t{};
+  for (int c = 0x21; c <= 0x7E; ++c) t.regular[c] = true;
+  for (unsigned char c : std::string_view("#()<>[]{}/%")) t.regular[c] = false;
+  return t;
+}();
+
+bool is_regular_name_byte(unsigned char c) { return kRegularNameByte.regular[c]; }
+
+// Bytes a literal string holds as they are: printable ASCII but for the
+// parentheses and the backslash.
+bool is_plain_string_byte(unsigned char c) { return c >= 0x20 && c < 0x7F && c != '(' && c != ')' && c != '\\'; }
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
@@ -104,9 +112,12 @@ std::string flate_compress(std::string_view data) {
   return out;
 }
 
-char* write_noted_number(char* buf, float v, WriteStats& stats) {
-  char* end = write_pdf_number(buf, v);
-  if (!end) {
+namespace {
+
+// The formatter inlined: reals are most of what dictionaries hold.
+[[gnu::always_inline]] inline char* note_and_write_number(char* buf, float v, WriteStats& stats) {
+  char* end = number_format::format_number(buf, v);
+  if (!end) [[unlikely]] {
     stats.non_finite = true;
     *buf = '0';
     return buf + 1;
@@ -115,6 +126,10 @@ char* write_noted_number(char* buf, float v, WriteStats& stats) {
   return end;
 }
 
+}  // namespace
+
+char* write_noted_number(char* buf, float v, WriteStats& stats) { return note_and_write_number(buf, v, stats); }
+
 // ---- values ----
 
 void Obj::null() { *out_ += "null"; }
@@ -122,8 +137,7 @@ void Obj::boolean(bool v) { *out_ += v ? "true" : "false"; }
 void Obj::integer(std::int64_t v) { append_integer(*out_, v); }
 
 void Obj::real(float v) {
-  char buf[kMaxPdfNumber];
-  out_->append(buf, static_cast<std::size_t>(write_noted_number(buf, v, *stats_) - buf));
+  append_in_place<kMaxPdfNumber>(*out_, [&](char* at) { return note_and_write_number(at, v, *stats_); });
 }
 
 void Obj::name(std::string_view v) {
@@ -148,7 +162,14 @@ void Obj::name(std::string_view v) {
 void Obj::string(std::string_view bytes) {
   stats_->longest_string = std::max(stats_->longest_string, bytes.size());
   *out_ += '(';
-  for (unsigned char c : bytes) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    // Runs of plain bytes in one append: most strings are nothing else.
+    std::size_t run = i;
+    while (run < bytes.size() && is_plain_string_byte(static_cast<unsigned char>(bytes[run]))) ++run;
+    out_->append(bytes.data() + i, run - i);
+    if (run == bytes.size()) break;
+    i = run + 1;
+    unsigned char c = static_cast<unsigned char>(bytes[run]);
     switch (c) {
       case '(': case ')': case '\\':
         *out_ += '\\';
@@ -156,14 +177,11 @@ void Obj::string(std::string_view bytes) {
         break;
       case '\n': *out_ += "\\n"; break;
       case '\r': *out_ += "\\r"; break;
-      default:
-        if (c < 0x20 || c >= 0x7F) {
-          char buf[5];
-          std::snprintf(buf, sizeof buf, "\\%03o", c);
-          *out_ += buf;
-        } else {
-          *out_ += static_cast<char>(c);
-        }
+      default: {  // the other control bytes and the 8-bit ones
+        char buf[5];
+        std::snprintf(buf, sizeof buf, "\\%03o", c);
+        *out_ += buf;
+      }
     }
   }
   *out_ += ')';
@@ -262,20 +280,28 @@ Array::Array(std::string& out, WriteStats& stats, int depth, bool pretty)
 
 Array::~Array() {
   stats_->longest_array = std::max(stats_->longest_array, count_);
-  *out_ += ']';
+  pending_[pending_size_++] = ']';
+  flush();
+}
+
+void Array::flush() {
+  out_->append(pending_, pending_size_);
+  pending_size_ = 0;
 }
 
 Obj Array::push() {
+  if (pending_size_ > 0) flush();
   if (count_++ > 0) *out_ += ' ';
   return Obj(*out_, *stats_, depth_, pretty_);
 }
 Array& Array::real(float v) {
-  // The separator and the number in one append: arrays of reals (widths,
-  // boxes, dashes) are most of what a file's dictionaries hold.
-  char buf[kMaxPdfNumber + 1];
-  char* p = buf;
-  if (count_++ > 0) *p++ = ' ';
-  out_->append(buf, static_cast<std::size_t>(write_noted_number(p, v, *stats_) - buf));
+  // Arrays of reals (widths, boxes, dashes) are most of what a file's
+  // dictionaries hold: each goes with its separator into the pending bytes.
+  if (pending_size_ + kMaxPdfNumber + 2 > sizeof pending_) flush();
+  char* at = pending_ + pending_size_;
+  *at = ' ';
+  char* end = note_and_write_number(at + (count_++ > 0), v, *stats_);
+  pending_size_ = static_cast<std::uint32_t>(end - pending_);
   return *this;
 }
 Array& Array::integer(std::int64_t v) {
@@ -409,12 +435,18 @@ std::string Objects::finish(std::string_view version, const Trailer& trailer, un
   out += "\n%\x80\x80\x80\x80\n";  // binary marker: the file holds 8-bit data
   std::vector<std::size_t> offsets;
   offsets.reserve(n);
+  // The body's hash is taken as it is written, while its bytes are still
+  // in the cache; the same hash as of the whole at once.
+  utils::Hasher body_hasher;
+  body_hasher.write_bytes(out.data(), out.size());
   for (std::size_t i = 0; i < n; ++i) {
-    offsets.push_back(out.size());
+    std::size_t at = out.size();
+    offsets.push_back(at);
     append_object(out, slots_[i], static_cast<std::uint32_t>(i + 1));
+    body_hasher.write_bytes(out.data() + at, out.size() - at);
   }
 
-  utils::Hash128 body = utils::hash_bytes(out.data(), out.size());
+  utils::Hash128 body = body_hasher.finish();
   std::size_t xref = out.size();
   out += "xref\n0 " + std::to_string(n + 1) + "\n0000000000 65535 f \n";
   for (std::size_t off : offsets) {
