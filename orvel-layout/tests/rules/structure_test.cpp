@@ -28,6 +28,13 @@ TEST(ListRules, TightListsAttachTheLeadingInFront) {
   // The spacing attaches the list to the paragraph before it.
   EXPECT_NE(show(lib::make_content(lib::ListElem())).debug.find("attach: Some(true)"),
             std::string::npos);
+  // A tight list's own spacing wins over the leading.
+  for (const char* markup :
+       {"#list(spacing: 2pt)[a]", "#enum(spacing: 2pt)[a]", "#terms(spacing: 2pt, ([T], [d]))"})
+    EXPECT_EQ(show(eval_markup(markup)).debug.rfind(
+                  "Sequence [VElem { amount: Rel(2pt), weak: Some(true), attach: Some(true) }", 0),
+              0u)
+        << markup;
 }
 
 lib::Value terms_of(bool tight) {
