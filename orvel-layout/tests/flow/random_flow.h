@@ -15,6 +15,7 @@
 // where it is finite.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -158,13 +159,16 @@ inline std::optional<std::string> check_random_flow(const uint8_t* data, size_t 
         expected[note + 1] = Expect::Once;
         break;
       }
-      case 3:  // an entry that may spill over columns and pages
-        children.push_back(block_of({footnote_marker(note, filled_block(note, body_h * 4, true)),
-                                     filled_block(i, 5, false)},
-                                    false));
+      case 3: {  // an entry that may spill over columns and pages
+        // At most 180pt, so that pages of a point stay few.
+        const double tall = std::min(body_h, 45.0) * 4;
+        children.push_back(block_of(
+            {footnote_marker(note, filled_block(note, tall, true)), filled_block(i, 5, false)},
+            false));
         expected[i] = Expect::Once;
         expected[note] = Expect::AtLeastOnce;
         break;
+      }
     }
   };
   for (size_t i = 0; i < 40 && in.at < in.size; ++i) {
