@@ -1,6 +1,7 @@
 // The paged show rules on their hot paths: strong emphasis over a styled
-// body, the list rule (block and tight
-// spacing), and a numbered heading whose number is displayed and measured.
+// body, the list rule (block and tight spacing), a web link with the text
+// that reads it aloud, and a numbered heading whose number is displayed
+// and measured.
 // The heading's measuring goes to a stand-in layout routine that returns a
 // fixed frame, so its figure is the rule's own work without the number's
 // text layout.
@@ -10,6 +11,7 @@
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/layout/frame.h"
 #include "orvel-library/model/heading.h"
+#include "orvel-library/model/link.h"
 #include "orvel-library/model/list.h"
 #include "orvel-library/model/numbering_pattern.h"
 #include "orvel-library/model/strong.h"
@@ -19,6 +21,7 @@ namespace {
 
 namespace lib = orvel::library;
 using orvel::layout::paged_show_rule_heading;
+using orvel::layout::paged_show_rule_link;
 using orvel::layout::paged_show_rule_list;
 using orvel::layout::paged_show_rule_strong;
 
@@ -50,6 +53,21 @@ void BM_ListRule(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(paged_show_rule_list(list, engine, chain));
 }
 BENCHMARK(BM_ListRule);
+
+void BM_UrlLinkRule(benchmark::State& state) {
+  lib::EngineContext engine;
+  lib::Styles none;
+  lib::StyleChain chain(none);
+  lib::Destination dest;
+  dest.kind = lib::Destination::Kind::Url;
+  dest.url = lib::Str("https://example.org/the-salt-road/chapter-3");
+  lib::LinkElem link;
+  link.dest = lib::LinkTarget{std::move(dest), 0};
+  link.body = lib::ContentValue{lib::text_element_content(lib::Str("the third chapter"))};
+  lib::Value elem = lib::make_content(std::move(link));
+  for (auto _ : state) benchmark::DoNotOptimize(paged_show_rule_link(elem, engine, chain));
+}
+BENCHMARK(BM_UrlLinkRule);
 
 void BM_NumberedHeadingRule(benchmark::State& state) {
   lib::Routines routines;

@@ -173,6 +173,28 @@ FlowResult<Frame> compose_region(FlowComposer& composer, library::SplitLocator& 
   return frame;
 }
 
+// A region laid out again keeps its page area but not its columns, so the
+// entries those held are gone. The notes of the floats in the page area are
+// never met again (the floats are skipped from now on): they wait at the
+// head of the work, to be placed first. An entry cut short goes back into
+// the queue whole, ahead of the notes queued behind it; its first piece
+// went with the columns, and the rest alone would repeat what is placed
+// again.
+void restart_region_footnotes(FlowComposer& composer) {
+  if (composer.footnote_spill) {
+    composer.footnote_queue.insert(composer.footnote_queue.begin(), composer.footnote_spill->note);
+    composer.footnote_spill.reset();
+  }
+  std::vector<FoundFootnote> found;
+  for (const auto* side : {&composer.page_area.top_floats, &composer.page_area.bottom_floats})
+    for (const InsertionArea::Float& f : *side) find_footnotes_in_frame(f.frame, 0, found);
+  if (found.empty()) return;
+  auto& notes = copy_on_write(composer.work->footnotes);
+  std::vector<Value> first;
+  for (const FoundFootnote& f : found) first.push_back(f.note);
+  notes.insert(notes.begin(), first.begin(), first.end());
+}
+
 }  // namespace
 
 size_t flow_relayouts() { return t_relayouts; }
@@ -197,6 +219,7 @@ SourceResult<FrameList> compose_flow(EngineContext& engine, std::span<FlowChild>
         // The page area keeps the float that asked for this.
         ++t_relayouts;
         work = backup.clone();
+        restart_region_footnotes(composer);
         continue;
       }
       support::expect(stop.kind == FlowStop::Kind::Error, "only errors leave a region");

@@ -181,6 +181,7 @@ struct BreakableSpill {
 struct FootnoteSpill {
   std::vector<Frame> frames;
   size_t next = 0;
+  Value note;  // the footnote whose entry the frames continue
   bool exhausted() const { return next >= frames.size(); }
 };
 

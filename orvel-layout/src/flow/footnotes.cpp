@@ -137,13 +137,17 @@ FlowResult<void> place_footnote(FlowComposer& composer, const Value& note, Regio
   regions.size.y = library::nan_to_zero(regions.size.y - (settings.gap + first_height));
   if (frames->size() > 1) {
     FootnoteSpill spill;
+    spill.note = note;
     spill.frames.assign(std::make_move_iterator(frames->begin() + 1),
                         std::make_move_iterator(frames->end()));
     composer.footnote_spill = std::move(spill);
   }
 
+  // A nested note is never migratable: its marker stands in the entry just
+  // placed, which moving the parent's marker on would leave behind, and the
+  // nested note would then never be met again.
   for (const FoundFootnote& inner : nested) {
-    auto placed = place_footnote(composer, inner.note, regions, need, migratable);
+    auto placed = place_footnote(composer, inner.note, regions, need, false);
     if (!placed && placed.error().kind != FlowStop::Kind::Relayout) return placed;
   }
   return support::err(FlowStop::relayout(PlacementScope::Column));

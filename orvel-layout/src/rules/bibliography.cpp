@@ -17,6 +17,7 @@
 #include "orvel-library/model/par.h"
 #include "orvel-library/pdf/marker_tag.h"
 #include "orvel-library/text/text_dir.h"
+#include "bibliography_references.h"
 #include "rule_support.h"
 #include "support/expect.h"
 
@@ -99,15 +100,18 @@ SourceResult<Value> paged_show_rule_bibliography(const Value& elem, EngineContex
   lib::Rc<const lib::BibliographyWorks> works = lib::bibliography_works_memo(engine, elem.span());
   LW_TRY(const lib::BibliographyReferences* refs,
          lib::lookup_bibliography_references(*works, location, elem.span()));
-  bool prefixed = false;
-  for (const lib::ReferenceEntry& entry : refs->entries) prefixed = prefixed || entry.prefix.has_value();
-  if (prefixed) {
-    LW_TRY(Value grid, references_grid(elem, engine, styles, *refs));
-    parts.push_back(std::move(grid));
-  } else {
-    parts.push_back(references_blocks(elem, styles, *refs));
-  }
+  LW_TRY(Value shown, show_bibliography_references(elem, engine, styles, *refs));
+  parts.push_back(std::move(shown));
   return lib::content_sequence(std::move(parts));
+}
+
+SourceResult<Value> show_bibliography_references(const Value& elem, EngineContext& engine,
+                                                 StyleChain styles,
+                                                 const lib::BibliographyReferences& refs) {
+  bool prefixed = false;
+  for (const lib::ReferenceEntry& entry : refs.entries) prefixed = prefixed || entry.prefix.has_value();
+  if (prefixed) return references_grid(elem, engine, styles, refs);
+  return references_blocks(elem, styles, refs);
 }
 
 SourceResult<Value> paged_show_rule_csl_light(const Value& elem, EngineContext&, StyleChain) {

@@ -16,10 +16,14 @@ namespace lib = library;
 
 namespace {
 
-Value v_of(lib::Length amount) {
+// Weak, so the gap vanishes where the figure breaks between body and caption.
+Value gap_of(lib::Length amount, lib::SpanBits span) {
   lib::VElem v;
   v.amount = lib::Spacing::of_rel(lib::Rel{amount, {}});
-  return lib::make_content(std::move(v));
+  v.weak = true;
+  Value gap = lib::make_content(std::move(v));
+  gap.set_span(span);
+  return gap;
 }
 
 lib::CaptionPosition caption_position(const Value& caption, const StyleChain& styles) {
@@ -35,7 +39,7 @@ SourceResult<Value> paged_show_rule_figure(const Value& elem, EngineContext&, St
   lib::FigureCaptionSlot caption = *lib::field_get_or_style<&lib::FigureElem::caption>(fig, styles);
   if (caption.caption) {
     const Value& c = caption.caption->v;
-    Value gap = v_of(*lib::field_get_or_style<&lib::FigureElem::gap>(fig, styles));
+    Value gap = gap_of(*lib::field_get_or_style<&lib::FigureElem::gap>(fig, styles), elem.span());
     if (caption_position(c, styles) == lib::CaptionPosition::Top) {
       parts.push_back(c);
       parts.push_back(std::move(gap));
@@ -48,10 +52,13 @@ SourceResult<Value> paged_show_rule_figure(const Value& elem, EngineContext&, St
   } else {
     parts.push_back(fig.body.v);
   }
-  parts.push_back(lib::make_content(lib::ParbreakElem{}));
+  Value parbreak = lib::shared_parbreak_content();
+  parbreak.set_span(elem.span());
+  parts.push_back(std::move(parbreak));
   lib::BlockElem block;
   block.body = lib::BlockBody(lib::BlockContents(lib::ContentValue{lib::content_sequence(std::move(parts))}));
   Value realized = lib::make_content(std::move(block));
+  realized.set_span(elem.span());
 
   lib::FigurePlacement placement = *lib::field_get_or_style<&lib::FigureElem::placement>(fig, styles);
   lib::PlaceScope scope = *lib::field_get_or_style<&lib::FigureElem::scope_>(fig, styles);

@@ -22,8 +22,10 @@ Value list_block(const Value& elem, const StyleChain& styles, lib::BlockMultiFn 
   Value block = block_of_multi(elem, layout);
   block.set_span(elem.span());
   if (!lib::field_get_or_style<&E::tight>(list, styles).value_or(true)) return block;
-  return lib::join_content(attached_spacing(chain_get<&lib::ParElem::leading>(styles)),
-                           std::move(block));
+  const auto spacing = lib::field_get_or_style<&E::spacing>(list, styles);
+  const lib::Length amount = spacing && spacing->custom ? *spacing->custom
+                                                        : chain_get<&lib::ParElem::leading>(styles);
+  return lib::join_content(attached_spacing(amount), std::move(block));
 }
 
 }  // namespace

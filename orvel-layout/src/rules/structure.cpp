@@ -4,10 +4,13 @@
 #include "orvel-layout/rules/paged_show_rules.h"
 #include "orvel-library/layout/align_elem.h"
 #include "orvel-library/layout/pad.h"
+#include "orvel-library/layout/spacing.h"
+#include "orvel-library/model/cite.h"
 #include "orvel-library/model/divider.h"
 #include "orvel-library/model/quote.h"
 #include "orvel-library/model/reference.h"
 #include "orvel-library/model/title.h"
+#include "orvel-library/text/space.h"
 #include "orvel-library/visualize/line.h"
 #include "rule_support.h"
 
@@ -21,19 +24,31 @@ SourceResult<Value> paged_show_rule_ref(const Value& elem, EngineContext& engine
   return lib::realize_reference(elem, elem.span(), engine, styles);
 }
 
-// Marks around the body when `quotes` says so (auto: inline quotes only);
-// a block quote is padded (by its show styles) with the attribution, when
-// it has one, aligned at the end below the body.
+// Marks around the body when `quotes` says so (auto: inline quotes only),
+// with a hole inside each mark so that neither is left alone at a line's
+// edge. A block quote is padded (by its show styles) with the attribution,
+// when it has one, aligned at the end below the body; an inline quote shows
+// only a label attribution, as a citation after the body.
 SourceResult<Value> paged_show_rule_quote(const Value& elem, EngineContext&, StyleChain styles) {
   const auto& quote = as<lib::QuoteElem>(elem);
   bool block = lib::field_get_or_style<&lib::QuoteElem::block>(quote, styles).value_or(false);
   lib::SmartBool quotes =
       lib::field_get_or_style<&lib::QuoteElem::quotes>(quote, styles).value_or(lib::SmartBool::auto_());
   Value body = quote.body.v;
-  if (quotes.custom ? *quotes.custom : !block) body = lib::quote_body_with_marks(body, styles);
-  if (!block) return body;
+  if (quotes.custom ? *quotes.custom : !block) {
+    const Value& hole = lib::shared_weak_zero_spacing();
+    body = lib::quote_body_with_marks(lib::content_sequence({hole, std::move(body), hole}), styles);
+  }
   lib::OptionalAttribution attribution =
       *lib::field_get_or_style<&lib::QuoteElem::attribution>(quote, styles);
+  if (!block) {
+    if (!attribution.v || attribution.v->kind != lib::Attribution::Kind::Label) return body;
+    lib::CiteElem cite;
+    cite.key = lib::LabelKey{attribution.v->label};
+    Value citation = lib::make_content(std::move(cite));
+    citation.set_span(elem.span());
+    return lib::content_sequence({std::move(body), lib::shared_space_content(), std::move(citation)});
+  }
   if (attribution.v) {
     lib::AlignElem align;
     align.alignment = lib::Alignment::horizontal(lib::HorizontalAlignment::End);

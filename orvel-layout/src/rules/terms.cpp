@@ -102,7 +102,8 @@ SourceResult<Value> paged_show_rule_terms(const Value& elem, EngineContext&, Sty
                               lib::Styles{lib::Style(lib::within_terms_property(true))});
 
   if (!tight) return result;
-  Value spacing = attached_spacing(chain_get<&lib::ParElem::leading>(styles));
+  // Tight: the list's own spacing, else the leading, as between the items.
+  Value spacing = attached_spacing(gutter);
   spacing.set_span(elem.span());
   return lib::join_content(std::move(spacing), std::move(result));
 }

@@ -9,6 +9,7 @@
 
 #include "flow_fixture.h"
 #include "orvel-library/layout/block.h"
+#include "orvel-library/layout/columns.h"
 #include "orvel-library/layout/place.h"
 #include "orvel-library/layout/property_types.h"
 #include "orvel-library/model/footnote.h"
@@ -44,15 +45,19 @@ Value start_tag(const Value& elem) {
 }
 
 // A floating place element at the top, bottom or automatic side.
-Value floating(uint64_t n, double height_pt, std::optional<VerticalAlignment> side,
-               double clearance_pt = 12, bool parent = false) {
+Value floating_of(uint64_t n, Value body, std::optional<VerticalAlignment> side,
+                  double clearance_pt = 12, bool parent = false) {
   PlaceElem p;
   p.alignment = side ? SmartAlignment::of(Alignment::vertical(*side)) : SmartAlignment::auto_();
   p.float_ = true;
   p.clearance = Length::pt(clearance_pt);
   if (parent) p.scope_ = PlaceScope::Parent;
-  p.body = ContentValue{filled(height_pt)};
+  p.body = ContentValue{std::move(body)};
   return located(make_content(std::move(p)), at(100 + n));
+}
+Value floating(uint64_t n, double height_pt, std::optional<VerticalAlignment> side,
+               double clearance_pt = 12, bool parent = false) {
+  return floating_of(n, filled(height_pt), side, clearance_pt, parent);
 }
 
 // A black block of the height whose body holds the given children (the
@@ -152,6 +157,25 @@ void expect_boxes(const FrameList& frames, const std::vector<std::vector<Box>>& 
       EXPECT_NEAR(got[j].y, want[i][j].y, 1e-3) << "frame " << i << ", box " << j;
       EXPECT_NEAR(got[j].h, want[i][j].h, 1e-3) << "frame " << i << ", box " << j;
     }
+  }
+}
+
+// One row of a placement table: the page's items laid out into two
+// regions of 100pt (in that many columns) and the boxes each frame shows.
+struct Case {
+  std::string name;
+  std::vector<Value> items;
+  size_t columns;
+  std::vector<std::vector<Box>> want;
+};
+template <size_t N>
+void run_cases(const Case (&cases)[N]) {
+  for (const Case& c : cases) {
+    Page page;
+    page.items = c.items;
+    auto r = page.lay_out({100, 100}, c.columns);
+    ASSERT_TRUE(r.ok()) << c.name << ": " << r.error()[0].message.str();
+    expect_boxes(*r, c.want, c.name);
   }
 }
 
@@ -263,12 +287,6 @@ TEST(FlowFloats, FitTestSkipsAndParentScope) {
   const double hair = 0.00005 / kPt, over = 0.001 / kPt;
   const auto top = VerticalAlignment::Top;
   const Value once = floating(1, 20, top, 0);
-  struct Case {
-    std::string name;
-    std::vector<Value> items;
-    size_t columns;
-    std::vector<std::vector<Box>> want;
-  };
   const Case cases[] = {
       {"fits within 0.0001 units", {filled(50), floating(1, 50 + hair, top, 0)}, 1,
        {{{0, 0, 50}, {0, 50, 50}}}},
@@ -296,13 +314,7 @@ TEST(FlowFloats, FitTestSkipsAndParentScope) {
        {filled(50), filled(50), filled(20), floating(1, 35, top, 0, true)}, 2,
        {{{0, 0, 35}, {0, 35, 50}, {55, 35, 50}}, {{0, 0, 20}}}},
   };
-  for (const Case& c : cases) {
-    Page page;
-    page.items = c.items;
-    auto r = page.lay_out({100, 100}, c.columns);
-    ASSERT_TRUE(r.ok()) << c.name << ": " << r.error()[0].message.str();
-    expect_boxes(*r, c.want, c.name);
-  }
+  run_cases(cases);
 }
 
 TEST(FlowFootnotes, MarkersInBlocksAndEntriesOverColumns) {
@@ -314,12 +326,6 @@ TEST(FlowFootnotes, MarkersInBlocksAndEntriesOverColumns) {
   };
   // A breakable body 150pt tall, split over the columns it meets.
   Value tall = block_of(150, {}, true);
-  struct Case {
-    std::string name;
-    std::vector<Value> items;
-    size_t columns;
-    std::vector<std::vector<Box>> want;
-  };
   const Case cases[] = {
       // 85pt below the 15pt block: an unbreakable block asks its height
       // (30pt) as room for each entry, so the third waits for the next page.
@@ -341,6 +347,13 @@ TEST(FlowFootnotes, MarkersInBlocksAndEntriesOverColumns) {
       {"marker in a breakable block is queued",
        {filled(60), block_of(40, {filled(30), start_tag(footnote(1, filled(20))), filled(10)}, true)}, 1,
        {{{0, 0, 60}, {0, 60, 40}, {0, 60, 30}, {0, 90, 10}}, {{0, 12, 2}, {0, 20, 20}}}},
+      // The first entry cannot start below its marker and is queued; the
+      // second would fit (20pt are left) but waits behind it, in order.
+      {"a later footnote waits behind a queued one",
+       {filled(50), block_of(50, {filled(10), start_tag(footnote(1, filled(30))),
+                                  start_tag(footnote(2, filled(1))), filled(40)}, true)}, 1,
+       {{{0, 0, 50}, {0, 50, 50}, {0, 50, 10}, {0, 60, 40}},
+        {{0, 12, 2}, {0, 20, 30}, {0, 56, 1}}}},
       // One entry over three columns of a page, a separator 6pt above each
       // piece: 30pt below the marker's block, then pieces cut when the entry
       // was laid out, at the columns' full height (the second stands at the
@@ -349,13 +362,29 @@ TEST(FlowFootnotes, MarkersInBlocksAndEntriesOverColumns) {
        {{{0, 0, 50}, {0, 62, 2}, {0, 70, 30}, {36.667, -8, 2}, {36.667, 0, 100}, {73.333, 12, 2},
          {73.333, 20, 20}}}},
   };
-  for (const Case& c : cases) {
-    Page page;
-    page.items = c.items;
-    auto r = page.lay_out({100, 100}, c.columns);
-    ASSERT_TRUE(r.ok()) << c.name << ": " << r.error()[0].message.str();
-    expect_boxes(*r, c.want, c.name);
-  }
+  run_cases(cases);
+}
+
+// Notes whose marker is never met again once its entry's place is lost.
+TEST(FlowFootnotes, NotesInEntriesAndPlacedFloatsAreNotLost) {
+  const auto top = VerticalAlignment::Top;
+  const Case cases[] = {
+      // The nested note does not fit under its parent's entry: it waits for
+      // the next page, while the parent's entry stays with its marker.
+      {"a nested note that cannot start is queued",
+       {filled(40),
+        block_of(10, {start_tag(footnote(1, seq({filled(10), start_tag(footnote(2, filled(40)))})))},
+                 false)},
+       1, {{{0, 0, 40}, {0, 40, 10}, {0, 62, 2}, {0, 70, 10}}, {{0, 12, 2}, {0, 20, 40}}}},
+      // The float with a note, met in the second column, lays the region out
+      // again; the float is not met again, but its note's entry is placed,
+      // first in the region's first column (whose 60pt block then moves on).
+      {"a parent-scoped float's note across the region's restart",
+       {filled(60), make_content(ColbreakElem{}), filled(10),
+        floating_of(1, block_of(30, {start_tag(footnote(3, filled(5)))}, false), top, 0, true)},
+       2, {{{0, 0, 30}, {0, 42, 2}, {0, 50, 5}, {55, 30, 60}}, {{0, 0, 10}}}},
+  };
+  run_cases(cases);
 }
 
 }  // namespace

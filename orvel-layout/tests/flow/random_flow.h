@@ -5,12 +5,17 @@
 // the region checks), with finite frames at finite positions, every
 // unbreakable block and every placed body drawn exactly once and every
 // breakable block at least once. Each child's fill is told apart by its
-// width: child i is i + 1 pt wide. As a page's flow (`page`), some flushes
-// become blocks holding a footnote marker, whose entry (footnote i's body
-// is 101 + i pt wide) must be drawn exactly once too; its regions are a
-// page run's: one size repeated, expanding where it is finite.
+// width: child i is i + 1 pt wide. As a page's flow (`page`), laid out in
+// one to three columns, some flushes become blocks holding footnote
+// markers (several in a breakable block, a footnote within a footnote, an
+// entry tall enough to spill over columns) and some floats are
+// parent-scoped or carry a footnote in their body; every entry (note n's
+// body is n + 1 pt wide) must be drawn exactly once too, a spilling one at
+// least once; its regions are a page run's: one size repeated, expanding
+// where it is finite.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -68,21 +73,31 @@ inline bool count_fills(const Frame& frame, std::map<size_t, size_t>& seen) {
   return true;
 }
 
-// A block holding the start tag of a footnote with a located body.
-inline Value block_with_footnote(size_t index, double height_pt, size_t note) {
+// The start tag of located footnote `note` whose body is `body`.
+inline Value footnote_marker(size_t note, Value body) {
   FootnoteElem f;
-  f.body.content = ContentValue{filled_block(note, height_pt, false)};
+  f.body.content = ContentValue{std::move(body)};
   Value footnote = make_content(std::move(f));
   make_content_unique(footnote)->location = Location{utils::Hash128{note + 1, 0x666e6f74}};
   Tag t;
   t.kind = Tag::Kind::Start;
   t.introspectable = true;
   t.content = std::move(footnote);
+  return tag_content(std::move(t));
+}
+
+inline Value block_of(std::vector<Value> children, bool breakable) {
   BlockElem b;
-  b.body = BlockBody(BlockContents(
-      ContentValue{seq({tag_content(std::move(t)), filled_block(index, 5, false)})}));
-  b.breakable = false;
+  b.body = BlockBody(BlockContents(ContentValue{seq(std::move(children))}));
+  b.breakable = breakable;
   return make_content(std::move(b));
+}
+
+// A block holding the start tag of a footnote with a located body.
+inline Value block_with_footnote(size_t index, double height_pt, size_t note) {
+  return block_of({footnote_marker(note, filled_block(note, height_pt, false)),
+                   filled_block(index, 5, false)},
+                  false);
 }
 
 // Empty when the layout keeps its promises, else what it broke.
@@ -97,17 +112,65 @@ inline std::optional<std::string> check_random_flow(const uint8_t* data, size_t 
   for (uint8_t n = in.next() & 3; n > 0; --n)
     regions.backlog.push_back(flow_length_of(in.next(), infinite));
   if (head & 4) regions.last = flow_length_of(in.next(), infinite);
+  size_t columns = 1;
   if (page) {
     // A page run's regions: one page size repeated.
     regions.expand = {std::isfinite(regions.size.x), std::isfinite(regions.size.y)};
     regions.backlog.clear();
     regions.last = regions.size.y;
+    columns = 1 + (head >> 3) % 3;
   }
 
   enum class Expect { Once, AtLeastOnce };
   std::map<size_t, Expect> expected;
   std::vector<Value> children;
   const double heights_pt[] = {1, 5, 20, 45, 90, 150, 400, 2000};
+  // Notes are numbered from kNotes, three per child; the pieces of a
+  // breakable block holding markers from kPieces, three per child.
+  constexpr size_t kNotes = 100, kPieces = 300;
+  auto add_footnotes = [&](size_t i, double h, uint8_t kind) {
+    const size_t note = kNotes + 3 * i;
+    const double body_h = heights_pt[(kind >> 2) & 7];
+    switch (kind & 3) {
+      case 0:  // one marker in an unbreakable block
+        children.push_back(block_with_footnote(i, body_h, note));
+        expected[i] = Expect::Once;
+        expected[note] = Expect::Once;
+        break;
+      case 1: {  // up to three markers between the pieces of a breakable block
+        std::vector<Value> body;
+        for (size_t k = 0; k <= size_t(kind >> 5) % 3; ++k) {
+          body.push_back(filled_block(kPieces + 3 * i + k, h, true));
+          expected[kPieces + 3 * i + k] = Expect::AtLeastOnce;
+          body.push_back(footnote_marker(note + k, filled_block(note + k, body_h, false)));
+          expected[note + k] = Expect::Once;
+        }
+        children.push_back(block_of(std::move(body), true));
+        break;
+      }
+      case 2: {  // a footnote within a footnote
+        Value inner = footnote_marker(note + 1, filled_block(note + 1, body_h, false));
+        children.push_back(block_of(
+            {footnote_marker(note, seq({filled_block(note, h, false), std::move(inner)})),
+             filled_block(i, 5, false)},
+            false));
+        expected[i] = Expect::Once;
+        expected[note] = Expect::Once;
+        expected[note + 1] = Expect::Once;
+        break;
+      }
+      case 3: {  // an entry that may spill over columns and pages
+        // At most 180pt, so that pages of a point stay few.
+        const double tall = std::min(body_h, 45.0) * 4;
+        children.push_back(block_of(
+            {footnote_marker(note, filled_block(note, tall, true)), filled_block(i, 5, false)},
+            false));
+        expected[i] = Expect::Once;
+        expected[note] = Expect::AtLeastOnce;
+        break;
+      }
+    }
+  };
   for (size_t i = 0; i < 40 && in.at < in.size; ++i) {
     const uint8_t op = in.next();
     const double h = heights_pt[(op >> 3) & 7];
@@ -134,9 +197,7 @@ inline std::optional<std::string> check_random_flow(const uint8_t* data, size_t 
       }
       case 5:
         if (page && (op & 0x40)) {
-          children.push_back(block_with_footnote(i, h, 100 + i));
-          expected[i] = Expect::Once;
-          expected[100 + i] = Expect::Once;
+          add_footnotes(i, h, in.next());
         } else {
           children.push_back(make_content(FlushElem{}));
         }
@@ -154,6 +215,19 @@ inline std::optional<std::string> check_random_flow(const uint8_t* data, size_t 
         p.float_ = floating;
         p.clearance = Length::pt(double((op >> 3) & 7) * 3);
         p.body = ContentValue{filled_block(i, h, false)};
+        if (page && floating) {
+          const uint8_t extra = in.next();
+          if (extra & 1) p.scope_ = PlaceScope::Parent;
+          // A float's footnotes are placed with it.
+          if (extra & 2) {
+            const size_t note = kNotes + 3 * i;
+            p.body = ContentValue{block_of(
+                {footnote_marker(note, filled_block(note, heights_pt[(extra >> 2) & 7], false)),
+                 filled_block(i, h, false)},
+                false)};
+            expected[note] = Expect::Once;
+          }
+        }
         Value v = make_content(std::move(p));
         // Floats are placed by their location.
         make_content_unique(v)->location = Location{utils::Hash128{i + 1, 0x666c6f77}};
@@ -170,8 +244,8 @@ inline std::optional<std::string> check_random_flow(const uint8_t* data, size_t 
     std::vector<ContentStylePair> pairs;
     for (const Value& v : children) pairs.push_back({&v, StyleChain()});
     SplitLocator locator(Locator{});
-    frames = gather_flow_items(env.engine, pairs, locator, StyleChain(), regions, 1, Rel{},
-                               FlowMode::Root);
+    frames = gather_flow_items(env.engine, pairs, locator, StyleChain(), regions, columns,
+                               Rel{Length::pt(4), {}}, FlowMode::Root);
   } else {
     frames = lay_out_into_regions_entry(env.engine, ContentValue{seq(children)}, Locator{},
                                         StyleChain(), regions);

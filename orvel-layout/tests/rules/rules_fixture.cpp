@@ -91,6 +91,11 @@ std::string without_addresses(const std::string& text) {
   return out;
 }
 
+Shown shown_of(const lib::SourceResult<lib::Value>& shown) {
+  if (!shown) return {"", describe({shown.error().begin(), shown.error().end()})};
+  return {without_addresses(lib::debug_string(*shown)), ""};
+}
+
 }  // namespace
 
 const lib::Library& rules_library() {
@@ -114,9 +119,12 @@ Shown show(const lib::Value& elem, const lib::Styles& styles, double measured_wi
   lib::NativeShowRuleFn rule =
       rules_library().show_rules->find(elem.as_content().elem, lib::Target::Paged);
   if (!rule) return {"", "no paged rule for " + std::string(elem.as_content().elem->name) + lib::debug_string(elem) + "\n"};
-  auto shown = rule(elem, e.engine, lib::StyleChain(styles));
-  if (!shown) return {"", describe({shown.error().begin(), shown.error().end()})};
-  return {without_addresses(lib::debug_string(*shown)), ""};
+  return shown_of(rule(elem, e.engine, lib::StyleChain(styles)));
+}
+
+Shown show_made(const std::function<lib::SourceResult<lib::Value>(lib::EngineContext&)>& make) {
+  Engine e;
+  return shown_of(make(e.engine));
 }
 
 lib::Value eval_markup(std::string_view markup) {

@@ -3,6 +3,7 @@
 // direct calls of one rule whose result is compared by its debug text.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,9 @@ struct Shown {
 // heading measures its number with a stand-in layout routine whose frames
 // are `measured_width` units wide.
 Shown show(const lib::Value& elem, const lib::Styles& styles = {}, double measured_width = 0);
+
+// What `make` returns when handed the engine `show` uses.
+Shown show_made(const std::function<lib::SourceResult<lib::Value>(lib::EngineContext&)>& make);
 
 // The content of markup, evaluated over `rules_library()`.
 lib::Value eval_markup(std::string_view markup);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "orvel-library/foundations/content.h"
+#include "orvel-library/model/footnote.h"
 #include "orvel-library/model/list.h"
 #include "orvel-library/model/terms.h"
 #include "orvel-library/text/text_elem.h"
@@ -28,6 +29,13 @@ TEST(ListRules, TightListsAttachTheLeadingInFront) {
   // The spacing attaches the list to the paragraph before it.
   EXPECT_NE(show(lib::make_content(lib::ListElem())).debug.find("attach: Some(true)"),
             std::string::npos);
+  // A tight list's own spacing wins over the leading.
+  for (const char* markup :
+       {"#list(spacing: 2pt)[a]", "#enum(spacing: 2pt)[a]", "#terms(spacing: 2pt, ([T], [d]))"})
+    EXPECT_EQ(show(eval_markup(markup)).debug.rfind(
+                  "Sequence [VElem { amount: Rel(2pt), weak: Some(true), attach: Some(true) }", 0),
+              0u)
+        << markup;
 }
 
 lib::Value terms_of(bool tight) {
@@ -79,6 +87,22 @@ TEST(FootnoteRules, MarkerIsATaggedSuperscriptAfterTheHole) {
   EXPECT_NE(realized.find("[a], tag(), h(amount: 0pt, weak: true), tag(), tag(), styled(child: [0], ..)"),
             std::string::npos)
       << realized;
+}
+
+TEST(FootnoteRules, EntryStartsWithItsIndentBeforeTheTaggedNumber) {
+  lib::Value note = eval_markup("#footnote[n]");
+  lib::make_content_unique(note)->location = lib::Location{{5, 5}};
+  lib::Value entry = lib::footnote_entry_for(note);
+  lib::make_content_unique(entry)->location = lib::Location{{6, 6}};
+  // Without an introspector the note counts as number 0.
+  auto shown = [](const std::string& indent) {
+    return "Sequence [HElem { amount: Rel(" + indent +
+           "), weak: None }, PdfMarkerTag { body: SuperElem { typographic: None, baseline: None, "
+           "size: None, body: Text(0) }, kind: Label }, HElem { amount: Rel(0.05em), weak: "
+           "Some(true) }, Text(n)]";
+  };
+  EXPECT_EQ(show(entry).debug, shown("1em"));
+  EXPECT_EQ(show(entry, set_rule("#set footnote.entry(indent: 2pt)\nx")).debug, shown("2pt"));
 }
 
 TEST(HeadingRules, NumberSpacingAndHangingIndent) {
