@@ -264,6 +264,12 @@ class Value {
       bits_.payload.func.span = span;
   }
 
+  // Appends n copies of `v` to `items`, taking their counts in one step.
+  static void append_copies(EcoVec<Value>& items, const Value& v, size_t n);
+  // Destroys the values in [first, last) (a vector's items): a run of copies
+  // of one content drops its counts in one step.
+  static void destroy_items(Value* first, Value* last) noexcept;
+
   // The raw 32 bytes, for bitwise tests.
   const void* raw() const { return &bits_; }
 
