@@ -86,10 +86,15 @@ SourceResult<Value> eval_code_sequence(CodeStream& stream, EvaluatorState& state
       }
     }
     // The output is moved in, so a uniquely held string or array grows in
-    // place and a block building it piece by piece stays linear.
-    auto joined = library::join_values(std::move(output), std::move(v));
-    if (!joined) return support::err(library::error_at(span, std::move(joined).error()));
-    output = std::move(*joined);
+    // place and a block building it piece by piece stays linear. Joining
+    // with none changes nothing.
+    if (output.is(ValueKind::None)) {
+      output = std::move(v);
+    } else if (!v.is(ValueKind::None)) {
+      auto joined = library::join_values(std::move(output), std::move(v));
+      if (!joined) return support::err(library::error_at(span, std::move(joined).error()));
+      output = std::move(*joined);
+    }
     if (state.flow) {
       const FlowEvent& f = *state.flow;
       if (f.kind == FlowEvent::Kind::Return && f.value && !f.conditional &&

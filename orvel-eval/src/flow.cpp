@@ -2,6 +2,7 @@
 // values, and the return expression. Loops own the flow-event slot while
 // they run: the event pending at their start is set aside and put back.
 #include <string>
+#include <type_traits>
 
 #include "orvel-library/foundations/cast.h"
 #include "orvel-library/foundations/ops.h"
@@ -51,6 +52,12 @@ void end_loop(EvaluatorState& state, std::optional<FlowEvent> outer) {
 }
 
 SourceResult<void> join_into(Value& output, Value v, SpanBits body_span) {
+  // Joining with none changes nothing: most loop bodies give none.
+  if (v.is(ValueKind::None)) return {};
+  if (output.is(ValueKind::None)) {
+    output = std::move(v);
+    return {};
+  }
   auto joined = library::join_values(std::move(output), std::move(v));
   if (!joined) return support::err(library::error_at(body_span, std::move(joined).error()));
   output = std::move(*joined);
@@ -171,9 +178,27 @@ SourceResult<Value> eval_for_loop(const SyntaxNode& node, EvaluatorState& state)
                                           Str("cannot loop over " + long_name(iterable))));
 
   Value output;
+  // A loop over one plain name inside a block defines the name on its first
+  // step; later steps only replace the value, as defining it again would:
+  // the block's own scope takes whatever the body defines, so the loop's
+  // scope holds that one binding and it stays in place.
+  const SyntaxNode* loop_name = nullptr;
+  if (pattern.kind == syntax::PatternKind::Normal && pattern.node->kind() == SyntaxKind::Ident &&
+      (body.variant == Expr::CodeBlock || body.variant == Expr::ContentBlock) &&
+      !state.inspected && syntax::node_text(*pattern.node) != "is")
+    loop_name = pattern.node;
+  Binding* loop_binding = nullptr;
+  // Scopes move, never copy, as the stack grows, so the binding stays put.
+  static_assert(std::is_nothrow_move_constructible_v<Scope>);
   // Runs one iteration; true when the loop ends.
   auto step = [&](Value item) -> SourceResult<bool> {
-    LW_TRY_VOID(destructure(state, pattern, std::move(item)));
+    if (loop_binding) {
+      loop_binding->value = std::move(item);
+    } else {
+      LW_TRY_VOID(destructure(state, pattern, std::move(item)));
+      if (loop_name)
+        loop_binding = state.scopes.top.bindings.find_mut(syntax::node_text(*loop_name));
+    }
     LW_TRY(Value v, eval_expression_dispatch(body, state));
     LW_TRY_VOID(join_into(output, std::move(v), body_span));
     return loop_stops(state);

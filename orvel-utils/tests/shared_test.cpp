@@ -45,6 +45,29 @@ TEST(RcPtr, OverflowStopsAndGivesTheReferenceBack) {
   std::atomic<std::int64_t> count{std::numeric_limits<std::int64_t>::max()};
   EXPECT_THROW(detail::rc_retain(count), support::InvariantFailure);
   EXPECT_EQ(count.load(), std::numeric_limits<std::int64_t>::max());
+  // Many at once: refused whole when the sum would pass the limit.
+  count = std::numeric_limits<std::int64_t>::max() - 5;
+  EXPECT_THROW(detail::rc_retain_many(count, 6), support::InvariantFailure);
+  EXPECT_EQ(count.load(), std::numeric_limits<std::int64_t>::max() - 5);
+  detail::rc_retain_many(count, 5);
+  EXPECT_EQ(count.load(), std::numeric_limits<std::int64_t>::max());
+}
+
+// Counts taken and dropped in bulk for bitwise copies balance out: the
+// record lives while the pointer does and is freed once.
+TEST(RcPtr, CountsInBulkForCopiesOfThePointer) {
+  {
+    RcPtr<Counted> a = make_rc<Counted>(3);
+    a.retain_many(1000);
+    EXPECT_EQ(a.use_count(), 1001);
+    a.release_copies(1000);
+    EXPECT_EQ(a.use_count(), 1);
+    a.retain_many(0);
+    a.release_copies(0);
+    EXPECT_EQ(a.use_count(), 1);
+    EXPECT_EQ(Counted::alive, 1);
+  }
+  EXPECT_EQ(Counted::alive, 0);
 }
 
 TEST(RcPtr, ConcurrentCopiesAndDropsFreeExactlyOnce) {

@@ -388,7 +388,7 @@ HintedResult<Value> repeat_content(Value c, uint64_t n) {
   if (n > kMaxRepeatItems) return support::err(cannot_repeat("content", n));
   EcoVec<Value> copies;
   copies.reserve(n);
-  for (uint64_t i = 1; i < n; ++i) copies.push_back(c);
+  Value::append_copies(copies, c, n - 1);
   copies.push_back(std::move(c));
   return content_sequence(std::move(copies));
 }

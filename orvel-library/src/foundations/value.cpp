@@ -346,6 +346,43 @@ void Value::retain_slow() const {
   }
 }
 
+void Value::append_copies(EcoVec<Value>& items, const Value& v, size_t n) {
+  if (n == 0) return;
+  items.reserve(n);  // the only step that can fail, before any count is taken
+  if (v.is(ValueKind::Content)) {
+    v.content_header().retain_many(static_cast<int64_t>(n));
+  } else if (!v.is_trivial()) {
+    for (size_t i = 0; i < n; ++i) v.retain_slow();
+  }
+  items.append_made(n, [&](size_t) noexcept {
+    Value copy;
+    copy.bits_ = v.bits_;  // its count was taken above
+    return copy;
+  });
+}
+
+void Value::destroy_items(Value* first, Value* last) noexcept {
+  while (first != last) {
+    if (!first->is(ValueKind::Content)) {
+      (first++)->~Value();
+      continue;
+    }
+    Value* run_end = first + 1;
+    while (run_end != last && std::memcmp(run_end->raw(), first->raw(), sizeof(Value)) == 0) ++run_end;
+    const auto run = run_end - first;
+    if (run == 1) {
+      (first++)->~Value();
+      continue;
+    }
+    // The copies share the first one's handle: their counts go at once, and
+    // the first is released as usual (it may free the content).
+    first->content_header().release_copies(run - 1);
+    for (Value* v = first + 1; v != run_end; ++v) v->bits_clear();
+    first->~Value();
+    first = run_end;
+  }
+}
+
 // Releasing the last count of a collection releases its items inside the
 // collection's destructor, one frame deeper per level of nesting. Past
 // kDeepRelease levels a value is handed to the outermost release on this

@@ -110,3 +110,25 @@ TEST(DictConstruct, FromAModule) {
             "error: expected module, found dictionary @10");
   EXPECT_EQ(run(*dict_type_constructor(), {}), "error: missing argument: value @100");
 }
+
+// Keys appended with their hash taken beforehand are found like inserted
+// ones, in a scanned map and past the size where the map starts its index.
+TEST(OrderedMapKeys, AppendedKeysAreFoundInOrder) {
+  std::vector<HashedKey> keys;
+  for (int i = 0; i < 12; ++i) keys.emplace_back("key-" + std::to_string(i));
+  OrderedMap<Value> m;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    m.append_new(keys[i], vint(static_cast<int64_t>(i)));
+    for (size_t j = 0; j <= i; ++j) {
+      const Value* found = m.find("key-" + std::to_string(j));
+      ASSERT_NE(found, nullptr) << i << " " << j;
+      EXPECT_EQ(found->as_int(), static_cast<int64_t>(j));
+    }
+    EXPECT_EQ(m.find("key-" + std::to_string(i + 1)), nullptr);
+  }
+  EXPECT_FALSE(m.insert("key-3", vint(30)));
+  EXPECT_EQ(m.entries()[3].value.as_int(), 30);
+  EXPECT_TRUE(m.remove("key-0"));
+  EXPECT_EQ(m.find("key-11")->as_int(), 11);
+  EXPECT_EQ(m.entries().front().key.view(), "key-1");
+}

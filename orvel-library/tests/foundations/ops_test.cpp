@@ -265,6 +265,23 @@ TEST(Mul, ContentRepetitionSharesTheContent) {
   ASSERT_EQ(sequence_children(*three).size(), 3u);
   for (const Value& child : sequence_children(*three))
     EXPECT_EQ(child.as_content().header, c.as_content().header);
+
+  // The copies' counts are taken and dropped together; each one is counted.
+  const int64_t before = c.content_header().use_count();
+  {
+    auto many = repeat_content(c, 1000);
+    EXPECT_EQ(c.content_header().use_count(), before + 1000);
+    EcoVec<Value> mixed = sequence_children(*many);
+    mixed.push_back(Value::integer(1));
+    mixed.push_back(text_content("y"));
+    mixed.push_back(c);
+    Value::append_copies(mixed, str("a text long enough for the heap"), 3);
+    Value::append_copies(mixed, c, 2);
+    EXPECT_EQ(c.content_header().use_count(), before + 2003);
+    EXPECT_EQ(mixed.size(), 1008u);
+    EXPECT_EQ(repr_string(mixed[1004]), "\"a text long enough for the heap\"");
+  }
+  EXPECT_EQ(c.content_header().use_count(), before);
 }
 
 TEST(Add, Alignments) {

@@ -10,6 +10,10 @@
 // append_made, pop_back, insert, remove, truncate, clear, reserve, extend, at_mut,
 // make_mut (a mutable span of all elements). Indices out of range in the
 // changing operations throw support::InvariantFailure.
+//
+// A type with a static `destroy_items(T* first, T* last)` has its items
+// destroyed through it (runs of copies of one value can drop their counts
+// at once).
 #pragma once
 
 #include <algorithm>
@@ -228,9 +232,15 @@ class EcoVec {
   }
   static void drop(Header* h) noexcept {
     if (h && detail::rc_release(h->rc)) {
-      std::destroy(elems(h), elems(h) + h->len);
+      destroy_items(elems(h), elems(h) + h->len);
       free_header(h);
     }
+  }
+  static void destroy_items(T* first, T* last) noexcept {
+    if constexpr (requires { T::destroy_items(first, last); })
+      T::destroy_items(first, last);
+    else
+      std::destroy(first, last);
   }
 
   // Makes the buffer ours with room for `additional` more elements.

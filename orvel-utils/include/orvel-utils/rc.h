@@ -45,6 +45,16 @@ inline bool rc_release(std::atomic<std::int64_t>& count) {
   return count.fetch_sub(1, std::memory_order_acq_rel) == 1;
 }
 
+// Adds n references at once (n >= 1).
+inline void rc_retain_many(std::atomic<std::int64_t>& count, std::int64_t n) {
+  std::int64_t old = count.fetch_add(n, std::memory_order_relaxed);
+  if (old > std::numeric_limits<std::int64_t>::max() - n) [[unlikely]] {
+    count.fetch_sub(n, std::memory_order_relaxed);
+    refcount_overflow();
+  }
+}
+
+
 }  // namespace detail
 
 // Base of every record held by RcPtr. Copying a record copies its data but
@@ -112,6 +122,17 @@ class RcPtr {
   T& make_mut() {
     if (!unique()) *this = RcPtr(new T(*p_));
     return *p_;
+  }
+
+  // Counts taken and dropped in bulk, for holders that copy the pointer's
+  // bits themselves: `retain_many` adds n references for n such copies;
+  // `release_copies` drops the references of n such copies while this
+  // pointer keeps its own, so the record outlives the call.
+  void retain_many(std::int64_t n) const {
+    if (p_ && n > 0) detail::rc_retain_many(count_of(p_), n);
+  }
+  void release_copies(std::int64_t n) const noexcept {
+    if (p_ && n > 0) count_of(p_).fetch_sub(n, std::memory_order_acq_rel);
   }
 
   // Gives up the reference without dropping it (for RcPtr<U> conversions).

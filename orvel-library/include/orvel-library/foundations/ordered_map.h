@@ -9,10 +9,19 @@
 #include <vector>
 
 #include "orvel-library/foundations/shared.h"
+#include "orvel-utils/debug_expect.h"
 
 namespace orvel::library {
 
 uint64_t ordered_map_key_hash(std::string_view key);
+
+// A fixed key with its hash taken once, for records built with the same
+// keys over and over.
+struct HashedKey {
+  explicit HashedKey(std::string_view text) : key(text), hash(ordered_map_key_hash(text)) {}
+  Str key;
+  uint64_t hash;
+};
 
 template <class V>
 class OrderedMap {
@@ -46,15 +55,13 @@ class OrderedMap {
       entries_[i].value = std::move(value);
       return false;
     }
-    entries_.push_back(Entry{std::move(key), std::move(value), h});
-    if (!slots_.empty() || entries_.size() > kScanLimit) {
-      if (slots_.size() < entries_.size() * 2) {
-        rebuild();
-      } else {
-        place(entries_.size() - 1);
-      }
-    }
+    push_entry(std::move(key), std::move(value), h);
     return true;
+  }
+  // Appends a key the map does not hold yet, without looking for it.
+  void append_new(const HashedKey& key, V value) {
+    ORVEL_DEBUG_EXPECT(index_of(key.key.view(), key.hash) == kNone, "a key the map lacks");
+    push_entry(key.key, std::move(value), key.hash);
   }
   // Removes a key, keeping the order of the others.
   bool remove(std::string_view key) {
@@ -93,6 +100,16 @@ class OrderedMap {
       if (slot == 0) return kNone;
       const Entry& e = entries_[slot - 1];
       if (e.hash == h && e.key.view() == key) return slot - 1;
+    }
+  }
+  void push_entry(Str key, V value, uint64_t h) {
+    entries_.push_back(Entry{std::move(key), std::move(value), h});
+    if (!slots_.empty() || entries_.size() > kScanLimit) {
+      if (slots_.size() < entries_.size() * 2) {
+        rebuild();
+      } else {
+        place(entries_.size() - 1);
+      }
     }
   }
   void place(size_t i) {

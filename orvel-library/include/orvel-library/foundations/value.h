@@ -3,6 +3,7 @@
 // hold one count of a reference-counted record.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -87,7 +88,9 @@ class Value {
  public:
   Value() noexcept { bits_clear(); }
   Value(const Value& other) : bits_(other.bits_) {
-    if (!other.is_trivial()) retain_slow();
+    // The count is taken through the original, which holds the same handle,
+    // so a copy that is read and dropped can live in registers.
+    if (!other.is_trivial()) other.retain_slow();
   }
   Value(Value&& other) noexcept : bits_(other.bits_) { other.bits_clear(); }
   Value& operator=(const Value& other) {
@@ -109,46 +112,32 @@ class Value {
   // The plain variants are built inline: the evaluator's loops make one
   // per step, and a call for four stores cost more than the stores.
   static Value none() { return Value(); }
-  static Value auto_() { return with_tag(ValueKind::Auto); }
-  static Value boolean(bool truth) {
-    Value out = with_tag(ValueKind::Bool);
-    out.bits_.payload.boolean = truth;
-    return out;
-  }
+  // Each is built as whole 8-byte words: bytes stored one at a time and
+  // then read back as a wider word stall the copy that follows.
+  static Value auto_() { return Value(head_word(ValueKind::Auto), 0); }
+  static Value boolean(bool truth) { return Value(head_word(ValueKind::Bool), truth ? 1 : 0); }
   static Value integer(int64_t number) {
-    Value out = with_tag(ValueKind::Int);
-    out.bits_.payload.integer = number;
-    return out;
+    return Value(head_word(ValueKind::Int), std::bit_cast<uint64_t>(number));
   }
   static Value float_(double number) {
-    Value out = with_tag(ValueKind::Float);
-    out.bits_.payload.floating = number;
-    return out;
+    return Value(head_word(ValueKind::Float), std::bit_cast<uint64_t>(number));
   }
   static Value length(Length size) {
-    Value out = with_tag(ValueKind::Length);
-    out.bits_.payload.length = size;
-    return out;
+    return Value(head_word(ValueKind::Length), std::bit_cast<uint64_t>(size.abs),
+                 std::bit_cast<uint64_t>(size.em));
   }
   static Value angle(Angle turn) {
-    Value out = with_tag(ValueKind::Angle);
-    out.bits_.payload.angle = turn;
-    return out;
+    return Value(head_word(ValueKind::Angle), std::bit_cast<uint64_t>(turn.rad));
   }
   static Value ratio(Ratio part) {
-    Value out = with_tag(ValueKind::Ratio);
-    out.bits_.payload.ratio = part;
-    return out;
+    return Value(head_word(ValueKind::Ratio), std::bit_cast<uint64_t>(part.v));
   }
   static Value relative(Rel size) {
-    Value out = with_tag(ValueKind::Relative);
-    out.bits_.payload.relative = size;
-    return out;
+    return Value(head_word(ValueKind::Relative), std::bit_cast<uint64_t>(size.len.abs),
+                 std::bit_cast<uint64_t>(size.len.em), std::bit_cast<uint64_t>(size.ratio.v));
   }
   static Value fraction(Fr share) {
-    Value out = with_tag(ValueKind::Fraction);
-    out.bits_.payload.fraction = share;
-    return out;
+    return Value(head_word(ValueKind::Fraction), std::bit_cast<uint64_t>(share.v));
   }
   static Value color(Color colour);
   static Value gradient(Rc<GradientRecord> record);
@@ -186,7 +175,7 @@ class Value {
   static Value dyn(Rc<DynamicValue> object);
 
   // ---- Inspection ----
-  ValueKind kind() const { return static_cast<ValueKind>(bits_.tag); }
+  ValueKind kind() const { return static_cast<ValueKind>(tag()); }
   bool is(ValueKind k) const { return kind() == k; }
   bool as_bool() const { return payload_of(ValueKind::Bool, "a boolean value").boolean; }
   int64_t as_int() const { return payload_of(ValueKind::Int, "an integer value").integer; }
@@ -198,14 +187,14 @@ class Value {
     return payload_of(ValueKind::Relative, "a relative length value").relative;
   }
   Fr as_fraction() const { return payload_of(ValueKind::Fraction, "a fraction value").fraction; }
-  ColorKind color_kind() const { return static_cast<ColorKind>(bits_.sub); }
+  ColorKind color_kind() const { return static_cast<ColorKind>(sub()); }
   Color as_color() const;
   GradientRecord::Kind gradient_kind() const {
-    return static_cast<GradientRecord::Kind>(bits_.sub);
+    return static_cast<GradientRecord::Kind>(sub());
   }
   const Rc<GradientRecord>& as_gradient() const { return slot<Rc<GradientRecord>>(); }
   const Rc<TilingRecord>& as_tiling() const { return slot<Rc<TilingRecord>>(); }
-  SymbolKind symbol_kind() const { return static_cast<SymbolKind>(bits_.sub); }
+  SymbolKind symbol_kind() const { return static_cast<SymbolKind>(sub()); }
   std::string_view symbol_text() const {
     const auto& symbol = payload_of(ValueKind::Symbol, "a symbol value").symbol;
     return {symbol.text, symbol.len};
@@ -245,7 +234,7 @@ class Value {
   const EcoVec<Arg>& as_args() const { return slot<EcoVec<Arg>>(); }
   SpanBits args_span() const { return payload_of(ValueKind::Args, "an arguments value").args.span; }
   Type as_type() const { return {payload_of(ValueKind::Type, "a type value").type}; }
-  bool module_has_name() const { return bits_.sub != 0; }
+  bool module_has_name() const { return sub() != 0; }
   const Str& module_name() const { return slot<Str>(); }
   const Rc<ModuleRecord>& as_module() const {
     const auto& module = payload_of(ValueKind::Module, "a module value").module;
@@ -274,6 +263,12 @@ class Value {
     else if (is(ValueKind::Func))
       bits_.payload.func.span = span;
   }
+
+  // Appends n copies of `v` to `items`, taking their counts in one step.
+  static void append_copies(EcoVec<Value>& items, const Value& v, size_t n);
+  // Destroys the values in [first, last) (a vector's items): a run of copies
+  // of one content drops its counts in one step.
+  static void destroy_items(Value* first, Value* last) noexcept;
 
   // The raw 32 bytes, for bitwise tests.
   const void* raw() const { return &bits_; }
@@ -305,6 +300,7 @@ class Value {
       const SymbolVariantEntry* list;
     } symbol;
     alignas(8) unsigned char handle[16];
+    uint64_t words[3];  // the payload as plain words, as the plain values are built
     uint64_t label;
     Datetime datetime;
     Decimal decimal;
@@ -329,11 +325,12 @@ class Value {
     } module;
   };
   struct Bits {
-    uint8_t tag;
-    uint8_t sub;
-    uint8_t pad[6];
+    // The tag in the low byte, the sub-tag in the next, the rest zero: one
+    // word, so it is stored whole.
+    uint64_t head;
     Payload payload;
   };
+  static_assert(sizeof(Payload) == 3 * sizeof(uint64_t), "the payload is three words");
 
   // The payload of a value of kind `k`.
   const Payload& payload_of([[maybe_unused]] ValueKind k, [[maybe_unused]] const char* what) const {
@@ -365,11 +362,23 @@ class Value {
     return *std::launder(reinterpret_cast<T*>(bits_.payload.handle));
   }
   void bits_clear() noexcept { std::memset(static_cast<void*>(&bits_), 0, sizeof bits_); }
-  FuncKind func_kind() const { return static_cast<FuncKind>(bits_.sub); }
+  uint8_t tag() const noexcept { return static_cast<uint8_t>(bits_.head); }
+  uint8_t sub() const noexcept { return static_cast<uint8_t>(bits_.head >> 8); }
+  static constexpr uint64_t head_word(ValueKind k, uint8_t sub = 0) noexcept {
+    return static_cast<uint64_t>(k) | static_cast<uint64_t>(sub) << 8;
+  }
+  // A plain value from its words.
+  Value(uint64_t head, uint64_t w0, uint64_t w1 = 0, uint64_t w2 = 0) noexcept {
+    bits_.head = head;
+    bits_.payload.words[0] = w0;
+    bits_.payload.words[1] = w1;
+    bits_.payload.words[2] = w2;
+  }
+  FuncKind func_kind() const { return static_cast<FuncKind>(sub()); }
   // Variants whose copy is a copy of the bits (the list's third column).
   bool is_trivial() const noexcept {
     // Numbers and measures, the commonest values, answer with one compare.
-    if (bits_.tag <= static_cast<uint8_t>(ValueKind::Fraction)) return true;
+    if (tag() <= static_cast<uint8_t>(ValueKind::Fraction)) return true;
     switch (kind()) {
 #define ORVEL_VALUE_KIND(kind, handle, trivial) \
   case ValueKind::kind:                         \
@@ -386,12 +395,7 @@ class Value {
   void retain_handle() const;
   template <class Handle>
   void release_handle() noexcept;
-  static Value with_tag(ValueKind k, uint8_t sub = 0) {
-    Value out;
-    out.bits_.tag = static_cast<uint8_t>(k);
-    out.bits_.sub = sub;
-    return out;
-  }
+  static Value with_tag(ValueKind k, uint8_t sub = 0) { return Value(head_word(k, sub), 0); }
   template <class T>
   void put(T handle) {
     new (bits_.payload.handle) T(std::move(handle));
