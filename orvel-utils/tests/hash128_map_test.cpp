@@ -11,21 +11,22 @@ TEST(Hash128Map, KeepsTheFirstValueAndFindsEveryKeyAcrossGrowth) {
   Hash128Map<int> map;
   EXPECT_EQ(map.find(Hash128{1, 2}), nullptr);
   // Keys equal in their low half, keys equal in their high half, and
-  // sequential ones, so that probing wraps and chains build up.
-  for (uint64_t i = 1; i <= 5000; ++i) {
+  // sequential ones, so that probing wraps and chains build up; 80,000 keys
+  // take the table through its fourfold and its twofold growth.
+  for (uint64_t i = 1; i <= 40000; ++i) {
     ASSERT_TRUE(map.try_emplace(Hash128{i, 7}, static_cast<int>(i)).second);
     ASSERT_TRUE(map.try_emplace(Hash128{7, i << 40}, -static_cast<int>(i)).second);
   }
   auto again = map.try_emplace(Hash128{3, 7}, 99);
   EXPECT_FALSE(again.second);
   EXPECT_EQ(*again.first, 3);
-  EXPECT_EQ(map.size(), 10000u);
-  for (uint64_t i = 1; i <= 5000; ++i) {
+  EXPECT_EQ(map.size(), 80000u);
+  for (uint64_t i = 1; i <= 40000; ++i) {
     ASSERT_NE(map.find(Hash128{i, 7}), nullptr);
     EXPECT_EQ(*map.find(Hash128{i, 7}), static_cast<int>(i));
     EXPECT_EQ(*map.find(Hash128{7, i << 40}), -static_cast<int>(i));
   }
-  EXPECT_EQ(map.find(Hash128{5001, 7}), nullptr);
+  EXPECT_EQ(map.find(Hash128{40001, 7}), nullptr);
   EXPECT_EQ(map.find(Hash128{7, 0}), nullptr);
 }
 

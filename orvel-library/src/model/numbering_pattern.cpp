@@ -159,11 +159,24 @@ support::Result<Str, Str> numbering_pattern_apply(const NumberingPattern& patter
 
 HintedResult<Numbering> cast_value_to_numbering(Value v) {
   if (v.is(ValueKind::Str) || v.is(ValueKind::Symbol)) {
-    std::string text = v.is(ValueKind::Str) ? std::string(v.as_str().view())
-                                            : symbol_resolve_text(v);
+    // A document numbers with the same few patterns over and over (a page
+    // header once per page): each thread keeps the last sound one parsed and
+    // shares it, the pattern being immutable once made.
+    struct LastPattern {
+      std::string text;
+      std::optional<Numbering> numbering;
+    };
+    thread_local LastPattern last;
+    std::string resolved;
+    if (v.is(ValueKind::Symbol)) resolved = symbol_resolve_text(v);
+    const std::string_view text = v.is(ValueKind::Str) ? v.as_str().view() : resolved;
+    if (last.numbering && last.text == text) return *last.numbering;
     auto parsed = parse_numbering_pattern(text);
     if (!parsed) return support::err(hinted(std::move(parsed).error()));
-    return Numbering::pattern(std::move(*parsed));
+    Numbering made = Numbering::pattern(std::move(*parsed));
+    last.text.assign(text);
+    last.numbering = made;
+    return made;
   }
   if (v.is(ValueKind::Func) || v.is(ValueKind::Type)) {
     LW_TRY(Value f, func_from_value(std::move(v)));

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <optional>
 #include <unordered_map>
 
@@ -96,12 +95,6 @@ std::vector<RawTextLine> prepare_raw_lines(const RawElem& elem, SpanBits elem_sp
 }
 
 // ---- Styling one piece ----
-
-namespace {
-std::atomic<RawHtmlSpanColor> installed_html_span_color{nullptr};
-}  // namespace
-
-void install_raw_html_span_color(RawHtmlSpanColor routine) { installed_html_span_color = routine; }
 
 namespace {
 
@@ -398,7 +391,8 @@ bool is_engine_token(std::string_view t) {
   return t == "orv" || t == "orvel" || t == "orvc" || t == "orvm";
 }
 
-EcoVec<Value> highlight_raw(const Value& elem, const StyleChain& styles) {
+EcoVec<Value> highlight_raw(const Value& elem, const StyleChain& styles,
+                            const Routines* routines) {
   const ContentRef ref = elem.as_content();
   const RawElem& raw = static_cast<const RawElem&>(*ref.header);
   std::vector<RawTextLine> lines = prepare_raw_lines(raw, ref.span, styles);
@@ -414,7 +408,9 @@ EcoVec<Value> highlight_raw(const Value& elem, const StyleChain& styles) {
           : raw_builtin_theme();
   RawRgba foreground = raw_theme_foreground(*theme).value_or(RawRgba{});
   Target target = *element_detail::lookup<TargetElem, 0>(styles);
-  HighlightInput in{lines, *theme, foreground, target, installed_html_span_color.load()};
+  // Without the engine's routines HTML pieces take a text fill like paged ones.
+  HighlightInput in{lines, *theme, foreground, target,
+                    routines ? routines->html_span_color : nullptr};
 
   if (is_engine_token(token)) return engine_lines(in, token);
 
@@ -431,13 +427,13 @@ EcoVec<Value> highlight_raw(const Value& elem, const StyleChain& styles) {
 }  // namespace
 
 EcoVec<Value> highlight_raw_cached(const Value& elem, const StyleChain& styles,
-                                   const Routines*) {
+                                   const Routines* routines) {
   static utils::MemoCache<EcoVec<Value>> cache("highlight_raw");
   Hash128 key = utils::hash128([&](utils::Hasher& h) {
     hash_content(h, elem.as_content());
     hash_style_chain(styles, h);
   });
-  return utils::memoized(cache, key, [&] { return highlight_raw(elem, styles); });
+  return utils::memoized(cache, key, [&] { return highlight_raw(elem, styles, routines); });
 }
 
 }  // namespace orvel::library

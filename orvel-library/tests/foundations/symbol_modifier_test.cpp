@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "orvel-library/foundations/func.h"
+#include "orvel-symbols/tables.h"
 
 namespace orvel::library {
 namespace {
@@ -108,6 +109,73 @@ TEST(SymbolModifiers, OwnedListsUseTheSameMatch) {
   EXPECT_TRUE(sink.seen.empty());
   EXPECT_EQ(applied(Value::symbol_modified(rec), {"y"}), "q");
   EXPECT_EQ(applied(Value::symbol_modified(rec), {"z"}), "error: unknown symbol modifier");
+}
+
+// The same variants as an owned list, which the text match answers.
+Rc<SymbolRecord> owned_copy(const SymbolVariantEntry* list, size_t count, std::string_view applied) {
+  auto rec = make_rc<SymbolRecord>();
+  for (size_t i = 0; i < count; ++i)
+    rec->owned.push_back({Str(list[i].modifiers), Str(list[i].value), std::nullopt});
+  rec->applied = Str(applied);
+  return rec;
+}
+
+void expect_static_matches_owned(const SymbolVariantEntry* list, size_t count,
+                                 std::string_view applied, std::string_view where) {
+  EXPECT_EQ(symbol_best_variant(list, count, applied),
+            symbol_best_variant(*owned_copy(list, count, applied)))
+      << where << " with " << applied;
+}
+
+void check_module(std::span<const symbols::SymbolModuleEntry> entries) {
+  for (const auto& e : entries) {
+    if (e.kind == symbols::SymbolEntryKind::Module) check_module(e.module_entries());
+    if (e.kind != symbols::SymbolEntryKind::Variants) continue;
+    for (const SymbolVariantEntry& v : e.variant_list()) {
+      expect_static_matches_owned(e.variants, e.count, v.modifiers, e.name);
+      std::string_view mods = v.modifiers;
+      // Each name alone, and the first two swapped.
+      size_t dot = mods.find('.');
+      expect_static_matches_owned(e.variants, e.count, mods.substr(0, dot), e.name);
+      if (dot != std::string_view::npos) {
+        std::string swapped(mods.substr(dot + 1));
+        swapped += ".";
+        swapped += mods.substr(0, dot);
+        expect_static_matches_owned(e.variants, e.count, swapped, e.name);
+      }
+    }
+    expect_static_matches_owned(e.variants, e.count, "", e.name);
+    expect_static_matches_owned(e.variants, e.count, "nosuchname", e.name);
+  }
+}
+
+// Static lists choose through an index of their names built once; every
+// list of the tables must choose as the text match does.
+TEST(SymbolModifiers, TableListsChooseAsTheTextMatchDoes) {
+  check_module(symbols::sym_entries());
+  check_module(symbols::emoji_entries());
+}
+
+// Lists the index cannot stand for keep the text match: a name twice in one
+// variant counts twice, and more names than the index holds.
+TEST(SymbolModifiers, ListsBeyondTheIndexStillChoose) {
+  // "x.x.y" matches three of the applied names, "x.y" only two.
+  static constexpr SymbolVariantEntry kTwice[] = {
+      {"", "a", nullptr}, {"x.x.y", "b", nullptr}, {"x.y", "c", nullptr}};
+  EXPECT_EQ(symbol_best_variant(kTwice, 3, "x.y"), 1u);
+  EXPECT_EQ(symbol_best_variant(kTwice, 3, "y"), 2u);
+
+  static std::vector<std::string> names;
+  static std::vector<SymbolVariantEntry> wide;
+  if (wide.empty()) {
+    for (int i = 0; i < 130; ++i) names.push_back("m" + std::to_string(i));
+    names.push_back("m3.m129");
+    for (const std::string& n : names) wide.push_back({n.c_str(), "v", nullptr});
+  }
+  EXPECT_EQ(symbol_best_variant(wide.data(), wide.size(), "m129"), 129u);
+  EXPECT_EQ(symbol_best_variant(wide.data(), wide.size(), "m129.m3"), 130u);
+  EXPECT_EQ(symbol_best_variant(wide.data(), wide.size(), "m130"), std::nullopt);
+  expect_static_matches_owned(wide.data(), wide.size(), "m5", "wide");
 }
 
 }  // namespace

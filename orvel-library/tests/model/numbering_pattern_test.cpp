@@ -205,6 +205,27 @@ TEST(Numbering, CastsStringsSymbolsFunctionsAndNone) {
             "expected string, function, or none, found integer");
 }
 
+// Each thread keeps its last parsed pattern: asking again, switching,
+// failing in between and switching back must each read their own text.
+TEST(Numbering, CastingTheSamePatternAgainReadsItsOwnText) {
+  const char* texts[] = {"1.", "1.", "i", "-", "1.", "(a)", "1", "1.", "\u2460"};
+  for (int round = 0; round < 2; ++round) {
+    for (const char* t : texts) {
+      auto n = cast_value_to_numbering(Value::str(Str(t)));
+      if (std::string_view(t) == "-") {
+        EXPECT_FALSE(n.ok());
+        continue;
+      }
+      ASSERT_TRUE(n.ok()) << t;
+      EXPECT_EQ(numbering_into_value(*n).as_str().view(), t);
+    }
+  }
+  // A symbol casts through its text, as a string of that text does.
+  auto sym = cast_value_to_numbering(Value::symbol_single("i"));
+  ASSERT_TRUE(sym.ok());
+  EXPECT_EQ(numbering_into_value(*sym).as_str().view(), "i");
+}
+
 TEST(Numbering, EqualityAndHashFollowPiecesSuffixAndTrimming) {
   Numbering dot = Numbering::pattern(parse("1."));
   Numbering paren = Numbering::pattern(parse("1.)"));

@@ -82,13 +82,20 @@ class Hash128Map {
     return static_cast<std::size_t>(key.lo ^ (key.hi * 0x9e3779b97f4a7c15ULL)) & mask();
   }
 
+  // A small table grows fourfold: a map filled afresh (a sink's warnings
+  // after it was emptied) then allocates half as often and moves a third as
+  // many keys, which is most of what filling it costs. Large ones double,
+  // so a big table is at most twice the size it needs.
   void grow() {
     std::vector<Slot> old = std::move(slots_);
-    slots_.assign(old.empty() ? 16 : old.size() * 2, Slot{});
+    const std::size_t n = old.size();
+    slots_.assign(n == 0 ? 16 : n * (n < kFourfoldBelow ? 4 : 2), Slot{});
     size_ = 0;
     for (Slot& s : old)
       if (!s.key.is_zero()) try_emplace(s.key, std::move(s.value));
   }
+
+  static constexpr std::size_t kFourfoldBelow = std::size_t{1} << 16;
 
   std::vector<Slot> slots_;
   std::size_t size_ = 0;  // keys in the slots, the zero key aside

@@ -1,7 +1,6 @@
 #include "orvel/standard_library.h"
 
 #include "math_module.h"
-#include "orvel-html/html_model.h"
 #include "orvel-library/foundations/dict.h"
 #include "orvel-library/foundations/global_scope.h"
 #include "orvel/native_rules.h"
@@ -13,7 +12,7 @@ library::Library build_standard_library(library::Features features) {
   const library::Routines& routines = engine_routines();
   library::Value math = build_math_module();
   library::Value global = library::build_global_scope(math, library::make_dict(), features,
-                                                      &html::build_html_scope);
+                                                      routines.html_module);
   library::Library lib = library::make_library(std::move(global), std::move(math));
   lib.show_rules = &builtin_show_rules();
   lib.routines = &routines;

@@ -5,7 +5,7 @@
 #include "orvel-eval/eval.h"
 #include "orvel-html/html_model.h"
 #include "orvel-library/foundations/plugin.h"
-#include "orvel-library/text/raw_highlighting.h"
+#include "orvel-library/html/html_elem.h"
 #include "orvel-layout/flow/region.h"
 #include "orvel-realize/realize.h"
 
@@ -18,8 +18,9 @@ library::Routines& fill_routine_table(library::Routines& table) {
   table.realize = &realize::realize;
   layout::install_layout_routines(table);
   table.call_plugin = &library::call_plugin_func;
-  // Raw highlighting colours HTML pieces through the HTML model's span.
-  library::install_raw_html_span_color(&html::html_span_color);
+  table.html_module = &html::build_html_scope;
+  table.html_tag_check = &library::html_tag_check;
+  table.html_span_color = &html::html_span_color;
   return table;
 }
 

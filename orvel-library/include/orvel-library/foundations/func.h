@@ -94,6 +94,15 @@ struct Routines {
   SourceResult<Frame> (*layout_frame)(EngineContext&, const ContentValue& content,
                                       const Locator& locator, StyleChain styles,
                                       const LayoutRegion& region) = nullptr;
+  // The HTML model, which sits above the library. A new `html` module value
+  // on each call.
+  Value (*html_module)() = nullptr;
+  // Nothing unless `content` is an HTML element with a MathML tag; then its
+  // body (its own, else the chain's, else none).
+  std::optional<std::optional<ContentValue>> (*html_tag_check)(const Value& content,
+                                                               const StyleChain& styles) = nullptr;
+  // `body` inside a span whose CSS "color" is `color`, at the body's span.
+  Value (*html_span_color)(Value body, const Color& color) = nullptr;
 };
 
 using NativeImpl = SourceResult<Value> (*)(EngineContext&, CallContext&, Args&);

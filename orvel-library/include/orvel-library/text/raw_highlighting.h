@@ -29,11 +29,9 @@ struct RawPieceStyle {
 };
 
 // The content inside an HTML element whose CSS "color" is `color`, keeping
-// the content's span: how coloured pieces come out for the HTML target.
-using RawHtmlSpanColor = Value (*)(Value content, const Color& color);
-// Installed once by the HTML export, before any compile; until then HTML
-// pieces take a text fill like paged ones.
-void install_raw_html_span_color(RawHtmlSpanColor routine);
+// the content's span: how coloured pieces come out for the HTML target (the
+// engine routines' `html_span_color`).
+using RawHtmlSpanColor = decltype(Routines::html_span_color);
 
 // The `raw.line` contents of a raw element (a content value) under `styles`.
 EcoVec<Value> highlight_raw_cached(const Value& elem, const StyleChain& styles,

@@ -422,8 +422,11 @@ MathResolver find_handler(const ElementRecord* record) {
 SourceResult<void> resolve_pair(MathResolveContext& ctx, const Value& elem,
                                 const StyleChain& styles) {
   if (MathResolver handle = find_handler(elem.as_content().elem)) return handle(ctx, elem, styles);
-  if (std::optional<OptionalContent> body = html_tag_check(elem, styles))
-    return resolve_html_element(ctx, elem, styles, *body);
+  // MathML elements written inside an equation are known to the HTML model,
+  // reached through the routines; without that slot there are none.
+  if (auto check = ctx.engine.routines ? ctx.engine.routines->html_tag_check : nullptr)
+    if (std::optional<OptionalContent> body = check(elem, styles))
+      return resolve_html_element(ctx, elem, styles, *body);
   return resolve_external(ctx, elem, styles);
 }
 
