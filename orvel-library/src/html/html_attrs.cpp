@@ -19,7 +19,7 @@ Value HtmlAttrs::to_dict() const {
   return make_dict(std::move(map));
 }
 
-HtmlAttrs fold_html_attrs(HtmlAttrs inner, HtmlAttrs outer) {
+HtmlAttrs fold_html_attrs(HtmlAttrs inner, const HtmlAttrs& outer) {
   if (outer.list.empty()) return inner;
   if (inner.list.empty()) return outer;
   for (const HtmlAttr& a : outer.list)

@@ -62,7 +62,7 @@ std::optional<Axis> alignment_axis(Alignment a) {
   return std::nullopt;
 }
 
-Alignment alignment_fold(Alignment inner, Alignment outer) {
+Alignment alignment_fold(Alignment inner, const Alignment& outer) {
   switch (inner.kind) {
     case Alignment::Kind::H:
       if (auto v = outer.y()) return Alignment::both(inner.h, *v);

@@ -133,6 +133,10 @@ constexpr SideStroke SidesStroke::*kEdges[] = {&SidesStroke::left, &SidesStroke:
 
 }  // namespace
 
+void fold_sides_stroke_into(SidesStroke& inner, const SidesStroke& outer) {
+  for (SideStroke SidesStroke::*edge : kEdges) fold_side_into(inner.*edge, outer.*edge);
+}
+
 SidesStroke style_get_folded_sides_stroke(const StyleChain& chain, const ElementRecord& element,
                                           uint8_t field, const SidesStroke& fallback) {
   // The matching lists first, innermost first; then each edge folds

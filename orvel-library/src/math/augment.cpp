@@ -94,13 +94,12 @@ Value augment_to_value(const Augment& a) {
   return make_dict(std::move(map));
 }
 
-std::optional<Augment> fold_augment(std::optional<Augment> inner, std::optional<Augment> outer) {
-  if (!inner || !outer) return inner;
+void fold_augment(std::optional<Augment>& inner, const std::optional<Augment>& outer) {
+  if (!inner || !outer) return;
   if (!inner->stroke.custom)
-    inner->stroke = std::move(outer->stroke);
+    inner->stroke = outer->stroke;
   else if (outer->stroke.custom)
-    inner->stroke.custom = fold_stroke(std::move(*inner->stroke.custom), std::move(*outer->stroke.custom));
-  return inner;
+    fold_stroke_into(*inner->stroke.custom, *outer->stroke.custom);
 }
 
 }  // namespace orvel::library::math

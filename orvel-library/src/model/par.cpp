@@ -32,12 +32,12 @@ JustificationLimits ParElem::default_justification_limits() {
 
 // ---- Folding ----
 
-FirstLineIndent fold_first_line_indent(FirstLineIndent inner, FirstLineIndent outer) {
+FirstLineIndent fold_first_line_indent(FirstLineIndent inner, const FirstLineIndent& outer) {
   return {inner.amount ? inner.amount : outer.amount, inner.all ? inner.all : outer.all};
 }
 
 JustificationLimits fold_justification_limits(JustificationLimits inner,
-                                              JustificationLimits outer) {
+                                              const JustificationLimits& outer) {
   return {inner.spacing ? inner.spacing : outer.spacing,
           inner.tracking ? inner.tracking : outer.tracking};
 }

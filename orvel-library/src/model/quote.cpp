@@ -1,5 +1,8 @@
 #include "orvel-library/model/quote.h"
 
+#include <array>
+#include <string_view>
+
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/foundations/element_glue.h"
 #include "orvel-library/foundations/repr.h"
@@ -105,6 +108,36 @@ Value quote_attribution_line(const Attribution& attribution, SpanBits span) {
   return content_sequence(std::move(parts));
 }
 
+namespace {
+
+// The depth step around every quotation's body, made once and shared.
+const Styles& quote_depth_step() {
+  static const Styles step = {Style(quote_depth_property(1))};
+  return step;
+}
+
+// The text element of a mark. The same few marks recur in every quotation
+// of a document, so each thread keeps the last ones it made and shares them
+// (content is never changed in place once shared).
+Value mark_content(std::string_view mark) {
+  struct Made {
+    Str text;
+    Value content;
+  };
+  constexpr size_t kKept = 4;
+  thread_local std::array<Made, kKept> made;
+  thread_local size_t next = 0;
+  for (const Made& m : made)
+    if (!m.content.is(ValueKind::None) && m.text.view() == mark) return m.content;
+  Made& slot = made[next];
+  next = (next + 1) % kKept;
+  slot.text = Str(mark);
+  slot.content = text_element_content(Str(mark));
+  return slot.content;
+}
+
+}  // namespace
+
 Value quote_body_with_marks(const Value& body, const StyleChain& styles) {
   static const SmartQuoteElem unset;
   SmartQuotes quotes =
@@ -119,10 +152,11 @@ Value quote_body_with_marks(const Value& body, const StyleChain& styles) {
   std::string_view close = double_ ? marks.double_close : marks.single_close;
   // The marks may point into `quotes`: copied into text before it goes.
   EcoVec<Value> parts;
-  parts.push_back(text_element_content(Str(open)));
+  parts.reserve(3);
+  parts.push_back(mark_content(open));
   parts.push_back(body);
-  parts.push_back(text_element_content(Str(close)));
-  return content_styled(content_sequence(std::move(parts)), quote_depth_property(1));
+  parts.push_back(mark_content(close));
+  return style_content(content_sequence(std::move(parts)), quote_depth_step());
 }
 
 }  // namespace orvel::library

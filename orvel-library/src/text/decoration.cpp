@@ -14,9 +14,10 @@ HintedResult<DecoStroke> cast_deco_stroke(Value v) {
   return DecoStroke{std::move(s)};
 }
 
-DecoStroke fold_deco_stroke(DecoStroke inner, DecoStroke outer) {
+DecoStroke fold_deco_stroke(DecoStroke inner, const DecoStroke& outer) {
   if (inner.is_auto() || outer.is_auto()) return inner;
-  return DecoStroke{fold_stroke(std::move(*inner.stroke), std::move(*outer.stroke))};
+  fold_stroke_into(*inner.stroke, *outer.stroke);
+  return inner;
 }
 
 DecoStroke deco_stroke_in(const StyleChain& chain, const ElementRecord& element,
@@ -31,7 +32,7 @@ DecoStroke deco_stroke_in(const StyleChain& chain, const ElementRecord& element,
     return !acc->is_auto();
   });
   if (!acc) return fallback;
-  return fold_deco_stroke(std::move(*acc), std::move(fallback));
+  return fold_deco_stroke(std::move(*acc), fallback);
 }
 
 bool deco_stroke_eq(const DecoStroke& a, const DecoStroke& b) {

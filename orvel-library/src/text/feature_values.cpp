@@ -191,7 +191,7 @@ HintedResult<Costs> cast_costs(Value v) {
   return out;
 }
 
-Costs fold_costs(Costs inner, Costs outer) {
+Costs fold_costs(Costs inner, const Costs& outer) {
   for (size_t i = 0; i < Costs::kParts; ++i)
     if (!inner.part(i)) inner.part(i) = outer.part(i);
   return inner;

@@ -273,7 +273,7 @@ const FontList& default_font_list() {
   return *list;
 }
 
-TextSize fold_text_size(TextSize inner, TextSize outer) {
+TextSize fold_text_size(TextSize inner, const TextSize& outer) {
   auto num = [](double x) { return std::isnan(x) ? 0.0 : x; };
   double a = num(inner.v.abs + num(num(inner.v.em * outer.v.abs)));
   double e = num(inner.v.em * outer.v.em);

@@ -131,13 +131,14 @@ void RawLine::hash(const ContentHeader& c, DynHasher& h) {
 
 // ---- raw ----
 
-RawSyntaxes RawElem::fold_raw_syntaxes(RawSyntaxes inner, RawSyntaxes outer) {
+RawSyntaxes RawElem::fold_raw_syntaxes(RawSyntaxes inner, const RawSyntaxes& outer) {
   if (inner.source.empty() && inner.derived.empty()) return outer;
-  outer.source.insert(outer.source.end(), std::make_move_iterator(inner.source.begin()),
-                      std::make_move_iterator(inner.source.end()));
-  outer.derived.insert(outer.derived.end(), std::make_move_iterator(inner.derived.begin()),
-                       std::make_move_iterator(inner.derived.end()));
-  return outer;
+  RawSyntaxes out = outer;
+  out.source.insert(out.source.end(), std::make_move_iterator(inner.source.begin()),
+                    std::make_move_iterator(inner.source.end()));
+  out.derived.insert(out.derived.end(), std::make_move_iterator(inner.derived.begin()),
+                     std::make_move_iterator(inner.derived.end()));
+  return out;
 }
 
 RawSyntaxes raw_syntaxes_in(const StyleChain& styles) {

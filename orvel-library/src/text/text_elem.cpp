@@ -156,14 +156,16 @@ void text_plain_text(const ContentRef& c, std::string& out) {
     out += static_cast<const SymbolElem&>(*c.header).text.view();
 }
 
-FontFeatures fold_font_features(FontFeatures inner, FontFeatures outer) {
-  outer.append(inner);
-  return outer;
+FontFeatures fold_font_features(FontFeatures inner, const FontFeatures& outer) {
+  FontFeatures out = outer;
+  out.append(inner);
+  return out;
 }
 
-FontVariations fold_font_variations(FontVariations inner, FontVariations outer) {
-  outer.append(inner);
-  return outer;
+FontVariations fold_font_variations(FontVariations inner, const FontVariations& outer) {
+  FontVariations out = outer;
+  out.append(inner);
+  return out;
 }
 
 // ---- Casts ----

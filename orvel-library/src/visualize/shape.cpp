@@ -66,7 +66,7 @@ SmartSidesStroke default_auto_sides() {
   return s;
 }
 
-SmartSidesStroke fold_sides(SmartSidesStroke inner, SmartSidesStroke outer) {
+SmartSidesStroke fold_sides(SmartSidesStroke inner, const SmartSidesStroke& outer) {
   using namespace fold_state;
   if ((outer.fold_state & kDefault) || (inner.fold_state & kClosed)) return inner;
   if (inner.is_auto() || outer.is_auto()) {

@@ -30,7 +30,7 @@ ShapeStroke fold_shape_stroke(ShapeStroke inner, const ShapeStroke& outer) {
 
 namespace shape_stroke_detail {
 
-ShapeStroke fold_outside_in(ShapeStroke inner, ShapeStroke outer) {
+ShapeStroke fold_outside_in(ShapeStroke inner, const ShapeStroke& outer) {
   if (outer.fold_state & fold_state::kDefault) return inner;
   if (inner.fold_state & fold_state::kClosed) return inner;
   if (inner.is_auto() || inner.is_none() || outer.is_auto() || outer.is_none()) {

@@ -19,8 +19,8 @@ std::string FieldType<std::optional<LengthStroke>>::debug(const std::optional<Le
 }
 
 std::optional<LengthStroke> fold_optional_stroke(std::optional<LengthStroke> inner,
-                                                 std::optional<LengthStroke> outer) {
-  if (inner && outer) return fold_stroke(std::move(*inner), std::move(*outer));
+                                                 const std::optional<LengthStroke>& outer) {
+  if (inner && outer) fold_stroke_into(*inner, *outer);
   return inner;
 }
 
@@ -31,10 +31,15 @@ LengthStroke style_get_folded_stroke(const StyleChain& chain, const ElementRecor
     if (pv.type_id() != TypedProperty<LengthStroke>::id())
       style_value_type_mismatch(*element, field, pv);
     const auto& s = *static_cast<const LengthStroke*>(pv.as_opaque());
-    acc = acc ? fold_stroke(std::move(*acc), s) : s;
+    if (acc)
+      fold_stroke_into(*acc, s);
+    else
+      acc.emplace(s);
     return true;
   });
-  return acc ? fold_stroke(std::move(*acc), std::move(fallback)) : fallback;
+  if (!acc) return fallback;
+  fold_stroke_into(*acc, fallback);
+  return std::move(*acc);
 }
 
 }  // namespace orvel::library

@@ -186,10 +186,10 @@ struct Probe : ContentHeader {
   static auto fields() {
     return std::tuple{
         Settable<&Probe::items>{"items", "", [] { return ArrayValue{make_array({})}; },
-                                [](ArrayValue inner, ArrayValue outer) {
+                                [](ArrayValue& inner, const ArrayValue& outer) {
                                   EcoVec<Value> all = outer.v.as_array();
                                   for (const Value& v : inner.v.as_array()) all.push_back(v);
-                                  return ArrayValue{Value::array(all)};
+                                  inner = ArrayValue{Value::array(all)};
                                 }},
         Required<&Probe::body>{"body"},
         PositionalSettable<&Probe::count>{"count", "", [] { return int64_t{1}; }},

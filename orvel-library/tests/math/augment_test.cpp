@@ -119,12 +119,14 @@ TEST(MathAugment, SetRulesFold) {
   EXPECT_EQ(read_field(one, "augment", stopped), "1");
 
   // The fold itself: a custom inner stroke over an auto outer one stays.
-  auto folded = math::fold_augment(math::Augment{{}, {1}, Smart<LengthStroke>::of({})},
-                                   math::Augment{{3}, {}, {}});
+  std::optional<math::Augment> folded = math::Augment{{}, {1}, Smart<LengthStroke>::of({})};
+  math::fold_augment(folded, math::Augment{{3}, {}, {}});
   ASSERT_TRUE(folded);
   EXPECT_TRUE(folded->hline.empty());
   EXPECT_TRUE(folded->stroke.custom.has_value());
-  EXPECT_FALSE(math::fold_augment(std::nullopt, math::Augment{{3}, {}, {}}));
+  std::optional<math::Augment> inner_none;
+  math::fold_augment(inner_none, math::Augment{{3}, {}, {}});
+  EXPECT_FALSE(inner_none);
 }
 
 TEST(MathAugment, EqualityAndHashing) {

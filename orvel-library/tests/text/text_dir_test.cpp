@@ -46,6 +46,32 @@ TEST(TextDirIn, ExplicitDirectionThenLanguageThenLtr) {
   inner.with(text_field::kLang, lang("en")).with(text_field::kDir, TextDir());
   StyleChain o(outer.list());
   EXPECT_EQ(text_dir_in(o.chain(inner.list())), Dir::Ltr);
+
+  // An outer direction beats an inner language; behind an inner auto
+  // direction an outer language still decides.
+  struct Split {
+    const char* inner_lang;  // "" when unset
+    std::optional<std::optional<Dir>> inner_dir, outer_dir;  // unset, auto or a direction
+    const char* outer_lang;
+    Dir expected;
+  } splits[] = {
+      {"ar", std::nullopt, Dir::Ltr, "", Dir::Ltr},
+      {"en", std::nullopt, Dir::Rtl, "ar", Dir::Rtl},
+      {"", std::optional<Dir>(), std::nullopt, "ar", Dir::Rtl},
+      {"", std::optional<Dir>(), Dir::Ltr, "ar", Dir::Rtl},
+      {"ar", std::optional<Dir>(), Dir::Ltr, "en", Dir::Rtl},
+      {"", std::nullopt, std::nullopt, "he", Dir::Rtl},
+  };
+  for (const auto& c : splits) {
+    TextStyles in, out;
+    if (*c.inner_lang) in.with(text_field::kLang, lang(c.inner_lang));
+    if (c.inner_dir) in.with(text_field::kDir, *c.inner_dir ? TextDir(**c.inner_dir) : TextDir());
+    if (*c.outer_lang) out.with(text_field::kLang, lang(c.outer_lang));
+    if (c.outer_dir) out.with(text_field::kDir, *c.outer_dir ? TextDir(**c.outer_dir) : TextDir());
+    StyleChain base(out.list());
+    EXPECT_EQ(text_dir_in(base.chain(in.list())), c.expected)
+        << c.inner_lang << " over " << c.outer_lang;
+  }
 }
 
 }  // namespace

@@ -412,9 +412,22 @@ struct Field {
   std::string_view name;
   std::string_view docs = "";
   Type (*default_value)() = nullptr;
-  // Combines an inner value with the outer one (folding field types).
-  Type (*fold)(Type inner, Type outer) = nullptr;
+  // Combines an inner value with the outer one (folding field types), in
+  // place: the outer value is read where it is stored, in a style list or
+  // the element, so a fold copies only the parts the inner value lacks.
+  void (*fold)(Type& inner, const Type& outer) = nullptr;
 };
+
+// A fold written as a function of two values, `T f(T inner, const T& outer)`,
+// as a field's in-place fold: `fold_with<&alignment_fold>`.
+template <auto F>
+struct FoldWith;
+template <class T, T (*F)(T, const T&)>
+struct FoldWith<F> {
+  static void apply(T& inner, const T& outer) { inner = F(std::move(inner), outer); }
+};
+template <auto F>
+inline constexpr auto fold_with = &FoldWith<F>::apply;
 
 template <auto Member>
 using Settable = Field<FieldKind::Settable, Member>;
@@ -438,7 +451,7 @@ struct External {
   std::string_view docs = "";
   T (*default_value)() = nullptr;
   void (*apply)(E& elem, T value) = nullptr;
-  T (*fold)(T inner, T outer) = nullptr;
+  void (*fold)(T& inner, const T& outer) = nullptr;
 };
 
 // A settable property that lives only in style lists (the text element's):
@@ -452,7 +465,7 @@ struct StyleOnly {
   std::string_view name;
   std::string_view docs = "";
   T (*default_value)() = nullptr;
-  T (*fold)(T inner, T outer) = nullptr;
+  void (*fold)(T& inner, const T& outer) = nullptr;
 };
 
 struct ElementInfo {
@@ -556,14 +569,17 @@ std::optional<ValT<E, I>> lookup(const StyleChain& chain) {
       acc = v;
       return false;  // the innermost setting decides
     }
-    acc = acc ? d.fold(std::move(*acc), v) : v;
+    if (acc)
+      d.fold(*acc, v);
+    else
+      acc.emplace(v);
     return true;
   });
   if (d.default_value) {
     if (!acc)
-      acc = d.default_value();
+      acc.emplace(d.default_value());
     else if (d.fold)
-      acc = d.fold(std::move(*acc), d.default_value());
+      d.fold(*acc, d.default_value());
   }
   return acc;
 }
@@ -582,8 +598,10 @@ std::optional<ValT<E, I>> typed_get_or_style(const E& e, const StyleChain& chain
     const auto& d = desc<E, I>();
     if (own && !d.fold) return own;
     auto styled = lookup<E, I>(chain);
-    if (own) return styled ? d.fold(*own, *styled) : *own;
-    return styled;
+    if (!own) return styled;
+    std::optional<ValT<E, I>> out = own;
+    if (styled) d.fold(*out, *styled);
+    return out;
   }
 }
 

@@ -37,7 +37,7 @@ struct HtmlAttrs {
 
 // The inner list in its order, then each outer attribute whose name the
 // result does not hold yet.
-HtmlAttrs fold_html_attrs(HtmlAttrs inner, HtmlAttrs outer);
+HtmlAttrs fold_html_attrs(HtmlAttrs inner, const HtmlAttrs& outer);
 
 // "HtmlAttrs([(class, \"a\"), ...])".
 std::string debug_html_attrs(const HtmlAttrs& attrs);

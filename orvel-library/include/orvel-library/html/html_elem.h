@@ -85,7 +85,7 @@ class HtmlElem : public ContentHeader {
     return std::tuple{
         Required<&E::tag>{"tag", "The element's tag."},
         Settable<&E::attrs>{"attrs", "The element's HTML attributes.",
-                            [] { return HtmlAttrs{}; }, &fold_html_attrs},
+                            [] { return HtmlAttrs{}; }, fold_with<&fold_html_attrs>},
         PositionalSettable<&E::body>{
             "body",
             "The contents of the HTML element.\n\n"

@@ -55,7 +55,7 @@ Alignment alignment_inv(Alignment a);
 std::optional<Axis> alignment_axis(Alignment a);
 // The inner alignment over the outer one, as set rules layer them: a
 // one-axis inner alignment takes the other axis from the outer one.
-Alignment alignment_fold(Alignment inner, Alignment outer);
+Alignment alignment_fold(Alignment inner, const Alignment& outer);
 // `a + b`: one horizontal and one vertical alignment make Both; every other
 // pairing fails with its message.
 HintedResult<Alignment> combine_alignments(Alignment a, Alignment b);

@@ -25,7 +25,7 @@ class AlignElem : public ContentHeader {
     return std::tuple{
         PositionalSettable<&AlignElem::alignment>{
             "alignment", "The alignment along both axes.", &AlignElem::default_alignment,
-            &alignment_fold},
+            fold_with<&alignment_fold>},
         Required<&AlignElem::body>{"body", "The content to align."},
     };
   }

@@ -129,20 +129,18 @@ inline auto BlockElem::fields() {
                                  [] { return block_fill_default(); }},
       Settable<&BlockElem::stroke>{
           "stroke", "The block's border color.", [] { return block_stroke_default(); },
-          [](SidesStroke inner, SidesStroke outer) {
-            return fold_sides_stroke(std::move(inner), outer);
-          }},
+          &fold_sides_stroke_into},
       Settable<&BlockElem::radius>{"radius", "How much to round the block's corners.",
                                    [] { return CornersRel{}; },
-                                   [](CornersRel inner, CornersRel outer) {
-                                     return fold_corners_rel(inner, outer);
+                                   [](CornersRel& inner, const CornersRel& outer) {
+                                     inner = fold_corners_rel(inner, outer);
                                    }},
       Settable<&BlockElem::inset>{
           "inset", "How much to pad the block's content.", [] { return SR{}; },
-          [](SR inner, SR outer) { return fold_sides_rel(inner, outer); }},
+          [](SR& inner, const SR& outer) { inner = fold_sides_rel(inner, outer); }},
       Settable<&BlockElem::outset>{
           "outset", "How much to expand the block's size without affecting the layout.",
-          [] { return SR{}; }, [](SR inner, SR outer) { return fold_sides_rel(inner, outer); }},
+          [] { return SR{}; }, [](SR& inner, const SR& outer) { inner = fold_sides_rel(inner, outer); }},
       External<BlockElem, Smart<Spacing>>{
           "spacing",
           "The spacing around the block. When `auto`, inherits the paragraph `spacing`. For "

@@ -83,20 +83,18 @@ class BoxElem : public ContentHeader {
                                  [] { return OptionalPaint(); }},
         Settable<&BoxElem::stroke>{"stroke", "The box's border color.",
                                    [] { return SidesStroke{}; },
-                                   [](SidesStroke inner, SidesStroke outer) {
-                                     return fold_sides_stroke(std::move(inner), outer);
-                                   }},
+                                   &fold_sides_stroke_into},
         Settable<&BoxElem::radius>{"radius", "How much to round the box's corners.",
                                    [] { return CornersRel{}; },
-                                   [](CornersRel inner, CornersRel outer) {
-                                     return fold_corners_rel(inner, outer);
+                                   [](CornersRel& inner, const CornersRel& outer) {
+                                     inner = fold_corners_rel(inner, outer);
                                    }},
         Settable<&BoxElem::inset>{
             "inset", "How much to pad the box's content.", [] { return SR{}; },
-            [](SR inner, SR outer) { return fold_sides_rel(inner, outer); }},
+            [](SR& inner, const SR& outer) { inner = fold_sides_rel(inner, outer); }},
         Settable<&BoxElem::outset>{
             "outset", "How much to expand the box's size without affecting the layout.",
-            [] { return SR{}; }, [](SR inner, SR outer) { return fold_sides_rel(inner, outer); }},
+            [] { return SR{}; }, [](SR& inner, const SR& outer) { inner = fold_sides_rel(inner, outer); }},
         Settable<&BoxElem::clip>{"clip", "Whether to clip the content inside the box.",
                                  [] { return false; }},
         PositionalSettable<&BoxElem::body>{"body", "The contents of the box.",

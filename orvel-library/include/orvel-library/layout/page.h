@@ -67,8 +67,8 @@ class PageElem : public ContentHeader {
                            [] { return false; }},
         StyleOnly<E, Smart<PageMargin>>{
             "margin", "The page's margins.", [] { return Smart<PageMargin>::auto_(); },
-            [](Smart<PageMargin> inner, Smart<PageMargin> outer) {
-              return fold_margin(std::move(inner), outer);
+            [](Smart<PageMargin>& inner, const Smart<PageMargin>& outer) {
+              inner = fold_margin(std::move(inner), outer);
             }},
         StyleOnly<E, BleedMargin>{"bleed",
                                   "How much the page extends beyond its trimmed size.",

@@ -41,6 +41,8 @@ HintedResult<SidesStroke> cast_sides_stroke(Value v);
 // keeps the inner; two strokes merge part by part.
 SideStroke fold_sides_stroke(SideStroke inner, const SideStroke& outer);
 SidesStroke fold_sides_stroke(SidesStroke inner, const SidesStroke& outer);
+// The same in place, copying only the parts `inner` takes.
+void fold_sides_stroke_into(SidesStroke& inner, const SidesStroke& outer);
 
 // The chain's properties of the field folded innermost over outer, then
 // over `fallback`; `fallback` unchanged when nothing matches.

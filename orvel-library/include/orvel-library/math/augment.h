@@ -79,10 +79,10 @@ SourceResult<std::optional<std::optional<Augment>>> take_named_augment(Args& arg
 Value augment_to_value(const Augment& a);
 // Always an array, also for no offset or one.
 Value augment_offsets_to_value(const AugmentOffsets& offsets);
-// `inner` over `outer`: a none on either side gives `inner`; otherwise the
-// lines of `inner` and the strokes folded (an auto inner stroke takes the
-// outer one, two strokes fold part by part).
-std::optional<Augment> fold_augment(std::optional<Augment> inner, std::optional<Augment> outer);
+// `inner` over `outer`, in place: a none on either side keeps `inner`;
+// otherwise the lines of `inner` and the strokes folded (an auto inner
+// stroke takes the outer one, two strokes fold part by part).
+void fold_augment(std::optional<Augment>& inner, const std::optional<Augment>& outer);
 
 }  // namespace orvel::library::math
 

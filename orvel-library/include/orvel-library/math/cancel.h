@@ -114,7 +114,7 @@ class CancelElem : public ContentHeader {
             "angle as its argument.",
             [] { return Smart<CancelRotation>::auto_(); }},
         Settable<&E::stroke>{"stroke", "How to stroke the cancel line.", &default_stroke,
-                             &fold_stroke<Length>},
+                             fold_with<&fold_stroke<Length>>},
     };
   }
   static constexpr CapabilitySet kCapabilities{Capability::MathOnly};

@@ -31,9 +31,9 @@ struct JustificationLimits {
 };
 
 // The parts set in `inner`, the rest from `outer`.
-FirstLineIndent fold_first_line_indent(FirstLineIndent inner, FirstLineIndent outer);
+FirstLineIndent fold_first_line_indent(FirstLineIndent inner, const FirstLineIndent& outer);
 JustificationLimits fold_justification_limits(JustificationLimits inner,
-                                              JustificationLimits outer);
+                                              const JustificationLimits& outer);
 
 HintedResult<SmartLinebreaks> cast_linebreaks(const Value& v);
 HintedResult<FirstLineIndent> cast_first_line_indent(const Value& v);
@@ -115,12 +115,12 @@ class ParElem : public ContentHeader {
         Settable<&ParElem::justification_limits>{
             "justification-limits", "How much to shrink and stretch spaces and letter spacing "
             "during justification.",
-            &default_justification_limits, &fold_justification_limits},
+            &default_justification_limits, fold_with<&fold_justification_limits>},
         Settable<&ParElem::linebreaks>{"linebreaks", "How to determine line breaks.",
                                        [] { return SmartLinebreaks::auto_(); }},
         Settable<&ParElem::first_line_indent>{
             "first-line-indent", "The indent the first line of a paragraph should have.",
-            [] { return FirstLineIndent{Length{}, false}; }, &fold_first_line_indent},
+            [] { return FirstLineIndent{Length{}, false}; }, fold_with<&fold_first_line_indent>},
         Settable<&ParElem::hanging_indent>{"hanging-indent",
                                            "The indent that all but the first line of a "
                                            "paragraph should have.",

@@ -5,7 +5,7 @@
 // elements along a style chain.
 //
 // Every decoration declares its stroke as
-//   Settable<&E::stroke>{"stroke", docs, &auto_deco_stroke, &fold_deco_stroke}
+//   Settable<&E::stroke>{"stroke", docs, &auto_deco_stroke, fold_with<&fold_deco_stroke>}
 // so that the element glue's lookup, get_or_style and materialize fold
 // exactly as `deco_stroke_in` does. All of it is a pure function of its
 // inputs; values are copied, never shared mutably.
@@ -36,7 +36,7 @@ CastInfo deco_stroke_cast_info();
 
 // An automatic inner or outer stroke leaves the inner one as it is;
 // otherwise each unset part of the inner stroke takes the outer's part.
-DecoStroke fold_deco_stroke(DecoStroke inner, DecoStroke outer);
+DecoStroke fold_deco_stroke(DecoStroke inner, const DecoStroke& outer);
 
 // The folded field 0 of `element` along the chain, innermost first, then
 // folded over `fallback`. A property of another type is a broken invariant.

@@ -44,7 +44,7 @@ struct Costs {
   const std::optional<Ratio>& part(size_t i) const { return const_cast<Costs*>(this)->part(i); }
 };
 // Each part of the inner costs, else of the outer.
-Costs fold_costs(Costs inner, Costs outer);
+Costs fold_costs(Costs inner, const Costs& outer);
 
 HintedResult<SmartNumberType> cast_number_type(const Value& v);
 HintedResult<SmartNumberWidth> cast_number_width(const Value& v);

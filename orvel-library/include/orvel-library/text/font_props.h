@@ -76,7 +76,7 @@ const FontList& default_font_list();
 
 // The size as a fold: the inner size's em part taken of the outer size.
 // Products and sums that are not numbers count as 0.
-TextSize fold_text_size(TextSize inner, TextSize outer);
+TextSize fold_text_size(TextSize inner, const TextSize& outer);
 
 template <>
 struct Cast<FontWeight> {

@@ -35,9 +35,7 @@ class HighlightElem : public ContentHeader {
                            [] { return OptionalPaint(default_highlight_fill()); }},
         Settable<&E::stroke>{"stroke", "The highlight's border color.",
                              [] { return SidesStroke{}; },
-                             [](SidesStroke inner, SidesStroke outer) {
-                               return fold_sides_stroke(std::move(inner), outer);
-                             }},
+                             &fold_sides_stroke_into},
         Settable<&E::top_edge>{"top-edge", "The top end of the background rectangle.",
                                [] { return TopEdge(TopEdgeMetric::Ascender); }},
         Settable<&E::bottom_edge>{"bottom-edge", "The bottom end of the background rectangle.",
@@ -48,8 +46,8 @@ class HighlightElem : public ContentHeader {
                              [] { return Length{}; }},
         Settable<&E::radius>{"radius", "How much to round the highlight's corners.",
                              [] { return CornersRel{}; },
-                             [](CornersRel inner, CornersRel outer) {
-                               return fold_corners_rel(inner, outer);
+                             [](CornersRel& inner, const CornersRel& outer) {
+                               inner = fold_corners_rel(inner, outer);
                              }},
         Required<&E::body>{"body", "The content that should be highlighted."},
     };

@@ -165,7 +165,7 @@ class RawElem : public ContentHeader {
                             [] { return Alignment::horizontal(HorizontalAlignment::Start); }},
         Settable<&E::syntaxes>{"syntaxes",
                                "Additional syntax definitions to load (sublime-syntax files).",
-                               [] { return RawSyntaxes{}; }, &fold_raw_syntaxes},
+                               [] { return RawSyntaxes{}; }, fold_with<&fold_raw_syntaxes>},
         Settable<&E::theme>{"theme", "The theme to use for syntax highlighting (a tmTheme file).",
                             [] { return RawThemeChoice{}; }},
         Settable<&E::tab_size>{"tab-size", "The size for a tab stop in spaces.",
@@ -178,7 +178,7 @@ class RawElem : public ContentHeader {
   static constexpr std::array<std::string_view, 3> kKeywords{"code", "verbatim", "listing"};
 
   // The outer sources and sets first, then the inner ones.
-  static RawSyntaxes fold_raw_syntaxes(RawSyntaxes inner, RawSyntaxes outer);
+  static RawSyntaxes fold_raw_syntaxes(RawSyntaxes inner, const RawSyntaxes& outer);
 
   static SourceResult<Value> construct(EngineContext& engine, Args& args);
   static SourceResult<Styles> set(EngineContext& engine, Args& args);

@@ -27,7 +27,7 @@ class StrikeElem : public ContentHeader {
         Settable<&E::stroke>{"stroke",
                              "How to stroke the line.\n\nAuto takes the text's paint and a "
                              "thickness from the font.",
-                             &auto_deco_stroke, &fold_deco_stroke},
+                             &auto_deco_stroke, fold_with<&fold_deco_stroke>},
         Settable<&E::offset>{"offset",
                              "The position of the line relative to the baseline.\n\nAuto "
                              "reads it from the font.",
@@ -63,7 +63,7 @@ class OverlineElem : public ContentHeader {
         Settable<&E::stroke>{"stroke",
                              "How to stroke the line.\n\nAuto takes the text's paint and a "
                              "thickness from the font.",
-                             &auto_deco_stroke, &fold_deco_stroke},
+                             &auto_deco_stroke, fold_with<&fold_deco_stroke>},
         Settable<&E::offset>{"offset",
                              "The position of the line relative to the baseline.\n\nAuto "
                              "reads it from the font.",

@@ -49,8 +49,8 @@ struct TextStroke {
 };
 
 // The outer pairs first, then the inner ones.
-FontFeatures fold_font_features(FontFeatures inner, FontFeatures outer);
-FontVariations fold_font_variations(FontVariations inner, FontVariations outer);
+FontFeatures fold_font_features(FontFeatures inner, const FontFeatures& outer);
+FontVariations fold_font_variations(FontVariations inner, const FontVariations& outer);
 
 // ---- Internal properties ----
 
@@ -247,7 +247,7 @@ class TextElem : public ContentHeader {
         StyleOnly<E, FontStretch>{"stretch", "The desired width of the glyphs.",
                                   [] { return FontStretch{1000}; }},
         StyleOnly<E, TextSize>{"size", "The size of the glyphs.",
-                               [] { return TextSize{Length::pt(11)}; }, &fold_text_size},
+                               [] { return TextSize{Length::pt(11)}; }, fold_with<&fold_text_size>},
         StyleOnly<E, TextFill>{"fill", "The glyph fill paint.", [] { return TextFill{}; }},
         StyleOnly<E, TextStroke>{"stroke", "How to stroke the text.",
                                  [] { return TextStroke{}; }},
@@ -279,7 +279,7 @@ class TextElem : public ContentHeader {
         StyleOnly<E, SmartBool>{"hyphenate", "Whether to hyphenate text to improve line breaking.",
                                 [] { return SmartBool::auto_(); }},
         StyleOnly<E, Costs>{"costs", "The costs of hyphens, runts, widows and orphans.",
-                            [] { return Costs{}; }, &fold_costs},
+                            [] { return Costs{}; }, fold_with<&fold_costs>},
         StyleOnly<E, bool>{"kerning", "Whether to apply kerning.", [] { return true; }},
         StyleOnly<E, Alternates>{"alternates", "Which stylistic alternate to use.",
                                  [] { return Alternates{}; }},
@@ -300,9 +300,9 @@ class TextElem : public ContentHeader {
         StyleOnly<E, bool>{"fractions", "Whether to turn numbers into fractions.",
                            [] { return false; }},
         StyleOnly<E, FontFeatures>{"features", "Raw OpenType features to apply.",
-                                   [] { return FontFeatures{}; }, &fold_font_features},
+                                   [] { return FontFeatures{}; }, fold_with<&fold_font_features>},
         StyleOnly<E, FontVariations>{"variations", "Raw OpenType variation axis values.",
-                                     [] { return FontVariations{}; }, &fold_font_variations},
+                                     [] { return FontVariations{}; }, fold_with<&fold_font_variations>},
         External<E, ContentValue>{"body", "Content in which all text is styled as given.",
                                   [] { return ContentValue{empty_content()}; }},
         Required<&E::text>{"text", "The text."},

@@ -23,7 +23,7 @@ class UnderlineElem : public ContentHeader {
     using E = UnderlineElem;
     return std::tuple{
         Settable<&E::stroke>{"stroke", "How to stroke the line.", &auto_deco_stroke,
-                             &fold_deco_stroke},
+                             fold_with<&fold_deco_stroke>},
         Settable<&E::offset>{"offset", "The position of the line relative to the baseline.",
                              [] { return DecoOffset{}; }},
         Settable<&E::extent>{"extent",

@@ -282,7 +282,7 @@ class CurveElem : public ContentHeader {
                              "stroke; `{auto}` for a stroke of `{1pt}` black if and only if no "
                              "fill is given; or any kind of stroke.",
                              &shape_stroke_detail::default_auto,
-                             &shape_stroke_detail::fold_outside_in},
+                             fold_with<&shape_stroke_detail::fold_outside_in>},
         VariadicField<&E::components>{"components",
                                       "The components of the curve, in the form of moves, line "
                                       "and Bézier segment, and closes."},

@@ -73,7 +73,7 @@ class LineElem : public ContentHeader {
             "stroke",
             "How to stroke the line: a length and a colour (`{2pt + red}`), a dictionary of "
             "paint, thickness and cap, or a dashed stroke.",
-            [] { return LengthStroke{}; }, &fold_stroke<Length>},
+            [] { return LengthStroke{}; }, fold_with<&fold_stroke<Length>>},
     };
   }
 };

@@ -51,8 +51,8 @@ class PolygonElem : public ContentHeader {
                              "stroke; `{auto}` for a stroke of `{1pt}` black if and only if no "
                              "fill is given; or any kind of stroke.",
                              [] { return ShapeStroke::auto_(); },
-                             [](ShapeStroke inner, ShapeStroke outer) {
-                               return fold_shape_stroke(std::move(inner), outer);
+                             [](ShapeStroke& inner, const ShapeStroke& outer) {
+                               inner = fold_shape_stroke(std::move(inner), outer);
                              }},
         VariadicField<&E::vertices>{"vertices",
                                     "The vertices of the polygon. Each point is specified as an "

@@ -78,14 +78,14 @@ SmartSidesStroke default_auto_sides();
 
 // The folds of the strokes, outermost setting first: an auto, or a none on
 // a side, hides everything further out (on that side).
-SmartSidesStroke fold_sides(SmartSidesStroke inner, SmartSidesStroke outer);
-inline ShapeStroke fold_shape(ShapeStroke inner, ShapeStroke outer) {
-  return shape_stroke_detail::fold_outside_in(std::move(inner), std::move(outer));
+SmartSidesStroke fold_sides(SmartSidesStroke inner, const SmartSidesStroke& outer);
+inline ShapeStroke fold_shape(ShapeStroke inner, const ShapeStroke& outer) {
+  return shape_stroke_detail::fold_outside_in(std::move(inner), outer);
 }
-inline CornersRel fold_corners(CornersRel inner, CornersRel outer) {
+inline CornersRel fold_corners(CornersRel inner, const CornersRel& outer) {
   return fold_corners_rel(inner, outer);
 }
-inline SidesRel fold_spacing(SidesRel inner, SidesRel outer) {
+inline SidesRel fold_spacing(SidesRel inner, const SidesRel& outer) {
   return fold_sides_rel(inner, outer);
 }
 
@@ -124,17 +124,17 @@ class RectElem : public ContentHeader {
                              "no fill is given; a length, colour, stroke or dictionary for all "
                              "sides, or a dictionary with `top`, `right`, `bottom`, `left`, `x`, "
                              "`y` or `rest` keys for single sides.",
-                             &d::default_auto_sides, &d::fold_sides},
+                             &d::default_auto_sides, fold_with<&d::fold_sides>},
         Settable<&E::radius>{"radius",
                              "How much to round the rectangle's corners, relative to the minimum "
                              "of the width and height divided by two.",
-                             [] { return CornersRel{}; }, &d::fold_corners},
+                             [] { return CornersRel{}; }, fold_with<&d::fold_corners>},
         Settable<&E::inset>{"inset", "How much to pad the rectangle's content.",
-                            &d::default_inset, &d::fold_spacing},
+                            &d::default_inset, fold_with<&d::fold_spacing>},
         Settable<&E::outset>{"outset",
                              "How much to expand the rectangle's size without affecting the "
                              "layout.",
-                             [] { return SidesRel{}; }, &d::fold_spacing},
+                             [] { return SidesRel{}; }, fold_with<&d::fold_spacing>},
         PositionalSettable<&E::body>{"body", "The content to place into the rectangle.",
                                      [] { return d::no_body(); }},
     };
@@ -178,19 +178,19 @@ class SquareElem : public ContentHeader {
                            [] { return d::no_fill(); }},
         Settable<&E::stroke>{"stroke",
                              "How to stroke the square. See the rectangle's documentation.",
-                             &d::default_auto_sides, &d::fold_sides},
+                             &d::default_auto_sides, fold_with<&d::fold_sides>},
         Settable<&E::radius>{"radius",
                              "How much to round the square's corners. See the rectangle's "
                              "documentation.",
-                             [] { return CornersRel{}; }, &d::fold_corners},
+                             [] { return CornersRel{}; }, fold_with<&d::fold_corners>},
         Settable<&E::inset>{"inset",
                             "How much to pad the square's content. See the rectangle's "
                             "documentation.",
-                            &d::default_inset, &d::fold_spacing},
+                            &d::default_inset, fold_with<&d::fold_spacing>},
         Settable<&E::outset>{"outset",
                              "How much to expand the square's size without affecting the "
                              "layout. See the rectangle's documentation.",
-                             [] { return SidesRel{}; }, &d::fold_spacing},
+                             [] { return SidesRel{}; }, fold_with<&d::fold_spacing>},
         PositionalSettable<&E::body>{"body",
                                      "The content to place into the square. The square expands "
                                      "to fit this content, keeping the 1-1 aspect ratio.",
@@ -229,15 +229,15 @@ class EllipseElem : public ContentHeader {
         Settable<&E::stroke>{"stroke",
                              "How to stroke the ellipse: `{none}`, `{auto}` for a 1pt black "
                              "stroke if and only if no fill is given, or a stroke.",
-                             &shape_stroke_detail::default_auto, &d::fold_shape},
+                             &shape_stroke_detail::default_auto, fold_with<&d::fold_shape>},
         Settable<&E::inset>{"inset",
                             "How much to pad the ellipse's content. See the rectangle's "
                             "documentation.",
-                            &d::default_inset, &d::fold_spacing},
+                            &d::default_inset, fold_with<&d::fold_spacing>},
         Settable<&E::outset>{"outset",
                              "How much to expand the ellipse's size without affecting the "
                              "layout. See the rectangle's documentation.",
-                             [] { return SidesRel{}; }, &d::fold_spacing},
+                             [] { return SidesRel{}; }, fold_with<&d::fold_spacing>},
         PositionalSettable<&E::body>{"body", "The content to place into the ellipse.",
                                      [] { return d::no_body(); }},
     };
@@ -280,15 +280,15 @@ class CircleElem : public ContentHeader {
                            [] { return d::no_fill(); }},
         Settable<&E::stroke>{"stroke",
                              "How to stroke the circle. See the ellipse's documentation.",
-                             &shape_stroke_detail::default_auto, &d::fold_shape},
+                             &shape_stroke_detail::default_auto, fold_with<&d::fold_shape>},
         Settable<&E::inset>{"inset",
                             "How much to pad the circle's content. See the rectangle's "
                             "documentation.",
-                            &d::default_inset, &d::fold_spacing},
+                            &d::default_inset, fold_with<&d::fold_spacing>},
         Settable<&E::outset>{"outset",
                              "How much to expand the circle's size without affecting the "
                              "layout. See the rectangle's documentation.",
-                             [] { return SidesRel{}; }, &d::fold_spacing},
+                             [] { return SidesRel{}; }, fold_with<&d::fold_spacing>},
         PositionalSettable<&E::body>{"body",
                                      "The content to place into the circle. The circle expands "
                                      "to fit this content, keeping the 1-1 aspect ratio.",

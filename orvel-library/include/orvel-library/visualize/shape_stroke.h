@@ -57,7 +57,7 @@ namespace shape_stroke_detail {
 // The fold of the fields whose settings fold outermost first, as a fold
 // of an innermost-first walk: once the accumulated value is auto or none,
 // or meets an auto or none further out, it is closed to the rest.
-ShapeStroke fold_outside_in(ShapeStroke inner, ShapeStroke outer);
+ShapeStroke fold_outside_in(ShapeStroke inner, const ShapeStroke& outer);
 // The default auto of such a field, marked so that the last fold over it
 // closes nothing.
 ShapeStroke default_auto();

@@ -114,15 +114,28 @@ struct FixedStroke {
 // ---- Folding, resolving and fixing ----
 
 // Every auto part of `inner` takes the outer's; set parts, a dash of none
-// included, stay.
+// included, stay. In place, copying only the parts taken; true when
+// `inner` changed.
 template <class L>
-Stroke<L> fold_stroke(Stroke<L> inner, Stroke<L> outer) {
-  return {std::move(inner.paint).or_(std::move(outer.paint)),
-          std::move(inner.thickness).or_(std::move(outer.thickness)),
-          std::move(inner.cap).or_(std::move(outer.cap)),
-          std::move(inner.join).or_(std::move(outer.join)),
-          std::move(inner.dash).or_(std::move(outer.dash)),
-          std::move(inner.miter_limit).or_(std::move(outer.miter_limit))};
+bool fold_stroke_into(Stroke<L>& inner, const Stroke<L>& outer) {
+  bool changed = false;
+  auto take = [&changed](auto& in, const auto& out) {
+    if (!in.is_auto() || out.is_auto()) return;
+    in = out;
+    changed = true;
+  };
+  take(inner.paint, outer.paint);
+  take(inner.thickness, outer.thickness);
+  take(inner.cap, outer.cap);
+  take(inner.join, outer.join);
+  take(inner.dash, outer.dash);
+  take(inner.miter_limit, outer.miter_limit);
+  return changed;
+}
+template <class L>
+Stroke<L> fold_stroke(Stroke<L> inner, const Stroke<L>& outer) {
+  fold_stroke_into(inner, outer);
+  return inner;
 }
 // The lengths of a stroke against the chain's font size (absolute part
 // plus the em part resolved; a NaN sum is 0); "dot" entries stay.

@@ -45,7 +45,7 @@ struct FieldType<std::optional<LengthStroke>> {
 // Two strokes fold part by part; none on either side stays as it is inside
 // (an inner none, or an inner stroke over an outer none).
 std::optional<LengthStroke> fold_optional_stroke(std::optional<LengthStroke> inner,
-                                                 std::optional<LengthStroke> outer);
+                                                 const std::optional<LengthStroke>& outer);
 
 // Every setting of a stroke field along the chain folded innermost over
 // outer, then over `fallback`.

@@ -142,8 +142,8 @@ class CellElem : public ContentHeader {
                                   [] { return Smart<OptionalPaint>::auto_(); }},
         Settable<&CellElem::stroke>{"stroke", F::kCellStrokeDocs,
                                     [] { return unset_stroke_sides(); },
-                                    [](StrokeSides inner, StrokeSides outer) {
-                                      return fold_stroke_sides(std::move(inner), outer);
+                                    [](StrokeSides& inner, const StrokeSides& outer) {
+                                      inner = fold_stroke_sides(std::move(inner), outer);
                                     }},
         Settable<&CellElem::breakable>{
             "breakable",
@@ -180,9 +180,9 @@ class HLineElem : public ContentHeader {
                                   [] { return LineEnd{}; }},
         Settable<&HLineElem::stroke>{"stroke", "The line's stroke.",
                                      [] { return std::optional<LengthStroke>(new_auto_stroke()); },
-                                     [](std::optional<LengthStroke> inner,
-                                        std::optional<LengthStroke> outer) {
-                                       return fold_optional_stroke(std::move(inner), std::move(outer));
+                                     [](std::optional<LengthStroke>& inner,
+                                        const std::optional<LengthStroke>& outer) {
+                                       inner = fold_optional_stroke(std::move(inner), outer);
                                      }},
         Settable<&HLineElem::position>{
             "position",
@@ -214,9 +214,9 @@ class VLineElem : public ContentHeader {
                                   [] { return LineEnd{}; }},
         Settable<&VLineElem::stroke>{"stroke", "The line's stroke.",
                                      [] { return std::optional<LengthStroke>(new_auto_stroke()); },
-                                     [](std::optional<LengthStroke> inner,
-                                        std::optional<LengthStroke> outer) {
-                                       return fold_optional_stroke(std::move(inner), std::move(outer));
+                                     [](std::optional<LengthStroke>& inner,
+                                        const std::optional<LengthStroke>& outer) {
+                                       inner = fold_optional_stroke(std::move(inner), outer);
                                      }},
         Settable<&VLineElem::position>{
             "position",
@@ -306,16 +306,16 @@ class GridLikeElem : public ContentHeader {
         Settable<&E::row_gutter>{"row-gutter", "The gaps between rows.", empty},
         Settable<&E::inset>{"inset", "How much to pad the cells' content.",
                             [] { return F::default_inset(); },
-                            [](CelledInset inner, CelledInset outer) {
-                              return fold_celled(std::move(inner), outer);
+                            [](CelledInset& inner, const CelledInset& outer) {
+                              inner = fold_celled(std::move(inner), outer);
                             }},
         Settable<&E::align>{"align", "How to align the cells' content.",
                             [] { return default_celled_align(); }},
         Settable<&E::fill>{"fill", "How to fill the cells.", [] { return default_celled_fill(); }},
         Settable<&E::stroke>{"stroke", "How to stroke the cells.",
                              [] { return F::default_stroke(); },
-                             [](CelledStroke inner, CelledStroke outer) {
-                               return fold_celled(std::move(inner), outer);
+                             [](CelledStroke& inner, const CelledStroke& outer) {
+                               inner = fold_celled(std::move(inner), outer);
                              }},
         VariadicField<&E::children>{"children", F::kChildrenDocs},
     };
