@@ -245,6 +245,15 @@ TEST(RasterDecoding, FailuresCarryTheDecodersWords) {
       EXPECT_TRUE(r.error().view().starts_with("failed to decode image (")) << r.error().view();
     }
   }
+  // A logical screen 0 pixels wide (the frame 1 x 1) is refused, not decoded
+  // to a picture with no pixels (found by the raster fuzz target).
+  const uint8_t zero_wide[] = {'G', 'I', 'F', '8', '9', 'a', 0, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255,
+                               ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, ';'};
+  RasterResult zero = decode_raster_image(
+      bytes(std::string_view(reinterpret_cast<const char*>(zero_wide), sizeof zero_wide)),
+      RasterFormat::of(ExchangeFormat::Gif), {});
+  ASSERT_FALSE(zero);
+  EXPECT_EQ(zero.error().view(), "failed to decode image (zero-sized images are not allowed)");
   // The header alone decides: nothing near 30 GB is allocated.
   RasterResult huge = decode("huge_header.png", ExchangeFormat::Png);
   ASSERT_FALSE(huge);

@@ -44,6 +44,9 @@ DecodeResult decode_gif(std::span<const uint8_t> data) {
   GifCloser file{DGifOpen(&in, gif_read, &code)};
   if (!file.gif) return support::err(gif_failure(code));
   GifFileType* gif = file.gif;
+  // giflib reads a zero screen width or height without complaint; the frame
+  // would then be drawn onto nothing, giving a raster with no pixels.
+  if (gif->SWidth <= 0 || gif->SHeight <= 0) return support::err(DecodeError{false, "zero-sized images are not allowed"});
   uint64_t screen = static_cast<uint64_t>(gif->SWidth) * static_cast<uint64_t>(gif->SHeight) * 4;
   if (screen > kGifScreenLimit) return support::err(DecodeError{true, {}});
   if (DGifSlurp(gif) != GIF_OK) return support::err(gif_failure(gif->Error));
