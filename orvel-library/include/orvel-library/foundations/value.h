@@ -88,9 +88,10 @@ class Value {
  public:
   Value() noexcept { bits_clear(); }
   Value(const Value& other) : bits_(other.bits_) {
-    // The count is taken through the original, which holds the same handle,
-    // so a copy that is read and dropped can live in registers.
-    if (!other.is_trivial()) other.retain_slow();
+    // The count is taken through the copy, never the original: retaining
+    // rewrites the handle's bytes in place, and the original may be read by
+    // other threads at the same time.
+    if (!other.is_trivial()) retain_slow();
   }
   Value(Value&& other) noexcept : bits_(other.bits_) { other.bits_clear(); }
   Value& operator=(const Value& other) {
