@@ -16,6 +16,14 @@ if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(-Wno-subobject-linkage)
 endif()
 
+# Links take far more memory than compiles (a sanitizer test binary about
+# 2 GB), so they queue in a pool of their own; 0 leaves them unbounded.
+set(LW_LINK_JOBS 0 CACHE STRING "Links run at once under Ninja (0: no limit)")
+if(LW_LINK_JOBS GREATER 0)
+  set_property(GLOBAL APPEND PROPERTY JOB_POOLS lw_link=${LW_LINK_JOBS})
+  set(CMAKE_JOB_POOL_LINK lw_link)
+endif()
+
 find_program(LW_LD_LLD ld.lld)
 if(LW_LLD AND LW_LD_LLD)
   add_link_options(-fuse-ld=lld)
