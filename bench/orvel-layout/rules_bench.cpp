@@ -7,6 +7,9 @@
 // text layout.
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
+#include "orvel-layout/rules/building_blocks.h"
 #include "orvel-layout/rules/paged_show_rules.h"
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/layout/frame.h"
@@ -44,6 +47,32 @@ void BM_StrongOnStyledBody(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(paged_show_rule_strong(elem, engine, chain));
 }
 BENCHMARK(BM_StrongOnStyledBody);
+
+// The strong rule's styling where the styled body is held once, as when a
+// rule's result is styled again: the element and its list change in place.
+// Bodies are made and dropped in batches outside the timing; the figure is
+// per body ("per_body").
+void BM_StrongStylingOfUniqueStyledBody(benchmark::State& state) {
+  constexpr size_t kBatch = 512;
+  std::vector<lib::Value> bodies(kBatch);
+  std::vector<lib::Value> styled(kBatch);
+  for (auto _ : state) {
+    state.PauseTiming();
+    styled.assign(kBatch, lib::Value());
+    for (lib::Value& b : bodies)
+      b = lib::content_styled(
+          lib::text_element_content(lib::Str("word")),
+          lib::text_property(lib::text_field::kItalicToggle, lib::ItalicToggle{true}));
+    state.ResumeTiming();
+    for (size_t i = 0; i < kBatch; ++i)
+      styled[i] = orvel::layout::style_weight_delta(std::move(bodies[i]), 300);
+    benchmark::DoNotOptimize(styled.data());
+  }
+  state.counters["per_body"] = benchmark::Counter(
+      static_cast<double>(kBatch), benchmark::Counter::kIsIterationInvariantRate |
+                                       benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_StrongStylingOfUniqueStyledBody);
 
 void BM_ListRule(benchmark::State& state) {
   lib::EngineContext engine;
