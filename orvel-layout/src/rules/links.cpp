@@ -94,7 +94,14 @@ SourceResult<Value> paged_show_rule_link_marker(const Value& elem, EngineContext
 SourceResult<Value> paged_show_rule_link(const Value& elem, EngineContext& engine,
                                          StyleChain styles) {
   const auto& link = as<lib::LinkElem>(elem);
-  LW_TRY(lib::Destination dest, lib::resolve_link_destination(link.dest, engine, elem.span()));
+  // Only a label needs resolving; a given destination is copied once, not
+  // through a result.
+  lib::Destination dest;
+  if (link.dest.is_label()) {
+    LW_TRY(dest, lib::resolve_link_destination(link.dest, engine, elem.span()));
+  } else {
+    dest = *link.dest.dest;
+  }
   LW_TRY(lib::Str alt, link_alt(dest, elem.span(), engine, styles));
   lib::LinkMarker marker;
   marker.body = link.body;

@@ -193,10 +193,11 @@ Value content_styled(Value content, Property property) {
   }
   Styles one;
   one.push_back(Style(std::move(property)));
-  StyledElem e;
-  e.child = {std::move(content)};
-  e.styles = {Value::styles(std::move(one))};
-  return make_content(std::move(e));
+  auto e = make_rc<StyledElem>();
+  e->child = {std::move(content)};
+  e->styles = {Value::styles(std::move(one))};
+  return Value::content(Rc<ContentHeader>(std::move(e)), &element_record<StyledElem>(),
+                        kDetachedSpan);
 }
 
 }  // namespace orvel::library
