@@ -1,6 +1,8 @@
 #include "orvel-layout/rules/building_blocks.h"
 
 #include <cmath>
+#include <cstring>
+#include <optional>
 
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/layout/align_elem.h"
@@ -33,9 +35,15 @@ Value inline_of(const Value& elem, library::InlineRoutine f) {
 }
 
 Value style_weight_delta(Value content, int64_t delta) {
-  return library::content_styled(
-      std::move(content),
-      library::text_property(library::text_field::kWeightDelta, library::WeightDelta{delta}));
+  // Strong text asks for one delta over and over: its property is made once
+  // and shared, per thread so that threads do not contend for its count.
+  thread_local int64_t made_for = 0;
+  thread_local library::Property made;
+  if (!made.value || made_for != delta) {
+    made = library::text_property(library::text_field::kWeightDelta, library::WeightDelta{delta});
+    made_for = delta;
+  }
+  return library::content_styled(std::move(content), made);
 }
 
 Value style_script_shift(const library::StyleChain& styles, Value body, bool typographic,
@@ -98,11 +106,19 @@ void target_display_name(library::Target target, std::string& out) {
 namespace rules {
 
 Value attached_spacing(library::Length amount) {
+  // Every tight list of a document attaches the same leading: the spacing
+  // is made once and shared, per thread.
+  thread_local std::optional<library::Length> made_for;
+  thread_local Value made;
+  // Compared bit for bit, so that -0pt keeps its own sign.
+  if (made_for && std::memcmp(&*made_for, &amount, sizeof amount) == 0) return made;
   library::VElem v;
   v.amount = library::Spacing::of_rel(library::Rel{amount, {}});
   v.weak = true;
   v.attach = true;
-  return library::make_content(std::move(v));
+  made = library::make_content(std::move(v));
+  made_for = amount;
+  return made;
 }
 
 library::SidesRel start_side_only(library::Dir dir, library::Rel v) {

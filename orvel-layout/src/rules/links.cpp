@@ -61,23 +61,28 @@ SourceResult<std::string> location_alt(const lib::Location& location, lib::SpanB
   return page.str();
 }
 
-SourceResult<std::string> link_alt(const lib::Destination& dest, lib::SpanBits span,
-                                   EngineContext& engine, const StyleChain& styles) {
+// A plain address is its own text: the destination's string is shared, not
+// copied.
+SourceResult<lib::Str> link_alt(const lib::Destination& dest, lib::SpanBits span,
+                                EngineContext& engine, const StyleChain& styles) {
   switch (dest.kind) {
     case lib::Destination::Kind::Url: {
       std::string_view url = dest.url.view();
-      if (url.size() >= 7 && url.starts_with("mailto:"))
-        return translated(styles, "email") + " " + std::string(url.substr(7));
-      if (url.size() >= 4 && url.starts_with("tel:"))
-        return translated(styles, "telephone") + " " + std::string(url.substr(4));
-      return std::string(url);
+      if (url.starts_with("mailto:"))
+        return lib::Str(translated(styles, "email") + " " + std::string(url.substr(7)));
+      if (url.starts_with("tel:"))
+        return lib::Str(translated(styles, "telephone") + " " + std::string(url.substr(4)));
+      return dest.url;
     }
     case lib::Destination::Kind::Position:
-      return std::string(lib::localized_page_word(styles)) + " " + std::to_string(dest.page);
-    case lib::Destination::Kind::Location:
-      return location_alt(dest.location, span, engine, styles);
+      return lib::Str(std::string(lib::localized_page_word(styles)) + " " +
+                      std::to_string(dest.page));
+    case lib::Destination::Kind::Location: {
+      LW_TRY(std::string alt, location_alt(dest.location, span, engine, styles));
+      return lib::Str(alt);
+    }
   }
-  return std::string();
+  return lib::Str();
 }
 
 }  // namespace
@@ -89,11 +94,18 @@ SourceResult<Value> paged_show_rule_link_marker(const Value& elem, EngineContext
 SourceResult<Value> paged_show_rule_link(const Value& elem, EngineContext& engine,
                                          StyleChain styles) {
   const auto& link = as<lib::LinkElem>(elem);
-  LW_TRY(lib::Destination dest, lib::resolve_link_destination(link.dest, engine, elem.span()));
-  LW_TRY(std::string alt, link_alt(dest, elem.span(), engine, styles));
+  // Only a label needs resolving; a given destination is copied once, not
+  // through a result.
+  lib::Destination dest;
+  if (link.dest.is_label()) {
+    LW_TRY(dest, lib::resolve_link_destination(link.dest, engine, elem.span()));
+  } else {
+    dest = *link.dest.dest;
+  }
+  LW_TRY(lib::Str alt, link_alt(dest, elem.span(), engine, styles));
   lib::LinkMarker marker;
   marker.body = link.body;
-  marker.alt = lib::Str(alt);
+  marker.alt = std::move(alt);
   Value out = lib::make_content(std::move(marker));
   out.set_span(elem.span());
   return lib::content_styled(std::move(out), *link_current_property(std::move(dest)).property());

@@ -113,13 +113,30 @@ const lib::Library& rules_library() {
   return library;
 }
 
-Shown show(const lib::Value& elem, const lib::Styles& styles, double measured_width) {
-  Engine e;
-  g_measured_width = measured_width;
+namespace {
+
+Shown shown_by_rule(const lib::Value& elem, Engine& e, const lib::Styles& styles) {
   lib::NativeShowRuleFn rule =
       rules_library().show_rules->find(elem.as_content().elem, lib::Target::Paged);
   if (!rule) return {"", "no paged rule for " + std::string(elem.as_content().elem->name) + lib::debug_string(elem) + "\n"};
   return shown_of(rule(elem, e.engine, lib::StyleChain(styles)));
+}
+
+}  // namespace
+
+Shown show(const lib::Value& elem, const lib::Styles& styles, double measured_width) {
+  Engine e;
+  g_measured_width = measured_width;
+  return shown_by_rule(elem, e, styles);
+}
+
+Shown show_in(const lib::Value& elem, const lib::Introspector& introspector,
+              const lib::Styles& styles) {
+  Engine e;
+  g_measured_width = 0;
+  utils::Tracked<lib::Introspector> tracked(introspector);
+  e.engine.introspector = &tracked;
+  return shown_by_rule(elem, e, styles);
 }
 
 Shown show_made(const std::function<lib::SourceResult<lib::Value>(lib::EngineContext&)>& make) {

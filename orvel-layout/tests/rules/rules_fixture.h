@@ -12,6 +12,7 @@
 #include "orvel-library/foundations/func.h"
 #include "orvel-library/foundations/lookup.h"
 #include "orvel-library/foundations/native_show_rules.h"
+#include "orvel-library/introspection/introspector.h"
 
 namespace orvel::layout::testing {
 
@@ -29,6 +30,11 @@ struct Shown {
 // heading measures its number with a stand-in layout routine whose frames
 // are `measured_width` units wide.
 Shown show(const lib::Value& elem, const lib::Styles& styles = {}, double measured_width = 0);
+
+// As `show`, with `introspector` answering what the rule asks of the
+// document (where an element is, its page, its counter's state).
+Shown show_in(const lib::Value& elem, const lib::Introspector& introspector,
+              const lib::Styles& styles = {});
 
 // What `make` returns when handed the engine `show` uses.
 Shown show_made(const std::function<lib::SourceResult<lib::Value>(lib::EngineContext&)>& make);

@@ -6,9 +6,11 @@
 
 #include "orvel-layout/rules/building_blocks.h"
 #include "orvel-layout/rules/paged_show_rules.h"
+#include "orvel-library/bib/csl_elems.h"
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/foundations/native_show_rules.h"
 #include "orvel-library/foundations/debug_value.h"
+#include "orvel-library/layout/block.h"
 #include "orvel-library/math/equation.h"
 #include "orvel-library/text/raw.h"
 #include "orvel-library/text/text_elem.h"
@@ -135,6 +137,34 @@ TEST(PagedRules, OneStyleProperty) {
     EXPECT_EQ(s.errors, "") << c.markup;
     EXPECT_EQ(s.debug, c.debug) << c.markup;
   }
+}
+
+TEST(PagedRules, CslLightDividerAndTitle) {
+  lib::CslLightElem light;
+  light.body = lib::ContentValue{lib::text_element_content(lib::Str("a"))};
+  // Always −100, whatever strong's delta is set to.
+  EXPECT_EQ(show(lib::make_content(std::move(light)), set_rule("#set strong(delta: 200)\nx")).debug,
+            "#Set(text.internal: WeightDelta(-100))\nText(a)");
+
+  lib::Value divider = eval_markup("#divider()");
+  divider.set_span(77);
+  lib::EngineContext engine;
+  lib::Styles none;
+  lib::SourceResult<lib::Value> shown =
+      paged_show_rule_divider(divider, engine, lib::StyleChain(none));
+  ASSERT_TRUE(shown.ok());
+  EXPECT_EQ(lib::debug_string(*shown),
+            "BlockElem { width: None, height: None, breakable: None, fill: None, stroke: None, "
+            "radius: None, inset: None, outset: None, above: None, below: None, clip: None, "
+            "sticky: None, body: Some(Some(Content(LineElem { start: None, end: None, length: "
+            "None, angle: None, stroke: None }))) }");
+  // The line keeps the divider's span, for errors of its look.
+  const auto& block = static_cast<const lib::BlockElem&>(*shown->as_content().header);
+  EXPECT_EQ(lib::block_contents_content(**block.body).v.span(), 77u);
+
+  Shown title = show(eval_markup("#title()"));
+  EXPECT_EQ(title.debug, "");
+  EXPECT_EQ(title.errors.substr(0, title.errors.find(" | ")), "document title was not set");
 }
 
 TEST(PagedRules, StrongStylesAUniquelyHeldStyledBodyInPlace) {

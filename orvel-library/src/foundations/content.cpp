@@ -180,9 +180,24 @@ Value style_content(Value content, Styles styles) {
 }
 
 Value content_styled(Value content, Property property) {
+  if (is_styled(content)) {
+    // Inserted into the element's own list: no list of one entry to merge,
+    // and an unshared list grows in place.
+    auto& e = static_cast<StyledElem&>(*make_content_unique(content));
+    e.hash.clear();
+    Styles own = e.styles.v.as_styles();
+    e.styles.v = Value();
+    own.insert(0, Style(std::move(property)));
+    e.styles.v = Value::styles(std::move(own));
+    return content;
+  }
   Styles one;
   one.push_back(Style(std::move(property)));
-  return style_content(std::move(content), std::move(one));
+  auto e = make_rc<StyledElem>();
+  e->child = {std::move(content)};
+  e->styles = {Value::styles(std::move(one))};
+  return Value::content(Rc<ContentHeader>(std::move(e)), &element_record<StyledElem>(),
+                        kDetachedSpan);
 }
 
 }  // namespace orvel::library

@@ -169,17 +169,28 @@ BlockBody block_body_from_styles(const StyleChain& chain) {
   return block_body_default();
 }
 
+namespace {
+
+// Built where it is kept: every paged rule of a layout element makes one, and
+// the element is large enough that a move into place costs as much as the
+// rest of the rule.
+template <class Callback>
+Value block_of_callback(Callback callback, bool breakable) {
+  auto e = make_rc<BlockElem>();
+  if (!breakable) e->breakable = false;
+  e->body = BlockBody(BlockContents(std::move(callback)));
+  return Value::content(Rc<ContentHeader>(std::move(e)), &element_record<BlockElem>(),
+                        kDetachedSpan);
+}
+
+}  // namespace
+
 Value block_with_single_layouter(ContentValue captured, BlockSingleFn f) {
-  BlockElem e;
-  e.breakable = false;
-  e.body = BlockBody(BlockContents(BlockSingleCallback{std::move(captured), f}));
-  return make_content(std::move(e));
+  return block_of_callback(BlockSingleCallback{std::move(captured), f}, false);
 }
 
 Value block_with_multi_layouter(ContentValue captured, BlockMultiFn f) {
-  BlockElem e;
-  e.body = BlockBody(BlockContents(BlockMultiCallback{std::move(captured), f}));
-  return make_content(std::move(e));
+  return block_of_callback(BlockMultiCallback{std::move(captured), f}, true);
 }
 
 }  // namespace orvel::library

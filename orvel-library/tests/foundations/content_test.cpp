@@ -131,6 +131,24 @@ TEST(Content, Styling) {
                 .property()
                 ->value->debug(),
             "true");
+  // `once` is still held, so it is copied and keeps its one entry; content
+  // held once changes in place, the new entry in front and the hash
+  // computed again.
+  EXPECT_EQ(static_cast<const StyledElem&>(*once.as_content().header).styles.v.as_styles().size(),
+            1u);
+  const ContentHeader* held_once = styled.as_content().header;
+  Hash128 hash_before = content_data_hash(styled.as_content());
+  Property q = p;
+  q.value = Rc<PropertyValue>(make_rc<TypedProperty<bool>>(false));
+  Value restyled = content_styled(std::move(styled), q);
+  EXPECT_EQ(restyled.as_content().header, held_once);
+  EXPECT_NE(content_data_hash(restyled.as_content()), hash_before);
+  const Styles& grown =
+      static_cast<const StyledElem&>(*restyled.as_content().header).styles.v.as_styles();
+  ASSERT_EQ(grown.size(), 3u);
+  EXPECT_EQ(grown[0].property()->value->debug(), "false");
+  EXPECT_EQ(grown[1].property()->value->debug(), "true");
+  EXPECT_EQ(grown[2].property()->value->debug(), "10%");
 
   // Merging: outer entries first; merging an empty outer list changes nothing.
   Styles held = one_property(0.5);
