@@ -59,6 +59,13 @@ TEST(EvalFlow, ForLoops) {
           {"let a = (1, 2); for x in a { a.push(x) }; a", "(1, 2, 1, 2)"},
           {"for x in (1,) {}; let x = 2; x", "2"},
           {"for x in range(3) { for y in range(3) { if y == 1 { break }; (x,) } }", "(0, 1, 2)"},
+          // The loop variable's binding is reused from step to step: a step
+          // that changes or shadows it, or a closure that captures it, must
+          // not leak into the next step.
+          {"for x in (1, 2, 3) { x += 10; (x,) }", "(11, 12, 13)"},
+          {"for x in (1, 2) { let x = x * 10; (x,) }", "(10, 20)"},
+          {"let fs = (); for x in (1, 2) { x += 1; fs.push(() => x) }; fs.map(f => f())", "(2, 3)"},
+          {"for x in (1, 2) [#x]", "sequence([1], [2])"},
       },
       {
           {"for (a, b) in \"xy\" {}", "cannot destructure values of string"},

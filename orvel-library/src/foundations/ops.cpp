@@ -65,6 +65,18 @@ HintedResult<Value> scaled_duration(Duration d, double factor) {
 Str symbol_str(const Value& symbol) { return Str(symbol_resolve_text(symbol)); }
 
 // The pairs that join, with their result; nothing for any other pair.
+// Appends r's text to l's when both are strings, the commonest join (a
+// text grown piece by piece). The text stays unshared when the caller held
+// the only other count, so the append happens in place, and inside l: no new
+// value is built, whose words the copies that follow would read back before
+// they are stored.
+bool append_str(Value& l, const Value& r) {
+  if (!l.is(K::Str) || !r.is(K::Str)) return false;
+  l.str_mut().append(r.as_str().view());
+  return true;
+}
+
+// The joins of every pair but two strings (append_str).
 std::optional<Value> join_pair(Value& l, Value& r) {
   switch (pair_of(l, r)) {
     case pair(K::Symbol, K::Symbol):
@@ -75,10 +87,6 @@ std::optional<Value> join_pair(Value& l, Value& r) {
       return join_content(symbol_element_content(symbol_resolve_text(l)), std::move(r));
     case pair(K::Str, K::Symbol):
       return Value::str(concat_str(std::move(l.str_mut()), symbol_str(r)));
-    case pair(K::Str, K::Str):
-      // Moved out of l, the text stays unshared when the caller held the
-      // only other count, so the append happens in place.
-      return Value::str(concat_str(std::move(l.str_mut()), r.as_str()));
     case pair(K::Str, K::Content):
       return join_content(text_element_content(l.as_str()), std::move(r));
     case pair(K::Bytes, K::Bytes):
@@ -215,6 +223,7 @@ Args join_args(Args a, EcoVec<Arg> b) {
 support::Result<Value, Str> join_values(Value l, Value r) {
   if (r.is(K::None)) return l;
   if (l.is(K::None)) return r;
+  if (append_str(l, r)) return l;
   if (auto joined = join_pair(l, r)) return std::move(*joined);
   return support::err(Str("cannot join " + long_name(l) + " with " + long_name(r)));
 }
@@ -300,6 +309,7 @@ HintedResult<Value> ops_detail::add_any(Value l, Value r) {
       break;
   }
   // The pairs that join add as they join; join_pair leaves the rest alone.
+  if (append_str(l, r)) return l;
   if (auto joined = join_pair(l, r)) return std::move(*joined);
   return support::err(error_from_message("cannot add " + long_name(l) + " and " + long_name(r)));
 }

@@ -57,16 +57,18 @@ SourceResult<std::optional<std::optional<StrPattern>>> take_optional_pattern(Arg
 
 namespace {
 
-// Every match answers one of these; their keys are hashed once.
+// Every match answers one of these, filled in its record; their keys are
+// hashed once.
 Value make_match_dict(size_t start, size_t end, Str text, Value captures) {
   static const HashedKey kStart("start"), kEnd("end"), kText("text"), kCaptures("captures");
-  OrderedMap<Value> map;
+  Rc<DictRecord> record = make_rc<DictRecord>();
+  OrderedMap<Value>& map = record->map;
   map.reserve(4);
   map.append_new(kStart, Value::integer(static_cast<int64_t>(start)));
   map.append_new(kEnd, Value::integer(static_cast<int64_t>(end)));
   map.append_new(kText, Value::str(std::move(text)));
   map.append_new(kCaptures, std::move(captures));
-  return make_dict(std::move(map));
+  return Value::dict(std::move(record));
 }
 
 }  // namespace

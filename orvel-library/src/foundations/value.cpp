@@ -185,12 +185,11 @@ Value Value::duration(Duration elapsed) {
   out.bits_.payload.duration = elapsed;
   return out;
 }
+// Built as whole words, like the plain values: a counted pointer's bits are
+// the record's address, and its reference passes to the value.
 Value Value::content(Rc<ContentHeader> header, const ElementRecord* element, SpanBits span) {
-  Value out = with_tag(ValueKind::Content);
-  out.put(std::move(header));
-  out.bits_.payload.content.elem = element;
-  out.bits_.payload.content.span = span;
-  return out;
+  return Value(head_word(ValueKind::Content), reinterpret_cast<uintptr_t>(header.release_raw()),
+               reinterpret_cast<uintptr_t>(element), span);
 }
 Value Value::styles(EcoVec<Style> list) {
   Value out = with_tag(ValueKind::Styles);
@@ -198,9 +197,8 @@ Value Value::styles(EcoVec<Style> list) {
   return out;
 }
 Value Value::dict(Rc<DictRecord> record) {
-  Value out = with_tag(ValueKind::Dict);
-  out.put(record ? std::move(record) : make_rc<DictRecord>());
-  return out;
+  if (!record) record = make_rc<DictRecord>();
+  return Value(head_word(ValueKind::Dict), reinterpret_cast<uintptr_t>(record.release_raw()));
 }
 Value Value::func_native(const FunctionRecord* record, SpanBits span) {
   Value out = with_tag(ValueKind::Func, static_cast<uint8_t>(FuncKind::Native));

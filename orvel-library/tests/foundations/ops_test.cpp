@@ -205,6 +205,17 @@ TEST(Add, TheJoinPairsJoin) {
   EXPECT_EQ(added(str("a"), str("b")), "\"ab\"");
   EXPECT_EQ(added(int_dict({{"a", 1}}), int_dict({{"b", 2}})), "(a: 1, b: 2)");
   EXPECT_EQ(added(Value::auto_(), Value::auto_()), "error: cannot add auto and auto");
+
+  // Strings are added inside the left value: a shared text is copied first,
+  // an unshared one keeps its buffer.
+  Value shared = str("shared text that is long enough");
+  EXPECT_EQ(added(shared, shared), "\"shared text that is long enoughshared text that is long enough\"");
+  EXPECT_EQ(shared.as_str().view(), "shared text that is long enough");
+  Value grown = *add_values(str("a long enough string to live on the heap"), str("!"));
+  const char* buffer = grown.as_str().data();
+  grown = *add_values(std::move(grown), str("?"));
+  EXPECT_EQ(grown.as_str().view(), "a long enough string to live on the heap!?");
+  EXPECT_EQ(grown.as_str().data(), buffer);
 }
 
 TEST(Mul, NumbersAndQuantities) {
