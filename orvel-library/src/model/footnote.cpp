@@ -40,17 +40,6 @@ const FootnoteElem& footnote_of(const Value& v) {
   return *f;
 }
 
-// The number as a link to `to`, read out by assistive technology as `alt`.
-Value number_link(Location to, Value numbers, std::string alt, SpanBits span) {
-  DirectLinkElem link;
-  link.loc = to;
-  link.body = ContentValue{std::move(numbers)};
-  link.alt = Str(alt);
-  Value out = make_content(std::move(link));
-  out.set_span(span);
-  return out;
-}
-
 }  // namespace
 
 HintedResult<FootnoteBody> Cast<FootnoteBody>::cast(Value v) {
@@ -194,7 +183,7 @@ SourceResult<Value> footnote_marker_content(const Value& footnote, EngineContext
   std::string alt(translate_cached(locale.lang, locale.region, "footnote"));
   alt += ' ';
   content_plain_text(numbers, alt);
-  return number_link(footnote_entry_location(*decl), std::move(numbers), std::move(alt), span);
+  return direct_link_content(footnote_entry_location(*decl), std::move(numbers), alt, span);
 }
 
 SourceResult<FootnoteEntryParts> footnote_entry_parts(const Value& entry, SpanBits span,
@@ -216,7 +205,7 @@ SourceResult<FootnoteEntryParts> footnote_entry_parts(const Value& entry, SpanBi
   content_plain_text(numbers, alt);
   SuperElem super;
   // The way back leads to the note's own place in the text.
-  super.body = ContentValue{number_link(*footnote.location, std::move(numbers), std::move(alt), span)};
+  super.body = ContentValue{direct_link_content(*footnote.location, std::move(numbers), alt, span)};
   Value prefix = make_content(std::move(super));
   prefix.set_span(span);
   return FootnoteEntryParts{std::move(prefix), footnote.body.content.v};

@@ -345,12 +345,18 @@ TEST(Footnote, MarkersLinkToTheEntryOfTheNoteThatCarriesThem) {
   EXPECT_EQ(as_link(*shown).alt->view(), "Fußnote 1");
 }
 
-TEST(Footnote, MarkerNumberingIsOwnThenSetRuleThenArabic) {
-  MemoOff memo;
+// The styles of `set footnote(numbering: "a")`.
+Styles lettered_footnotes() {
   EngineContext engine;
   Args args = make_args({{"numbering", Value::str(Str("a"))}});
-  auto lettered = element_record<FootnoteElem>().set(engine, args);
-  ASSERT_TRUE(lettered.ok());
+  auto set = element_record<FootnoteElem>().set(engine, args);
+  EXPECT_TRUE(set.ok());
+  return set ? *set : Styles();
+}
+
+TEST(Footnote, MarkerNumberingIsOwnThenSetRuleThenArabic) {
+  MemoOff memo;
+  Styles lettered = lettered_footnotes();
   Notes n;
   Value own = n.add(make<FootnoteElem>({{"numbering", Value::str(Str("*"))}, {nullptr, note("a")}}));
   Value plain = n.add(make<FootnoteElem>({{nullptr, note("b")}}));
@@ -362,7 +368,7 @@ TEST(Footnote, MarkerNumberingIsOwnThenSetRuleThenArabic) {
   };
   for (Case c : {Case{&own, true, "*"}, Case{&own, false, "*"}, Case{&plain, true, "b"},
                  Case{&plain, false, "2"}}) {
-    StyleChain chain = c.set_rule ? StyleChain(*lettered) : StyleChain();
+    StyleChain chain = c.set_rule ? StyleChain(lettered) : StyleChain();
     EXPECT_EQ(marker(*c.footnote, *doc, chain), c.shown) << c.shown;
   }
 }
@@ -396,10 +402,7 @@ TEST(Footnote, EntryPartsNeedALocatedNote) {
 // number alone, and follows the note's own numbering only.
 TEST(Footnote, EntryNumbersLinkBackToTheirNotes) {
   MemoOff memo;
-  EngineContext engine;
-  Args args = make_args({{"numbering", Value::str(Str("a"))}});
-  auto lettered = element_record<FootnoteElem>().set(engine, args);
-  ASSERT_TRUE(lettered.ok());
+  Styles lettered = lettered_footnotes();
   Styles german = german_text();
   Notes n;
   n.add(make<FootnoteElem>({{nullptr, note("a")}}));
@@ -411,8 +414,8 @@ TEST(Footnote, EntryNumbersLinkBackToTheirNotes) {
     StyleChain chain;
     const char* number;
   };
-  for (const Case& c : {Case{&plain, StyleChain(*lettered), "2"}, Case{&plain, StyleChain(german), "2"},
-                        Case{&roman, StyleChain(*lettered), "III"}}) {
+  for (const Case& c : {Case{&plain, StyleChain(lettered), "2"}, Case{&plain, StyleChain(german), "2"},
+                        Case{&roman, StyleChain(lettered), "III"}}) {
     Reader r(*doc);
     auto parts = footnote_entry_parts(footnote_entry_for(*c.note), 7, r.engine, c.chain);
     ASSERT_TRUE(parts.ok()) << parts.error()[0].message.str();
