@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <span>
+#include <vector>
 
 #include "orvel-library/foundations/diag.h"
 #include "orvel-library/introspection/counter.h"
@@ -26,12 +28,22 @@ double add(double a, double b) {
 
 // Every update of the page counter on the page, groups included, in item
 // order; the page's own number is read after them, so an update counts
-// for the page it stands on.
+// for the page it stands on. Groups nest as deep as content does, so the
+// walk keeps its place in each open group on a stack of its own rather
+// than on the native one.
 SourceResult<void> apply_page_counter_updates(library::EngineContext& engine, const Frame& frame,
                                               uint64_t& logical) {
-  for (const library::FrameEntry& entry : frame.entries()) {
+  std::vector<std::span<const library::FrameEntry>> open{frame.entries()};
+  while (!open.empty()) {
+    std::span<const library::FrameEntry>& rest = open.back();
+    if (rest.empty()) {
+      open.pop_back();
+      continue;
+    }
+    const library::FrameEntry& entry = rest.front();
+    rest = rest.subspan(1);
     if (entry.item.kind() == FrameItem::Kind::Group) {
-      LW_TRY_VOID(apply_page_counter_updates(engine, entry.item.as_group().frame, logical));
+      open.push_back(entry.item.as_group().frame.entries());
       continue;
     }
     if (entry.item.kind() != FrameItem::Kind::Tag) continue;
@@ -43,7 +55,8 @@ SourceResult<void> apply_page_counter_updates(library::EngineContext& engine, co
     if (update.key.kind() != library::CounterKey::Kind::Page) continue;
     library::CounterState state{logical};
     LW_TRY_VOID(library::counter_update_apply(state, engine, update.update, c.span));
-    logical = state.empty() ? 0 : state[0];
+    // An update that leaves no numbers restarts the count.
+    logical = state.empty() ? 1 : state[0];
   }
   return {};
 }

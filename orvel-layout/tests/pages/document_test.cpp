@@ -80,6 +80,26 @@ TEST(DocumentLayout, PageNumbersFollowPhysicalOrderAndCounterUpdates) {
   EXPECT_EQ(numbers, (std::vector<uint64_t>{1, 2, 10, 11}));
 }
 
+TEST(DocumentLayout, EveryKindOfPageCounterUpdateCountsForItsPage) {
+  struct Case {
+    const char* markup;
+    std::vector<uint64_t> numbers;
+  } cases[] = {
+      {"A #pagebreak() #counter(page).step() B #pagebreak() C", {1, 3, 4}},
+      // An update that leaves no numbers starts the count again.
+      {"A #pagebreak() #counter(page).update(10) B #pagebreak() #counter(page).update(n => ()) C",
+       {1, 10, 1}},
+  };
+  for (const Case& c : cases) {
+    PagesEnv env;
+    auto doc = env.lay_out(c.markup);
+    ASSERT_TRUE(doc) << env.errors(doc);
+    std::vector<uint64_t> numbers;
+    for (const Page& p : *doc->pages) numbers.push_back(p.number);
+    EXPECT_EQ(numbers, c.numbers) << c.markup;
+  }
+}
+
 TEST(DocumentLayout, PageSetRulesChangeThePageWithoutAddingOne) {
   PagesEnv env;
   auto doc = env.lay_out("#set page(width: 100pt, height: 200pt)\nA");

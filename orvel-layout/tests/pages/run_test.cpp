@@ -225,5 +225,40 @@ TEST(PageFinalization, CountersSaturateAndInfinitePagesFail) {
   EXPECT_EQ(failed.error().front().span, 77u);
 }
 
+// Takes a frame apart from the outside in, so that dropping a deeply
+// nested one does not recurse once per level.
+void drop_flat(Frame frame) {
+  while (!frame.empty()) {
+    Frame inner;
+    for (FrameEntry& e : frame.items_mut())
+      if (e.item.kind() == FrameItem::Kind::Group) inner = std::move(e.item.group_mut().frame);
+    frame = std::move(inner);
+  }
+}
+
+TEST(PageFinalization, CounterUpdatesAreFoundInGroupsNestedAnyDepth) {
+  PagesEnv env;
+  Frame nested(Size{1, 1});
+  Tag start{Tag::Kind::Start, true, false,
+            counter_update_content(CounterKey::page(), CounterUpdate::of_set(CounterState{10}),
+                                   kDetachedSpan),
+            {}, {}};
+  push_frame_item(nested, {}, FrameItem::tag(make_rc<TagItem>(std::move(start))));
+  for (int depth = 0; depth < 100'000; ++depth) {
+    Frame outer(Size{1, 1});
+    push_frame_item(outer, {}, FrameItem::group(GroupItem(std::move(nested))));
+    nested = std::move(outer);
+  }
+  LaidOutPage page = laid_out({1, 1, 1, 1}, false, PageBinding::Left);
+  page.inner = std::move(nested);
+  PageCounter counter;
+  std::vector<Tag> pending;
+  auto done = finalize_page(env.engine, counter, pending, std::move(page), kDetachedSpan);
+  ASSERT_TRUE(done);
+  EXPECT_EQ(done->number, 10u);
+  EXPECT_EQ(counter.logical, 11u);
+  drop_flat(std::move(done->frame));
+}
+
 }  // namespace
 }  // namespace orvel::layout::testing

@@ -82,9 +82,11 @@ TEST(TermRules, PaddedStackOfTaggedItems) {
 }
 
 TEST(FootnoteRules, MarkerIsATaggedSuperscriptAfterTheHole) {
-  // The hole, then the marker tag and the superscript around the number.
+  // The hole, then the marker tag and the superscript around the number,
+  // which links to the note's entry (the link's own tags around it).
   std::string realized = realize_markup("a#footnote[b]");
-  EXPECT_NE(realized.find("[a], tag(), h(amount: 0pt, weak: true), tag(), tag(), styled(child: [0], ..)"),
+  EXPECT_NE(realized.find("[a], tag(), h(amount: 0pt, weak: true), tag(), tag(), "
+                          "styled(child: sequence(tag(), [0], tag()), ..)"),
             std::string::npos)
       << realized;
 }
@@ -94,12 +96,13 @@ TEST(FootnoteRules, EntryStartsWithItsIndentBeforeTheTaggedNumber) {
   lib::make_content_unique(note)->location = lib::Location{{5, 5}};
   lib::Value entry = lib::footnote_entry_for(note);
   lib::make_content_unique(entry)->location = lib::Location{{6, 6}};
-  // Without an introspector the note counts as number 0.
+  // Without an introspector the note counts as number 0; the number links
+  // back to the note.
   auto shown = [](const std::string& indent) {
     return "Sequence [HElem { amount: Rel(" + indent +
            "), weak: None }, PdfMarkerTag { body: SuperElem { typographic: None, baseline: None, "
-           "size: None, body: Text(0) }, kind: Label }, HElem { amount: Rel(0.05em), weak: "
-           "Some(true) }, Text(n)]";
+           "size: None, body: DirectLinkElem { loc: Location(92233720368547758085), body: Text(0), "
+           "alt: Some(0) } }, kind: Label }, HElem { amount: Rel(0.05em), weak: Some(true) }, Text(n)]";
   };
   EXPECT_EQ(show(entry).debug, shown("1em"));
   EXPECT_EQ(show(entry, set_rule("#set footnote.entry(indent: 2pt)\nx")).debug, shown("2pt"));

@@ -12,9 +12,12 @@
 #include "orvel-library/layout/length_resolve.h"
 #include "orvel-library/layout/property_types.h"
 #include "orvel-library/model/counter_display.h"
+#include "orvel-library/model/link.h"
 #include "orvel-library/model/par.h"
+#include "orvel-library/model/plain_text.h"
 #include "orvel-library/text/script.h"
 #include "orvel-library/text/text_elem.h"
+#include "orvel-library/text/translations.h"
 #include "orvel-library/visualize/line.h"
 
 namespace orvel::library {
@@ -156,8 +159,7 @@ support::Result<Location, Str> resolve_footnote_location(const Value& footnote,
       return *elem.location;
     }
     passed.push_back(elem.location);
-    auto target =
-        introspector_query_label_tracked(engine_introspector(engine), *elem.body.label);
+    auto target = query_label_recorded(engine, *elem.body.label, current->as_content().span);
     if (!target) return support::err(std::move(target.error()));
     found = std::move(*target);
     const FootnoteElem* next = footnote_in(found);
@@ -175,7 +177,13 @@ SourceResult<Value> footnote_marker_content(const Value& footnote, EngineContext
   auto decl = resolve_footnote_location(footnote, engine);
   if (!decl) return support::err(error_at(span, std::move(decl.error())));
   Numbering numbering = *field_get_or_style<&FootnoteElem::numbering>(elem, styles);
-  return counter_display_at(footnote_counter(), engine, *decl, styles, numbering, span);
+  LW_TRY(Value numbers,
+         counter_display_at(footnote_counter(), engine, *decl, styles, numbering, span));
+  Locale locale = text_lang_region_in(styles);
+  std::string alt(translate_cached(locale.lang, locale.region, "footnote"));
+  alt += ' ';
+  content_plain_text(numbers, alt);
+  return direct_link_content(footnote_entry_location(*decl), std::move(numbers), alt, span);
 }
 
 SourceResult<FootnoteEntryParts> footnote_entry_parts(const Value& entry, SpanBits span,
@@ -193,8 +201,11 @@ SourceResult<FootnoteEntryParts> footnote_entry_parts(const Value& entry, SpanBi
                      Str("try using a query or a show rule to customize the footnote instead"))));
   LW_TRY(Value numbers,
          counter_display_at(footnote_counter(), engine, *footnote.location, styles, numbering, span));
+  std::string alt;
+  content_plain_text(numbers, alt);
   SuperElem super;
-  super.body = ContentValue{std::move(numbers)};
+  // The way back leads to the note's own place in the text.
+  super.body = ContentValue{direct_link_content(*footnote.location, std::move(numbers), alt, span)};
   Value prefix = make_content(std::move(super));
   prefix.set_span(span);
   return FootnoteEntryParts{std::move(prefix), footnote.body.content.v};

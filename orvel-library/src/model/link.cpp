@@ -229,6 +229,16 @@ std::string DirectLinkElem::debug(const ContentHeader& c) {
          ", alt: " + (m.alt ? "Some(" + m.alt->str() + ")" : std::string("None")) + " }";
 }
 
+Value direct_link_content(Location to, Value body, std::string_view alt, SpanBits span) {
+  DirectLinkElem link;
+  link.loc = to;
+  link.body = ContentValue{std::move(body)};
+  link.alt = Str(alt);
+  Value out = make_content(std::move(link));
+  out.set_span(span);
+  return out;
+}
+
 Value link_body_from_url(std::string_view url) {
   if (url.size() > 6 && url.starts_with("mailto:")) url.remove_prefix(7);
   else if (url.size() >= 4 && url.starts_with("tel:")) url.remove_prefix(4);

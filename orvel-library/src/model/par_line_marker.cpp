@@ -16,4 +16,12 @@ std::optional<CounterUpdate> ParLineMarkerElem::counter_update(const ContentRef&
   return std::nullopt;
 }
 
+std::string ParLineMarkerElem::debug(const ContentHeader& c) {
+  const auto& m = static_cast<const ParLineMarkerElem&>(c);
+  return "ParLineMarker { numbering: " + FieldType<Numbering>::debug(m.numbering) +
+         ", number_align: " + FieldType<SmartHAlignment>::debug(m.number_align) +
+         ", number_margin: " + FieldType<OuterHAlignment>::debug(m.number_margin) +
+         ", number_clearance: " + FieldType<SmartLength>::debug(m.number_clearance) + " }";
+}
+
 }  // namespace orvel::library

@@ -198,13 +198,7 @@ SourceResult<Value> reference_link_content(const Value& ref_value, SpanBits span
                         std::move(numbers));
   }
   if (body.span() == kDetachedSpan) body.set_span(span);
-  DirectLinkElem link;
-  link.loc = location;
-  link.body = ContentValue{std::move(body)};
-  link.alt = Str(alt);
-  Value out = make_content(std::move(link));
-  out.set_span(span);
-  return out;
+  return direct_link_content(location, std::move(body), alt, span);
 }
 
 Value page_supplement_tracked(Location location, EngineContext& engine) {

@@ -5,16 +5,25 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "../foundations/native_call.h"
 #include "../introspection/counter_fixture.h"
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/foundations/debug_value.h"
 #include "orvel-library/foundations/equal.h"
+#include "orvel-library/foundations/hash.h"
 #include "orvel-library/foundations/module.h"
 #include "orvel-library/layout/length_resolve.h"
+#include "orvel-library/model/footnote_container.h"
+#include "orvel-library/model/heading.h"
+#include "orvel-library/model/link.h"
 #include "orvel-library/model/par.h"
 #include "orvel-library/model/plain_text.h"
+#include "orvel-library/text/lang.h"
+#include "orvel-library/text/script.h"
 #include "orvel-library/text/text_elem.h"
+#include "orvel-utils/hash.h"
 
 using namespace orvel::library;
 using orvel::library::testing::label_id;
@@ -167,11 +176,51 @@ TEST(Footnote, EntryDefaultsAndShowStyles) {
   EXPECT_EQ(shown[1].property()->field, text_field::kSize);
 }
 
+// The container and the marker carry nothing: no arguments, no styles,
+// one hash for every instance, located so their rules can ask where.
+TEST(Footnote, InternalElementsCarryNothing) {
+  for (const ElementRecord* rec : {&element_record<FootnoteContainer>(), &element_record<FootnoteMarker>()}) {
+    EngineContext engine;
+    Args none = make_args({});
+    auto made = rec->construct(engine, none);
+    ASSERT_TRUE(made.ok()) << rec->name;
+    EXPECT_EQ(made->as_content().span, kDetachedSpan);
+    EXPECT_EQ(debug_string(*made), rec == &element_record<FootnoteMarker>() ? "FootnoteMarker"
+                                                                            : "FootnoteContainer");
+    Args again = make_args({});
+    auto other = rec->construct(engine, again);
+    ASSERT_TRUE(other.ok());
+    EXPECT_EQ(hash128_of(*made), hash128_of(*other));
+    EXPECT_TRUE(value_equal(*made, *other));
+    EXPECT_TRUE(rec->capabilities.has(Capability::Locatable)) << rec->name;
+    EXPECT_EQ(rec->scope, nullptr);
+
+    Args one = make_args({{"body", note("x")}});
+    auto set = rec->set(engine, one);
+    ASSERT_TRUE(set.ok());
+    EXPECT_TRUE(set->empty());
+  }
+}
+
 TEST(Footnote, EntryLocationsDeriveFromTheNotes) {
   Location note_at{{5, 6}};
   EXPECT_EQ(footnote_entry_location(note_at), footnote_entry_location(note_at));
   EXPECT_NE(footnote_entry_location(note_at), note_at);
   EXPECT_NE(footnote_entry_location(note_at), footnote_entry_location(Location{{5, 7}}));
+
+  // Zero-keyed SipHash-1-3-128 over the location's 16 bytes, low half first,
+  // then a 64-bit 1, all little-endian.
+  for (Location at : {note_at, Location{{0xFEDCBA9876543210ULL, 0x0123456789ABCDEFULL}}}) {
+    unsigned char bytes[24];
+    for (int i = 0; i < 8; ++i) {
+      bytes[i] = static_cast<unsigned char>(at.hash.lo >> (8 * i));
+      bytes[8 + i] = static_cast<unsigned char>(at.hash.hi >> (8 * i));
+      bytes[16 + i] = i == 0 ? 1 : 0;
+    }
+    orvel::utils::SipHasher<1, 3> sip;
+    sip.write(bytes, sizeof bytes);
+    EXPECT_EQ(footnote_entry_location(at).hash, sip.finish128());
+  }
 }
 
 // A document of located footnotes, in order.
@@ -184,6 +233,7 @@ struct Notes {
     ContentHeader* h = make_content_unique(located);
     h->location = at;
     if (name) h->label = label_id(*name);
+    located.set_span(100 + placed.size());
     placed.push_back(located);
     return located;
   }
@@ -223,14 +273,104 @@ TEST(Footnote, ReferenceLoopsAndOtherTargetsFail) {
   Value self = n.add(make<FootnoteElem>({{nullptr, label("self")}}), "self");
   Value a = n.add(make<FootnoteElem>({{nullptr, label("b")}}), "a");
   n.add(make<FootnoteElem>({{nullptr, label("a")}}), "b");
-  Value to_probe = n.add(make<FootnoteElem>({{nullptr, label("probe")}}));
-  n.layout.probe(1, "probe");
+  Value to_heading = n.add(make<FootnoteElem>({{nullptr, label("intro")}}));
+  n.layout.place(make<HeadingElem>({{nullptr, note("Intro")}}), 1, "intro");
   Value missing = n.add(make<FootnoteElem>({{nullptr, label("nowhere")}}));
   auto doc = n.layout.finish();
   EXPECT_EQ(marker(self, *doc), "error: footnote cannot reference itself");
+  // A loop of two ends as well instead of being followed forever.
   EXPECT_EQ(marker(a, *doc), "error: footnote cannot reference itself");
-  EXPECT_EQ(marker(to_probe, *doc), "error: referenced element should be a footnote");
+  EXPECT_EQ(marker(to_heading, *doc), "error: referenced element should be a footnote");
   EXPECT_EQ(marker(missing, *doc).rfind("error: ", 0), 0u);
+
+  // The failures are placed at the footnote whose mark was being built.
+  Reader r(*doc);
+  auto failed = footnote_marker_content(to_heading, r.engine, StyleChain());
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error()[0].span, to_heading.as_content().span);
+  EXPECT_TRUE(failed.error()[0].hints.empty());
+}
+
+const DirectLinkElem& as_link(const Value& v) {
+  EXPECT_EQ(v.as_content().elem, &element_record<DirectLinkElem>()) << debug_string(v);
+  return static_cast<const DirectLinkElem&>(*v.as_content().header);
+}
+
+std::string link_text(const DirectLinkElem& link) {
+  std::string text;
+  content_plain_text(link.body.v, text);
+  return text;
+}
+
+Styles german_text() {
+  return {Style(text_property(text_field::kLang, *cast_lang(Value::str(Str("de")))))};
+}
+
+TEST(Footnote, MarkersLinkToTheEntryOfTheNoteThatCarriesThem) {
+  MemoOff memo;
+  Notes n;
+  Value a = n.add(make<FootnoteElem>({{nullptr, label("b")}}), "a");
+  Value b = n.add(make<FootnoteElem>({{nullptr, label("c")}}), "b");
+  Value c = n.add(make<FootnoteElem>({{nullptr, note("carried")}}), "c");
+  auto doc = n.layout.finish();
+  Location entry_of_c = footnote_entry_location(*c.as_content().header->location);
+  struct Case {
+    const Value* footnote;
+    size_t lookups;  // one per label followed
+  };
+  for (Case k : {Case{&a, 2}, Case{&b, 1}, Case{&c, 0}}) {
+    const Value& footnote = *k.footnote;
+    Reader r(*doc);
+    auto shown = footnote_marker_content(footnote, r.engine, StyleChain());
+    ASSERT_TRUE(shown.ok()) << shown.error()[0].message.str();
+    const DirectLinkElem& link = as_link(*shown);
+    EXPECT_EQ(link.loc, entry_of_c);
+    EXPECT_EQ(link_text(link), "1");
+    ASSERT_TRUE(link.alt.has_value());
+    EXPECT_EQ(link.alt->view(), "Footnote 1");
+    EXPECT_EQ(shown->as_content().span, footnote.as_content().span);
+    EXPECT_FALSE(shown->as_content().header->location.has_value());
+    EXPECT_FALSE(shown->as_content().header->label.has_value());
+    // Every label followed is recorded for the convergence check.
+    size_t lookups = 0;
+    for (const RecordRef& record : r.sink.records())
+      if (record->type_id() == QueryLabelIntrospection::kTypeId) ++lookups;
+    EXPECT_EQ(lookups, k.lookups);
+  }
+
+  Reader r(*doc);
+  Styles german = german_text();
+  auto shown = footnote_marker_content(a, r.engine, StyleChain(german));
+  ASSERT_TRUE(shown.ok());
+  EXPECT_EQ(as_link(*shown).alt->view(), "Fußnote 1");
+}
+
+// The styles of `set footnote(numbering: "a")`.
+Styles lettered_footnotes() {
+  EngineContext engine;
+  Args args = make_args({{"numbering", Value::str(Str("a"))}});
+  auto set = element_record<FootnoteElem>().set(engine, args);
+  EXPECT_TRUE(set.ok());
+  return set ? *set : Styles();
+}
+
+TEST(Footnote, MarkerNumberingIsOwnThenSetRuleThenArabic) {
+  MemoOff memo;
+  Styles lettered = lettered_footnotes();
+  Notes n;
+  Value own = n.add(make<FootnoteElem>({{"numbering", Value::str(Str("*"))}, {nullptr, note("a")}}));
+  Value plain = n.add(make<FootnoteElem>({{nullptr, note("b")}}));
+  auto doc = n.layout.finish();
+  struct Case {
+    const Value* footnote;
+    bool set_rule;
+    const char* shown;
+  };
+  for (Case c : {Case{&own, true, "*"}, Case{&own, false, "*"}, Case{&plain, true, "b"},
+                 Case{&plain, false, "2"}}) {
+    StyleChain chain = c.set_rule ? StyleChain(lettered) : StyleChain();
+    EXPECT_EQ(marker(*c.footnote, *doc, chain), c.shown) << c.shown;
+  }
 }
 
 TEST(Footnote, EntryPartsNeedALocatedNote) {
@@ -245,7 +385,7 @@ TEST(Footnote, EntryPartsNeedALocatedNote) {
   std::string number;
   content_plain_text(parts->prefix, number);
   EXPECT_EQ(number, "2");
-  EXPECT_TRUE(value_equal(parts->body, note("b")));
+  EXPECT_EQ(parts->body.as_content().header, as_footnote(located).body.content.v.as_content().header);
 
   Value unlocated = make<FootnoteEntry>({{nullptr, note("n")}});
   auto failed = footnote_entry_parts(unlocated, 4, r.engine, StyleChain());
@@ -253,6 +393,42 @@ TEST(Footnote, EntryPartsNeedALocatedNote) {
   EXPECT_EQ(failed.error()[0].message.view(), "footnote entry must have a location");
   EXPECT_EQ(failed.error()[0].span, 4u);
   ASSERT_EQ(failed.error()[0].hints.size(), 1u);
+  EXPECT_EQ(failed.error()[0].hints[0].text.view(),
+            "try using a query or a show rule to customize the footnote instead");
+  EXPECT_EQ(failed.error()[0].hints[0].span, kDetachedSpan);
+}
+
+// The entry's number is a raised link back to the note, read out as the
+// number alone, and follows the note's own numbering only.
+TEST(Footnote, EntryNumbersLinkBackToTheirNotes) {
+  MemoOff memo;
+  Styles lettered = lettered_footnotes();
+  Styles german = german_text();
+  Notes n;
+  n.add(make<FootnoteElem>({{nullptr, note("a")}}));
+  Value plain = n.add(make<FootnoteElem>({{nullptr, note("b")}}));
+  Value roman = n.add(make<FootnoteElem>({{"numbering", Value::str(Str("I"))}, {nullptr, note("c")}}));
+  auto doc = n.layout.finish();
+  struct Case {
+    const Value* note;
+    StyleChain chain;
+    const char* number;
+  };
+  for (const Case& c : {Case{&plain, StyleChain(lettered), "2"}, Case{&plain, StyleChain(german), "2"},
+                        Case{&roman, StyleChain(lettered), "III"}}) {
+    Reader r(*doc);
+    auto parts = footnote_entry_parts(footnote_entry_for(*c.note), 7, r.engine, c.chain);
+    ASSERT_TRUE(parts.ok()) << parts.error()[0].message.str();
+    ASSERT_EQ(parts->prefix.as_content().elem, &element_record<SuperElem>());
+    const auto& super = static_cast<const SuperElem&>(*parts->prefix.as_content().header);
+    EXPECT_EQ(parts->prefix.as_content().span, 7u);
+    const DirectLinkElem& link = as_link(super.body.v);
+    EXPECT_EQ(link.loc, *c.note->as_content().header->location);
+    EXPECT_EQ(super.body.v.as_content().span, 7u);
+    EXPECT_EQ(link_text(link), c.number);
+    ASSERT_TRUE(link.alt.has_value());
+    EXPECT_EQ(link.alt->view(), c.number);
+  }
 }
 
 }  // namespace

@@ -150,12 +150,16 @@ support::Result<Location, Str> resolve_footnote_location(const Value& footnote,
 
 // The marker a footnote shows: the number of the footnote that carries the
 // note, in that footnote's numbering (own, else the chain's, else "1"),
-// from the footnote counter at its location. Failures of the resolution
-// are errors at the footnote's span.
+// from the footnote counter at its location, as a direct link to that
+// note's entry whose alternative text is the translated word and the
+// number ("Footnote 3"). Failures of the resolution are errors at the
+// footnote's span.
 SourceResult<Value> footnote_marker_content(const Value& footnote, EngineContext& engine,
                                             const StyleChain& styles);
 
-// An entry's two parts: its number as a superscript, and the note's body.
+// An entry's two parts: its number as a superscript linking back to the
+// note (the number alone as alternative text), and the note's body, shared.
+// The number follows the note's own numbering or "1", never the chain's.
 // Fails with "footnote entry must have a location" when the note has none.
 struct FootnoteEntryParts {
   Value prefix;

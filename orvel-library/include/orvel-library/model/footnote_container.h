@@ -1,7 +1,16 @@
-// The footnote container and the footnote marker. The container: the place where a document's notes are listed
-// when the export has no pages to put them at the bottom of (the HTML
-// export appends one to every document it compiles).
+// The two internal elements of footnotes that only the HTML export places:
+// the footnote container, where a document's notes are listed when the
+// export has no pages to put them at the bottom of (the HTML export appends
+// one to every document it compiles), and the footnote marker, left after
+// each footnote mark to show that the default footnote rule was used.
+//
+// Neither carries data or has a name in the language: constructing one
+// takes no arguments, a set rule gives no styles, and every instance of
+// one hashes alike. Both are located, so their rules can ask where they
+// stand.
 #pragma once
+
+#include <string>
 
 #include "orvel-library/foundations/element.h"
 
@@ -14,17 +23,18 @@ class FootnoteContainer : public ContentHeader {
                                     "model/footnote"};
   static auto fields() { return std::tuple{}; }
   static constexpr CapabilitySet kCapabilities{Capability::Locatable};
+  static std::string debug(const ContentHeader&) { return "FootnoteContainer"; }
 };
 extern template const ElementRecord& element_record<FootnoteContainer>();
 
-// Where a footnote's number stands in its entry; it shows as nothing of its
-// own.
 class FootnoteMarker : public ContentHeader {
  public:
   static constexpr ElementInfo info{"footnote-marker", "Footnote Marker",
-                                    "The marker of a footnote entry.", "FootnoteMarker",
-                                    "model/footnote"};
+                                    "The marker of a footnote shown by the default rule.",
+                                    "FootnoteMarker", "model/footnote"};
   static auto fields() { return std::tuple{}; }
+  static constexpr CapabilitySet kCapabilities{Capability::Locatable};
+  static std::string debug(const ContentHeader&) { return "FootnoteMarker"; }
 };
 extern template const ElementRecord& element_record<FootnoteMarker>();
 

@@ -100,6 +100,9 @@ class DirectLinkElem : public ContentHeader {
 };
 extern template const ElementRecord& element_record<DirectLinkElem>();
 
+// A direct link to `to` around `body`, read out as `alt`, carrying `span`.
+Value direct_link_content(Location to, Value body, std::string_view alt, SpanBits span);
+
 // The body a link to `url` shows by default: the URL without a leading
 // "mailto:" or "tel:".
 Value link_body_from_url(std::string_view url);

@@ -4,6 +4,8 @@
 // The layouters make it; it cannot be constructed from the language.
 #pragma once
 
+#include <string>
+
 #include "orvel-library/foundations/element.h"
 #include "orvel-library/model/par_line.h"
 
@@ -17,9 +19,11 @@ class ParLineMarkerElem : public ContentHeader {
   SmartLength number_clearance;  // the em part kept unresolved
 
   using E = ParLineMarkerElem;
-  static constexpr ElementInfo info{"par-line-marker", "Paragraph Line Marker",
-                                    "Marks one numbered line of a paragraph.",
-                                    "ParLineMarkerElem", "model/par"};
+  static constexpr ElementInfo info{
+      "par-line-marker", "Par Line Marker",
+      "A marker used to indicate the presence of a line.\n\nThis element is added to each line "
+      "in a paragraph and later searched to find out where to add line numbers.",
+      "ParLineMarker", "model/par"};
   static auto fields() {
     return std::tuple{
         Required<&E::numbering>{"numbering", "How to number the line."},
@@ -36,6 +40,9 @@ class ParLineMarkerElem : public ContentHeader {
   // Counted, but never by itself: the line counter moves only through the
   // updates the flow places beside each numbered line.
   static std::optional<CounterUpdate> counter_update(const ContentRef& c);
+  // The fields under their internal names: "ParLineMarker { numbering: ..,
+  // number_align: .., number_margin: .., number_clearance: .. }".
+  static std::string debug(const ContentHeader& c);
 };
 
 extern template const ElementRecord& element_record<ParLineMarkerElem>();
