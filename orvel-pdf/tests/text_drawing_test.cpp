@@ -124,17 +124,11 @@ TEST(TextDrawing, EmbeddedSubsetFontsGiveTheirTextBack) {
 // Counts the pixels of a binary PPM (as pdftoppm writes) that `keep` accepts.
 template <class Keep>
 int count_pixels(const std::string& ppm, Keep keep) {
-  std::size_t at = 0;
-  int fields = 0;
-  while (fields < 4 && at < ppm.size()) {  // "P6", width, height, maximum
-    while (at < ppm.size() && std::isspace(static_cast<unsigned char>(ppm[at]))) ++at;
-    while (at < ppm.size() && !std::isspace(static_cast<unsigned char>(ppm[at]))) ++at;
-    ++fields;
-  }
+  const testing::Pixmap pixmap = testing::parse_ppm(ppm);
   int n = 0;
-  for (++at; at + 2 < ppm.size(); at += 3) {
-    n += keep(static_cast<unsigned char>(ppm[at]), static_cast<unsigned char>(ppm[at + 1]),
-              static_cast<unsigned char>(ppm[at + 2]))
+  for (std::size_t at = 0; at + 2 < pixmap.rgb.size(); at += 3) {
+    n += keep(static_cast<unsigned char>(pixmap.rgb[at]), static_cast<unsigned char>(pixmap.rgb[at + 1]),
+              static_cast<unsigned char>(pixmap.rgb[at + 2]))
              ? 1
              : 0;
   }

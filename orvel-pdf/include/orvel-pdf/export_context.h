@@ -49,6 +49,9 @@ struct ExportContext {
   std::map<std::uint32_t, std::uint64_t> image_first_span;
   // The tag tree being replayed and filled; none when untagged.
   TagState* tags = nullptr;
+  // Set while a tiling's cell is drawn in a tagged export: the cell is one
+  // artifact, so tags, spans and link annotations inside it are skipped.
+  bool inside_tiling = false;
 };
 
 }  // namespace orvel::pdf

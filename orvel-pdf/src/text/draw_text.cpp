@@ -201,7 +201,7 @@ library::SourceResult<void> draw_text_item(FrameContext& fc, const library::Text
   // Tagged: the run is a span of its group, unless an artifact is open;
   // under PDF/UA-1 its box widens the enclosing figure's or table's.
   std::optional<ContentId> span;
-  if (ctx.tags) {
+  if (ctx.tags && !ctx.inside_tiling) {
     if (fc.page && ctx.options->standards.ua1 && !ctx.tags->top().bboxes.empty()) {
       const TextBox b = text_bbox(text);
       const library::Point corners[] = {
@@ -212,13 +212,7 @@ library::SourceResult<void> draw_text_item(FrameContext& fc, const library::Text
     span = start_text_span(*ctx.tags, surface, text, key);
   }
   surface.push_transform(to_writer_transform(state.transform));
-  if (auto* c = std::get_if<Color>(&fill.paint)) {
-    Color color = *c;
-    color.alpha = fill.opacity / 255.0f;
-    surface.set_fill(color, FillRule::NonZero);
-  } else {
-    surface.set_fill_gradient(std::get<std::shared_ptr<const Gradient>>(fill.paint), fill.opacity / 255.0f);
-  }
+  set_fill_paint(surface, fill, FillRule::NonZero);
   if (stroke) {
     surface.set_stroke(*stroke);
   } else {
