@@ -177,6 +177,41 @@ TEST(TextDrawing, ColourGlyphsAreDrawnFromType3FontsBesideOutlineGlyphs) {
   EXPECT_GT(count_pixels(ppm, [](int r, int g, int b) { return r > 200 && g > 150 && b < 80; }), 20);
 }
 
+// No font file of PDF carries CFF2 outlines: each glyph is drawn from
+// its outline into a Type 3 font, painted with the run's fill, and gives
+// its text back through the font's map.
+TEST(TextDrawing, Cff2GlyphsAreDrawnFromTheirOutlinesInTheFill) {
+  library::Font boxes = load_font(LW_TEST_DIR "/fixtures/fonts/cff2-boxes.otf");
+  auto blue = run(boxes, "Hi Hi", 40);
+  library::Color c;
+  c.process.space = library::ColorSpace::Rgb;
+  c.process.c[0] = c.process.c[1] = 0;
+  c.process.c[2] = 1;
+  c.process.c[3] = 1;
+  blue->fill = library::Paint(c);
+  std::string path = export_text("text-cff2.pdf", {blue, run(boxes, "iH", 20)});
+  auto check = qpdf_check(path);
+  EXPECT_EQ(check.status, 0) << check.output;
+
+  auto listed = run_tool("pdffonts '" + path + "'");
+  EXPECT_EQ(listed.status, 0) << listed.output;
+  EXPECT_NE(listed.output.find("Type 3"), std::string::npos) << listed.output;
+  EXPECT_EQ(listed.output.find("CID"), std::string::npos) << listed.output;  // no font file
+  auto text = run_tool("pdftotext -raw '" + path + "' -");
+  EXPECT_NE(text.output.find("Hi Hi"), std::string::npos) << text.output;
+  EXPECT_NE(text.output.find("iH"), std::string::npos) << text.output;
+
+  // At 72 dpi a 40pt "H" is a 24pt square: four of them, blue, and the
+  // "i"s; the second run in black.
+  auto render = run_tool("pdftoppm -r 72 -singlefile '" + path + "'");
+  ASSERT_EQ(render.status, 0);
+  const int blue_pixels = count_pixels(render.output, [](int r, int g, int b) { return b > 200 && r < 60 && g < 60; });
+  EXPECT_GT(blue_pixels, 2 * 24 * 24);
+  EXPECT_LT(blue_pixels, 2 * 24 * 24 + 4 * 4 * 24 + 100);
+  const int black_pixels = count_pixels(render.output, [](int r, int g, int b) { return r < 60 && g < 60 && b < 60; });
+  EXPECT_GT(black_pixels, 12 * 12);
+}
+
 TEST(TextDrawing, BoundingBoxesCoverInkOnly) {
   library::Font serif = load_font(kSerif);
   TextBox spaces = text_bbox(*run(serif, "   ", 10));

@@ -350,16 +350,20 @@ class PdfDocument {
   // stay valid.
   std::uint32_t add_font(std::shared_ptr<const FontProgram> font);
 
-  // A font whose glyphs are drawings (Type 3), for colour glyphs. Codes
-  // are given out in order, at most 256. Glyph space: x right, y down,
-  // the origin on the baseline, 1000 units an em.
-  std::uint32_t add_type3_font();
+  // A font whose glyphs are drawings (Type 3). A coloured font's glyphs
+  // draw in their own colours (colour glyphs); an uncoloured one's are
+  // shapes painted with the text's fill (outlines no font file can carry)
+  // and set no colour of their own. Codes are given out in order, at most
+  // 256. Glyph space: x right, y down, the origin on the baseline, 1000
+  // units an em.
+  std::uint32_t add_type3_font(bool coloured = true);
   // The next code of the font, with its advance (glyph-space units) and
   // the text it stands for, and a surface for its drawing in glyph space,
   // valid until `finish_type3_glyph`; nothing when the codes are spent.
-  // The drawing may use pictures and paints but no fonts.
+  // The drawing may use pictures and paints but no fonts. An uncoloured
+  // glyph gives the box of its ink in glyph space.
   std::optional<std::pair<std::uint8_t, Surface>> start_type3_glyph(std::uint32_t font, float advance,
-                                                                    std::string text);
+                                                                    std::string text, const Rect& ink = {});
   void finish_type3_glyph();
 
   // The cell of a tiling pattern: `width` × `height` points from its

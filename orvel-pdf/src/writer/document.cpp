@@ -71,6 +71,7 @@ struct PageState;
 // resource dictionary.
 struct Type3Slot {
   Ref font;
+  bool coloured = true;
   std::unique_ptr<PageState> state;
   struct Glyph {
     float advance = 0;
@@ -1128,9 +1129,10 @@ void PdfDocument::drop_tiling() {
   impl_->open_cells.pop_back();
 }
 
-std::uint32_t PdfDocument::add_type3_font() {
+std::uint32_t PdfDocument::add_type3_font(bool coloured) {
   Type3Slot slot;
   slot.font = impl_->objects.alloc();
+  slot.coloured = coloured;
   slot.state = std::make_unique<PageState>();
   PageState& p = *slot.state;
   p.shared = &impl_->shared;
@@ -1142,7 +1144,7 @@ std::uint32_t PdfDocument::add_type3_font() {
 }
 
 std::optional<std::pair<std::uint8_t, Surface>> PdfDocument::start_type3_glyph(std::uint32_t font, float advance,
-                                                                               std::string text) {
+                                                                               std::string text, const Rect& ink) {
   support::expect(!impl_->open_glyph, "a drawn glyph is finished before the next one starts");
   Type3Slot& slot = impl_->type3.at(font);
   if (slot.glyphs.size() >= 256) return std::nullopt;
@@ -1155,10 +1157,18 @@ std::optional<std::pair<std::uint8_t, Surface>> PdfDocument::start_type3_glyph(s
   p.fill_mask.clear();
   p.stroke_mask.clear();
   p.fill_rule = FillRule::NonZero;
-  // A coloured glyph (d0); then the flip to the y-down glyph space.
+  // A coloured glyph (d0) or a shape with its box (d1, y up); then the
+  // flip to the y-down glyph space.
   p.ctm = {Matrix{{1, 0, 0, -1, 0, 0}}};
   p.number(advance);
-  p.content += "0 d0\n1 0 0 -1 0 0 cm\n";
+  if (slot.coloured) {
+    p.content += "0 d0\n";
+  } else {
+    p.content += "0 ";
+    for (float v : {ink.x0, -ink.y1, ink.x1, -ink.y0}) p.number(std::isfinite(v) ? v : 0.0f);
+    p.content += "d1\n";
+  }
+  p.content += "1 0 0 -1 0 0 cm\n";
   return std::pair{static_cast<std::uint8_t>(slot.glyphs.size() - 1), Surface(&p)};
 }
 
