@@ -137,13 +137,21 @@ TEST(Tilings, TaggedCellIsOneBackgroundArtifactAndItsLinksFailUnderUa1) {
     library::push_frame_item(page, {}, FrameItem::shape(rect(50, 50, tiling(red_tile(), 10, 5))));
     return page;
   };
+  // A tile drawn leftwards has no usable box: an artifact of no type
+  // under PDF 1.7.
+  auto leftwards = utils::make_rc<library::TilingRecord>(
+      *std::get<Rc<library::TilingRecord>>(tiling(red_tile(), 10, 5).data()));
+  leftwards->size[0] = -10 * kPt;
+  Frame both = scene();
+  library::push_frame_item(both, {50 * kPt, 0}, FrameItem::shape(rect(50, 50, library::Paint(leftwards))));
   PdfExportOptions tagged;
   tagged.tagged = true;
-  auto bytes = export_frame(scene(), tagged);
+  auto bytes = export_frame(std::move(both), tagged);
   ASSERT_TRUE(bytes.ok()) << std::string_view(bytes.error().front().message);
   const std::string& pdf = bytes.value();
   EXPECT_EQ(qpdf_check(write_test_pdf("tiling-tagged.pdf", pdf)).status, 0);
   EXPECT_EQ(count(pdf, "/Artifact <</Type /Background /BBox [0 0 10 10 ]>> BDC"), 1u) << pdf;
+  EXPECT_EQ(count(pdf, "/Artifact BMC"), 1u);
   EXPECT_EQ(pdf.find("/Annots"), std::string::npos);
 
   // Under PDF/UA-1 the link in the tile fails the shape; the tile is
