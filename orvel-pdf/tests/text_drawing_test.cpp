@@ -189,7 +189,16 @@ TEST(TextDrawing, Cff2GlyphsAreDrawnFromTheirOutlinesInTheFill) {
   c.process.c[2] = 1;
   c.process.c[3] = 1;
   blue->fill = library::Paint(c);
-  std::string path = export_text("text-cff2.pdf", {blue, run(boxes, "iH", 20)});
+  // A gradient fill that turns transparent between the two glyphs (the
+  // page's width is its box) fades them through its mask.
+  auto fading = run(boxes, "HH", 20);
+  auto g = utils::make_rc<library::GradientRecord>();
+  library::Color opaque = c, clear = c;
+  clear.process.c[3] = 0;
+  g->space = library::ColorSpace::Rgb;
+  g->stops = {{opaque, {0}}, {opaque, {0.1}}, {clear, {0.12}}, {clear, {1}}};
+  fading->fill = library::Paint(g);
+  std::string path = export_text("text-cff2.pdf", {blue, run(boxes, "iH", 20), fading});
   auto check = qpdf_check(path);
   EXPECT_EQ(check.status, 0) << check.output;
 
@@ -202,14 +211,20 @@ TEST(TextDrawing, Cff2GlyphsAreDrawnFromTheirOutlinesInTheFill) {
   EXPECT_NE(text.output.find("iH"), std::string::npos) << text.output;
 
   // At 72 dpi a 40pt "H" is a 24pt square: four of them, blue, and the
-  // "i"s; the second run in black.
-  auto render = run_tool("pdftoppm -r 72 -singlefile '" + path + "'");
+  // "i"s; the second run in black. Rendered by MuPDF: poppler paints a
+  // Type 3 run filled with a shading over far more than its glyphs.
+  auto render = run_tool("(mutool draw -q -r 72 -F ppm -o - '" + path + "' 2>/dev/null)");
   ASSERT_EQ(render.status, 0);
   const int blue_pixels = count_pixels(render.output, [](int r, int g, int b) { return b > 200 && r < 60 && g < 60; });
   EXPECT_GT(blue_pixels, 2 * 24 * 24);
   EXPECT_LT(blue_pixels, 2 * 24 * 24 + 4 * 4 * 24 + 100);
   const int black_pixels = count_pixels(render.output, [](int r, int g, int b) { return r < 60 && g < 60 && b < 60; });
   EXPECT_GT(black_pixels, 12 * 12);
+  // The faded run: its first square blue, its second gone.
+  const testing::Pixmap px = testing::parse_ppm(render.output);
+  const long left = px.at(26, 85), right = px.at(41, 85);
+  EXPECT_TRUE(left >= 0 && (left & 255) > 200 && (left >> 16) < 80) << std::hex << left;
+  EXPECT_TRUE(right >= 0 && (right >> 16) > 180) << std::hex << right;
 }
 
 TEST(TextDrawing, BoundingBoxesCoverInkOnly) {

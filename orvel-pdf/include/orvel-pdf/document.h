@@ -290,8 +290,10 @@ class Surface {
   // stroke, stroked too. `text` holds the glyphs' bytes.
   void draw_glyphs(std::uint32_t font, std::span<const PdfGlyph> glyphs, std::string_view text, float size);
   // One glyph of a drawn-glyph font (`PdfDocument::add_type3_font`), its
-  // origin at the current origin, `size` points an em.
-  void draw_type3_glyph(std::uint32_t font, std::uint8_t code, float size);
+  // origin at (x, y) from the current origin, `size` points an em. The
+  // offset goes into the text matrix, so an uncoloured glyph's fill
+  // (its mask included) stays where it was set.
+  void draw_type3_glyph(std::uint32_t font, std::uint8_t code, float size, float x = 0, float y = 0);
   // A picture added to the document, filling the rectangle from the origin
   // to (width, height) in points, its first row at the top.
   void draw_image(std::uint32_t image, float width, float height);

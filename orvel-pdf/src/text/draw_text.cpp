@@ -314,10 +314,8 @@ library::SourceResult<void> draw_text_item(FrameContext& fc, const library::Text
         const bool in_colour = any_colour && colour[i];
         const auto [type3, code] =
             in_colour ? color_glyph_code(ctx, text, key, g) : outline_glyph_code(ctx, text, key, g);
-        surface.push_transform({1, 0, 0, 1, narrow_to_f32((pen_x + g.x_offset) * size),
-                                narrow_to_f32(-(pen_y + g.y_offset) * size)});
-        surface.draw_type3_glyph(type3, code, size);
-        surface.pop();
+        surface.draw_type3_glyph(type3, code, size, narrow_to_f32((pen_x + g.x_offset) * size),
+                                 narrow_to_f32(-(pen_y + g.y_offset) * size));
         pen_x = library::nan_to_zero(pen_x + g.x_advance);
         pen_y = library::nan_to_zero(pen_y + g.y_advance);
         ++i;

@@ -600,19 +600,27 @@ static void glyph_run(PageState& p, FontSlot& slot, std::uint32_t font, std::spa
   p.content += p.has_stroke ? "0 Tr\nET\n" : "ET\n";
 }
 
-void Surface::draw_type3_glyph(std::uint32_t font, std::uint8_t code, float size) {
+void Surface::draw_type3_glyph(std::uint32_t font, std::uint8_t code, float size, float x, float y) {
   PageState& p = *page_;
   support::expect(font < p.shared->type3->size(), "a drawn glyph is of a font of the document");
-  auto [name, added] = p.type3_fonts.try_emplace(font, "");
-  if (added) name->second = "T" + std::to_string(font);
-  p.content += "BT\n/" + name->second + ' ';
-  p.number(size);
-  // Text space is y-up: undo the flip of the space drawn in.
-  p.content += "Tf\n0 Tr\n1 0 0 -1 0 0 Tm\n<";
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  p.content += kHex[code >> 4];
-  p.content += kHex[code & 15];
-  p.content += "> Tj\nET\n";
+  auto [entry, added] = p.type3_fonts.try_emplace(font, "");
+  if (added) entry->second = "T" + std::to_string(font);
+  const std::string& name = entry->second;
+  // An uncoloured glyph is painted with the fill, stop opacities and all.
+  const bool coloured = (*p.shared->type3)[font].coloured;
+  p.masked(coloured ? std::string() : p.fill_mask, [&] {
+    p.content += "BT\n/" + name + ' ';
+    p.number(size);
+    // Text space is y-up: undo the flip of the space drawn in.
+    p.content += "Tf\n0 Tr\n1 0 0 -1 ";
+    p.number(std::isfinite(x) ? x : 0.0f);
+    p.number(std::isfinite(y) ? y : 0.0f);
+    p.content += "Tm\n<";
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    p.content += kHex[code >> 4];
+    p.content += kHex[code & 15];
+    p.content += "> Tj\nET\n";
+  });
 }
 
 AnnotationRef Surface::add_link(LinkAnnotation link) {
