@@ -3,10 +3,6 @@
 // object must resolve and every stream decode, and the bytes must not
 // depend on the number of compression jobs. The input's bytes, read as
 // floats, also go through the number formatter alone.
-// qpdf's C interface: its C++ headers do not build with clang 14 in C++20.
-#include <qpdf/qpdf-c.h>
-#include <qpdf/qpdflogger-c.h>
-
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -19,6 +15,7 @@
 #include "orvel-pdf/document.h"
 #include "orvel-pdf/number.h"
 #include "orvel-pdf/objects.h"
+#include "qpdf_clean.h"
 
 namespace {
 
@@ -193,22 +190,8 @@ std::string write_document(const std::uint8_t* data, std::size_t size, unsigned 
   return r.ok() ? std::move(r).value() : std::string();
 }
 
-// qpdf's full check: every object parsed, every stream decoded, the page
-// tree walked. Any warning or error is a failure.
 void check_with_qpdf(const std::string& bytes) {
-  qpdf_data q = qpdf_init();
-  qpdf_silence_errors(q);
-  qpdflogger_handle quiet = qpdflogger_create();
-  qpdflogger_set_info(quiet, qpdf_log_dest_discard, nullptr, nullptr);
-  qpdflogger_set_warn(quiet, qpdf_log_dest_discard, nullptr, nullptr);
-  qpdflogger_set_error(quiet, qpdf_log_dest_discard, nullptr, nullptr);
-  qpdf_set_logger(q, quiet);
-  QPDF_ERROR_CODE rc = qpdf_read_memory(q, "fuzz.pdf", bytes.data(), bytes.size(), nullptr);
-  if (rc == QPDF_SUCCESS) rc = qpdf_check_pdf(q);
-  bool clean = rc == QPDF_SUCCESS && !qpdf_more_warnings(q);
-  qpdflogger_cleanup(&quiet);
-  qpdf_cleanup(&q);
-  if (!clean) __builtin_trap();
+  if (!orvel::pdf::fuzz::qpdf_reads_cleanly(bytes)) __builtin_trap();
 }
 
 // Every four bytes of the input as a float through the number formatter:

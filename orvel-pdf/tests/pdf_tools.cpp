@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sys/wait.h>
@@ -40,6 +42,37 @@ std::string inspect_pdf(const std::string& path) {
   ToolRun run = run_tool("/usr/bin/python3 '" LW_PDF_SCRIPTS_DIR "/inspect_pdf.py' '" + path + "'");
   if (run.status != 0) ADD_FAILURE() << "inspect_pdf.py failed (pikepdf missing? run scripts/setup):\n" << run.output;
   return run.output;
+}
+
+long Pixmap::at(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width || y >= height) return -1;
+  const std::size_t i = 3 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x));
+  auto byte = [&](std::size_t k) { return static_cast<long>(static_cast<unsigned char>(rgb[i + k])); };
+  return byte(0) << 16 | byte(1) << 8 | byte(2);
+}
+
+Pixmap parse_ppm(const std::string& ppm) {
+  std::size_t at = 0;
+  std::string fields[4];  // "P6", width, height, maximum
+  for (std::string& f : fields) {
+    while (at < ppm.size() && std::isspace(static_cast<unsigned char>(ppm[at]))) ++at;
+    while (at < ppm.size() && !std::isspace(static_cast<unsigned char>(ppm[at]))) f += ppm[at++];
+  }
+  Pixmap p;
+  if (fields[0] != "P6" || fields[3] != "255" || at >= ppm.size()) return p;
+  const int w = std::atoi(fields[1].c_str()), h = std::atoi(fields[2].c_str());
+  const std::size_t bytes = 3 * static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+  if (w <= 0 || h <= 0 || ppm.size() - at - 1 < bytes) return p;
+  p.width = w;
+  p.height = h;
+  p.rgb = ppm.substr(at + 1, bytes);
+  return p;
+}
+
+Pixmap render_page(const std::string& path, int dpi) {
+  ToolRun run = run_tool("pdftoppm -r " + std::to_string(dpi) + " -singlefile '" + path + "'");
+  if (run.status != 0) ADD_FAILURE() << "pdftoppm failed:\n" << run.output;
+  return parse_ppm(run.output);
 }
 
 }  // namespace orvel::pdf::testing

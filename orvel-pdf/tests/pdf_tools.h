@@ -21,4 +21,16 @@ ToolRun qpdf_check(const std::string& path);
 // the pikepdf package installs).
 std::string inspect_pdf(const std::string& path);
 
+// A binary PPM (P6, 8-bit, as pdftoppm writes): its size and RGB bytes;
+// all zero when the header does not parse.
+struct Pixmap {
+  int width = 0, height = 0;
+  std::string rgb;
+  // (r << 16) | (g << 8) | b of the pixel, or -1 outside the picture.
+  long at(int x, int y) const;
+};
+Pixmap parse_ppm(const std::string& ppm);
+// The first page of the PDF rendered by pdftoppm at `dpi`.
+Pixmap render_page(const std::string& path, int dpi);
+
 }  // namespace orvel::pdf::testing

@@ -124,17 +124,11 @@ TEST(TextDrawing, EmbeddedSubsetFontsGiveTheirTextBack) {
 // Counts the pixels of a binary PPM (as pdftoppm writes) that `keep` accepts.
 template <class Keep>
 int count_pixels(const std::string& ppm, Keep keep) {
-  std::size_t at = 0;
-  int fields = 0;
-  while (fields < 4 && at < ppm.size()) {  // "P6", width, height, maximum
-    while (at < ppm.size() && std::isspace(static_cast<unsigned char>(ppm[at]))) ++at;
-    while (at < ppm.size() && !std::isspace(static_cast<unsigned char>(ppm[at]))) ++at;
-    ++fields;
-  }
+  const testing::Pixmap pixmap = testing::parse_ppm(ppm);
   int n = 0;
-  for (++at; at + 2 < ppm.size(); at += 3) {
-    n += keep(static_cast<unsigned char>(ppm[at]), static_cast<unsigned char>(ppm[at + 1]),
-              static_cast<unsigned char>(ppm[at + 2]))
+  for (std::size_t at = 0; at + 2 < pixmap.rgb.size(); at += 3) {
+    n += keep(static_cast<unsigned char>(pixmap.rgb[at]), static_cast<unsigned char>(pixmap.rgb[at + 1]),
+              static_cast<unsigned char>(pixmap.rgb[at + 2]))
              ? 1
              : 0;
   }
@@ -181,6 +175,56 @@ TEST(TextDrawing, ColourGlyphsAreDrawnFromType3FontsBesideOutlineGlyphs) {
   EXPECT_GT(count_pixels(ppm, [](int r, int g, int b) { return r > 200 && g < 60 && b < 60; }), 20);
   EXPECT_GT(count_pixels(ppm, [](int r, int g, int b) { return b > 200 && r < 60 && g < 60; }), 5);
   EXPECT_GT(count_pixels(ppm, [](int r, int g, int b) { return r > 200 && g > 150 && b < 80; }), 20);
+}
+
+// No font file of PDF carries CFF2 outlines: each glyph is drawn from
+// its outline into a Type 3 font, painted with the run's fill, and gives
+// its text back through the font's map.
+TEST(TextDrawing, Cff2GlyphsAreDrawnFromTheirOutlinesInTheFill) {
+  library::Font boxes = load_font(LW_TEST_DIR "/fixtures/fonts/cff2-boxes.otf");
+  auto blue = run(boxes, "Hi Hi", 40);
+  library::Color c;
+  c.process.space = library::ColorSpace::Rgb;
+  c.process.c[0] = c.process.c[1] = 0;
+  c.process.c[2] = 1;
+  c.process.c[3] = 1;
+  blue->fill = library::Paint(c);
+  // A gradient fill that turns transparent between the two glyphs (the
+  // page's width is its box) fades them through its mask.
+  auto fading = run(boxes, "HH", 20);
+  auto g = utils::make_rc<library::GradientRecord>();
+  library::Color opaque = c, clear = c;
+  clear.process.c[3] = 0;
+  g->space = library::ColorSpace::Rgb;
+  g->stops = {{opaque, {0}}, {opaque, {0.1}}, {clear, {0.12}}, {clear, {1}}};
+  fading->fill = library::Paint(g);
+  std::string path = export_text("text-cff2.pdf", {blue, run(boxes, "iH", 20), fading});
+  auto check = qpdf_check(path);
+  EXPECT_EQ(check.status, 0) << check.output;
+
+  auto listed = run_tool("pdffonts '" + path + "'");
+  EXPECT_EQ(listed.status, 0) << listed.output;
+  EXPECT_NE(listed.output.find("Type 3"), std::string::npos) << listed.output;
+  EXPECT_EQ(listed.output.find("CID"), std::string::npos) << listed.output;  // no font file
+  auto text = run_tool("pdftotext -raw '" + path + "' -");
+  EXPECT_NE(text.output.find("Hi Hi"), std::string::npos) << text.output;
+  EXPECT_NE(text.output.find("iH"), std::string::npos) << text.output;
+
+  // At 72 dpi a 40pt "H" is a 24pt square: four of them, blue, and the
+  // "i"s; the second run in black. Rendered by MuPDF: poppler paints a
+  // Type 3 run filled with a shading over far more than its glyphs.
+  auto render = run_tool("(mutool draw -q -r 72 -F ppm -o - '" + path + "' 2>/dev/null)");
+  ASSERT_EQ(render.status, 0);
+  const int blue_pixels = count_pixels(render.output, [](int r, int g, int b) { return b > 200 && r < 60 && g < 60; });
+  EXPECT_GT(blue_pixels, 2 * 24 * 24);
+  EXPECT_LT(blue_pixels, 2 * 24 * 24 + 4 * 4 * 24 + 100);
+  const int black_pixels = count_pixels(render.output, [](int r, int g, int b) { return r < 60 && g < 60 && b < 60; });
+  EXPECT_GT(black_pixels, 12 * 12);
+  // The faded run: its first square blue, its second gone.
+  const testing::Pixmap px = testing::parse_ppm(render.output);
+  const long left = px.at(26, 85), right = px.at(41, 85);
+  EXPECT_TRUE(left >= 0 && (left & 255) > 200 && (left >> 16) < 80) << std::hex << left;
+  EXPECT_TRUE(right >= 0 && (right >> 16) > 180) << std::hex << right;
 }
 
 TEST(TextDrawing, BoundingBoxesCoverInkOnly) {

@@ -141,6 +141,15 @@ struct Gradient {
   bool anti_alias = true;
 };
 
+// A tiling pattern as a paint: the cell `PdfDocument::finish_tiling` gave,
+// repeated every `x_step` along x and `y_step` along y of the cell's own
+// space (points, top-down), which `transform` maps onto the drawing space.
+struct TilingPaint {
+  std::uint32_t cell = 0;
+  Transform transform;
+  float x_step = 0, y_step = 0;
+};
+
 class Path {
  public:
   void move_to(float x, float y);
@@ -173,6 +182,7 @@ struct Stroke {
   // When set, paints the stroke instead of the colour (whose alpha stays
   // the stroke's opacity).
   std::shared_ptr<const Gradient> gradient;
+  std::optional<TilingPaint> tiling;  // likewise, when no gradient is set
   float thickness = 1;
   LineCap cap = LineCap::Butt;
   LineJoin join = LineJoin::Miter;
@@ -273,13 +283,17 @@ class Surface {
   void fill_path(const Path& p, FillRule rule);
   // A gradient fill; the opacity applies to the whole gradient.
   void set_fill_gradient(std::shared_ptr<const Gradient> g, float opacity, FillRule rule = FillRule::NonZero);
+  // A tiling pattern fill; the opacity applies to every cell alike.
+  void set_fill_tiling(const TilingPaint& t, float opacity, FillRule rule = FillRule::NonZero);
   // The glyphs of a run in one of the document's fonts, the pen starting at
   // the current origin, filled with the current fill and, with a current
   // stroke, stroked too. `text` holds the glyphs' bytes.
   void draw_glyphs(std::uint32_t font, std::span<const PdfGlyph> glyphs, std::string_view text, float size);
   // One glyph of a drawn-glyph font (`PdfDocument::add_type3_font`), its
-  // origin at the current origin, `size` points an em.
-  void draw_type3_glyph(std::uint32_t font, std::uint8_t code, float size);
+  // origin at (x, y) from the current origin, `size` points an em. The
+  // offset goes into the text matrix, so an uncoloured glyph's fill
+  // (its mask included) stays where it was set.
+  void draw_type3_glyph(std::uint32_t font, std::uint8_t code, float size, float x = 0, float y = 0);
   // A picture added to the document, filling the rectangle from the origin
   // to (width, height) in points, its first row at the top.
   void draw_image(std::uint32_t image, float width, float height);
@@ -338,17 +352,33 @@ class PdfDocument {
   // stay valid.
   std::uint32_t add_font(std::shared_ptr<const FontProgram> font);
 
-  // A font whose glyphs are drawings (Type 3), for colour glyphs. Codes
-  // are given out in order, at most 256. Glyph space: x right, y down,
-  // the origin on the baseline, 1000 units an em.
-  std::uint32_t add_type3_font();
+  // A font whose glyphs are drawings (Type 3). A coloured font's glyphs
+  // draw in their own colours (colour glyphs); an uncoloured one's are
+  // shapes painted with the text's fill (outlines no font file can carry)
+  // and set no colour of their own. Codes are given out in order, at most
+  // 256. Glyph space: x right, y down, the origin on the baseline, 1000
+  // units an em.
+  std::uint32_t add_type3_font(bool coloured = true);
   // The next code of the font, with its advance (glyph-space units) and
   // the text it stands for, and a surface for its drawing in glyph space,
   // valid until `finish_type3_glyph`; nothing when the codes are spent.
-  // The drawing may use pictures and paints but no fonts.
+  // The drawing may use pictures and paints but no fonts. An uncoloured
+  // glyph gives the box of its ink in glyph space.
   std::optional<std::pair<std::uint8_t, Surface>> start_type3_glyph(std::uint32_t font, float advance,
-                                                                    std::string text);
+                                                                    std::string text, const Rect& ink = {});
   void finish_type3_glyph();
+
+  // The cell of a tiling pattern: `width` × `height` points from its
+  // top-left corner, y growing downwards, drawn on the surface given until
+  // `finish_tiling` turns it into a cell for `TilingPaint` (or
+  // `drop_tiling` forgets it). What is drawn outside the box is cut off.
+  // Cells nest: one started while another is open is finished or dropped
+  // first, and the outer cell's surface waits meanwhile. A cell may hold
+  // anything a page may but links; an artifact's box in it is in the
+  // cell's own space.
+  Surface start_tiling(float width, float height);
+  std::uint32_t finish_tiling();
+  void drop_tiling();
 
   // A picture for `Surface::draw_image`, written once however often it is
   // added: the same data gives the same id.

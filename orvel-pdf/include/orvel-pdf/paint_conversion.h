@@ -24,14 +24,17 @@ struct ConvertedColor {
 ConvertedColor convert_color(const library::Color& c);
 
 struct ConvertedPaint {
-  std::variant<Color, std::shared_ptr<const Gradient>> paint;
+  std::variant<Color, std::shared_ptr<const Gradient>, TilingPaint> paint;
   std::uint8_t opacity = 255;
 };
 // `shape` is what the paint fills (none for text); `include_stroke` fits a
-// self-placed gradient to the stroked outline.
+// self-placed gradient to the stroked outline. A tiling's cell is drawn
+// here, into the writer's new cell; only that drawing can fail.
 library::SourceResult<ConvertedPaint> convert_paint(ExportContext& ctx, const library::Paint& paint, bool for_text,
                                                     const DrawState& state, const library::Shape* shape,
                                                     bool include_stroke);
+// Makes the converted paint the surface's fill.
+void set_fill_paint(Surface& surface, const ConvertedPaint& paint, FillRule rule);
 library::SourceResult<Stroke> convert_stroke(ExportContext& ctx, const library::FixedStroke& stroke, bool for_text,
                                              const DrawState& state, const library::Shape* shape);
 

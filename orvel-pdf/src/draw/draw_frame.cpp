@@ -82,7 +82,7 @@ library::SourceResult<void> draw_item(const library::FrameItem& item, FrameConte
     case Kind::Group: {
       const library::GroupItem& g = item.as_group();
       pre_concat(fc.states.back(), g.transform);
-      if (!ctx.tags || !g.parent) return draw_group(g, ctx, fc, surface);
+      if (!ctx.tags || ctx.inside_tiling || !g.parent) return draw_group(g, ctx, fc, surface);
       // Content that belongs to another element is drawn in a tag context
       // of its own, rebuilt from the groups it lies in.
       enter_logical_subtree(*ctx.tags, surface, artifact_place(fc, ctx));
@@ -97,7 +97,7 @@ library::SourceResult<void> draw_item(const library::FrameItem& item, FrameConte
       return collect_link(fc, item.as_link(), ctx);
     case Kind::Tag: {
       const library::Tag& tag = item.as_tag();
-      if (!ctx.tags || !tag.tagged) return {};
+      if (!ctx.tags || ctx.inside_tiling || !tag.tagged) return {};
       return replay_tag_item(*ctx.tags, surface, tag.kind == library::Tag::Kind::Start, artifact_place(fc, ctx));
     }
     case Kind::Image:

@@ -94,7 +94,7 @@ library::SourceResult<void> draw_shape_item(FrameContext& fc, const library::Sha
   }
   // Tagged: a shape outside any artifact is an artifact of its own.
   bool own_artifact = false;
-  if (ctx.tags && !ctx.tags->top().artifact) {
+  if (ctx.tags && !ctx.inside_tiling && !ctx.tags->top().artifact) {
     if (artifact == library::ArtifactKind::Background && ctx.options->version == PdfVersion::Pdf17) {
       // PDF 1.7 wants a background's box, which a single shape lacks.
       artifact = library::ArtifactKind::Other;
@@ -153,15 +153,8 @@ library::SourceResult<void> draw_shape_item(FrameContext& fc, const library::Sha
       finish();
       return support::err(std::move(fill).error());
     }
-    ConvertedPaint& p = fill.value();
     FillRule rule = shape.fill_rule == library::FillRule::EvenOdd ? FillRule::EvenOdd : FillRule::NonZero;
-    if (auto* c = std::get_if<Color>(&p.paint)) {
-      Color color = *c;
-      color.alpha = p.opacity / 255.0f;
-      surface.set_fill(color, rule);
-    } else {
-      surface.set_fill_gradient(std::get<std::shared_ptr<const Gradient>>(p.paint), p.opacity / 255.0f, rule);
-    }
+    set_fill_paint(surface, fill.value(), rule);
     has_fill = true;
   }
   if (shape.stroke && shape.stroke->thickness / kUnitsPerPoint > 0) {

@@ -76,7 +76,16 @@ library::SourceResult<void> collect_link(FrameContext& fc, const library::LinkIt
                   "a link area maps to a finite rectangle");
   const Rect rect{x0, y0, x1, y1};
   part.rects.push_back(rect);
-  if (!ctx.tags) {
+  if (!ctx.tags || ctx.inside_tiling) {
+    // Inside a tile the part is dropped with the tile's context; PDF/UA-1
+    // wants every link reachable, which a pattern's cannot be.
+    if (ctx.inside_tiling && ctx.options->standards.ua1) {
+      library::HintedMessage m = library::hinted(
+          library::Str(std::string(kPdfUa1Name) + " error: PDF artifacts may not contain links"),
+          library::Str("a link was used within a tiling"));
+      m.push_back(library::Str("references, citations, and footnotes are also considered links in PDF"));
+      return support::err(library::hinted_error_at(library::kDetachedSpan, std::move(m)));
+    }
     // Untagged: every area is an annotation of its own.
     fc.links.push_back(std::move(part));
     return {};

@@ -272,14 +272,30 @@ class SvgDrawer {
         stroke.dash = std::move(d);
       }
       double a = s.paint.opacity * alpha;
-      bool drawn = true;
+      bool drawn = true, faded_tiling = false;
       if (s.paint.kind == lib::SvgPaint::Kind::Color) {
         stroke.color = rgb(s.paint.color, a);
       } else if (s.paint.kind == lib::SvgPaint::Kind::Gradient) {
         stroke.color = rgb({}, a);
         stroke.gradient = writer_gradient(*s.paint.gradient, p.segments);
+      } else if (std::optional<TilingPaint> tiling = tiling_paint(*s.paint.pattern, depth)) {
+        // Readers leave the stroke opacity off a pattern: a faded one is
+        // drawn opaque into a group faded as a whole.
+        faded_tiling = a < 1;
+        stroke.color = rgb({}, faded_tiling ? 1 : a);
+        stroke.tiling = *tiling;
       } else {
-        drawn = false;  // a pattern stroke is left out
+        drawn = false;  // a pattern of nothing
+      }
+      if (faded_tiling) {
+        surface_.clear_stroke();
+        if (fill_drawn) surface_.draw_path(geometry);
+        if (!(a > 0)) return;
+        surface_.start_group();
+        surface_.clear_fill();
+        surface_.set_stroke(stroke);
+        surface_.draw_path(geometry);
+        return surface_.end_group(static_cast<float>(a), std::nullopt);
       }
       if (drawn)
         surface_.set_stroke(stroke);
@@ -319,6 +335,22 @@ class SvgDrawer {
     if (faded) surface_.end_group(static_cast<float>(alpha), std::nullopt);
     surface_.pop();
     surface_.pop();
+  }
+
+  // The pattern as the writer's tiling: its tile drawn once into a cell,
+  // repeated by the reader. Strokes take this form, where cutting tiles
+  // out along the outline is not possible.
+  std::optional<TilingPaint> tiling_paint(const lib::SvgPattern& pat, int depth) {
+    if (!pat.content || !(pat.width > 0 && pat.height > 0) || depth > 4096) return std::nullopt;
+    Surface cell = ctx_.writer->start_tiling(static_cast<float>(pat.width), static_cast<float>(pat.height));
+    SvgDrawer(cell, ctx_).group(*pat.content, 1, depth + 1);
+    TilingPaint paint;
+    paint.cell = ctx_.writer->finish_tiling();
+    paint.transform =
+        writer_transform(lib::svg_transform_then(lib::SvgTransform::translate(pat.x, pat.y), pat.transform));
+    paint.x_step = static_cast<float>(pat.width);
+    paint.y_step = static_cast<float>(pat.height);
+    return paint;
   }
 
   void raster(const lib::SvgRaster& r, double alpha) {

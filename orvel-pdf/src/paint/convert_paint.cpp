@@ -9,6 +9,7 @@
 #include "orvel-pdf/number.h"
 #include "orvel-library/layout/shape_bbox.h"
 #include "orvel-pdf/paint_conversion.h"
+#include "orvel-pdf/tags/tag_drawing.h"
 
 namespace orvel::pdf {
 
@@ -144,6 +145,56 @@ double conic_step(const GradientRecord& g, const library::Color& a, const librar
   return 0.05;
 }
 
+// The tile drawn once into a cell of its own, in its own top-down
+// coordinates; the pattern places it with the relative transform and the
+// offset and repeats it every tile size plus spacing.
+library::SourceResult<ConvertedPaint> convert_tiling(ExportContext& ctx, const library::TilingRecord& t,
+                                                     bool for_text, const DrawState& state) {
+  library::Transform T = library::Transform::identity();
+  if (resolves_to_parent(static_cast<std::uint8_t>(t.relative), for_text)) T = parent_relative(state);
+  static const library::Frame kEmpty;
+  const library::Frame& frame = t.frame ? *t.frame : kEmpty;
+  const float w_pt = narrow_to_f32(t.size[0] / kUnitsPerPoint), h_pt = narrow_to_f32(t.size[1] / kUnitsPerPoint);
+
+  support::expect(ctx.writer != nullptr, "a tiling is drawn into the export's writer");
+  Surface cell = ctx.writer->start_tiling(w_pt, h_pt);
+  FrameContext fc;
+  fc.states.push_back({library::Transform::identity(), library::Transform::identity(), frame.size});
+  // Tagged, the whole cell is one artifact; a tiling inside a tiling is
+  // inside that artifact already.
+  const bool outermost = ctx.tags && !ctx.inside_tiling;
+  bool run = false;
+  if (outermost) {
+    ctx.inside_tiling = true;
+    if (!ctx.tags->top().artifact) {
+      if (std::isfinite(w_pt) && std::isfinite(h_pt) && w_pt >= 0 && h_pt >= 0) {
+        cell.start_artifact(library::ArtifactKind::Background, Rect{0, 0, w_pt, h_pt});
+      } else {
+        bool v17 = ctx.options->version == PdfVersion::Pdf17;
+        cell.start_artifact(v17 ? library::ArtifactKind::Other : library::ArtifactKind::Background, std::nullopt);
+      }
+      run = true;
+    }
+  }
+  auto drawn = draw_frame(fc, frame, {}, std::nullopt, cell, ctx);
+  if (run) cell.end_content_run();
+  if (outermost) ctx.inside_tiling = false;
+  if (!drawn.ok()) {
+    ctx.writer->drop_tiling();
+    return support::err(std::move(drawn).error());
+  }
+  // fc's link areas go with it: links inside a tile make no annotations.
+  TilingPaint paint;
+  paint.cell = ctx.writer->finish_tiling();
+  paint.transform =
+      to_writer_transform(library::transform_compose(T, library::Transform::translate(t.offset[0], t.offset[1])));
+  paint.x_step = narrow_to_f32(library::nan_to_zero((t.size[0] + t.spacing[0]) / kUnitsPerPoint));
+  paint.y_step = narrow_to_f32(library::nan_to_zero((t.size[1] + t.spacing[1]) / kUnitsPerPoint));
+  ConvertedPaint out;
+  out.paint = paint;
+  return out;
+}
+
 }  // namespace
 
 std::vector<GradientStop> gradient_writer_stops(const GradientRecord& g) {
@@ -173,7 +224,7 @@ std::vector<GradientStop> gradient_writer_stops(const GradientRecord& g) {
   return out;
 }
 
-library::SourceResult<ConvertedPaint> convert_paint(ExportContext&, const library::Paint& paint, bool for_text,
+library::SourceResult<ConvertedPaint> convert_paint(ExportContext& ctx, const library::Paint& paint, bool for_text,
                                                     const DrawState& state, const library::Shape* shape,
                                                     bool include_stroke) {
   const auto& data = paint.data();
@@ -184,13 +235,8 @@ library::SourceResult<ConvertedPaint> convert_paint(ExportContext&, const librar
     out.opacity = c.alpha;
     return out;
   }
-  if (std::holds_alternative<library::Rc<library::TilingRecord>>(data)) {
-    // The tiling value holds no tile frame to draw: fill with nothing.
-    ConvertedPaint out;
-    std::get<Color>(out.paint).alpha = 0;
-    out.opacity = 0;
-    return out;
-  }
+  if (const auto* tiling = std::get_if<library::Rc<library::TilingRecord>>(&data))
+    return convert_tiling(ctx, **tiling, for_text, state);
   const GradientRecord& g = *std::get<library::Rc<GradientRecord>>(data);
 
   // The box the gradient spans.
@@ -289,14 +335,29 @@ library::SourceResult<ConvertedPaint> convert_paint(ExportContext&, const librar
   return result;
 }
 
+void set_fill_paint(Surface& surface, const ConvertedPaint& paint, FillRule rule) {
+  const float opacity = paint.opacity / 255.0f;
+  if (const auto* c = std::get_if<Color>(&paint.paint)) {
+    Color color = *c;
+    color.alpha = opacity;
+    surface.set_fill(color, rule);
+  } else if (const auto* g = std::get_if<std::shared_ptr<const Gradient>>(&paint.paint)) {
+    surface.set_fill_gradient(*g, opacity, rule);
+  } else {
+    surface.set_fill_tiling(std::get<TilingPaint>(paint.paint), opacity, rule);
+  }
+}
+
 library::SourceResult<Stroke> convert_stroke(ExportContext& ctx, const library::FixedStroke& stroke, bool for_text,
                                              const DrawState& state, const library::Shape* shape) {
   LW_TRY(ConvertedPaint paint, convert_paint(ctx, stroke.paint, for_text, state, shape, true));
   Stroke out;
   if (auto* c = std::get_if<Color>(&paint.paint)) {
     out.color = *c;
+  } else if (auto* g = std::get_if<std::shared_ptr<const Gradient>>(&paint.paint)) {
+    out.gradient = *g;
   } else {
-    out.gradient = std::get<std::shared_ptr<const Gradient>>(paint.paint);
+    out.tiling = std::get<TilingPaint>(paint.paint);
   }
   out.color.alpha = paint.opacity / 255.0f;
   out.thickness = narrow_to_f32(stroke.thickness / kUnitsPerPoint);

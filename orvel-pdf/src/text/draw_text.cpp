@@ -76,33 +76,111 @@ void draw_color_drawing(const library::ColorGlyphDrawing& d, double scale, Surfa
   }
 }
 
-// The glyph's code in a drawn-glyph font of its engine font, drawn on
+// The glyph's code in a drawn-glyph font of the face, drawn by `draw` on
 // first use; a font whose codes are spent is followed by a fresh one.
-std::pair<std::uint32_t, std::uint8_t> color_glyph_code(ExportContext& ctx, const library::TextItem& text,
-                                                        utils::Hash128 key, const library::Glyph& g) {
-  const auto glyph_key = std::pair{key, g.id};
+// `fonts` keys the face's fonts of one kind (coloured or not).
+template <class Draw>
+std::pair<std::uint32_t, std::uint8_t> drawn_glyph_code(ExportContext& ctx, const library::TextItem& text,
+                                                        utils::Hash128 fonts, const library::Glyph& g, bool coloured,
+                                                        const Rect& ink, Draw&& draw) {
+  const auto glyph_key = std::pair{fonts, g.id};
   if (auto found = ctx.color_glyphs.find(glyph_key); found != ctx.color_glyphs.end()) return found->second;
-  const library::ColorGlyphDrawing d = library::color_glyph_to_svg(text.font, g.id);
   const double upem = text.font.units_per_em();
-  const double em = d.em > 0 ? d.em : upem * kUnitsPerPoint;
   const float advance = narrow_to_f32(library::nan_to_zero(text.font.advance(g.id) * 1000.0 / upem));
   std::string cluster;
   if (g.range_start <= g.range_end && g.range_end <= std::string_view(text.text).size())
     cluster = std::string(std::string_view(text.text).substr(g.range_start, g.range_end - g.range_start));
   for (;;) {
-    auto [font, added] = ctx.type3_fonts.try_emplace(key, 0);
-    if (added) font->second = ctx.writer->add_type3_font();
-    auto started = ctx.writer->start_type3_glyph(font->second, advance, cluster);
+    auto [font, added] = ctx.type3_fonts.try_emplace(fonts, 0);
+    if (added) font->second = ctx.writer->add_type3_font(coloured);
+    auto started = ctx.writer->start_type3_glyph(font->second, advance, cluster, ink);
     if (!started) {
       ctx.type3_fonts.erase(font);
       continue;
     }
-    draw_color_drawing(d, 1000.0 / em, started->second, ctx);
+    draw(started->second);
     ctx.writer->finish_type3_glyph();
     const std::pair<std::uint32_t, std::uint8_t> code{font->second, started->first};
     ctx.color_glyphs.emplace(glyph_key, code);
     return code;
   }
+}
+
+std::pair<std::uint32_t, std::uint8_t> color_glyph_code(ExportContext& ctx, const library::TextItem& text,
+                                                        utils::Hash128 key, const library::Glyph& g) {
+  return drawn_glyph_code(ctx, text, key, g, true, {}, [&](Surface& surface) {
+    const library::ColorGlyphDrawing d = library::color_glyph_to_svg(text.font, g.id);
+    const double em = d.em > 0 ? d.em : text.font.units_per_em() * kUnitsPerPoint;
+    draw_color_drawing(d, 1000.0 / em, surface, ctx);
+  });
+}
+
+// A glyph's outline in drawn-glyph space (1000 units an em, y down), its
+// quadratic pieces raised to cubics.
+class GlyphPath final : public library::OutlineSink {
+ public:
+  explicit GlyphPath(double units_per_em) : scale_(1000.0 / units_per_em) {}
+  Path path;
+
+  void move_to(float x, float y) override {
+    at(x, y);
+    path.move_to(x_, y_);
+  }
+  void line_to(float x, float y) override {
+    at(x, y);
+    path.line_to(x_, y_);
+  }
+  void quad_to(float cx, float cy, float x, float y) override {
+    const float x0 = x_, y0 = y_;
+    at(cx, cy);
+    const float qx = x_, qy = y_;
+    at(x, y);
+    constexpr float k = 2.0f / 3.0f;
+    path.cubic_to(x0 + k * (qx - x0), y0 + k * (qy - y0), x_ + k * (qx - x_), y_ + k * (qy - y_), x_, y_);
+  }
+  void cubic_to(float c1x, float c1y, float c2x, float c2y, float x, float y) override {
+    at(c1x, c1y);
+    const float ax = x_, ay = y_;
+    at(c2x, c2y);
+    const float bx = x_, by = y_;
+    at(x, y);
+    path.cubic_to(ax, ay, bx, by, x_, y_);
+  }
+  void close() override { path.close(); }
+
+ private:
+  void at(float x, float y) {
+    x_ = narrow_to_f32(library::nan_to_zero(x * scale_));
+    y_ = narrow_to_f32(library::nan_to_zero(-y * scale_));
+  }
+  double scale_;
+  float x_ = 0, y_ = 0;
+};
+
+// The key of a face's uncoloured drawn-glyph fonts, apart from its
+// coloured ones.
+utils::Hash128 outline_fonts_key(utils::Hash128 key) {
+  utils::Hasher h;
+  h.write_hash(key);
+  h.write_str("outlines");
+  return h.finish();
+}
+
+// A glyph of a face no font file here carries, drawn from its outline and
+// painted with the text's fill.
+std::pair<std::uint32_t, std::uint8_t> outline_glyph_code(ExportContext& ctx, const library::TextItem& text,
+                                                          utils::Hash128 key, const library::Glyph& g) {
+  const double scale = 1000.0 / text.font.units_per_em();
+  Rect ink;
+  if (std::optional<library::GlyphBox> b = text.font.glyph_box(g.id)) {
+    ink = {narrow_to_f32(b->x_min * scale), narrow_to_f32(-b->y_max * scale), narrow_to_f32(b->x_max * scale),
+           narrow_to_f32(-b->y_min * scale)};
+  }
+  return drawn_glyph_code(ctx, text, outline_fonts_key(key), g, false, ink, [&](Surface& surface) {
+    GlyphPath outline(text.font.units_per_em());
+    if (text.font.glyph_outline(g.id, outline) && !outline.path.empty())
+      surface.fill_path(outline.path, FillRule::NonZero);
+  });
 }
 
 }  // namespace
@@ -134,11 +212,7 @@ std::shared_ptr<const FontProgram> convert_font(const library::Font& font) {
   return utils::memoized(cache, font_key(font), [&] {
     auto owner = std::make_shared<library::Rc<library::ByteSource>>(font.bytes());
     std::span<const std::uint8_t> bytes = (*owner)->bytes();
-    std::shared_ptr<const FontProgram> program = FontProgram::load(bytes, owner, font.index(), font.info().family);
-    // CFF2 outlines would need drawing as Type 3 glyphs, which this export
-    // does not make: such a face is refused like an unreadable one.
-    if (program && program->outlines() == FontProgram::Outlines::Cff2) program.reset();
-    return program;
+    return FontProgram::load(bytes, owner, font.index(), font.info().family);
   });
 }
 
@@ -166,8 +240,9 @@ library::SourceResult<void> draw_text_item(FrameContext& fc, const library::Text
   // 1. Font: one writer font per engine font and export.
   auto found = ctx.font_table.find(key);
   std::uint32_t font = 0;
-  if (!any_outline && any_colour) {
-    // Only drawn glyphs: the face's outlines are not needed.
+  bool drawn_outlines = ctx.drawn_outline_faces.contains(key);
+  if ((!any_outline && any_colour) || drawn_outlines) {
+    // Only drawn glyphs: no font file is embedded.
   } else if (found != ctx.font_table.end()) {
     font = found->second;
   } else {
@@ -177,9 +252,15 @@ library::SourceResult<void> draw_text_item(FrameContext& fc, const library::Text
           library::kDetachedSpan,
           library::Str("failed to process " + font_description(std::string_view(text.font.info().family)))));
     }
-    font = ctx.writer->add_font(std::move(program));
-    ctx.font_table.emplace(key, font);
-    ctx.font_origins.emplace(font, text.font.info().family);
+    if (program->outlines() == FontProgram::Outlines::Cff2) {
+      // No font file of PDF carries CFF2 outlines: every glyph is drawn.
+      ctx.drawn_outline_faces.insert(key);
+      drawn_outlines = true;
+    } else {
+      font = ctx.writer->add_font(std::move(program));
+      ctx.font_table.emplace(key, font);
+      ctx.font_origins.emplace(font, text.font.info().family);
+    }
   }
 
   // 2. Fill and stroke.
@@ -201,7 +282,7 @@ library::SourceResult<void> draw_text_item(FrameContext& fc, const library::Text
   // Tagged: the run is a span of its group, unless an artifact is open;
   // under PDF/UA-1 its box widens the enclosing figure's or table's.
   std::optional<ContentId> span;
-  if (ctx.tags) {
+  if (ctx.tags && !ctx.inside_tiling) {
     if (fc.page && ctx.options->standards.ua1 && !ctx.tags->top().bboxes.empty()) {
       const TextBox b = text_bbox(text);
       const library::Point corners[] = {
@@ -212,41 +293,36 @@ library::SourceResult<void> draw_text_item(FrameContext& fc, const library::Text
     span = start_text_span(*ctx.tags, surface, text, key);
   }
   surface.push_transform(to_writer_transform(state.transform));
-  if (auto* c = std::get_if<Color>(&fill.paint)) {
-    Color color = *c;
-    color.alpha = fill.opacity / 255.0f;
-    surface.set_fill(color, FillRule::NonZero);
-  } else {
-    surface.set_fill_gradient(std::get<std::shared_ptr<const Gradient>>(fill.paint), fill.opacity / 255.0f);
-  }
+  set_fill_paint(surface, fill, FillRule::NonZero);
   if (stroke) {
     surface.set_stroke(*stroke);
   } else {
     surface.clear_stroke();
   }
   const float size = narrow_to_f32(text.size / kUnitsPerPoint);
-  if (!any_colour) {
+  if (!any_colour && !drawn_outlines) {
     surface.draw_glyphs(font, glyphs, std::string_view(text.text), size);
   } else {
     // Each stretch of outline glyphs is a run of its own at its pen
-    // position, each colour glyph one drawn glyph.
+    // position, each drawn glyph one glyph of a drawn-glyph font.
+    auto drawn = [&](std::size_t i) { return drawn_outlines || (any_colour && colour[i]); };
     double pen_x = 0, pen_y = 0;
     std::size_t i = 0;
     while (i < glyphs.size()) {
       const library::Glyph& g = text.glyphs[i];
-      if (colour[i]) {
-        const auto [type3, code] = color_glyph_code(ctx, text, key, g);
-        surface.push_transform({1, 0, 0, 1, narrow_to_f32((pen_x + g.x_offset) * size),
-                                narrow_to_f32(-(pen_y + g.y_offset) * size)});
-        surface.draw_type3_glyph(type3, code, size);
-        surface.pop();
+      if (drawn(i)) {
+        const bool in_colour = any_colour && colour[i];
+        const auto [type3, code] =
+            in_colour ? color_glyph_code(ctx, text, key, g) : outline_glyph_code(ctx, text, key, g);
+        surface.draw_type3_glyph(type3, code, size, narrow_to_f32((pen_x + g.x_offset) * size),
+                                 narrow_to_f32(-(pen_y + g.y_offset) * size));
         pen_x = library::nan_to_zero(pen_x + g.x_advance);
         pen_y = library::nan_to_zero(pen_y + g.y_advance);
         ++i;
         continue;
       }
       std::size_t end = i;
-      while (end < glyphs.size() && !colour[end]) ++end;
+      while (end < glyphs.size() && !drawn(end)) ++end;
       surface.push_transform({1, 0, 0, 1, narrow_to_f32(pen_x * size), narrow_to_f32(-pen_y * size)});
       surface.draw_glyphs(font, std::span<const PdfGlyph>(glyphs).subspan(i, end - i), std::string_view(text.text),
                           size);

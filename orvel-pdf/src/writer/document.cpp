@@ -71,6 +71,7 @@ struct PageState;
 // resource dictionary.
 struct Type3Slot {
   Ref font;
+  bool coloured = true;
   std::unique_ptr<PageState> state;
   struct Glyph {
     float advance = 0;
@@ -80,8 +81,14 @@ struct Type3Slot {
   std::vector<Glyph> glyphs;
 };
 
+// The finished cell of a tiling pattern: a form XObject over its box.
+struct TilingCell {
+  Ref form;
+  float box[4] = {0, 0, 0, 0};
+};
+
 // What pages share of the document: its objects and fonts, and separation
-// colour spaces written once each.
+// colour spaces and tiling patterns written once each.
 struct SharedResources {
   Objects* objects = nullptr;
   std::vector<FontSlot>* fonts = nullptr;
@@ -89,7 +96,10 @@ struct SharedResources {
   std::vector<Ref>* images = nullptr;  // the image XObjects, by writer image
   const std::vector<std::shared_ptr<const RasterImageData>>* image_data = nullptr;
   const std::vector<std::pair<std::shared_ptr<const EmbeddedPdfPage>, Ref>>* pdf_pages = nullptr;
+  const std::vector<TilingCell>* cells = nullptr;
   std::map<std::string, Ref> separations;
+  // (cell, matrix, steps) -> pattern
+  std::map<std::string, Ref> tiling_patterns;
   std::map<std::string, Ref> resources;  // serialized resource dictionary -> object
 };
 
@@ -156,6 +166,9 @@ struct PageState {
   Findings* findings = nullptr;
   std::uint32_t index = 0;
   float height = 0;
+  // A page's boxes are given top-down and written bottom-up; a tiling
+  // cell's space is top-down already.
+  bool flip_boxes = true;
   PdfVersion version = PdfVersion::Pdf17;
   std::size_t q_depth = 0;
   // (stroking, alpha byte) -> graphics state name
@@ -302,6 +315,48 @@ struct PageState {
     content += stroking ? " SCN\n" : " scn\n";
   }
 
+  // A tiling pattern over the cell, as the fill or the stroke paint. The
+  // pattern only places the cell, so one cell drawn under many transforms
+  // is written once.
+  void tiling(const TilingPaint& t, bool stroking) {
+    const TilingCell& cell = shared->cells->at(t.cell);
+    Matrix m = ctm.back().then_after(t.transform);
+    // A step of 0 would make readers repeat the cell without end: such a
+    // step falls back to the cell's own extent.
+    auto step = [](float s, float extent) {
+      if (std::isfinite(s) && s != 0) return s;
+      return std::isfinite(extent) && extent != 0 ? extent : 1.0f;
+    };
+    float x_step = step(t.x_step, cell.box[2] - cell.box[0]), y_step = step(t.y_step, cell.box[3] - cell.box[1]);
+    std::string key = std::to_string(t.cell) + ':';
+    for (float v : m.m) key.append(reinterpret_cast<const char*>(&v), sizeof v);
+    key.append(reinterpret_cast<const char*>(&x_step), sizeof x_step);
+    key.append(reinterpret_cast<const char*>(&y_step), sizeof y_step);
+    auto [it, added] = shared->tiling_patterns.try_emplace(std::move(key), Ref{});
+    if (added) it->second = write_tiling_pattern(cell, m, x_step, y_step);
+    std::string name = "P" + std::to_string(patterns.size());
+    patterns.emplace_back(name, it->second);
+    content += stroking ? "/Pattern CS /" : "/Pattern cs /";
+    content += name;
+    content += stroking ? " SCN\n" : " scn\n";
+  }
+
+  Ref write_tiling_pattern(const TilingCell& cell, const Matrix& m, float x_step, float y_step) {
+    Objects& objects = *shared->objects;
+    Ref pattern = objects.alloc();
+    Dict d = objects.stream(pattern, "/C Do\n", true);
+    d.name("Type", "Pattern").integer("PatternType", 1).integer("PaintType", 1).integer("TilingType", 1);
+    d.key("BBox").array().real(cell.box[0]).real(cell.box[1]).real(cell.box[2]).real(cell.box[3]);
+    d.key("XStep").real(x_step);
+    d.key("YStep").real(y_step);
+    {
+      Array a = d.key("Matrix").array();
+      for (float v : m.m) a.real(v);
+    }
+    d.key("Resources").dict().key("XObject").dict().ref("C", cell.form);
+    return pattern;
+  }
+
   // Opacity goes through graphics states, one per distinct alpha byte.
   void opacity(float a, bool stroking) {
     float alpha = std::clamp(std::isnan(a) ? 1.0f : a, 0.0f, 1.0f);
@@ -397,12 +452,25 @@ void Surface::set_fill_gradient(std::shared_ptr<const Gradient> g, float opacity
   p.fill_rule = rule;
 }
 
+void Surface::set_fill_tiling(const TilingPaint& t, float opacity, FillRule rule) {
+  PageState& p = *page_;
+  p.tiling(t, false);
+  p.opacity(opacity, false);
+  p.fill_mask.clear();
+  p.has_fill = true;
+  p.fill_rule = rule;
+}
+
 void Surface::set_stroke(const Stroke& s) {
   PageState& p = *page_;
   if (s.gradient) {
     p.gradient(*s.gradient, true);
     p.opacity(s.color.alpha, true);
     p.stroke_mask = p.gradient_mask(*s.gradient);
+  } else if (s.tiling) {
+    p.tiling(*s.tiling, true);
+    p.opacity(s.color.alpha, true);
+    p.stroke_mask.clear();
   } else {
     p.color(s.color, true);
     p.stroke_mask.clear();
@@ -532,19 +600,27 @@ static void glyph_run(PageState& p, FontSlot& slot, std::uint32_t font, std::spa
   p.content += p.has_stroke ? "0 Tr\nET\n" : "ET\n";
 }
 
-void Surface::draw_type3_glyph(std::uint32_t font, std::uint8_t code, float size) {
+void Surface::draw_type3_glyph(std::uint32_t font, std::uint8_t code, float size, float x, float y) {
   PageState& p = *page_;
   support::expect(font < p.shared->type3->size(), "a drawn glyph is of a font of the document");
-  auto [name, added] = p.type3_fonts.try_emplace(font, "");
-  if (added) name->second = "T" + std::to_string(font);
-  p.content += "BT\n/" + name->second + ' ';
-  p.number(size);
-  // Text space is y-up: undo the flip of the space drawn in.
-  p.content += "Tf\n0 Tr\n1 0 0 -1 0 0 Tm\n<";
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  p.content += kHex[code >> 4];
-  p.content += kHex[code & 15];
-  p.content += "> Tj\nET\n";
+  auto [entry, added] = p.type3_fonts.try_emplace(font, "");
+  if (added) entry->second = "T" + std::to_string(font);
+  const std::string& name = entry->second;
+  // An uncoloured glyph is painted with the fill, stop opacities and all.
+  const bool coloured = (*p.shared->type3)[font].coloured;
+  p.masked(coloured ? std::string() : p.fill_mask, [&] {
+    p.content += "BT\n/" + name + ' ';
+    p.number(size);
+    // Text space is y-up: undo the flip of the space drawn in.
+    p.content += "Tf\n0 Tr\n1 0 0 -1 ";
+    p.number(std::isfinite(x) ? x : 0.0f);
+    p.number(std::isfinite(y) ? y : 0.0f);
+    p.content += "Tm\n<";
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    p.content += kHex[code >> 4];
+    p.content += kHex[code & 15];
+    p.content += "> Tj\nET\n";
+  });
 }
 
 AnnotationRef Surface::add_link(LinkAnnotation link) {
@@ -647,9 +723,9 @@ void Surface::start_artifact(library::ArtifactKind type, const std::optional<Rec
     // Boxes are in default user space, bottom-up.
     p.content += k.type ? " /BBox [" : "/BBox [";
     p.number(bbox->x0);
-    p.number(p.height - bbox->y1);
+    p.number(p.flip_boxes ? p.height - bbox->y1 : bbox->y0);
     p.number(bbox->x1);
-    p.number(p.height - bbox->y0);
+    p.number(p.flip_boxes ? p.height - bbox->y0 : bbox->y1);
     p.content += ']';
   }
   p.content += ">> BDC\n";
@@ -882,6 +958,9 @@ struct PdfDocument::Impl {
   std::vector<FontSlot> fonts;
   std::vector<Type3Slot> type3;
   std::optional<std::uint32_t> open_glyph;  // the drawn-glyph font being drawn
+  std::vector<TilingCell> cells;
+  // The cells being drawn, the innermost last, with their boxes.
+  std::vector<std::pair<std::unique_ptr<PageState>, TilingCell>> open_cells;
   std::vector<Ref> images;
   std::map<const RasterImageData*, std::uint32_t> image_ids;
   std::vector<std::shared_ptr<const RasterImageData>> image_data;  // keeps the keys alive
@@ -896,6 +975,7 @@ struct PdfDocument::Impl {
     shared.images = &images;
     shared.image_data = &image_data;
     shared.pdf_pages = &pdf_pages;
+    shared.cells = &cells;
   }
 
   std::optional<WriterError> write_fonts();
@@ -1014,9 +1094,53 @@ std::uint32_t PdfDocument::add_font(std::shared_ptr<const FontProgram> font) {
   return static_cast<std::uint32_t>(impl_->fonts.size() - 1);
 }
 
-std::uint32_t PdfDocument::add_type3_font() {
+Surface PdfDocument::start_tiling(float width, float height) {
+  auto state = std::make_unique<PageState>();
+  PageState& p = *state;
+  p.shared = &impl_->shared;
+  p.stats = &impl_->objects.stats();
+  p.findings = &impl_->findings;
+  p.version = impl_->settings.version;
+  p.flip_boxes = false;
+  TilingCell cell;
+  // A negative side runs the box the other way from the corner.
+  cell.box[0] = std::min(0.0f, width), cell.box[2] = std::max(0.0f, width);
+  cell.box[1] = std::min(0.0f, height), cell.box[3] = std::max(0.0f, height);
+  for (float& v : cell.box) v = std::isfinite(v) ? v : 0.0f;
+  std::copy(std::begin(cell.box), std::end(cell.box), p.visible);
+  impl_->open_cells.emplace_back(std::move(state), cell);
+  return Surface(&p);
+}
+
+std::uint32_t PdfDocument::finish_tiling() {
+  support::expect(!impl_->open_cells.empty(), "a tiling is started before it is finished");
+  auto& [state, cell] = impl_->open_cells.back();
+  PageState& p = *state;
+  support::expect(p.q_depth == 0 && !p.group, "a tiling's pushes and groups end before it is finished");
+  support::expect(p.links.empty() && !p.run_open, "a tiling has no links and its content runs are ended");
+  Objects& objects = impl_->objects;
+  Ref resources = write_resources(impl_->shared, p);
+  cell.form = objects.alloc();
+  {
+    Dict d = objects.stream(cell.form, std::move(p.content), true);
+    d.name("Type", "XObject").name("Subtype", "Form");
+    d.key("BBox").array().real(cell.box[0]).real(cell.box[1]).real(cell.box[2]).real(cell.box[3]);
+    d.ref("Resources", resources);
+  }
+  impl_->cells.push_back(cell);
+  impl_->open_cells.pop_back();
+  return static_cast<std::uint32_t>(impl_->cells.size() - 1);
+}
+
+void PdfDocument::drop_tiling() {
+  support::expect(!impl_->open_cells.empty(), "a tiling is started before it is dropped");
+  impl_->open_cells.pop_back();
+}
+
+std::uint32_t PdfDocument::add_type3_font(bool coloured) {
   Type3Slot slot;
   slot.font = impl_->objects.alloc();
+  slot.coloured = coloured;
   slot.state = std::make_unique<PageState>();
   PageState& p = *slot.state;
   p.shared = &impl_->shared;
@@ -1028,7 +1152,7 @@ std::uint32_t PdfDocument::add_type3_font() {
 }
 
 std::optional<std::pair<std::uint8_t, Surface>> PdfDocument::start_type3_glyph(std::uint32_t font, float advance,
-                                                                               std::string text) {
+                                                                               std::string text, const Rect& ink) {
   support::expect(!impl_->open_glyph, "a drawn glyph is finished before the next one starts");
   Type3Slot& slot = impl_->type3.at(font);
   if (slot.glyphs.size() >= 256) return std::nullopt;
@@ -1041,10 +1165,18 @@ std::optional<std::pair<std::uint8_t, Surface>> PdfDocument::start_type3_glyph(s
   p.fill_mask.clear();
   p.stroke_mask.clear();
   p.fill_rule = FillRule::NonZero;
-  // A coloured glyph (d0); then the flip to the y-down glyph space.
+  // A coloured glyph (d0) or a shape with its box (d1, y up); then the
+  // flip to the y-down glyph space.
   p.ctm = {Matrix{{1, 0, 0, -1, 0, 0}}};
   p.number(advance);
-  p.content += "0 d0\n1 0 0 -1 0 0 cm\n";
+  if (slot.coloured) {
+    p.content += "0 d0\n";
+  } else {
+    p.content += "0 ";
+    for (float v : {ink.x0, -ink.y1, ink.x1, -ink.y0}) p.number(std::isfinite(v) ? v : 0.0f);
+    p.content += "d1\n";
+  }
+  p.content += "1 0 0 -1 0 0 cm\n";
   return std::pair{static_cast<std::uint8_t>(slot.glyphs.size() - 1), Surface(&p)};
 }
 

@@ -1,0 +1,22 @@
+# Renders the PDF's first page with pdftoppm at 72 dpi (one pixel a point)
+# and the SVG with rsvg-convert (RSVG_ARGS, for instance its dpi), and
+# fails with WHAT unless svg_image_oracle.py (COMPARE) finds the two alike.
+function(orvel_render_matches_svg pdf svg what)
+  cmake_parse_arguments(A "" "" "RSVG_ARGS" ${ARGN})
+  find_program(PDFTOPPM pdftoppm REQUIRED)
+  find_program(RSVG rsvg-convert REQUIRED)
+  get_filename_component(dir ${pdf} DIRECTORY)
+  execute_process(COMMAND ${PDFTOPPM} -r 72 -png -singlefile ${pdf} ${dir}/page RESULT_VARIABLE code)
+  if(NOT code EQUAL 0)
+    message(FATAL_ERROR "pdftoppm failed")
+  endif()
+  execute_process(COMMAND ${RSVG} ${A_RSVG_ARGS} -o ${dir}/oracle.png ${svg} RESULT_VARIABLE code)
+  if(NOT code EQUAL 0)
+    message(FATAL_ERROR "rsvg-convert failed")
+  endif()
+  execute_process(COMMAND /usr/bin/python3 ${COMPARE} ${dir}/page.png ${dir}/oracle.png
+                  OUTPUT_VARIABLE out RESULT_VARIABLE code)
+  if(NOT code EQUAL 0)
+    message(FATAL_ERROR "${what}: ${out}")
+  endif()
+endfunction()
