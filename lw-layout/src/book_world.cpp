@@ -1,5 +1,7 @@
 #include "lw-layout/book_world.h"
 
+#include <map>
+#include <mutex>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -85,6 +87,32 @@ syn::FileId main_file_id() {
   return syn::intern_file_id(syn::FileKey{std::nullopt, std::move(path)});
 }
 
+bool is_embedded(std::span<const uint8_t> bytes) {
+  for (std::span<const support::EmbeddedFile> files :
+       {lw::embedded::book_templates(), lw::embedded::book_packages()})
+    for (const support::EmbeddedFile& f : files)
+      if (f.bytes.data() == bytes.data() && f.bytes.size() == bytes.size()) return true;
+  return false;
+}
+
+// The templates and packages are built into the program and never change,
+// while every pass of a layout makes a world of its own: their trees are
+// parsed once per process and shared. Keyed by the bytes as well as the
+// file, since "main.orv" is whichever template the world was made for.
+const syn::SourceFile& embedded_source(syn::FileId id, std::span<const uint8_t> bytes,
+                                       std::atomic<std::size_t>& parses) {
+  static std::mutex mutex;
+  static std::map<std::pair<uint16_t, const uint8_t*>, syn::SourceFile> sources;
+  std::lock_guard lock(mutex);
+  auto it = sources.find({id.value, bytes.data()});
+  if (it != sources.end()) return it->second;
+  parses.fetch_add(1);
+  std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  return sources
+      .emplace(std::pair{id.value, bytes.data()}, syn::SourceFile::parse(id, std::move(text)))
+      .first->second;
+}
+
 }  // namespace
 
 std::span<const support::EmbeddedFile> book_templates() { return lw::embedded::book_templates(); }
@@ -156,6 +184,8 @@ lib::SourceAnswer BookWorld::source(syn::FileId id) const {
   if (auto it = sources_.find(id.value); it != sources_.end()) return it->second;
   std::optional<std::span<const uint8_t>> bytes = world_file(id);
   if (!bytes) return support::err(not_found(relative_text(syn::lookup_file_id(id))));
+  if (is_embedded(*bytes))
+    return sources_.emplace(id.value, embedded_source(id, *bytes, parses_)).first->second;
   std::string text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
   parses_.fetch_add(1);
   return sources_.emplace(id.value, syn::SourceFile::parse(id, std::move(text))).first->second;

@@ -203,6 +203,30 @@ TEST(BookWorld, EightThreadsAskingFirstShareOneBuildAndOneParsePerFile) {
   }
 }
 
+// Each pass of a layout makes its own world: the built-in template and
+// package files are parsed once for all of them, the data and a main text
+// of the caller's own in every world.
+TEST(BookWorld, WorldsShareOneParseOfTheBuiltInFilesOnly) {
+  Fixture f;
+  const syn::FileId droplet = file_id(kDroplet, "/src/droplet.orv");
+  const syn::FileId book = file_id(std::nullopt, "/book.json");
+  BookWorld first(TemplateKind::Interior, f.book, f.spec, {});
+  BookWorld second(TemplateKind::Interior, f.book, f.spec, {});
+  std::vector<syn::SourceFile> seen;
+  for (BookWorld* world : {&first, &second})
+    for (syn::FileId id : {world->main(), droplet, book}) seen.push_back(*world->source(id));
+  EXPECT_EQ(second.parses(), 1u);  // book.json
+  EXPECT_EQ(&seen[3].root(), &seen[0].root());
+  EXPECT_EQ(&seen[4].root(), &seen[1].root());
+  EXPECT_NE(&seen[5].root(), &seen[2].root());
+  EXPECT_EQ(seen[3].text(), *template_text(TemplateKind::Interior));
+  // "main.orv" of another template, and of a caller's text, is its own.
+  BookWorld manuscript(TemplateKind::Manuscript, f.book, f.spec, {});
+  EXPECT_EQ(manuscript.source(manuscript.main())->text(),
+            *template_text(TemplateKind::Manuscript));
+  EXPECT_EQ(f.world.source(f.world.main())->text(), f.main);
+}
+
 lib::Diagnostic error_at(lib::SpanBits span, std::string message) {
   lib::Diagnostic d;
   d.span = span;

@@ -31,7 +31,12 @@ execute_process(COMMAND pdftotext -layout ${work}/out.pdf -
 if(NOT code EQUAL 0)
   message(FATAL_ERROR "pdftotext failed on ${name}")
 endif()
-set(actual "${log}--- text\n${text}")
+execute_process(COMMAND /usr/bin/python3 ${BOXES} ${work}/out.pdf
+                OUTPUT_VARIABLE boxes ERROR_VARIABLE err RESULT_VARIABLE code)
+if(NOT code EQUAL 0)
+  message(FATAL_ERROR "reading the page boxes of ${name} failed:\n${err}")
+endif()
+set(actual "${log}--- text\n${text}--- boxes\n${boxes}")
 file(READ ${FIXTURE}/expected.txt expected)
 if(NOT actual STREQUAL expected)
   file(WRITE ${work}/actual.txt "${actual}")

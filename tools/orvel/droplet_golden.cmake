@@ -1,7 +1,8 @@
 # Runs `orvel SUBCOMMAND` on INPUT beside a copy of the drop-capital package's
 # sources (so the test reaches its inner modules as "src/..."), with the
 # package itself importable through PACKAGES, and compares the output and
-# exit code with INPUT's .out file as golden.cmake does.
+# exit code with INPUT's .out file as golden.cmake does. PICTURE, when given,
+# is served beside it as "picture.png".
 # A first line "// args: ..." adds options to `orvel eval`; "// layout: ..."
 # runs `orvel layout` with them instead.
 get_filename_component(dir ${INPUT} DIRECTORY)
@@ -20,6 +21,9 @@ file(REMOVE_RECURSE ${work})
 file(MAKE_DIRECTORY ${work})
 file(COPY ${PACKAGE}/src DESTINATION ${work})
 configure_file(${INPUT} ${work}/${name}.orv COPYONLY)
+if(DEFINED PICTURE)
+  configure_file(${PICTURE} ${work}/picture.png COPYONLY)
+endif()
 execute_process(COMMAND ${ORVEL} ${SUBCOMMAND} --root ${work} --package-dir ${PACKAGES}
                         --font-dir ${FONTS} ${extra} ${work}/${name}.orv
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE code)
