@@ -188,11 +188,11 @@ std::optional<std::string> add_execution_budget(wabt::Module& module, uint64_t f
         continue;
       }
       if (e.type() == ExprType::Try) {
-        // A handler starts after code that may have spent the global.
+        // A handler starts after code that may have spent the global; the
+        // walk of the handler charges the read.
         for (wabt::Catch& c : wabt::cast<wabt::TryExpr>(&e)->catches) {
           ExprList reload = copy(global, local);
           c.exprs.splice(c.exprs.begin(), reload);
-          segments[p.segment].weight += kMoveCost;
         }
       }
       for_each_inner_list(e, [&](ExprList& inner) {
