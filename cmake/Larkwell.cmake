@@ -86,6 +86,23 @@ if(LW_FUZZ AND NOT TARGET fuzz-all)
   add_custom_target(fuzz-all)
 endif()
 
+# lw_compile_wat(OUT_VAR DIR WAT...)
+# WebAssembly test modules from their text form, compiled at build time into
+# DIR/<stem>.wasm; OUT_VAR lists the outputs for a target to depend on.
+function(lw_compile_wat out_var dir)
+  find_program(LW_WAT2WASM wat2wasm REQUIRED)
+  set(outputs "")
+  foreach(wat IN LISTS ARGN)
+    get_filename_component(stem ${wat} NAME_WE)
+    add_custom_command(OUTPUT ${dir}/${stem}.wasm
+                       COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+                       COMMAND ${LW_WAT2WASM} ${wat} -o ${dir}/${stem}.wasm
+                       DEPENDS ${wat} VERBATIM)
+    list(APPEND outputs ${dir}/${stem}.wasm)
+  endforeach()
+  set(${out_var} ${outputs} PARENT_SCOPE)
+endfunction()
+
 # lw_add_benchmark(NAME SOURCES ... DEPS ...)  -- release preset only.
 function(lw_add_benchmark name)
   if(NOT LW_BENCH)

@@ -4,6 +4,8 @@
 // code may run before the next such point (its own instructions, those of
 // the blocks inside it, and the check's), trapping with `unreachable` (the
 // global set to zero) when the rest of the budget does not cover them.
+// Each function keeps the budget in a local of its own between the global's
+// reads at its entry and after calls and its writes before calls and exits.
 #pragma once
 
 #include <optional>

@@ -61,6 +61,21 @@ TEST(PluginCall, AnEndlessLoopSpendsItsBudget) {
             "error: plugin panicked: execution budget exhausted @100");
 }
 
+TEST(PluginCall, CalleesSpendTheCallersBudgetHoweverTheyReturn) {
+  SmallBudget budget;
+  Value module = load_plugin(wasm_fixture("budget_calls"));
+  const char* exits[] = {"falling off the end", "return", "br", "br_if", "br_table"};
+  for (size_t k = 0; k < std::size(exits); ++k) {
+    const std::string pick(k, 'x');
+    EXPECT_EQ(call_text(module, "once", {pick}), "") << exits[k];
+    EXPECT_EQ(call_text(module, "repeat", {pick}),
+              "error: plugin panicked: execution budget exhausted @100")
+        << exits[k];
+  }
+  EXPECT_EQ(call_text(module, "repeat_direct", {}),
+            "error: plugin panicked: execution budget exhausted @100");
+}
+
 TEST(PluginCall, TrapsCarryTheInterpretersText) {
   std::string trap = call_text(load_plugin(wasm_fixture("trap")), "boom", {});
   EXPECT_EQ(trap.rfind("error: plugin panicked: ", 0), 0u) << trap;
