@@ -1,6 +1,7 @@
 #include "orvel-svg/paint_servers.h"
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "orvel-library/foundations/format.h"
@@ -104,13 +105,6 @@ utils::Hash128 placed_key(char letter, utils::Hash128 base, const Transform& t) 
 
 std::string hex_of(const Color& c) { return library::color_to_hex(shown_color(c)); }
 
-// A stop's colour in the gradient's space; one that cannot be converted
-// keeps its own colour.
-std::string stop_color_text(const Color& c, const library::TargetSpace& space) {
-  auto converted = library::color_to_space(c, space);
-  return hex_of(converted ? *converted : c);
-}
-
 std::string offset_text(double ratio) { return library::format_float_repr(ratio * 100, 2, false, "%"); }
 
 void write_stop(XmlWriter& w, double offset, const std::string& color) {
@@ -122,14 +116,24 @@ void write_stop(XmlWriter& w, double offset, const std::string& color) {
 
 library::ProcessColor srgb_of(const Color& c) { return library::color_to_srgb(shown_color(c)); }
 
+// A colour of the gradient with its sRGB form, which the blend test needs
+// for both ends of every segment and the stop's text needs again.
+struct Shown {
+  Color color;
+  library::ProcessColor srgb;
+};
+Shown shown(Color c) {
+  const library::ProcessColor srgb = srgb_of(c);
+  return {std::move(c), srgb};
+}
+
 // How far a viewer's straight sRGB blend of the segment's ends lands from
 // the gradient's own colour at the segment's middle.
-float blend_error(const Color& sample, const Color& lo, const Color& hi) {
+float blend_error(const library::ProcessColor& own, const library::ProcessColor& lo, const library::ProcessColor& hi) {
   const library::TargetSpace srgb{library::ProcessSpace::Srgb, {}};
-  const Color a{library::ColorKind::Process, srgb_of(lo), {}, 1.0};
-  const Color b{library::ColorKind::Process, srgb_of(hi), {}, 1.0};
+  const Color a{library::ColorKind::Process, lo, {}, 1.0};
+  const Color b{library::ColorKind::Process, hi, {}, 1.0};
   const library::ProcessColor mix = library::mix_pair_in_space(a, 0.5f, b, 0.5f, srgb).process;
-  const library::ProcessColor own = srgb_of(sample);
   float sum = 0;
   for (int k = 0; k < 3; ++k) {
     float d = own.c[k] * own.c[3] - mix.c[k] * mix.c[3];
@@ -143,34 +147,48 @@ float blend_error(const Color& sample, const Color& lo, const Color& hi) {
 void intermediate_stops(const GradientRecord& g, const library::GradientStop& first,
                         const library::GradientStop& second, std::vector<WrittenStop>& out) {
   const double o0 = first.offset.v, delta = second.offset.v - first.offset.v;
-  Color lo = first.color, hi = second.color;
+  Shown lo = shown(first.color), hi = shown(second.color);
   uint64_t h = 1, m = 1;
   auto at = [&](uint64_t num, uint64_t den) {
     return o0 + delta * static_cast<double>(num) / static_cast<double>(den);
   };
   for (;;) {
     const double mid = o0 + delta * (static_cast<double>(h) - 0.5) / static_cast<double>(m);
-    const float error = blend_error(library::gradient_sample(g, mid), lo, hi);
+    Shown middle = shown(library::gradient_sample(g, mid));
+    const float error = blend_error(middle.srgb, lo.srgb, hi.srgb);
     if (error > 0.001f && m < 64) {
       m *= 2;
       h = 2 * h - 1;
-      hi = library::gradient_sample(g, at(h, m));
+      // The new end is the old middle (the same offset by the other
+      // formula), so its sample is kept rather than taken again.
+      const double end = at(h, m);
+      hi = end == mid ? std::move(middle) : shown(library::gradient_sample(g, end));
       continue;
     }
     if (h >= m) return;
-    out.push_back({at(h, m), hi});
-    lo = hi;
+    out.push_back({at(h, m), hi.color, hi.srgb});
+    lo = std::move(hi);
     const uint64_t p = h & (~h + 1);  // the largest power of two dividing h
     h /= p;
     m /= p;
     ++h;
-    hi = library::gradient_sample(g, at(h, m));
+    hi = shown(library::gradient_sample(g, at(h, m)));
   }
+}
+
+bool same_process(const Color& a, const Color& b) {
+  return a.kind == library::ColorKind::Process && b.kind == library::ColorKind::Process &&
+         a.process.space == b.process.space && std::memcmp(a.process.c, b.process.c, sizeof a.process.c) == 0;
 }
 
 void write_stops(XmlWriter& w, const GradientRecord& g) {
   const library::TargetSpace space = library::gradient_color_space(g);
-  for (const WrittenStop& s : written_stops(g)) write_stop(w, s.offset, stop_color_text(s.color, space));
+  for (const WrittenStop& s : written_stops(g)) {
+    // A colour the conversion leaves as it was shows as the sRGB already made.
+    auto converted = library::color_to_space(s.color, space);
+    const Color& c = converted ? *converted : s.color;
+    write_stop(w, s.offset, same_process(c, s.color) ? library::color_to_hex(s.srgb) : hex_of(c));
+  }
 }
 
 // ---- Definitions ----
@@ -307,7 +325,7 @@ std::vector<WrittenStop> written_stops(const GradientRecord& g) {
   std::vector<WrittenStop> out;
   const size_t n = g.stops.size();
   for (size_t i = 0; i < n; ++i) {
-    out.push_back({g.stops[i].offset.v, g.stops[i].color});
+    out.push_back({g.stops[i].offset.v, g.stops[i].color, srgb_of(g.stops[i].color)});
     if (i + 1 < n && g.anti_alias && g.stops[i].offset.v < g.stops[i + 1].offset.v)
       intermediate_stops(g, g.stops[i], g.stops[i + 1], out);
   }
