@@ -120,6 +120,22 @@ struct TilingRef {
   library::Transform transform;
 };
 
+// The symbol reference of each outline glyph of one face at one scale, kept
+// so that a glyph met again is neither hashed nor looked up again.
+struct GlyphUses {
+  struct Face {
+    utils::Hash128 font;
+    uint64_t scale_bits = 0;
+    std::vector<uint32_t> slot_of;  // by glyph id: 0 not met yet, else slot + 1
+  };
+  struct Use {
+    std::string href;  // "#" and the symbol's id
+    bool drawn = false;
+  };
+  std::vector<Face> faces;
+  std::vector<Use> uses;
+};
+
 struct SvgExportState {
   DefinitionTable<GlyphDef> glyphs{'g'};
   DefinitionTable<ClipPathDef> clip_paths{'c'};
@@ -134,6 +150,7 @@ struct SvgExportState {
   std::unordered_map<const library::TilingRecord*,
                      std::pair<library::Rc<library::TilingRecord>, utils::Hash128>>
       tile_keys;
+  GlyphUses glyph_uses;
 };
 
 }  // namespace orvel::svg

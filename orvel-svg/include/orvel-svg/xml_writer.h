@@ -38,6 +38,9 @@ class XmlWriter {
   // `close_attr` ends it. The value must need no escaping.
   std::string& raw_attr(std::string_view name);
   void close_attr() { out_.push_back('"'); }
+  // Appends attributes already written elsewhere (each ` name="value"`)
+  // to the element just started.
+  void raw_attrs(std::string_view text) { out_.append(text); }
 
   size_t depth() const { return open_.size(); }
   std::string finish() &&;
