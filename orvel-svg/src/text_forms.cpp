@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "support/expect.h"
@@ -28,6 +29,27 @@ void append_exponent_form(std::string& out, double x) {
   out.append(text.substr(i));
 }
 
+// A whole number of billionths, not itself whole, below 1e15 in size.
+void append_nanos(std::string& out, double nanos) {
+  char buf[32];
+  char* p = buf;
+  if (nanos < 0) *p++ = '-';
+  const auto n = static_cast<uint64_t>(std::abs(nanos));
+  p = std::to_chars(p, buf + sizeof buf, n / 1000000000).ptr;
+  *p++ = '.';
+  uint64_t fraction = n % 1000000000;
+  int digits = 9;
+  while (fraction % 10 == 0) {
+    fraction /= 10;
+    --digits;
+  }
+  for (int i = digits - 1; i >= 0; --i) {
+    p[i] = static_cast<char>('0' + fraction % 10);
+    fraction /= 10;
+  }
+  out.append(buf, static_cast<size_t>(p + digits - buf));
+}
+
 }  // namespace
 
 void append_number(std::string& out, double x) {
@@ -47,6 +69,13 @@ void append_number(std::string& out, double x) {
     char buf[24];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(r));
     out.append(buf, end);
+    return;
+  }
+  // Below 1e6 the rounded value has at most fifteen significant digits,
+  // so its shortest form is those digits: the nanometre count with the
+  // point put in and trailing zeros dropped, without a float conversion.
+  if (std::abs(r) >= 1e-5 && std::abs(scaled) < 1e15) {
+    append_nanos(out, std::round(scaled));
     return;
   }
   if (std::abs(r) >= 1e-5 && std::abs(r) < kTwo63) {
