@@ -284,10 +284,12 @@ Value dash_pattern_to_value(const DashPattern<Length>& d) {
   items.reserve(d.array.size());
   for (const DashLength<Length>& e : d.array)
     items.push_back(e.line_width ? Value::str(Str("dot")) : Value::length(e.length));
+  // Every stroke's dash reads back with these two keys; they are hashed once.
+  static const HashedKey kArray("array"), kPhase("phase");
   OrderedMap<Value> map;
   map.reserve(2);  // one allocation for both keys
-  map.insert(Str("array"), Value::array(std::move(items)));
-  map.insert(Str("phase"), Value::length(d.phase));
+  map.append_new(kArray, Value::array(std::move(items)));
+  map.append_new(kPhase, Value::length(d.phase));
   return make_dict(std::move(map));
 }
 
