@@ -107,10 +107,14 @@ std::string hex_of(const Color& c) { return library::color_to_hex(shown_color(c)
 
 std::string offset_text(double ratio) { return library::format_float_repr(ratio * 100, 2, false, "%"); }
 
+// Both values are digits, signs, points, letters and "%" or "#": nothing
+// to escape.
 void write_stop(XmlWriter& w, double offset, const std::string& color) {
   w.start("stop");
-  w.attr("offset", offset_text(offset));
-  w.attr("stop-color", color);
+  w.raw_attr("offset").append(offset_text(offset));
+  w.close_attr();
+  w.raw_attr("stop-color").append(color);
+  w.close_attr();
   w.end();
 }
 
@@ -302,7 +306,8 @@ void write_conic(SvgExportState& state, XmlWriter& w, const GradientRecord& g, d
     w.start("path");
     w.raw_attr("d").append(path);
     w.close_attr();
-    w.attr("fill", def_url(state.conic_wedges.id(key)));
+    append_def_url(w.raw_attr("fill"), state.conic_wedges.id(key));
+    w.close_attr();
     w.attr("stroke", "none");
     w.attr("shape-rendering", "optimizeSpeed");
     w.end();
@@ -324,6 +329,8 @@ void write_cell(SvgExportState& state, XmlWriter& w, const library::TilingRecord
 std::vector<WrittenStop> written_stops(const GradientRecord& g) {
   std::vector<WrittenStop> out;
   const size_t n = g.stops.size();
+  // Room for a pair's added stops without growing; more pairs grow it.
+  out.reserve(n + 64);
   for (size_t i = 0; i < n; ++i) {
     out.push_back({g.stops[i].offset.v, g.stops[i].color, srgb_of(g.stops[i].color)});
     if (i + 1 < n && g.anti_alias && g.stops[i].offset.v < g.stops[i + 1].offset.v)

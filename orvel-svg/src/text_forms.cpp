@@ -163,10 +163,15 @@ std::string def_id_text(DefId id) {
   return out;
 }
 
-std::string def_url(DefId id) {
-  std::string out = "url(#";
+void append_def_url(std::string& out, DefId id) {
+  out.append("url(#");
   append_def_id(out, id);
   out.push_back(')');
+}
+
+std::string def_url(DefId id) {
+  std::string out;
+  append_def_url(out, id);
   return out;
 }
 

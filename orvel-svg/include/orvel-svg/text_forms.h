@@ -37,6 +37,7 @@ struct DefId {
 void append_def_id(std::string& out, DefId id);
 std::string def_id_text(DefId id);
 // "url(#" + id + ")".
+void append_def_url(std::string& out, DefId id);
 std::string def_url(DefId id);
 
 }  // namespace orvel::svg
