@@ -61,7 +61,8 @@ void hash_transform(utils::Hasher& h, const Transform& t) {
   for (double v : {t.a, t.b, t.c, t.d, t.e, t.f}) h.write_f64(v);
 }
 
-utils::Hash128 gradient_key(const GradientRecord& g, double aspect_ratio) {
+// Everything of the definition's key but the aspect ratio, which comes last.
+utils::Hasher gradient_key_prefix(const GradientRecord& g) {
   utils::Hasher h;
   h.write_u8(static_cast<uint8_t>(g.kind));
   h.write_len(g.stops.size());
@@ -89,6 +90,18 @@ utils::Hash128 gradient_key(const GradientRecord& g, double aspect_ratio) {
     h.write_u8(static_cast<uint8_t>(g.space));
   h.write_u8(static_cast<uint8_t>(g.relative));
   h.write_bool(g.anti_alias);
+  return h;
+}
+
+// The key of `gradient` stretched to `aspect_ratio`. A record is hashed
+// once per export: every later use copies the hasher it left and adds its
+// ratio, the same bytes in the same order.
+utils::Hash128 gradient_key(SvgExportState& state, const library::Rc<GradientRecord>& gradient,
+                            double aspect_ratio) {
+  auto it = state.gradient_key_prefixes.find(gradient.get());
+  if (it == state.gradient_key_prefixes.end())
+    it = state.gradient_key_prefixes.emplace(gradient.get(), std::pair{gradient, gradient_key_prefix(*gradient)}).first;
+  utils::Hasher h = it->second.second;
   h.write_f64(aspect_ratio);
   return h.finish();
 }
@@ -374,7 +387,7 @@ Transform text_paint_transform(const DrawState& ds, const library::Paint& paint)
 
 DefId register_gradient(SvgExportState& state, const library::Rc<GradientRecord>& gradient, double aspect_ratio,
                         const Transform& transform) {
-  const utils::Hash128 key = gradient_key(*gradient, aspect_ratio);
+  const utils::Hash128 key = gradient_key(state, gradient, aspect_ratio);
   state.gradients.get_or_insert(key, [&] {
     return GradientDef{static_cast<uint8_t>(gradient->kind), gradient, aspect_ratio};
   });

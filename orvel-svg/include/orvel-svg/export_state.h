@@ -18,6 +18,7 @@
 
 #include "orvel-library/layout/frame.h"
 #include "orvel-svg/text_forms.h"
+#include "orvel-utils/hash.h"
 #include "orvel-utils/hash128_map.h"
 
 namespace orvel::svg {
@@ -151,6 +152,10 @@ struct SvgExportState {
                      std::pair<library::Rc<library::TilingRecord>, utils::Hash128>>
       tile_keys;
   GlyphUses glyph_uses;
+  // Each gradient record's definition key hashed up to its aspect ratio,
+  // kept with a share of the record so its address names it for the page.
+  std::unordered_map<const library::GradientRecord*, std::pair<library::Rc<library::GradientRecord>, utils::Hasher>>
+      gradient_key_prefixes;
 };
 
 }  // namespace orvel::svg
