@@ -15,6 +15,7 @@
 #include "orvel-svg/render.h"
 #include "orvel-svg/shapes.h"
 #include "orvel-svg/text_forms.h"
+#include "orvel-utils/debug_expect.h"
 
 namespace orvel::svg {
 
@@ -169,6 +170,20 @@ void intermediate_stops(const GradientRecord& g, const library::GradientStop& fi
   auto at = [&](uint64_t num, uint64_t den) {
     return o0 + delta * static_cast<double>(num) / static_cast<double>(den);
   };
+  // Every segment's end is a point sampled before: the pair's end or the
+  // middle of a segment cut on the way down. A cut keeps the cut segment's
+  // end here, and the segment after an accepted one ends at the last kept
+  // (one kept per level of cutting still open, so at most six). Offsets
+  // are compared before a kept sample is reused: the formulas reach a point
+  // through different fractions, equal but for offsets too close to tell
+  // apart.
+  struct Kept {
+    double offset;
+    Shown end;
+  };
+  Kept kept[6];
+  int depth = 0;
+  double hi_offset = second.offset.v;
   for (;;) {
     const double mid = o0 + delta * (static_cast<double>(h) - 0.5) / static_cast<double>(m);
     Shown middle = shown(library::gradient_sample(g, mid));
@@ -176,10 +191,9 @@ void intermediate_stops(const GradientRecord& g, const library::GradientStop& fi
     if (error > 0.001f && m < 64) {
       m *= 2;
       h = 2 * h - 1;
-      // The new end is the old middle (the same offset by the other
-      // formula), so its sample is kept rather than taken again.
-      const double end = at(h, m);
-      hi = end == mid ? std::move(middle) : shown(library::gradient_sample(g, end));
+      kept[depth++] = {hi_offset, std::move(hi)};
+      hi_offset = at(h, m);
+      hi = hi_offset == mid ? std::move(middle) : shown(library::gradient_sample(g, hi_offset));
       continue;
     }
     if (h >= m) return;
@@ -189,7 +203,10 @@ void intermediate_stops(const GradientRecord& g, const library::GradientStop& fi
     h /= p;
     m /= p;
     ++h;
-    hi = shown(library::gradient_sample(g, at(h, m)));
+    hi_offset = at(h, m);
+    ORVEL_DEBUG_EXPECT(depth > 0, "a kept end for every segment after an accepted one");
+    Kept& next = kept[--depth];
+    hi = next.offset == hi_offset ? std::move(next.end) : shown(library::gradient_sample(g, hi_offset));
   }
 }
 
