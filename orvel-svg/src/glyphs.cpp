@@ -1,5 +1,6 @@
 #include "orvel-svg/glyphs.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -11,6 +12,7 @@
 #include "orvel-svg/path_data.h"
 #include "orvel-svg/shapes.h"
 #include "orvel-svg/text_forms.h"
+#include "orvel-utils/debug_expect.h"
 #include "support/expect.h"
 
 namespace orvel::svg {
@@ -143,6 +145,27 @@ const GlyphUses::Use& glyph_use(SvgExportState& state, GlyphUses::Face& face, co
   return state.glyph_uses.uses.back();
 }
 
+// The "use" element of a glyph with its kept reference and the run's
+// paint attributes, as `start_use` and the paint writers give it: built in
+// a buffer and appended in three pieces, since every glyph writes one.
+void write_kept_use(XmlWriter& w, std::string_view href, double x, double y, std::string_view paint) {
+  static constexpr std::string_view kStart = "<use xlink:href=\"", kX = "\" x=\"", kY = "\" y=\"";
+  char buf[kStart.size() + 40 + kX.size() + kY.size() + 2 * kMaxNumberChars + 1];
+  char* p = std::copy(kStart.begin(), kStart.end(), buf);
+  // An id is a letter and at most 32 digits, after the "#".
+  ORVEL_DEBUG_EXPECT(href.size() <= 40, "a symbol reference of at most 34 characters");
+  p = std::copy(href.begin(), href.end(), p);
+  p = std::copy(kX.begin(), kX.end(), p);
+  p = write_number(p, x / kPt);
+  p = std::copy(kY.begin(), kY.end(), p);
+  p = write_number(p, y / kPt);
+  *p++ = '"';
+  std::string& out = w.raw_element();
+  out.append(buf, p);
+  out.append(paint);
+  out.append("/>");
+}
+
 // The fill and stroke attributes of every glyph of the run, when they do
 // not depend on the glyph: a colour (or nothing) reads neither the glyph's
 // proportions nor its place, which only gradients and tilings are laid
@@ -226,11 +249,7 @@ void write_text_glyphs(SvgExportState& state, XmlWriter& w, const DrawState& ds,
     if (face && !takes_color_route(route, text.font, g.id)) {
       // `face` stays valid: only other runs add faces.
       const GlyphUses::Use& use = glyph_use(state, *face, text, g.id);
-      if (use.drawn) {
-        start_use(w, use.href, gx, gy);
-        w.raw_attrs(*paint);
-        w.end();
-      }
+      if (use.drawn) write_kept_use(w, use.href, gx, gy, *paint);
     } else {
       write_routed_glyph(state, w, ds, text, route, g.id, gx, gy);
     }
