@@ -281,9 +281,10 @@ Value line_join_to_value(LineJoin j) { return Value::str(Str(kJoinNames[static_c
 
 Value dash_pattern_to_value(const DashPattern<Length>& d) {
   EcoVec<Value> items;
-  items.reserve(d.array.size());
-  for (const DashLength<Length>& e : d.array)
-    items.push_back(e.line_width ? Value::str(Str("dot")) : Value::length(e.length));
+  items.append_made(d.array.size(), [&](size_t i) {
+    const DashLength<Length>& e = d.array[i];
+    return e.line_width ? Value::str(Str("dot")) : Value::length(e.length);
+  });
   // Every stroke's dash reads back with these two keys; they are hashed once.
   static const HashedKey kArray("array"), kPhase("phase");
   OrderedMap<Value> map;
