@@ -13,6 +13,7 @@
 #include "orvel-svg/shapes.h"
 #include "orvel-svg/text_forms.h"
 #include "orvel-utils/debug_expect.h"
+#include "orvel-utils/memo.h"
 #include "support/expect.h"
 
 namespace orvel::svg {
@@ -94,7 +95,11 @@ const GlyphDef& outline_glyph_def(SvgExportState& state, const library::TextItem
   h.write_u16(glyph);
   h.write_f64(scale);
   key = h.finish();
-  return state.glyphs.get_or_insert(key, [&] { return outline_def(text.font, glyph, scale); });
+  // The outline is the face's, which its identity fixes: every page of a
+  // book draws the same glyphs, so their path text is kept across exports.
+  static utils::MemoCache<GlyphDef> outlines("svg_glyph_outline");
+  return state.glyphs.get_or_insert(
+      key, [&] { return utils::memoized(outlines, key, [&] { return outline_def(text.font, glyph, scale); }); });
 }
 
 void start_use(XmlWriter& w, std::string_view href, double x, double y) {
