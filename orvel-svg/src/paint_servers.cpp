@@ -218,7 +218,9 @@ bool same_process(const Color& a, const Color& b) {
 void write_stops(XmlWriter& w, const GradientRecord& g) {
   const library::TargetSpace space = library::gradient_color_space(g);
   for (const WrittenStop& s : written_stops(g)) {
-    // A colour the conversion leaves as it was shows as the sRGB already made.
+    // A stop that cannot be converted into the gradient's space keeps its
+    // own colour; one the conversion leaves as it was shows as the sRGB
+    // already made.
     auto converted = library::color_to_space(s.color, space);
     const Color& c = converted ? *converted : s.color;
     write_stop(w, s.offset, same_process(c, s.color) ? library::color_to_hex(s.srgb) : hex_of(c));
