@@ -276,7 +276,12 @@ void debug_fixed_stroke(DebugFormatter& f, const FixedStroke& s) {
 
 // ---- Back to values ----
 
-Value line_cap_to_value(LineCap c) { return Value::str(Str(kCapNames[static_cast<int>(c)])); }
+Value line_cap_to_value(LineCap c) {
+  // Made once: each name fits a text's inline storage, so a copy is a copy
+  // of its bytes, with no length to measure or buffer to fill.
+  static const Str kCaps[] = {Str(kCapNames[0]), Str(kCapNames[1]), Str(kCapNames[2])};
+  return Value::str(kCaps[static_cast<int>(c)]);
+}
 Value line_join_to_value(LineJoin j) { return Value::str(Str(kJoinNames[static_cast<int>(j)])); }
 
 Value dash_pattern_to_value(const DashPattern<Length>& d) {
