@@ -1,5 +1,7 @@
 #include "orvel-svg/glyphs.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "orvel-library/text/color_glyph.h"
@@ -10,6 +12,8 @@
 #include "orvel-svg/path_data.h"
 #include "orvel-svg/shapes.h"
 #include "orvel-svg/text_forms.h"
+#include "orvel-utils/debug_expect.h"
+#include "orvel-utils/memo.h"
 #include "support/expect.h"
 
 namespace orvel::svg {
@@ -81,29 +85,109 @@ GlyphDef color_def(const library::Font& font, GlyphId glyph) {
   return def;
 }
 
-void write_outline_glyph(SvgExportState& state, XmlWriter& w, const DrawState& ds, const library::TextItem& text,
-                         GlyphId glyph, double x, double y) {
-  double scale = nan_zero(text.size / kPt / text.font.units_per_em());
+double outline_scale(const library::TextItem& text) { return nan_zero(text.size / kPt / text.font.units_per_em()); }
+
+const GlyphDef& outline_glyph_def(SvgExportState& state, const library::TextItem& text, GlyphId glyph,
+                                  utils::Hash128& key) {
+  const double scale = outline_scale(text);
   utils::Hasher h;
   h.write_hash(font_identity(text.font));
   h.write_u16(glyph);
   h.write_f64(scale);
-  utils::Hash128 key = h.finish();
-  const GlyphDef& def = state.glyphs.get_or_insert(key, [&] { return outline_def(text.font, glyph, scale); });
-  if (def.kind == GlyphDef::Kind::Absent || !def.box_ratio) return;
-  const double ratio = *def.box_ratio;
+  key = h.finish();
+  // The outline is the face's, which its identity fixes: every page of a
+  // book draws the same glyphs, so their path text is kept across exports.
+  static utils::MemoCache<GlyphDef> outlines("svg_glyph_outline");
+  return state.glyphs.get_or_insert(
+      key, [&] { return utils::memoized(outlines, key, [&] { return outline_def(text.font, glyph, scale); }); });
+}
+
+void start_use(XmlWriter& w, std::string_view href, double x, double y) {
   w.start("use");
-  std::string& href = w.raw_attr("xlink:href");
-  href.push_back('#');
-  append_def_id(href, state.glyphs.id(key));
+  w.raw_attr("xlink:href").append(href);
   w.close_attr();
   w.attr_number("x", x / kPt);
   w.attr_number("y", y / kPt);
+}
+
+void write_outline_glyph(SvgExportState& state, XmlWriter& w, const DrawState& ds, const library::TextItem& text,
+                         GlyphId glyph, double x, double y) {
+  utils::Hash128 key;
+  const GlyphDef& def = outline_glyph_def(state, text, glyph, key);
+  if (def.kind == GlyphDef::Kind::Absent || !def.box_ratio) return;
+  const double ratio = *def.box_ratio;
+  std::string href = "#";
+  append_def_id(href, state.glyphs.id(key));
+  start_use(w, href, x, y);
   const DrawState at_glyph = ds.at({x, y});
   write_fill(state, w, text.fill, library::FillRule::NonZero, ratio, text_paint_transform(at_glyph, text.fill));
   if (text.stroke)
     write_stroke(state, w, *text.stroke, ratio, text_paint_transform(at_glyph, text.stroke->paint));
   w.end();
+}
+
+// The run's glyph references for its face and scale, found or added.
+GlyphUses::Face& uses_face(SvgExportState& state, const library::TextItem& text) {
+  const utils::Hash128 font = font_identity(text.font);
+  const uint64_t scale_bits = std::bit_cast<uint64_t>(outline_scale(text));
+  for (GlyphUses::Face& f : state.glyph_uses.faces)
+    if (f.font == font && f.scale_bits == scale_bits) return f;
+  return state.glyph_uses.faces.emplace_back(GlyphUses::Face{font, scale_bits, {}});
+}
+
+const GlyphUses::Use& glyph_use(SvgExportState& state, GlyphUses::Face& face, const library::TextItem& text,
+                                GlyphId glyph) {
+  if (face.slot_of.size() <= glyph) face.slot_of.resize(size_t{glyph} + 1, 0);
+  if (uint32_t slot = face.slot_of[glyph]) return state.glyph_uses.uses[slot - 1];
+  utils::Hash128 key;
+  const GlyphDef& def = outline_glyph_def(state, text, glyph, key);
+  GlyphUses::Use use;
+  use.drawn = def.kind != GlyphDef::Kind::Absent && def.box_ratio;
+  use.href = "#";
+  append_def_id(use.href, state.glyphs.id(key));
+  state.glyph_uses.uses.push_back(std::move(use));
+  face.slot_of[glyph] = static_cast<uint32_t>(state.glyph_uses.uses.size());
+  return state.glyph_uses.uses.back();
+}
+
+// The "use" element of a glyph with its kept reference and the run's
+// paint attributes, as `start_use` and the paint writers give it: built in
+// a buffer and appended in three pieces, since every glyph writes one.
+void write_kept_use(XmlWriter& w, std::string_view href, double x, double y, std::string_view paint) {
+  static constexpr std::string_view kStart = "<use xlink:href=\"", kX = "\" x=\"", kY = "\" y=\"";
+  char buf[kStart.size() + 40 + kX.size() + kY.size() + 2 * kMaxNumberChars + 1];
+  char* p = std::copy(kStart.begin(), kStart.end(), buf);
+  // An id is a letter and at most 32 digits, after the "#".
+  ORVEL_DEBUG_EXPECT(href.size() <= 40, "a symbol reference of at most 34 characters");
+  p = std::copy(href.begin(), href.end(), p);
+  p = std::copy(kX.begin(), kX.end(), p);
+  p = write_number(p, x / kPt);
+  p = std::copy(kY.begin(), kY.end(), p);
+  p = write_number(p, y / kPt);
+  *p++ = '"';
+  std::string& out = w.raw_element();
+  out.append(buf, p);
+  out.append(paint);
+  out.append("/>");
+}
+
+// The fill and stroke attributes of every glyph of the run, when they do
+// not depend on the glyph: a colour (or nothing) reads neither the glyph's
+// proportions nor its place, which only gradients and tilings are laid
+// over. Written once through the shapes' own writers.
+std::optional<std::string> run_paint_attrs(SvgExportState& state, const library::TextItem& text) {
+  auto fixed = [](const library::Paint& p) {
+    return !std::holds_alternative<library::Rc<library::GradientRecord>>(p.data()) &&
+           !std::holds_alternative<library::Rc<library::TilingRecord>>(p.data());
+  };
+  if (!fixed(text.fill) || (text.stroke && !fixed(text.stroke->paint))) return std::nullopt;
+  XmlWriter scratch(128);
+  scratch.start("u");
+  const library::Transform identity = library::Transform::identity();
+  write_fill(state, scratch, text.fill, library::FillRule::NonZero, 1, identity);
+  if (text.stroke) write_stroke(state, scratch, *text.stroke, 1, identity);
+  std::string attrs = std::move(scratch).finish();  // <u ATTRS/>
+  return attrs.substr(2, attrs.size() - 4);
 }
 
 void write_color_glyph(SvgExportState& state, XmlWriter& w, const library::TextItem& text, GlyphId glyph,
@@ -161,11 +245,21 @@ void write_glyph(SvgExportState& state, XmlWriter& w, const DrawState& ds, const
 
 void write_text_glyphs(SvgExportState& state, XmlWriter& w, const DrawState& ds, const library::TextItem& text) {
   const ColorRoute route = color_route_of(text.font);
+  // A glyph of a run painted alike throughout is written from its kept
+  // reference and the run's paint attributes: the same text, built once.
+  const std::optional<std::string> paint = run_paint_attrs(state, text);
+  GlyphUses::Face* face = paint ? &uses_face(state, text) : nullptr;
   double x = 0, y = 0;
   for (const library::Glyph& g : text.glyphs) {
     double gx = x + finite_or_zero(g.x_offset * text.size);
     double gy = y + finite_or_zero(g.y_offset * text.size);
-    write_routed_glyph(state, w, ds, text, route, g.id, gx, gy);
+    if (face && !takes_color_route(route, text.font, g.id)) {
+      // `face` stays valid: only other runs add faces.
+      const GlyphUses::Use& use = glyph_use(state, *face, text, g.id);
+      if (use.drawn) write_kept_use(w, use.href, gx, gy, *paint);
+    } else {
+      write_routed_glyph(state, w, ds, text, route, g.id, gx, gy);
+    }
     x += finite_or_zero(g.x_advance * text.size);
     y += finite_or_zero(g.y_advance * text.size);
   }

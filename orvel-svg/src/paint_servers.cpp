@@ -1,6 +1,7 @@
 #include "orvel-svg/paint_servers.h"
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "orvel-library/foundations/format.h"
@@ -14,6 +15,7 @@
 #include "orvel-svg/render.h"
 #include "orvel-svg/shapes.h"
 #include "orvel-svg/text_forms.h"
+#include "orvel-utils/debug_expect.h"
 
 namespace orvel::svg {
 
@@ -60,7 +62,8 @@ void hash_transform(utils::Hasher& h, const Transform& t) {
   for (double v : {t.a, t.b, t.c, t.d, t.e, t.f}) h.write_f64(v);
 }
 
-utils::Hash128 gradient_key(const GradientRecord& g, double aspect_ratio) {
+// Everything of the definition's key but the aspect ratio, which comes last.
+utils::Hasher gradient_key_prefix(const GradientRecord& g) {
   utils::Hasher h;
   h.write_u8(static_cast<uint8_t>(g.kind));
   h.write_len(g.stops.size());
@@ -88,6 +91,18 @@ utils::Hash128 gradient_key(const GradientRecord& g, double aspect_ratio) {
     h.write_u8(static_cast<uint8_t>(g.space));
   h.write_u8(static_cast<uint8_t>(g.relative));
   h.write_bool(g.anti_alias);
+  return h;
+}
+
+// The key of `gradient` stretched to `aspect_ratio`. A record is hashed
+// once per export: every later use copies the hasher it left and adds its
+// ratio, the same bytes in the same order.
+utils::Hash128 gradient_key(SvgExportState& state, const library::Rc<GradientRecord>& gradient,
+                            double aspect_ratio) {
+  auto it = state.gradient_key_prefixes.find(gradient.get());
+  if (it == state.gradient_key_prefixes.end())
+    it = state.gradient_key_prefixes.emplace(gradient.get(), std::pair{gradient, gradient_key_prefix(*gradient)}).first;
+  utils::Hasher h = it->second.second;
   h.write_f64(aspect_ratio);
   return h.finish();
 }
@@ -104,32 +119,39 @@ utils::Hash128 placed_key(char letter, utils::Hash128 base, const Transform& t) 
 
 std::string hex_of(const Color& c) { return library::color_to_hex(shown_color(c)); }
 
-// A stop's colour in the gradient's space; one that cannot be converted
-// keeps its own colour.
-std::string stop_color_text(const Color& c, const library::TargetSpace& space) {
-  auto converted = library::color_to_space(c, space);
-  return hex_of(converted ? *converted : c);
-}
-
 std::string offset_text(double ratio) { return library::format_float_repr(ratio * 100, 2, false, "%"); }
 
+// Both values are digits, signs, points, letters and "%" or "#": nothing
+// to escape.
 void write_stop(XmlWriter& w, double offset, const std::string& color) {
   w.start("stop");
-  w.attr("offset", offset_text(offset));
-  w.attr("stop-color", color);
+  w.raw_attr("offset").append(offset_text(offset));
+  w.close_attr();
+  w.raw_attr("stop-color").append(color);
+  w.close_attr();
   w.end();
 }
 
 library::ProcessColor srgb_of(const Color& c) { return library::color_to_srgb(shown_color(c)); }
 
+// A colour of the gradient with its sRGB form, which the blend test needs
+// for both ends of every segment and the stop's text needs again.
+struct Shown {
+  Color color;
+  library::ProcessColor srgb;
+};
+Shown shown(Color c) {
+  const library::ProcessColor srgb = srgb_of(c);
+  return {std::move(c), srgb};
+}
+
 // How far a viewer's straight sRGB blend of the segment's ends lands from
 // the gradient's own colour at the segment's middle.
-float blend_error(const Color& sample, const Color& lo, const Color& hi) {
+float blend_error(const library::ProcessColor& own, const library::ProcessColor& lo, const library::ProcessColor& hi) {
   const library::TargetSpace srgb{library::ProcessSpace::Srgb, {}};
-  const Color a{library::ColorKind::Process, srgb_of(lo), {}, 1.0};
-  const Color b{library::ColorKind::Process, srgb_of(hi), {}, 1.0};
+  const Color a{library::ColorKind::Process, lo, {}, 1.0};
+  const Color b{library::ColorKind::Process, hi, {}, 1.0};
   const library::ProcessColor mix = library::mix_pair_in_space(a, 0.5f, b, 0.5f, srgb).process;
-  const library::ProcessColor own = srgb_of(sample);
   float sum = 0;
   for (int k = 0; k < 3; ++k) {
     float d = own.c[k] * own.c[3] - mix.c[k] * mix.c[3];
@@ -143,34 +165,66 @@ float blend_error(const Color& sample, const Color& lo, const Color& hi) {
 void intermediate_stops(const GradientRecord& g, const library::GradientStop& first,
                         const library::GradientStop& second, std::vector<WrittenStop>& out) {
   const double o0 = first.offset.v, delta = second.offset.v - first.offset.v;
-  Color lo = first.color, hi = second.color;
+  Shown lo = shown(first.color), hi = shown(second.color);
   uint64_t h = 1, m = 1;
   auto at = [&](uint64_t num, uint64_t den) {
     return o0 + delta * static_cast<double>(num) / static_cast<double>(den);
   };
+  // Every segment's end is a point sampled before: the pair's end or the
+  // middle of a segment cut on the way down. A cut keeps the cut segment's
+  // end here, and the segment after an accepted one ends at the last kept
+  // (one kept per level of cutting still open, so at most six). Offsets
+  // are compared before a kept sample is reused: the formulas reach a point
+  // through different fractions, equal but for offsets too close to tell
+  // apart.
+  struct Kept {
+    double offset;
+    Shown end;
+  };
+  Kept kept[6];
+  int depth = 0;
+  double hi_offset = second.offset.v;
   for (;;) {
     const double mid = o0 + delta * (static_cast<double>(h) - 0.5) / static_cast<double>(m);
-    const float error = blend_error(library::gradient_sample(g, mid), lo, hi);
+    Shown middle = shown(library::gradient_sample(g, mid));
+    const float error = blend_error(middle.srgb, lo.srgb, hi.srgb);
     if (error > 0.001f && m < 64) {
       m *= 2;
       h = 2 * h - 1;
-      hi = library::gradient_sample(g, at(h, m));
+      kept[depth++] = {hi_offset, std::move(hi)};
+      hi_offset = at(h, m);
+      hi = hi_offset == mid ? std::move(middle) : shown(library::gradient_sample(g, hi_offset));
       continue;
     }
     if (h >= m) return;
-    out.push_back({at(h, m), hi});
-    lo = hi;
+    out.push_back({at(h, m), hi.color, hi.srgb});
+    lo = std::move(hi);
     const uint64_t p = h & (~h + 1);  // the largest power of two dividing h
     h /= p;
     m /= p;
     ++h;
-    hi = library::gradient_sample(g, at(h, m));
+    hi_offset = at(h, m);
+    ORVEL_DEBUG_EXPECT(depth > 0, "a kept end for every segment after an accepted one");
+    Kept& next = kept[--depth];
+    hi = next.offset == hi_offset ? std::move(next.end) : shown(library::gradient_sample(g, hi_offset));
   }
+}
+
+bool same_process(const Color& a, const Color& b) {
+  return a.kind == library::ColorKind::Process && b.kind == library::ColorKind::Process &&
+         a.process.space == b.process.space && std::memcmp(a.process.c, b.process.c, sizeof a.process.c) == 0;
 }
 
 void write_stops(XmlWriter& w, const GradientRecord& g) {
   const library::TargetSpace space = library::gradient_color_space(g);
-  for (const WrittenStop& s : written_stops(g)) write_stop(w, s.offset, stop_color_text(s.color, space));
+  for (const WrittenStop& s : written_stops(g)) {
+    // A stop that cannot be converted into the gradient's space keeps its
+    // own colour; one the conversion leaves as it was shows as the sRGB
+    // already made.
+    auto converted = library::color_to_space(s.color, space);
+    const Color& c = converted ? *converted : s.color;
+    write_stop(w, s.offset, same_process(c, s.color) ? library::color_to_hex(s.srgb) : hex_of(c));
+  }
 }
 
 // ---- Definitions ----
@@ -284,7 +338,8 @@ void write_conic(SvgExportState& state, XmlWriter& w, const GradientRecord& g, d
     w.start("path");
     w.raw_attr("d").append(path);
     w.close_attr();
-    w.attr("fill", def_url(state.conic_wedges.id(key)));
+    append_def_url(w.raw_attr("fill"), state.conic_wedges.id(key));
+    w.close_attr();
     w.attr("stroke", "none");
     w.attr("shape-rendering", "optimizeSpeed");
     w.end();
@@ -306,8 +361,10 @@ void write_cell(SvgExportState& state, XmlWriter& w, const library::TilingRecord
 std::vector<WrittenStop> written_stops(const GradientRecord& g) {
   std::vector<WrittenStop> out;
   const size_t n = g.stops.size();
+  // Room for a pair's added stops without growing; more pairs grow it.
+  out.reserve(n + 64);
   for (size_t i = 0; i < n; ++i) {
-    out.push_back({g.stops[i].offset.v, g.stops[i].color});
+    out.push_back({g.stops[i].offset.v, g.stops[i].color, srgb_of(g.stops[i].color)});
     if (i + 1 < n && g.anti_alias && g.stops[i].offset.v < g.stops[i + 1].offset.v)
       intermediate_stops(g, g.stops[i], g.stops[i + 1], out);
   }
@@ -349,7 +406,7 @@ Transform text_paint_transform(const DrawState& ds, const library::Paint& paint)
 
 DefId register_gradient(SvgExportState& state, const library::Rc<GradientRecord>& gradient, double aspect_ratio,
                         const Transform& transform) {
-  const utils::Hash128 key = gradient_key(*gradient, aspect_ratio);
+  const utils::Hash128 key = gradient_key(state, gradient, aspect_ratio);
   state.gradients.get_or_insert(key, [&] {
     return GradientDef{static_cast<uint8_t>(gradient->kind), gradient, aspect_ratio};
   });

@@ -46,10 +46,7 @@ void write_group(const DrawState& item, SvgExportState& state, XmlWriter& w, con
     DefId id = register_clip_path(state, *group.clip, {inner.transform.e, inner.transform.f});
     if (!open) w.start("g");
     open = true;
-    std::string& v = w.raw_attr("clip-path");
-    v.append("url(#");
-    append_def_id(v, id);
-    v.push_back(')');
+    append_def_url(w.raw_attr("clip-path"), id);
     w.close_attr();
   }
   write_frame(inner, state, w, group.frame);

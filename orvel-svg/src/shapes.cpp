@@ -102,9 +102,14 @@ void write_paint_attr(SvgExportState& state, XmlWriter& w, std::string_view name
   if (const auto* color = std::get_if<Color>(&data)) {
     write_color_attr(w, name, *color);
   } else if (const auto* g = std::get_if<library::Rc<library::GradientRecord>>(&data)) {
-    w.attr(name, def_url(register_gradient(state, *g, aspect_ratio, transform)));
+    const DefId id = register_gradient(state, *g, aspect_ratio, transform);
+    append_def_url(w.raw_attr(name), id);
+    w.close_attr();
   } else if (const auto* t = std::get_if<library::Rc<library::TilingRecord>>(&data)) {
-    w.attr(name, def_url(register_tiling(state, *t, transform)));
+    // Registering draws the cell into a writer of its own, never into `w`.
+    const DefId id = register_tiling(state, *t, transform);
+    append_def_url(w.raw_attr(name), id);
+    w.close_attr();
   } else {
     w.attr(name, "none");
   }

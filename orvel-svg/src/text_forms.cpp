@@ -1,7 +1,9 @@
 #include "orvel-svg/text_forms.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "support/expect.h"
@@ -14,48 +16,67 @@ constexpr double kTwo63 = 9223372036854775808.0;
 
 // std::to_chars pads exponents to two digits and signs them ("1e-06",
 // "1e+19"); the document form has neither.
-void append_exponent_form(std::string& out, double x) {
-  char buf[64];
+char* write_exponent_form(char* out, double x) {
+  char buf[kMaxNumberChars];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
   std::string_view text(buf, static_cast<size_t>(end - buf));
   size_t e = text.find('e');
-  out.append(text.substr(0, e));
-  out.push_back('e');
+  out = std::copy_n(text.data(), e, out);
+  *out++ = 'e';
   size_t i = e + 1;
-  if (text[i] == '-') out.push_back('-');
+  if (text[i] == '-') *out++ = '-';
   if (text[i] == '-' || text[i] == '+') ++i;
   while (i + 1 < text.size() && text[i] == '0') ++i;
-  out.append(text.substr(i));
+  return std::copy(text.begin() + static_cast<ptrdiff_t>(i), text.end(), out);
+}
+
+char* write_text(char* out, std::string_view text) { return std::copy(text.begin(), text.end(), out); }
+
+// A count of billionths below 1e15 in size, rounded from the value. The
+// rounded value then has at most fifteen significant digits, so its
+// shortest form is those digits: the count with the point put in and
+// trailing zeros dropped, written without a float conversion. Whole counts
+// of ones are integers ("-0" being "0"), and those below 1e-5 in size
+// take the exponent form.
+char* write_billionths(char* out, double rounded) {
+  const auto n = static_cast<uint64_t>(std::abs(rounded));
+  const uint64_t whole = n / 1000000000, fraction = n % 1000000000;
+  if (fraction == 0) {
+    if (rounded < 0 && whole != 0) *out++ = '-';
+    return std::to_chars(out, out + 24, whole).ptr;
+  }
+  if (n < 10000) return write_exponent_form(out, rounded / 1e9);
+  if (rounded < 0) *out++ = '-';
+  out = std::to_chars(out, out + 24, whole).ptr;
+  *out++ = '.';
+  // The nine fraction digits, zeros leading, as the tail of 1ddddddddd.
+  char digits[10];
+  std::to_chars(digits, digits + sizeof digits, 1000000000 + fraction);
+  size_t last = 9;
+  while (digits[last] == '0') --last;
+  return std::copy_n(digits + 1, last, out);
 }
 
 }  // namespace
 
-void append_number(std::string& out, double x) {
-  if (std::isnan(x)) {
-    out.append("NaN");
-    return;
-  }
-  if (std::isinf(x)) {
-    out.append(x < 0 ? "-inf" : "inf");
-    return;
-  }
+char* write_number(char* out, double x) {
+  if (std::isnan(x)) return write_text(out, "NaN");
+  if (std::isinf(x)) return write_text(out, x < 0 ? "-inf" : "inf");
+  double scaled = x * 1e9;
+  if (std::abs(scaled) < 1e15) return write_billionths(out, std::round(scaled));
   // Beyond about 1.8e299 the product overflows: such values have no
   // fraction worth rounding and are written as they are.
-  double scaled = x * 1e9;
   double r = std::isfinite(scaled) ? std::round(scaled) / 1e9 : x;
-  if (r >= -kTwo63 && r < kTwo63 && r == std::trunc(r)) {
-    char buf[24];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(r));
-    out.append(buf, end);
-    return;
-  }
-  if (std::abs(r) >= 1e-5 && std::abs(r) < kTwo63) {
-    char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, r, std::chars_format::fixed);
-    out.append(buf, end);
-    return;
-  }
-  append_exponent_form(out, r);
+  if (r >= -kTwo63 && r < kTwo63 && r == std::trunc(r))
+    return std::to_chars(out, out + kMaxNumberChars, static_cast<long long>(r)).ptr;
+  if (std::abs(r) >= 1e-5 && std::abs(r) < kTwo63)
+    return std::to_chars(out, out + kMaxNumberChars, r, std::chars_format::fixed).ptr;
+  return write_exponent_form(out, r);
+}
+
+void append_number(std::string& out, double x) {
+  char buf[kMaxNumberChars];
+  out.append(buf, write_number(buf, x));
 }
 
 std::string svg_number(double x) {
@@ -134,10 +155,15 @@ std::string def_id_text(DefId id) {
   return out;
 }
 
-std::string def_url(DefId id) {
-  std::string out = "url(#";
+void append_def_url(std::string& out, DefId id) {
+  out.append("url(#");
   append_def_id(out, id);
   out.push_back(')');
+}
+
+std::string def_url(DefId id) {
+  std::string out;
+  append_def_url(out, id);
   return out;
 }
 

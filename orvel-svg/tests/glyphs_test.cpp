@@ -7,6 +7,7 @@
 
 #include "orvel-library/foundations/bytes.h"
 #include "orvel-library/text/color_glyph.h"
+#include "orvel-library/visualize/gradient.h"
 #include "orvel-svg/render.h"
 
 namespace orvel::svg {
@@ -98,6 +99,38 @@ TEST(SvgGlyphs, TextIsAFlippedGroupOfUsesCarryingTheFill) {
   std::string svg = page_with({r});
   EXPECT_NE(svg.find(R"~(<g transform="matrix(1 0 0 -1 10 20)"><use xlink:href="#g)~"), std::string::npos) << svg;
   EXPECT_NE(svg.find(R"~(" x="5" y="0" fill="#ff0000" fill-rule="nonzero"/>)~"), std::string::npos) << svg;
+}
+
+// A gradient on text spans the glyph's own box when self-relative, so the
+// definition is used directly; otherwise it spans the container, placed
+// back from where the glyph is drawn by a reference.
+TEST(SvgGlyphs, AGradientFillIsTheDefinitionOrAReferenceByItsPlacement) {
+  library::Font font = load_font(read_bytes(kSerif));
+  auto gradient = [](library::GradientRecord::Relative relative) {
+    auto g = utils::make_rc<library::GradientRecord>();
+    g->relative = relative;
+    for (float t : {0.0f, 1.0f}) {
+      library::Color c;
+      c.process = {library::ColorSpace::Rgb, {1 - t, 0, t, 1}};
+      g->stops.push_back({c, {t}});
+    }
+    g->space = library::ColorSpace::Rgb;
+    return library::Paint(g);
+  };
+  auto self = run(font, U"a", 10);
+  self->fill = gradient(library::GradientRecord::Relative::Self);
+  std::string svg = page_with({self});
+  EXPECT_NE(svg.find(R"~(fill="url(#f)~"), std::string::npos) << svg;
+  EXPECT_EQ(count(svg, "gradientTransform"), 0u) << svg;
+
+  auto parent = run(font, U"a", 10);
+  parent->fill = gradient(library::GradientRecord::Relative::Parent);
+  svg = page_with({parent});
+  EXPECT_NE(svg.find(R"~(fill="url(#r)~"), std::string::npos) << svg;
+  // The page is 200 × 100 pt and the glyph is drawn at (10, 20) in the
+  // flipped text group.
+  EXPECT_NE(svg.find(R"~(<linearGradient gradientTransform="matrix(200 0 0 -100 -10 20)" id="r)~"), std::string::npos)
+      << svg;
 }
 
 TEST(SvgGlyphs, ASpaceWritesNothingButAdvancesThePen) {

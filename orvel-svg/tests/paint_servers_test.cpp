@@ -232,6 +232,27 @@ TEST(SvgGradient, StopsAreWrittenInTheirSpaceWithRoundedOffsets) {
       << defs;
 }
 
+// In a spot colorant's space a stop of that colorant shows its fallback
+// lightened by the missing tint; a process stop, which no conversion
+// brings into that space, is written as its own colour.
+TEST(SvgGradient, AStopThatCannotEnterTheSpaceKeepsItsOwnColour) {
+  auto colorant = library::make_rc<library::SpotColorant>();
+  colorant->fallback = {ColorSpace::Rgb, {0.2f, 0.4f, 0.6f, 1}};
+  Color spot;
+  spot.kind = library::ColorKind::Spot;
+  spot.colorant = colorant;
+  spot.tint = 0.0;
+  auto g = linear(0, ColorSpace::Rgb);
+  g->space_colorant = colorant;
+  g->stops = {{spot, {0}}, {rgb(1, 0, 0), {1}}};
+  g->anti_alias = false;
+  SvgExportState state;
+  const std::string defs = paint_shape(state, rect(10, 10, Paint(g))).defs;
+  EXPECT_NE(defs.find(R"~(<stop offset="0%" stop-color="#ffffff"/><stop offset="100%" stop-color="#ff0000"/>)~"),
+            std::string::npos)
+      << defs;
+}
+
 TEST(SvgGradient, AConicGradientIsAPatternOf360WedgesSharedByEqualUses) {
   const Paint conic(gradient(GradientRecord::Kind::Conic));
   SvgExportState state;

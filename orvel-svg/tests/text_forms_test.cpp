@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <random>
+#include <string>
 
 #include "support/expect.h"
 
@@ -36,6 +39,24 @@ TEST(SvgNumber, RoundsToNineDecimalsAndPicksTheShortestForm) {
       {9223372036854775808.0, "9.223372036854776e18"},
   };
   for (const auto& c : cases) EXPECT_EQ(svg_number(c.in), c.out) << c.in;
+}
+
+// Every value below 1e6 written from its digits alone matches the shortest
+// form of the rounded value: across magnitudes, signs, and values that sit
+// on and beside the ninth decimal's half.
+TEST(SvgNumber, DigitsWrittenDirectlyAreTheShortestFormOfTheRoundedValue) {
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (int i = 0; i < 200000; ++i) {
+    const double magnitude = std::pow(10.0, -6 + 12 * unit(rng));
+    double x = (i % 2 ? -1 : 1) * magnitude * unit(rng);
+    if (i % 5 == 0) x = std::round(x * 1e9) / 1e9 + (i % 3 - 1) * 5e-10;
+    const double r = std::round(x * 1e9) / 1e9;
+    if (r == std::trunc(r) || std::abs(r) < 1e-5) continue;
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, r, std::chars_format::fixed);
+    ASSERT_EQ(svg_number(x), std::string(buf, end)) << x;
+  }
 }
 
 TEST(SvgNumber, HugeFiniteValuesAreWrittenUnroundedRatherThanAsInfinity) {

@@ -1,6 +1,7 @@
 """Compares two renderings of one page: the share of pixels whose channels
-all lie within 24 levels must be at least 99.5 %. Transparent pixels are
-seen over white, as a viewer shows them. Usage: svg_compare.py A.png B.png"""
+all lie within 24 levels must be at least 99.5 % (or MIN_SHARE, a fraction).
+Transparent pixels are seen over white, as a viewer shows them.
+Usage: svg_compare.py A.png B.png [MIN_SHARE]"""
 import sys
 
 from PIL import Image
@@ -26,7 +27,8 @@ def main():
                 close += 1
     share = close / (width * height)
     print(f"{share * 100:.3f} % of pixels within 24 levels")
-    return 0 if share >= 0.995 else 1
+    least = float(sys.argv[3]) if len(sys.argv) > 3 else 0.995
+    return 0 if share >= least else 1
 
 
 if __name__ == "__main__":

@@ -1,9 +1,12 @@
 # Runs `orvel compile` on INPUT into SVG pages and checks them: the first
-# page equals NAME.svg beside INPUT, every page passes `xmllint --noout`,
-# and, unless ORACLE is OFF, every page rasterised by rsvg-convert matches
-# the PDF export rasterised by pdftocairo (72 dpi; see svg_compare.py).
+# page equals NAME.svg beside INPUT (unless GOLDEN is OFF), every page
+# passes `xmllint --noout`, and, unless ORACLE is OFF, every page rasterised
+# by rsvg-convert matches the PDF export rasterised by pdftocairo (72 dpi;
+# see svg_compare.py; MIN_SHARE overrides the share of close pixels).
 # Both draw with cairo, so paths and pictures meet pixel for pixel; small
 # text does not, as the PDF's glyphs are hinted and the SVG's outlines not.
+# Where the PDF export cannot draw a paint the SVG has, reference/NAME.orv
+# beside INPUT draws the same page by other means and its PDF is the oracle.
 get_filename_component(dir ${INPUT} DIRECTORY)
 get_filename_component(name ${INPUT} NAME_WE)
 file(REMOVE_RECURSE ${WORK})
@@ -16,9 +19,11 @@ if(NOT code EQUAL 0)
   message(FATAL_ERROR "svg export failed (${code}):\n${log}${err}")
 endif()
 file(READ ${WORK}/page-1.svg actual)
-file(READ ${dir}/${name}.svg expected)
-if(NOT actual STREQUAL expected)
-  message(FATAL_ERROR "page 1 differs from ${name}.svg:\n${actual}")
+if(NOT GOLDEN STREQUAL "OFF")
+  file(READ ${dir}/${name}.svg expected)
+  if(NOT actual STREQUAL expected)
+    message(FATAL_ERROR "page 1 differs from ${name}.svg:\n${actual}")
+  endif()
 endif()
 # Without "{p}" in the name only the first page is written.
 execute_process(COMMAND ${ORVEL} compile ${fonts} --root ${dir} ${INPUT} ${WORK}/first.svg
@@ -31,7 +36,11 @@ file(GLOB pages ${WORK}/page-*.svg)
 find_program(XMLLINT xmllint REQUIRED)
 find_program(RSVG rsvg-convert REQUIRED)
 find_program(PDFTOCAIRO pdftocairo REQUIRED)
-execute_process(COMMAND ${ORVEL} compile ${fonts} --root ${dir} --untagged ${INPUT} ${WORK}/doc.pdf
+set(oracle_input ${INPUT})
+if(EXISTS ${dir}/reference/${name}.orv)
+  set(oracle_input ${dir}/reference/${name}.orv)
+endif()
+execute_process(COMMAND ${ORVEL} compile ${fonts} --root ${dir} --untagged ${oracle_input} ${WORK}/doc.pdf
                 OUTPUT_VARIABLE log RESULT_VARIABLE code)
 if(NOT code EQUAL 0)
   message(FATAL_ERROR "pdf export failed (${code}):\n${log}")
@@ -57,7 +66,7 @@ foreach(n RANGE 1 ${count})
   # pdftocairo pads the page number to the width of the page count.
   file(GLOB pdf_png ${WORK}/pdf-*${n}.png)
   list(GET pdf_png 0 pdf_png)
-  execute_process(COMMAND /usr/bin/python3 ${COMPARE} ${pdf_png} ${WORK}/svg-${n}.png
+  execute_process(COMMAND /usr/bin/python3 ${COMPARE} ${pdf_png} ${WORK}/svg-${n}.png ${MIN_SHARE}
                   OUTPUT_VARIABLE share RESULT_VARIABLE code)
   if(NOT code EQUAL 0)
     message(FATAL_ERROR "page ${n} renders unlike the PDF: ${share}")

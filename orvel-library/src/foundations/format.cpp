@@ -33,6 +33,32 @@ std::string shortest_exponent(double x) {
   return mantissa + "e" + (negative ? "-" : "") + std::string(exp);
 }
 
+// Powers of ten that doubles hold exactly, for the places a repr rounds to.
+constexpr double kExactPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14};
+
+// The shortest digits of `rounded`, the nearest double to steps / 10^places,
+// written from the whole number `steps` (non-zero, below 10^15 in size):
+// a decimal of at most fifteen significant digits is the shortest form of
+// its nearest double, so no float conversion is needed.
+std::string steps_text(double steps, int places) {
+  char buf[40];
+  char* p = buf;
+  if (steps < 0) *p++ = '-';
+  char digits[20];
+  int n = 0;
+  for (auto v = static_cast<uint64_t>(std::fabs(steps)); v != 0; v /= 10) digits[n++] = static_cast<char>('0' + v % 10);
+  int skip = 0;  // trailing zeros of the fraction
+  while (skip < places && digits[skip] == '0') ++skip;
+  const int fraction = places - skip;
+  for (int i = n - 1; i >= places; --i) *p++ = digits[i];
+  if (n <= places) *p++ = '0';
+  if (fraction > 0) {
+    *p++ = '.';
+    for (int i = places - 1; i >= skip; --i) *p++ = i < n ? digits[i] : '0';
+  }
+  return std::string(buf, p);
+}
+
 }  // namespace
 
 std::string shortest_fixed_text(double x) {
@@ -70,6 +96,20 @@ std::string shortest_fixed_text(double x) {
 
 std::string format_float_repr(double x, std::optional<int16_t> places, bool force_fraction,
                               std::string_view suffix) {
+  if (places && *places >= 0 && *places < 15 && std::fabs(x) < 9007199254740992.0) {
+    // The common case of a few places: the digits come from the rounded
+    // count of steps, checked to be the value rounding gives.
+    const double steps = std::round(x * kExactPowers[*places]);
+    const double rounded = utils::round_to_digits(x, *places);
+    const double size = std::fabs(rounded);
+    if (steps != 0 && std::fabs(steps) < 1e15 && steps / kExactPowers[*places] == rounded &&
+        (!force_fraction || size >= 1e-4)) {
+      std::string out = steps_text(steps, *places);
+      if (force_fraction && out.find('.') == std::string::npos) out += ".0";
+      out += suffix;
+      return out;
+    }
+  }
   if (places) x = utils::round_to_digits(x, *places);
   std::string out;
   if (std::isnan(x) || std::isinf(x)) {

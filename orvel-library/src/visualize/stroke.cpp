@@ -276,18 +276,26 @@ void debug_fixed_stroke(DebugFormatter& f, const FixedStroke& s) {
 
 // ---- Back to values ----
 
-Value line_cap_to_value(LineCap c) { return Value::str(Str(kCapNames[static_cast<int>(c)])); }
+Value line_cap_to_value(LineCap c) {
+  // Made once: each name fits a text's inline storage, so a copy is a copy
+  // of its bytes, with no length to measure or buffer to fill.
+  static const Str kCaps[] = {Str(kCapNames[0]), Str(kCapNames[1]), Str(kCapNames[2])};
+  return Value::str(kCaps[static_cast<int>(c)]);
+}
 Value line_join_to_value(LineJoin j) { return Value::str(Str(kJoinNames[static_cast<int>(j)])); }
 
 Value dash_pattern_to_value(const DashPattern<Length>& d) {
   EcoVec<Value> items;
-  items.reserve(d.array.size());
-  for (const DashLength<Length>& e : d.array)
-    items.push_back(e.line_width ? Value::str(Str("dot")) : Value::length(e.length));
+  items.append_made(d.array.size(), [&](size_t i) {
+    const DashLength<Length>& e = d.array[i];
+    return e.line_width ? Value::str(Str("dot")) : Value::length(e.length);
+  });
+  // Every stroke's dash reads back with these two keys; they are hashed once.
+  static const HashedKey kArray("array"), kPhase("phase");
   OrderedMap<Value> map;
   map.reserve(2);  // one allocation for both keys
-  map.insert(Str("array"), Value::array(std::move(items)));
-  map.insert(Str("phase"), Value::length(d.phase));
+  map.append_new(kArray, Value::array(std::move(items)));
+  map.append_new(kPhase, Value::length(d.phase));
   return make_dict(std::move(map));
 }
 

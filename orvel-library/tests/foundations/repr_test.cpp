@@ -2,9 +2,12 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
+#include <string>
 
 #include "orvel-library/foundations/repr.h"
 #include "orvel-utils/pico.h"
+#include "orvel-utils/round.h"
 
 using namespace orvel::library;
 
@@ -35,6 +38,39 @@ TEST(Repr, Floats) {
   EXPECT_EQ(format_float_repr(1e20, std::nullopt, false, ""), "100000000000000000000");
   EXPECT_EQ(format_float_repr(std::nan(""), 2, false, "deg"), "float.nan * 1deg");
   EXPECT_EQ(format_float_repr(-inf, 2, false, "%"), "-float.inf * 1%");
+}
+
+// Rounded to a few places, a number's text is the shortest digits of the
+// rounded value, with or without a forced fraction: across magnitudes,
+// signs, halves and values that round to zero.
+TEST(Repr, RoundedNumbersAreTheShortestDigitsOfTheRoundedValue) {
+  const struct {
+    double x;
+    int16_t places;
+    bool force;
+    const char* text;
+  } cases[] = {
+      {50, 2, false, "50%"},       {100.0 / 3, 2, false, "33.33%"}, {0.05, 2, false, "0.05%"},
+      {-2.5, 0, false, "-3%"},     {-0.004, 2, false, "-0%"},       {12, 2, true, "12.0%"},
+      {0.00001, 6, true, "1e-5%"}, {1.005, 2, false, "1%"},         {123456.789, 1, false, "123456.8%"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(format_float_repr(c.x, c.places, c.force, "%"), c.text) << c.x;
+  std::mt19937_64 rng(5);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (int i = 0; i < 100000; ++i) {
+    const auto places = static_cast<int16_t>(i % 15);
+    const double x = (i % 2 ? -1 : 1) * std::pow(10.0, -8 + 24 * unit(rng)) * unit(rng);
+    const bool force = i % 3 == 0;
+    const double r = orvel::utils::round_to_digits(x, places);
+    std::string want;
+    if (force && r != 0 && (std::fabs(r) >= 1e16 || std::fabs(r) < 1e-4)) {
+      want = format_float_repr(r, std::nullopt, true, "");
+    } else {
+      want = shortest_fixed_text(r);
+      if (force && want.find('.') == std::string::npos) want += ".0";
+    }
+    ASSERT_EQ(format_float_repr(x, places, force, ""), want) << x << " " << places;
+  }
 }
 
 TEST(Repr, Measures) {

@@ -270,6 +270,10 @@ TEST(GradientMethods, CountsThatWouldMakeTooManyStopsFail) {
 TEST(GradientMethods, AccessorsAndSamples) {
   Value g = Value::gradient(red_blue());
   EXPECT_TRUE(value_equal(*call(method("kind"), {{nullptr, g}}), func(gradient_linear_record())));
+  for (const FunctionRecord* kind : {&gradient_radial_record(), &gradient_conic_record()}) {
+    Value made = *call(*kind, {{nullptr, kRed}, {nullptr, kBlue}});
+    EXPECT_TRUE(value_equal(*call(method("kind"), {{nullptr, made}}), func(*kind))) << kind->title;
+  }
   EXPECT_TRUE(value_equal(*call(method("space"), {{nullptr, g}}), func(color_oklab_record())));
   EXPECT_EQ(outcome(call(method("center"), {{nullptr, g}})), "none");
   EXPECT_EQ(outcome(call(method("relative"), {{nullptr, g}})), "auto");
@@ -292,6 +296,8 @@ TEST(GradientScope, SixteenFunctionsInOrder) {
   EXPECT_EQ(names, "linear radial conic sharp repeat kind stops space relative angle center radius focal-center "
                    "focal-radius sample samples ");
   EXPECT_EQ(gradient_linear_record().title, "Linear Gradient");
+  EXPECT_EQ(gradient_radial_record().title, "Radial Gradient");
+  EXPECT_EQ(gradient_conic_record().title, "Conic Gradient");
 }
 
 // Eight threads ask for the scope at once: it is built once, and every

@@ -139,6 +139,23 @@ TEST(StrokeFields, LineCapNamesAreMadeWithoutAllocating) {
   EXPECT_GT(count.allocations(), 0u);
 }
 
+// Each read makes its own dictionary, keyed array then phase, with a dot
+// entry as the string "dot".
+TEST(StrokeFields, ADashPatternReadsBackAsAFreshDictionary) {
+  DashPattern<Length> d;
+  d.array = {DashLength<Length>::of(Length::pt(3)), DashLength<Length>::dot()};
+  d.phase = Length::pt(0.5);
+  Value v = dash_pattern_to_value(d);
+  ASSERT_EQ(v.kind(), ValueKind::Dict);
+  EXPECT_EQ(v.as_dict().use_count(), 1);
+  std::string keys;
+  for (const auto& e : v.as_dict()->map) keys += std::string(e.key.view()) + " ";
+  EXPECT_EQ(keys, "array phase ");
+  EXPECT_EQ(repr_string(v), "(array: (3pt, \"dot\"), phase: 0.5pt)");
+  EXPECT_NE(dash_pattern_to_value(d).as_dict().get(), v.as_dict().get());
+  EXPECT_EQ(repr_string(dash_pattern_to_value(DashPattern<Length>{})), "(array: (), phase: 0pt)");
+}
+
 TEST(StrokeDash, NamesArraysAndDictionaries) {
   LengthStroke solid = *cast_stroke(dict({{"dash", str("solid")}}));
   LengthStroke none = *cast_stroke(dict({{"dash", Value::none()}}));

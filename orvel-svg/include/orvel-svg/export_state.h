@@ -18,6 +18,7 @@
 
 #include "orvel-library/layout/frame.h"
 #include "orvel-svg/text_forms.h"
+#include "orvel-utils/hash.h"
 #include "orvel-utils/hash128_map.h"
 
 namespace orvel::svg {
@@ -120,6 +121,22 @@ struct TilingRef {
   library::Transform transform;
 };
 
+// The symbol reference of each outline glyph of one face at one scale, kept
+// so that a glyph met again is neither hashed nor looked up again.
+struct GlyphUses {
+  struct Face {
+    utils::Hash128 font;
+    uint64_t scale_bits = 0;
+    std::vector<uint32_t> slot_of;  // by glyph id: 0 not met yet, else slot + 1
+  };
+  struct Use {
+    std::string href;  // "#" and the symbol's id
+    bool drawn = false;
+  };
+  std::vector<Face> faces;
+  std::vector<Use> uses;
+};
+
 struct SvgExportState {
   DefinitionTable<GlyphDef> glyphs{'g'};
   DefinitionTable<ClipPathDef> clip_paths{'c'};
@@ -134,6 +151,11 @@ struct SvgExportState {
   std::unordered_map<const library::TilingRecord*,
                      std::pair<library::Rc<library::TilingRecord>, utils::Hash128>>
       tile_keys;
+  GlyphUses glyph_uses;
+  // Each gradient record's definition key hashed up to its aspect ratio,
+  // kept with a share of the record so its address names it for the page.
+  std::unordered_map<const library::GradientRecord*, std::pair<library::Rc<library::GradientRecord>, utils::Hasher>>
+      gradient_key_prefixes;
 };
 
 }  // namespace orvel::svg

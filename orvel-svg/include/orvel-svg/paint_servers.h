@@ -49,6 +49,7 @@ void write_tiling_refs(SvgExportState& state, XmlWriter& w);
 struct WrittenStop {
   double offset = 0;
   library::Color color;
+  library::ProcessColor srgb;  // the colour as a viewer shows it
 };
 std::vector<WrittenStop> written_stops(const library::GradientRecord& g);
 

@@ -21,6 +21,10 @@ namespace orvel::svg {
 
 void append_number(std::string& out, double x);
 std::string svg_number(double x);
+// The same text written at `out`, which has room for kMaxNumberChars;
+// returns the end of what was written.
+inline constexpr size_t kMaxNumberChars = 64;
+char* write_number(char* out, double x);
 
 // "scale(...)", "translate(...)" or "matrix(...)", translations in points.
 // Stops with "float is NaN" when a component is NaN.
@@ -37,6 +41,7 @@ struct DefId {
 void append_def_id(std::string& out, DefId id);
 std::string def_id_text(DefId id);
 // "url(#" + id + ")".
+void append_def_url(std::string& out, DefId id);
 std::string def_url(DefId id);
 
 }  // namespace orvel::svg

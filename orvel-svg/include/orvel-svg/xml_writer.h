@@ -15,7 +15,8 @@
 // (so attribute normalisation keeps them); other C0 controls, U+FFFE,
 // U+FFFF and bytes that are not UTF-8 as U+FFFD. `raw_attr` hands out the
 // buffer for values the caller builds of characters that need no escape
-// (numbers, path data, identifiers). Element names are string literals.
+// (numbers, path data, identifiers), and `raw_element` for a whole
+// childless element so built. Element names are string literals.
 // Finishing closes every element still open.
 #pragma once
 
@@ -38,6 +39,12 @@ class XmlWriter {
   // `close_attr` ends it. The value must need no escaping.
   std::string& raw_attr(std::string_view name);
   void close_attr() { out_.push_back('"'); }
+  // Hands out the buffer for a whole childless element ("<name .../>")
+  // the caller writes, its values needing no escape.
+  std::string& raw_element() {
+    close_start_tag();
+    return out_;
+  }
 
   size_t depth() const { return open_.size(); }
   std::string finish() &&;
