@@ -5,8 +5,6 @@
 # see svg_compare.py; MIN_SHARE overrides the share of close pixels).
 # Both draw with cairo, so paths and pictures meet pixel for pixel; small
 # text does not, as the PDF's glyphs are hinted and the SVG's outlines not.
-# Where the PDF export cannot draw a paint the SVG has, reference/NAME.orv
-# beside INPUT draws the same page by other means and its PDF is the oracle.
 get_filename_component(dir ${INPUT} DIRECTORY)
 get_filename_component(name ${INPUT} NAME_WE)
 file(REMOVE_RECURSE ${WORK})
@@ -36,11 +34,7 @@ file(GLOB pages ${WORK}/page-*.svg)
 find_program(XMLLINT xmllint REQUIRED)
 find_program(RSVG rsvg-convert REQUIRED)
 find_program(PDFTOCAIRO pdftocairo REQUIRED)
-set(oracle_input ${INPUT})
-if(EXISTS ${dir}/reference/${name}.orv)
-  set(oracle_input ${dir}/reference/${name}.orv)
-endif()
-execute_process(COMMAND ${ORVEL} compile ${fonts} --root ${dir} --untagged ${oracle_input} ${WORK}/doc.pdf
+execute_process(COMMAND ${ORVEL} compile ${fonts} --root ${dir} --untagged ${INPUT} ${WORK}/doc.pdf
                 OUTPUT_VARIABLE log RESULT_VARIABLE code)
 if(NOT code EQUAL 0)
   message(FATAL_ERROR "pdf export failed (${code}):\n${log}")
