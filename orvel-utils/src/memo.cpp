@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "orvel-utils/memo_ageing.h"
+#include "orvel-utils/memo_counts.h"
 
 #if defined(__linux__)
 #include <sys/resource.h>
@@ -153,6 +154,14 @@ std::size_t memo_entry_count() {
   std::size_t n = 0;
   for (MemoCacheBase* c : r.caches) n += c->size();
   return n;
+}
+
+std::map<std::string, std::size_t> memo_entry_counts() {
+  Registry& r = registry();
+  std::lock_guard lock(r.mutex);
+  std::map<std::string, std::size_t> counts;
+  for (MemoCacheBase* c : r.caches) counts[c->name()] += c->size();
+  return counts;
 }
 
 void set_memoization_enabled(bool enabled) { g_enabled.store(enabled, std::memory_order_relaxed); }

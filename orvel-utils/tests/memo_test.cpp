@@ -8,6 +8,7 @@
 
 #include "orvel-utils/memo.h"
 #include "orvel-utils/memo_ageing.h"
+#include "orvel-utils/memo_counts.h"
 #include "support/result.h"
 
 namespace orvel::utils {
@@ -279,6 +280,19 @@ TEST_F(MemoTest, EvictionDropsByAgeAndHitsResetAge) {
   EXPECT_GE(memo_entry_count(), 2u);
   memo_evict(0);
   EXPECT_EQ(memo_entry_count(), 0u);
+}
+
+// Two caches under one name count as one line; each stored entry counts.
+TEST_F(MemoTest, EntryCountsAreByCacheName) {
+  Concat twin;
+  files.texts = {{"a", "1"}, {"b", "2"}};
+  run({"a"});
+  run({"b"});
+  run({"a"});  // a hit stores nothing
+  ASSERT_TRUE(twin({"a"}, Tracked(files), TrackedMut(sink)));
+  EXPECT_EQ(memo_entry_counts().at("test.concat"), 3u);
+  memo_evict(0);
+  EXPECT_EQ(memo_entry_counts().at("test.concat"), 0u);
 }
 
 // Keys spread over the cache's parts: each part must count its entries and
