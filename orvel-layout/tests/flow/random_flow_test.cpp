@@ -4,6 +4,13 @@
 
 #include <random>
 
+// GCC 12 with ThreadSanitizer at -O1 reports the empty numbering of the
+// model's footnotes as maybe uninitialized when the element is moved; the
+// optional holds nothing.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include "random_flow.h"
 
 namespace orvel::layout {
