@@ -53,7 +53,37 @@ void DiagnosticSink::delay_all(const std::vector<Diagnostic>& errors) {
 }
 
 void DiagnosticSink::warn(const Diagnostic& warning) {
-  if (seen_.try_emplace(warning_key(warning), Kept{}).second) warnings_.push_back(warning);
+  if (keep_warning(warning)) warnings_.push_back(warning);
+}
+
+bool DiagnosticSink::keep_warning(const Diagnostic& warning) {
+  const std::string_view message = warning.message.view();
+  const uint32_t tag =
+      static_cast<uint32_t>((message_hash(message) ^ (warning.span * 0x9e3779b97f4a7c15ULL)) >> 32);
+  if ((seen_count_ + 1) * 2 > seen_.size()) {
+    // The tag's low bits pick the slot, so growing needs no warning hashed again.
+    std::vector<uint64_t> old = std::move(seen_);
+    seen_.assign(old.empty() ? 64 : old.size() * 4, 0);
+    const size_t mask = seen_.size() - 1;
+    for (uint64_t s : old)
+      if (s) {
+        size_t i = static_cast<uint32_t>(s >> 32) & mask;
+        while (seen_[i]) i = (i + 1) & mask;
+        seen_[i] = s;
+      }
+  }
+  const size_t mask = seen_.size() - 1;
+  for (size_t i = tag & mask;; i = (i + 1) & mask) {
+    const uint64_t s = seen_[i];
+    if (s == 0) {
+      seen_[i] = static_cast<uint64_t>(tag) << 32 | (warnings_.size() + 1);
+      ++seen_count_;
+      return true;
+    }
+    if (static_cast<uint32_t>(s >> 32) != tag) continue;
+    const Diagnostic& kept = warnings_[static_cast<uint32_t>(s) - 1];
+    if (kept.span == warning.span && kept.message.view() == message) return false;
+  }
 }
 
 void DiagnosticSink::trace_value(Value value, std::optional<Styles> styles) {
@@ -81,6 +111,7 @@ SinkLists DiagnosticSink::take() {
   warnings_.clear();
   values_.clear();
   seen_.clear();
+  seen_count_ = 0;
   return out;
 }
 

@@ -200,6 +200,21 @@ TEST(DiagnosticSink, KeepsEveryMessageThatDiffersByOneByte) {
   for (size_t i = 0; i < messages.size(); ++i) EXPECT_EQ(sink.warnings()[i].message.view(), messages[i]);
 }
 
+// Across the growth of its table a sink keeps each warning once; emptied,
+// it keeps them afresh.
+TEST(DiagnosticSink, KeepsThousandsOnceAndForgetsThemWhenTaken) {
+  constexpr size_t kMany = 20000;
+  DiagnosticSink sink;
+  for (int round = 0; round < 2; ++round)
+    for (size_t i = 0; i < kMany; ++i) sink_warn(sink, warning(kSpan + i, "unknown font family: x"));
+  ASSERT_EQ(sink.warnings().size(), kMany);
+  EXPECT_EQ(sink.warnings()[kMany - 1].span, kSpan + kMany - 1);
+  EXPECT_EQ(sink.take().warnings.size(), kMany);
+  sink_warn(sink, warning(kSpan, "unknown font family: x"));
+  sink_warn(sink, warning(kSpan, "unknown font family: x"));
+  EXPECT_EQ(sink.warnings().size(), 1u);
+}
+
 TEST(DiagnosticSink, TracedValuesStopAtTen) {
   auto values = [](int from, int n) {
     std::vector<TracedValue> out;
