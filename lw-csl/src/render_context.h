@@ -105,12 +105,14 @@ class Renderer {
 
  private:
   Ids walk(WalkFrame root);
-  std::optional<WalkFrame> step(WalkFrame& frame, Ids& ids);
-  std::optional<WalkFrame> element_started(WalkFrame& frame, Ids& ids);
-  std::optional<WalkFrame> element_resumed(WalkFrame& frame, Ids& ids);
+  // A step of the frame on top: true when it pushed a child.
+  bool push(WalkFrame child);
+  bool step(WalkFrame& frame, Ids& ids);
+  bool element_started(WalkFrame& frame, Ids& ids);
+  bool element_resumed(WalkFrame& frame, Ids& ids);
   void finish_element(const WalkFrame& frame, Ids& body);
-  std::optional<WalkFrame> children_step(WalkFrame& frame, Ids& ids, bool resumed);
-  std::optional<WalkFrame> substitute_step(WalkFrame& frame, Ids& ids, bool resumed);
+  bool children_step(WalkFrame& frame, Ids& ids, bool resumed);
+  bool substitute_step(WalkFrame& frame, Ids& ids, bool resumed);
   Ids render_locator(const Formatting& f);
   Ids render_text(const Node& node, const Formatting& f);
   Ids render_number(const Node& node, const Formatting& f);

@@ -36,6 +36,13 @@ Ids Renderer::render_children(std::uint32_t index, const Formatting& f, std::str
   return walk(nested_frame(WalkFrame::Kind::Children, index, f, delimiter));
 }
 
+// Pushes a child frame: the frame that made it may move, so this is the
+// last thing a step does with it.
+bool Renderer::push(WalkFrame child) {
+  walk_stack_.push_back(std::move(child));
+  return true;
+}
+
 Ids Renderer::walk(WalkFrame root) {
   // The renderer's one stack, kept between walks so that each field of an
   // entry does not allocate its own; a walk uses what lies above `base`.
@@ -46,17 +53,13 @@ Ids Renderer::walk(WalkFrame root) {
   // it on the way up.
   Ids ids;
   for (;;) {
-    std::optional<WalkFrame> child = step(stack.back(), ids);
-    if (child) {
-      stack.push_back(std::move(*child));
-      continue;
-    }
+    if (step(stack.back(), ids)) continue;  // a child frame was pushed
     stack.pop_back();
     if (stack.size() == base) return ids;
   }
 }
 
-std::optional<WalkFrame> Renderer::step(WalkFrame& frame, Ids& ids) {
+bool Renderer::step(WalkFrame& frame, Ids& ids) {
   const bool resumed = frame.started;
   frame.started = true;
   switch (frame.kind) {
@@ -65,12 +68,12 @@ std::optional<WalkFrame> Renderer::step(WalkFrame& frame, Ids& ids) {
     case WalkFrame::Kind::Children: return children_step(frame, ids, resumed);
     case WalkFrame::Kind::Substitute: return substitute_step(frame, ids, resumed);
   }
-  return std::nullopt;
+  return false;
 }
 
-std::optional<WalkFrame> Renderer::element_started(WalkFrame& frame, Ids& ids) {
+bool Renderer::element_started(WalkFrame& frame, Ids& ids) {
   ids.clear();
-  if (stopped_) return std::nullopt;
+  if (stopped_) return false;
   const Node& node = style_.node(frame.index);
   frame.inner = merge_formatting(frame.outer, node.formatting);
   frame.first_new = size();
@@ -86,7 +89,7 @@ std::optional<WalkFrame> Renderer::element_started(WalkFrame& frame, Ids& ids) {
   switch (node.kind) {
     case NodeKind::Text:
       if (const auto& d = std::get<TextData>(node.data); d.source == TextData::Source::Macro)
-        return element_frame(d.macro, f);
+        return push(element_frame(d.macro, f));
       ids = render_text(node, f);
       break;
     case NodeKind::Number: ids = render_number(node, f); break;
@@ -96,27 +99,27 @@ std::optional<WalkFrame> Renderer::element_started(WalkFrame& frame, Ids& ids) {
       bool any = false;
       ids = render_names(node, f, nullptr, any);
       if (!any && std::get<NamesData>(node.data).substitute != kNoNode)
-        return nested_frame(WalkFrame::Kind::Substitute, frame.index, f);
+        return push(nested_frame(WalkFrame::Kind::Substitute, frame.index, f));
       break;
     }
     case NodeKind::Group:
       frame.called = called_;
       frame.rendered = rendered_;
       called_ = rendered_ = 0;
-      return nested_frame(WalkFrame::Kind::Children, frame.index, f, str(node.delimiter));
+      return push(nested_frame(WalkFrame::Kind::Children, frame.index, f, str(node.delimiter)));
     case NodeKind::Choose:
-      if (auto branch = taken_branch(node)) return nested_frame(WalkFrame::Kind::Children, *branch, f);
+      if (auto branch = taken_branch(node)) return push(nested_frame(WalkFrame::Kind::Children, *branch, f));
       break;
     case NodeKind::Macro:
     case NodeKind::Layout:
     case NodeKind::Substitute:
     case NodeKind::If:
     case NodeKind::ElseIf:
-    case NodeKind::Else: return nested_frame(WalkFrame::Kind::Children, frame.index, f);
+    case NodeKind::Else: return push(nested_frame(WalkFrame::Kind::Children, frame.index, f));
     default: break;  // name, et-al and date-part are read by their parents
   }
   finish_element(frame, ids);
-  return std::nullopt;
+  return false;
 }
 
 std::optional<std::uint32_t> Renderer::taken_branch(const Node& choose) const {
@@ -129,7 +132,7 @@ std::optional<std::uint32_t> Renderer::taken_branch(const Node& choose) const {
   return std::nullopt;
 }
 
-std::optional<WalkFrame> Renderer::element_resumed(WalkFrame& frame, Ids& ids) {
+bool Renderer::element_resumed(WalkFrame& frame, Ids& ids) {
   if (style_.node(frame.index).kind == NodeKind::Group) {
     // A group that asks for variables and gets none of them is left out.
     const bool suppress = called_ > 0 && rendered_ == 0;
@@ -141,7 +144,7 @@ std::optional<WalkFrame> Renderer::element_resumed(WalkFrame& frame, Ids& ids) {
     }
   }
   finish_element(frame, ids);
-  return std::nullopt;
+  return false;
 }
 
 void Renderer::finish_element(const WalkFrame& frame, Ids& body) {
@@ -185,27 +188,27 @@ void Renderer::finish_element(const WalkFrame& frame, Ids& body) {
   if (node.display != Display::None) body = {add_elem(std::move(body), node.display)};
 }
 
-std::optional<WalkFrame> Renderer::children_step(WalkFrame& frame, Ids& ids, bool resumed) {
+bool Renderer::children_step(WalkFrame& frame, Ids& ids, bool resumed) {
   if (resumed && !ids.empty()) {
     if (!frame.out.empty() && !frame.delimiter.empty())
       frame.out.push_back(add_text(std::string(frame.delimiter), frame.inner));
     frame.out.insert(frame.out.end(), ids.begin(), ids.end());
   }
   const Range children = style_.node(frame.index).children;
-  if (frame.next < children.count) return element_frame(children.first + frame.next++, frame.inner);
+  if (frame.next < children.count) return push(element_frame(children.first + frame.next++, frame.inner));
   ids = std::move(frame.out);
-  return std::nullopt;
+  return false;
 }
 
 // The first child of the substitute that renders stands for the names.
-std::optional<WalkFrame> Renderer::substitute_step(WalkFrame& frame, Ids& ids, bool resumed) {
+bool Renderer::substitute_step(WalkFrame& frame, Ids& ids, bool resumed) {
   const Node& names = style_.node(frame.index);
   const auto& d = std::get<NamesData>(names.data);
   const Range children = style_.node(d.substitute).children;
   if (resumed) {
     if (!ids.empty()) {
       suppress_substituted(children.first + frame.next - 1);
-      return std::nullopt;
+      return false;
     }
     truncate(frame.first_new);
   }
@@ -214,17 +217,17 @@ std::optional<WalkFrame> Renderer::substitute_step(WalkFrame& frame, Ids& ids, b
     const Node& child = style_.node(index);
     frame.first_new = size();
     if (!(child.kind == NodeKind::Names && child.children.count == 0 && d.name != kNoNode))
-      return element_frame(index, frame.inner);
+      return push(element_frame(index, frame.inner));
     bool any = false;
     ids = render_names(names, frame.inner, &child, any);
     if (!ids.empty()) {
       suppress_substituted(index);
-      return std::nullopt;
+      return false;
     }
     truncate(frame.first_new);
   }
   ids.clear();
-  return std::nullopt;
+  return false;
 }
 
 }  // namespace lw::csl
