@@ -22,9 +22,10 @@ uint64_t load_up_to_8(const char* p, size_t n) {
   return w;
 }
 
-// A 64-bit hash of a message, sixteen bytes per product. Keys are checked
-// far more often than anything else a warning costs, and SipHash of a
-// typical message took about half of it.
+// A quick 64-bit hash of a message, sixteen bytes per product: every
+// warning written is hashed, and none of its uses needs resistance to
+// crafted collisions (a sink checks the kept warning itself on a match;
+// `warning_key` keeps the span whole beside it).
 uint64_t message_hash(std::string_view text) {
   constexpr uint64_t k0 = 0xa0761d6478bd642fULL, k1 = 0xe7037ed1a0b428dbULL,
                      k2 = 0x8ebc6af09c88c6e3ULL;
