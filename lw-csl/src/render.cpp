@@ -10,10 +10,6 @@
 namespace lw::csl {
 namespace {
 
-// Macro calls nest elements beyond the style's own nesting; past this depth
-// an element renders nothing instead of growing the stack.
-constexpr std::size_t kMaxRenderDepth = 1024;
-
 VariableId var(std::string_view name) { return *find_variable(name); }
 
 // Whether `text` ends in a colon, white space aside; a text of white space
@@ -59,7 +55,7 @@ Rendered Renderer::run() {
   Ids body;
   if (layout_index != kNoNode) {
     const Node& layout = style_.node(layout_index);
-    body = options_.wrap_first_field ? render_layout_fields(layout) : render_children(layout, layout.formatting, 1, "");
+    body = options_.wrap_first_field ? render_layout_fields(layout) : render_children(layout_index, layout.formatting, "");
     if (options_.names == RenderOptions::Names::FirstOnly) body = std::move(first_names_);
     // A citation's affixes and delimiter belong to the whole citation; an
     // entry's are its own.
@@ -171,59 +167,9 @@ bool Renderer::has_variable(VariableId v) const {
 }
 
 std::string Renderer::run_sort_macro(std::uint32_t macro) {
-  Ids body = render(macro, {}, 1);
+  Ids body = render(macro, {});
   out_.root = add_elem(std::move(body));
   return out_.plain();
-}
-
-Ids Renderer::render(std::uint32_t index, const Formatting& outer, std::size_t depth) {
-  if (depth > kMaxRenderDepth || stopped_) return {};
-  const Node& node = style_.node(index);
-  Formatting inner = merge_formatting(outer, node.formatting);
-  std::size_t first_new = size();
-  if (node.quotes) ++quote_depth_;
-  bool names = node.kind == NodeKind::Names;
-  bool candidate = names && names_depth_ == 0 && !first_names_seen_;
-  if (names) ++names_depth_;
-  if (candidate) {
-    in_author_ = true;
-    author_names_ = 0;
-  }
-  Ids body = content(node, inner, depth);
-  if (candidate) in_author_ = false;
-  if (names) --names_depth_;
-  if (node.quotes) --quote_depth_;
-  if (body.empty()) {
-    truncate(first_new);
-    return {};
-  }
-  // The outermost names element that renders first is the item's author.
-  bool author = candidate;
-  if (author) first_names_seen_ = true;
-  if (author && options_.substitute && options_.substitute->whole) {
-    truncate(first_new);
-    body = {add_text(std::string(options_.substitute->text), inner)};
-  }
-  if (author && options_.names == RenderOptions::Names::SuppressFirst) {
-    truncate(first_new);
-    return {};
-  }
-  if (node.strip_periods || node.text_case != TextCase::None) shape_texts(node, body, first_new);
-  if (node.quotes) {
-    bool nested = quote_depth_ % 2 == 1;
-    body.insert(body.begin(), add_text(term(nested ? "open-inner-quote" : "open-quote", TermForm::Long, false), inner));
-    body.push_back(add_text(term(nested ? "close-inner-quote" : "close-quote", TermForm::Long, false), inner));
-    close_quotes_.push_back(body.back());
-  }
-  if (author && options_.names == RenderOptions::Names::FirstOnly) {
-    first_names_ = std::move(body);
-    stopped_ = true;
-    return {};
-  }
-  if (!node.prefix.empty()) body.insert(body.begin(), add_text(std::string(str(node.prefix)), outer));
-  if (!node.suffix.empty()) body.push_back(add_text(std::string(str(node.suffix)), outer));
-  if (node.display != Display::None) return {add_elem(std::move(body), node.display)};
-  return body;
 }
 
 // Strips periods and applies the element's text case to the texts it
@@ -279,7 +225,7 @@ Ids Renderer::render_layout_fields(const Node& layout) {
   Ids out;
   bool first = true;
   for (std::uint32_t i = 0; i < layout.children.count; ++i) {
-    Ids child = render(layout.children.first + i, layout.formatting, 2);
+    Ids child = render(layout.children.first + i, layout.formatting);
     if (child.empty()) continue;
     if (first) {
       child = {add_elem(std::move(child))};
@@ -290,37 +236,6 @@ Ids Renderer::render_layout_fields(const Node& layout) {
   return out;
 }
 
-Ids Renderer::render_children(const Node& node, const Formatting& f, std::size_t depth,
-                              std::string_view delimiter) {
-  Ids out;
-  for (std::uint32_t i = 0; i < node.children.count; ++i) {
-    Ids child = render(node.children.first + i, f, depth + 1);
-    if (child.empty()) continue;
-    if (!out.empty() && !delimiter.empty()) out.push_back(add_text(std::string(delimiter), f));
-    out.insert(out.end(), child.begin(), child.end());
-  }
-  return out;
-}
-
-Ids Renderer::content(const Node& node, const Formatting& f, std::size_t depth) {
-  switch (node.kind) {
-    case NodeKind::Text: return render_text(node, f, depth);
-    case NodeKind::Number: return render_number(node, f);
-    case NodeKind::Label: return render_label(node, f);
-    case NodeKind::Names: return render_names(node, f, depth);
-    case NodeKind::Date: return render_date(node, f);
-    case NodeKind::Group: return render_group(node, f, depth);
-    case NodeKind::Choose: return render_choose(node, f, depth);
-    case NodeKind::Macro:
-    case NodeKind::Layout:
-    case NodeKind::Substitute:
-    case NodeKind::If:
-    case NodeKind::ElseIf:
-    case NodeKind::Else: return render_children(node, f, depth, "");
-    default: return {};  // name, et-al and date-part are read by their parents
-  }
-}
-
 // The engine's locator: a node it fills in, with the formatting in force.
 Ids Renderer::render_locator(const Formatting& f) {
   count_variable(state_.has_locator);
@@ -329,7 +244,7 @@ Ids Renderer::render_locator(const Formatting& f) {
   return {static_cast<std::uint32_t>(size() - 1)};
 }
 
-Ids Renderer::render_text(const Node& node, const Formatting& f, std::size_t depth) {
+Ids Renderer::render_text(const Node& node, const Formatting& f) {
   const auto& d = std::get<TextData>(node.data);
   switch (d.source) {
     case TextData::Source::Value: return add_rich_text(str(d.text), f);
@@ -338,7 +253,7 @@ Ids Renderer::render_text(const Node& node, const Formatting& f, std::size_t dep
       if (t.empty()) return {};
       return {add_text(std::move(t), f)};
     }
-    case TextData::Source::Macro: return render(d.macro, f, depth + 1);
+    case TextData::Source::Macro: return {};  // the walk renders the macro
     case TextData::Source::Variable: break;
   }
   std::string_view name = variable_info(d.variable).name;
@@ -536,22 +451,6 @@ Ids Renderer::render_label(const Node& node, const Formatting& f) {
   return {add_text(std::move(t), f)};
 }
 
-Ids Renderer::render_group(const Node& node, const Formatting& f, std::size_t depth) {
-  int called = called_, rendered = rendered_;
-  called_ = rendered_ = 0;
-  std::size_t first_new = size();
-  Ids body = render_children(node, f, depth, str(node.delimiter));
-  // A group that asks for variables and gets none of them is left out.
-  bool suppress = called_ > 0 && rendered_ == 0;
-  called_ += called;
-  rendered_ += rendered;
-  if (suppress) {
-    truncate(first_new);
-    return {};
-  }
-  return body;
-}
-
 bool Renderer::matches(const Condition& c) const {
   std::vector<bool> tests;
   if (c.disambiguate) tests.push_back(state_.disambiguate == *c.disambiguate);
@@ -591,15 +490,6 @@ bool Renderer::matches(const Condition& c) const {
     case Match::None: return std::none_of(tests.begin(), tests.end(), [](bool b) { return b; });
   }
   return false;
-}
-
-Ids Renderer::render_choose(const Node& node, const Formatting& f, std::size_t depth) {
-  for (const Node& branch : style_.children(node)) {
-    if (branch.kind != NodeKind::Else && !matches(style_.condition(std::get<BranchData>(branch.data).condition)))
-      continue;
-    return render_children(branch, f, depth + 1, "");
-  }
-  return {};
 }
 
 Rendered render_item(const Style& style, Section section, const ItemData& item, const ItemState& state,

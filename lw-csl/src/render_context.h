@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,24 @@ bool is_numeric_text(std::string_view text);
 // are the ids of the closing quote marks.
 void settle_punctuation(Rendered& r, const std::vector<std::uint32_t>& close_quotes, bool punctuation_in_quote);
 
+// One step of the walk over a style's elements (render_walk.cpp): an
+// element being rendered, the children of a node being joined, or the
+// substitute of a names element being tried.
+struct WalkFrame {
+  enum class Kind : std::uint8_t { Element, Children, Substitute };
+  Kind kind = Kind::Element;
+  std::uint32_t index = 0;  // the element, the node whose children are joined, or the names element
+  Formatting outer;     // elements: the formatting around them
+  Formatting inner;     // what the element's own output, the children or the substitute render in
+  std::string_view delimiter;  // between non-empty children
+  bool started = false;
+  bool candidate = false;      // an element that may be the item's author
+  std::uint32_t next = 0;      // the next child
+  std::size_t first_new = 0;   // output size when the element (the substitute's current child) began
+  int called = 0, rendered = 0;  // a group's enclosing counts of variables
+  Ids out;                     // children joined so far
+};
+
 class Renderer {
  public:
   Renderer(const Style& style, Section section, const ItemData& item, const ItemState& state,
@@ -38,12 +57,18 @@ class Renderer {
   // Renders one macro in sort mode (`sort_key_` set) as plain text.
   std::string run_sort_macro(std::uint32_t macro);
 
-  // Element renderers.
-  Ids render(std::uint32_t index, const Formatting& outer, std::size_t depth);
+  // Element renderers. `render` and `render_children` walk the elements
+  // below with an explicit stack (render_walk.cpp); the others render one
+  // element's own output.
+  Ids render(std::uint32_t index, const Formatting& outer);
+  Ids render_children(std::uint32_t index, const Formatting& f, std::string_view delimiter);
   void shape_texts(const Node& node, const Ids& body, std::size_t first_new);
   Ids render_layout_fields(const Node& layout);
-  Ids render_children(const Node& node, const Formatting& f, std::size_t depth, std::string_view delimiter);
-  Ids render_names(const Node& node, const Formatting& f, std::size_t depth);
+  // The names element's variables, or with `bare` those of a bare names
+  // element in its substitute under its options; `any` tells whether a
+  // variable held names.
+  Ids render_names(const Node& node, const Formatting& f, const Node* bare, bool& any);
+  void suppress_substituted(std::uint32_t index);
   Ids render_date(const Node& node, const Formatting& f);
   Ids render_sort_date(const Node& node, const Date& date, const Formatting& f);
 
@@ -79,14 +104,22 @@ class Renderer {
   std::string_view lang_;  // the locale's language, for case mapping
 
  private:
-  Ids content(const Node& node, const Formatting& f, std::size_t depth);
+  Ids walk(WalkFrame root);
+  // A step of the frame on top: true when it pushed a child.
+  bool push(WalkFrame child);
+  bool step(WalkFrame& frame, Ids& ids);
+  bool element_started(WalkFrame& frame, Ids& ids);
+  bool element_resumed(WalkFrame& frame, Ids& ids);
+  void finish_element(const WalkFrame& frame, Ids& body);
+  bool children_step(WalkFrame& frame, Ids& ids, bool resumed);
+  bool substitute_step(WalkFrame& frame, Ids& ids, bool resumed);
   Ids render_locator(const Formatting& f);
-  Ids render_text(const Node& node, const Formatting& f, std::size_t depth);
+  Ids render_text(const Node& node, const Formatting& f);
   Ids render_number(const Node& node, const Formatting& f);
   Ids render_label(const Node& node, const Formatting& f);
-  Ids render_group(const Node& node, const Formatting& f, std::size_t depth);
-  Ids render_choose(const Node& node, const Formatting& f, std::size_t depth);
   bool matches(const Condition& c) const;
+  // The first branch of a choose whose condition holds, or its else.
+  std::optional<std::uint32_t> taken_branch(const Node& choose) const;
   // Ordinals agree with `gender`, the gender of the noun they count.
   std::string format_number(std::string_view value, NumberForm form, Gender gender = Gender::Neuter) const;
   std::string ordinal_suffix(std::uint64_t n, Gender gender) const;
@@ -106,6 +139,7 @@ class Renderer {
   bool in_author_ = false;         // inside the names element that may be the first to render
   std::size_t author_names_ = 0;   // names it wrote so far
   bool stopped_ = false;  // everything wanted is written
+  std::vector<WalkFrame> walk_stack_;
   Ids first_names_;
 };
 

@@ -56,7 +56,7 @@ std::string initials(std::string_view given, std::string_view with, bool hyphen)
 
 }  // namespace
 
-Ids Renderer::render_names(const Node& node, const Formatting& f, std::size_t depth) {
+Ids Renderer::render_names(const Node& node, const Formatting& f, const Node* bare, bool& any) {
   const auto& d = std::get<NamesData>(node.data);
   const Node* name_node = d.name != kNoNode ? &style_.node(d.name) : nullptr;
   NameData name_data = name_node ? std::get<NameData>(name_node->data) : NameData{};
@@ -233,9 +233,11 @@ Ids Renderer::render_names(const Node& node, const Formatting& f, std::size_t de
     return ids;
   };
 
+  // A bare `names` inside the substitute takes this one's name options.
+  const NamesData& own = bare ? std::get<NamesData>(bare->data) : d;
   Ids out;
-  bool any = false;
-  for (VariableId v : style_.variables(d.variables)) {
+  any = false;
+  for (VariableId v : style_.variables(own.variables)) {
     const std::vector<Name>* names = suppressed(v) ? nullptr : item_.names(v);
     if (!names) continue;
     any = true;
@@ -243,50 +245,37 @@ Ids Renderer::render_names(const Node& node, const Formatting& f, std::size_t de
     if (!out.empty() && !names_delimiter.empty()) out.push_back(add_text(names_delimiter, f));
     out.insert(out.end(), list.begin(), list.end());
   }
-  count_variable(any);
-  if (any) return out;
-  if (d.substitute == kNoNode) return {};
-  const Node& substitute = style_.node(d.substitute);
-  for (std::uint32_t i = 0; i < substitute.children.count; ++i) {
-    std::uint32_t child_index = substitute.children.first + i;
-    const Node& child = style_.node(child_index);
-    std::size_t before = size();
-    Ids ids;
-    if (child.kind == NodeKind::Names && child.children.count == 0 && name_node) {
-      // A bare `names` inside a substitute takes the enclosing one's name options.
-      for (VariableId v : style_.variables(std::get<NamesData>(child.data).variables)) {
-        const std::vector<Name>* names = suppressed(v) ? nullptr : item_.names(v);
-        if (!names) continue;
-        Ids list = render_list(*names, v);
-        if (!ids.empty() && !names_delimiter.empty()) ids.push_back(add_text(names_delimiter, f));
-        ids.insert(ids.end(), list.begin(), list.end());
-      }
-      // It calls its variables as any names element does, so an enclosing
-      // group is not taken for empty.
-      count_variable(!ids.empty());
-    } else {
-      ids = render(child_index, f, depth + 1);
+  // A bare one calls its variables as any names element does, so an
+  // enclosing group is not taken for empty.
+  count_variable(bare ? !out.empty() : any);
+  return out;
+}
+
+void Renderer::suppress_substituted(std::uint32_t index) {
+  // The variables a substitute rendered are left out for the rest of the
+  // item: those of its elements, through the macros they call and the
+  // branches of each choose that were taken. The branches are chosen again
+  // before anything is suppressed, so they are chosen as they were.
+  std::vector<VariableId> rendered;
+  std::vector<std::uint32_t> stack{index};
+  while (!stack.empty()) {
+    const Node& n = style_.node(stack.back());
+    stack.pop_back();
+    if (const auto* t = std::get_if<TextData>(&n.data)) {
+      if (t->source == TextData::Source::Variable) rendered.push_back(t->variable);
+      if (t->source == TextData::Source::Macro) stack.push_back(t->macro);
     }
-    if (ids.empty()) {
-      truncate(before);
+    if (const auto* nd = std::get_if<NumberData>(&n.data)) rendered.push_back(nd->variable);
+    if (const auto* dd = std::get_if<DateData>(&n.data)) rendered.push_back(dd->variable);
+    if (const auto* nm = std::get_if<NamesData>(&n.data))
+      for (VariableId v : style_.variables(nm->variables)) rendered.push_back(v);
+    if (n.kind == NodeKind::Choose) {
+      if (auto taken = taken_branch(n)) stack.push_back(*taken);
       continue;
     }
-    // The variables the substitute rendered are left out for the rest of the item.
-    std::vector<std::uint32_t> stack{child_index};
-    while (!stack.empty()) {
-      const Node& n = style_.node(stack.back());
-      stack.pop_back();
-      if (const auto* t = std::get_if<TextData>(&n.data); t && t->source == TextData::Source::Variable)
-        suppress(t->variable);
-      if (const auto* nd = std::get_if<NumberData>(&n.data)) suppress(nd->variable);
-      if (const auto* dd = std::get_if<DateData>(&n.data)) suppress(dd->variable);
-      if (const auto* nm = std::get_if<NamesData>(&n.data))
-        for (VariableId v : style_.variables(nm->variables)) suppress(v);
-      for (std::uint32_t c = 0; c < n.children.count; ++c) stack.push_back(n.children.first + c);
-    }
-    return ids;
+    for (std::uint32_t c = 0; c < n.children.count; ++c) stack.push_back(n.children.first + c);
   }
-  return {};
+  for (VariableId v : rendered) suppress(v);
 }
 
 }  // namespace lw::csl

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "lw-csl/archive.h"
 
 namespace lw::csl {
@@ -297,6 +299,30 @@ TEST(RenderElements, SuppressesEmptyGroupsAndChoosesBranches) {
   Style none = style_of(R"(<choose><if type="book report" match="none"><text value="X"/></if></choose>)");
   EXPECT_EQ(cite(none, bare), "");
   EXPECT_EQ(cite(none, item), "X");
+}
+
+// 10,000 macros, each calling the next inside a group, the last writing
+// the title: the walk keeps no call stack per level, so the chain renders
+// whole, in the layout and as a names element's substitute, with each
+// level's affixes and the substituted title left out afterwards.
+TEST(RenderElements, RendersMacroChainsOfAnyLength) {
+  constexpr int kMacros = 10000;
+  std::string macros;
+  for (int i = 0; i < kMacros; ++i)
+    macros += "<macro name=\"m" + std::to_string(i) + "\"><group>" +
+              (i + 1 < kMacros ? "<text macro=\"m" + std::to_string(i + 1) + "\"/>"
+                               : std::string("<text variable=\"title\" prefix=\"[\" suffix=\"]\"/>")) +
+              "</group></macro>";
+  Style chained = style_of(R"csl(<text macro="m0" prefix="(" suffix=")"/>)csl", "", "", macros);
+  EXPECT_EQ(cite(chained, article()), "([the DNA of mice and $x^2$ in them])");
+  ItemData untitled;
+  untitled.type = "book";
+  EXPECT_EQ(cite(chained, untitled), "");  // every group around the empty title goes
+
+  Style substituted = style_of(
+      R"(<group delimiter="; "><names variable="editor"><substitute><text macro="m0"/></substitute></names><text variable="title"/><text value="end"/></group>)",
+      "", "", macros);
+  EXPECT_EQ(cite(substituted, article()), "[the DNA of mice and $x^2$ in them]; end");
 }
 
 TEST(RenderElements, ChoosesOnNumbersUncertainDatesAndLocators) {

@@ -1,14 +1,52 @@
 #include "orvel-library/foundations/diagnostic_sink.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "orvel-library/foundations/func.h"
 
 namespace orvel::library {
 
+namespace {
+
+// The 128-bit product folded to 64 bits: each output bit depends on every
+// input bit of both factors.
+uint64_t fold_product(uint64_t a, uint64_t b) {
+  const unsigned __int128 r = static_cast<unsigned __int128>(a) * b;
+  return static_cast<uint64_t>(r) ^ static_cast<uint64_t>(r >> 64);
+}
+
+uint64_t load_up_to_8(const char* p, size_t n) {
+  uint64_t w = 0;
+  std::memcpy(&w, p, n);
+  return w;
+}
+
+// A quick 64-bit hash of a message, sixteen bytes per product: every
+// warning written is hashed, and none of its uses needs resistance to
+// crafted collisions (a sink checks the kept warning itself on a match;
+// `warning_key` keeps the span whole beside it).
+uint64_t message_hash(std::string_view text) {
+  constexpr uint64_t k0 = 0xa0761d6478bd642fULL, k1 = 0xe7037ed1a0b428dbULL,
+                     k2 = 0x8ebc6af09c88c6e3ULL;
+  const char* p = text.data();
+  size_t n = text.size();
+  uint64_t h = k0;
+  for (; n > 16; p += 16, n -= 16) h = fold_product(load_up_to_8(p, 8) ^ k1, load_up_to_8(p + 8, 8) ^ h);
+  // The last one to sixteen bytes, padded with zeros; the length below
+  // tells a message from itself with zero bytes after it.
+  const uint64_t a = load_up_to_8(p, std::min<size_t>(n, 8));
+  const uint64_t b = n > 8 ? load_up_to_8(p + 8, n - 8) : 0;
+  h = fold_product(a ^ k1, b ^ h);
+  return fold_product(h ^ k2, static_cast<uint64_t>(text.size()) ^ k1);
+}
+
+}  // namespace
+
+// The span is the high half as it is, so warnings at different spans never
+// share a key; at one span, two messages would need equal 64-bit hashes.
 Hash128 warning_key(const Diagnostic& warning) {
-  Hasher h;
-  h.write_u64(warning.span);
-  h.write_str(warning.message.view());
-  return h.finish();
+  return Hash128{message_hash(warning.message.view()) ^ warning.span, warning.span};
 }
 
 void DiagnosticSink::delay_all(const std::vector<Diagnostic>& errors) {
@@ -16,7 +54,37 @@ void DiagnosticSink::delay_all(const std::vector<Diagnostic>& errors) {
 }
 
 void DiagnosticSink::warn(const Diagnostic& warning) {
-  if (seen_.try_emplace(warning_key(warning), Kept{}).second) warnings_.push_back(warning);
+  if (keep_warning(warning)) warnings_.push_back(warning);
+}
+
+bool DiagnosticSink::keep_warning(const Diagnostic& warning) {
+  const std::string_view message = warning.message.view();
+  const uint32_t tag =
+      static_cast<uint32_t>((message_hash(message) ^ (warning.span * 0x9e3779b97f4a7c15ULL)) >> 32);
+  if ((seen_count_ + 1) * 2 > seen_.size()) {
+    // The tag's low bits pick the slot, so growing needs no warning hashed again.
+    std::vector<uint64_t> old = std::move(seen_);
+    seen_.assign(old.empty() ? 64 : old.size() * 4, 0);
+    const size_t mask = seen_.size() - 1;
+    for (uint64_t s : old)
+      if (s) {
+        size_t i = static_cast<uint32_t>(s >> 32) & mask;
+        while (seen_[i]) i = (i + 1) & mask;
+        seen_[i] = s;
+      }
+  }
+  const size_t mask = seen_.size() - 1;
+  for (size_t i = tag & mask;; i = (i + 1) & mask) {
+    const uint64_t s = seen_[i];
+    if (s == 0) {
+      seen_[i] = static_cast<uint64_t>(tag) << 32 | (warnings_.size() + 1);
+      ++seen_count_;
+      return true;
+    }
+    if (static_cast<uint32_t>(s >> 32) != tag) continue;
+    const Diagnostic& kept = warnings_[static_cast<uint32_t>(s) - 1];
+    if (kept.span == warning.span && kept.message.view() == message) return false;
+  }
 }
 
 void DiagnosticSink::trace_value(Value value, std::optional<Styles> styles) {
@@ -44,6 +112,7 @@ SinkLists DiagnosticSink::take() {
   warnings_.clear();
   values_.clear();
   seen_.clear();
+  seen_count_ = 0;
   return out;
 }
 

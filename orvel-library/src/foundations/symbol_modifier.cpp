@@ -233,6 +233,31 @@ std::optional<size_t> best_of_index(const StaticListIndex& x, std::string_view a
   return best;
 }
 
+// The answers for the applied sets a thread asked about last, per index:
+// `sym.arrow.r.long` asks for "r", then "r.long" twice (applying it, then
+// its text), and a document repeats its symbols. Indices are never freed,
+// so an entry's pointer names its list for good.
+std::optional<size_t> remembered_best_of_index(const StaticListIndex& x, std::string_view applied) {
+  struct Choice {
+    const StaticListIndex* index = nullptr;
+    std::optional<size_t> best;
+    uint8_t size = 0;
+    char applied[39];
+  };
+  if (applied.size() > sizeof(Choice::applied)) return best_of_index(x, applied);
+  thread_local std::array<Choice, 8> choices{};
+  Choice& c = choices[(applied.size() ^ (reinterpret_cast<uintptr_t>(&x) >> 4)) % choices.size()];
+  // An empty view may have no data pointer, which memcmp must not be given.
+  if (c.index == &x && c.size == applied.size() &&
+      (applied.empty() || std::memcmp(c.applied, applied.data(), applied.size()) == 0))
+    return c.best;
+  c.index = &x;
+  c.best = best_of_index(x, applied);
+  c.size = static_cast<uint8_t>(applied.size());
+  if (!applied.empty()) std::memcpy(c.applied, applied.data(), applied.size());
+  return c.best;
+}
+
 std::optional<std::string_view> variant_deprecation(const SymbolRecord& rec, size_t i) {
   if (rec.is_static()) {
     const char* d = rec.static_list[i].deprecation;
@@ -270,7 +295,7 @@ Rc<SymbolRecord> own_record(Value symbol) {
 std::optional<size_t> symbol_best_variant(const SymbolVariantEntry* list, size_t count,
                                           std::string_view applied) {
   const StaticListIndex& index = static_list_index(list, count);
-  if (index.usable) return best_of_index(index, applied);
+  if (index.usable) return remembered_best_of_index(index, applied);
   return best_of(count, applied, [&](size_t i) { return std::string_view(list[i].modifiers); });
 }
 

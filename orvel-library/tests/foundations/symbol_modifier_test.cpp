@@ -150,10 +150,13 @@ void check_module(std::span<const symbols::SymbolModuleEntry> entries) {
 }
 
 // Static lists choose through an index of their names built once; every
-// list of the tables must choose as the text match does.
+// list of the tables must choose as the text match does, also when asked
+// again and the answer is remembered.
 TEST(SymbolModifiers, TableListsChooseAsTheTextMatchDoes) {
-  check_module(symbols::sym_entries());
-  check_module(symbols::emoji_entries());
+  for (int round = 0; round < 2; ++round) {
+    check_module(symbols::sym_entries());
+    check_module(symbols::emoji_entries());
+  }
 }
 
 // Lists the index cannot stand for keep the text match: a name twice in one

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "document_fixture.h"
 #include "orvel-library/foundations/diagnostic_sink.h"
 #include "orvel-library/introspection/call_context.h"
@@ -21,11 +25,12 @@ std::vector<std::string> texts(const HintedMessage& m) {
   return out;
 }
 
-Diagnostic warning(SpanBits span, const char* message, const char* hint = nullptr) {
+Diagnostic warning(SpanBits span, const char* message, const char* hint = nullptr,
+                   size_t length = std::string::npos) {
   Diagnostic d;
   d.severity = Severity::Warning;
   d.span = span;
-  d.message = Str(message);
+  d.message = length == std::string::npos ? Str(message) : Str(std::string_view(message, length));
   if (hint) d.hints.push_back(DiagnosticHint{kDetachedSpan, 0, Str(hint)});
   return d;
 }
@@ -168,6 +173,46 @@ TEST(DiagnosticSink, WarningsOnceDelayedErrorsAlways) {
   sink_extend(sink, std::move(more));
   EXPECT_EQ(sink.delayed().size(), 2u);
   EXPECT_EQ(sink.warnings().size(), 3u);
+}
+
+// Messages at one span that differ in one byte anywhere, around each
+// sixteen-byte step of the key, or only by trailing zero bytes are all
+// kept; each sent again is dropped.
+TEST(DiagnosticSink, KeepsEveryMessageThatDiffersByOneByte) {
+  std::vector<std::string> messages;
+  for (size_t n = 0; n <= 49; ++n) {
+    std::string base(n, 'a');
+    messages.push_back(base);
+    for (size_t at = 0; at < n; ++at) {
+      std::string one = base;
+      one[at] = 'b';
+      messages.push_back(one);
+    }
+    messages.push_back(base + std::string(1, '\0'));
+    messages.push_back(base + std::string(9, '\0'));
+  }
+  std::sort(messages.begin(), messages.end());
+  messages.erase(std::unique(messages.begin(), messages.end()), messages.end());
+  DiagnosticSink sink;
+  for (int round = 0; round < 2; ++round)
+    for (const std::string& m : messages) sink_warn(sink, warning(kSpan, m.c_str(), nullptr, m.size()));
+  ASSERT_EQ(sink.warnings().size(), messages.size());
+  for (size_t i = 0; i < messages.size(); ++i) EXPECT_EQ(sink.warnings()[i].message.view(), messages[i]);
+}
+
+// Across the growth of its table a sink keeps each warning once; emptied,
+// it keeps them afresh.
+TEST(DiagnosticSink, KeepsThousandsOnceAndForgetsThemWhenTaken) {
+  constexpr size_t kMany = 20000;
+  DiagnosticSink sink;
+  for (int round = 0; round < 2; ++round)
+    for (size_t i = 0; i < kMany; ++i) sink_warn(sink, warning(kSpan + i, "unknown font family: x"));
+  ASSERT_EQ(sink.warnings().size(), kMany);
+  EXPECT_EQ(sink.warnings()[kMany - 1].span, kSpan + kMany - 1);
+  EXPECT_EQ(sink.take().warnings.size(), kMany);
+  sink_warn(sink, warning(kSpan, "unknown font family: x"));
+  sink_warn(sink, warning(kSpan, "unknown font family: x"));
+  EXPECT_EQ(sink.warnings().size(), 1u);
 }
 
 TEST(DiagnosticSink, TracedValuesStopAtTen) {

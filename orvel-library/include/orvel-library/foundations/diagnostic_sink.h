@@ -60,10 +60,14 @@ class DiagnosticSink {
   std::vector<RecordRef> records_;
   std::vector<Diagnostic> delayed_;
   std::vector<Diagnostic> warnings_;
-  struct Kept {};
-  // Span and message of each warning kept; open addressing, so keeping a
-  // warning allocates nothing beyond the growth of the table.
-  utils::Hash128Map<Kept> seen_;
+  // The warnings kept, by a hash of span and message: per slot the hash's
+  // high 32 bits and the warning's index + 1, 0 when free; open addressing,
+  // at most half full. Eight bytes a slot keep the table of a sink with
+  // thousands of warnings within the nearer caches; an equal hash is
+  // checked against the kept warning itself.
+  std::vector<uint64_t> seen_;
+  size_t seen_count_ = 0;
+  bool keep_warning(const Diagnostic& warning);
   std::vector<TracedValue> values_;
 };
 
