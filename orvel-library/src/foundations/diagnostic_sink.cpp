@@ -1,52 +1,14 @@
 #include "orvel-library/foundations/diagnostic_sink.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "orvel-library/foundations/func.h"
+#include "orvel-utils/quick_hash.h"
 
 namespace orvel::library {
-
-namespace {
-
-// The 128-bit product folded to 64 bits: each output bit depends on every
-// input bit of both factors.
-uint64_t fold_product(uint64_t a, uint64_t b) {
-  const unsigned __int128 r = static_cast<unsigned __int128>(a) * b;
-  return static_cast<uint64_t>(r) ^ static_cast<uint64_t>(r >> 64);
-}
-
-uint64_t load_up_to_8(const char* p, size_t n) {
-  uint64_t w = 0;
-  std::memcpy(&w, p, n);
-  return w;
-}
-
-// A quick 64-bit hash of a message, sixteen bytes per product: every
-// warning written is hashed, and none of its uses needs resistance to
-// crafted collisions (a sink checks the kept warning itself on a match;
-// `warning_key` keeps the span whole beside it).
-uint64_t message_hash(std::string_view text) {
-  constexpr uint64_t k0 = 0xa0761d6478bd642fULL, k1 = 0xe7037ed1a0b428dbULL,
-                     k2 = 0x8ebc6af09c88c6e3ULL;
-  const char* p = text.data();
-  size_t n = text.size();
-  uint64_t h = k0;
-  for (; n > 16; p += 16, n -= 16) h = fold_product(load_up_to_8(p, 8) ^ k1, load_up_to_8(p + 8, 8) ^ h);
-  // The last one to sixteen bytes, padded with zeros; the length below
-  // tells a message from itself with zero bytes after it.
-  const uint64_t a = load_up_to_8(p, std::min<size_t>(n, 8));
-  const uint64_t b = n > 8 ? load_up_to_8(p + 8, n - 8) : 0;
-  h = fold_product(a ^ k1, b ^ h);
-  return fold_product(h ^ k2, static_cast<uint64_t>(text.size()) ^ k1);
-}
-
-}  // namespace
 
 // The span is the high half as it is, so warnings at different spans never
 // share a key; at one span, two messages would need equal 64-bit hashes.
 Hash128 warning_key(const Diagnostic& warning) {
-  return Hash128{message_hash(warning.message.view()) ^ warning.span, warning.span};
+  return Hash128{utils::quick_hash(warning.message.view()) ^ warning.span, warning.span};
 }
 
 void DiagnosticSink::delay_all(const std::vector<Diagnostic>& errors) {
@@ -60,7 +22,7 @@ void DiagnosticSink::warn(const Diagnostic& warning) {
 bool DiagnosticSink::keep_warning(const Diagnostic& warning) {
   const std::string_view message = warning.message.view();
   const uint32_t tag =
-      static_cast<uint32_t>((message_hash(message) ^ (warning.span * 0x9e3779b97f4a7c15ULL)) >> 32);
+      static_cast<uint32_t>((utils::quick_hash(message) ^ (warning.span * 0x9e3779b97f4a7c15ULL)) >> 32);
   if ((seen_count_ + 1) * 2 > seen_.size()) {
     // The tag's low bits pick the slot, so growing needs no warning hashed again.
     std::vector<uint64_t> old = std::move(seen_);
