@@ -535,6 +535,13 @@ void BM_NovelInlineStageOnPool(benchmark::State& state) {
     return out;
   }();
   constexpr size_t kParagraphs = 2500;
+  // Breaking fills the preparation's hyphen cache, which belongs to the
+  // paragraph's one thread: each job breaks a copy of its own, emptied
+  // before it starts, as a paragraph's first breaking finds it.
+  std::vector<Preparation> own_preps;
+  if constexpr (kStage == InlineStage::Break)
+    for (size_t i = 0; i < kParagraphs; ++i)
+      own_preps.push_back(staged[i % novel.children.size()]->prep);
   size_t laid = 0;
   const std::clock_t cpu_before = std::clock();
   for (auto _ : state) {
@@ -558,7 +565,9 @@ void BM_NovelInlineStageOnPool(benchmark::State& state) {
                                                   p.collected.spans);
         return prep.items.size();
       } else {
-        return break_into_lines(engine, p.prep, kMeasure).size();
+        Preparation& own = own_preps[i];
+        own.hyphens.clear();
+        return break_into_lines(engine, own, kMeasure).size();
       }
     });
     benchmark::DoNotOptimize(sizes);
