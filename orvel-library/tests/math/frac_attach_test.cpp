@@ -114,10 +114,31 @@ TEST(MathAttach, NamedAttachmentsAreCastInFieldOrder) {
       {{{nullptr, text("x")}, {"t", Value::integer(1)}, {"t", text("2")}},
        "error: expected content or none, found integer @11"},
       {{}, "error: missing argument: base @100"},
+      // The base may come after the attachments; it is still cast first.
+      {{{"br", text("4")}, {nullptr, text("x")}}, "attach(base: [x], br: [4])"},
+      {{{"t", Value::integer(1)}, {nullptr, Value::integer(2)}},
+       "error: expected content, found integer @11"},
+      // Lists beyond a base and attachments: the leftover is refused after
+      // every field was taken, the first cast failure still wins.
+      {{{nullptr, text("x")}, {"x", text("1")}, {"t", text("2")}},
+       "error: unexpected argument: x @21"},
+      {{{nullptr, text("x")}, {"x", text("1")}, {"t", Value::integer(2)}},
+       "error: expected content or none, found integer @12"},
+      {{{nullptr, text("x")}, {nullptr, text("y")}, {"b", text("2")}},
+       "error: unexpected argument @21"},
+      {{{"base", text("x")}, {"t", text("1")}},
+       "error: the argument `base` is positional @20 | try removing `base:`"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(outcome(construct_elem(attach(), case_args(c.args))), c.outcome);
   }
+  // A list held elsewhere too is read, not moved from.
+  Args args = case_args({{nullptr, text("x")}, {"tr", text("1")}});
+  Args shared = args;
+  EXPECT_EQ(outcome(construct_elem(attach(), std::move(args))), "attach(base: [x], tr: [1])");
+  ASSERT_EQ(shared.items.size(), 2u);
+  EXPECT_EQ(repr_string(shared.items[0].value), "[x]");
+  EXPECT_EQ(repr_string(shared.items[1].value), "[1]");
   EXPECT_EQ(set_outcome(attach(), make_args({{"br", text("b")}, {"t", Value::none()}})),
             "t=None, br=Some(Text(b))");
 }

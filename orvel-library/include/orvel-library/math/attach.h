@@ -51,6 +51,9 @@ class AttachElem : public ContentHeader {
         Settable<&E::br>{"br", "The bottom-right attachment (after the base).", none},
     };
   }
+  // The usual call, a base and attachments by name, sorted into the fields
+  // in one pass; any other list is taken field by field.
+  static SourceResult<Value> construct(EngineContext& engine, Args& args);
   static constexpr CapabilitySet kCapabilities{Capability::MathOnly};
 };
 
