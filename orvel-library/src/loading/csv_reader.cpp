@@ -1,5 +1,7 @@
 #include "csv_reader.h"
 
+#include <cstring>
+
 namespace orvel::library {
 
 CsvReader::CsvReader(std::span<const uint8_t> data, uint8_t delimiter)
@@ -43,10 +45,13 @@ bool CsvReader::read_field(Record& record) {
     std::string* folded = nullptr;
     // A doubled quote inside the quotes stands for one.
     while (p_ != end_) {
-      if (*p_ != '"') {
-        ++p_;
-        continue;
+      // Quoted text runs long and may hold delimiters: only quotes stop it.
+      const void* quote = std::memchr(p_, '"', static_cast<size_t>(end_ - p_));
+      if (!quote) {
+        p_ = end_;
+        break;
       }
+      p_ = static_cast<const uint8_t*>(quote);
       if (p_ + 1 == end_ || p_[1] != '"') break;
       if (!folded) folded = &unquoted_.emplace_back();
       folded->append(reinterpret_cast<const char*>(run), static_cast<size_t>(p_ + 1 - run));

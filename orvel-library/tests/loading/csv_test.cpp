@@ -39,6 +39,9 @@ TEST(Csv, RowsAsArraysAndDictionaries) {
       {"x,x\n1,2\n", true, "((x: \"2\"),)"},
       {"a,\n,\n", false, "((\"a\", \"\"), (\"\", \"\"))"},
       {"a\\b,c\rd,e", false, "((\"a\\\\b\", \"c\"), (\"d\", \"e\"))"},
+      // A quote left open runs to the end of the data, doubled quotes folded.
+      {"x,\"a,b\nc", false, "((\"x\", \"a,b\\nc\"),)"},
+      {"x,\"a\"\"", false, "((\"x\", \"a\\\"\"),)"},
   };
   for (const Case& c : cases) EXPECT_EQ(csv_rows(c.data, c.dictionaries), c.want) << c.data;
 }
