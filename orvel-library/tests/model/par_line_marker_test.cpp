@@ -44,7 +44,9 @@ TEST(ParLineMarker, OnlyLayoutMakesOne) {
   EXPECT_TRUE(rec.capabilities.has(Capability::Locatable));
   EXPECT_TRUE(rec.capabilities.has(Capability::NotSelectable));
   EXPECT_EQ(rec.name, "par-line-marker");
-  // Its settings are internal: no field to read, set or pass.
+  // Bound nowhere (the global names are checked against their list
+  // elsewhere), and its settings are internal: no field to read, set or pass.
+  EXPECT_EQ(rec.scope, nullptr);
   EXPECT_TRUE(rec.fields.empty());
   EXPECT_FALSE(rec.field_id("numbering").has_value());
   EXPECT_FALSE(rec.field_id("number-margin").has_value());
