@@ -43,6 +43,7 @@ TEST(ParLineMarker, OnlyLayoutMakesOne) {
   EXPECT_TRUE(set->empty());
   EXPECT_TRUE(rec.capabilities.has(Capability::Locatable));
   EXPECT_TRUE(rec.capabilities.has(Capability::NotSelectable));
+  EXPECT_TRUE(rec.capabilities.has(Capability::Counted));
   EXPECT_EQ(rec.name, "par-line-marker");
   // Bound nowhere (the global names are checked against their list
   // elsewhere), and its settings are internal: no field to read, set or pass.
