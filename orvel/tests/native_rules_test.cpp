@@ -5,8 +5,11 @@
 
 #include "orvel-html/html_rules.h"
 #include "orvel-library/foundations/content.h"
+#include "orvel-library/foundations/context.h"
+#include "orvel-library/foundations/debug_value.h"
 #include "orvel-library/foundations/func.h"
 #include "orvel-library/foundations/native_show_rules.h"
+#include "orvel-library/foundations/show_rule.h"
 #include "orvel-library/model/asset.h"
 #include "orvel-library/model/document.h"
 #include "orvel/native_rules.h"
@@ -118,5 +121,31 @@ TEST(NativeShowRuleRegistry, ASecondRuleForOneKeyStops) {
     FAIL() << "registered twice";
   } catch (const support::InvariantFailure& e) {
     EXPECT_STREQ(e.what(), "duplicate native show rule for `context` on Paged target");
+  }
+}
+
+// The function of a context element runs at the element's location, with
+// empty arguments spanned where the function was written, not at the
+// element; what it returns is shown.
+TEST(NativeShowRules, ContextCallsItsFunctionWhereTheElementStands) {
+  static const lib::Location here{{7, 9}};
+  static const lib::FunctionRecord probe{
+      [](lib::EngineContext&, lib::CallContext& context,
+         lib::Args& args) -> lib::SourceResult<lib::Value> {
+        if (!args.items.empty() || context.location != here) return lib::Value::none();
+        return lib::Value::integer(static_cast<int64_t>(args.span));
+      },
+      "probe", "Probe", "", {}, "", "probe"};
+  const lib::SpanBits func_span = 1234;
+  lib::Value elem = lib::context_elem(lib::Value::func_native(&probe, func_span));
+  elem.set_span(5678);
+  lib::content_set_location(elem, here);
+  lib::EngineContext engine;
+  lib::Styles none;
+  for (Target t : {Target::Paged, Target::Html, Target::Bundle}) {
+    auto shown = orvel::builtin_show_rules().find(elem.as_content().elem, t)(elem, engine,
+                                                                             lib::StyleChain(none));
+    ASSERT_TRUE(shown.ok());
+    EXPECT_EQ(lib::debug_string(*shown), "Text(1234)");
   }
 }

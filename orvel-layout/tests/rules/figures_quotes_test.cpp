@@ -37,20 +37,20 @@ std::string caption(const std::string& position) {
 std::string floating(const std::string& alignment, const std::string& scope) {
   return "PlaceElem { alignment: Some(" + alignment + "), scope: Some(" + scope +
          "), float: Some(true), clearance: None, dx: None, dy: None, body: " +
-         block("Sequence [Text(B), ParbreakElem {}]") + " }";
+         block("Sequence [Text(B), ParbreakElem]") + " }";
 }
 
 TEST(FigureRules, CaptionOrderGapAndPlacement) {
   // The gap is weak: it vanishes where body and caption part.
   const std::string gap = "VElem { amount: Rel(0.65em), weak: Some(true), attach: None }";
   const Case cases[] = {
-      {"#figure([B])", "", block("Sequence [Text(B), ParbreakElem {}]")},
+      {"#figure([B])", "", block("Sequence [Text(B), ParbreakElem]")},
       {"#figure([B], caption: [C])", "",
-       block("Sequence [Text(B), " + gap + ", " + caption("None") + ", ParbreakElem {}]")},
+       block("Sequence [Text(B), " + gap + ", " + caption("None") + ", ParbreakElem]")},
       {"#figure([B], caption: figure.caption(position: top)[C], gap: 4pt)", "",
        block("Sequence [" + caption("Some(Top)") +
              ", VElem { amount: Rel(4pt), weak: Some(true), attach: None }, Text(B), "
-             "ParbreakElem {}]")},
+             "ParbreakElem]")},
       {"#figure([B], placement: auto, scope: \"parent\")", "", floating("Auto", "Parent")},
       {"#figure([B], placement: bottom)", "", floating("Custom(Both(Center, Bottom))", "Column")},
       {"#figure([B], scope: \"parent\")", "", "",

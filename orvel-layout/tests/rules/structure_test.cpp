@@ -66,7 +66,7 @@ TEST(TermRules, PaddedStackOfTaggedItems) {
             "StackElem { dir: None, spacing: Some(Some(Rel(1.2em))), children: [Block(PdfMarkerTag { "
             "body: Sequence [HElem { amount: Rel(-2em), weak: None }, PdfMarkerTag { body: "
             "StrongElem { delta: None, body: Text(T) }, kind: TermsItemLabel }, ArtifactElem { "
-            "kind: Some(Other), body: HElem { amount: Rel(0.6em), weak: Some(true) } }, Text(d), ParbreakElem {}], "
+            "kind: Some(Other), body: HElem { amount: Rel(0.6em), weak: Some(true) } }, Text(d), ParbreakElem], "
             "kind: TermsItemBody })] } }");
   EXPECT_EQ(show(terms_of(true), set_rule("#set text(dir: rtl)\nx")).debug,
             "Sequence [VElem { amount: Rel(0.65em), weak: Some(true), attach: Some(true) }, "

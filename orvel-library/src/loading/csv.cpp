@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "../diag/utf8_units.h"
 #include "csv_reader.h"
 #include "named_listed.h"
@@ -69,6 +71,22 @@ bool valid_utf8(std::string_view s) {
   return !utf8_units::first_failure(reinterpret_cast<const uint8_t*>(s.data()), s.size());
 }
 
+// The records there are, give or take the lines that only a CR ends: the
+// row list is sized once instead of growing (and moving every row) as it
+// fills. Empty lines are not counted, so a run of them reserves nothing.
+size_t line_count(std::span<const uint8_t> data) {
+  size_t lines = 1;
+  const uint8_t* p = data.data();
+  const uint8_t* end = p + data.size();
+  while (p != end) {
+    const void* lf = std::memchr(p, '\n', static_cast<size_t>(end - p));
+    if (!lf) break;
+    p = static_cast<const uint8_t*>(lf) + 1;
+    if (p != end && *p != '\n' && *p != '\r') ++lines;
+  }
+  return lines;
+}
+
 SourceResult<Value> read_rows(const LoadedData& data, uint8_t delimiter, bool dictionaries) {
   CsvReader reader(data.data->bytes(), delimiter);
   // Fields split well-formed text at ASCII bytes, so they are all well-formed
@@ -96,6 +114,7 @@ SourceResult<Value> read_rows(const LoadedData& data, uint8_t delimiter, bool di
     }
   }
   EcoVec<Value> rows;
+  rows.reserve(line_count(all));
   for (size_t index = 0;; ++index) {
     CsvReader::Step step = reader.next(record, unequal);
     if (step == CsvReader::Step::End) break;
@@ -113,8 +132,8 @@ SourceResult<Value> read_rows(const LoadedData& data, uint8_t delimiter, bool di
       rows.push_back(make_dict(std::move(row)));
     } else {
       EcoVec<Value> row;
-      row.reserve(record.fields.size());
-      for (std::string_view f : record.fields) row.push_back(Value::str(Str(f)));
+      row.append_made(record.fields.size(),
+                      [&](size_t i) { return Value::str(Str(record.fields[i])); });
       rows.push_back(Value::array(std::move(row)));
     }
   }

@@ -35,12 +35,15 @@ class CsvReader {
  private:
   // One field; true when a delimiter followed it (and was consumed).
   bool read_field(Record& record);
+  // The first byte from `p` on that ends an unquoted field, or the end.
+  const uint8_t* unquoted_end(const uint8_t* p) const;
 
   const uint8_t* begin_;
   const uint8_t* p_;
   const uint8_t* end_;
   uint8_t delimiter_;
   bool ends_field_[256] = {};  // the delimiter, CR and LF
+  uint64_t delimiter_word_;    // the delimiter in each of eight bytes
   size_t expected_ = 0;
   bool first_ = true;
   std::deque<std::string> unquoted_;  // fields whose doubled quotes were folded

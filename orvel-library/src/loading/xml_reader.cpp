@@ -10,12 +10,14 @@ namespace orvel::library {
 namespace {
 
 Value node_dict(Value ns, std::string_view tag, OrderedMap<Value> attrs, EcoVec<Value> children) {
+  static const HashedKey kNamespace("namespace"), kTag("tag"), kAttrs("attrs"),
+      kChildren("children");
   OrderedMap<Value> map;
   map.reserve(4);
-  map.insert(Str("namespace"), std::move(ns));
-  map.insert(Str("tag"), Value::str(Str(tag)));
-  map.insert(Str("attrs"), make_dict(std::move(attrs)));
-  map.insert(Str("children"), Value::array(std::move(children)));
+  map.append_new(kNamespace, std::move(ns));
+  map.append_new(kTag, Value::str(Str(tag)));
+  map.append_new(kAttrs, make_dict(std::move(attrs)));
+  map.append_new(kChildren, Value::array(std::move(children)));
   return make_dict(std::move(map));
 }
 

@@ -67,6 +67,16 @@ TEST(TrackedIntrospector, RecordsCallNumbersAndRevalidatesMemoizedWork) {
   // The empty introspector answers the page differently, so work that asked
   // it is not reused there.
   EXPECT_NE(asked[1].answer, introspector_answer_hash(empty_introspector(), asked[1].call));
+  // A keyed lookup (what measured elements ask) is call 18, with its key,
+  // its base and the hash of the location found.
+  EXPECT_EQ(introspector_keyed_location_tracked(tracked, kHeadingKey, at(3)), at(6));
+  auto keyed = recorder.take();
+  ASSERT_EQ(keyed.size(), 1u);
+  EXPECT_EQ(call_number(keyed[0].call.op), 18u);
+  EXPECT_EQ(keyed[0].call.key, kHeadingKey);
+  EXPECT_EQ(keyed[0].call.location, at(3));
+  EXPECT_EQ(keyed[0].answer, introspector_answer_hash(*doc, keyed[0].call));
+  EXPECT_NE(keyed[0].answer, introspector_answer_hash(empty_introspector(), keyed[0].call));
 
   static orvel::utils::MemoCache<uint64_t, TrackedIntrospector> cache("test-pages");
   int runs = 0;

@@ -7,6 +7,7 @@
 #include "orvel-library/foundations/placeholder.h"
 #include "orvel-library/introspection/counter_records.h"
 #include "orvel-library/introspection/location_value.h"
+#include "orvel-library/model/par_line_marker.h"
 
 using namespace orvel::library;
 using namespace orvel::library::testing;
@@ -56,6 +57,9 @@ TEST(CounterConstructor, KeysFromEachKindOfValue) {
             "error: expected string, label, function, location, or selector, found integer @10");
   EXPECT_EQ(outcome(counter_construct(Value::func_element(&element_record<TagElem>()))),
             "error: tag is not locatable @10");
+  // Line markers are located, yet no selector may name them.
+  EXPECT_EQ(outcome(counter_construct(Value::func_element(&element_record<ParLineMarkerElem>()))),
+            "error: par-line-marker is not locatable @10");
   EXPECT_EQ(outcome(counter_construct(Value::func_native(&*counter_type_record().constructor()))),
             "error: expected element @10");
   EXPECT_EQ(outcome(call_native(*counter_type_record().constructor(), make_args({}))),

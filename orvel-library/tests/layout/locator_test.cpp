@@ -66,9 +66,38 @@ TEST(Locator, OrdinaryLinkHashesInItsValue) {
   // A link to a top-level locator resolves to that locator's local hash.
   EXPECT_EQ(with_link.hash, sip({without.hash.lo, without.hash.hi, 9, 9}));
 
+  // A link whose locator has no link above gives that locator's key as it is.
+  EXPECT_FALSE(top.resolve().measured);
+  EXPECT_EQ(top.resolve().hash, (Hash128{9, 9}));
+
   // Two levels: the inner link hashes its locator with the outer value.
   LocatorLink inner(Locator{Hash128{7, 7}, &top});
   EXPECT_EQ(inner.resolve().hash, sip({7, 7, 9, 9}));
+}
+
+// A measurement inside measured content starts a link of its own, which
+// holds no parent: what lies below it takes the inner anchor and span,
+// however deep, and what lies only below the outer one keeps the outer's.
+TEST(Locator, AnInnerMeasurementTakesOver) {
+  LocatorLink outer = LocatorLink::measure(44, Hash128{88, 0});
+  LocatorLink in_outer(Locator{Hash128{1, 1}, &outer});
+  LocatorLink inner = LocatorLink::measure(55, Hash128{77, 0});
+  LocatorLink in_inner(Locator{Hash128{2, 2}, &inner});
+  LocatorLink deeper(Locator{Hash128{3, 3}, &in_inner});
+  for (const LocatorLink* link : {&inner, &in_inner, &deeper}) {
+    const LinkValue& v = link->resolve();
+    EXPECT_TRUE(v.measured);
+    EXPECT_EQ(v.hash, (Hash128{77, 0}));
+    EXPECT_EQ(v.measure_span, 55u);
+  }
+  EXPECT_EQ(in_outer.resolve().hash, (Hash128{88, 0}));
+  EXPECT_EQ(in_outer.resolve().measure_span, 44u);
+
+  FakeEngine engine;
+  SplitLocator split(Locator{kLocal, &deeper});
+  EXPECT_EQ(locator_next_location(split, &engine, kA, 66), (Location{Hash128{77, 0}}));
+  ASSERT_EQ(engine.records.size(), 1u);
+  EXPECT_TRUE(engine.records[0].equal(MeasureIntrospection(kA, Hash128{77, 0}, 55, 66)));
 }
 
 TEST(Locator, ThreadsResolvingOneChainAgree) {

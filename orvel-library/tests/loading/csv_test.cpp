@@ -39,8 +39,37 @@ TEST(Csv, RowsAsArraysAndDictionaries) {
       {"x,x\n1,2\n", true, "((x: \"2\"),)"},
       {"a,\n,\n", false, "((\"a\", \"\"), (\"\", \"\"))"},
       {"a\\b,c\rd,e", false, "((\"a\\\\b\", \"c\"), (\"d\", \"e\"))"},
+      // A quote left open runs to the end of the data, doubled quotes folded.
+      {"x,\"a,b\nc", false, "((\"x\", \"a,b\\nc\"),)"},
+      {"x,\"a\"\"", false, "((\"x\", \"a\\\"\"),)"},
   };
   for (const Case& c : cases) EXPECT_EQ(csv_rows(c.data, c.dictionaries), c.want) << c.data;
+}
+
+// Fields end at the delimiter, CR or LF wherever it falls among the bytes
+// the reader looks at together, also next to bytes that differ from a
+// terminator in the lowest bit only ("-" from ",", VT from LF, FF from CR).
+TEST(Csv, FieldsOfEveryLengthEndAtTheirTerminator) {
+  const std::string filler = "ab-\x0b\x0c.:<=";
+  for (const char* delimiter : {",", ";"})
+    for (const char* eol : {"\n", "\r\n", "\r"})
+      for (size_t n = 0; n <= 19; ++n) {
+        std::string a, b;
+        for (size_t i = 0; i < n; ++i) a += filler[i % filler.size()];
+        for (size_t i = 0; i < 19 - n; ++i) b += filler[(i + 3) % filler.size()];
+        const std::string data = a + delimiter + b + eol + b + delimiter + a;
+        testing::Loader l;
+        auto read = l.call(csv_function(), {{nullptr, Value::bytes(bytes_of(data))},
+                                            {"delimiter", Value::str(delimiter)}});
+        ASSERT_TRUE(read.ok()) << l.outcome(read);
+        std::vector<std::vector<std::string>> got;
+        for (const Value& row : read->as_array()) {
+          got.emplace_back();
+          for (const Value& field : row.as_array()) got.back().push_back(field.as_str().str());
+        }
+        const std::vector<std::vector<std::string>> want{{a, b}, {b, a}};
+        EXPECT_EQ(got, want) << n << " " << delimiter;
+      }
 }
 
 TEST(Csv, UnequalRecordsAndBadTextArePlaced) {

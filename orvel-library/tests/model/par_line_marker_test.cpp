@@ -8,6 +8,8 @@
 #include "../foundations/native_call.h"
 #include "../introspection/counter_fixture.h"
 #include "orvel-library/foundations/debug_value.h"
+#include "orvel-library/foundations/equal.h"
+#include "orvel-library/foundations/hash.h"
 #include "orvel-library/introspection/counter.h"
 #include "orvel-library/model/numbering_pattern.h"
 
@@ -20,11 +22,13 @@ using orvel::library::testing::Reader;
 
 namespace {
 
-Value marker() {
+ParLineMarkerElem marker_elem() {
   ParLineMarkerElem elem;
   elem.numbering = Numbering::pattern(*parse_numbering_pattern("1"));
-  return make_content(std::move(elem));
+  return elem;
 }
+
+Value marker() { return make_content(marker_elem()); }
 
 TEST(ParLineMarker, OnlyLayoutMakesOne) {
   const ElementRecord& rec = element_record<ParLineMarkerElem>();
@@ -39,10 +43,50 @@ TEST(ParLineMarker, OnlyLayoutMakesOne) {
   EXPECT_TRUE(set->empty());
   EXPECT_TRUE(rec.capabilities.has(Capability::Locatable));
   EXPECT_TRUE(rec.capabilities.has(Capability::NotSelectable));
+  EXPECT_TRUE(rec.capabilities.has(Capability::Counted));
   EXPECT_EQ(rec.name, "par-line-marker");
+  // Bound nowhere (the global names are checked against their list
+  // elsewhere), and its settings are internal: no field to read, set or pass.
+  EXPECT_EQ(rec.scope, nullptr);
+  EXPECT_TRUE(rec.fields.empty());
+  EXPECT_FALSE(rec.field_id("numbering").has_value());
+  EXPECT_FALSE(rec.field_id("number-margin").has_value());
   EXPECT_EQ(debug_string(marker()),
             "ParLineMarker { numbering: Pattern(1), number_align: Auto, number_margin: Start, "
             "number_clearance: Auto }");
+}
+
+// The flow tells lines apart by their markers' hashes, so every setting
+// must count, although none is a field.
+TEST(ParLineMarker, EverySettingCountsForHashAndEquality) {
+  const Value base = marker();
+  EXPECT_TRUE(value_equal(base, marker()));
+  EXPECT_EQ(content_data_hash(base.as_content()), content_data_hash(marker().as_content()));
+  struct Case {
+    const char* what;
+    void (*change)(ParLineMarkerElem&);
+  };
+  for (const Case& c : {
+           Case{"numbering",
+                [](ParLineMarkerElem& m) {
+                  m.numbering = Numbering::pattern(*parse_numbering_pattern("a"));
+                }},
+           Case{"number_align",
+                [](ParLineMarkerElem& m) {
+                  m.number_align = SmartHAlignment::of(HorizontalAlignment::Right);
+                }},
+           Case{"number_margin", [](ParLineMarkerElem& m) { m.number_margin = OuterHAlignment::End; }},
+           Case{"number_clearance",
+                [](ParLineMarkerElem& m) {
+                  m.number_clearance = SmartLength::of(Length::pt(3));
+                }},
+       }) {
+    ParLineMarkerElem elem = marker_elem();
+    c.change(elem);
+    const Value other = make_content(std::move(elem));
+    EXPECT_FALSE(value_equal(base, other)) << c.what;
+    EXPECT_NE(content_data_hash(base.as_content()), content_data_hash(other.as_content())) << c.what;
+  }
 }
 
 TEST(ParLineMarker, MarkersNeverStepTheirCounter) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "orvel-library/foundations/content.h"
+#include "orvel-library/foundations/debug_value.h"
 #include "orvel-library/foundations/func.h"
 #include "orvel-library/foundations/repr.h"
 #include "orvel-library/model/par.h"
@@ -170,6 +171,26 @@ TEST(Par, FieldsConstructionAndLinebreaks) {
   const Binding* line = par.scope()->bindings.find("line");
   ASSERT_NE(line, nullptr);
   EXPECT_EQ(line->value.as_func().element(), &element_record<ParLine>());
+}
+
+// A paragraph break carries nothing: no fields, no styles, and labels pass
+// over it to what precedes.
+TEST(Parbreak, CarriesNothing) {
+  const ElementRecord& rec = element_record<ParbreakElem>();
+  EXPECT_EQ(rec.name, "parbreak");
+  EXPECT_EQ(rec.title, "Paragraph Break");
+  EXPECT_TRUE(rec.fields.empty());
+  EXPECT_EQ(rec.capabilities, CapabilitySet{Capability::LabelSkipped});
+  EngineContext engine;
+  Args none;
+  auto made = rec.construct(engine, none);
+  ASSERT_TRUE(made.ok());
+  EXPECT_EQ(debug_string(*made), "ParbreakElem");
+  EXPECT_EQ(debug_string(shared_parbreak_content()), "ParbreakElem");
+  Args empty;
+  auto set = rec.set(engine, empty);
+  ASSERT_TRUE(set.ok());
+  EXPECT_TRUE(set->empty());
 }
 
 TEST(ParLine, SettingsCastsAndReads) {

@@ -17,8 +17,10 @@ SourceResult<Value> context_show_rule(const Value& elem, EngineContext& engine,
   const library::ContentRef c = elem.as_content();
   const auto& context = static_cast<const library::ContextElem&>(*c.header);
   library::CallContext call{c.header->location, styles};
+  // The empty arguments stand where the function was written, whatever span
+  // the element has been given since.
   LW_TRY(Value shown, library::call_func(context.func, engine, call,
-                                         library::Args(elem.span(), {})));
+                                         library::Args(context.func.span(), {})));
   return library::value_display(std::move(shown));
 }
 

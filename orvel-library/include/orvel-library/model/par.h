@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "orvel-library/foundations/element.h"
 #include "orvel-library/layout/sides.h"
@@ -144,10 +145,16 @@ JustificationLimits justification_limits_in(const StyleChain& styles);
 
 class ParbreakElem : public ContentHeader {
  public:
-  static constexpr ElementInfo info{"parbreak", "Paragraph Break", "A paragraph break.",
-                                    "ParbreakElem", "model/par"};
+  static constexpr ElementInfo info{
+      "parbreak", "Paragraph Break",
+      "A paragraph break.\n\nThis starts a new paragraph, which is mostly useful in code, for "
+      "example inside a loop. Several paragraph breaks in a row collapse into one. A blank line "
+      "in markup makes one too.",
+      "ParbreakElem", "model/par"};
   static auto fields() { return std::tuple<>{}; }
   static constexpr CapabilitySet kCapabilities{Capability::LabelSkipped};
+  // The type name alone: there is nothing else to show.
+  static std::string debug(const ContentHeader&) { return "ParbreakElem"; }
 };
 
 extern template const ElementRecord& element_record<ParbreakElem>();

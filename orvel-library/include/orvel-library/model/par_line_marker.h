@@ -24,15 +24,10 @@ class ParLineMarkerElem : public ContentHeader {
       "A marker used to indicate the presence of a line.\n\nThis element is added to each line "
       "in a paragraph and later searched to find out where to add line numbers.",
       "ParLineMarker", "model/par"};
-  static auto fields() {
-    return std::tuple{
-        Required<&E::numbering>{"numbering", "How to number the line."},
-        Required<&E::number_align>{"number-align", "The alignment of the line's number."},
-        Required<&E::number_margin>{"number-margin", "The margin the number appears in."},
-        Required<&E::number_clearance>{"number-clearance",
-                                       "The distance between the number and the text."},
-    };
-  }
+  // The four members are internal: the language can neither read, set nor
+  // pass them, so the element has no field records and hashes, compares and
+  // prints them itself.
+  static auto fields() { return std::tuple{}; }
   static constexpr CapabilitySet kCapabilities{Capability::Locatable,
                                                 Capability::NotSelectable};
   // "cannot be constructed manually".
@@ -43,6 +38,9 @@ class ParLineMarkerElem : public ContentHeader {
   // The fields under their internal names: "ParLineMarker { numbering: ..,
   // number_align: .., number_margin: .., number_clearance: .. }".
   static std::string debug(const ContentHeader& c);
+  // The four members in order, as a field list of required fields would.
+  static void hash(const ContentHeader& c, DynHasher& h);
+  static bool eq(const ContentHeader& a, const ContentHeader& b);
 };
 
 extern template const ElementRecord& element_record<ParLineMarkerElem>();
