@@ -34,15 +34,16 @@ struct Sizes {
 // The math size and, when `want_text`, the text size in one walk of the
 // chain instead of one walk each: the innermost math size, and the text
 // size folded until an absolute step ends it.
-Sizes sizes_in(const StyleChain& chain, bool want_text) {
-  const ElementRecord* text = &element_record<TextElem>();
-  const ElementRecord* equation = &element_record<EquationElem>();
+[[gnu::always_inline]] inline Sizes sizes_in(const StyleChain& chain, bool want_text) {
+  // Taken once: each is a call into the element's own file.
+  static const ElementRecord* const text = &element_record<TextElem>();
+  static const ElementRecord* const equation = &element_record<EquationElem>();
   Sizes out;
   bool math_done = false, text_done = !want_text;
   double a = 0, e = 1;
   for (const StyleChain* link = &chain; link && !(math_done && text_done); link = link->outer()) {
-    for (size_t i = link->size(); i-- > 0;) {
-      const Property* p = link->begin()[i].property();
+    for (const Style* it = link->begin() + link->size(); it != link->begin();) {
+      const Property* p = (--it)->property();
       if (!p) continue;
       if (p->element == equation) {
         if (math_done || p->field != kEquationMathSize) continue;
