@@ -12,10 +12,8 @@
 #include <string>
 
 #include "../tests/elements/element_env.h"
-#include "orvel-eval/eval.h"
+#include "../tests/support/markup_eval.h"
 #include "orvel-layout/shapes/curve.h"
-#include "orvel-library/foundations/diagnostic_sink.h"
-#include "orvel-library/introspection/nesting_route.h"
 #include "orvel-library/visualize/curve.h"
 #include "orvel-library/visualize/polygon.h"
 
@@ -79,21 +77,6 @@ double extent(Reader& r) {
   return kExtents[r.next() % 6] * kPt;
 }
 
-// Whether the markup evaluates; the test engine's own evaluation counts a
-// failure as a test failure, and markup that fails is not this target's.
-bool evaluates(std::string_view markup) {
-  layout::testing::NoFilesWorld world;
-  utils::Tracked<World> tracked(world);
-  DiagnosticSink sink;
-  utils::TrackedMut<DiagnosticSink> tsink(sink);
-  NestingRoute root;
-  utils::Tracked<NestingRoute> route(root);
-  CallContext context;
-  return eval::evaluate_text_source(tracked, world.library(), tsink, route, context, markup,
-                                    eval::StringSpans::fixed(kDetachedSpan), eval::EvalMode::Markup, Scope())
-      .ok();
-}
-
 [[noreturn]] void fail(const std::string& markup, const std::string& what) {
   std::fprintf(stderr, "%s\n-> %s\n", markup.c_str(), what.c_str());
   std::abort();
@@ -126,7 +109,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (filled) markup += std::string(markup.back() == '(' ? "" : ", ") + "fill: red";
   markup += ")";
 
-  if (!evaluates(markup)) return 0;
+  // Markup that does not evaluate is not this target's; the test engine
+  // would count it as a test failure.
+  if (!layout::testing::try_eval_markup(markup)) return 0;
   ElementEnv env;
   Value elem = env.element(markup);
   const ElementRecord* record = elem.as_content().elem;
