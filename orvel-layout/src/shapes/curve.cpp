@@ -29,10 +29,15 @@ struct PathBuilder {
   Size size;
   Point start, mirror_first, current, mirror;
   bool open = false, pending = true;
+  // A point at an infinity below zero leaves the size finite, yet would
+  // reach the exporters as an infinite coordinate.
+  bool reached_infinity = false;
 
+  void note(Point p) { reached_infinity |= !std::isfinite(p.x) || !std::isfinite(p.y); }
   void grow(Point p) {
     checked(p.x);
     checked(p.y);
+    note(p);
     size.x = std::max(size.x, p.x);
     size.y = std::max(size.y, p.y);
   }
@@ -62,6 +67,8 @@ struct PathBuilder {
       mirror_first = sub(scale(start, 2), c1);
     }
     curve.items.push_back({lib::CurveItem::Kind::Cubic, {c1, c2, e}});
+    note(c1);
+    note(c2);
     grow_by_cubic(current, c1, c2, e);
     current = e;
     mirror = sub(scale(e, 2), c2);
@@ -225,7 +232,7 @@ SourceResult<Frame> lay_out_curve(const ContentValue& elem, EngineContext&, cons
   }
   // Moves alone that run off to infinity are as unusable as a drawn path
   // that does.
-  if (!lib::size_is_finite(pen.size))
+  if (!lib::size_is_finite(pen.size) || pen.reached_infinity)
     return support::err(lib::error_at(elem.v.span(), lib::Str("cannot create curve with infinite size")));
   if (pen.curve.items.empty()) return Frame(pen.size);
   Outline<lib::CurveElem> o = outline_of(curve, styles);
@@ -237,14 +244,16 @@ SourceResult<Frame> lay_out_polygon(const ContentValue& elem, EngineContext&, co
   const auto& polygon = static_cast<const lib::PolygonElem&>(*elem.v.as_content().header);
   Size size;
   lib::Curve curve;
+  bool reached_infinity = false;  // as for curves
   for (const auto& v : polygon.vertices) {
     Point p = resolve_point_in(v, styles, region.size);
     checked(p.x);
     checked(p.y);
+    reached_infinity |= !std::isfinite(p.x) || !std::isfinite(p.y);
     size = {std::max(size.x, p.x), std::max(size.y, p.y)};
     curve.items.push_back({curve.items.empty() ? lib::CurveItem::Kind::Move : lib::CurveItem::Kind::Line, {p, {}, {}}});
   }
-  if (!lib::size_is_finite(size))
+  if (!lib::size_is_finite(size) || reached_infinity)
     return support::err(lib::error_at(elem.v.span(), lib::Str("cannot create polygon with infinite size")));
   if (curve.items.empty()) return Frame(Size{});
   curve.items.push_back({lib::CurveItem::Kind::Close, {}});

@@ -136,6 +136,17 @@ TEST(CurveLayout, InfiniteSizeIsAnError) {
             "cannot create curve with infinite size\n");
   EXPECT_EQ(ElementEnv::errors_of(curve_in(env, "#polygon((calc.inf * 1pt, 0pt))")),
             "cannot create polygon with infinite size\n");
+  // Below zero an infinity leaves the frame's size finite, but the path
+  // would still carry it to the exporters: a point, a control point or a
+  // move alone.
+  for (const char* markup :
+       {"#curve(curve.line((-calc.inf * 1pt, 0pt)))", "#curve(curve.move((0pt, -calc.inf * 1pt)))",
+        "#curve(curve.cubic((-calc.inf * 1pt, 0pt), none, (10pt, 10pt)))",
+        "#curve(curve.quad((0pt, -calc.inf * 1pt), (10pt, 10pt)))"})
+    EXPECT_EQ(ElementEnv::errors_of(curve_in(env, markup)), "cannot create curve with infinite size\n")
+        << markup;
+  EXPECT_EQ(ElementEnv::errors_of(curve_in(env, "#polygon((0pt, 10pt), (-calc.inf * 1pt, 50%))")),
+            "cannot create polygon with infinite size\n");
 }
 
 }  // namespace

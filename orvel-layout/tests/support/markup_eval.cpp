@@ -17,7 +17,9 @@ SourceAnswer NoFilesWorld::source(syntax::FileId) const {
   return support::err(FileError{FileError::Kind::NotFound, "/none", {}, {}});
 }
 
-Value eval_markup_in(std::string_view markup) {
+namespace {
+
+SourceResult<Value> evaluate(std::string_view markup) {
   NoFilesWorld world;
   utils::Tracked<World> tracked(world);
   DiagnosticSink sink;
@@ -25,13 +27,25 @@ Value eval_markup_in(std::string_view markup) {
   NestingRoute root;
   utils::Tracked<NestingRoute> route(root);
   CallContext context;
-  auto out = eval::evaluate_text_source(tracked, world.library(), tsink, route, context, markup,
-                                        eval::StringSpans::fixed(kDetachedSpan),
-                                        eval::EvalMode::Markup, Scope());
+  return eval::evaluate_text_source(tracked, world.library(), tsink, route, context, markup,
+                                    eval::StringSpans::fixed(kDetachedSpan), eval::EvalMode::Markup,
+                                    Scope());
+}
+
+}  // namespace
+
+Value eval_markup_in(std::string_view markup) {
+  auto out = evaluate(markup);
   if (!out) {
     ADD_FAILURE() << "evaluation failed: " << out.error().front().message.view();
     return empty_content();
   }
+  return *out;
+}
+
+std::optional<Value> try_eval_markup(std::string_view markup) {
+  auto out = evaluate(markup);
+  if (!out) return std::nullopt;
   return *out;
 }
 

@@ -3,6 +3,7 @@
 // error.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "orvel-library/foundations/lookup.h"
@@ -19,5 +20,7 @@ class NoFilesWorld : public library::World {
 // The content of the markup; the empty content (and a test failure) when it
 // does not evaluate.
 library::Value eval_markup_in(std::string_view markup);
+// The same without a test: nothing when it does not evaluate.
+std::optional<library::Value> try_eval_markup(std::string_view markup);
 
 }  // namespace orvel::layout::testing

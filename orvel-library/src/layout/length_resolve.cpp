@@ -34,29 +34,34 @@ struct Sizes {
 // The math size and, when `want_text`, the text size in one walk of the
 // chain instead of one walk each: the innermost math size, and the text
 // size folded until an absolute step ends it.
-Sizes sizes_in(const StyleChain& chain, bool want_text) {
-  const ElementRecord* text = &element_record<TextElem>();
-  const ElementRecord* equation = &element_record<EquationElem>();
+[[gnu::always_inline]] inline Sizes sizes_in(const StyleChain& chain, bool want_text) {
+  // Taken once: each is a call into the element's own file.
+  static const ElementRecord* const text = &element_record<TextElem>();
+  static const ElementRecord* const equation = &element_record<EquationElem>();
+  static_assert(text_field::kSize != kEquationMathSize);
   Sizes out;
   bool math_done = false, text_done = !want_text;
   double a = 0, e = 1;
-  for (const StyleChain* link = &chain; link && !(math_done && text_done); link = link->outer()) {
-    for (size_t i = link->size(); i-- > 0;) {
-      const Property* p = link->begin()[i].property();
+  // Most entries are neither property, so the field, a byte beside the
+  // element pointer, is what tells them apart first.
+  for (const StyleChain* link = &chain; link; link = link->outer()) {
+    for (const Style* it = link->begin() + link->size(); it != link->begin();) {
+      const Property* p = (--it)->property();
       if (!p) continue;
-      if (p->element == equation) {
-        if (math_done || p->field != kEquationMathSize) continue;
+      if (p->field == text_field::kSize) {
+        if (p->element != text || text_done) continue;
+        text_done = !text_size_step(*p->value, a, e);
+      } else if (p->field == kEquationMathSize) {
+        if (p->element != equation || math_done) continue;
         out.math = math_size_of(*p->value);
         math_done = true;
-      } else if (p->element == text) {
-        if (text_done || p->field != text_field::kSize) continue;
-        text_done = !text_size_step(*p->value, a, e);
       } else {
         continue;
       }
-      if (math_done && text_done) break;
+      if (math_done && text_done) goto walked;
     }
   }
+walked:
   if (want_text) out.text = text_size_total(a, e, chain);
   return out;
 }

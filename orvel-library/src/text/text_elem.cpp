@@ -242,8 +242,6 @@ const PropertyValue* find_text_property(const StyleChain& chain, uint8_t field) 
   return chain.find(&element_record<TextElem>(), field);
 }
 
-namespace {
-
 // (a, e) is the size so far as a + e x (the size outside); a NaN step
 // counts as zero and a zero em part ends the dependence.
 double text_size_exact(const StyleChain& chain) {
@@ -258,21 +256,8 @@ double text_size_exact(const StyleChain& chain) {
   return never_nan(a + never_nan(e * Length::pt(11).abs));
 }
 
-}  // namespace
-
-bool text_size_step(const PropertyValue& size, double& a, double& e) {
-  // The sums without the NaN checks on the chain of dependent steps: while
-  // no step is NaN those checks change nothing, and a NaN step carries
-  // through to the end, where the exact walk then decides.
-  const TextSize& s = typed<TextSize>(size, text_field::kSize);
-  a = a + e * s.v.abs;
-  e = e * s.v.em;
-  return e != 0;  // an absolute size ends the dependence
-}
-
-double text_size_total(double a, double e, const StyleChain& chain) {
-  const double size = a + e * Length::pt(11).abs;
-  return std::isnan(size) ? text_size_exact(chain) : size;
+const TextSize& text_size_of_checked(const PropertyValue& size) {
+  return typed<TextSize>(size, text_field::kSize);
 }
 
 double text_size_in(const StyleChain& chain) {

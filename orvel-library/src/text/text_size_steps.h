@@ -6,14 +6,42 @@
 // property, innermost first, and says whether an outer one still counts;
 // `text_size_total` ends the sum at the default size. Fed every size
 // property `text_size_in` would read, they give its result exactly.
+//
+// Both are inline: a length resolved against a deep chain is mostly this
+// walk, and the calls cost as much as the sums. The rare paths (a value of
+// another type, a NaN size) stay out of line.
 #pragma once
+
+#include <cmath>
+#include <typeinfo>
+
+#include "orvel-library/foundations/element.h"
+#include "orvel-library/text/font_props.h"
 
 namespace orvel::library {
 
-class PropertyValue;
 class StyleChain;
 
-bool text_size_step(const PropertyValue& size, double& a, double& e);
-double text_size_total(double a, double e, const StyleChain& chain);
+// The size a property holds; stops when it holds another type.
+const TextSize& text_size_of_checked(const PropertyValue& size);
+// The size walked with a NaN check on every step.
+double text_size_exact(const StyleChain& chain);
+
+inline bool text_size_step(const PropertyValue& size, double& a, double& e) {
+  // The sums without the NaN checks on the chain of dependent steps: while
+  // no step is NaN those checks change nothing, and a NaN step carries
+  // through to the end, where the exact walk then decides.
+  const TextSize& s = typeid(size) == typeid(TypedProperty<TextSize>)
+                          ? static_cast<const TypedProperty<TextSize>&>(size).value
+                          : text_size_of_checked(size);
+  a = a + e * s.v.abs;
+  e = e * s.v.em;
+  return e != 0;  // an absolute size ends the dependence
+}
+
+inline double text_size_total(double a, double e, const StyleChain& chain) {
+  const double size = a + e * Length::pt(11).abs;
+  return std::isnan(size) ? text_size_exact(chain) : size;
+}
 
 }  // namespace orvel::library

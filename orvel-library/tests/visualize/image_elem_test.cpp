@@ -11,6 +11,8 @@
 #include "orvel-library/foundations/diagnostic_sink.h"
 #include "orvel-library/foundations/equal.h"
 #include "orvel-library/foundations/records.h"
+#include "orvel-library/text/lang.h"
+#include "orvel-library/text/text_elem.h"
 #include "orvel-library/visualize/image/image_elem.h"
 #include "orvel-library/visualize/image/load.h"
 
@@ -101,6 +103,20 @@ TEST(ImageElement, EqualityFollowsTheLoadedSpan) {
   ASSERT_TRUE(x && y && z);
   EXPECT_FALSE(value_equal(*x, *y));
   EXPECT_TRUE(value_equal(*x, *z));
+}
+
+TEST(ImageElement, DerivingStoresTheLocaleOnAFreshCopy) {
+  EngineContext engine;
+  auto built = build({{nullptr, some_bytes(16)}});
+  ASSERT_TRUE(built);
+  Value shared = *built;
+  Value derived = shared;
+  Styles german = {Style(text_property(text_field::kLang, *cast_lang(Value::str(Str("de")))))};
+  StyleChain chain(german);
+  ASSERT_TRUE(image().capability<DeriveFieldsOps>()->derive_fields(derived, engine, chain).ok());
+  ASSERT_TRUE(elem(derived).locale);
+  EXPECT_EQ(elem(derived).locale->lang.text(), "de");
+  EXPECT_FALSE(elem(shared).locale);  // the value it was copied from keeps none
 }
 
 TEST(ImageElement, AnSvgWithAForeignObjectLoadsWithAWarning) {

@@ -365,6 +365,33 @@ TEST(LengthResolve, MathLevelAndTextSizeInAnyOrderAcrossLists) {
   }
 }
 
+// The text fill has the math size's index and an equation field has the
+// text size's: values of the other property's type under those indices,
+// inner to the real ones, are passed over.
+TEST(LengthResolve, ASharedFieldIndexOfTheOtherElementIsPassedOver) {
+  Styles outer = equation_styles(MathSize::Script, std::nullopt);
+  Property size;
+  size.element = &element_record<TextElem>();
+  size.field = text_field::kSize;
+  size.value = Rc<PropertyValue>(make_rc<TypedProperty<TextSize>>(TextSize{Length::pt(10)}));
+  outer.push_back(Style(std::move(size)));
+  Styles inner;
+  Property fill_index;
+  fill_index.element = &element_record<TextElem>();
+  fill_index.field = kEquationMathSize;
+  fill_index.value = Rc<PropertyValue>(make_rc<TypedProperty<MathSize>>(MathSize::ScriptScript));
+  inner.push_back(Style(std::move(fill_index)));
+  Property equation_field;
+  equation_field.element = &element_record<EquationElem>();
+  equation_field.field = text_field::kSize;
+  equation_field.value = Rc<PropertyValue>(make_rc<TypedProperty<TextSize>>(TextSize{Length::pt(20)}));
+  inner.push_back(Style(std::move(equation_field)));
+  StyleChain base(outer);
+  StyleChain chain = base.chain(inner);
+  EXPECT_NEAR(resolve_font_size(chain), 0.7 * 10 * kPt, 1e-9);
+  EXPECT_NEAR(resolve_length({0, 1}, chain), 0.7 * 0.7 * 10 * kPt, 1e-9);
+}
+
 TEST(LengthResolve, ZeroEmReadsNothingAndInfiniteProductsAreZero) {
   Styles huge;
   Property p;
