@@ -260,10 +260,15 @@ void append_lines(const std::vector<std::vector<Line>>& groups, size_t index, Li
     if (l.position == edge) out.push_back(&l);
 }
 
+// A region draws a shape per fill and per line run. Default-initialized,
+// not value-initialized: every member has its own initializer, and
+// `make_rc<Shape>()` would first zero the whole shape.
+Rc<Shape> new_shape() { return Rc<Shape>(new Shape); }
+
 DrawnLine line_entry(const LineRun& run, Point pos, bool vertical) {
   FixedStroke fixed = fix_stroke(run.stroke->stroke, FixedStroke{});
   const double t = fixed.thickness;
-  auto shape = make_rc<Shape>();
+  Rc<Shape> shape = new_shape();
   shape->geometry.kind = Geometry::Kind::Line;
   shape->geometry.line_to = vertical ? Point{0, run.length + t} : Point{run.length + t, 0};
   shape->stroke = std::move(fixed);
@@ -358,7 +363,7 @@ void draw_region(const GridLayoutState& s, Frame& frame, const std::vector<Place
           if (r.y >= parent->y && r.y < parent->y + span) height += r.height;
       }
       const double width = cell_spanned_width(s, cell, x);
-      auto shape = make_rc<Shape>();
+      Rc<Shape> shape = new_shape();
       shape->geometry.kind = Geometry::Kind::Rect;
       shape->geometry.rect = Size{width, height};
       shape->fill = *cell.fill;
@@ -367,6 +372,7 @@ void draw_region(const GridLayoutState& s, Frame& frame, const std::vector<Place
     }
     dx += s.column_widths[x];
   }
+  behind.reserve(behind.size() + lines.size());
   for (DrawnLine& l : lines) behind.push_back(FrameEntry{l.pos, std::move(l.item)});
   if (behind.empty()) return;
   std::vector<FrameEntry>& entries = frame.items_mut();
