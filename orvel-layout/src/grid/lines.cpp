@@ -6,7 +6,7 @@
 // so that thicker and more important lines lie on top. Fills and lines go
 // behind the cells' contents.
 #include <algorithm>
-#include <functional>
+#include <cstdint>
 
 #include "grid_layout.h"
 #include "orvel-library/visualize/stroke.h"
@@ -39,10 +39,67 @@ using TrackStroke = std::optional<std::pair<ResolvedStroke, LinePriority>>;
 // The user lines at a track: absent when none applies, else a stroke or
 // null (a line of none, which removes strokes).
 using UserStroke = std::optional<ResolvedStroke>;
-using StrokeFn = std::function<TrackStroke(size_t track, const UserStroke& user)>;
 
+// The cell positions a region's lines and fills ask about, each looked up in
+// the grid once: every line asks for the cells on both of its sides, so a
+// position is asked for about five times. A row is filled when first asked
+// for; a position outside the grid goes to the grid itself, which stops.
+class RegionCells {
+ public:
+  RegionCells(const CellGrid& g, size_t rows_expected)
+      : g_(g), cols_(g.cols.size()), row_at_(g.rows.size(), kUnseen) {
+    slots_.reserve(rows_expected * cols_);
+  }
+
+  // As `cell_grid_parent_of`.
+  std::optional<GridPosition> parent(size_t x, size_t y) {
+    if (x >= cols_ || y >= row_at_.size()) return cell_grid_parent_of(g_, x, y);
+    return slots_[row(y) + x].parent;
+  }
+
+  // The cell whose area holds the position, if any.
+  const Cell* covering(size_t x, size_t y) {
+    if (x >= cols_ || y >= row_at_.size()) {
+      std::optional<GridPosition> p = cell_grid_parent_of(g_, x, y);
+      return p ? cell_grid_cell_at(g_, p->x, p->y) : nullptr;
+    }
+    return slots_[row(y) + x].cell;
+  }
+
+ private:
+  struct Slot {
+    std::optional<GridPosition> parent;
+    const Cell* cell = nullptr;
+  };
+  static constexpr size_t kUnseen = SIZE_MAX;
+
+  // The index of the row's first slot.
+  size_t row(size_t y) {
+    size_t& at = row_at_[y];
+    if (at == kUnseen) {
+      at = slots_.size();
+      for (size_t x = 0; x < cols_; ++x) {
+        std::optional<GridPosition> p = cell_grid_parent_of(g_, x, y);
+        slots_.push_back(Slot{p, p ? cell_grid_cell_at(g_, p->x, p->y) : nullptr});
+      }
+    }
+    return at;
+  }
+
+  const CellGrid& g_;
+  size_t cols_;
+  std::vector<size_t> row_at_;
+  std::vector<Slot> slots_;
+};
+
+// Neighbouring cells mostly carry the same stroke, or one whose every part
+// is set: then the fold takes nothing and the inner stroke is kept as it is
+// shared, with no new one per track.
 ResolvedStroke fold_shared_stroke(const ResolvedStroke& inner, const ResolvedStroke& outer) {
-  return share_abs_stroke(fold_stroke(inner->stroke, outer->stroke));
+  if (inner == outer) return inner;
+  AbsStroke folded = inner->stroke;
+  if (!fold_stroke_into(folded, outer->stroke)) return inner;
+  return share_abs_stroke(std::move(folded));
 }
 
 UserStroke user_stroke_at(const CellGrid& g, size_t track, const std::vector<const Line*>& lines) {
@@ -64,8 +121,9 @@ UserStroke user_stroke_at(const CellGrid& g, size_t track, const std::vector<con
   return out;
 }
 
+template <class StrokeAt>
 std::vector<LineRun> line_runs(const CellGrid& g, const std::vector<std::pair<size_t, double>>& tracks,
-                               const std::vector<const Line*>& lines, const StrokeFn& stroke_at) {
+                               const std::vector<const Line*>& lines, StrokeAt&& stroke_at) {
   std::vector<LineRun> runs;
   std::optional<LineRun> open;
   double offset = 0;
@@ -94,63 +152,57 @@ LinePriority priority_of(const UserStroke& user, bool a_overrides, bool b_overri
   return LinePriority::GridDefault;
 }
 
-// The two cells' strokes folded, `a` preferred, then the user's stroke over
-// them.
-TrackStroke final_stroke(ResolvedStroke preferred, ResolvedStroke other, const UserStroke& user,
-                         LinePriority priority) {
-  ResolvedStroke cell;
-  if (preferred && other)
-    cell = fold_shared_stroke(preferred, other);
-  else
-    cell = preferred ? preferred : other;
+// The two cells' strokes folded, `preferred` first, then the user's stroke
+// over them. The sides are read where the cells keep them: only the result
+// is counted, once per track.
+TrackStroke final_stroke(const ResolvedStroke& preferred, const ResolvedStroke& other,
+                         const UserStroke& user, LinePriority priority) {
+  if (user && !*user) return std::nullopt;  // a user line of none removes the line
   ResolvedStroke result;
-  if (!user) {
-    result = cell;
-  } else if (!*user) {
-    return std::nullopt;  // a user line of none removes the line
-  } else {
-    result = cell ? fold_shared_stroke(*user, cell) : *user;
-  }
+  if (preferred && other)
+    result = fold_shared_stroke(preferred, other);
+  else
+    result = preferred ? preferred : other;
+  if (user) result = result ? fold_shared_stroke(*user, result) : *user;
   if (!result) return std::nullopt;
   return std::make_pair(std::move(result), priority);
 }
 
-const Cell* covering_cell(const CellGrid& g, size_t x, size_t y) {
-  std::optional<GridPosition> parent = cell_grid_parent_of(g, x, y);
-  return parent ? cell_grid_cell_at(g, parent->x, parent->y) : nullptr;
-}
-
-TrackStroke vertical_line_stroke(const CellGrid& g, size_t x, size_t y, const UserStroke& user) {
+TrackStroke vertical_line_stroke(const CellGrid& g, RegionCells& cells, size_t x, size_t y,
+                                 const UserStroke& user) {
   const size_t cols = g.cols.size();
   if (x > 0 && x < cols) {
-    std::optional<GridPosition> parent = cell_grid_parent_of(g, x, y);
+    std::optional<GridPosition> parent = cells.parent(x, y);
     if (parent && parent->x < x) return std::nullopt;  // a merged cell crosses the line
   }
-  ResolvedStroke left, right;
+  const ResolvedStroke none;
+  const ResolvedStroke* left = &none;
+  const ResolvedStroke* right = &none;
   bool left_over = false, right_over = false;
   if (x > 0)
-    if (const Cell* c = covering_cell(g, x - 1, y)) {
-      left = c->stroke.right;
+    if (const Cell* c = cells.covering(x - 1, y)) {
+      left = &c->stroke.right;
       left_over = c->stroke_overridden.right;
     }
   if (x < cols)
-    if (const Cell* c = covering_cell(g, x, y)) {
-      right = c->stroke.left;
+    if (const Cell* c = cells.covering(x, y)) {
+      right = &c->stroke.left;
       right_over = c->stroke_overridden.left;
     }
   const LinePriority priority = priority_of(user, left_over, right_over);
   const bool left_first = left_over && !right_over;
-  return left_first ? final_stroke(left, right, user, priority)
-                    : final_stroke(right, left, user, priority);
+  return left_first ? final_stroke(*left, *right, user, priority)
+                    : final_stroke(*right, *left, user, priority);
 }
 
-TrackStroke horizontal_line_stroke(const CellGrid& g, const std::vector<PlacedRow>& placed,
+TrackStroke horizontal_line_stroke(const CellGrid& g, RegionCells& cells,
+                                   const std::vector<PlacedRow>& placed,
                                    std::optional<size_t> top, std::optional<size_t> header_end,
                                    bool in_last_region, size_t y, size_t x,
                                    const UserStroke& user) {
   const size_t rows = g.rows.size();
   if (y > 0 && y < rows) {
-    std::optional<GridPosition> parent = cell_grid_parent_of(g, x, y);
+    std::optional<GridPosition> parent = cells.parent(x, y);
     if (parent && parent->y < y) {
       // Crossed by a merged cell, unless the cell's rows above y lie in an
       // earlier region.
@@ -164,20 +216,22 @@ TrackStroke horizontal_line_stroke(const CellGrid& g, const std::vector<PlacedRo
     }
   }
   const bool use_top_border = !top && y != 0;
-  ResolvedStroke top_stroke, bottom_stroke;
+  const ResolvedStroke none;
+  const ResolvedStroke* top_stroke = &none;
+  const ResolvedStroke* bottom_stroke = &none;
   bool top_over = false, bottom_over = false;
   const std::optional<size_t> top_row = use_top_border ? std::optional<size_t>(0) : top;
   if (top_row && *top_row < rows)
-    if (const Cell* c = covering_cell(g, x, *top_row)) {
-      top_stroke = use_top_border ? c->stroke.top : c->stroke.bottom;
+    if (const Cell* c = cells.covering(x, *top_row)) {
+      top_stroke = use_top_border ? &c->stroke.top : &c->stroke.bottom;
       top_over = use_top_border ? c->stroke_overridden.top : c->stroke_overridden.bottom;
     }
   const bool use_bottom_border =
       !in_last_region && (!top || *top + 1 != rows) && y == rows;
   const size_t bottom_row = use_bottom_border ? rows - 1 : y;
   if (bottom_row < rows)
-    if (const Cell* c = covering_cell(g, x, bottom_row)) {
-      bottom_stroke = use_bottom_border ? c->stroke.bottom : c->stroke.top;
+    if (const Cell* c = cells.covering(x, bottom_row)) {
+      bottom_stroke = use_bottom_border ? &c->stroke.bottom : &c->stroke.top;
       bottom_over = use_bottom_border ? c->stroke_overridden.bottom : c->stroke_overridden.top;
     }
   const LinePriority priority = priority_of(user, top_over, bottom_over);
@@ -186,8 +240,8 @@ TrackStroke horizontal_line_stroke(const CellGrid& g, const std::vector<PlacedRo
                            y >= g.footer->inner.start;
   const bool top_first = !use_bottom_border && !from_footer &&
                          (use_top_border || from_header || (top_over && !bottom_over));
-  return top_first ? final_stroke(top_stroke, bottom_stroke, user, priority)
-                   : final_stroke(bottom_stroke, top_stroke, user, priority);
+  return top_first ? final_stroke(*top_stroke, *bottom_stroke, user, priority)
+                   : final_stroke(*bottom_stroke, *top_stroke, user, priority);
 }
 
 size_t user_line_index(const CellGrid& g, size_t track, size_t count) {
@@ -206,10 +260,15 @@ void append_lines(const std::vector<std::vector<Line>>& groups, size_t index, Li
     if (l.position == edge) out.push_back(&l);
 }
 
+// A region draws a shape per fill and per line run. Default-initialized,
+// not value-initialized: every member has its own initializer, and
+// `make_rc<Shape>()` would first zero the whole shape.
+Rc<Shape> new_shape() { return Rc<Shape>(new Shape); }
+
 DrawnLine line_entry(const LineRun& run, Point pos, bool vertical) {
   FixedStroke fixed = fix_stroke(run.stroke->stroke, FixedStroke{});
   const double t = fixed.thickness;
-  auto shape = make_rc<Shape>();
+  Rc<Shape> shape = new_shape();
   shape->geometry.kind = Geometry::Kind::Line;
   shape->geometry.line_to = vertical ? Point{0, run.length + t} : Point{run.length + t, 0};
   shape->stroke = std::move(fixed);
@@ -222,6 +281,8 @@ void draw_region(const GridLayoutState& s, Frame& frame, const std::vector<Place
   const CellGrid& g = s.g();
   const size_t cols = g.cols.size(), rows = g.rows.size();
   std::vector<DrawnLine> lines;
+  // The placed rows, and the top and bottom rows the borders may read.
+  RegionCells cells(g, placed.size() + 2);
 
   std::vector<std::pair<size_t, double>> row_tracks;
   for (const PlacedRow& r : placed) row_tracks.emplace_back(r.y, r.height);
@@ -232,7 +293,7 @@ void draw_region(const GridLayoutState& s, Frame& frame, const std::vector<Place
     std::vector<const Line*> users;
     append_lines(g.vlines, user_line_index(g, x, cols), expected_edge(g, x, cols), users);
     for (const LineRun& run : line_runs(g, row_tracks, users, [&](size_t y, const UserStroke& u) {
-           return vertical_line_stroke(g, x, y, u);
+           return vertical_line_stroke(g, cells, x, y, u);
          }))
       lines.push_back(line_entry(run, Point{at, run.offset}, true));
     if (x < cols) dx += s.column_widths[x];
@@ -261,7 +322,7 @@ void draw_region(const GridLayoutState& s, Frame& frame, const std::vector<Place
                      expected_edge(g, *header_end, rows), users);
     }
     for (const LineRun& run : line_runs(g, col_tracks, users, [&](size_t x, const UserStroke& u) {
-           return horizontal_line_stroke(g, placed, prev, header_end, last_region, y, x, u);
+           return horizontal_line_stroke(g, cells, placed, prev, header_end, last_region, y, x, u);
          })) {
       const double at = s.right_to_left ? s.grid_width - run.offset - run.length : run.offset;
       lines.push_back(line_entry(run, Point{at, dy}, false));
@@ -283,7 +344,7 @@ void draw_region(const GridLayoutState& s, Frame& frame, const std::vector<Place
       const PlacedRow& row = placed[j];
       const double here = row_dy;
       row_dy += row.height;
-      std::optional<GridPosition> parent = cell_grid_parent_of(g, x, row.y);
+      std::optional<GridPosition> parent = cells.parent(x, row.y);
       if (!parent || parent->x != x) continue;
       if (parent->y < row.y) {
         // Drawn once per region, from the cell's first row present here.
@@ -302,7 +363,7 @@ void draw_region(const GridLayoutState& s, Frame& frame, const std::vector<Place
           if (r.y >= parent->y && r.y < parent->y + span) height += r.height;
       }
       const double width = cell_spanned_width(s, cell, x);
-      auto shape = make_rc<Shape>();
+      Rc<Shape> shape = new_shape();
       shape->geometry.kind = Geometry::Kind::Rect;
       shape->geometry.rect = Size{width, height};
       shape->fill = *cell.fill;
@@ -311,6 +372,7 @@ void draw_region(const GridLayoutState& s, Frame& frame, const std::vector<Place
     }
     dx += s.column_widths[x];
   }
+  behind.reserve(behind.size() + lines.size());
   for (DrawnLine& l : lines) behind.push_back(FrameEntry{l.pos, std::move(l.item)});
   if (behind.empty()) return;
   std::vector<FrameEntry>& entries = frame.items_mut();

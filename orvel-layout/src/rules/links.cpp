@@ -103,12 +103,15 @@ SourceResult<Value> paged_show_rule_link(const Value& elem, EngineContext& engin
     dest = *link.dest.dest;
   }
   LW_TRY(lib::Str alt, link_alt(dest, elem.span(), engine, styles));
-  lib::LinkMarker marker;
-  marker.body = link.body;
-  marker.alt = std::move(alt);
-  Value out = lib::make_content(std::move(marker));
-  out.set_span(elem.span());
-  return lib::content_styled(std::move(out), *link_current_property(std::move(dest)).property());
+  // The marker is made where it is kept, and the destination's property
+  // is moved, not copied, into the style.
+  auto marker = utils::make_rc<lib::LinkMarker>();
+  marker->body = link.body;
+  marker->alt = std::move(alt);
+  Value out = Value::content(lib::Rc<lib::ContentHeader>(std::move(marker)),
+                             &lib::element_record<lib::LinkMarker>(), elem.span());
+  lib::Style current = lib::link_current_property(std::move(dest));
+  return lib::content_styled(std::move(out), std::move(*current.property_mut()));
 }
 
 SourceResult<Value> paged_show_rule_direct_link(const Value& elem, EngineContext&, StyleChain) {

@@ -124,10 +124,13 @@ Value join_content(Value a, Value b) {
     unique_sequence(b).children.items.insert(0, std::move(a));
     return b;
   }
-  SequenceElem seq;
-  seq.children.items.push_back(std::move(a));
-  seq.children.items.push_back(std::move(b));
-  return make_content(std::move(seq));
+  // Made on the heap with room for exactly the two: no move into place.
+  auto seq = make_rc<SequenceElem>();
+  seq->children.items.reserve(2);
+  seq->children.items.push_back(std::move(a));
+  seq->children.items.push_back(std::move(b));
+  return Value::content(Rc<ContentHeader>(std::move(seq)), &element_record<SequenceElem>(),
+                        kDetachedSpan);
 }
 
 void append_content(Value& held, Value other) {
@@ -185,10 +188,11 @@ Value content_styled(Value content, Property property) {
     // and an unshared list grows in place.
     auto& e = static_cast<StyledElem&>(*make_content_unique(content));
     e.hash.clear();
-    Styles own = e.styles.v.as_styles();
-    e.styles.v = Value();
+    // Changed where the element holds it (the element is ours now, so the
+    // value is not const): no copy of the list's handle and no round of its
+    // count. A shared list is copied by the insert itself.
+    auto& own = const_cast<Styles&>(e.styles.v.as_styles());
     own.insert(0, Style(std::move(property)));
-    e.styles.v = Value::styles(std::move(own));
     return content;
   }
   Styles one;

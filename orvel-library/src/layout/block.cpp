@@ -5,10 +5,26 @@
 #include "orvel-library/foundations/element_glue.h"
 #include "orvel-library/layout/frame.h"
 #include "orvel-library/layout/readers.h"
+#include "orvel-utils/recycled_memory.h"
 
 namespace orvel::library {
 
 template const ElementRecord& element_record<BlockElem>();
+
+namespace {
+using BlockMemory = utils::RecycledMemory<sizeof(BlockElem), 16>;
+}  // namespace
+
+void* BlockElem::operator new(std::size_t size) {
+  return size == sizeof(BlockElem) ? BlockMemory::take() : ::operator new(size);
+}
+
+void BlockElem::operator delete(void* p, std::size_t size) noexcept {
+  if (size == sizeof(BlockElem))
+    BlockMemory::give(p);
+  else
+    ::operator delete(p);
+}
 
 namespace {
 
@@ -173,10 +189,12 @@ namespace {
 
 // Built where it is kept: every paged rule of a layout element makes one, and
 // the element is large enough that a move into place costs as much as the
-// rest of the rule.
+// rest of the rule. Default-initialized, not value-initialized: every member
+// has its own initializer, and `new BlockElem()` would first zero all of its
+// two kilobytes.
 template <class Callback>
 Value block_of_callback(Callback callback, bool breakable) {
-  auto e = make_rc<BlockElem>();
+  utils::RcPtr<BlockElem> e(new BlockElem);
   if (!breakable) e->breakable = false;
   e->body = BlockBody(BlockContents(std::move(callback)));
   return Value::content(Rc<ContentHeader>(std::move(e)), &element_record<BlockElem>(),

@@ -93,6 +93,12 @@ class BlockElem : public ContentHeader {
   static std::optional<uint8_t> field_id(std::string_view name);
   static SourceResult<Value> construct(EngineContext& engine, Args& args);
   static SourceResult<Styles> set(EngineContext& engine, Args& args);
+
+  // Every layout element's rule makes a block once per layout attempt, and a
+  // block is too large for the allocator's per-thread cache: its memory is
+  // recycled per thread.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size) noexcept;
 };
 
 extern template const ElementRecord& element_record<BlockElem>();

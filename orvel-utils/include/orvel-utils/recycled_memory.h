@@ -1,0 +1,86 @@
+// Per-thread recycling of heap blocks of one size, for objects made and
+// dropped at a high rate that are too large for the allocator's own
+// per-thread cache (glibc keeps blocks up to about a kilobyte there; larger
+// ones go through its shared bins, which costs more than the rest of a
+// small constructor).
+//
+//   using Memory = RecycledMemory<sizeof(Block), 16>;
+//   void* p = Memory::take();   // a block this thread kept, else ::operator new
+//   Memory::give(p);            // kept (at most 16 per thread), else ::operator delete
+//
+// A block may be given back on a thread other than the one that took it: it
+// is then kept by the giving thread. A thread's kept blocks are freed when
+// the thread ends; a block given back after that (by a static object that
+// outlives its thread's locals) goes straight to ::operator delete.
+// Under AddressSanitizer a kept block is poisoned, so a use after it was
+// given back is still caught.
+#pragma once
+
+#include <cstddef>
+#include <new>
+
+#if __has_include(<sanitizer/asan_interface.h>)
+#include <sanitizer/asan_interface.h>
+#endif
+#ifndef ASAN_POISON_MEMORY_REGION
+#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#endif
+
+namespace orvel::utils {
+
+template <std::size_t Size, std::size_t Keep>
+class RecycledMemory {
+ public:
+  static void* take() {
+    if (!ended()) {
+      Kept& k = kept();
+      if (k.count > 0) {
+        void* block = k.blocks[--k.count];
+        ASAN_UNPOISON_MEMORY_REGION(block, Size);
+        return block;
+      }
+    }
+    return ::operator new(Size);
+  }
+
+  static void give(void* block) noexcept {
+    if (!ended()) {
+      Kept& k = kept();
+      if (k.count < Keep) {
+        ASAN_POISON_MEMORY_REGION(block, Size);
+        k.blocks[k.count++] = block;
+        return;
+      }
+    }
+    ::operator delete(block);
+  }
+
+  // The number of blocks this thread keeps now.
+  static std::size_t kept_count() noexcept { return ended() ? 0 : kept().count; }
+
+ private:
+  struct Kept {
+    void* blocks[Keep];
+    std::size_t count = 0;
+    ~Kept() {
+      while (count > 0) {
+        void* block = blocks[--count];
+        ASAN_UNPOISON_MEMORY_REGION(block, Size);
+        ::operator delete(block);
+      }
+      ended() = true;
+    }
+  };
+  static Kept& kept() noexcept {
+    thread_local Kept k;
+    return k;
+  }
+  // Trivially destructible, so it can still be read once `kept` is gone.
+  static bool& ended() noexcept {
+    thread_local bool gone = false;
+    return gone;
+  }
+};
+
+}  // namespace orvel::utils

@@ -1,0 +1,50 @@
+#include "orvel-utils/recycled_memory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace orvel::utils {
+namespace {
+
+TEST(RecycledMemory, KeepsUpToItsLimitAndHandsTheLastKeptBlockOutFirst) {
+  using Memory = RecycledMemory<3000, 2>;
+  void* a = Memory::take();
+  void* b = Memory::take();
+  void* c = Memory::take();
+  EXPECT_EQ(Memory::kept_count(), 0u);
+  Memory::give(a);
+  Memory::give(b);
+  Memory::give(c);  // over the limit: freed
+  EXPECT_EQ(Memory::kept_count(), 2u);
+  EXPECT_EQ(Memory::take(), b);
+  EXPECT_EQ(Memory::take(), a);
+  EXPECT_EQ(Memory::kept_count(), 0u);
+  // The whole block is usable memory again.
+  std::memset(a, 0xAB, 3000);
+  std::memset(b, 0xCD, 3000);
+  Memory::give(a);
+  Memory::give(b);
+}
+
+TEST(RecycledMemory, ABlockGivenBackOnAnotherThreadIsKeptThereAndFreedWhenItEnds) {
+  using Memory = RecycledMemory<3008, 4>;
+  std::vector<void*> taken{Memory::take(), Memory::take()};
+  size_t kept_there = 0;
+  void* retaken = nullptr;
+  std::thread other([&] {
+    for (void* p : taken) Memory::give(p);
+    kept_there = Memory::kept_count();
+    retaken = Memory::take();
+    Memory::give(retaken);
+  });  // ends with both blocks kept: they are freed then (the leak check sees it)
+  other.join();
+  EXPECT_EQ(kept_there, 2u);
+  EXPECT_EQ(retaken, taken[1]);
+  EXPECT_EQ(Memory::kept_count(), 0u);
+}
+
+}  // namespace
+}  // namespace orvel::utils
