@@ -238,6 +238,15 @@ TEST(TextDrawing, BoundingBoxesCoverInkOnly) {
   // The memo answers the same item again.
   TextBox again = text_bbox(*run(serif, "Hx", 10));
   EXPECT_EQ(again.x1, word.x1);
+  // Runs that differ only in where or how large a glyph sits are measured
+  // apart, not answered from the first one's entry.
+  auto raised = run(serif, "Hx", 10);
+  raised->glyphs[1].y_offset = 1;
+  EXPECT_GT(text_bbox(*raised).y1, word.y1 + 5 * kPt);
+  auto shifted = run(serif, "Hx", 10);
+  shifted->glyphs[0].x_offset = -1;
+  EXPECT_LT(text_bbox(*shifted).x0, word.x0 - 5 * kPt);
+  EXPECT_GT(text_bbox(*run(serif, "Hx", 12)).x1, word.x1);
 }
 
 }  // namespace
