@@ -14,6 +14,7 @@
 #include "orvel-pdf/item_drawing.h"
 #include "orvel-pdf/paint_conversion.h"
 #include "pdf_tools.h"
+#include "tagged_scene.h"
 
 namespace orvel::pdf {
 namespace {
@@ -226,18 +227,6 @@ std::size_t count_of(const std::string& text, const std::string& what) {
   return n;
 }
 
-// An artifact element's start or end marker, the element located once.
-FrameItem artifact_tag(const library::Value& artifact, library::Tag::Kind kind) {
-  library::Tag t;
-  t.kind = kind;
-  t.tagged = true;
-  if (kind == library::Tag::Kind::Start)
-    t.content = artifact;
-  else
-    t.location = *artifact.as_content().header->location;
-  return FrameItem::tag(utils::make_rc<library::TagItem>(std::move(t)));
-}
-
 // Tagged, a background artifact gets the page's box under PDF 1.7 and none
 // under PDF 2.0, and one left open at a page's end starts again on the
 // next. The page fill alone is a shape without a box, so under PDF 1.7 it
@@ -250,10 +239,10 @@ TEST(FrameDrawing, BackgroundArtifactsTakeThePageBoxOnlyUnderPdf17AndRunOnAcross
     SCOPED_TRACE(static_cast<int>(version));
     const bool pdf17 = version == PdfVersion::Pdf17;
     Frame first(library::Size{100 * kPt, 50 * kPt}), second(library::Size{100 * kPt, 50 * kPt});
-    library::push_frame_item(first, {}, artifact_tag(artifact, library::Tag::Kind::Start));
+    library::push_frame_item(first, {}, testing::element_tag(artifact, library::Tag::Kind::Start));
     library::push_frame_item(first, {}, FrameItem::shape(rect_shape(10 * kPt, 10 * kPt, solid(rgb(0, 0, 1)))));
     library::push_frame_item(second, {}, FrameItem::shape(rect_shape(10 * kPt, 10 * kPt, solid(rgb(0, 0, 1)))));
-    library::push_frame_item(second, {}, artifact_tag(artifact, library::Tag::Kind::End));
+    library::push_frame_item(second, {}, testing::element_tag(artifact, library::Tag::Kind::End));
     ExportPage filled = page_of(std::move(first));
     filled.fill = solid(rgb(1, 1, 0));
     PdfExportOptions options = readable();

@@ -10,6 +10,7 @@
 #include "orvel-pdf/document_to_pdf.h"
 #include "orvel-pdf/frame_drawing.h"
 #include "pdf_tools.h"
+#include "tagged_scene.h"
 
 namespace orvel::pdf {
 namespace {
@@ -127,18 +128,6 @@ TEST(LinkAnnotations, SeveralAreasOfOnePartShareOneAnnotation) {
   EXPECT_EQ(inspect_links(path), "page 0 rect -0.001 67.999 50.001 90.001 quads 2 uri https://example.org\n");
 }
 
-// A tagged element's start or end marker.
-FrameItem tag(const library::Value& elem, library::Tag::Kind kind) {
-  library::Tag t;
-  t.kind = kind;
-  t.tagged = true;
-  if (kind == library::Tag::Kind::Start)
-    t.content = elem;
-  else
-    t.location = *elem.as_content().header->location;
-  return FrameItem::tag(utils::make_rc<library::TagItem>(std::move(t)));
-}
-
 library::Value located(library::Value v, std::uint64_t n, library::SpanBits span = library::kDetachedSpan) {
   library::make_content_unique(v)->location = library::Location{{n, 0x1d}};
   v.set_span(span);
@@ -154,11 +143,11 @@ TEST(LinkAnnotations, ALinkInsideAnArtifactIsUntaggedAndRefusedUnderUa1) {
   marker.body.v = library::text_element_content("site");
   const library::Value link = located(library::make_content(std::move(marker)), 0x62, 77);
   Frame page(library::Size{200 * kPt, 100 * kPt});
-  library::push_frame_item(page, {}, tag(header, library::Tag::Kind::Start));
-  library::push_frame_item(page, {}, tag(link, library::Tag::Kind::Start));
+  library::push_frame_item(page, {}, testing::element_tag(header, library::Tag::Kind::Start));
+  library::push_frame_item(page, {}, testing::element_tag(link, library::Tag::Kind::Start));
   library::push_frame_item(page, {10 * kPt, 20 * kPt}, FrameItem::link(link_to(url("https://example.org/h"), 30, 10)));
-  library::push_frame_item(page, {}, tag(link, library::Tag::Kind::End));
-  library::push_frame_item(page, {}, tag(header, library::Tag::Kind::End));
+  library::push_frame_item(page, {}, testing::element_tag(link, library::Tag::Kind::End));
+  library::push_frame_item(page, {}, testing::element_tag(header, library::Tag::Kind::End));
   ExportDocument doc;
   doc.pages = {page_of(page)};
 

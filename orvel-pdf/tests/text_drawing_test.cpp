@@ -9,8 +9,8 @@
 #include "orvel-pdf/document_to_pdf.h"
 #include "orvel-pdf/frame_drawing.h"
 #include "orvel-pdf/item_drawing.h"
-#include "orvel-pdf/tags/tag_drawing.h"
 #include "pdf_tools.h"
+#include "tagged_scene.h"
 
 namespace orvel::pdf {
 namespace {
@@ -255,25 +255,15 @@ TEST(TextDrawing, BoundingBoxesCoverInkOnly) {
 // maps onto the run's origin, which is all it adds.
 TEST(TextDrawing, ASpacesOnlyRunWidensTheCollectedBoxByItsOriginOnly) {
   library::Font serif = load_font(kSerif);
-  PdfExportOptions options;
-  options.tagged = true;
-  options.standards.ua1 = true;
-  WriterSettings settings;
-  settings.tagged = true;
-  PdfDocument doc(settings);
-  TagState tags{TagTreeBuilder(options)};
-  ExportContext ctx;
-  ctx.options = &options;
-  ctx.writer = &doc;
-  ctx.tags = &tags;
-  const std::uint32_t box = tags.tree.bboxes.push({});
-  tags.top().bboxes.push_back(box);
-  Surface page = doc.start_page({200, 100, {}, {}});
+  testing::TaggedScene scene(true);
+  const std::uint32_t box = scene.tags.tree.bboxes.push({});
+  scene.tags.top().bboxes.push_back(box);
+  Surface page = scene.doc.start_page({200, 100, {}, {}});
   FrameContext fc = page_frame_context(0, {200 * kPt, 100 * kPt}, {});
   fc.states.back().transform = library::Transform::translate(30 * kPt, 40 * kPt);
-  ASSERT_TRUE(draw_text_item(fc, *run(serif, "   ", 10), page, ctx).ok());
-  doc.finish_page();
-  const BBoxAccumulator& acc = tags.tree.bboxes.get(box);
+  ASSERT_TRUE(draw_text_item(fc, *run(serif, "   ", 10), page, scene.ctx).ok());
+  scene.doc.finish_page();
+  const BBoxAccumulator& acc = scene.tags.tree.bboxes.get(box);
   ASSERT_TRUE(acc.box);
   EXPECT_DOUBLE_EQ(acc.box->min_x, 30 * kPt);
   EXPECT_DOUBLE_EQ(acc.box->max_x, 30 * kPt);
