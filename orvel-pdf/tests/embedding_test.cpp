@@ -136,6 +136,15 @@ TEST(Attachments, CompressedFormatsAreSniffedInTableOrder) {
       {std::string("\x1F\x8B\x08\0", 4), true},                  // gzip
       {"OggS\0\x02", true},
       {std::string("\0\0\0\x18" "ftypisom", 12), true},          // MP4
+      {"ID3\x04", true},                                         // MP3 with a tag
+      {"\xFF\xFB\x90", true},                                     // MP3 frame sync
+      {"\xFF\xF1\x50", true},                                     // AAC
+      {std::string("\0\0\0\x20" "ftypM4A ", 12), true},          // M4A
+      {std::string("\xFD" "7zXZ\0\0", 7), true},                  // xz
+      {"\x28\xB5\x2F\xFD\x04", true},                             // zstd
+      {"\x1A\x45\xDF\xA3\x01\x42\x82\x84webm", true},            // WebM
+      {"FLV\x01\x05", true},
+      {"\xFF\xD8\xFF\xE0", false},                               // JPEG: not in the table
       {"a,b,c\n1,2,3\n", false},                                 // CSV
       {"%PDF-1.7", false},
       {"", false},

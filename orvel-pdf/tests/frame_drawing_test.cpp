@@ -5,12 +5,16 @@
 #include <iterator>
 
 #include "orvel-library/foundations/bytes.h"
+#include "orvel-library/foundations/content.h"
+#include "orvel-library/foundations/element.h"
 #include "orvel-library/layout/frame.h"
+#include "orvel-library/pdf/artifact.h"
 #include "orvel-pdf/document_to_pdf.h"
 #include "orvel-pdf/frame_drawing.h"
 #include "orvel-pdf/item_drawing.h"
 #include "orvel-pdf/paint_conversion.h"
 #include "pdf_tools.h"
+#include "tagged_scene.h"
 
 namespace orvel::pdf {
 namespace {
@@ -215,6 +219,47 @@ TEST(FrameDrawing, PageFillCoversTheBleedAndItemsStartInside) {
   EXPECT_NE(pdf.find("q 1 0 0 1 0 0 cm\n1 1 0 rg\n/Gs0 gs\n0 0 117.00787 67.00787 re\nf\n"), std::string::npos)
       << pdf;
   EXPECT_NE(pdf.find("q 1 0 0 1 8.503937 8.503937 cm\n0 0 1 rg\n"), std::string::npos);
+}
+
+std::size_t count_of(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+// Tagged, a background artifact gets the page's box under PDF 1.7 and none
+// under PDF 2.0, and one left open at a page's end starts again on the
+// next. The page fill alone is a shape without a box, so under PDF 1.7 it
+// becomes another artifact.
+TEST(FrameDrawing, BackgroundArtifactsTakeThePageBoxOnlyUnderPdf17AndRunOnAcrossPages) {
+  library::Value artifact =
+      library::artifact_content(library::ArtifactKind::Background, library::text_element_content("x"));
+  library::make_content_unique(artifact)->location = library::Location{{0x51, 0x7a67}};
+  for (PdfVersion version : {PdfVersion::Pdf17, PdfVersion::Pdf20}) {
+    SCOPED_TRACE(static_cast<int>(version));
+    const bool pdf17 = version == PdfVersion::Pdf17;
+    Frame first(library::Size{100 * kPt, 50 * kPt}), second(library::Size{100 * kPt, 50 * kPt});
+    library::push_frame_item(first, {}, testing::element_tag(artifact, library::Tag::Kind::Start));
+    library::push_frame_item(first, {}, FrameItem::shape(rect_shape(10 * kPt, 10 * kPt, solid(rgb(0, 0, 1)))));
+    library::push_frame_item(second, {}, FrameItem::shape(rect_shape(10 * kPt, 10 * kPt, solid(rgb(0, 0, 1)))));
+    library::push_frame_item(second, {}, testing::element_tag(artifact, library::Tag::Kind::End));
+    ExportPage filled = page_of(std::move(first));
+    filled.fill = solid(rgb(1, 1, 0));
+    PdfExportOptions options = readable();
+    options.tagged = true;
+    options.version = version;
+    std::string pdf = export_pages({filled, page_of(std::move(second))}, options);
+    EXPECT_EQ(qpdf_check(write_test_pdf("background-artifacts.pdf", pdf)).status, 0);
+    const std::string background =
+        pdf17 ? "/Artifact <</Type /Background /BBox [0 0 100 50 ]>> BDC\n" : "/Artifact <</Type /Background>> BDC\n";
+    // The fill's run, then the element's run on each page; a box only
+    // under PDF 1.7, where the fill's run has none and so another type.
+    EXPECT_EQ(count_of(pdf, background), pdf17 ? 2u : 3u) << pdf;
+    EXPECT_EQ(count_of(pdf, "/Artifact BMC\n"), pdf17 ? 1u : 0u) << pdf;
+    // The second page's run starts before anything is drawn on it.
+    std::string page_two = between(pdf.substr(pdf.find("endstream")), "stream\n", "endstream");
+    EXPECT_LT(page_two.find(background), page_two.find(" re\n")) << page_two;
+  }
 }
 
 TEST(FrameDrawing, GroupsClipOnlyWithARealPathAndShapesFollowTheirSigns) {

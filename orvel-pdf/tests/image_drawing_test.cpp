@@ -337,6 +337,29 @@ TEST(ImageItems, ScalingChoosesInterpolationAndSpansAreRecorded) {
   EXPECT_EQ(count(pdf, " Do\n"), 4u);
 }
 
+// Only a JPEG is turned by its EXIF orientation: the decoders have already
+// turned other formats' pixels, so a PNG's recorded orientation is left
+// alone. A quarter turn draws a 200 x 100pt item's picture 100 x 200pt.
+TEST(ImageItems, OnlyJpegsAreTurnedByTheirOrientation) {
+  auto turned = [](const std::string& name, lib::ExchangeFormat format) {
+    auto raster = utils::make_rc<lib::RasterImage>(*decoded(name, format));
+    raster->exif_orientation = 6;
+    return raster;
+  };
+  Scene scene(false);
+  Surface page = scene.doc.start_page({300, 300, {}, {}});
+  FrameContext fc = Scene::frame(0);
+  ASSERT_TRUE(scene.draw(fc, page, picture(turned("photo.jpg", lib::ExchangeFormat::Jpg)), 200, 100, 51).ok());
+  ASSERT_TRUE(scene.draw(fc, page, picture(turned("rgb.png", lib::ExchangeFormat::Png)), 200, 100, 52).ok());
+  scene.doc.finish_page();
+  std::string pdf = scene.finish();
+  ASSERT_EQ(count(pdf, " Do\n"), 2u);
+  // The JPEG: (x, y) goes to (200 - y, x), and its picture is 100 x 200pt.
+  EXPECT_NE(pdf.find("q 0 1 -1 0 200 0 cm\nq 100 0 0 -200 0 200 cm\n/Im0 Do"), std::string::npos) << pdf;
+  // The PNG: no turn, drawn at the item's own size.
+  EXPECT_NE(pdf.find("q 1 0 0 1 0 0 cm\nq 200 0 0 -100 0 100 cm\n/Im1 Do"), std::string::npos) << pdf;
+}
+
 // A JPEG whose header cannot be read fails at its own span each time it is
 // drawn, with every push undone and its tagged run ended; other pictures
 // of the page are drawn.

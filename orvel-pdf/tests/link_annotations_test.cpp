@@ -2,10 +2,15 @@
 
 #include <cmath>
 
+#include "orvel-library/foundations/content.h"
+#include "orvel-library/foundations/element.h"
 #include "orvel-library/layout/frame.h"
+#include "orvel-library/model/link.h"
+#include "orvel-library/pdf/artifact.h"
 #include "orvel-pdf/document_to_pdf.h"
 #include "orvel-pdf/frame_drawing.h"
 #include "pdf_tools.h"
+#include "tagged_scene.h"
 
 namespace orvel::pdf {
 namespace {
@@ -121,6 +126,50 @@ TEST(LinkAnnotations, SeveralAreasOfOnePartShareOneAnnotation) {
   std::string path = write_test_pdf("link-quads.pdf", bytes.value());
   EXPECT_EQ(qpdf_check(path).status, 0);
   EXPECT_EQ(inspect_links(path), "page 0 rect -0.001 67.999 50.001 90.001 quads 2 uri https://example.org\n");
+}
+
+library::Value located(library::Value v, std::uint64_t n, library::SpanBits span = library::kDetachedSpan) {
+  library::make_content_unique(v)->location = library::Location{{n, 0x1d}};
+  v.set_span(span);
+  return v;
+}
+
+// A link in a running header marked as an artifact: an annotation outside
+// the structure in a tagged export, an error at the link under PDF/UA-1.
+TEST(LinkAnnotations, ALinkInsideAnArtifactIsUntaggedAndRefusedUnderUa1) {
+  const library::Value header = located(
+      library::artifact_content(library::ArtifactKind::Header, library::text_element_content("head")), 0x61);
+  library::LinkMarker marker;
+  marker.body.v = library::text_element_content("site");
+  const library::Value link = located(library::make_content(std::move(marker)), 0x62, 77);
+  Frame page(library::Size{200 * kPt, 100 * kPt});
+  library::push_frame_item(page, {}, testing::element_tag(header, library::Tag::Kind::Start));
+  library::push_frame_item(page, {}, testing::element_tag(link, library::Tag::Kind::Start));
+  library::push_frame_item(page, {10 * kPt, 20 * kPt}, FrameItem::link(link_to(url("https://example.org/h"), 30, 10)));
+  library::push_frame_item(page, {}, testing::element_tag(link, library::Tag::Kind::End));
+  library::push_frame_item(page, {}, testing::element_tag(header, library::Tag::Kind::End));
+  ExportDocument doc;
+  doc.pages = {page_of(page)};
+
+  PdfExportOptions tagged;
+  tagged.tagged = true;
+  tagged.pretty = true;
+  auto bytes = document_to_pdf(doc, tagged);
+  ASSERT_TRUE(bytes.ok()) << std::string_view(bytes.error().front().message);
+  std::string path = write_test_pdf("link-in-artifact.pdf", bytes.value());
+  EXPECT_EQ(qpdf_check(path).status, 0);
+  EXPECT_EQ(inspect_links(path), "page 0 rect 10 70 40 80 uri https://example.org/h\n");
+  EXPECT_EQ(bytes.value().find("/StructParent "), std::string::npos) << "the annotation joined the structure";
+
+  PdfExportOptions ua1 = tagged;
+  ua1.standards.ua1 = true;
+  auto refused = document_to_pdf(doc, ua1);
+  ASSERT_FALSE(refused.ok());
+  const library::Diagnostic& d = refused.error().front();
+  EXPECT_EQ(std::string_view(d.message), "PDF/UA-1 error: PDF artifacts may not contain links");
+  EXPECT_EQ(d.span, 77u);
+  ASSERT_EQ(d.hints.size(), 1u);
+  EXPECT_EQ(std::string_view(d.hints[0].text), "references, citations, and footnotes are also considered links in PDF");
 }
 
 }  // namespace

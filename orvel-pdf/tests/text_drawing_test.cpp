@@ -10,6 +10,7 @@
 #include "orvel-pdf/frame_drawing.h"
 #include "orvel-pdf/item_drawing.h"
 #include "pdf_tools.h"
+#include "tagged_scene.h"
 
 namespace orvel::pdf {
 namespace {
@@ -238,6 +239,36 @@ TEST(TextDrawing, BoundingBoxesCoverInkOnly) {
   // The memo answers the same item again.
   TextBox again = text_bbox(*run(serif, "Hx", 10));
   EXPECT_EQ(again.x1, word.x1);
+  // Runs that differ only in where or how large a glyph sits are measured
+  // apart, not answered from the first one's entry.
+  auto raised = run(serif, "Hx", 10);
+  raised->glyphs[1].y_offset = 1;
+  EXPECT_GT(text_bbox(*raised).y1, word.y1 + 5 * kPt);
+  auto shifted = run(serif, "Hx", 10);
+  shifted->glyphs[0].x_offset = -1;
+  EXPECT_LT(text_bbox(*shifted).x0, word.x0 - 5 * kPt);
+  EXPECT_GT(text_bbox(*run(serif, "Hx", 12)).x1, word.x1);
+}
+
+// Under PDF/UA-1 a run widens the box its group collects by its ink, mapped
+// through the current transform. A run of spaces has no ink: its empty box
+// maps onto the run's origin, which is all it adds.
+TEST(TextDrawing, ASpacesOnlyRunWidensTheCollectedBoxByItsOriginOnly) {
+  library::Font serif = load_font(kSerif);
+  testing::TaggedScene scene(true);
+  const std::uint32_t box = scene.tags.tree.bboxes.push({});
+  scene.tags.top().bboxes.push_back(box);
+  Surface page = scene.doc.start_page({200, 100, {}, {}});
+  FrameContext fc = page_frame_context(0, {200 * kPt, 100 * kPt}, {});
+  fc.states.back().transform = library::Transform::translate(30 * kPt, 40 * kPt);
+  ASSERT_TRUE(draw_text_item(fc, *run(serif, "   ", 10), page, scene.ctx).ok());
+  scene.doc.finish_page();
+  const BBoxAccumulator& acc = scene.tags.tree.bboxes.get(box);
+  ASSERT_TRUE(acc.box);
+  EXPECT_DOUBLE_EQ(acc.box->min_x, 30 * kPt);
+  EXPECT_DOUBLE_EQ(acc.box->max_x, 30 * kPt);
+  EXPECT_DOUBLE_EQ(acc.box->min_y, 40 * kPt);
+  EXPECT_DOUBLE_EQ(acc.box->max_y, 40 * kPt);
 }
 
 }  // namespace

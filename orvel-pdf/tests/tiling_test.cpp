@@ -10,6 +10,7 @@
 #include "orvel-pdf/item_drawing.h"
 #include "orvel-pdf/tags/tag_drawing.h"
 #include "pdf_tools.h"
+#include "tagged_scene.h"
 
 namespace orvel::pdf {
 namespace {
@@ -156,18 +157,9 @@ TEST(Tilings, TaggedCellIsOneBackgroundArtifactAndItsLinksFailUnderUa1) {
 
   // Under PDF/UA-1 the link in the tile fails the shape; the tile is
   // forgotten and the page left balanced.
-  PdfExportOptions ua1;
-  ua1.tagged = true;
-  ua1.standards.ua1 = true;
-  WriterSettings settings;
-  settings.tagged = true;
-  PdfDocument doc(settings);
-  TagState tags{TagTreeBuilder(ua1)};
-  ExportContext ctx;
-  ctx.options = &ua1;
-  ctx.writer = &doc;
-  ctx.tags = &tags;
-  Surface surface = doc.start_page({100, 100, {}, {}});
+  testing::TaggedScene ua1(true);
+  ExportContext& ctx = ua1.ctx;
+  Surface surface = ua1.doc.start_page({100, 100, {}, {}});
   FrameContext fc = page_frame_context(0, {100 * kPt, 100 * kPt}, {});
   auto refused = draw_shape_item(fc, *rect(50, 50, tiling(red_tile(), 10, 5)), surface, ctx, library::kDetachedSpan,
                                  library::ArtifactKind::Layout);
@@ -179,7 +171,7 @@ TEST(Tilings, TaggedCellIsOneBackgroundArtifactAndItsLinksFailUnderUa1) {
   EXPECT_EQ(std::string_view(d.hints[1].text), "references, citations, and footnotes are also considered links in PDF");
   EXPECT_FALSE(ctx.inside_tiling);
   EXPECT_TRUE(fc.links.empty());
-  doc.finish_page();  // refuses unbalanced pushes and open runs
+  ua1.doc.finish_page();  // refuses unbalanced pushes and open runs
 }
 
 }  // namespace

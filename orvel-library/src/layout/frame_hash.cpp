@@ -7,6 +7,7 @@
 #include "orvel-library/foundations/hash.h"
 #include "orvel-library/introspection/tag.h"
 #include "orvel-library/text/font.h"
+#include "orvel-utils/debug_expect.h"
 
 namespace orvel::library {
 
@@ -295,6 +296,21 @@ library::Hash128 frame_hash(const library::Frame& frame) {
   Hasher h;
   hash_frame(h, frame);
   return h.finish();
+}
+
+Hash128 TextItem::hash() const {
+  auto compute = [&] {
+    Hasher hasher;
+    {
+      Stream h(hasher);
+      hash_text(h, *this);
+    }
+    return hasher.finish();
+  };
+  // A field changed after the first hash would leave a stale key in every
+  // cache that holds this run: checked where the check is affordable.
+  ORVEL_DEBUG_EXPECT(!hash_.get() || *hash_.get() == compute(), "a text run left unchanged once hashed");
+  return hash_.get_or_compute(compute);
 }
 
 Hash128 tiling_frame_hash(const TilingRecord& t) {

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "../text/font_fixtures.h"
 #include "orvel-library/introspection/tag.h"
+#include "support/expect.h"
 
 using namespace orvel::library;
 
@@ -102,6 +106,53 @@ TEST(FrameHash, KnownFramesKeepTheirHashes) {
     const Hash128 h = frame_hash(c.frame);
     EXPECT_EQ(h, c.expected) << c.name << std::hex << ": {0x" << h.lo << "ULL, 0x" << h.hi << "ULL}";
   }
+}
+
+// A text run keeps its hash for the caches keyed on it: each field the run
+// draws with must still tell two runs apart, and an equal run built again
+// must land on the same key.
+TEST(FrameHash, TextRunsKeepAHashOfEveryField) {
+  const Font serif = load_fixture_font("LiberationSerif-Regular.ttf");
+  const Font mono = load_fixture_font("LiberationMono-Regular.ttf");
+  auto run = [&](auto&& change) {
+    auto t = make_rc<TextItem>(serif);
+    t->size = 10 * kPt;
+    t->fill = Paint::black();
+    t->lang = Str("en");
+    t->text = Str("Hx");
+    t->glyphs = {{43, 0.72, 0, 0, 0, 0, 1, kDetachedSpan, 0}, {91, 0.5, 0, 0, 0, 1, 2, kDetachedSpan, 0}};
+    change(*t);
+    return t;
+  };
+  const Hash128 base = run([](TextItem&) {})->hash();
+  struct Case {
+    const char* name;
+    std::function<void(TextItem&)> change;
+  } cases[] = {
+      {"font", [&](TextItem& t) { t.font = mono; }},
+      {"size", [](TextItem& t) { t.size = 11 * kPt; }},
+      {"fill", [](TextItem& t) { t.fill = Paint(Color{ColorKind::Process, {ColorSpace::Rgb, {1, 0, 0, 1}}, {}, 1.0}); }},
+      {"stroke", [](TextItem& t) { t.stroke = FixedStroke{}; }},
+      {"language", [](TextItem& t) { t.lang = Str("de"); }},
+      {"region", [](TextItem& t) { t.region = Str("GB"); }},
+      {"text", [](TextItem& t) { t.text = Str("Hy"); }},
+      {"glyph id", [](TextItem& t) { t.glyphs[1].id = 92; }},
+      {"x advance", [](TextItem& t) { t.glyphs[0].x_advance = 0.7; }},
+      {"x offset", [](TextItem& t) { t.glyphs[0].x_offset = 0.01; }},
+      {"y offset", [](TextItem& t) { t.glyphs[1].y_offset = -0.2; }},
+      {"range", [](TextItem& t) { t.glyphs[1].range_end = 1; }},
+      {"one glyph fewer", [](TextItem& t) { t.glyphs.pop_back(); }},
+  };
+  for (const Case& c : cases) EXPECT_NE(run(c.change)->hash(), base) << c.name;
+
+  auto again = run([](TextItem&) {});
+  EXPECT_EQ(again->hash(), base);
+  EXPECT_EQ(again->hash(), base);  // the kept value, asked a second time
+#ifndef NDEBUG
+  // Changed once hashed, the run would keep its stale key: checked builds stop.
+  again->glyphs[0].x_offset = 0.3;
+  EXPECT_THROW(again->hash(), support::InvariantFailure);
+#endif
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "orvel-pdf/embed_attachments.h"
 
+#include <array>
+#include <bit>
 #include <cstring>
 
 #include "orvel-pdf/export_steps.h"
@@ -27,57 +29,77 @@ enum class Verdict : std::uint8_t { Compressed, Other };
 struct Signature {
   bool (*matches)(Bytes);
   Verdict verdict;
+  // The first bytes a match can begin with; none for a signature found
+  // further in.
+  std::string_view leads;
 };
 
 // Checked in this order; the first match decides. Books and office
 // documents are ZIP archives underneath and come first, so they keep the
 // default compression.
 constexpr Signature kSignatures[] = {
-    {[](Bytes d) { return zip_entry_starts(d, "mimetypeapplication/epub+zip"); }, Verdict::Other},
+    {[](Bytes d) { return zip_entry_starts(d, "mimetypeapplication/epub+zip"); }, Verdict::Other, "P"},
     {[](Bytes d) {
        return zip_entry_starts(d, "[Content_Types].xml") || zip_entry_starts(d, "_rels/.rels") ||
               zip_entry_starts(d, "word/") || zip_entry_starts(d, "xl/") || zip_entry_starts(d, "ppt/") ||
               zip_entry_starts(d, "docProps/");
      },
-     Verdict::Other},
-    {[](Bytes d) { return zip_entry_starts(d, "mimetypeapplication/vnd.oasis.opendocument"); }, Verdict::Other},
+     Verdict::Other, "P"},
+    {[](Bytes d) { return zip_entry_starts(d, "mimetypeapplication/vnd.oasis.opendocument"); }, Verdict::Other, "P"},
     // Archives.
     {[](Bytes d) { return at(d, 0, "PK\x03\x04") || at(d, 0, "PK\x05\x06") || at(d, 0, "PK\x07\x08"); },
-     Verdict::Compressed},
-    {[](Bytes d) { return at(d, 0, "Rar!\x1A\x07"); }, Verdict::Compressed},
-    {[](Bytes d) { return at(d, 0, "\x1F\x8B"); }, Verdict::Compressed},
-    {[](Bytes d) { return at(d, 0, "BZ3v1"); }, Verdict::Compressed},
-    {[](Bytes d) { return at(d, 0, "BZh"); }, Verdict::Compressed},
-    {[](Bytes d) { return at(d, 0, "7z\xBC\xAF\x27\x1C"); }, Verdict::Compressed},
-    {[](Bytes d) { return at(d, 0, std::string_view("\xFD" "7zXZ\0", 6)); }, Verdict::Compressed},
-    {[](Bytes d) { return at(d, 0, "MSCF"); }, Verdict::Compressed},
-    {[](Bytes d) { return at(d, 0, "!<arch>\ndebian"); }, Verdict::Compressed},
-    {[](Bytes d) { return at(d, 0, "\x1F\x9D") || at(d, 0, "\x1F\xA0"); }, Verdict::Compressed},
-    {[](Bytes d) { return at(d, 0, "LZIP"); }, Verdict::Compressed},
-    {[](Bytes d) { return at(d, 0, "\xED\xAB\xEE\xDB"); }, Verdict::Compressed},
-    {[](Bytes d) { return at(d, 0, "\x28\xB5\x2F\xFD"); }, Verdict::Compressed},
-    {[](Bytes d) { return at(d, 0, "\x04\x22\x4D\x18"); }, Verdict::Compressed},
-    {[](Bytes d) { return at(d, 0, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"); }, Verdict::Compressed},
+     Verdict::Compressed, "P"},
+    {[](Bytes d) { return at(d, 0, "Rar!\x1A\x07"); }, Verdict::Compressed, "R"},
+    {[](Bytes d) { return at(d, 0, "\x1F\x8B"); }, Verdict::Compressed, "\x1F"},
+    {[](Bytes d) { return at(d, 0, "BZ3v1"); }, Verdict::Compressed, "B"},
+    {[](Bytes d) { return at(d, 0, "BZh"); }, Verdict::Compressed, "B"},
+    {[](Bytes d) { return at(d, 0, "7z\xBC\xAF\x27\x1C"); }, Verdict::Compressed, "7"},
+    {[](Bytes d) { return at(d, 0, std::string_view("\xFD" "7zXZ\0", 6)); }, Verdict::Compressed, "\xFD"},
+    {[](Bytes d) { return at(d, 0, "MSCF"); }, Verdict::Compressed, "M"},
+    {[](Bytes d) { return at(d, 0, "!<arch>\ndebian"); }, Verdict::Compressed, "!"},
+    {[](Bytes d) { return at(d, 0, "\x1F\x9D") || at(d, 0, "\x1F\xA0"); }, Verdict::Compressed, "\x1F"},
+    {[](Bytes d) { return at(d, 0, "LZIP"); }, Verdict::Compressed, "L"},
+    {[](Bytes d) { return at(d, 0, "\xED\xAB\xEE\xDB"); }, Verdict::Compressed, "\xED"},
+    {[](Bytes d) { return at(d, 0, "\x28\xB5\x2F\xFD"); }, Verdict::Compressed, "\x28"},
+    {[](Bytes d) { return at(d, 0, "\x04\x22\x4D\x18"); }, Verdict::Compressed, "\x04"},
+    {[](Bytes d) { return at(d, 0, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"); }, Verdict::Compressed, "\xD0"},
     // Audio: MP3 (a tag or a frame sync), M4A, Opus before other Ogg,
     // FLAC, AMR, AAC (ADTS), Monkey's Audio.
     {[](Bytes d) { return at(d, 0, "ID3") || at(d, 0, "\xFF\xFB") || at(d, 0, "\xFF\xF3") || at(d, 0, "\xFF\xF2"); },
-     Verdict::Compressed},
-    {[](Bytes d) { return at(d, 4, "ftypM4A"); }, Verdict::Compressed},
-    {[](Bytes d) { return at(d, 0, "OggS"); }, Verdict::Compressed},
-    {[](Bytes d) { return at(d, 0, "fLaC"); }, Verdict::Compressed},
-    {[](Bytes d) { return at(d, 0, "#!AMR"); }, Verdict::Compressed},
-    {[](Bytes d) { return at(d, 0, "\xFF\xF1") || at(d, 0, "\xFF\xF9"); }, Verdict::Compressed},
-    {[](Bytes d) { return at(d, 0, "MAC "); }, Verdict::Compressed},
+     Verdict::Compressed, "I\xFF"},
+    {[](Bytes d) { return at(d, 4, "ftypM4A"); }, Verdict::Compressed, ""},
+    {[](Bytes d) { return at(d, 0, "OggS"); }, Verdict::Compressed, "O"},
+    {[](Bytes d) { return at(d, 0, "fLaC"); }, Verdict::Compressed, "f"},
+    {[](Bytes d) { return at(d, 0, "#!AMR"); }, Verdict::Compressed, "#"},
+    {[](Bytes d) { return at(d, 0, "\xFF\xF1") || at(d, 0, "\xFF\xF9"); }, Verdict::Compressed, "\xFF"},
+    {[](Bytes d) { return at(d, 0, "MAC "); }, Verdict::Compressed, "M"},
     // Video: the ISO base media brands, Matroska and WebM, Flash video.
     {[](Bytes d) {
        return at(d, 4, "ftypisom") || at(d, 4, "ftypmp4") || at(d, 4, "ftypM4V") || at(d, 4, "ftypavc1") ||
               at(d, 4, "ftypqt") || at(d, 4, "ftypiso2") || at(d, 4, "ftypdash");
      },
-     Verdict::Compressed},
+     Verdict::Compressed, ""},
     {[](Bytes d) { return at(d, 0, "\x1A\x45\xDF\xA3") && (contains_within(d, 64, "matroska") || contains_within(d, 64, "webm")); },
-     Verdict::Compressed},
-    {[](Bytes d) { return at(d, 0, "FLV\x01"); }, Verdict::Compressed},
+     Verdict::Compressed, "\x1A"},
+    {[](Bytes d) { return at(d, 0, "FLV\x01"); }, Verdict::Compressed, "F"},
 };
+
+static_assert(std::size(kSignatures) <= 64);
+
+// For each first byte, the table entries that can match data beginning
+// with it, one bit per entry.
+constexpr std::array<std::uint64_t, 256> kCandidates = [] {
+  std::array<std::uint64_t, 256> candidates{};
+  for (std::size_t i = 0; i < std::size(kSignatures); ++i) {
+    const std::uint64_t bit = std::uint64_t{1} << i;
+    if (kSignatures[i].leads.empty()) {
+      for (std::uint64_t& c : candidates) c |= bit;
+    } else {
+      for (char lead : kSignatures[i].leads) candidates[static_cast<unsigned char>(lead)] |= bit;
+    }
+  }
+  return candidates;
+}();
 
 EmbeddedFile::Relationship relationship_of(const std::optional<library::AttachRelationship>& r) {
   if (!r) return EmbeddedFile::Unspecified;
@@ -110,8 +132,12 @@ bool validate_mime_type(std::string_view text) {
 }
 
 bool sniff_precompressed(std::span<const std::uint8_t> data) {
-  for (const Signature& s : kSignatures)
+  if (data.empty()) return false;
+  // Lowest bit first: the candidates are tried in table order.
+  for (std::uint64_t left = kCandidates[data[0]]; left != 0; left &= left - 1) {
+    const Signature& s = kSignatures[std::countr_zero(left)];
     if (s.matches(data)) return s.verdict == Verdict::Compressed;
+  }
   return false;
 }
 

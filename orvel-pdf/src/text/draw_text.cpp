@@ -26,29 +26,6 @@ utils::Hash128 font_key(const library::Font& font) {
   return h.finish();
 }
 
-utils::Hash128 text_item_key(const library::TextItem& t) {
-  utils::Hasher h;
-  h.write_hash(t.font.hash());
-  h.write_f64(t.size);
-  library::hash_paint_dyn(t.fill, h);
-  h.write_bool(t.stroke.has_value());
-  if (t.stroke) {
-    library::hash_paint_dyn(t.stroke->paint, h);
-    h.write_f64(t.stroke->thickness);
-  }
-  h.write_str(std::string_view(t.lang));
-  h.write_bool(t.region.has_value());
-  if (t.region) h.write_str(std::string_view(*t.region));
-  h.write_str(std::string_view(t.text));
-  h.write_len(t.glyphs.size());
-  for (const library::Glyph& g : t.glyphs) {
-    h.write_u64(g.id);
-    for (double v : {g.x_advance, g.x_offset, g.y_advance, g.y_offset}) h.write_f64(v);
-    h.write_u64((std::uint64_t{g.range_start} << 32) | g.range_end);
-  }
-  return h.finish();
-}
-
 // A colour glyph's drawing in the drawn-glyph font's space, where one em
 // is 1000 units: `scale` maps the drawing's own units onto it.
 void draw_color_drawing(const library::ColorGlyphDrawing& d, double scale, Surface& surface, ExportContext& ctx) {
@@ -187,7 +164,9 @@ std::pair<std::uint32_t, std::uint8_t> outline_glyph_code(ExportContext& ctx, co
 
 TextBox text_bbox(const library::TextItem& text) {
   static utils::MemoCache<TextBox> cache("text_bbox");
-  return utils::memoized(cache, text_item_key(text), [&] {
+  // Keyed by the run's own kept hash: the key costs nothing after the
+  // run's first page.
+  return utils::memoized(cache, text.hash(), [&] {
     constexpr double kInf = std::numeric_limits<double>::infinity();
     TextBox box{kInf, kInf, -kInf, -kInf};
     double upem = text.font.units_per_em(), size = text.size;

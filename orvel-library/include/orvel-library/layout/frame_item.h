@@ -6,7 +6,9 @@
 // takes a reference and copies nothing else. A holder that changes a
 // payload goes through the `_mut` accessors, which copy it first when it
 // is shared. The payloads' own lists (glyphs, curve commands, dashes) are
-// owned by the payload and copied with it.
+// owned by the payload and copied with it. A text run keeps the hash of
+// its whole payload once asked for it: fill its fields before it is first
+// hashed (in practice, before it goes into a frame) and never after.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +17,7 @@
 
 #include "orvel-library/foundations/location.h"
 #include "orvel-library/foundations/records.h"
+#include "orvel-library/foundations/shared.h"
 #include "orvel-library/introspection/tag.h"
 #include "orvel-library/layout/geometry.h"
 #include "orvel-library/visualize/image/image.h"
@@ -81,6 +84,13 @@ class TextItem final : public FramePayload {
   std::optional<Str> region;
   Str text;
   std::vector<Glyph> glyphs;
+
+  // The hash of every field above, the glyphs' spans included; computed on
+  // first use and kept, since per-run caches key on it once per page drawn.
+  Hash128 hash() const;
+
+ private:
+  mutable HashCell hash_;
 };
 
 class Shape final : public FramePayload {
