@@ -106,7 +106,8 @@ class Renderer {
  private:
   Ids walk(WalkFrame root);
   // A step of the frame on top: true when it pushed a child.
-  bool push(WalkFrame child);
+  bool push_element(std::uint32_t index, Formatting outer);
+  bool push_nested(WalkFrame::Kind kind, std::uint32_t index, Formatting inner, std::string_view delimiter = {});
   bool step(WalkFrame& frame, Ids& ids);
   bool element_started(WalkFrame& frame, Ids& ids);
   bool element_resumed(WalkFrame& frame, Ids& ids);
