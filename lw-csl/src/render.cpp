@@ -22,13 +22,18 @@ bool ends_in_colon(std::string_view text, bool before) {
 
 }  // namespace
 
-Formatting merge_formatting(Formatting outer, const Formatting& inner) {
-  if (inner.font_style != FontStyle::Inherit) outer.font_style = inner.font_style;
-  if (inner.font_variant != FontVariant::Inherit) outer.font_variant = inner.font_variant;
-  if (inner.font_weight != FontWeight::Inherit) outer.font_weight = inner.font_weight;
-  if (inner.text_decoration != TextDecoration::Inherit) outer.text_decoration = inner.text_decoration;
-  if (inner.vertical_align != VerticalAlign::Inherit) outer.vertical_align = inner.vertical_align;
-  return outer;
+namespace {
+
+// The walk's stack outlives its renderer on each thread, so that rendering
+// item after item does not allocate it anew. A renderer made while another
+// one on the thread holds the stack makes one of its own.
+thread_local std::vector<WalkFrame> spare_walk_stack;
+
+}  // namespace
+
+Renderer::~Renderer() {
+  walk_stack_.clear();
+  spare_walk_stack = std::move(walk_stack_);
 }
 
 Renderer::Renderer(const Style& style, Section section, const ItemData& item, const ItemState& state,
@@ -36,9 +41,10 @@ Renderer::Renderer(const Style& style, Section section, const ItemData& item, co
     : style_(style), section_(section), item_(item), state_(state), locale_(locale), options_(options) {
   // An entry writes some tens of nodes, more with what empty groups drop.
   out_.nodes.reserve(128);
+  walk_stack_ = std::move(spare_walk_stack);
   // A frame per level of the style's nesting, which reaches some tens in
   // the larger styles: the walk's stack need not grow.
-  walk_stack_.reserve(64);
+  if (walk_stack_.capacity() < 64) walk_stack_.reserve(64);
   const NameOptions& own = section == Section::Citation || !style.bibliography()
                                ? style.citation().names
                                : style.bibliography()->names;
