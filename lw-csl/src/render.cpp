@@ -22,13 +22,18 @@ bool ends_in_colon(std::string_view text, bool before) {
 
 }  // namespace
 
-Formatting merge_formatting(Formatting outer, const Formatting& inner) {
-  if (inner.font_style != FontStyle::Inherit) outer.font_style = inner.font_style;
-  if (inner.font_variant != FontVariant::Inherit) outer.font_variant = inner.font_variant;
-  if (inner.font_weight != FontWeight::Inherit) outer.font_weight = inner.font_weight;
-  if (inner.text_decoration != TextDecoration::Inherit) outer.text_decoration = inner.text_decoration;
-  if (inner.vertical_align != VerticalAlign::Inherit) outer.vertical_align = inner.vertical_align;
-  return outer;
+namespace {
+
+// The walk's stack outlives its renderer on each thread, so that rendering
+// item after item does not allocate it anew. A renderer made while another
+// one on the thread holds the stack makes one of its own.
+thread_local std::vector<WalkFrame> spare_walk_stack;
+
+}  // namespace
+
+Renderer::~Renderer() {
+  walk_stack_.clear();
+  spare_walk_stack = std::move(walk_stack_);
 }
 
 Renderer::Renderer(const Style& style, Section section, const ItemData& item, const ItemState& state,
@@ -36,6 +41,10 @@ Renderer::Renderer(const Style& style, Section section, const ItemData& item, co
     : style_(style), section_(section), item_(item), state_(state), locale_(locale), options_(options) {
   // An entry writes some tens of nodes, more with what empty groups drop.
   out_.nodes.reserve(128);
+  walk_stack_ = std::move(spare_walk_stack);
+  // A frame per level of the style's nesting, which reaches some tens in
+  // the larger styles: the walk's stack need not grow.
+  if (walk_stack_.capacity() < 64) walk_stack_.reserve(64);
   const NameOptions& own = section == Section::Citation || !style.bibliography()
                                ? style.citation().names
                                : style.bibliography()->names;
@@ -81,8 +90,9 @@ std::uint32_t Renderer::add_text(std::string text, const Formatting& f) {
 }
 
 void Renderer::truncate(std::size_t size) {
-  // Once the author alone is written, nothing undoes it.
-  if (stopped_) return;
+  // Once the author alone is written, nothing undoes it. Most calls come
+  // from elements that wrote nothing, and have nothing to drop.
+  if (stopped_ || size >= out_.nodes.size()) return;
   out_.nodes.resize(size);
   std::erase_if(close_quotes_, [&](std::uint32_t id) { return id >= size; });
   std::erase_if(keep_case_, [&](std::uint32_t id) { return id >= size; });
@@ -452,19 +462,24 @@ Ids Renderer::render_label(const Node& node, const Formatting& f) {
 }
 
 bool Renderer::matches(const Condition& c) const {
-  std::vector<bool> tests;
-  if (c.disambiguate) tests.push_back(state_.disambiguate == *c.disambiguate);
+  // Only how many tests there were and how many held decide the match.
+  std::size_t tested = 0, held = 0;
+  auto test = [&](bool result) {
+    ++tested;
+    if (result) ++held;
+  };
+  if (c.disambiguate) test(state_.disambiguate == *c.disambiguate);
   for (VariableId v : style_.variables(c.is_numeric)) {
     const std::string* value = variable_info(v).name == "locator" ? nullptr : text_variable(v);
-    tests.push_back(value && is_numeric_text(*value));
+    test(value && is_numeric_text(*value));
   }
   for (VariableId v : style_.variables(c.is_uncertain_date)) {
     const Date* date = item_.date(v);
-    tests.push_back(date && date->approximate);
+    test(date && date->approximate);
   }
-  for (VariableId v : style_.variables(c.variable)) tests.push_back(has_variable(v));
-  for (StrRef t : style_.strings(c.types)) tests.push_back(item_.type == str(t));
-  for (std::size_t i = 0; i < c.locators.count; ++i) tests.push_back(false);
+  for (VariableId v : style_.variables(c.variable)) test(has_variable(v));
+  for (StrRef t : style_.strings(c.types)) test(item_.type == str(t));
+  tested += c.locators.count;  // a locator with a label never matches
   // Each listed position is a test of its own; an ibid is also subsequent,
   // an ibid with locator also ibid, a near note also subsequent. Nothing
   // tests true in a bibliography.
@@ -482,12 +497,12 @@ bool Renderer::matches(const Condition& c) const {
         case Position::NearNote: match = at != CitePosition::First && state_.near_note; break;
       }
     }
-    tests.push_back(match);
+    test(match);
   }
   switch (c.match) {
-    case Match::All: return std::all_of(tests.begin(), tests.end(), [](bool b) { return b; });
-    case Match::Any: return std::any_of(tests.begin(), tests.end(), [](bool b) { return b; });
-    case Match::None: return std::none_of(tests.begin(), tests.end(), [](bool b) { return b; });
+    case Match::All: return held == tested;
+    case Match::Any: return held > 0;
+    case Match::None: return held == 0;
   }
   return false;
 }

@@ -15,7 +15,15 @@ namespace lw::csl {
 
 using Ids = std::vector<std::uint32_t>;
 
-Formatting merge_formatting(Formatting outer, const Formatting& inner);
+// Inline: every element of the walk merges its formatting into the outer one.
+inline Formatting merge_formatting(Formatting outer, const Formatting& inner) {
+  if (inner.font_style != FontStyle::Inherit) outer.font_style = inner.font_style;
+  if (inner.font_variant != FontVariant::Inherit) outer.font_variant = inner.font_variant;
+  if (inner.font_weight != FontWeight::Inherit) outer.font_weight = inner.font_weight;
+  if (inner.text_decoration != TextDecoration::Inherit) outer.text_decoration = inner.text_decoration;
+  if (inner.vertical_align != VerticalAlign::Inherit) outer.vertical_align = inner.vertical_align;
+  return outer;
+}
 
 // String shaping of rendered text (text_case.cpp).
 // `first_in_output` / `last_in_output`: the text opens / closes what the
@@ -53,6 +61,9 @@ class Renderer {
  public:
   Renderer(const Style& style, Section section, const ItemData& item, const ItemState& state,
            const LocaleChain& locale, const RenderOptions& options = {});
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
   Rendered run();
   // Renders one macro in sort mode (`sort_key_` set) as plain text.
   std::string run_sort_macro(std::uint32_t macro);
@@ -106,7 +117,8 @@ class Renderer {
  private:
   Ids walk(WalkFrame root);
   // A step of the frame on top: true when it pushed a child.
-  bool push(WalkFrame child);
+  bool push_element(std::uint32_t index, Formatting outer);
+  bool push_nested(WalkFrame::Kind kind, std::uint32_t index, Formatting inner, std::string_view delimiter = {});
   bool step(WalkFrame& frame, Ids& ids);
   bool element_started(WalkFrame& frame, Ids& ids);
   bool element_resumed(WalkFrame& frame, Ids& ids);

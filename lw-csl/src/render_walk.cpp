@@ -10,7 +10,7 @@ namespace lw::csl {
 
 namespace {
 
-WalkFrame element_frame(std::uint32_t index, const Formatting& outer) {
+WalkFrame element_frame(std::uint32_t index, Formatting outer) {
   WalkFrame f;
   f.kind = WalkFrame::Kind::Element;
   f.index = index;
@@ -18,8 +18,7 @@ WalkFrame element_frame(std::uint32_t index, const Formatting& outer) {
   return f;
 }
 
-WalkFrame nested_frame(WalkFrame::Kind kind, std::uint32_t index, const Formatting& inner,
-                       std::string_view delimiter = {}) {
+WalkFrame nested_frame(WalkFrame::Kind kind, std::uint32_t index, Formatting inner, std::string_view delimiter = {}) {
   WalkFrame f;
   f.kind = kind;
   f.index = index;
@@ -36,10 +35,24 @@ Ids Renderer::render_children(std::uint32_t index, const Formatting& f, std::str
   return walk(nested_frame(WalkFrame::Kind::Children, index, f, delimiter));
 }
 
-// Pushes a child frame: the frame that made it may move, so this is the
-// last thing a step does with it.
-bool Renderer::push(WalkFrame child) {
-  walk_stack_.push_back(std::move(child));
+// Child frames are built in place on the stack. The formatting comes by
+// value since it often lies in the frame below, which growing the stack
+// moves; for the same reason pushing is the last thing a step does with its
+// frame.
+bool Renderer::push_element(std::uint32_t index, Formatting outer) {
+  WalkFrame& f = walk_stack_.emplace_back();
+  f.kind = WalkFrame::Kind::Element;
+  f.index = index;
+  f.outer = outer;
+  return true;
+}
+
+bool Renderer::push_nested(WalkFrame::Kind kind, std::uint32_t index, Formatting inner, std::string_view delimiter) {
+  WalkFrame& f = walk_stack_.emplace_back();
+  f.kind = kind;
+  f.index = index;
+  f.inner = inner;
+  f.delimiter = delimiter;
   return true;
 }
 
@@ -89,7 +102,7 @@ bool Renderer::element_started(WalkFrame& frame, Ids& ids) {
   switch (node.kind) {
     case NodeKind::Text:
       if (const auto& d = std::get<TextData>(node.data); d.source == TextData::Source::Macro)
-        return push(element_frame(d.macro, f));
+        return push_element(d.macro, f);
       ids = render_text(node, f);
       break;
     case NodeKind::Number: ids = render_number(node, f); break;
@@ -99,23 +112,23 @@ bool Renderer::element_started(WalkFrame& frame, Ids& ids) {
       bool any = false;
       ids = render_names(node, f, nullptr, any);
       if (!any && std::get<NamesData>(node.data).substitute != kNoNode)
-        return push(nested_frame(WalkFrame::Kind::Substitute, frame.index, f));
+        return push_nested(WalkFrame::Kind::Substitute, frame.index, f);
       break;
     }
     case NodeKind::Group:
       frame.called = called_;
       frame.rendered = rendered_;
       called_ = rendered_ = 0;
-      return push(nested_frame(WalkFrame::Kind::Children, frame.index, f, str(node.delimiter)));
+      return push_nested(WalkFrame::Kind::Children, frame.index, f, str(node.delimiter));
     case NodeKind::Choose:
-      if (auto branch = taken_branch(node)) return push(nested_frame(WalkFrame::Kind::Children, *branch, f));
+      if (auto branch = taken_branch(node)) return push_nested(WalkFrame::Kind::Children, *branch, f);
       break;
     case NodeKind::Macro:
     case NodeKind::Layout:
     case NodeKind::Substitute:
     case NodeKind::If:
     case NodeKind::ElseIf:
-    case NodeKind::Else: return push(nested_frame(WalkFrame::Kind::Children, frame.index, f));
+    case NodeKind::Else: return push_nested(WalkFrame::Kind::Children, frame.index, f);
     default: break;  // name, et-al and date-part are read by their parents
   }
   finish_element(frame, ids);
@@ -190,12 +203,15 @@ void Renderer::finish_element(const WalkFrame& frame, Ids& body) {
 
 bool Renderer::children_step(WalkFrame& frame, Ids& ids, bool resumed) {
   if (resumed && !ids.empty()) {
-    if (!frame.out.empty() && !frame.delimiter.empty())
-      frame.out.push_back(add_text(std::string(frame.delimiter), frame.inner));
-    frame.out.insert(frame.out.end(), ids.begin(), ids.end());
+    if (frame.out.empty()) {
+      frame.out = std::move(ids);  // the first child's list becomes the joined one, with no copy
+    } else {
+      if (!frame.delimiter.empty()) frame.out.push_back(add_text(std::string(frame.delimiter), frame.inner));
+      frame.out.insert(frame.out.end(), ids.begin(), ids.end());
+    }
   }
   const Range children = style_.node(frame.index).children;
-  if (frame.next < children.count) return push(element_frame(children.first + frame.next++, frame.inner));
+  if (frame.next < children.count) return push_element(children.first + frame.next++, frame.inner);
   ids = std::move(frame.out);
   return false;
 }
@@ -217,7 +233,7 @@ bool Renderer::substitute_step(WalkFrame& frame, Ids& ids, bool resumed) {
     const Node& child = style_.node(index);
     frame.first_new = size();
     if (!(child.kind == NodeKind::Names && child.children.count == 0 && d.name != kNoNode))
-      return push(element_frame(index, frame.inner));
+      return push_element(index, frame.inner);
     bool any = false;
     ids = render_names(names, frame.inner, &child, any);
     if (!ids.empty()) {

@@ -123,16 +123,15 @@ void style_content_in_place(Value& content, const Styles& styles) {
   if (own.is_unique() && !own.shares_with(styles)) {
     // Appended, then turned to the front: one growth at most, and the
     // entries already held move instead of being copied.
-    own.reserve(styles.size());
-    for (const Style& s : styles) own.push_back(s);
+    own.append_made(styles.size(), [&](size_t i) -> Style { return styles[i]; });
     std::span<Style> all = own.make_mut();
     std::rotate(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(held), all.end());
     return;
   }
+  // Each entry is copied straight into its slot of the new list.
+  const size_t added = styles.size();
   Styles merged;
-  merged.reserve(styles.size() + held);
-  for (const Style& s : styles) merged.push_back(s);
-  for (const Style& s : own) merged.push_back(s);
+  merged.append_made(added + held, [&](size_t i) -> Style { return i < added ? styles[i] : own[i - added]; });
   own = std::move(merged);
 }
 
