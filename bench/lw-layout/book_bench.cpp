@@ -8,9 +8,11 @@
 // ("data_ms"), each pass's compile ("pass1_ms", "pass2_ms"), the checks and
 // the request to age the engine's caches that ends the run ("checks_ms";
 // the ageing itself runs in the background) and, for the cold road, the PDF
-// bytes ("pdf_ms").
+// bytes ("pdf_ms"); "layouts" is the most layout attempts one pass's compile
+// took to converge.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -24,6 +26,7 @@
 #include "orvel-utils/memo.h"
 #include "orvel-utils/memo_ageing.h"
 #include "orvel-utils/parallel.h"
+#include "orvel/compile.h"
 
 namespace {
 
@@ -45,6 +48,7 @@ double ms_between(Clock::time_point from, Clock::time_point to) {
 // Milliseconds summed over the iterations of a case.
 struct Phases {
   double data = 0, pass1 = 0, pass2 = 0, checks = 0, pdf = 0;
+  size_t layouts = 0;
 };
 
 // The book's data as the run makes it, for the timing compiler below to
@@ -72,10 +76,15 @@ layout::LaidOutBook lay_out(const layout::BookInput& input, const layout::Interi
       phases.data += ms_between(start, Clock::now());
       now = Clock::now();
     }
-    auto document = layout::compile_with_world(layout::TemplateKind::Interior, book_text,
-                                               layout::shared_text(lw::json::write_compact(spec)),
-                                               layout::PictureMap{});  // the novel has none
+    // compile_with_world's own steps, with the compile's attempts kept.
+    const layout::BookWorld world(layout::TemplateKind::Interior, book_text,
+                                  layout::shared_text(lw::json::write_compact(spec)),
+                                  layout::PictureMap{});  // the novel has none
+    orvel::CompileOutcome outcome = orvel::compile_document(world);
+    if (!outcome.output.ok()) std::abort();
+    layout::CompileResult document = std::move(*outcome.output);
     last = Clock::now();
+    phases.layouts = std::max(phases.layouts, outcome.layouts);
     (++compiles == 1 ? phases.pass1 : phases.pass2) += ms_between(now, last);
     return document;
   };
@@ -89,6 +98,7 @@ void report(benchmark::State& state, const layout::LaidOutBook& laid_out, const 
   state.counters["pages"] = laid_out.summary.pages;
   state.counters["passes"] = laid_out.summary.passes;
   state.counters["workers"] = static_cast<double>(orvel::utils::worker_count());
+  state.counters["layouts"] = static_cast<double>(phases.layouts);
   const auto per_iteration = benchmark::Counter::kAvgIterations;
   state.counters["data_ms"] = benchmark::Counter(phases.data, per_iteration);
   state.counters["pass1_ms"] = benchmark::Counter(phases.pass1, per_iteration);

@@ -4,7 +4,8 @@
 // nothing the template leaves to show rules, context blocks and layout runs.
 //
 // "cold" empties the engine's caches before each compile, as a first layout
-// does (the built-in files' trees, parsed once per process, stay);
+// does (the built-in files' trees, parsed once per process, and the compiled
+// regular expressions, kept by pattern, stay);
 // "next_pass" evaluates with the second pass's spec (another inside margin)
 // after the first pass's, from emptied caches, so it finds only what that
 // first evaluation left, as the gutter loop's second pass does.

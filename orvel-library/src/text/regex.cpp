@@ -3,6 +3,9 @@
 #include <re2/re2.h>
 
 #include <cctype>
+#include <shared_mutex>
+#include <string>
+#include <unordered_map>
 
 #include "orvel-library/foundations/format.h"
 #include "orvel-library/foundations/intake.h"
@@ -67,12 +70,53 @@ void RegexRecord::hash(DynHasher& h) const {
   h.write_str(pattern_);
 }
 
+namespace {
+
+// Compiling costs far more than matching (a Unicode class such as \p{L}
+// becomes thousands of ranges), and a document builds the same few patterns
+// again in every call that writes `regex(..)`: records are kept by pattern.
+// Bounded by emptying the table when it is full (each expression keeps its
+// own match caches); records already handed out live on in their values.
+class CompiledPatterns {
+ public:
+  std::optional<Rc<RegexRecord>> find(std::string_view pattern) {
+    std::shared_lock lock(mutex_);
+    auto it = records_.find(pattern);
+    if (it == records_.end()) return std::nullopt;
+    return it->second;
+  }
+  // The record kept for the pattern: `record`, or the one another thread
+  // kept while this one compiled.
+  Rc<RegexRecord> keep(std::string_view pattern, Rc<RegexRecord> record) {
+    std::unique_lock lock(mutex_);
+    if (records_.size() >= kCapacity) records_.clear();
+    return records_.try_emplace(std::string(pattern), std::move(record)).first->second;
+  }
+
+ private:
+  static constexpr size_t kCapacity = 64;
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::shared_mutex mutex_;
+  std::unordered_map<std::string, Rc<RegexRecord>, Hash, std::equal_to<>> records_;
+};
+
+CompiledPatterns& compiled_patterns() {
+  static CompiledPatterns patterns;
+  return patterns;
+}
+
+}  // namespace
+
 support::Result<Rc<RegexRecord>, Str> compile_regex(std::string_view pattern) {
+  if (auto known = compiled_patterns().find(pattern)) return std::move(*known);
   RE2::Options options;
   options.set_log_errors(false);
   auto re = std::make_unique<RE2>(bridge_regex_pattern(pattern), options);
   if (!re->ok()) return support::err(Str(re->error()));
-  return make_rc<RegexRecord>(Str(pattern), std::move(re));
+  return compiled_patterns().keep(pattern, make_rc<RegexRecord>(Str(pattern), std::move(re)));
 }
 
 SourceResult<Rc<RegexRecord>> string_to_regex(std::string_view pattern, SpanBits span) {

@@ -128,6 +128,25 @@ TEST(Regex, CompileErrorsAreRe2sText) {
   EXPECT_EQ(at.error()[0].message.view(), "unexpected ): a)");
 }
 
+// A pattern is compiled once and its record shared; a failure is not kept,
+// and a record handed out outlives the table being emptied when full.
+TEST(Regex, SamePatternGivesTheOneRecordFailuresAreNotKept) {
+  Rc<RegexRecord> first = compiled("^\\p{L}$");
+  EXPECT_EQ(compiled("^\\p{L}$").get(), first.get());
+  EXPECT_NE(compiled("^\\p{Lu}$").get(), first.get());
+  for (int i = 0; i < 2; ++i) {
+    auto bad = compile_regex("(b");
+    ASSERT_FALSE(bad.ok());
+    EXPECT_EQ(bad.error().view(), "missing ): (b");
+  }
+  for (int i = 0; i < 70; ++i) compiled("x" + std::to_string(i));  // past the 64 kept
+  EXPECT_TRUE(first->is_match("\u00e9"));
+  EXPECT_FALSE(first->is_match("ab"));
+  Rc<RegexRecord> again = compiled("^\\p{L}$");
+  EXPECT_TRUE(again->is_match("\u00e9"));
+  EXPECT_EQ(compiled("x69")->pattern().view(), "x69");
+}
+
 TEST(Regex, EqualityHashAndTextsGoByPattern) {
   Value a = regex_value(compiled("[ab]"));
   Value b = regex_value(compiled("[ab]"));

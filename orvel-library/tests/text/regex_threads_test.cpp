@@ -33,6 +33,23 @@ TEST(RegexThreads, SharedRecordMatchedAndReleasedConcurrently) {
   EXPECT_EQ(hits.load(), 8 * 100);
 }
 
+// The same patterns compiled on eight threads at once, each record matched
+// at once by the thread that got it.
+TEST(RegexThreads, SamePatternsCompiledConcurrently) {
+  std::atomic<int> hits{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 20; ++i) {
+        auto made = compile_regex("(?<w>\\p{Lu})\\w*" + std::to_string(i));
+        if (made && (*made)->is_match("Caf\u00e9" + std::to_string(i))) ++hits;
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(hits.load(), 8 * 20);
+}
+
 // Selectors made on each thread from one shared regular expression value,
 // copied into an `or`, matched through the copy and released.
 TEST(RegexThreads, SharedRegexSelectorClonedMatchedAndReleased) {

@@ -162,10 +162,13 @@ size_t resident_bytes() {
 }
 
 TEST(PluginCall, MemoryGrowsOnlyUpToTheCap) {
+  // What the call adds, not the whole process: under the address sanitizer
+  // the suite before this test holds most of a gigabyte of its own.
+  const size_t before = resident_bytes();
   Value module = load_plugin(wasm_fixture("grow"));
   // memory.grow answers -1 inside the plugin.
   EXPECT_EQ(call_text(module, "grow", {}), "\xff\xff\xff\xff");
-  EXPECT_LT(resident_bytes(), size_t{1} << 30);
+  EXPECT_LT(resident_bytes(), before + (size_t{1} << 30));
 }
 
 }  // namespace
