@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -36,6 +37,12 @@ struct Cubic {
     const double u = 1 - t;
     const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
     return {a * p0.x + b * p1.x + c * p2.x + d * p3.x, a * p0.y + b * p1.y + c * p2.y + d * p3.y};
+  }
+  Point derivative(double t) const {
+    const double u = 1 - t;
+    const double a = 3 * u * u, b = 6 * u * t, c = 3 * t * t;
+    return {a * (p1.x - p0.x) + b * (p2.x - p1.x) + c * (p3.x - p2.x),
+            a * (p1.y - p0.y) + b * (p2.y - p1.y) + c * (p3.y - p2.y)};
   }
   // Parameters in (0, 1) where x or y turns, ascending.
   void extrema(std::vector<double>& ts) const {
@@ -93,7 +100,45 @@ struct Vertex {
   // The path's own directions arriving and leaving, where a curve gives
   // them; zero: the chord's.
   Point tin{}, tout{};
+  // Where the way here from the previous vertex is a stretch of a curve
+  // flattened to measure it for dashes: the curve (an index, -1 for a
+  // straight way), its parameters at both ends and the flattening steps
+  // inside. The outline needs no step: the ends and extrema of a stretch
+  // already bound its offset curves.
+  int curve = -1;
+  double t_from = 0, t_to = 0;
+  uint32_t steps_begin = 0, steps_end = 0;
+
+  bool has_steps() const { return steps_end > steps_begin; }
 };
+
+// A point of a curve's flattening and its parameter there.
+struct Step {
+  Point p;
+  double t;
+};
+
+// The flattened curves of the subpath being stroked.
+struct Flattening {
+  std::vector<Cubic> curves;
+  std::vector<Step> steps;
+
+  void clear() {
+    curves.clear();
+    steps.clear();
+  }
+};
+
+// A direction of unit length, zero where there is none.
+Point unit_or_zero(Point d) {
+  const double l = length(d);
+  return l > 0 && std::isfinite(l) ? scaled(d, 1 / l) : Point{};
+}
+
+Point direction(const Cubic& c, double t) {
+  // A control point on its end point: no direction there (the chord's).
+  return unit_or_zero(c.derivative(t));
+}
 
 // Widens the box by the stroked outline of one polyline.
 class Outliner {
@@ -216,7 +261,8 @@ class Outliner {
 // Cuts subpaths into dashes and hands each to the outliner.
 class Dasher {
  public:
-  Dasher(const StrokeGeometry& s, Outliner& outliner) : outliner_(outliner) {
+  Dasher(const StrokeGeometry& s, Outliner& outliner, const Flattening& flat)
+      : outliner_(outliner), flat_(flat) {
     bool usable = !s.dash.empty();
     for (double d : s.dash) usable = usable && std::isfinite(d) && d >= 0;
     if (!usable) return;
@@ -239,7 +285,8 @@ class Dasher {
     // corner that any of them marked.
     size_t w = 0;
     for (size_t r = 0; r < v.size(); ++r) {
-      if (w > 0 && v[r].p == v[w - 1].p) {
+      // A curve's stretch back to where it started still has a length.
+      if (w > 0 && v[r].p == v[w - 1].p && !v[r].has_steps()) {
         v[w - 1].corner = v[w - 1].corner || v[r].corner;
         v[w - 1].tout = v[r].tout;
         continue;
@@ -248,7 +295,15 @@ class Dasher {
     }
     v.resize(w);
     if (closed && v.size() > 1 && v.back().p == v.front().p) {
-      v.front().tin = v.back().tin;
+      // The stretch into the last vertex now ends at the first.
+      const Vertex& back = v.back();
+      Vertex& front = v.front();
+      front.tin = back.tin;
+      front.curve = back.curve;
+      front.t_from = back.t_from;
+      front.t_to = back.t_to;
+      front.steps_begin = back.steps_begin;
+      front.steps_end = back.steps_end;
       v.pop_back();
     }
     if (v.empty()) return;
@@ -260,8 +315,16 @@ class Dasher {
   }
 
  private:
+
+  // A vertex's direction of unit length, or the chord's.
+  static Point heading(Point t, Point chord) {
+    const Point u = unit_or_zero(t);
+    return u.x != 0 || u.y != 0 ? u : chord;
+  }
+
   // So many dashes that walking them could take forever: the solid stroke
-  // holds every one of them.
+  // holds every one of them. The chords between vertices are enough to
+  // judge: a stretch between extrema is at most √2 times its chord.
   bool too_fine(const std::vector<Vertex>& v, bool closed) const {
     double len = 0;
     for (size_t k = 0; k + 1 < v.size(); ++k) len += length(sub(v[k + 1].p, v[k].p));
@@ -269,7 +332,7 @@ class Dasher {
     return !(len / total_ <= 100000);
   }
 
-  void dash(const std::vector<Vertex>& v, bool closed) {
+  void dash(std::vector<Vertex>& v, bool closed) {
     size_t i = 0;
     double pos = phase_;
     while (pos >= lengths_[i] && pos > 0) {
@@ -288,35 +351,42 @@ class Dasher {
     bool toggled = false;
     Point dir{1, 0};
     for (size_t k = 0; k < segments; ++k) {
-      const Point a = v[k].p, b = v[(k + 1) % n].p;
-      const double len = length(sub(b, a));
-      if (!(len > 0)) continue;
-      dir = sub(b, a);
-      // Directions inside the step blend the curve's at its ends.
-      const Point chord = scaled(dir, 1 / len);
-      const Point ta = v[k].tout.x != 0 || v[k].tout.y != 0 ? v[k].tout : chord;
-      const Point tb = v[(k + 1) % n].tin.x != 0 || v[(k + 1) % n].tin.y != 0 ? v[(k + 1) % n].tin : chord;
-      double s = 0;
-      while (len - s > left) {
-        s += left;
-        const Point q = lerp(a, b, s / len);
-        Point t = lerp(ta, tb, s / len);
-        const double tl = length(t);
-        t = tl > 0 ? scaled(t, 1 / tl) : chord;
-        if (on) {
-          buf_.push_back({q, false, t, {}});
-          pieces_.push_back({piece_start, buf_.size(), dir});
-        } else {
-          piece_start = buf_.size();
-          buf_.push_back({q, false, {}, t});
+      const Vertex& va = v[k];
+      const Vertex& vb = v[(k + 1) % n];
+      // The way to `vb`, step by step: a flattened curve's steps, then `vb`.
+      Point a = va.p;
+      double ta = vb.t_from;
+      for (uint32_t j = vb.steps_begin;; ++j) {
+        const bool last = j == vb.steps_end;
+        const Point b = last ? vb.p : flat_.steps[j].p;
+        const double tb = last ? vb.t_to : flat_.steps[j].t;
+        const Point ab = sub(b, a);
+        const double len = length(ab);
+        if (len > 0) {
+          dir = ab;
+          double s = 0;
+          while (len - s > left) {
+            s += left;
+            const Vertex cut = cut_at(va, vb, a, b, ta + (tb - ta) * (s / len), s / len, len);
+            if (on) {
+              buf_.push_back({cut.p, false, cut.tin, {}});
+              pieces_.push_back({piece_start, buf_.size(), dir});
+            } else {
+              piece_start = buf_.size();
+              buf_.push_back({cut.p, false, {}, cut.tin});
+            }
+            on = !on;
+            toggled = true;
+            i = (i + 1) % lengths_.size();
+            left = lengths_[i];
+          }
+          left -= len - s;
         }
-        on = !on;
-        toggled = true;
-        i = (i + 1) % lengths_.size();
-        left = lengths_[i];
+        if (last) break;
+        a = b;
+        ta = tb;
       }
-      left -= len - s;
-      if (on) buf_.push_back(v[(k + 1) % n]);
+      if (on) buf_.push_back(vb);
     }
     if (on) {
       if (closed && !toggled) {
@@ -337,53 +407,73 @@ class Dasher {
       outliner_.piece(std::span<const Vertex>(buf_.data() + p.begin, p.end - p.begin), false, p.dir);
   }
 
+  // The point a dash starts or ends at, fraction `f` of the step from `a`
+  // to `b` (of length `len`) on the way from `va` to `vb`, with its
+  // direction in `tin`. On a curve both come from the curve at parameter
+  // `t`, so the flattening only measures the length.
+  Vertex cut_at(const Vertex& va, const Vertex& vb, Point a, Point b, double t, double f,
+                double len) const {
+    const Point chord = scaled(sub(b, a), 1 / len);
+    if (vb.curve >= 0) {
+      const Cubic& c = flat_.curves[static_cast<size_t>(vb.curve)];
+      const Point d = direction(c, t);
+      return {c.at(t), false, d.x != 0 || d.y != 0 ? d : chord};
+    }
+    // Directions along a straight way blend those given at its ends.
+    Point d = lerp(heading(va.tout, chord), heading(vb.tin, chord), f);
+    const double dl = length(d);
+    return {lerp(a, b, f), false, dl > 0 ? scaled(d, 1 / dl) : chord};
+  }
+
   struct Piece {
     size_t begin, end;
     Point dir;
   };
 
   Outliner& outliner_;
+  const Flattening& flat_;
   std::vector<double> lengths_;
   double total_ = 0, phase_ = 0;
   std::vector<Vertex> buf_;
   std::vector<Piece> pieces_;
 };
 
-// Steps through a curve closely enough for the tolerance; its extrema are
-// steps of their own.
-Point direction(const Cubic& c, double t) {
-  const double u = 1 - t;
-  Point d{3 * u * u * (c.p1.x - c.p0.x) + 6 * u * t * (c.p2.x - c.p1.x) + 3 * t * t * (c.p3.x - c.p2.x),
-          3 * u * u * (c.p1.y - c.p0.y) + 6 * u * t * (c.p2.y - c.p1.y) + 3 * t * t * (c.p3.y - c.p2.y)};
-  const double l = length(d);
-  // A control point on its end point: no direction there (the chord's).
-  return l > 0 && std::isfinite(l) ? scaled(d, 1 / l) : Point{};
-}
 
-// Without dashes the stroke's box is met at the curve's ends and extrema
-// (where its normals are axis-aligned), so those alone are kept; dashes
-// need the steps to measure the length along it.
-void flatten(const Cubic& c, bool steps_needed, std::vector<double>& ts, std::vector<Vertex>& out) {
+// The stroke's box is met at the curve's ends and extrema (where its
+// normals are axis-aligned), so those become vertices; with dashes, each
+// stretch between them is also flattened into `flat` to measure the
+// length along it.
+void flatten(const Cubic& c, Flattening* flat, std::vector<double>& ts, std::vector<Vertex>& out) {
   c.extrema(ts);
   ts.push_back(1);
   const double dd = std::max(length(plus(sub(c.p0, scaled(c.p1, 2)), c.p2)),
                              length(plus(sub(c.p1, scaled(c.p2, 2)), c.p3)));
   // The chord of a step of parameter length 1/n strays at most
   // 0.75 · dd / n² from the curve.
-  const double per_unit = steps_needed ? std::sqrt(0.75 * dd / kStrokeTolerance) : 0;
+  const double per_unit = flat ? std::sqrt(0.75 * dd / kStrokeTolerance) : 0;
+  const int index = flat ? static_cast<int>(flat->curves.size()) : -1;
+  if (flat) flat->curves.push_back(c);
   out.back().tout = direction(c, 0);
   double from = 0;
   for (double to : ts) {
     double steps = std::ceil((to - from) * per_unit);
     if (!(steps >= 1)) steps = 1;
     const int n = static_cast<int>(std::min(steps, 4096.0));
+    const auto begin = static_cast<uint32_t>(flat ? flat->steps.size() : 0);
     for (int j = 1; j < n; ++j) {
       const double t = from + (to - from) * j / n;
-      const Point d = direction(c, t);
-      out.push_back({c.at(t), false, d, d});
+      flat->steps.push_back({c.at(t), t});
     }
     const Point d = direction(c, to);
-    out.push_back({c.at(to), to == 1, d, to == 1 ? Point{} : d});
+    Vertex end{c.at(to), to == 1, d, to == 1 ? Point{} : d};
+    if (flat) {
+      end.curve = index;
+      end.t_from = from;
+      end.t_to = to;
+      end.steps_begin = begin;
+      end.steps_end = static_cast<uint32_t>(flat->steps.size());
+    }
+    out.push_back(end);
     from = to;
   }
   out.back().p = c.p3;
@@ -414,12 +504,14 @@ Bounds stroke_bounds(const CurvePath& path, const StrokeGeometry& stroke) {
   Bounds b;
   if (!(stroke.width > 0)) return b;
   Outliner outliner(stroke, b);
-  Dasher dasher(stroke, outliner);
+  Flattening flat;
+  Dasher dasher(stroke, outliner, flat);
   std::vector<Vertex> sub;
   std::vector<double> ts;
   auto flush = [&](bool closed) {
     if (!sub.empty()) dasher.subpath(sub, closed);
     sub.clear();
+    flat.clear();
   };
   auto at = [&](Point p) {
     if (sub.empty()) sub.push_back({p, true});
@@ -436,7 +528,7 @@ Bounds stroke_bounds(const CurvePath& path, const StrokeGeometry& stroke) {
       },
       [&](const Cubic& c) {
         at(c.p0);
-        flatten(c, dasher.dashing(), ts, sub);
+        flatten(c, dasher.dashing() ? &flat : nullptr, ts, sub);
       },
       [&] {
         if (sub.empty()) return;
