@@ -101,26 +101,45 @@ struct Vertex {
   // them; zero: the chord's.
   Point tin{}, tout{};
   // Where the way here from the previous vertex is a stretch of a curve
-  // flattened to measure it for dashes: the curve (an index, -1 for a
-  // straight way), its parameters at both ends and the flattening steps
-  // inside. The outline needs no step: the ends and extrema of a stretch
-  // already bound its offset curves.
+  // measured for dashes: the curve (an index, -1 for a straight way), its
+  // parameters at both ends and the measured pieces it is made of. The
+  // outline needs no piece: the ends and extrema of a stretch already
+  // bound its offset curves.
   int curve = -1;
-  double t_from = 0, t_to = 0;
+  double t_from = 0;
   uint32_t steps_begin = 0, steps_end = 0;
 
   bool has_steps() const { return steps_end > steps_begin; }
 };
 
-// A point of a curve's flattening and its parameter there.
+// A piece of a curve's stretch: where it ends, its parameter there, its
+// length from the previous piece's end and the curve's speed at both ends.
 struct Step {
   Point p;
   double t;
+  double len;
+  double v_from, v_to;
 };
 
-// The flattened curves of the subpath being stroked.
+// A curve with its derivative, a quadratic a·t² + b·t + c.
+struct Measured {
+  Cubic curve;
+  Point a, b, c;
+
+  explicit Measured(const Cubic& k)
+      : curve(k),
+        a(scaled(plus(sub(k.p3, k.p0), scaled(sub(k.p1, k.p2), 3)), 3)),
+        b(scaled(plus(sub(k.p0, scaled(k.p1, 2)), k.p2), 6)),
+        c(scaled(sub(k.p1, k.p0), 3)) {}
+
+  Point velocity(double t) const { return plus(scaled(plus(scaled(a, t), b), t), c); }
+  Point acceleration(double t) const { return plus(scaled(a, 2 * t), b); }
+  double speed(double t) const { return length(velocity(t)); }
+};
+
+// The measured curves of the subpath being stroked.
 struct Flattening {
-  std::vector<Cubic> curves;
+  std::vector<Measured> curves;
   std::vector<Step> steps;
 
   void clear() {
@@ -128,6 +147,75 @@ struct Flattening {
     steps.clear();
   }
 };
+
+// The length of a curve between two parameters, by five-point
+// Gauss-Legendre quadrature of its speed: on a stretch between extrema it
+// is exact to far below the tolerance.
+double arc_length(const Measured& m, double from, double to) {
+  static constexpr std::array<std::pair<double, double>, 5> kNodes{{
+      {0.0, 0.5688888888888889},
+      {-0.5384693101056831, 0.4786286704993665},
+      {0.5384693101056831, 0.4786286704993665},
+      {-0.9061798459386640, 0.2369268850561891},
+      {0.9061798459386640, 0.2369268850561891},
+  }};
+  const double mid = (from + to) / 2, half = (to - from) / 2;
+  std::array<double, 5> speeds;
+  for (size_t k = 0; k < kNodes.size(); ++k) speeds[k] = m.speed(mid + half * kNodes[k].first);
+  double sum = 0;
+  for (size_t k = 0; k < kNodes.size(); ++k) sum += kNodes[k].second * speeds[k];
+  return sum * half;
+}
+
+// A thousandth of a point in raw units, a tenth of what the box may
+// stray: how closely a dash's end is found along a curve.
+inline constexpr double kLengthTolerance = 1e-3 * 127.0;
+
+// Where, as a fraction of the piece, the length `s` of `len` is run,
+// were the length the cubic Hermite curve through the piece's ends with
+// the speeds `v0` and `v1` there (both times the piece's parameter span).
+// A fixed count of steps, so that consecutive dashes overlap in the
+// processor.
+double hermite_guess(double s, double len, double v0, double v1) {
+  double u = s / len;
+  for (int k = 0; k < 3; ++k) {
+    const double u2 = u * u, u3 = u2 * u;
+    const double at = (u3 - 2 * u2 + u) * v0 + (3 * u2 - 2 * u3) * len + (u3 - u2) * v1;
+    const double slope = (3 * u2 - 4 * u + 1) * v0 + (6 * u - 6 * u2) * len + (3 * u2 - 2 * u) * v1;
+    const double next = u - (at - s) / slope;
+    u = next >= 0 && next <= 1 ? next : u;
+  }
+  return u;
+}
+
+// The parameter in the piece at which the curve has run `s` from the
+// piece's start: a guess from the speeds at its ends, then Newton's steps
+// on the measured length, kept inside the bracket by bisection where the
+// speed fails. A step whose own error, about half the acceleration along
+// the curve times the step squared, is far below the tolerance ends the
+// search without measuring again.
+double parameter_at_length(const Measured& m, double from, const Step& piece, double s) {
+  const double span = piece.t - from;
+  double lo = from, hi = piece.t;
+  double t = from + span * hermite_guess(s, piece.len, piece.v_from * span, piece.v_to * span);
+  double miss = arc_length(m, from, t) - s;
+  for (int k = 0; k < 32 && !(std::abs(miss) <= kLengthTolerance); ++k) {
+    (miss > 0 ? hi : lo) = t;
+    const Point v = m.velocity(t);
+    const double speed = length(v);
+    const double step = miss / speed;
+    double next = t - step;
+    const bool inside = speed > 0 && next > lo && next < hi;
+    if (!inside) next = (lo + hi) / 2;
+    if (inside && std::abs(0.5 * step * step * dot(v, m.acceleration(t)) / speed) <= kLengthTolerance / 2)
+      return next;
+    // The length to the new guess is measured from the last one; going
+    // back, the quadrature's span is negative and so is the length.
+    miss += arc_length(m, t, next);
+    t = next;
+  }
+  return t;
+}
 
 // A direction of unit length, zero where there is none.
 Point unit_or_zero(Point d) {
@@ -301,7 +389,6 @@ class Dasher {
       front.tin = back.tin;
       front.curve = back.curve;
       front.t_from = back.t_from;
-      front.t_to = back.t_to;
       front.steps_begin = back.steps_begin;
       front.steps_end = back.steps_end;
       v.pop_back();
@@ -315,7 +402,6 @@ class Dasher {
   }
 
  private:
-
   // A vertex's direction of unit length, or the chord's.
   static Point heading(Point t, Point chord) {
     const Point u = unit_or_zero(t);
@@ -323,13 +409,19 @@ class Dasher {
   }
 
   // So many dashes that walking them could take forever: the solid stroke
-  // holds every one of them. The chords between vertices are enough to
-  // judge: a stretch between extrema is at most √2 times its chord.
+  // holds every one of them.
   bool too_fine(const std::vector<Vertex>& v, bool closed) const {
     double len = 0;
-    for (size_t k = 0; k + 1 < v.size(); ++k) len += length(sub(v[k + 1].p, v[k].p));
-    if (closed) len += length(sub(v.front().p, v.back().p));
+    const size_t n = v.size();
+    for (size_t k = 1; k < n + (closed ? 1 : 0); ++k) len += way_length(v[k - 1], v[k % n]);
     return !(len / total_ <= 100000);
+  }
+
+  double way_length(const Vertex& va, const Vertex& vb) const {
+    if (vb.curve < 0) return length(sub(vb.p, va.p));
+    double len = 0;
+    for (uint32_t j = vb.steps_begin; j < vb.steps_end; ++j) len += flat_.steps[j].len;
+    return len;
   }
 
   void dash(std::vector<Vertex>& v, bool closed) {
@@ -353,21 +445,21 @@ class Dasher {
     for (size_t k = 0; k < segments; ++k) {
       const Vertex& va = v[k];
       const Vertex& vb = v[(k + 1) % n];
-      // The way to `vb`, step by step: a flattened curve's steps, then `vb`.
+      // The way to `vb`: a curve's measured pieces, or the straight line.
       Point a = va.p;
       double ta = vb.t_from;
-      for (uint32_t j = vb.steps_begin;; ++j) {
-        const bool last = j == vb.steps_end;
-        const Point b = last ? vb.p : flat_.steps[j].p;
-        const double tb = last ? vb.t_to : flat_.steps[j].t;
-        const Point ab = sub(b, a);
-        const double len = length(ab);
-        if (len > 0) {
-          dir = ab;
+      const bool straight = vb.curve < 0;
+      for (uint32_t j = vb.steps_begin; straight ? j == vb.steps_begin : j < vb.steps_end; ++j) {
+        const Step* piece = straight ? nullptr : &flat_.steps[j];
+        const Point b = straight ? vb.p : piece->p;
+        const double tb = straight ? 0 : piece->t;
+        const double len = straight ? length(sub(b, a)) : piece->len;
+        if (len > 0 && std::isfinite(len)) {
+          if (b != a) dir = sub(b, a);
           double s = 0;
           while (len - s > left) {
             s += left;
-            const Vertex cut = cut_at(va, vb, a, b, ta + (tb - ta) * (s / len), s / len, len);
+            const Vertex cut = cut_at(va, vb, a, b, ta, piece, s, len);
             if (on) {
               buf_.push_back({cut.p, false, cut.tin, {}});
               pieces_.push_back({piece_start, buf_.size(), dir});
@@ -382,7 +474,6 @@ class Dasher {
           }
           left -= len - s;
         }
-        if (last) break;
         a = b;
         ta = tb;
       }
@@ -407,22 +498,29 @@ class Dasher {
       outliner_.piece(std::span<const Vertex>(buf_.data() + p.begin, p.end - p.begin), false, p.dir);
   }
 
-  // The point a dash starts or ends at, fraction `f` of the step from `a`
-  // to `b` (of length `len`) on the way from `va` to `vb`, with its
-  // direction in `tin`. On a curve both come from the curve at parameter
-  // `t`, so the flattening only measures the length.
-  Vertex cut_at(const Vertex& va, const Vertex& vb, Point a, Point b, double t, double f,
-                double len) const {
-    const Point chord = scaled(sub(b, a), 1 / len);
-    if (vb.curve >= 0) {
-      const Cubic& c = flat_.curves[static_cast<size_t>(vb.curve)];
-      const Point d = direction(c, t);
-      return {c.at(t), false, d.x != 0 || d.y != 0 ? d : chord};
+  // The point a dash starts or ends at, `s` along the way from `a` (at
+  // parameter `ta`) to `b` of length `len` from `va` to `vb`, with its
+  // direction in `tin`; `piece` is the measured piece of a curve ending
+  // at `b`, null on a straight way.
+  Vertex cut_at(const Vertex& va, const Vertex& vb, Point a, Point b, double ta, const Step* piece,
+                double s, double len) const {
+    const Point ab = sub(b, a);
+    auto chord = [&] {
+      const double l = length(ab);
+      return l > 0 ? scaled(ab, 1 / l) : Point{1, 0};
+    };
+    if (piece) {
+      const Measured& m = flat_.curves[static_cast<size_t>(vb.curve)];
+      const double t = parameter_at_length(m, ta, *piece, s);
+      const Point d = unit_or_zero(m.velocity(t));
+      return {m.curve.at(t), false, d.x != 0 || d.y != 0 ? d : chord()};
     }
+    const double f = s / len;
     // Directions along a straight way blend those given at its ends.
-    Point d = lerp(heading(va.tout, chord), heading(vb.tin, chord), f);
+    const Point along = chord();
+    Point d = lerp(heading(va.tout, along), heading(vb.tin, along), f);
     const double dl = length(d);
-    return {lerp(a, b, f), false, dl > 0 ? scaled(d, 1 / dl) : chord};
+    return {lerp(a, b, f), false, dl > 0 ? scaled(d, 1 / dl) : along};
   }
 
   struct Piece {
@@ -441,35 +539,41 @@ class Dasher {
 
 // The stroke's box is met at the curve's ends and extrema (where its
 // normals are axis-aligned), so those become vertices; with dashes, each
-// stretch between them is also flattened into `flat` to measure the
-// length along it.
+// stretch between them is also measured into `flat` in pieces that turn
+// little enough for the quadrature.
 void flatten(const Cubic& c, Flattening* flat, std::vector<double>& ts, std::vector<Vertex>& out) {
   c.extrema(ts);
   ts.push_back(1);
   const double dd = std::max(length(plus(sub(c.p0, scaled(c.p1, 2)), c.p2)),
                              length(plus(sub(c.p1, scaled(c.p2, 2)), c.p3)));
   // The chord of a step of parameter length 1/n strays at most
-  // 0.75 · dd / n² from the curve.
-  const double per_unit = flat ? std::sqrt(0.75 * dd / kStrokeTolerance) : 0;
+  // 0.75 · dd / n² from the curve; a piece spans sixteen such steps.
+  const double per_unit = flat ? std::sqrt(0.75 * dd / kStrokeTolerance) / 16 : 0;
   const int index = flat ? static_cast<int>(flat->curves.size()) : -1;
-  if (flat) flat->curves.push_back(c);
+  if (flat) flat->curves.emplace_back(c);
   out.back().tout = direction(c, 0);
   double from = 0;
   for (double to : ts) {
     double steps = std::ceil((to - from) * per_unit);
     if (!(steps >= 1)) steps = 1;
-    const int n = static_cast<int>(std::min(steps, 4096.0));
+    const int n = static_cast<int>(std::min(steps, 256.0));
     const auto begin = static_cast<uint32_t>(flat ? flat->steps.size() : 0);
-    for (int j = 1; j < n; ++j) {
-      const double t = from + (to - from) * j / n;
-      flat->steps.push_back({c.at(t), t});
+    if (flat) {
+      const Measured& m = flat->curves.back();
+      double t0 = from, v0 = m.speed(from);
+      for (int j = 1; j <= n; ++j) {
+        const double t = j == n ? to : from + (to - from) * j / n;
+        const double v = m.speed(t);
+        flat->steps.push_back({j == n && to == 1 ? c.p3 : c.at(t), t, arc_length(m, t0, t), v0, v});
+        t0 = t;
+        v0 = v;
+      }
     }
     const Point d = direction(c, to);
     Vertex end{c.at(to), to == 1, d, to == 1 ? Point{} : d};
     if (flat) {
       end.curve = index;
       end.t_from = from;
-      end.t_to = to;
       end.steps_begin = begin;
       end.steps_end = static_cast<uint32_t>(flat->steps.size());
     }
