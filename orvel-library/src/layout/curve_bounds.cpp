@@ -171,21 +171,16 @@ double arc_length(const Measured& m, double from, double to) {
 // stray: how closely a dash's end is found along a curve.
 inline constexpr double kLengthTolerance = 1e-3 * 127.0;
 
-// Where, as a fraction of the piece, the length `s` of `len` is run,
-// were the length the cubic Hermite curve through the piece's ends with
-// the speeds `v0` and `v1` there (both times the piece's parameter span).
-// A fixed count of steps, so that consecutive dashes overlap in the
-// processor.
+// Where, as a fraction of the piece, the length `s` of `len` is run: one
+// Newton's step from the even guess on the cubic Hermite length through
+// the piece's ends with the speeds `v0` and `v1` there (both times the
+// piece's parameter span). The measured steps that follow do the rest.
 double hermite_guess(double s, double len, double v0, double v1) {
-  double u = s / len;
-  for (int k = 0; k < 3; ++k) {
-    const double u2 = u * u, u3 = u2 * u;
-    const double at = (u3 - 2 * u2 + u) * v0 + (3 * u2 - 2 * u3) * len + (u3 - u2) * v1;
-    const double slope = (3 * u2 - 4 * u + 1) * v0 + (6 * u - 6 * u2) * len + (3 * u2 - 2 * u) * v1;
-    const double next = u - (at - s) / slope;
-    u = next >= 0 && next <= 1 ? next : u;
-  }
-  return u;
+  const double u = s / len, u2 = u * u, u3 = u2 * u;
+  const double at = (u3 - 2 * u2 + u) * v0 + (3 * u2 - 2 * u3) * len + (u3 - u2) * v1;
+  const double slope = (3 * u2 - 4 * u + 1) * v0 + (6 * u - 6 * u2) * len + (3 * u2 - 2 * u) * v1;
+  const double next = u - (at - s) / slope;
+  return next >= 0 && next <= 1 ? next : u;
 }
 
 // The parameter in the piece at which the curve has run `s` from the
