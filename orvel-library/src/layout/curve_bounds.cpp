@@ -226,11 +226,22 @@ Point direction(const Cubic& c, double t) {
 // Widens the box by the stroked outline of one polyline.
 class Outliner {
  public:
-  Outliner(const StrokeGeometry& s, Bounds& out) : s_(s), h_(s.width / 2), out_(out) {}
+  Outliner(const StrokeGeometry& s, Bounds& out)
+      : s_(s), h_(s.width / 2), discs_(s.cap == LineCap::Round && s.join == LineJoin::Round), out_(out) {}
 
   void piece(std::span<const Vertex> v, bool closed, Point fallback_dir) {
     const size_t n = v.size();
     if (n == 0) return;
+    if (discs_) {
+      // Round caps and joins make the outline the union of discs along the
+      // line, whose box is the line's grown by half the width; the
+      // vertices hold the line's ends and extrema.
+      for (const Vertex& x : v) {
+        out_.add({x.p.x - h_, x.p.y - h_});
+        out_.add({x.p.x + h_, x.p.y + h_});
+      }
+      return;
+    }
     // Repeated points (a dash ending on a vertex) carry no direction and
     // are passed over.
     size_t segments = 0;
@@ -338,6 +349,7 @@ class Outliner {
 
   const StrokeGeometry& s_;
   double h_;
+  bool discs_;
   Bounds& out_;
 };
 

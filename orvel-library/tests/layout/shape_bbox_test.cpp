@@ -207,6 +207,16 @@ TEST(ShapeBbox, DashesKeepTheirPlaceOverManyCurves) {
   double walked = 0;
   for (const Reference& r : chain) r.stroke_into(want, 1 * kPt, 7 * kPt, 5 * kPt, walked, 20000);
   expect_box(shape_bbox(curve_shape(items, s), true), want.min, want.max, kSlack);
+
+  // With round caps and joins the dashes' own line, grown by half the
+  // width, bounds them.
+  s.cap = LineCap::Round;
+  s.join = LineJoin::Round;
+  Bounds line;
+  walked = 0;
+  for (const Reference& r : chain) r.stroke_into(line, 0, 7 * kPt, 5 * kPt, walked, 20000);
+  expect_box(shape_bbox(curve_shape(items, s), true), {line.min.x - kPt, line.min.y - kPt},
+             {line.max.x + kPt, line.max.y + kPt}, kSlack);
 }
 
 TEST(ExportColor, SpotColoursExportAsTheirLightenedFallback) {
