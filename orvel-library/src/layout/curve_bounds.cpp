@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -36,6 +37,12 @@ struct Cubic {
     const double u = 1 - t;
     const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
     return {a * p0.x + b * p1.x + c * p2.x + d * p3.x, a * p0.y + b * p1.y + c * p2.y + d * p3.y};
+  }
+  Point derivative(double t) const {
+    const double u = 1 - t;
+    const double a = 3 * u * u, b = 6 * u * t, c = 3 * t * t;
+    return {a * (p1.x - p0.x) + b * (p2.x - p1.x) + c * (p3.x - p2.x),
+            a * (p1.y - p0.y) + b * (p2.y - p1.y) + c * (p3.y - p2.y)};
   }
   // Parameters in (0, 1) where x or y turns, ascending.
   void extrema(std::vector<double>& ts) const {
@@ -93,16 +100,148 @@ struct Vertex {
   // The path's own directions arriving and leaving, where a curve gives
   // them; zero: the chord's.
   Point tin{}, tout{};
+  // Where the way here from the previous vertex is a stretch of a curve
+  // measured for dashes: the curve (an index, -1 for a straight way), its
+  // parameters at both ends and the measured pieces it is made of. The
+  // outline needs no piece: the ends and extrema of a stretch already
+  // bound its offset curves.
+  int curve = -1;
+  double t_from = 0;
+  uint32_t steps_begin = 0, steps_end = 0;
+
+  bool has_steps() const { return steps_end > steps_begin; }
 };
+
+// A piece of a curve's stretch: where it ends, its parameter there, its
+// length from the previous piece's end and the curve's speed at both ends.
+struct Step {
+  Point p;
+  double t;
+  double len;
+  double v_from, v_to;
+};
+
+// A curve with its derivative, a quadratic a·t² + b·t + c.
+struct Measured {
+  Cubic curve;
+  Point a, b, c;
+
+  explicit Measured(const Cubic& k)
+      : curve(k),
+        a(scaled(plus(sub(k.p3, k.p0), scaled(sub(k.p1, k.p2), 3)), 3)),
+        b(scaled(plus(sub(k.p0, scaled(k.p1, 2)), k.p2), 6)),
+        c(scaled(sub(k.p1, k.p0), 3)) {}
+
+  Point velocity(double t) const { return plus(scaled(plus(scaled(a, t), b), t), c); }
+  Point acceleration(double t) const { return plus(scaled(a, 2 * t), b); }
+  double speed(double t) const { return length(velocity(t)); }
+};
+
+// The measured curves of the subpath being stroked.
+struct Flattening {
+  std::vector<Measured> curves;
+  std::vector<Step> steps;
+
+  void clear() {
+    curves.clear();
+    steps.clear();
+  }
+};
+
+// The length of a curve between two parameters, by five-point
+// Gauss-Legendre quadrature of its speed: on a stretch between extrema it
+// is exact to far below the tolerance.
+double arc_length(const Measured& m, double from, double to) {
+  static constexpr std::array<std::pair<double, double>, 5> kNodes{{
+      {0.0, 0.5688888888888889},
+      {-0.5384693101056831, 0.4786286704993665},
+      {0.5384693101056831, 0.4786286704993665},
+      {-0.9061798459386640, 0.2369268850561891},
+      {0.9061798459386640, 0.2369268850561891},
+  }};
+  const double mid = (from + to) / 2, half = (to - from) / 2;
+  std::array<double, 5> speeds;
+  for (size_t k = 0; k < kNodes.size(); ++k) speeds[k] = m.speed(mid + half * kNodes[k].first);
+  double sum = 0;
+  for (size_t k = 0; k < kNodes.size(); ++k) sum += kNodes[k].second * speeds[k];
+  return sum * half;
+}
+
+// A thousandth of a point in raw units, a tenth of what the box may
+// stray: how closely a dash's end is found along a curve.
+inline constexpr double kLengthTolerance = 1e-3 * 127.0;
+
+// Where, as a fraction of the piece, the length `s` of `len` is run: one
+// Newton's step from the even guess on the cubic Hermite length through
+// the piece's ends with the speeds `v0` and `v1` there (both times the
+// piece's parameter span). The measured steps that follow do the rest.
+double hermite_guess(double s, double len, double v0, double v1) {
+  const double u = s / len, u2 = u * u, u3 = u2 * u;
+  const double at = (u3 - 2 * u2 + u) * v0 + (3 * u2 - 2 * u3) * len + (u3 - u2) * v1;
+  const double slope = (3 * u2 - 4 * u + 1) * v0 + (6 * u - 6 * u2) * len + (3 * u2 - 2 * u) * v1;
+  const double next = u - (at - s) / slope;
+  return next >= 0 && next <= 1 ? next : u;
+}
+
+// The parameter in the piece at which the curve has run `s` from the
+// piece's start: a guess from the speeds at its ends, then Newton's steps
+// on the measured length, kept inside the bracket by bisection where the
+// speed fails. A step whose own error, about half the acceleration along
+// the curve times the step squared, is far below the tolerance ends the
+// search without measuring again.
+double parameter_at_length(const Measured& m, double from, const Step& piece, double s) {
+  const double span = piece.t - from;
+  double lo = from, hi = piece.t;
+  double t = from + span * hermite_guess(s, piece.len, piece.v_from * span, piece.v_to * span);
+  double miss = arc_length(m, from, t) - s;
+  for (int k = 0; k < 32 && !(std::abs(miss) <= kLengthTolerance); ++k) {
+    (miss > 0 ? hi : lo) = t;
+    const Point v = m.velocity(t);
+    const double speed = length(v);
+    const double step = miss / speed;
+    double next = t - step;
+    const bool inside = speed > 0 && next > lo && next < hi;
+    if (!inside) next = (lo + hi) / 2;
+    if (inside && std::abs(0.5 * step * step * dot(v, m.acceleration(t)) / speed) <= kLengthTolerance / 2)
+      return next;
+    // The length to the new guess is measured from the last one; going
+    // back, the quadrature's span is negative and so is the length.
+    miss += arc_length(m, t, next);
+    t = next;
+  }
+  return t;
+}
+
+// A direction of unit length, zero where there is none.
+Point unit_or_zero(Point d) {
+  const double l = length(d);
+  return l > 0 && std::isfinite(l) ? scaled(d, 1 / l) : Point{};
+}
+
+Point direction(const Cubic& c, double t) {
+  // A control point on its end point: no direction there (the chord's).
+  return unit_or_zero(c.derivative(t));
+}
 
 // Widens the box by the stroked outline of one polyline.
 class Outliner {
  public:
-  Outliner(const StrokeGeometry& s, Bounds& out) : s_(s), h_(s.width / 2), out_(out) {}
+  Outliner(const StrokeGeometry& s, Bounds& out)
+      : s_(s), h_(s.width / 2), discs_(s.cap == LineCap::Round && s.join == LineJoin::Round), out_(out) {}
 
   void piece(std::span<const Vertex> v, bool closed, Point fallback_dir) {
     const size_t n = v.size();
     if (n == 0) return;
+    if (discs_) {
+      // Round caps and joins make the outline the union of discs along the
+      // line, whose box is the line's grown by half the width; the
+      // vertices hold the line's ends and extrema.
+      for (const Vertex& x : v) {
+        out_.add({x.p.x - h_, x.p.y - h_});
+        out_.add({x.p.x + h_, x.p.y + h_});
+      }
+      return;
+    }
     // Repeated points (a dash ending on a vertex) carry no direction and
     // are passed over.
     size_t segments = 0;
@@ -210,13 +349,15 @@ class Outliner {
 
   const StrokeGeometry& s_;
   double h_;
+  bool discs_;
   Bounds& out_;
 };
 
 // Cuts subpaths into dashes and hands each to the outliner.
 class Dasher {
  public:
-  Dasher(const StrokeGeometry& s, Outliner& outliner) : outliner_(outliner) {
+  Dasher(const StrokeGeometry& s, Outliner& outliner, const Flattening& flat)
+      : outliner_(outliner), flat_(flat) {
     bool usable = !s.dash.empty();
     for (double d : s.dash) usable = usable && std::isfinite(d) && d >= 0;
     if (!usable) return;
@@ -239,7 +380,8 @@ class Dasher {
     // corner that any of them marked.
     size_t w = 0;
     for (size_t r = 0; r < v.size(); ++r) {
-      if (w > 0 && v[r].p == v[w - 1].p) {
+      // A curve's stretch back to where it started still has a length.
+      if (w > 0 && v[r].p == v[w - 1].p && !v[r].has_steps()) {
         v[w - 1].corner = v[w - 1].corner || v[r].corner;
         v[w - 1].tout = v[r].tout;
         continue;
@@ -248,7 +390,14 @@ class Dasher {
     }
     v.resize(w);
     if (closed && v.size() > 1 && v.back().p == v.front().p) {
-      v.front().tin = v.back().tin;
+      // The stretch into the last vertex now ends at the first.
+      const Vertex& back = v.back();
+      Vertex& front = v.front();
+      front.tin = back.tin;
+      front.curve = back.curve;
+      front.t_from = back.t_from;
+      front.steps_begin = back.steps_begin;
+      front.steps_end = back.steps_end;
       v.pop_back();
     }
     if (v.empty()) return;
@@ -260,16 +409,29 @@ class Dasher {
   }
 
  private:
+  // A vertex's direction of unit length, or the chord's.
+  static Point heading(Point t, Point chord) {
+    const Point u = unit_or_zero(t);
+    return u.x != 0 || u.y != 0 ? u : chord;
+  }
+
   // So many dashes that walking them could take forever: the solid stroke
   // holds every one of them.
   bool too_fine(const std::vector<Vertex>& v, bool closed) const {
     double len = 0;
-    for (size_t k = 0; k + 1 < v.size(); ++k) len += length(sub(v[k + 1].p, v[k].p));
-    if (closed) len += length(sub(v.front().p, v.back().p));
+    const size_t n = v.size();
+    for (size_t k = 1; k < n + (closed ? 1 : 0); ++k) len += way_length(v[k - 1], v[k % n]);
     return !(len / total_ <= 100000);
   }
 
-  void dash(const std::vector<Vertex>& v, bool closed) {
+  double way_length(const Vertex& va, const Vertex& vb) const {
+    if (vb.curve < 0) return length(sub(vb.p, va.p));
+    double len = 0;
+    for (uint32_t j = vb.steps_begin; j < vb.steps_end; ++j) len += flat_.steps[j].len;
+    return len;
+  }
+
+  void dash(std::vector<Vertex>& v, bool closed) {
     size_t i = 0;
     double pos = phase_;
     while (pos >= lengths_[i] && pos > 0) {
@@ -288,35 +450,41 @@ class Dasher {
     bool toggled = false;
     Point dir{1, 0};
     for (size_t k = 0; k < segments; ++k) {
-      const Point a = v[k].p, b = v[(k + 1) % n].p;
-      const double len = length(sub(b, a));
-      if (!(len > 0)) continue;
-      dir = sub(b, a);
-      // Directions inside the step blend the curve's at its ends.
-      const Point chord = scaled(dir, 1 / len);
-      const Point ta = v[k].tout.x != 0 || v[k].tout.y != 0 ? v[k].tout : chord;
-      const Point tb = v[(k + 1) % n].tin.x != 0 || v[(k + 1) % n].tin.y != 0 ? v[(k + 1) % n].tin : chord;
-      double s = 0;
-      while (len - s > left) {
-        s += left;
-        const Point q = lerp(a, b, s / len);
-        Point t = lerp(ta, tb, s / len);
-        const double tl = length(t);
-        t = tl > 0 ? scaled(t, 1 / tl) : chord;
-        if (on) {
-          buf_.push_back({q, false, t, {}});
-          pieces_.push_back({piece_start, buf_.size(), dir});
-        } else {
-          piece_start = buf_.size();
-          buf_.push_back({q, false, {}, t});
+      const Vertex& va = v[k];
+      const Vertex& vb = v[(k + 1) % n];
+      // The way to `vb`: a curve's measured pieces, or the straight line.
+      Point a = va.p;
+      double ta = vb.t_from;
+      const bool straight = vb.curve < 0;
+      for (uint32_t j = vb.steps_begin; straight ? j == vb.steps_begin : j < vb.steps_end; ++j) {
+        const Step* piece = straight ? nullptr : &flat_.steps[j];
+        const Point b = straight ? vb.p : piece->p;
+        const double tb = straight ? 0 : piece->t;
+        const double len = straight ? length(sub(b, a)) : piece->len;
+        if (len > 0 && std::isfinite(len)) {
+          if (b != a) dir = sub(b, a);
+          double s = 0;
+          while (len - s > left) {
+            s += left;
+            const Vertex cut = cut_at(va, vb, a, b, ta, piece, s, len);
+            if (on) {
+              buf_.push_back({cut.p, false, cut.tin, {}});
+              pieces_.push_back({piece_start, buf_.size(), dir});
+            } else {
+              piece_start = buf_.size();
+              buf_.push_back({cut.p, false, {}, cut.tin});
+            }
+            on = !on;
+            toggled = true;
+            i = (i + 1) % lengths_.size();
+            left = lengths_[i];
+          }
+          left -= len - s;
         }
-        on = !on;
-        toggled = true;
-        i = (i + 1) % lengths_.size();
-        left = lengths_[i];
+        a = b;
+        ta = tb;
       }
-      left -= len - s;
-      if (on) buf_.push_back(v[(k + 1) % n]);
+      if (on) buf_.push_back(vb);
     }
     if (on) {
       if (closed && !toggled) {
@@ -337,53 +505,86 @@ class Dasher {
       outliner_.piece(std::span<const Vertex>(buf_.data() + p.begin, p.end - p.begin), false, p.dir);
   }
 
+  // The point a dash starts or ends at, `s` along the way from `a` (at
+  // parameter `ta`) to `b` of length `len` from `va` to `vb`, with its
+  // direction in `tin`; `piece` is the measured piece of a curve ending
+  // at `b`, null on a straight way.
+  Vertex cut_at(const Vertex& va, const Vertex& vb, Point a, Point b, double ta, const Step* piece,
+                double s, double len) const {
+    const Point ab = sub(b, a);
+    auto chord = [&] {
+      const double l = length(ab);
+      return l > 0 ? scaled(ab, 1 / l) : Point{1, 0};
+    };
+    if (piece) {
+      const Measured& m = flat_.curves[static_cast<size_t>(vb.curve)];
+      const double t = parameter_at_length(m, ta, *piece, s);
+      const Point d = unit_or_zero(m.velocity(t));
+      return {m.curve.at(t), false, d.x != 0 || d.y != 0 ? d : chord()};
+    }
+    const double f = s / len;
+    // Directions along a straight way blend those given at its ends.
+    const Point along = chord();
+    Point d = lerp(heading(va.tout, along), heading(vb.tin, along), f);
+    const double dl = length(d);
+    return {lerp(a, b, f), false, dl > 0 ? scaled(d, 1 / dl) : along};
+  }
+
   struct Piece {
     size_t begin, end;
     Point dir;
   };
 
   Outliner& outliner_;
+  const Flattening& flat_;
   std::vector<double> lengths_;
   double total_ = 0, phase_ = 0;
   std::vector<Vertex> buf_;
   std::vector<Piece> pieces_;
 };
 
-// Steps through a curve closely enough for the tolerance; its extrema are
-// steps of their own.
-Point direction(const Cubic& c, double t) {
-  const double u = 1 - t;
-  Point d{3 * u * u * (c.p1.x - c.p0.x) + 6 * u * t * (c.p2.x - c.p1.x) + 3 * t * t * (c.p3.x - c.p2.x),
-          3 * u * u * (c.p1.y - c.p0.y) + 6 * u * t * (c.p2.y - c.p1.y) + 3 * t * t * (c.p3.y - c.p2.y)};
-  const double l = length(d);
-  // A control point on its end point: no direction there (the chord's).
-  return l > 0 && std::isfinite(l) ? scaled(d, 1 / l) : Point{};
-}
 
-// Without dashes the stroke's box is met at the curve's ends and extrema
-// (where its normals are axis-aligned), so those alone are kept; dashes
-// need the steps to measure the length along it.
-void flatten(const Cubic& c, bool steps_needed, std::vector<double>& ts, std::vector<Vertex>& out) {
+// The stroke's box is met at the curve's ends and extrema (where its
+// normals are axis-aligned), so those become vertices; with dashes, each
+// stretch between them is also measured into `flat` in pieces that turn
+// little enough for the quadrature.
+void flatten(const Cubic& c, Flattening* flat, std::vector<double>& ts, std::vector<Vertex>& out) {
   c.extrema(ts);
   ts.push_back(1);
   const double dd = std::max(length(plus(sub(c.p0, scaled(c.p1, 2)), c.p2)),
                              length(plus(sub(c.p1, scaled(c.p2, 2)), c.p3)));
   // The chord of a step of parameter length 1/n strays at most
-  // 0.75 · dd / n² from the curve.
-  const double per_unit = steps_needed ? std::sqrt(0.75 * dd / kStrokeTolerance) : 0;
+  // 0.75 · dd / n² from the curve; a piece spans sixteen such steps.
+  const double per_unit = flat ? std::sqrt(0.75 * dd / kStrokeTolerance) / 16 : 0;
+  const int index = flat ? static_cast<int>(flat->curves.size()) : -1;
+  if (flat) flat->curves.emplace_back(c);
   out.back().tout = direction(c, 0);
   double from = 0;
   for (double to : ts) {
     double steps = std::ceil((to - from) * per_unit);
     if (!(steps >= 1)) steps = 1;
-    const int n = static_cast<int>(std::min(steps, 4096.0));
-    for (int j = 1; j < n; ++j) {
-      const double t = from + (to - from) * j / n;
-      const Point d = direction(c, t);
-      out.push_back({c.at(t), false, d, d});
+    const int n = static_cast<int>(std::min(steps, 256.0));
+    const auto begin = static_cast<uint32_t>(flat ? flat->steps.size() : 0);
+    if (flat) {
+      const Measured& m = flat->curves.back();
+      double t0 = from, v0 = m.speed(from);
+      for (int j = 1; j <= n; ++j) {
+        const double t = j == n ? to : from + (to - from) * j / n;
+        const double v = m.speed(t);
+        flat->steps.push_back({j == n && to == 1 ? c.p3 : c.at(t), t, arc_length(m, t0, t), v0, v});
+        t0 = t;
+        v0 = v;
+      }
     }
     const Point d = direction(c, to);
-    out.push_back({c.at(to), to == 1, d, to == 1 ? Point{} : d});
+    Vertex end{c.at(to), to == 1, d, to == 1 ? Point{} : d};
+    if (flat) {
+      end.curve = index;
+      end.t_from = from;
+      end.steps_begin = begin;
+      end.steps_end = static_cast<uint32_t>(flat->steps.size());
+    }
+    out.push_back(end);
     from = to;
   }
   out.back().p = c.p3;
@@ -414,12 +615,14 @@ Bounds stroke_bounds(const CurvePath& path, const StrokeGeometry& stroke) {
   Bounds b;
   if (!(stroke.width > 0)) return b;
   Outliner outliner(stroke, b);
-  Dasher dasher(stroke, outliner);
+  Flattening flat;
+  Dasher dasher(stroke, outliner, flat);
   std::vector<Vertex> sub;
   std::vector<double> ts;
   auto flush = [&](bool closed) {
     if (!sub.empty()) dasher.subpath(sub, closed);
     sub.clear();
+    flat.clear();
   };
   auto at = [&](Point p) {
     if (sub.empty()) sub.push_back({p, true});
@@ -436,7 +639,7 @@ Bounds stroke_bounds(const CurvePath& path, const StrokeGeometry& stroke) {
       },
       [&](const Cubic& c) {
         at(c.p0);
-        flatten(c, dasher.dashing(), ts, sub);
+        flatten(c, dasher.dashing() ? &flat : nullptr, ts, sub);
       },
       [&] {
         if (sub.empty()) return;

@@ -141,8 +141,12 @@ struct Reference {
   // Dashes of `on` and `off` along the arc length, from its start.
   Bounds stroke(double h, double on = 0, double off = 0) const {
     Bounds b;
-    const int n = 200000;
     double walked = 0;
+    stroke_into(b, h, on, off, walked, 200000);
+    return b;
+  }
+  // The same, `walked` into the pattern at the start and at the end.
+  void stroke_into(Bounds& b, double h, double on, double off, double& walked, int n) const {
     Point prev = at(0);
     for (int i = 0; i <= n; ++i) {
       double t = static_cast<double>(i) / n;
@@ -154,7 +158,6 @@ struct Reference {
       b.add({p.x - d.y * h, p.y + d.x * h});
       b.add({p.x + d.y * h, p.y - d.x * h});
     }
-    return b;
   }
 };
 
@@ -182,6 +185,38 @@ TEST(ShapeBbox, StrokedAndDashedCurvesMatchADenseSampling) {
       expect_box(box, want.min, want.max, kSlack);
     }
   }
+}
+
+// Dashes are placed by the length along the curves, so over many curves
+// their places must not drift: here the last dash ends 4.3 pt before the
+// path's end, and where it ends sets the box's right side.
+TEST(ShapeBbox, DashesKeepTheirPlaceOverManyCurves) {
+  std::vector<Reference> chain;
+  std::vector<CurveItem> items{move(0, 0)};
+  for (int i = 0; i < 20; ++i) {
+    const double x = i * 5, up = i % 2 ? 4 : -4;
+    chain.push_back({{x * kPt, 0}, {(x + 1) * kPt, up * kPt}, {(x + 4) * kPt, up * kPt}, {(x + 5) * kPt, 0}});
+    items.push_back(cubic({x + 1, up}, {x + 4, up}, {x + 5, 0}));
+  }
+  FixedStroke s = stroke_of(2);
+  DashPattern<double, double> d;
+  d.array.push_back(7 * kPt);
+  d.array.push_back(5 * kPt);
+  s.dash = d;
+  Bounds want;
+  double walked = 0;
+  for (const Reference& r : chain) r.stroke_into(want, 1 * kPt, 7 * kPt, 5 * kPt, walked, 20000);
+  expect_box(shape_bbox(curve_shape(items, s), true), want.min, want.max, kSlack);
+
+  // With round caps and joins the dashes' own line, grown by half the
+  // width, bounds them.
+  s.cap = LineCap::Round;
+  s.join = LineJoin::Round;
+  Bounds line;
+  walked = 0;
+  for (const Reference& r : chain) r.stroke_into(line, 0, 7 * kPt, 5 * kPt, walked, 20000);
+  expect_box(shape_bbox(curve_shape(items, s), true), {line.min.x - kPt, line.min.y - kPt},
+             {line.max.x + kPt, line.max.y + kPt}, kSlack);
 }
 
 TEST(ExportColor, SpotColoursExportAsTheirLightenedFallback) {

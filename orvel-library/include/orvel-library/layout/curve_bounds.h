@@ -8,14 +8,15 @@
 //
 // Contract: `path_bounds` is exact: segments contribute their end points
 // and, for curves, the extrema found from their derivative's roots, never
-// their control points. `stroke_bounds` strokes the path after flattening
-// its curves within `kStrokeTolerance` (each curve is first split at its
-// extrema, so those points are met exactly), with the joins (miter within
-// its limit, else bevel; round; bevel), caps (butt, round, square) and
-// dash pattern of the style; the box encloses the stroked outline and
-// stays within the tolerance of it. Dash patterns restart on every
-// subpath; an odd count of lengths is repeated to make it even; a pattern
-// whose lengths are all zero, negative or not finite strokes solid. An
+// their control points. `stroke_bounds` strokes the path, each curve split
+// at its extrema (so those points are met exactly), with the joins (miter
+// within its limit, else bevel; round; bevel), caps (butt, round, square)
+// and dash pattern of the style; the box encloses the stroked outline and
+// stays within `kStrokeTolerance` of it. Dashes are placed by the length
+// along the curves, measured by quadrature, so they do not drift over
+// many curves. Dash patterns restart on every subpath; an odd count of
+// lengths is repeated to make it even; a pattern whose lengths are all
+// zero, negative or not finite strokes solid. An
 // empty path, or a stroke of no width, gives an empty box. Both are pure;
 // they allocate only scratch space for the call.
 #pragma once
