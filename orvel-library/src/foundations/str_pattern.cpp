@@ -61,9 +61,8 @@ namespace {
 // hashed once.
 Value make_match_dict(size_t start, size_t end, Str text, Value captures) {
   static const HashedKey kStart("start"), kEnd("end"), kText("text"), kCaptures("captures");
-  Rc<DictRecord> record = make_rc<DictRecord>();
+  Rc<DictRecord> record = DictRecord::with_room(4);
   OrderedMap<Value>& map = record->map;
-  map.reserve(4);
   map.append_new(kStart, Value::integer(static_cast<int64_t>(start)));
   map.append_new(kEnd, Value::integer(static_cast<int64_t>(end)));
   map.append_new(kText, Value::str(std::move(text)));

@@ -436,6 +436,16 @@ Value make_array(std::vector<Value> items) {
   return Value::array(std::move(v));
 }
 
+Rc<DictRecord> DictRecord::with_room(size_t n) {
+  using Entry = OrderedMap<Value>::Entry;
+  static_assert(sizeof(DictRecord) % alignof(Entry) == 0, "the room follows the record aligned");
+  void* block = ::operator new(sizeof(DictRecord) + n * sizeof(Entry));
+  // The global placement form: the class's own operator new hides it.
+  auto* record = ::new (block) DictRecord();
+  record->map.use_room(static_cast<unsigned char*>(block) + sizeof(DictRecord), n);
+  return Rc<DictRecord>(record);
+}
+
 Value make_dict(OrderedMap<Value> map) {
   auto r = make_rc<DictRecord>();
   r->map = std::move(map);

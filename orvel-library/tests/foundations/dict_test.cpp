@@ -132,3 +132,75 @@ TEST(OrderedMapKeys, AppendedKeysAreFoundInOrder) {
   EXPECT_EQ(m.find("key-11")->as_int(), 11);
   EXPECT_EQ(m.entries().front().key.view(), "key-1");
 }
+
+namespace {
+
+// Values on the heap, so an entry left dangling or freed twice shows under
+// the address sanitizer.
+Value long_text(int i) { return Value::str(Str("a text too long to be inline #" + std::to_string(i))); }
+
+HashedKey key_of(int i) { return HashedKey("key-" + std::to_string(i)); }
+
+// The number a long text ends with, as "#3".
+std::string tag_of(const Value& text) {
+  std::string_view view = text.as_str().view();
+  return std::string(view.substr(view.find('#')));
+}
+
+// The keys and texts of a map, in order, as "key-0=#0 key-1=#1".
+std::string listing(const OrderedMap<Value>& m) {
+  std::string out;
+  for (const auto& e : m) out += (out.empty() ? "" : " ") + e.key.str() + "=" + tag_of(e.value);
+  return out;
+}
+
+Rc<DictRecord> filled_with_room(int n) {
+  Rc<DictRecord> record = DictRecord::with_room(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) record->map.append_new(key_of(i), long_text(i));
+  return record;
+}
+
+}  // namespace
+
+// A record keeps its first entries in its own allocation; copying it on
+// write, growing past its room, and moving the map out while the record is
+// freed all leave whole entries behind.
+TEST(DictRecordRoom, EntriesOutliveTheRoomTheyLeave) {
+  Rc<DictRecord> record = filled_with_room(4);
+  const auto* block = reinterpret_cast<const unsigned char*>(record.get());
+  const auto* first = reinterpret_cast<const unsigned char*>(record->map.entries().data());
+  EXPECT_EQ(first, block + sizeof(DictRecord));
+  EXPECT_EQ(listing(record->map), "key-0=#0 key-1=#1 key-2=#2 key-3=#3");
+
+  Rc<DictRecord> shared = record;
+  shared.make_mut().map.insert("key-4", long_text(4));
+  EXPECT_EQ(listing(record->map), "key-0=#0 key-1=#1 key-2=#2 key-3=#3");
+  EXPECT_EQ(listing(shared->map), "key-0=#0 key-1=#1 key-2=#2 key-3=#3 key-4=#4");
+
+  // Past the room and past the size where the index starts.
+  for (int i = 4; i < 12; ++i) record->map.append_new(key_of(i), long_text(i));
+  EXPECT_EQ(tag_of(*record->map.find("key-11")), "#11");
+  EXPECT_TRUE(record->map.remove("key-0"));
+  EXPECT_EQ(tag_of(*record->map.take("key-5")), "#5");
+  EXPECT_EQ(record->map.size(), 10u);
+  EXPECT_EQ(record->map.find("key-5"), nullptr);
+
+  Rc<DictRecord> moved = filled_with_room(3);
+  OrderedMap<Value> constructed(std::move(moved->map));
+  moved = Rc<DictRecord>();
+  EXPECT_EQ(listing(constructed), "key-0=#0 key-1=#1 key-2=#2");
+
+  Rc<DictRecord> assigned_from = filled_with_room(2);
+  OrderedMap<Value> assigned;
+  assigned.insert("old", long_text(9));
+  assigned = std::move(assigned_from->map);
+  assigned_from->map.insert("later", long_text(7));  // the moved-from map is usable
+  assigned_from = Rc<DictRecord>();
+  EXPECT_EQ(listing(assigned), "key-0=#0 key-1=#1");
+  EXPECT_EQ(tag_of(*assigned.find("key-1")), "#1");
+
+  Rc<DictRecord> copied_into = DictRecord::with_room(2);
+  copied_into->map = constructed;
+  EXPECT_EQ(listing(copied_into->map), "key-0=#0 key-1=#1 key-2=#2");
+  EXPECT_EQ(listing(constructed), "key-0=#0 key-1=#1 key-2=#2");
+}

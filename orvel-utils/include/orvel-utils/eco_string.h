@@ -7,6 +7,7 @@
 // Texts are bytes (UTF-8 by convention); no terminating NUL is kept.
 #pragma once
 
+#include <array>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -65,6 +66,15 @@ class EcoString {
   }
   ~EcoString() {
     if (!is_inline()) rep_.heap.vec.~EcoVec<char>();
+  }
+
+  // Hands out the string's 16 bytes as two words and leaves it empty; a
+  // holder built from them owns the buffer. For values built as whole words.
+  std::array<std::uint64_t, 2> release_words() noexcept {
+    std::array<std::uint64_t, 2> words;
+    std::memcpy(words.data(), raw(), sizeof rep_);
+    set_inline_len(0);
+    return words;
   }
 
   void swap(EcoString& o) noexcept {

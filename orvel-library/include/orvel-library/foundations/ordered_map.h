@@ -1,11 +1,21 @@
 // An insertion-ordered map from compact-string keys to values, used by
 // dictionaries and scopes. Small maps are scanned; larger ones keep an
 // open-addressing index of entry positions.
+//
+// The entries live in a buffer of the map's own or in room its holder gives
+// it (`use_room`), so a record and its first entries can be one allocation.
+// Given room is never freed by the map: it belongs to the holder and must
+// outlive the map. Growing past it, copying the map or moving it out moves
+// the entries into a buffer of the map's own.
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <new>
 #include <optional>
+#include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "orvel-library/foundations/shared.h"
@@ -32,19 +42,62 @@ class OrderedMap {
     uint64_t hash;
   };
 
-  size_t size() const { return entries_.size(); }
-  bool empty() const { return entries_.empty(); }
-  const std::vector<Entry>& entries() const { return entries_; }
-  auto begin() const { return entries_.begin(); }
-  auto end() const { return entries_.end(); }
+  OrderedMap() noexcept = default;
+  OrderedMap(const OrderedMap& o) : slots_(o.slots_) {
+    try {
+      reserve(o.size_);
+      for (const Entry& e : o.entries()) {
+        new (data_ + size_) Entry(e);
+        ++size_;  // only once built, so a throwing copy leaves nothing half made
+      }
+    } catch (...) {
+      clear_entries();
+      throw;
+    }
+  }
+  // Stays noexcept, which scopes rely on: entries in given room must be
+  // moved into a buffer of the map's own, and running out of memory there
+  // ends the program.
+  OrderedMap(OrderedMap&& o) noexcept : slots_(std::move(o.slots_)) { take_entries(o); }
+  OrderedMap& operator=(const OrderedMap& o) {
+    if (this != &o) {
+      OrderedMap copy(o);
+      *this = std::move(copy);
+    }
+    return *this;
+  }
+  OrderedMap& operator=(OrderedMap&& o) noexcept {
+    if (this != &o) {
+      clear_entries();
+      slots_ = std::move(o.slots_);
+      take_entries(o);
+    }
+    return *this;
+  }
+  ~OrderedMap() { clear_entries(); }
+
+  // Lets the map keep up to `n` entries in `room`, uninitialised memory the
+  // caller owns; only before the first entry is added.
+  void use_room(void* room, size_t n) noexcept {
+    ORVEL_DEBUG_EXPECT(size_ == 0 && data_ == nullptr, "an empty map without a buffer");
+    data_ = static_cast<Entry*>(room);
+    cap_ = static_cast<uint32_t>(n);
+    given_ = true;
+  }
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  std::span<const Entry> entries() const { return {data_, size_}; }
+  const Entry* begin() const { return data_; }
+  const Entry* end() const { return data_ + size_; }
 
   const V* find(std::string_view key) const {
     size_t i = index_of(key, ordered_map_key_hash(key));
-    return i == kNone ? nullptr : &entries_[i].value;
+    return i == kNone ? nullptr : &data_[i].value;
   }
   V* find_mut(std::string_view key) {
     size_t i = index_of(key, ordered_map_key_hash(key));
-    return i == kNone ? nullptr : &entries_[i].value;
+    return i == kNone ? nullptr : &data_[i].value;
   }
   // Inserts at the end, or replaces the value in place when the key exists.
   // Returns true when the key was new.
@@ -52,7 +105,7 @@ class OrderedMap {
     uint64_t h = ordered_map_key_hash(key.view());
     size_t i = index_of(key.view(), h);
     if (i != kNone) {
-      entries_[i].value = std::move(value);
+      data_[i].value = std::move(value);
       return false;
     }
     push_entry(std::move(key), std::move(value), h);
@@ -67,22 +120,22 @@ class OrderedMap {
   bool remove(std::string_view key) {
     size_t i = index_of(key, ordered_map_key_hash(key));
     if (i == kNone) return false;
-    entries_.erase(entries_.begin() + static_cast<ptrdiff_t>(i));
-    if (!slots_.empty()) rebuild();
+    erase_at(i);
     return true;
   }
   // Removes a key and hands out its value, keeping the order of the
   // others; a map of one entry compares that key alone, without hashing.
   std::optional<V> take(std::string_view key) {
-    size_t i = entries_.size() == 1 ? (entries_[0].key.view() == key ? 0 : kNone)
-                                    : index_of(key, ordered_map_key_hash(key));
+    size_t i = size_ == 1 ? (data_[0].key.view() == key ? 0 : kNone)
+                          : index_of(key, ordered_map_key_hash(key));
     if (i == kNone) return std::nullopt;
-    std::optional<V> out(std::move(entries_[i].value));
-    entries_.erase(entries_.begin() + static_cast<ptrdiff_t>(i));
-    if (!slots_.empty()) rebuild();
+    std::optional<V> out(std::move(data_[i].value));
+    erase_at(i);
     return out;
   }
-  void reserve(size_t n) { entries_.reserve(n); }
+  void reserve(size_t n) {
+    if (n > cap_) move_to_buffer(n);
+  }
 
  private:
   static constexpr size_t kNone = ~size_t{0};
@@ -90,42 +143,100 @@ class OrderedMap {
 
   size_t index_of(std::string_view key, uint64_t h) const {
     if (slots_.empty()) {
-      for (size_t i = 0; i < entries_.size(); ++i)
-        if (entries_[i].hash == h && entries_[i].key.view() == key) return i;
+      for (size_t i = 0; i < size_; ++i)
+        if (data_[i].hash == h && data_[i].key.view() == key) return i;
       return kNone;
     }
     size_t mask = slots_.size() - 1;
     for (size_t s = h & mask;; s = (s + 1) & mask) {
       uint32_t slot = slots_[s];
       if (slot == 0) return kNone;
-      const Entry& e = entries_[slot - 1];
+      const Entry& e = data_[slot - 1];
       if (e.hash == h && e.key.view() == key) return slot - 1;
     }
   }
-  void push_entry(Str key, V value, uint64_t h) {
-    entries_.push_back(Entry{std::move(key), std::move(value), h});
-    if (!slots_.empty() || entries_.size() > kScanLimit) {
-      if (slots_.size() < entries_.size() * 2) {
+  template <class K>
+  void push_entry(K&& key, V&& value, uint64_t h) {
+    if (size_ == cap_) move_to_buffer(cap_ == 0 ? 1 : size_t{cap_} * 2);
+    // Built in its slot: a temporary entry copied in would be read back
+    // whole right after its parts were stored.
+    new (data_ + size_) Entry{std::forward<K>(key), std::move(value), h};
+    ++size_;
+    if (!slots_.empty() || size_ > kScanLimit) {
+      if (slots_.size() < size_t{size_} * 2) {
         rebuild();
       } else {
-        place(entries_.size() - 1);
+        place(size_ - 1);
       }
     }
   }
+  void erase_at(size_t i) {
+    for (size_t j = i + 1; j < size_; ++j) data_[j - 1] = std::move(data_[j]);
+    data_[--size_].~Entry();
+    if (!slots_.empty()) rebuild();
+  }
+  // Moves the entries into a new buffer of the map's own for `n` entries.
+  void move_to_buffer(size_t n) {
+    Entry* fresh = static_cast<Entry*>(::operator new(n * sizeof(Entry)));
+    for (size_t i = 0; i < size_; ++i) {
+      new (fresh + i) Entry(std::move(data_[i]));
+      data_[i].~Entry();
+    }
+    free_buffer();
+    data_ = fresh;
+    cap_ = static_cast<uint32_t>(n);
+    given_ = false;
+  }
+  void take_entries(OrderedMap& o) noexcept {
+    if (o.given_) {
+      data_ = nullptr;
+      size_ = cap_ = 0;
+      given_ = false;
+      try {
+        reserve(o.size_);
+      } catch (...) {
+        std::terminate();
+      }
+      for (size_t i = 0; i < o.size_; ++i) new (data_ + i) Entry(std::move(o.data_[i]));
+      size_ = o.size_;
+      o.clear_entries();
+    } else {
+      data_ = std::exchange(o.data_, nullptr);
+      size_ = std::exchange(o.size_, 0);
+      cap_ = std::exchange(o.cap_, 0);
+      given_ = false;
+    }
+    // The moved-from map keeps no room: what it is given next is its own.
+    o.given_ = false;
+  }
+  void clear_entries() noexcept {
+    for (size_t i = 0; i < size_; ++i) data_[i].~Entry();
+    size_ = 0;
+    free_buffer();
+    data_ = nullptr;
+    cap_ = 0;
+    given_ = false;
+  }
+  void free_buffer() noexcept {
+    if (data_ && !given_) ::operator delete(data_);
+  }
   void place(size_t i) {
     size_t mask = slots_.size() - 1;
-    size_t s = entries_[i].hash & mask;
+    size_t s = data_[i].hash & mask;
     while (slots_[s] != 0) s = (s + 1) & mask;
     slots_[s] = static_cast<uint32_t>(i + 1);
   }
   void rebuild() {
     size_t cap = 16;
-    while (cap < entries_.size() * 4) cap *= 2;
+    while (cap < size_t{size_} * 4) cap *= 2;
     slots_.assign(cap, 0);
-    for (size_t i = 0; i < entries_.size(); ++i) place(i);
+    for (size_t i = 0; i < size_; ++i) place(i);
   }
 
-  std::vector<Entry> entries_;
+  Entry* data_ = nullptr;
+  uint32_t size_ = 0;
+  uint32_t cap_ = 0;
+  bool given_ = false;
   std::vector<uint32_t> slots_;
 };
 

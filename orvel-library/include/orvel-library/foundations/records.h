@@ -22,6 +22,13 @@ Value make_array(std::vector<Value> items);
 
 class DictRecord : public RcObject {
  public:
+  // A record whose map keeps its first `n` entries in the same allocation.
+  static Rc<DictRecord> with_room(size_t n);
+
+  // Every record, with room or without, is freed whole through these.
+  static void* operator new(size_t size) { return ::operator new(size); }
+  static void operator delete(void* p) noexcept { ::operator delete(p); }
+
   OrderedMap<Value> map;
 };
 Value make_dict(OrderedMap<Value> map = {});

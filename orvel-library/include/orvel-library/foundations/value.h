@@ -148,9 +148,8 @@ class Value {
   static Value symbol_modified(Rc<SymbolRecord> record);
   static Value version(EcoVec<uint32_t> components);
   static Value str(Str text) {
-    Value out = with_tag(ValueKind::Str);
-    out.put(std::move(text));
-    return out;
+    auto words = text.release_words();
+    return Value(head_word(ValueKind::Str), words[0], words[1]);
   }
   static Value bytes(Rc<ByteSource> record);
   static Value label(uint64_t pico_id);
