@@ -152,6 +152,8 @@ inline bool fold_side_into(SideStroke& inner, const SideStroke& outer) {
     return true;
   }
   if (outer.is_none()) return false;
+  // Most folds add nothing; the masks tell without reading either stroke.
+  if (!(outer.set_parts() & ~inner.set_parts())) return false;
   return inner.fill_parts_from(outer);
 }
 
