@@ -24,7 +24,7 @@ bool has_edge_key(const Value& dict) {
 
 HintedResult<SideStroke> cast_side(Value v) {
   LW_TRY(auto s, cast_optional_stroke(std::move(v)));
-  return SideStroke{std::move(s)};
+  return SideStroke(std::move(s));
 }
 
 // A present key is given even when its value is none, and hides the keys
@@ -53,7 +53,58 @@ HintedResult<SidesStroke> read_edges(Value dict) {
                      first_given({&right, &x, &rest}), first_given({&bottom, &y, &rest})};
 }
 
+uint8_t parts_of(const LengthStroke& s) {
+  return (s.paint.is_auto() ? 0 : SideStroke::kPaint) |
+         (s.thickness.is_auto() ? 0 : SideStroke::kThickness) |
+         (s.cap.is_auto() ? 0 : SideStroke::kCap) | (s.join.is_auto() ? 0 : SideStroke::kJoin) |
+         (s.dash.is_auto() ? 0 : SideStroke::kDash) |
+         (s.miter_limit.is_auto() ? 0 : SideStroke::kMiterLimit);
+}
+
 }  // namespace
+
+SideStroke::SideStroke(std::optional<LengthStroke> s) {
+  if (s) {
+    *this = of(std::move(*s));
+  } else {
+    state_ = State::None;
+  }
+}
+
+SideStroke SideStroke::none() { return SideStroke(std::nullopt); }
+
+SideStroke SideStroke::of(LengthStroke s) {
+  SideStroke side;
+  side.parts_ = parts_of(s);
+  side.stroke_ = utils::make_rc<Shared>(std::move(s));
+  side.state_ = State::Stroke;
+  return side;
+}
+
+std::optional<LengthStroke> SideStroke::optional_stroke() const {
+  return stroke() ? std::optional<LengthStroke>(*stroke()) : std::nullopt;
+}
+
+LengthStroke SideStroke::take_stroke() && {
+  LengthStroke s = stroke_.unique() ? std::move(stroke_->s) : stroke_->s;
+  *this = SideStroke();
+  return s;
+}
+
+bool SideStroke::fill_parts_from(const SideStroke& outer) {
+  const uint8_t gain = outer.parts_ & ~parts_;
+  if (!gain) return false;
+  LengthStroke& in = stroke_.make_mut().s;
+  const LengthStroke& out = outer.stroke_->s;
+  if (gain & kPaint) in.paint = out.paint;
+  if (gain & kThickness) in.thickness = out.thickness;
+  if (gain & kCap) in.cap = out.cap;
+  if (gain & kJoin) in.join = out.join;
+  if (gain & kDash) in.dash = out.dash;
+  if (gain & kMiterLimit) in.miter_limit = out.miter_limit;
+  parts_ |= gain;
+  return true;
+}
 
 bool operator==(const SideStroke& a, const SideStroke& b) {
   if (a.is_set() != b.is_set()) return false;
@@ -79,7 +130,7 @@ HintedResult<SidesStroke> cast_sides_stroke(Value v) {
 SideStroke fold_sides_stroke(SideStroke inner, const SideStroke& outer) {
   if (!inner.is_set()) return outer;
   if (!outer.is_set() || inner.is_none() || outer.is_none()) return inner;
-  return SideStroke::of(fold_stroke(std::move(**inner.v), **outer.v));
+  return SideStroke::of(fold_stroke(std::move(inner).take_stroke(), *outer.stroke()));
 }
 
 SidesStroke fold_sides_stroke(SidesStroke inner, const SidesStroke& outer) {
@@ -91,13 +142,6 @@ SidesStroke fold_sides_stroke(SidesStroke inner, const SidesStroke& outer) {
 
 namespace {
 
-template <class T>
-inline bool fill_auto(Smart<T>& inner, const Smart<T>& outer) {
-  if (!inner.is_auto() || outer.is_auto()) return false;
-  inner = outer;
-  return true;
-}
-
 // `fold_sides_stroke` in place: only the parts the inner edge leaves unset
 // are copied, so a long chain copies each stroke part at most once. True
 // when the inner edge changed.
@@ -108,24 +152,15 @@ inline bool fold_side_into(SideStroke& inner, const SideStroke& outer) {
     return true;
   }
   if (outer.is_none()) return false;
-  LengthStroke& in = **inner.v;
-  const LengthStroke& out = **outer.v;
-  bool changed = fill_auto(in.paint, out.paint);
-  changed |= fill_auto(in.thickness, out.thickness);
-  changed |= fill_auto(in.cap, out.cap);
-  changed |= fill_auto(in.join, out.join);
-  changed |= fill_auto(in.dash, out.dash);
-  changed |= fill_auto(in.miter_limit, out.miter_limit);
-  return changed;
+  // Most folds add nothing; the masks tell without reading either stroke.
+  if (!(outer.set_parts() & ~inner.set_parts())) return false;
+  return inner.fill_parts_from(outer);
 }
 
 // An edge that is none, or a stroke with every part set, is final: no
 // outer setting changes it.
 bool side_is_final(const SideStroke& s) {
-  if (!s.is_set()) return false;
-  const LengthStroke* k = s.stroke();
-  return !k || (!k->paint.is_auto() && !k->thickness.is_auto() && !k->cap.is_auto() &&
-                !k->join.is_auto() && !k->dash.is_auto() && !k->miter_limit.is_auto());
+  return s.is_none() || s.set_parts() == SideStroke::kAllParts;
 }
 
 constexpr SideStroke SidesStroke::*kEdges[] = {&SidesStroke::left, &SidesStroke::top,
@@ -208,7 +243,7 @@ void debug_side(DebugFormatter& f, const SideStroke& s) {
     return;
   }
   f.write("Some(");
-  debug_optional_stroke(f, *s.v);
+  debug_optional_stroke(f, s.optional_stroke());
   f.write(")");
 }
 

@@ -235,6 +235,41 @@ TEST(SidesStroke, EqualityUniformityAndHash) {
   EXPECT_EQ(debug_sides_stroke(left).substr(0, 13), "Sides { left:");
 }
 
+// Edges share their strokes between copies: a fold that fills parts of a
+// shared stroke must copy it, and must see the parts it has already taken.
+TEST(SidesStroke, FoldsTakeEachPartOnceAndLeaveSharedStrokesAlone) {
+  Value plain = made(block(), {});
+  Styles outer = styles(block(), {{"stroke", dict({{"left", dict({{"paint", kBlue},
+                                                                  {"thickness", pt(5)},
+                                                                  {"cap", str("round")}})}})}});
+  Styles middle = styles(block(), {{"stroke", dict({{"left", kRed}, {"top", pt(2)}})}});
+  Styles inner = styles(block(), {{"stroke", dict({{"left", pt(1)}, {"top", Value::none()}})}});
+  StyleChain base(outer);
+  StyleChain mid = base.chain(middle);
+  const std::string folded = read_field(plain, "stroke", mid.chain(inner));
+  EXPECT_EQ(folded,
+            "(\n  left: (paint: rgb(\"#ff0000\"), thickness: 1pt, cap: \"round\"),\n  top: none,\n)");
+  // Reading again gives the same, and every list still holds its own value.
+  EXPECT_EQ(read_field(plain, "stroke", mid.chain(inner)), folded);
+  EXPECT_EQ(read_field(plain, "stroke", StyleChain(inner)), "(left: 1pt, top: none)");
+  EXPECT_EQ(read_field(plain, "stroke", StyleChain(middle)),
+            "(left: rgb(\"#ff0000\"), top: 2pt)");
+
+  // A copied edge folded in place leaves the original's stroke as it was.
+  LengthStroke thin;
+  thin.thickness = Smart<Length>::of(Length::pt(1));
+  LengthStroke red;
+  red.paint = Smart<Paint>::of(*cast_paint(kRed));
+  SidesStroke original = SidesStroke::splat(SideStroke::of(thin));
+  SidesStroke copy = original;
+  fold_sides_stroke_into(copy, SidesStroke::splat(SideStroke::of(red)));
+  EXPECT_EQ(stroke_repr(*original.left.stroke()), "1pt");
+  EXPECT_EQ(stroke_repr(*copy.left.stroke()), "1pt + rgb(\"#ff0000\")");
+  EXPECT_EQ(stroke_repr(*fold_sides_stroke(original, copy).top.stroke()),
+            "1pt + rgb(\"#ff0000\")");
+  EXPECT_EQ(stroke_repr(*original.top.stroke()), "1pt");
+}
+
 TEST(BoxElement, BaselineForms) {
   struct Case {
     Value v;

@@ -3,31 +3,69 @@
 // stroke whose own parts may still be unset; set rules fold edge by edge
 // and, within an edge, part by part (`fold_stroke`).
 //
-// Contract: plain values that own their strokes (a gradient or tiling paint
-// is shared by reference); casts consume the value they are given and
-// return a complete record or an error.
+// Contract: values; an edge's stroke is shared between copies and copied
+// before it changes, so no copy sees another's folds. Casts consume the
+// value they are given and return a complete record or an error.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "orvel-library/foundations/element.h"
 #include "orvel-library/layout/sides.h"
 #include "orvel-library/visualize/stroke.h"
+#include "orvel-utils/rc.h"
 
 namespace orvel::library {
 
-// One edge: unset, none, or a stroke.
+// One edge: unset, none, or a stroke. The stroke is shared by reference and
+// copied on write, and the edge keeps a mask of the stroke's set parts, so
+// an edge is 16 bytes and a fold can tell from the mask alone whether the
+// outer edge adds anything.
 struct SideStroke {
-  std::optional<std::optional<LengthStroke>> v;
+  // Bits of `set_parts`, one per stroke part.
+  enum Part : uint8_t {
+    kPaint = 1,
+    kThickness = 2,
+    kCap = 4,
+    kJoin = 8,
+    kDash = 16,
+    kMiterLimit = 32,
+    kAllParts = 63,
+  };
 
-  static SideStroke none() { return {std::optional<LengthStroke>()}; }
-  static SideStroke of(LengthStroke s) { return {std::optional<LengthStroke>(std::move(s))}; }
-  bool is_set() const { return v.has_value(); }
-  bool is_none() const { return v && !*v; }
-  const LengthStroke* stroke() const { return v && *v ? &**v : nullptr; }
+  SideStroke() = default;
+  // A set edge: none when `s` is empty, else the stroke.
+  explicit SideStroke(std::optional<LengthStroke> s);
+
+  static SideStroke none();
+  static SideStroke of(LengthStroke s);
+  bool is_set() const { return state_ != State::Unset; }
+  bool is_none() const { return state_ == State::None; }
+  const LengthStroke* stroke() const { return state_ == State::Stroke ? &stroke_->s : nullptr; }
+  // The stroke or nothing; set edges only.
+  std::optional<LengthStroke> optional_stroke() const;
+  // The stroke, moved out when no other edge shares it; stroke edges only.
+  LengthStroke take_stroke() &&;
+  // The stroke's parts that are not auto; 0 unless a stroke.
+  uint8_t set_parts() const { return parts_; }
+  // Takes from `outer` the parts this stroke leaves auto; both strokes.
+  // True when a part was taken.
+  bool fill_parts_from(const SideStroke& outer);
   // Unset equals only unset, none only none, strokes by stroke_eq.
   friend bool operator==(const SideStroke& a, const SideStroke& b);
+
+ private:
+  struct Shared : utils::RcObject {
+    explicit Shared(LengthStroke k) : s(std::move(k)) {}
+    LengthStroke s;
+  };
+  enum class State : uint8_t { Unset, None, Stroke };
+
+  utils::RcPtr<Shared> stroke_;
+  State state_ = State::Unset;
+  uint8_t parts_ = 0;
 };
 using SidesStroke = Sides<SideStroke>;
 
