@@ -14,7 +14,9 @@ constexpr double kPt = kUnitsPerPt;
 
 std::string text_of(const Frame& frame, bool alternate = false) {
   std::string out;
-  DebugFormatter f(out, DebugFlags{.alternate = alternate});
+  DebugFlags flags;
+  flags.alternate = alternate;
+  DebugFormatter f(out, flags);
   debug_frame(f, frame);
   return out;
 }
@@ -74,7 +76,9 @@ TEST(FrameDebug, TheExpandedFormPutsEachNestedItemOnItsOwnLines) {
             "]");
   // An optional curve item as the shared wrappers write it.
   std::string some;
-  DebugFormatter f(some, DebugFlags{.alternate = true});
+  DebugFlags alternate;
+  alternate.alternate = true;
+  DebugFormatter f(some, alternate);
   DebugBuilder::tuple(f, "Some").item([](DebugFormatter& g) { g.write("Close"); }).finish();
   EXPECT_EQ(some, "Some(\n    Close,\n)");
 }
