@@ -1,12 +1,8 @@
 # Compiles INPUT (tests/content/NAME.orv) into an untagged PDF and checks
 # that its first page's content stream, uncompressed by `qpdf --qdf`, holds
 # the lines of NAME.content in their order (other lines may come between).
-get_filename_component(dir ${INPUT} DIRECTORY)
-get_filename_component(name ${INPUT} NAME_WE)
-file(REMOVE_RECURSE ${WORK})
-file(MAKE_DIRECTORY ${WORK})
 include(${CMAKE_CURRENT_LIST_DIR}/fixture_fonts.cmake)
-orvel_fixture_fonts(fonts)
+orvel_golden_start()
 find_program(QPDF qpdf REQUIRED)
 execute_process(COMMAND ${ORVEL} compile ${fonts} --root ${dir} --untagged ${INPUT} ${WORK}/page.pdf
                 OUTPUT_VARIABLE log ERROR_VARIABLE err RESULT_VARIABLE code)

@@ -5,12 +5,8 @@
 # difference at most 1 %). The pages are cut close around
 # their shapes, so a shape that is lost or misplaced moves the mean by
 # several per cent. With -DUPDATE=ON the committed render is replaced.
-get_filename_component(dir ${INPUT} DIRECTORY)
-get_filename_component(name ${INPUT} NAME_WE)
-file(REMOVE_RECURSE ${WORK})
-file(MAKE_DIRECTORY ${WORK})
 include(${CMAKE_CURRENT_LIST_DIR}/fixture_fonts.cmake)
-orvel_fixture_fonts(fonts)
+orvel_golden_start()
 execute_process(COMMAND ${ORVEL} compile ${fonts} --root ${dir} --untagged ${INPUT} ${WORK}/page.pdf
                 OUTPUT_VARIABLE log ERROR_VARIABLE err RESULT_VARIABLE code)
 if(NOT code EQUAL 0)

@@ -5,12 +5,8 @@
 # svg_image_oracle.py); the tagged PDF passes `qpdf --check` too. The two
 # exporters and renderers are independent, so a cell drawn in the wrong
 # place, at the wrong step or not at all shows as a difference.
-get_filename_component(dir ${INPUT} DIRECTORY)
-get_filename_component(name ${INPUT} NAME_WE)
-file(REMOVE_RECURSE ${WORK})
-file(MAKE_DIRECTORY ${WORK})
 include(${CMAKE_CURRENT_LIST_DIR}/fixture_fonts.cmake)
-orvel_fixture_fonts(fonts)
+orvel_golden_start()
 find_program(QPDF qpdf REQUIRED)
 function(compile_checked out)
   execute_process(COMMAND ${ORVEL} compile ${fonts} --root ${dir} ${ARGN} ${INPUT} ${out}

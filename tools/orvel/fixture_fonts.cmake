@@ -14,3 +14,13 @@ function(orvel_fixture_fonts var)
   endif()
   set(${var} ${args} PARENT_SCOPE)
 endfunction()
+
+# The start the page-comparing runs share: `dir` and `name` of INPUT, an
+# empty WORK folder, and the fixture fonts appended to `fonts`.
+macro(orvel_golden_start)
+  get_filename_component(dir ${INPUT} DIRECTORY)
+  get_filename_component(name ${INPUT} NAME_WE)
+  file(REMOVE_RECURSE ${WORK})
+  file(MAKE_DIRECTORY ${WORK})
+  orvel_fixture_fonts(fonts)
+endmacro()

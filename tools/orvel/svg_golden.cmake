@@ -5,12 +5,8 @@
 # see svg_compare.py; MIN_SHARE overrides the share of close pixels).
 # Both draw with cairo, so paths and pictures meet pixel for pixel; small
 # text does not, as the PDF's glyphs are hinted and the SVG's outlines not.
-get_filename_component(dir ${INPUT} DIRECTORY)
-get_filename_component(name ${INPUT} NAME_WE)
-file(REMOVE_RECURSE ${WORK})
-file(MAKE_DIRECTORY ${WORK})
 include(${CMAKE_CURRENT_LIST_DIR}/fixture_fonts.cmake)
-orvel_fixture_fonts(fonts)
+orvel_golden_start()
 execute_process(COMMAND ${ORVEL} compile ${fonts} --root ${dir} ${INPUT} ${WORK}/page-{p}.svg
                 OUTPUT_VARIABLE log ERROR_VARIABLE err RESULT_VARIABLE code)
 if(NOT code EQUAL 0)
