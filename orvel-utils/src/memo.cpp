@@ -104,18 +104,22 @@ BackgroundAger& background_ager() {
 
 }  // namespace
 
-MemoCacheBase::MemoCacheBase(std::string name) : name_(std::move(name)) {
+MemoCacheBase::MemoCacheBase(std::string name) : name_(std::move(name)) {}
+
+void MemoCacheBase::join_registry() {
   Registry& r = registry();
   std::lock_guard lock(r.mutex);
   r.caches.push_back(this);
 }
 
-MemoCacheBase::~MemoCacheBase() {
+void MemoCacheBase::leave_registry() noexcept {
   Registry& r = registry();
   std::lock_guard ageing(r.ageing);
   std::lock_guard lock(r.mutex);
   std::erase(r.caches, this);
 }
+
+MemoCacheBase::~MemoCacheBase() { leave_registry(); }
 
 void memo_evict(std::size_t max_age) {
   memo_wait_for_ageing();  // walks already asked for come first

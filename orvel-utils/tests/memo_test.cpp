@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -365,6 +366,27 @@ TEST_F(MemoTest, AgeingInTheBackgroundDropsWhatMemoEvictWould) {
   memo_evict(5);
   EXPECT_EQ(concat.cache.size(), 0u);
   EXPECT_EQ(concat.runs, 3);
+}
+
+// Caches may be made and destroyed while a background walk is on its way (a
+// worker's first call, a static cache at exit): a cache is on the walk's list
+// only while its shards exist, so the walk never reaches one half built or
+// half destroyed (which aborts with "pure virtual method called").
+TEST_F(MemoTest, ACacheMadeOrDestroyedDuringABackgroundWalkIsNotVisitedHalfBuilt) {
+  files.texts = {{"a", "1"}, {"b", "2"}};
+  std::atomic<bool> done{false};
+  std::thread requests([&] {
+    while (!done.load()) memo_evict_in_background(0);
+  });
+  for (int i = 0; i < 300; ++i) {
+    auto own = std::make_unique<Concat>();
+    Sink s;
+    (void)(*own)({"a", i % 2 ? "b" : "a"}, Tracked(files), TrackedMut(s));
+    own.reset();
+  }
+  done = true;
+  requests.join();
+  memo_wait_for_ageing();
 }
 
 TEST_F(MemoTest, SwitchedOffEveryCallRuns) {

@@ -253,6 +253,15 @@ class MemoCacheBase {
   virtual std::size_t size() const = 0;
   virtual void evict(std::size_t max_age) = 0;
 
+ protected:
+  // The derived cache joins the registry in its constructor's body and leaves
+  // it first thing in its destructor: outside those bounds its shards do not
+  // exist and `size`/`evict` are pure, while an ageing walk (the background
+  // one runs at any time, even during exit) may reach any registered cache.
+  // Leaving waits for a walk in progress; it is idempotent.
+  void join_registry();
+  void leave_registry() noexcept;
+
  private:
   std::string name_;
 };
@@ -278,7 +287,8 @@ class MemoCache final : public MemoCacheBase {
   };
   using EntryPtr = std::shared_ptr<const Entry>;
 
-  explicit MemoCache(std::string name) : MemoCacheBase(std::move(name)) {}
+  explicit MemoCache(std::string name) : MemoCacheBase(std::move(name)) { join_registry(); }
+  ~MemoCache() override { leave_registry(); }
 
   std::size_t size() const override {
     std::size_t n = 0;
