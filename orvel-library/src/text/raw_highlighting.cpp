@@ -275,6 +275,8 @@ class PieceStyler {
     Value content;          // detached
   };
   struct StyledEntry {
+    // The text table keeps this element alive for the run, so no other
+    // element can take its address meanwhile.
     const ContentHeader* text = nullptr;
     SpanBits span = 0;
     uint64_t list = 0;

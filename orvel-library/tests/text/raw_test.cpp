@@ -3,7 +3,6 @@
 // lines the highlighter makes.
 #include <gtest/gtest.h>
 
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -328,14 +327,17 @@ const Value& piece_text(const Value& piece) {
 
 TEST_F(RawFixture, RepeatedPiecesKeepTheSpanAndOffsetOfTheirOwnLine) {
   // The same tokens on every line and at shifting offsets: a piece made
-  // once and reused must still stand at its own line's span.
-  const char* texts[] = {"#f(x) = x", "#f(x) = x", "  #f(x) = x", "= #f(x)"};
+  // once and reused must still stand at its own line's span. The numbered
+  // lines after the first four make enough distinct pieces to outgrow any
+  // small table.
+  std::vector<std::string> texts = {"#f(x) = x", "#f(x) = x", "  #f(x) = x", "= #f(x)"};
+  for (int i = 0; i < 80; ++i) texts.push_back(std::string(i % 9, ' ') + "#f(x" + std::to_string(i) + ") = x");
   std::vector<std::pair<const char*, SpanBits>> markup;
-  for (size_t i = 0; i < std::size(texts); ++i) markup.push_back({texts[i], SpanBits{1000 + 111 * i}});
+  for (size_t i = 0; i < texts.size(); ++i) markup.push_back({texts[i].c_str(), SpanBits{1000 + 111 * i}});
   Value raw = markup_raw(markup);
   static_cast<RawElem&>(*make_content_unique(raw)).lang = OptionalStr{Str("orv")};
   EcoVec<Value> lines = highlight_raw_cached(raw, StyleChain(), nullptr);
-  ASSERT_EQ(lines.size(), std::size(texts));
+  ASSERT_EQ(lines.size(), texts.size());
   std::vector<std::string> offsets;
   for (size_t i = 0; i < lines.size(); ++i) {
     SpanBits span = 1000 + 111 * i;
