@@ -18,6 +18,7 @@
 #include "orvel-syntax/lexer.h"
 #include "orvel-syntax/parser.h"
 #include "orvel-utils/memo.h"
+#include "orvel-utils/quick_hash.h"
 #include "raw_highlight.h"
 
 namespace orvel::library {
@@ -181,10 +182,68 @@ struct HighlightInput {
   RawHtmlSpanColor html_span_color;
 };
 
-// Makes pieces exactly as style_raw_piece does, but shares the style lists
-// of one highlighting run: the list for each pair of colour and span offset
-// is made once, so a piece costs its text element and at most one styled
-// element instead of a property, a list and a styled element per setting.
+// A table that one highlighting run fills and asks once or twice per piece:
+// open addressing with linear probing over a power-of-two array at most 7/8
+// full, so a lookup reads one or two cache lines where a node-based map
+// chases a bucket and its nodes. Nothing is erased; growing moves entries.
+template <class Entry>
+class RunTable {
+ public:
+  // The entry for `hash` that `same` accepts, else a new one from `make`.
+  template <class Same, class Make>
+  Entry& find_or_make(uint64_t hash, Same same, Make make) {
+    if ((size_ + 1) * 8 > slots_.size() * 7) grow();
+    for (size_t i = hash & mask();; i = (i + 1) & mask()) {
+      Slot& s = slots_[i];
+      if (!s.used) {
+        s.entry = make();
+        s.hash = hash;
+        s.used = true;
+        ++size_;
+        return s.entry;
+      }
+      if (s.hash == hash && same(s.entry)) return s.entry;
+    }
+  }
+
+ private:
+  struct Slot {
+    uint64_t hash = 0;
+    bool used = false;
+    Entry entry{};
+  };
+
+  size_t mask() const { return slots_.size() - 1; }
+
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_ = std::vector<Slot>(old.empty() ? 64 : old.size() * 2);
+    for (Slot& s : old) {
+      if (!s.used) continue;
+      size_t i = s.hash & mask();
+      while (slots_[i].used) i = (i + 1) & mask();
+      slots_[i] = std::move(s);
+    }
+  }
+
+  std::vector<Slot> slots_;
+  size_t size_ = 0;
+};
+
+uint64_t mix64(uint64_t h) {
+  h ^= h >> 31;
+  h *= 0x7FB5D329728EA185u;
+  h ^= h >> 27;
+  h *= 0x81DADEF4BC2DD44Du;
+  return h ^ (h >> 33);
+}
+
+// Makes pieces exactly as style_raw_piece does, but shares what repeats
+// within one highlighting run: the style list of each pair of colour and
+// span offset, the text element of each distinct text (a content's span
+// lives in its value, not in the element) and the styled element of each
+// text, span and list. Code repeats its tokens, so most pieces cost no
+// allocation of their own, to make or to free.
 class PieceStyler {
  public:
   explicit PieceStyler(const HighlightInput& in) : in_(in) {}
@@ -196,14 +255,13 @@ class PieceStyler {
     if ((fill && in_.target == Target::Html && in_.html_span_color) || offset >= kOffsetLimit)
       return style_raw_piece(text, in_.foreground, style, span, offset, in_.target,
                              in_.html_span_color);
-    Value content = text_element_content(Str(text));
-    content.set_span(span);
+    const TextEntry& t = shared_text(text);
+    Value content;
     if (fill || offset > 0) {
-      // The fill in front of the offset, as styling twice would leave them.
-      StyledElem e;
-      e.child = {std::move(content)};
-      e.styles = {Value::styles(list(fill ? &style.foreground : nullptr, offset))};
-      content = make_content(std::move(e));
+      content = shared_styled(t, span, fill ? &style.foreground : nullptr, offset);
+    } else {
+      content = t.content;
+      content.set_span(span);
     }
     wrap_piece_font_style(content, style, span);
     return content;
@@ -212,11 +270,60 @@ class PieceStyler {
  private:
   static constexpr uint64_t kOffsetLimit = uint64_t{1} << 30;
 
-  const Styles& list(const RawRgba* fill, uint64_t offset) {
+  struct TextEntry {
+    std::string_view text;  // the element's own text, alive as long as the entry
+    Value content;          // detached
+  };
+  struct StyledEntry {
+    // The text table keeps this element alive for the run, so no other
+    // element can take its address meanwhile.
+    const ContentHeader* text = nullptr;
+    SpanBits span = 0;
+    uint64_t list = 0;
+    Value content;
+  };
+
+  static uint64_t list_key(const RawRgba* fill, uint64_t offset) {
     uint64_t colour = fill ? (uint64_t{1} << 32) | uint64_t{fill->r} << 24 |
                                  uint64_t{fill->g} << 16 | uint64_t{fill->b} << 8 | fill->a
                            : 0;
-    auto [it, fresh] = lists_.try_emplace(offset << 33 | colour);
+    return offset << 33 | colour;
+  }
+
+  const TextEntry& shared_text(std::string_view text) {
+    return texts_.find_or_make(
+        utils::quick_hash(text), [&](const TextEntry& e) { return e.text == text; },
+        [&] {
+          Value content = text_element_content(Str(text));
+          std::string_view own =
+              static_cast<const TextElem&>(*content.as_content().header).text.view();
+          return TextEntry{own, std::move(content)};
+        });
+  }
+
+  // The fill in front of the offset, as styling twice would leave them.
+  const Value& shared_styled(const TextEntry& t, SpanBits span, const RawRgba* fill,
+                             uint64_t offset) {
+    const ContentHeader* header = t.content.as_content().header;
+    uint64_t key = list_key(fill, offset);
+    uint64_t hash = mix64(reinterpret_cast<uintptr_t>(header) ^ mix64(span ^ mix64(key)));
+    return styled_
+        .find_or_make(
+            hash,
+            [&](const StyledEntry& e) { return e.text == header && e.span == span && e.list == key; },
+            [&] {
+              Value child = t.content;
+              child.set_span(span);
+              StyledElem e;
+              e.child = {std::move(child)};
+              e.styles = {Value::styles(list(key, fill, offset))};
+              return StyledEntry{header, span, key, make_content(std::move(e))};
+            })
+        .content;
+  }
+
+  const Styles& list(uint64_t key, const RawRgba* fill, uint64_t offset) {
+    auto [it, fresh] = lists_.try_emplace(key);
     if (fresh) {
       Styles& l = it->second;
       l.reserve(2);
@@ -227,7 +334,9 @@ class PieceStyler {
   }
 
   const HighlightInput& in_;
-  std::unordered_map<uint64_t, Styles> lists_;
+  std::unordered_map<uint64_t, Styles> lists_;  // asked only when a styled element is new
+  RunTable<TextEntry> texts_;
+  RunTable<StyledEntry> styled_;
 };
 
 // The walk over the engine's syntax tree: pieces collect per line, and a

@@ -13,10 +13,12 @@
 #include "orvel-library/foundations/hash.h"
 #include "orvel-library/foundations/target.h"
 #include "orvel-library/model/par.h"
+#include "orvel-library/model/strong.h"
 #include "orvel-library/text/raw.h"
 #include "orvel-library/text/raw_highlighting.h"
 #include "orvel-library/text/raw_sources.h"
 #include "orvel-library/text/text_elem.h"
+#include "orvel-library/text/underline.h"
 
 namespace orvel::library {
 namespace {
@@ -312,6 +314,49 @@ TEST_F(RawFixture, TheSameElementUnderTheSameStylesGivesTheSameLines) {
   EcoVec<Value> again = highlight_raw_cached(raw, StyleChain(), nullptr);
   ASSERT_EQ(first.size(), again.size());
   EXPECT_EQ(first[0].as_content().header, again[0].as_content().header);
+}
+
+// The innermost text of a piece, through its styled element and wrappers.
+const Value& piece_text(const Value& piece) {
+  const ContentRef c = piece.as_content();
+  if (c.elem == &element_record<StyledElem>()) return piece_text(static_cast<const StyledElem&>(*c.header).child.v);
+  if (c.elem == &element_record<StrongElem>()) return piece_text(static_cast<const StrongElem&>(*c.header).body.v);
+  if (c.elem == &element_record<UnderlineElem>()) return piece_text(static_cast<const UnderlineElem&>(*c.header).body.v);
+  return piece;
+}
+
+TEST_F(RawFixture, RepeatedPiecesKeepTheSpanAndOffsetOfTheirOwnLine) {
+  // The same tokens on every line and at shifting offsets: a piece made
+  // once and reused must still stand at its own line's span. The numbered
+  // lines after the first four make enough distinct pieces to outgrow any
+  // small table.
+  std::vector<std::string> texts = {"#f(x) = x", "#f(x) = x", "  #f(x) = x", "= #f(x)"};
+  for (int i = 0; i < 80; ++i) texts.push_back(std::string(i % 9, ' ') + "#f(x" + std::to_string(i) + ") = x");
+  std::vector<std::pair<const char*, SpanBits>> markup;
+  for (size_t i = 0; i < texts.size(); ++i) markup.push_back({texts[i].c_str(), SpanBits{1000 + 111 * i}});
+  Value raw = markup_raw(markup);
+  static_cast<RawElem&>(*make_content_unique(raw)).lang = OptionalStr{Str("orv")};
+  EcoVec<Value> lines = highlight_raw_cached(raw, StyleChain(), nullptr);
+  ASSERT_EQ(lines.size(), texts.size());
+  std::vector<std::string> offsets;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    SpanBits span = 1000 + 111 * i;
+    const Value& body = static_cast<const RawLine&>(*lines[i].as_content().header).body.v;
+    const auto& pieces = static_cast<const SequenceElem&>(*body.as_content().header).children.items;
+    std::string text, line_offsets;
+    for (const Value& piece : pieces) {
+      const Value& leaf = piece_text(piece);
+      EXPECT_EQ(leaf.span(), span) << texts[i] << " at " << text;
+      if (piece.as_content().elem == &element_record<StyledElem>())
+        line_offsets += debug_string(static_cast<const StyledElem&>(*piece.as_content().header).styles.v) + " ";
+      text += static_cast<const TextElem&>(*leaf.as_content().header).text.str();
+    }
+    EXPECT_EQ(text, texts[i]);
+    offsets.push_back(line_offsets);
+  }
+  // Equal lines style alike; an indented line shifts every offset by two.
+  EXPECT_EQ(offsets[0], offsets[1]);
+  EXPECT_NE(offsets[0], offsets[2]);
 }
 
 TEST(RawPiece, ColourOnlyWhereItDiffersAndWrappersInTheirOrder) {
