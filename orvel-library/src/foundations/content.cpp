@@ -125,7 +125,8 @@ Value join_content(Value a, Value b) {
     return b;
   }
   // Made on the heap with room for exactly the two: no move into place.
-  auto seq = make_rc<SequenceElem>();
+  // Default-initialized, as `make_rc` would first zero the element.
+  utils::RcPtr<SequenceElem> seq(new SequenceElem);
   seq->children.items.reserve(2);
   seq->children.items.push_back(std::move(a));
   seq->children.items.push_back(std::move(b));
@@ -197,7 +198,9 @@ Value content_styled(Value content, Property property) {
   }
   Styles one;
   one.push_back(Style(std::move(property)));
-  auto e = make_rc<StyledElem>();
+  // Default-initialized: every member has its own initializer, and
+  // `make_rc` would first zero the element.
+  utils::RcPtr<StyledElem> e(new StyledElem);
   e->child = {std::move(content)};
   e->styles = {Value::styles(std::move(one))};
   return Value::content(Rc<ContentHeader>(std::move(e)), &element_record<StyledElem>(),
