@@ -190,7 +190,9 @@ Paint grey(float lightness) {
   return Paint(Paint::Data{c});
 }
 
-float lightness_of(const FoundShape& s) { return std::get<Color>(s.shape->fill->data()).process.c[0]; }
+float lightness_of(const FoundShape& s) {
+  return std::get<Color>(s.shape->fill->data()).process.c[0];
+}
 
 TEST(GridFills, EqualFillsShareAShapeAndEveryCellKeepsItsOwnPaintAndSize) {
   FlowEnv env;

@@ -124,12 +124,12 @@ Value join_content(Value a, Value b) {
     unique_sequence(b).children.items.insert(0, std::move(a));
     return b;
   }
-  // Made on the heap with room for exactly the two: no move into place.
-  // Default-initialized, as `make_rc` would first zero the element.
+  // Made on the heap, not moved into place, and default-initialized, as
+  // `make_rc` would first zero the element; the two are made in their slots
+  // after one capacity check.
   utils::RcPtr<SequenceElem> seq(new SequenceElem);
-  seq->children.items.reserve(2);
-  seq->children.items.push_back(std::move(a));
-  seq->children.items.push_back(std::move(b));
+  seq->children.items.append_made(2,
+                                  [&](size_t i) { return i == 0 ? std::move(a) : std::move(b); });
   return Value::content(Rc<ContentHeader>(std::move(seq)), &element_record<SequenceElem>(),
                         kDetachedSpan);
 }
