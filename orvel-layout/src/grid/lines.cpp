@@ -7,6 +7,7 @@
 // behind the cells' contents.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "grid_layout.h"
 #include "orvel-library/visualize/stroke.h"
@@ -78,12 +79,22 @@ class RegionCells {
     size_t& at = row_at_[y];
     if (at == kUnseen) {
       at = slots_.size();
-      for (size_t x = 0; x < cols_; ++x) {
-        std::optional<GridPosition> p = cell_grid_parent_of(g_, x, y);
-        slots_.push_back(Slot{p, p ? cell_grid_cell_at(g_, p->x, p->y) : nullptr});
-      }
+      for (size_t x = 0; x < cols_; ++x) slots_.push_back(slot(x, y));
     }
     return at;
+  }
+
+  Slot slot(size_t x, size_t y) const {
+    // Without gutters the entries are the tracks, row by row: a cell's own
+    // entry is read once, where the grid's lookups would find it twice.
+    if (!g_.has_gutter) {
+      const size_t index = y * cols_ + x;
+      if (index >= g_.entries.size()) return Slot{};
+      if (const Cell* own = std::get_if<Cell>(&g_.entries[index]))
+        return Slot{GridPosition{x, y}, own};
+    }
+    std::optional<GridPosition> p = cell_grid_parent_of(g_, x, y);
+    return Slot{p, p ? cell_grid_cell_at(g_, p->x, p->y) : nullptr};
   }
 
   const CellGrid& g_;
@@ -260,27 +271,83 @@ void append_lines(const std::vector<std::vector<Line>>& groups, size_t index, Li
     if (l.position == edge) out.push_back(&l);
 }
 
-// A region draws a shape per fill and per line run. Default-initialized,
-// not value-initialized: every member has its own initializer, and
-// `make_rc<Shape>()` would first zero the whole shape.
+// Default-initialized, not value-initialized: every member has its own
+// initializer, and `make_rc<Shape>()` would first zero the whole shape.
 Rc<Shape> new_shape() { return Rc<Shape>(new Shape); }
 
-DrawnLine line_entry(const LineRun& run, Point pos, bool vertical) {
-  FixedStroke fixed = fix_stroke(run.stroke->stroke, FixedStroke{});
-  const double t = fixed.thickness;
-  Rc<Shape> shape = new_shape();
-  shape->geometry.kind = Geometry::Kind::Line;
-  shape->geometry.line_to = vertical ? Point{0, run.length + t} : Point{run.length + t, 0};
-  shape->stroke = std::move(fixed);
-  const Point at = vertical ? Point{pos.x, pos.y - t / 2} : Point{pos.x - t / 2, pos.y};
-  return DrawnLine{t, run.priority, at, FrameItem::shape(std::move(shape))};
+// Frame items never change a shape, so a region's equal shapes are one
+// shared shape: a table's rows draw the same line and the same fill over
+// and over. Only the last shape of each kind is remembered, which is what
+// a run of equal rows or columns meets.
+class LastLine {
+ public:
+  DrawnLine entry(const LineRun& run, Point pos, bool vertical) {
+    if (!shape_ || run.stroke.get() != stroke_ || run.length != length_ || vertical != vertical_) {
+      FixedStroke fixed = fix_stroke(run.stroke->stroke, FixedStroke{});
+      thickness_ = fixed.thickness;
+      shape_ = new_shape();
+      shape_->geometry.kind = Geometry::Kind::Line;
+      shape_->geometry.line_to =
+          vertical ? Point{0, run.length + thickness_} : Point{run.length + thickness_, 0};
+      shape_->stroke = std::move(fixed);
+      stroke_ = run.stroke.get();
+      length_ = run.length;
+      vertical_ = vertical;
+    }
+    const double t = thickness_;
+    const Point at = vertical ? Point{pos.x, pos.y - t / 2} : Point{pos.x - t / 2, pos.y};
+    return DrawnLine{t, run.priority, at, FrameItem::shape(Rc<Shape>(shape_))};
+  }
+
+ private:
+  Rc<Shape> shape_;
+  // Compared by identity: one shared stroke fixes to one stroke.
+  const SharedAbsStroke* stroke_ = nullptr;
+  double length_ = 0;
+  double thickness_ = 0;
+  bool vertical_ = false;
+};
+
+// Equal to the last fill in every bit, so that sharing cannot change what
+// is drawn: colours by their exact components, gradients and tilings by
+// identity.
+bool same_paint(const Paint& a, const Paint& b) {
+  if (a.kind() != b.kind()) return false;
+  if (const auto* c = std::get_if<Color>(&a.data())) {
+    const Color& d = std::get<Color>(b.data());
+    return c->kind == ColorKind::Process && d.kind == ColorKind::Process &&
+           c->process.space == d.process.space &&
+           std::memcmp(c->process.c, d.process.c, sizeof c->process.c) == 0;
+  }
+  if (const auto* g = std::get_if<Rc<GradientRecord>>(&a.data()))
+    return g->get() == std::get<Rc<GradientRecord>>(b.data()).get();
+  return std::get<Rc<TilingRecord>>(a.data()).get() ==
+         std::get<Rc<TilingRecord>>(b.data()).get();
 }
+
+class LastFill {
+ public:
+  FrameItem item(Size size, const Paint& paint) {
+    if (!shape_ || std::memcmp(&size, &shape_->geometry.rect, sizeof size) != 0 ||
+        !same_paint(paint, *shape_->fill)) {
+      shape_ = new_shape();
+      shape_->geometry.kind = Geometry::Kind::Rect;
+      shape_->geometry.rect = size;
+      shape_->fill = paint;
+    }
+    return FrameItem::shape(Rc<Shape>(shape_));
+  }
+
+ private:
+  Rc<Shape> shape_;
+};
 
 void draw_region(const GridLayoutState& s, Frame& frame, const std::vector<PlacedRow>& placed,
                  const RegionHeaderInfo* info, bool last_region) {
   const CellGrid& g = s.g();
   const size_t cols = g.cols.size(), rows = g.rows.size();
   std::vector<DrawnLine> lines;
+  LastLine last_line;
   // The placed rows, and the top and bottom rows the borders may read.
   RegionCells cells(g, placed.size() + 2);
 
@@ -295,7 +362,7 @@ void draw_region(const GridLayoutState& s, Frame& frame, const std::vector<Place
     for (const LineRun& run : line_runs(g, row_tracks, users, [&](size_t y, const UserStroke& u) {
            return vertical_line_stroke(g, cells, x, y, u);
          }))
-      lines.push_back(line_entry(run, Point{at, run.offset}, true));
+      lines.push_back(last_line.entry(run, Point{at, run.offset}, true));
     if (x < cols) dx += s.column_widths[x];
   }
 
@@ -325,7 +392,7 @@ void draw_region(const GridLayoutState& s, Frame& frame, const std::vector<Place
            return horizontal_line_stroke(g, cells, placed, prev, header_end, last_region, y, x, u);
          })) {
       const double at = s.right_to_left ? s.grid_width - run.offset - run.length : run.offset;
-      lines.push_back(line_entry(run, Point{at, dy}, false));
+      lines.push_back(last_line.entry(run, Point{at, dy}, false));
     }
     prev = y;
     if (k < placed.size()) dy += placed[k].height;
@@ -337,6 +404,7 @@ void draw_region(const GridLayoutState& s, Frame& frame, const std::vector<Place
   });
 
   std::vector<FrameEntry> behind;
+  LastFill last_fill;
   dx = 0;
   for (size_t x = 0; x < cols; ++x) {
     double row_dy = 0;
@@ -363,12 +431,8 @@ void draw_region(const GridLayoutState& s, Frame& frame, const std::vector<Place
           if (r.y >= parent->y && r.y < parent->y + span) height += r.height;
       }
       const double width = cell_spanned_width(s, cell, x);
-      Rc<Shape> shape = new_shape();
-      shape->geometry.kind = Geometry::Kind::Rect;
-      shape->geometry.rect = Size{width, height};
-      shape->fill = *cell.fill;
       const double at = s.right_to_left ? s.grid_width - (dx + width) : dx;
-      behind.push_back(FrameEntry{Point{at, here}, FrameItem::shape(std::move(shape))});
+      behind.push_back(FrameEntry{Point{at, here}, last_fill.item(Size{width, height}, *cell.fill)});
     }
     dx += s.column_widths[x];
   }

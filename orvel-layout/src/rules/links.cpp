@@ -104,8 +104,9 @@ SourceResult<Value> paged_show_rule_link(const Value& elem, EngineContext& engin
   }
   LW_TRY(lib::Str alt, link_alt(dest, elem.span(), engine, styles));
   // The marker is made where it is kept, and the destination's property
-  // is moved, not copied, into the style.
-  auto marker = utils::make_rc<lib::LinkMarker>();
+  // is moved, not copied, into the style. Default-initialized: every member
+  // has its own initializer, and `make_rc` would first zero the marker.
+  utils::RcPtr<lib::LinkMarker> marker(new lib::LinkMarker);
   marker->body = link.body;
   marker->alt = std::move(alt);
   Value out = Value::content(lib::Rc<lib::ContentHeader>(std::move(marker)),

@@ -3,6 +3,8 @@
 // mirroring, and fills over regions.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "grid_fixture.h"
 
 namespace orvel::layout {
@@ -179,6 +181,42 @@ TEST(GridFills, FilledRowspanGetsOneRectangleInEachRegion) {
     ASSERT_EQ(fills.size(), 1u);
     EXPECT_EQ(fills[0].shape->geometry.rect, (Size{50 * kPt, 60 * kPt}));
   }
+}
+
+Paint grey(float lightness) {
+  Color c;
+  c.process.space = ColorSpace::Luma;
+  c.process.c[0] = lightness;
+  return Paint(Paint::Data{c});
+}
+
+float lightness_of(const FoundShape& s) {
+  return std::get<Color>(s.shape->fill->data()).process.c[0];
+}
+
+TEST(GridFills, EqualFillsShareAShapeAndEveryCellKeepsItsOwnPaintAndSize) {
+  FlowEnv env;
+  // The third grey rounds to the same byte as the first, so it compares
+  // equal as a colour, but its own bits must still be drawn.
+  const float close = std::nextafter(0.5f, 1.0f);
+  GridSpec spec = basic({pt(50)}, {pt(20), pt(20), pt(20), pt(30)}, {}, {}, 1,
+                        {{0, 0, filled(cell_of(empty_content()), grey(0.5f))},
+                         {0, 1, filled(cell_of(empty_content()), grey(0.5f))},
+                         {0, 2, filled(cell_of(empty_content()), grey(close))},
+                         {0, 3, filled(cell_of(empty_content()), grey(close))}});
+  auto r = lay_out(env, make_grid(spec), regions_of_heights(200, {200}));
+  ASSERT_TRUE(r.ok());
+  std::vector<FoundShape> fills = fills_of((*r)[0]);
+  ASSERT_EQ(fills.size(), 4u);
+  const float want[] = {0.5f, 0.5f, close, close};
+  const double heights[] = {20, 20, 20, 30};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(lightness_of(fills[i]), want[i]) << i;
+    EXPECT_EQ(fills[i].shape->geometry.rect, (Size{50 * kPt, heights[i] * kPt})) << i;
+  }
+  EXPECT_EQ(fills[0].shape, fills[1].shape);
+  EXPECT_NE(fills[1].shape, fills[2].shape);
+  EXPECT_NE(fills[2].shape, fills[3].shape);
 }
 
 TEST(GridFills, RightToLeftMirrorsFillsAndLines) {

@@ -124,11 +124,12 @@ Value join_content(Value a, Value b) {
     unique_sequence(b).children.items.insert(0, std::move(a));
     return b;
   }
-  // Made on the heap with room for exactly the two: no move into place.
-  auto seq = make_rc<SequenceElem>();
-  seq->children.items.reserve(2);
-  seq->children.items.push_back(std::move(a));
-  seq->children.items.push_back(std::move(b));
+  // Made on the heap, not moved into place, and default-initialized, as
+  // `make_rc` would first zero the element; the two are made in their slots
+  // after one capacity check.
+  utils::RcPtr<SequenceElem> seq(new SequenceElem);
+  seq->children.items.append_made(2,
+                                  [&](size_t i) { return i == 0 ? std::move(a) : std::move(b); });
   return Value::content(Rc<ContentHeader>(std::move(seq)), &element_record<SequenceElem>(),
                         kDetachedSpan);
 }
@@ -197,7 +198,9 @@ Value content_styled(Value content, Property property) {
   }
   Styles one;
   one.push_back(Style(std::move(property)));
-  auto e = make_rc<StyledElem>();
+  // Default-initialized: every member has its own initializer, and
+  // `make_rc` would first zero the element.
+  utils::RcPtr<StyledElem> e(new StyledElem);
   e->child = {std::move(content)};
   e->styles = {Value::styles(std::move(one))};
   return Value::content(Rc<ContentHeader>(std::move(e)), &element_record<StyledElem>(),
