@@ -69,8 +69,8 @@ Rendered Renderer::run() {
     // A citation's affixes and delimiter belong to the whole citation; an
     // entry's are its own.
     else if (section_ == Section::Bibliography && !body.empty()) {
-      if (!layout.prefix.empty()) body.insert(body.begin(), add_text(std::string(str(layout.prefix)), {}));
-      if (!layout.suffix.empty()) body.push_back(add_text(std::string(str(layout.suffix)), {}));
+      if (!layout.prefix.empty()) body.insert(body.begin(), add_text(std::string(str(layout.prefix)), layout.formatting));
+      if (!layout.suffix.empty()) body.push_back(add_text(std::string(str(layout.suffix)), layout.formatting));
     }
   }
   std::uint32_t root = add_elem(std::move(body));
@@ -80,7 +80,7 @@ Rendered Renderer::run() {
     e.mark_value = state_.item_position;
   }
   out_.root = root;
-  settle_punctuation(out_, close_quotes_, locale_.punctuation_in_quote());
+  settle_punctuation(out_, close_quotes_, locale_.punctuation_in_quote(), section_ == Section::Bibliography);
   return std::move(out_);
 }
 

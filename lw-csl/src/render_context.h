@@ -36,8 +36,10 @@ std::string strip_periods(std::string_view text);
 std::string format_page_range(std::string_view pages, PageRangeFormat format, std::string_view delimiter);
 bool is_numeric_text(std::string_view text);
 // Settles the punctuation where texts meet (punctuation.cpp); `close_quotes`
-// are the ids of the closing quote marks.
-void settle_punctuation(Rendered& r, const std::vector<std::uint32_t>& close_quotes, bool punctuation_in_quote);
+// are the ids of the closing quote marks; `trim` drops the spaces that open
+// and close the whole output.
+void settle_punctuation(Rendered& r, const std::vector<std::uint32_t>& close_quotes, bool punctuation_in_quote,
+                        bool trim);
 
 // One step of the walk over a style's elements (render_walk.cpp): an
 // element being rendered, the children of a node being joined, or the

@@ -94,9 +94,6 @@ Ids Renderer::render_names(const Node& node, const Formatting& f, const Node* ba
       given = initialize ? initials(given, *initialize_with, style_.options().initialize_with_hyphen)
                          : given;
     std::string family = n.family;
-    if (form == NameForm::Short && level == 0) {
-      return {add_text(join_words({n.non_dropping_particle, family}), family_f)};
-    }
     Ids ids;
     auto part = [&](std::string text, const Formatting& pf, const NamePartFormat& npf) {
       if (text.empty()) return;
@@ -105,6 +102,11 @@ Ids Renderer::render_names(const Node& node, const Formatting& f, const Node* ba
       ids.push_back(add_text(std::move(text), pf));
       if (!npf.suffix.empty()) ids.push_back(add_text(std::string(str(npf.suffix)), name_format));
     };
+    if (form == NameForm::Short && level == 0) {
+      // The family name part's case and affixes hold in the short form too.
+      part(join_words({n.non_dropping_particle, family}), family_f, name_data.family);
+      return ids;
+    }
     if (!inverted) {
       part(join_words({given, n.dropping_particle}), given_f, name_data.given);
       if (!ids.empty()) ids.push_back(add_text(" ", name_format));
@@ -184,18 +186,20 @@ Ids Renderer::render_names(const Node& node, const Formatting& f, const Node* ba
       if (i > 0) {
         bool last = i == shown - 1 && !et_al;
         bool prev_inverted = order == NameAsSortOrder::All || (order == NameAsSortOrder::First && i == 1);
+        // The name element's formatting is each name's: what joins them
+        // stays in the formatting around.
         if (last && !and_term.empty()) {
-          if (delimiter_applies(before_last, shown, prev_inverted)) ids.push_back(add_text(delimiter, name_format));
-          else ids.push_back(add_text(" ", name_format));
-          ids.push_back(add_text(and_term + " ", name_format));
+          if (delimiter_applies(before_last, shown, prev_inverted)) ids.push_back(add_text(delimiter, f));
+          else ids.push_back(add_text(" ", f));
+          ids.push_back(add_text(and_term + " ", f));
         } else {
-          ids.push_back(add_text(delimiter, name_format));
+          ids.push_back(add_text(delimiter, f));
         }
       }
       write_name(names[i], inverted, i == 0);
     }
     if (use_last) {
-      ids.push_back(add_text(delimiter + "\u2026 ", name_format));
+      ids.push_back(add_text(delimiter + "\u2026 ", f));
       write_name(names.back(), order == NameAsSortOrder::All, false);
     } else if (et_al) {
       const Node* et_al_node = d.et_al != kNoNode ? &style_.node(d.et_al) : nullptr;
@@ -206,8 +210,8 @@ Ids Renderer::render_names(const Node& node, const Formatting& f, const Node* ba
         bool with_delimiter = before_et_al == DelimiterBehavior::Contextual
                                   ? shown >= 2
                                   : delimiter_applies(before_et_al, shown, inverted_last);
-        ids.push_back(add_text(with_delimiter ? delimiter : " ", name_format));
-        Formatting ef = et_al_node ? merge_formatting(name_format, et_al_node->formatting) : name_format;
+        ids.push_back(add_text(with_delimiter ? delimiter : " ", f));
+        Formatting ef = et_al_node ? merge_formatting(f, et_al_node->formatting) : f;
         ids.push_back(add_text(t, ef));
       }
     }

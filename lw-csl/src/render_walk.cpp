@@ -121,7 +121,14 @@ bool Renderer::element_started(WalkFrame& frame, Ids& ids) {
       called_ = rendered_ = 0;
       return push_nested(WalkFrame::Kind::Children, frame.index, f, str(node.delimiter));
     case NodeKind::Choose:
-      if (auto branch = taken_branch(node)) return push_nested(WalkFrame::Kind::Children, *branch, f);
+      if (auto branch = taken_branch(node)) {
+        // The branch's elements stand in the choose's place among its
+        // siblings, so the delimiter that joins them joins these too.
+        std::string_view delimiter;
+        if (walk_stack_.size() >= 2 && walk_stack_[walk_stack_.size() - 2].kind == WalkFrame::Kind::Children)
+          delimiter = walk_stack_[walk_stack_.size() - 2].delimiter;
+        return push_nested(WalkFrame::Kind::Children, *branch, f, delimiter);
+      }
       break;
     case NodeKind::Macro:
     case NodeKind::Layout:
