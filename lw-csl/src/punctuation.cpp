@@ -85,8 +85,20 @@ void settle_punctuation(Rendered& r, const std::vector<std::uint32_t>& close_quo
     if (p == 0 || !leaves[p - 1].text) continue;
     Leaf& prev = leaves[p - 1];
     if (punctuation_in_quote && prev.close_quote && (next.text->front() == '.' || next.text->front() == ',')) {
-      prev.text->insert(prev.text->begin(), next.text->front());
+      char mark = next.text->front();
       next.text->erase(0, 1);
+      // A mark moved in before stands between the quoted text and the
+      // quote mark: the two meet there.
+      std::string& quote = *prev.text;
+      std::size_t moved = 0;
+      while (moved < quote.size() && is_punct(quote[moved])) ++moved;
+      if (moved > 0) {
+        int keep = collision(quote[moved - 1], mark);
+        if (keep == 2) quote[moved - 1] = mark;
+        if (keep == 0) quote.insert(quote.begin() + static_cast<std::ptrdiff_t>(moved), mark);
+        continue;
+      }
+      prev.text->insert(prev.text->begin(), mark);
       // The moved mark now meets the quoted text's own last mark.
       if (p >= 2 && leaves[p - 2].text && !leaves[p - 2].text->empty()) {
         std::string& quoted = *leaves[p - 2].text;

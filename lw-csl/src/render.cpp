@@ -70,7 +70,14 @@ Rendered Renderer::run() {
     // entry's are its own.
     else if (section_ == Section::Bibliography && !body.empty()) {
       if (!layout.prefix.empty()) body.insert(body.begin(), add_text(std::string(str(layout.prefix)), layout.formatting));
-      if (!layout.suffix.empty()) body.push_back(add_text(std::string(str(layout.suffix)), layout.formatting));
+      if (!layout.suffix.empty()) {
+        // An entry that ends in a display block ends its last line there,
+        // so the suffix goes inside rather than onto a line of its own.
+        std::uint32_t suffix = add_text(std::string(str(layout.suffix)), layout.formatting);
+        auto* last = std::get_if<RElem>(&out_.nodes[body.back()]);
+        if (last && last->display && *last->display != Display::None) last->children.push_back(suffix);
+        else body.push_back(suffix);
+      }
     }
   }
   std::uint32_t root = add_elem(std::move(body));
@@ -280,8 +287,10 @@ Ids Renderer::render_text(const Node& node, const Formatting& f) {
     return {elem};
   }
   if (name == "year-suffix") {
-    count_variable(!state_.year_suffix.empty());
+    // A suffix the run did not give calls nothing: styles write it beside
+    // a term ("n.d.") in a group that must not vanish for want of it.
     if (state_.year_suffix.empty()) return {};
+    count_variable(true);
     year_suffix_written_ = true;
     return {add_text(state_.year_suffix, f)};
   }
@@ -478,7 +487,10 @@ bool Renderer::matches(const Condition& c) const {
     test(date && date->approximate);
   }
   for (VariableId v : style_.variables(c.variable)) test(has_variable(v));
-  for (StrRef t : style_.strings(c.types)) test(item_.type == str(t));
+  // An item has one type, so a list of types is one test that any of them
+  // holds, whatever the match: under "all" it could never hold otherwise.
+  if (auto types = style_.strings(c.types); !types.empty())
+    test(std::any_of(types.begin(), types.end(), [&](StrRef t) { return item_.type == str(t); }));
   tested += c.locators.count;  // a locator with a label never matches
   // Each listed position is a test of its own; an ibid is also subsequent,
   // an ibid with locator also ibid, a near note also subsequent. Nothing

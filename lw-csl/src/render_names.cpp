@@ -32,7 +32,17 @@ std::string initials(std::string_view given, std::string_view with, bool hyphen)
       std::size_t stop = word.find('-', part);
       if (stop == std::string_view::npos) stop = word.size();
       std::string_view piece = word.substr(part, stop - part);
-      if (!piece.empty()) {
+      if (!piece.empty() && piece[0] >= 'a' && piece[0] <= 'z') {
+        // A part in lower case is no name of its own: after a kept hyphen
+        // it only ends the one before ("Min-jun" is "M."); elsewhere it
+        // stays whole, as a particle does ("J. paul E.").
+        if (part == 0 || !hyphen) {
+          while (!out.empty() && out.back() == ' ') out.pop_back();
+          if (!out.empty()) out += ' ';
+          out += piece;
+          out += ' ';
+        }
+      } else if (!piece.empty()) {
         if (part > 0 && hyphen) {
           while (!out.empty() && out.back() == ' ') out.pop_back();
           out += '-';
@@ -82,7 +92,6 @@ Ids Renderer::render_names(const Node& node, const Formatting& f, const Node* ba
     return 0;
   };
   auto render_one = [&](const Name& n, bool inverted) -> Ids {
-    if (n.is_literal()) return {add_text(n.literal, name_format)};
     Formatting family_f = merge_formatting(name_format, name_data.family.formatting);
     Formatting given_f = merge_formatting(name_format, name_data.given.formatting);
     std::uint8_t level = sort_key_ ? 0 : level_of(n);
@@ -102,6 +111,11 @@ Ids Renderer::render_names(const Node& node, const Formatting& f, const Node* ba
       ids.push_back(add_text(std::move(text), pf));
       if (!npf.suffix.empty()) ids.push_back(add_text(std::string(str(npf.suffix)), name_format));
     };
+    // An institution is all family name: it takes that part's case and affixes.
+    if (n.is_literal()) {
+      part(n.literal, family_f, name_data.family);
+      return ids;
+    }
     if (form == NameForm::Short && level == 0) {
       // The family name part's case and affixes hold in the short form too.
       part(join_words({n.non_dropping_particle, family}), family_f, name_data.family);

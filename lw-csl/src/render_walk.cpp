@@ -156,6 +156,12 @@ bool Renderer::element_resumed(WalkFrame& frame, Ids& ids) {
   if (style_.node(frame.index).kind == NodeKind::Group) {
     // A group that asks for variables and gets none of them is left out.
     const bool suppress = called_ > 0 && rendered_ == 0;
+    // A nested group that writes something counts as a variable that
+    // rendered for the groups around it, even one of terms alone.
+    if (!suppress && !ids.empty()) {
+      called_ = std::max(called_, 1);
+      rendered_ = std::max(rendered_, 1);
+    }
     called_ += frame.called;
     rendered_ += frame.rendered;
     if (suppress) {
@@ -231,6 +237,7 @@ bool Renderer::substitute_step(WalkFrame& frame, Ids& ids, bool resumed) {
   if (resumed) {
     if (!ids.empty()) {
       suppress_substituted(children.first + frame.next - 1);
+      count_variable(true);  // the names element rendered, through its substitute
       return false;
     }
     truncate(frame.first_new);

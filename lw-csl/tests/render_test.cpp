@@ -61,7 +61,7 @@ TEST(RenderTree, PutsTheCitationNumberInALeftMarginElementWithItsMark) {
   const auto& root = std::get<RElem>(r.nodes[r.root]);
   EXPECT_EQ(root.mark, RElem::Mark::Entry);
   EXPECT_EQ(root.mark_value, 3u);
-  ASSERT_EQ(root.children.size(), 3u);  // left margin, right inline, the layout's suffix
+  ASSERT_EQ(root.children.size(), 2u);  // left margin, right inline ending in the layout's suffix
   const auto& margin = std::get<RElem>(r.nodes[root.children[0]]);
   EXPECT_EQ(margin.display, Display::LeftMargin);
   ASSERT_EQ(margin.children.size(), 3u);
@@ -70,7 +70,7 @@ TEST(RenderTree, PutsTheCitationNumberInALeftMarginElementWithItsMark) {
   EXPECT_EQ(number.mark_value, 7u);
   EXPECT_EQ(r.html(),
             "<div class=\"csl-left-margin\">[7]</div><div class=\"csl-right-inline\"><i>the DNA of mice and "
-            "</i>$x^2$<i> in them</i></div>.");
+            "</i>$x^2$<i> in them</i>.</div>");
   EXPECT_EQ(cite(s, article(), state), "[7]");
 }
 
