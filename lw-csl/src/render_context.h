@@ -132,6 +132,9 @@ class Renderer {
   Ids render_number(const Node& node, const Formatting& f);
   Ids render_label(const Node& node, const Formatting& f);
   bool matches(const Condition& c) const;
+  // The names element whose substitute is being rendered, when it has a
+  // name element to lend; null outside a substitute.
+  const Node* substituted_names() const;
   // The first branch of a choose whose condition holds, or its else.
   std::optional<std::uint32_t> taken_branch(const Node& choose) const;
   // Ordinals agree with `gender`, the gender of the noun they count.

@@ -242,6 +242,7 @@ Ids Renderer::render_names(const Node& node, const Formatting& f, const Node* ba
         Formatting lf = merge_formatting(f, label.formatting);
         Ids l;
         if (!label.prefix.empty()) l.push_back(add_text(std::string(str(label.prefix)), f));
+        if (label.strip_periods) t = strip_periods(t);
         l.push_back(add_text(label.text_case != TextCase::None ? apply_text_case(t, label.text_case, lang_, true) : t, lf));
         if (!label.suffix.empty()) l.push_back(add_text(std::string(str(label.suffix)), f));
         if (d.label_before_name) ids.insert(ids.begin(), l.begin(), l.end());

@@ -110,7 +110,10 @@ bool Renderer::element_started(WalkFrame& frame, Ids& ids) {
     case NodeKind::Date: ids = render_date(node, f); break;
     case NodeKind::Names: {
       bool any = false;
-      ids = render_names(node, f, nullptr, any);
+      // A bare names element anywhere in a substitute (in a choose, say)
+      // takes the options of the names element it stands in for.
+      const Node* parent = node.children.count == 0 ? substituted_names() : nullptr;
+      ids = parent ? render_names(*parent, f, &node, any) : render_names(node, f, nullptr, any);
       if (!any && std::get<NamesData>(node.data).substitute != kNoNode)
         return push_nested(WalkFrame::Kind::Substitute, frame.index, f);
       break;
@@ -142,6 +145,15 @@ bool Renderer::element_started(WalkFrame& frame, Ids& ids) {
   return false;
 }
 
+const Node* Renderer::substituted_names() const {
+  for (auto it = walk_stack_.rbegin(); it != walk_stack_.rend(); ++it)
+    if (it->kind == WalkFrame::Kind::Substitute) {
+      const Node& names = style_.node(it->index);
+      return std::get<NamesData>(names.data).name != kNoNode ? &names : nullptr;
+    }
+  return nullptr;
+}
+
 std::optional<std::uint32_t> Renderer::taken_branch(const Node& choose) const {
   auto branches = style_.children(choose);
   for (std::uint32_t i = 0; i < branches.size(); ++i) {
@@ -153,7 +165,11 @@ std::optional<std::uint32_t> Renderer::taken_branch(const Node& choose) const {
 }
 
 bool Renderer::element_resumed(WalkFrame& frame, Ids& ids) {
-  if (style_.node(frame.index).kind == NodeKind::Group) {
+  const NodeKind kind = style_.node(frame.index).kind;
+  // A macro that writes something counts as a variable that rendered, as a
+  // nested group does: "n.d." from a macro keeps its group.
+  if (kind == NodeKind::Macro && !ids.empty()) count_variable(true);
+  if (kind == NodeKind::Group) {
     // A group that asks for variables and gets none of them is left out.
     const bool suppress = called_ > 0 && rendered_ == 0;
     // A nested group that writes something counts as a variable that
