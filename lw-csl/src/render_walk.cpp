@@ -118,7 +118,12 @@ bool Renderer::element_started(WalkFrame& frame, Ids& ids) {
         return push_nested(WalkFrame::Kind::Substitute, frame.index, f);
       break;
     }
+    // A macro is a group without delimiter, as styles are written: it
+    // vanishes when the variables it calls are all empty ("In" before
+    // missing editors), and one that writes keeps the group around it
+    // ("n.d." in place of a date).
     case NodeKind::Group:
+    case NodeKind::Macro:
       frame.called = called_;
       frame.rendered = rendered_;
       called_ = rendered_ = 0;
@@ -133,7 +138,6 @@ bool Renderer::element_started(WalkFrame& frame, Ids& ids) {
         return push_nested(WalkFrame::Kind::Children, *branch, f, delimiter);
       }
       break;
-    case NodeKind::Macro:
     case NodeKind::Layout:
     case NodeKind::Substitute:
     case NodeKind::If:
@@ -166,11 +170,9 @@ std::optional<std::uint32_t> Renderer::taken_branch(const Node& choose) const {
 
 bool Renderer::element_resumed(WalkFrame& frame, Ids& ids) {
   const NodeKind kind = style_.node(frame.index).kind;
-  // A macro that writes something counts as a variable that rendered, as a
-  // nested group does: "n.d." from a macro keeps its group.
-  if (kind == NodeKind::Macro && !ids.empty()) count_variable(true);
-  if (kind == NodeKind::Group) {
-    // A group that asks for variables and gets none of them is left out.
+  if (kind == NodeKind::Group || kind == NodeKind::Macro) {
+    // A group (or macro) that asks for variables and gets none of them is
+    // left out.
     const bool suppress = called_ > 0 && rendered_ == 0;
     // A nested group that writes something counts as a variable that
     // rendered for the groups around it, even one of terms alone.
