@@ -53,6 +53,7 @@ struct WalkFrame {
   std::string_view delimiter;  // between non-empty children
   bool started = false;
   bool candidate = false;      // an element that may be the item's author
+  bool first_only = false;     // children: stop at the first that renders (a choose in a substitute)
   std::uint32_t next = 0;      // the next child
   std::size_t first_new = 0;   // output size when the element (the substitute's current child) began
   int called = 0, rendered = 0;  // a group's enclosing counts of variables
@@ -157,6 +158,8 @@ class Renderer {
   std::size_t author_names_ = 0;   // names it wrote so far
   bool stopped_ = false;  // everything wanted is written
   std::vector<WalkFrame> walk_stack_;
+  // The element of a choose in a substitute that rendered, or kNoNode.
+  std::uint32_t substituted_child_ = kNoNode;
   Ids first_names_;
 };
 

@@ -133,9 +133,17 @@ bool Renderer::element_started(WalkFrame& frame, Ids& ids) {
         // The branch's elements stand in the choose's place among its
         // siblings, so the delimiter that joins them joins these too.
         std::string_view delimiter;
-        if (walk_stack_.size() >= 2 && walk_stack_[walk_stack_.size() - 2].kind == WalkFrame::Kind::Children)
-          delimiter = walk_stack_[walk_stack_.size() - 2].delimiter;
-        return push_nested(WalkFrame::Kind::Children, *branch, f, delimiter);
+        bool first_only = false;
+        if (walk_stack_.size() >= 2) {
+          const WalkFrame& below = walk_stack_[walk_stack_.size() - 2];
+          if (below.kind == WalkFrame::Kind::Children) delimiter = below.delimiter;
+          // In a substitute the branch's elements are candidates like the
+          // substitute's own: the first that renders stands for the names.
+          first_only = below.kind == WalkFrame::Kind::Substitute || below.first_only;
+        }
+        push_nested(WalkFrame::Kind::Children, *branch, f, delimiter);
+        walk_stack_.back().first_only = first_only;
+        return true;
       }
       break;
     case NodeKind::Layout:
@@ -242,7 +250,11 @@ bool Renderer::children_step(WalkFrame& frame, Ids& ids, bool resumed) {
     }
   }
   const Range children = style_.node(frame.index).children;
-  if (frame.next < children.count) return push_element(children.first + frame.next++, frame.inner);
+  if (frame.first_only && !frame.out.empty()) {
+    if (substituted_child_ == kNoNode) substituted_child_ = children.first + frame.next - 1;
+  } else if (frame.next < children.count) {
+    return push_element(children.first + frame.next++, frame.inner);
+  }
   ids = std::move(frame.out);
   return false;
 }
@@ -254,7 +266,8 @@ bool Renderer::substitute_step(WalkFrame& frame, Ids& ids, bool resumed) {
   const Range children = style_.node(d.substitute).children;
   if (resumed) {
     if (!ids.empty()) {
-      suppress_substituted(children.first + frame.next - 1);
+      // Within a choose only the element that rendered is left out later.
+      suppress_substituted(substituted_child_ != kNoNode ? substituted_child_ : children.first + frame.next - 1);
       count_variable(true);  // the names element rendered, through its substitute
       return false;
     }
@@ -264,6 +277,7 @@ bool Renderer::substitute_step(WalkFrame& frame, Ids& ids, bool resumed) {
     const std::uint32_t index = children.first + frame.next++;
     const Node& child = style_.node(index);
     frame.first_new = size();
+    substituted_child_ = kNoNode;
     if (!(child.kind == NodeKind::Names && child.children.count == 0 && d.name != kNoNode))
       return push_element(index, frame.inner);
     bool any = false;
