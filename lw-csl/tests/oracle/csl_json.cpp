@@ -77,13 +77,14 @@ nlohmann::json name_json(const Name& name) {
   return j;
 }
 
-// Our years count 0 as 1 BC; CSL-JSON writes that year as -1.
+// Our years count 0 as 1 BC; CSL-JSON writes that year as -1. Seasons are
+// months 13 to 16 in both.
 nlohmann::json date_parts(const DatePoint& point) {
   nlohmann::json parts = nlohmann::json::array();
   parts.push_back(point.year > 0 ? point.year : point.year - 1);
-  if (point.month >= 1 && point.month <= 12) {
+  if (point.month >= 1 && point.month <= 16) {
     parts.push_back(point.month);
-    if (point.day) parts.push_back(point.day);
+    if (point.day && point.month <= 12) parts.push_back(point.day);
   }
   return parts;
 }
@@ -98,7 +99,6 @@ nlohmann::json date_json(const Date& date) {
   parts.push_back(date_parts(date.start));
   if (date.end) parts.push_back(date_parts(*date.end));
   j["date-parts"] = parts;
-  if (date.start.month >= 13 && date.start.month <= 16) j["season"] = date.start.month - 12;
   if (date.approximate) j["circa"] = true;
   return j;
 }

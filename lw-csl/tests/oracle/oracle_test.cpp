@@ -195,6 +195,24 @@ std::string describe(const Pair& p) {
   return p.style + "\t" + p.key + "\t" + p.section + "\n    ours:      " + p.ours + "\n    reference: " + p.theirs;
 }
 
+TEST(CslJson, WritesNamesDatesAndMarkupAsTheReferenceReadsThem) {
+  auto read = read_biblatex(
+      "@article{a, author = {van Beethoven, Jr, Ludwig and {World Health Organization}},"
+      " title = {On {DNA} and $x^2$}, date = {-0051/2020-21~}, pages = {3--5}, doi = {10.1/x}}");
+  ASSERT_TRUE(read.ok());
+  nlohmann::json j = entry_to_csl_json(*read.value().entries.front());
+  EXPECT_EQ(j["id"], "a");
+  EXPECT_EQ(j["type"], "article-journal");
+  EXPECT_EQ(j["author"][0], nlohmann::json::parse(
+                                R"({"family": "Beethoven", "given": "Ludwig", "non-dropping-particle": "van", "suffix": "Jr"})"));
+  EXPECT_EQ(j["author"][1], nlohmann::json::parse(R"({"literal": "World Health Organization"})"));
+  EXPECT_EQ(j["title"], "On <span class=\"nocase\">DNA</span> and <span class=\"nocase\">$x^2$</span>");
+  // Our year -51 is 52 BC, which CSL-JSON writes as -52; spring is month 13.
+  EXPECT_EQ(j["issued"], nlohmann::json::parse(R"({"date-parts": [[-52], [2020, 13]], "circa": true})"));
+  EXPECT_EQ(j["page"], "3-5");
+  EXPECT_EQ(j["DOI"], "10.1/x");
+}
+
 TEST(Oracle, TheReferenceRunsOverEveryStyleAndEntry) {
   const Comparison& c = comparison();
   ASSERT_EQ(c.error, "");
@@ -243,7 +261,9 @@ TEST(Oracle, EveryOtherDifferenceIsAllowedWithItsReason) {
         allowed = true;
         ++used[r];
       }
-    if (!must_agree(p.style)) EXPECT_TRUE(allowed) << "a difference with no row in allowlist.tsv:\n" << describe(p);
+    if (!must_agree(p.style)) {
+      EXPECT_TRUE(allowed) << "a difference with no row in allowlist.tsv:\n" << describe(p);
+    }
   }
   // A row whose difference is gone would hide the next one.
   for (std::size_t r = 0; r < rows.size(); ++r)
