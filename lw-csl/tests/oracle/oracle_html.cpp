@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "orvel-utils/utf8.h"
+
 namespace lw::csl::oracle {
 namespace {
 
@@ -16,24 +18,6 @@ struct Frame {
   std::uint8_t state = 0;
   bool div = false;
 };
-
-void append_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xc0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3f));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xe0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (cp & 0x3f));
-  } else {
-    out += static_cast<char>(0xf0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (cp & 0x3f));
-  }
-}
 
 // "&amp;", "&#38;", "&#x26;" and the like; anything else is kept as written.
 std::string decode_entity(std::string_view e) {
@@ -52,7 +36,7 @@ std::string decode_entity(std::string_view e) {
       cp = cp * (hex ? 16 : 10) + static_cast<std::uint32_t>(d);
     }
     std::string out;
-    append_utf8(out, cp);
+    orvel::utils::append_utf8(out, cp);
     return out;
   }
   return "&" + std::string(e) + ";";
