@@ -549,31 +549,38 @@ std::string date_sort_digits(const DatePoint& point, bool month, bool day) {
 }
 
 std::string citation_label(const ItemData& item) {
+  auto letters = [](std::string_view text, std::size_t count) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size() && out.size() < count; ++i) {
+      unsigned char c = static_cast<unsigned char>(text[i]);
+      if (c >= 0x80) continue;  // letters beyond ASCII would need their whole sequence
+      if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) out += static_cast<char>(c);
+    }
+    return out;
+  };
   const std::vector<Name>* names = item.names(var("author"));
   if (!names) names = item.names(var("editor"));
   std::string label;
-  if (names) {
-    auto letters = [](const Name& n, std::size_t count) {
-      std::string_view family = n.is_literal() ? n.literal : n.family;
-      std::string out;
-      for (std::size_t i = 0; i < family.size() && out.size() < count; ++i) {
-        unsigned char c = static_cast<unsigned char>(family[i]);
-        if (c >= 0x80) continue;  // letters beyond ASCII would need their whole sequence
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) out += static_cast<char>(c);
-      }
-      return out;
-    };
-    std::size_t n = names->size();
-    std::size_t each = n == 1 ? 4 : n <= 3 ? 2 : 1;
-    for (std::size_t i = 0; i < std::min<std::size_t>(n, 4); ++i) label += letters((*names)[i], each);
+  if (names && !names->empty()) {
+    // Letters per name for one to four names: "Aaaa", "AaAa", "AaAA", "AAAA".
+    static constexpr std::size_t kLetters[4][4] = {{4}, {2, 2}, {2, 1, 1}, {1, 1, 1, 1}};
+    std::size_t n = std::min<std::size_t>(names->size(), 4);
+    for (std::size_t i = 0; i < n; ++i) {
+      const Name& name = (*names)[i];
+      label += letters(name.is_literal() ? name.literal : name.family, kLetters[n - 1][i]);
+    }
+  } else if (const std::string* title = item.text(var("title"))) {
+    label = letters(*title, 4);  // a work without names is labelled by its title
   }
+  // Two digits always, "00" without a year; a year BC counts as written ("52" for 52 BC).
   const Date* issued = item.date(var("issued"));
+  int two = 0;
   if (issued && issued->literal.empty()) {
     int year = issued->start.year;
-    int two = ((year % 100) + 100) % 100;
-    label += static_cast<char>('0' + two / 10);
-    label += static_cast<char>('0' + two % 10);
+    two = (year > 0 ? year : 1 - year) % 100;
   }
+  label += static_cast<char>('0' + two / 10);
+  label += static_cast<char>('0' + two % 10);
   return label;
 }
 

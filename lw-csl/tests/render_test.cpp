@@ -459,6 +459,21 @@ TEST(RenderElements, FormatsDates) {
 TEST(RenderElements, MakesCitationLabels) {
   ItemData item = article();
   EXPECT_EQ(citation_label(item), "SaLo19");
+  ItemData three = article();
+  three.set_names("author", {person("M", "Ivanova"), person("D", "Petrov"), person("A", "Smirnov")});
+  EXPECT_EQ(citation_label(three), "IvPS19");
+  ItemData five = article();
+  five.set_names("author", {person("A", "Ab"), person("B", "Bc"), person("C", "Cd"), person("D", "De"), person("E", "Ef")});
+  EXPECT_EQ(citation_label(five), "ABCD19");
+  ItemData untitled_bc;
+  untitled_bc.set("title", "Annual survey");
+  Date bc;
+  bc.start.year = -51;  // 52 BC
+  untitled_bc.set_date("issued", bc);
+  EXPECT_EQ(citation_label(untitled_bc), "Annu52");
+  ItemData undated_item;
+  undated_item.set_names("author", {person("O", "Brown")});
+  EXPECT_EQ(citation_label(undated_item), "Brow00");
   item.set_names("author", {person("D", "Knuth")});
   EXPECT_EQ(citation_label(item), "Knut19");
   Style alpha = **decode_archive_entry(0);

@@ -169,8 +169,29 @@ std::string canonical_html(std::string_view html) {
   return c.finish();
 }
 
+namespace {
+
+// Whether the element or the first element below it sets a display mode.
+bool has_display(const Rendered& r, std::uint32_t index) {
+  for (;;) {
+    const auto* e = std::get_if<RElem>(&r.nodes[index]);
+    if (!e) return false;
+    if (e->display && *e->display != Display::None) return true;
+    if (e->children.empty()) return false;
+    index = e->children.front();
+  }
+}
+
+}  // namespace
+
 std::string bibliography_html(const BibliographyItem& item) {
-  if (!item.first_field) return item.content.html();
+  // Fields that carry their own display need no blocks around them.
+  if (!item.first_field || has_display(item.content, *item.first_field)) {
+    if (!item.first_field) return item.content.html();
+    Rendered field = item.content;
+    field.root = *item.first_field;
+    return field.html() + item.content.html();
+  }
   Rendered field = item.content;
   field.root = *item.first_field;
   return "<div class=\"csl-left-margin\">" + field.html() + "</div><div class=\"csl-right-inline\">" +

@@ -119,8 +119,15 @@ const Comparison& comparison() {
     std::vector<fs::path> files;
     for (const ArchiveEntry& a : archive()) {
       files.push_back(dir / std::string(a.file));
-      std::ofstream(files.back(), std::ios::binary)
-          .write(reinterpret_cast<const char*>(a.data.data()), static_cast<std::streamsize>(a.data.size()));
+      std::string data(reinterpret_cast<const char*>(a.data.data()), a.data.size());
+      // The reference refuses a bibliography whose fields carry display
+      // attributes of their own beside second-field-align; the attributes
+      // place the fields as the alignment would, so it gets the style
+      // without the alignment.
+      const std::string align = " second-field-align=\"flush\"";
+      if (auto at = data.find(align); at != std::string::npos && data.find("display=\"left-margin\"") != std::string::npos)
+        data.erase(at, align.size());
+      std::ofstream(files.back(), std::ios::binary) << data;
     }
     auto reference = run_reference(files);
     if (!reference.ok()) {
