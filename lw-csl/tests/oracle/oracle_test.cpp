@@ -60,10 +60,7 @@ struct Pair {
 struct AllowRow {
   std::string style, key, section, reason;
   int line = 0;
-  bool matches(const Pair& p) const {
-    return (style == "*" || style == p.style) && (key == "*" || key == p.key) &&
-           (section == "*" || section == p.section);
-  }
+  bool matches(const Pair& p) const { return style == p.style && key == p.key && section == p.section; }
 };
 
 struct Comparison {
@@ -232,8 +229,7 @@ TEST(Oracle, TheReferenceRunsOverEveryStyleAndEntry) {
 }
 
 // The main styles agree everywhere but where the reference itself departs
-// from CSL 1.0.2; each such pair is a row that names style and entry, so a
-// broad row can never cover a new difference in them.
+// from CSL 1.0.2.
 TEST(Oracle, TheMainStylesAgreeOnEveryEntry) {
   const Comparison& c = comparison();
   ASSERT_EQ(c.error, "");
@@ -245,10 +241,8 @@ TEST(Oracle, TheMainStylesAgreeOnEveryEntry) {
     ++total;
     agreed += p.agree();
     if (p.agree()) continue;
-    bool named = std::any_of(rows.begin(), rows.end(), [&](const AllowRow& r) {
-      return r.style == p.style && r.key == p.key && r.section == p.section;
-    });
-    EXPECT_TRUE(named) << "a main style differs without its own row in allowlist.tsv:\n" << describe(p);
+    bool allowed = std::any_of(rows.begin(), rows.end(), [&](const AllowRow& r) { return r.matches(p); });
+    EXPECT_TRUE(allowed) << "a main style differs without a row in allowlist.tsv:\n" << describe(p);
   }
   for (const auto& [style, n] : counts) std::printf("oracle: %s %d / %d agree\n", style.c_str(), n.first, n.second);
 }
@@ -264,7 +258,7 @@ TEST(Oracle, EveryOtherDifferenceIsAllowedWithItsReason) {
     if (p.agree()) continue;
     bool allowed = false;
     for (std::size_t r = 0; r < rows.size(); ++r)
-      if (rows[r].matches(p) && (!must_agree(p.style) || rows[r].style == p.style)) {
+      if (rows[r].matches(p)) {
         allowed = true;
         ++used[r];
       }
