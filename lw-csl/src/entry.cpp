@@ -106,6 +106,16 @@ ItemData Entry::to_item() const {
     bool marks = info.kind == VariableKind::Standard && info.name != "URL" && info.name != "DOI";
     item.set(info.name, marks ? t.with_marks() : t.with_math_marks());
   }
+  // A style may ask for the first page alone; the entry gives its range.
+  static const VariableId page = *find_variable("page"), page_first = *find_variable("page-first");
+  if (const RichText* p = text(page); p && !text(page_first)) {
+    std::string_view pages = p->text;
+    std::size_t end = 0;
+    while (end < pages.size() && pages[end] != '-' && pages[end] != ',' && pages[end] != ' ' &&
+           pages.compare(end, 3, "\u2013") != 0)
+      ++end;
+    if (end > 0) item.set("page-first", std::string(pages.substr(0, end)));
+  }
   for (const auto& [v, n] : names_) item.set_names(variable_info(v).name, n.names);
   for (const auto& [v, d] : dates_) item.set_date(variable_info(v).name, d);
   return item;

@@ -69,8 +69,15 @@ Rendered Renderer::run() {
     // A citation's affixes and delimiter belong to the whole citation; an
     // entry's are its own.
     else if (section_ == Section::Bibliography && !body.empty()) {
-      if (!layout.prefix.empty()) body.insert(body.begin(), add_text(std::string(str(layout.prefix)), {}));
-      if (!layout.suffix.empty()) body.push_back(add_text(std::string(str(layout.suffix)), {}));
+      if (!layout.prefix.empty()) body.insert(body.begin(), add_text(std::string(str(layout.prefix)), layout.formatting));
+      if (!layout.suffix.empty()) {
+        // An entry that ends in a display block ends its last line there,
+        // so the suffix goes inside rather than onto a line of its own.
+        std::uint32_t suffix = add_text(std::string(str(layout.suffix)), layout.formatting);
+        auto* last = std::get_if<RElem>(&out_.nodes[body.back()]);
+        if (last && last->display && *last->display != Display::None) last->children.push_back(suffix);
+        else body.push_back(suffix);
+      }
     }
   }
   std::uint32_t root = add_elem(std::move(body));
@@ -80,7 +87,7 @@ Rendered Renderer::run() {
     e.mark_value = state_.item_position;
   }
   out_.root = root;
-  settle_punctuation(out_, close_quotes_, locale_.punctuation_in_quote());
+  settle_punctuation(out_, close_quotes_, locale_.punctuation_in_quote(), section_ == Section::Bibliography);
   return std::move(out_);
 }
 
@@ -280,8 +287,10 @@ Ids Renderer::render_text(const Node& node, const Formatting& f) {
     return {elem};
   }
   if (name == "year-suffix") {
-    count_variable(!state_.year_suffix.empty());
+    // A suffix the run did not give calls nothing: styles write it beside
+    // a term ("n.d.") in a group that must not vanish for want of it.
     if (state_.year_suffix.empty()) return {};
+    count_variable(true);
     year_suffix_written_ = true;
     return {add_text(state_.year_suffix, f)};
   }
@@ -478,7 +487,10 @@ bool Renderer::matches(const Condition& c) const {
     test(date && date->approximate);
   }
   for (VariableId v : style_.variables(c.variable)) test(has_variable(v));
-  for (StrRef t : style_.strings(c.types)) test(item_.type == str(t));
+  // An item has one type, so a list of types is one test that any of them
+  // holds, whatever the match: under "all" it could never hold otherwise.
+  if (auto types = style_.strings(c.types); !types.empty())
+    test(std::any_of(types.begin(), types.end(), [&](StrRef t) { return item_.type == str(t); }));
   tested += c.locators.count;  // a locator with a label never matches
   // Each listed position is a test of its own; an ibid is also subsequent,
   // an ibid with locator also ibid, a near note also subsequent. Nothing
@@ -537,31 +549,38 @@ std::string date_sort_digits(const DatePoint& point, bool month, bool day) {
 }
 
 std::string citation_label(const ItemData& item) {
+  auto letters = [](std::string_view text, std::size_t count) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size() && out.size() < count; ++i) {
+      unsigned char c = static_cast<unsigned char>(text[i]);
+      if (c >= 0x80) continue;  // letters beyond ASCII would need their whole sequence
+      if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) out += static_cast<char>(c);
+    }
+    return out;
+  };
   const std::vector<Name>* names = item.names(var("author"));
   if (!names) names = item.names(var("editor"));
   std::string label;
-  if (names) {
-    auto letters = [](const Name& n, std::size_t count) {
-      std::string_view family = n.is_literal() ? n.literal : n.family;
-      std::string out;
-      for (std::size_t i = 0; i < family.size() && out.size() < count; ++i) {
-        unsigned char c = static_cast<unsigned char>(family[i]);
-        if (c >= 0x80) continue;  // letters beyond ASCII would need their whole sequence
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) out += static_cast<char>(c);
-      }
-      return out;
-    };
-    std::size_t n = names->size();
-    std::size_t each = n == 1 ? 4 : n <= 3 ? 2 : 1;
-    for (std::size_t i = 0; i < std::min<std::size_t>(n, 4); ++i) label += letters((*names)[i], each);
+  if (names && !names->empty()) {
+    // Letters per name for one to four names: "Aaaa", "AaAa", "AaAA", "AAAA".
+    static constexpr std::size_t kLetters[4][4] = {{4}, {2, 2}, {2, 1, 1}, {1, 1, 1, 1}};
+    std::size_t n = std::min<std::size_t>(names->size(), 4);
+    for (std::size_t i = 0; i < n; ++i) {
+      const Name& name = (*names)[i];
+      label += letters(name.is_literal() ? name.literal : name.family, kLetters[n - 1][i]);
+    }
+  } else if (const std::string* title = item.text(var("title"))) {
+    label = letters(*title, 4);  // a work without names is labelled by its title
   }
+  // Two digits always, "00" without a year; a year BC counts as written ("52" for 52 BC).
   const Date* issued = item.date(var("issued"));
+  int two = 0;
   if (issued && issued->literal.empty()) {
     int year = issued->start.year;
-    int two = ((year % 100) + 100) % 100;
-    label += static_cast<char>('0' + two / 10);
-    label += static_cast<char>('0' + two % 10);
+    two = (year > 0 ? year : 1 - year) % 100;
   }
+  label += static_cast<char>('0' + two / 10);
+  label += static_cast<char>('0' + two % 10);
   return label;
 }
 

@@ -36,8 +36,10 @@ std::string strip_periods(std::string_view text);
 std::string format_page_range(std::string_view pages, PageRangeFormat format, std::string_view delimiter);
 bool is_numeric_text(std::string_view text);
 // Settles the punctuation where texts meet (punctuation.cpp); `close_quotes`
-// are the ids of the closing quote marks.
-void settle_punctuation(Rendered& r, const std::vector<std::uint32_t>& close_quotes, bool punctuation_in_quote);
+// are the ids of the closing quote marks; `trim` drops the spaces that open
+// and close the whole output.
+void settle_punctuation(Rendered& r, const std::vector<std::uint32_t>& close_quotes, bool punctuation_in_quote,
+                        bool trim);
 
 // One step of the walk over a style's elements (render_walk.cpp): an
 // element being rendered, the children of a node being joined, or the
@@ -51,6 +53,7 @@ struct WalkFrame {
   std::string_view delimiter;  // between non-empty children
   bool started = false;
   bool candidate = false;      // an element that may be the item's author
+  bool first_only = false;     // children: stop at the first that renders (a choose in a substitute)
   std::uint32_t next = 0;      // the next child
   std::size_t first_new = 0;   // output size when the element (the substitute's current child) began
   int called = 0, rendered = 0;  // a group's enclosing counts of variables
@@ -130,6 +133,9 @@ class Renderer {
   Ids render_number(const Node& node, const Formatting& f);
   Ids render_label(const Node& node, const Formatting& f);
   bool matches(const Condition& c) const;
+  // The names element whose substitute is being rendered, when it has a
+  // name element to lend; null outside a substitute.
+  const Node* substituted_names() const;
   // The first branch of a choose whose condition holds, or its else.
   std::optional<std::uint32_t> taken_branch(const Node& choose) const;
   // Ordinals agree with `gender`, the gender of the noun they count.
@@ -152,6 +158,8 @@ class Renderer {
   std::size_t author_names_ = 0;   // names it wrote so far
   bool stopped_ = false;  // everything wanted is written
   std::vector<WalkFrame> walk_stack_;
+  // The element of a choose in a substitute that rendered, or kNoNode.
+  std::uint32_t substituted_child_ = kNoNode;
   Ids first_names_;
 };
 

@@ -132,6 +132,13 @@ Ids Renderer::render_date(const Node& node, const Formatting& f) {
   // dropped when a range continues there.
   auto render_run = [&](const DatePoint& p, std::size_t from, std::size_t to, bool keep_first_prefix,
                         bool keep_last_suffix, Ids& out, bool& any) {
+    // The cut ends are the first and last parts that show: a range of
+    // months in "March 3, 2019" drops the suffix after the month when the
+    // date has no day.
+    if (!keep_first_prefix)
+      while (from < to && part_text(parts[from], p).empty()) ++from;
+    if (!keep_last_suffix)
+      while (to > from && part_text(parts[to - 1], p).empty()) --to;
     for (std::size_t i = from; i < to; ++i) {
       std::string text = part_text(parts[i], p);
       if (text.empty()) continue;
@@ -179,11 +186,15 @@ Ids Renderer::render_date(const Node& node, const Formatting& f) {
     return out;
   }
   render_run(start, 0, first, true, true, out, any);
+  std::size_t before = out.size();
   render_run(start, first, last, true, false, out, any);
-  out.push_back(add_text(range_delimiter, f));
+  // Parts the date element does not show leave no range behind ("(–)").
+  Ids end;
   bool end_any = false;
-  render_run(*date->end, first, last, false, true, out, end_any);
-  any = true;
+  render_run(*date->end, first, last, false, true, end, end_any);
+  if (out.size() > before && !end.empty()) out.push_back(add_text(range_delimiter, f));
+  out.insert(out.end(), end.begin(), end.end());
+  any = any || end_any;
   render_run(start, last, parts.size(), true, true, out, any);
   return out;
 }

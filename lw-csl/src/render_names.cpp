@@ -32,7 +32,17 @@ std::string initials(std::string_view given, std::string_view with, bool hyphen)
       std::size_t stop = word.find('-', part);
       if (stop == std::string_view::npos) stop = word.size();
       std::string_view piece = word.substr(part, stop - part);
-      if (!piece.empty()) {
+      if (!piece.empty() && piece[0] >= 'a' && piece[0] <= 'z') {
+        // A part in lower case is no name of its own: after a kept hyphen
+        // it only ends the one before ("Min-jun" is "M."); elsewhere it
+        // stays whole, as a particle does ("J. paul E.").
+        if (part == 0 || !hyphen) {
+          while (!out.empty() && out.back() == ' ') out.pop_back();
+          if (!out.empty()) out += ' ';
+          out += piece;
+          out += ' ';
+        }
+      } else if (!piece.empty()) {
         if (part > 0 && hyphen) {
           while (!out.empty() && out.back() == ' ') out.pop_back();
           out += '-';
@@ -82,7 +92,6 @@ Ids Renderer::render_names(const Node& node, const Formatting& f, const Node* ba
     return 0;
   };
   auto render_one = [&](const Name& n, bool inverted) -> Ids {
-    if (n.is_literal()) return {add_text(n.literal, name_format)};
     Formatting family_f = merge_formatting(name_format, name_data.family.formatting);
     Formatting given_f = merge_formatting(name_format, name_data.given.formatting);
     std::uint8_t level = sort_key_ ? 0 : level_of(n);
@@ -94,9 +103,6 @@ Ids Renderer::render_names(const Node& node, const Formatting& f, const Node* ba
       given = initialize ? initials(given, *initialize_with, style_.options().initialize_with_hyphen)
                          : given;
     std::string family = n.family;
-    if (form == NameForm::Short && level == 0) {
-      return {add_text(join_words({n.non_dropping_particle, family}), family_f)};
-    }
     Ids ids;
     auto part = [&](std::string text, const Formatting& pf, const NamePartFormat& npf) {
       if (text.empty()) return;
@@ -105,6 +111,16 @@ Ids Renderer::render_names(const Node& node, const Formatting& f, const Node* ba
       ids.push_back(add_text(std::move(text), pf));
       if (!npf.suffix.empty()) ids.push_back(add_text(std::string(str(npf.suffix)), name_format));
     };
+    // An institution is all family name: it takes that part's case and affixes.
+    if (n.is_literal()) {
+      part(n.literal, family_f, name_data.family);
+      return ids;
+    }
+    if (form == NameForm::Short && level == 0) {
+      // The family name part's case and affixes hold in the short form too.
+      part(join_words({n.non_dropping_particle, family}), family_f, name_data.family);
+      return ids;
+    }
     if (!inverted) {
       part(join_words({given, n.dropping_particle}), given_f, name_data.given);
       if (!ids.empty()) ids.push_back(add_text(" ", name_format));
@@ -184,18 +200,20 @@ Ids Renderer::render_names(const Node& node, const Formatting& f, const Node* ba
       if (i > 0) {
         bool last = i == shown - 1 && !et_al;
         bool prev_inverted = order == NameAsSortOrder::All || (order == NameAsSortOrder::First && i == 1);
+        // The name element's formatting is each name's: what joins them
+        // stays in the formatting around.
         if (last && !and_term.empty()) {
-          if (delimiter_applies(before_last, shown, prev_inverted)) ids.push_back(add_text(delimiter, name_format));
-          else ids.push_back(add_text(" ", name_format));
-          ids.push_back(add_text(and_term + " ", name_format));
+          if (delimiter_applies(before_last, shown, prev_inverted)) ids.push_back(add_text(delimiter, f));
+          else ids.push_back(add_text(" ", f));
+          ids.push_back(add_text(and_term + " ", f));
         } else {
-          ids.push_back(add_text(delimiter, name_format));
+          ids.push_back(add_text(delimiter, f));
         }
       }
       write_name(names[i], inverted, i == 0);
     }
     if (use_last) {
-      ids.push_back(add_text(delimiter + "\u2026 ", name_format));
+      ids.push_back(add_text(delimiter + "\u2026 ", f));
       write_name(names.back(), order == NameAsSortOrder::All, false);
     } else if (et_al) {
       const Node* et_al_node = d.et_al != kNoNode ? &style_.node(d.et_al) : nullptr;
@@ -206,8 +224,8 @@ Ids Renderer::render_names(const Node& node, const Formatting& f, const Node* ba
         bool with_delimiter = before_et_al == DelimiterBehavior::Contextual
                                   ? shown >= 2
                                   : delimiter_applies(before_et_al, shown, inverted_last);
-        ids.push_back(add_text(with_delimiter ? delimiter : " ", name_format));
-        Formatting ef = et_al_node ? merge_formatting(name_format, et_al_node->formatting) : name_format;
+        ids.push_back(add_text(with_delimiter ? delimiter : " ", f));
+        Formatting ef = et_al_node ? merge_formatting(f, et_al_node->formatting) : f;
         ids.push_back(add_text(t, ef));
       }
     }
@@ -224,6 +242,7 @@ Ids Renderer::render_names(const Node& node, const Formatting& f, const Node* ba
         Formatting lf = merge_formatting(f, label.formatting);
         Ids l;
         if (!label.prefix.empty()) l.push_back(add_text(std::string(str(label.prefix)), f));
+        if (label.strip_periods) t = strip_periods(t);
         l.push_back(add_text(label.text_case != TextCase::None ? apply_text_case(t, label.text_case, lang_, true) : t, lf));
         if (!label.suffix.empty()) l.push_back(add_text(std::string(str(label.suffix)), f));
         if (d.label_before_name) ids.insert(ids.begin(), l.begin(), l.end());

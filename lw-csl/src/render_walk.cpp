@@ -110,20 +110,42 @@ bool Renderer::element_started(WalkFrame& frame, Ids& ids) {
     case NodeKind::Date: ids = render_date(node, f); break;
     case NodeKind::Names: {
       bool any = false;
-      ids = render_names(node, f, nullptr, any);
+      // A bare names element anywhere in a substitute (in a choose, say)
+      // takes the options of the names element it stands in for.
+      const Node* parent = node.children.count == 0 ? substituted_names() : nullptr;
+      ids = parent ? render_names(*parent, f, &node, any) : render_names(node, f, nullptr, any);
       if (!any && std::get<NamesData>(node.data).substitute != kNoNode)
         return push_nested(WalkFrame::Kind::Substitute, frame.index, f);
       break;
     }
+    // A macro is a group without delimiter, as styles are written: it
+    // vanishes when the variables it calls are all empty ("In" before
+    // missing editors), and one that writes keeps the group around it
+    // ("n.d." in place of a date).
     case NodeKind::Group:
+    case NodeKind::Macro:
       frame.called = called_;
       frame.rendered = rendered_;
       called_ = rendered_ = 0;
       return push_nested(WalkFrame::Kind::Children, frame.index, f, str(node.delimiter));
     case NodeKind::Choose:
-      if (auto branch = taken_branch(node)) return push_nested(WalkFrame::Kind::Children, *branch, f);
+      if (auto branch = taken_branch(node)) {
+        // The branch's elements stand in the choose's place among its
+        // siblings, so the delimiter that joins them joins these too.
+        std::string_view delimiter;
+        bool first_only = false;
+        if (walk_stack_.size() >= 2) {
+          const WalkFrame& below = walk_stack_[walk_stack_.size() - 2];
+          if (below.kind == WalkFrame::Kind::Children) delimiter = below.delimiter;
+          // In a substitute the branch's elements are candidates like the
+          // substitute's own: the first that renders stands for the names.
+          first_only = below.kind == WalkFrame::Kind::Substitute || below.first_only;
+        }
+        push_nested(WalkFrame::Kind::Children, *branch, f, delimiter);
+        walk_stack_.back().first_only = first_only;
+        return true;
+      }
       break;
-    case NodeKind::Macro:
     case NodeKind::Layout:
     case NodeKind::Substitute:
     case NodeKind::If:
@@ -133,6 +155,15 @@ bool Renderer::element_started(WalkFrame& frame, Ids& ids) {
   }
   finish_element(frame, ids);
   return false;
+}
+
+const Node* Renderer::substituted_names() const {
+  for (auto it = walk_stack_.rbegin(); it != walk_stack_.rend(); ++it)
+    if (it->kind == WalkFrame::Kind::Substitute) {
+      const Node& names = style_.node(it->index);
+      return std::get<NamesData>(names.data).name != kNoNode ? &names : nullptr;
+    }
+  return nullptr;
 }
 
 std::optional<std::uint32_t> Renderer::taken_branch(const Node& choose) const {
@@ -146,9 +177,17 @@ std::optional<std::uint32_t> Renderer::taken_branch(const Node& choose) const {
 }
 
 bool Renderer::element_resumed(WalkFrame& frame, Ids& ids) {
-  if (style_.node(frame.index).kind == NodeKind::Group) {
-    // A group that asks for variables and gets none of them is left out.
+  const NodeKind kind = style_.node(frame.index).kind;
+  if (kind == NodeKind::Group || kind == NodeKind::Macro) {
+    // A group (or macro) that asks for variables and gets none of them is
+    // left out.
     const bool suppress = called_ > 0 && rendered_ == 0;
+    // A nested group that writes something counts as a variable that
+    // rendered for the groups around it, even one of terms alone.
+    if (!suppress && !ids.empty()) {
+      called_ = std::max(called_, 1);
+      rendered_ = std::max(rendered_, 1);
+    }
     called_ += frame.called;
     rendered_ += frame.rendered;
     if (suppress) {
@@ -211,7 +250,11 @@ bool Renderer::children_step(WalkFrame& frame, Ids& ids, bool resumed) {
     }
   }
   const Range children = style_.node(frame.index).children;
-  if (frame.next < children.count) return push_element(children.first + frame.next++, frame.inner);
+  if (frame.first_only && !frame.out.empty()) {
+    if (substituted_child_ == kNoNode) substituted_child_ = children.first + frame.next - 1;
+  } else if (frame.next < children.count) {
+    return push_element(children.first + frame.next++, frame.inner);
+  }
   ids = std::move(frame.out);
   return false;
 }
@@ -223,7 +266,9 @@ bool Renderer::substitute_step(WalkFrame& frame, Ids& ids, bool resumed) {
   const Range children = style_.node(d.substitute).children;
   if (resumed) {
     if (!ids.empty()) {
-      suppress_substituted(children.first + frame.next - 1);
+      // Within a choose only the element that rendered is left out later.
+      suppress_substituted(substituted_child_ != kNoNode ? substituted_child_ : children.first + frame.next - 1);
+      count_variable(true);  // the names element rendered, through its substitute
       return false;
     }
     truncate(frame.first_new);
@@ -232,6 +277,7 @@ bool Renderer::substitute_step(WalkFrame& frame, Ids& ids, bool resumed) {
     const std::uint32_t index = children.first + frame.next++;
     const Node& child = style_.node(index);
     frame.first_new = size();
+    substituted_child_ = kNoNode;
     if (!(child.kind == NodeKind::Names && child.children.count == 0 && d.name != kNoNode))
       return push_element(index, frame.inner);
     bool any = false;

@@ -314,8 +314,10 @@ Rendered Run::render_request(std::size_t r) {
   };
   auto with_affixes = [&](Ids body) {
     if (body.empty()) return body;
-    if (!layout.prefix.empty()) body.insert(body.begin(), text(std::string(style.str(layout.prefix)), {}));
-    if (!layout.suffix.empty()) body.push_back(text(std::string(style.str(layout.suffix)), {}));
+    // The layout's formatting covers its affixes too: a superscript
+    // citation writes its brackets raised with the number.
+    if (!layout.prefix.empty()) body.insert(body.begin(), text(std::string(style.str(layout.prefix)), layout_format));
+    if (!layout.suffix.empty()) body.push_back(text(std::string(style.str(layout.suffix)), layout_format));
     return body;
   };
 
@@ -508,7 +510,7 @@ Rendered Run::render_request(std::size_t r) {
   flush();
   out.nodes.emplace_back(RElem{std::move(top), std::nullopt, RElem::Mark::None, 0});
   out.root = static_cast<std::uint32_t>(out.nodes.size() - 1);
-  settle_punctuation(out, close_quotes(out, locale), locale.punctuation_in_quote());
+  settle_punctuation(out, close_quotes(out, locale), locale.punctuation_in_quote(), false);
   return out;
 }
 

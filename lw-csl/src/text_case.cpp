@@ -140,15 +140,29 @@ std::string title_case(std::string_view text, const CaseMapper& m, bool first_in
                        bool after_colon) {
   Cases whole = cases_of(text);
   bool all_upper = whole.upper && !whole.lower;
+  // Each part of a hyphenated compound is a word of its own ("Semi-Arid"),
+  // a stop word after the first part staying low ("Up-to-Date").
+  auto capitalize = [&](std::string_view word) {
+    std::string out;
+    for (std::size_t at = 0;;) {
+      std::size_t dash = word.find('-', at);
+      std::string_view part = word.substr(at, dash == std::string_view::npos ? dash : dash - at);
+      bool keep = part.empty() || cases_of(part).upper || (at > 0 && is_stop_word(part, m));
+      out += keep ? std::string(part) : m.capitalize(part);
+      if (dash == std::string_view::npos) return out;
+      out += '-';
+      at = dash + 1;
+    }
+  };
   return each_word(text, [&](const Word& w) {
     bool edge = (w.index == 0 && first_in_output) || (w.last && last_in_output) || w.after_colon;
     bool stop = !edge && is_stop_word(w.text, m);
     // An all-capitals text keeps only each word's first capital.
-    if (all_upper) return stop ? m.lower(w.text) : m.capitalize(m.lower(w.text));
+    if (all_upper) return stop ? m.lower(w.text) : capitalize(m.lower(w.text));
     Cases c = cases_of(w.text);
     if (c.inner_upper) return std::string(w.text);  // acronyms and names with inner capitals
     if (stop) return c.upper ? m.lower(w.text) : std::string(w.text);
-    return c.upper ? std::string(w.text) : m.capitalize(w.text);
+    return c.upper ? std::string(w.text) : capitalize(w.text);
   }, after_colon);
 }
 

@@ -179,6 +179,7 @@ TEST(BibReader, ReadsStringsValuesAndTypes) {
   ItemData item = a.to_item();
   EXPECT_EQ(*item.text(var("citation-key")), "k1");
   EXPECT_EQ(*item.text(var("title")), "On \x0eRNA\x0f");  // case-protected for text-case
+  EXPECT_EQ(*item.text(var("page-first")), "321");          // styles that cite the first page alone
 }
 
 TEST(BibReader, DatesWithRangesSeasonsAndOpenEnds) {

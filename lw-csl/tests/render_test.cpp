@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 
 #include "lw-csl/archive.h"
@@ -61,7 +62,7 @@ TEST(RenderTree, PutsTheCitationNumberInALeftMarginElementWithItsMark) {
   const auto& root = std::get<RElem>(r.nodes[r.root]);
   EXPECT_EQ(root.mark, RElem::Mark::Entry);
   EXPECT_EQ(root.mark_value, 3u);
-  ASSERT_EQ(root.children.size(), 3u);  // left margin, right inline, the layout's suffix
+  ASSERT_EQ(root.children.size(), 2u);  // left margin, right inline ending in the layout's suffix
   const auto& margin = std::get<RElem>(r.nodes[root.children[0]]);
   EXPECT_EQ(margin.display, Display::LeftMargin);
   ASSERT_EQ(margin.children.size(), 3u);
@@ -70,7 +71,7 @@ TEST(RenderTree, PutsTheCitationNumberInALeftMarginElementWithItsMark) {
   EXPECT_EQ(number.mark_value, 7u);
   EXPECT_EQ(r.html(),
             "<div class=\"csl-left-margin\">[7]</div><div class=\"csl-right-inline\"><i>the DNA of mice and "
-            "</i>$x^2$<i> in them</i></div>.");
+            "</i>$x^2$<i> in them</i>.</div>");
   EXPECT_EQ(cite(s, article(), state), "[7]");
 }
 
@@ -442,6 +443,10 @@ TEST(RenderElements, FormatsDates) {
       {R"(<date variable="issued"><date-part name="month" suffix=" "/><date-part name="year"/></date>)", date({2020, 14}), "Summer 2020"},
       {R"(<date variable="issued" form="text"/>)", date({2019, 5, 3}, DatePoint{2019, 5, 7}), "May 3\u20137, 2019"},
       {R"(<date variable="issued"><date-part name="year" range-delimiter="/"/></date>)", date({2019}, DatePoint{2020}), "2019/2020"},
+      // A range cuts at the last part that shows, not at the day the date lacks.
+      {R"(<date variable="issued" form="text"/>)", date({2019, 3}, DatePoint{2019, 5}), "March\u2013May 2019"},
+      // Parts the element does not show leave no range delimiter behind.
+      {R"x(<date variable="issued"><date-part name="month" prefix="(" suffix=")"/></date>)x", date({2018}, DatePoint{2020}), ""},
   };
   for (const Case& c : cases) {
     Style s = style_of(c.element);
@@ -454,6 +459,21 @@ TEST(RenderElements, FormatsDates) {
 TEST(RenderElements, MakesCitationLabels) {
   ItemData item = article();
   EXPECT_EQ(citation_label(item), "SaLo19");
+  ItemData three = article();
+  three.set_names("author", {person("M", "Ivanova"), person("D", "Petrov"), person("A", "Smirnov")});
+  EXPECT_EQ(citation_label(three), "IvPS19");
+  ItemData five = article();
+  five.set_names("author", {person("A", "Ab"), person("B", "Bc"), person("C", "Cd"), person("D", "De"), person("E", "Ef")});
+  EXPECT_EQ(citation_label(five), "ABCD19");
+  ItemData untitled_bc;
+  untitled_bc.set("title", "Annual survey");
+  Date bc;
+  bc.start.year = -51;  // 52 BC
+  untitled_bc.set_date("issued", bc);
+  EXPECT_EQ(citation_label(untitled_bc), "Annu52");
+  ItemData undated_item;
+  undated_item.set_names("author", {person("O", "Brown")});
+  EXPECT_EQ(citation_label(undated_item), "Brow00");
   item.set_names("author", {person("D", "Knuth")});
   EXPECT_EQ(citation_label(item), "Knut19");
   Style alpha = **decode_archive_entry(0);
@@ -492,6 +512,123 @@ TEST(RenderText, SettlesPunctuationWhereAffixesAndQuotesMeet) {
     Style s = style_of(c.layout);
     EXPECT_EQ(render_item(s, Section::Citation, article(), {}, *c.locale).plain(), c.expected) << c.layout;
   }
+}
+
+}  // namespace
+}  // namespace lw::csl
+
+namespace lw::csl {
+namespace {
+
+struct LayoutCase {
+  std::string_view layout, macros;
+  ItemData item;
+  std::string expected;  // html
+};
+
+ItemData of_type(ItemData item, std::string type) {
+  item.type = std::move(type);
+  return item;
+}
+
+ItemData undated() {
+  ItemData item;
+  item.type = "webpage";
+  item.set("title", "T");
+  return item;
+}
+
+void expect_cites(std::span<const LayoutCase> cases) {
+  for (const LayoutCase& c : cases)
+    EXPECT_EQ(cite(style_of(c.layout, "", "", c.macros), c.item), c.expected) << c.layout;
+}
+
+TEST(RenderElements, JoinsAndKeepsGroupsAsStylesAreWritten) {
+  ItemData report = of_type(undated(), "report");
+  report.set("publisher", "Inst");
+  const LayoutCase cases[] = {
+      // A taken branch's elements join with the delimiter around the choose.
+      {R"(<group delimiter=", "><choose><if type="article-journal"><text variable="volume"/><text variable="container-title"/></if></choose><text value="end"/></group>)",
+       "", article(), "12, Journal of Tests, end"},
+      // A nested group that writes, even terms alone, keeps the group around it.
+      {R"(<group delimiter=". "><group><text term="in"/><text variable="edition"/></group><group prefix="[" suffix="]"><text term="online"/></group></group>)",
+       "", article(), "[online]"},
+      // A macro vanishes like a group when its variables are all empty...
+      {R"(<text macro="eds"/><text variable="volume"/>)", R"(<macro name="eds"><text term="in" suffix=" "/><names variable="editor"/></macro>)",
+       article(), "12"},
+      // ... and one that writes keeps its group.
+      {R"(<group delimiter=" "><names variable="editor"/><text macro="y"/></group>)",
+       R"(<macro name="y"><choose><if variable="issued"><date variable="issued"><date-part name="year"/></date></if><else><text term="no date" form="short"/></else></choose></macro>)",
+       undated(), "n.d."},
+      // An empty year suffix calls nothing.
+      {R"x(<group prefix="(" suffix=")"><text term="no date" form="short"/><text variable="year-suffix" prefix="-"/></group>)x", "",
+       undated(), "(n.d.)"},
+      // Names written through their substitute count as rendered.
+      {R"(<group delimiter=" "><names variable="editor"><substitute><text term="anonymous" form="short"/></substitute></names><text variable="edition"/></group>)",
+       "", undated(), "anon."},
+      // A list of types holds when the item has any of them, under "all" too.
+      {R"(<choose><if type="book webpage"><text value="Y"/></if><else><text value="N"/></else></choose>)", "", undated(), "Y"},
+      // In a substitute, a branch's first element that renders stands alone.
+      {R"(<group delimiter=" | "><names variable="author"><substitute><choose><if type="report"><text variable="publisher"/><text variable="title"/></if></choose></substitute></names><text variable="title"/></group>)",
+       "", report, "Inst | T"},
+  };
+  expect_cites(cases);
+}
+
+TEST(RenderNames, FormatsEachNameAndItsParts) {
+  ItemData institution = undated();
+  Name who;
+  who.literal = "World Health Organization";
+  institution.set_names("author", {who});
+  ItemData korean = undated();
+  korean.set_names("author", {person("Min-jun", "Park"), person("Jean-paul Ernest", "Roy")});
+  ItemData edited = of_type(undated(), "book");
+  edited.set_names("editor", {person("E", "Ed"), person("F", "Fe")});
+  const LayoutCase cases[] = {
+      // The name element's formatting is each name's, not what joins them.
+      {R"(<names variable="author"><name font-weight="bold" and="text"/></names>)", "", article(),
+       "<b>Jean-Paul</b><b> </b><b>Sartre</b> and <b>Ada</b><b> </b><b>Lovelace</b>"},
+      {R"(<names variable="author"><name form="short"><name-part name="family" text-case="uppercase"/></name></names>)", "",
+       article(), "SARTRE, LOVELACE"},
+      {R"(<names variable="author"><name><name-part name="family" text-case="uppercase"/></name></names>)", "", institution,
+       "WORLD HEALTH ORGANIZATION"},
+      // A lower-case part after a hyphen ends the initial before it; a
+      // lower-case word elsewhere stays whole.
+      {R"(<names variable="author"><name initialize-with=". "/></names>)", "", korean, "M. Park, J. E. Roy"},
+      {R"x(<names variable="editor"><name/><label form="short" prefix=" (" suffix=")" strip-periods="true"/></names>)x", "",
+       edited, "E Ed, F Fe (eds)"},
+      // A bare names element in a substitute's choose takes the options of
+      // the names it stands in for.
+      {R"(<names variable="author"><name form="short"><name-part name="family" text-case="uppercase"/></name><substitute><choose><if type="book"><names variable="editor"/></if></choose></substitute></names>)",
+       "", edited, "ED, FE"},
+  };
+  expect_cites(cases);
+  Style no_hyphen = style_of(R"(<names variable="author"><name initialize-with=". "/></names>)", "",
+                             " initialize-with-hyphen=\"false\"");
+  EXPECT_EQ(cite(no_hyphen, korean), "M. jun Park, J. paul E. Roy");
+}
+
+TEST(RenderText, SettlesSpacesAndMarksWhereOutputMeets) {
+  const LayoutCase cases[] = {
+      {R"(<group delimiter=" "><text variable="volume" suffix=" "/><text variable="page"/></group>)", "", article(),
+       "12 321\u2013328"},
+      // A mark moved into the quotes meets the one moved in before.
+      {R"(<group delimiter=". "><text variable="title" quotes="true" suffix="."/><text value="x"/></group>)", "", undated(),
+       "\u201cT.\u201d x"},
+  };
+  expect_cites(cases);
+  // An entry neither opens nor closes with a space; the layout's formatting
+  // covers its affixes, and its suffix goes inside a display block that
+  // ends the entry.
+  Style spaced = style_of(R"(<text variable="volume"/>)",
+                          R"(<bibliography><layout><text variable="volume" prefix=" " suffix=" "/><text variable="edition" prefix=", "/></layout></bibliography>)");
+  EXPECT_EQ(render_item(spaced, Section::Bibliography, article(), {}, en()).html(), "12");
+  Style raised = style_of(R"(<text variable="volume"/>)",
+                          R"(<bibliography><layout prefix="[" suffix="]" vertical-align="sup"><text variable="volume"/></layout></bibliography>)");
+  EXPECT_EQ(render_item(raised, Section::Bibliography, article(), {}, en()).html(), "<sup>[</sup><sup>12</sup><sup>]</sup>");
+  Style block = style_of(R"(<text variable="volume"/>)",
+                         R"(<bibliography><layout suffix="."><text variable="volume" display="block"/></layout></bibliography>)");
+  EXPECT_EQ(render_item(block, Section::Bibliography, article(), {}, en()).html(), "<div class=\"csl-block\">12.</div>");
 }
 
 }  // namespace

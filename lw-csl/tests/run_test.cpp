@@ -229,6 +229,12 @@ TEST(RunDisambiguation, ExpandsNamesUnderEachGivenNameRule) {
   EXPECT_EQ(run_cites(full, {{{"smith-anna"}, {"smith-bob"}}}).citations[0].plain(), "Anna Smith; Bob Smith");
 }
 
+TEST(RunCollapse, RaisesTheLayoutsAffixesAndDelimiterWithItsCites) {
+  Style s = style_of(R"~(<citation><layout prefix="[" suffix="]" delimiter="," vertical-align="sup"><text variable="citation-number"/></layout></citation>)~");
+  EXPECT_EQ(run_cites(s, {{{"doe2020a"}, {"smith-bob"}}}).citations[0].html(),
+            "<sup>[</sup><sup>1</sup><sup>,</sup><sup>2</sup><sup>]</sup>");
+}
+
 TEST(RunCollapse, GroupsCitesByAuthorAndCollapsesYearsAndSuffixes) {
   auto style_with = [](std::string_view options) {
     return style_of("<citation disambiguate-add-year-suffix=\"true\" " + std::string(options) +

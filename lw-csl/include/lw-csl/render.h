@@ -64,8 +64,9 @@ std::string render_sort_macro(const Style& style, Section section, const SortKey
 // month (seasons as none) and day, each part present or zero.
 std::string date_sort_digits(const DatePoint& point, bool month = true, bool day = true);
 
-// CSL's citation label: up to four family names' letters and the year's
-// last two digits ("Knu84", "KL19", "ABC+20").
+// CSL's citation label: letters of up to four family names (of the title
+// without names) and the year's last two digits ("Knut84", "LiMo19",
+// "IvPS18", "ABCD20", "Annu00").
 std::string citation_label(const ItemData& item);
 
 }  // namespace lw::csl
