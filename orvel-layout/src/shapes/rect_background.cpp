@@ -230,9 +230,14 @@ void draw_cap(Curve& curve, Point p, Point q, double half, library::LineCap cap)
   }
 }
 
+// A shape with every member at its own initializer. `new` without the
+// parentheses `make_rc` puts after it: value-initialisation would first
+// clear the whole record, a third of the fast path's time.
+library::Rc<library::Shape> blank_shape() { return library::Rc<library::Shape>(new library::Shape); }
+
 library::Rc<library::Shape> shape_of(library::Geometry g, std::optional<library::Paint> fill,
                                      OptStroke stroke) {
-  auto shape = library::make_rc<library::Shape>();
+  auto shape = blank_shape();
   shape->geometry = std::move(g);
   shape->fill = std::move(fill);
   shape->stroke = std::move(stroke);
@@ -384,7 +389,7 @@ RectShapes rect_background_shapes(Size size, const library::Corners<library::Abs
       zero_radius(radius.top_right) && zero_radius(radius.bottom_right) &&
       zero_radius(radius.bottom_left)) {
     // Built in place: this is the path of nearly every box and block.
-    auto shape = library::make_rc<library::Shape>();
+    auto shape = blank_shape();
     shape->geometry.kind = library::Geometry::Kind::Rect;
     shape->geometry.rect = size;
     shape->fill = fill;
