@@ -190,15 +190,16 @@ void hash_text(Stream& h, const library::TextItem& t) {
   h.write_str(t.text.view());
   h.write_len(t.glyphs.size());
   for (const library::Glyph& g : t.glyphs) {
-    h.write_u32(static_cast<uint32_t>(g.id));
-    h.write_f64(g.x_advance);
-    h.write_f64(g.x_offset);
-    h.write_f64(g.y_advance);
-    h.write_f64(g.y_offset);
-    h.write_u32(g.range_start);
-    h.write_u32(g.range_end);
-    h.write_u64(g.span);
-    h.write_u16(g.span_offset);
+    Batch(h, 4 + 4 * 8 + 4 + 4 + 8 + 2)
+        .put(static_cast<uint32_t>(g.id))
+        .put_f64(g.x_advance)
+        .put_f64(g.x_offset)
+        .put_f64(g.y_advance)
+        .put_f64(g.y_offset)
+        .put(uint32_t{g.range_start})
+        .put(uint32_t{g.range_end})
+        .put(static_cast<uint64_t>(g.span))
+        .put(uint16_t{g.span_offset});
   }
 }
 
