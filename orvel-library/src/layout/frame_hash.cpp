@@ -1,5 +1,6 @@
 #include "orvel-library/layout/frame_hash.h"
 
+#include <array>
 #include <bit>
 #include <cstring>
 #include <type_traits>
@@ -94,7 +95,6 @@ class Batch {
     at_ += sizeof v;
     return *this;
   }
-  Batch& put_f32(float v) { return put(std::bit_cast<uint32_t>(v)); }
   Batch& put_f64(double v) { return put(std::bit_cast<uint64_t>(v)); }
   Batch& put_point(library::Point p) { return put_f64(p.x).put_f64(p.y); }
 
@@ -137,15 +137,16 @@ void hash_paint(Stream& h, const library::Paint& p) {
   const auto* c = std::get_if<library::Color>(&p.data());
   if (c && c->kind == library::ColorKind::Process) {
     // The colour's own feed for a process colour: kind, space, components.
-    const library::ColorQuad q = library::color_components_normalized(c->process);
+    // The four floats' bits as two words, the bytes they would stream
+    // one by one: read back through memory, the two halves the call
+    // returns in would stall the load that joins them.
+    const auto q = std::bit_cast<std::array<uint64_t, 2>>(library::color_components_normalized(c->process));
     Batch(h, 3 * 8 + 4 * 4)
         .put(uint64_t{p.kind()})
         .put(static_cast<uint64_t>(c->kind))
         .put(static_cast<uint64_t>(c->process.space))
-        .put_f32(q.c[0])
-        .put_f32(q.c[1])
-        .put_f32(q.c[2])
-        .put_f32(q.c[3]);
+        .put(q[0])
+        .put(q[1]);
     return;
   }
   h.write_u64(p.kind());
