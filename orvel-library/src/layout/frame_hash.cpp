@@ -117,16 +117,17 @@ void hash_point(Stream& h, library::Point p) {
 void hash_curve_items(Stream& h, const library::Curve& c) {
   h.write_len(c.items.size());
   for (const library::CurveItem& item : c.items) {
-    h.write_u8(static_cast<uint8_t>(item.kind));
+    const auto kind = static_cast<uint8_t>(item.kind);
     switch (item.kind) {
       case library::CurveItem::Kind::Move:
       case library::CurveItem::Kind::Line:
-        hash_point(h, item.p[0]);
+        Batch(h, 1 + 16).put(kind).put_point(item.p[0]);
         break;
       case library::CurveItem::Kind::Cubic:
-        for (const library::Point& p : item.p) hash_point(h, p);
+        Batch(h, 1 + 3 * 16).put(kind).put_point(item.p[0]).put_point(item.p[1]).put_point(item.p[2]);
         break;
       case library::CurveItem::Kind::Close:
+        h.write_u8(kind);
         break;
     }
   }
