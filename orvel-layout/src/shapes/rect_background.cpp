@@ -1,6 +1,7 @@
 #include "orvel-layout/shapes/rect_background.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "orvel-layout/shapes/paint_eq.h"
@@ -17,14 +18,13 @@ using library::Size;
 
 void RectShapes::push_back(RectShape s) {
   support::expect(n_ < kCapacity, "a rectangle draws at most five shapes");
-  items_[n_++] = std::move(s);
+  new (&slots_.items[n_]) RectShape(std::move(s));
+  ++n_;
 }
 
 void RectShapes::insert(size_t at, RectShape s) {
   push_back(std::move(s));
-  std::rotate(items_.begin() + static_cast<std::ptrdiff_t>(at),
-              items_.begin() + static_cast<std::ptrdiff_t>(n_ - 1),
-              items_.begin() + static_cast<std::ptrdiff_t>(n_));
+  std::rotate(begin() + static_cast<std::ptrdiff_t>(at), end() - 1, end());
 }
 
 namespace {
