@@ -70,8 +70,16 @@ bool tiling_equal(const library::TilingRecord& a, const library::TilingRecord& b
 
 bool paint_equal(const library::Paint& a, const library::Paint& b) {
   if (a.kind() != b.kind()) return false;
-  if (const auto* c = std::get_if<library::Color>(&a.data()))
-    return library::color_eq(*c, std::get<library::Color>(b.data()));
+  if (const auto* c = std::get_if<library::Color>(&a.data())) {
+    const library::Color& d = std::get<library::Color>(b.data());
+    // One process colour with the same components, as on most borders'
+    // sides, is equal without the calls (a NaN component goes the long way).
+    const library::ProcessColor &x = c->process, &y = d.process;
+    if (c->kind == library::ColorKind::Process && d.kind == library::ColorKind::Process &&
+        x.space == y.space && x.c[0] == y.c[0] && x.c[1] == y.c[1] && x.c[2] == y.c[2] && x.c[3] == y.c[3])
+      return true;
+    return library::color_eq(*c, d);
+  }
   if (const auto* g = std::get_if<library::Rc<library::GradientRecord>>(&a.data()))
     return gradient_equal(**g, *std::get<library::Rc<library::GradientRecord>>(b.data()));
   return tiling_equal(*std::get<library::Rc<library::TilingRecord>>(a.data()),

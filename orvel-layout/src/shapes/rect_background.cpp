@@ -1,6 +1,7 @@
 #include "orvel-layout/shapes/rect_background.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "orvel-layout/shapes/paint_eq.h"
@@ -17,14 +18,13 @@ using library::Size;
 
 void RectShapes::push_back(RectShape s) {
   support::expect(n_ < kCapacity, "a rectangle draws at most five shapes");
-  items_[n_++] = std::move(s);
+  new (&slots_.items[n_]) RectShape(std::move(s));
+  ++n_;
 }
 
 void RectShapes::insert(size_t at, RectShape s) {
   push_back(std::move(s));
-  std::rotate(items_.begin() + static_cast<std::ptrdiff_t>(at),
-              items_.begin() + static_cast<std::ptrdiff_t>(n_ - 1),
-              items_.begin() + static_cast<std::ptrdiff_t>(n_));
+  std::rotate(begin() + static_cast<std::ptrdiff_t>(at), end() - 1, end());
 }
 
 namespace {
@@ -230,9 +230,14 @@ void draw_cap(Curve& curve, Point p, Point q, double half, library::LineCap cap)
   }
 }
 
+// A shape with every member at its own initializer. `new` without the
+// parentheses `make_rc` puts after it: value-initialisation would first
+// clear the whole record, a third of the fast path's time.
+library::Rc<library::Shape> blank_shape() { return library::Rc<library::Shape>(new library::Shape); }
+
 library::Rc<library::Shape> shape_of(library::Geometry g, std::optional<library::Paint> fill,
                                      OptStroke stroke) {
-  auto shape = library::make_rc<library::Shape>();
+  auto shape = blank_shape();
   shape->geometry = std::move(g);
   shape->fill = std::move(fill);
   shape->stroke = std::move(stroke);
@@ -384,7 +389,7 @@ RectShapes rect_background_shapes(Size size, const library::Corners<library::Abs
       zero_radius(radius.top_right) && zero_radius(radius.bottom_right) &&
       zero_radius(radius.bottom_left)) {
     // Built in place: this is the path of nearly every box and block.
-    auto shape = library::make_rc<library::Shape>();
+    auto shape = blank_shape();
     shape->geometry.kind = library::Geometry::Kind::Rect;
     shape->geometry.rect = size;
     shape->fill = fill;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <random>
+#include <vector>
 
 namespace orvel::layout {
 namespace {
@@ -113,6 +114,36 @@ TEST(RectBackground, OneStrokedSideIsABandOrAPathAfterTheFill) {
     ASSERT_EQ(shapes.size(), 2u);
     EXPECT_TRUE(shapes[0].shape->fill && !shapes[0].shape->stroke);
     EXPECT_EQ(is_band(shapes[1]), !dashed);
+  }
+}
+
+// The result holds only the shapes it was given: a copy shares them in
+// order, a move hands them over, and each goes when its last holder does.
+TEST(RectBackground, ResultsCopyAndMoveTheShapesTheyHold) {
+  Strokes strokes;
+  strokes.top = stroke(2);
+  strokes.left = stroke(1, LineCap::Butt, true);
+  RectShapes shapes = rect_background_shapes({100 * kPt, 40 * kPt}, {}, red(), strokes);
+  ASSERT_EQ(shapes.size(), 3u);
+  std::vector<const Shape*> order;
+  for (const RectShape& s : shapes) {
+    order.push_back(s.shape.get());
+    EXPECT_EQ(s.shape->ref_count(), 1);
+  }
+  {
+    const RectShapes copy = shapes;
+    ASSERT_EQ(copy.size(), 3u);
+    for (size_t i = 0; i < copy.size(); ++i) {
+      EXPECT_EQ(copy[i].shape.get(), order[i]);
+      EXPECT_EQ(copy[i].shape->ref_count(), 2);
+    }
+  }
+  for (const RectShape& s : shapes) EXPECT_EQ(s.shape->ref_count(), 1);
+  const RectShapes moved = std::move(shapes);
+  ASSERT_EQ(moved.size(), 3u);
+  for (size_t i = 0; i < moved.size(); ++i) {
+    EXPECT_EQ(moved[i].shape.get(), order[i]);
+    EXPECT_EQ(moved[i].shape->ref_count(), 1);
   }
 }
 

@@ -103,8 +103,8 @@ struct Vertex {
   // Where the way here from the previous vertex is a stretch of a curve
   // measured for dashes: the curve (an index, -1 for a straight way), its
   // parameters at both ends and the measured pieces it is made of. The
-  // outline needs no piece: the ends and extrema of a stretch already
-  // bound its offset curves.
+  // outline needs no piece: the ends, extrema and tight bends of a stretch
+  // already bound its offset curves.
   int curve = -1;
   double t_from = 0;
   uint32_t steps_begin = 0, steps_end = 0;
@@ -544,12 +544,76 @@ class Dasher {
 };
 
 
+// Appends the parameters in (0, 1) where the curve's radius of curvature
+// is `h`. An edge h from the curve moves at the curve's speed times
+// (1 - h·curvature), so the inner edge stops and folds back there: those
+// points of its fold bound the stroke as the extrema do. Where the curve
+// never bends that tightly (its least speed cubed beats h times the
+// greatest cross product of velocity and acceleration), nothing is sought.
+void append_tight_bends(const Cubic& c, double h, std::vector<double>& turns, std::vector<double>& ts) {
+  const Measured m(c);
+  // velocity × acceleration, a quadratic q2·t² + q1·t + q0.
+  const double q2 = -cross(m.a, m.b), q1 = 2 * cross(m.c, m.a), q0 = cross(m.c, m.b);
+  auto bend = [&](double t) {
+    const double v2 = dot(m.velocity(t), m.velocity(t));
+    return h * std::abs((q2 * t + q1) * t + q0) - v2 * std::sqrt(v2);
+  };
+  // Samples: the ends, where the speed turns (velocity · acceleration = 0)
+  // and where the cross product turns, then an even grid between, so a
+  // narrow peak of curvature at a slow turn is not stepped over.
+  std::array<double, 40> at;
+  size_t n = 0;
+  turns.clear();
+  polynomial_roots_in_unit(2 * dot(m.a, m.a), 3 * dot(m.a, m.b), dot(m.b, m.b) + 2 * dot(m.a, m.c),
+                           dot(m.b, m.c), turns);
+  if (q2 != 0) turns.push_back(-q1 / (2 * q2));
+  double least_v2 = std::min(dot(m.c, m.c), dot(m.velocity(1), m.velocity(1)));
+  double most_q = std::max(std::abs(q0), std::abs(q2 + q1 + q0));
+  for (double t : turns) {
+    if (!(t > 0 && t < 1)) continue;
+    least_v2 = std::min(least_v2, dot(m.velocity(t), m.velocity(t)));
+    most_q = std::max(most_q, std::abs((q2 * t + q1) * t + q0));
+    if (n < at.size()) at[n++] = t;
+  }
+  if (!(h * most_q > least_v2 * std::sqrt(least_v2))) return;
+  constexpr int kGrid = 32;
+  for (int k = 0; k <= kGrid && n < at.size(); ++k) at[n++] = static_cast<double>(k) / kGrid;
+  std::sort(at.begin(), at.begin() + static_cast<std::ptrdiff_t>(n));
+  for (size_t k = 1; k < n; ++k) {
+    double lo = at[k - 1], hi = at[k];
+    double f_lo = bend(lo);
+    const double f_hi = bend(hi);
+    if ((f_lo > 0) == (f_hi > 0) || !std::isfinite(f_lo) || !std::isfinite(f_hi)) continue;
+    for (int i = 0; i < 60 && hi - lo > 1e-12; ++i) {
+      const double mid = (lo + hi) / 2, f = bend(mid);
+      if ((f > 0) == (f_lo > 0)) {
+        lo = mid;
+        f_lo = f;
+      } else {
+        hi = mid;
+      }
+    }
+    const double t = (lo + hi) / 2;
+    if (t > 0 && t < 1) ts.push_back(t);
+  }
+}
+
 // The stroke's box is met at the curve's ends and extrema (where its
-// normals are axis-aligned), so those become vertices; with dashes, each
-// stretch between them is also measured into `flat` in pieces that turn
-// little enough for the quadrature.
-void flatten(const Cubic& c, Flattening* flat, std::vector<double>& ts, std::vector<Vertex>& out) {
+// normals are axis-aligned) and, for a stroke of half-width `tight` > 0,
+// where the curve bends with radius `tight`; those become vertices. With
+// dashes, each stretch between them is also measured into `flat` in
+// pieces that turn little enough for the quadrature.
+void flatten(const Cubic& c, double tight, Flattening* flat, std::vector<double>& ts,
+             std::vector<double>& turns, std::vector<Vertex>& out) {
   c.extrema(ts);
+  if (tight > 0) {
+    const size_t extrema = ts.size();
+    append_tight_bends(c, tight, turns, ts);
+    if (ts.size() > extrema) {
+      std::sort(ts.begin(), ts.end());
+      ts.erase(std::unique(ts.begin(), ts.end()), ts.end());
+    }
+  }
   ts.push_back(1);
   const double dd = std::max(length(plus(sub(c.p0, scaled(c.p1, 2)), c.p2)),
                              length(plus(sub(c.p1, scaled(c.p2, 2)), c.p3)));
@@ -618,7 +682,11 @@ Bounds stroke_bounds(const CurvePath& path, const StrokeGeometry& stroke) {
   Flattening flat;
   Dasher dasher(stroke, outliner, flat);
   std::vector<Vertex> sub;
-  std::vector<double> ts;
+  std::vector<double> ts, turns;
+  // Round caps and joins bound the stroke by discs along the line, which
+  // the extrema already bound; other strokes also need their tight bends.
+  const double tight =
+      stroke.cap == LineCap::Round && stroke.join == LineJoin::Round ? 0 : stroke.width / 2;
   auto flush = [&](bool closed) {
     if (!sub.empty()) dasher.subpath(sub, closed);
     sub.clear();
@@ -639,7 +707,7 @@ Bounds stroke_bounds(const CurvePath& path, const StrokeGeometry& stroke) {
       },
       [&](const Cubic& c) {
         at(c.p0);
-        flatten(c, dasher.dashing() ? &flat : nullptr, ts, sub);
+        flatten(c, tight, dasher.dashing() ? &flat : nullptr, ts, turns, sub);
       },
       [&] {
         if (sub.empty()) return;

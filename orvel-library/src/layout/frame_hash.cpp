@@ -1,7 +1,9 @@
 #include "orvel-library/layout/frame_hash.h"
 
+#include <array>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 #include <variant>
 
 #include "orvel-library/foundations/hash.h"
@@ -51,6 +53,13 @@ class Stream {
     flush();
     return h_;
   }
+  // Room for `n` bytes the caller writes at once (n <= kRoom).
+  unsigned char* reserve(size_t n) {
+    if (n_ + n > kRoom) flush();
+    unsigned char* at = buf_ + n_;
+    n_ += n;
+    return at;
+  }
 
  private:
   static constexpr size_t kRoom = 1024;
@@ -69,9 +78,36 @@ class Stream {
   unsigned char buf_[kRoom];
 };
 
+// Fields of a size known up front, written through one reservation: the
+// buffer's fill count, which every byte written might alias, is then read
+// and written once for all of them instead of once per field.
+class Batch {
+ public:
+  Batch(Stream& s, size_t n) : at_(s.reserve(n)), end_(at_ + n) {}
+  Batch(const Batch&) = delete;
+  Batch& operator=(const Batch&) = delete;
+  ~Batch() { ORVEL_DEBUG_EXPECT(at_ == end_, "a hash batch filled to its reserved size"); }
+
+  template <class T>
+  Batch& put(T v) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    std::memcpy(at_, &v, sizeof v);
+    at_ += sizeof v;
+    return *this;
+  }
+  Batch& put_f64(double v) { return put(std::bit_cast<uint64_t>(v)); }
+  Batch& put_point(library::Point p) { return put_f64(p.x).put_f64(p.y); }
+
+ private:
+  unsigned char* at_;
+  unsigned char* end_;
+};
+
 void stream_frame(Stream& h, const library::Frame& frame);
 void stream_fixed_stroke(Stream& h, const library::FixedStroke& s);
 void stream_frame_item(Stream& h, const FrameItem& item);
+void stream_frame_entry(Stream& h, library::Point pos, const FrameItem& item);
+void stream_payload(Stream& h, const FrameItem& item);
 
 void hash_point(Stream& h, library::Point p) {
   h.write_f64(p.x);
@@ -81,16 +117,17 @@ void hash_point(Stream& h, library::Point p) {
 void hash_curve_items(Stream& h, const library::Curve& c) {
   h.write_len(c.items.size());
   for (const library::CurveItem& item : c.items) {
-    h.write_u8(static_cast<uint8_t>(item.kind));
+    const auto kind = static_cast<uint8_t>(item.kind);
     switch (item.kind) {
       case library::CurveItem::Kind::Move:
       case library::CurveItem::Kind::Line:
-        hash_point(h, item.p[0]);
+        Batch(h, 1 + 16).put(kind).put_point(item.p[0]);
         break;
       case library::CurveItem::Kind::Cubic:
-        for (const library::Point& p : item.p) hash_point(h, p);
+        Batch(h, 1 + 3 * 16).put(kind).put_point(item.p[0]).put_point(item.p[1]).put_point(item.p[2]);
         break;
       case library::CurveItem::Kind::Close:
+        h.write_u8(kind);
         break;
     }
   }
@@ -98,14 +135,23 @@ void hash_curve_items(Stream& h, const library::Curve& c) {
 
 // The kind index, then the colour, or the gradient or tiling by its value.
 void hash_paint(Stream& h, const library::Paint& p) {
-  h.write_u64(p.kind());
   const auto* c = std::get_if<library::Color>(&p.data());
   if (c && c->kind == library::ColorKind::Process) {
     // The colour's own feed for a process colour: kind, space, components.
-    h.write_len(static_cast<uint64_t>(c->kind));
-    h.write_len(static_cast<uint64_t>(c->process.space));
-    for (float x : library::color_components_normalized(c->process).c) h.write_f32(x);
-  } else if (c) {
+    // The four floats' bits as two words, the bytes they would stream
+    // one by one: read back through memory, the two halves the call
+    // returns in would stall the load that joins them.
+    const auto q = std::bit_cast<std::array<uint64_t, 2>>(library::color_components_normalized(c->process));
+    Batch(h, 3 * 8 + 4 * 4)
+        .put(uint64_t{p.kind()})
+        .put(static_cast<uint64_t>(c->kind))
+        .put(static_cast<uint64_t>(c->process.space))
+        .put(q[0])
+        .put(q[1]);
+    return;
+  }
+  h.write_u64(p.kind());
+  if (c) {
     library::hash_color(h.hasher(), *c);
   } else {
     library::hash_value(h.hasher(), library::paint_to_value(p));
@@ -114,23 +160,23 @@ void hash_paint(Stream& h, const library::Paint& p) {
 
 void hash_shape(Stream& h, const library::Shape& s) {
   const library::Geometry& g = s.geometry;
-  h.write_u8(static_cast<uint8_t>(g.kind));
+  const auto kind = static_cast<uint8_t>(g.kind);
+  const uint64_t filled = s.fill.has_value();
   switch (g.kind) {
     case library::Geometry::Kind::Line:
-      hash_point(h, g.line_to);
+      Batch(h, 1 + 16 + 8).put(kind).put_point(g.line_to).put(filled);
       break;
     case library::Geometry::Kind::Rect:
-      h.write_f64(g.rect.x);
-      h.write_f64(g.rect.y);
+      Batch(h, 1 + 16 + 8).put(kind).put_f64(g.rect.x).put_f64(g.rect.y).put(filled);
       break;
     case library::Geometry::Kind::Curve:
+      h.write_u8(kind);
       hash_curve_items(h, g.curve);
+      h.write_presence(filled);
       break;
   }
-  h.write_presence(s.fill.has_value());
   if (s.fill) hash_paint(h, *s.fill);
-  h.write_u8(static_cast<uint8_t>(s.fill_rule));
-  h.write_presence(s.stroke.has_value());
+  Batch(h, 1 + 8).put(static_cast<uint8_t>(s.fill_rule)).put(uint64_t{s.stroke.has_value()});
   if (s.stroke) stream_fixed_stroke(h, *s.stroke);
 }
 
@@ -146,15 +192,16 @@ void hash_text(Stream& h, const library::TextItem& t) {
   h.write_str(t.text.view());
   h.write_len(t.glyphs.size());
   for (const library::Glyph& g : t.glyphs) {
-    h.write_u32(static_cast<uint32_t>(g.id));
-    h.write_f64(g.x_advance);
-    h.write_f64(g.x_offset);
-    h.write_f64(g.y_advance);
-    h.write_f64(g.y_offset);
-    h.write_u32(g.range_start);
-    h.write_u32(g.range_end);
-    h.write_u64(g.span);
-    h.write_u16(g.span_offset);
+    Batch(h, 4 + 4 * 8 + 4 + 4 + 8 + 2)
+        .put(static_cast<uint32_t>(g.id))
+        .put_f64(g.x_advance)
+        .put_f64(g.x_offset)
+        .put_f64(g.y_advance)
+        .put_f64(g.y_offset)
+        .put(uint32_t{g.range_start})
+        .put(uint32_t{g.range_end})
+        .put(static_cast<uint64_t>(g.span))
+        .put(uint16_t{g.span_offset});
   }
 }
 
@@ -208,10 +255,7 @@ library::Hash128 items_hash(const library::Frame& frame) {
       Stream h(hasher);
       h.write_f64(frame.size.x);
       h.write_f64(frame.size.y);
-      for (const library::FrameEntry& e : frame.entries()) {
-        hash_point(h, e.pos);
-        stream_frame_item(h, e.item);
-      }
+      for (const library::FrameEntry& e : frame.entries()) stream_frame_entry(h, e.pos, e.item);
     }
     return hasher.finish();
   };
@@ -221,20 +265,28 @@ library::Hash128 items_hash(const library::Frame& frame) {
 
 void stream_fixed_stroke(Stream& h, const library::FixedStroke& s) {
   hash_paint(h, s.paint);
-  h.write_f64(s.thickness);
-  h.write_u8(static_cast<uint8_t>(s.cap));
-  h.write_u8(static_cast<uint8_t>(s.join));
-  h.write_presence(s.dash.has_value());
-  if (s.dash) {
-    h.write_len(s.dash->array.size());
-    for (double d : s.dash->array) h.write_f64(d);
-    h.write_f64(s.dash->phase);
+  const auto cap = static_cast<uint8_t>(s.cap), join = static_cast<uint8_t>(s.join);
+  if (!s.dash) {
+    Batch(h, 8 + 1 + 1 + 8 + 8).put_f64(s.thickness).put(cap).put(join).put(uint64_t{0}).put_f64(s.miter_limit);
+    return;
   }
+  Batch(h, 8 + 1 + 1 + 8 + 8).put_f64(s.thickness).put(cap).put(join).put(uint64_t{1}).put(uint64_t{s.dash->array.size()});
+  for (double d : s.dash->array) h.write_f64(d);
+  h.write_f64(s.dash->phase);
   h.write_f64(s.miter_limit);
 }
 
 void stream_frame_item(Stream& h, const FrameItem& item) {
   h.write_u8(static_cast<uint8_t>(item.kind()));
+  stream_payload(h, item);
+}
+
+void stream_frame_entry(Stream& h, library::Point pos, const FrameItem& item) {
+  Batch(h, 16 + 1).put_point(pos).put(static_cast<uint8_t>(item.kind()));
+  stream_payload(h, item);
+}
+
+void stream_payload(Stream& h, const FrameItem& item) {
   switch (item.kind()) {
     case FrameItem::Kind::Group:
       hash_group(h, item.as_group());

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "orvel-library/foundations/debug.h"
@@ -174,33 +175,49 @@ void fold_sides_stroke_into(SidesStroke& inner, const SidesStroke& outer) {
 
 SidesStroke style_get_folded_sides_stroke(const StyleChain& chain, const ElementRecord& element,
                                           uint8_t field, const SidesStroke& fallback) {
-  // The matching lists first, innermost first; then each edge folds
-  // through them on its own and stops once it is final.
+  // The walk collects, innermost first, each edge's settings; then each
+  // edge folds through its own and stops once it is final. Most lists set
+  // one or two edges, so an edge never looks at lists that leave it unset.
   constexpr size_t kInline = 32;
-  std::array<const SidesStroke*, kInline> first;
-  std::vector<const SidesStroke*> more;
-  size_t count = 0;
+  struct Edge {
+    std::array<const SideStroke*, kInline> first;
+    std::vector<const SideStroke*> more;
+    size_t count = 0;
+
+    [[gnu::always_inline]] void add(const SideStroke& s) {
+      if (!s.is_set()) return;
+      if (count < kInline) [[likely]]
+        first[count] = &s;
+      else
+        overflow(s);
+      ++count;
+    }
+    [[gnu::noinline]] void overflow(const SideStroke& s) { more.push_back(&s); }
+    const SideStroke& operator[](size_t i) const { return i < kInline ? *first[i] : *more[i - kInline]; }
+  };
+  std::array<Edge, 4> edges;
+  bool matched = false;
   chain.for_each_match(&element, field, [&](const PropertyValue& pv) {
-    if (pv.type_id() != TypedProperty<SidesStroke>::id())
+    // The dynamic type answers the usual case without a virtual call.
+    if (typeid(pv) != typeid(TypedProperty<SidesStroke>) && pv.type_id() != TypedProperty<SidesStroke>::id())
       style_value_type_mismatch(element, field, pv);
-    const auto* outer = static_cast<const SidesStroke*>(pv.as_opaque());
-    if (count < kInline)
-      first[count] = outer;
-    else
-      more.push_back(outer);
-    ++count;
+    const SidesStroke& outer = static_cast<const TypedProperty<SidesStroke>&>(pv).value;
+    edges[0].add(outer.left);
+    edges[1].add(outer.top);
+    edges[2].add(outer.right);
+    edges[3].add(outer.bottom);
+    matched = true;
     return true;
   });
-  if (count == 0) return fallback;
+  if (!matched) return fallback;
   SidesStroke acc;
-  for (SideStroke SidesStroke::*edge : kEdges) {
-    SideStroke& side = acc.*edge;
+  for (size_t e = 0; e < edges.size(); ++e) {
+    SideStroke& side = acc.*kEdges[e];
+    const Edge& settings = edges[e];
     bool final = false;
-    for (size_t i = 0; i < count && !final; ++i) {
-      const SidesStroke& outer = i < kInline ? *first[i] : *more[i - kInline];
-      if (fold_side_into(side, outer.*edge)) final = side_is_final(side);
-    }
-    if (!final) fold_side_into(side, fallback.*edge);
+    for (size_t i = 0; i < settings.count && !final; ++i)
+      if (fold_side_into(side, settings[i])) final = side_is_final(side);
+    if (!final) fold_side_into(side, fallback.*kEdges[e]);
   }
   return acc;
 }

@@ -270,6 +270,31 @@ TEST(SidesStroke, FoldsTakeEachPartOnceAndLeaveSharedStrokesAlone) {
   EXPECT_EQ(stroke_repr(*original.top.stroke()), "1pt");
 }
 
+// The chain read that folds every edge at once, past the room it keeps
+// inline for each edge's settings: forty lists set the left edge, and only
+// the outermost gives paint. It agrees with the field's own read.
+TEST(SidesStroke, ChainFoldsReachSettingsBeyondTheInlineRoom) {
+  Value plain = made(block(), {});
+  std::vector<Styles> lists;
+  lists.reserve(40);
+  lists.push_back(styles(block(), {{"stroke", dict({{"left", kRed}, {"bottom", pt(3)}})}}));
+  for (int i = 38; i >= 0; --i)
+    lists.push_back(styles(block(), {{"stroke", dict({{"left", pt(i + 1)}})}}));
+  std::vector<StyleChain> links{StyleChain(lists[0])};
+  links.reserve(lists.size());
+  for (size_t i = 1; i < lists.size(); ++i) links.push_back(links.back().chain(lists[i]));
+  EXPECT_EQ(read_field(plain, "stroke", links.back()),
+            "(left: 1pt + rgb(\"#ff0000\"), bottom: 3pt)");
+  SidesStroke fallback;
+  fallback.right = SideStroke::none();
+  const SidesStroke got = style_get_folded_sides_stroke(
+      links.back(), element_record<BlockElem>(), lists[0][0].property()->field, fallback);
+  EXPECT_EQ(stroke_repr(*got.left.stroke()), "1pt + rgb(\"#ff0000\")");
+  EXPECT_EQ(stroke_repr(*got.bottom.stroke()), "3pt");
+  EXPECT_FALSE(got.top.is_set());
+  EXPECT_TRUE(got.right.is_none());
+}
+
 TEST(BoxElement, BaselineForms) {
   struct Case {
     Value v;

@@ -93,6 +93,24 @@ Frame mixed_frame() {
   return f;
 }
 
+// Two text runs, one stroked, the second glyph of each with offsets and a
+// span of its own.
+Frame text_frame() {
+  Frame f = frame_new({100 * kPt, 20 * kPt});
+  for (int i = 0; i < 2; ++i) {
+    auto t = make_rc<TextItem>(load_fixture_font("LiberationSerif-Regular.ttf"));
+    t->size = (10 + i) * kPt;
+    t->fill = Paint::black();
+    if (i == 1) t->stroke = dashed_stroke();
+    t->lang = Str("en");
+    t->region = Str("GB");
+    t->text = Str("Hx");
+    t->glyphs = {{43, 0.72, 0, 0, 0, 0, 1, kDetachedSpan, 0}, {91, 0.5, 0.01, 0.02, -0.2, 1, 2, 0x1234, 3}};
+    push_frame_item(f, {i * 30 * kPt, 15 * kPt}, FrameItem::text(t));
+  }
+  return f;
+}
+
 TEST(FrameHash, KnownFramesKeepTheirHashes) {
   struct Case {
     const char* name;
@@ -101,6 +119,7 @@ TEST(FrameHash, KnownFramesKeepTheirHashes) {
   } cases[] = {
       {"empty", frame_new({0, 0}), {0x24c100a35a11d611ULL, 0xf9a7aa03db4ac2ULL}},
       {"mixed", mixed_frame(), {0xfbc1d5c27323a989ULL, 0xe4da248d998c4da0ULL}},
+      {"text", text_frame(), {0x61e2f6f2d3c37e6ULL, 0x6df19ee7e2f4566bULL}},
   };
   for (const Case& c : cases) {
     const Hash128 h = frame_hash(c.frame);

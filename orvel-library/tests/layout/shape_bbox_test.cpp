@@ -166,6 +166,10 @@ TEST(ShapeBbox, StrokedAndDashedCurvesMatchADenseSampling) {
       {{0, 0}, {40 * kPt, -80 * kPt}, {90 * kPt, 60 * kPt}, {120 * kPt, 0}},
       {{0, 0}, {100 * kPt, 0}, {0, 100 * kPt}, {100 * kPt, 100 * kPt}},
       {{10 * kPt, 10 * kPt}, {-30 * kPt, 50 * kPt}, {70 * kPt, 90 * kPt}, {20 * kPt, -20 * kPt}},
+      // A bend tighter than half the width: the inner edge folds over
+      // itself, and its fold reaches 2.3 pt further right than the edges
+      // at the curve's ends and extrema.
+      {{0, 0}, {8 * kPt, -20 * kPt}, {17 * kPt, 9 * kPt}, {18 * kPt, 9 * kPt}},
   };
   for (const Reference& r : curves) {
     for (double on : {0.0, 7 * kPt}) {

@@ -14,9 +14,10 @@
 // A negative size mirrors the rectangle to the other side of the origin.
 #pragma once
 
-#include <array>
 #include <cstddef>
+#include <new>
 #include <optional>
+#include <utility>
 
 #include "orvel-library/layout/frame.h"
 #include "orvel-library/layout/sides.h"
@@ -29,23 +30,42 @@ struct RectShape {
   library::Rc<library::Shape> shape;
 };
 
-// At most the fill and four runs: no allocation beyond the shapes.
+// At most the fill and four runs: no allocation beyond the shapes. Slots
+// are built only as shapes are added, so making one (most rectangles draw
+// a single shape) does not first clear all five.
 class RectShapes {
  public:
   static constexpr size_t kCapacity = 5;
+  RectShapes() noexcept {}
+  RectShapes(const RectShapes& other) {
+    for (const RectShape& s : other) new (&slots_.items[n_++]) RectShape(s);
+  }
+  RectShapes(RectShapes&& other) noexcept {
+    for (RectShape& s : other) new (&slots_.items[n_++]) RectShape(std::move(s));
+  }
+  RectShapes& operator=(const RectShapes&) = delete;
+  RectShapes& operator=(RectShapes&&) = delete;
+  ~RectShapes() {
+    for (RectShape& s : *this) s.~RectShape();
+  }
+
   size_t size() const { return n_; }
   bool empty() const { return n_ == 0; }
-  RectShape& operator[](size_t i) { return items_[i]; }
-  const RectShape& operator[](size_t i) const { return items_[i]; }
-  RectShape* begin() { return items_.data(); }
-  RectShape* end() { return items_.data() + n_; }
-  const RectShape* begin() const { return items_.data(); }
-  const RectShape* end() const { return items_.data() + n_; }
+  RectShape& operator[](size_t i) { return slots_.items[i]; }
+  const RectShape& operator[](size_t i) const { return slots_.items[i]; }
+  RectShape* begin() { return slots_.items; }
+  RectShape* end() { return slots_.items + n_; }
+  const RectShape* begin() const { return slots_.items; }
+  const RectShape* end() const { return slots_.items + n_; }
   void push_back(RectShape s);
   void insert(size_t at, RectShape s);
 
  private:
-  std::array<RectShape, kCapacity> items_;
+  union Slots {
+    Slots() {}
+    ~Slots() {}
+    RectShape items[kCapacity];
+  } slots_;
   size_t n_ = 0;
 };
 

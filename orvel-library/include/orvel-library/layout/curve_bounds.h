@@ -9,7 +9,9 @@
 // Contract: `path_bounds` is exact: segments contribute their end points
 // and, for curves, the extrema found from their derivative's roots, never
 // their control points. `stroke_bounds` strokes the path, each curve split
-// at its extrema (so those points are met exactly), with the joins (miter
+// at its extrema and, unless caps and joins are both round, where it bends
+// with a radius of half the width (where the inner edge folds over
+// itself), so those points are met exactly; with the joins (miter
 // within its limit, else bevel; round; bevel), caps (butt, round, square)
 // and dash pattern of the style; the box encloses the stroked outline and
 // stays within `kStrokeTolerance` of it. Dashes are placed by the length
