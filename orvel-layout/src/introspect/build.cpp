@@ -49,37 +49,32 @@ class Discoverer {
  public:
   explicit Discoverer(library::DocumentIntrospector::Builder& builder) : builder_(builder) {}
 
+  // The page's body index, trusted for the one list it describes.
+  void use_index(const FrameTagIndex* index) { index_ = index; }
+
   void frame(const Frame& frame, const Transform& transform, uint64_t page) {
+    if (index_ && index_->describes(frame)) {
+      replay(*index_, transform, page);
+      return;
+    }
     for (const library::FrameEntry& entry : frame.entries()) {
       const FrameItem& item = entry.item;
       switch (item.kind()) {
         case FrameItem::Kind::Group: {
           const library::GroupItem& group = item.as_group();
-          Transform t = library::transform_compose(
-              library::transform_compose(transform,
-                                         Transform::translate(entry.pos.x, entry.pos.y)),
-              group.transform);
+          Transform t = group_transform(transform, entry);
           if (!group.parent) {
             this->frame(group.frame, t, page);
             break;
           }
-          // What a group laid out for another element is listed with that
-          // element, wherever the element itself stands.
-          stack_.push_back(std::move(current_));
-          current_ = {};
+          open_insertion();
           this->frame(group.frame, t, page);
-          support::expect(!stack_.empty(), "insertion to have been started");
-          DiscoveredList collected = std::exchange(current_, std::move(stack_.back()));
-          stack_.pop_back();
-          insertions_[group.parent->location.hash].push_back(std::move(collected));
+          close_insertion(*group.parent);
           break;
         }
-        case FrameItem::Kind::Link: {
-          const library::Destination& dest = item.as_link().dest;
-          if (dest.kind == library::Destination::Kind::Location)
-            builder_.link_target(dest.location);
+        case FrameItem::Kind::Link:
+          link(item.as_link());
           break;
-        }
         case FrameItem::Kind::Tag:
           tag(item.as_tag(), map_point(transform, entry.pos), page);
           break;
@@ -99,6 +94,58 @@ class Discoverer {
   }
 
  private:
+  static Transform group_transform(const Transform& outer, const library::FrameEntry& entry) {
+    return library::transform_compose(
+        library::transform_compose(outer, Transform::translate(entry.pos.x, entry.pos.y)),
+        entry.item.as_group().transform);
+  }
+
+  // What a group laid out for another element is listed with that
+  // element, wherever the element itself stands.
+  void open_insertion() {
+    stack_.push_back(std::move(current_));
+    current_ = {};
+  }
+  void close_insertion(const library::FrameParent& parent) {
+    support::expect(!stack_.empty(), "insertion to have been started");
+    DiscoveredList collected = std::exchange(current_, std::move(stack_.back()));
+    stack_.pop_back();
+    insertions_[parent.location.hash].push_back(std::move(collected));
+  }
+
+  void link(const library::LinkItem& link) {
+    if (link.dest.kind == library::Destination::Kind::Location)
+      builder_.link_target(link.dest.location);
+  }
+
+  // The walk above over the index's steps only, each group's transform
+  // composed as the walk composes it, so every point comes out the same.
+  void replay(const FrameTagIndex& index, const Transform& transform, uint64_t page) {
+    std::vector<Transform> outer;
+    Transform t = transform;
+    for (const FrameTagIndex::Entry& step : index.steps) {
+      const library::FrameEntry& entry = *step.entry;
+      switch (step.step) {
+        case FrameTagIndex::Step::Open:
+          outer.push_back(t);
+          t = group_transform(t, entry);
+          if (entry.item.as_group().parent) open_insertion();
+          break;
+        case FrameTagIndex::Step::Close:
+          t = outer.back();
+          outer.pop_back();
+          if (const auto& parent = entry.item.as_group().parent) close_insertion(*parent);
+          break;
+        case FrameTagIndex::Step::Tag:
+          tag(entry.item.as_tag(), map_point(t, entry.pos), page);
+          break;
+        case FrameTagIndex::Step::Link:
+          link(entry.item.as_link());
+          break;
+      }
+    }
+  }
+
   void tag(const library::Tag& tag, Point at, uint64_t page) {
     if (!tag.introspectable) return;
     if (tag.kind == library::Tag::Kind::End) {
@@ -129,6 +176,7 @@ class Discoverer {
   }
 
   library::DocumentIntrospector::Builder& builder_;
+  const FrameTagIndex* index_ = nullptr;
   DiscoveredList current_;
   std::vector<DiscoveredList> stack_;
   std::unordered_map<utils::Hash128, std::vector<DiscoveredList>> insertions_;
@@ -139,11 +187,19 @@ class Discoverer {
 
 library::Rc<library::DocumentIntrospector> build_document_introspector(
     std::span<const library::Page> pages) {
+  return build_document_introspector(pages, {});
+}
+
+library::Rc<library::DocumentIntrospector> build_document_introspector(
+    std::span<const library::Page> pages,
+    std::span<const std::shared_ptr<const FrameTagIndex>> bodies) {
   library::DocumentIntrospector::Builder builder;
   Discoverer discoverer(builder);
   uint64_t number = 1;
-  for (const library::Page& page : pages) {
+  for (size_t i = 0; i < pages.size(); ++i) {
+    const library::Page& page = pages[i];
     builder.page(page.numbering, page.supplement);
+    discoverer.use_index(i < bodies.size() ? bodies[i].get() : nullptr);
     discoverer.frame(page.frame, Transform::identity(), number++);
   }
   discoverer.assemble();

@@ -1,0 +1,41 @@
+// The index of a frame's tags and links: the entries the finished-page walks
+// (page-counter updates, introspection) look for, found in one walk of the
+// frame, so that those walks visit only them instead of every item again.
+//
+// Contract: the index holds the frame's item list it was made from, so the
+// list stays shared and is never written in place again (a writer copies
+// it first); the entries it points to therefore stay where they are and
+// unchanged while the index lives. A walk trusts it only for that very list
+// (`describes`). Steps are in item order: each tag and link, and around
+// those inside a group, the group's opening and closing entry; a group
+// holding neither is left out.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "orvel-library/layout/frame.h"
+
+namespace orvel::layout {
+
+struct FrameTagIndex {
+  enum class Step : uint8_t { Open, Close, Tag, Link };
+  struct Entry {
+    Step step;
+    const library::FrameEntry* entry;  // the group, tag or link
+  };
+
+  library::Rc<library::FrameItems> list;
+  std::vector<Entry> steps;
+
+  bool describes(const library::Frame& frame) const {
+    return list && frame.shared_items().get() == list.get();
+  }
+};
+
+// Walks the frame once; an empty frame gives an index that describes no
+// list.
+std::shared_ptr<const FrameTagIndex> index_frame_tags(const library::Frame& frame);
+
+}  // namespace orvel::layout
