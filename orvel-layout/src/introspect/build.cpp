@@ -20,8 +20,11 @@ using library::Value;
 
 namespace {
 
+// The element stays where it was found, in a page or an index, both of
+// which outlive the build.
 struct StartEntry {
-  Value content;
+  const Value* content;
+  utils::Hash128 location;
   PagedPosition at;
 };
 struct EndEntry {
@@ -137,7 +140,13 @@ class Discoverer {
           if (const auto& parent = entry.item.as_group().parent) close_insertion(*parent);
           break;
         case FrameTagIndex::Step::Tag:
-          tag(entry.item.as_tag(), map_point(t, entry.pos), page);
+          if (!step.introspectable) break;
+          if (!step.located)
+            tag(entry.item.as_tag(), map_point(t, entry.pos), page);
+          else if (step.kind == library::Tag::Kind::End)
+            current_.push_back(EndEntry{Location{step.location}, step.key});
+          else
+            start(step.content, step.location, map_point(t, step.pos), page);
           break;
         case FrameTagIndex::Step::Link:
           link(entry.item.as_link());
@@ -154,20 +163,30 @@ class Discoverer {
     }
     const auto& location = tag.content.as_content().header->location;
     support::expect(location.has_value(), "a start tag's element to be located");
-    if (!seen_.try_emplace(location->hash, true).second) return;
-    current_.push_back(StartEntry{tag.content, PagedPosition{page, at.x, at.y}});
+    start(tag.content, location->hash, at, page);
+  }
+
+  void start(const Value& content, utils::Hash128 location, Point at, uint64_t page) {
+    if (!seen_.try_emplace(location, true).second) return;
+    current_.push_back(StartEntry{&content, location, PagedPosition{page, at.x, at.y}});
   }
 
   void insert(DiscoveredList& list) {
-    for (Discovered& d : list) {
+    // The elements lie all over memory and the builder reads each one:
+    // fetching a few ahead hides most of the wait.
+    constexpr size_t kAhead = 8;
+    for (size_t i = 0; i < list.size(); ++i) {
+      if (i + kAhead < list.size())
+        if (auto* next = std::get_if<StartEntry>(&list[i + kAhead]))
+          __builtin_prefetch(next->content->content_header().get());
+      Discovered& d = list[i];
       if (auto* end = std::get_if<EndEntry>(&d)) {
         builder_.end(end->location, end->key);
         continue;
       }
       auto& start = std::get<StartEntry>(d);
-      builder_.start(start.content, start.at);
-      Location location = *start.content.as_content().header->location;
-      if (auto it = insertions_.find(location.hash); it != insertions_.end()) {
+      builder_.start(*start.content, start.at);
+      if (auto it = insertions_.find(start.location); it != insertions_.end()) {
         std::vector<DiscoveredList> taken = std::move(it->second);
         insertions_.erase(it);
         for (DiscoveredList& inner : taken) insert(inner);

@@ -62,7 +62,7 @@ SourceResult<void> apply_page_counter_updates(library::EngineContext& engine, co
       const Frame& inner = entry.item.as_group().frame;
       if (body && body->describes(inner)) {
         for (const FrameTagIndex::Entry& step : body->steps) {
-          if (step.step != FrameTagIndex::Step::Tag) continue;
+          if (!step.page_update) continue;
           LW_TRY_VOID(apply_if_page_update(engine, step.entry->item.as_tag(), logical));
         }
         continue;

@@ -6,6 +6,10 @@
 #include <string>
 
 #include "orvel-layout/pages/tag_index.h"
+#include "orvel-library/foundations/content.h"
+#include "orvel-library/foundations/show_rule.h"
+#include "orvel-library/introspection/counter.h"
+#include "orvel-library/introspection/metadata.h"
 #include "orvel-library/introspection/tag.h"
 
 namespace orvel::layout {
@@ -13,7 +17,7 @@ namespace {
 
 using namespace orvel::library;
 
-FrameItem tag() { return FrameItem::tag(make_rc<TagItem>(Tag{})); }
+FrameItem tag() { return FrameItem::tag(make_rc<TagItem>(Tag{Tag::Kind::End, false, false, {}, {}, {}})); }
 FrameItem link() { return FrameItem::link(make_rc<LinkItem>()); }
 FrameItem shape() { return FrameItem::shape(make_rc<Shape>()); }
 
@@ -88,6 +92,54 @@ TEST(FrameTagIndex, AWriteAfterIndexingLeavesTheIndexedListAsItWas) {
   EXPECT_EQ(index->steps[0].entry, first);
   EXPECT_EQ(copy.entries().data(), first);
   EXPECT_EQ(copy.item_count(), 2u);
+}
+
+TEST(FrameTagIndex, TagStepsCarryWhatTheWalksRead) {
+  const utils::Hash128 at{3, 4}, key{5, 6};
+  auto located = [&](Value v) {
+    content_set_location(v, Location{at});
+    return v;
+  };
+  auto update = [](CounterKey k) {
+    return counter_update_content(std::move(k), CounterUpdate::of_set(CounterState{2}),
+                                  kDetachedSpan);
+  };
+  struct Case {
+    const char* name;
+    Tag tag;
+    bool located, page_update;
+  } cases[] = {
+      {"end", Tag{Tag::Kind::End, true, false, {}, Location{at}, key}, true, false},
+      {"end outside introspection", Tag{Tag::Kind::End, false, false, {}, Location{at}, key},
+       false, false},
+      {"start", Tag{Tag::Kind::Start, true, false, located(metadata_content(Value::integer(1))), {}, {}},
+       true, false},
+      {"start without a location",
+       Tag{Tag::Kind::Start, true, false, metadata_content(Value::integer(1)), {}, {}}, false, false},
+      {"page update", Tag{Tag::Kind::Start, false, false, update(CounterKey::page()), {}, {}}, false,
+       true},
+      {"located page update",
+       Tag{Tag::Kind::Start, true, false, located(update(CounterKey::page())), {}, {}}, true, true},
+      {"other counter", Tag{Tag::Kind::Start, false, false, update(CounterKey::str("x")), {}, {}},
+       false, false},
+  };
+  for (const Case& c : cases) {
+    Frame f(Size{1, 1});
+    push_frame_item(f, {}, FrameItem::tag(make_rc<TagItem>(c.tag)));
+    auto index = index_frame_tags(f);
+    ASSERT_EQ(index->steps.size(), 1u) << c.name;
+    const FrameTagIndex::Entry& step = index->steps[0];
+    EXPECT_EQ(step.kind, c.tag.kind) << c.name;
+    EXPECT_EQ(step.introspectable, c.tag.introspectable) << c.name;
+    EXPECT_EQ(step.located, c.located) << c.name;
+    EXPECT_EQ(step.page_update, c.page_update) << c.name;
+    if (!c.located) continue;
+    EXPECT_EQ(step.location, at) << c.name;
+    if (c.tag.kind == Tag::Kind::End)
+      EXPECT_EQ(step.key, key) << c.name;
+    else
+      EXPECT_EQ(step.content.as_content().header, c.tag.content.as_content().header) << c.name;
+  }
 }
 
 TEST(FrameTagIndex, GroupsNestedAnyDepth) {
