@@ -26,16 +26,20 @@ double add(double a, double b) {
   return std::isnan(s) ? 0 : s;
 }
 
-// Applies one page-counter update, if the tag starts one.
-SourceResult<void> apply_if_page_update(library::EngineContext& engine, const library::Tag& tag,
-                                        uint64_t& logical) {
-  if (tag.kind != library::Tag::Kind::Start) return {};
+// The update of the page counter the tag starts, if it starts one.
+const library::CounterUpdateElem* page_update_of(const library::Tag& tag) {
+  if (tag.kind != library::Tag::Kind::Start) return nullptr;
   library::ContentRef c = tag.content.as_content();
-  if (c.elem != &library::element_record<library::CounterUpdateElem>()) return {};
-  const auto& update = static_cast<const library::CounterUpdateElem&>(*c.header);
-  if (update.key.kind() != library::CounterKey::Kind::Page) return {};
+  if (c.elem != &library::element_record<library::CounterUpdateElem>()) return nullptr;
+  const auto* update = static_cast<const library::CounterUpdateElem*>(c.header);
+  return update->key.kind() == library::CounterKey::Kind::Page ? update : nullptr;
+}
+
+SourceResult<void> apply_page_update(library::EngineContext& engine,
+                                     const library::CounterUpdateElem& update, library::SpanBits span,
+                                     uint64_t& logical) {
   library::CounterState state{logical};
-  LW_TRY_VOID(library::counter_update_apply(state, engine, update.update, c.span));
+  LW_TRY_VOID(library::counter_update_apply(state, engine, update.update, span));
   // An update that leaves no numbers restarts the count.
   logical = state.empty() ? 1 : state[0];
   return {};
@@ -63,7 +67,9 @@ SourceResult<void> apply_page_counter_updates(library::EngineContext& engine, co
       if (body && body->describes(inner)) {
         for (const FrameTagIndex::Entry& step : body->steps) {
           if (!step.page_update) continue;
-          LW_TRY_VOID(apply_if_page_update(engine, step.entry->item.as_tag(), logical));
+          const library::Tag& tag = step.entry->item.as_tag();
+          LW_TRY_VOID(apply_page_update(engine, *page_update_of(tag), tag.content.as_content().span,
+                                        logical));
         }
         continue;
       }
@@ -71,7 +77,10 @@ SourceResult<void> apply_page_counter_updates(library::EngineContext& engine, co
       continue;
     }
     if (entry.item.kind() != FrameItem::Kind::Tag) continue;
-    LW_TRY_VOID(apply_if_page_update(engine, entry.item.as_tag(), logical));
+    const library::Tag& tag = entry.item.as_tag();
+    const library::CounterUpdateElem* update = page_update_of(tag);
+    if (!update) continue;
+    LW_TRY_VOID(apply_page_update(engine, *update, tag.content.as_content().span, logical));
   }
   return {};
 }
