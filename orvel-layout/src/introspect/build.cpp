@@ -20,8 +20,11 @@ using library::Value;
 
 namespace {
 
+// The element stays where it was found, in a page or an index, both of
+// which outlive the build.
 struct StartEntry {
-  Value content;
+  const Value* content;
+  utils::Hash128 location;
   PagedPosition at;
 };
 struct EndEntry {
@@ -49,37 +52,32 @@ class Discoverer {
  public:
   explicit Discoverer(library::DocumentIntrospector::Builder& builder) : builder_(builder) {}
 
+  // The page's body index, trusted for the one list it describes.
+  void use_index(const FrameTagIndex* index) { index_ = index; }
+
   void frame(const Frame& frame, const Transform& transform, uint64_t page) {
+    if (index_ && index_->describes(frame)) {
+      replay(*index_, transform, page);
+      return;
+    }
     for (const library::FrameEntry& entry : frame.entries()) {
       const FrameItem& item = entry.item;
       switch (item.kind()) {
         case FrameItem::Kind::Group: {
           const library::GroupItem& group = item.as_group();
-          Transform t = library::transform_compose(
-              library::transform_compose(transform,
-                                         Transform::translate(entry.pos.x, entry.pos.y)),
-              group.transform);
+          Transform t = group_transform(transform, entry);
           if (!group.parent) {
             this->frame(group.frame, t, page);
             break;
           }
-          // What a group laid out for another element is listed with that
-          // element, wherever the element itself stands.
-          stack_.push_back(std::move(current_));
-          current_ = {};
+          open_insertion();
           this->frame(group.frame, t, page);
-          support::expect(!stack_.empty(), "insertion to have been started");
-          DiscoveredList collected = std::exchange(current_, std::move(stack_.back()));
-          stack_.pop_back();
-          insertions_[group.parent->location.hash].push_back(std::move(collected));
+          close_insertion(*group.parent);
           break;
         }
-        case FrameItem::Kind::Link: {
-          const library::Destination& dest = item.as_link().dest;
-          if (dest.kind == library::Destination::Kind::Location)
-            builder_.link_target(dest.location);
+        case FrameItem::Kind::Link:
+          link(item.as_link());
           break;
-        }
         case FrameItem::Kind::Tag:
           tag(item.as_tag(), map_point(transform, entry.pos), page);
           break;
@@ -99,6 +97,64 @@ class Discoverer {
   }
 
  private:
+  static Transform group_transform(const Transform& outer, const library::FrameEntry& entry) {
+    return library::transform_compose(
+        library::transform_compose(outer, Transform::translate(entry.pos.x, entry.pos.y)),
+        entry.item.as_group().transform);
+  }
+
+  // What a group laid out for another element is listed with that
+  // element, wherever the element itself stands.
+  void open_insertion() {
+    stack_.push_back(std::move(current_));
+    current_ = {};
+  }
+  void close_insertion(const library::FrameParent& parent) {
+    support::expect(!stack_.empty(), "insertion to have been started");
+    DiscoveredList collected = std::exchange(current_, std::move(stack_.back()));
+    stack_.pop_back();
+    insertions_[parent.location.hash].push_back(std::move(collected));
+  }
+
+  void link(const library::LinkItem& link) {
+    if (link.dest.kind == library::Destination::Kind::Location)
+      builder_.link_target(link.dest.location);
+  }
+
+  // The walk above over the index's steps only, each group's transform
+  // composed as the walk composes it, so every point comes out the same.
+  void replay(const FrameTagIndex& index, const Transform& transform, uint64_t page) {
+    std::vector<Transform> outer;
+    Transform t = transform;
+    for (const FrameTagIndex::Entry& step : index.steps) {
+      const library::FrameEntry& entry = *step.entry;
+      switch (step.step) {
+        case FrameTagIndex::Step::Open:
+          outer.push_back(t);
+          t = group_transform(t, entry);
+          if (entry.item.as_group().parent) open_insertion();
+          break;
+        case FrameTagIndex::Step::Close:
+          t = outer.back();
+          outer.pop_back();
+          if (const auto& parent = entry.item.as_group().parent) close_insertion(*parent);
+          break;
+        case FrameTagIndex::Step::Tag:
+          if (!step.introspectable) break;
+          if (!step.located)
+            tag(entry.item.as_tag(), map_point(t, entry.pos), page);
+          else if (step.kind == library::Tag::Kind::End)
+            current_.push_back(EndEntry{Location{step.location}, step.key});
+          else
+            start(step.content, step.location, map_point(t, step.pos), page);
+          break;
+        case FrameTagIndex::Step::Link:
+          link(entry.item.as_link());
+          break;
+      }
+    }
+  }
+
   void tag(const library::Tag& tag, Point at, uint64_t page) {
     if (!tag.introspectable) return;
     if (tag.kind == library::Tag::Kind::End) {
@@ -107,20 +163,30 @@ class Discoverer {
     }
     const auto& location = tag.content.as_content().header->location;
     support::expect(location.has_value(), "a start tag's element to be located");
-    if (!seen_.try_emplace(location->hash, true).second) return;
-    current_.push_back(StartEntry{tag.content, PagedPosition{page, at.x, at.y}});
+    start(tag.content, location->hash, at, page);
+  }
+
+  void start(const Value& content, utils::Hash128 location, Point at, uint64_t page) {
+    if (!seen_.try_emplace(location, true).second) return;
+    current_.push_back(StartEntry{&content, location, PagedPosition{page, at.x, at.y}});
   }
 
   void insert(DiscoveredList& list) {
-    for (Discovered& d : list) {
+    // The elements lie all over memory and the builder reads each one:
+    // fetching a few ahead hides most of the wait.
+    constexpr size_t kAhead = 8;
+    for (size_t i = 0; i < list.size(); ++i) {
+      if (i + kAhead < list.size())
+        if (auto* next = std::get_if<StartEntry>(&list[i + kAhead]))
+          __builtin_prefetch(next->content->content_header().get());
+      Discovered& d = list[i];
       if (auto* end = std::get_if<EndEntry>(&d)) {
         builder_.end(end->location, end->key);
         continue;
       }
       auto& start = std::get<StartEntry>(d);
-      builder_.start(start.content, start.at);
-      Location location = *start.content.as_content().header->location;
-      if (auto it = insertions_.find(location.hash); it != insertions_.end()) {
+      builder_.start(*start.content, start.at);
+      if (auto it = insertions_.find(start.location); it != insertions_.end()) {
         std::vector<DiscoveredList> taken = std::move(it->second);
         insertions_.erase(it);
         for (DiscoveredList& inner : taken) insert(inner);
@@ -129,6 +195,7 @@ class Discoverer {
   }
 
   library::DocumentIntrospector::Builder& builder_;
+  const FrameTagIndex* index_ = nullptr;
   DiscoveredList current_;
   std::vector<DiscoveredList> stack_;
   std::unordered_map<utils::Hash128, std::vector<DiscoveredList>> insertions_;
@@ -139,11 +206,19 @@ class Discoverer {
 
 library::Rc<library::DocumentIntrospector> build_document_introspector(
     std::span<const library::Page> pages) {
+  return build_document_introspector(pages, {});
+}
+
+library::Rc<library::DocumentIntrospector> build_document_introspector(
+    std::span<const library::Page> pages,
+    std::span<const std::shared_ptr<const FrameTagIndex>> bodies) {
   library::DocumentIntrospector::Builder builder;
   Discoverer discoverer(builder);
   uint64_t number = 1;
-  for (const library::Page& page : pages) {
+  for (size_t i = 0; i < pages.size(); ++i) {
+    const library::Page& page = pages[i];
     builder.page(page.numbering, page.supplement);
+    discoverer.use_index(i < bodies.size() ? bodies[i].get() : nullptr);
     discoverer.frame(page.frame, Transform::identity(), number++);
   }
   discoverer.assemble();

@@ -205,6 +205,7 @@ SourceResult<PagedDocument> lay_out_document_body(library::EngineContext& engine
   PageCounter counter;
   std::vector<Tag> pending;
   auto pages = std::make_shared<std::vector<library::Page>>();
+  std::vector<std::shared_ptr<const FrameTagIndex>> bodies;
   size_t next_run = 0;
   for (const PageItem& item : items) {
     switch (item.kind) {
@@ -214,6 +215,8 @@ SourceResult<PagedDocument> lay_out_document_body(library::EngineContext& engine
         SpanBits span =
             run_error_span(std::span<const ContentStylePair>(children.data() + item.begin, item.end - item.begin));
         for (LaidOutPage& page : *outcome.pages) {
+          bodies.resize(pages->size());
+          bodies.push_back(page.inner_tags);
           LW_TRY(library::Page done, finalize_page(engine, counter, pending, std::move(page), span));
           pages->push_back(std::move(done));
         }
@@ -246,7 +249,7 @@ SourceResult<PagedDocument> lay_out_document_body(library::EngineContext& engine
                          library::FrameItem::tag(library::make_rc<library::TagItem>(std::move(tag)))});
   }
 
-  doc.introspector = build_document_introspector(*pages);
+  doc.introspector = build_document_introspector(*pages, bodies);
   doc.pages = std::move(pages);
   return doc;
 }

@@ -26,13 +26,33 @@ double add(double a, double b) {
   return std::isnan(s) ? 0 : s;
 }
 
+// The update of the page counter the tag starts, if it starts one.
+const library::CounterUpdateElem* page_update_of(const library::Tag& tag) {
+  if (tag.kind != library::Tag::Kind::Start) return nullptr;
+  library::ContentRef c = tag.content.as_content();
+  if (c.elem != &library::element_record<library::CounterUpdateElem>()) return nullptr;
+  const auto* update = static_cast<const library::CounterUpdateElem*>(c.header);
+  return update->key.kind() == library::CounterKey::Kind::Page ? update : nullptr;
+}
+
+SourceResult<void> apply_page_update(library::EngineContext& engine,
+                                     const library::CounterUpdateElem& update, library::SpanBits span,
+                                     uint64_t& logical) {
+  library::CounterState state{logical};
+  LW_TRY_VOID(library::counter_update_apply(state, engine, update.update, span));
+  // An update that leaves no numbers restarts the count.
+  logical = state.empty() ? 1 : state[0];
+  return {};
+}
+
 // Every update of the page counter on the page, groups included, in item
 // order; the page's own number is read after them, so an update counts
 // for the page it stands on. Groups nest as deep as content does, so the
 // walk keeps its place in each open group on a stack of its own rather
-// than on the native one.
+// than on the native one. The body's group is read from its index when
+// the index describes it.
 SourceResult<void> apply_page_counter_updates(library::EngineContext& engine, const Frame& frame,
-                                              uint64_t& logical) {
+                                              const FrameTagIndex* body, uint64_t& logical) {
   std::vector<std::span<const library::FrameEntry>> open{frame.entries()};
   while (!open.empty()) {
     std::span<const library::FrameEntry>& rest = open.back();
@@ -43,20 +63,24 @@ SourceResult<void> apply_page_counter_updates(library::EngineContext& engine, co
     const library::FrameEntry& entry = rest.front();
     rest = rest.subspan(1);
     if (entry.item.kind() == FrameItem::Kind::Group) {
-      open.push_back(entry.item.as_group().frame.entries());
+      const Frame& inner = entry.item.as_group().frame;
+      if (body && body->describes(inner)) {
+        for (const FrameTagIndex::Entry& step : body->steps) {
+          if (!step.page_update) continue;
+          const library::Tag& tag = step.entry->item.as_tag();
+          LW_TRY_VOID(apply_page_update(engine, *page_update_of(tag), tag.content.as_content().span,
+                                        logical));
+        }
+        continue;
+      }
+      open.push_back(inner.entries());
       continue;
     }
     if (entry.item.kind() != FrameItem::Kind::Tag) continue;
     const library::Tag& tag = entry.item.as_tag();
-    if (tag.kind != library::Tag::Kind::Start) continue;
-    library::ContentRef c = tag.content.as_content();
-    if (c.elem != &library::element_record<library::CounterUpdateElem>()) continue;
-    const auto& update = static_cast<const library::CounterUpdateElem&>(*c.header);
-    if (update.key.kind() != library::CounterKey::Kind::Page) continue;
-    library::CounterState state{logical};
-    LW_TRY_VOID(library::counter_update_apply(state, engine, update.update, c.span));
-    // An update that leaves no numbers restarts the count.
-    logical = state.empty() ? 1 : state[0];
+    const library::CounterUpdateElem* update = page_update_of(tag);
+    if (!update) continue;
+    LW_TRY_VOID(apply_page_update(engine, *update, tag.content.as_content().span, logical));
   }
   return {};
 }
@@ -98,7 +122,7 @@ SourceResult<library::Page> finalize_page(library::EngineContext& engine, PageCo
   }
   if (page.foreground) library::push_child_frame(frame, outer_corner, std::move(*page.foreground));
 
-  LW_TRY_VOID(apply_page_counter_updates(engine, frame, counter.logical));
+  LW_TRY_VOID(apply_page_counter_updates(engine, frame, page.inner_tags.get(), counter.logical));
   uint64_t number = counter.logical;
   counter.physical = saturating_next(counter.physical);
   // Saturates like the physical count: an update to the largest number

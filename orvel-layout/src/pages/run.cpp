@@ -135,6 +135,7 @@ SourceResult<std::vector<LaidOutPage>> lay_out_run_body(library::EngineContext& 
                                                         frame.size, g.margin, g.bleed));
     LaidOutPage page;
     page.inner = std::move(frame);
+    page.inner_tags = index_frame_tags(page.inner);
     page.header = std::move(m.header);
     page.footer = std::move(m.footer);
     page.background = std::move(m.background);

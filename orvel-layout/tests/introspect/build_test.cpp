@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "orvel-layout/introspect/build.h"
+#include "orvel-layout/pages/tag_index.h"
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/foundations/show_rule.h"
 #include "orvel-library/introspection/metadata.h"
@@ -122,6 +123,62 @@ TEST(IntrospectorBuild, LinkTargetsAndNoPages) {
   EXPECT_TRUE(doc->is_link_target(loc(3)));
   EXPECT_FALSE(doc->is_link_target(loc(4)));
   EXPECT_EQ(build_document_introspector({})->pages(), 1u);
+}
+
+// Everything the tests above read from an introspector, for elements 1–9.
+std::string everything(const DocumentIntrospector& doc) {
+  std::string out = listed(doc);
+  for (uint64_t n = 1; n <= 9; ++n) {
+    PositionAnswer position = doc.position(loc(n));
+    if (auto* at = std::get_if<PagedPosition>(&position))
+      out += std::to_string(n) + ":" + std::to_string(at->page) + "," + std::to_string(at->x) +
+             "," + std::to_string(at->y) + " ";
+    if (doc.is_link_target(loc(n))) out += "link" + std::to_string(n) + " ";
+    if (doc.keyed_location(utils::Hash128{7, n}, loc(n))) out += "key" + std::to_string(n) + " ";
+  }
+  return out;
+}
+
+TEST(IntrospectorBuild, IndexedBodiesListWhatTheWalkLists) {
+  auto tagged = [](uint64_t n, Point at) {
+    Frame f(Size{50, 50});
+    push_frame_item(f, at, start(n));
+    push_frame_item(f, at, end(n));
+    return f;
+  };
+  Frame floated = group(tagged(3, Point{1, 1}), 2, Transform::scale(2, 3));
+  push_frame_item(floated, Point{4, 4}, start(2));
+  push_frame_item(floated, Point{4, 4}, end(2));
+  Frame empty_parent = group(Frame(Size{1, 1}), 5);
+  Frame orphan = group(tagged(6, Point{2, 2}), 9);
+  Frame deep = tagged(7, Point{0.1, 0.2});
+  for (int i = 0; i < 5; ++i) deep = group(deep, std::nullopt, Transform{0.8, 0.6, -0.6, 0.8, 0.7, 1.3});
+  auto link = make_rc<LinkItem>();
+  link->dest.kind = Destination::Kind::Location;
+  link->dest.location = loc(8);
+  push_frame_item(deep, Point{3, 3}, FrameItem::link(link));
+  push_frame_item(deep, Point{3, 3}, start(1, false));
+
+  for (const Frame& body : {floated, empty_parent, orphan, deep, tagged(4, Point{9, 9})}) {
+    // The body as the page itself, and as a finished page holds it: one
+    // group among the page's own tags.
+    std::vector<Page> alone{page_of(body)};
+    Frame page(Size{100, 100});
+    push_frame_item(page, {}, start(1));
+    Frame grouped = body;
+    grouped.kind = FrameKind::Hard;
+    push_child_frame(page, Point{7.3, 11.9}, grouped);
+    push_frame_item(page, {}, end(1));
+    std::vector<Page> within{page_of(page), page_of(body)};
+
+    std::vector<std::shared_ptr<const FrameTagIndex>> indexes{index_frame_tags(body)};
+    std::string walked = everything(*build_document_introspector(alone));
+    EXPECT_EQ(everything(*build_document_introspector(alone, indexes)), walked);
+    walked = everything(*build_document_introspector(within));
+    EXPECT_EQ(everything(*build_document_introspector(within, indexes)), walked);
+    indexes.push_back(index_frame_tags(body));
+    EXPECT_EQ(everything(*build_document_introspector(within, indexes)), walked);
+  }
 }
 
 }  // namespace

@@ -237,27 +237,39 @@ void drop_flat(Frame frame) {
 }
 
 TEST(PageFinalization, CounterUpdatesAreFoundInGroupsNestedAnyDepth) {
-  PagesEnv env;
-  Frame nested(Size{1, 1});
-  Tag start{Tag::Kind::Start, true, false,
-            counter_update_content(CounterKey::page(), CounterUpdate::of_set(CounterState{10}),
-                                   kDetachedSpan),
-            {}, {}};
-  push_frame_item(nested, {}, FrameItem::tag(make_rc<TagItem>(std::move(start))));
-  for (int depth = 0; depth < 100'000; ++depth) {
-    Frame outer(Size{1, 1});
-    push_frame_item(outer, {}, FrameItem::group(GroupItem(std::move(nested))));
-    nested = std::move(outer);
+  // Found by walking the body, from the body's own index, and by walking
+  // again when the index describes another list.
+  enum class Body { Walked, Indexed, OtherIndex };
+  for (Body body : {Body::Walked, Body::Indexed, Body::OtherIndex}) {
+    PagesEnv env;
+    Frame nested(Size{1, 1});
+    Tag start{Tag::Kind::Start, true, false,
+              counter_update_content(CounterKey::page(), CounterUpdate::of_set(CounterState{10}),
+                                     kDetachedSpan),
+              {}, {}};
+    push_frame_item(nested, {}, FrameItem::tag(make_rc<TagItem>(std::move(start))));
+    for (int depth = 0; depth < 100'000; ++depth) {
+      Frame outer(Size{1, 1});
+      push_frame_item(outer, {}, FrameItem::group(GroupItem(std::move(nested))));
+      nested = std::move(outer);
+    }
+    LaidOutPage page = laid_out({1, 1, 1, 1}, false, PageBinding::Left);
+    page.inner = std::move(nested);
+    page.inner.kind = FrameKind::Hard;  // kept as a group, as a page's body is
+    if (body == Body::Indexed) page.inner_tags = index_frame_tags(page.inner);
+    if (body == Body::OtherIndex) {
+      Frame other(Size{1, 1});
+      push_frame_item(other, {}, FrameItem::shape(make_rc<Shape>()));
+      page.inner_tags = index_frame_tags(other);
+    }
+    PageCounter counter;
+    std::vector<Tag> pending;
+    auto done = finalize_page(env.engine, counter, pending, std::move(page), kDetachedSpan);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->number, 10u) << static_cast<int>(body);
+    EXPECT_EQ(counter.logical, 11u) << static_cast<int>(body);
+    drop_flat(std::move(done->frame));
   }
-  LaidOutPage page = laid_out({1, 1, 1, 1}, false, PageBinding::Left);
-  page.inner = std::move(nested);
-  PageCounter counter;
-  std::vector<Tag> pending;
-  auto done = finalize_page(env.engine, counter, pending, std::move(page), kDetachedSpan);
-  ASSERT_TRUE(done);
-  EXPECT_EQ(done->number, 10u);
-  EXPECT_EQ(counter.logical, 11u);
-  drop_flat(std::move(done->frame));
 }
 
 }  // namespace

@@ -11,8 +11,10 @@
 // trace.
 #pragma once
 
+#include <memory>
 #include <span>
 
+#include "orvel-layout/pages/tag_index.h"
 #include "orvel-library/introspection/document_introspector.h"
 #include "orvel-library/layout/paged_document.h"
 
@@ -20,5 +22,10 @@ namespace orvel::layout {
 
 library::Rc<library::DocumentIntrospector> build_document_introspector(
     std::span<const library::Page> pages);
+// The same, with each page's body read from its index where one is given
+// and describes the body's list (the result does not differ).
+library::Rc<library::DocumentIntrospector> build_document_introspector(
+    std::span<const library::Page> pages,
+    std::span<const std::shared_ptr<const FrameTagIndex>> bodies);
 
 }  // namespace orvel::layout

@@ -13,10 +13,12 @@
 // outside sides, the page counter) is left to finalization.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
+#include "orvel-layout/pages/tag_index.h"
 #include "orvel-library/foundations/func.h"
 #include "orvel-library/foundations/realization.h"
 #include "orvel-library/introspection/numbering.h"
@@ -33,6 +35,9 @@ namespace orvel::layout {
 // until finalization knows the page's side.
 struct LaidOutPage {
   library::Frame inner;
+  // The body's tags and links, found where the page is laid out, so they
+  // are kept with it when a later layout reuses the page.
+  std::shared_ptr<const FrameTagIndex> inner_tags;
   std::optional<library::Frame> header, footer, background, foreground;
   library::Smart<library::OptionalPaint> fill = library::Smart<library::OptionalPaint>::auto_();
   std::optional<library::Numbering> numbering;
