@@ -65,8 +65,12 @@ const ChainRecipes& chain_recipes(RealizeState& state, const StyleChain& chain) 
   list.entries.clear();
   for (const StyleChain* link = &chain; link; link = link->outer())
     for (size_t i = link->size(); i-- > 0;)
-      if (const Recipe* recipe = link->begin()[i].recipe())
-        list.entries.push_back({recipe, selector_of(*recipe)});
+      if (const Recipe* recipe = link->begin()[i].recipe()) {
+        const library::Selector* selector = selector_of(*recipe);
+        const ElementRecord* element =
+            selector && selector->kind() == library::SelectorKind::Elem ? selector->element() : nullptr;
+        list.entries.push_back({recipe, selector, element});
+      }
   list.target = current_target(chain);
   return list;
 }
@@ -176,12 +180,11 @@ SourceResult<bool> apply_show_rules(RealizeState& state, const Value& content, S
   const std::vector<ChainRecipes::Entry>& recipes = chain.entries;
   const uint64_t depth = recipes.size();
   for (uint64_t this_r = 0; this_r < depth; ++this_r) {
-    const Recipe* recipe = recipes[this_r].recipe;
-    const library::Selector* selector = recipes[this_r].selector;
-    if (!selector) continue;
+    const ChainRecipes::Entry& entry = recipes[this_r];
     // Most rules name one element: reject the others without the call.
-    if (selector->kind() == library::SelectorKind::Elem && selector->element() != m.elem) continue;
-    if (!library::selector_matches(m, *selector, &styles)) continue;
+    if (entry.element && entry.element != m.elem) continue;
+    if (!entry.selector || !library::selector_matches(m, *entry.selector, &styles)) continue;
+    const Recipe* recipe = entry.recipe;
     if (recipe->transform.is(library::ValueKind::Styles)) {
       if (!prepared) library::merge_styles(show_set, recipe->transform.as_styles());
       continue;

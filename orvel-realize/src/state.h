@@ -58,11 +58,14 @@ inline constexpr size_t kMaxGroupingFinishes = 512;
 inline constexpr uint64_t kMaxShowRuleDepth = 64;
 
 // The recipes of one chain, innermost first, each with its selector (null
-// when it has none or it is not a selector value).
+// when it has none or it is not a selector value) and, for a selector of
+// one element, that element, so the walk rejects others without touching
+// the selector.
 struct ChainRecipes {
   struct Entry {
     const library::Recipe* recipe;
     const library::Selector* selector;
+    const ElementRecord* element;
   };
   StyleChain chain;
   bool valid = false;
