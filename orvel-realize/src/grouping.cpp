@@ -71,7 +71,7 @@ Class classify_list(const Value& v) {
 
 template <class E>
 bool is_record(const ElementRecord* e) {
-  return e == &lib::element_record<E>();
+  return e == record_of<E>();
 }
 
 bool interrupts_textual(const ElementRecord*) { return true; }
@@ -145,6 +145,8 @@ void widen_over_tags(const Sink& sink, size_t& start, size_t& end) {
   while (first_before > 0 && is_tag(*sink[first_before - 1].content)) --first_before;
   size_t last_after = end;
   while (last_after < sink.size() && is_tag(*sink[last_after].content)) ++last_after;
+  // No tags at either edge: nothing can move, so the sets are not needed.
+  if (first_before == start && last_after == end) return;
   for (size_t i = first_before; i < start; ++i) before.add(*tag_location(*sink[i].content));
   for (size_t i = start; i < end; ++i)
     if (auto l = tag_location(*sink[i].content)) inside.add(*l);

@@ -133,13 +133,13 @@ Done realize_visit(RealizeState& state, const Value& content, StyleChain styles)
   LW_TRY(bool shown, apply_show_rules(state, content, styles));
   if (shown) return ok();
   ContentRef c = content.as_content();
-  if (c.elem == &library::element_record<SequenceElem>()) {
+  if (c.elem == record_of<SequenceElem>()) {
     for (const Value& child : static_cast<const SequenceElem&>(*c.header).children.items) {
       LW_TRY_VOID(realize_visit(state, child, styles));
     }
     return ok();
   }
-  if (c.elem == &library::element_record<StyledElem>()) {
+  if (c.elem == record_of<StyledElem>()) {
     const auto& styled = static_cast<const StyledElem&>(*c.header);
     return realize_styled(state, styled.child.v, styled.styles.v.as_styles(), styles);
   }

@@ -48,25 +48,39 @@ const library::Selector* selector_of(const Recipe& r) {
   return s ? &s->selector : nullptr;
 }
 
-uint64_t recipe_count(const StyleChain& chain) {
-  uint64_t n = 0;
-  for (const StyleChain* link = &chain; link; link = link->outer())
-    for (size_t i = 0; i < link->size(); ++i)
-      if (link->begin()[i].recipe()) ++n;
-  return n;
-}
-
 library::Target current_target(const StyleChain& styles) {
   auto t = library::element_detail::lookup<library::TargetElem, 0>(styles);
   return t ? *t : library::Target::Paged;
 }
 
+// The chain's recipes innermost first, from the realization's few cached
+// lists when the chain is one of them (the same links).
+const ChainRecipes& chain_recipes(RealizeState& state, const StyleChain& chain) {
+  for (ChainRecipes& list : state.recipe_lists)
+    if (list.valid && library::same_chain(list.chain, chain)) return list;
+  ChainRecipes& list = state.recipe_lists[state.next_recipe_list];
+  state.next_recipe_list = (state.next_recipe_list + 1) % state.recipe_lists.size();
+  list.chain = chain;
+  list.valid = true;
+  list.entries.clear();
+  for (const StyleChain* link = &chain; link; link = link->outer())
+    for (size_t i = link->size(); i-- > 0;)
+      if (const Recipe* recipe = link->begin()[i].recipe()) {
+        const library::Selector* selector = selector_of(*recipe);
+        const ElementRecord* element =
+            selector && selector->kind() == library::SelectorKind::Elem ? selector->element() : nullptr;
+        list.entries.push_back({recipe, selector, element});
+      }
+  list.target = current_target(chain);
+  return list;
+}
+
 NativeShowRuleFn native_rule_for(const EngineContext& engine, const ElementRecord* element,
-                                 const StyleChain& styles) {
+                                 library::Target target) {
   if (!engine.world) return nullptr;
   const library::Library& lib = engine.world->get().library();
   if (!lib.show_rules) return nullptr;
-  return lib.show_rules->find(element, current_target(styles));
+  return lib.show_rules->find(element, target);
 }
 
 Value prepared_tag(Tag tag) {
@@ -160,34 +174,30 @@ SourceResult<bool> apply_show_rules(RealizeState& state, const Value& content, S
 
   Styles show_set;
   Step step;
-  std::optional<uint64_t> depth;
-  uint64_t r = 0;
-  bool walking = true;
-  for (const StyleChain* link = &styles; link && walking; link = link->outer()) {
-    for (size_t i = link->size(); i-- > 0;) {
-      const Recipe* recipe = link->begin()[i].recipe();
-      if (!recipe) continue;
-      uint64_t this_r = r++;
-      const library::Selector* selector = selector_of(*recipe);
-      if (!selector || !library::selector_matches(m, *selector, &styles)) continue;
-      if (recipe->transform.is(library::ValueKind::Styles)) {
-        if (!prepared) library::merge_styles(show_set, recipe->transform.as_styles());
-        continue;
-      }
-      if (step) continue;
-      if (!depth) depth = recipe_count(styles);
-      uint64_t index = *depth - this_r;
-      if (c.header->lifecycle.contains(index)) continue;
-      step.recipe = recipe;
-      step.index = index;
-      if (prepared) {
-        walking = false;
-        break;
-      }
+  // Nothing below re-enters realization before the native lookup, so the
+  // cached list stays in place until then.
+  const ChainRecipes& chain = chain_recipes(state, styles);
+  const std::vector<ChainRecipes::Entry>& recipes = chain.entries;
+  const uint64_t depth = recipes.size();
+  for (uint64_t this_r = 0; this_r < depth; ++this_r) {
+    const ChainRecipes::Entry& entry = recipes[this_r];
+    // Most rules name one element: reject the others without the call.
+    if (entry.element && entry.element != m.elem) continue;
+    if (!entry.selector || !library::selector_matches(m, *entry.selector, &styles)) continue;
+    const Recipe* recipe = entry.recipe;
+    if (recipe->transform.is(library::ValueKind::Styles)) {
+      if (!prepared) library::merge_styles(show_set, recipe->transform.as_styles());
+      continue;
     }
+    if (step) continue;
+    uint64_t index = depth - this_r;
+    if (c.header->lifecycle.contains(index)) continue;
+    step.recipe = recipe;
+    step.index = index;
+    if (prepared) break;
   }
   derived = Value();
-  if (!step) step.native = native_rule_for(state.engine, c.elem, styles);
+  if (!step) step.native = native_rule_for(state.engine, c.elem, chain.target);
   if (!step && show_set.empty() &&
       (prepared || (!c.header->label && !c.header->location &&
                     !c.elem->has(Capability::ShowStyles) && !c.elem->has(Capability::Locatable) &&

@@ -10,6 +10,7 @@
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/foundations/func.h"
 #include "orvel-library/foundations/realization.h"
+#include "orvel-library/foundations/target.h"
 #include "orvel-library/introspection/tag.h"
 #include "orvel-library/layout/locator.h"
 
@@ -56,6 +57,23 @@ struct Grouping {
 inline constexpr size_t kMaxGroupingFinishes = 512;
 inline constexpr uint64_t kMaxShowRuleDepth = 64;
 
+// The recipes of one chain, innermost first, each with its selector (null
+// when it has none or it is not a selector value) and, for a selector of
+// one element, that element, so the walk rejects others without touching
+// the selector.
+struct ChainRecipes {
+  struct Entry {
+    const library::Recipe* recipe;
+    const library::Selector* selector;
+    const ElementRecord* element;
+  };
+  StyleChain chain;
+  bool valid = false;
+  std::vector<Entry> entries;
+  // The export target the chain is in, for the native rules.
+  library::Target target = library::Target::Paged;
+};
+
 struct RealizeState {
   RealizeState(RealizationKind k, void* p, EngineContext& e, library::SplitLocator& l,
                RealizationArena& a)
@@ -78,12 +96,26 @@ struct RealizeState {
   StyleChain regex_checked;
   bool regex_checked_valid = false;
   bool regex_checked_answer = false;
+  // The recipe lists of the last few chains the show rules were checked
+  // under: consecutive elements mostly share a chain, and a paragraph's
+  // words alternate between a handful. Owned by this realization only.
+  std::array<ChainRecipes, 4> recipe_lists{};
+  size_t next_recipe_list = 0;
 };
 
 inline const ElementRecord* elem_of(const Value& v) { return v.as_content().elem; }
+// The record of `E`, fetched once: `element_record` is an out-of-line call
+// with its own guard, and the classifiers ask for several records per
+// element. The static is written once and only read after, so threads
+// share it safely.
 template <class E>
-bool is(const Value& v) {
-  return v.as_content().elem == &library::element_record<E>();
+[[gnu::always_inline]] inline const ElementRecord* record_of() {
+  static const ElementRecord* const record = &library::element_record<E>();
+  return record;
+}
+template <class E>
+[[gnu::always_inline]] inline bool is(const Value& v) {
+  return v.as_content().elem == record_of<E>();
 }
 // For elements not yet declared in the library, known by their unique name.
 inline bool is_named(const Value& v, std::string_view name) {

@@ -27,7 +27,7 @@ const ElementRecord* element_of(const Style& s) {
 }
 
 bool is_document(const ElementRecord* e) { return e && e->name == "document"; }
-bool is_page(const ElementRecord* e) { return e == &library::element_record<library::PageElem>(); }
+bool is_page(const ElementRecord* e) { return e == record_of<library::PageElem>(); }
 
 bool sets_document_format(const Styles& local) {
   for (const Style& s : local)
@@ -63,7 +63,7 @@ SourceResult<bool> check_set_rules(RealizeState& state, const Styles& local,
         return support::err(library::error_at(
             span,
             library::Str("setting the document format is only supported in the bundle target")));
-    } else if (e == &library::element_record<library::TextElem>()) {
+    } else if (e == record_of<library::TextElem>()) {
       if (state.kind == RealizationKind::Document && state.payload)
         library::document_info_fill_locale(*static_cast<library::DocumentInfo*>(state.payload),
                                            StyleChain(local));

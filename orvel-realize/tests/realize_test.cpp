@@ -138,6 +138,22 @@ TEST(ShowRules, ShowSetStylesApplyToTheTransformedOutput) {
   EXPECT_EQ(r.shape, "<strike | 'y' | >");
 }
 
+TEST(ShowRules, EachScopeKeepsItsOwnRulesAcrossManyAlternatingScopes) {
+  // Six scopes, more than realization keeps recipe lists for, each with its
+  // own rule, alternating with the outer scope that has none.
+  std::string markup;
+  for (char letter : std::string("abcdef"))
+    markup += std::string("#strike[o]#[#show strike: it => [") + letter + "]\n#strike[x]]";
+  markup += "#strike[o]#[#show strike: it => [a]\n#strike[x]]";
+  Realized r = realize_markup(markup, fragment());
+  EXPECT_EQ(r.errors, "");
+  std::string expected;
+  for (char letter : std::string("abcdefa"))
+    expected += std::string("<strike | strike | > | <par | par[<strike '") + letter + "' >] | > | ";
+  expected.resize(expected.size() - 3);
+  EXPECT_EQ(r.shape, expected);
+}
+
 TEST(Grouping, Lists) {
   EXPECT_EQ(realize_markup("- a\n- b").shape,
             "<list | list(tight)[item['a'] item['b']] | >");
