@@ -229,6 +229,9 @@ class Outliner {
   Outliner(const StrokeGeometry& s, Bounds& out)
       : s_(s), h_(s.width / 2), discs_(s.cap == LineCap::Round && s.join == LineJoin::Round), out_(out) {}
 
+  // Whether the outline is the line's box grown by half the width.
+  bool discs() const { return discs_; }
+
   void piece(std::span<const Vertex> v, bool closed, Point fallback_dir) {
     const size_t n = v.size();
     if (n == 0) return;
@@ -401,10 +404,18 @@ class Dasher {
       v.pop_back();
     }
     if (v.empty()) return;
-    if (lengths_.empty() || too_fine(v, closed)) {
+    // So many dashes that walking them could take forever: the solid
+    // stroke holds every one of them.
+    const double periods = lengths_.empty() ? 0 : walked_length(v, closed) / total_;
+    if (lengths_.empty() || !(periods <= 100000)) {
       outliner_.piece(v, closed && v.size() > 2, {1, 0});
       return;
     }
+    // Room for every cut up front: the phase starts at most one period in.
+    const size_t cuts = static_cast<size_t>(periods + 2) * lengths_.size();
+    buf_.reserve(v.size() + cuts);
+    if (outliner_.discs()) late_.reserve(cuts);
+    pieces_.reserve(cuts / 2 + 1);
     dash(v, closed);
   }
 
@@ -415,13 +426,11 @@ class Dasher {
     return u.x != 0 || u.y != 0 ? u : chord;
   }
 
-  // So many dashes that walking them could take forever: the solid stroke
-  // holds every one of them.
-  bool too_fine(const std::vector<Vertex>& v, bool closed) const {
+  double walked_length(const std::vector<Vertex>& v, bool closed) const {
     double len = 0;
     const size_t n = v.size();
     for (size_t k = 1; k < n + (closed ? 1 : 0); ++k) len += way_length(v[k - 1], v[k % n]);
-    return !(len / total_ <= 100000);
+    return len;
   }
 
   double way_length(const Vertex& va, const Vertex& vb) const {
@@ -443,8 +452,10 @@ class Dasher {
     const bool started_on = on;
     pieces_.clear();
     buf_.clear();
+    late_.clear();
+    placed_ = Bounds{};
     size_t piece_start = 0;
-    if (on) buf_.push_back(v[0]);
+    if (on) keep(v[0]);
     const size_t n = v.size();
     const size_t segments = closed ? n : n - 1;
     bool toggled = false;
@@ -461,12 +472,17 @@ class Dasher {
         const Point b = straight ? vb.p : piece->p;
         const double tb = straight ? 0 : piece->t;
         const double len = straight ? length(sub(b, a)) : piece->len;
+        const bool late = !straight && outliner_.discs();
         if (len > 0 && std::isfinite(len)) {
           if (b != a) dir = sub(b, a);
           double s = 0;
           while (len - s > left) {
             s += left;
-            const Vertex cut = cut_at(va, vb, a, b, ta, piece, s, len);
+            Vertex cut{};
+            if (late)
+              late_.push_back({buf_.size(), on, &va, &vb, a, b, ta, piece, s, len});
+            else
+              placed_.add((cut = cut_at(va, vb, a, b, ta, piece, s, len)).p);
             if (on) {
               buf_.push_back({cut.p, false, cut.tin, {}});
               pieces_.push_back({piece_start, buf_.size(), dir});
@@ -484,8 +500,9 @@ class Dasher {
         a = b;
         ta = tb;
       }
-      if (on) buf_.push_back(vb);
+      if (on) keep(vb);
     }
+    place_late_cuts();
     if (on) {
       if (closed && !toggled) {
         outliner_.piece(v, n > 2, dir);
@@ -530,10 +547,51 @@ class Dasher {
     return {lerp(a, b, f), false, dl > 0 ? scaled(d, 1 / dl) : along};
   }
 
+  // A dash's end on a curve not yet placed: its slot in `buf_` and the
+  // arguments of `cut_at`.
+  struct LateCut {
+    size_t slot;
+    bool ends;  // the dash ends here, rather than starts
+    const Vertex *va, *vb;
+    Point a, b;
+    double ta;
+    const Step* piece;
+    double s, len;
+  };
+
+  // With discs along the line, only the dashes' points count, and a dash's
+  // end lies on its piece's stretch between extrema, which runs within the
+  // box its ends span. A piece whose span lies within the box of the points
+  // already known cannot widen it, so its cut is not sought: a point of the
+  // piece stands in for it. Every point in `buf_` ends up in a dash.
+  void place_late_cuts() {
+    Bounds& known = placed_;  // grows as cuts are placed
+    for (const LateCut& c : late_) {
+      Vertex& at = buf_[c.slot];
+      const bool inside = !known.empty && std::min(c.a.x, c.b.x) >= known.min.x &&
+                          std::max(c.a.x, c.b.x) <= known.max.x && std::min(c.a.y, c.b.y) >= known.min.y &&
+                          std::max(c.a.y, c.b.y) <= known.max.y;
+      if (inside) {
+        at.p = c.a;
+        continue;
+      }
+      const Vertex cut = cut_at(*c.va, *c.vb, c.a, c.b, c.ta, c.piece, c.s, c.len);
+      at.p = cut.p;
+      (c.ends ? at.tin : at.tout) = cut.tin;
+      known.add(cut.p);
+    }
+  }
+
   struct Piece {
     size_t begin, end;
     Point dir;
   };
+
+  // A vertex of the path that lies in a dash.
+  void keep(const Vertex& x) {
+    buf_.push_back(x);
+    placed_.add(x.p);
+  }
 
   Outliner& outliner_;
   const Flattening& flat_;
@@ -541,6 +599,8 @@ class Dasher {
   double total_ = 0, phase_ = 0;
   std::vector<Vertex> buf_;
   std::vector<Piece> pieces_;
+  std::vector<LateCut> late_;
+  Bounds placed_;  // the points placed in `buf_` so far
 };
 
 
