@@ -219,8 +219,15 @@ Point unit_or_zero(Point d) {
 }
 
 Point direction(const Cubic& c, double t) {
-  // A control point on its end point: no direction there (the chord's).
-  return unit_or_zero(c.derivative(t));
+  Point d = c.derivative(t);
+  // A control point on its end point stops the curve there, but it still
+  // leaves toward the next distinct control point, and its caps face that
+  // way. All four on one point: no direction (the chord's).
+  if (d.x == 0 && d.y == 0) {
+    if (t == 0) d = c.p2 != c.p0 ? sub(c.p2, c.p0) : sub(c.p3, c.p0);
+    if (t == 1) d = c.p1 != c.p3 ? sub(c.p3, c.p1) : sub(c.p3, c.p0);
+  }
+  return unit_or_zero(d);
 }
 
 // Widens the box by the stroked outline of one polyline.
@@ -616,6 +623,9 @@ void append_tight_bends(const Cubic& c, double h, std::vector<double>& turns, st
   const double q2 = -cross(m.a, m.b), q1 = 2 * cross(m.c, m.a), q0 = cross(m.c, m.b);
   auto bend = [&](double t) {
     const double v2 = dot(m.velocity(t), m.velocity(t));
+    // Where the curve stops (a control point on its end point) it bends
+    // without bound unless it is straight.
+    if (v2 == 0) return q2 != 0 || q1 != 0 || q0 != 0 ? 1.0 : 0.0;
     return h * std::abs((q2 * t + q1) * t + q0) - v2 * std::sqrt(v2);
   };
   // Samples: the ends, where the speed turns (velocity · acceleration = 0)

@@ -170,6 +170,10 @@ TEST(ShapeBbox, StrokedAndDashedCurvesMatchADenseSampling) {
       // itself, and its fold reaches 2.3 pt further right than the edges
       // at the curve's ends and extrema.
       {{0, 0}, {8 * kPt, -20 * kPt}, {17 * kPt, 9 * kPt}, {18 * kPt, 9 * kPt}},
+      // A control point on its end point: the curve still leaves toward
+      // the next control point, and bends without bound as it does.
+      {{0, 0}, {0, 0}, {0, -13 * kPt}, {19 * kPt, -20 * kPt}},
+      {{0, 0}, {30 * kPt, 20 * kPt}, {10 * kPt, 30 * kPt}, {10 * kPt, 30 * kPt}},
   };
   for (const Reference& r : curves) {
     for (double on : {0.0, 7 * kPt}) {
@@ -185,7 +189,7 @@ TEST(ShapeBbox, StrokedAndDashedCurvesMatchADenseSampling) {
                                         s),
                             true);
       Bounds want = r.stroke(3 * kPt, on, 5 * kPt);
-      SCOPED_TRACE(on);
+      SCOPED_TRACE(testing::Message() << "curve " << &r - curves << ", dash " << on);
       expect_box(box, want.min, want.max, kSlack);
     }
   }
