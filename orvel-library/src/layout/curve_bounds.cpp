@@ -239,6 +239,13 @@ class Outliner {
   // Whether the outline is the line's box grown by half the width.
   bool discs() const { return discs_; }
 
+  // With discs: the outline of a line whose points span `line`.
+  void grown(const Bounds& line) {
+    if (line.empty) return;
+    out_.add({line.min.x - h_, line.min.y - h_});
+    out_.add({line.max.x + h_, line.max.y + h_});
+  }
+
   void piece(std::span<const Vertex> v, bool closed, Point fallback_dir) {
     const size_t n = v.size();
     if (n == 0) return;
@@ -420,9 +427,12 @@ class Dasher {
     }
     // Room for every cut up front: the phase starts at most one period in.
     const size_t cuts = static_cast<size_t>(periods + 2) * lengths_.size();
-    buf_.reserve(v.size() + cuts);
-    if (outliner_.discs()) late_.reserve(cuts);
-    pieces_.reserve(cuts / 2 + 1);
+    if (outliner_.discs()) {
+      late_.reserve(cuts);
+    } else {
+      buf_.reserve(v.size() + cuts);
+      pieces_.reserve(cuts / 2 + 1);
+    }
     dash(v, closed);
   }
 
@@ -461,6 +471,7 @@ class Dasher {
     buf_.clear();
     late_.clear();
     placed_ = Bounds{};
+    const bool discs = outliner_.discs();
     size_t piece_start = 0;
     if (on) keep(v[0]);
     const size_t n = v.size();
@@ -479,23 +490,25 @@ class Dasher {
         const Point b = straight ? vb.p : piece->p;
         const double tb = straight ? 0 : piece->t;
         const double len = straight ? length(sub(b, a)) : piece->len;
-        const bool late = !straight && outliner_.discs();
         if (len > 0 && std::isfinite(len)) {
           if (b != a) dir = sub(b, a);
           double s = 0;
           while (len - s > left) {
             s += left;
-            Vertex cut{};
-            if (late)
-              late_.push_back({buf_.size(), on, &va, &vb, a, b, ta, piece, s, len});
-            else
-              placed_.add((cut = cut_at(va, vb, a, b, ta, piece, s, len)).p);
-            if (on) {
-              buf_.push_back({cut.p, false, cut.tin, {}});
-              pieces_.push_back({piece_start, buf_.size(), dir});
+            if (discs) {
+              if (straight)
+                placed_.add(cut_at(va, vb, a, b, ta, piece, s, len).p);
+              else
+                late_.push_back({&va, &vb, a, b, ta, piece, s, len});
             } else {
-              piece_start = buf_.size();
-              buf_.push_back({cut.p, false, {}, cut.tin});
+              const Vertex cut = cut_at(va, vb, a, b, ta, piece, s, len);
+              if (on) {
+                buf_.push_back({cut.p, false, cut.tin, {}});
+                pieces_.push_back({piece_start, buf_.size(), dir});
+              } else {
+                piece_start = buf_.size();
+                buf_.push_back({cut.p, false, {}, cut.tin});
+              }
             }
             on = !on;
             toggled = true;
@@ -509,12 +522,16 @@ class Dasher {
       }
       if (on) keep(vb);
     }
-    place_late_cuts();
+    if (on && closed && !toggled) {
+      outliner_.piece(v, n > 2, dir);
+      return;
+    }
+    if (discs) {
+      place_late_cuts();
+      outliner_.grown(placed_);
+      return;
+    }
     if (on) {
-      if (closed && !toggled) {
-        outliner_.piece(v, n > 2, dir);
-        return;
-      }
       pieces_.push_back({piece_start, buf_.size(), dir});
       // A dash running over the start of a closed path joins the first one.
       if (closed && started_on && pieces_.size() > 1) {
@@ -554,11 +571,8 @@ class Dasher {
     return {lerp(a, b, f), false, dl > 0 ? scaled(d, 1 / dl) : along};
   }
 
-  // A dash's end on a curve not yet placed: its slot in `buf_` and the
-  // arguments of `cut_at`.
+  // A dash's end on a curve not yet placed: the arguments of `cut_at`.
   struct LateCut {
-    size_t slot;
-    bool ends;  // the dash ends here, rather than starts
     const Vertex *va, *vb;
     Point a, b;
     double ta;
@@ -569,23 +583,13 @@ class Dasher {
   // With discs along the line, only the dashes' points count, and a dash's
   // end lies on its piece's stretch between extrema, which runs within the
   // box its ends span. A piece whose span lies within the box of the points
-  // already known cannot widen it, so its cut is not sought: a point of the
-  // piece stands in for it. Every point in `buf_` ends up in a dash.
+  // already placed cannot widen it, so its cut is not sought.
   void place_late_cuts() {
-    Bounds& known = placed_;  // grows as cuts are placed
     for (const LateCut& c : late_) {
-      Vertex& at = buf_[c.slot];
-      const bool inside = !known.empty && std::min(c.a.x, c.b.x) >= known.min.x &&
-                          std::max(c.a.x, c.b.x) <= known.max.x && std::min(c.a.y, c.b.y) >= known.min.y &&
-                          std::max(c.a.y, c.b.y) <= known.max.y;
-      if (inside) {
-        at.p = c.a;
-        continue;
-      }
-      const Vertex cut = cut_at(*c.va, *c.vb, c.a, c.b, c.ta, c.piece, c.s, c.len);
-      at.p = cut.p;
-      (c.ends ? at.tin : at.tout) = cut.tin;
-      known.add(cut.p);
+      const bool inside = !placed_.empty && std::min(c.a.x, c.b.x) >= placed_.min.x &&
+                          std::max(c.a.x, c.b.x) <= placed_.max.x && std::min(c.a.y, c.b.y) >= placed_.min.y &&
+                          std::max(c.a.y, c.b.y) <= placed_.max.y;
+      if (!inside) placed_.add(cut_at(*c.va, *c.vb, c.a, c.b, c.ta, c.piece, c.s, c.len).p);
     }
   }
 
@@ -594,10 +598,13 @@ class Dasher {
     Point dir;
   };
 
-  // A vertex of the path that lies in a dash.
+  // A vertex of the path that lies in a dash; with discs only its place
+  // counts.
   void keep(const Vertex& x) {
-    buf_.push_back(x);
-    placed_.add(x.p);
+    if (outliner_.discs())
+      placed_.add(x.p);
+    else
+      buf_.push_back(x);
   }
 
   Outliner& outliner_;
@@ -607,7 +614,7 @@ class Dasher {
   std::vector<Vertex> buf_;
   std::vector<Piece> pieces_;
   std::vector<LateCut> late_;
-  Bounds placed_;  // the points placed in `buf_` so far
+  Bounds placed_;  // with discs: the box of the dashes' points placed so far
 };
 
 
