@@ -227,6 +227,36 @@ TEST(ShapeBbox, DashesKeepTheirPlaceOverManyCurves) {
              {line.max.x + kPt, line.max.y + kPt}, kSlack);
 }
 
+// On a closed path a dash may run up to the end and another start at the
+// start, joined there: on this circle of 10 pt they reach 4.8 pt before the
+// start and 4 pt after it, and their far ends set three sides of the box.
+TEST(ShapeBbox, DashesMeetingAtTheStartOfAClosedCurve) {
+  constexpr double k = 0.5523 * 10;
+  const Reference quarters[] = {
+      {{10 * kPt, 0}, {10 * kPt, k * kPt}, {k * kPt, 10 * kPt}, {0, 10 * kPt}},
+      {{0, 10 * kPt}, {-k * kPt, 10 * kPt}, {-10 * kPt, k * kPt}, {-10 * kPt, 0}},
+      {{-10 * kPt, 0}, {-10 * kPt, -k * kPt}, {-k * kPt, -10 * kPt}, {0, -10 * kPt}},
+      {{0, -10 * kPt}, {k * kPt, -10 * kPt}, {10 * kPt, -k * kPt}, {10 * kPt, 0}},
+  };
+  std::vector<CurveItem> items{move(10, 0)};
+  for (const Reference& q : quarters) items.push_back({CurveItem::Kind::Cubic, {q.p1, q.p2, q.p3}});
+  items.push_back({CurveItem::Kind::Close, {}});
+  for (bool round : {false, true}) {
+    FixedStroke s = round ? stroke_of(2, LineCap::Round, LineJoin::Round) : stroke_of(2);
+    DashPattern<double, double> d;
+    d.array.push_back(8 * kPt);
+    d.array.push_back(54 * kPt);
+    d.phase = 4 * kPt;
+    s.dash = d;
+    Bounds want;
+    double walked = 4 * kPt;
+    for (const Reference& q : quarters) q.stroke_into(want, round ? 0 : kPt, 8 * kPt, 54 * kPt, walked, 20000);
+    if (round) want = {{want.min.x - kPt, want.min.y - kPt}, {want.max.x + kPt, want.max.y + kPt}, false};
+    SCOPED_TRACE(round);
+    expect_box(shape_bbox(curve_shape(items, s), true), want.min, want.max, kSlack);
+  }
+}
+
 TEST(ExportColor, SpotColoursExportAsTheirLightenedFallback) {
   auto colorant = make_rc<SpotColorant>();
   colorant->fallback = {ColorSpace::Rgb, {0.2f, 0.4f, 0.6f, 1}};
