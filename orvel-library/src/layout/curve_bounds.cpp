@@ -425,8 +425,9 @@ class Dasher {
       outliner_.piece(v, closed && v.size() > 2, {1, 0});
       return;
     }
-    // Room for every cut up front: the phase starts at most one period in.
-    const size_t cuts = static_cast<size_t>(periods + 2) * lengths_.size();
+    // Room for every cut up front (the phase starts at most one period in),
+    // within reason: a long pattern over a long path grows as it goes.
+    const size_t cuts = std::min(static_cast<size_t>(periods + 2) * lengths_.size(), size_t{1} << 16);
     if (outliner_.discs()) {
       late_.reserve(cuts);
     } else {
