@@ -219,8 +219,15 @@ Point unit_or_zero(Point d) {
 }
 
 Point direction(const Cubic& c, double t) {
-  // A control point on its end point: no direction there (the chord's).
-  return unit_or_zero(c.derivative(t));
+  Point d = c.derivative(t);
+  // A control point on its end point stops the curve there, but it still
+  // leaves toward the next distinct control point, and its caps face that
+  // way. All four on one point: no direction (the chord's).
+  if (d.x == 0 && d.y == 0) {
+    if (t == 0) d = c.p2 != c.p0 ? sub(c.p2, c.p0) : sub(c.p3, c.p0);
+    if (t == 1) d = c.p1 != c.p3 ? sub(c.p3, c.p1) : sub(c.p3, c.p0);
+  }
+  return unit_or_zero(d);
 }
 
 // Widens the box by the stroked outline of one polyline.
@@ -228,6 +235,16 @@ class Outliner {
  public:
   Outliner(const StrokeGeometry& s, Bounds& out)
       : s_(s), h_(s.width / 2), discs_(s.cap == LineCap::Round && s.join == LineJoin::Round), out_(out) {}
+
+  // Whether the outline is the line's box grown by half the width.
+  bool discs() const { return discs_; }
+
+  // With discs: the outline of a line whose points span `line`.
+  void grown(const Bounds& line) {
+    if (line.empty) return;
+    out_.add({line.min.x - h_, line.min.y - h_});
+    out_.add({line.max.x + h_, line.max.y + h_});
+  }
 
   void piece(std::span<const Vertex> v, bool closed, Point fallback_dir) {
     const size_t n = v.size();
@@ -401,9 +418,21 @@ class Dasher {
       v.pop_back();
     }
     if (v.empty()) return;
-    if (lengths_.empty() || too_fine(v, closed)) {
+    // So many dashes that walking them could take forever: the solid
+    // stroke holds every one of them.
+    const double periods = lengths_.empty() ? 0 : walked_length(v, closed) / total_;
+    if (lengths_.empty() || !(periods <= 100000)) {
       outliner_.piece(v, closed && v.size() > 2, {1, 0});
       return;
+    }
+    // Room for every cut up front (the phase starts at most one period in),
+    // within reason: a long pattern over a long path grows as it goes.
+    const size_t cuts = std::min(static_cast<size_t>(periods + 2) * lengths_.size(), size_t{1} << 16);
+    if (outliner_.discs()) {
+      late_.reserve(cuts);
+    } else {
+      buf_.reserve(v.size() + cuts);
+      pieces_.reserve(cuts / 2 + 1);
     }
     dash(v, closed);
   }
@@ -415,13 +444,11 @@ class Dasher {
     return u.x != 0 || u.y != 0 ? u : chord;
   }
 
-  // So many dashes that walking them could take forever: the solid stroke
-  // holds every one of them.
-  bool too_fine(const std::vector<Vertex>& v, bool closed) const {
+  double walked_length(const std::vector<Vertex>& v, bool closed) const {
     double len = 0;
     const size_t n = v.size();
     for (size_t k = 1; k < n + (closed ? 1 : 0); ++k) len += way_length(v[k - 1], v[k % n]);
-    return !(len / total_ <= 100000);
+    return len;
   }
 
   double way_length(const Vertex& va, const Vertex& vb) const {
@@ -443,8 +470,11 @@ class Dasher {
     const bool started_on = on;
     pieces_.clear();
     buf_.clear();
+    late_.clear();
+    placed_ = Bounds{};
+    const bool discs = outliner_.discs();
     size_t piece_start = 0;
-    if (on) buf_.push_back(v[0]);
+    if (on) keep(v[0]);
     const size_t n = v.size();
     const size_t segments = closed ? n : n - 1;
     bool toggled = false;
@@ -466,13 +496,20 @@ class Dasher {
           double s = 0;
           while (len - s > left) {
             s += left;
-            const Vertex cut = cut_at(va, vb, a, b, ta, piece, s, len);
-            if (on) {
-              buf_.push_back({cut.p, false, cut.tin, {}});
-              pieces_.push_back({piece_start, buf_.size(), dir});
+            if (discs) {
+              if (straight)
+                placed_.add(cut_at(va, vb, a, b, ta, piece, s, len).p);
+              else
+                late_.push_back({&va, &vb, a, b, ta, piece, s, len});
             } else {
-              piece_start = buf_.size();
-              buf_.push_back({cut.p, false, {}, cut.tin});
+              const Vertex cut = cut_at(va, vb, a, b, ta, piece, s, len);
+              if (on) {
+                buf_.push_back({cut.p, false, cut.tin, {}});
+                pieces_.push_back({piece_start, buf_.size(), dir});
+              } else {
+                piece_start = buf_.size();
+                buf_.push_back({cut.p, false, {}, cut.tin});
+              }
             }
             on = !on;
             toggled = true;
@@ -484,13 +521,18 @@ class Dasher {
         a = b;
         ta = tb;
       }
-      if (on) buf_.push_back(vb);
+      if (on) keep(vb);
+    }
+    if (on && closed && !toggled) {
+      outliner_.piece(v, n > 2, dir);
+      return;
+    }
+    if (discs) {
+      place_late_cuts();
+      outliner_.grown(placed_);
+      return;
     }
     if (on) {
-      if (closed && !toggled) {
-        outliner_.piece(v, n > 2, dir);
-        return;
-      }
       pieces_.push_back({piece_start, buf_.size(), dir});
       // A dash running over the start of a closed path joins the first one.
       if (closed && started_on && pieces_.size() > 1) {
@@ -530,10 +572,41 @@ class Dasher {
     return {lerp(a, b, f), false, dl > 0 ? scaled(d, 1 / dl) : along};
   }
 
+  // A dash's end on a curve not yet placed: the arguments of `cut_at`.
+  struct LateCut {
+    const Vertex *va, *vb;
+    Point a, b;
+    double ta;
+    const Step* piece;
+    double s, len;
+  };
+
+  // With discs along the line, only the dashes' points count, and a dash's
+  // end lies on its piece's stretch between extrema, which runs within the
+  // box its ends span. A piece whose span lies within the box of the points
+  // already placed cannot widen it, so its cut is not sought.
+  void place_late_cuts() {
+    for (const LateCut& c : late_) {
+      const bool inside = !placed_.empty && std::min(c.a.x, c.b.x) >= placed_.min.x &&
+                          std::max(c.a.x, c.b.x) <= placed_.max.x && std::min(c.a.y, c.b.y) >= placed_.min.y &&
+                          std::max(c.a.y, c.b.y) <= placed_.max.y;
+      if (!inside) placed_.add(cut_at(*c.va, *c.vb, c.a, c.b, c.ta, c.piece, c.s, c.len).p);
+    }
+  }
+
   struct Piece {
     size_t begin, end;
     Point dir;
   };
+
+  // A vertex of the path that lies in a dash; with discs only its place
+  // counts.
+  void keep(const Vertex& x) {
+    if (outliner_.discs())
+      placed_.add(x.p);
+    else
+      buf_.push_back(x);
+  }
 
   Outliner& outliner_;
   const Flattening& flat_;
@@ -541,6 +614,8 @@ class Dasher {
   double total_ = 0, phase_ = 0;
   std::vector<Vertex> buf_;
   std::vector<Piece> pieces_;
+  std::vector<LateCut> late_;
+  Bounds placed_;  // with discs: the box of the dashes' points placed so far
 };
 
 
@@ -556,6 +631,9 @@ void append_tight_bends(const Cubic& c, double h, std::vector<double>& turns, st
   const double q2 = -cross(m.a, m.b), q1 = 2 * cross(m.c, m.a), q0 = cross(m.c, m.b);
   auto bend = [&](double t) {
     const double v2 = dot(m.velocity(t), m.velocity(t));
+    // Where the curve stops (a control point on its end point) it bends
+    // without bound unless it is straight.
+    if (v2 == 0) return q2 != 0 || q1 != 0 || q0 != 0 ? 1.0 : 0.0;
     return h * std::abs((q2 * t + q1) * t + q0) - v2 * std::sqrt(v2);
   };
   // Samples: the ends, where the speed turns (velocity · acceleration = 0)

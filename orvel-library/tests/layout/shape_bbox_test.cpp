@@ -170,6 +170,10 @@ TEST(ShapeBbox, StrokedAndDashedCurvesMatchADenseSampling) {
       // itself, and its fold reaches 2.3 pt further right than the edges
       // at the curve's ends and extrema.
       {{0, 0}, {8 * kPt, -20 * kPt}, {17 * kPt, 9 * kPt}, {18 * kPt, 9 * kPt}},
+      // A control point on its end point: the curve still leaves toward
+      // the next control point, and bends without bound as it does.
+      {{0, 0}, {0, 0}, {0, -13 * kPt}, {19 * kPt, -20 * kPt}},
+      {{0, 0}, {30 * kPt, 20 * kPt}, {10 * kPt, 30 * kPt}, {10 * kPt, 30 * kPt}},
   };
   for (const Reference& r : curves) {
     for (double on : {0.0, 7 * kPt}) {
@@ -185,7 +189,7 @@ TEST(ShapeBbox, StrokedAndDashedCurvesMatchADenseSampling) {
                                         s),
                             true);
       Bounds want = r.stroke(3 * kPt, on, 5 * kPt);
-      SCOPED_TRACE(on);
+      SCOPED_TRACE(testing::Message() << "curve " << &r - curves << ", dash " << on);
       expect_box(box, want.min, want.max, kSlack);
     }
   }
@@ -221,6 +225,36 @@ TEST(ShapeBbox, DashesKeepTheirPlaceOverManyCurves) {
   for (const Reference& r : chain) r.stroke_into(line, 0, 7 * kPt, 5 * kPt, walked, 20000);
   expect_box(shape_bbox(curve_shape(items, s), true), {line.min.x - kPt, line.min.y - kPt},
              {line.max.x + kPt, line.max.y + kPt}, kSlack);
+}
+
+// On a closed path a dash may run up to the end and another start at the
+// start, joined there: on this circle of 10 pt they reach 4.8 pt before the
+// start and 4 pt after it, and their far ends set three sides of the box.
+TEST(ShapeBbox, DashesMeetingAtTheStartOfAClosedCurve) {
+  constexpr double k = 0.5523 * 10;
+  const Reference quarters[] = {
+      {{10 * kPt, 0}, {10 * kPt, k * kPt}, {k * kPt, 10 * kPt}, {0, 10 * kPt}},
+      {{0, 10 * kPt}, {-k * kPt, 10 * kPt}, {-10 * kPt, k * kPt}, {-10 * kPt, 0}},
+      {{-10 * kPt, 0}, {-10 * kPt, -k * kPt}, {-k * kPt, -10 * kPt}, {0, -10 * kPt}},
+      {{0, -10 * kPt}, {k * kPt, -10 * kPt}, {10 * kPt, -k * kPt}, {10 * kPt, 0}},
+  };
+  std::vector<CurveItem> items{move(10, 0)};
+  for (const Reference& q : quarters) items.push_back({CurveItem::Kind::Cubic, {q.p1, q.p2, q.p3}});
+  items.push_back({CurveItem::Kind::Close, {}});
+  for (bool round : {false, true}) {
+    FixedStroke s = round ? stroke_of(2, LineCap::Round, LineJoin::Round) : stroke_of(2);
+    DashPattern<double, double> d;
+    d.array.push_back(8 * kPt);
+    d.array.push_back(54 * kPt);
+    d.phase = 4 * kPt;
+    s.dash = d;
+    Bounds want;
+    double walked = 4 * kPt;
+    for (const Reference& q : quarters) q.stroke_into(want, round ? 0 : kPt, 8 * kPt, 54 * kPt, walked, 20000);
+    if (round) want = {{want.min.x - kPt, want.min.y - kPt}, {want.max.x + kPt, want.max.y + kPt}, false};
+    SCOPED_TRACE(round);
+    expect_box(shape_bbox(curve_shape(items, s), true), want.min, want.max, kSlack);
+  }
 }
 
 TEST(ExportColor, SpotColoursExportAsTheirLightenedFallback) {
