@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
+#include <span>
 
 #include "orvel-layout/math/constructs.h"
 #include "orvel-layout/math/content.h"
@@ -151,26 +153,37 @@ SourceResult<void> MathContext::layout_item(MathIrItem& item, const StyleChain& 
   return {};
 }
 
-SourceResult<std::vector<MathFragment>> MathContext::layout_into_run(MathIrItem& item,
-                                                                     const StyleChain& styles) {
-  const size_t start = fragments.size();
+namespace {
+
+// Lays the item's children (or the item) out at the end of the context's
+// fragments; returns where they start.
+SourceResult<size_t> lay_out_children(MathContext& ctx, MathIrItem& item,
+                                      const StyleChain& styles) {
+  const size_t start = ctx.fragments.size();
   MathComponent* own = item.as_component();
   const StyleChain& chain = own ? own->styles : styles;
-  const std::span<const FontFamily> families0 = resolve_font_list(chain).list;
+  // Children mostly share the item's chain link, which needs no lookup;
+  // the item's families are read once a child's chain differs.
+  std::optional<std::span<const FontFamily>> families0;
+  auto same_families_as_item = [&](const StyleChain& s) {
+    if (s.begin() == chain.begin() && s.size() == chain.size() && s.outer() == chain.outer())
+      return true;
+    if (!families0) families0 = resolve_font_list(chain).list;
+    return same_families(resolve_font_list(s).list, *families0);
+  };
 
   auto one = [&](MathIrItem& child) -> SourceResult<void> {
     MathComponent* c = child.as_component();
-    if (!c || same_families(resolve_font_list(c->styles).list, families0))
-      return layout_item(child, chain);
-    LW_TRY(Rc<const FontInstance> font, find_math_font(engine, c->styles, c->span));
+    if (!c || same_families_as_item(c->styles)) return ctx.layout_item(child, chain);
+    LW_TRY(Rc<const FontInstance> font, find_math_font(ctx.engine, c->styles, c->span));
     // The child's chain gains the new font's script percentages for the
     // time of its layout; the item keeps its own chain afterwards.
     const Styles extension{script_scale_style(*font)};
     const StyleChain saved = c->styles;
     c->styles = saved.chain(extension);
-    fonts.push_back(std::move(font));
-    SourceResult<void> laid = layout_item(child, chain);
-    fonts.pop_back();
+    ctx.fonts.push_back(std::move(font));
+    SourceResult<void> laid = ctx.layout_item(child, chain);
+    ctx.fonts.pop_back();
     c->styles = saved;
     return laid;
   };
@@ -182,6 +195,11 @@ SourceResult<std::vector<MathFragment>> MathContext::layout_into_run(MathIrItem&
   } else {
     LW_TRY_VOID(one(item));
   }
+  return start;
+}
+
+// The fragments from `start` on, moved out of the list.
+std::vector<MathFragment> take_from(std::vector<MathFragment>& fragments, size_t start) {
   std::vector<MathFragment> run;
   run.reserve(fragments.size() - start);
   std::move(fragments.begin() + static_cast<std::ptrdiff_t>(start), fragments.end(),
@@ -190,10 +208,24 @@ SourceResult<std::vector<MathFragment>> MathContext::layout_into_run(MathIrItem&
   return run;
 }
 
+}  // namespace
+
+SourceResult<std::vector<MathFragment>> MathContext::layout_into_run(MathIrItem& item,
+                                                                     const StyleChain& styles) {
+  LW_TRY(const size_t start, lay_out_children(*this, item, styles));
+  return take_from(fragments, start);
+}
+
 SourceResult<MathFragment> MathContext::layout_into_fragment(MathIrItem& item,
                                                              const StyleChain& styles) {
-  LW_TRY(std::vector<MathFragment> run, layout_into_run(item, styles));
-  if (run.size() == 1) return std::move(run[0]);
+  LW_TRY(const size_t start, lay_out_children(*this, item, styles));
+  // A single fragment comes straight off the list, without a run to hold it.
+  if (fragments.size() == start + 1) {
+    MathFragment only = std::move(fragments.back());
+    fragments.pop_back();
+    return only;
+  }
+  std::vector<MathFragment> run = take_from(fragments, start);
   const MathComponent* own = item.as_component();
   const StyleChain& chain = own ? own->styles : styles;
   const bool text_like = is_text_like(run);

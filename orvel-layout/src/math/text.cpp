@@ -22,6 +22,7 @@ void layout_number(const NumberItem& payload, MathContext& ctx, const StyleChain
                    const MathHeader& header) {
   MathRun glyphs;
   const std::string_view text = payload.text.view();
+  glyphs.reserve(text.size());
   for (int32_t i = 0; i < static_cast<int32_t>(text.size());) {
     UChar32 c = 0;
     U8_NEXT(text.data(), i, static_cast<int32_t>(text.size()), c);

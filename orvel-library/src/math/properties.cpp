@@ -18,6 +18,7 @@ constexpr std::string_view kVariantNames[] = {"Plain",        "Fraktur",  "SansS
 constexpr std::string_view kVariantValues[] = {"serif",     "fraktur",      "sans",  "monospace",
                                                "double-struck", "calligraphic", "script"};
 
+// Each size step is a fresh entry of its own.
 Style size_style(MathSize size) {
   return make_property(element_record<EquationElem>(), kEquationMathSize, size, kDetachedSpan);
 }
@@ -106,7 +107,14 @@ Style script_math_size_style(const StyleChain& chain) {
 }
 
 Style cramped_math_style() {
-  return make_property(element_record<EquationElem>(), kEquationCramped, true, kDetachedSpan);
+  // One detached entry with its hash filled: each copy shares the value and
+  // carries the hash instead of allocating and hashing its own.
+  static const Style kCramped = [] {
+    Style s = make_property(element_record<EquationElem>(), kEquationCramped, true, kDetachedSpan);
+    s.hash();
+    return s;
+  }();
+  return kCramped;
 }
 
 }  // namespace orvel::library

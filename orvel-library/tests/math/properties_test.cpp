@@ -76,6 +76,24 @@ TEST(MathSizeSteps, HeaderOfAChain) {
   EXPECT_FALSE(h.ignorant || h.spaced || h.suppress_lspace);
 }
 
+TEST(MathSizeSteps, TheCrampedEntryIsSharedYetEachCopyStaysItsOwn) {
+  // Its hash is the one a freshly made entry computes.
+  const Style fresh =
+      make_property(element_record<EquationElem>(), kEquationCramped, true, kDetachedSpan);
+  EXPECT_EQ(cramped_math_style().hash(), fresh.hash());
+  EXPECT_EQ(cramped_math_style().property()->value.get(),
+            cramped_math_style().property()->value.get());
+
+  // Marking a copy as applied from outside changes that copy alone.
+  Styles marked = {cramped_math_style()};
+  mark_styles_outside(marked);
+  EXPECT_TRUE(marked[0].property()->outside);
+  EXPECT_NE(marked[0].hash(), fresh.hash());
+  EXPECT_TRUE(math_cramped_in(StyleChain(marked)));
+  EXPECT_FALSE(cramped_math_style().property()->outside);
+  EXPECT_EQ(cramped_math_style().hash(), fresh.hash());
+}
+
 TEST(MathProperties, ReadersDefaultsDebugFormsAndHashes) {
   const ElementRecord& eq = element_record<EquationElem>();
   StyleChain none;

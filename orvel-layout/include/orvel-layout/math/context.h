@@ -37,6 +37,9 @@ struct MathContext {
               library::Size region_size)
       : engine(e), region(region_size) {
     fonts.push_back(std::move(font));
+    // Room for a formula's row and its nested runs at once: growing the
+    // list moves every fragment pushed so far.
+    fragments.reserve(32);
   }
 
   library::EngineContext& engine;

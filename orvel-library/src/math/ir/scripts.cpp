@@ -1,5 +1,7 @@
 #include "orvel-library/math/ir/scripts.h"
 
+#include <optional>
+
 #include "compound.h"
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/math/attach.h"
@@ -111,20 +113,27 @@ SourceResult<void> attach_level(MathResolveContext& ctx, const Value& elem,
     }
   }
 
-  Styles top_list;
-  top_list.push_back(script_math_size_style(styles));
-  const StyleChain& top = ctx.arena.extend(styles, std::move(top_list));
-  Styles bottom_list;
-  bottom_list.push_back(script_math_size_style(styles));
-  bottom_list.push_back(cramped_math_style());
-  const StyleChain& bottom = ctx.arena.extend(styles, std::move(bottom_list));
+  // Each side's chain is made only when an attachment there needs it.
+  const StyleChain* top = nullptr;
+  const StyleChain* bottom = nullptr;
+  std::optional<Style> script_size;
+  auto side_chain = [&](bool is_top) -> const StyleChain& {
+    const StyleChain*& side = is_top ? top : bottom;
+    if (side) return *side;
+    if (!script_size) script_size.emplace(script_math_size_style(styles));
+    Styles list;
+    list.push_back(*script_size);
+    if (!is_top) list.push_back(cramped_math_style());
+    side = &ctx.arena.extend(styles, std::move(list));
+    return *side;
+  };
 
   std::array<std::optional<MathIrItem>, 6> items;
   for (uint8_t i = 0; i < 6; ++i) {
     if (!slots[i]) continue;
-    const bool is_top = i % 2 == 0;
+    const StyleChain& chain = side_chain(i % 2 == 0);
     const Value& content = ctx.arena.store(std::move(*slots[i]));
-    LW_TRY(MathIrItem item, resolve_to_item(ctx, content, is_top ? top : bottom));
+    LW_TRY(MathIrItem item, resolve_to_item(ctx, content, chain));
     items[i].emplace(std::move(item));
   }
   ctx.entries.emplace_back(build_scripts(std::move(base), std::move(items), styles));

@@ -78,6 +78,9 @@ TEST(MathHandedDown, NestedAttachmentsMergeIntoOneScriptsItem) {
   ASSERT_TRUE(s.tr && s.br);
   EXPECT_EQ(s.tr->component().kind.glyph().text, "\xF0\x9D\x91\x8E");  // 𝑎
   EXPECT_EQ(s.br->component().kind.glyph().text, "\xF0\x9D\x91\x90");  // 𝑐
+  // Both sides are in script size; only the bottom one is cramped.
+  EXPECT_EQ(s.tr->component().size, MathSize::Script);
+  EXPECT_FALSE(s.tr->component().cramped);
   EXPECT_EQ(s.br->component().size, MathSize::Script);
   EXPECT_TRUE(s.br->component().cramped);
   EXPECT_EQ(s.base.component().kind.kind(), MathIrKind::Kind::Glyph);
