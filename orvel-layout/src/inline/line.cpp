@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
+#include <span>
 
 #include "orvel-layout/inline/cjk.h"
 #include "orvel-layout/inline/linebreak/segmenter.h"
@@ -225,11 +227,38 @@ bool tracking_adjusts(const JustificationLimits& limits) {
   return t.min.abs != 0 || t.min.em != 0 || t.max.abs != 0 || t.max.em != 0;
 }
 
-double entry_width(const ParItem& item) {
+double glyphs_width(std::span<const ShapedGlyph> glyphs, size_t from, double sum) {
+  for (size_t k = from; k < glyphs.size(); ++k)
+    sum += finite_or_zero(glyphs[k].x_advance * glyphs[k].size);
+  return sum;
+}
+
+// The kept run for the entry's glyphs, when they are a window of its
+// preparation item's own glyphs (a copy made for this line is not: its
+// memory may be reused by a later line's copy).
+LineWidthMemory::Run* kept_run(const Preparation& prep, const LineItem& e,
+                               std::span<const ShapedGlyph> glyphs, LineWidthMemory& widths) {
+  if (e.index >= prep.items.size() || glyphs.empty()) return nullptr;
+  const ShapedText* source = prep.items[e.index].item.as_text();
+  if (!source) return nullptr;
+  const std::span<const ShapedGlyph> all = source->glyphs();
+  const auto at = reinterpret_cast<uintptr_t>(glyphs.data());
+  const auto lo = reinterpret_cast<uintptr_t>(all.data());
+  if (at < lo || at + glyphs.size_bytes() > lo + all.size_bytes()) return nullptr;
+  if (widths.runs.size() < prep.items.size()) widths.runs.resize(prep.items.size());
+  return &widths.runs[e.index];
+}
+
+double entry_width(const Preparation& prep, const LineItem& e, LineWidthMemory* widths) {
+  const ParItem& item = e.item();
   switch (item.kind()) {
     case ParItem::Kind::Text: {
-      double w = 0;
-      for (const ShapedGlyph& g : item.as_text()->glyphs()) w += finite_or_zero(g.x_advance * g.size);
+      const std::span<const ShapedGlyph> glyphs = item.as_text()->glyphs();
+      LineWidthMemory::Run* run = widths ? kept_run(prep, e, glyphs, *widths) : nullptr;
+      if (!run) return glyphs_width(glyphs, 0, 0);
+      const bool extends = run->from == glyphs.data() && run->count <= glyphs.size();
+      const double w = extends ? glyphs_width(glyphs, run->count, run->sum) : glyphs_width(glyphs, 0, 0);
+      *run = {glyphs.data(), glyphs.size(), w};
       return w;
     }
     case ParItem::Kind::Spacing: return item.as_spacing()->amount;
@@ -243,7 +272,7 @@ double entry_width(const ParItem& item) {
 size_t build_line_calls() { return t_lines_built; }
 
 InlineLine build_line(EngineContext& engine, const Preparation& prep, size_t start, size_t end,
-                      Breakpoint bp, const InlineLine* prev) {
+                      Breakpoint bp, const InlineLine* prev, LineWidthMemory* widths) {
   ++t_lines_built;
   const ParagraphConfig& config = *prep.config;
   const std::string_view text = prep.view();
@@ -291,7 +320,7 @@ InlineLine build_line(EngineContext& engine, const Preparation& prep, size_t sta
       return true;
     });
 
-  for (const LineItem& e : line.items) line.width += entry_width(e.item());
+  for (const LineItem& e : line.items) line.width += entry_width(prep, e, widths);
   return line;
 }
 

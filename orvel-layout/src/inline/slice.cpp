@@ -161,12 +161,13 @@ void reshape_slice(EngineContext& engine, const Preparation& prep, size_t start,
     if (trim.start < to) {
       ShapedText* own = make_line_item_owned(items.back());
       std::span<const ShapedGlyph> g = own->glyphs();
-      size_t lo = g.size(), hi = 0;
-      for (size_t k = 0; k < g.size(); ++k)
-        if (g[k].range_start < trim.start) {
-          lo = std::min(lo, k);
-          hi = k + 1;
-        }
+      // Kept: from the first to the last glyph that starts before the
+      // trimmed end. The trimmed glyphs sit at one edge, so both searches
+      // stop after a few glyphs instead of walking the whole line.
+      auto kept = [&](size_t k) { return g[k].range_start < trim.start; };
+      size_t lo = 0, hi = g.size();
+      while (lo < hi && !kept(lo)) ++lo;
+      while (hi > lo && !kept(hi - 1)) --hi;
       if (lo >= hi) lo = hi = 0;
       own->narrow(lo, hi);
     }
