@@ -67,7 +67,7 @@ class PreparedLines {
   BreakerSettings settings() const { return settings_; }
 
   Line build(size_t start, size_t end, Breakpoint bp, const Line* prev) const {
-    return build_line(engine_, prep_, start, end, bp, prev, &widths_);
+    return build_line(engine_, prep_, start, end, bp, prev, &memory_);
   }
 
   double width(const Line& line) const { return line.width; }
@@ -130,7 +130,7 @@ class PreparedLines {
   BreakText breaks_;
   BreakerSettings settings_;
   std::optional<std::optional<HyphLang>> paragraph_lang_;
-  mutable LineWidthMemory widths_;
+  mutable LineMemory memory_;
 };
 
 }  // namespace

@@ -146,14 +146,15 @@ std::vector<VisualRun> visual_runs(const BidiInfo& bidi, std::string_view text, 
 }
 
 void collect_items(EngineContext& engine, const Preparation& prep, size_t start, size_t end,
-                   size_t trimmed, std::vector<LineItem>& items) {
+                   size_t trimmed, std::vector<LineItem>& items, LineMemory* memory) {
   std::optional<ShapedText> fallback;
   const Trim trim{trimmed, end};
   if (!prep.bidi || start == end) {
-    reshape_slice(engine, prep, start, end, trim, items, fallback, prep.config->dir == Dir::Rtl);
+    reshape_slice(engine, prep, start, end, trim, items, fallback, prep.config->dir == Dir::Rtl, memory);
   } else {
     for (const VisualRun& run : visual_runs(*prep.bidi, prep.view(), start, end))
-      reshape_slice(engine, prep, run.start, run.end, trim, items, fallback, run.level % 2 == 1);
+      reshape_slice(engine, prep, run.start, run.end, trim, items, fallback, run.level % 2 == 1,
+                    memory);
   }
   const bool has_text = std::any_of(items.begin(), items.end(), [](const LineItem& e) {
     return e.item().kind() == ParItem::Kind::Text;
@@ -236,8 +237,8 @@ double glyphs_width(std::span<const ShapedGlyph> glyphs, size_t from, double sum
 // The kept run for the entry's glyphs, when they are a window of its
 // preparation item's own glyphs (a copy made for this line is not: its
 // memory may be reused by a later line's copy).
-LineWidthMemory::Run* kept_run(const Preparation& prep, const LineItem& e,
-                               std::span<const ShapedGlyph> glyphs, LineWidthMemory& widths) {
+LineMemory::Item* kept_run(const Preparation& prep, const LineItem& e,
+                           std::span<const ShapedGlyph> glyphs, LineMemory& memory) {
   if (e.index >= prep.items.size() || glyphs.empty()) return nullptr;
   const ShapedText* source = prep.items[e.index].item.as_text();
   if (!source) return nullptr;
@@ -245,20 +246,21 @@ LineWidthMemory::Run* kept_run(const Preparation& prep, const LineItem& e,
   const auto at = reinterpret_cast<uintptr_t>(glyphs.data());
   const auto lo = reinterpret_cast<uintptr_t>(all.data());
   if (at < lo || at + glyphs.size_bytes() > lo + all.size_bytes()) return nullptr;
-  if (widths.runs.size() < prep.items.size()) widths.runs.resize(prep.items.size());
-  return &widths.runs[e.index];
+  return &memory.at(e.index, prep.items.size());
 }
 
-double entry_width(const Preparation& prep, const LineItem& e, LineWidthMemory* widths) {
+double entry_width(const Preparation& prep, const LineItem& e, LineMemory* memory) {
   const ParItem& item = e.item();
   switch (item.kind()) {
     case ParItem::Kind::Text: {
       const std::span<const ShapedGlyph> glyphs = item.as_text()->glyphs();
-      LineWidthMemory::Run* run = widths ? kept_run(prep, e, glyphs, *widths) : nullptr;
+      LineMemory::Item* run = memory ? kept_run(prep, e, glyphs, *memory) : nullptr;
       if (!run) return glyphs_width(glyphs, 0, 0);
       const bool extends = run->from == glyphs.data() && run->count <= glyphs.size();
       const double w = extends ? glyphs_width(glyphs, run->count, run->sum) : glyphs_width(glyphs, 0, 0);
-      *run = {glyphs.data(), glyphs.size(), w};
+      run->from = glyphs.data();
+      run->count = glyphs.size();
+      run->sum = w;
       return w;
     }
     case ParItem::Kind::Spacing: return item.as_spacing()->amount;
@@ -272,7 +274,7 @@ double entry_width(const Preparation& prep, const LineItem& e, LineWidthMemory* 
 size_t build_line_calls() { return t_lines_built; }
 
 InlineLine build_line(EngineContext& engine, const Preparation& prep, size_t start, size_t end,
-                      Breakpoint bp, const InlineLine* prev, LineWidthMemory* widths) {
+                      Breakpoint bp, const InlineLine* prev, LineMemory* memory) {
   ++t_lines_built;
   const ParagraphConfig& config = *prep.config;
   const std::string_view text = prep.view();
@@ -294,7 +296,7 @@ InlineLine build_line(EngineContext& engine, const Preparation& prep, size_t sta
         line.items.push_back(LineItem{0, nullptr, std::make_unique<ParItem>(ParItem::text(std::move(*h)))});
   }
 
-  collect_items(engine, prep, start, end, trimmed, line.items);
+  collect_items(engine, prep, start, end, trimmed, line.items, memory);
 
   if (add_hyphen) {
     const LineItem* last = last_non_tag(line.items);
@@ -320,7 +322,7 @@ InlineLine build_line(EngineContext& engine, const Preparation& prep, size_t sta
       return true;
     });
 
-  for (const LineItem& e : line.items) line.width += entry_width(prep, e, widths);
+  for (const LineItem& e : line.items) line.width += entry_width(prep, e, memory);
   return line;
 }
 

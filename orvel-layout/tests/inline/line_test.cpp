@@ -251,7 +251,7 @@ TEST(BuildLine, RightToLeftParagraphShowsVisualOrder) {
     }
 }
 
-// Lines built with a width memory shared across candidates, in an order
+// Lines built with one memory shared across candidates, in an order
 // that grows, shrinks and restarts windows, have the very width of a line
 // built alone: text cut at unsafe points (reshaped), trimmed spaces, edge
 // glyphs edited for CJK, hyphens, several items and right-to-left runs.
@@ -273,7 +273,7 @@ TEST(BuildLine, KeptWidthsGiveTheWidthOfALineBuiltAlone) {
     std::vector<size_t> cuts;
     for (size_t i = 0; i <= text.size(); ++i)
       if (i == text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) cuts.push_back(i);
-    LineWidthMemory widths;
+    LineMemory memory;
     // Each start against every later end, ends forward then backward, so
     // kept windows are extended, cut short and left for another start.
     for (int pass = 0; pass < 2; ++pass)
@@ -283,7 +283,7 @@ TEST(BuildLine, KeptWidthsGiveTheWidthOfALineBuiltAlone) {
           const Breakpoint bp = k % 3 == 2 ? Breakpoint::hyphen(1, 1) : Breakpoint::normal();
           const InlineLine alone = build_line(p->e.engine, p->prep, cuts[a], cuts[b], bp, nullptr);
           const InlineLine kept =
-              build_line(p->e.engine, p->prep, cuts[a], cuts[b], bp, nullptr, &widths);
+              build_line(p->e.engine, p->prep, cuts[a], cuts[b], bp, nullptr, &memory);
           ASSERT_EQ(std::bit_cast<uint64_t>(kept.width), std::bit_cast<uint64_t>(alone.width))
               << text << " [" << cuts[a] << ", " << cuts[b] << ") pass " << pass;
         }

@@ -37,29 +37,12 @@ struct InlineLine {
   std::optional<Dash> dash;
 };
 
-// The widths a breaker keeps between the candidate lines of one paragraph:
-// per item, the sum over the last glyph window a line borrowed from it.
-// Candidates grow from one start towards ever later ends, so the next
-// window of an item usually extends the last, and its sum goes on from
-// where the last stopped, adding the same glyphs in the same order (the
-// same bits as summing from the window's start). Only windows inside the
-// preparation's own glyphs are kept, since those stay put and unchanged
-// while the preparation is borrowed.
-struct LineWidthMemory {
-  struct Run {
-    const ShapedGlyph* from = nullptr;
-    size_t count = 0;
-    double sum = 0;
-  };
-  std::vector<Run> runs;  // by item index
-};
-
 // The line of prep's text [start, end), which ends at opportunity `bp`;
-// `prev` is the line before it, if any. `widths`, when given, lives no
+// `prev` is the line before it, if any. `memory`, when given, lives no
 // longer than the preparation stays unchanged.
 InlineLine build_line(library::EngineContext& engine, const Preparation& prep, size_t start,
                       size_t end, Breakpoint bp, const InlineLine* prev,
-                      LineWidthMemory* widths = nullptr);
+                      LineMemory* memory = nullptr);
 
 // The lines this thread has built since it started (for the benchmarks).
 size_t build_line_calls();
