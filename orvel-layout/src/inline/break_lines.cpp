@@ -75,7 +75,7 @@ class PreparedLines {
   LineMeasure measure(const Line& line) const {
     LineMeasure m;
     m.width = line.width;
-    const LineTotals totals = line_totals(line.items);
+    const LineTotals totals = line_totals(line.items, prep_, memory_);
     m.stretch = totals.stretch;
     m.shrink = totals.shrink;
     m.justifiables = totals.justifiables;

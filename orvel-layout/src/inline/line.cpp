@@ -326,16 +326,23 @@ InlineLine build_line(EngineContext& engine, const Preparation& prep, size_t sta
   return line;
 }
 
-LineTotals line_totals(const std::vector<LineItem>& items) {
-  LineTotals out;
-  for (const LineItem& e : items)
-    if (const ShapedText* t = e.item().as_text())
-      for (const ShapedGlyph& g : t->glyphs()) {
-        const Adjustability& a = g.adjustability;
-        out.stretch += finite_or_zero((a.stretch_left + a.stretch_right) * g.size);
-        out.shrink += finite_or_zero((a.shrink_left + a.shrink_right) * g.size);
-        out.justifiables += g.is_justifiable ? 1 : 0;
-      }
+namespace {
+
+void add_totals(std::span<const ShapedGlyph> glyphs, size_t from, LineTotals& out) {
+  for (size_t k = from; k < glyphs.size(); ++k) {
+    const ShapedGlyph& g = glyphs[k];
+    const Adjustability& a = g.adjustability;
+    out.stretch += finite_or_zero((a.stretch_left + a.stretch_right) * g.size);
+    out.shrink += finite_or_zero((a.shrink_left + a.shrink_right) * g.size);
+    out.justifiables += g.is_justifiable ? 1 : 0;
+  }
+}
+
+// The totals of the entries from `first` on, added to `out`, with the
+// one-glyph CJK exception at the line's end.
+LineTotals finish_totals(const std::vector<LineItem>& items, size_t first, LineTotals out) {
+  for (size_t k = first; k < items.size(); ++k)
+    if (const ShapedText* t = items[k].item().as_text()) add_totals(t->glyphs(), 0, out);
   const LineItem* last = last_non_tag(items);
   const ShapedText* t = last ? last->item().as_text() : nullptr;
   if (out.justifiables > 0 && t && t->glyph_count() > 0) {
@@ -343,6 +350,35 @@ LineTotals line_totals(const std::vector<LineItem>& items) {
     if (is_cj_script(g.script, g.c) || is_cjk_punctuation(g)) --out.justifiables;
   }
   return out;
+}
+
+}  // namespace
+
+LineTotals line_totals(const std::vector<LineItem>& items) { return finish_totals(items, 0, {}); }
+
+LineTotals line_totals(const std::vector<LineItem>& items, const Preparation& prep,
+                       LineMemory& memory) {
+  // Entries before the first text entry add nothing, so its sums start
+  // from zero, as a kept window's did.
+  size_t first = 0;
+  while (first < items.size() && !items[first].item().as_text()) ++first;
+  if (first == items.size()) return finish_totals(items, 0, {});
+  const std::span<const ShapedGlyph> glyphs = items[first].item().as_text()->glyphs();
+  LineMemory::Item* run = kept_run(prep, items[first], glyphs, memory);
+  if (!run) return finish_totals(items, 0, {});
+  LineTotals out;
+  size_t from = 0;
+  if (run->totals_from == glyphs.data() && run->totals_count <= glyphs.size()) {
+    out = {run->stretch, run->shrink, run->justifiables};
+    from = run->totals_count;
+  }
+  add_totals(glyphs, from, out);
+  run->totals_from = glyphs.data();
+  run->totals_count = glyphs.size();
+  run->stretch = out.stretch;
+  run->shrink = out.shrink;
+  run->justifiables = out.justifiables;
+  return finish_totals(items, first + 1, out);
 }
 
 size_t count_justifiables(const std::vector<LineItem>& items) {

@@ -251,11 +251,12 @@ TEST(BuildLine, RightToLeftParagraphShowsVisualOrder) {
     }
 }
 
-// Lines built with one memory shared across candidates, in an order
-// that grows, shrinks and restarts windows, have the very width of a line
-// built alone: text cut at unsafe points (reshaped), trimmed spaces, edge
-// glyphs edited for CJK, hyphens, several items and right-to-left runs.
-TEST(BuildLine, KeptWidthsGiveTheWidthOfALineBuiltAlone) {
+// Lines built and totalled with one memory shared across candidates, in
+// an order that grows, shrinks and restarts windows, have the very width
+// and totals of a line built alone: text cut at unsafe points (reshaped),
+// trimmed spaces, edge glyphs edited for CJK, hyphens, several items and
+// right-to-left runs.
+TEST(BuildLine, KeptSumsGiveTheWidthAndTotalsOfALineBuiltAlone) {
   TextStyles latin, larger, cjk;
   latin.font({"Liberation Serif"}).no_fallback();
   larger = latin;
@@ -286,6 +287,10 @@ TEST(BuildLine, KeptWidthsGiveTheWidthOfALineBuiltAlone) {
               build_line(p->e.engine, p->prep, cuts[a], cuts[b], bp, nullptr, &memory);
           ASSERT_EQ(std::bit_cast<uint64_t>(kept.width), std::bit_cast<uint64_t>(alone.width))
               << text << " [" << cuts[a] << ", " << cuts[b] << ") pass " << pass;
+          const LineTotals t = line_totals(alone.items), u = line_totals(kept.items, p->prep, memory);
+          ASSERT_EQ(std::bit_cast<uint64_t>(u.stretch), std::bit_cast<uint64_t>(t.stretch)) << text;
+          ASSERT_EQ(std::bit_cast<uint64_t>(u.shrink), std::bit_cast<uint64_t>(t.shrink)) << text;
+          ASSERT_EQ(u.justifiables, t.justifiables) << text;
         }
   }
 }

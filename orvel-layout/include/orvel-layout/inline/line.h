@@ -64,6 +64,10 @@ struct LineTotals {
   size_t justifiables = 0;
 };
 LineTotals line_totals(const std::vector<LineItem>& items);
+// The same, going on from the totals `memory` kept for the line's first
+// text entry (the same bits).
+LineTotals line_totals(const std::vector<LineItem>& items, const Preparation& prep,
+                       LineMemory& memory);
 
 // The lines of the whole paragraph at `available` width, in order, by the
 // configured breaker.

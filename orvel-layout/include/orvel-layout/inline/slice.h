@@ -48,13 +48,19 @@ std::optional<size_t> find_safe_to_break(const ShapedText& text, size_t i,
 //   item, from which the sum over a longer window goes on, adding the same
 //   glyphs in the same order (the same bits as summing from the window's
 //   start). Only windows inside the preparation's own glyphs are kept,
-//   since those stay put and unchanged while the preparation is borrowed.
+//   since those stay put and unchanged while the preparation is borrowed;
+// - likewise the stretch, shrink and justifiable glyphs summed over the
+//   last window that began a line's totals.
 struct LineMemory {
   struct Item {
     size_t start_hint = 0, end_hint = 0;
     const ShapedGlyph* from = nullptr;
     size_t count = 0;
     double sum = 0;
+    const ShapedGlyph* totals_from = nullptr;
+    size_t totals_count = 0;
+    double stretch = 0, shrink = 0;
+    size_t justifiables = 0;
   };
   std::vector<Item> items;  // by item index, grown on first use
 
