@@ -67,7 +67,7 @@ class PreparedLines {
   BreakerSettings settings() const { return settings_; }
 
   Line build(size_t start, size_t end, Breakpoint bp, const Line* prev) const {
-    return build_line(engine_, prep_, start, end, bp, prev);
+    return build_line(engine_, prep_, start, end, bp, prev, &memory_);
   }
 
   double width(const Line& line) const { return line.width; }
@@ -75,7 +75,7 @@ class PreparedLines {
   LineMeasure measure(const Line& line) const {
     LineMeasure m;
     m.width = line.width;
-    const LineTotals totals = line_totals(line.items);
+    const LineTotals totals = line_totals(line.items, prep_, memory_);
     m.stretch = totals.stretch;
     m.shrink = totals.shrink;
     m.justifiables = totals.justifiables;
@@ -130,6 +130,7 @@ class PreparedLines {
   BreakText breaks_;
   BreakerSettings settings_;
   std::optional<std::optional<HyphLang>> paragraph_lang_;
+  mutable LineMemory memory_;
 };
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
+#include <span>
 
 #include "orvel-layout/inline/cjk.h"
 #include "orvel-layout/inline/linebreak/segmenter.h"
@@ -144,14 +146,15 @@ std::vector<VisualRun> visual_runs(const BidiInfo& bidi, std::string_view text, 
 }
 
 void collect_items(EngineContext& engine, const Preparation& prep, size_t start, size_t end,
-                   size_t trimmed, std::vector<LineItem>& items) {
+                   size_t trimmed, std::vector<LineItem>& items, LineMemory* memory) {
   std::optional<ShapedText> fallback;
   const Trim trim{trimmed, end};
   if (!prep.bidi || start == end) {
-    reshape_slice(engine, prep, start, end, trim, items, fallback, prep.config->dir == Dir::Rtl);
+    reshape_slice(engine, prep, start, end, trim, items, fallback, prep.config->dir == Dir::Rtl, memory);
   } else {
     for (const VisualRun& run : visual_runs(*prep.bidi, prep.view(), start, end))
-      reshape_slice(engine, prep, run.start, run.end, trim, items, fallback, run.level % 2 == 1);
+      reshape_slice(engine, prep, run.start, run.end, trim, items, fallback, run.level % 2 == 1,
+                    memory);
   }
   const bool has_text = std::any_of(items.begin(), items.end(), [](const LineItem& e) {
     return e.item().kind() == ParItem::Kind::Text;
@@ -225,11 +228,39 @@ bool tracking_adjusts(const JustificationLimits& limits) {
   return t.min.abs != 0 || t.min.em != 0 || t.max.abs != 0 || t.max.em != 0;
 }
 
-double entry_width(const ParItem& item) {
+double glyphs_width(std::span<const ShapedGlyph> glyphs, size_t from, double sum) {
+  for (size_t k = from; k < glyphs.size(); ++k)
+    sum += finite_or_zero(glyphs[k].x_advance * glyphs[k].size);
+  return sum;
+}
+
+// The kept run for the entry's glyphs, when they are a window of its
+// preparation item's own glyphs (a copy made for this line is not: its
+// memory may be reused by a later line's copy).
+LineMemory::Item* kept_run(const Preparation& prep, const LineItem& e,
+                           std::span<const ShapedGlyph> glyphs, LineMemory& memory) {
+  if (e.index >= prep.items.size() || glyphs.empty()) return nullptr;
+  const ShapedText* source = prep.items[e.index].item.as_text();
+  if (!source) return nullptr;
+  const std::span<const ShapedGlyph> all = source->glyphs();
+  const auto at = reinterpret_cast<uintptr_t>(glyphs.data());
+  const auto lo = reinterpret_cast<uintptr_t>(all.data());
+  if (at < lo || at + glyphs.size_bytes() > lo + all.size_bytes()) return nullptr;
+  return &memory.at(e.index, prep.items.size());
+}
+
+double entry_width(const Preparation& prep, const LineItem& e, LineMemory* memory) {
+  const ParItem& item = e.item();
   switch (item.kind()) {
     case ParItem::Kind::Text: {
-      double w = 0;
-      for (const ShapedGlyph& g : item.as_text()->glyphs()) w += finite_or_zero(g.x_advance * g.size);
+      const std::span<const ShapedGlyph> glyphs = item.as_text()->glyphs();
+      LineMemory::Item* run = memory ? kept_run(prep, e, glyphs, *memory) : nullptr;
+      if (!run) return glyphs_width(glyphs, 0, 0);
+      const bool extends = run->from == glyphs.data() && run->count <= glyphs.size();
+      const double w = extends ? glyphs_width(glyphs, run->count, run->sum) : glyphs_width(glyphs, 0, 0);
+      run->from = glyphs.data();
+      run->count = glyphs.size();
+      run->sum = w;
       return w;
     }
     case ParItem::Kind::Spacing: return item.as_spacing()->amount;
@@ -243,7 +274,7 @@ double entry_width(const ParItem& item) {
 size_t build_line_calls() { return t_lines_built; }
 
 InlineLine build_line(EngineContext& engine, const Preparation& prep, size_t start, size_t end,
-                      Breakpoint bp, const InlineLine* prev) {
+                      Breakpoint bp, const InlineLine* prev, LineMemory* memory) {
   ++t_lines_built;
   const ParagraphConfig& config = *prep.config;
   const std::string_view text = prep.view();
@@ -265,7 +296,7 @@ InlineLine build_line(EngineContext& engine, const Preparation& prep, size_t sta
         line.items.push_back(LineItem{0, nullptr, std::make_unique<ParItem>(ParItem::text(std::move(*h)))});
   }
 
-  collect_items(engine, prep, start, end, trimmed, line.items);
+  collect_items(engine, prep, start, end, trimmed, line.items, memory);
 
   if (add_hyphen) {
     const LineItem* last = last_non_tag(line.items);
@@ -291,20 +322,27 @@ InlineLine build_line(EngineContext& engine, const Preparation& prep, size_t sta
       return true;
     });
 
-  for (const LineItem& e : line.items) line.width += entry_width(e.item());
+  for (const LineItem& e : line.items) line.width += entry_width(prep, e, memory);
   return line;
 }
 
-LineTotals line_totals(const std::vector<LineItem>& items) {
-  LineTotals out;
-  for (const LineItem& e : items)
-    if (const ShapedText* t = e.item().as_text())
-      for (const ShapedGlyph& g : t->glyphs()) {
-        const Adjustability& a = g.adjustability;
-        out.stretch += finite_or_zero((a.stretch_left + a.stretch_right) * g.size);
-        out.shrink += finite_or_zero((a.shrink_left + a.shrink_right) * g.size);
-        out.justifiables += g.is_justifiable ? 1 : 0;
-      }
+namespace {
+
+void add_totals(std::span<const ShapedGlyph> glyphs, size_t from, LineTotals& out) {
+  for (size_t k = from; k < glyphs.size(); ++k) {
+    const ShapedGlyph& g = glyphs[k];
+    const Adjustability& a = g.adjustability;
+    out.stretch += finite_or_zero((a.stretch_left + a.stretch_right) * g.size);
+    out.shrink += finite_or_zero((a.shrink_left + a.shrink_right) * g.size);
+    out.justifiables += g.is_justifiable ? 1 : 0;
+  }
+}
+
+// The totals of the entries from `first` on, added to `out`, with the
+// one-glyph CJK exception at the line's end.
+LineTotals finish_totals(const std::vector<LineItem>& items, size_t first, LineTotals out) {
+  for (size_t k = first; k < items.size(); ++k)
+    if (const ShapedText* t = items[k].item().as_text()) add_totals(t->glyphs(), 0, out);
   const LineItem* last = last_non_tag(items);
   const ShapedText* t = last ? last->item().as_text() : nullptr;
   if (out.justifiables > 0 && t && t->glyph_count() > 0) {
@@ -312,6 +350,35 @@ LineTotals line_totals(const std::vector<LineItem>& items) {
     if (is_cj_script(g.script, g.c) || is_cjk_punctuation(g)) --out.justifiables;
   }
   return out;
+}
+
+}  // namespace
+
+LineTotals line_totals(const std::vector<LineItem>& items) { return finish_totals(items, 0, {}); }
+
+LineTotals line_totals(const std::vector<LineItem>& items, const Preparation& prep,
+                       LineMemory& memory) {
+  // Entries before the first text entry add nothing, so its sums start
+  // from zero, as a kept window's did.
+  size_t first = 0;
+  while (first < items.size() && !items[first].item().as_text()) ++first;
+  if (first == items.size()) return finish_totals(items, 0, {});
+  const std::span<const ShapedGlyph> glyphs = items[first].item().as_text()->glyphs();
+  LineMemory::Item* run = kept_run(prep, items[first], glyphs, memory);
+  if (!run) return finish_totals(items, 0, {});
+  LineTotals out;
+  size_t from = 0;
+  if (run->totals_from == glyphs.data() && run->totals_count <= glyphs.size()) {
+    out = {run->stretch, run->shrink, run->justifiables};
+    from = run->totals_count;
+  }
+  add_totals(glyphs, from, out);
+  run->totals_from = glyphs.data();
+  run->totals_count = glyphs.size();
+  run->stretch = out.stretch;
+  run->shrink = out.shrink;
+  run->justifiables = out.justifiables;
+  return finish_totals(items, first + 1, out);
 }
 
 size_t count_justifiables(const std::vector<LineItem>& items) {

@@ -4,6 +4,7 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <span>
 
 #include "orvel-layout/inline/font_select.h"
 #include "orvel-layout/inline/shape.h"
@@ -88,8 +89,45 @@ std::optional<ShapedText> find_hyphen(EngineContext& engine, bool fallback,
 
 }  // namespace
 
+namespace {
+
+// The first glyph of `g` that is not before `i`, galloping out from `hint`
+// (the glyphs before `i` come first).
+template <class Before>
+size_t first_not_before(std::span<const ShapedGlyph> g, Before before, size_t hint) {
+  const size_t n = g.size();
+  hint = std::min(hint, n);
+  size_t lo = 0, hi = n;  // before(g[k]) for every k < lo, for no k >= hi
+  if (hint < n && before(g[hint])) {
+    lo = hint + 1;
+    for (size_t step = 1; lo < n; step *= 2) {
+      const size_t probe = std::min(n, lo + step) - 1;
+      if (!before(g[probe])) {
+        hi = probe;
+        break;
+      }
+      lo = probe + 1;
+    }
+  } else {
+    hi = hint;
+    for (size_t step = 1; hi > 0; step *= 2) {
+      const size_t probe = hi - std::min(hi, step);
+      if (before(g[probe])) {
+        lo = probe + 1;
+        break;
+      }
+      hi = probe;
+    }
+  }
+  return static_cast<size_t>(std::partition_point(g.begin() + static_cast<ptrdiff_t>(lo),
+                                                  g.begin() + static_cast<ptrdiff_t>(hi), before) -
+                             g.begin());
+}
+
+}  // namespace
+
 std::optional<size_t> find_safe_to_break(const ShapedText& text, size_t i,
-                                         std::string_view paragraph) {
+                                         std::string_view paragraph, size_t* hint) {
   std::span<const ShapedGlyph> g = text.glyphs();
   const size_t n = g.size();
   const bool ltr = text.dir != Dir::Rtl;
@@ -97,12 +135,12 @@ std::optional<size_t> find_safe_to_break(const ShapedText& text, size_t i,
   if (i == text.base + text.text.size()) return ltr ? n : 0;
   // Range starts ascend in stored order for left-to-right text, descend for
   // right-to-left text.
-  auto before = [ltr](const ShapedGlyph& glyph, size_t at) {
-    return ltr ? glyph.range_start < at : glyph.range_start > at;
+  auto before = [ltr, i](const ShapedGlyph& glyph) {
+    return ltr ? glyph.range_start < i : glyph.range_start > i;
   };
-  size_t k = static_cast<size_t>(
-      std::partition_point(g.begin(), g.end(), [&](const ShapedGlyph& x) { return before(x, i); }) -
-      g.begin());
+  size_t k = hint ? first_not_before(g, before, *hint)
+                  : static_cast<size_t>(std::partition_point(g.begin(), g.end(), before) - g.begin());
+  if (hint) *hint = k;
   if (k == n || g[k].range_start != i) {
     if (k > 0 && g[k - 1].range_end == i && i < paragraph.size() && paragraph[i] == '\n') return k;
     return std::nullopt;
@@ -115,7 +153,7 @@ std::optional<size_t> find_safe_to_break(const ShapedText& text, size_t i,
 
 void reshape_slice(EngineContext& engine, const Preparation& prep, size_t start, size_t end,
                    Trim trim, std::vector<LineItem>& items, std::optional<ShapedText>& fallback,
-                   bool reverse) {
+                   bool reverse, LineMemory* memory) {
   const size_t first_new = items.size();
   std::string_view paragraph = prep.view();
   size_t i = start == 0 ? 0 : prep.item_index_at(start);
@@ -136,13 +174,16 @@ void reshape_slice(EngineContext& engine, const Preparation& prep, size_t start,
     if (start <= p.start && to >= p.end) {
       items.push_back(LineItem{i, &p.item, nullptr});
     } else {
+      LineMemory::Item* kept = memory ? &memory->at(i, prep.items.size()) : nullptr;
+      size_t* from_hint = kept ? &kept->start_hint : nullptr;
+      size_t* to_hint = kept ? &kept->end_hint : nullptr;
       std::optional<size_t> a, b;
       if (text->dir != Dir::Rtl) {
-        a = find_safe_to_break(*text, from, paragraph);
-        if (a) b = find_safe_to_break(*text, to, paragraph);
+        a = find_safe_to_break(*text, from, paragraph, from_hint);
+        if (a) b = find_safe_to_break(*text, to, paragraph, to_hint);
       } else {
-        b = find_safe_to_break(*text, to, paragraph);
-        if (b) a = find_safe_to_break(*text, from, paragraph);
+        b = find_safe_to_break(*text, to, paragraph, to_hint);
+        if (b) a = find_safe_to_break(*text, from, paragraph, from_hint);
       }
       ShapedText cut;
       if (a && b) {
@@ -161,12 +202,13 @@ void reshape_slice(EngineContext& engine, const Preparation& prep, size_t start,
     if (trim.start < to) {
       ShapedText* own = make_line_item_owned(items.back());
       std::span<const ShapedGlyph> g = own->glyphs();
-      size_t lo = g.size(), hi = 0;
-      for (size_t k = 0; k < g.size(); ++k)
-        if (g[k].range_start < trim.start) {
-          lo = std::min(lo, k);
-          hi = k + 1;
-        }
+      // Kept: from the first to the last glyph that starts before the
+      // trimmed end. The trimmed glyphs sit at one edge, so both searches
+      // stop after a few glyphs instead of walking the whole line.
+      auto kept = [&](size_t k) { return g[k].range_start < trim.start; };
+      size_t lo = 0, hi = g.size();
+      while (lo < hi && !kept(lo)) ++lo;
+      while (hi > lo && !kept(hi - 1)) --hi;
       if (lo >= hi) lo = hi = 0;
       own->narrow(lo, hi);
     }

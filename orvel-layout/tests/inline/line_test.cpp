@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+
 #include "inline_fixtures.h"
 #include "orvel-layout/inline/collect.h"
 #include "orvel-layout/inline/prepare.h"
@@ -246,6 +249,50 @@ TEST(BuildLine, RightToLeftParagraphShowsVisualOrder) {
       auto g = t->glyphs();
       for (size_t i = 1; i < g.size(); ++i) EXPECT_LT(g[i - 1].range_start, g[i].range_start);
     }
+}
+
+// Lines built and totalled with one memory shared across candidates, in
+// an order that grows, shrinks and restarts windows, have the very width
+// and totals of a line built alone: text cut at unsafe points (reshaped),
+// trimmed spaces, edge glyphs edited for CJK, hyphens, several items and
+// right-to-left runs.
+TEST(BuildLine, KeptSumsGiveTheWidthAndTotalsOfALineBuiltAlone) {
+  TextStyles latin, larger, cjk;
+  latin.font({"Liberation Serif"}).no_fallback();
+  larger = latin;
+  larger.size_pt(12);
+  cjk.font({"Test CJK"}).no_fallback().with(text_field::kLang, lang_of("ja"));
+  StyleChain l = latin.chain(), big = larger.chain(), c = cjk.chain();
+  ParagraphConfig rtl;
+  rtl.dir = Dir::Rtl;
+  std::vector<std::unique_ptr<Para>> paras;
+  paras.push_back(prepare({{"office fifty flies ", &l}, {"Waffle AVA ", &big}, {"to-day ends", &l}}));
+  paras.push_back(prepare({{"\u4E2D\u201C\u6587\u3002A\u4E2D A\u6587", &c}}));
+  paras.push_back(prepare({{"\u0645\u0631\u062D\u0628\u0627 ABC 123 \u0639\u0627\u0644\u0645", &l}}, rtl));
+  for (const auto& p : paras) {
+    const std::string_view text = p->prep.view();
+    std::vector<size_t> cuts;
+    for (size_t i = 0; i <= text.size(); ++i)
+      if (i == text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) cuts.push_back(i);
+    LineMemory memory;
+    // Each start against every later end, ends forward then backward, so
+    // kept windows are extended, cut short and left for another start.
+    for (int pass = 0; pass < 2; ++pass)
+      for (size_t a = 0; a < cuts.size(); ++a)
+        for (size_t k = 0; k + a + 1 < cuts.size(); ++k) {
+          const size_t b = pass == 0 ? a + 1 + k : cuts.size() - 1 - k;
+          const Breakpoint bp = k % 3 == 2 ? Breakpoint::hyphen(1, 1) : Breakpoint::normal();
+          const InlineLine alone = build_line(p->e.engine, p->prep, cuts[a], cuts[b], bp, nullptr);
+          const InlineLine kept =
+              build_line(p->e.engine, p->prep, cuts[a], cuts[b], bp, nullptr, &memory);
+          ASSERT_EQ(std::bit_cast<uint64_t>(kept.width), std::bit_cast<uint64_t>(alone.width))
+              << text << " [" << cuts[a] << ", " << cuts[b] << ") pass " << pass;
+          const LineTotals t = line_totals(alone.items), u = line_totals(kept.items, p->prep, memory);
+          ASSERT_EQ(std::bit_cast<uint64_t>(u.stretch), std::bit_cast<uint64_t>(t.stretch)) << text;
+          ASSERT_EQ(std::bit_cast<uint64_t>(u.shrink), std::bit_cast<uint64_t>(t.shrink)) << text;
+          ASSERT_EQ(u.justifiables, t.justifiables) << text;
+        }
+  }
 }
 
 TEST(CountJustifiables, CjkEndGetsNoExtraSpace) {

@@ -67,6 +67,30 @@ TEST(FindSafeToBreak, EndsInsertionPointsAndRightToLeft) {
   EXPECT_EQ(find_safe_to_break(r, 2, rtl->prep.view()), 2u);
 }
 
+// A search started from any glyph gives the answer of a search without
+// one, and leaves its own place behind for the next.
+TEST(FindSafeToBreak, AnyHintGivesTheSameAnswer) {
+  std::vector<std::unique_ptr<Para>> paras;
+  paras.push_back(prepare({"ab\n"}));
+  paras.push_back(prepare({"fia office waffle flies"}, Dir::Ltr, "Liberation Serif"));
+  paras.push_back(prepare({"\u05D0\u05D1\u05D2 \u05D3\u05D4 \u05D5"}, Dir::Rtl, "Liberation Serif"));
+  for (const auto& p : paras) {
+    const ShapedText& t = *p->prep.items[0].item.as_text();
+    const std::string_view text = p->prep.view();
+    for (size_t i = 0; i <= text.size(); ++i) {
+      if (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+      const std::optional<size_t> plain = find_safe_to_break(t, i, text);
+      for (size_t hint = 0; hint <= t.glyph_count() + 2; ++hint) {
+        size_t place = hint;
+        EXPECT_EQ(find_safe_to_break(t, i, text, &place), plain) << text << " at " << i << " from " << hint;
+        size_t again = place;
+        EXPECT_EQ(find_safe_to_break(t, i, text, &again), plain) << text << " at " << i;
+        EXPECT_EQ(again, place) << "a search from its own place stays there";
+      }
+    }
+  }
+}
+
 TEST(ReshapeSlice, BorrowsWhatIsSafeAndReshapesTheRest) {
   auto p = prepare({"ab ab", "|", "fia"});
   std::vector<LineItem> items;

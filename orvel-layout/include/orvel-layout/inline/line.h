@@ -38,9 +38,11 @@ struct InlineLine {
 };
 
 // The line of prep's text [start, end), which ends at opportunity `bp`;
-// `prev` is the line before it, if any.
+// `prev` is the line before it, if any. `memory`, when given, lives no
+// longer than the preparation stays unchanged.
 InlineLine build_line(library::EngineContext& engine, const Preparation& prep, size_t start,
-                      size_t end, Breakpoint bp, const InlineLine* prev);
+                      size_t end, Breakpoint bp, const InlineLine* prev,
+                      LineMemory* memory = nullptr);
 
 // The lines this thread has built since it started (for the benchmarks).
 size_t build_line_calls();
@@ -62,6 +64,10 @@ struct LineTotals {
   size_t justifiables = 0;
 };
 LineTotals line_totals(const std::vector<LineItem>& items);
+// The same, going on from the totals `memory` kept for the line's first
+// text entry (the same bits).
+LineTotals line_totals(const std::vector<LineItem>& items, const Preparation& prep,
+                       LineMemory& memory);
 
 // The lines of the whole paragraph at `available` width, in order, by the
 // configured breaker.

@@ -32,16 +32,53 @@ struct LineItem {
 
 // Where a slice that starts or ends at text position `i` may cut the
 // glyph window without reshaping; `paragraph` is the full paragraph text.
+// `hint`, when given, is a glyph index near the answer (the last search's,
+// say): the search gallops out from it, and it is set to this search's
+// place. The answer never depends on the hint.
 std::optional<size_t> find_safe_to_break(const ShapedText& text, size_t i,
-                                         std::string_view paragraph);
+                                         std::string_view paragraph, size_t* hint = nullptr);
+
+// What a breaker keeps between the candidate lines of one paragraph, per
+// item. Candidates grow from one start towards ever later ends, so the
+// next window cut from an item usually starts where the last started and
+// ends a little further on:
+// - the glyph places where the last slice started and ended, from which
+//   the next searches for its cuts begin;
+// - the width summed over the last glyph window a line borrowed from the
+//   item, from which the sum over a longer window goes on, adding the same
+//   glyphs in the same order (the same bits as summing from the window's
+//   start). Only windows inside the preparation's own glyphs are kept,
+//   since those stay put and unchanged while the preparation is borrowed;
+// - likewise the stretch, shrink and justifiable glyphs summed over the
+//   last window that began a line's totals.
+struct LineMemory {
+  struct Item {
+    size_t start_hint = 0, end_hint = 0;
+    const ShapedGlyph* from = nullptr;
+    size_t count = 0;
+    double sum = 0;
+    const ShapedGlyph* totals_from = nullptr;
+    size_t totals_count = 0;
+    double stretch = 0, shrink = 0;
+    size_t justifiables = 0;
+  };
+  std::vector<Item> items;  // by item index, grown on first use
+
+  Item& at(size_t index, size_t item_count) {
+    if (items.size() < item_count) items.resize(item_count);
+    return items[index];
+  }
+};
 
 struct Trim {
   size_t start = 0, end = 0;
 };
 
+// `memory`, when given, lives no longer than the preparation stays
+// unchanged.
 void reshape_slice(library::EngineContext& engine, const Preparation& prep, size_t start,
                    size_t end, Trim trim, std::vector<LineItem>& items,
-                   std::optional<ShapedText>& fallback, bool reverse);
+                   std::optional<ShapedText>& fallback, bool reverse, LineMemory* memory = nullptr);
 
 // The entry's text for writing (a borrowed entry first becomes a copy of its
 // own), or null when it is no text item.

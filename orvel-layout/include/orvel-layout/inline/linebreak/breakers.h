@@ -253,14 +253,17 @@ double approximate_bound(const M& model, double available, const CostMetrics& me
   std::vector<Entry> table{{0, 0.0, 0, Breakpoint::mandatory(), false}};
   std::size_t active = 0, prev_end = 0;
   for (const auto [end, bp] : opportunities) {
-    std::optional<Entry> best;
+    // Written field by field: a whole entry assigned in the loop was read
+    // back at once while its parts were still being stored, and stalled.
+    Entry best{};
+    bool found = false;
     std::optional<double> lower;
     // Where every line ending here stops once its trailing white space is
     // trimmed, or its own start when it is all white space.
     const std::size_t end_trimmed = trimmed_length(breaks.text.substr(0, end));
     for (std::size_t i = active; i < table.size(); ++i) {
       // The bound gives way by a billionth, far more than rounding.
-      if (lower && best && table[i].total + *lower * (1 - 1e-9) > best->total) continue;
+      if (lower && found && table[i].total + *lower * (1 - 1e-9) > best.total) continue;
       const std::size_t s = table[i].end;
       const std::size_t trimmed = std::max(s, end_trimmed);
       const Estimate& a = totals[s];
@@ -283,10 +286,17 @@ double approximate_bound(const M& model, double available, const CostMetrics& me
       }
       if (ratio < metrics.min_ratio && i == active) ++active;
       const double total = table[i].total + cost;
-      if (!best || best->total >= total) best = Entry{i, total, end, bp, unbreakable};
+      if (!found || best.total >= total) {
+        found = true;
+        best.pred = i;
+        best.total = total;
+        best.end = end;
+        best.bp = bp;
+        best.unbreakable = unbreakable;
+      }
     }
     if (bp.is_mandatory()) active = table.size();
-    if (best) table.push_back(*best);
+    if (found) table.push_back(best);
     prev_end = end;
   }
   std::vector<std::size_t> path;
