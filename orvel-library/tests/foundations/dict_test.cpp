@@ -111,14 +111,18 @@ TEST(DictConstruct, FromAModule) {
   EXPECT_EQ(run(*dict_type_constructor(), {}), "error: missing argument: value @100");
 }
 
-// Keys appended with their hash taken beforehand are found like inserted
-// ones, in a scanned map and past the size where the map starts its index.
+// Keys appended with their hash taken beforehand, given a value or the
+// maker of one, are found like inserted ones, in a scanned map and past the
+// size where the map starts its index.
 TEST(OrderedMapKeys, AppendedKeysAreFoundInOrder) {
   std::vector<HashedKey> keys;
   for (int i = 0; i < 12; ++i) keys.emplace_back("key-" + std::to_string(i));
   OrderedMap<Value> m;
   for (size_t i = 0; i < keys.size(); ++i) {
-    m.append_new(keys[i], vint(static_cast<int64_t>(i)));
+    if (i % 2 == 0)
+      m.append_new(keys[i], vint(static_cast<int64_t>(i)));
+    else
+      m.append_made(keys[i], [&] { return vint(static_cast<int64_t>(i)); });
     for (size_t j = 0; j <= i; ++j) {
       const Value* found = m.find("key-" + std::to_string(j));
       ASSERT_NE(found, nullptr) << i << " " << j;
@@ -156,7 +160,7 @@ std::string listing(const OrderedMap<Value>& m) {
 
 Rc<DictRecord> filled_with_room(int n) {
   Rc<DictRecord> record = DictRecord::with_room(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) record->map.append_new(key_of(i), long_text(i));
+  for (int i = 0; i < n; ++i) record->map.append_made(key_of(i), [&] { return long_text(i); });
   return record;
 }
 
