@@ -6,6 +6,7 @@
 #include "orvel-library/foundations/format.h"
 #include "orvel-library/foundations/intake.h"
 #include "orvel-library/foundations/native.h"
+#include "orvel-library/foundations/native_cursor.h"
 
 namespace orvel::library {
 
@@ -47,8 +48,9 @@ struct SelfDict {
   using Out = Value;
   std::string_view name = "self";
   std::string_view docs = "";
-  SourceResult<Value> take(Args& args) const {
-    LW_TRY(DictValue d, args.expect<DictValue>(name));
+  template <class List>
+  SourceResult<Value> take(List& args) const {
+    LW_TRY(DictValue d, args.template expect<DictValue>(name));
     return std::move(d.v);
   }
   void describe(ParamInfo& p) const {
@@ -93,6 +95,26 @@ struct DictAt {
     if (const Value* found = entries(self).find(key.view())) return *found;
     if (fallback) return std::move(*fallback);
     return support::err(error_at(call.span, missing_key_no_default_text(key.view())));
+  }
+  // `d.at("key")` with the key present, read in place; any other list
+  // (a default, a symbol key, a missing key, a wrong kind) is taken
+  // parameter by parameter, for its errors.
+  static SourceResult<Value> direct(EngineContext& e, CallContext& c, Args& args) {
+    if (args.items.size() == 2) {
+      const Arg& self = args.items[0];
+      const Arg& key = args.items[1];
+      if (self.positional() && key.positional() && self.value.is(ValueKind::Dict) &&
+          key.value.is(ValueKind::Str)) {
+        if (const Value* found = entries(self.value).find(key.value.as_str().view())) {
+          // Copied before the list goes: it may hold the only reference to
+          // the dictionary.
+          Value out = *found;
+          args.items = EcoVec<Arg>();
+          return out;
+        }
+      }
+    }
+    return native_detail::cursor_call_wrapper<DictAt>(e, c, args);
   }
 };
 
@@ -264,8 +286,10 @@ const FunctionRecord* dict_type_constructor() { return &native_record<DictConstr
 const Scope* dict_type_scope() {
   static const Scope* scope = [] {
     auto* s = new Scope();
-    define_native(*s, "len", native_record<DictLen>());
-    define_native(*s, "at", native_record<DictAt>());
+    // By the cursor: a method call takes its receiver and key without
+    // copying or shifting the argument list.
+    define_native(*s, "len", native_record_by_cursor<DictLen>());
+    define_native(*s, "at", native_record_by_cursor<DictAt>());
     define_native(*s, "insert", native_record<DictInsert>());
     define_native(*s, "remove", native_record<DictRemove>());
     define_native(*s, "keys", native_record<DictListing<KeysTexts>>());

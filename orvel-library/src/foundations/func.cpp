@@ -53,8 +53,12 @@ SourceResult<Value> call_func(const Value& func, EngineContext& engine, CallCont
   FuncRef f = func.as_func();
   switch (f.kind) {
     case FuncKind::Native: {
-      LW_TRY(Value result, f.native()->implementation(engine, context, args));
-      LW_TRY_VOID(args.reject_unused());
+      // The answer is handed on as it came: most functions take every
+      // argument, and the list left empty has nothing to reject.
+      SourceResult<Value> result = f.native()->implementation(engine, context, args);
+      if (result && !args.items.empty()) {
+        LW_TRY_VOID(args.reject_unused());
+      }
       return result;
     }
     case FuncKind::Element: {

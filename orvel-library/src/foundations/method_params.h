@@ -22,12 +22,14 @@ struct DescribedParam {
   void describe(ParamInfo& p) const { Describe::describe(p); }
 };
 
-// A key (of a dictionary, a state): a string, or a symbol's text.
+// A key (of a dictionary, a state): a string, or a symbol's text. Taken
+// from the list itself or from a cursor over it.
 struct KeyParam {
   using Out = Str;
   std::string_view name;
   std::string_view docs;
-  SourceResult<Str> take(Args& args) const {
+  template <class List>
+  SourceResult<Str> take(List& args) const {
     auto taken = args.take_positional_value();
     if (!taken) return support::err(args.missing_argument_error(name));
     auto key = cast_value_to_str(std::move(taken->value));

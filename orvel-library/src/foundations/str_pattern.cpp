@@ -63,9 +63,9 @@ Value make_match_dict(size_t start, size_t end, Str text, Value captures) {
   static const HashedKey kStart("start"), kEnd("end"), kText("text"), kCaptures("captures");
   Rc<DictRecord> record = DictRecord::with_room(4);
   OrderedMap<Value>& map = record->map;
-  map.append_new(kStart, Value::integer(static_cast<int64_t>(start)));
-  map.append_new(kEnd, Value::integer(static_cast<int64_t>(end)));
-  map.append_new(kText, Value::str(std::move(text)));
+  map.append_made(kStart, [&] { return Value::integer(static_cast<int64_t>(start)); });
+  map.append_made(kEnd, [&] { return Value::integer(static_cast<int64_t>(end)); });
+  map.append_made(kText, [&] { return Value::str(std::move(text)); });
   map.append_new(kCaptures, std::move(captures));
   return Value::dict(std::move(record));
 }

@@ -57,6 +57,11 @@ TEST(DictMethods, LookupsListingsAndErrors) {
       {abc(), "remove", {{nullptr, vstr("b")}}, "2"},
       {abc(), "at", {{nullptr, vint(1)}}, "error: expected string, found integer @10"},
       {abc(), "at", {}, "error: missing argument: key @100"},
+      {abc(), "at", {{nullptr, vstr("b")}, {nullptr, vint(9)}}, "error: unexpected argument @21"},
+      {abc(), "at", {{"default", vint(9)}, {nullptr, vstr("z")}}, "9"},
+      {abc(), "at", {{"key", vstr("b")}},
+       "error: the argument `key` is positional @20 | try removing `key:`"},
+      {int_array({}), "at", {{nullptr, vstr("b")}}, "error: expected dictionary, found array @9"},
       {abc(), "insert", {{nullptr, vstr("d")}}, "error: missing argument: value @100"},
       {abc(), "keys", {}, "(\"a\", \"b\", \"c\")"},
       {abc(), "values", {}, "(1, 2, 3)"},
@@ -66,6 +71,28 @@ TEST(DictMethods, LookupsListingsAndErrors) {
       {abc(), "keys", {{"x", vint(1)}}, "error: unexpected argument: x @20"},
   };
   for (const Case& c : cases) EXPECT_EQ(on(c.self, c.name, c.args), c.expected) << c.name;
+}
+
+// The argument list may hold the only reference to the dictionary: the
+// value found must outlive the list (a heap string, so ASan sees a read
+// of a freed record). A list shared with the caller is left as it was.
+TEST(DictMethods, AtAnswersOutliveTheirList) {
+  const std::string text(40, 'x');
+  for (bool shared : {false, true}) {
+    OrderedMap<Value> m;
+    m.insert("k", Value::str(Str(text)));
+    Args args(100, {});
+    args.push_positional(make_dict(std::move(m)), 9);
+    args.push_positional(vstr("k"), 10);
+    Args kept = shared ? args : Args();
+    EngineContext engine = lambda_engine();
+    auto r = call_native(scope_function(dict_type_scope(), "at"), std::move(args), &engine);
+    ASSERT_TRUE(r) << shared;
+    EXPECT_EQ(r->as_str().view(), text);
+    if (shared) {
+      EXPECT_EQ(kept.items.size(), 2u);
+    }
+  }
 }
 
 TEST(DictMethods, InsertionKeepsPlacesAndRemovalKeepsOrder) {
@@ -111,14 +138,18 @@ TEST(DictConstruct, FromAModule) {
   EXPECT_EQ(run(*dict_type_constructor(), {}), "error: missing argument: value @100");
 }
 
-// Keys appended with their hash taken beforehand are found like inserted
-// ones, in a scanned map and past the size where the map starts its index.
+// Keys appended with their hash taken beforehand, given a value or the
+// maker of one, are found like inserted ones, in a scanned map and past the
+// size where the map starts its index.
 TEST(OrderedMapKeys, AppendedKeysAreFoundInOrder) {
   std::vector<HashedKey> keys;
   for (int i = 0; i < 12; ++i) keys.emplace_back("key-" + std::to_string(i));
   OrderedMap<Value> m;
   for (size_t i = 0; i < keys.size(); ++i) {
-    m.append_new(keys[i], vint(static_cast<int64_t>(i)));
+    if (i % 2 == 0)
+      m.append_new(keys[i], vint(static_cast<int64_t>(i)));
+    else
+      m.append_made(keys[i], [&] { return vint(static_cast<int64_t>(i)); });
     for (size_t j = 0; j <= i; ++j) {
       const Value* found = m.find("key-" + std::to_string(j));
       ASSERT_NE(found, nullptr) << i << " " << j;
@@ -156,7 +187,7 @@ std::string listing(const OrderedMap<Value>& m) {
 
 Rc<DictRecord> filled_with_room(int n) {
   Rc<DictRecord> record = DictRecord::with_room(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) record->map.append_new(key_of(i), long_text(i));
+  for (int i = 0; i < n; ++i) record->map.append_made(key_of(i), [&] { return long_text(i); });
   return record;
 }
 

@@ -276,11 +276,24 @@ SourceResult<Value> cursor_call_wrapper(EngineContext& e, CallContext& c, Args& 
 
 }  // namespace native_detail
 
+namespace native_detail {
+// A function answering its commonest call itself: `F::direct` is handed
+// every list first and gives the others to the cursor's wrapper.
+template <class F>
+constexpr NativeImpl cursor_implementation() {
+  if constexpr (requires { &F::direct; }) {
+    return &F::direct;
+  } else {
+    return &cursor_call_wrapper<F>;
+  }
+}
+}  // namespace native_detail
+
 // native_record<F>() with the cursor's call wrapper.
 template <class F>
 const FunctionRecord& native_record_by_cursor() {
   static const FunctionRecord record{
-      .implementation = &native_detail::cursor_call_wrapper<F>,
+      .implementation = native_detail::cursor_implementation<F>(),
       .name = F::info.name,
       .title = F::info.title,
       .docs = F::info.docs,

@@ -113,8 +113,18 @@ class OrderedMap {
   }
   // Appends a key the map does not hold yet, without looking for it.
   void append_new(const HashedKey& key, V value) {
+    append_made(key, [&]() -> V { return std::move(value); });
+  }
+  // As append_new, with the value `make()` returns built straight in its
+  // slot: a value just stored as words and then moved in whole would be
+  // read back before its stores retire.
+  template <class Make>
+  void append_made(const HashedKey& key, Make&& make) {
     ORVEL_DEBUG_EXPECT(index_of(key.key.view(), key.hash) == kNone, "a key the map lacks");
-    push_entry(key.key, std::move(value), key.hash);
+    if (size_ == cap_) grow();
+    new (data_ + size_) Entry{key.key, std::forward<Make>(make)(), key.hash};
+    ++size_;
+    index_last();
   }
   // Removes a key, keeping the order of the others.
   bool remove(std::string_view key) {
@@ -157,17 +167,24 @@ class OrderedMap {
   }
   template <class K>
   void push_entry(K&& key, V&& value, uint64_t h) {
-    if (size_ == cap_) move_to_buffer(cap_ == 0 ? 1 : size_t{cap_} * 2);
+    if (size_ == cap_) grow();
     // Built in its slot: a temporary entry copied in would be read back
     // whole right after its parts were stored.
     new (data_ + size_) Entry{std::forward<K>(key), std::move(value), h};
     ++size_;
-    if (!slots_.empty() || size_ > kScanLimit) {
-      if (slots_.size() < size_t{size_} * 2) {
-        rebuild();
-      } else {
-        place(size_ - 1);
-      }
+    index_last();
+  }
+  void grow() { move_to_buffer(cap_ == 0 ? 1 : size_t{cap_} * 2); }
+  // Enters the entry just appended in the index, once the map has one;
+  // the test stays inline, since most maps are small and only scanned.
+  void index_last() {
+    if (!slots_.empty() || size_ > kScanLimit) [[unlikely]] index_last_in_slots();
+  }
+  void index_last_in_slots() {
+    if (slots_.size() < size_t{size_} * 2) {
+      rebuild();
+    } else {
+      place(size_ - 1);
     }
   }
   void erase_at(size_t i) {
@@ -187,27 +204,31 @@ class OrderedMap {
     cap_ = static_cast<uint32_t>(n);
     given_ = false;
   }
+  // The plain steal stays inline (scopes move maps on every block); only
+  // entries in given room are moved one by one, out of line.
   void take_entries(OrderedMap& o) noexcept {
-    if (o.given_) {
-      data_ = nullptr;
-      size_ = cap_ = 0;
-      given_ = false;
-      try {
-        reserve(o.size_);
-      } catch (...) {
-        std::terminate();
-      }
-      for (size_t i = 0; i < o.size_; ++i) new (data_ + i) Entry(std::move(o.data_[i]));
-      size_ = o.size_;
-      o.clear_entries();
+    if (o.given_) [[unlikely]] {
+      take_from_room(o);
     } else {
       data_ = std::exchange(o.data_, nullptr);
       size_ = std::exchange(o.size_, 0);
       cap_ = std::exchange(o.cap_, 0);
       given_ = false;
     }
-    // The moved-from map keeps no room: what it is given next is its own.
-    o.given_ = false;
+  }
+  [[gnu::noinline, gnu::cold]] void take_from_room(OrderedMap& o) noexcept {
+    data_ = nullptr;
+    size_ = cap_ = 0;
+    given_ = false;
+    try {
+      reserve(o.size_);
+    } catch (...) {
+      std::terminate();
+    }
+    for (size_t i = 0; i < o.size_; ++i) new (data_ + i) Entry(std::move(o.data_[i]));
+    size_ = o.size_;
+    // Leaves the moved-from map without room: what it is given next is its own.
+    o.clear_entries();
   }
   void clear_entries() noexcept {
     for (size_t i = 0; i < size_; ++i) data_[i].~Entry();
