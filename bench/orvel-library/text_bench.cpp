@@ -35,22 +35,66 @@ void BM_TextSetSixProperties(benchmark::State& state) {
 }
 BENCHMARK(BM_TextSetSixProperties);
 
-// 32 links, each a list of three unrelated properties and a size in em.
-void BM_TextSizeIn32Links(benchmark::State& state) {
+// 32 lists, each of two unrelated properties and a size in em.
+std::vector<Styles> em_size_lists() {
   std::vector<Styles> lists(32);
   for (Styles& s : lists) {
     s.push_back(Style(text_property(text_field::kKerning, false)));
     s.push_back(Style(text_property(text_field::kTracking, Length{})));
     s.push_back(Style(text_property(text_field::kSize, TextSize{Length{0, 1.01}})));
   }
-  std::vector<StyleChain> chains;
-  chains.reserve(lists.size());
+  return lists;
+}
+
+// Links over the lists, the first outermost; `chains` has room for all.
+void link_lists(const std::vector<Styles>& lists, std::vector<StyleChain>& chains) {
+  chains.clear();
   for (size_t i = 0; i < lists.size(); ++i)
     chains.push_back(StyleChain(lists[i], i ? &chains[i - 1] : nullptr));
+}
+
+// Read again and again through the innermost of the 32 links.
+void BM_TextSizeIn32Links(benchmark::State& state) {
+  const std::vector<Styles> lists = em_size_lists();
+  std::vector<StyleChain> chains;
+  chains.reserve(lists.size());
+  link_lists(lists, chains);
   const StyleChain& innermost = chains.back();
   for (auto _ : state) benchmark::DoNotOptimize(text_size_in(innermost));
 }
 BENCHMARK(BM_TextSizeIn32Links);
+
+// Links remember the size read through them; these time what is not yet
+// remembered. A fresh inner link without a size over the 32 links, read
+// after them: a scan of its own list, then the outer link's size.
+void BM_TextSizeInFreshLinkOver32(benchmark::State& state) {
+  const std::vector<Styles> lists = em_size_lists();
+  Styles inner;
+  inner.push_back(Style(text_property(text_field::kKerning, true)));
+  inner.push_back(Style(text_property(text_field::kTracking, Length{})));
+  std::vector<StyleChain> chains;
+  chains.reserve(lists.size());
+  link_lists(lists, chains);
+  benchmark::DoNotOptimize(text_size_in(chains.back()));
+  for (auto _ : state) {
+    StyleChain fresh = chains.back().chain(inner);
+    benchmark::DoNotOptimize(text_size_in(fresh));
+  }
+}
+BENCHMARK(BM_TextSizeInFreshLinkOver32);
+
+// The 32 links made anew for every read: the whole walk, remembering the
+// size on each link, and making the links.
+void BM_TextSizeIn32FreshLinks(benchmark::State& state) {
+  const std::vector<Styles> lists = em_size_lists();
+  std::vector<StyleChain> chains;
+  chains.reserve(lists.size());
+  for (auto _ : state) {
+    link_lists(lists, chains);
+    benchmark::DoNotOptimize(text_size_in(chains.back()));
+  }
+}
+BENCHMARK(BM_TextSizeIn32FreshLinks);
 
 // With defaults the list stays empty: "allocations" counts the runs whose
 // list took storage (the only thing the reads on an empty chain could

@@ -144,6 +144,46 @@ TEST(EcoVec, EmptyNeedsNoBufferAndUniqueAppendIsInPlace) {
   EXPECT_EQ(s[10], s[0]);
 }
 
+// A first buffer holds exactly a run asked for at once and four for one
+// element; from then on a full buffer doubles, and a shared copy keeps
+// the capacity it copies.
+TEST(EcoVec, AFirstBufferFitsItsRunAndFullBuffersDouble) {
+  const std::vector<int> three{1, 2, 3};
+  struct Case {
+    const char* name;
+    void (*fill)(EcoVec<int>&, const std::vector<int>&);
+    std::size_t first, after_push;
+  } cases[] = {
+      {"reserve", [](EcoVec<int>& v, const std::vector<int>&) { v.reserve(2); }, 2, 2},
+      {"reserve one", [](EcoVec<int>& v, const std::vector<int>&) { v.reserve(1); }, 4, 4},
+      {"extend", [](EcoVec<int>& v, const std::vector<int>& r) { v.extend(r.begin(), r.end()); }, 3,
+       6},
+      {"append_made", [](EcoVec<int>& v, const std::vector<int>&) {
+         v.append_made(2, [](std::size_t i) { return static_cast<int>(i); });
+       }, 2, 4},
+      {"push_back", [](EcoVec<int>& v, const std::vector<int>&) { v.push_back(7); }, 4, 4},
+      {"list", [](EcoVec<int>& v, const std::vector<int>&) { v = EcoVec<int>{1, 2, 3, 4, 5}; }, 5,
+       10},
+  };
+  for (const Case& c : cases) {
+    EcoVec<int> v;
+    c.fill(v, three);
+    EXPECT_EQ(v.capacity(), c.first) << c.name;
+    const std::size_t len = v.size();
+    v.push_back(9);
+    EXPECT_EQ(v.capacity(), c.after_push) << c.name;
+    EXPECT_EQ(v.size(), len + 1) << c.name;
+    EXPECT_EQ(v.back(), 9) << c.name;
+  }
+
+  EcoVec<int> shared{1, 2, 3};
+  EcoVec<int> copy = shared;
+  copy.push_back(4);
+  EXPECT_EQ(copy.capacity(), 4u);
+  EXPECT_EQ(shared.size(), 3u);
+  EXPECT_EQ(shared.capacity(), 3u);
+}
+
 // Plain runs are copied in one block; the result must be what appending
 // them one by one gives, for a shared buffer, a run of the vector itself
 // (which making room may move) and an empty run.

@@ -89,6 +89,8 @@ HintedResult<SmartScript> cast_script(Value v) {
   return SmartScript::of(w);
 }
 
+Value FieldType<Lang>::to_value(const Lang& l) { return Value::str(Str(l.text())); }
+
 void FieldType<Lang>::hash(DynHasher& h, const Lang& l) {
   hash_bytes(h, l.code);
   h.write_u8(l.len);

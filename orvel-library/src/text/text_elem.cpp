@@ -261,10 +261,16 @@ const TextSize& text_size_of_checked(const PropertyValue& size) {
 }
 
 double text_size_in(const StyleChain& chain) {
-  double a = 0, e = 1;
-  chain.for_each_match(&element_record<TextElem>(), text_field::kSize,
-                       [&](const PropertyValue& pv) { return text_size_step(pv, a, e); });
-  return text_size_total(a, e, chain);
+  static const ElementRecord* const text = &element_record<TextElem>();
+  return chain.memoized(
+      ChainMemo::TextSize,
+      [](const Property& p) { return p.field == text_field::kSize && p.element == text; },
+      [](const StyleChain& from) {
+        double a = 0, e = 1;
+        from.for_each_match(text, text_field::kSize,
+                            [&](const PropertyValue& pv) { return text_size_step(pv, a, e); });
+        return text_size_total(a, e, from);
+      });
 }
 
 Costs text_costs_in(const StyleChain& chain) {

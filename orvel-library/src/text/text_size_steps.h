@@ -1,5 +1,4 @@
-// The text size folded by a caller's own walk of the style chain, for
-// readers that take it in the same walk as other properties.
+// The text size folded step by step over a walk of the style chain.
 //
 // Contract: (a, e) starts at (0, 1) and is the size so far as
 // a + e · (the size outside). `text_size_step` takes in one text size
@@ -7,9 +6,9 @@
 // `text_size_total` ends the sum at the default size. Fed every size
 // property `text_size_in` would read, they give its result exactly.
 //
-// Both are inline: a length resolved against a deep chain is mostly this
-// walk, and the calls cost as much as the sums. The rare paths (a value of
-// another type, a NaN size) stay out of line.
+// Both are inline: the walk is mostly these sums, and the calls would cost
+// as much. The rare paths (a value of another type, a NaN size) stay out of
+// line.
 #pragma once
 
 #include <cmath>

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <limits>
+#include <optional>
+#include <thread>
+#include <vector>
 
 #include "orvel-library/foundations/equal.h"
 #include "text_fixtures.h"
@@ -193,6 +197,69 @@ TEST(TextReaders, SizeFoldsEmPartsOutward) {
   EXPECT_DOUBLE_EQ(text_size_in(StyleChain(one.list())) / kUnitsPerPt, 30);
   const FieldRecord& f = element_record<TextElem>().fields[text_field::kSize];
   EXPECT_EQ(repr_string(*f.get_from_styles(StyleChain(one.list()))), "30pt");
+}
+
+// A link remembers the size read through it and hands it on to inner
+// links that set none. Whatever the order of the reads, through copies,
+// fresh inner links or several threads at once, every link reads what
+// folding its own chain gives.
+TEST(TextReaders, RememberedSizesAreEachLinksOwnFold) {
+  // Outermost first; a list without a size sets only tracking.
+  const std::optional<Length> sizes[] = {Length{Length::pt(9.7).abs, 0}, std::nullopt,
+                                         Length{Length::pt(0.3).abs, 1.1}, std::nullopt,
+                                         std::nullopt, Length{0, 0.7}, std::nullopt};
+  constexpr size_t n = std::size(sizes);
+  auto fold = [&](size_t from, std::optional<Length> inner) {
+    double a = 0, e = 1;
+    auto step = [&](Length l) {
+      a = a + e * l.abs;
+      e = e * l.em;
+      return e != 0;
+    };
+    if (inner && !step(*inner)) return a;
+    for (size_t j = from + 1; j-- > 0;)
+      if (sizes[j] && !step(*sizes[j])) break;
+    return a + e * Length::pt(11).abs;
+  };
+  const std::vector<size_t> orders[] = {{6, 5, 4, 3, 2, 1, 0}, {0, 1, 2, 3, 4, 5, 6},
+                                        {3, 1, 5, 0, 6, 2, 4}};
+  for (const std::vector<size_t>& order : orders) {
+    std::vector<TextStyles> lists(n);
+    for (size_t i = 0; i < n; ++i) {
+      lists[i].with(text_field::kTracking, Length::pt(1));
+      if (sizes[i]) lists[i].with(text_field::kSize, TextSize{*sizes[i]});
+    }
+    std::vector<StyleChain> chains;
+    chains.reserve(n);
+    for (size_t i = 0; i < n; ++i)
+      chains.push_back(StyleChain(lists[i].list(), i ? &chains[i - 1] : nullptr));
+    const size_t first = order.front();
+    for (size_t round = 0; round < 2; ++round)
+      for (size_t i : order) EXPECT_DOUBLE_EQ(text_size_in(chains[i]), fold(i, std::nullopt)) << i;
+    const StyleChain copy = chains[first];
+    EXPECT_DOUBLE_EQ(text_size_in(copy), fold(first, std::nullopt));
+
+    TextStyles tracking, doubled;
+    tracking.with(text_field::kTracking, Length::pt(2));
+    doubled.with(text_field::kSize, TextSize{Length{Length::pt(1).abs, 2}});
+    EXPECT_DOUBLE_EQ(text_size_in(chains[3].chain(tracking.list())), fold(3, std::nullopt));
+    EXPECT_DOUBLE_EQ(text_size_in(chains[3].chain(doubled.list())),
+                     fold(3, Length{Length::pt(1).abs, 2}));
+  }
+
+  std::vector<TextStyles> lists(n);
+  for (size_t i = 0; i < n; ++i)
+    if (sizes[i]) lists[i].with(text_field::kSize, TextSize{*sizes[i]});
+  std::vector<StyleChain> chains;
+  chains.reserve(n);
+  for (size_t i = 0; i < n; ++i)
+    chains.push_back(StyleChain(lists[i].list(), i ? &chains[i - 1] : nullptr));
+  std::vector<double> read(8);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < read.size(); ++t)
+    threads.emplace_back([&, t] { read[t] = text_size_in(chains[n - 1 - t % 3]); });
+  for (std::thread& t : threads) t.join();
+  for (size_t t = 0; t < read.size(); ++t) EXPECT_DOUBLE_EQ(read[t], fold(n - 1 - t % 3, std::nullopt));
 }
 
 TEST(TextReaders, CostsFoldPerPartAndFeaturesConcatenate) {

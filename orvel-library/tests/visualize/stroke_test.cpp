@@ -315,10 +315,9 @@ TEST(LengthResolve, EmAgainstTheFontSizeAndMathLevels) {
   EXPECT_NEAR(resolve_length(Length::pt(10), chain), 7 * kPt, 1e-9);
 }
 
-// The math level and the text size are read in one walk: each list below
-// holds a math size, a text size or both, innermost list first, and the walk
-// must find the innermost math size and every size step up to the first
-// absolute one whichever of the two it meets first.
+// Each list below holds a math size, a text size or both, innermost list
+// first: the innermost math size counts, and every size step up to the
+// first absolute one, whichever of the two a list holds.
 TEST(LengthResolve, MathLevelAndTextSizeInAnyOrderAcrossLists) {
   struct Entry {
     std::optional<MathSize> math;
@@ -362,6 +361,31 @@ TEST(LengthResolve, MathLevelAndTextSizeInAnyOrderAcrossLists) {
     EXPECT_NEAR(resolve_length({kPt, 1}, chain), c.factor * (kPt + c.factor * size), 1e-9)
         << c.size_pt;
     EXPECT_NEAR(resolve_length(Length::pt(3), chain), c.factor * 3 * kPt, 1e-9) << c.size_pt;
+  }
+}
+
+// A link remembers its factor and hands it on to inner links without math
+// properties; a link with its own math size or script scale reads those,
+// whichever link is read first.
+TEST(LengthResolve, RememberedFactorsFollowEachLinksOwnMathLevel) {
+  const std::vector<size_t> orders[] = {{0, 1, 2, 3}, {3, 2, 1, 0}, {1, 3, 0, 2}};
+  for (const std::vector<size_t>& order : orders) {
+    Styles lists[] = {equation_styles(MathSize::Script, ScriptScale{73, 58}),
+                      equation_styles(std::nullopt, std::nullopt),
+                      equation_styles(MathSize::ScriptScript, std::nullopt),
+                      equation_styles(std::nullopt, ScriptScale{80, 60})};
+    const double factors[] = {0.73, 0.73, 0.58, 0.60};
+    std::vector<StyleChain> links;
+    links.reserve(4);
+    for (const Styles& list : lists)
+      links.push_back(links.empty() ? StyleChain(list) : links.back().chain(list));
+    for (size_t round = 0; round < 2; ++round)
+      for (size_t i : order) {
+        EXPECT_NEAR(math_size_factor(links[i]), factors[i], 1e-12) << i;
+        EXPECT_NEAR(resolve_length({kPt, 1}, links[i]), factors[i] * (kPt + factors[i] * 11 * kPt),
+                    1e-9)
+            << i;
+      }
   }
 }
 

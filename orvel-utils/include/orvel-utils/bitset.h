@@ -4,6 +4,7 @@
 // at least 4 words, later ones double).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -23,7 +24,10 @@ class InlineBitSet {
     }
     std::size_t word = (member - 64) / 64;
     if (word >= overflow_.size()) {
-      overflow_.reserve(word + 1 - overflow_.size());
+      const std::size_t more = word + 1 - overflow_.size();
+      // Vectors size a first buffer to the run asked for; this one keeps
+      // room for a few more words.
+      overflow_.reserve(overflow_.empty() ? std::max<std::size_t>(more, 4) : more);
       while (overflow_.size() <= word) overflow_.push_back(0);
     }
     overflow_.at_mut(word) |= std::uint64_t(1) << (member % 64);

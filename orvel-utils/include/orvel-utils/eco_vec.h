@@ -2,8 +2,10 @@
 //
 // Copies share the buffer (one atomic count); the first change through a
 // copy that is not the only holder copies the elements. A uniquely held
-// vector changes in place, so push_back in a loop is amortised O(1). The
-// empty vector holds no buffer.
+// vector changes in place, so push_back in a loop is amortised O(1): a full
+// buffer doubles. The empty vector holds no buffer; its first buffer holds
+// exactly a run asked for at once (reserve, extend, append_made of two or
+// more), else four.
 //
 // Reading: size(), empty(), data(), operator[], begin()/end(), front(),
 // back(), as_span(). Changing (copy-on-write): push_back, emplace_back,
@@ -251,8 +253,14 @@ class EcoVec {
     bool unique = is_unique();
     if (h_ && unique && need <= h_->cap) return;
     std::size_t cap = capacity();
-    std::size_t new_cap =
-        std::max<std::size_t>(need, unique ? std::max<std::size_t>(cap * 2, 4) : cap);
+    std::size_t new_cap;
+    if (!h_)
+      // A first buffer for a known run is just that long (a style list of
+      // two entries is a quarter of a kilobyte at four); one element pushed
+      // alone starts with room for a few more.
+      new_cap = additional > 1 ? need : std::max<std::size_t>(need, 4);
+    else
+      new_cap = std::max<std::size_t>(need, unique ? std::max<std::size_t>(cap * 2, 4) : cap);
     Header* fresh = allocate(new_cap);
     T* dst = elems(fresh);
     if (h_) {

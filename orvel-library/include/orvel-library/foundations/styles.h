@@ -3,6 +3,9 @@
 // element properties are read.
 #pragma once
 
+#include <atomic>
+#include <bit>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <typeinfo>
@@ -44,31 +47,42 @@ struct Revocation {
   uint64_t index = 0;
 };
 
-// One entry of a style list with its cached hash.
+// One entry of a style list with its cached hash. A recipe is held in a
+// shared box, so that every entry is the size of a property: lists of
+// properties are most lists, and they are copied and scanned often.
 class Style {
  public:
   Style(Property p) : v_(std::move(p)) {}
-  Style(Recipe r) : v_(std::move(r)) {}
+  Style(Recipe r) : v_(make_rc<RecipeBox>(std::move(r))) {}
   Style(Revocation r) : v_(r) {}
 
   const Property* property() const { return std::get_if<Property>(&v_); }
-  const Recipe* recipe() const { return std::get_if<Recipe>(&v_); }
+  const Recipe* recipe() const {
+    const auto* box = std::get_if<Rc<RecipeBox>>(&v_);
+    return box ? &(*box)->recipe : nullptr;
+  }
   const Revocation* revocation() const { return std::get_if<Revocation>(&v_); }
   size_t kind() const { return v_.index(); }
-  // Changing an entry clears its cached hash.
+  // Changing an entry clears its cached hash; a shared recipe is copied
+  // first.
   Property* property_mut() {
     hash_.clear();
     return std::get_if<Property>(&v_);
   }
   Recipe* recipe_mut() {
     hash_.clear();
-    return std::get_if<Recipe>(&v_);
+    auto* box = std::get_if<Rc<RecipeBox>>(&v_);
+    return box ? &box->make_mut().recipe : nullptr;
   }
   void clear_hash() { hash_.clear(); }
   Hash128 hash() const;
 
  private:
-  std::variant<Property, Recipe, Revocation> v_;
+  struct RecipeBox : RcObject {
+    explicit RecipeBox(Recipe r) : recipe(std::move(r)) {}
+    Recipe recipe;
+  };
+  std::variant<Property, Rc<RecipeBox>, Revocation> v_;
   HashCell hash_;
 };
 
@@ -81,13 +95,32 @@ std::string debug_style(const Style& s);
 // outside mark, and every entry's cached hash is cleared.
 void mark_styles_outside(Styles& styles);
 
+// Numbers derived from a whole chain that readers ask a link for again and
+// again; each has its slot on every link.
+enum class ChainMemo : uint8_t { TextSize, MathSizeFactor };
+
 // A chain of style lists on the stack: the innermost list, then a link to
 // the next outer chain. Reading a property allocates nothing.
+//
+// A link remembers the numbers read through it (`memoized`), so the lists
+// it views and its outer links must not change while it exists (they
+// could not move anyway: the link holds plain pointers into them). Copies
+// keep what the original remembered; a new inner link starts with nothing.
 class StyleChain {
  public:
   StyleChain() = default;
   explicit StyleChain(const Styles& list, const StyleChain* outer = nullptr)
       : begin_(list.data()), len_(list.size()), outer_(outer) {}
+  StyleChain(const StyleChain& o) noexcept : begin_(o.begin_), len_(o.len_), outer_(o.outer_) {
+    copy_memos(o);
+  }
+  StyleChain& operator=(const StyleChain& o) noexcept {
+    begin_ = o.begin_;
+    len_ = o.len_;
+    outer_ = o.outer_;
+    copy_memos(o);
+    return *this;
+  }
   // A new innermost link over this chain.
   StyleChain chain(const Styles& inner) const { return StyleChain(inner, this); }
 
@@ -108,10 +141,58 @@ class StyleChain {
   const Style* begin() const { return begin_; }
   size_t size() const { return len_; }
 
+  // compute(chain), remembered in `slot` on this link and on the links
+  // between it and the one computed on. `compute` must read only the
+  // properties `counts` (const Property& -> bool) accepts: a link holding
+  // none of them gives its outer link's number exactly, so a fresh inner
+  // link costs a scan of its own list once its outer links know the
+  // number. Links may be read from several threads: the slots are atomic,
+  // and racing writers store the same number.
+  template <class Counts, class Compute>
+  double memoized(ChainMemo slot, Counts&& counts, Compute&& compute) const {
+    const size_t k = static_cast<size_t>(slot);
+    if (const uint64_t bits = memo_[k].load(std::memory_order_relaxed); bits != kNoMemo)
+      return std::bit_cast<double>(bits);
+    const StyleChain* source = this;
+    while (source && source->memo_[k].load(std::memory_order_relaxed) == kNoMemo &&
+           !source->holds(counts))
+      source = source->outer_;
+    double v;
+    if (!source)
+      v = compute(StyleChain());
+    else if (const uint64_t bits = source->memo_[k].load(std::memory_order_relaxed);
+             bits != kNoMemo)
+      v = std::bit_cast<double>(bits);
+    else
+      v = compute(*source);
+    const uint64_t bits = std::bit_cast<uint64_t>(v);
+    if (bits == kNoMemo) return v;  // the one number a slot cannot hold
+    const StyleChain* end = source ? source->outer_ : nullptr;
+    for (const StyleChain* link = this; link != end; link = link->outer_)
+      link->memo_[k].store(bits, std::memory_order_relaxed);
+    return v;
+  }
+
  private:
+  static constexpr size_t kMemos = 2;
+  // A NaN with a payload no reader computes: the empty slot.
+  static constexpr uint64_t kNoMemo = 0x7ff8'dead'beef'0001ull;
+
+  template <class Counts>
+  bool holds(Counts& counts) const {
+    for (size_t i = 0; i < len_; ++i)
+      if (const Property* p = begin_[i].property(); p && counts(*p)) return true;
+    return false;
+  }
+  void copy_memos(const StyleChain& o) noexcept {
+    for (size_t k = 0; k < kMemos; ++k)
+      memo_[k].store(o.memo_[k].load(std::memory_order_relaxed), std::memory_order_relaxed);
+  }
+
   const Style* begin_ = nullptr;
   size_t len_ = 0;
   const StyleChain* outer_ = nullptr;
+  mutable std::atomic<uint64_t> memo_[kMemos] = {kNoMemo, kNoMemo};
 };
 
 // Feeds the chain into a stream: per link, its entry count, each entry's

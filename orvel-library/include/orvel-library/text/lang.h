@@ -68,7 +68,10 @@ struct Cast<SmartScript> {
 
 template <>
 struct FieldType<Lang> {
-  static Value to_value(const Lang& l) { return Value::str(Str(l.text())); }
+  // Out of line: inlined into a default value's temporary, gcc took the
+  // long-text branch of the string constructor for reachable and warned of
+  // a copy past the code's few bytes.
+  static Value to_value(const Lang& l);
   static void hash(DynHasher& h, const Lang& l);
   static bool eq(const Lang& a, const Lang& b) { return a == b; }
   // "Lang([101, 110, 32], 2)".

@@ -235,7 +235,9 @@ class MathIrItem {
   uint8_t tag_;
 };
 
-static_assert(sizeof(MathIrItem) <= 128, "a math item stays within two cache lines");
+// A component (header, kind and style chain, whose link remembers two
+// numbers) and the tag.
+static_assert(sizeof(MathIrItem) <= 144, "a math item stays a component and its tag");
 
 // What resolution appends to its buffer: an item, or one of the two markers
 // that processing and row building remove.
