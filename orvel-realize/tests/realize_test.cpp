@@ -142,14 +142,22 @@ TEST(ShowRules, EachScopeKeepsItsOwnRulesAcrossManyAlternatingScopes) {
   // Six scopes, more than realization keeps recipe lists for, each with its
   // own rule, alternating with the outer scope that has none.
   std::string markup;
-  for (char letter : std::string("abcdef"))
-    markup += std::string("#strike[o]#[#show strike: it => [") + letter + "]\n#strike[x]]";
+  // Appended piece by piece: gcc's -O1 flow analysis misreads a chain of
+  // `+` on temporaries here as a copy past the first string's buffer.
+  for (char letter : std::string("abcdef")) {
+    markup += "#strike[o]#[#show strike: it => [";
+    markup += letter;
+    markup += "]\n#strike[x]]";
+  }
   markup += "#strike[o]#[#show strike: it => [a]\n#strike[x]]";
   Realized r = realize_markup(markup, fragment());
   EXPECT_EQ(r.errors, "");
   std::string expected;
-  for (char letter : std::string("abcdefa"))
-    expected += std::string("<strike | strike | > | <par | par[<strike '") + letter + "' >] | > | ";
+  for (char letter : std::string("abcdefa")) {
+    expected += "<strike | strike | > | <par | par[<strike '";
+    expected += letter;
+    expected += "' >] | > | ";
+  }
   expected.resize(expected.size() - 3);
   EXPECT_EQ(r.shape, expected);
 }
