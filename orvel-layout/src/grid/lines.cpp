@@ -282,7 +282,8 @@ Rc<Shape> new_shape() { return Rc<Shape>(new Shape); }
 class LastLine {
  public:
   DrawnLine entry(const LineRun& run, Point pos, bool vertical) {
-    if (!shape_ || run.stroke.get() != stroke_ || run.length != length_ || vertical != vertical_) {
+    if (!shape_ || run.stroke.get() != stroke_.get() || run.length != length_ ||
+        vertical != vertical_) {
       FixedStroke fixed = fix_stroke(run.stroke->stroke, FixedStroke{});
       thickness_ = fixed.thickness;
       shape_ = new_shape();
@@ -290,7 +291,7 @@ class LastLine {
       shape_->geometry.line_to =
           vertical ? Point{0, run.length + thickness_} : Point{run.length + thickness_, 0};
       shape_->stroke = std::move(fixed);
-      stroke_ = run.stroke.get();
+      stroke_ = run.stroke;
       length_ = run.length;
       vertical_ = vertical;
     }
@@ -301,8 +302,10 @@ class LastLine {
 
  private:
   Rc<Shape> shape_;
-  // Compared by identity: one shared stroke fixes to one stroke.
-  const SharedAbsStroke* stroke_ = nullptr;
+  // Compared by identity: one shared stroke fixes to one stroke. Held, not
+  // only pointed at: a run's stroke may be folded afresh and freed with its
+  // track's runs, and a new stroke made at the same address must not match.
+  ResolvedStroke stroke_;
   double length_ = 0;
   double thickness_ = 0;
   bool vertical_ = false;
