@@ -14,8 +14,11 @@
 
 #include <re2/re2.h>
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -58,7 +61,11 @@ class MatchIter {
   const std::vector<re2::StringPiece>& groups() const { return groups_; }
 
  private:
-  std::optional<Found> search_class_run(const std::bitset<128>& members);
+  std::optional<Found> search_class_run();
+
+  // What a byte is to a class-run pattern, read from a table filled once
+  // per search instead of testing the class's bits byte by byte.
+  enum ByteKind : uint8_t { kOutside, kMember, kNonAscii };
 
   const StrPattern& pattern_;
   std::string_view text_;
@@ -66,6 +73,8 @@ class MatchIter {
   std::optional<size_t> last_end_;
   std::vector<re2::StringPiece> groups_;
   bool done_ = false;
+  bool class_run_ = false;
+  std::array<ByteKind, 256> byte_kinds_;  // filled only for a class-run pattern
 };
 
 // The pattern parameters of the declaration form: required (string or
@@ -88,6 +97,6 @@ struct OptionalPattern {
 
 // The match dictionary of an expression's match from the pieces of the
 // last search.
-Value match_dict_from_captures(std::string_view text, const std::vector<re2::StringPiece>& groups);
+Value match_dict_from_captures(std::string_view text, std::span<const re2::StringPiece> groups);
 
 }  // namespace orvel::library::str_detail

@@ -119,21 +119,26 @@ std::optional<Found> search_regex(const re2::RE2& re, std::string_view text, siz
 
 MatchIter::MatchIter(const StrPattern& pattern, std::string_view text, bool all_groups)
     : pattern_(pattern), text_(text) {
-  if (pattern.is_regex())
-    groups_.resize(all_groups ? static_cast<size_t>(pattern.regex().group_count()) + 1 : 1);
+  if (!pattern.is_regex()) return;
+  groups_.resize(all_groups ? static_cast<size_t>(pattern.regex().group_count()) + 1 : 1);
+  if (const auto* members = pattern.regex().ascii_run_class()) {
+    class_run_ = true;
+    for (size_t b = 0; b < 128; ++b) byte_kinds_[b] = (*members)[b] ? kMember : kOutside;
+    for (size_t b = 128; b < 256; ++b) byte_kinds_[b] = kNonAscii;
+  }
 }
 
 // The next run of a class-run pattern (see RegexRecord::ascii_run_class)
 // from `pos_`, scanned while the text is ASCII; from the first non-ASCII
 // character met, before the run or inside it, RE2 finds this match.
-std::optional<Found> MatchIter::search_class_run(const std::bitset<128>& members) {
+std::optional<Found> MatchIter::search_class_run() {
   const auto* s = reinterpret_cast<const unsigned char*>(text_.data());
   size_t n = text_.size(), i = pos_;
-  while (i < n && s[i] < 0x80 && !members[s[i]]) ++i;
+  while (i < n && byte_kinds_[s[i]] == kOutside) ++i;
   if (i == n) return std::nullopt;
   size_t start = i;
-  while (i < n && s[i] < 0x80 && members[s[i]]) ++i;
-  if (i < n && s[i] >= 0x80)
+  while (i < n && byte_kinds_[s[i]] == kMember) ++i;
+  if (i < n && byte_kinds_[s[i]] == kNonAscii)
     return search_regex(pattern_.regex().re2(), text_, start, groups_.data(),
                         static_cast<int>(groups_.size()));
   // A class has no groups of its own: group 0 is all there is.
@@ -145,8 +150,8 @@ std::optional<Found> MatchIter::next() {
   while (!done_ && pos_ <= text_.size()) {
     std::optional<Found> found;
     if (pattern_.is_regex()) {
-      if (const auto* members = pattern_.regex().ascii_run_class())
-        found = search_class_run(*members);
+      if (class_run_)
+        found = search_class_run();
       else
         found = search_regex(pattern_.regex().re2(), text_, pos_, groups_.data(),
                              static_cast<int>(groups_.size()));
@@ -167,7 +172,7 @@ std::optional<Found> MatchIter::next() {
   return std::nullopt;
 }
 
-Value match_dict_from_captures(std::string_view text, const std::vector<re2::StringPiece>& groups) {
+Value match_dict_from_captures(std::string_view text, std::span<const re2::StringPiece> groups) {
   size_t start = static_cast<size_t>(groups[0].data() - text.data());
   EcoVec<Value> captures;
   if (groups.size() > 1) captures.reserve(groups.size() - 1);
