@@ -15,6 +15,7 @@
 #include <re2/re2.h>
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -61,11 +62,13 @@ class MatchIter {
   const std::vector<re2::StringPiece>& groups() const { return groups_; }
 
  private:
-  std::optional<Found> search_class_run();
-
-  // What a byte is to a class-run pattern, read from a table filled once
-  // per search instead of testing the class's bits byte by byte.
+  // What a byte is to a class-run pattern, read from a table instead of
+  // testing the class's bits byte by byte.
   enum ByteKind : uint8_t { kOutside, kMember, kNonAscii };
+  using ByteKinds = std::array<ByteKind, 256>;
+
+  static const ByteKinds& byte_kinds_of(const std::bitset<128>& members);
+  std::optional<Found> search_class_run();
 
   const StrPattern& pattern_;
   std::string_view text_;
@@ -74,7 +77,7 @@ class MatchIter {
   std::vector<re2::StringPiece> groups_;
   bool done_ = false;
   bool class_run_ = false;
-  std::array<ByteKind, 256> byte_kinds_;  // filled only for a class-run pattern
+  ByteKinds byte_kinds_;  // filled only for a class-run pattern
 };
 
 // The pattern parameters of the declaration form: required (string or

@@ -117,14 +117,27 @@ std::optional<Found> search_regex(const re2::RE2& re, std::string_view text, siz
   return std::nullopt;
 }
 
+// The byte table of a class, kept per thread for the last class asked, so
+// that a pattern called word after word fills it once; each iterator
+// copies it, since a callback may search with another class meanwhile.
+const MatchIter::ByteKinds& MatchIter::byte_kinds_of(const std::bitset<128>& members) {
+  thread_local std::optional<std::bitset<128>> last;
+  thread_local ByteKinds kinds;
+  if (last != members) {
+    for (size_t b = 0; b < 128; ++b) kinds[b] = members[b] ? kMember : kOutside;
+    for (size_t b = 128; b < 256; ++b) kinds[b] = kNonAscii;
+    last = members;
+  }
+  return kinds;
+}
+
 MatchIter::MatchIter(const StrPattern& pattern, std::string_view text, bool all_groups)
     : pattern_(pattern), text_(text) {
   if (!pattern.is_regex()) return;
   groups_.resize(all_groups ? static_cast<size_t>(pattern.regex().group_count()) + 1 : 1);
   if (const auto* members = pattern.regex().ascii_run_class()) {
     class_run_ = true;
-    for (size_t b = 0; b < 128; ++b) byte_kinds_[b] = (*members)[b] ? kMember : kOutside;
-    for (size_t b = 128; b < 256; ++b) byte_kinds_[b] = kNonAscii;
+    byte_kinds_ = byte_kinds_of(*members);
   }
 }
 
