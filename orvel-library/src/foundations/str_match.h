@@ -17,6 +17,7 @@
 #include <array>
 #include <bitset>
 #include <cstddef>
+#include <cstring>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -39,8 +40,17 @@ inline size_t char_len_at(std::string_view s, size_t pos) {
 }
 
 // The first occurrence of `p` at `from` or later, found by memmem (two-way,
-// linear); the empty `p` occurs at `from`.
-std::optional<size_t> find_text(std::string_view s, std::string_view p, size_t from = 0);
+// linear), else npos; the empty `p` occurs at `from`.
+inline size_t find_text_at(std::string_view s, std::string_view p, size_t from) {
+  if (p.empty()) return from;
+  const void* at = memmem(s.data() + from, s.size() - from, p.data(), p.size());
+  return at ? static_cast<size_t>(static_cast<const char*>(at) - s.data()) : std::string_view::npos;
+}
+inline std::optional<size_t> find_text(std::string_view s, std::string_view p, size_t from = 0) {
+  size_t at = find_text_at(s, p, from);
+  if (at == std::string_view::npos) return std::nullopt;
+  return at;
+}
 
 struct Found {
   size_t start;
@@ -68,12 +78,14 @@ class MatchIter {
   using ByteKinds = std::array<ByteKind, 256>;
 
   static const ByteKinds& byte_kinds_of(const std::bitset<128>& members);
-  std::optional<Found> search_class_run();
+  bool search(Found& out);
+  bool search_class_run(Found& out);
+  bool search_expression(size_t from, Found& out);
 
   const StrPattern& pattern_;
   std::string_view text_;
   size_t pos_ = 0;
-  std::optional<size_t> last_end_;
+  size_t last_end_ = std::string_view::npos;  // npos before the first match
   std::vector<re2::StringPiece> groups_;
   bool done_ = false;
   bool class_run_ = false;
