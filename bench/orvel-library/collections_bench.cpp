@@ -95,15 +95,23 @@ void BM_DictInsert(benchmark::State& state) {
 }
 BENCHMARK(BM_DictInsert)->Unit(benchmark::kMillisecond);
 
-// The method call, from its argument list to its answer.
+// The method call, from its argument list to its answer, as a document
+// makes it: the engine and call context are the compilation's, made once;
+// each call copies the receiver and the key into a fresh list.
 void BM_DictAt(benchmark::State& state) {
   std::vector<Str> names = keys();
   Value d = make_dict();
   for (const Str& k : names) dict_insert(d, k, Value::integer(1));
-  const FunctionRecord& at = bound(dict_type_scope(), "at");
+  Value at = Value::func_native(&bound(dict_type_scope(), "at"));
   Value key = Value::str(names[kItems / 2]);
+  EngineContext engine;
+  CallContext context;
   for (auto _ : state) {
-    auto r = call_with(at, {d, key});
+    Args args;
+    args.items.reserve(2);
+    args.push_positional(d);
+    args.push_positional(key);
+    auto r = call_func(at, engine, context, std::move(args));
     benchmark::DoNotOptimize(r);
   }
 }

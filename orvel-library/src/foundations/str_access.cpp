@@ -209,7 +209,10 @@ struct Clusters {
     std::string_view s = self.v.view();
     EcoVec<Value> out;
     if (s.empty()) return Value::array(std::move(out));
-    out.reserve(s.size() / 2 + 1);
+    // A cluster is at least one byte, so this room holds them all: prose,
+    // nearly one cluster a byte, is never copied on a late doubling. Room
+    // no cluster fills is reserved but never written.
+    out.reserve(s.size());
     ClusterCursor cursor(s);
     for (size_t pos = 0; pos < s.size();) {
       size_t end = cursor.next(pos);

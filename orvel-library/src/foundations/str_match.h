@@ -14,8 +14,13 @@
 
 #include <re2/re2.h>
 
+#include <array>
+#include <bitset>
 #include <cstddef>
+#include <cstring>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -35,8 +40,17 @@ inline size_t char_len_at(std::string_view s, size_t pos) {
 }
 
 // The first occurrence of `p` at `from` or later, found by memmem (two-way,
-// linear); the empty `p` occurs at `from`.
-std::optional<size_t> find_text(std::string_view s, std::string_view p, size_t from = 0);
+// linear), else npos; the empty `p` occurs at `from`.
+inline size_t find_text_at(std::string_view s, std::string_view p, size_t from) {
+  if (p.empty()) return from;
+  const void* at = memmem(s.data() + from, s.size() - from, p.data(), p.size());
+  return at ? static_cast<size_t>(static_cast<const char*>(at) - s.data()) : std::string_view::npos;
+}
+inline std::optional<size_t> find_text(std::string_view s, std::string_view p, size_t from = 0) {
+  size_t at = find_text_at(s, p, from);
+  if (at == std::string_view::npos) return std::nullopt;
+  return at;
+}
 
 struct Found {
   size_t start;
@@ -58,14 +72,24 @@ class MatchIter {
   const std::vector<re2::StringPiece>& groups() const { return groups_; }
 
  private:
-  std::optional<Found> search_class_run(const std::bitset<128>& members);
+  // What a byte is to a class-run pattern, read from a table instead of
+  // testing the class's bits byte by byte.
+  enum ByteKind : uint8_t { kOutside, kMember, kNonAscii };
+  using ByteKinds = std::array<ByteKind, 256>;
+
+  static const ByteKinds& byte_kinds_of(const std::bitset<128>& members);
+  bool search(Found& out);
+  bool search_class_run(Found& out);
+  bool search_expression(size_t from, Found& out);
 
   const StrPattern& pattern_;
   std::string_view text_;
   size_t pos_ = 0;
-  std::optional<size_t> last_end_;
+  size_t last_end_ = std::string_view::npos;  // npos before the first match
   std::vector<re2::StringPiece> groups_;
   bool done_ = false;
+  bool class_run_ = false;
+  ByteKinds byte_kinds_;  // filled only for a class-run pattern
 };
 
 // The pattern parameters of the declaration form: required (string or
@@ -88,6 +112,6 @@ struct OptionalPattern {
 
 // The match dictionary of an expression's match from the pieces of the
 // last search.
-Value match_dict_from_captures(std::string_view text, const std::vector<re2::StringPiece>& groups);
+Value match_dict_from_captures(std::string_view text, std::span<const re2::StringPiece> groups);
 
 }  // namespace orvel::library::str_detail

@@ -95,13 +95,6 @@ void OptionalPattern::describe(ParamInfo& p) const {
   p.default_value = [] { return Value::none(); };
 }
 
-std::optional<size_t> find_text(std::string_view s, std::string_view p, size_t from) {
-  if (p.empty()) return from;
-  const void* at = memmem(s.data() + from, s.size() - from, p.data(), p.size());
-  if (!at) return std::nullopt;
-  return static_cast<size_t>(static_cast<const char*>(at) - s.data());
-}
-
 std::optional<Found> search_regex(const re2::RE2& re, std::string_view text, size_t from,
                                   re2::StringPiece* groups, int ngroups) {
   re2::StringPiece whole(text.data(), text.size());
@@ -117,57 +110,86 @@ std::optional<Found> search_regex(const re2::RE2& re, std::string_view text, siz
   return std::nullopt;
 }
 
+// The byte table of a class, kept per thread for the last class asked, so
+// that a pattern called word after word fills it once; each iterator
+// copies it, since a callback may search with another class meanwhile.
+const MatchIter::ByteKinds& MatchIter::byte_kinds_of(const std::bitset<128>& members) {
+  thread_local std::optional<std::bitset<128>> last;
+  thread_local ByteKinds kinds;
+  if (last != members) {
+    for (size_t b = 0; b < 128; ++b) kinds[b] = members[b] ? kMember : kOutside;
+    for (size_t b = 128; b < 256; ++b) kinds[b] = kNonAscii;
+    last = members;
+  }
+  return kinds;
+}
+
 MatchIter::MatchIter(const StrPattern& pattern, std::string_view text, bool all_groups)
     : pattern_(pattern), text_(text) {
-  if (pattern.is_regex())
-    groups_.resize(all_groups ? static_cast<size_t>(pattern.regex().group_count()) + 1 : 1);
+  if (!pattern.is_regex()) return;
+  groups_.resize(all_groups ? static_cast<size_t>(pattern.regex().group_count()) + 1 : 1);
+  if (const auto* members = pattern.regex().ascii_run_class()) {
+    class_run_ = true;
+    byte_kinds_ = byte_kinds_of(*members);
+  }
 }
 
 // The next run of a class-run pattern (see RegexRecord::ascii_run_class)
 // from `pos_`, scanned while the text is ASCII; from the first non-ASCII
 // character met, before the run or inside it, RE2 finds this match.
-std::optional<Found> MatchIter::search_class_run(const std::bitset<128>& members) {
+bool MatchIter::search_class_run(Found& out) {
   const auto* s = reinterpret_cast<const unsigned char*>(text_.data());
   size_t n = text_.size(), i = pos_;
-  while (i < n && s[i] < 0x80 && !members[s[i]]) ++i;
-  if (i == n) return std::nullopt;
+  while (i < n && byte_kinds_[s[i]] == kOutside) ++i;
+  if (i == n) return false;
   size_t start = i;
-  while (i < n && s[i] < 0x80 && members[s[i]]) ++i;
-  if (i < n && s[i] >= 0x80)
-    return search_regex(pattern_.regex().re2(), text_, start, groups_.data(),
-                        static_cast<int>(groups_.size()));
+  while (i < n && byte_kinds_[s[i]] == kMember) ++i;
+  if (i < n && byte_kinds_[s[i]] == kNonAscii) return search_expression(start, out);
   // A class has no groups of its own: group 0 is all there is.
   groups_[0] = re2::StringPiece(text_.data() + start, i - start);
-  return Found{start, i};
+  out = Found{start, i};
+  return true;
+}
+
+bool MatchIter::search_expression(size_t from, Found& out) {
+  auto found = search_regex(pattern_.regex().re2(), text_, from, groups_.data(),
+                            static_cast<int>(groups_.size()));
+  if (!found) return false;
+  out.start = found->start;
+  out.end = found->end;
+  return true;
+}
+
+// The next match from `pos_` into `out`. Matches travel as plain fields:
+// an optional built in memory and then copied whole is read back before
+// its flag's store has landed, which stalled every match.
+bool MatchIter::search(Found& out) {
+  if (!pattern_.is_regex()) {
+    std::string_view p = pattern_.text().view();
+    size_t start = find_text_at(text_, p, pos_);
+    if (start == std::string_view::npos) return false;
+    out = Found{start, start + p.size()};
+    return true;
+  }
+  return class_run_ ? search_class_run(out) : search_expression(pos_, out);
 }
 
 std::optional<Found> MatchIter::next() {
-  while (!done_ && pos_ <= text_.size()) {
-    std::optional<Found> found;
-    if (pattern_.is_regex()) {
-      if (const auto* members = pattern_.regex().ascii_run_class())
-        found = search_class_run(*members);
-      else
-        found = search_regex(pattern_.regex().re2(), text_, pos_, groups_.data(),
-                             static_cast<int>(groups_.size()));
-    } else {
-      std::string_view p = pattern_.text().view();
-      if (auto start = find_text(text_, p, pos_)) found = Found{*start, *start + p.size()};
-    }
-    if (!found) break;
-    if (found->start == found->end && last_end_ == found->end) {
-      pos_ = found->start + char_len_at(text_, found->start);
+  Found found{};
+  while (!done_ && pos_ <= text_.size() && search(found)) {
+    if (found.start == found.end && last_end_ == found.end) {
+      pos_ = found.start + char_len_at(text_, found.start);
       continue;
     }
-    last_end_ = found->end;
-    pos_ = found->end;
+    last_end_ = found.end;
+    pos_ = found.end;
     return found;
   }
   done_ = true;
   return std::nullopt;
 }
 
-Value match_dict_from_captures(std::string_view text, const std::vector<re2::StringPiece>& groups) {
+Value match_dict_from_captures(std::string_view text, std::span<const re2::StringPiece> groups) {
   size_t start = static_cast<size_t>(groups[0].data() - text.data());
   EcoVec<Value> captures;
   if (groups.size() > 1) captures.reserve(groups.size() - 1);

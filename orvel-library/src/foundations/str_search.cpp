@@ -165,14 +165,28 @@ struct Matches {
   };
   static auto params() { return search_params(); }
   static CastInfo returns() { return CastInfo::of(ValueKind::Array); }
+  // Every match is found before any dictionary is made, so the answer is
+  // sized once and each dictionary is made in its slot.
   static SourceResult<Value> call(Call&, Text self, StrPattern pattern) {
     std::string_view s = self.v.view();
-    EcoVec<Value> out;
     MatchIter it(pattern, s, true);
+    // Each match's pieces, group 0 first; a string pattern's match is its
+    // group 0 alone.
+    size_t per_match = pattern.is_regex() ? it.groups().size() : 1;
+    std::vector<re2::StringPiece> pieces;
     while (auto m = it.next()) {
-      out.push_back(pattern.is_regex() ? match_dict_from_captures(s, it.groups())
-                                       : match_dict_from_span(m->start, pattern.text()));
+      if (pattern.is_regex())
+        pieces.insert(pieces.end(), it.groups().begin(), it.groups().end());
+      else
+        pieces.emplace_back(s.data() + m->start, m->end - m->start);
     }
+    EcoVec<Value> out;
+    out.append_made(pieces.size() / per_match, [&](size_t i) {
+      std::span<const re2::StringPiece> groups(pieces.data() + i * per_match, per_match);
+      if (pattern.is_regex()) return match_dict_from_captures(s, groups);
+      return match_dict_from_span(static_cast<size_t>(groups[0].data() - s.data()),
+                                  pattern.text());
+    });
     return Value::array(std::move(out));
   }
 };

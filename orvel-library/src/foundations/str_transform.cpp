@@ -263,13 +263,19 @@ struct Split {
       if (in_word) out.push_back(Value::str(Str(s.substr(word))));
       return Value::array(std::move(out));
     }
+    // The pieces' bounds first, so the answer is sized once and each
+    // piece is made in its slot.
+    std::vector<Found> pieces;
     size_t prev = 0;
     MatchIter it(*pattern, s, false);
     while (auto m = it.next()) {
-      out.push_back(Value::str(Str(s.substr(prev, m->start - prev))));
+      pieces.push_back(Found{prev, m->start});
       prev = m->end;
     }
-    out.push_back(Value::str(Str(s.substr(prev))));
+    pieces.push_back(Found{prev, s.size()});
+    out.append_made(pieces.size(), [&](size_t i) {
+      return Value::str(Str(s.substr(pieces[i].start, pieces[i].end - pieces[i].start)));
+    });
     return Value::array(std::move(out));
   }
 };

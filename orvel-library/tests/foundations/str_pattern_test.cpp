@@ -69,6 +69,11 @@ TEST(StrSearch, ExpressionPatterns) {
       {"matches", "baaa", "a*",
        "((start: 0, end: 0, text: \"\", captures: ()), (start: 1, end: 4, text: \"aaa\", "
        "captures: ()))"},
+      // Each match keeps its own groups, one that took no part included.
+      {"matches", "a1 b c3", "(\\w)(\\d)?",
+       "((start: 0, end: 2, text: \"a1\", captures: (\"a\", \"1\")), (start: 3, end: 4, text: "
+       "\"b\", captures: (\"b\", none)), (start: 5, end: 7, text: \"c3\", captures: (\"c\", "
+       "\"3\")))"},
       // \B holds inside the two bytes of é for RE2; no match may start there.
       {"matches", "a\u00e9", "\\B", "((start: 3, end: 3, text: \"\", captures: ()),)"},
       {"matches", "\u00e9\u00e9", "", "((start: 0, end: 0, text: \"\", captures: ()), (start: "

@@ -41,6 +41,13 @@ TEST(StrReplace, Functions) {
   });
   EXPECT_EQ(on_str("replace", "a1b22", {{nullptr, re("[a-z](\\d+)")}, {nullptr, captures}}),
             quoted("122"));
+  // A function that searches with another class meanwhile leaves the
+  // outer search's class alone.
+  Value inner_search = fn1([](const Value&) {
+    return Value::str(Str(on_str("split", "1a2", {{nullptr, re("\\d+")}})));
+  });
+  EXPECT_EQ(on_str("replace", "ab 12 cd", {{nullptr, re("\\p{L}+")}, {nullptr, inner_search}}),
+            quoted("(\"\", \"a\", \"\") 12 (\"\", \"a\", \"\")"));
   // A result that is not a string fails at the function's span.
   Value one = fn1([](const Value&) { return vint(1); }, 77);
   EXPECT_EQ(on_str("replace", "abc", {{nullptr, vstr("b")}, {nullptr, one}}),
