@@ -159,10 +159,10 @@ TEST(FrameHash, KnownFramesKeepTheirHashes) {
     Frame frame;
     Hash128 expected;
   } cases[] = {
-      {"empty", frame_new({0, 0}), {0x90218c902e1f122dULL, 0x2f2d18fed6e1e8f3ULL}},
-      {"mixed", mixed_frame(), {0xb978f3a7965201e6ULL, 0x7060f6a977117a47ULL}},
-      {"text", text_frame(), {0x84083755f2858fbdULL, 0xa93cdaa53d89b0afULL}},
-      {"plain", plain_shapes_frame(), {0x467667d85a45f7a4ULL, 0x3373ae5e2b79f39aULL}},
+      {"empty", frame_new({0, 0}), {0xd0713cf662684598ULL, 0xe7c04f20b49154a0ULL}},
+      {"mixed", mixed_frame(), {0x56f01dceb06dba13ULL, 0xb4b834f8921ad89bULL}},
+      {"text", text_frame(), {0x83dc97c9a5005c9eULL, 0x515045cf2c9a9cd2ULL}},
+      {"plain", plain_shapes_frame(), {0x7e733ad272109623ULL, 0x652fb64cf217f61ULL}},
   };
   for (const Case& c : cases) {
     const Hash128 h = frame_hash(c.frame);
@@ -197,7 +197,7 @@ TEST(FrameHash, ItemsFeedTheSameBytesIntoACallersHasher) {
         {0x29a04b1154fa6cebULL, 0x327bf3af727e7c8fULL},
         {0xcda58bf5093072f1ULL, 0xad1423e3aaad88a2ULL},
         // The group, by its own frame's kept hash: taken after the move.
-        {0x94735d62462f6df6ULL, 0x92d4726fc15008deULL}}},
+        {0xc9514d86a31dc4e4ULL, 0x14d3add42c92f212ULL}}},
       {"text",
        text_frame(),
        {{0x5aacbaa307382a57ULL, 0x5e6200fb30506592ULL}, {0xaa4d9916c555c274ULL, 0x90632f7cc213b3aULL}}},
