@@ -68,18 +68,26 @@ bool tiling_equal(const library::TilingRecord& a, const library::TilingRecord& b
 
 }  // namespace
 
+namespace {
+
+// One process colour with the same components on both sides, as on most
+// borders' sides: equal without the calls. A NaN component compares
+// unequal here and goes the long way.
+bool same_process_paint(const library::Paint& a, const library::Paint& b) {
+  const auto* c = std::get_if<library::Color>(&a.data());
+  const auto* d = std::get_if<library::Color>(&b.data());
+  if (!c || !d || c->kind != library::ColorKind::Process || d->kind != library::ColorKind::Process) return false;
+  const library::ProcessColor &x = c->process, &y = d->process;
+  return x.space == y.space && x.c[0] == y.c[0] && x.c[1] == y.c[1] && x.c[2] == y.c[2] && x.c[3] == y.c[3];
+}
+
+}  // namespace
+
 bool paint_equal(const library::Paint& a, const library::Paint& b) {
   if (a.kind() != b.kind()) return false;
-  if (const auto* c = std::get_if<library::Color>(&a.data())) {
-    const library::Color& d = std::get<library::Color>(b.data());
-    // One process colour with the same components, as on most borders'
-    // sides, is equal without the calls (a NaN component goes the long way).
-    const library::ProcessColor &x = c->process, &y = d.process;
-    if (c->kind == library::ColorKind::Process && d.kind == library::ColorKind::Process &&
-        x.space == y.space && x.c[0] == y.c[0] && x.c[1] == y.c[1] && x.c[2] == y.c[2] && x.c[3] == y.c[3])
-      return true;
-    return library::color_eq(*c, d);
-  }
+  if (same_process_paint(a, b)) return true;
+  if (const auto* c = std::get_if<library::Color>(&a.data()))
+    return library::color_eq(*c, std::get<library::Color>(b.data()));
   if (const auto* g = std::get_if<library::Rc<library::GradientRecord>>(&a.data()))
     return gradient_equal(**g, *std::get<library::Rc<library::GradientRecord>>(b.data()));
   return tiling_equal(*std::get<library::Rc<library::TilingRecord>>(a.data()),
@@ -98,6 +106,11 @@ bool dash_opt_eq(const std::optional<library::DashPattern<double, double>>& a,
 bool stroke_opt_eq(const std::optional<library::FixedStroke>& a,
                    const std::optional<library::FixedStroke>& b) {
   if (!a || !b) return a.has_value() == b.has_value();
+  // Two undashed strokes of one process colour, as every side of most
+  // borders: their fields alone, in the same order, without the calls.
+  if (!a->dash && !b->dash && same_process_paint(a->paint, b->paint))
+    return num_eq(a->thickness, b->thickness) && a->cap == b->cap && a->join == b->join &&
+           num_eq(a->miter_limit, b->miter_limit);
   return paint_equal(a->paint, b->paint) && num_eq(a->thickness, b->thickness) &&
          a->cap == b->cap && a->join == b->join && dash_opt_eq(a->dash, b->dash) &&
          num_eq(a->miter_limit, b->miter_limit);

@@ -75,20 +75,29 @@ TEST(PaintEquality, SpotColours) {
 }
 
 TEST(StrokeEquality, EveryPartCounts) {
-  FixedStroke base;
-  base.dash = DashPattern<double, double>{{2 * kPt, 1 * kPt}, 0};
-  auto with = [&](auto change) {
-    FixedStroke s = base;
-    change(s);
-    return std::optional<FixedStroke>(s);
-  };
-  EXPECT_TRUE(stroke_opt_eq(base, with([](FixedStroke&) {})));
+  // Dashed and undashed: an undashed stroke of one process colour is told
+  // apart field by field on a path of its own.
+  FixedStroke dashed;
+  dashed.dash = DashPattern<double, double>{{2 * kPt, 1 * kPt}, 0};
+  for (const FixedStroke& base : {dashed, FixedStroke{}}) {
+    auto with = [&](auto change) {
+      FixedStroke s = base;
+      change(s);
+      return std::optional<FixedStroke>(s);
+    };
+    const bool has_dash = base.dash.has_value();
+    EXPECT_TRUE(stroke_opt_eq(base, with([](FixedStroke&) {}))) << has_dash;
+    EXPECT_FALSE(stroke_opt_eq(base, std::nullopt)) << has_dash;
+    EXPECT_FALSE(stroke_opt_eq(base, with([](FixedStroke& s) { s.thickness = 2 * kPt; }))) << has_dash;
+    EXPECT_FALSE(stroke_opt_eq(base, with([](FixedStroke& s) { s.cap = LineCap::Round; }))) << has_dash;
+    EXPECT_FALSE(stroke_opt_eq(base, with([](FixedStroke& s) { s.join = LineJoin::Bevel; }))) << has_dash;
+    EXPECT_FALSE(stroke_opt_eq(base, with([](FixedStroke& s) { s.miter_limit = 2; }))) << has_dash;
+    EXPECT_FALSE(stroke_opt_eq(base, with([](FixedStroke& s) { s.paint = Paint(rgb(1, 0, 0)); }))) << has_dash;
+  }
   EXPECT_TRUE(stroke_opt_eq(std::nullopt, std::nullopt));
-  EXPECT_FALSE(stroke_opt_eq(base, std::nullopt));
-  EXPECT_FALSE(stroke_opt_eq(base, with([](FixedStroke& s) { s.dash->phase = 1; })));
-  EXPECT_FALSE(stroke_opt_eq(base, with([](FixedStroke& s) { s.thickness = 2 * kPt; })));
-  EXPECT_FALSE(stroke_opt_eq(base, with([](FixedStroke& s) { s.cap = LineCap::Round; })));
-  EXPECT_FALSE(stroke_opt_eq(base, with([](FixedStroke& s) { s.paint = Paint(rgb(1, 0, 0)); })));
+  FixedStroke phased = dashed;
+  phased.dash->phase = 1;
+  EXPECT_FALSE(stroke_opt_eq(dashed, phased));
   // No dash pattern is not an empty one.
   FixedStroke none, empty;
   empty.dash = DashPattern<double, double>{{}, 0};
@@ -99,6 +108,9 @@ TEST(StrokeEquality, NaNStops) {
   FixedStroke a, b;
   a.thickness = NAN;
   EXPECT_THROW(stroke_opt_eq(a, b), support::InvariantFailure);
+  FixedStroke c;
+  c.miter_limit = NAN;
+  EXPECT_THROW(stroke_opt_eq(b, c), support::InvariantFailure);
 }
 
 Frame sample_frame(double stroke_pt) {

@@ -10,48 +10,57 @@
 #include "orvel-library/introspection/tag.h"
 #include "orvel-library/text/font.h"
 #include "orvel-utils/debug_expect.h"
+#include "orvel-utils/quick_hasher128.h"
 
 namespace orvel::library {
 
 namespace {
 
 // The byte stream of the hash conventions, gathered here and handed to the
-// hasher in large pieces. SipHash over a stream does not depend on how it
-// is cut, so the hash is the one the fields written one by one would give,
-// without a call and a merge into the hasher's partial word per field.
-class Stream {
+// hash in large pieces. Neither hash depends on how its stream is cut, so
+// the value is the one the fields written one by one would give, without a
+// call and a merge into the hasher's partial word per field.
+//
+// Two sinks take the same bytes: SipHash, for callers that feed a frame or
+// stroke into a key of their own, and the quick 128-bit hash for the kept
+// hashes of item lists, frames and text runs, which are memo keys and
+// equality shortcuts inside one process and never leave it.
+class Stream final : public DynHasher {
  public:
-  explicit Stream(Hasher& h) : h_(h) {}
+  explicit Stream(Hasher& h) : sip_(&h) {}
+  explicit Stream(utils::QuickHasher128& h) : quick_(&h) {}
   Stream(const Stream&) = delete;
   Stream& operator=(const Stream&) = delete;
   ~Stream() { flush(); }
 
-  void write_u8(uint8_t v) { put(&v, 1); }
+  void write_u8(uint8_t v) override { put(&v, 1); }
   void write_u16(uint16_t v) { put(&v, 2); }
   void write_u32(uint32_t v) { put(&v, 4); }
-  void write_u64(uint64_t v) { put(&v, 8); }
+  void write_u64(uint64_t v) override { put(&v, 8); }
   void write_bool(bool v) { write_u8(v ? 1 : 0); }
   void write_f32(float v) { write_u32(std::bit_cast<uint32_t>(v)); }
   void write_f64(double v) { write_u64(std::bit_cast<uint64_t>(v)); }
-  void write_len(uint64_t n) { write_u64(n); }
+  void write_len(uint64_t n) override { write_u64(n); }
   void write_presence(bool present) { write_u64(present ? 1 : 0); }
-  void write_hash(Hash128 x) {
+  void write_hash(Hash128 x) override {
     write_u64(x.lo);
     write_u64(x.hi);
   }
-  void write_str(std::string_view text) {
+  void write_str(std::string_view text) override {
     if (text.size() > kRoom / 2) {
       flush();
-      h_.write_bytes(text.data(), text.size());
+      sink(text.data(), text.size());
     } else {
       put(text.data(), text.size());
     }
     write_u8(0xFF);
   }
-  // The hasher itself, up to date, for feeds that write to it directly.
-  Hasher& hasher() {
+  // The SipHash sink, up to date, for feeds that write to it directly;
+  // null when the stream feeds the quick hash, where such feeds go through
+  // this stream's own writes instead (the same bytes).
+  Hasher* sip_hasher() {
     flush();
-    return h_;
+    return sip_;
   }
   // Room for `n` bytes the caller writes at once (n <= kRoom).
   unsigned char* reserve(size_t n) {
@@ -68,12 +77,20 @@ class Stream {
     std::memcpy(buf_ + n_, data, n);
     n_ += n;
   }
+  void sink(const void* data, size_t n) {
+    if (quick_) {
+      quick_->write(data, n);
+    } else {
+      sip_->write_bytes(data, n);
+    }
+  }
   void flush() {
-    h_.write_bytes(buf_, n_);
+    sink(buf_, n_);
     n_ = 0;
   }
 
-  Hasher& h_;
+  Hasher* sip_ = nullptr;
+  utils::QuickHasher128* quick_ = nullptr;
   size_t n_ = 0;
   unsigned char buf_[kRoom];
 };
@@ -103,11 +120,39 @@ class Batch {
   unsigned char* end_;
 };
 
+// A colour or a value through the library's feeds, into whichever sink.
+void stream_color(Stream& h, const library::Color& c) {
+  if (Hasher* sip = h.sip_hasher()) {
+    library::hash_color(*sip, c);
+  } else {
+    library::hash_color_dyn(h, c);
+  }
+}
+
+void stream_value(Stream& h, const library::Value& v) {
+  if (Hasher* sip = h.sip_hasher()) {
+    library::hash_value(*sip, v);
+  } else {
+    library::hash_value_dyn(h, v);
+  }
+}
+
 void stream_frame(Stream& h, const library::Frame& frame);
 void stream_fixed_stroke(Stream& h, const library::FixedStroke& s);
 void stream_frame_item(Stream& h, const FrameItem& item);
 void stream_frame_entry(Stream& h, library::Point pos, const FrameItem& item);
 void stream_payload(Stream& h, const FrameItem& item);
+
+// The quick hash of what `feed` streams.
+template <class Feed>
+Hash128 quick_hash_of(Feed&& feed) {
+  utils::QuickHasher128 quick;
+  {
+    Stream h(quick);
+    feed(h);
+  }
+  return quick.finish();
+}
 
 void hash_point(Stream& h, library::Point p) {
   h.write_f64(p.x);
@@ -133,32 +178,103 @@ void hash_curve_items(Stream& h, const library::Curve& c) {
   }
 }
 
+// A process colour held by a paint, or null for every other paint.
+const library::ProcessColor* process_of(const library::Paint& p) {
+  const auto* c = std::get_if<library::Color>(&p.data());
+  return c && c->kind == library::ColorKind::Process ? &c->process : nullptr;
+}
+
+// The four components as the colour's feed writes them, as two words. A
+// grey's spread is written out here rather than asked for (a call per
+// paint, and black is most of them); the hue spaces ask.
+[[gnu::always_inline]] inline std::array<uint64_t, 2> feed_words(const library::ProcessColor& c) {
+  library::ColorQuad q{{c.c[0], c.c[1], c.c[2], c.c[3]}};
+  switch (c.space) {
+    case library::ColorSpace::Luma:
+      q = {{c.c[0], c.c[0], c.c[0], c.c[1]}};
+      break;
+    case library::ColorSpace::Oklch:
+    case library::ColorSpace::Hsl:
+    case library::ColorSpace::Hsv:
+      q = library::color_components_normalized(c);
+      break;
+    case library::ColorSpace::Oklab:
+    case library::ColorSpace::Rgb:
+    case library::ColorSpace::LinearRgb:
+    case library::ColorSpace::Cmyk:
+      break;
+  }
+  // Two words, the bytes the four floats would stream one by one: read
+  // back through memory, two halves returned from a call would stall the
+  // load that joins them.
+  return std::bit_cast<std::array<uint64_t, 2>>(q);
+}
+
+// A paint holding the process colour `c`: the paint's kind index, then the
+// colour's own feed (kind, space, components). These writers are forced
+// inline: a batch handed to a call lives in memory, and every byte stored
+// might then alias its position, reloaded and stored again per field.
+constexpr size_t kProcessPaintBytes = 3 * 8 + 4 * 4;
+[[gnu::always_inline]] inline Batch& put_process_paint(Batch& b, const library::Paint& p, const library::ProcessColor& c) {
+  const std::array<uint64_t, 2> q = feed_words(c);
+  return b.put(uint64_t{p.kind()})
+      .put(static_cast<uint64_t>(library::ColorKind::Process))
+      .put(static_cast<uint64_t>(c.space))
+      .put(q[0])
+      .put(q[1]);
+}
+
 // The kind index, then the colour, or the gradient or tiling by its value.
 void hash_paint(Stream& h, const library::Paint& p) {
-  const auto* c = std::get_if<library::Color>(&p.data());
-  if (c && c->kind == library::ColorKind::Process) {
-    // The colour's own feed for a process colour: kind, space, components.
-    // The four floats' bits as two words, the bytes they would stream
-    // one by one: read back through memory, the two halves the call
-    // returns in would stall the load that joins them.
-    const auto q = std::bit_cast<std::array<uint64_t, 2>>(library::color_components_normalized(c->process));
-    Batch(h, 3 * 8 + 4 * 4)
-        .put(uint64_t{p.kind()})
-        .put(static_cast<uint64_t>(c->kind))
-        .put(static_cast<uint64_t>(c->process.space))
-        .put(q[0])
-        .put(q[1]);
+  if (const library::ProcessColor* c = process_of(p)) {
+    Batch b(h, kProcessPaintBytes);
+    put_process_paint(b, p, *c);
     return;
   }
   h.write_u64(p.kind());
-  if (c) {
-    library::hash_color(h.hasher(), *c);
+  if (const auto* c = std::get_if<library::Color>(&p.data())) {
+    stream_color(h, *c);
   } else {
-    library::hash_value(h.hasher(), library::paint_to_value(p));
+    stream_value(h, library::paint_to_value(p));
   }
 }
 
+// A stroke's fields after its paint, up to the dash's presence.
+constexpr size_t kStrokeHeadBytes = 8 + 1 + 1 + 8;
+[[gnu::always_inline]] inline Batch& put_stroke_head(Batch& b, const library::FixedStroke& s) {
+  return b.put_f64(s.thickness)
+      .put(static_cast<uint8_t>(s.cap))
+      .put(static_cast<uint8_t>(s.join))
+      .put(uint64_t{s.dash.has_value()});
+}
+
+// A line or rectangle whose paints are process colours and whose stroke
+// has no dash, nearly every shape a page holds, through one reservation:
+// the bytes of the field-by-field feed below, after its entry's position
+// and kind when given one. False for any other shape, with nothing written.
+bool hash_plain_shape(Stream& h, const library::Shape& s, const library::Point* entry) {
+  const library::Geometry& g = s.geometry;
+  if (g.kind == library::Geometry::Kind::Curve) return false;
+  const library::ProcessColor* fill = s.fill ? process_of(*s.fill) : nullptr;
+  const library::ProcessColor* stroke = s.stroke && !s.stroke->dash ? process_of(s.stroke->paint) : nullptr;
+  if ((s.fill && !fill) || (s.stroke && !stroke)) return false;
+  const size_t n = (entry ? 16 + 1 : 0) + 1 + 16 + 8 + (fill ? kProcessPaintBytes : 0) + 1 + 8 +
+                   (stroke ? kProcessPaintBytes + kStrokeHeadBytes + 8 : 0);
+  Batch b(h, n);
+  if (entry) b.put_point(*entry).put(static_cast<uint8_t>(FrameItem::Kind::Shape));
+  const bool line = g.kind == library::Geometry::Kind::Line;
+  b.put(static_cast<uint8_t>(g.kind))
+      .put_f64(line ? g.line_to.x : g.rect.x)
+      .put_f64(line ? g.line_to.y : g.rect.y)
+      .put(uint64_t{fill != nullptr});
+  if (fill) put_process_paint(b, *s.fill, *fill);
+  b.put(static_cast<uint8_t>(s.fill_rule)).put(uint64_t{stroke != nullptr});
+  if (stroke) put_stroke_head(put_process_paint(b, s.stroke->paint, *stroke), *s.stroke).put_f64(s.stroke->miter_limit);
+  return true;
+}
+
 void hash_shape(Stream& h, const library::Shape& s) {
+  if (hash_plain_shape(h, s, nullptr)) return;
   const library::Geometry& g = s.geometry;
   const auto kind = static_cast<uint8_t>(g.kind);
   const uint64_t filled = s.fill.has_value();
@@ -226,7 +342,7 @@ void hash_tag(Stream& h, const library::Tag& t) {
   h.write_bool(t.introspectable);
   h.write_bool(t.tagged);
   if (t.kind == library::Tag::Kind::Start) {
-    library::hash_value(h.hasher(), t.content);
+    stream_value(h, t.content);
   } else {
     h.write_hash(t.location.hash);
     h.write_hash(t.key);
@@ -250,14 +366,11 @@ void hash_group(Stream& h, const library::GroupItem& g) {
 
 library::Hash128 items_hash(const library::Frame& frame) {
   auto compute = [&] {
-    Hasher hasher;
-    {
-      Stream h(hasher);
+    return quick_hash_of([&](Stream& h) {
       h.write_f64(frame.size.x);
       h.write_f64(frame.size.y);
       for (const library::FrameEntry& e : frame.entries()) stream_frame_entry(h, e.pos, e.item);
-    }
-    return hasher.finish();
+    });
   };
   const library::HashCell* cell = frame.hash_cell();
   return cell ? cell->get_or_compute(compute) : compute();
@@ -265,12 +378,15 @@ library::Hash128 items_hash(const library::Frame& frame) {
 
 void stream_fixed_stroke(Stream& h, const library::FixedStroke& s) {
   hash_paint(h, s.paint);
-  const auto cap = static_cast<uint8_t>(s.cap), join = static_cast<uint8_t>(s.join);
-  if (!s.dash) {
-    Batch(h, 8 + 1 + 1 + 8 + 8).put_f64(s.thickness).put(cap).put(join).put(uint64_t{0}).put_f64(s.miter_limit);
-    return;
+  {
+    Batch b(h, kStrokeHeadBytes + 8);
+    put_stroke_head(b, s);
+    if (!s.dash) {
+      b.put_f64(s.miter_limit);
+      return;
+    }
+    b.put(uint64_t{s.dash->array.size()});
   }
-  Batch(h, 8 + 1 + 1 + 8 + 8).put_f64(s.thickness).put(cap).put(join).put(uint64_t{1}).put(uint64_t{s.dash->array.size()});
   for (double d : s.dash->array) h.write_f64(d);
   h.write_f64(s.dash->phase);
   h.write_f64(s.miter_limit);
@@ -282,6 +398,7 @@ void stream_frame_item(Stream& h, const FrameItem& item) {
 }
 
 void stream_frame_entry(Stream& h, library::Point pos, const FrameItem& item) {
+  if (item.kind() == FrameItem::Kind::Shape && hash_plain_shape(h, item.as_shape(), &pos)) return;
   Batch(h, 16 + 1).put_point(pos).put(static_cast<uint8_t>(item.kind()));
   stream_payload(h, item);
 }
@@ -345,20 +462,11 @@ void hash_frame(Hasher& h, const library::Frame& frame) {
 }
 
 library::Hash128 frame_hash(const library::Frame& frame) {
-  Hasher h;
-  hash_frame(h, frame);
-  return h.finish();
+  return quick_hash_of([&](Stream& h) { stream_frame(h, frame); });
 }
 
 Hash128 TextItem::hash() const {
-  auto compute = [&] {
-    Hasher hasher;
-    {
-      Stream h(hasher);
-      hash_text(h, *this);
-    }
-    return hasher.finish();
-  };
+  auto compute = [&] { return quick_hash_of([&](Stream& h) { hash_text(h, *this); }); };
   // A field changed after the first hash would leave a stale key in every
   // cache that holds this run: checked where the check is affordable.
   ORVEL_DEBUG_EXPECT(!hash_.get() || *hash_.get() == compute(), "a text run left unchanged once hashed");

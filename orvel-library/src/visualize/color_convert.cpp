@@ -28,9 +28,19 @@ struct Rgb3 {
   return 1.055f * srgb_pow::pow_by_table(x, 0.41666666f, srgb_pow::kPowEncode) - 0.055f;
 }
 
+// fmaf(x, 0.94786727f, 0.0521327f) above the linear segment. Below 2^24
+// the exact sum has at most 53 significant bits (x·a's lowest bit is no
+// finer than 2^-52, b's is 2^-28), so in double it is exact and its one
+// rounding to float is the fused one, without the library call the target
+// makes for fmaf when it has no fused instruction.
+[[gnu::always_inline]] inline float decode_affine(float x) {
+  if (x < 0x1p24f) return static_cast<float>(static_cast<double>(x) * 0.94786727f + 0.0521327f);
+  return std::fma(x, 0.94786727f, 0.0521327f);
+}
+
 [[gnu::always_inline]] inline float srgb_decode(float x) {
   if (x <= 0.04045f) return x * 0.07739938f;
-  return srgb_pow::pow_by_table(std::fma(x, 0.94786727f, 0.0521327f), 2.4f, srgb_pow::kPowDecode);
+  return srgb_pow::pow_by_table(decode_affine(x), 2.4f, srgb_pow::kPowDecode);
 }
 
 // ---- Oklab ----

@@ -23,7 +23,19 @@ struct PowTable {
   double scale[11];
 };
 
-constexpr PowTable kPowEncode = {
+// The fits as evaluated, in t = m − the part's centre: each coefficient
+// times a power of 64, so every product is the one the fitted form gives,
+// bit for bit, one multiplication sooner.
+constexpr PowTable in_offsets(PowTable t) {
+  for (auto& p : t.poly) {
+    p[1] *= 64;
+    p[2] *= 4096;
+    p[3] *= 262144;
+  }
+  return t;
+}
+
+constexpr PowTable kPowEncode = in_offsets({
     {
         {0x1.01a8bcf4855d8p+0, 0x1.a6d34286a3cedp-8, -0x1.e5bf0295c801p-16, 0x1.f8dbc1c4668p-23},
         {0x1.04eeeb955e0e1p+0, 0x1.9f6a897e9f0dep-8, -0x1.cefc8bc0fedfp-16, 0x1.d2d695ce3f8p-23},
@@ -59,8 +71,8 @@ constexpr PowTable kPowEncode = {
         {0x1.549aa58d34dc9p+0, 0x1.1e1258e04c6e4p-8, -0x1.5062a647945ep-17, 0x1.65df3a9268p-25},
     },
     {0x1.c823e283e03d4p-5, 0x1.306fe1dfa2fefp-4, 0x1.965febcb68cc3p-4, 0x1.0f38fa08ec11cp-3, 0x1.6a09e762e5efcp-3, 0x1.e3437f882613ap-3, 0x1.428a302de2affp-2, 0x1.ae89fa2ae3deap-2, 0x1.1f59ac7ee1c7p-1, 0x1.7f910da2dcafdp-1, 0x1p+0},
-};
-constexpr PowTable kPowDecode = {
+});
+constexpr PowTable kPowDecode = in_offsets({
     {
         {0x1.09b4893660956p+0, 0x1.39f0e1f2fe5f2p-5, 0x1.b0c0e58ccb0e3p-12, 0x1.c68272c90dep-21},
         {0x1.1dc038cbcf396p+0, 0x1.478c1a36d7a42p-5, 0x1.b6080d09e9501p-12, 0x1.be51cb4752p-21},
@@ -96,16 +108,16 @@ constexpr PowTable kPowDecode = {
         {0x1.4b7eb8f69d53cp+2, 0x1.90ed1fa37d16p-4, 0x1.1adb9e3aa81fcp-11, 0x1.3017966eb5p-21},
     },
     {0x1.ffffe9d1bd7cp-25, 0x1.51cb380ff42d2p-22, 0x1.bdb8be3b2c206p-20, 0x1.26110f80c4b19p-17, 0x1.8405f6252d6f6p-15, 0x1.fffff4e8de9f4p-13, 0x1.51cb3f6114b07p-10, 0x1.bdb8c7e2c7475p-8, 0x1.261115df6b9ap-5, 0x1.8405fe8cd5f81p-3, 0x1p+0},
-};
+});
 
 inline float pow_by_table(float x, float a, const PowTable& t) {
   if (!(x >= 0x1p-10f && x < 2.0f)) return std::pow(x, a);
-  const double d = x;
-  const std::uint64_t b = std::bit_cast<std::uint64_t>(d);
-  const int e = static_cast<int>(b >> 52) - 1023;
-  const double m = std::bit_cast<double>((b & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL);
-  const int part = static_cast<int>((b >> 47) & 31);
-  const double s = (m - (1.0 + (2 * part + 1) / 64.0)) * 64;
+  // A normal float here: its mantissa, part and exponent from its own bits.
+  const std::uint32_t b = std::bit_cast<std::uint32_t>(x);
+  const int e = static_cast<int>(b >> 23) - 127;
+  const double m = std::bit_cast<double>((static_cast<std::uint64_t>(b & 0x7fffffu) << 29) | 0x3ff0000000000000ULL);
+  const int part = static_cast<int>((b >> 18) & 31);
+  const double s = m - (1.0 + (2 * part + 1) / 64.0);
   const double* p = t.poly[part];
   const double y = ((p[0] + p[1] * s) + (p[2] + p[3] * s) * (s * s)) * t.scale[e + 10];
   // The 29 bits rounding to float drops: 2^28 is a midpoint; y's error is

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
+#include <sstream>
+#include <vector>
 
 #include "../text/font_fixtures.h"
 #include "orvel-library/introspection/tag.h"
@@ -111,20 +114,108 @@ Frame text_frame() {
   return f;
 }
 
+// Plain shapes of every colour feed the stroke and fill paths know: rect
+// and line geometry, each present or absent, colours whose feed differs
+// from their components (grey, a hue past 360), and strokes that differ
+// from the default.
+Frame plain_shapes_frame() {
+  Frame f = frame_new({50 * kPt, 50 * kPt});
+  auto paint = [](ColorSpace space, std::array<float, 4> c) {
+    return Paint(Color{ColorKind::Process, {space, {c[0], c[1], c[2], c[3]}}, {}, 1.0});
+  };
+  auto rect = [&](std::optional<Paint> fill, std::optional<FixedStroke> stroke) {
+    auto s = make_rc<Shape>();
+    s->geometry.kind = Geometry::Kind::Rect;
+    s->geometry.rect = {8 * kPt, 3 * kPt};
+    s->fill = std::move(fill);
+    s->stroke = std::move(stroke);
+    return s;
+  };
+  FixedStroke wide;
+  wide.paint = paint(ColorSpace::Cmyk, {0.1f, 0.2f, 0.3f, 0.4f});
+  wide.thickness = 2.5 * kPt;
+  wide.cap = LineCap::Square;
+  wide.join = LineJoin::Round;
+  wide.miter_limit = 1.5;
+  push_frame_item(f, {1 * kPt, 1 * kPt}, FrameItem::shape(rect(Paint::black(), FixedStroke{})));
+  push_frame_item(f, {2 * kPt, 0}, FrameItem::shape(rect(paint(ColorSpace::Oklch, {0.5f, 0.1f, 400, 1}), std::nullopt)));
+  push_frame_item(f, {0, 3 * kPt}, FrameItem::shape(rect(paint(ColorSpace::Hsl, {-30, 0.5f, 0.5f, 0.5f}), wide)));
+  push_frame_item(f, {0, 0}, FrameItem::shape(rect(std::nullopt, std::nullopt)));
+  auto line = make_rc<Shape>();
+  line->geometry.kind = Geometry::Kind::Line;
+  line->geometry.line_to = {-4 * kPt, 6 * kPt};
+  line->stroke = wide;
+  line->stroke->paint = paint(ColorSpace::Rgb, {1, 0.5f, 0, 1});
+  push_frame_item(f, {5 * kPt, 5 * kPt}, FrameItem::shape(line));
+  return f;
+}
+
+// The kept hashes are the quick hash's: values of this build, never stored
+// (they changed when the kept hashes left SipHash), pinned so that a change
+// to what a frame streams is a deliberate one.
 TEST(FrameHash, KnownFramesKeepTheirHashes) {
   struct Case {
     const char* name;
     Frame frame;
     Hash128 expected;
   } cases[] = {
-      {"empty", frame_new({0, 0}), {0x24c100a35a11d611ULL, 0xf9a7aa03db4ac2ULL}},
-      {"mixed", mixed_frame(), {0xfbc1d5c27323a989ULL, 0xe4da248d998c4da0ULL}},
-      {"text", text_frame(), {0x61e2f6f2d3c37e6ULL, 0x6df19ee7e2f4566bULL}},
+      {"empty", frame_new({0, 0}), {0xd0713cf662684598ULL, 0xe7c04f20b49154a0ULL}},
+      {"mixed", mixed_frame(), {0x56f01dceb06dba13ULL, 0xb4b834f8921ad89bULL}},
+      {"text", text_frame(), {0x83dc97c9a5005c9eULL, 0x515045cf2c9a9cd2ULL}},
+      {"plain", plain_shapes_frame(), {0x7e733ad272109623ULL, 0x652fb64cf217f61ULL}},
   };
   for (const Case& c : cases) {
     const Hash128 h = frame_hash(c.frame);
     EXPECT_EQ(h, c.expected) << c.name << std::hex << ": {0x" << h.lo << "ULL, 0x" << h.hi << "ULL}";
   }
+}
+
+// What a frame's items stream into a caller's SipHash key is kept: these
+// were taken from the field-by-field feed before the kept hashes moved to
+// the quick hash (checked then against the old pinned frame values), so a
+// shortcut that writes a single byte differently shows here.
+TEST(FrameHash, ItemsFeedTheSameBytesIntoACallersHasher) {
+  struct Case {
+    const char* name;
+    Frame frame;
+    std::vector<Hash128> expected;
+  } cases[] = {
+      {"plain",
+       plain_shapes_frame(),
+       {{0xb77b9f544975abaaULL, 0xd81869b4889a8d27ULL},
+        {0xeb66de19d941b4b7ULL, 0x535c4f60b6d72a5cULL},
+        {0x4dd156da81ee7591ULL, 0xc7610d727bb10de4ULL},
+        {0x5c218cd0ced919fdULL, 0xb101b5b1220f6b17ULL},
+        {0x5aedeac5d27fd94ULL, 0x317f544cb0e7a00eULL}}},
+      {"mixed",
+       mixed_frame(),
+       {{0xa26c6a1029e2c9e1ULL, 0x5a97552736e21e20ULL},
+        {0x5bff001f07072bbeULL, 0xb57d884a9c4185bdULL},
+        {0xe9aa61d8809b6a38ULL, 0x8a2484fdfece3d17ULL},
+        {0x6dc963bfbbbcde98ULL, 0x86a33927018ac097ULL},
+        {0x77e10438397ebc38ULL, 0xdfc22f05338ec02cULL},
+        {0x29a04b1154fa6cebULL, 0x327bf3af727e7c8fULL},
+        {0xcda58bf5093072f1ULL, 0xad1423e3aaad88a2ULL},
+        // The group, by its own frame's kept hash: taken after the move.
+        {0xc9514d86a31dc4e4ULL, 0x14d3add42c92f212ULL}}},
+      {"text",
+       text_frame(),
+       {{0x5aacbaa307382a57ULL, 0x5e6200fb30506592ULL}, {0xaa4d9916c555c274ULL, 0x90632f7cc213b3aULL}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<Hash128> got;
+    for (const FrameEntry& e : c.frame.entries()) {
+      Hasher h;
+      hash_frame_item(h, e.item);
+      got.push_back(h.finish());
+    }
+    std::ostringstream shown;
+    for (const Hash128& h : got) shown << std::hex << "{0x" << h.lo << "ULL, 0x" << h.hi << "ULL}, ";
+    EXPECT_EQ(got, c.expected) << c.name << ": " << shown.str();
+  }
+  Hasher h;
+  hash_fixed_stroke(h, dashed_stroke());
+  EXPECT_EQ(h.finish(), (Hash128{0x37d6b8f17f344c30ULL, 0x3aed25a0a150404eULL}));
 }
 
 // A text run keeps its hash for the caches keyed on it: each field the run

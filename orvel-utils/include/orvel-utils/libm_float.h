@@ -221,14 +221,49 @@ inline float settle_cbrt(double d, double y, float f) {
   return from_bits((up ? rest > low : rest < low) ? nb : fb);
 }
 
-}  // namespace libm_detail
+// The same cubics in t = m − the part's centre (each coefficient times a
+// power of 64, so every product is the one the scaled form gives, bit for
+// bit), and 2^(e/3) for every exponent of a normal float, so a normal
+// float's root needs neither its widening to double nor the exponent's
+// split by 3 on the way.
+struct CbrtNormalTables {
+  double poly[32][4];
+  double centre[32];
+  double scale[254];  // 2^(e/3) for e from -126 to 127
+};
 
-// The cube root of x rounded to nearest, keeping the sign; zeros,
-// infinities and NaN come back as they are. In double: a cubic on one of 32
-// parts of the mantissa's range [1, 2), times 2^(e/3) by a table of
-// 2^(0, 1/3, 2/3). Only where that lands within its error of a midpoint
-// between two floats (about one call in 32) is the rounding settled exactly.
-inline float cbrt_f(float x) {
+constexpr CbrtNormalTables make_cbrt_normal_tables() {
+  CbrtNormalTables t{};
+  for (int i = 0; i < 32; ++i) {
+    t.poly[i][0] = kCbrtPoly[i][0];
+    t.poly[i][1] = kCbrtPoly[i][1] * 64;
+    t.poly[i][2] = kCbrtPoly[i][2] * 4096;
+    t.poly[i][3] = kCbrtPoly[i][3] * 262144;
+    t.centre[i] = 1.0 + (2 * i + 1) / 64.0;
+  }
+  constexpr double kRootOf2[3] = {1.0, 0x1.428a2f98d728bp+0, 0x1.965fea53d6e3dp+0};
+  for (int e = -126; e <= 127; ++e) {
+    const int q = (e + 300) / 3 - 100;  // floor(e / 3)
+    double power = 1;
+    for (int k = 0; k < (q < 0 ? -q : q); ++k) power = q < 0 ? power / 2 : power * 2;
+    t.scale[e + 126] = kRootOf2[e - 3 * q] * power;
+  }
+  return t;
+}
+
+inline constexpr CbrtNormalTables kCbrtNormal = make_cbrt_normal_tables();
+
+// Whether y, the approximation of a float's value to 29 bits beyond it,
+// lies within its error of a midpoint between two floats: the 29 bits
+// rounding drops, 2^28 being a midpoint, y's error below 2^22 of them.
+inline bool near_float_midpoint(double y) {
+  const std::uint64_t dropped = std::bit_cast<std::uint64_t>(y) & ((std::uint64_t(1) << 29) - 1);
+  return dropped - ((std::uint64_t(1) << 28) - (std::uint64_t(1) << 23)) <= (std::uint64_t(1) << 24);
+}
+
+// cbrt_f for subnormals, zeros, infinities and NaN, from the double's own
+// exponent.
+inline float cbrt_f_wide(float x) {
   const double d = std::fabs(static_cast<double>(x));
   const std::uint64_t b = std::bit_cast<std::uint64_t>(d);
   const int e = static_cast<int>(b >> 52) - 1023;
@@ -245,10 +280,30 @@ inline float cbrt_f(float x) {
       kRootOf2[e - 3 * q] * std::bit_cast<double>(static_cast<std::uint64_t>(q + 1023) << 52);
   const double y = poly * scale;
   float f = static_cast<float>(y);
-  // The 29 bits rounding drops: 2^28 is a midpoint; y's error is below 2^22 of them.
-  const std::uint64_t dropped = std::bit_cast<std::uint64_t>(y) & ((std::uint64_t(1) << 29) - 1);
-  if (dropped - ((std::uint64_t(1) << 28) - (std::uint64_t(1) << 23)) <= (std::uint64_t(1) << 24))
-    f = libm_detail::settle_cbrt(d, y, f);
+  if (near_float_midpoint(y)) f = settle_cbrt(d, y, f);
+  return std::copysign(f, x);
+}
+
+}  // namespace libm_detail
+
+// The cube root of x rounded to nearest, keeping the sign; zeros,
+// infinities and NaN come back as they are. In double: a cubic on one of 32
+// parts of the mantissa's range [1, 2), times 2^(e/3) from a table. Only
+// where that lands within its error of a midpoint between two floats (about
+// one call in 32) is the rounding settled exactly. A normal float's parts
+// are read from its own bits; the rest take the wider path, with the same
+// results.
+inline float cbrt_f(float x) {
+  using namespace libm_detail;
+  const std::uint32_t ax = bits(x) & 0x7fffffffu;
+  if (ax - 0x00800000u >= 0x7f000000u) return cbrt_f_wide(x);  // not a normal float
+  const int part = static_cast<int>((ax >> 18) & 31);
+  const double m = std::bit_cast<double>((static_cast<std::uint64_t>(ax & 0x7fffffu) << 29) | 0x3ff0000000000000ULL);
+  const double t = m - kCbrtNormal.centre[part];
+  const double* p = kCbrtNormal.poly[part];
+  const double y = ((p[0] + p[1] * t) + (p[2] + p[3] * t) * (t * t)) * kCbrtNormal.scale[(ax >> 23) - 1];
+  float f = static_cast<float>(y);
+  if (near_float_midpoint(y)) f = settle_cbrt(static_cast<double>(from_bits(ax)), y, f);
   return std::copysign(f, x);
 }
 

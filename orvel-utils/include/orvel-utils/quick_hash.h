@@ -1,8 +1,9 @@
 // A fast 64-bit hash of bytes, for tables that live in memory only: the
 // index of the ordered map and a sink's kept warnings. Fixed seeds, no
 // resistance to crafted collisions, so every user compares the keys
-// themselves on a match; anything hashed into a stored or compared
-// identity uses SipHash (hash.h) instead.
+// themselves on a match; an identity compared without its keys uses a
+// 128-bit hash instead: SipHash (hash.h) where it may be stored, the
+// quick 128-bit hash (quick_hasher128.h) where it never leaves the process.
 //
 // quick_hash(bytes) reads up to sixteen bytes as two words (overlapping
 // for lengths 4 to 16, so every byte counts), longer input sixteen bytes

@@ -6,6 +6,10 @@
 // Contract: pure apart from the caches, which any thread may fill (the
 // cells are atomic). Text and images hash by their font's and data's cached
 // hashes; tags by their kind and the element's data or location.
+// frame_hash, the item lists' and text runs' kept hashes and the tilings'
+// use the quick 128-bit hash (quick_hasher128.h): keys inside one process,
+// never stored or compared across versions. The Hasher overloads feed the
+// same bytes into the caller's SipHash stream.
 #pragma once
 
 #include "orvel-library/layout/frame.h"
