@@ -45,6 +45,17 @@ struct GroupingRule {
   uint8_t priority;
   // Tags stay inside the grouping; otherwise they are visited after it.
   bool tags;
+  // The rule's column in the classes remembered per element type.
+  uint8_t slot;
+};
+
+inline constexpr size_t kGroupingRuleCount = 6;
+
+// The class of one element type under every grouping rule, for the types
+// whose class does not depend on the element's fields.
+struct ElementClasses {
+  const ElementRecord* elem = nullptr;
+  std::array<Class, kGroupingRuleCount> classes{};
 };
 
 struct Grouping {
@@ -101,6 +112,39 @@ struct RealizeState {
   // words alternate between a handful. Owned by this realization only.
   std::array<ChainRecipes, 4> recipe_lists{};
   size_t next_recipe_list = 0;
+  // Every element is classified under several rules, and a document has
+  // few element types: their classes, slotted by the record's address
+  // (sixteen rows, picked by the top four bits of its mix).
+  std::array<ElementClasses, 16> classes{};
+  // Vectors for the stretches grouping lifts out of the sink, kept for
+  // reuse: steps nest, so each borrows its own (see `SinkLoan`).
+  std::vector<Sink> spare_sinks;
+  // The location sets of a grouping's edge tags, cleared for each use.
+  std::array<std::vector<library::Location>, 3> edge_locations;
+};
+
+// A vector borrowed from the realization's spares for one step, handed back
+// empty with its room when the step ends.
+class SinkLoan {
+ public:
+  explicit SinkLoan(RealizeState& state) : state_(state) {
+    if (!state.spare_sinks.empty()) {
+      items_ = std::move(state.spare_sinks.back());
+      state.spare_sinks.pop_back();
+    }
+  }
+  ~SinkLoan() {
+    items_.clear();
+    state_.spare_sinks.push_back(std::move(items_));
+  }
+  SinkLoan(const SinkLoan&) = delete;
+  SinkLoan& operator=(const SinkLoan&) = delete;
+  Sink& operator*() { return items_; }
+  Sink* operator->() { return &items_; }
+
+ private:
+  RealizeState& state_;
+  Sink items_;
 };
 
 inline const ElementRecord* elem_of(const Value& v) { return v.as_content().elem; }

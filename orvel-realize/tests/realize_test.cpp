@@ -9,6 +9,7 @@
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/foundations/placeholder.h"
 #include "orvel-library/foundations/realization.h"
+#include "orvel-library/html/html_elem.h"
 #include "orvel-library/introspection/tag.h"
 #include "orvel-library/layout/block.h"
 #include "orvel-library/layout/page.h"
@@ -210,6 +211,21 @@ TEST(Grouping, SetRulesInterruptWhatTheyMustNotCross) {
   EXPECT_EQ(realize_markup("a #set par(justify: true)\nb").shape,
             "<par | par['a'] | > | <par | par['b'] | >");
   EXPECT_EQ(realize_markup("a #set text(size: 12pt)\nb").shape, "<par | par['a' _ {'b'}] | >");
+}
+
+Value html(const char* tag) {
+  lib::HtmlElem e;
+  e.tag = utils::intern_pico_string(tag);
+  return lib::make_content(std::move(e));
+}
+
+TEST(Grouping, HtmlElementsJoinOrSplitAParagraphByTheirOwnTag) {
+  // One element type, two classes: a span stays in the paragraph, a div
+  // splits it, whichever of them comes first.
+  EXPECT_EQ(realize_content(seq({text("a"), html("span"), html("div"), text("b")})).shape,
+            "<par | par['a' elem] | > | elem | <par | par['b'] | >");
+  EXPECT_EQ(realize_content(seq({text("a"), html("div"), html("span"), text("b")})).shape,
+            "<par | par['a'] | > | elem | <par | par[elem 'b'] | >");
 }
 
 TEST(SetRules, RefusedInsideContainers) {
