@@ -282,7 +282,7 @@ Done finish_paragraph(RealizeState& state, size_t start) {
   Value out = lib::make_content(std::move(par));
   out.set_span(span);
   state.sink.resize(start);
-  return realize_visit(state, store(state, std::move(out)), trunk);
+  return visit_made(state, std::move(out), trunk);
 }
 
 template <class Item>
@@ -321,7 +321,7 @@ Done finish_list(RealizeState& state, size_t start) {
   Value out = lib::make_content(std::move(list));
   out.set_span(span);
   state.sink.resize(start);
-  return realize_visit(state, store(state, std::move(out)), trunk);
+  return visit_made(state, std::move(out), trunk);
 }
 
 Done finish_cite_group(RealizeState& state, size_t start) {
@@ -332,7 +332,7 @@ Done finish_cite_group(RealizeState& state, size_t start) {
   Value out = lib::make_content(std::move(group));
   out.set_span(first_span(items));
   state.sink.resize(start);
-  return realize_visit(state, store(state, std::move(out)), styles);
+  return visit_made(state, std::move(out), styles);
 }
 
 bool innermost_is_open_paragraph(const RealizeState& state) {

@@ -154,7 +154,8 @@ DiagList show_depth_error(SpanBits span) {
 
 }  // namespace
 
-SourceResult<bool> apply_show_rules(RealizeState& state, const Value& content, StyleChain styles) {
+SourceResult<bool> apply_show_rules(RealizeState& state, const Value& content, StyleChain styles,
+                                    bool made) {
   ContentRef c = content.as_content();
   bool prepared = c.header->lifecycle.contains(kPreparedBit);
 
@@ -204,7 +205,11 @@ SourceResult<bool> apply_show_rules(RealizeState& state, const Value& content, S
                     !c.elem->has(Capability::Tagged) && !c.elem->has(Capability::DeriveFields))))
     return false;
 
-  Value output = content;
+  // A just-made element nothing else holds is prepared in place: the slot
+  // is never read again, since the result is stored and visited instead.
+  Value output = made && !prepared && content.content_header().unique()
+                     ? std::move(const_cast<Value&>(content))
+                     : content;
   std::optional<Tags> tags;
   if (!prepared) {
     library::make_content_unique(output);

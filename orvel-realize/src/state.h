@@ -101,6 +101,10 @@ struct RealizeState {
   bool top_level = false;
   bool after_paragraph = false;
   bool had_paragraph_break = false;
+  // The arena slot a finisher just stored its new element in, holding the
+  // only reference to it; the next visit alone may take the element from
+  // the slot instead of copying it (see `visit_made`).
+  const Value* made = nullptr;
   // The chain last stored by realize_styled, to reuse while it is the same.
   const StyleChain* last_stored_outer = nullptr;
   // The chain last asked whether it holds a regex rule, and the answer.
@@ -171,8 +175,13 @@ inline bool is_tag(const Value& v) { return is<library::TagElem>(v); }
 Done realize_visit(RealizeState& state, const Value& content, StyleChain styles);
 const Value& store(RealizeState& state, Value content);
 
-// Show rules: handled, not handled, or errors.
-SourceResult<bool> apply_show_rules(RealizeState& state, const Value& content, StyleChain styles);
+// Visits an element a finisher just made, stored in the arena.
+Done visit_made(RealizeState& state, Value made, StyleChain styles);
+
+// Show rules: handled, not handled, or errors. `made`: `content` is the
+// arena slot `visit_made` filled, which preparation may take over.
+SourceResult<bool> apply_show_rules(RealizeState& state, const Value& content, StyleChain styles,
+                                    bool made);
 
 // Styled content; `local` is borrowed, or stored in the arena by the caller.
 Done realize_styled(RealizeState& state, const Value& child, const Styles& local,

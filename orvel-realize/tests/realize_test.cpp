@@ -118,6 +118,25 @@ TEST(ShowRules, OwnElementReturnedDoesNotLoop) {
   EXPECT_EQ(r.shape, "<strike | <par | par['('] | > | strike | <par | par[')'] | > | >");
 }
 
+TEST(ShowRules, ElementsGroupingMadeKeepTheirBodiesThroughRulesReturningThem) {
+  // Paragraphs and lists exist only once grouping makes them; a rule that
+  // shows one as itself, or around itself, must see and keep the whole.
+  const struct {
+    const char* markup;
+    const char* shape;
+  } cases[] = {
+      {"#show par: it => it\na b", "<par | par['a b'] | >"},
+      {"#show list: it => block(it)\n- a", "<list | block | >"},
+      {"#show list: it => it\n- a\n- b", "<list | list(tight)[item['a'] item['b']] | >"},
+      {"#show enum: it => [#it#it]\n+ a", "<enum | enum(tight)[item['a']] | enum(tight)[item['a']] | >"},
+  };
+  for (const auto& c : cases) {
+    Realized r = realize_markup(c.markup);
+    EXPECT_EQ(r.errors, "") << c.markup;
+    EXPECT_EQ(r.shape, c.shape) << c.markup;
+  }
+}
+
 TEST(ShowRules, NewElementEachTimeHitsTheDepthLimit) {
   Realized r = realize_markup("#show strike: it => strike[again]\n#strike[x]");
   EXPECT_EQ(r.errors,
