@@ -108,15 +108,16 @@ const GroupingRule* const kAllRules[kGroupingRuleCount] = {&kTextual,    &kParag
 
 using Classes = std::array<Class, kGroupingRuleCount>;
 
-// Classifies under every rule and remembers the classes in `row`, except
-// an HTML element's, which hang on its tag.
-[[gnu::noinline]] Classes remember_classes(ElementClasses& row, const Value& v) {
+// Classifies under every rule and remembers the classes in the first way
+// of the element's set, the older entry moving to the second; an HTML
+// element's classes hang on its tag and are not remembered.
+[[gnu::noinline]] Classes remember_classes(ElementClasses* set, const Value& v) {
   Classes out;
   for (const GroupingRule* r : kAllRules) out[r->slot] = r->classify(v);
   const ElementRecord* elem = elem_of(v);
   if (elem != record_of<lib::HtmlElem>()) {
-    row.elem = elem;
-    row.classes = out;
+    set[1] = set[0];
+    set[0] = ElementClasses{elem, out};
   }
   return out;
 }
@@ -124,12 +125,10 @@ using Classes = std::array<Class, kGroupingRuleCount>;
 // The element's classes under every rule, indexed by the rule's slot.
 inline Classes classes_of(RealizeState& state, const Value& v) {
   const ElementRecord* elem = elem_of(v);
-  // Records lie at regular strides, so the address is mixed before it
-  // picks a row.
-  uint64_t mixed = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(elem)) * 0x9E3779B97F4A7C15ull;
-  ElementClasses& row = state.classes[mixed >> 60];
-  if (row.elem == elem) return row.classes;
-  return remember_classes(row, v);
+  ElementClasses* set = &state.classes[2 * record_row<4>(elem)];
+  if (set[0].elem == elem) return set[0].classes;
+  if (set[1].elem == elem) return set[1].classes;
+  return remember_classes(set, v);
 }
 
 inline Class classify(RealizeState& state, const GroupingRule& rule, const Value& v) {

@@ -63,6 +63,8 @@ const ChainRecipes& chain_recipes(RealizeState& state, const StyleChain& chain) 
   list.chain = chain;
   list.valid = true;
   list.entries.clear();
+  list.named_rows = 0;
+  list.other_selectors = false;
   for (const StyleChain* link = &chain; link; link = link->outer())
     for (size_t i = link->size(); i-- > 0;)
       if (const Recipe* recipe = link->begin()[i].recipe()) {
@@ -70,17 +72,31 @@ const ChainRecipes& chain_recipes(RealizeState& state, const StyleChain& chain) 
         const ElementRecord* element =
             selector && selector->kind() == library::SelectorKind::Elem ? selector->element() : nullptr;
         list.entries.push_back({recipe, selector, element});
+        if (element)
+          list.named_rows |= uint64_t{1} << record_row<6>(element);
+        else if (selector)
+          list.other_selectors = true;
       }
   list.target = current_target(chain);
   return list;
 }
 
-NativeShowRuleFn native_rule_for(const EngineContext& engine, const ElementRecord* element,
-                                 library::Target target) {
+NativeShowRuleFn find_native_rule(const EngineContext& engine, const ElementRecord* element,
+                                  library::Target target) {
   if (!engine.world) return nullptr;
   const library::Library& lib = engine.world->get().library();
   if (!lib.show_rules) return nullptr;
   return lib.show_rules->find(element, target);
+}
+
+// The world, and with it the registry, stays the same for the whole
+// realization, so an answer once found holds for it.
+NativeShowRuleFn native_rule_for(RealizeState& state, const ElementRecord* element,
+                                 library::Target target) {
+  RealizeState::NativeRule& slot = state.native_rules[record_row<3>(element)];
+  if (slot.elem != element || slot.target != target)
+    slot = {element, target, find_native_rule(state.engine, element, target)};
+  return slot.rule;
 }
 
 Value prepared_tag(Tag tag) {
@@ -180,7 +196,9 @@ SourceResult<bool> apply_show_rules(RealizeState& state, const Value& content, S
   const ChainRecipes& chain = chain_recipes(state, styles);
   const std::vector<ChainRecipes::Entry>& recipes = chain.entries;
   const uint64_t depth = recipes.size();
-  for (uint64_t this_r = 0; this_r < depth; ++this_r) {
+  const bool candidates =
+      chain.other_selectors || ((chain.named_rows >> record_row<6>(m.elem)) & 1) != 0;
+  for (uint64_t this_r = 0; candidates && this_r < depth; ++this_r) {
     const ChainRecipes::Entry& entry = recipes[this_r];
     // Most rules name one element: reject the others without the call.
     if (entry.element && entry.element != m.elem) continue;
@@ -198,7 +216,7 @@ SourceResult<bool> apply_show_rules(RealizeState& state, const Value& content, S
     if (prepared) break;
   }
   derived = Value();
-  if (!step) step.native = native_rule_for(state.engine, c.elem, chain.target);
+  if (!step) step.native = native_rule_for(state, c.elem, chain.target);
   if (!step && show_set.empty() &&
       (prepared || (!c.header->label && !c.header->location &&
                     !c.elem->has(Capability::ShowStyles) && !c.elem->has(Capability::Locatable) &&

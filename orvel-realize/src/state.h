@@ -9,6 +9,7 @@
 
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/foundations/func.h"
+#include "orvel-library/foundations/native_show_rules.h"
 #include "orvel-library/foundations/realization.h"
 #include "orvel-library/foundations/target.h"
 #include "orvel-library/introspection/tag.h"
@@ -33,6 +34,15 @@ using Done = SourceResult<std::monostate>;
 inline Done ok() { return std::monostate{}; }
 
 struct RealizeState;
+
+// The row of a table of 2^Bits rows for a record. Records lie at regular
+// strides, so the address is mixed (its product with a large odd
+// constant) and the top bits pick the row.
+template <unsigned Bits>
+inline size_t record_row(const ElementRecord* e) {
+  return static_cast<size_t>((static_cast<uint64_t>(reinterpret_cast<uintptr_t>(e)) * 0x9E3779B97F4A7C15ull) >>
+                             (64 - Bits));
+}
 
 // How a grouping rule sees an element.
 enum class Class : uint8_t { Member = 0, Interior = 1, BlockMember = 2, Foreign = 3 };
@@ -81,6 +91,11 @@ struct ChainRecipes {
   StyleChain chain;
   bool valid = false;
   std::vector<Entry> entries;
+  // The rows (`record_row<6>`) of the elements named by one-element
+  // selectors, and whether any other selector is present: an element whose
+  // row is unmarked, with no other selector, matches no entry.
+  uint64_t named_rows = 0;
+  bool other_selectors = false;
   // The export target the chain is in, for the native rules.
   library::Target target = library::Target::Paged;
 };
@@ -116,10 +131,17 @@ struct RealizeState {
   // words alternate between a handful. Owned by this realization only.
   std::array<ChainRecipes, 4> recipe_lists{};
   size_t next_recipe_list = 0;
+  // The native show rules last looked up, by element and target: the
+  // library's registry is a hash map, asked for nearly every element.
+  struct NativeRule {
+    const ElementRecord* elem = nullptr;
+    library::Target target = library::Target::Paged;
+    library::NativeShowRuleFn rule = nullptr;
+  };
+  std::array<NativeRule, 8> native_rules{};
   // Every element is classified under several rules, and a document has
-  // few element types: their classes, slotted by the record's address
-  // (sixteen rows, picked by the top four bits of its mix).
-  std::array<ElementClasses, 16> classes{};
+  // few element types: their classes, in two ways per row of the record.
+  std::array<ElementClasses, 32> classes{};
   // Vectors for the stretches grouping lifts out of the sink, kept for
   // reuse: steps nest, so each borrows its own (see `SinkLoan`).
   std::vector<Sink> spare_sinks;

@@ -9,6 +9,7 @@
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/foundations/placeholder.h"
 #include "orvel-library/foundations/realization.h"
+#include "orvel-library/foundations/target.h"
 #include "orvel-library/html/html_elem.h"
 #include "orvel-library/introspection/tag.h"
 #include "orvel-library/layout/block.h"
@@ -16,6 +17,8 @@
 #include "orvel-library/layout/spacing.h"
 #include "orvel-library/text/linebreak.h"
 #include "orvel-library/model/cite.h"
+#include "orvel-library/model/emph.h"
+#include "orvel-library/model/strong.h"
 #include "orvel-library/model/par.h"
 #include "orvel-library/text/space.h"
 #include "orvel-library/text/text_elem.h"
@@ -221,6 +224,45 @@ TEST(Grouping, CiteGroupNestsInsideAParagraph) {
   EXPECT_EQ(three.shape, "<par | par[<cite <cite-group '[5]' > > <cite > <cite > 'b'] | >");
 }
 
+SourceResult<Value> show_paged_strong(const Value&, lib::EngineContext&, StyleChain) { return text("P"); }
+SourceResult<Value> show_html_strong(const Value&, lib::EngineContext&, StyleChain) { return text("H"); }
+SourceResult<Value> show_paged_emph(const Value&, lib::EngineContext&, StyleChain) { return text("E"); }
+
+TEST(ShowRules, NativeRulesAreTheElementsOwnForTheTargetInForce) {
+  static const lib::NativeShowRules rules = [] {
+    lib::NativeShowRules r;
+    r.add(lib::element_record<lib::StrongElem>(), lib::Target::Paged, &show_paged_strong);
+    r.add(lib::element_record<lib::StrongElem>(), lib::Target::Html, &show_html_strong);
+    r.add(lib::element_record<lib::EmphElem>(), lib::Target::Paged, &show_paged_emph);
+    return r;
+  }();
+  static const lib::Library with_rules = [] {
+    lib::Library l = eval::interim_library();
+    l.show_rules = &rules;
+    return l;
+  }();
+  lib::Property html;
+  html.element = &lib::element_record<lib::TargetElem>();
+  html.value = lib::Rc<lib::PropertyValue>(lib::make_rc<lib::TypedProperty<lib::Target>>(lib::Target::Html));
+  RealizeOptions o;
+  o.lib = &with_rules;
+  lib::StrongElem s;
+  s.body = lib::ContentValue{text("s")};
+  lib::EmphElem e;
+  e.body = lib::ContentValue{text("e")};
+  Value strong = lib::make_content(std::move(s));
+  Value emph = lib::make_content(std::move(e));
+  // Each answer is asked again after the others: a rule remembered for the
+  // wrong element or target would show here.
+  Realized r = realize_content(
+      seq({strong, emph, styled(seq({strong, emph}), html), strong, emph}), o);
+  EXPECT_EQ(r.errors, "");
+  // Under HTML the emphasis has no rule: it stays itself and splits the paragraph.
+  EXPECT_EQ(r.shape,
+            "<par | par[<strong 'P' > <emph 'E' > {<strong 'H' >}] | > | <emph | emph | > | "
+            "<par | par[<strong 'P' > <emph 'E' >] | >");
+}
+
 TEST(Grouping, LabelledFirstWordKeepsBothTagsInsideTheParagraph) {
   Realized r = realize_content(seq({labelled(text("a"), 3), space(), text("b")}));
   EXPECT_EQ(r.shape, "<par | par[<text 'a' > _ 'b'] | >");
@@ -284,6 +326,9 @@ TEST(TextRules, RegexMatchesCutTheRunAroundTheOutput) {
             "<par | par['2'] | >");
   EXPECT_EQ(realize_markup("#show regex(\"\\\\b\"): [X]\nab").shape, "<par | par['ab'] | >");
   EXPECT_EQ(realize_markup("#show \"a\": [a]\na").shape, "<par | par['a'] | >");
+  // A rule scoped to the run's last piece is found though the first has none.
+  EXPECT_EQ(realize_markup("xy #[#show \"c\": [X]\ncd]").shape,
+            "<par | par['xy' _ {'X'} {'d'}] | >");
 }
 
 TEST(Spaces, CollapseAtEdgesDoubledAndNextToDestructiveElements) {
