@@ -196,6 +196,13 @@ TEST(Grouping, Lists) {
             "<par | par['a'] | > | <list | list(tight)[item['b']] | > | <par | par['c'] | >");
 }
 
+// The interim library with `rules` as its native show rules.
+lib::Library library_with(const lib::NativeShowRules& rules) {
+  lib::Library l = eval::interim_library();
+  l.show_rules = &rules;
+  return l;
+}
+
 // The group as its child count: citations and the spaces between them.
 SourceResult<Value> cite_group_as_text(const Value& group, lib::EngineContext&, StyleChain) {
   const auto& g = static_cast<const lib::CiteGroup&>(*group.as_content().header);
@@ -208,11 +215,7 @@ TEST(Grouping, CiteGroupNestsInsideAParagraph) {
     r.add(lib::element_record<lib::CiteGroup>(), lib::Target::Paged, &cite_group_as_text);
     return r;
   }();
-  static const lib::Library with_rules = [] {
-    lib::Library l = eval::interim_library();
-    l.show_rules = &rules;
-    return l;
-  }();
+  static const lib::Library with_rules = library_with(rules);
   RealizeOptions o;
   o.lib = &with_rules;
   Value cite = lib::make_content(lib::CiteElem());
@@ -236,11 +239,7 @@ TEST(ShowRules, NativeRulesAreTheElementsOwnForTheTargetInForce) {
     r.add(lib::element_record<lib::EmphElem>(), lib::Target::Paged, &show_paged_emph);
     return r;
   }();
-  static const lib::Library with_rules = [] {
-    lib::Library l = eval::interim_library();
-    l.show_rules = &rules;
-    return l;
-  }();
+  static const lib::Library with_rules = library_with(rules);
   lib::Property html;
   html.element = &lib::element_record<lib::TargetElem>();
   html.value = lib::Rc<lib::PropertyValue>(lib::make_rc<lib::TypedProperty<lib::Target>>(lib::Target::Html));
