@@ -252,13 +252,13 @@ StyleChain trunk_of(std::span<const ContentStylePair> items) {
   return t ? *t : StyleChain();
 }
 
-Done finish_paragraph(RealizeState& state, size_t start) {
-  collapse_spaces(state.sink, start);
-  std::span<const ContentStylePair> items(state.sink.data() + start, state.sink.size() - start);
-  SpanBits span = first_span(items);
-  StyleChain trunk = trunk_of(items);
-  size_t depth = lib::style_chain_depth(trunk);
-
+// The body of a paragraph over `items`, whose common chain is `depth` links
+// deep: runs of one chain, each styled with what its chain adds.
+Value paragraph_body(std::span<const ContentStylePair> items, size_t depth) {
+  // A paragraph of one item under the common chain is that item itself, as
+  // a sequence of one child would be.
+  if (items.size() == 1 && lib::style_chain_suffix(items[0].styles, depth).empty())
+    return *items[0].content;
   lib::EcoVec<Value> children;
   // At most one child per item: one buffer instead of doubling from four.
   children.reserve(items.size());
@@ -276,8 +276,17 @@ Done finish_paragraph(RealizeState& state, size_t start) {
     }
     i = j;
   }
+  return lib::content_sequence(std::move(children));
+}
+
+Done finish_paragraph(RealizeState& state, size_t start) {
+  collapse_spaces(state.sink, start);
+  std::span<const ContentStylePair> items(state.sink.data() + start, state.sink.size() - start);
+  SpanBits span = first_span(items);
+  StyleChain trunk = trunk_of(items);
+  size_t depth = lib::style_chain_depth(trunk);
   lib::ParElem par;
-  par.body = lib::ContentValue{lib::content_sequence(std::move(children))};
+  par.body = lib::ContentValue{paragraph_body(items, depth)};
   Value out = lib::make_content(std::move(par));
   out.set_span(span);
   state.sink.resize(start);
