@@ -110,13 +110,17 @@ Value prepared_tag(Tag tag) {
 SourceResult<std::optional<Tags>> prepare_element(RealizeState& state, Value& elem,
                                                   Styles& show_set, const StyleChain& styles) {
   ContentRef c = elem.as_content();
-  utils::Hasher h;
-  library::hash_content(h, c);
-  utils::Hash128 key = h.finish();
-
   bool introspect = c.elem->has(Capability::Locatable) || c.header->label.has_value() ||
                     c.header->location.has_value();
   bool tagged = c.elem->has(Capability::Tagged);
+  // The key of the element as it came, which only a located element uses
+  // (for its location and its end tag): others are not hashed at all.
+  utils::Hash128 key;
+  if (introspect || tagged) {
+    utils::Hasher h;
+    library::hash_content(h, c);
+    key = h.finish();
+  }
   if (!c.header->location && (introspect || tagged))
     library::content_set_location(
         elem, library::locator_next_location_in(state.locator, state.engine, key, elem.span()));
