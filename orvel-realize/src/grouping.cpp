@@ -92,16 +92,48 @@ Done finish_cite_group(RealizeState& state, size_t start);
 template <class List, class Item>
 Done finish_list(RealizeState& state, size_t start);
 
-const GroupingRule kTextual{&classify_textual, &interrupts_textual, &finish_textual, 3, true};
+const GroupingRule kTextual{&classify_textual, &interrupts_textual, &finish_textual, 3, true, 0};
 const GroupingRule kParagraph{&classify_paragraph, &interrupts_paragraph, &finish_paragraph, 1,
-                              true};
-const GroupingRule kCite{&classify_cite, &interrupts_cite, &finish_cite_group, 2, false};
+                              true, 1};
+const GroupingRule kCite{&classify_cite, &interrupts_cite, &finish_cite_group, 2, false, 2};
 const GroupingRule kBulletList{&classify_list<lib::ListItem>, &interrupts_list<lib::ListElem>,
-                               &finish_list<lib::ListElem, lib::ListItem>, 2, false};
+                               &finish_list<lib::ListElem, lib::ListItem>, 2, false, 3};
 const GroupingRule kNumberedList{&classify_list<lib::EnumItem>, &interrupts_list<lib::EnumElem>,
-                                 &finish_list<lib::EnumElem, lib::EnumItem>, 2, false};
+                                 &finish_list<lib::EnumElem, lib::EnumItem>, 2, false, 4};
 const GroupingRule kTermList{&classify_list<lib::TermItem>, &interrupts_list<lib::TermsElem>,
-                             &finish_list<lib::TermsElem, lib::TermItem>, 2, false};
+                             &finish_list<lib::TermsElem, lib::TermItem>, 2, false, 5};
+
+const GroupingRule* const kAllRules[kGroupingRuleCount] = {&kTextual,    &kParagraph,    &kCite,
+                                                           &kBulletList, &kNumberedList, &kTermList};
+
+using Classes = std::array<Class, kGroupingRuleCount>;
+
+// Classifies under every rule and remembers the classes in the first way
+// of the element's set, the older entry moving to the second; an HTML
+// element's classes hang on its tag and are not remembered.
+[[gnu::noinline]] Classes remember_classes(ElementClasses* set, const Value& v) {
+  Classes out;
+  for (const GroupingRule* r : kAllRules) out[r->slot] = r->classify(v);
+  const ElementRecord* elem = elem_of(v);
+  if (elem != record_of<lib::HtmlElem>()) {
+    set[1] = set[0];
+    set[0] = ElementClasses{elem, out};
+  }
+  return out;
+}
+
+// The element's classes under every rule, indexed by the rule's slot.
+inline Classes classes_of(RealizeState& state, const Value& v) {
+  const ElementRecord* elem = elem_of(v);
+  ElementClasses* set = &state.classes[2 * record_row<4>(elem)];
+  if (set[0].elem == elem) return set[0].classes;
+  if (set[1].elem == elem) return set[1].classes;
+  return remember_classes(set, v);
+}
+
+inline Class classify(RealizeState& state, const GroupingRule& rule, const Value& v) {
+  return classes_of(state, v)[rule.slot];
+}
 
 const GroupingRule* const kBlockRules[] = {&kTextual,    &kParagraph,   &kCite,
                                            &kBulletList, &kNumberedList, &kTermList};
@@ -124,9 +156,11 @@ std::optional<Location> tag_location(const Value& v) {
   return t.content.as_content().header->location;
 }
 
-// A set of locations: a sorted vector, searched linearly while small.
+// A set of locations over a borrowed vector: sorted, searched linearly
+// while small.
 class LocationSet {
  public:
+  explicit LocationSet(std::vector<Location>& items) : items_(items) { items_.clear(); }
   void add(Location l) { items_.push_back(l); }
   void seal() { std::sort(items_.begin(), items_.end()); }
   bool contains(const Location& l) const {
@@ -135,18 +169,20 @@ class LocationSet {
   }
 
  private:
-  std::vector<Location> items_;
+  std::vector<Location>& items_;
 };
 
 // Moves the grouping's edges over the tags whose partners lie inside.
-void widen_over_tags(const Sink& sink, size_t& start, size_t& end) {
-  LocationSet before, inside, after;
+void widen_over_tags(RealizeState& state, size_t& start, size_t& end) {
+  const Sink& sink = state.sink;
   size_t first_before = start;
   while (first_before > 0 && is_tag(*sink[first_before - 1].content)) --first_before;
   size_t last_after = end;
   while (last_after < sink.size() && is_tag(*sink[last_after].content)) ++last_after;
   // No tags at either edge: nothing can move, so the sets are not needed.
   if (first_before == start && last_after == end) return;
+  LocationSet before(state.edge_locations[0]), inside(state.edge_locations[1]),
+      after(state.edge_locations[2]);
   for (size_t i = first_before; i < start; ++i) before.add(*tag_location(*sink[i].content));
   for (size_t i = start; i < end; ++i)
     if (auto l = tag_location(*sink[i].content)) inside.add(*l);
@@ -179,7 +215,7 @@ Done close_grouping(RealizeState& state, const GroupingRule& rule, size_t start)
   Sink& sink = state.sink;
   size_t end = start;
   for (size_t i = sink.size(); i-- > start;)
-    if (rule.classify(*sink[i].content) == Class::Member) {
+    if (classify(state, rule, *sink[i].content) == Class::Member) {
       end = i + 1;
       break;
     }
@@ -188,24 +224,25 @@ Done close_grouping(RealizeState& state, const GroupingRule& rule, size_t start)
       sink.erase(std::remove_if(sink.begin() + static_cast<std::ptrdiff_t>(end), sink.end(),
                                 [](const ContentStylePair& p) { return is<lib::SpaceElem>(*p.content); }),
                  sink.end());
-    widen_over_tags(sink, start, end);
+    widen_over_tags(state, start, end);
   }
-  std::vector<ContentStylePair> tail(sink.begin() + static_cast<std::ptrdiff_t>(end), sink.end());
+  SinkLoan tail(state);
+  tail->assign(sink.begin() + static_cast<std::ptrdiff_t>(end), sink.end());
   sink.resize(end);
-  std::vector<ContentStylePair> tags;
+  SinkLoan tags(state);
   if (!rule.tags) {
     size_t k = start;
     for (size_t i = start; i < sink.size(); ++i) {
       if (is_tag(*sink[i].content))
-        tags.push_back(sink[i]);
+        tags->push_back(sink[i]);
       else
         sink[k++] = sink[i];
     }
     sink.resize(k);
   }
   LW_TRY_VOID(rule.finish(state, start));
-  LW_TRY_VOID(visit_all(state, tags));
-  return visit_all(state, tail);
+  LW_TRY_VOID(visit_all(state, *tags));
+  return visit_all(state, *tail);
 }
 
 // ---- Finishers ----
@@ -215,14 +252,16 @@ StyleChain trunk_of(std::span<const ContentStylePair> items) {
   return t ? *t : StyleChain();
 }
 
-Done finish_paragraph(RealizeState& state, size_t start) {
-  collapse_spaces(state.sink, start);
-  std::span<const ContentStylePair> items(state.sink.data() + start, state.sink.size() - start);
-  SpanBits span = first_span(items);
-  StyleChain trunk = trunk_of(items);
-  size_t depth = lib::style_chain_depth(trunk);
-
+// The body of a paragraph over `items`, whose common chain is `depth` links
+// deep: runs of one chain, each styled with what its chain adds.
+Value paragraph_body(std::span<const ContentStylePair> items, size_t depth) {
+  // A paragraph of one item under the common chain is that item itself, as
+  // a sequence of one child would be.
+  if (items.size() == 1 && lib::style_chain_suffix(items[0].styles, depth).empty())
+    return *items[0].content;
   lib::EcoVec<Value> children;
+  // At most one child per item: one buffer instead of doubling from four.
+  children.reserve(items.size());
   for (size_t i = 0; i < items.size();) {
     size_t j = i + 1;
     while (j < items.size() && lib::same_chain(items[j].styles, items[i].styles)) ++j;
@@ -231,17 +270,27 @@ Done finish_paragraph(RealizeState& state, size_t start) {
       for (size_t k = i; k < j; ++k) children.push_back(*items[k].content);
     } else {
       lib::EcoVec<Value> run;
+      run.reserve(j - i);
       for (size_t k = i; k < j; ++k) run.push_back(*items[k].content);
       children.push_back(lib::style_content(lib::content_sequence(std::move(run)), std::move(suffix)));
     }
     i = j;
   }
+  return lib::content_sequence(std::move(children));
+}
+
+Done finish_paragraph(RealizeState& state, size_t start) {
+  collapse_spaces(state.sink, start);
+  std::span<const ContentStylePair> items(state.sink.data() + start, state.sink.size() - start);
+  SpanBits span = first_span(items);
+  StyleChain trunk = trunk_of(items);
+  size_t depth = lib::style_chain_depth(trunk);
   lib::ParElem par;
-  par.body = lib::ContentValue{lib::content_sequence(std::move(children))};
+  par.body = lib::ContentValue{paragraph_body(items, depth)};
   Value out = lib::make_content(std::move(par));
   out.set_span(span);
   state.sink.resize(start);
-  return realize_visit(state, store(state, std::move(out)), trunk);
+  return visit_made(state, std::move(out), trunk);
 }
 
 template <class Item>
@@ -280,7 +329,7 @@ Done finish_list(RealizeState& state, size_t start) {
   Value out = lib::make_content(std::move(list));
   out.set_span(span);
   state.sink.resize(start);
-  return realize_visit(state, store(state, std::move(out)), trunk);
+  return visit_made(state, std::move(out), trunk);
 }
 
 Done finish_cite_group(RealizeState& state, size_t start) {
@@ -291,7 +340,7 @@ Done finish_cite_group(RealizeState& state, size_t start) {
   Value out = lib::make_content(std::move(group));
   out.set_span(first_span(items));
   state.sink.resize(start);
-  return realize_visit(state, store(state, std::move(out)), styles);
+  return visit_made(state, std::move(out), styles);
 }
 
 bool innermost_is_open_paragraph(const RealizeState& state) {
@@ -303,14 +352,14 @@ Done finish_textual(RealizeState& state, size_t start) {
   std::span<const ContentStylePair> items(state.sink.data() + start, state.sink.size() - start);
   if (std::optional<RegexMatch> m = find_regex_match_in_run(state, items)) {
     collapse_spaces(state.sink, start);
-    std::vector<ContentStylePair> taken(state.sink.begin() + static_cast<std::ptrdiff_t>(start),
-                                        state.sink.end());
+    SinkLoan taken(state);
+    taken->assign(state.sink.begin() + static_cast<std::ptrdiff_t>(start), state.sink.end());
     state.sink.resize(start);
-    return realize_regex_match(state, taken, *m);
+    return realize_regex_match(state, *taken, *m);
   }
   if (innermost_is_open_paragraph(state)) return ok();
-  std::vector<ContentStylePair> taken(state.sink.begin() + static_cast<std::ptrdiff_t>(start),
-                                      state.sink.end());
+  SinkLoan taken(state);
+  taken->assign(state.sink.begin() + static_cast<std::ptrdiff_t>(start), state.sink.end());
   state.sink.resize(start);
   size_t finishes = 0;
   while (state.open > 0 && !innermost_is_open_paragraph(state)) {
@@ -319,7 +368,7 @@ Done finish_textual(RealizeState& state, size_t start) {
       return support::err(grouping_depth_error(lib::kDetachedSpan));
   }
   size_t first = state.sink.size();
-  state.sink.insert(state.sink.end(), taken.begin(), taken.end());
+  state.sink.insert(state.sink.end(), taken->begin(), taken->end());
   bool has_paragraph_rule = std::find(state.rules.begin(), state.rules.end(), &kParagraph) !=
                             state.rules.end();
   if (state.open == 0 && has_paragraph_rule)
@@ -363,9 +412,10 @@ bool fully_inline_so_far(const RealizeState& state) {
 
 SourceResult<bool> apply_grouping_rules(RealizeState& state, const Value& content,
                                         StyleChain styles) {
+  const Classes classes = classes_of(state, content);
   const GroupingRule* matching = nullptr;
   for (const GroupingRule* rule : state.rules)
-    if (rule->classify(content) == Class::Member) {
+    if (classes[rule->slot] == Class::Member) {
       matching = rule;
       break;
     }
@@ -373,7 +423,7 @@ SourceResult<bool> apply_grouping_rules(RealizeState& state, const Value& conten
   while (state.open > 0) {
     Grouping& a = state.groupings[state.open - 1];
     if (matching && matching->priority > a.rule->priority) break;
-    Class c = a.rule->classify(content);
+    Class c = classes[a.rule->slot];
     if (c != Class::Foreign && !a.interrupted) {
       if (c == Class::BlockMember) a.has_block_members = true;
       state.sink.push_back({&content, styles});
@@ -410,14 +460,15 @@ Done finish_innermost_grouping(RealizeState& state) {
   if (state.open == 0) return ok();
   Grouping g = state.groupings[--state.open];
   if (!g.has_block_members) return close_grouping(state, *g.rule, g.start);
-  std::vector<ContentStylePair> items(state.sink.begin() + static_cast<std::ptrdiff_t>(g.start),
-                                      state.sink.end());
+  SinkLoan loan(state);
+  Sink& items = *loan;
+  items.assign(state.sink.begin() + static_cast<std::ptrdiff_t>(g.start), state.sink.end());
   state.sink.resize(g.start);
   for (size_t i = 0; i < items.size();) {
-    bool block = g.rule->classify(*items[i].content) == Class::BlockMember;
+    bool block = classify(state, *g.rule, *items[i].content) == Class::BlockMember;
     size_t j = i + 1;
     while (j < items.size() &&
-           (g.rule->classify(*items[j].content) == Class::BlockMember) == block)
+           (classify(state, *g.rule, *items[j].content) == Class::BlockMember) == block)
       ++j;
     if (block) {
       for (size_t k = i; k < j; ++k) {
@@ -425,7 +476,7 @@ Done finish_innermost_grouping(RealizeState& state) {
       }
     } else {
       size_t k = i;
-      for (; k < j && g.rule->classify(*items[k].content) != Class::Member; ++k) {
+      for (; k < j && classify(state, *g.rule, *items[k].content) != Class::Member; ++k) {
         LW_TRY_VOID(realize_visit(state, *items[k].content, items[k].styles));
       }
       if (k < j) {

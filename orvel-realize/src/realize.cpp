@@ -123,16 +123,29 @@ Done finish_all(RealizeState& state) {
 
 }  // namespace
 
+Done visit_made(RealizeState& state, Value made, StyleChain styles) {
+  const Value& stored = store(state, std::move(made));
+  state.made = &stored;
+  return realize_visit(state, stored, styles);
+}
+
 Done realize_visit(RealizeState& state, const Value& content, StyleChain styles) {
+  // Only this visit may take the slot's element, and only when it is the slot.
+  const bool made = state.made == &content;
+  state.made = nullptr;
   if (is_tag(content)) {
     state.sink.push_back({&content, styles});
     return ok();
   }
-  LW_TRY(bool math_done, apply_math_transformations(state, content, styles));
-  if (math_done) return ok();
-  LW_TRY(bool shown, apply_show_rules(state, content, styles));
-  if (shown) return ok();
   ContentRef c = content.as_content();
+  // Outside math, only math-only elements and symbols are transformed.
+  if (state.kind == RealizationKind::Math || c.elem->has(library::Capability::MathOnly) ||
+      c.elem == record_of<SymbolElem>()) {
+    LW_TRY(bool math_done, apply_math_transformations(state, content, styles));
+    if (math_done) return ok();
+  }
+  LW_TRY(bool shown, apply_show_rules(state, content, styles, made));
+  if (shown) return ok();
   if (c.elem == record_of<SequenceElem>()) {
     for (const Value& child : static_cast<const SequenceElem&>(*c.header).children.items) {
       LW_TRY_VOID(realize_visit(state, child, styles));

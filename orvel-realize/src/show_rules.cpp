@@ -63,6 +63,8 @@ const ChainRecipes& chain_recipes(RealizeState& state, const StyleChain& chain) 
   list.chain = chain;
   list.valid = true;
   list.entries.clear();
+  list.named_rows = 0;
+  list.other_selectors = false;
   for (const StyleChain* link = &chain; link; link = link->outer())
     for (size_t i = link->size(); i-- > 0;)
       if (const Recipe* recipe = link->begin()[i].recipe()) {
@@ -70,17 +72,31 @@ const ChainRecipes& chain_recipes(RealizeState& state, const StyleChain& chain) 
         const ElementRecord* element =
             selector && selector->kind() == library::SelectorKind::Elem ? selector->element() : nullptr;
         list.entries.push_back({recipe, selector, element});
+        if (element)
+          list.named_rows |= uint64_t{1} << record_row<6>(element);
+        else if (selector)
+          list.other_selectors = true;
       }
   list.target = current_target(chain);
   return list;
 }
 
-NativeShowRuleFn native_rule_for(const EngineContext& engine, const ElementRecord* element,
-                                 library::Target target) {
+NativeShowRuleFn find_native_rule(const EngineContext& engine, const ElementRecord* element,
+                                  library::Target target) {
   if (!engine.world) return nullptr;
   const library::Library& lib = engine.world->get().library();
   if (!lib.show_rules) return nullptr;
   return lib.show_rules->find(element, target);
+}
+
+// The world, and with it the registry, stays the same for the whole
+// realization, so an answer once found holds for it.
+NativeShowRuleFn native_rule_for(RealizeState& state, const ElementRecord* element,
+                                 library::Target target) {
+  RealizeState::NativeRule& slot = state.native_rules[record_row<3>(element)];
+  if (slot.elem != element || slot.target != target)
+    slot = {element, target, find_native_rule(state.engine, element, target)};
+  return slot.rule;
 }
 
 Value prepared_tag(Tag tag) {
@@ -94,13 +110,17 @@ Value prepared_tag(Tag tag) {
 SourceResult<std::optional<Tags>> prepare_element(RealizeState& state, Value& elem,
                                                   Styles& show_set, const StyleChain& styles) {
   ContentRef c = elem.as_content();
-  utils::Hasher h;
-  library::hash_content(h, c);
-  utils::Hash128 key = h.finish();
-
   bool introspect = c.elem->has(Capability::Locatable) || c.header->label.has_value() ||
                     c.header->location.has_value();
   bool tagged = c.elem->has(Capability::Tagged);
+  // The key of the element as it came, which only a located element uses
+  // (for its location and its end tag): others are not hashed at all.
+  utils::Hash128 key;
+  if (introspect || tagged) {
+    utils::Hasher h;
+    library::hash_content(h, c);
+    key = h.finish();
+  }
   if (!c.header->location && (introspect || tagged))
     library::content_set_location(
         elem, library::locator_next_location_in(state.locator, state.engine, key, elem.span()));
@@ -154,7 +174,8 @@ DiagList show_depth_error(SpanBits span) {
 
 }  // namespace
 
-SourceResult<bool> apply_show_rules(RealizeState& state, const Value& content, StyleChain styles) {
+SourceResult<bool> apply_show_rules(RealizeState& state, const Value& content, StyleChain styles,
+                                    bool made) {
   ContentRef c = content.as_content();
   bool prepared = c.header->lifecycle.contains(kPreparedBit);
 
@@ -179,7 +200,9 @@ SourceResult<bool> apply_show_rules(RealizeState& state, const Value& content, S
   const ChainRecipes& chain = chain_recipes(state, styles);
   const std::vector<ChainRecipes::Entry>& recipes = chain.entries;
   const uint64_t depth = recipes.size();
-  for (uint64_t this_r = 0; this_r < depth; ++this_r) {
+  const bool candidates =
+      chain.other_selectors || ((chain.named_rows >> record_row<6>(m.elem)) & 1) != 0;
+  for (uint64_t this_r = 0; candidates && this_r < depth; ++this_r) {
     const ChainRecipes::Entry& entry = recipes[this_r];
     // Most rules name one element: reject the others without the call.
     if (entry.element && entry.element != m.elem) continue;
@@ -197,14 +220,18 @@ SourceResult<bool> apply_show_rules(RealizeState& state, const Value& content, S
     if (prepared) break;
   }
   derived = Value();
-  if (!step) step.native = native_rule_for(state.engine, c.elem, chain.target);
+  if (!step) step.native = native_rule_for(state, c.elem, chain.target);
   if (!step && show_set.empty() &&
       (prepared || (!c.header->label && !c.header->location &&
                     !c.elem->has(Capability::ShowStyles) && !c.elem->has(Capability::Locatable) &&
                     !c.elem->has(Capability::Tagged) && !c.elem->has(Capability::DeriveFields))))
     return false;
 
-  Value output = content;
+  // A just-made element nothing else holds is prepared in place: the slot
+  // is never read again, since the result is stored and visited instead.
+  Value output = made && !prepared && content.content_header().unique()
+                     ? std::move(const_cast<Value&>(content))
+                     : content;
   std::optional<Tags> tags;
   if (!prepared) {
     library::make_content_unique(output);

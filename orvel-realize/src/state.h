@@ -9,6 +9,7 @@
 
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/foundations/func.h"
+#include "orvel-library/foundations/native_show_rules.h"
 #include "orvel-library/foundations/realization.h"
 #include "orvel-library/foundations/target.h"
 #include "orvel-library/introspection/tag.h"
@@ -34,6 +35,15 @@ inline Done ok() { return std::monostate{}; }
 
 struct RealizeState;
 
+// The row of a table of 2^Bits rows for a record. Records lie at regular
+// strides, so the address is mixed (its product with a large odd
+// constant) and the top bits pick the row.
+template <unsigned Bits>
+inline size_t record_row(const ElementRecord* e) {
+  return static_cast<size_t>((static_cast<uint64_t>(reinterpret_cast<uintptr_t>(e)) * 0x9E3779B97F4A7C15ull) >>
+                             (64 - Bits));
+}
+
 // How a grouping rule sees an element.
 enum class Class : uint8_t { Member = 0, Interior = 1, BlockMember = 2, Foreign = 3 };
 
@@ -45,6 +55,17 @@ struct GroupingRule {
   uint8_t priority;
   // Tags stay inside the grouping; otherwise they are visited after it.
   bool tags;
+  // The rule's column in the classes remembered per element type.
+  uint8_t slot;
+};
+
+inline constexpr size_t kGroupingRuleCount = 6;
+
+// The class of one element type under every grouping rule, for the types
+// whose class does not depend on the element's fields.
+struct ElementClasses {
+  const ElementRecord* elem = nullptr;
+  std::array<Class, kGroupingRuleCount> classes{};
 };
 
 struct Grouping {
@@ -70,6 +91,11 @@ struct ChainRecipes {
   StyleChain chain;
   bool valid = false;
   std::vector<Entry> entries;
+  // The rows (`record_row<6>`) of the elements named by one-element
+  // selectors, and whether any other selector is present: an element whose
+  // row is unmarked, with no other selector, matches no entry.
+  uint64_t named_rows = 0;
+  bool other_selectors = false;
   // The export target the chain is in, for the native rules.
   library::Target target = library::Target::Paged;
 };
@@ -90,6 +116,10 @@ struct RealizeState {
   bool top_level = false;
   bool after_paragraph = false;
   bool had_paragraph_break = false;
+  // The arena slot a finisher just stored its new element in, holding the
+  // only reference to it; the next visit alone may take the element from
+  // the slot instead of copying it (see `visit_made`).
+  const Value* made = nullptr;
   // The chain last stored by realize_styled, to reuse while it is the same.
   const StyleChain* last_stored_outer = nullptr;
   // The chain last asked whether it holds a regex rule, and the answer.
@@ -101,6 +131,46 @@ struct RealizeState {
   // words alternate between a handful. Owned by this realization only.
   std::array<ChainRecipes, 4> recipe_lists{};
   size_t next_recipe_list = 0;
+  // The native show rules last looked up, by element and target: the
+  // library's registry is a hash map, asked for nearly every element.
+  struct NativeRule {
+    const ElementRecord* elem = nullptr;
+    library::Target target = library::Target::Paged;
+    library::NativeShowRuleFn rule = nullptr;
+  };
+  std::array<NativeRule, 8> native_rules{};
+  // Every element is classified under several rules, and a document has
+  // few element types: their classes, in two ways per row of the record.
+  std::array<ElementClasses, 32> classes{};
+  // Vectors for the stretches grouping lifts out of the sink, kept for
+  // reuse: steps nest, so each borrows its own (see `SinkLoan`).
+  std::vector<Sink> spare_sinks;
+  // The location sets of a grouping's edge tags, cleared for each use.
+  std::array<std::vector<library::Location>, 3> edge_locations;
+};
+
+// A vector borrowed from the realization's spares for one step, handed back
+// empty with its room when the step ends.
+class SinkLoan {
+ public:
+  explicit SinkLoan(RealizeState& state) : state_(state) {
+    if (!state.spare_sinks.empty()) {
+      items_ = std::move(state.spare_sinks.back());
+      state.spare_sinks.pop_back();
+    }
+  }
+  ~SinkLoan() {
+    items_.clear();
+    state_.spare_sinks.push_back(std::move(items_));
+  }
+  SinkLoan(const SinkLoan&) = delete;
+  SinkLoan& operator=(const SinkLoan&) = delete;
+  Sink& operator*() { return items_; }
+  Sink* operator->() { return &items_; }
+
+ private:
+  RealizeState& state_;
+  Sink items_;
 };
 
 inline const ElementRecord* elem_of(const Value& v) { return v.as_content().elem; }
@@ -127,8 +197,13 @@ inline bool is_tag(const Value& v) { return is<library::TagElem>(v); }
 Done realize_visit(RealizeState& state, const Value& content, StyleChain styles);
 const Value& store(RealizeState& state, Value content);
 
-// Show rules: handled, not handled, or errors.
-SourceResult<bool> apply_show_rules(RealizeState& state, const Value& content, StyleChain styles);
+// Visits an element a finisher just made, stored in the arena.
+Done visit_made(RealizeState& state, Value made, StyleChain styles);
+
+// Show rules: handled, not handled, or errors. `made`: `content` is the
+// arena slot `visit_made` filled, which preparation may take over.
+SourceResult<bool> apply_show_rules(RealizeState& state, const Value& content, StyleChain styles,
+                                    bool made);
 
 // Styled content; `local` is borrowed, or stored in the arena by the caller.
 Done realize_styled(RealizeState& state, const Value& child, const Styles& local,

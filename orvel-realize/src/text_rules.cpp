@@ -113,8 +113,21 @@ std::optional<RegexMatch> find_regex_match(std::string_view text, const StyleCha
   return best;
 }
 
+// Whether any item of the run is under a chain with a regex rule: most
+// runs are not, and then their text need not be gathered.
+bool run_has_regex_rule(RealizeState& state, std::span<const ContentStylePair> items) {
+  const StyleChain* checked = nullptr;
+  for (const ContentStylePair& p : items) {
+    if (checked && lib::same_chain(p.styles, *checked)) continue;
+    if (chain_has_regex_rule(state, p.styles)) return true;
+    checked = &p.styles;
+  }
+  return false;
+}
+
 std::optional<RegexMatch> find_regex_match_in_run(RealizeState& state,
                                                   std::span<const ContentStylePair> items) {
+  if (!run_has_regex_rule(state, items)) return std::nullopt;
   enum class At : uint8_t { Destructive, Supportive, Space };
   std::string buffer;
   size_t base = 0;

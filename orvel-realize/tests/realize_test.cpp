@@ -9,12 +9,16 @@
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/foundations/placeholder.h"
 #include "orvel-library/foundations/realization.h"
+#include "orvel-library/foundations/target.h"
+#include "orvel-library/html/html_elem.h"
 #include "orvel-library/introspection/tag.h"
 #include "orvel-library/layout/block.h"
 #include "orvel-library/layout/page.h"
 #include "orvel-library/layout/spacing.h"
 #include "orvel-library/text/linebreak.h"
 #include "orvel-library/model/cite.h"
+#include "orvel-library/model/emph.h"
+#include "orvel-library/model/strong.h"
 #include "orvel-library/model/par.h"
 #include "orvel-library/text/space.h"
 #include "orvel-library/text/text_elem.h"
@@ -117,6 +121,25 @@ TEST(ShowRules, OwnElementReturnedDoesNotLoop) {
   EXPECT_EQ(r.shape, "<strike | <par | par['('] | > | strike | <par | par[')'] | > | >");
 }
 
+TEST(ShowRules, ElementsGroupingMadeKeepTheirBodiesThroughRulesReturningThem) {
+  // Paragraphs and lists exist only once grouping makes them; a rule that
+  // shows one as itself, or around itself, must see and keep the whole.
+  const struct {
+    const char* markup;
+    const char* shape;
+  } cases[] = {
+      {"#show par: it => it\na b", "<par | par['a b'] | >"},
+      {"#show list: it => block(it)\n- a", "<list | block | >"},
+      {"#show list: it => it\n- a\n- b", "<list | list(tight)[item['a'] item['b']] | >"},
+      {"#show enum: it => [#it#it]\n+ a", "<enum | enum(tight)[item['a']] | enum(tight)[item['a']] | >"},
+  };
+  for (const auto& c : cases) {
+    Realized r = realize_markup(c.markup);
+    EXPECT_EQ(r.errors, "") << c.markup;
+    EXPECT_EQ(r.shape, c.shape) << c.markup;
+  }
+}
+
 TEST(ShowRules, NewElementEachTimeHitsTheDepthLimit) {
   Realized r = realize_markup("#show strike: it => strike[again]\n#strike[x]");
   EXPECT_EQ(r.errors,
@@ -173,6 +196,13 @@ TEST(Grouping, Lists) {
             "<par | par['a'] | > | <list | list(tight)[item['b']] | > | <par | par['c'] | >");
 }
 
+// The interim library with `rules` as its native show rules.
+lib::Library library_with(const lib::NativeShowRules& rules) {
+  lib::Library l = eval::interim_library();
+  l.show_rules = &rules;
+  return l;
+}
+
 // The group as its child count: citations and the spaces between them.
 SourceResult<Value> cite_group_as_text(const Value& group, lib::EngineContext&, StyleChain) {
   const auto& g = static_cast<const lib::CiteGroup&>(*group.as_content().header);
@@ -185,11 +215,7 @@ TEST(Grouping, CiteGroupNestsInsideAParagraph) {
     r.add(lib::element_record<lib::CiteGroup>(), lib::Target::Paged, &cite_group_as_text);
     return r;
   }();
-  static const lib::Library with_rules = [] {
-    lib::Library l = eval::interim_library();
-    l.show_rules = &rules;
-    return l;
-  }();
+  static const lib::Library with_rules = library_with(rules);
   RealizeOptions o;
   o.lib = &with_rules;
   Value cite = lib::make_content(lib::CiteElem());
@@ -201,6 +227,41 @@ TEST(Grouping, CiteGroupNestsInsideAParagraph) {
   EXPECT_EQ(three.shape, "<par | par[<cite <cite-group '[5]' > > <cite > <cite > 'b'] | >");
 }
 
+SourceResult<Value> show_paged_strong(const Value&, lib::EngineContext&, StyleChain) { return text("P"); }
+SourceResult<Value> show_html_strong(const Value&, lib::EngineContext&, StyleChain) { return text("H"); }
+SourceResult<Value> show_paged_emph(const Value&, lib::EngineContext&, StyleChain) { return text("E"); }
+
+TEST(ShowRules, NativeRulesAreTheElementsOwnForTheTargetInForce) {
+  static const lib::NativeShowRules rules = [] {
+    lib::NativeShowRules r;
+    r.add(lib::element_record<lib::StrongElem>(), lib::Target::Paged, &show_paged_strong);
+    r.add(lib::element_record<lib::StrongElem>(), lib::Target::Html, &show_html_strong);
+    r.add(lib::element_record<lib::EmphElem>(), lib::Target::Paged, &show_paged_emph);
+    return r;
+  }();
+  static const lib::Library with_rules = library_with(rules);
+  lib::Property html;
+  html.element = &lib::element_record<lib::TargetElem>();
+  html.value = lib::Rc<lib::PropertyValue>(lib::make_rc<lib::TypedProperty<lib::Target>>(lib::Target::Html));
+  RealizeOptions o;
+  o.lib = &with_rules;
+  lib::StrongElem s;
+  s.body = lib::ContentValue{text("s")};
+  lib::EmphElem e;
+  e.body = lib::ContentValue{text("e")};
+  Value strong = lib::make_content(std::move(s));
+  Value emph = lib::make_content(std::move(e));
+  // Each answer is asked again after the others: a rule remembered for the
+  // wrong element or target would show here.
+  Realized r = realize_content(
+      seq({strong, emph, styled(seq({strong, emph}), html), strong, emph}), o);
+  EXPECT_EQ(r.errors, "");
+  // Under HTML the emphasis has no rule: it stays itself and splits the paragraph.
+  EXPECT_EQ(r.shape,
+            "<par | par[<strong 'P' > <emph 'E' > {<strong 'H' >}] | > | <emph | emph | > | "
+            "<par | par[<strong 'P' > <emph 'E' >] | >");
+}
+
 TEST(Grouping, LabelledFirstWordKeepsBothTagsInsideTheParagraph) {
   Realized r = realize_content(seq({labelled(text("a"), 3), space(), text("b")}));
   EXPECT_EQ(r.shape, "<par | par[<text 'a' > _ 'b'] | >");
@@ -210,6 +271,21 @@ TEST(Grouping, SetRulesInterruptWhatTheyMustNotCross) {
   EXPECT_EQ(realize_markup("a #set par(justify: true)\nb").shape,
             "<par | par['a'] | > | <par | par['b'] | >");
   EXPECT_EQ(realize_markup("a #set text(size: 12pt)\nb").shape, "<par | par['a' _ {'b'}] | >");
+}
+
+Value html(const char* tag) {
+  lib::HtmlElem e;
+  e.tag = utils::intern_pico_string(tag);
+  return lib::make_content(std::move(e));
+}
+
+TEST(Grouping, HtmlElementsJoinOrSplitAParagraphByTheirOwnTag) {
+  // One element type, two classes: a span stays in the paragraph, a div
+  // splits it, whichever of them comes first.
+  EXPECT_EQ(realize_content(seq({text("a"), html("span"), html("div"), text("b")})).shape,
+            "<par | par['a' elem] | > | elem | <par | par['b'] | >");
+  EXPECT_EQ(realize_content(seq({text("a"), html("div"), html("span"), text("b")})).shape,
+            "<par | par['a'] | > | elem | <par | par[elem 'b'] | >");
 }
 
 TEST(SetRules, RefusedInsideContainers) {
@@ -249,6 +325,9 @@ TEST(TextRules, RegexMatchesCutTheRunAroundTheOutput) {
             "<par | par['2'] | >");
   EXPECT_EQ(realize_markup("#show regex(\"\\\\b\"): [X]\nab").shape, "<par | par['ab'] | >");
   EXPECT_EQ(realize_markup("#show \"a\": [a]\na").shape, "<par | par['a'] | >");
+  // A rule scoped to the run's last piece is found though the first has none.
+  EXPECT_EQ(realize_markup("xy #[#show \"c\": [X]\ncd]").shape,
+            "<par | par['xy' _ {'X'} {'d'}] | >");
 }
 
 TEST(Spaces, CollapseAtEdgesDoubledAndNextToDestructiveElements) {
