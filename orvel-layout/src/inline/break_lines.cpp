@@ -72,6 +72,10 @@ class PreparedLines {
 
   double width(const Line& line) const { return line.width; }
 
+  double width_of(size_t start, size_t end, Breakpoint bp, const Line* prev) const {
+    return line_width(engine_, prep_, start, end, bp, prev, &memory_);
+  }
+
   LineMeasure measure(const Line& line) const {
     LineMeasure m;
     m.width = line.width;

@@ -295,6 +295,54 @@ TEST(BuildLine, KeptSumsGiveTheWidthAndTotalsOfALineBuiltAlone) {
   }
 }
 
+// A line measured without being built has the very width of the line
+// built, for every start and end, each kind of break and the line before
+// it (built up to the start): ligatures cut at unsafe points, trimmed
+// spaces and line feeds, soft and hard hyphens, hyphens repeated at a
+// Polish line start, weak spacing at the edges, CJK edges, several items
+// and right-to-left runs; with and without a memory shared across lines.
+TEST(LineWidth, IsTheWidthOfTheLineBuilt) {
+  TextStyles latin, larger, polish, cjk;
+  latin.font({"Liberation Serif"}).no_fallback();
+  larger = latin;
+  larger.size_pt(12);
+  polish = latin;
+  polish.with(text_field::kLang, lang_of("pl"));
+  cjk.font({"Test CJK"}).no_fallback().with(text_field::kLang, lang_of("ja"));
+  StyleChain l = latin.chain(), big = larger.chain(), pl = polish.chain(), c = cjk.chain();
+  ParagraphConfig rtl;
+  rtl.dir = Dir::Rtl;
+  std::vector<std::unique_ptr<Para>> paras;
+  paras.push_back(prepare({{"", nullptr}, {"office fifty\n", &l}, {"Waf\u00ADfle AVA ", &big},
+                           {"", nullptr}, {"to-day\u2028ends ", &l}, {"", nullptr}}));
+  paras.push_back(prepare({{"ab-cd po-lsku ", &pl}, {"", nullptr}, {"ef-Gh", &pl}}));
+  paras.push_back(prepare({{"\u4E2D\u201C\u6587\u3002A\u4E2D A\u6587", &c}}));
+  paras.push_back(prepare({{"\u0645\u0631\u062D\u0628\u0627 ABC 123 \u0639\u0627\u0644\u0645", &l}}, rtl));
+  const Breakpoint kinds[] = {Breakpoint::normal(), Breakpoint::hyphen(2, 3), Breakpoint::mandatory()};
+  for (const auto& p : paras) {
+    const std::string_view text = p->prep.view();
+    std::vector<size_t> cuts;
+    for (size_t i = 0; i <= text.size(); ++i)
+      if (i == text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) cuts.push_back(i);
+    LineMemory memory;
+    for (size_t a = 0; a < cuts.size(); ++a) {
+      std::optional<InlineLine> prev;
+      if (a > 0) prev = build(*p, 0, cuts[a], Breakpoint::normal());
+      for (size_t b = a + 1; b < cuts.size(); ++b)
+        for (const Breakpoint bp : kinds) {
+          const InlineLine* before = prev ? &*prev : nullptr;
+          const double built = build(*p, cuts[a], cuts[b], bp, before).width;
+          const double alone = line_width(p->e.engine, p->prep, cuts[a], cuts[b], bp, before);
+          const double kept = line_width(p->e.engine, p->prep, cuts[a], cuts[b], bp, before, &memory);
+          ASSERT_EQ(std::bit_cast<uint64_t>(alone), std::bit_cast<uint64_t>(built))
+              << text << " [" << cuts[a] << ", " << cuts[b] << ") kind " << static_cast<int>(bp.kind);
+          ASSERT_EQ(std::bit_cast<uint64_t>(kept), std::bit_cast<uint64_t>(built))
+              << text << " [" << cuts[a] << ", " << cuts[b] << ") kind " << static_cast<int>(bp.kind);
+        }
+    }
+  }
+}
+
 TEST(CountJustifiables, CjkEndGetsNoExtraSpace) {
   TextStyles latin, cjk;
   latin.font({"Liberation Serif"}).no_fallback();

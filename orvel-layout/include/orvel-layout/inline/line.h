@@ -44,6 +44,12 @@ InlineLine build_line(library::EngineContext& engine, const Preparation& prep, s
                       size_t end, Breakpoint bp, const InlineLine* prev,
                       LineMemory* memory = nullptr);
 
+// The width of the line `build_line` would build, to the bit, without
+// building it: the first-fit breaker measures every candidate and builds
+// only the lines it keeps.
+double line_width(library::EngineContext& engine, const Preparation& prep, size_t start,
+                  size_t end, Breakpoint bp, const InlineLine* prev, LineMemory* memory = nullptr);
+
 // The lines this thread has built since it started (for the benchmarks).
 size_t build_line_calls();
 

@@ -12,6 +12,11 @@
 //   double width(const Line&) const
 //                                  measure(line).width alone (first-fit
 //                                  asks nothing else)
+//   double width_of(start, end, Breakpoint, const Line* prev) const
+//                                  optional: width(build(...)) without
+//                                  building the line, the same bits;
+//                                  first-fit then builds only the lines
+//                                  it keeps
 //   void estimates(std::vector<Estimate>& out) const
 //                                  running totals T(0..text length): T(k)
 //                                  covers everything before byte k
@@ -101,7 +106,9 @@ inline bool fits(double width, double available) {
   return width <= available + kFitTolerance;
 }
 
-// One opportunity of the first-fit breaker.
+// One opportunity of the first-fit breaker. A candidate is only measured;
+// a line is built once it is kept, after the same line before it as when
+// it was measured.
 template <class M>
 struct SimpleBreaker {
   using Line = typename M::Line;
@@ -109,31 +116,37 @@ struct SimpleBreaker {
   double available;
   std::vector<Line> lines;
   std::size_t start = 0;
-  std::optional<std::pair<Line, std::size_t>> last;  // the last fitting attempt and its end
+  std::optional<std::pair<std::size_t, Breakpoint>> last;  // the last fitting end
 
   const Line* previous() const { return lines.empty() ? nullptr : &lines.back(); }
 
+  double width(std::size_t end, Breakpoint bp) const {
+    if constexpr (requires { model.width_of(start, end, bp, previous()); })
+      return model.width_of(start, end, bp, previous());
+    else
+      return model.width(model.build(start, end, bp, previous()));
+  }
+
+  void keep(std::size_t end, Breakpoint bp) {
+    lines.push_back(model.build(start, end, bp, previous()));
+    start = end;
+    last.reset();
+  }
+
   void step(std::size_t end, Breakpoint bp) {
-    Line attempt = model.build(start, end, bp, previous());
-    bool ok = fits(model.width(attempt), available);
+    bool ok = fits(width(end, bp), available);
     if (!ok && last) {
-      lines.push_back(std::move(last->first));
-      start = last->second;
-      last.reset();
-      attempt = model.build(start, end, bp, previous());
-      ok = fits(model.width(attempt), available);
+      keep(last->first, last->second);
+      ok = fits(width(end, bp), available);
     }
-    if (bp.is_mandatory() || !ok) {
-      lines.push_back(std::move(attempt));
-      start = end;
-      last.reset();
-    } else {
-      last.emplace(std::move(attempt), end);
-    }
+    if (bp.is_mandatory() || !ok)
+      keep(end, bp);
+    else
+      last.emplace(end, bp);
   }
 
   std::vector<Line> finish() {
-    if (last) lines.push_back(std::move(last->first));
+    if (last) keep(last->first, last->second);
     return std::move(lines);
   }
 };
