@@ -188,12 +188,12 @@ void trim_weak_spacing(std::vector<LineItem>& items) {
 }
 
 // Whether a line starting (ending) with `c` may have its first (last)
-// glyph compressed.
+// glyph compressed; every mark that may lies at U+2018 or above.
 bool cjk_start_may_compress(const ParagraphConfig& config, char32_t c) {
-  return one_of(c, kOpening) || (config.cjk_latin_spacing && is_cj_char(c));
+  return c >= 0x2018 && (one_of(c, kOpening) || (config.cjk_latin_spacing && is_cj_char(c)));
 }
 bool cjk_end_may_compress(const ParagraphConfig& config, char32_t c) {
-  return one_of(c, kClosing) || (config.cjk_latin_spacing && is_cj_char(c));
+  return c >= 0x2018 && (one_of(c, kClosing) || (config.cjk_latin_spacing && is_cj_char(c)));
 }
 
 void compress_cjk_start(const ParagraphConfig& config, char32_t c, std::vector<LineItem>& items) {

@@ -100,8 +100,14 @@ size_t first_not_before(std::span<const ShapedGlyph> g, Before before, size_t hi
   const size_t n = g.size();
   hint = std::min(hint, n);
   size_t lo = 0, hi = n;  // before(g[k]) for every k < lo, for no k >= hi
+  // A candidate line's end moves a word on at a time: the few glyphs up to
+  // the answer are walked one by one before the gallop's probes, whose
+  // branches the processor cannot foresee.
+  constexpr size_t kWalked = 12;
   if (hint < n && before(g[hint])) {
     lo = hint + 1;
+    for (size_t left = kWalked; lo < n && left > 0; ++lo, --left)
+      if (!before(g[lo])) return lo;
     for (size_t step = 1; lo < n; step *= 2) {
       const size_t probe = std::min(n, lo + step) - 1;
       if (!before(g[probe])) {
@@ -112,6 +118,8 @@ size_t first_not_before(std::span<const ShapedGlyph> g, Before before, size_t hi
     }
   } else {
     hi = hint;
+    for (size_t left = kWalked; hi > 0 && left > 0; --hi, --left)
+      if (before(g[hi - 1])) return hi;
     for (size_t step = 1; hi > 0; step *= 2) {
       const size_t probe = hi - std::min(hi, step);
       if (before(g[probe])) {
@@ -126,10 +134,11 @@ size_t first_not_before(std::span<const ShapedGlyph> g, Before before, size_t hi
                              g.begin());
 }
 
-}  // namespace
+// No safe cut; an answer in a plain integer, since returning an optional
+// from the hot search stalled on the flag's narrow store read back wide.
+constexpr size_t kNoSafeCut = SIZE_MAX;
 
-std::optional<size_t> find_safe_to_break(const ShapedText& text, size_t i,
-                                         std::string_view paragraph, size_t* hint) {
+size_t safe_cut(const ShapedText& text, size_t i, std::string_view paragraph, size_t* hint) {
   std::span<const ShapedGlyph> g = text.glyphs();
   const size_t n = g.size();
   const bool ltr = text.dir != Dir::Rtl;
@@ -145,12 +154,20 @@ std::optional<size_t> find_safe_to_break(const ShapedText& text, size_t i,
   if (hint) *hint = k;
   if (k == n || g[k].range_start != i) {
     if (k > 0 && g[k - 1].range_end == i && i < paragraph.size() && paragraph[i] == '\n') return k;
-    return std::nullopt;
+    return kNoSafeCut;
   }
   if (!ltr)
     while (k + 1 < n && g[k + 1].range_start == i) ++k;
-  if (!g[k].safe_to_break) return std::nullopt;
+  if (!g[k].safe_to_break) return kNoSafeCut;
   return ltr ? k : k + 1;
+}
+
+}  // namespace
+
+std::optional<size_t> find_safe_to_break(const ShapedText& text, size_t i,
+                                         std::string_view paragraph, size_t* hint) {
+  const size_t k = safe_cut(text, i, paragraph, hint);
+  return k == kNoSafeCut ? std::nullopt : std::optional<size_t>(k);
 }
 
 namespace {
@@ -213,17 +230,17 @@ void walk_slice(const Preparation& prep, size_t start, size_t end, Trim trim, Li
     LineMemory::Item* kept = memory ? &memory->at(i, prep.items.size()) : nullptr;
     size_t* from_hint = kept ? &kept->start_hint : nullptr;
     size_t* to_hint = kept ? &kept->end_hint : nullptr;
-    std::optional<size_t> a, b;
+    size_t a = kNoSafeCut, b = kNoSafeCut;
     if (text->dir != Dir::Rtl) {
-      a = find_safe_to_break(*text, from, paragraph, from_hint);
-      if (a) b = find_safe_to_break(*text, to, paragraph, to_hint);
+      a = safe_cut(*text, from, paragraph, from_hint);
+      if (a != kNoSafeCut) b = safe_cut(*text, to, paragraph, to_hint);
     } else {
-      b = find_safe_to_break(*text, to, paragraph, to_hint);
-      if (b) a = find_safe_to_break(*text, from, paragraph, from_hint);
+      b = safe_cut(*text, to, paragraph, to_hint);
+      if (b != kNoSafeCut) a = safe_cut(*text, from, paragraph, from_hint);
     }
-    if (a && b) {
-      piece.lo = text->dir != Dir::Rtl ? *a : *b;
-      piece.hi = std::max(piece.lo, text->dir != Dir::Rtl ? *b : *a);
+    if (a != kNoSafeCut && b != kNoSafeCut) {
+      piece.lo = text->dir != Dir::Rtl ? a : b;
+      piece.hi = std::max(piece.lo, text->dir != Dir::Rtl ? b : a);
       visit.window(piece);
     } else {
       visit.reshape(piece);
