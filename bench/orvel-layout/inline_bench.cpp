@@ -332,7 +332,10 @@ std::vector<std::unique_ptr<Prepared>> prepared_novel_paragraphs(const Paragraph
   return paragraphs;
 }
 
-template <bool kOptimized>
+// A prepared paragraph keeps the opportunities its first breaking found;
+// the "Unseen" forms give every breaking a fresh memory, as the first
+// breaking of a paragraph has.
+template <bool kOptimized, bool kUnseen>
 void BM_BreakParagraph(benchmark::State& state) {
   const auto paragraphs = prepared_novel_paragraphs(breaking_config(kOptimized));
   const double measure = 4.5 * 72 * 127.0;
@@ -340,14 +343,17 @@ void BM_BreakParagraph(benchmark::State& state) {
   size_t broken = 0;
   for (auto _ : state) {
     const auto& p = paragraphs[broken++ % paragraphs.size()];
+    if constexpr (kUnseen) p->prep.opportunities = std::make_shared<OpportunityMemo>();
     benchmark::DoNotOptimize(break_into_lines(bench().engine, p->prep, measure));
   }
   state.SetItemsProcessed(static_cast<int64_t>(broken));
   state.counters["build_line_per_paragraph"] =
       broken ? static_cast<double>(build_line_calls() - built_before) / static_cast<double>(broken) : 0;
 }
-BENCHMARK(BM_BreakParagraph<false>)->Name("BM_BreakParagraphFirstFit")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BreakParagraph<true>)->Name("BM_BreakParagraphOptimized")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BreakParagraph<false, false>)->Name("BM_BreakParagraphFirstFit")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BreakParagraph<true, false>)->Name("BM_BreakParagraphOptimized")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BreakParagraph<false, true>)->Name("BM_BreakParagraphFirstFitUnseen")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BreakParagraph<true, true>)->Name("BM_BreakParagraphOptimizedUnseen")->Unit(benchmark::kMicrosecond);
 
 // Forty-word paragraphs of the sample novel as inline children (a text
 // child per word, a space child between), 11pt English, hyphenated, with

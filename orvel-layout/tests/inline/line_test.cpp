@@ -4,6 +4,8 @@
 
 #include <bit>
 #include <cstdint>
+#include <limits>
+#include <string>
 
 #include "inline_fixtures.h"
 #include "orvel-layout/inline/collect.h"
@@ -341,6 +343,55 @@ TEST(LineWidth, IsTheWidthOfTheLineBuilt) {
         }
     }
   }
+}
+
+// A prepared paragraph broken again (at other widths, by both breakers,
+// through a copy) keeps the opportunities its first breaking found and
+// gives the lines a fresh walk gives; once a setting the walk reads has
+// changed, the kept ones are not used.
+TEST(BreakIntoLines, KeptOpportunitiesGiveTheLinesOfAFreshWalk) {
+  TextStyles s;
+  s.font({"Liberation Serif"}).no_fallback();
+  StyleChain chain = s.chain();
+  ParagraphConfig config;
+  config.justify = true;
+  config.hyphenate = 1;
+  config.lang = lang_of("en");
+  auto p = prepare({{"Representative hyphenation of incomprehensibilities, "
+                     "a\nnotwithstanding extraordinary circumstances.",
+                     &chain}},
+                   config);
+  ASSERT_TRUE(p->prep.opportunities);
+  auto lines = [&](const Preparation& prep, double width) {
+    std::vector<std::string> out;
+    for (const InlineLine& l : break_into_lines(p->e.engine, prep, width))
+      out.push_back(shown(*p, l) + " " + std::to_string(l.width));
+    return out;
+  };
+  auto fresh = [&] {
+    Preparation own = p->prep;
+    own.opportunities = nullptr;
+    return own;
+  };
+  const double widths[] = {40, 90, 160, 400, std::numeric_limits<double>::infinity()};
+  for (const uint8_t hyphenate : {1, 0}) {
+    p->config.hyphenate = hyphenate;
+    for (const uint8_t breaker : {0, 1}) {
+      p->config.linebreaks = breaker;
+      for (const double width : widths) {
+        const Preparation copy = p->prep;
+        EXPECT_EQ(lines(p->prep, width), lines(fresh(), width))
+            << "hyphenate " << int{hyphenate} << " breaker " << int{breaker} << " width " << width;
+        EXPECT_EQ(lines(copy, width), lines(fresh(), width)) << width;
+      }
+    }
+  }
+  // Without hyphenation the narrow lines end elsewhere: the kept list,
+  // found with it, was not used.
+  p->config.linebreaks = 0;
+  const auto plain = lines(p->prep, 40);
+  p->config.hyphenate = 1;
+  EXPECT_NE(lines(p->prep, 40), plain);
 }
 
 TEST(CountJustifiables, CjkEndGetsNoExtraSpace) {
