@@ -138,15 +138,18 @@ size_t first_not_before(std::span<const ShapedGlyph> g, Before before, size_t hi
 // from the hot search stalled on the flag's narrow store read back wide.
 constexpr size_t kNoSafeCut = SIZE_MAX;
 
-size_t safe_cut(const ShapedText& text, size_t i, std::string_view paragraph, size_t* hint) {
+// The direction is a template argument, so that the searches' loops do not
+// test it at every glyph.
+template <bool kLtr>
+size_t safe_cut_in(const ShapedText& text, size_t i, std::string_view paragraph, size_t* hint) {
   std::span<const ShapedGlyph> g = text.glyphs();
   const size_t n = g.size();
-  const bool ltr = text.dir != Dir::Rtl;
+  constexpr bool ltr = kLtr;
   if (i == text.base) return ltr ? 0 : n;
   if (i == text.base + text.text.size()) return ltr ? n : 0;
   // Range starts ascend in stored order for left-to-right text, descend for
   // right-to-left text.
-  auto before = [ltr, i](const ShapedGlyph& glyph) {
+  auto before = [i](const ShapedGlyph& glyph) {
     return ltr ? glyph.range_start < i : glyph.range_start > i;
   };
   size_t k = hint ? first_not_before(g, before, *hint)
@@ -156,10 +159,15 @@ size_t safe_cut(const ShapedText& text, size_t i, std::string_view paragraph, si
     if (k > 0 && g[k - 1].range_end == i && i < paragraph.size() && paragraph[i] == '\n') return k;
     return kNoSafeCut;
   }
-  if (!ltr)
+  if constexpr (!ltr)
     while (k + 1 < n && g[k + 1].range_start == i) ++k;
   if (!g[k].safe_to_break) return kNoSafeCut;
   return ltr ? k : k + 1;
+}
+
+size_t safe_cut(const ShapedText& text, size_t i, std::string_view paragraph, size_t* hint) {
+  return text.dir != Dir::Rtl ? safe_cut_in<true>(text, i, paragraph, hint)
+                              : safe_cut_in<false>(text, i, paragraph, hint);
 }
 
 }  // namespace

@@ -68,6 +68,14 @@ std::string shown(const Para& p, const InlineLine& line) {
   return out;
 }
 
+// Every character boundary of the text, its end included.
+std::vector<size_t> char_boundaries(std::string_view text) {
+  std::vector<size_t> cuts;
+  for (size_t i = 0; i <= text.size(); ++i)
+    if (i == text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) cuts.push_back(i);
+  return cuts;
+}
+
 const char* dash_name(std::optional<Dash> d) {
   if (!d) return "none";
   switch (*d) {
@@ -273,9 +281,7 @@ TEST(BuildLine, KeptSumsGiveTheWidthAndTotalsOfALineBuiltAlone) {
   paras.push_back(prepare({{"\u0645\u0631\u062D\u0628\u0627 ABC 123 \u0639\u0627\u0644\u0645", &l}}, rtl));
   for (const auto& p : paras) {
     const std::string_view text = p->prep.view();
-    std::vector<size_t> cuts;
-    for (size_t i = 0; i <= text.size(); ++i)
-      if (i == text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) cuts.push_back(i);
+    const std::vector<size_t> cuts = char_boundaries(text);
     LineMemory memory;
     // Each start against every later end, ends forward then backward, so
     // kept windows are extended, cut short and left for another start.
@@ -323,9 +329,7 @@ TEST(LineWidth, IsTheWidthOfTheLineBuilt) {
   const Breakpoint kinds[] = {Breakpoint::normal(), Breakpoint::hyphen(2, 3), Breakpoint::mandatory()};
   for (const auto& p : paras) {
     const std::string_view text = p->prep.view();
-    std::vector<size_t> cuts;
-    for (size_t i = 0; i <= text.size(); ++i)
-      if (i == text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) cuts.push_back(i);
+    const std::vector<size_t> cuts = char_boundaries(text);
     LineMemory memory;
     for (size_t a = 0; a < cuts.size(); ++a) {
       std::optional<InlineLine> prev;

@@ -91,6 +91,10 @@ TEST(CharacterClasses, AsciiAnswersAreIcus) {
               static_cast<bool>(u_hasBinaryProperty(u, UCHAR_DEFAULT_IGNORABLE_CODE_POINT)));
     EXPECT_EQ(lb_is_mandatory(c), lb == U_LB_MANDATORY_BREAK || lb == U_LB_CARRIAGE_RETURN ||
                                       lb == U_LB_LINE_FEED || lb == U_LB_NEXT_LINE);
+    EXPECT_EQ(lb_is_combining(c), lb == U_LB_COMBINING_MARK);
+    EXPECT_EQ(lb_is_glue(c), lb == U_LB_GLUE || lb == U_LB_WORD_JOINER || lb == U_LB_ZWJ);
+    EXPECT_EQ(is_alphabetic(c), static_cast<bool>(u_hasBinaryProperty(u, UCHAR_ALPHABETIC)));
+    EXPECT_EQ(is_uppercase(c), static_cast<bool>(u_hasBinaryProperty(u, UCHAR_UPPERCASE)));
   }
 }
 

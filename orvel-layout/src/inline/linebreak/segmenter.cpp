@@ -122,12 +122,21 @@ bool lb_is_mandatory(char32_t c) {
   return lb == U_LB_MANDATORY_BREAK || lb == U_LB_CARRIAGE_RETURN || lb == U_LB_LINE_FEED ||
          lb == U_LB_NEXT_LINE;
 }
-bool lb_is_combining(char32_t c) { return line_break(c) == U_LB_COMBINING_MARK; }
+// The opportunity walk asks this at every segment end: the ASCII marks are
+// the controls without a class of their own.
+bool lb_is_combining(char32_t c) {
+  if (c < 0x80) return c <= 0x08 || (c >= 0x0E && c <= 0x1F) || c == 0x7F;
+  return line_break(c) == U_LB_COMBINING_MARK;
+}
 bool lb_is_glue(char32_t c) {
+  if (c < 0x80) return false;
   int32_t lb = line_break(c);
   return lb == U_LB_GLUE || lb == U_LB_WORD_JOINER || lb == U_LB_ZWJ;
 }
-bool is_alphabetic(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC); }
+bool is_alphabetic(char32_t c) {
+  if (c < 0x80) return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC);
+}
 bool is_numeric(char32_t c) {
   return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
@@ -139,7 +148,10 @@ bool is_default_ignorable(char32_t c) {
   if (c < 0x80) return false;
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
 }
-bool is_uppercase(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE); }
+bool is_uppercase(char32_t c) {
+  if (c < 0x80) return c >= 'A' && c <= 'Z';
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE);
+}
 
 CharAt char_after(std::string_view text, std::size_t at) {
   const auto* s = reinterpret_cast<const uint8_t*>(text.data());
