@@ -210,11 +210,26 @@ class RememberedBreaks {
     ++used_;
   }
 
+  // Eight bytes at a time, each block mixed by a multiply and a shift; the
+  // language and the length keep apart the same word in two languages and
+  // words that differ only in trailing zero bytes.
   static uint64_t hash_of(std::string_view word, HyphLang lang) {
-    // FNV-1a: words are short, and the language keeps apart the same
-    // word in two languages.
-    uint64_t h = 0xcbf29ce484222325ull ^ lang.index;
-    for (unsigned char c : word) h = (h ^ c) * 0x100000001b3ull;
+    auto mix = [](uint64_t h, uint64_t v) {
+      h = (h ^ v) * 0x9E3779B97F4A7C15ull;
+      return h ^ (h >> 29);
+    };
+    uint64_t h = mix(0x243F6A8885A308D3ull, (uint64_t{lang.index} << 32) | word.size());
+    std::size_t i = 0;
+    for (; i + 8 <= word.size(); i += 8) {
+      uint64_t v;
+      std::memcpy(&v, word.data() + i, 8);
+      h = mix(h, v);
+    }
+    if (i < word.size()) {
+      uint64_t v = 0;
+      std::memcpy(&v, word.data() + i, word.size() - i);
+      h = mix(h, v);
+    }
     return h;
   }
 
