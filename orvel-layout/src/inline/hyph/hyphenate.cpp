@@ -226,8 +226,11 @@ class RememberedBreaks {
       h = mix(h, v);
     }
     if (i < word.size()) {
+      // Gathered in a register: bytes copied into a zeroed word and read
+      // back whole stalled the load.
       uint64_t v = 0;
-      std::memcpy(&v, word.data() + i, word.size() - i);
+      for (std::size_t k = i; k < word.size(); ++k)
+        v |= uint64_t{static_cast<unsigned char>(word[k])} << (8 * (k - i));
       h = mix(h, v);
     }
     return h;
