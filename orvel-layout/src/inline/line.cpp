@@ -19,7 +19,7 @@ using namespace library;
 namespace {
 
 // Per thread, so that counting costs the parallel layout no shared line.
-thread_local size_t t_lines_built = 0;
+thread_local size_t t_lines_built = 0, t_lines_measured = 0;
 
 bool one_of(char32_t c, std::initializer_list<char32_t> set) {
   return std::find(set.begin(), set.end(), c) != set.end();
@@ -268,9 +268,11 @@ const ShapedText* repeated_hyphen_like(const InlineLine* prev, std::string_view 
 }  // namespace
 
 size_t build_line_calls() { return t_lines_built; }
+size_t line_width_calls() { return t_lines_measured; }
 
 double line_width(EngineContext& engine, const Preparation& prep, size_t start, size_t end,
                   Breakpoint bp, const InlineLine* prev, LineMemory* memory) {
+  ++t_lines_measured;
   const ParagraphConfig& config = *prep.config;
   const std::string_view text = prep.view();
   support::expect(start <= end && end <= text.size(), "a line range inside the paragraph");
