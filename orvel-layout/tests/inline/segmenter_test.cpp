@@ -98,5 +98,21 @@ TEST(CharacterClasses, AsciiAnswersAreIcus) {
   }
 }
 
+// Characters read at and before every offset, ASCII answered in place,
+// are the UTF-8 decoder's, over multi-byte and malformed sequences too.
+TEST(CharacterClasses, AsciiCharactersReadInPlaceAreTheDecoders) {
+  const std::string text = "a \u00E9b\u4E2D\n\xFF" "c\xE4\xB8" "d\U0001F600.";
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const CharAt in_place = char_after(text, at), decoded = char_after_utf8(text, at);
+    EXPECT_EQ(in_place.c, decoded.c) << at;
+    EXPECT_EQ(in_place.len, decoded.len) << at;
+  }
+  for (std::size_t at = 1; at <= text.size(); ++at) {
+    const CharAt in_place = char_before(text, at), decoded = char_before_utf8(text, at);
+    EXPECT_EQ(in_place.c, decoded.c) << at;
+    EXPECT_EQ(in_place.len, decoded.len) << at;
+  }
+}
+
 }  // namespace
 }  // namespace orvel::layout

@@ -153,7 +153,7 @@ bool is_uppercase(char32_t c) {
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE);
 }
 
-CharAt char_after(std::string_view text, std::size_t at) {
+CharAt char_after_utf8(std::string_view text, std::size_t at) {
   const auto* s = reinterpret_cast<const uint8_t*>(text.data());
   int32_t i = static_cast<int32_t>(at);
   UChar32 c;
@@ -161,7 +161,7 @@ CharAt char_after(std::string_view text, std::size_t at) {
   return {c < 0 ? U'\uFFFD' : static_cast<char32_t>(c), static_cast<std::size_t>(i) - at};
 }
 
-CharAt char_before(std::string_view text, std::size_t at) {
+CharAt char_before_utf8(std::string_view text, std::size_t at) {
   const auto* s = reinterpret_cast<const uint8_t*>(text.data());
   int32_t i = static_cast<int32_t>(at);
   UChar32 c;

@@ -68,8 +68,20 @@ struct CharAt {
   char32_t c;
   std::size_t len;
 };
-CharAt char_after(std::string_view text, std::size_t at);
-CharAt char_before(std::string_view text, std::size_t at);
+CharAt char_after_utf8(std::string_view text, std::size_t at);
+CharAt char_before_utf8(std::string_view text, std::size_t at);
+// An ASCII byte is answered in place: line measuring asks at every
+// candidate line's edges.
+inline CharAt char_after(std::string_view text, std::size_t at) {
+  if (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80)
+    return {static_cast<char32_t>(text[at]), 1};
+  return char_after_utf8(text, at);
+}
+inline CharAt char_before(std::string_view text, std::size_t at) {
+  if (at > 0 && at <= text.size() && static_cast<unsigned char>(text[at - 1]) < 0x80)
+    return {static_cast<char32_t>(text[at - 1]), 1};
+  return char_before_utf8(text, at);
+}
 // The number of characters of a text.
 std::size_t count_chars(std::string_view text);
 
