@@ -114,10 +114,7 @@ namespace {
 int32_t line_break(char32_t c) { return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_LINE_BREAK); }
 }  // namespace
 
-// ASCII answers without ICU: line building asks these for every candidate
-// line's end.
-bool lb_is_mandatory(char32_t c) {
-  if (c < 0x80) return c >= 0x0A && c <= 0x0D;
+bool lb_is_mandatory_beyond_ascii(char32_t c) {
   int32_t lb = line_break(c);
   return lb == U_LB_MANDATORY_BREAK || lb == U_LB_CARRIAGE_RETURN || lb == U_LB_LINE_FEED ||
          lb == U_LB_NEXT_LINE;
@@ -140,12 +137,8 @@ bool is_alphabetic(char32_t c) {
 bool is_numeric(char32_t c) {
   return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
-bool is_white_space(char32_t c) {
-  if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
-  return u_isUWhiteSpace(static_cast<UChar32>(c));
-}
-bool is_default_ignorable(char32_t c) {
-  if (c < 0x80) return false;
+bool is_white_space_beyond_ascii(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
+bool is_default_ignorable_beyond_ascii(char32_t c) {
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
 }
 bool is_uppercase(char32_t c) {
