@@ -309,7 +309,8 @@ void BM_ShapeNovel(benchmark::State& state) {
 BENCHMARK(BM_ShapeNovel)->Unit(benchmark::kMillisecond);
 
 // Forty-word justified paragraphs of the sample novel at 11pt on a 4.5in
-// measure, hyphenated in English; prints the lines built per paragraph.
+// measure, hyphenated in English; prints the lines built, and the candidates
+// measured without building, per paragraph.
 // One iteration is one paragraph (the twenty in turn), so the time shown is
 // per paragraph.
 ParagraphConfig breaking_config(bool optimized) {
@@ -332,22 +333,31 @@ std::vector<std::unique_ptr<Prepared>> prepared_novel_paragraphs(const Paragraph
   return paragraphs;
 }
 
-template <bool kOptimized>
+// A prepared paragraph keeps the opportunities its first breaking found;
+// the "Unseen" forms give every breaking a fresh memory, as the first
+// breaking of a paragraph has.
+template <bool kOptimized, bool kUnseen>
 void BM_BreakParagraph(benchmark::State& state) {
   const auto paragraphs = prepared_novel_paragraphs(breaking_config(kOptimized));
   const double measure = 4.5 * 72 * 127.0;
-  const size_t built_before = build_line_calls();
+  const size_t built_before = build_line_calls(), measured_before = line_width_calls();
   size_t broken = 0;
   for (auto _ : state) {
     const auto& p = paragraphs[broken++ % paragraphs.size()];
+    if constexpr (kUnseen) p->prep.opportunities = std::make_shared<OpportunityMemo>();
     benchmark::DoNotOptimize(break_into_lines(bench().engine, p->prep, measure));
   }
   state.SetItemsProcessed(static_cast<int64_t>(broken));
+  const double paragraphs_broken = broken ? static_cast<double>(broken) : 1;
   state.counters["build_line_per_paragraph"] =
-      broken ? static_cast<double>(build_line_calls() - built_before) / static_cast<double>(broken) : 0;
+      static_cast<double>(build_line_calls() - built_before) / paragraphs_broken;
+  state.counters["measured_per_paragraph"] =
+      static_cast<double>(line_width_calls() - measured_before) / paragraphs_broken;
 }
-BENCHMARK(BM_BreakParagraph<false>)->Name("BM_BreakParagraphFirstFit")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BreakParagraph<true>)->Name("BM_BreakParagraphOptimized")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BreakParagraph<false, false>)->Name("BM_BreakParagraphFirstFit")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BreakParagraph<true, false>)->Name("BM_BreakParagraphOptimized")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BreakParagraph<false, true>)->Name("BM_BreakParagraphFirstFitUnseen")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BreakParagraph<true, true>)->Name("BM_BreakParagraphOptimizedUnseen")->Unit(benchmark::kMicrosecond);
 
 // Forty-word paragraphs of the sample novel as inline children (a text
 // child per word, a space child between), 11pt English, hyphenated, with

@@ -64,6 +64,15 @@ class PreparedLines {
   PreparedLines& operator=(const PreparedLines&) = delete;
 
   BreakText breaks() const { return breaks_; }
+
+  const std::vector<Opportunity>& opportunities(std::vector<Opportunity>& own) const {
+    if (!prep_.opportunities) return own = collect_opportunities(breaks_);
+    // The paragraph's language is the one thing the walk reads beyond its
+    // input and the preparation's items.
+    uint64_t lang = 0;
+    if (paragraph_lang_) lang = *paragraph_lang_ ? 2 + (*paragraph_lang_)->index : 1;
+    return prep_.opportunities->get(breaks_, lang, own);
+  }
   BreakerSettings settings() const { return settings_; }
 
   Line build(size_t start, size_t end, Breakpoint bp, const Line* prev) const {
@@ -71,6 +80,10 @@ class PreparedLines {
   }
 
   double width(const Line& line) const { return line.width; }
+
+  double width_of(size_t start, size_t end, Breakpoint bp, const Line* prev) const {
+    return line_width(engine_, prep_, start, end, bp, prev, &memory_);
+  }
 
   LineMeasure measure(const Line& line) const {
     LineMeasure m;

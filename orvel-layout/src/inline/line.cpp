@@ -19,7 +19,7 @@ using namespace library;
 namespace {
 
 // Per thread, so that counting costs the parallel layout no shared line.
-thread_local size_t t_lines_built = 0;
+thread_local size_t t_lines_built = 0, t_lines_measured = 0;
 
 bool one_of(char32_t c, std::initializer_list<char32_t> set) {
   return std::find(set.begin(), set.end(), c) != set.end();
@@ -37,7 +37,9 @@ constexpr std::initializer_list<char32_t> kClosing = {
 bool is_cj_script(uint8_t s, char32_t c) {
   return s == script::kHan || s == script::kHiragana || s == script::kKatakana || c == 0x30FC;
 }
-bool is_cj_char(char32_t c) { return is_cj_script(script_of(c), c); }
+// No Han, Hiragana or Katakana character lies below U+2E80, so most text
+// is answered without asking ICU for its script.
+bool is_cj_char(char32_t c) { return c >= 0x2E80 && is_cj_script(script_of(c), c); }
 
 // Languages that repeat a hyphen-minus at the start of the next line.
 bool repeats_hyphen(const Lang& lang, std::string_view next) {
@@ -145,17 +147,25 @@ std::vector<VisualRun> visual_runs(const BidiInfo& bidi, std::string_view text, 
   return runs;
 }
 
+// Calls slice(run_start, run_end, reverse) for the line's runs in visual
+// order.
+template <class F>
+void for_each_visual_run(const Preparation& prep, size_t start, size_t end, F&& slice) {
+  if (!prep.bidi || start == end) {
+    slice(start, end, prep.config->dir == Dir::Rtl);
+    return;
+  }
+  for (const VisualRun& run : visual_runs(*prep.bidi, prep.view(), start, end))
+    slice(run.start, run.end, run.level % 2 == 1);
+}
+
 void collect_items(EngineContext& engine, const Preparation& prep, size_t start, size_t end,
                    size_t trimmed, std::vector<LineItem>& items, LineMemory* memory) {
   std::optional<ShapedText> fallback;
   const Trim trim{trimmed, end};
-  if (!prep.bidi || start == end) {
-    reshape_slice(engine, prep, start, end, trim, items, fallback, prep.config->dir == Dir::Rtl, memory);
-  } else {
-    for (const VisualRun& run : visual_runs(*prep.bidi, prep.view(), start, end))
-      reshape_slice(engine, prep, run.start, run.end, trim, items, fallback, run.level % 2 == 1,
-                    memory);
-  }
+  for_each_visual_run(prep, start, end, [&](size_t from, size_t to, bool reverse) {
+    reshape_slice(engine, prep, from, to, trim, items, fallback, reverse, memory);
+  });
   const bool has_text = std::any_of(items.begin(), items.end(), [](const LineItem& e) {
     return e.item().kind() == ParItem::Kind::Text;
   });
@@ -177,9 +187,17 @@ void trim_weak_spacing(std::vector<LineItem>& items) {
   items.erase(last.base(), items.end());
 }
 
+// Whether a line starting (ending) with `c` may have its first (last)
+// glyph compressed; every mark that may lies at U+2018 or above.
+bool cjk_start_may_compress(const ParagraphConfig& config, char32_t c) {
+  return c >= 0x2018 && (one_of(c, kOpening) || (config.cjk_latin_spacing && is_cj_char(c)));
+}
+bool cjk_end_may_compress(const ParagraphConfig& config, char32_t c) {
+  return c >= 0x2018 && (one_of(c, kClosing) || (config.cjk_latin_spacing && is_cj_char(c)));
+}
+
 void compress_cjk_start(const ParagraphConfig& config, char32_t c, std::vector<LineItem>& items) {
-  const bool opening = one_of(c, kOpening);
-  if (!opening && !(config.cjk_latin_spacing && is_cj_char(c))) return;
+  if (!cjk_start_may_compress(config, c)) return;
   edit_edge_glyph(first_non_tag(items), false, [&](ShapedGlyph& g) {
     if (cjk_punct_opening(g.c, g.x_advance + g.adjustability.stretch_left)) {
       const double shrink = g.adjustability.shrink_left;
@@ -201,7 +219,7 @@ void compress_cjk_start(const ParagraphConfig& config, char32_t c, std::vector<L
 }
 
 void compress_cjk_end(const ParagraphConfig& config, char32_t c, std::vector<LineItem>& items) {
-  if (!one_of(c, kClosing) && !(config.cjk_latin_spacing && is_cj_char(c))) return;
+  if (!cjk_end_may_compress(config, c)) return;
   LineItem* entry = last_non_tag(items);
   if (!entry || !entry->item().as_text()) return;
   const ShapedText& text = *entry->item().as_text();
@@ -228,50 +246,79 @@ bool tracking_adjusts(const JustificationLimits& limits) {
   return t.min.abs != 0 || t.min.em != 0 || t.max.abs != 0 || t.max.em != 0;
 }
 
-double glyphs_width(std::span<const ShapedGlyph> glyphs, size_t from, double sum) {
-  for (size_t k = from; k < glyphs.size(); ++k)
-    sum += finite_or_zero(glyphs[k].x_advance * glyphs[k].size);
-  return sum;
-}
-
-// The kept run for the entry's glyphs, when they are a window of its
-// preparation item's own glyphs (a copy made for this line is not: its
-// memory may be reused by a later line's copy).
-LineMemory::Item* kept_run(const Preparation& prep, const LineItem& e,
-                           std::span<const ShapedGlyph> glyphs, LineMemory& memory) {
-  if (e.index >= prep.items.size() || glyphs.empty()) return nullptr;
-  const ShapedText* source = prep.items[e.index].item.as_text();
-  if (!source) return nullptr;
-  const std::span<const ShapedGlyph> all = source->glyphs();
-  const auto at = reinterpret_cast<uintptr_t>(glyphs.data());
-  const auto lo = reinterpret_cast<uintptr_t>(all.data());
-  if (at < lo || at + glyphs.size_bytes() > lo + all.size_bytes()) return nullptr;
-  return &memory.at(e.index, prep.items.size());
-}
-
 double entry_width(const Preparation& prep, const LineItem& e, LineMemory* memory) {
   const ParItem& item = e.item();
   switch (item.kind()) {
-    case ParItem::Kind::Text: {
-      const std::span<const ShapedGlyph> glyphs = item.as_text()->glyphs();
-      LineMemory::Item* run = memory ? kept_run(prep, e, glyphs, *memory) : nullptr;
-      if (!run) return glyphs_width(glyphs, 0, 0);
-      const bool extends = run->from == glyphs.data() && run->count <= glyphs.size();
-      const double w = extends ? glyphs_width(glyphs, run->count, run->sum) : glyphs_width(glyphs, 0, 0);
-      run->from = glyphs.data();
-      run->count = glyphs.size();
-      run->sum = w;
-      return w;
-    }
+    case ParItem::Kind::Text: return text_entry_width(prep, e.index, item.as_text()->glyphs(), memory);
     case ParItem::Kind::Spacing: return item.as_spacing()->amount;
     case ParItem::Kind::Frame: return item.as_frame()->size.x;
     default: return 0;
   }
 }
 
+// The text the previous line ended with when this line, of text `range`,
+// starts with a repeated hyphen styled like it.
+const ShapedText* repeated_hyphen_like(const InlineLine* prev, std::string_view range) {
+  if (!prev || prev->dash != Dash::Hard) return nullptr;
+  const LineItem* last = last_non_tag(prev->items);
+  const ShapedText* like = last ? last->item().as_text() : nullptr;
+  return like && repeats_hyphen(like->lang, range) ? like : nullptr;
+}
+
 }  // namespace
 
 size_t build_line_calls() { return t_lines_built; }
+size_t line_width_calls() { return t_lines_measured; }
+
+double line_width(EngineContext& engine, const Preparation& prep, size_t start, size_t end,
+                  Breakpoint bp, const InlineLine* prev, LineMemory* memory) {
+  ++t_lines_measured;
+  const ParagraphConfig& config = *prep.config;
+  const std::string_view text = prep.view();
+  support::expect(start <= end && end <= text.size(), "a line range inside the paragraph");
+  const size_t trimmed = trimmed_end(text, start, end, bp);
+  // An edge glyph the CJK rules compress changes the width; such lines are
+  // rare enough to be built.
+  if (start < trimmed && (cjk_start_may_compress(config, char_after(text, start).c) ||
+                          cjk_end_may_compress(config, char_before(text, trimmed).c)))
+    return build_line(engine, prep, start, end, bp, prev, memory).width;
+  const std::string_view range = text.substr(start, end - start);
+  bool add_hyphen = false;
+  dash_of(range, bp, &add_hyphen);
+
+  std::vector<SliceWidth> own;
+  std::vector<SliceWidth>& entries = memory ? memory->entries : own;
+  entries.clear();
+  if (const ShapedText* like = repeated_hyphen_like(prev, range))
+    if (std::optional<double> w = hyphen_width(engine, prep, config.fallback, *like, false))
+      entries.push_back({*w, ParItem::Kind::Text, false, like});
+
+  const ShapedText* fallback = nullptr;
+  const Trim trim{trimmed, end};
+  for_each_visual_run(prep, start, end, [&](size_t from, size_t to, bool reverse) {
+    slice_widths(engine, prep, from, to, trim, entries, fallback, reverse, memory);
+  });
+  const bool has_text = std::any_of(entries.begin(), entries.end(), [](const SliceWidth& e) {
+    return e.kind == ParItem::Kind::Text;
+  });
+  if (!has_text && fallback) entries.push_back({0, ParItem::Kind::Text, false, fallback});
+
+  if (add_hyphen) {
+    auto last = std::find_if(entries.rbegin(), entries.rend(),
+                             [](const SliceWidth& e) { return e.kind != ParItem::Kind::Tag; });
+    if (last != entries.rend() && last->kind == ParItem::Kind::Text)
+      if (std::optional<double> w = hyphen_width(engine, prep, config.fallback, *last->like, true))
+        entries.push_back({*w, ParItem::Kind::Text, false, last->like});
+  }
+
+  // The weak spacing at both edges goes, as the built line's does.
+  auto weak = [](const SliceWidth& e) { return e.weak; };
+  auto first = std::find_if_not(entries.begin(), entries.end(), weak);
+  auto stop = std::find_if_not(entries.rbegin(), std::make_reverse_iterator(first), weak).base();
+  double width = 0;
+  for (auto it = first; it != stop; ++it) width += it->width;
+  return width;
+}
 
 InlineLine build_line(EngineContext& engine, const Preparation& prep, size_t start, size_t end,
                       Breakpoint bp, const InlineLine* prev, LineMemory* memory) {
@@ -288,13 +335,9 @@ InlineLine build_line(EngineContext& engine, const Preparation& prep, size_t sta
   line.dash = dash_of(range, bp, &add_hyphen);
   const size_t trimmed = trimmed_end(text, start, end, bp);
 
-  if (prev && prev->dash == Dash::Hard) {
-    const LineItem* last = last_non_tag(prev->items);
-    const ShapedText* like = last ? last->item().as_text() : nullptr;
-    if (like && repeats_hyphen(like->lang, range))
-      if (std::optional<ShapedText> h = shape_hyphen(engine, prep, config.fallback, *like, false, start))
-        line.items.push_back(LineItem{0, nullptr, std::make_unique<ParItem>(ParItem::text(std::move(*h)))});
-  }
+  if (const ShapedText* like = repeated_hyphen_like(prev, range))
+    if (std::optional<ShapedText> h = shape_hyphen(engine, prep, config.fallback, *like, false, start))
+      line.items.push_back(LineItem{0, nullptr, std::make_unique<ParItem>(ParItem::text(std::move(*h)))});
 
   collect_items(engine, prep, start, end, trimmed, line.items, memory);
 
@@ -364,7 +407,7 @@ LineTotals line_totals(const std::vector<LineItem>& items, const Preparation& pr
   while (first < items.size() && !items[first].item().as_text()) ++first;
   if (first == items.size()) return finish_totals(items, 0, {});
   const std::span<const ShapedGlyph> glyphs = items[first].item().as_text()->glyphs();
-  LineMemory::Item* run = kept_run(prep, items[first], glyphs, memory);
+  LineMemory::Item* run = kept_window(prep, items[first].index, glyphs, memory);
   if (!run) return finish_totals(items, 0, {});
   LineTotals out;
   size_t from = 0;

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "orvel-layout/inline/linebreak/breakers.h"
 #include "orvel-layout/inline/shape.h"
 #include "orvel-library/text/script.h"
 #include "orvel-library/text/text_elem.h"
@@ -247,6 +248,7 @@ Preparation prepare_paragraph_text(EngineContext& engine, const ParagraphConfig&
   prep.text = std::make_unique<std::string>(std::move(text));
   prep.fonts = make_rc<FontTable>();
   prep.spans = std::move(spans);
+  prep.opportunities = std::make_shared<OpportunityMemo>();
   std::string_view full = prep.view();
 
   uint8_t level = config.dir == Dir::Rtl ? 1 : 0;

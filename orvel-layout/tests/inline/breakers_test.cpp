@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace orvel::layout {
@@ -161,6 +163,47 @@ TEST(Breakers, InfiniteMeasureGivesOneLinePerForcedBreak) {
       EXPECT_EQ(texts(m, quick), texts(m, walked)) << text;
     }
   }
+}
+
+// Threads asking one memo at once all get the opportunities of a fresh
+// walk, and one list is kept: every later question is answered by it, and
+// another input by a walk of its own.
+TEST(OpportunityMemo, ThreadsShareTheFirstListKept) {
+  const std::string text = "Ask not what your line can do for you,\nask what you can do. " + std::string(200, 'x');
+  BreakText breaks;
+  breaks.text = text;
+  const std::vector<Opportunity> want = collect_opportunities(breaks);
+  auto same = [](const std::vector<Opportunity>& a, const std::vector<Opportunity>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const Opportunity& x, const Opportunity& y) { return x.end == y.end && x.bp == y.bp; });
+  };
+  OpportunityMemo memo;
+  std::vector<const std::vector<Opportunity>*> seen(8);
+  std::vector<int> right(8, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] {
+      std::vector<Opportunity> own;
+      const std::vector<Opportunity>& got = memo.get(breaks, 7, own);
+      right[t] = same(got, want);
+      if (&got != &own) seen[t] = &got;
+    });
+  for (std::thread& t : threads) t.join();
+  for (int t = 0; t < 8; ++t) EXPECT_TRUE(right[t]) << t;
+  std::vector<Opportunity> own;
+  const std::vector<Opportunity>* kept = &memo.get(breaks, 7, own);
+  EXPECT_NE(kept, &own);
+  for (const auto* s : seen) {
+    if (s) {
+      EXPECT_EQ(s, kept);
+    }
+  }
+  // Another input: the text's prefix, or another extra, is walked afresh.
+  BreakText shorter = breaks;
+  shorter.text = std::string_view(text).substr(0, 20);
+  EXPECT_TRUE(same(memo.get(shorter, 7, own), collect_opportunities(shorter)));
+  EXPECT_EQ(&memo.get(breaks, 8, own), &own);
+  EXPECT_EQ(&memo.get(breaks, 7, own), kept);
 }
 
 }  // namespace

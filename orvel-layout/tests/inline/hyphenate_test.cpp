@@ -79,5 +79,43 @@ TEST(Hyphenate, LongWordsAndOddBytes) {
   for (uint32_t b : breaks) EXPECT_LT(b, 10u);
 }
 
+// The remembered answers are the hyphenator's: for words met the first
+// time and again, for one word in two languages, for long words, and past
+// the point where the memory starts afresh.
+TEST(Hyphenate, RememberedAnswersAreTheHyphenators) {
+  const char* parts[] = {"hy", "phen", "a", "tion", "con", "struc", "ly", "ter", "schaft", "ung",
+                         "\u00FCber"};
+  std::vector<std::string> words;
+  for (const char* a : parts)
+    for (const char* b : parts)
+      for (const char* c : parts)
+        for (const char* d : parts) words.push_back(std::string(a) + b + c + d);
+  std::string long_word;
+  for (int i = 0; i < 100; ++i) long_word += "tan";
+  words.push_back(long_word);
+  words.push_back("a");
+  const HyphLang en = *hyph_lang_of("en"), de = *hyph_lang_of("de");
+  std::vector<uint32_t> expected, got;
+  auto check = [&](const std::string& word, HyphLang lang) {
+    hyphenate(word, lang, expected);
+    for (int round = 0; round < 2; ++round) {
+      hyphenate_remembered(word, lang, got);
+      ASSERT_EQ(got, expected) << word << " in " << int{lang.index} << " round " << round;
+    }
+  };
+  size_t differ = 0;
+  // Every word in both languages, twice in a row, then the first words
+  // again once the memory has started afresh.
+  for (const std::string& w : words) {
+    check(w, en);
+    const std::vector<uint32_t> in_en = expected;
+    check(w, de);
+    differ += in_en != expected;
+  }
+  ASSERT_GT(words.size() * 2, 16384u);
+  EXPECT_GT(differ, 100u);  // the language matters to the memory
+  for (size_t i = 0; i < 200; ++i) check(words[i], i % 2 ? en : de);
+}
+
 }  // namespace
 }  // namespace orvel::layout

@@ -4,6 +4,8 @@
 
 #include <bit>
 #include <cstdint>
+#include <limits>
+#include <string>
 
 #include "inline_fixtures.h"
 #include "orvel-layout/inline/collect.h"
@@ -64,6 +66,14 @@ std::string shown(const Para& p, const InlineLine& line) {
                  : std::string(p.prep.view().substr(g.range_start, g.range_end - g.range_start));
   }
   return out;
+}
+
+// Every character boundary of the text, its end included.
+std::vector<size_t> char_boundaries(std::string_view text) {
+  std::vector<size_t> cuts;
+  for (size_t i = 0; i <= text.size(); ++i)
+    if (i == text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) cuts.push_back(i);
+  return cuts;
 }
 
 const char* dash_name(std::optional<Dash> d) {
@@ -271,9 +281,7 @@ TEST(BuildLine, KeptSumsGiveTheWidthAndTotalsOfALineBuiltAlone) {
   paras.push_back(prepare({{"\u0645\u0631\u062D\u0628\u0627 ABC 123 \u0639\u0627\u0644\u0645", &l}}, rtl));
   for (const auto& p : paras) {
     const std::string_view text = p->prep.view();
-    std::vector<size_t> cuts;
-    for (size_t i = 0; i <= text.size(); ++i)
-      if (i == text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) cuts.push_back(i);
+    const std::vector<size_t> cuts = char_boundaries(text);
     LineMemory memory;
     // Each start against every later end, ends forward then backward, so
     // kept windows are extended, cut short and left for another start.
@@ -293,6 +301,101 @@ TEST(BuildLine, KeptSumsGiveTheWidthAndTotalsOfALineBuiltAlone) {
           ASSERT_EQ(u.justifiables, t.justifiables) << text;
         }
   }
+}
+
+// A line measured without being built has the very width of the line
+// built, for every start and end, each kind of break and the line before
+// it (built up to the start): ligatures cut at unsafe points, trimmed
+// spaces and line feeds, soft and hard hyphens, hyphens repeated at a
+// Polish line start, weak spacing at the edges, CJK edges, several items
+// and right-to-left runs; with and without a memory shared across lines.
+TEST(LineWidth, IsTheWidthOfTheLineBuilt) {
+  TextStyles latin, larger, polish, cjk;
+  latin.font({"Liberation Serif"}).no_fallback();
+  larger = latin;
+  larger.size_pt(12);
+  polish = latin;
+  polish.with(text_field::kLang, lang_of("pl"));
+  cjk.font({"Test CJK"}).no_fallback().with(text_field::kLang, lang_of("ja"));
+  StyleChain l = latin.chain(), big = larger.chain(), pl = polish.chain(), c = cjk.chain();
+  ParagraphConfig rtl;
+  rtl.dir = Dir::Rtl;
+  std::vector<std::unique_ptr<Para>> paras;
+  paras.push_back(prepare({{"", nullptr}, {"office fifty\n", &l}, {"Waf\u00ADfle AVA ", &big},
+                           {"", nullptr}, {"to-day\u2028ends ", &l}, {"", nullptr}}));
+  paras.push_back(prepare({{"ab-cd po-lsku ", &pl}, {"", nullptr}, {"ef-Gh", &pl}}));
+  paras.push_back(prepare({{"\u4E2D\u201C\u6587\u3002A\u4E2D A\u6587", &c}}));
+  paras.push_back(prepare({{"\u0645\u0631\u062D\u0628\u0627 ABC 123 \u0639\u0627\u0644\u0645", &l}}, rtl));
+  const Breakpoint kinds[] = {Breakpoint::normal(), Breakpoint::hyphen(2, 3), Breakpoint::mandatory()};
+  for (const auto& p : paras) {
+    const std::string_view text = p->prep.view();
+    const std::vector<size_t> cuts = char_boundaries(text);
+    LineMemory memory;
+    for (size_t a = 0; a < cuts.size(); ++a) {
+      std::optional<InlineLine> prev;
+      if (a > 0) prev = build(*p, 0, cuts[a], Breakpoint::normal());
+      for (size_t b = a + 1; b < cuts.size(); ++b)
+        for (const Breakpoint bp : kinds) {
+          const InlineLine* before = prev ? &*prev : nullptr;
+          const double built = build(*p, cuts[a], cuts[b], bp, before).width;
+          const double alone = line_width(p->e.engine, p->prep, cuts[a], cuts[b], bp, before);
+          const double kept = line_width(p->e.engine, p->prep, cuts[a], cuts[b], bp, before, &memory);
+          ASSERT_EQ(std::bit_cast<uint64_t>(alone), std::bit_cast<uint64_t>(built))
+              << text << " [" << cuts[a] << ", " << cuts[b] << ") kind " << static_cast<int>(bp.kind);
+          ASSERT_EQ(std::bit_cast<uint64_t>(kept), std::bit_cast<uint64_t>(built))
+              << text << " [" << cuts[a] << ", " << cuts[b] << ") kind " << static_cast<int>(bp.kind);
+        }
+    }
+  }
+}
+
+// A prepared paragraph broken again (at other widths, by both breakers,
+// through a copy) keeps the opportunities its first breaking found and
+// gives the lines a fresh walk gives; once a setting the walk reads has
+// changed, the kept ones are not used.
+TEST(BreakIntoLines, KeptOpportunitiesGiveTheLinesOfAFreshWalk) {
+  TextStyles s;
+  s.font({"Liberation Serif"}).no_fallback();
+  StyleChain chain = s.chain();
+  ParagraphConfig config;
+  config.justify = true;
+  config.hyphenate = 1;
+  config.lang = lang_of("en");
+  auto p = prepare({{"Representative hyphenation of incomprehensibilities, "
+                     "a\nnotwithstanding extraordinary circumstances.",
+                     &chain}},
+                   config);
+  ASSERT_TRUE(p->prep.opportunities);
+  auto lines = [&](const Preparation& prep, double width) {
+    std::vector<std::string> out;
+    for (const InlineLine& l : break_into_lines(p->e.engine, prep, width))
+      out.push_back(shown(*p, l) + " " + std::to_string(l.width));
+    return out;
+  };
+  auto fresh = [&] {
+    Preparation own = p->prep;
+    own.opportunities = nullptr;
+    return own;
+  };
+  const double widths[] = {40, 90, 160, 400, std::numeric_limits<double>::infinity()};
+  for (const uint8_t hyphenate : {1, 0}) {
+    p->config.hyphenate = hyphenate;
+    for (const uint8_t breaker : {0, 1}) {
+      p->config.linebreaks = breaker;
+      for (const double width : widths) {
+        const Preparation copy = p->prep;
+        EXPECT_EQ(lines(p->prep, width), lines(fresh(), width))
+            << "hyphenate " << int{hyphenate} << " breaker " << int{breaker} << " width " << width;
+        EXPECT_EQ(lines(copy, width), lines(fresh(), width)) << width;
+      }
+    }
+  }
+  // Without hyphenation the narrow lines end elsewhere: the kept list,
+  // found with it, was not used.
+  p->config.linebreaks = 0;
+  const auto plain = lines(p->prep, 40);
+  p->config.hyphenate = 1;
+  EXPECT_NE(lines(p->prep, 40), plain);
 }
 
 TEST(CountJustifiables, CjkEndGetsNoExtraSpace) {

@@ -91,6 +91,26 @@ TEST(CharacterClasses, AsciiAnswersAreIcus) {
               static_cast<bool>(u_hasBinaryProperty(u, UCHAR_DEFAULT_IGNORABLE_CODE_POINT)));
     EXPECT_EQ(lb_is_mandatory(c), lb == U_LB_MANDATORY_BREAK || lb == U_LB_CARRIAGE_RETURN ||
                                       lb == U_LB_LINE_FEED || lb == U_LB_NEXT_LINE);
+    EXPECT_EQ(lb_is_combining(c), lb == U_LB_COMBINING_MARK);
+    EXPECT_EQ(lb_is_glue(c), lb == U_LB_GLUE || lb == U_LB_WORD_JOINER || lb == U_LB_ZWJ);
+    EXPECT_EQ(is_alphabetic(c), static_cast<bool>(u_hasBinaryProperty(u, UCHAR_ALPHABETIC)));
+    EXPECT_EQ(is_uppercase(c), static_cast<bool>(u_hasBinaryProperty(u, UCHAR_UPPERCASE)));
+  }
+}
+
+// Characters read at and before every offset, ASCII answered in place,
+// are the UTF-8 decoder's, over multi-byte and malformed sequences too.
+TEST(CharacterClasses, AsciiCharactersReadInPlaceAreTheDecoders) {
+  const std::string text = "a \u00E9b\u4E2D\n\xFF" "c\xE4\xB8" "d\U0001F600.";
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const CharAt in_place = char_after(text, at), decoded = char_after_utf8(text, at);
+    EXPECT_EQ(in_place.c, decoded.c) << at;
+    EXPECT_EQ(in_place.len, decoded.len) << at;
+  }
+  for (std::size_t at = 1; at <= text.size(); ++at) {
+    const CharAt in_place = char_before(text, at), decoded = char_before_utf8(text, at);
+    EXPECT_EQ(in_place.c, decoded.c) << at;
+    EXPECT_EQ(in_place.len, decoded.len) << at;
   }
 }
 

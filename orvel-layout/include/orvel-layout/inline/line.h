@@ -44,8 +44,16 @@ InlineLine build_line(library::EngineContext& engine, const Preparation& prep, s
                       size_t end, Breakpoint bp, const InlineLine* prev,
                       LineMemory* memory = nullptr);
 
-// The lines this thread has built since it started (for the benchmarks).
+// The width of the line `build_line` would build, to the bit, without
+// building it: the first-fit breaker measures every candidate and builds
+// only the lines it keeps.
+double line_width(library::EngineContext& engine, const Preparation& prep, size_t start,
+                  size_t end, Breakpoint bp, const InlineLine* prev, LineMemory* memory = nullptr);
+
+// The lines this thread has built, and measured without building, since it
+// started (for the benchmarks).
 size_t build_line_calls();
+size_t line_width_calls();
 
 // The glyphs of the line's text items that receive extra space when it is
 // justified: one fewer when the line ends with a CJK character or a CJK

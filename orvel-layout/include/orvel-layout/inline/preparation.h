@@ -27,6 +27,8 @@
 
 namespace orvel::layout {
 
+class OpportunityMemo;
+
 // The line numbers of a paragraph's lines, as the paragraph-line settings
 // gave them; placed on every line when the lines are committed.
 struct ParLineMarker final : library::RcObject {
@@ -94,6 +96,10 @@ struct Preparation {
   // Filled by the breakers through `shape_hyphen`, on the paragraph's
   // thread.
   mutable std::vector<CachedHyphen> hyphens;
+  // The break opportunities, kept by the first breaking for the later ones
+  // (copies share it); none, and each breaking walks them afresh, where
+  // the preparation was not made by `prepare_paragraph_text`.
+  std::shared_ptr<OpportunityMemo> opportunities;
 
   // The index of the item covering `offset`; item 0 past the table.
   size_t item_index_at(size_t offset) const {

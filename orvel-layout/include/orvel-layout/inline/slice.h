@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "orvel-layout/inline/preparation.h"
@@ -37,6 +38,14 @@ struct LineItem {
 // place. The answer never depends on the hint.
 std::optional<size_t> find_safe_to_break(const ShapedText& text, size_t i,
                                          std::string_view paragraph, size_t* hint = nullptr);
+
+// What a line's width reads of one entry `reshape_slice` would make.
+struct SliceWidth {
+  double width = 0;
+  ParItem::Kind kind = ParItem::Kind::Text;
+  bool weak = false;                 // weak spacing
+  const ShapedText* like = nullptr;  // a text entry: the text whose styles it has
+};
 
 // What a breaker keeps between the candidate lines of one paragraph, per
 // item. Candidates grow from one start towards ever later ends, so the
@@ -63,6 +72,8 @@ struct LineMemory {
     size_t justifiables = 0;
   };
   std::vector<Item> items;  // by item index, grown on first use
+  // Room for the entries of the line being measured, kept between lines.
+  std::vector<SliceWidth> entries;
 
   Item& at(size_t index, size_t item_count) {
     if (items.size() < item_count) items.resize(item_count);
@@ -80,9 +91,37 @@ void reshape_slice(library::EngineContext& engine, const Preparation& prep, size
                    size_t end, Trim trim, std::vector<LineItem>& items,
                    std::optional<ShapedText>& fallback, bool reverse, LineMemory* memory = nullptr);
 
+// The entries `reshape_slice` would add to `out`, as widths only: no entry
+// is built and nothing is copied, though a text cut where the shaper
+// marked it unsafe is still shaped anew to be measured. `fallback` is set
+// where `reshape_slice` would set its own.
+void slice_widths(library::EngineContext& engine, const Preparation& prep, size_t start,
+                  size_t end, Trim trim, std::vector<SliceWidth>& out,
+                  const ShapedText*& fallback, bool reverse, LineMemory* memory = nullptr);
+
+// The natural width of glyphs [from, end) added to `sum`, absolute; an
+// advance that is not finite counts nothing.
+double glyphs_width(std::span<const ShapedGlyph> glyphs, size_t from = 0, double sum = 0);
+
+// The memory's record for an entry of item `index` that shows `glyphs`,
+// when they are a window of the item's own glyphs (a copy made for a line
+// is not: its memory may be reused by a later line's copy).
+LineMemory::Item* kept_window(const Preparation& prep, size_t index,
+                              std::span<const ShapedGlyph> glyphs, LineMemory& memory);
+
+// The width of an entry of item `index` that shows `glyphs`, going on from
+// the sum `memory` kept when the window extends the last one.
+double text_entry_width(const Preparation& prep, size_t index, std::span<const ShapedGlyph> glyphs,
+                        LineMemory* memory);
+
 // The entry's text for writing (a borrowed entry first becomes a copy of its
 // own), or null when it is no text item.
 ShapedText* make_line_item_owned(LineItem& entry);
+
+// The width of the hyphen `shape_hyphen` gives, without placing a copy;
+// none where it gives none.
+std::optional<double> hyphen_width(library::EngineContext& engine, const Preparation& prep,
+                                   bool fallback, const ShapedText& like, bool soft);
 
 // One hyphen glyph styled like `like`, at paragraph offset `base`: text
 // U+00AD when `soft`, else "-". Cached per paragraph.

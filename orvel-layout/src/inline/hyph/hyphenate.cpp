@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 
 #include "inline/hyph/dictionaries.h"
 #include "support/expect.h"
@@ -169,22 +168,121 @@ void hyphenate(std::string_view word, HyphLang lang, std::vector<uint32_t>& brea
     if (s.levels[m + 1] % 2 == 1) breaks.push_back(s.ends[m - 1]);
 }
 
-void hyphenate_remembered(std::string_view word, HyphLang lang, std::vector<uint32_t>& breaks) {
-  constexpr std::size_t kRemembered = 16384;
-  struct Memory {
-    std::string key;  // the language's index, then the word
-    std::unordered_map<std::string, std::vector<uint32_t>> breaks;
+namespace {
+
+// The answers given before, in one flat table: a slot holds the word's
+// hash, its language and where its bytes and syllable ends lie in two
+// shared arenas, so a lookup hashes the word in place and builds no key.
+// Open addressing with linear probing, at most half full; everything is
+// forgotten at once when the table holds kRemembered words.
+class RememberedBreaks {
+ public:
+  static constexpr std::size_t kRemembered = 16384;
+
+  const uint32_t* find(std::string_view word, HyphLang lang, uint64_t hash,
+                       std::size_t* count) const {
+    if (slots_.empty()) return nullptr;
+    for (std::size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+      const Slot& s = slots_[i];
+      if (!s.used) return nullptr;
+      if (s.hash == hash && s.lang == lang.index && s.word_len == word.size() &&
+          std::memcmp(words_.data() + s.word, word.data(), word.size()) == 0) {
+        *count = s.break_count;
+        return breaks_.data() + s.breaks;
+      }
+    }
+  }
+
+  void add(std::string_view word, HyphLang lang, uint64_t hash, const std::vector<uint32_t>& breaks) {
+    if (used_ >= kRemembered) clear();
+    if (2 * (used_ + 1) > slots_.size()) grow();
+    Slot s;
+    s.hash = hash;
+    s.word = static_cast<uint32_t>(words_.size());
+    s.word_len = static_cast<uint32_t>(word.size());
+    s.breaks = static_cast<uint32_t>(breaks_.size());
+    s.break_count = static_cast<uint32_t>(breaks.size());
+    s.lang = lang.index;
+    s.used = true;
+    words_.append(word);
+    breaks_.insert(breaks_.end(), breaks.begin(), breaks.end());
+    place(s);
+    ++used_;
+  }
+
+  // Eight bytes at a time, each block mixed by a multiply and a shift; the
+  // language and the length keep apart the same word in two languages and
+  // words that differ only in trailing zero bytes.
+  static uint64_t hash_of(std::string_view word, HyphLang lang) {
+    auto mix = [](uint64_t h, uint64_t v) {
+      h = (h ^ v) * 0x9E3779B97F4A7C15ull;
+      return h ^ (h >> 29);
+    };
+    uint64_t h = mix(0x243F6A8885A308D3ull, (uint64_t{lang.index} << 32) | word.size());
+    std::size_t i = 0;
+    for (; i + 8 <= word.size(); i += 8) {
+      uint64_t v;
+      std::memcpy(&v, word.data() + i, 8);
+      h = mix(h, v);
+    }
+    if (i < word.size()) {
+      // Gathered in a register: bytes copied into a zeroed word and read
+      // back whole stalled the load.
+      uint64_t v = 0;
+      for (std::size_t k = i; k < word.size(); ++k)
+        v |= uint64_t{static_cast<unsigned char>(word[k])} << (8 * (k - i));
+      h = mix(h, v);
+    }
+    return h;
+  }
+
+ private:
+  struct Slot {
+    uint64_t hash = 0;
+    uint32_t word = 0, word_len = 0;
+    uint32_t breaks = 0, break_count = 0;
+    uint8_t lang = 0;
+    bool used = false;
   };
-  thread_local Memory memory;
-  memory.key.assign(1, static_cast<char>(lang.index));
-  memory.key.append(word);
-  if (auto it = memory.breaks.find(memory.key); it != memory.breaks.end()) {
-    breaks.assign(it->second.begin(), it->second.end());
+
+  void place(const Slot& s) {
+    std::size_t i = s.hash & (slots_.size() - 1);
+    while (slots_[i].used) i = (i + 1) & (slots_.size() - 1);
+    slots_[i] = s;
+  }
+
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 256 : 2 * old.size(), Slot{});
+    for (const Slot& s : old)
+      if (s.used) place(s);
+  }
+
+  void clear() {
+    std::fill(slots_.begin(), slots_.end(), Slot{});
+    words_.clear();
+    breaks_.clear();
+    used_ = 0;
+  }
+
+  std::vector<Slot> slots_;
+  std::string words_;
+  std::vector<uint32_t> breaks_;
+  std::size_t used_ = 0;
+};
+
+}  // namespace
+
+void hyphenate_remembered(std::string_view word, HyphLang lang, std::vector<uint32_t>& breaks) {
+  thread_local RememberedBreaks memory;
+  const uint64_t hash = RememberedBreaks::hash_of(word, lang);
+  std::size_t count = 0;
+  if (const uint32_t* known = memory.find(word, lang, hash, &count)) {
+    breaks.assign(known, known + count);
     return;
   }
   hyphenate(word, lang, breaks);
-  if (memory.breaks.size() >= kRemembered) memory.breaks.clear();
-  memory.breaks.emplace(memory.key, breaks);
+  memory.add(word, lang, hash, breaks);
 }
 
 }  // namespace orvel::layout

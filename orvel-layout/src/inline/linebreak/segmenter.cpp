@@ -114,34 +114,39 @@ namespace {
 int32_t line_break(char32_t c) { return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_LINE_BREAK); }
 }  // namespace
 
-// ASCII answers without ICU: line building asks these for every candidate
-// line's end.
-bool lb_is_mandatory(char32_t c) {
-  if (c < 0x80) return c >= 0x0A && c <= 0x0D;
+bool lb_is_mandatory_beyond_ascii(char32_t c) {
   int32_t lb = line_break(c);
   return lb == U_LB_MANDATORY_BREAK || lb == U_LB_CARRIAGE_RETURN || lb == U_LB_LINE_FEED ||
          lb == U_LB_NEXT_LINE;
 }
-bool lb_is_combining(char32_t c) { return line_break(c) == U_LB_COMBINING_MARK; }
+// The opportunity walk asks this at every segment end: the ASCII marks are
+// the controls without a class of their own.
+bool lb_is_combining(char32_t c) {
+  if (c < 0x80) return c <= 0x08 || (c >= 0x0E && c <= 0x1F) || c == 0x7F;
+  return line_break(c) == U_LB_COMBINING_MARK;
+}
 bool lb_is_glue(char32_t c) {
+  if (c < 0x80) return false;
   int32_t lb = line_break(c);
   return lb == U_LB_GLUE || lb == U_LB_WORD_JOINER || lb == U_LB_ZWJ;
 }
-bool is_alphabetic(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC); }
+bool is_alphabetic(char32_t c) {
+  if (c < 0x80) return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC);
+}
 bool is_numeric(char32_t c) {
   return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
-bool is_white_space(char32_t c) {
-  if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
-  return u_isUWhiteSpace(static_cast<UChar32>(c));
-}
-bool is_default_ignorable(char32_t c) {
-  if (c < 0x80) return false;
+bool is_white_space_beyond_ascii(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
+bool is_default_ignorable_beyond_ascii(char32_t c) {
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
 }
-bool is_uppercase(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE); }
+bool is_uppercase(char32_t c) {
+  if (c < 0x80) return c >= 'A' && c <= 'Z';
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE);
+}
 
-CharAt char_after(std::string_view text, std::size_t at) {
+CharAt char_after_utf8(std::string_view text, std::size_t at) {
   const auto* s = reinterpret_cast<const uint8_t*>(text.data());
   int32_t i = static_cast<int32_t>(at);
   UChar32 c;
@@ -149,7 +154,7 @@ CharAt char_after(std::string_view text, std::size_t at) {
   return {c < 0 ? U'\uFFFD' : static_cast<char32_t>(c), static_cast<std::size_t>(i) - at};
 }
 
-CharAt char_before(std::string_view text, std::size_t at) {
+CharAt char_before_utf8(std::string_view text, std::size_t at) {
   const auto* s = reinterpret_cast<const uint8_t*>(text.data());
   int32_t i = static_cast<int32_t>(at);
   UChar32 c;

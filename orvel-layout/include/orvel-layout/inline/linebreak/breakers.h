@@ -12,6 +12,11 @@
 //   double width(const Line&) const
 //                                  measure(line).width alone (first-fit
 //                                  asks nothing else)
+//   double width_of(start, end, Breakpoint, const Line* prev) const
+//                                  optional: width(build(...)) without
+//                                  building the line, the same bits;
+//                                  first-fit then builds only the lines
+//                                  it keeps
 //   void estimates(std::vector<Estimate>& out) const
 //                                  running totals T(0..text length): T(k)
 //                                  covers everything before byte k
@@ -22,10 +27,12 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -101,7 +108,9 @@ inline bool fits(double width, double available) {
   return width <= available + kFitTolerance;
 }
 
-// One opportunity of the first-fit breaker.
+// One opportunity of the first-fit breaker. A candidate is only measured;
+// a line is built once it is kept, after the same line before it as when
+// it was measured.
 template <class M>
 struct SimpleBreaker {
   using Line = typename M::Line;
@@ -109,41 +118,40 @@ struct SimpleBreaker {
   double available;
   std::vector<Line> lines;
   std::size_t start = 0;
-  std::optional<std::pair<Line, std::size_t>> last;  // the last fitting attempt and its end
+  std::optional<std::pair<std::size_t, Breakpoint>> last;  // the last fitting end
 
   const Line* previous() const { return lines.empty() ? nullptr : &lines.back(); }
 
+  double width(std::size_t end, Breakpoint bp) const {
+    if constexpr (requires { model.width_of(start, end, bp, previous()); })
+      return model.width_of(start, end, bp, previous());
+    else
+      return model.width(model.build(start, end, bp, previous()));
+  }
+
+  void keep(std::size_t end, Breakpoint bp) {
+    lines.push_back(model.build(start, end, bp, previous()));
+    start = end;
+    last.reset();
+  }
+
   void step(std::size_t end, Breakpoint bp) {
-    Line attempt = model.build(start, end, bp, previous());
-    bool ok = fits(model.width(attempt), available);
+    bool ok = fits(width(end, bp), available);
     if (!ok && last) {
-      lines.push_back(std::move(last->first));
-      start = last->second;
-      last.reset();
-      attempt = model.build(start, end, bp, previous());
-      ok = fits(model.width(attempt), available);
+      keep(last->first, last->second);
+      ok = fits(width(end, bp), available);
     }
-    if (bp.is_mandatory() || !ok) {
-      lines.push_back(std::move(attempt));
-      start = end;
-      last.reset();
-    } else {
-      last.emplace(std::move(attempt), end);
-    }
+    if (bp.is_mandatory() || !ok)
+      keep(end, bp);
+    else
+      last.emplace(end, bp);
   }
 
   std::vector<Line> finish() {
-    if (last) lines.push_back(std::move(last->first));
+    if (last) keep(last->first, last->second);
     return std::move(lines);
   }
 };
-
-template <class M>
-std::vector<typename M::Line> break_lines_simple(const M& model, double available) {
-  SimpleBreaker<M> breaker{model, available, {}, 0, std::nullopt};
-  for_each_breakpoint(model.breaks(), [&](std::size_t end, Breakpoint bp) { breaker.step(end, bp); });
-  return breaker.finish();
-}
 
 // A paragraph's opportunities in order, walked once for both passes of the
 // optimized breaker (the walk segments and hyphenates the whole text).
@@ -157,6 +165,75 @@ inline std::vector<Opportunity> collect_opportunities(const BreakText& breaks) {
   out.reserve(breaks.text.size() / 4 + 1);
   for_each_breakpoint(breaks, [&](std::size_t end, Breakpoint bp) { out.push_back({end, bp}); });
   return out;
+}
+
+// The opportunities of one prepared paragraph, found by its first breaking
+// and handed to the later ones: a prepared paragraph is found again and
+// broken at other widths and in later passes. The list is kept with the
+// walk's input it was found for and `extra`, whatever else the caller's
+// walk reads (its language, say); asked about another input, the memo
+// walks that one afresh into `own` and keeps nothing. Copies of a
+// preparation share one memo, from any thread: the first list published is
+// the one kept.
+class OpportunityMemo {
+ public:
+  OpportunityMemo() = default;
+  OpportunityMemo(const OpportunityMemo&) = delete;
+  OpportunityMemo& operator=(const OpportunityMemo&) = delete;
+  ~OpportunityMemo() { delete found_.load(std::memory_order_acquire); }
+
+  const std::vector<Opportunity>& get(const BreakText& breaks, std::uint64_t extra,
+                                      std::vector<Opportunity>& own) {
+    const Input input{breaks, extra};
+    if (const Found* f = found_.load(std::memory_order_acquire))
+      return f->input == input ? f->list : (own = collect_opportunities(breaks));
+    auto mine = std::make_unique<Found>(Found{input, collect_opportunities(breaks)});
+    const Found* expected = nullptr;
+    if (found_.compare_exchange_strong(expected, mine.get(), std::memory_order_acq_rel))
+      return mine.release()->list;
+    own = std::move(mine->list);
+    return own;
+  }
+
+ private:
+  struct Input {
+    const char* text;
+    std::size_t size;
+    HyphenateMode hyphenate;
+    bool justify, cj;
+    std::uint64_t extra;
+    Input(const BreakText& b, std::uint64_t e)
+        : text(b.text.data()), size(b.text.size()), hyphenate(b.hyphenate), justify(b.justify),
+          cj(b.cj), extra(e) {}
+    friend bool operator==(const Input&, const Input&) = default;
+  };
+  struct Found {
+    Input input;
+    std::vector<Opportunity> list;
+  };
+  std::atomic<const Found*> found_{nullptr};
+};
+
+// The model's opportunities: its own memo's when it keeps one, else walked
+// afresh into `own`.
+template <class M>
+const std::vector<Opportunity>& opportunities_of(const M& model, std::vector<Opportunity>& own) {
+  if constexpr (requires { model.opportunities(own); })
+    return model.opportunities(own);
+  else
+    return own = collect_opportunities(model.breaks());
+}
+
+template <class M>
+std::vector<typename M::Line> break_lines_simple(const M& model, double available) {
+  SimpleBreaker<M> breaker{model, available, {}, 0, std::nullopt};
+  if constexpr (requires(std::vector<Opportunity>& own) { model.opportunities(own); }) {
+    std::vector<Opportunity> own;
+    for (const auto [end, bp] : model.opportunities(own)) breaker.step(end, bp);
+  } else {
+    for_each_breakpoint(model.breaks(), [&](std::size_t end, Breakpoint bp) { breaker.step(end, bp); });
+  }
+  return breaker.finish();
 }
 
 // The exact pass: real lines for every active start, pruned against `bound`.
@@ -325,7 +402,8 @@ template <class M>
 std::vector<typename M::Line> break_lines_optimized(const M& model, double available) {
   if (std::isinf(available) && available > 0) return break_lines_simple(model, available);
   const CostMetrics metrics = cost_metrics(model.settings());
-  const std::vector<Opportunity> opportunities = collect_opportunities(model.breaks());
+  std::vector<Opportunity> own;
+  const std::vector<Opportunity>& opportunities = opportunities_of(model, own);
   const double bound = approximate_bound(model, available, metrics, opportunities);
   return break_lines_bounded(model, available, metrics, bound, opportunities);
 }

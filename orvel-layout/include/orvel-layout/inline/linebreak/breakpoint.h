@@ -27,6 +27,9 @@ struct Breakpoint {
   // saturated at 255.
   uint8_t before = 0;
   uint8_t after = 0;
+  // Always zero: four bytes are copied and passed in one move, where three
+  // were put together from narrow stores and read back wide, which stalled.
+  uint8_t unused = 0;
 
   static Breakpoint normal() { return {}; }
   static Breakpoint mandatory() { return {Kind::Mandatory, 0, 0}; }

@@ -52,15 +52,26 @@ class WordSegments {
   seg::Cursor* cursor_;
 };
 
-// Character properties.
-bool lb_is_mandatory(char32_t c);   // Line_Break BK, CR, LF or NL
+// Character properties. The three that line measuring asks of every
+// candidate's trailing characters answer ASCII in place.
 bool lb_is_combining(char32_t c);   // Line_Break CM
 bool lb_is_glue(char32_t c);        // Line_Break GL, WJ or ZWJ
 bool is_alphabetic(char32_t c);
 bool is_numeric(char32_t c);        // any Numeric_Type
-bool is_white_space(char32_t c);
-bool is_default_ignorable(char32_t c);
 bool is_uppercase(char32_t c);
+bool lb_is_mandatory_beyond_ascii(char32_t c);
+bool is_white_space_beyond_ascii(char32_t c);
+bool is_default_ignorable_beyond_ascii(char32_t c);
+// Line_Break BK, CR, LF or NL
+inline bool lb_is_mandatory(char32_t c) {
+  return c < 0x80 ? c >= 0x0A && c <= 0x0D : lb_is_mandatory_beyond_ascii(c);
+}
+inline bool is_white_space(char32_t c) {
+  return c < 0x80 ? c == ' ' || (c >= 0x09 && c <= 0x0D) : is_white_space_beyond_ascii(c);
+}
+inline bool is_default_ignorable(char32_t c) {
+  return c >= 0x80 && is_default_ignorable_beyond_ascii(c);
+}
 
 // The character that starts at byte `at` / ends at byte `at` of `text`
 // (U+FFFD for a malformed sequence), with its byte length.
@@ -68,8 +79,20 @@ struct CharAt {
   char32_t c;
   std::size_t len;
 };
-CharAt char_after(std::string_view text, std::size_t at);
-CharAt char_before(std::string_view text, std::size_t at);
+CharAt char_after_utf8(std::string_view text, std::size_t at);
+CharAt char_before_utf8(std::string_view text, std::size_t at);
+// An ASCII byte is answered in place: line measuring asks at every
+// candidate line's edges.
+inline CharAt char_after(std::string_view text, std::size_t at) {
+  if (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80)
+    return {static_cast<char32_t>(text[at]), 1};
+  return char_after_utf8(text, at);
+}
+inline CharAt char_before(std::string_view text, std::size_t at) {
+  if (at > 0 && at <= text.size() && static_cast<unsigned char>(text[at - 1]) < 0x80)
+    return {static_cast<char32_t>(text[at - 1]), 1};
+  return char_before_utf8(text, at);
+}
 // The number of characters of a text.
 std::size_t count_chars(std::string_view text);
 
