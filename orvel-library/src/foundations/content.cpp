@@ -189,11 +189,22 @@ Value content_styled(Value content, Property property) {
     // and an unshared list grows in place.
     auto& e = static_cast<StyledElem&>(*make_content_unique(content));
     e.hash.clear();
-    // Changed where the element holds it (the element is ours now, so the
-    // value is not const): no copy of the list's handle and no round of its
-    // count. A shared list is copied by the insert itself.
-    auto& own = const_cast<Styles&>(e.styles.v.as_styles());
-    own.insert(0, Style(std::move(property)));
+    const Styles& list = e.styles.v.as_styles();
+    if (list.is_unique()) {
+      // Changed where the element holds it (the element is ours now, so the
+      // value is not const): no copy of the list's handle and no round of
+      // its count.
+      const_cast<Styles&>(list).insert(0, Style(std::move(property)));
+      return content;
+    }
+    // A shared list (always so when the element was just copied) is made
+    // anew with the entry in front, at its exact length: inserting would
+    // copy it and then shift every entry by one.
+    Styles fresh;
+    fresh.append_made(list.size() + 1, [&](size_t i) {
+      return i == 0 ? Style(std::move(property)) : Style(list[i - 1]);
+    });
+    e.styles = {Value::styles(std::move(fresh))};
     return content;
   }
   Styles one;
