@@ -18,9 +18,11 @@ void FlowWork::push_tag(const Tag* tag) {
 }
 
 std::vector<const Tag*> FlowWork::take_tags() {
+  // Nothing pending leaves the list as it is, shared or not.
+  if (tags->empty()) return {};
   std::vector<const Tag*> taken = *tags;
   if (tags.use_count() > 1)
-    tags = std::make_shared<std::vector<const Tag*>>();
+    tags = shared_empty<std::vector<const Tag*>>();
   else
     tags->clear();
   return taken;
