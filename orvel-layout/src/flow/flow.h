@@ -342,6 +342,9 @@ void collect_paragraph_lines(FlowArena& arena, std::vector<FlowChild>& children,
                              std::vector<Frame> lines, double leading, const StyleChain& styles);
 // Collection's pieces shared with the block collection.
 utils::Hash128 span_key(library::SpanBits span);
+// The key of nothing, which every flow, column, region and paragraph takes
+// for its locator: hashed once, not at each layout.
+const utils::Hash128& empty_key();
 double par_spacing_in(const StyleChain& styles);
 void push_rel_spacing(std::vector<FlowChild>& children, uint8_t weakness, double ratio,
                       double abs);
