@@ -46,6 +46,11 @@ Hash128 span_key(SpanBits span) {
   return h.finish();
 }
 
+const Hash128& empty_key() {
+  static const Hash128 key = Hasher().finish();
+  return key;
+}
+
 namespace {
 
 template <class E>
@@ -330,7 +335,7 @@ SourceResult<FrameList> gather_flow_items(EngineContext& engine,
                                           const Regions& regions, size_t columns, Rel gutter,
                                           FlowMode mode) {
   FlowConfig config = configure(shared, regions, columns, gutter, mode);
-  Locator flow_locator = library::locator_next_key(locator, Hasher().finish());
+  Locator flow_locator = library::locator_next_key(locator, empty_key());
   library::SplitLocator split(flow_locator);
   FlowArena arena;
   ChildrenLease lease;

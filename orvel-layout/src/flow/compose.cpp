@@ -4,8 +4,6 @@
 
 namespace orvel::layout {
 
-using utils::Hasher;
-
 void FlowWork::advance() {
   support::expect(!children.empty(), "a child to advance past");
   children = children.subspan(1);
@@ -18,9 +16,11 @@ void FlowWork::push_tag(const Tag* tag) {
 }
 
 std::vector<const Tag*> FlowWork::take_tags() {
+  // Nothing pending leaves the list as it is, shared or not.
+  if (tags->empty()) return {};
   std::vector<const Tag*> taken = *tags;
   if (tags.use_count() > 1)
-    tags = std::make_shared<std::vector<const Tag*>>();
+    tags = shared_empty<std::vector<const Tag*>>();
   else
     tags->clear();
   return taken;
@@ -149,7 +149,7 @@ FlowResult<Frame> compose_region(FlowComposer& composer, library::SplitLocator& 
   double offset = 0;
   for (size_t i = 0; i < columns.count; ++i) {
     composer.column = i;
-    library::SplitLocator column_locator(library::locator_next_key(locator, Hasher().finish()));
+    library::SplitLocator column_locator(library::locator_next_key(locator, empty_key()));
     if (i > 0) {
       if (i - 1 < column_backlog.size()) {
         column.size.y = column.full = column_backlog[i - 1];
@@ -206,7 +206,7 @@ SourceResult<FrameList> compose_flow(EngineContext& engine, std::span<FlowChild>
   work.children = children;
   FrameList finished;
   while (true) {
-    Locator region_locator = library::locator_next_key(locator, Hasher().finish());
+    Locator region_locator = library::locator_next_key(locator, empty_key());
     FlowComposer composer{&engine, &work, &config, 0, {regions.size.x, regions.full}, {}, {}, {}, {}};
     FlowWork backup = work.clone();
     FlowResult<Frame> frame = support::err(FlowStop::finish(false));

@@ -45,7 +45,12 @@ struct Snapshot {
 class Distributor {
  public:
   Distributor(FlowComposer& composer, const Regions& regions)
-      : composer_(composer), work_(*composer.work), regions_(regions), initial_(regions) {}
+      : composer_(composer), work_(*composer.work), regions_(regions), initial_(regions) {
+    // A child gives an item or two (its frame, a tag): room for a short
+    // flow at once, where growing one by one reallocated twice per cell of
+    // a table.
+    items_.reserve(std::min<size_t>(work_.children.size() + 2, 8));
+  }
 
   // True when the column ends forced.
   FlowResult<bool> run() {

@@ -193,14 +193,25 @@ T& copy_on_write(std::shared_ptr<T>& shared) {
   return *shared;
 }
 
+// The empty list a new work starts with, one per thread and type. It is
+// always shared (this holder keeps a count), so the first change through
+// `copy_on_write` makes the work a list of its own: a flow that never
+// floats, notes, tags or skips anything allocates none of them. Per thread,
+// so that flows laid out in parallel do not contend for its count.
+template <class T>
+std::shared_ptr<T> shared_empty() {
+  thread_local const std::shared_ptr<T> empty = std::make_shared<T>();
+  return empty;
+}
+
 struct FlowWork {
   std::optional<BreakableSpill> spill;
   std::span<FlowChild> children;
-  std::shared_ptr<std::vector<PlacedChild*>> floats = std::make_shared<std::vector<PlacedChild*>>();
-  std::shared_ptr<std::vector<Value>> footnotes = std::make_shared<std::vector<Value>>();
-  std::shared_ptr<std::vector<const Tag*>> tags = std::make_shared<std::vector<const Tag*>>();
+  std::shared_ptr<std::vector<PlacedChild*>> floats = shared_empty<std::vector<PlacedChild*>>();
+  std::shared_ptr<std::vector<Value>> footnotes = shared_empty<std::vector<Value>>();
+  std::shared_ptr<std::vector<const Tag*>> tags = shared_empty<std::vector<const Tag*>>();
   // Insertions placed in earlier regions.
-  std::shared_ptr<std::set<library::Location>> skips = std::make_shared<std::set<library::Location>>();
+  std::shared_ptr<std::set<library::Location>> skips = shared_empty<std::set<library::Location>>();
   std::optional<FootnoteSpill> footnote_spill;
 
   // Pending tags do not keep a flow going.
@@ -331,6 +342,9 @@ void collect_paragraph_lines(FlowArena& arena, std::vector<FlowChild>& children,
                              std::vector<Frame> lines, double leading, const StyleChain& styles);
 // Collection's pieces shared with the block collection.
 utils::Hash128 span_key(library::SpanBits span);
+// The key of nothing, which every flow, column, region and paragraph takes
+// for its locator: hashed once, not at each layout.
+const utils::Hash128& empty_key();
 double par_spacing_in(const StyleChain& styles);
 void push_rel_spacing(std::vector<FlowChild>& children, uint8_t weakness, double ratio,
                       double abs);

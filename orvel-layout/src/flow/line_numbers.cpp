@@ -38,8 +38,6 @@ CounterKey line_counter() {
       library::Selector::elem(&library::element_record<ParLineMarkerElem>()));
 }
 
-utils::Hash128 empty_key() { return utils::Hasher().finish(); }
-
 // Laid out at its own size: numbers and the reset never wrap or stretch.
 SourceResult<Frame> lay_out_unbounded(EngineContext& engine, Value content,
                                       library::SplitLocator& locator, const StyleChain& styles,

@@ -77,7 +77,7 @@ SourceResult<std::vector<Frame>> flow_paragraph_body(EngineContext& engine,
   auto pairs = engine.routines->realize(library::RealizationKind::Paragraph, nullptr, engine,
                                         split, arena, par.body, styles);
   if (!pairs) return support::err(std::move(pairs.error()));
-  Locator inner = library::locator_next_key(split, Hasher().finish());
+  Locator inner = library::locator_next_key(split, empty_key());
   return paragraph_layouter()(engine, *pairs, inner, styles, base, expand, situation,
                               settings_of(par, styles));
 }
@@ -135,7 +135,7 @@ SourceResult<std::vector<Frame>> lay_out_paragraph_pairs(EngineContext& engine,
                                                          library::SplitLocator& split,
                                                          StyleChain styles, library::Size base,
                                                          bool expand) {
-  Locator locator = library::locator_next_key(split, Hasher().finish());
+  Locator locator = library::locator_next_key(split, empty_key());
   return paragraph_layouter()(engine, pairs, locator, styles, base, expand, ParagraphPosition::None,
                               settings_from_styles(styles));
 }

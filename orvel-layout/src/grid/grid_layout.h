@@ -13,7 +13,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "orvel-layout/flow/region.h"
@@ -123,7 +122,9 @@ struct HeaderSlice {
 struct GridLayoutState {
   CellGridPtr grid;
   Regions regions;
-  std::unordered_map<uint64_t, Locator> cell_locators;  // by x * rows + y
+  // By position, row-major; one block for the whole grid, since a table
+  // of a few hundred cells made one allocation per cell here.
+  std::vector<std::optional<Locator>> cell_locators;
   StyleChain styles;
   std::vector<double> column_widths;
   double grid_width = 0;

@@ -73,6 +73,18 @@ Regions measure_regions(const GridLayoutState& s, const CellMeasureSetup& setup,
   return r;
 }
 
+// resolved[i] = max(resolved[i], height(i)) on the common indices; the
+// rest of the heights are appended.
+template <class Height>
+void merge_heights(std::vector<double>& resolved, size_t count, Height&& height) {
+  for (size_t i = 0; i < count; ++i) {
+    if (i < resolved.size())
+      resolved[i] = std::max(resolved[i], height(i));
+    else
+      resolved.push_back(height(i));
+  }
+}
+
 SourceResult<void> lay_out_auto_row(GridLayoutState& s, EngineContext& engine,
                                     uint64_t disambiguator, size_t y) {
   LW_TRY(std::optional<std::vector<double>> heights,
@@ -268,6 +280,8 @@ SourceResult<std::optional<std::vector<double>>> measure_auto_row_heights(
   const bool breakable = unbreakable_rows_remaining == 0;
   std::vector<double> resolved;
   std::vector<QueuedRowspan> queued;
+  std::optional<Regions> single_row;
+  std::vector<double> sizes;  // a rowspan's, reused
   for (size_t x = 0; x < g.cols.size(); ++x) {
     std::optional<GridPosition> parent = cell_grid_parent_of(g, x, y);
     // A colspan is measured once, at its first column.
@@ -285,31 +299,41 @@ SourceResult<std::optional<std::vector<double>>> measure_auto_row_heights(
       if (last_auto != y) continue;
     }
     const double width = cell_spanned_width(s, cell, x);
-    CellMeasureSetup setup = rowspan > 1 ? rowspan_measure_setup(s, cell, *parent, y, breakable,
-                                                                 group)
-                                         : single_row_setup(s, width, breakable);
-    setup.width = width;
-    const Regions regions = measure_regions(s, setup, breakable);
+    CellMeasureSetup setup;
+    const Regions* regions = nullptr;
+    std::optional<Regions> own;
+    if (rowspan > 1) {
+      setup = rowspan_measure_setup(s, cell, *parent, y, breakable, group);
+      setup.width = width;
+      regions = &own.emplace(measure_regions(s, setup, breakable));
+    } else {
+      // The row's cells of one row are measured in the same regions but for
+      // their width: made once per row, not once per cell.
+      if (!single_row) single_row = measure_regions(s, single_row_setup(s, width, breakable), breakable);
+      single_row->size.x = width;
+      regions = &*single_row;
+    }
     LW_TRY(FrameList frames,
            lay_out_grid_cell(cell, engine, cell_locator_for(s, *parent, disambiguator), s.styles,
-                             regions, s.row_flags.repeated_instance));
+                             *regions, s.row_flags.repeated_instance));
     const size_t from = std::min(setup.frames_before, frames.size());
     if (may_skip && breakable && frames.size() - from >= 2 && frame_holds_only_tags(frames[from]) &&
         std::any_of(frames.begin() + from + 1, frames.end(),
                     [](const Frame& f) { return !frame_holds_only_tags(f); }))
       return std::optional<std::vector<double>>();
-    std::vector<double> sizes;
     // A region already overflowed leaves a negative height, which a cell
     // may give back; a row is never shorter than nothing.
-    for (size_t i = from; i < frames.size(); ++i) sizes.push_back(std::max(frames[i].size.y, 0.0));
-    if (rowspan > 1 && trim_rowspan_sizes(s, y, sizes, cell, parent->y, rowspan,
-                                          unbreakable_rows_remaining, setup, queued))
-      continue;
-    for (size_t i = 0; i < sizes.size(); ++i) {
-      if (i < resolved.size())
-        resolved[i] = std::max(resolved[i], sizes[i]);
-      else
-        resolved.push_back(sizes[i]);
+    auto height_of = [&](size_t i) { return std::max(frames[from + i].size.y, 0.0); };
+    const size_t count = frames.size() - from;
+    if (rowspan > 1) {
+      sizes.clear();
+      for (size_t i = 0; i < count; ++i) sizes.push_back(height_of(i));
+      if (trim_rowspan_sizes(s, y, sizes, cell, parent->y, rowspan, unbreakable_rows_remaining,
+                             setup, queued))
+        continue;
+      merge_heights(resolved, sizes.size(), [&](size_t i) { return sizes[i]; });
+    } else {
+      merge_heights(resolved, count, height_of);
     }
   }
   if (!queued.empty()) {

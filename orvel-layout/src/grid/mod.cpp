@@ -51,9 +51,7 @@ double resolve_track_rel(const Rel& rel, double font_size, double base) {
 
 namespace {
 
-uint64_t locator_slot(const CellGrid& grid, uint64_t x, uint64_t y) {
-  return x * (grid.rows.size() + 1) + y;
-}
+size_t locator_slot(const CellGrid& grid, size_t x, size_t y) { return y * grid.cols.size() + x; }
 
 bool only_tags(const Frame& frame) {
   for (const FrameEntry& e : frame.entries())
@@ -73,11 +71,12 @@ GridLayoutState new_grid_layout(CellGridPtr grid, const Regions& regions, const 
   // Row-major order fixes which occurrence of a repeated span key each
   // cell receives.
   SplitLocator split(locator);
-  for (uint64_t y = 0; y < g.rows.size(); ++y)
-    for (uint64_t x = 0; x < g.cols.size(); ++x)
+  s.cell_locators.resize(g.rows.size() * g.cols.size());
+  for (size_t y = 0; y < g.rows.size(); ++y)
+    for (size_t x = 0; x < g.cols.size(); ++x)
       if (const Cell* cell = cell_grid_cell_at(g, x, y))
-        s.cell_locators.emplace(locator_slot(g, x, y),
-                                locator_next_key(split, span_key(cell->body.span())));
+        s.cell_locators[locator_slot(g, x, y)] =
+            locator_next_key(split, span_key(cell->body.span()));
   s.column_widths.assign(g.cols.size(), 0.0);
   s.regions = regions;
   s.regions.expand = Axes<bool>{true, false};
@@ -92,11 +91,15 @@ GridLayoutState new_grid_layout(CellGridPtr grid, const Regions& regions, const 
 }
 
 Locator cell_locator_for(const GridLayoutState& state, GridPosition pos, uint64_t disambiguator) {
-  auto it = state.cell_locators.find(locator_slot(state.g(), pos.x, pos.y));
-  support::expect(it != state.cell_locators.end(), "a locator for every cell of the grid");
-  if (disambiguator == 0) return it->second;
+  const CellGrid& g = state.g();
+  const std::optional<Locator>* found =
+      pos.x < g.cols.size() && pos.y < g.rows.size()
+          ? &state.cell_locators[locator_slot(g, pos.x, pos.y)]
+          : nullptr;
+  support::expect(found && found->has_value(), "a locator for every cell of the grid");
+  if (disambiguator == 0) return **found;
   // Each repetition of a header or footer cell gets an identity of its own.
-  SplitLocator split(it->second);
+  SplitLocator split(**found);
   return locator_next_key(split, Hash128{disambiguator, 0});
 }
 

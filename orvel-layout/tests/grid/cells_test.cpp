@@ -1,11 +1,14 @@
-// The copy of a cell that its introspection tags carry: marked as a
-// repeated instance or not, the laid-out cell itself left alone.
+// The grid's cells: the copy of a cell that its introspection tags carry
+// (marked as a repeated instance or not, the laid-out cell itself left
+// alone), their layout through the grid and table entries, their tags and
+// parents over regions, and the locator each cell is laid out with.
 #include <gtest/gtest.h>
 
 #include "grid_fixture.h"
 #include "orvel-layout/grid/grid.h"
 #include "orvel-library/layout/grid/grid.h"
 #include "orvel-library/model/table.h"
+#include "support/expect.h"
 
 namespace orvel::layout {
 namespace {
@@ -116,6 +119,43 @@ TEST(GridCells, CellOverThreeRegionsTagsItsFirstFrameAndParentsEach) {
   collect_marks((*single)[0], m);
   EXPECT_EQ(m.tags, (std::vector<Tag::Kind>{Tag::Kind::Start, Tag::Kind::End}));
   EXPECT_TRUE(m.parents.empty());
+}
+
+}  // namespace
+}  // namespace orvel::layout
+
+namespace orvel::layout {
+namespace {
+
+using namespace testing;
+
+bool same_locator(const Locator& a, const Locator& b) {
+  return a.local == b.local && a.outer == b.outer;
+}
+
+// Three columns, two rows, a colspan over the second and third columns of
+// the first row: each cell has a locator of its own, whatever its position
+// (positions of a later row must not meet those of an earlier one), the same
+// one each time it is asked, and a position holding no cell or lying
+// outside the grid has none.
+TEST(GridCells, EveryCellHasALocatorOfItsOwn) {
+  GridSpec spec = basic({pt(10), pt(10), pt(10)}, {}, {}, {}, 2,
+                        {{1, 0, cell_of(sized_block(20, 10), 2)}});
+  grid::GridLayoutState s =
+      grid::new_grid_layout(make_grid(spec), regions_of_heights(30, {100}), Locator{},
+                            StyleChain(), 1);
+  const std::vector<GridPosition> cells = {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {2, 1}};
+  std::vector<Locator> seen;
+  for (GridPosition p : cells) {
+    Locator l = grid::cell_locator_for(s, p, 0);
+    EXPECT_TRUE(same_locator(l, grid::cell_locator_for(s, p, 0)));
+    for (const Locator& other : seen) EXPECT_FALSE(same_locator(l, other));
+    seen.push_back(l);
+  }
+  // A repetition of a header cell is told apart from the cell itself.
+  EXPECT_FALSE(same_locator(grid::cell_locator_for(s, {1, 0}, 7), seen[1]));
+  for (GridPosition p : {GridPosition{2, 0}, GridPosition{3, 0}, GridPosition{0, 2}})
+    EXPECT_THROW(grid::cell_locator_for(s, p, 0), support::InvariantFailure);
 }
 
 }  // namespace

@@ -109,9 +109,14 @@ SequenceElem& unique_sequence(Value& v) {
 }  // namespace
 
 Value join_content(Value a, Value b) {
-  if (is_sequence(a)) {
+  // Both tests against one lookup of the record: joining two contents that
+  // are not sequences is the common case.
+  const ElementRecord* const sequence = &element_record<SequenceElem>();
+  const bool a_sequence = a.is(ValueKind::Content) && a.as_content().elem == sequence;
+  const bool b_sequence = b.is(ValueKind::Content) && b.as_content().elem == sequence;
+  if (a_sequence) {
     SequenceElem& seq = unique_sequence(a);
-    if (is_sequence(b)) {
+    if (b_sequence) {
       const auto& more = static_cast<const SequenceElem&>(*b.as_content().header).children.items;
       if (!more.empty()) seq.children.items.reserve(more.size());
       for (const Value& child : more) seq.children.items.push_back(child);
@@ -120,7 +125,7 @@ Value join_content(Value a, Value b) {
     }
     return a;
   }
-  if (is_sequence(b)) {
+  if (b_sequence) {
     unique_sequence(b).children.items.insert(0, std::move(a));
     return b;
   }
@@ -130,8 +135,7 @@ Value join_content(Value a, Value b) {
   utils::RcPtr<SequenceElem> seq(new SequenceElem);
   seq->children.items.append_made(2,
                                   [&](size_t i) { return i == 0 ? std::move(a) : std::move(b); });
-  return Value::content(Rc<ContentHeader>(std::move(seq)), &element_record<SequenceElem>(),
-                        kDetachedSpan);
+  return Value::content(Rc<ContentHeader>(std::move(seq)), sequence, kDetachedSpan);
 }
 
 void append_content(Value& held, Value other) {
@@ -191,9 +195,20 @@ Value content_styled(Value content, Property property) {
     e.hash.clear();
     // Changed where the element holds it (the element is ours now, so the
     // value is not const): no copy of the list's handle and no round of its
-    // count. A shared list is copied by the insert itself.
+    // count.
     auto& own = const_cast<Styles&>(e.styles.v.as_styles());
-    own.insert(0, Style(std::move(property)));
+    if (own.is_unique()) {
+      own.insert(0, Style(std::move(property)));
+      return content;
+    }
+    // A shared list (always so when the element was just copied) is made
+    // anew with the entry in front, at its exact length: inserting would
+    // copy it and then shift every entry by one.
+    Styles fresh;
+    fresh.append_made(own.size() + 1, [&](size_t i) {
+      return i == 0 ? Style(std::move(property)) : Style(own[i - 1]);
+    });
+    own = std::move(fresh);
     return content;
   }
   Styles one;

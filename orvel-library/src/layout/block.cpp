@@ -196,7 +196,9 @@ template <class Callback>
 Value block_of_callback(Callback callback, bool breakable) {
   utils::RcPtr<BlockElem> e(new BlockElem);
   if (!breakable) e->breakable = false;
-  e->body = BlockBody(BlockContents(std::move(callback)));
+  // Made in its slot: no moves of the callback through an optional and a
+  // variant of their own.
+  e->body.emplace(std::in_place, std::in_place_type<Callback>, std::move(callback));
   return Value::content(Rc<ContentHeader>(std::move(e)), &element_record<BlockElem>(),
                         kDetachedSpan);
 }

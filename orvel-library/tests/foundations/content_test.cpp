@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/foundations/equal.h"
 #include "orvel-library/foundations/func.h"
@@ -81,6 +83,44 @@ TEST(Content, SequencesAndJoins) {
   EcoVec<Value> list(many.begin(), many.end());
   std::string vertical = repr_string(content_sequence(list));
   EXPECT_EQ(vertical.substr(0, 18), "sequence(\n  [word]");
+}
+
+// One property styled onto content whose style list someone else holds:
+// the entry goes in front, the other entries follow in their order, and
+// the other holders keep theirs. Both the element and only its list can be
+// the shared part.
+TEST(Content, StylingContentWhoseListIsShared) {
+  Styles two = one_property(0.1);
+  merge_styles(two, one_property(0.2));  // [20%, 10%]
+  auto entries = [](const Value& v) {
+    std::string out;
+    for (const Style& s :
+         static_cast<const StyledElem&>(*v.as_content().header).styles.v.as_styles())
+      out += s.property()->value->debug() + " ";
+    return out;
+  };
+  const Property p = *one_property(0.3)[0].property();
+
+  // The element is shared: it is copied.
+  Value held = style_content(text("x"), two);
+  Value copy = held;
+  Value styled = content_styled(copy, p);
+  EXPECT_NE(styled.as_content().header, held.as_content().header);
+  EXPECT_EQ(entries(styled), "30% 20% 10% ");
+  EXPECT_EQ(entries(held), "20% 10% ");
+
+  // The element is held once but its list is not: the element changes in
+  // place, the list does not.
+  Value alone = style_content(text("y"), two);
+  const ContentHeader* header = alone.as_content().header;
+  Hash128 before = content_data_hash(alone.as_content());
+  Value restyled = content_styled(std::move(alone), p);
+  EXPECT_EQ(restyled.as_content().header, header);
+  EXPECT_NE(content_data_hash(restyled.as_content()), before);
+  EXPECT_EQ(entries(restyled), "30% 20% 10% ");
+  ASSERT_EQ(two.size(), 2u);
+  EXPECT_EQ(two[0].property()->value->debug(), "20%");
+  EXPECT_EQ(two[1].property()->value->debug(), "10%");
 }
 
 TEST(Content, ValueToContent) {
