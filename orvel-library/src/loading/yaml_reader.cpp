@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "orvel-library/foundations/ordered_map.h"
+#include "orvel-library/foundations/records.h"
 #include "orvel-library/loading/reader.h"
 #include "orvel-library/loading/yaml_format.h"
 #include "yaml_events.h"
@@ -197,11 +198,9 @@ class Converter {
     if (!enter(start)) return false;
     ++at;
     EcoVec<Value> items;
-    while (at < events_.size() && events_[at].type != YAML_SEQUENCE_END_EVENT) {
-      Value v;
-      if (!node(at, v)) return false;
-      items.push_back(std::move(v));
-    }
+    if (size_t n = children(at)) items.reserve(n);
+    while (at < events_.size() && events_[at].type != YAML_SEQUENCE_END_EVENT)
+      if (!node(at, items.emplace_back())) return false;
     ++at;
     ++budget_;
     out = ValueVisitor::seq(std::move(items));
@@ -229,7 +228,9 @@ class Converter {
     if (is_local_tag(start)) return fail_at(ValueVisitor::enum_error().str(), start.mark);
     if (!enter(start)) return false;
     ++at;
-    OrderedMap<Value> entries;
+    // The record and its entries are one allocation.
+    Rc<DictRecord> record = DictRecord::with_room(children(at) / 2);
+    OrderedMap<Value>& entries = record->map;
     while (at < events_.size() && events_[at].type != YAML_MAPPING_END_EVENT) {
       Str k;
       if (!key(at, k)) return false;
@@ -239,8 +240,20 @@ class Converter {
     }
     ++at;
     ++budget_;
-    out = ValueVisitor::map(std::move(entries));
+    out = ValueVisitor::record(std::move(record));
     return true;
+  }
+
+  // The nodes of the container whose first child is at `at`, each skipped
+  // whole; a node left open where collection stopped ends the count.
+  size_t children(size_t at) const {
+    size_t n = 0;
+    while (at < events_.size() && events_[at].type != YAML_SEQUENCE_END_EVENT &&
+           events_[at].type != YAML_MAPPING_END_EVENT && events_[at].end > at) {
+      ++n;
+      at = events_[at].end;
+    }
+    return n;
   }
 
   const std::vector<Event>& events_;

@@ -70,6 +70,8 @@ TEST(YamlReader, ScalarsTagsAndStructure) {
       {"|\n  5\n", "\"5\\n\""},
       {"1: x\ntrue: y\n~: z", "(\"1\": \"x\", true: \"y\", \"~\": \"z\")"},
       {"a: 1\na: 2\nb: 3", "(a: 2, b: 3)"},
+      // Containers sized by their children, each nested one skipped whole.
+      {"- {a: [1, {b: 2}], c: 3}\n- [[y], []]", "((a: (1, (b: 2)), c: 3), ((\"y\",), ()))"},
       {"? {a: 1}\n: x", "error: invalid type: map, expected a string at line 1 column 3"},
       {"? [1]\n: x", "error: invalid type: sequence, expected a string at line 1 column 3"},
       {"!custom 5", "error: invalid type: enum, expected a Orvel value at line 1 column 1"},
