@@ -8,6 +8,7 @@
 #include "orvel-library/foundations/records.h"
 #include "orvel-library/loading/cbor_format.h"
 #include "orvel-library/loading/reader.h"
+#include "key_table.h"
 
 namespace orvel::library {
 
@@ -18,6 +19,7 @@ constexpr const char* kSyntax = "syntax error";
 constexpr size_t kMaxKeyBytes = 4096;
 constexpr uint64_t kIndefinite = UINT64_MAX;
 constexpr uint64_t kMaxRoom = 1024;
+constexpr size_t kScanned = 8;
 
 enum Major : uint8_t {
   kUnsigned = 0,
@@ -246,6 +248,15 @@ class Decoder {
     return definite_view(kTextString, h.value, out);
   }
 
+  // Whether the map has the key already: a small map is scanned with the
+  // key's known hash, a larger one looked up.
+  static bool holds(const OrderedMap<Value>& entries, const HashedKey& key) {
+    if (entries.size() > kScanned) return entries.find(key.key.view()) != nullptr;
+    for (const auto& e : entries.entries())
+      if (e.hash == key.hash && e.key.view() == key.key.view()) return true;
+    return false;
+  }
+
   Value map(const Header& h) {
     if (!enter()) return {};
     // The record and its first entries are one allocation.
@@ -259,13 +270,14 @@ class Decoder {
       if (done) break;
       std::string_view k;
       if (!key(kh, k)) return {};
-      // The key goes in first with none, and the value is then made in its
-      // slot; a repeated key keeps its place and takes the new value.
-      Value* slot = entries.insert(Str(k), Value())
-                        ? const_cast<Value*>(&entries.entries().back().value)
-                        : entries.find_mut(k);
-      // None needs no release, so the slot is simply made anew.
-      new (slot) Value(item());
+      // A copy: the nested items may replace the table's slot.
+      HashedKey hashed = keys_.get(k);
+      if (holds(entries, hashed)) {
+        // A repeated key keeps its first place and takes the last value.
+        *entries.find_mut(k) = item();
+      } else {
+        entries.append_made(hashed, [&] { return item(); });
+      }
       if (failed_) return {};
     }
     ++budget_;
@@ -333,6 +345,7 @@ class Decoder {
   const uint8_t* end_;
   int budget_ = kCborNestingBudget;
   bool failed_ = false;
+  KeyTable keys_;
   std::string error_;
   std::string scratch_;
 };
