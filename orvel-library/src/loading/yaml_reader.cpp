@@ -102,7 +102,7 @@ bool is_local_tag(const Event& e) { return e.tagged && !e.tag.empty() && e.tag[0
 
 class Converter {
  public:
-  Converter(const std::vector<Event>& events, const Events& source)
+  Converter(const EventList& events, const Events& source)
       : events_(events), source_(source) {
     limit_ = std::max<uint64_t>(1000, 100 * uint64_t{events.size()});
     converted_ = events.size();
@@ -256,7 +256,7 @@ class Converter {
     return n;
   }
 
-  const std::vector<Event>& events_;
+  const EventList& events_;
   const Events& source_;
   int budget_ = kYamlNestingBudget;
   uint64_t limit_ = 0, converted_ = 0;
@@ -278,7 +278,7 @@ Value yaml_plain_scalar_value(std::string_view s) {
 
 support::Result<Value, DataReadError> read_yaml(std::span<const uint8_t> data) {
   Events source(data);
-  std::vector<Event> events;
+  EventList events;
   bool more = false;
   if (!source.collect(events, more)) return support::err(source.parser_error());
   if (!events.empty()) {

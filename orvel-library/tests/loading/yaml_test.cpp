@@ -119,6 +119,21 @@ TEST(YamlReader, AliasesCopyTheirNode) {
   EXPECT_NE(map.entries()[1].value.as_dict().get(), map.entries()[2].value.as_dict().get());
 }
 
+// Thousands of events, well past the first few chunks of the event list:
+// each item reads in its place, and an alias at the end finds its anchor
+// at the start.
+TEST(YamlReader, LongDocumentsKeepEveryEventInOrder) {
+  std::string doc = "- &first {k: [0, 1]}\n";
+  for (int i = 1; i < 5000; ++i) doc += "- " + std::to_string(i) + "\n";
+  doc += "- *first\n";
+  Value v = *read_yaml(yaml_bytes(doc));
+  const EcoVec<Value>& items = v.as_array();
+  ASSERT_EQ(items.size(), 5001u);
+  for (size_t i = 1; i < 5000; ++i) ASSERT_EQ(repr_string(items[i]), std::to_string(i)) << i;
+  EXPECT_EQ(repr_string(items[5000]), "(k: (0, 1))");
+  EXPECT_TRUE(value_equal(items[0], items[5000]));
+}
+
 TEST(Yaml, PlacesErrorsInTheFile) {
   testing::Loader l;
   l.world.add("/bad.yaml", "a: 1\nb: !custom 2\n");
