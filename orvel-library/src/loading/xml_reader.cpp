@@ -39,7 +39,7 @@ class TreeBuilder final : public XmlEventSink {
     Frame& f = frames_.emplace_back();
     f.ns = name.uri ? Value::str(Str(*name.uri)) : Value::none();
     f.tag = Str(name.local);
-    f.attrs = DictRecord::with_room(attrs.size());
+    f.attrs = attrs.empty() ? no_attrs() : DictRecord::with_room(attrs.size());
     // A later attribute with the same local name replaces the value in place.
     for (const XmlAttribute& a : attrs)
       f.attrs->map.insert(Str(a.name.local), Value::str(Str(a.value)));
@@ -59,7 +59,7 @@ class TreeBuilder final : public XmlEventSink {
   void comment_or_instruction() override {
     flush();
     frames_.back().children.append_made(
-        1, [&](size_t) { return node_dict(Value::none(), Str(), DictRecord::with_room(0), {}); });
+        1, [&](size_t) { return node_dict(Value::none(), Str(), no_attrs(), {}); });
   }
 
   Value finish() {
@@ -74,7 +74,15 @@ class TreeBuilder final : public XmlEventSink {
     text_.clear();
   }
 
+  // The elements of one read without attributes share one empty record;
+  // a value is copied before it changes, so none can tell.
+  Rc<DictRecord> no_attrs() {
+    if (!no_attrs_) no_attrs_ = DictRecord::with_room(0);
+    return no_attrs_;
+  }
+
   std::vector<Frame> frames_;  // the document, then each open element
+  Rc<DictRecord> no_attrs_;
   std::string text_;
 };
 
