@@ -32,7 +32,7 @@ struct YamlFailure {
 // alias copies by the same repetition limit as the YAML reader's.
 class TreeBuilder {
  public:
-  explicit TreeBuilder(const std::vector<Event>& events) : events_(events) {
+  explicit TreeBuilder(const EventList& events) : events_(events) {
     limit_ = std::max<uint64_t>(1000, 100 * uint64_t{events.size()});
     converted_ = events.size();
   }
@@ -83,7 +83,7 @@ class TreeBuilder {
     return false;
   }
 
-  const std::vector<Event>& events_;
+  const EventList& events_;
   uint64_t limit_ = 0, converted_ = 0;
 };
 
@@ -289,7 +289,7 @@ class EntryReader {
 
 support::Result<lw::csl::Library, DataReadError> read_yaml_bibliography(std::span<const uint8_t> data) {
   Events source(data);
-  std::vector<Event> events;
+  EventList events;
   bool more = false;
   if (!source.collect(events, more)) return support::err(source.parser_error());
   if (more) return support::err(DataReadError{"deserializing from YAML containing more than one document is not supported",

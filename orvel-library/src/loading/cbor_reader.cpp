@@ -5,8 +5,10 @@
 
 #include "../diag/utf8_units.h"
 #include "orvel-library/foundations/ordered_map.h"
+#include "orvel-library/foundations/records.h"
 #include "orvel-library/loading/cbor_format.h"
 #include "orvel-library/loading/reader.h"
+#include "key_table.h"
 
 namespace orvel::library {
 
@@ -16,6 +18,8 @@ constexpr const char* kEndOfInput = "IO error: failed to fill whole buffer";
 constexpr const char* kSyntax = "syntax error";
 constexpr size_t kMaxKeyBytes = 4096;
 constexpr uint64_t kIndefinite = UINT64_MAX;
+constexpr uint64_t kMaxRoom = 1024;
+constexpr size_t kScanned = 8;
 
 enum Major : uint8_t {
   kUnsigned = 0,
@@ -59,18 +63,27 @@ class Decoder {
  public:
   explicit Decoder(std::span<const uint8_t> data) : p_(data.data()), end_(data.data() + data.size()) {}
 
-  bool item(Value& out) {
+  // Every item comes back as the value it reads, built where the caller
+  // puts it: a value stored word by word and then moved whole would be read
+  // back before its stores retire. A failure gives none and sets `failed()`.
+  Value item() {
     Header h{};
-    if (!header(h)) return false;
-    return item_after(h, out);
+    if (!header(h)) return {};
+    return item_after(h);
   }
 
+  bool failed() const { return failed_; }
   std::string take_error() { return std::move(error_); }
 
  private:
   bool fail(std::string what) {
     error_ = std::move(what);
+    failed_ = true;
     return false;
+  }
+  Value fail_value(std::string what) {
+    fail(std::move(what));
+    return {};
   }
 
   size_t left() const { return static_cast<size_t>(end_ - p_); }
@@ -110,36 +123,32 @@ class Decoder {
     return true;
   }
 
-  bool item_after(const Header& h, Value& out) {
+  Value item_after(const Header& h) {
     switch (h.major) {
       case kUnsigned:
-        if (h.info == 31) return fail(kSyntax);
-        out = ValueVisitor::u64(h.value);
-        return true;
+        if (h.info == 31) return fail_value(kSyntax);
+        return ValueVisitor::u64(h.value);
       case kNegative:
-        if (h.info == 31) return fail(kSyntax);
-        out = ValueVisitor::i128(-1 - static_cast<__int128>(h.value));
-        return true;
+        if (h.info == 31) return fail_value(kSyntax);
+        return ValueVisitor::i128(-1 - static_cast<__int128>(h.value));
       case kByteString: {
         std::string_view bytes;
-        if (!string_view_of(h, bytes)) return false;
-        out = ValueVisitor::bytes({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
-        return true;
+        if (!string_view_of(h, bytes)) return {};
+        return ValueVisitor::bytes({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
       }
       case kTextString: {
         std::string_view text;
-        if (!string_view_of(h, text)) return false;
-        out = ValueVisitor::str(text);
-        return true;
+        if (!string_view_of(h, text)) return {};
+        return ValueVisitor::str(text);
       }
       case kArray:
-        return array(h, out);
+        return array(h);
       case kMap:
-        return map(h, out);
+        return map(h);
       case kTag:
-        return tagged(h, out);
+        return tagged(h);
       default:
-        return simple(h, out);
+        return simple(h);
     }
   }
 
@@ -203,110 +212,119 @@ class Decoder {
     return true;
   }
 
-  bool array(const Header& h, Value& out) {
-    if (!enter()) return false;
+  // Room for the items a definite header declares, held to what the bytes
+  // left could encode (`min_bytes` each) and to a fixed cap: a header that
+  // lies reserves little, and a longer container grows as its items arrive.
+  size_t declared_room(const Header& h, size_t min_bytes) const {
+    if (h.info == 31) return 4;
+    return static_cast<size_t>(std::min<uint64_t>({h.value, left() / min_bytes, kMaxRoom}));
+  }
+
+  Value array(const Header& h) {
+    if (!enter()) return {};
     EcoVec<Value> items;
+    if (size_t room = declared_room(h, 1)) items.reserve(room);
     uint64_t remaining = h.value;
     while (true) {
       Header ih{};
       bool done = false;
-      if (!next_in(h, remaining, ih, done)) return false;
+      if (!next_in(h, remaining, ih, done)) return {};
       if (done) break;
-      Value v;
-      if (!item_after(ih, v)) return false;
-      items.push_back(std::move(v));
+      items.append_made(1, [&](size_t) { return item_after(ih); });
+      if (failed_) return {};
     }
     ++budget_;
-    out = ValueVisitor::seq(std::move(items));
-    return true;
+    return ValueVisitor::seq(std::move(items));
   }
 
-  bool key(Header h, Str& out) {
+  // The key's text, in place in the data.
+  bool key(Header& h, std::string_view& out) {
     while (h.major == kTag)
       if (!header(h)) return false;
     if (h.major != kTextString || h.info == 31 || h.value > kMaxKeyBytes) {
       if (h.major == kSimple && h.info == 31) return fail("expected non-break");
       return fail(std::string("invalid type: ") + item_kind(h) + ", expected str");
     }
-    std::string_view text;
-    if (!definite_view(kTextString, h.value, text)) return false;
-    out = Str(text);
-    return true;
+    return definite_view(kTextString, h.value, out);
   }
 
-  bool map(const Header& h, Value& out) {
-    if (!enter()) return false;
-    OrderedMap<Value> entries;
-    // Room for a few entries at once; a declared length never sizes more.
-    const uint64_t few = h.info == 31 ? 4 : std::min<uint64_t>(h.value, 4);
-    if (few) entries.reserve(static_cast<size_t>(few));
+  // Whether the map has the key already: a small map is scanned with the
+  // key's known hash, a larger one looked up.
+  static bool holds(const OrderedMap<Value>& entries, const HashedKey& key) {
+    if (entries.size() > kScanned) return entries.find(key.key.view()) != nullptr;
+    for (const auto& e : entries.entries())
+      if (e.hash == key.hash && e.key.view() == key.key.view()) return true;
+    return false;
+  }
+
+  Value map(const Header& h) {
+    if (!enter()) return {};
+    // The record and its first entries are one allocation.
+    Rc<DictRecord> record = DictRecord::with_room(declared_room(h, 2));
+    OrderedMap<Value>& entries = record->map;
     uint64_t remaining = h.value;
     while (true) {
       Header kh{};
       bool done = false;
-      if (!next_in(h, remaining, kh, done)) return false;
+      if (!next_in(h, remaining, kh, done)) return {};
       if (done) break;
-      Str k;
-      if (!key(kh, k)) return false;
-      Value v;
-      if (!item(v)) return false;
-      entries.insert(std::move(k), std::move(v));
+      std::string_view k;
+      if (!key(kh, k)) return {};
+      // A copy: the nested items may replace the table's slot.
+      HashedKey hashed = keys_.get(k);
+      if (holds(entries, hashed)) {
+        // A repeated key keeps its first place and takes the last value.
+        *entries.find_mut(k) = item();
+      } else {
+        entries.append_made(hashed, [&] { return item(); });
+      }
+      if (failed_) return {};
     }
     ++budget_;
-    out = ValueVisitor::map(std::move(entries));
-    return true;
+    return ValueVisitor::record(std::move(record));
   }
 
-  bool tagged(const Header& h, Value& out) {
-    if (h.info == 31) return fail(kSyntax);
+  Value tagged(const Header& h) {
+    if (h.info == 31) return fail_value(kSyntax);
     if (h.value == 2 || h.value == 3) {
       const uint8_t* mark = p_;
       Header inner{};
-      if (!header(inner)) return false;
+      if (!header(inner)) return {};
       if (inner.major == kByteString && inner.info != 31 && inner.value <= 16) {
         const uint8_t* at;
-        if (!take(static_cast<size_t>(inner.value), at)) return false;
+        if (!take(static_cast<size_t>(inner.value), at)) return {};
         unsigned __int128 n = 0;
         for (uint64_t i = 0; i < inner.value; ++i) n = (n << 8) | at[i];
-        if (h.value == 2) {
-          out = ValueVisitor::u128(n);
-          return true;
-        }
+        if (h.value == 2) return ValueVisitor::u128(n);
         // -1 - n must stay within the signed 128-bit range.
         if (n > static_cast<unsigned __int128>(~static_cast<unsigned __int128>(0) >> 1))
-          return fail("integer too large");
-        out = ValueVisitor::i128(-1 - static_cast<__int128>(n));
-        return true;
+          return fail_value("integer too large");
+        return ValueVisitor::i128(-1 - static_cast<__int128>(n));
       }
       p_ = mark;
     }
-    if (budget_ == 0) return fail("recursion limit exceeded");
-    return fail(ValueVisitor::enum_error().str());
+    if (budget_ == 0) return fail_value("recursion limit exceeded");
+    return fail_value(ValueVisitor::enum_error().str());
   }
 
-  bool simple(const Header& h, Value& out) {
+  Value simple(const Header& h) {
     switch (h.info) {
       case 20:
       case 21:
-        out = ValueVisitor::boolean(h.info == 21);
-        return true;
+        return ValueVisitor::boolean(h.info == 21);
       case 22:
       case 23:
-        out = ValueVisitor::none();
-        return true;
+        return ValueVisitor::none();
       case 25:
-        out = ValueVisitor::f64(half_to_double(static_cast<uint16_t>(h.value)));
-        return true;
+        return ValueVisitor::f64(half_to_double(static_cast<uint16_t>(h.value)));
       case 26:
-        out = ValueVisitor::f64(std::bit_cast<float>(static_cast<uint32_t>(h.value)));
-        return true;
+        return ValueVisitor::f64(std::bit_cast<float>(static_cast<uint32_t>(h.value)));
       case 27:
-        out = ValueVisitor::f64(std::bit_cast<double>(h.value));
-        return true;
+        return ValueVisitor::f64(std::bit_cast<double>(h.value));
       case 31:
-        return fail("expected non-break");
+        return fail_value("expected non-break");
       default:
-        return fail("expected known simple value");
+        return fail_value("expected known simple value");
     }
   }
 
@@ -326,6 +344,8 @@ class Decoder {
   const uint8_t* p_;
   const uint8_t* end_;
   int budget_ = kCborNestingBudget;
+  bool failed_ = false;
+  KeyTable keys_;
   std::string error_;
   std::string scratch_;
 };
@@ -334,8 +354,8 @@ class Decoder {
 
 support::Result<Value, std::string> read_cbor(std::span<const uint8_t> data) {
   Decoder decoder(data);
-  Value out;
-  if (!decoder.item(out)) return support::err(decoder.take_error());
+  Value out = decoder.item();
+  if (decoder.failed()) return support::err(decoder.take_error());
   return out;
 }
 

@@ -87,6 +87,15 @@ size_t line_count(std::span<const uint8_t> data) {
   return lines;
 }
 
+// A row under the header, the record and its entries in one allocation; a
+// repeated header name keeps its first place and takes the later field.
+Value dict_row(const std::vector<Str>& header, const std::vector<std::string_view>& fields) {
+  Rc<DictRecord> record = DictRecord::with_room(fields.size());
+  for (size_t i = 0; i < fields.size(); ++i)
+    record->map.insert(header[i], Value::str(Str(fields[i])));
+  return Value::dict(std::move(record));
+}
+
 SourceResult<Value> read_rows(const LoadedData& data, uint8_t delimiter, bool dictionaries) {
   CsvReader reader(data.data->bytes(), delimiter);
   // Fields split well-formed text at ASCII bytes, so they are all well-formed
@@ -124,18 +133,15 @@ SourceResult<Value> read_rows(const LoadedData& data, uint8_t delimiter, bool di
       for (std::string_view f : record.fields)
         if (!valid_utf8(f))
           return support::err(csv_error(data, record.offset, "file is not valid UTF-8"));
-    if (dictionaries) {
-      OrderedMap<Value> row;
-      row.reserve(record.fields.size());
-      for (size_t i = 0; i < record.fields.size(); ++i)
-        row.insert(header[i], Value::str(Str(record.fields[i])));
-      rows.push_back(make_dict(std::move(row)));
-    } else {
+    // Each row is made in its slot of the list: a row value built aside and
+    // moved in would be read back whole right after its words were stored.
+    rows.append_made(1, [&](size_t) {
+      if (dictionaries) return dict_row(header, record.fields);
       EcoVec<Value> row;
       row.append_made(record.fields.size(),
                       [&](size_t i) { return Value::str(Str(record.fields[i])); });
-      rows.push_back(Value::array(std::move(row)));
-    }
+      return Value::array(std::move(row));
+    });
   }
   return Value::array(std::move(rows));
 }

@@ -75,6 +75,11 @@ Value ValueVisitor::map(OrderedMap<Value> entries) {
   return make_dict(std::move(entries));
 }
 
+Value ValueVisitor::record(Rc<DictRecord> record) {
+  if (auto when = datetime_from_toml_dict(record->map)) return Value::datetime(*when);
+  return Value::dict(std::move(record));
+}
+
 Str ValueVisitor::enum_error() {
   return Str("invalid type: enum, expected " + std::string(kExpected));
 }

@@ -60,15 +60,15 @@ void offset_text(std::string& out, const toml::time_offset& o) {
 
 // The datetime as its one-entry private dictionary, then the visitor's check.
 Value datetime_to_toml_dict(std::string text) {
-  OrderedMap<Value> map;
-  map.insert(Str(kDatetimeKey), Value::str(Str(text)));
-  return ValueVisitor::map(std::move(map));
+  Rc<DictRecord> record = DictRecord::with_room(1);
+  record->map.insert(Str(kDatetimeKey), Value::str(Str(text)));
+  return ValueVisitor::record(std::move(record));
 }
 
 Value node_value(const toml::node& node);
 
-// Entries in the order of their keys in the text.
-OrderedMap<Value> table_entries(const toml::table& table) {
+// Entries in the order of their keys in the text, in one record with them.
+Rc<DictRecord> table_entries(const toml::table& table) {
   std::vector<std::pair<const toml::key*, const toml::node*>> entries;
   entries.reserve(table.size());
   for (const auto& [k, v] : table) entries.emplace_back(&k, &v);
@@ -77,10 +77,12 @@ OrderedMap<Value> table_entries(const toml::table& table) {
     const toml::source_position& y = b.first->source().begin;
     return x.line != y.line ? x.line < y.line : x.column < y.column;
   });
-  OrderedMap<Value> map;
-  map.reserve(entries.size());
-  for (const auto& [k, v] : entries) map.insert(Str(k->str()), node_value(*v));
-  return map;
+  Rc<DictRecord> record = DictRecord::with_room(entries.size());
+  // Keys in a table are distinct.
+  for (const auto& entry : entries)
+    record->map.append_made(HashedKey(entry.first->str()),
+                            [&] { return node_value(*entry.second); });
+  return record;
 }
 
 Value node_value_here(const toml::node& node) {
@@ -113,13 +115,14 @@ Value node_value_here(const toml::node& node) {
       return datetime_to_toml_dict(std::move(s));
     }
     case toml::node_type::array: {
+      const toml::array& array = *node.as_array();
       EcoVec<Value> items;
-      items.reserve(node.as_array()->size());
-      for (const toml::node& item : *node.as_array()) items.push_back(node_value(item));
+      // Each item made in its slot, not moved in right after it was built.
+      items.append_made(array.size(), [&](size_t i) { return node_value(array[i]); });
       return ValueVisitor::seq(std::move(items));
     }
     case toml::node_type::table:
-      return ValueVisitor::map(table_entries(*node.as_table()));
+      return ValueVisitor::record(table_entries(*node.as_table()));
     case toml::node_type::none:
       break;
   }
@@ -168,7 +171,7 @@ support::Result<Value, DataReadError> read_toml(std::string_view text) {
     return support::err(DataReadError{std::string(e.description()), pos});
   }
   // The root is a dictionary even when it looks like a datetime.
-  return make_dict(table_entries(parsed.table()));
+  return Value::dict(table_entries(parsed.table()));
 }
 
 }  // namespace orvel::library

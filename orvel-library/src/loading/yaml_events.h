@@ -6,7 +6,10 @@
 
 #include <yaml.h>
 
+#include <array>
+#include <bit>
 #include <cstdint>
+#include <new>
 #include <map>
 #include <span>
 #include <string>
@@ -33,6 +36,50 @@ struct Event {
   bool plain = false;
   size_t target = kNoAnchor;  // an alias's anchored event
   size_t end = 0;             // one past the node's last event
+};
+
+// The collected events in chunks, each twice as long as the one before: the
+// list grows without moving what it holds, where a vector would move every
+// event at each doubling and touch twice the memory it ends with.
+class EventList {
+ public:
+  EventList() = default;
+  EventList(const EventList&) = delete;
+  EventList& operator=(const EventList&) = delete;
+  ~EventList() {
+    for (size_t i = 0; i < size_; ++i) (*this)[i].~Event();
+    for (Event* chunk : chunks_) ::operator delete(chunk);
+  }
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  Event& operator[](size_t i) { return chunks_[chunk_of(i)][i + kFirst - first_of(chunk_of(i))]; }
+  const Event& operator[](size_t i) const {
+    return chunks_[chunk_of(i)][i + kFirst - first_of(chunk_of(i))];
+  }
+  const Event& back() const { return (*this)[size_ - 1]; }
+
+  void push_back(Event&& e) {
+    size_t chunk = chunk_of(size_);
+    if (!chunks_[chunk])
+      chunks_[chunk] = static_cast<Event*>(::operator new(first_of(chunk) * sizeof(Event)));
+    new (&(*this)[size_]) Event(std::move(e));
+    ++size_;
+  }
+
+ private:
+  static constexpr size_t kFirst = 64;  // the first chunk's length, a power of two
+  // Chunk c holds kFirst << c events; with the index biased by kFirst, the
+  // chunk is the biased index's bit width past the first chunk's.
+  static size_t chunk_of(size_t i) {
+    return static_cast<size_t>(std::bit_width(i + kFirst) - std::bit_width(kFirst));
+  }
+  // Also chunk c's length: the biased index where it begins.
+  static size_t first_of(size_t chunk) { return kFirst << chunk; }
+
+  // Enough chunks for more events than memory holds.
+  std::array<Event*, 48> chunks_{};
+  size_t size_ = 0;
 };
 
 // libyaml's marks count characters; a diagnostic wants bytes.
@@ -63,7 +110,7 @@ class Events {
   // The first document's events; false on a parser error. Collection stops
   // at the first node nested deeper than the budget, which conversion
   // refuses when it gets there, so a deep document is not held in memory.
-  bool collect(std::vector<Event>& out, bool& more_documents) {
+  bool collect(EventList& out, bool& more_documents) {
     more_documents = false;
     yaml_event_t e;
     bool in_document = false;

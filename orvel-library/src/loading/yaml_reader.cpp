@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "orvel-library/foundations/ordered_map.h"
+#include "orvel-library/foundations/records.h"
 #include "orvel-library/loading/reader.h"
 #include "orvel-library/loading/yaml_format.h"
 #include "yaml_events.h"
@@ -101,7 +102,7 @@ bool is_local_tag(const Event& e) { return e.tagged && !e.tag.empty() && e.tag[0
 
 class Converter {
  public:
-  Converter(const std::vector<Event>& events, const Events& source)
+  Converter(const EventList& events, const Events& source)
       : events_(events), source_(source) {
     limit_ = std::max<uint64_t>(1000, 100 * uint64_t{events.size()});
     converted_ = events.size();
@@ -197,11 +198,9 @@ class Converter {
     if (!enter(start)) return false;
     ++at;
     EcoVec<Value> items;
-    while (at < events_.size() && events_[at].type != YAML_SEQUENCE_END_EVENT) {
-      Value v;
-      if (!node(at, v)) return false;
-      items.push_back(std::move(v));
-    }
+    if (size_t n = children(at)) items.reserve(n);
+    while (at < events_.size() && events_[at].type != YAML_SEQUENCE_END_EVENT)
+      if (!node(at, items.emplace_back())) return false;
     ++at;
     ++budget_;
     out = ValueVisitor::seq(std::move(items));
@@ -229,7 +228,9 @@ class Converter {
     if (is_local_tag(start)) return fail_at(ValueVisitor::enum_error().str(), start.mark);
     if (!enter(start)) return false;
     ++at;
-    OrderedMap<Value> entries;
+    // The record and its entries are one allocation.
+    Rc<DictRecord> record = DictRecord::with_room(children(at) / 2);
+    OrderedMap<Value>& entries = record->map;
     while (at < events_.size() && events_[at].type != YAML_MAPPING_END_EVENT) {
       Str k;
       if (!key(at, k)) return false;
@@ -239,11 +240,23 @@ class Converter {
     }
     ++at;
     ++budget_;
-    out = ValueVisitor::map(std::move(entries));
+    out = ValueVisitor::record(std::move(record));
     return true;
   }
 
-  const std::vector<Event>& events_;
+  // The nodes of the container whose first child is at `at`, each skipped
+  // whole; a node left open where collection stopped ends the count.
+  size_t children(size_t at) const {
+    size_t n = 0;
+    while (at < events_.size() && events_[at].type != YAML_SEQUENCE_END_EVENT &&
+           events_[at].type != YAML_MAPPING_END_EVENT && events_[at].end > at) {
+      ++n;
+      at = events_[at].end;
+    }
+    return n;
+  }
+
+  const EventList& events_;
   const Events& source_;
   int budget_ = kYamlNestingBudget;
   uint64_t limit_ = 0, converted_ = 0;
@@ -265,7 +278,7 @@ Value yaml_plain_scalar_value(std::string_view s) {
 
 support::Result<Value, DataReadError> read_yaml(std::span<const uint8_t> data) {
   Events source(data);
-  std::vector<Event> events;
+  EventList events;
   bool more = false;
   if (!source.collect(events, more)) return support::err(source.parser_error());
   if (!events.empty()) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -120,6 +121,51 @@ TEST(CborReader, HugeDeclaredLengthsFailAtTheEnd) {
       EXPECT_EQ(cbor_read(b), "error: IO error: failed to fill whole buffer");
     }
   }
+}
+
+// Containers reserve from their declared length only what the rest of the
+// input could hold: long ones grow past that room, and a count the bytes
+// cannot back fails at the end of the input.
+TEST(CborReader, LongContainersGrowPastTheirRoomAndKeepEveryEntry) {
+  const size_t n = 3000;
+  Bytes array = {0x99, static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)};
+  for (size_t i = 0; i < n; ++i) array.insert(array.end(), {0x19, uint8_t(i >> 8), uint8_t(i)});
+  auto items = read_cbor(array);
+  ASSERT_TRUE(items.ok());
+  ASSERT_EQ(items->as_array().size(), n);
+  for (size_t i = 0; i < n; i += 499) EXPECT_EQ(repr_string(items->as_array()[i]), std::to_string(i));
+
+  // Keys "k0000".."k1999", then "k0007" again: the map is indexed by then,
+  // and the repeated key keeps its place with the last value.
+  const size_t keys = 2000;
+  auto key = [](size_t i) {
+    char text[8];
+    std::snprintf(text, sizeof text, "k%04zu", i);
+    return Bytes{0x65, uint8_t(text[0]), uint8_t(text[1]), uint8_t(text[2]), uint8_t(text[3]),
+                 uint8_t(text[4])};
+  };
+  Bytes map = {0xB9, static_cast<uint8_t>((keys + 1) >> 8), static_cast<uint8_t>(keys + 1)};
+  for (size_t i = 0; i < keys; ++i) map = concat({map, key(i), {0x63, 'v', 'a', 'l'}});
+  map = concat({map, key(7), {0xF5}});
+  auto dict = read_cbor(map);
+  ASSERT_TRUE(dict.ok());
+  const OrderedMap<Value>& entries = dict->as_dict()->map;
+  ASSERT_EQ(entries.size(), keys);
+  EXPECT_EQ(entries.entries()[7].key.view(), "k0007");
+  EXPECT_EQ(repr_string(entries.entries()[7].value), "true");
+  EXPECT_EQ(entries.entries()[1999].key.view(), "k1999");
+  EXPECT_EQ(repr_string(entries.entries()[1999].value), "\"val\"");
+
+  const std::string eof = "error: IO error: failed to fill whole buffer";
+  // A million items or entries claimed over a few bytes.
+  EXPECT_EQ(cbor_read({0x9A, 0x00, 0x0F, 0x42, 0x40, 0x01, 0x02, 0x03}), eof);
+  EXPECT_EQ(cbor_read({0xBA, 0x00, 0x0F, 0x42, 0x40, 0x61, 'a', 0x01}), eof);
+  // A map read whole is still a datetime when it is one.
+  Bytes datetime = concat({{0xA1}, {0x78, 24}});
+  for (char c : std::string_view("$__toml_private_datetime")) datetime.push_back(uint8_t(c));
+  datetime = concat({datetime, {0x6A}});
+  for (char c : std::string_view("2024-05-01")) datetime.push_back(uint8_t(c));
+  EXPECT_EQ(cbor_read(datetime), "datetime(year: 2024, month: 5, day: 1)");
 }
 
 TEST(Cbor, FailuresStayAtTheArgument) {

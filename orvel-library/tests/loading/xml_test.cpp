@@ -56,6 +56,9 @@ TEST(XmlReader, NodesNamespacesAndErrors) {
       {"<?pi data?><a/>",
        "(" + element("none", "", "(:)", "()") + ", " + element("none", "a", "(:)", "()") + ")"},
       {"<a xmlns:x=\"urn:x\" x:id=\"7\"/>", "(" + element("none", "a", "(id: \"7\")", "()") + ",)"},
+      // Two prefixed attributes share a local name: the first place, the last value.
+      {"<a xmlns:x=\"urn:x\" xmlns:y=\"urn:y\" x:id=\"1\" z=\"3\" y:id=\"2\"/>",
+       "(" + element("none", "a", "(id: \"2\", z: \"3\")", "()") + ",)"},
       {"<a xmlns=\"urn:d\"><b/></a>",
        "(" + element("\"urn:d\"", "a", "(:)", "(" + element("\"urn:d\"", "b", "(:)", "()") + ",)") +
            ",)"},

@@ -70,6 +70,8 @@ TEST(YamlReader, ScalarsTagsAndStructure) {
       {"|\n  5\n", "\"5\\n\""},
       {"1: x\ntrue: y\n~: z", "(\"1\": \"x\", true: \"y\", \"~\": \"z\")"},
       {"a: 1\na: 2\nb: 3", "(a: 2, b: 3)"},
+      // Containers sized by their children, each nested one skipped whole.
+      {"- {a: [1, {b: 2}], c: 3}\n- [[y], []]", "((a: (1, (b: 2)), c: 3), ((\"y\",), ()))"},
       {"? {a: 1}\n: x", "error: invalid type: map, expected a string at line 1 column 3"},
       {"? [1]\n: x", "error: invalid type: sequence, expected a string at line 1 column 3"},
       {"!custom 5", "error: invalid type: enum, expected a Orvel value at line 1 column 1"},
@@ -115,6 +117,21 @@ TEST(YamlReader, AliasesCopyTheirNode) {
   EXPECT_TRUE(value_equal(map.entries()[0].value, map.entries()[1].value));
   EXPECT_NE(map.entries()[0].value.as_dict().get(), map.entries()[1].value.as_dict().get());
   EXPECT_NE(map.entries()[1].value.as_dict().get(), map.entries()[2].value.as_dict().get());
+}
+
+// Thousands of events, well past the first few chunks of the event list:
+// each item reads in its place, and an alias at the end finds its anchor
+// at the start.
+TEST(YamlReader, LongDocumentsKeepEveryEventInOrder) {
+  std::string doc = "- &first {k: [0, 1]}\n";
+  for (int i = 1; i < 5000; ++i) doc += "- " + std::to_string(i) + "\n";
+  doc += "- *first\n";
+  Value v = *read_yaml(yaml_bytes(doc));
+  const EcoVec<Value>& items = v.as_array();
+  ASSERT_EQ(items.size(), 5001u);
+  for (size_t i = 1; i < 5000; ++i) ASSERT_EQ(repr_string(items[i]), std::to_string(i)) << i;
+  EXPECT_EQ(repr_string(items[5000]), "(k: (0, 1))");
+  EXPECT_TRUE(value_equal(items[0], items[5000]));
 }
 
 TEST(Yaml, PlacesErrorsInTheFile) {

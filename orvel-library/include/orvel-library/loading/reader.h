@@ -44,6 +44,8 @@ struct ValueVisitor {
   // The entries inserted in data order (a repeated key keeps its first
   // place and takes the last value), then read as a datetime if they are one.
   static Value map(OrderedMap<Value> entries);
+  // As `map`, over entries already inserted in the record of the value.
+  static Value record(Rc<DictRecord> record);
   // "invalid type: enum, expected a Orvel value"
   static Str enum_error();
 };

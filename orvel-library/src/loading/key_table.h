@@ -1,0 +1,44 @@
+// The map keys one read has met, each kept once with its hash. Data repeats
+// its keys record after record, so a key taken from here is neither built
+// nor hashed again, and a long one shares its buffer instead of allocating.
+// The table is small and direct-mapped: a key that misses replaces the one
+// in its slot.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "orvel-library/foundations/ordered_map.h"
+
+namespace orvel::library {
+
+class KeyTable {
+ public:
+  // The key with its hash, valid until the next call.
+  const HashedKey& get(std::string_view text) {
+    std::optional<HashedKey>& slot = slots_[slot_of(text)];
+    if (!slot || slot->key.view() != text) slot.emplace(text);
+    return *slot;
+  }
+
+ private:
+  static constexpr int kSlotBits = 7;
+
+  // The length and three bytes tell most keys of one document apart, at a
+  // fraction of a full hash.
+  static size_t slot_of(std::string_view text) {
+    uint64_t h = text.size();
+    if (!text.empty()) {
+      auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
+      h = ((h * 131 + byte(0)) * 131 + byte(text.size() / 2)) * 131 + byte(text.size() - 1);
+    }
+    return static_cast<size_t>((h * 0x9E3779B97F4A7C15u) >> (64 - kSlotBits));
+  }
+
+  std::array<std::optional<HashedKey>, size_t{1} << kSlotBits> slots_;
+};
+
+}  // namespace orvel::library
