@@ -44,7 +44,7 @@ bool holds_update(const Value& v) {
 
 void close_scope(EvaluatorState& state) {
   support::expect(!state.scopes.enclosing.empty(), "no pushed scope");
-  state.scopes.exit();
+  state.scopes.leave();
 }
 
 }  // namespace

@@ -249,7 +249,7 @@ SourceResult<Value> eval_for_loop(const SyntaxNode& node, EvaluatorState& state)
       break;
     }
   }
-  state.scopes.exit();
+  state.scopes.leave();
   end_loop(state, std::move(outer));
   return output;
 }

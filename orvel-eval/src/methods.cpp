@@ -19,6 +19,14 @@ SourceResult<std::optional<Value>> named_default(Args& args) {
 
 SourceResult<Value> array_method(Value& target, std::string_view name, Args& args, SpanBits span) {
   if (name == "push") {
+    // One positional argument, the loops' case, is taken as it lies: what
+    // the general taking below would give, without its search and removal.
+    if (args.items.size() == 1 && args.items[0].positional()) {
+      Value v = std::move(args.items.make_mut()[0].value);
+      args.items.clear();
+      target.array_mut().push_back(std::move(v));
+      return Value::none();
+    }
     LW_TRY(Value v, expect_value(args));
     target.array_mut().push_back(std::move(v));
     return Value::none();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "eval_run.h"
+#include "state.h"
 
 using namespace orvel;
 using namespace orvel::eval;
@@ -81,9 +82,36 @@ TEST(EvalMethods, ChangeTheVariablesValue) {
       {"let d = (a: 1); d.remove(\"x\")", "dictionary does not contain key \"x\""},
       {"let d = (a: 1); d.insert(1, 2)", "expected string, found integer"},
       {"(1, 2).push(3)", "cannot mutate a temporary value"},
+      {"let a = (); a.push(x: 1)", "missing argument: value"},
       {"\"abc\".remove(0)", "cannot mutate a temporary value"},
       {"let d = (a: 1); d.pop()", "type dictionary has no method `pop`"},
   });
+}
+
+// A push to an array its place alone holds grows that very buffer; with a
+// second holder the place gets a copy and the holder keeps what it saw.
+TEST(EvalMethods, PushChangesAnUnsharedArrayInPlace) {
+  EcoVec<Value> items;
+  items.reserve(8);
+  items.push_back(Value::str("a text long enough to live out of line"));
+  Value place = Value::array(std::move(items));
+  const Value* buffer = place.as_array().data();
+  auto push = [&](Value v) {
+    library::Args args;
+    args.push_positional(std::move(v));
+    return call_method_mut(place, "push", std::move(args), library::kDetachedSpan).ok();
+  };
+  for (int i = 1; i < 8; ++i) ASSERT_TRUE(push(Value::integer(i)));
+  EXPECT_EQ(place.as_array().data(), buffer);
+  EXPECT_EQ(place.as_array().size(), 8u);
+  EXPECT_EQ(place.as_array()[7].as_int(), 7);
+
+  Value holder = place;
+  ASSERT_TRUE(push(Value::integer(8)));
+  EXPECT_NE(place.as_array().data(), buffer);
+  EXPECT_EQ(holder.as_array().data(), buffer);
+  EXPECT_EQ(holder.as_array().size(), 8u);
+  EXPECT_EQ(place.as_array().size(), 9u);
 }
 
 TEST(EvalMethods, LeftoverArgumentsFailAfterTheChange) {

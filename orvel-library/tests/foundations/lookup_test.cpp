@@ -120,6 +120,25 @@ TEST(Lookup, EnterAndExitKeepTheStackInOrder) {
   EXPECT_EQ(left.bindings.size(), 1u);
   EXPECT_EQ(outcome(lookup_variable(s, "x")), "1");
   EXPECT_TRUE(s.enclosing.empty());
+
+  // A scope entered is empty and unmarked, however marked the one it
+  // covers; leaving gives the covered one back whole.
+  s.top.flag = 1;
+  s.top.category = 3;
+  for (int round = 0; round < 2; ++round) {
+    s.enter();
+    EXPECT_TRUE(s.top.bindings.empty());
+    EXPECT_EQ(s.top.flag, 0);
+    EXPECT_FALSE(s.top.category.has_value());
+    EXPECT_EQ(outcome(lookup_variable(s, "x")), "1");
+    scope_define_value(s.top, "y", Value::integer(round));
+    s.top.flag = 1;
+    s.leave();
+    EXPECT_EQ(outcome(lookup_variable(s, "y")), "unknown variable: y");
+    EXPECT_EQ(s.top.flag, 1);
+    EXPECT_EQ(s.top.category, std::optional<uint8_t>(3));
+    EXPECT_EQ(s.top.bindings.size(), 1u);
+  }
 }
 
 }  // namespace

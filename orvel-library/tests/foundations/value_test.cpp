@@ -87,6 +87,32 @@ TEST(Value, SharedAcrossThreads) {
   EXPECT_TRUE(shared.as_array().is_unique());
 }
 
+// A result of a value is a value's size: the error sits behind a head no
+// value has. Counted values and texts on either side survive copies, moves
+// and overwrites exactly once (ASan sees a doubled or lost release).
+TEST(Value, ResultsHoldTheirErrorInTheValuesRoom) {
+  static_assert(sizeof(HintedResult<Value>) == sizeof(Value));
+  static_assert(sizeof(SourceResult<Value>) == sizeof(Value));
+  Value array = make_array({Value::str("a long text that lives out of line")});
+  for (const Value& v : {Value::none(), Value::integer(-1), array,
+                         Value::str("another text long enough for the heap")}) {
+    HintedResult<Value> good = v;
+    HintedResult<Value> bad = support::err(hinted("it failed", "try this"));
+    ASSERT_TRUE(good.ok());
+    ASSERT_FALSE(bad.ok());
+    EXPECT_TRUE(value_equal(*good, v));
+    HintedResult<Value> copy = bad;
+    copy = good;
+    EXPECT_TRUE(value_equal(*copy, v));
+    good = std::move(bad);
+    ASSERT_FALSE(good.ok());
+    EXPECT_EQ(good.error()[1], "try this");
+    Value back = std::move(copy).value();
+    EXPECT_TRUE(value_equal(back, v));
+  }
+  EXPECT_TRUE(array.as_array().is_unique());
+}
+
 TEST(Diagnostics, HintedErrorAt) {
   DiagList one = hinted_error_at(5, hinted("only a message"));
   ASSERT_EQ(one.size(), 1u);

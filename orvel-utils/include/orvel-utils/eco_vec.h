@@ -245,8 +245,15 @@ class EcoVec {
       std::destroy(first, last);
   }
 
-  // Makes the buffer ours with room for `additional` more elements.
+  // Makes the buffer ours with room for `additional` more elements. The
+  // common answer, a buffer of our own with room, is given inline: a loop
+  // of pushes would otherwise pay a call per element.
   void ensure_unique(std::size_t additional) {
+    if (h_ && h_->cap - h_->len >= additional && h_->rc.load(std::memory_order_acquire) == 1)
+      return;
+    grow(additional);
+  }
+  [[gnu::noinline]] void grow(std::size_t additional) {
     std::size_t len = size();
     std::size_t need = len + additional;
     if (!h_ && need == 0) return;  // the empty vector stays without a buffer

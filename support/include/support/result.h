@@ -2,6 +2,8 @@
 // its value or an error record. g++ 12 has no std::expected, so this is ours.
 #pragma once
 
+#include <cstddef>
+#include <new>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -21,6 +23,131 @@ template <class E>
 Err<std::decay_t<E>> err(E&& error) {
   return Err<std::decay_t<E>>{std::forward<E>(error)};
 }
+
+// A value type may lend Result a first word that no value of it ever holds
+// (a niche): the error then lives in the bytes after that word, and the
+// result is the value's own size with no separate index to store, test and
+// destroy. The evaluator's results are mostly plain values made and tested
+// in a few instructions, where the index was a large share. A type opts in
+// by specializing this, right after its definition, with
+//   static constexpr bool kAvailable = true;
+//   static bool holds_value(const void* first_word) noexcept;
+//   static void mark_error(void* first_word) noexcept;
+template <class T>
+struct ResultNiche {
+  static constexpr bool kAvailable = false;
+};
+
+namespace result_detail {
+
+template <class T, class E>
+inline constexpr bool kUsesNiche =
+    ResultNiche<T>::kAvailable && alignof(T) >= 8 && alignof(E) <= 8 &&
+    sizeof(E) + 8 <= sizeof(T) && std::is_nothrow_move_constructible_v<T> &&
+    std::is_nothrow_move_constructible_v<E>;
+
+// Either a T or, behind the niche word, an E.
+template <class T, class E>
+class NicheSlot {
+  using Niche = ResultNiche<T>;
+  static constexpr std::size_t kErrorAt = 8;
+
+ public:
+  template <class... A>
+  explicit NicheSlot(std::in_place_index_t<0>, A&&... a) {
+    new (raw_) T(std::forward<A>(a)...);
+  }
+  template <class... A>
+  explicit NicheSlot(std::in_place_index_t<1>, A&&... a) {
+    new (raw_ + kErrorAt) E(std::forward<A>(a)...);
+    Niche::mark_error(raw_);
+  }
+  NicheSlot(const NicheSlot& o)
+    requires(std::is_copy_constructible_v<T> && std::is_copy_constructible_v<E>)
+  {
+    if (o.index() == 0) {
+      new (raw_) T(o.template get<0>());
+    } else {
+      new (raw_ + kErrorAt) E(o.template get<1>());
+      Niche::mark_error(raw_);
+    }
+  }
+  NicheSlot(NicheSlot&& o) noexcept { take(std::move(o)); }
+  NicheSlot& operator=(const NicheSlot& o)
+    requires(std::is_copy_constructible_v<T> && std::is_copy_constructible_v<E>)
+  {
+    if (this != &o) {
+      NicheSlot copy(o);  // made first: a throwing copy leaves this one whole
+      destroy();
+      take(std::move(copy));
+    }
+    return *this;
+  }
+  NicheSlot& operator=(NicheSlot&& o) noexcept {
+    if (this != &o) {
+      destroy();
+      take(std::move(o));
+    }
+    return *this;
+  }
+  ~NicheSlot() { destroy(); }
+
+  std::size_t index() const noexcept { return Niche::holds_value(raw_) ? 0 : 1; }
+  template <std::size_t I>
+  auto& get() noexcept {
+    if constexpr (I == 0)
+      return *std::launder(reinterpret_cast<T*>(raw_));
+    else
+      return *std::launder(reinterpret_cast<E*>(raw_ + kErrorAt));
+  }
+  template <std::size_t I>
+  const auto& get() const noexcept {
+    return const_cast<NicheSlot*>(this)->template get<I>();
+  }
+
+ private:
+  void take(NicheSlot&& o) noexcept {
+    if (o.index() == 0) {
+      new (raw_) T(std::move(o.template get<0>()));
+    } else {
+      new (raw_ + kErrorAt) E(std::move(o.template get<1>()));
+      Niche::mark_error(raw_);
+    }
+  }
+  void destroy() noexcept {
+    if (index() == 0)
+      get<0>().~T();
+    else
+      get<1>().~E();
+  }
+
+  alignas(T) unsigned char raw_[sizeof(T)];
+};
+
+// The general form: a variant, its index beside the larger of the two.
+template <class T, class E>
+class VariantSlot {
+ public:
+  template <std::size_t I, class... A>
+  explicit VariantSlot(std::in_place_index_t<I> at, A&&... a) : v_(at, std::forward<A>(a)...) {}
+  std::size_t index() const noexcept { return v_.index(); }
+  template <std::size_t I>
+  auto& get() noexcept {
+    return *std::get_if<I>(&v_);
+  }
+  template <std::size_t I>
+  const auto& get() const noexcept {
+    return *std::get_if<I>(&v_);
+  }
+
+ private:
+  std::variant<T, E> v_;
+};
+
+template <class T, class E>
+using Slot = std::conditional_t<kUsesNiche<T, E>, NicheSlot<T, E>, VariantSlot<T, E>>;
+
+}  // namespace result_detail
 
 template <class T, class E>
 class [[nodiscard]] Result {
@@ -50,20 +177,20 @@ class [[nodiscard]] Result {
 
   template <class U>
   T value_or(U&& fallback) const& {
-    return ok() ? std::get<0>(v_) : static_cast<T>(std::forward<U>(fallback));
+    return ok() ? v_.template get<0>() : static_cast<T>(std::forward<U>(fallback));
   }
 
  private:
   T& checked_value() {
     expect(ok(), "a result holds a value before it is read");
-    return std::get<0>(v_);
+    return v_.template get<0>();
   }
   E& checked_error() {
     expect(!ok(), "a result holds an error before it is read");
-    return std::get<1>(v_);
+    return v_.template get<1>();
   }
 
-  std::variant<T, E> v_;
+  result_detail::Slot<T, E> v_;
 };
 
 // Result of an operation that yields nothing on success.

@@ -49,10 +49,19 @@ struct Scopes {
   std::vector<Scope> enclosing;
   const Library* library = nullptr;
 
-  // A new innermost scope; `exit` drops it and makes the next one top.
+  // A new innermost scope; `exit` drops it and makes the next one top,
+  // giving back the scope left, and `leave` does the same without it.
+  // Blocks and loop bodies enter and leave once per step, so neither builds
+  // a scope it does not keep: a scope moved from holds no bindings, only
+  // its marks are reset.
   void enter() {
     enclosing.push_back(std::move(top));
-    top = Scope();
+    top.flag = 0;
+    top.category.reset();
+  }
+  void leave() {
+    top = std::move(enclosing.back());
+    enclosing.pop_back();
   }
   Scope exit() {
     Scope left = std::move(top);

@@ -14,6 +14,7 @@
 #include "orvel-library/foundations/scalars.h"
 #include "orvel-library/foundations/shared.h"
 #include "orvel-utils/debug_expect.h"
+#include "support/result.h"
 
 namespace orvel::library {
 
@@ -414,6 +415,28 @@ struct Arg {
 };
 
 static_assert(sizeof(Value) <= 32, "a value fits in 32 bytes");
+static_assert(std::is_standard_layout_v<Value>, "a value's head is its first word");
+
+}  // namespace orvel::library
+
+// A value's first word is its head, whose low byte is the kind: a head of
+// 0xFF is no value, so a result holding a value needs no index of its own.
+template <>
+struct support::ResultNiche<orvel::library::Value> {
+  static constexpr bool kAvailable = true;
+  static constexpr std::uint64_t kErrorHead = 0xFF;
+  static_assert(orvel::library::kValueKinds < 0xFF, "the error head is no kind");
+  static bool holds_value(const void* first_word) noexcept {
+    std::uint64_t head;
+    std::memcpy(&head, first_word, sizeof head);
+    return static_cast<std::uint8_t>(head) != kErrorHead;
+  }
+  static void mark_error(void* first_word) noexcept {
+    std::memcpy(first_word, &kErrorHead, sizeof kErrorHead);
+  }
+};
+
+namespace orvel::library {
 
 // The static descriptor of one native value type.
 struct TypeRecord {
