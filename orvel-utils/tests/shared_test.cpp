@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -142,6 +143,22 @@ TEST(EcoVec, EmptyNeedsNoBufferAndUniqueAppendIsInPlace) {
   EcoVec<std::string> s{"long enough to live on the heap, surely"};
   for (int i = 0; i < 10; ++i) s.push_back(s[0]);
   EXPECT_EQ(s[10], s[0]);
+}
+
+// Elements aligned beyond what plain new gives still land on their
+// alignment, in a first buffer, after growing and in a copy made on write.
+TEST(EcoVec, OverAlignedElementsKeepTheirAlignment) {
+  struct alignas(64) Wide {
+    int v = 0;
+  };
+  EcoVec<Wide> a;
+  for (int i = 0; i < 40; ++i) a.push_back(Wide{i});
+  EcoVec<Wide> b = a;
+  b.push_back(Wide{40});
+  for (const EcoVec<Wide>* vec : {&a, &b})
+    for (const Wide& w : *vec) EXPECT_EQ(reinterpret_cast<std::uintptr_t>(&w) % 64, 0u);
+  EXPECT_EQ(a.size(), 40u);
+  EXPECT_EQ(b.back().v, 40);
 }
 
 // A first buffer holds exactly a run asked for at once and four for one

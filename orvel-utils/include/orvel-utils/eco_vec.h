@@ -224,13 +224,25 @@ class EcoVec {
   static T* elems(Header* h) noexcept {
     return reinterpret_cast<T*>(reinterpret_cast<unsigned char*>(h) + kOffset);
   }
+  // Buffers that need no more than plain new's alignment take plain new:
+  // the aligned form goes through memalign's checks (and a library call for
+  // its power-of-two test) on every buffer, for nothing.
+  static constexpr bool kPlainNew = kAlign <= __STDCPP_DEFAULT_NEW_ALIGNMENT__;
   static Header* allocate(std::size_t cap) {
-    void* mem = ::operator new(kOffset + cap * sizeof(T), std::align_val_t(kAlign));
+    const std::size_t bytes = kOffset + cap * sizeof(T);
+    void* mem;
+    if constexpr (kPlainNew)
+      mem = ::operator new(bytes);
+    else
+      mem = ::operator new(bytes, std::align_val_t(kAlign));
     return new (mem) Header{{1}, 0, cap};
   }
   static void free_header(Header* h) noexcept {
     h->~Header();
-    ::operator delete(h, std::align_val_t(kAlign));
+    if constexpr (kPlainNew)
+      ::operator delete(h);
+    else
+      ::operator delete(h, std::align_val_t(kAlign));
   }
   static void drop(Header* h) noexcept {
     if (h && detail::rc_release(h->rc)) {
