@@ -19,7 +19,6 @@
 #include <string>
 
 #include "generated_novel.h"
-#include "lw-layout/book_data.h"
 #include "lw-layout/book_world.h"
 #include "lw-layout/build_book.h"
 #include "lw-layout/pdf_bytes.h"
@@ -51,31 +50,16 @@ struct Phases {
   size_t layouts = 0;
 };
 
-// The book's data as the run makes it, for the timing compiler below to
-// write out; made outside the timed part.
-layout::InteriorData data_of(const layout::BookInput& input) {
-  layout::FormatSettings settings = layout::default_settings();
-  layout::resolve_settings(settings);
-  return layout::front_matter_units(input, settings);
-}
-
 // The whole run with the phases timed. The compiler is the run's own (the
-// interior template on the book world over one book text); it writes that
-// text at its first call, where the run writes it just before its first
-// pass, so the run's work is the same and only the clock readings are added.
-layout::LaidOutBook lay_out(const layout::BookInput& input, const layout::InteriorData& data,
-                            Phases& phases) {
+// interior template on the book world over the run's book text), so the
+// run's work is the same and only the clock readings are added.
+layout::LaidOutBook lay_out(const layout::BookInput& input, Phases& phases) {
   const Clock::time_point start = Clock::now();
   Clock::time_point last = start;
-  layout::SharedBytes book_text;
   int compiles = 0;
-  layout::PassCompiler compiler = [&](const Value& spec) {
-    Clock::time_point now = Clock::now();
-    if (!book_text) {
-      book_text = layout::shared_text(lw::json::write_compact(data.book));
-      phases.data += ms_between(start, Clock::now());
-      now = Clock::now();
-    }
+  layout::BookPassCompiler compiler = [&](const layout::SharedBytes& book_text, const Value& spec) {
+    const Clock::time_point now = Clock::now();
+    if (compiles == 0) phases.data += ms_between(start, now);
     // compile_with_world's own steps, with the compile's attempts kept.
     const layout::BookWorld world(layout::TemplateKind::Interior, book_text,
                                   layout::shared_text(lw::json::write_compact(spec)),
@@ -118,14 +102,9 @@ void keep_pdf(const char* name, const layout::LaidOutBook& laid_out) {
   std::ofstream(std::string(dir) + "/" + name + ".pdf", std::ios::binary) << *bytes;
 }
 
-const layout::InteriorData& book_data() {
-  static const layout::InteriorData data = data_of(book());
-  return data;
-}
-
 layout::LaidOutBook lay_out(const layout::BookInput& input) {
   Phases untimed;
-  return lay_out(input, data_of(input), untimed);
+  return lay_out(input, untimed);
 }
 
 void BM_book_cold_to_pdf(benchmark::State& state) {
@@ -135,7 +114,7 @@ void BM_book_cold_to_pdf(benchmark::State& state) {
     state.PauseTiming();
     orvel::utils::memo_evict(0);
     state.ResumeTiming();
-    last = lay_out(book(), book_data(), phases);
+    last = lay_out(book(), phases);
     const Clock::time_point pdf_start = Clock::now();
     benchmark::DoNotOptimize(layout::export_pdf_bytes(last.document));
     phases.pdf += ms_between(pdf_start, Clock::now());
@@ -148,7 +127,7 @@ BENCHMARK(BM_book_cold_to_pdf)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_book_relayout_unchanged(benchmark::State& state) {
   layout::LaidOutBook last = lay_out(book());
   Phases phases;
-  for (auto _ : state) last = lay_out(book(), book_data(), phases);
+  for (auto _ : state) last = lay_out(book(), phases);
   keep_pdf("unchanged", last);
   report(state, last, phases);
 }
@@ -168,9 +147,8 @@ void BM_book_relayout_after_one_paragraph_edit(benchmark::State& state) {
     // in the background; timed, it would land at the start of this run.
     orvel::utils::memo_wait_for_ageing();
     const layout::BookInput edited = novel(++edit);
-    const layout::InteriorData data = data_of(edited);
     state.ResumeTiming();
-    last = lay_out(edited, data, phases);
+    last = lay_out(edited, phases);
   }
   keep_pdf(("edit-" + std::to_string(edit)).c_str(), last);
   report(state, last, phases);

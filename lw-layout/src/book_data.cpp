@@ -1,14 +1,21 @@
 // The interior form of book.json: generated front matter, the binder units in
 // three passes (front, body, back) with the chapter counter, the contents
 // entries and the copyright lines.
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "lw-layout/book_data.h"
+#include "orvel-utils/hash.h"
+#include "orvel-utils/memo.h"
 #include "lw-text/case_folding.h"
 #include "lw-text/unicode.h"
 
 namespace lw::layout {
 namespace {
+
+namespace utils = orvel::utils;
 
 std::string trimmed(std::string_view s) { return std::string(text::trim_white_space(s)); }
 
@@ -40,22 +47,116 @@ json::Value copyright_lines(const BookInput& book, const FormatSettings& setting
   return lines;
 }
 
+// A unit of book.json with every member but "blocks", and its blocks apart
+// in the form the book is made in; generated units have no blocks.
+template <class Blocks>
+struct UnitEntry {
+  json::Value shell;
+  std::optional<Blocks> blocks;
+};
+
+// The blocks as a tree, converted afresh.
+struct TreeForm {
+  using Blocks = json::Value;
+  static Blocks convert(const BookInput& book, const store::FlatUnit& unit, InteriorData& out,
+                        utils::Hash128) {
+    json::Value blocks = json::Value::array();
+    doc_to_blocks(unit.doc, blocks, {&book.pictures, &out.pictures});
+    out.words += blocks_word_count(blocks);
+    return blocks;
+  }
+  static bool empty(const Blocks& blocks) { return blocks.empty(); }
+};
+
+// A unit's blocks written out, with what the run reads from them.
+struct WrittenBlocks {
+  std::string text;
+  std::uint64_t words = 0;
+  bool empty = true;
+  std::vector<PictureUse> uses;
+};
+using SharedBlocks = std::shared_ptr<const WrittenBlocks>;
+
+void feed_json(utils::Hasher& h, const json::Value& v) {
+  using Type = json::Value::value_t;
+  h.write_u8(static_cast<std::uint8_t>(v.type()));
+  switch (v.type()) {
+    case Type::null:
+    case Type::discarded: return;
+    case Type::boolean: h.write_bool(v.get<bool>()); return;
+    case Type::number_integer: h.write_i64(v.get<std::int64_t>()); return;
+    case Type::number_unsigned: h.write_u64(v.get<std::uint64_t>()); return;
+    case Type::number_float: h.write_f64(v.get<double>()); return;
+    case Type::string: h.write_str(v.get_ref<const std::string&>()); return;
+    case Type::binary: {
+      const auto& bytes = v.get_binary();
+      h.write_len(bytes.size());
+      h.write_bytes(bytes.data(), bytes.size());
+      return;
+    }
+    case Type::array:
+      h.write_len(v.size());
+      for (const json::Value& item : v) feed_json(h, item);
+      return;
+    case Type::object:
+      h.write_len(v.size());
+      for (auto it = v.begin(); it != v.end(); ++it) {
+        h.write_str(it.key());
+        feed_json(h, it.value());
+      }
+      return;
+  }
+}
+
+// Converted once per distinct document and set of picture names (what a
+// picture's "missing" depends on), for as long as the engine's caches keep
+// their entries: after an edit only the changed units are converted again.
+struct TextForm {
+  using Blocks = SharedBlocks;
+  static Blocks convert(const BookInput& book, const store::FlatUnit& unit, InteriorData& out,
+                        utils::Hash128 pictures) {
+    static utils::MemoCache<SharedBlocks> cache("lw_layout_unit_blocks");
+    utils::Hasher h;
+    h.write_hash(pictures);
+    feed_json(h, unit.doc);
+    SharedBlocks written = utils::memoized(cache, h.finish(), [&] {
+      auto made = std::make_shared<WrittenBlocks>();
+      json::Value blocks = json::Value::array();
+      doc_to_blocks(unit.doc, blocks, {&book.pictures, &made->uses});
+      made->text = json::write_compact(blocks);
+      made->words = blocks_word_count(blocks);
+      made->empty = blocks.empty();
+      return SharedBlocks(std::move(made));
+    });
+    out.words += written->words;
+    out.pictures.insert(out.pictures.end(), written->uses.begin(), written->uses.end());
+    return written;
+  }
+  static bool empty(const Blocks& blocks) { return blocks->empty; }
+};
+
+utils::Hash128 picture_names_hash(const BookInput& book) {
+  utils::Hasher h;
+  h.write_len(book.pictures.size());
+  for (const auto& [name, bytes] : book.pictures) h.write_str(name);
+  return h.finish();
+}
+
+template <class Form>
 struct UnitPass {
   const BookInput& book;
   const FormatSettings& settings;
   const LocalizedWords& words;
   InteriorData& out;
-  json::Value& units;
+  std::vector<UnitEntry<typename Form::Blocks>>& units;
   json::Value& entries;
-  BlockContext context;
+  utils::Hash128 pictures;
   std::uint64_t chapter = 0;
 
   void add(const store::FlatUnit& unit, const UnitOptions& options) {
     if (options.numbered) ++chapter;
-    json::Value blocks = json::Value::array();
-    doc_to_blocks(unit.doc, blocks, context);
-    out.words += blocks_word_count(blocks);
-    if (blocks.empty()) out.empty_units.push_back(unit.title);
+    typename Form::Blocks blocks = Form::convert(book, unit, out, pictures);
+    if (Form::empty(blocks)) out.empty_units.push_back(unit.title);
 
     const bool body = options.section == Section::Body;
     const bool show_num = body && settings.chapter_numbers && options.numbered;
@@ -77,20 +178,76 @@ struct UnitPass {
     u["show-num"] = show_num;
     u["title"] = options.show_title ? title : std::string();
     u["running"] = title.empty() ? trimmed(book.title) : title;
-    u["blocks"] = std::move(blocks);
-    units.push_back(std::move(u));
+    units.push_back({std::move(u), std::move(blocks)});
   }
 };
 
 // Before the first unit that is not front matter or is one of the author's
 // own pages: after the generated pages, before a foreword and the body.
-std::size_t contents_position(const json::Value& units) {
+template <class Blocks>
+std::size_t contents_position(const std::vector<UnitEntry<Blocks>>& units) {
   std::size_t i = 0;
-  for (const json::Value& u : units) {
-    if (u["section"] != "front" || u["kind"] == "page") return i;
+  for (const UnitEntry<Blocks>& u : units) {
+    if (u.shell["section"] != "front" || u.shell["kind"] == "page") return i;
     ++i;
   }
   return i;
+}
+
+// The book's parts before they are put together in one form or the other.
+template <class Form>
+struct InteriorParts {
+  InteriorData out;
+  json::Value meta;
+  json::Value toc;
+  std::vector<UnitEntry<typename Form::Blocks>> units;
+};
+
+template <class Form>
+InteriorParts<Form> interior_parts(const BookInput& book, const FormatSettings& settings) {
+  InteriorParts<Form> parts;
+  InteriorData& out = parts.out;
+  auto& units = parts.units;
+  const LocalizedWords words = localized_words(settings.language);
+  json::Value entries = json::Value::array();
+
+  if (settings.half_title) units.push_back({front_unit("halftitle", "halftitle", "recto"), {}});
+  if (settings.title_page) units.push_back({front_unit("title", "title", "recto"), {}});
+  if (settings.copyright_page) {
+    // On the back of the title page when there is one.
+    units.push_back({front_unit("copyright", "copyright", settings.title_page ? "next" : "recto"), {}});
+  }
+  const std::string dedication = trimmed(settings.dedication);
+  if (!dedication.empty()) units.push_back({front_unit("dedication", "dedication", "recto"), {}});
+
+  UnitPass<Form> pass{book, settings, words, out, units, entries, picture_names_hash(book)};
+  for (Section section : {Section::Front, Section::Body, Section::Back}) {
+    for (const store::FlatUnit& unit : book.units) {
+      const UnitOptions options = unit_options(unit);
+      if (options.section == section) pass.add(unit, options);
+    }
+  }
+
+  parts.toc = json::Value::array();
+  if (settings.print_contents && !entries.empty()) {
+    json::Value contents = {{"id", "contents"},      {"kind", "contents"}, {"section", "front"},
+                            {"starts", "recto"},     {"header", false},    {"number", true},
+                            {"title", std::string(words.contents)}, {"running", ""}};
+    units.insert(units.begin() + static_cast<std::ptrdiff_t>(contents_position(units)),
+                 UnitEntry<typename Form::Blocks>{std::move(contents), {}});
+    out.contents_entries = entries.size();
+    parts.toc = std::move(entries);
+  }
+
+  json::Value& meta = parts.meta;
+  meta = json::Value::object();
+  meta["title"] = trimmed(book.title);
+  meta["author"] = trimmed(book.author);
+  meta["year"] = book.year;
+  meta["copyright"] = copyright_lines(book, settings, words);
+  meta["dedication"] = dedication;
+  meta["words"] = {{"chapter", std::string(words.chapter)}, {"by", std::string(words.by)}};
+  return parts;
 }
 
 }  // namespace
@@ -139,51 +296,48 @@ std::optional<std::string_view> TextLines::next() {
 }
 
 InteriorData front_matter_units(const BookInput& book, const FormatSettings& settings) {
-  InteriorData out;
-  const LocalizedWords words = localized_words(settings.language);
+  InteriorParts<TreeForm> parts = interior_parts<TreeForm>(book, settings);
   json::Value units = json::Value::array();
-  json::Value entries = json::Value::array();
-
-  if (settings.half_title) units.push_back(front_unit("halftitle", "halftitle", "recto"));
-  if (settings.title_page) units.push_back(front_unit("title", "title", "recto"));
-  if (settings.copyright_page) {
-    // On the back of the title page when there is one.
-    units.push_back(front_unit("copyright", "copyright", settings.title_page ? "next" : "recto"));
+  for (UnitEntry<json::Value>& u : parts.units) {
+    if (u.blocks) u.shell["blocks"] = std::move(*u.blocks);
+    units.push_back(std::move(u.shell));
   }
-  const std::string dedication = trimmed(settings.dedication);
-  if (!dedication.empty()) units.push_back(front_unit("dedication", "dedication", "recto"));
-
-  UnitPass pass{book, settings, words, out, units, entries, {&book.pictures, &out.pictures}};
-  for (Section section : {Section::Front, Section::Body, Section::Back}) {
-    for (const store::FlatUnit& unit : book.units) {
-      const UnitOptions options = unit_options(unit);
-      if (options.section == section) pass.add(unit, options);
-    }
-  }
-
-  json::Value toc = json::Value::array();
-  if (settings.print_contents && !entries.empty()) {
-    json::Value contents = {{"id", "contents"},      {"kind", "contents"}, {"section", "front"},
-                            {"starts", "recto"},     {"header", false},    {"number", true},
-                            {"title", std::string(words.contents)}, {"running", ""}};
-    units.insert(units.begin() + static_cast<std::ptrdiff_t>(contents_position(units)),
-                 std::move(contents));
-    out.contents_entries = entries.size();
-    toc = std::move(entries);
-  }
-
-  json::Value meta = json::Value::object();
-  meta["title"] = trimmed(book.title);
-  meta["author"] = trimmed(book.author);
-  meta["year"] = book.year;
-  meta["copyright"] = copyright_lines(book, settings, words);
-  meta["dedication"] = dedication;
-  meta["words"] = {{"chapter", std::string(words.chapter)}, {"by", std::string(words.by)}};
-
+  InteriorData out = std::move(parts.out);
   out.book = json::Value::object();
-  out.book["meta"] = std::move(meta);
-  out.book["toc"] = std::move(toc);
+  out.book["meta"] = std::move(parts.meta);
+  out.book["toc"] = std::move(parts.toc);
   out.book["units"] = std::move(units);
+  return out;
+}
+
+InteriorData written_interior_data(const BookInput& book, const FormatSettings& settings) {
+  InteriorParts<TextForm> parts = interior_parts<TextForm>(book, settings);
+  InteriorData out = std::move(parts.out);
+  std::string& text = out.text;
+  std::size_t size = 64;
+  for (const UnitEntry<SharedBlocks>& u : parts.units) size += 256 + (u.blocks ? (*u.blocks)->text.size() : 0);
+  text.reserve(size);
+  // The members in ascending byte order, as the tree would write them:
+  // "blocks" sorts before every other member of a unit.
+  text += "{\"meta\":";
+  text += json::write_compact(parts.meta);
+  text += ",\"toc\":";
+  text += json::write_compact(parts.toc);
+  text += ",\"units\":[";
+  for (std::size_t i = 0; i < parts.units.size(); ++i) {
+    const UnitEntry<SharedBlocks>& u = parts.units[i];
+    if (i > 0) text += ',';
+    const std::string shell = json::write_compact(u.shell);
+    if (!u.blocks) {
+      text += shell;
+      continue;
+    }
+    text += "{\"blocks\":";
+    text += (*u.blocks)->text;
+    text += ',';
+    text.append(shell, 1);
+  }
+  text += "]}";
   return out;
 }
 

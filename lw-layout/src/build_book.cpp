@@ -169,7 +169,7 @@ support::Result<LaidOutBook, std::string> manuscript_layout(const BookInput& inp
                                                            const FormatSettings& settings,
                                                            const Profile& profile,
                                                            LayoutProgress* progress,
-                                                           PassCompiler compiler) {
+                                                           const BookPassCompiler& compiler) {
   const auto start = std::chrono::steady_clock::now();
   show_start(progress, start);
   const ManuscriptData data = manuscript_book_data(input, settings);
@@ -178,9 +178,9 @@ support::Result<LaidOutBook, std::string> manuscript_layout(const BookInput& inp
   EvictAfterRun evict;
   show_pass(progress, 1, 0);  // no gutter loop: the inside margin is not reported
   // A manuscript never shows a picture, so the world gets none.
-  PassResult document = compiler ? compiler(spec)
-                                 : compile_with_world(TemplateKind::Manuscript, data.book, spec,
-                                                      PictureMap{});
+  PassResult document =
+      compiler ? compiler(shared_text(json::write_compact(data.book)), spec)
+               : compile_with_world(TemplateKind::Manuscript, data.book, spec, PictureMap{});
   if (!document) {
     support::log_line("manuscript layout failed: " + document.error());
     return support::err(std::string(
@@ -248,6 +248,15 @@ support::Result<LaidOutBook, std::string> build_book(const BookInput& input,
                                                      const FormatSettings& settings,
                                                      LayoutProgress* progress,
                                                      PassCompiler compiler) {
+  if (!compiler) return build_book(input, settings, progress, BookPassCompiler{});
+  return build_book(input, settings, progress,
+                    [&compiler](const SharedBytes&, const json::Value& spec) { return compiler(spec); });
+}
+
+support::Result<LaidOutBook, std::string> build_book(const BookInput& input,
+                                                     const FormatSettings& settings,
+                                                     LayoutProgress* progress,
+                                                     BookPassCompiler compiler) {
   FormatSettings resolved = settings;
   const Profile profile = resolve_settings(resolved);
   if (profile.kind == "submission")
@@ -260,23 +269,23 @@ support::Result<LaidOutBook, std::string> build_book(const BookInput& input,
   // data is freed: a walk that frees dropped entries meanwhile would
   // contend with that freeing for the allocator's locks.
   EvictAfterRun evict;
-  InteriorData data = front_matter_units(input, resolved);
+  InteriorData data = written_interior_data(input, resolved);
   if (data.words == 0)
     return support::err(std::string(kNoText));
 
+  // Written once: every pass serves the same book.json bytes.
+  const SharedBytes book_text = shared_text(std::move(data.text));
   if (!compiler) {
-    // Written once: every pass serves the same book.json bytes.
-    SharedBytes book_text = shared_text(json::write_compact(data.book));
-    compiler = [book_text, pictures = picture_map(input)](const json::Value& spec) {
-      return compile_with_world(TemplateKind::Interior, book_text,
-                                shared_text(json::write_compact(spec)), pictures);
+    compiler = [pictures = picture_map(input)](const SharedBytes& book, const json::Value& spec) {
+      return compile_with_world(TemplateKind::Interior, book, shared_text(json::write_compact(spec)),
+                                pictures);
     };
   }
-  // Nothing reads the data's tree after its text: freed now, its thousands
-  // of nodes would otherwise go between the last compile and the summary.
-  data.book = json::Value();
+  const PassCompiler pass_compiler = [&](const json::Value& spec) {
+    return compiler(book_text, spec);
+  };
   const auto start = std::chrono::steady_clock::now();
-  PassContext context{resolved, profile, trim, margins, compiler, progress};
+  PassContext context{resolved, profile, trim, margins, pass_compiler, progress};
   GutterResult result;
   if (profile.kind == "custom") {
     auto document = make_spec(context, resolved.custom_margins.inside);

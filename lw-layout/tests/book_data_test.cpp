@@ -270,6 +270,90 @@ TEST(FrontMatter, ContentsNeedAnEntryAndComeFirstWithoutGeneratedPages) {
   EXPECT_EQ(d.book["units"][1]["running"], "The Salt Road");
 }
 
+// ---- the interior form written out ----
+
+// The written form against the tree written out: every field the run reads.
+void expect_written_as_tree(const BookInput& book, const FormatSettings& s) {
+  const InteriorData tree = front_matter_units(book, s);
+  const InteriorData written = written_interior_data(book, s);
+  EXPECT_EQ(written.text, compact(tree.book));
+  EXPECT_TRUE(written.book.is_null());
+  EXPECT_EQ(written.words, tree.words);
+  EXPECT_EQ(written.pictures, tree.pictures);
+  EXPECT_EQ(written.empty_units, tree.empty_units);
+  EXPECT_EQ(written.contents_entries, tree.contents_entries);
+}
+
+TEST(WrittenInterior, GivesTheTreesBytesAndFactsForEveryKindOfBook) {
+  const char* picture = R"({"type":"doc","content":[{"type":"image","attrs":{"src":"map.png","pxW":3000,"pxH":2000,"width":3.0}},{"type":"image","attrs":{"src":"gone.png","width":40}}]})";
+  const char* mixed = R"({"type":"doc","content":[{"type":"heading","attrs":{"level":3},"content":[{"type":"text","text":"Aside \"q\" \\ \u00e9"}]},{"type":"blockquote","content":[{"type":"paragraph","content":[{"type":"text","text":"Two words","marks":[{"type":"italic"}]},{"type":"hardBreak"},{"type":"footnote","attrs":{"text":" A note "}}]}]},{"type":"bulletList","content":[{"type":"listItem","content":[{"type":"paragraph","content":[{"type":"text","text":"item"}]}]}]},{"type":"sceneBreak"}]})";
+  const char* part_flags = R"({"numbered":false,"header":false,"number":false})";
+  struct Row {
+    const char* what;
+    std::vector<store::FlatUnit> units;
+    bool contents, spanish, picture;
+  };
+  const std::vector<Row> rows = {
+      {"no units", {}, true, false, false},
+      {"one chapter", {unit("chapter", "One", para_doc("Hello there").c_str())}, false, false, false},
+      {"sections, contents and an empty part",
+       {unit("chapter", "One", para_doc("a b").c_str(), "null", "c1"),
+        unit("chapter", "Part", "{}", part_flags, "p1"),
+        unit("back", "Notes", mixed, "null", "b1"),
+        unit("front", "Foreword", para_doc("f").c_str(), "null", "f1")},
+       true, true, false},
+      {"pictures, one of them given", {unit("chapter", "Maps", picture)}, true, false, true},
+      {"pictures, none given", {unit("chapter", "Maps", picture)}, false, false, false},
+      {"one document in two units",
+       {unit("chapter", "A", mixed, "null", "a"), unit("chapter", "B", mixed, R"({"showTitle":false})", "b")},
+       true, false, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    BookInput book = sample_book();
+    book.units = r.units;
+    if (r.picture) book.pictures["map.png"] = "bytes";
+    FormatSettings s = default_settings();
+    s.print_contents = r.contents;
+    s.chapter_numbers = true;
+    s.half_title = true;
+    if (r.spanish) s.language = "es";
+    if (r.spanish) s.dedication = "Para M.";
+    expect_written_as_tree(book, s);
+    expect_written_as_tree(book, s);  // again, from the converted units kept
+  }
+}
+
+// Kept units are found by their document and the picture names alone, never
+// by anything else: each change below must show in the text.
+TEST(WrittenInterior, AKeptUnitIsTakenOnlyForTheSameDocumentAndPictureNames) {
+  const FormatSettings s = default_settings();
+  BookInput book = sample_book();
+  book.units = {unit("chapter", "One", para_doc("first words").c_str()),
+                unit("chapter", "Two", para_doc("second").c_str(), "null", "u2")};
+  expect_written_as_tree(book, s);
+  const std::string before = written_interior_data(book, s).text;
+
+  book.units[0].doc = j(para_doc("first word").c_str());  // an edit
+  expect_written_as_tree(book, s);
+  EXPECT_NE(written_interior_data(book, s).text, before);
+
+  // Numbers of the same value but another JSON type convert differently.
+  const char* as_int = R"({"type":"doc","content":[{"type":"image","attrs":{"src":"p.png","width":50}}]})";
+  const char* as_float = R"({"type":"doc","content":[{"type":"image","attrs":{"src":"p.png","width":50.0}}]})";
+  book.units[1].doc = j(as_int);
+  expect_written_as_tree(book, s);
+  book.units[1].doc = j(as_float);
+  expect_written_as_tree(book, s);
+
+  // The same document once the picture it names is given: no longer missing.
+  book.units[1].doc = j(as_int);
+  book.pictures["p.png"] = "bytes";
+  expect_written_as_tree(book, s);
+  ASSERT_EQ(written_interior_data(book, s).pictures.size(), 1u);
+  EXPECT_FALSE(written_interior_data(book, s).pictures[0].missing);
+}
+
 // ---- the manuscript form ----
 
 TEST(Manuscript, ShortTitleSkipsALeadingArticleAndFitsTheRunningHead) {

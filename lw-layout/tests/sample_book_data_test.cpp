@@ -43,9 +43,11 @@ TEST(SampleBook, BookAndSpecFilesAreStable) {
 
   FormatSettings settings = default_settings();
   const Profile profile = resolve_settings(settings);
-  const InteriorData data = front_matter_units(testing::sample_input(folder), settings);
+  const BookInput input = testing::sample_input(folder);
+  const InteriorData data = front_matter_units(input, settings);
   const std::string book = json::write_compact(data.book);
   expect_golden(book, "the-salt-road.book.json");
+  EXPECT_EQ(written_interior_data(input, settings).text, book);
   // The files are as the writer keeps them: keys ordered, compact.
   EXPECT_EQ(json::write_compact(json::parse(book).value()), book);
 

@@ -70,7 +70,8 @@ struct BlockContext {
 };
 
 struct InteriorData {
-  json::Value book;
+  json::Value book;  // from `front_matter_units`
+  std::string text;  // from `written_interior_data`: the same book as compact JSON
   std::vector<PictureUse> pictures;
   std::vector<std::string> empty_units;  // stored titles, unit-list order
   std::uint64_t words = 0;
@@ -114,6 +115,15 @@ class TextLines {
 
 // The interior form, built once per layout before the margin loop.
 InteriorData front_matter_units(const BookInput& book, const FormatSettings& settings);
+
+// The same book written out: `text` holds the bytes
+// `json::write_compact(front_matter_units(book, settings).book)` gives, `book`
+// stays null, and the rest is as that gives. The tree is never built whole:
+// each unit's blocks are written as they are converted, and a unit whose
+// document (with the same picture names) was converted while the engine's
+// caches still hold the entry is taken as it was, so a layout after an edit
+// converts only the units that changed. The entries age with the engine's.
+InteriorData written_interior_data(const BookInput& book, const FormatSettings& settings);
 
 // "about 85,000 words" for 84,512: rounded half up to a step that grows with
 // the count, English in every language.

@@ -5,7 +5,8 @@
 //   auto laid_out = build_book(input, settings, &progress);
 //   if (!laid_out) reply(laid_out.error());  // a sentence for the author
 //
-// Contract: the run keeps no state between calls and never changes its
+// Contract: the run keeps no state between calls beyond entries in the
+// engine's caches (a unit's converted blocks among them) and never changes its
 // inputs; it works on a resolved copy of the settings. A print interior is
 // compiled once per pass of the gutter loop (at most six, plus one final
 // compile), each pass with a new page specification over the same book data,
@@ -26,6 +27,7 @@
 
 #include "lw-json/json.h"
 #include "lw-layout/book_data.h"
+#include "lw-layout/book_world.h"
 #include "lw-layout/format_settings.h"
 #include "lw-layout/interior_checks.h"
 #include "orvel-library/layout/paged_document.h"
@@ -64,6 +66,16 @@ support::Result<LaidOutBook, std::string> build_book(const BookInput& input,
                                                      const FormatSettings& settings,
                                                      LayoutProgress* progress = nullptr,
                                                      PassCompiler compiler = {});
+
+// The same seam with the run's book.json bytes (written once per run) beside
+// each pass's specification, for a caller that compiles them itself, as the
+// benchmark does to time each pass; empty, the run's default compile.
+using BookPassCompiler =
+    std::function<PassResult(const SharedBytes& book_text, const json::Value& spec)>;
+support::Result<LaidOutBook, std::string> build_book(const BookInput& input,
+                                                     const FormatSettings& settings,
+                                                     LayoutProgress* progress,
+                                                     BookPassCompiler compiler);
 
 // Halves away from zero, at four decimals: the gutter loop's margins.
 double round4(double inches);

@@ -1,7 +1,6 @@
 #include "orvel-layout/introspect/build.h"
 
 #include <cmath>
-#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -113,7 +112,7 @@ class Discoverer {
     support::expect(!stack_.empty(), "insertion to have been started");
     DiscoveredList collected = std::exchange(current_, std::move(stack_.back()));
     stack_.pop_back();
-    insertions_[parent.location.hash].push_back(std::move(collected));
+    insertions_.try_emplace(parent.location.hash, {}).first->push_back(std::move(collected));
   }
 
   void link(const library::LinkItem& link) {
@@ -186,9 +185,10 @@ class Discoverer {
       }
       auto& start = std::get<StartEntry>(d);
       builder_.start(*start.content, start.at);
-      if (auto it = insertions_.find(start.location); it != insertions_.end()) {
-        std::vector<DiscoveredList> taken = std::move(it->second);
-        insertions_.erase(it);
+      if (insertions_.empty()) continue;
+      // Taken once: an element is met only once here.
+      if (auto* found = insertions_.find(start.location)) {
+        std::vector<DiscoveredList> taken = std::move(*found);
         for (DiscoveredList& inner : taken) insert(inner);
       }
     }
@@ -198,7 +198,7 @@ class Discoverer {
   const FrameTagIndex* index_ = nullptr;
   DiscoveredList current_;
   std::vector<DiscoveredList> stack_;
-  std::unordered_map<utils::Hash128, std::vector<DiscoveredList>> insertions_;
+  utils::Hash128Map<std::vector<DiscoveredList>> insertions_;
   utils::Hash128Map<bool> seen_;
 };
 

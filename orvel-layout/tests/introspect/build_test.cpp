@@ -10,6 +10,7 @@
 #include "orvel-library/foundations/show_rule.h"
 #include "orvel-library/introspection/metadata.h"
 #include "orvel-library/introspection/selector.h"
+#include "orvel-utils/parallel.h"
 
 namespace orvel::layout {
 namespace {
@@ -123,6 +124,35 @@ TEST(IntrospectorBuild, LinkTargetsAndNoPages) {
   EXPECT_TRUE(doc->is_link_target(loc(3)));
   EXPECT_FALSE(doc->is_link_target(loc(4)));
   EXPECT_EQ(build_document_introspector({})->pages(), 1u);
+}
+
+// What spans pages: an insertion laid out pages before or after its
+// element follows the element, an element met again counts once, with one
+// worker or many.
+TEST(IntrospectorBuild, InsertionsAndRepeatsAcrossManyPages) {
+  auto insertion = [](uint64_t n, uint64_t parent) {
+    Frame inner(Size{10, 10});
+    push_frame_item(inner, {}, start(n));
+    push_frame_item(inner, {}, end(n));
+    return group(inner, parent).entries()[0];
+  };
+  std::vector<Page> pages;
+  std::string expected;
+  for (uint64_t n = 1; n <= 60; ++n) {
+    Frame f(Size{100, 100});
+    push_frame_item(f, {}, start(n));
+    push_frame_item(f, {}, end(n));
+    if (n == 10) f.items_mut().push_back(insertion(100, 30));  // its element comes later
+    if (n == 40) f.items_mut().push_back(insertion(101, 2));   // its element came earlier
+    if (n == 50) push_frame_item(f, {}, start(5));             // met again: not listed
+    pages.push_back(page_of(std::move(f)));
+    expected += std::to_string(n) + "@" + std::to_string(n) + " ";
+    if (n == 2) expected += "101@40 ";
+    if (n == 30) expected += "100@10 ";
+  }
+  EXPECT_EQ(listed(*build_document_introspector(pages)), expected);
+  utils::SerialJobs one_worker;
+  EXPECT_EQ(listed(*build_document_introspector(pages)), expected);
 }
 
 // Everything the tests above read from an introspector, for elements 1–9.

@@ -215,5 +215,27 @@ TEST(DocumentLayout, OneWorkerAndThePoolLayOutTheSame) {
   EXPECT_EQ(run(false), serial);
 }
 
+// Pages are assembled apart but finished in order: of two failing runs the
+// first in page order gives the error, with one worker or many.
+TEST(DocumentLayout, TheFirstFailingRunInPageOrderGivesTheError) {
+  const std::string bad_run = "#block(inset: (left: 60%, right: 60%))[x]";
+  const std::string bad_page = "#set page(margin: (left: 1e306pt, right: 1e306pt))\nB";
+  const std::pair<std::string, const char*> rows[] = {
+      {"A\n#pagebreak()\n" + bad_page + "\n#pagebreak()\n#set page(margin: 1cm)\n" + bad_run,
+       "page size must be finite\n"},
+      {"A\n#pagebreak()\n" + bad_run + "\n#pagebreak()\n" + bad_page,
+       "inset ratios must add up to less than 100%\n"},
+  };
+  for (const auto& [markup, error] : rows) {
+    for (bool serial : {true, false}) {
+      SCOPED_TRACE(markup + (serial ? " (one worker)" : ""));
+      std::optional<utils::SerialJobs> one;
+      if (serial) one.emplace();
+      PagesEnv env;
+      EXPECT_EQ(env.errors(env.lay_out(markup)), error);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orvel::layout::testing
