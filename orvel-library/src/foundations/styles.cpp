@@ -131,6 +131,11 @@ Hash128 StyleChain::hash_over(Hash128 outer) const {
 }
 
 Hash128 StyleChain::compute_hash() const {
+  // A fresh empty root is made for many a call: its hash is known.
+  if (len_ == 0 && !outer_) {
+    static const Hash128 empty = StyleChain().hash_over(Hash128{});
+    return empty;
+  }
   // The links up to the first one whose hash is known, hashed from the
   // outermost inwards, so that each feeds the next its hash; no recursion,
   // since chains can be as deep as the content is nested.
