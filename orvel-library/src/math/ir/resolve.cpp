@@ -556,6 +556,8 @@ SourceResult<MathIrItem> equation_to_math_ir(const EquationElem& equation, Engin
                                              Locator locator, MathArena& arena,
                                              const StyleChain& styles) {
   MathResolveContext ctx(engine, locator, arena);
+  // Room for a formula's row: growing the buffer moves every item so far.
+  ctx.entries.reserve(16);
   return resolve_to_item(ctx, equation.body.v, styles);
 }
 
