@@ -37,9 +37,9 @@ bool all_heights_finite(const Regions& regions) {
 
 // The body of a region layout, after the memo lookup missed.
 SourceResult<FrameList> lay_out_regions_body(EngineContext& engine, const ContentValue& content,
-                                             const Tracked<Locator>& locator, StyleChain styles,
-                                             const Regions& regions, size_t columns,
-                                             Rel gutter) {
+                                             const Tracked<Locator>& locator,
+                                             const StyleChain& styles, const Regions& regions,
+                                             size_t columns, Rel gutter) {
   library::SpanBits span = content.v.as_content().span;
   if (!std::isfinite(regions.size.x) && regions.expand.x)
     return support::err(library::error_at(span, "cannot expand into infinite width"));
@@ -75,9 +75,8 @@ SourceResult<FrameList> lay_out_regions_body(EngineContext& engine, const Conten
 // a question too: the same content laid out at many places (a page's header
 // and footer, on every page) would otherwise share one key, and a lookup
 // would walk the questions of every place's entries to find its own.
-Hash128 region_key(const EngineContext& engine, const ContentValue& content,
-                   const Locator& locator, StyleChain styles, const Regions& regions,
-                   size_t columns, Rel gutter) {
+Hash128 region_key(const EngineContext& engine, const ContentValue& content, const Locator& locator,
+                   const StyleChain& styles, const Regions& regions, size_t columns, Rel gutter) {
   Hasher h;
   h.write_hash(locator_resolution_hash(locator));
   if (engine.world) {
@@ -115,9 +114,8 @@ Hash128 tracked_locator_resolve(const Tracked<Locator>& locator) {
 }
 
 SourceResult<FrameList> lay_out_into_regions(EngineContext& engine, const ContentValue& content,
-                                             const Locator& locator, StyleChain styles,
-                                             const Regions& regions, size_t columns,
-                                             Rel gutter) {
+                                             const Locator& locator, const StyleChain& styles,
+                                             const Regions& regions, size_t columns, Rel gutter) {
   using Out = SourceResult<FrameList>;
   Tracked<Locator> tracked_locator(locator);
   // Layout outside a compilation has nothing to record against.
@@ -147,13 +145,13 @@ SourceResult<FrameList> lay_out_into_regions(EngineContext& engine, const Conten
 
 SourceResult<FrameList> lay_out_into_regions_entry(EngineContext& engine,
                                                    const ContentValue& content,
-                                                   const Locator& locator, StyleChain styles,
+                                                   const Locator& locator, const StyleChain& styles,
                                                    const Regions& regions) {
   return lay_out_into_regions(engine, content, locator, styles, regions, 1, Rel{});
 }
 
 SourceResult<Frame> lay_out_single_frame(EngineContext& engine, const ContentValue& content,
-                                         const Locator& locator, StyleChain styles,
+                                         const Locator& locator, const StyleChain& styles,
                                          const LayoutRegion& region) {
   auto frames = lay_out_into_regions(engine, content, locator, styles, library::regions_of(region),
                                      1, Rel{});

@@ -153,21 +153,20 @@ SourceResult<std::vector<LaidOutPage>> lay_out_run_body(library::EngineContext& 
   return pages;
 }
 
-// Children share chains: each distinct chain is hashed once.
 Hash128 run_key(const library::EngineContext& engine, std::span<const ContentStylePair> children,
                 const StyleChain& initial) {
   Hasher h;
   if (engine.world) h.write_hash(library::world_library_tracked(*engine.world).hash());
   h.write_u64(reinterpret_cast<uintptr_t>(engine.routines));
   h.write_u64(children.size());
+  // Children share links, but each holds its own copy of them: a copy made
+  // before its original was hashed would hash its own link again.
   const StyleChain* last = nullptr;
   Hash128 last_hash;
   for (const ContentStylePair& child : children) {
     library::hash_content(h, child.content->as_content());
     if (!last || !library::same_chain(*last, child.styles)) {
-      Hasher chain;
-      library::hash_style_chain(child.styles, chain);
-      last_hash = chain.finish();
+      last_hash = child.styles.hash();
       last = &child.styles;
     }
     h.write_hash(last_hash);

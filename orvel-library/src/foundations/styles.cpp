@@ -1,5 +1,8 @@
 #include "orvel-library/foundations/styles.h"
 
+#include <array>
+#include <vector>
+
 #include "orvel-library/foundations/debug_value.h"
 #include "orvel-library/foundations/element.h"
 #include "orvel-library/foundations/format.h"
@@ -113,12 +116,55 @@ const PropertyValue* StyleChain::find(const ElementRecord* element, uint8_t fiel
   return found;
 }
 
-void hash_style_chain(const StyleChain& chain, Hasher& h) {
-  for (const StyleChain* link = &chain; link; link = link->outer()) {
-    h.write_u64(link->size());
-    for (size_t i = 0; i < link->size(); ++i) h.write_hash(link->begin()[i].hash());
-    h.write_u64(link->outer() ? 1 : 0);
+Hash128 StyleChain::hash_over(Hash128 outer) const {
+  Hasher h;
+  h.write_u64(len_);
+  for (size_t i = 0; i < len_; ++i) h.write_hash(begin_[i].hash());
+  h.write_u64(outer_ ? 1 : 0);
+  if (outer_) h.write_hash(outer);
+  const Hash128 v = h.finish();
+  if (v.lo != 0 && v.hi != 0) {
+    hash_lo_.store(v.lo, std::memory_order_relaxed);
+    hash_hi_.store(v.hi, std::memory_order_relaxed);
   }
+  return v;
+}
+
+Hash128 StyleChain::compute_hash() const {
+  // A fresh empty root is made for many a call: its hash is known.
+  if (len_ == 0 && !outer_) {
+    static const Hash128 empty = StyleChain().hash_over(Hash128{});
+    return empty;
+  }
+  // The links up to the first one whose hash is known, hashed from the
+  // outermost inwards, so that each feeds the next its hash; no recursion,
+  // since chains can be as deep as the content is nested.
+  constexpr size_t kInline = 32;
+  std::array<const StyleChain*, kInline> inline_room;
+  std::vector<const StyleChain*> heap_room;
+  const StyleChain** pending = inline_room.data();
+  size_t n = 0;
+  Hash128 known;
+  for (const StyleChain* link = this; link; link = link->outer_) {
+    const uint64_t lo = link->hash_lo_.load(std::memory_order_relaxed);
+    const uint64_t hi = link->hash_hi_.load(std::memory_order_relaxed);
+    if (lo != 0 && hi != 0) {
+      known = Hash128{lo, hi};
+      break;
+    }
+    if (n == kInline && heap_room.empty()) {
+      heap_room.assign(inline_room.begin(), inline_room.end());
+    }
+    if (n >= kInline) {
+      heap_room.push_back(link);
+      pending = heap_room.data();
+    } else {
+      inline_room[n] = link;
+    }
+    ++n;
+  }
+  for (size_t i = n; i-- > 0;) known = pending[i]->hash_over(known);
+  return known;
 }
 
 }  // namespace orvel::library

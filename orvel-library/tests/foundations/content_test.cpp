@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/foundations/equal.h"
@@ -238,4 +241,60 @@ TEST(Content, Styling) {
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error()[0].message, "expected styles, found integer");
   EXPECT_EQ(r.error()[0].span, 5u);
+}
+
+// A link remembers its hash and hands it to the inner links hashed over it.
+// Whatever the order of the reads, through copies, fresh inner links, a
+// chain deeper than the room kept inline or several threads at once, every
+// link hashes as a never-read chain of the same lists does, read from its
+// outermost link inwards.
+TEST(StyleChainHash, RememberedHashesAreEachLinksOwnWalk) {
+  constexpr size_t n = 40;
+  std::vector<Styles> lists(n);
+  for (size_t i = 0; i < n; ++i)
+    if (i % 3 != 1) lists[i] = one_property(0.01 * double(i));  // every third list empty
+  auto build = [&](std::vector<StyleChain>& chains) {
+    chains.clear();
+    chains.reserve(n);
+    for (size_t i = 0; i < n; ++i)
+      chains.push_back(StyleChain(lists[i], i ? &chains[i - 1] : nullptr));
+  };
+  std::vector<StyleChain> reference;
+  build(reference);
+  std::vector<Hash128> want(n);
+  for (size_t i = 0; i < n; ++i) want[i] = reference[i].hash();
+  // Every link adds to the walk, an empty list too.
+  EXPECT_EQ(std::set<Hash128>(want.begin(), want.end()).size(), n);
+
+  std::vector<size_t> inner_first(n), scattered(n);
+  for (size_t i = 0; i < n; ++i) {
+    inner_first[i] = n - 1 - i;
+    scattered[i] = (i * 17) % n;
+  }
+  for (const std::vector<size_t>& order : {inner_first, scattered}) {
+    std::vector<StyleChain> chains;
+    build(chains);
+    const StyleChain early_copy = chains[n - 2];  // copied before anything was hashed
+    for (size_t round = 0; round < 2; ++round)
+      for (size_t i : order) EXPECT_EQ(chains[i].hash(), want[i]) << i;
+    EXPECT_EQ(early_copy.hash(), want[n - 2]);
+    const StyleChain late_copy = chains[5];
+    EXPECT_EQ(late_copy.hash(), want[5]);
+    EXPECT_EQ(chains[20].chain(lists[21]).hash(), want[21]);
+    EXPECT_NE(chains[20].chain(lists[22]).hash(), want[21]);
+    Hasher fed;
+    hash_style_chain(chains[n - 1], fed);
+    Hasher direct;
+    direct.write_hash(want[n - 1]);
+    EXPECT_EQ(fed.finish(), direct.finish());
+  }
+
+  std::vector<StyleChain> chains;
+  build(chains);
+  std::vector<Hash128> read(8);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < read.size(); ++t)
+    threads.emplace_back([&, t] { read[t] = chains[n - 1 - (t % 3) * 7].hash(); });
+  for (std::thread& t : threads) t.join();
+  for (size_t t = 0; t < read.size(); ++t) EXPECT_EQ(read[t], want[n - 1 - (t % 3) * 7]) << t;
 }

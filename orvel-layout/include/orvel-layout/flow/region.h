@@ -35,24 +35,26 @@ using library::StyleChain;
 using FrameList = std::vector<Frame>;
 
 // The memoized core, with `columns` ≥ 1 columns and a gutter whose ratio is
-// of the region width. Fails with "cannot expand into infinite width",
+// of the region width. The chain is taken by reference so that the hash its
+// link remembers for the key outlives the call: callers laying out many
+// children under one chain hash it once. Fails with "cannot expand into infinite width",
 // "cannot expand into infinite height" (in that order) or "maximum layout
 // depth exceeded" before anything is realized.
 SourceResult<FrameList> lay_out_into_regions(EngineContext& engine, const ContentValue& content,
-                                             const Locator& locator, StyleChain styles,
+                                             const Locator& locator, const StyleChain& styles,
                                              const Regions& regions, size_t columns, Rel gutter);
 
 // One column, no gutter: for layouts that break across regions.
 SourceResult<FrameList> lay_out_into_regions_entry(EngineContext& engine,
                                                    const ContentValue& content,
-                                                   const Locator& locator, StyleChain styles,
+                                                   const Locator& locator, const StyleChain& styles,
                                                    const Regions& regions);
 
 // Exactly one frame; a flow layout that gives another count is a broken
 // invariant ("expected exactly one frame"). The single-frame layout slot of
 // the routine table.
 SourceResult<Frame> lay_out_single_frame(EngineContext& engine, const ContentValue& content,
-                                         const Locator& locator, StyleChain styles,
+                                         const Locator& locator, const StyleChain& styles,
                                          const LayoutRegion& region);
 
 // Fills the routine table's layout slot with `lay_out_single_frame`.

@@ -102,10 +102,11 @@ enum class ChainMemo : uint8_t { TextSize, MathSizeFactor };
 // A chain of style lists on the stack: the innermost list, then a link to
 // the next outer chain. Reading a property allocates nothing.
 //
-// A link remembers the numbers read through it (`memoized`), so the lists
-// it views and its outer links must not change while it exists (they
-// could not move anyway: the link holds plain pointers into them). Copies
-// keep what the original remembered; a new inner link starts with nothing.
+// A link remembers the numbers read through it (`memoized`) and the hash of
+// the walk from it (`hash`), so the lists it views and its outer links must
+// not change while it exists (they could not move anyway: the link holds
+// plain pointers into them). Copies keep what the original remembered; a new
+// inner link starts with nothing.
 class StyleChain {
  public:
   StyleChain() = default;
@@ -140,6 +141,18 @@ class StyleChain {
   const StyleChain* outer() const { return outer_; }
   const Style* begin() const { return begin_; }
   size_t size() const { return len_; }
+
+  // The hash of the walk from this link outwards: its entry count, each
+  // entry's cached hash, then 1 and the outer link's hash when an outer link
+  // follows, else 0. Equal chains hash equal whichever links hold them.
+  // Computed once per link and remembered on it and on every outer link it
+  // passes (relaxed: racing writers store the same words).
+  Hash128 hash() const {
+    const uint64_t lo = hash_lo_.load(std::memory_order_relaxed);
+    const uint64_t hi = hash_hi_.load(std::memory_order_relaxed);
+    if (lo != 0 && hi != 0) return Hash128{lo, hi};
+    return compute_hash();
+  }
 
   // compute(chain), remembered in `slot` on this link and on the links
   // between it and the one computed on. `compute` must read only the
@@ -187,17 +200,24 @@ class StyleChain {
   void copy_memos(const StyleChain& o) noexcept {
     for (size_t k = 0; k < kMemos; ++k)
       memo_[k].store(o.memo_[k].load(std::memory_order_relaxed), std::memory_order_relaxed);
+    hash_lo_.store(o.hash_lo_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    hash_hi_.store(o.hash_hi_.load(std::memory_order_relaxed), std::memory_order_relaxed);
   }
+  Hash128 compute_hash() const;
+  Hash128 hash_over(Hash128 outer) const;
 
   const Style* begin_ = nullptr;
   size_t len_ = 0;
   const StyleChain* outer_ = nullptr;
   mutable std::atomic<uint64_t> memo_[kMemos] = {kNoMemo, kNoMemo};
+  // The remembered hash; a zero word means not known yet (a hash with a
+  // zero word is never remembered, only computed again).
+  mutable std::atomic<uint64_t> hash_lo_ = 0;
+  mutable std::atomic<uint64_t> hash_hi_ = 0;
 };
 
-// Feeds the chain into a stream: per link, its entry count, each entry's
-// cached hash, then 1 when an outer link follows, else 0.
-void hash_style_chain(const StyleChain& chain, Hasher& h);
+// Feeds the chain's hash into a stream.
+inline void hash_style_chain(const StyleChain& chain, Hasher& h) { h.write_hash(chain.hash()); }
 
 // Stops when a property is read as another type than was written
 // (value_errors.h).

@@ -7,7 +7,11 @@
 
 #include "compound.h"
 #include "orvel-library/foundations/content.h"
+#include "orvel-library/foundations/lookup.h"
+#include "orvel-library/foundations/native_show_rules.h"
+#include "orvel-library/foundations/world.h"
 #include "orvel-library/html/html_elem.h"
+#include "orvel-library/introspection/selector.h"
 #include "orvel-library/layout/box.h"
 #include "orvel-library/layout/length_resolve.h"
 #include "orvel-library/layout/place.h"
@@ -430,17 +434,77 @@ SourceResult<void> resolve_pair(MathResolveContext& ctx, const Value& elem,
   return resolve_external(ctx, elem, styles);
 }
 
+// Whether no recipe of the chain can match an element of `record`: each
+// one either names another element by its selector, which realization
+// passes over without asking the selector, or has no selector it could
+// match with.
+bool no_recipe_can_match(const ElementRecord* record, const StyleChain& styles) {
+  for (const StyleChain* link = &styles; link; link = link->outer())
+    for (size_t i = 0; i < link->size(); ++i) {
+      const Recipe* recipe = link->begin()[i].recipe();
+      if (!recipe || !recipe->selector) continue;
+      const auto* selector = dyn_cast<SelectorValue>(*recipe->selector);
+      if (!selector) continue;
+      if (selector->selector.kind() != SelectorKind::Elem || selector->selector.element() == record)
+        return false;
+    }
+  return true;
+}
+
+bool has_native_rule(const EngineContext& engine, const ElementRecord* record) {
+  if (!engine.world) return false;
+  const NativeShowRules* rules = engine.world->get().library().show_rules;
+  if (!rules) return false;
+  for (Target target : {Target::Paged, Target::Html, Target::Bundle})
+    if (rules->find(record, target)) return true;
+  return false;
+}
+
+// A text or symbol that realization would hand back alone and untouched,
+// under the same chain: it carries no label or location, its element has
+// nothing that prepares it, no native rule shows it on any target and no
+// recipe of the chain (regex rules included) can match it. Realizing it
+// asks the locator for nothing and makes no tags, so it is resolved as is.
+bool realizes_as_itself(const EngineContext& engine, const Value& content,
+                        const StyleChain& styles) {
+  if (!content.is(ValueKind::Content)) return false;
+  const ContentRef c = content.as_content();
+  if (c.elem != &element_record<TextElem>() && c.elem != &element_record<SymbolElem>())
+    return false;
+  if (c.header->label || c.header->location) return false;
+  for (Capability cap : {Capability::Locatable, Capability::Tagged, Capability::ShowStyles,
+                         Capability::DeriveFields})
+    if (c.elem->has(cap)) return false;
+  return no_recipe_can_match(c.elem, styles) && !has_native_rule(engine, c.elem);
+}
+
+// A stable copy of the chain for the items resolved under it, its hash
+// filled first: each component keeps a copy of the link, and glyph and
+// number layout hash theirs for memo keys, so the copies take the hash
+// along instead of each computing it again.
+const StyleChain& stable_chain(MathResolveContext& ctx, const StyleChain& styles) {
+  const StyleChain* chain = ctx.arena.store_chain(styles);
+  (void)chain->hash();
+  return *chain;
+}
+
 SourceResult<void> resolve_realized(MathResolveContext& ctx, const Value& content,
                                     const StyleChain& styles) {
   support::expect(ctx.engine.routines && ctx.engine.routines->realize,
                   "math resolution runs with the engine's routines");
+  if (realizes_as_itself(ctx.engine, content, styles)) {
+    const ContentValue& stored = ctx.arena.store_input(content);
+    return resolve_pair(ctx, stored.v, stable_chain(ctx, styles));
+  }
   LW_TRY(std::vector<ContentStylePair> pairs,
          ctx.engine.routines->realize(RealizationKind::Math, nullptr, ctx.engine, ctx.locator,
                                       ctx.arena.realization(), ctx.arena.store_input(content),
                                       styles));
+  // The pairs' chains are copies on this frame; items keep a stable one,
+  // shared by neighbours on the same links.
+  const StyleChain* chain = nullptr;
   for (const ContentStylePair& pair : pairs) {
-    // The pair's chain is a copy on this frame; items keep a stable one.
-    const StyleChain* chain = ctx.arena.store_chain(pair.styles);
+    if (!chain || !same_chain(*chain, pair.styles)) chain = &stable_chain(ctx, pair.styles);
     LW_TRY_VOID(resolve_pair(ctx, *pair.content, *chain));
   }
   return {};
@@ -492,6 +556,8 @@ SourceResult<MathIrItem> equation_to_math_ir(const EquationElem& equation, Engin
                                              Locator locator, MathArena& arena,
                                              const StyleChain& styles) {
   MathResolveContext ctx(engine, locator, arena);
+  // Room for a formula's row: growing the buffer moves every item so far.
+  ctx.entries.reserve(16);
   return resolve_to_item(ctx, equation.body.v, styles);
 }
 

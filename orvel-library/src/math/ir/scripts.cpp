@@ -47,18 +47,37 @@ bool is_elem_of(const Value& v, const ElementRecord& record) {
   return v.is(ValueKind::Content) && v.as_content().elem == &record;
 }
 
-std::optional<Value> own_attachment(const AttachElem& e, const StyleChain& styles, AttachPos pos) {
-  std::optional<OptionalContent> got;
-  switch (pos) {
-    case AttachPos::T: got = field_get_or_style<&AttachElem::t>(e, styles); break;
-    case AttachPos::B: got = field_get_or_style<&AttachElem::b>(e, styles); break;
-    case AttachPos::TL: got = field_get_or_style<&AttachElem::tl>(e, styles); break;
-    case AttachPos::BL: got = field_get_or_style<&AttachElem::bl>(e, styles); break;
-    case AttachPos::TR: got = field_get_or_style<&AttachElem::tr>(e, styles); break;
-    case AttachPos::BR: got = field_get_or_style<&AttachElem::br>(e, styles); break;
+// The six attachments, `t` to `br`, in one walk of the chain: a position
+// the element sets (to none, too) keeps its own value, each other takes
+// the innermost set rule's, else none, as reading each field alone would.
+std::array<std::optional<Value>, 6> own_attachments(const AttachElem& e, const StyleChain& styles) {
+  const std::array<const std::optional<OptionalContent>*, 6> own = {&e.t,  &e.b,  &e.tl,
+                                                                    &e.bl, &e.tr, &e.br};
+  std::array<const OptionalContent*, 6> got{};
+  unsigned missing = 0;
+  for (size_t i = 0; i < 6; ++i) {
+    if (*own[i])
+      got[i] = &**own[i];
+    else
+      missing |= 1u << i;
   }
-  if (!got || !*got) return std::nullopt;
-  return (*got)->v;
+  const ElementRecord* record = &element_record<AttachElem>();
+  for (const StyleChain* link = &styles; link && missing; link = link->outer())
+    for (size_t j = link->size(); j-- > 0 && missing;) {
+      const Property* p = link->begin()[j].property();
+      if (!p || p->element != record) continue;
+      // Fields 1 to 6 are the positions; 0 is the base, 255 the label.
+      const unsigned pos = p->field - 1u;
+      if (pos >= 6 || !(missing >> pos & 1u)) continue;
+      if (p->value->type_id() != TypedProperty<OptionalContent>::id())
+        style_value_type_mismatch(*record, p->field, *p->value);
+      got[pos] = static_cast<const OptionalContent*>(p->value->as_opaque());
+      missing &= ~(1u << pos);
+    }
+  std::array<std::optional<Value>, 6> out;
+  for (size_t i = 0; i < 6; ++i)
+    if (got[i] && *got[i]) out[i] = (*got[i])->v;
+  return out;
 }
 
 bool shows_limits(const MathIrItem& base, const StyleChain& styles) {
@@ -76,9 +95,8 @@ SourceResult<void> attach_with(MathResolveContext& ctx, const Value& elem,
 SourceResult<void> attach_level(MathResolveContext& ctx, const Value& elem,
                                 const StyleChain& styles, std::array<HandedDown*, 6> chains) {
   const AttachElem& e = static_cast<const AttachElem&>(*elem.as_content().header);
-  std::array<std::optional<Value>, 6> slots;
+  std::array<std::optional<Value>, 6> slots = own_attachments(e, styles);
   for (uint8_t i = 0; i < 6; ++i) {
-    slots[i] = own_attachment(e, styles, static_cast<AttachPos>(i));
     // A position of its own keeps the enclosing value where it was.
     if (!slots[i]) slots[i] = take_handed_down(*chains[i]);
   }

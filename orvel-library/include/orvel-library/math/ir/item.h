@@ -236,8 +236,8 @@ class MathIrItem {
 };
 
 // A component (header, kind and style chain, whose link remembers two
-// numbers) and the tag.
-static_assert(sizeof(MathIrItem) <= 144, "a math item stays a component and its tag");
+// numbers and its hash) and the tag.
+static_assert(sizeof(MathIrItem) <= 160, "a math item stays a component and its tag");
 
 // What resolution appends to its buffer: an item, or one of the two markers
 // that processing and row building remove.
