@@ -139,6 +139,10 @@ SourceResult<std::optional<Tags>> prepare_element(RealizeState& state, Value& el
   std::optional<Tags> tags;
   ContentRef now = elem.as_content();
   if (now.header->location) {
+    // Materializing cleared the hash the key filled; the start tag's copy
+    // and the prepared element below share it when it is filled again
+    // here, so the layout's memo keys do not hash the element twice.
+    (void)library::content_data_hash(now);
     tags = Tags{prepared_tag(Tag{Tag::Kind::Start, introspect, tagged, elem, {}, {}}),
                 prepared_tag(Tag{Tag::Kind::End, introspect, tagged, {}, *now.header->location,
                                  key})};

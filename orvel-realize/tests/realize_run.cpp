@@ -12,6 +12,7 @@
 #include "orvel-library/text/space.h"
 #include "orvel-library/text/text_elem.h"
 #include "orvel-library/foundations/diagnostic_sink.h"
+#include "orvel-library/foundations/hash.h"
 #include "orvel-library/introspection/nesting_route.h"
 #include "orvel-library/layout/locator.h"
 #include "orvel-realize/describe.h"
@@ -106,6 +107,30 @@ Value eval_markup(std::string_view markup, const library::Library* lib) {
   return *out;
 }
 
+namespace {
+
+// The data hash of a copy whose cell starts empty: what the kept one must be.
+utils::Hash128 fresh_data_hash(const Value& content) {
+  library::ContentRef c = content.as_content();
+  Value copy = Value::content(library::Rc<library::ContentHeader>(c.elem->clone(*c.header)),
+                              c.elem, c.span);
+  copy.as_content().header->hash.clear();
+  return library::content_data_hash(copy.as_content());
+}
+
+void check_kept_hashes(const Value& content, size_t i, Realized& out) {
+  out.hashes.push_back(library::content_data_hash(content.as_content()));
+  if (out.hashes.back() != fresh_data_hash(content)) out.stale_hashes.push_back(std::to_string(i));
+  library::ContentRef c = content.as_content();
+  if (c.elem != &library::element_record<library::TagElem>()) return;
+  const library::Tag& t = static_cast<const library::TagElem&>(*c.header).tag;
+  if (t.kind == library::Tag::Kind::Start &&
+      library::content_data_hash(t.content.as_content()) != fresh_data_hash(t.content))
+    out.stale_hashes.push_back(std::to_string(i) + " tag");
+}
+
+}  // namespace
+
 Realized realize_content(const Value& content, const RealizeOptions& options) {
   StringWorld world(options.lib);
   utils::Tracked<library::World> tracked(world);
@@ -134,6 +159,7 @@ Realized realize_content(const Value& content, const RealizeOptions& options) {
     for (const library::ContentStylePair& p : *pairs) {
       out.pairs.push_back(describe_pair(p));
       out.shape += (out.shape.empty() ? "" : " | ") + shape(*p.content);
+      check_kept_hashes(*p.content, out.hashes.size(), out);
     }
   } else {
     out.errors = describe_diagnostics({pairs.error().begin(), pairs.error().end()});

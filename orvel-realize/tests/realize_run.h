@@ -11,6 +11,7 @@
 #include "orvel-library/foundations/lookup.h"
 #include "orvel-library/foundations/realization.h"
 #include "orvel-library/foundations/world.h"
+#include "orvel-utils/hash.h"
 
 namespace orvel::realize::testing {
 
@@ -40,6 +41,11 @@ struct Realized {
   std::string errors;              // "message | hint" lines
   std::string delayed;
   std::string warnings;
+  // Each pair's kept data hash, and the pairs (or their start tags'
+  // elements) whose kept hash differs from one computed afresh, as "i" or
+  // "i tag".
+  std::vector<utils::Hash128> hashes;
+  std::vector<std::string> stale_hashes;
   library::FragmentKind fragment = library::FragmentKind::Block;
   library::DocumentInfo info;
 };

@@ -140,6 +140,29 @@ TEST(ShowRules, ElementsGroupingMadeKeepTheirBodiesThroughRulesReturningThem) {
   }
 }
 
+TEST(ShowRules, PreparedElementsKeepHashesCoveringTheirMaterializedFields) {
+  // A paragraph's start tag and the paragraph itself keep one hash filled
+  // after its fields were materialized: each field a set rule changes
+  // must still change it.
+  const char* markups[] = {
+      "a",
+      "#set par(leading: 1em)\na",
+      "#set par(spacing: 2em)\na",
+      "#set par(justify: true)\na",
+      "#set par(first-line-indent: 1em)\na",
+      "#set par(hanging-indent: 2pt)\na",
+  };
+  std::vector<utils::Hash128> seen;
+  for (const char* markup : markups) {
+    SCOPED_TRACE(markup);
+    Realized r = realize_markup(markup);
+    ASSERT_EQ(r.shape, "<par | par['a'] | >");
+    EXPECT_EQ(r.stale_hashes, std::vector<std::string>{});
+    for (const utils::Hash128& h : seen) EXPECT_NE(r.hashes[1], h);
+    seen.push_back(r.hashes[1]);
+  }
+}
+
 TEST(ShowRules, NewElementEachTimeHitsTheDepthLimit) {
   Realized r = realize_markup("#show strike: it => strike[again]\n#strike[x]");
   EXPECT_EQ(r.errors,

@@ -145,9 +145,9 @@ void style_two_content_fields(Value& term_item, const Styles& styles) {
 }
 
 void content_set_location(Value& content, Location location) {
-  ContentHeader* h = make_content_unique(content);
-  h->location = location;
-  h->hash.clear();
+  // The location is hashed beside the element's data, never into it, so
+  // the data hash a caller already filled (realization's key) stays valid.
+  make_content_unique(content)->location = location;
 }
 
 void append_parbreak(Value& content) {

@@ -6,6 +6,7 @@
 
 #include "lambdas.h"
 #include "orvel-library/foundations/content.h"
+#include "orvel-library/foundations/hash.h"
 #include "orvel-library/foundations/show_rule.h"
 #include "orvel-library/foundations/style_chain.h"
 #include "orvel-library/foundations/target.h"
@@ -292,6 +293,30 @@ TEST(ShowRules, ChangesToSharedContentStayWithTheChanger) {
     EXPECT_EQ(seen[t], std::to_string(10 + t) + " " + std::to_string(10 + t));
   EXPECT_EQ(spans(static_cast<const StyledElem&>(*shared.as_content().header).styles.v.as_styles()),
             "1");
+}
+
+TEST(ShowRules, ALocationSetKeepsTheDataHashAndChangesTheContentHash) {
+  ParElem par;
+  par.body = ContentValue{text_element_content(Str("b"))};
+  for (Value v : {text_element_content(Str("a")), make_content(std::move(par))}) {
+    SCOPED_TRACE(v.as_content().elem->name);
+    const utils::Hash128 data = content_data_hash(v.as_content());
+    auto whole = [](const Value& c) {
+      utils::Hasher h;
+      hash_content(h, c.as_content());
+      return h.finish();
+    };
+    const utils::Hash128 unlocated = whole(v);
+    content_set_location(v, Location{utils::Hash128{5, 6}});
+    ASSERT_TRUE(v.as_content().header->hash.get());
+    EXPECT_EQ(*v.as_content().header->hash.get(), data);
+    // What a copy computing its data hash afresh finds.
+    ContentRef c = v.as_content();
+    Value fresh = Value::content(Rc<ContentHeader>(c.elem->clone(*c.header)), c.elem, c.span);
+    fresh.as_content().header->hash.clear();
+    EXPECT_EQ(content_data_hash(fresh.as_content()), data);
+    EXPECT_NE(whole(v), unlocated);
+  }
 }
 
 }  // namespace
