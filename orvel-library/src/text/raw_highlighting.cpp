@@ -341,27 +341,15 @@ class PieceStyler {
 
 // The walk over the engine's syntax tree: pieces collect per line, and a
 // line ends at each line break inside a leaf.
-class EngineWalk {
+class EngineWalk final : public syntax::HighlightVisitor {
  public:
   EngineWalk(const HighlightInput& in, std::string_view text) : in_(in), text_(text), styler_(in) {
     stacks_.emplace_back();
     out_.reserve(in.lines.size());
   }
 
-  void visit(const syntax::LinkedNode& node) {
-    std::optional<syntax::LinkedNode> child = node.first_child();
-    if (!child) {
-      leaf(node);
-      return;
-    }
-    for (; child; child = child->next()) {
-      std::optional<syntax::HighlightTag> tag = syntax::highlight_tag_of_node(*child);
-      uint32_t outer = stack_;
-      if (tag) push(static_cast<uint8_t>(*tag));
-      visit(*child);
-      stack_ = outer;
-    }
-  }
+  void enter(syntax::HighlightTag tag) override { push(static_cast<uint8_t>(tag)); }
+  void leave() override { stack_ = stacks_[stack_].parent; }
 
   EcoVec<Value> finish() {
     if (!pieces_.empty()) finish_line(text_.size());
@@ -399,10 +387,9 @@ class EngineWalk {
     return *stacks_[stack_].style;
   }
 
-  void leaf(const syntax::LinkedNode& node) {
+  void leaf(const syntax::SyntaxNode& node, size_t start) override {
     const RawPieceStyle& style = this->style();
-    size_t start = node.offset();
-    std::string_view leaf = text_.substr(start, node.get().len());
+    std::string_view leaf = text_.substr(start, node.len());
     if (!has_line_break(leaf)) {
       piece(start, leaf.size(), style);
       return;
@@ -464,7 +451,7 @@ EcoVec<Value> engine_lines(const HighlightInput& in, std::string_view token) {
                             : token == "orvm" ? syntax::parse_math(text)
                                               : syntax::parse_markup(text);
   EngineWalk walk(in, text);
-  walk.visit(syntax::LinkedNode(root));
+  syntax::walk_highlighted(root, walk);
   return walk.finish();
 }
 
