@@ -416,8 +416,7 @@ class EngineWalk final : public syntax::HighlightVisitor {
 
   void finish_line(size_t end) {
     EcoVec<Value> pieces;
-    pieces.reserve(pieces_.size());
-    for (Value& p : pieces_) pieces.push_back(std::move(p));
+    pieces.append_made(pieces_.size(), [&](size_t i) { return std::move(pieces_[i]); });
     pieces_.clear();
     Value body = content_sequence(std::move(pieces));
     std::string_view text = text_.substr(line_start_, end - line_start_);
