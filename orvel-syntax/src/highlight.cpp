@@ -142,7 +142,7 @@ template <class N>
 std::optional<N> next_leaf_of(const N& node) {
   for (auto s = next_sibling_of(node); s; s = next_sibling_of(*s))
     if (auto leaf = leftmost_leaf_of(*s)) return leaf;
-  if (auto p = up(node)) return next_leaf_of(N(*p));
+  if (auto p = up(node)) return next_leaf_of(*p);
   return std::nullopt;
 }
 
@@ -150,7 +150,7 @@ template <class N>
 std::optional<N> prev_leaf_of(const N& node) {
   for (auto s = prev_sibling_of(node); s; s = prev_sibling_of(*s))
     if (auto leaf = rightmost_leaf_of(*s)) return leaf;
-  if (auto p = up(node)) return prev_leaf_of(N(*p));
+  if (auto p = up(node)) return prev_leaf_of(*p);
   return std::nullopt;
 }
 
