@@ -959,10 +959,14 @@ std::vector<std::string_view> split_lines(std::string_view text) {
     unsigned char b = static_cast<unsigned char>(text[pos]);
     char32_t c = b;
     len = 1;
-    // Only a byte above ASCII can start a longer character; decoding every
-    // byte cost the highlighter's line preparation more than the rest of it.
-    if (b >= 0x80) c = decode_char(text, pos, len);
-    if (!is_newline(c)) continue;
+    // Of ASCII only U+000A to U+000D break, and only a byte above it can
+    // start a longer character: decoding every byte cost the highlighter's
+    // line preparation more than the rest of it.
+    if (b < 0x80) {
+      if (b < '\n' || b > '\r') continue;
+    } else if (c = decode_char(text, pos, len); !is_newline(c)) {
+      continue;
+    }
     lines.push_back(text.substr(last, pos - last));
     if (c == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n') len = 2;
     last = pos + len;

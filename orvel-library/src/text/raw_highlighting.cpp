@@ -36,8 +36,11 @@ std::pair<size_t, size_t> find_line_break(std::string_view text, size_t from) {
     unsigned char b = static_cast<unsigned char>(text[pos]);
     char32_t c = b;
     len = 1;
-    if (b >= 0x80) c = syntax::decode_char(text, pos, len);
-    if (!syntax::is_newline(c)) continue;
+    if (b < 0x80) {
+      if (b < '\n' || b > '\r') continue;
+    } else if (c = syntax::decode_char(text, pos, len); !syntax::is_newline(c)) {
+      continue;
+    }
     if (c == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n') len = 2;
     return {pos, len};
   }
