@@ -1,6 +1,7 @@
 #include "orvel-syntax/highlight.h"
 
 #include <cstdio>
+#include <deque>
 #include <vector>
 
 #include "orvel-syntax/ast.h"
@@ -20,68 +21,145 @@ constexpr std::string_view kTagNames[] = {
     "Keyword",      "Operator",    "Number",        "String",       "Function",
     "Interpolated", "Error"};
 
-std::optional<SyntaxKind> parent_kind(const LinkedNode& n) {
-  if (!n.parent()) return std::nullopt;
-  return n.parent()->get().kind();
+// The tree seen from a walk: like a linked node, but its parent chain is a
+// row of plain links that the walk keeps on its own call stack, so a step
+// costs no shared count and no heap link of its own. Links of nodes that a
+// query steps down into come from the query's pool and die with it.
+struct Link {
+  const SyntaxNode* node;
+  const Link* parent;
+  std::size_t index;
+  std::size_t offset;
+};
+
+class WalkNode {
+ public:
+  WalkNode(const SyntaxNode* node, const Link* parent, std::size_t index, std::size_t offset,
+           std::deque<Link>* pool)
+      : node_(node), parent_(parent), index_(index), offset_(offset), pool_(pool) {}
+
+  const SyntaxNode& get() const { return *node_; }
+  std::size_t offset() const { return offset_; }
+
+  std::optional<WalkNode> parent() const {
+    if (!parent_) return std::nullopt;
+    return WalkNode(parent_->node, parent_->parent, parent_->index, parent_->offset, pool_);
+  }
+  std::optional<WalkNode> first_child() const {
+    auto kids = node_->children();
+    if (kids.empty()) return std::nullopt;
+    return WalkNode(&kids.front(), self(), 0, offset_, pool_);
+  }
+  std::optional<WalkNode> last_child() const {
+    auto kids = node_->children();
+    if (kids.empty()) return std::nullopt;
+    return WalkNode(&kids.back(), self(), kids.size() - 1,
+                    offset_ + node_->len() - kids.back().len(), pool_);
+  }
+  std::optional<WalkNode> next() const {
+    if (!parent_) return std::nullopt;
+    auto kids = parent_->node->children();
+    if (index_ + 1 >= kids.size()) return std::nullopt;
+    return WalkNode(&kids[index_ + 1], parent_, index_ + 1, offset_ + node_->len(), pool_);
+  }
+  std::optional<WalkNode> prev() const {
+    if (!parent_ || index_ == 0) return std::nullopt;
+    auto kids = parent_->node->children();
+    return WalkNode(&kids[index_ - 1], parent_, index_ - 1, offset_ - kids[index_ - 1].len(),
+                    pool_);
+  }
+
+ private:
+  const Link* self() const { return &pool_->emplace_back(Link{node_, parent_, index_, offset_}); }
+
+  const SyntaxNode* node_;
+  const Link* parent_;
+  std::size_t index_;
+  std::size_t offset_;
+  std::deque<Link>* pool_;
+};
+
+// The parent, as each node type hands it out (a linked node lends its own).
+const LinkedNode* up(const LinkedNode& n) { return n.parent(); }
+std::optional<WalkNode> up(const WalkNode& n) { return n.parent(); }
+
+template <class N>
+std::optional<SyntaxKind> parent_kind(const N& n) {
+  auto p = up(n);
+  if (!p) return std::nullopt;
+  return p->get().kind();
 }
 
-bool is_leaf_for_highlight(const LinkedNode& n) {
+template <class N>
+bool is_leaf_for_highlight(const N& n) {
   const SyntaxNode& node = n.get();
   return node.is_leaf() && !node.is_error() && !is_trivia(node.kind()) && node.kind() != K::Error;
 }
 
 // The nearest non-trivia node from `from` on, stepping with `step`.
-template <typename Step>
-std::optional<LinkedNode> skip_trivia(std::optional<LinkedNode> from, Step step) {
+template <class N, typename Step>
+std::optional<N> skip_trivia(std::optional<N> from, Step step) {
   while (from && is_trivia(from->get().kind())) from = step(*from);
   return from;
 }
 
-std::optional<LinkedNode> step_next(const LinkedNode& n) { return n.next(); }
-std::optional<LinkedNode> step_prev(const LinkedNode& n) { return n.prev(); }
-
-}  // namespace
-
-std::string_view highlight_tag_name(HighlightTag tag) { return kTagNames[static_cast<int>(tag)]; }
-
-std::optional<LinkedNode> next_sibling(const LinkedNode& node) {
-  return skip_trivia(node.next(), step_next);
+template <class N>
+std::optional<N> step_next(const N& n) {
+  return n.next();
+}
+template <class N>
+std::optional<N> step_prev(const N& n) {
+  return n.prev();
 }
 
-std::optional<LinkedNode> prev_sibling(const LinkedNode& node) {
-  return skip_trivia(node.prev(), step_prev);
+template <class N>
+std::optional<N> next_sibling_of(const N& node) {
+  return skip_trivia(node.next(), step_next<N>);
 }
 
-std::optional<LinkedNode> leftmost_leaf(const LinkedNode& node) {
+template <class N>
+std::optional<N> prev_sibling_of(const N& node) {
+  return skip_trivia(node.prev(), step_prev<N>);
+}
+
+template <class N>
+std::optional<N> leftmost_leaf_of(const N& node) {
   if (is_leaf_for_highlight(node)) return node;
   for (auto c = node.first_child(); c; c = c->next())
-    if (auto leaf = leftmost_leaf(*c)) return leaf;
+    if (auto leaf = leftmost_leaf_of(*c)) return leaf;
   return std::nullopt;
 }
 
-std::optional<LinkedNode> rightmost_leaf(const LinkedNode& node) {
+template <class N>
+std::optional<N> rightmost_leaf_of(const N& node) {
   if (is_leaf_for_highlight(node)) return node;
-  for (auto c = skip_trivia(node.last_child(), step_prev); c; c = prev_sibling(*c))
-    if (auto leaf = rightmost_leaf(*c)) return leaf;
+  for (auto c = skip_trivia(node.last_child(), step_prev<N>); c; c = prev_sibling_of(*c))
+    if (auto leaf = rightmost_leaf_of(*c)) return leaf;
   return std::nullopt;
 }
 
-std::optional<LinkedNode> next_leaf(const LinkedNode& node) {
-  for (auto s = next_sibling(node); s; s = next_sibling(*s))
-    if (auto leaf = leftmost_leaf(*s)) return leaf;
-  if (node.parent()) return next_leaf(*node.parent());
+template <class N>
+std::optional<N> next_leaf_of(const N& node) {
+  for (auto s = next_sibling_of(node); s; s = next_sibling_of(*s))
+    if (auto leaf = leftmost_leaf_of(*s)) return leaf;
+  if (auto p = up(node)) return next_leaf_of(*p);
   return std::nullopt;
 }
 
-std::optional<LinkedNode> prev_leaf(const LinkedNode& node) {
-  for (auto s = prev_sibling(node); s; s = prev_sibling(*s))
-    if (auto leaf = rightmost_leaf(*s)) return leaf;
-  if (node.parent()) return prev_leaf(*node.parent());
+template <class N>
+std::optional<N> prev_leaf_of(const N& node) {
+  for (auto s = prev_sibling_of(node); s; s = prev_sibling_of(*s))
+    if (auto leaf = rightmost_leaf_of(*s)) return leaf;
+  if (auto p = up(node)) return prev_leaf_of(*p);
   return std::nullopt;
 }
 
-std::optional<HighlightTag> highlight_ident(const LinkedNode& n) {
-  auto l = next_leaf(n);
+template <class N>
+std::optional<HighlightTag> tag_of(const N& node);
+
+template <class N>
+std::optional<HighlightTag> ident_tag(const N& n) {
+  auto l = next_leaf_of(n);
   if (l && l->offset() == n.offset() + n.get().len()) {
     auto pk = parent_kind(*l);
     if (l->get().kind() == K::LeftBracket && pk == K::ContentBlock) return T::Function;
@@ -89,24 +167,26 @@ std::optional<HighlightTag> highlight_ident(const LinkedNode& n) {
       return T::Function;
   }
   if (n.get().kind() == K::MathIdent) return T::Interpolated;
-  LinkedNode a = n;
-  while (a.parent() && a.parent()->get().kind() == K::FieldAccess) a = *a.parent();
-  auto prev = prev_leaf(n);
+  N a = n;
+  for (auto p = up(a); p && p->get().kind() == K::FieldAccess; p = up(a)) a = N(*p);
+  auto prev = prev_leaf_of(n);
   if (parent_kind(a) == K::ShowRule) {
     if ((l && l->get().kind() == K::Colon) || (prev && prev->get().kind() == K::Colon))
       return T::Function;
   }
-  if (auto before = prev_leaf(a); before && before->get().kind() == K::Hash) return T::Interpolated;
+  if (auto before = prev_leaf_of(a); before && before->get().kind() == K::Hash)
+    return T::Interpolated;
   if (prev && prev->get().kind() == K::Dot) {
-    auto target = prev_leaf(*prev);
+    auto target = prev_leaf_of(*prev);
     if (target && (target->get().kind() == K::Ident || target->get().kind() == K::MathIdent))
-      return highlight_ident(*target);
+      return ident_tag(*target);
   }
   return std::nullopt;
 }
 
-std::optional<HighlightTag> highlight_hash(const LinkedNode& n) {
-  auto next = next_sibling(n);
+template <class N>
+std::optional<HighlightTag> hash_tag(const N& n) {
+  auto next = next_sibling_of(n);
   if (!next) return std::nullopt;
   auto e = cast_expr(next->get());
   if (!e) return std::nullopt;
@@ -142,12 +222,13 @@ std::optional<HighlightTag> highlight_hash(const LinkedNode& n) {
     default:
       return std::nullopt;
   }
-  auto leaf = leftmost_leaf(*next);
+  auto leaf = leftmost_leaf_of(*next);
   if (!leaf) return std::nullopt;
-  return highlight_tag_of_node(*leaf);
+  return tag_of(*leaf);
 }
 
-std::optional<HighlightTag> highlight_tag_of_node(const LinkedNode& node) {
+template <class N>
+std::optional<HighlightTag> tag_of(const N& node) {
   SyntaxKind k = node.get().kind();
   auto pk = parent_kind(node);
   switch (k) {
@@ -159,7 +240,7 @@ std::optional<HighlightTag> highlight_tag_of_node(const LinkedNode& node) {
       return T::Comment;
     case K::Markup: {
       if (pk != K::TermItem) return std::nullopt;
-      auto next = next_sibling(node);
+      auto next = next_sibling_of(node);
       if (next && next->get().kind() == K::Colon) return T::ListTerm;
       return std::nullopt;
     }
@@ -188,14 +269,14 @@ std::optional<HighlightTag> highlight_tag_of_node(const LinkedNode& node) {
       return T::ListMarker;
     case K::Ident:
     case K::MathIdent:
-      return highlight_ident(node);
+      return ident_tag(node);
     case K::MathAlignPoint:
     case K::MathPrimes:
     case K::Hat:
     case K::Root:
       return T::MathOperator;
     case K::Hash:
-      return highlight_hash(node);
+      return hash_tag(node);
     case K::LeftParen:
     case K::RightParen:
       return pk == K::Math ? T::MathPunctuation : T::Punctuation;
@@ -248,6 +329,55 @@ std::optional<HighlightTag> highlight_tag_of_node(const LinkedNode& node) {
       if (is_keyword(k)) return T::Keyword;
       return std::nullopt;
   }
+}
+
+class Walker {
+ public:
+  explicit Walker(HighlightVisitor& visitor) : visitor_(visitor) {}
+
+  // The children of the node `self` links, each under its tag.
+  void visit(const Link& self) {
+    auto kids = self.node->children();
+    std::size_t offset = self.offset;
+    for (std::size_t i = 0; i < kids.size(); ++i) {
+      std::optional<HighlightTag> tag = tag_of(WalkNode(&kids[i], &self, i, offset, &pool_));
+      pool_.clear();
+      if (tag) visitor_.enter(*tag);
+      if (kids[i].children().empty())
+        visitor_.leaf(kids[i], offset);
+      else
+        visit(Link{&kids[i], &self, i, offset});
+      if (tag) visitor_.leave();
+      offset += kids[i].len();
+    }
+  }
+
+ private:
+  HighlightVisitor& visitor_;
+  std::deque<Link> pool_;
+};
+
+}  // namespace
+
+std::string_view highlight_tag_name(HighlightTag tag) { return kTagNames[static_cast<int>(tag)]; }
+
+std::optional<LinkedNode> next_sibling(const LinkedNode& node) { return next_sibling_of(node); }
+std::optional<LinkedNode> prev_sibling(const LinkedNode& node) { return prev_sibling_of(node); }
+std::optional<LinkedNode> leftmost_leaf(const LinkedNode& node) { return leftmost_leaf_of(node); }
+std::optional<LinkedNode> rightmost_leaf(const LinkedNode& node) { return rightmost_leaf_of(node); }
+std::optional<LinkedNode> next_leaf(const LinkedNode& node) { return next_leaf_of(node); }
+std::optional<LinkedNode> prev_leaf(const LinkedNode& node) { return prev_leaf_of(node); }
+
+std::optional<HighlightTag> highlight_ident(const LinkedNode& node) { return ident_tag(node); }
+std::optional<HighlightTag> highlight_hash(const LinkedNode& node) { return hash_tag(node); }
+std::optional<HighlightTag> highlight_tag_of_node(const LinkedNode& node) { return tag_of(node); }
+
+void walk_highlighted(const SyntaxNode& root, HighlightVisitor& visitor) {
+  if (root.children().empty()) {
+    visitor.leaf(root, 0);
+    return;
+  }
+  Walker(visitor).visit(Link{&root, nullptr, 0, 0});
 }
 
 namespace {

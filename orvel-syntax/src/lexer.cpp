@@ -956,8 +956,17 @@ std::vector<std::string_view> split_lines(std::string_view text) {
   std::vector<std::string_view> lines;
   std::size_t last = 0;
   for (std::size_t pos = 0, len = 0; pos < text.size(); pos += len) {
-    char32_t c = decode_char(text, pos, len);
-    if (!is_newline(c)) continue;
+    unsigned char b = static_cast<unsigned char>(text[pos]);
+    char32_t c = b;
+    len = 1;
+    // Of ASCII only U+000A to U+000D break, and only a byte above it can
+    // start a longer character: decoding every byte cost the highlighter's
+    // line preparation more than the rest of it.
+    if (b < 0x80) {
+      if (b < '\n' || b > '\r') continue;
+    } else if (c = decode_char(text, pos, len); !is_newline(c)) {
+      continue;
+    }
     lines.push_back(text.substr(last, pos - last));
     if (c == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n') len = 2;
     last = pos + len;

@@ -199,7 +199,8 @@ SyntaxNode& SyntaxNode::operator=(const SyntaxNode& o) noexcept {
 
 SyntaxNode& SyntaxNode::operator=(SyntaxNode&& o) noexcept {
   if (this != &o) {
-    release();
+    // The parser moves over emptied leaves all the time: they hold nothing.
+    if (form_ != NodeForm::Leaf || heap_text_) release();
     form_ = o.form_;
     kind_ = o.kind_;
     heap_text_ = o.heap_text_;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -145,6 +146,79 @@ TEST(Highlight, TemplateDocument) {
   std::string dump = dump_highlighted(root);
   EXPECT_NE(dump.find(" Keyword \"let\""), std::string::npos);
   EXPECT_NE(dump.find(" Function \"json\""), std::string::npos);
+}
+
+// Each leaf of a walk as "offset+len tags" (tags outermost first), one per line.
+class LeafLog final : public HighlightVisitor {
+ public:
+  void enter(HighlightTag tag) override { tags_.push_back(tag); }
+  void leave() override { tags_.pop_back(); }
+  void leaf(const SyntaxNode& node, std::size_t offset) override {
+    out += std::to_string(offset) + "+" + std::to_string(node.len());
+    for (HighlightTag t : tags_) out += " " + std::string(highlight_tag_name(t));
+    out += '\n';
+  }
+  std::string out;
+
+ private:
+  std::vector<HighlightTag> tags_;
+};
+
+// The same log made the linked way: every child asked for its tag.
+void linked_walk(const LinkedNode& node, LeafLog& log) {
+  auto child = node.first_child();
+  if (!child) {
+    log.leaf(node.get(), node.offset());
+    return;
+  }
+  for (; child; child = child->next()) {
+    auto tag = highlight_tag_of_node(*child);
+    if (tag) log.enter(*tag);
+    linked_walk(*child, log);
+    if (tag) log.leave();
+  }
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream buf;
+  buf << in.rdbuf();
+  return buf.str();
+}
+
+// The walk over plain nodes gives every leaf the tags of the linked walk,
+// over every document the repository's tests hold, in all three modes.
+TEST(Highlight, PlainWalkKeepsTheLinkedTags) {
+  namespace fs = std::filesystem;
+  const fs::path here = LW_TEST_DIR;
+  std::vector<std::string> texts = {"", "#", "a", "$", "#let", "= x\n", "/ a: b", "#f(x)[y].z"};
+  const fs::path folders[] = {here / "fixtures", here / "../fuzz/corpus",
+                              here / "../../tools/orvel/tests",
+                              here / "../../orvel-library/src/text/highlight/syntaxes"};
+  for (const fs::path& folder : folders) {
+    ASSERT_TRUE(fs::is_directory(folder)) << folder;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+      auto ext = entry.path().extension();
+      if (entry.is_regular_file() &&
+          (ext == ".orv" || ext == ".golden" || ext == ".out" || ext == ".sublime-syntax"))
+        texts.push_back(read_file(entry.path()));
+    }
+  }
+  ASSERT_GT(texts.size(), 800u);
+  std::size_t tagged = 0;
+  for (const std::string& text : texts) {
+    for (LexMode mode : {LexMode::Markup, LexMode::Code, LexMode::Math}) {
+      SyntaxNode root = mode == LexMode::Code   ? parse_code(text)
+                        : mode == LexMode::Math ? parse_math(text)
+                                                : parse_markup(text);
+      LeafLog linked, plain;
+      linked_walk(LinkedNode(root), linked);
+      walk_highlighted(root, plain);
+      ASSERT_EQ(plain.out, linked.out) << text.substr(0, 200);
+      tagged += plain.out.find(' ') != std::string::npos;
+    }
+  }
+  EXPECT_GT(tagged, texts.size());  // the documents do carry tags
 }
 
 }  // namespace

@@ -238,6 +238,20 @@ TEST(Lexer, SplitLinesAndUrls) {
   EXPECT_EQ(split_lines("a\r\n"), (std::vector<std::string_view>{"a", ""}));
   EXPECT_EQ(split_lines(""), (std::vector<std::string_view>{""}));
   EXPECT_EQ(split_lines("a\rb\nc"), (std::vector<std::string_view>{"a", "b", "c"}));
+  // Every break of the set, between and beside other characters of one to
+  // four bytes and broken sequences (which break nothing).
+  struct Case {
+    std::string_view text;
+    std::vector<std::string_view> lines;
+  } cases[] = {
+      {"\v\f\r\r\n", {"", "", "", "", ""}},
+      {"\xC3\xA9\xC2\x85x", {"\xC3\xA9", "x"}},
+      {"a\xE2\x80\xA8\xF0\x9F\x98\x80\xE2\x80\xA9", {"a", "\xF0\x9F\x98\x80", ""}},
+      {"\x85\n\xC2", {"\x85", "\xC2"}},
+      {"\xE2\x80\n\xE2\x80\xAA", {"\xE2\x80", "\xE2\x80\xAA"}},
+      {"\t \x7F\x0E\x09", {"\t \x7F\x0E\x09"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(split_lines(c.text), c.lines) << c.text;
   EXPECT_EQ(url_prefix_len("x.org/a(b)c.").len, 11u);
   EXPECT_FALSE(url_prefix_len("x.org/(a").balanced);
   EXPECT_EQ(url_prefix_len("a(b]c").len, 3u);

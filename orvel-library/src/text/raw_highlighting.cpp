@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include "../foundations/str_segment.h"
 #include "lw-text/case_folding.h"
@@ -14,6 +15,7 @@
 #include "orvel-library/text/raw.h"
 #include "orvel-library/text/text_elem.h"
 #include "orvel-library/text/underline.h"
+#include "orvel-syntax/chars.h"
 #include "orvel-syntax/highlight.h"
 #include "orvel-syntax/lexer.h"
 #include "orvel-syntax/parser.h"
@@ -27,18 +29,22 @@ namespace orvel::library {
 
 namespace {
 
-// Whether the text holds one of split_lines' breaks: U+000A to U+000D,
-// U+0085 (C2 85), U+2028 and U+2029 (E2 80 A8 and A9).
-bool has_line_break(std::string_view text) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= '\n' && c <= '\r') return true;
-    if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85) return true;
-    if (c == 0xE2 && i + 2 < text.size() && text[i + 1] == '\x80' &&
-        (text[i + 2] == '\xA8' || text[i + 2] == '\xA9'))
-      return true;
+// The first of split_lines' breaks at or after `from`, read as split_lines
+// reads it: its offset and length, or the text's size and 0 for none.
+std::pair<size_t, size_t> find_line_break(std::string_view text, size_t from) {
+  for (size_t pos = from, len = 1; pos < text.size(); pos += len) {
+    unsigned char b = static_cast<unsigned char>(text[pos]);
+    char32_t c = b;
+    len = 1;
+    if (b < 0x80) {
+      if (b < '\n' || b > '\r') continue;
+    } else if (c = syntax::decode_char(text, pos, len); !syntax::is_newline(c)) {
+      continue;
+    }
+    if (c == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n') len = 2;
+    return {pos, len};
   }
-  return false;
+  return {text.size(), 0};
 }
 
 bool is_line_break_cluster(std::string_view c) {
@@ -341,27 +347,15 @@ class PieceStyler {
 
 // The walk over the engine's syntax tree: pieces collect per line, and a
 // line ends at each line break inside a leaf.
-class EngineWalk {
+class EngineWalk final : public syntax::HighlightVisitor {
  public:
   EngineWalk(const HighlightInput& in, std::string_view text) : in_(in), text_(text), styler_(in) {
     stacks_.emplace_back();
     out_.reserve(in.lines.size());
   }
 
-  void visit(const syntax::LinkedNode& node) {
-    std::optional<syntax::LinkedNode> child = node.first_child();
-    if (!child) {
-      leaf(node);
-      return;
-    }
-    for (; child; child = child->next()) {
-      std::optional<syntax::HighlightTag> tag = syntax::highlight_tag_of_node(*child);
-      uint32_t outer = stack_;
-      if (tag) push(static_cast<uint8_t>(*tag));
-      visit(*child);
-      stack_ = outer;
-    }
-  }
+  void enter(syntax::HighlightTag tag) override { push(static_cast<uint8_t>(tag)); }
+  void leave() override { stack_ = stacks_[stack_].parent; }
 
   EcoVec<Value> finish() {
     if (!pieces_.empty()) finish_line(text_.size());
@@ -399,25 +393,19 @@ class EngineWalk {
     return *stacks_[stack_].style;
   }
 
-  void leaf(const syntax::LinkedNode& node) {
+  void leaf(const syntax::SyntaxNode& node, size_t start) override {
     const RawPieceStyle& style = this->style();
-    size_t start = node.offset();
-    std::string_view leaf = text_.substr(start, node.get().len());
-    if (!has_line_break(leaf)) {
-      piece(start, leaf.size(), style);
-      return;
-    }
-    std::vector<std::string_view> slices = syntax::split_lines(leaf);
-    size_t prev_end = start;
-    for (size_t i = 0; i < slices.size(); ++i) {
-      size_t at = start + static_cast<size_t>(slices[i].data() - leaf.data());
-      if (i > 0) {
-        finish_line(prev_end);
-        ++line_;
-        line_start_ = at;
-      }
-      piece(at, slices[i].size(), style);
-      prev_end = at + slices[i].size();
+    std::string_view leaf = text_.substr(start, node.len());
+    // Each break inside the leaf ends the current line; the slices between
+    // them are pieces of their own lines.
+    for (size_t from = 0;;) {
+      auto [at, len] = find_line_break(leaf, from);
+      piece(start + from, at - from, style);
+      if (len == 0) return;
+      finish_line(start + at);
+      ++line_;
+      from = at + len;
+      line_start_ = start + from;
     }
   }
 
@@ -431,8 +419,7 @@ class EngineWalk {
 
   void finish_line(size_t end) {
     EcoVec<Value> pieces;
-    pieces.reserve(pieces_.size());
-    for (Value& p : pieces_) pieces.push_back(std::move(p));
+    pieces.append_made(pieces_.size(), [&](size_t i) { return std::move(pieces_[i]); });
     pieces_.clear();
     Value body = content_sequence(std::move(pieces));
     std::string_view text = text_.substr(line_start_, end - line_start_);
@@ -464,7 +451,7 @@ EcoVec<Value> engine_lines(const HighlightInput& in, std::string_view token) {
                             : token == "orvm" ? syntax::parse_math(text)
                                               : syntax::parse_markup(text);
   EngineWalk walk(in, text);
-  walk.visit(syntax::LinkedNode(root));
+  syntax::walk_highlighted(root, walk);
   return walk.finish();
 }
 
