@@ -387,7 +387,10 @@ class Dasher {
     }
     phase_ = std::fmod(s.dash_phase, total_);
     if (!std::isfinite(phase_)) phase_ = 0;
-    if (phase_ < 0) phase_ += total_;
+    // Lengths adding up past the largest number cannot wrap a phase before
+    // the start by their total (it would start an endless way in): such a
+    // phase stays negative and is walked back from the pattern's end.
+    if (phase_ < 0 && std::isfinite(total_)) phase_ += total_;
   }
 
   bool dashing() const { return !lengths_.empty(); }
@@ -458,14 +461,32 @@ class Dasher {
     return len;
   }
 
-  void dash(std::vector<Vertex>& v, bool closed) {
+  // The entry of the pattern at the path's start and what is left of it.
+  // Either walk ends within a few rounds of the pattern: the phase is
+  // finite and, where the total is not, some entry is over a sixth of the
+  // largest number.
+  std::pair<size_t, double> start() const {
+    const size_t n = lengths_.size();
+    if (phase_ < 0) {
+      size_t i = n - 1;
+      double back = -phase_;
+      while (back > lengths_[i]) {
+        back -= lengths_[i];
+        i = (i + n - 1) % n;
+      }
+      return {i, back};
+    }
     size_t i = 0;
     double pos = phase_;
     while (pos >= lengths_[i] && pos > 0) {
       pos -= lengths_[i];
-      i = (i + 1) % lengths_.size();
+      i = (i + 1) % n;
     }
-    double left = lengths_[i] - pos;
+    return {i, lengths_[i] - pos};
+  }
+
+  void dash(std::vector<Vertex>& v, bool closed) {
+    auto [i, left] = start();
     bool on = i % 2 == 0;
     const bool started_on = on;
     pieces_.clear();

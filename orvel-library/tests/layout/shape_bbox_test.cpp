@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "orvel-library/layout/curve_bounds.h"
@@ -119,6 +120,35 @@ TEST(ShapeBbox, DashPatternsCutTheStroke) {
     auto box = shape_bbox(curve_shape({move(0, 0), line(100, 0)}, s), true);
     SCOPED_TRACE(c.phase);
     expect_box(box, {c.from * kPt, -1 * kPt}, {c.to * kPt, 1 * kPt}, 1e-6);
+  }
+}
+
+// Lengths whose sum is past the largest number: a phase before the start
+// is found back from the pattern's end (wrapping it by the total once
+// started the walk an endless way into the pattern).
+TEST(ShapeBbox, DashPatternsLongerThanTheLargestNumber) {
+  constexpr double kMax = std::numeric_limits<double>::max();
+  struct Case {
+    std::vector<double> dash;
+    double phase, from, to;
+  };
+  const Case cases[] = {
+      {{kMax}, -5 * kPt, 5, 100},  // 5 pt of the gap, then one dash
+      // Repeated: 10 on, kMax off, 20 on, 10 off, kMax on, 20 off. Back
+      // over the last gap into the long dash, then the gap and 10 pt on.
+      {{10 * kPt, kMax, 20 * kPt}, -25 * kPt, 0, 35},
+      {{10 * kPt, kMax, 20 * kPt}, -kMax, 0, 100},  // within the long dash
+      {{10 * kPt, kMax, 20 * kPt}, 5 * kPt, 0, 5},
+  };
+  for (const Case& c : cases) {
+    FixedStroke s = stroke_of(2);
+    DashPattern<double, double> d;
+    for (double v : c.dash) d.array.push_back(v);
+    d.phase = c.phase;
+    s.dash = d;
+    SCOPED_TRACE(testing::Message() << c.dash.size() << " lengths, phase " << c.phase);
+    expect_box(shape_bbox(curve_shape({move(0, 0), line(100, 0)}, s), true), {c.from * kPt, -1 * kPt},
+               {c.to * kPt, 1 * kPt}, 1e-6);
   }
 }
 
