@@ -952,10 +952,8 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::raw(std::size_t start) {
   return {SyntaxKind::Raw, std::move(node)};
 }
 
-std::vector<std::string_view> split_lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t last = 0;
-  for (std::size_t pos = 0, len = 0; pos < text.size(); pos += len) {
+LineBreak find_line_break(std::string_view text, std::size_t from) {
+  for (std::size_t pos = from, len = 1; pos < text.size(); pos += len) {
     unsigned char b = static_cast<unsigned char>(text[pos]);
     char32_t c = b;
     len = 1;
@@ -967,12 +965,20 @@ std::vector<std::string_view> split_lines(std::string_view text) {
     } else if (c = decode_char(text, pos, len); !is_newline(c)) {
       continue;
     }
-    lines.push_back(text.substr(last, pos - last));
     if (c == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n') len = 2;
-    last = pos + len;
+    return {pos, len};
   }
-  lines.push_back(text.substr(last));
-  return lines;
+  return {text.size(), 0};
+}
+
+std::vector<std::string_view> split_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  for (std::size_t pos = 0;;) {
+    const LineBreak brk = find_line_break(text, pos);
+    lines.push_back(text.substr(pos, brk.at - pos));
+    if (brk.len == 0) return lines;
+    pos = brk.at + brk.len;
+  }
 }
 
 UrlPrefix url_prefix_len(std::string_view text) {

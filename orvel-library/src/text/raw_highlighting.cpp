@@ -29,24 +29,6 @@ namespace orvel::library {
 
 namespace {
 
-// The first of split_lines' breaks at or after `from`, read as split_lines
-// reads it: its offset and length, or the text's size and 0 for none.
-std::pair<size_t, size_t> find_line_break(std::string_view text, size_t from) {
-  for (size_t pos = from, len = 1; pos < text.size(); pos += len) {
-    unsigned char b = static_cast<unsigned char>(text[pos]);
-    char32_t c = b;
-    len = 1;
-    if (b < 0x80) {
-      if (b < '\n' || b > '\r') continue;
-    } else if (c = syntax::decode_char(text, pos, len); !syntax::is_newline(c)) {
-      continue;
-    }
-    if (c == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n') len = 2;
-    return {pos, len};
-  }
-  return {text.size(), 0};
-}
-
 bool is_line_break_cluster(std::string_view c) {
   if (c.size() == 1) return c[0] >= '\n' && c[0] <= '\r';
   return c == "\r\n" || c == "\xC2\x85" || c == "\xE2\x80\xA8" || c == "\xE2\x80\xA9";
@@ -399,7 +381,7 @@ class EngineWalk final : public syntax::HighlightVisitor {
     // Each break inside the leaf ends the current line; the slices between
     // them are pieces of their own lines.
     for (size_t from = 0;;) {
-      auto [at, len] = find_line_break(leaf, from);
+      auto [at, len] = syntax::find_line_break(leaf, from);
       piece(start + from, at - from, style);
       if (len == 0) return;
       finish_line(start + at);

@@ -87,6 +87,13 @@ class Lexer {
 // ending in a break has a final empty line, the empty text one empty line.
 std::vector<std::string_view> split_lines(std::string_view text);
 
+struct LineBreak {
+  std::size_t at;   // the break's offset, or the text's size when none follows
+  std::size_t len;  // its length in bytes (2 for CR LF), 0 when none follows
+};
+// The first line break at or after `from`, as split_lines reads breaks.
+LineBreak find_line_break(std::string_view text, std::size_t from);
+
 struct UrlPrefix {
   std::size_t len;
   bool balanced;
