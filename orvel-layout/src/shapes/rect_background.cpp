@@ -408,8 +408,9 @@ RectShapes rect_background_shapes(Size size, const library::Corners<library::Abs
     auto shape = blank_shape();
     shape->geometry.kind = library::Geometry::Kind::Rect;
     shape->geometry.rect = size;
-    shape->fill = fill;
-    shape->stroke = strokes.top;
+    // Made in place: the new shape holds neither, so no assignment.
+    if (fill) shape->fill.emplace(*fill);
+    if (strokes.top) shape->stroke.emplace(*strokes.top);
     out.push_back({{}, std::move(shape)});
     return out;
   }
