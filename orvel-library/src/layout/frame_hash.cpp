@@ -256,7 +256,10 @@ constexpr size_t kStrokeHeadBytes = 8 + 1 + 1 + 1;
 // has no dash, nearly every shape a page holds, through one reservation:
 // the bytes of the field-by-field feed below, after its entry's position
 // and kind when given one. False for any other shape, with nothing written.
-bool hash_plain_shape(Stream& h, const library::Shape& s, const library::Point* entry) {
+// Inline in the entry loop: a call per shape held the buffer's fill count
+// and the shape's first loads apart from the work around them.
+[[gnu::always_inline]] inline bool hash_plain_shape(Stream& h, const library::Shape& s,
+                                                    const library::Point* entry) {
   const library::Geometry& g = s.geometry;
   if (g.kind == library::Geometry::Kind::Curve) return false;
   const library::ProcessColor* fill = s.fill ? process_of(*s.fill) : nullptr;
