@@ -56,6 +56,23 @@ TEST(QuickHasher128, HashDependsOnlyOnTheBytesNotOnTheCuts) {
   EXPECT_EQ(h.finish(), whole);
 }
 
+// Written through the processor's vector unit, the value is XXH3's own:
+// lengths across its short, middle and long forms, in pieces as a frame
+// writes them, against the library's one-shot hash of the whole.
+TEST(QuickHasher128, StreamsHashAsXxh3OfTheWhole) {
+  const std::vector<unsigned char> bytes = sample_bytes(20000);
+  for (size_t n : {0, 1, 16, 17, 128, 129, 240, 241, 1000, 4096, 5000, 20000}) {
+    const XXH128_hash_t want = XXH3_128bits(bytes.data(), n);
+    for (size_t piece : {size_t{1000}, size_t{4096}}) {
+      QuickHasher128 h;
+      for (size_t at = 0; at < n; at += piece) h.write(bytes.data() + at, std::min(piece, n - at));
+      const Hash128 got = h.finish();
+      EXPECT_EQ(got.lo, want.low64) << n << " bytes in pieces of " << piece;
+      EXPECT_EQ(got.hi, want.high64) << n << " bytes in pieces of " << piece;
+    }
+  }
+}
+
 TEST(QuickHasher128, EveryBitFlipMovesAboutHalfTheOutput) {
   // Long enough for several stripes and a partial last one.
   const std::vector<unsigned char> base = sample_bytes(150);

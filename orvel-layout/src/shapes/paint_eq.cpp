@@ -68,21 +68,6 @@ bool tiling_equal(const library::TilingRecord& a, const library::TilingRecord& b
 
 }  // namespace
 
-namespace {
-
-// One process colour with the same components on both sides, as on most
-// borders' sides: equal without the calls. A NaN component compares
-// unequal here and goes the long way.
-bool same_process_paint(const library::Paint& a, const library::Paint& b) {
-  const auto* c = std::get_if<library::Color>(&a.data());
-  const auto* d = std::get_if<library::Color>(&b.data());
-  if (!c || !d || c->kind != library::ColorKind::Process || d->kind != library::ColorKind::Process) return false;
-  const library::ProcessColor &x = c->process, &y = d->process;
-  return x.space == y.space && x.c[0] == y.c[0] && x.c[1] == y.c[1] && x.c[2] == y.c[2] && x.c[3] == y.c[3];
-}
-
-}  // namespace
-
 bool paint_equal(const library::Paint& a, const library::Paint& b) {
   if (a.kind() != b.kind()) return false;
   if (same_process_paint(a, b)) return true;

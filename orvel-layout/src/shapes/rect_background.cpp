@@ -378,26 +378,50 @@ std::pair<library::Rc<library::Shape>, bool> rect_border_segment(
 
 bool zero_radius(const library::AbsRel& r) { return r.abs == 0 && r.ratio == 0; }
 
+// The same stroke on all four sides, or none on any: the sides of nearly
+// every box and block, compared in place before the full comparison.
+bool uniform_strokes(const Strokes& s) {
+  if (s.left && s.top && s.right && s.bottom && plain_strokes_equal(*s.left, *s.top) &&
+      plain_strokes_equal(*s.top, *s.right) && plain_strokes_equal(*s.right, *s.bottom))
+    return true;
+  if (!s.left && !s.top && !s.right && !s.bottom) return true;
+  return stroke_opt_eq(s.left, s.top) && stroke_opt_eq(s.top, s.right) &&
+         stroke_opt_eq(s.right, s.bottom);
+}
+
+// Runs of sides around rounded or differing corners; out of line, so the
+// single rectangle does not set up this path's frame.
+[[gnu::noinline]] RectShapes outline_shapes(Size size,
+                                            const library::Corners<library::AbsRel>& radius,
+                                            const std::optional<library::Paint>& fill,
+                                            const Strokes& strokes);
+
 }  // namespace
 
 RectShapes rect_background_shapes(Size size, const library::Corners<library::AbsRel>& radius,
                                   const std::optional<library::Paint>& fill,
                                   const Strokes& strokes) {
-  RectShapes out;
-  if (stroke_opt_eq(strokes.left, strokes.top) && stroke_opt_eq(strokes.top, strokes.right) &&
-      stroke_opt_eq(strokes.right, strokes.bottom) && zero_radius(radius.top_left) &&
-      zero_radius(radius.top_right) && zero_radius(radius.bottom_right) &&
-      zero_radius(radius.bottom_left)) {
+  if (uniform_strokes(strokes) && zero_radius(radius.top_left) && zero_radius(radius.top_right) &&
+      zero_radius(radius.bottom_right) && zero_radius(radius.bottom_left)) {
     // Built in place: this is the path of nearly every box and block.
+    RectShapes out;
     auto shape = blank_shape();
     shape->geometry.kind = library::Geometry::Kind::Rect;
     shape->geometry.rect = size;
-    shape->fill = fill;
-    shape->stroke = strokes.top;
+    // Made in place: the new shape holds neither, so no assignment.
+    if (fill) shape->fill.emplace(*fill);
+    if (strokes.top) shape->stroke.emplace(*strokes.top);
     out.push_back({{}, std::move(shape)});
     return out;
   }
+  return outline_shapes(size, radius, fill, strokes);
+}
 
+namespace {
+
+RectShapes outline_shapes(Size size, const library::Corners<library::AbsRel>& radius,
+                          const std::optional<library::Paint>& fill, const Strokes& strokes) {
+  RectShapes out;
   const double m = nan_to_zero(std::min(std::abs(size.x), std::abs(size.y)) / 2);
   const library::AbsRel* radii[4] = {&radius.top_left, &radius.top_right, &radius.bottom_right,
                                      &radius.bottom_left};
@@ -448,5 +472,7 @@ RectShapes rect_background_shapes(Size size, const library::Corners<library::Abs
   }
   return out;
 }
+
+}  // namespace
 
 }  // namespace orvel::layout

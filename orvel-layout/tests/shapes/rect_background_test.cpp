@@ -8,6 +8,8 @@
 #include <random>
 #include <vector>
 
+#include "support/expect.h"
+
 namespace orvel::layout {
 namespace {
 
@@ -64,6 +66,42 @@ TEST(RectBackground, UniformSquareRectangleIsOneRect) {
     EXPECT_TRUE(s.fill);
     EXPECT_EQ(s.stroke.has_value(), stroked);
   }
+}
+
+// The single rectangle takes one stroke for all four sides, so any field
+// that sets one side apart must send it the long way; four equal dashed
+// sides are still one rectangle, and a NaN met on the way stops.
+TEST(RectBackground, OneRectOnlyWhereEverySideAgrees) {
+  const Size size{100 * kPt, 40 * kPt};
+  struct Case {
+    const char* name;
+    void (*change)(FixedStroke&);
+  } cases[] = {
+      {"thickness", [](FixedStroke& s) { s.thickness = 3 * kPt; }},
+      {"cap", [](FixedStroke& s) { s.cap = LineCap::Square; }},
+      {"join", [](FixedStroke& s) { s.join = LineJoin::Round; }},
+      {"miter limit", [](FixedStroke& s) { s.miter_limit = 2; }},
+      {"paint", [](FixedStroke& s) { s.paint = red(); }},
+      {"dash",
+       [](FixedStroke& s) {
+         s.dash = DashPattern<double, double>{{2 * kPt}, 0};
+       }},
+  };
+  for (const Case& c : cases) {
+    Strokes strokes = Strokes::splat(stroke(2));
+    c.change(*strokes.bottom);
+    RectShapes shapes = rect_background_shapes(size, {}, red(), strokes);
+    for (const RectShape& s : shapes)
+      EXPECT_NE(s.shape->geometry.kind, Geometry::Kind::Rect) << c.name;
+  }
+  RectShapes dashed = rect_background_shapes(size, {}, std::nullopt,
+                                             Strokes::splat(stroke(2, LineCap::Butt, true)));
+  ASSERT_EQ(dashed.size(), 1u);
+  EXPECT_EQ(dashed[0].shape->geometry.kind, Geometry::Kind::Rect);
+  EXPECT_TRUE(dashed[0].shape->stroke->dash);
+
+  Strokes nan = Strokes::splat(stroke(std::nan("")));
+  EXPECT_THROW(rect_background_shapes(size, {}, red(), nan), support::InvariantFailure);
 }
 
 TEST(RectBackground, RoundedUniformStrokeIsAPathOrARing) {

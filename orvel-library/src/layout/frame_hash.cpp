@@ -16,10 +16,12 @@ namespace orvel::library {
 
 namespace {
 
-// The byte stream of the hash conventions, gathered here and handed to the
-// hash in large pieces. Neither hash depends on how its stream is cut, so
-// the value is the one the fields written one by one would give, without a
-// call and a merge into the hasher's partial word per field.
+// The frames' own byte stream, gathered here and handed to the hash in
+// large pieces. Neither hash depends on how its stream is cut, so the value
+// is the one the fields written one by one would give, without a call and a
+// merge into the hasher's partial word per field. Kinds and presence flags
+// take one byte each, not the stored hashes' machine word: the stream is
+// hashed in this process only, and a page's shapes are most of its bytes.
 //
 // Two sinks take the same bytes: SipHash, for callers that feed a frame or
 // stroke into a key of their own, and the quick 128-bit hash for the kept
@@ -41,7 +43,7 @@ class Stream final : public DynHasher {
   void write_f32(float v) { write_u32(std::bit_cast<uint32_t>(v)); }
   void write_f64(double v) { write_u64(std::bit_cast<uint64_t>(v)); }
   void write_len(uint64_t n) override { write_u64(n); }
-  void write_presence(bool present) { write_u64(present ? 1 : 0); }
+  void write_presence(bool present) { write_u8(present ? 1 : 0); }
   void write_hash(Hash128 x) override {
     write_u64(x.lo);
     write_u64(x.hi);
@@ -71,7 +73,7 @@ class Stream final : public DynHasher {
   }
 
  private:
-  static constexpr size_t kRoom = 1024;
+  static constexpr size_t kRoom = 4096;
   void put(const void* data, size_t n) {
     if (n_ + n > kRoom) flush();
     std::memcpy(buf_ + n_, data, n);
@@ -214,24 +216,26 @@ const library::ProcessColor* process_of(const library::Paint& p) {
 // colour's own feed (kind, space, components). These writers are forced
 // inline: a batch handed to a call lives in memory, and every byte stored
 // might then alias its position, reloaded and stored again per field.
-constexpr size_t kProcessPaintBytes = 3 * 8 + 4 * 4;
+constexpr size_t kProcessPaintBytes = 3 + 4 * 4;
 [[gnu::always_inline]] inline Batch& put_process_paint(Batch& b, const library::Paint& p, const library::ProcessColor& c) {
   const std::array<uint64_t, 2> q = feed_words(c);
-  return b.put(uint64_t{p.kind()})
-      .put(static_cast<uint64_t>(library::ColorKind::Process))
-      .put(static_cast<uint64_t>(c.space))
+  return b.put(static_cast<uint8_t>(p.kind()))
+      .put(static_cast<uint8_t>(library::ColorKind::Process))
+      .put(static_cast<uint8_t>(c.space))
       .put(q[0])
       .put(q[1]);
 }
 
 // The kind index, then the colour, or the gradient or tiling by its value.
+// Other colours than process ones take the library's colour feed, whose
+// first byte (its kind) keeps them apart from the process colours above.
 void hash_paint(Stream& h, const library::Paint& p) {
   if (const library::ProcessColor* c = process_of(p)) {
     Batch b(h, kProcessPaintBytes);
     put_process_paint(b, p, *c);
     return;
   }
-  h.write_u64(p.kind());
+  h.write_u8(static_cast<uint8_t>(p.kind()));
   if (const auto* c = std::get_if<library::Color>(&p.data())) {
     stream_color(h, *c);
   } else {
@@ -240,25 +244,28 @@ void hash_paint(Stream& h, const library::Paint& p) {
 }
 
 // A stroke's fields after its paint, up to the dash's presence.
-constexpr size_t kStrokeHeadBytes = 8 + 1 + 1 + 8;
+constexpr size_t kStrokeHeadBytes = 8 + 1 + 1 + 1;
 [[gnu::always_inline]] inline Batch& put_stroke_head(Batch& b, const library::FixedStroke& s) {
   return b.put_f64(s.thickness)
       .put(static_cast<uint8_t>(s.cap))
       .put(static_cast<uint8_t>(s.join))
-      .put(uint64_t{s.dash.has_value()});
+      .put(uint8_t{s.dash.has_value()});
 }
 
 // A line or rectangle whose paints are process colours and whose stroke
 // has no dash, nearly every shape a page holds, through one reservation:
 // the bytes of the field-by-field feed below, after its entry's position
 // and kind when given one. False for any other shape, with nothing written.
-bool hash_plain_shape(Stream& h, const library::Shape& s, const library::Point* entry) {
+// Inline in the entry loop: a call per shape held the buffer's fill count
+// and the shape's first loads apart from the work around them.
+[[gnu::always_inline]] inline bool hash_plain_shape(Stream& h, const library::Shape& s,
+                                                    const library::Point* entry) {
   const library::Geometry& g = s.geometry;
   if (g.kind == library::Geometry::Kind::Curve) return false;
   const library::ProcessColor* fill = s.fill ? process_of(*s.fill) : nullptr;
   const library::ProcessColor* stroke = s.stroke && !s.stroke->dash ? process_of(s.stroke->paint) : nullptr;
   if ((s.fill && !fill) || (s.stroke && !stroke)) return false;
-  const size_t n = (entry ? 16 + 1 : 0) + 1 + 16 + 8 + (fill ? kProcessPaintBytes : 0) + 1 + 8 +
+  const size_t n = (entry ? 16 + 1 : 0) + 1 + 16 + 1 + (fill ? kProcessPaintBytes : 0) + 1 + 1 +
                    (stroke ? kProcessPaintBytes + kStrokeHeadBytes + 8 : 0);
   Batch b(h, n);
   if (entry) b.put_point(*entry).put(static_cast<uint8_t>(FrameItem::Kind::Shape));
@@ -266,9 +273,9 @@ bool hash_plain_shape(Stream& h, const library::Shape& s, const library::Point* 
   b.put(static_cast<uint8_t>(g.kind))
       .put_f64(line ? g.line_to.x : g.rect.x)
       .put_f64(line ? g.line_to.y : g.rect.y)
-      .put(uint64_t{fill != nullptr});
+      .put(uint8_t{fill != nullptr});
   if (fill) put_process_paint(b, *s.fill, *fill);
-  b.put(static_cast<uint8_t>(s.fill_rule)).put(uint64_t{stroke != nullptr});
+  b.put(static_cast<uint8_t>(s.fill_rule)).put(uint8_t{stroke != nullptr});
   if (stroke) put_stroke_head(put_process_paint(b, s.stroke->paint, *stroke), *s.stroke).put_f64(s.stroke->miter_limit);
   return true;
 }
@@ -277,13 +284,13 @@ void hash_shape(Stream& h, const library::Shape& s) {
   if (hash_plain_shape(h, s, nullptr)) return;
   const library::Geometry& g = s.geometry;
   const auto kind = static_cast<uint8_t>(g.kind);
-  const uint64_t filled = s.fill.has_value();
+  const uint8_t filled = s.fill.has_value();
   switch (g.kind) {
     case library::Geometry::Kind::Line:
-      Batch(h, 1 + 16 + 8).put(kind).put_point(g.line_to).put(filled);
+      Batch(h, 1 + 16 + 1).put(kind).put_point(g.line_to).put(filled);
       break;
     case library::Geometry::Kind::Rect:
-      Batch(h, 1 + 16 + 8).put(kind).put_f64(g.rect.x).put_f64(g.rect.y).put(filled);
+      Batch(h, 1 + 16 + 1).put(kind).put_f64(g.rect.x).put_f64(g.rect.y).put(filled);
       break;
     case library::Geometry::Kind::Curve:
       h.write_u8(kind);
@@ -292,7 +299,7 @@ void hash_shape(Stream& h, const library::Shape& s) {
       break;
   }
   if (s.fill) hash_paint(h, *s.fill);
-  Batch(h, 1 + 8).put(static_cast<uint8_t>(s.fill_rule)).put(uint64_t{s.stroke.has_value()});
+  Batch(h, 1 + 1).put(static_cast<uint8_t>(s.fill_rule)).put(uint8_t{s.stroke.has_value()});
   if (s.stroke) stream_fixed_stroke(h, *s.stroke);
 }
 

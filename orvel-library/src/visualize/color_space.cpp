@@ -1,5 +1,6 @@
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 #include "orvel-library/visualize/color.h"
 
@@ -111,12 +112,29 @@ HintedResult<Color> color_to_space(const Color& c, const TargetSpace& space) {
 
 namespace {
 
-int hex_digit(char ch) {
-  if (ch >= '0' && ch <= '9') return ch - '0';
-  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
-  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+constexpr int8_t hex_value(int ch) {
+  if (ch >= '0' && ch <= '9') return static_cast<int8_t>(ch - '0');
+  if (ch >= 'a' && ch <= 'f') return static_cast<int8_t>(ch - 'a' + 10);
+  if (ch >= 'A' && ch <= 'F') return static_cast<int8_t>(ch - 'A' + 10);
   return -1;
 }
+
+// Each character's hexadecimal value, or -1: one load for each letter.
+constexpr std::array<int8_t, 256> kHexDigits = [] {
+  std::array<int8_t, 256> t{};
+  for (int ch = 0; ch < 256; ++ch) t[ch] = hex_value(ch);
+  return t;
+}();
+
+int hex_digit(char ch) { return kHexDigits[static_cast<unsigned char>(ch)]; }
+
+// b / 255 for every byte, as the float division rounds it: four divisions
+// in a row cost more than the rest of the parse.
+constexpr std::array<float, 256> kByteRatios = [] {
+  std::array<float, 256> t{};
+  for (int b = 0; b < 256; ++b) t[b] = static_cast<float>(b) / 255.0f;
+  return t;
+}();
 
 // x * 255 as a byte: capped at 255, ties to even (the default rounding
 // mode), negatives and NaN 0.
@@ -151,9 +169,11 @@ HintedResult<ProcessColor> parse_hex_color(std::string_view text) {
     default:
       return support::err(hinted("color string has wrong length"));
   }
-  ProcessColor out{ColorSpace::Rgb, {}};
-  for (int i = 0; i < 4; ++i) out.c[i] = static_cast<float>(bytes[i]) / 255.0f;
-  return out;
+  // Built whole, not component by component: the result is copied out as
+  // one block, which four separate stores would stall.
+  return ProcessColor{
+      ColorSpace::Rgb,
+      {kByteRatios[bytes[0]], kByteRatios[bytes[1]], kByteRatios[bytes[2]], kByteRatios[bytes[3]]}};
 }
 
 std::string color_to_hex(const ProcessColor& c) {

@@ -151,18 +151,19 @@ Frame plain_shapes_frame() {
 }
 
 // The kept hashes are the quick hash's: values of this build, never stored
-// (they changed when the kept hashes left SipHash), pinned so that a change
-// to what a frame streams is a deliberate one.
+// (they changed when the kept hashes left SipHash, and again when kinds and
+// presence flags shrank to a byte), pinned so that a change to what a frame
+// streams is a deliberate one.
 TEST(FrameHash, KnownFramesKeepTheirHashes) {
   struct Case {
     const char* name;
     Frame frame;
     Hash128 expected;
   } cases[] = {
-      {"empty", frame_new({0, 0}), {0xd0713cf662684598ULL, 0xe7c04f20b49154a0ULL}},
-      {"mixed", mixed_frame(), {0x56f01dceb06dba13ULL, 0xb4b834f8921ad89bULL}},
-      {"text", text_frame(), {0x83dc97c9a5005c9eULL, 0x515045cf2c9a9cd2ULL}},
-      {"plain", plain_shapes_frame(), {0x7e733ad272109623ULL, 0x652fb64cf217f61ULL}},
+      {"empty", frame_new({0, 0}), {0x15ddccef53f6190ULL, 0xa5c6809407206d30ULL}},
+      {"mixed", mixed_frame(), {0x6e4a756e064455ccULL, 0x196ff6da521cb412ULL}},
+      {"text", text_frame(), {0x82f9b09a4d135fdcULL, 0x6d54fbcc984fb992ULL}},
+      {"plain", plain_shapes_frame(), {0x9d1f6a6cba37bb26ULL, 0x2d66fe209a2a7033ULL}},
   };
   for (const Case& c : cases) {
     const Hash128 h = frame_hash(c.frame);
@@ -170,10 +171,11 @@ TEST(FrameHash, KnownFramesKeepTheirHashes) {
   }
 }
 
-// What a frame's items stream into a caller's SipHash key is kept: these
-// were taken from the field-by-field feed before the kept hashes moved to
-// the quick hash (checked then against the old pinned frame values), so a
-// shortcut that writes a single byte differently shows here.
+// What a frame's items stream into a caller's SipHash key is pinned: these
+// were taken from the field-by-field feed with the plain-shape shortcut
+// switched off, and came out the same with it on, so a shortcut that writes
+// a single byte differently shows here. They were retaken when kinds and
+// presence flags shrank to a byte; no caller stores them.
 TEST(FrameHash, ItemsFeedTheSameBytesIntoACallersHasher) {
   struct Case {
     const char* name;
@@ -182,25 +184,25 @@ TEST(FrameHash, ItemsFeedTheSameBytesIntoACallersHasher) {
   } cases[] = {
       {"plain",
        plain_shapes_frame(),
-       {{0xb77b9f544975abaaULL, 0xd81869b4889a8d27ULL},
-        {0xeb66de19d941b4b7ULL, 0x535c4f60b6d72a5cULL},
-        {0x4dd156da81ee7591ULL, 0xc7610d727bb10de4ULL},
-        {0x5c218cd0ced919fdULL, 0xb101b5b1220f6b17ULL},
-        {0x5aedeac5d27fd94ULL, 0x317f544cb0e7a00eULL}}},
+       {{0x303226bcf61a8396ULL, 0x1234b162d23432e0ULL},
+        {0xde58fbc8675700d8ULL, 0xe963c4d8aeccd65eULL},
+        {0x2107ef8d7c4f0c24ULL, 0x208ca1e8732296dbULL},
+        {0xd865551d884ae722ULL, 0x71fd61992c5a09c8ULL},
+        {0xfb479b6dd709455eULL, 0x59ac6b638e6a5466ULL}}},
       {"mixed",
        mixed_frame(),
-       {{0xa26c6a1029e2c9e1ULL, 0x5a97552736e21e20ULL},
-        {0x5bff001f07072bbeULL, 0xb57d884a9c4185bdULL},
-        {0xe9aa61d8809b6a38ULL, 0x8a2484fdfece3d17ULL},
+       {{0xab833487d7fcfedcULL, 0xb335325a441e12e5ULL},
+        {0x22e01c60b6cc884cULL, 0x2e96cf68289c173eULL},
+        {0xca360a4f7c11e71ULL, 0x873fd4bed98a795dULL},
         {0x6dc963bfbbbcde98ULL, 0x86a33927018ac097ULL},
         {0x77e10438397ebc38ULL, 0xdfc22f05338ec02cULL},
         {0x29a04b1154fa6cebULL, 0x327bf3af727e7c8fULL},
-        {0xcda58bf5093072f1ULL, 0xad1423e3aaad88a2ULL},
-        // The group, by its own frame's kept hash: taken after the move.
-        {0xc9514d86a31dc4e4ULL, 0x14d3add42c92f212ULL}}},
+        {0x32e240dde3ef79d9ULL, 0x73ce96138bb1d488ULL},
+        {0x5b1d9f89b29d9578ULL, 0xf84e14aa0060dd48ULL}}},
       {"text",
        text_frame(),
-       {{0x5aacbaa307382a57ULL, 0x5e6200fb30506592ULL}, {0xaa4d9916c555c274ULL, 0x90632f7cc213b3aULL}}},
+       {{0x22cd0f257561a16bULL, 0x7ffca29f48d3e1dULL},
+        {0x55856de7b4d07cc8ULL, 0x8ccf18b307b84125ULL}}},
   };
   for (const Case& c : cases) {
     std::vector<Hash128> got;
@@ -215,7 +217,61 @@ TEST(FrameHash, ItemsFeedTheSameBytesIntoACallersHasher) {
   }
   Hasher h;
   hash_fixed_stroke(h, dashed_stroke());
-  EXPECT_EQ(h.finish(), (Hash128{0x37d6b8f17f344c30ULL, 0x3aed25a0a150404eULL}));
+  EXPECT_EQ(h.finish(), (Hash128{0x3def023274a04ad8ULL, 0x9e34b81b5711916fULL}));
+}
+
+// A line or rectangle takes the short path of the stream, one block of
+// one-byte kinds and flags beside its numbers: each field must still move
+// the frame's hash, no two of these shapes may share one, and the same
+// shape built again must land on the same key.
+TEST(FrameHash, PlainShapesKeepAHashOfEveryField) {
+  auto hash_of = [](auto&& change) {
+    auto s = make_rc<Shape>();
+    s->geometry.kind = Geometry::Kind::Rect;
+    s->geometry.rect = {8 * kPt, 3 * kPt};
+    s->geometry.line_to = {8 * kPt, 3 * kPt};
+    s->fill = Paint::black();
+    s->stroke = FixedStroke{};
+    Point pos{1 * kPt, 2 * kPt};
+    change(*s, pos);
+    Frame f = frame_new({50 * kPt, 50 * kPt});
+    push_frame_item(f, pos, FrameItem::shape(s));
+    return frame_hash(f);
+  };
+  auto rgb = [](float r) {
+    return Paint(Color{ColorKind::Process, {ColorSpace::Rgb, {r, 0, 0, 1}}, {}, 1.0});
+  };
+  const Hash128 base = hash_of([](Shape&, Point&) {});
+  struct Case {
+    const char* name;
+    std::function<void(Shape&, Point&)> change;
+  } cases[] = {
+      {"a line to the same point",
+       [](Shape& s, Point&) { s.geometry.kind = Geometry::Kind::Line; }},
+      {"width", [](Shape& s, Point&) { s.geometry.rect.x = 9 * kPt; }},
+      {"height", [](Shape& s, Point&) { s.geometry.rect.y = 4 * kPt; }},
+      {"no fill", [](Shape& s, Point&) { s.fill.reset(); }},
+      {"fill space", [&](Shape& s, Point&) { s.fill = rgb(0); }},
+      {"fill component", [&](Shape& s, Point&) { s.fill = rgb(0.5f); }},
+      {"fill rule", [](Shape& s, Point&) { s.fill_rule = FillRule::EvenOdd; }},
+      {"no stroke", [](Shape& s, Point&) { s.stroke.reset(); }},
+      {"no fill, no stroke", [](Shape& s, Point&) { s.fill.reset(), s.stroke.reset(); }},
+      {"stroke paint", [&](Shape& s, Point&) { s.stroke->paint = rgb(0); }},
+      {"thickness", [](Shape& s, Point&) { s.stroke->thickness = 2 * kPt; }},
+      {"cap", [](Shape& s, Point&) { s.stroke->cap = LineCap::Round; }},
+      {"join", [](Shape& s, Point&) { s.stroke->join = LineJoin::Bevel; }},
+      {"miter limit", [](Shape& s, Point&) { s.stroke->miter_limit = 5; }},
+      {"an empty dash", [](Shape& s, Point&) { s.stroke->dash = DashPattern<double, double>{}; }},
+      {"x position", [](Shape&, Point& p) { p.x = 0; }},
+      {"y position", [](Shape&, Point& p) { p.y = 0; }},
+  };
+  std::vector<Hash128> seen{base};
+  for (const Case& c : cases) {
+    const Hash128 h = hash_of(c.change);
+    for (const Hash128& other : seen) EXPECT_NE(h, other) << c.name;
+    seen.push_back(h);
+  }
+  EXPECT_EQ(hash_of([](Shape&, Point&) {}), base);
 }
 
 // A text run keeps its hash for the caches keyed on it: each field the run

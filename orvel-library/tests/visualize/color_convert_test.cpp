@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -61,6 +62,33 @@ TEST(ColorHex, ParsesShortLongAndAlphaForms) {
     ASSERT_TRUE(r) << c.text;
     EXPECT_EQ(r->space, ColorSpace::Rgb);
     EXPECT_TRUE(close(*r, c.want)) << c.text;
+  }
+}
+
+// Every character, as the three digits of a short form: the hexadecimal
+// ones give their value times 17 over 255 exactly as the float division
+// rounds it, every other one is refused; and every byte of a long form.
+TEST(ColorHex, EveryCharacterAndByteParsesAsItsDivision) {
+  volatile float full = 255;  // divided at run time, as the parse once did
+  for (int ch = 0; ch < 256; ++ch) {
+    const std::string text(3, static_cast<char>(ch));
+    auto r = parse_hex_color(text);
+    const bool hex = std::isxdigit(ch) != 0;
+    ASSERT_EQ(static_cast<bool>(r), hex) << ch;
+    if (!hex) continue;
+    const int digit = std::stoi(std::string(1, static_cast<char>(ch)), nullptr, 16);
+    EXPECT_EQ(std::bit_cast<uint32_t>(r->c[0]),
+              std::bit_cast<uint32_t>(static_cast<float>(digit * 17) / full))
+        << ch;
+  }
+  static constexpr char kDigits[] = "0123456789abcdef";
+  for (int b = 0; b < 256; ++b) {
+    const std::string pair{kDigits[b >> 4], kDigits[b & 15]};
+    auto r = parse_hex_color("#" + pair + pair + pair + pair);
+    ASSERT_TRUE(r) << b;
+    for (float c : r->c)
+      EXPECT_EQ(std::bit_cast<uint32_t>(c), std::bit_cast<uint32_t>(static_cast<float>(b) / full))
+          << b;
   }
 }
 

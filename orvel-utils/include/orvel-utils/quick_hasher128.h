@@ -9,14 +9,20 @@
 // may hold one: those identities use SipHash (hash.h), whose values are
 // pinned.
 //
-// The stream goes through XXH3's 128-bit form (libxxhash), built inline
-// here so a short write costs a copy into its buffer and no call.
+// The stream goes through XXH3's 128-bit form (libxxhash). Writes take the
+// library's dispatching entry, which runs the widest vector unit the
+// processor has (AVX2 where present: about four times the SSE2 form built
+// inline on long streams) and gives the same value on every unit. Callers
+// gather small fields into large writes (a frame streams kilobytes).
 #pragma once
 
 #include <cstddef>
 
-#define XXH_INLINE_ALL
+#define XXH_STATIC_LINKING_ONLY  // the state's layout, to hold it in place
 #include <xxhash.h>
+#if defined(__x86_64__)
+#include <xxh_x86dispatch.h>
+#endif
 
 #include "orvel-utils/hash.h"
 
@@ -30,7 +36,11 @@ class QuickHasher128 {
 
   void write(const void* data, std::size_t n) noexcept {
     if (n == 0) return;  // data may then be null
+#if defined(__x86_64__)
+    XXH3_128bits_update_dispatch(&state_, data, n);
+#else
     XXH3_128bits_update(&state_, data, n);
+#endif
   }
 
   Hash128 finish() const noexcept {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <optional>
+#include <variant>
 
 #include "orvel-library/visualize/paint.h"
 #include "orvel-library/visualize/stroke.h"
@@ -21,5 +22,26 @@ bool dash_opt_eq(const std::optional<library::DashPattern<double, double>>& a,
                  const std::optional<library::DashPattern<double, double>>& b);
 bool stroke_opt_eq(const std::optional<library::FixedStroke>& a,
                    const std::optional<library::FixedStroke>& b);
+
+// One process colour with the same components on both sides, as on most
+// borders' sides: read in place. A NaN component compares unequal here, so
+// callers take the full comparison for it.
+inline bool same_process_paint(const library::Paint& a, const library::Paint& b) {
+  const auto* c = std::get_if<library::Color>(&a.data());
+  const auto* d = std::get_if<library::Color>(&b.data());
+  if (!c || !d || c->kind != library::ColorKind::Process || d->kind != library::ColorKind::Process)
+    return false;
+  const library::ProcessColor &x = c->process, &y = d->process;
+  return x.space == y.space && x.c[0] == y.c[0] && x.c[1] == y.c[1] && x.c[2] == y.c[2] &&
+         x.c[3] == y.c[3];
+}
+
+// Two undashed strokes of one process colour, every field equal: true only
+// where stroke_opt_eq answers equal having met no NaN, so a false leaves
+// the answer (or the stop) to it.
+inline bool plain_strokes_equal(const library::FixedStroke& a, const library::FixedStroke& b) {
+  return !a.dash && !b.dash && same_process_paint(a.paint, b.paint) && a.thickness == b.thickness &&
+         a.cap == b.cap && a.join == b.join && a.miter_limit == b.miter_limit;
+}
 
 }  // namespace orvel::layout
