@@ -125,7 +125,7 @@ using Classes = std::array<Class, kGroupingRuleCount>;
 // The element's classes under every rule, indexed by the rule's slot.
 inline Classes classes_of(RealizeState& state, const Value& v) {
   const ElementRecord* elem = elem_of(v);
-  ElementClasses* set = &state.classes[2 * record_row<4>(elem)];
+  ElementClasses* set = state.classes + 2 * record_row<4>(elem);
   if (set[0].elem == elem) return set[0].classes;
   if (set[1].elem == elem) return set[1].classes;
   return remember_classes(set, v);
@@ -377,6 +377,11 @@ Done finish_textual(RealizeState& state, size_t start) {
 }
 
 }  // namespace
+
+ElementClasses* thread_element_classes() {
+  thread_local std::array<ElementClasses, 32> table{};
+  return table.data();
+}
 
 const GroupingRule& paragraph_rule() { return kParagraph; }
 

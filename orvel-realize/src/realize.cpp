@@ -24,6 +24,50 @@ using library::StyledElem;
 using library::SymbolElem;
 using library::TextElem;
 
+namespace {
+
+// The buffers a realization leaves behind, empty with their room, for the
+// next one on the thread. A nested realization finds them taken and makes
+// its own; whichever finishes last leaves its buffers here.
+struct Spares {
+  std::vector<Sink> sinks;
+  std::array<std::vector<library::Location>, 3> edge_locations;
+  std::array<std::vector<ChainRecipes::Entry>, std::tuple_size_v<decltype(RealizeState::recipe_lists)>>
+      recipe_entries;
+};
+
+Spares& thread_spares() {
+  thread_local Spares spares;
+  return spares;
+}
+
+}  // namespace
+
+RealizeState::RealizeState(RealizationKind k, void* p, EngineContext& e, library::SplitLocator& l,
+                           RealizationArena& a)
+    : kind(k), payload(p), engine(e), locator(l), arena(a), classes(thread_element_classes()) {
+  Spares& spares = thread_spares();
+  spare_sinks = std::move(spares.sinks);
+  edge_locations = std::move(spares.edge_locations);
+  for (size_t i = 0; i < recipe_lists.size(); ++i)
+    recipe_lists[i].entries = std::move(spares.recipe_entries[i]);
+}
+
+RealizeState::~RealizeState() {
+  Spares& spares = thread_spares();
+  // Every loan was handed back empty; only the room is kept, and not a
+  // long document's, which would stay taken for the thread's life.
+  constexpr size_t kKeptRoom = 4096;
+  std::erase_if(spare_sinks, [](const Sink& s) { return s.capacity() > kKeptRoom; });
+  spares.sinks = std::move(spare_sinks);
+  for (std::vector<library::Location>& v : edge_locations) v.clear();
+  spares.edge_locations = std::move(edge_locations);
+  for (size_t i = 0; i < recipe_lists.size(); ++i) {
+    recipe_lists[i].entries.clear();
+    spares.recipe_entries[i] = std::move(recipe_lists[i].entries);
+  }
+}
+
 const Value& store(RealizeState& state, Value content) { return state.arena.store(std::move(content)); }
 
 DiagList grouping_depth_error(SpanBits span) {

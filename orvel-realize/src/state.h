@@ -67,6 +67,10 @@ struct ElementClasses {
   const ElementRecord* elem = nullptr;
   std::array<Class, kGroupingRuleCount> classes{};
 };
+// A type's classes are facts of its record, the same for every
+// realization, so each thread keeps one table of them (two ways for each
+// of 16 rows) instead of every realization classifying afresh.
+ElementClasses* thread_element_classes();
 
 struct Grouping {
   size_t start = 0;
@@ -101,9 +105,13 @@ struct ChainRecipes {
 };
 
 struct RealizeState {
+  // Takes this thread's spare buffers, handed back on destruction, so a
+  // realization does not allocate afresh what the last one had.
   RealizeState(RealizationKind k, void* p, EngineContext& e, library::SplitLocator& l,
-               RealizationArena& a)
-      : kind(k), payload(p), engine(e), locator(l), arena(a) {}
+               RealizationArena& a);
+  ~RealizeState();
+  RealizeState(const RealizeState&) = delete;
+  RealizeState& operator=(const RealizeState&) = delete;
   RealizationKind kind;
   void* payload;
   EngineContext& engine;
@@ -140,8 +148,8 @@ struct RealizeState {
   };
   std::array<NativeRule, 8> native_rules{};
   // Every element is classified under several rules, and a document has
-  // few element types: their classes, in two ways per row of the record.
-  std::array<ElementClasses, 32> classes{};
+  // few element types: their classes, from this thread's table.
+  ElementClasses* classes;
   // Vectors for the stretches grouping lifts out of the sink, kept for
   // reuse: steps nest, so each borrows its own (see `SinkLoan`).
   std::vector<Sink> spare_sinks;

@@ -24,6 +24,8 @@
 #include "orvel-library/text/text_elem.h"
 #include "orvel-eval/eval.h"
 #include "orvel-library/foundations/native_show_rules.h"
+#include "orvel-library/layout/locator.h"
+#include "orvel-realize/realize.h"
 #include "realize_run.h"
 
 namespace orvel::realize::testing {
@@ -283,6 +285,42 @@ TEST(ShowRules, NativeRulesAreTheElementsOwnForTheTargetInForce) {
   EXPECT_EQ(r.shape,
             "<par | par[<strong 'P' > <emph 'E' > {<strong 'H' >}] | > | <emph | emph | > | "
             "<par | par[<strong 'P' > <emph 'E' >] | >");
+}
+
+// Strong text shown as the number of pairs its body realizes to on its own,
+// a realization inside the running one.
+SourceResult<Value> strong_as_inner_pair_count(const Value& strong, lib::EngineContext& engine,
+                                               StyleChain styles) {
+  const auto& s = static_cast<const lib::StrongElem&>(*strong.as_content().header);
+  lib::FragmentKind kind = lib::FragmentKind::Block;
+  lib::SplitLocator locator;
+  lib::RealizationArena arena;
+  LW_TRY(auto pairs, realize(RealizationKind::Fragment, &kind, engine, locator, arena, s.body, styles));
+  return text(("[" + std::to_string(pairs.size()) + "]").c_str());
+}
+
+TEST(Realize, NestedAndLongRealizationsLeaveLaterOnesAsAFreshThreadsWould) {
+  static const lib::NativeShowRules rules = [] {
+    lib::NativeShowRules r;
+    r.add(lib::element_record<lib::StrongElem>(), lib::Target::Paged, &strong_as_inner_pair_count);
+    return r;
+  }();
+  static const lib::Library with_rules = library_with(rules);
+  RealizeOptions o;
+  o.lib = &with_rules;
+  const std::string markup = "a *b _c_ d\\ e* f\n\n- g *h*\n- i\n\n#emph[j] *k*\n";
+  std::string fresh;
+  std::thread([&] { fresh = realize_markup(markup, o).shape; }).join();
+  EXPECT_EQ(fresh,
+            "<par | par['a' _ <strong '[9]' > _ 'f'] | > | "
+            "<list | list(tight)[item['g' _ strong] item['i']] | > | "
+            "<emph | emph | > | <par | par[<strong '[1]' >] | >");
+  // A long document between, whose stretches are far longer than the rest.
+  std::string words;
+  for (int i = 0; i < 3000; ++i) words += "w *x* y\n\n";
+  Realized long_one = realize_markup(words, o);
+  EXPECT_EQ(long_one.errors, "");
+  for (int round = 0; round < 2; ++round) EXPECT_EQ(realize_markup(markup, o).shape, fresh);
 }
 
 TEST(Grouping, LabelledFirstWordKeepsBothTagsInsideTheParagraph) {
