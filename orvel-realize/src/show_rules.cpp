@@ -99,10 +99,13 @@ NativeShowRuleFn native_rule_for(RealizeState& state, const ElementRecord* eleme
   return slot.rule;
 }
 
+// Marked before it is made, so the new content is not asked whether it
+// is shared.
 Value prepared_tag(Tag tag) {
-  Value v = library::tag_content(std::move(tag));
-  library::make_content_unique(v)->lifecycle.insert(kPreparedBit);
-  return v;
+  library::TagElem e;
+  e.tag = std::move(tag);
+  e.lifecycle.insert(kPreparedBit);
+  return library::make_content(std::move(e));
 }
 
 // Prepares `elem` (exclusively owned) in place; the tags when it has a
