@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "orvel-library/foundations/content.h"
@@ -155,6 +156,8 @@ struct RealizeState {
   std::vector<Sink> spare_sinks;
   // The location sets of a grouping's edge tags, cleared for each use.
   std::array<std::vector<library::Location>, 3> edge_locations;
+  // The text of the textual run searched for regex matches.
+  std::string run_text;
 };
 
 // A vector borrowed from the realization's spares for one step, handed back

@@ -386,6 +386,9 @@ TEST(TextRules, RegexMatchesCutTheRunAroundTheOutput) {
             "<par | par['2'] | >");
   EXPECT_EQ(realize_markup("#show regex(\"\\\\b\"): [X]\nab").shape, "<par | par['ab'] | >");
   EXPECT_EQ(realize_markup("#show \"a\": [a]\na").shape, "<par | par['a'] | >");
+  // A rule's output is searched by the other rules, never by the rule itself.
+  EXPECT_EQ(realize_markup("#show \"x\": [Y]\n#show \"a\": [xa]\na").shape,
+            "<par | par[{'Y'} 'a'] | >");
   // A rule scoped to the run's last piece is found though the first has none.
   EXPECT_EQ(realize_markup("xy #[#show \"c\": [X]\ncd]").shape,
             "<par | par['xy' _ {'X'} {'d'}] | >");
