@@ -48,6 +48,20 @@ const library::Selector* selector_of(const Recipe& r) {
   return s ? &s->selector : nullptr;
 }
 
+// Selectors no element matches (`selector_matches` answers false for every
+// one): a regex rule applies to textual runs, the others only in queries.
+bool matches_no_element(const library::Selector& s) {
+  switch (s.kind()) {
+    case library::SelectorKind::Regex:
+    case library::SelectorKind::Before:
+    case library::SelectorKind::After:
+    case library::SelectorKind::Within:
+      return true;
+    default:
+      return false;
+  }
+}
+
 library::Target current_target(const StyleChain& styles) {
   auto t = library::element_detail::lookup<library::TargetElem, 0>(styles);
   return t ? *t : library::Target::Paged;
@@ -69,6 +83,8 @@ const ChainRecipes& chain_recipes(RealizeState& state, const StyleChain& chain) 
     for (size_t i = link->size(); i-- > 0;)
       if (const Recipe* recipe = link->begin()[i].recipe()) {
         const library::Selector* selector = selector_of(*recipe);
+        // Kept for the count, but never a candidate.
+        if (selector && matches_no_element(*selector)) selector = nullptr;
         const ElementRecord* element =
             selector && selector->kind() == library::SelectorKind::Elem ? selector->element() : nullptr;
         list.entries.push_back({recipe, selector, element});
