@@ -416,7 +416,7 @@ bool fully_inline_so_far(const RealizeState& state) {
 }
 
 SourceResult<bool> apply_grouping_rules(RealizeState& state, const Value& content,
-                                        StyleChain styles) {
+                                        const StyleChain& styles) {
   const Classes classes = classes_of(state, content);
   const GroupingRule* matching = nullptr;
   for (const GroupingRule* rule : state.rules)

@@ -113,7 +113,7 @@ Value wrap_in_equation(const Value& content) {
 
 // Step 2 of the visit; true when the element was handled.
 SourceResult<bool> apply_math_transformations(RealizeState& state, const Value& content,
-                                              StyleChain styles) {
+                                              const StyleChain& styles) {
   ContentRef c = content.as_content();
   if (state.kind == RealizationKind::Math) {
     if (is<EquationElem>(content)) {
@@ -167,13 +167,13 @@ Done finish_all(RealizeState& state) {
 
 }  // namespace
 
-Done visit_made(RealizeState& state, Value made, StyleChain styles) {
+Done visit_made(RealizeState& state, Value made, const StyleChain& styles) {
   const Value& stored = store(state, std::move(made));
   state.made = &stored;
   return realize_visit(state, stored, styles);
 }
 
-Done realize_visit(RealizeState& state, const Value& content, StyleChain styles) {
+Done realize_visit(RealizeState& state, const Value& content, const StyleChain& styles) {
   // Only this visit may take the slot's element, and only when it is the slot.
   const bool made = state.made == &content;
   state.made = nullptr;

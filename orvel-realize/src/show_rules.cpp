@@ -197,7 +197,7 @@ DiagList show_depth_error(SpanBits span) {
 
 }  // namespace
 
-SourceResult<bool> apply_show_rules(RealizeState& state, const Value& content, StyleChain styles,
+SourceResult<bool> apply_show_rules(RealizeState& state, const Value& content, const StyleChain& styles,
                                     bool made) {
   ContentRef c = content.as_content();
   bool prepared = c.header->lifecycle.contains(kPreparedBit);

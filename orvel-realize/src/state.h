@@ -205,26 +205,26 @@ inline bool is_named(const Value& v, std::string_view name) {
 inline bool is_tag(const Value& v) { return is<library::TagElem>(v); }
 
 // The driver.
-Done realize_visit(RealizeState& state, const Value& content, StyleChain styles);
+Done realize_visit(RealizeState& state, const Value& content, const StyleChain& styles);
 const Value& store(RealizeState& state, Value content);
 
 // Visits an element a finisher just made, stored in the arena.
-Done visit_made(RealizeState& state, Value made, StyleChain styles);
+Done visit_made(RealizeState& state, Value made, const StyleChain& styles);
 
 // Show rules: handled, not handled, or errors. `made`: `content` is the
 // arena slot `visit_made` filled, which preparation may take over.
-SourceResult<bool> apply_show_rules(RealizeState& state, const Value& content, StyleChain styles,
+SourceResult<bool> apply_show_rules(RealizeState& state, const Value& content, const StyleChain& styles,
                                     bool made);
 
 // Styled content; `local` is borrowed, or stored in the arena by the caller.
 Done realize_styled(RealizeState& state, const Value& child, const Styles& local,
-                    StyleChain outer);
+                    const StyleChain& outer);
 
 // Grouping.
 const GroupingRule& paragraph_rule();
 std::span<const GroupingRule* const> rules_for(RealizationKind kind);
 SourceResult<bool> apply_grouping_rules(RealizeState& state, const Value& content,
-                                        StyleChain styles);
+                                        const StyleChain& styles);
 Done interrupt_groupings(RealizeState& state, const ElementRecord* element);
 Done finish_innermost_grouping(RealizeState& state);
 // The fragment whose only open grouping is a paragraph preceded by nothing
