@@ -32,7 +32,8 @@ namespace {
 struct Spares {
   std::vector<Sink> sinks;
   std::array<std::vector<library::Location>, 3> edge_locations;
-  std::array<std::vector<ChainRecipes::Entry>, std::tuple_size_v<decltype(RealizeState::recipe_lists)>>
+  std::array<std::vector<ChainRecipes::Entry>,
+             std::tuple_size_v<decltype(RealizeState::recipe_lists)>>
       recipe_entries;
 };
 

@@ -260,11 +260,10 @@ DiagList show_depth_error(SpanBits span) {
   return true;
 }
 
-
 }  // namespace
 
-SourceResult<bool> apply_show_rules(RealizeState& state, const Value& content, const StyleChain& styles,
-                                    bool made) {
+SourceResult<bool> apply_show_rules(RealizeState& state, const Value& content,
+                                    const StyleChain& styles, bool made) {
   ContentRef c = content.as_content();
   bool prepared = c.header->lifecycle.contains(kPreparedBit);
 

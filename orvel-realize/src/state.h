@@ -213,8 +213,8 @@ Done visit_made(RealizeState& state, Value made, const StyleChain& styles);
 
 // Show rules: handled, not handled, or errors. `made`: `content` is the
 // arena slot `visit_made` filled, which preparation may take over.
-SourceResult<bool> apply_show_rules(RealizeState& state, const Value& content, const StyleChain& styles,
-                                    bool made);
+SourceResult<bool> apply_show_rules(RealizeState& state, const Value& content,
+                                    const StyleChain& styles, bool made);
 
 // Styled content; `local` is borrowed, or stored in the arena by the caller.
 Done realize_styled(RealizeState& state, const Value& child, const Styles& local,

@@ -228,6 +228,20 @@ lib::Library library_with(const lib::NativeShowRules& rules) {
   return l;
 }
 
+// The interim library with `Rule` as its one native show rule, for `elem`
+// on the paged target, made once and kept: a library outlives the
+// realizations over it.
+template <lib::NativeShowRuleFn Rule>
+const lib::Library& library_with_paged_rule(const lib::ElementRecord& elem) {
+  static const lib::NativeShowRules rules = [&] {
+    lib::NativeShowRules r;
+    r.add(elem, lib::Target::Paged, Rule);
+    return r;
+  }();
+  static const lib::Library with_rules = library_with(rules);
+  return with_rules;
+}
+
 // The group as its child count: citations and the spaces between them.
 SourceResult<Value> cite_group_as_text(const Value& group, lib::EngineContext&, StyleChain) {
   const auto& g = static_cast<const lib::CiteGroup&>(*group.as_content().header);
@@ -235,14 +249,8 @@ SourceResult<Value> cite_group_as_text(const Value& group, lib::EngineContext&, 
 }
 
 TEST(Grouping, CiteGroupNestsInsideAParagraph) {
-  static const lib::NativeShowRules rules = [] {
-    lib::NativeShowRules r;
-    r.add(lib::element_record<lib::CiteGroup>(), lib::Target::Paged, &cite_group_as_text);
-    return r;
-  }();
-  static const lib::Library with_rules = library_with(rules);
   RealizeOptions o;
-  o.lib = &with_rules;
+  o.lib = &library_with_paged_rule<&cite_group_as_text>(lib::element_record<lib::CiteGroup>());
   Value cite = lib::make_content(lib::CiteElem());
   Realized r = realize_content(seq({text("a"), space(), cite, space(), cite, text("b")}), o);
   EXPECT_EQ(r.shape,
@@ -295,19 +303,15 @@ SourceResult<Value> strong_as_inner_pair_count(const Value& strong, lib::EngineC
   lib::FragmentKind kind = lib::FragmentKind::Block;
   lib::SplitLocator locator;
   lib::RealizationArena arena;
-  LW_TRY(auto pairs, realize(RealizationKind::Fragment, &kind, engine, locator, arena, s.body, styles));
+  LW_TRY(auto pairs,
+         realize(RealizationKind::Fragment, &kind, engine, locator, arena, s.body, styles));
   return text(("[" + std::to_string(pairs.size()) + "]").c_str());
 }
 
 TEST(Realize, NestedAndLongRealizationsLeaveLaterOnesAsAFreshThreadsWould) {
-  static const lib::NativeShowRules rules = [] {
-    lib::NativeShowRules r;
-    r.add(lib::element_record<lib::StrongElem>(), lib::Target::Paged, &strong_as_inner_pair_count);
-    return r;
-  }();
-  static const lib::Library with_rules = library_with(rules);
   RealizeOptions o;
-  o.lib = &with_rules;
+  o.lib = &library_with_paged_rule<&strong_as_inner_pair_count>(
+      lib::element_record<lib::StrongElem>());
   const std::string markup = "a *b _c_ d\\ e* f\n\n- g *h*\n- i\n\n#emph[j] *k*\n";
   std::string fresh;
   std::thread([&] { fresh = realize_markup(markup, o).shape; }).join();
