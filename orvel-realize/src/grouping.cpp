@@ -3,6 +3,7 @@
 // sink while their grouping is open; the finisher replaces the stretch by
 // one new element and visits it.
 #include <algorithm>
+#include <optional>
 
 #include "orvel-library/foundations/show_rule.h"
 #include "orvel-library/foundations/style_chain.h"
@@ -226,23 +227,32 @@ Done close_grouping(RealizeState& state, const GroupingRule& rule, size_t start)
                  sink.end());
     widen_over_tags(state, start, end);
   }
-  SinkLoan tail(state);
-  tail->assign(sink.begin() + static_cast<std::ptrdiff_t>(end), sink.end());
-  sink.resize(end);
-  SinkLoan tags(state);
+  // What follows the last member is visited after the grouping; mostly
+  // there is nothing, and then no vector is borrowed for it.
+  std::optional<SinkLoan> tail;
+  if (end < sink.size()) {
+    tail.emplace(state);
+    (*tail)->assign(sink.begin() + static_cast<std::ptrdiff_t>(end), sink.end());
+    sink.resize(end);
+  }
+  std::optional<SinkLoan> tags;
   if (!rule.tags) {
+    tags.emplace(state);
     size_t k = start;
     for (size_t i = start; i < sink.size(); ++i) {
       if (is_tag(*sink[i].content))
-        tags->push_back(sink[i]);
+        (*tags)->push_back(sink[i]);
       else
         sink[k++] = sink[i];
     }
     sink.resize(k);
   }
   LW_TRY_VOID(rule.finish(state, start));
-  LW_TRY_VOID(visit_all(state, *tags));
-  return visit_all(state, *tail);
+  if (tags) {
+    LW_TRY_VOID(visit_all(state, **tags));
+  }
+  if (tail) return visit_all(state, **tail);
+  return ok();
 }
 
 // ---- Finishers ----
