@@ -197,8 +197,8 @@ DiagList show_depth_error(SpanBits span) {
 
 // Prepares the element when it is not yet, applies the step when there is
 // one and visits the output under the show-set styles, between the tags.
-// Apart from the verdict, so the common answer, no step and nothing to
-// prepare, sets none of this up.
+// Kept apart from the verdict, so that the common answer (no step, nothing
+// to prepare) sets none of this up.
 [[gnu::noinline]] SourceResult<bool> show(RealizeState& state, const Value& content,
                                           const StyleChain& styles, bool made, bool prepared,
                                           const Step& step, Styles show_set) {
