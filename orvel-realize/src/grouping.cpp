@@ -3,6 +3,7 @@
 // sink while their grouping is open; the finisher replaces the stretch by
 // one new element and visits it.
 #include <algorithm>
+#include <optional>
 
 #include "orvel-library/foundations/show_rule.h"
 #include "orvel-library/foundations/style_chain.h"
@@ -125,7 +126,7 @@ using Classes = std::array<Class, kGroupingRuleCount>;
 // The element's classes under every rule, indexed by the rule's slot.
 inline Classes classes_of(RealizeState& state, const Value& v) {
   const ElementRecord* elem = elem_of(v);
-  ElementClasses* set = &state.classes[2 * record_row<4>(elem)];
+  ElementClasses* set = state.classes + 2 * record_row<4>(elem);
   if (set[0].elem == elem) return set[0].classes;
   if (set[1].elem == elem) return set[1].classes;
   return remember_classes(set, v);
@@ -226,23 +227,32 @@ Done close_grouping(RealizeState& state, const GroupingRule& rule, size_t start)
                  sink.end());
     widen_over_tags(state, start, end);
   }
-  SinkLoan tail(state);
-  tail->assign(sink.begin() + static_cast<std::ptrdiff_t>(end), sink.end());
-  sink.resize(end);
-  SinkLoan tags(state);
+  // What follows the last member is visited after the grouping; mostly
+  // there is nothing, and then no vector is borrowed for it.
+  std::optional<SinkLoan> tail;
+  if (end < sink.size()) {
+    tail.emplace(state);
+    (*tail)->assign(sink.begin() + static_cast<std::ptrdiff_t>(end), sink.end());
+    sink.resize(end);
+  }
+  std::optional<SinkLoan> tags;
   if (!rule.tags) {
+    tags.emplace(state);
     size_t k = start;
     for (size_t i = start; i < sink.size(); ++i) {
       if (is_tag(*sink[i].content))
-        tags->push_back(sink[i]);
+        (*tags)->push_back(sink[i]);
       else
         sink[k++] = sink[i];
     }
     sink.resize(k);
   }
   LW_TRY_VOID(rule.finish(state, start));
-  LW_TRY_VOID(visit_all(state, *tags));
-  return visit_all(state, *tail);
+  if (tags) {
+    LW_TRY_VOID(visit_all(state, **tags));
+  }
+  if (tail) return visit_all(state, **tail);
+  return ok();
 }
 
 // ---- Finishers ----
@@ -378,6 +388,11 @@ Done finish_textual(RealizeState& state, size_t start) {
 
 }  // namespace
 
+ElementClasses* thread_element_classes() {
+  thread_local std::array<ElementClasses, 32> table{};
+  return table.data();
+}
+
 const GroupingRule& paragraph_rule() { return kParagraph; }
 
 std::span<const GroupingRule* const> rules_for(RealizationKind kind) {
@@ -411,7 +426,7 @@ bool fully_inline_so_far(const RealizeState& state) {
 }
 
 SourceResult<bool> apply_grouping_rules(RealizeState& state, const Value& content,
-                                        StyleChain styles) {
+                                        const StyleChain& styles) {
   const Classes classes = classes_of(state, content);
   const GroupingRule* matching = nullptr;
   for (const GroupingRule* rule : state.rules)

@@ -24,6 +24,51 @@ using library::StyledElem;
 using library::SymbolElem;
 using library::TextElem;
 
+namespace {
+
+// The buffers a realization leaves behind, empty with their room, for the
+// next one on the thread. A nested realization finds them taken and makes
+// its own; whichever finishes last leaves its buffers here.
+struct Spares {
+  std::vector<Sink> sinks;
+  std::array<std::vector<library::Location>, 3> edge_locations;
+  std::array<std::vector<ChainRecipes::Entry>,
+             std::tuple_size_v<decltype(RealizeState::recipe_lists)>>
+      recipe_entries;
+};
+
+Spares& thread_spares() {
+  thread_local Spares spares;
+  return spares;
+}
+
+}  // namespace
+
+RealizeState::RealizeState(RealizationKind k, void* p, EngineContext& e, library::SplitLocator& l,
+                           RealizationArena& a)
+    : kind(k), payload(p), engine(e), locator(l), arena(a), classes(thread_element_classes()) {
+  Spares& spares = thread_spares();
+  spare_sinks = std::move(spares.sinks);
+  edge_locations = std::move(spares.edge_locations);
+  for (size_t i = 0; i < recipe_lists.size(); ++i)
+    recipe_lists[i].entries = std::move(spares.recipe_entries[i]);
+}
+
+RealizeState::~RealizeState() {
+  Spares& spares = thread_spares();
+  // Every loan was handed back empty; only the room is kept, and not a
+  // long document's, which would stay taken for the thread's life.
+  constexpr size_t kKeptRoom = 4096;
+  std::erase_if(spare_sinks, [](const Sink& s) { return s.capacity() > kKeptRoom; });
+  spares.sinks = std::move(spare_sinks);
+  for (std::vector<library::Location>& v : edge_locations) v.clear();
+  spares.edge_locations = std::move(edge_locations);
+  for (size_t i = 0; i < recipe_lists.size(); ++i) {
+    recipe_lists[i].entries.clear();
+    spares.recipe_entries[i] = std::move(recipe_lists[i].entries);
+  }
+}
+
 const Value& store(RealizeState& state, Value content) { return state.arena.store(std::move(content)); }
 
 DiagList grouping_depth_error(SpanBits span) {
@@ -69,7 +114,7 @@ Value wrap_in_equation(const Value& content) {
 
 // Step 2 of the visit; true when the element was handled.
 SourceResult<bool> apply_math_transformations(RealizeState& state, const Value& content,
-                                              StyleChain styles) {
+                                              const StyleChain& styles) {
   ContentRef c = content.as_content();
   if (state.kind == RealizationKind::Math) {
     if (is<EquationElem>(content)) {
@@ -123,13 +168,13 @@ Done finish_all(RealizeState& state) {
 
 }  // namespace
 
-Done visit_made(RealizeState& state, Value made, StyleChain styles) {
+Done visit_made(RealizeState& state, Value made, const StyleChain& styles) {
   const Value& stored = store(state, std::move(made));
   state.made = &stored;
   return realize_visit(state, stored, styles);
 }
 
-Done realize_visit(RealizeState& state, const Value& content, StyleChain styles) {
+Done realize_visit(RealizeState& state, const Value& content, const StyleChain& styles) {
   // Only this visit may take the slot's element, and only when it is the slot.
   const bool made = state.made == &content;
   state.made = nullptr;

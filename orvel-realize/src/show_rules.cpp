@@ -48,6 +48,20 @@ const library::Selector* selector_of(const Recipe& r) {
   return s ? &s->selector : nullptr;
 }
 
+// Selectors no element matches (`selector_matches` answers false for every
+// one): a regex rule applies to textual runs, the others only in queries.
+bool matches_no_element(const library::Selector& s) {
+  switch (s.kind()) {
+    case library::SelectorKind::Regex:
+    case library::SelectorKind::Before:
+    case library::SelectorKind::After:
+    case library::SelectorKind::Within:
+      return true;
+    default:
+      return false;
+  }
+}
+
 library::Target current_target(const StyleChain& styles) {
   auto t = library::element_detail::lookup<library::TargetElem, 0>(styles);
   return t ? *t : library::Target::Paged;
@@ -69,6 +83,8 @@ const ChainRecipes& chain_recipes(RealizeState& state, const StyleChain& chain) 
     for (size_t i = link->size(); i-- > 0;)
       if (const Recipe* recipe = link->begin()[i].recipe()) {
         const library::Selector* selector = selector_of(*recipe);
+        // Kept for the count, but never a candidate.
+        if (selector && matches_no_element(*selector)) selector = nullptr;
         const ElementRecord* element =
             selector && selector->kind() == library::SelectorKind::Elem ? selector->element() : nullptr;
         list.entries.push_back({recipe, selector, element});
@@ -99,10 +115,13 @@ NativeShowRuleFn native_rule_for(RealizeState& state, const ElementRecord* eleme
   return slot.rule;
 }
 
+// Marked before it is made, so the new content is not asked whether it
+// is shared.
 Value prepared_tag(Tag tag) {
-  Value v = library::tag_content(std::move(tag));
-  library::make_content_unique(v)->lifecycle.insert(kPreparedBit);
-  return v;
+  library::TagElem e;
+  e.tag = std::move(tag);
+  e.lifecycle.insert(kPreparedBit);
+  return library::make_content(std::move(e));
 }
 
 // Prepares `elem` (exclusively owned) in place; the tags when it has a
@@ -176,61 +195,13 @@ DiagList show_depth_error(SpanBits span) {
   return library::hinted_error_at(span, std::move(m));
 }
 
-}  // namespace
-
-SourceResult<bool> apply_show_rules(RealizeState& state, const Value& content, StyleChain styles,
-                                    bool made) {
-  ContentRef c = content.as_content();
-  bool prepared = c.header->lifecycle.contains(kPreparedBit);
-
-  // Fields that only derivation fills are visible to selectors through a
-  // private derived copy.
-  Value derived;
-  const Value* matched = &content;
-  if (!prepared) {
-    if (const auto* ops = c.elem->capability<library::DeriveFieldsOps>()) {
-      derived = content;
-      library::make_content_unique(derived);
-      (void)ops->derive_fields(derived, state.engine, styles);
-      matched = &derived;
-    }
-  }
-  ContentRef m = matched->as_content();
-
-  Styles show_set;
-  Step step;
-  // Nothing below re-enters realization before the native lookup, so the
-  // cached list stays in place until then.
-  const ChainRecipes& chain = chain_recipes(state, styles);
-  const std::vector<ChainRecipes::Entry>& recipes = chain.entries;
-  const uint64_t depth = recipes.size();
-  const bool candidates =
-      chain.other_selectors || ((chain.named_rows >> record_row<6>(m.elem)) & 1) != 0;
-  for (uint64_t this_r = 0; candidates && this_r < depth; ++this_r) {
-    const ChainRecipes::Entry& entry = recipes[this_r];
-    // Most rules name one element: reject the others without the call.
-    if (entry.element && entry.element != m.elem) continue;
-    if (!entry.selector || !library::selector_matches(m, *entry.selector, &styles)) continue;
-    const Recipe* recipe = entry.recipe;
-    if (recipe->transform.is(library::ValueKind::Styles)) {
-      if (!prepared) library::merge_styles(show_set, recipe->transform.as_styles());
-      continue;
-    }
-    if (step) continue;
-    uint64_t index = depth - this_r;
-    if (c.header->lifecycle.contains(index)) continue;
-    step.recipe = recipe;
-    step.index = index;
-    if (prepared) break;
-  }
-  derived = Value();
-  if (!step) step.native = native_rule_for(state, c.elem, chain.target);
-  if (!step && show_set.empty() &&
-      (prepared || (!c.header->label && !c.header->location &&
-                    !c.elem->has(Capability::ShowStyles) && !c.elem->has(Capability::Locatable) &&
-                    !c.elem->has(Capability::Tagged) && !c.elem->has(Capability::DeriveFields))))
-    return false;
-
+// Prepares the element when it is not yet, applies the step when there is
+// one and visits the output under the show-set styles, between the tags.
+// Kept apart from the verdict, so that the common answer (no step, nothing
+// to prepare) sets none of this up.
+[[gnu::noinline]] SourceResult<bool> show(RealizeState& state, const Value& content,
+                                          const StyleChain& styles, bool made, bool prepared,
+                                          const Step& step, Styles show_set) {
   // A just-made element nothing else holds is prepared in place: the slot
   // is never read again, since the result is stored and visited instead.
   Value output = made && !prepared && content.content_header().unique()
@@ -287,6 +258,63 @@ SourceResult<bool> apply_show_rules(RealizeState& state, const Value& content, S
     LW_TRY_VOID(realize_visit(state, store(state, std::move(tags->end)), styles));
   }
   return true;
+}
+
+}  // namespace
+
+SourceResult<bool> apply_show_rules(RealizeState& state, const Value& content,
+                                    const StyleChain& styles, bool made) {
+  ContentRef c = content.as_content();
+  bool prepared = c.header->lifecycle.contains(kPreparedBit);
+
+  // Fields that only derivation fills are visible to selectors through a
+  // private derived copy.
+  Value derived;
+  const Value* matched = &content;
+  if (!prepared) {
+    if (const auto* ops = c.elem->capability<library::DeriveFieldsOps>()) {
+      derived = content;
+      library::make_content_unique(derived);
+      (void)ops->derive_fields(derived, state.engine, styles);
+      matched = &derived;
+    }
+  }
+  ContentRef m = matched->as_content();
+
+  Styles show_set;
+  Step step;
+  // Nothing below re-enters realization before the native lookup, so the
+  // cached list stays in place until then.
+  const ChainRecipes& chain = chain_recipes(state, styles);
+  const std::vector<ChainRecipes::Entry>& recipes = chain.entries;
+  const uint64_t depth = recipes.size();
+  const bool candidates =
+      chain.other_selectors || ((chain.named_rows >> record_row<6>(m.elem)) & 1) != 0;
+  for (uint64_t this_r = 0; candidates && this_r < depth; ++this_r) {
+    const ChainRecipes::Entry& entry = recipes[this_r];
+    // Most rules name one element: reject the others without the call.
+    if (entry.element && entry.element != m.elem) continue;
+    if (!entry.selector || !library::selector_matches(m, *entry.selector, &styles)) continue;
+    const Recipe* recipe = entry.recipe;
+    if (recipe->transform.is(library::ValueKind::Styles)) {
+      if (!prepared) library::merge_styles(show_set, recipe->transform.as_styles());
+      continue;
+    }
+    if (step) continue;
+    uint64_t index = depth - this_r;
+    if (c.header->lifecycle.contains(index)) continue;
+    step.recipe = recipe;
+    step.index = index;
+    if (prepared) break;
+  }
+  derived = Value();
+  if (!step) step.native = native_rule_for(state, c.elem, chain.target);
+  if (!step && show_set.empty() &&
+      (prepared || (!c.header->label && !c.header->location &&
+                    !c.elem->has(Capability::ShowStyles) && !c.elem->has(Capability::Locatable) &&
+                    !c.elem->has(Capability::Tagged) && !c.elem->has(Capability::DeriveFields))))
+    return false;
+  return show(state, content, styles, made, prepared, step, std::move(show_set));
 }
 
 }  // namespace orvel::realize

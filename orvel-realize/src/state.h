@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "orvel-library/foundations/content.h"
@@ -67,6 +68,10 @@ struct ElementClasses {
   const ElementRecord* elem = nullptr;
   std::array<Class, kGroupingRuleCount> classes{};
 };
+// A type's classes are facts of its record, the same for every
+// realization, so each thread keeps one table of them (two ways for each
+// of 16 rows) instead of every realization classifying afresh.
+ElementClasses* thread_element_classes();
 
 struct Grouping {
   size_t start = 0;
@@ -101,9 +106,13 @@ struct ChainRecipes {
 };
 
 struct RealizeState {
+  // Takes this thread's spare buffers, handed back on destruction, so a
+  // realization does not allocate afresh what the last one had.
   RealizeState(RealizationKind k, void* p, EngineContext& e, library::SplitLocator& l,
-               RealizationArena& a)
-      : kind(k), payload(p), engine(e), locator(l), arena(a) {}
+               RealizationArena& a);
+  ~RealizeState();
+  RealizeState(const RealizeState&) = delete;
+  RealizeState& operator=(const RealizeState&) = delete;
   RealizationKind kind;
   void* payload;
   EngineContext& engine;
@@ -140,13 +149,15 @@ struct RealizeState {
   };
   std::array<NativeRule, 8> native_rules{};
   // Every element is classified under several rules, and a document has
-  // few element types: their classes, in two ways per row of the record.
-  std::array<ElementClasses, 32> classes{};
+  // few element types: their classes, from this thread's table.
+  ElementClasses* classes;
   // Vectors for the stretches grouping lifts out of the sink, kept for
   // reuse: steps nest, so each borrows its own (see `SinkLoan`).
   std::vector<Sink> spare_sinks;
   // The location sets of a grouping's edge tags, cleared for each use.
   std::array<std::vector<library::Location>, 3> edge_locations;
+  // The text of the textual run searched for regex matches.
+  std::string run_text;
 };
 
 // A vector borrowed from the realization's spares for one step, handed back
@@ -194,26 +205,26 @@ inline bool is_named(const Value& v, std::string_view name) {
 inline bool is_tag(const Value& v) { return is<library::TagElem>(v); }
 
 // The driver.
-Done realize_visit(RealizeState& state, const Value& content, StyleChain styles);
+Done realize_visit(RealizeState& state, const Value& content, const StyleChain& styles);
 const Value& store(RealizeState& state, Value content);
 
 // Visits an element a finisher just made, stored in the arena.
-Done visit_made(RealizeState& state, Value made, StyleChain styles);
+Done visit_made(RealizeState& state, Value made, const StyleChain& styles);
 
 // Show rules: handled, not handled, or errors. `made`: `content` is the
 // arena slot `visit_made` filled, which preparation may take over.
-SourceResult<bool> apply_show_rules(RealizeState& state, const Value& content, StyleChain styles,
-                                    bool made);
+SourceResult<bool> apply_show_rules(RealizeState& state, const Value& content,
+                                    const StyleChain& styles, bool made);
 
 // Styled content; `local` is borrowed, or stored in the arena by the caller.
 Done realize_styled(RealizeState& state, const Value& child, const Styles& local,
-                    StyleChain outer);
+                    const StyleChain& outer);
 
 // Grouping.
 const GroupingRule& paragraph_rule();
 std::span<const GroupingRule* const> rules_for(RealizationKind kind);
 SourceResult<bool> apply_grouping_rules(RealizeState& state, const Value& content,
-                                        StyleChain styles);
+                                        const StyleChain& styles);
 Done interrupt_groupings(RealizeState& state, const ElementRecord* element);
 Done finish_innermost_grouping(RealizeState& state);
 // The fragment whose only open grouping is a paragraph preceded by nothing

@@ -113,7 +113,7 @@ const StyleChain* stored_outer(RealizeState& state, const StyleChain& outer) {
 }  // namespace
 
 Done realize_styled(RealizeState& state, const Value& child, const Styles& local,
-                    StyleChain outer) {
+                    const StyleChain& outer) {
   if (local.empty()) return realize_visit(state, child, outer);
   LW_TRY(bool pagebreak, check_set_rules(state, local, outer));
 

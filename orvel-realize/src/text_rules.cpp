@@ -96,17 +96,21 @@ std::optional<RegexMatch> find_regex_match(std::string_view text, const StyleCha
       uint64_t this_r = r++;
       const lib::RegexRecord* re = regex_of(*recipe);
       if (!re) continue;
+      auto index = [&] {
+        if (!count) {
+          count = 0;
+          for (const StyleChain* l = &chain; l; l = l->outer())
+            for (size_t k = 0; k < l->size(); ++k)
+              if (l->begin()[k].recipe()) ++*count;
+        }
+        return *count - this_r;
+      };
+      // A revoked rule's match would be passed over: the rule's own output
+      // is not searched at all.
+      if (!revocations.empty() && revoked(revocations, index())) continue;
       auto m = leftmost(*re, text);
       if (!m || (best && best->offset <= m->first)) continue;
-      if (!count) {
-        count = 0;
-        for (const StyleChain* l = &chain; l; l = l->outer())
-          for (size_t k = 0; k < l->size(); ++k)
-            if (l->begin()[k].recipe()) ++*count;
-      }
-      uint64_t index = *count - this_r;
-      if (revoked(revocations, index)) continue;
-      best = RegexMatch{m->first, std::string(text.substr(m->first, m->second)), index, recipe,
+      best = RegexMatch{m->first, std::string(text.substr(m->first, m->second)), index(), recipe,
                         chain};
     }
   }
@@ -129,7 +133,9 @@ std::optional<RegexMatch> find_regex_match_in_run(RealizeState& state,
                                                   std::span<const ContentStylePair> items) {
   if (!run_has_regex_rule(state, items)) return std::nullopt;
   enum class At : uint8_t { Destructive, Supportive, Space };
-  std::string buffer;
+  // The realization's buffer, so each run's text does not grow a new one.
+  std::string& buffer = state.run_text;
+  buffer.clear();
   size_t base = 0;
   StyleChain current;
   bool searching = false;  // whether the current segment's chain has regex rules

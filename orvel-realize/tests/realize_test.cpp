@@ -24,6 +24,8 @@
 #include "orvel-library/text/text_elem.h"
 #include "orvel-eval/eval.h"
 #include "orvel-library/foundations/native_show_rules.h"
+#include "orvel-library/layout/locator.h"
+#include "orvel-realize/realize.h"
 #include "realize_run.h"
 
 namespace orvel::realize::testing {
@@ -226,6 +228,20 @@ lib::Library library_with(const lib::NativeShowRules& rules) {
   return l;
 }
 
+// The interim library with `Rule` as its one native show rule, for `elem`
+// on the paged target, made once and kept: a library outlives the
+// realizations over it.
+template <lib::NativeShowRuleFn Rule>
+const lib::Library& library_with_paged_rule(const lib::ElementRecord& elem) {
+  static const lib::NativeShowRules rules = [&] {
+    lib::NativeShowRules r;
+    r.add(elem, lib::Target::Paged, Rule);
+    return r;
+  }();
+  static const lib::Library with_rules = library_with(rules);
+  return with_rules;
+}
+
 // The group as its child count: citations and the spaces between them.
 SourceResult<Value> cite_group_as_text(const Value& group, lib::EngineContext&, StyleChain) {
   const auto& g = static_cast<const lib::CiteGroup&>(*group.as_content().header);
@@ -233,14 +249,8 @@ SourceResult<Value> cite_group_as_text(const Value& group, lib::EngineContext&, 
 }
 
 TEST(Grouping, CiteGroupNestsInsideAParagraph) {
-  static const lib::NativeShowRules rules = [] {
-    lib::NativeShowRules r;
-    r.add(lib::element_record<lib::CiteGroup>(), lib::Target::Paged, &cite_group_as_text);
-    return r;
-  }();
-  static const lib::Library with_rules = library_with(rules);
   RealizeOptions o;
-  o.lib = &with_rules;
+  o.lib = &library_with_paged_rule<&cite_group_as_text>(lib::element_record<lib::CiteGroup>());
   Value cite = lib::make_content(lib::CiteElem());
   Realized r = realize_content(seq({text("a"), space(), cite, space(), cite, text("b")}), o);
   EXPECT_EQ(r.shape,
@@ -283,6 +293,38 @@ TEST(ShowRules, NativeRulesAreTheElementsOwnForTheTargetInForce) {
   EXPECT_EQ(r.shape,
             "<par | par[<strong 'P' > <emph 'E' > {<strong 'H' >}] | > | <emph | emph | > | "
             "<par | par[<strong 'P' > <emph 'E' >] | >");
+}
+
+// Strong text shown as the number of pairs its body realizes to on its own,
+// a realization inside the running one.
+SourceResult<Value> strong_as_inner_pair_count(const Value& strong, lib::EngineContext& engine,
+                                               StyleChain styles) {
+  const auto& s = static_cast<const lib::StrongElem&>(*strong.as_content().header);
+  lib::FragmentKind kind = lib::FragmentKind::Block;
+  lib::SplitLocator locator;
+  lib::RealizationArena arena;
+  LW_TRY(auto pairs,
+         realize(RealizationKind::Fragment, &kind, engine, locator, arena, s.body, styles));
+  return text(("[" + std::to_string(pairs.size()) + "]").c_str());
+}
+
+TEST(Realize, NestedAndLongRealizationsLeaveLaterOnesAsAFreshThreadsWould) {
+  RealizeOptions o;
+  o.lib = &library_with_paged_rule<&strong_as_inner_pair_count>(
+      lib::element_record<lib::StrongElem>());
+  const std::string markup = "a *b _c_ d\\ e* f\n\n- g *h*\n- i\n\n#emph[j] *k*\n";
+  std::string fresh;
+  std::thread([&] { fresh = realize_markup(markup, o).shape; }).join();
+  EXPECT_EQ(fresh,
+            "<par | par['a' _ <strong '[9]' > _ 'f'] | > | "
+            "<list | list(tight)[item['g' _ strong] item['i']] | > | "
+            "<emph | emph | > | <par | par[<strong '[1]' >] | >");
+  // A long document between, whose stretches are far longer than the rest.
+  std::string words;
+  for (int i = 0; i < 3000; ++i) words += "w *x* y\n\n";
+  Realized long_one = realize_markup(words, o);
+  EXPECT_EQ(long_one.errors, "");
+  for (int round = 0; round < 2; ++round) EXPECT_EQ(realize_markup(markup, o).shape, fresh);
 }
 
 TEST(Grouping, LabelledFirstWordKeepsBothTagsInsideTheParagraph) {
@@ -348,6 +390,9 @@ TEST(TextRules, RegexMatchesCutTheRunAroundTheOutput) {
             "<par | par['2'] | >");
   EXPECT_EQ(realize_markup("#show regex(\"\\\\b\"): [X]\nab").shape, "<par | par['ab'] | >");
   EXPECT_EQ(realize_markup("#show \"a\": [a]\na").shape, "<par | par['a'] | >");
+  // A rule's output is searched by the other rules, never by the rule itself.
+  EXPECT_EQ(realize_markup("#show \"x\": [Y]\n#show \"a\": [xa]\na").shape,
+            "<par | par[{'Y'} 'a'] | >");
   // A rule scoped to the run's last piece is found though the first has none.
   EXPECT_EQ(realize_markup("xy #[#show \"c\": [X]\ncd]").shape,
             "<par | par['xy' _ {'X'} {'d'}] | >");

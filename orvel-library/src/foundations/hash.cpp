@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <type_traits>
+#include <typeinfo>
 
 #include "foundations/deep.h"
 #include "orvel-library/foundations/element.h"
@@ -194,8 +195,37 @@ void feed_datetime(Feed<H>& f, const Datetime& d) {
   }
 }
 
+// The words `feed_content` writes, for an element without overflowing
+// lifecycle words, gathered first and written as one block: the same
+// bytes, with the stream's state kept in registers across them instead of
+// going back to memory between fields (a paragraph's body feeds one such
+// block per child).
+void feed_content_block(Hasher& h, const ContentRef& c) {
+  const ContentHeader& header = *c.header;
+  uint64_t words[11];
+  size_t n = 0;
+  words[n++] = reinterpret_cast<uintptr_t>(c.elem);
+  words[n++] = header.label.has_value();
+  if (header.label) words[n++] = *header.label;
+  words[n++] = header.location.has_value();
+  if (header.location) {
+    words[n++] = header.location->hash.lo;
+    words[n++] = header.location->hash.hi;
+  }
+  words[n++] = header.lifecycle.inline_word();
+  words[n++] = 0;  // no overflow words
+  const Hash128 data = content_data_hash(c);
+  words[n++] = data.lo;
+  words[n++] = data.hi;
+  words[n++] = c.span;
+  h.write_bytes(words, n * sizeof(uint64_t));
+}
+
 template <class H>
 void feed_content(Feed<H>& f, const ContentRef& c) {
+  if constexpr (Feed<H>::kStream) {
+    if (c.header->lifecycle.overflow_words().empty()) return feed_content_block(f.h, c);
+  }
   f.ptr(c.elem);
   f.presence(c.header->label.has_value());
   if (c.header->label) f.u64(*c.header->label);
@@ -429,6 +459,13 @@ void feed_payload(Feed<H>& f, const Value& v) {
   }
 }
 
+// The plain stream behind `h`, when it is one: nearly every dynamic feed
+// writes into one (a record's fields, a sequence's children), and writing
+// to it directly gives the same bytes without a virtual call per write.
+Hasher* plain_stream(DynHasher& h) {
+  return typeid(h) == typeid(Hasher) ? static_cast<Hasher*>(&h) : nullptr;
+}
+
 }  // namespace
 
 void hash_value(Hasher& h, const Value& v) {
@@ -436,6 +473,7 @@ void hash_value(Hasher& h, const Value& v) {
   feed_value(f, v);
 }
 void hash_value_dyn(DynHasher& h, const Value& v) {
+  if (Hasher* plain = plain_stream(h)) return hash_value(*plain, v);
   Feed<DynHasher> f{h};
   feed_value(f, v);
 }
@@ -456,6 +494,7 @@ void hash_content(Hasher& h, const ContentRef& c) {
   feed_content(f, c);
 }
 void hash_content_dyn(DynHasher& h, const ContentRef& c) {
+  if (Hasher* plain = plain_stream(h)) return hash_content(*plain, c);
   Feed<DynHasher> f{h};
   feed_content(f, c);
 }

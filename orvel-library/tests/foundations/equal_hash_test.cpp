@@ -157,6 +157,53 @@ TEST(Hashing, FeedOrder) {
   EXPECT_EQ(hash128_of(Value::duration({3, 7})), d.finish());
 }
 
+TEST(Hashing, ContentFeedsItsElementHeaderDataAndSpan) {
+  struct Case {
+    std::optional<uint64_t> label;
+    std::optional<Location> location;
+    std::vector<size_t> lifecycle;
+    const char* what;
+  } cases[] = {
+      {std::nullopt, std::nullopt, {}, "plain"},
+      {7, std::nullopt, {}, "labelled"},
+      {std::nullopt, Location{{11, 12}}, {0}, "located and prepared"},
+      {7, Location{{11, 12}}, {3, 63}, "both, two inline bits"},
+      {std::nullopt, std::nullopt, {2, 70, 200}, "overflowing lifecycle"},
+  };
+  for (const Case& c : cases) {
+    Value v = test_content(Value::integer(5), c.label);
+    ContentHeader* header = make_content_unique(v);
+    header->location = c.location;
+    for (size_t bit : c.lifecycle) header->lifecycle.insert(bit);
+    ContentRef r = v.as_content();
+    // Once from the start of a stream and once after a lone byte, so the
+    // words fall across the stream's 8-byte blocks.
+    for (bool offset : {false, true}) {
+      Hasher got, expect;
+      if (offset) {
+        got.write_u8(1);
+        expect.write_u8(1);
+      }
+      hash_content(got, r);
+      expect.write_u64(reinterpret_cast<uintptr_t>(r.elem));
+      expect.write_presence(c.label.has_value());
+      if (c.label) expect.write_u64(*c.label);
+      expect.write_presence(c.location.has_value());
+      if (c.location) expect.write_hash(c.location->hash);
+      expect.write_u64(header->lifecycle.inline_word());
+      expect.write_len(header->lifecycle.overflow_words().size());
+      for (uint64_t w : header->lifecycle.overflow_words()) expect.write_u64(w);
+      expect.write_hash(content_data_hash(r));
+      expect.write_u64(42);
+      EXPECT_EQ(got.finish(), expect.finish()) << c.what << (offset ? ", after a byte" : "");
+      Hasher dyn;
+      if (offset) dyn.write_u8(1);
+      hash_content_dyn(static_cast<DynHasher&>(dyn), r);
+      EXPECT_EQ(dyn.finish(), expect.finish()) << c.what << ", dynamic";
+    }
+  }
+}
+
 TEST(Hashing, StreamAndDynamicAgree) {
   std::vector<Value> values = {
       Value::integer(3),
