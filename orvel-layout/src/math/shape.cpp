@@ -238,18 +238,47 @@ std::optional<GlyphFragment> shape_math_text(EngineContext& engine, const StyleC
       *engine.world);
 }
 
+namespace {
+
+// `shape_math_text` with the chain's own features, which are worked out
+// only when the memo misses: they follow from the chain, which the key
+// holds already, and collecting them cost a list and a walk per character.
+std::optional<GlyphFragment> shape_with_chain_features(EngineContext& engine,
+                                                       const StyleChain& styles,
+                                                       std::string_view text, MathClass cls,
+                                                       MathSize size) {
+  if (!engine.world || !utils::memoization_enabled())
+    return shape_uncached(engine, styles, collect_font_features(styles), text, cls, size);
+  static utils::MemoCache<std::optional<GlyphFragment>, utils::Tracked<World>> cache(
+      "shape_math_char");
+  utils::Hasher h;
+  hash_style_chain(styles, h);
+  h.write_str(text);
+  h.write_u8(static_cast<uint8_t>(cls));
+  h.write_u8(static_cast<uint8_t>(size));
+  return utils::memoized(
+      cache, h.finish(),
+      [&](const utils::Tracked<World>& world) {
+        EngineContext inner{engine.routines, &world, engine.introspector, engine.traced,
+                            engine.sink,     engine.route};
+        return shape_uncached(inner, styles, collect_font_features(styles), text, cls, size);
+      },
+      *engine.world);
+}
+
+}  // namespace
+
 std::optional<GlyphFragment> shape_math_char(EngineContext& engine, const StyleChain& styles,
                                              char32_t c, SpanBits span) {
   const MathClass cls = syntax::math_class_of_char(c).value_or(MathClass::Normal);
   const MathSize size = math_size_or_text(styles);
-  const std::vector<ShapingFeature> features = collect_font_features(styles);
   char buf[4];
   int32_t n = 0;
   UBool error = false;
   U8_APPEND(reinterpret_cast<uint8_t*>(buf), n, 4, static_cast<UChar32>(c), error);
   if (error) return std::nullopt;
   std::optional<GlyphFragment> f =
-      shape_math_text(engine, styles, features, std::string_view(buf, n), cls, size);
+      shape_with_chain_features(engine, styles, std::string_view(buf, n), cls, size);
   if (f)
     for (Glyph& g : f->glyphs) {
       g.span = span;
