@@ -225,9 +225,7 @@ SourceResult<Value> eval_markup_sequence(MarkupStream& stream, EvaluatorState& s
           attach_label(state, contents, v.as_label(), span_of(*expr->node));
           break;
         }
-        Value c = library::value_display(std::move(v));
-        if (c.span() == library::kDetachedSpan) c.set_span(span_of(*expr->node));
-        contents.push_back(std::move(c));
+        contents.push_back(displayed_at(std::move(v), *expr->node));
       }
     }
     if (state.flow) break;
@@ -238,6 +236,9 @@ SourceResult<Value> eval_markup_sequence(MarkupStream& stream, EvaluatorState& s
 
 SourceResult<Value> eval_math_sequence(const SyntaxNode& math, EvaluatorState& state) {
   EcoVec<Value> contents;
+  // One slot per child at most: growing a formula's row by doubling moved
+  // every item so far and allocated twice for most rows.
+  if (math.children().size() > 1) contents.reserve(math.children().size());
   for (const auto& child : math.children()) {
     std::optional<Expression> expr;
     if (child.kind() == SyntaxKind::Space)
@@ -246,9 +247,7 @@ SourceResult<Value> eval_math_sequence(const SyntaxNode& math, EvaluatorState& s
       expr = syntax::cast_expr(child);
     if (!expr) continue;
     LW_TRY(Value v, eval_expression_dispatch(*expr, state));
-    Value c = library::value_display(std::move(v));
-    if (c.span() == library::kDetachedSpan) c.set_span(span_of(child));
-    contents.push_back(std::move(c));
+    contents.push_back(displayed_at(std::move(v), child));
   }
   return library::content_sequence(std::move(contents));
 }

@@ -4,11 +4,12 @@
 // constructors' argument parsing is for calls written by the user.
 #include <unicode/uchar.h>
 
+#include <array>
+#include <cstring>
 #include <string>
 
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/foundations/lookup.h"
-#include "orvel-library/foundations/value_display.h"
 #include "orvel-library/math/attach.h"
 #include "orvel-library/math/frac.h"
 #include "orvel-library/math/lr.h"
@@ -92,9 +93,7 @@ SourceResult<ContentValue> shown_content(Expression expr, EvaluatorState& state)
 
 SourceResult<Value> show_expression(Expression expr, EvaluatorState& state) {
   LW_TRY(Value v, eval_expression_dispatch(expr, state));
-  Value c = library::value_display(std::move(v));
-  if (c.span() == library::kDetachedSpan) c.set_span(span_of(*expr.node));
-  return c;
+  return displayed_at(std::move(v), *expr.node);
 }
 
 SourceResult<Value> eval_identifier(const SyntaxNode& node, EvaluatorState& state) {
@@ -111,12 +110,57 @@ SourceResult<Value> eval_math_ident(const SyntaxNode& node, EvaluatorState& stat
   return (*found)->value;
 }
 
-Value eval_math_text(const SyntaxNode& node) {
-  std::string_view text = syntax::node_text(node);
+namespace {
+
+Value make_math_text(std::string_view text) {
   if (starts_numeric(text)) return library::text_element_content(Str(text));
   library::SymbolElem symbol;
   symbol.text = Str(text);
   return make_content(std::move(symbol));
+}
+
+// A formula's leaves repeat ("a", "+", "2"), and an element never changes
+// once made (a change goes to a copy, the span lives in the value), so each
+// thread keeps the element last made for each short text in a small
+// direct-mapped table and hands out copies of it: a copy is one count
+// where a fresh element was an allocation, its fields and, later, a free.
+class MathTextLeaves {
+ public:
+  static constexpr std::size_t kLongest = 8;
+
+  Value leaf(std::string_view text) {
+    Slot& slot = slots_[slot_of(text)];
+    if (slot.len == text.size() && std::memcmp(slot.text, text.data(), text.size()) == 0 &&
+        !slot.leaf.is(ValueKind::None))
+      return slot.leaf;
+    slot.leaf = make_math_text(text);
+    slot.len = static_cast<uint8_t>(text.size());
+    std::memcpy(slot.text, text.data(), text.size());
+    return slot.leaf;
+  }
+
+ private:
+  struct Slot {
+    char text[kLongest] = {};
+    uint8_t len = 0;
+    Value leaf;
+  };
+  static std::size_t slot_of(std::string_view text) {
+    std::size_t h = text.size();
+    for (char c : text) h = h * 31 + static_cast<unsigned char>(c);
+    return h % kSlots;
+  }
+  static constexpr std::size_t kSlots = 64;
+  std::array<Slot, kSlots> slots_;
+};
+
+}  // namespace
+
+Value eval_math_text(const SyntaxNode& node) {
+  std::string_view text = syntax::node_text(node);
+  if (text.size() > MathTextLeaves::kLongest) return make_math_text(text);
+  thread_local MathTextLeaves leaves;
+  return leaves.leaf(text);
 }
 
 SourceResult<Value> eval_math_field_access(const SyntaxNode& node, EvaluatorState& state) {

@@ -13,6 +13,7 @@
 #include "orvel-library/foundations/args.h"
 #include "orvel-library/foundations/module.h"
 #include "orvel-library/foundations/operators.h"
+#include "orvel-library/foundations/value_display.h"
 #include "orvel-syntax/ast.h"
 
 namespace orvel::eval {
@@ -55,6 +56,15 @@ struct EvaluatorState {
 };
 
 inline SpanBits span_of(const SyntaxNode& node) { return node.span().raw(); }
+
+// The value shown as content, taking the span of `node` when it has none of
+// its own. Content, by far the most common value in markup and math, passes
+// without the display call.
+inline Value displayed_at(Value v, const SyntaxNode& node) {
+  Value c = v.is(ValueKind::Content) ? std::move(v) : library::value_display(std::move(v));
+  if (c.span() == library::kDetachedSpan) c.set_span(span_of(node));
+  return c;
+}
 
 // Writes a warning at `span` through the state's sink (replayed on reuse).
 void warn_at(EvaluatorState& state, SpanBits span, Str message, std::vector<Str> hints = {});

@@ -6,6 +6,7 @@
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/foundations/module.h"
 #include "orvel-library/foundations/repr.h"
+#include "orvel-library/math/equation.h"
 #include "orvel-library/math/frac.h"
 
 using namespace orvel;
@@ -77,6 +78,48 @@ TEST(EvalMath, FractionsTellWrittenParentheses) {
     const auto& frac = static_cast<const library::math::FracElem&>(*content.header);
     EXPECT_EQ(frac.num_deparenthesized, std::optional<bool>(c.num)) << c.math;
     EXPECT_EQ(frac.denom_deparenthesized, std::optional<bool>(c.denom)) << c.math;
+  }
+}
+
+// Leaves with the same text may share their element, yet each value keeps
+// the span it was written at, a change to one reaches no other, and texts
+// that fall on one remembered slot each keep their own kind and text.
+TEST(EvalMath, RepeatedLeavesKeepTheirOwnSpansAndChanges) {
+  MemoryWorld world;
+  FileRun file = eval_file(world, "/leaves.orv", "$a + a + 2 + 2$");
+  ASSERT_TRUE(file.module) << file.errors;
+  const auto& equation = static_cast<const library::math::EquationElem&>(
+      *file.module->as_module()->content.as_content().header);
+  const auto& items =
+      static_cast<const library::SequenceElem&>(*equation.body.v.as_content().header)
+          .children.items;
+  ASSERT_EQ(items.size(), 13u);
+  for (std::size_t at : {0u, 4u, 8u, 12u})
+    EXPECT_NE(items[at].span(), library::kDetachedSpan) << at;
+  EXPECT_NE(items[0].span(), items[4].span());
+  EXPECT_NE(items[8].span(), items[12].span());
+
+  Value labelled = items[0];
+  library::make_content_unique(labelled)->label = 7;
+  EXPECT_FALSE(items[0].as_content().header->label.has_value());
+  EXPECT_FALSE(items[4].as_content().header->label.has_value());
+  StringRun again = run_code("$a$.body");
+  ASSERT_TRUE(again.result) << again.errors;
+  EXPECT_FALSE(again.result->as_content().header->label.has_value());
+  EXPECT_EQ(again.result->as_content().elem->name, "symbol");
+
+  // Many more short texts than slots, twice, each keeping its kind and text.
+  std::string math, expected;
+  for (int i = 0; i < 300; ++i) {
+    const bool number = i % 3 == 0;
+    const std::string text = number ? std::to_string(i) : std::string(1, char('a' + i % 26));
+    math += text + " ";
+    expected += std::string(i ? " space: " : "") + (number ? "text:" : "symbol:") + text;
+  }
+  for (int round = 0; round < 2; ++round) {
+    StringRun r = run_code("$" + math + "$.body.children.map(c => repr(c.func()) + \":\" + " +
+                           "c.fields().at(\"text\", default: \"\")).join(\" \")");
+    EXPECT_EQ(r.value, "\"" + expected + "\"") << round << r.errors;
   }
 }
 

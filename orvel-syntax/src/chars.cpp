@@ -6,6 +6,7 @@
 #include <unicode/utext.h>
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <memory>
 
@@ -88,7 +89,7 @@ struct MathClassRange {
 #include "math_class_table.inc"
 
 // The Unicode math class data (UTR #25), a sorted table of disjoint ranges.
-std::optional<MathClass> unicode_math_class(char32_t c) {
+constexpr std::optional<MathClass> unicode_math_class(char32_t c) {
   const MathClassRange* end = std::end(kMathClassRanges);
   const MathClassRange* it = std::upper_bound(
       std::begin(kMathClassRanges), end, c,
@@ -99,9 +100,7 @@ std::optional<MathClass> unicode_math_class(char32_t c) {
   return it->cls;
 }
 
-}  // namespace
-
-std::optional<MathClass> math_class_of_char(char32_t c) {
+constexpr std::optional<MathClass> math_class_by_table(char32_t c) {
   switch (c) {
     case '.':
     case '/':
@@ -127,6 +126,30 @@ std::optional<MathClass> math_class_of_char(char32_t c) {
     default:
       return unicode_math_class(c);
   }
+}
+
+// The answers for ASCII, worked out from the same table when compiling:
+// formulas are mostly ASCII, and each search cost a few hundred
+// instructions per character.
+constexpr std::uint8_t kNoClass = 0xFF;
+constexpr std::array<std::uint8_t, 128> kAsciiMathClasses = [] {
+  std::array<std::uint8_t, 128> table{};
+  for (char32_t c = 0; c < 128; ++c) {
+    const std::optional<MathClass> cls = math_class_by_table(c);
+    table[c] = cls ? static_cast<std::uint8_t>(*cls) : kNoClass;
+  }
+  return table;
+}();
+
+}  // namespace
+
+std::optional<MathClass> math_class_of_char(char32_t c) {
+  if (c < 128) {
+    const std::uint8_t cls = kAsciiMathClasses[c];
+    if (cls == kNoClass) return std::nullopt;
+    return static_cast<MathClass>(cls);
+  }
+  return math_class_by_table(c);
 }
 
 char32_t decode_char(std::string_view text, std::size_t pos, std::size_t& len) {

@@ -77,6 +77,9 @@ InlineItems cut_inline(std::vector<MathFragment> run) {
     double x, ascent;
   };
   std::vector<Placed> pending;
+  // At most a frame and a weak space per fragment: the pieces vector grew
+  // one piece at a time.
+  items.pieces.reserve(2 * run.size());
   double x = 0, ascent = 0, descent = 0;
   bool visible = false;
   auto finish = [&] {

@@ -90,7 +90,12 @@ bool MathFragment::is_text_like() const {
   return false;
 }
 
-Frame glyph_into_frame(const GlyphFragment& g) {
+namespace {
+
+// `G` is `const GlyphFragment&` to copy the glyph's parts, `GlyphFragment`
+// to take them.
+template <class G>
+Frame glyph_frame(G&& g) {
   Frame frame = frame_new(Size{g.width, g.height});
   const double ascent = g.ascent();
   frame.baseline = ascent;
@@ -98,19 +103,24 @@ Frame glyph_into_frame(const GlyphFragment& g) {
     Rc<TextItem> item = make_rc<TextItem>(g.font->font());
     item->size = g.font_size;
     item->fill = g.fill;
-    item->stroke = g.stroke;
-    item->lang = g.lang;
-    item->region = g.region;
-    item->text = g.text;
-    item->glyphs = g.glyphs;
+    item->stroke = std::forward<G>(g).stroke;
+    item->lang = std::forward<G>(g).lang;
+    item->region = std::forward<G>(g).region;
+    item->text = std::forward<G>(g).text;
+    item->glyphs = std::forward<G>(g).glyphs;
     push_frame_item(frame, Point{0, ascent + g.shift + g.align}, FrameItem::text(std::move(item)));
   }
   apply_link_and_hide(frame, g.modifiers, std::nullopt);
   return frame;
 }
 
+}  // namespace
+
+Frame glyph_into_frame(const GlyphFragment& g) { return glyph_frame(g); }
+Frame glyph_into_frame(GlyphFragment&& g) { return glyph_frame(std::move(g)); }
+
 Frame MathFragment::into_frame() && {
-  return std::visit(Visit{[](GlyphFragment& g) { return glyph_into_frame(g); },
+  return std::visit(Visit{[](GlyphFragment& g) { return glyph_into_frame(std::move(g)); },
                           [](FrameFragment& f) { return std::move(f.frame); },
                           [](SpacingFragment& s) { return frame_new(Size{s.width, 0}); },
                           [](TagFragment& t) {

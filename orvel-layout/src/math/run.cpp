@@ -52,13 +52,18 @@ double run_width(std::span<const MathFragment> run) {
   return w;
 }
 
-Frame line_frame(RunRow cells, std::span<const double> points, Alternation first,
-                 std::optional<RowExtents> extents) {
+namespace {
+
+// `line_frame` over cells it may move from.
+Frame cells_frame(std::span<MathRun> cells, std::span<const double> points, Alternation first,
+                  std::optional<RowExtents> extents) {
   const RowExtents e = extents ? *extents : max_row_extents(cells);
   Frame frame(Size{0, finite_sum(e.ascent, e.descent)});
   frame.baseline = e.ascent;
   double x = 0, previous = 0;
   Alternation alternation = first;
+  size_t fragments = 0, placed = 0;
+  for (const MathRun& cell : cells) fragments += cell.size();
   for (size_t k = 0; k < cells.size(); ++k) {
     MathRun& cell = cells[k];
     if (k < points.size()) {
@@ -70,6 +75,11 @@ Frame line_frame(RunRow cells, std::span<const double> points, Alternation first
     for (MathFragment& f : cell) {
       const double width = f.width(), ascent = f.ascent();
       push_child_frame(frame, Point{x, finite_sum(e.ascent, -ascent)}, std::move(f).into_frame());
+      // Room for one entry per fragment left, once the first child has
+      // made the list (one at the origin hands its own list over): growing
+      // it child by child moved every entry so far.
+      if (++placed == 1 && fragments > 1 && !frame.empty())
+        frame.items_mut().reserve(frame.item_count() + fragments - 1);
       x = finite_sum(x, width);
     }
   }
@@ -77,10 +87,16 @@ Frame line_frame(RunRow cells, std::span<const double> points, Alternation first
   return frame;
 }
 
+}  // namespace
+
+Frame line_frame(RunRow cells, std::span<const double> points, Alternation first,
+                 std::optional<RowExtents> extents) {
+  return cells_frame(cells, points, first, extents);
+}
+
+// A run is a row of one cell, without a row vector to hold it.
 Frame run_line_frame(MathRun run) {
-  RunRow cells;
-  cells.push_back(std::move(run));
-  return line_frame(std::move(cells), {}, Alternation::Right, std::nullopt);
+  return cells_frame(std::span(&run, 1), {}, Alternation::Right, std::nullopt);
 }
 
 SourceResult<RunRow> layout_row_cells(MathItems& cells, MathContext& ctx,

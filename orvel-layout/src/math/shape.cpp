@@ -214,17 +214,23 @@ void hash_features(utils::Hasher& h, std::span<const ShapingFeature> features) {
 
 size_t math_text_shapes_run() { return g_shapes_run.load(std::memory_order_relaxed); }
 
-std::optional<GlyphFragment> shape_math_text(EngineContext& engine, const StyleChain& styles,
-                                             std::span<const ShapingFeature> features,
-                                             std::string_view text, MathClass cls,
-                                             MathSize size) {
+namespace {
+
+using ShapeCache = utils::MemoCache<std::optional<GlyphFragment>, utils::Tracked<World>>;
+
+// The memoized shaping behind both entry points, keyed by the chain, what
+// `feed` adds, the text, the class and the size; `features` gives the
+// features to shape with, asked only when the memo misses.
+template <class Feed, class Features>
+std::optional<GlyphFragment> shape_memoized(ShapeCache& cache, EngineContext& engine,
+                                            const StyleChain& styles, std::string_view text,
+                                            MathClass cls, MathSize size, Feed feed,
+                                            Features features) {
   if (!engine.world || !utils::memoization_enabled())
-    return shape_uncached(engine, styles, features, text, cls, size);
-  static utils::MemoCache<std::optional<GlyphFragment>, utils::Tracked<World>> cache(
-      "shape_math_text");
+    return shape_uncached(engine, styles, features(), text, cls, size);
   utils::Hasher h;
   hash_style_chain(styles, h);
-  hash_features(h, features);
+  feed(h);
   h.write_str(text);
   h.write_u8(static_cast<uint8_t>(cls));
   h.write_u8(static_cast<uint8_t>(size));
@@ -233,23 +239,47 @@ std::optional<GlyphFragment> shape_math_text(EngineContext& engine, const StyleC
       [&](const utils::Tracked<World>& world) {
         EngineContext inner{engine.routines, &world, engine.introspector, engine.traced,
                             engine.sink,     engine.route};
-        return shape_uncached(inner, styles, features, text, cls, size);
+        return shape_uncached(inner, styles, features(), text, cls, size);
       },
       *engine.world);
+}
+
+// `shape_math_text` with the chain's own features, which are collected only
+// when the memo misses: they follow from the chain, which the key holds
+// already, and collecting them cost a list and a walk per character.
+std::optional<GlyphFragment> shape_with_chain_features(EngineContext& engine,
+                                                       const StyleChain& styles,
+                                                       std::string_view text, MathClass cls,
+                                                       MathSize size) {
+  static ShapeCache cache("shape_math_char");
+  return shape_memoized(
+      cache, engine, styles, text, cls, size, [](utils::Hasher&) {},
+      [&] { return collect_font_features(styles); });
+}
+
+}  // namespace
+
+std::optional<GlyphFragment> shape_math_text(EngineContext& engine, const StyleChain& styles,
+                                             std::span<const ShapingFeature> features,
+                                             std::string_view text, MathClass cls,
+                                             MathSize size) {
+  static ShapeCache cache("shape_math_text");
+  return shape_memoized(
+      cache, engine, styles, text, cls, size, [&](utils::Hasher& h) { hash_features(h, features); },
+      [&] { return features; });
 }
 
 std::optional<GlyphFragment> shape_math_char(EngineContext& engine, const StyleChain& styles,
                                              char32_t c, SpanBits span) {
   const MathClass cls = syntax::math_class_of_char(c).value_or(MathClass::Normal);
   const MathSize size = math_size_or_text(styles);
-  const std::vector<ShapingFeature> features = collect_font_features(styles);
   char buf[4];
   int32_t n = 0;
   UBool error = false;
   U8_APPEND(reinterpret_cast<uint8_t*>(buf), n, 4, static_cast<UChar32>(c), error);
   if (error) return std::nullopt;
   std::optional<GlyphFragment> f =
-      shape_math_text(engine, styles, features, std::string_view(buf, n), cls, size);
+      shape_with_chain_features(engine, styles, std::string_view(buf, n), cls, size);
   if (f)
     for (Glyph& g : f->glyphs) {
       g.span = span;

@@ -126,6 +126,32 @@ TEST(ShapeMathChar, ClassSizeAndSpan) {
   EXPECT_EQ(g->glyphs[0].id, glyph_named(*g->font, "v.s1"));
 }
 
+// A character met again under an equal chain is found in the memo, each
+// call's glyphs getting its own span; the chain decides the features, so
+// another size is another answer.
+TEST(ShapeMathChar, MemoHitRunsNoBodyAndKeepsEachSpan) {
+  MathEngine e;
+  TextStyles script = fixture_styles();
+  script.with_style(math_size_style(MathSize::Script));
+  std::optional<GlyphFragment> first = shape_math_char(e.engine, script.chain(), U'w', SpanBits{7});
+  const size_t runs = math_text_shapes_run();
+  std::optional<GlyphFragment> again = shape_math_char(e.engine, script.chain(), U'w', SpanBits{9});
+  EXPECT_EQ(math_text_shapes_run(), runs);
+  ASSERT_TRUE(first && again);
+  EXPECT_EQ(first->glyphs[0].span, SpanBits{7});
+  EXPECT_EQ(again->glyphs[0].span, SpanBits{9});
+  EXPECT_EQ(again->glyphs[0].id, first->glyphs[0].id);
+
+  TextStyles text = fixture_styles();
+  std::optional<GlyphFragment> plain = shape_math_char(e.engine, text.chain(), U'v', kDetachedSpan);
+  std::optional<GlyphFragment> small =
+      shape_math_char(e.engine, script.chain(), U'v', kDetachedSpan);
+  ASSERT_TRUE(plain && small);
+  EXPECT_EQ(plain->math_size, MathSize::Text);
+  EXPECT_EQ(small->glyphs[0].id, glyph_named(*small->font, "v.s1"));
+  EXPECT_NE(plain->glyphs[0].id, small->glyphs[0].id);
+}
+
 TEST(MathFontOfFamily, SkipsWhatCannotServe) {
   MathEngine e;
   auto font_of = [&](FontFamily family) {

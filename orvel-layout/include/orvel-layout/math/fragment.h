@@ -125,6 +125,9 @@ class MathFragment {
 // The glyph as a soft frame of its size whose baseline is its ascent, the
 // run drawn at ascent + shift + align, with the modifiers applied.
 library::Frame glyph_into_frame(const GlyphFragment& glyph);
+// The same, taking the glyph's text, language and glyphs instead of copying
+// them.
+library::Frame glyph_into_frame(GlyphFragment&& glyph);
 
 // The largest ascent and descent over every fragment of every row, tags
 // ignored; (0, 0) when there is none.

@@ -15,7 +15,8 @@
 // `shape_math_text` are memoized process-wide on the style chain's cached
 // hashes, the features, the text, the class and the size, with the world's
 // font book and fonts tracked; its glyph spans are detached, for the caller
-// to set.
+// to set. `shape_math_char` keeps its own memo without the features, which
+// follow from the chain and are collected only when it misses.
 #pragma once
 
 #include <cstddef>
@@ -40,8 +41,8 @@ std::optional<GlyphFragment> shape_math_char(library::EngineContext& engine,
                                              const library::StyleChain& styles, char32_t c,
                                              library::SpanBits span);
 
-// How many times `shape_math_text` has run its body since the process
-// started (for tests of the memo).
+// How many times shaping has run its body (behind either memo) since the
+// process started (for tests of the memo).
 size_t math_text_shapes_run();
 
 }  // namespace orvel::layout::math

@@ -214,7 +214,14 @@ SourceResult<void> resolve_text(MathResolveContext& ctx, const Value& elem,
   const CharStyle style = char_style_of(styles, true);
   const StyleChain* base = ctx.arena.store_chain(styles);
   const StyleChain& text_chain = *ctx.arena.store_chain(base->chain(math_text_edge_styles()));
-  std::vector<std::string_view> lines = syntax::split_lines(elem_as<TextElem>(elem).text.view());
+  const std::string_view whole = elem_as<TextElem>(elem).text.view();
+  // A text of one line, by far the most common (every number), needs no
+  // list of lines.
+  if (!whole.empty() && syntax::find_line_break(whole, 0).len == 0) {
+    ctx.entries.emplace_back(text_segment_item(ctx, whole, elem, *base, text_chain, style));
+    return {};
+  }
+  std::vector<std::string_view> lines = syntax::split_lines(whole);
   if (!lines.empty() && lines.back().empty()) lines.pop_back();
   if (lines.size() == 1) {
     ctx.entries.emplace_back(text_segment_item(ctx, lines[0], elem, *base, text_chain, style));

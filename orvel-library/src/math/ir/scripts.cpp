@@ -131,16 +131,18 @@ SourceResult<void> attach_level(MathResolveContext& ctx, const Value& elem,
     }
   }
 
-  // Each side's chain is made only when an attachment there needs it.
-  const StyleChain* top = nullptr;
-  const StyleChain* bottom = nullptr;
-  std::optional<Style> script_size;
+  // Each side's chain is made only when an attachment there needs it, and
+  // once for every attachment on this chain. A script resolved in between
+  // may have made chains over its own, so the owner is checked each time.
   auto side_chain = [&](bool is_top) -> const StyleChain& {
-    const StyleChain*& side = is_top ? top : bottom;
+    MathResolveContext::ScriptChains& sides = ctx.script_chains;
+    if (sides.outer != &styles) sides = {&styles, nullptr, nullptr};
+    const StyleChain*& side = is_top ? sides.top : sides.bottom;
     if (side) return *side;
-    if (!script_size) script_size.emplace(script_math_size_style(styles));
+    // Both sides share one size entry: the other side's first.
+    const StyleChain* other = is_top ? sides.bottom : sides.top;
     Styles list;
-    list.push_back(*script_size);
+    list.push_back(other ? other->begin()[0] : script_math_size_style(styles));
     if (!is_top) list.push_back(cramped_math_style());
     side = &ctx.arena.extend(styles, std::move(list));
     return *side;

@@ -86,6 +86,52 @@ TEST(MathHandedDown, NestedAttachmentsMergeIntoOneScriptsItem) {
   EXPECT_EQ(s.base.component().kind.kind(), MathIrKind::Kind::Glyph);
 }
 
+// Attachments side by side share the chains of their sides, and a script
+// with attachments of its own in between leaves each side as it should be:
+// top in script size, bottom in script size and cramped, one level deeper
+// in script-script size.
+TEST(MathHandedDown, NeighbouringAttachmentsEachKeepTheirSides) {
+  MathEnv env;
+  auto attach = [](Value base, std::optional<Value> t, std::optional<Value> b) {
+    AttachElem e;
+    e.base = ContentValue{std::move(base)};
+    if (t) e.t = OptionalContent{ContentValue{std::move(*t)}};
+    if (b) e.b = OptionalContent{ContentValue{std::move(*b)}};
+    return make_content(std::move(e));
+  };
+  EcoVec<Value> row;
+  row.push_back(attach(sym("x"), sym("a"), std::nullopt));
+  row.push_back(attach(sym("y"), sym("b"), sym("c")));
+  row.push_back(attach(sym("z"), attach(sym("p"), std::nullopt, sym("q")), sym("d")));
+  row.push_back(attach(sym("w"), sym("e"), sym("f")));
+  auto made = env.item(content_sequence(std::move(row)));
+  ASSERT_TRUE(made.ok()) << join_messages(made.error());
+  const MathItems& items = made->component().kind.run();
+  ASSERT_EQ(items.size(), 4u);
+  auto scripts = [&](size_t i) -> const ScriptsItem& {
+    return items[i].component().kind.scripts();
+  };
+  struct Side {
+    const MathIrItem* item;
+    MathSize size;
+    bool cramped;
+  };
+  const ScriptsItem& inner = scripts(2).tr->component().kind.scripts();
+  const Side sides[] = {
+      {&*scripts(0).tr, MathSize::Script, false}, {&*scripts(1).tr, MathSize::Script, false},
+      {&*scripts(1).br, MathSize::Script, true},  {&inner.base, MathSize::Script, false},
+      {&*inner.br, MathSize::ScriptScript, true}, {&*scripts(2).br, MathSize::Script, true},
+      {&*scripts(3).tr, MathSize::Script, false}, {&*scripts(3).br, MathSize::Script, true},
+  };
+  for (size_t i = 0; i < std::size(sides); ++i) {
+    EXPECT_EQ(sides[i].item->component().size, sides[i].size) << i;
+    EXPECT_EQ(sides[i].item->component().cramped, sides[i].cramped) << i;
+  }
+  // Neighbours on one chain share a side's chain.
+  EXPECT_EQ(scripts(0).tr->component().styles.begin(), scripts(1).tr->component().styles.begin());
+  EXPECT_EQ(scripts(2).br->component().styles.begin(), scripts(3).br->component().styles.begin());
+}
+
 TEST(MathHandedDown, ScriptsTakeTheClassOfTheirBase) {
   MathEnv env;
   Tag tag;

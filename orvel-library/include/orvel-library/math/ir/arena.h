@@ -10,6 +10,7 @@
 #pragma once
 
 #include <deque>
+#include <memory_resource>
 
 #include "orvel-library/foundations/cast.h"
 #include "orvel-library/foundations/realization.h"
@@ -39,7 +40,9 @@ class MathArena {
 
  private:
   RealizationArena realization_;
-  std::deque<ContentValue> inputs_;
+  // Kept in the realization's bump region: a deque's map and first block
+  // were two allocations (and two frees) per equation.
+  std::pmr::deque<ContentValue> inputs_{realization_.bump()};
 };
 
 }  // namespace orvel::library::math

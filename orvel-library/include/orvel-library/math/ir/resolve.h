@@ -40,6 +40,14 @@ struct MathResolveContext {
   MathArena& arena;
   std::vector<MathIrEntry> entries;
   uint32_t depth = 0;
+  // The script chains last made over an attachment's chain, which lies in
+  // the arena like every chain a handler gets: the next attachment on the
+  // same chain (neighbours share one) takes them instead of making its own.
+  struct ScriptChains {
+    const StyleChain* outer = nullptr;
+    const StyleChain* top = nullptr;
+    const StyleChain* bottom = nullptr;
+  } script_chains;
 };
 
 // The root item of the equation's body, resolved under `styles`.
