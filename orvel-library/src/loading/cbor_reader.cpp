@@ -19,7 +19,6 @@ constexpr const char* kSyntax = "syntax error";
 constexpr size_t kMaxKeyBytes = 4096;
 constexpr uint64_t kIndefinite = UINT64_MAX;
 constexpr uint64_t kMaxRoom = 1024;
-constexpr size_t kScanned = 8;
 
 enum Major : uint8_t {
   kUnsigned = 0,
@@ -248,15 +247,6 @@ class Decoder {
     return definite_view(kTextString, h.value, out);
   }
 
-  // Whether the map has the key already: a small map is scanned with the
-  // key's known hash, a larger one looked up.
-  static bool holds(const OrderedMap<Value>& entries, const HashedKey& key) {
-    if (entries.size() > kScanned) return entries.find(key.key.view()) != nullptr;
-    for (const auto& e : entries.entries())
-      if (e.hash == key.hash && e.key.view() == key.key.view()) return true;
-    return false;
-  }
-
   Value map(const Header& h) {
     if (!enter()) return {};
     // The record and its first entries are one allocation.
@@ -272,7 +262,7 @@ class Decoder {
       if (!key(kh, k)) return {};
       // A copy: the nested items may replace the table's slot.
       HashedKey hashed = keys_.get(k);
-      if (holds(entries, hashed)) {
+      if (map_holds(entries, hashed)) {
         // A repeated key keeps its first place and takes the last value.
         *entries.find_mut(k) = item();
       } else {
