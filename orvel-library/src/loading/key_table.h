@@ -24,6 +24,13 @@ class KeyTable {
     if (!slot || slot->key.view() != text) slot.emplace(text);
     return *slot;
   }
+  // As `get`, when the table holds the key already; nothing otherwise. The
+  // text was then met, and checked, before: a reader checks a key's bytes
+  // only once this fails, then keeps it with `get`.
+  const HashedKey* known(std::string_view text) const {
+    const std::optional<HashedKey>& slot = slots_[slot_of(text)];
+    return slot && slot->key.view() == text ? &*slot : nullptr;
+  }
 
  private:
   static constexpr int kSlotBits = 7;
