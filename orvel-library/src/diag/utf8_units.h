@@ -2,6 +2,7 @@
 // or a maximal ill-formed subsequence (the unit one U+FFFD replaces).
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -56,10 +57,15 @@ inline std::optional<Failure> first_failure(const uint8_t* p, size_t n) {
     if (n - i >= 8) {
       uint64_t word;
       std::memcpy(&word, p + i, 8);
-      if ((word & 0x8080808080808080u) == 0) {
+      uint64_t high = word & 0x8080808080808080u;
+      if (high == 0) {
         i += 8;
         continue;
       }
+      // Straight to the first byte that is not ASCII: on a little-endian
+      // target, the one of the lowest set bit.
+      if constexpr (std::endian::native == std::endian::little)
+        i += static_cast<size_t>(std::countr_zero(high)) / 8;
     }
     if (p[i] < 0x80) {
       ++i;

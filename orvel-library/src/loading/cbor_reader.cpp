@@ -19,7 +19,6 @@ constexpr const char* kSyntax = "syntax error";
 constexpr size_t kMaxKeyBytes = 4096;
 constexpr uint64_t kIndefinite = UINT64_MAX;
 constexpr uint64_t kMaxRoom = 1024;
-constexpr size_t kScanned = 8;
 
 enum Major : uint8_t {
   kUnsigned = 0,
@@ -95,15 +94,23 @@ class Decoder {
     return true;
   }
 
+  // The one-byte header of most items is read inline; longer arguments
+  // out of line.
   bool header(Header& h) {
-    const uint8_t* at;
-    if (!take(1, at)) return false;
-    h.major = *at >> 5;
-    h.info = *at & 0x1F;
-    if (h.info < 24) {
+    if (p_ == end_) [[unlikely]]
+      return fail(kEndOfInput);
+    uint8_t initial = *p_++;
+    h.major = initial >> 5;
+    h.info = initial & 0x1F;
+    if (h.info < 24) [[likely]] {
       h.value = h.info;
       return true;
     }
+    return long_header(h);
+  }
+
+  [[gnu::noinline]] bool long_header(Header& h) {
+    const uint8_t* at;
     if (h.info == 31) {
       h.value = kIndefinite;
       return true;
@@ -237,24 +244,31 @@ class Decoder {
     return ValueVisitor::seq(std::move(items));
   }
 
-  // The key's text, in place in the data.
-  bool key(Header& h, std::string_view& out) {
+  // The key with its hash in the key table (valid until the next key), or
+  // null on failure. Its bytes are checked as UTF-8 only the first time.
+  const HashedKey* key(Header& h) {
     while (h.major == kTag)
-      if (!header(h)) return false;
+      if (!header(h)) return nullptr;
     if (h.major != kTextString || h.info == 31 || h.value > kMaxKeyBytes) {
-      if (h.major == kSimple && h.info == 31) return fail("expected non-break");
-      return fail(std::string("invalid type: ") + item_kind(h) + ", expected str");
+      if (h.major == kSimple && h.info == 31) {
+        fail("expected non-break");
+      } else {
+        fail(std::string("invalid type: ") + item_kind(h) + ", expected str");
+      }
+      return nullptr;
     }
-    return definite_view(kTextString, h.value, out);
-  }
-
-  // Whether the map has the key already: a small map is scanned with the
-  // key's known hash, a larger one looked up.
-  static bool holds(const OrderedMap<Value>& entries, const HashedKey& key) {
-    if (entries.size() > kScanned) return entries.find(key.key.view()) != nullptr;
-    for (const auto& e : entries.entries())
-      if (e.hash == key.hash && e.key.view() == key.key.view()) return true;
-    return false;
+    if (h.value > left()) {
+      p_ = end_;
+      fail(kEndOfInput);
+      return nullptr;
+    }
+    std::string_view text(reinterpret_cast<const char*>(p_), static_cast<size_t>(h.value));
+    if (const HashedKey* known = keys_.known(text)) {
+      p_ += h.value;
+      return known;
+    }
+    if (!definite_view(kTextString, h.value, text)) return nullptr;
+    return &keys_.get(text);
   }
 
   Value map(const Header& h) {
@@ -268,13 +282,13 @@ class Decoder {
       bool done = false;
       if (!next_in(h, remaining, kh, done)) return {};
       if (done) break;
-      std::string_view k;
-      if (!key(kh, k)) return {};
+      const HashedKey* k = key(kh);
+      if (!k) return {};
       // A copy: the nested items may replace the table's slot.
-      HashedKey hashed = keys_.get(k);
-      if (holds(entries, hashed)) {
+      HashedKey hashed = *k;
+      if (map_holds(entries, hashed)) {
         // A repeated key keeps its first place and takes the last value.
-        *entries.find_mut(k) = item();
+        *entries.find_mut(hashed.key.view()) = item();
       } else {
         entries.append_made(hashed, [&] { return item(); });
       }

@@ -1,7 +1,9 @@
 #include "orvel-library/loading/toml_parser.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <span>
 #include <vector>
 
 #include "orvel-library/foundations/ordered_map.h"
@@ -67,16 +69,39 @@ Value datetime_to_toml_dict(std::string text) {
 
 Value node_value(const toml::node& node);
 
+using TableEntry = std::pair<const toml::key*, const toml::node*>;
+
+bool written_before(const TableEntry& a, const TableEntry& b) {
+  const toml::source_position& x = a.first->source().begin;
+  const toml::source_position& y = b.first->source().begin;
+  return x.line != y.line ? x.line < y.line : x.column < y.column;
+}
+
+// Up to this many entries a table is ordered on the stack: most tables are
+// small, and a vector and the sort's buffer were two allocations each.
+constexpr size_t kSmallTable = 16;
+
 // Entries in the order of their keys in the text, in one record with them.
 Rc<DictRecord> table_entries(const toml::table& table) {
-  std::vector<std::pair<const toml::key*, const toml::node*>> entries;
-  entries.reserve(table.size());
-  for (const auto& [k, v] : table) entries.emplace_back(&k, &v);
-  std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-    const toml::source_position& x = a.first->source().begin;
-    const toml::source_position& y = b.first->source().begin;
-    return x.line != y.line ? x.line < y.line : x.column < y.column;
-  });
+  std::array<TableEntry, kSmallTable> small;
+  std::vector<TableEntry> large;
+  std::span<TableEntry> entries;
+  if (table.size() <= kSmallTable) {
+    size_t n = 0;
+    // An insertion sort, stable like the one for large tables.
+    for (const auto& [k, v] : table) {
+      size_t i = n++;
+      TableEntry entry{&k, &v};
+      for (; i > 0 && written_before(entry, small[i - 1]); --i) small[i] = small[i - 1];
+      small[i] = entry;
+    }
+    entries = std::span(small).first(n);
+  } else {
+    large.reserve(table.size());
+    for (const auto& [k, v] : table) large.emplace_back(&k, &v);
+    std::stable_sort(large.begin(), large.end(), written_before);
+    entries = large;
+  }
   Rc<DictRecord> record = DictRecord::with_room(entries.size());
   // Keys in a table are distinct.
   for (const auto& entry : entries)

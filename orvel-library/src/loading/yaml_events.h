@@ -9,10 +9,13 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <map>
+#include <memory_resource>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "orvel-library/loading/data_read_error.h"
@@ -29,11 +32,12 @@ struct Mark {
 
 struct Event {
   yaml_event_type_t type;
-  Mark mark;
-  std::string value;  // a scalar's text
-  std::string tag;
   bool tagged = false;
   bool plain = false;
+  Mark mark;
+  // A scalar's text and a node's tag, kept by the list that holds the event.
+  std::string_view value;
+  std::string_view tag;
   size_t target = kNoAnchor;  // an alias's anchored event
   size_t end = 0;             // one past the node's last event
 };
@@ -67,6 +71,16 @@ class EventList {
     ++size_;
   }
 
+  // A copy of `text` that lives as long as the list. The texts of a
+  // document are packed into a few large blocks, so a scalar costs a copy
+  // but no allocation of its own, and the list frees them all at once.
+  std::string_view keep(const char* text, size_t n) {
+    if (n == 0) return "";  // never a null pointer: string copies pass it on
+    char* at = static_cast<char*>(texts_.allocate(n, 1));
+    std::memcpy(at, text, n);
+    return {at, n};
+  }
+
  private:
   static constexpr size_t kFirst = 64;  // the first chunk's length, a power of two
   // Chunk c holds kFirst << c events; with the index biased by kFirst, the
@@ -80,6 +94,7 @@ class EventList {
   // Enough chunks for more events than memory holds.
   std::array<Event*, 48> chunks_{};
   size_t size_ = 0;
+  std::pmr::monotonic_buffer_resource texts_{size_t{4096}};
 };
 
 // libyaml's marks count characters; a diagnostic wants bytes.
@@ -156,7 +171,8 @@ class Events {
         case YAML_SCALAR_EVENT:
           anchor = e.data.scalar.anchor;
           tag = e.data.scalar.tag;
-          ev.value.assign(reinterpret_cast<const char*>(e.data.scalar.value), e.data.scalar.length);
+          ev.value = out.keep(reinterpret_cast<const char*>(e.data.scalar.value),
+                              e.data.scalar.length);
           ev.plain = e.data.scalar.style == YAML_PLAIN_SCALAR_STYLE;
           break;
         case YAML_SEQUENCE_START_EVENT:
@@ -172,7 +188,8 @@ class Events {
       }
       if (tag) {
         ev.tagged = true;
-        ev.tag = reinterpret_cast<const char*>(tag);
+        ev.tag = out.keep(reinterpret_cast<const char*>(tag),
+                          std::strlen(reinterpret_cast<const char*>(tag)));
       }
       size_t index = out.size();
       if (anchor) anchors[reinterpret_cast<const char*>(anchor)] = index;

@@ -10,6 +10,7 @@
 #include "orvel-library/foundations/records.h"
 #include "orvel-library/loading/reader.h"
 #include "orvel-library/loading/yaml_format.h"
+#include "key_table.h"
 #include "yaml_events.h"
 
 namespace orvel::library {
@@ -148,7 +149,8 @@ class Converter {
   }
 
   bool invalid_value(const Event& e, const char* expected) {
-    return fail_at("invalid value: string \"" + e.value + "\", expected " + expected, e.mark);
+    return fail_at("invalid value: string \"" + std::string(e.value) + "\", expected " + expected,
+                   e.mark);
   }
 
   bool scalar(const Event& e, Value& out) {
@@ -207,7 +209,8 @@ class Converter {
     return true;
   }
 
-  bool key(size_t& at, Str& out) {
+  // The key's text, in the events.
+  bool key(size_t& at, std::string_view& out) {
     size_t from = at;
     const Event* e = &events_[at];
     if (e->type == YAML_ALIAS_EVENT) {
@@ -218,7 +221,7 @@ class Converter {
       return fail_at("invalid type: sequence, expected a string", e->mark);
     if (e->type == YAML_MAPPING_START_EVENT)
       return fail_at("invalid type: map, expected a string", e->mark);
-    out = Str(e->value);
+    out = e->value;
     at = from + 1;
     return true;
   }
@@ -232,11 +235,22 @@ class Converter {
     Rc<DictRecord> record = DictRecord::with_room(children(at) / 2);
     OrderedMap<Value>& entries = record->map;
     while (at < events_.size() && events_[at].type != YAML_MAPPING_END_EVENT) {
-      Str k;
+      std::string_view k;
       if (!key(at, k)) return false;
-      Value v;
-      if (!node(at, v)) return false;
-      entries.insert(std::move(k), std::move(v));
+      // A copy: the nested nodes may replace the table's slot.
+      HashedKey hashed = keys_.get(k);
+      bool ok = true;
+      if (map_holds(entries, hashed)) {
+        // A repeated key keeps its first place and takes the last value.
+        ok = node(at, *entries.find_mut(k));
+      } else {
+        entries.append_made(hashed, [&] {
+          Value v;
+          ok = node(at, v);
+          return v;
+        });
+      }
+      if (!ok) return false;
     }
     ++at;
     ++budget_;
@@ -259,6 +273,7 @@ class Converter {
   const EventList& events_;
   const Events& source_;
   int budget_ = kYamlNestingBudget;
+  KeyTable keys_;
   uint64_t limit_ = 0, converted_ = 0;
   DataReadError error_;
 };
@@ -269,6 +284,11 @@ Value yaml_plain_scalar_value(std::string_view s) {
   if (s.empty() || s == "~" || s == "null" || s == "Null" || s == "NULL") return Value::none();
   if (s == "true" || s == "True" || s == "TRUE") return Value::boolean(true);
   if (s == "false" || s == "False" || s == "FALSE") return Value::boolean(false);
+  // Past those words a letter starts only text: numbers start with a digit,
+  // a sign or a dot, and the infinities and NaNs a float parse would take
+  // from a letter ("inf", "nan") are refused as floats anyway.
+  if (auto lower = static_cast<unsigned char>(s[0] | 0x20); lower >= 'a' && lower <= 'z')
+    return ValueVisitor::str(s);
   bool zero_led = false;
   Value v;
   if (integer_form(s, zero_led, v)) return v;

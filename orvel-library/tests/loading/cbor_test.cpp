@@ -87,6 +87,11 @@ TEST(CborReader, ItemsAndFailures) {
       {{0x19, 0x01}, "error: IO error: failed to fill whole buffer"},
       {{0x65, 'a', 'b'}, "error: IO error: failed to fill whole buffer"},
       {{0x62, 0xC3, 0x28}, "error: syntax error"},
+      // Keys are checked as UTF-8 too, the first time they are met.
+      {{0xA1, 0x62, 0xC3, 0x28, 0x01}, "error: syntax error"},
+      {{0x82, 0xA1, 0x62, 0xC3, 0xA9, 0x01, 0xA1, 0x62, 0xC3, 0xA9, 0x02}, "((é: 1), (é: 2))"},
+      {{0x82, 0xA1, 0x61, 'k', 0x01, 0xA1, 0x62, 'k', 0xFF, 0x02}, "error: syntax error"},
+      {{0xA1, 0x65, 'k'}, "error: IO error: failed to fill whole buffer"},
       {{0x1C}, "error: syntax error"},
       {{0x5F, 0x61, 'a', 0xFF}, "error: syntax error"},
       {{0xF0}, "error: expected known simple value"},

@@ -48,6 +48,9 @@ TEST(Read, InvalidBytesAmongAscii) {
       {"", 16, "\xFF", "1:17"},
       {"\xC3\xA9", 14, "\xED\xA0\x80", "1:16"},
       {"aaaaaaaaaaaa\n", 10, "\xF5", "2:11"},
+      // Valid sequences inside a word of ASCII, then a bad byte.
+      {"ab\xC3\xA9" "cd", 5, "\xFF", "1:11"},
+      {"\xE2\x80\x94", 3, "\xC3(", "1:5"},
   };
   for (const Case& c : cases) {
     std::string text = c.lead;

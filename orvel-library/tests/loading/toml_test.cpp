@@ -64,6 +64,20 @@ TEST(TomlReader, ValuesDatetimesAndOrder) {
       EXPECT_NE(got.find(" @"), std::string::npos) << got;
     }
   }
+  // Keys written in reverse, in tables around the size where ordering
+  // them changes method, at the root and inline.
+  for (int n : {15, 16, 17, 30}) {
+    std::string inline_keys, root_keys, want_inline, want_root;
+    for (int i = n - 1; i >= 0; --i) {
+      std::string key = "k" + std::string(2 - std::to_string(i).size(), '0') + std::to_string(i);
+      std::string entry = key + " = " + std::to_string(i);
+      inline_keys += (i == n - 1 ? "" : ", ") + entry;
+      root_keys += entry + "\n";
+      want_inline += (i == n - 1 ? "" : ", ") + key + ": " + std::to_string(i);
+    }
+    want_root = want_inline + ", t: (" + want_inline + ")";
+    EXPECT_EQ(toml_read(root_keys + "t = {" + inline_keys + "}"), "(" + want_root + ")") << n;
+  }
 }
 
 TEST(Toml, ErrorsPointAtTheParsersSpan) {

@@ -19,7 +19,7 @@ std::span<const uint8_t> yaml_bytes(std::string_view s) {
 
 std::string yaml_read(std::string_view text) {
   auto r = read_yaml(yaml_bytes(text));
-  if (r) return repr_string(*r);
+  if (r) return testing::one_line(repr_string(*r));
   return "error: " + r.error().detail;
 }
 
@@ -63,6 +63,12 @@ TEST(YamlReader, ScalarsTagsAndStructure) {
       {"9223372036854775807", "9223372036854775807"},
       {"Yes", "\"Yes\""},
       {"on", "\"on\""},
+      // Words a float parse would take, and letters that start keywords.
+      {"inf", "\"inf\""},
+      {"Infinity", "\"Infinity\""},
+      {"nan", "\"nan\""},
+      {"e5", "\"e5\""},
+      {"- n\n- t\n- f\n- Null\n- False", "(\"n\", \"t\", \"f\", none, false)"},
       {"TRUE", "true"},
       {"~", "none"},
       {"a:\nb: ''", "(a: none, b: \"\")"},
@@ -70,6 +76,13 @@ TEST(YamlReader, ScalarsTagsAndStructure) {
       {"|\n  5\n", "\"5\\n\""},
       {"1: x\ntrue: y\n~: z", "(\"1\": \"x\", true: \"y\", \"~\": \"z\")"},
       {"a: 1\na: 2\nb: 3", "(a: 2, b: 3)"},
+      // A repeated key whose new value holds the same key again.
+      {"a: {a: 1}\nb: 2\na: {a: [3], b: {a: 4}}", "(a: (a: (3,), b: (a: 4)), b: 2)"},
+      // Past the few entries a map scans, with a long key in two maps.
+      {"{k0: 0, k1: 1, k2: 2, k3: 3, k4: 4, k5: 5, k6: 6, k7: 7, k8: 8, k9: 9, k3: x}",
+       "(k0: 0, k1: 1, k2: 2, k3: \"x\", k4: 4, k5: 5, k6: 6, k7: 7, k8: 8, k9: 9)"},
+      {"- {a key longer than sixteen: 1}\n- {a key longer than sixteen: 2}",
+       "((\"a key longer than sixteen\": 1), (\"a key longer than sixteen\": 2))"},
       // Containers sized by their children, each nested one skipped whole.
       {"- {a: [1, {b: 2}], c: 3}\n- [[y], []]", "((a: (1, (b: 2)), c: 3), ((\"y\",), ()))"},
       {"? {a: 1}\n: x", "error: invalid type: map, expected a string at line 1 column 3"},
