@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include <xxhash.h>
 
 #include "flow/flow.h"
 #include "orvel-library/foundations/diagnostic_sink.h"
@@ -97,16 +101,28 @@ Hash128 region_key(const EngineContext& engine, const ContentValue& content, con
 
 }  // namespace
 
+// Every region lookup takes this twice, once for its key and once asking
+// the question on a hit. The value never leaves the process (memo keys and
+// answers), so the quick hash serves, over the fields packed into one short
+// input: the local key alone, or with the link's three fields after it.
 Hash128 locator_resolution_hash(const Locator& locator) {
-  Hasher h;
-  h.write_hash(locator.local);
+  unsigned char bytes[41];
+  size_t n = sizeof(Hash128);
+  std::memcpy(bytes, &locator.local, sizeof(Hash128));
   if (locator.outer) {
     const library::LinkValue& link = locator.outer->resolve();
-    h.write_bool(link.measured);
-    h.write_hash(link.hash);
-    h.write_u64(link.measure_span);
+    const uint64_t span = link.measure_span;
+    bytes[n++] = link.measured ? 1 : 0;
+    std::memcpy(bytes + n, &link.hash, sizeof(Hash128));
+    n += sizeof(Hash128);
+    std::memcpy(bytes + n, &span, sizeof span);
+    n += sizeof span;
   }
-  return h.finish();
+  const XXH128_hash_t h = XXH3_128bits(bytes, n);
+  Hash128 out;
+  out.lo = h.low64;
+  out.hi = h.high64;
+  return out;
 }
 
 Hash128 tracked_locator_resolve(const Tracked<Locator>& locator) {

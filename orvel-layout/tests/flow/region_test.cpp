@@ -197,6 +197,43 @@ TEST(RegionLayout, MemoizedLayoutsComputeOnceAndRepeatTheirWarnings) {
   EXPECT_EQ(stand_in_log().paragraphs, 1);
 }
 
+// A layout's place is its locator's local key and what the locator's link
+// resolves to: each field of either makes another layout of the same
+// content, and a link copied from another stands for the same place.
+TEST(RegionLayout, EachPlaceOfTheSameContentIsItsOwnLayout) {
+  FlowEnv env;
+  const Hash128 a{1, 2};
+  const LocatorLink plain(Locator{Hash128{3, 4}, nullptr});
+  const LocatorLink other_plain(Locator{Hash128{3, 5}, nullptr});
+  const LocatorLink measured = LocatorLink::measure(5, Hash128{7, 8});
+  const LocatorLink other_span = LocatorLink::measure(6, Hash128{7, 8});
+  const LocatorLink other_base = LocatorLink::measure(5, Hash128{7, 9});
+  const std::vector<Locator> places = {
+      {a, nullptr},       {Hash128{1, 3}, nullptr}, {a, &plain},      {a, &other_plain},
+      {a, &measured},     {a, &other_span},         {a, &other_base},
+  };
+  for (size_t i = 0; i < places.size(); ++i)
+    for (size_t j = i + 1; j < places.size(); ++j)
+      EXPECT_NE(locator_resolution_hash(places[i]), locator_resolution_hash(places[j]))
+          << i << " and " << j;
+  const LocatorLink copied(plain);
+  EXPECT_EQ(locator_resolution_hash(Locator{a, &copied}), locator_resolution_hash(places[2]));
+  EXPECT_EQ(locator_resolution_hash(Locator{a, nullptr}), locator_resolution_hash(places[0]));
+
+  Value content = par("a b c");
+  auto lay_out_at = [&](const Locator& place) {
+    return lay_out_single_frame(env.engine, cv(content), place, StyleChain(),
+                                LayoutRegion{{100, 100}, {}})
+        .ok();
+  };
+  for (const Locator& place : places) ASSERT_TRUE(lay_out_at(place));
+  const int laid_out = stand_in_log().paragraphs;
+  EXPECT_EQ(laid_out, static_cast<int>(places.size()));
+  for (const Locator& place : places) ASSERT_TRUE(lay_out_at(place));
+  ASSERT_TRUE(lay_out_at(Locator{a, &copied}));
+  EXPECT_EQ(stand_in_log().paragraphs, laid_out);
+}
+
 // Knows nothing but its page count.
 class PageCount final : public EmptyIntrospector {
  public:
