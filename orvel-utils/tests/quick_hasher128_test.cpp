@@ -70,6 +70,9 @@ TEST(QuickHasher128, StreamsHashAsXxh3OfTheWhole) {
       EXPECT_EQ(got.lo, want.low64) << n << " bytes in pieces of " << piece;
       EXPECT_EQ(got.hi, want.high64) << n << " bytes in pieces of " << piece;
     }
+    const Hash128 once = quick_hash128(bytes.data(), n);
+    EXPECT_EQ(once.lo, want.low64) << n << " bytes at once";
+    EXPECT_EQ(once.hi, want.high64) << n << " bytes at once";
   }
 }
 

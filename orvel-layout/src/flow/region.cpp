@@ -5,14 +5,13 @@
 #include <cstdint>
 #include <cstring>
 
-#include <xxhash.h>
-
 #include "flow/flow.h"
 #include "orvel-library/foundations/diagnostic_sink.h"
 #include "orvel-library/foundations/hash.h"
 #include "orvel-library/foundations/lookup.h"
 #include "orvel-library/foundations/realization.h"
 #include "orvel-library/foundations/world.h"
+#include "orvel-utils/quick_hasher128.h"
 #include "orvel-library/introspection/call_context.h"
 #include "orvel-library/introspection/nesting_route.h"
 
@@ -118,11 +117,7 @@ Hash128 locator_resolution_hash(const Locator& locator) {
     std::memcpy(bytes + n, &span, sizeof span);
     n += sizeof span;
   }
-  const XXH128_hash_t h = XXH3_128bits(bytes, n);
-  Hash128 out;
-  out.lo = h.low64;
-  out.hi = h.high64;
-  return out;
+  return utils::quick_hash128(bytes, n);
 }
 
 Hash128 tracked_locator_resolve(const Tracked<Locator>& locator) {

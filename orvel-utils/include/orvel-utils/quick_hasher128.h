@@ -28,6 +28,19 @@
 
 namespace orvel::utils {
 
+inline Hash128 quick_hash128_of(const XXH128_hash_t& h) noexcept {
+  Hash128 out;
+  out.lo = h.low64;
+  out.hi = h.high64;
+  return out;
+}
+
+// A short input hashed in one call, with no streaming state to set up; the
+// same value as a QuickHasher128 fed the same bytes.
+inline Hash128 quick_hash128(const void* data, std::size_t n) noexcept {
+  return quick_hash128_of(XXH3_128bits(data, n));
+}
+
 class QuickHasher128 {
  public:
   QuickHasher128() noexcept { XXH3_128bits_reset(&state_); }
@@ -43,13 +56,7 @@ class QuickHasher128 {
 #endif
   }
 
-  Hash128 finish() const noexcept {
-    const XXH128_hash_t h = XXH3_128bits_digest(&state_);
-    Hash128 out;
-    out.lo = h.low64;
-    out.hi = h.high64;
-    return out;
-  }
+  Hash128 finish() const noexcept { return quick_hash128_of(XXH3_128bits_digest(&state_)); }
 
  private:
   XXH3_state_t state_;
