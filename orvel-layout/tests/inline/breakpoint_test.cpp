@@ -165,7 +165,8 @@ TEST(Breakpoints, LoneAsciiWordIsTheWordSegmentersOnlyAlphabeticWord) {
   // answers, the word segmenter must find exactly that one alphabetic word.
   const char* texts[] = {"ferry ",  "himself. ", "(quay) ", "\"Hi\" ", ", ",     "x",
                          "it's ",   "e.g. ",     "abc123 ", "snake_case", "a-b ", "a:b",
-                         "naïve ",  "two words", "",        "--",         "end.\n"};
+                         "naïve ",  "two words", "",        "--",         "end.\n",
+                         "2nd ",    "42",        "¿sí? "};
   for (std::string_view text : texts) {
     std::vector<std::string_view> alphabetic;
     WordSegments words(text);
@@ -187,7 +188,8 @@ TEST(Breakpoints, LoneAsciiWordIsTheWordSegmentersOnlyAlphabeticWord) {
     EXPECT_EQ(alphabetic, want) << text;
   }
   // The texts the shortcut leaves to the segmenter.
-  for (std::string_view text : {"it's ", "e.g. ", "abc123 ", "snake_case", "a-b ", "naïve ", "two words"})
+  for (std::string_view text :
+       {"it's ", "e.g. ", "abc123 ", "snake_case", "a-b ", "naïve ", "two words", "2nd ", "42", "¿sí? "})
     EXPECT_FALSE(detail::lone_ascii_word(text)) << text;
 }
 

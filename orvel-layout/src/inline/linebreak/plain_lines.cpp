@@ -115,6 +115,9 @@ std::size_t PlainLineBreaks::next() {
       found = at++;
       break;
     }
+    // Letters hold on to letters: the rest of a word is skipped at once.
+    if (b == AL)
+      while (at + 1 < text_.size() && class_of(text_[at + 1]) == AL) ++at;
   }
   if (found == kNoSegment && at == text_.size() && !text_.empty()) found = at++;
   at_ = at;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -141,25 +142,34 @@ void hyphen_points_of_word(const BreakText& p, std::size_t from, std::string_vie
   }
 }
 
+// What a byte is to the plain-word check: a letter, a byte that joins no
+// word (ASCII punctuation, spaces and controls), or one that may join or
+// make words (a digit, "_", or a byte of a longer character).
+enum class WordByte : uint8_t { Apart, Letter, Unsure };
+inline constexpr auto kWordBytes = [] {
+  std::array<WordByte, 256> t{};
+  for (std::size_t c = 0x80; c < 256; ++c) t[c] = WordByte::Unsure;
+  for (std::size_t c = '0'; c <= '9'; ++c) t[c] = WordByte::Unsure;
+  t['_'] = WordByte::Unsure;
+  for (std::size_t c = 'a'; c <= 'z'; ++c) t[c] = t[c - 'a' + 'A'] = WordByte::Letter;
+  return t;
+}();
+
 // For an ASCII text with at most one run of letters and no digit or
 // underscore, the run's bounds ({0, 0} for none): under the word-boundary
 // rules nothing joins such a run to its neighbours, so it is the text's
 // only alphabetic word. None for any other text.
 inline std::optional<std::pair<std::size_t, std::size_t>> lone_ascii_word(std::string_view text) {
-  std::size_t start = 0, end = 0;
-  bool seen = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x80 || (c >= '0' && c <= '9') || c == '_') return std::nullopt;
-    if (!((c | 0x20) >= 'a' && (c | 0x20) <= 'z')) continue;
-    if (!seen) {
-      seen = true;
-      start = i;
-    } else if (end != i) {
-      return std::nullopt;  // a second run
-    }
-    end = i + 1;
-  }
+  auto kind = [&](std::size_t i) { return kWordBytes[static_cast<unsigned char>(text[i])]; };
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n && kind(i) == WordByte::Apart) ++i;
+  const std::size_t start = i;
+  while (i < n && kind(i) == WordByte::Letter) ++i;
+  const std::size_t end = i;
+  for (; i < n; ++i)
+    if (kind(i) != WordByte::Apart) return std::nullopt;  // unsure, or a second run
+  if (start == end) return std::pair<std::size_t, std::size_t>{0, 0};
   return std::pair{start, end};
 }
 
