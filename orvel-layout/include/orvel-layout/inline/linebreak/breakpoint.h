@@ -155,22 +155,27 @@ inline constexpr auto kWordBytes = [] {
   return t;
 }();
 
-// For an ASCII text with at most one run of letters and no digit or
-// underscore, the run's bounds ({0, 0} for none): under the word-boundary
-// rules nothing joins such a run to its neighbours, so it is the text's
-// only alphabetic word. None for any other text.
-inline std::optional<std::pair<std::size_t, std::size_t>> lone_ascii_word(std::string_view text) {
+// Calls emit(start, end) for the alphabetic words of an ASCII text without
+// digits or underscores, as the word-boundary rules find them: its runs of
+// letters, where runs joined by one "'" or "." make one word, which is not
+// alphabetic. Returns false, having emitted nothing, for any other text.
+template <class Emit>
+bool for_each_plain_word(std::string_view text, Emit&& emit) {
   auto kind = [&](std::size_t i) { return kWordBytes[static_cast<unsigned char>(text[i])]; };
   const std::size_t n = text.size();
-  std::size_t i = 0;
-  while (i < n && kind(i) == WordByte::Apart) ++i;
-  const std::size_t start = i;
-  while (i < n && kind(i) == WordByte::Letter) ++i;
-  const std::size_t end = i;
-  for (; i < n; ++i)
-    if (kind(i) != WordByte::Apart) return std::nullopt;  // unsure, or a second run
-  if (start == end) return std::pair<std::size_t, std::size_t>{0, 0};
-  return std::pair{start, end};
+  for (std::size_t i = 0; i < n; ++i)
+    if (kind(i) == WordByte::Unsure) return false;
+  bool joined = false;  // the run before holds on to this one
+  for (std::size_t i = 0; i < n;) {
+    while (i < n && kind(i) != WordByte::Letter) ++i;
+    if (i == n) break;
+    const std::size_t start = i;
+    while (i < n && kind(i) == WordByte::Letter) ++i;
+    const bool joins = i + 1 < n && (text[i] == '\'' || text[i] == '.') && kind(i + 1) == WordByte::Letter;
+    if (!joined && !joins) emit(start, i);
+    joined = joins;
+  }
+  return true;
 }
 
 // Calls emit(offset, before, after) for the hyphenation points of the
@@ -179,12 +184,11 @@ template <class Emit>
 void for_each_hyphen_point(const BreakText& p, std::size_t from, std::size_t to,
                            std::vector<uint32_t>& breaks, Emit&& emit) {
   std::string_view span = p.text.substr(from, to - from);
-  // A plain word needs no word segmenter.
-  if (const auto lone = lone_ascii_word(span)) {
-    if (lone->first != lone->second)
-      hyphen_points_of_word(p, from, span, lone->first, lone->second, breaks, emit, true);
+  // Plain words need no word segmenter.
+  if (for_each_plain_word(span, [&](std::size_t start, std::size_t end) {
+        hyphen_points_of_word(p, from, span, start, end, breaks, emit, true);
+      }))
     return;
-  }
   WordSegments words(span);
   std::size_t start = 0;
   for (std::size_t end = words.next(); end != kNoSegment; start = end, end = words.next())
