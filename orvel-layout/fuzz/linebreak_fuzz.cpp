@@ -13,7 +13,6 @@
 #include <limits>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "../tests/inline/uniform_lines.h"
@@ -28,15 +27,15 @@ const char* const kPieces[] = {
     "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz",
 };
 
-// Every plain character once.
-constexpr std::string_view kPlain =
-    "aZ#&*<=>@^_`~09 ,.;:!?\"'()[]-\n"
-    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXY12345678";
+// Plain characters: one of each class, and more of the common ones.
+const char* const kPlain[] = {"a", "Z", "#", "_", "~", "0", "9", " ", ",", ".", ";", ":", "!", "?",
+                              "\"", "'", "(", ")", "[", "]", "-", "\n", "\u2013", "\u2014",
+                              "\u2018", "\u2019", "\u201C", "\u201D", "e", "t", "o", "n", " ", " "};
 
 void plain_walk_is_icus(const uint8_t* data, size_t size) {
   using namespace orvel::layout;
   std::string text;
-  for (size_t i = 0; i < size; ++i) text += kPlain[data[i] % kPlain.size()];
+  for (size_t i = 0; i < size; ++i) text += kPlain[data[i] % (sizeof kPlain / sizeof *kPlain)];
   static std::unique_ptr<icu::BreakIterator> icu_walk = [] {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::BreakIterator> made(icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status));

@@ -9,6 +9,9 @@ namespace {
 
 using Class = PlainLineBreaks::Class;
 
+// The first byte of a three-byte plain character; no class of its own.
+constexpr Class kLead = static_cast<Class>(PlainLineBreaks::LF + 1);
+
 constexpr std::array<Class, 256> make_classes() {
   std::array<Class, 256> t{};  // Other throughout, non-ASCII bytes included
   for (int c = 'a'; c <= 'z'; ++c) t[c] = Class::AL;
@@ -23,17 +26,45 @@ constexpr std::array<Class, 256> make_classes() {
   t['-'] = Class::HY;
   t[' '] = Class::SP;
   t['\n'] = Class::LF;
+  t[0xE2] = kLead;
   return t;
 }
 constexpr std::array<Class, 256> kClasses = make_classes();
 
 Class class_of(char c) { return kClasses[static_cast<unsigned char>(c)]; }
 
+// The character of plain text at `at`: its class and byte length; Other for
+// any other character.
+struct PlainChar {
+  Class cls;
+  std::size_t len;
+};
+inline PlainChar char_at(std::string_view text, std::size_t at) {
+  const Class c = class_of(text[at]);
+  if (c != kLead) return {c, 1};
+  // The dashes and curly quotes of General Punctuation, E2 80 xx.
+  if (at + 2 < text.size() && static_cast<unsigned char>(text[at + 1]) == 0x80) {
+    switch (static_cast<unsigned char>(text[at + 2])) {
+      case 0x93: return {Class::BA, 3};  // en dash
+      case 0x94: return {Class::B2, 3};  // em dash
+      case 0x98:
+      case 0x99:
+      case 0x9C:
+      case 0x9D: return {Class::QU, 3};
+      default: break;
+    }
+  }
+  return {Class::Other, 1};
+}
+
 }  // namespace
 
 bool PlainLineBreaks::covers(std::string_view text) {
-  for (char c : text)
-    if (class_of(c) == Class::Other) return false;
+  for (std::size_t at = 0; at < text.size();) {
+    const PlainChar ch = char_at(text, at);
+    if (ch.cls == Class::Other) return false;
+    at += ch.len;
+  }
   return true;
 }
 
@@ -55,9 +86,10 @@ constexpr bool breaks_between(Class a, Class b, Class last, bool opens, bool dig
   if (last == OP) return false;             // after "(" and any spaces
   if (b == OP && last == QU) return false;  // a quote, spaces, then "("
   if (b == IS) return a == SP && digit_after;
+  if (b == B2 && last == B2) return false;  // em dashes, with spaces between
   if (a == SP) return true;
   if (a == QU || b == QU) return false;
-  if (b == HY) return false;
+  if (b == HY || b == BA) return false;
   switch (a) {
     case AL:
     case NU: return !(b == AL || b == NU || b == OP);
@@ -101,10 +133,11 @@ std::size_t PlainLineBreaks::next() {
   bool opens = opens_;
   std::size_t found = kNoSegment;
   for (; at < text_.size(); ++at) {
-    const Class b = class_of(text_[at]);
+    const PlainChar ch = char_at(text_, at);
+    const Class b = ch.cls;
     Answer answer = kPairs[prev][b];
     if (answer == kAsk) {
-      const bool digit_after = at + 1 < text_.size() && class_of(text_[at + 1]) == NU;
+      const bool digit_after = at + ch.len < text_.size() && class_of(text_[at + ch.len]) == NU;
       answer = breaks_between(prev, b, last, opens, digit_after) ? kBreak : kHold;
     }
     // Not after "(" and spaces, which hold on to what follows them anyway.
@@ -112,9 +145,11 @@ std::size_t PlainLineBreaks::next() {
     prev = b;
     if (b != SP) last = b;
     if (answer == kBreak) {
-      found = at++;
+      found = at;
+      at += ch.len;
       break;
     }
+    at += ch.len - 1;
     // Letters hold on to letters: the rest of a word is skipped at once.
     if (b == AL)
       while (at + 1 < text_.size() && class_of(text_[at + 1]) == AL) ++at;

@@ -1,8 +1,9 @@
 // The line break opportunities of plain ASCII prose, found without ICU.
 //
 // Plain text is made of letters, digits, spaces, line feeds, the ASCII
-// symbols that break like letters (# & * < = > @ ^ _ ` ~) and the
-// punctuation , . ; : ! ? " ' ( ) [ ] -. Over such a text the walk gives
+// symbols that break like letters (# & * < = > @ ^ _ ` ~), the punctuation
+// , . ; : ! ? " ' ( ) [ ] -, the en and em dashes and the curly quotes
+// U+2018, U+2019, U+201C and U+201D. Over such a text the walk gives
 // exactly the opportunities of ICU's root line segmenter (the tests compare
 // the two on every short text and on long random ones); any other text is
 // left to ICU. Most paragraphs of a book are plain, and ICU's walk over a
@@ -27,7 +28,7 @@ class PlainLineBreaks {
 
   // The line-breaking classes of plain text; `Other` marks a character the
   // walk does not answer for.
-  enum Class : uint8_t { Other, AL, NU, SP, IS, EX, QU, OP, CP, HY, LF };
+  enum Class : uint8_t { Other, AL, NU, SP, IS, EX, QU, OP, CP, HY, BA, B2, LF };
 
  private:
   std::string_view text_;
