@@ -59,11 +59,16 @@ inline PlainChar char_at(std::string_view text, std::size_t at) {
 
 }  // namespace
 
+// Byte by byte, decoding only at a lead byte: the scan runs over every
+// paragraph before its walk.
 bool PlainLineBreaks::covers(std::string_view text) {
-  for (std::size_t at = 0; at < text.size();) {
-    const PlainChar ch = char_at(text, at);
-    if (ch.cls == Class::Other) return false;
-    at += ch.len;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const Class c = class_of(text[at]);
+    if (c == Class::Other) return false;
+    if (c == kLead) {
+      if (char_at(text, at).cls == Class::Other) return false;
+      at += 2;
+    }
   }
   return true;
 }
@@ -133,11 +138,16 @@ std::size_t PlainLineBreaks::next() {
   bool opens = opens_;
   std::size_t found = kNoSegment;
   for (; at < text_.size(); ++at) {
-    const PlainChar ch = char_at(text_, at);
-    const Class b = ch.cls;
+    Class b = class_of(text_[at]);
+    std::size_t len = 1;
+    if (b == kLead) {
+      const PlainChar ch = char_at(text_, at);
+      b = ch.cls;
+      len = ch.len;
+    }
     Answer answer = kPairs[prev][b];
     if (answer == kAsk) {
-      const bool digit_after = at + ch.len < text_.size() && class_of(text_[at + ch.len]) == NU;
+      const bool digit_after = at + len < text_.size() && class_of(text_[at + len]) == NU;
       answer = breaks_between(prev, b, last, opens, digit_after) ? kBreak : kHold;
     }
     // Not after "(" and spaces, which hold on to what follows them anyway.
@@ -146,10 +156,10 @@ std::size_t PlainLineBreaks::next() {
     if (b != SP) last = b;
     if (answer == kBreak) {
       found = at;
-      at += ch.len;
+      at += len;
       break;
     }
-    at += ch.len - 1;
+    at += len - 1;
     // Letters hold on to letters: the rest of a word is skipped at once.
     if (b == AL)
       while (at + 1 < text_.size() && class_of(text_[at + 1]) == AL) ++at;
