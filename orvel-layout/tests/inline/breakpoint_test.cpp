@@ -163,8 +163,8 @@ TEST(Breakpoints, HyphenCountsSaturate) {
 
 // Where the plain-word walk answers, the word segmenter must find exactly
 // its alphabetic words; it leaves to the segmenter exactly the texts with a
-// digit, an underscore or a character beyond ASCII. Named texts, then every
-// text of up to five pieces.
+// digit, an underscore or a character beyond ASCII other than the dashes
+// and curly quotes. Named texts, then every text of up to five pieces.
 TEST(Breakpoints, PlainWordsAreTheWordSegmentersAlphabeticWords) {
   auto segmenters = [](std::string_view text) {
     std::vector<std::string_view> alphabetic;
@@ -187,7 +187,10 @@ TEST(Breakpoints, PlainWordsAreTheWordSegmentersAlphabeticWords) {
     std::vector<std::string_view> plain;
     const bool answered = detail::for_each_plain_word(
         text, [&](std::size_t start, std::size_t end) { plain.push_back(text.substr(start, end - start)); });
-    const bool unsure = std::any_of(text.begin(), text.end(), [](char c) {
+    std::string rest(text);  // without the dashes and curly quotes the check reads
+    for (std::string_view known : {"\u2013", "\u2014", "\u2018", "\u2019", "\u201C", "\u201D"})
+      for (std::size_t at; (at = rest.find(known)) != std::string::npos;) rest.replace(at, known.size(), " ");
+    const bool unsure = std::any_of(rest.begin(), rest.end(), [](char c) {
       return static_cast<unsigned char>(c) >= 0x80 || (c >= '0' && c <= '9') || c == '_';
     });
     EXPECT_EQ(answered, !unsure) << text;
@@ -199,9 +202,11 @@ TEST(Breakpoints, PlainWordsAreTheWordSegmentersAlphabeticWords) {
   };
   for (std::string_view text : {"ferry ", "himself. ", "(quay) ", "\"Hi\" ", ", ", "x", "it's ", "e.g. ",
                                 "abc123 ", "snake_case", "a-b ", "a:b", "naïve ", "two words", "", "--",
-                                "end.\n", "2nd ", "42", "¿sí? ", "rock'n'roll", "a''b", "a.'b", "don't."})
+                                "end.\n", "2nd ", "42", "¿sí? ", "rock'n'roll", "a''b", "a.'b", "don't.",
+                                "don\u2019t ", "\u201CHi,\u201D ", "\u2018tis", "a\u2014b", "\u2015", "\xE2\x80",
+                                "a\u2019\u2019b", "\u2026"})
     check(text);
-  const char* pieces[] = {"a", "b", " ", "'", ".", ":", "-", "1", "\n", "é"};
+  const char* pieces[] = {"a", "b", " ", "'", ".", ":", "-", "1", "\n", "é", "\u2019", "\u201C", "\u2014"};
   std::vector<std::string> texts = {""};
   for (int length = 1; length <= 5; ++length) {
     std::vector<std::string> longer;

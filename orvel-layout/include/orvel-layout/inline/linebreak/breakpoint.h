@@ -143,35 +143,55 @@ void hyphen_points_of_word(const BreakText& p, std::size_t from, std::string_vie
 }
 
 // What a byte is to the plain-word check: a letter, a byte that joins no
-// word (ASCII punctuation, spaces and controls), or one that may join or
-// make words (a digit, "_", or a byte of a longer character).
-enum class WordByte : uint8_t { Apart, Letter, Unsure };
+// word (ASCII punctuation, spaces and controls), the first byte of a dash
+// or curly quote, or one that may join or make words (a digit, "_", or a
+// byte of another character).
+enum class WordByte : uint8_t { Apart, Letter, Lead, Unsure };
 inline constexpr auto kWordBytes = [] {
   std::array<WordByte, 256> t{};
   for (std::size_t c = 0x80; c < 256; ++c) t[c] = WordByte::Unsure;
   for (std::size_t c = '0'; c <= '9'; ++c) t[c] = WordByte::Unsure;
   t['_'] = WordByte::Unsure;
   for (std::size_t c = 'a'; c <= 'z'; ++c) t[c] = t[c - 'a' + 'A'] = WordByte::Letter;
+  t[0xE2] = WordByte::Lead;
   return t;
 }();
 
-// Calls emit(start, end) for the alphabetic words of an ASCII text without
-// digits or underscores, as the word-boundary rules find them: its runs of
-// letters, where runs joined by one "'" or "." make one word, which is not
+// Calls emit(start, end) for the alphabetic words of a text of ASCII
+// letters and punctuation, the en and em dashes and the curly quotes, as
+// the word-boundary rules find them: its runs of letters, where runs joined
+// by one "'", "." or single curly quote make one word, which is not
 // alphabetic. Returns false, having emitted nothing, for any other text.
 template <class Emit>
 bool for_each_plain_word(std::string_view text, Emit&& emit) {
   auto kind = [&](std::size_t i) { return kWordBytes[static_cast<unsigned char>(text[i])]; };
   const std::size_t n = text.size();
-  for (std::size_t i = 0; i < n; ++i)
-    if (kind(i) == WordByte::Unsure) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    const WordByte k = kind(i);
+    if (k == WordByte::Unsure) return false;
+    if (k == WordByte::Lead) {
+      // U+2013, U+2014, U+2018, U+2019, U+201C, U+201D: E2 80 xx.
+      const unsigned char last = i + 2 < n && static_cast<unsigned char>(text[i + 1]) == 0x80
+                                     ? static_cast<unsigned char>(text[i + 2])
+                                     : 0;
+      if (last != 0x93 && last != 0x94 && last != 0x98 && last != 0x99 && last != 0x9C && last != 0x9D)
+        return false;
+      i += 2;
+    }
+  }
   bool joined = false;  // the run before holds on to this one
   for (std::size_t i = 0; i < n;) {
+    // No byte of a longer character is a letter.
     while (i < n && kind(i) != WordByte::Letter) ++i;
     if (i == n) break;
     const std::size_t start = i;
     while (i < n && kind(i) == WordByte::Letter) ++i;
-    const bool joins = i + 1 < n && (text[i] == '\'' || text[i] == '.') && kind(i + 1) == WordByte::Letter;
+    std::size_t joiner = 0;
+    if (i < n && (text[i] == '\'' || text[i] == '.'))
+      joiner = 1;
+    else if (text.substr(i, 3) == "\u2018" || text.substr(i, 3) == "\u2019")
+      joiner = 3;
+    const bool joins = joiner > 0 && i + joiner < n && kind(i + joiner) == WordByte::Letter;
     if (!joined && !joins) emit(start, i);
     joined = joins;
   }
