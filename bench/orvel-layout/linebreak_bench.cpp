@@ -92,9 +92,13 @@ void BM_LiangPerWord(benchmark::State& state) {
 }
 BENCHMARK(BM_LiangPerWord);
 
-void BM_IcuLineSegmentation(benchmark::State& state) {
+// The paragraphs one after another, each ended by a line feed, or the last
+// by a paragraph separator, which is not plain text: ICU walks that one.
+template <bool kPlain>
+void BM_LineSegmentation(benchmark::State& state) {
   std::string text;
   for (const auto& p : paragraphs()) text += p + "\n";
+  if (!kPlain) text.replace(text.size() - 1, 1, "\u2029");
   for (auto _ : state) {
     LineSegments segments(text, false);
     std::size_t n = 0;
@@ -103,7 +107,10 @@ void BM_IcuLineSegmentation(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
+void BM_IcuLineSegmentation(benchmark::State& state) { BM_LineSegmentation<false>(state); }
+void BM_PlainLineSegmentation(benchmark::State& state) { BM_LineSegmentation<true>(state); }
 BENCHMARK(BM_IcuLineSegmentation);
+BENCHMARK(BM_PlainLineSegmentation);
 
 template <bool kOptimized>
 void BM_Breaker(benchmark::State& state) {

@@ -1,13 +1,19 @@
 // Random paragraphs (words, spaces, soft hyphens, addresses, forced breaks,
 // inline objects, several scripts) and widths (0, tiny, normal, infinite)
 // through both line breakers: the lines must cover the text in order with
-// finite widths, and no invariant may stop the walk.
+// finite widths, and no invariant may stop the walk. The same bytes read as
+// plain text must get ICU's line break opportunities from the plain walk.
+#include <unicode/brkiter.h>
+#include <unicode/utext.h>
+
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "../tests/inline/uniform_lines.h"
 
@@ -20,6 +26,36 @@ const char* const kPieces[] = {
     "\u0627\u0644\u0639\u0631\u0628\u064a\u0629", "123", "it's", "\u00a0", "\u200b", "\u2060", "Tanne",
     "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz",
 };
+
+// Plain characters: one of each class, and more of the common ones.
+const char* const kPlain[] = {"a", "Z", "#", "_", "~", "0", "9", " ", ",", ".", ";", ":", "!", "?",
+                              "\"", "'", "(", ")", "[", "]", "-", "\n", "\u2013", "\u2014",
+                              "\u2018", "\u2019", "\u201C", "\u201D", "e", "t", "o", "n", " ", " "};
+
+void plain_walk_is_icus(const uint8_t* data, size_t size) {
+  using namespace orvel::layout;
+  std::string text;
+  for (size_t i = 0; i < size; ++i) text += kPlain[data[i] % (sizeof kPlain / sizeof *kPlain)];
+  static std::unique_ptr<icu::BreakIterator> icu_walk = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> made(icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status)) std::abort();
+    return made;
+  }();
+  UErrorCode status = U_ZERO_ERROR;
+  UText ut = UTEXT_INITIALIZER;
+  utext_openUTF8(&ut, text.data(), static_cast<int64_t>(text.size()), &status);
+  icu_walk->setText(&ut, status);
+  std::vector<size_t> want;
+  for (int32_t at = icu_walk->first(); at != icu::BreakIterator::DONE; at = icu_walk->next())
+    want.push_back(static_cast<size_t>(at));
+  utext_close(&ut);
+  if (!PlainLineBreaks::covers(text)) std::abort();
+  LineSegments segments(text, false);
+  for (size_t at : want)
+    if (segments.next() != at) std::abort();
+  if (segments.next() != kNoSegment) std::abort();
+}
 
 }  // namespace
 
@@ -44,5 +80,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (lines.empty() || at != model.text.size()) std::abort();
   }
+  plain_walk_is_icus(data + 1, size - 1);
   return 0;
 }

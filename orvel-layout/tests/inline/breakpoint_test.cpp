@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -160,13 +161,12 @@ TEST(Breakpoints, HyphenCountsSaturate) {
   EXPECT_TRUE(saturated);
 }
 
-TEST(Breakpoints, LoneAsciiWordIsTheWordSegmentersOnlyAlphabeticWord) {
-  // Each text as a break walk hands it to hyphenation; where the shortcut
-  // answers, the word segmenter must find exactly that one alphabetic word.
-  const char* texts[] = {"ferry ",  "himself. ", "(quay) ", "\"Hi\" ", ", ",     "x",
-                         "it's ",   "e.g. ",     "abc123 ", "snake_case", "a-b ", "a:b",
-                         "naïve ",  "two words", "",        "--",         "end.\n"};
-  for (std::string_view text : texts) {
+// Where the plain-word walk answers, the word segmenter must find exactly
+// its alphabetic words; it leaves to the segmenter exactly the texts with a
+// digit, an underscore or a character beyond ASCII other than the dashes
+// and curly quotes. Named texts, then every text of up to five pieces.
+TEST(Breakpoints, PlainWordsAreTheWordSegmentersAlphabeticWords) {
+  auto segmenters = [](std::string_view text) {
     std::vector<std::string_view> alphabetic;
     WordSegments words(text);
     std::size_t start = 0;
@@ -180,15 +180,42 @@ TEST(Breakpoints, LoneAsciiWordIsTheWordSegmentersOnlyAlphabeticWord) {
       }
       if (all) alphabetic.push_back(w);
     }
-    const auto lone = detail::lone_ascii_word(text);
-    if (!lone) continue;
-    std::vector<std::string_view> want;
-    if (lone->first != lone->second) want.push_back(text.substr(lone->first, lone->second - lone->first));
-    EXPECT_EQ(alphabetic, want) << text;
+    return alphabetic;
+  };
+  int differing = 0;
+  auto check = [&](std::string_view text) {
+    std::vector<std::string_view> plain;
+    const bool answered = detail::for_each_plain_word(
+        text, [&](std::size_t start, std::size_t end) { plain.push_back(text.substr(start, end - start)); });
+    std::string rest(text);  // without the dashes and curly quotes the check reads
+    for (std::string_view known : {"\u2013", "\u2014", "\u2018", "\u2019", "\u201C", "\u201D"})
+      for (std::size_t at; (at = rest.find(known)) != std::string::npos;) rest.replace(at, known.size(), " ");
+    const bool unsure = std::any_of(rest.begin(), rest.end(), [](char c) {
+      return static_cast<unsigned char>(c) >= 0x80 || (c >= '0' && c <= '9') || c == '_';
+    });
+    EXPECT_EQ(answered, !unsure) << text;
+    if (!answered) {
+      EXPECT_TRUE(plain.empty()) << text;
+    } else if (plain != segmenters(text) && ++differing <= 20) {
+      ADD_FAILURE() << testing::PrintToString(std::string(text));
+    }
+  };
+  for (std::string_view text : {"ferry ", "himself. ", "(quay) ", "\"Hi\" ", ", ", "x", "it's ", "e.g. ",
+                                "abc123 ", "snake_case", "a-b ", "a:b", "naïve ", "two words", "", "--",
+                                "end.\n", "2nd ", "42", "¿sí? ", "rock'n'roll", "a''b", "a.'b", "don't.",
+                                "don\u2019t ", "\u201CHi,\u201D ", "\u2018tis", "a\u2014b", "\u2015", "\xE2\x80",
+                                "a\u2019\u2019b", "\u2026"})
+    check(text);
+  const char* pieces[] = {"a", "b", " ", "'", ".", ":", "-", "1", "\n", "é", "\u2019", "\u201C", "\u2014"};
+  std::vector<std::string> texts = {""};
+  for (int length = 1; length <= 5; ++length) {
+    std::vector<std::string> longer;
+    for (const std::string& t : texts)
+      for (const char* piece : pieces) longer.push_back(t + piece);
+    for (const std::string& t : longer) check(t);
+    texts = std::move(longer);
   }
-  // The texts the shortcut leaves to the segmenter.
-  for (std::string_view text : {"it's ", "e.g. ", "abc123 ", "snake_case", "a-b ", "naïve ", "two words"})
-    EXPECT_FALSE(detail::lone_ascii_word(text)) << text;
+  EXPECT_EQ(differing, 0);
 }
 
 }  // namespace

@@ -115,6 +115,21 @@ TEST(Hyphenate, RememberedAnswersAreTheHyphenators) {
   ASSERT_GT(words.size() * 2, 16384u);
   EXPECT_GT(differ, 100u);  // the language matters to the memory
   for (size_t i = 0; i < 200; ++i) check(words[i], i % 2 ? en : de);
+  // Short words, answered before the memory, in every language: Latin,
+  // Cyrillic and Greek letters, and a first character that is no letter.
+  // "paper" has exactly the English minima's five letters, and a break.
+  const char* shorts[] = {"a",     "ab",    "abc",   "abcd",  "paper", "vater", "über",
+                          "кот",   "сокол", "λόγος", "'tis",  "x-ab"};
+  hyphenate("paper", en, expected);
+  EXPECT_EQ(expected.size(), 1u);
+  for (const char* code : {"af", "as", "be", "bg", "bn", "ca", "cs", "da", "de", "el", "en", "es",
+                           "et", "fi", "fr", "gl", "gu", "hi", "hr", "hu", "is", "it", "ka", "kn",
+                           "ku", "la", "lt", "ml", "mn", "mr", "nb", "nl", "nn", "no", "or", "pa",
+                           "pl", "pt", "ru", "sa", "sk", "sl", "sr", "sv", "ta", "te", "tk", "tr", "uk"}) {
+    const std::optional<HyphLang> lang = hyph_lang_of(code);
+    ASSERT_TRUE(lang) << code;
+    for (const char* w : shorts) check(w, *lang);
+  }
 }
 
 }  // namespace

@@ -3,9 +3,14 @@
 #include "orvel-utils/utf8.h"
 
 #include <gtest/gtest.h>
+#include <unicode/brkiter.h>
 #include <unicode/uchar.h>
+#include <unicode/utext.h>
 
 #include <fstream>
+#include <map>
+#include <memory>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -77,6 +82,116 @@ TEST(LineSegments, AgreesWithTheUnicodeConformanceFile) {
   }
   EXPECT_GT(checked, 7000);
   EXPECT_EQ(std::set<int>(differing.begin(), differing.end()), known);
+}
+
+// ICU's root line segmenter itself, over any text.
+std::vector<std::size_t> icu_segment(std::string_view text) {
+  static std::unique_ptr<icu::BreakIterator> iter = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> made(icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status));
+    EXPECT_TRUE(U_SUCCESS(status));
+    return made;
+  }();
+  UErrorCode status = U_ZERO_ERROR;
+  UText ut = UTEXT_INITIALIZER;
+  utext_openUTF8(&ut, text.data(), static_cast<int64_t>(text.size()), &status);
+  iter->setText(&ut, status);
+  std::vector<std::size_t> out;
+  for (int32_t at = iter->first(); at != icu::BreakIterator::DONE; at = iter->next())
+    out.push_back(static_cast<std::size_t>(at));
+  utext_close(&ut);
+  return out;
+}
+
+// The characters of a UTF-8 text, one string each.
+std::vector<std::string> characters(std::string_view text) {
+  std::vector<std::string> out;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t len = char_after_utf8(text, at).len;
+    out.emplace_back(text.substr(at, len));
+    at += len;
+  }
+  return out;
+}
+
+// Plain text, which is walked without ICU: every character of it, by its
+// ICU line-breaking class.
+const std::map<std::string, int32_t>& plain_characters() {
+  static const std::map<std::string, int32_t> chars = {
+      {"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ#&*<=>@^_`~", U_LB_ALPHABETIC},
+      {"0123456789", U_LB_NUMERIC},
+      {" ", U_LB_SPACE},
+      {",.;:", U_LB_INFIX_NUMERIC},
+      {"!?", U_LB_EXCLAMATION},
+      {"\"'\u2018\u2019\u201C\u201D", U_LB_QUOTATION},
+      {"([", U_LB_OPEN_PUNCTUATION},
+      {")]", U_LB_CLOSE_PARENTHESIS},
+      {"-", U_LB_HYPHEN},
+      {"\u2013", U_LB_BREAK_AFTER},
+      {"\u2014", U_LB_BREAK_BOTH},
+      {"\n", U_LB_LINE_FEED}};
+  return chars;
+}
+
+TEST(PlainLineBreaks, CoversExactlyThePlainCharacters) {
+  std::set<std::string> plain;
+  for (const auto& [chars, lb] : plain_characters()) {
+    for (const std::string& c : characters(chars)) {
+      plain.insert(c);
+      EXPECT_EQ(u_getIntPropertyValue(static_cast<UChar32>(char_after_utf8(c, 0).c), UCHAR_LINE_BREAK), lb) << c;
+      EXPECT_TRUE(PlainLineBreaks::covers(c)) << c;
+    }
+  }
+  for (int c = 0; c < 256; ++c) {
+    const std::string one(1, static_cast<char>(c));
+    EXPECT_EQ(PlainLineBreaks::covers(one), plain.count(one) > 0) << c;
+  }
+  // Every character of the block the dashes and quotes come from.
+  for (char32_t c = 0x2000; c < 0x2070; ++c) {
+    std::string one;
+    utils::append_utf8(one, c);
+    EXPECT_EQ(PlainLineBreaks::covers(one), plain.count(one) > 0) << one;
+  }
+  EXPECT_TRUE(PlainLineBreaks::covers(""));
+  EXPECT_FALSE(PlainLineBreaks::covers("caf\u00E9"));
+  EXPECT_FALSE(PlainLineBreaks::covers("a\xE2\x80"));  // cut short
+}
+
+// The plain walk gives ICU's opportunities on every text of up to five
+// characters over one character of each class (the classes decide every
+// rule), and on long random texts of every plain character.
+TEST(PlainLineBreaks, AreIcusOpportunities) {
+  const char* kinds[] = {"a", "1", " ", ",", ".", "!", "\"", "\u2019", "(", ")", "-", "\u2013", "\u2014", "\n"};
+  std::vector<std::string> texts = {""};
+  int differing = 0;
+  auto check = [&](const std::string& t) {
+    ASSERT_TRUE(PlainLineBreaks::covers(t));
+    const std::vector<std::size_t> want = icu_segment(t), got = segment(t);
+    if (got != want && ++differing <= 20)
+      ADD_FAILURE() << testing::PrintToString(t) << ": " << testing::PrintToString(got) << " for ICU's "
+                    << testing::PrintToString(want);
+  };
+  for (std::size_t length = 1; length <= 5; ++length) {
+    std::vector<std::string> longer;
+    for (const std::string& t : texts)
+      for (const char* c : kinds) longer.push_back(t + c);
+    for (const std::string& t : longer) check(t);
+    texts = std::move(longer);
+  }
+  std::vector<std::vector<std::string>> classes;
+  for (const auto& entry : plain_characters()) classes.push_back(characters(entry.first));
+  std::mt19937 random(60);
+  for (int n = 0; n < 20000; ++n) {
+    std::string t;
+    const std::size_t length = 1 + random() % 40;
+    for (std::size_t k = 0; k < length; ++k) {
+      const std::vector<std::string>& chars = classes[random() % classes.size()];
+      t += chars[random() % chars.size()];
+    }
+    check(t);
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(segment(""), (std::vector<std::size_t>{0}));
 }
 
 // The character classes answer ASCII without asking ICU; the answers must

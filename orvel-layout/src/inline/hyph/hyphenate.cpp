@@ -274,6 +274,18 @@ class RememberedBreaks {
 }  // namespace
 
 void hyphenate_remembered(std::string_view word, HyphLang lang, std::vector<uint32_t>& breaks) {
+  // A word of fewer characters than its dictionary's two minima has no
+  // breaks, exceptions included; its bytes bound its characters, and an
+  // ASCII first character is Latin exactly when it is a letter. Short words
+  // are a good part of prose, so they are answered before the memory.
+  if (!word.empty() && static_cast<unsigned char>(word[0]) < 0x80) {
+    const bool latin = (word[0] | 0x20) >= 'a' && (word[0] | 0x20) <= 'z';
+    const hyph::Dictionary& dict = hyph::dictionary_for(lang.index, latin);
+    if (word.size() < std::size_t{dict.left_min} + dict.right_min) {
+      breaks.clear();
+      return;
+    }
+  }
   thread_local RememberedBreaks memory;
   const uint64_t hash = RememberedBreaks::hash_of(word, lang);
   std::size_t count = 0;

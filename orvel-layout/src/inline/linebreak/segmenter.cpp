@@ -81,14 +81,18 @@ void release(Cursor* cursor) {
 }  // namespace
 }  // namespace seg
 
-LineSegments::LineSegments(std::string_view text, bool cj)
-    : cursor_(seg::acquire(cj ? seg::kCj : seg::kGeneral, text)) {
+LineSegments::LineSegments(std::string_view text, bool cj) : plain_(text) {
+  if (!cj && PlainLineBreaks::covers(text)) return;
+  cursor_ = seg::acquire(cj ? seg::kCj : seg::kGeneral, text);
   cursor_->iter->first();
 }
 
-LineSegments::~LineSegments() { seg::release(cursor_); }
+LineSegments::~LineSegments() {
+  if (cursor_) seg::release(cursor_);
+}
 
 std::size_t LineSegments::next() {
+  if (!cursor_) return plain_.next();
   int32_t at;
   if (first_) {
     first_ = false;

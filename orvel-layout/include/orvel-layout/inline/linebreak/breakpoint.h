@@ -7,6 +7,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -141,26 +142,60 @@ void hyphen_points_of_word(const BreakText& p, std::size_t from, std::string_vie
   }
 }
 
-// For an ASCII text with at most one run of letters and no digit or
-// underscore, the run's bounds ({0, 0} for none): under the word-boundary
-// rules nothing joins such a run to its neighbours, so it is the text's
-// only alphabetic word. None for any other text.
-inline std::optional<std::pair<std::size_t, std::size_t>> lone_ascii_word(std::string_view text) {
-  std::size_t start = 0, end = 0;
-  bool seen = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x80 || (c >= '0' && c <= '9') || c == '_') return std::nullopt;
-    if (!((c | 0x20) >= 'a' && (c | 0x20) <= 'z')) continue;
-    if (!seen) {
-      seen = true;
-      start = i;
-    } else if (end != i) {
-      return std::nullopt;  // a second run
+// What a byte is to the plain-word check: a letter, a byte that joins no
+// word (ASCII punctuation, spaces and controls), the first byte of a dash
+// or curly quote, or one that may join or make words (a digit, "_", or a
+// byte of another character).
+enum class WordByte : uint8_t { Apart, Letter, Lead, Unsure };
+inline constexpr auto kWordBytes = [] {
+  std::array<WordByte, 256> t{};
+  for (std::size_t c = 0x80; c < 256; ++c) t[c] = WordByte::Unsure;
+  for (std::size_t c = '0'; c <= '9'; ++c) t[c] = WordByte::Unsure;
+  t['_'] = WordByte::Unsure;
+  for (std::size_t c = 'a'; c <= 'z'; ++c) t[c] = t[c - 'a' + 'A'] = WordByte::Letter;
+  t[0xE2] = WordByte::Lead;
+  return t;
+}();
+
+// Calls emit(start, end) for the alphabetic words of a text of ASCII
+// letters and punctuation, the en and em dashes and the curly quotes, as
+// the word-boundary rules find them: its runs of letters, where runs joined
+// by one "'", "." or single curly quote make one word, which is not
+// alphabetic. Returns false, having emitted nothing, for any other text.
+template <class Emit>
+bool for_each_plain_word(std::string_view text, Emit&& emit) {
+  auto kind = [&](std::size_t i) { return kWordBytes[static_cast<unsigned char>(text[i])]; };
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const WordByte k = kind(i);
+    if (k == WordByte::Unsure) return false;
+    if (k == WordByte::Lead) {
+      // U+2013, U+2014, U+2018, U+2019, U+201C, U+201D: E2 80 xx.
+      const unsigned char last = i + 2 < n && static_cast<unsigned char>(text[i + 1]) == 0x80
+                                     ? static_cast<unsigned char>(text[i + 2])
+                                     : 0;
+      if (last != 0x93 && last != 0x94 && last != 0x98 && last != 0x99 && last != 0x9C && last != 0x9D)
+        return false;
+      i += 2;
     }
-    end = i + 1;
   }
-  return std::pair{start, end};
+  bool joined = false;  // the run before holds on to this one
+  for (std::size_t i = 0; i < n;) {
+    // No byte of a longer character is a letter.
+    while (i < n && kind(i) != WordByte::Letter) ++i;
+    if (i == n) break;
+    const std::size_t start = i;
+    while (i < n && kind(i) == WordByte::Letter) ++i;
+    std::size_t joiner = 0;
+    if (i < n && (text[i] == '\'' || text[i] == '.'))
+      joiner = 1;
+    else if (text.substr(i, 3) == "\u2018" || text.substr(i, 3) == "\u2019")
+      joiner = 3;
+    const bool joins = joiner > 0 && i + joiner < n && kind(i + joiner) == WordByte::Letter;
+    if (!joined && !joins) emit(start, i);
+    joined = joins;
+  }
+  return true;
 }
 
 // Calls emit(offset, before, after) for the hyphenation points of the
@@ -169,12 +204,11 @@ template <class Emit>
 void for_each_hyphen_point(const BreakText& p, std::size_t from, std::size_t to,
                            std::vector<uint32_t>& breaks, Emit&& emit) {
   std::string_view span = p.text.substr(from, to - from);
-  // A plain word needs no word segmenter.
-  if (const auto lone = lone_ascii_word(span)) {
-    if (lone->first != lone->second)
-      hyphen_points_of_word(p, from, span, lone->first, lone->second, breaks, emit, true);
+  // Plain words need no word segmenter.
+  if (for_each_plain_word(span, [&](std::size_t start, std::size_t end) {
+        hyphen_points_of_word(p, from, span, start, end, breaks, emit, true);
+      }))
     return;
-  }
   WordSegments words(span);
   std::size_t start = 0;
   for (std::size_t end = words.next(); end != kNoSegment; start = end, end = words.next())

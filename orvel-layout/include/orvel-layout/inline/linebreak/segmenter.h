@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "orvel-layout/inline/linebreak/plain_lines.h"
+
 namespace orvel::layout {
 
 inline constexpr std::size_t kNoSegment = static_cast<std::size_t>(-1);
@@ -23,7 +25,8 @@ struct Cursor;
 }
 
 // The line break opportunities of a text in increasing order, offset 0 and
-// the text's end included.
+// the text's end included. Plain text outside Chinese and Japanese
+// paragraphs is walked without ICU, to the same answers.
 class LineSegments {
  public:
   LineSegments(std::string_view text, bool cj);
@@ -34,7 +37,8 @@ class LineSegments {
   std::size_t next();
 
  private:
-  seg::Cursor* cursor_;
+  PlainLineBreaks plain_;
+  seg::Cursor* cursor_ = nullptr;  // none for plain text
   bool first_ = true;
 };
 

@@ -1,0 +1,42 @@
+// The line break opportunities of plain ASCII prose, found without ICU.
+//
+// Plain text is made of letters, digits, spaces, line feeds, the ASCII
+// symbols that break like letters (# & * < = > @ ^ _ ` ~), the punctuation
+// , . ; : ! ? " ' ( ) [ ] -, the en and em dashes and the curly quotes
+// U+2018, U+2019, U+201C and U+201D. Over such a text the walk gives
+// exactly the opportunities of ICU's root line segmenter (the tests compare
+// the two on every short text and on long random ones); any other text is
+// left to ICU. Most paragraphs of a book are plain, and ICU's walk over a
+// UTF-8 text was the largest share of a paragraph's first breaking.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace orvel::layout {
+
+class PlainLineBreaks {
+ public:
+  // Whether the text is plain, so that the walk answers for it.
+  static bool covers(std::string_view text);
+
+  explicit PlainLineBreaks(std::string_view text) : text_(text) {}
+  // Offset 0 first, then every opportunity up to the text's end, then
+  // kNoSegment (as `LineSegments::next`, which hands plain text to it).
+  std::size_t next();
+
+  // The line-breaking classes of plain text; `Other` marks a character the
+  // walk does not answer for.
+  enum Class : uint8_t { Other, AL, NU, SP, IS, EX, QU, OP, CP, HY, BA, B2, LF };
+
+ private:
+  std::string_view text_;
+  std::size_t at_ = 0;  // the next character to look at; past the end when done
+  bool started_ = false;
+  Class prev_ = Other;
+  Class last_ = Other;  // the last class before the spaces that end the text read
+  bool opens_ = false;  // prev_ is a hyphen that opens a word
+};
+
+}  // namespace orvel::layout
