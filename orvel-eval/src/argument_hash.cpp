@@ -6,6 +6,7 @@
 
 #include "orvel-library/foundations/hash.h"
 #include "orvel-library/foundations/records.h"
+#include "orvel-utils/memo.h"
 
 namespace orvel::eval {
 
@@ -14,21 +15,24 @@ using library::ValueKind;
 
 namespace {
 
-// Where a large collection's items live, with their count: nothing else
-// shares both while the table holds the collection.
+// Where a large collection's items live, with their kind and count:
+// nothing else shares them while the table holds the collection.
 struct Identity {
   const void* place = nullptr;
   std::size_t len = 0;
+  ValueKind kind = ValueKind::None;
   friend bool operator==(const Identity&, const Identity&) = default;
 };
 
 std::optional<Identity> large_collection(const Value& v) {
   if (v.is(ValueKind::Array)) {
     const auto& items = v.as_array();
-    if (items.size() >= kRememberedEntries) return Identity{items.data(), items.size()};
+    if (items.size() >= kRememberedEntries)
+      return Identity{items.data(), items.size(), ValueKind::Array};
   } else if (v.is(ValueKind::Dict)) {
     const library::DictRecord* record = v.as_dict().get();
-    if (record && record->map.size() >= kRememberedEntries) return Identity{record, record->map.size()};
+    if (record && record->map.size() >= kRememberedEntries)
+      return Identity{record, record->map.size(), ValueKind::Dict};
   }
   return std::nullopt;
 }
@@ -41,18 +45,31 @@ struct Slot {
 
 struct Remembered {
   std::array<Slot, kRememberedSlots> slots;
+  std::size_t run = 0;
 
   Slot& slot_for(const Identity& id) {
     const auto bits = reinterpret_cast<std::uintptr_t>(id.place) ^ id.len;
-    // Buffers are at least 16-byte aligned; the multiply spreads the rest.
+    // An allocation's lowest bits hardly vary; the multiply spreads the rest.
     const std::uint64_t mixed = (bits >> 4) * 0x9E3779B97F4A7C15ULL;
     return slots[mixed >> (64 - 6)];
+  }
+
+  // The collections of earlier runs are let go when a new run starts. Their
+  // data is then still held by the cache entries that made it (entries live
+  // for several runs), so letting go is a count step; kept longer, the table
+  // would be their last holder and free a whole old book on the caller's
+  // path, which ageing otherwise frees in the background.
+  void start(std::size_t now) {
+    if (run == now) return;
+    for (Slot& slot : slots) slot = Slot{};
+    run = now;
   }
 };
 static_assert(kRememberedSlots == 64, "slot_for takes the top six bits");
 
 utils::Hash128 collection_hash(const Value& v, const Identity& id) {
   thread_local Remembered table;
+  table.start(utils::memo_detail::current_run());
   Slot& slot = table.slot_for(id);
   if (slot.id == id) return slot.hash;
   const utils::Hash128 hash = utils::hash128([&](utils::Hasher& h) { library::hash_value(h, v); });

@@ -12,7 +12,8 @@
 // and its length. The table holds a reference to each collection it
 // remembers: a collection held twice is copied before it changes, so the
 // buffer found is the one that was hashed, never a reused address. The
-// table keeps at most kRememberedSlots collections per thread alive.
+// table keeps at most kRememberedSlots collections per thread alive, and
+// only those of the current run of the engine's caches (memo.h).
 #pragma once
 
 #include <cstddef>

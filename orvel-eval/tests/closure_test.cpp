@@ -188,10 +188,10 @@ TEST(EvalClosureMemo, LargeArgumentsAreKeyedByWhatTheyHoldWhenCalled) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string source = std::string("#let f(a) = { tick(1); ") + c.body + " }\n#let d = " +
-                               c.init + "\n#let out = ()\n#for round in range(3) {\n  out.push(f(d))\n" +
-                               "  if round == 0 { " + c.change + " }\n  if round == 1 { d = " + c.init +
-                               " }\n}\n";
+    const std::string source =
+        std::string("#let f(a) = { tick(1); ") + c.body + " }\n#let d = " + c.init +
+        "\n#let out = ()\n#for round in range(3) {\n  out.push(f(d))\n" + "  if round == 0 { " +
+        c.change + " }\n  if round == 1 { d = " + c.init + " }\n}\n";
     MemoryWorld world;
     ticks = 0;
     ModuleRun run = eval_module(world, world.add("/large.orv", source));
