@@ -1,6 +1,7 @@
 // The interior form of book.json: generated front matter, the binder units in
 // three passes (front, body, back) with the chapter counter, the contents
 // entries and the copyright lines.
+#include <bit>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 #include "lw-layout/book_data.h"
 #include "orvel-utils/hash.h"
 #include "orvel-utils/memo.h"
+#include "orvel-utils/quick_hasher128.h"
 #include "lw-text/case_folding.h"
 #include "lw-text/unicode.h"
 
@@ -77,36 +79,54 @@ struct WrittenBlocks {
 };
 using SharedBlocks = std::shared_ptr<const WrittenBlocks>;
 
-void feed_json(utils::Hasher& h, const json::Value& v) {
-  using Type = json::Value::value_t;
-  h.write_u8(static_cast<std::uint8_t>(v.type()));
-  switch (v.type()) {
-    case Type::null:
-    case Type::discarded: return;
-    case Type::boolean: h.write_bool(v.get<bool>()); return;
-    case Type::number_integer: h.write_i64(v.get<std::int64_t>()); return;
-    case Type::number_unsigned: h.write_u64(v.get<std::uint64_t>()); return;
-    case Type::number_float: h.write_f64(v.get<double>()); return;
-    case Type::string: h.write_str(v.get_ref<const std::string&>()); return;
-    case Type::binary: {
-      const auto& bytes = v.get_binary();
-      h.write_len(bytes.size());
-      h.write_bytes(bytes.data(), bytes.size());
-      return;
-    }
-    case Type::array:
-      h.write_len(v.size());
-      for (const json::Value& item : v) feed_json(h, item);
-      return;
-    case Type::object:
-      h.write_len(v.size());
-      for (auto it = v.begin(); it != v.end(); ++it) {
-        h.write_str(it.key());
-        feed_json(h, it.value());
+// The unit key lives in this process only, so it takes the fast hash: a
+// whole book's text is walked for it on every run.
+class JsonFeed {
+ public:
+  void value(const json::Value& v) {
+    using Type = json::Value::value_t;
+    word(static_cast<std::uint64_t>(v.type()));
+    switch (v.type()) {
+      case Type::null:
+      case Type::discarded: return;
+      case Type::boolean: word(v.get<bool>() ? 1 : 0); return;
+      case Type::number_integer: word(static_cast<std::uint64_t>(v.get<std::int64_t>())); return;
+      case Type::number_unsigned: word(v.get<std::uint64_t>()); return;
+      case Type::number_float: word(std::bit_cast<std::uint64_t>(v.get<double>())); return;
+      case Type::string: text(v.get_ref<const std::string&>()); return;
+      case Type::binary: {
+        const auto& bytes = v.get_binary();
+        word(bytes.size());
+        h_.write(bytes.data(), bytes.size());
+        return;
       }
-      return;
+      case Type::array:
+        word(v.size());
+        for (const json::Value& item : v) value(item);
+        return;
+      case Type::object:
+        word(v.size());
+        for (auto it = v.begin(); it != v.end(); ++it) {
+          text(it.key());
+          value(it.value());
+        }
+        return;
+    }
   }
-}
+  void hash(utils::Hash128 x) {
+    word(x.lo);
+    word(x.hi);
+  }
+  utils::Hash128 finish() const { return h_.finish(); }
+
+ private:
+  void word(std::uint64_t w) { h_.write(&w, sizeof w); }
+  void text(std::string_view s) {
+    word(s.size());
+    h_.write(s.data(), s.size());
+  }
+  utils::QuickHasher128 h_;
+};
 
 // Converted once per distinct document and set of picture names (what a
 // picture's "missing" depends on), for as long as the engine's caches keep
@@ -116,10 +136,10 @@ struct TextForm {
   static Blocks convert(const BookInput& book, const store::FlatUnit& unit, InteriorData& out,
                         utils::Hash128 pictures) {
     static utils::MemoCache<SharedBlocks> cache("lw_layout_unit_blocks");
-    utils::Hasher h;
-    h.write_hash(pictures);
-    feed_json(h, unit.doc);
-    SharedBlocks written = utils::memoized(cache, h.finish(), [&] {
+    JsonFeed feed;
+    feed.hash(pictures);
+    feed.value(unit.doc);
+    SharedBlocks written = utils::memoized(cache, feed.finish(), [&] {
       auto made = std::make_shared<WrittenBlocks>();
       json::Value blocks = json::Value::array();
       doc_to_blocks(unit.doc, blocks, {&book.pictures, &made->uses});

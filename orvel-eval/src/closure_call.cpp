@@ -3,6 +3,7 @@
 // cache, which library and layout code reach through `call_closure`.
 #include <string>
 
+#include "argument_hash.h"
 #include "orvel-library/foundations/hash.h"
 #include "orvel-library/foundations/world.h"
 #include "orvel-library/introspection/call_context.h"
@@ -159,7 +160,7 @@ utils::Hash128 call_key(const Value& func, const Closure& closure, utils::Hash12
         h.write_str(a.name->view());
         h.write_u8(0xFF);
       }
-      library::hash_value(h, a.value);
+      feed_argument(h, a.value);
       h.write_u64(a.value_span);
     }
     // Library functions read the call context untracked, so its answers

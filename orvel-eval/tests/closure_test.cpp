@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -160,6 +161,45 @@ TEST(EvalClosureMemo, EightThreadsShareTheCache) {
     });
   for (auto& t : threads) t.join();
   for (const std::string& r : results) EXPECT_EQ(r, "0 1 1 2 3 5 8 13 21 34 55 89 ");
+}
+
+// Large arrays and dictionaries enter a call's key by a hash the thread
+// remembers for the collection it saw: at one call site, a collection
+// changed in place after a call must run the body again, and an equal one
+// built anew must find the first call's entry.
+TEST(EvalClosureMemo, LargeArgumentsAreKeyedByWhatTheyHoldWhenCalled) {
+  struct Case {
+    const char* name;
+    const char* body;    // of f(a)
+    const char* init;    // d's first value, and its third, built anew
+    const char* change;  // made to d in place after the first call
+    const char* out;     // f(d) in the three rounds
+  };
+  const Case cases[] = {
+      {"an array changed in place", "a.at(0)", "range(10)", "d.at(0) = 99", "(0, 99, 0)"},
+      {"an array grown in place", "a.len()", "range(10)", "d.push(1)", "(10, 11, 10)"},
+      {"a dictionary changed in place", "a.a", "(a: 1, b: 2, c: 3, d: 4, e: 5, f: 6, g: 7, h: 8)",
+       "d.insert(\"a\", 5)", "(1, 5, 1)"},
+      {"a dictionary grown in place", "a.len()", "(a: 1, b: 2, c: 3, d: 4, e: 5, f: 6, g: 7, h: 8)",
+       "d.insert(\"i\", 9)", "(8, 9, 8)"},
+      {"a small array", "a.at(0)", "(1, 2)", "d.at(0) = 7", "(1, 7, 1)"},
+      {"a large array inside a small one", "a.at(0).at(0)", "(range(10),)", "d.at(0).at(0) = 5",
+       "(0, 5, 0)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string source =
+        std::string("#let f(a) = { tick(1); ") + c.body + " }\n#let d = " + c.init +
+        "\n#let out = ()\n#for round in range(3) {\n  out.push(f(d))\n" + "  if round == 0 { " +
+        c.change + " }\n  if round == 1 { d = " + c.init + " }\n}\n";
+    MemoryWorld world;
+    ticks = 0;
+    ModuleRun run = eval_module(world, world.add("/large.orv", source));
+    ASSERT_TRUE(run.module.ok()) << describe(run.module.error());
+    const auto& bindings = run.module->as_module()->scope.bindings;
+    EXPECT_EQ(library::repr_string(bindings.find("out")->value), c.out);
+    EXPECT_EQ(ticks.load(), 2);
+  }
 }
 
 namespace {
