@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -38,6 +40,22 @@ TEST(RcPtr, SharesCopiesOnWriteAndFreesOnce) {
     RcPtr<Counted> c = std::move(a);
     EXPECT_FALSE(a);
     EXPECT_EQ(c.use_count(), 1);
+  }
+  EXPECT_EQ(Counted::alive, 0);
+}
+
+// The first reference to a fresh record counts one, as a retained one
+// would, and is dropped like any other.
+TEST(RcPtr, AFreshRecordIsAdoptedWithOneCount) {
+  {
+    RcPtr<Counted> a = RcPtr<Counted>::adopt_fresh(new Counted(4));
+    EXPECT_EQ(a.use_count(), 1);
+    RcPtr<Counted> b = a;
+    EXPECT_EQ(b.use_count(), 2);
+    b.make_mut().value = 5;  // the copy is adopted too
+    EXPECT_EQ(b.use_count(), 1);
+    EXPECT_EQ(a.use_count(), 1);
+    EXPECT_EQ(Counted::alive, 2);
   }
   EXPECT_EQ(Counted::alive, 0);
 }
@@ -308,6 +326,34 @@ TEST(EcoString, InlineHeapAndCopyOnWrite) {
   EXPECT_EQ(moved, "abcdefghijklmnop!");
   EXPECT_TRUE(shared.empty());
   EXPECT_LT(EcoString("a"), EcoString("b"));
+}
+
+// Every length a text can have inline, and the first that cannot, built from
+// a buffer of exactly its size (the sanitizer catches a read past it) at each
+// offset of a longer text: the words built in registers hold the bytes in
+// order, and the words handed out rebuild the same text.
+TEST(EcoString, TextsOfEveryInlineLengthKeepTheirBytes) {
+  const std::string source = "0123456789abcdefghijklmnopqrstu\xc3\xa9";
+  for (std::size_t n = 0; n <= EcoString::kInlineLimit + 1; ++n) {
+    for (std::size_t from = 0; from + n <= source.size(); from += 5) {
+      std::string_view want(source.data() + from, n);
+      auto exact = std::make_unique<char[]>(n);
+      std::memcpy(exact.get(), want.data(), n);
+      EcoString text(std::string_view(exact.get(), n));
+      SCOPED_TRACE("length " + std::to_string(n) + " from " + std::to_string(from));
+      EXPECT_EQ(text.is_inline(), n <= EcoString::kInlineLimit);
+      EXPECT_EQ(text.size(), n);
+      EXPECT_EQ(text.view(), want);
+      EcoString copy = text;
+      EXPECT_EQ(copy, want);
+
+      auto words = copy.release_words();
+      EXPECT_TRUE(copy.empty());
+      EcoString rebuilt;
+      std::memcpy(static_cast<void*>(&rebuilt), words.data(), sizeof words);
+      EXPECT_EQ(rebuilt, want);
+    }
+  }
 }
 
 }  // namespace

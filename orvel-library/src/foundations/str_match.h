@@ -114,4 +114,12 @@ struct OptionalPattern {
 // last search.
 Value match_dict_from_captures(std::string_view text, std::span<const re2::StringPiece> groups);
 
+// The entries of a match dictionary, and the two dictionaries made in a
+// fresh record with room for them (one of a DictRecordRun).
+inline constexpr size_t kMatchDictEntries = 4;
+Value match_dict_from_captures(std::string_view text, std::span<const re2::StringPiece> groups,
+                               Rc<DictRecord> record);
+Value match_dict_from_span(size_t start, const Str& text, Rc<DictRecord> record);
+using library::match_dict_from_span;
+
 }  // namespace orvel::library::str_detail

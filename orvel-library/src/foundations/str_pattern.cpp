@@ -57,11 +57,11 @@ SourceResult<std::optional<std::optional<StrPattern>>> take_optional_pattern(Arg
 
 namespace {
 
-// Every match answers one of these, filled in its record; their keys are
-// hashed once.
-Value make_match_dict(size_t start, size_t end, Str text, Value captures) {
+// Every match answers one of these, filled in a fresh record with room for
+// its entries; their keys are hashed once.
+Value make_match_dict(Rc<DictRecord> record, size_t start, size_t end, Str text,
+                      Value captures) {
   static const HashedKey kStart("start"), kEnd("end"), kText("text"), kCaptures("captures");
-  Rc<DictRecord> record = DictRecord::with_room(4);
   OrderedMap<Value>& map = record->map;
   map.append_made(kStart, [&] { return Value::integer(static_cast<int64_t>(start)); });
   map.append_made(kEnd, [&] { return Value::integer(static_cast<int64_t>(end)); });
@@ -73,7 +73,12 @@ Value make_match_dict(size_t start, size_t end, Str text, Value captures) {
 }  // namespace
 
 Value match_dict_from_span(size_t start, const Str& text) {
-  return make_match_dict(start, start + text.size(), text, Value::array({}));
+  return str_detail::match_dict_from_span(start, text,
+                                          DictRecord::with_room(str_detail::kMatchDictEntries));
+}
+
+Value str_detail::match_dict_from_span(size_t start, const Str& text, Rc<DictRecord> record) {
+  return make_match_dict(std::move(record), start, start + text.size(), text, Value::array({}));
 }
 
 namespace str_detail {
@@ -190,6 +195,11 @@ std::optional<Found> MatchIter::next() {
 }
 
 Value match_dict_from_captures(std::string_view text, std::span<const re2::StringPiece> groups) {
+  return match_dict_from_captures(text, groups, DictRecord::with_room(kMatchDictEntries));
+}
+
+Value match_dict_from_captures(std::string_view text, std::span<const re2::StringPiece> groups,
+                               Rc<DictRecord> record) {
   size_t start = static_cast<size_t>(groups[0].data() - text.data());
   EcoVec<Value> captures;
   if (groups.size() > 1) captures.reserve(groups.size() - 1);
@@ -199,7 +209,7 @@ Value match_dict_from_captures(std::string_view text, std::span<const re2::Strin
                                                                            groups[i].size())))
                                         : Value::none());
   }
-  return make_match_dict(start, start + groups[0].size(),
+  return make_match_dict(std::move(record), start, start + groups[0].size(),
                          Str(std::string_view(groups[0].data(), groups[0].size())),
                          Value::array(std::move(captures)));
 }

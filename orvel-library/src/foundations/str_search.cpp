@@ -1,4 +1,5 @@
 #include "orvel-library/foundations/str.h"
+#include "orvel-library/foundations/records.h"
 #include "str_match.h"
 #include "str_methods.h"
 
@@ -180,12 +181,14 @@ struct Matches {
       else
         pieces.emplace_back(s.data() + m->start, m->end - m->start);
     }
+    size_t count = pieces.size() / per_match;
+    DictRecordRun records(kMatchDictEntries, count);
     EcoVec<Value> out;
-    out.append_made(pieces.size() / per_match, [&](size_t i) {
+    out.append_made(count, [&](size_t i) {
       std::span<const re2::StringPiece> groups(pieces.data() + i * per_match, per_match);
-      if (pattern.is_regex()) return match_dict_from_captures(s, groups);
+      if (pattern.is_regex()) return match_dict_from_captures(s, groups, records.next());
       return match_dict_from_span(static_cast<size_t>(groups[0].data() - s.data()),
-                                  pattern.text());
+                                  pattern.text(), records.next());
     });
     return Value::array(std::move(out));
   }

@@ -436,14 +436,53 @@ Value make_array(std::vector<Value> items) {
   return Value::array(std::move(v));
 }
 
-Rc<DictRecord> DictRecord::with_room(size_t n) {
-  using Entry = OrderedMap<Value>::Entry;
-  static_assert(sizeof(DictRecord) % alignof(Entry) == 0, "the room follows the record aligned");
-  void* block = ::operator new(sizeof(DictRecord) + n * sizeof(Entry));
+namespace {
+
+using DictEntry = OrderedMap<Value>::Entry;
+static_assert(sizeof(DictRecord) % alignof(DictEntry) == 0, "the room follows the record aligned");
+
+size_t record_with_room_size(size_t n) { return sizeof(DictRecord) + n * sizeof(DictEntry); }
+
+// A record at `at` whose map keeps its first `n` entries right after it.
+DictRecord* record_with_room_at(unsigned char* at, size_t n) {
   // The global placement form: the class's own operator new hides it.
-  auto* record = ::new (block) DictRecord();
-  record->map.use_room(static_cast<unsigned char*>(block) + sizeof(DictRecord), n);
-  return Rc<DictRecord>(record);
+  auto* record = ::new (at) DictRecord();
+  record->map.use_room(at + sizeof(DictRecord), n);
+  return record;
+}
+
+}  // namespace
+
+Rc<DictRecord> DictRecord::with_room(size_t n) {
+  auto* block = static_cast<unsigned char*>(::operator new(record_with_room_size(n)));
+  return Rc<DictRecord>::adopt_fresh(record_with_room_at(block, n));
+}
+
+Rc<DictRecord> DictRecordRun::next() {
+  if (left_ == 0) return DictRecord::with_room(room_);
+  size_t stride = record_with_room_size(room_);
+  if (in_block_ == 0) {
+    size_t n = std::min(left_, kBlockRecords);
+    void* memory = ::operator new(sizeof(DictBlock) + n * stride);
+    // Each record still to be made holds the block, so it outlives the run
+    // even when every record made so far is gone.
+    block_ = ::new (memory) DictBlock{static_cast<int64_t>(n)};
+    at_ = static_cast<unsigned char*>(memory) + sizeof(DictBlock);
+    in_block_ = n;
+  }
+  DictRecord* record = record_with_room_at(at_, room_);
+  record->block_.block = block_;
+  at_ += stride;
+  --in_block_;
+  --left_;
+  return Rc<DictRecord>::adopt_fresh(record);
+}
+
+void DictRecordRun::give_back_unmade() noexcept {
+  if (in_block_ == 0) return;
+  auto unmade = static_cast<int64_t>(in_block_);
+  if (block_->holders.fetch_sub(unmade, std::memory_order_acq_rel) == unmade)
+    ::operator delete(block_);
 }
 
 Value make_dict(OrderedMap<Value> map) {

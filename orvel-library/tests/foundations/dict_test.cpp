@@ -235,3 +235,39 @@ TEST(DictRecordRoom, EntriesOutliveTheRoomTheyLeave) {
   EXPECT_EQ(listing(copied_into->map), "key-0=#0 key-1=#1 key-2=#2");
   EXPECT_EQ(listing(constructed), "key-0=#0 key-1=#1 key-2=#2");
 }
+
+// Records made in a run share blocks: each holds its entries wherever it is
+// freed from, in any order, and the last record of a block frees it (the
+// sanitizer reports a block freed early or never). A copy made on write is
+// a record of its own, and records past the count or a run left unfinished
+// leave nothing behind.
+TEST(DictRecordRun, RecordsOutliveTheirNeighboursAndTheRun) {
+  constexpr int kCount = 70;  // several blocks, the last part full
+  std::vector<Rc<DictRecord>> records;
+  {
+    DictRecordRun run(3, kCount);
+    for (int i = 0; i < kCount; ++i) {
+      Rc<DictRecord> record = run.next();
+      EXPECT_EQ(record.use_count(), 1);
+      for (int k = 0; k < 3; ++k)
+        record->map.append_made(key_of(k), [&] { return long_text(i * 10 + k); });
+      records.push_back(std::move(record));
+    }
+    Rc<DictRecord> extra = run.next();
+    extra->map.append_new(key_of(0), long_text(1));
+    EXPECT_EQ(listing(extra->map), "key-0=#1");
+  }
+  Rc<DictRecord> kept = records[33];
+  Rc<DictRecord> copied = records[34];
+  copied.make_mut().map.insert("key-3", long_text(3));
+  records[35]->map.append_new(key_of(3), long_text(4));  // grows out of its room
+  for (size_t i = 0; i < records.size(); i += 2) records[i] = Rc<DictRecord>();
+  for (size_t i = records.size(); i-- > 0;) records[i] = Rc<DictRecord>();
+  EXPECT_EQ(listing(kept->map), "key-0=#330 key-1=#331 key-2=#332");
+  EXPECT_EQ(listing(copied->map), "key-0=#340 key-1=#341 key-2=#342 key-3=#3");
+
+  DictRecordRun unfinished(2, 40);
+  Rc<DictRecord> first = unfinished.next();
+  first->map.append_new(key_of(0), long_text(0));
+  EXPECT_EQ(listing(first->map), "key-0=#0");
+}

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -25,14 +26,13 @@ class EcoString {
  public:
   static constexpr std::size_t kInlineLimit = 15;
 
-  EcoString() noexcept { set_inline_len(0); }
+  EcoString() noexcept { set_words(inline_words(nullptr, 0)); }
   EcoString(std::string_view text) {  // NOLINT: implicit by design
     if (text.size() <= kInlineLimit) {
-      std::memcpy(rep_.inl.buf, text.data(), text.size());
-      set_inline_len(text.size());
+      set_words(inline_words(text.data(), text.size()));
     } else {
       new (&rep_.heap.vec) EcoVec<char>(text.begin(), text.end());
-      rep_.heap.tag = 0;
+      set_heap_tag();
     }
   }
   EcoString(const char* text) : EcoString(std::string_view(text)) {}
@@ -43,12 +43,12 @@ class EcoString {
       std::memcpy(raw(), o.raw(), sizeof rep_);
     else {
       new (&rep_.heap.vec) EcoVec<char>(o.rep_.heap.vec);
-      rep_.heap.tag = 0;
+      set_heap_tag();
     }
   }
   EcoString(EcoString&& o) noexcept {
     std::memcpy(raw(), o.raw(), sizeof rep_);  // the buffer pointer moves bitwise
-    o.set_inline_len(0);
+    o.set_words(inline_words(nullptr, 0));
   }
   EcoString& operator=(const EcoString& o) {
     if (this != &o) {
@@ -71,9 +71,12 @@ class EcoString {
   // Hands out the string's 16 bytes as two words and leaves it empty; a
   // holder built from them owns the buffer. For values built as whole words.
   std::array<std::uint64_t, 2> release_words() noexcept {
+    // Word by word, as the constructors store them, so each load is
+    // forwarded from its store.
     std::array<std::uint64_t, 2> words;
-    std::memcpy(words.data(), raw(), sizeof rep_);
-    set_inline_len(0);
+    std::memcpy(&words[0], raw(), sizeof words[0]);
+    std::memcpy(&words[1], static_cast<unsigned char*>(raw()) + 8, sizeof words[1]);
+    set_words(inline_words(nullptr, 0));
     return words;
   }
 
@@ -106,7 +109,7 @@ class EcoString {
       vec.extend(rep_.inl.buf, rep_.inl.buf + len);
       vec.extend(text.begin(), text.end());
       new (&rep_.heap.vec) EcoVec<char>(std::move(vec));
-      rep_.heap.tag = 0;
+      set_heap_tag();
       return;
     }
     // `text` may point into our own buffer, which reserve may move.
@@ -151,6 +154,58 @@ class EcoString {
   std::size_t inline_len() const noexcept { return rep_.inl.tag & 0x7F; }
   void set_inline_len(std::size_t n) noexcept {
     rep_.inl.tag = static_cast<std::uint8_t>(kInlineFlag | n);
+  }
+  // The tag's whole word, padding included: a lone tag byte stored and then
+  // read back in the word (as values built from strings do) stalls the read.
+  void set_heap_tag() noexcept {
+    std::uint64_t word = 0;
+    std::memcpy(static_cast<unsigned char*>(raw()) + 8, &word, sizeof word);
+  }
+  void set_words(const std::array<std::uint64_t, 2>& words) noexcept {
+    std::memcpy(raw(), &words[0], sizeof words[0]);
+    std::memcpy(static_cast<unsigned char*>(raw()) + 8, &words[1], sizeof words[1]);
+  }
+  // GCC sees the loads of the longer lengths' branches reached from short
+  // fixed buffers whose length it cannot bound, and warns on paths the
+  // length rules out.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
+  static std::uint64_t load_u64(const char* p) noexcept {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+  }
+  static std::uint64_t load_u32(const char* p) noexcept {
+    std::uint32_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+  }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+  // The two words of an inline text of `n` <= 15 bytes, built in registers
+  // from loads that stay inside the text (the last ones overlap the first):
+  // the bytes copied one run at a time and read back as words would wait
+  // for those stores. Bytes past the text are zero.
+  static std::array<std::uint64_t, 2> inline_words(const char* p, std::size_t n) noexcept {
+    static_assert(std::endian::native == std::endian::little, "the tag is the last byte");
+    std::uint64_t lo = 0, hi = 0;
+    if (n >= 8) {
+      lo = load_u64(p);
+      if (n > 8) hi = load_u64(p + n - 8) >> ((16 - n) * 8);
+    } else if (n >= 4) {
+      lo = load_u32(p) | load_u32(p + n - 4) << ((n - 4) * 8);
+    } else if (n > 0) {
+      auto byte = [&](std::size_t i) {
+        return std::uint64_t{static_cast<unsigned char>(p[i])} << (i * 8);
+      };
+      lo = byte(0) | byte(n / 2) | byte(n - 1);
+    }
+    hi |= std::uint64_t{static_cast<std::uint8_t>(kInlineFlag | n)} << 56;
+    return {lo, hi};
   }
 
   union Rep {

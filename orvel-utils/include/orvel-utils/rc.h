@@ -21,6 +21,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "orvel-utils/debug_expect.h"
 #include "support/expect.h"
 
 namespace orvel::utils {
@@ -85,6 +86,16 @@ class RcPtr {
   explicit RcPtr(T* raw) : p_(raw) {
     if (p_) detail::rc_retain(count_of(p_));
   }
+  // Takes the first reference to a record just made, which no one else can
+  // see yet: its count is set to one by a plain store, with no locked step.
+  static RcPtr adopt_fresh(T* fresh) {
+    ORVEL_DEBUG_EXPECT(count_of(fresh).load(std::memory_order_relaxed) == 0,
+                       "a record no one holds");
+    count_of(fresh).store(1, std::memory_order_relaxed);
+    RcPtr out;
+    out.p_ = fresh;
+    return out;
+  }
   RcPtr(const RcPtr& o) : p_(o.p_) {
     if (p_) detail::rc_retain(count_of(p_));
   }
@@ -120,7 +131,7 @@ class RcPtr {
 
   // Copy-on-write access: copies the record first when it is shared.
   T& make_mut() {
-    if (!unique()) *this = RcPtr(new T(*p_));
+    if (!unique()) *this = adopt_fresh(new T(*p_));
     return *p_;
   }
 
@@ -150,7 +161,7 @@ class RcPtr {
 
 template <class T, class... Args>
 RcPtr<T> make_rc(Args&&... args) {
-  return RcPtr<T>(new T(std::forward<Args>(args)...));
+  return RcPtr<T>::adopt_fresh(new T(std::forward<Args>(args)...));
 }
 
 }  // namespace orvel::utils

@@ -180,7 +180,9 @@ class OrderedMap {
   void index_last() {
     if (!slots_.empty() || size_ > kScanLimit) [[unlikely]] index_last_in_slots();
   }
-  void index_last_in_slots() {
+  // Kept out of line: inlined, it made the test above too big to inline at
+  // every append.
+  [[gnu::noinline]] void index_last_in_slots() {
     if (slots_.size() < size_t{size_} * 2) {
       rebuild();
     } else {

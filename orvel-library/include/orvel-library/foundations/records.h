@@ -2,6 +2,8 @@
 // style and dynamic variants of Value.
 #pragma once
 
+#include <atomic>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,16 +22,69 @@ namespace orvel::library {
 // Builds an array value; the empty array needs no buffer.
 Value make_array(std::vector<Value> items);
 
+// The allocation of a run of records made together (DictRecordRun),
+// freed when the last of them goes.
+struct DictBlock {
+  std::atomic<int64_t> holders;
+};
+
 class DictRecord : public RcObject {
  public:
   // A record whose map keeps its first `n` entries in the same allocation.
   static Rc<DictRecord> with_room(size_t n);
 
-  // Every record, with room or without, is freed whole through these.
+  // Every record, with room or without, is freed whole through these; one
+  // made in a run gives its place back to its block instead.
   static void* operator new(size_t size) { return ::operator new(size); }
   static void operator delete(void* p) noexcept { ::operator delete(p); }
+  static void operator delete(DictRecord* record, std::destroying_delete_t) noexcept {
+    DictBlock* block = record->block_.block;
+    record->~DictRecord();
+    if (!block) {
+      ::operator delete(record);
+    } else if (block->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      ::operator delete(block);
+    }
+  }
 
   OrderedMap<Value> map;
+
+ private:
+  friend class DictRecordRun;
+  // A copy of a record is a record of its own, wherever the original lives.
+  struct BlockLink {
+    BlockLink() noexcept = default;
+    BlockLink(const BlockLink&) noexcept {}
+    BlockLink& operator=(const BlockLink&) noexcept { return *this; }
+    DictBlock* block = nullptr;
+  };
+  BlockLink block_;
+};
+
+// Makes `count` records with room for `room` entries each, a few dozen to an
+// allocation: a call that answers many dictionaries of one shape (a
+// pattern's matches) makes one allocation per block instead of one per
+// record, and frees as few. A record kept after its neighbours are gone
+// keeps its block's memory until it goes too.
+class DictRecordRun {
+ public:
+  DictRecordRun(size_t room, size_t count) noexcept : room_(room), left_(count) {}
+  DictRecordRun(const DictRecordRun&) = delete;
+  DictRecordRun& operator=(const DictRecordRun&) = delete;
+  ~DictRecordRun() { give_back_unmade(); }
+
+  // The next record; past `count`, a record of its own.
+  Rc<DictRecord> next();
+
+ private:
+  static constexpr size_t kBlockRecords = 32;
+  void give_back_unmade() noexcept;
+
+  size_t room_;
+  size_t left_;  // records still to make, this block's included
+  DictBlock* block_ = nullptr;
+  unsigned char* at_ = nullptr;  // where the block's next record goes
+  size_t in_block_ = 0;          // records the block still has room for
 };
 Value make_dict(OrderedMap<Value> map = {});
 
