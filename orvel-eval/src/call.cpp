@@ -43,6 +43,18 @@ SourceResult<Args> call_args(const SyntaxNode& call, EvaluatorState& state) {
   return args;
 }
 
+// The syntax children of an argument list that give an argument: the
+// parentheses, commas and trivia give none.
+std::size_t argument_children(const SyntaxNode& node) {
+  std::size_t n = 0;
+  for (const auto& child : node.children()) {
+    SyntaxKind k = child.kind();
+    n += !(k == SyntaxKind::LeftParen || k == SyntaxKind::RightParen || k == SyntaxKind::Comma ||
+           syntax::is_trivia(k));
+  }
+  return n;
+}
+
 }  // namespace
 
 SourceResult<FieldCallee> resolve_field_call(EvaluatorState& state, const SyntaxNode& callee,
@@ -120,8 +132,8 @@ SourceResult<FieldCallee> resolve_field_call(EvaluatorState& state, const Syntax
 }
 
 SourceResult<Args> eval_args(const SyntaxNode& node, EvaluatorState& state) {
-  EcoVec<Arg> items;
-  items.reserve(node.children().size());
+  library::ArgItems items;
+  items.reserve(argument_children(node));
   for (const auto& child : node.children()) {
     if (child.kind() == SyntaxKind::Named) {
       Str name;

@@ -18,8 +18,6 @@
 
 namespace orvel::library {
 
-class Args;
-
 // None on either side gives the other; otherwise the pairs of symbols,
 // strings, content, bytes, arrays, dictionaries and arguments.
 // "cannot join <type> with <type>" for every other pair.
@@ -32,9 +30,9 @@ EcoVec<Value> extend_array(EcoVec<Value> a, EcoVec<Value> b);
 // a with b's entries inserted in b's order: a key a already holds keeps
 // its place and takes b's value, a new key goes to the end.
 Value merge_dicts(Value a, Value b);
-// a's items without the named ones b names again, then b's items; the
-// result's span is detached.
-Args join_args(Args a, EcoVec<Arg> b);
+// a's items without the named ones b names again, then b's items (an
+// arguments value's items, joined in place when a is held by no one else).
+EcoVec<Arg> join_args(EcoVec<Arg> a, EcoVec<Arg> b);
 
 HintedResult<Value> add_values(Value l, Value r);
 HintedResult<Value> mul_values(Value l, Value r);
