@@ -34,8 +34,9 @@ Value merge_dicts(Value a, Value b);
 // arguments value's items, joined in place when a is held by no one else).
 EcoVec<Arg> join_args(EcoVec<Arg> a, EcoVec<Arg> b);
 
-HintedResult<Value> add_values(Value l, Value r);
-HintedResult<Value> mul_values(Value l, Value r);
+// Both take their operands: the caller hands over values of its own.
+HintedResult<Value> add_values(Value&& l, Value&& r);
+HintedResult<Value> mul_values(Value&& l, Value&& r);
 
 namespace ops_detail {
 // Layout quantities never hold NaN (inf - inf, 0 * inf): such a component is 0.
@@ -47,7 +48,7 @@ HintedResult<Value> mul_any(Value l, Value r);
 // The commonest pairs of the evaluator's loops (integer sums and products,
 // a length scaled by a float) are answered inline, before the call into
 // the switch over every pair; the others go there unchanged.
-inline HintedResult<Value> add_values(Value l, Value r) {
+inline HintedResult<Value> add_values(Value&& l, Value&& r) {
   int64_t sum;
   if (l.is(ValueKind::Int) && r.is(ValueKind::Int) &&
       !__builtin_add_overflow(l.as_int(), r.as_int(), &sum))
@@ -55,7 +56,7 @@ inline HintedResult<Value> add_values(Value l, Value r) {
   return ops_detail::add_any(std::move(l), std::move(r));
 }
 
-inline HintedResult<Value> mul_values(Value l, Value r) {
+inline HintedResult<Value> mul_values(Value&& l, Value&& r) {
   using ops_detail::finite_or_zero;
   int64_t product;
   if (l.is(ValueKind::Int) && r.is(ValueKind::Int) &&
