@@ -56,8 +56,8 @@ DiagList Args::missing_argument_error(std::string_view name) const {
 }
 
 SourceResult<void> Args::reject_unused() {
+  if (items.empty()) return {};
   ArgItems rest = std::move(items);
-  if (rest.empty()) return {};
   return support::err(unexpected_argument_error(rest[0]));
 }
 
