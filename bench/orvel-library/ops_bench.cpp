@@ -26,7 +26,7 @@ void BM_AddIntegers(benchmark::State& state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(a);
     benchmark::DoNotOptimize(b);
-    auto sum = add_values(a, b);
+    auto sum = add_values(Value(a), Value(b));
     benchmark::DoNotOptimize(sum);
   }
 }
@@ -37,7 +37,7 @@ void BM_LengthTimesFloat(benchmark::State& state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(l);
     benchmark::DoNotOptimize(f);
-    auto product = mul_values(l, f);
+    auto product = mul_values(Value(l), Value(f));
     benchmark::DoNotOptimize(product);
   }
 }

@@ -69,7 +69,7 @@ void BM_CallNativeThreeArgs(benchmark::State& state) {
   EngineContext engine;
   CallContext context;
   for (auto _ : state) {
-    Args args(2, {});
+    Args args(2, ArgItems());
     args.items.reserve(3);
     args.push_positional(receiver, 3);
     args.push_positional(Value::integer(1), 4);

@@ -37,10 +37,24 @@ std::optional<Value> plain_field(const Value& target, std::string_view field) {
   return std::nullopt;
 }
 
+// The list is filled where it will be returned: a list keeps its items in
+// its own body, so each move of it copies them.
 SourceResult<Args> call_args(const SyntaxNode& call, EvaluatorState& state) {
-  LW_TRY(Args args, eval_args(syntax::func_call_args(call), state));
-  if (args.span == library::kDetachedSpan) args.span = span_of(call);
+  SourceResult<Args> args = eval_args(syntax::func_call_args(call), state);
+  if (args && args->span == library::kDetachedSpan) args->span = span_of(call);
   return args;
+}
+
+// The syntax children of an argument list that give an argument: the
+// parentheses, commas and trivia give none.
+std::size_t argument_children(const SyntaxNode& node) {
+  std::size_t n = 0;
+  for (const auto& child : node.children()) {
+    SyntaxKind k = child.kind();
+    n += !(k == SyntaxKind::LeftParen || k == SyntaxKind::RightParen || k == SyntaxKind::Comma ||
+           syntax::is_trivia(k));
+  }
+  return n;
 }
 
 }  // namespace
@@ -120,8 +134,9 @@ SourceResult<FieldCallee> resolve_field_call(EvaluatorState& state, const Syntax
 }
 
 SourceResult<Args> eval_args(const SyntaxNode& node, EvaluatorState& state) {
-  EcoVec<Arg> items;
-  items.reserve(node.children().size());
+  Args args;
+  library::ArgItems& items = args.items;
+  items.reserve(argument_children(node));
   for (const auto& child : node.children()) {
     if (child.kind() == SyntaxKind::Named) {
       Str name;
@@ -157,7 +172,7 @@ SourceResult<Args> eval_args(const SyntaxNode& node, EvaluatorState& state) {
       items.push_back(Arg{std::nullopt, std::move(v), span_of(child), span_of(child)});
     }
   }
-  return Args(library::kDetachedSpan, std::move(items));
+  return args;
 }
 
 SourceResult<Value> eval_func_call(const SyntaxNode& node, EvaluatorState& state) {
@@ -175,22 +190,24 @@ SourceResult<Value> eval_func_call(const SyntaxNode& node, EvaluatorState& state
       if (c.kind() == SyntaxKind::Ident) ident = &c;
     std::string_view field = ident ? syntax::node_text(*ident) : std::string_view();
     SpanBits field_span = ident ? span_of(*ident) : span_of(cnode);
-    std::optional<Args> early_args;
+    SourceResult<Args> args = Args();
+    bool args_evaluated = false;
     Value target;
     if (is_mutating_method(field)) {
       // The arguments come before the target, and the target must be a
       // place, so that the method changes the variable's own value.
-      LW_TRY(Args args, call_args(node, state));
+      args = call_args(node, state);
+      if (!args) return support::err(std::move(args).error());
+      args_evaluated = true;
       LW_TRY(Value * place, access_mut(state, target_expr));
       if (place->is(ValueKind::Array) ||
           (place->is(ValueKind::Dict) && is_dict_mutating_method(field))) {
-        auto out = call_method_mut(*place, field, std::move(args), span_of(node));
+        auto out = call_method_mut(*place, field, std::move(*args), span_of(node));
         if (out) return out;
         return support::err(
             trace_call_errors(state, std::move(out).error(), Str(field), span_of(node)));
       }
       target = *place;
-      early_args = std::move(args);
     } else {
       LW_TRY(Value v, eval_expression_dispatch(target_expr, state));
       target = std::move(v);
@@ -199,25 +216,25 @@ SourceResult<Value> eval_func_call(const SyntaxNode& node, EvaluatorState& state
            resolve_field_call(state, cnode, field, field_span, std::move(target), false));
     if (fc.kind == FieldCallee::Kind::NotAFunction)
       return support::err(library::hinted_error_at(span_of(cnode), std::move(fc.error)));
-    if (!early_args) {
-      LW_TRY(Args args, call_args(node, state));
-      early_args = std::move(args);
+    if (!args_evaluated) {
+      args = call_args(node, state);
+      if (!args) return support::err(std::move(args).error());
     }
-    Args args = std::move(*early_args);
     if (fc.kind == FieldCallee::Kind::Method)
-      library::args_push_front(args, span_of(*target_expr.node), std::move(fc.receiver));
-    return call_guarded(state, std::move(fc.callee), std::move(args), span_of(node));
+      library::args_push_front(*args, span_of(*target_expr.node), std::move(fc.receiver));
+    return call_guarded(state, std::move(fc.callee), std::move(*args), span_of(node));
   }
   LW_TRY(Value v, eval_expression_dispatch(callee, state));
   auto func = library::func_from_value(std::move(v));
   if (!func)
     return support::err(
         library::hinted_error_at(span_of(cnode), hint_shadowed_std(state, callee, func.error())));
-  LW_TRY(Args args, call_args(node, state));
-  return call_guarded(state, std::move(*func), std::move(args), span_of(node));
+  SourceResult<Args> args = call_args(node, state);
+  if (!args) return support::err(std::move(args).error());
+  return call_guarded(state, std::move(*func), std::move(*args), span_of(node));
 }
 
-SourceResult<Value> call_guarded(EvaluatorState& state, Value func, Args args, SpanBits span) {
+SourceResult<Value> call_guarded(EvaluatorState& state, Value func, Args&& args, SpanBits span) {
   if (func.span() == library::kDetachedSpan) func.set_span(span);
   auto result = utils::maybe_grow_stack(utils::kStackRedZone, utils::kNewStackSize, [&] {
     return library::call_func(func, state.engine, *state.context, std::move(args));

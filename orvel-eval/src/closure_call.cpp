@@ -91,8 +91,10 @@ SourceResult<void> bind_params(EvaluatorState& state, const Closure& closure,
   }
   if (sink) {
     // What is left comes first, then the positional items the sink took.
-    EcoVec<Arg> items = std::move(args.items);
-    args.items = EcoVec<Arg>();
+    EcoVec<Arg> items;
+    items.reserve(args.items.size() + sunk.size());
+    for (Arg& a : args.items) items.push_back(std::move(a));
+    args.items.clear();
     for (const Arg& a : sunk) items.push_back(a);
     if (sink_name) bind(state, *sink_name, Value::args(std::move(items), args.span));
   }

@@ -70,7 +70,8 @@ bool is_mutating_method(std::string_view name) {
 
 bool is_dict_mutating_method(std::string_view name) { return name == "insert" || name == "remove"; }
 
-SourceResult<Value> call_method_mut(Value& place, std::string_view name, Args args, SpanBits span) {
+SourceResult<Value> call_method_mut(Value& place, std::string_view name, Args&& args,
+                                    SpanBits span) {
   SourceResult<Value> out = place.is(ValueKind::Array) ? array_method(place, name, args, span)
                                                        : dict_method(place, name, args, span);
   if (!out) return out;

@@ -119,7 +119,7 @@ SourceResult<Value> eval_content_block(const SyntaxNode& node, EvaluatorState& s
 
 SourceResult<Value> eval_func_call(const SyntaxNode& node, EvaluatorState& state);
 SourceResult<Args> eval_args(const SyntaxNode& node, EvaluatorState& state);
-SourceResult<Value> call_guarded(EvaluatorState& state, Value func, Args args, SpanBits span);
+SourceResult<Value> call_guarded(EvaluatorState& state, Value func, Args&& args, SpanBits span);
 // Gives every error outside the call's own source text a trace point of
 // the call named `name` at `span`.
 DiagList trace_call_errors(EvaluatorState& state, DiagList errors, Str name, SpanBits span);
@@ -177,7 +177,8 @@ SourceResult<Value> access_field(Value target, std::string_view field, Evaluator
 bool is_mutating_method(std::string_view name);
 bool is_dict_mutating_method(std::string_view name);
 // One of push, pop, insert or remove on the array or dictionary in `place`.
-SourceResult<Value> call_method_mut(Value& place, std::string_view name, Args args, SpanBits span);
+SourceResult<Value> call_method_mut(Value& place, std::string_view name, Args&& args,
+                                    SpanBits span);
 // "type <type> has no method `<method>`".
 Str missing_method_error(const Value& v, std::string_view method);
 

@@ -134,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto which = static_cast<BinaryOperator>(op);
     OperatorFn f = binary_operator_function(which);
     if (!f || is_large_repetition(which, lhs, rhs)) continue;
-    auto r = f(lhs, rhs);
+    auto r = f(Value(lhs), Value(rhs));  // each operator is handed copies of its own
     if (r && holds_nan(*r)) std::abort();
     if (!r && r.error().empty()) std::abort();
   }

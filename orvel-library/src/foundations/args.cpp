@@ -4,6 +4,26 @@
 
 namespace orvel::library {
 
+Args Args::from_shared(SpanBits span, EcoVec<Arg> shared) {
+  Args out;
+  out.span = span;
+  out.items.reserve(shared.size());
+  if (shared.is_unique()) {
+    for (Arg& a : shared.make_mut()) out.items.push_back(std::move(a));
+  } else {
+    for (const Arg& a : shared) out.items.push_back(a);
+  }
+  return out;
+}
+
+Value Args::into_value() && {
+  EcoVec<Arg> out;
+  out.reserve(items.size());
+  for (Arg& a : items) out.push_back(std::move(a));
+  items.clear();
+  return Value::args(std::move(out), span);
+}
+
 std::optional<ValueWithSpan> Args::take_positional_value() {
   for (size_t i = 0; i < items.size(); ++i) {
     if (items[i].name) continue;
@@ -36,8 +56,8 @@ DiagList Args::missing_argument_error(std::string_view name) const {
 }
 
 SourceResult<void> Args::reject_unused() {
-  EcoVec<Arg> rest = std::move(items);
-  if (rest.empty()) return {};
+  if (items.empty()) return {};
+  ArgItems rest = std::move(items);
   return support::err(unexpected_argument_error(rest[0]));
 }
 

@@ -109,7 +109,7 @@ struct DictAt {
           // Copied before the list goes: it may hold the only reference to
           // the dictionary.
           Value out = *found;
-          args.items = EcoVec<Arg>();
+          args.items.clear();
           return out;
         }
       }

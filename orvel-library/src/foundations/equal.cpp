@@ -221,7 +221,7 @@ bool dict_equal(const OrderedMap<Value>& a, const OrderedMap<Value>& b) {
   return true;
 }
 
-OrderedMap<Value> args_named_dict(const EcoVec<Arg>& items) {
+OrderedMap<Value> args_named_dict(std::span<const Arg> items) {
   OrderedMap<Value> map;
   for (const Arg& a : items)
     if (a.name) map.insert(*a.name, a.value);

@@ -81,13 +81,11 @@ SourceResult<Value> call_func(const Value& func, EngineContext& engine, CallCont
     case FuncKind::With: {
       const WithRecord& w = *f.with();
       // The captured items first, then the call's own.
-      EcoVec<Arg> items = w.args.as_args();
-      if (!args.items.empty()) items.reserve(args.items.size());
-      if (args.items.is_unique()) {
-        for (auto& a : args.items.make_mut()) items.push_back(std::move(a));
-      } else {
-        for (const Arg& a : args.items) items.push_back(a);
-      }
+      const EcoVec<Arg>& captured = w.args.as_args();
+      ArgItems items;
+      items.reserve(captured.size() + args.items.size());
+      for (const Arg& a : captured) items.push_back(a);
+      for (Arg& a : args.items) items.push_back(std::move(a));
       SpanBits span = args.span == kDetachedSpan ? w.func.as_func().span : args.span;
       return call_func(w.func, engine, context, Args(span, std::move(items)));
     }

@@ -84,7 +84,7 @@ HintedResult<double> relative_try_div(Rel a, Rel b) {
   return support::err(hinted("cannot divide these two relative lengths"));
 }
 
-HintedResult<Value> div_values(Value lhs, Value rhs) {
+HintedResult<Value> div_values(const Value& lhs, const Value& rhs) {
   using K = ValueKind;
   if (is_zero(rhs)) return support::err(hinted("cannot divide by zero"));
   auto as_float = [](HintedResult<double> r) -> HintedResult<Value> {

@@ -95,7 +95,7 @@ HintedResult<Value> mismatch(const Value& lhs, const Value& rhs) {
 
 }  // namespace
 
-HintedResult<Value> operators_detail::sub_any(Value lhs, Value rhs) {
+HintedResult<Value> operators_detail::sub_any(const Value& lhs, const Value& rhs) {
   using K = ValueKind;
   switch (pair_of(lhs, rhs)) {
     case pair(K::Int, K::Int): {

@@ -35,30 +35,30 @@ constexpr bool not_less(Ordering o) { return o != Ordering::Less; }
 
 }  // namespace
 
-HintedResult<Value> and_values(Value lhs, Value rhs) {
+HintedResult<Value> and_values(const Value& lhs, const Value& rhs) {
   if (lhs.is(ValueKind::Bool) && rhs.is(ValueKind::Bool))
     return Value::boolean(lhs.as_bool() && rhs.as_bool());
   return support::err(cannot_apply("and", lhs, rhs));
 }
 
-HintedResult<Value> or_values(Value lhs, Value rhs) {
+HintedResult<Value> or_values(const Value& lhs, const Value& rhs) {
   if (lhs.is(ValueKind::Bool) && rhs.is(ValueKind::Bool))
     return Value::boolean(lhs.as_bool() || rhs.as_bool());
   return support::err(cannot_apply("or", lhs, rhs));
 }
 
-HintedResult<Value> eq_values(Value lhs, Value rhs) {
+HintedResult<Value> eq_values(const Value& lhs, const Value& rhs) {
   return Value::boolean(value_equal(lhs, rhs));
 }
 
-HintedResult<Value> neq_values(Value lhs, Value rhs) {
+HintedResult<Value> neq_values(const Value& lhs, const Value& rhs) {
   return Value::boolean(!value_equal(lhs, rhs));
 }
 
-HintedResult<Value> lt_values(Value lhs, Value rhs) { return compare_with<is_less>(lhs, rhs); }
-HintedResult<Value> leq_values(Value lhs, Value rhs) { return compare_with<not_greater>(lhs, rhs); }
-HintedResult<Value> gt_values(Value lhs, Value rhs) { return compare_with<is_greater>(lhs, rhs); }
-HintedResult<Value> geq_values(Value lhs, Value rhs) { return compare_with<not_less>(lhs, rhs); }
+HintedResult<Value> lt_values(const Value& lhs, const Value& rhs) { return compare_with<is_less>(lhs, rhs); }
+HintedResult<Value> leq_values(const Value& lhs, const Value& rhs) { return compare_with<not_greater>(lhs, rhs); }
+HintedResult<Value> gt_values(const Value& lhs, const Value& rhs) { return compare_with<is_greater>(lhs, rhs); }
+HintedResult<Value> geq_values(const Value& lhs, const Value& rhs) { return compare_with<not_less>(lhs, rhs); }
 
 std::optional<bool> value_contains(const Value& lhs, const Value& rhs) {
   if (lhs.is(ValueKind::Str)) {
@@ -80,13 +80,13 @@ std::optional<bool> value_contains(const Value& lhs, const Value& rhs) {
   return std::nullopt;
 }
 
-HintedResult<Value> in_values(Value lhs, Value rhs) {
+HintedResult<Value> in_values(const Value& lhs, const Value& rhs) {
   std::optional<bool> answer = value_contains(lhs, rhs);
   if (!answer) return support::err(cannot_apply("in", lhs, rhs));
   return Value::boolean(*answer);
 }
 
-HintedResult<Value> not_in_values(Value lhs, Value rhs) {
+HintedResult<Value> not_in_values(const Value& lhs, const Value& rhs) {
   std::optional<bool> answer = value_contains(lhs, rhs);
   if (!answer) return support::err(cannot_apply("not in", lhs, rhs));
   return Value::boolean(!*answer);
@@ -94,13 +94,24 @@ HintedResult<Value> not_in_values(Value lhs, Value rhs) {
 
 namespace {
 
+// An operator that only reads its operands, in the table's form.
+template <HintedResult<Value> (*F)(const Value&, const Value&)>
+HintedResult<Value> reading(Value&& lhs, Value&& rhs) {
+  return F(lhs, rhs);
+}
+
 // Indexed by BinaryOperator; a compound assignment applies its operator.
 constexpr OperatorFn kOperatorTable[kBinaryOperators] = {
-    &add_values, &sub_values, &mul_values,    &div_values,  // + - * /
-    &and_values, &or_values,  &eq_values,     &neq_values,  // and or == !=
-    &lt_values,  &leq_values, &gt_values,     &geq_values,  // < <= > >=
-    nullptr,     &in_values,  &not_in_values,               // = in not-in
-    &add_values, &sub_values, &mul_values,    &div_values,  // += -= *= /=
+    &add_values,               &reading<sub_values>,    // + -
+    &mul_values,               &reading<div_values>,    // * /
+    &reading<and_values>,      &reading<or_values>,     // and or
+    &reading<eq_values>,       &reading<neq_values>,    // == !=
+    &reading<lt_values>,       &reading<leq_values>,    // < <=
+    &reading<gt_values>,       &reading<geq_values>,    // > >=
+    nullptr,                   &reading<in_values>,     // =  in
+    &reading<not_in_values>,                            // not in
+    &add_values,               &reading<sub_values>,    // += -=
+    &mul_values,               &reading<div_values>,    // *= /=
 };
 
 }  // namespace

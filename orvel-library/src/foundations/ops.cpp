@@ -106,11 +106,10 @@ std::optional<Value> join_pair(Value& l, Value& r) {
     case pair(K::Dict, K::Dict):
       return merge_dicts(std::move(l), std::move(r));
     case pair(K::Args, K::Args): {
-      Args a = Args::from_value(l);
-      EcoVec<Arg> b = r.as_args();
+      EcoVec<Arg> a = std::move(l.args_mut()), b = std::move(r.args_mut());
       l = Value();
       r = Value();
-      return std::move(join_args(std::move(a), std::move(b))).into_value();
+      return Value::args(join_args(std::move(a), std::move(b)), kDetachedSpan);
     }
     default:
       return std::nullopt;
@@ -202,8 +201,8 @@ Value merge_dicts(Value a, Value b) {
   return Value::dict(std::move(into));
 }
 
-Args join_args(Args a, EcoVec<Arg> b) {
-  EcoVec<Arg> items = std::move(a.items);
+EcoVec<Arg> join_args(EcoVec<Arg> a, EcoVec<Arg> b) {
+  EcoVec<Arg> items = std::move(a);
   auto named_in_b = [&](const Str& name) {
     for (const Arg& arg : b)
       if (arg.name && *arg.name == name) return true;
@@ -217,7 +216,7 @@ Args join_args(Args a, EcoVec<Arg> b) {
   } else {
     for (const Arg& arg : b) items.push_back(arg);
   }
-  return Args(kDetachedSpan, std::move(items));
+  return items;
 }
 
 support::Result<Value, Str> join_values(Value l, Value r) {

@@ -17,19 +17,13 @@ std::vector<ValueWithSpan> args_take_all_positional(Args& args) {
   for (const Arg& a : args.items) named += a.name ? 1 : 0;
   if (named == args.items.size()) return out;
   out.reserve(args.items.size() - named);
-  EcoVec<Arg> kept;
+  ArgItems kept;
   kept.reserve(named);
-  auto sort = [&](auto& a) {
+  for (Arg& a : args.items) {
     if (a.name)
       kept.push_back(std::move(a));
     else
       out.push_back({std::move(a.value), a.value_span});
-  };
-  // A list held elsewhere too is read, not moved from.
-  if (args.items.is_unique()) {
-    for (Arg& a : args.items.make_mut()) sort(a);
-  } else {
-    for (Arg a : args.items) sort(a);
   }
   args.items = std::move(kept);
   return out;
@@ -92,12 +86,7 @@ SourceResult<Value> AttachElem::construct(EngineContext& engine, Args& args) {
   }
   if (filling[0] == 0) return general();
 
-  // A list held by no one else gives its values up by move.
-  Arg* owned = args.items.is_unique() ? args.items.make_mut().data() : nullptr;
-  auto value = [&](size_t i) -> Value {
-    if (owned) return std::move(owned[i].value);
-    return args.items[i].value;
-  };
+  auto value = [&](size_t i) -> Value { return std::move(args.items[i].value); };
   auto cast_error = [&](size_t i, auto&& failed) {
     return hinted_error_at(args.items[i].value_span, std::move(failed).error());
   };
@@ -119,7 +108,7 @@ SourceResult<Value> AttachElem::construct(EngineContext& engine, Args& args) {
       *slots[field] = std::move(*cast);
     }
   }
-  args.items = {};  // every item was taken
+  args.items.clear();  // every item was taken
   return Value::content(Rc<ContentHeader>(std::move(e)), &element_record<AttachElem>(),
                         kDetachedSpan);
 }

@@ -91,9 +91,9 @@ SourceResult<Value> enum_item_from_arg(Arg& a) {
 SourceResult<EcoVec<Value>> take_all_enum_items(Args& args) {
   EcoVec<Value> out;
   DiagList errors;
-  EcoVec<Arg> kept;
+  ArgItems kept;
   std::vector<Arg> taken;
-  for (const Arg& a : args.items) (a.name ? kept.push_back(a) : taken.push_back(a));
+  for (Arg& a : args.items) (a.name ? kept.push_back(std::move(a)) : taken.push_back(std::move(a)));
   args.items = std::move(kept);
   for (Arg& a : taken) {
     auto item = enum_item_from_arg(a);

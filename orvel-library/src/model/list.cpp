@@ -89,9 +89,9 @@ SourceResult<std::optional<Alignment>> take_named_alignment(Args& args, std::str
 SourceResult<EcoVec<Value>> take_all_list_items(Args& args) {
   EcoVec<Value> out;
   DiagList errors;
-  EcoVec<Arg> kept;
+  ArgItems kept;
   std::vector<Arg> taken;
-  for (const Arg& a : args.items) (a.name ? kept.push_back(a) : taken.push_back(a));
+  for (Arg& a : args.items) (a.name ? kept.push_back(std::move(a)) : taken.push_back(std::move(a)));
   args.items = std::move(kept);
   for (Arg& a : taken) {
     if (a.value.is(ValueKind::Content) && a.value.as_content().elem == &element_record<ListItem>()) {

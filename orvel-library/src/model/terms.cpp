@@ -56,9 +56,9 @@ SourceResult<Value> TermsElem::construct(EngineContext& engine, Args& args) {
   LW_TRY(terms.indent, args.take_named<Length>("indent"));
   LW_TRY(terms.hanging_indent, args.take_named<Length>("hanging-indent"));
   LW_TRY(terms.spacing, take_named_auto_length(args, "spacing"));
-  EcoVec<Arg> kept;
+  ArgItems kept;
   std::vector<Arg> taken;
-  for (const Arg& a : args.items) (a.name ? kept.push_back(a) : taken.push_back(a));
+  for (Arg& a : args.items) (a.name ? kept.push_back(std::move(a)) : taken.push_back(std::move(a)));
   args.items = std::move(kept);
   for (const Arg& a : taken)
     if (a.value.is(ValueKind::Array)) warn_array_conversion(engine, a.value_span);

@@ -246,7 +246,7 @@ TEST(Func, WithPrependsInOrder) {
   EXPECT_EQ(repr_string(*r), "arguments(1, 2, 3)");
   EXPECT_EQ(r->args_span(), kCall);
   // A detached call span gives way to the inner function's span.
-  auto detached = call_func(f, e, c, Args(kDetachedSpan, {}));
+  auto detached = call_func(f, e, c, Args(kDetachedSpan, ArgItems()));
   ASSERT_TRUE(detached.ok());
   EXPECT_EQ(detached->args_span(), 7u);
   // Later named arguments win.

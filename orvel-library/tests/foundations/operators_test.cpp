@@ -60,9 +60,11 @@ std::string text(const HintedResult<Value>& r) {
   return out;
 }
 
+using ReadingFn = HintedResult<Value> (*)(const Value&, const Value&);
+
 struct Case {
   const char* what;
-  OperatorFn op;
+  ReadingFn op;
   Value lhs, rhs;
   const char* want;
 };
@@ -212,7 +214,9 @@ TEST(Operators, Comparison) {
 
 TEST(Operators, AdditionAndMultiplicationAreTheValueOperations) {
   using Op = BinaryOperator;
-  auto apply = [](Op op, Value a, Value b) { return text(binary_operator_function(op)(a, b)); };
+  auto apply = [](Op op, Value a, Value b) {
+    return text(binary_operator_function(op)(std::move(a), std::move(b)));
+  };
   EXPECT_EQ(apply(Op::Add, I(2), I(3)), "5");
   EXPECT_EQ(apply(Op::AddAssign, S("a"), S("b")), "\"ab\"");
   EXPECT_EQ(apply(Op::Mul, I(kMax), I(2)), "error: value is too large");
@@ -250,20 +254,27 @@ TEST(Operators, Containment) {
 
 TEST(Operators, TableMapsEveryOperator) {
   using Op = BinaryOperator;
-  EXPECT_EQ(binary_operator_function(Op::Sub), &sub_values);
-  EXPECT_EQ(binary_operator_function(Op::SubAssign), &sub_values);
-  EXPECT_EQ(binary_operator_function(Op::Div), &div_values);
-  EXPECT_EQ(binary_operator_function(Op::DivAssign), &div_values);
-  EXPECT_EQ(binary_operator_function(Op::And), &and_values);
-  EXPECT_EQ(binary_operator_function(Op::Or), &or_values);
-  EXPECT_EQ(binary_operator_function(Op::Eq), &eq_values);
-  EXPECT_EQ(binary_operator_function(Op::Neq), &neq_values);
-  EXPECT_EQ(binary_operator_function(Op::In), &in_values);
-  EXPECT_EQ(binary_operator_function(Op::NotIn), &not_in_values);
-  EXPECT_EQ(binary_operator_function(Op::Lt), &lt_values);
-  EXPECT_EQ(binary_operator_function(Op::Leq), &leq_values);
-  EXPECT_EQ(binary_operator_function(Op::Gt), &gt_values);
-  EXPECT_EQ(binary_operator_function(Op::Geq), &geq_values);
+  // Operand pairs on which every two reading operators differ somewhere.
+  const std::pair<Value, Value> pairs[] = {
+      {I(2), I(3)}, {I(3), I(3)}, {B(true), B(false)}, {S("a"), S("ab")}};
+  struct Entry {
+    Op op;
+    ReadingFn fn;
+  };
+  const Entry reading[] = {
+      {Op::Sub, sub_values},    {Op::SubAssign, sub_values}, {Op::Div, div_values},
+      {Op::DivAssign, div_values}, {Op::And, and_values},    {Op::Or, or_values},
+      {Op::Eq, eq_values},      {Op::Neq, neq_values},       {Op::In, in_values},
+      {Op::NotIn, not_in_values}, {Op::Lt, lt_values},       {Op::Leq, leq_values},
+      {Op::Gt, gt_values},      {Op::Geq, geq_values},
+  };
+  for (const Entry& e : reading) {
+    OperatorFn applied = binary_operator_function(e.op);
+    ASSERT_NE(applied, nullptr) << static_cast<int>(e.op);
+    for (const auto& [l, r] : pairs)
+      EXPECT_EQ(text(applied(Value(l), Value(r))), text(e.fn(l, r)))
+          << static_cast<int>(e.op) << " on " << text(l) << ", " << text(r);
+  }
   EXPECT_EQ(binary_operator_function(Op::Add), &add_values);
   EXPECT_EQ(binary_operator_function(Op::AddAssign), &add_values);
   EXPECT_EQ(binary_operator_function(Op::Mul), &mul_values);

@@ -268,11 +268,11 @@ TEST(Mul, Repetition) {
 
 TEST(Mul, ContentRepetitionSharesTheContent) {
   Value c = text_content("x");
-  auto zero = mul_values(c, Value::integer(0));
+  auto zero = mul_values(Value(c), Value::integer(0));
   EXPECT_EQ(zero->as_content().header, empty_content().as_content().header);
-  auto one = mul_values(c, Value::integer(1));
+  auto one = mul_values(Value(c), Value::integer(1));
   EXPECT_EQ(one->as_content().header, c.as_content().header);
-  auto three = mul_values(Value::integer(3), c);
+  auto three = mul_values(Value::integer(3), Value(c));
   ASSERT_EQ(sequence_children(*three).size(), 3u);
   for (const Value& child : sequence_children(*three))
     EXPECT_EQ(child.as_content().header, c.as_content().header);

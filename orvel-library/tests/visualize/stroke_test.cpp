@@ -100,8 +100,8 @@ TEST(StrokeConstruct, MiterLimitIsAFloatNeverNaN) {
 }
 
 TEST(StrokeAdd, LengthAndPaintInEitherOrder) {
-  auto a = add_values(pt(2), kRed);
-  auto b = add_values(kRed, pt(2));
+  auto a = add_values(pt(2), Value(kRed));
+  auto b = add_values(Value(kRed), pt(2));
   ASSERT_TRUE(a && b);
   EXPECT_TRUE(value_equal(*a, *b));
   EXPECT_EQ(repr_string(*a), "2pt + rgb(\"#ff0000\")");

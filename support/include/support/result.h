@@ -33,6 +33,10 @@ Err<std::decay_t<E>> err(E&& error) {
 //   static constexpr bool kAvailable = true;
 //   static bool holds_value(const void* first_word) noexcept;
 //   static void mark_error(void* first_word) noexcept;
+// and may add, when its commonest values own nothing,
+//   static bool needs_no_destruction(const void* first_word) noexcept;
+// true only for a value whose destructor would do nothing (never for the
+// error's niche), so dropping such a result is that one test.
 template <class T>
 struct ResultNiche {
   static constexpr bool kAvailable = false;
@@ -115,6 +119,8 @@ class NicheSlot {
     }
   }
   void destroy() noexcept {
+    if constexpr (requires { Niche::needs_no_destruction(raw_); })
+      if (Niche::needs_no_destruction(raw_)) return;
     if (index() == 0)
       get<0>().~T();
     else

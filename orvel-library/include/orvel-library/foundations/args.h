@@ -3,6 +3,7 @@
 // declaration order, before it rejects what is left.
 #pragma once
 
+#include <concepts>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "orvel-library/foundations/cast.h"
 #include "orvel-library/foundations/diag.h"
 #include "orvel-library/foundations/value.h"
+#include "orvel-utils/inline_vec.h"
 
 namespace orvel::library {
 
@@ -18,13 +20,32 @@ struct ValueWithSpan {
   SpanBits span;
 };
 
+}  // namespace orvel::library
+
+// An argument's state is all in its bytes: a value's bits (a handle moves
+// with its count), a compact string's bytes or buffer pointer, two spans.
+template <>
+inline constexpr bool orvel::utils::kRelocatable<orvel::library::Arg> = true;
+
+namespace orvel::library {
+
+// The items of one call. Most calls pass one or two (a method's receiver
+// and its argument), which are kept in the list itself: building and
+// dropping such a list allocates nothing.
+using ArgItems = utils::InlineVec<Arg, 2>;
+
 class Args {
  public:
   Args() = default;
-  Args(SpanBits span, EcoVec<Arg> items) : span(span), items(std::move(items)) {}
-  // The arguments value's parts (its items are shared, not copied).
+  Args(SpanBits span, ArgItems items) : span(span), items(std::move(items)) {}
+  // The items of an arguments value, moved out when no one else holds them.
+  // (A template, so that `Args(span, {})` means the empty list above.)
+  template <std::same_as<EcoVec<Arg>> Shared>
+  Args(SpanBits span, Shared items) : Args(from_shared(span, std::move(items))) {}
+  // The arguments value's parts (its items are copied).
   static Args from_value(const Value& v) { return Args(v.args_span(), v.as_args()); }
-  Value into_value() && { return Value::args(std::move(items), span); }
+  Value into_value() &&;
+  static Args from_shared(SpanBits span, EcoVec<Arg> items);
 
   // Builders for calls made by the engine itself.
   void push_positional(Value v, SpanBits s = kDetachedSpan) {
@@ -81,9 +102,9 @@ class Args {
     std::vector<T> out;
     DiagList errors;
     if (items.empty()) return out;
-    EcoVec<Arg> kept;
+    ArgItems kept;
     std::vector<Arg> taken;
-    for (const Arg& a : items) (a.name ? kept.push_back(a) : taken.push_back(a));
+    for (Arg& a : items) (a.name ? kept.push_back(std::move(a)) : taken.push_back(std::move(a)));
     items = std::move(kept);
     for (Arg& a : taken) {
       auto cast = Cast<T>::cast(std::move(a.value));
@@ -123,7 +144,7 @@ class Args {
   SourceResult<void> reject_unused();
 
   SpanBits span = kDetachedSpan;
-  EcoVec<Arg> items;
+  ArgItems items;
 };
 
 // The receiver of a method of the arguments type.

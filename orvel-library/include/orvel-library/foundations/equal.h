@@ -2,6 +2,8 @@
 // of every record that holds values.
 #pragma once
 
+#include <span>
+
 #include "orvel-library/foundations/records.h"
 #include "orvel-library/foundations/value.h"
 
@@ -17,7 +19,7 @@ bool content_equal(const ContentRef& a, const ContentRef& b);
 bool symbol_equal(const Value& a, const Value& b);
 // The named items of an argument list; a repeated name keeps its first place
 // and takes the later value.
-OrderedMap<Value> args_named_dict(const EcoVec<Arg>& items);
+OrderedMap<Value> args_named_dict(std::span<const Arg> items);
 
 inline bool operator==(const Value& a, const Value& b) { return value_equal(a, b); }
 

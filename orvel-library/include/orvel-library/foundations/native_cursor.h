@@ -1,12 +1,10 @@
 // Taking a native function's parameters by marking, not removing.
 //
 // The call wrapper of native.h takes each parameter out of the argument
-// list: the first removal copies a list shared with the caller, and every
-// removal shifts the items after it down. `native_record_by_cursor<F>()`
+// list: every removal shifts the items after it down. `native_record_by_cursor<F>()`
 // builds the same record with a wrapper that reads the list through an
-// ArgCursor instead: what it takes is marked, a list shared with the caller
-// is neither copied nor shifted, and a list held by no one else gives its
-// values up by move. The takes are the list's own (the same items in the
+// ArgCursor instead: what it takes is marked and moved out, and no item is
+// shifted. The takes are the list's own (the same items in the
 // same order, the same errors, leftovers rejected only after every
 // parameter was taken), so a function changes wrapper without changing
 // behaviour. Parameter kinds: the declaration form's Positional, Named,
@@ -38,7 +36,6 @@ class ArgCursor {
   static constexpr size_t kMaxItems = 64;
   explicit ArgCursor(Args& args) : args_(args), n_(args.items.size()) {
     support::expect(n_ <= kMaxItems, "an argument list the cursor can mark");
-    if (n_ > 0 && args.items.is_unique()) owned_ = args.items.make_mut().data();
     // The names read once: every named parameter looks through them all.
     for (size_t i = 0; i < n_; ++i) {
       if (!item(i).name) continue;
@@ -140,7 +137,7 @@ class ArgCursor {
   // "unexpected argument" for the first untaken item, if any; the list is
   // released either way.
   SourceResult<void> reject_unused() {
-    EcoVec<Arg> rest = std::move(args_.items);
+    ArgItems rest = std::move(args_.items);
     for (size_t i = 0; i < n_; ++i)
       if (!taken(i)) return support::err(unexpected_argument_error(rest[i]));
     return {};
@@ -149,14 +146,9 @@ class ArgCursor {
   // Leaves in the list exactly the untaken items, in order.
   void leave_untaken() {
     if (taken_ == 0) return;
-    EcoVec<Arg> kept;
-    for (size_t i = 0; i < n_; ++i) {
-      if (taken(i)) continue;
-      if (owned_)
-        kept.push_back(std::move(owned_[i]));
-      else
-        kept.push_back(item(i));
-    }
+    ArgItems kept;
+    for (size_t i = 0; i < n_; ++i)
+      if (!taken(i)) kept.push_back(std::move(args_.items[i]));
     args_.items = std::move(kept);
   }
 
@@ -166,13 +158,11 @@ class ArgCursor {
   const Arg& item(size_t i) const { return args_.items[i]; }
   Value take(size_t i) {
     taken_ |= uint64_t{1} << i;
-    if (owned_) return std::move(owned_[i].value);
-    return item(i).value;
+    return std::move(args_.items[i].value);
   }
 
   Args& args_;
   size_t n_;
-  Arg* owned_ = nullptr;  // the items, when no one else holds the list
   uint64_t taken_ = 0;
   // The names of the named items (left unset for the others, so that a
   // cursor costs nothing for items it never looks at).

@@ -2,11 +2,12 @@
 // the value operations', ops.h), and the table the evaluator applies every
 // binary operator through.
 //
-// Each function takes both operands by value and answers a value or one
-// message without span (the evaluator places it at the whole expression).
-// Integer arithmetic is checked ("value is too large"), a decimal never
-// meets a float, and no length, angle, ratio, relative length or fraction
-// result holds NaN: such a component is stored as 0, infinities stay. The
+// Each function reads both operands (by reference: a copy of each cost
+// more than integer arithmetic) and answers a value or one message without
+// span (the evaluator places it at the whole expression). Integer
+// arithmetic is checked ("value is too large"), a decimal never meets a
+// float, and no length, angle, ratio, relative length or fraction result
+// holds NaN: such a component is stored as 0, infinities stay. The
 // functions read nothing but their operands.
 #pragma once
 
@@ -41,21 +42,24 @@ enum class BinaryOperator : uint8_t {
 };
 inline constexpr int kBinaryOperators = 19;
 
-using OperatorFn = HintedResult<Value> (*)(Value, Value);
+// An operator of the evaluator's table: it is handed both operands and may
+// take them (addition extends a string held once in place); the others
+// only read them.
+using OperatorFn = HintedResult<Value> (*)(Value&&, Value&&);
 
 namespace operators_detail {
-HintedResult<Value> sub_any(Value lhs, Value rhs);
+HintedResult<Value> sub_any(const Value& lhs, const Value& rhs);
 }  // namespace operators_detail
 // Two integers without overflow are answered inline (the loops' counters);
 // every other pair goes to the switch over all of them.
-inline HintedResult<Value> sub_values(Value lhs, Value rhs) {
+inline HintedResult<Value> sub_values(const Value& lhs, const Value& rhs) {
   int64_t difference;
   if (lhs.is(ValueKind::Int) && rhs.is(ValueKind::Int) &&
       !__builtin_sub_overflow(lhs.as_int(), rhs.as_int(), &difference))
     return Value::integer(difference);
-  return operators_detail::sub_any(std::move(lhs), std::move(rhs));
+  return operators_detail::sub_any(lhs, rhs);
 }
-HintedResult<Value> div_values(Value lhs, Value rhs);
+HintedResult<Value> div_values(const Value& lhs, const Value& rhs);
 // a / b by the part both have: the em parts when neither has an absolute
 // part, else the absolute parts when neither has an em part; otherwise
 // "cannot divide these two lengths".
@@ -65,18 +69,18 @@ HintedResult<double> length_try_div(Length a, Length b);
 HintedResult<double> relative_try_div(Rel a, Rel b);
 // Both operands booleans. The evaluator short-circuits before calling: a
 // false left side of `and`, a true one of `or`, is the result.
-HintedResult<Value> and_values(Value lhs, Value rhs);
-HintedResult<Value> or_values(Value lhs, Value rhs);
-HintedResult<Value> eq_values(Value lhs, Value rhs);
-HintedResult<Value> neq_values(Value lhs, Value rhs);
+HintedResult<Value> and_values(const Value& lhs, const Value& rhs);
+HintedResult<Value> or_values(const Value& lhs, const Value& rhs);
+HintedResult<Value> eq_values(const Value& lhs, const Value& rhs);
+HintedResult<Value> neq_values(const Value& lhs, const Value& rhs);
 // By the value ordering (ordering.h); operands without an order fail with
 // its message.
-HintedResult<Value> lt_values(Value lhs, Value rhs);
-HintedResult<Value> leq_values(Value lhs, Value rhs);
-HintedResult<Value> gt_values(Value lhs, Value rhs);
-HintedResult<Value> geq_values(Value lhs, Value rhs);
-HintedResult<Value> in_values(Value lhs, Value rhs);
-HintedResult<Value> not_in_values(Value lhs, Value rhs);
+HintedResult<Value> lt_values(const Value& lhs, const Value& rhs);
+HintedResult<Value> leq_values(const Value& lhs, const Value& rhs);
+HintedResult<Value> gt_values(const Value& lhs, const Value& rhs);
+HintedResult<Value> geq_values(const Value& lhs, const Value& rhs);
+HintedResult<Value> in_values(const Value& lhs, const Value& rhs);
+HintedResult<Value> not_in_values(const Value& lhs, const Value& rhs);
 
 // Whether `lhs` is in `rhs`: a substring, a dictionary key or a module's
 // binding for a string, a regex match anywhere in a string, an equal

@@ -18,8 +18,6 @@
 
 namespace orvel::library {
 
-class Args;
-
 // None on either side gives the other; otherwise the pairs of symbols,
 // strings, content, bytes, arrays, dictionaries and arguments.
 // "cannot join <type> with <type>" for every other pair.
@@ -32,12 +30,13 @@ EcoVec<Value> extend_array(EcoVec<Value> a, EcoVec<Value> b);
 // a with b's entries inserted in b's order: a key a already holds keeps
 // its place and takes b's value, a new key goes to the end.
 Value merge_dicts(Value a, Value b);
-// a's items without the named ones b names again, then b's items; the
-// result's span is detached.
-Args join_args(Args a, EcoVec<Arg> b);
+// a's items without the named ones b names again, then b's items (an
+// arguments value's items, joined in place when a is held by no one else).
+EcoVec<Arg> join_args(EcoVec<Arg> a, EcoVec<Arg> b);
 
-HintedResult<Value> add_values(Value l, Value r);
-HintedResult<Value> mul_values(Value l, Value r);
+// Both take their operands: the caller hands over values of its own.
+HintedResult<Value> add_values(Value&& l, Value&& r);
+HintedResult<Value> mul_values(Value&& l, Value&& r);
 
 namespace ops_detail {
 // Layout quantities never hold NaN (inf - inf, 0 * inf): such a component is 0.
@@ -49,7 +48,7 @@ HintedResult<Value> mul_any(Value l, Value r);
 // The commonest pairs of the evaluator's loops (integer sums and products,
 // a length scaled by a float) are answered inline, before the call into
 // the switch over every pair; the others go there unchanged.
-inline HintedResult<Value> add_values(Value l, Value r) {
+inline HintedResult<Value> add_values(Value&& l, Value&& r) {
   int64_t sum;
   if (l.is(ValueKind::Int) && r.is(ValueKind::Int) &&
       !__builtin_add_overflow(l.as_int(), r.as_int(), &sum))
@@ -57,7 +56,7 @@ inline HintedResult<Value> add_values(Value l, Value r) {
   return ops_detail::add_any(std::move(l), std::move(r));
 }
 
-inline HintedResult<Value> mul_values(Value l, Value r) {
+inline HintedResult<Value> mul_values(Value&& l, Value&& r) {
   using ops_detail::finite_or_zero;
   int64_t product;
   if (l.is(ValueKind::Int) && r.is(ValueKind::Int) &&

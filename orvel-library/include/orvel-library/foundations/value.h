@@ -176,6 +176,11 @@ class Value {
   static Value dyn(Rc<DynamicValue> object);
 
   // ---- Inspection ----
+  // Whether a value whose first word is `head` is a number or a measure,
+  // which own nothing (the kinds up to Fraction).
+  static bool is_plain_head(uint64_t head) noexcept {
+    return static_cast<uint8_t>(head) <= static_cast<uint8_t>(ValueKind::Fraction);
+  }
   ValueKind kind() const { return static_cast<ValueKind>(tag()); }
   bool is(ValueKind k) const { return kind() == k; }
   bool as_bool() const { return payload_of(ValueKind::Bool, "a boolean value").boolean; }
@@ -379,7 +384,7 @@ class Value {
   // Variants whose copy is a copy of the bits (the list's third column).
   bool is_trivial() const noexcept {
     // Numbers and measures, the commonest values, answer with one compare.
-    if (tag() <= static_cast<uint8_t>(ValueKind::Fraction)) return true;
+    if (is_plain_head(bits_.head)) return true;
     switch (kind()) {
 #define ORVEL_VALUE_KIND(kind, handle, trivial) \
   case ValueKind::kind:                         \
@@ -434,6 +439,13 @@ struct support::ResultNiche<orvel::library::Value> {
   static void mark_error(void* first_word) noexcept {
     std::memcpy(first_word, &kErrorHead, sizeof kErrorHead);
   }
+  static bool needs_no_destruction(const void* first_word) noexcept {
+    std::uint64_t head;
+    std::memcpy(&head, first_word, sizeof head);
+    return orvel::library::Value::is_plain_head(head);
+  }
+  static_assert(static_cast<std::uint8_t>(orvel::library::ValueKind::Fraction) < kErrorHead,
+                "an error is never taken for a plain value");
 };
 
 namespace orvel::library {

@@ -19,7 +19,7 @@ using Buffers = std::vector<Rc<ByteSource>>;
 SourceResult<Buffers> plugin_call_arguments(Args& args) {
   Buffers out;
   DiagList errors;
-  EcoVec<Arg> kept;
+  ArgItems kept;
   for (const Arg& a : args.items) {
     if (!a.positional()) {
       kept.push_back(a);

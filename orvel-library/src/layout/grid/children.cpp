@@ -103,9 +103,9 @@ SourceResult<std::vector<T>> take_positional_children(Args& args, Classify&& cla
   std::vector<T> out;
   if (args.items.empty()) return out;
   DiagList errors;
-  EcoVec<Arg> kept;
+  ArgItems kept;
   std::vector<Arg> taken;
-  for (const Arg& a : args.items) (a.name ? kept.push_back(a) : taken.push_back(a));
+  for (Arg& a : args.items) (a.name ? kept.push_back(std::move(a)) : taken.push_back(std::move(a)));
   args.items = std::move(kept);
   out.reserve(taken.size());
   for (Arg& a : taken) {

@@ -1,0 +1,98 @@
+#include "orvel-utils/inline_vec.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace orvel::utils {
+namespace {
+
+// A heap text whose live copies are counted, so every element made is
+// seen destroyed (and ASan sees any element used after its end).
+struct Counted {
+  static inline int live = 0;
+  std::string text;
+  explicit Counted(std::string t) : text(std::move(t) + " long enough for the heap") { ++live; }
+  Counted(const Counted& o) : text(o.text) { ++live; }
+  Counted(Counted&& o) noexcept : text(std::move(o.text)) { ++live; }
+  Counted& operator=(const Counted&) = default;
+  Counted& operator=(Counted&&) noexcept = default;
+  ~Counted() { --live; }
+};
+
+using Vec = InlineVec<Counted, 2>;
+
+std::vector<std::string> texts(const Vec& v) {
+  std::vector<std::string> out;
+  for (const Counted& c : v) out.push_back(c.text.substr(0, c.text.find(' ')));
+  return out;
+}
+
+using Texts = std::vector<std::string>;
+
+TEST(InlineVec, ShortListsStayInPlaceAndLongOnesMoveOutInOrder) {
+  {
+    Vec v;
+    v.push_back(Counted("a"));
+    v.emplace_back("b");
+    EXPECT_TRUE(v.is_inline());
+    EXPECT_EQ(texts(v), (Texts{"a", "b"}));
+    v.insert(0, Counted("c"));  // a third moves the list to the heap
+    EXPECT_FALSE(v.is_inline());
+    v.insert(3, Counted("d"));
+    v.insert(2, Counted("e"));
+    EXPECT_EQ(texts(v), (Texts{"c", "a", "e", "b", "d"}));
+    EXPECT_EQ(v.remove(1).text.substr(0, 1), "a");
+    EXPECT_EQ(v.pop_back().text.substr(0, 1), "d");
+    EXPECT_EQ(texts(v), (Texts{"c", "e", "b"}));
+    v.truncate(1);
+    EXPECT_EQ(texts(v), (Texts{"c"}));
+    EXPECT_EQ(Counted::live, 1);
+    // An element of the list itself, pushed while the list grows.
+    for (int i = 0; i < 6; ++i) v.push_back(v.front());
+    EXPECT_EQ(v.size(), 7u);
+    EXPECT_EQ(texts(v).back(), "c");
+    EXPECT_THROW(v.remove(7), support::InvariantFailure);
+    EXPECT_THROW(v.insert(8, Counted("x")), support::InvariantFailure);
+    v.clear();
+    EXPECT_TRUE(v.empty());
+    v.reserve(2);
+    EXPECT_FALSE(v.is_inline());  // a heap buffer is kept once made
+  }
+  EXPECT_EQ(Counted::live, 0);
+}
+
+TEST(InlineVec, MovesLeaveTheSourceEmptyAndCopiesAreIndependent) {
+  {
+    for (int n : {0, 1, 2, 3, 5}) {
+      Vec v;
+      for (int i = 0; i < n; ++i) v.emplace_back(std::to_string(i));
+      Texts want = texts(v);
+      Vec copy = v;
+      Vec moved = std::move(v);
+      EXPECT_TRUE(v.empty()) << n;
+      EXPECT_TRUE(v.is_inline()) << n;
+      EXPECT_EQ(texts(moved), want) << n;
+      EXPECT_EQ(moved.is_inline(), n <= 2) << n;
+      if (n > 0) copy.front().text = "changed";
+      EXPECT_EQ(texts(moved), want) << n;
+      // Assignment over a list of the other form, in both directions.
+      Vec target;
+      for (int i = 0; i < 4 - n; ++i) target.emplace_back("t");
+      target = std::move(moved);
+      EXPECT_EQ(texts(target), want) << n;
+      target = copy;
+      EXPECT_EQ(target.size(), static_cast<size_t>(n)) << n;
+      Vec& same = target;
+      target = same;  // self-assignment keeps the items
+      EXPECT_EQ(target.size(), static_cast<size_t>(n)) << n;
+      v.emplace_back("after");  // a moved-from list is usable
+      EXPECT_EQ(texts(v), (Texts{"after"})) << n;
+    }
+  }
+  EXPECT_EQ(Counted::live, 0);
+}
+
+}  // namespace
+}  // namespace orvel::utils
