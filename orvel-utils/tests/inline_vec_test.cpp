@@ -13,7 +13,11 @@ namespace {
 struct Counted {
   static inline int live = 0;
   std::string text;
-  explicit Counted(std::string t) : text(std::move(t) + " long enough for the heap") { ++live; }
+  // Out of line: inlined into a vector's slot, GCC 12's bounds check takes
+  // the string's append for a write past the element (a false warning).
+  [[gnu::noinline]] explicit Counted(std::string t) : text(std::move(t) + " long enough for the heap") {
+    ++live;
+  }
   Counted(const Counted& o) : text(o.text) { ++live; }
   Counted(Counted&& o) noexcept : text(std::move(o.text)) { ++live; }
   Counted& operator=(const Counted&) = default;
