@@ -42,19 +42,12 @@ struct PlainChar {
 inline PlainChar char_at(std::string_view text, std::size_t at) {
   const Class c = class_of(text[at]);
   if (c != kLead) return {c, 1};
-  // The dashes and curly quotes of General Punctuation, E2 80 xx.
-  if (at + 2 < text.size() && static_cast<unsigned char>(text[at + 1]) == 0x80) {
-    switch (static_cast<unsigned char>(text[at + 2])) {
-      case 0x93: return {Class::BA, 3};  // en dash
-      case 0x94: return {Class::B2, 3};  // em dash
-      case 0x98:
-      case 0x99:
-      case 0x9C:
-      case 0x9D: return {Class::QU, 3};
-      default: break;
-    }
+  switch (plain_punctuation_at(text, at)) {
+    case 0: return {Class::Other, 1};
+    case 0x93: return {Class::BA, 3};  // en dash
+    case 0x94: return {Class::B2, 3};  // em dash
+    default: return {Class::QU, 3};    // a curly quote
   }
-  return {Class::Other, 1};
 }
 
 }  // namespace

@@ -170,12 +170,7 @@ bool for_each_plain_word(std::string_view text, Emit&& emit) {
     const WordByte k = kind(i);
     if (k == WordByte::Unsure) return false;
     if (k == WordByte::Lead) {
-      // U+2013, U+2014, U+2018, U+2019, U+201C, U+201D: E2 80 xx.
-      const unsigned char last = i + 2 < n && static_cast<unsigned char>(text[i + 1]) == 0x80
-                                     ? static_cast<unsigned char>(text[i + 2])
-                                     : 0;
-      if (last != 0x93 && last != 0x94 && last != 0x98 && last != 0x99 && last != 0x9C && last != 0x9D)
-        return false;
+      if (plain_punctuation_at(text, i) == 0) return false;
       i += 2;
     }
   }

@@ -16,6 +16,25 @@
 
 namespace orvel::layout {
 
+// The plain characters of three bytes, E2 80 xx: the en and em dashes and
+// the curly quotes. Returns xx for one starting at `at`, 0 for anything
+// else (shared by the plain line walk and the plain-word check).
+inline unsigned char plain_punctuation_at(std::string_view text, std::size_t at) {
+  if (at + 2 >= text.size() || static_cast<unsigned char>(text[at]) != 0xE2 ||
+      static_cast<unsigned char>(text[at + 1]) != 0x80)
+    return 0;
+  const unsigned char last = static_cast<unsigned char>(text[at + 2]);
+  switch (last) {
+    case 0x93:  // en dash
+    case 0x94:  // em dash
+    case 0x98:
+    case 0x99:
+    case 0x9C:
+    case 0x9D: return last;
+    default: return 0;
+  }
+}
+
 class PlainLineBreaks {
  public:
   // Whether the text is plain, so that the walk answers for it.
