@@ -14,18 +14,6 @@ Hash128 layout_region_key(const library::LayoutRegion& region) {
   return h.finish();
 }
 
-void hash_regions(Hasher& h, const library::Regions& regions) {
-  h.write_f64(regions.size.x);
-  h.write_f64(regions.size.y);
-  h.write_bool(regions.expand.x);
-  h.write_bool(regions.expand.y);
-  h.write_f64(regions.full);
-  h.write_u64(regions.backlog.size());
-  for (double b : regions.backlog) h.write_f64(b);
-  h.write_u64(regions.last ? 1 : 0);
-  if (regions.last) h.write_f64(*regions.last);
-}
-
 Hash128 regions_key(const library::Regions& regions) {
   Hasher h;
   hash_regions(h, regions);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "flow/flow.h"
+#include "flow/quick_key.h"
 #include "orvel-library/foundations/diagnostic_sink.h"
 #include "orvel-library/foundations/hash.h"
 #include "orvel-library/foundations/lookup.h"
@@ -23,7 +24,6 @@ using library::Introspector;
 using library::NestingRoute;
 using library::World;
 using utils::Hash128;
-using utils::Hasher;
 using utils::Tracked;
 using utils::TrackedMut;
 
@@ -77,17 +77,18 @@ SourceResult<FrameList> lay_out_regions_body(EngineContext& engine, const Conten
 // The locator's resolution belongs to the key although the body asks it as
 // a question too: the same content laid out at many places (a page's header
 // and footer, on every page) would otherwise share one key, and a lookup
-// would walk the questions of every place's entries to find its own.
+// would walk the questions of every place's entries to find its own. The
+// key never leaves the process, so it is the quick hash of its fields.
 Hash128 region_key(const EngineContext& engine, const ContentValue& content, const Locator& locator,
                    const StyleChain& styles, const Regions& regions, size_t columns, Rel gutter) {
-  Hasher h;
+  QuickKey h;
   h.write_hash(locator_resolution_hash(locator));
   if (engine.world) {
     h.write_hash(library::world_library_tracked(*engine.world).hash());
   }
   h.write_u64(reinterpret_cast<uintptr_t>(engine.routines));
-  library::hash_content(h, content.v.as_content());
-  library::hash_style_chain(styles, h);
+  library::hash_content_dyn(h, content.v.as_content());
+  h.write_hash(styles.hash());
   hash_regions(h, regions);
   h.write_u64(columns);
   h.write_f64(gutter.ratio.v);

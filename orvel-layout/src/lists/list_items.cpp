@@ -161,7 +161,7 @@ SourceResult<FrameList> lay_out_list_items(ListItemsConfig& config,
       if (j == k) {
         double mx = config.rtl ? nan_zero(row_width - config.indent - config.marker_width)
                                : config.indent;
-        push_child_frame(row, Point{mx, marker_dy}, marker_frame);
+        push_child_frame(row, Point{mx, marker_dy}, std::move(marker_frame));  // one row holds it
       }
       push_child_frame(row, Point{config.rtl ? 0 : offset, body_dy}, std::move(b));
       rows.push_back(std::move(row));

@@ -26,21 +26,24 @@ StackAlign fixed(Alignment a, const StyleChain& chain) {
           fix_valign(a.y().value_or(VerticalAlignment::Top))};
 }
 
+StackAlign chain_alignment(const StyleChain& styles) {
+  FixedAlign2 a = flow_alignment_in(styles);
+  return {a.x, a.y};
+}
+
 // An align element's own alignment goes over the chain's; a styled child's
-// styles may set one.
-StackAlign child_alignment(const ContentValue& child, const StyleChain& styles) {
+// styles may set one; every other child has the chain's, `plain`.
+StackAlign child_alignment(const ContentValue& child, const StyleChain& styles,
+                           StackAlign plain) {
   if (const auto* align = content_as<AlignElem>(child)) {
     Alignment outer = style_get_alignment(styles, element_record<AlignElem>(), 0,
                                           AlignElem::default_alignment());
     return fixed(align->alignment ? alignment_fold(*align->alignment, outer) : outer, styles);
   }
   if (const auto* styled = content_as<StyledElem>(child)) {
-    const StyleChain inner = styles.chain(styled->styles.v.as_styles());
-    FixedAlign2 a = flow_alignment_in(inner);
-    return {a.x, a.y};
+    return chain_alignment(styles.chain(styled->styles.v.as_styles()));
   }
-  FixedAlign2 a = flow_alignment_in(styles);
-  return {a.x, a.y};
+  return plain;
 }
 
 // An `h` in a horizontal stack or a `v` in a vertical one is spacing.
@@ -65,6 +68,7 @@ SourceResult<FrameList> lay_out_stack(const ContentValue& elem, EngineContext& e
 
   StackState state = stack_new(regions, dir, elem.v.span(), locator, styles);
   OptionalSpacing deferred;
+  const StackAlign plain_align = chain_alignment(styles);
   for (const StackEntry& child : stack.children) {
     std::optional<Spacing> gap = child.spacing;
     if (!gap) gap = spacing_element(child.content, dir);
@@ -77,7 +81,7 @@ SourceResult<FrameList> lay_out_stack(const ContentValue& elem, EngineContext& e
     if (stack_region_full(state)) {
       LW_TRY_VOID(stack_finish_region(state));
     }
-    const StackAlign align = child_alignment(child.content, styles);
+    const StackAlign align = child_alignment(child.content, styles, plain_align);
     Locator child_locator = locator_next_key(state.locators, span_key(child.content.v.span()));
     LW_TRY(FrameList frames, lay_out_into_regions_entry(engine, child.content, child_locator,
                                                         styles, state.regions));

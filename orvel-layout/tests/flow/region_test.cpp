@@ -3,11 +3,16 @@
 // reading of spacing and paragraphs, warnings and the memo.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 #include "flow_fixture.h"
 #include "orvel-library/introspection/call_context.h"
 #include "orvel-library/layout/block.h"
+#include "orvel-library/model/par.h"
 #include "orvel-library/model/strong.h"
 #include "orvel-library/text/text_elem.h"
+#include "orvel-utils/memo.h"
 
 namespace orvel::layout {
 namespace {
@@ -232,6 +237,62 @@ TEST(RegionLayout, EachPlaceOfTheSameContentIsItsOwnLayout) {
   for (const Locator& place : places) ASSERT_TRUE(lay_out_at(place));
   ASSERT_TRUE(lay_out_at(Locator{a, &copied}));
   EXPECT_EQ(stand_in_log().paragraphs, laid_out);
+}
+
+// Each input of a region layout's key, changed on its own, makes another
+// layout of the same content; the same inputs again, the content built
+// anew, find what was stored.
+TEST(RegionLayout, EveryKeyedInputIsItsOwnLayout) {
+  FlowEnv env;
+  Styles spaced;
+  spaced.push_back(make_property(element_record<ParElem>(), field_index<ParElem>("spacing"),
+                                 Length::pt(3), kDetachedSpan));
+  const StyleChain plain, styled(spaced);
+  struct Call {
+    Value content = par("a b c");
+    const StyleChain* styles = nullptr;
+    Regions regions{{100 * 127, 100 * 127}, {}, std::nullopt, 100 * 127, {}};
+    size_t columns = 1;
+    Rel gutter;
+    std::optional<SpanBits> traced;
+  };
+  std::vector<Call> calls(18);
+  calls[1].content = par("a b d");
+  calls[2].content = with_span(par("a b c"), 9);
+  calls[3].styles = &styled;
+  calls[4].regions.size.x += 1;
+  calls[5].regions.size.y += 1;
+  calls[6].regions.expand.x = true;
+  calls[7].regions.expand.y = true;
+  calls[8].regions.full += 1;
+  calls[9].regions.backlog = {50 * 127};
+  calls[10].regions.backlog = {60 * 127};
+  calls[11].regions.backlog = {50 * 127, 50 * 127};
+  calls[12].regions.last = 40 * 127;
+  calls[13].columns = 2;
+  calls[14].gutter.ratio.v = 0.1;
+  calls[15].gutter.len.abs = 5;
+  calls[16].gutter.len.em = 1;
+  calls[17].traced = 7;
+  auto lay_out = [&](const Call& c) {
+    env.engine.traced = c.traced;
+    auto r = lay_out_into_regions(env.engine, cv(c.content), Locator{},
+                                  c.styles ? *c.styles : plain, c.regions, c.columns, c.gutter);
+    env.engine.traced.reset();
+    return r.ok();
+  };
+  for (size_t i = 0; i < calls.size(); ++i) {
+    const size_t before = utils::memo_entry_count();
+    ASSERT_TRUE(lay_out(calls[i])) << i;
+    EXPECT_GT(utils::memo_entry_count(), before) << i;
+  }
+  const size_t stored = utils::memo_entry_count();
+  for (size_t i = 0; i < calls.size(); ++i) {
+    Call again = calls[i];
+    if (i != 2) again.content = i == 1 ? par("a b d") : par("a b c");
+    ASSERT_TRUE(lay_out(again)) << i;
+  }
+  EXPECT_EQ(utils::memo_entry_count(), stored);
 }
 
 // Knows nothing but its page count.

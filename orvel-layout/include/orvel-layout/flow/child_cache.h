@@ -50,7 +50,19 @@ utils::Hash128 layout_region_key(const library::LayoutRegion& region);
 // Width, height, the expansion flags, the full height, the backlog's length
 // and heights, then whether a last height follows and that height.
 utils::Hash128 regions_key(const library::Regions& regions);
-void hash_regions(utils::Hasher& h, const library::Regions& regions);
+// The same fields into any hash stream (the memo keys' quick one too).
+template <class H>
+void hash_regions(H& h, const library::Regions& regions) {
+  h.write_f64(regions.size.x);
+  h.write_f64(regions.size.y);
+  h.write_bool(regions.expand.x);
+  h.write_bool(regions.expand.y);
+  h.write_f64(regions.full);
+  h.write_u64(regions.backlog.size());
+  for (double b : regions.backlog) h.write_f64(b);
+  h.write_u64(regions.last ? 1 : 0);
+  if (regions.last) h.write_f64(*regions.last);
+}
 utils::Hash128 size_key(library::Size size);
 
 }  // namespace orvel::layout
