@@ -18,7 +18,10 @@ namespace orvel::syntax {
 
 // The expression variants: the kinds of kind.def marked as expressions,
 // numbered as the evaluator dispatches on them (not in the kinds' order).
-enum class Expr : std::uint8_t {
+// Four bytes wide, not one: an Expression travels in two registers, and a
+// compiler that keeps one on the stack reloads its first word with a
+// four-byte load, which stalls on a one-byte store just before it.
+enum class Expr : std::uint32_t {
 #define ORVEL_SYNTAX_EXPR(name, display, keyword, expr) name = expr,
 #include "orvel-syntax/kind.def"
 };
