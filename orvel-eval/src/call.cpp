@@ -133,7 +133,10 @@ SourceResult<FieldCallee> resolve_field_call(EvaluatorState& state, const Syntax
 
 SourceResult<void> eval_args(const SyntaxNode& node, EvaluatorState& state, Args& args) {
   library::ArgItems& items = args.items;
-  items.reserve(argument_children(node));
+  // Reserved only for a longer list: one of three children or fewer (the
+  // parentheses and one argument, the common call) mostly fits in the
+  // list's own room, and what does not grows as usual.
+  if (node.children().size() > 3) items.reserve(argument_children(node));
   for (const auto& child : node.children()) {
     if (child.kind() == SyntaxKind::Named) {
       Str name;
