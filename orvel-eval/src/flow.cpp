@@ -51,7 +51,7 @@ void end_loop(EvaluatorState& state, std::optional<FlowEvent> outer) {
   mark_return_conditional(state);
 }
 
-SourceResult<void> join_into(Value& output, Value v, SpanBits body_span) {
+SourceResult<void> join_into(Value& output, Value&& v, SpanBits body_span) {
   // Joining with none changes nothing: most loop bodies give none.
   if (v.is(ValueKind::None)) return {};
   if (output.is(ValueKind::None)) {
@@ -249,9 +249,10 @@ SourceResult<Value> eval_for_loop(const SyntaxNode& node, EvaluatorState& state)
     case ValueKind::Array: {
       // An array nothing else holds gives its elements up without copies.
       EcoVec<Value> items = std::move(iterable.array_mut());
-      bool unique = items.is_unique();
+      // Nothing else reaches the local list, so a unique one stays unique.
+      std::span<Value> owned = items.is_unique() ? items.make_mut() : std::span<Value>();
       for (std::size_t i = 0; i < items.size(); ++i) {
-        Value item = unique ? std::move(items.make_mut()[i]) : items[i];
+        Value item = owned.empty() ? items[i] : std::move(owned[i]);
         LW_TRY(bool stop, step(std::move(item)));
         if (stop) break;
       }
