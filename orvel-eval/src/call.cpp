@@ -37,12 +37,10 @@ std::optional<Value> plain_field(const Value& target, std::string_view field) {
   return std::nullopt;
 }
 
-// The list is filled where it will be returned: a list keeps its items in
-// its own body, so each move of it copies them.
-SourceResult<Args> call_args(const SyntaxNode& call, EvaluatorState& state) {
-  SourceResult<Args> args = eval_args(syntax::func_call_args(call), state);
-  if (args && args->span == library::kDetachedSpan) args->span = span_of(call);
-  return args;
+SourceResult<void> call_args(const SyntaxNode& call, EvaluatorState& state, Args& args) {
+  LW_TRY_VOID(eval_args(syntax::func_call_args(call), state, args));
+  if (args.span == library::kDetachedSpan) args.span = span_of(call);
+  return {};
 }
 
 // The syntax children of an argument list that give an argument: the
@@ -133,10 +131,12 @@ SourceResult<FieldCallee> resolve_field_call(EvaluatorState& state, const Syntax
   return FieldCallee{FieldCallee::Kind::Function, std::move(*func), Value(), {}};
 }
 
-SourceResult<Args> eval_args(const SyntaxNode& node, EvaluatorState& state) {
-  Args args;
+SourceResult<void> eval_args(const SyntaxNode& node, EvaluatorState& state, Args& args) {
   library::ArgItems& items = args.items;
-  items.reserve(argument_children(node));
+  // Reserved only for a longer list: one of three children or fewer (the
+  // parentheses and one argument, the common call) mostly fits in the
+  // list's own room, and what does not grows as usual.
+  if (node.children().size() > 3) items.reserve(argument_children(node));
   for (const auto& child : node.children()) {
     if (child.kind() == SyntaxKind::Named) {
       Str name;
@@ -172,7 +172,7 @@ SourceResult<Args> eval_args(const SyntaxNode& node, EvaluatorState& state) {
       items.push_back(Arg{std::nullopt, std::move(v), span_of(child), span_of(child)});
     }
   }
-  return args;
+  return {};
 }
 
 SourceResult<Value> eval_func_call(const SyntaxNode& node, EvaluatorState& state) {
@@ -190,19 +190,18 @@ SourceResult<Value> eval_func_call(const SyntaxNode& node, EvaluatorState& state
       if (c.kind() == SyntaxKind::Ident) ident = &c;
     std::string_view field = ident ? syntax::node_text(*ident) : std::string_view();
     SpanBits field_span = ident ? span_of(*ident) : span_of(cnode);
-    SourceResult<Args> args = Args();
+    Args args;
     bool args_evaluated = false;
     Value target;
     if (is_mutating_method(field)) {
       // The arguments come before the target, and the target must be a
       // place, so that the method changes the variable's own value.
-      args = call_args(node, state);
-      if (!args) return support::err(std::move(args).error());
+      LW_TRY_VOID(call_args(node, state, args));
       args_evaluated = true;
       LW_TRY(Value * place, access_mut(state, target_expr));
       if (place->is(ValueKind::Array) ||
           (place->is(ValueKind::Dict) && is_dict_mutating_method(field))) {
-        auto out = call_method_mut(*place, field, std::move(*args), span_of(node));
+        auto out = call_method_mut(*place, field, std::move(args), span_of(node));
         if (out) return out;
         return support::err(
             trace_call_errors(state, std::move(out).error(), Str(field), span_of(node)));
@@ -217,21 +216,20 @@ SourceResult<Value> eval_func_call(const SyntaxNode& node, EvaluatorState& state
     if (fc.kind == FieldCallee::Kind::NotAFunction)
       return support::err(library::hinted_error_at(span_of(cnode), std::move(fc.error)));
     if (!args_evaluated) {
-      args = call_args(node, state);
-      if (!args) return support::err(std::move(args).error());
+      LW_TRY_VOID(call_args(node, state, args));
     }
     if (fc.kind == FieldCallee::Kind::Method)
-      library::args_push_front(*args, span_of(*target_expr.node), std::move(fc.receiver));
-    return call_guarded(state, std::move(fc.callee), std::move(*args), span_of(node));
+      library::args_push_front(args, span_of(*target_expr.node), std::move(fc.receiver));
+    return call_guarded(state, std::move(fc.callee), std::move(args), span_of(node));
   }
   LW_TRY(Value v, eval_expression_dispatch(callee, state));
   auto func = library::func_from_value(std::move(v));
   if (!func)
     return support::err(
         library::hinted_error_at(span_of(cnode), hint_shadowed_std(state, callee, func.error())));
-  SourceResult<Args> args = call_args(node, state);
-  if (!args) return support::err(std::move(args).error());
-  return call_guarded(state, std::move(*func), std::move(*args), span_of(node));
+  Args args;
+  LW_TRY_VOID(call_args(node, state, args));
+  return call_guarded(state, std::move(*func), std::move(args), span_of(node));
 }
 
 SourceResult<Value> call_guarded(EvaluatorState& state, Value func, Args&& args, SpanBits span) {

@@ -47,13 +47,18 @@ void close_scope(EvaluatorState& state) {
   state.scopes.leave();
 }
 
-}  // namespace
-
-std::optional<Expression> CodeStream::next() {
-  while (pos_ < children_.size())
-    if (auto e = syntax::cast_expr(children_[pos_++])) return e;
-  return std::nullopt;
+// The sequence inside a code block (else a content block), in the current
+// scope.
+SourceResult<Value> eval_block_body(const SyntaxNode& node, bool code, EvaluatorState& state) {
+  if (code) {
+    CodeStream stream(child_or_empty(node, SyntaxKind::Code));
+    return eval_code_sequence(stream, state);
+  }
+  MarkupStream stream(child_or_empty(node, SyntaxKind::Markup));
+  return eval_markup_sequence(stream, state);
 }
+
+}  // namespace
 
 SourceResult<Value> eval_code_sequence(CodeStream& stream, EvaluatorState& state) {
   std::optional<FlowEvent> outer = std::move(state.flow);
@@ -116,18 +121,32 @@ SourceResult<Value> eval_code_sequence(CodeStream& stream, EvaluatorState& state
 
 SourceResult<Value> eval_code_block(const SyntaxNode& node, EvaluatorState& state) {
   state.scopes.enter();
-  CodeStream stream(child_or_empty(node, SyntaxKind::Code));
-  LW_TRY(Value v, eval_code_sequence(stream, state));
+  LW_TRY(Value v, eval_block_body(node, true, state));
   close_scope(state);
   return v;
 }
 
 SourceResult<Value> eval_content_block(const SyntaxNode& node, EvaluatorState& state) {
   state.scopes.enter();
-  MarkupStream stream(child_or_empty(node, SyntaxKind::Markup));
-  LW_TRY(Value v, eval_markup_sequence(stream, state));
+  LW_TRY(Value v, eval_block_body(node, false, state));
   close_scope(state);
   return v;
+}
+
+bool defines_names(const SyntaxNode& node) {
+  SyntaxKind k = node.kind();
+  if (k == SyntaxKind::LetBinding || k == SyntaxKind::ModuleImport) return true;
+  for (const auto& c : node.children())
+    if (defines_names(c)) return true;
+  return false;
+}
+
+SourceResult<Value> eval_block_in_scope(Expression block, EvaluatorState& state) {
+  support::expect(block.variant == Expr::CodeBlock || block.variant == Expr::ContentBlock,
+                  "a code or content block");
+  SourceResult<Value> out = eval_block_body(*block.node, block.variant == Expr::CodeBlock, state);
+  if (out) finish_expression(*out, span_of(*block.node), state);
+  return out;
 }
 
 }  // namespace orvel::eval

@@ -151,12 +151,14 @@ SourceResult<Value> eval_expression_dispatch(Expression expr, EvaluatorState& st
   // The result travels on as it is, stamped in place: every expression
   // passes through here.
   SourceResult<Value> out = eval_kind(expr, state);
-  if (!out) return out;
-  Value& v = *out;
+  if (out) finish_expression(*out, span, state);
+  return out;
+}
+
+void finish_expression(Value& v, SpanBits span, EvaluatorState& state) {
   if ((v.is(ValueKind::Content) || v.is(ValueKind::Func)) && v.span() == library::kDetachedSpan)
     v.set_span(span);
   if (state.inspected && *state.inspected == span) trace_inspected_value(state, v);
-  return out;
 }
 
 }  // namespace orvel::eval

@@ -51,7 +51,7 @@ void end_loop(EvaluatorState& state, std::optional<FlowEvent> outer) {
   mark_return_conditional(state);
 }
 
-SourceResult<void> join_into(Value& output, Value v, SpanBits body_span) {
+SourceResult<void> join_into(Value& output, Value&& v, SpanBits body_span) {
   // Joining with none changes nothing: most loop bodies give none.
   if (v.is(ValueKind::None)) return {};
   if (output.is(ValueKind::None)) {
@@ -93,6 +93,25 @@ bool can_diverge(const SyntaxNode& node) {
     if (can_diverge(c)) return true;
   return false;
 }
+
+// A loop's body, run once per step. A block body that defines no names runs
+// in the scope around it: its own would stay empty, and entering and
+// leaving that scope is much of a short body's cost. Decided on the first
+// step, so a loop that never runs scans nothing.
+class LoopBody {
+ public:
+  explicit LoopBody(Expression body) : body_(body) {}
+  SourceResult<Value> run(EvaluatorState& state) {
+    if (in_place_ < 0)
+      in_place_ = (body_.variant == Expr::CodeBlock || body_.variant == Expr::ContentBlock) &&
+                  !defines_names(*body_.node);
+    return in_place_ ? eval_block_in_scope(body_, state) : eval_expression_dispatch(body_, state);
+  }
+
+ private:
+  Expression body_;
+  int in_place_ = -1;
+};
 
 // The iterable after the `in` keyword.
 Expression iterable_of(const SyntaxNode& node) {
@@ -138,6 +157,7 @@ SourceResult<Value> eval_while_loop(const SyntaxNode& node, EvaluatorState& stat
   state.flow.reset();
   Expression cond = syntax::first_child_expr(node);
   Expression body = syntax::last_child_expr(node);
+  LoopBody run_body(body);
   Value output;
   for (std::size_t i = 0;; ++i) {
     LW_TRY(bool truth, eval_condition(cond, state));
@@ -146,7 +166,7 @@ SourceResult<Value> eval_while_loop(const SyntaxNode& node, EvaluatorState& stat
       return support::err(library::error_at(span_of(*cond.node), "condition is always true"));
     if (i >= kMaxWhileIterations)
       return support::err(library::error_at(span_of(node), "loop seems to be infinite"));
-    LW_TRY(Value v, eval_expression_dispatch(body, state));
+    LW_TRY(Value v, run_body.run(state));
     LW_TRY_VOID(join_into(output, std::move(v), span_of(*body.node)));
     if (loop_stops(state)) break;
   }
@@ -188,6 +208,7 @@ SourceResult<Value> eval_for_loop(const SyntaxNode& node, EvaluatorState& state)
       !state.inspected && syntax::node_text(*pattern.node) != "is")
     loop_name = pattern.node;
   Binding* loop_binding = nullptr;
+  LoopBody run_body(body);
   // Scopes move, never copy, as the stack grows, so the binding stays put.
   static_assert(std::is_nothrow_move_constructible_v<Scope>);
   // Runs one iteration; true when the loop ends.
@@ -199,7 +220,7 @@ SourceResult<Value> eval_for_loop(const SyntaxNode& node, EvaluatorState& state)
       if (loop_name)
         loop_binding = state.scopes.top.bindings.find_mut(syntax::node_text(*loop_name));
     }
-    LW_TRY(Value v, eval_expression_dispatch(body, state));
+    LW_TRY(Value v, run_body.run(state));
     LW_TRY_VOID(join_into(output, std::move(v), body_span));
     return loop_stops(state);
   };
@@ -228,9 +249,10 @@ SourceResult<Value> eval_for_loop(const SyntaxNode& node, EvaluatorState& state)
     case ValueKind::Array: {
       // An array nothing else holds gives its elements up without copies.
       EcoVec<Value> items = std::move(iterable.array_mut());
-      bool unique = items.is_unique();
+      // Nothing else reaches the local list, so a unique one stays unique.
+      std::span<Value> owned = items.is_unique() ? items.make_mut() : std::span<Value>();
       for (std::size_t i = 0; i < items.size(); ++i) {
-        Value item = unique ? std::move(items.make_mut()[i]) : items[i];
+        Value item = owned.empty() ? items[i] : std::move(owned[i]);
         LW_TRY(bool stop, step(std::move(item)));
         if (stop) break;
       }

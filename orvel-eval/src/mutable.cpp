@@ -62,7 +62,8 @@ bool type_has_method(const Value& v, std::string_view name) {
 // `target.first()`, `.last()` or `.at(i)` as a place.
 SourceResult<Value*> access_accessor(EvaluatorState& state, const SyntaxNode& call,
                                      const SyntaxNode& callee, std::string_view name) {
-  LW_TRY(Args args, eval_args(syntax::func_call_args(call), state));
+  Args args;
+  LW_TRY_VOID(eval_args(syntax::func_call_args(call), state, args));
   if (args.span == library::kDetachedSpan) args.span = span_of(call);
   Expression target_expr = first_expr(callee).value_or(syntax::first_child_expr(SyntaxNode()));
   LW_TRY(Value * target, access_mut(state, target_expr));

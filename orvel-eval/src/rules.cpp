@@ -121,7 +121,8 @@ SourceResult<Styles> eval_set_rule(const SyntaxNode& node, EvaluatorState& state
   const library::ElementRecord* elem = func->as_func().element();
   const SyntaxNode* args_node = last_child_of(node, SyntaxKind::Args);
   static const SyntaxNode empty_args = SyntaxNode::inner(SyntaxKind::Args, {});
-  LW_TRY(Args args, eval_args(args_node ? *args_node : empty_args, state));
+  Args args;
+  LW_TRY_VOID(eval_args(args_node ? *args_node : empty_args, state, args));
   args.span = span_of(node);
   LW_TRY(Styles styles, elem->set(state.engine, args));
   LW_TRY_VOID(args.reject_unused());

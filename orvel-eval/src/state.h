@@ -74,6 +74,9 @@ void trace_inspected_value(EvaluatorState& state, const Value& value);
 // ---- Dispatch ----
 
 SourceResult<Value> eval_expression_dispatch(Expression expr, EvaluatorState& state);
+// What dispatch does with every expression's value: a content or function
+// value without a span takes the expression's, and the tracer sees it.
+void finish_expression(Value& v, SpanBits span, EvaluatorState& state);
 inline SourceResult<Value> eval_child(const SyntaxNode& node, EvaluatorState& state) {
   return eval_expression_dispatch(syntax::first_child_expr(node), state);
 }
@@ -98,7 +101,13 @@ class MarkupStream {
 class CodeStream {
  public:
   explicit CodeStream(const SyntaxNode& code) : children_(code.children()) {}
-  std::optional<Expression> next();
+  // Inline, so the answer stays in registers: read back from memory, its
+  // one-byte variant stalls the load that passes it on.
+  std::optional<Expression> next() {
+    while (pos_ < children_.size())
+      if (auto e = syntax::cast_expr(children_[pos_++])) return e;
+    return std::nullopt;
+  }
 
  private:
   std::span<const SyntaxNode> children_;
@@ -114,11 +123,22 @@ SourceResult<Value> eval_markup_kind(Expression expr, EvaluatorState& state);
 SourceResult<Value> eval_code_sequence(CodeStream& stream, EvaluatorState& state);
 SourceResult<Value> eval_code_block(const SyntaxNode& node, EvaluatorState& state);
 SourceResult<Value> eval_content_block(const SyntaxNode& node, EvaluatorState& state);
+// Whether evaluating `node` can define a name in the scope it runs in: a
+// let binding or an import anywhere in its tree (those in nested blocks,
+// which define in scopes of their own, count too).
+bool defines_names(const SyntaxNode& node);
+// A code or content block evaluated as dispatch would, but in the current
+// scope: the same value and effects for a block that defines no names,
+// whose own scope would stay empty.
+SourceResult<Value> eval_block_in_scope(Expression block, EvaluatorState& state);
 
 // ---- Calls ----
 
 SourceResult<Value> eval_func_call(const SyntaxNode& node, EvaluatorState& state);
-SourceResult<Args> eval_args(const SyntaxNode& node, EvaluatorState& state);
+// Fills `args`, an empty list, with the arguments of `node`. The list is the
+// caller's: it keeps its first items in its own body, so every move of it
+// copies them.
+SourceResult<void> eval_args(const SyntaxNode& node, EvaluatorState& state, Args& args);
 SourceResult<Value> call_guarded(EvaluatorState& state, Value func, Args&& args, SpanBits span);
 // Gives every error outside the call's own source text a trace point of
 // the call named `name` at `span`.

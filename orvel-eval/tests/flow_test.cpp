@@ -36,6 +36,7 @@ TEST(EvalFlow, WhileLoops) {
           {"let i = 0; while i < 10000 { i += 1 }; i", "10000"},
           {"let (i, s) = (0, \"\"); while i < 5 { i += 1; if i == 2 { continue }; s += str(i) }; s",
            "\"1345\""},
+          {"let (i, s) = (0, 0); while i < 4 { i += 1; s += i }; s", "10"},
       },
       {
           {"while true {}", "condition is always true"},
@@ -44,6 +45,10 @@ TEST(EvalFlow, WhileLoops) {
           {"let i = 0; while i < 10001 { i += 1 }", "loop seems to be infinite"},
           {"let i = 0; while i < 3 { i += 1; if i == 1 { 1 } else { [a] } }",
            "cannot join integer with content"},
+          // A body's names live for one step, whether it defines them
+          // directly or in a nested block.
+          {"let n = 0; while n < 2 { let m = n; n += 1 }; m", "unknown variable: m"},
+          {"let n = 0; while n < 2 { n += 1; { let m = n } }; m", "unknown variable: m"},
       });
 }
 
@@ -66,12 +71,21 @@ TEST(EvalFlow, ForLoops) {
           {"for x in (1, 2) { let x = x * 10; (x,) }", "(10, 20)"},
           {"let fs = (); for x in (1, 2) { x += 1; fs.push(() => x) }; fs.map(f => f())", "(2, 3)"},
           {"for x in (1, 2) [#x]", "sequence([1], [2])"},
+          // Bodies that define no names, and ones that do so only in a
+          // nested block, see and change the variables around the loop.
+          {"let s = 0; for i in range(4) { s += i }; s", "6"},
+          {"let out = (); for i in (1, 2) { out.push(i); (i * 2,) }", "(2, 4)"},
+          {"let x = 1; for i in (1, 2) { { let x = 5 }; x += i }; x", "4"},
+          {"let x = 1; let c = for i in (1, 2) [#{ x += i }]; x", "4"},
       },
       {
           {"for (a, b) in \"xy\" {}", "cannot destructure values of string"},
           {"for x in 5 {}", "cannot loop over integer"},
           {"for (x) in \"ab\" {}", "cannot loop over string"},
           {"for x in (1,) {}; x", "unknown variable: x"},
+          {"for i in (1, 2) { let k = i }; k", "unknown variable: k"},
+          {"for i in (1, 2) { if true { let k = i } }; k", "unknown variable: k"},
+          {"for i in (1, 2) [#let k = i]; k", "unknown variable: k"},
       });
 }
 

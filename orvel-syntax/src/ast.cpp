@@ -37,31 +37,9 @@ constexpr bool expr_numbers_dense() {
 }
 static_assert(expr_numbers_dense());
 
-std::optional<Expr> expr_of_kind(SyntaxKind k) {
-  switch (k) {
-#define ORVEL_SYNTAX_KIND(name, display, keyword) \
-  case K::name:                                   \
-    return std::nullopt;
-#define ORVEL_SYNTAX_EXPR(name, display, keyword, expr) \
-  case K::name:                                         \
-    return Expr::name;
-#include "orvel-syntax/kind.def"
-  }
-  return std::nullopt;
-}
-
 bool valid_scalar(std::uint64_t v) { return v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF); }
 
 }  // namespace
-
-std::optional<Expression> cast_expr(const SyntaxNode& node) {
-  // Spaces are skipped like non-expressions; the one walk that wants them
-  // (markup evaluation) tests for `Space` itself.
-  if (node.kind() == K::Space) return std::nullopt;
-  auto e = expr_of_kind(node.kind());
-  if (!e) return std::nullopt;
-  return Expression{*e, &node};
-}
 
 Expression first_child_expr(const SyntaxNode& node) {
   for (const auto& c : node.children())
@@ -240,6 +218,14 @@ bool bool_literal_value(const SyntaxNode& node) { return node.text() == "true"; 
 
 std::int64_t int_literal_value(const SyntaxNode& node) {
   std::string_view t = node.text();
+  // Most literals are a few decimal digits: up to 18 cannot overflow, so
+  // they are read without the general conversion.
+  if (!t.empty() && t.size() <= 18) {
+    std::int64_t value = 0;
+    std::size_t i = 0;
+    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) value = value * 10 + (t[i] - '0');
+    if (i == t.size()) return value;
+  }
   int base = 10;
   if (t.size() > 1 && t[0] == '0' && (t[1] == 'x' || t[1] == 'o' || t[1] == 'b')) {
     base = t[1] == 'x' ? 16 : t[1] == 'o' ? 8 : 2;

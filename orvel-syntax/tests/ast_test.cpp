@@ -21,8 +21,19 @@ TEST(Ast, LiteralValues) {
   struct IntCase {
     const char* text;
     std::int64_t value;
-  } ints[] = {{"0xff", 255}, {"0XFF", 0},  {"9223372036854775808", 0},
-              {"0b102", 0},  {"0o17", 15}, {"42", 42}};
+  } ints[] = {{"0xff", 255},
+              {"0XFF", 0},
+              {"9223372036854775808", 0},
+              {"9223372036854775807", 9223372036854775807},
+              {"999999999999999999", 999999999999999999},
+              {"0999999999999999999", 999999999999999999},
+              {"0b102", 0},
+              {"0o17", 15},
+              {"42", 42},
+              {"0", 0},
+              {"007", 7},
+              {"12a", 0},
+              {"", 0}};
   for (auto c : ints)
     EXPECT_EQ(int_literal_value(leaf(SyntaxKind::Int, c.text)), c.value) << c.text;
   EXPECT_EQ(float_literal_value(leaf(SyntaxKind::Float, "1.5e3")), 1500.0);

@@ -18,7 +18,10 @@ namespace orvel::syntax {
 
 // The expression variants: the kinds of kind.def marked as expressions,
 // numbered as the evaluator dispatches on them (not in the kinds' order).
-enum class Expr : std::uint8_t {
+// Four bytes wide, not one: an Expression travels in two registers, and a
+// compiler that keeps one on the stack reloads its first word with a
+// four-byte load, which stalls on a one-byte store just before it.
+enum class Expr : std::uint32_t {
 #define ORVEL_SYNTAX_EXPR(name, display, keyword, expr) name = expr,
 #include "orvel-syntax/kind.def"
 };
@@ -33,8 +36,28 @@ struct Expression {
   const SyntaxNode* node;
 };
 
+namespace detail {
+// Each kind's expression number, or kNotAnExpr. `Space` is an expression
+// kind the casts skip like a non-expression; the one walk that wants it
+// (markup evaluation) tests for `Space` itself.
+inline constexpr std::uint8_t kNotAnExpr = 0xFF;
+inline constexpr std::uint8_t kExprOfKind[] = {
+#define ORVEL_SYNTAX_KIND(name, display, keyword) kNotAnExpr,
+#define ORVEL_SYNTAX_EXPR(name, display, keyword, expr) \
+  SyntaxKind::name == SyntaxKind::Space ? kNotAnExpr : std::uint8_t{expr},
+#include "orvel-syntax/kind.def"
+};
+static_assert(kExprCount < kNotAnExpr);
+}  // namespace detail
+
 // By kind alone; `Space` and every non-expression kind give nothing.
-std::optional<Expression> cast_expr(const SyntaxNode& node);
+// Inline: the walks call it on every child, and an answer kept in
+// registers is not stored and read back.
+inline std::optional<Expression> cast_expr(const SyntaxNode& node) {
+  std::uint8_t e = detail::kExprOfKind[static_cast<std::size_t>(node.kind())];
+  if (e == detail::kNotAnExpr) return std::nullopt;
+  return Expression{static_cast<Expr>(e), &node};
+}
 // The first / last child that is an expression, else the `None` placeholder.
 Expression first_child_expr(const SyntaxNode& node);
 Expression last_child_expr(const SyntaxNode& node);
