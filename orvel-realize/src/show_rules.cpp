@@ -124,22 +124,39 @@ Value prepared_tag(Tag tag) {
   return library::make_content(std::move(e));
 }
 
-// Prepares `elem` (exclusively owned) in place; the tags when it has a
-// location afterwards.
-SourceResult<std::optional<Tags>> prepare_element(RealizeState& state, Value& elem,
-                                                  Styles& show_set, const StyleChain& styles) {
-  ContentRef c = elem.as_content();
-  bool introspect = c.elem->has(Capability::Locatable) || c.header->label.has_value() ||
-                    c.header->location.has_value();
-  bool tagged = c.elem->has(Capability::Tagged);
+struct Introspection {
+  bool introspect = false;
+  bool tagged = false;
   // The key of the element as it came, which only a located element uses
   // (for its location and its end tag): others are not hashed at all.
   utils::Hash128 key;
-  if (introspect || tagged) {
+};
+
+// Taken before the element is copied for preparation: the data hash the
+// key needs then stays on the shared element, so a later realization of
+// the same content (the next layout pass) finds it, and the copy keeps it.
+Introspection introspection_of(const Value& elem) {
+  ContentRef c = elem.as_content();
+  Introspection out;
+  out.introspect = c.elem->has(Capability::Locatable) || c.header->label.has_value() ||
+                   c.header->location.has_value();
+  out.tagged = c.elem->has(Capability::Tagged);
+  if (out.introspect || out.tagged) {
     utils::Hasher h;
     library::hash_content(h, c);
-    key = h.finish();
+    out.key = h.finish();
   }
+  return out;
+}
+
+// Prepares `elem` (exclusively owned) in place; the tags when it has a
+// location afterwards.
+SourceResult<std::optional<Tags>> prepare_element(RealizeState& state, Value& elem,
+                                                  Styles& show_set, const StyleChain& styles,
+                                                  const Introspection& seen) {
+  ContentRef c = elem.as_content();
+  const bool introspect = seen.introspect, tagged = seen.tagged;
+  const utils::Hash128 key = seen.key;
   if (!c.header->location && (introspect || tagged))
     library::content_set_location(
         elem, library::locator_next_location_in(state.locator, state.engine, key, elem.span()));
@@ -209,8 +226,9 @@ DiagList show_depth_error(SpanBits span) {
                      : content;
   std::optional<Tags> tags;
   if (!prepared) {
+    const Introspection seen = introspection_of(output);
     library::make_content_unique(output);
-    LW_TRY(tags, prepare_element(state, output, show_set, styles));
+    LW_TRY(tags, prepare_element(state, output, show_set, styles, seen));
   }
 
   StyleChain chained = show_set.empty() ? styles : styles.chain(show_set);

@@ -9,6 +9,7 @@
 #include "orvel-library/text/smartquote.h"
 #include "orvel-library/text/space.h"
 #include "orvel-library/text/text_elem.h"
+#include "orvel-utils/inline_vec.h"
 #include "state.h"
 #include "support/expect.h"
 
@@ -35,7 +36,11 @@ std::optional<std::pair<size_t, size_t>> leftmost(const lib::RegexRecord& re,
   return std::pair{static_cast<size_t>(found.data() - text.data()), found.size()};
 }
 
-bool revoked(const std::vector<uint64_t>& set, uint64_t index) {
+// A rule's output holds one revocation per rule it passed through: a short
+// list, kept in place instead of allocated for every search in an output.
+using Revocations = orvel::utils::InlineVec<uint64_t, 4>;
+
+bool revoked(const Revocations& set, uint64_t index) {
   return std::find(set.begin(), set.end(), index) != set.end();
 }
 
@@ -82,7 +87,7 @@ bool chain_has_regex_rule(RealizeState& state, const StyleChain& chain) {
 std::optional<RegexMatch> find_regex_match(std::string_view text, const StyleChain& chain) {
   uint64_t r = 0;
   std::optional<uint64_t> count;
-  std::vector<uint64_t> revocations;
+  Revocations revocations;
   std::optional<RegexMatch> best;
   for (const StyleChain* link = &chain; link; link = link->outer()) {
     for (size_t i = link->size(); i-- > 0;) {

@@ -396,6 +396,12 @@ TEST(TextRules, RegexMatchesCutTheRunAroundTheOutput) {
   // A rule scoped to the run's last piece is found though the first has none.
   EXPECT_EQ(realize_markup("xy #[#show \"c\": [X]\ncd]").shape,
             "<par | par['xy' _ {'X'} {'d'}] | >");
+  // Each output passes to the next rule: the last is searched under five
+  // revocations and no rule applies twice.
+  EXPECT_EQ(realize_markup("#show \"f\": [x]\n#show \"e\": [f]\n#show \"d\": [e]\n"
+                           "#show \"c\": [d]\n#show \"b\": [c]\n#show \"a\": [b]\na")
+                .shape,
+            "<par | par['x'] | >");
 }
 
 TEST(Spaces, CollapseAtEdgesDoubledAndNextToDestructiveElements) {
