@@ -182,8 +182,8 @@ void widen_over_tags(RealizeState& state, size_t& start, size_t& end) {
   while (last_after < sink.size() && is_tag(*sink[last_after].content)) ++last_after;
   // No tags at either edge: nothing can move, so the sets are not needed.
   if (first_before == start && last_after == end) return;
-  LocationSet before(state.edge_locations[0]), inside(state.edge_locations[1]),
-      after(state.edge_locations[2]);
+  auto& sets = state.scratch->edge_locations;
+  LocationSet before(sets[0]), inside(sets[1]), after(sets[2]);
   for (size_t i = first_before; i < start; ++i) before.add(*tag_location(*sink[i].content));
   for (size_t i = start; i < end; ++i)
     if (auto l = tag_location(*sink[i].content)) inside.add(*l);

@@ -70,10 +70,11 @@ library::Target current_target(const StyleChain& styles) {
 // The chain's recipes innermost first, from the realization's few cached
 // lists when the chain is one of them (the same links).
 const ChainRecipes& chain_recipes(RealizeState& state, const StyleChain& chain) {
-  for (ChainRecipes& list : state.recipe_lists)
+  Scratch& scratch = *state.scratch;
+  for (ChainRecipes& list : scratch.recipe_lists)
     if (list.valid && library::same_chain(list.chain, chain)) return list;
-  ChainRecipes& list = state.recipe_lists[state.next_recipe_list];
-  state.next_recipe_list = (state.next_recipe_list + 1) % state.recipe_lists.size();
+  ChainRecipes& list = scratch.recipe_lists[scratch.next_recipe_list];
+  scratch.next_recipe_list = (scratch.next_recipe_list + 1) % scratch.recipe_lists.size();
   list.chain = chain;
   list.valid = true;
   list.entries.clear();

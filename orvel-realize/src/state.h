@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -105,9 +106,28 @@ struct ChainRecipes {
   library::Target target = library::Target::Paged;
 };
 
+// What a realization works in besides its sink: lists and buffers that
+// only keep their room from one realization to the next. Each thread keeps
+// one, which a realization borrows whole; a realization nested in another
+// finds it taken and makes its own.
+struct Scratch {
+  // The recipe lists of the last few chains the show rules were checked
+  // under: consecutive elements mostly share a chain, and a paragraph's
+  // words alternate between a handful.
+  std::array<ChainRecipes, 4> recipe_lists{};
+  size_t next_recipe_list = 0;
+  // Vectors for the stretches grouping lifts out of the sink, kept for
+  // reuse: steps nest, so each borrows its own (see `SinkLoan`).
+  std::vector<Sink> spare_sinks;
+  // The location sets of a grouping's edge tags, cleared for each use.
+  std::array<std::vector<library::Location>, 3> edge_locations;
+  // The text of the textual run searched for regex matches.
+  std::string run_text;
+};
+
 struct RealizeState {
-  // Takes this thread's spare buffers, handed back on destruction, so a
-  // realization does not allocate afresh what the last one had.
+  // Borrows this thread's scratch, handed back on destruction, so a
+  // realization neither sets up nor allocates afresh what the last one had.
   RealizeState(RealizationKind k, void* p, EngineContext& e, library::SplitLocator& l,
                RealizationArena& a);
   ~RealizeState();
@@ -135,11 +155,6 @@ struct RealizeState {
   StyleChain regex_checked;
   bool regex_checked_valid = false;
   bool regex_checked_answer = false;
-  // The recipe lists of the last few chains the show rules were checked
-  // under: consecutive elements mostly share a chain, and a paragraph's
-  // words alternate between a handful. Owned by this realization only.
-  std::array<ChainRecipes, 4> recipe_lists{};
-  size_t next_recipe_list = 0;
   // The native show rules last looked up, by element and target: the
   // library's registry is a hash map, asked for nearly every element.
   struct NativeRule {
@@ -151,13 +166,10 @@ struct RealizeState {
   // Every element is classified under several rules, and a document has
   // few element types: their classes, from this thread's table.
   ElementClasses* classes;
-  // Vectors for the stretches grouping lifts out of the sink, kept for
-  // reuse: steps nest, so each borrows its own (see `SinkLoan`).
-  std::vector<Sink> spare_sinks;
-  // The location sets of a grouping's edge tags, cleared for each use.
-  std::array<std::vector<library::Location>, 3> edge_locations;
-  // The text of the textual run searched for regex matches.
-  std::string run_text;
+  // The thread's scratch, or `own` while a realization further out on the
+  // thread holds that.
+  Scratch* scratch;
+  std::unique_ptr<Scratch> own;
 };
 
 // A vector borrowed from the realization's spares for one step, handed back
@@ -165,14 +177,15 @@ struct RealizeState {
 class SinkLoan {
  public:
   explicit SinkLoan(RealizeState& state) : state_(state) {
-    if (!state.spare_sinks.empty()) {
-      items_ = std::move(state.spare_sinks.back());
-      state.spare_sinks.pop_back();
+    std::vector<Sink>& spares = state.scratch->spare_sinks;
+    if (!spares.empty()) {
+      items_ = std::move(spares.back());
+      spares.pop_back();
     }
   }
   ~SinkLoan() {
     items_.clear();
-    state_.spare_sinks.push_back(std::move(items_));
+    state_.scratch->spare_sinks.push_back(std::move(items_));
   }
   SinkLoan(const SinkLoan&) = delete;
   SinkLoan& operator=(const SinkLoan&) = delete;

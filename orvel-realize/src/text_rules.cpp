@@ -139,7 +139,7 @@ std::optional<RegexMatch> find_regex_match_in_run(RealizeState& state,
   if (!run_has_regex_rule(state, items)) return std::nullopt;
   enum class At : uint8_t { Destructive, Supportive, Space };
   // The realization's buffer, so each run's text does not grow a new one.
-  std::string& buffer = state.run_text;
+  std::string& buffer = state.scratch->run_text;
   buffer.clear();
   size_t base = 0;
   StyleChain current;
