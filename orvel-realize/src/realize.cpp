@@ -187,8 +187,13 @@ Done realize_visit(RealizeState& state, const Value& content, const StyleChain& 
   LW_TRY(bool shown, apply_show_rules(state, content, styles, made));
   if (shown) return ok();
   if (c.elem == record_of<SequenceElem>()) {
+    UnshownUnder unshown(styles);
     for (const Value& child : static_cast<const SequenceElem&>(*c.header).children.items) {
-      LW_TRY_VOID(realize_visit(state, child, styles));
+      if (unshown.skips(state, child)) {
+        LW_TRY_VOID(visit_unshown(state, child, styles));
+      } else {
+        LW_TRY_VOID(realize_visit(state, child, styles));
+      }
     }
     return ok();
   }
@@ -196,6 +201,16 @@ Done realize_visit(RealizeState& state, const Value& content, const StyleChain& 
     const auto& styled = static_cast<const StyledElem&>(*c.header);
     return realize_styled(state, styled.child.v, styled.styles.v.as_styles(), styles);
   }
+  return visit_unshown(state, content, styles);
+}
+
+Done RunVisits::visit(RealizeState& state, const Value& content, const StyleChain& styles) {
+  if (!unshown_ || !library::same_chain(unshown_->chain(), styles)) unshown_.emplace(styles);
+  if (unshown_->skips(state, content)) return visit_unshown(state, content, styles);
+  return realize_visit(state, content, styles);
+}
+
+Done visit_unshown(RealizeState& state, const Value& content, const StyleChain& styles) {
   LW_TRY(bool grouped, apply_grouping_rules(state, content, styles));
   if (grouped) return ok();
   if (apply_filter_rules(state, content, styles)) return ok();

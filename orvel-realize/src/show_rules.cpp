@@ -281,6 +281,31 @@ DiagList show_depth_error(SpanBits span) {
 
 }  // namespace
 
+bool UnshownUnder::skips(RealizeState& state, const Value& child) {
+  ContentRef c = child.as_content();
+  const ElementRecord* e = c.elem;
+  if (c.header->label || c.header->location || state.kind == RealizationKind::Math) return false;
+  if (e != unshown_[0] && e != unshown_[1]) {
+    if (e->has(Capability::Locatable) || e->has(Capability::Tagged) ||
+        e->has(Capability::ShowStyles) || e->has(Capability::DeriveFields) ||
+        e->has(Capability::MathOnly) || e == record_of<library::SymbolElem>() ||
+        e == record_of<library::SequenceElem>() || e == record_of<library::StyledElem>() ||
+        e == record_of<library::TagElem>())
+      return false;
+    if (!fetched_) {
+      const ChainRecipes& list = chain_recipes(state, styles_);
+      any_rule_ = list.other_selectors;
+      named_rows_ = list.named_rows;
+      target_ = list.target;
+      fetched_ = true;
+    }
+    if (any_rule_ || native_rule_for(state, e, target_)) return false;
+    unshown_[1] = unshown_[0];
+    unshown_[0] = e;
+  }
+  return ((named_rows_ >> record_row<6>(e)) & 1) == 0;
+}
+
 SourceResult<bool> apply_show_rules(RealizeState& state, const Value& content,
                                     const StyleChain& styles, bool made) {
   ContentRef c = content.as_content();

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -228,6 +229,42 @@ Done visit_made(RealizeState& state, Value made, const StyleChain& styles);
 // arena slot `visit_made` filled, which preparation may take over.
 SourceResult<bool> apply_show_rules(RealizeState& state, const Value& content,
                                     const StyleChain& styles, bool made);
+
+// The children of one sequence under one chain: most are words and spaces
+// that no show rule can concern there, whose visit then goes straight to
+// grouping. The chain's facts are fetched once, at the first candidate.
+class UnshownUnder {
+ public:
+  explicit UnshownUnder(const StyleChain& styles) : styles_(styles) {}
+  // True when applying the show rules would leave `child` to the later
+  // steps untouched: no math step, no rule or native rule for it, nothing
+  // to prepare, not a sequence or styled content.
+  bool skips(RealizeState& state, const Value& child);
+  const StyleChain& chain() const { return styles_; }
+
+ private:
+  const StyleChain& styles_;
+  bool fetched_ = false;
+  bool any_rule_ = false;  // a selector other than one element's
+  uint64_t named_rows_ = 0;
+  library::Target target_ = library::Target::Paged;
+  // The last two element types found unshown, with no native rule.
+  std::array<const ElementRecord*, 2> unshown_{};
+};
+
+// Steps after the show rules for content they left alone: grouping, the
+// filter rules, the sink.
+Done visit_unshown(RealizeState& state, const Value& content, const StyleChain& styles);
+
+// Visits the items of a run, mostly under one chain, taking those no show
+// rule concerns straight to grouping. The chains handed in must outlive it.
+class RunVisits {
+ public:
+  Done visit(RealizeState& state, const Value& content, const StyleChain& styles);
+
+ private:
+  std::optional<UnshownUnder> unshown_;
+};
 
 // Styled content; `local` is borrowed, or stored in the arena by the caller.
 Done realize_styled(RealizeState& state, const Value& child, const Styles& local,

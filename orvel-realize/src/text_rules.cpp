@@ -189,19 +189,20 @@ Done realize_regex_match(RealizeState& state, std::span<const ContentStylePair> 
   size_t match_start = match.offset, match_end = match.offset + match.text.size();
   size_t cursor = 0;
   bool made = false;
+  RunVisits visits;
   for (const ContentStylePair& p : items) {
     const Value& v = *p.content;
     if (is_tag(v)) {
-      LW_TRY_VOID(realize_visit(state, v, p.styles));
+      LW_TRY_VOID(visits.visit(state, v, p.styles));
       continue;
     }
     size_t len = is_cuttable(v) ? text_of(v).view().size() : 1;
     size_t start = cursor, end = cursor + len;
     if (start < match_start) {
       if (end <= match_start) {
-        LW_TRY_VOID(realize_visit(state, v, p.styles));
+        LW_TRY_VOID(visits.visit(state, v, p.styles));
       } else {
-        LW_TRY_VOID(realize_visit(state, store(state, cut(v, 0, match_start - start)), p.styles));
+        LW_TRY_VOID(visits.visit(state, store(state, cut(v, 0, match_start - start)), p.styles));
       }
     }
     if (match_start < end && !made) {
@@ -224,10 +225,10 @@ Done realize_regex_match(RealizeState& state, std::span<const ContentStylePair> 
     }
     if (end > match_end) {
       if (start >= match_end) {
-        LW_TRY_VOID(realize_visit(state, v, p.styles));
+        LW_TRY_VOID(visits.visit(state, v, p.styles));
       } else {
         LW_TRY_VOID(
-            realize_visit(state, store(state, cut(v, match_end - start, len)), p.styles));
+            visits.visit(state, store(state, cut(v, match_end - start, len)), p.styles));
       }
     }
     cursor = end;

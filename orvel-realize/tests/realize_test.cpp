@@ -295,6 +295,22 @@ TEST(ShowRules, NativeRulesAreTheElementsOwnForTheTargetInForce) {
             "<par | par[<strong 'P' > <emph 'E' >] | >");
 }
 
+SourceResult<Value> space_as_tilde(const Value&, lib::EngineContext&, StyleChain) { return text("~"); }
+
+TEST(ShowRules, WordsAndSpacesOfASequenceMeetEveryRuleThatCanShowThem) {
+  // A native rule for spaces, words under a rule naming text, labelled
+  // and bare words side by side, and words under a rule for another
+  // element: each as when every child goes through the verdict.
+  RealizeOptions native;
+  native.lib = &library_with_paged_rule<&space_as_tilde>(lib::element_record<lib::SpaceElem>());
+  EXPECT_EQ(realize_content(seq({text("a"), space(), text("b")}), native).shape, "<par | par['a' '~' 'b'] | >");
+  EXPECT_EQ(realize_markup("#show text: it => emph(it)\na #h(1pt) b").shape,
+            "<emph | emph | > | <par | par[h] | > | <emph | emph | >");
+  EXPECT_EQ(realize_markup("a #[b <l>] c").shape, "<par | par['a' _ <text 'b' > _ 'c'] | >");
+  EXPECT_EQ(realize_markup("#show strong: set text(fill: red)\na *b* c").shape,
+            "<par | par['a'] | > | <strong | strong | > | <par | par['c'] | >");
+}
+
 // Strong text shown as the number of pairs its body realizes to on its own,
 // a realization inside the running one.
 SourceResult<Value> strong_as_inner_pair_count(const Value& strong, lib::EngineContext& engine,
