@@ -110,10 +110,14 @@ NativeShowRuleFn find_native_rule(const EngineContext& engine, const ElementReco
 // realization, so an answer once found holds for it.
 NativeShowRuleFn native_rule_for(RealizeState& state, const ElementRecord* element,
                                  library::Target target) {
-  RealizeState::NativeRule& slot = state.native_rules[record_row<3>(element)];
-  if (slot.elem != element || slot.target != target)
-    slot = {element, target, find_native_rule(state.engine, element, target)};
-  return slot.rule;
+  // Two ways per row: a paragraph's few element types still collide in
+  // eight rows, and every collision asked the registry again.
+  RealizeState::NativeRule* set = state.native_rules.data() + 2 * record_row<3>(element);
+  for (size_t way = 0; way < 2; ++way)
+    if (set[way].elem == element && set[way].target == target) return set[way].rule;
+  set[1] = set[0];
+  set[0] = {element, target, find_native_rule(state.engine, element, target)};
+  return set[0].rule;
 }
 
 // Marked before it is made, so the new content is not asked whether it

@@ -163,7 +163,7 @@ struct RealizeState {
     library::Target target = library::Target::Paged;
     library::NativeShowRuleFn rule = nullptr;
   };
-  std::array<NativeRule, 8> native_rules{};
+  std::array<NativeRule, 16> native_rules{};
   // Every element is classified under several rules, and a document has
   // few element types: their classes, from this thread's table.
   ElementClasses* classes;
