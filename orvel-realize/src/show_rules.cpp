@@ -154,6 +154,45 @@ Introspection introspection_of(const Value& elem) {
   return out;
 }
 
+bool paragraph_fields_unset(const library::ParElem& p) {
+  return !p.leading && !p.spacing && !p.justify && !p.justification_limits && !p.linebreaks &&
+         !p.first_line_indent && !p.hanging_indent;
+}
+
+void copy_paragraph_fields(library::ParElem& to, const library::ParElem& from) {
+  to.leading = from.leading;
+  to.spacing = from.spacing;
+  to.justify = from.justify;
+  to.justification_limits = from.justification_limits;
+  to.linebreaks = from.linebreaks;
+  to.first_line_indent = from.first_line_indent;
+  to.hanging_indent = from.hanging_indent;
+}
+
+// Materializes a paragraph none of whose settable fields is given: they
+// hang on the chain alone, so one under the chain of the last such
+// paragraph takes that one's. A chain with show-set styles is left out: its
+// innermost link belongs to the caller's frame, so another may later sit
+// at the same place with other styles. Fields the copy does not name are
+// still read from the chain.
+void materialize_paragraph(RealizeState& state, Value& elem, const StyleChain& chained,
+                           bool own_chain) {
+  auto& par = static_cast<library::ParElem&>(*library::make_content_unique(elem));
+  const bool plain = own_chain && paragraph_fields_unset(par);
+  if (plain && state.paragraph_fields && library::same_chain(state.paragraph_fields_chain, chained)) {
+    par.ContentHeader::hash.clear();
+    copy_paragraph_fields(par, *state.paragraph_fields);
+  }
+  for (const library::FieldRecord& field : elem.as_content().elem->fields)
+    if (field.materialize) field.materialize(elem, chained);
+  if (plain && !state.paragraph_fields) state.paragraph_fields.emplace();
+  if (plain) {
+    copy_paragraph_fields(*state.paragraph_fields,
+                          static_cast<const library::ParElem&>(*elem.as_content().header));
+    state.paragraph_fields_chain = chained;
+  }
+}
+
 // Prepares `elem` (exclusively owned) in place; the tags when it has a
 // location afterwards.
 SourceResult<std::optional<Tags>> prepare_element(RealizeState& state, Value& elem,
@@ -174,8 +213,12 @@ SourceResult<std::optional<Tags>> prepare_element(RealizeState& state, Value& el
   if (const auto* ops = c.elem->capability<library::DeriveFieldsOps>()) {
     LW_TRY_VOID(ops->derive_fields(elem, state.engine, chained));
   }
-  for (const library::FieldRecord& field : c.elem->fields)
-    if (field.materialize) field.materialize(elem, chained);
+  if (c.elem == record_of<library::ParElem>()) {
+    materialize_paragraph(state, elem, chained, show_set.empty());
+  } else {
+    for (const library::FieldRecord& field : c.elem->fields)
+      if (field.materialize) field.materialize(elem, chained);
+  }
 
   std::optional<Tags> tags;
   ContentRef now = elem.as_content();

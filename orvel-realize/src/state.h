@@ -17,6 +17,7 @@
 #include "orvel-library/foundations/target.h"
 #include "orvel-library/introspection/tag.h"
 #include "orvel-library/layout/locator.h"
+#include "orvel-library/model/par.h"
 
 namespace orvel::realize {
 
@@ -167,6 +168,11 @@ struct RealizeState {
   // Every element is classified under several rules, and a document has
   // few element types: their classes, from this thread's table.
   ElementClasses* classes;
+  // The settable fields of the last paragraph materialized with none of
+  // them given, and the chain they were read from: the next such paragraph
+  // under the same chain takes them instead of reading the chain again.
+  std::optional<library::ParElem> paragraph_fields;
+  StyleChain paragraph_fields_chain;
   // The thread's scratch, or `own` while a realization further out on the
   // thread holds that.
   Scratch* scratch;
