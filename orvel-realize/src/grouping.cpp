@@ -295,9 +295,8 @@ Done finish_paragraph(RealizeState& state, size_t start) {
   SpanBits span = first_span(items);
   StyleChain trunk = trunk_of(items);
   size_t depth = lib::style_chain_depth(trunk);
-  lib::ParElem par;
-  par.body = lib::ContentValue{paragraph_body(items, depth)};
-  Value out = lib::make_content(std::move(par));
+  Value out = content_made_in_place<lib::ParElem>(
+      [&](lib::ParElem& par) { par.body = lib::ContentValue{paragraph_body(items, depth)}; });
   out.set_span(span);
   state.sink.resize(start);
   return visit_made(state, std::move(out), trunk);

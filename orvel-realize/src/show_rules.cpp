@@ -123,10 +123,10 @@ NativeShowRuleFn native_rule_for(RealizeState& state, const ElementRecord* eleme
 // Marked before it is made, so the new content is not asked whether it
 // is shared.
 Value prepared_tag(Tag tag) {
-  library::TagElem e;
-  e.tag = std::move(tag);
-  e.lifecycle.insert(kPreparedBit);
-  return library::make_content(std::move(e));
+  return content_made_in_place<library::TagElem>([&](library::TagElem& e) {
+    e.tag = std::move(tag);
+    e.lifecycle.insert(kPreparedBit);
+  });
 }
 
 struct Introspection {

@@ -224,6 +224,16 @@ inline bool is_named(const Value& v, std::string_view name) {
 }
 inline bool is_tag(const Value& v) { return is<library::TagElem>(v); }
 
+// A new element of type E filled by `fill(E&)` where it is allocated:
+// `make_content` takes the element by value and moves it twice more.
+template <class E, class Fill>
+Value content_made_in_place(Fill&& fill) {
+  library::Rc<E> e = library::make_rc<E>();
+  fill(*e);
+  return Value::content(library::Rc<library::ContentHeader>(std::move(e)), record_of<E>(),
+                        library::kDetachedSpan);
+}
+
 // The driver.
 Done realize_visit(RealizeState& state, const Value& content, const StyleChain& styles);
 const Value& store(RealizeState& state, Value content);
