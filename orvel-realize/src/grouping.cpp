@@ -182,8 +182,8 @@ void widen_over_tags(RealizeState& state, size_t& start, size_t& end) {
   while (last_after < sink.size() && is_tag(*sink[last_after].content)) ++last_after;
   // No tags at either edge: nothing can move, so the sets are not needed.
   if (first_before == start && last_after == end) return;
-  LocationSet before(state.edge_locations[0]), inside(state.edge_locations[1]),
-      after(state.edge_locations[2]);
+  auto& sets = state.scratch->edge_locations;
+  LocationSet before(sets[0]), inside(sets[1]), after(sets[2]);
   for (size_t i = first_before; i < start; ++i) before.add(*tag_location(*sink[i].content));
   for (size_t i = start; i < end; ++i)
     if (auto l = tag_location(*sink[i].content)) inside.add(*l);
@@ -295,9 +295,8 @@ Done finish_paragraph(RealizeState& state, size_t start) {
   SpanBits span = first_span(items);
   StyleChain trunk = trunk_of(items);
   size_t depth = lib::style_chain_depth(trunk);
-  lib::ParElem par;
-  par.body = lib::ContentValue{paragraph_body(items, depth)};
-  Value out = lib::make_content(std::move(par));
+  Value out = content_made_in_place<lib::ParElem>(
+      [&](lib::ParElem& par) { par.body = lib::ContentValue{paragraph_body(items, depth)}; });
   out.set_span(span);
   state.sink.resize(start);
   return visit_made(state, std::move(out), trunk);

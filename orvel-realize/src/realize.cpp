@@ -26,20 +26,14 @@ using library::TextElem;
 
 namespace {
 
-// The buffers a realization leaves behind, empty with their room, for the
-// next one on the thread. A nested realization finds them taken and makes
-// its own; whichever finishes last leaves its buffers here.
-struct Spares {
-  std::vector<Sink> sinks;
-  std::array<std::vector<library::Location>, 3> edge_locations;
-  std::array<std::vector<ChainRecipes::Entry>,
-             std::tuple_size_v<decltype(RealizeState::recipe_lists)>>
-      recipe_entries;
+struct ThreadScratch {
+  Scratch scratch;
+  bool taken = false;
 };
 
-Spares& thread_spares() {
-  thread_local Spares spares;
-  return spares;
+ThreadScratch& thread_scratch() {
+  thread_local ThreadScratch scratch;
+  return scratch;
 }
 
 }  // namespace
@@ -47,26 +41,27 @@ Spares& thread_spares() {
 RealizeState::RealizeState(RealizationKind k, void* p, EngineContext& e, library::SplitLocator& l,
                            RealizationArena& a)
     : kind(k), payload(p), engine(e), locator(l), arena(a), classes(thread_element_classes()) {
-  Spares& spares = thread_spares();
-  spare_sinks = std::move(spares.sinks);
-  edge_locations = std::move(spares.edge_locations);
-  for (size_t i = 0; i < recipe_lists.size(); ++i)
-    recipe_lists[i].entries = std::move(spares.recipe_entries[i]);
+  ThreadScratch& t = thread_scratch();
+  if (t.taken) {
+    own = std::make_unique<Scratch>();
+    scratch = own.get();
+    return;
+  }
+  t.taken = true;
+  scratch = &t.scratch;
+  // The lists name chains of the last realization's arena: never compared.
+  for (ChainRecipes& list : scratch->recipe_lists) list.valid = false;
+  scratch->next_recipe_list = 0;
 }
 
 RealizeState::~RealizeState() {
-  Spares& spares = thread_spares();
+  if (own) return;
   // Every loan was handed back empty; only the room is kept, and not a
   // long document's, which would stay taken for the thread's life.
   constexpr size_t kKeptRoom = 4096;
-  std::erase_if(spare_sinks, [](const Sink& s) { return s.capacity() > kKeptRoom; });
-  spares.sinks = std::move(spare_sinks);
-  for (std::vector<library::Location>& v : edge_locations) v.clear();
-  spares.edge_locations = std::move(edge_locations);
-  for (size_t i = 0; i < recipe_lists.size(); ++i) {
-    recipe_lists[i].entries.clear();
-    spares.recipe_entries[i] = std::move(recipe_lists[i].entries);
-  }
+  std::erase_if(scratch->spare_sinks, [](const Sink& s) { return s.capacity() > kKeptRoom; });
+  if (scratch->run_text.capacity() > kKeptRoom) std::string().swap(scratch->run_text);
+  thread_scratch().taken = false;
 }
 
 const Value& store(RealizeState& state, Value content) { return state.arena.store(std::move(content)); }
@@ -192,8 +187,13 @@ Done realize_visit(RealizeState& state, const Value& content, const StyleChain& 
   LW_TRY(bool shown, apply_show_rules(state, content, styles, made));
   if (shown) return ok();
   if (c.elem == record_of<SequenceElem>()) {
+    UnshownUnder unshown(styles);
     for (const Value& child : static_cast<const SequenceElem&>(*c.header).children.items) {
-      LW_TRY_VOID(realize_visit(state, child, styles));
+      if (unshown.skips(state, child)) {
+        LW_TRY_VOID(visit_unshown(state, child, styles));
+      } else {
+        LW_TRY_VOID(realize_visit(state, child, styles));
+      }
     }
     return ok();
   }
@@ -201,6 +201,16 @@ Done realize_visit(RealizeState& state, const Value& content, const StyleChain& 
     const auto& styled = static_cast<const StyledElem&>(*c.header);
     return realize_styled(state, styled.child.v, styled.styles.v.as_styles(), styles);
   }
+  return visit_unshown(state, content, styles);
+}
+
+Done RunVisits::visit(RealizeState& state, const Value& content, const StyleChain& styles) {
+  if (!unshown_ || !library::same_chain(unshown_->chain(), styles)) unshown_.emplace(styles);
+  if (unshown_->skips(state, content)) return visit_unshown(state, content, styles);
+  return realize_visit(state, content, styles);
+}
+
+Done visit_unshown(RealizeState& state, const Value& content, const StyleChain& styles) {
   LW_TRY(bool grouped, apply_grouping_rules(state, content, styles));
   if (grouped) return ok();
   if (apply_filter_rules(state, content, styles)) return ok();
@@ -228,7 +238,8 @@ SourceResult<std::vector<ContentStylePair>> realize(RealizationKind kind, void* 
   RealizeState state{kind, payload, inner, locator, arena};
   state.rules = rules_for(kind);
   state.top_level = kind == RealizationKind::Document;
-  state.sink.reserve(64);
+  // Room for a small container's pairs, within the allocator's cached sizes.
+  state.sink.reserve(16);
   LW_TRY_VOID(realize_visit(state, content.v, styles));
   LW_TRY_VOID(finish_all(state));
   return std::move(state.sink);

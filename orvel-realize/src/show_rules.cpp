@@ -70,10 +70,11 @@ library::Target current_target(const StyleChain& styles) {
 // The chain's recipes innermost first, from the realization's few cached
 // lists when the chain is one of them (the same links).
 const ChainRecipes& chain_recipes(RealizeState& state, const StyleChain& chain) {
-  for (ChainRecipes& list : state.recipe_lists)
+  Scratch& scratch = *state.scratch;
+  for (ChainRecipes& list : scratch.recipe_lists)
     if (list.valid && library::same_chain(list.chain, chain)) return list;
-  ChainRecipes& list = state.recipe_lists[state.next_recipe_list];
-  state.next_recipe_list = (state.next_recipe_list + 1) % state.recipe_lists.size();
+  ChainRecipes& list = scratch.recipe_lists[scratch.next_recipe_list];
+  scratch.next_recipe_list = (scratch.next_recipe_list + 1) % scratch.recipe_lists.size();
   list.chain = chain;
   list.valid = true;
   list.entries.clear();
@@ -109,37 +110,97 @@ NativeShowRuleFn find_native_rule(const EngineContext& engine, const ElementReco
 // realization, so an answer once found holds for it.
 NativeShowRuleFn native_rule_for(RealizeState& state, const ElementRecord* element,
                                  library::Target target) {
-  RealizeState::NativeRule& slot = state.native_rules[record_row<3>(element)];
-  if (slot.elem != element || slot.target != target)
-    slot = {element, target, find_native_rule(state.engine, element, target)};
-  return slot.rule;
+  // Two ways per row: a paragraph's few element types still collide in
+  // eight rows, and every collision asked the registry again.
+  RealizeState::NativeRule* set = state.native_rules.data() + 2 * record_row<3>(element);
+  for (size_t way = 0; way < 2; ++way)
+    if (set[way].elem == element && set[way].target == target) return set[way].rule;
+  set[1] = set[0];
+  set[0] = {element, target, find_native_rule(state.engine, element, target)};
+  return set[0].rule;
 }
 
 // Marked before it is made, so the new content is not asked whether it
 // is shared.
 Value prepared_tag(Tag tag) {
-  library::TagElem e;
-  e.tag = std::move(tag);
-  e.lifecycle.insert(kPreparedBit);
-  return library::make_content(std::move(e));
+  return content_made_in_place<library::TagElem>([&](library::TagElem& e) {
+    e.tag = std::move(tag);
+    e.lifecycle.insert(kPreparedBit);
+  });
+}
+
+struct Introspection {
+  bool introspect = false;
+  bool tagged = false;
+  // The key of the element as it came, which only a located element uses
+  // (for its location and its end tag): others are not hashed at all.
+  utils::Hash128 key;
+};
+
+// Taken before the element is copied for preparation: the data hash the
+// key needs then stays on the shared element, so a later realization of
+// the same content (the next layout pass) finds it, and the copy keeps it.
+Introspection introspection_of(const Value& elem) {
+  ContentRef c = elem.as_content();
+  Introspection out;
+  out.introspect = c.elem->has(Capability::Locatable) || c.header->label.has_value() ||
+                   c.header->location.has_value();
+  out.tagged = c.elem->has(Capability::Tagged);
+  if (out.introspect || out.tagged) {
+    utils::Hasher h;
+    library::hash_content(h, c);
+    out.key = h.finish();
+  }
+  return out;
+}
+
+bool paragraph_fields_unset(const library::ParElem& p) {
+  return !p.leading && !p.spacing && !p.justify && !p.justification_limits && !p.linebreaks &&
+         !p.first_line_indent && !p.hanging_indent;
+}
+
+void copy_paragraph_fields(library::ParElem& to, const library::ParElem& from) {
+  to.leading = from.leading;
+  to.spacing = from.spacing;
+  to.justify = from.justify;
+  to.justification_limits = from.justification_limits;
+  to.linebreaks = from.linebreaks;
+  to.first_line_indent = from.first_line_indent;
+  to.hanging_indent = from.hanging_indent;
+}
+
+// Materializes a paragraph none of whose settable fields is given: they
+// hang on the chain alone, so one under the chain of the last such
+// paragraph takes that one's. A chain with show-set styles is left out: its
+// innermost link belongs to the caller's frame, so another may later sit
+// at the same place with other styles. Fields the copy does not name are
+// still read from the chain.
+void materialize_paragraph(RealizeState& state, Value& elem, const StyleChain& chained,
+                           bool own_chain) {
+  auto& par = static_cast<library::ParElem&>(*library::make_content_unique(elem));
+  const bool plain = own_chain && paragraph_fields_unset(par);
+  if (plain && state.paragraph_fields && library::same_chain(state.paragraph_fields_chain, chained)) {
+    par.ContentHeader::hash.clear();
+    copy_paragraph_fields(par, *state.paragraph_fields);
+  }
+  for (const library::FieldRecord& field : elem.as_content().elem->fields)
+    if (field.materialize) field.materialize(elem, chained);
+  if (plain && !state.paragraph_fields) state.paragraph_fields.emplace();
+  if (plain) {
+    copy_paragraph_fields(*state.paragraph_fields,
+                          static_cast<const library::ParElem&>(*elem.as_content().header));
+    state.paragraph_fields_chain = chained;
+  }
 }
 
 // Prepares `elem` (exclusively owned) in place; the tags when it has a
 // location afterwards.
 SourceResult<std::optional<Tags>> prepare_element(RealizeState& state, Value& elem,
-                                                  Styles& show_set, const StyleChain& styles) {
+                                                  Styles& show_set, const StyleChain& styles,
+                                                  const Introspection& seen) {
   ContentRef c = elem.as_content();
-  bool introspect = c.elem->has(Capability::Locatable) || c.header->label.has_value() ||
-                    c.header->location.has_value();
-  bool tagged = c.elem->has(Capability::Tagged);
-  // The key of the element as it came, which only a located element uses
-  // (for its location and its end tag): others are not hashed at all.
-  utils::Hash128 key;
-  if (introspect || tagged) {
-    utils::Hasher h;
-    library::hash_content(h, c);
-    key = h.finish();
-  }
+  const bool introspect = seen.introspect, tagged = seen.tagged;
+  const utils::Hash128 key = seen.key;
   if (!c.header->location && (introspect || tagged))
     library::content_set_location(
         elem, library::locator_next_location_in(state.locator, state.engine, key, elem.span()));
@@ -152,8 +213,12 @@ SourceResult<std::optional<Tags>> prepare_element(RealizeState& state, Value& el
   if (const auto* ops = c.elem->capability<library::DeriveFieldsOps>()) {
     LW_TRY_VOID(ops->derive_fields(elem, state.engine, chained));
   }
-  for (const library::FieldRecord& field : c.elem->fields)
-    if (field.materialize) field.materialize(elem, chained);
+  if (c.elem == record_of<library::ParElem>()) {
+    materialize_paragraph(state, elem, chained, show_set.empty());
+  } else {
+    for (const library::FieldRecord& field : c.elem->fields)
+      if (field.materialize) field.materialize(elem, chained);
+  }
 
   std::optional<Tags> tags;
   ContentRef now = elem.as_content();
@@ -209,8 +274,9 @@ DiagList show_depth_error(SpanBits span) {
                      : content;
   std::optional<Tags> tags;
   if (!prepared) {
+    const Introspection seen = introspection_of(output);
     library::make_content_unique(output);
-    LW_TRY(tags, prepare_element(state, output, show_set, styles));
+    LW_TRY(tags, prepare_element(state, output, show_set, styles, seen));
   }
 
   StyleChain chained = show_set.empty() ? styles : styles.chain(show_set);
@@ -261,6 +327,31 @@ DiagList show_depth_error(SpanBits span) {
 }
 
 }  // namespace
+
+bool UnshownUnder::skips(RealizeState& state, const Value& child) {
+  ContentRef c = child.as_content();
+  const ElementRecord* e = c.elem;
+  if (c.header->label || c.header->location || state.kind == RealizationKind::Math) return false;
+  if (e != unshown_[0] && e != unshown_[1]) {
+    if (e->has(Capability::Locatable) || e->has(Capability::Tagged) ||
+        e->has(Capability::ShowStyles) || e->has(Capability::DeriveFields) ||
+        e->has(Capability::MathOnly) || e == record_of<library::SymbolElem>() ||
+        e == record_of<library::SequenceElem>() || e == record_of<library::StyledElem>() ||
+        e == record_of<library::TagElem>())
+      return false;
+    if (!fetched_) {
+      const ChainRecipes& list = chain_recipes(state, styles_);
+      any_rule_ = list.other_selectors;
+      named_rows_ = list.named_rows;
+      target_ = list.target;
+      fetched_ = true;
+    }
+    if (any_rule_ || native_rule_for(state, e, target_)) return false;
+    unshown_[1] = unshown_[0];
+    unshown_[0] = e;
+  }
+  return ((named_rows_ >> record_row<6>(e)) & 1) == 0;
+}
 
 SourceResult<bool> apply_show_rules(RealizeState& state, const Value& content,
                                     const StyleChain& styles, bool made) {

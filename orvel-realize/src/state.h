@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "orvel-library/foundations/target.h"
 #include "orvel-library/introspection/tag.h"
 #include "orvel-library/layout/locator.h"
+#include "orvel-library/model/par.h"
 
 namespace orvel::realize {
 
@@ -105,9 +108,28 @@ struct ChainRecipes {
   library::Target target = library::Target::Paged;
 };
 
+// What a realization works in besides its sink: lists and buffers that
+// only keep their room from one realization to the next. Each thread keeps
+// one, which a realization borrows whole; a realization nested in another
+// finds it taken and makes its own.
+struct Scratch {
+  // The recipe lists of the last few chains the show rules were checked
+  // under: consecutive elements mostly share a chain, and a paragraph's
+  // words alternate between a handful.
+  std::array<ChainRecipes, 4> recipe_lists{};
+  size_t next_recipe_list = 0;
+  // Vectors for the stretches grouping lifts out of the sink, kept for
+  // reuse: steps nest, so each borrows its own (see `SinkLoan`).
+  std::vector<Sink> spare_sinks;
+  // The location sets of a grouping's edge tags, cleared for each use.
+  std::array<std::vector<library::Location>, 3> edge_locations;
+  // The text of the textual run searched for regex matches.
+  std::string run_text;
+};
+
 struct RealizeState {
-  // Takes this thread's spare buffers, handed back on destruction, so a
-  // realization does not allocate afresh what the last one had.
+  // Borrows this thread's scratch, handed back on destruction, so a
+  // realization neither sets up nor allocates afresh what the last one had.
   RealizeState(RealizationKind k, void* p, EngineContext& e, library::SplitLocator& l,
                RealizationArena& a);
   ~RealizeState();
@@ -135,11 +157,6 @@ struct RealizeState {
   StyleChain regex_checked;
   bool regex_checked_valid = false;
   bool regex_checked_answer = false;
-  // The recipe lists of the last few chains the show rules were checked
-  // under: consecutive elements mostly share a chain, and a paragraph's
-  // words alternate between a handful. Owned by this realization only.
-  std::array<ChainRecipes, 4> recipe_lists{};
-  size_t next_recipe_list = 0;
   // The native show rules last looked up, by element and target: the
   // library's registry is a hash map, asked for nearly every element.
   struct NativeRule {
@@ -147,17 +164,19 @@ struct RealizeState {
     library::Target target = library::Target::Paged;
     library::NativeShowRuleFn rule = nullptr;
   };
-  std::array<NativeRule, 8> native_rules{};
+  std::array<NativeRule, 16> native_rules{};
   // Every element is classified under several rules, and a document has
   // few element types: their classes, from this thread's table.
   ElementClasses* classes;
-  // Vectors for the stretches grouping lifts out of the sink, kept for
-  // reuse: steps nest, so each borrows its own (see `SinkLoan`).
-  std::vector<Sink> spare_sinks;
-  // The location sets of a grouping's edge tags, cleared for each use.
-  std::array<std::vector<library::Location>, 3> edge_locations;
-  // The text of the textual run searched for regex matches.
-  std::string run_text;
+  // The settable fields of the last paragraph materialized with none of
+  // them given, and the chain they were read from: the next such paragraph
+  // under the same chain takes them instead of reading the chain again.
+  std::optional<library::ParElem> paragraph_fields;
+  StyleChain paragraph_fields_chain;
+  // The thread's scratch, or `own` while a realization further out on the
+  // thread holds that.
+  Scratch* scratch;
+  std::unique_ptr<Scratch> own;
 };
 
 // A vector borrowed from the realization's spares for one step, handed back
@@ -165,14 +184,15 @@ struct RealizeState {
 class SinkLoan {
  public:
   explicit SinkLoan(RealizeState& state) : state_(state) {
-    if (!state.spare_sinks.empty()) {
-      items_ = std::move(state.spare_sinks.back());
-      state.spare_sinks.pop_back();
+    std::vector<Sink>& spares = state.scratch->spare_sinks;
+    if (!spares.empty()) {
+      items_ = std::move(spares.back());
+      spares.pop_back();
     }
   }
   ~SinkLoan() {
     items_.clear();
-    state_.spare_sinks.push_back(std::move(items_));
+    state_.scratch->spare_sinks.push_back(std::move(items_));
   }
   SinkLoan(const SinkLoan&) = delete;
   SinkLoan& operator=(const SinkLoan&) = delete;
@@ -204,6 +224,16 @@ inline bool is_named(const Value& v, std::string_view name) {
 }
 inline bool is_tag(const Value& v) { return is<library::TagElem>(v); }
 
+// A new element of type E filled by `fill(E&)` where it is allocated:
+// `make_content` takes the element by value and moves it twice more.
+template <class E, class Fill>
+Value content_made_in_place(Fill&& fill) {
+  library::Rc<E> e = library::make_rc<E>();
+  fill(*e);
+  return Value::content(library::Rc<library::ContentHeader>(std::move(e)), record_of<E>(),
+                        library::kDetachedSpan);
+}
+
 // The driver.
 Done realize_visit(RealizeState& state, const Value& content, const StyleChain& styles);
 const Value& store(RealizeState& state, Value content);
@@ -215,6 +245,42 @@ Done visit_made(RealizeState& state, Value made, const StyleChain& styles);
 // arena slot `visit_made` filled, which preparation may take over.
 SourceResult<bool> apply_show_rules(RealizeState& state, const Value& content,
                                     const StyleChain& styles, bool made);
+
+// The children of one sequence under one chain: most are words and spaces
+// that no show rule can concern there, whose visit then goes straight to
+// grouping. The chain's facts are fetched once, at the first candidate.
+class UnshownUnder {
+ public:
+  explicit UnshownUnder(const StyleChain& styles) : styles_(styles) {}
+  // True when applying the show rules would leave `child` to the later
+  // steps untouched: no math step, no rule or native rule for it, nothing
+  // to prepare, not a sequence or styled content.
+  bool skips(RealizeState& state, const Value& child);
+  const StyleChain& chain() const { return styles_; }
+
+ private:
+  const StyleChain& styles_;
+  bool fetched_ = false;
+  bool any_rule_ = false;  // a selector other than one element's
+  uint64_t named_rows_ = 0;
+  library::Target target_ = library::Target::Paged;
+  // The last two element types found unshown, with no native rule.
+  std::array<const ElementRecord*, 2> unshown_{};
+};
+
+// Steps after the show rules for content they left alone: grouping, the
+// filter rules, the sink.
+Done visit_unshown(RealizeState& state, const Value& content, const StyleChain& styles);
+
+// Visits the items of a run, mostly under one chain, taking those no show
+// rule concerns straight to grouping. The chains handed in must outlive it.
+class RunVisits {
+ public:
+  Done visit(RealizeState& state, const Value& content, const StyleChain& styles);
+
+ private:
+  std::optional<UnshownUnder> unshown_;
+};
 
 // Styled content; `local` is borrowed, or stored in the arena by the caller.
 Done realize_styled(RealizeState& state, const Value& child, const Styles& local,

@@ -9,6 +9,7 @@
 #include "orvel-library/text/smartquote.h"
 #include "orvel-library/text/space.h"
 #include "orvel-library/text/text_elem.h"
+#include "orvel-utils/inline_vec.h"
 #include "state.h"
 #include "support/expect.h"
 
@@ -35,7 +36,11 @@ std::optional<std::pair<size_t, size_t>> leftmost(const lib::RegexRecord& re,
   return std::pair{static_cast<size_t>(found.data() - text.data()), found.size()};
 }
 
-bool revoked(const std::vector<uint64_t>& set, uint64_t index) {
+// A rule's output holds one revocation per rule it passed through: a short
+// list, kept in place instead of allocated for every search in an output.
+using Revocations = orvel::utils::InlineVec<uint64_t, 4>;
+
+bool revoked(const Revocations& set, uint64_t index) {
   return std::find(set.begin(), set.end(), index) != set.end();
 }
 
@@ -82,7 +87,7 @@ bool chain_has_regex_rule(RealizeState& state, const StyleChain& chain) {
 std::optional<RegexMatch> find_regex_match(std::string_view text, const StyleChain& chain) {
   uint64_t r = 0;
   std::optional<uint64_t> count;
-  std::vector<uint64_t> revocations;
+  Revocations revocations;
   std::optional<RegexMatch> best;
   for (const StyleChain* link = &chain; link; link = link->outer()) {
     for (size_t i = link->size(); i-- > 0;) {
@@ -134,7 +139,7 @@ std::optional<RegexMatch> find_regex_match_in_run(RealizeState& state,
   if (!run_has_regex_rule(state, items)) return std::nullopt;
   enum class At : uint8_t { Destructive, Supportive, Space };
   // The realization's buffer, so each run's text does not grow a new one.
-  std::string& buffer = state.run_text;
+  std::string& buffer = state.scratch->run_text;
   buffer.clear();
   size_t base = 0;
   StyleChain current;
@@ -184,19 +189,20 @@ Done realize_regex_match(RealizeState& state, std::span<const ContentStylePair> 
   size_t match_start = match.offset, match_end = match.offset + match.text.size();
   size_t cursor = 0;
   bool made = false;
+  RunVisits visits;
   for (const ContentStylePair& p : items) {
     const Value& v = *p.content;
     if (is_tag(v)) {
-      LW_TRY_VOID(realize_visit(state, v, p.styles));
+      LW_TRY_VOID(visits.visit(state, v, p.styles));
       continue;
     }
     size_t len = is_cuttable(v) ? text_of(v).view().size() : 1;
     size_t start = cursor, end = cursor + len;
     if (start < match_start) {
       if (end <= match_start) {
-        LW_TRY_VOID(realize_visit(state, v, p.styles));
+        LW_TRY_VOID(visits.visit(state, v, p.styles));
       } else {
-        LW_TRY_VOID(realize_visit(state, store(state, cut(v, 0, match_start - start)), p.styles));
+        LW_TRY_VOID(visits.visit(state, store(state, cut(v, 0, match_start - start)), p.styles));
       }
     }
     if (match_start < end && !made) {
@@ -219,10 +225,10 @@ Done realize_regex_match(RealizeState& state, std::span<const ContentStylePair> 
     }
     if (end > match_end) {
       if (start >= match_end) {
-        LW_TRY_VOID(realize_visit(state, v, p.styles));
+        LW_TRY_VOID(visits.visit(state, v, p.styles));
       } else {
         LW_TRY_VOID(
-            realize_visit(state, store(state, cut(v, match_end - start, len)), p.styles));
+            visits.visit(state, store(state, cut(v, match_end - start, len)), p.styles));
       }
     }
     cursor = end;

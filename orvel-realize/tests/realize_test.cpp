@@ -295,6 +295,60 @@ TEST(ShowRules, NativeRulesAreTheElementsOwnForTheTargetInForce) {
             "<par | par[<strong 'P' > <emph 'E' >] | >");
 }
 
+// Each paragraph's leading, spacing and hanging indent, as "leading/spacing/indent".
+std::vector<std::string> paragraph_settings(const Realized& r) {
+  auto field = [](const std::string& pair, const std::string& name) {
+    size_t at = pair.find(name + ": ");
+    if (at == std::string::npos) return std::string("?");
+    at += name.size() + 2;
+    return pair.substr(at, pair.find(',', at) - at);
+  };
+  std::vector<std::string> out;
+  for (const std::string& pair : r.pairs)
+    if (pair.starts_with("par("))
+      out.push_back(field(pair, "leading") + "/" + field(pair, "spacing") + "/" +
+                    field(pair, "hanging-indent"));
+  return out;
+}
+
+TEST(Styled, ParagraphsTakeTheirFieldsFromTheirOwnChain) {
+  // Around a given field, a scoped set rule and a show-set rule, the
+  // paragraphs under one chain share its values and no other's.
+  Realized r = realize_markup(
+      "a\n\n#set par(leading: 2em)\nb\n\n#par(leading: 1em)[c]\n\nd\n\n"
+      "#[#set par(spacing: 5pt)\ne]\n\nf\n\n#show par: set par(hanging-indent: 3pt)\ng\n\nh");
+  EXPECT_EQ(r.errors, "");
+  EXPECT_EQ(paragraph_settings(r),
+            (std::vector<std::string>{"0.65em/1.2em/0pt", "2em/1.2em/0pt", "1em/1.2em/0pt",
+                                      "2em/1.2em/0pt", "2em/5pt/0pt", "2em/1.2em/0pt",
+                                      "2em/1.2em/3pt", "2em/1.2em/3pt"}));
+  // Show-set styles of one paragraph are never taken for the next one's,
+  // nor are those of one rule over two chains, which the same recipe's
+  // styles and the same frame could make look alike.
+  Realized shown = realize_markup(
+      "#show par: set par(hanging-indent: 3pt)\n"
+      "#[#set par(leading: 2em)\na]\n\n#[#set par(leading: 3em)\nb]\n\n"
+      "#[#show par: set par(hanging-indent: 4pt)\nc]");
+  EXPECT_EQ(paragraph_settings(shown),
+            (std::vector<std::string>{"2em/1.2em/3pt", "3em/1.2em/3pt", "0.65em/1.2em/4pt"}));
+}
+
+SourceResult<Value> space_as_tilde(const Value&, lib::EngineContext&, StyleChain) { return text("~"); }
+
+TEST(ShowRules, WordsAndSpacesOfASequenceMeetEveryRuleThatCanShowThem) {
+  // A native rule for spaces, words under a rule naming text, labelled
+  // and bare words side by side, and words under a rule for another
+  // element: each as when every child goes through the verdict.
+  RealizeOptions native;
+  native.lib = &library_with_paged_rule<&space_as_tilde>(lib::element_record<lib::SpaceElem>());
+  EXPECT_EQ(realize_content(seq({text("a"), space(), text("b")}), native).shape, "<par | par['a' '~' 'b'] | >");
+  EXPECT_EQ(realize_markup("#show text: it => emph(it)\na #h(1pt) b").shape,
+            "<emph | emph | > | <par | par[h] | > | <emph | emph | >");
+  EXPECT_EQ(realize_markup("a #[b <l>] c").shape, "<par | par['a' _ <text 'b' > _ 'c'] | >");
+  EXPECT_EQ(realize_markup("#show strong: set text(fill: red)\na *b* c").shape,
+            "<par | par['a'] | > | <strong | strong | > | <par | par['c'] | >");
+}
+
 // Strong text shown as the number of pairs its body realizes to on its own,
 // a realization inside the running one.
 SourceResult<Value> strong_as_inner_pair_count(const Value& strong, lib::EngineContext& engine,
@@ -396,6 +450,12 @@ TEST(TextRules, RegexMatchesCutTheRunAroundTheOutput) {
   // A rule scoped to the run's last piece is found though the first has none.
   EXPECT_EQ(realize_markup("xy #[#show \"c\": [X]\ncd]").shape,
             "<par | par['xy' _ {'X'} {'d'}] | >");
+  // Each output passes to the next rule: the last is searched under five
+  // revocations and no rule applies twice.
+  EXPECT_EQ(realize_markup("#show \"f\": [x]\n#show \"e\": [f]\n#show \"d\": [e]\n"
+                           "#show \"c\": [d]\n#show \"b\": [c]\n#show \"a\": [b]\na")
+                .shape,
+            "<par | par['x'] | >");
 }
 
 TEST(Spaces, CollapseAtEdgesDoubledAndNextToDestructiveElements) {
