@@ -33,6 +33,17 @@ struct PathBuilder {
   // reach the exporters as an infinite coordinate.
   bool reached_infinity = false;
 
+  // Written in place and inline: an item built aside (or points passed to
+  // a call) is stored in halves and read back whole, which the processor
+  // cannot forward from its stores.
+  [[gnu::always_inline]] void add(lib::CurveItem::Kind kind, Point p0 = {}, Point p1 = {},
+                                  Point p2 = {}) {
+    lib::CurveItem& item = curve.items.emplace_back();
+    item.kind = kind;
+    item.p[0] = p0;
+    item.p[1] = p1;
+    item.p[2] = p2;
+  }
   void note(Point p) { reached_infinity |= !std::isfinite(p.x) || !std::isfinite(p.y); }
   void grow(Point p) {
     checked(p.x);
@@ -42,7 +53,7 @@ struct PathBuilder {
     size.y = std::max(size.y, p.y);
   }
   void emit_pending_move() {
-    curve.items.push_back({lib::CurveItem::Kind::Move, {start, {}, {}}});
+    add(lib::CurveItem::Kind::Move, start);
     open = true;
     pending = false;
   }
@@ -57,16 +68,17 @@ struct PathBuilder {
       emit_pending_move();
       mirror_first = start;
     }
-    curve.items.push_back({lib::CurveItem::Kind::Line, {e, {}, {}}});
+    add(lib::CurveItem::Kind::Line, e);
     grow(e);
     current = mirror = e;
   }
-  void cubic(Point c1, Point c2, Point e) {
+  // Inline for the same reason as `add`.
+  [[gnu::always_inline]] void cubic(Point c1, Point c2, Point e) {
     if (pending) {
       emit_pending_move();
       mirror_first = sub(scale(start, 2), c1);
     }
-    curve.items.push_back({lib::CurveItem::Kind::Cubic, {c1, c2, e}});
+    add(lib::CurveItem::Kind::Cubic, c1, c2, e);
     note(c1);
     note(c2);
     grow_by_cubic(current, c1, c2, e);
@@ -80,7 +92,7 @@ struct PathBuilder {
       return;
     }
     if (smooth) cubic(mirror, mirror_first, start);
-    curve.items.push_back({lib::CurveItem::Kind::Close, {}});
+    add(lib::CurveItem::Kind::Close);
     current = mirror = start;
     open = false;
     pending = true;
@@ -114,6 +126,24 @@ struct PathBuilder {
     axis(p0.x, p1.x, p2.x, p3.x, size.x);
     axis(p0.y, p1.y, p2.y, p3.y, size.y);
   }
+};
+
+// A component field under the chain: the component's own value, else the
+// chain's, which is one value for every component of a kind, so the chain
+// is walked once per kind and not once per component.
+template <auto Member, class T>
+class ChainedField {
+ public:
+  template <class E>
+  T of(const E& c, const StyleChain& styles, T fallback) {
+    if ((c.*Member).has_value())
+      return lib::field_get_or_style<Member>(c, styles).value_or(fallback);
+    if (!styled_) styled_ = lib::field_get_or_style<Member>(c, styles).value_or(fallback);
+    return *styled_;
+  }
+
+ private:
+  std::optional<T> styled_;
 };
 
 }  // namespace
@@ -167,6 +197,13 @@ SourceResult<Frame> lay_out_curve(const ContentValue& elem, EngineContext&, cons
                                   StyleChain styles, const LayoutRegion& region) {
   const auto& curve = static_cast<const lib::CurveElem&>(*elem.v.as_content().header);
   PathBuilder pen;
+  // Most components add one item; a first segment adds its move too.
+  pen.curve.items.reserve(curve.components.size() + 1);
+  ChainedField<&lib::CurveMove::relative, bool> move_relative;
+  ChainedField<&lib::CurveLine::relative, bool> line_relative;
+  ChainedField<&lib::CurveQuad::relative, bool> quad_relative;
+  ChainedField<&lib::CurveCubic::relative, bool> cubic_relative;
+  ChainedField<&lib::CurveClose::mode, lib::CloseMode> close_mode;
   auto point = [&](const lib::Axes<lib::Rel>& p, bool relative) {
     Point q = resolve_point_in(p, styles, region.size);
     return relative ? pen.current + q : q;
@@ -176,17 +213,17 @@ SourceResult<Frame> lay_out_curve(const ContentValue& elem, EngineContext&, cons
     switch (c.kind) {
       case K::Move: {
         const auto& m = c.as<lib::CurveMove>();
-        pen.move(point(m.start, lib::field_get_or_style<&lib::CurveMove::relative>(m, styles).value_or(false)));
+        pen.move(point(m.start, move_relative.of(m, styles, false)));
         break;
       }
       case K::Line: {
         const auto& l = c.as<lib::CurveLine>();
-        pen.line(point(l.end, lib::field_get_or_style<&lib::CurveLine::relative>(l, styles).value_or(false)));
+        pen.line(point(l.end, line_relative.of(l, styles, false)));
         break;
       }
       case K::Quad: {
         const auto& q = c.as<lib::CurveQuad>();
-        const bool rel = lib::field_get_or_style<&lib::CurveQuad::relative>(q, styles).value_or(false);
+        const bool rel = quad_relative.of(q, styles, false);
         const Point e = point(q.end, rel);
         Point ctrl;
         switch (q.control.v.kind) {
@@ -205,7 +242,7 @@ SourceResult<Frame> lay_out_curve(const ContentValue& elem, EngineContext&, cons
       }
       case K::Cubic: {
         const auto& cu = c.as<lib::CurveCubic>();
-        const bool rel = lib::field_get_or_style<&lib::CurveCubic::relative>(cu, styles).value_or(false);
+        const bool rel = cubic_relative.of(cu, styles, false);
         const Point e = point(cu.end, rel);
         Point c1 = pen.current;
         switch (cu.control_start.v.kind) {
@@ -224,8 +261,7 @@ SourceResult<Frame> lay_out_curve(const ContentValue& elem, EngineContext&, cons
       }
       case K::Close: {
         const auto& cl = c.as<lib::CurveClose>();
-        pen.close(lib::field_get_or_style<&lib::CurveClose::mode>(cl, styles).value_or(lib::CloseMode::Smooth) ==
-                  lib::CloseMode::Smooth);
+        pen.close(close_mode.of(cl, styles, lib::CloseMode::Smooth) == lib::CloseMode::Smooth);
         break;
       }
     }

@@ -104,6 +104,31 @@ TEST(CurveLayout, ControlPointsFromThePen) {
   EXPECT_EQ(pt(item(*quads, 3).p[0]), (Point{30, 30}));
 }
 
+// A set rule reaches every component of its kind that has no value of its
+// own, and no component of another kind.
+TEST(CurveLayout, SetRulesReachComponentsWithoutAValueOfTheirOwn) {
+  ElementEnv env;
+  Styles styles = env.set_styles("#set curve.line(relative: true)");
+  for (const Style& s : env.set_styles("#set curve.close(mode: \"straight\")")) styles.push_back(s);
+  Value elem = env.element(
+      "#curve(curve.move((10pt, 10pt)), curve.line((5pt, 0pt)), curve.line((0pt, 5pt)),"
+      " curve.line((40pt, 40pt), relative: false), curve.line((5pt, 5pt)),"
+      " curve.cubic(none, none, (60pt, 0pt)), curve.close(), curve.move((0pt, 0pt)),"
+      " curve.line((1pt, 1pt)), curve.close(mode: \"smooth\"))");
+  auto frame = lay_out_curve(ContentValue{elem}, env.engine, Locator{}, StyleChain(styles),
+                             LayoutRegion{{200 * kPt, 100 * kPt}, {false, false}});
+  ASSERT_TRUE(frame) << ElementEnv::errors_of(frame);
+  EXPECT_EQ(kinds(*frame), "MLLLLCZMLCZ");
+  auto pt = [](Point p) { return Point{p.x / kPt, p.y / kPt}; };
+  EXPECT_EQ(pt(item(*frame, 1).p[0]), (Point{15, 10}));
+  EXPECT_EQ(pt(item(*frame, 2).p[0]), (Point{15, 15}));
+  EXPECT_EQ(pt(item(*frame, 3).p[0]), (Point{40, 40}));  // its own value wins
+  EXPECT_EQ(pt(item(*frame, 4).p[0]), (Point{45, 45}));
+  EXPECT_EQ(pt(item(*frame, 5).p[2]), (Point{60, 0}));  // a cubic is not a line
+  EXPECT_EQ(pt(item(*frame, 8).p[0]), (Point{1, 1}));
+  EXPECT_EQ(pt(item(*frame, 9).p[2]), (Point{0, 0}));  // the smooth close, its own mode
+}
+
 TEST(CurveLayout, StrokeFollowsTheFill) {
   ElementEnv env;
   struct Case {

@@ -190,6 +190,12 @@ TEST(ImageLoading, FailuresAreReportedAtTheCall) {
   const std::string message = stated.error()[0].message.str();
   EXPECT_TRUE(message.starts_with("failed to decode image (") && message.ends_with(")")) << message;
   EXPECT_EQ(stated.error()[0].span, kCall);
+  // A failure kept from an earlier load is reported at the new call.
+  auto again =
+      load({{nullptr, fixture_bytes("jfif.jpg")}, {"format", Value::str(Str("png"))}}, kCall + 1);
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error()[0].message.str(), message);
+  EXPECT_EQ(again.error()[0].span, kCall + 1);
   EXPECT_TRUE(load({{nullptr, fixture_bytes("jfif.jpg")}}, kCall));
 }
 

@@ -2,15 +2,16 @@
 
 #include <algorithm>
 
-#include "orvel-library/foundations/hash.h"
-#include "orvel-library/visualize/image/detect.h"
 #include "orvel-library/foundations/diagnostic_sink.h"
+#include "orvel-library/foundations/hash.h"
 #include "orvel-library/text/font_families.h"
+#include "orvel-library/visualize/image/detect.h"
 #include "orvel-library/visualize/image/pdf_image.h"
 #include "orvel-library/visualize/image/raster.h"
 #include "orvel-library/visualize/image/svg/svg_load.h"
 #include "orvel-syntax/span.h"
 #include "orvel-utils/memo.h"
+#include "raster_key.h"
 
 namespace orvel::library {
 
@@ -148,6 +149,29 @@ Rc<Image> image_cached(utils::MemoCache<Rc<Image>>& cache, Image::Kind kind, Ide
   });
 }
 
+using RasterImageResult = support::Result<Rc<Image>, Str>;
+
+// A raster picture's record in one cached step, keyed by what its decoding
+// and its record are keyed by: a later layout of the picture looks up
+// neither the decoded raster nor the record again.
+RasterImageResult raster_image_cached(const Rc<ByteSource>& data, const RasterFormat& format,
+                                      const Rc<ByteSource>& icc, std::optional<Str> alt,
+                                      std::optional<ImageScaling> scaling) {
+  static utils::MemoCache<RasterImageResult> cache("load_raster_image");
+  Hash128 key = utils::hash128([&](Hasher& h) {
+    image_detail::hash_raster_input(*data, format, icc.get(), h);
+    h.write_presence(alt.has_value());
+    if (alt) h.write_str(alt->view());
+    h.write_presence(scaling.has_value());
+    if (scaling) h.write_u8(static_cast<uint8_t>(*scaling));
+  });
+  return utils::memoized(cache, key, [&]() -> RasterImageResult {
+    RasterResult raster = decode_raster_cached(data, format, icc);
+    if (!raster) return support::err(raster.error());
+    return create_image_cached(std::move(*raster), std::move(alt), scaling);
+  });
+}
+
 }  // namespace
 
 Rc<Image> create_image_cached(Rc<RasterImage> raster, std::optional<Str> alt,
@@ -197,12 +221,12 @@ SourceResult<Rc<Image>> load_image(const ImageElem& elem, SpanBits span, EngineC
 
   Smart<IccSource> icc = *field_get_or_style<&ImageElem::icc>(elem, chain);
   Rc<ByteSource> imposed = icc.custom ? icc.custom->bytes : Rc<ByteSource>();
-  RasterResult raster = decode_raster_cached(data, format->raster, imposed);
-  if (!raster) return support::err(error_at(span, raster.error()));
-
   std::optional<Str> alt = elem.alt ? elem.alt->v : style_get_image_alt(chain);
   Smart<ImageScaling> scaling = *field_get_or_style<&ImageElem::scaling>(elem, chain);
-  return create_image_cached(std::move(*raster), std::move(alt), scaling.custom);
+  RasterImageResult image =
+      raster_image_cached(data, format->raster, imposed, std::move(alt), scaling.custom);
+  if (!image) return support::err(error_at(span, image.error()));
+  return std::move(*image);
 }
 
 }  // namespace orvel::library

@@ -15,6 +15,7 @@
 #include "decoders.h"
 #include "orvel-library/foundations/hash.h"
 #include "orvel-utils/memo.h"
+#include "raster_key.h"
 
 namespace orvel::library {
 
@@ -49,11 +50,16 @@ void hash_image_decode_key(const RasterFormat& format, Hasher& h) {
   }
 }
 
+void image_detail::hash_raster_input(const ByteSource& data, const RasterFormat& format,
+                                     const ByteSource* icc, Hasher& h) {
+  h.write_hash(bytes_hash(data));
+  hash_image_decode_key(format, h);
+  h.write_bool(icc != nullptr);
+  if (icc) h.write_hash(bytes_hash(*icc));
+}
+
 void hash_raster_identity(const RasterImage& raster, Hasher& h) {
-  h.write_hash(bytes_hash(*raster.data));
-  hash_image_decode_key(raster.format, h);
-  h.write_bool(raster.icc != nullptr);
-  if (raster.icc) h.write_hash(bytes_hash(*raster.icc));
+  image_detail::hash_raster_input(*raster.data, raster.format, raster.icc.get(), h);
 }
 
 namespace {
@@ -127,12 +133,8 @@ RasterResult decode_raster_image(const Rc<ByteSource>& data, const RasterFormat&
 
 RasterResult decode_raster_cached(const Rc<ByteSource>& data, const RasterFormat& format, const Rc<ByteSource>& icc) {
   static utils::MemoCache<RasterResult> cache("decode_raster");
-  Hash128 key = utils::hash128([&](Hasher& h) {
-    h.write_hash(bytes_hash(*data));
-    hash_image_decode_key(format, h);
-    h.write_bool(icc != nullptr);
-    if (icc) h.write_hash(bytes_hash(*icc));
-  });
+  Hash128 key = utils::hash128(
+      [&](Hasher& h) { image_detail::hash_raster_input(*data, format, icc.get(), h); });
   return utils::memoized(cache, key, [&] { return decode_raster_image(data, format, icc); });
 }
 
