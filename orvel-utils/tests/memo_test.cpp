@@ -3,6 +3,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -366,6 +367,53 @@ TEST_F(MemoTest, AgeingInTheBackgroundDropsWhatMemoEvictWould) {
   memo_evict(5);
   EXPECT_EQ(concat.cache.size(), 0u);
   EXPECT_EQ(concat.runs, 3);
+}
+
+// What is handed over is dropped on the ageing thread in the order given,
+// along with a walk asked for beside it, and both waits see it dropped.
+TEST_F(MemoTest, ReleasesInTheBackgroundAreDroppedOffTheCallersThreadInOrder) {
+  struct Drops {
+    std::mutex mutex;
+    std::vector<int> order;
+    bool on_caller = false;
+  };
+  struct Held {
+    Drops* drops;
+    int n;
+    std::thread::id caller;
+    Held(Drops* d, int i, std::thread::id c) : drops(d), n(i), caller(c) {}
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    ~Held() {
+      std::lock_guard lock(drops->mutex);
+      drops->order.push_back(n);
+      drops->on_caller |= std::this_thread::get_id() == caller;
+    }
+  };
+  const std::thread::id caller = std::this_thread::get_id();
+  struct Case {
+    const char* name;
+    bool walk;
+    void (*wait)();
+  };
+  const Case cases[] = {
+      {"alone", false, [] { memo_wait_for_ageing(); }},
+      {"with a walk", true, [] { memo_wait_for_ageing(); }},
+      {"before memo_evict", false, [] { memo_evict(5); }},
+  };
+  files.texts = {{"a", "1"}};
+  for (const Case& c : cases) {
+    Drops drops;
+    run({"a"});
+    for (int n = 0; n < 6; ++n) memo_release_in_background(std::make_shared<Held>(&drops, n, caller));
+    memo_release_in_background(nullptr);  // nothing to drop
+    if (c.walk) memo_evict_in_background(0);
+    c.wait();
+    std::lock_guard lock(drops.mutex);
+    EXPECT_EQ(drops.order, (std::vector<int>{0, 1, 2, 3, 4, 5})) << c.name;
+    EXPECT_FALSE(drops.on_caller) << c.name;
+    EXPECT_EQ(concat.cache.size(), c.walk ? 0u : 1u) << c.name;
+  }
 }
 
 // Caches may be made and destroyed while a background walk is on its way (a

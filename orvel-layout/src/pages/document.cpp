@@ -15,6 +15,7 @@
 #include "orvel-library/introspection/call_context.h"
 #include "orvel-library/introspection/nesting_route.h"
 #include "orvel-library/layout/pagebreak.h"
+#include "orvel-utils/memo_ageing.h"
 #include "orvel-utils/parallel.h"
 #include "pages/pages.h"
 
@@ -150,6 +151,16 @@ std::vector<PageItem> collect_page_items(std::vector<ContentStylePair>& children
   return items;
 }
 
+// Freeing what realization made is a good share of an edited document's
+// layout once its pages are found in the memo, so the arena is dropped by
+// the engine's background ageing instead; what it holds is counted
+// atomically, and the pages keep their own holds on what they show.
+struct ReleaseInBackground {
+  void operator()(library::RealizationArena* arena) const {
+    utils::memo_release_in_background(std::shared_ptr<const library::RealizationArena>(arena));
+  }
+};
+
 struct RunOutcome {
   SourceResult<std::vector<LaidOutPage>> pages;
   library::SinkLists sink;
@@ -164,7 +175,8 @@ SourceResult<PagedDocument> lay_out_document_body(library::EngineContext& engine
   StyleChain base(flat);
 
   library::SplitLocator split;
-  library::RealizationArena arena;
+  std::unique_ptr<library::RealizationArena, ReleaseInBackground> arena(
+      new library::RealizationArena);
   PagedDocument doc;
   library::document_info_from_styles(doc.info, base);
   library::document_info_fill_locale(doc.info, base);
@@ -177,7 +189,7 @@ SourceResult<PagedDocument> lay_out_document_body(library::EngineContext& engine
   support::expect(engine.routines && engine.routines->realize, "a realization routine");
   LW_TRY(std::vector<ContentStylePair> children,
          engine.routines->realize(library::RealizationKind::Document, &doc.info, realizing, split,
-                                  arena, content, base));
+                                  *arena, content, base));
 
   std::vector<PageItem> items = collect_page_items(children, split, base);
   std::vector<const PageItem*> runs;
