@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
 #include "orvel-utils/memo_ageing.h"
 #include "orvel-utils/memo_counts.h"
@@ -64,9 +65,14 @@ struct BackgroundAger {
   bool busy = false;
   bool stopped = false;
   std::size_t max_age = 0;
+  // Dropped with the next walk, which comes at the end of a run: freeing
+  // them from here while the run goes on would meet the caller's thread on
+  // the allocator's locks. A full queue is dropped at once, so a caller
+  // that never ages holds little.
+  static constexpr std::size_t kHeldUntilWalk = 8;
   std::vector<std::shared_ptr<const void>> to_release;
 
-  bool pending() const { return requested || !to_release.empty(); }
+  bool pending() const { return requested || to_release.size() >= kHeldUntilWalk; }
 
   void loop() {
 #if defined(__linux__)
@@ -77,8 +83,7 @@ struct BackgroundAger {
     for (;;) {
       wake.wait(lock, [&] { return pending() || stopped; });
       if (stopped) return;
-      // What was handed over goes first: it came before this walk's request
-      // or along with it, and neither depends on the other.
+      // What was handed over goes first; neither depends on the other.
       std::vector<std::shared_ptr<const void>> releasing = std::move(to_release);
       to_release.clear();
       const bool walk = requested;
@@ -122,6 +127,13 @@ BackgroundAger& background_ager() {
   return *instance;
 }
 
+// The releases still queued, for a caller that drops them itself.
+std::vector<std::shared_ptr<const void>> take_releases() {
+  BackgroundAger& ager = background_ager();
+  std::lock_guard lock(ager.mutex);
+  return std::exchange(ager.to_release, {});
+}
+
 }  // namespace
 
 MemoCacheBase::MemoCacheBase(std::string name) : name_(std::move(name)) {}
@@ -143,6 +155,7 @@ MemoCacheBase::~MemoCacheBase() { leave_registry(); }
 
 void memo_evict(std::size_t max_age) {
   memo_wait_for_ageing();  // walks already asked for come first
+  for (std::shared_ptr<const void>& held : take_releases()) held.reset();
   Registry& r = registry();
   std::lock_guard ageing(r.ageing);
   memo_detail::g_run.fetch_add(1, std::memory_order_relaxed);
@@ -173,9 +186,11 @@ void memo_release_in_background(std::shared_ptr<const void> held) {
     return;
   }
   ager.to_release.push_back(std::move(held));
+  if (!ager.pending()) return;
   ager.start_once();
   ager.wake.notify_one();
 }
+
 
 void memo_wait_for_ageing() {
   BackgroundAger& ager = background_ager();

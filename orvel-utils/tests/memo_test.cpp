@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -369,9 +370,10 @@ TEST_F(MemoTest, AgeingInTheBackgroundDropsWhatMemoEvictWould) {
   EXPECT_EQ(concat.runs, 3);
 }
 
-// What is handed over is dropped on the ageing thread in the order given,
-// along with a walk asked for beside it, and both waits see it dropped.
-TEST_F(MemoTest, ReleasesInTheBackgroundAreDroppedOffTheCallersThreadInOrder) {
+// What is handed over waits for the next walk (or for memo_evict, or for a
+// full queue) and is then dropped in the order given, off the caller's
+// thread unless memo_evict drops it.
+TEST_F(MemoTest, ReleasesInTheBackgroundWaitForAWalkAndAreDroppedInOrder) {
   struct Drops {
     std::mutex mutex;
     std::vector<int> order;
@@ -391,28 +393,44 @@ TEST_F(MemoTest, ReleasesInTheBackgroundAreDroppedOffTheCallersThreadInOrder) {
     }
   };
   const std::thread::id caller = std::this_thread::get_id();
+  enum class Then { Wait, Walk, Evict };
   struct Case {
     const char* name;
-    bool walk;
-    void (*wait)();
+    int handed;
+    Then then;
+    size_t least_dropped, most_dropped;  // before the last walk
+    bool on_caller;
   };
   const Case cases[] = {
-      {"alone", false, [] { memo_wait_for_ageing(); }},
-      {"with a walk", true, [] { memo_wait_for_ageing(); }},
-      {"before memo_evict", false, [] { memo_evict(5); }},
+      {"no walk", 3, Then::Wait, 0, 0, false},
+      {"a walk", 3, Then::Walk, 3, 3, false},
+      {"a full queue", 20, Then::Wait, 13, 20, false},
+      {"memo_evict", 3, Then::Evict, 3, 3, true},
   };
   files.texts = {{"a", "1"}};
   for (const Case& c : cases) {
     Drops drops;
     run({"a"});
-    for (int n = 0; n < 6; ++n) memo_release_in_background(std::make_shared<Held>(&drops, n, caller));
+    for (int n = 0; n < c.handed; ++n)
+      memo_release_in_background(std::make_shared<Held>(&drops, n, caller));
     memo_release_in_background(nullptr);  // nothing to drop
-    if (c.walk) memo_evict_in_background(0);
-    c.wait();
+    if (c.then == Then::Walk) memo_evict_in_background(0);
+    if (c.then == Then::Evict) memo_evict(5);
+    memo_wait_for_ageing();
+    std::vector<int> all(static_cast<size_t>(c.handed));
+    for (int n = 0; n < c.handed; ++n) all[static_cast<size_t>(n)] = n;
+    {
+      std::lock_guard lock(drops.mutex);
+      EXPECT_GE(drops.order.size(), c.least_dropped) << c.name;
+      EXPECT_LE(drops.order.size(), c.most_dropped) << c.name;
+      EXPECT_TRUE(std::equal(drops.order.begin(), drops.order.end(), all.begin())) << c.name;
+      EXPECT_EQ(drops.on_caller, c.on_caller) << c.name;
+    }
+    EXPECT_EQ(concat.cache.size(), c.then == Then::Walk ? 0u : 1u) << c.name;
+    memo_evict_in_background(5);  // the rest goes with this walk
+    memo_wait_for_ageing();
     std::lock_guard lock(drops.mutex);
-    EXPECT_EQ(drops.order, (std::vector<int>{0, 1, 2, 3, 4, 5})) << c.name;
-    EXPECT_FALSE(drops.on_caller) << c.name;
-    EXPECT_EQ(concat.cache.size(), c.walk ? 0u : 1u) << c.name;
+    EXPECT_EQ(drops.order, all) << c.name;
   }
 }
 

@@ -10,14 +10,16 @@
 //
 // memo_release_in_background(held) gives the same thread a caller's last
 // hold on something large and dead (a layout's realized contents, say) to
-// drop, so its freeing leaves the caller's path too. What it holds must be
-// safe to release on another thread; it is dropped in the order given,
-// before a walk asked for after it.
+// drop with the next walk, so its freeing leaves the caller's path and
+// does not contend with the rest of the run for the allocator. What it holds must be safe
+// to release on another thread; holds are dropped in the order given, and
+// once eight wait they are dropped without a walk. memo_evict drops those
+// waiting itself.
 //
-// memo_evict and memo_wait_for_ageing() wait for every walk and release
-// asked for before them; the destruction of a cache waits for a walk in
-// progress. At exit, a walk in progress is finished and a pending one is
-// not begun; what is still to be released stays held, reachable, unfreed.
+// memo_evict and memo_wait_for_ageing() wait for every walk (and release
+// it carries) asked for before them; the destruction of a cache waits for
+// a walk in progress. At exit, a walk in progress is finished and a pending
+// one is not begun; what is still to be released stays held, unfreed.
 #pragma once
 
 #include <cstddef>
