@@ -191,7 +191,6 @@ void memo_release_in_background(std::shared_ptr<const void> held) {
   ager.wake.notify_one();
 }
 
-
 void memo_wait_for_ageing() {
   BackgroundAger& ager = background_ager();
   std::unique_lock lock(ager.mutex);

@@ -153,9 +153,9 @@ std::vector<PageItem> collect_page_items(std::vector<ContentStylePair>& children
 }
 
 // Freeing what realization made is a good share of an edited document's
-// layout once its pages are found in the memo, so the arena is dropped by
-// the engine's background ageing instead; what it holds is counted
-// atomically, and the pages keep their own holds on what they show.
+// layout once its pages are found in the memo, so the arena goes to the
+// engine's ageing thread, which drops it with the walk after the run; what
+// it holds is counted atomically, and the pages hold what they show.
 struct ReleaseInBackground {
   void operator()(library::RealizationArena* arena) const {
     utils::memo_release_in_background(std::shared_ptr<const library::RealizationArena>(arena));

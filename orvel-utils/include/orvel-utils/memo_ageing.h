@@ -11,10 +11,10 @@
 // memo_release_in_background(held) gives the same thread a caller's last
 // hold on something large and dead (a layout's realized contents, say) to
 // drop with the next walk, so its freeing leaves the caller's path and
-// does not contend with the rest of the run for the allocator. What it holds must be safe
-// to release on another thread; holds are dropped in the order given, and
-// once eight wait they are dropped without a walk. memo_evict drops those
-// waiting itself.
+// does not contend with the rest of the run for the allocator. What it
+// holds must be safe to release on another thread; holds are dropped in
+// the order given, and once eight wait they are dropped without a walk.
+// memo_evict drops those waiting itself.
 //
 // memo_evict and memo_wait_for_ageing() wait for every walk (and release
 // it carries) asked for before them; the destruction of a cache waits for
