@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
 #include "orvel-utils/memo_ageing.h"
 #include "orvel-utils/memo_counts.h"
@@ -50,17 +51,28 @@ void age_caches(Registry& r, std::size_t max_age) {
   for (MemoCacheBase* c : filled) c->evict(max_age);
 }
 
+struct BackgroundAger;
+BackgroundAger& background_ager();
+
 // The one thread that ages in the background, made at the first request and
 // never destroyed (like the registry), so no exit-time destructor joins it.
 struct BackgroundAger {
   std::mutex mutex;
   std::condition_variable wake;  // a request, or the exit
-  std::condition_variable idle;  // a walk ended
+  std::condition_variable idle;  // a walk or a release ended
   bool started = false;
   bool requested = false;
   bool busy = false;
   bool stopped = false;
   std::size_t max_age = 0;
+  // Dropped with the next walk, which comes at the end of a run: freeing
+  // them from here while the run goes on would meet the caller's thread on
+  // the allocator's locks. A full queue is dropped at once, so a caller
+  // that never ages holds little.
+  static constexpr std::size_t kHeldUntilWalk = 8;
+  std::vector<std::shared_ptr<const void>> to_release;
+
+  bool pending() const { return requested || to_release.size() >= kHeldUntilWalk; }
 
   void loop() {
 #if defined(__linux__)
@@ -69,13 +81,18 @@ struct BackgroundAger {
 #endif
     std::unique_lock lock(mutex);
     for (;;) {
-      wake.wait(lock, [&] { return requested || stopped; });
+      wake.wait(lock, [&] { return pending() || stopped; });
       if (stopped) return;
+      // What was handed over goes first; neither depends on the other.
+      std::vector<std::shared_ptr<const void>> releasing = std::move(to_release);
+      to_release.clear();
+      const bool walk = requested;
       const std::size_t age = max_age;
       requested = false;
       busy = true;
       lock.unlock();
-      {
+      for (std::shared_ptr<const void>& held : releasing) held.reset();
+      if (walk) {
         Registry& r = registry();
         std::lock_guard ageing(r.ageing);
         age_caches(r, age);
@@ -86,8 +103,16 @@ struct BackgroundAger {
     }
   }
 
+  // Starts the thread at the first request; `mutex` must be held.
+  void start_once() {
+    if (started) return;
+    started = true;
+    std::thread([this] { loop(); }).detach();
+    std::atexit([] { background_ager().stop(); });
+  }
+
   // At exit: a walk in progress ends before the statics it may reach are
-  // destroyed; a pending one is dropped.
+  // destroyed; a pending one is dropped, and pending releases stay held.
   void stop() {
     std::unique_lock lock(mutex);
     stopped = true;
@@ -100,6 +125,13 @@ struct BackgroundAger {
 BackgroundAger& background_ager() {
   static BackgroundAger* instance = new BackgroundAger;
   return *instance;
+}
+
+// The releases still queued, for a caller that drops them itself.
+std::vector<std::shared_ptr<const void>> take_releases() {
+  BackgroundAger& ager = background_ager();
+  std::lock_guard lock(ager.mutex);
+  return std::exchange(ager.to_release, {});
 }
 
 }  // namespace
@@ -123,6 +155,7 @@ MemoCacheBase::~MemoCacheBase() { leave_registry(); }
 
 void memo_evict(std::size_t max_age) {
   memo_wait_for_ageing();  // walks already asked for come first
+  for (std::shared_ptr<const void>& held : take_releases()) held.reset();
   Registry& r = registry();
   std::lock_guard ageing(r.ageing);
   memo_detail::g_run.fetch_add(1, std::memory_order_relaxed);
@@ -138,18 +171,30 @@ void memo_evict_in_background(std::size_t max_age) {
   if (ager.stopped) return;
   ager.max_age = ager.requested ? std::min(ager.max_age, max_age) : max_age;
   ager.requested = true;
-  if (!ager.started) {
-    ager.started = true;
-    std::thread([&ager] { ager.loop(); }).detach();
-    std::atexit([] { background_ager().stop(); });
+  ager.start_once();
+  ager.wake.notify_one();
+}
+
+void memo_release_in_background(std::shared_ptr<const void> held) {
+  if (!held) return;
+  BackgroundAger& ager = background_ager();
+  std::unique_lock lock(ager.mutex);
+  if (ager.stopped) {
+    // Exiting: the thread no longer drops anything, so the caller does.
+    lock.unlock();
+    held.reset();
+    return;
   }
+  ager.to_release.push_back(std::move(held));
+  if (!ager.pending()) return;
+  ager.start_once();
   ager.wake.notify_one();
 }
 
 void memo_wait_for_ageing() {
   BackgroundAger& ager = background_ager();
   std::unique_lock lock(ager.mutex);
-  ager.idle.wait(lock, [&] { return ager.stopped ? !ager.busy : !ager.requested && !ager.busy; });
+  ager.idle.wait(lock, [&] { return ager.stopped ? !ager.busy : !ager.pending() && !ager.busy; });
 }
 
 std::size_t memo_entry_count() {

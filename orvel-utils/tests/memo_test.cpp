@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -366,6 +368,70 @@ TEST_F(MemoTest, AgeingInTheBackgroundDropsWhatMemoEvictWould) {
   memo_evict(5);
   EXPECT_EQ(concat.cache.size(), 0u);
   EXPECT_EQ(concat.runs, 3);
+}
+
+// What is handed over waits for the next walk (or for memo_evict, or for a
+// full queue) and is then dropped in the order given, off the caller's
+// thread unless memo_evict drops it.
+TEST_F(MemoTest, ReleasesInTheBackgroundWaitForAWalkAndAreDroppedInOrder) {
+  struct Drops {
+    std::mutex mutex;
+    std::vector<int> order;
+    bool on_caller = false;
+  };
+  struct Held {
+    Drops* drops;
+    int n;
+    std::thread::id caller;
+    Held(Drops* d, int i, std::thread::id c) : drops(d), n(i), caller(c) {}
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    ~Held() {
+      std::lock_guard lock(drops->mutex);
+      drops->order.push_back(n);
+      drops->on_caller |= std::this_thread::get_id() == caller;
+    }
+  };
+  const std::thread::id caller = std::this_thread::get_id();
+  enum class Then { Wait, Walk, Evict };
+  struct Case {
+    const char* name;
+    int handed;
+    Then then;
+    size_t least_dropped, most_dropped;  // before the last walk
+    bool on_caller;
+  };
+  const Case cases[] = {
+      {"no walk", 3, Then::Wait, 0, 0, false},
+      {"a walk", 3, Then::Walk, 3, 3, false},
+      {"a full queue", 20, Then::Wait, 13, 20, false},
+      {"memo_evict", 3, Then::Evict, 3, 3, true},
+  };
+  files.texts = {{"a", "1"}};
+  for (const Case& c : cases) {
+    Drops drops;
+    run({"a"});
+    for (int n = 0; n < c.handed; ++n)
+      memo_release_in_background(std::make_shared<Held>(&drops, n, caller));
+    memo_release_in_background(nullptr);  // nothing to drop
+    if (c.then == Then::Walk) memo_evict_in_background(0);
+    if (c.then == Then::Evict) memo_evict(5);
+    memo_wait_for_ageing();
+    std::vector<int> all(static_cast<size_t>(c.handed));
+    for (int n = 0; n < c.handed; ++n) all[static_cast<size_t>(n)] = n;
+    {
+      std::lock_guard lock(drops.mutex);
+      EXPECT_GE(drops.order.size(), c.least_dropped) << c.name;
+      EXPECT_LE(drops.order.size(), c.most_dropped) << c.name;
+      EXPECT_TRUE(std::equal(drops.order.begin(), drops.order.end(), all.begin())) << c.name;
+      EXPECT_EQ(drops.on_caller, c.on_caller) << c.name;
+    }
+    EXPECT_EQ(concat.cache.size(), c.then == Then::Walk ? 0u : 1u) << c.name;
+    memo_evict_in_background(5);  // the rest goes with this walk
+    memo_wait_for_ageing();
+    std::lock_guard lock(drops.mutex);
+    EXPECT_EQ(drops.order, all) << c.name;
+  }
 }
 
 // Caches may be made and destroyed while a background walk is on its way (a

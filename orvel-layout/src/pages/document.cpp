@@ -7,6 +7,7 @@
 #include "orvel-layout/introspect/build.h"
 #include "orvel-layout/pages/finalize.h"
 #include "orvel-layout/pages/run.h"
+#include "orvel-library/foundations/content.h"
 #include "orvel-library/foundations/diagnostic_sink.h"
 #include "orvel-library/foundations/hash.h"
 #include "orvel-library/foundations/lookup.h"
@@ -15,6 +16,7 @@
 #include "orvel-library/introspection/call_context.h"
 #include "orvel-library/introspection/nesting_route.h"
 #include "orvel-library/layout/pagebreak.h"
+#include "orvel-utils/memo_ageing.h"
 #include "orvel-utils/parallel.h"
 #include "pages/pages.h"
 
@@ -150,6 +152,16 @@ std::vector<PageItem> collect_page_items(std::vector<ContentStylePair>& children
   return items;
 }
 
+// Freeing what realization made is a good share of an edited document's
+// layout once its pages are found in the memo, so the arena goes to the
+// engine's ageing thread, which drops it with the walk after the run; what
+// it holds is counted atomically, and the pages hold what they show.
+struct ReleaseInBackground {
+  void operator()(library::RealizationArena* arena) const {
+    utils::memo_release_in_background(std::shared_ptr<const library::RealizationArena>(arena));
+  }
+};
+
 struct RunOutcome {
   SourceResult<std::vector<LaidOutPage>> pages;
   library::SinkLists sink;
@@ -164,7 +176,8 @@ SourceResult<PagedDocument> lay_out_document_body(library::EngineContext& engine
   StyleChain base(flat);
 
   library::SplitLocator split;
-  library::RealizationArena arena;
+  std::unique_ptr<library::RealizationArena, ReleaseInBackground> arena(
+      new library::RealizationArena);
   PagedDocument doc;
   library::document_info_from_styles(doc.info, base);
   library::document_info_fill_locale(doc.info, base);
@@ -177,7 +190,7 @@ SourceResult<PagedDocument> lay_out_document_body(library::EngineContext& engine
   support::expect(engine.routines && engine.routines->realize, "a realization routine");
   LW_TRY(std::vector<ContentStylePair> children,
          engine.routines->realize(library::RealizationKind::Document, &doc.info, realizing, split,
-                                  arena, content, base));
+                                  *arena, content, base));
 
   std::vector<PageItem> items = collect_page_items(children, split, base);
   std::vector<const PageItem*> runs;
@@ -254,8 +267,53 @@ SourceResult<PagedDocument> lay_out_document_body(library::EngineContext& engine
   return doc;
 }
 
+// The children not hashed yet of the long sequences reached from `c`
+// through styled content and short sequences, at most `depth` short ones
+// deep (what lies deeper is left to the key's own walk).
+void unhashed_children(const library::ContentRef& c, std::vector<library::ContentRef>& out,
+                       int depth) {
+  constexpr size_t kManyChildren = 64;
+  for (library::ContentRef at = c;;) {
+    if (at.header->hash.get()) return;
+    if (at.elem == &library::element_record<library::StyledElem>()) {
+      at = static_cast<const library::StyledElem&>(*at.header).child.v.as_content();
+      continue;
+    }
+    if (at.elem != &library::element_record<library::SequenceElem>()) return;
+    const auto& children = static_cast<const library::SequenceElem&>(*at.header).children.items;
+    for (const library::Value& child : children) {
+      if (!child.is(library::ValueKind::Content)) continue;
+      library::ContentRef ref = child.as_content();
+      if (children.size() < kManyChildren) {
+        if (depth > 0) unhashed_children(ref, out, depth - 1);
+      } else if (!ref.header->hash.get()) {
+        out.push_back(ref);
+      }
+    }
+    return;
+  }
+}
+
+// A new compile's content is all new objects, so the key would hash the
+// whole document on this thread. Each element keeps its hash once made,
+// so the document's children are hashed on the pool first and the key then
+// reads what they keep: the same value, most of it made in parallel.
+void hash_children_on_pool(const library::ContentValue& content) {
+  std::vector<library::ContentRef> children;
+  unhashed_children(content.v.as_content(), children, 16);
+  constexpr size_t kPerJob = 32;
+  if (children.size() < 2 * kPerJob) return;
+  const size_t jobs = (children.size() + kPerJob - 1) / kPerJob;
+  utils::parallel_map(jobs, [&](size_t i) {
+    const size_t end = std::min(children.size(), (i + 1) * kPerJob);
+    for (size_t k = i * kPerJob; k < end; ++k) library::content_data_hash(children[k]);
+    return 0;
+  });
+}
+
 Hash128 document_key(const library::EngineContext& engine, const library::ContentValue& content,
                      const StyleChain& styles) {
+  hash_children_on_pool(content);
   Hasher h;
   if (engine.world) h.write_hash(library::world_library_tracked(*engine.world).hash());
   h.write_u64(reinterpret_cast<uintptr_t>(engine.routines));

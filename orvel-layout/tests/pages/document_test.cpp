@@ -189,6 +189,37 @@ TEST(DocumentLayout, AnUnchangedDocumentComesFromTheMemo) {
   EXPECT_EQ(first->introspector.get(), again->introspector.get());
 }
 
+// An edited document is new objects, whose key a long document mostly makes
+// on the pool: a changed paragraph must miss wherever it stands, and the
+// unchanged document must still find its layout afterwards.
+TEST(DocumentLayout, AnEditAnywhereMissesAndTheUnchangedDocumentStillHits) {
+  auto markup = [](size_t paragraphs, size_t edited, bool styled) {
+    std::string m = styled ? "#set text(size: 12pt)\n" : "";
+    for (size_t i = 0; i < paragraphs; ++i)
+      m += "Paragraph " + std::to_string(i) + (i == edited ? " changed" : "") + "\n\n";
+    return m;
+  };
+  constexpr size_t kNone = SIZE_MAX;
+  const struct {
+    size_t paragraphs, edited;
+    bool styled;
+  } rows[] = {{3, 1, false}, {300, 0, false}, {300, 150, true}, {300, 299, true}, {40, 20, true}};
+  for (const auto& row : rows) {
+    PagesEnv env;
+    set_paragraph_layouter(&recording_lines);
+    auto first = env.lay_out_content(eval_page_markup(markup(row.paragraphs, kNone, row.styled)));
+    env.new_sink();
+    auto edited =
+        env.lay_out_content(eval_page_markup(markup(row.paragraphs, row.edited, row.styled)));
+    env.new_sink();
+    auto again = env.lay_out_content(eval_page_markup(markup(row.paragraphs, kNone, row.styled)));
+    ASSERT_TRUE(first && again && edited) << row.paragraphs;
+    EXPECT_EQ(again->introspector.get(), first->introspector.get()) << row.paragraphs;
+    EXPECT_NE(edited->introspector.get(), first->introspector.get())
+        << row.paragraphs << " " << row.edited;
+  }
+}
+
 TEST(DocumentLayout, OneWorkerAndThePoolLayOutTheSame) {
   std::string markup;
   for (int chapter = 0; chapter < 12; ++chapter) {

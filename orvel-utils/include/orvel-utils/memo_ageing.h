@@ -8,16 +8,27 @@
 // an entry hit in a later run is kept. Requests made while a walk is
 // pending are merged into one walk with the smallest age asked for.
 //
-// memo_evict and memo_wait_for_ageing() wait for every walk asked for
-// before them; the destruction of a cache waits for a walk in progress. At
-// exit, a walk in progress is finished and a pending one is not begun.
+// memo_release_in_background(held) gives the same thread a caller's last
+// hold on something large and dead (a layout's realized contents, say) to
+// drop with the next walk, so its freeing leaves the caller's path and
+// does not contend with the rest of the run for the allocator. What it
+// holds must be safe to release on another thread; holds are dropped in
+// the order given, and once eight wait they are dropped without a walk.
+// memo_evict drops those waiting itself.
+//
+// memo_evict and memo_wait_for_ageing() wait for every walk (and release
+// it carries) asked for before them; the destruction of a cache waits for
+// a walk in progress. At exit, a walk in progress is finished and a pending
+// one is not begun; what is still to be released stays held, unfreed.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 namespace orvel::utils {
 
 void memo_evict_in_background(std::size_t max_age);
+void memo_release_in_background(std::shared_ptr<const void> held);
 void memo_wait_for_ageing();
 
 }  // namespace orvel::utils
