@@ -63,7 +63,8 @@ TEST(Guarded, AFailureCaughtInsideTheHolderDoesNotBreakIt) {
 
 TEST(Args, ReadsByKeyWithTheExactArgumentError) {
   auto json = nlohmann::json::parse(
-      R"({"title":"A","n":3,"neg":-1,"big":300,"f":1.5,"flag":true,"nul":null,"obj":{}})");
+      R"({"title":"A","n":3,"neg":-1,"big":300,"f":1.5,"flag":true,"nul":null,"obj":{},)"
+      R"("huge":4294967296,"top":18446744073709551615})");
   Args args("create_project", json);
   EXPECT_EQ(args.text("title").value(), "A");
   EXPECT_EQ(args.u8("n").value(), 3);
@@ -73,6 +74,9 @@ TEST(Args, ReadsByKeyWithTheExactArgumentError) {
   EXPECT_FALSE(args.optional_text("nul").value().has_value());
   EXPECT_FALSE(args.optional_text("absent").value().has_value());
   EXPECT_TRUE(args.value("nul").value().is_null());
+  EXPECT_EQ(args.u32("n").value(), 3u);
+  EXPECT_EQ(args.u64("top").value(), 18446744073709551615u);
+  EXPECT_EQ(args.number("f").value(), 1.5);
 
   struct Case {
     Failure f;
@@ -96,6 +100,22 @@ TEST(Args, ReadsByKeyWithTheExactArgumentError) {
        "string"},
       {args.value("absent").error(),
        "invalid args `absent` for command `create_project`: missing required key absent"},
+      {args.u32("huge").error(),
+       "invalid args `huge` for command `create_project`: invalid value: integer `4294967296`, "
+       "expected u32"},
+      {args.u8("nul").error(),
+       "invalid args `nul` for command `create_project`: invalid type: null, expected u8"},
+      {args.number("title").error(),
+       "invalid args `title` for command `create_project`: invalid type: a string, expected f64"},
+      {args.boolean("f").error(),
+       "invalid args `f` for command `create_project`: invalid type: floating point `1.5`, "
+       "expected a boolean"},
+      {args.text("flag").error(),
+       "invalid args `flag` for command `create_project`: invalid type: boolean `true`, expected "
+       "a string"},
+      {args.u64("neg").error(),
+       "invalid args `neg` for command `create_project`: invalid value: integer `-1`, expected "
+       "u64"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.f.sentence, c.text);

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace lw::json {
@@ -100,6 +101,28 @@ TEST(Record, EveryFaultNamesItsPathInOneWording) {
     auto s = read(text);
     ASSERT_FALSE(s.ok()) << text;
     EXPECT_EQ(s.error(), message) << text;
+  }
+}
+
+// Both namings of every kind: the records' plain one and the arguments' one
+// that shows a scalar's value.
+TEST(Record, NamesEveryKindPlainOrWithItsScalar) {
+  const std::tuple<const char*, const char*, const char*> cases[] = {
+      {"null", "null", "null"},
+      {"true", "a boolean", "boolean `true`"},
+      {"false", "a boolean", "boolean `false`"},
+      {"-3", "an integer", "integer `-3`"},
+      {"18446744073709551615", "an integer", "integer `18446744073709551615`"},
+      {"1.5", "a float", "floating point `1.5`"},
+      {"\"x\"", "a string", "a string"},
+      {"[1]", "an array", "an array"},
+      {"{}", "an object", "an object"},
+  };
+  for (const auto& [text, kind, with_scalar] : cases) {
+    auto v = parse(text);
+    ASSERT_TRUE(v.ok()) << text;
+    EXPECT_EQ(type_name(*v), kind) << text;
+    EXPECT_EQ(type_name(*v, Naming::KindAndScalar), with_scalar) << text;
   }
 }
 

@@ -1,17 +1,36 @@
 #include "lw-shell/args.h"
 
-#include <limits>
+#include <bit>
 
 #include "lw-json/json.h"
+#include "lw-json/record.h"
 
 namespace lw::shell {
 
-std::string describe_json_kind(const nlohmann::json& v) {
-  // The bridge's wording shows booleans and numbers with their value.
-  if (v.is_boolean()) return v.get<bool>() ? "boolean `true`" : "boolean `false`";
-  if (v.is_number_float()) return "floating point `" + v.dump() + "`";
-  if (v.is_number()) return "integer `" + v.dump() + "`";
-  return json::type_name(v);
+namespace {
+
+std::string missing(std::string_view key) { return "missing required key " + std::string(key); }
+
+// The bridge names numbers as the types its clients declare them with.
+std::string expected_text(const json::Mismatch& why) {
+  if (why.want == json::Want::Number) return "f64";
+  if (why.want == json::Want::Unsigned) return "u" + std::to_string(std::bit_width(why.max));
+  return json::wanted_text(why);
+}
+
+// The argument error for `found`, refused as `why` says.
+Failure refused(const Args& args, std::string_view key, const nlohmann::json& found,
+                const json::Mismatch& why) {
+  if (!why.out_of_range) return args.error(key, wrong_type(found, expected_text(why)));
+  return args.error(key, "invalid value: " + json::type_name(found, json::Naming::KindAndScalar) +
+                             ", expected " + expected_text(why));
+}
+
+}  // namespace
+
+std::string wrong_type(const nlohmann::json& found, std::string_view expected) {
+  return "invalid type: " + json::type_name(found, json::Naming::KindAndScalar) + ", expected " +
+         std::string(expected);
 }
 
 Failure Args::error(std::string_view key, std::string_view message) const {
@@ -30,73 +49,31 @@ const nlohmann::json* Args::find(std::string_view key) const {
   return it == args_.end() ? nullptr : &*it;
 }
 
-namespace {
-std::string missing(std::string_view key) { return "missing required key " + std::string(key); }
-std::string wrong(const nlohmann::json& v, std::string_view expected) {
-  return "invalid type: " + describe_json_kind(v) + ", expected " + std::string(expected);
-}
-}  // namespace
-
-ArgResult<std::string> Args::text(std::string_view key) const {
+template <class T>
+ArgResult<T> Args::take(std::string_view key) const {
   const auto* v = find(key);
   if (v == nullptr) return support::err(error(key, missing(key)));
-  if (!v->is_string()) return support::err(error(key, wrong(*v, "a string")));
-  return v->get<std::string>();
+  json::Take<T> taken = json::take<T>(*v);
+  if (!taken) return support::err(refused(*this, key, *v, taken.error()));
+  return std::move(taken).value();
 }
+
+ArgResult<std::string> Args::text(std::string_view key) const { return take<std::string>(key); }
 
 ArgResult<std::optional<std::string>> Args::optional_text(std::string_view key) const {
   const auto* v = find(key);
   if (v == nullptr || v->is_null()) return std::optional<std::string>();
-  if (!v->is_string()) return support::err(error(key, wrong(*v, "a string")));
-  return std::optional<std::string>(v->get<std::string>());
+  LW_TRY(std::string text, take<std::string>(key));
+  return std::optional<std::string>(std::move(text));
 }
 
-ArgResult<bool> Args::boolean(std::string_view key) const {
-  const auto* v = find(key);
-  if (v == nullptr) return support::err(error(key, missing(key)));
-  if (!v->is_boolean()) return support::err(error(key, wrong(*v, "a boolean")));
-  return v->get<bool>();
-}
-
-ArgResult<std::uint64_t> Args::unsigned_in(std::string_view key, std::uint64_t max,
-                                           std::string_view type) const {
-  const auto* v = find(key);
-  if (v == nullptr) return support::err(error(key, missing(key)));
-  if (v->is_number_unsigned() || (v->is_number_integer() && v->get<std::int64_t>() >= 0)) {
-    auto n = v->get<std::uint64_t>();
-    if (n <= max) return n;
-  }
-  if (v->is_number_integer() || v->is_number_unsigned())
-    return support::err(
-        error(key, "invalid value: " + describe_json_kind(*v) + ", expected " + std::string(type)));
-  return support::err(error(key, wrong(*v, type)));
-}
-
-ArgResult<std::uint8_t> Args::u8(std::string_view key) const {
-  LW_TRY(auto n, unsigned_in(key, 255, "u8"));
-  return static_cast<std::uint8_t>(n);
-}
-
-ArgResult<std::uint32_t> Args::u32(std::string_view key) const {
-  LW_TRY(auto n, unsigned_in(key, std::numeric_limits<std::uint32_t>::max(), "u32"));
-  return static_cast<std::uint32_t>(n);
-}
-
-ArgResult<std::uint64_t> Args::u64(std::string_view key) const {
-  return unsigned_in(key, std::numeric_limits<std::uint64_t>::max(), "u64");
-}
-
-ArgResult<double> Args::number(std::string_view key) const {
-  const auto* v = find(key);
-  if (v == nullptr) return support::err(error(key, missing(key)));
-  if (!v->is_number()) return support::err(error(key, wrong(*v, "f64")));
-  return v->get<double>();
-}
-
+ArgResult<bool> Args::boolean(std::string_view key) const { return take<bool>(key); }
+ArgResult<std::uint8_t> Args::u8(std::string_view key) const { return take<std::uint8_t>(key); }
+ArgResult<std::uint32_t> Args::u32(std::string_view key) const { return take<std::uint32_t>(key); }
+ArgResult<std::uint64_t> Args::u64(std::string_view key) const { return take<std::uint64_t>(key); }
+ArgResult<double> Args::number(std::string_view key) const { return take<double>(key); }
 ArgResult<nlohmann::json> Args::value(std::string_view key) const {
-  const auto* v = find(key);
-  if (v == nullptr) return support::err(error(key, missing(key)));
-  return *v;
+  return take<nlohmann::json>(key);
 }
 
 nlohmann::json Args::optional_value(std::string_view key) const {

@@ -10,6 +10,6 @@ namespace lw::app {
 
 using shell::Args;
 using shell::ArgResult;
-using shell::describe_json_kind;
+using shell::wrong_type;
 
 }  // namespace lw::app

@@ -47,7 +47,8 @@ Reply save_cover_design(CommandContext& c) {
   LW_TRY(json::Value raw, c.args.value("design"));
   if (!raw.is_object())
     return reply_error(
-        c.args.error("design", "expected a cover design object, found " + describe_json_kind(raw)));
+        c.args.error("design", "expected a cover design object, found " +
+                                   json::type_name(raw, json::Naming::KindAndScalar)));
   auto design = store::cover_design_from_json(raw);
   if (!design.ok()) return reply_error(c.args.error("design", design.error()));
   // The lock is held through cleaning, backup and write so that two saves of

@@ -40,9 +40,7 @@ constexpr std::string_view kPdfStopped = "The cover couldn't be made. Try again.
 support::Result<Lines, Failure> read_lines(CommandContext& c) {
   LW_TRY(json::Value raw, c.args.value("lines"));
   auto wrong = [&](std::string where, const json::Value& found, std::string_view expected) {
-    return support::err(c.args.error(
-        "lines", where + "invalid type: " + describe_json_kind(found) + ", expected " +
-                     std::string(expected)));
+    return support::err(c.args.error("lines", where + wrong_type(found, expected)));
   };
   if (!raw.is_object()) return wrong("", raw, "a map of lists of lines");
   Lines lines;

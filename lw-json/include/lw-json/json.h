@@ -55,8 +55,14 @@ std::string write_pretty(const Ordered& value);
 // or an exponent (6 as 6.0, 1e21 as 1e+21); NaN and infinities as null.
 std::string format_float(double value);
 
-// "an object", "a string", "an integer", "null", ... for messages.
-std::string type_name(const Value& value);
+// How a value is named in messages.
+enum class Naming : unsigned char {
+  Kind,  // "an object", "a string", "an integer", "a float", "a boolean", "null"
+  // Booleans and numbers by kind and value, the rest by kind: "integer `3`",
+  // "floating point `1.5`", "boolean `true`", "a string".
+  KindAndScalar,
+};
+std::string type_name(const Value& value, Naming naming = Naming::Kind);
 
 // Appends to the object `record` the members of `extra` that it lacks, in
 // ascending byte order of their keys.

@@ -63,11 +63,33 @@ std::string invalid_value(std::string_view key, std::string_view found, std::str
 // `inner` (a message of a nested value) behind the path "key: ".
 std::string inside(std::string_view key, std::string inner);
 
+// What a one-value reader wanted, so that each reader of arguments or records
+// can put a refusal in its own words.
+enum class Want : std::uint8_t { String, Boolean, Number, Unsigned, Array, Object };
+
+// Why a value was refused: it is of another kind than wanted, or of the
+// wanted kind but out of range (a negative or too large integer).
+struct Mismatch {
+  Want want;
+  bool out_of_range = false;
+  std::uint64_t max = 0;  // the largest integer an unsigned reader takes
+};
+
+template <class T>
+using Take = support::Result<T, Mismatch>;
+
+// What was wanted, in the records' words: "a string", "an integer from 0 to
+// 255", ...
+std::string wanted_text(const Mismatch& why);
+// The record's words for `found` refused at `key`: "invalid type for `key`:
+// ..." or "invalid value for `key`: ...".
+std::string mismatch_message(std::string_view key, const Value& found, const Mismatch& why);
+
 namespace detail {
 
 Read<void> check_object(std::string_view key, const Value& value);
 // A non-negative integer up to `max`.
-Read<std::uint64_t> unsigned_in(std::string_view key, const Value& value, std::uint64_t max);
+Take<std::uint64_t> take_unsigned(const Value& value, std::uint64_t max);
 // Is `key` one of `fields`'s keys?
 template <class T>
 bool named(std::span<const Field<T>> fields, std::string_view key) {
@@ -79,53 +101,58 @@ bool named(std::span<const Field<T>> fields, std::string_view key) {
 template <class M, const auto*... Sub>
 struct Codec;
 
-template <>
-struct Codec<std::string> {
-  static Read<void> read(std::string_view key, const Value& v, std::string& out) {
-    if (!v.is_string()) return support::err(invalid_type(key, v, "a string"));
-    out = v.get_ref<const std::string&>();
+// A value read whole by its codec's `take`, which gives the value or why it
+// was refused.
+template <class X>
+struct TakenWhole {
+  static Read<void> read(std::string_view key, const Value& v, X& out) {
+    Take<X> taken = Codec<X>::take(v);
+    if (!taken) return support::err(mismatch_message(key, v, taken.error()));
+    out = std::move(taken).value();
     return {};
+  }
+};
+
+template <>
+struct Codec<std::string> : TakenWhole<std::string> {
+  static Take<std::string> take(const Value& v) {
+    if (!v.is_string()) return support::err(Mismatch{Want::String});
+    return v.get_ref<const std::string&>();
   }
   static Ordered write(const std::string& s) { return s; }
 };
 
 template <>
-struct Codec<bool> {
-  static Read<void> read(std::string_view key, const Value& v, bool& out) {
-    if (!v.is_boolean()) return support::err(invalid_type(key, v, "a boolean"));
-    out = v.get<bool>();
-    return {};
+struct Codec<bool> : TakenWhole<bool> {
+  static Take<bool> take(const Value& v) {
+    if (!v.is_boolean()) return support::err(Mismatch{Want::Boolean});
+    return v.get<bool>();
   }
   static Ordered write(bool b) { return b; }
 };
 
 // Any JSON number; an integer becomes the nearest double.
 template <>
-struct Codec<double> {
-  static Read<void> read(std::string_view key, const Value& v, double& out) {
-    if (!v.is_number()) return support::err(invalid_type(key, v, "a number"));
-    out = v.get<double>();
-    return {};
+struct Codec<double> : TakenWhole<double> {
+  static Take<double> take(const Value& v) {
+    if (!v.is_number()) return support::err(Mismatch{Want::Number});
+    return v.get<double>();
   }
   static Ordered write(double d) { return d; }
 };
 
 template <class U>
-requires(std::is_unsigned_v<U> && !std::is_same_v<U, bool>) struct Codec<U> {
-  static Read<void> read(std::string_view key, const Value& v, U& out) {
-    LW_TRY(std::uint64_t n, unsigned_in(key, v, std::numeric_limits<U>::max()));
-    out = static_cast<U>(n);
-    return {};
+requires(std::is_unsigned_v<U> && !std::is_same_v<U, bool>) struct Codec<U> : TakenWhole<U> {
+  static Take<U> take(const Value& v) {
+    LW_TRY(std::uint64_t n, take_unsigned(v, std::numeric_limits<U>::max()));
+    return static_cast<U>(n);
   }
   static Ordered write(U n) { return n; }
 };
 
 template <>
-struct Codec<Value> {
-  static Read<void> read(std::string_view, const Value& v, Value& out) {
-    out = v;
-    return {};
-  }
+struct Codec<Value> : TakenWhole<Value> {
+  static Take<Value> take(const Value& v) { return v; }
   static Ordered write(const Value& v) { return Ordered(v); }
 };
 
@@ -182,6 +209,13 @@ struct Codec<std::optional<X>, Sub...> {
 };
 
 }  // namespace detail
+
+// One value read as a member of type `T` is (a text, flag, number, unsigned
+// integer or any value), for readers with words of their own.
+template <class T>
+Take<T> take(const Value& value) {
+  return detail::Codec<T>::take(value);
+}
 
 // Reads the members of the object `value` named in `record` into `out`,
 // leaving what the table does not name (or marks optional and is missing) as

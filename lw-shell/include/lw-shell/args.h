@@ -1,6 +1,9 @@
-// Reading a command's JSON arguments by their camelCase keys. Every reader
-// fails with the bridge's argument error:
-//   invalid args `key` for command `cmd`: <what was wrong>
+// Reading a command's JSON arguments by their camelCase keys, each value by
+// lw-json's reader of its type. Every reader fails with the
+// bridge's argument error, in the bridge's own words, which clients see:
+//   invalid args `key` for command `cmd`: missing required key key
+//   invalid args `key` for command `cmd`: invalid type: integer `3`, expected a string
+//   invalid args `key` for command `cmd`: invalid value: integer `300`, expected u8
 #pragma once
 
 #include <cstdint>
@@ -41,14 +44,16 @@ class Args {
 
  private:
   const nlohmann::json* find(std::string_view key) const;
-  ArgResult<std::uint64_t> unsigned_in(std::string_view key, std::uint64_t max,
-                                       std::string_view type) const;
+  // `key`'s value read by lw-json's reader of `T`; missing fails.
+  template <class T>
+  ArgResult<T> take(std::string_view key) const;
 
   std::string command_;
   const nlohmann::json& args_;
 };
 
-// serde-like name of a JSON value's kind for messages: "a string", "null", ...
-std::string describe_json_kind(const nlohmann::json& v);
+// The bridge's words for a value of the wrong kind, for handlers that check
+// a value further themselves: "invalid type: integer `3`, expected a string".
+std::string wrong_type(const nlohmann::json& found, std::string_view expected);
 
 }  // namespace lw::shell
