@@ -5,6 +5,11 @@ set(LW_WARNINGS -Wall -Wextra)
 if(LW_WERROR)
   list(APPEND LW_WARNINGS -Werror)
 endif()
+# With ASan's instrumentation GCC takes the copy of a disengaged optional's
+# payload for a read of unset bytes; the gcc release tree keeps the warning.
+if(LW_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND LW_WARNINGS -Wno-maybe-uninitialized)
+endif()
 
 set(LW_SAN_FLAGS "")
 if(LW_SANITIZE)
