@@ -47,7 +47,7 @@ double kern_or_zero(const MathFragment& base, const std::optional<MathFragment>&
 }
 
 void push_at(Frame& frame, std::optional<MathFragment>& f, double x, double y) {
-  if (f) push_child_frame(frame, Point{finite_or_zero(x), finite_or_zero(y)}, std::move(*f).into_frame());
+  if (f) push_fragment_frame(frame, Point{finite_or_zero(x), finite_or_zero(y)}, std::move(*f));
 }
 
 // The superscript and subscript of one side moved apart until they are at
@@ -169,8 +169,7 @@ SourceResult<void> layout_scripts(ScriptsItem& p, MathContext& ctx, const StyleC
   Frame frame = frame_new(Size{width, height});
   frame.baseline = ascent;
   const double right = finite_sum(pre, base_w);
-  push_child_frame(frame, Point{pre, finite_or_zero(ascent - base_ascent)},
-                   std::move(base).into_frame());
+  push_fragment_frame(frame, Point{pre, finite_or_zero(ascent - base_ascent)}, std::move(base));
   push_at(frame, tl, pre - tl_w + sas, ascent - shift_up - tlm.ascent);
   push_at(frame, bl, pre - bl_w + sas, ascent + shift_down - blm.ascent);
   push_at(frame, tr, right + tr_kern, ascent - shift_up - trm.ascent);
