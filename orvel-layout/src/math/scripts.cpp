@@ -37,8 +37,10 @@ SourceResult<std::optional<MathFragment>> lay_out_optional(std::optional<MathIrI
                                                            MathContext& ctx,
                                                            const StyleChain& styles) {
   if (!item) return std::optional<MathFragment>();
-  LW_TRY(MathFragment f, ctx.layout_into_fragment(*item, styles));
-  return std::optional<MathFragment>(std::move(f));
+  // The fragment goes from its result into the one returned: one move.
+  SourceResult<MathFragment> f = ctx.layout_into_fragment(*item, styles);
+  if (!f) return support::err(std::move(f).error());
+  return SourceResult<std::optional<MathFragment>>(std::move(*f));
 }
 
 double kern_or_zero(const MathFragment& base, const std::optional<MathFragment>& script,
