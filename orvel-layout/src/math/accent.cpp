@@ -70,7 +70,7 @@ SourceResult<void> layout_accent(AccentItem& p, MathContext& ctx, const StyleCha
 
   Frame frame = frame_new(Size{width, height});
   frame.baseline = finite_sum(base_y, base_ascent);
-  push_child_frame(frame, Point{base_x, base_y}, std::move(base).into_frame());
+  push_fragment_frame(frame, Point{base_x, base_y}, std::move(base));
   push_child_frame(frame, Point{accent_x, accent_y}, std::move(af));
   FrameFragment f = make_frame_fragment(std::move(frame), header.size, header.cls, styles);
   f.base_ascent = kept_ascent;

@@ -219,9 +219,10 @@ SourceResult<std::vector<MathFragment>> MathContext::layout_into_run(MathIrItem&
 SourceResult<MathFragment> MathContext::layout_into_fragment(MathIrItem& item,
                                                              const StyleChain& styles) {
   LW_TRY(const size_t start, lay_out_children(*this, item, styles));
-  // A single fragment comes straight off the list, without a run to hold it.
+  // A single fragment comes straight off the list, without a run to hold
+  // it, into the result that is returned as it is.
   if (fragments.size() == start + 1) {
-    MathFragment only = std::move(fragments.back());
+    SourceResult<MathFragment> only(std::move(fragments.back()));
     fragments.pop_back();
     return only;
   }

@@ -72,8 +72,10 @@ bool cuts_after(MathClass cls, std::optional<MathClass> next) {
 // break between, each cut followed by weak spacing.
 InlineItems cut_inline(std::vector<MathFragment> run) {
   InlineItems items;
+  // The fragments wait for the piece's ascent, and go in as fragments so
+  // that a glyph's text needs no frame of its own.
   struct Placed {
-    Frame frame;
+    MathFragment fragment;
     double x, ascent;
   };
   std::vector<Placed> pending;
@@ -86,7 +88,7 @@ InlineItems cut_inline(std::vector<MathFragment> run) {
     Frame frame(Size{x, finite_sum(ascent, descent)});
     frame.baseline = ascent;
     for (Placed& p : pending)
-      push_child_frame(frame, Point{p.x, finite_sum(ascent, -p.ascent)}, std::move(p.frame));
+      push_fragment_frame(frame, Point{p.x, finite_sum(ascent, -p.ascent)}, std::move(p.fragment));
     pending.clear();
     InlineItems::Piece piece;
     piece.is_frame = true;
@@ -108,10 +110,10 @@ InlineItems cut_inline(std::vector<MathFragment> run) {
     }
     const MathClass cls = f.cls();
     const double width = f.width();
-    ascent = std::max(ascent, f.ascent());
+    const double f_ascent = f.ascent();
+    ascent = std::max(ascent, f_ascent);
     descent = std::max(descent, f.descent());
-    pending.push_back(Placed{Frame(), x, f.ascent()});
-    pending.back().frame = std::move(f).into_frame();
+    pending.push_back(Placed{std::move(f), x, f_ascent});
     x = finite_sum(x, width);
     const bool has_next = i + 1 < run.size();
     if (cuts_after(cls, has_next ? std::optional(run[i + 1].cls()) : std::nullopt)) {

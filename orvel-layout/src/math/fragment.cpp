@@ -95,20 +95,28 @@ namespace {
 // `G` is `const GlyphFragment&` to copy the glyph's parts, `GlyphFragment`
 // to take them.
 template <class G>
+Rc<TextItem> glyph_text_item(G&& g) {
+  Rc<TextItem> item = make_rc<TextItem>(g.font->font());
+  item->size = g.font_size;
+  item->fill = g.fill;
+  item->stroke = std::forward<G>(g).stroke;
+  item->lang = std::forward<G>(g).lang;
+  item->region = std::forward<G>(g).region;
+  item->text = std::forward<G>(g).text;
+  item->glyphs = std::forward<G>(g).glyphs;
+  return item;
+}
+
+// Where the glyph's text sits in the glyph's own frame.
+Point glyph_text_pos(const GlyphFragment& g) { return Point{0, g.ascent() + g.shift + g.align}; }
+
+template <class G>
 Frame glyph_frame(G&& g) {
   Frame frame = frame_new(Size{g.width, g.height});
-  const double ascent = g.ascent();
-  frame.baseline = ascent;
+  frame.baseline = g.ascent();
   if (g.font) {
-    Rc<TextItem> item = make_rc<TextItem>(g.font->font());
-    item->size = g.font_size;
-    item->fill = g.fill;
-    item->stroke = std::forward<G>(g).stroke;
-    item->lang = std::forward<G>(g).lang;
-    item->region = std::forward<G>(g).region;
-    item->text = std::forward<G>(g).text;
-    item->glyphs = std::forward<G>(g).glyphs;
-    push_frame_item(frame, Point{0, ascent + g.shift + g.align}, FrameItem::text(std::move(item)));
+    const Point at = glyph_text_pos(g);
+    push_frame_item(frame, at, FrameItem::text(glyph_text_item(std::forward<G>(g))));
   }
   apply_link_and_hide(frame, g.modifiers, std::nullopt);
   return frame;
@@ -118,6 +126,21 @@ Frame glyph_frame(G&& g) {
 
 Frame glyph_into_frame(const GlyphFragment& g) { return glyph_frame(g); }
 Frame glyph_into_frame(GlyphFragment&& g) { return glyph_frame(std::move(g)); }
+
+void push_fragment_frame(Frame& frame, Point pos, MathFragment&& fragment) {
+  GlyphFragment* g = fragment.as_glyph();
+  // A link, a hidden glyph or a size the glyph's frame would stop on take
+  // the way through that frame.
+  if (!g || !g->font || g->modifiers.link || g->modifiers.hidden ||
+      !size_is_finite(Size{g->width, g->height})) {
+    push_child_frame(frame, pos, std::move(fragment).into_frame());
+    return;
+  }
+  const Point at = glyph_text_pos(*g);
+  // Inlining leaves an entry unshifted at the origin, so a -0 in it stays.
+  push_frame_item(frame, pos == Point{} ? at : at + pos,
+                  FrameItem::text(glyph_text_item(std::move(*g))));
+}
 
 Frame MathFragment::into_frame() && {
   return std::visit(Visit{[](GlyphFragment& g) { return glyph_into_frame(std::move(g)); },

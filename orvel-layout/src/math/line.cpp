@@ -48,7 +48,7 @@ SourceResult<void> layout_line(LineItem& p, MathContext& ctx, const StyleChain& 
 
   Frame frame = frame_new(Size{w, finite_sum(h, extra)});
   frame.baseline = baseline;
-  push_child_frame(frame, Point{0, body_y}, std::move(body).into_frame());
+  push_fragment_frame(frame, Point{0, body_y}, std::move(body));
   push_rule(frame, Point{0, bar_y}, length, t, rule_paint_of(styles));
   FrameFragment f = make_frame_fragment(std::move(frame), header.size, header.cls, styles);
   f.italics_correction = ic;

@@ -74,7 +74,7 @@ Frame cells_frame(std::span<MathRun> cells, std::span<const double> points, Alte
     }
     for (MathFragment& f : cell) {
       const double width = f.width(), ascent = f.ascent();
-      push_child_frame(frame, Point{x, finite_sum(e.ascent, -ascent)}, std::move(f).into_frame());
+      push_fragment_frame(frame, Point{x, finite_sum(e.ascent, -ascent)}, std::move(f));
       // Room for one entry per fragment left, once the first child has
       // made the list (one at the origin hands its own list over): growing
       // it child by child moved every entry so far.

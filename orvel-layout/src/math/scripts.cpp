@@ -37,8 +37,10 @@ SourceResult<std::optional<MathFragment>> lay_out_optional(std::optional<MathIrI
                                                            MathContext& ctx,
                                                            const StyleChain& styles) {
   if (!item) return std::optional<MathFragment>();
-  LW_TRY(MathFragment f, ctx.layout_into_fragment(*item, styles));
-  return std::optional<MathFragment>(std::move(f));
+  // The fragment goes from its result into the one returned: one move.
+  SourceResult<MathFragment> f = ctx.layout_into_fragment(*item, styles);
+  if (!f) return support::err(std::move(f).error());
+  return SourceResult<std::optional<MathFragment>>(std::move(*f));
 }
 
 double kern_or_zero(const MathFragment& base, const std::optional<MathFragment>& script,
@@ -47,7 +49,7 @@ double kern_or_zero(const MathFragment& base, const std::optional<MathFragment>&
 }
 
 void push_at(Frame& frame, std::optional<MathFragment>& f, double x, double y) {
-  if (f) push_child_frame(frame, Point{finite_or_zero(x), finite_or_zero(y)}, std::move(*f).into_frame());
+  if (f) push_fragment_frame(frame, Point{finite_or_zero(x), finite_or_zero(y)}, std::move(*f));
 }
 
 // The superscript and subscript of one side moved apart until they are at
@@ -169,8 +171,7 @@ SourceResult<void> layout_scripts(ScriptsItem& p, MathContext& ctx, const StyleC
   Frame frame = frame_new(Size{width, height});
   frame.baseline = ascent;
   const double right = finite_sum(pre, base_w);
-  push_child_frame(frame, Point{pre, finite_or_zero(ascent - base_ascent)},
-                   std::move(base).into_frame());
+  push_fragment_frame(frame, Point{pre, finite_or_zero(ascent - base_ascent)}, std::move(base));
   push_at(frame, tl, pre - tl_w + sas, ascent - shift_up - tlm.ascent);
   push_at(frame, bl, pre - bl_w + sas, ascent + shift_down - blm.ascent);
   push_at(frame, tr, right + tr_kern, ascent - shift_up - trm.ascent);

@@ -14,6 +14,7 @@
 #include "orvel-layout/math/kern.h"
 #include "orvel-layout/math/stretch.h"
 #include "orvel-library/layout/box.h"
+#include "orvel-library/layout/frame_hash.h"
 #include "orvel-library/layout/spacing.h"
 
 namespace orvel::layout::math {
@@ -76,6 +77,66 @@ TEST(MathFragment, Accessors) {
   EXPECT_DOUBLE_EQ(*drawn.baseline, units(750));
   ASSERT_EQ(drawn.item_count(), 1u);
   EXPECT_DOUBLE_EQ(drawn.entries()[0].pos.y, units(750) + 3 * kPt);
+}
+
+// A fragment pushed into a frame draws exactly what pushing its own frame
+// as a child draws: the same entries, positions to the sign of a zero.
+TEST(MathFragment, PushedLikeItsOwnFrame) {
+  MathEngine e;
+  const GlyphFragment f = shaped_char(e, U'f');
+  GlyphFragment shifted = f;
+  shifted.shift = 2 * kPt;
+  shifted.align = -1 * kPt;
+  GlyphFragment negative_zero = f;  // its text at y = -0
+  negative_zero.baseline = -0.0;
+  negative_zero.shift = -0.0;
+  negative_zero.align = -0.0;
+  GlyphFragment hidden = f;
+  hidden.modifiers.hidden = true;
+  GlyphFragment fontless = f;
+  fontless.font = {};
+  struct Case {
+    const char* name;
+    const GlyphFragment& glyph;
+    Point pos;
+    bool frame_has_an_item;
+  };
+  const Case cases[] = {
+      {"plain, at the origin of an empty frame", f, Point{}, false},
+      {"plain, moved, after an item", f, Point{3 * kPt, -2 * kPt}, true},
+      {"shifted and aligned, moved", shifted, Point{-0.0, 4 * kPt}, false},
+      {"a -0 at the origin, after an item", negative_zero, Point{}, true},
+      {"a -0, moved by -0", negative_zero, Point{-0.0, -0.0}, true},
+      {"hidden", hidden, Point{kPt, kPt}, true},
+      {"without a font", fontless, Point{kPt, 0}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Frame expected = sized(20 * kPt, 10 * kPt), got = sized(20 * kPt, 10 * kPt);
+    if (c.frame_has_an_item) {
+      push_child_frame(expected, Point{kPt, kPt}, glyph_into_frame(f));
+      push_child_frame(got, Point{kPt, kPt}, glyph_into_frame(f));
+    }
+    push_child_frame(expected, c.pos, glyph_into_frame(c.glyph));
+    push_fragment_frame(got, c.pos, MathFragment::glyph(c.glyph));
+    ASSERT_EQ(got.item_count(), expected.item_count());
+    for (size_t i = 0; i < got.item_count(); ++i) {
+      const Point g = got.entries()[i].pos, x = expected.entries()[i].pos;
+      EXPECT_EQ(g.x, x.x);
+      EXPECT_EQ(g.y, x.y);
+      EXPECT_EQ(std::signbit(g.x), std::signbit(x.x));
+      EXPECT_EQ(std::signbit(g.y), std::signbit(x.y));
+      EXPECT_EQ(got.entries()[i].item.kind(), expected.entries()[i].item.kind());
+    }
+    EXPECT_EQ(frame_hash(got), frame_hash(expected));
+  }
+  // Frames and spacing go as their own frames do.
+  Frame expected = sized(20 * kPt, 10 * kPt), got = sized(20 * kPt, 10 * kPt);
+  const FrameFragment framed =
+      make_frame_fragment(glyph_into_frame(f), MathSize::Text, std::nullopt, StyleChain());
+  push_child_frame(expected, Point{kPt, 0}, framed.frame);
+  push_fragment_frame(got, Point{kPt, 0}, MathFragment::frame(framed));
+  EXPECT_EQ(frame_hash(got), frame_hash(expected));
 }
 
 TEST(MathContent, EmbeddedFrames) {

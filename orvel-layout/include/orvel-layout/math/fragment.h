@@ -90,8 +90,12 @@ class MathFragment {
  public:
   enum class Kind : uint8_t { Glyph, Frame, Spacing, Tag };
 
-  static MathFragment glyph(GlyphFragment g) { return MathFragment(std::move(g)); }
-  static MathFragment frame(FrameFragment f) { return MathFragment(std::move(f)); }
+  static MathFragment glyph(GlyphFragment g) {
+    return MathFragment(std::in_place_type<GlyphFragment>, std::move(g));
+  }
+  static MathFragment frame(FrameFragment f) {
+    return MathFragment(std::in_place_type<FrameFragment>, std::move(f));
+  }
   static MathFragment spacing(double width) { return MathFragment(SpacingFragment{width}); }
   static MathFragment tag(library::Tag t) { return MathFragment(TagFragment{std::move(t)}); }
 
@@ -119,6 +123,10 @@ class MathFragment {
  private:
   using Variant = std::variant<GlyphFragment, FrameFragment, SpacingFragment, TagFragment>;
   explicit MathFragment(Variant v) : v_(std::move(v)) {}
+  // Straight into the variant: a glyph or frame moved through a variant of
+  // its own first costs a second move of its lists and strings.
+  template <class T>
+  MathFragment(std::in_place_type_t<T>, T&& part) : v_(std::in_place_type<T>, std::move(part)) {}
   Variant v_;
 };
 
@@ -128,6 +136,11 @@ library::Frame glyph_into_frame(const GlyphFragment& glyph);
 // The same, taking the glyph's text, language and glyphs instead of copying
 // them.
 library::Frame glyph_into_frame(GlyphFragment&& glyph);
+// `push_child_frame` of the fragment's frame at `pos`. A glyph whose frame
+// would be its text alone (a font, no link, not hidden, a finite size)
+// puts that text item straight into `frame` where inlining would, without
+// the frame made only to be inlined.
+void push_fragment_frame(library::Frame& frame, library::Point pos, MathFragment&& fragment);
 
 // The largest ascent and descent over every fragment of every row, tags
 // ignored; (0, 0) when there is none.

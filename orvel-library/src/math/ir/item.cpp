@@ -147,7 +147,7 @@ double SpacingItem::width() const {
 
 // ---- MathIrItem ----
 
-MathIrItem::MathIrItem(MathComponent component) : tag_(kComponent) {
+MathIrItem::MathIrItem(MathComponent&& component) : tag_(kComponent) {
   new (&component_) MathComponent(std::move(component));
 }
 MathIrItem::MathIrItem(SpacingItem spacing) : tag_(kSpacing) { new (&spacing_) SpacingItem(spacing); }
@@ -192,7 +192,7 @@ const Tag& MathIrItem::tag() const { require(tag_ == kTag); return tag_item_; }
 
 MathIrItem& MathIrEntry::item() { require(is_item()); return item_; }
 const MathIrItem& MathIrEntry::item() const { require(is_item()); return item_; }
-MathIrItem MathIrEntry::take_item() && {
+MathIrItem&& MathIrEntry::take_item() && {
   require(is_item());
   return std::move(item_);
 }
@@ -200,7 +200,7 @@ MathIrItem MathIrEntry::take_item() && {
 // ---- Building ----
 
 MathIrItem make_component(const StyleChain& chain, std::optional<MathClass> cls, SpanBits span,
-                          MathIrKind kind) {
+                          MathIrKind&& kind) {
   return MathIrItem(MathComponent(math_style_of_chain(chain, cls, span), std::move(kind), chain));
 }
 

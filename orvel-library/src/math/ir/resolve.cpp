@@ -544,7 +544,8 @@ SourceResult<MathIrItem> resolve_to_item(MathResolveContext& ctx, const Value& c
   const size_t from = ctx.entries.size();
   LW_TRY_VOID(resolve_math_ir(ctx, content, styles));
   if (ctx.entries.size() == from + 1 && ctx.entries.back().is_item()) {
-    MathIrItem item = std::move(ctx.entries.back()).take_item();
+    // Built in the result, which is returned as it is.
+    SourceResult<MathIrItem> item(std::move(ctx.entries.back()).take_item());
     ctx.entries.pop_back();
     return item;
   }

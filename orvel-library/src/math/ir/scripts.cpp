@@ -32,7 +32,7 @@ void give_back_handed_down(HandedDown& first, std::optional<Value> value) {
   }
 }
 
-MathIrItem build_scripts(MathIrItem base, std::array<std::optional<MathIrItem>, 6> a,
+MathIrItem build_scripts(MathIrItem&& base, std::array<std::optional<MathIrItem>, 6>&& a,
                          const StyleChain& styles) {
   std::optional<MathClass> cls = class_of_wrapped(base);
   auto scripts = std::make_unique<ScriptsItem>(
@@ -115,9 +115,10 @@ SourceResult<void> attach_level(MathResolveContext& ctx, const Value& elem,
     return attach_with(ctx, base_content, styles, inner);
   }
 
-  LW_TRY(MathIrItem base, resolve_to_item(ctx, base_content, styles));
+  SourceResult<MathIrItem> base = resolve_to_item(ctx, base_content, styles);
+  if (!base) return support::err(std::move(base).error());
   auto& [t, b, tl, bl, tr, br] = slots;
-  if (!shows_limits(base, styles)) {
+  if (!shows_limits(*base, styles)) {
     if (t && tr && is_elem_of(*tr, element_record<PrimesElem>())) {
       tr = join_content(std::move(*tr), std::move(*t));
       t.reset();
@@ -153,10 +154,12 @@ SourceResult<void> attach_level(MathResolveContext& ctx, const Value& elem,
     if (!slots[i]) continue;
     const StyleChain& chain = side_chain(i % 2 == 0);
     const Value& content = ctx.arena.store(std::move(*slots[i]));
-    LW_TRY(MathIrItem item, resolve_to_item(ctx, content, chain));
-    items[i].emplace(std::move(item));
+    // Straight from the result into its slot, as the base: one move, not two.
+    SourceResult<MathIrItem> item = resolve_to_item(ctx, content, chain);
+    if (!item) return support::err(std::move(item).error());
+    items[i].emplace(std::move(*item));
   }
-  ctx.entries.emplace_back(build_scripts(std::move(base), std::move(items), styles));
+  ctx.entries.emplace_back(build_scripts(std::move(*base), std::move(items), styles));
   return {};
 }
 

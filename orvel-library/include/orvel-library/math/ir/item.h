@@ -161,7 +161,9 @@ class MathIrKind {
 
 // One math construct: its header, what it is, and the chain in force.
 struct MathComponent : MathHeader {
-  MathComponent(MathHeader header, MathIrKind kind, StyleChain styles)
+  // The kind by reference: a component is built once and moved into its
+  // item, and every by-value step on the way cost a move and a destroy.
+  MathComponent(MathHeader header, MathIrKind&& kind, StyleChain styles)
       : MathHeader(header), kind(std::move(kind)), styles(styles) {}
 
   MathIrKind kind;
@@ -188,7 +190,7 @@ class MathIrItem {
  public:
   enum class Variant : uint8_t { Component, Spacing, Space, Tag };
 
-  MathIrItem(MathComponent component);
+  MathIrItem(MathComponent&& component);
   MathIrItem(SpacingItem spacing);
   MathIrItem(Tag tag);
   static MathIrItem space() { return MathIrItem(Variant::Space); }
@@ -245,7 +247,7 @@ class MathIrEntry {
  public:
   enum class Variant : uint8_t { Component, Spacing, Space, Tag, Linebreak, AlignPoint };
 
-  MathIrEntry(MathIrItem item) : item_(std::move(item)) {}
+  MathIrEntry(MathIrItem&& item) : item_(std::move(item)) {}
   static MathIrEntry linebreak() { return MathIrEntry(MathIrItem(MathIrItem::kLinebreak)); }
   static MathIrEntry align_point() { return MathIrEntry(MathIrItem(MathIrItem::kAlignPoint)); }
 
@@ -254,10 +256,11 @@ class MathIrEntry {
   bool is_linebreak() const { return item_.tag_ == MathIrItem::kLinebreak; }
   bool is_align_point() const { return item_.tag_ == MathIrItem::kAlignPoint; }
 
-  // Require an item (an invariant).
+  // Require an item (an invariant). `take_item` hands the entry's own item
+  // on to be moved from, so taking it into a list costs one move, not two.
   MathIrItem& item();
   const MathIrItem& item() const;
-  MathIrItem take_item() &&;
+  MathIrItem&& take_item() &&;
 
   // The component, or null for markers and the other variants.
   MathComponent* as_component() { return is_item() ? item_.as_component() : nullptr; }
@@ -370,7 +373,7 @@ struct HtmlElementItem {
 // A component whose header comes from `chain` with the class and span
 // given; its style chain is `chain`.
 MathIrItem make_component(const StyleChain& chain, std::optional<MathClass> cls, SpanBits span,
-                          MathIrKind kind);
+                          MathIrKind&& kind);
 // An empty run over `chain`: class none, detached span.
 MathIrItem empty_run(const StyleChain& chain);
 

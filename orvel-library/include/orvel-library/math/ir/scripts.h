@@ -35,7 +35,7 @@ void give_back_handed_down(HandedDown& first, std::optional<Value> value);
 
 // A `Scripts` component: its class from the base (space for a spacing or
 // space, special for a tag), detached span, the chain's header.
-MathIrItem build_scripts(MathIrItem base, std::array<std::optional<MathIrItem>, 6> attachments,
+MathIrItem build_scripts(MathIrItem&& base, std::array<std::optional<MathIrItem>, 6>&& attachments,
                          const StyleChain& styles);
 
 }  // namespace orvel::library::math
