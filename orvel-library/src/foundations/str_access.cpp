@@ -1,6 +1,7 @@
 #include <unicode/bytestream.h>
 #include <unicode/normalizer2.h>
 
+#include <array>
 #include <cstdio>
 #include <string>
 
@@ -214,10 +215,17 @@ struct Clusters {
     // no cluster fills is reserved but never written.
     out.reserve(s.size());
     ClusterCursor cursor(s);
+    // The bounds of a batch of clusters are found first and their values
+    // made straight in their slots: a value built aside and moved in would
+    // be read back before its stores had landed.
+    constexpr size_t kBatch = 64;
+    std::array<size_t, kBatch> ends;
     for (size_t pos = 0; pos < s.size();) {
-      size_t end = cursor.next(pos);
-      out.push_back(Value::str(substr(s, pos, end)));
-      pos = end;
+      size_t start = pos, n = 0;
+      for (; n < kBatch && pos < s.size(); ++n) ends[n] = pos = cursor.next(pos);
+      out.append_made(n, [&](size_t i) {
+        return Value::str(substr(s, i == 0 ? start : ends[i - 1], ends[i]));
+      });
     }
     return Value::array(std::move(out));
   }

@@ -72,7 +72,7 @@ void ClusterCursor::bind() {
   bound_ = true;
 }
 
-size_t ClusterCursor::next(size_t pos) {
+size_t ClusterCursor::next_beyond_plain(size_t pos) {
   const auto* s = reinterpret_cast<const unsigned char*>(text_.data());
   size_t n = text_.size();
   unsigned char c = s[pos];

@@ -16,12 +16,21 @@ namespace orvel::library::str_detail {
 class ClusterCursor {
  public:
   explicit ClusterCursor(std::string_view text) : text_(text) {}
-  // The end of the cluster that starts at `pos` (pos < size).
-  size_t next(size_t pos);
+  // The end of the cluster that starts at `pos` (pos < size). A printable
+  // ASCII character followed by another ASCII character, most of prose,
+  // is answered here without a call.
+  size_t next(size_t pos) {
+    auto c = static_cast<unsigned char>(text_[pos]);
+    if (c >= 0x20 && c < 0x7F && pos + 1 < text_.size() &&
+        static_cast<unsigned char>(text_[pos + 1]) < 0x80)
+      return pos + 1;
+    return next_beyond_plain(pos);
+  }
   // The start of the cluster that ends at `pos` (pos > 0).
   size_t previous(size_t pos);
 
  private:
+  size_t next_beyond_plain(size_t pos);
   void bind();
   std::string_view text_;
   bool bound_ = false;

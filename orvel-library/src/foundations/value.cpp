@@ -359,8 +359,29 @@ void Value::append_copies(EcoVec<Value>& items, const Value& v, size_t n) {
   });
 }
 
+namespace {
+
+// How far ahead, and how much of each record, a run of dictionaries is
+// fetched while it is freed: a record and its first four entries.
+constexpr ptrdiff_t kDictFetchAhead = 8;
+constexpr size_t kDictFetchBytes = 320;
+
+// Asks for the lines of a dictionary's record, which a long run (a
+// pattern's matches) has long left the cache: its records are then awaited
+// together instead of one after another. Fetching never faults, so lines
+// past a smaller record cost nothing but the fetch.
+void fetch_dict_record(const Value& v) noexcept {
+  auto at = reinterpret_cast<uintptr_t>(v.as_dict().get());
+  for (size_t line = 0; line < kDictFetchBytes; line += 64)
+    __builtin_prefetch(reinterpret_cast<const void*>(at + line), 1);
+}
+
+}  // namespace
+
 void Value::destroy_items(Value* first, Value* last) noexcept {
   while (first != last) {
+    if (last - first > kDictFetchAhead && first[kDictFetchAhead].is(ValueKind::Dict))
+      fetch_dict_record(first[kDictFetchAhead]);
     if (!first->is(ValueKind::Content)) {
       (first++)->~Value();
       continue;
@@ -470,12 +491,61 @@ Rc<DictRecord> DictRecordRun::next() {
     at_ = static_cast<unsigned char*>(memory) + sizeof(DictBlock);
     in_block_ = n;
   }
+  // The records a few places on are asked for now: a long run writes
+  // memory the cache has long dropped, and each record's first stores would
+  // otherwise wait for its lines one record after another.
+  constexpr size_t kAhead = 2;
+  if (in_block_ > kAhead)
+    for (size_t line = 0; line < stride; line += 64)
+      __builtin_prefetch(at_ + kAhead * stride + line, 1);
   DictRecord* record = record_with_room_at(at_, room_);
   record->block_.block = block_;
   at_ += stride;
   --in_block_;
   --left_;
   return Rc<DictRecord>::adopt_fresh(record);
+}
+
+namespace {
+
+// The holds this thread has dropped on one block and not given back yet.
+// Once the thread's own copy is gone (objects freed later in its exit),
+// each hold is given back at once.
+struct DroppedHolds {
+  DictBlock* block = nullptr;
+  int64_t count = 0;
+  bool closed = false;
+  void give_back() noexcept {
+    if (block && block->holders.fetch_sub(count, std::memory_order_acq_rel) == count)
+      ::operator delete(block);
+    block = nullptr;
+    count = 0;
+  }
+  ~DroppedHolds() {
+    give_back();
+    closed = true;
+  }
+};
+
+thread_local DroppedHolds t_dropped_holds;
+
+}  // namespace
+
+void DictBlock::let_go(DictBlock* block) noexcept {
+  DroppedHolds& d = t_dropped_holds;
+  if (d.closed) [[unlikely]] {
+    if (block->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) ::operator delete(block);
+    return;
+  }
+  if (d.block != block) {
+    d.give_back();
+    d.block = block;
+  }
+  ++d.count;
+  // The holds dropped here are still counted, so they are all the block
+  // has left exactly when the count equals them; another thread's holds
+  // given back meanwhile are seen at the next record or the next block.
+  if (block->holders.load(std::memory_order_relaxed) == d.count) d.give_back();
 }
 
 void DictRecordRun::give_back_unmade() noexcept {

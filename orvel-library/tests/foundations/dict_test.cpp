@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "lambdas.h"
 #include "orvel-library/foundations/module.h"
@@ -164,6 +167,45 @@ TEST(OrderedMapKeys, AppendedKeysAreFoundInOrder) {
   EXPECT_EQ(m.entries().front().key.view(), "key-1");
 }
 
+// A map past the scanned size keeps an index: a copy has an index of its
+// own, and a map moved from, whose entries went, indexes afresh.
+TEST(OrderedMapKeys, IndexesFollowCopiesAndMoves) {
+  auto filled = [](int from, int to) {
+    OrderedMap<Value> m;
+    for (int i = from; i < to; ++i) m.insert("key-" + std::to_string(i), vint(i));
+    return m;
+  };
+  auto holds = [](const OrderedMap<Value>& m, int from, int to) {
+    if (m.size() != static_cast<size_t>(to - from)) return false;
+    for (int i = from; i < to; ++i) {
+      const Value* found = m.find("key-" + std::to_string(i));
+      if (!found || found->as_int() != i) return false;
+    }
+    return !m.find("key-" + std::to_string(to));
+  };
+  OrderedMap<Value> m = filled(0, 40);
+  OrderedMap<Value> copy(m);
+  EXPECT_TRUE(copy.remove("key-39"));
+  EXPECT_TRUE(holds(m, 0, 40));
+  EXPECT_TRUE(holds(copy, 0, 39));
+
+  OrderedMap<Value> moved(std::move(m));
+  EXPECT_TRUE(holds(moved, 0, 40));
+  for (int i = 100; i < 112; ++i) m.insert("key-" + std::to_string(i), vint(i));
+  EXPECT_TRUE(holds(m, 100, 112));
+
+  OrderedMap<Value> assigned = filled(200, 230);
+  assigned = std::move(moved);
+  EXPECT_TRUE(holds(assigned, 0, 40));
+  EXPECT_EQ(moved.find("key-0"), nullptr);
+  for (int i = 300; i < 320; ++i) moved.insert("key-" + std::to_string(i), vint(i));
+  EXPECT_TRUE(holds(moved, 300, 320));
+
+  assigned = copy;
+  EXPECT_TRUE(holds(assigned, 0, 39));
+  EXPECT_TRUE(holds(copy, 0, 39));
+}
+
 namespace {
 
 // Values on the heap, so an entry left dangling or freed twice shows under
@@ -270,4 +312,40 @@ TEST(DictRecordRun, RecordsOutliveTheirNeighboursAndTheRun) {
   Rc<DictRecord> first = unfinished.next();
   first->map.append_new(key_of(0), long_text(0));
   EXPECT_EQ(listing(first->map), "key-0=#0");
+}
+
+// Records of one run freed on several threads at once, each thread in its
+// own order across the blocks, while some are kept: every block stays while
+// any of its records does and goes with the last (the sanitizer reports a
+// block freed early, twice or never, also one a thread still counted when
+// it ended).
+TEST(DictRecordRun, RecordsFreedOnManyThreadsFreeEachBlockOnce) {
+  constexpr int kCount = 200, kThreads = 4;
+  std::vector<Rc<DictRecord>> records;
+  {
+    DictRecordRun run(2, kCount);
+    for (int i = 0; i < kCount; ++i) {
+      Rc<DictRecord> record = run.next();
+      record->map.append_made(key_of(0), [&] { return long_text(i); });
+      records.push_back(std::move(record));
+    }
+  }
+  std::vector<Rc<DictRecord>> kept{records[5], records[70], records[199]};
+  std::vector<std::vector<Rc<DictRecord>>> shares(kThreads);
+  for (int i = 0; i < kCount; ++i)
+    shares[static_cast<size_t>(i % kThreads)].push_back(records[static_cast<size_t>(i)]);
+  records.clear();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&share = shares[static_cast<size_t>(t)], t] {
+      // Every other thread frees its share from the end.
+      if (t % 2) std::reverse(share.begin(), share.end());
+      for (auto& record : share) record = Rc<DictRecord>();
+    });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(listing(kept[0]->map), "key-0=#5");
+  EXPECT_EQ(listing(kept[1]->map), "key-0=#70");
+  EXPECT_EQ(listing(kept[2]->map), "key-0=#199");
+  kept[1] = Rc<DictRecord>();
+  EXPECT_EQ(listing(kept[2]->map), "key-0=#199");
 }

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -18,6 +19,30 @@ namespace {
 constexpr const char* kFlag = "\U0001F1E9\U0001F1EA";      // two regional indicators
 constexpr const char* kCombined = "e\u0301x";               // e, combining acute, x
 constexpr const char* kFamily = "\U0001F468\u200D\U0001F469\u200D\U0001F467";
+
+// ICU's own clusters of a text, to hold the answers found without it to.
+class IcuClusters {
+ public:
+  IcuClusters() {
+    UErrorCode status = U_ZERO_ERROR;
+    iter_.reset(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    support::expect(U_SUCCESS(status) && iter_, "ICU opens a character break iterator");
+  }
+  std::vector<std::string> of(const std::string& text) {
+    UText ut = UTEXT_INITIALIZER;
+    UErrorCode status = U_ZERO_ERROR;
+    utext_openUTF8(&ut, text.data(), static_cast<int64_t>(text.size()), &status);
+    iter_->setText(&ut, status);
+    std::vector<std::string> out;
+    for (int32_t from = 0, to; (to = iter_->following(from)) != icu::BreakIterator::DONE; from = to)
+      out.push_back(text.substr(static_cast<size_t>(from), static_cast<size_t>(to - from)));
+    utext_close(&ut);
+    return out;
+  }
+
+ private:
+  std::unique_ptr<icu::BreakIterator> iter_;
+};
 
 }  // namespace
 
@@ -42,19 +67,8 @@ TEST(StrAccess, LenFirstLast) {
 // ICU; it must give ICU's boundary for every kind of character, alone,
 // after a letter, before a combining mark and before another character.
 TEST(StrAccess, FirstAgreesWithIcu) {
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::BreakIterator> iter(
-      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-  ASSERT_TRUE(U_SUCCESS(status));
-  auto icu_first = [&](const std::string& text) {
-    UText ut = UTEXT_INITIALIZER;
-    UErrorCode st = U_ZERO_ERROR;
-    utext_openUTF8(&ut, text.data(), static_cast<int64_t>(text.size()), &st);
-    iter->setText(&ut, st);
-    int32_t end = iter->following(0);
-    utext_close(&ut);
-    return text.substr(0, static_cast<size_t>(end));
-  };
+  IcuClusters icu;
+  auto icu_first = [&](const std::string& text) { return icu.of(text).front(); };
   const std::pair<UChar32, UChar32> ranges[] = {
       {0x80, 0x2FFF},      {0xA800, 0xABFF},    {0xAC00, 0xAC40},  {0xD7B0, 0xD7FF},
       {0xFE00, 0xFE2F},    {0x11000, 0x111FF},  {0x1F1E6, 0x1F1FF}, {0x1F300, 0x1F3FF},
@@ -74,6 +88,46 @@ TEST(StrAccess, FirstAgreesWithIcu) {
       }
     }
   }
+  EXPECT_EQ(wrong, 0);
+}
+
+// `clusters` walks plain ASCII without ICU, a batch of bounds at a time:
+// its pieces are ICU's for every ASCII character before every kind of
+// follower, alone, at the end of the text and in a text of many batches.
+TEST(StrAccess, ClustersAgreeWithIcu) {
+  IcuClusters icu;
+  auto icu_clusters = [&](const std::string& text) {
+    std::vector<std::string> pieces = icu.of(text);
+    std::string out = "(";
+    for (size_t i = 0; i < pieces.size(); ++i) out += (i ? ", \"" : "\"") + pieces[i] + "\"";
+    return out + (pieces.size() == 1 ? ",)" : ")");
+  };
+  auto ours = [](const std::string& text) { return on_str("clusters", Value::str(Str(text))); };
+  const char* followers[] = {"",
+                             "a",
+                             " ",
+                             "\r",
+                             "\n",
+                             "\x7f",
+                             "\u0301",
+                             "\u00e9",
+                             "\u200d",
+                             "\u0903",
+                             "\u0600",
+                             "\u1100",
+                             "\u0915\u094D\u0937",
+                             "\U0001F1E9\U0001F1EA"};
+  std::string long_text;
+  int wrong = 0;
+  for (int c = 0; c < 128; ++c) {
+    for (const char* f : followers) {
+      std::string text = std::string(1, static_cast<char>(c)) + f;
+      for (const std::string& t : {text, text + "b", "\r" + text})
+        if (ours(t) != icu_clusters(t) && ++wrong < 10) ADD_FAILURE() << "clusters of " << t;
+      long_text += text;
+    }
+  }
+  EXPECT_EQ(ours(long_text), icu_clusters(long_text));
   EXPECT_EQ(wrong, 0);
 }
 

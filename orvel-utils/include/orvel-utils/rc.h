@@ -41,6 +41,11 @@ inline void rc_retain(std::atomic<std::int64_t>& count) {
 
 // Drops one reference; true when it was the last one (the caller frees).
 inline bool rc_release(std::atomic<std::int64_t>& count) {
+  // A sole holder is the only one who could change the count, so it frees
+  // without the locked step, which would also keep the loads that follow
+  // (the next record a release walk reaches) from starting early. The
+  // acquire load sees the writes of holders gone before, as `unique()` does.
+  if (count.load(std::memory_order_acquire) == 1) return true;
   // acq_rel rather than release plus a fence: the same on x86, and the
   // thread sanitizer understands it.
   return count.fetch_sub(1, std::memory_order_acq_rel) == 1;

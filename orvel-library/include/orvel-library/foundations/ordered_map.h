@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <optional>
@@ -82,7 +83,7 @@ class OrderedMap {
     ORVEL_DEBUG_EXPECT(size_ == 0 && data_ == nullptr, "an empty map without a buffer");
     data_ = static_cast<Entry*>(room);
     cap_ = static_cast<uint32_t>(n);
-    given_ = true;
+    given_ = 1;
   }
 
   size_t size() const { return size_; }
@@ -204,7 +205,7 @@ class OrderedMap {
     free_buffer();
     data_ = fresh;
     cap_ = static_cast<uint32_t>(n);
-    given_ = false;
+    given_ = 0;
   }
   // The plain steal stays inline (scopes move maps on every block); only
   // entries in given room are moved one by one, out of line.
@@ -214,14 +215,16 @@ class OrderedMap {
     } else {
       data_ = std::exchange(o.data_, nullptr);
       size_ = std::exchange(o.size_, 0);
-      cap_ = std::exchange(o.cap_, 0);
-      given_ = false;
+      cap_ = o.cap_;
+      o.cap_ = 0;
+      given_ = 0;
     }
   }
   [[gnu::noinline, gnu::cold]] void take_from_room(OrderedMap& o) noexcept {
     data_ = nullptr;
-    size_ = cap_ = 0;
-    given_ = false;
+    size_ = 0;
+    cap_ = 0;
+    given_ = 0;
     try {
       reserve(o.size_);
     } catch (...) {
@@ -238,7 +241,7 @@ class OrderedMap {
     free_buffer();
     data_ = nullptr;
     cap_ = 0;
-    given_ = false;
+    given_ = 0;
   }
   void free_buffer() noexcept {
     if (data_ && !given_) ::operator delete(data_);
@@ -252,15 +255,59 @@ class OrderedMap {
   void rebuild() {
     size_t cap = 16;
     while (cap < size_t{size_} * 4) cap *= 2;
-    slots_.assign(cap, 0);
+    slots_.assign_free(cap);
     for (size_t i = 0; i < size_; ++i) place(i);
   }
 
+  // The index: entry positions plus one (0 is a free slot), a power of two
+  // of them. One word in the map, since every dictionary record carries a
+  // map and most never index: the slot count is kept before the slots.
+  class Slots {
+   public:
+    Slots() noexcept = default;
+    Slots(const Slots& o) {
+      if (!o.empty()) {
+        alloc(o.size());
+        std::memcpy(p_ + 1, o.p_ + 1, o.size() * sizeof(uint32_t));
+      }
+    }
+    Slots(Slots&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+    Slots& operator=(Slots&& o) noexcept {
+      if (this != &o) {
+        if (p_) ::operator delete(p_);
+        p_ = std::exchange(o.p_, nullptr);
+      }
+      return *this;
+    }
+    ~Slots() {
+      if (p_) ::operator delete(p_);
+    }
+    bool empty() const noexcept { return p_ == nullptr; }
+    size_t size() const noexcept { return p_ ? p_[0] : 0; }
+    uint32_t& operator[](size_t i) noexcept { return p_[i + 1]; }
+    uint32_t operator[](size_t i) const noexcept { return p_[i + 1]; }
+    // `n` free slots, in place of the old ones.
+    void assign_free(size_t n) {
+      if (n != size()) {
+        if (p_) ::operator delete(std::exchange(p_, nullptr));
+        alloc(n);
+      }
+      std::memset(p_ + 1, 0, n * sizeof(uint32_t));
+    }
+
+   private:
+    void alloc(size_t n) {
+      p_ = static_cast<uint32_t*>(::operator new((n + 1) * sizeof(uint32_t)));
+      p_[0] = static_cast<uint32_t>(n);
+    }
+    uint32_t* p_ = nullptr;
+  };
+
   Entry* data_ = nullptr;
+  Slots slots_;
   uint32_t size_ = 0;
-  uint32_t cap_ = 0;
-  bool given_ = false;
-  std::vector<uint32_t> slots_;
+  uint32_t cap_ : 31 = 0;
+  uint32_t given_ : 1 = 0;  // the entries sit in room the holder gave
 };
 
 }  // namespace orvel::library

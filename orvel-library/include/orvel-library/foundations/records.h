@@ -26,6 +26,11 @@ Value make_array(std::vector<Value> items);
 // freed when the last of them goes.
 struct DictBlock {
   std::atomic<int64_t> holders;
+  // Drops one record's hold. A thread counts the holds it drops on one
+  // block and gives them back in one locked step, when the block changes or
+  // when they are all the block has left, so that a walk freeing a run's
+  // records has no locked step per record. Until then the block stays.
+  static void let_go(DictBlock* block) noexcept;
 };
 
 class DictRecord : public RcObject {
@@ -40,11 +45,10 @@ class DictRecord : public RcObject {
   static void operator delete(DictRecord* record, std::destroying_delete_t) noexcept {
     DictBlock* block = record->block_.block;
     record->~DictRecord();
-    if (!block) {
+    if (block)
+      DictBlock::let_go(block);
+    else
       ::operator delete(record);
-    } else if (block->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-      ::operator delete(block);
-    }
   }
 
   OrderedMap<Value> map;
