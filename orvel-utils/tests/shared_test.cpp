@@ -199,6 +199,14 @@ TEST(EcoVec, AFirstBufferFitsItsRunAndFullBuffersDouble) {
       {"push_back", [](EcoVec<int>& v, const std::vector<int>&) { v.push_back(7); }, 4, 4},
       {"list", [](EcoVec<int>& v, const std::vector<int>&) { v = EcoVec<int>{1, 2, 3, 4, 5}; }, 5,
        10},
+      {"range", [](EcoVec<int>& v, const std::vector<int>& r) { v = EcoVec<int>(r.begin(), r.end()); },
+       3, 6},
+      {"range of one",
+       [](EcoVec<int>& v, const std::vector<int>& r) { v = EcoVec<int>(r.begin(), r.begin() + 1); },
+       4, 4},
+      {"empty range",
+       [](EcoVec<int>& v, const std::vector<int>& r) { v = EcoVec<int>(r.begin(), r.begin()); }, 0,
+       4},
   };
   for (const Case& c : cases) {
     EcoVec<int> v;
@@ -270,6 +278,50 @@ TEST(EcoVec, AppendMadeFillsARunInPlace) {
                std::runtime_error);
   ASSERT_EQ(v.size(), 6u);
   EXPECT_EQ(v[5], "x");
+}
+
+// Vectors made by a run: each starts empty with its room, several blocks'
+// worth freed in mixed order, one kept after its neighbours, one copied on
+// write, one grown out of its room, some past the count and a run left
+// unfinished. ASan reports any block freed early, twice or never.
+TEST(EcoVec, RunVectorsOutliveTheirNeighboursAndTheRun) {
+  auto text = [](int i) { return "a text long enough for the heap, number " + std::to_string(i); };
+  constexpr int kCount = 70;  // three blocks, the last part full
+  std::vector<EcoVec<std::string>> rows;
+  {
+    EcoVec<std::string>::Run run(3, kCount);
+    for (int i = 0; i < kCount + 2; ++i) {  // two past the count
+      EcoVec<std::string> row = run.next();
+      EXPECT_TRUE(row.empty());
+      EXPECT_EQ(row.capacity(), 3u);
+      row.append_made(3, [&](std::size_t k) { return text(i * 10 + static_cast<int>(k)); });
+      rows.push_back(std::move(row));
+    }
+  }
+  EcoVec<std::string> kept = rows[33];
+  EcoVec<std::string> copied = rows[34];
+  copied.push_back(text(3));
+  rows[35].push_back(text(4));  // grows out of its room
+  EXPECT_EQ(rows[35].capacity(), 6u);
+  for (std::size_t i = 0; i < rows.size(); i += 2) rows[i] = EcoVec<std::string>();
+  for (std::size_t i = rows.size(); i-- > 0;) rows[i] = EcoVec<std::string>();
+  EXPECT_EQ(kept, (EcoVec<std::string>{text(330), text(331), text(332)}));
+  EXPECT_EQ(copied, (EcoVec<std::string>{text(340), text(341), text(342), text(3)}));
+
+  struct alignas(32) Wide {
+    int v = 0;
+  };
+  EcoVec<Wide>::Run wide(2, 40);
+  EcoVec<Wide> a = wide.next();
+  EcoVec<Wide> b = wide.next();
+  a.push_back(Wide{1});
+  b.push_back(Wide{2});
+  for (const EcoVec<Wide>* vec : {&a, &b})
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(vec->data()) % 32, 0u);
+  EXPECT_EQ(a[0].v + b[0].v, 3);
+
+  EcoVec<int>::Run roomless(0, 5);
+  EXPECT_EQ(roomless.next().data(), nullptr);
 }
 
 // Threads copy one shared vector and change their copies; the original and

@@ -8,6 +8,7 @@
 #include "orvel-library/foundations/records.h"
 #include "orvel-library/loading/cbor_format.h"
 #include "orvel-library/loading/reader.h"
+#include "container_runs.h"
 #include "key_table.h"
 
 namespace orvel::library {
@@ -229,8 +230,7 @@ class Decoder {
 
   Value array(const Header& h) {
     if (!enter()) return {};
-    EcoVec<Value> items;
-    if (size_t room = declared_room(h, 1)) items.reserve(room);
+    EcoVec<Value> items = runs_.items(declared_room(h, 1));
     uint64_t remaining = h.value;
     while (true) {
       Header ih{};
@@ -273,8 +273,7 @@ class Decoder {
 
   Value map(const Header& h) {
     if (!enter()) return {};
-    // The record and its first entries are one allocation.
-    Rc<DictRecord> record = DictRecord::with_room(declared_room(h, 2));
+    Rc<DictRecord> record = runs_.record(declared_room(h, 2));
     OrderedMap<Value>& entries = record->map;
     uint64_t remaining = h.value;
     while (true) {
@@ -360,6 +359,7 @@ class Decoder {
   int budget_ = kCborNestingBudget;
   bool failed_ = false;
   KeyTable keys_;
+  ContainerRuns runs_;
   std::string error_;
   std::string scratch_;
 };

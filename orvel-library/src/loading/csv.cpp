@@ -1,4 +1,5 @@
 #include <cstring>
+#include <optional>
 
 #include "../diag/utf8_units.h"
 #include "csv_reader.h"
@@ -74,12 +75,11 @@ bool valid_utf8(std::string_view s) {
 // The records there are, give or take the lines that only a CR ends: the
 // row list is sized once instead of growing (and moving every row) as it
 // fills. Empty lines are not counted, so a run of them reserves nothing.
-size_t line_count(std::span<const uint8_t> data) {
-  size_t lines = 1;
-  const uint8_t* p = data.data();
-  const uint8_t* end = p + data.size();
-  while (p != end) {
-    const void* lf = std::memchr(p, '\n', static_cast<size_t>(end - p));
+// The LFs of [p, to) are counted, looking past `to` as far as `end`.
+size_t line_count(const uint8_t* p, const uint8_t* to, const uint8_t* end) {
+  size_t lines = 0;
+  while (p != to) {
+    const void* lf = std::memchr(p, '\n', static_cast<size_t>(to - p));
     if (!lf) break;
     p = static_cast<const uint8_t*>(lf) + 1;
     if (p != end && *p != '\n' && *p != '\r') ++lines;
@@ -87,10 +87,37 @@ size_t line_count(std::span<const uint8_t> data) {
   return lines;
 }
 
-// A row under the header, the record and its entries in one allocation; a
-// repeated header name keeps its first place and takes the later field.
-Value dict_row(const std::vector<Str>& header, const std::vector<std::string_view>& fields) {
-  Rc<DictRecord> record = DictRecord::with_room(fields.size());
+struct Survey {
+  bool well_formed;  // as UTF-8
+  size_t lines;
+};
+
+// The data's UTF-8 check and its line count, a chunk at a time: the count
+// reads each chunk from the cache the check has just filled instead of
+// making a second pass through memory.
+Survey survey(std::span<const uint8_t> data) {
+  constexpr size_t kChunk = 16 << 10;
+  const uint8_t* p = data.data();
+  const uint8_t* end = p + data.size();
+  Survey out{true, 1};
+  while (p != end) {
+    const uint8_t* to = end - p > static_cast<ptrdiff_t>(kChunk) ? p + kChunk : end;
+    // A chunk ends before a character's first byte, so the text is
+    // well-formed exactly when every chunk is.
+    while (to != end && (*to & 0xC0) == 0x80) ++to;
+    if (out.well_formed)
+      out.well_formed = !utf8_units::first_failure(p, static_cast<size_t>(to - p));
+    out.lines += line_count(p, to, end);
+    p = to;
+  }
+  return out;
+}
+
+// A row under the header, its record holding its entries; a repeated
+// header name keeps its first place and takes the later field.
+Value dict_row(DictRecordRun& records, const std::vector<Str>& header,
+               const std::vector<std::string_view>& fields) {
+  Rc<DictRecord> record = records.next();
   for (size_t i = 0; i < fields.size(); ++i)
     record->map.insert(header[i], Value::str(Str(fields[i])));
   return Value::dict(std::move(record));
@@ -100,8 +127,8 @@ SourceResult<Value> read_rows(const LoadedData& data, uint8_t delimiter, bool di
   CsvReader reader(data.data->bytes(), delimiter);
   // Fields split well-formed text at ASCII bytes, so they are all well-formed
   // when the whole is; only data that is not needs each field checked.
-  std::span<const uint8_t> all = data.data->bytes();
-  bool check_fields = utf8_units::first_failure(all.data(), all.size()).has_value();
+  const Survey surveyed = survey(data.data->bytes());
+  const bool check_fields = !surveyed.well_formed;
   CsvReader::Record record;
   CsvReader::UnequalLengths unequal{};
   std::vector<Str> header;
@@ -123,7 +150,13 @@ SourceResult<Value> read_rows(const LoadedData& data, uint8_t delimiter, bool di
     }
   }
   EcoVec<Value> rows;
-  rows.reserve(line_count(all));
+  const size_t lines = surveyed.lines;
+  rows.reserve(lines);
+  // Every record has the first one's field count, so the rows are all one
+  // size and come a few dozen to an allocation. A header row counted among
+  // the lines only leaves one more row unmade.
+  DictRecordRun records(dictionaries ? header.size() : 0, dictionaries ? lines : 0);
+  std::optional<EcoVec<Value>::Run> row_buffers;
   for (size_t index = 0;; ++index) {
     CsvReader::Step step = reader.next(record, unequal);
     if (step == CsvReader::Step::End) break;
@@ -136,8 +169,9 @@ SourceResult<Value> read_rows(const LoadedData& data, uint8_t delimiter, bool di
     // Each row is made in its slot of the list: a row value built aside and
     // moved in would be read back whole right after its words were stored.
     rows.append_made(1, [&](size_t) {
-      if (dictionaries) return dict_row(header, record.fields);
-      EcoVec<Value> row;
+      if (dictionaries) return dict_row(records, header, record.fields);
+      if (!row_buffers) row_buffers.emplace(record.fields.size(), lines);
+      EcoVec<Value> row = row_buffers->next();
       row.append_made(record.fields.size(),
                       [&](size_t i) { return Value::str(Str(record.fields[i])); });
       return Value::array(std::move(row));

@@ -30,17 +30,23 @@ struct Mark {
   size_t line = 0, column = 0;
 };
 
+// 64 bytes: a document holds several events for every line, so their size
+// is most of the memory a read writes and reads back.
 struct Event {
-  yaml_event_type_t type;
-  bool tagged = false;
+  yaml_event_type_t type : 8;  // narrow, so the child count fits beside it
   bool plain = false;
+  // A container's nodes, counted as they are collected (saturated): the
+  // room its value is made with.
+  uint32_t children = 0;
   Mark mark;
-  // A scalar's text and a node's tag, kept by the list that holds the event.
-  std::string_view value;
-  std::string_view tag;
-  size_t target = kNoAnchor;  // an alias's anchored event
+  union {
+    std::string_view value{};  // a scalar's text, kept by the list
+    size_t target;             // an alias's anchored event, or kNoAnchor
+  };
+  const char* tag = nullptr;  // a node's tag, NUL-ended and kept by the list; null if untagged
   size_t end = 0;             // one past the node's last event
 };
+static_assert(sizeof(void*) != 8 || sizeof(Event) == 64);
 
 // The collected events in chunks, each twice as long as the one before: the
 // list grows without moving what it holds, where a vector would move every
@@ -165,7 +171,7 @@ class Events {
       switch (type) {
         case YAML_ALIAS_EVENT: {
           auto it = anchors.find(reinterpret_cast<const char*>(e.data.alias.anchor));
-          if (it != anchors.end()) ev.target = it->second;
+          ev.target = it != anchors.end() ? it->second : kNoAnchor;
           break;
         }
         case YAML_SCALAR_EVENT:
@@ -187,9 +193,8 @@ class Events {
           break;
       }
       if (tag) {
-        ev.tagged = true;
-        ev.tag = out.keep(reinterpret_cast<const char*>(tag),
-                          std::strlen(reinterpret_cast<const char*>(tag)));
+        const auto* text = reinterpret_cast<const char*>(tag);
+        ev.tag = out.keep(text, std::strlen(text) + 1).data();
       }
       size_t index = out.size();
       if (anchor) anchors[reinterpret_cast<const char*>(anchor)] = index;
@@ -197,6 +202,10 @@ class Events {
       bool starts = type == YAML_SEQUENCE_START_EVENT || type == YAML_MAPPING_START_EVENT;
       bool ends = type == YAML_SEQUENCE_END_EVENT || type == YAML_MAPPING_END_EVENT;
       out.push_back(std::move(ev));
+      if (!ends && !open.empty()) {
+        uint32_t& n = out[open.back()].children;
+        if (n != UINT32_MAX) ++n;
+      }
       if (starts) {
         open.push_back(index);
         if (open.size() > static_cast<size_t>(kYamlNestingBudget)) return true;

@@ -10,6 +10,7 @@
 #include "orvel-library/foundations/records.h"
 #include "orvel-library/loading/reader.h"
 #include "orvel-library/loading/yaml_format.h"
+#include "container_runs.h"
 #include "key_table.h"
 #include "yaml_events.h"
 
@@ -99,7 +100,7 @@ bool float_form(std::string_view s, Value& out) {
   return true;
 }
 
-bool is_local_tag(const Event& e) { return e.tagged && !e.tag.empty() && e.tag[0] == '!'; }
+bool is_local_tag(const Event& e) { return e.tag && e.tag[0] == '!'; }
 
 class Converter {
  public:
@@ -155,12 +156,13 @@ class Converter {
 
   bool scalar(const Event& e, Value& out) {
     if (is_local_tag(e)) return fail_at(ValueVisitor::enum_error().str(), e.mark);
-    if (!e.tagged) {
+    if (!e.tag) {
       out = e.plain ? yaml_plain_scalar_value(e.value) : ValueVisitor::str(e.value);
       return true;
     }
     std::string_view s = e.value;
-    if (e.tag == kBoolTag) {
+    const std::string_view tag = e.tag;
+    if (tag == kBoolTag) {
       if (s == "true" || s == "True" || s == "TRUE") {
         out = ValueVisitor::boolean(true);
       } else if (s == "false" || s == "False" || s == "FALSE") {
@@ -170,17 +172,17 @@ class Converter {
       }
       return true;
     }
-    if (e.tag == kNullTag) {
+    if (tag == kNullTag) {
       if (s != "~" && s != "null" && s != "Null" && s != "NULL") return invalid_value(e, "null");
       out = ValueVisitor::none();
       return true;
     }
-    if (e.tag == kIntTag) {
+    if (tag == kIntTag) {
       bool zero_led = false;
       if (!integer_form(s, zero_led, out)) return invalid_value(e, "an integer");
       return true;
     }
-    if (e.tag == kFloatTag) {
+    if (tag == kFloatTag) {
       if (!float_form(s, out)) return invalid_value(e, "a float");
       return true;
     }
@@ -199,8 +201,7 @@ class Converter {
     if (is_local_tag(start)) return fail_at(ValueVisitor::enum_error().str(), start.mark);
     if (!enter(start)) return false;
     ++at;
-    EcoVec<Value> items;
-    if (size_t n = children(at)) items.reserve(n);
+    EcoVec<Value> items = runs_.items(start.children);
     while (at < events_.size() && events_[at].type != YAML_SEQUENCE_END_EVENT)
       if (!node(at, items.emplace_back())) return false;
     ++at;
@@ -231,8 +232,7 @@ class Converter {
     if (is_local_tag(start)) return fail_at(ValueVisitor::enum_error().str(), start.mark);
     if (!enter(start)) return false;
     ++at;
-    // The record and its entries are one allocation.
-    Rc<DictRecord> record = DictRecord::with_room(children(at) / 2);
+    Rc<DictRecord> record = runs_.record(start.children / 2);
     OrderedMap<Value>& entries = record->map;
     while (at < events_.size() && events_[at].type != YAML_MAPPING_END_EVENT) {
       std::string_view k;
@@ -258,22 +258,11 @@ class Converter {
     return true;
   }
 
-  // The nodes of the container whose first child is at `at`, each skipped
-  // whole; a node left open where collection stopped ends the count.
-  size_t children(size_t at) const {
-    size_t n = 0;
-    while (at < events_.size() && events_[at].type != YAML_SEQUENCE_END_EVENT &&
-           events_[at].type != YAML_MAPPING_END_EVENT && events_[at].end > at) {
-      ++n;
-      at = events_[at].end;
-    }
-    return n;
-  }
-
   const EventList& events_;
   const Events& source_;
   int budget_ = kYamlNestingBudget;
   KeyTable keys_;
+  ContainerRuns runs_;
   uint64_t limit_ = 0, converted_ = 0;
   DataReadError error_;
 };

@@ -9,6 +9,7 @@
 #include "orvel-library/foundations/equal.h"
 #include "orvel-library/foundations/records.h"
 #include "orvel-library/loading/cbor_format.h"
+#include "orvel-library/loading/json_reader.h"
 #include "orvel-library/loading/loaders.h"
 
 namespace orvel::library {
@@ -171,6 +172,21 @@ TEST(CborReader, LongContainersGrowPastTheirRoomAndKeepEveryEntry) {
   datetime = concat({datetime, {0x6A}});
   for (char c : std::string_view("2024-05-01")) datetime.push_back(uint8_t(c));
   EXPECT_EQ(cbor_read(datetime), "datetime(year: 2024, month: 5, day: 1)");
+}
+
+// A document of many small maps and arrays (their records and buffers made
+// a few dozen together) reads whole, and one of them kept after the rest
+// of the document is gone keeps its entries.
+TEST(CborReader, SmallContainersOutliveTheRestOfTheirDocument) {
+  const std::string json = testing::small_containers_json(120);
+  Value want = *read_json({reinterpret_cast<const uint8_t*>(json.data()), json.size()});
+  Value kept;
+  {
+    Value read = *read_cbor(encode_cbor(want));
+    EXPECT_EQ(repr_string(read), repr_string(want));
+    kept = read.as_array()[59];
+  }
+  EXPECT_EQ(repr_string(kept), repr_string(want.as_array()[59]));
 }
 
 TEST(Cbor, FailuresStayAtTheArgument) {

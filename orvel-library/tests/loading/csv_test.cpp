@@ -101,6 +101,49 @@ TEST(Csv, UnequalRecordsAndBadTextArePlaced) {
             "error: failed to parse CSV (file is not valid UTF-8 in bad.csv:4:1) @arg0");
 }
 
+// Data longer than the chunks it is checked in: a character across a
+// chunk's end is still one character, bad bytes on either side of it are
+// still found, and rows past the first few dozen (made together) keep
+// their own fields in both forms.
+TEST(Csv, LongDataKeepsItsCharactersAndRows) {
+  constexpr size_t kChunk = 16 << 10;
+  auto rows_after = [](std::string first) {
+    first += ",b\n";
+    for (int i = 0; i < 70; ++i) first += std::to_string(i) + ",x" + std::to_string(i) + "\n";
+    return first;
+  };
+  for (size_t n = kChunk - 3; n <= kChunk + 1; ++n) {
+    const std::string lead(n, 'a');
+    testing::Loader l;
+    auto read = l.call(csv_function(), {{nullptr, Value::bytes(bytes_of(rows_after(lead + "\u00e9")))}});
+    ASSERT_TRUE(read.ok()) << l.outcome(read);
+    ASSERT_EQ(read->as_array().size(), 71u) << n;
+    EXPECT_EQ(read->as_array()[0].as_array()[0].as_str().str(), lead + "\u00e9") << n;
+    EXPECT_EQ(read->as_array()[70].as_array()[1].as_str().str(), "x69") << n;
+    EXPECT_EQ(csv_rows(rows_after(lead + "\xC3")),
+              "error: failed to parse CSV (file is not valid UTF-8 at 1:1) @arg0")
+        << n;
+    EXPECT_EQ(csv_rows(rows_after(lead + "\u00e9") + "\xFF,y\n"),
+              "error: failed to parse CSV (file is not valid UTF-8 at 72:1) @arg0")
+        << n;
+  }
+  EXPECT_EQ(csv_rows(std::string(kChunk + 5, '\x80') + "\n"),
+            "error: failed to parse CSV (file is not valid UTF-8 at 1:1) @arg0");
+
+  std::string table = "id,name\n";
+  for (int i = 0; i < 70; ++i) table += std::to_string(i) + ",n" + std::to_string(i) + "\n";
+  Value kept;  // outlives the other rows
+  {
+    testing::Loader l;
+    auto read = l.call(csv_function(), {{nullptr, Value::bytes(bytes_of(table))},
+                                        {"row-type", csv_type(ValueKind::Dict)}});
+    ASSERT_TRUE(read.ok()) << l.outcome(read);
+    ASSERT_EQ(read->as_array().size(), 70u);
+    kept = read->as_array()[33];
+  }
+  EXPECT_EQ(repr_string(kept), "(id: \"33\", name: \"n33\")");
+}
+
 TEST(Csv, DelimiterAndRowTypeArguments) {
   testing::Loader l;
   Value data = Value::bytes(bytes_of("a;b\tc\n"));

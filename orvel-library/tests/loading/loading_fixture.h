@@ -28,6 +28,22 @@ inline Rc<ByteSource> bytes_of(std::string_view s) {
   return byte_vector(std::vector<uint8_t>(s.begin(), s.end()));
 }
 
+// Many small containers: item i is a dictionary of i % 10 entries, each an
+// array of i % 10 numbers, written as JSON.
+inline std::string small_containers_json(int count) {
+  std::string out = "[";
+  for (int i = 0; i < count; ++i) {
+    out += i ? ",{" : "{";
+    for (int k = 0; k < i % 10; ++k) {
+      out += (k ? ",\"a" : "\"a") + std::to_string(k) + "\":[";
+      for (int n = 0; n < i % 10; ++n) out += (n ? "," : "") + std::to_string(i * 100 + n);
+      out += "]";
+    }
+    out += "}";
+  }
+  return out + "]";
+}
+
 // The representation on one line, as it reads before wrapping.
 inline std::string one_line(const std::string& s) {
   std::string out;

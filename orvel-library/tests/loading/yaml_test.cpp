@@ -7,6 +7,7 @@
 #include "loading_fixture.h"
 #include "orvel-library/foundations/equal.h"
 #include "orvel-library/foundations/records.h"
+#include "orvel-library/loading/json_reader.h"
 #include "orvel-library/loading/loaders.h"
 #include "orvel-library/loading/yaml_format.h"
 
@@ -145,6 +146,21 @@ TEST(YamlReader, LongDocumentsKeepEveryEventInOrder) {
   for (size_t i = 1; i < 5000; ++i) ASSERT_EQ(repr_string(items[i]), std::to_string(i)) << i;
   EXPECT_EQ(repr_string(items[5000]), "(k: (0, 1))");
   EXPECT_TRUE(value_equal(items[0], items[5000]));
+}
+
+// A document of many small mappings and sequences (their records and
+// buffers made a few dozen together) reads whole, and one of them kept
+// after the rest of the document is gone keeps its entries.
+TEST(YamlReader, SmallContainersOutliveTheRestOfTheirDocument) {
+  const std::string json = testing::small_containers_json(120);
+  Value want = *read_json(yaml_bytes(json));
+  Value kept;
+  {
+    Value read = *read_yaml(yaml_bytes(*encode_yaml(want)));
+    EXPECT_EQ(repr_string(read), repr_string(want));
+    kept = read.as_array()[59];
+  }
+  EXPECT_EQ(repr_string(kept), repr_string(want.as_array()[59]));
 }
 
 TEST(Yaml, PlacesErrorsInTheFile) {

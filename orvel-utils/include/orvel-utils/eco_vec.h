@@ -16,6 +16,10 @@
 // A type with a static `destroy_items(T* first, T* last)` has its items
 // destroyed through it (runs of copies of one value can drop their counts
 // at once).
+//
+// EcoVec<T>::Run makes many vectors of one room a few dozen buffers to an
+// allocation (a reader's rows of one width); such a buffer gives its place
+// back to its block, and the last one out frees the block.
 #pragma once
 
 #include <algorithm>
@@ -40,11 +44,23 @@ class EcoVec {
   struct Header {
     std::atomic<std::int64_t> rc;
     std::size_t len;
-    std::size_t cap;
+    std::size_t cap;  // kInBlock set for a buffer carved from a Run's block
   };
   static constexpr std::size_t kAlign = alignof(T) > alignof(Header) ? alignof(T) : alignof(Header);
   static constexpr std::size_t kOffset =
       (sizeof(Header) + alignof(T) - 1) / alignof(T) * alignof(T);
+  // No buffer comes near half the address space, so the top bit of its
+  // capacity is free to mark where it lives.
+  static constexpr std::size_t kInBlock = ~(~std::size_t{0} >> 1);
+  static std::size_t cap_of(const Header* h) noexcept { return h->cap & ~kInBlock; }
+
+  // The allocation a Run carves buffers from; each buffer is preceded by a
+  // link to it.
+  struct Block {
+    std::atomic<std::int64_t> holders;
+  };
+  static constexpr std::size_t kLinkRoom = kAlign;  // the link, keeping the header aligned
+  static constexpr std::size_t kBlockStart = (sizeof(Block) + kAlign - 1) / kAlign * kAlign;
 
  public:
   using value_type = T;
@@ -77,7 +93,7 @@ class EcoVec {
 
   std::size_t size() const noexcept { return h_ ? h_->len : 0; }
   bool empty() const noexcept { return size() == 0; }
-  std::size_t capacity() const noexcept { return h_ ? h_->cap : 0; }
+  std::size_t capacity() const noexcept { return h_ ? cap_of(h_) : 0; }
   const T* data() const noexcept { return h_ ? elems(h_) : nullptr; }
   const T* begin() const noexcept { return data(); }
   const T* end() const noexcept { return data() + size(); }
@@ -220,6 +236,63 @@ class EcoVec {
     return a.h_ == b.h_ || std::equal(a.begin(), a.end(), b.begin(), b.end());
   }
 
+  // Makes `count` empty vectors with room for `room` elements each, up to
+  // 32 buffers to an allocation: one allocation and one free per block
+  // instead of per vector. A vector kept after its neighbours are gone keeps
+  // its block's memory until it goes too; one that outgrows its room or is
+  // copied on write moves to a buffer of its own as any vector does.
+  class Run {
+   public:
+    Run(std::size_t room, std::size_t count) noexcept : room_(room), left_(room ? count : 0) {}
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+    ~Run() { give_back_unmade(); }
+
+    // The next vector; past `count` (or with no room), a vector of its own.
+    EcoVec next() {
+      EcoVec out;
+      if (left_ == 0) {
+        out.reserve(room_);
+        return out;
+      }
+      if (in_block_ == 0) start_block();
+      auto* link = reinterpret_cast<Block**>(at_ + kLinkRoom - sizeof(Block*));
+      *link = block_;
+      out.h_ = new (at_ + kLinkRoom) Header{{1}, 0, room_ | kInBlock};
+      at_ += stride();
+      --in_block_;
+      --left_;
+      return out;
+    }
+
+   private:
+    static constexpr std::size_t kBlockBuffers = 32;
+    std::size_t stride() const noexcept {
+      return (kLinkRoom + kOffset + room_ * sizeof(T) + kAlign - 1) / kAlign * kAlign;
+    }
+    void start_block() {
+      const std::size_t n = std::min(left_, kBlockBuffers);
+      auto* memory = static_cast<unsigned char*>(allocate_bytes(kBlockStart + n * stride()));
+      // Each buffer still to be made holds the block, so it outlives the
+      // run even when every vector made so far is gone.
+      block_ = new (memory) Block{{static_cast<std::int64_t>(n)}};
+      at_ = memory + kBlockStart;
+      in_block_ = n;
+    }
+    void give_back_unmade() noexcept {
+      if (in_block_ == 0) return;
+      auto unmade = static_cast<std::int64_t>(in_block_);
+      if (block_->holders.fetch_sub(unmade, std::memory_order_acq_rel) == unmade)
+        free_block(block_);
+    }
+
+    std::size_t room_;
+    std::size_t left_;  // vectors still to make, this block's included
+    Block* block_ = nullptr;
+    unsigned char* at_ = nullptr;  // where the block's next buffer goes
+    std::size_t in_block_ = 0;     // buffers the block still has room for
+  };
+
  private:
   static T* elems(Header* h) noexcept {
     return reinterpret_cast<T*>(reinterpret_cast<unsigned char*>(h) + kOffset);
@@ -228,21 +301,36 @@ class EcoVec {
   // the aligned form goes through memalign's checks (and a library call for
   // its power-of-two test) on every buffer, for nothing.
   static constexpr bool kPlainNew = kAlign <= __STDCPP_DEFAULT_NEW_ALIGNMENT__;
-  static Header* allocate(std::size_t cap) {
-    const std::size_t bytes = kOffset + cap * sizeof(T);
-    void* mem;
+  static void* allocate_bytes(std::size_t bytes) {
     if constexpr (kPlainNew)
-      mem = ::operator new(bytes);
+      return ::operator new(bytes);
     else
-      mem = ::operator new(bytes, std::align_val_t(kAlign));
-    return new (mem) Header{{1}, 0, cap};
+      return ::operator new(bytes, std::align_val_t(kAlign));
+  }
+  static void free_bytes(void* mem) noexcept {
+    if constexpr (kPlainNew)
+      ::operator delete(mem);
+    else
+      ::operator delete(mem, std::align_val_t(kAlign));
+  }
+  static Header* allocate(std::size_t cap) {
+    return new (allocate_bytes(kOffset + cap * sizeof(T))) Header{{1}, 0, cap};
+  }
+  static void free_block(Block* block) noexcept {
+    block->~Block();
+    free_bytes(block);
   }
   static void free_header(Header* h) noexcept {
+    if (h->cap & kInBlock) return give_back(h);
     h->~Header();
-    if constexpr (kPlainNew)
-      ::operator delete(h);
-    else
-      ::operator delete(h, std::align_val_t(kAlign));
+    free_bytes(h);
+  }
+  // Out of line: inlined where a buffer was just allocated, GCC takes the
+  // link's load for a read before that allocation (-Warray-bounds).
+  [[gnu::noinline]] static void give_back(Header* h) noexcept {
+    h->~Header();
+    Block* block = *reinterpret_cast<Block**>(reinterpret_cast<unsigned char*>(h) - sizeof(Block*));
+    if (block->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) free_block(block);
   }
   static void drop(Header* h) noexcept {
     if (h && detail::rc_release(h->rc)) {
@@ -261,7 +349,7 @@ class EcoVec {
   // common answer, a buffer of our own with room, is given inline: a loop
   // of pushes would otherwise pay a call per element.
   void ensure_unique(std::size_t additional) {
-    if (h_ && h_->cap - h_->len >= additional && h_->rc.load(std::memory_order_acquire) == 1)
+    if (h_ && cap_of(h_) - h_->len >= additional && h_->rc.load(std::memory_order_acquire) == 1)
       return;
     grow(additional);
   }
@@ -270,7 +358,7 @@ class EcoVec {
     std::size_t need = len + additional;
     if (!h_ && need == 0) return;  // the empty vector stays without a buffer
     bool unique = is_unique();
-    if (h_ && unique && need <= h_->cap) return;
+    if (h_ && unique && need <= cap_of(h_)) return;
     std::size_t cap = capacity();
     std::size_t new_cap;
     if (!h_)
