@@ -185,8 +185,8 @@ void materialize_paragraph(RealizeState& state, Value& elem, const StyleChain& c
   }
   for (const library::FieldRecord& field : elem.as_content().elem->fields)
     if (field.materialize) field.materialize(elem, chained);
-  if (plain && !state.paragraph_fields) state.paragraph_fields.emplace();
   if (plain) {
+    if (!state.paragraph_fields) state.paragraph_fields.emplace();
     copy_paragraph_fields(*state.paragraph_fields,
                           static_cast<const library::ParElem&>(*elem.as_content().header));
     state.paragraph_fields_chain = chained;

@@ -508,6 +508,11 @@ Rc<DictRecord> DictRecordRun::next() {
 
 namespace {
 
+// Gives back `n` holds on `block`, freeing it when they were its last.
+void drop_holds(DictBlock* block, int64_t n) noexcept {
+  if (block->holders.fetch_sub(n, std::memory_order_acq_rel) == n) ::operator delete(block);
+}
+
 // The holds this thread has dropped on one block and not given back yet.
 // Once the thread's own copy is gone (objects freed later in its exit),
 // each hold is given back at once.
@@ -516,8 +521,7 @@ struct DroppedHolds {
   int64_t count = 0;
   bool closed = false;
   void give_back() noexcept {
-    if (block && block->holders.fetch_sub(count, std::memory_order_acq_rel) == count)
-      ::operator delete(block);
+    if (block) drop_holds(block, count);
     block = nullptr;
     count = 0;
   }
@@ -534,7 +538,7 @@ thread_local DroppedHolds t_dropped_holds;
 void DictBlock::let_go(DictBlock* block) noexcept {
   DroppedHolds& d = t_dropped_holds;
   if (d.closed) [[unlikely]] {
-    if (block->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) ::operator delete(block);
+    drop_holds(block, 1);
     return;
   }
   if (d.block != block) {
@@ -549,10 +553,7 @@ void DictBlock::let_go(DictBlock* block) noexcept {
 }
 
 void DictRecordRun::give_back_unmade() noexcept {
-  if (in_block_ == 0) return;
-  auto unmade = static_cast<int64_t>(in_block_);
-  if (block_->holders.fetch_sub(unmade, std::memory_order_acq_rel) == unmade)
-    ::operator delete(block_);
+  if (in_block_ != 0) drop_holds(block_, static_cast<int64_t>(in_block_));
 }
 
 Value make_dict(OrderedMap<Value> map) {
