@@ -62,8 +62,13 @@ lib::Frame image_frame(const lib::Rc<lib::Image>& image, lib::ImageFit fit, cons
   item->image = image;
   item->size = fitted;
   item->span = span;
-  lib::push_frame_item(frame, {0, 0}, lib::FrameItem::image(std::move(item)));
-  lib::resize_frame_aligned(frame, target, lib::FixedAlignment::Center, lib::FixedAlignment::Center);
+  // Centred in the target at once, the offset as a centring resize of the
+  // fitted frame computes it, so the list is written only once.
+  const lib::Point centred =
+      lib::Point{} + lib::Point{lib::nan_to_zero(lib::nan_to_zero(target.x - fitted.x) * 0.5),
+                                lib::nan_to_zero(lib::nan_to_zero(target.y - fitted.y) * 0.5)};
+  lib::push_frame_item(frame, centred, lib::FrameItem::image(std::move(item)));
+  frame.size = target;
   if (fit == lib::ImageFit::Cover && (fitted.x - target.x > 1e-4 || fitted.y - target.y > 1e-4))
     lib::clip_frame(frame, rect_curve(frame.size));
   return frame;
