@@ -28,8 +28,8 @@ lib::Curve rect_curve(lib::Size s) {
 
 }  // namespace
 
-lib::Frame image_frame(const lib::Rc<lib::Image>& image, lib::ImageFit fit, const lib::LayoutRegion& region,
-                       lib::SpanBits span) {
+lib::Frame image_frame(lib::Rc<lib::Image> image, lib::ImageFit fit,
+                       const lib::LayoutRegion& region, lib::SpanBits span) {
   double px_w = image->width(), px_h = image->height();
   // An SVG's own units are taken as points.
   double dpi = image->kind == lib::Image::Kind::Raster ? image->raster->dpi.value_or(72.0) : 72.0;
@@ -59,11 +59,16 @@ lib::Frame image_frame(const lib::Rc<lib::Image>& image, lib::ImageFit fit, cons
 
   lib::Frame frame = lib::frame_new(fitted);
   auto item = lib::make_rc<lib::ImageItem>();
-  item->image = image;
+  item->image = std::move(image);
   item->size = fitted;
   item->span = span;
-  lib::push_frame_item(frame, {0, 0}, lib::FrameItem::image(std::move(item)));
-  lib::resize_frame_aligned(frame, target, lib::FixedAlignment::Center, lib::FixedAlignment::Center);
+  // Centred in the target at once, the offset as a centring resize of the
+  // fitted frame computes it, so the list is written only once.
+  const lib::Point centred =
+      lib::Point{} + lib::Point{lib::nan_to_zero(lib::nan_to_zero(target.x - fitted.x) * 0.5),
+                                lib::nan_to_zero(lib::nan_to_zero(target.y - fitted.y) * 0.5)};
+  lib::push_frame_item(frame, centred, lib::FrameItem::image(std::move(item)));
+  frame.size = target;
   if (fit == lib::ImageFit::Cover && (fitted.x - target.x > 1e-4 || fitted.y - target.y > 1e-4))
     lib::clip_frame(frame, rect_curve(frame.size));
   return frame;
@@ -75,7 +80,7 @@ SourceResult<lib::Frame> lay_out_image(const lib::ContentValue& elem, lib::Engin
   const auto& image = static_cast<const lib::ImageElem&>(*elem.v.as_content().header);
   LW_TRY(lib::Rc<lib::Image> loaded, lib::load_image(image, elem.v.span(), engine, styles));
   lib::ImageFit fit = *lib::field_get_or_style<&lib::ImageElem::fit>(image, styles);
-  return image_frame(loaded, fit, region, elem.v.span());
+  return image_frame(std::move(loaded), fit, region, elem.v.span());
 }
 
 }  // namespace orvel::layout

@@ -78,6 +78,13 @@ TEST(ImageLayout, NaturalSizeFitsAndClips) {
     EXPECT_NEAR(p.pos.x, c.x * kPt, 1e-6);
     EXPECT_NEAR(p.pos.y, c.y * kPt, 1e-6);
     EXPECT_EQ(p.clipped, c.clipped);
+    // The offset is the one a centring resize of the picture's own frame
+    // applies, bit for bit, so stored output keeps its numbers.
+    lib::Frame alone = lib::frame_new(p.size);
+    const lib::Point moved = lib::resize_frame_aligned(alone, f.size, lib::FixedAlignment::Center,
+                                                       lib::FixedAlignment::Center);
+    EXPECT_EQ(p.pos.x, moved.x);
+    EXPECT_EQ(p.pos.y, moved.y);
   }
 }
 

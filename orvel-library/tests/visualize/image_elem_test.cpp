@@ -218,5 +218,48 @@ TEST(ImageLoading, EqualInputsShareOneImageAndOneRaster) {
   EXPECT_EQ(other_alt->alt->str(), "a dog");
 }
 
+// Every input a loaded picture depends on keeps its record apart: the
+// bytes, the format, an imposed profile, the alternative text (absent and
+// empty differ) and the scaling (absent and smooth differ). Loading any of
+// them again gives its record back.
+TEST(ImageLoading, EveryInputOfALoadedPictureKeepsItsOwnRecord) {
+  using Items = std::initializer_list<std::pair<const char*, Value>>;
+  const Value data = some_bytes(16), other_data = bytes_of_vector(std::vector<uint8_t>(16, 2));
+  const Value profile = bytes_of_vector({'o', 'n', 'e'}),
+              other_profile = bytes_of_vector({'t', 'w', 'o'});
+  const Value lumaa = dict({{"encoding", Value::str(Str("lumaa8"))},
+                            {"width", Value::integer(4)},
+                            {"height", Value::integer(2)}});
+  const Items cases[] = {
+      {{nullptr, data}, {"format", luma(4, 4)}},
+      {{nullptr, other_data}, {"format", luma(4, 4)}},
+      {{nullptr, data}, {"format", luma(2, 8)}},
+      {{nullptr, data}, {"format", luma(8, 2)}},
+      {{nullptr, data}, {"format", lumaa}},
+      {{nullptr, data}, {"format", luma(4, 4)}, {"icc", profile}},
+      {{nullptr, data}, {"format", luma(4, 4)}, {"icc", other_profile}},
+      {{nullptr, data}, {"format", luma(4, 4)}, {"alt", Value::str(Str(""))}},
+      {{nullptr, data}, {"format", luma(4, 4)}, {"alt", Value::str(Str("a"))}},
+      {{nullptr, data}, {"format", luma(4, 4)}, {"scaling", Value::str(Str("smooth"))}},
+      {{nullptr, data}, {"format", luma(4, 4)}, {"scaling", Value::str(Str("pixelated"))}},
+  };
+  std::vector<const Image*> records;
+  for (const Items& items : cases) {
+    SCOPED_TRACE(records.size());
+    auto first = load(items, 3), again = load(items, 4);
+    ASSERT_TRUE(first && again);
+    EXPECT_EQ(first->get(), again->get());
+    for (const Image* earlier : records) EXPECT_NE(first->get(), earlier);
+    records.push_back(first->get());
+  }
+  auto empty_alt = load(cases[7], 3);
+  ASSERT_TRUE(empty_alt && (*empty_alt)->alt);
+  EXPECT_EQ((*empty_alt)->alt->str(), "");
+  auto imposed = load(cases[6], 3);
+  ASSERT_TRUE(imposed && (*imposed)->raster->icc);
+  EXPECT_EQ((*imposed)->raster->icc->bytes().size(), 3u);
+  EXPECT_EQ((*imposed)->raster->icc->bytes()[0], 't');
+}
+
 }  // namespace
 }  // namespace orvel::library

@@ -19,8 +19,9 @@ library::SourceResult<library::Frame> lay_out_image(const library::ContentValue&
                                                     const library::LayoutRegion& region);
 
 // The frame for a loaded picture: centred in the target area, clipped to
-// it under "cover" when it overflows.
-library::Frame image_frame(const library::Rc<library::Image>& image, library::ImageFit fit,
+// it under "cover" when it overflows. The frame's item takes over the
+// given hold on the picture.
+library::Frame image_frame(library::Rc<library::Image> image, library::ImageFit fit,
                            const library::LayoutRegion& region, library::SpanBits span);
 
 }  // namespace orvel::layout

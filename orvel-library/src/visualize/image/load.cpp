@@ -1,6 +1,7 @@
 #include "orvel-library/visualize/image/load.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "orvel-library/foundations/diagnostic_sink.h"
 #include "orvel-library/foundations/hash.h"
@@ -11,7 +12,7 @@
 #include "orvel-library/visualize/image/svg/svg_load.h"
 #include "orvel-syntax/span.h"
 #include "orvel-utils/memo.h"
-#include "raster_key.h"
+#include "orvel-utils/quick_hasher128.h"
 
 namespace orvel::library {
 
@@ -151,25 +152,94 @@ Rc<Image> image_cached(utils::MemoCache<Rc<Image>>& cache, Image::Kind kind, Ide
 
 using RasterImageResult = support::Result<Rc<Image>, Str>;
 
+// The loaded-picture cache's key: the raster input (its content hash, the
+// format, the imposed profile's presence and content hash), the
+// alternative text's presence and hash, and the scaling's presence and
+// value, laid out in one fixed block without padding and hashed in one
+// call. The key never leaves the process, so the
+// quick hash serves, and the block costs far less than a SipHash stream.
+struct LoadedRasterKey {
+  Hash128 data, icc, alt;
+  uint32_t width = 0, height = 0;       // a pixel format's dimensions
+  uint8_t format_kind = 0, format = 0;  // the exchange format or the pixel encoding
+  uint8_t has_icc = 0, has_alt = 0, has_scaling = 0, scaling = 0;
+  uint8_t unused[2] = {};
+};
+static_assert(std::has_unique_object_representations_v<LoadedRasterKey>,
+              "every byte of the key is written");
+
+Hash128 loaded_raster_key(const ByteSource& data, const RasterFormat& format, const ByteSource* icc,
+                          const std::optional<Str>& alt, std::optional<ImageScaling> scaling) {
+  LoadedRasterKey k;
+  k.data = bytes_hash(data);
+  k.format_kind = static_cast<uint8_t>(format.kind);
+  if (format.kind == RasterFormat::Kind::Exchange) {
+    k.format = static_cast<uint8_t>(format.exchange);
+  } else {
+    k.format = static_cast<uint8_t>(format.pixel.encoding);
+    k.width = format.pixel.width;
+    k.height = format.pixel.height;
+  }
+  if (icc) {
+    k.has_icc = 1;
+    k.icc = bytes_hash(*icc);
+  }
+  if (alt) {
+    k.has_alt = 1;
+    k.alt = utils::quick_hash128(alt->view().data(), alt->view().size());
+  }
+  if (scaling) {
+    k.has_scaling = 1;
+    k.scaling = static_cast<uint8_t>(*scaling);
+  }
+  return utils::quick_hash128(&k, sizeof k);
+}
+
 // A raster picture's record in one cached step, keyed by what its decoding
 // and its record are keyed by: a later layout of the picture looks up
 // neither the decoded raster nor the record again.
 RasterImageResult raster_image_cached(const Rc<ByteSource>& data, const RasterFormat& format,
-                                      const Rc<ByteSource>& icc, std::optional<Str> alt,
+                                      const Smart<IccSource>& icc, std::optional<Str> alt,
                                       std::optional<ImageScaling> scaling) {
   static utils::MemoCache<RasterImageResult> cache("load_raster_image");
-  Hash128 key = utils::hash128([&](Hasher& h) {
-    image_detail::hash_raster_input(*data, format, icc.get(), h);
-    h.write_presence(alt.has_value());
-    if (alt) h.write_str(alt->view());
-    h.write_presence(scaling.has_value());
-    if (scaling) h.write_u8(static_cast<uint8_t>(*scaling));
-  });
+  const ByteSource* imposed = icc.custom ? icc.custom->bytes.get() : nullptr;
+  Hash128 key = loaded_raster_key(*data, format, imposed, alt, scaling);
   return utils::memoized(cache, key, [&]() -> RasterImageResult {
-    RasterResult raster = decode_raster_cached(data, format, icc);
+    RasterResult raster =
+        decode_raster_cached(data, format, icc.custom ? icc.custom->bytes : Rc<ByteSource>());
     if (!raster) return support::err(raster.error());
     return create_image_cached(std::move(*raster), std::move(alt), scaling);
   });
+}
+
+// The rest of a load once the format is known. The format is read where
+// it was found, never copied: its fields are written a byte at a time, and
+// a whole-record copy right after stalls on the stores.
+SourceResult<Rc<Image>> load_image_as(const ImageFormat& format, const ImageElem& elem,
+                                      SpanBits span, EngineContext& engine,
+                                      const StyleChain& chain) {
+  const Rc<ByteSource>& data = elem.source.loaded.data;
+  if (format.kind == ImageFormat::Kind::Vector) {
+    if (format.vector == VectorFormat::Pdf) {
+      LW_TRY(Rc<PdfImage> pdf, load_pdf_image(elem, span, engine, chain));
+      std::optional<Str> alt = elem.alt ? elem.alt->v : style_get_image_alt(chain);
+      Smart<ImageScaling> scaling = *field_get_or_style<&ImageElem::scaling>(elem, chain);
+      return create_image_cached(std::move(pdf), std::move(alt), scaling.custom);
+    }
+    if (contains_bytes(data->bytes(), "<foreignObject")) warn_foreign_object(engine, span);
+    LW_TRY(Rc<SvgImage> svg, load_svg_image(elem, span, engine, chain));
+    std::optional<Str> alt = elem.alt ? elem.alt->v : style_get_image_alt(chain);
+    Smart<ImageScaling> scaling = *field_get_or_style<&ImageElem::scaling>(elem, chain);
+    return create_image_cached(std::move(svg), std::move(alt), scaling.custom);
+  }
+
+  const auto icc = field_get_or_style<&ImageElem::icc>(elem, chain);
+  std::optional<Str> alt = elem.alt ? elem.alt->v : style_get_image_alt(chain);
+  Smart<ImageScaling> scaling = *field_get_or_style<&ImageElem::scaling>(elem, chain);
+  RasterImageResult image =
+      raster_image_cached(data, format.raster, *icc, std::move(alt), scaling.custom);
+  if (!image) return support::err(error_at(span, image.error()));
+  return std::move(*image);
 }
 
 }  // namespace
@@ -198,35 +268,21 @@ Rc<Image> create_image_cached(Rc<PdfImage> pdf, std::optional<Str> alt, std::opt
 
 SourceResult<Rc<Image>> load_image(const ImageElem& elem, SpanBits span, EngineContext& engine,
                                    const StyleChain& chain) {
-  Smart<ImageFormat> stated = *field_get_or_style<&ImageElem::format>(elem, chain);
-  std::optional<ImageFormat> format = stated.custom;
+  const auto stated = field_get_or_style<&ImageElem::format>(elem, chain);
   const Rc<ByteSource>& data = elem.source.loaded.data;
-  if (!format) format = format_from_path(elem, span);
-  if (!format && data) format = image_format_from_data(data->bytes());
-  if (!format) return support::err(error_at(span, "unknown image format"));
-  if (!data) return support::err(error_at(span, "unknown image format"));
-  if (format->kind == ImageFormat::Kind::Vector) {
-    if (format->vector == VectorFormat::Pdf) {
-      LW_TRY(Rc<PdfImage> pdf, load_pdf_image(elem, span, engine, chain));
-      std::optional<Str> alt = elem.alt ? elem.alt->v : style_get_image_alt(chain);
-      Smart<ImageScaling> scaling = *field_get_or_style<&ImageElem::scaling>(elem, chain);
-      return create_image_cached(std::move(pdf), std::move(alt), scaling.custom);
-    }
-    if (contains_bytes(data->bytes(), "<foreignObject")) warn_foreign_object(engine, span);
-    LW_TRY(Rc<SvgImage> svg, load_svg_image(elem, span, engine, chain));
-    std::optional<Str> alt = elem.alt ? elem.alt->v : style_get_image_alt(chain);
-    Smart<ImageScaling> scaling = *field_get_or_style<&ImageElem::scaling>(elem, chain);
-    return create_image_cached(std::move(svg), std::move(alt), scaling.custom);
+  const auto unknown = [&] { return support::err(error_at(span, "unknown image format")); };
+  if (stated->custom) {
+    if (!data) return unknown();
+    return load_image_as(*stated->custom, elem, span, engine, chain);
   }
-
-  Smart<IccSource> icc = *field_get_or_style<&ImageElem::icc>(elem, chain);
-  Rc<ByteSource> imposed = icc.custom ? icc.custom->bytes : Rc<ByteSource>();
-  std::optional<Str> alt = elem.alt ? elem.alt->v : style_get_image_alt(chain);
-  Smart<ImageScaling> scaling = *field_get_or_style<&ImageElem::scaling>(elem, chain);
-  RasterImageResult image =
-      raster_image_cached(data, format->raster, imposed, std::move(alt), scaling.custom);
-  if (!image) return support::err(error_at(span, image.error()));
-  return std::move(*image);
+  if (const auto from_path = format_from_path(elem, span)) {
+    if (!data) return unknown();
+    return load_image_as(*from_path, elem, span, engine, chain);
+  }
+  if (!data) return unknown();
+  if (const auto from_data = image_format_from_data(data->bytes()))
+    return load_image_as(*from_data, elem, span, engine, chain);
+  return unknown();
 }
 
 }  // namespace orvel::library

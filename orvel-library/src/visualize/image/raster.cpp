@@ -15,7 +15,6 @@
 #include "decoders.h"
 #include "orvel-library/foundations/hash.h"
 #include "orvel-utils/memo.h"
-#include "raster_key.h"
 
 namespace orvel::library {
 
@@ -50,16 +49,23 @@ void hash_image_decode_key(const RasterFormat& format, Hasher& h) {
   }
 }
 
-void image_detail::hash_raster_input(const ByteSource& data, const RasterFormat& format,
-                                     const ByteSource* icc, Hasher& h) {
+namespace {
+
+// What a raster's decoding depends on, as written into the keys of the
+// decoded-raster cache and of a raster's identity: the input's content
+// hash, the format, and the imposed profile's presence and content hash.
+void hash_raster_input(const ByteSource& data, const RasterFormat& format, const ByteSource* icc,
+                       Hasher& h) {
   h.write_hash(bytes_hash(data));
   hash_image_decode_key(format, h);
   h.write_bool(icc != nullptr);
   if (icc) h.write_hash(bytes_hash(*icc));
 }
 
+}  // namespace
+
 void hash_raster_identity(const RasterImage& raster, Hasher& h) {
-  image_detail::hash_raster_input(*raster.data, raster.format, raster.icc.get(), h);
+  hash_raster_input(*raster.data, raster.format, raster.icc.get(), h);
 }
 
 namespace {
@@ -133,8 +139,7 @@ RasterResult decode_raster_image(const Rc<ByteSource>& data, const RasterFormat&
 
 RasterResult decode_raster_cached(const Rc<ByteSource>& data, const RasterFormat& format, const Rc<ByteSource>& icc) {
   static utils::MemoCache<RasterResult> cache("decode_raster");
-  Hash128 key = utils::hash128(
-      [&](Hasher& h) { image_detail::hash_raster_input(*data, format, icc.get(), h); });
+  Hash128 key = utils::hash128([&](Hasher& h) { hash_raster_input(*data, format, icc.get(), h); });
   return utils::memoized(cache, key, [&] { return decode_raster_image(data, format, icc); });
 }
 
