@@ -125,6 +125,16 @@ struct Scratch {
   std::array<std::vector<library::Location>, 3> edge_locations;
   // The text of the textual run searched for regex matches.
   std::string run_text;
+  // The texts before the last few regex matches, known to hold none under
+  // their chain: a run cut at a match comes back with that text as a
+  // segment of its own (see `search_segment`).
+  struct MatchlessText {
+    StyleChain chain;
+    bool valid = false;
+    std::string text;
+  };
+  std::array<MatchlessText, 4> matchless{};
+  size_t next_matchless = 0;
 };
 
 struct RealizeState {
@@ -157,6 +167,11 @@ struct RealizeState {
   StyleChain regex_checked;
   bool regex_checked_valid = false;
   bool regex_checked_answer = false;
+  // The chain last asked whether a regex rule of it may hang on what
+  // follows a match, and the answer.
+  StyleChain looks_past_chain;
+  bool looks_past_valid = false;
+  bool looks_past_answer = false;
   // The native show rules last looked up, by element and target: the
   // library's registry is a hash map, asked for nearly every element.
   struct NativeRule {

@@ -3,6 +3,8 @@
 // rules, and the rebuilding of the run around the rule's output.
 #include <re2/re2.h>
 
+#include <cstring>
+
 #include "orvel-library/foundations/show_rule.h"
 #include "orvel-library/introspection/selector.h"
 #include "orvel-library/text/linebreak.h"
@@ -61,6 +63,67 @@ Value cut(const Value& v, size_t from, size_t to) {
                                         : static_cast<lib::SymbolElem*>(h)->text;
   text = lib::Str(text.view().substr(from, to - from));
   return out;
+}
+
+// Whether a match of the pattern may hang on what follows it: `$`, `\z`,
+// `\b` and `\B` look past the match's end. Read from the pattern's text
+// alone, so a literal `\$` or `\\b` counts too; that only costs a search.
+bool looks_past_match(std::string_view pattern) {
+  if (pattern.find('$') != std::string_view::npos) return true;
+  for (size_t i = pattern.find('\\'); i != std::string_view::npos && i + 1 < pattern.size();
+       i = pattern.find('\\', i + 1)) {
+    const char next = pattern[i + 1];
+    if (next == 'b' || next == 'B' || next == 'z' || next == 'Z') return true;
+  }
+  return false;
+}
+
+// Whether any regex rule of the chain may hang on what follows a match,
+// kept for the chain last asked.
+bool chain_looks_past_matches(RealizeState& state, const StyleChain& chain) {
+  if (state.looks_past_valid && lib::same_chain(state.looks_past_chain, chain))
+    return state.looks_past_answer;
+  bool found = false;
+  for (const StyleChain* link = &chain; link && !found; link = link->outer())
+    for (size_t i = 0; i < link->size() && !found; ++i)
+      if (const Recipe* r = link->begin()[i].recipe())
+        if (const lib::RegexRecord* re = regex_of(*r))
+          found = looks_past_match(re->pattern().view());
+  state.looks_past_chain = chain;
+  state.looks_past_valid = true;
+  state.looks_past_answer = found;
+  return found;
+}
+
+bool known_matchless(const Scratch& scratch, const StyleChain& chain, std::string_view text) {
+  for (const Scratch::MatchlessText& m : scratch.matchless)
+    if (m.text.size() == text.size() && m.valid && lib::same_chain(m.chain, chain) &&
+        std::memcmp(m.text.data(), text.data(), text.size()) == 0)
+      return true;
+  return false;
+}
+
+void remember_matchless(Scratch& scratch, const StyleChain& chain, std::string_view text) {
+  Scratch::MatchlessText& m = scratch.matchless[scratch.next_matchless];
+  scratch.next_matchless = (scratch.next_matchless + 1) % scratch.matchless.size();
+  m.chain = chain;
+  m.valid = true;
+  m.text.assign(text);
+}
+
+// The search of one segment's text under its chain. A match cuts the run,
+// whose pieces come back in the next run with the text before the match as
+// a segment of its own. That text holds no match when no rule looks past a
+// match's end: a match inside it would have been one in the whole text,
+// further left. So it is kept, and not searched again under the same chain.
+std::optional<RegexMatch> search_segment(RealizeState& state, std::string_view text,
+                                         const StyleChain& chain) {
+  Scratch& scratch = *state.scratch;
+  if (known_matchless(scratch, chain, text)) return std::nullopt;
+  std::optional<RegexMatch> m = find_regex_match(text, chain);
+  if (m && m->offset > 0 && !chain_looks_past_matches(state, chain))
+    remember_matchless(scratch, chain, text.substr(0, m->offset));
+  return m;
 }
 
 bool smart_quote_double(const Value& v, const StyleChain& styles) {
@@ -147,7 +210,7 @@ std::optional<RegexMatch> find_regex_match_in_run(RealizeState& state,
   At at = At::Destructive;
   auto search = [&]() -> std::optional<RegexMatch> {
     if (!searching || buffer.empty()) return std::nullopt;
-    std::optional<RegexMatch> m = find_regex_match(buffer, current);
+    std::optional<RegexMatch> m = search_segment(state, buffer, current);
     if (m) m->offset += base;
     return m;
   };

@@ -456,6 +456,22 @@ TEST(TextRules, RegexMatchesCutTheRunAroundTheOutput) {
                            "#show \"c\": [d]\n#show \"b\": [c]\n#show \"a\": [b]\na")
                 .shape,
             "<par | par['x'] | >");
+  // After a cut the text before the match is searched again only when a
+  // rule may hang on what follows a match: here `b$` now matches at its end.
+  for (const char* rule : {"regex(\"b$\")", "regex(\"b\\\\b\")"})
+    EXPECT_EQ(realize_markup(std::string("#show \"c\": [Z]\n#show ") + rule + ": [Y]\nabc").shape,
+              "<par | par['a' {'Y'} {'Z'}] | >")
+        << rule;
+  // Several matches in one run, each cut leaving the text before it; one
+  // text under two chains, only the inner one with a rule for it.
+  EXPECT_EQ(realize_markup("#show regex(\"s[a-z]+t\"): [X]\nsalt a sat b silt c").shape,
+            "<par | par[{'X'} ' a ' {'X'} ' b ' {'X'} ' c'] | >");
+  EXPECT_EQ(
+      realize_markup("#show regex(\"a+\"): [X]\n#show \"b\": [Y]\nab ab #text(size: 9pt)[ab] ab")
+          .shape,
+      "<par | par[{'X'} {'Y'} ' ' {'X'} {'Y'} _ {'X'} {'Y'} _ {'X'} {'Y'}] | >");
+  EXPECT_EQ(realize_markup("#show \"c\": [Z]\nab c#[#show \"b\": [Y]\nab ]c").shape,
+            "<par | par['ab ' {'Z'} {'a'} {'Y'} {_} {'Z'}] | >");
 }
 
 TEST(Spaces, CollapseAtEdgesDoubledAndNextToDestructiveElements) {
