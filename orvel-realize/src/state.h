@@ -188,6 +188,9 @@ struct RealizeState {
   // under the same chain takes them instead of reading the chain again.
   std::optional<library::ParElem> paragraph_fields;
   StyleChain paragraph_fields_chain;
+  // The data-hash stream of those fields, once checked against a full hash.
+  std::optional<utils::Hasher> paragraph_fields_stream;
+  bool paragraph_fields_stream_tried = false;
   // The thread's scratch, or `own` while a realization further out on the
   // thread holds that.
   Scratch* scratch;

@@ -165,6 +165,25 @@ TEST(ShowRules, PreparedElementsKeepHashesCoveringTheirMaterializedFields) {
   }
 }
 
+TEST(ShowRules, ParagraphsSharingTheirFieldsKeepHashesOfTheirOwn) {
+  // Paragraphs under one chain share the part of the hash stream their
+  // fields make; each kept hash must still be the one computed afresh,
+  // across set rules changing the fields and bodies of every kind.
+  const char* markups[] = {
+      "a\n\nb\n\nc *d* e\n\nb",
+      "a\n\n#set par(leading: 1em, justify: true)\nb\n\nc\n\n"
+      "#set par(first-line-indent: 1em)\nd\n\ne",
+      "#set par(hanging-indent: 2pt)\na #text(size: 9pt)[b]\n\nc <l>\n\n#emph[d] e\n\n#[#set "
+      "par(spacing: 5pt)\nf]\n\ng",
+  };
+  for (const char* markup : markups) {
+    SCOPED_TRACE(markup);
+    Realized r = realize_markup(markup);
+    EXPECT_EQ(r.errors, "");
+    EXPECT_EQ(r.stale_hashes, std::vector<std::string>{});
+  }
+}
+
 TEST(ShowRules, NewElementEachTimeHitsTheDepthLimit) {
   Realized r = realize_markup("#show strike: it => strike[again]\n#strike[x]");
   EXPECT_EQ(r.errors,
