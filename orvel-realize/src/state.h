@@ -137,6 +137,13 @@ struct Scratch {
   size_t next_matchless = 0;
 };
 
+// A yes-or-no fact of the chain last asked about.
+struct ChainFact {
+  StyleChain chain;
+  bool valid = false;
+  bool answer = false;
+};
+
 struct RealizeState {
   // Borrows this thread's scratch, handed back on destruction, so a
   // realization neither sets up nor allocates afresh what the last one had.
@@ -163,15 +170,10 @@ struct RealizeState {
   const Value* made = nullptr;
   // The chain last stored by realize_styled, to reuse while it is the same.
   const StyleChain* last_stored_outer = nullptr;
-  // The chain last asked whether it holds a regex rule, and the answer.
-  StyleChain regex_checked;
-  bool regex_checked_valid = false;
-  bool regex_checked_answer = false;
-  // The chain last asked whether a regex rule of it may hang on what
-  // follows a match, and the answer.
-  StyleChain looks_past_chain;
-  bool looks_past_valid = false;
-  bool looks_past_answer = false;
+  // Whether the chain last asked holds a regex rule, and whether one of
+  // its regex rules may hang on what follows a match.
+  ChainFact regex_checked;
+  ChainFact looks_past;
   // The native show rules last looked up, by element and target: the
   // library's registry is a hash map, asked for nearly every element.
   struct NativeRule {

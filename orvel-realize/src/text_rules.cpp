@@ -78,21 +78,25 @@ bool looks_past_match(std::string_view pattern) {
   return false;
 }
 
-// Whether any regex rule of the chain may hang on what follows a match,
-// kept for the chain last asked.
-bool chain_looks_past_matches(RealizeState& state, const StyleChain& chain) {
-  if (state.looks_past_valid && lib::same_chain(state.looks_past_chain, chain))
-    return state.looks_past_answer;
+// Whether a regex rule of the chain meets `pred`, kept in `fact` while the
+// same chain is asked again.
+template <class Pred>
+bool regex_rule_fact(ChainFact& fact, const StyleChain& chain, Pred&& pred) {
+  if (fact.valid && lib::same_chain(fact.chain, chain)) return fact.answer;
   bool found = false;
   for (const StyleChain* link = &chain; link && !found; link = link->outer())
     for (size_t i = 0; i < link->size() && !found; ++i)
       if (const Recipe* r = link->begin()[i].recipe())
-        if (const lib::RegexRecord* re = regex_of(*r))
-          found = looks_past_match(re->pattern().view());
-  state.looks_past_chain = chain;
-  state.looks_past_valid = true;
-  state.looks_past_answer = found;
+        if (const lib::RegexRecord* re = regex_of(*r)) found = pred(*re);
+  fact = ChainFact{chain, true, found};
   return found;
+}
+
+// Whether any regex rule of the chain may hang on what follows a match.
+bool chain_looks_past_matches(RealizeState& state, const StyleChain& chain) {
+  return regex_rule_fact(state.looks_past, chain, [](const lib::RegexRecord& re) {
+    return looks_past_match(re.pattern().view());
+  });
 }
 
 bool known_matchless(const Scratch& scratch, const StyleChain& chain, std::string_view text) {
@@ -135,16 +139,7 @@ bool smart_quote_double(const Value& v, const StyleChain& styles) {
 }  // namespace
 
 bool chain_has_regex_rule(RealizeState& state, const StyleChain& chain) {
-  if (state.regex_checked_valid && lib::same_chain(state.regex_checked, chain))
-    return state.regex_checked_answer;
-  bool found = false;
-  for (const StyleChain* link = &chain; link && !found; link = link->outer())
-    for (size_t i = 0; i < link->size() && !found; ++i)
-      if (const Recipe* r = link->begin()[i].recipe()) found = regex_of(*r) != nullptr;
-  state.regex_checked = chain;
-  state.regex_checked_valid = true;
-  state.regex_checked_answer = found;
-  return found;
+  return regex_rule_fact(state.regex_checked, chain, [](const lib::RegexRecord&) { return true; });
 }
 
 std::optional<RegexMatch> find_regex_match(std::string_view text, const StyleChain& chain) {
