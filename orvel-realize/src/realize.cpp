@@ -52,6 +52,8 @@ RealizeState::RealizeState(RealizationKind k, void* p, EngineContext& e, library
   // The lists name chains of the last realization's arena: never compared.
   for (ChainRecipes& list : scratch->recipe_lists) list.valid = false;
   scratch->next_recipe_list = 0;
+  for (Scratch::MatchlessText& m : scratch->matchless) m.valid = false;
+  scratch->next_matchless = 0;
 }
 
 RealizeState::~RealizeState() {
@@ -61,6 +63,8 @@ RealizeState::~RealizeState() {
   constexpr size_t kKeptRoom = 4096;
   std::erase_if(scratch->spare_sinks, [](const Sink& s) { return s.capacity() > kKeptRoom; });
   if (scratch->run_text.capacity() > kKeptRoom) std::string().swap(scratch->run_text);
+  for (Scratch::MatchlessText& m : scratch->matchless)
+    if (m.text.capacity() > kKeptRoom) std::string().swap(m.text);
   thread_scratch().taken = false;
 }
 

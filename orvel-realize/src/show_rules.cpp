@@ -2,7 +2,10 @@
 // element the first time realization meets it (location, show styles,
 // derived fields, materialized properties, tags), one show step, and the
 // visit of its result under the show-set styles.
+#include <array>
+#include <cstring>
 #include <optional>
+#include <string_view>
 
 #include "orvel-library/foundations/context.h"
 #include "orvel-library/foundations/diagnostic_sink.h"
@@ -174,12 +177,15 @@ void copy_paragraph_fields(library::ParElem& to, const library::ParElem& from) {
 // paragraph takes that one's. A chain with show-set styles is left out: its
 // innermost link belongs to the caller's frame, so another may later sit
 // at the same place with other styles. Fields the copy does not name are
-// still read from the chain.
-void materialize_paragraph(RealizeState& state, Value& elem, const StyleChain& chained,
+// still read from the chain. True when the paragraph's fields are then the
+// remembered ones.
+bool materialize_paragraph(RealizeState& state, Value& elem, const StyleChain& chained,
                            bool own_chain) {
   auto& par = static_cast<library::ParElem&>(*library::make_content_unique(elem));
   const bool plain = own_chain && paragraph_fields_unset(par);
-  if (plain && state.paragraph_fields && library::same_chain(state.paragraph_fields_chain, chained)) {
+  const bool taken = plain && state.paragraph_fields &&
+                     library::same_chain(state.paragraph_fields_chain, chained);
+  if (taken) {
     par.ContentHeader::hash.clear();
     copy_paragraph_fields(par, *state.paragraph_fields);
   }
@@ -190,7 +196,86 @@ void materialize_paragraph(RealizeState& state, Value& elem, const StyleChain& c
     copy_paragraph_fields(*state.paragraph_fields,
                           static_cast<const library::ParElem&>(*elem.as_content().header));
     state.paragraph_fields_chain = chained;
+    if (!taken) {
+      state.paragraph_fields_stream.reset();
+      state.paragraph_fields_stream_tried = false;
+    }
   }
+  return plain;
+}
+
+// The first bytes a stream takes, by the engine hasher's writing
+// conventions, in a fixed room: a paragraph's fields and its body's header
+// need a few hundred.
+class StreamBytes final : public utils::DynHasher {
+ public:
+  void write_u8(uint8_t v) override { append(&v, 1); }
+  void write_u64(uint64_t v) override { append(&v, 8); }
+  void write_hash(utils::Hash128 h) override {
+    write_u64(h.lo);
+    write_u64(h.hi);
+  }
+  void write_len(uint64_t n) override { write_u64(n); }
+  void write_str(std::string_view text) override {
+    append(text.data(), text.size());
+    write_u8(0xFF);
+  }
+  // The bytes, unless they overflowed the room.
+  std::optional<std::string_view> bytes() const {
+    if (overflow_) return std::nullopt;
+    return std::string_view(bytes_.data(), size_);
+  }
+
+ private:
+  void append(const void* data, size_t n) {
+    if (n > bytes_.size() - size_) {
+      overflow_ = true;
+      return;
+    }
+    std::memcpy(bytes_.data() + size_, data, n);
+    size_ += n;
+  }
+  std::array<char, 1024> bytes_;
+  size_t size_ = 0;
+  bool overflow_ = false;
+};
+
+// A paragraph's data hash from the stream of its fields alone: the body is
+// its last field.
+utils::Hash128 resume_with_body(const utils::Hasher& fields, const library::ParElem& par) {
+  utils::Hasher h = fields;
+  library::hash_content(h, par.body.v.as_content());
+  return h.finish();
+}
+
+// The stream of the paragraph's fields before its body, when its whole
+// stream ends with its body's.
+std::optional<utils::Hasher> fields_stream(const library::ParElem& par) {
+  StreamBytes whole, body;
+  record_of<library::ParElem>()->hash(par, whole);
+  library::hash_content_dyn(body, par.body.v.as_content());
+  std::optional<std::string_view> w = whole.bytes(), b = body.bytes();
+  if (!w || !b || !w->ends_with(*b)) return std::nullopt;
+  utils::Hasher h;
+  h.write_bytes(w->data(), w->size() - b->size());
+  return h;
+}
+
+// Fills the data hash of a paragraph whose fields are the remembered ones.
+// Their part of the stream is the same for all of them, so it is kept once
+// it gave the first one's full hash, and each later one feeds its body
+// alone.
+void fill_paragraph_hash(RealizeState& state, const ContentRef& paragraph) {
+  const auto& par = static_cast<const library::ParElem&>(*paragraph.header);
+  if (state.paragraph_fields_stream) {
+    par.ContentHeader::hash.set(resume_with_body(*state.paragraph_fields_stream, par));
+    return;
+  }
+  const utils::Hash128 full = library::content_data_hash(paragraph);
+  if (state.paragraph_fields_stream_tried) return;
+  state.paragraph_fields_stream_tried = true;
+  std::optional<utils::Hasher> stream = fields_stream(par);
+  if (stream && resume_with_body(*stream, par) == full) state.paragraph_fields_stream = stream;
 }
 
 // Prepares `elem` (exclusively owned) in place; the tags when it has a
@@ -213,8 +298,9 @@ SourceResult<std::optional<Tags>> prepare_element(RealizeState& state, Value& el
   if (const auto* ops = c.elem->capability<library::DeriveFieldsOps>()) {
     LW_TRY_VOID(ops->derive_fields(elem, state.engine, chained));
   }
+  bool remembered_fields = false;
   if (c.elem == record_of<library::ParElem>()) {
-    materialize_paragraph(state, elem, chained, show_set.empty());
+    remembered_fields = materialize_paragraph(state, elem, chained, show_set.empty());
   } else {
     for (const library::FieldRecord& field : c.elem->fields)
       if (field.materialize) field.materialize(elem, chained);
@@ -226,7 +312,10 @@ SourceResult<std::optional<Tags>> prepare_element(RealizeState& state, Value& el
     // Materializing cleared the hash the key filled; the start tag's copy
     // and the prepared element below share it when it is filled again
     // here, so the layout's memo keys do not hash the element twice.
-    (void)library::content_data_hash(now);
+    if (remembered_fields)
+      fill_paragraph_hash(state, now);
+    else
+      (void)library::content_data_hash(now);
     tags = Tags{prepared_tag(Tag{Tag::Kind::Start, introspect, tagged, elem, {}, {}}),
                 prepared_tag(Tag{Tag::Kind::End, introspect, tagged, {}, *now.header->location,
                                  key})};
@@ -280,6 +369,8 @@ DiagList show_depth_error(SpanBits span) {
   }
 
   StyleChain chained = show_set.empty() ? styles : styles.chain(show_set);
+  const bool is_context = is<library::ContextElem>(output);
+  const SpanBits span = output.span();
   Value result;
   if (step) {
     SourceResult<Value> shown = [&]() -> SourceResult<Value> {
@@ -300,7 +391,7 @@ DiagList show_depth_error(SpanBits span) {
       result = library::empty_content();
     }
   } else {
-    result = output;
+    result = std::move(output);  // read no more below
   }
   const Value& stored = store(state, std::move(result));
 
@@ -309,11 +400,11 @@ DiagList show_depth_error(SpanBits span) {
   }
   {
     bool saved = state.top_level;
-    state.top_level = saved && is<library::ContextElem>(output);
+    state.top_level = saved && is_context;
     RouteStep route(state.engine);
     if (!route.within(kMaxShowRuleDepth)) {
       state.top_level = saved;
-      return support::err(show_depth_error(output.span()));
+      return support::err(show_depth_error(span));
     }
     const Styles& local = show_set.empty() ? show_set : state.arena.store_styles(std::move(show_set));
     Done done = realize_styled(state, stored, local, styles);

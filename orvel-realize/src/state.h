@@ -125,6 +125,23 @@ struct Scratch {
   std::array<std::vector<library::Location>, 3> edge_locations;
   // The text of the textual run searched for regex matches.
   std::string run_text;
+  // The texts before the last few regex matches, known to hold none under
+  // their chain: a run cut at a match comes back with that text as a
+  // segment of its own (see `search_segment`).
+  struct MatchlessText {
+    StyleChain chain;
+    bool valid = false;
+    std::string text;
+  };
+  std::array<MatchlessText, 4> matchless{};
+  size_t next_matchless = 0;
+};
+
+// A yes-or-no fact of the chain last asked about.
+struct ChainFact {
+  StyleChain chain;
+  bool valid = false;
+  bool answer = false;
 };
 
 struct RealizeState {
@@ -153,10 +170,10 @@ struct RealizeState {
   const Value* made = nullptr;
   // The chain last stored by realize_styled, to reuse while it is the same.
   const StyleChain* last_stored_outer = nullptr;
-  // The chain last asked whether it holds a regex rule, and the answer.
-  StyleChain regex_checked;
-  bool regex_checked_valid = false;
-  bool regex_checked_answer = false;
+  // Whether the chain last asked holds a regex rule, and whether one of
+  // its regex rules may hang on what follows a match.
+  ChainFact regex_checked;
+  ChainFact looks_past;
   // The native show rules last looked up, by element and target: the
   // library's registry is a hash map, asked for nearly every element.
   struct NativeRule {
@@ -173,6 +190,9 @@ struct RealizeState {
   // under the same chain takes them instead of reading the chain again.
   std::optional<library::ParElem> paragraph_fields;
   StyleChain paragraph_fields_chain;
+  // The data-hash stream of those fields, once checked against a full hash.
+  std::optional<utils::Hasher> paragraph_fields_stream;
+  bool paragraph_fields_stream_tried = false;
   // The thread's scratch, or `own` while a realization further out on the
   // thread holds that.
   Scratch* scratch;

@@ -3,6 +3,8 @@
 // rules, and the rebuilding of the run around the rule's output.
 #include <re2/re2.h>
 
+#include <cstring>
+
 #include "orvel-library/foundations/show_rule.h"
 #include "orvel-library/introspection/selector.h"
 #include "orvel-library/text/linebreak.h"
@@ -63,6 +65,71 @@ Value cut(const Value& v, size_t from, size_t to) {
   return out;
 }
 
+// Whether a match of the pattern may hang on what follows it: `$`, `\z`,
+// `\b` and `\B` look past the match's end. Read from the pattern's text
+// alone, so a literal `\$` or `\\b` counts too; that only costs a search.
+bool looks_past_match(std::string_view pattern) {
+  if (pattern.find('$') != std::string_view::npos) return true;
+  for (size_t i = pattern.find('\\'); i != std::string_view::npos && i + 1 < pattern.size();
+       i = pattern.find('\\', i + 1)) {
+    const char next = pattern[i + 1];
+    if (next == 'b' || next == 'B' || next == 'z' || next == 'Z') return true;
+  }
+  return false;
+}
+
+// Whether a regex rule of the chain meets `pred`, kept in `fact` while the
+// same chain is asked again.
+template <class Pred>
+bool regex_rule_fact(ChainFact& fact, const StyleChain& chain, Pred&& pred) {
+  if (fact.valid && lib::same_chain(fact.chain, chain)) return fact.answer;
+  bool found = false;
+  for (const StyleChain* link = &chain; link && !found; link = link->outer())
+    for (size_t i = 0; i < link->size() && !found; ++i)
+      if (const Recipe* r = link->begin()[i].recipe())
+        if (const lib::RegexRecord* re = regex_of(*r)) found = pred(*re);
+  fact = ChainFact{chain, true, found};
+  return found;
+}
+
+// Whether any regex rule of the chain may hang on what follows a match.
+bool chain_looks_past_matches(RealizeState& state, const StyleChain& chain) {
+  return regex_rule_fact(state.looks_past, chain, [](const lib::RegexRecord& re) {
+    return looks_past_match(re.pattern().view());
+  });
+}
+
+bool known_matchless(const Scratch& scratch, const StyleChain& chain, std::string_view text) {
+  for (const Scratch::MatchlessText& m : scratch.matchless)
+    if (m.text.size() == text.size() && m.valid && lib::same_chain(m.chain, chain) &&
+        std::memcmp(m.text.data(), text.data(), text.size()) == 0)
+      return true;
+  return false;
+}
+
+void remember_matchless(Scratch& scratch, const StyleChain& chain, std::string_view text) {
+  Scratch::MatchlessText& m = scratch.matchless[scratch.next_matchless];
+  scratch.next_matchless = (scratch.next_matchless + 1) % scratch.matchless.size();
+  m.chain = chain;
+  m.valid = true;
+  m.text.assign(text);
+}
+
+// The search of one segment's text under its chain. A match cuts the run,
+// whose pieces come back in the next run with the text before the match as
+// a segment of its own. That text holds no match when no rule looks past a
+// match's end: a match inside it would have been one in the whole text,
+// further left. So it is kept, and not searched again under the same chain.
+std::optional<RegexMatch> search_segment(RealizeState& state, std::string_view text,
+                                         const StyleChain& chain) {
+  Scratch& scratch = *state.scratch;
+  if (known_matchless(scratch, chain, text)) return std::nullopt;
+  std::optional<RegexMatch> m = find_regex_match(text, chain);
+  if (m && m->offset > 0 && !chain_looks_past_matches(state, chain))
+    remember_matchless(scratch, chain, text.substr(0, m->offset));
+  return m;
+}
+
 bool smart_quote_double(const Value& v, const StyleChain& styles) {
   const auto& q = static_cast<const lib::SmartQuoteElem&>(*v.as_content().header);
   auto d = lib::field_get_or_style<&lib::SmartQuoteElem::double_>(q, styles);
@@ -72,16 +139,7 @@ bool smart_quote_double(const Value& v, const StyleChain& styles) {
 }  // namespace
 
 bool chain_has_regex_rule(RealizeState& state, const StyleChain& chain) {
-  if (state.regex_checked_valid && lib::same_chain(state.regex_checked, chain))
-    return state.regex_checked_answer;
-  bool found = false;
-  for (const StyleChain* link = &chain; link && !found; link = link->outer())
-    for (size_t i = 0; i < link->size() && !found; ++i)
-      if (const Recipe* r = link->begin()[i].recipe()) found = regex_of(*r) != nullptr;
-  state.regex_checked = chain;
-  state.regex_checked_valid = true;
-  state.regex_checked_answer = found;
-  return found;
+  return regex_rule_fact(state.regex_checked, chain, [](const lib::RegexRecord&) { return true; });
 }
 
 std::optional<RegexMatch> find_regex_match(std::string_view text, const StyleChain& chain) {
@@ -147,7 +205,7 @@ std::optional<RegexMatch> find_regex_match_in_run(RealizeState& state,
   At at = At::Destructive;
   auto search = [&]() -> std::optional<RegexMatch> {
     if (!searching || buffer.empty()) return std::nullopt;
-    std::optional<RegexMatch> m = find_regex_match(buffer, current);
+    std::optional<RegexMatch> m = search_segment(state, buffer, current);
     if (m) m->offset += base;
     return m;
   };

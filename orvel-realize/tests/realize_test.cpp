@@ -165,6 +165,25 @@ TEST(ShowRules, PreparedElementsKeepHashesCoveringTheirMaterializedFields) {
   }
 }
 
+TEST(ShowRules, ParagraphsSharingTheirFieldsKeepHashesOfTheirOwn) {
+  // Paragraphs under one chain share the part of the hash stream their
+  // fields make; each kept hash must still be the one computed afresh,
+  // across set rules changing the fields and bodies of every kind.
+  const char* markups[] = {
+      "a\n\nb\n\nc *d* e\n\nb",
+      "a\n\n#set par(leading: 1em, justify: true)\nb\n\nc\n\n"
+      "#set par(first-line-indent: 1em)\nd\n\ne",
+      "#set par(hanging-indent: 2pt)\na #text(size: 9pt)[b]\n\nc <l>\n\n#emph[d] e\n\n#[#set "
+      "par(spacing: 5pt)\nf]\n\ng",
+  };
+  for (const char* markup : markups) {
+    SCOPED_TRACE(markup);
+    Realized r = realize_markup(markup);
+    EXPECT_EQ(r.errors, "");
+    EXPECT_EQ(r.stale_hashes, std::vector<std::string>{});
+  }
+}
+
 TEST(ShowRules, NewElementEachTimeHitsTheDepthLimit) {
   Realized r = realize_markup("#show strike: it => strike[again]\n#strike[x]");
   EXPECT_EQ(r.errors,
@@ -456,6 +475,22 @@ TEST(TextRules, RegexMatchesCutTheRunAroundTheOutput) {
                            "#show \"c\": [d]\n#show \"b\": [c]\n#show \"a\": [b]\na")
                 .shape,
             "<par | par['x'] | >");
+  // After a cut the text before the match is searched again only when a
+  // rule may hang on what follows a match: here `b$` now matches at its end.
+  for (const char* rule : {"regex(\"b$\")", "regex(\"b\\\\b\")"})
+    EXPECT_EQ(realize_markup(std::string("#show \"c\": [Z]\n#show ") + rule + ": [Y]\nabc").shape,
+              "<par | par['a' {'Y'} {'Z'}] | >")
+        << rule;
+  // Several matches in one run, each cut leaving the text before it; one
+  // text under two chains, only the inner one with a rule for it.
+  EXPECT_EQ(realize_markup("#show regex(\"s[a-z]+t\"): [X]\nsalt a sat b silt c").shape,
+            "<par | par[{'X'} ' a ' {'X'} ' b ' {'X'} ' c'] | >");
+  EXPECT_EQ(
+      realize_markup("#show regex(\"a+\"): [X]\n#show \"b\": [Y]\nab ab #text(size: 9pt)[ab] ab")
+          .shape,
+      "<par | par[{'X'} {'Y'} ' ' {'X'} {'Y'} _ {'X'} {'Y'} _ {'X'} {'Y'}] | >");
+  EXPECT_EQ(realize_markup("#show \"c\": [Z]\nab c#[#show \"b\": [Y]\nab ]c").shape,
+            "<par | par['ab ' {'Z'} {'a'} {'Y'} {_} {'Z'}] | >");
 }
 
 TEST(Spaces, CollapseAtEdgesDoubledAndNextToDestructiveElements) {
