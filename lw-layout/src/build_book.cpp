@@ -150,6 +150,8 @@ std::uint64_t elapsed_ms(std::chrono::steady_clock::time_point start) {
 // this closely is rare (layouts follow the author's edits).
 struct EvictAfterRun {
   std::size_t entries_before = count_after_ageing();
+  // The run's layouts hand their realized contents to that walk.
+  orvel::utils::ReleasesAwaitWalk releases;
   ~EvictAfterRun() {
     if (orvel::utils::memo_entry_count() != entries_before)
       orvel::utils::memo_evict_in_background(3);

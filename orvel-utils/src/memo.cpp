@@ -36,6 +36,9 @@ Registry& registry() {
 
 std::atomic<bool> g_enabled{true};
 
+// How many ReleasesAwaitWalk the thread is inside.
+thread_local int t_awaiting_walk = 0;
+
 // Ages every filled cache at the current run; `ageing` must be held.
 void age_caches(Registry& r, std::size_t max_age) {
   // One cache after another: ageing touches only the caches whose oldest
@@ -177,6 +180,10 @@ void memo_evict_in_background(std::size_t max_age) {
 
 void memo_release_in_background(std::shared_ptr<const void> held) {
   if (!held) return;
+  if (t_awaiting_walk == 0) {
+    held.reset();
+    return;
+  }
   BackgroundAger& ager = background_ager();
   std::unique_lock lock(ager.mutex);
   if (ager.stopped) {
@@ -196,6 +203,10 @@ void memo_wait_for_ageing() {
   std::unique_lock lock(ager.mutex);
   ager.idle.wait(lock, [&] { return ager.stopped ? !ager.busy : !ager.pending() && !ager.busy; });
 }
+
+ReleasesAwaitWalk::ReleasesAwaitWalk() noexcept { ++t_awaiting_walk; }
+
+ReleasesAwaitWalk::~ReleasesAwaitWalk() { --t_awaiting_walk; }
 
 std::size_t memo_entry_count() {
   Registry& r = registry();

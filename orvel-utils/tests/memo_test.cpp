@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -370,9 +371,10 @@ TEST_F(MemoTest, AgeingInTheBackgroundDropsWhatMemoEvictWould) {
   EXPECT_EQ(concat.runs, 3);
 }
 
-// What is handed over waits for the next walk (or for memo_evict, or for a
-// full queue) and is then dropped in the order given, off the caller's
-// thread unless memo_evict drops it.
+// What a run that ages hands over waits for the next walk (or for
+// memo_evict, or for a full queue) and is then dropped in the order given,
+// off the caller's thread unless memo_evict drops it; with no such run no
+// walk is coming, and the caller drops it at once.
 TEST_F(MemoTest, ReleasesInTheBackgroundWaitForAWalkAndAreDroppedInOrder) {
   struct Drops {
     std::mutex mutex;
@@ -400,19 +402,28 @@ TEST_F(MemoTest, ReleasesInTheBackgroundWaitForAWalkAndAreDroppedInOrder) {
     Then then;
     size_t least_dropped, most_dropped;  // before the last walk
     bool on_caller;
+    bool in_ageing_run = true;
   };
   const Case cases[] = {
       {"no walk", 3, Then::Wait, 0, 0, false},
       {"a walk", 3, Then::Walk, 3, 3, false},
       {"a full queue", 20, Then::Wait, 13, 20, false},
       {"memo_evict", 3, Then::Evict, 3, 3, true},
+      {"no run that ages", 3, Then::Wait, 3, 3, true, false},
   };
   files.texts = {{"a", "1"}};
   for (const Case& c : cases) {
     Drops drops;
     run({"a"});
-    for (int n = 0; n < c.handed; ++n)
-      memo_release_in_background(std::make_shared<Held>(&drops, n, caller));
+    {
+      std::optional<ReleasesAwaitWalk> ageing_run;
+      if (c.in_ageing_run) {
+        ageing_run.emplace();
+        ReleasesAwaitWalk nested;  // leaving an inner mark keeps the outer one
+      }
+      for (int n = 0; n < c.handed; ++n)
+        memo_release_in_background(std::make_shared<Held>(&drops, n, caller));
+    }
     memo_release_in_background(nullptr);  // nothing to drop
     if (c.then == Then::Walk) memo_evict_in_background(0);
     if (c.then == Then::Evict) memo_evict(5);

@@ -6,6 +6,9 @@
 #include "orvel-library/foundations/diagnostic_sink.h"
 #include "orvel-library/introspection/document_introspector.h"
 #include "orvel-library/introspection/introspector.h"
+#include "orvel-library/layout/dump_frame.h"
+#include "orvel-utils/memo.h"
+#include "orvel-utils/memo_counts.h"
 #include "orvel/compile.h"
 #include "project.h"
 
@@ -143,6 +146,48 @@ TEST(CompileLoop, AnUnsettledDocumentIsExplainedByItsRecords) {
       EXPECT_EQ(hints(out.warnings[0]), (std::vector<std::string>{c.first_hint, help}));
     }
   }
+}
+
+// A later layout takes the first one's realization when that asked the
+// introspector nothing, and realizes again when it asked; either way the
+// pages are those of a compile that keeps nothing.
+TEST(CompileLoop, ALaterLayoutReusesTheRealizationOnlyWhenItAskedNothing) {
+  const struct {
+    const char* name;
+    const char* text;
+    size_t pages, kept;
+  } cases[] = {
+      {"only the footer asks",
+       "#set page(height: 120pt, footer: context [#counter(page).display() of "
+       "#counter(page).final().first()])\n= One\nText\n#pagebreak()\n= Two\nMore",
+       2, 1},
+      {"a paragraph asks", "= One\n\n= Two\n\nHeadings: #context counter(heading).final().first()",
+       1, 0},
+      {"the document asks", "#context if query(heading).len() > 1 [#pagebreak()]\n= One\n\n= Two\n",
+       2, 0},
+  };
+  auto pages = [](const CompileOutcome& out) {
+    std::string dump;
+    if (out.output.ok())
+      for (const lib::Page& page : *out.output->pages) dump += lib::dump_frame(page.frame) + "\n";
+    return dump;
+  };
+  for (const auto& c : cases) {
+    Project p;
+    p.write("main.orv", c.text);
+    auto world = p.world("main.orv");
+    orvel::utils::memo_evict(0);
+    CompileOutcome kept = orvel::compile_document(*world);
+    ASSERT_TRUE(kept.output.ok()) << c.name;
+    EXPECT_EQ(kept.layouts, 2u) << c.name;
+    EXPECT_EQ(kept.output->pages->size(), c.pages) << c.name;
+    EXPECT_EQ(orvel::utils::memo_entry_counts()["realize_document"], c.kept) << c.name;
+    orvel::utils::set_memoization_enabled(false);
+    CompileOutcome plain = orvel::compile_document(*world);
+    orvel::utils::set_memoization_enabled(true);
+    EXPECT_EQ(pages(kept), pages(plain)) << c.name;
+  }
+  orvel::utils::memo_evict(0);
 }
 
 TEST(CompileLoop, OnlyTheFinalLayoutsWarningsRemain) {

@@ -153,34 +153,44 @@ std::vector<PageItem> collect_page_items(std::vector<ContentStylePair>& children
 }
 
 // Freeing what realization made is a good share of an edited document's
-// layout once its pages are found in the memo, so the arena goes to the
-// engine's ageing thread, which drops it with the walk after the run; what
-// it holds is counted atomically, and the pages hold what they show.
+// layout once its pages are found in the memo, so in a run that ages its
+// caches after it the arena goes to the engine's ageing thread, which drops
+// it with that walk; what it holds is counted atomically, and the pages hold
+// what they show.
 struct ReleaseInBackground {
   void operator()(library::RealizationArena* arena) const {
     utils::memo_release_in_background(std::shared_ptr<const library::RealizationArena>(arena));
   }
 };
 
-struct RunOutcome {
-  SourceResult<std::vector<LaidOutPage>> pages;
-  library::SinkLists sink;
-};
+// A document's realization with everything its pairs point into: the
+// caller's styles, flattened, that their chains end in, the arena, the
+// locator's state after it and the document info it gathered. It never
+// moves, since the chains hold the addresses of `flat` and `base`.
+struct RealizedDocument {
+  explicit RealizedDocument(Styles styles) : flat(std::move(styles)), base(flat) {}
+  RealizedDocument(const RealizedDocument&) = delete;
+  RealizedDocument& operator=(const RealizedDocument&) = delete;
 
-SourceResult<PagedDocument> lay_out_document_body(library::EngineContext& engine,
-                                                  const library::ContentValue& content,
-                                                  StyleChain styles) {
+  Styles flat;
+  StyleChain base;
+  std::unique_ptr<library::RealizationArena, ReleaseInBackground> arena{
+      new library::RealizationArena};
+  library::DocumentInfo info;
+  library::SplitLocator split;
+  std::vector<ContentStylePair> children;
+};
+using RealizedRef = std::shared_ptr<const RealizedDocument>;
+
+SourceResult<RealizedRef> realize_document(library::EngineContext& engine,
+                                           const library::ContentValue& content,
+                                           const StyleChain& styles) {
   // Everything the caller set stands outside of any container.
   Styles flat = library::flatten_style_chain(styles);
   library::mark_styles_outside(flat);
-  StyleChain base(flat);
-
-  library::SplitLocator split;
-  std::unique_ptr<library::RealizationArena, ReleaseInBackground> arena(
-      new library::RealizationArena);
-  PagedDocument doc;
-  library::document_info_from_styles(doc.info, base);
-  library::document_info_fill_locale(doc.info, base);
+  auto out = std::make_shared<RealizedDocument>(std::move(flat));
+  library::document_info_from_styles(out->info, out->base);
+  library::document_info_fill_locale(out->info, out->base);
 
   // Realization's level adds nothing to the nesting depth.
   NestingRoute level(engine.route, std::nullopt, 0);
@@ -188,9 +198,68 @@ SourceResult<PagedDocument> lay_out_document_body(library::EngineContext& engine
   library::EngineContext realizing = engine;
   realizing.route = &level_handle;
   support::expect(engine.routines && engine.routines->realize, "a realization routine");
-  LW_TRY(std::vector<ContentStylePair> children,
-         engine.routines->realize(library::RealizationKind::Document, &doc.info, realizing, split,
-                                  *arena, content, base));
+  LW_TRY(out->children,
+         engine.routines->realize(library::RealizationKind::Document, &out->info, realizing,
+                                  out->split, *out->arena, content, out->base));
+  return RealizedRef(std::move(out));
+}
+
+// A compile lays the same document out again with the introspector of the
+// layout before. A realization that asked that introspector nothing is the
+// same whatever it answers, so it is kept under the document's key (with
+// the world's and the route's questions) and the next layout takes it. One
+// that asked is not kept: the first layout's empty introspector answers
+// otherwise than the next one's, so keeping it would only hold its arena.
+SourceResult<RealizedRef> realize_document_memoized(library::EngineContext& engine,
+                                                    const library::ContentValue& content,
+                                                    const StyleChain& styles,
+                                                    const Hash128* key) {
+  if (!key || !utils::memoization_enabled()) return realize_document(engine, content, styles);
+  static utils::MemoCache<SourceResult<RealizedRef>, Tracked<World>, TrackedMut<DiagnosticSink>,
+                          Tracked<NestingRoute>>
+      cache("realize_document");
+  const Tracked<World>& world = *engine.world;
+  const TrackedMut<DiagnosticSink>& sink = *engine.sink;
+  const Tracked<NestingRoute>& route = *engine.route;
+  if (auto kept = cache.find(*key, world, sink, route)) {
+    world.replay(std::get<0>(kept->constraints));
+    sink.replay(std::get<1>(kept->constraints));
+    route.replay(std::get<2>(kept->constraints));
+    return kept->output;
+  }
+  const Tracked<Introspector> introspector = library::engine_introspector(engine);
+  Tracked<Introspector>::Recorder asked(introspector.recorder());
+  Tracked<World>::Recorder world_asked(world.recorder());
+  TrackedMut<DiagnosticSink>::Recorder written(sink.recorder());
+  Tracked<NestingRoute>::Recorder route_asked(route.recorder());
+  const Tracked<World> w = world.chained(world_asked);
+  const Tracked<Introspector> i = introspector.chained(asked);
+  const TrackedMut<DiagnosticSink> s = sink.chained(written);
+  const Tracked<NestingRoute> r = route.chained(route_asked);
+  library::EngineContext inner{engine.routines, &w, &i, engine.traced, &s, &r};
+  SourceResult<RealizedRef> out = realize_document(inner, content, styles);
+  if (asked.take().empty())
+    cache.insert(*key, {world_asked.take(), written.take(), route_asked.take()}, out);
+  return out;
+}
+
+struct RunOutcome {
+  SourceResult<std::vector<LaidOutPage>> pages;
+  library::SinkLists sink;
+};
+
+// `key` is the document's memo key when the layout is memoized.
+SourceResult<PagedDocument> lay_out_document_body(library::EngineContext& engine,
+                                                  const library::ContentValue& content,
+                                                  StyleChain styles, const Hash128* key) {
+  // Held to the end: the pairs point into it.
+  LW_TRY(const RealizedRef realized, realize_document_memoized(engine, content, styles, key));
+  const StyleChain& base = realized->base;
+  // Both are continued below, so a kept realization is copied.
+  library::SplitLocator split = realized->split;
+  std::vector<ContentStylePair> children = realized->children;
+  PagedDocument doc;
+  doc.info = realized->info;
 
   std::vector<PageItem> items = collect_page_items(children, split, base);
   std::vector<const PageItem*> runs;
@@ -340,7 +409,7 @@ SourceResult<PagedDocument> lay_out_page_runs(library::EngineContext& engine,
     Tracked<NestingRoute> root_handle(root);
     library::EngineContext plain = engine;
     if (!plain.route) plain.route = &root_handle;
-    return lay_out_document_body(plain, content, styles);
+    return lay_out_document_body(plain, content, styles, nullptr);
   }
   static utils::MemoCache<SourceResult<PagedDocument>, Tracked<World>, Tracked<Introspector>,
                           TrackedMut<DiagnosticSink>, Tracked<NestingRoute>>
@@ -352,7 +421,7 @@ SourceResult<PagedDocument> lay_out_page_runs(library::EngineContext& engine,
       [&](const Tracked<World>& w, const Tracked<Introspector>& i,
           const TrackedMut<DiagnosticSink>& s, const Tracked<NestingRoute>& r) {
         library::EngineContext inner{engine.routines, &w, &i, engine.traced, &s, &r};
-        return lay_out_document_body(inner, content, styles);
+        return lay_out_document_body(inner, content, styles, &key);
       },
       *engine.world, introspector, *engine.sink, *engine.route);
 }

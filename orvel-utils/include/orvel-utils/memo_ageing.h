@@ -11,10 +11,14 @@
 // memo_release_in_background(held) gives the same thread a caller's last
 // hold on something large and dead (a layout's realized contents, say) to
 // drop with the next walk, so its freeing leaves the caller's path and
-// does not contend with the rest of the run for the allocator. What it
-// holds must be safe to release on another thread; holds are dropped in
-// the order given, and once eight wait they are dropped without a walk.
-// memo_evict drops those waiting itself.
+// does not contend with the rest of the run for the allocator. It does so
+// only on a thread inside a ReleasesAwaitWalk, the mark of a run that asks
+// for a walk when it ends; anywhere else (a compile loop that never ages)
+// no walk is coming, so the hold is dropped at once on the caller's thread,
+// while its pages are still warm. What it holds must be safe to release on
+// another thread; holds are dropped in the order given, and once eight
+// wait they are dropped without a walk. memo_evict drops those waiting
+// itself.
 //
 // memo_evict and memo_wait_for_ageing() wait for every walk (and release
 // it carries) asked for before them; the destruction of a cache waits for
@@ -30,5 +34,15 @@ namespace orvel::utils {
 void memo_evict_in_background(std::size_t max_age);
 void memo_release_in_background(std::shared_ptr<const void> held);
 void memo_wait_for_ageing();
+
+// Marks the calling thread's run as one that ages in the background when it
+// ends, for as long as it lives (nesting is allowed).
+class ReleasesAwaitWalk {
+ public:
+  ReleasesAwaitWalk() noexcept;
+  ~ReleasesAwaitWalk();
+  ReleasesAwaitWalk(const ReleasesAwaitWalk&) = delete;
+  ReleasesAwaitWalk& operator=(const ReleasesAwaitWalk&) = delete;
+};
 
 }  // namespace orvel::utils
