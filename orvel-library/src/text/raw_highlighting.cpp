@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -218,20 +219,12 @@ class RunTable {
   size_t size_ = 0;
 };
 
-uint64_t mix64(uint64_t h) {
-  h ^= h >> 31;
-  h *= 0x7FB5D329728EA185u;
-  h ^= h >> 27;
-  h *= 0x81DADEF4BC2DD44Du;
-  return h ^ (h >> 33);
-}
-
 // Makes pieces exactly as style_raw_piece does, but shares what repeats
-// within one highlighting run: the style list of each pair of colour and
-// span offset, the text element of each distinct text (a content's span
-// lives in its value, not in the element) and the styled element of each
-// text, span and list. Code repeats its tokens, so most pieces cost no
-// allocation of their own, to make or to free.
+// within one highlighting run: each finished piece of a text, look, span
+// and offset, the text element of each distinct text (a content's span
+// lives in its value, not in the element) and the style list of each pair
+// of colour and span offset. Code repeats its tokens at the same columns,
+// so most pieces cost one table probe and no allocation, to make or to free.
 class PieceStyler {
  public:
   explicit PieceStyler(const HighlightInput& in) : in_(in) {}
@@ -243,16 +236,29 @@ class PieceStyler {
     if ((fill && in_.target == Target::Html && in_.html_span_color) || offset >= kOffsetLimit)
       return style_raw_piece(text, in_.foreground, style, span, offset, in_.target,
                              in_.html_span_color);
-    const TextEntry& t = shared_text(text);
-    Value content;
-    if (fill || offset > 0) {
-      content = shared_styled(t, span, fill ? &style.foreground : nullptr, offset);
-    } else {
-      content = t.content;
-      content.set_span(span);
-    }
-    wrap_piece_font_style(content, style, span);
-    return content;
+    uint64_t look = look_key(fill, style);
+    // Most tokens are short: their word is their identity, so neither the
+    // hash nor the comparison reads the text again.
+    bool short_text = text.size() <= 8;
+    uint64_t word = short_text ? short_word(text) : utils::quick_hash(text);
+    // The second product spreads every input bit over the low bits the
+    // table indexes by (a short word alone would leave them nearly fixed).
+    using utils::quick_hash_detail::mix;
+    uint64_t hash = mix(mix(word ^ kSeeds[0], (offset << 8 | text.size()) ^ look ^ kSeeds[1]) ^ span,
+                        kSeeds[2]);
+    return pieces_
+        .find_or_make(
+            hash,
+            [&](const PieceEntry& e) {
+              return e.word == word && e.look == look && e.offset == offset && e.span == span &&
+                     e.text.size() == text.size() && (short_text || e.text == text);
+            },
+            [&] {
+              const TextEntry& t = shared_text(text);
+              return PieceEntry{t.text, word, look,
+                                span, offset, make_piece(t, style, span, offset, fill)};
+            })
+        .content;
   }
 
  private:
@@ -262,14 +268,39 @@ class PieceStyler {
     std::string_view text;  // the element's own text, alive as long as the entry
     Value content;          // detached
   };
-  struct StyledEntry {
-    // The text table keeps this element alive for the run, so no other
-    // element can take its address meanwhile.
-    const ContentHeader* text = nullptr;
+  struct PieceEntry {
+    std::string_view text;  // a text entry's own text
+    uint64_t word = 0;      // short_word() of a short text, else its quick hash
+    uint64_t look = 0;
     SpanBits span = 0;
-    uint64_t list = 0;
+    uint64_t offset = 0;
     Value content;
   };
+
+  static constexpr uint64_t kSeeds[] = {0xa0761d6478bd642fu, 0xe7037ed1a0b428dbu,
+                                        0x9E3779B97F4A7C15u};
+
+  // A text of up to eight bytes as one word that, with the text's length,
+  // tells it from every other: two loads that overlap cover all its bytes.
+  static uint64_t short_word(std::string_view t) {
+    const char* p = t.data();
+    size_t n = t.size();
+    if (n >= 4) return load(p, 4) | load(p + n - 4, 4) << 32;
+    if (n == 0) return 0;
+    return load(p, 1) | load(p + n / 2, 1) << 8 | load(p + n - 1, 1) << 16;
+  }
+  static uint64_t load(const char* p, size_t n) {
+    uint32_t v = 0;
+    std::memcpy(&v, p, n);
+    return v;
+  }
+
+  // The fill colour (when the piece takes one) and the font style bits.
+  static uint64_t look_key(bool fill, const RawPieceStyle& style) {
+    uint64_t colour = fill ? list_key(&style.foreground, 0) : 0;
+    return colour | uint64_t{style.bold} << 40 | uint64_t{style.italic} << 41 |
+           uint64_t{style.underline} << 42;
+  }
 
   static uint64_t list_key(const RawRgba* fill, uint64_t offset) {
     uint64_t colour = fill ? (uint64_t{1} << 32) | uint64_t{fill->r} << 24 |
@@ -290,24 +321,19 @@ class PieceStyler {
   }
 
   // The fill in front of the offset, as styling twice would leave them.
-  const Value& shared_styled(const TextEntry& t, SpanBits span, const RawRgba* fill,
-                             uint64_t offset) {
-    const ContentHeader* header = t.content.as_content().header;
-    uint64_t key = list_key(fill, offset);
-    uint64_t hash = mix64(reinterpret_cast<uintptr_t>(header) ^ mix64(span ^ mix64(key)));
-    return styled_
-        .find_or_make(
-            hash,
-            [&](const StyledEntry& e) { return e.text == header && e.span == span && e.list == key; },
-            [&] {
-              Value child = t.content;
-              child.set_span(span);
-              StyledElem e;
-              e.child = {std::move(child)};
-              e.styles = {Value::styles(list(key, fill, offset))};
-              return StyledEntry{header, span, key, make_content(std::move(e))};
-            })
-        .content;
+  Value make_piece(const TextEntry& t, const RawPieceStyle& style, SpanBits span, uint64_t offset,
+                   bool fill) {
+    Value content = t.content;
+    content.set_span(span);
+    if (fill || offset > 0) {
+      const RawRgba* colour = fill ? &style.foreground : nullptr;
+      StyledElem e;
+      e.child = {std::move(content)};
+      e.styles = {Value::styles(list(list_key(colour, offset), colour, offset))};
+      content = make_content(std::move(e));
+    }
+    wrap_piece_font_style(content, style, span);
+    return content;
   }
 
   const Styles& list(uint64_t key, const RawRgba* fill, uint64_t offset) {
@@ -322,9 +348,9 @@ class PieceStyler {
   }
 
   const HighlightInput& in_;
-  std::unordered_map<uint64_t, Styles> lists_;  // asked only when a styled element is new
+  std::unordered_map<uint64_t, Styles> lists_;  // asked only when a piece is new
   RunTable<TextEntry> texts_;
-  RunTable<StyledEntry> styled_;
+  RunTable<PieceEntry> pieces_;
 };
 
 // The walk over the engine's syntax tree: pieces collect per line, and a
