@@ -229,13 +229,18 @@ class PieceStyler {
  public:
   explicit PieceStyler(const HighlightInput& in) : in_(in) {}
 
-  Value piece(std::string_view text, const RawPieceStyle& style, SpanBits span, uint64_t offset) {
+  // The piece, valid until the next call: callers copy it where it goes,
+  // which costs a count step and no temporary to destroy.
+  const Value& piece(std::string_view text, const RawPieceStyle& style, SpanBits span,
+                     uint64_t offset) {
     bool fill = style.foreground != in_.foreground;
     // The HTML colour routine wraps the content itself, and an offset too
     // large for the list key is left to the general road.
-    if ((fill && in_.target == Target::Html && in_.html_span_color) || offset >= kOffsetLimit)
-      return style_raw_piece(text, in_.foreground, style, span, offset, in_.target,
-                             in_.html_span_color);
+    if ((fill && in_.target == Target::Html && in_.html_span_color) || offset >= kOffsetLimit) {
+      general_ = style_raw_piece(text, in_.foreground, style, span, offset, in_.target,
+                                 in_.html_span_color);
+      return general_;
+    }
     uint64_t look = look_key(fill, style);
     // Most tokens are short: their word is their identity, so neither the
     // hash nor the comparison reads the text again.
@@ -351,6 +356,7 @@ class PieceStyler {
   std::unordered_map<uint64_t, Styles> lists_;  // asked only when a piece is new
   RunTable<TextEntry> texts_;
   RunTable<PieceEntry> pieces_;
+  Value general_;  // the last piece made on the general road
 };
 
 // The walk over the engine's syntax tree: pieces collect per line, and a
