@@ -410,6 +410,7 @@ class EngineWalk final : public syntax::HighlightVisitor {
   void leaf(const syntax::SyntaxNode& node, size_t start) override {
     const RawPieceStyle& style = this->style();
     std::string_view leaf = text_.substr(start, node.len());
+    if (!may_break(leaf)) return piece(start, leaf.size(), style);
     // Each break inside the leaf ends the current line; the slices between
     // them are pieces of their own lines.
     for (size_t from = 0;;) {
@@ -421,6 +422,18 @@ class EngineWalk final : public syntax::HighlightVisitor {
       from = at + len;
       line_start_ = start + from;
     }
+  }
+
+  // Whether the text holds a byte a line break can begin with: U+000A to
+  // U+000D or any byte above ASCII (the joined text breaks only at "\n",
+  // but the search stays the one line preparation uses). Most leaves hold
+  // neither, and the break search runs only on those that do.
+  static bool may_break(std::string_view text) {
+    for (char c : text) {
+      unsigned char b = static_cast<unsigned char>(c);
+      if (b - unsigned{'\n'} <= 3 || b >= 0x80) return true;
+    }
+    return false;
   }
 
   SpanBits line_span() const {
