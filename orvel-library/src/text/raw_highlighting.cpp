@@ -181,8 +181,8 @@ class RunTable {
   // The entry for `hash` that `same` accepts, else a new one from `make`.
   template <class Same, class Make>
   Entry& find_or_make(uint64_t hash, Same same, Make make) {
-    if ((size_ + 1) * 8 > slots_.size() * 7) grow();
-    for (size_t i = hash & mask();; i = (i + 1) & mask()) {
+    if (size_ >= grow_at_) grow();
+    for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
       Slot& s = slots_[i];
       if (!s.used) {
         s.entry = make();
@@ -202,21 +202,23 @@ class RunTable {
     Entry entry{};
   };
 
-  size_t mask() const { return slots_.size() - 1; }
-
   void grow() {
     std::vector<Slot> old = std::move(slots_);
     slots_ = std::vector<Slot>(old.empty() ? 64 : old.size() * 2);
+    mask_ = slots_.size() - 1;
+    grow_at_ = slots_.size() / 8 * 7;
     for (Slot& s : old) {
       if (!s.used) continue;
-      size_t i = s.hash & mask();
-      while (slots_[i].used) i = (i + 1) & mask();
+      size_t i = s.hash & mask_;
+      while (slots_[i].used) i = (i + 1) & mask_;
       slots_[i] = std::move(s);
     }
   }
 
   std::vector<Slot> slots_;
   size_t size_ = 0;
+  // Kept beside the slots: the slot count is a division by the slot's size.
+  size_t mask_ = 0, grow_at_ = 0;
 };
 
 // Makes pieces exactly as style_raw_piece does, but shares what repeats
