@@ -168,13 +168,17 @@ std::optional<HighlightTag> ident_tag(const N& n) {
   }
   if (n.get().kind() == K::MathIdent) return T::Interpolated;
   N a = n;
-  for (auto p = up(a); p && p->get().kind() == K::FieldAccess; p = up(a)) a = N(*p);
+  bool lifted = false;  // `a` is a field access around the identifier
+  for (auto p = up(a); p && p->get().kind() == K::FieldAccess; p = up(a)) {
+    a = N(*p);
+    lifted = true;
+  }
   auto prev = prev_leaf_of(n);
   if (parent_kind(a) == K::ShowRule) {
     if ((l && l->get().kind() == K::Colon) || (prev && prev->get().kind() == K::Colon))
       return T::Function;
   }
-  if (auto before = prev_leaf_of(a); before && before->get().kind() == K::Hash)
+  if (auto before = lifted ? prev_leaf_of(a) : prev; before && before->get().kind() == K::Hash)
     return T::Interpolated;
   if (prev && prev->get().kind() == K::Dot) {
     auto target = prev_leaf_of(*prev);

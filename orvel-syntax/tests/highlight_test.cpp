@@ -46,6 +46,8 @@ TEST(Highlight, Examples) {
       {"#x.y", LexMode::Markup, K::Ident, "y", "Interpolated"},
       {"a.b", LexMode::Code, K::Ident, "b", "-"},
       {"f(a).b", LexMode::Code, K::Ident, "b", "-"},
+      // The hash is looked for before the whole field access, not the field.
+      {"#f(a).b", LexMode::Markup, K::Ident, "b", "Interpolated"},
       {"#let f(x) = x", LexMode::Markup, K::Hash, "#", "Keyword"},
       {"#let f(x) = x", LexMode::Markup, K::Let, "let", "Keyword"},
       {"#let f(x) = x", LexMode::Markup, K::Ident, "f", "Function"},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -180,8 +181,8 @@ class RunTable {
   // The entry for `hash` that `same` accepts, else a new one from `make`.
   template <class Same, class Make>
   Entry& find_or_make(uint64_t hash, Same same, Make make) {
-    if ((size_ + 1) * 8 > slots_.size() * 7) grow();
-    for (size_t i = hash & mask();; i = (i + 1) & mask()) {
+    if (size_ >= grow_at_) grow();
+    for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
       Slot& s = slots_[i];
       if (!s.used) {
         s.entry = make();
@@ -201,58 +202,70 @@ class RunTable {
     Entry entry{};
   };
 
-  size_t mask() const { return slots_.size() - 1; }
-
   void grow() {
     std::vector<Slot> old = std::move(slots_);
     slots_ = std::vector<Slot>(old.empty() ? 64 : old.size() * 2);
+    mask_ = slots_.size() - 1;
+    grow_at_ = slots_.size() / 8 * 7;
     for (Slot& s : old) {
       if (!s.used) continue;
-      size_t i = s.hash & mask();
-      while (slots_[i].used) i = (i + 1) & mask();
+      size_t i = s.hash & mask_;
+      while (slots_[i].used) i = (i + 1) & mask_;
       slots_[i] = std::move(s);
     }
   }
 
   std::vector<Slot> slots_;
   size_t size_ = 0;
+  // Kept beside the slots: the slot count is a division by the slot's size.
+  size_t mask_ = 0, grow_at_ = 0;
 };
 
-uint64_t mix64(uint64_t h) {
-  h ^= h >> 31;
-  h *= 0x7FB5D329728EA185u;
-  h ^= h >> 27;
-  h *= 0x81DADEF4BC2DD44Du;
-  return h ^ (h >> 33);
-}
-
 // Makes pieces exactly as style_raw_piece does, but shares what repeats
-// within one highlighting run: the style list of each pair of colour and
-// span offset, the text element of each distinct text (a content's span
-// lives in its value, not in the element) and the styled element of each
-// text, span and list. Code repeats its tokens, so most pieces cost no
-// allocation of their own, to make or to free.
+// within one highlighting run: each finished piece of a text, look, span
+// and offset, the text element of each distinct text (a content's span
+// lives in its value, not in the element) and the style list of each pair
+// of colour and span offset. Code repeats its tokens at the same columns,
+// so most pieces cost one table probe and no allocation, to make or to free.
 class PieceStyler {
  public:
   explicit PieceStyler(const HighlightInput& in) : in_(in) {}
 
-  Value piece(std::string_view text, const RawPieceStyle& style, SpanBits span, uint64_t offset) {
+  // The piece, valid until the next call: callers copy it where it goes,
+  // which costs a count step and no temporary to destroy.
+  const Value& piece(std::string_view text, const RawPieceStyle& style, SpanBits span,
+                     uint64_t offset) {
     bool fill = style.foreground != in_.foreground;
     // The HTML colour routine wraps the content itself, and an offset too
     // large for the list key is left to the general road.
-    if ((fill && in_.target == Target::Html && in_.html_span_color) || offset >= kOffsetLimit)
-      return style_raw_piece(text, in_.foreground, style, span, offset, in_.target,
-                             in_.html_span_color);
-    const TextEntry& t = shared_text(text);
-    Value content;
-    if (fill || offset > 0) {
-      content = shared_styled(t, span, fill ? &style.foreground : nullptr, offset);
-    } else {
-      content = t.content;
-      content.set_span(span);
+    if ((fill && in_.target == Target::Html && in_.html_span_color) || offset >= kOffsetLimit) {
+      general_ = style_raw_piece(text, in_.foreground, style, span, offset, in_.target,
+                                 in_.html_span_color);
+      return general_;
     }
-    wrap_piece_font_style(content, style, span);
-    return content;
+    uint64_t look = look_key(fill, style);
+    // Most tokens are short: their word is their identity, so neither the
+    // hash nor the comparison reads the text again.
+    bool short_text = text.size() <= 8;
+    uint64_t word = short_text ? short_word(text) : utils::quick_hash(text);
+    // The second product spreads every input bit over the low bits the
+    // table indexes by (a short word alone would leave them nearly fixed).
+    using utils::quick_hash_detail::mix;
+    uint64_t hash = mix(mix(word ^ kSeeds[0], (offset << 8 | text.size()) ^ look ^ kSeeds[1]) ^ span,
+                        kSeeds[2]);
+    return pieces_
+        .find_or_make(
+            hash,
+            [&](const PieceEntry& e) {
+              return e.word == word && e.look == look && e.offset == offset && e.span == span &&
+                     e.text.size() == text.size() && (short_text || e.text == text);
+            },
+            [&] {
+              const TextEntry& t = shared_text(text);
+              return PieceEntry{t.text, word, look,
+                                span, offset, make_piece(t, style, span, offset, fill)};
+            })
+        .content;
   }
 
  private:
@@ -262,14 +275,39 @@ class PieceStyler {
     std::string_view text;  // the element's own text, alive as long as the entry
     Value content;          // detached
   };
-  struct StyledEntry {
-    // The text table keeps this element alive for the run, so no other
-    // element can take its address meanwhile.
-    const ContentHeader* text = nullptr;
+  struct PieceEntry {
+    std::string_view text;  // a text entry's own text
+    uint64_t word = 0;      // short_word() of a short text, else its quick hash
+    uint64_t look = 0;
     SpanBits span = 0;
-    uint64_t list = 0;
+    uint64_t offset = 0;
     Value content;
   };
+
+  static constexpr uint64_t kSeeds[] = {0xa0761d6478bd642fu, 0xe7037ed1a0b428dbu,
+                                        0x9E3779B97F4A7C15u};
+
+  // A text of up to eight bytes as one word that, with the text's length,
+  // tells it from every other: two loads that overlap cover all its bytes.
+  static uint64_t short_word(std::string_view t) {
+    const char* p = t.data();
+    size_t n = t.size();
+    if (n >= 4) return load(p, 4) | load(p + n - 4, 4) << 32;
+    if (n == 0) return 0;
+    return load(p, 1) | load(p + n / 2, 1) << 8 | load(p + n - 1, 1) << 16;
+  }
+  static uint64_t load(const char* p, size_t n) {
+    uint32_t v = 0;
+    std::memcpy(&v, p, n);
+    return v;
+  }
+
+  // The fill colour (when the piece takes one) and the font style bits.
+  static uint64_t look_key(bool fill, const RawPieceStyle& style) {
+    uint64_t colour = fill ? list_key(&style.foreground, 0) : 0;
+    return colour | uint64_t{style.bold} << 40 | uint64_t{style.italic} << 41 |
+           uint64_t{style.underline} << 42;
+  }
 
   static uint64_t list_key(const RawRgba* fill, uint64_t offset) {
     uint64_t colour = fill ? (uint64_t{1} << 32) | uint64_t{fill->r} << 24 |
@@ -290,24 +328,19 @@ class PieceStyler {
   }
 
   // The fill in front of the offset, as styling twice would leave them.
-  const Value& shared_styled(const TextEntry& t, SpanBits span, const RawRgba* fill,
-                             uint64_t offset) {
-    const ContentHeader* header = t.content.as_content().header;
-    uint64_t key = list_key(fill, offset);
-    uint64_t hash = mix64(reinterpret_cast<uintptr_t>(header) ^ mix64(span ^ mix64(key)));
-    return styled_
-        .find_or_make(
-            hash,
-            [&](const StyledEntry& e) { return e.text == header && e.span == span && e.list == key; },
-            [&] {
-              Value child = t.content;
-              child.set_span(span);
-              StyledElem e;
-              e.child = {std::move(child)};
-              e.styles = {Value::styles(list(key, fill, offset))};
-              return StyledEntry{header, span, key, make_content(std::move(e))};
-            })
-        .content;
+  Value make_piece(const TextEntry& t, const RawPieceStyle& style, SpanBits span, uint64_t offset,
+                   bool fill) {
+    Value content = t.content;
+    content.set_span(span);
+    if (fill || offset > 0) {
+      const RawRgba* colour = fill ? &style.foreground : nullptr;
+      StyledElem e;
+      e.child = {std::move(content)};
+      e.styles = {Value::styles(list(list_key(colour, offset), colour, offset))};
+      content = make_content(std::move(e));
+    }
+    wrap_piece_font_style(content, style, span);
+    return content;
   }
 
   const Styles& list(uint64_t key, const RawRgba* fill, uint64_t offset) {
@@ -322,9 +355,10 @@ class PieceStyler {
   }
 
   const HighlightInput& in_;
-  std::unordered_map<uint64_t, Styles> lists_;  // asked only when a styled element is new
+  std::unordered_map<uint64_t, Styles> lists_;  // asked only when a piece is new
   RunTable<TextEntry> texts_;
-  RunTable<StyledEntry> styled_;
+  RunTable<PieceEntry> pieces_;
+  Value general_;  // the last piece made on the general road
 };
 
 // The walk over the engine's syntax tree: pieces collect per line, and a
@@ -378,6 +412,7 @@ class EngineWalk final : public syntax::HighlightVisitor {
   void leaf(const syntax::SyntaxNode& node, size_t start) override {
     const RawPieceStyle& style = this->style();
     std::string_view leaf = text_.substr(start, node.len());
+    if (!may_break(leaf)) return piece(start, leaf.size(), style);
     // Each break inside the leaf ends the current line; the slices between
     // them are pieces of their own lines.
     for (size_t from = 0;;) {
@@ -389,6 +424,18 @@ class EngineWalk final : public syntax::HighlightVisitor {
       from = at + len;
       line_start_ = start + from;
     }
+  }
+
+  // Whether the text holds a byte a line break can begin with: U+000A to
+  // U+000D or any byte above ASCII (the joined text breaks only at "\n",
+  // but the search stays the one line preparation uses). Most leaves hold
+  // neither, and the break search runs only on those that do.
+  static bool may_break(std::string_view text) {
+    for (char c : text) {
+      unsigned char b = static_cast<unsigned char>(c);
+      if (b - unsigned{'\n'} <= 3 || b >= 0x80) return true;
+    }
+    return false;
   }
 
   SpanBits line_span() const {

@@ -316,12 +316,18 @@ TEST_F(RawFixture, TheSameElementUnderTheSameStylesGivesTheSameLines) {
   EXPECT_EQ(first[0].as_content().header, again[0].as_content().header);
 }
 
-// The innermost text of a piece, through its styled element and wrappers.
-const Value& piece_text(const Value& piece) {
+// The innermost text of a piece, through its styled element and wrappers;
+// each wrapper's span is added to `wrapper_spans` when given.
+const Value& piece_text(const Value& piece, std::vector<SpanBits>* wrapper_spans = nullptr) {
   const ContentRef c = piece.as_content();
-  if (c.elem == &element_record<StyledElem>()) return piece_text(static_cast<const StyledElem&>(*c.header).child.v);
-  if (c.elem == &element_record<StrongElem>()) return piece_text(static_cast<const StrongElem&>(*c.header).body.v);
-  if (c.elem == &element_record<UnderlineElem>()) return piece_text(static_cast<const UnderlineElem&>(*c.header).body.v);
+  if (c.elem == &element_record<StyledElem>())
+    return piece_text(static_cast<const StyledElem&>(*c.header).child.v, wrapper_spans);
+  if (wrapper_spans && (c.elem == &element_record<StrongElem>() || c.elem == &element_record<UnderlineElem>()))
+    wrapper_spans->push_back(piece.span());
+  if (c.elem == &element_record<StrongElem>())
+    return piece_text(static_cast<const StrongElem&>(*c.header).body.v, wrapper_spans);
+  if (c.elem == &element_record<UnderlineElem>())
+    return piece_text(static_cast<const UnderlineElem&>(*c.header).body.v, wrapper_spans);
   return piece;
 }
 
@@ -332,6 +338,7 @@ TEST_F(RawFixture, RepeatedPiecesKeepTheSpanAndOffsetOfTheirOwnLine) {
   // small table.
   std::vector<std::string> texts = {"#f(x) = x", "#f(x) = x", "  #f(x) = x", "= #f(x)"};
   for (int i = 0; i < 80; ++i) texts.push_back(std::string(i % 9, ' ') + "#f(x" + std::to_string(i) + ") = x");
+  texts.push_back("= #f(x)");  // the heading's wrapped pieces again, on a line of another span
   std::vector<std::pair<const char*, SpanBits>> markup;
   for (size_t i = 0; i < texts.size(); ++i) markup.push_back({texts[i].c_str(), SpanBits{1000 + 111 * i}});
   Value raw = markup_raw(markup);
@@ -345,8 +352,10 @@ TEST_F(RawFixture, RepeatedPiecesKeepTheSpanAndOffsetOfTheirOwnLine) {
     const auto& pieces = static_cast<const SequenceElem&>(*body.as_content().header).children.items;
     std::string text, line_offsets;
     for (const Value& piece : pieces) {
-      const Value& leaf = piece_text(piece);
+      std::vector<SpanBits> wrapper_spans;
+      const Value& leaf = piece_text(piece, &wrapper_spans);
       EXPECT_EQ(leaf.span(), span) << texts[i] << " at " << text;
+      for (SpanBits at : wrapper_spans) EXPECT_EQ(at, span) << texts[i] << " wrapping " << text;
       if (piece.as_content().elem == &element_record<StyledElem>())
         line_offsets += debug_string(static_cast<const StyledElem&>(*piece.as_content().header).styles.v) + " ";
       text += static_cast<const TextElem&>(*leaf.as_content().header).text.str();
