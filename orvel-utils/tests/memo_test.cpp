@@ -232,6 +232,84 @@ TEST_F(MemoTest, EntriesThatReadDifferentInputsUnderOneKey) {
   EXPECT_EQ(runs, 4);
 }
 
+// Entries under one key whose questions run long, end part-way along
+// another entry's, or go apart inside a long run of single answers: a
+// lookup finds the oldest entry whose every recorded question answers the
+// same now, asking each question at most once.
+TEST_F(MemoTest, TheOldestValidEntryIsFoundWhereverItsQuestionsEnd) {
+  Cache cache("test.paths");
+  const Hash128 key = key_of("paths");
+  auto name = [](int i) { return "f" + std::to_string(i); };
+  std::map<std::string, std::string> base;
+  for (int i = 0; i < 20; ++i) base[name(i)] = "t" + std::to_string(i);
+  // Each entry asked f0..f(n-1) and saw `base` with the changes given.
+  struct Stored {
+    int asked;
+    std::map<std::string, std::string> changed;
+  } stored[] = {
+      {12, {}},            // 0: longer than a run read at once
+      {2, {}},             // 1: ends part-way along 0
+      {4, {{"f0", "x"}}},  // 2: apart at the first question
+      {20, {}},            // 3: goes on past 0's end
+      {6, {{"f5", "y"}}},  // 4: apart inside 0's run
+  };
+  std::vector<std::map<std::string, std::string>> seen;
+  for (int e = 0; e < 5; ++e) {
+    Files at;
+    at.texts = base;
+    for (const auto& [n, t] : stored[e].changed) at.texts[n] = t;
+    std::vector<Tracked<Files>::Query> queries;
+    for (int i = 0; i < stored[e].asked; ++i)
+      queries.push_back({name(i), Tracked<Files>::call_hash(name(i)),
+                         TrackTraits<Files>::answer(at, name(i))});
+    cache.insert(key, {std::move(queries), {}}, Out(std::to_string(e)));
+    std::map<std::string, std::string> asked;
+    for (int i = 0; i < stored[e].asked; ++i) asked[name(i)] = at.texts[name(i)];
+    seen.push_back(std::move(asked));
+  }
+  const std::vector<std::map<std::string, std::string>> nows = {
+      {},           {{"f5", "y"}}, {{"f1", "z"}}, {{"f0", "x"}},
+      {{"f15", "z"}}, {{"f11", "z"}}, {{"f5", "y"}, {"f1", "z"}}, {{"f0", "z"}},
+  };
+  for (const auto& changes : nows) {
+    files.texts = base;
+    for (const auto& [n, t] : changes) files.texts[n] = t;
+    std::string expected = "miss";
+    for (size_t e = 0; e < seen.size() && expected == "miss"; ++e)
+      if (std::all_of(seen[e].begin(), seen[e].end(),
+                      [&](const auto& p) { return files.read(p.first) == p.second; }))
+        expected = std::to_string(e);
+    files.answers = 0;
+    auto found = cache.find(key, Tracked(files), TrackedMut(sink));
+    std::string where;
+    for (const auto& [n, t] : changes) where += n + "=" + t + " ";
+    EXPECT_EQ(found ? *found->output : "miss", expected) << where;
+    EXPECT_LE(files.answers, 20) << where;
+  }
+}
+
+// A body that asks the same questions again records each once, however
+// many it asks.
+TEST_F(MemoTest, QuestionsAskedAgainAreRecordedOnce) {
+  Cache cache("test.again");
+  for (int n : {1, 3, 8, 9, 20}) {
+    auto body = [&](Tracked<Files> f, TrackedMut<Sink>) -> Out {
+      std::string out;
+      for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < n; ++i) out += read(f, "f" + std::to_string(i % n));
+      return out;
+    };
+    const Hash128 key = key_of("again" + std::to_string(n));
+    (void)memoized(cache, key, body, Tracked(files), TrackedMut(sink));
+    auto found = cache.find(key, Tracked(files), TrackedMut(sink));
+    ASSERT_TRUE(found) << n;
+    EXPECT_EQ(std::get<0>(found->constraints).size(), static_cast<size_t>(n)) << n;
+    files.answers = 0;
+    (void)memoized(cache, key, body, Tracked(files), TrackedMut(sink));
+    EXPECT_EQ(files.answers, n) << n;
+  }
+}
+
 // Outer reads nothing itself; inner reads "x". The outer entry must still
 // depend on "x" and replay the inner warning, whether the inner call ran or
 // hit the cache.

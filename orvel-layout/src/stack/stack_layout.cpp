@@ -67,6 +67,9 @@ SourceResult<FrameList> lay_out_stack(const ContentValue& elem, EngineContext& e
       field_get_or_style<&StackElem::spacing>(stack, styles).value_or(OptionalSpacing());
 
   StackState state = stack_new(regions, dir, elem.v.span(), locator, styles);
+  // Room for every child and a gap before each: a stack in one region then
+  // never moves its placed frames while it grows.
+  state.items.reserve(2 * stack.children.size());
   OptionalSpacing deferred;
   const StackAlign plain_align = chain_alignment(styles);
   for (const StackEntry& child : stack.children) {

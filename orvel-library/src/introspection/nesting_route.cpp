@@ -4,15 +4,11 @@
 
 namespace orvel::library {
 
-namespace {
-
-utils::Hash128 hash_bool(bool b) {
-  utils::Hasher h;
-  h.write_bool(b);
-  return h.finish();
+utils::Hash128 nesting_answer_hash(bool yes) {
+  auto hash = [](bool b) { return utils::hash128([b](utils::Hasher& h) { h.write_bool(b); }); };
+  static const utils::Hash128 kNo = hash(false), kYes = hash(true);
+  return yes ? kYes : kNo;
 }
-
-}  // namespace
 
 bool nesting_route_within(const NestingRoute& route, uint64_t depth) {
   uint64_t u = route.upper.load(std::memory_order_relaxed);
@@ -46,21 +42,21 @@ bool nesting_route_contains(const NestingRoute& route, uint16_t file) {
   }
   for (auto it = asked.rbegin(); it != asked.rend(); ++it)
     if ((*it)->recorder())
-      (*it)->record(NestingRouteCall{NestingRouteCall::Kind::Contains, file}, hash_bool(found));
+      (*it)->record(NestingRouteCall{NestingRouteCall::Kind::Contains, file}, nesting_answer_hash(found));
   return found;
 }
 
 bool nesting_route_within_tracked(const utils::Tracked<NestingRoute>& route, uint64_t depth) {
   bool r = nesting_route_within(route.get(), depth);
   if (route.recorder())
-    route.record(NestingRouteCall{NestingRouteCall::Kind::Within, depth}, hash_bool(r));
+    route.record(NestingRouteCall{NestingRouteCall::Kind::Within, depth}, nesting_answer_hash(r));
   return r;
 }
 
 bool nesting_route_contains_tracked(const utils::Tracked<NestingRoute>& route, uint16_t file) {
   bool r = nesting_route_contains(route.get(), file);
   if (route.recorder())
-    route.record(NestingRouteCall{NestingRouteCall::Kind::Contains, file}, hash_bool(r));
+    route.record(NestingRouteCall{NestingRouteCall::Kind::Contains, file}, nesting_answer_hash(r));
   return r;
 }
 

@@ -58,6 +58,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 #include <tuple>
@@ -68,6 +69,7 @@
 
 #include "orvel-utils/hash.h"
 #include "orvel-utils/hash128_map.h"
+#include "orvel-utils/inline_vec.h"
 
 namespace orvel::utils {
 
@@ -120,7 +122,7 @@ class ChainedRecorder {
   explicit ChainedRecorder(ChainedRecorder* outer) : outer_(outer) {}
   void add(const Item& item, const Hash128* once_key = nullptr) {
     std::lock_guard lock(mutex_);
-    if (once_key && !seen_.try_emplace(*once_key, true).second) return;
+    if (once_key && !first_time(*once_key)) return;
     list_.push_back(item);
     if (outer_) outer_->add(item, once_key);
   }
@@ -130,8 +132,25 @@ class ChainedRecorder {
   }
 
  private:
+  // Whether `key` is new, noting it. Most bodies ask a handle a few
+  // questions, whose keys are scanned in place; past those, the map.
+  bool first_time(Hash128 key) {
+    if (seen_.empty()) {
+      for (const Hash128& k : few_seen_)
+        if (k == key) return false;
+      if (few_seen_.size() < kFewSeen) {
+        few_seen_.push_back(key);
+        return true;
+      }
+      for (const Hash128& k : few_seen_) seen_.try_emplace(k, true);
+    }
+    return seen_.try_emplace(key, true).second;
+  }
+
+  static constexpr std::size_t kFewSeen = 8;
   std::mutex mutex_;
   std::vector<Item> list_;
+  InlineVec<Hash128, kFewSeen> few_seen_;
   Hash128Map<bool> seen_;  // open addressing: one allocation per growth, not per key
   ChainedRecorder* outer_;
 };
@@ -317,39 +336,39 @@ class MemoCache final : public MemoCacheBase {
     const std::tuple<const Handles&...> hs(handles...);
     // Walks every node whose questions so far answer as recorded: mostly
     // one path, with a second question at a node only where entries went
-    // apart by reading different inputs. Each step takes the lock once.
-    std::size_t best = kNone;
-    EntryPtr found;
-    QuestionStack todo;
-    auto visit = [&](std::uint32_t node) {  // under the index's lock
-      const Node& n = index->nodes[node];
-      if (!n.ends.empty() && n.ends.front() < best) {
-        best = n.ends.front();
-        found = index->entries[best];
-      }
-      for (std::uint32_t q : n.questions)
-        todo.push({q, index->questions[q].handle, index->questions[q].query});
-    };
+    // apart by reading different inputs. The nodes ahead that have one
+    // question with one recorded answer each are read under one lock and
+    // asked after it; a branching node takes the lock again per question.
+    Reach reach;
+    Run run;
     {
       std::shared_lock lock(index->mutex);
-      visit(0);
+      read_run(*index, 0, run, reach);
     }
-    while (!todo.empty()) {
-      const PendingQuestion q = todo.pop();
+    follow(*index, run, reach, hs);
+    while (!reach.todo.empty()) {
+      const PendingQuestion q = reach.todo.pop();
       // Asked with no lock held: an answer may lay out, and so re-enter
       // this cache.
       const Hash128 answer = ask_step(q.handle, q.query, hs);
-      std::shared_lock lock(index->mutex);
-      if (const std::uint32_t* child = index->questions[q.question].child(answer)) visit(*child);
+      {
+        std::shared_lock lock(index->mutex);
+        const std::uint32_t* child = index->questions[q.question].child(answer);
+        if (!child) continue;
+        read_run(*index, *child, run, reach);
+      }
+      follow(*index, run, reach, hs);
     }
-    if (found) {
-      // Written only when it changes: a hit in every pass of a run would
-      // otherwise bounce the entry's cache line between the workers.
-      const std::size_t now = memo_detail::current_run();
-      if (found->last_run.load(std::memory_order_relaxed) != now)
-        found->last_run.store(now, std::memory_order_relaxed);
-    }
-    return found;
+    if (!reach.found) return nullptr;
+    // Written only when it changes: a hit in every pass of a run would
+    // otherwise bounce the entry's cache line between the workers.
+    const std::size_t now = memo_detail::current_run();
+    if (reach.found->last_run.load(std::memory_order_relaxed) != now)
+      reach.found->last_run.store(now, std::memory_order_relaxed);
+    // The index keeps its entries, so holding it holds the entry: one count
+    // for the whole lookup instead of one per entry passed on the way. (An
+    // index that ageing replaced meanwhile lives until the entry is let go.)
+    return EntryPtr(std::move(index), reach.found);
   }
 
   void insert(Hash128 key, std::tuple<typename Handles::Constraint...> constraints, Out output) {
@@ -389,7 +408,7 @@ class MemoCache final : public MemoCacheBase {
     const void* query;
     // The node each recorded answer leads to: scanned while few, else
     // looked up by the answer's bits.
-    std::vector<std::pair<Hash128, std::uint32_t>> few;
+    InlineVec<std::pair<Hash128, std::uint32_t>, 1> few;
     Hash128Map<std::uint32_t> many;
 
     const std::uint32_t* child(Hash128 answer) const {
@@ -397,6 +416,10 @@ class MemoCache final : public MemoCacheBase {
       for (const auto& [a, node] : few)
         if (a == answer) return &node;
       return nullptr;
+    }
+    // The one recorded answer and its node, when there is only one.
+    const std::pair<Hash128, std::uint32_t>* only_child() const {
+      return many.empty() && few.size() == 1 ? &few.front() : nullptr;
     }
     // The node for `answer`, made by `make` when new.
     template <class Make>
@@ -417,8 +440,10 @@ class MemoCache final : public MemoCacheBase {
   };
   static constexpr std::size_t kFewChildren = 8;
   struct Node {
-    std::vector<std::uint32_t> questions;  // asked next by entries through here; mostly one
-    std::vector<std::uint32_t> ends;       // entries whose questions end here, oldest first
+    // In the node's own body while single, as they mostly are: a stored
+    // entry then makes few allocations for its path.
+    InlineVec<std::uint32_t, 1> questions;  // asked next by entries through here
+    InlineVec<std::uint32_t, 1> ends;       // entries whose questions end here, oldest first
   };
   struct PendingQuestion {
     std::uint32_t question = 0;
@@ -467,9 +492,13 @@ class MemoCache final : public MemoCacheBase {
     std::vector<Question> questions;
 
     void add(EntryPtr e) {
-      std::vector<Step> steps;
+      InlineVec<Step, 8> steps;
       steps_of(e->constraints, steps, std::index_sequence_for<Handles...>{});
       std::unique_lock lock(mutex);
+      if (entries.empty()) {  // the first entry's path is the whole tree
+        nodes.reserve(steps.size() + 1);
+        questions.reserve(steps.size());
+      }
       std::uint32_t node = 0;
       for (const Step& s : steps) {
         std::uint32_t question = kNoQuestion;
@@ -491,17 +520,97 @@ class MemoCache final : public MemoCacheBase {
   };
   static constexpr std::uint32_t kNoQuestion = static_cast<std::uint32_t>(-1);
 
+  // What a lookup has found so far: the oldest entry whose questions all
+  // answered as recorded (held through the index the lookup holds), and
+  // the questions still to ask.
+  struct Reach {
+    std::size_t best = kNone;
+    const Entry* found = nullptr;
+    QuestionStack todo;
+
+    void take(std::size_t end, const Entry* entry) {
+      if (end < best) {
+        best = end;
+        found = entry;
+      }
+    }
+  };
+  // The nodes after a reached one that each follow the single recorded
+  // answer of a node's single question, with the oldest entry ending at
+  // each: they count as reached as long as their questions answer as
+  // recorded.
+  struct Run {
+    static constexpr std::size_t kMax = 8;
+    struct Ahead {  // filled before it is read
+      std::uint32_t handle;
+      const void* query;
+      Hash128 answer;
+      std::size_t end;
+      const Entry* entry;
+    };
+    Ahead steps[kMax];
+    std::size_t size = 0;
+    // The last node of the run, when it has questions of its own to ask
+    // once every step answered as recorded.
+    std::optional<std::uint32_t> open_end;
+  };
+
+  // Under the index's lock: `node` is reached; reads the run after it.
+  static void read_run(const KeyIndex& index, std::uint32_t node, Run& run, Reach& reach) {
+    auto oldest_end = [&](const Node& n) { return n.ends.empty() ? kNone : n.ends.front(); };
+    const Node* at = &index.nodes[node];
+    if (const std::size_t end = oldest_end(*at); end != kNone)
+      reach.take(end, index.entries[end].get());
+    run.size = 0;
+    run.open_end.reset();
+    while (run.size < Run::kMax && at->questions.size() == 1) {
+      const Question& q = index.questions[at->questions.front()];
+      const std::pair<Hash128, std::uint32_t>* only = q.only_child();
+      if (!only) break;
+      typename Run::Ahead& step = run.steps[run.size++];
+      step.handle = q.handle;
+      step.query = q.query;
+      step.answer = only->first;
+      at = &index.nodes[only->second];
+      node = only->second;
+      step.end = oldest_end(*at);
+      step.entry = step.end == kNone ? nullptr : index.entries[step.end].get();
+    }
+    if (at->questions.empty()) return;
+    if (run.size == 0) {
+      for (std::uint32_t q : at->questions)
+        reach.todo.push({q, index.questions[q].handle, index.questions[q].query});
+    } else {
+      run.open_end = node;
+    }
+  }
+
+  // Asks a run's questions with no lock held (an answer may lay out, and so
+  // re-enter this cache) while they answer as recorded.
+  template <class HandleRefs>
+  static void follow(const KeyIndex& index, Run& run, Reach& reach, const HandleRefs& hs) {
+    for (std::size_t i = 0; i < run.size; ++i) {
+      typename Run::Ahead& step = run.steps[i];
+      if (ask_step(step.handle, step.query, hs) != step.answer) return;
+      if (step.end != kNone) reach.take(step.end, step.entry);
+    }
+    if (!run.open_end) return;
+    std::shared_lock lock(index.mutex);
+    for (std::uint32_t q : index.nodes[*run.open_end].questions)
+      reach.todo.push({q, index.questions[q].handle, index.questions[q].query});
+  }
+
   template <class H>
   static constexpr bool kAsks = requires { typename H::Query; };
 
   template <std::size_t... I>
   static void steps_of([[maybe_unused]] const std::tuple<typename Handles::Constraint...>& c,
-                       [[maybe_unused]] std::vector<Step>& out, std::index_sequence<I...>) {
+                       [[maybe_unused]] InlineVec<Step, 8>& out, std::index_sequence<I...>) {
     (steps_of_handle<I>(std::get<I>(c), out), ...);
   }
   template <std::size_t I, class Constraint>
   static void steps_of_handle([[maybe_unused]] const Constraint& c,
-                              [[maybe_unused]] std::vector<Step>& out) {
+                              [[maybe_unused]] InlineVec<Step, 8>& out) {
     using H = std::tuple_element_t<I, std::tuple<Handles...>>;
     if constexpr (kAsks<H>) {
       for (const auto& q : c)

@@ -56,6 +56,10 @@ bool nesting_route_contains_tracked(const utils::Tracked<NestingRoute>& route, u
 const utils::Tracked<NestingRoute>* route_outer_for_memoized(
     const utils::Tracked<NestingRoute>& current);
 
+// The hash a route question's answer is recorded with: only two values, so
+// both are worked out once.
+utils::Hash128 nesting_answer_hash(bool yes);
+
 struct NestingRouteCall {
   enum class Kind : uint8_t { Within = 0, Contains = 1 };
   Kind kind = Kind::Within;
@@ -75,8 +79,6 @@ struct orvel::utils::TrackTraits<orvel::library::NestingRoute> {
     bool yes = c.kind == Call::Kind::Within
                    ? orvel::library::nesting_route_within(r, c.value)
                    : orvel::library::nesting_route_contains(r, static_cast<std::uint16_t>(c.value));
-    Hasher h;
-    h.write_bool(yes);
-    return h.finish();
+    return orvel::library::nesting_answer_hash(yes);
   }
 };
