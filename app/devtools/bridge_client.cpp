@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "app/base64.h"
+#include "lw-json/json.h"
 
 extern char** environ;
 

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "bridge_client.h"
+#include "lw-json/json.h"
 #include "sample_markdown.h"
 
 namespace fs = std::filesystem;

@@ -4,6 +4,7 @@
 #include <sstream>
 #include <vector>
 
+#include "lw-json/json.h"
 #include "lw-store/markdown_reader.h"
 
 namespace lw::app::devtools {

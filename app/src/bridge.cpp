@@ -22,25 +22,25 @@ std::string reply_line(const nlohmann::json& id, const Reply& reply) {
 void handle_request_line(Dispatcher& dispatcher, std::string_view line,
                          const std::function<void(std::string)>& send) {
   auto read = shell::read_request(line);
-  if (!read.ok()) return send(shell::error_line(read.error().id, read.error().sentence));
+  if (!read.ok()) return send(shell::error_line(*read.error().id, read.error().sentence));
   shell::RequestLine& r = read.value();
-  auto refuse = [&](std::string_view sentence) { send(shell::error_line(r.id, sentence)); };
+  auto refuse = [&](std::string_view sentence) { send(shell::error_line(*r.id, sentence)); };
 
   Request request;
   request.command = std::move(r.command);
   // A request may carry both; each command reads the one it takes.
-  if (auto body = r.message.find("body"); body != r.message.end()) {
+  if (auto body = r.message->find("body"); body != r.message->end()) {
     if (!body->is_string()) return refuse("The request body has to be Base64 text.");
     auto bytes = base64_decode(body->get_ref<const std::string&>());
     if (!bytes) return refuse("The request body isn't valid Base64.");
     request.body = std::move(*bytes);
   }
-  auto args = shell::request_args(r.message, request.command);
+  auto args = shell::request_args(*r.message, request.command);
   if (!args.ok()) return refuse(args.error());
   request.args = std::move(args).value();
 
-  dispatcher.dispatch(request,
-                      [id = std::move(r.id), send](const Reply& rep) { send(reply_line(id, rep)); });
+  dispatcher.dispatch(
+      request, [id = std::move(*r.id), send](const Reply& rep) { send(reply_line(id, rep)); });
 }
 
 void run_bridge(Dispatcher& dispatcher, JobPool& jobs, int in_fd, int out_fd,

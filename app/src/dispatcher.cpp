@@ -54,7 +54,7 @@ void Dispatcher::dispatch(const Request& request, Respond respond) {
     respond(Reply(support::err(Failure("Unknown command `" + request.command + "`."))));
     return;
   }
-  CommandContext ctx{state_, folders_, request, Args(request.command, request.args)};
+  CommandContext ctx{state_, folders_, request, Args(request.command, *request.args)};
   const Entry& entry = it->second;
   if (entry.sync) {
     respond(

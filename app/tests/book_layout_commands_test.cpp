@@ -140,9 +140,10 @@ struct BookLayout : ::testing::Test {
                                  std::optional<std::string> body = std::nullopt) {
     auto promise = std::make_shared<std::promise<std::string>>();
     auto future = promise->get_future();
-    dispatcher->dispatch(Request{cmd, std::move(args), std::move(body)}, [promise](const Reply& r) {
-      promise->set_value(r.ok() ? "ok: " + r.value() : "err: " + r.error().sentence);
-    });
+    dispatcher->dispatch(
+        Request{cmd, json::Held(std::move(args)), std::move(body)}, [promise](const Reply& r) {
+          promise->set_value(r.ok() ? "ok: " + r.value() : "err: " + r.error().sentence);
+        });
     return future;
   }
   std::string run(const std::string& cmd, nlohmann::json args = nlohmann::json::object(),

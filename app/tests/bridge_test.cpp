@@ -15,6 +15,7 @@
 #include "app/dispatcher.h"
 #include "app/job_pool.h"
 #include "app/platform.h"
+#include "lw-json/json.h"
 #include "support/expect.h"
 
 namespace lw::app {
@@ -197,9 +198,9 @@ TEST(Dispatcher, BrokenBookLockAndMissingBookGetTheirSentences) {
   Harness h;
   auto run = [&](const char* cmd) {
     std::string reply;
-    h.dispatcher.dispatch(
-        Request{cmd, nlohmann::json::object(), std::nullopt},
-        [&](const Reply& r) { reply = r.ok() ? r.value() : "err: " + r.error().sentence; });
+    h.dispatcher.dispatch(Request{cmd, json::Held::object(), std::nullopt}, [&](const Reply& r) {
+      reply = r.ok() ? r.value() : "err: " + r.error().sentence;
+    });
     return reply;
   };
   EXPECT_EQ(run("needs_book"), "err: No book is open. Create or open a book first.");

@@ -16,6 +16,7 @@
 #include "app/job_pool.h"
 #include "app/json_text.h"
 #include "app/platform.h"
+#include "lw-json/json.h"
 #include "lw-store/backups.h"
 #include "lw-store/clock.h"
 #include "lw-store/create_book.h"
@@ -73,9 +74,9 @@ struct CoverDesignCommands : ::testing::Test {
   std::string run(const std::string& cmd, json args = json::object(),
                   std::optional<std::string> body = std::nullopt) {
     std::string out;
-    dispatcher.dispatch(Request{cmd, std::move(args), std::move(body)}, [&](const Reply& r) {
-      out = r.ok() ? "ok: " + r.value() : "err: " + r.error().sentence;
-    });
+    dispatcher.dispatch(
+        Request{cmd, lw::json::Held(std::move(args)), std::move(body)},
+        [&](const Reply& r) { out = r.ok() ? "ok: " + r.value() : "err: " + r.error().sentence; });
     return out;
   }
   std::string save(const json& design) { return run("save_cover_design", {{"design", design}}); }

@@ -51,9 +51,10 @@ struct CoverOutput : ::testing::Test {
                   std::optional<std::string> body = std::nullopt) {
     std::promise<std::string> promise;
     auto future = promise.get_future();
-    dispatcher->dispatch(Request{cmd, std::move(args), std::move(body)}, [&](const Reply& r) {
-      promise.set_value(r.ok() ? "ok: " + r.value() : "err: " + r.error().sentence);
-    });
+    dispatcher->dispatch(
+        Request{cmd, json::Held(std::move(args)), std::move(body)}, [&](const Reply& r) {
+          promise.set_value(r.ok() ? "ok: " + r.value() : "err: " + r.error().sentence);
+        });
     return future.get();
   }
   nlohmann::json run_ok(const std::string& cmd, nlohmann::json args = nlohmann::json::object(),

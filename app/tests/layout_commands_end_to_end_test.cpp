@@ -8,6 +8,7 @@
 
 #include "app/json_text.h"
 #include "bridge_client.h"
+#include "lw-json/json.h"
 #include "support/temp_folder.h"
 
 #ifdef LW_STUDIO_PROGRAM

@@ -93,9 +93,9 @@ struct Commands : ::testing::Test {
   std::string run(const std::string& cmd, nlohmann::json args = nlohmann::json::object(),
                   std::optional<std::string> body = std::nullopt) {
     std::string out;
-    dispatcher.dispatch(Request{cmd, std::move(args), std::move(body)}, [&](const Reply& r) {
-      out = r.ok() ? "ok: " + r.value() : "err: " + r.error().sentence;
-    });
+    dispatcher.dispatch(
+        Request{cmd, json::Held(std::move(args)), std::move(body)},
+        [&](const Reply& r) { out = r.ok() ? "ok: " + r.value() : "err: " + r.error().sentence; });
     return out;
   }
   json::Ordered run_ok(const std::string& cmd, nlohmann::json args = nlohmann::json::object()) {
@@ -116,17 +116,17 @@ TEST_F(Commands, GetFormatAnswersResolvedDefaultsAndWritesNothing) {
   // A stored copy lacking an inner key gives the defaults, not a mixture,
   // and stays as it was.
   with_book([](store::OpenBook& b) {
-    b.project.settings = {{"format", {{"fontSize", 13}, {"customTrim", {{"w", 5}}}}}};
+    *b.project.settings = {{"format", {{"fontSize", 13}, {"customTrim", {{"w", 5}}}}}};
   });
   EXPECT_EQ(run("get_format"), std::string("ok: ") + kDefaultAnswer);
   // A readable stored copy is resolved before it is answered.
   with_book([](store::OpenBook& b) {
-    b.project.settings = {{"format", {{"fontSize", 40}, {"font", "courier-prime"}}}};
+    *b.project.settings = {{"format", {{"fontSize", 40}, {"font", "courier-prime"}}}};
   });
   auto got = run_ok("get_format");
   EXPECT_EQ(got["fontSize"], 14.0);
   EXPECT_EQ(got["font"], "garamond");
-  with_book([](store::OpenBook& b) { EXPECT_EQ(b.project.settings["format"]["fontSize"], 40); });
+  with_book([](store::OpenBook& b) { EXPECT_EQ((*b.project.settings)["format"]["fontSize"], 40); });
   EXPECT_EQ(read_file(project_json()), before);
 }
 
@@ -501,7 +501,7 @@ TEST(ShowExport, AnOpenerThatCannotStartGetsItsSentence) {
   std::ofstream(dir.path() / "book-word.docx") << "PK";
   *state.last_export.lock() = dir.path() / "book-word.docx";
   std::string out;
-  dispatcher.dispatch(Request{"show_export", {{"open", true}}, std::nullopt},
+  dispatcher.dispatch(Request{"show_export", json::Held(json::Value{{"open", true}}), std::nullopt},
                       [&](const Reply& r) { out = r.ok() ? r.value() : r.error().sentence; });
   EXPECT_EQ(
       out,

@@ -12,6 +12,7 @@
 #include "app/base64.h"
 #include "app/json_text.h"
 #include "bridge_client.h"
+#include "lw-json/json.h"
 #include "support/temp_folder.h"
 
 #ifdef LW_STUDIO_PROGRAM

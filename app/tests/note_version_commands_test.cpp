@@ -39,9 +39,9 @@ struct StoreCommands : ::testing::Test {
   // "ok: <json>" or "err: <sentence>".
   std::string run(const std::string& cmd, nlohmann::json args = nlohmann::json::object()) {
     std::string out;
-    dispatcher.dispatch(Request{cmd, std::move(args), std::nullopt}, [&](const Reply& r) {
-      out = r.ok() ? "ok: " + r.value() : "err: " + r.error().sentence;
-    });
+    dispatcher.dispatch(
+        Request{cmd, json::Held(std::move(args)), std::nullopt},
+        [&](const Reply& r) { out = r.ok() ? "ok: " + r.value() : "err: " + r.error().sentence; });
     return out;
   }
   nlohmann::json run_ok(const std::string& cmd, nlohmann::json args = nlohmann::json::object()) {

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "lw-json/json.h"
 #include "sample_markdown.h"
 #include "support/temp_folder.h"
 

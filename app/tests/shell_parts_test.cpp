@@ -8,6 +8,7 @@
 #include "app/base64.h"
 #include "app/guarded.h"
 #include "app/job_pool.h"
+#include "lw-json/json.h"
 
 namespace lw::app {
 namespace {

@@ -17,6 +17,7 @@
 #include "app/dispatcher.h"
 #include "app/job_pool.h"
 #include "app/platform.h"
+#include "lw-json/json.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -50,7 +51,7 @@ class LaidOutNovel {
   std::string call(const std::string& command, nlohmann::json args = nlohmann::json::object()) {
     auto promise = std::make_shared<std::promise<std::string>>();
     auto future = promise->get_future();
-    dispatcher_->dispatch(app::Request{command, std::move(args), std::nullopt},
+    dispatcher_->dispatch(app::Request{command, lw::json::Held(std::move(args)), std::nullopt},
                           [promise](const app::Reply& r) {
                             promise->set_value(r.ok() ? r.value() : "error: " + r.error().sentence);
                           });

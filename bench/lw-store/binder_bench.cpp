@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "lw-json/json.h"
 #include "lw-store/binder.h"
 #include "lw-store/book_order.h"
 #include "lw-store/chapter_files.h"

@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "lw-json/json.h"
 #include "lw-store/notes.h"
 #include "lw-store/open_book.h"
 #include "lw-store/versions.h"

@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "lw-json/json.h"
 #include "lw-store/create_book.h"
 #include "lw-store/ids.h"
 #include "lw-store/open_book.h"

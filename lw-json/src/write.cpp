@@ -285,7 +285,7 @@ std::string write_pretty(const Ordered& value) { return pretty(value); }
 
 void append_extra(Ordered& record, const Extra& extra) {
   for (const auto& [key, value] : extra)
-    if (!record.contains(key)) record[key] = value;
+    if (!record.contains(key)) record[key] = *value;
 }
 
 }  // namespace lw::json

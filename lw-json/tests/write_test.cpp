@@ -99,8 +99,8 @@ TEST(JsonWrite, RecordKeysDeclaredThenExtraInByteOrder) {
   record["file"] = "0001-a.json";
   lw::json::Extra extra;
   extra["zzz"] = Value{{"b", 1}, {"a", 2}};
-  extra["Z"] = 1;
-  extra["id"] = "ignored: named already";
+  extra["Z"] = Value(1);
+  extra["id"] = Value("ignored: named already");
   lw::json::append_extra(record, extra);
   EXPECT_EQ(lw::json::write_compact(record),
             R"({"id":"u1","file":"0001-a.json","Z":1,"zzz":{"a":2,"b":1}})");

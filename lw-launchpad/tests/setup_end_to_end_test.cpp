@@ -15,6 +15,7 @@
 
 #include "bridge_client.h"
 #include "install_fixture.h"
+#include "lw-json/json.h"
 #include "lw-launchpad/product.h"
 #include "lw-launchpad/zip_reader.h"
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "lw-json/json.h"
 #include "lw-layout/cover_geometry_json.h"
 #include "lw-layout/format_settings_json.h"
 #include "lw-layout/profile_json.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "lw-json/json.h"
 #include "lw-layout/book_world.h"
 
 namespace lw::layout {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "lw-json/json.h"
 #include "lw-layout/cover_geometry.h"
 #include "lw-layout/cover_geometry_json.h"
 

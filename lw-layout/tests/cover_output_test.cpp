@@ -14,6 +14,7 @@
 #include <iterator>
 #include <limits>
 
+#include "lw-json/json.h"
 #include "lw-layout/pdf_bytes.h"
 #include "page_items.h"
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "lw-json/json.h"
 #include "lw-layout/format_settings_json.h"
 
 namespace lw::layout {

@@ -1,4 +1,5 @@
 #include "lw-layout/page_spec.h"
+#include "lw-json/json.h"
 
 #include <gtest/gtest.h>
 

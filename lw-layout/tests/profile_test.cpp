@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "lw-json/json.h"
 #include "lw-layout/profile.h"
 #include "lw-layout/profile_json.h"
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "lw-json/json.h"
 #include "lw-shell/json_text.h"
 #include "support/log.h"
 
@@ -111,7 +112,7 @@ std::string event_line(std::string_view name, std::string_view payload_json) {
 
 support::Result<RequestLine, RequestError> read_request(std::string_view line) {
   auto refuse = [](nlohmann::json id, std::string sentence) {
-    return support::err(RequestError{std::move(id), std::move(sentence)});
+    return support::err(RequestError{json::Held(std::move(id)), std::move(sentence)});
   };
   // A blank line is answered too: a client that sent it waits for a reply.
   if (line.find_first_not_of(" \t\r") == std::string_view::npos)
@@ -126,7 +127,7 @@ support::Result<RequestLine, RequestError> read_request(std::string_view line) {
   if (cmd == msg.end() || !cmd->is_string())
     return refuse(std::move(id), "The request names no command (\"cmd\").");
   std::string command = cmd->get<std::string>();
-  return RequestLine{std::move(id), std::move(command), std::move(msg)};
+  return RequestLine{json::Held(std::move(id)), std::move(command), json::Held(std::move(msg))};
 }
 
 support::Result<nlohmann::json, std::string> request_args(nlohmann::json& message,

@@ -1,4 +1,5 @@
 #include "lw-shell/bridge.h"
+#include "lw-json/json.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -36,9 +37,10 @@ TEST(BridgeLines, RequestsAreReadOrRefusedWithTheirId) {
   auto r = read_request(R"({"id":[1],"cmd":"go","args":null})");
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(r.value().command, "go");
-  EXPECT_EQ(request_args(r.value().message, "go").value(), nlohmann::json::object());
+  EXPECT_EQ(request_args(*r.value().message, "go").value(), nlohmann::json::object());
   auto bad = read_request(R"({"cmd":"go","args":3})");
-  EXPECT_EQ(request_args(bad.value().message, "go").error(), "invalid args for command `go`: expected a JSON object");
+  EXPECT_EQ(request_args(*bad.value().message, "go").error(),
+            "invalid args for command `go`: expected a JSON object");
 }
 
 TEST(BridgeLines, LinesAreSplitAndTheCapIsAnswered) {

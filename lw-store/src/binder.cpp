@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "lw-json/json.h"
 #include "lw-store/title_text.h"
 #include "lw-text/unicode.h"
 
@@ -207,8 +208,8 @@ Result<void, StoreError> set_book_meta(OpenBook& book, std::string_view title,
 
 Result<void, StoreError> set_project_setting(OpenBook& book, std::string_view key, json value) {
   return change_project(book, [&](ProjectFile& p) -> Result<void, StoreError> {
-    if (!p.settings.is_object()) p.settings = json::object();
-    p.settings[std::string(key)] = std::move(value);
+    if (!p.settings->is_object()) p.settings = json::object();
+    (*p.settings)[std::string(key)] = std::move(value);
     return {};
   });
 }

@@ -1,5 +1,6 @@
 #include "lw-store/book_order.h"
 
+#include "lw-json/json.h"
 #include "lw-store/binder.h"
 #include "unit_doc_read.h"
 
@@ -48,10 +49,10 @@ support::Result<std::vector<FlatUnit>, StoreError> flatten_binder(const OpenBook
       if (merge) {
         merge_scene(out.back().doc, doc);
       } else {
-        out.push_back({unit.id, unit.kind, unit.title, unit.flags, std::move(doc)});
+        out.push_back({unit.id, unit.kind, unit.title, *unit.flags, std::move(doc)});
       }
     } else {
-      out.push_back({unit.id, unit.kind, unit.title, unit.flags, std::move(doc)});
+      out.push_back({unit.id, unit.kind, unit.title, *unit.flags, std::move(doc)});
       merge = true;
     }
   }

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "lw-json/json.h"
 #include "lw-text/unicode.h"
 
 namespace lw::store {

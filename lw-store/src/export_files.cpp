@@ -1,4 +1,5 @@
 #include "lw-store/export_files.h"
+#include "lw-json/json.h"
 
 namespace lw::store {
 

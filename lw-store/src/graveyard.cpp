@@ -98,7 +98,7 @@ support::Result<void, StoreError> write_graveyard(OpenBook& book, const GraveFil
 
 support::Result<void, StoreError> check_grave_entry_size(const GraveEntry& entry) {
   if (entry.text.size() > kMaxGraveTextBytes ||
-      json::write_compact(entry.content).size() > kMaxGraveContentBytes) {
+      json::write_compact(*entry.content).size() > kMaxGraveContentBytes) {
     return support::err(invalid_input(kTooLarge));
   }
   return {};

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "lw-json/json.h"
 #include "lw-store/notes.h"
 #include "lw-store/open_book.h"
 #include "lw-store/slugify.h"
@@ -306,7 +307,7 @@ std::string note_markdown_file(const Note& note) {
     for (const auto& [k, v] : note.fields)
       out += "  " + json_quote(k) + ": " + json_quote(v) + "\n";
   }
-  out += "---\n\n" + doc_to_markdown(note.content, 0).text + "\n";
+  out += "---\n\n" + doc_to_markdown(*note.content, 0).text + "\n";
   return out;
 }
 

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lw-json/json.h"
 #include "lw-text/unicode.h"
 #include "markdown_escape.h"
 

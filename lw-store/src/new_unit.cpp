@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "lw-json/json.h"
 #include "lw-store/binder.h"
 #include "lw-store/chapter_files.h"
 #include "lw-store/clock.h"

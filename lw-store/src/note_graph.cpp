@@ -4,6 +4,7 @@
 #include <map>
 #include <utility>
 
+#include "lw-json/json.h"
 #include "lw-store/chapter_files.h"
 #include "lw-store/doc_text.h"
 #include "lw-store/open_book.h"
@@ -67,7 +68,7 @@ support::Result<std::uint64_t, StoreError> relink_notes(OpenBook& book, std::str
   const BackupPolicy policy{30, std::chrono::seconds(0)};
   std::uint64_t total = 0;
   for (Note& n : load_all_notes(book)) {
-    const std::uint64_t count = rewrite_links(n.content, old_title, new_title);
+    const std::uint64_t count = rewrite_links(*n.content, old_title, new_title);
     if (count == 0) continue;
     LW_TRY_VOID(write_note(book, n, policy));
     total += count;
@@ -83,7 +84,7 @@ Backlinks backlinks_of(const Note& note, const std::vector<Note>& notes,
   for (const Note& other : notes) {
     if (other.id == note.id) continue;
     std::uint64_t count = 0;
-    for (const WikiLink& link : find_wiki_links(plain_text_of(other.content))) {
+    for (const WikiLink& link : find_wiki_links(plain_text_of(*other.content))) {
       const std::string target = text::to_lower(link.target);
       if (std::find(names.begin(), names.end(), target) != names.end()) ++count;
     }
@@ -113,7 +114,7 @@ BookGraph graph_of(const std::vector<Note>& notes, const std::vector<UnitText>& 
   }
   std::map<std::pair<std::string, std::string>, std::size_t> edge_of;
   for (std::size_t from = 0; from < notes.size(); ++from) {
-    for (const WikiLink& link : find_wiki_links(plain_text_of(notes[from].content))) {
+    for (const WikiLink& link : find_wiki_links(plain_text_of(*notes[from].content))) {
       const std::string target = text::to_lower(link.target);
       std::size_t to = 0;
       while (to < notes.size() &&

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "lw-json/json.h"
 #include "lw-text/case_folding.h"
 #include "lw-text/unicode.h"
 

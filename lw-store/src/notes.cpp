@@ -9,6 +9,7 @@
 #include "lw-store/side_file.h"
 #include "lw-text/case_folding.h"
 #include "lw-text/unicode.h"
+#include "record_content.h"
 
 namespace lw::store {
 
@@ -162,14 +163,14 @@ nlohmann::ordered_json note_summary_to_json(const NoteSummary& s) {
 
 NoteSummary make_note_summary(const Note& n) {
   std::string plain;
-  doc_plain_text(n.content, plain);
+  doc_plain_text(*n.content, plain);
   return NoteSummary{n.id,
                      n.type,
                      n.title,
                      n.aliases,
                      n.tags,
                      n.modified_at,
-                     count_doc_words(n.content),
+                     count_doc_words(*n.content),
                      excerpt_text(plain, 160),
                      n.fields};
 }
@@ -183,7 +184,7 @@ support::Result<Note, StoreError> read_note(const OpenBook& book, std::string_vi
   if (!note) {
     // Vanished between the check and the read.
     Note empty;
-    empty.content = nullptr;
+    *empty.content = nullptr;
     return empty;
   }
   return std::move(*note);
@@ -226,7 +227,7 @@ support::Result<NoteSummary, StoreError> create_note_file(OpenBook& book, std::s
   n.seq = notes.empty() ? 1 : notes.back().seq + 1;
   n.type = std::string(kind);
   n.title = std::move(clean_title);
-  n.content = {{"type", "doc"}, {"content", {{{"type", "paragraph"}}}}};
+  *n.content = {{"type", "doc"}, {"content", {{{"type", "paragraph"}}}}};
   LW_TRY_VOID(write_note(book, n, kEveryChange));
   return make_note_summary(n);
 }
@@ -272,7 +273,7 @@ support::Result<Note, StoreError> delete_note_file(OpenBook& book, std::string_v
 }
 
 support::Result<void, StoreError> restore_note_file(OpenBook& book, const Note& note) {
-  if (!is_note_id(note.id) || note.content.is_null()) {
+  if (!is_note_id(note.id) || note.content->is_null()) {
     return support::err(invalid_input(kCannotPutBack));
   }
   std::error_code ec;

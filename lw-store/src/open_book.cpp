@@ -9,6 +9,7 @@
 #include <set>
 
 #include "file_io.h"
+#include "lw-json/json.h"
 #include "lw-store/clock.h"
 #include "lw-store/write_atomic.h"
 

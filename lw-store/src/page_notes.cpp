@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "lw-json/json.h"
 #include "lw-store/binder.h"
 
 namespace lw::store {

@@ -1,5 +1,6 @@
 #include <set>
 
+#include "lw-json/json.h"
 #include "lw-store/page_notes.h"
 #include "lw-text/unicode.h"
 

@@ -10,6 +10,7 @@
 #include "lw-store/ids.h"
 #include "lw-store/open_book.h"
 #include "lw-store/write_atomic.h"
+#include "project_records.h"
 
 namespace lw::store {
 namespace {
@@ -83,7 +84,12 @@ constexpr json::Field<UnitRef> kUnitFields[] = {
     json::field<&UnitRef::meta>("meta", json::Need::Optional, json::Emit::UnlessNull),
     json::field<&UnitRef::level>("level", json::Need::Optional, json::Emit::UnlessNull),
 };
-constexpr json::Record<UnitRef> kUnit{kUnitFields, &UnitRef::extra};
+
+}  // namespace
+
+const json::Record<UnitRef> kUnitRecord{kUnitFields, &UnitRef::extra};
+
+namespace {
 
 constexpr json::Field<ProjectFile> kProjectFields[] = {
     json::field<&ProjectFile::format_version>("formatVersion"),
@@ -91,7 +97,7 @@ constexpr json::Field<ProjectFile> kProjectFields[] = {
     json::field<&ProjectFile::created_at>("createdAt"),
     json::field<&ProjectFile::modified_at>("modifiedAt"),
     json::field<&ProjectFile::meta, &kMeta>("meta"),
-    json::field<&ProjectFile::units, &kUnit>("units"),
+    json::field<&ProjectFile::units, &kUnitRecord>("units"),
     json::field<&ProjectFile::settings>("settings", json::Need::Optional),
     json::field<&ProjectFile::active_profile>("activeProfile", json::Need::Optional,
                                               json::Emit::UnlessNull),

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "lw-json/json.h"
 #include "lw-store/book_order.h"
 
 namespace lw::store {

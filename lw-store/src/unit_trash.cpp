@@ -4,17 +4,17 @@
 #include <algorithm>
 
 #include "file_io.h"
-#include "lw-json/json.h"
+#include "lw-json/record.h"
 #include "lw-store/binder.h"
 #include "lw-store/chapter_files.h"
 #include "lw-store/clock.h"
 #include "lw-store/ids.h"
 #include "lw-store/unit_names.h"
 #include "lw-store/write_atomic.h"
+#include "project_records.h"
 
 namespace lw::store {
 
-using nlohmann::json;
 using support::Result;
 
 namespace {
@@ -23,35 +23,58 @@ constexpr std::string_view kTrashPrefix = ".trash/";
 constexpr std::string_view kNoteSuffix = ".meta.json";
 constexpr std::string_view kAlreadyBack = "That chapter is already back in the book.";
 
-// The note's `unit`: the entry with the keys project.json gives it, all in
-// ascending key order (a free JSON object keeps its keys sorted).
-json unit_note(const UnitRef& u) {
-  json out = json::object();
-  for (const auto& [key, value] : u.extra) out[key] = value;
-  out["file"] = u.file;
-  out["flags"] = u.flags;
-  out["id"] = u.id;
-  out["kind"] = u.kind;
-  if (u.level) out["level"] = *u.level;
-  if (!u.meta.is_null()) out["meta"] = u.meta;
-  out["title"] = u.title;
-  return out;
+// The note beside a deleted chapter: its binder entry, with the keys
+// project.json gives it, and the position it held.
+struct TrashNote {
+  std::optional<std::size_t> index;  // none when the note holds no position
+  UnitRef unit;
+};
+
+// A position that is no non-negative integer is none: the chapter then goes
+// back where a new one would.
+Result<void, std::string> read_index(std::string_view, const json::Value& value, TrashNote& note) {
+  auto taken = json::take<std::size_t>(value);
+  if (taken) note.index = *taken;
+  return {};
 }
 
-// Reads a binder entry by the project file's own rules, as the only entry of
-// a minimal project.
-support::Result<UnitRef, std::string> read_unit_ref(const json& value) {
-  const json project = {{"formatVersion", 1},      {"id", ""},
-                        {"createdAt", ""},         {"modifiedAt", ""},
-                        {"meta", {{"title", ""}}}, {"units", json::array({value})}};
-  auto read = read_project_json(lw::json::write_compact(project));
-  if (!read.ok()) {
-    std::string detail = read.error().detail;
-    constexpr std::string_view kEntry = "units[0]: ";
-    if (detail.starts_with(kEntry)) detail.erase(0, kEntry.size());
-    return support::err(std::move(detail));
-  }
-  return std::move(read->project.units.front());
+json::Ordered write_index(const TrashNote& note) {
+  return note.index ? json::Ordered(*note.index) : json::Ordered(nullptr);
+}
+
+// The entry's faults read as they do in project.json, without a path.
+Result<void, std::string> read_unit(std::string_view key, const json::Value& value,
+                                    TrashNote& note) {
+  if (!value.is_object()) return support::err(json::invalid_type(key, value, "an object"));
+  return json::read_into(value, kUnitRecord, note.unit);
+}
+
+json::Ordered write_unit(const TrashNote& note) {
+  return json::write_record(note.unit, kUnitRecord);
+}
+
+constexpr json::Field<TrashNote> kTrashNoteFields[] = {
+    json::custom<TrashNote>("index", json::Need::Optional, json::Emit::UnlessNull, read_index,
+                            write_index),
+    json::custom<TrashNote>("unit", json::Need::Required, json::Emit::Always, read_unit,
+                            write_unit),
+};
+constexpr json::Record<TrashNote> kTrashNote{kTrashNoteFields};
+
+// The note's text: pretty, every object's keys in ascending order, no final
+// line feed.
+std::string trash_note_text(const TrashNote& note) {
+  std::string text = json::write_pretty(json::Value(json::write_record(note, kTrashNote)));
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+Result<TrashNote, std::string> read_trash_note(std::string_view text) {
+  auto value = json::parse(text);
+  if (!value.ok()) return support::err(value.error().text());
+  // A note that is no object holds no entry.
+  if (!value->is_object()) return support::err(json::missing_field("unit"));
+  return json::read_record(*value, kTrashNote);
 }
 
 bool valid_stored_name(std::string_view stored) {
@@ -85,11 +108,7 @@ Result<std::string, StoreError> remove_unit(OpenBook& book, std::string_view id)
   if (ec) return support::err(store_io_error("creating the trash folder", ec));
 
   const std::string stored = backup_stamp(now_ms()) + "-" + unit.file;
-  json note = json::object();
-  note["index"] = index;
-  note["unit"] = unit_note(unit);
-  std::string text = lw::json::write_pretty(note);
-  if (!text.empty() && text.back() == '\n') text.pop_back();
+  const std::string text = trash_note_text(TrashNote{index, unit});
   if (auto w = write_atomic(trash / (stored + std::string(kNoteSuffix)), text); !w.ok()) {
     return support::err(store_io_error("noting the deleted chapter", w.error()));
   }
@@ -127,18 +146,10 @@ Result<void, StoreError> restore_unit(OpenBook& book, std::string_view trashed) 
   if (!text.ok()) {
     return support::err(store_io_error("reading the deleted chapter's note", text.error()));
   }
-  auto note = lw::json::parse(*text);
-  if (!note.ok()) return support::err(corrupt(note_file, note.error().text()));
-  if (!note->is_object() || !note->contains("unit")) {
-    return support::err(corrupt(note_file, "missing field `unit`"));
-  }
-  auto read = read_unit_ref((*note)["unit"]);
-  if (!read.ok()) return support::err(corrupt(note_file, read.error()));
-  UnitRef unit = std::move(read).value();
-  std::optional<std::size_t> index;
-  if (auto i = note->find("index"); i != note->end() && i->is_number_integer()) {
-    if (i->is_number_unsigned() || i->get<std::int64_t>() >= 0) index = i->get<std::size_t>();
-  }
+  auto note = read_trash_note(*text);
+  if (!note.ok()) return support::err(corrupt(note_file, note.error()));
+  UnitRef unit = std::move(note->unit);
+  const std::optional<std::size_t> index = note->index;
 
   const std::vector<UnitRef>& units = book.project.units;
   if (std::any_of(units.begin(), units.end(), [&](const UnitRef& u) { return u.id == unit.id; })) {

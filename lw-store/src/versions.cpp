@@ -9,6 +9,7 @@
 #include "lw-store/open_book.h"
 #include "lw-store/side_file.h"
 #include "lw-text/unicode.h"
+#include "record_content.h"
 
 namespace lw::store {
 
@@ -178,7 +179,7 @@ support::Result<RestoredVersion, StoreError> restore_version(OpenBook& book, std
       clean_version_name("Before going back to \u201C" + s.name + "\u201D");
   LW_TRY(VersionSummary automatic, make_version(book, s.unit_id, title, auto_name, current));
   const BackupPolicy policy{book.policy.keep, std::chrono::seconds(0)};
-  LW_TRY(SaveResult saved, save_chapter(book, s.unit_id, s.content, policy));
+  LW_TRY(SaveResult saved, save_chapter(book, s.unit_id, *s.content, policy));
   return RestoredVersion{std::move(automatic), std::move(saved)};
 }
 
@@ -192,7 +193,7 @@ support::Result<Snapshot, StoreError> delete_version(OpenBook& book, std::string
 }
 
 support::Result<void, StoreError> restore_deleted_version(OpenBook& book, const Snapshot& s) {
-  if (!is_note_id(s.id) || s.content.is_null()) return support::err(invalid_input(kCannotPutBack));
+  if (!is_note_id(s.id) || s.content->is_null()) return support::err(invalid_input(kCannotPutBack));
   std::error_code ec;
   if (fs::exists(book.folder / version_rel(s.id), ec)) return {};
   return write_version(book, s);

@@ -212,7 +212,7 @@ TEST_F(Binder, FlagsTitlesMetaAndSettings) {
   ASSERT_TRUE(binder_set_flags(book(), "A", json{{"recto", true}}).ok());
   EXPECT_EQ(book().project.units[1].flags, (json{{"recto", true}}));
   ASSERT_TRUE(binder_set_flags(book(), "A", nullptr).ok());
-  EXPECT_TRUE(book().project.units[1].flags.is_null());
+  EXPECT_TRUE(book().project.units[1].flags->is_null());
 
   const std::string file = book().project.units[1].file;
   ASSERT_TRUE(binder_rename_unit(book(), "A", "  The\u00A0Storm \n").ok());
@@ -231,7 +231,7 @@ TEST_F(Binder, FlagsTitlesMetaAndSettings) {
   EXPECT_EQ(book().project.meta.title, "New Title");
   EXPECT_EQ(book().project.meta.author, "Me");
 
-  book().project.settings = nullptr;
+  *book().project.settings = nullptr;
   ASSERT_TRUE(set_project_setting(book(), "goals", json{{"daily", 500}}).ok());
   EXPECT_EQ(book().project.settings, (json{{"goals", {{"daily", 500}}}}));
   ASSERT_TRUE(set_project_setting(book(), "format", json{{"trim", "6x9"}}).ok());
@@ -254,7 +254,7 @@ TEST_F(Binder, AFailedWriteKeepsThePreviousProject) {
   EXPECT_FALSE(binder_set_flags(book(), "A", json{{"recto", true}}).ok());
   EXPECT_FALSE(set_project_setting(book(), "goals", 1).ok());
   EXPECT_EQ(ids(), before);
-  EXPECT_TRUE(book().project.units[1].flags.is_null());
+  EXPECT_TRUE(book().project.units[1].flags->is_null());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lw-json/json.h"
 #include "lw-store/store_error.h"
 #include "test_book.h"
 

@@ -14,6 +14,7 @@
 
 #include <fstream>
 #include <iterator>
+#include "lw-json/json.h"
 #include "lw-store/create_book.h"
 #include "lw-store/open_book.h"
 #include "lw-store/write_atomic.h"

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "lw-json/json.h"
 #include "lw-store/doc_text.h"
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lw-json/json.h"
 #include "lw-store/backups.h"
 #include "lw-store/create_book.h"
 #include "lw-store/open_book.h"
@@ -150,7 +151,7 @@ TEST(Faults, RealFullDiskAndReadOnlyFolder) {
 
   ASSERT_TRUE(disk.read_only_view(parent / "view"));
   OpenBook seen_read_only{parent / "view/b", ProjectLock(), book->project, kDefaultBackupPolicy};
-  seen_read_only.project.settings = nullptr;
+  *seen_read_only.project.settings = nullptr;
   seen_read_only.policy.min_interval = std::chrono::seconds(0);
   auto read_only = write_project_json(seen_read_only);
   ASSERT_FALSE(read_only.ok());

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lw-json/json.h"
 #include "lw-store/backups.h"
 #include "lw-store/clock.h"
 #include "lw-store/ids.h"

@@ -82,7 +82,8 @@ TEST(Graveyard, FullRefusesAfterTheSizeCheck) {
       "That text is too large for the graveyard. Cut it in smaller pieces.";
   GraveFile full;
   for (std::size_t i = 0; i < kMaxGraveEntries; ++i) {
-    full.entries.push_back(GraveEntry{"g" + std::to_string(i), i + 1, "t", "u", "t", 0, "", 0, {}});
+    full.entries.push_back(GraveEntry{
+        "g" + std::to_string(i), i + 1, "t", "u", "t", 0, "", json::Held(nlohmann::json(0)), {}});
   }
   ASSERT_TRUE(write_graveyard(book.open(), full));
   const std::string before = book.read("graveyard.json");

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "lw-json/json.h"
 #include "store_test_folder.h"
 
 namespace lw::store {

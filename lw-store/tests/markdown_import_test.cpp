@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lw-json/json.h"
 #include "lw-store/notes.h"
 #include "store_test_folder.h"
 
@@ -83,8 +84,8 @@ TEST(MarkdownImport, FilesBecomeNotes) {
   ASSERT_EQ(by_title.size(), 4u);
   EXPECT_EQ(by_title.at("Bee").type, "idea");  // "some/thing" is no kind of note
   EXPECT_EQ(by_title.at("Bee").tags, std::vector<std::string>{"x"});
-  EXPECT_EQ(by_title.at("Bee").content["content"][0]["type"], "heading");
-  EXPECT_EQ(by_title.at("diary").content.dump(),
+  EXPECT_EQ((*by_title.at("Bee").content)["content"][0]["type"], "heading");
+  EXPECT_EQ(by_title.at("diary").content->dump(),
             "{\"content\":[{\"type\":\"paragraph\"}],\"type\":\"doc\"}");
   EXPECT_TRUE(by_title.count("a"));
   EXPECT_TRUE(by_title.count("exact.Md"));

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "lw-json/json.h"
 #include "lw-store/markdown_export.h"
 
 namespace lw::store {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lw-json/json.h"
 #include "lw-store/chapter_files.h"
 #include "lw-store/create_book.h"
 #include "store_test_folder.h"

@@ -1,4 +1,5 @@
 #include "lw-store/note_links.h"
+#include "lw-json/json.h"
 
 #include <gtest/gtest.h>
 

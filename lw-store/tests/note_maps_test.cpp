@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lw-json/json.h"
 #include "store_test_folder.h"
 
 namespace lw::store {

@@ -176,7 +176,7 @@ TEST(Notes, DeleteAndRestoreGiveTheSameFile) {
   EXPECT_EQ(book.read(rel), before);
   EXPECT_TRUE(restore_note_file(book.open(), *deleted));  // present: nothing to do
   Note null_content = *deleted;
-  null_content.content = nullptr;
+  *null_content.content = nullptr;
   null_content.id = "other";
   auto r = restore_note_file(book.open(), null_content);
   ASSERT_FALSE(r);

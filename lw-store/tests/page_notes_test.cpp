@@ -69,13 +69,13 @@ TEST_F(SavePageNotes, StoresTheCleanedNotesInProjectJson) {
 
   // Notes that clean away to nothing are stored as null: no `meta` in project.json.
   ASSERT_TRUE(save_page_notes(book(), "B", json{{"status", "  "}}).ok());
-  EXPECT_TRUE(book().project.units[1].meta.is_null());
+  EXPECT_TRUE(book().project.units[1].meta->is_null());
   disk = lw::json::parse(lw::store::testing::read_text(dir() / "project.json"));
   EXPECT_FALSE((*disk)["units"][1].contains("meta"));
 
   ASSERT_TRUE(save_page_notes(book(), "A", json{{"pov", "x"}}).ok());
   ASSERT_TRUE(save_page_notes(book(), "A", nullptr).ok());
-  EXPECT_TRUE(book().project.units[0].meta.is_null());
+  EXPECT_TRUE(book().project.units[0].meta->is_null());
 
   for (const json& bad : {json::array({"x"}), json("notes"), json(1), json(false)}) {
     auto r = save_page_notes(book(), "A", bad);

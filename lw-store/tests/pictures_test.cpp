@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "lw-json/json.h"
 #include "lw-store/write_atomic.h"
 #include "test_book.h"
 

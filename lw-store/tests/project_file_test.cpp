@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lw-json/json.h"
 #include "lw-store/backups.h"
 #include "lw-store/create_book.h"
 #include "lw-store/project_file.h"
@@ -45,7 +46,7 @@ TEST(ProjectFile, MigratesFilesWithoutVersion) {
   EXPECT_EQ(p.id.find_first_not_of("0123456789abcdef"), std::string::npos);
   EXPECT_EQ(p.created_at, "2025-03-07T09:05:01Z");
   EXPECT_EQ(p.modified_at, p.created_at);
-  EXPECT_TRUE(p.settings.is_null());
+  EXPECT_TRUE(p.settings->is_null());
   EXPECT_TRUE(p.extra.empty());
 }
 

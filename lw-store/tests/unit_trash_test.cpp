@@ -42,7 +42,7 @@ TEST_F(Units, NewUnitsGoWhereAsked) {
   EXPECT_EQ(u.file, "0007-chapter-1-the-storm.json");
   EXPECT_EQ(u.title, "Chapter 1: The Storm!");
   EXPECT_EQ(u.kind, "chapter");
-  EXPECT_TRUE(u.flags.is_null() && u.meta.is_null() && !u.level);
+  EXPECT_TRUE(u.flags->is_null() && u.meta->is_null() && !u.level);
   EXPECT_EQ(read_text(dir() / "units" / u.file), kEmptyChapterDocument);
 
   // After a front matter page a chapter lands at the first body position;
@@ -94,7 +94,7 @@ TEST_F(Units, DeleteAndRestore) {
   lay_out(standard_binder());
   set_clock_for_testing([] { return std::uint64_t{1'741'338'301'042}; });
   book().project.units[4].meta = json{{"pov", "Anna"}};
-  book().project.units[4].extra["zzz"] = 1;
+  book().project.units[4].extra["zzz"] = json(1);
   const std::string file = book().project.units[4].file;  // B, the fifth entry
   const std::string bytes = read_text(dir() / "units" / file);
 
@@ -191,6 +191,7 @@ TEST_F(Units, RestoreRefusals) {
       {"{\"index\": 4,", " at line 1 column "},
       {"[1]", "unit"},
       {"{\"index\": 4}", "unit"},
+      {R"({"unit": "B"})", "invalid type for `unit`: a string, expected an object"},
       {R"({"unit": {"id": "B", "kind": "chapter", "title": "B"}})", "file"},
       {R"({"unit": {"id": "B", "file": 3, "kind": "chapter", "title": "B"}})", "file"},
       {R"({"unit": {"id": "B", "file": "../x.json", "kind": "chapter", "title": "B"}})",

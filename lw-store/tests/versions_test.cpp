@@ -124,7 +124,7 @@ TEST(Versions, DeleteAndPutBack) {
   ASSERT_TRUE(restore_deleted_version(b.book, *gone));  // present: nothing to do
   Snapshot null_content = *gone;
   null_content.id = "s2";
-  null_content.content = nullptr;
+  *null_content.content = nullptr;
   auto r = restore_deleted_version(b.book, null_content);
   ASSERT_FALSE(r);
   EXPECT_EQ(sentence(r.error()), "That version couldn't be put back.");

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "lw-json/json.h"
+#include "lw-json/value.h"
 
 #include "app/args.h"
 #include "app/job_pool.h"
@@ -25,7 +25,7 @@ struct KnownFolders;
 // with a raw body of bytes (the commands that take files).
 struct Request {
   std::string command;
-  nlohmann::json args = nlohmann::json::object();
+  json::Held args = json::Held::object();
   std::optional<std::string> body;  // set when the front end sent raw bytes
 };
 

@@ -9,15 +9,15 @@
 
 
 #include "app/reply.h"
-#include "lw-json/json.h"
+#include "lw-json/value.h"
 #include "lw-store/open_book.h"
 
 namespace lw::app {
 
 struct SummaryUnit {
   std::string id, title, kind;
-  nlohmann::json flags;    // page options as stored
-  nlohmann::json meta;     // page notes as stored
+  json::Held flags;        // page options as stored
+  json::Held meta;         // page notes as stored
   std::uint8_t level = 1;  // 0 part, 1 chapter, 2 scene
 };
 

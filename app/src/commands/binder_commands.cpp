@@ -5,6 +5,7 @@
 #include "app/commands.h"
 #include "app/dispatcher.h"
 #include "command_helpers.h"
+#include "lw-json/json.h"
 #include "lw-store/binder.h"
 #include "lw-store/page_notes.h"
 

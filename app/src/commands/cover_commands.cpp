@@ -2,6 +2,7 @@
 // designer's guides. Needs no open book and touches no file.
 #include "app/commands.h"
 #include "app/dispatcher.h"
+#include "lw-json/json.h"
 #include "lw-layout/cover_geometry.h"
 #include "lw-layout/cover_geometry_json.h"
 

@@ -14,6 +14,7 @@
 #include "app/dispatcher.h"
 #include "app/exports.h"
 #include "app/json_text.h"
+#include "lw-json/json.h"
 #include "lw-layout/cover_geometry.h"
 #include "lw-layout/cover_output.h"
 #include "lw-layout/pdf_bytes.h"

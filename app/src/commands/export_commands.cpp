@@ -14,6 +14,7 @@
 #include "app/exports.h"
 #include "app/json_text.h"
 #include "app/platform.h"
+#include "lw-json/json.h"
 #include "lw-store/book_order.h"
 #include "lw-store/export_files.h"
 

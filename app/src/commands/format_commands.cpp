@@ -4,13 +4,14 @@
 #include "app/commands.h"
 #include "app/dispatcher.h"
 #include "app/format_store.h"
+#include "lw-json/json.h"
 #include "lw-layout/format_settings_json.h"
 #include "lw-store/binder.h"
 
 namespace lw::app {
 
 layout::FormatSettings stored_format_settings(const store::OpenBook& book) {
-  const auto& settings = book.project.settings;
+  const json::Value& settings = *book.project.settings;
   if (!settings.is_object()) return layout::default_settings();
   auto it = settings.find("format");
   if (it == settings.end() || it->is_null()) return layout::default_settings();
@@ -23,7 +24,7 @@ layout::FormatSettings stored_format_settings(const store::OpenBook& book) {
 support::Result<void, Failure> store_format_settings(store::OpenBook& book,
                                                      const layout::FormatSettings& settings) {
   json::Value value = layout::format_settings_to_value(settings);
-  const auto& current = book.project.settings;
+  const json::Value& current = *book.project.settings;
   if (current.is_object()) {
     auto it = current.find("format");
     if (it != current.end() && !it->is_null() && *it == value) return {};

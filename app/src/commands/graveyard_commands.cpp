@@ -2,6 +2,7 @@
 // restore_grave_entry
 #include "app/commands.h"
 #include "command_helpers.h"
+#include "lw-json/json.h"
 #include "lw-store/graveyard.h"
 
 namespace lw::app {

@@ -2,6 +2,7 @@
 // delete_note, restore_deleted_note, set_note_map, note_backlinks, book_graph
 #include "app/commands.h"
 #include "command_helpers.h"
+#include "lw-json/json.h"
 #include "lw-store/note_graph.h"
 #include "lw-store/note_maps.h"
 #include "lw-store/notes.h"

@@ -2,6 +2,7 @@
 // format dialog and the cover designer list them. No book, no disk.
 #include "app/commands.h"
 #include "app/dispatcher.h"
+#include "lw-json/json.h"
 #include "lw-layout/profile.h"
 #include "lw-layout/profile_json.h"
 

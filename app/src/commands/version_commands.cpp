@@ -2,6 +2,7 @@
 // restore_snapshot, delete_snapshot, restore_deleted_snapshot
 #include "app/commands.h"
 #include "command_helpers.h"
+#include "lw-json/json.h"
 #include "lw-store/versions.h"
 
 namespace lw::app {

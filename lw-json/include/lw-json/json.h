@@ -10,17 +10,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lw-json/value.h"
 #include "support/result.h"
 
 namespace lw::json {
-
-// A free JSON value: object members in ascending byte order of their keys.
-using Value = nlohmann::json;
-// A record as written: object members in the order they were added.
-using Ordered = nlohmann::ordered_json;
-// The members of an object that a record does not name, kept to be written
-// back after the named ones, in ascending byte order of their keys.
-using Extra = std::map<std::string, Value>;
 
 // Deepest nesting of arrays and objects the reader takes.
 inline constexpr std::size_t kMaxDepth = 512;

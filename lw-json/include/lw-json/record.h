@@ -3,7 +3,8 @@
 // and writing the struct back in the table's order. A table is a constexpr
 // array of `field<&T::member>("key")` entries; the member's type picks how it
 // is read and written:
-//   std::string, bool, double, unsigned integers, Value (anything, null too),
+//   std::string, bool, double, unsigned integers, Value and Held (anything,
+//   null too),
 //   std::vector<X>, std::map<std::string, std::string>, std::optional<X>
 //   (absent or null is none, none is written as null), and a nested record,
 //   named by its table: `field<&T::margins, &kMargins>("margins")`.
@@ -156,6 +157,15 @@ struct Codec<Value> : TakenWhole<Value> {
   static Ordered write(const Value& v) { return Ordered(v); }
 };
 
+template <>
+struct Codec<Held> {
+  static Read<void> read(std::string_view, const Value& v, Held& out) {
+    out = Held(v);
+    return {};
+  }
+  static Ordered write(const Held& h) { return Ordered(*h); }
+};
+
 template <class X, const auto*... Sub>
 struct Codec<std::vector<X>, Sub...> {
   static Read<void> read(std::string_view key, const Value& v, std::vector<X>& out) {
@@ -236,7 +246,7 @@ Read<void> read_into(const Value& value, const Record<T>& record, T& out) {
     Extra& extra = out.*record.extra;
     extra.clear();
     for (auto it = value.begin(); it != value.end(); ++it)
-      if (!detail::named(record.fields, it.key())) extra.emplace(it.key(), it.value());
+      if (!detail::named(record.fields, it.key())) extra.emplace(it.key(), Held(it.value()));
   }
   return {};
 }

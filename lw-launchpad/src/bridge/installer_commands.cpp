@@ -101,21 +101,21 @@ void InstallerCommands::launch() const {
 
 void InstallerCommands::handle_line(std::string_view line, const shell::Send& send) {
   auto read = shell::read_request(line);
-  if (!read.ok()) return send(shell::error_line(read.error().id, read.error().sentence));
+  if (!read.ok()) return send(shell::error_line(*read.error().id, read.error().sentence));
   shell::RequestLine& r = read.value();
-  auto args = shell::request_args(r.message, r.command);
-  if (!args.ok()) return send(shell::error_line(r.id, args.error()));
+  auto args = shell::request_args(*r.message, r.command);
+  if (!args.ok()) return send(shell::error_line(*r.id, args.error()));
   const std::string& cmd = r.command;
 
-  if (cmd == "info") return send(shell::ok_line(r.id, info()));
+  if (cmd == "info") return send(shell::ok_line(*r.id, info()));
   if (cmd == "launch") {
     launch();
-    return send(shell::ok_line(r.id, "null"));
+    return send(shell::ok_line(*r.id, "null"));
   }
 
   // The job's answer: null, or the error object; an exception that leaves
   // the work is a `disk` failure with its text.
-  auto run_job = [send, id = r.id](auto work) {
+  auto run_job = [send, id = *r.id](auto work) {
     support::Result<void, InstallError> result;
     try {
       result = work();
@@ -130,7 +130,7 @@ void InstallerCommands::handle_line(std::string_view line, const shell::Send& se
 
   if (cmd == "install") {
     auto flag = shell::Args(cmd, args.value()).boolean("desktopShortcut");
-    if (!flag.ok()) return send(shell::error_line(r.id, flag.error().sentence));
+    if (!flag.ok()) return send(shell::error_line(*r.id, flag.error().sentence));
     jobs_.post([this, run_job, send, desktop = flag.value()] {
       run_job([&]() -> support::Result<void, InstallError> {
         LW_TRY(auto self, seams_.own_program());
@@ -156,7 +156,7 @@ void InstallerCommands::handle_line(std::string_view line, const shell::Send& se
     });
     return;
   }
-  send(shell::error_line(r.id, "Unknown command `" + cmd + "`."));
+  send(shell::error_line(*r.id, "Unknown command `" + cmd + "`."));
 }
 
 support::Result<SemanticVersion, std::string> parse_semantic_version(std::string_view text) {

@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lw-json/json.h"
+#include "lw-json/value.h"
 #include "orvel-library/layout/paged_document.h"
 #include "support/result.h"
 

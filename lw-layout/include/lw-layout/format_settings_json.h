@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "lw-json/json.h"
+#include "lw-json/value.h"
 #include "lw-layout/format_settings.h"
 #include "support/result.h"
 

@@ -7,7 +7,7 @@
 // ascending byte order), written with `lw::json::write_compact`.
 #pragma once
 
-#include "lw-json/json.h"
+#include "lw-json/value.h"
 #include "lw-layout/format_settings.h"
 #include "lw-layout/profile.h"
 

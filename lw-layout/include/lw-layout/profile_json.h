@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lw-json/json.h"
+#include "lw-json/value.h"
 #include "lw-layout/profile.h"
 #include "support/result.h"
 

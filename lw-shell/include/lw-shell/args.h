@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "lw-json/json.h"
+#include "lw-json/value.h"
 
 #include "lw-shell/failure.h"
 #include "support/result.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "lw-json/json.h"
+#include "lw-json/value.h"
 
 #include "support/result.h"
 
@@ -59,12 +59,12 @@ std::string event_line(std::string_view name, std::string_view payload_json);
 // A request read as far as every command needs it: a JSON object naming a
 // command. `message` is the whole object, for the fields a program reads itself.
 struct RequestLine {
-  nlohmann::json id;
+  json::Held id;
   std::string command;
-  nlohmann::json message;
+  json::Held message;
 };
 struct RequestError {
-  nlohmann::json id;  // null when the line gave none
+  json::Held id;  // null when the line gave none
   std::string sentence;
 };
 support::Result<RequestLine, RequestError> read_request(std::string_view line);

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "lw-json/json.h"
+#include "lw-json/value.h"
 
 #include "support/result.h"
 

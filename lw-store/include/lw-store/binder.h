@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "lw-json/json.h"
+#include "lw-json/value.h"
 
 #include "lw-store/open_book.h"
 #include "lw-store/project_file.h"

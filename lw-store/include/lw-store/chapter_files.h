@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lw-json/json.h"
+#include "lw-json/value.h"
 
 #include "lw-store/open_book.h"
 #include "lw-store/project_file.h"

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lw-json/json.h"
+#include "lw-json/value.h"
 #include "lw-store/store_error.h"
 #include "support/result.h"
 

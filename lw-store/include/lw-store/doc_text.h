@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "lw-json/json.h"
+#include "lw-json/value.h"
 
 namespace lw::store {
 

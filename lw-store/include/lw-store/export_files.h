@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "lw-json/json.h"
+#include "lw-json/value.h"
 
 namespace lw::store {
 

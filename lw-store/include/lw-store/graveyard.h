@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lw-json/json.h"
+#include "lw-json/value.h"
 #include "lw-store/store_error.h"
 #include "support/result.h"
 
@@ -24,7 +24,7 @@ struct GraveEntry {
   std::string from_title;
   std::uint64_t words = 0;
   std::string text;
-  nlohmann::json content;
+  json::Held content;
   json::Extra extra;
 };
 

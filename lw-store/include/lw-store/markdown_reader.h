@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "lw-json/json.h"
+#include "lw-json/value.h"
 
 namespace lw::store {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lw-json/json.h"
+#include "lw-json/value.h"
 
 #include "lw-store/note_links.h"
 #include "lw-store/notes.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lw-json/json.h"
+#include "lw-json/value.h"
 
 namespace lw::store {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lw-json/json.h"
+#include "lw-json/value.h"
 #include "lw-store/backups.h"
 #include "lw-store/store_error.h"
 #include "support/result.h"
@@ -43,7 +43,7 @@ struct Note {
   std::vector<std::string> aliases;
   std::vector<std::string> tags;
   std::map<std::string, std::string> fields;
-  nlohmann::json content;
+  json::Held content;
   std::optional<NoteMap> map;
   json::Extra extra;
 };

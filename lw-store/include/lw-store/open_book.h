@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "lw-json/json.h"
+#include "lw-json/value.h"
 #include "lw-store/backups.h"
 #include "lw-store/book_lock.h"
 #include "lw-store/project_file.h"

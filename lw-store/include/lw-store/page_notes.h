@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "lw-json/json.h"
+#include "lw-json/value.h"
 
 #include "lw-store/open_book.h"
 #include "lw-store/store_error.h"

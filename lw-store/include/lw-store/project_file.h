@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lw-json/json.h"
+#include "lw-json/value.h"
 #include "lw-store/store_error.h"
 
 namespace lw::store {
@@ -28,8 +28,8 @@ struct UnitRef {
   std::string file;  // the chapter file's name inside units/
   std::string kind;  // "front", "back", "chapter", "part", ...
   std::string title;
-  lw::json::Value flags;  // page options; null when none
-  lw::json::Value meta;   // page notes; null when none (then not written)
+  lw::json::Held flags;  // page options; null when none
+  lw::json::Held meta;   // page notes; null when none (then not written)
   lw::json::Extra extra;
   std::optional<std::uint8_t> level;
 };
@@ -41,7 +41,7 @@ struct ProjectFile {
   std::string modified_at;
   Meta meta;
   std::vector<UnitRef> units;  // binder order: front, then the rest, then back
-  lw::json::Value settings;    // null when no setting was ever stored
+  lw::json::Held settings;     // null when no setting was ever stored
   std::optional<std::string> active_profile;
   lw::json::Extra extra;
 };

@@ -14,8 +14,6 @@
 #include <system_error>
 #include <vector>
 
-
-#include "lw-json/json.h"
 #include "lw-store/backups.h"
 #include "lw-store/store_error.h"
 #include "support/result.h"
@@ -38,21 +36,6 @@ void remove_file_temporaries(const std::filesystem::path& folder, std::string_vi
 // Reads a record from bytes, or says why it can't.
 template <class R>
 using RecordParse = std::function<support::Result<R, std::string>(std::string_view bytes)>;
-
-// Reads a record whose "content" may be a whole document: the value is
-// moved into the record rather than copied by `from_json`.
-template <class R, class FromJson>
-support::Result<R, std::string> parse_record_with_content(std::string_view bytes,
-                                                          FromJson from_json) {
-  auto value = json::parse(bytes);
-  if (!value) return support::err(value.error().text());
-  nlohmann::json content;
-  auto it = value->is_object() ? value->find("content") : value->end();
-  if (it != value->end()) std::swap(content, *it);  // leaves null, which any type accepts
-  auto record = from_json(*value);
-  if (record) record->content = std::move(content);
-  return record;
-}
 
 namespace detail {
 // Tries the file, then its backups newest first; `parse` keeps the record it

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lw-json/json.h"
+#include "lw-json/value.h"
 #include "lw-store/chapter_files.h"
 #include "lw-store/open_book.h"
 #include "lw-store/store_error.h"
@@ -25,7 +25,7 @@ struct Snapshot {
   std::string unit_title;
   std::string name;
   std::uint64_t words = 0;
-  nlohmann::json content;
+  json::Held content;
   json::Extra extra;
 };
 

@@ -466,50 +466,45 @@ Hasher* plain_stream(DynHasher& h) {
   return typeid(h) == typeid(Hasher) ? static_cast<Hasher*>(&h) : nullptr;
 }
 
+template <class T>
+using FeedOf = void (*)(Feed<Hasher>&, const T&);
+template <class T>
+using DynFeedOf = void (*)(Feed<DynHasher>&, const T&);
+
+template <class T>
+void feed_into(Hasher& h, const T& x, FeedOf<T> feed) {
+  Feed<Hasher> f{h};
+  feed(f, x);
+}
+
+template <class T>
+void feed_into(DynHasher& h, const T& x, FeedOf<T> plain, DynFeedOf<T> dyn) {
+  if (Hasher* stream = plain_stream(h)) return feed_into(*stream, x, plain);
+  Feed<DynHasher> f{h};
+  dyn(f, x);
+}
+
 }  // namespace
 
-void hash_value(Hasher& h, const Value& v) {
-  Feed<Hasher> f{h};
-  feed_value(f, v);
-}
-void hash_value_dyn(DynHasher& h, const Value& v) {
-  if (Hasher* plain = plain_stream(h)) return hash_value(*plain, v);
-  Feed<DynHasher> f{h};
-  feed_value(f, v);
-}
-void hash_color(Hasher& h, const Color& c) {
-  Feed<Hasher> f{h};
-  feed_color(f, c);
-}
-void hash_spot_colorant_dyn(DynHasher& h, const SpotColorant& s) {
-  Feed<DynHasher> f{h};
-  feed_spot_colorant(f, s);
-}
-void hash_color_dyn(DynHasher& h, const Color& c) {
-  Feed<DynHasher> f{h};
-  feed_color(f, c);
-}
-void hash_content(Hasher& h, const ContentRef& c) {
-  Feed<Hasher> f{h};
-  feed_content(f, c);
-}
-void hash_content_dyn(DynHasher& h, const ContentRef& c) {
-  if (Hasher* plain = plain_stream(h)) return hash_content(*plain, c);
-  Feed<DynHasher> f{h};
-  feed_content(f, c);
-}
-void hash_func(Hasher& h, const FuncRef& fn) {
-  Feed<Hasher> f{h};
-  feed_func(f, fn);
-}
-void hash_func_dyn(DynHasher& h, const FuncRef& fn) {
-  Feed<DynHasher> f{h};
-  feed_func(f, fn);
-}
-void hash_scope(Hasher& h, const Scope& s) {
-  Feed<Hasher> f{h};
-  feed_scope(f, s);
-}
+// The entry points, each a fresh feed of one kind over the caller's stream.
+#define ORVEL_HASH_ENTRY(name, T) \
+  void hash_##name(Hasher& h, const T& x) { feed_into(h, x, feed_##name<Hasher>); }
+#define ORVEL_HASH_DYN_ENTRY(name, T)                             \
+  void hash_##name##_dyn(DynHasher& h, const T& x) {              \
+    feed_into(h, x, feed_##name<Hasher>, feed_##name<DynHasher>); \
+  }
+ORVEL_HASH_ENTRY(value, Value)
+ORVEL_HASH_DYN_ENTRY(value, Value)
+ORVEL_HASH_ENTRY(color, Color)
+ORVEL_HASH_DYN_ENTRY(color, Color)
+ORVEL_HASH_DYN_ENTRY(spot_colorant, SpotColorant)
+ORVEL_HASH_ENTRY(content, ContentRef)
+ORVEL_HASH_DYN_ENTRY(content, ContentRef)
+ORVEL_HASH_ENTRY(func, FuncRef)
+ORVEL_HASH_DYN_ENTRY(func, FuncRef)
+ORVEL_HASH_ENTRY(scope, Scope)
+#undef ORVEL_HASH_ENTRY
+#undef ORVEL_HASH_DYN_ENTRY
 
 Hash128 hash128_of(const Value& v) {
   Hasher h;
