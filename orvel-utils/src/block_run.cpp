@@ -37,8 +37,7 @@ thread_local CountedHolds t_counted_holds;
 
 }  // namespace
 
-void RunBlock::drop_holds(RunBlock* block, std::int64_t n) noexcept {
-  if (block->holders.fetch_sub(n, std::memory_order_acq_rel) != n) return;
+void RunBlock::free_block(RunBlock* block) noexcept {
   const std::size_t align = block->align;
   block->~RunBlock();
   if (plain_new(align))

@@ -40,10 +40,13 @@ class RunBlock {
   // The same, counted on this thread (see above).
   static void let_go_counted(RunBlock* block) noexcept;
   // Gives back `n` holds, freeing the block when they were its last.
-  static void drop_holds(RunBlock* block, std::int64_t n) noexcept;
+  static void drop_holds(RunBlock* block, std::int64_t n) noexcept {
+    if (block->holders.fetch_sub(n, std::memory_order_acq_rel) == n) free_block(block);
+  }
 
  private:
   friend class BlockRun;
+  static void free_block(RunBlock* block) noexcept;
   RunBlock(std::int64_t places, std::size_t align) noexcept : holders(places), align(align) {}
   std::atomic<std::int64_t> holders;
   std::size_t align;  // of the allocation, to free it as it was made
