@@ -100,20 +100,31 @@ struct DictAt {
   // (a default, a symbol key, a missing key, a wrong kind) is taken
   // parameter by parameter, for its errors.
   static SourceResult<Value> direct(EngineContext& e, CallContext& c, Args& args) {
-    if (args.items.size() == 2) {
-      const Arg& self = args.items[0];
-      const Arg& key = args.items[1];
-      if (self.positional() && key.positional() && self.value.is(ValueKind::Dict) &&
-          key.value.is(ValueKind::Str)) {
-        if (const Value* found = entries(self.value).find(key.value.as_str().view())) {
-          // Copied before the list goes: it may hold the only reference to
-          // the dictionary.
-          Value out = *found;
-          args.items.clear();
-          return out;
-        }
-      }
+    if (const Value* found = found_in_place(args)) {
+      // Copied before the list goes, since it may hold the only reference
+      // to the dictionary; straight into the answer, which a local moved
+      // into it would leave to be destroyed.
+      SourceResult<Value> out(*found);
+      args.items.clear();
+      return out;
     }
+    return by_parameters(e, c, args);
+  }
+
+ private:
+  static const Value* found_in_place(const Args& args) {
+    if (args.items.size() != 2) return nullptr;
+    const Arg& self = args.items[0];
+    const Arg& key = args.items[1];
+    if (!self.positional() || !key.positional() || !self.value.is(ValueKind::Dict) ||
+        !key.value.is(ValueKind::Str))
+      return nullptr;
+    return entries(self.value).find(key.value.as_str().view());
+  }
+  // Out of line, so that the read in place needs no frame for the general
+  // wrapper's locals.
+  [[gnu::noinline]] static SourceResult<Value> by_parameters(EngineContext& e, CallContext& c,
+                                                             Args& args) {
     return native_detail::cursor_call_wrapper<DictAt>(e, c, args);
   }
 };

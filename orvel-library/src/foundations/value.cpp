@@ -479,81 +479,22 @@ Rc<DictRecord> DictRecord::with_room(size_t n) {
   return Rc<DictRecord>::adopt_fresh(record_with_room_at(block, n));
 }
 
+DictRecordRun::DictRecordRun(size_t room, size_t count) noexcept
+    : room_(room), places_(record_with_room_size(room), alignof(DictRecord), count) {}
+
 Rc<DictRecord> DictRecordRun::next() {
-  if (left_ == 0) return DictRecord::with_room(room_);
-  size_t stride = record_with_room_size(room_);
-  if (in_block_ == 0) {
-    size_t n = std::min(left_, kBlockRecords);
-    void* memory = ::operator new(sizeof(DictBlock) + n * stride);
-    // Each record still to be made holds the block, so it outlives the run
-    // even when every record made so far is gone.
-    block_ = ::new (memory) DictBlock{static_cast<int64_t>(n)};
-    at_ = static_cast<unsigned char*>(memory) + sizeof(DictBlock);
-    in_block_ = n;
-  }
+  if (places_.done()) return DictRecord::with_room(room_);
   // The records a few places on are asked for now: a long run writes
   // memory the cache has long dropped, and each record's first stores would
   // otherwise wait for its lines one record after another.
   constexpr size_t kAhead = 2;
-  if (in_block_ > kAhead)
-    for (size_t line = 0; line < stride; line += 64)
-      __builtin_prefetch(at_ + kAhead * stride + line, 1);
-  DictRecord* record = record_with_room_at(at_, room_);
-  record->block_.block = block_;
-  at_ += stride;
-  --in_block_;
-  --left_;
+  const size_t stride = record_with_room_size(room_);
+  utils::BlockRun::Place place = places_.next();
+  if (const unsigned char* coming = places_.ahead(kAhead - 1))
+    for (size_t line = 0; line < stride; line += 64) __builtin_prefetch(coming + line, 1);
+  DictRecord* record = record_with_room_at(place.at, room_);
+  record->block_.block = place.block;
   return Rc<DictRecord>::adopt_fresh(record);
-}
-
-namespace {
-
-// Gives back `n` holds on `block`, freeing it when they were its last.
-void drop_holds(DictBlock* block, int64_t n) noexcept {
-  if (block->holders.fetch_sub(n, std::memory_order_acq_rel) == n) ::operator delete(block);
-}
-
-// The holds this thread has dropped on one block and not given back yet.
-// Once the thread's own copy is gone (objects freed later in its exit),
-// each hold is given back at once.
-struct DroppedHolds {
-  DictBlock* block = nullptr;
-  int64_t count = 0;
-  bool closed = false;
-  void give_back() noexcept {
-    if (block) drop_holds(block, count);
-    block = nullptr;
-    count = 0;
-  }
-  ~DroppedHolds() {
-    give_back();
-    closed = true;
-  }
-};
-
-thread_local DroppedHolds t_dropped_holds;
-
-}  // namespace
-
-void DictBlock::let_go(DictBlock* block) noexcept {
-  DroppedHolds& d = t_dropped_holds;
-  if (d.closed) [[unlikely]] {
-    drop_holds(block, 1);
-    return;
-  }
-  if (d.block != block) {
-    d.give_back();
-    d.block = block;
-  }
-  ++d.count;
-  // The holds dropped here are still counted, so they are all the block
-  // has left exactly when the count equals them; another thread's holds
-  // given back meanwhile are seen at the next record or the next block.
-  if (block->holders.load(std::memory_order_relaxed) == d.count) d.give_back();
-}
-
-void DictRecordRun::give_back_unmade() noexcept {
-  if (in_block_ != 0) drop_holds(block_, static_cast<int64_t>(in_block_));
 }
 
 Value make_dict(OrderedMap<Value> map) {

@@ -167,6 +167,28 @@ TEST(OrderedMapKeys, AppendedKeysAreFoundInOrder) {
   EXPECT_EQ(m.entries().front().key.view(), "key-1");
 }
 
+// Keys of every length up to past the word compares are equal only byte
+// for byte: a change at any one place, or one byte more, is another key.
+// Each key is a heap buffer of its exact length, so a compare reading past
+// it shows under the address sanitizer.
+TEST(OrderedMapKeys, KeysAreEqualOnlyByteForByte) {
+  using ordered_map_detail::same_key;
+  for (size_t n = 0; n <= 24; ++n) {
+    std::vector<char> a(n), b(n);
+    for (size_t i = 0; i < n; ++i) a[i] = b[i] = static_cast<char>('a' + i);
+    std::string_view va(a.data(), n), vb(b.data(), n);
+    EXPECT_TRUE(same_key(va, vb)) << n;
+    for (size_t i = 0; i < n; ++i) {
+      b[i] = 'Z';
+      EXPECT_FALSE(same_key(va, vb)) << n << " at " << i;
+      b[i] = a[i];
+    }
+    std::vector<char> longer(a);
+    longer.push_back('\0');
+    EXPECT_FALSE(same_key(va, std::string_view(longer.data(), n + 1))) << n;
+  }
+}
+
 // A map past the scanned size keeps an index: a copy has an index of its
 // own, and a map moved from, whose entries went, indexes afresh.
 TEST(OrderedMapKeys, IndexesFollowCopiesAndMoves) {

@@ -35,6 +35,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "orvel-utils/block_run.h"
 #include "orvel-utils/rc.h"
 
 namespace orvel::utils {
@@ -54,13 +55,9 @@ class EcoVec {
   static constexpr std::size_t kInBlock = ~(~std::size_t{0} >> 1);
   static std::size_t cap_of(const Header* h) noexcept { return h->cap & ~kInBlock; }
 
-  // The allocation a Run carves buffers from; each buffer is preceded by a
-  // link to it.
-  struct Block {
-    std::atomic<std::int64_t> holders;
-  };
-  static constexpr std::size_t kLinkRoom = kAlign;  // the link, keeping the header aligned
-  static constexpr std::size_t kBlockStart = (sizeof(Block) + kAlign - 1) / kAlign * kAlign;
+  // A Run's buffer is preceded by a link to its block, in room that keeps
+  // the header aligned.
+  static constexpr std::size_t kLinkRoom = kAlign;
 
  public:
   using value_type = T;
@@ -243,54 +240,30 @@ class EcoVec {
   // copied on write moves to a buffer of its own as any vector does.
   class Run {
    public:
-    Run(std::size_t room, std::size_t count) noexcept : room_(room), left_(room ? count : 0) {}
-    Run(const Run&) = delete;
-    Run& operator=(const Run&) = delete;
-    ~Run() { give_back_unmade(); }
+    Run(std::size_t room, std::size_t count) noexcept
+        : room_(room), places_(stride(room), kAlign, room ? count : 0) {}
 
     // The next vector; past `count` (or with no room), a vector of its own.
     EcoVec next() {
       EcoVec out;
-      if (left_ == 0) {
+      if (places_.done()) {
         out.reserve(room_);
         return out;
       }
-      if (in_block_ == 0) start_block();
-      auto* link = reinterpret_cast<Block**>(at_ + kLinkRoom - sizeof(Block*));
-      *link = block_;
-      out.h_ = new (at_ + kLinkRoom) Header{{1}, 0, room_ | kInBlock};
-      at_ += stride();
-      --in_block_;
-      --left_;
+      BlockRun::Place place = places_.next();
+      auto* link = reinterpret_cast<RunBlock**>(place.at + kLinkRoom - sizeof(RunBlock*));
+      *link = place.block;
+      out.h_ = new (place.at + kLinkRoom) Header{{1}, 0, room_ | kInBlock};
       return out;
     }
 
    private:
-    static constexpr std::size_t kBlockBuffers = 32;
-    std::size_t stride() const noexcept {
-      return (kLinkRoom + kOffset + room_ * sizeof(T) + kAlign - 1) / kAlign * kAlign;
-    }
-    void start_block() {
-      const std::size_t n = std::min(left_, kBlockBuffers);
-      auto* memory = static_cast<unsigned char*>(allocate_bytes(kBlockStart + n * stride()));
-      // Each buffer still to be made holds the block, so it outlives the
-      // run even when every vector made so far is gone.
-      block_ = new (memory) Block{{static_cast<std::int64_t>(n)}};
-      at_ = memory + kBlockStart;
-      in_block_ = n;
-    }
-    void give_back_unmade() noexcept {
-      if (in_block_ == 0) return;
-      auto unmade = static_cast<std::int64_t>(in_block_);
-      if (block_->holders.fetch_sub(unmade, std::memory_order_acq_rel) == unmade)
-        free_block(block_);
+    static std::size_t stride(std::size_t room) noexcept {
+      return (kLinkRoom + kOffset + room * sizeof(T) + kAlign - 1) / kAlign * kAlign;
     }
 
     std::size_t room_;
-    std::size_t left_;  // vectors still to make, this block's included
-    Block* block_ = nullptr;
-    unsigned char* at_ = nullptr;  // where the block's next buffer goes
-    std::size_t in_block_ = 0;     // buffers the block still has room for
+    BlockRun places_;
   };
 
  private:
@@ -316,10 +289,6 @@ class EcoVec {
   static Header* allocate(std::size_t cap) {
     return new (allocate_bytes(kOffset + cap * sizeof(T))) Header{{1}, 0, cap};
   }
-  static void free_block(Block* block) noexcept {
-    block->~Block();
-    free_bytes(block);
-  }
   static void free_header(Header* h) noexcept {
     if (h->cap & kInBlock) return give_back(h);
     h->~Header();
@@ -329,8 +298,8 @@ class EcoVec {
   // link's load for a read before that allocation (-Warray-bounds).
   [[gnu::noinline]] static void give_back(Header* h) noexcept {
     h->~Header();
-    Block* block = *reinterpret_cast<Block**>(reinterpret_cast<unsigned char*>(h) - sizeof(Block*));
-    if (block->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) free_block(block);
+    RunBlock::let_go(
+        *reinterpret_cast<RunBlock**>(reinterpret_cast<unsigned char*>(h) - sizeof(RunBlock*)));
   }
   static void drop(Header* h) noexcept {
     if (h && detail::rc_release(h->rc)) {

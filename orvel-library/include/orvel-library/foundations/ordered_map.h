@@ -21,10 +21,40 @@
 
 #include "orvel-library/foundations/shared.h"
 #include "orvel-utils/debug_expect.h"
+#include "orvel-utils/quick_hash.h"
 
 namespace orvel::library {
 
-uint64_t ordered_map_key_hash(std::string_view key);
+// The map's own hash (fixed seeds, internal to the map): names and keys are
+// mostly short, and the quick hash reads up to sixteen bytes in two words.
+// Inline, since every lookup starts with it.
+inline uint64_t ordered_map_key_hash(std::string_view key) { return utils::quick_hash(key); }
+
+namespace ordered_map_detail {
+
+// Key equality once the hashes agree: keys of up to sixteen bytes are
+// compared in two loads each (overlapping, as the hash reads them), without
+// a call to memcmp.
+inline bool same_key(std::string_view a, std::string_view b) noexcept {
+  const size_t n = a.size();
+  if (n != b.size()) return false;
+  const char* p = a.data();
+  const char* q = b.data();
+  auto word = [](const char* at, size_t bytes) {
+    uint64_t v = 0;
+    std::memcpy(&v, at, bytes);
+    return v;
+  };
+  if (n >= 8 && n <= 16)
+    return (word(p, 8) ^ word(q, 8)) == 0 && (word(p + n - 8, 8) ^ word(q + n - 8, 8)) == 0;
+  if (n >= 4 && n < 8)
+    return (word(p, 4) ^ word(q, 4)) == 0 && (word(p + n - 4, 4) ^ word(q + n - 4, 4)) == 0;
+  if (n < 4)  // the first, middle and last bytes are every byte
+    return n == 0 || (p[0] == q[0] && p[n / 2] == q[n / 2] && p[n - 1] == q[n - 1]);
+  return std::memcmp(p, q, n) == 0;
+}
+
+}  // namespace ordered_map_detail
 
 // A fixed key with its hash taken once, for records built with the same
 // keys over and over.
@@ -155,7 +185,7 @@ class OrderedMap {
   size_t index_of(std::string_view key, uint64_t h) const {
     if (slots_.empty()) {
       for (size_t i = 0; i < size_; ++i)
-        if (data_[i].hash == h && data_[i].key.view() == key) return i;
+        if (data_[i].hash == h && ordered_map_detail::same_key(data_[i].key.view(), key)) return i;
       return kNone;
     }
     size_t mask = slots_.size() - 1;
@@ -163,7 +193,7 @@ class OrderedMap {
       uint32_t slot = slots_[s];
       if (slot == 0) return kNone;
       const Entry& e = data_[slot - 1];
-      if (e.hash == h && e.key.view() == key) return slot - 1;
+      if (e.hash == h && ordered_map_detail::same_key(e.key.view(), key)) return slot - 1;
     }
   }
   template <class K>

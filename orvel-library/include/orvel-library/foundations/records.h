@@ -16,22 +16,12 @@
 #include "orvel-library/foundations/styles.h"
 #include "orvel-library/foundations/value.h"
 #include "orvel-utils/bitset.h"
+#include "orvel-utils/block_run.h"
 
 namespace orvel::library {
 
 // Builds an array value; the empty array needs no buffer.
 Value make_array(std::vector<Value> items);
-
-// The allocation of a run of records made together (DictRecordRun),
-// freed when the last of them goes.
-struct DictBlock {
-  std::atomic<int64_t> holders;
-  // Drops one record's hold. A thread counts the holds it drops on one
-  // block and gives them back in one locked step, when the block changes or
-  // when they are all the block has left, so that a walk freeing a run's
-  // records has no locked step per record. Until then the block stays.
-  static void let_go(DictBlock* block) noexcept;
-};
 
 class DictRecord : public RcObject {
  public:
@@ -43,10 +33,12 @@ class DictRecord : public RcObject {
   static void* operator new(size_t size) { return ::operator new(size); }
   static void operator delete(void* p) noexcept { ::operator delete(p); }
   static void operator delete(DictRecord* record, std::destroying_delete_t) noexcept {
-    DictBlock* block = record->block_.block;
+    utils::RunBlock* block = record->block_.block;
     record->~DictRecord();
+    // A walk freeing a run's records gives their holds back a block at a
+    // time, not one locked step per record.
     if (block)
-      DictBlock::let_go(block);
+      utils::RunBlock::let_go_counted(block);
     else
       ::operator delete(record);
   }
@@ -60,7 +52,7 @@ class DictRecord : public RcObject {
     BlockLink() noexcept = default;
     BlockLink(const BlockLink&) noexcept {}
     BlockLink& operator=(const BlockLink&) noexcept { return *this; }
-    DictBlock* block = nullptr;
+    utils::RunBlock* block = nullptr;
   };
   BlockLink block_;
 };
@@ -72,23 +64,16 @@ class DictRecord : public RcObject {
 // keeps its block's memory until it goes too.
 class DictRecordRun {
  public:
-  DictRecordRun(size_t room, size_t count) noexcept : room_(room), left_(count) {}
+  DictRecordRun(size_t room, size_t count) noexcept;
   DictRecordRun(const DictRecordRun&) = delete;
   DictRecordRun& operator=(const DictRecordRun&) = delete;
-  ~DictRecordRun() { give_back_unmade(); }
 
   // The next record; past `count`, a record of its own.
   Rc<DictRecord> next();
 
  private:
-  static constexpr size_t kBlockRecords = 32;
-  void give_back_unmade() noexcept;
-
   size_t room_;
-  size_t left_;  // records still to make, this block's included
-  DictBlock* block_ = nullptr;
-  unsigned char* at_ = nullptr;  // where the block's next record goes
-  size_t in_block_ = 0;          // records the block still has room for
+  utils::BlockRun places_;
 };
 Value make_dict(OrderedMap<Value> map = {});
 
