@@ -380,6 +380,40 @@ TEST(EcoString, InlineHeapAndCopyOnWrite) {
   EXPECT_LT(EcoString("a"), EcoString("b"));
 }
 
+// Texts carved from a run: short ones stay inline, longer ones share the
+// run's blocks and outlive their neighbours and the run; one too long for
+// the room, one appended to past it and one changed through a copy move to
+// buffers of their own. ASan reports any block freed early, twice or never.
+TEST(EcoString, TextsFromARunOutliveTheirNeighboursAndTheRun) {
+  auto text = [](int i) { return "a title of the run, number " + std::to_string(i); };
+  constexpr std::size_t kRoom = 48;
+  std::vector<EcoString> texts;
+  {
+    EcoVec<char>::Run run(kRoom, 70);  // three blocks
+    texts.emplace_back(std::string_view("short"), run);
+    texts.emplace_back(std::string(kRoom + 1, 'x'), run);  // past the room
+    for (int i = 0; i < 75; ++i) texts.emplace_back(text(i), run);  // some past the count
+  }
+  EXPECT_TRUE(texts[0].is_inline());
+  EXPECT_EQ(texts[0], "short");
+  EXPECT_EQ(texts[1].view(), std::string(kRoom + 1, 'x'));
+  EXPECT_FALSE(texts[2].is_inline());
+  EXPECT_EQ(texts[3].data() - texts[2].data(), texts[4].data() - texts[3].data());  // one block
+
+  EcoString kept = texts[40];
+  EcoString changed = texts[41];
+  changed += "!";
+  texts[42] += std::string(kRoom, 'y');  // grows out of its room
+  texts[43] += "+";                      // still inside it
+  EXPECT_EQ(texts[42].view(), text(40) + std::string(kRoom, 'y'));
+  EXPECT_EQ(texts[43].view(), text(41) + "+");
+  EXPECT_EQ(texts[44].view(), text(42));
+  for (std::size_t i = 0; i < texts.size(); i += 2) texts[i] = EcoString();
+  for (std::size_t i = texts.size(); i-- > 0;) texts[i] = EcoString();
+  EXPECT_EQ(kept.view(), text(38));
+  EXPECT_EQ(changed.view(), text(39) + "!");
+}
+
 // Every length a text can have inline, and the first that cannot, built from
 // a buffer of exactly its size (the sanitizer catches a read past it) at each
 // offset of a longer text: the words built in registers hold the bytes in

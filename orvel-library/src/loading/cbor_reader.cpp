@@ -10,6 +10,7 @@
 #include "orvel-library/loading/reader.h"
 #include "container_runs.h"
 #include "key_table.h"
+#include "text_runs.h"
 
 namespace orvel::library {
 
@@ -147,7 +148,7 @@ class Decoder {
       case kTextString: {
         std::string_view text;
         if (!string_view_of(h, text)) return {};
-        return ValueVisitor::str(text);
+        return Value::str(texts_.text(text));
       }
       case kArray:
         return array(h);
@@ -360,6 +361,7 @@ class Decoder {
   bool failed_ = false;
   KeyTable keys_;
   ContainerRuns runs_;
+  TextRuns texts_;
   std::string error_;
   std::string scratch_;
 };

@@ -10,6 +10,7 @@
 #include "orvel-library/loading/loaders.h"
 #include "orvel-library/loading/reader.h"
 #include "orvel-library/text/load_path.h"
+#include "text_runs.h"
 
 namespace orvel::library {
 
@@ -115,11 +116,11 @@ Survey survey(std::span<const uint8_t> data) {
 
 // A row under the header, its record holding its entries; a repeated
 // header name keeps its first place and takes the later field.
-Value dict_row(DictRecordRun& records, const std::vector<Str>& header,
+Value dict_row(DictRecordRun& records, TextRuns& texts, const std::vector<Str>& header,
                const std::vector<std::string_view>& fields) {
   Rc<DictRecord> record = records.next();
   for (size_t i = 0; i < fields.size(); ++i)
-    record->map.insert(header[i], Value::str(Str(fields[i])));
+    record->map.insert(header[i], Value::str(texts.text(fields[i])));
   return Value::dict(std::move(record));
 }
 
@@ -157,6 +158,7 @@ SourceResult<Value> read_rows(const LoadedData& data, uint8_t delimiter, bool di
   // the lines only leaves one more row unmade.
   DictRecordRun records(dictionaries ? header.size() : 0, dictionaries ? lines : 0);
   std::optional<EcoVec<Value>::Run> row_buffers;
+  TextRuns texts;
   for (size_t index = 0;; ++index) {
     CsvReader::Step step = reader.next(record, unequal);
     if (step == CsvReader::Step::End) break;
@@ -169,11 +171,11 @@ SourceResult<Value> read_rows(const LoadedData& data, uint8_t delimiter, bool di
     // Each row is made in its slot of the list: a row value built aside and
     // moved in would be read back whole right after its words were stored.
     rows.append_made(1, [&](size_t) {
-      if (dictionaries) return dict_row(records, header, record.fields);
+      if (dictionaries) return dict_row(records, texts, header, record.fields);
       if (!row_buffers) row_buffers.emplace(record.fields.size(), lines);
       EcoVec<Value> row = row_buffers->next();
       row.append_made(record.fields.size(),
-                      [&](size_t i) { return Value::str(Str(record.fields[i])); });
+                      [&](size_t i) { return Value::str(texts.text(record.fields[i])); });
       return Value::array(std::move(row));
     });
   }

@@ -12,6 +12,7 @@
 #include "orvel-library/loading/yaml_format.h"
 #include "container_runs.h"
 #include "key_table.h"
+#include "text_runs.h"
 #include "yaml_events.h"
 
 namespace orvel::library {
@@ -102,6 +103,27 @@ bool float_form(std::string_view s, Value& out) {
 
 bool is_local_tag(const Event& e) { return e.tag && e.tag[0] == '!'; }
 
+// A text value, from the read's text runs when there are some.
+Value text_value(std::string_view s, TextRuns* texts) {
+  return Value::str(texts ? texts->text(s) : Str(s));
+}
+
+Value plain_scalar(std::string_view s, TextRuns* texts) {
+  if (s.empty() || s == "~" || s == "null" || s == "Null" || s == "NULL") return Value::none();
+  if (s == "true" || s == "True" || s == "TRUE") return Value::boolean(true);
+  if (s == "false" || s == "False" || s == "FALSE") return Value::boolean(false);
+  // Past those words a letter starts only text: numbers start with a digit,
+  // a sign or a dot, and the infinities and NaNs a float parse would take
+  // from a letter ("inf", "nan") are refused as floats anyway.
+  if (auto lower = static_cast<unsigned char>(s[0] | 0x20); lower >= 'a' && lower <= 'z')
+    return text_value(s, texts);
+  bool zero_led = false;
+  Value v;
+  if (integer_form(s, zero_led, v)) return v;
+  if (!zero_led && float_form(s, v)) return v;
+  return text_value(s, texts);
+}
+
 class Converter {
  public:
   Converter(const EventList& events, const Events& source)
@@ -157,7 +179,7 @@ class Converter {
   bool scalar(const Event& e, Value& out) {
     if (is_local_tag(e)) return fail_at(ValueVisitor::enum_error().str(), e.mark);
     if (!e.tag) {
-      out = e.plain ? yaml_plain_scalar_value(e.value) : ValueVisitor::str(e.value);
+      out = e.plain ? plain_scalar(e.value, &texts_) : text_value(e.value, &texts_);
       return true;
     }
     std::string_view s = e.value;
@@ -186,7 +208,7 @@ class Converter {
       if (!float_form(s, out)) return invalid_value(e, "a float");
       return true;
     }
-    out = ValueVisitor::str(e.value);
+    out = text_value(e.value, &texts_);
     return true;
   }
 
@@ -263,27 +285,14 @@ class Converter {
   int budget_ = kYamlNestingBudget;
   KeyTable keys_;
   ContainerRuns runs_;
+  TextRuns texts_;
   uint64_t limit_ = 0, converted_ = 0;
   DataReadError error_;
 };
 
 }  // namespace
 
-Value yaml_plain_scalar_value(std::string_view s) {
-  if (s.empty() || s == "~" || s == "null" || s == "Null" || s == "NULL") return Value::none();
-  if (s == "true" || s == "True" || s == "TRUE") return Value::boolean(true);
-  if (s == "false" || s == "False" || s == "FALSE") return Value::boolean(false);
-  // Past those words a letter starts only text: numbers start with a digit,
-  // a sign or a dot, and the infinities and NaNs a float parse would take
-  // from a letter ("inf", "nan") are refused as floats anyway.
-  if (auto lower = static_cast<unsigned char>(s[0] | 0x20); lower >= 'a' && lower <= 'z')
-    return ValueVisitor::str(s);
-  bool zero_led = false;
-  Value v;
-  if (integer_form(s, zero_led, v)) return v;
-  if (!zero_led && float_form(s, v)) return v;
-  return ValueVisitor::str(s);
-}
+Value yaml_plain_scalar_value(std::string_view s) { return plain_scalar(s, nullptr); }
 
 support::Result<Value, DataReadError> read_yaml(std::span<const uint8_t> data) {
   Events source(data);

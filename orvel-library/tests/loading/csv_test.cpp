@@ -130,8 +130,10 @@ TEST(Csv, LongDataKeepsItsCharactersAndRows) {
   EXPECT_EQ(csv_rows(std::string(kChunk + 5, '\x80') + "\n"),
             "error: failed to parse CSV (file is not valid UTF-8 at 1:1) @arg0");
 
+  // Names from inline ones to ones longer than any text run's room.
+  auto name = [](int i) { return std::string(2 * static_cast<size_t>(i), 'n') + std::to_string(i); };
   std::string table = "id,name\n";
-  for (int i = 0; i < 70; ++i) table += std::to_string(i) + ",n" + std::to_string(i) + "\n";
+  for (int i = 0; i < 70; ++i) table += std::to_string(i) + "," + name(i) + "\n";
   Value kept;  // outlives the other rows
   {
     testing::Loader l;
@@ -140,8 +142,12 @@ TEST(Csv, LongDataKeepsItsCharactersAndRows) {
     ASSERT_TRUE(read.ok()) << l.outcome(read);
     ASSERT_EQ(read->as_array().size(), 70u);
     kept = read->as_array()[33];
+    auto arrays = l.call(csv_function(), {{nullptr, Value::bytes(bytes_of(table))}});
+    ASSERT_TRUE(arrays.ok()) << l.outcome(arrays);
+    for (int i = 0; i < 70; ++i)
+      EXPECT_EQ(arrays->as_array()[static_cast<size_t>(i) + 1].as_array()[1].as_str().str(), name(i));
   }
-  EXPECT_EQ(repr_string(kept), "(id: \"33\", name: \"n33\")");
+  EXPECT_EQ(testing::one_line(repr_string(kept)), "(id: \"33\", name: \"" + name(33) + "\")");
 }
 
 TEST(Csv, DelimiterAndRowTypeArguments) {

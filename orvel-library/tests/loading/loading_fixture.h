@@ -29,17 +29,18 @@ inline Rc<ByteSource> bytes_of(std::string_view s) {
 }
 
 // Many small containers: item i is a dictionary of i % 10 entries, each an
-// array of i % 10 numbers, written as JSON.
+// array of i % 10 numbers, and a text "t" of 6 + 2i bytes or so (inline at
+// first, then longer than any text run's room), written as JSON.
 inline std::string small_containers_json(int count) {
   std::string out = "[";
   for (int i = 0; i < count; ++i) {
     out += i ? ",{" : "{";
     for (int k = 0; k < i % 10; ++k) {
-      out += (k ? ",\"a" : "\"a") + std::to_string(k) + "\":[";
+      out += "\"a" + std::to_string(k) + "\":[";
       for (int n = 0; n < i % 10; ++n) out += (n ? "," : "") + std::to_string(i * 100 + n);
-      out += "]";
+      out += "],";
     }
-    out += "}";
+    out += "\"t\":\"text " + std::string(2 * static_cast<size_t>(i), '-') + std::to_string(i) + "\"}";
   }
   return out + "]";
 }

@@ -3,7 +3,8 @@
 // Texts of up to 15 bytes live inline (no allocation; the empty text is
 // inline). Longer texts live in a shared EcoVec<char> buffer: copies share
 // it, and the first change through a copy that is not the only holder copies
-// the bytes. Appending to a uniquely held string changes it in place.
+// the bytes. Appending to a uniquely held string changes it in place. A
+// longer text can also be carved from an EcoVec<char>::Run's block.
 // Texts are bytes (UTF-8 by convention); no terminating NUL is kept.
 #pragma once
 
@@ -32,6 +33,20 @@ class EcoString {
       set_words(inline_words(text.data(), text.size()));
     } else {
       new (&rep_.heap.vec) EcoVec<char>(text.begin(), text.end());
+      set_heap_tag();
+    }
+  }
+  // A longer text in the run's next buffer instead of one of its own: a
+  // reader's many texts of about one length come a few dozen to an
+  // allocation. The run's room should hold the text; one that does not fit
+  // moves to a buffer of its own, giving its place back.
+  EcoString(std::string_view text, EcoVec<char>::Run& run) {
+    if (text.size() <= kInlineLimit) {
+      set_words(inline_words(text.data(), text.size()));
+    } else {
+      EcoVec<char> vec = run.next();
+      vec.extend(text.begin(), text.end());
+      new (&rep_.heap.vec) EcoVec<char>(std::move(vec));
       set_heap_tag();
     }
   }
