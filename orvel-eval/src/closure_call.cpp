@@ -102,7 +102,7 @@ SourceResult<void> bind_params(EvaluatorState& state, const Closure& closure,
 }
 
 SourceResult<Value> run_closure(EngineContext& engine, CallContext& context, const Value& func,
-                                const Closure& closure, Args args) {
+                                const Closure& closure, Args&& args) {
   // One level of depth per call, on the caller's route.
   NestingRoute level(engine.route, std::nullopt, 1);
   Tracked<NestingRoute> level_handle(level);
@@ -178,7 +178,7 @@ utils::Hash128 call_key(const Value& func, const Closure& closure, utils::Hash12
 }  // namespace
 
 SourceResult<Value> invoke_closure_memo(EngineContext& engine, CallContext& context,
-                                        const Value& func, Args args) {
+                                        const Value& func, Args&& args) {
   const auto& closure = static_cast<const Closure&>(*func.as_func().closure());
   // Calls made outside a compilation have nothing to record against.
   if (!engine.world || !engine.sink || !engine.route)

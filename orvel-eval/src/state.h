@@ -250,7 +250,7 @@ SourceResult<Value> eval_contextual(const SyntaxNode& node, EvaluatorState& stat
 // The `call_closure` routine: binds the arguments and runs the body,
 // memoized on the closure-call cache.
 SourceResult<Value> invoke_closure_memo(EngineContext& engine, CallContext& context,
-                                        const Value& func, Args args);
+                                        const Value& func, Args&& args);
 
 // ---- Bindings ----
 

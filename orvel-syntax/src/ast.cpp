@@ -212,8 +212,6 @@ BinaryOperator binary_operator(const SyntaxNode& node) {
   return BinaryOperator::Add;
 }
 
-std::string_view node_text(const SyntaxNode& node) { return node.text(); }
-
 bool bool_literal_value(const SyntaxNode& node) { return node.text() == "true"; }
 
 std::int64_t int_literal_value(const SyntaxNode& node) {

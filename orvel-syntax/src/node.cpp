@@ -12,45 +12,6 @@ namespace orvel::syntax {
 
 namespace detail {
 
-struct TextBuf {
-  std::atomic<std::uint32_t> rc;
-  char data[1];
-};
-
-struct Rec {
-  Rec() = default;
-  // A copy is a new record with its own single holder.
-  Rec(const Rec&) : rc(1) {}
-  Rec& operator=(const Rec&) = delete;
-  std::atomic<std::uint32_t> rc{1};
-};
-
-// The children follow the record in the same allocation.
-struct InnerRec : Rec {
-  std::uint64_t count = 0;
-  std::uint64_t len = 0;
-  std::uint64_t descendants = 1;
-  std::uint64_t upper = 0;
-  bool erroneous = false;
-  bool has_warnings = false;
-
-  SyntaxNode* kids() { return reinterpret_cast<SyntaxNode*>(this + 1); }
-  std::span<SyntaxNode> children() { return {kids(), static_cast<std::size_t>(count)}; }
-
-  static InnerRec* make(std::size_t n) {
-    void* mem = ::operator new(sizeof(InnerRec) + n * sizeof(SyntaxNode));
-    auto* rec = new (mem) InnerRec();
-    rec->count = n;
-    return rec;
-  }
-  static void destroy(InnerRec* rec) {
-    for (auto& k : rec->children()) k.~SyntaxNode();
-    rec->~InnerRec();
-    ::operator delete(rec);
-  }
-};
-static_assert(sizeof(InnerRec) % alignof(SyntaxNode) == 0);
-
 struct ErrorRec : Rec {
   std::vector<Hint> hints;
   std::string text;
@@ -291,18 +252,9 @@ std::size_t SyntaxNode::record_len() const {
   return 0;
 }
 
-std::string_view SyntaxNode::text() const {
-  switch (form_) {
-    case NodeForm::Leaf:
-      return heap_text_ ? std::string_view(buf_->data, heap_len_)
-                        : std::string_view(inline_, inline_len_);
-    case NodeForm::Inner:
-      return {};
-    case NodeForm::Error:
-      return error_of(*this)->text;
-    case NodeForm::Warned:
-      return unwarned().text();
-  }
+std::string_view SyntaxNode::record_text() const {
+  if (form_ == NodeForm::Error) return error_of(*this)->text;
+  if (form_ == NodeForm::Warned) return unwarned().text();
   return {};
 }
 
@@ -338,12 +290,6 @@ bool SyntaxNode::has_warnings() const {
 std::uint64_t SyntaxNode::descendants() const {
   const SyntaxNode& n = unwarned();
   return n.form_ == NodeForm::Inner ? inner_of(n)->descendants : 1;
-}
-
-std::span<const SyntaxNode> SyntaxNode::children() const {
-  const SyntaxNode& n = unwarned();
-  if (n.form_ != NodeForm::Inner) return {};
-  return inner_of(n)->children();
 }
 
 std::uint64_t SyntaxNode::upper() const {

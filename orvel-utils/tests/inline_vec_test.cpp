@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,40 @@ TEST(InlineVec, MovesLeaveTheSourceEmptyAndCopiesAreIndependent) {
       v.emplace_back("after");  // a moved-from list is usable
       EXPECT_EQ(texts(v), (Texts{"after"})) << n;
     }
+  }
+  EXPECT_EQ(Counted::live, 0);
+}
+
+// Counts its moves; a text of "throw" fails its construction.
+struct Moved {
+  static inline int moves = 0;
+  Counted item;
+  explicit Moved(const std::string& t)
+      : item(t == "throw" ? throw std::runtime_error("refused") : Counted(t)) {}
+  Moved(Moved&& o) noexcept : item(std::move(o.item)) { ++moves; }
+};
+
+TEST(InlineVec, ElementsAreMadeInTheirSlotAndAFailedGrowthKeepsTheList) {
+  {
+    InlineVec<Moved, 2> v;
+    v.emplace_back("a");
+    v.emplace_back("b");
+    EXPECT_EQ(Moved::moves, 0);  // made where they stay, in place
+    EXPECT_THROW(v.emplace_back("throw"), std::runtime_error);
+    EXPECT_TRUE(v.is_inline());
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_EQ(v[1].item.text.substr(0, 1), "b");
+    EXPECT_EQ(Counted::live, 2);
+    v.emplace_back("c");  // the growth moves the two, the third is made in place
+    EXPECT_EQ(Moved::moves, 2);
+    v.emplace_back("d");
+    EXPECT_EQ(Moved::moves, 2);
+    EXPECT_THROW(v.emplace_back("throw"), std::runtime_error);  // full again
+    EXPECT_EQ(v.size(), 4u);
+    EXPECT_EQ(v.back().item.text.substr(0, 1), "d");
+    // The new element is made from a text inside the full list itself.
+    v.emplace_back(v.front().item.text);
+    EXPECT_EQ(v.back().item.text.substr(0, 1), "a");
   }
   EXPECT_EQ(Counted::live, 0);
 }

@@ -49,7 +49,7 @@ void define_constant(Scope& scope, std::string_view name, Value value) {
 // ---- Calling ----
 
 SourceResult<Value> call_func(const Value& func, EngineContext& engine, CallContext& context,
-                              Args args) {
+                              Args&& args) {
   FuncRef f = func.as_func();
   switch (f.kind) {
     case FuncKind::Native: {

@@ -17,10 +17,13 @@ bool nesting_route_within(const NestingRoute& route, uint64_t depth) {
   if (total <= depth) return true;
   if (!route.outer) return true;
   if (depth < route.steps) return false;
-  bool r = nesting_route_within_tracked(*route.outer, depth - route.steps);
-  // Only ever lowered: a lost race leaves a cache that is still true.
-  if (r && depth < u)
-    route.upper.compare_exchange_strong(u, depth, std::memory_order_relaxed);
+  uint64_t outer_depth = depth - route.steps;
+  bool r = nesting_route_within_tracked(*route.outer, outer_depth);
+  // What the outer levels were found within, so the same question asked
+  // again is answered here. Only ever lowered: a lost race leaves a cache
+  // that is still true.
+  if (r && outer_depth < u)
+    route.upper.compare_exchange_strong(u, outer_depth, std::memory_order_relaxed);
   return r;
 }
 

@@ -24,7 +24,7 @@ class Lambda final : public ClosureRecord {
   std::function<SourceResult<Value>(Args&)> body;
 };
 
-inline SourceResult<Value> call_lambda(EngineContext&, CallContext&, const Value& f, Args args) {
+inline SourceResult<Value> call_lambda(EngineContext&, CallContext&, const Value& f, Args&& args) {
   return static_cast<const Lambda*>(f.as_func().closure())->body(args);
 }
 

@@ -160,7 +160,7 @@ TEST(CounterDisplay, AtRunsTheNumberingThere) {
   // The callback answers where it was called.
   static const Routines routines{
       .call_closure = [](EngineContext&, CallContext& context, const Value&,
-                         Args) -> SourceResult<Value> {
+                         Args&&) -> SourceResult<Value> {
         return context.location ? location_value(*context.location) : Value::none();
       }};
   Layout l;

@@ -49,7 +49,7 @@ TEST(NestingRoute, DepthLimits) {
   Chain c = chain_of(5);
   EXPECT_TRUE(nesting_route_within(c.top(), 5));
   EXPECT_FALSE(nesting_route_within(c.top(), 4));
-  EXPECT_EQ(c.top().upper.load(), 5u);  // a false answer never raised it
+  EXPECT_EQ(c.top().upper.load(), 4u);  // the outer levels' 4; a false answer never raised it
 }
 
 TEST(NestingRoute, CachedTrueAnswersNeedNoOuterLevels) {
@@ -58,8 +58,23 @@ TEST(NestingRoute, CachedTrueAnswersNeedNoOuterLevels) {
   // Make the outer levels answer false: the cache alone must decide.
   c.levels[1]->steps = 100;
   c.levels[2]->upper = NestingRoute::kUnbounded;
-  EXPECT_TRUE(nesting_route_within(c.top(), 4));  // 3 + its own step
-  EXPECT_FALSE(nesting_route_within(c.top(), 3));  // below the cache: asks outward
+  EXPECT_TRUE(nesting_route_within(c.top(), 3));  // the same question again
+  EXPECT_TRUE(nesting_route_within(c.top(), 4));
+  EXPECT_FALSE(nesting_route_within(c.top(), 2));  // below the cache: asks outward
+}
+
+// A call's depth check asked again and again at the same level: after the
+// first, no outer level is asked, and none records the question again.
+TEST(NestingRoute, RepeatedChecksStayAtTheirLevel) {
+  Chain c = chain_of(3);
+  utils::Tracked<NestingRoute>::Recorder recorder(nullptr);
+  utils::Tracked<NestingRoute> outer(*c.levels[2], nullptr, &recorder);
+  NestingRoute top(&outer, std::nullopt, 1);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(nesting_route_within(top, kMaxCallDepth));
+  auto asked = recorder.take();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].call.value, kMaxCallDepth - 1);
+  EXPECT_FALSE(nesting_route_within(top, 2));  // 3 deep in all
 }
 
 TEST(NestingRoute, ContainsFilesFurtherOut) {

@@ -105,7 +105,7 @@ TEST(StateReads, UpdateFunctionsRunWithoutContext) {
   // The callback reads another state inside the update, as `get` would.
   static const Routines routines{
       .call_closure = [](EngineContext& engine, CallContext& context, const Value&,
-                         Args) -> SourceResult<Value> {
+                         Args&&) -> SourceResult<Value> {
         Args args(3, {});
         args.push_positional(state_value(State{Str("inner"), vint(0)}), 3);
         return call_func(Value::func_native(&scope_function(state_type_record().scope(), "get")),

@@ -108,7 +108,7 @@ enum class BinaryOperator : std::uint8_t {
 BinaryOperator binary_operator(const SyntaxNode& node);
 
 // A leaf's or error node's text; empty for an inner node.
-std::string_view node_text(const SyntaxNode& node);
+inline std::string_view node_text(const SyntaxNode& node) { return node.text(); }
 
 bool bool_literal_value(const SyntaxNode& node);
 std::int64_t int_literal_value(const SyntaxNode& node);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -145,6 +146,7 @@ class SyntaxNode {
   void release() noexcept;
   static SyntaxNode heap_leaf(SyntaxKind kind, std::string_view text);
   std::size_t record_len() const;
+  std::string_view record_text() const;
   void make_unique();
   detail::Rec* rec() const { return rec_; }
 
@@ -162,6 +164,64 @@ class SyntaxNode {
 
   friend struct NodeAccess;
 };
+
+// The records are here so that the two reads the evaluator makes of every
+// node, its text and its children, are inline.
+namespace detail {
+
+struct TextBuf {
+  std::atomic<std::uint32_t> rc;
+  char data[1];
+};
+
+struct Rec {
+  Rec() = default;
+  // A copy is a new record with its own single holder.
+  Rec(const Rec&) : rc(1) {}
+  Rec& operator=(const Rec&) = delete;
+  std::atomic<std::uint32_t> rc{1};
+};
+
+// The children follow the record in the same allocation.
+struct InnerRec : Rec {
+  std::uint64_t count = 0;
+  std::uint64_t len = 0;
+  std::uint64_t descendants = 1;
+  std::uint64_t upper = 0;
+  bool erroneous = false;
+  bool has_warnings = false;
+
+  SyntaxNode* kids() { return reinterpret_cast<SyntaxNode*>(this + 1); }
+  std::span<SyntaxNode> children() { return {kids(), static_cast<std::size_t>(count)}; }
+
+  static InnerRec* make(std::size_t n) {
+    void* mem = ::operator new(sizeof(InnerRec) + n * sizeof(SyntaxNode));
+    auto* rec = new (mem) InnerRec();
+    rec->count = n;
+    return rec;
+  }
+  static void destroy(InnerRec* rec) {
+    for (auto& k : rec->children()) k.~SyntaxNode();
+    rec->~InnerRec();
+    ::operator delete(rec);
+  }
+};
+static_assert(sizeof(InnerRec) % alignof(SyntaxNode) == 0);
+
+}  // namespace detail
+
+inline std::string_view SyntaxNode::text() const {
+  if (form_ == NodeForm::Leaf)
+    return heap_text_ ? std::string_view(buf_->data, heap_len_)
+                      : std::string_view(inline_, inline_len_);
+  return record_text();
+}
+
+inline std::span<const SyntaxNode> SyntaxNode::children() const {
+  if (form_ == NodeForm::Inner) return static_cast<detail::InnerRec*>(rec_)->children();
+  if (form_ == NodeForm::Warned) return unwarned().children();
+  return {};
+}
 
 // A node seen in its tree: its parent chain, index and byte offset. Borrows
 // the tree, which must outlive it.

@@ -11,7 +11,7 @@
 //
 // A type marked kRelocatable is moved as its bytes (the source's bytes are
 // then forgotten, not destroyed): moving a short list is a copy of its
-// body, as cheap as taking a heap pointer.
+// live elements' bytes, nearly as cheap as taking a heap pointer.
 #pragma once
 
 #include <algorithm>
@@ -46,7 +46,8 @@ class InlineVec {
   using iterator = T*;
   using const_iterator = const T*;
 
-  InlineVec() noexcept = default;
+  // Written out, so that `InlineVec()` does not zero the inline room first.
+  InlineVec() noexcept {}
   InlineVec(std::initializer_list<T> items) { extend(items.begin(), items.end()); }
   explicit InlineVec(std::span<const T> items) { extend(items.begin(), items.end()); }
   InlineVec(const InlineVec& o) { extend(o.begin(), o.end()); }
@@ -92,12 +93,12 @@ class InlineVec {
     if (cap_ - len_ < additional) grow(len_ + additional);
   }
 
+  // Built in its slot; when the list must grow, in the fresh buffer before
+  // the old elements leave theirs, since the arguments may refer into them.
   template <class... Args>
   T& emplace_back(Args&&... args) {
-    // Built first: the arguments may refer into this very buffer.
-    T item(std::forward<Args>(args)...);
-    if (len_ == cap_) grow(len_ + 1);
-    T* slot = new (data_ + len_) T(std::move(item));
+    if (len_ == cap_) return grow_and_emplace(std::forward<Args>(args)...);
+    T* slot = new (data_ + len_) T(std::forward<Args>(args)...);
     ++len_;
     return *slot;
   }
@@ -161,9 +162,30 @@ class InlineVec {
   }
 
   // Moves every element to a heap buffer of room for at least `need`.
-  [[gnu::noinline]] void grow(std::size_t need) {
-    std::size_t cap = std::max(need, cap_ * 2);
-    T* fresh = std::allocator<T>().allocate(cap);
+  [[gnu::noinline]] void grow(std::size_t need) { adopt(need, allocate_for(need)); }
+  // As emplace_back on a full list: the new element is made in the fresh
+  // buffer first, so a throwing constructor leaves the list as it was.
+  template <class... Args>
+  [[gnu::noinline]] T& grow_and_emplace(Args&&... args) {
+    std::size_t need = len_ + 1;
+    T* fresh = allocate_for(need);
+    T* slot;
+    try {
+      slot = new (fresh + len_) T(std::forward<Args>(args)...);
+    } catch (...) {
+      std::allocator<T>().deallocate(fresh, capacity_for(need));
+      throw;
+    }
+    adopt(need, fresh);
+    ++len_;
+    return *slot;
+  }
+  std::size_t capacity_for(std::size_t need) const noexcept { return std::max(need, cap_ * 2); }
+  T* allocate_for(std::size_t need) { return std::allocator<T>().allocate(capacity_for(need)); }
+  // Moves the elements into `fresh`, allocated by allocate_for(need), and
+  // makes it the list's buffer.
+  void adopt(std::size_t need, T* fresh) noexcept {
+    std::size_t cap = capacity_for(need);
     std::size_t len = len_;
     if constexpr (kRelocatable<T>) {
       std::memcpy(static_cast<void*>(fresh), static_cast<const void*>(data_), len * sizeof(T));
@@ -189,8 +211,10 @@ class InlineVec {
   void take(InlineVec& o) noexcept {
     if (o.is_inline()) {
       if constexpr (kRelocatable<T>) {
-        std::memcpy(static_cast<void*>(inline_), static_cast<const void*>(o.inline_),
-                    sizeof inline_);
+        // Only the live elements: the rest of the room holds nothing.
+        for (std::size_t i = 0; i < o.len_; ++i)
+          std::memcpy(static_cast<void*>(inline_ + i * sizeof(T)),
+                      static_cast<const void*>(o.inline_ + i * sizeof(T)), sizeof(T));
         len_ = std::exchange(o.len_, 0);
       } else {
         for (std::size_t i = 0; i < o.len_; ++i) new (data_ + i) T(std::move(o.data_[i]));

@@ -36,7 +36,8 @@ using ArgItems = utils::InlineVec<Arg, 2>;
 
 class Args {
  public:
-  Args() = default;
+  // Written out, so that `Args()` does not zero the items' room first.
+  Args() noexcept {}
   Args(SpanBits span, ArgItems items) : span(span), items(std::move(items)) {}
   // The items of an arguments value, moved out when no one else holds them.
   // (A template, so that `Args(span, {})` means the empty list above.)

@@ -73,7 +73,7 @@ struct EngineContext {
 struct Routines {
   // Binds and consumes the arguments itself.
   SourceResult<Value> (*call_closure)(EngineContext&, CallContext&, const Value& func,
-                                      Args args) = nullptr;
+                                      Args&& args) = nullptr;
   // A plugin function's call, from its argument list to its result bytes.
   SourceResult<Value> (*call_plugin)(EngineContext&, const PluginFuncRecord& func,
                                      Args& args) = nullptr;
@@ -150,8 +150,15 @@ struct FunctionRecord {
 
 // ---- Calling ----
 
+// The list is taken by reference: it keeps its first items in its own
+// body, so every move of it copies them.
 SourceResult<Value> call_func(const Value& func, EngineContext& engine, CallContext& context,
-                              Args args);
+                              Args&& args);
+// Calls with a copy of `args`.
+inline SourceResult<Value> call_func(const Value& func, EngineContext& engine,
+                                     CallContext& context, const Args& args) {
+  return call_func(func, engine, context, Args(args));
+}
 SourceResult<Value> call_func_with_value(const Value& func, EngineContext& engine,
                                          CallContext& context, Value v);
 // A function, a type (its constructor) or a callable symbol as a function.
