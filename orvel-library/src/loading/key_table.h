@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "orvel-library/foundations/ordered_map.h"
+#include "text_slot.h"
 
 namespace orvel::library {
 
@@ -35,16 +36,7 @@ class KeyTable {
  private:
   static constexpr int kSlotBits = 7;
 
-  // The length and three bytes tell most keys of one document apart, at a
-  // fraction of a full hash.
-  static size_t slot_of(std::string_view text) {
-    uint64_t h = text.size();
-    if (!text.empty()) {
-      auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
-      h = ((h * 131 + byte(0)) * 131 + byte(text.size() / 2)) * 131 + byte(text.size() - 1);
-    }
-    return static_cast<size_t>((h * 0x9E3779B97F4A7C15u) >> (64 - kSlotBits));
-  }
+  static size_t slot_of(std::string_view text) { return text_slot<kSlotBits>(text); }
 
   std::array<std::optional<HashedKey>, size_t{1} << kSlotBits> slots_;
 };
