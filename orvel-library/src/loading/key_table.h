@@ -22,7 +22,7 @@ class KeyTable {
   // The key with its hash, valid until the next call.
   const HashedKey& get(std::string_view text) {
     std::optional<HashedKey>& slot = slots_[slot_of(text)];
-    if (!slot || slot->key.view() != text) slot.emplace(text);
+    if (!slot || !ordered_map_detail::same_key(slot->key.view(), text)) slot.emplace(text);
     return *slot;
   }
   // As `get`, when the table holds the key already; nothing otherwise. The
@@ -30,7 +30,7 @@ class KeyTable {
   // only once this fails, then keeps it with `get`.
   const HashedKey* known(std::string_view text) const {
     const std::optional<HashedKey>& slot = slots_[slot_of(text)];
-    return slot && slot->key.view() == text ? &*slot : nullptr;
+    return slot && ordered_map_detail::same_key(slot->key.view(), text) ? &*slot : nullptr;
   }
 
  private:

@@ -18,6 +18,20 @@ std::string csv_rows(std::string_view data, bool dictionaries = false) {
   return l.run(csv_function(), {{nullptr, Value::bytes(bytes_of(data))}});
 }
 
+// The fields of each row read as arrays with the delimiter, or the error.
+std::vector<std::vector<std::string>> csv_fields(const std::string& data, const char* delimiter) {
+  testing::Loader l;
+  auto read = l.call(csv_function(), {{nullptr, Value::bytes(bytes_of(data))},
+                                      {"delimiter", Value::str(delimiter)}});
+  if (!read.ok()) return {{l.outcome(read)}};
+  std::vector<std::vector<std::string>> got;
+  for (const Value& row : read->as_array()) {
+    got.emplace_back();
+    for (const Value& field : row.as_array()) got.back().push_back(field.as_str().str());
+  }
+  return got;
+}
+
 TEST(Csv, RowsAsArraysAndDictionaries) {
   struct Case {
     const char* data;
@@ -58,17 +72,8 @@ TEST(Csv, FieldsOfEveryLengthEndAtTheirTerminator) {
         for (size_t i = 0; i < n; ++i) a += filler[i % filler.size()];
         for (size_t i = 0; i < 19 - n; ++i) b += filler[(i + 3) % filler.size()];
         const std::string data = a + delimiter + b + eol + b + delimiter + a;
-        testing::Loader l;
-        auto read = l.call(csv_function(), {{nullptr, Value::bytes(bytes_of(data))},
-                                            {"delimiter", Value::str(delimiter)}});
-        ASSERT_TRUE(read.ok()) << l.outcome(read);
-        std::vector<std::vector<std::string>> got;
-        for (const Value& row : read->as_array()) {
-          got.emplace_back();
-          for (const Value& field : row.as_array()) got.back().push_back(field.as_str().str());
-        }
         const std::vector<std::vector<std::string>> want{{a, b}, {b, a}};
-        EXPECT_EQ(got, want) << n << " " << delimiter;
+        EXPECT_EQ(csv_fields(data, delimiter), want) << n << " " << delimiter;
       }
 }
 
@@ -95,16 +100,7 @@ TEST(Csv, FieldsAndQuotesFallAnywhereInTheData) {
         if (r < 2 || shift % 2) data += r == 1 ? "\r\n" : "\n";
         want.push_back({lead, inner, tail});
       }
-      testing::Loader l;
-      auto read = l.call(csv_function(), {{nullptr, Value::bytes(bytes_of(data))},
-                                          {"delimiter", Value::str(delimiter)}});
-      ASSERT_TRUE(read.ok()) << l.outcome(read);
-      std::vector<std::vector<std::string>> got;
-      for (const Value& row : read->as_array()) {
-        got.emplace_back();
-        for (const Value& field : row.as_array()) got.back().push_back(field.as_str().str());
-      }
-      EXPECT_EQ(got, want) << shift << " " << delimiter;
+      EXPECT_EQ(csv_fields(data, delimiter), want) << shift << " " << delimiter;
     }
 }
 
