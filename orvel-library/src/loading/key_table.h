@@ -42,9 +42,10 @@ class KeyTable {
 };
 
 // Whether the map has the key already: a small map is scanned with the
-// key's known hash, a larger one looked up.
+// key's known hash, a larger one looked up. Inline: a reader asks it for
+// every entry, and the scan of a small map is shorter than the call.
 template <class V>
-bool map_holds(const OrderedMap<V>& entries, const HashedKey& key) {
+[[gnu::always_inline]] inline bool map_holds(const OrderedMap<V>& entries, const HashedKey& key) {
   constexpr size_t kScanned = 8;
   if (entries.size() > kScanned) return entries.find(key.key.view()) != nullptr;
   for (const auto& e : entries.entries())
