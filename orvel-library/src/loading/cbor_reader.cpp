@@ -146,9 +146,19 @@ class Decoder {
         return ValueVisitor::bytes({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
       }
       case kTextString: {
+        // A definite text lies in the data: one met just before is shared,
+        // its bytes checked already.
+        const bool definite = h.info != 31;
+        if (definite && h.value > Str::kInlineLimit && h.value <= left()) {
+          std::string_view in_place(reinterpret_cast<const char*>(p_), static_cast<size_t>(h.value));
+          if (const Str* met = texts_.met(in_place)) {
+            p_ += h.value;
+            return Value::str(*met);
+          }
+        }
         std::string_view text;
         if (!string_view_of(h, text)) return {};
-        return Value::str(texts_.text(text));
+        return Value::str(definite ? texts_.lasting_text(text) : texts_.text(text));
       }
       case kArray:
         return array(h);

@@ -88,6 +88,21 @@ size_t line_count(const uint8_t* p, const uint8_t* to, const uint8_t* end) {
   return lines;
 }
 
+// True when every byte is ASCII, the usual case, which needs no decoding:
+// four words are joined at a time and tested once at the end.
+bool all_ascii(const uint8_t* p, size_t n) {
+  uint64_t joined = 0;
+  size_t i = 0;
+  auto word = [&](size_t at) {
+    uint64_t w;
+    std::memcpy(&w, p + at, 8);
+    return w;
+  };
+  for (; n - i >= 32; i += 32) joined |= word(i) | word(i + 8) | word(i + 16) | word(i + 24);
+  for (; i < n; ++i) joined |= p[i];
+  return (joined & 0x8080808080808080u) == 0;
+}
+
 struct Survey {
   bool well_formed;  // as UTF-8
   size_t lines;
@@ -106,17 +121,32 @@ Survey survey(std::span<const uint8_t> data) {
     // A chunk ends before a character's first byte, so the text is
     // well-formed exactly when every chunk is.
     while (to != end && (*to & 0xC0) == 0x80) ++to;
-    if (out.well_formed)
-      out.well_formed = !utf8_units::first_failure(p, static_cast<size_t>(to - p));
+    const size_t n = static_cast<size_t>(to - p);
+    if (out.well_formed) out.well_formed = all_ascii(p, n) || !utf8_units::first_failure(p, n);
     out.lines += line_count(p, to, end);
     p = to;
   }
   return out;
 }
 
+// A field's text. Most fields are bytes of the data, which lasts the read,
+// and may share the text of an equal field met before; a quoted field with
+// its doubled quotes folded lies in a buffer of the reader's own.
+struct FieldTexts {
+  std::span<const uint8_t> data;
+  TextRuns runs;
+
+  Str text(std::string_view field) {
+    const auto at = reinterpret_cast<uintptr_t>(field.data());
+    const auto from = reinterpret_cast<uintptr_t>(data.data());
+    const bool in_data = at >= from && at - from <= data.size();
+    return in_data ? runs.lasting_text(field) : runs.text(field);
+  }
+};
+
 // A row under the header, its record holding its entries; a repeated
 // header name keeps its first place and takes the later field.
-Value dict_row(DictRecordRun& records, TextRuns& texts, const std::vector<Str>& header,
+Value dict_row(DictRecordRun& records, FieldTexts& texts, const std::vector<Str>& header,
                const std::vector<std::string_view>& fields) {
   Rc<DictRecord> record = records.next();
   for (size_t i = 0; i < fields.size(); ++i)
@@ -158,7 +188,7 @@ SourceResult<Value> read_rows(const LoadedData& data, uint8_t delimiter, bool di
   // the lines only leaves one more row unmade.
   DictRecordRun records(dictionaries ? header.size() : 0, dictionaries ? lines : 0);
   std::optional<EcoVec<Value>::Run> row_buffers;
-  TextRuns texts;
+  FieldTexts texts{data.data->bytes(), {}};
   for (size_t index = 0;; ++index) {
     CsvReader::Step step = reader.next(record, unequal);
     if (step == CsvReader::Step::End) break;

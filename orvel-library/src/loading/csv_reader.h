@@ -5,6 +5,7 @@
 // the field count of the first.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -33,17 +34,41 @@ class CsvReader {
   Step next(Record& record, UnequalLengths& unequal);
 
  private:
-  // One field; true when a delimiter followed it (and was consumed).
-  bool read_field(Record& record);
-  // The first byte from `p` on that ends an unquoted field, or the end.
-  const uint8_t* unquoted_end(const uint8_t* p) const;
+  // A quoted field from its opening quote; true when a delimiter followed
+  // it (and was consumed).
+  bool read_quoted(Record& record);
+  // The first byte from `p` on that ends an unquoted field (the delimiter,
+  // CR or LF), or the first quote; the end of the data when there is none.
+  const uint8_t* next_end(const uint8_t* p) { return next_marked(p, &Marks::ends); }
+  const uint8_t* next_quote(const uint8_t* p) { return next_marked(p, &Marks::quotes); }
+
+  // The bytes of a window of 64 from `at` that end a field and that are
+  // quotes, bit i for byte at + i (none past the data): a record's fields
+  // are found from two masks instead of byte by byte.
+  struct Marks {
+    uint64_t ends = 0, quotes = 0;
+  };
+  static constexpr size_t kWindow = 64;
+  const uint8_t* next_marked(const uint8_t* p, uint64_t Marks::*which) {
+    const size_t off = static_cast<size_t>(p - begin_) - window_;
+    if (off < kWindow)
+      if (const uint64_t m = (marks_.*which) >> off) return p + std::countr_zero(m);
+    return next_marked_later(p, which);
+  }
+  // Past the bytes the window marks.
+  const uint8_t* next_marked_later(const uint8_t* p, uint64_t Marks::*which);
+  void mark_window(size_t at);
 
   const uint8_t* begin_;
   const uint8_t* p_;
   const uint8_t* end_;
+  size_t size_;
   uint8_t delimiter_;
   bool ends_field_[256] = {};  // the delimiter, CR and LF
-  uint64_t delimiter_word_;    // the delimiter in each of eight bytes
+  // The window's start, an offset into the data; reading only moves forward,
+  // so every byte looked for lies at or after it.
+  size_t window_ = 0;
+  Marks marks_;
   size_t expected_ = 0;
   bool first_ = true;
   std::deque<std::string> unquoted_;  // fields whose doubled quotes were folded

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "orvel-library/foundations/ordered_map.h"
+#include "text_slot.h"
 
 namespace orvel::library {
 
@@ -21,7 +22,7 @@ class KeyTable {
   // The key with its hash, valid until the next call.
   const HashedKey& get(std::string_view text) {
     std::optional<HashedKey>& slot = slots_[slot_of(text)];
-    if (!slot || slot->key.view() != text) slot.emplace(text);
+    if (!slot || !ordered_map_detail::same_key(slot->key.view(), text)) slot.emplace(text);
     return *slot;
   }
   // As `get`, when the table holds the key already; nothing otherwise. The
@@ -29,30 +30,22 @@ class KeyTable {
   // only once this fails, then keeps it with `get`.
   const HashedKey* known(std::string_view text) const {
     const std::optional<HashedKey>& slot = slots_[slot_of(text)];
-    return slot && slot->key.view() == text ? &*slot : nullptr;
+    return slot && ordered_map_detail::same_key(slot->key.view(), text) ? &*slot : nullptr;
   }
 
  private:
   static constexpr int kSlotBits = 7;
 
-  // The length and three bytes tell most keys of one document apart, at a
-  // fraction of a full hash.
-  static size_t slot_of(std::string_view text) {
-    uint64_t h = text.size();
-    if (!text.empty()) {
-      auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
-      h = ((h * 131 + byte(0)) * 131 + byte(text.size() / 2)) * 131 + byte(text.size() - 1);
-    }
-    return static_cast<size_t>((h * 0x9E3779B97F4A7C15u) >> (64 - kSlotBits));
-  }
+  static size_t slot_of(std::string_view text) { return text_slot<kSlotBits>(text); }
 
   std::array<std::optional<HashedKey>, size_t{1} << kSlotBits> slots_;
 };
 
 // Whether the map has the key already: a small map is scanned with the
-// key's known hash, a larger one looked up.
+// key's known hash, a larger one looked up. Inline: a reader asks it for
+// every entry, and the scan of a small map is shorter than the call.
 template <class V>
-bool map_holds(const OrderedMap<V>& entries, const HashedKey& key) {
+[[gnu::always_inline]] inline bool map_holds(const OrderedMap<V>& entries, const HashedKey& key) {
   constexpr size_t kScanned = 8;
   if (entries.size() > kScanned) return entries.find(key.key.view()) != nullptr;
   for (const auto& e : entries.entries())

@@ -189,6 +189,50 @@ TEST(CborReader, SmallContainersOutliveTheRestOfTheirDocument) {
   EXPECT_EQ(repr_string(kept), repr_string(want.as_array()[59]));
 }
 
+// Texts a document repeats read as their own wherever the reader's table
+// of texts met before collides or passes its longest room; one kept after
+// the rest of the document is gone keeps its bytes; a text equal to one
+// met before but for a byte that is not UTF-8 still fails, and one equal
+// to the joined chunks of an indefinite string before it reads as usual.
+TEST(CborReader, RepeatedTextsReadAsTheirOwn) {
+  auto text = [](size_t i) {
+    return std::string(16 + i % 130, static_cast<char>('a' + i % 26)) + std::to_string(i);
+  };
+  auto item_of = [](const std::string& t) {
+    Bytes item = text_item(t.size());
+    std::copy(t.begin(), t.end(), item.begin() + 5);
+    return item;
+  };
+  Bytes doc = {0x9F};  // an indefinite array
+  std::vector<std::string> want;
+  for (size_t round = 0; round < 3; ++round)
+    for (size_t i = 0; i < 100; ++i) {
+      const Bytes item = item_of(text(i));
+      doc.insert(doc.end(), item.begin(), item.end());
+      want.push_back(text(i));
+    }
+  doc.push_back(0xFF);
+  Value kept;
+  {
+    auto read = read_cbor(doc);
+    ASSERT_TRUE(read.ok()) << read.error();
+    ASSERT_EQ(read->as_array().size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i)
+      EXPECT_EQ(read->as_array()[i].as_str().str(), want[i]) << i;
+    kept = read->as_array()[250];
+  }
+  EXPECT_EQ(kept.as_str().str(), want[250]);
+
+  Bytes bad = text_item(40, 'x');
+  bad.back() = 0xFF;
+  EXPECT_EQ(cbor_read(concat({{0x83}, text_item(40, 'x'), text_item(40, 'x'), bad})),
+            "error: syntax error");
+  Bytes chunks = concat({{0x7F}, text_item(20, 'y'), text_item(20, 'y'), {0xFF}});
+  const std::string y = "\"" + std::string(40, 'y') + "\"";
+  EXPECT_EQ(testing::one_line(cbor_read(concat({{0x82}, chunks, text_item(40, 'y')}))),
+            "(" + y + ", " + y + ")");
+}
+
 TEST(Cbor, FailuresStayAtTheArgument) {
   testing::Loader l;
   l.world.add("/data.cbor", "\x82\x01");

@@ -18,6 +18,20 @@ std::string csv_rows(std::string_view data, bool dictionaries = false) {
   return l.run(csv_function(), {{nullptr, Value::bytes(bytes_of(data))}});
 }
 
+// The fields of each row read as arrays with the delimiter, or the error.
+std::vector<std::vector<std::string>> csv_fields(const std::string& data, const char* delimiter) {
+  testing::Loader l;
+  auto read = l.call(csv_function(), {{nullptr, Value::bytes(bytes_of(data))},
+                                      {"delimiter", Value::str(delimiter)}});
+  if (!read.ok()) return {{l.outcome(read)}};
+  std::vector<std::vector<std::string>> got;
+  for (const Value& row : read->as_array()) {
+    got.emplace_back();
+    for (const Value& field : row.as_array()) got.back().push_back(field.as_str().str());
+  }
+  return got;
+}
+
 TEST(Csv, RowsAsArraysAndDictionaries) {
   struct Case {
     const char* data;
@@ -58,18 +72,36 @@ TEST(Csv, FieldsOfEveryLengthEndAtTheirTerminator) {
         for (size_t i = 0; i < n; ++i) a += filler[i % filler.size()];
         for (size_t i = 0; i < 19 - n; ++i) b += filler[(i + 3) % filler.size()];
         const std::string data = a + delimiter + b + eol + b + delimiter + a;
-        testing::Loader l;
-        auto read = l.call(csv_function(), {{nullptr, Value::bytes(bytes_of(data))},
-                                            {"delimiter", Value::str(delimiter)}});
-        ASSERT_TRUE(read.ok()) << l.outcome(read);
-        std::vector<std::vector<std::string>> got;
-        for (const Value& row : read->as_array()) {
-          got.emplace_back();
-          for (const Value& field : row.as_array()) got.back().push_back(field.as_str().str());
-        }
         const std::vector<std::vector<std::string>> want{{a, b}, {b, a}};
-        EXPECT_EQ(got, want) << n << " " << delimiter;
+        EXPECT_EQ(csv_fields(data, delimiter), want) << n << " " << delimiter;
       }
+}
+
+// Fields, quotes, doubled quotes and terminators at every position of the
+// blocks of bytes the reader marks together, across their edges, and in
+// the last bytes of data of every length around a block's.
+TEST(Csv, FieldsAndQuotesFallAnywhereInTheData) {
+  auto quoted = [](const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+  };
+  for (const char* delimiter : {",", "\t"})
+    for (size_t shift = 0; shift < 70; ++shift) {
+      std::string data;
+      std::vector<std::vector<std::string>> want;
+      for (size_t r = 0; r < 3; ++r) {
+        const std::string lead(shift + r, 'a');
+        const std::string inner = std::string(r * 29, 'b') + delimiter + "\n\"" +
+                                  std::string(shift % 5, 'c') + "\r\"";
+        const std::string tail = std::to_string(shift) + "'" + std::string(r * 40, 'd');
+        data += lead + delimiter + quoted(inner) + delimiter + tail;
+        // The last record ends with the data for every other shift.
+        if (r < 2 || shift % 2) data += r == 1 ? "\r\n" : "\n";
+        want.push_back({lead, inner, tail});
+      }
+      EXPECT_EQ(csv_fields(data, delimiter), want) << shift << " " << delimiter;
+    }
 }
 
 TEST(Csv, UnequalRecordsAndBadTextArePlaced) {
@@ -148,6 +180,47 @@ TEST(Csv, LongDataKeepsItsCharactersAndRows) {
       EXPECT_EQ(arrays->as_array()[static_cast<size_t>(i) + 1].as_array()[1].as_str().str(), name(i));
   }
   EXPECT_EQ(testing::one_line(repr_string(kept)), "(id: \"33\", name: \"" + name(33) + "\")");
+}
+
+// Long fields a table repeats read as their own in both row forms,
+// wherever the reader's table of texts met before collides, beside a
+// quoted field whose doubled quote is folded (its text then the reader's,
+// not the data's), and one kept after the rest of the rows are gone keeps
+// its bytes.
+TEST(Csv, RepeatedFieldsReadAsTheirOwn) {
+  auto name = [](size_t i) {
+    return std::string(16 + i % 130, static_cast<char>('a' + i % 26)) + std::to_string(i);
+  };
+  std::string table = "name,quoted\n";
+  std::vector<std::string> names;
+  for (size_t row = 0; row < 300; ++row) {
+    const std::string n = name(row % 100);
+    table += n + ",\"" + n + "\"\"\"\n";
+    names.push_back(n);
+  }
+  for (bool dictionaries : {false, true}) {
+    Value kept;
+    {
+      testing::Loader l;
+      auto read = dictionaries ? l.call(csv_function(), {{nullptr, Value::bytes(bytes_of(table))},
+                                                         {"row-type", csv_type(ValueKind::Dict)}})
+                               : l.call(csv_function(), {{nullptr, Value::bytes(bytes_of(table))}});
+      ASSERT_TRUE(read.ok()) << l.outcome(read);
+      const size_t first = dictionaries ? 0 : 1;
+      ASSERT_EQ(read->as_array().size(), names.size() + first);
+      for (size_t i = 0; i < names.size(); ++i) {
+        const Value& row = read->as_array()[i + first];
+        const Value& a = dictionaries ? *row.as_dict()->map.find("name") : row.as_array()[0];
+        const Value& b = dictionaries ? *row.as_dict()->map.find("quoted") : row.as_array()[1];
+        EXPECT_EQ(a.as_str().str(), names[i]) << i;
+        EXPECT_EQ(b.as_str().str(), names[i] + "\"") << i;
+      }
+      kept = read->as_array()[250];
+    }
+    const std::string want = dictionaries ? "(name: \"" + names[250] + "\", quoted: \"" + names[250] + "\\\"\")"
+                                          : "(\"" + names[249] + "\", \"" + names[249] + "\\\"\")";
+    EXPECT_EQ(testing::one_line(repr_string(kept)), want);
+  }
 }
 
 TEST(Csv, DelimiterAndRowTypeArguments) {
