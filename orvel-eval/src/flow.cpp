@@ -4,8 +4,10 @@
 #include <string>
 #include <type_traits>
 
+#include "orvel-library/foundations/array.h"
 #include "orvel-library/foundations/cast.h"
 #include "orvel-library/foundations/ops.h"
+#include "orvel-library/foundations/range_numbers.h"
 #include "orvel-syntax/chars.h"
 #include "state.h"
 
@@ -127,6 +129,38 @@ Expression iterable_of(const SyntaxNode& node) {
   return syntax::first_child_expr(SyntaxNode());
 }
 
+// The loop's iterable into `value`; a call of `range` by name gives its
+// numbers into `numbers` instead, taken with the call's own errors, so the
+// loop walks them without making their array first. Inspection wants the
+// call's value, so it goes the general way.
+SourceResult<void> eval_iterable(Expression expr, EvaluatorState& state, Value& value,
+                                 std::optional<library::RangeNumbers>& numbers) {
+  std::optional<Expression> callee;
+  if (expr.variant == Expr::FuncCall && !state.inspected) callee = syntax::first_child_expr(*expr.node);
+  if (!callee || callee->variant == Expr::FieldAccess) {
+    LW_TRY(Value v, eval_expression_dispatch(expr, state));
+    value = std::move(v);
+    return {};
+  }
+  SpanBits span = span_of(*expr.node);
+  Value func;
+  Args args;
+  LW_TRY_VOID(eval_plain_call(*expr.node, *callee, state, func, args));
+  library::FuncRef f = func.as_func();
+  if (f.kind == library::FuncKind::Native && f.native() == &library::array_range()) {
+    auto taken = library::range_numbers(args);
+    if (!taken)
+      return support::err(trace_call_errors(state, std::move(taken).error(),
+                                            Str(f.native()->name), span));
+    numbers = *taken;
+    return {};
+  }
+  LW_TRY(Value v, call_guarded(state, std::move(func), std::move(args), span));
+  finish_expression(v, span, state);
+  value = std::move(v);
+  return {};
+}
+
 }  // namespace
 
 SourceResult<Value> eval_conditional(const SyntaxNode& node, EvaluatorState& state) {
@@ -185,7 +219,9 @@ SourceResult<Value> eval_for_loop(const SyntaxNode& node, EvaluatorState& state)
   Expression iterable_expr = iterable_of(node);
   Expression body = syntax::last_child_expr(node);
   SpanBits body_span = span_of(*body.node);
-  LW_TRY(Value iterable, eval_expression_dispatch(iterable_expr, state));
+  Value iterable;
+  std::optional<library::RangeNumbers> numbers;
+  LW_TRY_VOID(eval_iterable(iterable_expr, state, iterable, numbers));
 
   bool plain = pattern.kind == syntax::PatternKind::Normal ||
                pattern.kind == syntax::PatternKind::Placeholder;
@@ -193,7 +229,8 @@ SourceResult<Value> eval_for_loop(const SyntaxNode& node, EvaluatorState& state)
   if (text && pattern.kind == syntax::PatternKind::Destructuring)
     return support::err(library::error_at(
         span_of(*pattern.node), Str("cannot destructure values of " + long_name(iterable))));
-  if (!(text && plain) && !iterable.is(ValueKind::Array) && !iterable.is(ValueKind::Dict))
+  if (!numbers && !(text && plain) && !iterable.is(ValueKind::Array) &&
+      !iterable.is(ValueKind::Dict))
     return support::err(library::error_at(span_of(*iterable_expr.node),
                                           Str("cannot loop over " + long_name(iterable))));
 
@@ -226,49 +263,60 @@ SourceResult<Value> eval_for_loop(const SyntaxNode& node, EvaluatorState& state)
   };
 
   state.scopes.enter();
-  switch (iterable.kind()) {
-    case ValueKind::Str: {
-      Str s = iterable.as_str();
-      std::string_view t = s.view();
-      for (std::size_t pos = 0; pos < t.size();) {
-        std::size_t end = syntax::grapheme_end(t, pos);
-        LW_TRY(bool stop, step(Value::str(Str(t.substr(pos, end - pos)))));
-        if (stop) break;
-        pos = end;
-      }
-      break;
+  if (numbers) {
+    // The numbers the array would hold, made as its making does: only the
+    // step after the last one can overflow, so it is taken wrapping.
+    uint64_t x = static_cast<uint64_t>(numbers->start);
+    const uint64_t stride = static_cast<uint64_t>(numbers->step);
+    for (std::size_t i = 0; i < numbers->count; ++i, x += stride) {
+      LW_TRY(bool stop, step(Value::integer(static_cast<int64_t>(x))));
+      if (stop) break;
     }
-    case ValueKind::Bytes: {
-      auto bytes = iterable.as_bytes()->bytes();
-      for (unsigned char b : bytes) {
-        LW_TRY(bool stop, step(Value::integer(b)));
-        if (stop) break;
+  } else {
+    switch (iterable.kind()) {
+      case ValueKind::Str: {
+        Str s = iterable.as_str();
+        std::string_view t = s.view();
+        for (std::size_t pos = 0; pos < t.size();) {
+          std::size_t end = syntax::grapheme_end(t, pos);
+          LW_TRY(bool stop, step(Value::str(Str(t.substr(pos, end - pos)))));
+          if (stop) break;
+          pos = end;
+        }
+        break;
       }
-      break;
-    }
-    case ValueKind::Array: {
-      // An array nothing else holds gives its elements up without copies.
-      EcoVec<Value> items = std::move(iterable.array_mut());
-      // Nothing else reaches the local list, so a unique one stays unique.
-      std::span<Value> owned = items.is_unique() ? items.make_mut() : std::span<Value>();
-      for (std::size_t i = 0; i < items.size(); ++i) {
-        Value item = owned.empty() ? items[i] : std::move(owned[i]);
-        LW_TRY(bool stop, step(std::move(item)));
-        if (stop) break;
+      case ValueKind::Bytes: {
+        auto bytes = iterable.as_bytes()->bytes();
+        for (unsigned char b : bytes) {
+          LW_TRY(bool stop, step(Value::integer(b)));
+          if (stop) break;
+        }
+        break;
       }
-      break;
-    }
-    default: {
-      Value dict = std::move(iterable);
-      for (const auto& entry : dict.as_dict()->map) {
-        EcoVec<Value> pair;
-        pair.reserve(2);
-        pair.push_back(Value::str(entry.key));
-        pair.push_back(entry.value);
-        LW_TRY(bool stop, step(Value::array(std::move(pair))));
-        if (stop) break;
+      case ValueKind::Array: {
+        // An array nothing else holds gives its elements up without copies.
+        EcoVec<Value> items = std::move(iterable.array_mut());
+        // Nothing else reaches the local list, so a unique one stays unique.
+        std::span<Value> owned = items.is_unique() ? items.make_mut() : std::span<Value>();
+        for (std::size_t i = 0; i < items.size(); ++i) {
+          Value item = owned.empty() ? items[i] : std::move(owned[i]);
+          LW_TRY(bool stop, step(std::move(item)));
+          if (stop) break;
+        }
+        break;
       }
-      break;
+      default: {
+        Value dict = std::move(iterable);
+        for (const auto& entry : dict.as_dict()->map) {
+          EcoVec<Value> pair;
+          pair.reserve(2);
+          pair.push_back(Value::str(entry.key));
+          pair.push_back(entry.value);
+          LW_TRY(bool stop, step(Value::array(std::move(pair))));
+          if (stop) break;
+        }
+        break;
+      }
     }
   }
   state.scopes.leave();
