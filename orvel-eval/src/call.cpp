@@ -178,12 +178,30 @@ SourceResult<void> eval_args(const SyntaxNode& node, EvaluatorState& state, Args
 namespace {
 
 // Before anything of the call is evaluated, so runaway recursion ends
-// here rather than on the stack.
-SourceResult<void> check_call_depth(const SyntaxNode& node, EvaluatorState& state) {
+// here rather than on the stack. Inline: every call passes here.
+[[gnu::always_inline]] inline SourceResult<void> check_call_depth(const SyntaxNode& node,
+                                                                  EvaluatorState& state) {
   if (state.engine.route &&
       !library::nesting_route_within_tracked(*state.engine.route, library::kMaxCallDepth))
     return support::err(library::error_at(span_of(node), "maximum function call depth exceeded"));
   return {};
+}
+
+// The steps of eval_plain_call after the depth check, then `then(function,
+// arguments)`; inline, since every call of a function by name passes here.
+template <class Then>
+[[gnu::always_inline]] inline SourceResult<Value> with_plain_call(const SyntaxNode& node,
+                                                                  Expression callee,
+                                                                  EvaluatorState& state,
+                                                                  Then&& then) {
+  LW_TRY(Value v, eval_expression_dispatch(callee, state));
+  auto func = library::func_from_value(std::move(v));
+  if (!func)
+    return support::err(library::hinted_error_at(span_of(*callee.node),
+                                                 hint_shadowed_std(state, callee, func.error())));
+  Args args;
+  LW_TRY_VOID(call_args(node, state, args));
+  return then(std::move(*func), std::move(args));
 }
 
 }  // namespace
@@ -191,25 +209,22 @@ SourceResult<void> check_call_depth(const SyntaxNode& node, EvaluatorState& stat
 SourceResult<void> eval_plain_call(const SyntaxNode& node, Expression callee,
                                    EvaluatorState& state, Value& func, Args& args) {
   LW_TRY_VOID(check_call_depth(node, state));
-  LW_TRY(Value v, eval_expression_dispatch(callee, state));
-  auto f = library::func_from_value(std::move(v));
-  if (!f)
-    return support::err(library::hinted_error_at(span_of(*callee.node),
-                                                 hint_shadowed_std(state, callee, f.error())));
-  func = std::move(*f);
-  return call_args(node, state, args);
+  LW_TRY_VOID(with_plain_call(node, callee, state, [&](Value&& f, Args&& a) {
+    func = std::move(f);
+    args = std::move(a);
+    return SourceResult<Value>(Value());
+  }));
+  return {};
 }
 
 SourceResult<Value> eval_func_call(const SyntaxNode& node, EvaluatorState& state) {
   Expression callee = syntax::first_child_expr(node);
-  const SyntaxNode& cnode = *callee.node;
-  if (callee.variant != Expr::FieldAccess) {
-    Value func;
-    Args args;
-    LW_TRY_VOID(eval_plain_call(node, callee, state, func, args));
-    return call_guarded(state, std::move(func), std::move(args), span_of(node));
-  }
   LW_TRY_VOID(check_call_depth(node, state));
+  const SyntaxNode& cnode = *callee.node;
+  if (callee.variant != Expr::FieldAccess)
+    return with_plain_call(node, callee, state, [&](Value&& func, Args&& args) {
+      return call_guarded(state, std::move(func), std::move(args), span_of(node));
+    });
   Expression target_expr = syntax::first_child_expr(cnode);
   const SyntaxNode* ident = nullptr;
   for (const auto& c : cnode.children())

@@ -53,9 +53,8 @@ void end_loop(EvaluatorState& state, std::optional<FlowEvent> outer) {
   mark_return_conditional(state);
 }
 
+// `v` (not none) joined onto `output`.
 SourceResult<void> join_into(Value& output, Value&& v, SpanBits body_span) {
-  // Joining with none changes nothing: most loop bodies give none.
-  if (v.is(ValueKind::None)) return {};
   if (output.is(ValueKind::None)) {
     output = std::move(v);
     return {};
@@ -108,6 +107,14 @@ class LoopBody {
       in_place_ = (body_.variant == Expr::CodeBlock || body_.variant == Expr::ContentBlock) &&
                   !defines_names(*body_.node);
     return in_place_ ? eval_block_in_scope(body_, state) : eval_expression_dispatch(body_, state);
+  }
+  // One step joined onto `output`, straight from the step's result; joining
+  // none changes nothing, and most bodies give none.
+  SourceResult<void> run_into(Value& output, SpanBits span, EvaluatorState& state) {
+    SourceResult<Value> v = run(state);
+    if (!v) return support::err(std::move(v).error());
+    if (v->is(ValueKind::None)) return {};
+    return join_into(output, std::move(*v), span);
   }
 
  private:
@@ -200,8 +207,7 @@ SourceResult<Value> eval_while_loop(const SyntaxNode& node, EvaluatorState& stat
       return support::err(library::error_at(span_of(*cond.node), "condition is always true"));
     if (i >= kMaxWhileIterations)
       return support::err(library::error_at(span_of(node), "loop seems to be infinite"));
-    LW_TRY(Value v, run_body.run(state));
-    LW_TRY_VOID(join_into(output, std::move(v), span_of(*body.node)));
+    LW_TRY_VOID(run_body.run_into(output, span_of(*body.node), state));
     if (loop_stops(state)) break;
   }
   end_loop(state, std::move(outer));
@@ -257,8 +263,7 @@ SourceResult<Value> eval_for_loop(const SyntaxNode& node, EvaluatorState& state)
       if (loop_name)
         loop_binding = state.scopes.top.bindings.find_mut(syntax::node_text(*loop_name));
     }
-    LW_TRY(Value v, run_body.run(state));
-    LW_TRY_VOID(join_into(output, std::move(v), body_span));
+    LW_TRY_VOID(run_body.run_into(output, body_span, state));
     return loop_stops(state);
   };
 
