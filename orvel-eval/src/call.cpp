@@ -175,61 +175,93 @@ SourceResult<void> eval_args(const SyntaxNode& node, EvaluatorState& state, Args
   return {};
 }
 
-SourceResult<Value> eval_func_call(const SyntaxNode& node, EvaluatorState& state) {
-  Expression callee = syntax::first_child_expr(node);
-  // Before anything of the call is evaluated, so runaway recursion ends
-  // here rather than on the stack.
+namespace {
+
+// Before anything of the call is evaluated, so runaway recursion ends
+// here rather than on the stack. Inline: every call passes here.
+[[gnu::always_inline]] inline SourceResult<void> check_call_depth(const SyntaxNode& node,
+                                                                  EvaluatorState& state) {
   if (state.engine.route &&
       !library::nesting_route_within_tracked(*state.engine.route, library::kMaxCallDepth))
     return support::err(library::error_at(span_of(node), "maximum function call depth exceeded"));
-  const SyntaxNode& cnode = *callee.node;
-  if (callee.variant == Expr::FieldAccess) {
-    Expression target_expr = syntax::first_child_expr(cnode);
-    const SyntaxNode* ident = nullptr;
-    for (const auto& c : cnode.children())
-      if (c.kind() == SyntaxKind::Ident) ident = &c;
-    std::string_view field = ident ? syntax::node_text(*ident) : std::string_view();
-    SpanBits field_span = ident ? span_of(*ident) : span_of(cnode);
-    Args args;
-    bool args_evaluated = false;
-    Value target;
-    if (is_mutating_method(field)) {
-      // The arguments come before the target, and the target must be a
-      // place, so that the method changes the variable's own value.
-      LW_TRY_VOID(call_args(node, state, args));
-      args_evaluated = true;
-      LW_TRY(Value * place, access_mut(state, target_expr));
-      if (place->is(ValueKind::Array) ||
-          (place->is(ValueKind::Dict) && is_dict_mutating_method(field))) {
-        auto out = call_method_mut(*place, field, std::move(args), span_of(node));
-        if (out) return out;
-        return support::err(
-            trace_call_errors(state, std::move(out).error(), Str(field), span_of(node)));
-      }
-      target = *place;
-    } else {
-      LW_TRY(Value v, eval_expression_dispatch(target_expr, state));
-      target = std::move(v);
-    }
-    LW_TRY(FieldCallee fc,
-           resolve_field_call(state, cnode, field, field_span, std::move(target), false));
-    if (fc.kind == FieldCallee::Kind::NotAFunction)
-      return support::err(library::hinted_error_at(span_of(cnode), std::move(fc.error)));
-    if (!args_evaluated) {
-      LW_TRY_VOID(call_args(node, state, args));
-    }
-    if (fc.kind == FieldCallee::Kind::Method)
-      library::args_push_front(args, span_of(*target_expr.node), std::move(fc.receiver));
-    return call_guarded(state, std::move(fc.callee), std::move(args), span_of(node));
-  }
+  return {};
+}
+
+// The steps of eval_plain_call after the depth check, then `then(function,
+// arguments)`; inline, since every call of a function by name passes here.
+template <class Then>
+[[gnu::always_inline]] inline SourceResult<Value> with_plain_call(const SyntaxNode& node,
+                                                                  Expression callee,
+                                                                  EvaluatorState& state,
+                                                                  Then&& then) {
   LW_TRY(Value v, eval_expression_dispatch(callee, state));
   auto func = library::func_from_value(std::move(v));
   if (!func)
-    return support::err(
-        library::hinted_error_at(span_of(cnode), hint_shadowed_std(state, callee, func.error())));
+    return support::err(library::hinted_error_at(span_of(*callee.node),
+                                                 hint_shadowed_std(state, callee, func.error())));
   Args args;
   LW_TRY_VOID(call_args(node, state, args));
-  return call_guarded(state, std::move(*func), std::move(args), span_of(node));
+  return then(std::move(*func), std::move(args));
+}
+
+}  // namespace
+
+SourceResult<void> eval_plain_call(const SyntaxNode& node, Expression callee,
+                                   EvaluatorState& state, Value& func, Args& args) {
+  LW_TRY_VOID(check_call_depth(node, state));
+  LW_TRY_VOID(with_plain_call(node, callee, state, [&](Value&& f, Args&& a) {
+    func = std::move(f);
+    args = std::move(a);
+    return SourceResult<Value>(Value());
+  }));
+  return {};
+}
+
+SourceResult<Value> eval_func_call(const SyntaxNode& node, EvaluatorState& state) {
+  Expression callee = syntax::first_child_expr(node);
+  LW_TRY_VOID(check_call_depth(node, state));
+  const SyntaxNode& cnode = *callee.node;
+  if (callee.variant != Expr::FieldAccess)
+    return with_plain_call(node, callee, state, [&](Value&& func, Args&& args) {
+      return call_guarded(state, std::move(func), std::move(args), span_of(node));
+    });
+  Expression target_expr = syntax::first_child_expr(cnode);
+  const SyntaxNode* ident = nullptr;
+  for (const auto& c : cnode.children())
+    if (c.kind() == SyntaxKind::Ident) ident = &c;
+  std::string_view field = ident ? syntax::node_text(*ident) : std::string_view();
+  SpanBits field_span = ident ? span_of(*ident) : span_of(cnode);
+  Args args;
+  bool args_evaluated = false;
+  Value target;
+  if (is_mutating_method(field)) {
+    // The arguments come before the target, and the target must be a
+    // place, so that the method changes the variable's own value.
+    LW_TRY_VOID(call_args(node, state, args));
+    args_evaluated = true;
+    LW_TRY(Value * place, access_mut(state, target_expr));
+    if (place->is(ValueKind::Array) ||
+        (place->is(ValueKind::Dict) && is_dict_mutating_method(field))) {
+      auto out = call_method_mut(*place, field, std::move(args), span_of(node));
+      if (out) return out;
+      return support::err(
+          trace_call_errors(state, std::move(out).error(), Str(field), span_of(node)));
+    }
+    target = *place;
+  } else {
+    LW_TRY(Value v, eval_expression_dispatch(target_expr, state));
+    target = std::move(v);
+  }
+  LW_TRY(FieldCallee fc,
+         resolve_field_call(state, cnode, field, field_span, std::move(target), false));
+  if (fc.kind == FieldCallee::Kind::NotAFunction)
+    return support::err(library::hinted_error_at(span_of(cnode), std::move(fc.error)));
+  if (!args_evaluated) {
+    LW_TRY_VOID(call_args(node, state, args));
+  }
+  if (fc.kind == FieldCallee::Kind::Method)
+    library::args_push_front(args, span_of(*target_expr.node), std::move(fc.receiver));
+  return call_guarded(state, std::move(fc.callee), std::move(args), span_of(node));
 }
 
 SourceResult<Value> call_guarded(EvaluatorState& state, Value func, Args&& args, SpanBits span) {

@@ -4,8 +4,10 @@
 #include <string>
 #include <type_traits>
 
+#include "orvel-library/foundations/array.h"
 #include "orvel-library/foundations/cast.h"
 #include "orvel-library/foundations/ops.h"
+#include "orvel-library/foundations/range_numbers.h"
 #include "orvel-syntax/chars.h"
 #include "state.h"
 
@@ -51,9 +53,8 @@ void end_loop(EvaluatorState& state, std::optional<FlowEvent> outer) {
   mark_return_conditional(state);
 }
 
+// `v` (not none) joined onto `output`.
 SourceResult<void> join_into(Value& output, Value&& v, SpanBits body_span) {
-  // Joining with none changes nothing: most loop bodies give none.
-  if (v.is(ValueKind::None)) return {};
   if (output.is(ValueKind::None)) {
     output = std::move(v);
     return {};
@@ -107,6 +108,14 @@ class LoopBody {
                   !defines_names(*body_.node);
     return in_place_ ? eval_block_in_scope(body_, state) : eval_expression_dispatch(body_, state);
   }
+  // One step joined onto `output`, straight from the step's result; joining
+  // none changes nothing, and most bodies give none.
+  SourceResult<void> run_into(Value& output, SpanBits span, EvaluatorState& state) {
+    SourceResult<Value> v = run(state);
+    if (!v) return support::err(std::move(v).error());
+    if (v->is(ValueKind::None)) return {};
+    return join_into(output, std::move(*v), span);
+  }
 
  private:
   Expression body_;
@@ -125,6 +134,38 @@ Expression iterable_of(const SyntaxNode& node) {
       if (auto e = syntax::cast_expr(c)) return *e;
   }
   return syntax::first_child_expr(SyntaxNode());
+}
+
+// The loop's iterable into `value`; a call of `range` by name gives its
+// numbers into `numbers` instead, taken with the call's own errors, so the
+// loop walks them without making their array first. Inspection wants the
+// call's value, so it goes the general way.
+SourceResult<void> eval_iterable(Expression expr, EvaluatorState& state, Value& value,
+                                 std::optional<library::RangeNumbers>& numbers) {
+  std::optional<Expression> callee;
+  if (expr.variant == Expr::FuncCall && !state.inspected) callee = syntax::first_child_expr(*expr.node);
+  if (!callee || callee->variant == Expr::FieldAccess) {
+    LW_TRY(Value v, eval_expression_dispatch(expr, state));
+    value = std::move(v);
+    return {};
+  }
+  SpanBits span = span_of(*expr.node);
+  Value func;
+  Args args;
+  LW_TRY_VOID(eval_plain_call(*expr.node, *callee, state, func, args));
+  library::FuncRef f = func.as_func();
+  if (f.kind == library::FuncKind::Native && f.native() == &library::array_range()) {
+    auto taken = library::range_numbers(args);
+    if (!taken)
+      return support::err(trace_call_errors(state, std::move(taken).error(),
+                                            Str(f.native()->name), span));
+    numbers = *taken;
+    return {};
+  }
+  LW_TRY(Value v, call_guarded(state, std::move(func), std::move(args), span));
+  finish_expression(v, span, state);
+  value = std::move(v);
+  return {};
 }
 
 }  // namespace
@@ -166,8 +207,7 @@ SourceResult<Value> eval_while_loop(const SyntaxNode& node, EvaluatorState& stat
       return support::err(library::error_at(span_of(*cond.node), "condition is always true"));
     if (i >= kMaxWhileIterations)
       return support::err(library::error_at(span_of(node), "loop seems to be infinite"));
-    LW_TRY(Value v, run_body.run(state));
-    LW_TRY_VOID(join_into(output, std::move(v), span_of(*body.node)));
+    LW_TRY_VOID(run_body.run_into(output, span_of(*body.node), state));
     if (loop_stops(state)) break;
   }
   end_loop(state, std::move(outer));
@@ -185,7 +225,9 @@ SourceResult<Value> eval_for_loop(const SyntaxNode& node, EvaluatorState& state)
   Expression iterable_expr = iterable_of(node);
   Expression body = syntax::last_child_expr(node);
   SpanBits body_span = span_of(*body.node);
-  LW_TRY(Value iterable, eval_expression_dispatch(iterable_expr, state));
+  Value iterable;
+  std::optional<library::RangeNumbers> numbers;
+  LW_TRY_VOID(eval_iterable(iterable_expr, state, iterable, numbers));
 
   bool plain = pattern.kind == syntax::PatternKind::Normal ||
                pattern.kind == syntax::PatternKind::Placeholder;
@@ -193,7 +235,8 @@ SourceResult<Value> eval_for_loop(const SyntaxNode& node, EvaluatorState& state)
   if (text && pattern.kind == syntax::PatternKind::Destructuring)
     return support::err(library::error_at(
         span_of(*pattern.node), Str("cannot destructure values of " + long_name(iterable))));
-  if (!(text && plain) && !iterable.is(ValueKind::Array) && !iterable.is(ValueKind::Dict))
+  if (!numbers && !(text && plain) && !iterable.is(ValueKind::Array) &&
+      !iterable.is(ValueKind::Dict))
     return support::err(library::error_at(span_of(*iterable_expr.node),
                                           Str("cannot loop over " + long_name(iterable))));
 
@@ -220,55 +263,65 @@ SourceResult<Value> eval_for_loop(const SyntaxNode& node, EvaluatorState& state)
       if (loop_name)
         loop_binding = state.scopes.top.bindings.find_mut(syntax::node_text(*loop_name));
     }
-    LW_TRY(Value v, run_body.run(state));
-    LW_TRY_VOID(join_into(output, std::move(v), body_span));
+    LW_TRY_VOID(run_body.run_into(output, body_span, state));
     return loop_stops(state);
   };
 
   state.scopes.enter();
-  switch (iterable.kind()) {
-    case ValueKind::Str: {
-      Str s = iterable.as_str();
-      std::string_view t = s.view();
-      for (std::size_t pos = 0; pos < t.size();) {
-        std::size_t end = syntax::grapheme_end(t, pos);
-        LW_TRY(bool stop, step(Value::str(Str(t.substr(pos, end - pos)))));
-        if (stop) break;
-        pos = end;
-      }
-      break;
+  if (numbers) {
+    // The numbers the array would hold, made as its making does: only the
+    // step after the last one can overflow, so it is taken wrapping.
+    uint64_t x = static_cast<uint64_t>(numbers->start);
+    const uint64_t stride = static_cast<uint64_t>(numbers->step);
+    for (std::size_t i = 0; i < numbers->count; ++i, x += stride) {
+      LW_TRY(bool stop, step(Value::integer(static_cast<int64_t>(x))));
+      if (stop) break;
     }
-    case ValueKind::Bytes: {
-      auto bytes = iterable.as_bytes()->bytes();
-      for (unsigned char b : bytes) {
-        LW_TRY(bool stop, step(Value::integer(b)));
-        if (stop) break;
+  } else {
+    switch (iterable.kind()) {
+      case ValueKind::Str: {
+        Str s = iterable.as_str();
+        std::string_view t = s.view();
+        for (std::size_t pos = 0; pos < t.size();) {
+          std::size_t end = syntax::grapheme_end(t, pos);
+          LW_TRY(bool stop, step(Value::str(Str(t.substr(pos, end - pos)))));
+          if (stop) break;
+          pos = end;
+        }
+        break;
       }
-      break;
-    }
-    case ValueKind::Array: {
-      // An array nothing else holds gives its elements up without copies.
-      EcoVec<Value> items = std::move(iterable.array_mut());
-      // Nothing else reaches the local list, so a unique one stays unique.
-      std::span<Value> owned = items.is_unique() ? items.make_mut() : std::span<Value>();
-      for (std::size_t i = 0; i < items.size(); ++i) {
-        Value item = owned.empty() ? items[i] : std::move(owned[i]);
-        LW_TRY(bool stop, step(std::move(item)));
-        if (stop) break;
+      case ValueKind::Bytes: {
+        auto bytes = iterable.as_bytes()->bytes();
+        for (unsigned char b : bytes) {
+          LW_TRY(bool stop, step(Value::integer(b)));
+          if (stop) break;
+        }
+        break;
       }
-      break;
-    }
-    default: {
-      Value dict = std::move(iterable);
-      for (const auto& entry : dict.as_dict()->map) {
-        EcoVec<Value> pair;
-        pair.reserve(2);
-        pair.push_back(Value::str(entry.key));
-        pair.push_back(entry.value);
-        LW_TRY(bool stop, step(Value::array(std::move(pair))));
-        if (stop) break;
+      case ValueKind::Array: {
+        // An array nothing else holds gives its elements up without copies.
+        EcoVec<Value> items = std::move(iterable.array_mut());
+        // Nothing else reaches the local list, so a unique one stays unique.
+        std::span<Value> owned = items.is_unique() ? items.make_mut() : std::span<Value>();
+        for (std::size_t i = 0; i < items.size(); ++i) {
+          Value item = owned.empty() ? items[i] : std::move(owned[i]);
+          LW_TRY(bool stop, step(std::move(item)));
+          if (stop) break;
+        }
+        break;
       }
-      break;
+      default: {
+        Value dict = std::move(iterable);
+        for (const auto& entry : dict.as_dict()->map) {
+          EcoVec<Value> pair;
+          pair.reserve(2);
+          pair.push_back(Value::str(entry.key));
+          pair.push_back(entry.value);
+          LW_TRY(bool stop, step(Value::array(std::move(pair))));
+          if (stop) break;
+        }
+        break;
+      }
     }
   }
   state.scopes.leave();

@@ -135,6 +135,11 @@ SourceResult<Value> eval_block_in_scope(Expression block, EvaluatorState& state)
 // ---- Calls ----
 
 SourceResult<Value> eval_func_call(const SyntaxNode& node, EvaluatorState& state);
+// A call `node` whose callee is no field access, evaluated up to the call
+// itself as eval_func_call does: the depth check, the function, then its
+// arguments into `args` (an empty list).
+SourceResult<void> eval_plain_call(const SyntaxNode& node, Expression callee,
+                                   EvaluatorState& state, Value& func, Args& args);
 // Fills `args`, an empty list, with the arguments of `node`. The list is the
 // caller's: it keeps its first items in its own body, so every move of it
 // copies them.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "eval_run.h"
 
 using namespace orvel;
@@ -87,6 +89,68 @@ TEST(EvalFlow, ForLoops) {
           {"for i in (1, 2) { if true { let k = i } }; k", "unknown variable: k"},
           {"for i in (1, 2) [#let k = i]; k", "unknown variable: k"},
       });
+}
+
+// A loop over a call of `range` walks the numbers without making their
+// array; whatever the call or the loop gives, value or errors, is what the
+// same loop over the array itself (the call in parentheses) gives.
+TEST(EvalFlow, ForLoopsOverRangeCallsGiveWhatTheArrayGives) {
+  struct Case {
+    const char* head;  // between `for` and the body
+    const char* body;
+    const char* expected;  // the repr, or the errors
+  };
+  const Case cases[] = {
+      {"i in range(4)", "{ (i,) }", "(0, 1, 2, 3)"},
+      {"i in range(2, 5)", "{ (i,) }", "(2, 3, 4)"},
+      {"i in range(5, 2)", "{ (i,) }", "none"},
+      {"i in range(0)", "{ (i,) }", "none"},
+      {"i in range(1, 5, inclusive: true)", "{ (i,) }", "(1, 2, 3, 4, 5)"},
+      {"i in range(10, 0, step: -3)", "{ (i,) }", "(10, 7, 4, 1)"},
+      {"i in range(-2, step: -1, inclusive: true)", "{ (i,) }", "(0, -1, -2)"},
+      // The step past the last number would overflow.
+      {"i in range(9223372036854775800, 9223372036854775807, step: 3)",
+       "{ (i - 9223372036854775800,) }", "(0, 3, 6)"},
+      {"i in range(6)", "{ if i == 3 { break }; if i == 1 { continue }; (i,) }", "(0, 2)"},
+      {"i in range(3)", "[#i]", "sequence([0], [1], [2])"},
+      {"_ in range(3)", "[x]", "sequence([x], [x], [x])"},
+      {"i in range(2)", "{ let j = i * 2; (j,) }", "(0, 2)"},
+      {"(a, b) in range(2)", "{}", "cannot destructure integer"},
+      // The same function under another name; other callees.
+      {"i in { let r = range; r }(3)", "{ (i,) }", "(0, 1, 2)"},
+      {"i in array.range(2)", "{ (i,) }", "(0, 1)"},
+      {"i in range.with(1)(3)", "{ (i,) }", "(1, 2)"},
+      {"i in int(3)", "{}", "cannot loop over integer"},
+      {"i in missing(3)", "{}", "unknown variable: missing"},
+      {"i in 5(3)", "{}", "expected function, found integer"},
+      // The call's errors, in the order the call finds them.
+      {"i in range()", "{}", "missing argument: end"},
+      {"i in range(1, 2, step: 0)", "{}", "number must not be zero"},
+      {"i in range(1, step: \"x\")", "{}", "expected integer, found string"},
+      {"i in range(\"a\")", "{}", "expected integer, found string"},
+      {"i in range(1, 2, 3)", "{}", "unexpected argument"},
+      {"i in range(1, foo: 2)", "{}", "unexpected argument: foo"},
+      {"i in range(0, 67108865, foo: 2)", "{}", "the result is too large"},
+      {"i in range(1, 2, inclusive: 1)", "{}", "expected boolean, found integer"},
+  };
+  for (const Case& c : cases) {
+    std::string head = c.head;
+    std::string paren = head;
+    std::size_t in = paren.find(" in ") + 4;
+    paren.insert(in, "(");
+    paren += ")";
+    StringRun lazy = run_code("for " + head + " " + c.body);
+    StringRun array = run_code("for " + paren + " " + c.body);
+    EXPECT_EQ(lazy.value, array.value) << head;
+    EXPECT_EQ(lazy.errors, array.errors) << head;
+    EXPECT_EQ(lazy.warnings, array.warnings) << head;
+    std::string got = lazy.errors.empty() ? lazy.value : lazy.errors.substr(0, lazy.errors.size() - 1);
+    EXPECT_EQ(got, c.expected) << head;
+  }
+  // As many numbers as an array may hold: the loop needs none of the room.
+  expect_values({{"let n = 0; for i in range(67108864) { n += 1; if i == 2 { break } }; n", "3"}});
+  // A function of that name shadowing the library's is called as usual.
+  expect_values({{"let range(n) = (7, 8); for i in range(3) { (i,) }", "(7, 8)"}});
 }
 
 TEST(EvalFlow, EscapingEvents) {

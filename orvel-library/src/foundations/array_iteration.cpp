@@ -3,6 +3,7 @@
 
 #include "foundations/array_methods.h"
 #include "orvel-library/foundations/intake.h"
+#include "orvel-library/foundations/range_numbers.h"
 
 namespace orvel::library {
 
@@ -370,6 +371,13 @@ unsigned __int128 range_count(const RangeSpec& r) {
   return static_cast<unsigned __int128>((span - 1) / stride + 1);
 }
 
+// The range's count, or "result too large" at the call's span.
+SourceResult<size_t> checked_range_count(const RangeSpec& r, SpanBits call_span) {
+  unsigned __int128 count = range_count(r);
+  if (count > kMaxArrayResultItems) return support::err(error_at(call_span, Str(kResultTooLarge)));
+  return static_cast<size_t>(count);
+}
+
 struct ArrayRange {
   static constexpr NativeInfo info{
       .name = "range",
@@ -393,15 +401,13 @@ struct ArrayRange {
   }
   static CastInfo returns() { return CastInfo::of(ValueKind::Array); }
   static SourceResult<Value> call(Call& call, RangeSpec r, bool, bool, bool) {
-    unsigned __int128 count = range_count(r);
-    if (count > kMaxArrayResultItems)
-      return support::err(error_at(call.span, Str(kResultTooLarge)));
+    LW_TRY(size_t count, checked_range_count(r, call.span));
     EcoVec<Value> out;
     // The count ends the walk, so only the step after the last item can
     // overflow; it is taken wrapping and never read.
     uint64_t x = static_cast<uint64_t>(r.start);
     const uint64_t step = static_cast<uint64_t>(r.step);
-    out.append_made(static_cast<size_t>(count), [&](size_t) {
+    out.append_made(count, [&](size_t) {
       Value item = Value::integer(static_cast<int64_t>(x));
       x += step;
       return item;
@@ -448,5 +454,16 @@ const FunctionRecord& array_zip() { return native_record<ArrayZip>(); }
 const FunctionRecord& array_all() { return native_record<ArrayTestAll<true>>(); }
 const FunctionRecord& array_any() { return native_record<ArrayTestAll<false>>(); }
 const FunctionRecord& array_range() { return native_record<ArrayRange>(); }
+
+SourceResult<RangeNumbers> range_numbers(Args& args) {
+  // The steps of the native call: the parameters, the body's count check,
+  // then the leftovers call_func rejects once the body has succeeded.
+  LW_TRY(RangeSpec r, RangeStart{}.take(args));
+  LW_TRY(size_t count, checked_range_count(r, args.span));
+  if (!args.items.empty()) {
+    LW_TRY_VOID(args.reject_unused());
+  }
+  return RangeNumbers{r.start, r.step, count};
+}
 
 }  // namespace orvel::library
