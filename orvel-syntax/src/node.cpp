@@ -6,6 +6,7 @@
 
 #include "fatal.h"
 #include "orvel-utils/debug_expect.h"
+#include "record_run.h"
 #include "support/expect.h"
 
 namespace orvel::syntax {
@@ -71,7 +72,7 @@ WarnedRec* warned_of(const SyntaxNode& n) { return NodeAccess::warned(n); }
 }  // namespace
 
 InnerRec* InnerRec::make(std::size_t n) {
-  void* mem = ::operator new(sizeof(InnerRec) + n * sizeof(SyntaxNode));
+  void* mem = allocate_record(sizeof(InnerRec) + n * sizeof(SyntaxNode));
   auto* rec = new (mem) InnerRec();
   rec->count = n;
   return rec;
@@ -80,7 +81,7 @@ InnerRec* InnerRec::make(std::size_t n) {
 void InnerRec::destroy(InnerRec* rec) noexcept {
   for (auto& k : rec->children()) k.~SyntaxNode();
   rec->~InnerRec();
-  ::operator delete(rec);
+  free_record(rec);
 }
 
 SyntaxNode SyntaxNode::heap_leaf(SyntaxKind kind, std::string_view text) {
