@@ -345,7 +345,8 @@ class Walker {
     std::size_t offset = self.offset;
     for (std::size_t i = 0; i < kids.size(); ++i) {
       std::optional<HighlightTag> tag = tag_of(WalkNode(&kids[i], &self, i, offset, &pool_));
-      pool_.clear();
+      // Most queries step only to siblings and parents and link nothing.
+      if (!pool_.empty()) pool_.clear();
       if (tag) visitor_.enter(*tag);
       if (kids[i].children().empty())
         visitor_.leaf(kids[i], offset);
