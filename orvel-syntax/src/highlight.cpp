@@ -234,7 +234,8 @@ std::optional<HighlightTag> hash_tag(const N& n) {
 template <class N>
 std::optional<HighlightTag> tag_of(const N& node) {
   SyntaxKind k = node.get().kind();
-  auto pk = parent_kind(node);
+  // Most kinds never look at their parent, so it is asked only by those that do.
+  auto pk = [&] { return parent_kind(node); };
   switch (k) {
     case K::Error:
       return T::Error;
@@ -243,7 +244,7 @@ std::optional<HighlightTag> tag_of(const N& node) {
     case K::BlockComment:
       return T::Comment;
     case K::Markup: {
-      if (pk != K::TermItem) return std::nullopt;
+      if (pk() != K::TermItem) return std::nullopt;
       auto next = next_sibling_of(node);
       if (next && next->get().kind() == K::Colon) return T::ListTerm;
       return std::nullopt;
@@ -283,7 +284,7 @@ std::optional<HighlightTag> tag_of(const N& node) {
       return hash_tag(node);
     case K::LeftParen:
     case K::RightParen:
-      return pk == K::Math ? T::MathPunctuation : T::Punctuation;
+      return pk() == K::Math ? T::MathPunctuation : T::Punctuation;
     case K::LeftBrace:
     case K::RightBrace:
     case K::LeftBracket:
@@ -294,15 +295,15 @@ std::optional<HighlightTag> tag_of(const N& node) {
     case K::Dot:
       return T::Punctuation;
     case K::Star:
-      if (pk == K::Strong) return std::nullopt;
+      if (pk() == K::Strong) return std::nullopt;
       return T::Operator;
     case K::Underscore:
-      if (pk == K::MathAttach) return T::MathOperator;
+      if (pk() == K::MathAttach) return T::MathOperator;
       return std::nullopt;
     case K::Dollar:
       return T::MathDelimiter;
     case K::Slash:
-      return pk == K::MathFrac ? T::MathOperator : T::Operator;
+      return pk() == K::MathFrac ? T::MathOperator : T::Operator;
     case K::Plus:
     case K::Minus:
     case K::EqEq:
@@ -319,7 +320,7 @@ std::optional<HighlightTag> tag_of(const N& node) {
     case K::Arrow:
       return T::Operator;
     case K::Eq:
-      if (pk == K::Heading) return std::nullopt;
+      if (pk() == K::Heading) return std::nullopt;
       return T::Operator;
     case K::Int:
     case K::Float:
@@ -344,8 +345,14 @@ class Walker {
     auto kids = self.node->children();
     std::size_t offset = self.offset;
     for (std::size_t i = 0; i < kids.size(); ++i) {
-      std::optional<HighlightTag> tag = tag_of(WalkNode(&kids[i], &self, i, offset, &pool_));
-      pool_.clear();
+      SyntaxKind k = kids[i].kind();
+      // Spaces and paragraph breaks never take a tag.
+      std::optional<HighlightTag> tag =
+          k == K::Space || k == K::Parbreak
+              ? std::nullopt
+              : tag_of(WalkNode(&kids[i], &self, i, offset, &pool_));
+      // Most queries step only to siblings and parents and link nothing.
+      if (!pool_.empty()) pool_.clear();
       if (tag) visitor_.enter(*tag);
       if (kids[i].children().empty())
         visitor_.leaf(kids[i], offset);

@@ -22,6 +22,8 @@ constexpr bool ascii_alnum(char32_t c) {
 bool is_markup_space(char32_t c) { return c == ' ' || c == '\t' || is_newline(c); }
 
 bool is_space(char32_t c, LexMode mode) {
+  // Below U+0080 both rules take the same characters.
+  if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
   return mode == LexMode::Markup ? is_markup_space(c) : is_whitespace(c);
 }
 
@@ -141,7 +143,8 @@ char32_t Lexer::peek_at(std::size_t pos) const {
   return decode_char(text_, pos, len);
 }
 
-char32_t Lexer::eat() {
+// Inline: every token eats its characters one at a time.
+inline char32_t Lexer::eat() {
   if (done()) return 0;
   auto b = static_cast<unsigned char>(text_[cursor_]);
   if (b < 0x80) {

@@ -6,6 +6,7 @@
 
 #include "fatal.h"
 #include "orvel-utils/debug_expect.h"
+#include "record_run.h"
 #include "support/expect.h"
 
 namespace orvel::syntax {
@@ -33,7 +34,7 @@ using detail::WarnedRec;
 
 namespace {
 
-void retain(std::atomic<std::uint32_t>& rc) {
+void retain_count(std::atomic<std::uint32_t>& rc) {
   auto old = rc.fetch_add(1, std::memory_order_relaxed);
   support::expect(old < 0xFFFFFFF0u, "a reference count that does not overflow");
 }
@@ -69,6 +70,19 @@ InnerRec* inner_of(const SyntaxNode& n) { return NodeAccess::inner(n); }
 ErrorRec* error_of(const SyntaxNode& n) { return NodeAccess::error(n); }
 WarnedRec* warned_of(const SyntaxNode& n) { return NodeAccess::warned(n); }
 }  // namespace
+
+InnerRec* InnerRec::make(std::size_t n) {
+  void* mem = allocate_record(sizeof(InnerRec) + n * sizeof(SyntaxNode));
+  auto* rec = new (mem) InnerRec();
+  rec->count = n;
+  return rec;
+}
+
+void InnerRec::destroy(InnerRec* rec) noexcept {
+  for (auto& k : rec->children()) k.~SyntaxNode();
+  rec->~InnerRec();
+  free_record(rec);
+}
 
 SyntaxNode SyntaxNode::heap_leaf(SyntaxKind kind, std::string_view text) {
   SyntaxNode n;
@@ -135,18 +149,11 @@ SyntaxNode SyntaxNode::error(std::string_view message, std::string_view text) {
   return n;
 }
 
-SyntaxNode::SyntaxNode(const SyntaxNode& o) noexcept
-    : form_(o.form_),
-      kind_(o.kind_),
-      heap_text_(o.heap_text_),
-      inline_len_(o.inline_len_),
-      heap_len_(o.heap_len_),
-      span_(o.span_) {
-  std::memcpy(inline_, o.inline_, sizeof(inline_));
+void SyntaxNode::retain() noexcept {
   if (form_ != NodeForm::Leaf) {
-    retain(rec_->rc);
+    retain_count(rec_->rc);
   } else if (heap_text_) {
-    retain(buf_->rc);
+    retain_count(buf_->rc);
   }
 }
 
@@ -154,24 +161,6 @@ SyntaxNode& SyntaxNode::operator=(const SyntaxNode& o) noexcept {
   if (this != &o) {
     SyntaxNode copy(o);
     *this = std::move(copy);
-  }
-  return *this;
-}
-
-SyntaxNode& SyntaxNode::operator=(SyntaxNode&& o) noexcept {
-  if (this != &o) {
-    // The parser moves over emptied leaves all the time: they hold nothing.
-    if (form_ != NodeForm::Leaf || heap_text_) release();
-    form_ = o.form_;
-    kind_ = o.kind_;
-    heap_text_ = o.heap_text_;
-    inline_len_ = o.inline_len_;
-    heap_len_ = o.heap_len_;
-    span_ = o.span_;
-    std::memcpy(inline_, o.inline_, sizeof(inline_));
-    o.form_ = NodeForm::Leaf;
-    o.heap_text_ = false;
-    o.inline_len_ = 0;
   }
   return *this;
 }
@@ -232,7 +221,7 @@ void SyntaxNode::make_unique() {
   span_ = span;
 }
 
-const SyntaxNode& SyntaxNode::unwarned() const {
+const SyntaxNode& SyntaxNode::warned_target() const {
   const SyntaxNode* n = this;
   while (n->form_ == NodeForm::Warned) n = &warned_of(*n)->inner;
   return *n;

@@ -24,6 +24,7 @@
 #include "kind_set.h"
 #include "orvel-syntax/lexer.h"
 #include "orvel-syntax/node.h"
+#include "record_run.h"
 
 namespace orvel::syntax::detail {
 
@@ -167,9 +168,9 @@ class Parser {
   SyntaxKind effective(SyntaxKind real) const;
   void recompute() { token_.kind = effective(token_.node.kind()); }
 
+  // The moved-from token node is an empty leaf, and lex_token replaces it.
   void eat() {
     nodes_.push_back(std::move(token_.node));
-    token_.node = SyntaxNode();
     lex_token();
   }
   SyntaxNode& eat_and_get() {
@@ -302,6 +303,8 @@ class Parser {
   void call_args();
   void args_parens();
 
+  // First, so that it is open before the first token is lexed.
+  RecordRun records_;
   std::string_view text_;
   Lexer lexer_;
   NewlineMode newline_mode_;

@@ -53,7 +53,16 @@ class SyntaxNode {
   // An error node over `text`.
   static SyntaxNode error(std::string_view message, std::string_view text);
 
-  SyntaxNode(const SyntaxNode& other) noexcept;
+  SyntaxNode(const SyntaxNode& other) noexcept
+      : form_(other.form_),
+        kind_(other.kind_),
+        heap_text_(other.heap_text_),
+        inline_len_(other.inline_len_),
+        heap_len_(other.heap_len_),
+        span_(other.span_) {
+    std::memcpy(inline_, other.inline_, sizeof(inline_));
+    if (form_ != NodeForm::Leaf || heap_text_) retain();
+  }
   SyntaxNode(SyntaxNode&& other) noexcept
       : form_(other.form_),
         kind_(other.kind_),
@@ -67,7 +76,24 @@ class SyntaxNode {
     other.inline_len_ = 0;
   }
   SyntaxNode& operator=(const SyntaxNode& other) noexcept;
-  SyntaxNode& operator=(SyntaxNode&& other) noexcept;
+  // Inline: the parser moves nodes through its list on every token.
+  SyntaxNode& operator=(SyntaxNode&& other) noexcept {
+    if (this != &other) {
+      // Emptied leaves, which the parser moves over all the time, hold nothing.
+      if (form_ != NodeForm::Leaf || heap_text_) release();
+      form_ = other.form_;
+      kind_ = other.kind_;
+      heap_text_ = other.heap_text_;
+      inline_len_ = other.inline_len_;
+      heap_len_ = other.heap_len_;
+      span_ = other.span_;
+      std::memcpy(inline_, other.inline_, sizeof(inline_));
+      other.form_ = NodeForm::Leaf;
+      other.heap_text_ = false;
+      other.inline_len_ = 0;
+    }
+    return *this;
+  }
   ~SyntaxNode() {
     if (form_ != NodeForm::Leaf || heap_text_) release();
   }
@@ -82,12 +108,9 @@ class SyntaxNode {
   bool is_error() const { return form_ == NodeForm::Error; }
   bool is_warned() const { return form_ == NodeForm::Warned; }
   // The node a warned node wraps (through nested warnings); itself otherwise.
-  const SyntaxNode& unwarned() const;
+  const SyntaxNode& unwarned() const { return form_ == NodeForm::Warned ? warned_target() : *this; }
 
-  std::size_t len() const {
-    if (form_ == NodeForm::Leaf) return heap_text_ ? heap_len_ : inline_len_;
-    return record_len();
-  }
+  std::size_t len() const;
   // A leaf's or an error node's text; empty for an inner node.
   std::string_view text() const;
   // The text of the whole subtree.
@@ -143,7 +166,9 @@ class SyntaxNode {
   void set_upper(std::uint64_t upper);
 
  private:
+  void retain() noexcept;
   void release() noexcept;
+  const SyntaxNode& warned_target() const;
   static SyntaxNode heap_leaf(SyntaxKind kind, std::string_view text);
   std::size_t record_len() const;
   std::string_view record_text() const;
@@ -194,21 +219,20 @@ struct InnerRec : Rec {
   SyntaxNode* kids() { return reinterpret_cast<SyntaxNode*>(this + 1); }
   std::span<SyntaxNode> children() { return {kids(), static_cast<std::size_t>(count)}; }
 
-  static InnerRec* make(std::size_t n) {
-    void* mem = ::operator new(sizeof(InnerRec) + n * sizeof(SyntaxNode));
-    auto* rec = new (mem) InnerRec();
-    rec->count = n;
-    return rec;
-  }
-  static void destroy(InnerRec* rec) {
-    for (auto& k : rec->children()) k.~SyntaxNode();
-    rec->~InnerRec();
-    ::operator delete(rec);
-  }
+  // A record for `n` children, which the caller then builds in place.
+  static InnerRec* make(std::size_t n);
+  // Destroys the children and frees the record.
+  static void destroy(InnerRec* rec) noexcept;
 };
 static_assert(sizeof(InnerRec) % alignof(SyntaxNode) == 0);
 
 }  // namespace detail
+
+inline std::size_t SyntaxNode::len() const {
+  if (form_ == NodeForm::Leaf) return heap_text_ ? heap_len_ : inline_len_;
+  if (form_ == NodeForm::Inner) return static_cast<detail::InnerRec*>(rec_)->len;
+  return record_len();
+}
 
 inline std::string_view SyntaxNode::text() const {
   if (form_ == NodeForm::Leaf)

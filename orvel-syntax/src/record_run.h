@@ -1,0 +1,51 @@
+// RecordRun: the inner records of one parse carved from a few blocks.
+//
+//   {
+//     RecordRun run;                        // opens on this thread
+//     ... SyntaxNode::inner_moved(...) ...  // records come from the run
+//   }                                       // closes; the records live on
+//
+// A parse makes thousands of small records in a row and a tree usually goes
+// as a whole, so while a run is open on a thread the records made there are
+// carved from 8 KiB blocks instead of costing an allocation and a free each.
+// Every record holds its block and the last one to go frees it, so a record
+// kept after the rest of its tree keeps its block's memory until it goes too
+// (at most one block per kept record). Records of more than 1 KiB, and those
+// made with no run open, take an allocation of their own. Runs nest; each
+// closes on the thread that opened it, innermost first. Records may go on
+// any thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace orvel::syntax::detail {
+
+struct RecordBlock;
+
+class RecordRun {
+ public:
+  RecordRun() noexcept;
+  ~RecordRun();
+  RecordRun(const RecordRun&) = delete;
+  RecordRun& operator=(const RecordRun&) = delete;
+
+ private:
+  friend void* allocate_record(std::size_t bytes);
+  void* carve(std::size_t total);
+  void leave_block() noexcept;
+
+  RecordRun* outer_;
+  RecordBlock* block_ = nullptr;
+  unsigned char* at_ = nullptr;
+  std::size_t room_ = 0;
+  std::int64_t carved_ = 0;  // records carved from the current block
+};
+
+// `bytes` (a multiple of 8) for one record, aligned to 8; from the open run
+// when there is one.
+void* allocate_record(std::size_t bytes);
+// Gives back memory from `allocate_record`.
+void free_record(void* record) noexcept;
+
+}  // namespace orvel::syntax::detail
