@@ -40,8 +40,9 @@ class LaidOutNovel {
     std::string unit = created["project"]["units"][0]["id"];
     for (std::size_t i = 0; i < novel.units.size(); ++i) {
       if (i > 0) unit = ok("add_unit", {{"title", novel.units[i].title}})["id"];
-      ok("save_unit", {{"id", unit},
-                       {"doc", nlohmann::json::parse(lw::json::write_compact(novel.units[i].doc))}});
+      ok("save_unit",
+         {{"id", unit},
+          {"doc", nlohmann::json::parse(lw::json::write_compact(*novel.units[i].doc))}});
     }
     pages_ = ok("layout_book", {{"settings", nlohmann::json::object()}})["pages"];
   }

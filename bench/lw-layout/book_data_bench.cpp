@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "lw-json/json.h"
 #include "lw-layout/book_data.h"
 
 namespace {
@@ -36,7 +37,8 @@ const layout::BookInput& novel() {
       // 1,000 paragraphs of 100 words over the 30 chapters.
       for (int p = 0; p < (c < 10 ? 34 : 33); ++p) content.push_back(paragraph(p));
       b.units.push_back({"u" + std::to_string(c), "chapter", "Chapter " + std::to_string(c + 1),
-                         Value(), {{"type", "doc"}, {"content", std::move(content)}}});
+                         lw::json::Held(),
+                         lw::json::Held(Value{{"type", "doc"}, {"content", std::move(content)}})});
     }
     return b;
   }();
@@ -51,7 +53,7 @@ void BM_interior_book_data(benchmark::State& state) {
 BENCHMARK(BM_interior_book_data)->Unit(benchmark::kMillisecond);
 
 void BM_interior_book_json_text(benchmark::State& state) {
-  const Value book = layout::front_matter_units(novel(), layout::default_settings()).book;
+  const Value book = *layout::front_matter_units(novel(), layout::default_settings()).book;
   for (auto _ : state) benchmark::DoNotOptimize(lw::json::write_compact(book));
 }
 BENCHMARK(BM_interior_book_json_text)->Unit(benchmark::kMillisecond);

@@ -53,7 +53,8 @@ inline layout::BookInput novel(int edit) {
       content.push_back(paragraph(c, p, c == 14 && p == 7 ? edit : 0));
     }
     b.units.push_back({"u" + std::to_string(c), "chapter", "Chapter " + std::to_string(c + 1),
-                       Value(), {{"type", "doc"}, {"content", std::move(content)}}});
+                       lw::json::Held(),
+                       lw::json::Held(Value{{"type", "doc"}, {"content", std::move(content)}})});
   }
   return b;
 }

@@ -41,7 +41,7 @@ NovelTexts novel_texts() {
     layout::resolve_settings(settings);
     return layout::front_matter_units(lw::bench::novel(0), settings);
   }();
-  texts.book = layout::shared_text(lw::json::write_compact(data.book));
+  texts.book = layout::shared_text(lw::json::write_compact(*data.book));
   layout::PassCompiler keep = [&](const Value& spec) {
     texts.specs.push_back(spec);
     return layout::compile_with_world(layout::TemplateKind::Interior, texts.book,

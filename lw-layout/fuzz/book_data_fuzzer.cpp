@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "lw-json/json.h"
 #include "lw-layout/book_data.h"
 #include "lw-text/unicode.h"
 
@@ -61,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   book.title = "T";
   book.pictures = {{"img-1.png", "x"}};
   for (const char* kind : {"front", "chapter", "back"}) {
-    book.units.push_back({std::string("u") + kind, kind, "U", *value, *value});
+    book.units.push_back(
+        {std::string("u") + kind, kind, "U", lw::json::Held(*value), lw::json::Held(*value)});
   }
   layout::FormatSettings settings = layout::default_settings();
   settings.print_contents = true;
@@ -69,14 +71,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const layout::InteriorData interior = layout::front_matter_units(book, settings);
   std::uint64_t words = 0;
-  for (const Value& unit : interior.book["units"]) {
+  for (const Value& unit : interior.book->at("units")) {
     if (unit.contains("blocks")) words += check_blocks(unit["blocks"]);
   }
   check(words == interior.words);
 
   const layout::ManuscriptData manuscript = layout::manuscript_book_data(book, settings);
   words = 0;
-  for (const Value& unit : manuscript.book["units"]) words += check_blocks(unit["blocks"]);
+  for (const Value& unit : manuscript.book->at("units")) words += check_blocks(unit["blocks"]);
   check(words == manuscript.words);
   return 0;
 }

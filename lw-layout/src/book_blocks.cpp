@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "lw-json/json.h"
 #include "lw-layout/book_data.h"
 #include "lw-text/unicode.h"
 

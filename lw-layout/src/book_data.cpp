@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "lw-json/json.h"
 #include "lw-layout/book_data.h"
+#include "lw-text/case_folding.h"
+#include "lw-text/unicode.h"
 #include "orvel-utils/hash.h"
 #include "orvel-utils/memo.h"
 #include "orvel-utils/quick_hasher128.h"
-#include "lw-text/case_folding.h"
-#include "lw-text/unicode.h"
 
 namespace lw::layout {
 namespace {
@@ -63,7 +64,7 @@ struct TreeForm {
   static Blocks convert(const BookInput& book, const store::FlatUnit& unit, InteriorData& out,
                         utils::Hash128) {
     json::Value blocks = json::Value::array();
-    doc_to_blocks(unit.doc, blocks, {&book.pictures, &out.pictures});
+    doc_to_blocks(*unit.doc, blocks, {&book.pictures, &out.pictures});
     out.words += blocks_word_count(blocks);
     return blocks;
   }
@@ -138,11 +139,11 @@ struct TextForm {
     static utils::MemoCache<SharedBlocks> cache("lw_layout_unit_blocks");
     JsonFeed feed;
     feed.hash(pictures);
-    feed.value(unit.doc);
+    feed.value(*unit.doc);
     SharedBlocks written = utils::memoized(cache, feed.finish(), [&] {
       auto made = std::make_shared<WrittenBlocks>();
       json::Value blocks = json::Value::array();
-      doc_to_blocks(unit.doc, blocks, {&book.pictures, &made->uses});
+      doc_to_blocks(*unit.doc, blocks, {&book.pictures, &made->uses});
       made->text = json::write_compact(blocks);
       made->words = blocks_word_count(blocks);
       made->empty = blocks.empty();
@@ -283,11 +284,11 @@ UnitOptions unit_options(const store::FlatUnit& unit) {
   UnitOptions o;
   o.section = unit.kind == "front" ? Section::Front : unit.kind == "back" ? Section::Back : Section::Body;
   const bool body = o.section == Section::Body;
-  o.recto = flag(unit.flags, "recto", true);
-  o.header = flag(unit.flags, "header", body);
-  o.number = flag(unit.flags, "number", true);
-  o.show_title = flag(unit.flags, "showTitle", true);
-  o.numbered = body && flag(unit.flags, "numbered", true);
+  o.recto = flag(*unit.flags, "recto", true);
+  o.header = flag(*unit.flags, "header", body);
+  o.number = flag(*unit.flags, "number", true);
+  o.show_title = flag(*unit.flags, "showTitle", true);
+  o.numbered = body && flag(*unit.flags, "numbered", true);
   return o;
 }
 
@@ -323,10 +324,10 @@ InteriorData front_matter_units(const BookInput& book, const FormatSettings& set
     units.push_back(std::move(u.shell));
   }
   InteriorData out = std::move(parts.out);
-  out.book = json::Value::object();
-  out.book["meta"] = std::move(parts.meta);
-  out.book["toc"] = std::move(parts.toc);
-  out.book["units"] = std::move(units);
+  *out.book = json::Value::object();
+  (*out.book)["meta"] = std::move(parts.meta);
+  (*out.book)["toc"] = std::move(parts.toc);
+  (*out.book)["units"] = std::move(units);
   return out;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "lw-json/json.h"
 #include "lw-layout/book_world.h"
 #include "lw-layout/manuscript_checks.h"
 #include "lw-layout/page_spec.h"
@@ -181,8 +182,8 @@ support::Result<LaidOutBook, std::string> manuscript_layout(const BookInput& inp
   show_pass(progress, 1, 0);  // no gutter loop: the inside margin is not reported
   // A manuscript never shows a picture, so the world gets none.
   PassResult document =
-      compiler ? compiler(shared_text(json::write_compact(data.book)), spec)
-               : compile_with_world(TemplateKind::Manuscript, data.book, spec, PictureMap{});
+      compiler ? compiler(shared_text(json::write_compact(*data.book)), spec)
+               : compile_with_world(TemplateKind::Manuscript, *data.book, spec, PictureMap{});
   if (!document) {
     support::log_line("manuscript layout failed: " + document.error());
     return support::err(std::string(

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "lw-json/json.h"
 #include "lw-layout/book_data.h"
 #include "lw-text/case_folding.h"
 #include "lw-text/unicode.h"
@@ -113,7 +114,7 @@ ManuscriptData manuscript_book_data(const BookInput& book, const FormatSettings&
     if (options.section != Section::Body) continue;
     if (options.numbered) ++chapter;
     json::Value blocks = json::Value::array();
-    doc_to_blocks(unit.doc, blocks, context);
+    doc_to_blocks(*unit.doc, blocks, context);
     out.words += blocks_word_count(blocks);
     if (blocks.empty()) out.empty_units.push_back(unit.title);
     const bool labelled = settings.chapter_numbers && options.numbered;
@@ -141,9 +142,9 @@ ManuscriptData manuscript_book_data(const BookInput& book, const FormatSettings&
   meta["end"] = settings.end_marker;
   meta["story_mode"] = units.size() < 2;
 
-  out.book = json::Value::object();
-  out.book["meta"] = std::move(meta);
-  out.book["units"] = std::move(units);
+  *out.book = json::Value::object();
+  (*out.book)["meta"] = std::move(meta);
+  (*out.book)["units"] = std::move(units);
   return out;
 }
 

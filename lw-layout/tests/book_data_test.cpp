@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "lw-json/json.h"
+
 namespace lw::layout {
 namespace {
 
@@ -12,7 +14,8 @@ std::string compact(const json::Value& v) { return json::write_compact(v); }
 
 store::FlatUnit unit(std::string kind, std::string title, const char* doc, const char* flags = "null",
                      std::string id = "u1") {
-  return {std::move(id), std::move(kind), std::move(title), j(flags), j(doc)};
+  return {std::move(id), std::move(kind), std::move(title), json::Held(j(flags)),
+          json::Held(j(doc))};
 }
 
 // A document of one paragraph holding `text`.
@@ -187,11 +190,11 @@ TEST(FrontMatter, DefaultsGiveTitleAndCopyrightPagesAndTheCopyrightLines) {
   BookInput book = sample_book();
   book.units.push_back(unit("chapter", "One", para_doc("Hello there").c_str()));
   const InteriorData d = front_matter_units(book, default_settings());
-  EXPECT_EQ(unit_ids(d.book), "title copyright u1 ");
-  EXPECT_EQ(d.book["units"][0]["starts"], "recto");
-  EXPECT_EQ(d.book["units"][1]["starts"], "next");
-  EXPECT_EQ(compact(d.book["toc"]), "[]");
-  EXPECT_EQ(compact(d.book["meta"]),
+  EXPECT_EQ(unit_ids(*d.book), "title copyright u1 ");
+  EXPECT_EQ(d.book->at("units")[0]["starts"], "recto");
+  EXPECT_EQ(d.book->at("units")[1]["starts"], "next");
+  EXPECT_EQ(compact(d.book->at("toc")), "[]");
+  EXPECT_EQ(compact(d.book->at("meta")),
             "{\"author\":\"Ann Lee\",\"copyright\":[\"Copyright \u00A9 2026 Ann Lee\",\"All rights "
             "reserved.\"],\"dedication\":\"\",\"title\":\"The Salt Road\",\"words\":{\"by\":\"by\","
             "\"chapter\":\"Chapter\"},\"year\":2026}");
@@ -206,12 +209,13 @@ TEST(FrontMatter, CopyrightNamesTheTitleWithoutAnAuthorAndAddsTheSettingsLines) 
   s.copyright_text = "  Printed in Spain \r\n\r\n ISBN 123 ";
   s.title_page = false;
   const InteriorData d = front_matter_units(book, s);
-  EXPECT_EQ(compact(d.book["meta"]["copyright"]),
-            "[\"Copyright \u00A9 2026 The Salt Road\",\"All rights reserved.\",\"Printed in Spain\","
-            "\"ISBN 123\"]");
-  EXPECT_EQ(d.book["meta"]["author"], "");
-  EXPECT_EQ(unit_ids(d.book), "copyright ");
-  EXPECT_EQ(d.book["units"][0]["starts"], "recto");  // no title page to stand behind
+  EXPECT_EQ(
+      compact(d.book->at("meta")["copyright"]),
+      "[\"Copyright \u00A9 2026 The Salt Road\",\"All rights reserved.\",\"Printed in Spain\","
+      "\"ISBN 123\"]");
+  EXPECT_EQ(d.book->at("meta")["author"], "");
+  EXPECT_EQ(unit_ids(*d.book), "copyright ");
+  EXPECT_EQ(d.book->at("units")[0]["starts"], "recto");  // no title page to stand behind
 }
 
 TEST(FrontMatter, LanguageChoosesTheBooksWords) {
@@ -237,20 +241,22 @@ TEST(FrontMatter, PartPagesKeepTheCounterAndLabelsFollowTheNumberedChapters) {
   const InteriorData d = front_matter_units(book, s);
   // Front matter first, then body, then back; contents after the dedication,
   // before the author's foreword.
-  EXPECT_EQ(unit_ids(d.book), "title copyright dedication contents f1 c1 c2 p2 c3 b1 ");
-  const json::Value& part = d.book["units"][7];
+  EXPECT_EQ(unit_ids(*d.book), "title copyright dedication contents f1 c1 c2 p2 c3 b1 ");
+  const json::Value& part = d.book->at("units")[7];
   EXPECT_EQ(part["num"], 2);
   EXPECT_EQ(part["show-num"], false);
   EXPECT_EQ(part["kind"], "chapter");
-  EXPECT_EQ(d.book["units"][8]["num"], 3);
-  EXPECT_EQ(compact(d.book["toc"][4]),
+  EXPECT_EQ(d.book->at("units")[8]["num"], 3);
+  EXPECT_EQ(compact(d.book->at("toc")[4]),
             R"({"id":"c3","label":"Chapter 3","section":"body","title":"Three"})");
   EXPECT_EQ(d.contents_entries, 6u);
-  EXPECT_EQ(compact(d.book["units"][3]),
-            R"({"header":false,"id":"contents","kind":"contents","number":true,"running":"","section":"front","starts":"recto","title":"Contents"})");
+  EXPECT_EQ(
+      compact(d.book->at("units")[3]),
+      R"({"header":false,"id":"contents","kind":"contents","number":true,"running":"","section":"front","starts":"recto","title":"Contents"})");
   // A back unit without flags: no running head, a page number, its title as running head.
-  EXPECT_EQ(compact(d.book["units"][9]),
-            R"({"blocks":[],"header":false,"id":"b1","kind":"page","num":3,"number":true,"running":"Notes","section":"back","show-num":false,"starts":"recto","title":"Notes"})");
+  EXPECT_EQ(
+      compact(d.book->at("units")[9]),
+      R"({"blocks":[],"header":false,"id":"b1","kind":"page","num":3,"number":true,"running":"Notes","section":"back","show-num":false,"starts":"recto","title":"Notes"})");
   EXPECT_EQ(d.empty_units, (std::vector<std::string>{"Part Two", "Notes"}));
 }
 
@@ -259,15 +265,15 @@ TEST(FrontMatter, ContentsNeedAnEntryAndComeFirstWithoutGeneratedPages) {
   book.units = {unit("chapter", "One", para_doc("a").c_str(), R"({"showTitle":false})")};
   FormatSettings s = default_settings();
   s.print_contents = true;
-  EXPECT_EQ(unit_ids(front_matter_units(book, s).book), "title copyright u1 ");
+  EXPECT_EQ(unit_ids(*front_matter_units(book, s).book), "title copyright u1 ");
 
   book.units = {unit("chapter", " ", para_doc("a").c_str())};
   s.title_page = s.copyright_page = false;
   const InteriorData d = front_matter_units(book, s);
-  EXPECT_EQ(unit_ids(d.book), "contents u1 ");
+  EXPECT_EQ(unit_ids(*d.book), "contents u1 ");
   // An entry even for an empty title; the running head falls back to the book's title.
-  EXPECT_EQ(d.book["toc"][0]["title"], "");
-  EXPECT_EQ(d.book["units"][1]["running"], "The Salt Road");
+  EXPECT_EQ(d.book->at("toc")[0]["title"], "");
+  EXPECT_EQ(d.book->at("units")[1]["running"], "The Salt Road");
 }
 
 // ---- the interior form written out ----
@@ -276,8 +282,8 @@ TEST(FrontMatter, ContentsNeedAnEntryAndComeFirstWithoutGeneratedPages) {
 void expect_written_as_tree(const BookInput& book, const FormatSettings& s) {
   const InteriorData tree = front_matter_units(book, s);
   const InteriorData written = written_interior_data(book, s);
-  EXPECT_EQ(written.text, compact(tree.book));
-  EXPECT_TRUE(written.book.is_null());
+  EXPECT_EQ(written.text, compact(*tree.book));
+  EXPECT_TRUE(written.book->is_null());
   EXPECT_EQ(written.words, tree.words);
   EXPECT_EQ(written.pictures, tree.pictures);
   EXPECT_EQ(written.empty_units, tree.empty_units);
@@ -373,12 +379,13 @@ TEST(Manuscript, ShortTitleSkipsALeadingArticleAndFitsTheRunningHead) {
   for (const Row& r : rows) {
     BookInput book = sample_book();
     book.title = r.title;
-    EXPECT_EQ(manuscript_book_data(book, default_settings()).book["meta"]["short_title"], r.expected)
+    EXPECT_EQ(manuscript_book_data(book, default_settings()).book->at("meta")["short_title"],
+              r.expected)
         << r.title;
   }
   FormatSettings s = default_settings();
   s.short_title = "  Salt  ";
-  EXPECT_EQ(manuscript_book_data(sample_book(), s).book["meta"]["short_title"], "Salt");
+  EXPECT_EQ(manuscript_book_data(sample_book(), s).book->at("meta")["short_title"], "Salt");
 }
 
 TEST(Manuscript, BylineSurnameAndContactAreBlankForBlindSubmissions) {
@@ -386,16 +393,16 @@ TEST(Manuscript, BylineSurnameAndContactAreBlankForBlindSubmissions) {
   book.author = " Mary Ann O'Neil. ";
   FormatSettings s = default_settings();
   s.contact = "1 Road\r\n\n  mary@example.com ";
-  json::Value meta = manuscript_book_data(book, s).book["meta"];
+  json::Value meta = manuscript_book_data(book, s).book->at("meta");
   EXPECT_EQ(meta["byline"], "Mary Ann O'Neil.");
   EXPECT_EQ(meta["surname"], "O'Neil");
   EXPECT_EQ(compact(meta["contact"]), R"(["1 Road","mary@example.com"])");
 
   book.author = "   ";
-  EXPECT_EQ(manuscript_book_data(book, s).book["meta"]["surname"], "");
+  EXPECT_EQ(manuscript_book_data(book, s).book->at("meta")["surname"], "");
   s.blind = true;
   book.author = "Ann Lee";
-  meta = manuscript_book_data(book, s).book["meta"];
+  meta = manuscript_book_data(book, s).book->at("meta");
   EXPECT_EQ(meta["byline"], "");
   EXPECT_EQ(meta["surname"], "");
   EXPECT_EQ(compact(meta["contact"]), "[]");
@@ -414,15 +421,16 @@ TEST(Manuscript, TakesBodyUnitsOnlyAndTalliesPicturesWordsAndEmptyUnits) {
   EXPECT_EQ(d.words, 3u);
   EXPECT_EQ(d.picture_uses, 2u);
   EXPECT_EQ(d.empty_units, (std::vector<std::string>{}));  // image blocks are blocks
-  EXPECT_EQ(compact(d.book["units"][0]),
-            R"({"blocks":[{"runs":[{"x":"three little words"}],"t":"p"}],"label":"Chapter 1","title":"One"})");
-  EXPECT_EQ(d.book["meta"]["words_text"], "about 3 words");
-  EXPECT_EQ(d.book["meta"]["story_mode"], false);
+  EXPECT_EQ(
+      compact(d.book->at("units")[0]),
+      R"({"blocks":[{"runs":[{"x":"three little words"}],"t":"p"}],"label":"Chapter 1","title":"One"})");
+  EXPECT_EQ(d.book->at("meta")["words_text"], "about 3 words");
+  EXPECT_EQ(d.book->at("meta")["story_mode"], false);
 
   book.units.resize(2);
-  EXPECT_EQ(manuscript_book_data(book, s).book["meta"]["story_mode"], true);
+  EXPECT_EQ(manuscript_book_data(book, s).book->at("meta")["story_mode"], true);
   book.units.clear();
-  EXPECT_EQ(manuscript_book_data(book, s).book["meta"]["story_mode"], true);
+  EXPECT_EQ(manuscript_book_data(book, s).book->at("meta")["story_mode"], true);
 }
 
 TEST(Manuscript, WordCountRoundsHalfUpToAStepThatGrowsWithTheCount) {

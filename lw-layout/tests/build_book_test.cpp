@@ -11,6 +11,7 @@
 #include <ostream>
 #include <vector>
 
+#include "lw-json/json.h"
 #include "orvel-utils/memo.h"
 
 namespace lw::layout {
@@ -61,7 +62,7 @@ store::FlatUnit chapter(std::size_t words) {
   nlohmann::json doc = {{"type", "doc"},
                         {"content",
                          {{{"type", "paragraph"}, {"content", {{{"type", "text"}, {"text", text}}}}}}}};
-  return {"c1", "chapter", "One", nullptr, std::move(doc)};
+  return {"c1", "chapter", "One", json::Held(), json::Held(std::move(doc))};
 }
 
 BookInput book_of(std::size_t words) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "lw-json/json.h"
 #include "lw-layout/build_book.h"
 #include "lw-layout/pdf_bytes.h"
 #include "page_items.h"
@@ -42,8 +43,8 @@ std::string words(std::size_t n, const std::string& word = "word") {
 
 store::FlatUnit unit(std::string id, std::string kind, std::string title,
                      std::vector<nlohmann::json> blocks, nlohmann::json flags = nullptr) {
-  return {std::move(id), std::move(kind), std::move(title), std::move(flags),
-          doc_of(std::move(blocks))};
+  return {std::move(id), std::move(kind), std::move(title), json::Held(std::move(flags)),
+          json::Held(doc_of(std::move(blocks)))};
 }
 
 BookInput book_with(std::vector<store::FlatUnit> units, std::string author = "Ann Lee") {

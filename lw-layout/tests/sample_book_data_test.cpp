@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "lw-json/json.h"
 #include "lw-layout/book_data.h"
 #include "lw-layout/page_spec.h"
 #include "sample_book.h"
@@ -45,7 +46,7 @@ TEST(SampleBook, BookAndSpecFilesAreStable) {
   const Profile profile = resolve_settings(settings);
   const BookInput input = testing::sample_input(folder);
   const InteriorData data = front_matter_units(input, settings);
-  const std::string book = json::write_compact(data.book);
+  const std::string book = json::write_compact(*data.book);
   expect_golden(book, "the-salt-road.book.json");
   EXPECT_EQ(written_interior_data(input, settings).text, book);
   // The files are as the writer keeps them: keys ordered, compact.

@@ -43,16 +43,17 @@ support::Result<std::vector<FlatUnit>, StoreError> flatten_binder(const OpenBook
     strip_deleted(doc);
     const bool body = section_rank(unit.kind) == kBodySection;
     if (body && unit.level && *unit.level == 0) {
-      out.push_back({unit.id, unit.kind, unit.title, part_page_flags(), std::move(doc)});
+      out.push_back({unit.id, unit.kind, unit.title, lw::json::Held(part_page_flags()),
+                     lw::json::Held(std::move(doc))});
       merge = false;
     } else if (body && unit.level && *unit.level >= 2) {
       if (merge) {
-        merge_scene(out.back().doc, doc);
+        merge_scene(*out.back().doc, doc);
       } else {
-        out.push_back({unit.id, unit.kind, unit.title, *unit.flags, std::move(doc)});
+        out.push_back({unit.id, unit.kind, unit.title, unit.flags, lw::json::Held(std::move(doc))});
       }
     } else {
-      out.push_back({unit.id, unit.kind, unit.title, *unit.flags, std::move(doc)});
+      out.push_back({unit.id, unit.kind, unit.title, unit.flags, lw::json::Held(std::move(doc))});
       merge = true;
     }
   }

@@ -44,14 +44,14 @@ TEST_F(FlattenBinder, ChaptersTakeTheirScenesAndPartsLoseHeadAndNumbers) {
   const FlatUnit& p = (*flat)[1];
   EXPECT_EQ(p.kind, "chapter");
   EXPECT_EQ(p.title, "Part One");
-  EXPECT_EQ(p.flags, kPartFlags);
+  EXPECT_EQ(*p.flags, kPartFlags);
   const FlatUnit& a = (*flat)[2];
-  EXPECT_EQ(a.flags, (json{{"recto", true}}));
-  EXPECT_EQ(a.doc["content"],
+  EXPECT_EQ(*a.flags, (json{{"recto", true}}));
+  EXPECT_EQ(a.doc->at("content"),
             json::array({para("a"), kBreak, para("a1"), para("a1b"), kBreak, para("a2")}));
-  EXPECT_TRUE((*flat)[0].flags.is_null());
+  EXPECT_TRUE((*flat)[0].flags->is_null());
   EXPECT_EQ((*flat)[4].kind, "back");
-  EXPECT_EQ((*flat)[4].doc, paragraphs_doc({"z"}));  // back matter is never a scene
+  EXPECT_EQ(*(*flat)[4].doc, paragraphs_doc({"z"}));  // back matter is never a scene
 }
 
 TEST_F(FlattenBinder, ScenesWithoutAChapterStandAlone) {
@@ -68,8 +68,8 @@ TEST_F(FlattenBinder, ScenesWithoutAChapterStandAlone) {
   std::vector<std::string> ids;
   for (const auto& u : *flat) ids.push_back(u.id);
   EXPECT_EQ(ids, (std::vector<std::string>{"S0", "S1", "P", "S2", "S3", "C"}));
-  EXPECT_EQ((*flat)[3].flags, (json{{"recto", false}}));  // a lone scene keeps its own flags
-  EXPECT_EQ((*flat)[5].doc["content"], json::array({kBreak}));
+  EXPECT_EQ(*(*flat)[3].flags, (json{{"recto", false}}));  // a lone scene keeps its own flags
+  EXPECT_EQ((*flat)[5].doc->at("content"), json::array({kBreak}));
 }
 
 TEST_F(FlattenBinder, FrontMatterTakesTheSceneAfterIt) {
@@ -78,7 +78,7 @@ TEST_F(FlattenBinder, FrontMatterTakesTheSceneAfterIt) {
   auto flat = flatten_binder(book());
   ASSERT_TRUE(flat.ok());
   ASSERT_EQ(flat->size(), 1u);
-  EXPECT_EQ((*flat)[0].doc["content"], json::array({para("f"), kBreak, para("s")}));
+  EXPECT_EQ((*flat)[0].doc->at("content"), json::array({para("f"), kBreak, para("s")}));
 }
 
 TEST_F(FlattenBinder, OddDocumentsPassThrough) {
@@ -91,8 +91,8 @@ TEST_F(FlattenBinder, OddDocumentsPassThrough) {
   auto flat = flatten_binder(book());
   ASSERT_TRUE(flat.ok());
   ASSERT_EQ(flat->size(), 2u);
-  EXPECT_EQ((*flat)[0].doc, (json{{"type", "doc"}}));  // the scene adds nothing
-  EXPECT_EQ((*flat)[1].doc, json::array({1, 2}));
+  EXPECT_EQ(*(*flat)[0].doc, (json{{"type", "doc"}}));  // the scene adds nothing
+  EXPECT_EQ(*(*flat)[1].doc, json::array({1, 2}));
 }
 
 TEST_F(FlattenBinder, DeletedTextIsRemoved) {
@@ -110,7 +110,7 @@ TEST_F(FlattenBinder, DeletedTextIsRemoved) {
   lw::store::testing::write_text(dir() / "units" / book().project.units[1].file, scene.dump());
   auto flat = flatten_binder(book());
   ASSERT_TRUE(flat.ok());
-  EXPECT_EQ((*flat)[0].doc["content"], json::array({para("kept"), kBreak, para("s")}));
+  EXPECT_EQ((*flat)[0].doc->at("content"), json::array({para("kept"), kBreak, para("s")}));
 }
 
 TEST_F(FlattenBinder, AnUnreadableUnitStopsTheWholeBook) {

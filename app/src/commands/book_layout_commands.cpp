@@ -124,7 +124,7 @@ support::Result<LayoutInput, Failure> read_layout_input(AppState& state,
     LayoutInput input;
     input.generation = state.book_generation.load();
     std::vector<std::string> names;
-    for (const store::FlatUnit& unit : units) collect_picture_srcs(unit.doc, names);
+    for (const store::FlatUnit& unit : units) collect_picture_srcs(*unit.doc, names);
     // A picture that cannot be read is left out without a word: the book
     // data and the checks report it as missing.
     std::set<std::string, std::less<>> tried;

@@ -44,10 +44,10 @@ Reply export_data(CommandContext& c) {
   for (const auto& unit : book.units) {
     json::Ordered chapter = json::Ordered::object();
     chapter["title"] = unit.title;
-    chapter["numbered"] = store::numbered_in_export(unit.kind, unit.flags);
+    chapter["numbered"] = store::numbered_in_export(unit.kind, *unit.flags);
     chapter["kind"] = unit.kind;
-    chapter["flags"] = unit.flags;
-    chapter["doc"] = unit.doc;
+    chapter["flags"] = *unit.flags;
+    chapter["doc"] = *unit.doc;
     chapters.push_back(std::move(chapter));
   }
   json::Ordered out = json::Ordered::object();

@@ -32,7 +32,7 @@ support::Result<std::string, Failure> book_markdown(AppState& state) {
     std::string out;
     std::uint64_t footnotes = 0;
     for (const auto& unit : units) {
-      const store::MarkdownOutput md = store::doc_to_markdown(unit.doc, footnotes);
+      const store::MarkdownOutput md = store::doc_to_markdown(*unit.doc, footnotes);
       footnotes += md.footnotes;
       if (!out.empty()) out += "\n\n";
       out += "# " + store::markdown_text(unit.title);

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lw-json/json.h"
+#include "lw-json/value.h"
 #include "lw-layout/format_settings.h"
 #include "lw-store/book_order.h"
 
@@ -70,7 +70,7 @@ struct BlockContext {
 };
 
 struct InteriorData {
-  json::Value book;  // from `front_matter_units`
+  json::Held book;   // from `front_matter_units`
   std::string text;  // from `written_interior_data`: the same book as compact JSON
   std::vector<PictureUse> pictures;
   std::vector<std::string> empty_units;  // stored titles, unit-list order
@@ -79,7 +79,7 @@ struct InteriorData {
 };
 
 struct ManuscriptData {
-  json::Value book;
+  json::Held book;
   std::uint64_t picture_uses = 0;
   std::vector<std::string> empty_units;
   std::uint64_t words = 0;
@@ -117,7 +117,7 @@ class TextLines {
 InteriorData front_matter_units(const BookInput& book, const FormatSettings& settings);
 
 // The same book written out: `text` holds the bytes
-// `json::write_compact(front_matter_units(book, settings).book)` gives, `book`
+// `json::write_compact(*front_matter_units(book, settings).book)` gives, `book`
 // stays null, and the rest is as that gives. The tree is never built whole:
 // each unit's blocks are written as they are converted, and a unit whose
 // document (with the same picture names) was converted while the engine's

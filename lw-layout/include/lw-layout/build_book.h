@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "lw-json/json.h"
+#include "lw-json/value.h"
 #include "lw-layout/book_data.h"
 #include "lw-layout/book_world.h"
 #include "lw-layout/format_settings.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "lw-json/json.h"
+#include "lw-json/value.h"
 
 #include "lw-store/open_book.h"
 #include "lw-store/store_error.h"
@@ -17,8 +17,8 @@ struct FlatUnit {
   std::string id;
   std::string kind;
   std::string title;
-  nlohmann::json flags;  // page options; for a part page always the three false switches
-  nlohmann::json doc;
+  json::Held flags;  // page options; for a part page always the three false switches
+  json::Held doc;
 };
 
 // The binder in reading order: part pages with their running head, page
