@@ -13,6 +13,7 @@
 #include "lw-text/unicode.h"
 #include "orvel-utils/hash.h"
 #include "orvel-utils/memo.h"
+#include "orvel-utils/parallel.h"
 #include "orvel-utils/quick_hasher128.h"
 
 namespace lw::layout {
@@ -61,6 +62,10 @@ struct UnitEntry {
 // The blocks as a tree, converted afresh.
 struct TreeForm {
   using Blocks = json::Value;
+  // Nothing is kept, so no unit needs a key.
+  static std::vector<utils::Hash128> unit_keys(const BookInput& book) {
+    return std::vector<utils::Hash128>(book.units.size());
+  }
   static Blocks convert(const BookInput& book, const store::FlatUnit& unit, InteriorData& out,
                         utils::Hash128) {
     json::Value blocks = json::Value::array();
@@ -134,13 +139,13 @@ class JsonFeed {
 // their entries: after an edit only the changed units are converted again.
 struct TextForm {
   using Blocks = SharedBlocks;
+  // Each unit's key, in the book's order. Finding them walks the whole
+  // book's text on every run, so the units are hashed on the pool.
+  static std::vector<utils::Hash128> unit_keys(const BookInput& book);
   static Blocks convert(const BookInput& book, const store::FlatUnit& unit, InteriorData& out,
-                        utils::Hash128 pictures) {
+                        utils::Hash128 key) {
     static utils::MemoCache<SharedBlocks> cache("lw_layout_unit_blocks");
-    JsonFeed feed;
-    feed.hash(pictures);
-    feed.value(*unit.doc);
-    SharedBlocks written = utils::memoized(cache, feed.finish(), [&] {
+    SharedBlocks written = utils::memoized(cache, key, [&] {
       auto made = std::make_shared<WrittenBlocks>();
       json::Value blocks = json::Value::array();
       doc_to_blocks(*unit.doc, blocks, {&book.pictures, &made->uses});
@@ -163,6 +168,16 @@ utils::Hash128 picture_names_hash(const BookInput& book) {
   return h.finish();
 }
 
+std::vector<utils::Hash128> TextForm::unit_keys(const BookInput& book) {
+  const utils::Hash128 pictures = picture_names_hash(book);
+  return utils::parallel_map(book.units.size(), [&](std::size_t i) {
+    JsonFeed feed;
+    feed.hash(pictures);
+    feed.value(*book.units[i].doc);
+    return feed.finish();
+  });
+}
+
 template <class Form>
 struct UnitPass {
   const BookInput& book;
@@ -171,12 +186,13 @@ struct UnitPass {
   InteriorData& out;
   std::vector<UnitEntry<typename Form::Blocks>>& units;
   json::Value& entries;
-  utils::Hash128 pictures;
+  std::vector<utils::Hash128> keys;  // by the unit's place in the book
   std::uint64_t chapter = 0;
 
-  void add(const store::FlatUnit& unit, const UnitOptions& options) {
+  void add(std::size_t at, const UnitOptions& options) {
+    const store::FlatUnit& unit = book.units[at];
     if (options.numbered) ++chapter;
-    typename Form::Blocks blocks = Form::convert(book, unit, out, pictures);
+    typename Form::Blocks blocks = Form::convert(book, unit, out, keys[at]);
     if (Form::empty(blocks)) out.empty_units.push_back(unit.title);
 
     const bool body = options.section == Section::Body;
@@ -241,11 +257,11 @@ InteriorParts<Form> interior_parts(const BookInput& book, const FormatSettings& 
   const std::string dedication = trimmed(settings.dedication);
   if (!dedication.empty()) units.push_back({front_unit("dedication", "dedication", "recto"), {}});
 
-  UnitPass<Form> pass{book, settings, words, out, units, entries, picture_names_hash(book)};
+  UnitPass<Form> pass{book, settings, words, out, units, entries, Form::unit_keys(book)};
   for (Section section : {Section::Front, Section::Body, Section::Back}) {
-    for (const store::FlatUnit& unit : book.units) {
-      const UnitOptions options = unit_options(unit);
-      if (options.section == section) pass.add(unit, options);
+    for (std::size_t at = 0; at < book.units.size(); ++at) {
+      const UnitOptions options = unit_options(book.units[at]);
+      if (options.section == section) pass.add(at, options);
     }
   }
 

@@ -1,11 +1,14 @@
 #include "orvel-layout/introspect/build.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "orvel-library/layout/frame.h"
 #include "orvel-utils/hash128_map.h"
+#include "orvel-utils/parallel.h"
 
 namespace orvel::layout {
 
@@ -20,11 +23,14 @@ using library::Value;
 namespace {
 
 // The element stays where it was found, in a page or an index, both of
-// which outlive the build.
+// which outlive the build. `ordinal` is its place among its page's starts
+// in the order the walk met them; `dropped` marks an element met before.
 struct StartEntry {
   const Value* content;
   utils::Hash128 location;
   PagedPosition at;
+  uint32_t ordinal;
+  bool dropped = false;
 };
 struct EndEntry {
   Location location;
@@ -47,16 +53,39 @@ Point map_point(const Transform& t, Point p) {
                sum_or_zero(sum_or_zero(finite_or_zero(p.x * t.b), finite_or_zero(p.y * t.d)), t.f)};
 }
 
-class Discoverer {
+// What one page holds, in the order its walk met it: its own entries, what
+// its groups laid out for other elements (by that element, in closing
+// order) and its link targets. Pages are walked apart, so which elements
+// were met before is settled afterwards, across pages, in walk order.
+struct PageFinds {
+  DiscoveredList list;
+  std::vector<std::pair<utils::Hash128, DiscoveredList>> insertions;
+  std::vector<Location> links;
+  uint32_t starts = 0;
+
+  // Every start, by ordinal.
+  std::vector<StartEntry*> starts_in_order() {
+    std::vector<StartEntry*> order(starts);
+    auto take = [&](DiscoveredList& from) {
+      for (Discovered& d : from)
+        if (auto* s = std::get_if<StartEntry>(&d)) order[s->ordinal] = s;
+    };
+    take(list);
+    for (auto& [parent, inner] : insertions) take(inner);
+    return order;
+  }
+};
+
+class PageWalk {
  public:
-  explicit Discoverer(library::DocumentIntrospector::Builder& builder) : builder_(builder) {}
+  explicit PageWalk(uint64_t page) : page_(page) {}
 
   // The page's body index, trusted for the one list it describes.
   void use_index(const FrameTagIndex* index) { index_ = index; }
 
-  void frame(const Frame& frame, const Transform& transform, uint64_t page) {
+  void frame(const Frame& frame, const Transform& transform) {
     if (index_ && index_->describes(frame)) {
-      replay(*index_, transform, page);
+      replay(*index_, transform);
       return;
     }
     for (const library::FrameEntry& entry : frame.entries()) {
@@ -66,11 +95,11 @@ class Discoverer {
           const library::GroupItem& group = item.as_group();
           Transform t = group_transform(transform, entry);
           if (!group.parent) {
-            this->frame(group.frame, t, page);
+            this->frame(group.frame, t);
             break;
           }
           open_insertion();
-          this->frame(group.frame, t, page);
+          this->frame(group.frame, t);
           close_insertion(*group.parent);
           break;
         }
@@ -78,7 +107,7 @@ class Discoverer {
           link(item.as_link());
           break;
         case FrameItem::Kind::Tag:
-          tag(item.as_tag(), map_point(transform, entry.pos), page);
+          tag(item.as_tag(), map_point(transform, entry.pos));
           break;
         case FrameItem::Kind::Text:
         case FrameItem::Kind::Shape:
@@ -88,11 +117,10 @@ class Discoverer {
     }
   }
 
-  // Feeds the builder in the order of discovery, each element directly
-  // followed by what was laid out for it elsewhere.
-  void assemble() {
-    DiscoveredList list = std::move(current_);
-    insert(list);
+  PageFinds finish() {
+    support::expect(stack_.empty(), "every insertion of a page to have been closed");
+    finds_.list = std::move(current_);
+    return std::move(finds_);
   }
 
  private:
@@ -112,17 +140,17 @@ class Discoverer {
     support::expect(!stack_.empty(), "insertion to have been started");
     DiscoveredList collected = std::exchange(current_, std::move(stack_.back()));
     stack_.pop_back();
-    insertions_.try_emplace(parent.location.hash, {}).first->push_back(std::move(collected));
+    finds_.insertions.emplace_back(parent.location.hash, std::move(collected));
   }
 
   void link(const library::LinkItem& link) {
     if (link.dest.kind == library::Destination::Kind::Location)
-      builder_.link_target(link.dest.location);
+      finds_.links.push_back(link.dest.location);
   }
 
   // The walk above over the index's steps only, each group's transform
   // composed as the walk composes it, so every point comes out the same.
-  void replay(const FrameTagIndex& index, const Transform& transform, uint64_t page) {
+  void replay(const FrameTagIndex& index, const Transform& transform) {
     std::vector<Transform> outer;
     Transform t = transform;
     for (const FrameTagIndex::Entry& step : index.steps) {
@@ -141,11 +169,11 @@ class Discoverer {
         case FrameTagIndex::Step::Tag:
           if (!step.introspectable) break;
           if (!step.located)
-            tag(entry.item.as_tag(), map_point(t, entry.pos), page);
+            tag(entry.item.as_tag(), map_point(t, entry.pos));
           else if (step.kind == library::Tag::Kind::End)
             current_.push_back(EndEntry{Location{step.location}, step.key});
           else
-            start(step.content, step.location, map_point(t, step.pos), page);
+            start(step.content, step.location, map_point(t, step.pos));
           break;
         case FrameTagIndex::Step::Link:
           link(entry.item.as_link());
@@ -154,7 +182,7 @@ class Discoverer {
     }
   }
 
-  void tag(const library::Tag& tag, Point at, uint64_t page) {
+  void tag(const library::Tag& tag, Point at) {
     if (!tag.introspectable) return;
     if (tag.kind == library::Tag::Kind::End) {
       current_.push_back(EndEntry{tag.location, tag.key});
@@ -162,14 +190,44 @@ class Discoverer {
     }
     const auto& location = tag.content.as_content().header->location;
     support::expect(location.has_value(), "a start tag's element to be located");
-    start(tag.content, location->hash, at, page);
+    start(tag.content, location->hash, at);
   }
 
-  void start(const Value& content, utils::Hash128 location, Point at, uint64_t page) {
-    if (!seen_.try_emplace(location, true).second) return;
-    current_.push_back(StartEntry{&content, location, PagedPosition{page, at.x, at.y}});
+  void start(const Value& content, utils::Hash128 location, Point at) {
+    current_.push_back(
+        StartEntry{&content, location, PagedPosition{page_, at.x, at.y}, finds_.starts++});
   }
 
+  uint64_t page_;
+  const FrameTagIndex* index_ = nullptr;
+  PageFinds finds_;
+  DiscoveredList current_;
+  std::vector<DiscoveredList> stack_;
+};
+
+// Takes the pages' finds in page order and feeds the builder.
+class Assembler {
+ public:
+  explicit Assembler(library::DocumentIntrospector::Builder& builder) : builder_(builder) {}
+
+  void add(PageFinds finds) {
+    // Only the first start of an element counts, in the order the walks
+    // met them, page by page.
+    for (StartEntry* s : finds.starts_in_order())
+      s->dropped = !seen_.try_emplace(s->location, true).second;
+    for (const Location& target : finds.links) builder_.link_target(target);
+    for (auto& [parent, inner] : finds.insertions)
+      insertions_.try_emplace(parent, {}).first->push_back(std::move(inner));
+    pages_.push_back(std::move(finds.list));
+  }
+
+  // Feeds the builder in the order of discovery, each element directly
+  // followed by what was laid out for it elsewhere.
+  void assemble() {
+    for (DiscoveredList& list : pages_) insert(list);
+  }
+
+ private:
   void insert(DiscoveredList& list) {
     // The elements lie all over memory and the builder reads each one:
     // fetching a few ahead hides most of the wait.
@@ -184,6 +242,7 @@ class Discoverer {
         continue;
       }
       auto& start = std::get<StartEntry>(d);
+      if (start.dropped) continue;
       builder_.start(*start.content, start.at);
       if (insertions_.empty()) continue;
       // Taken once: an element is met only once here.
@@ -195,12 +254,17 @@ class Discoverer {
   }
 
   library::DocumentIntrospector::Builder& builder_;
-  const FrameTagIndex* index_ = nullptr;
-  DiscoveredList current_;
-  std::vector<DiscoveredList> stack_;
+  std::vector<DiscoveredList> pages_;
   utils::Hash128Map<std::vector<DiscoveredList>> insertions_;
   utils::Hash128Map<bool> seen_;
 };
+
+PageFinds walk_page(const library::Page& page, const FrameTagIndex* body, uint64_t number) {
+  PageWalk walk(number);
+  walk.use_index(body);
+  walk.frame(page.frame, Transform::identity());
+  return walk.finish();
+}
 
 }  // namespace
 
@@ -212,16 +276,24 @@ library::Rc<library::DocumentIntrospector> build_document_introspector(
 library::Rc<library::DocumentIntrospector> build_document_introspector(
     std::span<const library::Page> pages,
     std::span<const std::shared_ptr<const FrameTagIndex>> bodies) {
+  auto body = [&](size_t i) { return i < bodies.size() ? bodies[i].get() : nullptr; };
+  // Each page's walk reads only that page, so the walks run on the pool,
+  // a few pages to a job; the order of their finds is the pages' order.
+  constexpr size_t kPagesPerJob = 8;
+  const size_t jobs = (pages.size() + kPagesPerJob - 1) / kPagesPerJob;
+  std::vector<std::vector<PageFinds>> found = utils::parallel_map(jobs, [&](size_t job) {
+    std::vector<PageFinds> out;
+    const size_t end = std::min(pages.size(), (job + 1) * kPagesPerJob);
+    for (size_t i = job * kPagesPerJob; i < end; ++i) out.push_back(walk_page(pages[i], body(i), i + 1));
+    return out;
+  });
+
   library::DocumentIntrospector::Builder builder;
-  Discoverer discoverer(builder);
-  uint64_t number = 1;
-  for (size_t i = 0; i < pages.size(); ++i) {
-    const library::Page& page = pages[i];
-    builder.page(page.numbering, page.supplement);
-    discoverer.use_index(i < bodies.size() ? bodies[i].get() : nullptr);
-    discoverer.frame(page.frame, Transform::identity(), number++);
-  }
-  discoverer.assemble();
+  for (const library::Page& page : pages) builder.page(page.numbering, page.supplement);
+  Assembler assembler(builder);
+  for (std::vector<PageFinds>& job : found)
+    for (PageFinds& finds : job) assembler.add(std::move(finds));
+  assembler.assemble();
   return builder.finish();
 }
 

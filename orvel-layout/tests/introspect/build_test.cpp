@@ -155,6 +155,42 @@ TEST(IntrospectorBuild, InsertionsAndRepeatsAcrossManyPages) {
   EXPECT_EQ(listed(*build_document_introspector(pages)), expected);
 }
 
+// An element met twice counts where the walk met it first, page by page
+// and item by item, whether that was inside a group laid out for another
+// element or not; the pages between keep the two finds in different jobs.
+TEST(IntrospectorBuild, AnElementMetAgainCountsWhereItWasFirstMet) {
+  auto laid_out_for = [](uint64_t parent, uint64_t n) {
+    Frame inner(Size{10, 10});
+    push_frame_item(inner, {}, start(n));
+    return group(inner, parent).entries()[0];
+  };
+  auto direct = [](uint64_t n) { return FrameEntry{Point{}, start(n)}; };
+  struct Case {
+    const char* name;
+    std::vector<FrameEntry> first, later;  // page 1 and page 20
+    const char* expected;
+  };
+  const std::vector<Case> cases = {
+      {"first in a group, then directly", {laid_out_for(2, 3), direct(2)}, {direct(3)}, "2@1 3@1 "},
+      {"first directly, then in a group", {direct(3)}, {direct(2), laid_out_for(2, 3)}, "3@1 2@20 "},
+      {"both on one page, direct first", {direct(3), laid_out_for(1, 3), direct(1)}, {}, "3@1 1@1 "},
+      {"both on one page, group first", {laid_out_for(1, 3), direct(3), direct(1)}, {}, "1@1 3@1 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Page> pages;
+    for (size_t i = 0; i < 24; ++i) {
+      Frame f(Size{100, 100});
+      for (const FrameEntry& e : i == 0 ? c.first : i == 19 ? c.later : std::vector<FrameEntry>{})
+        f.items_mut().push_back(e);
+      pages.push_back(page_of(std::move(f)));
+    }
+    EXPECT_EQ(listed(*build_document_introspector(pages)), c.expected);
+    utils::SerialJobs one_worker;
+    EXPECT_EQ(listed(*build_document_introspector(pages)), c.expected);
+  }
+}
+
 // Everything the tests above read from an introspector, for elements 1–9.
 std::string everything(const DocumentIntrospector& doc) {
   std::string out = listed(doc);
@@ -206,7 +242,8 @@ TEST(IntrospectorBuild, IndexedBodiesListWhatTheWalkLists) {
     EXPECT_EQ(everything(*build_document_introspector(alone, indexes)), walked);
     walked = everything(*build_document_introspector(within));
     EXPECT_EQ(everything(*build_document_introspector(within, indexes)), walked);
-    indexes.push_back(index_frame_tags(body));
+    // Made whole rather than grown: gcc -O2 misreads growing the list of one.
+    indexes = {indexes.front(), index_frame_tags(body)};
     EXPECT_EQ(everything(*build_document_introspector(within, indexes)), walked);
   }
 }
