@@ -105,9 +105,29 @@ class MemoTest : public ::testing::Test {
     return out ? *out : "error: " + out.error();
   }
 
+  // Reads "a" itself, then "a" and "b" through an inner memoized call.
+  std::string run_known(const Tracked<Files>& f) {
+    Out out = memoized(
+        outer, key_of("known"),
+        [&](Tracked<Files> of, TrackedMut<Sink> os) -> Out {
+          ++outer_runs;
+          std::string a = read(of, "a");
+          Out b = memoized(
+              inner, key_of("known inner"),
+              [&](Tracked<Files> inf, TrackedMut<Sink>) -> Out { return read(inf, "a") + read(inf, "b"); },
+              of, os);
+          return a + *b;
+        },
+        f, TrackedMut(sink));
+    return out ? *out : "error: " + out.error();
+  }
+
   Concat concat;
   Files files;
   Sink sink;
+  Cache outer{"test.known"};
+  Cache inner{"test.known.inner"};
+  int outer_runs = 0;
 };
 
 TEST_F(MemoTest, HitEvaluatesOnceAndReplaysWrites) {
@@ -308,6 +328,33 @@ TEST_F(MemoTest, QuestionsAskedAgainAreRecordedOnce) {
     (void)memoized(cache, key, body, Tracked(files), TrackedMut(sink));
     EXPECT_EQ(files.answers, n) << n;
   }
+}
+
+// A handle told the answer of one question answers it from that, in the
+// body, in a nested call's chained handle and in a hit's validation, and
+// asks the input only the others; an entry recorded under another known
+// answer is not reused.
+TEST_F(MemoTest, AKnownAnswerIsUsedForItsQuestionOnly) {
+  files.texts = {{"a", "x"}, {"b", "y"}};
+  const Hash128 a_call = Tracked<Files>::call_hash("a");
+  const Hash128 a_now = TrackTraits<Files>::answer(files, "a");
+  const Hash128 other = key_of("another answer");
+  files.answers = 0;
+  auto with_a = [&](Hash128 answer) { return Tracked(files).with_known_answer(a_call, answer); };
+
+  EXPECT_EQ(run_known(with_a(a_now)), "xxy");
+  EXPECT_EQ(files.answers, 1);  // "b" alone, asked by the inner call
+  auto found = outer.find(key_of("known"), with_a(a_now), TrackedMut(sink));
+  ASSERT_TRUE(found);
+  ASSERT_EQ(std::get<0>(found->constraints).size(), 2u);
+  EXPECT_EQ(std::get<0>(found->constraints)[0].answer, a_now);
+
+  files.answers = 0;
+  EXPECT_EQ(run_known(with_a(a_now)), "xxy");
+  EXPECT_EQ(files.answers, 1);  // the hit validates "b" alone
+  EXPECT_EQ(outer_runs, 1);
+  EXPECT_EQ(run_known(with_a(other)), "xxy");
+  EXPECT_EQ(outer_runs, 2);
 }
 
 // Outer reads nothing itself; inner reads "x". The outer entry must still

@@ -79,10 +79,10 @@ SourceResult<FrameList> lay_out_regions_body(EngineContext& engine, const Conten
 // and footer, on every page) would otherwise share one key, and a lookup
 // would walk the questions of every place's entries to find its own. The
 // key never leaves the process, so it is the quick hash of its fields.
-Hash128 region_key(const EngineContext& engine, const ContentValue& content, const Locator& locator,
+Hash128 region_key(const EngineContext& engine, const ContentValue& content, Hash128 resolution,
                    const StyleChain& styles, const Regions& regions, size_t columns, Rel gutter) {
   QuickKey h;
-  h.write_hash(locator_resolution_hash(locator));
+  h.write_hash(resolution);
   if (engine.world) {
     h.write_hash(library::world_library_tracked(*engine.world).hash());
   }
@@ -129,7 +129,12 @@ SourceResult<FrameList> lay_out_into_regions(EngineContext& engine, const Conten
                                              const Locator& locator, const StyleChain& styles,
                                              const Regions& regions, size_t columns, Rel gutter) {
   using Out = SourceResult<FrameList>;
-  Tracked<Locator> tracked_locator(locator);
+  // The resolution goes into the key, so the handle is told it rather
+  // than hashing it again for the body's question and each hit's.
+  static const Hash128 resolution_call = Tracked<Locator>::call_hash(LocatorResolution{});
+  const Hash128 resolution = locator_resolution_hash(locator);
+  const Tracked<Locator> tracked_locator =
+      Tracked<Locator>(locator).with_known_answer(resolution_call, resolution);
   // Layout outside a compilation has nothing to record against.
   if (!engine.world || !engine.sink || !engine.route) {
     NestingRoute root;
@@ -141,7 +146,7 @@ SourceResult<FrameList> lay_out_into_regions(EngineContext& engine, const Conten
   static utils::MemoCache<Out, Tracked<World>, Tracked<Introspector>, TrackedMut<DiagnosticSink>,
                           Tracked<NestingRoute>, Tracked<Locator>>
       cache("lay_out_into_regions");
-  Hash128 key = region_key(engine, content, locator, styles, regions, columns, gutter);
+  Hash128 key = region_key(engine, content, resolution, styles, regions, columns, gutter);
   Tracked<Introspector> introspector = library::engine_introspector(engine);
   const Tracked<NestingRoute>& route = *library::route_outer_for_memoized(*engine.route);
   return utils::memoized(

@@ -176,6 +176,15 @@ class Tracked {
                    Recorder* recorder = nullptr) noexcept
       : input_(&input), answers_(answers), recorder_(recorder) {}
 
+  // The same input, with the answer to the question hashing to `call`
+  // already known (a caller that hashed it into its key, say): that
+  // question is answered from it, here and in every chained handle.
+  Tracked with_known_answer(Hash128 call, Hash128 answer) const noexcept {
+    Tracked t = *this;
+    t.known_ = Known{call, answer};
+    return t;
+  }
+
   // The input itself; reads through it are not recorded.
   const T& get() const noexcept { return *input_; }
   Recorder* recorder() const noexcept { return recorder_; }
@@ -196,7 +205,11 @@ class Tracked {
   }
 
   // Memo machinery.
-  Tracked chained(Recorder& r) const noexcept { return Tracked(*input_, answers_, &r); }
+  Tracked chained(Recorder& r) const noexcept {
+    Tracked t = *this;
+    t.recorder_ = &r;
+    return t;
+  }
   // The answer a recorded question gets now.
   Hash128 answer_now(const Query& q) const { return answer_of(q.call, q.call_hash); }
   bool validate(const Constraint& c) const {
@@ -217,13 +230,19 @@ class Tracked {
 
  private:
   Hash128 answer_of(const Call& call, Hash128 ch) const {
+    if (known_ && known_->call == ch) return known_->answer;
     if (!answers_) return Traits::answer(*input_, call);
     return answers_->get_or_compute(ch, [&] { return Traits::answer(*input_, call); });
   }
 
+  struct Known {
+    Hash128 call;
+    Hash128 answer;
+  };
   const T* input_;
   AnswerCache* answers_;
   Recorder* recorder_;
+  std::optional<Known> known_;
 };
 
 template <class S>
@@ -487,8 +506,8 @@ class MemoCache final : public MemoCacheBase {
   // the order they were recorded, handle by handle.
   struct KeyIndex {
     mutable std::shared_mutex mutex;
-    std::vector<EntryPtr> entries;
-    std::vector<Node> nodes{Node{}};
+    InlineVec<EntryPtr, 1> entries;  // mostly one: in place
+    std::vector<Node> nodes;          // the root is made by the first entry
     std::vector<Question> questions;
 
     void add(EntryPtr e) {
@@ -498,6 +517,7 @@ class MemoCache final : public MemoCacheBase {
       if (entries.empty()) {  // the first entry's path is the whole tree
         nodes.reserve(steps.size() + 1);
         questions.reserve(steps.size());
+        nodes.emplace_back();  // the root, made in its room rather than moved there
       }
       std::uint32_t node = 0;
       for (const Step& s : steps) {
