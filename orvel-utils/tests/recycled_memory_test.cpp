@@ -29,6 +29,19 @@ TEST(RecycledMemory, KeepsUpToItsLimitAndHandsTheLastKeptBlockOutFirst) {
   Memory::give(b);
 }
 
+TEST(RecycledMemory, AClassOwnOperatorsKeepOnlyBlocksOfTheirSize) {
+  using Memory = RecycledMemory<3016, 2>;
+  void* own = Memory::take(3016);
+  void* larger = Memory::take(3100);  // a derived class's request
+  std::memset(larger, 0xEF, 3100);
+  Memory::give(larger, 3100);  // freed, not kept
+  EXPECT_EQ(Memory::kept_count(), 0u);
+  Memory::give(own, 3016);
+  EXPECT_EQ(Memory::kept_count(), 1u);
+  EXPECT_EQ(Memory::take(3016), own);
+  Memory::give(own, 3016);
+}
+
 TEST(RecycledMemory, ABlockGivenBackOnAnotherThreadIsKeptThereAndFreedWhenItEnds) {
   using Memory = RecycledMemory<3008, 4>;
   std::vector<void*> taken{Memory::take(), Memory::take()};

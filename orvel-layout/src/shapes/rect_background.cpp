@@ -389,6 +389,18 @@ bool uniform_strokes(const Strokes& s) {
          stroke_opt_eq(s.right, s.bottom);
 }
 
+// The path of nearly every box and block, built in place in the result.
+RectShapes single_rect(Size size, const std::optional<library::Paint>& fill,
+                       const OptStroke& stroke) {
+  auto shape = blank_shape();
+  shape->geometry.kind = library::Geometry::Kind::Rect;
+  shape->geometry.rect = size;
+  // Made in place: the new shape holds neither, so no assignment.
+  if (fill) shape->fill.emplace(*fill);
+  if (stroke) shape->stroke.emplace(*stroke);
+  return RectShapes({{}, std::move(shape)});
+}
+
 // Runs of sides around rounded or differing corners; out of line, so the
 // single rectangle does not set up this path's frame.
 [[gnu::noinline]] RectShapes outline_shapes(Size size,
@@ -402,18 +414,8 @@ RectShapes rect_background_shapes(Size size, const library::Corners<library::Abs
                                   const std::optional<library::Paint>& fill,
                                   const Strokes& strokes) {
   if (uniform_strokes(strokes) && zero_radius(radius.top_left) && zero_radius(radius.top_right) &&
-      zero_radius(radius.bottom_right) && zero_radius(radius.bottom_left)) {
-    // Built in place: this is the path of nearly every box and block.
-    RectShapes out;
-    auto shape = blank_shape();
-    shape->geometry.kind = library::Geometry::Kind::Rect;
-    shape->geometry.rect = size;
-    // Made in place: the new shape holds neither, so no assignment.
-    if (fill) shape->fill.emplace(*fill);
-    if (strokes.top) shape->stroke.emplace(*strokes.top);
-    out.push_back({{}, std::move(shape)});
-    return out;
-  }
+      zero_radius(radius.bottom_right) && zero_radius(radius.bottom_left))
+    return single_rect(size, fill, strokes.top);
   return outline_shapes(size, radius, fill, strokes);
 }
 

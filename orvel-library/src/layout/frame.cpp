@@ -4,6 +4,7 @@
 
 #include "orvel-library/foundations/format.h"
 #include "orvel-library/foundations/hash.h"
+#include "orvel-utils/recycled_memory.h"
 
 namespace orvel::library {
 
@@ -40,9 +41,19 @@ double align_factor(FixedAlignment a) {
   return 0;
 }
 
+using ShapeMemory = utils::RecycledMemory<sizeof(Shape), 16>;
+using ImageItemMemory = utils::RecycledMemory<sizeof(ImageItem), 16>;
+
 }  // namespace
 
 // ---- Items ----
+
+void* Shape::operator new(std::size_t size) { return ShapeMemory::take(size); }
+void Shape::operator delete(void* p, std::size_t size) noexcept { ShapeMemory::give(p, size); }
+void* ImageItem::operator new(std::size_t size) { return ImageItemMemory::take(size); }
+void ImageItem::operator delete(void* p, std::size_t size) noexcept {
+  ImageItemMemory::give(p, size);
+}
 
 FrameItem FrameItem::group(GroupItem g) {
   return FrameItem(Kind::Group, make_rc<GroupItem>(std::move(g)));

@@ -133,6 +133,30 @@ TEST(FrameItems, PrependAndHashReset) {
   EXPECT_FALSE(f.hash_cell()->get().has_value());
 }
 
+// Shapes and picture items are made and dropped on every layout attempt:
+// a dropped one's block serves the next one made on the thread.
+TEST(FrameItems, DroppedShapeAndPictureBlocksServeTheNextOnes) {
+  const void* shape_block = nullptr;
+  const void* image_block = nullptr;
+  {
+    Frame frame(Size{10, 10});
+    auto shape = make_rc<Shape>();
+    shape->fill = Paint::black();
+    shape_block = shape.get();
+    auto image = make_rc<ImageItem>();
+    image_block = image.get();
+    push_frame_item(frame, {}, FrameItem::shape(std::move(shape)));
+    push_frame_item(frame, {}, FrameItem::image(std::move(image)));
+  }
+  auto shape = make_rc<Shape>();
+  auto image = make_rc<ImageItem>();
+  EXPECT_EQ(shape.get(), shape_block);
+  EXPECT_EQ(image.get(), image_block);
+  // Made afresh: the kept block holds nothing of the old record.
+  EXPECT_FALSE(shape->fill.has_value());
+  EXPECT_EQ(shape->geometry.kind, Geometry::Kind::Line);
+}
+
 TEST(FrameWraps, EmptyAndFilledFrames) {
   Frame empty = frame_new({10, 10});
   clip_frame(empty, Curve{});

@@ -1,8 +1,9 @@
 // Per-thread recycling of heap blocks of one size, for objects made and
-// dropped at a high rate that are too large for the allocator's own
-// per-thread cache (glibc keeps blocks up to about a kilobyte there; larger
-// ones go through its shared bins, which costs more than the rest of a
-// small constructor).
+// dropped at a high rate whose constructor costs less than the allocator:
+// those too large for its per-thread cache (glibc keeps blocks up to about
+// a kilobyte there; larger ones go through its shared bins), and small
+// records built in a few stores, for which even that cache's checked path
+// is most of the cost.
 //
 //   using Memory = RecycledMemory<sizeof(Block), 16>;
 //   void* p = Memory::take();   // a block this thread kept, else ::operator new
@@ -54,6 +55,16 @@ class RecycledMemory {
       }
     }
     ::operator delete(block);
+  }
+
+  // For a class's own operator new and delete: a request of another size
+  // (a class derived from it) goes to the global operators.
+  static void* take(std::size_t size) { return size == Size ? take() : ::operator new(size); }
+  static void give(void* block, std::size_t size) noexcept {
+    if (size == Size)
+      give(block);
+    else
+      ::operator delete(block);
   }
 
   // The number of blocks this thread keeps now.

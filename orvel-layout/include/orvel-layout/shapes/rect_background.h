@@ -37,6 +37,10 @@ class RectShapes {
  public:
   static constexpr size_t kCapacity = 5;
   RectShapes() noexcept {}
+  // One shape, built in its slot: the plain rectangle's result.
+  explicit RectShapes(RectShape only) noexcept : n_(1) {
+    new (&slots_.items[0]) RectShape(std::move(only));
+  }
   RectShapes(const RectShapes& other) {
     for (const RectShape& s : other) new (&slots_.items[n_++]) RectShape(s);
   }

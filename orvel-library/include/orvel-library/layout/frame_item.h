@@ -11,6 +11,7 @@
 // hashed (in practice, before it goes into a frame) and never after.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -95,6 +96,12 @@ class TextItem final : public FramePayload {
 
 class Shape final : public FramePayload {
  public:
+  // Blocks are kept per thread once dropped: every box background and
+  // border makes and drops shapes on each layout attempt, and the
+  // allocator's own path cost as much as building the plain rectangle.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size) noexcept;
+
   Geometry geometry;
   std::optional<Paint> fill;
   FillRule fill_rule = FillRule::NonZero;
@@ -104,6 +111,10 @@ class Shape final : public FramePayload {
 // A loaded picture and the size it is drawn at.
 class ImageItem final : public FramePayload {
  public:
+  // Kept per thread like shapes: a picture's item is made on every layout.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size) noexcept;
+
   Rc<Image> image;
   Size size;
   SpanBits span = kDetachedSpan;
