@@ -455,6 +455,14 @@ TEST(SetRules, TextRulesAtTheTopGiveTheDocumentItsLanguage) {
 TEST(TextRules, RegexMatchesCutTheRunAroundTheOutput) {
   Realized r = realize_markup("#show \"o b\": [X]\nfoo bar");
   EXPECT_EQ(r.shape, "<par | par['fo' {'X'} 'ar'] | >");
+  // A function or a style list gets the matched piece: cut from one text,
+  // or made from the match across several.
+  EXPECT_EQ(realize_markup("#show \"ar\": it => [(#it)]\nfoo bar").shape,
+            "<par | par['foo b' {'(' 'ar' ')'}] | >");
+  EXPECT_EQ(realize_markup("#show \"o b\": it => [(#it)]\nfoo bar").shape,
+            "<par | par['fo' {'(' 'o b' ')'} 'ar'] | >");
+  EXPECT_EQ(realize_markup("#show \"ar\": set text(size: 9pt)\nfoo bar").shape,
+            "<par | par['foo b' {'ar'}] | >");
   EXPECT_EQ(realize_markup("#show \"o b\": [X]\nfoo #text(size: 12pt)[bar]").shape,
             "<par | par['foo' _ {'bar'}] | >");
   EXPECT_EQ(realize_markup("#show \"ab\": [1]\n#show \"a\": [2]\nab").shape,
