@@ -157,6 +157,11 @@ std::optional<Location> tag_location(const Value& v) {
   return t.content.as_content().header->location;
 }
 
+bool is_start_tag(const Value& tag) {
+  return static_cast<const lib::TagElem&>(*tag.as_content().header).tag.kind ==
+         lib::Tag::Kind::Start;
+}
+
 // A set of locations over a borrowed vector: sorted, searched linearly
 // while small.
 class LocationSet {
@@ -180,8 +185,14 @@ void widen_over_tags(RealizeState& state, size_t& start, size_t& end) {
   while (first_before > 0 && is_tag(*sink[first_before - 1].content)) --first_before;
   size_t last_after = end;
   while (last_after < sink.size() && is_tag(*sink[last_after].content)) ++last_after;
-  // No tags at either edge: nothing can move, so the sets are not needed.
-  if (first_before == start && last_after == end) return;
+  // A tag's partner follows a start tag and precedes an end tag, so only a
+  // start tag before the grouping or an end tag after it can move an edge:
+  // without one, the sets are not needed.
+  bool movable = false;
+  for (size_t i = first_before; i < start && !movable; ++i)
+    movable = is_start_tag(*sink[i].content);
+  for (size_t i = end; i < last_after && !movable; ++i) movable = !is_start_tag(*sink[i].content);
+  if (!movable) return;
   auto& sets = state.scratch->edge_locations;
   LocationSet before(sets[0]), inside(sets[1]), after(sets[2]);
   for (size_t i = first_before; i < start; ++i) before.add(*tag_location(*sink[i].content));

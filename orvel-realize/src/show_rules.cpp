@@ -248,19 +248,6 @@ utils::Hash128 resume_with_body(const utils::Hasher& fields, const library::ParE
   return h.finish();
 }
 
-// The stream of the paragraph's fields before its body, when its whole
-// stream ends with its body's.
-std::optional<utils::Hasher> fields_stream(const library::ParElem& par) {
-  StreamBytes whole, body;
-  record_of<library::ParElem>()->hash(par, whole);
-  library::hash_content_dyn(body, par.body.v.as_content());
-  std::optional<std::string_view> w = whole.bytes(), b = body.bytes();
-  if (!w || !b || !w->ends_with(*b)) return std::nullopt;
-  utils::Hasher h;
-  h.write_bytes(w->data(), w->size() - b->size());
-  return h;
-}
-
 // Fills the data hash of a paragraph whose fields are the remembered ones.
 // Their part of the stream is the same for all of them, so it is kept once
 // it gave the first one's full hash, and each later one feeds its body
@@ -271,11 +258,31 @@ void fill_paragraph_hash(RealizeState& state, const ContentRef& paragraph) {
     par.ContentHeader::hash.set(resume_with_body(*state.paragraph_fields_stream, par));
     return;
   }
-  const utils::Hash128 full = library::content_data_hash(paragraph);
-  if (state.paragraph_fields_stream_tried) return;
+  if (state.paragraph_fields_stream_tried) {
+    (void)library::content_data_hash(paragraph);
+    return;
+  }
   state.paragraph_fields_stream_tried = true;
-  std::optional<utils::Hasher> stream = fields_stream(par);
-  if (stream && resume_with_body(*stream, par) == full) state.paragraph_fields_stream = stream;
+  // The first one's stream is gathered as bytes once: hashed whole they are
+  // its data hash (the same feed its element record gives the hasher), and
+  // the bytes before its body's are the fields' part.
+  StreamBytes whole, body;
+  record_of<library::ParElem>()->hash(par, whole);
+  library::hash_content_dyn(body, par.body.v.as_content());
+  std::optional<std::string_view> w = whole.bytes(), b = body.bytes();
+  if (!w || !b || !w->ends_with(*b)) {
+    (void)library::content_data_hash(paragraph);
+    return;
+  }
+  utils::Hasher fields;
+  fields.write_bytes(w->data(), w->size() - b->size());
+  utils::Hasher full = fields;
+  full.write_bytes(b->data(), b->size());
+  const utils::Hash128 hash = full.finish();
+  par.ContentHeader::hash.set(hash);
+  // Later bodies are fed by the plain hasher: kept only if that feed gives
+  // the same.
+  if (resume_with_body(fields, par) == hash) state.paragraph_fields_stream = fields;
 }
 
 // Prepares `elem` (exclusively owned) in place; the tags when it has a

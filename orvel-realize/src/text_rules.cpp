@@ -56,8 +56,11 @@ bool is_cuttable(const Value& v) { return is<lib::TextElem>(v) || is<lib::Symbol
 // A copy of a text or symbol element holding only [from, to) of its text.
 Value cut(const Value& v, size_t from, size_t to) {
   support::expect(is_cuttable(v), "only text and symbol elements are cut");
-  Value out = v;
-  lib::ContentHeader* h = lib::make_content_unique(out);
+  // Cloned straight away: a copy of `v` made unique would take a count of
+  // the original only to give it back.
+  const lib::ContentRef c = v.as_content();
+  lib::ContentHeader* h = c.elem->clone(*c.header);
+  Value out = Value::content(lib::Rc<lib::ContentHeader>(h), c.elem, c.span);
   h->hash.clear();
   lib::Str& text = is<lib::TextElem>(v) ? static_cast<lib::TextElem*>(h)->text
                                         : static_cast<lib::SymbolElem*>(h)->text;
@@ -265,10 +268,14 @@ Done realize_regex_match(RealizeState& state, std::span<const ContentStylePair> 
     }
     if (match_start < end && !made) {
       made = true;
+      // Only a style list or a function receives the matched piece; any
+      // other transformation is shown in its place as it is.
+      const bool takes_piece = match.recipe->transform.is(lib::ValueKind::Styles) ||
+                               match.recipe->transform.is(lib::ValueKind::Func);
       Value piece;
-      if (end >= match_end && is_cuttable(v)) {
+      if (takes_piece && end >= match_end && is_cuttable(v)) {
         piece = cut(v, match_start - start, match_end - start);
-      } else {
+      } else if (takes_piece) {
         piece = lib::text_element_content(lib::Str(match.text));
         piece.set_span(v.span());
       }

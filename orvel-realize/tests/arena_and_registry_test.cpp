@@ -24,6 +24,28 @@ TEST(RealizationArena, StoredValuesAndChainsStayPut) {
   EXPECT_EQ(first.as_content().elem, &element_record<TextElem>());
   EXPECT_TRUE(same_chain(*outer, StyleChain(list)));
   EXPECT_FALSE(same_chain(inner, *outer));
+  EXPECT_EQ(arena.stored_contents(), 10001u);
+}
+
+// Every value and style list the arena holds is released with it, the
+// stored ones past the first block included, and no sooner.
+TEST(RealizationArena, ReleasesWhatItStoredWhenItGoes) {
+  const Value held = text_element_content(Str("held"));
+  Styles list;
+  list.push_back(Style(text_property(text_field::kSize, Length{127, 0})));
+  const ContentHeader& header = *held.as_content().header;
+  {
+    RealizationArena arena;
+    for (int i = 0; i < 100; ++i) {
+      arena.store(held);
+      arena.store_styles(list);
+    }
+    EXPECT_EQ(header.ref_count(), 101);
+    EXPECT_FALSE(list.is_unique());
+    EXPECT_EQ(arena.stored_contents(), 100u);
+  }
+  EXPECT_EQ(header.ref_count(), 1);
+  EXPECT_TRUE(list.is_unique());
 }
 
 TEST(DocumentInfo, LocaleComesFromTheFirstRuleThatSetsOne) {

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "orvel-library/foundations/content.h"
@@ -455,6 +456,14 @@ TEST(SetRules, TextRulesAtTheTopGiveTheDocumentItsLanguage) {
 TEST(TextRules, RegexMatchesCutTheRunAroundTheOutput) {
   Realized r = realize_markup("#show \"o b\": [X]\nfoo bar");
   EXPECT_EQ(r.shape, "<par | par['fo' {'X'} 'ar'] | >");
+  // A function or a style list gets the matched piece: cut from one text,
+  // or made from the match across several.
+  for (auto [markup, shape] :
+       {std::pair{"#show \"ar\": it => [(#it)]\nfoo bar", "<par | par['foo b' {'(' 'ar' ')'}] | >"},
+        std::pair{"#show \"o b\": it => [(#it)]\nfoo bar",
+                  "<par | par['fo' {'(' 'o b' ')'} 'ar'] | >"},
+        std::pair{"#show \"ar\": set text(size: 9pt)\nfoo bar", "<par | par['foo b' {'ar'}] | >"}})
+    EXPECT_EQ(realize_markup(markup).shape, shape) << markup;
   EXPECT_EQ(realize_markup("#show \"o b\": [X]\nfoo #text(size: 12pt)[bar]").shape,
             "<par | par['foo' _ {'bar'}] | >");
   EXPECT_EQ(realize_markup("#show \"ab\": [1]\n#show \"a\": [2]\nab").shape,

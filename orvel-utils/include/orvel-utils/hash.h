@@ -67,10 +67,22 @@ class SipHasher {
       tail_ = 0;
       ntail_ = 0;
     }
-    for (; n >= 8; n -= 8, p += 8) {
-      std::uint64_t m;
-      std::memcpy(&m, p, 8);
-      compress(m);
+    if (n >= 8) {
+      // The state goes through locals: the input is read through a byte
+      // pointer, which may alias the members, so otherwise every word
+      // would store the state back and load it again.
+      std::uint64_t v0 = v0_, v1 = v1_, v2 = v2_, v3 = v3_;
+      for (; n >= 8; n -= 8, p += 8) {
+        std::uint64_t m;
+        std::memcpy(&m, p, 8);
+        v3 ^= m;
+        for (int i = 0; i < C; ++i) round(v0, v1, v2, v3);
+        v0 ^= m;
+      }
+      v0_ = v0;
+      v1_ = v1;
+      v2_ = v2;
+      v3_ = v3;
     }
     tail_ = load_partial(p, n);
     ntail_ = static_cast<std::uint32_t>(n);
@@ -124,22 +136,24 @@ class SipHasher {
            (std::uint64_t(p[k - 1]) << (8 * (k - 1)));
   }
 
-  void round() noexcept {
-    v0_ += v1_;
-    v1_ = std::rotl(v1_, 13);
-    v1_ ^= v0_;
-    v0_ = std::rotl(v0_, 32);
-    v2_ += v3_;
-    v3_ = std::rotl(v3_, 16);
-    v3_ ^= v2_;
-    v0_ += v3_;
-    v3_ = std::rotl(v3_, 21);
-    v3_ ^= v0_;
-    v2_ += v1_;
-    v1_ = std::rotl(v1_, 17);
-    v1_ ^= v2_;
-    v2_ = std::rotl(v2_, 32);
+  static void round(std::uint64_t& v0, std::uint64_t& v1, std::uint64_t& v2,
+                    std::uint64_t& v3) noexcept {
+    v0 += v1;
+    v1 = std::rotl(v1, 13);
+    v1 ^= v0;
+    v0 = std::rotl(v0, 32);
+    v2 += v3;
+    v3 = std::rotl(v3, 16);
+    v3 ^= v2;
+    v0 += v3;
+    v3 = std::rotl(v3, 21);
+    v3 ^= v0;
+    v2 += v1;
+    v1 = std::rotl(v1, 17);
+    v1 ^= v2;
+    v2 = std::rotl(v2, 32);
   }
+  void round() noexcept { round(v0_, v1_, v2_, v3_); }
   void compress(std::uint64_t m) noexcept {
     v3_ ^= m;
     for (int i = 0; i < C; ++i) round();

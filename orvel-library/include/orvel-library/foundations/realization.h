@@ -12,8 +12,8 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory_resource>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -64,17 +64,60 @@ struct DocumentInfo {
   std::optional<Locale> locale;
 };
 
+// Items of one type in blocks taken from a bump region: they never move,
+// and are destroyed, first stored first, when the store goes (before the
+// region that holds them).
+template <class T>
+class StableStore {
+ public:
+  StableStore() = default;
+  StableStore(const StableStore&) = delete;
+  StableStore& operator=(const StableStore&) = delete;
+  ~StableStore() {
+    for (Block* b = head_; b; b = b->next)
+      for (size_t i = 0; i < b->used; ++i) b->slot(i)->~T();
+  }
+
+  T& push(std::pmr::memory_resource& region, T item) {
+    if (!tail_ || tail_->used == kPerBlock) grow(region);
+    T* at = new (tail_->slot(tail_->used)) T(std::move(item));
+    ++tail_->used;
+    ++size_;
+    return *at;
+  }
+  size_t size() const { return size_; }
+
+ private:
+  static constexpr size_t kPerBlock = 32;
+  struct Block {
+    Block* next = nullptr;
+    size_t used = 0;
+    alignas(T) unsigned char bytes[kPerBlock * sizeof(T)];
+    T* slot(size_t i) { return std::launder(reinterpret_cast<T*>(bytes + i * sizeof(T))); }
+  };
+  void grow(std::pmr::memory_resource& region) {
+    Block* b = new (region.allocate(sizeof(Block), alignof(Block))) Block;
+    (tail_ ? tail_->next : head_) = b;
+    tail_ = b;
+  }
+
+  Block* head_ = nullptr;
+  Block* tail_ = nullptr;
+  size_t size_ = 0;
+};
+
 // Everything one realization makes: contents and style lists in stores
 // whose elements never move, chain links and scratch vectors in one bump
-// region. Nothing is freed before the arena itself.
+// region, which holds the stores' blocks too. Nothing is freed before the
+// arena itself.
 class RealizationArena {
  public:
   RealizationArena() = default;
   RealizationArena(const RealizationArena&) = delete;
   RealizationArena& operator=(const RealizationArena&) = delete;
 
-  const Value& store(Value content) { return contents_.emplace_back(std::move(content)); }
-  const Styles& store_styles(Styles styles) { return styles_.emplace_back(std::move(styles)); }
+  const Value& store(Value content) { return contents_.push(bump_, std::move(content)); }
+  const Styles& store_styles(Styles styles) { return styles_.push(bump_, std::move(styles)); }
   // A copy of the chain that outlives the caller's frame, so inner chains
   // may link to it.
   const StyleChain* store_chain(const StyleChain& chain) {
@@ -87,9 +130,10 @@ class RealizationArena {
   size_t stored_contents() const { return contents_.size(); }
 
  private:
-  std::deque<Value> contents_;
-  std::deque<Styles> styles_;
+  // Declared first, so it outlives the stores whose blocks it holds.
   std::pmr::monotonic_buffer_resource bump_{4096};
+  StableStore<Value> contents_;
+  StableStore<Styles> styles_;
 };
 
 // Copies the document element's properties that `chain` holds into `info`
