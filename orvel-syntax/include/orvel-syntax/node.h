@@ -53,24 +53,10 @@ class SyntaxNode {
   // An error node over `text`.
   static SyntaxNode error(std::string_view message, std::string_view text);
 
-  SyntaxNode(const SyntaxNode& other) noexcept
-      : form_(other.form_),
-        kind_(other.kind_),
-        heap_text_(other.heap_text_),
-        inline_len_(other.inline_len_),
-        heap_len_(other.heap_len_),
-        span_(other.span_) {
-    std::memcpy(inline_, other.inline_, sizeof(inline_));
+  SyntaxNode(const SyntaxNode& other) noexcept : SyntaxNode(other, SameFields{}) {
     if (form_ != NodeForm::Leaf || heap_text_) retain();
   }
-  SyntaxNode(SyntaxNode&& other) noexcept
-      : form_(other.form_),
-        kind_(other.kind_),
-        heap_text_(other.heap_text_),
-        inline_len_(other.inline_len_),
-        heap_len_(other.heap_len_),
-        span_(other.span_) {
-    std::memcpy(inline_, other.inline_, sizeof(inline_));
+  SyntaxNode(SyntaxNode&& other) noexcept : SyntaxNode(other, SameFields{}) {
     other.form_ = NodeForm::Leaf;
     other.heap_text_ = false;
     other.inline_len_ = 0;
@@ -166,6 +152,18 @@ class SyntaxNode {
   void set_upper(std::uint64_t upper);
 
  private:
+  // A copy and a move take every field as it is; they differ only in the
+  // count and in what is left of the source.
+  struct SameFields {};
+  SyntaxNode(const SyntaxNode& other, SameFields) noexcept
+      : form_(other.form_),
+        kind_(other.kind_),
+        heap_text_(other.heap_text_),
+        inline_len_(other.inline_len_),
+        heap_len_(other.heap_len_),
+        span_(other.span_) {
+    std::memcpy(inline_, other.inline_, sizeof(inline_));
+  }
   void retain() noexcept;
   void release() noexcept;
   const SyntaxNode& warned_target() const;
