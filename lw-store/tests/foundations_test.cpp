@@ -129,13 +129,19 @@ TEST(Ids, SipHash13MatchesReferenceVectors) {
 }
 
 TEST(Ids, LengthsAlphabetAndUniqueness) {
-  std::set<std::string> seen;
+  std::set<std::string> short_ids;
   for (int i = 0; i < 2000; ++i) {
     std::string id = random_id(8);
     ASSERT_EQ(id.size(), 8u);
     ASSERT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos) << id;
-    seen.insert(id);
+    short_ids.insert(id);
   }
+  // 2,000 ids of 32 bits repeat one by chance about once in 2,000 runs, so
+  // the short ids may hold a repeat or two; a source that repeats itself (a
+  // key or counter not advancing) repeats far more. 64-bit ids never repeat.
+  EXPECT_GE(short_ids.size(), 1990u);
+  std::set<std::string> seen;
+  for (int i = 0; i < 2000; ++i) seen.insert(random_id(16));
   EXPECT_EQ(seen.size(), 2000u);
   EXPECT_EQ(random_id(0), "");
   EXPECT_EQ(random_id(16).size(), 16u);
