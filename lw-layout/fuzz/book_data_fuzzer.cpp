@@ -2,7 +2,9 @@
 // its page options, in every section, through the interior and manuscript
 // forms. The builders never fail; what they write must keep the file's
 // shape (every block typed, no empty text run, no empty quote, epigraph or
-// list) and their word total must match a fresh count of the output.
+// list) and their word total must match a fresh count of the output. The
+// written form's read, put together from its parts, must be the engine
+// reader's own of its text.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -10,6 +12,10 @@
 #include "lw-json/json.h"
 #include "lw-layout/book_data.h"
 #include "lw-text/unicode.h"
+#include "orvel-library/foundations/repr.h"
+#include "orvel-library/foundations/value.h"
+#include "orvel-library/loading/json_reader.h"
+#include "orvel-utils/memo.h"
 
 namespace {
 
@@ -75,6 +81,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (unit.contains("blocks")) words += check_blocks(unit["blocks"]);
   }
   check(words == interior.words);
+
+  const layout::InteriorData written = layout::written_interior_data(book, settings);
+  const std::string& text = written.text;
+  auto whole = orvel::library::read_json({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+  check((written.read != nullptr) == whole.ok());
+  if (written.read) check(orvel::library::repr_string(*written.read) == orvel::library::repr_string(*whole));
+  orvel::utils::memo_evict(0);  // the kept units of one input are no use to the next
 
   const layout::ManuscriptData manuscript = layout::manuscript_book_data(book, settings);
   words = 0;

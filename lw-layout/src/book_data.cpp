@@ -11,6 +11,10 @@
 #include "lw-layout/book_data.h"
 #include "lw-text/case_folding.h"
 #include "lw-text/unicode.h"
+#include "orvel-library/foundations/records.h"
+#include "orvel-library/foundations/value.h"
+#include "orvel-library/loading/json_reader.h"
+#include "orvel-library/loading/reader.h"
 #include "orvel-utils/hash.h"
 #include "orvel-utils/memo.h"
 #include "orvel-utils/parallel.h"
@@ -20,6 +24,21 @@ namespace lw::layout {
 namespace {
 
 namespace utils = orvel::utils;
+namespace lib = orvel::library;
+
+// How deep each part of book.json stands: inside the book's object, its
+// "units" array, a unit's object.
+constexpr int kTopDepth = 1;
+constexpr int kUnitDepth = 2;
+constexpr int kBlocksDepth = 3;
+
+// A part of book.json as the engine's reader reads it inside the whole;
+// none when it would not read there.
+std::optional<lib::Value> read_part(std::string_view text, int depth) {
+  auto read = lib::read_json({reinterpret_cast<const uint8_t*>(text.data()), text.size()}, depth);
+  if (!read) return std::nullopt;
+  return std::move(*read);
+}
 
 std::string trimmed(std::string_view s) { return std::string(text::trim_white_space(s)); }
 
@@ -79,6 +98,7 @@ struct TreeForm {
 // A unit's blocks written out, with what the run reads from them.
 struct WrittenBlocks {
   std::string text;
+  std::optional<lib::Value> read;  // `text` read where it stands in book.json
   std::uint64_t words = 0;
   bool empty = true;
   std::vector<PictureUse> uses;
@@ -150,6 +170,7 @@ struct TextForm {
       json::Value blocks = json::Value::array();
       doc_to_blocks(*unit.doc, blocks, {&book.pictures, &made->uses});
       made->text = json::write_compact(blocks);
+      made->read = read_part(made->text, kBlocksDepth);
       made->words = blocks_word_count(blocks);
       made->empty = blocks.empty();
       return SharedBlocks(std::move(made));
@@ -347,6 +368,49 @@ InteriorData front_matter_units(const BookInput& book, const FormatSettings& set
   return out;
 }
 
+// The reader's value of book.json put together from the parts it is written
+// from, each read where it stands, the units' blocks taken as kept. The
+// reader gives an object its members in the order written, a repeated key
+// its first place and last value: inserting the parts' members in the
+// written order does the same.
+class BookRead {
+ public:
+  void member(std::string_view key, std::string_view text) {
+    if (!ok_) return;
+    std::optional<lib::Value> value = read_part(text, kTopDepth);
+    if (!value) return fail();
+    top_.insert(lib::Str(key), std::move(*value));
+  }
+  // A unit written as "blocks" first, then the members of `shell`.
+  void unit(std::string_view shell, const WrittenBlocks* blocks) {
+    if (!ok_) return;
+    std::optional<lib::Value> read = read_part(shell, kUnitDepth);
+    if (!read) return fail();
+    if (!blocks) {
+      units_.push_back(std::move(*read));
+      return;
+    }
+    if (!blocks->read || !read->is(lib::ValueKind::Dict)) return fail();
+    const lib::OrderedMap<lib::Value>& members = read->as_dict()->map;
+    lib::OrderedMap<lib::Value> entries;
+    entries.reserve(members.size() + 1);
+    entries.insert(lib::Str("blocks"), *blocks->read);
+    for (const auto& e : members) entries.insert(e.key, e.value);
+    units_.push_back(lib::ValueVisitor::map(std::move(entries)));
+  }
+  std::shared_ptr<const lib::Value> finish() {
+    if (!ok_) return nullptr;
+    top_.insert(lib::Str("units"), lib::ValueVisitor::seq(std::move(units_)));
+    return std::make_shared<const lib::Value>(lib::ValueVisitor::map(std::move(top_)));
+  }
+
+ private:
+  void fail() { ok_ = false; }
+  bool ok_ = true;
+  lib::OrderedMap<lib::Value> top_;
+  lib::EcoVec<lib::Value> units_;
+};
+
 InteriorData written_interior_data(const BookInput& book, const FormatSettings& settings) {
   InteriorParts<TextForm> parts = interior_parts<TextForm>(book, settings);
   InteriorData out = std::move(parts.out);
@@ -356,15 +420,21 @@ InteriorData written_interior_data(const BookInput& book, const FormatSettings& 
   text.reserve(size);
   // The members in ascending byte order, as the tree would write them:
   // "blocks" sorts before every other member of a unit.
+  BookRead read;
+  const std::string meta = json::write_compact(parts.meta);
+  read.member("meta", meta);
   text += "{\"meta\":";
-  text += json::write_compact(parts.meta);
+  text += meta;
+  const std::string toc = json::write_compact(parts.toc);
+  read.member("toc", toc);
   text += ",\"toc\":";
-  text += json::write_compact(parts.toc);
+  text += toc;
   text += ",\"units\":[";
   for (std::size_t i = 0; i < parts.units.size(); ++i) {
     const UnitEntry<SharedBlocks>& u = parts.units[i];
     if (i > 0) text += ',';
     const std::string shell = json::write_compact(u.shell);
+    read.unit(shell, u.blocks ? u.blocks->get() : nullptr);
     if (!u.blocks) {
       text += shell;
       continue;
@@ -375,6 +445,7 @@ InteriorData written_interior_data(const BookInput& book, const FormatSettings& 
     text.append(shell, 1);
   }
   text += "]}";
+  out.read = read.finish();
   return out;
 }
 

@@ -10,6 +10,8 @@
 #include "lw-layout/manuscript_checks.h"
 #include "lw-layout/page_spec.h"
 #include "orvel-library/foundations/scalars.h"
+#include "orvel-library/foundations/value.h"
+#include "orvel-library/loading/json_reader.h"
 #include "orvel-utils/memo.h"
 #include "orvel-utils/memo_ageing.h"
 #include "support/log.h"
@@ -276,8 +278,13 @@ support::Result<LaidOutBook, std::string> build_book(const BookInput& input,
   if (data.words == 0)
     return support::err(std::string(kNoText));
 
-  // Written once: every pass serves the same book.json bytes.
-  const SharedBytes book_text = shared_text(std::move(data.text));
+  // Written once: every pass serves the same book.json bytes. With its read
+  // put together from the units' kept reads, an edit's layout reads only
+  // the edited units instead of the whole book.
+  const SharedBytes book_text =
+      data.read ? SharedBytes(orvel::library::make_rc<orvel::library::JsonText>(std::move(data.text),
+                                                                                 *data.read))
+                : shared_text(std::move(data.text));
   if (!compiler) {
     compiler = [pictures = picture_map(input)](const SharedBytes& book, const json::Value& spec) {
       return compile_with_world(TemplateKind::Interior, book, shared_text(json::write_compact(spec)),

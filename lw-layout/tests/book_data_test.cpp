@@ -5,6 +5,9 @@
 #include <string>
 
 #include "lw-json/json.h"
+#include "orvel-library/foundations/repr.h"
+#include "orvel-library/foundations/value.h"
+#include "orvel-library/loading/json_reader.h"
 
 namespace lw::layout {
 namespace {
@@ -278,11 +281,24 @@ TEST(FrontMatter, ContentsNeedAnEntryAndComeFirstWithoutGeneratedPages) {
 
 // ---- the interior form written out ----
 
+// The read put together from the parts against the reader's own of the
+// whole text: there exactly when the text reads, and then the same value.
+void expect_read_as_whole(const InteriorData& written) {
+  const std::string& text = written.text;
+  auto whole = orvel::library::read_json({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+  ASSERT_EQ(written.read != nullptr, whole.ok());
+  if (written.read) {
+    EXPECT_EQ(orvel::library::repr_string(*written.read), orvel::library::repr_string(*whole));
+  }
+}
+
 // The written form against the tree written out: every field the run reads.
 void expect_written_as_tree(const BookInput& book, const FormatSettings& s) {
   const InteriorData tree = front_matter_units(book, s);
   const InteriorData written = written_interior_data(book, s);
   EXPECT_EQ(written.text, compact(*tree.book));
+  ASSERT_TRUE(written.read);
+  expect_read_as_whole(written);
   EXPECT_TRUE(written.book->is_null());
   EXPECT_EQ(written.words, tree.words);
   EXPECT_EQ(written.pictures, tree.pictures);
@@ -358,6 +374,25 @@ TEST(WrittenInterior, AKeptUnitIsTakenOnlyForTheSameDocumentAndPictureNames) {
   expect_written_as_tree(book, s);
   ASSERT_EQ(written_interior_data(book, s).pictures.size(), 1u);
   EXPECT_FALSE(written_interior_data(book, s).pictures[0].missing);
+}
+
+// A unit's blocks read alone have room for more nesting than they have
+// inside book.json: a document nested near the reader's limit gets a read
+// only when the whole text reads.
+TEST(WrittenInterior, NestingNearTheReadersLimitGetsAReadOnlyWhenTheWholeReads) {
+  const FormatSettings s = default_settings();
+  for (int quotes = 58; quotes <= 63; ++quotes) {
+    SCOPED_TRACE(quotes);
+    std::string doc = para_doc("deep");
+    for (int i = 0; i < quotes; ++i) {
+      const std::size_t content = doc.find('[');  // the document's content array
+      doc = R"({"type":"doc","content":[{"type":"blockquote","content":)" +
+            doc.substr(content, doc.size() - content - 1) + "}]}";
+    }
+    BookInput book = sample_book();
+    book.units = {unit("chapter", "Deep", doc.c_str())};
+    expect_read_as_whole(written_interior_data(book, s));
+  }
 }
 
 // ---- the manuscript form ----

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,10 @@
 #include "lw-json/value.h"
 #include "lw-layout/format_settings.h"
 #include "lw-store/book_order.h"
+
+namespace orvel::library {
+class Value;
+}  // namespace orvel::library
 
 namespace lw::layout {
 
@@ -72,6 +77,10 @@ struct BlockContext {
 struct InteriorData {
   json::Held book;   // from `front_matter_units`
   std::string text;  // from `written_interior_data`: the same book as compact JSON
+  // What the engine's JSON reader makes of `text`, put together from the
+  // units' reads kept beside their written blocks; none when a part would
+  // not read alone as it does inside the whole.
+  std::shared_ptr<const orvel::library::Value> read;
   std::vector<PictureUse> pictures;
   std::vector<std::string> empty_units;  // stored titles, unit-list order
   std::uint64_t words = 0;
@@ -123,6 +132,8 @@ InteriorData front_matter_units(const BookInput& book, const FormatSettings& set
 // document (with the same picture names) was converted while the engine's
 // caches still hold the entry is taken as it was, so a layout after an edit
 // converts only the units that changed. The entries age with the engine's.
+// Each unit's blocks are read once too, so `read` costs the edited units'
+// reads and the small remainder.
 InteriorData written_interior_data(const BookInput& book, const FormatSettings& settings);
 
 // "about 85,000 words" for 84,512: rounded half up to a step that grows with

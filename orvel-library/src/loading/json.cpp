@@ -25,6 +25,8 @@ DiagList one_diagnostic(Diagnostic d) {
 // another over the same bytes, parses it once: the read is kept by the
 // bytes' hash and ages with the other caches.
 support::Result<Value, JsonReadError> read_json_kept(const ByteSource& source) {
+  // Its maker read it already, from parts it keeps: nothing to read or hash.
+  if (source.kind() == JsonText::kKind) return static_cast<const JsonText&>(source).value();
   static utils::MemoCache<support::Result<Value, JsonReadError>> cache("read_json");
   return utils::memoized(cache, bytes_hash(source), [&] { return read_json(source.bytes()); });
 }

@@ -49,8 +49,9 @@ void append_utf8(std::string& out, uint32_t c) {
 
 class Reader {
  public:
-  explicit Reader(std::span<const uint8_t> data)
-      : begin_(data.data()), p_(data.data()), end_(data.data() + data.size()) {}
+  Reader(std::span<const uint8_t> data, int depth)
+      : begin_(data.data()), p_(data.data()), end_(data.data() + data.size()),
+        budget_(kJsonNestingBudget - depth) {}
 
   bool document(Value& out) {
     if (!value(out)) return false;
@@ -135,7 +136,7 @@ class Reader {
   }
 
   bool enter() {
-    if (budget_ == 1) return fail_at("recursion limit exceeded");
+    if (budget_ <= 1) return fail_at("recursion limit exceeded");
     --budget_;
     ++p_;
     return true;
@@ -407,7 +408,7 @@ class Reader {
   const uint8_t* begin_;
   const uint8_t* p_;
   const uint8_t* end_;
-  int budget_ = kJsonNestingBudget;
+  int budget_;
   const char* what_ = "";
   const uint8_t* error_end_ = nullptr;
   std::string scratch_;
@@ -415,8 +416,8 @@ class Reader {
 
 }  // namespace
 
-support::Result<Value, JsonReadError> read_json(std::span<const uint8_t> data) {
-  Reader reader(data);
+support::Result<Value, JsonReadError> read_json(std::span<const uint8_t> data, int depth) {
+  Reader reader(data, depth);
   Value out;
   if (!reader.document(out)) return support::err(reader.error());
   return out;

@@ -114,6 +114,20 @@ TEST(JsonReader, NestsUpTo127Levels) {
             "error: recursion limit exceeded at line 1 column 128");
 }
 
+// A part read at its depth inside a larger text shares the whole's budget.
+TEST(JsonReader, APartReadAtItsDepthSharesTheBudget) {
+  auto nested = [](int n) { return std::string(n, '[') + std::string(n, ']'); };
+  auto read_at = [](const std::string& text, int depth) {
+    return read_json({reinterpret_cast<const uint8_t*>(text.data()), text.size()}, depth);
+  };
+  EXPECT_TRUE(read_at(nested(124), 3).ok());
+  EXPECT_EQ(read_at(nested(125), 3).error().detail,
+            "recursion limit exceeded at line 1 column 125");
+  // Deeper than the budget: no container reads, a scalar still does.
+  EXPECT_FALSE(read_at("[]", 200).ok());
+  EXPECT_TRUE(read_at("1", 200).ok());
+}
+
 TEST(JsonReader, OneEntryDatetimeObjects) {
   auto under_key = [](const char* value) {
     return json_value("{\"$__toml_private_datetime\": " + std::string(value) + "}");
@@ -210,6 +224,14 @@ TEST(Json, EqualBytesShareOneParse) {
             "error: failed to parse JSON (trailing comma at line 2 column 11) @/bad-b.json:12..12");
   EXPECT_EQ(l.run(json, {{nullptr, Value::bytes(testing::bytes_of("{\n  \"a\": [1,]\n}"))}}),
             "error: failed to parse JSON (trailing comma at line 2 column 11 at 2:11) @arg0");
+}
+
+// Text handed over with its value is not read again: the loader takes the
+// value it carries.
+TEST(Json, TextWithItsValueIsTakenAsCarried) {
+  testing::Loader l;
+  Rc<ByteSource> text = make_rc<JsonText>("[1, 2]", Value::str("carried"));
+  EXPECT_EQ(l.run(json_function(), {{nullptr, Value::bytes(text)}}), "\"carried\"");
 }
 
 TEST(Json, SourceArgument) {
