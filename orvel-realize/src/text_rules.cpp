@@ -177,10 +177,9 @@ void remember_matchless(Scratch& scratch, const StyleChain& chain, std::string_v
 // match's end: a match inside it would have been one in the whole text,
 // further left. So it is kept, and not searched again under the same chain.
 std::optional<RegexMatch> search_segment(RealizeState& state, std::string_view text,
-                                         const StyleChain& chain) {
+                                         const StyleChain& chain, const ChainRegexRules& rules) {
   Scratch& scratch = *state.scratch;
   if (known_matchless(scratch, chain, text)) return std::nullopt;
-  const ChainRegexRules& rules = regex_rules_of(state, chain);
   std::optional<RegexMatch> m = leftmost_of_rules(text, rules, chain);
   if (m && m->offset > 0 && !rules.looks_past)
     remember_matchless(scratch, chain, text.substr(0, m->offset));
@@ -245,11 +244,13 @@ std::optional<RegexMatch> find_regex_match_in_run(RealizeState& state,
   buffer.clear();
   size_t base = 0;
   StyleChain current;
-  bool searching = false;  // whether the current segment's chain has regex rules
+  // The current segment's regex rules, while it has any; nothing else asks
+  // for a chain's rules before they are used, so the list stays in place.
+  const ChainRegexRules* rules = nullptr;
   At at = At::Destructive;
   auto search = [&]() -> std::optional<RegexMatch> {
-    if (!searching || buffer.empty()) return std::nullopt;
-    std::optional<RegexMatch> m = search_segment(state, buffer, current);
+    if (!rules || buffer.empty()) return std::nullopt;
+    std::optional<RegexMatch> m = search_segment(state, buffer, current, *rules);
     if (m) m->offset += base;
     return m;
   };
@@ -266,7 +267,8 @@ std::optional<RegexMatch> find_regex_match_in_run(RealizeState& state,
     }
     if (!lib::same_chain(p.styles, current)) {
       current = p.styles;
-      searching = chain_has_regex_rule(state, current);
+      const ChainRegexRules& list = regex_rules_of(state, current);
+      rules = list.rules.empty() ? nullptr : &list;
     }
     if (space) {
       buffer += ' ';
