@@ -54,6 +54,9 @@ RealizeState::RealizeState(RealizationKind k, void* p, EngineContext& e, library
   scratch->next_recipe_list = 0;
   for (Scratch::MatchlessText& m : scratch->matchless) m.valid = false;
   scratch->next_matchless = 0;
+  for (ChainRegexRules& list : scratch->regex_rules) list.valid = false;
+  scratch->next_regex_rules = 0;
+  scratch->last_regex_rules = 0;
 }
 
 RealizeState::~RealizeState() {
@@ -125,8 +128,7 @@ SourceResult<bool> apply_math_transformations(RealizeState& state, const Value& 
       const library::Str& text = is<TextElem>(content)
                                      ? static_cast<const TextElem&>(*c.header).text
                                      : static_cast<const SymbolElem&>(*c.header).text;
-      if (!chain_has_regex_rule(state, styles)) return false;
-      std::optional<RegexMatch> m = find_regex_match(text.view(), styles);
+      std::optional<RegexMatch> m = find_regex_match(state, text.view(), styles);
       if (!m) return false;
       ContentStylePair one{&content, styles};
       LW_TRY_VOID(realize_regex_match(state, std::span(&one, 1), *m));

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "orvel-library/foundations/content.h"
@@ -18,6 +19,10 @@
 #include "orvel-library/introspection/tag.h"
 #include "orvel-library/layout/locator.h"
 #include "orvel-library/model/par.h"
+
+namespace orvel::library {
+class RegexRecord;
+}  // namespace orvel::library
 
 namespace orvel::realize {
 
@@ -108,6 +113,21 @@ struct ChainRecipes {
   library::Target target = library::Target::Paged;
 };
 
+// The regex rules a search under one chain tries, innermost first, each
+// with its index; rules revoked in the chain are left out.
+struct ChainRegexRules {
+  struct Rule {
+    const library::RegexRecord* re;
+    const library::Recipe* recipe;
+    uint64_t index;
+  };
+  StyleChain chain;
+  bool valid = false;
+  // Whether a rule may hang on what follows a match (see `search_segment`).
+  bool looks_past = false;
+  std::vector<Rule> rules;
+};
+
 // What a realization works in besides its sink: lists and buffers that
 // only keep their room from one realization to the next. Each thread keeps
 // one, which a realization borrows whole; a realization nested in another
@@ -135,13 +155,11 @@ struct Scratch {
   };
   std::array<MatchlessText, 4> matchless{};
   size_t next_matchless = 0;
-};
-
-// A yes-or-no fact of the chain last asked about.
-struct ChainFact {
-  StyleChain chain;
-  bool valid = false;
-  bool answer = false;
+  // The regex rules of the last few chains searched: a run's words share
+  // one chain, and each rule's output adds one with a revocation.
+  std::array<ChainRegexRules, 4> regex_rules{};
+  size_t next_regex_rules = 0;
+  size_t last_regex_rules = 0;
 };
 
 struct RealizeState {
@@ -170,10 +188,6 @@ struct RealizeState {
   const Value* made = nullptr;
   // The chain last stored by realize_styled, to reuse while it is the same.
   const StyleChain* last_stored_outer = nullptr;
-  // Whether the chain last asked holds a regex rule, and whether one of
-  // its regex rules may hang on what follows a match.
-  ChainFact regex_checked;
-  ChainFact looks_past;
   // The native show rules last looked up, by element and target: the
   // library's registry is a hash map, asked for nearly every element.
   struct NativeRule {
@@ -193,6 +207,9 @@ struct RealizeState {
   // The data-hash stream of those fields, once checked against a full hash.
   std::optional<utils::Hasher> paragraph_fields_stream;
   bool paragraph_fields_stream_tried = false;
+  // The revocation lists stored for regex rule outputs, by the index they
+  // revoke (see `realize_regex_match`).
+  std::vector<std::pair<uint64_t, const Styles*>> revocation_lists;
   // The thread's scratch, or `own` while a realization further out on the
   // thread holds that.
   Scratch* scratch;
@@ -327,6 +344,9 @@ struct RegexMatch {
   StyleChain styles;
 };
 std::optional<RegexMatch> find_regex_match(std::string_view text, const StyleChain& chain);
+// The same, with the chain's rules from the realization's few cached lists.
+std::optional<RegexMatch> find_regex_match(RealizeState& state, std::string_view text,
+                                           const StyleChain& chain);
 std::optional<RegexMatch> find_regex_match_in_run(RealizeState& state,
                                                   std::span<const ContentStylePair> items);
 Done realize_regex_match(RealizeState& state, std::span<const ContentStylePair> items,

@@ -81,25 +81,78 @@ bool looks_past_match(std::string_view pattern) {
   return false;
 }
 
-// Whether a regex rule of the chain meets `pred`, kept in `fact` while the
-// same chain is asked again.
-template <class Pred>
-bool regex_rule_fact(ChainFact& fact, const StyleChain& chain, Pred&& pred) {
-  if (fact.valid && lib::same_chain(fact.chain, chain)) return fact.answer;
-  bool found = false;
-  for (const StyleChain* link = &chain; link && !found; link = link->outer())
-    for (size_t i = 0; i < link->size() && !found; ++i)
-      if (const Recipe* r = link->begin()[i].recipe())
-        if (const lib::RegexRecord* re = regex_of(*r)) found = pred(*re);
-  fact = ChainFact{chain, true, found};
-  return found;
+// The regex rules a search under `chain` tries, in the order of the walk:
+// innermost first, each with its index (the recipe count minus its place
+// in the walk), skipping a rule whose index a revocation further in names.
+void collect_regex_rules(const StyleChain& chain, ChainRegexRules& out) {
+  out.rules.clear();
+  out.looks_past = false;
+  uint64_t r = 0;
+  std::optional<uint64_t> count;
+  Revocations revocations;
+  for (const StyleChain* link = &chain; link; link = link->outer()) {
+    for (size_t i = link->size(); i-- > 0;) {
+      const lib::Style& s = link->begin()[i];
+      if (const lib::Revocation* rev = s.revocation()) {
+        revocations.push_back(rev->index);
+        continue;
+      }
+      const Recipe* recipe = s.recipe();
+      if (!recipe) continue;
+      uint64_t this_r = r++;
+      const lib::RegexRecord* re = regex_of(*recipe);
+      if (!re) continue;
+      if (!count) {
+        count = 0;
+        for (const StyleChain* l = &chain; l; l = l->outer())
+          for (size_t k = 0; k < l->size(); ++k)
+            if (l->begin()[k].recipe()) ++*count;
+      }
+      const uint64_t index = *count - this_r;
+      // A revoked rule's match would be passed over: the rule's own output
+      // is not searched at all.
+      if (!revocations.empty() && revoked(revocations, index)) continue;
+      out.rules.push_back({re, recipe, index});
+      out.looks_past = out.looks_past || looks_past_match(re->pattern().view());
+    }
+  }
 }
 
-// Whether any regex rule of the chain may hang on what follows a match.
-bool chain_looks_past_matches(RealizeState& state, const StyleChain& chain) {
-  return regex_rule_fact(state.looks_past, chain, [](const lib::RegexRecord& re) {
-    return looks_past_match(re.pattern().view());
-  });
+// The chain's regex rules, from the realization's cached lists when the
+// chain is one of them (the same links).
+const ChainRegexRules& regex_rules_of(RealizeState& state, const StyleChain& chain) {
+  Scratch& scratch = *state.scratch;
+  // Mostly the chain asked last, as each item of a run is asked about.
+  ChainRegexRules& last = scratch.regex_rules[scratch.last_regex_rules];
+  if (last.valid && lib::same_chain(last.chain, chain)) return last;
+  for (size_t i = 0; i < scratch.regex_rules.size(); ++i) {
+    ChainRegexRules& list = scratch.regex_rules[i];
+    if (list.valid && lib::same_chain(list.chain, chain)) {
+      scratch.last_regex_rules = i;
+      return list;
+    }
+  }
+  scratch.last_regex_rules = scratch.next_regex_rules;
+  ChainRegexRules& list = scratch.regex_rules[scratch.next_regex_rules];
+  scratch.next_regex_rules = (scratch.next_regex_rules + 1) % scratch.regex_rules.size();
+  collect_regex_rules(chain, list);
+  list.chain = chain;
+  list.valid = true;
+  return list;
+}
+
+// The leftmost match of the rules in `text`; at equal starts the rule met
+// first in the walk wins.
+std::optional<RegexMatch> leftmost_of_rules(std::string_view text, const ChainRegexRules& list,
+                                            const StyleChain& chain) {
+  std::optional<RegexMatch> best;
+  for (const ChainRegexRules::Rule& rule : list.rules) {
+    auto m = leftmost(*rule.re, text);
+    if (!m || (best && best->offset <= m->first)) continue;
+    best = RegexMatch{m->first, std::string(text.substr(m->first, m->second)), rule.index,
+                      rule.recipe, chain};
+  }
+  return best;
 }
 
 bool known_matchless(const Scratch& scratch, const StyleChain& chain, std::string_view text) {
@@ -124,13 +177,25 @@ void remember_matchless(Scratch& scratch, const StyleChain& chain, std::string_v
 // match's end: a match inside it would have been one in the whole text,
 // further left. So it is kept, and not searched again under the same chain.
 std::optional<RegexMatch> search_segment(RealizeState& state, std::string_view text,
-                                         const StyleChain& chain) {
+                                         const StyleChain& chain, const ChainRegexRules& rules) {
   Scratch& scratch = *state.scratch;
   if (known_matchless(scratch, chain, text)) return std::nullopt;
-  std::optional<RegexMatch> m = find_regex_match(text, chain);
-  if (m && m->offset > 0 && !chain_looks_past_matches(state, chain))
+  std::optional<RegexMatch> m = leftmost_of_rules(text, rules, chain);
+  if (m && m->offset > 0 && !rules.looks_past)
     remember_matchless(scratch, chain, text.substr(0, m->offset));
   return m;
+}
+
+// The one-entry style list revoking `index`, stored once per realization:
+// each output still gets a chain of its own, as its outer link is new.
+const Styles& revocation_list(RealizeState& state, uint64_t index) {
+  for (const auto& [revoked_index, list] : state.revocation_lists)
+    if (revoked_index == index) return *list;
+  Styles revocation;
+  revocation.push_back(lib::Style(lib::Revocation{index}));
+  const Styles& stored = state.arena.store_styles(std::move(revocation));
+  state.revocation_lists.emplace_back(index, &stored);
+  return stored;
 }
 
 bool smart_quote_double(const Value& v, const StyleChain& styles) {
@@ -142,45 +207,20 @@ bool smart_quote_double(const Value& v, const StyleChain& styles) {
 }  // namespace
 
 bool chain_has_regex_rule(RealizeState& state, const StyleChain& chain) {
-  return regex_rule_fact(state.regex_checked, chain, [](const lib::RegexRecord&) { return true; });
+  return !regex_rules_of(state, chain).rules.empty();
 }
 
 std::optional<RegexMatch> find_regex_match(std::string_view text, const StyleChain& chain) {
-  uint64_t r = 0;
-  std::optional<uint64_t> count;
-  Revocations revocations;
-  std::optional<RegexMatch> best;
-  for (const StyleChain* link = &chain; link; link = link->outer()) {
-    for (size_t i = link->size(); i-- > 0;) {
-      const lib::Style& s = link->begin()[i];
-      if (const lib::Revocation* rev = s.revocation()) {
-        revocations.push_back(rev->index);
-        continue;
-      }
-      const Recipe* recipe = s.recipe();
-      if (!recipe) continue;
-      uint64_t this_r = r++;
-      const lib::RegexRecord* re = regex_of(*recipe);
-      if (!re) continue;
-      auto index = [&] {
-        if (!count) {
-          count = 0;
-          for (const StyleChain* l = &chain; l; l = l->outer())
-            for (size_t k = 0; k < l->size(); ++k)
-              if (l->begin()[k].recipe()) ++*count;
-        }
-        return *count - this_r;
-      };
-      // A revoked rule's match would be passed over: the rule's own output
-      // is not searched at all.
-      if (!revocations.empty() && revoked(revocations, index())) continue;
-      auto m = leftmost(*re, text);
-      if (!m || (best && best->offset <= m->first)) continue;
-      best = RegexMatch{m->first, std::string(text.substr(m->first, m->second)), index(), recipe,
-                        chain};
-    }
-  }
-  return best;
+  ChainRegexRules list;
+  collect_regex_rules(chain, list);
+  return leftmost_of_rules(text, list, chain);
+}
+
+std::optional<RegexMatch> find_regex_match(RealizeState& state, std::string_view text,
+                                           const StyleChain& chain) {
+  const ChainRegexRules& list = regex_rules_of(state, chain);
+  if (list.rules.empty()) return std::nullopt;
+  return leftmost_of_rules(text, list, chain);
 }
 
 // Whether any item of the run is under a chain with a regex rule: most
@@ -204,11 +244,13 @@ std::optional<RegexMatch> find_regex_match_in_run(RealizeState& state,
   buffer.clear();
   size_t base = 0;
   StyleChain current;
-  bool searching = false;  // whether the current segment's chain has regex rules
+  // The current segment's regex rules, while it has any; nothing else asks
+  // for a chain's rules before they are used, so the list stays in place.
+  const ChainRegexRules* rules = nullptr;
   At at = At::Destructive;
   auto search = [&]() -> std::optional<RegexMatch> {
-    if (!searching || buffer.empty()) return std::nullopt;
-    std::optional<RegexMatch> m = search_segment(state, buffer, current);
+    if (!rules || buffer.empty()) return std::nullopt;
+    std::optional<RegexMatch> m = search_segment(state, buffer, current, *rules);
     if (m) m->offset += base;
     return m;
   };
@@ -225,7 +267,8 @@ std::optional<RegexMatch> find_regex_match_in_run(RealizeState& state,
     }
     if (!lib::same_chain(p.styles, current)) {
       current = p.styles;
-      searching = chain_has_regex_rule(state, current);
+      const ChainRegexRules& list = regex_rules_of(state, current);
+      rules = list.rules.empty() ? nullptr : &list;
     }
     if (space) {
       buffer += ' ';
@@ -282,11 +325,9 @@ Done realize_regex_match(RealizeState& state, std::span<const ContentStylePair> 
       lib::CallContext context{std::nullopt, match.styles};
       LW_TRY(Value out, lib::apply_transformation(*match.recipe, state.engine, context,
                                                   std::move(piece)));
-      Styles revocation;
-      revocation.push_back(lib::Style(lib::Revocation{match.index}));
-      const Styles& stored = state.arena.store_styles(std::move(revocation));
       const StyleChain* outer = state.arena.store_chain(match.styles);
-      LW_TRY_VOID(realize_visit(state, store(state, std::move(out)), StyleChain(stored, outer)));
+      LW_TRY_VOID(realize_visit(state, store(state, std::move(out)),
+                                StyleChain(revocation_list(state, match.index), outer)));
     }
     if (end > match_end) {
       if (start >= match_end) {

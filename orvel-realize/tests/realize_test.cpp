@@ -500,6 +500,15 @@ TEST(TextRules, RegexMatchesCutTheRunAroundTheOutput) {
       "<par | par[{'X'} {'Y'} ' ' {'X'} {'Y'} _ {'X'} {'Y'} _ {'X'} {'Y'}] | >");
   EXPECT_EQ(realize_markup("#show \"c\": [Z]\nab c#[#show \"b\": [Y]\nab ]c").shape,
             "<par | par['ab ' {'Z'} {'a'} {'Y'} {_} {'Z'}] | >");
+  // Outputs of one rule side by side each keep a chain of their own.
+  EXPECT_EQ(realize_markup("#show \"a\": [X]\naa").shape, "<par | par[{'X'} {'X'}] | >");
+  // More chains in one run than the few whose rules are kept at once, each
+  // with a rule of its own: every one still finds its own rules.
+  EXPECT_EQ(realize_markup("#show \"a\": [X]\na #[#show \"b\": [Y]\nab] #text(size: 9pt)[ab] "
+                           "#[#show \"c\": [Z]\nac] #text(size: 10pt)[ab] #[#show \"d\": [W]\nad] ab")
+                .shape,
+            "<par | par[{'X'} _ {'X'} {'Y'} _ {'X'} {'b'} _ {'X'} {'Z'} _ {'X'} {'b'} _ {'X'} {'W'} _ "
+            "{'X'} 'b'] | >");
 }
 
 TEST(Spaces, CollapseAtEdgesDoubledAndNextToDestructiveElements) {
