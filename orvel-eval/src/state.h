@@ -121,6 +121,11 @@ SourceResult<Value> eval_markup_kind(Expression expr, EvaluatorState& state);
 // ---- Code ----
 
 SourceResult<Value> eval_code_sequence(CodeStream& stream, EvaluatorState& state);
+// The sequence of the one expression `expr`, neither a set nor a show rule,
+// as eval_code_sequence gives it.
+SourceResult<Value> eval_code_statement(Expression expr, EvaluatorState& state);
+// The code inside a code block, an empty one when it has none.
+const SyntaxNode& block_code(const SyntaxNode& block);
 SourceResult<Value> eval_code_block(const SyntaxNode& node, EvaluatorState& state);
 SourceResult<Value> eval_content_block(const SyntaxNode& node, EvaluatorState& state);
 // Whether evaluating `node` can define a name in the scope it runs in: a
