@@ -150,7 +150,10 @@ SourceResult<Value> eval_expression_dispatch(Expression expr, EvaluatorState& st
   SpanBits span = span_of(*expr.node);
   // The result travels on as it is, stamped in place: every expression
   // passes through here.
-  SourceResult<Value> out = eval_kind(expr, state);
+  // Names, the most frequent expressions after literals, skip the
+  // selection and its frame.
+  SourceResult<Value> out =
+      expr.variant == Expr::Ident ? eval_identifier(*expr.node, state) : eval_kind(expr, state);
   if (out) finish_expression(*out, span, state);
   return out;
 }
