@@ -146,6 +146,7 @@ SourceResult<Value*> access_dict_mut(EvaluatorState& state, const SyntaxNode& fi
 }
 
 SourceResult<Value*> access_mut(EvaluatorState& state, Expression expr) {
+  if (expr.variant == Expr::Ident) return access_variable_mut(state, *expr.node);
   while (expr.variant == Expr::Parenthesized) {
     auto inner = first_expr(*expr.node);
     if (!inner) break;
