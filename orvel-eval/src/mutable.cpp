@@ -196,7 +196,7 @@ SourceResult<Value> eval_destruct_assignment(const SyntaxNode& node, EvaluatorSt
 
 SourceResult<Value> apply_assignment(const SyntaxNode& node, EvaluatorState& state,
                                      library::OperatorFn operation) {
-  LW_TRY(Value right, eval_expression_dispatch(syntax::last_child_expr(node), state));
+  LW_TRY(Value right, eval_operand(syntax::last_child_expr(node), state));
   Expression left = syntax::first_child_expr(node);
   // Only the plain form `d.key = v` creates a missing key.
   if (!operation && left.variant == Expr::FieldAccess) {

@@ -77,6 +77,14 @@ SourceResult<Value> eval_expression_dispatch(Expression expr, EvaluatorState& st
 // What dispatch does with every expression's value: a content or function
 // value without a span takes the expression's, and the tracer sees it.
 void finish_expression(Value& v, SpanBits span, EvaluatorState& state);
+// An operand's value, as dispatch gives it. An integer literal, the most
+// common operand, is read in place: its value takes no span, and without
+// inspection nothing traces it.
+inline SourceResult<Value> eval_operand(Expression expr, EvaluatorState& state) {
+  if (expr.variant == Expr::Int && !state.inspected)
+    return Value::integer(syntax::int_literal_value(*expr.node));
+  return eval_expression_dispatch(expr, state);
+}
 inline SourceResult<Value> eval_child(const SyntaxNode& node, EvaluatorState& state) {
   return eval_expression_dispatch(syntax::first_child_expr(node), state);
 }
