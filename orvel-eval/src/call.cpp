@@ -55,6 +55,21 @@ std::size_t argument_children(const SyntaxNode& node) {
   return n;
 }
 
+// The one expression of an argument list of a single positional argument,
+// as eval_args would find it; none for any other list.
+std::optional<Expression> lone_positional(const SyntaxNode& node) {
+  std::optional<Expression> lone;
+  for (const auto& child : node.children()) {
+    if (child.kind() == SyntaxKind::Named || child.kind() == SyntaxKind::Spread)
+      return std::nullopt;
+    if (auto e = syntax::cast_expr(child)) {
+      if (lone) return std::nullopt;
+      lone = e;
+    }
+  }
+  return lone;
+}
+
 }  // namespace
 
 SourceResult<FieldCallee> resolve_field_call(EvaluatorState& state, const SyntaxNode& callee,
@@ -237,9 +252,29 @@ SourceResult<Value> eval_func_call(const SyntaxNode& node, EvaluatorState& state
   if (is_mutating_method(field)) {
     // The arguments come before the target, and the target must be a
     // place, so that the method changes the variable's own value.
-    LW_TRY_VOID(call_args(node, state, args));
+    // `push` of one positional value onto an array, a loop's way to build
+    // one, appends the value without making an argument list: the method
+    // would take that one value and find nothing left.
+    std::optional<Expression> lone =
+        field == "push" ? lone_positional(syntax::func_call_args(node)) : std::nullopt;
+    std::optional<Value> pushed;
+    if (lone) {
+      LW_TRY(Value v, eval_expression_dispatch(*lone, state));
+      pushed = std::move(v);
+    } else {
+      LW_TRY_VOID(call_args(node, state, args));
+    }
     args_evaluated = true;
     LW_TRY(Value * place, access_mut(state, target_expr));
+    if (pushed && place->is(ValueKind::Array)) {
+      place->array_mut().push_back(std::move(*pushed));
+      return Value::none();
+    }
+    if (pushed) {
+      SpanBits s = span_of(*lone->node);
+      args.items.push_back(Arg{std::nullopt, std::move(*pushed), s, s});
+      args.span = span_of(node);
+    }
     if (place->is(ValueKind::Array) ||
         (place->is(ValueKind::Dict) && is_dict_mutating_method(field))) {
       auto out = call_method_mut(*place, field, std::move(args), span_of(node));

@@ -42,6 +42,22 @@ bool holds_update(const Value& v) {
   return false;
 }
 
+// The warning for a return that drops the content joined before it; `flow`
+// is pending and `output` is what the sequence joined up to it.
+void warn_discarded_content(EvaluatorState& state, const Value& output) {
+  const FlowEvent& f = *state.flow;
+  if (f.kind == FlowEvent::Kind::Return && f.value && !f.conditional &&
+      output.is(ValueKind::Content)) {
+    std::vector<Str> hints{"try omitting the `return` to automatically join all values"};
+    if (holds_update(output))
+      hints.push_back(
+          "state/counter updates are content that must end up in the document to have an "
+          "effect");
+    warn_at(state, f.span, "this return unconditionally discards the content before it",
+            std::move(hints));
+  }
+}
+
 void close_scope(EvaluatorState& state) {
   support::expect(!state.scopes.enclosing.empty(), "no pushed scope");
   state.scopes.leave();
@@ -101,22 +117,31 @@ SourceResult<Value> eval_code_sequence(CodeStream& stream, EvaluatorState& state
       output = std::move(*joined);
     }
     if (state.flow) {
-      const FlowEvent& f = *state.flow;
-      if (f.kind == FlowEvent::Kind::Return && f.value && !f.conditional &&
-          output.is(ValueKind::Content)) {
-        std::vector<Str> hints{"try omitting the `return` to automatically join all values"};
-        if (holds_update(output))
-          hints.push_back(
-              "state/counter updates are content that must end up in the document to have an "
-              "effect");
-        warn_at(state, f.span, "this return unconditionally discards the content before it",
-                std::move(hints));
-      }
+      warn_discarded_content(state, output);
       break;
     }
   }
   if (outer) state.flow = std::move(outer);
   return output;
+}
+
+SourceResult<Value> eval_code_statement(Expression expr, EvaluatorState& state) {
+  std::optional<FlowEvent> outer;
+  if (state.flow) {
+    outer = std::move(state.flow);
+    state.flow.reset();
+  }
+  // The value is the sequence's output as it is: joined onto none, it
+  // stays what it was.
+  SourceResult<Value> out = eval_expression_dispatch(expr, state);
+  if (!out) return out;
+  if (state.flow) warn_discarded_content(state, *out);
+  if (outer) state.flow = std::move(outer);
+  return out;
+}
+
+const SyntaxNode& block_code(const SyntaxNode& block) {
+  return child_or_empty(block, SyntaxKind::Code);
 }
 
 SourceResult<Value> eval_code_block(const SyntaxNode& node, EvaluatorState& state) {

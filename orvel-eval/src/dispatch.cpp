@@ -150,7 +150,24 @@ SourceResult<Value> eval_expression_dispatch(Expression expr, EvaluatorState& st
   SpanBits span = span_of(*expr.node);
   // The result travels on as it is, stamped in place: every expression
   // passes through here.
-  SourceResult<Value> out = eval_kind(expr, state);
+  // The most frequent kinds skip the full selection, whose frame costs as
+  // much as a short expression's own work.
+  SourceResult<Value> out = [&]() -> SourceResult<Value> {
+    switch (expr.variant) {
+      case Expr::Ident:
+        return eval_identifier(*expr.node, state);
+      case Expr::Int:
+        return Value::integer(syntax::int_literal_value(*expr.node));
+      case Expr::Binary:
+        return eval_binary(*expr.node, state);
+      case Expr::FuncCall:
+        return eval_func_call(*expr.node, state);
+      case Expr::Space:
+        return library::shared_space_content();
+      default:
+        return eval_kind(expr, state);
+    }
+  }();
   if (out) finish_expression(*out, span, state);
   return out;
 }

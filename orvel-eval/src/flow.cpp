@@ -97,15 +97,20 @@ bool can_diverge(const SyntaxNode& node) {
 
 // A loop's body, run once per step. A block body that defines no names runs
 // in the scope around it: its own would stay empty, and entering and
-// leaving that scope is much of a short body's cost. Decided on the first
-// step, so a loop that never runs scans nothing.
+// leaving that scope is much of a short body's cost. A code block of one
+// expression runs that expression as its sequence would, without walking
+// the block's children each step. Decided on the first step, so a loop
+// that never runs scans nothing.
 class LoopBody {
  public:
   explicit LoopBody(Expression body) : body_(body) {}
   SourceResult<Value> run(EvaluatorState& state) {
-    if (in_place_ < 0)
-      in_place_ = (body_.variant == Expr::CodeBlock || body_.variant == Expr::ContentBlock) &&
-                  !defines_names(*body_.node);
+    if (in_place_ < 0) decide();
+    if (single_) {
+      SourceResult<Value> out = eval_code_statement(*single_, state);
+      if (out) finish_expression(*out, span_of(*body_.node), state);
+      return out;
+    }
     return in_place_ ? eval_block_in_scope(body_, state) : eval_expression_dispatch(body_, state);
   }
   // One step joined onto `output`, straight from the step's result; joining
@@ -118,8 +123,24 @@ class LoopBody {
   }
 
  private:
+  void decide() {
+    in_place_ = (body_.variant == Expr::CodeBlock || body_.variant == Expr::ContentBlock) &&
+                !defines_names(*body_.node);
+    if (!in_place_ || body_.variant != Expr::CodeBlock) return;
+    std::optional<Expression> only;
+    for (const auto& c : block_code(*body_.node).children()) {
+      auto e = syntax::cast_expr(c);
+      if (!e) continue;
+      if (only) return;
+      only = e;
+    }
+    // Rules style the rest of their sequence, so they take the whole one.
+    if (only && only->variant != Expr::SetRule && only->variant != Expr::ShowRule) single_ = only;
+  }
+
   Expression body_;
   int in_place_ = -1;
+  std::optional<Expression> single_;
 };
 
 // The iterable after the `in` keyword.

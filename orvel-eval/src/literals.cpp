@@ -236,10 +236,10 @@ SourceResult<Value> eval_binary(const SyntaxNode& node, EvaluatorState& state) {
     return support::err(library::error_at(
         span_of(node),
         Str("the operator `" + std::string(operator_text(op)) + "` is not available yet")));
-  LW_TRY(Value left, eval_expression_dispatch(syntax::first_child_expr(node), state));
+  LW_TRY(Value left, eval_operand(syntax::first_child_expr(node), state));
   if (op == BinaryOperator::And && left.is(ValueKind::Bool) && !left.as_bool()) return left;
   if (op == BinaryOperator::Or && left.is(ValueKind::Bool) && left.as_bool()) return left;
-  LW_TRY(Value right, eval_expression_dispatch(syntax::last_child_expr(node), state));
+  LW_TRY(Value right, eval_operand(syntax::last_child_expr(node), state));
   auto out = operation(std::move(left), std::move(right));
   if (!out) return support::err(library::hinted_error_at(span_of(node), std::move(out).error()));
   return std::move(*out);

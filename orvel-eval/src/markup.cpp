@@ -220,12 +220,17 @@ SourceResult<Value> eval_markup_sequence(MarkupStream& stream, EvaluatorState& s
         break;
       }
       default: {
-        LW_TRY(Value v, eval_expression_dispatch(*expr, state));
-        if (v.is(ValueKind::Label)) {
-          attach_label(state, contents, v.as_label(), span_of(*expr->node));
+        // Shown in the result's own slot and moved once, into the list:
+        // most of a document's items pass here.
+        SourceResult<Value> v = eval_expression_dispatch(*expr, state);
+        if (!v) return support::err(std::move(v).error());
+        if (v->is(ValueKind::Label)) {
+          attach_label(state, contents, v->as_label(), span_of(*expr->node));
           break;
         }
-        contents.push_back(displayed_at(std::move(v), *expr->node));
+        if (!v->is(ValueKind::Content)) *v = library::value_display(std::move(*v));
+        if (v->span() == library::kDetachedSpan) v->set_span(span_of(*expr->node));
+        contents.push_back(std::move(*v));
       }
     }
     if (state.flow) break;

@@ -15,6 +15,7 @@
 #include "orvel-library/math/lr.h"
 #include "orvel-library/math/root.h"
 #include "orvel-syntax/chars.h"
+#include "local_binding.h"
 #include "state.h"
 
 namespace orvel::eval {
@@ -97,10 +98,15 @@ SourceResult<Value> show_expression(Expression expr, EvaluatorState& state) {
 }
 
 SourceResult<Value> eval_identifier(const SyntaxNode& node, EvaluatorState& state) {
-  auto found = library::lookup_variable(state.scopes, syntax::node_text(node));
-  if (!found) return support::err(library::hinted_error_at(span_of(node), found.error()));
-  warn_deprecated(state, span_of(node), (*found)->deprecation);
-  return (*found)->value;
+  std::string_view name = syntax::node_text(node);
+  const Binding* b = find_local_binding(state.scopes, name);
+  if (!b) {
+    auto found = library::lookup_variable_past_stack(state.scopes, name);
+    if (!found) return support::err(library::hinted_error_at(span_of(node), found.error()));
+    b = *found;
+  }
+  warn_deprecated(state, span_of(node), b->deprecation);
+  return b->value;
 }
 
 SourceResult<Value> eval_math_ident(const SyntaxNode& node, EvaluatorState& state) {

@@ -8,6 +8,7 @@
 #include "orvel-library/foundations/array.h"
 #include "orvel-library/foundations/cast.h"
 #include "orvel-library/foundations/value_errors.h"
+#include "local_binding.h"
 #include "state.h"
 
 namespace orvel::eval {
@@ -27,24 +28,6 @@ std::optional<Expression> first_expr(const SyntaxNode& node) {
   for (const auto& c : node.children())
     if (auto e = syntax::cast_expr(c)) return e;
   return std::nullopt;
-}
-
-// Small scopes are scanned with the name's hash taken once; a large one is
-// asked through its index.
-Binding* probe_scope_mut(Scope& scope, std::string_view name, uint64_t hash) {
-  if (scope.bindings.size() > 8) return scope.bindings.find_mut(name);
-  for (const auto& e : scope.bindings.entries())
-    // The entry belongs to the state's own scope, which is not const.
-    if (e.hash == hash && e.key.view() == name) return const_cast<Binding*>(&e.value);
-  return nullptr;
-}
-
-Binding* find_binding_mut(EvaluatorState& state, std::string_view name) {
-  uint64_t hash = library::ordered_map_key_hash(name);
-  if (Binding* b = probe_scope_mut(state.scopes.top, name, hash)) return b;
-  for (auto it = state.scopes.enclosing.rbegin(); it != state.scopes.enclosing.rend(); ++it)
-    if (Binding* b = probe_scope_mut(*it, name, hash)) return b;
-  return nullptr;
 }
 
 SourceResult<Value*> temporary(EvaluatorState& state, Expression expr) {
@@ -120,7 +103,7 @@ SourceResult<Value*> access_variable_mut(EvaluatorState& state, const SyntaxNode
   if (state.inspected && *state.inspected == span)
     if (auto found = library::lookup_variable(state.scopes, name))
       trace_inspected_value(state, (*found)->value);
-  Binding* b = find_binding_mut(state, name);
+  Binding* b = find_local_binding(state.scopes, name);
   if (!b) {
     const library::Library* lib = state.scopes.library;
     if (name == "std" || (lib && lib->global_scope().bindings.find(name)))
@@ -163,6 +146,7 @@ SourceResult<Value*> access_dict_mut(EvaluatorState& state, const SyntaxNode& fi
 }
 
 SourceResult<Value*> access_mut(EvaluatorState& state, Expression expr) {
+  if (expr.variant == Expr::Ident) return access_variable_mut(state, *expr.node);
   while (expr.variant == Expr::Parenthesized) {
     auto inner = first_expr(*expr.node);
     if (!inner) break;
@@ -212,7 +196,7 @@ SourceResult<Value> eval_destruct_assignment(const SyntaxNode& node, EvaluatorSt
 
 SourceResult<Value> apply_assignment(const SyntaxNode& node, EvaluatorState& state,
                                      library::OperatorFn operation) {
-  LW_TRY(Value right, eval_expression_dispatch(syntax::last_child_expr(node), state));
+  LW_TRY(Value right, eval_operand(syntax::last_child_expr(node), state));
   Expression left = syntax::first_child_expr(node);
   // Only the plain form `d.key = v` creates a missing key.
   if (!operation && left.variant == Expr::FieldAccess) {
@@ -222,7 +206,8 @@ SourceResult<Value> apply_assignment(const SyntaxNode& node, EvaluatorState& sta
         Str(ident ? syntax::node_text(*ident) : std::string_view()), std::move(right));
     return Value::none();
   }
-  LW_TRY(Value * place, access_mut(state, left));
+  LW_TRY(Value * place, left.variant == Expr::Ident ? access_variable_mut(state, *left.node)
+                                                    : access_mut(state, left));
   if (!operation) {
     *place = std::move(right);
     return Value::none();

@@ -77,6 +77,14 @@ SourceResult<Value> eval_expression_dispatch(Expression expr, EvaluatorState& st
 // What dispatch does with every expression's value: a content or function
 // value without a span takes the expression's, and the tracer sees it.
 void finish_expression(Value& v, SpanBits span, EvaluatorState& state);
+// An operand's value, as dispatch gives it. An integer literal, the most
+// common operand, is read in place: its value takes no span, and without
+// inspection nothing traces it.
+inline SourceResult<Value> eval_operand(Expression expr, EvaluatorState& state) {
+  if (expr.variant == Expr::Int && !state.inspected)
+    return Value::integer(syntax::int_literal_value(*expr.node));
+  return eval_expression_dispatch(expr, state);
+}
 inline SourceResult<Value> eval_child(const SyntaxNode& node, EvaluatorState& state) {
   return eval_expression_dispatch(syntax::first_child_expr(node), state);
 }
@@ -121,6 +129,11 @@ SourceResult<Value> eval_markup_kind(Expression expr, EvaluatorState& state);
 // ---- Code ----
 
 SourceResult<Value> eval_code_sequence(CodeStream& stream, EvaluatorState& state);
+// The sequence of the one expression `expr`, neither a set nor a show rule,
+// as eval_code_sequence gives it.
+SourceResult<Value> eval_code_statement(Expression expr, EvaluatorState& state);
+// The code inside a code block, an empty one when it has none.
+const SyntaxNode& block_code(const SyntaxNode& block);
 SourceResult<Value> eval_code_block(const SyntaxNode& node, EvaluatorState& state);
 SourceResult<Value> eval_content_block(const SyntaxNode& node, EvaluatorState& state);
 // Whether evaluating `node` can define a name in the scope it runs in: a

@@ -81,6 +81,32 @@ TEST(EvalCode, Literals) {
   for (const Case& c : cases) EXPECT_EQ(value_of(c.code), c.repr) << c.code;
 }
 
+// Local names are found in scopes of every size (compared, scanned by hash,
+// indexed) and at every length of name, past the library's names, which
+// they shadow; each read and assignment reaches the innermost binding.
+TEST(EvalCode, LocalNamesInScopesOfEverySize) {
+  for (int count : {1, 4, 5, 8, 9, 20}) {
+    std::string lets, bumps, sum = "0";
+    for (int k = 0; k < count; ++k) {
+      std::string name = "v" + std::string(k % 18, 'x') + std::to_string(k);
+      lets += "let " + name + " = " + std::to_string(k) + "; ";
+      bumps += name + " += 1; ";
+      sum += " + " + name;
+    }
+    std::string code =
+        lets + "for i in range(1) { " + bumps + "}; { let v0 = 100; v0 += 1 }; " + sum;
+    EXPECT_EQ(run_code(code).value, std::to_string(count * (count + 1) / 2)) << code;
+  }
+  expect_values({
+      {"let repr = 5; { repr += 1; repr }", "6"},
+      {"{ let s = 1; { let t = 2; for i in range(2) { s += t + i } }; s }", "6"},
+  });
+  expect_errors({
+      {"let vxx2 = 1; { vxx1 }", "unknown variable: vxx1"},
+      {"{ range += 1 }", "cannot mutate a constant: range"},
+  });
+}
+
 TEST(EvalCode, Errors) {
   struct Case {
     const char* code;

@@ -114,6 +114,42 @@ TEST(EvalMethods, PushChangesAnUnsharedArrayInPlace) {
   EXPECT_EQ(place.as_array().size(), 9u);
 }
 
+// A push of one positional value gives, warns and fails as the same push
+// with the value spread from an array, which builds the argument list.
+TEST(EvalMethods, PushOfOneValueGivesWhatTheListGives) {
+  struct Case {
+    const char* before;  // up to the pushed value
+    const char* value;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"let a = (1,); a.push(", "2", "); a"},
+      {"let a = (1,); let b = a; b.push(", "2", "); (a, b)"},
+      {"let a = (); for i in range(3) { a.push(", "i * i", ") }; a"},
+      {"let a = (1,); a.push(", "{ a = (9,); 2 }", "); a"},
+      {"let d = (a: (1,)); d.a.push(", "2", "); d"},
+      {"let a = ((1,), (2,)); a.at(1).push(", "3", "); a"},
+      {"let a = (); (a.push(", "[x]", "), a)"},
+      {"let d = (a: 1); d.push(", "1", ")"},
+      {"let s = \"ab\"; s.push(", "1", ")"},
+      {"let n = 1; n.push(", "1", ")"},
+      {"(1, 2).push(", "3", ")"},
+      {"nope.push(", "1", ")"},
+      {"let a = (); a.push(", "nope", "); a"},
+      {"let a = (); let f() = a.push(", "1", "); f()"},
+      {"let a = (); a.at(0).push(", "1", ")"},
+  };
+  for (const Case& c : cases) {
+    std::string lone = std::string(c.before) + c.value + c.after;
+    std::string spread = std::string(c.before) + "..(" + c.value + ",)" + c.after;
+    StringRun a = run_code(lone);
+    StringRun b = run_code(spread);
+    EXPECT_EQ(a.value, b.value) << lone;
+    EXPECT_EQ(a.errors, b.errors) << lone;
+    EXPECT_EQ(a.warnings, b.warnings) << lone;
+  }
+}
+
 TEST(EvalMethods, LeftoverArgumentsFailAfterTheChange) {
   StringRun r = run_code("let a = (1,); a.push(2, 3)");
   EXPECT_EQ(r.errors, "unexpected argument\n");

@@ -153,6 +153,42 @@ TEST(EvalFlow, ForLoopsOverRangeCallsGiveWhatTheArrayGives) {
   expect_values({{"let range(n) = (7, 8); for i in range(3) { (i,) }", "(7, 8)"}});
 }
 
+// A body block of one expression gives, warns and fails as the same block
+// with a trailing `none` does, which joins nothing and ends no earlier.
+TEST(EvalFlow, OneExpressionBodiesGiveWhatLongerOnesGive) {
+  struct Case {
+    const char* before;  // up to the body's expression
+    const char* expr;
+    const char* after;  // from the body's end
+  };
+  const Case cases[] = {
+      {"for i in range(3) { ", "(i,)", " }"},
+      {"for i in range(3) { ", "[#i]", " }"},
+      {"for i in range(3) { ", "i", " }"},
+      {"let s = 0; for i in range(4) { ", "s += i", " }; s"},
+      {"let a = (); for i in (1, 2) { ", "a.push(i)", " }; a"},
+      {"for i in range(5) { ", "if i == 2 { break } else { (i,) }", " }"},
+      {"for i in range(3) { ", "if i == 1 { continue }", " }"},
+      {"let f() = { for i in (1, 2) { ", "return i", " } }; f()"},
+      {"let f() = { for i in (1, 2) { ", "{ [a]; return i }", " } }; f()"},
+      {"let f() = { for i in (1, 2) { ", "{ [a]; counter(\"c\").step(); return i }", " } }; f()"},
+      {"for i in range(2) { ", "missing", " }"},
+      {"for i in range(2) { ", "set text(red)", " }"},
+      {"for i in range(2) { ", "show: it => it", " }"},
+      {"let i = 0; while i < 3 { ", "i += 1", " }; i"},
+      {"let i = 0; while i < 3 { ", "{ i += 1; (i,) }", " }"},
+  };
+  for (const Case& c : cases) {
+    std::string one = std::string(c.before) + c.expr + c.after;
+    std::string two = std::string(c.before) + c.expr + "; none" + c.after;
+    StringRun a = run_code(one);
+    StringRun b = run_code(two);
+    EXPECT_EQ(a.value, b.value) << one;
+    EXPECT_EQ(a.errors, b.errors) << one;
+    EXPECT_EQ(a.warnings, b.warnings) << one;
+  }
+}
+
 TEST(EvalFlow, EscapingEvents) {
   expect_cases({},
                {

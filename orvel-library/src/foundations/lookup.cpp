@@ -13,11 +13,13 @@ namespace {
 // A large scope is asked through its index.
 constexpr size_t kScannedScope = 8;
 
+// Keys are compared in place once the hashes agree: a call of memcmp for a
+// name of a few bytes costs more than the scan.
 const Binding* probe_scope(const Scope& scope, std::string_view name, uint64_t hash) {
   const auto& entries = scope.bindings.entries();
   if (entries.size() > kScannedScope) return scope.bindings.find(name);
   for (const auto& e : entries)
-    if (e.hash == hash && e.key.view() == name) return &e.value;
+    if (e.hash == hash && ordered_map_detail::same_key(e.key.view(), name)) return &e.value;
   return nullptr;
 }
 
@@ -50,6 +52,11 @@ utils::Hash128 Library::hash() const {
 
 HintedResult<const Binding*> lookup_variable(const Scopes& scopes, std::string_view name) {
   if (const Binding* b = search_stack(scopes, name)) return b;
+  return lookup_variable_past_stack(scopes, name);
+}
+
+HintedResult<const Binding*> lookup_variable_past_stack(const Scopes& scopes,
+                                                        std::string_view name) {
   if (scopes.library) {
     if (const Binding* b = scope_get(scopes.library->global_scope(), name)) return b;
     if (name == "std") return &scopes.library->std_binding;

@@ -1,5 +1,6 @@
 #include "orvel-library/foundations/repr.h"
 
+#include <charconv>
 #include <cmath>
 #include <numbers>
 
@@ -438,6 +439,16 @@ std::string repr_string(const Value& v) {
   return "none";
 }
 
-Str repr_value(const Value& v) { return Str(repr_string(v)); }
+Str repr_value(const Value& v) {
+  // An integer, the most common value shown this way, is written straight
+  // into the string's inline room; only past the depth limit does it take
+  // the general way, which gives "..".
+  if (v.is(ValueKind::Int) && t_repr_depth < kMaxReprDepth) {
+    char digits[24];
+    auto written = std::to_chars(digits, digits + sizeof digits, v.as_int());
+    return Str(std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)));
+  }
+  return Str(repr_string(v));
+}
 
 }  // namespace orvel::library

@@ -72,6 +72,10 @@ struct Scopes {
 };
 
 HintedResult<const Binding*> lookup_variable(const Scopes& scopes, std::string_view name);
+// The rest of lookup_variable after the stack, for a caller that searched
+// the stack itself and found nothing there.
+HintedResult<const Binding*> lookup_variable_past_stack(const Scopes& scopes,
+                                                        std::string_view name);
 HintedResult<const Binding*> lookup_variable_in_math(const Scopes& scopes, std::string_view name);
 
 }  // namespace orvel::library
