@@ -274,7 +274,10 @@ class Decoder {
       return nullptr;
     }
     std::string_view text(reinterpret_cast<const char*>(p_), static_cast<size_t>(h.value));
-    if (const HashedKey* known = keys_.known(text)) {
+    // Away from the data's end the key's words are read whole in place.
+    const KeyTable::Words words = left() >= 16 ? KeyTable::words_in_place(text.data(), text.size())
+                                               : KeyTable::words_of(text);
+    if (const HashedKey* known = keys_.known(words, text)) {
       p_ += h.value;
       return known;
     }

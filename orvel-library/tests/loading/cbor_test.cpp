@@ -129,6 +129,44 @@ TEST(CborReader, HugeDeclaredLengthsFailAtTheEnd) {
   }
 }
 
+// Keys the reader met before are told apart by every byte and by their
+// length, in the middle of the data and in its last bytes alike: a repeated
+// key keeps its first place and takes the last value, and a key equal to
+// one met before but for a middle byte that is not UTF-8 still fails.
+TEST(CborReader, RepeatedKeysAreToldApartByEveryByte) {
+  const std::string a24(24, 'a');
+  std::string a24_middle = a24;
+  a24_middle[12] = 'b';
+  const std::vector<std::string> keys = {
+      "a", std::string("a\0", 2), "", "abcdefgh", std::string("abcdefgh\0", 9),
+      std::string(15, 'k'), std::string(16, 'k'), std::string(17, 'k'), a24, a24_middle,
+  };
+  auto key_item = [](std::string_view k) {
+    Bytes out = {0x78, static_cast<uint8_t>(k.size())};
+    out.insert(out.end(), k.begin(), k.end());
+    return out;
+  };
+  // Every key with its index, then every key again, backwards, with its
+  // index plus 100: the last ones read lie within the data's last bytes.
+  Bytes doc = {0xB8, static_cast<uint8_t>(2 * keys.size())};
+  for (size_t i = 0; i < keys.size(); ++i) doc = concat({doc, key_item(keys[i]), {uint8_t(i)}});
+  for (size_t i = keys.size(); i-- > 0;)
+    doc = concat({doc, key_item(keys[i]), {0x18, uint8_t(100 + i)}});
+  auto read = read_cbor(doc);
+  ASSERT_TRUE(read.ok()) << read.error();
+  const OrderedMap<Value>& entries = read->as_dict()->map;
+  ASSERT_EQ(entries.size(), keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) {
+    EXPECT_EQ(entries.entries()[i].key.view(), keys[i]) << i;
+    EXPECT_EQ(entries.entries()[i].value.as_int(), int64_t(100 + i)) << i;
+  }
+
+  std::string bad = a24;
+  bad[12] = static_cast<char>(0xFF);
+  EXPECT_EQ(cbor_read(concat({{0xA2}, key_item(a24), {0x01}, key_item(bad), {0x02}})),
+            "error: syntax error");
+}
+
 // Containers reserve from their declared length only what the rest of the
 // input could hold: long ones grow past that room, and a count the bytes
 // cannot back fails at the end of the input.
