@@ -98,6 +98,11 @@ TEST(CborReader, ItemsAndFailures) {
       {{0xF0}, "error: expected known simple value"},
       {{0xFF}, "error: expected non-break"},
       {{0x81, 0xFF}, "error: expected non-break"},
+      // Short texts with the data going on past them, their last byte
+      // checked as UTF-8 like the others.
+      {concat({{0x82, 0x62, 0xC3, 0xA9}, text_item(20)}), "(\"\u00e9\", \"" + std::string(20, 'a') + "\")"},
+      {concat({{0x82, 0x61, 0xFF}, text_item(20)}), "error: syntax error"},
+      {concat({{0x82, 0x70}, Bytes(15, 'a'), {0xFF}, text_item(20)}), "error: syntax error"},
   };
   for (const Case& c : cases) EXPECT_EQ(cbor_read(c.data), c.want) << ::testing::PrintToString(c.data);
 }
