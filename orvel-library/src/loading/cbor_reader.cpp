@@ -156,6 +156,12 @@ class Decoder {
             return Value::str(*met);
           }
         }
+        // A short ASCII text, the commonest field, is made inline here.
+        if (definite && h.value <= Str::kInlineLimit && short_ascii(p_, h.value)) {
+          std::string_view in_place(reinterpret_cast<const char*>(p_), static_cast<size_t>(h.value));
+          p_ += h.value;
+          return Value::str(Str(in_place));
+        }
         std::string_view text;
         if (!string_view_of(h, text)) return {};
         return Value::str(definite ? texts_.lasting_text(text) : texts_.text(text));
