@@ -64,6 +64,8 @@ class KeyTable {
     const Words w = words_of(text);
     Slot& slot = slots_[slot_of(w)];
     if (!holds(slot, w, text)) {
+      // Matching nothing until the key is made, should making it throw.
+      slot.words.size = kNoKey;
       slot.key.emplace(text);
       slot.words = w;
     }
