@@ -156,6 +156,12 @@ class Decoder {
             return Value::str(*met);
           }
         }
+        // A short ASCII text, the commonest field, is made inline here.
+        if (definite && h.value <= Str::kInlineLimit && short_ascii(p_, h.value)) {
+          std::string_view in_place(reinterpret_cast<const char*>(p_), static_cast<size_t>(h.value));
+          p_ += h.value;
+          return Value::str(Str(in_place));
+        }
         std::string_view text;
         if (!string_view_of(h, text)) return {};
         return Value::str(definite ? texts_.lasting_text(text) : texts_.text(text));
@@ -180,9 +186,18 @@ class Decoder {
     }
     const uint8_t* at = p_;
     p_ += len;
-    if (major == kTextString && utf8_units::first_failure(at, len)) return fail(kSyntax);
+    if (major == kTextString && !short_ascii(at, len) && utf8_units::first_failure(at, len))
+      return fail(kSyntax);
     out = {reinterpret_cast<const char*>(at), static_cast<size_t>(len)};
     return true;
+  }
+
+  // Whether a text of at most sixteen bytes, away from the data's end, is
+  // ASCII: most fields are, and two masked words tell it without a loop.
+  bool short_ascii(const uint8_t* at, size_t len) const {
+    if (len > 16 || static_cast<size_t>(end_ - at) < 16) return false;
+    const KeyTable::Words w = KeyTable::words_in_place(reinterpret_cast<const char*>(at), len);
+    return ((w.first | w.last) & 0x8080808080808080u) == 0;
   }
 
   bool definite_chunk(uint8_t major, uint64_t len, std::string& out) {
@@ -274,7 +289,10 @@ class Decoder {
       return nullptr;
     }
     std::string_view text(reinterpret_cast<const char*>(p_), static_cast<size_t>(h.value));
-    if (const HashedKey* known = keys_.known(text)) {
+    // Away from the data's end the key's words are read whole in place.
+    const KeyTable::Words words = left() >= 16 ? KeyTable::words_in_place(text.data(), text.size())
+                                               : KeyTable::words_of(text);
+    if (const HashedKey* known = keys_.known(words, text)) {
       p_ += h.value;
       return known;
     }
@@ -305,6 +323,8 @@ class Decoder {
       if (failed_) return {};
     }
     ++budget_;
+    // Only a map of one entry can be a datetime: the others skip the look.
+    if (entries.size() != 1) return Value::dict(std::move(record));
     return ValueVisitor::record(std::move(record));
   }
 

@@ -1,8 +1,9 @@
 // The records and item buffers of one read's small containers, taken from
 // runs the read keeps, one per room: a document of many maps and arrays of
-// a few entries makes one allocation for a few dozen of them instead of one
-// each, and frees as few. A container kept after the rest of the read's
-// value is gone keeps its block's memory (a few kilobytes) until it goes.
+// up to sixteen entries (a chapter's dozen blocks, a record's fields) makes
+// one allocation for a few dozen of them instead of one each, and frees as
+// few. A container kept after the rest of the read's value is gone keeps
+// its block's memory (at most ≈ 30 KB) until it goes.
 #pragma once
 
 #include <array>
@@ -38,7 +39,7 @@ class ContainerRuns {
   }
 
  private:
-  static constexpr size_t kRooms = 8;
+  static constexpr size_t kRooms = 16;
   // A run hands out buffers until it ends; the block it ends in gives back
   // the places it did not hand out.
   static constexpr size_t kUnbounded = SIZE_MAX;

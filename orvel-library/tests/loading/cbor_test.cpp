@@ -98,6 +98,11 @@ TEST(CborReader, ItemsAndFailures) {
       {{0xF0}, "error: expected known simple value"},
       {{0xFF}, "error: expected non-break"},
       {{0x81, 0xFF}, "error: expected non-break"},
+      // Short texts with the data going on past them, their last byte
+      // checked as UTF-8 like the others.
+      {concat({{0x82, 0x62, 0xC3, 0xA9}, text_item(20)}), "(\"\u00e9\", \"" + std::string(20, 'a') + "\")"},
+      {concat({{0x82, 0x61, 0xFF}, text_item(20)}), "error: syntax error"},
+      {concat({{0x82, 0x70}, Bytes(15, 'a'), {0xFF}, text_item(20)}), "error: syntax error"},
   };
   for (const Case& c : cases) EXPECT_EQ(cbor_read(c.data), c.want) << ::testing::PrintToString(c.data);
 }
@@ -127,6 +132,44 @@ TEST(CborReader, HugeDeclaredLengthsFailAtTheEnd) {
       EXPECT_EQ(cbor_read(b), "error: IO error: failed to fill whole buffer");
     }
   }
+}
+
+// Keys the reader met before are told apart by every byte and by their
+// length, in the middle of the data and in its last bytes alike: a repeated
+// key keeps its first place and takes the last value, and a key equal to
+// one met before but for a middle byte that is not UTF-8 still fails.
+TEST(CborReader, RepeatedKeysAreToldApartByEveryByte) {
+  const std::string a24(24, 'a');
+  std::string a24_middle = a24;
+  a24_middle[12] = 'b';
+  const std::vector<std::string> keys = {
+      "a", std::string("a\0", 2), "", "abcdefgh", std::string("abcdefgh\0", 9),
+      std::string(15, 'k'), std::string(16, 'k'), std::string(17, 'k'), a24, a24_middle,
+  };
+  auto key_item = [](std::string_view k) {
+    Bytes out = {0x78, static_cast<uint8_t>(k.size())};
+    out.insert(out.end(), k.begin(), k.end());
+    return out;
+  };
+  // Every key with its index, then every key again, backwards, with its
+  // index plus 100: the last ones read lie within the data's last bytes.
+  Bytes doc = {0xB8, static_cast<uint8_t>(2 * keys.size())};
+  for (size_t i = 0; i < keys.size(); ++i) doc = concat({doc, key_item(keys[i]), {uint8_t(i)}});
+  for (size_t i = keys.size(); i-- > 0;)
+    doc = concat({doc, key_item(keys[i]), {0x18, uint8_t(100 + i)}});
+  auto read = read_cbor(doc);
+  ASSERT_TRUE(read.ok()) << read.error();
+  const OrderedMap<Value>& entries = read->as_dict()->map;
+  ASSERT_EQ(entries.size(), keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) {
+    EXPECT_EQ(entries.entries()[i].key.view(), keys[i]) << i;
+    EXPECT_EQ(entries.entries()[i].value.as_int(), int64_t(100 + i)) << i;
+  }
+
+  std::string bad = a24;
+  bad[12] = static_cast<char>(0xFF);
+  EXPECT_EQ(cbor_read(concat({{0xA2}, key_item(a24), {0x01}, key_item(bad), {0x02}})),
+            "error: syntax error");
 }
 
 // Containers reserve from their declared length only what the rest of the
