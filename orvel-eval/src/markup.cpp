@@ -4,7 +4,9 @@
 #include <string>
 
 #include "orvel-library/foundations/content.h"
+#include "orvel-library/foundations/number_format.h"
 #include "orvel-library/foundations/repr.h"
+#include "orvel-library/foundations/value_display.h"
 #include "orvel-library/math/equation.h"
 #include "orvel-library/model/emph.h"
 #include "orvel-library/model/enum.h"
@@ -18,6 +20,7 @@
 #include "orvel-library/text/smartquote.h"
 #include "orvel-utils/pico.h"
 #include "state.h"
+#include "text_leaves.h"
 
 namespace orvel::eval {
 
@@ -27,6 +30,26 @@ using library::make_content;
 namespace {
 
 constexpr std::size_t kMaxUrlLen = 8000;
+
+Value make_text(std::string_view text) { return library::text_element_content(Str(text)); }
+
+// A string or an integer shown in markup as value_display shows it. Short
+// ones repeat (a number, a computed "25" line after line), so their text
+// elements come from the thread's table: the items of a long sequence
+// share one element rather than each allocating its own.
+Value displayed_in_markup(Value v) {
+  Str text;
+  if (v.is(ValueKind::Str))
+    text = v.as_str();
+  else if (v.is(ValueKind::Int))
+    text = library::format_int_with_base(v.as_int(), 10);
+  else
+    return library::value_display(std::move(v));
+  if (text.size() > ShortTextLeaves::kLongest)
+    return library::text_element_content(std::move(text));
+  thread_local ShortTextLeaves leaves(&make_text);
+  return leaves.leaf(text);
+}
 
 bool is_statement(SyntaxKind kind) {
   return kind == SyntaxKind::LetBinding || kind == SyntaxKind::SetRule ||
@@ -228,7 +251,7 @@ SourceResult<Value> eval_markup_sequence(MarkupStream& stream, EvaluatorState& s
           attach_label(state, contents, v->as_label(), span_of(*expr->node));
           break;
         }
-        if (!v->is(ValueKind::Content)) *v = library::value_display(std::move(*v));
+        if (!v->is(ValueKind::Content)) *v = displayed_in_markup(std::move(*v));
         if (v->span() == library::kDetachedSpan) v->set_span(span_of(*expr->node));
         contents.push_back(std::move(*v));
       }

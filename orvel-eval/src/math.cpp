@@ -4,8 +4,6 @@
 // constructors' argument parsing is for calls written by the user.
 #include <unicode/uchar.h>
 
-#include <array>
-#include <cstring>
 #include <string>
 
 #include "orvel-library/foundations/content.h"
@@ -17,6 +15,7 @@
 #include "orvel-syntax/chars.h"
 #include "local_binding.h"
 #include "state.h"
+#include "text_leaves.h"
 
 namespace orvel::eval {
 
@@ -125,47 +124,13 @@ Value make_math_text(std::string_view text) {
   return make_content(std::move(symbol));
 }
 
-// A formula's leaves repeat ("a", "+", "2"), and an element never changes
-// once made (a change goes to a copy, the span lives in the value), so each
-// thread keeps the element last made for each short text in a small
-// direct-mapped table and hands out copies of it: a copy is one count
-// where a fresh element was an allocation, its fields and, later, a free.
-class MathTextLeaves {
- public:
-  static constexpr std::size_t kLongest = 8;
-
-  Value leaf(std::string_view text) {
-    Slot& slot = slots_[slot_of(text)];
-    if (slot.len == text.size() && std::memcmp(slot.text, text.data(), text.size()) == 0 &&
-        !slot.leaf.is(ValueKind::None))
-      return slot.leaf;
-    slot.leaf = make_math_text(text);
-    slot.len = static_cast<uint8_t>(text.size());
-    std::memcpy(slot.text, text.data(), text.size());
-    return slot.leaf;
-  }
-
- private:
-  struct Slot {
-    char text[kLongest] = {};
-    uint8_t len = 0;
-    Value leaf;
-  };
-  static std::size_t slot_of(std::string_view text) {
-    std::size_t h = text.size();
-    for (char c : text) h = h * 31 + static_cast<unsigned char>(c);
-    return h % kSlots;
-  }
-  static constexpr std::size_t kSlots = 64;
-  std::array<Slot, kSlots> slots_;
-};
-
 }  // namespace
 
 Value eval_math_text(const SyntaxNode& node) {
   std::string_view text = syntax::node_text(node);
-  if (text.size() > MathTextLeaves::kLongest) return make_math_text(text);
-  thread_local MathTextLeaves leaves;
+  if (text.size() > ShortTextLeaves::kLongest) return make_math_text(text);
+  // A formula's leaves repeat ("a", "+", "2").
+  thread_local ShortTextLeaves leaves(&make_math_text);
   return leaves.leaf(text);
 }
 

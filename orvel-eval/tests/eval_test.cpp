@@ -267,6 +267,37 @@ TEST(EvalMarkup, Labels) {
   EXPECT_EQ(r.warnings, "<a>: label `<a>` is not attached to anything\n");
 }
 
+// Shown strings and integers repeat; each shown value is still its own
+// element, with its own label and span.
+TEST(EvalMarkup, RepeatedShownValuesKeepTheirOwnLabels) {
+  MemoryWorld world;
+  FileRun r = eval_file(
+      world, "/shown.orv",
+      "#\"25\" <a> #\"25\" #25 <b> #25 #(-3) #\"a longer text\" <c> #\"25\" <d>");
+  ASSERT_TRUE(r.module);
+  EXPECT_EQ(r.warnings, "");
+  const auto& seq = static_cast<const library::SequenceElem&>(
+      *r.module->as_module()->content.as_content().header);
+  std::vector<std::string> texts;
+  std::vector<std::optional<uint64_t>> labels;
+  std::vector<library::SpanBits> spans;
+  for (const library::Value& item : seq.children.items) {
+    if (item.as_content().elem->name != std::string_view("text")) continue;
+    texts.push_back(library::repr_string(item));
+    labels.push_back(item.as_content().header->label);
+    spans.push_back(item.span());
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"[25]", "[25]", "[25]", "[25]", "[\u22123]",
+                                             "[a longer text]", "[25]"}));
+  auto label = [](const char* name) {
+    return std::optional<uint64_t>(utils::intern_pico_string(name).id());
+  };
+  EXPECT_EQ(labels, (std::vector<std::optional<uint64_t>>{label("a"), std::nullopt, label("b"),
+                                                          std::nullopt, std::nullopt, label("c"),
+                                                          label("d")}));
+  for (std::size_t i = 1; i < spans.size(); ++i) EXPECT_NE(spans[i], spans[i - 1]) << i;
+}
+
 TEST(EvalMarkup, LinkLength) {
   std::string ok = "https://" + std::string(8000 - 8, 'a');
   std::string long_url = ok + "a";
