@@ -316,16 +316,14 @@ class LastLine {
 // identity.
 bool same_paint(const Paint& a, const Paint& b) {
   if (a.kind() != b.kind()) return false;
-  if (const auto* c = std::get_if<Color>(&a.data())) {
-    const Color& d = std::get<Color>(b.data());
+  if (const Color* c = a.color()) {
+    const Color& d = *b.color();
     return c->kind == ColorKind::Process && d.kind == ColorKind::Process &&
            c->process.space == d.process.space &&
            std::memcmp(c->process.c, d.process.c, sizeof c->process.c) == 0;
   }
-  if (const auto* g = std::get_if<Rc<GradientRecord>>(&a.data()))
-    return g->get() == std::get<Rc<GradientRecord>>(b.data()).get();
-  return std::get<Rc<TilingRecord>>(a.data()).get() ==
-         std::get<Rc<TilingRecord>>(b.data()).get();
+  if (const auto* g = a.gradient()) return g->get() == b.gradient()->get();
+  return a.tiling()->get() == b.tiling()->get();
 }
 
 class LastFill {
