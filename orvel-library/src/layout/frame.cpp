@@ -43,6 +43,7 @@ double align_factor(FixedAlignment a) {
 
 using ShapeMemory = utils::RecycledMemory<sizeof(Shape), 16>;
 using ImageItemMemory = utils::RecycledMemory<sizeof(ImageItem), 16>;
+using FrameItemsMemory = utils::RecycledMemory<sizeof(FrameItems), 16>;
 
 }  // namespace
 
@@ -50,6 +51,10 @@ using ImageItemMemory = utils::RecycledMemory<sizeof(ImageItem), 16>;
 
 void* Shape::operator new(std::size_t size) { return ShapeMemory::take(size); }
 void Shape::operator delete(void* p, std::size_t size) noexcept { ShapeMemory::give(p, size); }
+void* FrameItems::operator new(std::size_t size) { return FrameItemsMemory::take(size); }
+void FrameItems::operator delete(void* p, std::size_t size) noexcept {
+  FrameItemsMemory::give(p, size);
+}
 void* ImageItem::operator new(std::size_t size) { return ImageItemMemory::take(size); }
 void ImageItem::operator delete(void* p, std::size_t size) noexcept {
   ImageItemMemory::give(p, size);
