@@ -141,7 +141,7 @@ TEST(Tilings, TaggedCellIsOneBackgroundArtifactAndItsLinksFailUnderUa1) {
   // A tile drawn leftwards has no usable box: an artifact of no type
   // under PDF 1.7.
   auto leftwards = utils::make_rc<library::TilingRecord>(
-      *std::get<Rc<library::TilingRecord>>(tiling(red_tile(), 10, 5).data()));
+      **tiling(red_tile(), 10, 5).tiling());
   leftwards->size[0] = -10 * kPt;
   Frame both = scene();
   library::push_frame_item(both, {50 * kPt, 0}, FrameItem::shape(rect(50, 50, library::Paint(leftwards))));

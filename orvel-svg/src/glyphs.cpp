@@ -177,8 +177,7 @@ void write_kept_use(XmlWriter& w, std::string_view href, double x, double y, std
 // over. Written once through the shapes' own writers.
 std::optional<std::string> run_paint_attrs(SvgExportState& state, const library::TextItem& text) {
   auto fixed = [](const library::Paint& p) {
-    return !std::holds_alternative<library::Rc<library::GradientRecord>>(p.data()) &&
-           !std::holds_alternative<library::Rc<library::TilingRecord>>(p.data());
+    return p.color() != nullptr;
   };
   if (!fixed(text.fill) || (text.stroke && !fixed(text.stroke->paint))) return std::nullopt;
   XmlWriter scratch(128);

@@ -50,10 +50,10 @@ Transform parent_box(const DrawState& ds) {
 }
 
 const library::Rc<GradientRecord>* gradient_of(const library::Paint& p) {
-  return std::get_if<library::Rc<GradientRecord>>(&p.data());
+  return p.gradient();
 }
 const library::Rc<library::TilingRecord>* tiling_of(const library::Paint& p) {
-  return std::get_if<library::Rc<library::TilingRecord>>(&p.data());
+  return p.tiling();
 }
 
 // ---- Keys ----

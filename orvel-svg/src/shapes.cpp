@@ -98,14 +98,13 @@ namespace {
 // The paint as a colour attribute, or as a reference to its paint server.
 void write_paint_attr(SvgExportState& state, XmlWriter& w, std::string_view name, const library::Paint& paint,
                       double aspect_ratio, const library::Transform& transform) {
-  const auto& data = paint.data();
-  if (const auto* color = std::get_if<Color>(&data)) {
+  if (const Color* color = paint.color()) {
     write_color_attr(w, name, *color);
-  } else if (const auto* g = std::get_if<library::Rc<library::GradientRecord>>(&data)) {
+  } else if (const auto* g = paint.gradient()) {
     const DefId id = register_gradient(state, *g, aspect_ratio, transform);
     append_def_url(w.raw_attr(name), id);
     w.close_attr();
-  } else if (const auto* t = std::get_if<library::Rc<library::TilingRecord>>(&data)) {
+  } else if (const auto* t = paint.tiling()) {
     // Registering draws the cell into a writer of its own, never into `w`.
     const DefId id = register_tiling(state, *t, transform);
     append_def_url(w.raw_attr(name), id);
@@ -159,7 +158,7 @@ double aspect_ratio_of(const library::Shape& shape, const library::Paint& paint,
   double width = hi.x - lo.x, height = hi.y - lo.y;
   if (width == 0) width = kPt;
   if (height == 0) height = kPt;
-  if (const auto* g = std::get_if<library::Rc<library::GradientRecord>>(&paint.data());
+  if (const auto* g = paint.gradient();
       g && *g && (*g)->relative == library::GradientRecord::Relative::Parent) {
     width = ds.size.x;
     height = ds.size.y;

@@ -411,6 +411,34 @@ TEST_F(MemoTest, EvictionDropsByAgeAndHitsResetAge) {
   EXPECT_EQ(memo_entry_count(), 0u);
 }
 
+// A cache that tracks nothing: the key alone decides, the first entry
+// stored under it answers, and a hit resets its age.
+TEST_F(MemoTest, ACacheTrackingNothingAnswersByKeyAlone) {
+  MemoCache<std::string> cache("test.untracked");
+  int runs = 0;
+  auto get = [&](std::string_view k) {
+    return memoized(cache, key_of(k), [&]() -> std::string {
+      ++runs;
+      return "v" + std::to_string(runs);
+    });
+  };
+  EXPECT_EQ(get("a"), "v1");
+  EXPECT_EQ(get("a"), "v1");
+  EXPECT_EQ(get("b"), "v2");
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(cache.find(key_of("c")), nullptr);
+
+  cache.insert(key_of("a"), {}, "later");
+  EXPECT_EQ(cache.size(), 3u);
+  EXPECT_EQ(cache.find(key_of("a"))->output, "v1");  // the oldest entry answers
+
+  memo_evict(1);
+  EXPECT_EQ(get("b"), "v2");  // hit: age back to 0
+  memo_evict(1);              // both of "a" are 2 runs old, "b" 1
+  EXPECT_EQ(cache.size(), 1u);
+  EXPECT_EQ(get("a"), "v3");
+}
+
 // Two caches under one name count as one line; each stored entry counts.
 TEST_F(MemoTest, EntryCountsAreByCacheName) {
   Concat twin;

@@ -271,10 +271,6 @@ void append_lines(const std::vector<std::vector<Line>>& groups, size_t index, Li
     if (l.position == edge) out.push_back(&l);
 }
 
-// Default-initialized, not value-initialized: every member has its own
-// initializer, and `make_rc<Shape>()` would first zero the whole shape.
-Rc<Shape> new_shape() { return Rc<Shape>(new Shape); }
-
 // Frame items never change a shape, so a region's equal shapes are one
 // shared shape: a table's rows draw the same line and the same fill over
 // and over. Only the last shape of each kind is remembered, which is what
@@ -286,7 +282,7 @@ class LastLine {
         vertical != vertical_) {
       FixedStroke fixed = fix_stroke(run.stroke->stroke, FixedStroke{});
       thickness_ = fixed.thickness;
-      shape_ = new_shape();
+      shape_ = make_rc<Shape>();
       shape_->geometry.kind = Geometry::Kind::Line;
       shape_->geometry.line_to =
           vertical ? Point{0, run.length + thickness_} : Point{run.length + thickness_, 0};
@@ -316,16 +312,14 @@ class LastLine {
 // identity.
 bool same_paint(const Paint& a, const Paint& b) {
   if (a.kind() != b.kind()) return false;
-  if (const auto* c = std::get_if<Color>(&a.data())) {
-    const Color& d = std::get<Color>(b.data());
+  if (const Color* c = a.color()) {
+    const Color& d = *b.color();
     return c->kind == ColorKind::Process && d.kind == ColorKind::Process &&
            c->process.space == d.process.space &&
            std::memcmp(c->process.c, d.process.c, sizeof c->process.c) == 0;
   }
-  if (const auto* g = std::get_if<Rc<GradientRecord>>(&a.data()))
-    return g->get() == std::get<Rc<GradientRecord>>(b.data()).get();
-  return std::get<Rc<TilingRecord>>(a.data()).get() ==
-         std::get<Rc<TilingRecord>>(b.data()).get();
+  if (const auto* g = a.gradient()) return g->get() == b.gradient()->get();
+  return a.tiling()->get() == b.tiling()->get();
 }
 
 class LastFill {
@@ -333,7 +327,7 @@ class LastFill {
   FrameItem item(Size size, const Paint& paint) {
     if (!shape_ || std::memcmp(&size, &shape_->geometry.rect, sizeof size) != 0 ||
         !same_paint(paint, *shape_->fill)) {
-      shape_ = new_shape();
+      shape_ = make_rc<Shape>();
       shape_->geometry.kind = Geometry::Kind::Rect;
       shape_->geometry.rect = size;
       shape_->fill = paint;

@@ -31,8 +31,11 @@ lib::Curve rect_curve(lib::Size s) {
 lib::Frame image_frame(lib::Rc<lib::Image> image, lib::ImageFit fit,
                        const lib::LayoutRegion& region, lib::SpanBits span) {
   double px_w = image->width(), px_h = image->height();
-  // An SVG's own units are taken as points.
-  double dpi = image->kind == lib::Image::Kind::Raster ? image->raster->dpi.value_or(72.0) : 72.0;
+  // An SVG's user units are CSS pixels, 96 to the inch; a PDF page's are
+  // points.
+  double dpi = image->kind == lib::Image::Kind::Raster ? image->raster->dpi.value_or(72.0)
+               : image->kind == lib::Image::Kind::Svg  ? 96.0
+                                                       : 72.0;
   lib::Size natural{px_w / dpi * 72.0 * lib::kUnitsPerPt, px_h / dpi * 72.0 * lib::kUnitsPerPt};
   double ratio = px_w / px_h;
 

@@ -71,12 +71,9 @@ bool tiling_equal(const library::TilingRecord& a, const library::TilingRecord& b
 bool paint_equal(const library::Paint& a, const library::Paint& b) {
   if (a.kind() != b.kind()) return false;
   if (same_process_paint(a, b)) return true;
-  if (const auto* c = std::get_if<library::Color>(&a.data()))
-    return library::color_eq(*c, std::get<library::Color>(b.data()));
-  if (const auto* g = std::get_if<library::Rc<library::GradientRecord>>(&a.data()))
-    return gradient_equal(**g, *std::get<library::Rc<library::GradientRecord>>(b.data()));
-  return tiling_equal(*std::get<library::Rc<library::TilingRecord>>(a.data()),
-                      *std::get<library::Rc<library::TilingRecord>>(b.data()));
+  if (const library::Color* c = a.color()) return library::color_eq(*c, *b.color());
+  if (const auto* g = a.gradient()) return gradient_equal(**g, **b.gradient());
+  return tiling_equal(**a.tiling(), **b.tiling());
 }
 
 bool dash_opt_eq(const std::optional<library::DashPattern<double, double>>& a,

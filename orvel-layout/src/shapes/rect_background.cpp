@@ -230,14 +230,9 @@ void draw_cap(Curve& curve, Point p, Point q, double half, library::LineCap cap)
   }
 }
 
-// A shape with every member at its own initializer. `new` without the
-// parentheses `make_rc` puts after it: value-initialisation would first
-// clear the whole record, a third of the fast path's time.
-library::Rc<library::Shape> blank_shape() { return library::Rc<library::Shape>(new library::Shape); }
-
 library::Rc<library::Shape> shape_of(library::Geometry g, std::optional<library::Paint> fill,
                                      OptStroke stroke) {
-  auto shape = blank_shape();
+  auto shape = library::make_rc<library::Shape>();
   shape->geometry = std::move(g);
   shape->fill = std::move(fill);
   shape->stroke = std::move(stroke);
@@ -392,7 +387,7 @@ bool uniform_strokes(const Strokes& s) {
 // The path of nearly every box and block, built in place in the result.
 RectShapes single_rect(Size size, const std::optional<library::Paint>& fill,
                        const OptStroke& stroke) {
-  auto shape = blank_shape();
+  auto shape = library::make_rc<library::Shape>();
   shape->geometry.kind = library::Geometry::Kind::Rect;
   shape->geometry.rect = size;
   // Made in place: the new shape holds neither, so no assignment.

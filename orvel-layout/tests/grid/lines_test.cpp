@@ -187,11 +187,11 @@ Paint grey(float lightness) {
   Color c;
   c.process.space = ColorSpace::Luma;
   c.process.c[0] = lightness;
-  return Paint(Paint::Data{c});
+  return Paint(c);
 }
 
 float lightness_of(const FoundShape& s) {
-  return std::get<Color>(s.shape->fill->data()).process.c[0];
+  return s.shape->fill->color()->process.c[0];
 }
 
 TEST(GridFills, EqualFillsShareAShapeAndEveryCellKeepsItsOwnPaintAndSize) {

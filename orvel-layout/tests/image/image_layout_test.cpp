@@ -23,6 +23,17 @@ lib::Rc<lib::Image> raster(uint32_t w, uint32_t h, std::optional<double> dpi) {
   return image;
 }
 
+// An SVG document of w x h user units.
+lib::Rc<lib::Image> svg(double w, double h) {
+  auto doc = lib::make_rc<lib::SvgImage>();
+  doc->width = w;
+  doc->height = h;
+  auto image = lib::make_rc<lib::Image>();
+  image->kind = lib::Image::Kind::Svg;
+  image->svg = std::move(doc);
+  return image;
+}
+
 lib::LayoutRegion region(double w, double h, bool ex, bool ey) { return {{w * kPt, h * kPt}, {ex, ey}}; }
 
 // The image item of the frame, wherever a clip group put it, with its
@@ -50,7 +61,7 @@ TEST(ImageLayout, NaturalSizeFitsAndClips) {
   struct Case {
     const char* what;
     uint32_t px_w, px_h;
-    std::optional<double> dpi;
+    std::optional<double> dpi;  // 0: an SVG of px_w x px_h user units
     lib::LayoutRegion region;
     lib::ImageFit fit;
     double frame_w, frame_h, pic_w, pic_h, x, y;
@@ -60,6 +71,7 @@ TEST(ImageLayout, NaturalSizeFitsAndClips) {
   const Case cases[] = {
       {"150 dpi in a roomy region", 300, 150, 150, region(500, 500, false, false), F::Cover, 144, 72, 144, 72, 0, 0, false},
       {"72 dpi without a resolution, capped", 300, 150, {}, region(200, 1000, false, false), F::Cover, 200, 100, 200, 100, 0, 0, false},
+      {"an SVG at 96 units to the inch", 96, 48, 0, region(500, 500, false, false), F::Cover, 72, 36, 72, 36, 0, 0, false},
       {"contain in a square block", 200, 100, {}, region(100, 100, true, true), F::Contain, 100, 100, 100, 50, 0, 25, false},
       {"cover in a square block", 200, 100, {}, region(100, 100, true, true), F::Cover, 100, 100, 200, 100, -50, 0, true},
       {"stretch in a square block", 200, 100, {}, region(100, 100, true, true), F::Stretch, 100, 100, 100, 100, 0, 0, false},
@@ -69,7 +81,8 @@ TEST(ImageLayout, NaturalSizeFitsAndClips) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    lib::Frame f = image_frame(raster(c.px_w, c.px_h, c.dpi), c.fit, c.region, lib::kDetachedSpan);
+    lib::Rc<lib::Image> image = c.dpi == 0.0 ? svg(c.px_w, c.px_h) : raster(c.px_w, c.px_h, c.dpi);
+    lib::Frame f = image_frame(std::move(image), c.fit, c.region, lib::kDetachedSpan);
     EXPECT_NEAR(f.size.x, c.frame_w * kPt, 1e-6);
     EXPECT_NEAR(f.size.y, c.frame_h * kPt, 1e-6);
     Placed p = find_image(f);

@@ -84,7 +84,7 @@ constexpr double kPt = 127;
 
 bool is_red(const Smart<Paint>& p) {
   if (!p.custom) return false;
-  const auto* c = std::get_if<Color>(&p.custom->data());
+  const auto* c = p.custom->color();
   // The language's red is a slightly softened one (ff4136).
   return c && c->process.space == ColorSpace::Rgb && c->process.c[0] == 1 &&
          c->process.c[1] < 0.3f && c->process.c[2] < 0.3f;
@@ -163,7 +163,7 @@ TEST(DecorationRules, HighlightDefaultsStrokesAndRadius) {
   const auto& h = std::get<DecorationLine::Highlight>(plain.only().line.v);
   ASSERT_TRUE(h.fill);
   EXPECT_TRUE(paint_eq(*h.fill, default_highlight_fill()));
-  const Color& fill = std::get<Color>(h.fill->data());
+  const Color& fill = *h.fill->color();
   EXPECT_EQ(fill.process.space, ColorSpace::Rgb);
   EXPECT_FLOAT_EQ(fill.process.c[3], 161.0f / 255.0f);
   EXPECT_FALSE(h.stroke.left || h.stroke.top || h.stroke.right || h.stroke.bottom);

@@ -58,12 +58,12 @@ Color spot(double tint) {
 TEST(PaintEquality, SharedAndSeparateRecords) {
   // One record is equal to itself without its stops being read (a NaN
   // offset would stop a comparison).
-  Paint shared(Paint::Data(gradient(NAN)));
+  Paint shared(gradient(NAN));
   EXPECT_TRUE(paint_equal(shared, shared));
-  EXPECT_TRUE(paint_equal(Paint(Paint::Data(gradient(0))), Paint(Paint::Data(gradient(0)))));
-  EXPECT_FALSE(paint_equal(Paint(Paint::Data(gradient(0))), Paint(Paint::Data(gradient(0.2)))));
-  EXPECT_TRUE(paint_equal(Paint(Paint::Data(tiling())), Paint(Paint::Data(tiling()))));
-  EXPECT_FALSE(paint_equal(Paint(Paint::Data(gradient(0))), Paint(rgb(1, 0, 0))));
+  EXPECT_TRUE(paint_equal(Paint(gradient(0)), Paint(gradient(0))));
+  EXPECT_FALSE(paint_equal(Paint(gradient(0)), Paint(gradient(0.2))));
+  EXPECT_TRUE(paint_equal(Paint(tiling()), Paint(tiling())));
+  EXPECT_FALSE(paint_equal(Paint(gradient(0)), Paint(rgb(1, 0, 0))));
 }
 
 TEST(PaintEquality, SpotColours) {

@@ -43,6 +43,7 @@ double align_factor(FixedAlignment a) {
 
 using ShapeMemory = utils::RecycledMemory<sizeof(Shape), 16>;
 using ImageItemMemory = utils::RecycledMemory<sizeof(ImageItem), 16>;
+using FrameItemsMemory = utils::RecycledMemory<sizeof(FrameItems), 16>;
 
 }  // namespace
 
@@ -50,6 +51,10 @@ using ImageItemMemory = utils::RecycledMemory<sizeof(ImageItem), 16>;
 
 void* Shape::operator new(std::size_t size) { return ShapeMemory::take(size); }
 void Shape::operator delete(void* p, std::size_t size) noexcept { ShapeMemory::give(p, size); }
+void* FrameItems::operator new(std::size_t size) { return FrameItemsMemory::take(size); }
+void FrameItems::operator delete(void* p, std::size_t size) noexcept {
+  FrameItemsMemory::give(p, size);
+}
 void* ImageItem::operator new(std::size_t size) { return ImageItemMemory::take(size); }
 void ImageItem::operator delete(void* p, std::size_t size) noexcept {
   ImageItemMemory::give(p, size);
@@ -76,7 +81,11 @@ Frame::Frame(Size s) : size(s) { expect_finite(s); }
 Frame frame_new(Size size) { return Frame(size); }
 
 std::vector<FrameEntry>& Frame::items_mut() {
-  if (!items_) items_ = make_rc<FrameItems>();
+  if (!items_) {
+    // A list just made is this frame's alone and has no hash yet.
+    items_ = make_rc<FrameItems>();
+    return items_->entries;
+  }
   return frame_items_make_unique(items_);
 }
 
@@ -95,7 +104,11 @@ std::vector<FrameEntry>& frame_items_make_unique(Rc<FrameItems>& list) {
 }
 
 void push_frame_item(Frame& frame, Point pos, FrameItem item) {
-  frame.items_mut().push_back({pos, std::move(item)});
+  std::vector<FrameEntry>& entries = frame.items_mut();
+  // The room a growing push would make for a first entry, without the
+  // growth path's moving of the entries there are none of.
+  if (entries.capacity() == 0) entries.reserve(1);
+  entries.push_back({pos, std::move(item)});
 }
 
 void prepend_frame_item(Frame& frame, Point pos, FrameItem item) {

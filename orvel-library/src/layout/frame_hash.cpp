@@ -182,7 +182,7 @@ void hash_curve_items(Stream& h, const library::Curve& c) {
 
 // A process colour held by a paint, or null for every other paint.
 const library::ProcessColor* process_of(const library::Paint& p) {
-  const auto* c = std::get_if<library::Color>(&p.data());
+  const auto* c = p.color();
   return c && c->kind == library::ColorKind::Process ? &c->process : nullptr;
 }
 
@@ -236,7 +236,7 @@ void hash_paint(Stream& h, const library::Paint& p) {
     return;
   }
   h.write_u8(static_cast<uint8_t>(p.kind()));
-  if (const auto* c = std::get_if<library::Color>(&p.data())) {
+  if (const auto* c = p.color()) {
     stream_color(h, *c);
   } else {
     stream_value(h, library::paint_to_value(p));

@@ -1,5 +1,7 @@
 #include "orvel-library/visualize/paint.h"
 
+#include <memory>
+
 #include "orvel-library/foundations/cast.h"
 #include "orvel-library/foundations/debug_value.h"
 #include "orvel-library/foundations/equal.h"
@@ -7,6 +9,27 @@
 #include "orvel-library/foundations/repr.h"
 
 namespace orvel::library {
+
+void Paint::copy_shared(const Paint& o) {
+  if (kind_ == kGradient)
+    new (&gradient_) Rc<GradientRecord>(o.gradient_);
+  else
+    new (&tiling_) Rc<TilingRecord>(o.tiling_);
+}
+
+void Paint::move_shared(Paint& o) noexcept {
+  if (kind_ == kGradient)
+    new (&gradient_) Rc<GradientRecord>(std::move(o.gradient_));
+  else
+    new (&tiling_) Rc<TilingRecord>(std::move(o.tiling_));
+}
+
+void Paint::drop_shared() noexcept {
+  if (kind_ == kGradient)
+    std::destroy_at(&gradient_);
+  else
+    std::destroy_at(&tiling_);
+}
 
 CastInfo paint_cast_info() {
   return CastInfo::of(ValueKind::Color) + CastInfo::of(ValueKind::Gradient) +
@@ -27,14 +50,14 @@ HintedResult<Paint> cast_paint(const Value& v) {
 }
 
 Value paint_to_value(const Paint& p) {
-  if (const auto* c = std::get_if<Color>(&p.data())) return Value::color(*c);
-  if (const auto* g = std::get_if<Rc<GradientRecord>>(&p.data())) return Value::gradient(*g);
-  return Value::tiling(std::get<Rc<TilingRecord>>(p.data()));
+  if (const Color* c = p.color()) return Value::color(*c);
+  if (const auto* g = p.gradient()) return Value::gradient(*g);
+  return Value::tiling(*p.tiling());
 }
 
 bool paint_eq(const Paint& a, const Paint& b) {
   if (a.kind() != b.kind()) return false;
-  if (const auto* c = std::get_if<Color>(&a.data())) return color_eq(*c, std::get<Color>(b.data()));
+  if (const Color* c = a.color()) return color_eq(*c, *b.color());
   // The value model compares shared records by identity first, then by parts.
   return value_equal(paint_to_value(a), paint_to_value(b));
 }

@@ -227,17 +227,15 @@ std::vector<GradientStop> gradient_writer_stops(const GradientRecord& g) {
 library::SourceResult<ConvertedPaint> convert_paint(ExportContext& ctx, const library::Paint& paint, bool for_text,
                                                     const DrawState& state, const library::Shape* shape,
                                                     bool include_stroke) {
-  const auto& data = paint.data();
-  if (const auto* color = std::get_if<library::Color>(&data)) {
+  if (const library::Color* color = paint.color()) {
     ConvertedColor c = convert_color(*color);
     ConvertedPaint out;
     out.paint.emplace<Color>(std::move(c.color));
     out.opacity = c.alpha;
     return out;
   }
-  if (const auto* tiling = std::get_if<library::Rc<library::TilingRecord>>(&data))
-    return convert_tiling(ctx, **tiling, for_text, state);
-  const GradientRecord& g = *std::get<library::Rc<GradientRecord>>(data);
+  if (const auto* tiling = paint.tiling()) return convert_tiling(ctx, **tiling, for_text, state);
+  const GradientRecord& g = **paint.gradient();
 
   // The box the gradient spans.
   Point origin{0, 0};

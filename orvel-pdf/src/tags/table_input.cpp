@@ -43,10 +43,11 @@ TableStroke table_stroke(const library::AbsStroke& s) {
   if (s.paint.custom) {
     out.color = paint_srgb(*s.paint.custom);
     if (!out.color) {
-      std::visit([&](const auto& p) {
-        if constexpr (!std::is_same_v<std::decay_t<decltype(p)>, library::Color>)
-          out.paint_id = reinterpret_cast<std::uintptr_t>(p.get());
-      }, s.paint.custom->data());
+      const library::Paint& p = *s.paint.custom;
+      if (const auto* g = p.gradient())
+        out.paint_id = reinterpret_cast<std::uintptr_t>(g->get());
+      else if (const auto* t = p.tiling())
+        out.paint_id = reinterpret_cast<std::uintptr_t>(t->get());
     }
   }
   if (s.thickness.custom) out.thickness = points(*s.thickness.custom);
@@ -103,7 +104,7 @@ std::uint16_t level16(std::uint32_t level) { return static_cast<std::uint16_t>(s
 }  // namespace
 
 std::optional<std::array<std::uint8_t, 3>> paint_srgb(const library::Paint& paint) {
-  const auto* c = std::get_if<library::Color>(&paint.data());
+  const auto* c = paint.color();
   if (!c) return std::nullopt;
   const library::ProcessColor rgb = library::color_to_srgb(library::color_as_process(*c));
   std::array<std::uint8_t, 3> out{};

@@ -352,42 +352,26 @@ class MemoCache final : public MemoCacheBase {
       if (it == shard.map.end()) return nullptr;
       index = it->second;
     }
-    const std::tuple<const Handles&...> hs(handles...);
-    // Walks every node whose questions so far answer as recorded: mostly
-    // one path, with a second question at a node only where entries went
-    // apart by reading different inputs. The nodes ahead that have one
-    // question with one recorded answer each are read under one lock and
-    // asked after it; a branching node takes the lock again per question.
-    Reach reach;
-    Run run;
-    {
+    const Entry* found = nullptr;
+    if constexpr (sizeof...(Handles) == 0) {
+      // Nothing tracked, so nothing to ask: every entry ends at the root
+      // and the oldest one answers.
       std::shared_lock lock(index->mutex);
-      read_run(*index, 0, run, reach);
+      if (!index->nodes.empty() && !index->nodes[0].ends.empty())
+        found = index->entries[index->nodes[0].ends.front()].get();
+    } else {
+      found = find_in(*index, std::tuple<const Handles&...>(handles...));
     }
-    follow(*index, run, reach, hs);
-    while (!reach.todo.empty()) {
-      const PendingQuestion q = reach.todo.pop();
-      // Asked with no lock held: an answer may lay out, and so re-enter
-      // this cache.
-      const Hash128 answer = ask_step(q.handle, q.query, hs);
-      {
-        std::shared_lock lock(index->mutex);
-        const std::uint32_t* child = index->questions[q.question].child(answer);
-        if (!child) continue;
-        read_run(*index, *child, run, reach);
-      }
-      follow(*index, run, reach, hs);
-    }
-    if (!reach.found) return nullptr;
+    if (!found) return nullptr;
     // Written only when it changes: a hit in every pass of a run would
     // otherwise bounce the entry's cache line between the workers.
     const std::size_t now = memo_detail::current_run();
-    if (reach.found->last_run.load(std::memory_order_relaxed) != now)
-      reach.found->last_run.store(now, std::memory_order_relaxed);
+    if (found->last_run.load(std::memory_order_relaxed) != now)
+      found->last_run.store(now, std::memory_order_relaxed);
     // The index keeps its entries, so holding it holds the entry: one count
     // for the whole lookup instead of one per entry passed on the way. (An
     // index that ageing replaced meanwhile lives until the entry is let go.)
-    return EntryPtr(std::move(index), reach.found);
+    return EntryPtr(std::move(index), found);
   }
 
   void insert(Hash128 key, std::tuple<typename Handles::Constraint...> constraints, Out output) {
@@ -618,6 +602,38 @@ class MemoCache final : public MemoCacheBase {
     std::shared_lock lock(index.mutex);
     for (std::uint32_t q : index.nodes[*run.open_end].questions)
       reach.todo.push({q, index.questions[q].handle, index.questions[q].query});
+  }
+
+  // The oldest entry of the key's index whose questions all answer as
+  // recorded, or null.
+  template <class HandleRefs>
+  static const Entry* find_in(const KeyIndex& index, const HandleRefs& hs) {
+    // Walks every node whose questions so far answer as recorded: mostly
+    // one path, with a second question at a node only where entries went
+    // apart by reading different inputs. The nodes ahead that have one
+    // question with one recorded answer each are read under one lock and
+    // asked after it; a branching node takes the lock again per question.
+    Reach reach;
+    Run run;
+    {
+      std::shared_lock lock(index.mutex);
+      read_run(index, 0, run, reach);
+    }
+    follow(index, run, reach, hs);
+    while (!reach.todo.empty()) {
+      const PendingQuestion q = reach.todo.pop();
+      // Asked with no lock held: an answer may lay out, and so re-enter
+      // this cache.
+      const Hash128 answer = ask_step(q.handle, q.query, hs);
+      {
+        std::shared_lock lock(index.mutex);
+        const std::uint32_t* child = index.questions[q.question].child(answer);
+        if (!child) continue;
+        read_run(index, *child, run, reach);
+      }
+      follow(index, run, reach, hs);
+    }
+    return reach.found;
   }
 
   template <class H>

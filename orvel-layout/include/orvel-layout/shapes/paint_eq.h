@@ -27,8 +27,8 @@ bool stroke_opt_eq(const std::optional<library::FixedStroke>& a,
 // borders' sides: read in place. A NaN component compares unequal here, so
 // callers take the full comparison for it.
 inline bool same_process_paint(const library::Paint& a, const library::Paint& b) {
-  const auto* c = std::get_if<library::Color>(&a.data());
-  const auto* d = std::get_if<library::Color>(&b.data());
+  const library::Color* c = a.color();
+  const library::Color* d = b.color();
   if (!c || !d || c->kind != library::ColorKind::Process || d->kind != library::ColorKind::Process)
     return false;
   const library::ProcessColor &x = c->process, &y = d->process;

@@ -139,17 +139,17 @@ void draw_highlight(Frame& frame, const DecorationLine::Highlight& h, const Deco
 // A gradient or tiling on a decoration is placed relative to the text's
 // frame: the line's own box is degenerate.
 Paint decoration_paint(const Paint& fill) {
-  if (const auto* g = std::get_if<Rc<GradientRecord>>(&fill.data())) {
+  if (const auto* g = fill.gradient()) {
     if ((*g)->relative != GradientRecord::Relative::Auto) return fill;
     Rc<GradientRecord> fixed = make_rc<GradientRecord>(**g);
     fixed->relative = GradientRecord::Relative::Parent;
-    return Paint(Paint::Data(std::move(fixed)));
+    return Paint(std::move(fixed));
   }
-  if (const auto* t = std::get_if<Rc<TilingRecord>>(&fill.data())) {
+  if (const auto* t = fill.tiling()) {
     if ((*t)->relative != TilingRecord::Relative::Auto) return fill;
     Rc<TilingRecord> fixed = make_rc<TilingRecord>(**t);
     fixed->relative = TilingRecord::Relative::Parent;
-    return Paint(Paint::Data(std::move(fixed)));
+    return Paint(std::move(fixed));
   }
   return fill;
 }

@@ -31,6 +31,11 @@ struct FrameEntry {
 // items), computed on demand by the frame hasher and reset on every write.
 class FrameItems final : public RcObject {
  public:
+  // Kept per thread once dropped, like shapes: nearly every frame a layout
+  // attempt makes holds a list, and most are dropped with the attempt.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size) noexcept;
+
   HashCell hash;
   std::vector<FrameEntry> entries;
 };

@@ -101,6 +101,9 @@ class Shape final : public FramePayload {
   // allocator's own path cost as much as building the plain rectangle.
   static void* operator new(std::size_t size);
   static void operator delete(void* p, std::size_t size) noexcept;
+  // Provided, so `make_rc<Shape>()` runs the members' initializers alone
+  // instead of first clearing the whole record.
+  Shape() noexcept {}
 
   Geometry geometry;
   std::optional<Paint> fill;
@@ -114,6 +117,8 @@ class ImageItem final : public FramePayload {
   // Kept per thread like shapes: a picture's item is made on every layout.
   static void* operator new(std::size_t size);
   static void operator delete(void* p, std::size_t size) noexcept;
+  // Provided, so making one does not first clear the record (as for shapes).
+  ImageItem() noexcept {}
 
   Rc<Image> image;
   Size size;
