@@ -13,7 +13,6 @@
 #include "orvel-library/math/lr.h"
 #include "orvel-library/math/root.h"
 #include "orvel-syntax/chars.h"
-#include "local_binding.h"
 #include "state.h"
 #include "text_leaves.h"
 
@@ -98,7 +97,7 @@ SourceResult<Value> show_expression(Expression expr, EvaluatorState& state) {
 
 SourceResult<Value> eval_identifier(const SyntaxNode& node, EvaluatorState& state) {
   std::string_view name = syntax::node_text(node);
-  const Binding* b = find_local_binding(state.scopes, name);
+  const Binding* b = library::find_on_stack(state.scopes, name);
   if (!b) {
     auto found = library::lookup_variable_past_stack(state.scopes, name);
     if (!found) return support::err(library::hinted_error_at(span_of(node), found.error()));

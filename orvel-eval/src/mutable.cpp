@@ -8,7 +8,6 @@
 #include "orvel-library/foundations/array.h"
 #include "orvel-library/foundations/cast.h"
 #include "orvel-library/foundations/value_errors.h"
-#include "local_binding.h"
 #include "state.h"
 
 namespace orvel::eval {
@@ -103,7 +102,7 @@ SourceResult<Value*> access_variable_mut(EvaluatorState& state, const SyntaxNode
   if (state.inspected && *state.inspected == span)
     if (auto found = library::lookup_variable(state.scopes, name))
       trace_inspected_value(state, (*found)->value);
-  Binding* b = find_local_binding(state.scopes, name);
+  Binding* b = library::find_on_stack_mut(state.scopes, name);
   if (!b) {
     const library::Library* lib = state.scopes.library;
     if (name == "std" || (lib && lib->global_scope().bindings.find(name)))
@@ -206,6 +205,8 @@ SourceResult<Value> apply_assignment(const SyntaxNode& node, EvaluatorState& sta
         Str(ident ? syntax::node_text(*ident) : std::string_view()), std::move(right));
     return Value::none();
   }
+  // A plain name skips access_mut's frame, which costs as much as the
+  // variable's own lookup.
   LW_TRY(Value * place, left.variant == Expr::Ident ? access_variable_mut(state, *left.node)
                                                     : access_mut(state, left));
   if (!operation) {

@@ -8,30 +8,60 @@ namespace orvel::library {
 
 namespace {
 
-// Scopes of the stack are mostly small and scanned: their entries carry
-// the key hash, so the name's hash, taken once, is compared entry by entry.
-// A large scope is asked through its index.
+// Scopes of the stack are mostly small: up to this many entries a scope is
+// compared key by key, as a short name's hash costs more than a few key
+// comparisons and most local scopes (a loop's variable, a function's
+// parameters) are this small.
+constexpr size_t kComparedScope = 4;
+// Up to this many, entries are scanned by the key hash they carry; a larger
+// scope is asked through its index.
 constexpr size_t kScannedScope = 8;
 
-// Keys are compared in place once the hashes agree: a call of memcmp for a
-// name of a few bytes costs more than the scan.
-const Binding* probe_scope(const Scope& scope, std::string_view name, uint64_t hash) {
+// Out of line, so that the scans keep a small frame.
+[[gnu::noinline]] const Binding* find_indexed(const Scope& scope, std::string_view name) {
+  return scope.bindings.find(name);
+}
+
+// The name's hash, taken once and only when a scope needs it.
+struct LazyHash {
+  std::string_view name;
+  uint64_t hash = 0;
+  bool taken = false;
+  uint64_t get() {
+    if (!taken) {
+      hash = ordered_map_key_hash(name);
+      taken = true;
+    }
+    return hash;
+  }
+};
+
+// Keys are compared in place: a call of memcmp for a name of a few bytes
+// costs more than the scan.
+[[gnu::always_inline]] inline const Binding* probe_scope(const Scope& scope, LazyHash& key) {
+  std::string_view name = key.name;
   const auto& entries = scope.bindings.entries();
-  if (entries.size() > kScannedScope) return scope.bindings.find(name);
+  if (entries.size() > kScannedScope) return find_indexed(scope, name);
+  if (entries.size() <= kComparedScope) {
+    for (const auto& e : entries)
+      if (ordered_map_detail::same_key(e.key.view(), name)) return &e.value;
+    return nullptr;
+  }
+  uint64_t hash = key.get();
   for (const auto& e : entries)
     if (e.hash == hash && ordered_map_detail::same_key(e.key.view(), name)) return &e.value;
   return nullptr;
 }
 
-const Binding* search_stack(const Scopes& scopes, std::string_view name) {
-  uint64_t hash = ordered_map_key_hash(name);
-  if (const Binding* b = probe_scope(scopes.top, name, hash)) return b;
+}  // namespace
+
+const Binding* find_on_stack(const Scopes& scopes, std::string_view name) {
+  LazyHash key{name};
+  if (const Binding* b = probe_scope(scopes.top, key)) return b;
   for (auto it = scopes.enclosing.rbegin(); it != scopes.enclosing.rend(); ++it)
-    if (const Binding* b = probe_scope(*it, name, hash)) return b;
+    if (const Binding* b = probe_scope(*it, key)) return b;
   return nullptr;
 }
-
-}  // namespace
 
 Library make_library(Value global, Value math) {
   Library lib;
@@ -51,7 +81,7 @@ utils::Hash128 Library::hash() const {
 }
 
 HintedResult<const Binding*> lookup_variable(const Scopes& scopes, std::string_view name) {
-  if (const Binding* b = search_stack(scopes, name)) return b;
+  if (const Binding* b = find_on_stack(scopes, name)) return b;
   return lookup_variable_past_stack(scopes, name);
 }
 
@@ -65,7 +95,7 @@ HintedResult<const Binding*> lookup_variable_past_stack(const Scopes& scopes,
 }
 
 HintedResult<const Binding*> lookup_variable_in_math(const Scopes& scopes, std::string_view name) {
-  if (const Binding* b = search_stack(scopes, name)) return b;
+  if (const Binding* b = find_on_stack(scopes, name)) return b;
   if (scopes.library) {
     if (const Binding* b = scope_get(scopes.library->math_scope(), name)) return b;
     if (name == "std") return &scopes.library->std_binding;

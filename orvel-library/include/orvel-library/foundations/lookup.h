@@ -72,6 +72,15 @@ struct Scopes {
 };
 
 HintedResult<const Binding*> lookup_variable(const Scopes& scopes, std::string_view name);
+// The binding `name` has in the stack, innermost first; null when no scope
+// of the stack holds it. The evaluator reads local names through it, and
+// assigns to them through the second form, before it asks for the rest of
+// the lookup.
+const Binding* find_on_stack(const Scopes& scopes, std::string_view name);
+// The scopes are the caller's own, not const.
+inline Binding* find_on_stack_mut(Scopes& scopes, std::string_view name) {
+  return const_cast<Binding*>(find_on_stack(scopes, name));
+}
 // The rest of lookup_variable after the stack, for a caller that searched
 // the stack itself and found nothing there.
 HintedResult<const Binding*> lookup_variable_past_stack(const Scopes& scopes,
