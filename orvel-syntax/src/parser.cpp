@@ -59,8 +59,8 @@ std::size_t column_at(std::string_view text, std::size_t offset) {
 void NameSet::insert(std::string_view name) {
   if (!big_.empty()) {
     big_.insert(name);
-  } else if (small_.size() < 16) {
-    small_.push_back(name);
+  } else if (small_count_ < kSmall) {
+    small_[small_count_++] = name;
   } else {
     big_.insert(small_.begin(), small_.end());
     big_.insert(name);
