@@ -390,6 +390,7 @@ class EngineWalk final : public syntax::HighlightVisitor {
   EngineWalk(const HighlightInput& in, std::string_view text) : in_(in), text_(text), styler_(in) {
     stacks_.emplace_back();
     out_.reserve(in.lines.size());
+    line_span_ = line_span();
   }
 
   void enter(syntax::HighlightTag tag) override { push(static_cast<uint8_t>(tag)); }
@@ -433,7 +434,8 @@ class EngineWalk final : public syntax::HighlightVisitor {
 
   void leaf(const syntax::SyntaxNode& node, size_t start) override {
     const PieceStyler::Look& look = this->look();
-    std::string_view leaf = text_.substr(start, node.len());
+    // The tree is the text's own, so its leaves lie inside it.
+    std::string_view leaf(text_.data() + start, node.len());
     if (!may_break(leaf)) return piece(start, leaf.size(), look);
     // Each break inside the leaf ends the current line; the slices between
     // them are pieces of their own lines.
@@ -443,6 +445,7 @@ class EngineWalk final : public syntax::HighlightVisitor {
       if (len == 0) return;
       finish_line(start + at);
       ++line_;
+      line_span_ = line_span();
       from = at + len;
       line_start_ = start + from;
     }
@@ -465,7 +468,8 @@ class EngineWalk final : public syntax::HighlightVisitor {
   }
 
   void piece(size_t at, size_t len, const PieceStyler::Look& look) {
-    pieces_.push_back(styler_.piece(text_.substr(at, len), look, line_span(), at - line_start_));
+    pieces_.push_back(
+        styler_.piece(std::string_view(text_.data() + at, len), look, line_span_, at - line_start_));
   }
 
   void finish_line(size_t end) {
@@ -488,6 +492,7 @@ class EngineWalk final : public syntax::HighlightVisitor {
   std::vector<Stack> stacks_;  // [0] is the empty stack
   uint32_t stack_ = 0;
   size_t line_ = 0, line_start_ = 0;
+  SpanBits line_span_ = 0;  // line_span() of the current line, asked per piece
   std::vector<Value> pieces_;  // of the current line; its room is kept from line to line
   EcoVec<Value> out_;
 };
