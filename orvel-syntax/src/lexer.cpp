@@ -277,7 +277,7 @@ SyntaxKind Lexer::next_into(SyntaxNode& out) {
         break;
     }
   }
-  std::string_view text = text_.substr(start, cursor_ - start);
+  std::string_view text(text_.data() + start, cursor_ - start);  // the cursor stays inside
   if (error_) {
     out = NodeAccess::error_with_hints(std::move(error_->message), text, error_->hints);
     error_.reset();

@@ -3,6 +3,7 @@
 // its leaves and errors in place with it.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -35,6 +36,22 @@ struct WarnedRec : Rec {
 // The record behind a node, by its form. A caller that gets the form wrong
 // reads one record as another; debug builds stop it here.
 struct NodeAccess {
+  // The bytes of the two inline words that a text of each length keeps
+  // (little-endian: the first bytes are the low ones).
+  struct KeptBytes {
+    std::uint64_t lo, hi;
+  };
+  static constexpr std::array<KeptBytes, 17> kKeep = [] {
+    std::array<KeptBytes, 17> keep{};
+    for (std::size_t len = 0; len <= 16; ++len) {
+      auto ones = [](std::size_t bytes) {
+        return bytes >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (bytes * 8)) - 1;
+      };
+      keep[len] = {ones(len), ones(len > 8 ? len - 8 : 0)};
+    }
+    return keep;
+  }();
+
   static detail::InnerRec* inner(const SyntaxNode& n) {
     ORVEL_DEBUG_EXPECT(n.form_ == NodeForm::Inner, "an inner node");
     return static_cast<detail::InnerRec*>(n.rec_);
@@ -69,10 +86,8 @@ struct NodeAccess {
       std::uint64_t lo = 0, hi = 0;
       std::memcpy(&lo, text.data(), 8);
       std::memcpy(&hi, text.data() + 8, 8);
-      lo &= len >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (len * 8)) - 1;
-      hi &= len >= 16  ? ~std::uint64_t{0}
-            : len <= 8 ? 0
-                       : (std::uint64_t{1} << ((len - 8) * 8)) - 1;
+      lo &= kKeep[len].lo;
+      hi &= kKeep[len].hi;
       std::memcpy(n.inline_, &lo, 8);
       std::memcpy(n.inline_ + 8, &hi, 8);
     } else {

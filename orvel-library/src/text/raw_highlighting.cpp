@@ -456,8 +456,22 @@ class EngineWalk final : public syntax::HighlightVisitor {
   // but the search stays the one line preparation uses). Most leaves hold
   // neither, and the break search runs only on those that do.
   static bool may_break(std::string_view text) {
-    for (char c : text) {
-      unsigned char b = static_cast<unsigned char>(c);
+    const char* p = text.data();
+    size_t n = text.size();
+    // Long leaves (prose, comments) are tested eight bytes at once: the
+    // high bit of each byte of `at_least_lf` and `at_least_so` says whether
+    // its low seven bits reach 0x0A and 0x0E.
+    for (; n >= 8; p += 8, n -= 8) {
+      uint64_t word = 0;
+      std::memcpy(&word, p, sizeof word);
+      constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+      uint64_t low = word & ~kHigh;
+      uint64_t at_least_lf = low + kOnes * (0x80 - 0x0A);
+      uint64_t at_least_so = low + kOnes * (0x80 - 0x0E);
+      if (((word | (at_least_lf & ~at_least_so)) & kHigh) != 0) return true;
+    }
+    for (; n > 0; ++p, --n) {
+      unsigned char b = static_cast<unsigned char>(*p);
       if (b - unsigned{'\n'} <= 3 || b >= 0x80) return true;
     }
     return false;
