@@ -718,15 +718,15 @@ SyntaxKind Lexer::invalid_in_code(std::size_t start, char32_t c) {
   std::string ch = to_utf8(c);
   std::string plain = "the character `" + ch + "` is not valid in code";
   if (start > 0 && text_[start - 1] == '#') {
-    error(plain);
+    error(std::move(plain));
     hint("the preceding hash is causing this to parse in code mode");
     hint("try escaping the preceding hash: `\\#`");
   } else if (c == '!') {
-    error(plain);
+    error(std::move(plain));
     hint("in Orvel, `not` is used for negation");
     hint("or did you mean to write `!=` for not-equal?");
   } else if (c == '#') {
-    error(plain);
+    error(std::move(plain));
     hint("you are already in code mode");
     hint("try removing the `#`");
   } else if (c == '&' && eat_if('&')) {
@@ -739,7 +739,7 @@ SyntaxKind Lexer::invalid_in_code(std::size_t start, char32_t c) {
     error("`~=` is not valid in code");
     hint("in Orvel, `!=` is used for not-equal");
   } else {
-    error(plain);
+    error(std::move(plain));
   }
   return SyntaxKind::Error;
 }
