@@ -482,8 +482,8 @@ class EngineWalk final : public syntax::HighlightVisitor {
   }
 
   void piece(size_t at, size_t len, const PieceStyler::Look& look) {
-    pieces_.push_back(
-        styler_.piece(std::string_view(text_.data() + at, len), look, line_span_, at - line_start_));
+    pieces_.push_back(styler_.piece(std::string_view(text_.data() + at, len), look, line_span_,
+                                    at - line_start_));
   }
 
   void finish_line(size_t end) {
@@ -506,7 +506,7 @@ class EngineWalk final : public syntax::HighlightVisitor {
   std::vector<Stack> stacks_;  // [0] is the empty stack
   uint32_t stack_ = 0;
   size_t line_ = 0, line_start_ = 0;
-  SpanBits line_span_ = 0;  // line_span() of the current line, asked per piece
+  SpanBits line_span_ = 0;     // line_span() of the current line, asked per piece
   std::vector<Value> pieces_;  // of the current line; its room is kept from line to line
   EcoVec<Value> out_;
 };
