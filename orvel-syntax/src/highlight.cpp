@@ -336,6 +336,106 @@ std::optional<HighlightTag> tag_of(const N& node) {
   }
 }
 
+// The tag of a kind whose tag never depends on where the node stands, as
+// tag_of gives it, so that the walk asks tag_of (and steps through the
+// tree) only for the others.
+constexpr std::uint8_t kNoTag = 0xFE, kAskTree = 0xFF;
+
+constexpr std::uint8_t fixed_tag(SyntaxKind k) {
+  auto tag = [](HighlightTag t) { return static_cast<std::uint8_t>(t); };
+  switch (k) {
+    case K::Markup:
+    case K::Ident:
+    case K::MathIdent:
+    case K::Hash:
+    case K::LeftParen:
+    case K::RightParen:
+    case K::Star:
+    case K::Underscore:
+    case K::Slash:
+    case K::Eq:
+      return kAskTree;
+    case K::Error:
+      return tag(T::Error);
+    case K::Shebang:
+    case K::LineComment:
+    case K::BlockComment:
+      return tag(T::Comment);
+    case K::Linebreak:
+    case K::Escape:
+    case K::Shorthand:
+    case K::MathShorthand:
+      return tag(T::Escape);
+    case K::Strong:
+      return tag(T::Strong);
+    case K::Emph:
+      return tag(T::Emph);
+    case K::Raw:
+      return tag(T::Raw);
+    case K::Link:
+      return tag(T::Link);
+    case K::Label:
+      return tag(T::Label);
+    case K::Ref:
+      return tag(T::Ref);
+    case K::Heading:
+      return tag(T::Heading);
+    case K::ListMarker:
+    case K::EnumMarker:
+    case K::TermMarker:
+      return tag(T::ListMarker);
+    case K::MathAlignPoint:
+    case K::MathPrimes:
+    case K::Hat:
+    case K::Root:
+      return tag(T::MathOperator);
+    case K::LeftBrace:
+    case K::RightBrace:
+    case K::LeftBracket:
+    case K::RightBracket:
+    case K::Comma:
+    case K::Semicolon:
+    case K::Colon:
+    case K::Dot:
+      return tag(T::Punctuation);
+    case K::Dollar:
+      return tag(T::MathDelimiter);
+    case K::Plus:
+    case K::Minus:
+    case K::EqEq:
+    case K::ExclEq:
+    case K::Lt:
+    case K::LtEq:
+    case K::Gt:
+    case K::GtEq:
+    case K::PlusEq:
+    case K::HyphEq:
+    case K::StarEq:
+    case K::SlashEq:
+    case K::Dots:
+    case K::Arrow:
+      return tag(T::Operator);
+    case K::Int:
+    case K::Float:
+    case K::Numeric:
+      return tag(T::Number);
+    case K::Str:
+      return tag(T::String);
+    case K::Bool:
+      return tag(T::Keyword);
+    default:
+      return is_keyword(k) ? tag(T::Keyword) : kNoTag;
+  }
+}
+
+struct FixedTags {
+  std::uint8_t of[kSyntaxKindCount] = {};
+  constexpr FixedTags() {
+    for (int k = 0; k < kSyntaxKindCount; ++k) of[k] = fixed_tag(static_cast<SyntaxKind>(k));
+  }
+};
+constexpr FixedTags kFixedTags;
+
 class Walker {
  public:
   explicit Walker(HighlightVisitor& visitor) : visitor_(visitor) {}
@@ -345,14 +445,15 @@ class Walker {
     auto kids = self.node->children();
     std::size_t offset = self.offset;
     for (std::size_t i = 0; i < kids.size(); ++i) {
-      SyntaxKind k = kids[i].kind();
-      // Spaces and paragraph breaks never take a tag.
-      std::optional<HighlightTag> tag =
-          k == K::Space || k == K::Parbreak
-              ? std::nullopt
-              : tag_of(WalkNode(&kids[i], &self, i, offset, &pool_));
-      // Most queries step only to siblings and parents and link nothing.
-      if (!pool_.empty()) pool_.clear();
+      std::uint8_t fixed = kFixedTags.of[static_cast<int>(kids[i].kind())];
+      std::optional<HighlightTag> tag;
+      if (fixed == kAskTree) {
+        tag = tag_of(WalkNode(&kids[i], &self, i, offset, &pool_));
+        // Most queries step only to siblings and parents and link nothing.
+        if (!pool_.empty()) pool_.clear();
+      } else if (fixed != kNoTag) {
+        tag = static_cast<HighlightTag>(fixed);
+      }
       if (tag) visitor_.enter(*tag);
       if (kids[i].children().empty())
         visitor_.leaf(kids[i], offset);

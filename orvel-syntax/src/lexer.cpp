@@ -2,9 +2,11 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <system_error>
 
 #include "literals.h"
+#include "node_access.h"
 #include "orvel-syntax/chars.h"
 #include "orvel-utils/utf8.h"
 
@@ -21,10 +23,24 @@ constexpr bool ascii_alnum(char32_t c) {
 // (a no-break space, say) is part of the text. Code and math take all of it.
 bool is_markup_space(char32_t c) { return c == ' ' || c == '\t' || is_newline(c); }
 
-bool is_space(char32_t c, LexMode mode) {
+[[gnu::noinline]] bool is_space_beyond_ascii(char32_t c, LexMode mode) {
+  return mode == LexMode::Markup ? is_markup_space(c) : is_whitespace(c);
+}
+
+// Asked of the first character of every token: the ASCII test stays inline
+// (gcc would otherwise call the whole function) and only other characters
+// take the call.
+inline bool is_space(char32_t c, LexMode mode) {
   // Below U+0080 both rules take the same characters.
   if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
-  return mode == LexMode::Markup ? is_markup_space(c) : is_whitespace(c);
+  return is_space_beyond_ascii(c, mode);
+}
+
+// Identifier characters, with ASCII decided here instead of by a call per
+// character.
+inline bool id_continue(char32_t c) {
+  if (c < 0x80) return ascii_alnum(c) || c == '_' || c == '-';
+  return is_id_continue(c);
 }
 
 // ASCII characters at which a markup text token stops to look ahead.
@@ -208,13 +224,21 @@ void Lexer::hint(std::string text) {
 // know whether a markup marker starts a line: the parser turns markers in
 // the middle of a line back into text.
 std::pair<SyntaxKind, SyntaxNode> Lexer::next() {
+  SyntaxNode node;
+  SyntaxKind kind = next_into(node);
+  return {kind, std::move(node)};
+}
+
+SyntaxKind Lexer::next_into(SyntaxNode& out) {
   std::size_t start = cursor_;
   newline_ = false;
   error_.reset();
-  if (done()) return {SyntaxKind::End, SyntaxNode::leaf(SyntaxKind::End, "")};
+  if (done()) {
+    out = SyntaxNode();
+    return SyntaxKind::End;
+  }
   char32_t c = eat();
   SyntaxKind kind = SyntaxKind::End;  // set by every branch below
-  std::optional<SyntaxNode> node;
   if (is_space(c, mode_)) {
     kind = whitespace(start, c);
   } else if (c == '#' && start == 0 && eat_if('!')) {
@@ -230,29 +254,37 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::next() {
     kind = error("unexpected end of block comment");
     hint("consider escaping the `*` with a backslash or opening the block comment with `/*`");
   } else if (c == '`' && mode_ != LexMode::Math) {
-    return raw(start);
+    auto [raw_kind, node] = raw(start);
+    out = std::move(node);
+    return raw_kind;
   } else {
     switch (mode_) {
       case LexMode::Markup:
         kind = markup(start, c);
         break;
-      case LexMode::Math:
+      case LexMode::Math: {
+        // Only math makes whole nodes (field accesses) besides raw text.
+        std::optional<SyntaxNode> node;
         kind = math(start, c, node);
+        if (node && !error_) {
+          out = std::move(*node);
+          return kind;
+        }
         break;
+      }
       case LexMode::Code:
         kind = code(start, c);
         break;
     }
   }
-  std::string_view text = text_.substr(start, cursor_ - start);
+  std::string_view text(text_.data() + start, cursor_ - start);  // the cursor stays inside
   if (error_) {
-    SyntaxNode err = SyntaxNode::error(error_->message, text);
-    for (const auto& h : error_->hints) err.add_hint(h);
+    out = NodeAccess::error_with_hints(std::move(error_->message), text, error_->hints);
     error_.reset();
-    return {SyntaxKind::Error, std::move(err)};
+    return SyntaxKind::Error;
   }
-  if (node) return {kind, std::move(*node)};
-  return {kind, SyntaxNode::leaf(kind, text)};
+  NodeAccess::set_leaf(out, kind, text, text_.size() - start);
+  return kind;
 }
 
 SyntaxKind Lexer::whitespace(std::size_t start, char32_t c) {
@@ -667,7 +699,7 @@ SyntaxKind Lexer::code(std::size_t start, char32_t c) {
 }
 
 SyntaxKind Lexer::ident(std::size_t start) {
-  eat_while(is_id_continue);
+  eat_while([](char32_t ch) { return id_continue(ch); });
   std::string_view word = text_.substr(start, cursor_ - start);
   // A field name (`x.if`) or a name after `@` is never a keyword; after a
   // spread's `..` it may be one.
@@ -686,15 +718,15 @@ SyntaxKind Lexer::invalid_in_code(std::size_t start, char32_t c) {
   std::string ch = to_utf8(c);
   std::string plain = "the character `" + ch + "` is not valid in code";
   if (start > 0 && text_[start - 1] == '#') {
-    error(plain);
+    error(std::move(plain));
     hint("the preceding hash is causing this to parse in code mode");
     hint("try escaping the preceding hash: `\\#`");
   } else if (c == '!') {
-    error(plain);
+    error(std::move(plain));
     hint("in Orvel, `not` is used for negation");
     hint("or did you mean to write `!=` for not-equal?");
   } else if (c == '#') {
-    error(plain);
+    error(std::move(plain));
     hint("you are already in code mode");
     hint("try removing the `#`");
   } else if (c == '&' && eat_if('&')) {
@@ -707,7 +739,7 @@ SyntaxKind Lexer::invalid_in_code(std::size_t start, char32_t c) {
     error("`~=` is not valid in code");
     hint("in Orvel, `!=` is used for not-equal");
   } else {
-    error(plain);
+    error(std::move(plain));
   }
   return SyntaxKind::Error;
 }
@@ -955,8 +987,31 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::raw(std::size_t start) {
   return {SyntaxKind::Raw, std::move(node)};
 }
 
+namespace {
+
+// Whether one of the eight bytes at `p` is U+000A to U+000D or above ASCII,
+// tested on the word at once: the high bit of each byte of `at_least_lf`
+// and `at_least_so` says whether its low seven bits reach 0x0A and 0x0E.
+bool may_hold_break(const char* p) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, p, sizeof word);
+  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+  std::uint64_t low = word & ~kHigh;
+  std::uint64_t at_least_lf = low + kOnes * (0x80 - 0x0A);
+  std::uint64_t at_least_so = low + kOnes * (0x80 - 0x0E);
+  return ((word | (at_least_lf & ~at_least_so)) & kHigh) != 0;
+}
+
+}  // namespace
+
 LineBreak find_line_break(std::string_view text, std::size_t from) {
   for (std::size_t pos = from, len = 1; pos < text.size(); pos += len) {
+    // Lines run long between breaks: words without a candidate byte are
+    // passed over eight bytes at a time.
+    if (text.size() - pos >= 8 && !may_hold_break(text.data() + pos)) {
+      len = 8;
+      continue;
+    }
     unsigned char b = static_cast<unsigned char>(text[pos]);
     char32_t c = b;
     len = 1;

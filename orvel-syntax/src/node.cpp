@@ -5,28 +5,12 @@
 #include <new>
 
 #include "fatal.h"
+#include "node_access.h"
 #include "orvel-utils/debug_expect.h"
 #include "record_run.h"
 #include "support/expect.h"
 
 namespace orvel::syntax {
-
-namespace detail {
-
-struct ErrorRec : Rec {
-  std::vector<Hint> hints;
-  std::string text;
-  std::string message;
-};
-
-struct WarnedRec : Rec {
-  SyntaxNode inner;  // its span is unused
-  std::vector<Hint> hints;
-  SubRange range;
-  std::string message;
-};
-
-}  // namespace detail
 
 using detail::ErrorRec;
 using detail::InnerRec;
@@ -46,24 +30,6 @@ bool release_count(std::atomic<std::uint32_t>& rc) {
 }
 
 }  // namespace
-
-// The record behind a node, by its form. A caller that gets the form wrong
-// reads one record as another; debug builds stop it here.
-struct NodeAccess {
-  static InnerRec* inner(const SyntaxNode& n) {
-    ORVEL_DEBUG_EXPECT(n.form_ == NodeForm::Inner, "an inner node");
-    return static_cast<InnerRec*>(n.rec_);
-  }
-  static ErrorRec* error(const SyntaxNode& n) {
-    ORVEL_DEBUG_EXPECT(n.form_ == NodeForm::Error, "an error node");
-    return static_cast<ErrorRec*>(n.rec_);
-  }
-  static WarnedRec* warned(const SyntaxNode& n) {
-    ORVEL_DEBUG_EXPECT(n.form_ == NodeForm::Warned, "a warned node");
-    return static_cast<WarnedRec*>(n.rec_);
-  }
-  static void make_unique(SyntaxNode& n) { n.make_unique(); }
-};
 
 namespace {
 InnerRec* inner_of(const SyntaxNode& n) { return NodeAccess::inner(n); }
@@ -125,7 +91,13 @@ SyntaxNode SyntaxNode::inner_moved(SyntaxKind kind, std::span<SyntaxNode> childr
       err = err || c.erroneous();
       warn = warn || c.has_warnings();
     }
-    new (kids + i) SyntaxNode(std::move(children[i]));
+    // A node is plain bits besides the count it holds: it moves over as
+    // its bytes, and the source is left the empty leaf a move leaves.
+    std::memcpy(static_cast<void*>(kids + i), static_cast<const void*>(&c), sizeof(SyntaxNode));
+    SyntaxNode& from = children[i];
+    from.form_ = NodeForm::Leaf;
+    from.heap_text_ = false;
+    from.inline_len_ = 0;
   }
   rec->len = len;
   rec->descendants = desc;

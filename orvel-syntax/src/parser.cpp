@@ -59,8 +59,8 @@ std::size_t column_at(std::string_view text, std::size_t offset) {
 void NameSet::insert(std::string_view name) {
   if (!big_.empty()) {
     big_.insert(name);
-  } else if (small_.size() < 16) {
-    small_.push_back(name);
+  } else if (small_count_ < kSmall) {
+    small_[small_count_++] = name;
   } else {
     big_.insert(small_.begin(), small_.end());
     big_.insert(name);
@@ -76,16 +76,15 @@ void Parser::lex_token() {
   token_.prev_end = token_.start = lexer_.cursor();
   token_.trivia_count = 0;
   bool newline = false, parbreak = false;
-  auto [kind, node] = lexer_.next();
+  SyntaxKind kind = lexer_.next_into(token_.node);
   while (is_trivia(kind)) {
     newline = newline || lexer_.newline();
     parbreak = parbreak || kind == K::Parbreak;
-    nodes_.push_back(std::move(node));
+    nodes_.push_back(std::move(token_.node));
     ++token_.trivia_count;
     token_.start = lexer_.cursor();
-    std::tie(kind, node) = lexer_.next();
+    kind = lexer_.next_into(token_.node);
   }
-  token_.node = std::move(node);
   if (newline) {
     Newline record;
     if (lexer_.mode() == LexMode::Markup) record.column = column_at(text_, token_.start);

@@ -12,8 +12,9 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
-#include <deque>
+#include <forward_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -90,22 +91,28 @@ struct Token {
 std::size_t column_at(std::string_view text, std::size_t offset);
 
 // Names seen in one list (bindings, parameters, arguments, keys). Lists are
-// short, so a flat vector is searched first; long ones move to a hash set.
+// short, so a few names are searched in place; long lists move to a hash
+// set. A set is made for every argument list, so an empty one allocates
+// nothing.
 class NameSet {
  public:
   bool count(std::string_view name) const {
     if (!big_.empty()) return big_.count(name) > 0;
-    return std::find(small_.begin(), small_.end(), name) != small_.end();
+    return std::find(small_.begin(), small_.begin() + small_count_, name) !=
+           small_.begin() + small_count_;
   }
   void insert(std::string_view name);
 
-  // Keeps a computed name (a string key's value) alive for the set.
-  std::string_view own(std::string name) { return owned_.emplace_back(std::move(name)); }
+  // Keeps a computed name (a string key's value) alive for the set; list
+  // nodes stay where they are, so the view stays good.
+  std::string_view own(std::string name) { return owned_.emplace_front(std::move(name)); }
 
  private:
-  std::vector<std::string_view> small_;
+  static constexpr std::size_t kSmall = 8;
+  std::array<std::string_view, kSmall> small_;
+  std::size_t small_count_ = 0;
   std::unordered_set<std::string_view> big_;
-  std::deque<std::string> owned_;
+  std::forward_list<std::string> owned_;
 };
 
 // A point to parse again from; restoring cuts the node list back to its

@@ -231,19 +231,41 @@ class PieceStyler {
  public:
   explicit PieceStyler(const HighlightInput& in) : in_(in) {}
 
+  // What a style makes of a piece under this run's theme and target, worked
+  // out once per style by callers that see the same style again and again.
+  struct Look {
+    RawPieceStyle style;
+    uint64_t key = 0;  // look_key()
+    bool fill = false;
+    // The HTML colour routine wraps the content itself: such pieces take
+    // the general road.
+    bool general = false;
+  };
+  Look look_of(const RawPieceStyle& style) const {
+    Look look;
+    look.style = style;
+    look.fill = style.foreground != in_.foreground;
+    look.key = look_key(look.fill, style);
+    look.general = look.fill && in_.target == Target::Html && in_.html_span_color;
+    return look;
+  }
+
   // The piece, valid until the next call: callers copy it where it goes,
   // which costs a count step and no temporary to destroy.
   const Value& piece(std::string_view text, const RawPieceStyle& style, SpanBits span,
                      uint64_t offset) {
-    bool fill = style.foreground != in_.foreground;
-    // The HTML colour routine wraps the content itself, and an offset too
-    // large for the list key is left to the general road.
-    if ((fill && in_.target == Target::Html && in_.html_span_color) || offset >= kOffsetLimit) {
+    return piece(text, look_of(style), span, offset);
+  }
+  const Value& piece(std::string_view text, const Look& l, SpanBits span, uint64_t offset) {
+    const RawPieceStyle& style = l.style;
+    bool fill = l.fill;
+    // An offset too large for the list key is left to the general road too.
+    if (l.general || offset >= kOffsetLimit) {
       general_ = style_raw_piece(text, in_.foreground, style, span, offset, in_.target,
                                  in_.html_span_color);
       return general_;
     }
-    uint64_t look = look_key(fill, style);
+    uint64_t look = l.key;
     // Most tokens are short: their word is their identity, so neither the
     // hash nor the comparison reads the text again.
     bool short_text = text.size() <= 8;
@@ -368,6 +390,7 @@ class EngineWalk final : public syntax::HighlightVisitor {
   EngineWalk(const HighlightInput& in, std::string_view text) : in_(in), text_(text), styler_(in) {
     stacks_.emplace_back();
     out_.reserve(in.lines.size());
+    line_span_ = line_span();
   }
 
   void enter(syntax::HighlightTag tag) override { push(static_cast<uint8_t>(tag)); }
@@ -386,7 +409,7 @@ class EngineWalk final : public syntax::HighlightVisitor {
     uint32_t parent = 0;
     uint8_t tag = 0;
     std::array<uint32_t, kTags> child{};  // 0: not made yet (the empty stack is nobody's child)
-    std::optional<RawPieceStyle> style;
+    std::optional<PieceStyler::Look> look;
   };
 
   void push(uint8_t tag) {
@@ -399,28 +422,30 @@ class EngineWalk final : public syntax::HighlightVisitor {
     stack_ = next;
   }
 
-  const RawPieceStyle& style() {
-    if (!stacks_[stack_].style) {
+  const PieceStyler::Look& look() {
+    if (!stacks_[stack_].look) {
       std::vector<uint8_t> tags;  // outermost first
       for (uint32_t at = stack_; at != 0; at = stacks_[at].parent) tags.push_back(stacks_[at].tag);
       std::reverse(tags.begin(), tags.end());
-      stacks_[stack_].style = raw_engine_style(in_.theme, tags);
+      stacks_[stack_].look = styler_.look_of(raw_engine_style(in_.theme, tags));
     }
-    return *stacks_[stack_].style;
+    return *stacks_[stack_].look;
   }
 
   void leaf(const syntax::SyntaxNode& node, size_t start) override {
-    const RawPieceStyle& style = this->style();
-    std::string_view leaf = text_.substr(start, node.len());
-    if (!may_break(leaf)) return piece(start, leaf.size(), style);
+    const PieceStyler::Look& look = this->look();
+    // The tree is the text's own, so its leaves lie inside it.
+    std::string_view leaf(text_.data() + start, node.len());
+    if (!may_break(leaf)) return piece(start, leaf.size(), look);
     // Each break inside the leaf ends the current line; the slices between
     // them are pieces of their own lines.
     for (size_t from = 0;;) {
       auto [at, len] = syntax::find_line_break(leaf, from);
-      piece(start + from, at - from, style);
+      piece(start + from, at - from, look);
       if (len == 0) return;
       finish_line(start + at);
       ++line_;
+      line_span_ = line_span();
       from = at + len;
       line_start_ = start + from;
     }
@@ -431,8 +456,22 @@ class EngineWalk final : public syntax::HighlightVisitor {
   // but the search stays the one line preparation uses). Most leaves hold
   // neither, and the break search runs only on those that do.
   static bool may_break(std::string_view text) {
-    for (char c : text) {
-      unsigned char b = static_cast<unsigned char>(c);
+    const char* p = text.data();
+    size_t n = text.size();
+    // Long leaves (prose, comments) are tested eight bytes at once: the
+    // high bit of each byte of `at_least_lf` and `at_least_so` says whether
+    // its low seven bits reach 0x0A and 0x0E.
+    for (; n >= 8; p += 8, n -= 8) {
+      uint64_t word = 0;
+      std::memcpy(&word, p, sizeof word);
+      constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+      uint64_t low = word & ~kHigh;
+      uint64_t at_least_lf = low + kOnes * (0x80 - 0x0A);
+      uint64_t at_least_so = low + kOnes * (0x80 - 0x0E);
+      if (((word | (at_least_lf & ~at_least_so)) & kHigh) != 0) return true;
+    }
+    for (; n > 0; ++p, --n) {
+      unsigned char b = static_cast<unsigned char>(*p);
       if (b - unsigned{'\n'} <= 3 || b >= 0x80) return true;
     }
     return false;
@@ -442,8 +481,9 @@ class EngineWalk final : public syntax::HighlightVisitor {
     return line_ < in_.lines.size() ? in_.lines[line_].span : kDetachedSpan;
   }
 
-  void piece(size_t at, size_t len, const RawPieceStyle& style) {
-    pieces_.push_back(styler_.piece(text_.substr(at, len), style, line_span(), at - line_start_));
+  void piece(size_t at, size_t len, const PieceStyler::Look& look) {
+    pieces_.push_back(styler_.piece(std::string_view(text_.data() + at, len), look, line_span_,
+                                    at - line_start_));
   }
 
   void finish_line(size_t end) {
@@ -466,6 +506,7 @@ class EngineWalk final : public syntax::HighlightVisitor {
   std::vector<Stack> stacks_;  // [0] is the empty stack
   uint32_t stack_ = 0;
   size_t line_ = 0, line_start_ = 0;
+  SpanBits line_span_ = 0;     // line_span() of the current line, asked per piece
   std::vector<Value> pieces_;  // of the current line; its room is kept from line to line
   EcoVec<Value> out_;
 };

@@ -35,6 +35,8 @@ class Lexer {
 
   // The kind and node of the token at the cursor, which moves past it.
   std::pair<SyntaxKind, SyntaxNode> next();
+  // The same, with the node put straight into `out` (the parser's token).
+  SyntaxKind next_into(SyntaxNode& out);
 
  private:
   struct PendingError {
