@@ -30,13 +30,15 @@ class QuickKey final : public utils::DynHasher {
   QuickKey(const QuickKey&) = delete;
   QuickKey& operator=(const QuickKey&) = delete;
 
-  void write_u8(std::uint8_t v) override { put_fixed<1>(&v); }
-  void write_u64(std::uint64_t v) override { put_fixed<8>(&v); }
-  void write_hash(utils::Hash128 h) override {
+  // Inlined where the key is written as a QuickKey (the region key's
+  // fields); the content feed reaches them through the base's table.
+  [[gnu::always_inline]] void write_u8(std::uint8_t v) override { put_fixed<1>(&v); }
+  [[gnu::always_inline]] void write_u64(std::uint64_t v) override { put_fixed<8>(&v); }
+  [[gnu::always_inline]] void write_hash(utils::Hash128 h) override {
     const std::uint64_t words[2] = {h.lo, h.hi};
     put_fixed<16>(words);
   }
-  void write_len(std::uint64_t n) override { write_u64(n); }
+  [[gnu::always_inline]] void write_len(std::uint64_t n) override { write_u64(n); }
   void write_str(std::string_view text) override {
     put(text.data(), text.size());
     write_u8(0xFF);
@@ -58,7 +60,7 @@ class QuickKey final : public utils::DynHasher {
 
   // A field of a size known here: copied in place, no call.
   template <std::size_t N>
-  void put_fixed(const void* data) {
+  [[gnu::always_inline]] void put_fixed(const void* data) {
     if (N > kRoom - used_) return spill(data, N);
     std::memcpy(buffer_ + used_, data, N);
     used_ += N;

@@ -74,6 +74,25 @@ SourceResult<FrameList> lay_out_regions_body(EngineContext& engine, const Conten
   return gather_flow_items(inner, *pairs, split, styles, regions, columns, gutter, mode);
 }
 
+// The content's identity in a key: the fields the value hash feeds for
+// content (element, label, location, lifecycle, data hash, span), written
+// straight into the buffer rather than one dynamic call per field. The
+// first word says which optional words follow, so no two contents share
+// their bytes.
+void write_content(QuickKey& h, const library::ContentRef& c) {
+  const library::ContentHeader& header = *c.header;
+  const auto& more = header.lifecycle.overflow_words();
+  h.write_u64(reinterpret_cast<uintptr_t>(c.elem));
+  h.write_u64((header.label ? 1u : 0u) | (header.location ? 2u : 0u) |
+              (static_cast<uint64_t>(more.size()) << 2));
+  if (header.label) h.write_u64(*header.label);
+  if (header.location) h.write_hash(header.location->hash);
+  h.write_u64(header.lifecycle.inline_word());
+  for (uint64_t w : more) h.write_u64(w);
+  h.write_hash(library::content_data_hash(c));
+  h.write_u64(c.span);
+}
+
 // The locator's resolution belongs to the key although the body asks it as
 // a question too: the same content laid out at many places (a page's header
 // and footer, on every page) would otherwise share one key, and a lookup
@@ -87,7 +106,7 @@ Hash128 region_key(const EngineContext& engine, const ContentValue& content, Has
     h.write_hash(library::world_library_tracked(*engine.world).hash());
   }
   h.write_u64(reinterpret_cast<uintptr_t>(engine.routines));
-  library::hash_content_dyn(h, content.v.as_content());
+  write_content(h, content.v.as_content());
   h.write_hash(styles.hash());
   hash_regions(h, regions);
   h.write_u64(columns);
