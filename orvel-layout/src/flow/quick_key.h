@@ -30,20 +30,20 @@ class QuickKey final : public utils::DynHasher {
   QuickKey(const QuickKey&) = delete;
   QuickKey& operator=(const QuickKey&) = delete;
 
-  // Inlined where the key is written as a QuickKey (the region key's
-  // fields); the content feed reaches them through the base's table.
-  [[gnu::always_inline]] void write_u8(std::uint8_t v) override { put_fixed<1>(&v); }
-  [[gnu::always_inline]] void write_u64(std::uint64_t v) override { put_fixed<8>(&v); }
-  [[gnu::always_inline]] void write_hash(utils::Hash128 h) override {
+  void write_u8(std::uint8_t v) override { put_fixed<1>(&v); }
+  void write_u64(std::uint64_t v) override { put_fixed<8>(&v); }
+  void write_hash(utils::Hash128 h) override {
     const std::uint64_t words[2] = {h.lo, h.hi};
     put_fixed<16>(words);
   }
-  [[gnu::always_inline]] void write_len(std::uint64_t n) override { write_u64(n); }
+  void write_len(std::uint64_t n) override { write_u64(n); }
   void write_str(std::string_view text) override {
     put(text.data(), text.size());
     write_u8(0xFF);
   }
   void write_bool(bool v) { write_u8(v ? 1 : 0); }
+  // Words gathered by the caller, in one copy.
+  void write_words(const std::uint64_t* words, std::size_t n) { put(words, n * sizeof *words); }
   void write_f64(double v) { write_u64(std::bit_cast<std::uint64_t>(v)); }
 
   utils::Hash128 finish() {
@@ -60,7 +60,7 @@ class QuickKey final : public utils::DynHasher {
 
   // A field of a size known here: copied in place, no call.
   template <std::size_t N>
-  [[gnu::always_inline]] void put_fixed(const void* data) {
+  void put_fixed(const void* data) {
     if (N > kRoom - used_) return spill(data, N);
     std::memcpy(buffer_ + used_, data, N);
     used_ += N;
