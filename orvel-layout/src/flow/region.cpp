@@ -82,10 +82,10 @@ SourceResult<FrameList> lay_out_regions_body(EngineContext& engine, const Conten
 // key never leaves the process, so it is the quick hash of its fields: the
 // resolution, the library, the routine table, the content's identity (the
 // fields the value hash feeds for content), the chain, the regions, the
-// columns and the traced span. The fixed-size ones are gathered as words
-// and copied once; flag words say which optional words follow, and the
-// two lists of any length (the content's further lifecycle words, the
-// backlog) come last, their lengths in those flags.
+// columns and the traced span, gathered as words and hashed in place. Flag
+// words say which optional words follow; the two lists of any length (the
+// content's further lifecycle words, the backlog) come last, their lengths
+// in those flags, and go on into a stream when they do not fit.
 Hash128 region_key(const EngineContext& engine, const ContentValue& content, Hash128 resolution,
                    const StyleChain& styles, const Regions& regions, size_t columns, Rel gutter) {
   const library::ContentRef c = content.v.as_content();
@@ -96,7 +96,8 @@ Hash128 region_key(const EngineContext& engine, const ContentValue& content, Has
   const Hash128 chain = styles.hash();
   auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
 
-  uint64_t w[32];
+  constexpr size_t kRoom = 64;
+  uint64_t w[kRoom];
   size_t n = 0;
   w[n++] = resolution.lo;
   w[n++] = resolution.hi;
@@ -130,6 +131,11 @@ Hash128 region_key(const EngineContext& engine, const ContentValue& content, Has
   w[n++] = bits(gutter.len.abs);
   w[n++] = bits(gutter.len.em);
 
+  if (n + more.size() + regions.backlog.size() <= kRoom) {
+    for (uint64_t word : more) w[n++] = word;
+    for (double b : regions.backlog) w[n++] = bits(b);
+    return utils::quick_hash128(w, n * sizeof *w);
+  }
   QuickKey h;
   h.write_words(w, n);
   for (uint64_t word : more) h.write_u64(word);
