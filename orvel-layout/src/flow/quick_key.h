@@ -42,6 +42,8 @@ class QuickKey final : public utils::DynHasher {
     write_u8(0xFF);
   }
   void write_bool(bool v) { write_u8(v ? 1 : 0); }
+  // Words gathered by the caller, in one copy.
+  void write_words(const std::uint64_t* words, std::size_t n) { put(words, n * sizeof *words); }
   void write_f64(double v) { write_u64(std::bit_cast<std::uint64_t>(v)); }
 
   utils::Hash128 finish() {

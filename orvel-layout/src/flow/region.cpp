@@ -1,6 +1,7 @@
 #include "orvel-layout/flow/region.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -78,24 +79,67 @@ SourceResult<FrameList> lay_out_regions_body(EngineContext& engine, const Conten
 // a question too: the same content laid out at many places (a page's header
 // and footer, on every page) would otherwise share one key, and a lookup
 // would walk the questions of every place's entries to find its own. The
-// key never leaves the process, so it is the quick hash of its fields.
+// key never leaves the process, so it is the quick hash of its fields: the
+// resolution, the library, the routine table, the content's identity (the
+// fields the value hash feeds for content), the chain, the regions, the
+// columns and the traced span, gathered as words and hashed in place. Flag
+// words say which optional words follow; the two lists of any length (the
+// content's further lifecycle words, the backlog) come last, their lengths
+// in those flags, and go on into a stream when they do not fit.
 Hash128 region_key(const EngineContext& engine, const ContentValue& content, Hash128 resolution,
                    const StyleChain& styles, const Regions& regions, size_t columns, Rel gutter) {
-  QuickKey h;
-  h.write_hash(resolution);
-  if (engine.world) {
-    h.write_hash(library::world_library_tracked(*engine.world).hash());
+  const library::ContentRef c = content.v.as_content();
+  const library::ContentHeader& header = *c.header;
+  const auto& more = header.lifecycle.overflow_words();
+  const Hash128 library = library::world_library_tracked(*engine.world).hash();
+  const Hash128 data = library::content_data_hash(c);
+  const Hash128 chain = styles.hash();
+  auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
+
+  constexpr size_t kRoom = 64;
+  uint64_t w[kRoom];
+  size_t n = 0;
+  w[n++] = resolution.lo;
+  w[n++] = resolution.hi;
+  w[n++] = library.lo;
+  w[n++] = library.hi;
+  w[n++] = reinterpret_cast<uintptr_t>(engine.routines);
+  w[n++] = reinterpret_cast<uintptr_t>(c.elem);
+  w[n++] = (header.label ? 1u : 0u) | (header.location ? 2u : 0u) |
+           (static_cast<uint64_t>(more.size()) << 2);
+  if (header.label) w[n++] = *header.label;
+  if (header.location) {
+    w[n++] = header.location->hash.lo;
+    w[n++] = header.location->hash.hi;
   }
-  h.write_u64(reinterpret_cast<uintptr_t>(engine.routines));
-  library::hash_content_dyn(h, content.v.as_content());
-  h.write_hash(styles.hash());
-  hash_regions(h, regions);
-  h.write_u64(columns);
-  h.write_f64(gutter.ratio.v);
-  h.write_f64(gutter.len.abs);
-  h.write_f64(gutter.len.em);
-  h.write_bool(engine.traced.has_value());
-  if (engine.traced) h.write_u64(*engine.traced);
+  w[n++] = header.lifecycle.inline_word();
+  w[n++] = data.lo;
+  w[n++] = data.hi;
+  w[n++] = c.span;
+  w[n++] = chain.lo;
+  w[n++] = chain.hi;
+  w[n++] = bits(regions.size.x);
+  w[n++] = bits(regions.size.y);
+  w[n++] = bits(regions.full);
+  w[n++] = (regions.expand.x ? 1u : 0u) | (regions.expand.y ? 2u : 0u) |
+           (regions.last ? 4u : 0u) | (engine.traced ? 8u : 0u) |
+           (static_cast<uint64_t>(regions.backlog.size()) << 4);
+  if (regions.last) w[n++] = bits(*regions.last);
+  if (engine.traced) w[n++] = *engine.traced;
+  w[n++] = columns;
+  w[n++] = bits(gutter.ratio.v);
+  w[n++] = bits(gutter.len.abs);
+  w[n++] = bits(gutter.len.em);
+
+  if (n + more.size() + regions.backlog.size() <= kRoom) {
+    for (uint64_t word : more) w[n++] = word;
+    for (double b : regions.backlog) w[n++] = bits(b);
+    return utils::quick_hash128(w, n * sizeof *w);
+  }
+  QuickKey h;
+  h.write_words(w, n);
+  for (uint64_t word : more) h.write_u64(word);
+  for (double b : regions.backlog) h.write_f64(b);
   return h.finish();
 }
 
