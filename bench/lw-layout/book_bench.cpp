@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "generated_novel.h"
@@ -141,14 +142,19 @@ void BM_book_relayout_after_one_paragraph_edit(benchmark::State& state) {
   // Kept across the benchmark's runs and repetitions, which would otherwise
   // make the same edits again and find them cached.
   static int edit = 0;
+  std::optional<layout::BookInput> edited;
   for (auto _ : state) {
     state.PauseTiming();
     // The author's next edit comes after the last run's ageing, which runs
     // in the background; timed, it would land at the start of this run.
     orvel::utils::memo_wait_for_ageing();
-    const layout::BookInput edited = novel(++edit);
+    // The last edit's book goes here, untimed: freeing the benchmark's own
+    // copy of a whole novel is no part of the layout (and took longer than
+    // the book's data).
+    edited.reset();
+    edited.emplace(novel(++edit));
     state.ResumeTiming();
-    last = lay_out(edited, phases);
+    last = lay_out(*edited, phases);
   }
   keep_pdf(("edit-" + std::to_string(edit)).c_str(), last);
   report(state, last, phases);
