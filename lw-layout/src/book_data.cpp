@@ -2,6 +2,7 @@
 // three passes (front, body, back) with the chapter counter, the contents
 // entries and the copyright lines.
 #include <bit>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -123,7 +124,7 @@ class JsonFeed {
       case Type::binary: {
         const auto& bytes = v.get_binary();
         word(bytes.size());
-        h_.write(bytes.data(), bytes.size());
+        write(bytes.data(), bytes.size());
         return;
       }
       case Type::array:
@@ -143,15 +144,33 @@ class JsonFeed {
     word(x.lo);
     word(x.hi);
   }
-  utils::Hash128 finish() const { return h_.finish(); }
+  utils::Hash128 finish() {
+    flush();
+    return h_.finish();
+  }
 
  private:
-  void word(std::uint64_t w) { h_.write(&w, sizeof w); }
+  void word(std::uint64_t w) { write(&w, sizeof w); }
   void text(std::string_view s) {
     word(s.size());
-    h_.write(s.data(), s.size());
+    write(s.data(), s.size());
+  }
+  // The feed is words and short texts: gathered here, they reach the
+  // hasher in a few long writes instead of one call per word. The hash of
+  // a stream does not depend on how it is cut.
+  void write(const void* data, std::size_t n) {
+    if (used_ + n > sizeof buffer_) flush();
+    if (n >= sizeof buffer_) return h_.write(data, n);
+    std::memcpy(buffer_ + used_, data, n);
+    used_ += n;
+  }
+  void flush() {
+    h_.write(buffer_, used_);
+    used_ = 0;
   }
   utils::QuickHasher128 h_;
+  unsigned char buffer_[512];
+  std::size_t used_ = 0;
 };
 
 // Converted once per distinct document and set of picture names (what a

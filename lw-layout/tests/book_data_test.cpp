@@ -360,6 +360,16 @@ TEST(WrittenInterior, AKeptUnitIsTakenOnlyForTheSameDocumentAndPictureNames) {
   expect_written_as_tree(book, s);
   EXPECT_NE(written_interior_data(book, s).text, before);
 
+  // An edit at the end of a long text, and one in its middle.
+  const std::string words(3000, 'w');
+  for (const std::string& edited : {words + "x", words.substr(0, 1500) + "x" + words.substr(1501)}) {
+    book.units[0].doc = j(para_doc(words).c_str());
+    const std::string long_before = written_interior_data(book, s).text;
+    book.units[0].doc = j(para_doc(edited).c_str());
+    expect_written_as_tree(book, s);
+    EXPECT_NE(written_interior_data(book, s).text, long_before);
+  }
+
   // Numbers of the same value but another JSON type convert differently.
   const char* as_int = R"({"type":"doc","content":[{"type":"image","attrs":{"src":"p.png","width":50}}]})";
   const char* as_float = R"({"type":"doc","content":[{"type":"image","attrs":{"src":"p.png","width":50.0}}]})";

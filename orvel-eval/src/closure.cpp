@@ -32,15 +32,13 @@ const SyntaxNode* first_child_of(const SyntaxNode& node, SyntaxKind kind) {
   return nullptr;
 }
 
-// The state of one capture analysis. The internal scopes hold the names the
-// visited code binds itself; they shadow the outer scopes.
+// The state of one capture analysis, which finds the names a body reads
+// from outside. The internal scopes hold the names the visited code binds
+// itself; they shadow the outer scopes.
 class CapturesVisitor {
  public:
-  CapturesVisitor(const library::Scopes* outer, uint8_t capturer)
-      : outer_(outer), capturer_(capturer) {}
-
   void visit(const SyntaxNode& node);
-  library::Scope take() { return std::move(captured_); }
+  std::vector<ClosureSyntax::Read> take() { return std::move(reads_); }
 
  private:
   void enter() { internal_.emplace_back(); }
@@ -70,24 +68,19 @@ class CapturesVisitor {
     for (const auto& c : node.children()) visit(c);
   }
 
-  const library::Scopes* outer_;
-  uint8_t capturer_;
   std::vector<std::vector<std::string_view>> internal_;
-  library::Scope captured_;
+  std::vector<ClosureSyntax::Read> reads_;
 };
 
 void CapturesVisitor::capture(const SyntaxNode& ident, bool math) {
   std::string_view name = syntax::node_text(ident);
   if (bound_internally(name)) return;
-  if (!outer_) {
-    library::scope_define(captured_, Str(name), Binding{});
-    return;
-  }
-  auto found = math ? library::lookup_variable_in_math(*outer_, name)
-                    : library::lookup_variable(*outer_, name);
-  // An unknown name fails only when the body reaches it.
-  if (!found) return;
-  captured_.bindings.insert(Str(name), library::capture_binding(**found, capturer_));
+  for (auto it = reads_.rbegin(); it != reads_.rend(); ++it)
+    if (it->name == name) {
+      if (it->math == math) return;
+      break;
+    }
+  reads_.push_back({std::string(name), math});
 }
 
 void CapturesVisitor::visit_closure(const SyntaxNode& node) {
@@ -212,7 +205,7 @@ utils::Hash128 Closure::compute_hash() const {
   utils::Hasher h;
   h.write_u8(static_cast<uint8_t>(origin));
   h.write_u64(node.span().raw());
-  h.write_str(node.full_text());
+  h.write_hash(facts ? facts->text_hash : closure_syntax(node)->text_hash);
   h.write_len(defaults.size());
   for (const Value& d : defaults) library::hash_value(h, d);
   library::hash_scope(h, captured);
@@ -220,11 +213,30 @@ utils::Hash128 Closure::compute_hash() const {
   return h.finish();
 }
 
-library::Scope visit_captures(const SyntaxNode& node, const library::Scopes* outer,
-                              uint8_t capturer) {
-  CapturesVisitor visitor(outer, capturer);
+ClosureSyntax analyse_closure_syntax(const SyntaxNode& node) {
+  ClosureSyntax facts;
+  facts.text_hash = utils::hash128([&](utils::Hasher& h) { h.write_str(node.full_text()); });
+  CapturesVisitor visitor;
   visitor.visit(node);
-  return visitor.take();
+  facts.reads = visitor.take();
+  return facts;
+}
+
+library::Scope captures_of(const ClosureSyntax& syntax, const library::Scopes* outer,
+                           uint8_t capturer) {
+  library::Scope captured;
+  for (const ClosureSyntax::Read& read : syntax.reads) {
+    if (!outer) {
+      library::scope_define(captured, Str(read.name), Binding{});
+      continue;
+    }
+    auto found = read.math ? library::lookup_variable_in_math(*outer, read.name)
+                           : library::lookup_variable(*outer, read.name);
+    // An unknown name fails only when the body reaches it.
+    if (!found) continue;
+    captured.bindings.insert(Str(read.name), library::capture_binding(**found, capturer));
+  }
+  return captured;
 }
 
 SourceResult<Value> eval_closure(const SyntaxNode& node, EvaluatorState& state) {
@@ -242,7 +254,8 @@ SourceResult<Value> eval_closure(const SyntaxNode& node, EvaluatorState& state) 
       }
     }
   }
-  record->captured = visit_captures(node, &state.scopes, kCapturerFunction);
+  record->facts = closure_syntax(node);
+  record->captured = captures_of(*record->facts, &state.scopes, kCapturerFunction);
   SpanBits span = params ? span_of(*params) : span_of(node);
   return Value::func_closure(std::move(record), span);
 }
@@ -252,7 +265,8 @@ SourceResult<Value> eval_contextual(const SyntaxNode& node, EvaluatorState& stat
   auto record = library::make_rc<Closure>();
   record->origin = Closure::Origin::Context;
   record->node = *body.node;
-  record->captured = visit_captures(*body.node, &state.scopes, kCapturerContext);
+  record->facts = closure_syntax(*body.node);
+  record->captured = captures_of(*record->facts, &state.scopes, kCapturerContext);
   // Nothing of the body runs now: realization calls the function once the
   // context is known.
   Value out = library::context_elem(Value::func_closure(std::move(record), span_of(*body.node)));

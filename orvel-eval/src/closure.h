@@ -2,10 +2,12 @@
 // its named parameters and the variables it captured when it was made.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "closure_syntax.h"
 #include "orvel-library/foundations/lookup.h"
 #include "orvel-library/foundations/records.h"
 #include "orvel-syntax/node.h"
@@ -27,14 +29,15 @@ class Closure final : public library::ClosureRecord {
   // The whole closure node, or a context expression's body; a shared
   // handle, so the tree outlives its source file.
   syntax::SyntaxNode node;
-  std::vector<library::Value> defaults;  // one per named parameter, in order
+  std::shared_ptr<const ClosureSyntax> facts;  // of `node`
+  std::vector<library::Value> defaults;        // one per named parameter, in order
   library::Scope captured;
   std::size_t positional = 0;
 };
 
-// The bindings `node` reads from `outer` (every free name as none when
-// there are no outer scopes), marked with the capturer.
-library::Scope visit_captures(const syntax::SyntaxNode& node, const library::Scopes* outer,
-                              uint8_t capturer);
+// The bindings the analysed body reads from `outer` (every free name as
+// none when there are no outer scopes), marked with the capturer.
+library::Scope captures_of(const ClosureSyntax& syntax, const library::Scopes* outer,
+                           uint8_t capturer);
 
 }  // namespace orvel::eval

@@ -8,6 +8,7 @@
 #include "eval_run.h"
 #include "orvel-library/foundations/context.h"
 #include "orvel-library/foundations/func.h"
+#include "orvel-library/foundations/hash.h"
 #include "orvel-library/foundations/module.h"
 #include "orvel-library/foundations/native.h"
 #include "orvel-library/foundations/repr.h"
@@ -253,4 +254,34 @@ TEST(EvalClosures, ContextExpressions) {
             "variables from outside the context expression are read-only and cannot be modified\n");
   // The function is internal to the element.
   expect_errors({{"let c = context 1; c.func", "context does not have field \"func\""}});
+}
+
+namespace {
+
+utils::Hash128 closure_hash(const char* code) {
+  StringRun r = eval_string(code);
+  EXPECT_TRUE(r.result) << code << ": " << r.errors;
+  return r.result ? library::hash128_of(*r.result) : utils::Hash128{};
+}
+
+}  // namespace
+
+// A closure is keyed by its text and captures, however often its syntax is
+// parsed again: the same text gives the same key, and one changed token
+// (which leaves every node's number as it was) a different one.
+TEST(EvalClosures, HashFollowsTextAndCaptures) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  };
+  for (const Case& c : {
+           Case{"let f(x) = x + 1; f", "let f(x) = x + 1; f", true},
+           Case{"let f(x) = x + 1; f", "let f(x) = x + 2; f", false},
+           Case{"let f(x) = x + 1; f", "let g(x) = x + 1; g", false},
+           Case{"let a = 1; let f() = a; f", "let a = 2; let f() = a; f", false},
+           Case{"let a = 1; let f() = a; f", "let a = 1; let f() = a; f", true},
+       }) {
+    EXPECT_EQ(closure_hash(c.a) == closure_hash(c.b), c.same) << c.a << " / " << c.b;
+  }
 }
