@@ -234,7 +234,6 @@ inline float settle_cbrt(double d, double y, float f) {
 // split by 3 on the way.
 struct CbrtNormalTables {
   double poly[32][4];
-  double centre[32];
   double scale[254];  // 2^(e/3) for e from -126 to 127
 };
 
@@ -245,7 +244,6 @@ constexpr CbrtNormalTables make_cbrt_normal_tables() {
     t.poly[i][1] = kCbrtPoly[i][1] * 64;
     t.poly[i][2] = kCbrtPoly[i][2] * 4096;
     t.poly[i][3] = kCbrtPoly[i][3] * 262144;
-    t.centre[i] = 1.0 + (2 * i + 1) / 64.0;
   }
   constexpr double kRootOf2[3] = {1.0, 0x1.428a2f98d728bp+0, 0x1.965fea53d6e3dp+0};
   for (int e = -126; e <= 127; ++e) {
@@ -304,8 +302,9 @@ inline float cbrt_f_wide(float x) {
   const std::uint32_t ax = bits(x) & 0x7fffffffu;
   if (ax - 0x00800000u >= 0x7f000000u) return cbrt_f_wide(x);  // not a normal float
   const int part = static_cast<int>((ax >> 18) & 31);
-  const double m = std::bit_cast<double>((static_cast<std::uint64_t>(ax & 0x7fffffu) << 29) | 0x3ff0000000000000ULL);
-  const double t = m - kCbrtNormal.centre[part];
+  // The mantissa less the part's centre, exactly (both lie on the mantissa's
+  // grid of 2^-23): its low 18 bits less half a part, in steps of 2^-23.
+  const double t = static_cast<double>(static_cast<int>(ax & 0x3ffffu) - 0x20000) * 0x1p-23;
   const double* p = kCbrtNormal.poly[part];
   const double y = ((p[0] + p[1] * t) + (p[2] + p[3] * t) * (t * t)) * kCbrtNormal.scale[(ax >> 23) - 1];
   float f = static_cast<float>(y);
