@@ -385,11 +385,19 @@ bool square_corners(const library::Corners<library::AbsRel>& radius) {
           << 1) == 0;
 }
 
-// An undashed stroke of one process colour: the kind whose fields are
-// compared in place below.
-bool plain_stroke(const FixedStroke& s) {
-  const library::Color* c = s.paint.color();
-  return !s.dash && c && c->kind == library::ColorKind::Process;
+// Four undashed strokes of one process colour each: the kind whose fields
+// are compared in place below. The flags and kinds are or-ed, each being
+// zero on a plain stroke, so each kind of field takes one test.
+bool plain_strokes(const Strokes& s) {
+  if (!(s.left.has_value() & s.top.has_value() & s.right.has_value() & s.bottom.has_value()))
+    return false;
+  const FixedStroke &l = *s.left, &t = *s.top, &r = *s.right, &b = *s.bottom;
+  if ((l.dash.has_value() | t.dash.has_value() | r.dash.has_value() | b.dash.has_value()) ||
+      (l.paint.kind() | t.paint.kind() | r.paint.kind() | b.paint.kind()) != library::Paint::kSolid)
+    return false;
+  static_assert(static_cast<int>(library::ColorKind::Process) == 0);
+  return (static_cast<int>(l.paint.color()->kind) | static_cast<int>(t.paint.color()->kind) |
+          static_cast<int>(r.paint.color()->kind) | static_cast<int>(b.paint.color()->kind)) == 0;
 }
 
 // The number fields of a plain stroke as two vectors: its colour's four
@@ -430,9 +438,7 @@ bool plain_sides_equal(const Strokes& s) {
 // The same stroke on all four sides, or none on any: the sides of nearly
 // every box and block, compared in place before the full comparison.
 bool uniform_strokes(const Strokes& s) {
-  if (s.left && s.top && s.right && s.bottom && plain_stroke(*s.left) && plain_stroke(*s.top) &&
-      plain_stroke(*s.right) && plain_stroke(*s.bottom) && plain_sides_equal(s))
-    return true;
+  if (plain_strokes(s) && plain_sides_equal(s)) return true;
   if (!s.left && !s.top && !s.right && !s.bottom) return true;
   return stroke_opt_eq(s.left, s.top) && stroke_opt_eq(s.top, s.right) &&
          stroke_opt_eq(s.right, s.bottom);

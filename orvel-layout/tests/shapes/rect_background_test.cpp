@@ -84,6 +84,14 @@ TEST(RectBackground, OneRectOnlyWhereEverySideAgrees) {
       {"paint", [](FixedStroke& s) { s.paint = Paint::black(); }},
       {"blue", [](FixedStroke& s) { s.paint = red(1); }},
       {"alpha", [](FixedStroke& s) { s.paint = red(0, 0.5f); }},
+      {"spot of the same components",
+       [](FixedStroke& s) {
+         Color c = *red().color();
+         c.kind = ColorKind::Spot;
+         c.colorant = make_rc<SpotColorant>();
+         c.colorant.make_mut().fallback = c.process;
+         s.paint = Paint(c);
+       }},
       {"dash",
        [](FixedStroke& s) {
          s.dash = DashPattern<double, double>{{2 * kPt}, 0};
