@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "orvel-layout/shapes/paint_eq.h"
 #include "support/expect.h"
@@ -371,14 +374,71 @@ std::pair<library::Rc<library::Shape>, bool> rect_border_segment(
           false};
 }
 
-bool zero_radius(const library::AbsRel& r) { return r.abs == 0 && r.ratio == 0; }
+// Every radius zero, 0 and -0 alike: the eight numbers' bits, the signs
+// shifted out, or-ed together are zero only then (a NaN keeps some).
+bool square_corners(const library::Corners<library::AbsRel>& radius) {
+  auto bits = [](const library::AbsRel& r) {
+    return std::bit_cast<std::uint64_t>(r.abs) | std::bit_cast<std::uint64_t>(r.ratio);
+  };
+  return ((bits(radius.top_left) | bits(radius.top_right) | bits(radius.bottom_right) |
+           bits(radius.bottom_left))
+          << 1) == 0;
+}
+
+// Four undashed strokes of one process colour each: the kind whose fields
+// are compared in place below. The flags and kinds are or-ed, each being
+// zero on a plain stroke, so each kind of field takes one test.
+bool plain_strokes(const Strokes& s) {
+  if (!(s.left.has_value() & s.top.has_value() & s.right.has_value() & s.bottom.has_value()))
+    return false;
+  const FixedStroke &l = *s.left, &t = *s.top, &r = *s.right, &b = *s.bottom;
+  if ((l.dash.has_value() | t.dash.has_value() | r.dash.has_value() | b.dash.has_value()) ||
+      (l.paint.kind() | t.paint.kind() | r.paint.kind() | b.paint.kind()) != library::Paint::kSolid)
+    return false;
+  static_assert(static_cast<int>(library::ColorKind::Process) == 0);
+  return (static_cast<int>(l.paint.color()->kind) | static_cast<int>(t.paint.color()->kind) |
+          static_cast<int>(r.paint.color()->kind) | static_cast<int>(b.paint.color()->kind)) == 0;
+}
+
+// The number fields of a plain stroke as two vectors: its colour's four
+// components, and its thickness and miter limit.
+using Floats4 = float __attribute__((vector_size(16)));
+using Doubles2 = double __attribute__((vector_size(16)));
+using Lanes2 = std::int64_t __attribute__((vector_size(16)));
+
+Floats4 components(const FixedStroke& s) {
+  Floats4 v;
+  std::memcpy(&v, s.paint.color()->process.c, sizeof v);
+  return v;
+}
+Doubles2 lengths(const FixedStroke& s) { return Doubles2{s.thickness, s.miter_limit}; }
+bool other_fields_equal(const FixedStroke& a, const FixedStroke& b) {
+  return a.paint.color()->process.space == b.paint.color()->process.space && a.cap == b.cap &&
+         a.join == b.join;
+}
+
+// Three plain sides equal to the top in every field, the number fields
+// compared as vectors (as floats: 0 equals -0, a NaN nothing) and their
+// masks and-ed, so that the test is one branch, not one per field. True
+// only where stroke_opt_eq answers equal having met no NaN, so a false
+// leaves the answer (or the stop) to it.
+bool plain_sides_equal(const Strokes& s) {
+  const FixedStroke &t = *s.top, &l = *s.left, &r = *s.right, &b = *s.bottom;
+  const Floats4 ct = components(t);
+  const Doubles2 lt = lengths(t);
+  const auto colours = (components(l) == ct) & (components(r) == ct) & (components(b) == ct);
+  const auto numbers = (lengths(l) == lt) & (lengths(r) == lt) & (lengths(b) == lt);
+  Lanes2 all;
+  std::memcpy(&all, &colours, sizeof all);
+  all &= numbers;
+  return (all[0] & all[1]) == -1 && other_fields_equal(l, t) && other_fields_equal(r, t) &&
+         other_fields_equal(b, t);
+}
 
 // The same stroke on all four sides, or none on any: the sides of nearly
 // every box and block, compared in place before the full comparison.
 bool uniform_strokes(const Strokes& s) {
-  if (s.left && s.top && s.right && s.bottom && plain_strokes_equal(*s.left, *s.top) &&
-      plain_strokes_equal(*s.top, *s.right) && plain_strokes_equal(*s.right, *s.bottom))
-    return true;
+  if (plain_strokes(s) && plain_sides_equal(s)) return true;
   if (!s.left && !s.top && !s.right && !s.bottom) return true;
   return stroke_opt_eq(s.left, s.top) && stroke_opt_eq(s.top, s.right) &&
          stroke_opt_eq(s.right, s.bottom);
@@ -387,7 +447,9 @@ bool uniform_strokes(const Strokes& s) {
 // The path of nearly every box and block, built in place in the result.
 RectShapes single_rect(Size size, const std::optional<library::Paint>& fill,
                        const OptStroke& stroke) {
-  auto shape = library::make_rc<library::Shape>();
+  // Made here rather than through make_rc, which is not inlined into this
+  // one caller and would cost a call on nearly every box.
+  auto shape = library::Rc<library::Shape>::adopt_fresh(new library::Shape());
   shape->geometry.kind = library::Geometry::Kind::Rect;
   shape->geometry.rect = size;
   // Made in place: the new shape holds neither, so no assignment.
@@ -408,8 +470,7 @@ RectShapes single_rect(Size size, const std::optional<library::Paint>& fill,
 RectShapes rect_background_shapes(Size size, const library::Corners<library::AbsRel>& radius,
                                   const std::optional<library::Paint>& fill,
                                   const Strokes& strokes) {
-  if (uniform_strokes(strokes) && zero_radius(radius.top_left) && zero_radius(radius.top_right) &&
-      zero_radius(radius.bottom_right) && zero_radius(radius.bottom_left))
+  if (uniform_strokes(strokes) && square_corners(radius))
     return single_rect(size, fill, strokes.top);
   return outline_shapes(size, radius, fill, strokes);
 }

@@ -29,13 +29,13 @@ FixedStroke stroke(double pt, LineCap cap = LineCap::Butt, bool dashed = false) 
   return s;
 }
 
-Paint red() {
+Paint red(float blue = 0, float alpha = 1) {
   Color c;
   c.process.space = ColorSpace::Rgb;
   c.process.c[0] = 1;
   c.process.c[1] = 0;
-  c.process.c[2] = 0;
-  c.process.c[3] = 1;
+  c.process.c[2] = blue;
+  c.process.c[3] = alpha;
   return Paint(c);
 }
 
@@ -81,18 +81,33 @@ TEST(RectBackground, OneRectOnlyWhereEverySideAgrees) {
       {"cap", [](FixedStroke& s) { s.cap = LineCap::Square; }},
       {"join", [](FixedStroke& s) { s.join = LineJoin::Round; }},
       {"miter limit", [](FixedStroke& s) { s.miter_limit = 2; }},
-      {"paint", [](FixedStroke& s) { s.paint = red(); }},
+      {"paint", [](FixedStroke& s) { s.paint = Paint::black(); }},
+      {"blue", [](FixedStroke& s) { s.paint = red(1); }},
+      {"alpha", [](FixedStroke& s) { s.paint = red(0, 0.5f); }},
+      {"spot of the same components",
+       [](FixedStroke& s) {
+         Color c = *red().color();
+         c.kind = ColorKind::Spot;
+         c.colorant = make_rc<SpotColorant>();
+         c.colorant.make_mut().fallback = c.process;
+         s.paint = Paint(c);
+       }},
       {"dash",
        [](FixedStroke& s) {
          s.dash = DashPattern<double, double>{{2 * kPt}, 0};
        }},
   };
+  using Side = std::optional<FixedStroke> Strokes::*;
   for (const Case& c : cases) {
-    Strokes strokes = Strokes::splat(stroke(2));
-    c.change(*strokes.bottom);
-    RectShapes shapes = rect_background_shapes(size, {}, red(), strokes);
-    for (const RectShape& s : shapes)
-      EXPECT_NE(s.shape->geometry.kind, Geometry::Kind::Rect) << c.name;
+    for (Side side : {&Strokes::left, &Strokes::top, &Strokes::right, &Strokes::bottom}) {
+      FixedStroke red_stroke = stroke(2);
+      red_stroke.paint = red();
+      Strokes strokes = Strokes::splat(red_stroke);
+      c.change(*(strokes.*side));
+      RectShapes shapes = rect_background_shapes(size, {}, red(), strokes);
+      for (const RectShape& s : shapes)
+        EXPECT_NE(s.shape->geometry.kind, Geometry::Kind::Rect) << c.name;
+    }
   }
   RectShapes dashed = rect_background_shapes(size, {}, std::nullopt,
                                              Strokes::splat(stroke(2, LineCap::Butt, true)));
@@ -102,6 +117,24 @@ TEST(RectBackground, OneRectOnlyWhereEverySideAgrees) {
 
   Strokes nan = Strokes::splat(stroke(std::nan("")));
   EXPECT_THROW(rect_background_shapes(size, {}, red(), nan), support::InvariantFailure);
+}
+
+// Any one corner with a radius, absolute or relative, rounds the outline;
+// a radius of -0 is none.
+TEST(RectBackground, OneRectOnlyWithEveryCornerSquare) {
+  using Corner = AbsRel Radii::*;
+  for (Corner corner :
+       {&Radii::top_left, &Radii::top_right, &Radii::bottom_right, &Radii::bottom_left}) {
+    for (AbsRel r : {AbsRel{-0.0, 0}, AbsRel{0, -0.0}, AbsRel{1, 0}, AbsRel{0, 0.01}}) {
+      Radii radius;
+      radius.*corner = r;
+      RectShapes shapes =
+          rect_background_shapes({100 * kPt, 40 * kPt}, radius, red(), Strokes::splat(stroke(2)));
+      const bool square = r.abs == 0 && r.ratio == 0;
+      EXPECT_EQ(shapes[0].shape->geometry.kind == Geometry::Kind::Rect, square)
+          << r.abs << " " << r.ratio;
+    }
+  }
 }
 
 TEST(RectBackground, RoundedUniformStrokeIsAPathOrARing) {

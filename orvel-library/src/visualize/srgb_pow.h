@@ -115,9 +115,10 @@ inline float pow_by_table(float x, float a, const PowTable& t) {
   // A normal float here: its mantissa, part and exponent from its own bits.
   const std::uint32_t b = std::bit_cast<std::uint32_t>(x);
   const int e = static_cast<int>(b >> 23) - 127;
-  const double m = std::bit_cast<double>((static_cast<std::uint64_t>(b & 0x7fffffu) << 29) | 0x3ff0000000000000ULL);
   const int part = static_cast<int>((b >> 18) & 31);
-  const double s = m - (1.0 + (2 * part + 1) / 64.0);
+  // The mantissa less the part's centre, exactly (both lie on the mantissa's
+  // grid of 2^-23): its low 18 bits less half a part, in steps of 2^-23.
+  const double s = static_cast<double>(static_cast<int>(b & 0x3ffffu) - 0x20000) * 0x1p-23;
   const double* p = t.poly[part];
   const double y = ((p[0] + p[1] * s) + (p[2] + p[3] * s) * (s * s)) * t.scale[e + 10];
   // The 29 bits rounding to float drops: 2^28 is a midpoint; y's error is

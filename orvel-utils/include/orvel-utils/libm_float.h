@@ -36,10 +36,16 @@ inline std::uint32_t bits(float x) { return std::bit_cast<std::uint32_t>(x); }
 inline float from_bits(std::uint32_t b) { return std::bit_cast<float>(b); }
 
 // atan of a float by the argument reduction around 0, 0.5, 1, 1.5 and
-// infinity and an 11-term odd polynomial, all in float.
-inline float atan_f(float x) {
-  constexpr float kAtanHi[] = {0x1.dac67p-2f, 0x1.921fb4p-1f, 0x1.f730bcp-1f, 0x1.921fb4p+0f};
-  constexpr float kAtanLo[] = {0x1.586ed2p-28f, 0x1.4442dp-25f, 0x1.281f68p-25f, 0x1.4442dp-24f};
+// infinity and an 11-term odd polynomial, all in float. Forced inline, as
+// is cbrt_f: the colour conversions call them in chains where a call
+// keeps the steps of neighbouring channels from overlapping.
+[[gnu::always_inline]] inline float atan_f(float x) {
+  // Static: indexed by the reduction's part, a plain local array would be
+  // copied to the stack on every call.
+  static constexpr float kAtanHi[] = {0x1.dac67p-2f, 0x1.921fb4p-1f, 0x1.f730bcp-1f,
+                                      0x1.921fb4p+0f};
+  static constexpr float kAtanLo[] = {0x1.586ed2p-28f, 0x1.4442dp-25f, 0x1.281f68p-25f,
+                                      0x1.4442dp-24f};
   constexpr float kT[] = {0x1.555556p-2f,  -0x1.99999ap-3f, 0x1.24924ap-3f, -0x1.c71c7p-4f,
                           0x1.745cdcp-4f,  -0x1.3b0f2ap-4f, 0x1.10d66ap-4f, -0x1.dde2d6p-5f,
                           0x1.97b4b2p-5f,  -0x1.2b4442p-5f, 0x1.0ad3aep-6f};
@@ -228,7 +234,6 @@ inline float settle_cbrt(double d, double y, float f) {
 // split by 3 on the way.
 struct CbrtNormalTables {
   double poly[32][4];
-  double centre[32];
   double scale[254];  // 2^(e/3) for e from -126 to 127
 };
 
@@ -239,7 +244,6 @@ constexpr CbrtNormalTables make_cbrt_normal_tables() {
     t.poly[i][1] = kCbrtPoly[i][1] * 64;
     t.poly[i][2] = kCbrtPoly[i][2] * 4096;
     t.poly[i][3] = kCbrtPoly[i][3] * 262144;
-    t.centre[i] = 1.0 + (2 * i + 1) / 64.0;
   }
   constexpr double kRootOf2[3] = {1.0, 0x1.428a2f98d728bp+0, 0x1.965fea53d6e3dp+0};
   for (int e = -126; e <= 127; ++e) {
@@ -293,13 +297,14 @@ inline float cbrt_f_wide(float x) {
 // one call in 32) is the rounding settled exactly. A normal float's parts
 // are read from its own bits; the rest take the wider path, with the same
 // results.
-inline float cbrt_f(float x) {
+[[gnu::always_inline]] inline float cbrt_f(float x) {
   using namespace libm_detail;
   const std::uint32_t ax = bits(x) & 0x7fffffffu;
   if (ax - 0x00800000u >= 0x7f000000u) return cbrt_f_wide(x);  // not a normal float
   const int part = static_cast<int>((ax >> 18) & 31);
-  const double m = std::bit_cast<double>((static_cast<std::uint64_t>(ax & 0x7fffffu) << 29) | 0x3ff0000000000000ULL);
-  const double t = m - kCbrtNormal.centre[part];
+  // The mantissa less the part's centre, exactly (both lie on the mantissa's
+  // grid of 2^-23): its low 18 bits less half a part, in steps of 2^-23.
+  const double t = static_cast<double>(static_cast<int>(ax & 0x3ffffu) - 0x20000) * 0x1p-23;
   const double* p = kCbrtNormal.poly[part];
   const double y = ((p[0] + p[1] * t) + (p[2] + p[3] * t) * (t * t)) * kCbrtNormal.scale[(ax >> 23) - 1];
   float f = static_cast<float>(y);

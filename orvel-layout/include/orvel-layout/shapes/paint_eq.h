@@ -36,12 +36,4 @@ inline bool same_process_paint(const library::Paint& a, const library::Paint& b)
          x.c[3] == y.c[3];
 }
 
-// Two undashed strokes of one process colour, every field equal: true only
-// where stroke_opt_eq answers equal having met no NaN, so a false leaves
-// the answer (or the stop) to it.
-inline bool plain_strokes_equal(const library::FixedStroke& a, const library::FixedStroke& b) {
-  return !a.dash && !b.dash && same_process_paint(a.paint, b.paint) && a.thickness == b.thickness &&
-         a.cap == b.cap && a.join == b.join && a.miter_limit == b.miter_limit;
-}
-
 }  // namespace orvel::layout
