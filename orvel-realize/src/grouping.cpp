@@ -375,7 +375,10 @@ Done finish_textual(RealizeState& state, size_t start) {
     SinkLoan taken(state);
     taken->assign(state.sink.begin() + static_cast<std::ptrdiff_t>(start), state.sink.end());
     state.sink.resize(start);
-    return realize_regex_match(state, *taken, *m);
+    LW_TRY(bool whole, realize_regex_matches(state, *taken, *m));
+    if (!whole) return ok();
+    // The rebuilt run holds no match: it ends as a run without one would.
+    start = state.groupings[--state.open].start;
   }
   if (innermost_is_open_paragraph(state)) return ok();
   SinkLoan taken(state);
@@ -404,6 +407,7 @@ ElementClasses* thread_element_classes() {
 }
 
 const GroupingRule& paragraph_rule() { return kParagraph; }
+const GroupingRule& textual_rule() { return kTextual; }
 
 std::span<const GroupingRule* const> rules_for(RealizationKind kind) {
   switch (kind) {

@@ -145,6 +145,9 @@ struct Scratch {
   std::array<std::vector<library::Location>, 3> edge_locations;
   // The text of the textual run searched for regex matches.
   std::string run_text;
+  // Texts of runs whose matches are being realized, kept for reuse: the
+  // rules' outputs realize runs of their own meanwhile.
+  std::vector<std::string> spare_texts;
   // The texts before the last few regex matches, known to hold none under
   // their chain: a run cut at a match comes back with that text as a
   // segment of its own (see `search_segment`).
@@ -325,6 +328,7 @@ Done realize_styled(RealizeState& state, const Value& child, const Styles& local
 
 // Grouping.
 const GroupingRule& paragraph_rule();
+const GroupingRule& textual_rule();
 std::span<const GroupingRule* const> rules_for(RealizationKind kind);
 SourceResult<bool> apply_grouping_rules(RealizeState& state, const Value& content,
                                         const StyleChain& styles);
@@ -351,6 +355,16 @@ std::optional<RegexMatch> find_regex_match_in_run(RealizeState& state,
                                                   std::span<const ContentStylePair> items);
 Done realize_regex_match(RealizeState& state, std::span<const ContentStylePair> items,
                          const RegexMatch& match);
+// The same for a textual run whose spaces are collapsed and whose first
+// match is `first`, going on to its later matches while that is known to
+// give what finishing the rebuilt run again would. True when the run was
+// handled whole: its pieces then lie as one textual run in the innermost
+// grouping, opened over the ones open before, and hold no further match.
+// False when it went over to the general path after some match, whose
+// rebuilt run the caller finishes again.
+SourceResult<bool> realize_regex_matches(RealizeState& state,
+                                         std::span<const ContentStylePair> items,
+                                         const RegexMatch& first);
 bool chain_has_regex_rule(RealizeState& state, const StyleChain& chain);
 
 // Space collapsing over sink[start..].
