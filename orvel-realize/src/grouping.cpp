@@ -273,9 +273,35 @@ StyleChain trunk_of(std::span<const ContentStylePair> items) {
   return t ? *t : StyleChain();
 }
 
-// The body of a paragraph over `items`, whose common chain is `depth` links
-// deep: runs of one chain, each styled with what its chain adds.
-Value paragraph_body(std::span<const ContentStylePair> items, size_t depth) {
+// The revocation list a regex rule's output is visited under, when the
+// item's chain is that list right inside `trunk`.
+const Styles* revocation_suffix(const RealizeState& state, const StyleChain& chain,
+                                const StyleChain& trunk) {
+  if (!chain.outer() || !lib::same_chain(*chain.outer(), trunk)) return nullptr;
+  for (const auto& [index, list] : state.revocation_lists)
+    if (list->data() == chain.begin() && list->size() == chain.size()) return list;
+  return nullptr;
+}
+
+// One output of a regex rule in a paragraph's body: the output styled with
+// the rule's revocation. A rule that shows as fixed content has the same
+// output every time, so the last one made is taken again, hash and all,
+// while the output and the revocation are the same.
+Value revoked_output(RealizeState& state, const Value& output, const Styles& revocation) {
+  RealizeState::RevokedOutput& last = state.last_revoked_output;
+  if (last.output == output.as_content().header && last.revocation == &revocation &&
+      last.span == output.span())
+    return last.styled;
+  Value styled = lib::style_content(output, revocation);
+  last = {output.as_content().header, &revocation, output.span(), styled};
+  return styled;
+}
+
+// The body of a paragraph over `items`, whose common chain `trunk` is
+// `depth` links deep: runs of one chain, each styled with what its chain
+// adds.
+Value paragraph_body(RealizeState& state, std::span<const ContentStylePair> items,
+                     const StyleChain& trunk, size_t depth) {
   // A paragraph of one item under the common chain is that item itself, as
   // a sequence of one child would be.
   if (items.size() == 1 && lib::style_chain_suffix(items[0].styles, depth).empty())
@@ -286,6 +312,13 @@ Value paragraph_body(std::span<const ContentStylePair> items, size_t depth) {
   for (size_t i = 0; i < items.size();) {
     size_t j = i + 1;
     while (j < items.size() && lib::same_chain(items[j].styles, items[i].styles)) ++j;
+    if (j == i + 1) {
+      if (const Styles* revocation = revocation_suffix(state, items[i].styles, trunk)) {
+        children.push_back(revoked_output(state, *items[i].content, *revocation));
+        i = j;
+        continue;
+      }
+    }
     Styles suffix = lib::style_chain_suffix(items[i].styles, depth);
     if (suffix.empty()) {
       for (size_t k = i; k < j; ++k) children.push_back(*items[k].content);
@@ -307,7 +340,7 @@ Done finish_paragraph(RealizeState& state, size_t start) {
   StyleChain trunk = trunk_of(items);
   size_t depth = lib::style_chain_depth(trunk);
   Value out = content_made_in_place<lib::ParElem>(
-      [&](lib::ParElem& par) { par.body = lib::ContentValue{paragraph_body(items, depth)}; });
+      [&](lib::ParElem& par) { par.body = lib::ContentValue{paragraph_body(state, items, trunk, depth)}; });
   out.set_span(span);
   state.sink.resize(start);
   return visit_made(state, std::move(out), trunk);

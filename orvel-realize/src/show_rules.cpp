@@ -76,6 +76,20 @@ const ChainRecipes& chain_recipes(RealizeState& state, const StyleChain& chain) 
   Scratch& scratch = *state.scratch;
   for (ChainRecipes& list : scratch.recipe_lists)
     if (list.valid && library::same_chain(list.chain, chain)) return list;
+  if (adds_only_revocations(chain)) {
+    const ChainRecipes& outer = chain_recipes(state, *chain.outer());
+    size_t slot = scratch.next_recipe_list;
+    if (&scratch.recipe_lists[slot] == &outer) slot = (slot + 1) % scratch.recipe_lists.size();
+    scratch.next_recipe_list = (slot + 1) % scratch.recipe_lists.size();
+    ChainRecipes& list = scratch.recipe_lists[slot];
+    list.entries.assign(outer.entries.begin(), outer.entries.end());
+    list.named_rows = outer.named_rows;
+    list.other_selectors = outer.other_selectors;
+    list.target = outer.target;
+    list.chain = chain;
+    list.valid = true;
+    return list;
+  }
   ChainRecipes& list = scratch.recipe_lists[scratch.next_recipe_list];
   scratch.next_recipe_list = (scratch.next_recipe_list + 1) % scratch.recipe_lists.size();
   list.chain = chain;

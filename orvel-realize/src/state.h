@@ -213,6 +213,15 @@ struct RealizeState {
   // The revocation lists stored for regex rule outputs, by the index they
   // revoke (see `realize_regex_match`).
   std::vector<std::pair<uint64_t, const Styles*>> revocation_lists;
+  // The last regex rule output a paragraph's body styled with its
+  // revocation (see `paragraph_body`).
+  struct RevokedOutput {
+    const library::ContentHeader* output = nullptr;
+    const Styles* revocation = nullptr;
+    SpanBits span = library::kDetachedSpan;
+    Value styled;
+  };
+  RevokedOutput last_revoked_output;
   // The thread's scratch, or `own` while a realization further out on the
   // thread holds that.
   Scratch* scratch;
@@ -245,6 +254,16 @@ class SinkLoan {
 };
 
 inline const ElementRecord* elem_of(const Value& v) { return v.as_content().elem; }
+
+// Whether the chain's innermost link holds revocations alone, as a regex
+// rule's output gets: the chain then has the recipes and properties of its
+// outer chain, and its lists derive from that one's.
+inline bool adds_only_revocations(const StyleChain& chain) {
+  if (!chain.outer() || chain.size() == 0) return false;
+  for (size_t i = 0; i < chain.size(); ++i)
+    if (!chain.begin()[i].revocation()) return false;
+  return true;
+}
 // The record of `E`, fetched once: `element_record` is an out-of-line call
 // with its own guard, and the classifiers ask for several records per
 // element. The static is written once and only read after, so threads

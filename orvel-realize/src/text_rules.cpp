@@ -132,6 +132,30 @@ const ChainRegexRules& regex_rules_of(RealizeState& state, const StyleChain& cha
       return list;
     }
   }
+  if (adds_only_revocations(chain)) {
+    // The outer chain's rules less those revoked here: the revocations
+    // stand further in than every rule, and the indices stay, as the count
+    // of recipes does.
+    const ChainRegexRules& outer = regex_rules_of(state, *chain.outer());
+    size_t slot = scratch.next_regex_rules;
+    if (&scratch.regex_rules[slot] == &outer) slot = (slot + 1) % scratch.regex_rules.size();
+    scratch.next_regex_rules = (slot + 1) % scratch.regex_rules.size();
+    scratch.last_regex_rules = slot;
+    ChainRegexRules& list = scratch.regex_rules[slot];
+    list.rules.clear();
+    list.looks_past = false;
+    for (const ChainRegexRules::Rule& rule : outer.rules) {
+      bool revoked_here = false;
+      for (size_t i = 0; i < chain.size() && !revoked_here; ++i)
+        revoked_here = chain.begin()[i].revocation()->index == rule.index;
+      if (revoked_here) continue;
+      list.rules.push_back(rule);
+      list.looks_past = list.looks_past || looks_past_match(rule.re->pattern().view());
+    }
+    list.chain = chain;
+    list.valid = true;
+    return list;
+  }
   scratch.last_regex_rules = scratch.next_regex_rules;
   ChainRegexRules& list = scratch.regex_rules[scratch.next_regex_rules];
   scratch.next_regex_rules = (scratch.next_regex_rules + 1) % scratch.regex_rules.size();
