@@ -340,7 +340,9 @@ Done finish_paragraph(RealizeState& state, size_t start) {
   StyleChain trunk = trunk_of(items);
   size_t depth = lib::style_chain_depth(trunk);
   Value out = content_made_in_place<lib::ParElem>(
-      [&](lib::ParElem& par) { par.body = lib::ContentValue{paragraph_body(state, items, trunk, depth)}; });
+      [&](lib::ParElem& par) {
+        par.body = lib::ContentValue{paragraph_body(state, items, trunk, depth)};
+      });
   out.set_span(span);
   state.sink.resize(start);
   return visit_made(state, std::move(out), trunk);

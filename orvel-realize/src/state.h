@@ -210,6 +210,9 @@ struct RealizeState {
   // The data-hash stream of those fields, once checked against a full hash.
   std::optional<utils::Hasher> paragraph_fields_stream;
   bool paragraph_fields_stream_tried = false;
+  // The texts of the pieces regex matches cut, a few dozen to an
+  // allocation: most are parts of a sentence.
+  utils::EcoVec<char>::Run cut_texts{64, SIZE_MAX};
   // The revocation lists stored for regex rule outputs, by the index they
   // revoke (see `realize_regex_match`).
   std::vector<std::pair<uint64_t, const Styles*>> revocation_lists;

@@ -54,7 +54,7 @@ const lib::Str& text_of(const Value& v) {
 bool is_cuttable(const Value& v) { return is<lib::TextElem>(v) || is<lib::SymbolElem>(v); }
 
 // A copy of a text or symbol element holding only [from, to) of its text.
-Value cut(const Value& v, size_t from, size_t to) {
+Value cut(RealizeState& state, const Value& v, size_t from, size_t to) {
   support::expect(is_cuttable(v), "only text and symbol elements are cut");
   // Cloned straight away: a copy of `v` made unique would take a count of
   // the original only to give it back.
@@ -64,7 +64,7 @@ Value cut(const Value& v, size_t from, size_t to) {
   h->hash.clear();
   lib::Str& text = is<lib::TextElem>(v) ? static_cast<lib::TextElem*>(h)->text
                                         : static_cast<lib::SymbolElem*>(h)->text;
-  text = lib::Str(text.view().substr(from, to - from));
+  text = lib::Str(text.view().substr(from, to - from), state.cut_texts);
   return out;
 }
 
@@ -325,7 +325,7 @@ Done realize_match_output(RealizeState& state, const Value& v, size_t start, siz
                            match.recipe->transform.is(lib::ValueKind::Func);
   Value piece;
   if (takes_piece && end >= match_end && is_cuttable(v)) {
-    piece = cut(v, match_start - start, match_end - start);
+    piece = cut(state, v, match_start - start, match_end - start);
   } else if (takes_piece) {
     piece = lib::text_element_content(lib::Str(match.text));
     piece.set_span(v.span());
@@ -366,7 +366,8 @@ class TextLoan {
 // one style-chain segment at a time (see `find_regex_match_in_run`).
 class RunText {
  public:
-  RunText(std::span<const ContentStylePair> items, std::string& text) : items_(items), text_(text) {}
+  RunText(std::span<const ContentStylePair> items, std::string& text)
+      : items_(items), text_(text) {}
   const std::string& text() const { return text_; }
   // The next segment: its range of the text and its chain; false at the end.
   bool next(size_t& from, size_t& to, StyleChain& chain) {
@@ -475,7 +476,8 @@ Done realize_regex_match(RealizeState& state, std::span<const ContentStylePair> 
       if (end <= match_start) {
         LW_TRY_VOID(visits.visit(state, v, p.styles));
       } else {
-        LW_TRY_VOID(visits.visit(state, store(state, cut(v, 0, match_start - start)), p.styles));
+        LW_TRY_VOID(
+            visits.visit(state, store(state, cut(state, v, 0, match_start - start)), p.styles));
       }
     }
     if (match_start < end && !made) {
@@ -487,7 +489,7 @@ Done realize_regex_match(RealizeState& state, std::span<const ContentStylePair> 
         LW_TRY_VOID(visits.visit(state, v, p.styles));
       } else {
         LW_TRY_VOID(
-            visits.visit(state, store(state, cut(v, match_end - start, len)), p.styles));
+            visits.visit(state, store(state, cut(state, v, match_end - start, len)), p.styles));
       }
     }
     cursor = end;
@@ -570,12 +572,12 @@ SourceResult<bool> realize_regex_matches(RealizeState& state,
         if (from == 0) {
           LW_TRY_VOID(visit(v, p.styles));
         } else {
-          LW_TRY_VOID(visit(store(state, cut(v, from, len)), p.styles));
+          LW_TRY_VOID(visit(store(state, cut(state, v, from, len)), p.styles));
         }
         break;
       }
       if (start + from < match->offset) {
-        LW_TRY_VOID(visit(store(state, cut(v, from, match->offset - start)), p.styles));
+        LW_TRY_VOID(visit(store(state, cut(state, v, from, match->offset - start)), p.styles));
       }
       out_begin = state.sink.size();
       LW_TRY_VOID(realize_match_output(state, v, start, end, *match));

@@ -519,7 +519,8 @@ TEST(TextRules, AllMatchesOfARunAreRealized) {
   EXPECT_EQ(r.errors, "");
   ASSERT_EQ(r.pairs.size(), 3u);
   size_t outputs = 0;
-  for (size_t at = r.shape.find("{'X'}"); at != std::string::npos; at = r.shape.find("{'X'}", at + 1))
+  for (size_t at = r.shape.find("{'X'}"); at != std::string::npos;
+       at = r.shape.find("{'X'}", at + 1))
     ++outputs;
   EXPECT_EQ(outputs, 600u);
   // Outputs after which the rest of the run reads otherwise than before:
@@ -531,14 +532,16 @@ TEST(TextRules, AllMatchesOfARunAreRealized) {
         std::pair{"#show \"a\": [x ]\nbanana b",
                   "<par | par['b' {'x' _} 'n' {'x' _} 'n' {'x' _} ' b'] | >"},
         std::pair{"#show \"a\": [X\n\nY]\nban ab",
-                  "<par | par['b' {'X'}] | > | <par | par[{'Y'} 'n ' {'X'}] | > | <par | par[{'Y'} 'b'] | >"},
+                  "<par | par['b' {'X'}] | > | <par | par[{'Y'} 'n ' {'X'}] | > | "
+                  "<par | par[{'Y'} 'b'] | >"},
         std::pair{"#show \"a \": [X]\na a a b a", "<par | par[{'X'} {'X'} {'X'} 'b a'] | >"},
         std::pair{"#show \"a\": [b]\n#show \"b\": [c]\na x a b",
                   "<par | par[{'c'} ' x ' {'c'} ' ' {'c'}] | >"},
         std::pair{"#show \"a\": [X <q>]\nbanana",
                   "<par | par['b' {<text 'X' > _} 'n' {<text 'X' > _} 'n' {<text 'X' >}] | >"},
         std::pair{"#show \"a\": strong[X]\nbana",
-                  "<par | par['b'] | > | <strong | strong | > | <par | par['n'] | > | <strong | strong | >"}})
+                  "<par | par['b'] | > | <strong | strong | > | <par | par['n'] | > | "
+                  "<strong | strong | >"}})
     EXPECT_EQ(realize_markup(markup).shape, shape) << markup;
 }
 
