@@ -312,7 +312,7 @@ Value paragraph_body(RealizeState& state, std::span<const ContentStylePair> item
   for (size_t i = 0; i < items.size();) {
     size_t j = i + 1;
     while (j < items.size() && lib::same_chain(items[j].styles, items[i].styles)) ++j;
-    if (j == i + 1) {
+    if (j == i + 1 && !state.revocation_lists.empty()) {
       if (const Styles* revocation = revocation_suffix(state, items[i].styles, trunk)) {
         children.push_back(revoked_output(state, *items[i].content, *revocation));
         i = j;

@@ -118,20 +118,13 @@ void collect_regex_rules(const StyleChain& chain, ChainRegexRules& out) {
   }
 }
 
-// The chain's regex rules, from the realization's cached lists when the
-// chain is one of them (the same links).
-const ChainRegexRules& regex_rules_of(RealizeState& state, const StyleChain& chain) {
+const ChainRegexRules& regex_rules_of(RealizeState& state, const StyleChain& chain);
+
+// The chain's regex rules, into the cached list next in turn: out of line,
+// so that the common answer from the cache stays small.
+[[gnu::noinline]] const ChainRegexRules& fresh_regex_rules(RealizeState& state,
+                                                           const StyleChain& chain) {
   Scratch& scratch = *state.scratch;
-  // Mostly the chain asked last, as each item of a run is asked about.
-  ChainRegexRules& last = scratch.regex_rules[scratch.last_regex_rules];
-  if (last.valid && lib::same_chain(last.chain, chain)) return last;
-  for (size_t i = 0; i < scratch.regex_rules.size(); ++i) {
-    ChainRegexRules& list = scratch.regex_rules[i];
-    if (list.valid && lib::same_chain(list.chain, chain)) {
-      scratch.last_regex_rules = i;
-      return list;
-    }
-  }
   if (adds_only_revocations(chain)) {
     // The outer chain's rules less those revoked here: the revocations
     // stand further in than every rule, and the indices stay, as the count
@@ -163,6 +156,23 @@ const ChainRegexRules& regex_rules_of(RealizeState& state, const StyleChain& cha
   list.chain = chain;
   list.valid = true;
   return list;
+}
+
+// The chain's regex rules, from the realization's cached lists when the
+// chain is one of them (the same links).
+const ChainRegexRules& regex_rules_of(RealizeState& state, const StyleChain& chain) {
+  Scratch& scratch = *state.scratch;
+  // Mostly the chain asked last, as each item of a run is asked about.
+  ChainRegexRules& last = scratch.regex_rules[scratch.last_regex_rules];
+  if (last.valid && lib::same_chain(last.chain, chain)) return last;
+  for (size_t i = 0; i < scratch.regex_rules.size(); ++i) {
+    ChainRegexRules& list = scratch.regex_rules[i];
+    if (list.valid && lib::same_chain(list.chain, chain)) {
+      scratch.last_regex_rules = i;
+      return list;
+    }
+  }
+  return fresh_regex_rules(state, chain);
 }
 
 // The leftmost match of the rules in `text`; at equal starts the rule met
