@@ -4,6 +4,7 @@
 // one new element and visits it.
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "orvel-library/foundations/show_rule.h"
 #include "orvel-library/foundations/style_chain.h"
@@ -405,15 +406,20 @@ bool innermost_is_open_paragraph(const RealizeState& state) {
 
 Done finish_textual(RealizeState& state, size_t start) {
   std::span<const ContentStylePair> items(state.sink.data() + start, state.sink.size() - start);
-  if (std::optional<RegexMatch> m = find_regex_match_in_run(state, items)) {
+  const bool matchless = std::exchange(state.run_without_match, false);
+  if (std::optional<RegexMatch> m =
+          matchless ? std::nullopt : find_regex_match_in_run(state, items)) {
     collapse_spaces(state.sink, start);
     SinkLoan taken(state);
     taken->assign(state.sink.begin() + static_cast<std::ptrdiff_t>(start), state.sink.end());
     state.sink.resize(start);
     LW_TRY(bool whole, realize_regex_matches(state, *taken, *m));
     if (!whole) return ok();
-    // The rebuilt run holds no match: it ends as a run without one would.
-    start = state.groupings[--state.open].start;
+    // The rebuilt run holds no match: it is closed as finishing it next
+    // would close it, only not searched again.
+    const Grouping rebuilt = state.groupings[--state.open];
+    state.run_without_match = true;
+    return close_grouping(state, *rebuilt.rule, rebuilt.start);
   }
   if (innermost_is_open_paragraph(state)) return ok();
   SinkLoan taken(state);

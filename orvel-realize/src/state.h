@@ -216,6 +216,9 @@ struct RealizeState {
   // The revocation lists stored for regex rule outputs, by the index they
   // revoke (see `realize_regex_match`).
   std::vector<std::pair<uint64_t, const Styles*>> revocation_lists;
+  // Set just before the textual run about to be closed is finished, when
+  // it is known to hold no regex match (see `realize_regex_matches`).
+  bool run_without_match = false;
   // The last regex rule output a paragraph's body styled with its
   // revocation (see `paragraph_body`).
   struct RevokedOutput {
@@ -381,7 +384,8 @@ Done realize_regex_match(RealizeState& state, std::span<const ContentStylePair> 
 // match is `first`, going on to its later matches while that is known to
 // give what finishing the rebuilt run again would. True when the run was
 // handled whole: its pieces then lie as one textual run in the innermost
-// grouping, opened over the ones open before, and hold no further match.
+// grouping, opened over the ones open before, and hold no further match,
+// so that it can be closed without a search.
 // False when it went over to the general path after some match, whose
 // rebuilt run the caller finishes again.
 SourceResult<bool> realize_regex_matches(RealizeState& state,
