@@ -528,6 +528,7 @@ Done interrupt_groupings(RealizeState& state, const ElementRecord* element) {
 
 Done finish_innermost_grouping(RealizeState& state) {
   if (state.open == 0) return ok();
+  ++state.finished_groupings;
   Grouping g = state.groupings[--state.open];
   if (!g.has_block_members) return close_grouping(state, *g.rule, g.start);
   SinkLoan loan(state);

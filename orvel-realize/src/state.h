@@ -216,6 +216,9 @@ struct RealizeState {
   // The revocation lists stored for regex rule outputs, by the index they
   // revoke (see `realize_regex_match`).
   std::vector<std::pair<uint64_t, const Styles*>> revocation_lists;
+  // How many groupings were finished so far: a regex rule's output that
+  // finished none left the groupings open before it as they were.
+  size_t finished_groupings = 0;
   // Set just before the textual run about to be closed is finished, when
   // it is known to hold no regex match (see `realize_regex_matches`).
   bool run_without_match = false;

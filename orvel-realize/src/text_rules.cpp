@@ -447,9 +447,11 @@ class RunText {
 // match's end), the output is text of its own chains under no regex rule,
 // visited again as it lies, and what follows it joins the same run with
 // the text it had (the match ends in a word, the output is a word).
-bool output_keeps_run(RealizeState& state, size_t open, size_t out_begin, std::string_view text,
-                      const RegexMatch& match, bool looks_past) {
+bool output_keeps_run(RealizeState& state, size_t open, size_t out_begin, size_t finished,
+                      std::string_view text, const RegexMatch& match, bool looks_past) {
   if (looks_past) return false;
+  // An output that finished a grouping may have rebuilt the sink below it.
+  if (state.finished_groupings != finished) return false;
   const char last = text[match.offset + match.text.size() - 1];
   if (last == ' ' || last == '\n') return false;
   if (state.open != open + 1 || state.groupings[open].rule != &textual_rule()) return false;
@@ -536,13 +538,13 @@ SourceResult<bool> realize_regex_matches(RealizeState& state,
   };
   std::optional<RegexMatch> match = first;
   bool made = false, going_on = true;
-  size_t out_begin = 0;
+  size_t out_begin = 0, finished = 0;
   // The match after `match`, or none; none with `going_on` false when the
   // rest goes over to the general path.
   auto next_match = [&]() -> std::optional<RegexMatch> {
     const bool looks_past = regex_rules_of(state, seg_chain).looks_past;
     going_on = going_on && unshown_all &&
-               output_keeps_run(state, open, out_begin, run.text(), *match, looks_past);
+               output_keeps_run(state, open, out_begin, finished, run.text(), *match, looks_past);
     if (!going_on) return std::nullopt;
     size_t from = match->offset + match->text.size();
     while (true) {
@@ -590,6 +592,7 @@ SourceResult<bool> realize_regex_matches(RealizeState& state,
         LW_TRY_VOID(visit(store(state, cut(state, v, from, match->offset - start)), p.styles));
       }
       out_begin = state.sink.size();
+      finished = state.finished_groupings;
       LW_TRY_VOID(realize_match_output(state, v, start, end, *match));
       made = true;
     }
@@ -597,7 +600,7 @@ SourceResult<bool> realize_regex_matches(RealizeState& state,
   // A match at the run's end was not yet checked.
   if (match && made && going_on) {
     const bool looks_past = regex_rules_of(state, seg_chain).looks_past;
-    going_on = output_keeps_run(state, open, out_begin, run.text(), *match, looks_past);
+    going_on = output_keeps_run(state, open, out_begin, finished, run.text(), *match, looks_past);
   }
   return going_on && unshown_all && state.open == open + 1 &&
          state.groupings[open].rule == &textual_rule();

@@ -524,9 +524,10 @@ TEST(TextRules, AllMatchesOfARunAreRealized) {
     ++outputs;
   EXPECT_EQ(outputs, 600u);
   // Outputs after which the rest of the run reads otherwise than before:
-  // nothing between the pieces, a trailing space, a paragraph break, a
-  // match ending in a space, an output another rule matches, a labelled
-  // output, an output that is not text.
+  // nothing between the pieces, a trailing space, a paragraph break (also
+  // after a run of several items, rebuilt below the output), a match ending
+  // in a space, an output another rule matches, a labelled output, an
+  // output that is not text.
   for (auto [markup, shape] :
        {std::pair{"#show \"a\": []\nbanana band", "<par | par['b' 'n' 'n' ' b' 'nd'] | >"},
         std::pair{"#show \"a\": [x ]\nbanana b",
@@ -534,6 +535,9 @@ TEST(TextRules, AllMatchesOfARunAreRealized) {
         std::pair{"#show \"a\": [X\n\nY]\nban ab",
                   "<par | par['b' {'X'}] | > | <par | par[{'Y'} 'n ' {'X'}] | > | "
                   "<par | par[{'Y'} 'b'] | >"},
+        std::pair{"#show \"a\": [X\n\nY Z ]\nb \\ c \\ d \\ e an a",
+                  "<par | par['b' linebreak 'c' linebreak 'd' linebreak 'e ' {'X'}] | > | "
+                  "<par | par[{'Y Z' _} 'n ' {'X'}] | > | <par | par['Y Z'] | >"},
         std::pair{"#show \"a \": [X]\na a a b a", "<par | par[{'X'} {'X'} {'X'} 'b a'] | >"},
         std::pair{"#show \"a\": [b]\n#show \"b\": [c]\na x a b",
                   "<par | par[{'c'} ' x ' {'c'} ' ' {'c'}] | >"},
