@@ -4,6 +4,7 @@
 // one new element and visits it.
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "orvel-library/foundations/show_rule.h"
 #include "orvel-library/foundations/style_chain.h"
@@ -273,9 +274,35 @@ StyleChain trunk_of(std::span<const ContentStylePair> items) {
   return t ? *t : StyleChain();
 }
 
-// The body of a paragraph over `items`, whose common chain is `depth` links
-// deep: runs of one chain, each styled with what its chain adds.
-Value paragraph_body(std::span<const ContentStylePair> items, size_t depth) {
+// The revocation list a regex rule's output is visited under, when the
+// item's chain is that list right inside `trunk`.
+const Styles* revocation_suffix(const RealizeState& state, const StyleChain& chain,
+                                const StyleChain& trunk) {
+  if (!chain.outer() || !lib::same_chain(*chain.outer(), trunk)) return nullptr;
+  for (const auto& [index, list] : state.revocation_lists)
+    if (list->data() == chain.begin() && list->size() == chain.size()) return list;
+  return nullptr;
+}
+
+// One output of a regex rule in a paragraph's body: the output styled with
+// the rule's revocation. A rule that shows as fixed content has the same
+// output every time, so the last one made is taken again, hash and all,
+// while the output and the revocation are the same.
+Value revoked_output(RealizeState& state, const Value& output, const Styles& revocation) {
+  RealizeState::RevokedOutput& last = state.last_revoked_output;
+  if (last.output == output.as_content().header && last.revocation == &revocation &&
+      last.span == output.span())
+    return last.styled;
+  Value styled = lib::style_content(output, revocation);
+  last = {output.as_content().header, &revocation, output.span(), styled};
+  return styled;
+}
+
+// The body of a paragraph over `items`, whose common chain `trunk` is
+// `depth` links deep: runs of one chain, each styled with what its chain
+// adds.
+Value paragraph_body(RealizeState& state, std::span<const ContentStylePair> items,
+                     const StyleChain& trunk, size_t depth) {
   // A paragraph of one item under the common chain is that item itself, as
   // a sequence of one child would be.
   if (items.size() == 1 && lib::style_chain_suffix(items[0].styles, depth).empty())
@@ -286,6 +313,13 @@ Value paragraph_body(std::span<const ContentStylePair> items, size_t depth) {
   for (size_t i = 0; i < items.size();) {
     size_t j = i + 1;
     while (j < items.size() && lib::same_chain(items[j].styles, items[i].styles)) ++j;
+    if (j == i + 1 && !state.revocation_lists.empty()) {
+      if (const Styles* revocation = revocation_suffix(state, items[i].styles, trunk)) {
+        children.push_back(revoked_output(state, *items[i].content, *revocation));
+        i = j;
+        continue;
+      }
+    }
     Styles suffix = lib::style_chain_suffix(items[i].styles, depth);
     if (suffix.empty()) {
       for (size_t k = i; k < j; ++k) children.push_back(*items[k].content);
@@ -307,7 +341,9 @@ Done finish_paragraph(RealizeState& state, size_t start) {
   StyleChain trunk = trunk_of(items);
   size_t depth = lib::style_chain_depth(trunk);
   Value out = content_made_in_place<lib::ParElem>(
-      [&](lib::ParElem& par) { par.body = lib::ContentValue{paragraph_body(items, depth)}; });
+      [&](lib::ParElem& par) {
+        par.body = lib::ContentValue{paragraph_body(state, items, trunk, depth)};
+      });
   out.set_span(span);
   state.sink.resize(start);
   return visit_made(state, std::move(out), trunk);
@@ -370,12 +406,20 @@ bool innermost_is_open_paragraph(const RealizeState& state) {
 
 Done finish_textual(RealizeState& state, size_t start) {
   std::span<const ContentStylePair> items(state.sink.data() + start, state.sink.size() - start);
-  if (std::optional<RegexMatch> m = find_regex_match_in_run(state, items)) {
+  const bool matchless = std::exchange(state.run_without_match, false);
+  if (std::optional<RegexMatch> m =
+          matchless ? std::nullopt : find_regex_match_in_run(state, items)) {
     collapse_spaces(state.sink, start);
     SinkLoan taken(state);
     taken->assign(state.sink.begin() + static_cast<std::ptrdiff_t>(start), state.sink.end());
     state.sink.resize(start);
-    return realize_regex_match(state, *taken, *m);
+    LW_TRY(bool whole, realize_regex_matches(state, *taken, *m));
+    if (!whole) return ok();
+    // The rebuilt run holds no match: it is closed as finishing it next
+    // would close it, only not searched again.
+    const Grouping rebuilt = state.groupings[--state.open];
+    state.run_without_match = true;
+    return close_grouping(state, *rebuilt.rule, rebuilt.start);
   }
   if (innermost_is_open_paragraph(state)) return ok();
   SinkLoan taken(state);
@@ -404,6 +448,7 @@ ElementClasses* thread_element_classes() {
 }
 
 const GroupingRule& paragraph_rule() { return kParagraph; }
+const GroupingRule& textual_rule() { return kTextual; }
 
 std::span<const GroupingRule* const> rules_for(RealizationKind kind) {
   switch (kind) {
@@ -483,6 +528,7 @@ Done interrupt_groupings(RealizeState& state, const ElementRecord* element) {
 
 Done finish_innermost_grouping(RealizeState& state) {
   if (state.open == 0) return ok();
+  ++state.finished_groupings;
   Grouping g = state.groupings[--state.open];
   if (!g.has_block_members) return close_grouping(state, *g.rule, g.start);
   SinkLoan loan(state);

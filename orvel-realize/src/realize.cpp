@@ -66,6 +66,8 @@ RealizeState::~RealizeState() {
   constexpr size_t kKeptRoom = 4096;
   std::erase_if(scratch->spare_sinks, [](const Sink& s) { return s.capacity() > kKeptRoom; });
   if (scratch->run_text.capacity() > kKeptRoom) std::string().swap(scratch->run_text);
+  std::erase_if(scratch->spare_texts,
+                [](const std::string& s) { return s.capacity() > kKeptRoom; });
   for (Scratch::MatchlessText& m : scratch->matchless)
     if (m.text.capacity() > kKeptRoom) std::string().swap(m.text);
   thread_scratch().taken = false;

@@ -70,12 +70,27 @@ library::Target current_target(const StyleChain& styles) {
   return t ? *t : library::Target::Paged;
 }
 
-// The chain's recipes innermost first, from the realization's few cached
-// lists when the chain is one of them (the same links).
-const ChainRecipes& chain_recipes(RealizeState& state, const StyleChain& chain) {
+const ChainRecipes& chain_recipes(RealizeState& state, const StyleChain& chain);
+
+// The chain's recipes, into the cached list next in turn: out of line, so
+// that the common answer from the cache stays small.
+[[gnu::noinline]] const ChainRecipes& fresh_chain_recipes(RealizeState& state,
+                                                          const StyleChain& chain) {
   Scratch& scratch = *state.scratch;
-  for (ChainRecipes& list : scratch.recipe_lists)
-    if (list.valid && library::same_chain(list.chain, chain)) return list;
+  if (adds_only_revocations(chain)) {
+    const ChainRecipes& outer = chain_recipes(state, *chain.outer());
+    size_t slot = scratch.next_recipe_list;
+    if (&scratch.recipe_lists[slot] == &outer) slot = (slot + 1) % scratch.recipe_lists.size();
+    scratch.next_recipe_list = (slot + 1) % scratch.recipe_lists.size();
+    ChainRecipes& list = scratch.recipe_lists[slot];
+    list.entries.assign(outer.entries.begin(), outer.entries.end());
+    list.named_rows = outer.named_rows;
+    list.other_selectors = outer.other_selectors;
+    list.target = outer.target;
+    list.chain = chain;
+    list.valid = true;
+    return list;
+  }
   ChainRecipes& list = scratch.recipe_lists[scratch.next_recipe_list];
   scratch.next_recipe_list = (scratch.next_recipe_list + 1) % scratch.recipe_lists.size();
   list.chain = chain;
@@ -99,6 +114,14 @@ const ChainRecipes& chain_recipes(RealizeState& state, const StyleChain& chain) 
       }
   list.target = current_target(chain);
   return list;
+}
+
+// The chain's recipes innermost first, from the realization's few cached
+// lists when the chain is one of them (the same links).
+const ChainRecipes& chain_recipes(RealizeState& state, const StyleChain& chain) {
+  for (ChainRecipes& list : state.scratch->recipe_lists)
+    if (list.valid && library::same_chain(list.chain, chain)) return list;
+  return fresh_chain_recipes(state, chain);
 }
 
 NativeShowRuleFn find_native_rule(const EngineContext& engine, const ElementRecord* element,

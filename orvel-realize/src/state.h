@@ -145,6 +145,9 @@ struct Scratch {
   std::array<std::vector<library::Location>, 3> edge_locations;
   // The text of the textual run searched for regex matches.
   std::string run_text;
+  // Texts of runs whose matches are being realized, kept for reuse: the
+  // rules' outputs realize runs of their own meanwhile.
+  std::vector<std::string> spare_texts;
   // The texts before the last few regex matches, known to hold none under
   // their chain: a run cut at a match comes back with that text as a
   // segment of its own (see `search_segment`).
@@ -207,9 +210,27 @@ struct RealizeState {
   // The data-hash stream of those fields, once checked against a full hash.
   std::optional<utils::Hasher> paragraph_fields_stream;
   bool paragraph_fields_stream_tried = false;
+  // The texts of the pieces regex matches cut, a few dozen to an
+  // allocation: most are parts of a sentence.
+  utils::EcoVec<char>::Run cut_texts{64, SIZE_MAX};
   // The revocation lists stored for regex rule outputs, by the index they
   // revoke (see `realize_regex_match`).
   std::vector<std::pair<uint64_t, const Styles*>> revocation_lists;
+  // How many groupings were finished so far: a regex rule's output that
+  // finished none left the groupings open before it as they were.
+  size_t finished_groupings = 0;
+  // Set just before the textual run about to be closed is finished, when
+  // it is known to hold no regex match (see `realize_regex_matches`).
+  bool run_without_match = false;
+  // The last regex rule output a paragraph's body styled with its
+  // revocation (see `paragraph_body`).
+  struct RevokedOutput {
+    const library::ContentHeader* output = nullptr;
+    const Styles* revocation = nullptr;
+    SpanBits span = library::kDetachedSpan;
+    Value styled;
+  };
+  RevokedOutput last_revoked_output;
   // The thread's scratch, or `own` while a realization further out on the
   // thread holds that.
   Scratch* scratch;
@@ -242,6 +263,16 @@ class SinkLoan {
 };
 
 inline const ElementRecord* elem_of(const Value& v) { return v.as_content().elem; }
+
+// Whether the chain's innermost link holds revocations alone, as a regex
+// rule's output gets: the chain then has the recipes and properties of its
+// outer chain, and its lists derive from that one's.
+inline bool adds_only_revocations(const StyleChain& chain) {
+  if (!chain.outer() || chain.size() == 0) return false;
+  for (size_t i = 0; i < chain.size(); ++i)
+    if (!chain.begin()[i].revocation()) return false;
+  return true;
+}
 // The record of `E`, fetched once: `element_record` is an out-of-line call
 // with its own guard, and the classifiers ask for several records per
 // element. The static is written once and only read after, so threads
@@ -325,6 +356,7 @@ Done realize_styled(RealizeState& state, const Value& child, const Styles& local
 
 // Grouping.
 const GroupingRule& paragraph_rule();
+const GroupingRule& textual_rule();
 std::span<const GroupingRule* const> rules_for(RealizationKind kind);
 SourceResult<bool> apply_grouping_rules(RealizeState& state, const Value& content,
                                         const StyleChain& styles);
@@ -351,6 +383,17 @@ std::optional<RegexMatch> find_regex_match_in_run(RealizeState& state,
                                                   std::span<const ContentStylePair> items);
 Done realize_regex_match(RealizeState& state, std::span<const ContentStylePair> items,
                          const RegexMatch& match);
+// The same for a textual run whose spaces are collapsed and whose first
+// match is `first`, going on to its later matches while that is known to
+// give what finishing the rebuilt run again would. True when the run was
+// handled whole: its pieces then lie as one textual run in the innermost
+// grouping, opened over the ones open before, and hold no further match,
+// so that it can be closed without a search.
+// False when it went over to the general path after some match, whose
+// rebuilt run the caller finishes again.
+SourceResult<bool> realize_regex_matches(RealizeState& state,
+                                         std::span<const ContentStylePair> items,
+                                         const RegexMatch& first);
 bool chain_has_regex_rule(RealizeState& state, const StyleChain& chain);
 
 // Space collapsing over sink[start..].

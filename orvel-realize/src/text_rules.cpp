@@ -54,7 +54,7 @@ const lib::Str& text_of(const Value& v) {
 bool is_cuttable(const Value& v) { return is<lib::TextElem>(v) || is<lib::SymbolElem>(v); }
 
 // A copy of a text or symbol element holding only [from, to) of its text.
-Value cut(const Value& v, size_t from, size_t to) {
+Value cut(RealizeState& state, const Value& v, size_t from, size_t to) {
   support::expect(is_cuttable(v), "only text and symbol elements are cut");
   // Cloned straight away: a copy of `v` made unique would take a count of
   // the original only to give it back.
@@ -64,7 +64,7 @@ Value cut(const Value& v, size_t from, size_t to) {
   h->hash.clear();
   lib::Str& text = is<lib::TextElem>(v) ? static_cast<lib::TextElem*>(h)->text
                                         : static_cast<lib::SymbolElem*>(h)->text;
-  text = lib::Str(text.view().substr(from, to - from));
+  text = lib::Str(text.view().substr(from, to - from), state.cut_texts);
   return out;
 }
 
@@ -118,6 +118,46 @@ void collect_regex_rules(const StyleChain& chain, ChainRegexRules& out) {
   }
 }
 
+const ChainRegexRules& regex_rules_of(RealizeState& state, const StyleChain& chain);
+
+// The chain's regex rules, into the cached list next in turn: out of line,
+// so that the common answer from the cache stays small.
+[[gnu::noinline]] const ChainRegexRules& fresh_regex_rules(RealizeState& state,
+                                                           const StyleChain& chain) {
+  Scratch& scratch = *state.scratch;
+  if (adds_only_revocations(chain)) {
+    // The outer chain's rules less those revoked here: the revocations
+    // stand further in than every rule, and the indices stay, as the count
+    // of recipes does.
+    const ChainRegexRules& outer = regex_rules_of(state, *chain.outer());
+    size_t slot = scratch.next_regex_rules;
+    if (&scratch.regex_rules[slot] == &outer) slot = (slot + 1) % scratch.regex_rules.size();
+    scratch.next_regex_rules = (slot + 1) % scratch.regex_rules.size();
+    scratch.last_regex_rules = slot;
+    ChainRegexRules& list = scratch.regex_rules[slot];
+    list.rules.clear();
+    list.looks_past = false;
+    for (const ChainRegexRules::Rule& rule : outer.rules) {
+      bool revoked_here = false;
+      for (size_t i = 0; i < chain.size() && !revoked_here; ++i)
+        revoked_here = chain.begin()[i].revocation()->index == rule.index;
+      if (revoked_here) continue;
+      list.rules.push_back(rule);
+      list.looks_past = list.looks_past || looks_past_match(rule.re->pattern().view());
+    }
+    list.chain = chain;
+    list.valid = true;
+    return list;
+  }
+  scratch.last_regex_rules = scratch.next_regex_rules;
+  ChainRegexRules& list = scratch.regex_rules[scratch.next_regex_rules];
+  scratch.next_regex_rules = (scratch.next_regex_rules + 1) % scratch.regex_rules.size();
+  collect_regex_rules(chain, list);
+  list.chain = chain;
+  list.valid = true;
+  return list;
+}
+
 // The chain's regex rules, from the realization's cached lists when the
 // chain is one of them (the same links).
 const ChainRegexRules& regex_rules_of(RealizeState& state, const StyleChain& chain) {
@@ -132,13 +172,7 @@ const ChainRegexRules& regex_rules_of(RealizeState& state, const StyleChain& cha
       return list;
     }
   }
-  scratch.last_regex_rules = scratch.next_regex_rules;
-  ChainRegexRules& list = scratch.regex_rules[scratch.next_regex_rules];
-  scratch.next_regex_rules = (scratch.next_regex_rules + 1) % scratch.regex_rules.size();
-  collect_regex_rules(chain, list);
-  list.chain = chain;
-  list.valid = true;
-  return list;
+  return fresh_regex_rules(state, chain);
 }
 
 // The leftmost match of the rules in `text`; at equal starts the rule met
@@ -288,6 +322,154 @@ std::optional<RegexMatch> find_regex_match_in_run(RealizeState& state,
   return search();
 }
 
+namespace {
+
+// Makes the rule's output for `match`, whose start lies in `v` (the run's
+// text from `start` to `end`), and visits it.
+Done realize_match_output(RealizeState& state, const Value& v, size_t start, size_t end,
+                          const RegexMatch& match) {
+  const size_t match_start = match.offset, match_end = match.offset + match.text.size();
+  // Only a style list or a function receives the matched piece; any other
+  // transformation is shown in its place as it is.
+  const bool takes_piece = match.recipe->transform.is(lib::ValueKind::Styles) ||
+                           match.recipe->transform.is(lib::ValueKind::Func);
+  Value piece;
+  if (takes_piece && end >= match_end && is_cuttable(v)) {
+    piece = cut(state, v, match_start - start, match_end - start);
+  } else if (takes_piece) {
+    piece = lib::text_element_content(lib::Str(match.text));
+    piece.set_span(v.span());
+  }
+  lib::CallContext context{std::nullopt, match.styles};
+  LW_TRY(Value out, lib::apply_transformation(*match.recipe, state.engine, context,
+                                              std::move(piece)));
+  const StyleChain* outer = state.arena.store_chain(match.styles);
+  return realize_visit(state, store(state, std::move(out)),
+                       StyleChain(revocation_list(state, match.index), outer));
+}
+
+// A string borrowed from the realization's spares while a run's matches
+// are realized, handed back cleared with its room.
+class TextLoan {
+ public:
+  explicit TextLoan(RealizeState& state) : state_(state) {
+    std::vector<std::string>& spares = state.scratch->spare_texts;
+    if (!spares.empty()) {
+      text_ = std::move(spares.back());
+      spares.pop_back();
+    }
+  }
+  ~TextLoan() {
+    text_.clear();
+    state_.scratch->spare_texts.push_back(std::move(text_));
+  }
+  TextLoan(const TextLoan&) = delete;
+  TextLoan& operator=(const TextLoan&) = delete;
+  std::string& operator*() { return text_; }
+
+ private:
+  RealizeState& state_;
+  std::string text_;
+};
+
+// The text of a run with collapsed spaces as the search sees it, gathered
+// one style-chain segment at a time (see `find_regex_match_in_run`).
+class RunText {
+ public:
+  RunText(std::span<const ContentStylePair> items, std::string& text)
+      : items_(items), text_(text) {}
+  const std::string& text() const { return text_; }
+  // The next segment: its range of the text and its chain; false at the end.
+  bool next(size_t& from, size_t& to, StyleChain& chain) {
+    for (; i_ < items_.size(); ++i_) {
+      const ContentStylePair& p = items_[i_];
+      const Value& v = *p.content;
+      if (is_tag(v)) continue;
+      const bool space = is<lib::SpaceElem>(v);
+      if (space && at_ != At::Supportive) continue;
+      // An item that ended the last segment comes back only to be appended.
+      if (!resumed_) {
+        if (is<lib::LinebreakElem>(v) && at_ == At::Space) text_.pop_back();
+        if (!lib::same_chain(p.styles, current_)) {
+          const bool ends_segment = text_.size() > base_;
+          if (ends_segment) {
+            from = base_;
+            to = base_ = text_.size();
+            chain = current_;
+          }
+          current_ = p.styles;
+          if (ends_segment) {
+            resumed_ = true;
+            return true;
+          }
+        }
+      }
+      resumed_ = false;
+      append(p);
+    }
+    if (text_.size() == base_) return false;
+    from = base_;
+    to = base_ = text_.size();
+    chain = current_;
+    return true;
+  }
+
+ private:
+  enum class At : uint8_t { Destructive, Supportive, Space };
+  void append(const ContentStylePair& p) {
+    const Value& v = *p.content;
+    if (is<lib::SpaceElem>(v)) {
+      text_ += ' ';
+      at_ = At::Space;
+    } else if (is<lib::LinebreakElem>(v)) {
+      text_ += '\n';
+      at_ = At::Destructive;
+    } else if (is<lib::SmartQuoteElem>(v)) {
+      text_ += smart_quote_double(v, p.styles) ? '"' : '\'';
+      at_ = At::Supportive;
+    } else {
+      text_ += text_of(v).view();
+      at_ = At::Supportive;
+    }
+  }
+  std::span<const ContentStylePair> items_;
+  std::string& text_;
+  size_t i_ = 0;
+  size_t base_ = 0;
+  StyleChain current_;
+  At at_ = At::Destructive;
+  bool resumed_ = false;
+};
+
+// Whether the run rebuilt around `match`'s output, finished again, would
+// find its next match where the rest of the match's segment alone gives
+// it: the text before the output then holds none (no rule looks past a
+// match's end), the output is text of its own chains under no regex rule,
+// visited again as it lies, and what follows it joins the same run with
+// the text it had (the match ends in a word, the output is a word).
+bool output_keeps_run(RealizeState& state, size_t open, size_t out_begin, size_t finished,
+                      std::string_view text, const RegexMatch& match, bool looks_past) {
+  if (looks_past) return false;
+  // An output that finished a grouping may have rebuilt the sink below it.
+  if (state.finished_groupings != finished) return false;
+  const char last = text[match.offset + match.text.size() - 1];
+  if (last == ' ' || last == '\n') return false;
+  if (state.open != open + 1 || state.groupings[open].rule != &textual_rule()) return false;
+  bool any = false;
+  std::optional<UnshownUnder> unshown;
+  for (size_t i = out_begin; i < state.sink.size(); ++i) {
+    const ContentStylePair& p = state.sink[i];
+    if (is_tag(*p.content)) continue;
+    if (!is<lib::TextElem>(*p.content) || chain_has_regex_rule(state, p.styles)) return false;
+    if (!unshown || !lib::same_chain(unshown->chain(), p.styles)) unshown.emplace(p.styles);
+    if (!unshown->skips(state, *p.content)) return false;
+    any = true;
+  }
+  return any;
+}
+
+}  // namespace
+
 Done realize_regex_match(RealizeState& state, std::span<const ContentStylePair> items,
                          const RegexMatch& match) {
   size_t match_start = match.offset, match_end = match.offset + match.text.size();
@@ -306,40 +488,122 @@ Done realize_regex_match(RealizeState& state, std::span<const ContentStylePair> 
       if (end <= match_start) {
         LW_TRY_VOID(visits.visit(state, v, p.styles));
       } else {
-        LW_TRY_VOID(visits.visit(state, store(state, cut(v, 0, match_start - start)), p.styles));
+        LW_TRY_VOID(
+            visits.visit(state, store(state, cut(state, v, 0, match_start - start)), p.styles));
       }
     }
     if (match_start < end && !made) {
       made = true;
-      // Only a style list or a function receives the matched piece; any
-      // other transformation is shown in its place as it is.
-      const bool takes_piece = match.recipe->transform.is(lib::ValueKind::Styles) ||
-                               match.recipe->transform.is(lib::ValueKind::Func);
-      Value piece;
-      if (takes_piece && end >= match_end && is_cuttable(v)) {
-        piece = cut(v, match_start - start, match_end - start);
-      } else if (takes_piece) {
-        piece = lib::text_element_content(lib::Str(match.text));
-        piece.set_span(v.span());
-      }
-      lib::CallContext context{std::nullopt, match.styles};
-      LW_TRY(Value out, lib::apply_transformation(*match.recipe, state.engine, context,
-                                                  std::move(piece)));
-      const StyleChain* outer = state.arena.store_chain(match.styles);
-      LW_TRY_VOID(realize_visit(state, store(state, std::move(out)),
-                                StyleChain(revocation_list(state, match.index), outer)));
+      LW_TRY_VOID(realize_match_output(state, v, start, end, match));
     }
     if (end > match_end) {
       if (start >= match_end) {
         LW_TRY_VOID(visits.visit(state, v, p.styles));
       } else {
         LW_TRY_VOID(
-            visits.visit(state, store(state, cut(v, match_end - start, len)), p.styles));
+            visits.visit(state, store(state, cut(state, v, match_end - start, len)), p.styles));
       }
     }
     cursor = end;
   }
   return ok();
+}
+
+// Finishing the rebuilt run would gather it again and search every
+// segment up to the next match, and visit all its items again, once for
+// every match. Here each item is visited once and the text after a match
+// alone is searched, as long as the rebuilt run is known to give the same.
+SourceResult<bool> realize_regex_matches(RealizeState& state,
+                                         std::span<const ContentStylePair> items,
+                                         const RegexMatch& first) {
+  TextLoan loan(state);
+  RunText run(items, *loan);
+  size_t seg_from = 0, seg_to = 0;
+  StyleChain seg_chain;
+  // The segments before the first match's were searched already.
+  while (run.next(seg_from, seg_to, seg_chain) && seg_to <= first.offset) {
+  }
+  support::expect(seg_from <= first.offset && first.offset < seg_to,
+                  "the first match lies in a segment of the run");
+  const size_t open = state.open;
+  // Whether every item visited so far went straight to grouping, as it
+  // would again when the rebuilt run is visited.
+  bool unshown_all = true;
+  std::optional<UnshownUnder> unshown;
+  auto visit = [&](const Value& v, const StyleChain& styles) -> Done {
+    if (!unshown || !lib::same_chain(unshown->chain(), styles)) unshown.emplace(styles);
+    if (!is_tag(v) && unshown->skips(state, v)) return visit_unshown(state, v, styles);
+    unshown_all = unshown_all && is_tag(v);
+    return realize_visit(state, v, styles);
+  };
+  std::optional<RegexMatch> match = first;
+  bool made = false, going_on = true;
+  size_t out_begin = 0, finished = 0;
+  // The match after `match`, or none; none with `going_on` false when the
+  // rest goes over to the general path.
+  auto next_match = [&]() -> std::optional<RegexMatch> {
+    const bool looks_past = regex_rules_of(state, seg_chain).looks_past;
+    going_on = going_on && unshown_all &&
+               output_keeps_run(state, open, out_begin, finished, run.text(), *match, looks_past);
+    if (!going_on) return std::nullopt;
+    size_t from = match->offset + match->text.size();
+    while (true) {
+      const ChainRegexRules& rules = regex_rules_of(state, seg_chain);
+      if (!rules.rules.empty() && from < seg_to) {
+        std::string_view rest = std::string_view(run.text()).substr(from, seg_to - from);
+        if (std::optional<RegexMatch> m = leftmost_of_rules(rest, rules, seg_chain)) {
+          m->offset += from;
+          return m;
+        }
+      }
+      if (!run.next(seg_from, seg_to, seg_chain)) return std::nullopt;
+      from = seg_from;
+    }
+  };
+  size_t cursor = 0;
+  for (const ContentStylePair& p : items) {
+    const Value& v = *p.content;
+    if (is_tag(v)) {
+      LW_TRY_VOID(visit(v, p.styles));
+      continue;
+    }
+    const size_t len = is_cuttable(v) ? text_of(v).view().size() : 1;
+    const size_t start = cursor, end = cursor + len;
+    cursor = end;
+    // The item's text before `from` is visited or was matched.
+    size_t from = 0;
+    while (true) {
+      if (match && made) {
+        const size_t match_end = match->offset + match->text.size();
+        if (end <= match_end) break;
+        if (match_end > start) from = match_end - start;
+        match = going_on ? next_match() : std::nullopt;
+        made = false;
+      }
+      if (!match || match->offset >= end) {
+        if (from == 0) {
+          LW_TRY_VOID(visit(v, p.styles));
+        } else {
+          LW_TRY_VOID(visit(store(state, cut(state, v, from, len)), p.styles));
+        }
+        break;
+      }
+      if (start + from < match->offset) {
+        LW_TRY_VOID(visit(store(state, cut(state, v, from, match->offset - start)), p.styles));
+      }
+      out_begin = state.sink.size();
+      finished = state.finished_groupings;
+      LW_TRY_VOID(realize_match_output(state, v, start, end, *match));
+      made = true;
+    }
+  }
+  // A match at the run's end was not yet checked.
+  if (match && made && going_on) {
+    const bool looks_past = regex_rules_of(state, seg_chain).looks_past;
+    going_on = output_keeps_run(state, open, out_begin, finished, run.text(), *match, looks_past);
+  }
+  return going_on && unshown_all && state.open == open + 1 &&
+         state.groupings[open].rule == &textual_rule();
 }
 
 }  // namespace orvel::realize

@@ -511,6 +511,44 @@ TEST(TextRules, RegexMatchesCutTheRunAroundTheOutput) {
             "{'X'} 'b'] | >");
 }
 
+TEST(TextRules, AllMatchesOfARunAreRealized) {
+  // Far more matches in one run than groupings may be finished in a row.
+  std::string many = "#show \"salt\": [X]\n";
+  for (int i = 0; i < 600; ++i) many += "salt ";
+  Realized r = realize_markup(many);
+  EXPECT_EQ(r.errors, "");
+  ASSERT_EQ(r.pairs.size(), 3u);
+  size_t outputs = 0;
+  for (size_t at = r.shape.find("{'X'}"); at != std::string::npos;
+       at = r.shape.find("{'X'}", at + 1))
+    ++outputs;
+  EXPECT_EQ(outputs, 600u);
+  // Outputs after which the rest of the run reads otherwise than before:
+  // nothing between the pieces, a trailing space, a paragraph break (also
+  // after a run of several items, rebuilt below the output), a match ending
+  // in a space, an output another rule matches, a labelled output, an
+  // output that is not text.
+  for (auto [markup, shape] :
+       {std::pair{"#show \"a\": []\nbanana band", "<par | par['b' 'n' 'n' ' b' 'nd'] | >"},
+        std::pair{"#show \"a\": [x ]\nbanana b",
+                  "<par | par['b' {'x' _} 'n' {'x' _} 'n' {'x' _} ' b'] | >"},
+        std::pair{"#show \"a\": [X\n\nY]\nban ab",
+                  "<par | par['b' {'X'}] | > | <par | par[{'Y'} 'n ' {'X'}] | > | "
+                  "<par | par[{'Y'} 'b'] | >"},
+        std::pair{"#show \"a\": [X\n\nY Z ]\nb \\ c \\ d \\ e an a",
+                  "<par | par['b' linebreak 'c' linebreak 'd' linebreak 'e ' {'X'}] | > | "
+                  "<par | par[{'Y Z' _} 'n ' {'X'}] | > | <par | par['Y Z'] | >"},
+        std::pair{"#show \"a \": [X]\na a a b a", "<par | par[{'X'} {'X'} {'X'} 'b a'] | >"},
+        std::pair{"#show \"a\": [b]\n#show \"b\": [c]\na x a b",
+                  "<par | par[{'c'} ' x ' {'c'} ' ' {'c'}] | >"},
+        std::pair{"#show \"a\": [X <q>]\nbanana",
+                  "<par | par['b' {<text 'X' > _} 'n' {<text 'X' > _} 'n' {<text 'X' >}] | >"},
+        std::pair{"#show \"a\": strong[X]\nbana",
+                  "<par | par['b'] | > | <strong | strong | > | <par | par['n'] | > | "
+                  "<strong | strong | >"}})
+    EXPECT_EQ(realize_markup(markup).shape, shape) << markup;
+}
+
 TEST(Spaces, CollapseAtEdgesDoubledAndNextToDestructiveElements) {
   lib::HElem weak;
   weak.amount = lib::Spacing::of_rel(lib::Rel{});
