@@ -93,9 +93,20 @@ TEST(Ast, CastsAndAccessors) {
   EXPECT_EQ(names, "abde");
   SyntaxNode empty = parse_code("let (..) = p");
   EXPECT_TRUE(pattern_bindings(*cast_pattern(*find(empty, SyntaxKind::Destructuring))).empty());
-  EXPECT_EQ(binary_operator(parse_code("a not in b").children()[0]), BinaryOperator::NotIn);
-  EXPECT_EQ(binary_operator(parse_code("a in b").children()[0]), BinaryOperator::In);
-  EXPECT_EQ(binary_operator(parse_code("a /= b").children()[0]), BinaryOperator::DivAssign);
+  struct OpCase {
+    const char* code;
+    BinaryOperator op;
+  } ops[] = {{"a + b", BinaryOperator::Add},        {"a - b", BinaryOperator::Sub},
+             {"a * b", BinaryOperator::Mul},        {"a / b", BinaryOperator::Div},
+             {"a and b", BinaryOperator::And},      {"a or b", BinaryOperator::Or},
+             {"a == b", BinaryOperator::Eq},        {"a != b", BinaryOperator::Neq},
+             {"a < b", BinaryOperator::Lt},         {"a <= b", BinaryOperator::Leq},
+             {"a > b", BinaryOperator::Gt},         {"a >= b", BinaryOperator::Geq},
+             {"a = b", BinaryOperator::Assign},     {"a in b", BinaryOperator::In},
+             {"a not in b", BinaryOperator::NotIn}, {"a += b", BinaryOperator::AddAssign},
+             {"a -= b", BinaryOperator::SubAssign}, {"a *= b", BinaryOperator::MulAssign},
+             {"a /= b", BinaryOperator::DivAssign}, {"-a - -b", BinaryOperator::Sub}};
+  for (auto c : ops) EXPECT_EQ(binary_operator(parse_code(c.code).children()[0]), c.op) << c.code;
   EXPECT_EQ(func_call_args(leaf(SyntaxKind::Ident, "x")).kind(), SyntaxKind::Args);
   EXPECT_EQ(first_child_expr(leaf(SyntaxKind::Ident, "x")).variant, Expr::None);
   SyntaxNode import = parse_code("import \"m\": a as b");
