@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "closure.h"
+#include "library_names.h"
 #include "orvel-eval/eval.h"
 #include "orvel-library/foundations/args.h"
 #include "orvel-library/foundations/module.h"
@@ -53,6 +54,7 @@ struct EvaluatorState {
   std::optional<FlowEvent> flow;
   // The span whose evaluated values go to the value tracer.
   std::optional<SpanBits> inspected;
+  LibraryNames library_names;
 };
 
 inline SpanBits span_of(const SyntaxNode& node) { return node.span().raw(); }
