@@ -3,6 +3,7 @@
 // evaluations the dispatcher selects.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -103,9 +104,12 @@ class MarkupStream {
   std::size_t remaining() const { return children_.size() - pos_; }
 
  private:
+  void fetch_ahead();
+
   std::span<const SyntaxNode> children_;
   std::size_t pos_ = 0;
   bool statement_ = false;
+  std::uintptr_t fetched_ = 0;  // the end of the memory fetch_ahead asked for
 };
 
 class CodeStream {
