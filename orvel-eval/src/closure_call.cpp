@@ -211,10 +211,15 @@ utils::Hash128 call_key(const Value& func, const Closure& closure, utils::Hash12
       h.write_u64(a.value_span);
     }
     // Library functions read the call context untracked, so its answers
-    // belong to the key rather than to the recorded questions.
-    h.write_hash(
-        library::hash_call_context_answer(context, library::CallContextQuestion::Location));
-    h.write_hash(library::hash_call_context_answer(context, library::CallContextQuestion::Styles));
+    // belong to the key rather than to the recorded questions. A location
+    // goes in by its own hash and an absent answer by its presence alone,
+    // without hashing either into an answer first; only a style chain is.
+    h.write_presence(context.location.has_value());
+    if (context.location) h.write_hash(context.location->hash);
+    h.write_presence(context.styles.has_value());
+    if (context.styles)
+      h.write_hash(
+          library::hash_call_context_answer(context, library::CallContextQuestion::Styles));
     h.write_bool(engine.traced.has_value());
     if (engine.traced) h.write_u64(*engine.traced);
   });
