@@ -160,7 +160,7 @@ SourceResult<Value> run_closure(EngineContext& engine, CallContext& context, con
   state.scopes.enclosing.push_back(closure.captured);
   if (engine.traced) state.inspected = engine.traced;
 
-  Expression body = syntax::first_child_expr(SyntaxNode());
+  Expression body = syntax::none_expr();
   if (closure.origin == Closure::Origin::Context) {
     if (auto e = syntax::cast_expr(closure.node)) body = *e;
   } else {

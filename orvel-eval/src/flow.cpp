@@ -154,7 +154,7 @@ Expression iterable_of(const SyntaxNode& node) {
     if (after_in)
       if (auto e = syntax::cast_expr(c)) return *e;
   }
-  return syntax::first_child_expr(SyntaxNode());
+  return syntax::none_expr();
 }
 
 // The loop's iterable into `value`; a call of `range` by name gives its
@@ -200,7 +200,7 @@ SourceResult<Value> eval_conditional(const SyntaxNode& node, EvaluatorState& sta
     if (count == 3) break;
     if (auto e = syntax::cast_expr(c)) parts[count++] = *e;
   }
-  Expression none = syntax::first_child_expr(SyntaxNode());
+  Expression none = syntax::none_expr();
   LW_TRY(bool truth, eval_condition(count == 0 ? none : *parts[0], state));
   Value out;
   if (truth) {

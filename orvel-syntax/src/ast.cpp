@@ -41,7 +41,7 @@ bool valid_scalar(std::uint64_t v) { return v <= 0x10FFFF && !(v >= 0xD800 && v 
 
 }  // namespace
 
-Expression detail::no_child_expr() { return {Expr::None, &placeholder(K::None)}; }
+Expression none_expr() { return {Expr::None, &placeholder(K::None)}; }
 
 const SyntaxNode& func_call_args(const SyntaxNode& node) {
   auto kids = node.children();

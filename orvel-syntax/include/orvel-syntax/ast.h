@@ -60,23 +60,22 @@ inline std::optional<Expression> cast_expr(const SyntaxNode& node) {
   if (e == detail::kNotAnExpr) return std::nullopt;
   return Expression{static_cast<Expr>(e), &node};
 }
-namespace detail {
-// The `None` placeholder of the searches that find no expression.
-Expression no_child_expr();
-}  // namespace detail
+// The `None` placeholder expression, which the searches below give when
+// they find nothing.
+Expression none_expr();
 
 // The first / last child that is an expression, else the `None` placeholder.
 // Inline: the evaluator takes the operands of every operation this way.
 inline Expression first_child_expr(const SyntaxNode& node) {
   for (const SyntaxNode& c : node.children())
     if (auto e = cast_expr(c)) return *e;
-  return detail::no_child_expr();
+  return none_expr();
 }
 inline Expression last_child_expr(const SyntaxNode& node) {
   auto kids = node.children();
   for (std::size_t i = kids.size(); i-- > 0;)
     if (auto e = cast_expr(kids[i])) return *e;
-  return detail::no_child_expr();
+  return none_expr();
 }
 // The last `Args` child of a call, else the `Args` placeholder.
 const SyntaxNode& func_call_args(const SyntaxNode& node);
