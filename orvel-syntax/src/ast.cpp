@@ -57,20 +57,6 @@ const SyntaxNode& renamed_item_new_name(const SyntaxNode& node) {
   return placeholder(K::Ident);
 }
 
-std::optional<Pattern> cast_pattern(const SyntaxNode& node) {
-  switch (node.kind()) {
-    case K::Underscore:
-      return Pattern{PatternKind::Placeholder, &node};
-    case K::Parenthesized:
-      return Pattern{PatternKind::Parenthesized, &node};
-    case K::Destructuring:
-      return Pattern{PatternKind::Destructuring, &node};
-    default:
-      if (cast_expr(node)) return Pattern{PatternKind::Normal, &node};
-      return std::nullopt;
-  }
-}
-
 std::optional<DestructuringItem> cast_destructuring_item(const SyntaxNode& node) {
   if (node.kind() == K::Named) return DestructuringItem{DestructuringItemKind::Named, &node};
   if (node.kind() == K::Spread) return DestructuringItem{DestructuringItemKind::Spread, &node};

@@ -89,7 +89,20 @@ struct Pattern {
   PatternKind kind;
   const SyntaxNode* node;
 };
-std::optional<Pattern> cast_pattern(const SyntaxNode& node);
+// Inline: a call walks its closure's parameters through it.
+inline std::optional<Pattern> cast_pattern(const SyntaxNode& node) {
+  switch (node.kind()) {
+    case SyntaxKind::Underscore:
+      return Pattern{PatternKind::Placeholder, &node};
+    case SyntaxKind::Parenthesized:
+      return Pattern{PatternKind::Parenthesized, &node};
+    case SyntaxKind::Destructuring:
+      return Pattern{PatternKind::Destructuring, &node};
+    default:
+      if (cast_expr(node)) return Pattern{PatternKind::Normal, &node};
+      return std::nullopt;
+  }
+}
 
 enum class DestructuringItemKind : std::uint8_t { Pattern, Named, Spread };
 struct DestructuringItem {
