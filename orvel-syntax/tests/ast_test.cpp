@@ -48,9 +48,20 @@ TEST(Ast, LiteralValues) {
               {"\"\\u{110000}\"", "\\u{110000}"},
               {"\"\\u{41\"", "A"},
               {"\"a\\\"b\\\\\\n\"", "a\"b\\\n"},
-              {"\"plain\"", "plain"}};
-  for (auto c : strs)
-    EXPECT_EQ(string_literal_value(leaf(SyntaxKind::Str, c.text)), c.value) << c.text;
+              {"\"plain\"", "plain"},
+              {"\"a long plain literal of many bytes\"", "a long plain literal of many bytes"},
+              {"\"\"", ""}};
+  for (auto c : strs) {
+    SyntaxNode lit = leaf(SyntaxKind::Str, c.text);
+    EXPECT_EQ(string_literal_value(lit), c.value) << c.text;
+    // Read in place only when it has no escape, and then as the same value.
+    auto plain = plain_string_literal(lit);
+    EXPECT_EQ(plain.has_value(), std::string_view(c.text).find('\\') == std::string_view::npos)
+        << c.text;
+    if (plain) {
+      EXPECT_EQ(*plain, c.value) << c.text;
+    }
+  }
   EXPECT_EQ(escape_value(leaf(SyntaxKind::Escape, "\\u{D800}")), 0u);
   EXPECT_EQ(escape_value(leaf(SyntaxKind::Escape, "\\u{}")), 0u);
   EXPECT_EQ(escape_value(leaf(SyntaxKind::Escape, "\\u{2603}")), 0x2603u);

@@ -212,6 +212,16 @@ inline std::int64_t int_literal_value(const SyntaxNode& node) {
 }
 double float_literal_value(const SyntaxNode& node);
 std::string string_literal_value(const SyntaxNode& node);
+// The text between a string literal's quotes when it holds no escape, and
+// so is its own value; nothing when it does.
+inline std::optional<std::string_view> plain_string_literal(const SyntaxNode& node) {
+  const std::string_view t = node.text();
+  if (t.size() < 2) return std::nullopt;
+  const std::string_view inside = t.substr(1, t.size() - 2);
+  for (char c : inside)
+    if (c == '\\') return std::nullopt;
+  return inside;
+}
 // The character of a markup `Escape`; U+0000 when invalid.
 char32_t escape_value(const SyntaxNode& node);
 char32_t shorthand_value(const SyntaxNode& node);
