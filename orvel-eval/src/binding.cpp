@@ -20,7 +20,7 @@ std::string long_name(const Value& v) { return std::string(library::type_of_valu
 
 Pattern pattern_of(const SyntaxNode& node) {
   if (auto p = syntax::cast_pattern(node)) return *p;
-  return Pattern{PatternKind::Normal, syntax::first_child_expr(SyntaxNode()).node};
+  return Pattern{PatternKind::Normal, syntax::none_expr().node};
 }
 
 // The inner pattern of a parenthesized one, or of a named item.
@@ -33,7 +33,7 @@ Pattern inner_pattern(const SyntaxNode& node, bool last) {
     }
   }
   if (found) return *found;
-  return Pattern{PatternKind::Normal, syntax::first_child_expr(SyntaxNode()).node};
+  return Pattern{PatternKind::Normal, syntax::none_expr().node};
 }
 
 struct Item {
@@ -198,7 +198,7 @@ SourceResult<void> destructure_with(EvaluatorState& state, Pattern pattern, Valu
   switch (pattern.kind) {
     case PatternKind::Normal: {
       auto e = syntax::cast_expr(*pattern.node);
-      Expression target = e ? *e : syntax::first_child_expr(SyntaxNode());
+      Expression target = e ? *e : syntax::none_expr();
       return step(state, target, std::move(value));
     }
     case PatternKind::Placeholder:

@@ -23,7 +23,7 @@ const SyntaxNode* first_ident(const SyntaxNode& node) {
 Expression first_expr_of(const SyntaxNode& node) {
   for (const auto& c : node.children())
     if (auto e = syntax::cast_expr(c)) return *e;
-  return syntax::first_child_expr(SyntaxNode());
+  return syntax::none_expr();
 }
 
 const SyntaxNode* first_child_of(const SyntaxNode& node, SyntaxKind kind) {

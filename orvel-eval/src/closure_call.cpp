@@ -2,6 +2,7 @@
 // the closure's own name and its parameters, memoized on the closure-call
 // cache, which library and layout code reach through `call_closure`.
 #include <string>
+#include <vector>
 
 #include "argument_hash.h"
 #include "orvel-library/foundations/hash.h"
@@ -101,21 +102,65 @@ SourceResult<void> bind_params(EvaluatorState& state, const Closure& closure,
   return args.reject_unused();
 }
 
+// The enclosing-scope lists of finished calls on this thread, kept with
+// their room: a call takes one instead of allocating its own, and gives it
+// back empty. Nested calls each take their own.
+class SpareScopeLists {
+ public:
+  std::vector<Scope> take() {
+    if (spare_.empty()) {
+      std::vector<Scope> fresh;
+      fresh.reserve(8);
+      return fresh;
+    }
+    std::vector<Scope> list = std::move(spare_.back());
+    spare_.pop_back();
+    return list;
+  }
+  void give_back(std::vector<Scope>& list) {
+    list.clear();  // the scopes go now, on the call's own path
+    if (spare_.size() < kKept) spare_.push_back(std::move(list));
+  }
+
+ private:
+  static constexpr std::size_t kKept = 32;
+  std::vector<std::vector<Scope>> spare_;
+};
+
+thread_local SpareScopeLists spare_scope_lists;
+
+// Hands the state's enclosing list back when the call ends, however it ends.
+struct ScopeListReturn {
+  library::Scopes& scopes;
+  ~ScopeListReturn() { spare_scope_lists.give_back(scopes.enclosing); }
+};
+
+// The own name and the parameters of most closures fit here.
+constexpr std::size_t kFrameBindings = 4;
+using FrameEntry = library::OrderedMap<Binding>::Entry;
+
 SourceResult<Value> run_closure(EngineContext& engine, CallContext& context, const Value& func,
                                 const Closure& closure, Args&& args) {
   // One level of depth per call, on the caller's route.
   NestingRoute level(engine.route, std::nullopt, 1);
   Tracked<NestingRoute> level_handle(level);
+  // Room in the call's frame for the top scope's first bindings, so that
+  // binding the name and the parameters allocates nothing; declared before
+  // the state, which it outlives. A scope moved out of it takes its
+  // entries along into a buffer of its own.
+  alignas(FrameEntry) unsigned char frame_room[kFrameBindings * sizeof(FrameEntry)];
   EvaluatorState state;
+  state.scopes.top.bindings.use_room(frame_room, kFrameBindings);
   state.engine = engine;
   state.engine.route = engine.route ? &level_handle : nullptr;
   state.context = &context;
   // The body sees only what it captured: no library behind the scopes.
-  state.scopes.enclosing.reserve(8);
+  state.scopes.enclosing = spare_scope_lists.take();
+  ScopeListReturn list_return{state.scopes};
   state.scopes.enclosing.push_back(closure.captured);
   if (engine.traced) state.inspected = engine.traced;
 
-  Expression body = syntax::first_child_expr(SyntaxNode());
+  Expression body = syntax::none_expr();
   if (closure.origin == Closure::Origin::Context) {
     if (auto e = syntax::cast_expr(closure.node)) body = *e;
   } else {
@@ -166,10 +211,15 @@ utils::Hash128 call_key(const Value& func, const Closure& closure, utils::Hash12
       h.write_u64(a.value_span);
     }
     // Library functions read the call context untracked, so its answers
-    // belong to the key rather than to the recorded questions.
-    h.write_hash(
-        library::hash_call_context_answer(context, library::CallContextQuestion::Location));
-    h.write_hash(library::hash_call_context_answer(context, library::CallContextQuestion::Styles));
+    // belong to the key rather than to the recorded questions. A location
+    // goes in by its own hash and an absent answer by its presence alone,
+    // without hashing either into an answer first; only a style chain is.
+    h.write_presence(context.location.has_value());
+    if (context.location) h.write_hash(context.location->hash);
+    h.write_presence(context.styles.has_value());
+    if (context.styles)
+      h.write_hash(
+          library::hash_call_context_answer(context, library::CallContextQuestion::Styles));
     h.write_bool(engine.traced.has_value());
     if (engine.traced) h.write_u64(*engine.traced);
   });

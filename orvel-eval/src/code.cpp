@@ -1,5 +1,6 @@
 // Code sequences and blocks: expressions joined into one value, each block
 // in a scope of its own.
+#include <optional>
 #include <string>
 
 #include "orvel-library/foundations/content.h"
@@ -144,7 +145,50 @@ const SyntaxNode& block_code(const SyntaxNode& block) {
   return child_or_empty(block, SyntaxKind::Code);
 }
 
+namespace {
+
+// Inner nodes a block's expression is searched through for definitions
+// before the block gives up and takes a scope of its own.
+constexpr int kDefinitionSearchBudget = 12;
+
+bool defines(SyntaxKind k) { return k == SyntaxKind::LetBinding || k == SyntaxKind::ModuleImport; }
+
+// Whether the tree below `node` holds no let binding or import, decided
+// within `budget` inner nodes (a leaf holds nothing); false past them.
+bool defines_nothing_below(const SyntaxNode& node, int& budget) {
+  if (--budget < 0) return false;
+  for (const auto& c : node.children()) {
+    if (defines(c.kind())) return false;
+    if (c.form() != syntax::NodeForm::Leaf && !defines_nothing_below(c, budget)) return false;
+  }
+  return true;
+}
+
+// The one expression of a code block, when it is neither a rule nor able
+// to define a name: the block's own scope would stay empty, so it runs in
+// the scope around it, as the block's sequence would run it. A branch of a
+// conditional, `{ n }`, is mostly such a block.
+std::optional<Expression> sole_plain_expression(const SyntaxNode& block) {
+  std::optional<Expression> only;
+  for (const auto& c : block_code(block).children()) {
+    auto e = syntax::cast_expr(c);
+    if (!e) continue;
+    if (only) return std::nullopt;
+    only = e;
+  }
+  if (!only || only->variant == Expr::SetRule || only->variant == Expr::ShowRule)
+    return std::nullopt;
+  int budget = kDefinitionSearchBudget;
+  if (defines(only->node->kind()) || !defines_nothing_below(*only->node, budget))
+    return std::nullopt;
+  return only;
+}
+
+}  // namespace
+
 SourceResult<Value> eval_code_block(const SyntaxNode& node, EvaluatorState& state) {
+  if (std::optional<Expression> only = sole_plain_expression(node))
+    return eval_code_statement(*only, state);
   state.scopes.enter();
   LW_TRY(Value v, eval_block_body(node, true, state));
   close_scope(state);

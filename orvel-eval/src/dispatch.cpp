@@ -91,6 +91,7 @@ SourceResult<Value> eval_kind(Expression expr, EvaluatorState& state) {
     case Expr::Numeric:
       return eval_numeric(node);
     case Expr::Str:
+      if (auto plain = syntax::plain_string_literal(node)) return Value::str(Str(*plain));
       return Value::str(Str(syntax::string_literal_value(node)));
     case Expr::CodeBlock:
       return eval_code_block(node, state);
@@ -162,6 +163,9 @@ SourceResult<Value> eval_expression_dispatch(Expression expr, EvaluatorState& st
         return eval_binary(*expr.node, state);
       case Expr::FuncCall:
         return eval_func_call(*expr.node, state);
+      case Expr::Str:
+        if (auto plain = syntax::plain_string_literal(*expr.node)) return Value::str(Str(*plain));
+        return eval_kind(expr, state);
       case Expr::Space:
         return library::shared_space_content();
       default:

@@ -111,6 +111,12 @@ class LoopBody {
       if (out) finish_expression(*out, span_of(*body_.node), state);
       return out;
     }
+    if (code_) {
+      CodeStream stream(*code_);
+      SourceResult<Value> out = eval_code_sequence(stream, state);
+      if (out) finish_expression(*out, span_of(*body_.node), state);
+      return out;
+    }
     return in_place_ ? eval_block_in_scope(body_, state) : eval_expression_dispatch(body_, state);
   }
   // One step joined onto `output`, straight from the step's result; joining
@@ -127,8 +133,9 @@ class LoopBody {
     in_place_ = (body_.variant == Expr::CodeBlock || body_.variant == Expr::ContentBlock) &&
                 !defines_names(*body_.node);
     if (!in_place_ || body_.variant != Expr::CodeBlock) return;
+    code_ = &block_code(*body_.node);  // found once, not at every step
     std::optional<Expression> only;
-    for (const auto& c : block_code(*body_.node).children()) {
+    for (const auto& c : code_->children()) {
       auto e = syntax::cast_expr(c);
       if (!e) continue;
       if (only) return;
@@ -141,6 +148,7 @@ class LoopBody {
   Expression body_;
   int in_place_ = -1;
   std::optional<Expression> single_;
+  const SyntaxNode* code_ = nullptr;  // a code block's sequence run as it is
 };
 
 // The iterable after the `in` keyword.
@@ -154,7 +162,7 @@ Expression iterable_of(const SyntaxNode& node) {
     if (after_in)
       if (auto e = syntax::cast_expr(c)) return *e;
   }
-  return syntax::first_child_expr(SyntaxNode());
+  return syntax::none_expr();
 }
 
 // The loop's iterable into `value`; a call of `range` by name gives its
@@ -200,7 +208,7 @@ SourceResult<Value> eval_conditional(const SyntaxNode& node, EvaluatorState& sta
     if (count == 3) break;
     if (auto e = syntax::cast_expr(c)) parts[count++] = *e;
   }
-  Expression none = syntax::first_child_expr(SyntaxNode());
+  Expression none = syntax::none_expr();
   LW_TRY(bool truth, eval_condition(count == 0 ? none : *parts[0], state));
   Value out;
   if (truth) {

@@ -199,8 +199,33 @@ bool equation_block(const SyntaxNode& node) {
 
 }  // namespace
 
+// A long file's tree is far larger than the caches, and its records are
+// read in an order the processor does not foresee: each expression would
+// wait for its own records. A parse carves the records of a subtree one
+// after another and its root's last, so the memory from one child's record
+// to the next one's holds the next child's whole subtree; it is asked for
+// a few children ahead, and at most kFetchedStep bytes of it per child.
+constexpr std::size_t kFetchAhead = 6;
+constexpr std::uintptr_t kFetchedStep = 1024;
+constexpr std::uintptr_t kCacheLine = 64;
+
+void MarkupStream::fetch_ahead() {
+  const std::size_t ahead = pos_ + kFetchAhead;
+  if (ahead >= children_.size() || children_[ahead].form() != syntax::NodeForm::Inner) return;
+  // The children follow the record's header in its memory. Addresses as
+  // numbers: the range reaches past the record, and a prefetch never faults.
+  const auto record = reinterpret_cast<std::uintptr_t>(children_[ahead].children().data());
+  std::uintptr_t from = record - kFetchedStep;
+  if (fetched_ > from && fetched_ < record) from = fetched_;
+  const std::uintptr_t to = record + 2 * kCacheLine;
+  for (std::uintptr_t p = from; p < to; p += kCacheLine)
+    __builtin_prefetch(reinterpret_cast<const void*>(p));
+  fetched_ = to;
+}
+
 std::optional<Expression> MarkupStream::next() {
   while (pos_ < children_.size()) {
+    fetch_ahead();
     const SyntaxNode& child = children_[pos_++];
     if (is_statement(child.kind())) {
       statement_ = true;

@@ -98,10 +98,12 @@ SourceResult<Value> show_expression(Expression expr, EvaluatorState& state) {
 SourceResult<Value> eval_identifier(const SyntaxNode& node, EvaluatorState& state) {
   std::string_view name = syntax::node_text(node);
   const Binding* b = library::find_on_stack(state.scopes, name);
+  if (!b) b = state.library_names.find(name);
   if (!b) {
     auto found = library::lookup_variable_past_stack(state.scopes, name);
     if (!found) return support::err(library::hinted_error_at(span_of(node), found.error()));
     b = *found;
+    state.library_names.note(name, b);
   }
   warn_deprecated(state, span_of(node), b->deprecation);
   return b->value;

@@ -47,7 +47,7 @@ SourceResult<Value*> access_accessor(EvaluatorState& state, const SyntaxNode& ca
   Args args;
   LW_TRY_VOID(eval_args(syntax::func_call_args(call), state, args));
   if (args.span == library::kDetachedSpan) args.span = span_of(call);
-  Expression target_expr = first_expr(callee).value_or(syntax::first_child_expr(SyntaxNode()));
+  Expression target_expr = first_expr(callee).value_or(syntax::none_expr());
   LW_TRY(Value * target, access_mut(state, target_expr));
   SpanBits span = span_of(call);
   auto place = [&]() -> SourceResult<Value*> {
@@ -119,7 +119,7 @@ SourceResult<Value*> access_variable_mut(EvaluatorState& state, const SyntaxNode
 }
 
 SourceResult<Value*> access_dict_mut(EvaluatorState& state, const SyntaxNode& field_access) {
-  Expression target = first_expr(field_access).value_or(syntax::first_child_expr(SyntaxNode()));
+  Expression target = first_expr(field_access).value_or(syntax::none_expr());
   LW_TRY(Value * place, access_mut(state, target));
   if (place->is(ValueKind::Dict)) return place;
   SpanBits span = span_of(*target.node);

@@ -3,12 +3,14 @@
 // evaluations the dispatcher selects.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "closure.h"
+#include "library_names.h"
 #include "orvel-eval/eval.h"
 #include "orvel-library/foundations/args.h"
 #include "orvel-library/foundations/module.h"
@@ -53,6 +55,7 @@ struct EvaluatorState {
   std::optional<FlowEvent> flow;
   // The span whose evaluated values go to the value tracer.
   std::optional<SpanBits> inspected;
+  LibraryNames library_names;
 };
 
 inline SpanBits span_of(const SyntaxNode& node) { return node.span().raw(); }
@@ -101,9 +104,12 @@ class MarkupStream {
   std::size_t remaining() const { return children_.size() - pos_; }
 
  private:
+  void fetch_ahead();
+
   std::span<const SyntaxNode> children_;
   std::size_t pos_ = 0;
   bool statement_ = false;
+  std::uintptr_t fetched_ = 0;  // the end of the memory fetch_ahead asked for
 };
 
 class CodeStream {

@@ -34,6 +34,14 @@ TEST(EvalClosures, CapturesAndCalls) {
       {"let m = (f: 1); let g(a: m.f) = a; g()", "1"},
       {"let z() = q; 1", "1"},
       {"let s(n) = str(n); s(2)", "\"2\""},
+      // More bindings than a call keeps in its frame, a top scope moved
+      // into the stack by a block, and captures of it outliving the call.
+      {"let g(a, b, c, d, e, f: 6) = (a, b, c, d, e, f); g(1, 2, 3, 4, 5)",
+       "(1, 2, 3, 4, 5, 6)"},
+      {"let g(a, b) = { let c = a + b; let h() = (a, c); h }; let k = g(1, 2); (k(), g(3, 4)())",
+       "((1, 3), (3, 7))"},
+      {"let g(n) = if n == 0 { () } else { let r = g(n - 1); r.push(n); r }; g(4)",
+       "(1, 2, 3, 4)"},
   });
 }
 

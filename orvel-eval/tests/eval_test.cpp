@@ -100,6 +100,15 @@ TEST(EvalCode, LocalNamesInScopesOfEverySize) {
   expect_values({
       {"let repr = 5; { repr += 1; repr }", "6"},
       {"{ let s = 1; { let t = 2; for i in range(2) { s += t + i } }; s }", "6"},
+      // A library name read once is still hidden by a later local one.
+      {"let a = str(1); let str = x => 7; (a, str(1), { let str = 8; str })", "(\"1\", 7, 8)"},
+      {"for i in range(2) { let range = 3 }; (range(2), std.str(2))", "((0, 1), \"2\")"},
+      // A block of one expression keeps what it defines to itself, however
+      // deep the definition sits.
+      {"let y = 1; { (let y = 5) }; { ((((((((((((((let y = 6)))))))))))))) }; y", "1"},
+      {"let y = 1; { (y, { let y = 2; y }, y) }", "(1, 2, 1)"},
+      {"let f() = { { return 3 }; 4 }; let g(n) = if n > 0 { n } else { -n }; (f(), g(-2))",
+       "(3, 2)"},
   });
   expect_errors({
       {"let vxx2 = 1; { vxx1 }", "unknown variable: vxx1"},

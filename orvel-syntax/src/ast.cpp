@@ -41,18 +41,7 @@ bool valid_scalar(std::uint64_t v) { return v <= 0x10FFFF && !(v >= 0xD800 && v 
 
 }  // namespace
 
-Expression first_child_expr(const SyntaxNode& node) {
-  for (const auto& c : node.children())
-    if (auto e = cast_expr(c)) return *e;
-  return {Expr::None, &placeholder(K::None)};
-}
-
-Expression last_child_expr(const SyntaxNode& node) {
-  auto kids = node.children();
-  for (auto it = kids.rbegin(); it != kids.rend(); ++it)
-    if (auto e = cast_expr(*it)) return *e;
-  return {Expr::None, &placeholder(K::None)};
-}
+Expression none_expr() { return {Expr::None, &placeholder(K::None)}; }
 
 const SyntaxNode& func_call_args(const SyntaxNode& node) {
   auto kids = node.children();
@@ -66,20 +55,6 @@ const SyntaxNode& renamed_item_new_name(const SyntaxNode& node) {
   for (auto it = kids.rbegin(); it != kids.rend(); ++it)
     if (it->kind() == K::Ident) return *it;
   return placeholder(K::Ident);
-}
-
-std::optional<Pattern> cast_pattern(const SyntaxNode& node) {
-  switch (node.kind()) {
-    case K::Underscore:
-      return Pattern{PatternKind::Placeholder, &node};
-    case K::Parenthesized:
-      return Pattern{PatternKind::Parenthesized, &node};
-    case K::Destructuring:
-      return Pattern{PatternKind::Destructuring, &node};
-    default:
-      if (cast_expr(node)) return Pattern{PatternKind::Normal, &node};
-      return std::nullopt;
-  }
 }
 
 std::optional<DestructuringItem> cast_destructuring_item(const SyntaxNode& node) {
@@ -162,68 +137,9 @@ std::vector<const SyntaxNode*> pattern_bindings(const Pattern& pattern) {
   return out;
 }
 
-BinaryOperator binary_operator(const SyntaxNode& node) {
-  bool saw_not = false;
-  for (const auto& c : node.children()) {
-    switch (c.kind()) {
-      case K::Plus:
-        return BinaryOperator::Add;
-      case K::Minus:
-        return BinaryOperator::Sub;
-      case K::Star:
-        return BinaryOperator::Mul;
-      case K::Slash:
-        return BinaryOperator::Div;
-      case K::And:
-        return BinaryOperator::And;
-      case K::Or:
-        return BinaryOperator::Or;
-      case K::EqEq:
-        return BinaryOperator::Eq;
-      case K::ExclEq:
-        return BinaryOperator::Neq;
-      case K::Lt:
-        return BinaryOperator::Lt;
-      case K::LtEq:
-        return BinaryOperator::Leq;
-      case K::Gt:
-        return BinaryOperator::Gt;
-      case K::GtEq:
-        return BinaryOperator::Geq;
-      case K::Eq:
-        return BinaryOperator::Assign;
-      case K::PlusEq:
-        return BinaryOperator::AddAssign;
-      case K::HyphEq:
-        return BinaryOperator::SubAssign;
-      case K::StarEq:
-        return BinaryOperator::MulAssign;
-      case K::SlashEq:
-        return BinaryOperator::DivAssign;
-      case K::In:
-        return saw_not ? BinaryOperator::NotIn : BinaryOperator::In;
-      case K::Not:
-        saw_not = true;
-        break;
-      default:
-        break;
-    }
-  }
-  return BinaryOperator::Add;
-}
-
 bool bool_literal_value(const SyntaxNode& node) { return node.text() == "true"; }
 
-std::int64_t int_literal_value(const SyntaxNode& node) {
-  std::string_view t = node.text();
-  // Most literals are a few decimal digits: up to 18 cannot overflow, so
-  // they are read without the general conversion.
-  if (!t.empty() && t.size() <= 18) {
-    std::int64_t value = 0;
-    std::size_t i = 0;
-    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) value = value * 10 + (t[i] - '0');
-    if (i == t.size()) return value;
-  }
+std::int64_t detail::int_literal_text_value(std::string_view t) {
   int base = 10;
   if (t.size() > 1 && t[0] == '0' && (t[1] == 'x' || t[1] == 'o' || t[1] == 'b')) {
     base = t[1] == 'x' ? 16 : t[1] == 'o' ? 8 : 2;

@@ -48,9 +48,20 @@ TEST(Ast, LiteralValues) {
               {"\"\\u{110000}\"", "\\u{110000}"},
               {"\"\\u{41\"", "A"},
               {"\"a\\\"b\\\\\\n\"", "a\"b\\\n"},
-              {"\"plain\"", "plain"}};
-  for (auto c : strs)
-    EXPECT_EQ(string_literal_value(leaf(SyntaxKind::Str, c.text)), c.value) << c.text;
+              {"\"plain\"", "plain"},
+              {"\"a long plain literal of many bytes\"", "a long plain literal of many bytes"},
+              {"\"\"", ""}};
+  for (auto c : strs) {
+    SyntaxNode lit = leaf(SyntaxKind::Str, c.text);
+    EXPECT_EQ(string_literal_value(lit), c.value) << c.text;
+    // Read in place only when it has no escape, and then as the same value.
+    auto plain = plain_string_literal(lit);
+    EXPECT_EQ(plain.has_value(), std::string_view(c.text).find('\\') == std::string_view::npos)
+        << c.text;
+    if (plain) {
+      EXPECT_EQ(*plain, c.value) << c.text;
+    }
+  }
   EXPECT_EQ(escape_value(leaf(SyntaxKind::Escape, "\\u{D800}")), 0u);
   EXPECT_EQ(escape_value(leaf(SyntaxKind::Escape, "\\u{}")), 0u);
   EXPECT_EQ(escape_value(leaf(SyntaxKind::Escape, "\\u{2603}")), 0x2603u);
@@ -93,9 +104,20 @@ TEST(Ast, CastsAndAccessors) {
   EXPECT_EQ(names, "abde");
   SyntaxNode empty = parse_code("let (..) = p");
   EXPECT_TRUE(pattern_bindings(*cast_pattern(*find(empty, SyntaxKind::Destructuring))).empty());
-  EXPECT_EQ(binary_operator(parse_code("a not in b").children()[0]), BinaryOperator::NotIn);
-  EXPECT_EQ(binary_operator(parse_code("a in b").children()[0]), BinaryOperator::In);
-  EXPECT_EQ(binary_operator(parse_code("a /= b").children()[0]), BinaryOperator::DivAssign);
+  struct OpCase {
+    const char* code;
+    BinaryOperator op;
+  } ops[] = {{"a + b", BinaryOperator::Add},        {"a - b", BinaryOperator::Sub},
+             {"a * b", BinaryOperator::Mul},        {"a / b", BinaryOperator::Div},
+             {"a and b", BinaryOperator::And},      {"a or b", BinaryOperator::Or},
+             {"a == b", BinaryOperator::Eq},        {"a != b", BinaryOperator::Neq},
+             {"a < b", BinaryOperator::Lt},         {"a <= b", BinaryOperator::Leq},
+             {"a > b", BinaryOperator::Gt},         {"a >= b", BinaryOperator::Geq},
+             {"a = b", BinaryOperator::Assign},     {"a in b", BinaryOperator::In},
+             {"a not in b", BinaryOperator::NotIn}, {"a += b", BinaryOperator::AddAssign},
+             {"a -= b", BinaryOperator::SubAssign}, {"a *= b", BinaryOperator::MulAssign},
+             {"a /= b", BinaryOperator::DivAssign}, {"-a - -b", BinaryOperator::Sub}};
+  for (auto c : ops) EXPECT_EQ(binary_operator(parse_code(c.code).children()[0]), c.op) << c.code;
   EXPECT_EQ(func_call_args(leaf(SyntaxKind::Ident, "x")).kind(), SyntaxKind::Args);
   EXPECT_EQ(first_child_expr(leaf(SyntaxKind::Ident, "x")).variant, Expr::None);
   SyntaxNode import = parse_code("import \"m\": a as b");

@@ -4,6 +4,8 @@
 // nothing is found they return a static placeholder leaf.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -58,9 +60,23 @@ inline std::optional<Expression> cast_expr(const SyntaxNode& node) {
   if (e == detail::kNotAnExpr) return std::nullopt;
   return Expression{static_cast<Expr>(e), &node};
 }
+// The `None` placeholder expression, which the searches below give when
+// they find nothing.
+Expression none_expr();
+
 // The first / last child that is an expression, else the `None` placeholder.
-Expression first_child_expr(const SyntaxNode& node);
-Expression last_child_expr(const SyntaxNode& node);
+// Inline: the evaluator takes the operands of every operation this way.
+inline Expression first_child_expr(const SyntaxNode& node) {
+  for (const SyntaxNode& c : node.children())
+    if (auto e = cast_expr(c)) return *e;
+  return none_expr();
+}
+inline Expression last_child_expr(const SyntaxNode& node) {
+  auto kids = node.children();
+  for (std::size_t i = kids.size(); i-- > 0;)
+    if (auto e = cast_expr(kids[i])) return *e;
+  return none_expr();
+}
 // The last `Args` child of a call, else the `Args` placeholder.
 const SyntaxNode& func_call_args(const SyntaxNode& node);
 // The last `Ident` child of a renamed import item, else the `Ident` placeholder.
@@ -73,7 +89,20 @@ struct Pattern {
   PatternKind kind;
   const SyntaxNode* node;
 };
-std::optional<Pattern> cast_pattern(const SyntaxNode& node);
+// Inline: a call walks its closure's parameters through it.
+inline std::optional<Pattern> cast_pattern(const SyntaxNode& node) {
+  switch (node.kind()) {
+    case SyntaxKind::Underscore:
+      return Pattern{PatternKind::Placeholder, &node};
+    case SyntaxKind::Parenthesized:
+      return Pattern{PatternKind::Parenthesized, &node};
+    case SyntaxKind::Destructuring:
+      return Pattern{PatternKind::Destructuring, &node};
+    default:
+      if (cast_expr(node)) return Pattern{PatternKind::Normal, &node};
+      return std::nullopt;
+  }
+}
 
 enum class DestructuringItemKind : std::uint8_t { Pattern, Named, Spread };
 struct DestructuringItem {
@@ -105,15 +134,94 @@ enum class BinaryOperator : std::uint8_t {
   MulAssign,
   DivAssign,
 };
-BinaryOperator binary_operator(const SyntaxNode& node);
+
+namespace detail {
+// Each kind's operator: kNoOperator for the kinds that are none, kNotOfNotIn
+// for the `not` of `not in`.
+inline constexpr std::uint8_t kNoOperator = 0xFF;
+inline constexpr std::uint8_t kNotOfNotIn = 0xFE;
+constexpr std::array<std::uint8_t, kSyntaxKindCount> binary_operators_of_kinds() {
+  std::array<std::uint8_t, kSyntaxKindCount> table{};
+  for (auto& op : table) op = kNoOperator;
+  auto set = [&](SyntaxKind kind, BinaryOperator op) {
+    table[static_cast<std::size_t>(kind)] = static_cast<std::uint8_t>(op);
+  };
+  set(SyntaxKind::Plus, BinaryOperator::Add);
+  set(SyntaxKind::Minus, BinaryOperator::Sub);
+  set(SyntaxKind::Star, BinaryOperator::Mul);
+  set(SyntaxKind::Slash, BinaryOperator::Div);
+  set(SyntaxKind::And, BinaryOperator::And);
+  set(SyntaxKind::Or, BinaryOperator::Or);
+  set(SyntaxKind::EqEq, BinaryOperator::Eq);
+  set(SyntaxKind::ExclEq, BinaryOperator::Neq);
+  set(SyntaxKind::Lt, BinaryOperator::Lt);
+  set(SyntaxKind::LtEq, BinaryOperator::Leq);
+  set(SyntaxKind::Gt, BinaryOperator::Gt);
+  set(SyntaxKind::GtEq, BinaryOperator::Geq);
+  set(SyntaxKind::Eq, BinaryOperator::Assign);
+  set(SyntaxKind::In, BinaryOperator::In);
+  set(SyntaxKind::PlusEq, BinaryOperator::AddAssign);
+  set(SyntaxKind::HyphEq, BinaryOperator::SubAssign);
+  set(SyntaxKind::StarEq, BinaryOperator::MulAssign);
+  set(SyntaxKind::SlashEq, BinaryOperator::DivAssign);
+  table[static_cast<std::size_t>(SyntaxKind::Not)] = kNotOfNotIn;
+  return table;
+}
+inline constexpr auto kBinaryOperatorOfKind = binary_operators_of_kinds();
+}  // namespace detail
+
+// The operator of a `Binary` node: its first operator child (`not in` for
+// `not` followed by `in`), else `Add`. By table and inline, as every
+// operation the evaluator runs asks for it.
+inline BinaryOperator binary_operator(const SyntaxNode& node) {
+  bool saw_not = false;
+  for (const SyntaxNode& c : node.children()) {
+    const std::uint8_t op = detail::kBinaryOperatorOfKind[static_cast<std::size_t>(c.kind())];
+    if (op == detail::kNoOperator) continue;
+    if (op == detail::kNotOfNotIn) {
+      saw_not = true;
+      continue;
+    }
+    if (saw_not && op == static_cast<std::uint8_t>(BinaryOperator::In))
+      return BinaryOperator::NotIn;
+    return static_cast<BinaryOperator>(op);
+  }
+  return BinaryOperator::Add;
+}
 
 // A leaf's or error node's text; empty for an inner node.
 inline std::string_view node_text(const SyntaxNode& node) { return node.text(); }
 
 bool bool_literal_value(const SyntaxNode& node);
-std::int64_t int_literal_value(const SyntaxNode& node);
+namespace detail {
+// An integer literal's value by the general conversion (prefixed bases,
+// long numbers); 0 for a literal that is none.
+std::int64_t int_literal_text_value(std::string_view text);
+}  // namespace detail
+// Inline for the common short decimal literal, which cannot overflow in
+// 18 digits; every other text takes the general conversion.
+inline std::int64_t int_literal_value(const SyntaxNode& node) {
+  const std::string_view t = node.text();
+  if (!t.empty() && t.size() <= 18) {
+    std::int64_t value = 0;
+    std::size_t i = 0;
+    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) value = value * 10 + (t[i] - '0');
+    if (i == t.size()) return value;
+  }
+  return detail::int_literal_text_value(t);
+}
 double float_literal_value(const SyntaxNode& node);
 std::string string_literal_value(const SyntaxNode& node);
+// The text between a string literal's quotes when it holds no escape, and
+// so is its own value; nothing when it does.
+inline std::optional<std::string_view> plain_string_literal(const SyntaxNode& node) {
+  const std::string_view t = node.text();
+  if (t.size() < 2) return std::nullopt;
+  const std::string_view inside = t.substr(1, t.size() - 2);
+  for (char c : inside)
+    if (c == '\\') return std::nullopt;
+  return inside;
+}
 // The character of a markup `Escape`; U+0000 when invalid.
 char32_t escape_value(const SyntaxNode& node);
 char32_t shorthand_value(const SyntaxNode& node);
