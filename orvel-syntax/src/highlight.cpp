@@ -231,114 +231,8 @@ std::optional<HighlightTag> hash_tag(const N& n) {
   return tag_of(*leaf);
 }
 
-template <class N>
-std::optional<HighlightTag> tag_of(const N& node) {
-  SyntaxKind k = node.get().kind();
-  // Most kinds never look at their parent, so it is asked only by those that do.
-  auto pk = [&] { return parent_kind(node); };
-  switch (k) {
-    case K::Error:
-      return T::Error;
-    case K::Shebang:
-    case K::LineComment:
-    case K::BlockComment:
-      return T::Comment;
-    case K::Markup: {
-      if (pk() != K::TermItem) return std::nullopt;
-      auto next = next_sibling_of(node);
-      if (next && next->get().kind() == K::Colon) return T::ListTerm;
-      return std::nullopt;
-    }
-    case K::Linebreak:
-    case K::Escape:
-    case K::Shorthand:
-    case K::MathShorthand:
-      return T::Escape;
-    case K::Strong:
-      return T::Strong;
-    case K::Emph:
-      return T::Emph;
-    case K::Raw:
-      return T::Raw;
-    case K::Link:
-      return T::Link;
-    case K::Label:
-      return T::Label;
-    case K::Ref:
-      return T::Ref;
-    case K::Heading:
-      return T::Heading;
-    case K::ListMarker:
-    case K::EnumMarker:
-    case K::TermMarker:
-      return T::ListMarker;
-    case K::Ident:
-    case K::MathIdent:
-      return ident_tag(node);
-    case K::MathAlignPoint:
-    case K::MathPrimes:
-    case K::Hat:
-    case K::Root:
-      return T::MathOperator;
-    case K::Hash:
-      return hash_tag(node);
-    case K::LeftParen:
-    case K::RightParen:
-      return pk() == K::Math ? T::MathPunctuation : T::Punctuation;
-    case K::LeftBrace:
-    case K::RightBrace:
-    case K::LeftBracket:
-    case K::RightBracket:
-    case K::Comma:
-    case K::Semicolon:
-    case K::Colon:
-    case K::Dot:
-      return T::Punctuation;
-    case K::Star:
-      if (pk() == K::Strong) return std::nullopt;
-      return T::Operator;
-    case K::Underscore:
-      if (pk() == K::MathAttach) return T::MathOperator;
-      return std::nullopt;
-    case K::Dollar:
-      return T::MathDelimiter;
-    case K::Slash:
-      return pk() == K::MathFrac ? T::MathOperator : T::Operator;
-    case K::Plus:
-    case K::Minus:
-    case K::EqEq:
-    case K::ExclEq:
-    case K::Lt:
-    case K::LtEq:
-    case K::Gt:
-    case K::GtEq:
-    case K::PlusEq:
-    case K::HyphEq:
-    case K::StarEq:
-    case K::SlashEq:
-    case K::Dots:
-    case K::Arrow:
-      return T::Operator;
-    case K::Eq:
-      if (pk() == K::Heading) return std::nullopt;
-      return T::Operator;
-    case K::Int:
-    case K::Float:
-    case K::Numeric:
-      return T::Number;
-    case K::Str:
-      return T::String;
-    case K::Bool:
-      return T::Keyword;
-    default:
-      if (is_keyword(k)) return T::Keyword;
-      return std::nullopt;
-  }
-}
-
-// The tag of a kind whose tag never depends on where the node stands, as
-// tag_of gives it, so that the walk asks tag_of (and steps through the
-// tree) only for the others.
+// The tag of a kind whose tag never depends on where the node stands, so that
+// the walk asks tag_of (and steps through the tree) only for the others.
 constexpr std::uint8_t kNoTag = 0xFE, kAskTree = 0xFF;
 
 constexpr std::uint8_t fixed_tag(SyntaxKind k) {
@@ -435,6 +329,46 @@ struct FixedTags {
   }
 };
 constexpr FixedTags kFixedTags;
+
+template <class N>
+std::optional<HighlightTag> tag_of(const N& node) {
+  SyntaxKind k = node.get().kind();
+  // Most kinds never look at their parent, so it is asked only by those that do.
+  auto pk = [&] { return parent_kind(node); };
+  switch (k) {
+    case K::Markup: {
+      if (pk() != K::TermItem) return std::nullopt;
+      auto next = next_sibling_of(node);
+      if (next && next->get().kind() == K::Colon) return T::ListTerm;
+      return std::nullopt;
+    }
+    case K::Ident:
+    case K::MathIdent:
+      return ident_tag(node);
+    case K::Hash:
+      return hash_tag(node);
+    case K::LeftParen:
+    case K::RightParen:
+      return pk() == K::Math ? T::MathPunctuation : T::Punctuation;
+    case K::Star:
+      if (pk() == K::Strong) return std::nullopt;
+      return T::Operator;
+    case K::Underscore:
+      if (pk() == K::MathAttach) return T::MathOperator;
+      return std::nullopt;
+    case K::Slash:
+      return pk() == K::MathFrac ? T::MathOperator : T::Operator;
+    case K::Eq:
+      if (pk() == K::Heading) return std::nullopt;
+      return T::Operator;
+    default: {
+      const std::uint8_t fixed = kFixedTags.of[static_cast<int>(k)];
+      if (fixed == kNoTag) return std::nullopt;
+      return static_cast<HighlightTag>(fixed);
+    }
+  }
+}
+
 
 class Walker {
  public:
