@@ -269,10 +269,38 @@ bool run_has_regex_rule(RealizeState& state, std::span<const ContentStylePair> i
   return false;
 }
 
+namespace {
+
+// Where a run's text stands after an item: spaces are dropped after a
+// destructive or a space, and a line break takes back the space before it.
+enum class At : uint8_t { Destructive, Supportive, Space };
+
+// Appends a textual item's text to a run's text: a space, a line break, a
+// smart quote as its plain character, or a text's own.
+At append_run_text(std::string& text, const ContentStylePair& p) {
+  const Value& v = *p.content;
+  if (is<lib::SpaceElem>(v)) {
+    text += ' ';
+    return At::Space;
+  }
+  if (is<lib::LinebreakElem>(v)) {
+    text += '\n';
+    return At::Destructive;
+  }
+  if (is<lib::SmartQuoteElem>(v)) {
+    text += smart_quote_double(v, p.styles) ? '"' : '\'';
+    return At::Supportive;
+  }
+  support::expect(is<lib::TextElem>(v), "a textual run holds only textual elements");
+  text += text_of(v).view();
+  return At::Supportive;
+}
+
+}  // namespace
+
 std::optional<RegexMatch> find_regex_match_in_run(RealizeState& state,
                                                   std::span<const ContentStylePair> items) {
   if (!run_has_regex_rule(state, items)) return std::nullopt;
-  enum class At : uint8_t { Destructive, Supportive, Space };
   // The realization's buffer, so each run's text does not grow a new one.
   std::string& buffer = state.scratch->run_text;
   buffer.clear();
@@ -304,20 +332,7 @@ std::optional<RegexMatch> find_regex_match_in_run(RealizeState& state,
       const ChainRegexRules& list = regex_rules_of(state, current);
       rules = list.rules.empty() ? nullptr : &list;
     }
-    if (space) {
-      buffer += ' ';
-      at = At::Space;
-    } else if (is<lib::LinebreakElem>(v)) {
-      buffer += '\n';
-      at = At::Destructive;
-    } else if (is<lib::SmartQuoteElem>(v)) {
-      buffer += smart_quote_double(v, p.styles) ? '"' : '\'';
-      at = At::Supportive;
-    } else {
-      support::expect(is<lib::TextElem>(v), "a textual run holds only textual elements");
-      buffer += text_of(v).view();
-      at = At::Supportive;
-    }
+    at = append_run_text(buffer, p);
   }
   return search();
 }
@@ -415,23 +430,7 @@ class RunText {
   }
 
  private:
-  enum class At : uint8_t { Destructive, Supportive, Space };
-  void append(const ContentStylePair& p) {
-    const Value& v = *p.content;
-    if (is<lib::SpaceElem>(v)) {
-      text_ += ' ';
-      at_ = At::Space;
-    } else if (is<lib::LinebreakElem>(v)) {
-      text_ += '\n';
-      at_ = At::Destructive;
-    } else if (is<lib::SmartQuoteElem>(v)) {
-      text_ += smart_quote_double(v, p.styles) ? '"' : '\'';
-      at_ = At::Supportive;
-    } else {
-      text_ += text_of(v).view();
-      at_ = At::Supportive;
-    }
-  }
+  void append(const ContentStylePair& p) { at_ = append_run_text(text_, p); }
   std::span<const ContentStylePair> items_;
   std::string& text_;
   size_t i_ = 0;
