@@ -34,7 +34,9 @@ bool Args::take_first_positional(Value& out, SpanBits& span) {
   size_t i = 0;
   while (i < items.size() && items[i].name) ++i;
   if (i == items.size()) return false;
-  out = std::move(items[i].value);
+  // Swapped rather than assigned: what `out` held goes with the item, and
+  // no third value is made on the way.
+  out.swap(items[i].value);
   span = items[i].value_span;
   // The last item (most often the only one) is dropped with nothing to shift.
   if (i + 1 == items.size()) {

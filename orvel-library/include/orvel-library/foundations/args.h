@@ -49,19 +49,12 @@ class Args {
   Value into_value() &&;
   static Args from_shared(SpanBits span, EcoVec<Arg> items);
 
-  // Builders for calls made by the engine itself. The value is made in the
-  // item itself, with no item moved in: taken by value, so that a value
-  // read from this list is copied before the list grows.
+  // Builders for calls made by the engine itself.
   void push_positional(Value v, SpanBits s = kDetachedSpan) {
-    Arg& a = items.emplace_back();
-    a.value = std::move(v);
-    a.value_span = a.span = s;
+    items.push_back(Arg{std::nullopt, std::move(v), s, s});
   }
   void push_named(Str name, Value v, SpanBits s = kDetachedSpan) {
-    Arg& a = items.emplace_back();
-    a.name.emplace(std::move(name));
-    a.value = std::move(v);
-    a.value_span = a.span = s;
+    items.push_back(Arg{std::move(name), std::move(v), s, s});
   }
 
   // The first positional argument, removed; nothing when there is none.
