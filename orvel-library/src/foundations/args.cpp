@@ -25,12 +25,26 @@ Value Args::into_value() && {
 }
 
 std::optional<ValueWithSpan> Args::take_positional_value() {
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (items[i].name) continue;
-    Arg arg = items.remove(i);
-    return ValueWithSpan{std::move(arg.value), arg.value_span};
+  ValueWithSpan taken;
+  if (!take_first_positional(taken.value, taken.span)) return std::nullopt;
+  return taken;
+}
+
+bool Args::take_first_positional(Value& out, SpanBits& span) {
+  size_t i = 0;
+  while (i < items.size() && items[i].name) ++i;
+  if (i == items.size()) return false;
+  // Swapped rather than assigned: what `out` held goes with the item, and
+  // no third value is made on the way.
+  out.swap(items[i].value);
+  span = items[i].value_span;
+  // The last item (most often the only one) is dropped with nothing to shift.
+  if (i + 1 == items.size()) {
+    items.truncate(i);
+  } else {
+    items.remove(i);
   }
-  return std::nullopt;
+  return true;
 }
 
 DiagList positional_given_by_name_error(const Arg& named, std::string_view name) {

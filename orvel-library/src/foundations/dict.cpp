@@ -100,19 +100,13 @@ struct DictAt {
   // (a default, a symbol key, a missing key, a wrong kind) is taken
   // parameter by parameter, for its errors.
   static SourceResult<Value> direct(EngineContext& e, CallContext& c, Args& args) {
-    if (const Value* found = found_in_place(args)) {
-      // Copied before the list goes, since it may hold the only reference
-      // to the dictionary; straight into the answer, which a local moved
-      // into it would leave to be destroyed.
-      SourceResult<Value> out(*found);
-      args.items.clear();
-      return out;
-    }
+    if (const Value* found = found_in_place(args)) return answer_in_place(*found, args);
     return by_parameters(e, c, args);
   }
 
  private:
-  static const Value* found_in_place(const Args& args) {
+  // Flattened: the key's hash and the probe run here, with no call.
+  [[gnu::flatten]] static const Value* found_in_place(const Args& args) {
     if (args.items.size() != 2) return nullptr;
     const Arg& self = args.items[0];
     const Arg& key = args.items[1];
@@ -120,6 +114,14 @@ struct DictAt {
         !key.value.is(ValueKind::Str))
       return nullptr;
     return entries(self.value).find(key.value.as_str().view());
+  }
+  // Copied before the list goes, since it may hold the only reference to
+  // the dictionary; built in the caller's slot (one named answer, one
+  // return), not moved there from a local.
+  static SourceResult<Value> answer_in_place(const Value& found, Args& args) {
+    SourceResult<Value> out(found);
+    args.items.clear();
+    return out;
   }
   // Out of line, so that the read in place needs no frame for the general
   // wrapper's locals.

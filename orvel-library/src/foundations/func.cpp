@@ -48,19 +48,31 @@ void define_constant(Scope& scope, std::string_view name, Value value) {
 
 // ---- Calling ----
 
+namespace {
+
+// Out of line: most functions take every argument.
+[[gnu::noinline]] void reject_leftovers(SourceResult<Value>& result, Args& args) {
+  if (auto rejected = args.reject_unused(); !rejected) result = support::err(std::move(rejected).error());
+}
+
+// The answer is built in the caller's slot and handed on as it came: one
+// named result and no other return, so that it is never copied.
+SourceResult<Value> call_native(const FunctionRecord& f, EngineContext& engine,
+                                CallContext& context, Args& args) {
+  SourceResult<Value> result = f.implementation(engine, context, args);
+  if (!args.items.empty() && result) [[unlikely]] reject_leftovers(result, args);
+  return result;
+}
+
+}  // namespace
+
 SourceResult<Value> call_func(const Value& func, EngineContext& engine, CallContext& context,
                               Args&& args) {
   FuncRef f = func.as_func();
+  if (f.kind == FuncKind::Native) [[likely]] return call_native(*f.native(), engine, context, args);
   switch (f.kind) {
-    case FuncKind::Native: {
-      // The answer is handed on as it came: most functions take every
-      // argument, and the list left empty has nothing to reject.
-      SourceResult<Value> result = f.native()->implementation(engine, context, args);
-      if (result && !args.items.empty()) {
-        LW_TRY_VOID(args.reject_unused());
-      }
-      return result;
-    }
+    case FuncKind::Native:
+      return call_native(*f.native(), engine, context, args);
     case FuncKind::Element: {
       support::expect(f.element()->construct != nullptr, "an element has a construct operation");
       LW_TRY(Value result, f.element()->construct(engine, args));

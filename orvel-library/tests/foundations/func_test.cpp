@@ -189,6 +189,43 @@ TEST(Args, TakeOperations) {
   EXPECT_EQ(find.items[0].value.as_int(), 1);
 }
 
+// Positional takes from the front, the middle and the end of a list leave
+// the other items as they were, in order, with their names and spans.
+TEST(Args, PositionalTakesKeepTheRestInOrder) {
+  Args a = make_args({{"", Value::integer(1)},
+                      {"k", Value::str("a")},
+                      {"", Value::integer(2)},
+                      {"m", Value::str("b")},
+                      {"", Value::integer(3)}});
+  for (int64_t want : {1, 2, 3}) {
+    auto v = a.expect<Value>("n");
+    ASSERT_TRUE(v.ok());
+    EXPECT_EQ(v->as_int(), want);
+  }
+  ASSERT_EQ(a.items.size(), 2u);
+  EXPECT_EQ(a.items[0].name->view(), "k");
+  EXPECT_EQ(a.items[0].value_span, 11u);
+  EXPECT_EQ(a.items[1].name->view(), "m");
+  EXPECT_EQ(a.items[1].span, 23u);
+  EXPECT_EQ(error_of(a.expect<Value>("n")).message, "missing argument: n");
+  auto none = a.take_positional<int64_t>();
+  ASSERT_TRUE(none.ok());
+  EXPECT_FALSE(none->has_value());
+
+  // Built by the engine's builders: the item holds its own copy, named or not.
+  Args built(kCall, {});
+  Value shared = Value::str(Str(std::string(40, 'x')));
+  built.push_positional(shared, 7);
+  built.push_named(Str("n"), shared, 8);
+  built.push_positional(built.items[0].value);  // read from the list as it grows
+  ASSERT_EQ(built.items.size(), 3u);
+  EXPECT_FALSE(built.items[0].name.has_value());
+  EXPECT_EQ(built.items[0].value_span, 7u);
+  EXPECT_EQ(built.items[1].name->view(), "n");
+  EXPECT_EQ(built.items[1].span, 8u);
+  for (const Arg& item : built.items) EXPECT_EQ(item.value.as_str().view(), shared.as_str().view());
+}
+
 TEST(Func, TypeConstructor) {
   auto one = call(type_constructor(), make_args({{"", Value::integer(1)}}));
   ASSERT_TRUE(one.ok());

@@ -6,6 +6,7 @@
 #include <concepts>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "orvel-library/foundations/cast.h"
@@ -58,23 +59,37 @@ class Args {
 
   // The first positional argument, removed; nothing when there is none.
   std::optional<ValueWithSpan> take_positional_value();
+  // The first positional argument's value moved into `out` and its item
+  // removed; false, with `out` left as it is, when there is none.
+  bool take_first_positional(Value& out, SpanBits& span);
 
   // The first positional argument removed and cast to T.
   template <class T>
   SourceResult<std::optional<T>> take_positional() {
-    auto taken = take_positional_value();
-    if (!taken) return std::optional<T>();
-    auto cast = Cast<T>::cast(std::move(taken->value));
-    if (!cast) return support::err(hinted_error_at(taken->span, std::move(cast).error()));
+    Value v;
+    SpanBits span = kDetachedSpan;
+    if (!take_first_positional(v, span)) return std::optional<T>();
+    auto cast = Cast<T>::cast(std::move(v));
+    if (!cast) return support::err(hinted_error_at(span, std::move(cast).error()));
     return std::optional<T>(std::move(*cast));
   }
 
-  // As take_positional, but absence is a missing-argument error.
+  // As take_positional, but absence is a missing-argument error. The
+  // value is cast straight into the answer; a message is made only once a
+  // take has failed.
   template <class T>
   SourceResult<T> expect(std::string_view name) {
-    LW_TRY(auto taken, take_positional<T>());
-    if (!taken) return support::err(missing_argument_error(name));
-    return std::move(*taken);
+    Value v;
+    SpanBits span = kDetachedSpan;
+    if (!take_first_positional(v, span)) [[unlikely]]
+      return support::err(missing_argument_error(name));
+    if constexpr (std::is_same_v<T, Value>) {
+      return v;
+    } else {
+      auto cast = Cast<T>::cast(std::move(v));
+      if (!cast) return support::err(hinted_error_at(span, std::move(cast).error()));
+      return std::move(*cast);
+    }
   }
 
   // Every named argument `name`, removed; the last cast wins; the first
