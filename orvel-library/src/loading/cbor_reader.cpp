@@ -310,15 +310,17 @@ class Decoder {
       bool done = false;
       if (!next_in(h, remaining, kh, done)) return {};
       if (done) break;
+      // Valid until the next key: the value read below may replace it.
       const HashedKey* k = key(kh);
       if (!k) return {};
-      // A copy: the nested items may replace the table's slot.
-      HashedKey hashed = *k;
-      if (map_holds(entries, hashed)) {
-        // A repeated key keeps its first place and takes the last value.
-        *entries.find_mut(hashed.key.view()) = item();
+      if (map_holds(entries, *k)) {
+        // A repeated key keeps its first place and takes the last value;
+        // the place is found before the value's own keys are read.
+        Value* place = entries.find_mut(k->key.view());
+        *place = item();
       } else {
-        entries.append_made(hashed, [&] { return item(); });
+        // The map takes the key before the value is read.
+        entries.append_made(*k, [&] { return item(); });
       }
       if (failed_) return {};
     }
