@@ -60,6 +60,14 @@ const char* item_kind(const Header& h) {
   }
 }
 
+// A word loaded from big-endian bytes, as its value.
+uint32_t big_endian(uint32_t w) {
+  return std::endian::native == std::endian::little ? __builtin_bswap32(w) : w;
+}
+uint64_t big_endian(uint64_t w) {
+  return std::endian::native == std::endian::little ? __builtin_bswap64(w) : w;
+}
+
 class Decoder {
  public:
   explicit Decoder(std::span<const uint8_t> data) : p_(data.data()), end_(data.data() + data.size()) {}
@@ -120,9 +128,27 @@ class Decoder {
     if (h.info > 27) return fail(kSyntax);
     size_t n = size_t{1} << (h.info - 24);
     if (!take(n, at)) return false;
-    uint64_t v = 0;
-    for (size_t i = 0; i < n; ++i) v = (v << 8) | at[i];
-    h.value = v;
+    // The big-endian argument in one load and a byte swap, not a byte at a
+    // time: floats and longer texts, common in data, have one each.
+    switch (n) {
+      case 1:
+        h.value = at[0];
+        break;
+      case 2:
+        h.value = (uint64_t{at[0]} << 8) | at[1];
+        break;
+      case 4: {
+        uint32_t w;
+        std::memcpy(&w, at, 4);
+        h.value = big_endian(w);
+        break;
+      }
+      default: {
+        uint64_t w;
+        std::memcpy(&w, at, 8);
+        h.value = big_endian(w);
+      }
+    }
     return true;
   }
 
@@ -310,15 +336,17 @@ class Decoder {
       bool done = false;
       if (!next_in(h, remaining, kh, done)) return {};
       if (done) break;
+      // Valid until the next key: the value read below may replace it.
       const HashedKey* k = key(kh);
       if (!k) return {};
-      // A copy: the nested items may replace the table's slot.
-      HashedKey hashed = *k;
-      if (map_holds(entries, hashed)) {
-        // A repeated key keeps its first place and takes the last value.
-        *entries.find_mut(hashed.key.view()) = item();
+      if (map_holds(entries, *k)) {
+        // A repeated key keeps its first place and takes the last value;
+        // the place is found before the value's own keys are read.
+        Value* place = entries.find_mut(k->key.view());
+        *place = item();
       } else {
-        entries.append_made(hashed, [&] { return item(); });
+        // The map takes the key before the value is read.
+        entries.append_made(*k, [&] { return item(); });
       }
       if (failed_) return {};
     }

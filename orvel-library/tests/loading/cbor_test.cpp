@@ -217,6 +217,38 @@ TEST(CborReader, LongContainersGrowPastTheirRoomAndKeepEveryEntry) {
   EXPECT_EQ(cbor_read(datetime), "datetime(year: 2024, month: 5, day: 1)");
 }
 
+// A map's keys keep their hashes and places when its values are maps whose
+// own keys, a thousand of them, pass through every slot of the reader's table
+// of keys met; a repeated key whose new value is such a map replaces the
+// value it had.
+TEST(CborReader, KeysOutliveTheKeysOfTheirValues) {
+  auto text = [](const std::string& t) {
+    Bytes out = {0x78, static_cast<uint8_t>(t.size())};
+    out.insert(out.end(), t.begin(), t.end());
+    return out;
+  };
+  auto nested = [&](size_t keys, uint8_t value) {
+    Bytes out = {0xB9, static_cast<uint8_t>(keys >> 8), static_cast<uint8_t>(keys)};
+    for (size_t i = 0; i < keys; ++i) out = concat({out, text("n" + std::to_string(i)), {value}});
+    return out;
+  };
+  const std::vector<std::string> outer = {"first", "second", "third key, long enough to be shared"};
+  Bytes doc = {static_cast<uint8_t>(0xA0 + outer.size() + 1)};
+  for (const std::string& k : outer) doc = concat({doc, text(k), nested(1000, 0x01)});
+  doc = concat({doc, text("second"), nested(200, 0x02)});
+  auto read = read_cbor(doc);
+  ASSERT_TRUE(read.ok()) << read.error();
+  const OrderedMap<Value>& entries = read->as_dict()->map;
+  ASSERT_EQ(entries.size(), outer.size());
+  for (size_t i = 0; i < outer.size(); ++i) {
+    EXPECT_EQ(entries.entries()[i].key.view(), outer[i]);
+    const Value* found = entries.find(outer[i]);
+    ASSERT_NE(found, nullptr) << outer[i];
+    EXPECT_EQ(found->as_dict()->map.size(), i == 1 ? 200u : 1000u) << outer[i];
+    EXPECT_EQ(found->as_dict()->map.find("n199")->as_int(), i == 1 ? 2 : 1) << outer[i];
+  }
+}
+
 // A document of many small maps and arrays (their records and buffers made
 // a few dozen together) reads whole, and one of them kept after the rest
 // of the document is gone keeps its entries.

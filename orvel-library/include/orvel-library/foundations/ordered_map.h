@@ -149,11 +149,16 @@ class OrderedMap {
   // As append_new, with the value `make()` returns built straight in its
   // slot: a value just stored as words and then moved in whole would be
   // read back before its stores retire.
+  // The key is copied and its hash read before `make()` runs, so making the
+  // value may replace the key where it is kept (a reader's table of the keys
+  // it met last).
   template <class Make>
   void append_made(const HashedKey& key, Make&& make) {
     ORVEL_DEBUG_EXPECT(index_of(key.key.view(), key.hash) == kNone, "a key the map lacks");
+    const uint64_t hash = key.hash;
     if (size_ == cap_) grow();
-    new (data_ + size_) Entry{key.key, std::forward<Make>(make)(), key.hash};
+    // A braced list is built in order: the key is copied before the value.
+    new (data_ + size_) Entry{key.key, std::forward<Make>(make)(), hash};
     ++size_;
     index_last();
   }
