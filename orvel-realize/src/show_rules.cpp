@@ -79,9 +79,7 @@ const ChainRecipes& chain_recipes(RealizeState& state, const StyleChain& chain);
   Scratch& scratch = *state.scratch;
   if (adds_only_revocations(chain)) {
     const ChainRecipes& outer = chain_recipes(state, *chain.outer());
-    size_t slot = scratch.next_recipe_list;
-    if (&scratch.recipe_lists[slot] == &outer) slot = (slot + 1) % scratch.recipe_lists.size();
-    scratch.next_recipe_list = (slot + 1) % scratch.recipe_lists.size();
+    const size_t slot = take_ring_slot(scratch.recipe_lists, scratch.next_recipe_list, &outer);
     ChainRecipes& list = scratch.recipe_lists[slot];
     list.entries.assign(outer.entries.begin(), outer.entries.end());
     list.named_rows = outer.named_rows;
@@ -91,8 +89,8 @@ const ChainRecipes& chain_recipes(RealizeState& state, const StyleChain& chain);
     list.valid = true;
     return list;
   }
-  ChainRecipes& list = scratch.recipe_lists[scratch.next_recipe_list];
-  scratch.next_recipe_list = (scratch.next_recipe_list + 1) % scratch.recipe_lists.size();
+  const size_t slot = take_ring_slot(scratch.recipe_lists, scratch.next_recipe_list);
+  ChainRecipes& list = scratch.recipe_lists[slot];
   list.chain = chain;
   list.valid = true;
   list.entries.clear();

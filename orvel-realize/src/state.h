@@ -237,30 +237,48 @@ struct RealizeState {
   std::unique_ptr<Scratch> own;
 };
 
-// A vector borrowed from the realization's spares for one step, handed back
-// empty with its room when the step ends.
-class SinkLoan {
+// The slot of a ring of kept per-chain lists that a fresh list takes: the
+// one next in turn, passing over `keep` (the list it is made from, which
+// must stay whole while it is read).
+template <class List, std::size_t N>
+std::size_t take_ring_slot(std::array<List, N>& ring, std::size_t& next,
+                           const List* keep = nullptr) {
+  std::size_t slot = next;
+  if (&ring[slot] == keep) slot = (slot + 1) % N;
+  next = (slot + 1) % N;
+  return slot;
+}
+
+// A thing borrowed from one of the realization's spare lists for one step
+// (a sink, a run's text), handed back empty with its room when the step
+// ends.
+template <class T, std::vector<T> Scratch::*Spares>
+class SpareLoan {
  public:
-  explicit SinkLoan(RealizeState& state) : state_(state) {
-    std::vector<Sink>& spares = state.scratch->spare_sinks;
+  explicit SpareLoan(RealizeState& state) : state_(state) {
+    std::vector<T>& spares = state.scratch->*Spares;
     if (!spares.empty()) {
-      items_ = std::move(spares.back());
+      item_ = std::move(spares.back());
       spares.pop_back();
     }
   }
-  ~SinkLoan() {
-    items_.clear();
-    state_.scratch->spare_sinks.push_back(std::move(items_));
+  ~SpareLoan() {
+    item_.clear();
+    (state_.scratch->*Spares).push_back(std::move(item_));
   }
-  SinkLoan(const SinkLoan&) = delete;
-  SinkLoan& operator=(const SinkLoan&) = delete;
-  Sink& operator*() { return items_; }
-  Sink* operator->() { return &items_; }
+  SpareLoan(const SpareLoan&) = delete;
+  SpareLoan& operator=(const SpareLoan&) = delete;
+  T& operator*() { return item_; }
+  T* operator->() { return &item_; }
 
  private:
   RealizeState& state_;
-  Sink items_;
+  T item_;
 };
+
+using SinkLoan = SpareLoan<Sink, &Scratch::spare_sinks>;
+// A string for a run's text while its matches are realized.
+using TextLoan = SpareLoan<std::string, &Scratch::spare_texts>;
 
 inline const ElementRecord* elem_of(const Value& v) { return v.as_content().elem; }
 

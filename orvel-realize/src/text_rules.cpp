@@ -130,9 +130,7 @@ const ChainRegexRules& regex_rules_of(RealizeState& state, const StyleChain& cha
     // stand further in than every rule, and the indices stay, as the count
     // of recipes does.
     const ChainRegexRules& outer = regex_rules_of(state, *chain.outer());
-    size_t slot = scratch.next_regex_rules;
-    if (&scratch.regex_rules[slot] == &outer) slot = (slot + 1) % scratch.regex_rules.size();
-    scratch.next_regex_rules = (slot + 1) % scratch.regex_rules.size();
+    const size_t slot = take_ring_slot(scratch.regex_rules, scratch.next_regex_rules, &outer);
     scratch.last_regex_rules = slot;
     ChainRegexRules& list = scratch.regex_rules[slot];
     list.rules.clear();
@@ -149,9 +147,8 @@ const ChainRegexRules& regex_rules_of(RealizeState& state, const StyleChain& cha
     list.valid = true;
     return list;
   }
-  scratch.last_regex_rules = scratch.next_regex_rules;
-  ChainRegexRules& list = scratch.regex_rules[scratch.next_regex_rules];
-  scratch.next_regex_rules = (scratch.next_regex_rules + 1) % scratch.regex_rules.size();
+  scratch.last_regex_rules = take_ring_slot(scratch.regex_rules, scratch.next_regex_rules);
+  ChainRegexRules& list = scratch.regex_rules[scratch.last_regex_rules];
   collect_regex_rules(chain, list);
   list.chain = chain;
   list.valid = true;
@@ -362,30 +359,6 @@ Done realize_match_output(RealizeState& state, const Value& v, size_t start, siz
   return realize_visit(state, store(state, std::move(out)),
                        StyleChain(revocation_list(state, match.index), outer));
 }
-
-// A string borrowed from the realization's spares while a run's matches
-// are realized, handed back cleared with its room.
-class TextLoan {
- public:
-  explicit TextLoan(RealizeState& state) : state_(state) {
-    std::vector<std::string>& spares = state.scratch->spare_texts;
-    if (!spares.empty()) {
-      text_ = std::move(spares.back());
-      spares.pop_back();
-    }
-  }
-  ~TextLoan() {
-    text_.clear();
-    state_.scratch->spare_texts.push_back(std::move(text_));
-  }
-  TextLoan(const TextLoan&) = delete;
-  TextLoan& operator=(const TextLoan&) = delete;
-  std::string& operator*() { return text_; }
-
- private:
-  RealizeState& state_;
-  std::string text_;
-};
 
 // The text of a run with collapsed spaces as the search sees it, gathered
 // one style-chain segment at a time (see `find_regex_match_in_run`).
