@@ -140,13 +140,6 @@ struct GridLayoutState {
   HeaderSlice unplaced_headers;
   RowLayoutFlags row_flags;
   SpanBits span = library::kDetachedSpan;
-  // Whether a cell holding one plain paragraph is laid out alike whatever
-  // the height of its region (no show rule in the chain, top alignment).
-  bool paragraph_cells_keep_height_free = false;
-  // The current auto row's cells as measured, by column, where laying them
-  // out again at the row's height would give the same frame but for its
-  // height; reused across rows.
-  std::vector<std::optional<Frame>> measured_cells;
 
   const CellGrid& g() const { return *grid; }
   const Header& header(size_t i) const { return grid->headers[i].inner; }
@@ -192,17 +185,11 @@ SourceResult<void> lay_out_grid_row(GridLayoutState& state, size_t y, EngineCont
 SourceResult<RowLayoutFlags> lay_out_row_with_flags(GridLayoutState& state, size_t y,
                                                     EngineContext& engine,
                                                     uint64_t disambiguator, RowLayoutFlags flags);
-// With `keep_frames`, the frames of cells that `measured_cells` may hold
-// are kept there (and every other slot emptied).
 SourceResult<std::optional<std::vector<double>>> measure_auto_row_heights(
     GridLayoutState& state, EngineContext& engine, uint64_t disambiguator, size_t y,
-    bool may_skip, size_t unbreakable_rows_remaining, const UnbreakableGroup* group,
-    bool keep_frames = false);
-// With `use_measured`, a cell kept in `measured_cells` by the measurement
-// of this row just before is placed from there instead of laid out again.
+    bool may_skip, size_t unbreakable_rows_remaining, const UnbreakableGroup* group);
 SourceResult<Frame> lay_out_row_frame(GridLayoutState& state, EngineContext& engine,
-                                      uint64_t disambiguator, double height, size_t y,
-                                      bool use_measured = false);
+                                      uint64_t disambiguator, double height, size_t y);
 SourceResult<FrameList> lay_out_row_frames(GridLayoutState& state, EngineContext& engine,
                                            uint64_t disambiguator,
                                            const std::vector<double>& heights, size_t y);

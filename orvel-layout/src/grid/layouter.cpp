@@ -10,9 +10,7 @@
 
 #include "grid_layout.h"
 #include "orvel-library/foundations/diag.h"
-#include "orvel-library/foundations/element.h"
 #include "orvel-library/layout/length_resolve.h"
-#include "orvel-library/model/par.h"
 #include "support/expect.h"
 
 namespace orvel::layout::grid {
@@ -75,17 +73,6 @@ Regions measure_regions(const GridLayoutState& s, const CellMeasureSetup& setup,
   return r;
 }
 
-// A breakable single-row cell whose body is one plain paragraph: laid out
-// at the row's height it gives the frame of its measurement, taller. Its
-// measurement and its placement see the same width, full height and
-// locator; the placement's region has no backlog, so nothing breaks there
-// that did not break in the measurement's first region.
-bool keeps_height_free(const GridLayoutState& s, const Cell& cell) {
-  if (!s.paragraph_cells_keep_height_free || cell.rowspan != 1) return false;
-  if (!cell.body.is(ValueKind::Content)) return false;
-  return cell.body.as_content().elem == &element_record<ParElem>();
-}
-
 // resolved[i] = max(resolved[i], height(i)) on the common indices; the
 // rest of the heights are appended.
 template <class Height>
@@ -102,19 +89,19 @@ SourceResult<void> lay_out_auto_row(GridLayoutState& s, EngineContext& engine,
                                     uint64_t disambiguator, size_t y) {
   LW_TRY(std::optional<std::vector<double>> heights,
          measure_auto_row_heights(s, engine, disambiguator, y, true,
-                                  s.unbreakable_rows_remaining, nullptr, true));
+                                  s.unbreakable_rows_remaining, nullptr));
   if (!heights) {
     // The row would leave only an empty first frame here: it starts in
     // the next region, and is laid out there whatever happens.
     LW_TRY_VOID(close_region(s, engine, false));
     LW_TRY(heights, measure_auto_row_heights(s, engine, disambiguator, y, false,
-                                             s.unbreakable_rows_remaining, nullptr, true));
+                                             s.unbreakable_rows_remaining, nullptr));
     support::expect(heights.has_value(), "an auto row measured without skipping has heights");
   }
   std::vector<double>& hs = *heights;
   if (hs.empty()) return {};  // every position belongs to cells measured elsewhere
   if (hs.size() == 1) {
-    LW_TRY(Frame frame, lay_out_row_frame(s, engine, disambiguator, hs[0], y, true));
+    LW_TRY(Frame frame, lay_out_row_frame(s, engine, disambiguator, hs[0], y));
     push_region_row(s, std::move(frame), y, true);
     if (s.row_flags.accumulated_height) *s.row_flags.accumulated_height += hs[0];
     return {};
@@ -288,13 +275,9 @@ SourceResult<UnbreakableGroup> simulate_unbreakable_group(GridLayoutState& s, si
 
 SourceResult<std::optional<std::vector<double>>> measure_auto_row_heights(
     GridLayoutState& s, EngineContext& engine, uint64_t disambiguator, size_t y, bool may_skip,
-    size_t unbreakable_rows_remaining, const UnbreakableGroup* group, bool keep_frames) {
+    size_t unbreakable_rows_remaining, const UnbreakableGroup* group) {
   const CellGrid& g = s.g();
   const bool breakable = unbreakable_rows_remaining == 0;
-  if (keep_frames) {
-    for (std::optional<Frame>& kept : s.measured_cells) kept.reset();
-    s.measured_cells.resize(g.cols.size());
-  }
   std::vector<double> resolved;
   std::vector<QueuedRowspan> queued;
   std::optional<Regions> single_row;
@@ -351,8 +334,6 @@ SourceResult<std::optional<std::vector<double>>> measure_auto_row_heights(
       merge_heights(resolved, sizes.size(), [&](size_t i) { return sizes[i]; });
     } else {
       merge_heights(resolved, count, height_of);
-      if (keep_frames && breakable && frames.size() == 1 && keeps_height_free(s, cell))
-        s.measured_cells[x] = std::move(frames[0]);
     }
   }
   if (!queued.empty()) {
@@ -379,8 +360,7 @@ double cell_x(const GridLayoutState& s, double dx, double width) {
 }  // namespace
 
 SourceResult<Frame> lay_out_row_frame(GridLayoutState& s, EngineContext& engine,
-                                      uint64_t disambiguator, double height, size_t y,
-                                      bool use_measured) {
+                                      uint64_t disambiguator, double height, size_t y) {
   LW_TRY_VOID(check_row_size(s, height));
   const CellGrid& g = s.g();
   Frame out = frame_new(Size{s.grid_width, height});
@@ -393,14 +373,6 @@ SourceResult<Frame> lay_out_row_frame(GridLayoutState& s, EngineContext& engine,
     // Rowspans are laid out on their own once their rows are placed.
     if (cell && cell->rowspan == 1) {
       const double width = cell_spanned_width(s, *cell, x);
-      if (use_measured && region_full && x < s.measured_cells.size() && s.measured_cells[x]) {
-        Frame kept = std::move(*s.measured_cells[x]);
-        s.measured_cells[x].reset();
-        kept.size.y = height;
-        push_child_frame(out, Point{cell_x(s, dx, width), 0}, std::move(kept));
-        dx += s.column_widths[x];
-        continue;
-      }
       Regions r;
       r.size = Size{width, height};
       r.full = region_full ? s.regions.full : height;

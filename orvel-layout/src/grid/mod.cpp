@@ -53,13 +53,6 @@ namespace {
 
 size_t locator_slot(const CellGrid& grid, size_t x, size_t y) { return y * grid.cols.size() + x; }
 
-bool chain_has_show_rule(const StyleChain& styles) {
-  for (const StyleChain* link = &styles; link; link = link->outer())
-    for (size_t i = 0; i < link->size(); ++i)
-      if (link->begin()[i].recipe()) return true;
-  return false;
-}
-
 bool only_tags(const Frame& frame) {
   for (const FrameEntry& e : frame.entries())
     if (e.item.kind() != FrameItem::Kind::Tag) return false;
@@ -94,12 +87,6 @@ GridLayoutState new_grid_layout(CellGridPtr grid, const Regions& regions, const 
   s.progress.could_advance_at_top = regions_may_progress(regions);
   s.unplaced_headers = HeaderSlice{0, g.headers.size()};
   s.span = span;
-  // A paragraph's lines depend on the region's width and full height only;
-  // its flow puts them at the top of any region they fit in. A show rule
-  // could make the paragraph something else, and another alignment moves
-  // the lines with the region's height.
-  s.paragraph_cells_keep_height_free =
-      !chain_has_show_rule(styles) && flow_alignment_in(styles).y == FixedAlignment::Start;
   return s;
 }
 

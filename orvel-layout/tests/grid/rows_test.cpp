@@ -1,12 +1,9 @@
 // Rows over regions: where rows break, auto rows over several regions,
-// relative and fractional rows, gutters at region tops, cell positions,
-// paragraph cells placed from their measurement and the errors of
-// unbounded rows.
+// relative and fractional rows, gutters at region tops, cell positions and
+// the errors of unbounded rows.
 #include <gtest/gtest.h>
 
 #include "grid_fixture.h"
-#include "orvel-library/layout/align_elem.h"
-#include "orvel-library/layout/frame_hash.h"
 
 namespace orvel::layout {
 namespace {
@@ -207,54 +204,6 @@ TEST(GridRows, AutoRowCoveredByCellsFromElsewhereIsLeftOut) {
   ASSERT_EQ(s.region_row_pieces[0].size(), 1u);
   EXPECT_EQ(heights_pt(*r), (std::vector<double>{40}));
   EXPECT_EQ(blocks_in((*r)[0]).size(), 2u);  // the rowspans are drawn all the same
-}
-
-// Cells of one paragraph are placed from their measurement where that is
-// sound; the same grid with weak spacing after each paragraph (trimmed, so
-// the same content) is laid out twice per cell. Both must give the same frames: rows of unequal cells
-// (the shorter ones raised to the row's height), in one region and broken
-// over short ones, plain and bottom-aligned (the lines then move down).
-TEST(GridRows, ParagraphCellsFromTheirMeasurementMatchALayoutAtTheRowHeight) {
-  const std::vector<std::string> words = {"a", "a b c d e f g h i", "a b c d e"};
-  auto grid_of = [&](bool wrapped) {
-    std::vector<PlacedCell> cells;
-    for (uint64_t y = 0; y < 6; ++y)
-      for (uint64_t x = 0; x < 3; ++x) {
-        Value body = par(words[(x + y) % 3]);
-        Value trailing = v_spacing(Spacing::of_rel(Rel{}), true);
-        cells.push_back({x, y, cell_of(wrapped ? seq({body, trailing}) : body)});
-      }
-    return make_grid(basic({fr(1), fr(1), fr(1)}, {}, {}, {}, 6, std::move(cells)));
-  };
-  Property bottom;
-  bottom.element = &element_record<AlignElem>();
-  bottom.field = 0;
-  bottom.value = Rc<PropertyValue>(make_rc<TypedProperty<Alignment>>(
-      Alignment::vertical(VerticalAlignment::Bottom)));
-  const Styles bottom_list{Style(std::move(bottom))};
-  struct Case {
-    const char* name;
-    StyleChain styles;
-    Regions regions;
-  };
-  const Case cases[] = {
-      {"one region", StyleChain(), regions_of_heights(300, {500})},
-      {"short regions", StyleChain(), regions_of_heights(300, {40, 40}, 40)},
-      {"bottom-aligned", StyleChain(bottom_list), regions_of_heights(300, {500})},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    FlowEnv env;
-    auto direct = lay_out(env, grid_of(false), c.regions, c.styles);
-    auto wrapped = lay_out(env, grid_of(true), c.regions, c.styles);
-    ASSERT_TRUE(direct.ok());
-    ASSERT_TRUE(wrapped.ok());
-    ASSERT_EQ(direct->size(), wrapped->size());
-    for (size_t i = 0; i < direct->size(); ++i) {
-      EXPECT_EQ((*direct)[i].size, (*wrapped)[i].size);
-      EXPECT_EQ(frame_hash((*direct)[i]), frame_hash((*wrapped)[i])) << "region " << i;
-    }
-  }
 }
 
 TEST(GridRows, EmptyGridGivesOneEmptyFrame) {
