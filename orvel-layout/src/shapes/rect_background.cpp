@@ -389,10 +389,14 @@ bool square_corners(const library::Corners<library::AbsRel>& radius) {
 // are compared in place below. The flags and kinds are or-ed, each being
 // zero on a plain stroke, so each kind of field takes one test.
 bool plain_strokes(const Strokes& s) {
-  if (!(s.left.has_value() & s.top.has_value() & s.right.has_value() & s.bottom.has_value()))
+  // As integers, so that the four flags are combined without a branch each.
+  auto flag = [](bool f) { return static_cast<unsigned>(f); };
+  if (!(flag(s.left.has_value()) & flag(s.top.has_value()) & flag(s.right.has_value()) &
+        flag(s.bottom.has_value())))
     return false;
   const FixedStroke &l = *s.left, &t = *s.top, &r = *s.right, &b = *s.bottom;
-  if ((l.dash.has_value() | t.dash.has_value() | r.dash.has_value() | b.dash.has_value()) ||
+  if ((flag(l.dash.has_value()) | flag(t.dash.has_value()) | flag(r.dash.has_value()) |
+       flag(b.dash.has_value())) ||
       (l.paint.kind() | t.paint.kind() | r.paint.kind() | b.paint.kind()) != library::Paint::kSolid)
     return false;
   static_assert(static_cast<int>(library::ColorKind::Process) == 0);
