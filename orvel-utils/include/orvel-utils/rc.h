@@ -120,11 +120,8 @@ class RcPtr {
     return *this;
   }
 
-  // The null test stays inline even where the release is too large to be:
-  // a pointer moved from (a by-value argument handed on) is common, and a
-  // call only to learn that it holds nothing costs more than the test.
   void reset() noexcept {
-    if (p_) release();
+    if (T* p = std::exchange(p_, nullptr); p && detail::rc_release(count_of(p))) delete p;
   }
   void swap(RcPtr& o) noexcept { std::swap(p_, o.p_); }
 
@@ -161,10 +158,6 @@ class RcPtr {
   friend bool operator==(const RcPtr& a, std::nullptr_t) noexcept { return a.p_ == nullptr; }
 
  private:
-  void release() noexcept {
-    T* p = std::exchange(p_, nullptr);
-    if (detail::rc_release(count_of(p))) delete p;
-  }
   static std::atomic<std::int64_t>& count_of(const T* p) noexcept {
     return static_cast<const RcObject*>(p)->rc_;
   }
