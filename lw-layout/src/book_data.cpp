@@ -2,7 +2,6 @@
 // three passes (front, body, back) with the chapter counter, the contents
 // entries and the copyright lines.
 #include <bit>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,7 +18,7 @@
 #include "orvel-utils/hash.h"
 #include "orvel-utils/memo.h"
 #include "orvel-utils/parallel.h"
-#include "orvel-utils/quick_hasher128.h"
+#include "orvel-utils/quick_key.h"
 
 namespace lw::layout {
 namespace {
@@ -144,33 +143,18 @@ class JsonFeed {
     word(x.lo);
     word(x.hi);
   }
-  utils::Hash128 finish() {
-    flush();
-    return h_.finish();
-  }
+  utils::Hash128 finish() { return h_.finish(); }
 
  private:
-  void word(std::uint64_t w) { write(&w, sizeof w); }
+  void word(std::uint64_t w) { h_.write_u64(w); }
   void text(std::string_view s) {
     word(s.size());
     write(s.data(), s.size());
   }
-  // The feed is words and short texts: gathered here, they reach the
-  // hasher in a few long writes instead of one call per word. The hash of
-  // a stream does not depend on how it is cut.
-  void write(const void* data, std::size_t n) {
-    if (used_ + n > sizeof buffer_) flush();
-    if (n >= sizeof buffer_) return h_.write(data, n);
-    std::memcpy(buffer_ + used_, data, n);
-    used_ += n;
-  }
-  void flush() {
-    h_.write(buffer_, used_);
-    used_ = 0;
-  }
-  utils::QuickHasher128 h_;
-  unsigned char buffer_[512];
-  std::size_t used_ = 0;
+  // The feed is words and short texts: the key gathers them and hashes
+  // them in a few long writes instead of one call per word.
+  void write(const void* data, std::size_t n) { h_.write(data, n); }
+  utils::QuickKey h_;
 };
 
 // Converted once per distinct document and set of picture names (what a

@@ -1,5 +1,6 @@
 // Code sequences and blocks: expressions joined into one value, each block
 // in a scope of its own.
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -151,17 +152,16 @@ namespace {
 // before the block gives up and takes a scope of its own.
 constexpr int kDefinitionSearchBudget = 12;
 
-bool defines(SyntaxKind k) { return k == SyntaxKind::LetBinding || k == SyntaxKind::ModuleImport; }
-
-// Whether the tree below `node` holds no let binding or import, decided
-// within `budget` inner nodes (a leaf holds nothing); false past them.
-bool defines_nothing_below(const SyntaxNode& node, int& budget) {
-  if (--budget < 0) return false;
-  for (const auto& c : node.children()) {
-    if (defines(c.kind())) return false;
-    if (c.form() != syntax::NodeForm::Leaf && !defines_nothing_below(c, budget)) return false;
-  }
-  return true;
+// Whether the tree at `node` may define a name: it holds a let binding or
+// an import, or more than `budget` inner nodes to look through.
+bool may_define_names(const SyntaxNode& node, int& budget) {
+  const SyntaxKind k = node.kind();
+  if (k == SyntaxKind::LetBinding || k == SyntaxKind::ModuleImport) return true;
+  if (node.form() == syntax::NodeForm::Leaf) return false;
+  if (--budget < 0) return true;
+  for (const auto& c : node.children())
+    if (may_define_names(c, budget)) return true;
+  return false;
 }
 
 // The one expression of a code block, when it is neither a rule nor able
@@ -179,8 +179,7 @@ std::optional<Expression> sole_plain_expression(const SyntaxNode& block) {
   if (!only || only->variant == Expr::SetRule || only->variant == Expr::ShowRule)
     return std::nullopt;
   int budget = kDefinitionSearchBudget;
-  if (defines(only->node->kind()) || !defines_nothing_below(*only->node, budget))
-    return std::nullopt;
+  if (may_define_names(*only->node, budget)) return std::nullopt;
   return only;
 }
 
@@ -203,11 +202,8 @@ SourceResult<Value> eval_content_block(const SyntaxNode& node, EvaluatorState& s
 }
 
 bool defines_names(const SyntaxNode& node) {
-  SyntaxKind k = node.kind();
-  if (k == SyntaxKind::LetBinding || k == SyntaxKind::ModuleImport) return true;
-  for (const auto& c : node.children())
-    if (defines_names(c)) return true;
-  return false;
+  int unbounded = std::numeric_limits<int>::max();
+  return may_define_names(node, unbounded);
 }
 
 SourceResult<Value> eval_block_in_scope(Expression block, EvaluatorState& state) {

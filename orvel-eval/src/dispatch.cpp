@@ -25,6 +25,13 @@ SourceResult<Value> record_flow(EvaluatorState& state, FlowEvent::Kind kind, Spa
   return Value::none();
 }
 
+// A string literal's value; one without escapes is its own text, taken in
+// place without the full reading.
+Value string_literal(const SyntaxNode& node) {
+  if (auto plain = syntax::plain_string_literal(node)) return Value::str(Str(*plain));
+  return Value::str(Str(syntax::string_literal_value(node)));
+}
+
 SourceResult<Value> eval_kind(Expression expr, EvaluatorState& state) {
   const SyntaxNode& node = *expr.node;
   switch (expr.variant) {
@@ -91,8 +98,7 @@ SourceResult<Value> eval_kind(Expression expr, EvaluatorState& state) {
     case Expr::Numeric:
       return eval_numeric(node);
     case Expr::Str:
-      if (auto plain = syntax::plain_string_literal(node)) return Value::str(Str(*plain));
-      return Value::str(Str(syntax::string_literal_value(node)));
+      return string_literal(node);
     case Expr::CodeBlock:
       return eval_code_block(node, state);
     case Expr::ContentBlock:
@@ -164,8 +170,7 @@ SourceResult<Value> eval_expression_dispatch(Expression expr, EvaluatorState& st
       case Expr::FuncCall:
         return eval_func_call(*expr.node, state);
       case Expr::Str:
-        if (auto plain = syntax::plain_string_literal(*expr.node)) return Value::str(Str(*plain));
-        return eval_kind(expr, state);
+        return string_literal(*expr.node);
       case Expr::Space:
         return library::shared_space_content();
       default:

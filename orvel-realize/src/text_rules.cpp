@@ -293,75 +293,10 @@ At append_run_text(std::string& text, const ContentStylePair& p) {
   return At::Supportive;
 }
 
-}  // namespace
-
-std::optional<RegexMatch> find_regex_match_in_run(RealizeState& state,
-                                                  std::span<const ContentStylePair> items) {
-  if (!run_has_regex_rule(state, items)) return std::nullopt;
-  // The realization's buffer, so each run's text does not grow a new one.
-  std::string& buffer = state.scratch->run_text;
-  buffer.clear();
-  size_t base = 0;
-  StyleChain current;
-  // The current segment's regex rules, while it has any; nothing else asks
-  // for a chain's rules before they are used, so the list stays in place.
-  const ChainRegexRules* rules = nullptr;
-  At at = At::Destructive;
-  auto search = [&]() -> std::optional<RegexMatch> {
-    if (!rules || buffer.empty()) return std::nullopt;
-    std::optional<RegexMatch> m = search_segment(state, buffer, current, *rules);
-    if (m) m->offset += base;
-    return m;
-  };
-  for (const ContentStylePair& p : items) {
-    const Value& v = *p.content;
-    if (is_tag(v)) continue;
-    bool space = is<lib::SpaceElem>(v);
-    if (space && at != At::Supportive) continue;
-    if (is<lib::LinebreakElem>(v) && at == At::Space) buffer.pop_back();
-    if (!lib::same_chain(p.styles, current) && !buffer.empty()) {
-      if (auto m = search()) return m;
-      base += buffer.size();
-      buffer.clear();
-    }
-    if (!lib::same_chain(p.styles, current)) {
-      current = p.styles;
-      const ChainRegexRules& list = regex_rules_of(state, current);
-      rules = list.rules.empty() ? nullptr : &list;
-    }
-    at = append_run_text(buffer, p);
-  }
-  return search();
-}
-
-namespace {
-
-// Makes the rule's output for `match`, whose start lies in `v` (the run's
-// text from `start` to `end`), and visits it.
-Done realize_match_output(RealizeState& state, const Value& v, size_t start, size_t end,
-                          const RegexMatch& match) {
-  const size_t match_start = match.offset, match_end = match.offset + match.text.size();
-  // Only a style list or a function receives the matched piece; any other
-  // transformation is shown in its place as it is.
-  const bool takes_piece = match.recipe->transform.is(lib::ValueKind::Styles) ||
-                           match.recipe->transform.is(lib::ValueKind::Func);
-  Value piece;
-  if (takes_piece && end >= match_end && is_cuttable(v)) {
-    piece = cut(state, v, match_start - start, match_end - start);
-  } else if (takes_piece) {
-    piece = lib::text_element_content(lib::Str(match.text));
-    piece.set_span(v.span());
-  }
-  lib::CallContext context{std::nullopt, match.styles};
-  LW_TRY(Value out, lib::apply_transformation(*match.recipe, state.engine, context,
-                                              std::move(piece)));
-  const StyleChain* outer = state.arena.store_chain(match.styles);
-  return realize_visit(state, store(state, std::move(out)),
-                       StyleChain(revocation_list(state, match.index), outer));
-}
-
-// The text of a run with collapsed spaces as the search sees it, gathered
-// one style-chain segment at a time (see `find_regex_match_in_run`).
+// The text of a run as regex rules see it, gathered one segment (a stretch
+// under one style chain) at a time: tags left out, spaces collapsed (none
+// after a destructive or a space), a line break taking back the space
+// before it, smart quotes as their plain characters.
 class RunText {
  public:
   RunText(std::span<const ContentStylePair> items, std::string& text)
@@ -412,6 +347,56 @@ class RunText {
   At at_ = At::Destructive;
   bool resumed_ = false;
 };
+
+}  // namespace
+
+std::optional<RegexMatch> find_regex_match_in_run(RealizeState& state,
+                                                  std::span<const ContentStylePair> items) {
+  if (!run_has_regex_rule(state, items)) return std::nullopt;
+  // The realization's buffer, so each run's text does not grow a new one.
+  std::string& text = state.scratch->run_text;
+  text.clear();
+  RunText run(items, text);
+  size_t from = 0, to = 0;
+  StyleChain chain;
+  while (run.next(from, to, chain)) {
+    const ChainRegexRules& rules = regex_rules_of(state, chain);
+    if (rules.rules.empty()) continue;
+    std::optional<RegexMatch> m =
+        search_segment(state, std::string_view(text).substr(from, to - from), chain, rules);
+    if (m) {
+      m->offset += from;
+      return m;
+    }
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// Makes the rule's output for `match`, whose start lies in `v` (the run's
+// text from `start` to `end`), and visits it.
+Done realize_match_output(RealizeState& state, const Value& v, size_t start, size_t end,
+                          const RegexMatch& match) {
+  const size_t match_start = match.offset, match_end = match.offset + match.text.size();
+  // Only a style list or a function receives the matched piece; any other
+  // transformation is shown in its place as it is.
+  const bool takes_piece = match.recipe->transform.is(lib::ValueKind::Styles) ||
+                           match.recipe->transform.is(lib::ValueKind::Func);
+  Value piece;
+  if (takes_piece && end >= match_end && is_cuttable(v)) {
+    piece = cut(state, v, match_start - start, match_end - start);
+  } else if (takes_piece) {
+    piece = lib::text_element_content(lib::Str(match.text));
+    piece.set_span(v.span());
+  }
+  lib::CallContext context{std::nullopt, match.styles};
+  LW_TRY(Value out, lib::apply_transformation(*match.recipe, state.engine, context,
+                                              std::move(piece)));
+  const StyleChain* outer = state.arena.store_chain(match.styles);
+  return realize_visit(state, store(state, std::move(out)),
+                       StyleChain(revocation_list(state, match.index), outer));
+}
 
 // Whether the run rebuilt around `match`'s output, finished again, would
 // find its next match where the rest of the match's segment alone gives

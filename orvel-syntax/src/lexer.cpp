@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <system_error>
 
 #include "literals.h"
@@ -987,28 +986,11 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::raw(std::size_t start) {
   return {SyntaxKind::Raw, std::move(node)};
 }
 
-namespace {
-
-// Whether one of the eight bytes at `p` is U+000A to U+000D or above ASCII,
-// tested on the word at once: the high bit of each byte of `at_least_lf`
-// and `at_least_so` says whether its low seven bits reach 0x0A and 0x0E.
-bool may_hold_break(const char* p) {
-  std::uint64_t word = 0;
-  std::memcpy(&word, p, sizeof word);
-  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
-  std::uint64_t low = word & ~kHigh;
-  std::uint64_t at_least_lf = low + kOnes * (0x80 - 0x0A);
-  std::uint64_t at_least_so = low + kOnes * (0x80 - 0x0E);
-  return ((word | (at_least_lf & ~at_least_so)) & kHigh) != 0;
-}
-
-}  // namespace
-
 LineBreak find_line_break(std::string_view text, std::size_t from) {
   for (std::size_t pos = from, len = 1; pos < text.size(); pos += len) {
     // Lines run long between breaks: words without a candidate byte are
     // passed over eight bytes at a time.
-    if (text.size() - pos >= 8 && !may_hold_break(text.data() + pos)) {
+    if (text.size() - pos >= 8 && !detail::word_may_hold_line_break(text.data() + pos)) {
       len = 8;
       continue;
     }

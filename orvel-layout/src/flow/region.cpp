@@ -7,13 +7,13 @@
 #include <cstring>
 
 #include "flow/flow.h"
-#include "flow/quick_key.h"
 #include "orvel-library/foundations/diagnostic_sink.h"
 #include "orvel-library/foundations/hash.h"
 #include "orvel-library/foundations/lookup.h"
 #include "orvel-library/foundations/realization.h"
 #include "orvel-library/foundations/world.h"
 #include "orvel-utils/quick_hasher128.h"
+#include "orvel-utils/quick_key.h"
 #include "orvel-library/introspection/call_context.h"
 #include "orvel-library/introspection/nesting_route.h"
 
@@ -91,6 +91,7 @@ Hash128 region_key(const EngineContext& engine, const ContentValue& content, Has
   const library::ContentRef c = content.v.as_content();
   const library::ContentHeader& header = *c.header;
   const auto& more = header.lifecycle.overflow_words();
+  // Keys are made only for memoized layouts, which have a world.
   const Hash128 library = library::world_library_tracked(*engine.world).hash();
   const Hash128 data = library::content_data_hash(c);
   const Hash128 chain = styles.hash();
@@ -136,7 +137,7 @@ Hash128 region_key(const EngineContext& engine, const ContentValue& content, Has
     for (double b : regions.backlog) w[n++] = bits(b);
     return utils::quick_hash128(w, n * sizeof *w);
   }
-  QuickKey h;
+  utils::QuickKey h;
   h.write_words(w, n);
   for (uint64_t word : more) h.write_u64(word);
   for (double b : regions.backlog) h.write_f64(b);

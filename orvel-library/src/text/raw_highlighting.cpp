@@ -436,7 +436,9 @@ class EngineWalk final : public syntax::HighlightVisitor {
     const PieceStyler::Look& look = this->look();
     // The tree is the text's own, so its leaves lie inside it.
     std::string_view leaf(text_.data() + start, node.len());
-    if (!may_break(leaf)) return piece(start, leaf.size(), look);
+    // The joined text breaks only at "\n", but the search stays the one
+    // line preparation uses; most leaves hold no byte it stops at.
+    if (!syntax::may_hold_line_break(leaf)) return piece(start, leaf.size(), look);
     // Each break inside the leaf ends the current line; the slices between
     // them are pieces of their own lines.
     for (size_t from = 0;;) {
@@ -449,32 +451,6 @@ class EngineWalk final : public syntax::HighlightVisitor {
       from = at + len;
       line_start_ = start + from;
     }
-  }
-
-  // Whether the text holds a byte a line break can begin with: U+000A to
-  // U+000D or any byte above ASCII (the joined text breaks only at "\n",
-  // but the search stays the one line preparation uses). Most leaves hold
-  // neither, and the break search runs only on those that do.
-  static bool may_break(std::string_view text) {
-    const char* p = text.data();
-    size_t n = text.size();
-    // Long leaves (prose, comments) are tested eight bytes at once: the
-    // high bit of each byte of `at_least_lf` and `at_least_so` says whether
-    // its low seven bits reach 0x0A and 0x0E.
-    for (; n >= 8; p += 8, n -= 8) {
-      uint64_t word = 0;
-      std::memcpy(&word, p, sizeof word);
-      constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
-      uint64_t low = word & ~kHigh;
-      uint64_t at_least_lf = low + kOnes * (0x80 - 0x0A);
-      uint64_t at_least_so = low + kOnes * (0x80 - 0x0E);
-      if (((word | (at_least_lf & ~at_least_so)) & kHigh) != 0) return true;
-    }
-    for (; n > 0; ++p, --n) {
-      unsigned char b = static_cast<unsigned char>(*p);
-      if (b - unsigned{'\n'} <= 3 || b >= 0x80) return true;
-    }
-    return false;
   }
 
   SpanBits line_span() const {

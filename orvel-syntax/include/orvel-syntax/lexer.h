@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -95,6 +97,37 @@ struct LineBreak {
 };
 // The first line break at or after `from`, as split_lines reads breaks.
 LineBreak find_line_break(std::string_view text, std::size_t from);
+
+namespace detail {
+// Whether one of the eight bytes at `p` is U+000A to U+000D or above ASCII,
+// tested on the word at once: the high bit of each byte of `at_least_lf`
+// and `at_least_so` says whether its low seven bits reach 0x0A and 0x0E.
+inline bool word_may_hold_line_break(const char* p) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, p, sizeof word);
+  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+  const std::uint64_t low = word & ~kHigh;
+  const std::uint64_t at_least_lf = low + kOnes * (0x80 - 0x0A);
+  const std::uint64_t at_least_so = low + kOnes * (0x80 - 0x0E);
+  return ((word | (at_least_lf & ~at_least_so)) & kHigh) != 0;
+}
+}  // namespace detail
+
+// Whether `text` holds a byte a line break can begin with (U+000A to
+// U+000D, or any byte above ASCII), so that find_line_break need only run
+// on texts that do; eight bytes at a time, inline for callers that ask it
+// of every token.
+inline bool may_hold_line_break(std::string_view text) {
+  const char* p = text.data();
+  std::size_t n = text.size();
+  for (; n >= 8; p += 8, n -= 8)
+    if (detail::word_may_hold_line_break(p)) return true;
+  for (; n > 0; ++p, --n) {
+    const unsigned char b = static_cast<unsigned char>(*p);
+    if (b - unsigned{'\n'} <= 3 || b >= 0x80) return true;
+  }
+  return false;
+}
 
 struct UrlPrefix {
   std::size_t len;

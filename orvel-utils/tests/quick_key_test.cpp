@@ -6,12 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "../../src/flow/quick_key.h"
+#include "orvel-utils/quick_key.h"
 
-namespace orvel::layout {
+namespace orvel::utils {
 namespace {
-
-using utils::Hash128;
 
 // The bytes of `n` writes cycling through every kind of write, beside the
 // key they went into.
@@ -72,8 +70,8 @@ TEST(QuickKey, IsTheQuickHashOfEveryByteWrittenInOrder) {
   // long texts and by fixed fields (200: 7,000).
   for (size_t writes : {0u, 1u, 2u, 5u, 13u, 14u, 23u, 24u, 31u, 80u, 200u}) {
     const Written w = write_cycle(writes);
-    EXPECT_EQ(w.key, utils::quick_hash128(w.bytes.data(), w.bytes.size())) << writes;
-    utils::QuickHasher128 stream;
+    EXPECT_EQ(w.key, quick_hash128(w.bytes.data(), w.bytes.size())) << writes;
+    QuickHasher128 stream;
     stream.write(w.bytes.data(), w.bytes.size());
     EXPECT_EQ(w.key, stream.finish()) << writes;
   }
@@ -94,4 +92,4 @@ TEST(QuickKey, ATrailingZeroAndAnotherOrderAreOtherKeys) {
 }
 
 }  // namespace
-}  // namespace orvel::layout
+}  // namespace orvel::utils

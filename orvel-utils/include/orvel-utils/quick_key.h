@@ -9,7 +9,8 @@
 //
 // A region lookup's key is about two hundred bytes of fixed fields and one
 // content's identity words; a SipHash stream spent more on them, word by
-// word, than the memo spends finding the entry.
+// word, than the memo spends finding the entry. A feed of many short writes
+// (a book's unit keys) saves the stream's call per write the same way.
 #pragma once
 
 #include <bit>
@@ -22,9 +23,9 @@
 #include "orvel-utils/hash.h"
 #include "orvel-utils/quick_hasher128.h"
 
-namespace orvel::layout {
+namespace orvel::utils {
 
-class QuickKey final : public utils::DynHasher {
+class QuickKey final : public DynHasher {
  public:
   QuickKey() = default;
   QuickKey(const QuickKey&) = delete;
@@ -32,7 +33,7 @@ class QuickKey final : public utils::DynHasher {
 
   void write_u8(std::uint8_t v) override { put_fixed<1>(&v); }
   void write_u64(std::uint64_t v) override { put_fixed<8>(&v); }
-  void write_hash(utils::Hash128 h) override {
+  void write_hash(Hash128 h) override {
     const std::uint64_t words[2] = {h.lo, h.hi};
     put_fixed<16>(words);
   }
@@ -44,10 +45,12 @@ class QuickKey final : public utils::DynHasher {
   void write_bool(bool v) { write_u8(v ? 1 : 0); }
   // Words gathered by the caller, in one copy.
   void write_words(const std::uint64_t* words, std::size_t n) { put(words, n * sizeof *words); }
+  // Bytes as they are, for feeds of their own (a document's words and texts).
+  void write(const void* data, std::size_t n) { put(data, n); }
   void write_f64(double v) { write_u64(std::bit_cast<std::uint64_t>(v)); }
 
-  utils::Hash128 finish() {
-    if (!stream_) return utils::quick_hash128(buffer_, used_);
+  Hash128 finish() {
+    if (!stream_) return quick_hash128(buffer_, used_);
     stream_->write(buffer_, used_);
     used_ = 0;
     return stream_->finish();
@@ -80,7 +83,7 @@ class QuickKey final : public utils::DynHasher {
 
   unsigned char buffer_[kRoom];
   std::size_t used_ = 0;
-  std::optional<utils::QuickHasher128> stream_;
+  std::optional<QuickHasher128> stream_;
 };
 
-}  // namespace orvel::layout
+}  // namespace orvel::utils
