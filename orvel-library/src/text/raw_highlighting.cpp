@@ -195,6 +195,12 @@ class RunTable {
     }
   }
 
+  template <class F>
+  void for_each(F f) {
+    for (Slot& s : slots_)
+      if (s.used) f(s.entry);
+  }
+
  private:
   struct Slot {
     uint64_t hash = 0;
@@ -230,6 +236,13 @@ class RunTable {
 class PieceStyler {
  public:
   explicit PieceStyler(const HighlightInput& in) : in_(in) {}
+  PieceStyler(const PieceStyler&) = delete;
+  PieceStyler& operator=(const PieceStyler&) = delete;
+  // The counts taken ahead for copies never handed out go back.
+  ~PieceStyler() {
+    pieces_.for_each(
+        [](PieceEntry& e) { e.content.content_header().release_copies(e.prepaid); });
+  }
 
   // What a style makes of a piece under this run's theme and target, worked
   // out once per style by callers that see the same style again and again.
@@ -250,12 +263,7 @@ class PieceStyler {
     return look;
   }
 
-  // The piece, valid until the next call: callers copy it where it goes,
-  // which costs a count step and no temporary to destroy.
-  const Value& piece(std::string_view text, const RawPieceStyle& style, SpanBits span,
-                     uint64_t offset) {
-    return piece(text, look_of(style), span, offset);
-  }
+  // The piece, valid until the next call.
   const Value& piece(std::string_view text, const Look& l, SpanBits span, uint64_t offset) {
     const RawPieceStyle& style = l.style;
     bool fill = l.fill;
@@ -275,7 +283,7 @@ class PieceStyler {
     using utils::quick_hash_detail::mix;
     uint64_t hash = mix(mix(word ^ kSeeds[0], (offset << 8 | text.size()) ^ look ^ kSeeds[1]) ^ span,
                         kSeeds[2]);
-    return pieces_
+    last_ = &pieces_
         .find_or_make(
             hash,
             [&](const PieceEntry& e) {
@@ -286,8 +294,32 @@ class PieceStyler {
               const TextEntry& t = shared_text(text);
               return PieceEntry{t.text, word, look,
                                 span, offset, make_piece(t, style, span, offset, fill)};
-            })
-        .content;
+            });
+    return last_->content;
+  }
+
+  // Appends a copy of the piece to `out`. A piece from the table is handed
+  // out from counts taken ahead in one step, so a copy costs no locked
+  // count step of its own; every copy handed out is counted all the same.
+  template <class List>
+  void append(List& out, std::string_view text, const Look& l, SpanBits span, uint64_t offset) {
+    const Value& made = piece(text, l, span, offset);
+    if (&made == &general_) {
+      out.push_back(made);
+      return;
+    }
+    PieceEntry& e = *last_;
+    if (e.prepaid == 0) {
+      // As many as were handed out so far: a piece seen once takes few
+      // counts, one seen everywhere few steps.
+      e.prepaid = std::clamp<int64_t>(e.handed, 4, int64_t{1} << 20);
+      e.content.content_header().retain_many(e.prepaid);
+    }
+    --e.prepaid;
+    ++e.handed;
+    Value& slot = out.emplace_back();
+    // The copy's count was taken above.
+    std::memcpy(static_cast<void*>(&slot), made.raw(), sizeof(Value));
   }
 
  private:
@@ -304,6 +336,8 @@ class PieceStyler {
     SpanBits span = 0;
     uint64_t offset = 0;
     Value content;
+    int64_t prepaid = 0;  // counts of `content` taken for copies not yet handed out
+    int64_t handed = 0;   // copies handed out
   };
 
   static constexpr uint64_t kSeeds[] = {0xa0761d6478bd642fu, 0xe7037ed1a0b428dbu,
@@ -381,6 +415,7 @@ class PieceStyler {
   RunTable<TextEntry> texts_;
   RunTable<PieceEntry> pieces_;
   Value general_;  // the last piece made on the general road
+  PieceEntry* last_ = nullptr;  // the entry of the last piece from the table
 };
 
 // The walk over the engine's syntax tree: pieces collect per line, and a
@@ -458,8 +493,8 @@ class EngineWalk final : public syntax::HighlightVisitor {
   }
 
   void piece(size_t at, size_t len, const PieceStyler::Look& look) {
-    pieces_.push_back(styler_.piece(std::string_view(text_.data() + at, len), look, line_span_,
-                                    at - line_start_));
+    styler_.append(pieces_, std::string_view(text_.data() + at, len), look, line_span_,
+                   at - line_start_);
   }
 
   void finish_line(size_t end) {
@@ -516,7 +551,7 @@ EcoVec<Value> syntax_lines(const HighlightInput& in, const RawFoundSyntax& synta
       styled.reserve(pieces->size());
       uint64_t offset = 0;
       for (const RawLineHighlighter::Piece& p : *pieces) {
-        styled.push_back(styler.piece(p.text, p.style, line.span, offset));
+        styler.append(styled, p.text, styler.look_of(p.style), line.span, offset);
         offset += p.text.size();
       }
       body = content_sequence(std::move(styled));
