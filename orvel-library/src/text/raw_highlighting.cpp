@@ -138,15 +138,15 @@ Value style_raw_piece(std::string_view text, RawRgba foreground, const RawPieceS
 
 namespace {
 
+// Made in its heap slot, not moved there: a move would copy the whole
+// element and destroy the one it came from, once per line.
 Value make_line(size_t index, size_t count, Str text, Value body, SpanBits span) {
-  RawLine line;
-  line.number = static_cast<int64_t>(index + 1);
-  line.count = static_cast<int64_t>(count);
-  line.text = std::move(text);
-  line.body = ContentValue{std::move(body)};
-  Value v = make_content(std::move(line));
-  v.set_span(span);
-  return v;
+  utils::RcPtr<RawLine> line(new RawLine);
+  line->number = static_cast<int64_t>(index + 1);
+  line->count = static_cast<int64_t>(count);
+  line->text = std::move(text);
+  line->body = ContentValue{std::move(body)};
+  return Value::content(Rc<ContentHeader>(std::move(line)), &element_record<RawLine>(), span);
 }
 
 // The plain body of a line: its text at its span.
@@ -498,10 +498,18 @@ class EngineWalk final : public syntax::HighlightVisitor {
   }
 
   void finish_line(size_t end) {
-    EcoVec<Value> pieces;
-    pieces.append_made(pieces_.size(), [&](size_t i) { return std::move(pieces_[i]); });
+    Value body;
+    if (pieces_.size() > 1) {
+      // The sequence is made in its heap slot, as the line is.
+      utils::RcPtr<SequenceElem> seq(new SequenceElem);
+      seq->children.items.append_made(pieces_.size(),
+                                      [&](size_t i) { return std::move(pieces_[i]); });
+      body = Value::content(Rc<ContentHeader>(std::move(seq)), &element_record<SequenceElem>(),
+                            kDetachedSpan);
+    } else {
+      body = pieces_.empty() ? empty_content() : std::move(pieces_[0]);
+    }
     pieces_.clear();
-    Value body = content_sequence(std::move(pieces));
     std::string_view text = text_.substr(line_start_, end - line_start_);
     // The prepared line is the same text whenever the line's breaks were
     // the joining newlines; sharing it saves a copy per line.
@@ -524,6 +532,9 @@ class EngineWalk final : public syntax::HighlightVisitor {
 
 EcoVec<Value> engine_lines(const HighlightInput& in, std::string_view token) {
   std::string text;
+  size_t size = in.lines.size();
+  for (const RawTextLine& line : in.lines) size += line.text.view().size();
+  text.reserve(size);
   for (size_t i = 0; i < in.lines.size(); ++i) {
     if (i) text += '\n';
     text += in.lines[i].text.view();
