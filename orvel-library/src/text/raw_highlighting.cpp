@@ -268,11 +268,7 @@ class PieceStyler {
     const RawPieceStyle& style = l.style;
     bool fill = l.fill;
     // An offset too large for the list key is left to the general road too.
-    if (l.general || offset >= kOffsetLimit) {
-      general_ = style_raw_piece(text, in_.foreground, style, span, offset, in_.target,
-                                 in_.html_span_color);
-      return general_;
-    }
+    if (l.general || offset >= kOffsetLimit) return general_piece(text, style, span, offset);
     uint64_t look = l.key;
     // Most tokens are short: their word is their identity, so neither the
     // hash nor the comparison reads the text again.
@@ -290,11 +286,7 @@ class PieceStyler {
               return e.word == word && e.look == look && e.offset == offset && e.span == span &&
                      e.text.size() == text.size() && (short_text || e.text == text);
             },
-            [&] {
-              const TextEntry& t = shared_text(text);
-              return PieceEntry{t.text, word, look,
-                                span, offset, make_piece(t, style, span, offset, fill)};
-            });
+            [&] { return new_entry(text, style, word, look, span, offset, fill); });
     return last_->content;
   }
 
@@ -370,6 +362,21 @@ class PieceStyler {
                                  uint64_t{fill->g} << 16 | uint64_t{fill->b} << 8 | fill->a
                            : 0;
     return offset << 33 | colour;
+  }
+
+  // Kept out of line, as the look of a new stack is: the lookup above runs
+  // once per piece and most pieces are found.
+  [[gnu::noinline]] const Value& general_piece(std::string_view text, const RawPieceStyle& style,
+                                               SpanBits span, uint64_t offset) {
+    general_ = style_raw_piece(text, in_.foreground, style, span, offset, in_.target,
+                               in_.html_span_color);
+    return general_;
+  }
+  [[gnu::noinline]] PieceEntry new_entry(std::string_view text, const RawPieceStyle& style,
+                                         uint64_t word, uint64_t look, SpanBits span,
+                                         uint64_t offset, bool fill) {
+    const TextEntry& t = shared_text(text);
+    return PieceEntry{t.text, word, look, span, offset, make_piece(t, style, span, offset, fill)};
   }
 
   const TextEntry& shared_text(std::string_view text) {
@@ -458,13 +465,14 @@ class EngineWalk final : public syntax::HighlightVisitor {
   }
 
   const PieceStyler::Look& look() {
-    if (!stacks_[stack_].look) {
-      std::vector<uint8_t> tags;  // outermost first
-      for (uint32_t at = stack_; at != 0; at = stacks_[at].parent) tags.push_back(stacks_[at].tag);
-      std::reverse(tags.begin(), tags.end());
-      stacks_[stack_].look = styler_.look_of(raw_engine_style(in_.theme, tags));
-    }
-    return *stacks_[stack_].look;
+    const std::optional<PieceStyler::Look>& look = stacks_[stack_].look;
+    return look ? *look : new_look();
+  }
+  [[gnu::noinline]] const PieceStyler::Look& new_look() {
+    std::vector<uint8_t> tags;  // outermost first
+    for (uint32_t at = stack_; at != 0; at = stacks_[at].parent) tags.push_back(stacks_[at].tag);
+    std::reverse(tags.begin(), tags.end());
+    return stacks_[stack_].look.emplace(styler_.look_of(raw_engine_style(in_.theme, tags)));
   }
 
   void leaf(const syntax::SyntaxNode& node, size_t start) override {
@@ -474,8 +482,13 @@ class EngineWalk final : public syntax::HighlightVisitor {
     // The joined text breaks only at "\n", but the search stays the one
     // line preparation uses; most leaves hold no byte it stops at.
     if (!syntax::may_hold_line_break(leaf)) return piece(start, leaf.size(), look);
-    // Each break inside the leaf ends the current line; the slices between
-    // them are pieces of their own lines.
+    broken_leaf(leaf, start, look);
+  }
+
+  // Each break inside the leaf ends the current line; the slices between
+  // them are pieces of their own lines.
+  [[gnu::noinline]] void broken_leaf(std::string_view leaf, size_t start,
+                                     const PieceStyler::Look& look) {
     for (size_t from = 0;;) {
       auto [at, len] = syntax::find_line_break(leaf, from);
       piece(start + from, at - from, look);
