@@ -164,7 +164,8 @@ EcoVec<Value> plain_lines(const std::vector<RawTextLine>& lines) {
 }
 
 struct HighlightInput {
-  const std::vector<RawTextLine>& lines;
+  // Each line's text moves into the line made of it, once nothing reads it.
+  std::vector<RawTextLine>& lines;
   const RawThemeData& theme;
   RawRgba foreground;
   Target target;
@@ -527,7 +528,7 @@ class EngineWalk final : public syntax::HighlightVisitor {
     // The prepared line is the same text whenever the line's breaks were
     // the joining newlines; sharing it saves a copy per line.
     Str line = line_ < in_.lines.size() && in_.lines[line_].text.view() == text
-                   ? in_.lines[line_].text
+                   ? std::move(in_.lines[line_].text)
                    : Str(text);
     out_.push_back(make_line(line_, in_.lines.size(), std::move(line), std::move(body), line_span()));
   }
@@ -566,7 +567,7 @@ EcoVec<Value> syntax_lines(const HighlightInput& in, const RawFoundSyntax& synta
   EcoVec<Value> out;
   out.reserve(in.lines.size());
   for (size_t i = 0; i < in.lines.size(); ++i) {
-    const RawTextLine& line = in.lines[i];
+    RawTextLine& line = in.lines[i];
     std::optional<std::vector<RawLineHighlighter::Piece>> pieces =
         highlighter->line(line.text.view());
     Value body;
@@ -583,7 +584,7 @@ EcoVec<Value> syntax_lines(const HighlightInput& in, const RawFoundSyntax& synta
       // A line the facility fails on keeps its text, as a plain line does.
       body = plain_body(line);
     }
-    out.push_back(make_line(i, in.lines.size(), line.text, std::move(body), line.span));
+    out.push_back(make_line(i, in.lines.size(), std::move(line.text), std::move(body), line.span));
   }
   return out;
 }
