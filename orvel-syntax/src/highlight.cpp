@@ -96,6 +96,12 @@ bool is_leaf_for_highlight(const N& n) {
   return node.is_leaf() && !node.is_error() && !is_trivia(node.kind()) && node.kind() != K::Error;
 }
 
+// The same for a node of another form than a plain leaf, which a walk
+// meets rarely: kept out of its loop.
+[[gnu::noinline]] bool is_highlight_leaf_of_other_form(const SyntaxNode& node) {
+  return node.is_leaf() && !node.is_error() && !is_trivia(node.kind()) && node.kind() != K::Error;
+}
+
 // The nearest non-trivia node from `from` on, stepping with `step`.
 template <class N, typename Step>
 std::optional<N> skip_trivia(std::optional<N> from, Step step) {
@@ -157,8 +163,15 @@ std::optional<N> prev_leaf_of(const N& node) {
 template <class N>
 std::optional<HighlightTag> tag_of(const N& node);
 
+// The kind of the leaf prev_leaf_of would find before a node, when a walk
+// in text order already knows it; `kind` is empty when there is none.
+struct KnownPrev {
+  bool known = false;
+  std::optional<SyntaxKind> kind;
+};
+
 template <class N>
-std::optional<HighlightTag> ident_tag(const N& n) {
+std::optional<HighlightTag> ident_tag(const N& n, KnownPrev known = {}) {
   auto l = next_leaf_of(n);
   if (l && l->offset() == n.offset() + n.get().len()) {
     auto pk = parent_kind(*l);
@@ -173,14 +186,23 @@ std::optional<HighlightTag> ident_tag(const N& n) {
     a = N(*p);
     lifted = true;
   }
-  auto prev = prev_leaf_of(n);
-  if (parent_kind(a) == K::ShowRule) {
-    if ((l && l->get().kind() == K::Colon) || (prev && prev->get().kind() == K::Colon))
-      return T::Function;
+  std::optional<N> prev;  // asked of the tree only when the walk does not know it
+  std::optional<SyntaxKind> prev_kind = known.kind;
+  if (!known.known) {
+    prev = prev_leaf_of(n);
+    if (prev) prev_kind = prev->get().kind();
   }
-  if (auto before = lifted ? prev_leaf_of(a) : prev; before && before->get().kind() == K::Hash)
-    return T::Interpolated;
-  if (prev && prev->get().kind() == K::Dot) {
+  if (parent_kind(a) == K::ShowRule) {
+    if ((l && l->get().kind() == K::Colon) || prev_kind == K::Colon) return T::Function;
+  }
+  std::optional<SyntaxKind> before_kind = prev_kind;
+  if (lifted) {
+    auto before = prev_leaf_of(a);
+    before_kind = before ? std::optional(before->get().kind()) : std::nullopt;
+  }
+  if (before_kind == K::Hash) return T::Interpolated;
+  if (prev_kind == K::Dot) {
+    if (!prev) prev = prev_leaf_of(n);
     auto target = prev_leaf_of(*prev);
     if (target && (target->get().kind() == K::Ident || target->get().kind() == K::MathIdent))
       return ident_tag(*target);
@@ -324,8 +346,13 @@ constexpr std::uint8_t fixed_tag(SyntaxKind k) {
 
 struct FixedTags {
   std::uint8_t of[kSyntaxKindCount] = {};
+  // Whether a plain leaf of the kind is one prev_leaf_of stops at.
+  bool before[kSyntaxKindCount] = {};
   constexpr FixedTags() {
-    for (int k = 0; k < kSyntaxKindCount; ++k) of[k] = fixed_tag(static_cast<SyntaxKind>(k));
+    for (int k = 0; k < kSyntaxKindCount; ++k) {
+      of[k] = fixed_tag(static_cast<SyntaxKind>(k));
+      before[k] = !is_trivia(static_cast<SyntaxKind>(k)) && static_cast<SyntaxKind>(k) != K::Error;
+    }
   }
 };
 constexpr FixedTags kFixedTags;
@@ -379,19 +406,27 @@ class Walker {
     auto kids = self.node->children();
     std::size_t offset = self.offset;
     for (std::size_t i = 0; i < kids.size(); ++i) {
-      std::uint8_t fixed = kFixedTags.of[static_cast<int>(kids[i].kind())];
+      const SyntaxKind k = kids[i].kind();
+      std::uint8_t fixed = kFixedTags.of[static_cast<int>(k)];
       std::optional<HighlightTag> tag;
       if (fixed == kAskTree) {
-        tag = tag_of(WalkNode(&kids[i], &self, i, offset, &pool_));
+        WalkNode node(&kids[i], &self, i, offset, &pool_);
+        // The walk knows the leaf before an identifier: the last one it saw.
+        tag = k == K::Ident || k == K::MathIdent ? ident_tag(node, KnownPrev{true, last_leaf_})
+                                                 : tag_of(node);
         // Most queries step only to siblings and parents and link nothing.
         if (!pool_.empty()) pool_.clear();
       } else if (fixed != kNoTag) {
         tag = static_cast<HighlightTag>(fixed);
       }
       if (tag) visitor_.enter(*tag);
-      if (kids[i].children().empty())
+      if (kids[i].children().empty()) {
         visitor_.leaf(kids[i], offset);
-      else
+        // A plain leaf is one by its kind; other forms take the whole test.
+        if (kids[i].form() == NodeForm::Leaf ? kFixedTags.before[static_cast<int>(k)]
+                                             : is_highlight_leaf_of_other_form(kids[i]))
+          last_leaf_ = k;
+      } else
         visit(Link{&kids[i], &self, i, offset});
       if (tag) visitor_.leave();
       offset += kids[i].len();
@@ -401,6 +436,8 @@ class Walker {
  private:
   HighlightVisitor& visitor_;
   std::deque<Link> pool_;
+  // The kind of the last leaf seen that prev_leaf_of would stop at.
+  std::optional<SyntaxKind> last_leaf_;
 };
 
 }  // namespace

@@ -44,10 +44,28 @@ InnerRec* InnerRec::make(std::size_t n) {
   return rec;
 }
 
-void InnerRec::destroy(InnerRec* rec) noexcept {
-  for (auto& k : rec->children()) k.~SyntaxNode();
+namespace {
+
+// Inner children are taken here, not through their destructors, so that
+// the whole tree's records reach one freer.
+void destroy_inner(InnerRec* rec, detail::RecordFreer& freer) noexcept {
+  for (auto& k : rec->children()) {
+    if (k.form() == NodeForm::Inner) {
+      InnerRec* child = inner_of(k);
+      if (release_count(child->rc)) destroy_inner(child, freer);
+    } else {
+      k.~SyntaxNode();
+    }
+  }
   rec->~InnerRec();
-  free_record(rec);
+  freer.free(rec);
+}
+
+}  // namespace
+
+void InnerRec::destroy(InnerRec* rec) noexcept {
+  detail::RecordFreer freer;
+  destroy_inner(rec, freer);
 }
 
 SyntaxNode SyntaxNode::heap_leaf(SyntaxKind kind, std::string_view text) {

@@ -78,4 +78,24 @@ void free_record(void* record) noexcept {
     ::operator delete(head);
 }
 
+void RecordFreer::free(void* record) noexcept {
+  auto** head = static_cast<RecordBlock**>(record) - 1;
+  RecordBlock* block = *head;
+  if (!block) {
+    ::operator delete(head);
+  } else if (block == block_) {
+    ++held_;
+  } else {
+    flush();
+    block_ = block;
+    held_ = 1;
+  }
+}
+
+void RecordFreer::flush() noexcept {
+  if (block_) drop_record_holds(block_, held_);
+  block_ = nullptr;
+  held_ = 0;
+}
+
 }  // namespace orvel::syntax::detail

@@ -48,4 +48,24 @@ void* allocate_record(std::size_t bytes);
 // Gives back memory from `allocate_record`.
 void free_record(void* record) noexcept;
 
+// Gives back the memory of records freed one after another (a tree going
+// as a whole): a row of records from one block lets go of the block in one
+// step when the row ends, not one locked step each. A block outlives its
+// records only until the freer goes.
+class RecordFreer {
+ public:
+  RecordFreer() noexcept = default;
+  ~RecordFreer() { flush(); }
+  RecordFreer(const RecordFreer&) = delete;
+  RecordFreer& operator=(const RecordFreer&) = delete;
+
+  void free(void* record) noexcept;
+
+ private:
+  void flush() noexcept;
+
+  RecordBlock* block_ = nullptr;
+  std::int64_t held_ = 0;  // records of `block_` freed since the last flush
+};
+
 }  // namespace orvel::syntax::detail

@@ -58,6 +58,34 @@ TEST(RecordRun, RecordsOutliveTheirRunTheirNeighboursAndTheirCopies) {
   EXPECT_EQ(nodes[2].children()[0].kind(), SyntaxKind::Text);
 }
 
+TEST(RecordRun, ATreeGoesAsAWholeWhileSubtreesHeldElsewhereStay) {
+  // Records of one tree fill many blocks (the root and the widest groups
+  // take memory of their own); some subtrees have a second holder.
+  std::vector<SyntaxNode> kept;
+  std::vector<std::size_t> kept_tags;
+  SyntaxNode root;
+  {
+    RecordRun run;
+    std::vector<SyntaxNode> groups;
+    for (std::size_t t = 0; t < 300; ++t) {
+      std::vector<SyntaxNode> pair;
+      pair.push_back(numbered(t, width(t)));
+      pair.push_back(numbered(t + 1000, 2));
+      groups.push_back(SyntaxNode::inner(SyntaxKind::Markup, std::move(pair)));
+      if (t % 7 == 0) {
+        kept.push_back(groups.back().children()[t % 2]);
+        kept_tags.push_back(t % 2 ? t + 1000 : t);
+      }
+    }
+    root = SyntaxNode::inner(SyntaxKind::Markup, std::move(groups));
+  }
+  root = SyntaxNode();
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    std::size_t tag = kept_tags[i];
+    EXPECT_EQ(kept[i].full_text(), expected_text(tag, tag >= 1000 ? 2 : width(tag))) << tag;
+  }
+}
+
 TEST(RecordRun, RecordsMadeOnOneThreadGoOnAnother) {
   std::vector<SyntaxNode> nodes;
   {

@@ -138,15 +138,15 @@ Value style_raw_piece(std::string_view text, RawRgba foreground, const RawPieceS
 
 namespace {
 
+// Made in its heap slot, not moved there: a move would copy the whole
+// element and destroy the one it came from, once per line.
 Value make_line(size_t index, size_t count, Str text, Value body, SpanBits span) {
-  RawLine line;
-  line.number = static_cast<int64_t>(index + 1);
-  line.count = static_cast<int64_t>(count);
-  line.text = std::move(text);
-  line.body = ContentValue{std::move(body)};
-  Value v = make_content(std::move(line));
-  v.set_span(span);
-  return v;
+  utils::RcPtr<RawLine> line(new RawLine);
+  line->number = static_cast<int64_t>(index + 1);
+  line->count = static_cast<int64_t>(count);
+  line->text = std::move(text);
+  line->body = ContentValue{std::move(body)};
+  return Value::content(Rc<ContentHeader>(std::move(line)), &element_record<RawLine>(), span);
 }
 
 // The plain body of a line: its text at its span.
@@ -164,7 +164,8 @@ EcoVec<Value> plain_lines(const std::vector<RawTextLine>& lines) {
 }
 
 struct HighlightInput {
-  const std::vector<RawTextLine>& lines;
+  // Each line's text moves into the line made of it, once nothing reads it.
+  std::vector<RawTextLine>& lines;
   const RawThemeData& theme;
   RawRgba foreground;
   Target target;
@@ -193,6 +194,12 @@ class RunTable {
       }
       if (s.hash == hash && same(s.entry)) return s.entry;
     }
+  }
+
+  template <class F>
+  void for_each(F f) {
+    for (Slot& s : slots_)
+      if (s.used) f(s.entry);
   }
 
  private:
@@ -230,6 +237,13 @@ class RunTable {
 class PieceStyler {
  public:
   explicit PieceStyler(const HighlightInput& in) : in_(in) {}
+  PieceStyler(const PieceStyler&) = delete;
+  PieceStyler& operator=(const PieceStyler&) = delete;
+  // The counts taken ahead for copies never handed out go back.
+  ~PieceStyler() {
+    pieces_.for_each(
+        [](PieceEntry& e) { e.content.content_header().release_copies(e.prepaid); });
+  }
 
   // What a style makes of a piece under this run's theme and target, worked
   // out once per style by callers that see the same style again and again.
@@ -250,21 +264,12 @@ class PieceStyler {
     return look;
   }
 
-  // The piece, valid until the next call: callers copy it where it goes,
-  // which costs a count step and no temporary to destroy.
-  const Value& piece(std::string_view text, const RawPieceStyle& style, SpanBits span,
-                     uint64_t offset) {
-    return piece(text, look_of(style), span, offset);
-  }
+  // The piece, valid until the next call.
   const Value& piece(std::string_view text, const Look& l, SpanBits span, uint64_t offset) {
     const RawPieceStyle& style = l.style;
     bool fill = l.fill;
     // An offset too large for the list key is left to the general road too.
-    if (l.general || offset >= kOffsetLimit) {
-      general_ = style_raw_piece(text, in_.foreground, style, span, offset, in_.target,
-                                 in_.html_span_color);
-      return general_;
-    }
+    if (l.general || offset >= kOffsetLimit) return general_piece(text, style, span, offset);
     uint64_t look = l.key;
     // Most tokens are short: their word is their identity, so neither the
     // hash nor the comparison reads the text again.
@@ -275,19 +280,39 @@ class PieceStyler {
     using utils::quick_hash_detail::mix;
     uint64_t hash = mix(mix(word ^ kSeeds[0], (offset << 8 | text.size()) ^ look ^ kSeeds[1]) ^ span,
                         kSeeds[2]);
-    return pieces_
+    last_ = &pieces_
         .find_or_make(
             hash,
             [&](const PieceEntry& e) {
               return e.word == word && e.look == look && e.offset == offset && e.span == span &&
                      e.text.size() == text.size() && (short_text || e.text == text);
             },
-            [&] {
-              const TextEntry& t = shared_text(text);
-              return PieceEntry{t.text, word, look,
-                                span, offset, make_piece(t, style, span, offset, fill)};
-            })
-        .content;
+            [&] { return new_entry(text, style, word, look, span, offset, fill); });
+    return last_->content;
+  }
+
+  // Appends a copy of the piece to `out`. A piece from the table is handed
+  // out from counts taken ahead in one step, so a copy costs no locked
+  // count step of its own; every copy handed out is counted all the same.
+  template <class List>
+  void append(List& out, std::string_view text, const Look& l, SpanBits span, uint64_t offset) {
+    const Value& made = piece(text, l, span, offset);
+    if (&made == &general_) {
+      out.push_back(made);
+      return;
+    }
+    PieceEntry& e = *last_;
+    if (e.prepaid == 0) {
+      // As many as were handed out so far: a piece seen once takes few
+      // counts, one seen everywhere few steps.
+      e.prepaid = std::clamp<int64_t>(e.handed, 4, int64_t{1} << 20);
+      e.content.content_header().retain_many(e.prepaid);
+    }
+    --e.prepaid;
+    ++e.handed;
+    Value& slot = out.emplace_back();
+    // The copy's count was taken above.
+    std::memcpy(static_cast<void*>(&slot), made.raw(), sizeof(Value));
   }
 
  private:
@@ -304,6 +329,8 @@ class PieceStyler {
     SpanBits span = 0;
     uint64_t offset = 0;
     Value content;
+    int64_t prepaid = 0;  // counts of `content` taken for copies not yet handed out
+    int64_t handed = 0;   // copies handed out
   };
 
   static constexpr uint64_t kSeeds[] = {0xa0761d6478bd642fu, 0xe7037ed1a0b428dbu,
@@ -336,6 +363,21 @@ class PieceStyler {
                                  uint64_t{fill->g} << 16 | uint64_t{fill->b} << 8 | fill->a
                            : 0;
     return offset << 33 | colour;
+  }
+
+  // Kept out of line, as the look of a new stack is: the lookup above runs
+  // once per piece and most pieces are found.
+  [[gnu::noinline]] const Value& general_piece(std::string_view text, const RawPieceStyle& style,
+                                               SpanBits span, uint64_t offset) {
+    general_ = style_raw_piece(text, in_.foreground, style, span, offset, in_.target,
+                               in_.html_span_color);
+    return general_;
+  }
+  [[gnu::noinline]] PieceEntry new_entry(std::string_view text, const RawPieceStyle& style,
+                                         uint64_t word, uint64_t look, SpanBits span,
+                                         uint64_t offset, bool fill) {
+    const TextEntry& t = shared_text(text);
+    return PieceEntry{t.text, word, look, span, offset, make_piece(t, style, span, offset, fill)};
   }
 
   const TextEntry& shared_text(std::string_view text) {
@@ -381,6 +423,7 @@ class PieceStyler {
   RunTable<TextEntry> texts_;
   RunTable<PieceEntry> pieces_;
   Value general_;  // the last piece made on the general road
+  PieceEntry* last_ = nullptr;  // the entry of the last piece from the table
 };
 
 // The walk over the engine's syntax tree: pieces collect per line, and a
@@ -423,13 +466,14 @@ class EngineWalk final : public syntax::HighlightVisitor {
   }
 
   const PieceStyler::Look& look() {
-    if (!stacks_[stack_].look) {
-      std::vector<uint8_t> tags;  // outermost first
-      for (uint32_t at = stack_; at != 0; at = stacks_[at].parent) tags.push_back(stacks_[at].tag);
-      std::reverse(tags.begin(), tags.end());
-      stacks_[stack_].look = styler_.look_of(raw_engine_style(in_.theme, tags));
-    }
-    return *stacks_[stack_].look;
+    const std::optional<PieceStyler::Look>& look = stacks_[stack_].look;
+    return look ? *look : new_look();
+  }
+  [[gnu::noinline]] const PieceStyler::Look& new_look() {
+    std::vector<uint8_t> tags;  // outermost first
+    for (uint32_t at = stack_; at != 0; at = stacks_[at].parent) tags.push_back(stacks_[at].tag);
+    std::reverse(tags.begin(), tags.end());
+    return stacks_[stack_].look.emplace(styler_.look_of(raw_engine_style(in_.theme, tags)));
   }
 
   void leaf(const syntax::SyntaxNode& node, size_t start) override {
@@ -439,8 +483,13 @@ class EngineWalk final : public syntax::HighlightVisitor {
     // The joined text breaks only at "\n", but the search stays the one
     // line preparation uses; most leaves hold no byte it stops at.
     if (!syntax::may_hold_line_break(leaf)) return piece(start, leaf.size(), look);
-    // Each break inside the leaf ends the current line; the slices between
-    // them are pieces of their own lines.
+    broken_leaf(leaf, start, look);
+  }
+
+  // Each break inside the leaf ends the current line; the slices between
+  // them are pieces of their own lines.
+  [[gnu::noinline]] void broken_leaf(std::string_view leaf, size_t start,
+                                     const PieceStyler::Look& look) {
     for (size_t from = 0;;) {
       auto [at, len] = syntax::find_line_break(leaf, from);
       piece(start + from, at - from, look);
@@ -458,20 +507,28 @@ class EngineWalk final : public syntax::HighlightVisitor {
   }
 
   void piece(size_t at, size_t len, const PieceStyler::Look& look) {
-    pieces_.push_back(styler_.piece(std::string_view(text_.data() + at, len), look, line_span_,
-                                    at - line_start_));
+    styler_.append(pieces_, std::string_view(text_.data() + at, len), look, line_span_,
+                   at - line_start_);
   }
 
   void finish_line(size_t end) {
-    EcoVec<Value> pieces;
-    pieces.append_made(pieces_.size(), [&](size_t i) { return std::move(pieces_[i]); });
+    Value body;
+    if (pieces_.size() > 1) {
+      // The sequence is made in its heap slot, as the line is.
+      utils::RcPtr<SequenceElem> seq(new SequenceElem);
+      seq->children.items.append_made(pieces_.size(),
+                                      [&](size_t i) { return std::move(pieces_[i]); });
+      body = Value::content(Rc<ContentHeader>(std::move(seq)), &element_record<SequenceElem>(),
+                            kDetachedSpan);
+    } else {
+      body = pieces_.empty() ? empty_content() : std::move(pieces_[0]);
+    }
     pieces_.clear();
-    Value body = content_sequence(std::move(pieces));
     std::string_view text = text_.substr(line_start_, end - line_start_);
     // The prepared line is the same text whenever the line's breaks were
     // the joining newlines; sharing it saves a copy per line.
     Str line = line_ < in_.lines.size() && in_.lines[line_].text.view() == text
-                   ? in_.lines[line_].text
+                   ? std::move(in_.lines[line_].text)
                    : Str(text);
     out_.push_back(make_line(line_, in_.lines.size(), std::move(line), std::move(body), line_span()));
   }
@@ -489,6 +546,9 @@ class EngineWalk final : public syntax::HighlightVisitor {
 
 EcoVec<Value> engine_lines(const HighlightInput& in, std::string_view token) {
   std::string text;
+  size_t size = in.lines.size();
+  for (const RawTextLine& line : in.lines) size += line.text.view().size();
+  text.reserve(size);
   for (size_t i = 0; i < in.lines.size(); ++i) {
     if (i) text += '\n';
     text += in.lines[i].text.view();
@@ -507,7 +567,7 @@ EcoVec<Value> syntax_lines(const HighlightInput& in, const RawFoundSyntax& synta
   EcoVec<Value> out;
   out.reserve(in.lines.size());
   for (size_t i = 0; i < in.lines.size(); ++i) {
-    const RawTextLine& line = in.lines[i];
+    RawTextLine& line = in.lines[i];
     std::optional<std::vector<RawLineHighlighter::Piece>> pieces =
         highlighter->line(line.text.view());
     Value body;
@@ -516,7 +576,7 @@ EcoVec<Value> syntax_lines(const HighlightInput& in, const RawFoundSyntax& synta
       styled.reserve(pieces->size());
       uint64_t offset = 0;
       for (const RawLineHighlighter::Piece& p : *pieces) {
-        styled.push_back(styler.piece(p.text, p.style, line.span, offset));
+        styler.append(styled, p.text, styler.look_of(p.style), line.span, offset);
         offset += p.text.size();
       }
       body = content_sequence(std::move(styled));
@@ -524,7 +584,7 @@ EcoVec<Value> syntax_lines(const HighlightInput& in, const RawFoundSyntax& synta
       // A line the facility fails on keeps its text, as a plain line does.
       body = plain_body(line);
     }
-    out.push_back(make_line(i, in.lines.size(), line.text, std::move(body), line.span));
+    out.push_back(make_line(i, in.lines.size(), std::move(line.text), std::move(body), line.span));
   }
   return out;
 }

@@ -3,6 +3,7 @@
 // lines the highlighter makes.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -366,6 +367,50 @@ TEST_F(RawFixture, RepeatedPiecesKeepTheSpanAndOffsetOfTheirOwnLine) {
   // Equal lines style alike; an indented line shifts every offset by two.
   EXPECT_EQ(offsets[0], offsets[1]);
   EXPECT_NE(offsets[0], offsets[2]);
+}
+
+// Each piece a line body holds is counted once per holder, however often
+// the highlighter hands the same piece out: nothing more (a leak) and
+// nothing less (an early free), for runs of repeats around any batch size.
+TEST_F(RawFixture, APieceSharedByManyLinesHoldsOneCountPerLine) {
+  for (int repeats : {1, 2, 4, 5, 8, 9, 33, 300}) {
+    std::string text;
+    for (int i = 0; i < repeats; ++i) text += "#f(x) = x\n";
+    Value raw = make({{nullptr, str(text.c_str())}, {"lang", str("orv")}});
+    EcoVec<Value> lines = highlight_raw_cached(raw, StyleChain(), nullptr);
+    ASSERT_EQ(lines.size(), static_cast<size_t>(repeats) + 1);
+    // The pieces of each line: a body of one piece is that piece.
+    auto each_piece = [&](auto f) {
+      for (const Value& line : lines) {
+        const Value& body = static_cast<const RawLine&>(*line.as_content().header).body.v;
+        if (body.as_content().elem != &element_record<SequenceElem>()) {
+          f(body);
+          continue;
+        }
+        for (const Value& piece : static_cast<const SequenceElem&>(*body.as_content().header).children.items)
+          f(piece);
+      }
+    };
+    // The references from the pieces down to their texts, and each content's count.
+    std::map<const ContentHeader*, int64_t> holders, counts;
+    each_piece([&](const Value& piece) {
+      for (const Value* at = &piece; at;) {
+        // A content already seen holds its own parts once, however shared.
+        if (++holders[at->as_content().header] > 1) break;
+        counts[at->as_content().header] = at->content_header().use_count();
+        const ContentRef c = at->as_content();
+        if (c.elem == &element_record<StyledElem>())
+          at = &static_cast<const StyledElem&>(*c.header).child.v;
+        else if (c.elem == &element_record<StrongElem>())
+          at = &static_cast<const StrongElem&>(*c.header).body.v;
+        else if (c.elem == &element_record<UnderlineElem>())
+          at = &static_cast<const UnderlineElem&>(*c.header).body.v;
+        else
+          at = nullptr;
+      }
+    });
+    EXPECT_EQ(counts, holders) << repeats << " repeats";
+  }
 }
 
 TEST(RawPiece, ColourOnlyWhereItDiffersAndWrappersInTheirOrder) {
