@@ -10,6 +10,7 @@
 #include "orvel-library/foundations/records.h"
 #include "orvel-library/loading/reader.h"
 #include "orvel-library/loading/toml_format.h"
+#include "toml_nesting.h"
 #include "orvel-utils/stack.h"
 #include "support/expect.h"
 
@@ -183,6 +184,11 @@ uint64_t byte_offset(std::string_view text, const toml::source_position& pos) {
 }  // namespace
 
 support::Result<Value, DataReadError> read_toml(std::string_view text) {
+  if (std::optional<size_t> at = toml_too_deep_at(text)) {
+    const uint32_t place = saturate_u32(*at);
+    return support::err(
+        DataReadError{"recursion limit exceeded", LoadErrorPosition::range(place, place)});
+  }
   toml::parse_result parsed = toml::parse(text);
   if (!parsed) {
     const toml::parse_error& e = parsed.error();
