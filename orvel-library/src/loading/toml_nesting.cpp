@@ -1,5 +1,7 @@
 #include "toml_nesting.h"
 
+#include <array>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -7,232 +9,194 @@ namespace orvel::library {
 
 namespace {
 
-class NestingScan {
- public:
-  explicit NestingScan(std::string_view text) : s_(text.data()), n_(text.size()) {}
+// What the scan is reading: a key (at a line's start or in an inline
+// table), a value, a table header, or the rest of a header's line.
+enum Where : uint8_t { kKey, kValue, kHeader, kAfterHeader };
 
-  std::optional<size_t> run() {
-    statement();
-    while (i_ < n_) {
-      const char c = s_[i_];
-      bool ok = true;
-      switch (where_) {
-        case Where::kKey:
-          ok = in_key(c);
-          break;
-        case Where::kValue:
-          ok = in_value(c);
-          break;
-        case Where::kHeader:
-          ok = in_header(c);
-          break;
-        case Where::kAfterHeader:
-          skip_to_line_end();
-          continue;
+enum Action : uint8_t {
+  kPass,
+  kString,
+  kComment,
+  kDot,
+  kEquals,
+  kOpenHeader,
+  kNewline,
+  kComma,
+  kOpenArray,
+  kOpenTable,
+  kCloseArray,
+  kCloseTable,
+  kHeaderEnd,
+};
+
+// What each byte does where it is read; most bytes do nothing.
+constexpr auto kActions = [] {
+  std::array<std::array<uint8_t, 256>, 4> t{};
+  for (Where w : {kKey, kValue, kHeader}) t[w]['"'] = t[w]['\''] = kString;
+  for (Where w : {kKey, kValue}) {
+    t[w]['#'] = kComment;
+    t[w]['\n'] = kNewline;
+    t[w][','] = kComma;
+    t[w]['}'] = kCloseTable;
+  }
+  t[kKey]['.'] = t[kHeader]['.'] = kDot;
+  t[kKey]['='] = kEquals;
+  t[kKey]['['] = kOpenHeader;
+  t[kValue]['['] = kOpenArray;
+  t[kValue]['{'] = kOpenTable;
+  t[kValue][']'] = kCloseArray;
+  t[kHeader][']'] = t[kHeader]['\n'] = kHeaderEnd;
+  t[kAfterHeader]['\n'] = kNewline;
+  return t;
+}();
+
+constexpr uint64_t kOnes = 0x0101010101010101u;
+
+// The high bit of each byte of `word` that is `c`; exact for the lowest such
+// byte, the only one read.
+uint64_t bytes_equal(uint64_t word, char c) {
+  const uint64_t x = word ^ (kOnes * static_cast<uint8_t>(c));
+  return (x - kOnes) & ~x & (kOnes << 7);
+}
+
+// The first offset at or after `i` of `a`, `b` or `c`, or `n`; a word at a
+// time, as strings make up most of a document.
+size_t find_any(const char* s, size_t i, size_t n, char a, char b, char c) {
+  for (; i + 8 <= n; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, s + i, 8);
+    const uint64_t hit = bytes_equal(word, a) | bytes_equal(word, b) | bytes_equal(word, c);
+    if (hit == 0) continue;
+    const int bit = std::endian::native == std::endian::little ? std::countr_zero(hit)
+                                                               : std::countl_zero(hit);
+    return i + static_cast<size_t>(bit / 8);
+  }
+  for (; i < n; ++i)
+    if (s[i] == a || s[i] == b || s[i] == c) return i;
+  return n;
+}
+
+bool at(std::string_view s, size_t k, char c) { return k < s.size() && s[k] == c; }
+
+// The offset past the string that starts at `i`: basic strings with their
+// escapes, literal strings without, and both multi-line forms. A
+// single-line string ends at its line's end even when unclosed.
+size_t skip_string(std::string_view s, size_t i) {
+  const char quote = s[i];
+  const char escape = quote == '"' ? '\\' : quote;
+  const size_t n = s.size();
+  if (at(s, i + 1, quote) && at(s, i + 2, quote)) {
+    i += 3;
+    while ((i = find_any(s.data(), i, n, quote, escape, escape)) < n) {
+      if (s[i] != quote) {
+        i += 2;
+      } else if (at(s, i + 1, quote) && at(s, i + 2, quote)) {
+        i += 3;
+        // Up to two quotes more belong to the string.
+        for (int extra = 0; extra < 2 && at(s, i, quote); ++extra) ++i;
+        return i;
+      } else {
+        ++i;
       }
-      if (!ok) return i_;
     }
-    return std::nullopt;
+    return n;
   }
-
- private:
-  enum class Where : uint8_t { kKey, kValue, kHeader, kAfterHeader };
-
-  // An open array or inline table: the level its values (or keys) start at.
-  struct Open {
-    uint32_t level;
-    bool table;
-  };
-
-  // A key's first segment is counted up front: it is checked at its "=", a
-  // later one at its ".".
-  void key_from(uint32_t level) {
-    where_ = Where::kKey;
-    level_ = level + 1;
+  ++i;
+  while ((i = find_any(s.data(), i, n, quote, escape, '\n')) < n) {
+    if (s[i] == quote) return i + 1;
+    if (s[i] == '\n') return i;
+    i += 2;
   }
-  void statement() {
-    open_.clear();
-    key_from(header_level_);
-  }
-  bool deeper() { return ++level_ <= kTomlNestingLimit; }
+  return n;
+}
 
-  bool in_key(char c) {
-    switch (c) {
-      case '"':
-      case '\'':
-        skip_string(c);
-        return true;
-      case '#':
-        skip_to_line_end();
-        return true;
-      case '.':
-        if (!deeper()) return false;
-        break;
-      case '=':
-        if (level_ > kTomlNestingLimit) return false;
-        where_ = Where::kValue;
-        break;
-      case '[':
-        // A table header, or an array of tables with "[[".
-        if (!open_.empty()) break;
-        ++i_;
-        if (i_ < n_ && s_[i_] == '[') ++i_;
-        where_ = Where::kHeader;
-        level_ = 1;
-        return true;
-      case '\n':
-        if (open_.empty()) {
-          ++i_;
-          statement();
-          return true;
-        }
-        break;
-      case ',':
-        if (!open_.empty() && open_.back().table) key_from(open_.back().level);
-        break;
-      case '}':
-        close(true);
-        break;
-      default:
-        break;
-    }
-    ++i_;
-    return true;
-  }
-
-  bool in_value(char c) {
-    switch (c) {
-      case '"':
-      case '\'':
-        skip_string(c);
-        return true;
-      case '#':
-        skip_to_line_end();
-        return true;
-      case '[':
-      case '{':
-        if (!deeper()) return false;
-        open_.push_back({level_, c == '{'});
-        if (c == '{') key_from(level_);
-        break;
-      case ',':
-        if (open_.empty()) break;
-        if (open_.back().table)
-          key_from(open_.back().level);
-        else
-          level_ = open_.back().level;
-        break;
-      case ']':
-        close(false);
-        break;
-      case '}':
-        close(true);
-        break;
-      case '\n':
-        if (open_.empty()) {
-          ++i_;
-          statement();
-          return true;
-        }
-        break;
-      default:
-        break;
-    }
-    ++i_;
-    return true;
-  }
-
-  bool in_header(char c) {
-    switch (c) {
-      case '"':
-      case '\'':
-        skip_string(c);
-        return true;
-      case '.':
-        if (!deeper()) return false;
-        break;
-      case ']':
-        header_level_ = level_;
-        where_ = Where::kAfterHeader;
-        break;
-      case '\n':
-        header_level_ = level_;
-        ++i_;
-        statement();
-        return true;
-      default:
-        break;
-    }
-    ++i_;
-    return true;
-  }
-
-  // A bracket that closes nothing open of its kind belongs to broken text
-  // and is left to the parser.
-  void close(bool table) {
-    if (!open_.empty() && open_.back().table == table) {
-      open_.pop_back();
-      where_ = Where::kValue;
-    }
-  }
-
-  // Up to the line's end, which the caller then reads.
-  void skip_to_line_end() {
-    const void* nl = std::memchr(s_ + i_, '\n', n_ - i_);
-    i_ = nl ? static_cast<size_t>(static_cast<const char*>(nl) - s_) : n_;
-    if (where_ == Where::kAfterHeader && i_ < n_) {
-      ++i_;
-      statement();
-    }
-  }
-
-  bool at(size_t k, char c) const { return k < n_ && s_[k] == c; }
-
-  // Past the string that starts at `i_`: basic strings with their escapes,
-  // literal strings without, and both multi-line forms. A single-line
-  // string ends at its line's end even when unclosed.
-  void skip_string(char quote) {
-    const bool basic = quote == '"';
-    if (at(i_ + 1, quote) && at(i_ + 2, quote)) {
-      i_ += 3;
-      while (i_ < n_) {
-        const char c = s_[i_];
-        if (basic && c == '\\') {
-          i_ += 2;
-        } else if (c == quote && at(i_ + 1, quote) && at(i_ + 2, quote)) {
-          i_ += 3;
-          // Up to two quotes more belong to the string.
-          for (int extra = 0; extra < 2 && at(i_, quote); ++extra) ++i_;
-          return;
-        } else {
-          ++i_;
-        }
-      }
-      return;
-    }
-    ++i_;
-    while (i_ < n_) {
-      const char c = s_[i_];
-      if (c == quote) {
-        ++i_;
-        return;
-      }
-      if (c == '\n') return;
-      i_ += basic && c == '\\' ? 2 : 1;
-    }
-  }
-
-  const char* s_;
-  size_t n_;
-  size_t i_ = 0;
-  Where where_ = Where::kKey;
-  uint32_t level_ = 0;
-  uint32_t header_level_ = 0;
-  std::vector<Open> open_;
+// An open array or inline table: the level its values (or keys) start at.
+struct Open {
+  uint32_t level;
+  bool table;
 };
 
 }  // namespace
 
-std::optional<size_t> toml_too_deep_at(std::string_view text) { return NestingScan(text).run(); }
+std::optional<size_t> toml_too_deep_at(std::string_view text) {
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const size_t n = text.size();
+  std::vector<Open> open;
+  Where where = kKey;
+  uint32_t header_level = 0;
+  // A key's first segment is counted up front: it is checked at its "=", a
+  // later one at its ".".
+  uint32_t level = 1;
+  auto key_from = [&](uint32_t base) {
+    where = kKey;
+    level = base + 1;
+  };
+  size_t i = 0;
+  while (true) {
+    const uint8_t* actions = kActions[where].data();
+    uint8_t action = kPass;
+    while (i < n && (action = actions[bytes[i]]) == kPass) ++i;
+    if (i >= n) return std::nullopt;
+    switch (action) {
+      case kString:
+        i = skip_string(text, i);
+        continue;
+      case kComment: {
+        // Up to the line's end, which is read next.
+        const void* nl = std::memchr(bytes + i, '\n', n - i);
+        i = nl ? static_cast<size_t>(static_cast<const uint8_t*>(nl) - bytes) : n;
+        continue;
+      }
+      case kDot:
+        if (++level > kTomlNestingLimit) return i;
+        break;
+      case kEquals:
+        if (level > kTomlNestingLimit) return i;
+        where = kValue;
+        break;
+      case kOpenHeader:
+        // A table header, or an array of tables with "[["; a bracket in a
+        // key elsewhere is broken text, left to the parser.
+        if (!open.empty()) break;
+        if (at(text, i + 1, '[')) ++i;
+        where = kHeader;
+        level = 1;
+        break;
+      case kNewline:
+        // Arrays and inline tables go on across lines; a statement does not.
+        if (open.empty()) key_from(header_level);
+        break;
+      case kComma:
+        if (open.empty()) break;
+        if (open.back().table)
+          key_from(open.back().level);
+        else
+          level = open.back().level;
+        break;
+      case kOpenArray:
+      case kOpenTable:
+        if (++level > kTomlNestingLimit) return i;
+        open.push_back({level, action == kOpenTable});
+        if (action == kOpenTable) key_from(level);
+        break;
+      case kCloseArray:
+      case kCloseTable:
+        // A bracket that closes nothing open of its kind is broken text.
+        if (!open.empty() && open.back().table == (action == kCloseTable)) {
+          open.pop_back();
+          where = kValue;
+        }
+        break;
+      case kHeaderEnd:
+        // The rest of the line, this byte included, is read after the header.
+        header_level = level;
+        where = kAfterHeader;
+        continue;
+      default:
+        break;
+    }
+    ++i;
+  }
+}
 
 }  // namespace orvel::library
