@@ -18,8 +18,6 @@ namespace orvel::library {
 
 namespace {
 
-constexpr std::string_view kDatetimeKey = "$__toml_private_datetime";
-
 void two_digits(std::string& out, unsigned n) {
   out += static_cast<char>('0' + n / 10 % 10);
   out += static_cast<char>('0' + n % 10);
@@ -64,7 +62,7 @@ void offset_text(std::string& out, const toml::time_offset& o) {
 // The datetime as its one-entry private dictionary, then the visitor's check.
 Value datetime_to_toml_dict(std::string text) {
   Rc<DictRecord> record = DictRecord::with_room(1);
-  record->map.insert(Str(kDatetimeKey), Value::str(Str(text)));
+  record->map.insert(Str(kTomlDatetimeKey), Value::str(Str(text)));
   return ValueVisitor::record(std::move(record));
 }
 
