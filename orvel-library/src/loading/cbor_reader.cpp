@@ -351,8 +351,10 @@ class Decoder {
       if (failed_) return {};
     }
     ++budget_;
-    // Only a map of one entry can be a datetime: the others skip the look.
-    if (entries.size() != 1) return Value::dict(std::move(record));
+    // Only a map of one entry under the datetime key can be a datetime:
+    // the others, a record's one field among them, skip the look.
+    if (entries.size() != 1 || entries.entries()[0].key.view() != kTomlDatetimeKey)
+      return Value::dict(std::move(record));
     return ValueVisitor::record(std::move(record));
   }
 

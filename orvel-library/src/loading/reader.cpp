@@ -9,8 +9,6 @@ namespace orvel::library {
 
 namespace {
 
-constexpr std::string_view kDatetimeKey = "$__toml_private_datetime";
-
 // Reads exactly `digits` decimal digits at s[at].
 bool read_digits(std::string_view s, size_t at, size_t digits, unsigned& out) {
   if (at + digits > s.size()) return false;
@@ -87,7 +85,7 @@ Str ValueVisitor::enum_error() {
 std::optional<Datetime> datetime_from_toml_dict(const OrderedMap<Value>& dict) {
   if (dict.size() != 1) return std::nullopt;
   const auto& entry = dict.entries()[0];
-  if (entry.key.view() != kDatetimeKey || !entry.value.is(ValueKind::Str)) return std::nullopt;
+  if (entry.key.view() != kTomlDatetimeKey || !entry.value.is(ValueKind::Str)) return std::nullopt;
   std::string_view s = entry.value.as_str().view();
   unsigned y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
   if (read_date(s, y, mo, d)) {

@@ -10,14 +10,13 @@
 #include "orvel-library/foundations/records.h"
 #include "orvel-library/loading/reader.h"
 #include "orvel-library/loading/toml_format.h"
+#include "toml_nesting.h"
 #include "orvel-utils/stack.h"
 #include "support/expect.h"
 
 namespace orvel::library {
 
 namespace {
-
-constexpr std::string_view kDatetimeKey = "$__toml_private_datetime";
 
 void two_digits(std::string& out, unsigned n) {
   out += static_cast<char>('0' + n / 10 % 10);
@@ -63,7 +62,7 @@ void offset_text(std::string& out, const toml::time_offset& o) {
 // The datetime as its one-entry private dictionary, then the visitor's check.
 Value datetime_to_toml_dict(std::string text) {
   Rc<DictRecord> record = DictRecord::with_room(1);
-  record->map.insert(Str(kDatetimeKey), Value::str(Str(text)));
+  record->map.insert(Str(kTomlDatetimeKey), Value::str(Str(text)));
   return ValueVisitor::record(std::move(record));
 }
 
@@ -183,6 +182,11 @@ uint64_t byte_offset(std::string_view text, const toml::source_position& pos) {
 }  // namespace
 
 support::Result<Value, DataReadError> read_toml(std::string_view text) {
+  if (std::optional<size_t> at = toml_too_deep_at(text)) {
+    const uint32_t place = saturate_u32(*at);
+    return support::err(
+        DataReadError{"recursion limit exceeded", LoadErrorPosition::range(place, place)});
+  }
   toml::parse_result parsed = toml::parse(text);
   if (!parsed) {
     const toml::parse_error& e = parsed.error();

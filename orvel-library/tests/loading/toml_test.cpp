@@ -9,6 +9,7 @@
 #include "orvel-library/foundations/records.h"
 #include "orvel-library/loading/loaders.h"
 #include "orvel-library/loading/toml_format.h"
+#include "../../src/loading/toml_nesting.h"
 
 namespace orvel::library {
 namespace {
@@ -92,6 +93,62 @@ TEST(Toml, ErrorsPointAtTheParsersSpan) {
   EXPECT_EQ(big.substr(0, 29), "error: failed to parse TOML (") << big;
   EXPECT_EQ(l.run(toml_function(), {{nullptr, Value::str("latin.toml")}}),
             "error: failed to convert to string (file is not valid UTF-8 in latin.toml:1:6) @arg0");
+}
+
+std::string repeated(std::string_view piece, size_t n) {
+  std::string out;
+  out.reserve(piece.size() * n);
+  for (size_t i = 0; i < n; ++i) out += piece;
+  return out;
+}
+
+// `before` i `after` for i below n: distinct keys side by side.
+std::string numbered(std::string_view before, std::string_view after, size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) out.append(before).append(std::to_string(i)).append(after);
+  return out;
+}
+
+// Keys, headers and brackets nested beyond the limit fail where they pass
+// it, before the parser could overflow the stack; dots and brackets in
+// strings, comments and values, and siblings side by side, count nothing.
+TEST(TomlReader, NestingIsBoundedWithoutCountingSiblings) {
+  const size_t kMillion = 1000000;
+  const std::string limit_key = "a" + repeated(".a", kTomlNestingLimit - 1);
+  struct Case {
+    std::string text;
+    const char* want;  // empty: the document reads
+  };
+  const Case cases[] = {
+      {"a" + repeated(".a", kMillion) + " = 1", "error: recursion limit exceeded @1999..1999"},
+      {"[a" + repeated(".a", kMillion) + "]", "error: recursion limit exceeded @2000..2000"},
+      {"x = [{" + repeated("b.", kMillion) + "b = 1}]", "error: recursion limit exceeded @1999..1999"},
+      {"x = " + repeated("[", kMillion) + repeated("]", kMillion),
+       "error: recursion limit exceeded @1003..1003"},
+      {"x = " + repeated("{a = ", kMillion) + "1" + repeated("}", kMillion),
+       "error: recursion limit exceeded @2502..2502"},
+      {limit_key + " = 1", ""},
+      {limit_key + ".a = 1", "error: recursion limit exceeded @1999..1999"},
+      {"[" + limit_key + "]\nb = 1", "error: recursion limit exceeded @2004..2004"},
+      {"[[" + limit_key.substr(2) + "]]\n# " + repeated("[a.", 2000) + "\nb = 1", ""},
+      {"\"" + repeated("a.", 2000) + "\" = 1\n'" + repeated("[.", 2000) + "' = 2", ""},
+      {"s = \"\"\"\n" + repeated("a.[{\\\"", 2000) + "\"\"\"\"\nl = '''" + repeated("[.\n", 2000) +
+           "'''\n" + limit_key + " = 1",
+       ""},
+      {"f = [" + repeated("1.5, ", 2000) + "]\ng = [" + repeated("[1], ", 2000) + "]", ""},
+      {"t = {" + numbered("a", ".b = 1, ", 2000) + "c.d = 2}\n" + numbered("k", ".k.k = 1\n", 2000) +
+           "[s.t]\n" + numbered("u", ".v = {w.x = 1}\n", 2000) + limit_key.substr(4) + " = 1",
+       ""},
+  };
+  for (const Case& c : cases) {
+    std::string got = toml_read(c.text);
+    if (*c.want) {
+      EXPECT_EQ(got, c.want) << c.text.substr(0, 80);
+    } else {
+      EXPECT_EQ(got.rfind("error: ", 0), std::string::npos) << c.text.substr(0, 80) << "\n"
+                                                             << got.substr(0, 200);
+    }
+  }
 }
 
 Value dict_of(std::initializer_list<std::pair<const char*, Value>> entries) {

@@ -50,6 +50,9 @@ struct ValueVisitor {
   static Str enum_error();
 };
 
+// The key of the one-entry map that stands for a datetime.
+inline constexpr std::string_view kTomlDatetimeKey = "$__toml_private_datetime";
+
 // A one-entry map from "$__toml_private_datetime" to "YYYY-MM-DDTHH:MM:SS"
 // (with or without a trailing "Z", which is dropped), "YYYY-MM-DD" or
 // "HH:MM:SS" naming a real date and time.

@@ -6,7 +6,10 @@
 // the one-entry dictionary "$__toml_private_datetime" to their RFC 3339
 // text, which `datetime_from_toml_dict` turns into a datetime where it can;
 // the root itself never becomes one. A failure carries toml++'s message and
-// the byte range of its region.
+// the byte range of its region. Text nesting more than 1000 levels deep
+// (header and key segments, arrays and inline tables counted on the way to
+// a place) fails with "recursion limit exceeded" where it passes the limit,
+// before toml++, which recurses through its tree, sees it.
 //
 // The writer keeps dictionary order: a table is written as a [section]
 // where only sections follow it in its parent, inline otherwise. Entries
