@@ -56,7 +56,9 @@ struct FlowColumns {
 
 // The footnote settings of a flow: the separator drawn above the entries,
 // the space above it and above each entry, and whether the regions expand
-// horizontally (the separator's layout takes that over).
+// horizontally (the separator's layout takes that over). Read from the
+// styles for root flows only, the only ones that place entries; the others
+// keep the defaults here.
 struct FlowFootnotes {
   Value separator;
   double clearance = 0;
