@@ -272,12 +272,16 @@ FlowConfig configure(StyleChain shared, const Regions& regions, size_t columns, 
   config.mode = mode;
   config.shared = shared;
   config.columns.dir = library::text_dir_in(shared);
-  library::FootnoteEntryValues footnotes = library::footnote_entry_values_in(shared);
-  config.footnotes.separator = separator_artifact(footnotes.separator.v);
-  config.footnotes.clearance = footnotes.clearance;
-  config.footnotes.gap = footnotes.gap;
   config.footnotes.expand = regions.expand.x;
-  if (mode == FlowMode::Root) config.line_numbering = line_numbering_in(shared);
+  // Only a page's flow places footnote entries; the nested flows, most of
+  // them, never read the settings, so they skip the three style lookups.
+  if (mode == FlowMode::Root) {
+    library::FootnoteEntryValues footnotes = library::footnote_entry_values_in(shared);
+    config.footnotes.separator = separator_artifact(footnotes.separator.v);
+    config.footnotes.clearance = footnotes.clearance;
+    config.footnotes.gap = footnotes.gap;
+    config.line_numbering = line_numbering_in(shared);
+  }
   double width = regions.size.x;
   size_t count = std::isfinite(width) ? std::max<size_t>(columns, 1) : 1;
   double g = rel_of(gutter.ratio.v, library::resolve_abs_em(gutter.len, shared), width);

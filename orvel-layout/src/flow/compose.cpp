@@ -11,18 +11,17 @@ void FlowWork::advance() {
 
 void FlowWork::push_tag(const Tag* tag) {
   // Backups share the list: the first change after a clone copies it.
-  if (tags.use_count() > 1) tags = std::make_shared<std::vector<const Tag*>>(*tags);
-  tags->push_back(tag);
+  tags.mut().push_back(tag);
 }
 
 std::vector<const Tag*> FlowWork::take_tags() {
   // Nothing pending leaves the list as it is, shared or not.
   if (tags->empty()) return {};
   std::vector<const Tag*> taken = *tags;
-  if (tags.use_count() > 1)
-    tags = shared_empty<std::vector<const Tag*>>();
+  if (tags.shared())
+    tags.reset();
   else
-    tags->clear();
+    tags.mut().clear();
   return taken;
 }
 

@@ -56,7 +56,9 @@ struct FlowColumns {
 
 // The footnote settings of a flow: the separator drawn above the entries,
 // the space above it and above each entry, and whether the regions expand
-// horizontally (the separator's layout takes that over).
+// horizontally (the separator's layout takes that over). Read from the
+// styles for root flows only, the only ones that place entries; the others
+// keep the defaults here.
 struct FlowFootnotes {
   Value separator;
   double clearance = 0;
@@ -186,32 +188,46 @@ struct FootnoteSpill {
 };
 
 // A list shared between a work and its clones, copied by whichever changes
-// it first.
+// it first. An empty list is held as nothing: a flow that never floats,
+// notes, tags or skips anything allocates none of them, and copying or
+// dropping its works and their backups touches no count.
 template <class T>
-T& copy_on_write(std::shared_ptr<T>& shared) {
-  if (shared.use_count() > 1) shared = std::make_shared<T>(*shared);
-  return *shared;
-}
+class SharedList {
+ public:
+  const T& operator*() const { return list_ ? *list_ : empty(); }
+  const T* operator->() const { return &**this; }
+  // The list for writing: made on first use, copied first when shared.
+  T& mut() {
+    if (!list_)
+      list_ = std::make_shared<T>();
+    else if (list_.use_count() > 1)
+      list_ = std::make_shared<T>(*list_);
+    return *list_;
+  }
+  bool shared() const { return list_.use_count() > 1; }
+  void reset() { list_.reset(); }
 
-// The empty list a new work starts with, one per thread and type. It is
-// always shared (this holder keeps a count), so the first change through
-// `copy_on_write` makes the work a list of its own: a flow that never
-// floats, notes, tags or skips anything allocates none of them. Per thread,
-// so that flows laid out in parallel do not contend for its count.
+ private:
+  static const T& empty() {
+    static const T none;
+    return none;
+  }
+  std::shared_ptr<T> list_;
+};
+
 template <class T>
-std::shared_ptr<T> shared_empty() {
-  thread_local const std::shared_ptr<T> empty = std::make_shared<T>();
-  return empty;
+T& copy_on_write(SharedList<T>& list) {
+  return list.mut();
 }
 
 struct FlowWork {
   std::optional<BreakableSpill> spill;
   std::span<FlowChild> children;
-  std::shared_ptr<std::vector<PlacedChild*>> floats = shared_empty<std::vector<PlacedChild*>>();
-  std::shared_ptr<std::vector<Value>> footnotes = shared_empty<std::vector<Value>>();
-  std::shared_ptr<std::vector<const Tag*>> tags = shared_empty<std::vector<const Tag*>>();
+  SharedList<std::vector<PlacedChild*>> floats;
+  SharedList<std::vector<Value>> footnotes;
+  SharedList<std::vector<const Tag*>> tags;
   // Insertions placed in earlier regions.
-  std::shared_ptr<std::set<library::Location>> skips = shared_empty<std::set<library::Location>>();
+  SharedList<std::set<library::Location>> skips;
   std::optional<FootnoteSpill> footnote_spill;
 
   // Pending tags do not keep a flow going.
@@ -305,7 +321,9 @@ class FlowArena {
   };
   alignas(std::max_align_t) std::byte buffer_[2048];
   std::pmr::monotonic_buffer_resource resource_;
-  std::vector<Dtor> dtors_;
+  // In the arena as well: a flow of a line or two then asks malloc for
+  // nothing of its own.
+  std::pmr::vector<Dtor> dtors_{&resource_};
 };
 
 // The configured, collected flow that composition consumes.

@@ -1,6 +1,8 @@
 #include "orvel-layout/flow/paragraph.h"
 
 #include <atomic>
+#include <bit>
+#include <cstdint>
 
 #include "flow/flow.h"
 #include "orvel-library/foundations/diagnostic_sink.h"
@@ -14,6 +16,8 @@
 #include "orvel-library/model/par.h"
 #include "orvel-library/text/feature_values.h"
 #include "orvel-library/text/text_elem.h"
+#include "orvel-utils/quick_hasher128.h"
+#include "orvel-utils/quick_key.h"
 
 namespace orvel::layout {
 
@@ -82,6 +86,59 @@ SourceResult<std::vector<Frame>> flow_paragraph_body(EngineContext& engine,
                               settings_of(par, styles));
 }
 
+// Every flow takes one of these per paragraph, hit or miss: the key is the
+// quick hash of its fields gathered as words (it never leaves the process),
+// as the region layout's is. The library, the routine table, the line
+// maker, the paragraph's identity (the fields the value hash feeds for
+// content), the chain, the base size, then one flag word for the optional
+// words and the placement, and the content's further lifecycle words last.
+Hash128 paragraph_key(const EngineContext& engine, const library::Value& paragraph,
+                      const StyleChain& styles, library::Size base, bool expand,
+                      ParagraphPosition situation) {
+  const library::ContentRef c = paragraph.as_content();
+  const library::ContentHeader& header = *c.header;
+  const auto& more = header.lifecycle.overflow_words();
+  const Hash128 library = library::world_library_tracked(*engine.world).hash();
+  const Hash128 data = library::content_data_hash(c);
+  const Hash128 chain = styles.hash();
+  auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
+
+  constexpr size_t kRoom = 24;
+  uint64_t w[kRoom];
+  size_t n = 0;
+  w[n++] = library.lo;
+  w[n++] = library.hi;
+  w[n++] = reinterpret_cast<uintptr_t>(engine.routines);
+  w[n++] = reinterpret_cast<uintptr_t>(paragraph_layouter());
+  w[n++] = reinterpret_cast<uintptr_t>(c.elem);
+  w[n++] = (header.label ? 1u : 0u) | (header.location ? 2u : 0u) | (expand ? 4u : 0u) |
+           (engine.traced ? 8u : 0u) | (static_cast<uint64_t>(situation) << 4) |
+           (static_cast<uint64_t>(more.size()) << 12);
+  w[n++] = header.lifecycle.inline_word();
+  w[n++] = data.lo;
+  w[n++] = data.hi;
+  w[n++] = c.span;
+  w[n++] = chain.lo;
+  w[n++] = chain.hi;
+  w[n++] = bits(base.x);
+  w[n++] = bits(base.y);
+  if (header.label) w[n++] = *header.label;
+  if (header.location) {
+    w[n++] = header.location->hash.lo;
+    w[n++] = header.location->hash.hi;
+  }
+  if (engine.traced) w[n++] = *engine.traced;
+
+  if (n + more.size() <= kRoom) {
+    for (uint64_t word : more) w[n++] = word;
+    return utils::quick_hash128(w, n * sizeof *w);
+  }
+  utils::QuickKey h;
+  h.write_words(w, n);
+  for (uint64_t word : more) h.write_u64(word);
+  return h.finish();
+}
+
 }  // namespace
 
 ParagraphLayouter set_paragraph_layouter(ParagraphLayouter layouter) {
@@ -106,21 +163,9 @@ SourceResult<std::vector<Frame>> lay_out_flow_paragraph(EngineContext& engine,
   static utils::MemoCache<Out, Tracked<World>, Tracked<Introspector>, TrackedMut<DiagnosticSink>,
                           Tracked<NestingRoute>, Tracked<Locator>>
       cache("lay_out_flow_paragraph");
-  Hasher h;
-  h.write_hash(library::world_library_tracked(*engine.world).hash());
-  h.write_u64(reinterpret_cast<uintptr_t>(engine.routines));
-  h.write_u64(reinterpret_cast<uintptr_t>(paragraph_layouter()));
-  library::hash_content(h, paragraph.as_content());
-  library::hash_style_chain(styles, h);
-  h.write_f64(base.x);
-  h.write_f64(base.y);
-  h.write_bool(expand);
-  h.write_u8(static_cast<uint8_t>(situation));
-  h.write_bool(engine.traced.has_value());
-  if (engine.traced) h.write_u64(*engine.traced);
   Tracked<Introspector> introspector = library::engine_introspector(engine);
   return utils::memoized(
-      cache, h.finish(),
+      cache, paragraph_key(engine, paragraph, styles, base, expand, situation),
       [&](const Tracked<World>& w, const Tracked<Introspector>& i,
           const TrackedMut<DiagnosticSink>& s, const Tracked<NestingRoute>& r,
           const Tracked<Locator>& l) {

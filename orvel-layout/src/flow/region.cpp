@@ -82,10 +82,14 @@ SourceResult<FrameList> lay_out_regions_body(EngineContext& engine, const Conten
 // key never leaves the process, so it is the quick hash of its fields: the
 // resolution, the library, the routine table, the content's identity (the
 // fields the value hash feeds for content), the chain, the regions, the
-// columns and the traced span, gathered as words and hashed in place. Flag
-// words say which optional words follow; the two lists of any length (the
-// content's further lifecycle words, the backlog) come last, their lengths
-// in those flags, and go on into a stream when they do not fit.
+// columns and the traced span, gathered as words and hashed in place. One
+// flag word says which optional words follow (a column count other than
+// one and a gutter among them) and holds the lengths of the two lists of
+// any length (the content's further lifecycle words, the backlog), which
+// come last and go on into a stream when they do not fit. A last region as
+// tall as the full height (pages of one size) is a flag alone. A plain
+// request is then sixteen words: the quick hash takes at most 128 bytes in
+// one short path, at two thirds of the cost of a longer input.
 Hash128 region_key(const EngineContext& engine, const ContentValue& content, Hash128 resolution,
                    const StyleChain& styles, const Regions& regions, size_t columns, Rel gutter) {
   const library::ContentRef c = content.v.as_content();
@@ -96,6 +100,15 @@ Hash128 region_key(const EngineContext& engine, const ContentValue& content, Has
   const Hash128 data = library::content_data_hash(c);
   const Hash128 chain = styles.hash();
   auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
+  const bool last_is_full = regions.last && bits(*regions.last) == bits(regions.full);
+  const bool gutter_given =
+      (bits(gutter.ratio.v) | bits(gutter.len.abs) | bits(gutter.len.em)) != 0;
+  // Either list would need more memory than a process has before its
+  // length reached the width it is given here.
+  constexpr uint64_t kLengthBits = 27;
+  support::expect(more.size() < (uint64_t{1} << kLengthBits) &&
+                      regions.backlog.size() < (uint64_t{1} << kLengthBits),
+                  "list lengths that fit the key's flag word");
 
   constexpr size_t kRoom = 64;
   uint64_t w[kRoom];
@@ -107,12 +120,11 @@ Hash128 region_key(const EngineContext& engine, const ContentValue& content, Has
   w[n++] = reinterpret_cast<uintptr_t>(engine.routines);
   w[n++] = reinterpret_cast<uintptr_t>(c.elem);
   w[n++] = (header.label ? 1u : 0u) | (header.location ? 2u : 0u) |
-           (static_cast<uint64_t>(more.size()) << 2);
-  if (header.label) w[n++] = *header.label;
-  if (header.location) {
-    w[n++] = header.location->hash.lo;
-    w[n++] = header.location->hash.hi;
-  }
+           (regions.expand.x ? 4u : 0u) | (regions.expand.y ? 8u : 0u) |
+           (regions.last ? 16u : 0u) | (engine.traced ? 32u : 0u) | (columns != 1 ? 64u : 0u) |
+           (gutter_given ? 128u : 0u) | (last_is_full ? 256u : 0u) |
+           (static_cast<uint64_t>(more.size()) << 9) |
+           (static_cast<uint64_t>(regions.backlog.size()) << (9 + kLengthBits));
   w[n++] = header.lifecycle.inline_word();
   w[n++] = data.lo;
   w[n++] = data.hi;
@@ -122,15 +134,19 @@ Hash128 region_key(const EngineContext& engine, const ContentValue& content, Has
   w[n++] = bits(regions.size.x);
   w[n++] = bits(regions.size.y);
   w[n++] = bits(regions.full);
-  w[n++] = (regions.expand.x ? 1u : 0u) | (regions.expand.y ? 2u : 0u) |
-           (regions.last ? 4u : 0u) | (engine.traced ? 8u : 0u) |
-           (static_cast<uint64_t>(regions.backlog.size()) << 4);
-  if (regions.last) w[n++] = bits(*regions.last);
+  if (header.label) w[n++] = *header.label;
+  if (header.location) {
+    w[n++] = header.location->hash.lo;
+    w[n++] = header.location->hash.hi;
+  }
+  if (regions.last && !last_is_full) w[n++] = bits(*regions.last);
   if (engine.traced) w[n++] = *engine.traced;
-  w[n++] = columns;
-  w[n++] = bits(gutter.ratio.v);
-  w[n++] = bits(gutter.len.abs);
-  w[n++] = bits(gutter.len.em);
+  if (columns != 1) w[n++] = columns;
+  if (gutter_given) {
+    w[n++] = bits(gutter.ratio.v);
+    w[n++] = bits(gutter.len.abs);
+    w[n++] = bits(gutter.len.em);
+  }
 
   if (n + more.size() + regions.backlog.size() <= kRoom) {
     for (uint64_t word : more) w[n++] = word;

@@ -125,6 +125,10 @@ struct GridLayoutState {
   // By position, row-major; one block for the whole grid, since a table
   // of a few hundred cells made one allocation per cell here.
   std::vector<std::optional<Locator>> cell_locators;
+  // The locators of the cells' bodies, by the same position, made at a
+  // cell's first layout and kept: measuring and placing lay every cell out
+  // at least twice.
+  std::vector<std::optional<Locator>> body_locators;
   StyleChain styles;
   std::vector<double> column_widths;
   double grid_width = 0;
@@ -169,10 +173,20 @@ GridLayoutState new_grid_layout(CellGridPtr grid, const Regions& regions, const 
                                 StyleChain styles, SpanBits span);
 SourceResult<FrameList> run_grid_layout(GridLayoutState& state, EngineContext& engine);
 SourceResult<void> size_columns(GridLayoutState& state, EngineContext& engine);
+// A cell's locator and its body's, the first child of the cell's keyed by
+// the body's span.
+struct CellLocators {
+  Locator cell;
+  Locator body;
+};
 SourceResult<FrameList> lay_out_grid_cell(const Cell& cell, EngineContext& engine,
-                                          const Locator& locator, StyleChain styles,
+                                          const CellLocators& locators, StyleChain styles,
                                           const Regions& regions, bool repeated);
 Locator cell_locator_for(const GridLayoutState& state, GridPosition pos, uint64_t disambiguator);
+// Both locators of `cell`, which sits at `pos`; the body's is kept for the
+// cell's own layouts (disambiguator 0), made afresh for each repetition.
+CellLocators cell_locators_for(GridLayoutState& state, const Cell& cell, GridPosition pos,
+                               uint64_t disambiguator);
 double cell_spanned_width(const GridLayoutState& state, const Cell& cell, size_t x);
 
 // ---- Rows over regions (layouter) ----

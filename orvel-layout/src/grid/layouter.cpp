@@ -314,8 +314,8 @@ SourceResult<std::optional<std::vector<double>>> measure_auto_row_heights(
       regions = &*single_row;
     }
     LW_TRY(FrameList frames,
-           lay_out_grid_cell(cell, engine, cell_locator_for(s, *parent, disambiguator), s.styles,
-                             *regions, s.row_flags.repeated_instance));
+           lay_out_grid_cell(cell, engine, cell_locators_for(s, cell, *parent, disambiguator),
+                             s.styles, *regions, s.row_flags.repeated_instance));
     const size_t from = std::min(setup.frames_before, frames.size());
     if (may_skip && breakable && frames.size() - from >= 2 && frame_holds_only_tags(frames[from]) &&
         std::any_of(frames.begin() + from + 1, frames.end(),
@@ -378,7 +378,8 @@ SourceResult<Frame> lay_out_row_frame(GridLayoutState& s, EngineContext& engine,
       r.full = region_full ? s.regions.full : height;
       r.expand = Axes<bool>{true, true};
       LW_TRY(FrameList frames,
-             lay_out_grid_cell(*cell, engine, cell_locator_for(s, GridPosition{x, y}, disambiguator),
+             lay_out_grid_cell(*cell, engine,
+                               cell_locators_for(s, *cell, GridPosition{x, y}, disambiguator),
                                s.styles, r, s.row_flags.repeated_instance));
       support::expect(frames.size() == 1, "expected exactly one frame");
       push_child_frame(out, Point{cell_x(s, dx, width), 0}, std::move(frames[0]));
@@ -408,7 +409,8 @@ SourceResult<FrameList> lay_out_row_frames(GridLayoutState& s, EngineContext& en
       r.full = s.regions.full;
       r.expand = Axes<bool>{true, true};
       LW_TRY(FrameList frames,
-             lay_out_grid_cell(*cell, engine, cell_locator_for(s, GridPosition{x, y}, disambiguator),
+             lay_out_grid_cell(*cell, engine,
+                               cell_locators_for(s, *cell, GridPosition{x, y}, disambiguator),
                                s.styles, r, s.row_flags.repeated_instance));
       for (size_t i = 0; i < std::min(frames.size(), out.size()); ++i)
         push_child_frame(out[i], Point{cell_x(s, dx, width), 0}, std::move(frames[i]));

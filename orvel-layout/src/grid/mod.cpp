@@ -77,6 +77,7 @@ GridLayoutState new_grid_layout(CellGridPtr grid, const Regions& regions, const 
       if (const Cell* cell = cell_grid_cell_at(g, x, y))
         s.cell_locators[locator_slot(g, x, y)] =
             locator_next_key(split, span_key(cell->body.span()));
+  s.body_locators.resize(s.cell_locators.size());
   s.column_widths.assign(g.cols.size(), 0.0);
   s.regions = regions;
   s.regions.expand = Axes<bool>{true, false};
@@ -103,6 +104,24 @@ Locator cell_locator_for(const GridLayoutState& state, GridPosition pos, uint64_
   return locator_next_key(split, Hash128{disambiguator, 0});
 }
 
+namespace {
+
+Locator body_locator_of(const Cell& cell, const Locator& cell_locator) {
+  SplitLocator split(cell_locator);
+  return locator_next_key(split, span_key(cell.body.span()));
+}
+
+}  // namespace
+
+CellLocators cell_locators_for(GridLayoutState& state, const Cell& cell, GridPosition pos,
+                               uint64_t disambiguator) {
+  const Locator cell_locator = cell_locator_for(state, pos, disambiguator);
+  if (disambiguator != 0) return {cell_locator, body_locator_of(cell, cell_locator)};
+  std::optional<Locator>& body = state.body_locators[locator_slot(state.g(), pos.x, pos.y)];
+  if (!body) body = body_locator_of(cell, cell_locator);
+  return {cell_locator, *body};
+}
+
 double cell_spanned_width(const GridLayoutState& state, const Cell& cell, size_t x) {
   const size_t end = std::min(x + effective_colspan(state.g(), cell), state.column_widths.size());
   double width = 0;
@@ -113,11 +132,13 @@ double cell_spanned_width(const GridLayoutState& state, const Cell& cell, size_t
 // ---- One cell ----
 
 SourceResult<FrameList> lay_out_grid_cell(const Cell& cell, EngineContext& engine,
-                                          const Locator& locator, StyleChain styles,
+                                          const CellLocators& locators, StyleChain styles,
                                           const Regions& regions, bool repeated) {
-  SplitLocator split(locator);
   std::optional<Tag> start, end;
   if (std::optional<Value> copy = repeated_cell_copy(cell.body, repeated)) {
+    // The location is the first child by the copy's hash, another key than
+    // the body's span, so the body's locator is the same without it.
+    SplitLocator split(locators.cell);
     Hasher h;
     hash_content(h, copy->as_content());
     const Hash128 key = h.finish();
@@ -126,9 +147,8 @@ SourceResult<FrameList> lay_out_grid_cell(const Cell& cell, EngineContext& engin
     start = Tag{Tag::Kind::Start, true, true, std::move(*copy), {}, {}};
     end = Tag{Tag::Kind::End, true, true, {}, location, key};
   }
-  const Locator body_locator = locator_next_key(split, span_key(cell.body.span()));
   LW_TRY(FrameList frames, lay_out_into_regions_entry(engine, ContentValue{cell.body},
-                                                      body_locator, styles, regions));
+                                                      locators.body, styles, regions));
   if (!start || frames.empty()) return frames;
   auto tag_item = [](Tag t) { return FrameItem::tag(make_rc<TagItem>(std::move(t))); };
   if (frames.size() == 1) {

@@ -398,7 +398,7 @@ SourceResult<void> lay_out_rowspan(GridLayoutState& s, const PendingRowspan& row
   regions.expand = Axes<bool>{true, true};
   LW_TRY(FrameList frames,
          lay_out_grid_cell(cell, engine,
-                           cell_locator_for(s, GridPosition{rowspan.x, rowspan.y},
+                           cell_locators_for(s, cell, GridPosition{rowspan.x, rowspan.y},
                                             rowspan.disambiguator),
                            s.styles, regions, rowspan.repeated_instance));
 

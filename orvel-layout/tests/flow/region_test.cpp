@@ -266,7 +266,7 @@ TEST(RegionLayout, EveryKeyedInputIsItsOwnLayout) {
     make_content_unique(v)->location = Location{utils::Hash128{7, 0}};
     return v;
   };
-  std::vector<Call> calls(21);
+  std::vector<Call> calls(22);
   calls[1].content = par("a b d");
   calls[2].content = with_span(par("a b c"), 9);
   calls[3].styles = &styled;
@@ -287,6 +287,7 @@ TEST(RegionLayout, EveryKeyedInputIsItsOwnLayout) {
   calls[18].content = labelled();
   calls[19].content = located();
   calls[20].regions.last = 50 * 127;  // not the backlog of call 9
+  calls[21].regions.last = 100 * 127;  // as tall as the full height: not none
   auto lay_out = [&](const Call& c) {
     env.engine.traced = c.traced;
     auto r = lay_out_into_regions(env.engine, cv(c.content), Locator{},

@@ -158,5 +158,33 @@ TEST(GridCells, EveryCellHasALocatorOfItsOwn) {
     EXPECT_THROW(grid::cell_locator_for(s, p, 0), support::InvariantFailure);
 }
 
+// A cell's body is laid out under the first child of the cell's locator
+// keyed by the body's span, at every layout of the cell (the one kept from
+// its first layout is the one derived again); each repetition of a header
+// cell derives its own from its own cell locator, and never the kept one.
+TEST(GridCells, EachCellBodyKeepsItsOwnLocator) {
+  GridSpec spec = basic({pt(10), pt(10), pt(10)}, {}, {}, {}, 2,
+                        {{1, 0, cell_of(sized_block(20, 10), 2)}});
+  grid::GridLayoutState s =
+      grid::new_grid_layout(make_grid(spec), regions_of_heights(30, {100}), Locator{},
+                            StyleChain(), 1);
+  auto derived = [&](GridPosition p, uint64_t disambiguator) {
+    SplitLocator split(grid::cell_locator_for(s, p, disambiguator));
+    return locator_next_key(split, span_key(grid::cell_at_parent(s.g(), p).body.span()));
+  };
+  for (GridPosition p : {GridPosition{0, 0}, GridPosition{1, 0}, GridPosition{0, 1},
+                         GridPosition{1, 1}, GridPosition{2, 1}}) {
+    const Cell& cell = grid::cell_at_parent(s.g(), p);
+    for (int layout = 0; layout < 2; ++layout) {
+      grid::CellLocators l = grid::cell_locators_for(s, cell, p, 0);
+      EXPECT_TRUE(same_locator(l.cell, grid::cell_locator_for(s, p, 0)));
+      EXPECT_TRUE(same_locator(l.body, derived(p, 0))) << p.x << "," << p.y;
+    }
+    grid::CellLocators repeated = grid::cell_locators_for(s, cell, p, 7);
+    EXPECT_TRUE(same_locator(repeated.body, derived(p, 7)));
+    EXPECT_FALSE(same_locator(repeated.body, derived(p, 0)));
+  }
+}
+
 }  // namespace
 }  // namespace orvel::layout
