@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "orvel-library/foundations/repr.h"
+#include "orvel-library/loading/toml_nesting.h"
 
 namespace orvel::eval {
 
@@ -17,137 +18,6 @@ namespace {
 using Problem = std::string;
 template <class T>
 using Read = support::Result<T, Problem>;
-
-// ---- Depth pre-scan ----
-
-// The reader builds a table per key component and frees them recursively,
-// so a document's key paths are measured before it is parsed: a header's
-// components, then the dotted keys and inline tables below it.
-class DepthScan {
- public:
-  explicit DepthScan(std::string_view text) : text_(text) {}
-
-  bool too_deep() {
-    while (pos_ < text_.size()) {
-      char c = text_[pos_];
-      if (c == '#') {
-        skip_to_newline();
-        continue;
-      }
-      if (c == '"' || c == '\'') {
-        skip_string();
-        if (mode_ == Mode::Key || mode_ == Mode::Header) components_ = std::max<std::size_t>(components_, 1);
-        continue;
-      }
-      ++pos_;
-      if (step(c)) return true;
-    }
-    return false;
-  }
-
- private:
-  enum class Mode : uint8_t { Key, Header, AfterHeader, Value };
-  struct Frame {
-    bool inline_table;
-    std::size_t base;
-  };
-
-  std::size_t key_base() const { return frames_.empty() ? header_ : frames_.back().base; }
-
-  bool step(char c) {
-    switch (mode_) {
-      case Mode::Key:
-        if (c == '[' && frames_.empty() && components_ == 0) {
-          mode_ = Mode::Header;
-          header_ = 0;
-        } else if (c == '.') {
-          ++components_;
-        } else if (c == '=') {
-          value_depth_ = key_base() + std::max<std::size_t>(components_, 1);
-          if (value_depth_ > kMaxManifestKeyDepth) return true;
-          mode_ = Mode::Value;
-        } else if (c == '}' && !frames_.empty()) {
-          close();
-        } else if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != ',') {
-          components_ = std::max<std::size_t>(components_, 1);
-        }
-        return false;
-      case Mode::Header:
-        if (c == '.') {
-          ++components_;
-        } else if (c == ']') {
-          header_ = std::max<std::size_t>(components_, 1);
-          if (header_ > kMaxManifestKeyDepth) return true;
-          mode_ = Mode::AfterHeader;
-        } else if (c != '[' && c != ' ' && c != '\t') {
-          components_ = std::max<std::size_t>(components_, 1);
-        }
-        return false;
-      case Mode::AfterHeader:
-        if (c == '\n') line_start();
-        return false;
-      case Mode::Value:
-        if (c == '{') {
-          frames_.push_back({true, value_depth_});
-          mode_ = Mode::Key;
-          components_ = 0;
-        } else if (c == '[') {
-          frames_.push_back({false, value_depth_});
-        } else if (c == ',' && !frames_.empty() && frames_.back().inline_table) {
-          mode_ = Mode::Key;
-          components_ = 0;
-        } else if ((c == '}' || c == ']') && !frames_.empty()) {
-          close();
-        } else if (c == '\n' && frames_.empty()) {
-          line_start();
-        }
-        return false;
-    }
-    return false;
-  }
-
-  void close() {
-    frames_.pop_back();
-    mode_ = Mode::Value;
-    if (!frames_.empty()) value_depth_ = frames_.back().base;
-  }
-
-  void line_start() {
-    mode_ = Mode::Key;
-    components_ = 0;
-  }
-
-  void skip_to_newline() {
-    while (pos_ < text_.size() && text_[pos_] != '\n') ++pos_;
-  }
-
-  void skip_string() {
-    char quote = text_[pos_];
-    bool triple = text_.substr(pos_, 3) == std::string(3, quote);
-    pos_ += triple ? 3 : 1;
-    while (pos_ < text_.size()) {
-      char c = text_[pos_];
-      if (c == '\\' && quote == '"') {
-        pos_ += 2;
-        continue;
-      }
-      if (c == quote && (!triple || text_.substr(pos_, 3) == std::string(3, quote))) {
-        pos_ += triple ? 3 : 1;
-        return;
-      }
-      if (c == '\n' && !triple) return;
-      ++pos_;
-    }
-  }
-
-  std::string_view text_;
-  std::size_t pos_ = 0;
-  Mode mode_ = Mode::Key;
-  std::size_t components_ = 0;
-  std::size_t header_ = 0;
-  std::size_t value_depth_ = 0;
-  std::vector<Frame> frames_;
-};
 
 // ---- Values ----
 
@@ -343,7 +213,10 @@ bool struct_like(const toml::node& node) { return node.is_table() || is_date_tim
 }  // namespace
 
 support::Result<PackageManifestRecord, std::string> read_package_manifest(std::string_view text) {
-  if (DepthScan(text).too_deep()) return support::err(std::string("too deeply nested"));
+  // toml++ builds and frees its tables by recursion: deep key paths are
+  // refused before it sees them.
+  if (library::toml_too_deep_at(text, kMaxManifestKeyDepth))
+    return support::err(std::string("too deeply nested"));
   toml::parse_result parsed = toml::parse(text);
   if (!parsed) return support::err(std::string(parsed.error().description()));
   const toml::table& root = parsed.table();

@@ -8,6 +8,7 @@
 // holds; nothing refers to the TOML document afterwards.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -35,9 +36,9 @@ struct PackageManifestRecord {
   std::map<std::string, std::string> tool;
 };
 
-// Key paths (table headers and dotted keys, inline tables included) deeper
-// than this are refused before the document is parsed.
-inline constexpr std::size_t kMaxManifestKeyDepth = 128;
+// Places nested deeper than this (table headers and dotted keys, arrays and
+// inline tables included) are refused before the document is parsed.
+inline constexpr uint32_t kMaxManifestKeyDepth = 128;
 
 // The manifest, or the first problem met (without a line or column).
 support::Result<PackageManifestRecord, std::string> read_package_manifest(std::string_view text);

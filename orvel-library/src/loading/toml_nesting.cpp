@@ -1,4 +1,4 @@
-#include "toml_nesting.h"
+#include "orvel-library/loading/toml_nesting.h"
 
 #include <array>
 #include <bit>
@@ -118,7 +118,7 @@ struct Open {
 
 }  // namespace
 
-std::optional<size_t> toml_too_deep_at(std::string_view text) {
+std::optional<size_t> toml_too_deep_at(std::string_view text, uint32_t limit) {
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text.data());
   const size_t n = text.size();
   std::vector<Open> open;
@@ -148,10 +148,10 @@ std::optional<size_t> toml_too_deep_at(std::string_view text) {
         continue;
       }
       case kDot:
-        if (++level > kTomlNestingLimit) return i;
+        if (++level > limit) return i;
         break;
       case kEquals:
-        if (level > kTomlNestingLimit) return i;
+        if (level > limit) return i;
         where = kValue;
         break;
       case kOpenHeader:
@@ -175,7 +175,7 @@ std::optional<size_t> toml_too_deep_at(std::string_view text) {
         break;
       case kOpenArray:
       case kOpenTable:
-        if (++level > kTomlNestingLimit) return i;
+        if (++level > limit) return i;
         open.push_back({level, action == kOpenTable});
         if (action == kOpenTable) key_from(level);
         break;

@@ -10,7 +10,7 @@
 #include "orvel-library/foundations/records.h"
 #include "orvel-library/loading/reader.h"
 #include "orvel-library/loading/toml_format.h"
-#include "toml_nesting.h"
+#include "orvel-library/loading/toml_nesting.h"
 #include "orvel-utils/stack.h"
 #include "support/expect.h"
 

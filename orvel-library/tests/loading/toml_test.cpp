@@ -9,7 +9,7 @@
 #include "orvel-library/foundations/records.h"
 #include "orvel-library/loading/loaders.h"
 #include "orvel-library/loading/toml_format.h"
-#include "../../src/loading/toml_nesting.h"
+#include "orvel-library/loading/toml_nesting.h"
 
 namespace orvel::library {
 namespace {

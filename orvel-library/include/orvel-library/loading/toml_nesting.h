@@ -19,9 +19,10 @@ namespace orvel::library {
 
 inline constexpr uint32_t kTomlNestingLimit = 1000;
 
-// The byte offset in `text` where a place first lies more than
-// kTomlNestingLimit levels deep, or none. Text that is not TOML is scanned
-// the same way; whatever it gives, the parser then reports its own errors.
-std::optional<size_t> toml_too_deep_at(std::string_view text);
+// The byte offset in `text` where a place first lies more than `limit`
+// levels deep, or none. Text that is not TOML is scanned the same way;
+// whatever it gives, the parser then reports its own errors.
+std::optional<size_t> toml_too_deep_at(std::string_view text,
+                                       uint32_t limit = kTomlNestingLimit);
 
 }  // namespace orvel::library
