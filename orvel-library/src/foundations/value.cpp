@@ -380,6 +380,10 @@ void fetch_dict_record(const Value& v) noexcept {
 
 void Value::destroy_items(Value* first, Value* last) noexcept {
   while (first != last) {
+    // Numbers and measures hold nothing to release: a run of them (a range,
+    // a column of figures) is passed over with one test an item.
+    while (is_plain_head(first->bits_.head))
+      if (++first == last) return;
     if (last - first > kDictFetchAhead && first[kDictFetchAhead].is(ValueKind::Dict))
       fetch_dict_record(first[kDictFetchAhead]);
     if (!first->is(ValueKind::Content)) {
