@@ -123,9 +123,16 @@ std::optional<EcoVec<Value>> sorted_plain_items(EcoVec<Value>& self) {
     numbers.reserve(self.size());
     for (const Value& v : self) numbers.push_back(v.as_int());
     stable_sort_by(std::span(numbers), [](int64_t x, int64_t y) { return x < y; });
-    std::span<Value> items = self.make_mut();
-    for (size_t i = 0; i < items.size(); ++i) items[i] = Value::integer(numbers[i]);
-    return std::move(self);
+    if (self.is_unique()) {
+      std::span<Value> items = self.make_mut();
+      for (size_t i = 0; i < items.size(); ++i) items[i] = Value::integer(numbers[i]);
+      return std::move(self);
+    }
+    // A shared array is not copied only to be overwritten: the numbers
+    // make a fresh one.
+    EcoVec<Value> out;
+    out.append_made(numbers.size(), [&](size_t i) { return Value::integer(numbers[i]); });
+    return out;
   }
   // Byte order over UTF-8 is code point order, as in compare_values. The
   // sort moves (leading bytes, index) pairs; the texts are read again only
