@@ -1,8 +1,13 @@
 // The array methods sorted, dedup, to-dict and reduce, and the two is-less
 // tests of sorting with their one error slot.
+#include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -93,29 +98,67 @@ struct SortState {
   }
 };
 
-// Sorts `items` in place when all are integers or all are strings, whose
-// order is a plain total order that cannot fail: no comparison needs the
-// generic path then. False (nothing moved) for any other array.
-bool sort_plain_items(std::span<Value> items) {
-  if (items.empty()) return false;
-  ValueKind kind = items[0].kind();
-  if (kind != ValueKind::Int && kind != ValueKind::Str) return false;
-  for (const Value& v : items)
-    if (v.kind() != kind) return false;
+// The first eight bytes of a text as one number whose order is the bytes'
+// order, zero-padded: texts whose numbers differ are ordered as their bytes
+// are, so only texts sharing their first eight bytes compare the rest.
+uint64_t leading_bytes(std::string_view text) {
+  uint64_t word = 0;
+  std::memcpy(&word, text.data(), std::min(text.size(), sizeof word));
+  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+  return word;
+}
+
+// The array sorted when all its items are integers or all are strings,
+// whose order is a plain total order that cannot fail: no comparison needs
+// the generic path then. Nothing for any other array.
+std::optional<EcoVec<Value>> sorted_plain_items(EcoVec<Value>& self) {
+  if (self.empty()) return std::nullopt;
+  ValueKind kind = self[0].kind();
+  if (kind != ValueKind::Int && kind != ValueKind::Str) return std::nullopt;
+  for (const Value& v : self)
+    if (v.kind() != kind) return std::nullopt;
   if (kind == ValueKind::Int) {
     // Equal integers are indistinguishable, so the numbers alone are sorted.
     std::vector<int64_t> numbers;
-    numbers.reserve(items.size());
-    for (const Value& v : items) numbers.push_back(v.as_int());
+    numbers.reserve(self.size());
+    for (const Value& v : self) numbers.push_back(v.as_int());
     stable_sort_by(std::span(numbers), [](int64_t x, int64_t y) { return x < y; });
-    for (size_t i = 0; i < items.size(); ++i) items[i] = Value::integer(numbers[i]);
-    return true;
+    if (self.is_unique()) {
+      std::span<Value> items = self.make_mut();
+      for (size_t i = 0; i < items.size(); ++i) items[i] = Value::integer(numbers[i]);
+      return std::move(self);
+    }
+    // A shared array is not copied only to be overwritten: the numbers
+    // make a fresh one.
+    EcoVec<Value> out;
+    out.append_made(numbers.size(), [&](size_t i) { return Value::integer(numbers[i]); });
+    return out;
   }
-  // Byte order over UTF-8 is code point order, as in compare_values.
-  stable_sort_by(items, [](const Value& x, const Value& y) {
-    return x.as_str().view() < y.as_str().view();
+  // Byte order over UTF-8 is code point order, as in compare_values. The
+  // sort moves (leading bytes, index) pairs; the texts are read again only
+  // for pairs whose leading bytes are equal.
+  struct Keyed {
+    uint64_t lead = 0;
+    size_t index = 0;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(self.size());
+  for (size_t i = 0; i < self.size(); ++i)
+    keyed.push_back(Keyed{leading_bytes(self[i].as_str().view()), i});
+  stable_sort_by(std::span(keyed), [&](const Keyed& x, const Keyed& y) {
+    if (x.lead != y.lead) return x.lead < y.lead;
+    return self[x.index].as_str().view() < self[y.index].as_str().view();
   });
-  return true;
+  EcoVec<Value> out;
+  out.reserve(keyed.size());
+  // Moved when no one else holds the items, else copied.
+  if (self.is_unique()) {
+    std::span<Value> items = self.make_mut();
+    for (const Keyed& k : keyed) out.push_back(std::move(items[k.index]));
+  } else {
+    for (const Keyed& k : keyed) out.push_back(self[k.index]);
+  }
+  return out;
 }
 
 struct ArraySorted {
@@ -147,7 +190,9 @@ struct ArraySorted {
                                   std::optional<Value> by) {
     SortState state{key, by, call, std::nullopt};
     if (!by) {
-      if (!key && sort_plain_items(self.make_mut())) return Value::array(std::move(self));
+      if (!key) {
+        if (auto plain = sorted_plain_items(self)) return Value::array(std::move(*plain));
+      }
       stable_sort_by(self.make_mut(),
                      [&](const Value& x, const Value& y) { return state.sort_key_is_less(x, y); });
       if (state.error) return support::err(std::move(*state.error));

@@ -120,6 +120,13 @@ struct DictAt {
   // return), not moved there from a local.
   static SourceResult<Value> answer_in_place(const Value& found, Args& args) {
     SourceResult<Value> out(found);
+    // The receiver's count is dropped through its own pointer, whose kind
+    // is known here, instead of through the value's general release; its
+    // emptied slot is made a plain none, which needs no release at all. A
+    // dictionary freed here releases its entries as any release does.
+    Value& self = args.items[0].value;
+    Rc<DictRecord> receiver = std::move(self.dict_mut());
+    new (&self) Value();
     args.items.clear();
     return out;
   }

@@ -64,12 +64,25 @@ SourceResult<Value> call_native(const FunctionRecord& f, EngineContext& engine,
   return result;
 }
 
+// The other kinds, out of line: their locals (a closure's, a captured
+// list) would otherwise give every native call their frame.
+[[gnu::noinline]] SourceResult<Value> call_func_not_native(const Value& func, EngineContext& engine,
+                                                           CallContext& context, Args&& args);
+
 }  // namespace
 
 SourceResult<Value> call_func(const Value& func, EngineContext& engine, CallContext& context,
                               Args&& args) {
   FuncRef f = func.as_func();
   if (f.kind == FuncKind::Native) [[likely]] return call_native(*f.native(), engine, context, args);
+  return call_func_not_native(func, engine, context, std::move(args));
+}
+
+namespace {
+
+SourceResult<Value> call_func_not_native(const Value& func, EngineContext& engine,
+                                         CallContext& context, Args&& args) {
+  FuncRef f = func.as_func();
   switch (f.kind) {
     case FuncKind::Native:
       return call_native(*f.native(), engine, context, args);
@@ -104,6 +117,8 @@ SourceResult<Value> call_func(const Value& func, EngineContext& engine, CallCont
   }
   return support::err(error_at(args.span, "unknown function kind"));
 }
+
+}  // namespace
 
 SourceResult<Value> call_func_with_value(const Value& func, EngineContext& engine,
                                          CallContext& context, Value v) {

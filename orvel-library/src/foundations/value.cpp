@@ -380,6 +380,10 @@ void fetch_dict_record(const Value& v) noexcept {
 
 void Value::destroy_items(Value* first, Value* last) noexcept {
   while (first != last) {
+    // Numbers and measures hold nothing to release: a run of them (a range,
+    // a column of figures) is passed over with one test an item.
+    while (is_plain_head(first->bits_.head))
+      if (++first == last) return;
     if (last - first > kDictFetchAhead && first[kDictFetchAhead].is(ValueKind::Dict))
       fetch_dict_record(first[kDictFetchAhead]);
     if (!first->is(ValueKind::Content)) {
@@ -413,20 +417,40 @@ namespace {
 constexpr int kDeepRelease = 128;
 
 // Trivially destructible, so that values released while the thread's
-// objects are being destroyed still find them.
-thread_local int t_release_depth = 0;
-thread_local bool t_draining = false;
-thread_local std::vector<Value>* t_handed_over = nullptr;
+// objects are being destroyed still find them. One record, so that a
+// release finds its thread's state once.
+struct ReleaseState {
+  int depth = 0;
+  bool draining = false;
+  std::vector<Value>* handed_over = nullptr;
+};
+thread_local ReleaseState t_release;
+
+// Out of line, as is the drain: only a release past kDeepRelease levels
+// hands values over.
+[[gnu::noinline]] void hand_over(ReleaseState& state, Value& v) noexcept {
+  if (!state.handed_over) state.handed_over = new std::vector<Value>();
+  state.handed_over->push_back(std::move(v));
+}
+
+[[gnu::noinline]] void drain_handed_over(ReleaseState& state) noexcept {
+  state.draining = true;
+  while (!state.handed_over->empty()) {
+    Value next = std::move(state.handed_over->back());
+    state.handed_over->pop_back();
+  }
+  delete state.handed_over;
+  state.handed_over = nullptr;
+  state.draining = false;
+}
 
 }  // namespace
 
 void Value::release_slow() noexcept {
-  if (t_release_depth >= kDeepRelease) {
-    if (!t_handed_over) t_handed_over = new std::vector<Value>();
-    t_handed_over->push_back(std::move(*this));
-    return;
-  }
-  ++t_release_depth;
+  ReleaseState& state = t_release;
+  if (state.depth >= kDeepRelease) [[unlikely]]
+    return hand_over(state, *this);
+  ++state.depth;
   switch (kind()) {
 #define ORVEL_VALUE_KIND(kind, handle, trivial) \
   case ValueKind::kind:                         \
@@ -435,16 +459,9 @@ void Value::release_slow() noexcept {
 #include "orvel-library/foundations/value_kinds.def"
 #undef ORVEL_VALUE_KIND
   }
-  --t_release_depth;
-  if (t_release_depth > 0 || t_draining || !t_handed_over) return;
-  t_draining = true;
-  while (!t_handed_over->empty()) {
-    Value next = std::move(t_handed_over->back());
-    t_handed_over->pop_back();
-  }
-  delete t_handed_over;
-  t_handed_over = nullptr;
-  t_draining = false;
+  if (--state.depth > 0 || !state.handed_over || state.draining) [[likely]]
+    return;
+  drain_handed_over(state);
 }
 
 // ---- Collections ----

@@ -384,6 +384,35 @@ TEST(ArraySorted, PlainIntegersAndStringsLongerThanARun) {
   EXPECT_EQ(on(varr({vint(2), Value::float_(1.5), vint(1)}), "sorted"), "(1, 1.5, 2)");
 }
 
+// Strings are first ordered by their leading bytes: texts alike in those
+// and differing later, prefixes of one another, a zero byte against the
+// end of a text, and long texts held out of line, each held by the array
+// alone (moved out) and shared with the caller (copied).
+TEST(ArraySorted, StringsAlikeInTheirLeadingBytes) {
+  const std::vector<std::string> texts = {
+      "abcdefghZ", "abcdefgh", "abcdefghA", "", std::string("ab\0", 3), "ab", "abcdefg",
+      std::string("abcdefgh\0", 9), "abcdefghijklmnopqrstuvwxyz-2", "abcdefghijklmnopqrstuvwxyz-1",
+      "\xc3\xa9", "\xff", "abcdefgi", "b", "abcdefgh", "a"};
+  std::vector<std::string> want;
+  for (int copy = 0; copy < 3; ++copy) want.insert(want.end(), texts.begin(), texts.end());
+  std::vector<std::string> expected = want;
+  std::sort(expected.begin(), expected.end());
+  for (bool shared : {false, true}) {
+    EcoVec<Value> items;
+    for (const std::string& t : want) items.push_back(Value::str(Str(t)));
+    Value self = Value::array(items);
+    if (!shared) items = EcoVec<Value>();
+    auto sorted = call_method(array_type_scope(), "sorted", std::move(self), {});
+    ASSERT_TRUE(sorted);
+    ASSERT_EQ(sorted->as_array().size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+      EXPECT_EQ(sorted->as_array()[i].as_str().view(), expected[i]) << "at " << i << ", shared " << shared;
+    if (shared) {
+      EXPECT_EQ(items[0].as_str().view(), "abcdefghZ");
+    }
+  }
+}
+
 TEST(ArraySorted, KeysComparisonsAndErrors) {
   Value negate = fn1([](const Value& x) { return vint(-x.as_int()); });
   EXPECT_EQ(on(int_array({3, 1, 2}), "sorted"), "(1, 2, 3)");

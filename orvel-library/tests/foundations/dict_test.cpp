@@ -94,6 +94,8 @@ TEST(DictMethods, AtAnswersOutliveTheirList) {
     EXPECT_EQ(r->as_str().view(), text);
     if (shared) {
       EXPECT_EQ(kept.items.size(), 2u);
+      // The list's own count on the dictionary went with it, once.
+      EXPECT_EQ(kept.items[0].value.as_dict().use_count(), 1);
     }
   }
 }
