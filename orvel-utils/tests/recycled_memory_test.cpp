@@ -59,5 +59,29 @@ TEST(RecycledMemory, ABlockGivenBackOnAnotherThreadIsKeptThereAndFreedWhenItEnds
   EXPECT_EQ(Memory::kept_count(), 0u);
 }
 
+// A thread-local made before the thread first gives a block back is
+// destroyed after the thread's kept blocks are freed: what it gives back
+// then goes straight to the global operator (the leak check sees a block
+// kept after that), and no block is kept any more.
+TEST(RecycledMemory, ABlockGivenBackAfterTheThreadsBlocksWereFreedIsNotKept) {
+  using Memory = RecycledMemory<3024, 4>;
+  static size_t kept_after_end = 99;
+  struct Holder {
+    void* block = Memory::take();
+    ~Holder() {
+      Memory::give(block);
+      kept_after_end = Memory::kept_count();
+    }
+  };
+  std::thread other([] {
+    thread_local Holder holder;  // made first, so destroyed last
+    (void)holder.block;
+    Memory::give(Memory::take());  // starts the keeping
+    EXPECT_EQ(Memory::kept_count(), 1u);
+  });
+  other.join();
+  EXPECT_EQ(kept_after_end, 0u);
+}
+
 }  // namespace
 }  // namespace orvel::utils

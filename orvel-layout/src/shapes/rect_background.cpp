@@ -456,9 +456,11 @@ RectShapes single_rect(Size size, const std::optional<library::Paint>& fill,
   auto shape = library::Rc<library::Shape>::adopt_fresh(new library::Shape());
   shape->geometry.kind = library::Geometry::Kind::Rect;
   shape->geometry.rect = size;
-  // Made in place: the new shape holds neither, so no assignment.
-  if (fill) shape->fill.emplace(*fill);
-  if (stroke) shape->stroke.emplace(*stroke);
+  // Copied over the new shape's empty optionals, which own nothing to
+  // drop: emplace would test them again, reloading each flag, since the
+  // sources might alias the shape as far as the compiler knows.
+  if (fill) ::new (&shape->fill) std::optional<library::Paint>(*fill);
+  if (stroke) ::new (&shape->stroke) std::optional<FixedStroke>(*stroke);
   return RectShapes({{}, std::move(shape)});
 }
 

@@ -128,17 +128,31 @@ constexpr float kPi = 3.14159265358979f;
 
 // ---- HSL and HSV ----
 
+// h − 360·⌊h / 360⌋. Below 360 the quotient of a hue stays below 1 (the
+// largest float under 360 gives 1 − 2^-24), so for a hue in [0, 360) the
+// floor is 0 and the result is the hue itself, −0 becoming 0 as in the
+// formula: nearly every hue skips the division and the floor. A branch,
+// not a select, so that the common case does not wait on the formula.
+[[gnu::always_inline]] inline float wrapped_hue(float h) {
+  if (__builtin_expect(h >= 0.0f && h < 360.0f, 1)) return h + 0.0f;
+  return h - 360.0f * std::floor(h / 360.0f);
+}
+
 [[gnu::always_inline]] inline Rgb3 hue_sector(float h, float chroma, float m) {
-  float hp = h - 360.0f * std::floor(h / 360.0f);
+  float hp = wrapped_hue(h);
   // Float error can land h' on 360 itself; a subnormal h' is noise.
   float sector = (hp >= 360.0f || std::fpclassify(hp) == FP_SUBNORMAL) ? 0.0f : hp / 60.0f;
-  float x = chroma * (1.0f - std::fabs(sector - 2.0f * std::floor(sector / 2.0f) - 1.0f));
   // Which of (chroma, x, 0) each channel takes in sectors 0 to 5; a sector
   // below 0 (float error) or NaN reads as the last. A table, not a chain of
   // branches the hues of neighbouring colours would mispredict.
   static constexpr uint8_t kR[] = {0, 1, 2, 2, 1, 0}, kG[] = {1, 0, 0, 1, 2, 2},
                            kB[] = {2, 2, 1, 0, 0, 1};
-  int k = sector >= 0 && sector < 6 ? static_cast<int>(sector) : 5;
+  const bool in_range = sector >= 0 && sector < 6;
+  int k = in_range ? static_cast<int>(sector) : 5;
+  // ⌊sector / 2⌋ is k / 2 within [0, 6), the same float exactly, and comes
+  // from the index already converted rather than from a second floor.
+  float half = in_range ? static_cast<float>(k >> 1) : std::floor(sector / 2.0f);
+  float x = chroma * (1.0f - std::fabs(sector - 2.0f * half - 1.0f));
   const float v[3] = {chroma, x, 0};
   return {v[kR[k]] + m, v[kG[k]] + m, v[kB[k]] + m};
 }

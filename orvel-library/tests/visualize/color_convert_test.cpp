@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cctype>
 #include <cmath>
@@ -193,6 +195,47 @@ TEST(ColorConvert, TableAgainstDoubleReferences) {
   EXPECT_NEAR(back.c[0], 1, 1e-5);
   EXPECT_NEAR(back.c[1], 0, 1e-5);
   EXPECT_NEAR(back.c[2], 0, 1e-5);
+}
+
+// HSL and HSV to sRGB as the formula reads, every step in float: h' =
+// h − 360·⌊h / 360⌋, the sector h' / 60 (0 where h' lands on 360 or is
+// subnormal), x = chroma · (1 − |sector mod 2 − 1|), clamped.
+std::array<float, 3> ref_hue_to_srgb(float h, float chroma, float m) {
+  float hp = h - 360.0f * std::floor(h / 360.0f);
+  float sector = (hp >= 360.0f || std::fpclassify(hp) == FP_SUBNORMAL) ? 0.0f : hp / 60.0f;
+  float x = chroma * (1.0f - std::fabs(sector - 2.0f * std::floor(sector / 2.0f) - 1.0f));
+  int k = sector >= 0 && sector < 6 ? static_cast<int>(sector) : 5;
+  const float v[3] = {chroma, x, 0};
+  const int r[] = {0, 1, 2, 2, 1, 0}, g[] = {1, 0, 0, 1, 2, 2}, b[] = {2, 2, 1, 0, 0, 1};
+  auto clamp = [](float c) { return std::min(std::max(c, 0.0f), 1.0f); };
+  return {clamp(v[r[k]] + m), clamp(v[g[k]] + m), clamp(v[b[k]] + m)};
+}
+
+// Every hue gives the formula's bits: zeros of both signs, subnormals, the
+// floats around each sector's end and around 360, hues beyond a turn either
+// way, and a sample of every float hue up to 2^10 in size.
+TEST(ColorConvert, HueSectorsGiveTheFormulasBits) {
+  std::vector<float> hues = {-0.0f, 0.0f, 0x1p-149f, 0x1p-126f, -0x1p-149f, 1e-30f, 360.0f,
+                             0x1.67fffep8f, 0x1.680002p8f, -30.0f, -360.0f, 750.0f, 1e7f, -1e7f};
+  for (float end : {60.0f, 120.0f, 180.0f, 240.0f, 300.0f})
+    for (float h : {std::nextafter(end, 0.0f), end, std::nextafter(end, 400.0f)}) hues.push_back(h);
+  const uint32_t top = std::bit_cast<uint32_t>(1024.0f);
+  for (uint32_t b = 0; b <= top; b += 4099) {
+    hues.push_back(std::bit_cast<float>(b));
+    hues.push_back(-std::bit_cast<float>(b));
+  }
+  for (float h : hues) {
+    const float s = 0.8f, l = 0.3f, v = 0.7f;
+    const float hsl_chroma = (1.0f - std::fabs(2.0f * l - 1.0f)) * s, hsv_chroma = v * s;
+    const std::array<float, 3> want[2] = {ref_hue_to_srgb(h, hsl_chroma, l - hsl_chroma / 2.0f),
+                                          ref_hue_to_srgb(h, hsv_chroma, v - hsv_chroma)};
+    const ProcessColor got[2] = {color_to_srgb(pc(ColorSpace::Hsl, h, s, l, 1)),
+                                 color_to_srgb(pc(ColorSpace::Hsv, h, s, v, 1))};
+    for (int space = 0; space < 2; ++space)
+      for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(std::bit_cast<uint32_t>(got[space].c[i]), std::bit_cast<uint32_t>(want[space][i]))
+            << (space ? "hsv" : "hsl") << " hue " << std::hexfloat << h << " channel " << i;
+  }
 }
 
 TEST(ColorConvert, UnchangedInTheirOwnSpace) {

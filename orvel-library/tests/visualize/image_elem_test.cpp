@@ -261,5 +261,60 @@ TEST(ImageLoading, EveryInputOfALoadedPictureKeepsItsOwnRecord) {
   EXPECT_EQ((*imposed)->raster->icc->bytes()[0], 't');
 }
 
+Styles image_set(std::initializer_list<std::pair<const char*, Value>> items) {
+  EngineContext engine;
+  Args args = make_args(items);
+  auto styles = ImageElem::set(engine, args);
+  EXPECT_TRUE(styles) << (styles ? "" : styles.error()[0].message.str());
+  return styles ? *styles : Styles();
+}
+
+// The format, alternative text, scaling and profile a load reads come from
+// the element's own fields first, then from the innermost set rule: a
+// later entry of a list before an earlier one, an inner list before an
+// outer one.
+TEST(ImageLoading, SettingsComeFromTheElementThenTheInnermostSetRule) {
+  using Items = std::initializer_list<std::pair<const char*, Value>>;
+  const Value data = bytes_of_vector(std::vector<uint8_t>(16, 3));
+  const Value profile = bytes_of_vector({'s', 'e', 't'});
+  Styles outer = image_set({{"format", luma(4, 4)}, {"alt", Value::str(Str("outer"))},
+                            {"scaling", Value::str(Str("pixelated"))}, {"icc", profile}});
+  Styles inner = image_set({{"alt", Value::str(Str("first"))}});
+  for (const Style& s : image_set({{"alt", Value::str(Str("inner"))}})) inner.push_back(s);
+  const StyleChain outer_chain(outer);
+  const StyleChain chain = outer_chain.chain(inner);
+  struct Case {
+    Items own;
+    const char* alt;
+    std::optional<ImageScaling> scaling;
+    size_t icc_size;
+  };
+  const Case cases[] = {
+      {{{nullptr, data}}, "inner", ImageScaling::Pixelated, 3},
+      {{{nullptr, data}, {"alt", Value::str(Str("own"))}}, "own", ImageScaling::Pixelated, 3},
+      {{{nullptr, data}, {"scaling", Value::str(Str("smooth"))}, {"icc", bytes_of_vector({'o', 'w', 'n', '!'})}},
+       "inner", ImageScaling::Smooth, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.alt);
+    auto built = build(c.own);
+    ASSERT_TRUE(built);
+    EngineContext engine;
+    auto loaded = load_image(elem(*built), 3, engine, chain);
+    ASSERT_TRUE(loaded) << loaded.error()[0].message.str();
+    ASSERT_TRUE((*loaded)->alt && (*loaded)->raster && (*loaded)->raster->icc);
+    EXPECT_EQ((*loaded)->alt->str(), c.alt);
+    EXPECT_EQ((*loaded)->scaling, c.scaling);
+    EXPECT_EQ((*loaded)->raster->icc->bytes().size(), c.icc_size);
+  }
+  // The outer list alone: its own settings.
+  auto built = build({{nullptr, data}});
+  ASSERT_TRUE(built);
+  EngineContext engine;
+  auto loaded = load_image(elem(*built), 3, engine, outer_chain);
+  ASSERT_TRUE(loaded && (*loaded)->alt);
+  EXPECT_EQ((*loaded)->alt->str(), "outer");
+}
+
 }  // namespace
 }  // namespace orvel::library

@@ -34,27 +34,23 @@ template <std::size_t Size, std::size_t Keep>
 class RecycledMemory {
  public:
   static void* take() {
-    if (!ended()) {
-      Kept& k = kept();
-      if (k.count > 0) {
-        void* block = k.blocks[--k.count];
-        ASAN_UNPOISON_MEMORY_REGION(block, Size);
-        return block;
-      }
+    Kept& k = kept();
+    if (k.count > 0) {
+      void* block = k.blocks[--k.count];
+      ASAN_UNPOISON_MEMORY_REGION(block, Size);
+      return block;
     }
     return ::operator new(Size);
   }
 
   static void give(void* block) noexcept {
-    if (!ended()) {
-      Kept& k = kept();
-      if (k.count < Keep) {
-        ASAN_POISON_MEMORY_REGION(block, Size);
-        k.blocks[k.count++] = block;
-        return;
-      }
+    Kept& k = kept();
+    if (k.count < k.limit) {
+      ASAN_POISON_MEMORY_REGION(block, Size);
+      k.blocks[k.count++] = block;
+      return;
     }
-    ::operator delete(block);
+    give_slow(block);
   }
 
   // For a class's own operator new and delete: a request of another size
@@ -68,29 +64,52 @@ class RecycledMemory {
   }
 
   // The number of blocks this thread keeps now.
-  static std::size_t kept_count() noexcept { return ended() ? 0 : kept().count; }
+  static std::size_t kept_count() noexcept { return kept().count; }
 
  private:
+  enum class Phase : unsigned char { Fresh, Keeping, Ended };
+  // Trivially destructible, so that reaching it costs no guard and it can
+  // still be read once the thread's destructors have run. Its limit stays 0
+  // until the first block is given back, which registers the cleaner; the
+  // cleaner sets it to 0 again, so later blocks go straight to the global
+  // operators on the fast paths' own tests.
   struct Kept {
     void* blocks[Keep];
-    std::size_t count = 0;
-    ~Kept() {
-      while (count > 0) {
-        void* block = blocks[--count];
+    std::size_t count;
+    std::size_t limit;
+    Phase phase;
+  };
+  static Kept& kept() noexcept {
+    thread_local Kept k{};
+    return k;
+  }
+  // Frees the blocks the thread keeps when the thread ends.
+  struct Cleaner {
+    Cleaner() noexcept { kept().phase = Phase::Keeping; }
+    ~Cleaner() {
+      Kept& k = kept();
+      while (k.count > 0) {
+        void* block = k.blocks[--k.count];
         ASAN_UNPOISON_MEMORY_REGION(block, Size);
         ::operator delete(block);
       }
-      ended() = true;
+      k.limit = 0;
+      k.phase = Phase::Ended;
     }
   };
-  static Kept& kept() noexcept {
-    thread_local Kept k;
-    return k;
-  }
-  // Trivially destructible, so it can still be read once `kept` is gone.
-  static bool& ended() noexcept {
-    thread_local bool gone = false;
-    return gone;
+  // Out of line: only the first block a thread gives back (which starts the
+  // keeping), one over the limit, or one given back after the thread's end.
+  [[gnu::noinline]] static void give_slow(void* block) noexcept {
+    Kept& k = kept();
+    if (k.phase == Phase::Fresh) {
+      thread_local Cleaner cleaner;
+      (void)cleaner;
+      k.limit = Keep;
+      ASAN_POISON_MEMORY_REGION(block, Size);
+      k.blocks[k.count++] = block;
+      return;
+    }
+    ::operator delete(block);
   }
 };
 

@@ -169,7 +169,7 @@ static_assert(std::has_unique_object_representations_v<LoadedRasterKey>,
               "every byte of the key is written");
 
 Hash128 loaded_raster_key(const ByteSource& data, const RasterFormat& format, const ByteSource* icc,
-                          const std::optional<Str>& alt, std::optional<ImageScaling> scaling) {
+                          const Str* alt, std::optional<ImageScaling> scaling) {
   LoadedRasterKey k;
   k.data = bytes_hash(data);
   k.format_kind = static_cast<uint8_t>(format.kind);
@@ -197,19 +197,73 @@ Hash128 loaded_raster_key(const ByteSource& data, const RasterFormat& format, co
 
 // A raster picture's record in one cached step, keyed by what its decoding
 // and its record are keyed by: a later layout of the picture looks up
-// neither the decoded raster nor the record again.
+// neither the decoded raster nor the record again. The profile and the
+// alternative text are read in place; only a miss copies them.
 RasterImageResult raster_image_cached(const Rc<ByteSource>& data, const RasterFormat& format,
-                                      const Smart<IccSource>& icc, std::optional<Str> alt,
+                                      const IccSource* icc, const Str* alt,
                                       std::optional<ImageScaling> scaling) {
   static utils::MemoCache<RasterImageResult> cache("load_raster_image");
-  const ByteSource* imposed = icc.custom ? icc.custom->bytes.get() : nullptr;
+  const ByteSource* imposed = icc ? icc->bytes.get() : nullptr;
   Hash128 key = loaded_raster_key(*data, format, imposed, alt, scaling);
   return utils::memoized(cache, key, [&]() -> RasterImageResult {
-    RasterResult raster =
-        decode_raster_cached(data, format, icc.custom ? icc.custom->bytes : Rc<ByteSource>());
+    RasterResult raster = decode_raster_cached(data, format, icc ? icc->bytes : Rc<ByteSource>());
     if (!raster) return support::err(raster.error());
-    return create_image_cached(std::move(*raster), std::move(alt), scaling);
+    return create_image_cached(std::move(*raster), alt ? std::optional<Str>(*alt) : std::nullopt,
+                               scaling);
   });
+}
+
+// The settings of the fields a load reads: each the element's own value,
+// else the chain's innermost one, else null (the field's default). None of
+// them folds, so one walk of the chain finds all four where a read per
+// field would walk it four times and copy each value out.
+struct LoadSettings {
+  const Smart<ImageFormat>* format = nullptr;
+  const OptionalStr* alt = nullptr;
+  const Smart<ImageScaling>* scaling = nullptr;
+  const Smart<IccSource>* icc = nullptr;
+};
+
+template <auto Member, class T>
+void take_setting(const T*& slot, const PropertyValue& pv) {
+  if (slot) return;  // an inner setting or the element's own came first
+  if (pv.type_id() != TypedProperty<T>::id())
+    style_value_type_mismatch(element_record<ImageElem>(),
+                              static_cast<uint8_t>(element_detail::kIndexOf<Member>), pv);
+  slot = static_cast<const T*>(pv.as_opaque());
+}
+
+LoadSettings load_settings(const ImageElem& elem, const StyleChain& chain) {
+  LoadSettings s;
+  if (elem.format) s.format = &*elem.format;
+  if (elem.alt) s.alt = &*elem.alt;
+  if (elem.scaling) s.scaling = &*elem.scaling;
+  if (elem.icc) s.icc = &*elem.icc;
+  constexpr auto kFormat = static_cast<uint8_t>(element_detail::kIndexOf<&ImageElem::format>);
+  constexpr auto kAlt = static_cast<uint8_t>(element_detail::kIndexOf<&ImageElem::alt>);
+  constexpr auto kScaling = static_cast<uint8_t>(element_detail::kIndexOf<&ImageElem::scaling>);
+  constexpr auto kIcc = static_cast<uint8_t>(element_detail::kIndexOf<&ImageElem::icc>);
+  const ElementRecord* record = &element_record<ImageElem>();
+  for (const StyleChain* link = &chain; link; link = link->outer()) {
+    for (size_t i = link->size(); i-- > 0;) {
+      const Property* p = link->begin()[i].property();
+      if (!p || p->element != record) continue;
+      if (p->field == kFormat)
+        take_setting<&ImageElem::format>(s.format, *p->value);
+      else if (p->field == kAlt)
+        take_setting<&ImageElem::alt>(s.alt, *p->value);
+      else if (p->field == kScaling)
+        take_setting<&ImageElem::scaling>(s.scaling, *p->value);
+      else if (p->field == kIcc)
+        take_setting<&ImageElem::icc>(s.icc, *p->value);
+    }
+  }
+  return s;
+}
+
+std::optional<Str> alt_of(const LoadSettings& s) { return s.alt ? s.alt->v : std::nullopt; }
+std::optional<ImageScaling> scaling_of(const LoadSettings& s) {
+  return s.scaling ? s.scaling->custom : std::nullopt;
 }
 
 // The rest of a load once the format is known. The format is read where
@@ -217,27 +271,22 @@ RasterImageResult raster_image_cached(const Rc<ByteSource>& data, const RasterFo
 // a whole-record copy right after stalls on the stores.
 SourceResult<Rc<Image>> load_image_as(const ImageFormat& format, const ImageElem& elem,
                                       SpanBits span, EngineContext& engine,
-                                      const StyleChain& chain) {
+                                      const StyleChain& chain, const LoadSettings& settings) {
   const Rc<ByteSource>& data = elem.source.loaded.data;
   if (format.kind == ImageFormat::Kind::Vector) {
     if (format.vector == VectorFormat::Pdf) {
       LW_TRY(Rc<PdfImage> pdf, load_pdf_image(elem, span, engine, chain));
-      std::optional<Str> alt = elem.alt ? elem.alt->v : style_get_image_alt(chain);
-      Smart<ImageScaling> scaling = *field_get_or_style<&ImageElem::scaling>(elem, chain);
-      return create_image_cached(std::move(pdf), std::move(alt), scaling.custom);
+      return create_image_cached(std::move(pdf), alt_of(settings), scaling_of(settings));
     }
     if (contains_bytes(data->bytes(), "<foreignObject")) warn_foreign_object(engine, span);
     LW_TRY(Rc<SvgImage> svg, load_svg_image(elem, span, engine, chain));
-    std::optional<Str> alt = elem.alt ? elem.alt->v : style_get_image_alt(chain);
-    Smart<ImageScaling> scaling = *field_get_or_style<&ImageElem::scaling>(elem, chain);
-    return create_image_cached(std::move(svg), std::move(alt), scaling.custom);
+    return create_image_cached(std::move(svg), alt_of(settings), scaling_of(settings));
   }
 
-  const auto icc = field_get_or_style<&ImageElem::icc>(elem, chain);
-  std::optional<Str> alt = elem.alt ? elem.alt->v : style_get_image_alt(chain);
-  Smart<ImageScaling> scaling = *field_get_or_style<&ImageElem::scaling>(elem, chain);
+  const IccSource* icc = settings.icc && settings.icc->custom ? &*settings.icc->custom : nullptr;
+  const Str* alt = settings.alt && settings.alt->v ? &*settings.alt->v : nullptr;
   RasterImageResult image =
-      raster_image_cached(data, format.raster, *icc, std::move(alt), scaling.custom);
+      raster_image_cached(data, format.raster, icc, alt, scaling_of(settings));
   if (!image) return support::err(error_at(span, image.error()));
   return std::move(*image);
 }
@@ -268,20 +317,20 @@ Rc<Image> create_image_cached(Rc<PdfImage> pdf, std::optional<Str> alt, std::opt
 
 SourceResult<Rc<Image>> load_image(const ImageElem& elem, SpanBits span, EngineContext& engine,
                                    const StyleChain& chain) {
-  const auto stated = field_get_or_style<&ImageElem::format>(elem, chain);
+  const LoadSettings settings = load_settings(elem, chain);
   const Rc<ByteSource>& data = elem.source.loaded.data;
   const auto unknown = [&] { return support::err(error_at(span, "unknown image format")); };
-  if (stated->custom) {
+  if (settings.format && settings.format->custom) {
     if (!data) return unknown();
-    return load_image_as(*stated->custom, elem, span, engine, chain);
+    return load_image_as(*settings.format->custom, elem, span, engine, chain, settings);
   }
   if (const auto from_path = format_from_path(elem, span)) {
     if (!data) return unknown();
-    return load_image_as(*from_path, elem, span, engine, chain);
+    return load_image_as(*from_path, elem, span, engine, chain, settings);
   }
   if (!data) return unknown();
   if (const auto from_data = image_format_from_data(data->bytes()))
-    return load_image_as(*from_data, elem, span, engine, chain);
+    return load_image_as(*from_data, elem, span, engine, chain, settings);
   return unknown();
 }
 
