@@ -82,6 +82,24 @@ utils::Hash128 collection_hash(const Value& v, const Identity& id) {
 }  // namespace
 
 void feed_argument(utils::Hasher& h, const Value& v) {
+  // The commonest scalars are written here, byte for byte as the value
+  // hash writes them (kind, then payload), without its general walk.
+  switch (v.kind()) {
+    case ValueKind::None:
+    case ValueKind::Auto:
+      h.write_len(static_cast<uint64_t>(v.kind()));
+      return;
+    case ValueKind::Bool:
+      h.write_len(static_cast<uint64_t>(v.kind()));
+      h.write_u8(v.as_bool() ? 1 : 0);
+      return;
+    case ValueKind::Int:
+      h.write_len(static_cast<uint64_t>(v.kind()));
+      h.write_u64(static_cast<uint64_t>(v.as_int()));
+      return;
+    default:
+      break;
+  }
   if (std::optional<Identity> id = large_collection(v)) {
     h.write_hash(collection_hash(v, *id));
     return;

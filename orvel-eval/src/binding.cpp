@@ -181,7 +181,7 @@ SourceResult<void> define_step(EvaluatorState& state, Expression target, Value v
 
 }  // namespace
 
-void define_variable(EvaluatorState& state, const SyntaxNode& ident, Binding binding) {
+void define_variable(EvaluatorState& state, const SyntaxNode& ident, Binding&& binding) {
   if (state.inspected && *state.inspected == span_of(ident))
     trace_inspected_value(state, binding.value);
   std::string_view name = syntax::node_text(ident);
@@ -190,7 +190,12 @@ void define_variable(EvaluatorState& state, const SyntaxNode& ident, Binding bin
             "`is` will likely become a keyword in future versions and will not be allowed as an "
             "identifier",
             {"rename this variable to avoid future errors", "try `is_` instead"});
-  library::scope_define(state.scopes.top, Str(name), std::move(binding));
+  // What `scope_define` does, with the binding moved once on its way into
+  // the scope instead of passed on by value twice: every let, parameter
+  // and loop variable comes through here.
+  Scope& top = state.scopes.top;
+  binding.category = top.category;
+  top.bindings.insert(Str(name), std::move(binding));
 }
 
 SourceResult<void> destructure_with(EvaluatorState& state, Pattern pattern, Value value,

@@ -160,9 +160,9 @@ SourceResult<Value> run_closure(EngineContext& engine, CallContext& context, con
   state.scopes.enclosing.push_back(closure.captured);
   if (engine.traced) state.inspected = engine.traced;
 
-  Expression body = syntax::none_expr();
+  std::optional<Expression> body;
   if (closure.origin == Closure::Origin::Context) {
-    if (auto e = syntax::cast_expr(closure.node)) body = *e;
+    body = syntax::cast_expr(closure.node);
   } else {
     const SyntaxNode& node = closure.node;
     if (!node.children().empty() && node.children().front().kind() == SyntaxKind::Ident)
@@ -176,7 +176,7 @@ SourceResult<Value> run_closure(EngineContext& engine, CallContext& context, con
     }
   }
 
-  LW_TRY(Value out, eval_expression_dispatch(body, state));
+  LW_TRY(Value out, eval_expression_dispatch(body ? *body : syntax::none_expr(), state));
   if (!state.flow) return out;
   const FlowEvent& f = *state.flow;
   switch (f.kind) {
@@ -191,38 +191,62 @@ SourceResult<Value> run_closure(EngineContext& engine, CallContext& context, con
   return out;
 }
 
+// The key's opening, which depends only on the function, its span and the
+// library: the last one hashed on this thread is kept as the hasher's state,
+// since one function is mostly called many times over (a show rule per
+// element, a loop's calls).
+struct KeyOpening {
+  utils::Hash128 closure;
+  SpanBits span = 0;
+  utils::Hash128 library;
+  utils::Hasher state;
+  bool made = false;
+};
+
+thread_local KeyOpening last_opening;
+
+utils::Hasher key_opening(const Value& func, const Closure& closure, utils::Hash128 library_hash) {
+  const utils::Hash128 closure_hash = closure.hash();
+  KeyOpening& o = last_opening;
+  if (o.made && o.closure == closure_hash && o.span == func.span() && o.library == library_hash)
+    return o.state;
+  utils::Hasher h;
+  h.write_u8(static_cast<uint8_t>(library::FuncKind::Closure));
+  h.write_hash(closure_hash);
+  h.write_u64(func.span());
+  h.write_hash(closure_hash);
+  h.write_hash(library_hash);
+  o = KeyOpening{closure_hash, func.span(), library_hash, h, true};
+  return h;
+}
+
 utils::Hash128 call_key(const Value& func, const Closure& closure, utils::Hash128 library_hash,
                         const EngineContext& engine, const CallContext& context, const Args& args) {
-  return utils::hash128([&](utils::Hasher& h) {
-    h.write_u8(static_cast<uint8_t>(library::FuncKind::Closure));
-    h.write_hash(closure.hash());
-    h.write_u64(func.span());
-    h.write_hash(closure.hash());
-    h.write_hash(library_hash);
-    h.write_u64(args.span);
-    h.write_len(args.items.size());
-    for (const Arg& a : args.items) {
-      h.write_u64(a.span);
-      if (a.name) {
-        h.write_str(a.name->view());
-        h.write_u8(0xFF);
-      }
-      feed_argument(h, a.value);
-      h.write_u64(a.value_span);
+  utils::Hasher h = key_opening(func, closure, library_hash);
+  h.write_u64(args.span);
+  h.write_len(args.items.size());
+  for (const Arg& a : args.items) {
+    h.write_u64(a.span);
+    if (a.name) {
+      h.write_str(a.name->view());
+      h.write_u8(0xFF);
     }
-    // Library functions read the call context untracked, so its answers
-    // belong to the key rather than to the recorded questions. A location
-    // goes in by its own hash and an absent answer by its presence alone,
-    // without hashing either into an answer first; only a style chain is.
-    h.write_presence(context.location.has_value());
-    if (context.location) h.write_hash(context.location->hash);
-    h.write_presence(context.styles.has_value());
-    if (context.styles)
-      h.write_hash(
-          library::hash_call_context_answer(context, library::CallContextQuestion::Styles));
-    h.write_bool(engine.traced.has_value());
-    if (engine.traced) h.write_u64(*engine.traced);
-  });
+    feed_argument(h, a.value);
+    h.write_u64(a.value_span);
+  }
+  // Library functions read the call context untracked, so its answers
+  // belong to the key rather than to the recorded questions. A location
+  // goes in by its own hash and an absent answer by its presence alone,
+  // without hashing either into an answer first; only a style chain is.
+  h.write_presence(context.location.has_value());
+  if (context.location) h.write_hash(context.location->hash);
+  h.write_presence(context.styles.has_value());
+  if (context.styles)
+    h.write_hash(
+        library::hash_call_context_answer(context, library::CallContextQuestion::Styles));
+  h.write_bool(engine.traced.has_value());
+  if (engine.traced) h.write_u64(*engine.traced);
+  return h.finish();
 }
 
 }  // namespace

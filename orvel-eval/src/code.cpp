@@ -159,8 +159,12 @@ bool may_define_names(const SyntaxNode& node, int& budget) {
   if (k == SyntaxKind::LetBinding || k == SyntaxKind::ModuleImport) return true;
   if (node.form() == syntax::NodeForm::Leaf) return false;
   if (--budget < 0) return true;
-  for (const auto& c : node.children())
+  for (const auto& c : node.children()) {
+    // Most children are leaves, which define nothing: passed over here
+    // rather than in a call each.
+    if (c.form() == syntax::NodeForm::Leaf) continue;
     if (may_define_names(c, budget)) return true;
+  }
   return false;
 }
 

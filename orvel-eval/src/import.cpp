@@ -242,9 +242,9 @@ void import_item(EvaluatorState& state, const Scope& scope, const SyntaxNode& it
       const SyntaxNode& name = syntax::renamed_item_new_name(item);
       if (syntax::node_text(name) == syntax::node_text(part))
         warn_at(state, span_of(name), "unnecessary import rename to same name");
-      define_variable(state, name, *found);
+      define_variable(state, name, Binding(*found));
     } else {
-      define_variable(state, part, *found);
+      define_variable(state, part, Binding(*found));
     }
   }
 }

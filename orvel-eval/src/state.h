@@ -279,7 +279,7 @@ SourceResult<Value> invoke_closure_memo(EngineContext& engine, CallContext& cont
 // ---- Bindings ----
 
 SourceResult<Value> eval_let_binding(const SyntaxNode& node, EvaluatorState& state);
-void define_variable(EvaluatorState& state, const SyntaxNode& ident, Binding binding);
+void define_variable(EvaluatorState& state, const SyntaxNode& ident, Binding&& binding);
 // The binding step of destructuring: define here, assign for assignments.
 using BindStep = SourceResult<void> (*)(EvaluatorState& state, Expression target, Value value);
 SourceResult<void> destructure_with(EvaluatorState& state, syntax::Pattern pattern, Value value,

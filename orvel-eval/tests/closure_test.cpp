@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "argument_hash.h"
 #include "eval_run.h"
 #include "orvel-library/foundations/context.h"
 #include "orvel-library/foundations/func.h"
@@ -208,6 +209,37 @@ TEST(EvalClosureMemo, LargeArgumentsAreKeyedByWhatTheyHoldWhenCalled) {
     const auto& bindings = run.module->as_module()->scope.bindings;
     EXPECT_EQ(library::repr_string(bindings.find("out")->value), c.out);
     EXPECT_EQ(ticks.load(), 2);
+  }
+}
+
+// One call site calling different functions in turn with equal arguments:
+// each function's calls are entries of their own, whatever function the
+// site called last.
+TEST(EvalClosureMemo, OneCallSiteCallingFunctionsInTurnKeepsTheirEntriesApart) {
+  MemoryWorld world;
+  ticks = 0;
+  ModuleRun run = eval_module(
+      world, world.add("/turns.orv",
+                       "#let f(x) = { tick(1); x + 1 }\n#let g(x) = { tick(1); x + 2 }\n"
+                       "#let same(x) = { tick(1); x + 1 }\n"
+                       "#let out = ()\n#for k in (f, g, same, f, g, same) { out.push(k(1)) }\n"));
+  ASSERT_TRUE(run.module.ok()) << describe(run.module.error());
+  const auto& bindings = run.module->as_module()->scope.bindings;
+  EXPECT_EQ(library::repr_string(bindings.find("out")->value), "(2, 3, 2, 2, 3, 2)");
+  EXPECT_EQ(ticks.load(), 3);
+}
+
+// The scalars a call's key writes without the value hash's walk are
+// written exactly as that walk writes them.
+TEST(EvalClosureMemo, ScalarArgumentsEnterTheKeyAsTheirValueHash) {
+  const Value values[] = {Value::none(),          Value::auto_(),         Value::boolean(true),
+                          Value::boolean(false),  Value::integer(0),      Value::integer(-7),
+                          Value::integer(1 << 30), Value::str(library::Str("x")), Value::float_(1.5)};
+  for (const Value& v : values) {
+    SCOPED_TRACE(library::repr_string(v));
+    const auto fed = utils::hash128([&](utils::Hasher& h) { feed_argument(h, v); });
+    const auto hashed = utils::hash128([&](utils::Hasher& h) { library::hash_value(h, v); });
+    EXPECT_EQ(fed, hashed);
   }
 }
 

@@ -439,6 +439,24 @@ TEST_F(MemoTest, ACacheTrackingNothingAnswersByKeyAlone) {
   EXPECT_EQ(get("a"), "v3");
 }
 
+// A miss stores a new key without a second lookup; when another thread
+// stored the key in between, the entry joins the entries already there.
+TEST_F(MemoTest, AStoreForAKeyStoredMeanwhileJoinsItsEntries) {
+  MemoCache<std::string> cache("test.raced");
+  bool stored = true;
+  EXPECT_EQ(cache.find(key_of("a"), stored), nullptr);
+  EXPECT_FALSE(stored);
+  cache.insert(key_of("a"), {}, "first");  // the other thread's store
+  cache.insert_new(key_of("a"), {}, "second");
+  cache.insert_new(key_of("b"), {}, "fresh");
+  EXPECT_EQ(cache.size(), 3u);
+  EXPECT_EQ(cache.find(key_of("a"), stored)->output, "first");
+  EXPECT_TRUE(stored);
+  EXPECT_EQ(cache.find(key_of("b"))->output, "fresh");
+  memo_evict(0);
+  EXPECT_EQ(cache.size(), 0u);
+}
+
 // Two caches under one name count as one line; each stored entry counts.
 TEST_F(MemoTest, EntryCountsAreByCacheName) {
   Concat twin;

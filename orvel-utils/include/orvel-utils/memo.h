@@ -130,6 +130,9 @@ class ChainedRecorder {
     std::lock_guard lock(mutex_);
     return std::move(list_);
   }
+  // For the run's own end: the body has returned, and every thread it
+  // recorded through was joined before that, so nothing adds any more.
+  std::vector<Item> take_finished() noexcept { return std::move(list_); }
 
  private:
   // Whether `key` is new, noting it. Most bodies ask a handle a few
@@ -344,12 +347,19 @@ class MemoCache final : public MemoCacheBase {
   // The first entry under `key` whose recorded questions all answer the same
   // now; its age is reset.
   EntryPtr find(Hash128 key, const Handles&... handles) const {
+    bool stored = false;
+    return find(key, stored, handles...);
+  }
+  // As above; `stored` tells whether the key had entries at all, so that a
+  // miss on a new key can store without looking it up again.
+  EntryPtr find(Hash128 key, bool& stored, const Handles&... handles) const {
     std::shared_ptr<KeyIndex> index;
     {
       const Shard& shard = shard_of(key);
       std::shared_lock lock(shard.mutex);
       auto it = shard.map.find(key);
-      if (it == shard.map.end()) return nullptr;
+      stored = it != shard.map.end();
+      if (!stored) return nullptr;
       index = it->second;
     }
     const Entry* found = nullptr;
@@ -375,10 +385,22 @@ class MemoCache final : public MemoCacheBase {
   }
 
   void insert(Hash128 key, std::tuple<typename Handles::Constraint...> constraints, Out output) {
+    store(key, std::move(constraints), std::move(output), true);
+  }
+  // For a key a lookup has just found without entries: its index is made
+  // at once. (Another thread may have stored the key since; the entry then
+  // joins that index.)
+  void insert_new(Hash128 key, std::tuple<typename Handles::Constraint...> constraints, Out output) {
+    store(key, std::move(constraints), std::move(output), false);
+  }
+
+ private:
+  void store(Hash128 key, std::tuple<typename Handles::Constraint...> constraints, Out output,
+             bool look_first) {
     auto e = std::make_shared<const Entry>(std::move(constraints), std::move(output));
     const std::size_t stamp = e->last_run.load(std::memory_order_relaxed);
     Shard& shard = shard_of(key);
-    {
+    if (look_first) {
       // A key already stored takes the entry under its own index's lock;
       // ageing, which replaces indexes, waits for the shard's.
       std::shared_lock lock(shard.mutex);
@@ -400,7 +422,6 @@ class MemoCache final : public MemoCacheBase {
     shard.count.fetch_add(1, std::memory_order_relaxed);
   }
 
- private:
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
   // A recorded question: the handle it was asked of and the record (inside
@@ -491,7 +512,9 @@ class MemoCache final : public MemoCacheBase {
   struct KeyIndex {
     mutable std::shared_mutex mutex;
     InlineVec<EntryPtr, 1> entries;  // mostly one: in place
-    std::vector<Node> nodes;          // the root is made by the first entry
+    // The root is made by the first entry; a key whose entries asked
+    // nothing has only the root, in place.
+    InlineVec<Node, 1> nodes;
     std::vector<Question> questions;
 
     void add(EntryPtr e) {
@@ -745,13 +768,16 @@ class MemoCache final : public MemoCacheBase {
 namespace memo_detail {
 
 template <class Out, class... Handles, class Body, std::size_t... I>
-Out run_recorded(MemoCache<Out, Handles...>& cache, Hash128 key, Body& body,
+Out run_recorded(MemoCache<Out, Handles...>& cache, Hash128 key, bool stored, Body& body,
                  std::index_sequence<I...>, const Handles&... handles) {
   // Unread when the cache takes no handles.
   [[maybe_unused]] std::tuple<typename Handles::Recorder...> recorders(handles.recorder()...);
   Out out = body(handles.chained(std::get<I>(recorders))...);
-  cache.insert(key, std::tuple<typename Handles::Constraint...>(std::get<I>(recorders).take()...),
-               out);
+  std::tuple<typename Handles::Constraint...> recorded(std::get<I>(recorders).take_finished()...);
+  if (stored)
+    cache.insert(key, std::move(recorded), out);
+  else
+    cache.insert_new(key, std::move(recorded), out);
   return out;
 }
 
@@ -770,11 +796,12 @@ Out memoized(MemoCache<Out, Handles...>& cache, Hash128 key, Body&& body,
              const Handles&... handles) {
   if (!memoization_enabled()) return body(handles...);
   auto seq = std::index_sequence_for<Handles...>{};
-  if (auto e = cache.find(key, handles...)) {
+  bool stored = false;
+  if (auto e = cache.find(key, stored, handles...)) {
     memo_detail::replay<Out>(*e, seq, handles...);
     return e->output;
   }
-  return memo_detail::run_recorded(cache, key, body, seq, handles...);
+  return memo_detail::run_recorded(cache, key, stored, body, seq, handles...);
 }
 
 }  // namespace orvel::utils
