@@ -48,6 +48,20 @@ TEST(RealizationArena, ReleasesWhatItStoredWhenItGoes) {
   EXPECT_TRUE(list.is_unique());
 }
 
+// Counts that end a block, start one, or leave the first one short.
+TEST(RealizationArena, ReleasesEachValueOnceAtBlockEdges) {
+  const Value held = text_element_content(Str("held"));
+  const ContentHeader& header = *held.as_content().header;
+  for (int count : {1, 7, 31, 32, 33, 40, 64, 65}) {
+    {
+      RealizationArena arena;
+      for (int i = 0; i < count; ++i) arena.store(held);
+      EXPECT_EQ(header.ref_count(), count + 1) << count;
+    }
+    EXPECT_EQ(header.ref_count(), 1) << count;
+  }
+}
+
 TEST(DocumentInfo, LocaleComesFromTheFirstRuleThatSetsOne) {
   Styles none;
   none.push_back(Style(text_property(text_field::kSize, Length{127, 0})));

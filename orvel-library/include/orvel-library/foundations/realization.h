@@ -12,9 +12,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory_resource>
 #include <new>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "orvel-library/foundations/scalars.h"
@@ -74,8 +76,19 @@ class StableStore {
   StableStore(const StableStore&) = delete;
   StableStore& operator=(const StableStore&) = delete;
   ~StableStore() {
+    // What the items hold was made all over the realization and is long
+    // out of the cache: each release waits on its own miss unless the
+    // items a few places ahead are asked for while it runs.
+    if (head_)
+      for (size_t i = 0; i < kAhead && i < head_->used; ++i) warm(*head_->slot(i));
     for (Block* b = head_; b; b = b->next)
-      for (size_t i = 0; i < b->used; ++i) b->slot(i)->~T();
+      for (size_t i = 0; i < b->used; ++i) {
+        if (i + kAhead < b->used)
+          warm(*b->slot(i + kAhead));
+        else if (b->next && i + kAhead - b->used < b->next->used)
+          warm(*b->next->slot(i + kAhead - b->used));
+        b->slot(i)->~T();
+      }
   }
 
   T& push(std::pmr::memory_resource& region, T item) {
@@ -89,6 +102,17 @@ class StableStore {
 
  private:
   static constexpr size_t kPerBlock = 32;
+  static constexpr size_t kAhead = 8;
+  // Asks for the block an item's handle points to: a value's handle starts
+  // its payload, after the head word; a list's is its first word. Only a
+  // hint: a plain value's payload is no address, which the hint ignores.
+  static void warm(const T& item) {
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&item);
+    if constexpr (std::is_same_v<T, Value>) bytes = static_cast<const unsigned char*>(item.raw()) + 8;
+    const void* handle;
+    std::memcpy(&handle, bytes, sizeof handle);
+    __builtin_prefetch(handle);
+  }
   struct Block {
     Block* next = nullptr;
     size_t used = 0;
