@@ -195,12 +195,14 @@ std::optional<HighlightTag> ident_tag(const N& n, KnownPrev known = {}) {
   if (parent_kind(a) == K::ShowRule) {
     if ((l && l->get().kind() == K::Colon) || prev_kind == K::Colon) return T::Function;
   }
-  std::optional<SyntaxKind> before_kind = prev_kind;
+  // Tested as a flag: gcc at -O1 takes an optional kind assigned in a
+  // branch for one that may be read uninitialized.
+  bool hash_before = prev_kind == K::Hash;
   if (lifted) {
     auto before = prev_leaf_of(a);
-    before_kind = before ? std::optional(before->get().kind()) : std::nullopt;
+    hash_before = before && before->get().kind() == K::Hash;
   }
-  if (before_kind == K::Hash) return T::Interpolated;
+  if (hash_before) return T::Interpolated;
   if (prev_kind == K::Dot) {
     if (!prev) prev = prev_leaf_of(n);
     auto target = prev_leaf_of(*prev);
