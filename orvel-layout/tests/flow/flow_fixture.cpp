@@ -212,4 +212,16 @@ Value with_span(Value content, SpanBits span) {
   return Value::content(Rc<ContentHeader>(ref.header), ref.elem, span);
 }
 
+Value labelled_par() {
+  Value v = par("a b c");
+  make_content_unique(v)->label = 7;
+  return v;
+}
+
+Value located_par() {
+  Value v = par("a b c");
+  make_content_unique(v)->location = Location{utils::Hash128{7, 0}};
+  return v;
+}
+
 }  // namespace orvel::layout::testing

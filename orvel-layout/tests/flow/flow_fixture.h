@@ -86,6 +86,9 @@ Value seq(std::vector<Value> items);
 Value par(const std::string& words);
 Value v_spacing(Spacing amount, bool weak = false);
 Value with_span(Value content, SpanBits span);
+// The paragraph of `par("a b c")` with label 7, or with a location.
+Value labelled_par();
+Value located_par();
 // An unbreakable black block of the size, in points.
 Value filled(double height_pt, double width_pt = 50);
 // A soft line frame of the height holding one shape.

@@ -35,21 +35,11 @@ TEST(FlowParagraph, EveryKeyedInputIsItsOwnLayout) {
     ParagraphPosition situation = ParagraphPosition::FirstInFlow;
     std::optional<SpanBits> traced;
   };
-  auto labelled = [] {
-    Value v = par("a b c");
-    make_content_unique(v)->label = 7;
-    return v;
-  };
-  auto located = [] {
-    Value v = par("a b c");
-    make_content_unique(v)->location = Location{utils::Hash128{7, 0}};
-    return v;
-  };
   std::vector<Call> calls(11);
   calls[1].paragraph = par("a b d");
   calls[2].paragraph = with_span(par("a b c"), 9);
-  calls[3].paragraph = labelled();
-  calls[4].paragraph = located();
+  calls[3].paragraph = labelled_par();
+  calls[4].paragraph = located_par();
   calls[5].styles = &styled;
   calls[6].base.x += 1;
   calls[7].base.y += 1;
@@ -72,8 +62,8 @@ TEST(FlowParagraph, EveryKeyedInputIsItsOwnLayout) {
   for (size_t i = 0; i < calls.size(); ++i) {
     Call again = calls[i];
     if (i == 1) again.paragraph = par("a b d");
-    else if (i == 3) again.paragraph = labelled();
-    else if (i == 4) again.paragraph = located();
+    else if (i == 3) again.paragraph = labelled_par();
+    else if (i == 4) again.paragraph = located_par();
     else if (i != 2) again.paragraph = par("a b c");
     ASSERT_TRUE(lay_out(again)) << i;
   }

@@ -256,16 +256,6 @@ TEST(RegionLayout, EveryKeyedInputIsItsOwnLayout) {
     Rel gutter;
     std::optional<SpanBits> traced;
   };
-  auto labelled = [] {
-    Value v = par("a b c");
-    make_content_unique(v)->label = 7;
-    return v;
-  };
-  auto located = [] {
-    Value v = par("a b c");
-    make_content_unique(v)->location = Location{utils::Hash128{7, 0}};
-    return v;
-  };
   std::vector<Call> calls(22);
   calls[1].content = par("a b d");
   calls[2].content = with_span(par("a b c"), 9);
@@ -284,8 +274,8 @@ TEST(RegionLayout, EveryKeyedInputIsItsOwnLayout) {
   calls[15].gutter.len.abs = 5;
   calls[16].gutter.len.em = 1;
   calls[17].traced = 7;
-  calls[18].content = labelled();
-  calls[19].content = located();
+  calls[18].content = labelled_par();
+  calls[19].content = located_par();
   calls[20].regions.last = 50 * 127;  // not the backlog of call 9
   calls[21].regions.last = 100 * 127;  // as tall as the full height: not none
   auto lay_out = [&](const Call& c) {
@@ -303,8 +293,8 @@ TEST(RegionLayout, EveryKeyedInputIsItsOwnLayout) {
   const size_t stored = utils::memo_entry_count();
   for (size_t i = 0; i < calls.size(); ++i) {
     Call again = calls[i];
-    if (i == 18) again.content = labelled();
-    else if (i == 19) again.content = located();
+    if (i == 18) again.content = labelled_par();
+    else if (i == 19) again.content = located_par();
     else if (i != 2) again.content = i == 1 ? par("a b d") : par("a b c");
     ASSERT_TRUE(lay_out(again)) << i;
   }
