@@ -16,7 +16,8 @@ struct MethodCallLent {
 };
 
 // Made with the library's other statics, so that a call reads it without a
-// first-use check.
+// first-use check; a call made before it finds no entry and copies its
+// receiver, which is always sound.
 const std::array<MethodCallLent, 4> kMethodCallLent{{
     {&dict_at_record(), &dict_at_lent},
     {&array_at(), &array_at_lent},
