@@ -8,6 +8,7 @@
 #include "orvel-library/foundations/array.h"
 #include "orvel-library/foundations/dict.h"
 #include "orvel-library/foundations/int.h"
+#include "orvel-library/foundations/method_call.h"
 #include "orvel-library/foundations/records.h"
 
 using namespace orvel::library;
@@ -97,8 +98,28 @@ BENCHMARK(BM_DictInsert)->Unit(benchmark::kMillisecond);
 
 // The method call, from its argument list to its answer, as a document
 // makes it: the engine and call context are the compilation's, made once;
-// each call copies the receiver and the key into a fresh list.
+// the receiver, a variable's value, is lent to the call and the key copied
+// into a fresh list.
 void BM_DictAt(benchmark::State& state) {
+  std::vector<Str> names = keys();
+  Value d = make_dict();
+  for (const Str& k : names) dict_insert(d, k, Value::integer(1));
+  Value at = Value::func_native(&bound(dict_type_scope(), "at"));
+  Value key = Value::str(names[kItems / 2]);
+  EngineContext engine;
+  CallContext context;
+  for (auto _ : state) {
+    Args args;
+    args.push_positional(key);
+    auto r = call_method_lent(at, d, kDetachedSpan, engine, context, std::move(args));
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(BM_DictAt);
+
+// The same call with the receiver copied into the list, as a call through
+// a function value (`with`, a callback) makes it.
+void BM_DictAtOwnedReceiver(benchmark::State& state) {
   std::vector<Str> names = keys();
   Value d = make_dict();
   for (const Str& k : names) dict_insert(d, k, Value::integer(1));
@@ -115,7 +136,7 @@ void BM_DictAt(benchmark::State& state) {
     benchmark::DoNotOptimize(r);
   }
 }
-BENCHMARK(BM_DictAt);
+BENCHMARK(BM_DictAtOwnedReceiver);
 
 // The lookup itself, as `at` and a field access make it once the key is in hand.
 void BM_DictLookup(benchmark::State& state) {

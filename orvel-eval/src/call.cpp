@@ -7,6 +7,7 @@
 #include "orvel-library/foundations/debug_value.h"
 #include "orvel-library/foundations/element.h"
 #include "orvel-library/foundations/func.h"
+#include "orvel-library/foundations/method_call.h"
 #include "orvel-library/foundations/world.h"
 #include "orvel-library/introspection/nesting_route.h"
 #include "orvel-utils/stack.h"
@@ -68,6 +69,44 @@ std::optional<Expression> lone_positional(const SyntaxNode& node) {
     }
   }
   return lone;
+}
+
+// Whether evaluating the argument list only reads variables and literals:
+// nothing in it can change a variable, so a receiver read from one stays
+// as it is until the call.
+bool call_args_read_only(const SyntaxNode& node) {
+  auto plain = [](Expr e) {
+    switch (e) {
+      case Expr::Ident:
+      case Expr::None:
+      case Expr::Auto:
+      case Expr::Bool:
+      case Expr::Int:
+      case Expr::Float:
+      case Expr::Numeric:
+      case Expr::Str:
+        return true;
+      default:
+        return false;
+    }
+  };
+  for (const auto& child : node.children()) {
+    if (child.kind() == SyntaxKind::Spread) return false;
+    if (child.kind() == SyntaxKind::Named) {
+      if (!plain(syntax::last_child_expr(child).variant)) return false;
+    } else if (auto e = syntax::cast_expr(child)) {
+      if (!plain(e->variant)) return false;
+    }
+  }
+  return true;
+}
+
+// The function a method call on `target` finds in the target type's own
+// scope, as resolve_field_call finds it first; none otherwise.
+const Value* call_type_scope_method(const Value& target, std::string_view field) {
+  const library::TypeRecord* record = library::type_of_value(target).record;
+  const Binding* found = scope_find(record->scope ? record->scope() : nullptr, field);
+  return found && found->value.is(ValueKind::Func) ? &found->value : nullptr;
 }
 
 }  // namespace
@@ -283,6 +322,25 @@ SourceResult<Value> eval_func_call(const SyntaxNode& node, EvaluatorState& state
           trace_call_errors(state, std::move(out).error(), Str(field), span_of(node)));
     }
     target = *place;
+  } else if (target_expr.variant == Expr::Ident && !state.inspected &&
+             call_args_read_only(syntax::func_call_args(node))) {
+    // A collection variable's method: the value is lent to the call where
+    // it lies, since neither the arguments nor a method that reads in place
+    // can change the variable meanwhile (call_method_lent copies it for the
+    // others). Other kinds take the copy, which may get the target's span.
+    SpanBits target_span = span_of(*target_expr.node);
+    LW_TRY(const Binding* held, find_identifier(*target_expr.node, state));
+    const Value* method = nullptr;
+    if (held->value.is(ValueKind::Dict) || held->value.is(ValueKind::Array))
+      method = call_type_scope_method(held->value, field);
+    if (method) {
+      Value callee = *method;
+      LW_TRY_VOID(call_args(node, state, args));
+      return call_guarded_method(state, std::move(callee), held->value, target_span,
+                                 std::move(args), span_of(node));
+    }
+    target = held->value;
+    finish_expression(target, target_span, state);
   } else {
     LW_TRY(Value v, eval_expression_dispatch(target_expr, state));
     target = std::move(v);
@@ -299,17 +357,38 @@ SourceResult<Value> eval_func_call(const SyntaxNode& node, EvaluatorState& state
   return call_guarded(state, std::move(fc.callee), std::move(args), span_of(node));
 }
 
-SourceResult<Value> call_guarded(EvaluatorState& state, Value func, Args&& args, SpanBits span) {
+namespace {
+
+// `call(func)` on a stack with room, its errors marked with the call's
+// trace point.
+template <class Call>
+SourceResult<Value> call_guarded_with(EvaluatorState& state, Value& func, SpanBits span,
+                                      Call&& call) {
   if (func.span() == library::kDetachedSpan) func.set_span(span);
-  auto result = utils::maybe_grow_stack(utils::kStackRedZone, utils::kNewStackSize, [&] {
-    return library::call_func(func, state.engine, *state.context, std::move(args));
-  });
+  auto result = utils::maybe_grow_stack(utils::kStackRedZone, utils::kNewStackSize,
+                                        [&] { return call(func); });
   if (!result) return support::err(library::error_at(span, "evaluation ran out of stack space"));
   SourceResult<Value> out = std::move(*result);
   if (out) return out;
   auto name = library::func_name(func.as_func());
   return support::err(
       trace_call_errors(state, std::move(out).error(), name ? Str(*name) : Str(), span));
+}
+
+}  // namespace
+
+SourceResult<Value> call_guarded(EvaluatorState& state, Value func, Args&& args, SpanBits span) {
+  return call_guarded_with(state, func, span, [&](const Value& f) {
+    return library::call_func(f, state.engine, *state.context, std::move(args));
+  });
+}
+
+SourceResult<Value> call_guarded_method(EvaluatorState& state, Value func, const Value& receiver,
+                                        SpanBits receiver_span, Args&& args, SpanBits span) {
+  return call_guarded_with(state, func, span, [&](const Value& f) {
+    return library::call_method_lent(f, receiver, receiver_span, state.engine, *state.context,
+                                     std::move(args));
+  });
 }
 
 DiagList trace_call_errors(EvaluatorState& state, DiagList errors, Str name, SpanBits span) {

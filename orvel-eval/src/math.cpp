@@ -95,7 +95,7 @@ SourceResult<Value> show_expression(Expression expr, EvaluatorState& state) {
   return displayed_at(std::move(v), *expr.node);
 }
 
-SourceResult<Value> eval_identifier(const SyntaxNode& node, EvaluatorState& state) {
+SourceResult<const Binding*> find_identifier(const SyntaxNode& node, EvaluatorState& state) {
   std::string_view name = syntax::node_text(node);
   const Binding* b = library::find_on_stack(state.scopes, name);
   if (!b) b = state.library_names.find(name);
@@ -106,6 +106,11 @@ SourceResult<Value> eval_identifier(const SyntaxNode& node, EvaluatorState& stat
     state.library_names.note(name, b);
   }
   warn_deprecated(state, span_of(node), b->deprecation);
+  return b;
+}
+
+SourceResult<Value> eval_identifier(const SyntaxNode& node, EvaluatorState& state) {
+  LW_TRY(const Binding* b, find_identifier(node, state));
   return b->value;
 }
 

@@ -164,6 +164,10 @@ SourceResult<void> eval_plain_call(const SyntaxNode& node, Expression callee,
 // copies them.
 SourceResult<void> eval_args(const SyntaxNode& node, EvaluatorState& state, Args& args);
 SourceResult<Value> call_guarded(EvaluatorState& state, Value func, Args&& args, SpanBits span);
+// As call_guarded for a method, with the receiver lent (library::call_method_lent):
+// the caller keeps it alive and unchanged until the call returns.
+SourceResult<Value> call_guarded_method(EvaluatorState& state, Value func, const Value& receiver,
+                                        SpanBits receiver_span, Args&& args, SpanBits span);
 // Gives every error outside the call's own source text a trace point of
 // the call named `name` at `span`.
 DiagList trace_call_errors(EvaluatorState& state, DiagList errors, Str name, SpanBits span);
@@ -286,6 +290,9 @@ SourceResult<void> destructure_with(EvaluatorState& state, syntax::Pattern patte
                                     BindStep step);
 SourceResult<void> destructure(EvaluatorState& state, syntax::Pattern pattern, Value value);
 SourceResult<Value> eval_identifier(const SyntaxNode& node, EvaluatorState& state);
+// The binding an identifier reads, with its deprecation warned as
+// eval_identifier warns it.
+SourceResult<const Binding*> find_identifier(const SyntaxNode& node, EvaluatorState& state);
 
 // ---- Literals and operators ----
 

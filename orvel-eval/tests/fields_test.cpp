@@ -150,6 +150,53 @@ TEST(EvalMethods, PushOfOneValueGivesWhatTheListGives) {
   }
 }
 
+// A method called on a variable, whose value the call reads where it lies,
+// gives, warns and fails as the same call on the variable's copy in
+// parentheses; an argument that changes the variable leaves the call with
+// the value it had.
+TEST(EvalMethods, AVariablesMethodGivesWhatItsCopyGives) {
+  struct Case {
+    const char* before;  // up to the target
+    const char* target;
+    const char* after;  // from the method's dot on
+  };
+  const Case cases[] = {
+      {"let d = (a: 1, b: \"text\"); ", "d", ".at(\"b\")"},
+      {"let d = (a: 1); let k = \"a\"; ", "d", ".at(k)"},
+      {"let d = (a: 1); ", "d", ".at(\"z\")"},
+      {"let d = (a: 1); ", "d", ".at(\"z\", default: none)"},
+      {"let d = (a: 1); ", "d", ".at(1)"},
+      {"let d = (a: 1); ", "d", ".at(\"a\", 2)"},
+      {"let d = (a: 1); ", "d", ".at(nope)"},
+      {"let d = (a: 1); ", "d", ".at({ d = (a: 2); \"a\" })"},
+      {"let d = (a: 1); (", "d", ".len(), d.keys())"},
+      {"let d = (a: 1); ", "d", ".nope()"},
+      {"let a = (3, 1, 2); (", "a", ".sorted(), a)"},
+      {"let a = (3, 1, 2); (", "a", ".at(-1), a.at(5, default: 0), a.len())"},
+      {"let a = (3, 1, 2); ", "a", ".at(3)"},
+      {"let a = (3, 1, 2); ", "a", ".at(1.0)"},
+      {"let a = (3, 1, 2); ", "a", ".map(x => x * 2)"},
+      {"let a = (3, 1, 2); ", "a", ".at(..(0,))"},
+      {"let a = (1,); for i in range(3) { a.push(", "a", ".len()) }; a"},
+      {"let s = \"abc\"; ", "s", ".len()"},
+      {"let f = calc.abs; ", "f", ".with(-1)()"},
+      {"", "nope", ".len()"},
+  };
+  for (const Case& c : cases) {
+    std::string lent = std::string(c.before) + c.target + c.after;
+    std::string copied = std::string(c.before) + "(" + c.target + ")" + c.after;
+    StringRun a = run_code(lent);
+    StringRun b = run_code(copied);
+    EXPECT_EQ(a.value, b.value) << lent;
+    EXPECT_EQ(a.errors, b.errors) << lent;
+    EXPECT_EQ(a.warnings, b.warnings) << lent;
+  }
+  expect_values({
+      {"let d = (a: 1); d.at({ d = (a: 2); \"a\" })", "1"},
+      {"let a = (3, 1, 2); (a.sorted(), a)", "((1, 2, 3), (3, 1, 2))"},
+  });
+}
+
 TEST(EvalMethods, LeftoverArgumentsFailAfterTheChange) {
   StringRun r = run_code("let a = (1,); a.push(2, 3)");
   EXPECT_EQ(r.errors, "unexpected argument\n");

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "foundations/array_methods.h"
+#include "foundations/receiver_in_place.h"
 #include "orvel-library/foundations/equal.h"
 #include "orvel-library/foundations/intake.h"
 
@@ -231,5 +232,36 @@ const FunctionRecord& array_insert_record() { return native_record<ArrayInsert>(
 const FunctionRecord& array_remove_record() { return native_record<ArrayRemove>(); }
 const FunctionRecord& array_slice() { return native_record<ArraySlice>(); }
 const FunctionRecord& array_contains() { return native_record<ArrayContains>(); }
+
+SourceResult<Value> array_len_lent(const Value& func, const Value& receiver,
+                                   SpanBits receiver_span, EngineContext& engine,
+                                   CallContext& context, Args& rest) {
+  if (!rest.items.empty() || !receiver.is(ValueKind::Array))
+    return call_method_copying_receiver(func, receiver, receiver_span, engine, context, rest);
+  return Value::integer(static_cast<int64_t>(receiver.as_array().size()));
+}
+
+namespace {
+
+const Value* array_item_for_lent(const Value& receiver, const Args& rest) {
+  if (rest.items.size() != 1 || !receiver.is(ValueKind::Array)) return nullptr;
+  const Arg& index = rest.items[0];
+  if (!index.positional() || !index.value.is(ValueKind::Int)) return nullptr;
+  const EcoVec<Value>& items = receiver.as_array();
+  std::optional<size_t> at = resolve_array_index(index.value.as_int(), items.size(), false);
+  return at ? &items[*at] : nullptr;
+}
+
+}  // namespace
+
+SourceResult<Value> array_at_lent(const Value& func, const Value& receiver, SpanBits receiver_span,
+                                  EngineContext& engine, CallContext& context, Args& rest) {
+  const Value* item = array_item_for_lent(receiver, rest);
+  if (!item)
+    return call_method_copying_receiver(func, receiver, receiver_span, engine, context, rest);
+  SourceResult<Value> out(*item);
+  rest.items.clear();
+  return out;
+}
 
 }  // namespace orvel::library

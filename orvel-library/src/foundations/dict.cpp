@@ -3,6 +3,7 @@
 #include <string>
 
 #include "foundations/method_params.h"
+#include "foundations/receiver_in_place.h"
 #include "orvel-library/foundations/format.h"
 #include "orvel-library/foundations/intake.h"
 #include "orvel-library/foundations/native.h"
@@ -301,6 +302,39 @@ struct DictConstruct {
 
 }  // namespace
 
+const FunctionRecord& dict_len_record() { return native_record_by_cursor<DictLen>(); }
+const FunctionRecord& dict_at_record() { return native_record_by_cursor<DictAt>(); }
+
+SourceResult<Value> dict_len_lent(const Value& func, const Value& receiver, SpanBits receiver_span,
+                                  EngineContext& engine, CallContext& context, Args& rest) {
+  if (!rest.items.empty() || !receiver.is(ValueKind::Dict))
+    return call_method_copying_receiver(func, receiver, receiver_span, engine, context, rest);
+  return Value::integer(static_cast<int64_t>(entries(receiver).size()));
+}
+
+namespace {
+
+// Flattened: the key's hash and the probe run here, with no call.
+[[gnu::flatten]] const Value* dict_found_for_lent(const Value& receiver, const Args& rest) {
+  if (rest.items.size() != 1 || !receiver.is(ValueKind::Dict)) return nullptr;
+  const Arg& key = rest.items[0];
+  if (!key.positional() || !key.value.is(ValueKind::Str)) return nullptr;
+  return entries(receiver).find(key.value.as_str().view());
+}
+
+}  // namespace
+
+SourceResult<Value> dict_at_lent(const Value& func, const Value& receiver, SpanBits receiver_span,
+                                 EngineContext& engine, CallContext& context, Args& rest) {
+  const Value* found = dict_found_for_lent(receiver, rest);
+  if (!found)
+    return call_method_copying_receiver(func, receiver, receiver_span, engine, context, rest);
+  // Built in the caller's slot, then the key goes.
+  SourceResult<Value> out(*found);
+  rest.items.clear();
+  return out;
+}
+
 const FunctionRecord* dict_type_constructor() { return &native_record<DictConstruct>(); }
 
 const Scope* dict_type_scope() {
@@ -308,8 +342,8 @@ const Scope* dict_type_scope() {
     auto* s = new Scope();
     // By the cursor: a method call takes its receiver and key without
     // copying or shifting the argument list.
-    define_native(*s, "len", native_record_by_cursor<DictLen>());
-    define_native(*s, "at", native_record_by_cursor<DictAt>());
+    define_native(*s, "len", dict_len_record());
+    define_native(*s, "at", dict_at_record());
     define_native(*s, "insert", native_record<DictInsert>());
     define_native(*s, "remove", native_record<DictRemove>());
     define_native(*s, "keys", native_record<DictListing<KeysTexts>>());
