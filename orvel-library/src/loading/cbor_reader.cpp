@@ -158,6 +158,20 @@ class Decoder {
     return true;
   }
 
+  // An item inside a container. A nested map or array goes straight to its
+  // reader: the general dispatch saves and restores every register its
+  // other kinds use, once for each container of the document.
+  Value member() {
+    Header h{};
+    if (!header(h)) return {};
+    return member_after(h);
+  }
+  Value member_after(const Header& h) {
+    if (h.major == kMap) return map(h);
+    if (h.major == kArray) return array(h);
+    return item_after(h);
+  }
+
   Value item_after(const Header& h) {
     switch (h.major) {
       case kUnsigned:
@@ -289,7 +303,7 @@ class Decoder {
       bool done = false;
       if (!next_in(h, remaining, ih, done)) return {};
       if (done) break;
-      items.append_made(1, [&](size_t) { return item_after(ih); });
+      items.append_made(1, [&](size_t) { return member_after(ih); });
       if (failed_) return {};
     }
     ++budget_;
@@ -343,10 +357,10 @@ class Decoder {
         // A repeated key keeps its first place and takes the last value;
         // the place is found before the value's own keys are read.
         Value* place = entries.find_mut(k->key.view());
-        *place = item();
+        *place = member();
       } else {
         // The map takes the key before the value is read.
-        entries.append_made(*k, [&] { return item(); });
+        entries.append_made(*k, [&] { return member(); });
       }
       if (failed_) return {};
     }

@@ -119,6 +119,32 @@ TEST(CborReader, NestsUpTo256Levels) {
   Bytes maps;
   for (int i = 0; i < 300; ++i) maps.insert(maps.end(), {0xA1, 0x61, 'k'});
   EXPECT_EQ(cbor_read(maps), "error: recursion limit exceeded");
+  // Maps and arrays count alike, however they alternate, at the last level
+  // and the one past it.
+  const Bytes array_of_one = {0x81}, map_of_one = {0xA1, 0x61, 'k'};
+  struct Form {
+    const char* name;
+    std::vector<const Bytes*> cycle;
+    Bytes innermost;
+  };
+  const Form forms[] = {
+      {"maps", {&map_of_one}, {0xA0}},
+      {"array, map", {&array_of_one, &map_of_one}, {0x80}},
+      {"map, array, array", {&map_of_one, &array_of_one, &array_of_one}, {0xA0}},
+  };
+  for (const Form& f : forms) {
+    auto levels = [&](size_t n) {
+      Bytes b;
+      for (size_t i = 0; i + 1 < n; ++i) {
+        const Bytes& around = *f.cycle[i % f.cycle.size()];
+        b.insert(b.end(), around.begin(), around.end());
+      }
+      b.insert(b.end(), f.innermost.begin(), f.innermost.end());
+      return b;
+    };
+    EXPECT_TRUE(read_cbor(levels(256)).ok()) << f.name;
+    EXPECT_EQ(cbor_read(levels(257)), "error: recursion limit exceeded") << f.name;
+  }
 }
 
 // The declared length of a string or container never reserves memory: an
