@@ -269,23 +269,6 @@ class Decoder {
     }
   }
 
-  // The next header, or false with `done` set at a break of an indefinite
-  // container.
-  bool next_in(const Header& container, uint64_t& remaining, Header& h, bool& done) {
-    done = false;
-    if (container.info != 31) {
-      if (remaining == 0) {
-        done = true;
-        return true;
-      }
-      --remaining;
-      return header(h);
-    }
-    if (!header(h)) return false;
-    if (h.major == kSimple && h.info == 31) done = true;
-    return true;
-  }
-
   // Room for the items a definite header declares, held to what the bytes
   // left could encode (`min_bytes` each) and to a fixed cap: a header that
   // lies reserves little, and a longer container grows as its items arrive.
@@ -297,12 +280,12 @@ class Decoder {
   Value array(const Header& h) {
     if (!enter()) return {};
     EcoVec<Value> items = runs_.items(declared_room(h, 1));
-    uint64_t remaining = h.value;
-    while (true) {
+    // Counted down, or ended by a break, as a map's entries are.
+    const bool definite = h.info != 31;
+    for (uint64_t remaining = h.value; !definite || remaining != 0; --remaining) {
       Header ih{};
-      bool done = false;
-      if (!next_in(h, remaining, ih, done)) return {};
-      if (done) break;
+      if (!header(ih)) return {};
+      if (!definite && ih.major == kSimple && ih.info == 31) break;
       items.append_made(1, [&](size_t) { return member_after(ih); });
       if (failed_) return {};
     }
@@ -344,12 +327,13 @@ class Decoder {
     if (!enter()) return {};
     Rc<DictRecord> record = runs_.record(declared_room(h, 2));
     OrderedMap<Value>& entries = record->map;
-    uint64_t remaining = h.value;
-    while (true) {
+    // A definite map counts its entries down; an indefinite one ends at its
+    // break.
+    const bool definite = h.info != 31;
+    for (uint64_t remaining = h.value; !definite || remaining != 0; --remaining) {
       Header kh{};
-      bool done = false;
-      if (!next_in(h, remaining, kh, done)) return {};
-      if (done) break;
+      if (!header(kh)) return {};
+      if (!definite && kh.major == kSimple && kh.info == 31) break;
       // Valid until the next key: the value read below may replace it.
       const HashedKey* k = key(kh);
       if (!k) return {};

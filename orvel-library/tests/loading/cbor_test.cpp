@@ -98,6 +98,14 @@ TEST(CborReader, ItemsAndFailures) {
       {{0xF0}, "error: expected known simple value"},
       {{0xFF}, "error: expected non-break"},
       {{0x81, 0xFF}, "error: expected non-break"},
+      // A break ends only an indefinite container, and only where an item or
+      // a key would start; one never met leaves the input short.
+      {{0xA1, 0xFF}, "error: expected non-break"},
+      {{0xBF, 0x61, 'a', 0xFF}, "error: expected non-break"},
+      {{0x9F, 0xFF}, "()"},
+      {{0xBF, 0xFF}, "(:)"},
+      {{0x9F, 0x01, 0x02}, "error: IO error: failed to fill whole buffer"},
+      {{0xBF, 0x61, 'a', 0x01}, "error: IO error: failed to fill whole buffer"},
       // Short texts with the data going on past them, their last byte
       // checked as UTF-8 like the others.
       {concat({{0x82, 0x62, 0xC3, 0xA9}, text_item(20)}), "(\"\u00e9\", \"" + std::string(20, 'a') + "\")"},
