@@ -116,6 +116,11 @@ class Decoder {
       h.value = h.info;
       return true;
     }
+    // A one-byte argument (a text of 24 to 255 bytes, a small count) inline too.
+    if (h.info == 24 && p_ != end_) {
+      h.value = *p_++;
+      return true;
+    }
     return long_header(h);
   }
 

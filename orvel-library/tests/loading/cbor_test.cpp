@@ -46,6 +46,11 @@ TEST(CborReader, ItemsAndFailures) {
   const Case cases[] = {
       {{0x00}, "0"},
       {{0x18, 0x64}, "100"},
+      // One-byte arguments in longer forms than needed, and cut off.
+      {{0x78, 0x02, 'h', 'i'}, "\"hi\""},
+      {{0x98, 0x01, 0x05}, "(5,)"},
+      {{0x18}, "error: IO error: failed to fill whole buffer"},
+      {{0x81, 0x78}, "error: IO error: failed to fill whole buffer"},
       {{0x20}, "-1"},
       {{0x3B, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, "-9223372036854775808"},
       // 2^64 - 1 and -2^64 leave the integers.
