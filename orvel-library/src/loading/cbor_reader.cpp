@@ -116,6 +116,11 @@ class Decoder {
       h.value = h.info;
       return true;
     }
+    // A one-byte argument (a text of 24 to 255 bytes, a small count) inline too.
+    if (h.info == 24 && p_ != end_) {
+      h.value = *p_++;
+      return true;
+    }
     return long_header(h);
   }
 
@@ -156,6 +161,20 @@ class Decoder {
     if (budget_ == 0) return fail("recursion limit exceeded");
     --budget_;
     return true;
+  }
+
+  // An item inside a container. A nested map or array goes straight to its
+  // reader: the general dispatch saves and restores every register its
+  // other kinds use, once for each container of the document.
+  Value member() {
+    Header h{};
+    if (!header(h)) return {};
+    return member_after(h);
+  }
+  Value member_after(const Header& h) {
+    if (h.major == kMap) return map(h);
+    if (h.major == kArray) return array(h);
+    return item_after(h);
   }
 
   Value item_after(const Header& h) {
@@ -255,23 +274,6 @@ class Decoder {
     }
   }
 
-  // The next header, or false with `done` set at a break of an indefinite
-  // container.
-  bool next_in(const Header& container, uint64_t& remaining, Header& h, bool& done) {
-    done = false;
-    if (container.info != 31) {
-      if (remaining == 0) {
-        done = true;
-        return true;
-      }
-      --remaining;
-      return header(h);
-    }
-    if (!header(h)) return false;
-    if (h.major == kSimple && h.info == 31) done = true;
-    return true;
-  }
-
   // Room for the items a definite header declares, held to what the bytes
   // left could encode (`min_bytes` each) and to a fixed cap: a header that
   // lies reserves little, and a longer container grows as its items arrive.
@@ -283,13 +285,13 @@ class Decoder {
   Value array(const Header& h) {
     if (!enter()) return {};
     EcoVec<Value> items = runs_.items(declared_room(h, 1));
-    uint64_t remaining = h.value;
-    while (true) {
+    // Counted down, or ended by a break, as a map's entries are.
+    const bool definite = h.info != 31;
+    for (uint64_t remaining = h.value; !definite || remaining != 0; --remaining) {
       Header ih{};
-      bool done = false;
-      if (!next_in(h, remaining, ih, done)) return {};
-      if (done) break;
-      items.append_made(1, [&](size_t) { return item_after(ih); });
+      if (!header(ih)) return {};
+      if (!definite && ih.major == kSimple && ih.info == 31) break;
+      items.append_made(1, [&](size_t) { return member_after(ih); });
       if (failed_) return {};
     }
     ++budget_;
@@ -330,12 +332,13 @@ class Decoder {
     if (!enter()) return {};
     Rc<DictRecord> record = runs_.record(declared_room(h, 2));
     OrderedMap<Value>& entries = record->map;
-    uint64_t remaining = h.value;
-    while (true) {
+    // A definite map counts its entries down; an indefinite one ends at its
+    // break.
+    const bool definite = h.info != 31;
+    for (uint64_t remaining = h.value; !definite || remaining != 0; --remaining) {
       Header kh{};
-      bool done = false;
-      if (!next_in(h, remaining, kh, done)) return {};
-      if (done) break;
+      if (!header(kh)) return {};
+      if (!definite && kh.major == kSimple && kh.info == 31) break;
       // Valid until the next key: the value read below may replace it.
       const HashedKey* k = key(kh);
       if (!k) return {};
@@ -343,10 +346,10 @@ class Decoder {
         // A repeated key keeps its first place and takes the last value;
         // the place is found before the value's own keys are read.
         Value* place = entries.find_mut(k->key.view());
-        *place = item();
+        *place = member();
       } else {
         // The map takes the key before the value is read.
-        entries.append_made(*k, [&] { return item(); });
+        entries.append_made(*k, [&] { return member(); });
       }
       if (failed_) return {};
     }

@@ -13,6 +13,9 @@
 #include "orvel-library/loading/toml_nesting.h"
 #include "orvel-utils/stack.h"
 #include "support/expect.h"
+#include "container_runs.h"
+#include "key_table.h"
+#include "text_runs.h"
 
 namespace orvel::library {
 
@@ -66,8 +69,6 @@ Value datetime_to_toml_dict(std::string text) {
   return ValueVisitor::record(std::move(record));
 }
 
-Value node_value(const toml::node& node);
-
 using TableEntry = std::pair<const toml::key*, const toml::node*>;
 
 bool written_before(const TableEntry& a, const TableEntry& b) {
@@ -80,89 +81,103 @@ bool written_before(const TableEntry& a, const TableEntry& b) {
 // small, and a vector and the sort's buffer were two allocations each.
 constexpr size_t kSmallTable = 16;
 
-// Entries in the order of their keys in the text, in one record with them.
-Rc<DictRecord> table_entries(const toml::table& table) {
-  std::array<TableEntry, kSmallTable> small;
-  std::vector<TableEntry> large;
-  std::span<TableEntry> entries;
-  if (table.size() <= kSmallTable) {
-    size_t n = 0;
-    // An insertion sort, stable like the one for large tables.
-    for (const auto& [k, v] : table) {
-      size_t i = n++;
-      TableEntry entry{&k, &v};
-      for (; i > 0 && written_before(entry, small[i - 1]); --i) small[i] = small[i - 1];
-      small[i] = entry;
+// The parsed tree into values. One conversion carves its small tables and
+// arrays and its longer texts from runs it keeps, and takes keys met before
+// from its key table: data repeats its record shapes and its texts, and
+// each was an allocation, or a hash, of its own. The tree's texts stay
+// where they are until the conversion ends.
+class TomlConverter {
+ public:
+  // Entries in the order of their keys in the text, in one record with them.
+  Rc<DictRecord> table_entries(const toml::table& table) {
+    std::array<TableEntry, kSmallTable> small;
+    std::vector<TableEntry> large;
+    std::span<TableEntry> entries;
+    if (table.size() <= kSmallTable) {
+      size_t n = 0;
+      // An insertion sort, stable like the one for large tables.
+      for (const auto& [k, v] : table) {
+        size_t i = n++;
+        TableEntry entry{&k, &v};
+        for (; i > 0 && written_before(entry, small[i - 1]); --i) small[i] = small[i - 1];
+        small[i] = entry;
+      }
+      entries = std::span(small).first(n);
+    } else {
+      large.reserve(table.size());
+      for (const auto& [k, v] : table) large.emplace_back(&k, &v);
+      std::stable_sort(large.begin(), large.end(), written_before);
+      entries = large;
     }
-    entries = std::span(small).first(n);
-  } else {
-    large.reserve(table.size());
-    for (const auto& [k, v] : table) large.emplace_back(&k, &v);
-    std::stable_sort(large.begin(), large.end(), written_before);
-    entries = large;
+    Rc<DictRecord> record = runs_.record(entries.size());
+    // Keys in a table are distinct; the map copies the key before the value,
+    // whose own keys may take its place in the table, is made.
+    for (const auto& entry : entries)
+      record->map.append_made(keys_.get(entry.first->str()),
+                              [&] { return node_value(*entry.second); });
+    return record;
   }
-  Rc<DictRecord> record = DictRecord::with_room(entries.size());
-  // Keys in a table are distinct.
-  for (const auto& entry : entries)
-    record->map.append_made(HashedKey(entry.first->str()),
-                            [&] { return node_value(*entry.second); });
-  return record;
-}
 
-Value node_value_here(const toml::node& node) {
-  switch (node.type()) {
-    case toml::node_type::string:
-      return ValueVisitor::str(node.as_string()->get());
-    case toml::node_type::integer:
-      return ValueVisitor::i64(node.as_integer()->get());
-    case toml::node_type::floating_point:
-      return ValueVisitor::f64(node.as_floating_point()->get());
-    case toml::node_type::boolean:
-      return ValueVisitor::boolean(node.as_boolean()->get());
-    case toml::node_type::date: {
-      std::string s;
-      date_text(s, node.as_date()->get());
-      return datetime_to_toml_dict(std::move(s));
-    }
-    case toml::node_type::time: {
-      std::string s;
-      time_text(s, node.as_time()->get());
-      return datetime_to_toml_dict(std::move(s));
-    }
-    case toml::node_type::date_time: {
-      const toml::date_time& dt = node.as_date_time()->get();
-      std::string s;
-      date_text(s, dt.date);
-      s += 'T';
-      time_text(s, dt.time);
-      if (dt.offset) offset_text(s, *dt.offset);
-      return datetime_to_toml_dict(std::move(s));
-    }
-    case toml::node_type::array: {
-      const toml::array& array = *node.as_array();
-      EcoVec<Value> items;
-      // Each item made in its slot, not moved in right after it was built.
-      items.append_made(array.size(), [&](size_t i) { return node_value(array[i]); });
-      return ValueVisitor::seq(std::move(items));
-    }
-    case toml::node_type::table:
-      return ValueVisitor::record(table_entries(*node.as_table()));
-    case toml::node_type::none:
-      break;
+  // Dotted keys nest tables without a limit, so the walk runs through the
+  // stack guard.
+  Value node_value(const toml::node& node) {
+    bool nests = node.is_array() || node.is_table();
+    if (!nests) return node_value_here(node);
+    Value out;
+    auto done = utils::maybe_grow_stack([&] { out = node_value_here(node); });
+    support::expect(done.ok(), "stack room for a deeply nested TOML table");
+    return out;
   }
-  return ValueVisitor::none();
-}
 
-// Dotted keys nest tables without a limit, so the walk runs through the
-// stack guard.
-Value node_value(const toml::node& node) {
-  bool nests = node.is_array() || node.is_table();
-  if (!nests) return node_value_here(node);
-  Value out;
-  auto done = utils::maybe_grow_stack([&] { out = node_value_here(node); });
-  support::expect(done.ok(), "stack room for a deeply nested TOML table");
-  return out;
-}
+ private:
+  Value node_value_here(const toml::node& node) {
+    switch (node.type()) {
+      case toml::node_type::string:
+        return Value::str(texts_.lasting_text(node.as_string()->get()));
+      case toml::node_type::integer:
+        return ValueVisitor::i64(node.as_integer()->get());
+      case toml::node_type::floating_point:
+        return ValueVisitor::f64(node.as_floating_point()->get());
+      case toml::node_type::boolean:
+        return ValueVisitor::boolean(node.as_boolean()->get());
+      case toml::node_type::date: {
+        std::string s;
+        date_text(s, node.as_date()->get());
+        return datetime_to_toml_dict(std::move(s));
+      }
+      case toml::node_type::time: {
+        std::string s;
+        time_text(s, node.as_time()->get());
+        return datetime_to_toml_dict(std::move(s));
+      }
+      case toml::node_type::date_time: {
+        const toml::date_time& dt = node.as_date_time()->get();
+        std::string s;
+        date_text(s, dt.date);
+        s += 'T';
+        time_text(s, dt.time);
+        if (dt.offset) offset_text(s, *dt.offset);
+        return datetime_to_toml_dict(std::move(s));
+      }
+      case toml::node_type::array: {
+        const toml::array& array = *node.as_array();
+        EcoVec<Value> items = runs_.items(array.size());
+        // Each item made in its slot, not moved in right after it was built.
+        items.append_made(array.size(), [&](size_t i) { return node_value(array[i]); });
+        return ValueVisitor::seq(std::move(items));
+      }
+      case toml::node_type::table:
+        return ValueVisitor::record(table_entries(*node.as_table()));
+      case toml::node_type::none:
+        break;
+    }
+    return ValueVisitor::none();
+  }
+
+  ContainerRuns runs_;
+  TextRuns texts_;
+  KeyTable keys_;
+};
 
 // toml++ counts lines from 1 at each LF and columns from 1 in characters.
 uint64_t byte_offset(std::string_view text, const toml::source_position& pos) {
@@ -199,8 +214,10 @@ support::Result<Value, DataReadError> read_toml(std::string_view text) {
     }
     return support::err(DataReadError{std::string(e.description()), pos});
   }
-  // The root is a dictionary even when it looks like a datetime.
-  return Value::dict(table_entries(parsed.table()));
+  // The root is a dictionary even when it looks like a datetime. The
+  // converter goes before the tree its text slots look into.
+  TomlConverter converter;
+  return Value::dict(converter.table_entries(parsed.table()));
 }
 
 }  // namespace orvel::library

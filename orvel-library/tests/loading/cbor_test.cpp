@@ -46,6 +46,11 @@ TEST(CborReader, ItemsAndFailures) {
   const Case cases[] = {
       {{0x00}, "0"},
       {{0x18, 0x64}, "100"},
+      // One-byte arguments in longer forms than needed, and cut off.
+      {{0x78, 0x02, 'h', 'i'}, "\"hi\""},
+      {{0x98, 0x01, 0x05}, "(5,)"},
+      {{0x18}, "error: IO error: failed to fill whole buffer"},
+      {{0x81, 0x78}, "error: IO error: failed to fill whole buffer"},
       {{0x20}, "-1"},
       {{0x3B, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, "-9223372036854775808"},
       // 2^64 - 1 and -2^64 leave the integers.
@@ -98,6 +103,14 @@ TEST(CborReader, ItemsAndFailures) {
       {{0xF0}, "error: expected known simple value"},
       {{0xFF}, "error: expected non-break"},
       {{0x81, 0xFF}, "error: expected non-break"},
+      // A break ends only an indefinite container, and only where an item or
+      // a key would start; one never met leaves the input short.
+      {{0xA1, 0xFF}, "error: expected non-break"},
+      {{0xBF, 0x61, 'a', 0xFF}, "error: expected non-break"},
+      {{0x9F, 0xFF}, "()"},
+      {{0xBF, 0xFF}, "(:)"},
+      {{0x9F, 0x01, 0x02}, "error: IO error: failed to fill whole buffer"},
+      {{0xBF, 0x61, 'a', 0x01}, "error: IO error: failed to fill whole buffer"},
       // Short texts with the data going on past them, their last byte
       // checked as UTF-8 like the others.
       {concat({{0x82, 0x62, 0xC3, 0xA9}, text_item(20)}), "(\"\u00e9\", \"" + std::string(20, 'a') + "\")"},
@@ -119,6 +132,32 @@ TEST(CborReader, NestsUpTo256Levels) {
   Bytes maps;
   for (int i = 0; i < 300; ++i) maps.insert(maps.end(), {0xA1, 0x61, 'k'});
   EXPECT_EQ(cbor_read(maps), "error: recursion limit exceeded");
+  // Maps and arrays count alike, however they alternate, at the last level
+  // and the one past it.
+  const Bytes array_of_one = {0x81}, map_of_one = {0xA1, 0x61, 'k'};
+  struct Form {
+    const char* name;
+    std::vector<const Bytes*> cycle;
+    Bytes innermost;
+  };
+  const Form forms[] = {
+      {"maps", {&map_of_one}, {0xA0}},
+      {"array, map", {&array_of_one, &map_of_one}, {0x80}},
+      {"map, array, array", {&map_of_one, &array_of_one, &array_of_one}, {0xA0}},
+  };
+  for (const Form& f : forms) {
+    auto levels = [&](size_t n) {
+      Bytes b;
+      for (size_t i = 0; i + 1 < n; ++i) {
+        const Bytes& around = *f.cycle[i % f.cycle.size()];
+        b.insert(b.end(), around.begin(), around.end());
+      }
+      b.insert(b.end(), f.innermost.begin(), f.innermost.end());
+      return b;
+    };
+    EXPECT_TRUE(read_cbor(levels(256)).ok()) << f.name;
+    EXPECT_EQ(cbor_read(levels(257)), "error: recursion limit exceeded") << f.name;
+  }
 }
 
 // The declared length of a string or container never reserves memory: an

@@ -151,6 +151,44 @@ TEST(TomlReader, NestingIsBoundedWithoutCountingSiblings) {
   }
 }
 
+// A table's keys keep their places and hashes when its values hold
+// hundreds of keys of their own, which pass through every slot of the
+// reader's table of keys met; longer texts met before are shared, and texts
+// apart by one byte or by their length stay apart.
+TEST(TomlReader, KeysAndTextsMetBeforeReadAsTheirOwn) {
+  const std::vector<std::string> outer = {"first", "second", "a third key, long enough to share"};
+  std::string doc;
+  for (const std::string& k : outer) {
+    doc += "\"" + k + "\" = {";
+    for (int i = 0; i < 300; ++i) doc += (i ? ", n" : " n") + std::to_string(i) + " = " + std::to_string(i);
+    doc += " }\n";
+  }
+  const std::vector<std::string> texts = {"a sentence of some length", "a sentence of some length",
+                                          "a sentence of s0me length", "a sentence of some lengths",
+                                          "a sentence of some length", "short"};
+  doc += "texts = [";
+  for (const std::string& t : texts) doc += "\"" + t + "\", ";
+  doc += "]\nrows = [{ a = 1 }, { a = 2, b = \"a sentence of some length\" }, { b = 4, a = 3 }]\n";
+  auto read = read_toml(doc);
+  ASSERT_TRUE(read.ok()) << read.error().detail;
+  const OrderedMap<Value>& entries = read->as_dict()->map;
+  ASSERT_EQ(entries.size(), outer.size() + 2);
+  for (size_t i = 0; i < outer.size(); ++i) {
+    EXPECT_EQ(entries.entries()[i].key.view(), outer[i]);
+    const Value* found = entries.find(outer[i]);
+    ASSERT_NE(found, nullptr) << outer[i];
+    const OrderedMap<Value>& inner = found->as_dict()->map;
+    ASSERT_EQ(inner.size(), 300u) << outer[i];
+    EXPECT_EQ(repr_string(*inner.find("n299")), "299");
+  }
+  std::string want = "(";
+  for (const std::string& t : texts) want += "\"" + t + "\", ";
+  want.replace(want.size() - 2, 2, ")");
+  EXPECT_EQ(testing::one_line(repr_string(*entries.find("texts"))), want);
+  EXPECT_EQ(testing::one_line(repr_string(*entries.find("rows"))),
+            "((a: 1), (a: 2, b: \"a sentence of some length\"), (b: 4, a: 3))");
+}
+
 Value dict_of(std::initializer_list<std::pair<const char*, Value>> entries) {
   OrderedMap<Value> map;
   for (const auto& [k, v] : entries) map.insert(Str(k), v);
