@@ -430,9 +430,13 @@ class PieceStyler {
 // line ends at each line break inside a leaf.
 class EngineWalk final : public syntax::HighlightVisitor {
  public:
-  EngineWalk(const HighlightInput& in, std::string_view text) : in_(in), text_(text), styler_(in) {
+  // The lines are the prepared ones, or, when `lines` is null, the `count`
+  // lines of `text` itself, all at `text_span`.
+  EngineWalk(const HighlightInput& in, std::string_view text, std::vector<RawTextLine>* lines,
+             size_t count, SpanBits text_span)
+      : in_(in), text_(text), lines_(lines), count_(count), text_span_(text_span), styler_(in) {
     stacks_.emplace_back();
-    out_.reserve(in.lines.size());
+    out_.reserve(count);
     line_span_ = line_span();
   }
 
@@ -503,7 +507,8 @@ class EngineWalk final : public syntax::HighlightVisitor {
   }
 
   SpanBits line_span() const {
-    return line_ < in_.lines.size() ? in_.lines[line_].span : kDetachedSpan;
+    if (line_ >= count_) return kDetachedSpan;
+    return lines_ ? (*lines_)[line_].span : text_span_;
   }
 
   void piece(size_t at, size_t len, const PieceStyler::Look& look) {
@@ -527,14 +532,17 @@ class EngineWalk final : public syntax::HighlightVisitor {
     std::string_view text = text_.substr(line_start_, end - line_start_);
     // The prepared line is the same text whenever the line's breaks were
     // the joining newlines; sharing it saves a copy per line.
-    Str line = line_ < in_.lines.size() && in_.lines[line_].text.view() == text
-                   ? std::move(in_.lines[line_].text)
+    Str line = lines_ && line_ < count_ && (*lines_)[line_].text.view() == text
+                   ? std::move((*lines_)[line_].text)
                    : Str(text);
-    out_.push_back(make_line(line_, in_.lines.size(), std::move(line), std::move(body), line_span()));
+    out_.push_back(make_line(line_, count_, std::move(line), std::move(body), line_span()));
   }
 
   const HighlightInput& in_;
   std::string_view text_;
+  std::vector<RawTextLine>* lines_;  // each line's text moves into its line once read
+  size_t count_;
+  SpanBits text_span_;
   PieceStyler styler_;
   std::vector<Stack> stacks_;  // [0] is the empty stack
   uint32_t stack_ = 0;
@@ -543,6 +551,12 @@ class EngineWalk final : public syntax::HighlightVisitor {
   std::vector<Value> pieces_;  // of the current line; its room is kept from line to line
   EcoVec<Value> out_;
 };
+
+syntax::SyntaxNode parse_engine_text(std::string_view text, std::string_view token) {
+  return token == "orvc"   ? syntax::parse_code(text)
+         : token == "orvm" ? syntax::parse_math(text)
+                           : syntax::parse_markup(text);
+}
 
 EcoVec<Value> engine_lines(const HighlightInput& in, std::string_view token) {
   std::string text;
@@ -553,10 +567,33 @@ EcoVec<Value> engine_lines(const HighlightInput& in, std::string_view token) {
     if (i) text += '\n';
     text += in.lines[i].text.view();
   }
-  syntax::SyntaxNode root = token == "orvc"   ? syntax::parse_code(text)
-                            : token == "orvm" ? syntax::parse_math(text)
-                                              : syntax::parse_markup(text);
-  EngineWalk walk(in, text);
+  syntax::SyntaxNode root = parse_engine_text(text, token);
+  EngineWalk walk(in, text, &in.lines, in.lines.size(), kDetachedSpan);
+  syntax::walk_highlighted(root, walk);
+  return walk.finish();
+}
+
+// The number of prepared lines of a text that is its own prepared lines
+// joined: one without tabs that breaks lines only at "\n". Any other break
+// (CR LF, CR, U+2028, ...) becomes "\n" in the join, so such a text has none.
+std::optional<size_t> lines_of_joined_text(std::string_view text) {
+  if (text.find('\t') != std::string_view::npos) return std::nullopt;
+  size_t count = 1;
+  for (size_t from = 0;;) {
+    auto [at, len] = syntax::find_line_break(text, from);
+    if (len == 0) return count;
+    if (len != 1 || text[at] != '\n') return std::nullopt;
+    ++count;
+    from = at + 1;
+  }
+}
+
+// The engine road over a text that needs no preparation: parsed as it
+// stands, with no line split out of it or joined back.
+EcoVec<Value> engine_text_lines(const HighlightInput& in, std::string_view text, size_t count,
+                                SpanBits span, std::string_view token) {
+  syntax::SyntaxNode root = parse_engine_text(text, token);
+  EngineWalk walk(in, text, nullptr, count, span);
   syntax::walk_highlighted(root, walk);
   return walk.finish();
 }
@@ -597,24 +634,35 @@ EcoVec<Value> highlight_raw(const Value& elem, const StyleChain& styles,
                             const Routines* routines) {
   const ContentRef ref = elem.as_content();
   const RawElem& raw = static_cast<const RawElem&>(*ref.header);
-  std::vector<RawTextLine> lines = prepare_raw_lines(raw, ref.span, styles);
 
   OptionalStr lang = *field_get_or_style<&RawElem::lang>(raw, styles);
   std::string token = lang.v ? lw::text::to_lower(lang.v->view()) : std::string("txt");
 
   RawThemeChoice choice = *field_get_or_style<&RawElem::theme>(raw, styles);
-  if (choice.state == RawThemeChoice::State::None) return plain_lines(lines);
+  if (choice.state == RawThemeChoice::State::None)
+    return plain_lines(prepare_raw_lines(raw, ref.span, styles));
   std::shared_ptr<const RawThemeData> theme =
       choice.state == RawThemeChoice::State::Set
           ? static_cast<const RawTheme&>(*choice.derived).data
           : raw_builtin_theme();
   RawRgba foreground = raw_theme_foreground(*theme).value_or(RawRgba{});
   Target target = *element_detail::lookup<TargetElem, 0>(styles);
+  // Filled below unless the engine road parses the element's text as it stands.
+  std::vector<RawTextLine> lines;
   // Without the engine's routines HTML pieces take a text fill like paged ones.
   HighlightInput in{lines, *theme, foreground, target,
                     routines ? routines->html_span_color : nullptr};
 
-  if (is_engine_token(token)) return engine_lines(in, token);
+  if (is_engine_token(token)) {
+    if (!raw.text.is_lines) {
+      std::string_view text = raw.text.text.view();
+      if (std::optional<size_t> count = lines_of_joined_text(text))
+        return engine_text_lines(in, text, *count, ref.span, token);
+    }
+    lines = prepare_raw_lines(raw, ref.span, styles);
+    return engine_lines(in, token);
+  }
+  lines = prepare_raw_lines(raw, ref.span, styles);
 
   // The custom sets are gathered only now that a lookup needs them.
   RawSyntaxes custom = *field_get_or_style<&RawElem::syntaxes>(raw, styles);
