@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
 #include <optional>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -228,6 +230,22 @@ class RunTable {
   size_t mask_ = 0, grow_at_ = 0;
 };
 
+// The room of one value, which holds one as long as it is not moved out:
+// a value's bits move by copying them (its count moves with them), so a
+// line's pieces pass into their sequence by copy, and neither the list they
+// came from nor the pieces left behind in it are destroyed one by one.
+struct alignas(Value) ValueRoom {
+  unsigned char bytes[sizeof(Value)];
+};
+static_assert(std::is_trivially_copyable_v<ValueRoom>);
+
+// The value a room holds, moved out of it.
+Value take_value(ValueRoom& room) {
+  Value v;
+  std::memcpy(static_cast<void*>(&v), room.bytes, sizeof(Value));
+  return v;
+}
+
 // Makes pieces exactly as style_raw_piece does, but shares what repeats
 // within one highlighting run: each finished piece of a text, look, span
 // and offset, the text element of each distinct text (a content's span
@@ -298,7 +316,7 @@ class PieceStyler {
   void append(List& out, std::string_view text, const Look& l, SpanBits span, uint64_t offset) {
     const Value& made = piece(text, l, span, offset);
     if (&made == &general_) {
-      out.push_back(made);
+      new (new_slot(out)) Value(made);
       return;
     }
     PieceEntry& e = *last_;
@@ -310,10 +328,15 @@ class PieceStyler {
     }
     --e.prepaid;
     ++e.handed;
-    Value& slot = out.emplace_back();
     // The copy's count was taken above.
-    std::memcpy(static_cast<void*>(&slot), made.raw(), sizeof(Value));
+    std::memcpy(new_slot(out), made.raw(), sizeof(Value));
   }
+
+  // Room for one more value at the end of `out`: an empty value of a value
+  // list (it holds nothing to release, so a value may be made over it), or
+  // the room itself in a list of rooms.
+  static void* new_slot(EcoVec<Value>& out) { return &out.emplace_back(); }
+  static void* new_slot(std::vector<ValueRoom>& out) { return &out.emplace_back(); }
 
  private:
   static constexpr uint64_t kOffsetLimit = uint64_t{1} << 30;
@@ -439,6 +462,10 @@ class EngineWalk final : public syntax::HighlightVisitor {
     out_.reserve(count);
     line_span_ = line_span();
   }
+  // Pieces of a line left unfinished (the walk stopped early) are released.
+  ~EngineWalk() override {
+    for (ValueRoom& room : pieces_) take_value(room);
+  }
 
   void enter(syntax::HighlightTag tag) override { push(static_cast<uint8_t>(tag)); }
   void leave() override { stack_ = stacks_[stack_].parent; }
@@ -522,13 +549,13 @@ class EngineWalk final : public syntax::HighlightVisitor {
       // The sequence is made in its heap slot, as the line is.
       utils::RcPtr<SequenceElem> seq(new SequenceElem);
       seq->children.items.append_made(pieces_.size(),
-                                      [&](size_t i) { return std::move(pieces_[i]); });
+                                      [&](size_t i) { return take_value(pieces_[i]); });
       body = Value::content(Rc<ContentHeader>(std::move(seq)), &element_record<SequenceElem>(),
                             kDetachedSpan);
     } else {
-      body = pieces_.empty() ? empty_content() : std::move(pieces_[0]);
+      body = pieces_.empty() ? empty_content() : take_value(pieces_[0]);
     }
-    pieces_.clear();
+    pieces_.clear();  // rooms only: their values moved out above
     std::string_view text = text_.substr(line_start_, end - line_start_);
     // The prepared line is the same text whenever the line's breaks were
     // the joining newlines; sharing it saves a copy per line.
@@ -548,7 +575,7 @@ class EngineWalk final : public syntax::HighlightVisitor {
   uint32_t stack_ = 0;
   size_t line_ = 0, line_start_ = 0;
   SpanBits line_span_ = 0;     // line_span() of the current line, asked per piece
-  std::vector<Value> pieces_;  // of the current line; its room is kept from line to line
+  std::vector<ValueRoom> pieces_;  // of the current line; kept from line to line
   EcoVec<Value> out_;
 };
 
