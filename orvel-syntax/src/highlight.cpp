@@ -164,17 +164,17 @@ template <class N>
 std::optional<HighlightTag> tag_of(const N& node);
 
 // What an identifier's tag asks of the leaf next_leaf_of finds after it.
-struct NextLeaf {
+struct IdentNextLeaf {
   SyntaxKind kind;
   std::optional<SyntaxKind> parent_kind;
   std::size_t offset;
 };
 
 template <class N>
-std::optional<NextLeaf> next_leaf_facts(const N& n) {
+std::optional<IdentNextLeaf> ident_next_leaf_facts(const N& n) {
   auto l = next_leaf_of(n);
   if (!l) return std::nullopt;
-  return NextLeaf{l->get().kind(), parent_kind(*l), l->offset()};
+  return IdentNextLeaf{l->get().kind(), parent_kind(*l), l->offset()};
 }
 
 // The kind of the leaf prev_leaf_of would find before a node, when a walk
@@ -184,12 +184,12 @@ struct KnownPrev {
   bool known = false;
   std::optional<SyntaxKind> kind;
   bool next_known = false;
-  std::optional<NextLeaf> next;
+  std::optional<IdentNextLeaf> next;
 };
 
 template <class N>
 std::optional<HighlightTag> ident_tag(const N& n, KnownPrev known = {}) {
-  std::optional<NextLeaf> l = known.next_known ? known.next : next_leaf_facts(n);
+  std::optional<IdentNextLeaf> l = known.next_known ? known.next : ident_next_leaf_facts(n);
   if (l && l->offset == n.offset() + n.get().len()) {
     auto pk = l->parent_kind;
     if (l->kind == K::LeftBracket && pk == K::ContentBlock) return T::Function;
@@ -415,17 +415,17 @@ std::optional<HighlightTag> tag_of(const N& node) {
   }
 }
 
-
 // leftmost_leaf_of a node at `offset` among the children of `parent`,
 // stepping over the tree's own nodes: what a walk asks after every
 // identifier, without a walk node or a link per step.
-std::optional<NextLeaf> leftmost_leaf_below(const SyntaxNode& node, const SyntaxNode& parent,
-                                            std::size_t offset) {
+std::optional<IdentNextLeaf> walk_leftmost_leaf_below(const SyntaxNode& node,
+                                                      const SyntaxNode& parent,
+                                                      std::size_t offset) {
   if (node.form() == NodeForm::Leaf ? kFixedTags.before[static_cast<int>(node.kind())]
                                     : is_highlight_leaf_of_other_form(node))
-    return NextLeaf{node.kind(), parent.kind(), offset};
+    return IdentNextLeaf{node.kind(), parent.kind(), offset};
   for (const SyntaxNode& c : node.children()) {
-    if (auto leaf = leftmost_leaf_below(c, node, offset)) return leaf;
+    if (auto leaf = walk_leftmost_leaf_below(c, node, offset)) return leaf;
     offset += c.len();
   }
   return std::nullopt;
@@ -433,12 +433,13 @@ std::optional<NextLeaf> leftmost_leaf_below(const SyntaxNode& node, const Syntax
 
 // next_leaf_of child `index` of the node `self` links, the child ending at
 // byte `end`: the siblings after it, then those after each ancestor.
-[[gnu::noinline]] std::optional<NextLeaf> next_leaf_in_walk(const Link& self, std::size_t index,
-                                                          std::size_t end) {
+[[gnu::noinline]] std::optional<IdentNextLeaf> next_leaf_in_walk(const Link& self,
+                                                                 std::size_t index,
+                                                                 std::size_t end) {
   for (const Link* at = &self;;) {
     auto kids = at->node->children();
     for (std::size_t j = index + 1; j < kids.size(); ++j) {
-      if (auto leaf = leftmost_leaf_below(kids[j], *at->node, end)) return leaf;
+      if (auto leaf = walk_leftmost_leaf_below(kids[j], *at->node, end)) return leaf;
       end += kids[j].len();
     }
     if (!at->parent) return std::nullopt;

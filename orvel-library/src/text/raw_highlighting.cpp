@@ -234,13 +234,13 @@ class RunTable {
 // a value's bits move by copying them (its count moves with them), so a
 // line's pieces pass into their sequence by copy, and neither the list they
 // came from nor the pieces left behind in it are destroyed one by one.
-struct alignas(Value) ValueRoom {
+struct alignas(Value) RawPieceRoom {
   unsigned char bytes[sizeof(Value)];
 };
-static_assert(std::is_trivially_copyable_v<ValueRoom>);
+static_assert(std::is_trivially_copyable_v<RawPieceRoom>);
 
 // The value a room holds, moved out of it.
-Value take_value(ValueRoom& room) {
+Value take_raw_piece(RawPieceRoom& room) {
   Value v;
   std::memcpy(static_cast<void*>(&v), room.bytes, sizeof(Value));
   return v;
@@ -336,7 +336,7 @@ class PieceStyler {
   // list (it holds nothing to release, so a value may be made over it), or
   // the room itself in a list of rooms.
   static void* new_slot(EcoVec<Value>& out) { return &out.emplace_back(); }
-  static void* new_slot(std::vector<ValueRoom>& out) { return &out.emplace_back(); }
+  static void* new_slot(std::vector<RawPieceRoom>& out) { return &out.emplace_back(); }
 
  private:
   static constexpr uint64_t kOffsetLimit = uint64_t{1} << 30;
@@ -464,7 +464,7 @@ class EngineWalk final : public syntax::HighlightVisitor {
   }
   // Pieces of a line left unfinished (the walk stopped early) are released.
   ~EngineWalk() override {
-    for (ValueRoom& room : pieces_) take_value(room);
+    for (RawPieceRoom& room : pieces_) take_raw_piece(room);
   }
 
   void enter(syntax::HighlightTag tag) override { push(static_cast<uint8_t>(tag)); }
@@ -549,11 +549,11 @@ class EngineWalk final : public syntax::HighlightVisitor {
       // The sequence is made in its heap slot, as the line is.
       utils::RcPtr<SequenceElem> seq(new SequenceElem);
       seq->children.items.append_made(pieces_.size(),
-                                      [&](size_t i) { return take_value(pieces_[i]); });
+                                      [&](size_t i) { return take_raw_piece(pieces_[i]); });
       body = Value::content(Rc<ContentHeader>(std::move(seq)), &element_record<SequenceElem>(),
                             kDetachedSpan);
     } else {
-      body = pieces_.empty() ? empty_content() : take_value(pieces_[0]);
+      body = pieces_.empty() ? empty_content() : take_raw_piece(pieces_[0]);
     }
     pieces_.clear();  // rooms only: their values moved out above
     std::string_view text = text_.substr(line_start_, end - line_start_);
@@ -575,11 +575,11 @@ class EngineWalk final : public syntax::HighlightVisitor {
   uint32_t stack_ = 0;
   size_t line_ = 0, line_start_ = 0;
   SpanBits line_span_ = 0;     // line_span() of the current line, asked per piece
-  std::vector<ValueRoom> pieces_;  // of the current line; kept from line to line
+  std::vector<RawPieceRoom> pieces_;  // of the current line; kept from line to line
   EcoVec<Value> out_;
 };
 
-syntax::SyntaxNode parse_engine_text(std::string_view text, std::string_view token) {
+syntax::SyntaxNode parse_raw_engine_text(std::string_view text, std::string_view token) {
   return token == "orvc"   ? syntax::parse_code(text)
          : token == "orvm" ? syntax::parse_math(text)
                            : syntax::parse_markup(text);
@@ -594,7 +594,7 @@ EcoVec<Value> engine_lines(const HighlightInput& in, std::string_view token) {
     if (i) text += '\n';
     text += in.lines[i].text.view();
   }
-  syntax::SyntaxNode root = parse_engine_text(text, token);
+  syntax::SyntaxNode root = parse_raw_engine_text(text, token);
   EngineWalk walk(in, text, &in.lines, in.lines.size(), kDetachedSpan);
   syntax::walk_highlighted(root, walk);
   return walk.finish();
@@ -603,7 +603,7 @@ EcoVec<Value> engine_lines(const HighlightInput& in, std::string_view token) {
 // The number of prepared lines of a text that is its own prepared lines
 // joined: one without tabs that breaks lines only at "\n". Any other break
 // (CR LF, CR, U+2028, ...) becomes "\n" in the join, so such a text has none.
-std::optional<size_t> lines_of_joined_text(std::string_view text) {
+std::optional<size_t> raw_lines_of_joined_text(std::string_view text) {
   if (text.find('\t') != std::string_view::npos) return std::nullopt;
   size_t count = 1;
   for (size_t from = 0;;) {
@@ -617,9 +617,9 @@ std::optional<size_t> lines_of_joined_text(std::string_view text) {
 
 // The engine road over a text that needs no preparation: parsed as it
 // stands, with no line split out of it or joined back.
-EcoVec<Value> engine_text_lines(const HighlightInput& in, std::string_view text, size_t count,
-                                SpanBits span, std::string_view token) {
-  syntax::SyntaxNode root = parse_engine_text(text, token);
+EcoVec<Value> raw_engine_text_lines(const HighlightInput& in, std::string_view text, size_t count,
+                                    SpanBits span, std::string_view token) {
+  syntax::SyntaxNode root = parse_raw_engine_text(text, token);
   EngineWalk walk(in, text, nullptr, count, span);
   syntax::walk_highlighted(root, walk);
   return walk.finish();
@@ -683,8 +683,8 @@ EcoVec<Value> highlight_raw(const Value& elem, const StyleChain& styles,
   if (is_engine_token(token)) {
     if (!raw.text.is_lines) {
       std::string_view text = raw.text.text.view();
-      if (std::optional<size_t> count = lines_of_joined_text(text))
-        return engine_text_lines(in, text, *count, ref.span, token);
+      if (std::optional<size_t> count = raw_lines_of_joined_text(text))
+        return raw_engine_text_lines(in, text, *count, ref.span, token);
     }
     lines = prepare_raw_lines(raw, ref.span, styles);
     return engine_lines(in, token);

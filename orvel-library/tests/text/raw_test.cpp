@@ -404,7 +404,8 @@ TEST_F(RawFixture, EngineLanguageLinesAreThePreparedLinesWhateverTheBreaks) {
         text += static_cast<const TextElem&>(*leaf.as_content().header).text.str();
       };
       if (l.body.v.as_content().elem == &element_record<SequenceElem>()) {
-        for (const Value& piece : static_cast<const SequenceElem&>(*l.body.v.as_content().header).children.items)
+        for (const Value& piece :
+             static_cast<const SequenceElem&>(*l.body.v.as_content().header).children.items)
           add(piece);
       } else {
         add(l.body.v);
