@@ -163,20 +163,37 @@ std::optional<N> prev_leaf_of(const N& node) {
 template <class N>
 std::optional<HighlightTag> tag_of(const N& node);
 
+// What an identifier's tag asks of the leaf next_leaf_of finds after it.
+struct IdentNextLeaf {
+  SyntaxKind kind;
+  std::optional<SyntaxKind> parent_kind;
+  std::size_t offset;
+};
+
+template <class N>
+std::optional<IdentNextLeaf> ident_next_leaf_facts(const N& n) {
+  auto l = next_leaf_of(n);
+  if (!l) return std::nullopt;
+  return IdentNextLeaf{l->get().kind(), parent_kind(*l), l->offset()};
+}
+
 // The kind of the leaf prev_leaf_of would find before a node, when a walk
-// in text order already knows it; `kind` is empty when there is none.
+// in text order already knows it; `kind` is empty when there is none. The
+// walk may know the leaf after the node too.
 struct KnownPrev {
   bool known = false;
   std::optional<SyntaxKind> kind;
+  bool next_known = false;
+  std::optional<IdentNextLeaf> next;
 };
 
 template <class N>
 std::optional<HighlightTag> ident_tag(const N& n, KnownPrev known = {}) {
-  auto l = next_leaf_of(n);
-  if (l && l->offset() == n.offset() + n.get().len()) {
-    auto pk = parent_kind(*l);
-    if (l->get().kind() == K::LeftBracket && pk == K::ContentBlock) return T::Function;
-    if (l->get().kind() == K::LeftParen && (pk == K::Args || pk == K::Params || pk == K::MathArgs))
+  std::optional<IdentNextLeaf> l = known.next_known ? known.next : ident_next_leaf_facts(n);
+  if (l && l->offset == n.offset() + n.get().len()) {
+    auto pk = l->parent_kind;
+    if (l->kind == K::LeftBracket && pk == K::ContentBlock) return T::Function;
+    if (l->kind == K::LeftParen && (pk == K::Args || pk == K::Params || pk == K::MathArgs))
       return T::Function;
   }
   if (n.get().kind() == K::MathIdent) return T::Interpolated;
@@ -193,7 +210,7 @@ std::optional<HighlightTag> ident_tag(const N& n, KnownPrev known = {}) {
     if (prev) prev_kind = prev->get().kind();
   }
   if (parent_kind(a) == K::ShowRule) {
-    if ((l && l->get().kind() == K::Colon) || prev_kind == K::Colon) return T::Function;
+    if ((l && l->kind == K::Colon) || prev_kind == K::Colon) return T::Function;
   }
   // Tested as a flag: gcc at -O1 takes an optional kind assigned in a
   // branch for one that may be read uninitialized.
@@ -398,6 +415,39 @@ std::optional<HighlightTag> tag_of(const N& node) {
   }
 }
 
+// leftmost_leaf_of a node at `offset` among the children of `parent`,
+// stepping over the tree's own nodes: what a walk asks after every
+// identifier, without a walk node or a link per step.
+std::optional<IdentNextLeaf> walk_leftmost_leaf_below(const SyntaxNode& node,
+                                                      const SyntaxNode& parent,
+                                                      std::size_t offset) {
+  if (node.form() == NodeForm::Leaf ? kFixedTags.before[static_cast<int>(node.kind())]
+                                    : is_highlight_leaf_of_other_form(node))
+    return IdentNextLeaf{node.kind(), parent.kind(), offset};
+  for (const SyntaxNode& c : node.children()) {
+    if (auto leaf = walk_leftmost_leaf_below(c, node, offset)) return leaf;
+    offset += c.len();
+  }
+  return std::nullopt;
+}
+
+// next_leaf_of child `index` of the node `self` links, the child ending at
+// byte `end`: the siblings after it, then those after each ancestor.
+[[gnu::noinline]] std::optional<IdentNextLeaf> next_leaf_in_walk(const Link& self,
+                                                                 std::size_t index,
+                                                                 std::size_t end) {
+  for (const Link* at = &self;;) {
+    auto kids = at->node->children();
+    for (std::size_t j = index + 1; j < kids.size(); ++j) {
+      if (auto leaf = walk_leftmost_leaf_below(kids[j], *at->node, end)) return leaf;
+      end += kids[j].len();
+    }
+    if (!at->parent) return std::nullopt;
+    end = at->offset + at->node->len();
+    index = at->index;
+    at = at->parent;
+  }
+}
 
 class Walker {
  public:
@@ -414,8 +464,10 @@ class Walker {
       if (fixed == kAskTree) {
         WalkNode node(&kids[i], &self, i, offset, &pool_);
         // The walk knows the leaf before an identifier: the last one it saw.
-        tag = k == K::Ident || k == K::MathIdent ? ident_tag(node, KnownPrev{true, last_leaf_})
-                                                 : tag_of(node);
+        tag = k == K::Ident || k == K::MathIdent
+                  ? ident_tag(node, KnownPrev{true, last_leaf_, true,
+                                              next_leaf_in_walk(self, i, offset + kids[i].len())})
+                  : tag_of(node);
         // Most queries step only to siblings and parents and link nothing.
         if (!pool_.empty()) pool_.clear();
       } else if (fixed != kNoTag) {

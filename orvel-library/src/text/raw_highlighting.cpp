@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
 #include <optional>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -228,6 +230,22 @@ class RunTable {
   size_t mask_ = 0, grow_at_ = 0;
 };
 
+// The room of one value, which holds one as long as it is not moved out:
+// a value's bits move by copying them (its count moves with them), so a
+// line's pieces pass into their sequence by copy, and neither the list they
+// came from nor the pieces left behind in it are destroyed one by one.
+struct alignas(Value) RawPieceRoom {
+  unsigned char bytes[sizeof(Value)];
+};
+static_assert(std::is_trivially_copyable_v<RawPieceRoom>);
+
+// The value a room holds, moved out of it.
+Value take_raw_piece(RawPieceRoom& room) {
+  Value v;
+  std::memcpy(static_cast<void*>(&v), room.bytes, sizeof(Value));
+  return v;
+}
+
 // Makes pieces exactly as style_raw_piece does, but shares what repeats
 // within one highlighting run: each finished piece of a text, look, span
 // and offset, the text element of each distinct text (a content's span
@@ -298,7 +316,7 @@ class PieceStyler {
   void append(List& out, std::string_view text, const Look& l, SpanBits span, uint64_t offset) {
     const Value& made = piece(text, l, span, offset);
     if (&made == &general_) {
-      out.push_back(made);
+      new (new_slot(out)) Value(made);
       return;
     }
     PieceEntry& e = *last_;
@@ -310,10 +328,15 @@ class PieceStyler {
     }
     --e.prepaid;
     ++e.handed;
-    Value& slot = out.emplace_back();
     // The copy's count was taken above.
-    std::memcpy(static_cast<void*>(&slot), made.raw(), sizeof(Value));
+    std::memcpy(new_slot(out), made.raw(), sizeof(Value));
   }
+
+  // Room for one more value at the end of `out`: an empty value of a value
+  // list (it holds nothing to release, so a value may be made over it), or
+  // the room itself in a list of rooms.
+  static void* new_slot(EcoVec<Value>& out) { return &out.emplace_back(); }
+  static void* new_slot(std::vector<RawPieceRoom>& out) { return &out.emplace_back(); }
 
  private:
   static constexpr uint64_t kOffsetLimit = uint64_t{1} << 30;
@@ -430,10 +453,18 @@ class PieceStyler {
 // line ends at each line break inside a leaf.
 class EngineWalk final : public syntax::HighlightVisitor {
  public:
-  EngineWalk(const HighlightInput& in, std::string_view text) : in_(in), text_(text), styler_(in) {
+  // The lines are the prepared ones, or, when `lines` is null, the `count`
+  // lines of `text` itself, all at `text_span`.
+  EngineWalk(const HighlightInput& in, std::string_view text, std::vector<RawTextLine>* lines,
+             size_t count, SpanBits text_span)
+      : in_(in), text_(text), lines_(lines), count_(count), text_span_(text_span), styler_(in) {
     stacks_.emplace_back();
-    out_.reserve(in.lines.size());
+    out_.reserve(count);
     line_span_ = line_span();
+  }
+  // Pieces of a line left unfinished (the walk stopped early) are released.
+  ~EngineWalk() override {
+    for (RawPieceRoom& room : pieces_) take_raw_piece(room);
   }
 
   void enter(syntax::HighlightTag tag) override { push(static_cast<uint8_t>(tag)); }
@@ -503,7 +534,8 @@ class EngineWalk final : public syntax::HighlightVisitor {
   }
 
   SpanBits line_span() const {
-    return line_ < in_.lines.size() ? in_.lines[line_].span : kDetachedSpan;
+    if (line_ >= count_) return kDetachedSpan;
+    return lines_ ? (*lines_)[line_].span : text_span_;
   }
 
   void piece(size_t at, size_t len, const PieceStyler::Look& look) {
@@ -517,32 +549,41 @@ class EngineWalk final : public syntax::HighlightVisitor {
       // The sequence is made in its heap slot, as the line is.
       utils::RcPtr<SequenceElem> seq(new SequenceElem);
       seq->children.items.append_made(pieces_.size(),
-                                      [&](size_t i) { return std::move(pieces_[i]); });
+                                      [&](size_t i) { return take_raw_piece(pieces_[i]); });
       body = Value::content(Rc<ContentHeader>(std::move(seq)), &element_record<SequenceElem>(),
                             kDetachedSpan);
     } else {
-      body = pieces_.empty() ? empty_content() : std::move(pieces_[0]);
+      body = pieces_.empty() ? empty_content() : take_raw_piece(pieces_[0]);
     }
-    pieces_.clear();
+    pieces_.clear();  // rooms only: their values moved out above
     std::string_view text = text_.substr(line_start_, end - line_start_);
     // The prepared line is the same text whenever the line's breaks were
     // the joining newlines; sharing it saves a copy per line.
-    Str line = line_ < in_.lines.size() && in_.lines[line_].text.view() == text
-                   ? std::move(in_.lines[line_].text)
+    Str line = lines_ && line_ < count_ && (*lines_)[line_].text.view() == text
+                   ? std::move((*lines_)[line_].text)
                    : Str(text);
-    out_.push_back(make_line(line_, in_.lines.size(), std::move(line), std::move(body), line_span()));
+    out_.push_back(make_line(line_, count_, std::move(line), std::move(body), line_span()));
   }
 
   const HighlightInput& in_;
   std::string_view text_;
+  std::vector<RawTextLine>* lines_;  // each line's text moves into its line once read
+  size_t count_;
+  SpanBits text_span_;
   PieceStyler styler_;
   std::vector<Stack> stacks_;  // [0] is the empty stack
   uint32_t stack_ = 0;
   size_t line_ = 0, line_start_ = 0;
   SpanBits line_span_ = 0;     // line_span() of the current line, asked per piece
-  std::vector<Value> pieces_;  // of the current line; its room is kept from line to line
+  std::vector<RawPieceRoom> pieces_;  // of the current line; kept from line to line
   EcoVec<Value> out_;
 };
+
+syntax::SyntaxNode parse_raw_engine_text(std::string_view text, std::string_view token) {
+  return token == "orvc"   ? syntax::parse_code(text)
+         : token == "orvm" ? syntax::parse_math(text)
+                           : syntax::parse_markup(text);
+}
 
 EcoVec<Value> engine_lines(const HighlightInput& in, std::string_view token) {
   std::string text;
@@ -553,10 +594,33 @@ EcoVec<Value> engine_lines(const HighlightInput& in, std::string_view token) {
     if (i) text += '\n';
     text += in.lines[i].text.view();
   }
-  syntax::SyntaxNode root = token == "orvc"   ? syntax::parse_code(text)
-                            : token == "orvm" ? syntax::parse_math(text)
-                                              : syntax::parse_markup(text);
-  EngineWalk walk(in, text);
+  syntax::SyntaxNode root = parse_raw_engine_text(text, token);
+  EngineWalk walk(in, text, &in.lines, in.lines.size(), kDetachedSpan);
+  syntax::walk_highlighted(root, walk);
+  return walk.finish();
+}
+
+// The number of prepared lines of a text that is its own prepared lines
+// joined: one without tabs that breaks lines only at "\n". Any other break
+// (CR LF, CR, U+2028, ...) becomes "\n" in the join, so such a text has none.
+std::optional<size_t> raw_lines_of_joined_text(std::string_view text) {
+  if (text.find('\t') != std::string_view::npos) return std::nullopt;
+  size_t count = 1;
+  for (size_t from = 0;;) {
+    auto [at, len] = syntax::find_line_break(text, from);
+    if (len == 0) return count;
+    if (len != 1 || text[at] != '\n') return std::nullopt;
+    ++count;
+    from = at + 1;
+  }
+}
+
+// The engine road over a text that needs no preparation: parsed as it
+// stands, with no line split out of it or joined back.
+EcoVec<Value> raw_engine_text_lines(const HighlightInput& in, std::string_view text, size_t count,
+                                    SpanBits span, std::string_view token) {
+  syntax::SyntaxNode root = parse_raw_engine_text(text, token);
+  EngineWalk walk(in, text, nullptr, count, span);
   syntax::walk_highlighted(root, walk);
   return walk.finish();
 }
@@ -597,24 +661,35 @@ EcoVec<Value> highlight_raw(const Value& elem, const StyleChain& styles,
                             const Routines* routines) {
   const ContentRef ref = elem.as_content();
   const RawElem& raw = static_cast<const RawElem&>(*ref.header);
-  std::vector<RawTextLine> lines = prepare_raw_lines(raw, ref.span, styles);
 
   OptionalStr lang = *field_get_or_style<&RawElem::lang>(raw, styles);
   std::string token = lang.v ? lw::text::to_lower(lang.v->view()) : std::string("txt");
 
   RawThemeChoice choice = *field_get_or_style<&RawElem::theme>(raw, styles);
-  if (choice.state == RawThemeChoice::State::None) return plain_lines(lines);
+  if (choice.state == RawThemeChoice::State::None)
+    return plain_lines(prepare_raw_lines(raw, ref.span, styles));
   std::shared_ptr<const RawThemeData> theme =
       choice.state == RawThemeChoice::State::Set
           ? static_cast<const RawTheme&>(*choice.derived).data
           : raw_builtin_theme();
   RawRgba foreground = raw_theme_foreground(*theme).value_or(RawRgba{});
   Target target = *element_detail::lookup<TargetElem, 0>(styles);
+  // Filled below unless the engine road parses the element's text as it stands.
+  std::vector<RawTextLine> lines;
   // Without the engine's routines HTML pieces take a text fill like paged ones.
   HighlightInput in{lines, *theme, foreground, target,
                     routines ? routines->html_span_color : nullptr};
 
-  if (is_engine_token(token)) return engine_lines(in, token);
+  if (is_engine_token(token)) {
+    if (!raw.text.is_lines) {
+      std::string_view text = raw.text.text.view();
+      if (std::optional<size_t> count = raw_lines_of_joined_text(text))
+        return raw_engine_text_lines(in, text, *count, ref.span, token);
+    }
+    lines = prepare_raw_lines(raw, ref.span, styles);
+    return engine_lines(in, token);
+  }
+  lines = prepare_raw_lines(raw, ref.span, styles);
 
   // The custom sets are gathered only now that a lookup needs them.
   RawSyntaxes custom = *field_get_or_style<&RawElem::syntaxes>(raw, styles);

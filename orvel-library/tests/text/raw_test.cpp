@@ -369,6 +369,54 @@ TEST_F(RawFixture, RepeatedPiecesKeepTheSpanAndOffsetOfTheirOwnLine) {
   EXPECT_NE(offsets[0], offsets[2]);
 }
 
+// The engine parses the prepared lines joined by "\n": whatever breaks and
+// tabs the element's text holds, each line is a prepared line at the
+// element's span, and its pieces spell its text.
+TEST_F(RawFixture, EngineLanguageLinesAreThePreparedLinesWhateverTheBreaks) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"a\nb", {"a", "b"}},
+      {"x\n", {"x", ""}},
+      {"", {""}},
+      {"\n\n", {"", "", ""}},
+      {"a\r\n= b", {"a", "= b"}},
+      {"a\rb\n", {"a", "b", ""}},
+      {"a\u2028b\u0085c", {"a", "b", "c"}},
+      {"a\x0b#b\x0c", {"a", "#b", ""}},
+      {"\tx\n\"y\"", {"  x", "\"y\""}},
+  };
+  for (const Case& c : cases) {
+    Value raw = make({{nullptr, str(c.text)}, {"lang", str("orv")}});
+    EcoVec<Value> lines = highlight_raw_cached(raw, StyleChain(), nullptr);
+    std::vector<std::string> texts, spelt;
+    for (const Value& line : lines) {
+      const RawLine& l = static_cast<const RawLine&>(*line.as_content().header);
+      EXPECT_EQ(l.count, static_cast<int64_t>(c.lines.size())) << c.text;
+      EXPECT_EQ(line.span(), raw.span()) << c.text;
+      texts.push_back(l.text.str());
+      std::string text;
+      auto add = [&](const Value& piece) {
+        const Value& leaf = piece_text(piece);
+        EXPECT_EQ(leaf.span(), raw.span()) << c.text;
+        text += static_cast<const TextElem&>(*leaf.as_content().header).text.str();
+      };
+      if (l.body.v.as_content().elem == &element_record<SequenceElem>()) {
+        for (const Value& piece :
+             static_cast<const SequenceElem&>(*l.body.v.as_content().header).children.items)
+          add(piece);
+      } else {
+        add(l.body.v);
+      }
+      spelt.push_back(text);
+    }
+    EXPECT_EQ(texts, c.lines) << c.text;
+    EXPECT_EQ(spelt, c.lines) << c.text;
+  }
+}
+
 // Each piece a line body holds is counted once per holder, however often
 // the highlighter hands the same piece out: nothing more (a leak) and
 // nothing less (an early free), for runs of repeats around any batch size.
