@@ -194,6 +194,11 @@ Done realize_visit(RealizeState& state, const Value& content, const StyleChain& 
   }
   LW_TRY(bool shown, apply_show_rules(state, content, styles, made));
   if (shown) return ok();
+  return visit_unhandled(state, content, styles);
+}
+
+Done visit_unhandled(RealizeState& state, const Value& content, const StyleChain& styles) {
+  ContentRef c = content.as_content();
   if (c.elem == record_of<SequenceElem>()) {
     UnshownUnder unshown(styles);
     for (const Value& child : static_cast<const SequenceElem&>(*c.header).children.items) {

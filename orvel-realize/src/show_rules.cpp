@@ -381,9 +381,12 @@ DiagList show_depth_error(SpanBits span) {
 // one and visits the output under the show-set styles, between the tags.
 // Kept apart from the verdict, so that the common answer (no step, nothing
 // to prepare) sets none of this up.
+// `unmatched`: no recipe of the chain can match an element of this type and
+// none is native to it, so the prepared element's own visit would find no
+// step either and is left to the later steps at once.
 [[gnu::noinline]] SourceResult<bool> show(RealizeState& state, const Value& content,
                                           const StyleChain& styles, bool made, bool prepared,
-                                          const Step& step, Styles show_set) {
+                                          bool unmatched, const Step& step, Styles show_set) {
   // A just-made element nothing else holds is prepared in place: the slot
   // is never read again, since the result is stored and visited instead.
   Value output = made && !prepared && content.content_header().unique()
@@ -434,8 +437,14 @@ DiagList show_depth_error(SpanBits span) {
       state.top_level = saved;
       return support::err(show_depth_error(span));
     }
-    const Styles& local = show_set.empty() ? show_set : state.arena.store_styles(std::move(show_set));
-    Done done = realize_styled(state, stored, local, styles);
+    Done done = ok();
+    if (show_set.empty() && !step && unmatched) {
+      done = visit_unhandled(state, stored, styles);
+    } else {
+      const Styles& local =
+          show_set.empty() ? show_set : state.arena.store_styles(std::move(show_set));
+      done = realize_styled(state, stored, local, styles);
+    }
     state.top_level = saved;
     LW_TRY_VOID(std::move(done));
   }
@@ -524,7 +533,7 @@ SourceResult<bool> apply_show_rules(RealizeState& state, const Value& content,
                     !c.elem->has(Capability::ShowStyles) && !c.elem->has(Capability::Locatable) &&
                     !c.elem->has(Capability::Tagged) && !c.elem->has(Capability::DeriveFields))))
     return false;
-  return show(state, content, styles, made, prepared, step, std::move(show_set));
+  return show(state, content, styles, made, prepared, !candidates, step, std::move(show_set));
 }
 
 }  // namespace orvel::realize

@@ -143,6 +143,27 @@ TEST(ShowRules, ElementsGroupingMadeKeepTheirBodiesThroughRulesReturningThem) {
   }
 }
 
+TEST(ShowRules, PreparedElementsNoRuleCanMatchAreVisitedAsWhatTheyAre) {
+  // Preparation alone (a location, tags) leaves the element to the later
+  // steps of a visit: a labelled sequence still gives up its children,
+  // labelled styled content its styles, whatever rules other elements have.
+  const struct {
+    const char* markup;
+    const char* shape;
+  } cases[] = {
+      {"#[a #strike[b]] <l>", "<sequence | <par | par['a'] | > | <strike | strike | > | >"},
+      {"#show strike: it => [S]\n#[a #strong[b]] <l>",
+       "<sequence | <par | par['a'] | > | <strong | strong | > | >"},
+      {"#text(fill: red)[a] <l>", "<styled | 'a' | >"},
+      {"#show strong: it => [S]\n#strike[b] <l>", "<strike | strike | >"},
+  };
+  for (const auto& c : cases) {
+    Realized r = realize_markup(c.markup, fragment());
+    EXPECT_EQ(r.errors, "") << c.markup;
+    EXPECT_EQ(r.shape, c.shape) << c.markup;
+  }
+}
+
 TEST(ShowRules, PreparedElementsKeepHashesCoveringTheirMaterializedFields) {
   // A paragraph's start tag and the paragraph itself keep one hash filled
   // after its fields were materialized: each field a set rule changes
