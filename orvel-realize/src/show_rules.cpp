@@ -486,11 +486,20 @@ SourceResult<bool> apply_show_rules(RealizeState& state, const Value& content,
   ContentRef c = content.as_content();
   bool prepared = c.header->lifecycle.contains(kPreparedBit);
 
+  // Nothing below re-enters this realization before the native lookup (a
+  // derivation realizing content does so with lists of its own), so the
+  // cached list stays in place until then.
+  const ChainRecipes& chain = chain_recipes(state, styles);
+  const std::vector<ChainRecipes::Entry>& recipes = chain.entries;
+  const uint64_t depth = recipes.size();
+  const bool candidates =
+      chain.other_selectors || ((chain.named_rows >> record_row<6>(c.elem)) & 1) != 0;
+
   // Fields that only derivation fills are visible to selectors through a
-  // private derived copy.
+  // private derived copy, which only a walk with candidates reads.
   Value derived;
   const Value* matched = &content;
-  if (!prepared) {
+  if (!prepared && candidates) {
     if (const auto* ops = c.elem->capability<library::DeriveFieldsOps>()) {
       derived = content;
       library::make_content_unique(derived);
@@ -502,13 +511,6 @@ SourceResult<bool> apply_show_rules(RealizeState& state, const Value& content,
 
   Styles show_set;
   Step step;
-  // Nothing below re-enters realization before the native lookup, so the
-  // cached list stays in place until then.
-  const ChainRecipes& chain = chain_recipes(state, styles);
-  const std::vector<ChainRecipes::Entry>& recipes = chain.entries;
-  const uint64_t depth = recipes.size();
-  const bool candidates =
-      chain.other_selectors || ((chain.named_rows >> record_row<6>(m.elem)) & 1) != 0;
   for (uint64_t this_r = 0; candidates && this_r < depth; ++this_r) {
     const ChainRecipes::Entry& entry = recipes[this_r];
     // Most rules name one element: reject the others without the call.

@@ -164,6 +164,25 @@ TEST(ShowRules, PreparedElementsNoRuleCanMatchAreVisitedAsWhatTheyAre) {
   }
 }
 
+TEST(ShowRules, SelectorsOnDerivedFieldsMatchUnpreparedElements) {
+  // A figure's kind is derived from its body: the rule selecting it by that
+  // kind must see it, a rule for another kind or another type must not.
+  const struct {
+    const char* markup;
+    const char* shape;
+  } cases[] = {
+      {"#show figure.where(kind: table): it => [T]\n#figure(table[a])", "<figure | 'T' | >"},
+      {"#show figure.where(kind: image): it => [T]\n#figure(table[a])", "<figure | figure | >"},
+      {"#show strike: it => [T]\n#figure(table[a])", "<figure | figure | >"},
+      {"#figure(table[a])", "<figure | figure | >"},
+  };
+  for (const auto& c : cases) {
+    Realized r = realize_markup(c.markup, fragment());
+    EXPECT_EQ(r.errors, "") << c.markup;
+    EXPECT_EQ(r.shape, c.shape) << c.markup;
+  }
+}
+
 TEST(ShowRules, PreparedElementsKeepHashesCoveringTheirMaterializedFields) {
   // A paragraph's start tag and the paragraph itself keep one hash filled
   // after its fields were materialized: each field a set rule changes
