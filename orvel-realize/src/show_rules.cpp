@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <tuple>
 
 #include "orvel-library/foundations/context.h"
 #include "orvel-library/foundations/diagnostic_sink.h"
@@ -183,6 +184,9 @@ bool paragraph_fields_unset(const library::ParElem& p) {
          !p.first_line_indent && !p.hanging_indent;
 }
 
+// Names every settable field (all but the body): a paragraph given them
+// all is materialized.
+static_assert(std::tuple_size_v<decltype(library::ParElem::fields())> == 8);
 void copy_paragraph_fields(library::ParElem& to, const library::ParElem& from) {
   to.leading = from.leading;
   to.spacing = from.spacing;
@@ -197,9 +201,8 @@ void copy_paragraph_fields(library::ParElem& to, const library::ParElem& from) {
 // hang on the chain alone, so one under the chain of the last such
 // paragraph takes that one's. A chain with show-set styles is left out: its
 // innermost link belongs to the caller's frame, so another may later sit
-// at the same place with other styles. Fields the copy does not name are
-// still read from the chain. True when the paragraph's fields are then the
-// remembered ones.
+// at the same place with other styles. True when the paragraph's fields
+// are then the remembered ones.
 bool materialize_paragraph(RealizeState& state, Value& elem, const StyleChain& chained,
                            bool own_chain) {
   auto& par = static_cast<library::ParElem&>(*library::make_content_unique(elem));
@@ -209,9 +212,10 @@ bool materialize_paragraph(RealizeState& state, Value& elem, const StyleChain& c
   if (taken) {
     par.ContentHeader::hash.clear();
     copy_paragraph_fields(par, *state.paragraph_fields);
+  } else {
+    for (const library::FieldRecord& field : elem.as_content().elem->fields)
+      if (field.materialize) field.materialize(elem, chained);
   }
-  for (const library::FieldRecord& field : elem.as_content().elem->fields)
-    if (field.materialize) field.materialize(elem, chained);
   if (plain) {
     if (!state.paragraph_fields) state.paragraph_fields.emplace();
     copy_paragraph_fields(*state.paragraph_fields,
