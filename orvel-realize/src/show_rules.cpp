@@ -273,6 +273,27 @@ utils::Hash128 resume_with_body(const utils::Hasher& fields, const library::ParE
   return h.finish();
 }
 
+// The data-hash stream of a paragraph's fields alone, gathered as bytes
+// once: hashed whole they are its data hash (the same feed its element
+// record gives the hasher), and the bytes before its body's are the fields'
+// part. Kept only if the plain hasher's feed of the body after it gives the
+// same hash; `full` is that hash.
+std::optional<utils::Hasher> paragraph_fields_stream_of(const library::ParElem& par,
+                                                        utils::Hash128& full) {
+  StreamBytes whole, body;
+  record_of<library::ParElem>()->hash(par, whole);
+  library::hash_content_dyn(body, par.body.v.as_content());
+  std::optional<std::string_view> w = whole.bytes(), b = body.bytes();
+  if (!w || !b || !w->ends_with(*b)) return std::nullopt;
+  utils::Hasher fields;
+  fields.write_bytes(w->data(), w->size() - b->size());
+  utils::Hasher all = fields;
+  all.write_bytes(b->data(), b->size());
+  full = all.finish();
+  if (resume_with_body(fields, par) != full) return std::nullopt;
+  return fields;
+}
+
 // Fills the data hash of a paragraph whose fields are the remembered ones.
 // Their part of the stream is the same for all of them, so it is kept once
 // it gave the first one's full hash, and each later one feeds its body
@@ -288,26 +309,36 @@ void fill_paragraph_hash(RealizeState& state, const ContentRef& paragraph) {
     return;
   }
   state.paragraph_fields_stream_tried = true;
-  // The first one's stream is gathered as bytes once: hashed whole they are
-  // its data hash (the same feed its element record gives the hasher), and
-  // the bytes before its body's are the fields' part.
-  StreamBytes whole, body;
-  record_of<library::ParElem>()->hash(par, whole);
-  library::hash_content_dyn(body, par.body.v.as_content());
-  std::optional<std::string_view> w = whole.bytes(), b = body.bytes();
-  if (!w || !b || !w->ends_with(*b)) {
+  utils::Hash128 full;
+  state.paragraph_fields_stream = paragraph_fields_stream_of(par, full);
+  if (state.paragraph_fields_stream)
+    par.ContentHeader::hash.set(full);
+  else
     (void)library::content_data_hash(paragraph);
-    return;
-  }
-  utils::Hasher fields;
-  fields.write_bytes(w->data(), w->size() - b->size());
-  utils::Hasher full = fields;
-  full.write_bytes(b->data(), b->size());
-  const utils::Hash128 hash = full.finish();
-  par.ContentHeader::hash.set(hash);
-  // Later bodies are fed by the plain hasher: kept only if that feed gives
-  // the same.
-  if (resume_with_body(fields, par) == hash) state.paragraph_fields_stream = fields;
+}
+
+// The stream of a paragraph none of whose settable fields is given, as
+// grouping makes them: the same for every one, taken once from a sample.
+const std::optional<utils::Hasher>& unset_paragraph_fields_stream() {
+  static const std::optional<utils::Hasher> stream = [] {
+    const Value sample = content_made_in_place<library::ParElem>(
+        [](library::ParElem& par) { par.body = library::ContentValue{library::empty_content()}; });
+    utils::Hash128 full;
+    return paragraph_fields_stream_of(
+        static_cast<const library::ParElem&>(*sample.as_content().header), full);
+  }();
+  return stream;
+}
+
+// Fills the data hash of a paragraph with no field given, which its key
+// needs, from that stream and its body alone.
+void fill_unset_paragraph_hash(const Value& elem) {
+  const ContentRef c = elem.as_content();
+  if (c.elem != record_of<library::ParElem>()) return;
+  const auto& par = static_cast<const library::ParElem&>(*c.header);
+  if (par.ContentHeader::hash.get() || !paragraph_fields_unset(par)) return;
+  if (const std::optional<utils::Hasher>& stream = unset_paragraph_fields_stream())
+    par.ContentHeader::hash.set(resume_with_body(*stream, par));
 }
 
 // Prepares `elem` (exclusively owned) in place; the tags when it has a
@@ -398,6 +429,7 @@ DiagList show_depth_error(SpanBits span) {
                      : content;
   std::optional<Tags> tags;
   if (!prepared) {
+    fill_unset_paragraph_hash(output);
     const Introspection seen = introspection_of(output);
     library::make_content_unique(output);
     LW_TRY(tags, prepare_element(state, output, show_set, styles, seen));

@@ -225,6 +225,29 @@ TEST(ShowRules, ParagraphsSharingTheirFieldsKeepHashesOfTheirOwn) {
   }
 }
 
+TEST(ShowRules, GroupedParagraphsAreKeyedAsGroupingMadeThem) {
+  // The key names a paragraph by what grouping made, before its fields were
+  // materialized: the same under every chain, after regex cuts, around
+  // labelled words, in both kinds.
+  const char* const markups[] = {
+      "a b\n\nc",
+      "#set par(justify: true)\na #strong[b] c\n\n#set par(leading: 2pt)\nd",
+      "#show regex(\"s[a-z]+t\"): \"SALT\"\nthe salt road\n\nsalt",
+      "#show par: set text(size: 8pt)\n#text(fill: red)[a] b",
+  };
+  for (const char* markup : markups)
+    for (RealizationKind kind : {RealizationKind::Document, RealizationKind::Fragment}) {
+      RealizeOptions o;
+      o.kind = kind;
+      Realized r = realize_markup(markup, o);
+      EXPECT_EQ(r.errors, "") << markup;
+      if (kind == RealizationKind::Document) {
+        EXPECT_NE(r.shape.find("<par"), std::string::npos) << markup;
+      }
+      EXPECT_EQ(r.stale_paragraph_keys, Lines{}) << markup;
+    }
+}
+
 TEST(ShowRules, NewElementEachTimeHitsTheDepthLimit) {
   Realized r = realize_markup("#show strike: it => strike[again]\n#strike[x]");
   EXPECT_EQ(r.errors,
