@@ -212,19 +212,17 @@ bool materialize_paragraph(RealizeState& state, Value& elem, const StyleChain& c
   if (taken) {
     par.ContentHeader::hash.clear();
     copy_paragraph_fields(par, *state.paragraph_fields);
-  } else {
-    for (const library::FieldRecord& field : elem.as_content().elem->fields)
-      if (field.materialize) field.materialize(elem, chained);
+    return true;
   }
+  for (const library::FieldRecord& field : elem.as_content().elem->fields)
+    if (field.materialize) field.materialize(elem, chained);
   if (plain) {
     if (!state.paragraph_fields) state.paragraph_fields.emplace();
     copy_paragraph_fields(*state.paragraph_fields,
                           static_cast<const library::ParElem&>(*elem.as_content().header));
     state.paragraph_fields_chain = chained;
-    if (!taken) {
-      state.paragraph_fields_stream.reset();
-      state.paragraph_fields_stream_tried = false;
-    }
+    state.paragraph_fields_stream.reset();
+    state.paragraph_fields_stream_tried = false;
   }
   return plain;
 }
