@@ -145,11 +145,14 @@ NativeShowRuleFn native_rule_for(RealizeState& state, const ElementRecord* eleme
   return set[0].rule;
 }
 
-// Marked before it is made, so the new content is not asked whether it
-// is shared.
-Value prepared_tag(Tag tag) {
+// A tag element filled where it is allocated, marked before it is made,
+// so the new content is not asked whether it is shared.
+template <class Fill>
+Value prepared_tag(bool introspect, bool tagged, Fill&& fill) {
   return content_made_in_place<library::TagElem>([&](library::TagElem& e) {
-    e.tag = std::move(tag);
+    e.tag.introspectable = introspect;
+    e.tag.tagged = tagged;
+    fill(e.tag);
     e.lifecycle.insert(kPreparedBit);
   });
 }
@@ -339,11 +342,10 @@ void fill_unset_paragraph_hash(const Value& elem) {
     par.ContentHeader::hash.set(resume_with_body(*stream, par));
 }
 
-// Prepares `elem` (exclusively owned) in place; the tags when it has a
+// Prepares `elem` (exclusively owned) in place; fills `tags` when it has a
 // location afterwards.
-SourceResult<std::optional<Tags>> prepare_element(RealizeState& state, Value& elem,
-                                                  Styles& show_set, const StyleChain& styles,
-                                                  const Introspection& seen) {
+Done prepare_element(RealizeState& state, Value& elem, Styles& show_set, const StyleChain& styles,
+                     const Introspection& seen, std::optional<Tags>& tags) {
   ContentRef c = elem.as_content();
   const bool introspect = seen.introspect, tagged = seen.tagged;
   const utils::Hash128 key = seen.key;
@@ -367,7 +369,6 @@ SourceResult<std::optional<Tags>> prepare_element(RealizeState& state, Value& el
       if (field.materialize) field.materialize(elem, chained);
   }
 
-  std::optional<Tags> tags;
   ContentRef now = elem.as_content();
   if (now.header->location) {
     // Materializing cleared the hash the key filled; the start tag's copy
@@ -377,13 +378,20 @@ SourceResult<std::optional<Tags>> prepare_element(RealizeState& state, Value& el
       fill_paragraph_hash(state, now);
     else
       (void)library::content_data_hash(now);
-    tags = Tags{prepared_tag(Tag{Tag::Kind::Start, introspect, tagged, elem, {}, {}}),
-                prepared_tag(Tag{Tag::Kind::End, introspect, tagged, {}, *now.header->location,
-                                 key})};
+    tags.emplace();
+    tags->start = prepared_tag(introspect, tagged, [&](Tag& t) {
+      t.kind = Tag::Kind::Start;
+      t.content = elem;
+    });
+    tags->end = prepared_tag(introspect, tagged, [&](Tag& t) {
+      t.kind = Tag::Kind::End;
+      t.location = *now.header->location;
+      t.key = key;
+    });
   }
   // After the start tag took its copy: the element inside it stays unprepared.
   library::make_content_unique(elem)->lifecycle.insert(kPreparedBit);
-  return tags;
+  return ok();
 }
 
 // Raises the innermost route level for the visit of a show rule's output.
@@ -430,7 +438,7 @@ DiagList show_depth_error(SpanBits span) {
     fill_unset_paragraph_hash(output);
     const Introspection seen = introspection_of(output);
     library::make_content_unique(output);
-    LW_TRY(tags, prepare_element(state, output, show_set, styles, seen));
+    LW_TRY_VOID(prepare_element(state, output, show_set, styles, seen, tags));
   }
 
   StyleChain chained = show_set.empty() ? styles : styles.chain(show_set);
