@@ -441,11 +441,11 @@ DiagList show_depth_error(SpanBits span) {
     LW_TRY_VOID(prepare_element(state, output, show_set, styles, seen, tags));
   }
 
-  StyleChain chained = show_set.empty() ? styles : styles.chain(show_set);
   const bool is_context = is<library::ContextElem>(output);
   const SpanBits span = output.span();
   Value result;
   if (step) {
+    const StyleChain chained = show_set.empty() ? styles : styles.chain(show_set);
     SourceResult<Value> shown = [&]() -> SourceResult<Value> {
       if (step.recipe) {
         library::make_content_unique(output)->lifecycle.insert(step.index);
@@ -468,9 +468,8 @@ DiagList show_depth_error(SpanBits span) {
   }
   const Value& stored = store(state, std::move(result));
 
-  if (tags) {
-    LW_TRY_VOID(realize_visit(state, store(state, std::move(tags->start)), styles));
-  }
+  // A tag's visit only appends it to the sink.
+  if (tags) state.sink.push_back({&store(state, std::move(tags->start)), styles});
   {
     bool saved = state.top_level;
     state.top_level = saved && is_context;
@@ -490,9 +489,7 @@ DiagList show_depth_error(SpanBits span) {
     state.top_level = saved;
     LW_TRY_VOID(std::move(done));
   }
-  if (tags) {
-    LW_TRY_VOID(realize_visit(state, store(state, std::move(tags->end)), styles));
-  }
+  if (tags) state.sink.push_back({&store(state, std::move(tags->end)), styles});
   return true;
 }
 
