@@ -73,7 +73,7 @@ RealizeState::~RealizeState() {
   thread_scratch().taken = false;
 }
 
-const Value& store(RealizeState& state, Value content) { return state.arena.store(std::move(content)); }
+const Value& store(RealizeState& state, Value&& content) { return state.arena.store(std::move(content)); }
 
 DiagList grouping_depth_error(SpanBits span) {
   return library::error_at(span, library::Str("maximum grouping depth exceeded"));
