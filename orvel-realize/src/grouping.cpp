@@ -422,6 +422,14 @@ Done finish_textual(RealizeState& state, size_t start) {
     return close_grouping(state, *rebuilt.rule, rebuilt.start);
   }
   if (innermost_is_open_paragraph(state)) return ok();
+  const bool has_paragraph_rule =
+      std::find(state.rules.begin(), state.rules.end(), &kParagraph) != state.rules.end();
+  // With nothing open below, the run would be lifted out only to be put
+  // back where it lies.
+  if (state.open == 0) {
+    if (has_paragraph_rule) state.groupings[state.open++] = Grouping{start, &kParagraph, false, false};
+    return ok();
+  }
   SinkLoan taken(state);
   taken->assign(state.sink.begin() + static_cast<std::ptrdiff_t>(start), state.sink.end());
   state.sink.resize(start);
@@ -433,8 +441,6 @@ Done finish_textual(RealizeState& state, size_t start) {
   }
   size_t first = state.sink.size();
   state.sink.insert(state.sink.end(), taken->begin(), taken->end());
-  bool has_paragraph_rule = std::find(state.rules.begin(), state.rules.end(), &kParagraph) !=
-                            state.rules.end();
   if (state.open == 0 && has_paragraph_rule)
     state.groupings[state.open++] = Grouping{first, &kParagraph, false, false};
   return ok();

@@ -73,7 +73,7 @@ RealizeState::~RealizeState() {
   thread_scratch().taken = false;
 }
 
-const Value& store(RealizeState& state, Value content) { return state.arena.store(std::move(content)); }
+const Value& store(RealizeState& state, Value&& content) { return state.arena.store(std::move(content)); }
 
 DiagList grouping_depth_error(SpanBits span) {
   return library::error_at(span, library::Str("maximum grouping depth exceeded"));
@@ -194,6 +194,11 @@ Done realize_visit(RealizeState& state, const Value& content, const StyleChain& 
   }
   LW_TRY(bool shown, apply_show_rules(state, content, styles, made));
   if (shown) return ok();
+  return visit_unhandled(state, content, styles);
+}
+
+Done visit_unhandled(RealizeState& state, const Value& content, const StyleChain& styles) {
+  ContentRef c = content.as_content();
   if (c.elem == record_of<SequenceElem>()) {
     UnshownUnder unshown(styles);
     for (const Value& child : static_cast<const SequenceElem&>(*c.header).children.items) {

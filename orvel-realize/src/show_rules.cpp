@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <tuple>
 
 #include "orvel-library/foundations/context.h"
 #include "orvel-library/foundations/diagnostic_sink.h"
@@ -144,11 +145,14 @@ NativeShowRuleFn native_rule_for(RealizeState& state, const ElementRecord* eleme
   return set[0].rule;
 }
 
-// Marked before it is made, so the new content is not asked whether it
-// is shared.
-Value prepared_tag(Tag tag) {
+// A tag element filled where it is allocated, marked before it is made,
+// so the new content is not asked whether it is shared.
+template <class Fill>
+Value prepared_tag(bool introspect, bool tagged, Fill&& fill) {
   return content_made_in_place<library::TagElem>([&](library::TagElem& e) {
-    e.tag = std::move(tag);
+    e.tag.introspectable = introspect;
+    e.tag.tagged = tagged;
+    fill(e.tag);
     e.lifecycle.insert(kPreparedBit);
   });
 }
@@ -183,6 +187,9 @@ bool paragraph_fields_unset(const library::ParElem& p) {
          !p.first_line_indent && !p.hanging_indent;
 }
 
+// Names every settable field (all but the body): a paragraph given them
+// all is materialized.
+static_assert(std::tuple_size_v<decltype(library::ParElem::fields())> == 8);
 void copy_paragraph_fields(library::ParElem& to, const library::ParElem& from) {
   to.leading = from.leading;
   to.spacing = from.spacing;
@@ -197,9 +204,8 @@ void copy_paragraph_fields(library::ParElem& to, const library::ParElem& from) {
 // hang on the chain alone, so one under the chain of the last such
 // paragraph takes that one's. A chain with show-set styles is left out: its
 // innermost link belongs to the caller's frame, so another may later sit
-// at the same place with other styles. Fields the copy does not name are
-// still read from the chain. True when the paragraph's fields are then the
-// remembered ones.
+// at the same place with other styles. True when the paragraph's fields
+// are then the remembered ones.
 bool materialize_paragraph(RealizeState& state, Value& elem, const StyleChain& chained,
                            bool own_chain) {
   auto& par = static_cast<library::ParElem&>(*library::make_content_unique(elem));
@@ -209,6 +215,7 @@ bool materialize_paragraph(RealizeState& state, Value& elem, const StyleChain& c
   if (taken) {
     par.ContentHeader::hash.clear();
     copy_paragraph_fields(par, *state.paragraph_fields);
+    return true;
   }
   for (const library::FieldRecord& field : elem.as_content().elem->fields)
     if (field.materialize) field.materialize(elem, chained);
@@ -217,10 +224,8 @@ bool materialize_paragraph(RealizeState& state, Value& elem, const StyleChain& c
     copy_paragraph_fields(*state.paragraph_fields,
                           static_cast<const library::ParElem&>(*elem.as_content().header));
     state.paragraph_fields_chain = chained;
-    if (!taken) {
-      state.paragraph_fields_stream.reset();
-      state.paragraph_fields_stream_tried = false;
-    }
+    state.paragraph_fields_stream.reset();
+    state.paragraph_fields_stream_tried = false;
   }
   return plain;
 }
@@ -269,6 +274,27 @@ utils::Hash128 resume_with_body(const utils::Hasher& fields, const library::ParE
   return h.finish();
 }
 
+// The data-hash stream of a paragraph's fields alone, gathered as bytes
+// once: hashed whole they are its data hash (the same feed its element
+// record gives the hasher), and the bytes before its body's are the fields'
+// part. Kept only if the plain hasher's feed of the body after it gives the
+// same hash; `full` is that hash.
+std::optional<utils::Hasher> paragraph_fields_stream_of(const library::ParElem& par,
+                                                        utils::Hash128& full) {
+  StreamBytes whole, body;
+  record_of<library::ParElem>()->hash(par, whole);
+  library::hash_content_dyn(body, par.body.v.as_content());
+  std::optional<std::string_view> w = whole.bytes(), b = body.bytes();
+  if (!w || !b || !w->ends_with(*b)) return std::nullopt;
+  utils::Hasher fields;
+  fields.write_bytes(w->data(), w->size() - b->size());
+  utils::Hasher all = fields;
+  all.write_bytes(b->data(), b->size());
+  full = all.finish();
+  if (resume_with_body(fields, par) != full) return std::nullopt;
+  return fields;
+}
+
 // Fills the data hash of a paragraph whose fields are the remembered ones.
 // Their part of the stream is the same for all of them, so it is kept once
 // it gave the first one's full hash, and each later one feeds its body
@@ -284,33 +310,42 @@ void fill_paragraph_hash(RealizeState& state, const ContentRef& paragraph) {
     return;
   }
   state.paragraph_fields_stream_tried = true;
-  // The first one's stream is gathered as bytes once: hashed whole they are
-  // its data hash (the same feed its element record gives the hasher), and
-  // the bytes before its body's are the fields' part.
-  StreamBytes whole, body;
-  record_of<library::ParElem>()->hash(par, whole);
-  library::hash_content_dyn(body, par.body.v.as_content());
-  std::optional<std::string_view> w = whole.bytes(), b = body.bytes();
-  if (!w || !b || !w->ends_with(*b)) {
+  utils::Hash128 full;
+  state.paragraph_fields_stream = paragraph_fields_stream_of(par, full);
+  if (state.paragraph_fields_stream)
+    par.ContentHeader::hash.set(full);
+  else
     (void)library::content_data_hash(paragraph);
-    return;
-  }
-  utils::Hasher fields;
-  fields.write_bytes(w->data(), w->size() - b->size());
-  utils::Hasher full = fields;
-  full.write_bytes(b->data(), b->size());
-  const utils::Hash128 hash = full.finish();
-  par.ContentHeader::hash.set(hash);
-  // Later bodies are fed by the plain hasher: kept only if that feed gives
-  // the same.
-  if (resume_with_body(fields, par) == hash) state.paragraph_fields_stream = fields;
 }
 
-// Prepares `elem` (exclusively owned) in place; the tags when it has a
+// The stream of a paragraph none of whose settable fields is given, as
+// grouping makes them: the same for every one, taken once from a sample.
+const std::optional<utils::Hasher>& unset_paragraph_fields_stream() {
+  static const std::optional<utils::Hasher> stream = [] {
+    const Value sample = content_made_in_place<library::ParElem>(
+        [](library::ParElem& par) { par.body = library::ContentValue{library::empty_content()}; });
+    utils::Hash128 full;
+    return paragraph_fields_stream_of(
+        static_cast<const library::ParElem&>(*sample.as_content().header), full);
+  }();
+  return stream;
+}
+
+// Fills the data hash of a paragraph with no field given, which its key
+// needs, from that stream and its body alone.
+void fill_unset_paragraph_hash(const Value& elem) {
+  const ContentRef c = elem.as_content();
+  if (c.elem != record_of<library::ParElem>()) return;
+  const auto& par = static_cast<const library::ParElem&>(*c.header);
+  if (par.ContentHeader::hash.get() || !paragraph_fields_unset(par)) return;
+  if (const std::optional<utils::Hasher>& stream = unset_paragraph_fields_stream())
+    par.ContentHeader::hash.set(resume_with_body(*stream, par));
+}
+
+// Prepares `elem` (exclusively owned) in place; fills `tags` when it has a
 // location afterwards.
-SourceResult<std::optional<Tags>> prepare_element(RealizeState& state, Value& elem,
-                                                  Styles& show_set, const StyleChain& styles,
-                                                  const Introspection& seen) {
+Done prepare_element(RealizeState& state, Value& elem, Styles& show_set, const StyleChain& styles,
+                     const Introspection& seen, std::optional<Tags>& tags) {
   ContentRef c = elem.as_content();
   const bool introspect = seen.introspect, tagged = seen.tagged;
   const utils::Hash128 key = seen.key;
@@ -334,7 +369,6 @@ SourceResult<std::optional<Tags>> prepare_element(RealizeState& state, Value& el
       if (field.materialize) field.materialize(elem, chained);
   }
 
-  std::optional<Tags> tags;
   ContentRef now = elem.as_content();
   if (now.header->location) {
     // Materializing cleared the hash the key filled; the start tag's copy
@@ -344,13 +378,20 @@ SourceResult<std::optional<Tags>> prepare_element(RealizeState& state, Value& el
       fill_paragraph_hash(state, now);
     else
       (void)library::content_data_hash(now);
-    tags = Tags{prepared_tag(Tag{Tag::Kind::Start, introspect, tagged, elem, {}, {}}),
-                prepared_tag(Tag{Tag::Kind::End, introspect, tagged, {}, *now.header->location,
-                                 key})};
+    tags.emplace();
+    tags->start = prepared_tag(introspect, tagged, [&](Tag& t) {
+      t.kind = Tag::Kind::Start;
+      t.content = elem;
+    });
+    tags->end = prepared_tag(introspect, tagged, [&](Tag& t) {
+      t.kind = Tag::Kind::End;
+      t.location = *now.header->location;
+      t.key = key;
+    });
   }
   // After the start tag took its copy: the element inside it stays unprepared.
   library::make_content_unique(elem)->lifecycle.insert(kPreparedBit);
-  return tags;
+  return ok();
 }
 
 // Raises the innermost route level for the visit of a show rule's output.
@@ -381,9 +422,12 @@ DiagList show_depth_error(SpanBits span) {
 // one and visits the output under the show-set styles, between the tags.
 // Kept apart from the verdict, so that the common answer (no step, nothing
 // to prepare) sets none of this up.
+// `unmatched`: no recipe of the chain can match an element of this type and
+// none is native to it, so the prepared element's own visit would find no
+// step either and is left to the later steps at once.
 [[gnu::noinline]] SourceResult<bool> show(RealizeState& state, const Value& content,
                                           const StyleChain& styles, bool made, bool prepared,
-                                          const Step& step, Styles show_set) {
+                                          bool unmatched, const Step& step, Styles show_set) {
   // A just-made element nothing else holds is prepared in place: the slot
   // is never read again, since the result is stored and visited instead.
   Value output = made && !prepared && content.content_header().unique()
@@ -391,16 +435,17 @@ DiagList show_depth_error(SpanBits span) {
                      : content;
   std::optional<Tags> tags;
   if (!prepared) {
+    fill_unset_paragraph_hash(output);
     const Introspection seen = introspection_of(output);
     library::make_content_unique(output);
-    LW_TRY(tags, prepare_element(state, output, show_set, styles, seen));
+    LW_TRY_VOID(prepare_element(state, output, show_set, styles, seen, tags));
   }
 
-  StyleChain chained = show_set.empty() ? styles : styles.chain(show_set);
   const bool is_context = is<library::ContextElem>(output);
   const SpanBits span = output.span();
   Value result;
   if (step) {
+    const StyleChain chained = show_set.empty() ? styles : styles.chain(show_set);
     SourceResult<Value> shown = [&]() -> SourceResult<Value> {
       if (step.recipe) {
         library::make_content_unique(output)->lifecycle.insert(step.index);
@@ -423,9 +468,8 @@ DiagList show_depth_error(SpanBits span) {
   }
   const Value& stored = store(state, std::move(result));
 
-  if (tags) {
-    LW_TRY_VOID(realize_visit(state, store(state, std::move(tags->start)), styles));
-  }
+  // A tag's visit only appends it to the sink.
+  if (tags) state.sink.push_back({&store(state, std::move(tags->start)), styles});
   {
     bool saved = state.top_level;
     state.top_level = saved && is_context;
@@ -434,14 +478,18 @@ DiagList show_depth_error(SpanBits span) {
       state.top_level = saved;
       return support::err(show_depth_error(span));
     }
-    const Styles& local = show_set.empty() ? show_set : state.arena.store_styles(std::move(show_set));
-    Done done = realize_styled(state, stored, local, styles);
+    Done done = ok();
+    if (show_set.empty() && !step && unmatched) {
+      done = visit_unhandled(state, stored, styles);
+    } else {
+      const Styles& local =
+          show_set.empty() ? show_set : state.arena.store_styles(std::move(show_set));
+      done = realize_styled(state, stored, local, styles);
+    }
     state.top_level = saved;
     LW_TRY_VOID(std::move(done));
   }
-  if (tags) {
-    LW_TRY_VOID(realize_visit(state, store(state, std::move(tags->end)), styles));
-  }
+  if (tags) state.sink.push_back({&store(state, std::move(tags->end)), styles});
   return true;
 }
 
@@ -477,11 +525,20 @@ SourceResult<bool> apply_show_rules(RealizeState& state, const Value& content,
   ContentRef c = content.as_content();
   bool prepared = c.header->lifecycle.contains(kPreparedBit);
 
+  // Nothing below re-enters this realization before the native lookup (a
+  // derivation realizing content does so with lists of its own), so the
+  // cached list stays in place until then.
+  const ChainRecipes& chain = chain_recipes(state, styles);
+  const std::vector<ChainRecipes::Entry>& recipes = chain.entries;
+  const uint64_t depth = recipes.size();
+  const bool candidates =
+      chain.other_selectors || ((chain.named_rows >> record_row<6>(c.elem)) & 1) != 0;
+
   // Fields that only derivation fills are visible to selectors through a
-  // private derived copy.
+  // private derived copy, which only a walk with candidates reads.
   Value derived;
   const Value* matched = &content;
-  if (!prepared) {
+  if (!prepared && candidates) {
     if (const auto* ops = c.elem->capability<library::DeriveFieldsOps>()) {
       derived = content;
       library::make_content_unique(derived);
@@ -493,13 +550,6 @@ SourceResult<bool> apply_show_rules(RealizeState& state, const Value& content,
 
   Styles show_set;
   Step step;
-  // Nothing below re-enters realization before the native lookup, so the
-  // cached list stays in place until then.
-  const ChainRecipes& chain = chain_recipes(state, styles);
-  const std::vector<ChainRecipes::Entry>& recipes = chain.entries;
-  const uint64_t depth = recipes.size();
-  const bool candidates =
-      chain.other_selectors || ((chain.named_rows >> record_row<6>(m.elem)) & 1) != 0;
   for (uint64_t this_r = 0; candidates && this_r < depth; ++this_r) {
     const ChainRecipes::Entry& entry = recipes[this_r];
     // Most rules name one element: reject the others without the call.
@@ -524,7 +574,7 @@ SourceResult<bool> apply_show_rules(RealizeState& state, const Value& content,
                     !c.elem->has(Capability::ShowStyles) && !c.elem->has(Capability::Locatable) &&
                     !c.elem->has(Capability::Tagged) && !c.elem->has(Capability::DeriveFields))))
     return false;
-  return show(state, content, styles, made, prepared, step, std::move(show_set));
+  return show(state, content, styles, made, prepared, !candidates, step, std::move(show_set));
 }
 
 }  // namespace orvel::realize

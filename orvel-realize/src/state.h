@@ -322,7 +322,11 @@ Value content_made_in_place(Fill&& fill) {
 
 // The driver.
 Done realize_visit(RealizeState& state, const Value& content, const StyleChain& styles);
-const Value& store(RealizeState& state, Value content);
+const Value& store(RealizeState& state, Value&& content);
+
+// The steps of a visit after the show rules left `content` alone: a
+// sequence's children, styled content, or grouping and the sink.
+Done visit_unhandled(RealizeState& state, const Value& content, const StyleChain& styles);
 
 // Visits an element a finisher just made, stored in the arena.
 Done visit_made(RealizeState& state, Value made, const StyleChain& styles);

@@ -129,6 +129,39 @@ void check_kept_hashes(const Value& content, size_t i, Realized& out) {
     out.stale_hashes.push_back(std::to_string(i) + " tag");
 }
 
+// The key of a paragraph as grouping makes one over the body and at the
+// span of the prepared one.
+utils::Hash128 grouped_paragraph_key(const Value& prepared) {
+  library::ParElem par;
+  par.body = static_cast<const library::ParElem&>(*prepared.as_content().header).body;
+  Value fresh = library::make_content(std::move(par));
+  fresh.set_span(prepared.span());
+  utils::Hasher h;
+  library::hash_content(h, fresh.as_content());
+  return h.finish();
+}
+
+void check_paragraph_keys(const std::vector<library::ContentStylePair>& pairs, Realized& out) {
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    library::ContentRef c = pairs[i].content->as_content();
+    if (c.elem != &library::element_record<library::TagElem>()) continue;
+    const library::Tag& end = static_cast<const library::TagElem&>(*c.header).tag;
+    if (end.kind != library::Tag::Kind::End) continue;
+    for (size_t j = i; j-- > 0;) {
+      library::ContentRef s = pairs[j].content->as_content();
+      if (s.elem != &library::element_record<library::TagElem>()) continue;
+      const library::Tag& start = static_cast<const library::TagElem&>(*s.header).tag;
+      if (start.kind != library::Tag::Kind::Start ||
+          start.content.as_content().header->location != end.location)
+        continue;
+      if (start.content.as_content().elem == &library::element_record<library::ParElem>() &&
+          grouped_paragraph_key(start.content) != end.key)
+        out.stale_paragraph_keys.push_back(std::to_string(i));
+      break;
+    }
+  }
+}
+
 }  // namespace
 
 Realized realize_content(const Value& content, const RealizeOptions& options) {
@@ -161,6 +194,7 @@ Realized realize_content(const Value& content, const RealizeOptions& options) {
       out.shape += (out.shape.empty() ? "" : " | ") + shape(*p.content);
       check_kept_hashes(*p.content, out.hashes.size(), out);
     }
+    check_paragraph_keys(*pairs, out);
   } else {
     out.errors = describe_diagnostics({pairs.error().begin(), pairs.error().end()});
   }

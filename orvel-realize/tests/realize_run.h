@@ -46,6 +46,10 @@ struct Realized {
   // "i tag".
   std::vector<utils::Hash128> hashes;
   std::vector<std::string> stale_hashes;
+  // The end tags of paragraphs whose key differs from the hash of a
+  // paragraph as grouping makes one (no field given, no location) over the
+  // same body, as "i".
+  std::vector<std::string> stale_paragraph_keys;
   library::FragmentKind fragment = library::FragmentKind::Block;
   library::DocumentInfo info;
 };

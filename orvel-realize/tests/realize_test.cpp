@@ -143,6 +143,46 @@ TEST(ShowRules, ElementsGroupingMadeKeepTheirBodiesThroughRulesReturningThem) {
   }
 }
 
+TEST(ShowRules, PreparedElementsNoRuleCanMatchAreVisitedAsWhatTheyAre) {
+  // Preparation alone (a location, tags) leaves the element to the later
+  // steps of a visit: a labelled sequence still gives up its children,
+  // labelled styled content its styles, whatever rules other elements have.
+  const struct {
+    const char* markup;
+    const char* shape;
+  } cases[] = {
+      {"#[a #strike[b]] <l>", "<sequence | <par | par['a'] | > | <strike | strike | > | >"},
+      {"#show strike: it => [S]\n#[a #strong[b]] <l>",
+       "<sequence | <par | par['a'] | > | <strong | strong | > | >"},
+      {"#text(fill: red)[a] <l>", "<styled | 'a' | >"},
+      {"#show strong: it => [S]\n#strike[b] <l>", "<strike | strike | >"},
+  };
+  for (const auto& c : cases) {
+    Realized r = realize_markup(c.markup, fragment());
+    EXPECT_EQ(r.errors, "") << c.markup;
+    EXPECT_EQ(r.shape, c.shape) << c.markup;
+  }
+}
+
+TEST(ShowRules, SelectorsOnDerivedFieldsMatchUnpreparedElements) {
+  // A figure's kind is derived from its body: the rule selecting it by that
+  // kind must see it, a rule for another kind or another type must not.
+  const struct {
+    const char* markup;
+    const char* shape;
+  } cases[] = {
+      {"#show figure.where(kind: table): it => [T]\n#figure(table[a])", "<figure | 'T' | >"},
+      {"#show figure.where(kind: image): it => [T]\n#figure(table[a])", "<figure | figure | >"},
+      {"#show strike: it => [T]\n#figure(table[a])", "<figure | figure | >"},
+      {"#figure(table[a])", "<figure | figure | >"},
+  };
+  for (const auto& c : cases) {
+    Realized r = realize_markup(c.markup, fragment());
+    EXPECT_EQ(r.errors, "") << c.markup;
+    EXPECT_EQ(r.shape, c.shape) << c.markup;
+  }
+}
+
 TEST(ShowRules, PreparedElementsKeepHashesCoveringTheirMaterializedFields) {
   // A paragraph's start tag and the paragraph itself keep one hash filled
   // after its fields were materialized: each field a set rule changes
@@ -183,6 +223,29 @@ TEST(ShowRules, ParagraphsSharingTheirFieldsKeepHashesOfTheirOwn) {
     EXPECT_EQ(r.errors, "");
     EXPECT_EQ(r.stale_hashes, std::vector<std::string>{});
   }
+}
+
+TEST(ShowRules, GroupedParagraphsAreKeyedAsGroupingMadeThem) {
+  // The key names a paragraph by what grouping made, before its fields were
+  // materialized: the same under every chain, after regex cuts, around
+  // labelled words, in both kinds.
+  const char* const markups[] = {
+      "a b\n\nc",
+      "#set par(justify: true)\na #strong[b] c\n\n#set par(leading: 2pt)\nd",
+      "#show regex(\"s[a-z]+t\"): \"SALT\"\nthe salt road\n\nsalt",
+      "#show par: set text(size: 8pt)\n#text(fill: red)[a] b",
+  };
+  for (const char* markup : markups)
+    for (RealizationKind kind : {RealizationKind::Document, RealizationKind::Fragment}) {
+      RealizeOptions o;
+      o.kind = kind;
+      Realized r = realize_markup(markup, o);
+      EXPECT_EQ(r.errors, "") << markup;
+      if (kind == RealizationKind::Document) {
+        EXPECT_NE(r.shape.find("<par"), std::string::npos) << markup;
+      }
+      EXPECT_EQ(r.stale_paragraph_keys, Lines{}) << markup;
+    }
 }
 
 TEST(ShowRules, NewElementEachTimeHitsTheDepthLimit) {
