@@ -2,6 +2,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "orvel-library/visualize/color.h"
@@ -65,9 +66,11 @@ constexpr float kByteLevelDecodes[256] = {
 
 // A byte level is looked up: most colours' channels are one, and the
 // lookup is a fraction of the power's chain. The nearest level's bits are
-// compared, so -0 and values between the levels take the formula.
+// compared, so values between the levels take the formula; so do -0 and
+// NaN, whose bits as an integer lie above those of 1, as do all floats
+// outside [0, 1].
 [[gnu::always_inline]] inline float srgb_decode(float x) {
-  if (x >= 0.0f && x <= 1.0f) {
+  if (std::bit_cast<std::uint32_t>(x) <= 0x3f800000u) {
     const int b = static_cast<int>(x * 255.0f + 0.5f);
     if (kByteLevels.bits[b] == std::bit_cast<std::uint32_t>(x)) return kByteLevelDecodes[b];
   }
@@ -315,10 +318,17 @@ ProcessColor hsl_to_hsv(const ProcessColor& c) {
 // A luma colour keeps only its two components.
 [[gnu::always_inline]] inline ProcessColor luma(float grey, float alpha) { return {ColorSpace::Luma, {grey, alpha, 0, 0}}; }
 
-// Every NaN component becomes 0, so no exporter is handed one.
+// Every NaN component becomes 0, so no exporter is handed one: the four
+// as one vector, each kept where it equals itself, in three operations
+// where one select per component took four.
 [[gnu::always_inline]] inline ProcessColor finite(ProcessColor c) {
-  auto zero_nan = [](float x) { return std::isnan(x) ? 0.0f : x; };  // a select, not a branch
-  return {c.space, {zero_nan(c.c[0]), zero_nan(c.c[1]), zero_nan(c.c[2]), zero_nan(c.c[3])}};
+  using Floats4 = float __attribute__((vector_size(16)));
+  using Words4 = std::int32_t __attribute__((vector_size(16)));
+  Floats4 v;
+  std::memcpy(&v, c.c, sizeof v);
+  const Words4 kept = std::bit_cast<Words4>(v) & (v == v);
+  std::memcpy(c.c, &kept, sizeof kept);
+  return c;
 }
 
 // The sRGB values (unclamped) of the spaces that reach RGB by formula.
