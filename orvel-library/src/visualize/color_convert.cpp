@@ -151,7 +151,7 @@ constexpr float kPi = 3.14159265358979f;
 // the case utils::atan2_f reaches after all its special cases: it is taken
 // here with the same steps, skipping the tests, and everything else takes
 // the whole function.
-[[gnu::always_inline]] inline float hue_of(float a, float b) {
+[[gnu::always_inline]] inline float oklab_hue_degrees(float a, float b) {
   constexpr float kPiLo = -0x1.777a5cp-24f;  // π − float π, as atan2_f corrects by it
   static_assert(kPi == 0x1.921fb6p+1f, "the float pi atan2_f works with");
   const std::uint32_t hx = std::bit_cast<std::uint32_t>(-a), hy = std::bit_cast<std::uint32_t>(-b);
@@ -173,7 +173,7 @@ constexpr float kPi = 3.14159265358979f;
 // atan2(-0, -0) is -pi.
 [[gnu::always_inline]] inline void oklab_to_polar(Lab c, float& chroma, float& hue) {
   chroma = std::max(0.0f, utils::hypot_f(c.a, c.b));
-  hue = hue_of(c.a, c.b);
+  hue = oklab_hue_degrees(c.a, c.b);
 }
 
 [[gnu::always_inline]] inline float luminance_of_linear(Rgb3 c) { return 0.2126729f * c.r + 0.7151522f * c.g + 0.072175f * c.b; }
