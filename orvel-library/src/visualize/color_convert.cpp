@@ -1,5 +1,8 @@
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "orvel-library/visualize/color.h"
@@ -38,9 +41,40 @@ struct Rgb3 {
   return std::fma(x, 0.94786727f, 0.0521327f);
 }
 
-[[gnu::always_inline]] inline float srgb_decode(float x) {
+[[gnu::always_inline]] inline float srgb_decode_by_formula(float x) {
   if (x <= 0.04045f) return x * 0.07739938f;
   return srgb_pow::pow_by_table(decode_affine(x), 2.4f, srgb_pow::kPowDecode);
+}
+
+// The 256 levels b / 255 (as the float division gives them) that the
+// channels of colours from hexadecimal texts, byte components and the CMYK
+// transform hold, as bits, and their decodes by the formula.
+struct ByteLevels {
+  std::uint32_t bits[256];
+};
+
+constexpr ByteLevels make_byte_levels() {
+  ByteLevels t{};
+  for (int b = 0; b < 256; ++b) t.bits[b] = std::bit_cast<std::uint32_t>(static_cast<float>(b) / 255.0f);
+  return t;
+}
+
+constexpr ByteLevels kByteLevels = make_byte_levels();
+constexpr float kByteLevelDecodes[256] = {
+#include "srgb_byte_decodes.inc"
+};
+
+// A byte level is looked up: most colours' channels are one, and the
+// lookup is a fraction of the power's chain. The nearest level's bits are
+// compared, so values between the levels take the formula; so do -0 and
+// NaN, whose bits as an integer lie above those of 1, as do all floats
+// outside [0, 1].
+[[gnu::always_inline]] inline float srgb_decode(float x) {
+  if (std::bit_cast<std::uint32_t>(x) <= 0x3f800000u) {
+    const int b = static_cast<int>(x * 255.0f + 0.5f);
+    if (kByteLevels.bits[b] == std::bit_cast<std::uint32_t>(x)) return kByteLevelDecodes[b];
+  }
+  return srgb_decode_by_formula(x);
 }
 
 // ---- Oklab ----
@@ -112,11 +146,34 @@ constexpr float kPi = 3.14159265358979f;
   return {c.c[0], chroma * std::cos(h), chroma * std::sin(h)};
 }
 
+// (atan2(−b, −a) + π) · 180/π, in [0, 360]. Two finite non-zero
+// components whose exponents lie within 60 of each other, −a not 1, are
+// the case utils::atan2_f reaches after all its special cases: it is taken
+// here with the same steps, skipping the tests, and everything else takes
+// the whole function.
+[[gnu::always_inline]] inline float oklab_hue_degrees(float a, float b) {
+  constexpr float kPiLo = -0x1.777a5cp-24f;  // π − float π, as atan2_f corrects by it
+  static_assert(kPi == 0x1.921fb6p+1f, "the float pi atan2_f works with");
+  const std::uint32_t hx = std::bit_cast<std::uint32_t>(-a), hy = std::bit_cast<std::uint32_t>(-b);
+  const std::uint32_t ix = hx & 0x7fffffffu, iy = hy & 0x7fffffffu;
+  if (ix - 1u >= 0x7f7fffffu || iy - 1u >= 0x7f7fffffu || hx == 0x3f800000u ||
+      iy - ix + (60u << 23) >= (121u << 23)) [[unlikely]]
+    return (utils::atan2_f(-b, -a) + kPi) * kRadToDeg;
+  // |(−b) / (−a)|, the same float.
+  const float z = utils::libm_detail::atan_f(std::fabs(b) / std::fabs(a));
+  float angle;
+  if ((hx >> 31) == 0)
+    angle = (hy >> 31) == 0 ? z : -z;
+  else
+    angle = (hy >> 31) == 0 ? kPi - (z - kPiLo) : (z - kPiLo) - kPi;
+  return (angle + kPi) * kRadToDeg;
+}
+
 // Chroma and hue in [0, 360]; a grey (a = b = 0) gets hue 0 because
 // atan2(-0, -0) is -pi.
 [[gnu::always_inline]] inline void oklab_to_polar(Lab c, float& chroma, float& hue) {
   chroma = std::max(0.0f, utils::hypot_f(c.a, c.b));
-  hue = (utils::atan2_f(-c.b, -c.a) + kPi) * kRadToDeg;
+  hue = oklab_hue_degrees(c.a, c.b);
 }
 
 [[gnu::always_inline]] inline float luminance_of_linear(Rgb3 c) { return 0.2126729f * c.r + 0.7151522f * c.g + 0.072175f * c.b; }
@@ -261,10 +318,17 @@ ProcessColor hsl_to_hsv(const ProcessColor& c) {
 // A luma colour keeps only its two components.
 [[gnu::always_inline]] inline ProcessColor luma(float grey, float alpha) { return {ColorSpace::Luma, {grey, alpha, 0, 0}}; }
 
-// Every NaN component becomes 0, so no exporter is handed one.
+// Every NaN component becomes 0, so no exporter is handed one: the four
+// as one vector, each kept where it equals itself, in three operations
+// where one select per component took four.
 [[gnu::always_inline]] inline ProcessColor finite(ProcessColor c) {
-  auto zero_nan = [](float x) { return std::isnan(x) ? 0.0f : x; };  // a select, not a branch
-  return {c.space, {zero_nan(c.c[0]), zero_nan(c.c[1]), zero_nan(c.c[2]), zero_nan(c.c[3])}};
+  using Floats4 = float __attribute__((vector_size(16)));
+  using Words4 = std::int32_t __attribute__((vector_size(16)));
+  Floats4 v;
+  std::memcpy(&v, c.c, sizeof v);
+  const Words4 kept = std::bit_cast<Words4>(v) & (v == v);
+  std::memcpy(c.c, &kept, sizeof kept);
+  return c;
 }
 
 // The sRGB values (unclamped) of the spaces that reach RGB by formula.

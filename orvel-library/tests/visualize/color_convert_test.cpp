@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -334,6 +335,57 @@ TEST(ColorSpaces, SpotColoursThroughTheirFallback) {
   EXPECT_EQ(refused.error()[0].view(), "cannot convert process color to spot colorant space");
   EXPECT_EQ(refused.error()[1].view(), "process color cannot be expressed in spot colorant `none`");
   EXPECT_EQ(refused.error()[2].view(), "try converting the spot color to the process space instead");
+}
+
+// The decode of every byte level b / 255 (the channels of colours from
+// hexadecimal texts and byte components), of its neighbouring floats and of
+// -0 is the transfer formula's: a wrong entry or a level matched too
+// loosely shows as changed bits.
+TEST(ColorConvert, ByteLevelsDecodeAsTheFormula) {
+  auto formula = [](float x) {
+    float y = x <= 0.04045f ? x * 0.07739938f : std::pow(std::fma(x, 0.94786727f, 0.0521327f), 2.4f);
+    return std::min(std::max(y, 0.0f), 1.0f);
+  };
+  std::vector<float> inputs = {-0.0f, 0x1p-149f, -0x1p-149f};
+  for (int b = 0; b < 256; ++b) {
+    const float level = static_cast<float>(b) / 255.0f;
+    for (float x : {std::nextafter(level, -1.0f), level, std::nextafter(level, 2.0f)}) inputs.push_back(x);
+  }
+  for (float x : inputs) {
+    const ProcessColor got = color_to_linear_rgb(pc(ColorSpace::Rgb, x, x, x, 1));
+    ASSERT_EQ(std::bit_cast<uint32_t>(got.c[0]), std::bit_cast<uint32_t>(formula(x))) << std::hexfloat << x;
+  }
+}
+
+// An Oklch hue is (atan2(-b, -a) + pi) in degrees with the C library's
+// arctangent, bit for bit, for components of every kind: zeros of both
+// signs, subnormals, infinities, a = -1, magnitudes 2^60 apart and beyond,
+// and random pairs of nearby and of any magnitudes. A NaN hue reads 0.
+TEST(ColorConvert, HueIsTheCLibrarysArctangentInDegrees) {
+  auto want = [](float a, float b) {
+    const float h = (std::atan2(-b, -a) + 3.14159265358979f) * 57.29578f;
+    return std::isnan(h) ? 0.0f : h;
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  const float special[] = {0.0f,   -0.0f,  1.0f,      -1.0f,     inf,      -inf,       std::nanf(""),
+                           1e-45f, -1e-45f, 0x1p-126f, 3e38f,    -3e38f,   0.5f,       0x1p-60f,
+                           0x1p60f, 0x1p61f, 0x1p-61f, -0x1p61f, 0x1.fffffep-61f, 1e20f};
+  std::vector<std::array<float, 2>> pairs;
+  for (float a : special)
+    for (float b : special) pairs.push_back({a, b});
+  std::mt19937_64 rng(20261220);
+  auto pick = [&]() -> float {
+    const std::uint64_t r = rng();
+    if (r & 1) return std::bit_cast<float>(static_cast<uint32_t>(r >> 32));
+    const float unit = static_cast<float>(static_cast<int32_t>(r >> 32)) / 2147483648.0f;
+    return std::ldexp(unit, static_cast<int>((r >> 8) % 140) - 70);
+  };
+  for (int i = 0; i < 200000; ++i) pairs.push_back({pick(), pick()});
+  for (auto [a, b] : pairs) {
+    const ProcessColor got = color_to_oklch(pc(ColorSpace::Oklab, 0.5f, a, b, 1));
+    ASSERT_EQ(std::bit_cast<uint32_t>(got.c[2]), std::bit_cast<uint32_t>(want(a, b)))
+        << std::hexfloat << "a " << a << " b " << b;
+  }
 }
 
 TEST(ColorConvert, TransferPowersGiveTheCLibrarysBits) {
