@@ -103,8 +103,9 @@ SourceResult<void> bind_params(EvaluatorState& state, const Closure& closure,
 }
 
 // The enclosing-scope lists of finished calls on this thread, kept with
-// their room: a call takes one instead of allocating its own, and gives it
-// back empty. Nested calls each take their own.
+// their room: a call takes one for the blocks of its body instead of
+// allocating its own, and gives it back empty. Nested calls each take
+// their own.
 class SpareScopeLists {
  public:
   std::vector<Scope> take() {
@@ -155,9 +156,11 @@ SourceResult<Value> run_closure(EngineContext& engine, CallContext& context, con
   state.engine.route = engine.route ? &level_handle : nullptr;
   state.context = &context;
   // The body sees only what it captured: no library behind the scopes.
+  // The captures are read in the record, which `func` holds for the whole
+  // call; the body cannot write them, as every one is marked captured.
+  state.scopes.captured = &closure.captured;
   state.scopes.enclosing = spare_scope_lists.take();
   ScopeListReturn list_return{state.scopes};
-  state.scopes.enclosing.push_back(closure.captured);
   if (engine.traced) state.inspected = engine.traced;
 
   std::optional<Expression> body;

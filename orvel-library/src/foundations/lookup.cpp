@@ -60,6 +60,7 @@ const Binding* find_on_stack(const Scopes& scopes, std::string_view name) {
   if (const Binding* b = probe_scope(scopes.top, key)) return b;
   for (auto it = scopes.enclosing.rbegin(); it != scopes.enclosing.rend(); ++it)
     if (const Binding* b = probe_scope(*it, key)) return b;
+  if (scopes.captured) return probe_scope(*scopes.captured, key);
   return nullptr;
 }
 
