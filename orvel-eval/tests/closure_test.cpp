@@ -43,6 +43,8 @@ TEST(EvalClosures, CapturesAndCalls) {
        "((1, 3), (3, 7))"},
       {"let g(n) = if n == 0 { () } else { let r = g(n - 1); r.push(n); r }; g(4)",
        "(1, 2, 3, 4)"},
+      // Calls nested deeper than the scope lists a thread keeps for them.
+      {"let g(n) = if n == 0 { 0 } else { let r = g(n - 1); r + n }; g(40)", "820"},
       // Captures are read where the closure keeps them: a closure made in
       // a body captures from them, a body's own binding hides them, and a
       // copy changed in the body leaves them as they were for the next call.
