@@ -159,7 +159,7 @@ SourceResult<Value> run_closure(EngineContext& engine, CallContext& context, con
   state.context = &context;
   // The body sees only what it captured: no library behind the scopes.
   // The captures are read in the record, which `func` holds for the whole
-  // call; the body cannot write them, as every one is marked captured.
+  // call; the body is given no place in them to write.
   state.scopes.captured = &closure.captured;
   ScopeListReturn list_return{state.scopes, spare_scope_lists.lend(state.scopes.enclosing)};
   if (engine.traced) state.inspected = engine.traced;
