@@ -48,9 +48,10 @@ struct Scopes {
   Scope top;
   std::vector<Scope> enclosing;
   const Library* library = nullptr;
-  // Below every enclosing scope: the variables a called closure captured,
-  // read in the closure's own record instead of copied for each call. Its
-  // bindings are all marked captured, so the mutable lookup refuses them.
+  // The variables a called closure captured, read in the closure's own
+  // record instead of copied for each call: searched after the stack and
+  // before the library by the rest of the lookup, never by the stack
+  // lookup, so no writable binding is handed out of it.
   const Scope* captured = nullptr;
 
   // A new innermost scope; `exit` drops it and makes the next one top,
@@ -81,8 +82,7 @@ HintedResult<const Binding*> lookup_variable(const Scopes& scopes, std::string_v
 // assigns to them through the second form, before it asks for the rest of
 // the lookup.
 const Binding* find_on_stack(const Scopes& scopes, std::string_view name);
-// The scopes are the caller's own, not const; a binding of `captured` is
-// shared, and its captured mark is what the caller checks before writing.
+// The scopes are the caller's own, not const.
 inline Binding* find_on_stack_mut(Scopes& scopes, std::string_view name) {
   return const_cast<Binding*>(find_on_stack(scopes, name));
 }
