@@ -103,36 +103,39 @@ SourceResult<void> bind_params(EvaluatorState& state, const Closure& closure,
 }
 
 // The enclosing-scope lists of finished calls on this thread, kept with
-// their room: a call takes one instead of allocating its own, and gives it
-// back empty. Nested calls each take their own.
+// their room: a call borrows one for the blocks of its body instead of
+// allocating its own, and returns it empty. Calls nest, so lists are
+// returned in the order opposite to lending, and swapped in and out in
+// place: no list is moved or destroyed on the way. Calls nested deeper
+// than the lists kept start with a list of their own.
 class SpareScopeLists {
  public:
-  std::vector<Scope> take() {
-    if (spare_.empty()) {
-      std::vector<Scope> fresh;
-      fresh.reserve(8);
-      return fresh;
-    }
-    std::vector<Scope> list = std::move(spare_.back());
-    spare_.pop_back();
-    return list;
+  bool lend(std::vector<Scope>& list) {
+    if (lent_ == kKept) return false;
+    if (lent_ == spare_.size()) spare_.emplace_back().reserve(8);
+    list.swap(spare_[lent_++]);
+    return true;
   }
-  void give_back(std::vector<Scope>& list) {
+  void take_back(std::vector<Scope>& list) {
     list.clear();  // the scopes go now, on the call's own path
-    if (spare_.size() < kKept) spare_.push_back(std::move(list));
+    list.swap(spare_[--lent_]);
   }
 
  private:
   static constexpr std::size_t kKept = 32;
   std::vector<std::vector<Scope>> spare_;
+  std::size_t lent_ = 0;
 };
 
 thread_local SpareScopeLists spare_scope_lists;
 
-// Hands the state's enclosing list back when the call ends, however it ends.
+// Returns the state's enclosing list when the call ends, however it ends.
 struct ScopeListReturn {
   library::Scopes& scopes;
-  ~ScopeListReturn() { spare_scope_lists.give_back(scopes.enclosing); }
+  bool lent;
+  ~ScopeListReturn() {
+    if (lent) spare_scope_lists.take_back(scopes.enclosing);
+  }
 };
 
 // The own name and the parameters of most closures fit here.
@@ -155,9 +158,10 @@ SourceResult<Value> run_closure(EngineContext& engine, CallContext& context, con
   state.engine.route = engine.route ? &level_handle : nullptr;
   state.context = &context;
   // The body sees only what it captured: no library behind the scopes.
-  state.scopes.enclosing = spare_scope_lists.take();
-  ScopeListReturn list_return{state.scopes};
-  state.scopes.enclosing.push_back(closure.captured);
+  // The captures are read in the record, which `func` holds for the whole
+  // call; the body is given no place in them to write.
+  state.scopes.captured = &closure.captured;
+  ScopeListReturn list_return{state.scopes, spare_scope_lists.lend(state.scopes.enclosing)};
   if (engine.traced) state.inspected = engine.traced;
 
   std::optional<Expression> body;

@@ -103,15 +103,20 @@ SourceResult<Value*> access_variable_mut(EvaluatorState& state, const SyntaxNode
     if (auto found = library::lookup_variable(state.scopes, name))
       trace_inspected_value(state, (*found)->value);
   Binding* b = library::find_on_stack_mut(state.scopes, name);
-  if (!b) {
+  // A called closure's captures are shared by all its calls and only read:
+  // no place is ever given into them.
+  const Binding* captured =
+      !b && state.scopes.captured ? state.scopes.captured->bindings.find(name) : nullptr;
+  if (!b && !captured) {
     const library::Library* lib = state.scopes.library;
     if (name == "std" || (lib && lib->global_scope().bindings.find(name)))
       return support::err(library::error_at(span, library::constant_mutation_error(name)));
     return support::err(library::hinted_error_at(span, library::unknown_variable_error(name)));
   }
-  if (b->capturer)
+  const Binding& found = b ? *b : *captured;
+  if (found.capturer || !b)
     return support::err(library::error_at(
-        span, *b->capturer == kCapturerFunction
+        span, found.capturer.value_or(kCapturerFunction) == kCapturerFunction
                   ? "variables from outside the function are read-only and cannot be modified"
                   : "variables from outside the context expression are read-only and cannot be "
                     "modified"));

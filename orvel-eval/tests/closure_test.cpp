@@ -43,6 +43,15 @@ TEST(EvalClosures, CapturesAndCalls) {
        "((1, 3), (3, 7))"},
       {"let g(n) = if n == 0 { () } else { let r = g(n - 1); r.push(n); r }; g(4)",
        "(1, 2, 3, 4)"},
+      // Calls nested deeper than the scope lists a thread keeps for them.
+      {"let g(n) = if n == 0 { 0 } else { let r = g(n - 1); r + n }; g(40)", "820"},
+      // Captures are read where the closure keeps them: a closure made in
+      // a body captures from them, a body's own binding hides them, and a
+      // copy changed in the body leaves them as they were for the next call.
+      {"let x = 1; let g() = { let h() = x; h }; g()()", "1"},
+      {"let x = 1; let f() = { let x = x + 1; x }; (f(), f(), x)", "(2, 2, 1)"},
+      {"let a = (1,); let f() = { let b = a; b.push(2); (a, b) }; (f(), f())",
+       "(((1,), (1, 2)), ((1,), (1, 2)))"},
   });
 }
 
@@ -57,6 +66,10 @@ TEST(EvalClosures, CallErrors) {
       {"let z() = q; z()", "unknown variable: q"},
       {"let f = () => f; f()", "unknown variable: f"},
       {"let x = 1; let f() = { x = 2 }; f()",
+       "variables from outside the function are read-only and cannot be modified"},
+      {"let a = (1,); let f() = a.push(2); f()",
+       "variables from outside the function are read-only and cannot be modified"},
+      {"let d = (k: 1); let f() = { d.k += 1 }; f()",
        "variables from outside the function are read-only and cannot be modified"},
       {"let f() = { break }; f()", "cannot break outside of loop"},
   });

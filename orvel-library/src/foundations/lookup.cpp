@@ -53,6 +53,14 @@ struct LazyHash {
   return nullptr;
 }
 
+// The captured variables of a called closure, searched after the stack: a
+// test kept out of the stack's own loop, which every lookup runs.
+const Binding* lookup_captured(const Scopes& scopes, std::string_view name) {
+  if (!scopes.captured) return nullptr;
+  LazyHash key{name};
+  return probe_scope(*scopes.captured, key);
+}
+
 }  // namespace
 
 const Binding* find_on_stack(const Scopes& scopes, std::string_view name) {
@@ -87,6 +95,7 @@ HintedResult<const Binding*> lookup_variable(const Scopes& scopes, std::string_v
 
 HintedResult<const Binding*> lookup_variable_past_stack(const Scopes& scopes,
                                                         std::string_view name) {
+  if (const Binding* b = lookup_captured(scopes, name)) return b;
   if (scopes.library) {
     if (const Binding* b = scope_get(scopes.library->global_scope(), name)) return b;
     if (name == "std") return &scopes.library->std_binding;
@@ -96,6 +105,7 @@ HintedResult<const Binding*> lookup_variable_past_stack(const Scopes& scopes,
 
 HintedResult<const Binding*> lookup_variable_in_math(const Scopes& scopes, std::string_view name) {
   if (const Binding* b = find_on_stack(scopes, name)) return b;
+  if (const Binding* b = lookup_captured(scopes, name)) return b;
   if (scopes.library) {
     if (const Binding* b = scope_get(scopes.library->math_scope(), name)) return b;
     if (name == "std") return &scopes.library->std_binding;

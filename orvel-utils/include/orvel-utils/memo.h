@@ -70,6 +70,7 @@
 #include "orvel-utils/hash.h"
 #include "orvel-utils/hash128_map.h"
 #include "orvel-utils/inline_vec.h"
+#include "orvel-utils/memo_key_table.h"
 
 namespace orvel::utils {
 
@@ -319,7 +320,8 @@ template <class Out, class... Handles>
 class MemoCache final : public MemoCacheBase {
  public:
   struct Entry {
-    Entry(std::tuple<typename Handles::Constraint...> c, Out o)
+    // The recorded calls are moved in once, not passed on by value.
+    Entry(std::tuple<typename Handles::Constraint...>&& c, Out o)
         : constraints(std::move(c)), output(std::move(o)) {}
     std::tuple<typename Handles::Constraint...> constraints;
     Out output;
@@ -357,10 +359,10 @@ class MemoCache final : public MemoCacheBase {
     {
       const Shard& shard = shard_of(key);
       std::shared_lock lock(shard.mutex);
-      auto it = shard.map.find(key);
-      stored = it != shard.map.end();
+      const std::shared_ptr<KeyIndex>* it = shard.map.find(key);
+      stored = it != nullptr;
       if (!stored) return nullptr;
-      index = it->second;
+      index = *it;
     }
     const Entry* found = nullptr;
     if constexpr (sizeof...(Handles) == 0) {
@@ -384,18 +386,19 @@ class MemoCache final : public MemoCacheBase {
     return EntryPtr(std::move(index), found);
   }
 
-  void insert(Hash128 key, std::tuple<typename Handles::Constraint...> constraints, Out output) {
+  void insert(Hash128 key, std::tuple<typename Handles::Constraint...>&& constraints, Out output) {
     store(key, std::move(constraints), std::move(output), true);
   }
   // For a key a lookup has just found without entries: its index is made
   // at once. (Another thread may have stored the key since; the entry then
   // joins that index.)
-  void insert_new(Hash128 key, std::tuple<typename Handles::Constraint...> constraints, Out output) {
+  void insert_new(Hash128 key, std::tuple<typename Handles::Constraint...>&& constraints,
+                  Out output) {
     store(key, std::move(constraints), std::move(output), false);
   }
 
  private:
-  void store(Hash128 key, std::tuple<typename Handles::Constraint...> constraints, Out output,
+  void store(Hash128 key, std::tuple<typename Handles::Constraint...>&& constraints, Out output,
              bool look_first) {
     auto e = std::make_shared<const Entry>(std::move(constraints), std::move(output));
     const std::size_t stamp = e->last_run.load(std::memory_order_relaxed);
@@ -404,8 +407,8 @@ class MemoCache final : public MemoCacheBase {
       // A key already stored takes the entry under its own index's lock;
       // ageing, which replaces indexes, waits for the shard's.
       std::shared_lock lock(shard.mutex);
-      if (auto it = shard.map.find(key); it != shard.map.end()) {
-        it->second->add(std::move(e));
+      if (std::shared_ptr<KeyIndex>* it = shard.map.find(key)) {
+        (*it)->add(std::move(e));
         shard.count.fetch_add(1, std::memory_order_relaxed);
         return;
       }
@@ -413,10 +416,12 @@ class MemoCache final : public MemoCacheBase {
     // A new key: its index is built before the lock is taken, so the lock
     // covers only the map's own insertion.
     auto fresh = std::make_shared<KeyIndex>();
-    fresh->add(e);
+    fresh->add(std::move(e), false);
     std::unique_lock lock(shard.mutex);
-    auto [it, inserted] = shard.map.try_emplace(key, fresh);
-    if (!inserted) it->second->add(std::move(e));  // another thread stored the key meanwhile
+    auto [it, inserted] = shard.map.try_emplace(key, std::move(fresh));
+    // Another thread stored the key meanwhile: `fresh`, left as it was,
+    // hands its entry over.
+    if (!inserted) (*it)->add(fresh->entries.front());
     if (shard.count.load(std::memory_order_relaxed) == 0)
       shard.oldest_run.store(stamp, std::memory_order_relaxed);
     shard.count.fetch_add(1, std::memory_order_relaxed);
@@ -517,10 +522,13 @@ class MemoCache final : public MemoCacheBase {
     InlineVec<Node, 1> nodes;
     std::vector<Question> questions;
 
-    void add(EntryPtr e) {
+    // `published`: other threads may reach the index; one still being
+    // built is filled without its lock.
+    void add(EntryPtr e, bool published = true) {
       InlineVec<Step, 8> steps;
       steps_of(e->constraints, steps, std::index_sequence_for<Handles...>{});
-      std::unique_lock lock(mutex);
+      std::unique_lock lock(mutex, std::defer_lock);
+      if (published) lock.lock();
       if (entries.empty()) {  // the first entry's path is the whole tree
         nodes.reserve(steps.size() + 1);
         questions.reserve(steps.size());
@@ -698,7 +706,7 @@ class MemoCache final : public MemoCacheBase {
   // a lock.
   struct alignas(64) Shard {
     mutable std::shared_mutex mutex;
-    std::unordered_map<Hash128, std::shared_ptr<KeyIndex>> map;
+    memo_detail::MemoKeyTable<std::shared_ptr<KeyIndex>> map;
     // Atomic: a store under a known key counts itself under the shared lock.
     std::atomic<std::size_t> count{0};
     std::atomic<std::size_t> oldest_run{0};  // no entry's stamp is older
@@ -725,39 +733,30 @@ class MemoCache final : public MemoCacheBase {
       oldest = std::min(oldest, stamp);
       return true;
     };
-    for (auto it = shard.map.begin(); it != shard.map.end();) {
-      KeyIndex& index = *it->second;
+    shard.map.retain([&](std::shared_ptr<KeyIndex>& held) {
+      KeyIndex& index = *held;
       std::vector<EntryPtr> kept;
-      bool dropped = false;
       {
         std::shared_lock index_lock(index.mutex);
         // Copies entries only for a key that loses some.
         std::size_t i = 0;
         while (i < index.entries.size() && young(index.entries[i])) ++i;
-        if (i < index.entries.size()) {
-          dropped = true;
-          kept.assign(index.entries.begin(), index.entries.begin() + static_cast<std::ptrdiff_t>(i));
-          for (++i; i < index.entries.size(); ++i)
-            if (young(index.entries[i])) kept.push_back(index.entries[i]);
-        } else {
+        if (i == index.entries.size()) {
           count += i;
+          return true;
         }
+        kept.assign(index.entries.begin(), index.entries.begin() + static_cast<std::ptrdiff_t>(i));
+        for (++i; i < index.entries.size(); ++i)
+          if (young(index.entries[i])) kept.push_back(index.entries[i]);
       }
-      if (!dropped) {
-        ++it;
-        continue;
-      }
-      if (kept.empty()) {
-        it = shard.map.erase(it);
-        continue;
-      }
+      if (kept.empty()) return false;
       // Lookups still walking the old index keep it alive until they finish.
       count += kept.size();
       auto fresh = std::make_shared<KeyIndex>();
-      for (EntryPtr& e : kept) fresh->add(std::move(e));
-      it->second = std::move(fresh);
-      ++it;
-    }
+      for (EntryPtr& e : kept) fresh->add(std::move(e), false);
+      held = std::move(fresh);
+      return true;
+    });
     shard.count.store(count, std::memory_order_relaxed);
     shard.oldest_run.store(oldest, std::memory_order_relaxed);
   }

@@ -48,6 +48,11 @@ struct Scopes {
   Scope top;
   std::vector<Scope> enclosing;
   const Library* library = nullptr;
+  // The variables a called closure captured, read in the closure's own
+  // record instead of copied for each call: searched after the stack and
+  // before the library by the rest of the lookup, never by the stack
+  // lookup, so no writable binding is handed out of it.
+  const Scope* captured = nullptr;
 
   // A new innermost scope; `exit` drops it and makes the next one top,
   // giving back the scope left, and `leave` does the same without it.
