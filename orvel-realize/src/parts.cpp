@@ -149,7 +149,12 @@ class PartsChainCopier {
   explicit PartsChainCopier(RealizationArena& arena) : arena_(arena) {}
 
   StyleChain copy(const StyleChain& chain) {
-    return StyleChain(list(chain.begin(), chain.size()), link(chain.outer()));
+    // Runs of pairs share a chain: the last one's copy answers at once.
+    if (last_ && library::same_chain(*last_, chain)) return last_copy_;
+    StyleChain made(list(chain.begin(), chain.size()), link(chain.outer()));
+    last_ = &chain;
+    last_copy_ = made;
+    return made;
   }
 
  private:
@@ -171,6 +176,8 @@ class PartsChainCopier {
   }
 
   RealizationArena& arena_;
+  const StyleChain* last_ = nullptr;
+  StyleChain last_copy_;
   std::unordered_map<const StyleChain*, const StyleChain*> links_;
   struct List {
     const library::Style* begin;
@@ -315,9 +322,7 @@ SourceResult<bool> realize_in_parts(RealizeState& state, const Value& sequence,
       !state.engine.sink || !state.engine.route || state.locator.outer)
     return false;
   // Parts do not nest: a part's own sequences are realized whole.
-  library::LocatorKeyLog* active = library::swap_thread_locator_log(nullptr);
-  library::swap_thread_locator_log(active);
-  if (active) return false;
+  if (library::thread_locator_log()) return false;
   std::vector<size_t> ends;
   for (size_t k = 0; k < items.size(); ++k)
     if (is<library::PagebreakElem>(items[k])) ends.push_back(k + 1);

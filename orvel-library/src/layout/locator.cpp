@@ -56,6 +56,8 @@ LocatorKeyLog* swap_thread_locator_log(LocatorKeyLog* log) {
   return before;
 }
 
+LocatorKeyLog* thread_locator_log() { return locator_thread_log; }
+
 Location locator_next_location(SplitLocator& split, LocatorEngine* engine, Hash128 key,
                                SpanBits span) {
   Locator child = locator_next_key(split, key);

@@ -20,5 +20,7 @@ struct LocatorKeyLog {
 // Logs this thread's derivations into `log` (none when null) and returns
 // the log in force before, for the caller to put back.
 LocatorKeyLog* swap_thread_locator_log(LocatorKeyLog* log);
+// The log in force on this thread, if any.
+LocatorKeyLog* thread_locator_log();
 
 }  // namespace orvel::library
