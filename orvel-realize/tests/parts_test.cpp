@@ -24,7 +24,7 @@ struct Outcome {
   // Per pair: its content's hash (location and span included), then its
   // chain's.
   std::vector<utils::Hash128> pairs;
-  std::string errors, warnings;
+  std::string errors, delayed, warnings;
   std::optional<lib::Str> title;
   std::optional<lib::Locale> locale;
 };
@@ -56,6 +56,7 @@ Outcome realize_document(const lib::Value& content) {
   } else {
     out.errors = describe_diagnostics({pairs.error().begin(), pairs.error().end()});
   }
+  out.delayed = describe_diagnostics(sink.delayed());
   out.warnings = describe_diagnostics(sink.warnings());
   out.title = info.title;
   out.locale = info.locale;
@@ -72,6 +73,7 @@ Outcome realize_without_memo(const lib::Value& content) {
 void expect_same(const Outcome& found, const Outcome& made, const std::string& name) {
   EXPECT_EQ(found.pairs, made.pairs) << name;
   EXPECT_EQ(found.errors, made.errors) << name;
+  EXPECT_EQ(found.delayed, made.delayed) << name;
   EXPECT_EQ(found.warnings, made.warnings) << name;
   EXPECT_EQ(found.title, made.title) << name;
   EXPECT_EQ(found.locale, made.locale) << name;
@@ -99,10 +101,17 @@ std::string chapters(int count, int paragraphs, Extra extra) {
 TEST(RealizeParts, WhatIsFoundIsWhatWouldBeMade) {
   auto none = [](int) { return std::string(); };
   const std::string plain = chapters(4, 12, none);
+  const std::string info_set = chapters(3, 12, [](int c) {
+    return c == 1 ? std::string("#[#set document(title: \"T\")\n#set text(lang: \"de\")\nIn.]\n\n")
+                  : "";
+  });
+  const std::string headed =
+      chapters(3, 12, [](int c) { return "= Chapter " + std::to_string(c) + "\n\n"; });
   const struct {
     const char* name;
     std::string before, after;
     size_t made;
+    bool delays = false;  // whether `after` has delayed errors
   } cases[] = {
       {"unchanged", plain, plain, 0},
       {"one paragraph edited", plain,
@@ -122,20 +131,12 @@ TEST(RealizeParts, WhatIsFoundIsWhatWouldBeMade) {
        1},
       // Set rules that fill the document info are met again each time: the
       // part holding them is never kept.
-      {"document and text set rules inside a part", chapters(3, 12, [](int c) {
-         return c == 1 ? std::string("#[#set document(title: \"T\")\n#set text(lang: \"de\")\nIn.]\n\n") : "";
-       }),
-       chapters(3, 12, [](int c) {
-         return c == 1 ? std::string("#[#set document(title: \"T\")\n#set text(lang: \"de\")\nIn.]\n\n") : "";
-       }),
-       0},
-      {"a show rule on headings", "#show heading: it => [Head: #it.body]\n" + chapters(3, 12, [](int c) {
-         return "= Chapter " + std::to_string(c) + "\n\n";
-       }),
-       "#show heading: it => [Head: #it.body]\n" + chapters(3, 12, [](int c) {
-         return "= Chapter " + std::to_string(c) + "\n\n";
-       }),
-       0},
+      {"document and text set rules inside a part", info_set, info_set, 0},
+      // A found part makes its delayed errors again.
+      {"a failing show rule", "#show heading: it => panic(\"no\")\n" + headed,
+       "#show heading: it => panic(\"no\")\n" + headed, 0, true},
+      {"a show rule on headings", "#show heading: it => [Head: #it.body]\n" + headed,
+       "#show heading: it => [Head: #it.body]\n" + headed, 0},
   };
   for (const auto& c : cases) {
     utils::memo_evict(0);
@@ -144,7 +145,9 @@ TEST(RealizeParts, WhatIsFoundIsWhatWouldBeMade) {
     expect_same(realize_document(before), realize_without_memo(before), c.name);
     const size_t stored = stored_parts();
     EXPECT_GT(stored, 0u) << c.name;
-    expect_same(realize_document(after), realize_without_memo(after), c.name);
+    const Outcome found = realize_document(after);
+    expect_same(found, realize_without_memo(after), c.name);
+    EXPECT_EQ(!found.delayed.empty(), c.delays) << c.name;
     EXPECT_EQ(stored_parts() - stored, c.made) << c.name;
   }
   utils::memo_evict(0);
