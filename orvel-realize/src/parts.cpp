@@ -27,15 +27,6 @@ namespace orvel::realize {
 
 namespace {
 
-using library::DiagnosticSink;
-using library::Introspector;
-using library::NestingRoute;
-using library::SequenceElem;
-using library::World;
-using utils::Hash128;
-using utils::Tracked;
-using utils::TrackedMut;
-
 // Fewer children are not worth a lookup per part.
 constexpr size_t kPartsFromChildren = 64;
 
@@ -48,28 +39,29 @@ struct RealizedPart {
   bool top_level = false, after_paragraph = false, had_paragraph_break = false;
   // Each key the part derived locations for: the count before and after.
   struct Count {
-    Hash128 key;
+    utils::Hash128 key;
     uint64_t start = 0, end = 0;
   };
   std::vector<Count> counts;
   // The document info the part was realized with, which it left unchanged.
   std::optional<library::DocumentInfo> info;
 };
-using PartRef = std::shared_ptr<const RealizedPart>;
-using PartCache = utils::MemoCache<PartRef, Tracked<World>, Tracked<Introspector>,
-                                   TrackedMut<DiagnosticSink>, Tracked<NestingRoute>>;
+using RealizedPartRef = std::shared_ptr<const RealizedPart>;
+using RealizedPartCache = utils::MemoCache<
+    RealizedPartRef, utils::Tracked<library::World>, utils::Tracked<library::Introspector>,
+    utils::TrackedMut<library::DiagnosticSink>, utils::Tracked<library::NestingRoute>>;
 
-PartCache& part_cache() {
-  static PartCache cache("realize_part");
+RealizedPartCache& part_cache() {
+  static RealizedPartCache cache("realize_part");
   return cache;
 }
 
 const library::EcoVec<Value>& sequence_items(const Value& sequence) {
-  return static_cast<const SequenceElem&>(*sequence.as_content().header).children.items;
+  return static_cast<const library::SequenceElem&>(*sequence.as_content().header).children.items;
 }
 
-Hash128 part_key(const RealizeState& state, const library::EcoVec<Value>& items, size_t from,
-                 size_t to, const StyleChain& styles) {
+utils::Hash128 part_key(const RealizeState& state, const library::EcoVec<Value>& items, size_t from,
+                        size_t to, const StyleChain& styles) {
   utils::Hasher h;
   h.write_hash(library::world_library_tracked(*state.engine.world).hash());
   h.write_u64(reinterpret_cast<uintptr_t>(state.engine.routines));
@@ -97,7 +89,7 @@ const StyleChain* parts_copy_chain(const StyleChain* link, RealizationArena& are
   return arena.store_chain(StyleChain(arena.store_styles(std::move(copy)), outer));
 }
 
-uint64_t parts_count_of(const library::SplitLocator& split, Hash128 key) {
+uint64_t parts_count_of(const library::SplitLocator& split, utils::Hash128 key) {
   const uint64_t* d = split.disambiguators.find(key);
   return d ? *d : 0;
 }
@@ -128,15 +120,16 @@ bool parts_reusable(const RealizeState& state, const RealizedPart& part) {
   return parts_counts_hold(state.locator, part);
 }
 
-
 // Per key, the first count and one past the last, in order of first use.
 std::vector<RealizedPart::Count> parts_summarize(const library::LocatorKeyLog& log) {
   std::vector<RealizedPart::Count> out;
   utils::Hash128Map<size_t> at;
   for (const auto& [key, d] : log.uses) {
     auto [slot, fresh] = at.try_emplace(key, out.size());
-    if (fresh) out.push_back({key, d, d + 1});
-    else out[*slot].end = std::max(out[*slot].end, d + 1);
+    if (fresh)
+      out.push_back({key, d, d + 1});
+    else
+      out[*slot].end = std::max(out[*slot].end, d + 1);
   }
   return out;
 }
@@ -214,15 +207,16 @@ Done parts_visit_directly(RealizeState& state, const library::EcoVec<Value>& ite
 // Realizes children [from, to) as one part, found or made; false when the
 // part ends inside a grouping, which the caller then realizes itself (the
 // part's work undone).
-SourceResult<bool> realize_part(RealizeState& state, const Value& sequence, size_t from,
-                                size_t to, const StyleChain& styles) {
+SourceResult<bool> realize_part(RealizeState& state, const Value& sequence, size_t from, size_t to,
+                                const StyleChain& styles) {
   const library::EcoVec<Value>& items = sequence_items(sequence);
-  const Hash128 key = part_key(state, items, from, to, styles);
-  const Tracked<World>& world = *state.engine.world;
-  const Tracked<Introspector> introspector = library::engine_introspector(state.engine);
-  const TrackedMut<DiagnosticSink>& sink = *state.engine.sink;
-  const Tracked<NestingRoute>& route = *state.engine.route;
-  PartCache& cache = part_cache();
+  const utils::Hash128 key = part_key(state, items, from, to, styles);
+  const utils::Tracked<library::World>& world = *state.engine.world;
+  const utils::Tracked<library::Introspector> introspector =
+      library::engine_introspector(state.engine);
+  const utils::TrackedMut<library::DiagnosticSink>& sink = *state.engine.sink;
+  const utils::Tracked<library::NestingRoute>& route = *state.engine.route;
+  RealizedPartCache& cache = part_cache();
   bool stored = false;
   if (auto kept = cache.find(key, stored, world, introspector, sink, route);
       kept && parts_reusable(state, *kept->output)) {
@@ -238,17 +232,17 @@ SourceResult<bool> realize_part(RealizeState& state, const Value& sequence, size
 
   auto part = std::make_shared<RealizedPart>();
   part->source = sequence;
-  Tracked<World>::Recorder world_asked(world.recorder());
-  Tracked<Introspector>::Recorder asked(introspector.recorder());
-  Tracked<NestingRoute>::Recorder route_asked(route.recorder());
+  utils::Tracked<library::World>::Recorder world_asked(world.recorder());
+  utils::Tracked<library::Introspector>::Recorder asked(introspector.recorder());
+  utils::Tracked<library::NestingRoute>::Recorder route_asked(route.recorder());
   // The part's writes go to a sink of its own and reach the caller's only
   // once the part is taken, so a part given up leaves nothing behind.
-  DiagnosticSink own_sink;
-  TrackedMut<DiagnosticSink>::Recorder written(nullptr);
-  const Tracked<World> w = world.chained(world_asked);
-  const Tracked<Introspector> i = introspector.chained(asked);
-  const TrackedMut<DiagnosticSink> s(own_sink, &written);
-  const Tracked<NestingRoute> r = route.chained(route_asked);
+  library::DiagnosticSink own_sink;
+  utils::TrackedMut<library::DiagnosticSink>::Recorder written(nullptr);
+  const utils::Tracked<library::World> w = world.chained(world_asked);
+  const utils::Tracked<library::Introspector> i = introspector.chained(asked);
+  const utils::TrackedMut<library::DiagnosticSink> s(own_sink, &written);
+  const utils::Tracked<library::NestingRoute> r = route.chained(route_asked);
   EngineContext engine{state.engine.routines, &w, &i, state.engine.traced, &s, &r};
 
   library::LocatorKeyLog log{&state.locator, {}};
@@ -282,7 +276,7 @@ SourceResult<bool> realize_part(RealizeState& state, const Value& sequence, size
     part->had_paragraph_break = inner.had_paragraph_break;
   }
   library::swap_thread_locator_log(outer_log);
-  std::vector<TrackedMut<DiagnosticSink>::Write> writes = written.take_finished();
+  std::vector<utils::TrackedMut<library::DiagnosticSink>::Write> writes = written.take_finished();
   if (!done) {
     sink.replay(writes);
     return support::err(std::move(done.error()));
@@ -299,8 +293,10 @@ SourceResult<bool> realize_part(RealizeState& state, const Value& sequence, size
     *parts_info(state) = std::move(*info);
   }
   if (storable) {
-    std::tuple<Tracked<World>::Constraint, Tracked<Introspector>::Constraint,
-               TrackedMut<DiagnosticSink>::Constraint, Tracked<NestingRoute>::Constraint>
+    std::tuple<utils::Tracked<library::World>::Constraint,
+               utils::Tracked<library::Introspector>::Constraint,
+               utils::TrackedMut<library::DiagnosticSink>::Constraint,
+               utils::Tracked<library::NestingRoute>::Constraint>
         constraints(world_asked.take_finished(), asked.take_finished(), std::move(writes),
                     route_asked.take_finished());
     if (stored)

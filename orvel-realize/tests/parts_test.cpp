@@ -122,12 +122,15 @@ TEST(RealizeParts, WhatIsFoundIsWhatWouldBeMade) {
        chapters(4, 12, [](int c) { return c == 0 || c == 2 ? std::string("= Twin\n\n") : ""; }),
        chapters(4, 12, [](int c) { return c == 2 ? std::string("= Twin\n\n") : ""; }), 2},
       {"a page break inside a paragraph",
-       "#set page(width: 100pt)\n" + chapters(3, 12, [](int c) {
-         return c == 1 ? std::string("Before #pagebreak() after.\n\n") : "";
-       }),
-       "#set page(width: 100pt)\n" + chapters(3, 12, [](int c) {
-         return c == 1 ? std::string("Before #pagebreak() after it.\n\n") : "";
-       }),
+       "#set page(width: 100pt)\n" +
+           chapters(
+               3, 12,
+               [](int c) { return c == 1 ? std::string("Before #pagebreak() after.\n\n") : ""; }),
+       "#set page(width: 100pt)\n" +
+           chapters(3, 12,
+                    [](int c) {
+                      return c == 1 ? std::string("Before #pagebreak() after it.\n\n") : "";
+                    }),
        1},
       // Set rules that fill the document info are met again each time: the
       // part holding them is never kept.

@@ -42,7 +42,8 @@ const LinkValue& LocatorLink::resolve_first() const {
 
 Locator locator_next_key(SplitLocator& split, Hash128 key) {
   uint64_t d = (*split.disambiguators.try_emplace(key, 0).first)++;
-  if (LocatorKeyLog* log = locator_thread_log; log && log->split == &split) log->uses.emplace_back(key, d);
+  if (LocatorKeyLog* log = locator_thread_log; log && log->split == &split)
+    log->uses.emplace_back(key, d);
   Hasher h;
   h.write_hash(key);
   h.write_u64(d);
