@@ -200,6 +200,8 @@ Done realize_visit(RealizeState& state, const Value& content, const StyleChain& 
 Done visit_unhandled(RealizeState& state, const Value& content, const StyleChain& styles) {
   ContentRef c = content.as_content();
   if (c.elem == record_of<SequenceElem>()) {
+    LW_TRY(bool in_parts, realize_in_parts(state, content, styles));
+    if (in_parts) return ok();
     UnshownUnder unshown(styles);
     for (const Value& child : static_cast<const SequenceElem&>(*c.header).children.items) {
       if (unshown.skips(state, child)) {

@@ -372,6 +372,12 @@ class RunVisits {
   std::optional<UnshownUnder> unshown_;
 };
 
+// A long sequence of the document realized in parts, each found in or
+// kept for later compiles; false when the sequence does not qualify, and
+// the caller visits its children itself.
+SourceResult<bool> realize_in_parts(RealizeState& state, const Value& sequence,
+                                    const StyleChain& styles);
+
 // Styled content; `local` is borrowed, or stored in the arena by the caller.
 Done realize_styled(RealizeState& state, const Value& child, const Styles& local,
                     const StyleChain& outer);

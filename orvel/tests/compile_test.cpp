@@ -190,6 +190,55 @@ TEST(CompileLoop, ALaterLayoutReusesTheRealizationOnlyWhenItAskedNothing) {
   orvel::utils::memo_evict(0);
 }
 
+// A long document is realized in parts kept from one compile to the next:
+// after an edit only the edited part is realized again in each layout, and
+// a part whose introspector answers differ between the layouts (footnote
+// numbers, a heading count) is realized for each; the pages and warnings
+// are those of a compile that keeps nothing.
+TEST(CompileLoop, AnEditRealizesAgainOnlyThePartItChanged) {
+  auto novel = [](const std::string& edit) {
+    std::string s = "#set page(height: 200pt, numbering: \"1\")\n";
+    for (int c = 0; c < 4; ++c) {
+      if (c > 0) s += "#pagebreak(to: \"odd\")\n";
+      s += "= Chapter " + std::to_string(c) + "\n\n";
+      for (int p = 0; p < 12; ++p) {
+        s += "Paragraph " + std::to_string(p) + (c == 1 && p == 3 ? edit : "") + " of chapter " +
+             std::to_string(c) + ".";
+        if (p % 5 == 2) s += "#footnote[A note.]";
+        s += "\n\n";
+      }
+    }
+    return s + "Chapters: #context counter(heading).final().first()\n";
+  };
+  auto pages = [](const CompileOutcome& out) {
+    std::string dump;
+    if (out.output.ok())
+      for (const lib::Page& page : *out.output->pages) dump += lib::dump_frame(page.frame) + "\n";
+    return dump;
+  };
+  orvel::utils::memo_evict(0);
+  size_t stored = 0;
+  for (const char* edit : {"", " edited", " edited again"}) {
+    Project p;
+    p.write("main.orv", novel(edit));
+    auto world = p.world("main.orv");
+    CompileOutcome kept = orvel::compile_document(*world);
+    ASSERT_TRUE(kept.output.ok()) << edit;
+    EXPECT_EQ(kept.layouts, 2u) << edit;
+    const size_t now = orvel::utils::memo_entry_counts()["realize_part"];
+    // Cold: each layout keeps its three parts. Edited: the edited part
+    // once per layout.
+    EXPECT_EQ(now - stored, *edit ? 2u : 6u) << edit;
+    stored = now;
+    orvel::utils::set_memoization_enabled(false);
+    CompileOutcome plain = orvel::compile_document(*world);
+    orvel::utils::set_memoization_enabled(true);
+    EXPECT_EQ(pages(kept), pages(plain)) << edit;
+    EXPECT_EQ(messages(kept.warnings), messages(plain.warnings)) << edit;
+  }
+  orvel::utils::memo_evict(0);
+}
+
 TEST(CompileLoop, OnlyTheFinalLayoutsWarningsRemain) {
   Project p;
   FakeLayout layout;

@@ -1,10 +1,14 @@
 #include "orvel-library/layout/locator.h"
 
+#include "orvel-library/layout/locator_log.h"
+
 #include <thread>
 
 namespace orvel::library {
 
 namespace {
+
+thread_local LocatorKeyLog* locator_thread_log = nullptr;
 
 Hash128 hash_pair(Hash128 a, Hash128 b) {
   Hasher h;
@@ -38,12 +42,22 @@ const LinkValue& LocatorLink::resolve_first() const {
 
 Locator locator_next_key(SplitLocator& split, Hash128 key) {
   uint64_t d = (*split.disambiguators.try_emplace(key, 0).first)++;
+  if (LocatorKeyLog* log = locator_thread_log; log && log->split == &split)
+    log->uses.emplace_back(key, d);
   Hasher h;
   h.write_hash(key);
   h.write_u64(d);
   h.write_hash(split.local);
   return Locator{h.finish(), split.outer};
 }
+
+LocatorKeyLog* swap_thread_locator_log(LocatorKeyLog* log) {
+  LocatorKeyLog* before = locator_thread_log;
+  locator_thread_log = log;
+  return before;
+}
+
+LocatorKeyLog* thread_locator_log() { return locator_thread_log; }
 
 Location locator_next_location(SplitLocator& split, LocatorEngine* engine, Hash128 key,
                                SpanBits span) {
