@@ -37,7 +37,15 @@ const LinkValue& LocatorLink::resolve_first() const {
 }
 
 Locator locator_next_key(SplitLocator& split, Hash128 key) {
-  uint64_t d = (*split.disambiguators.try_emplace(key, 0).first)++;
+  uint64_t d = 0;
+  if (split.first_count == 0) {
+    split.first_key = key;
+    split.first_count = 1;
+  } else if (split.first_key == key) {
+    d = split.first_count++;
+  } else {
+    d = (*split.disambiguators.try_emplace(key, 0).first)++;
+  }
   Hasher h;
   h.write_hash(key);
   h.write_u64(d);

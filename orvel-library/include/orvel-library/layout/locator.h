@@ -84,8 +84,13 @@ class SplitLocator {
 
   Hash128 local;
   const LocatorLink* outer = nullptr;
-  // Children derived so far with each key; the keys are hashes already, so
-  // an open-addressed table keeps them without a node per key.
+  // The first key's count sits here, beside the table: most splits (a
+  // flow's, a paragraph's, a region's) derive their children with one key,
+  // and then allocate no table at all. A count of 0 means no key yet.
+  Hash128 first_key;
+  uint64_t first_count = 0;
+  // Children derived so far with each further key; the keys are hashes
+  // already, so an open-addressed table keeps them without a node per key.
   utils::Hash128Map<uint64_t> disambiguators;
 };
 
