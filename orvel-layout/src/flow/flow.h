@@ -444,7 +444,8 @@ SourceResult<FrameList> lay_out_breakable_child(BreakableBlockChild& child,
 SourceResult<Frame> lay_out_placed_child(PlacedChild& child, EngineContext& engine, Size base);
 
 // The one question a layout asks of its caller's locator: what it resolves
-// to. Asked once per layout body, before any location is made.
+// to. Asked once per layout body, before any location is made; region and
+// paragraph layouts hash the answer into their keys instead of asking.
 struct LocatorResolution {};
 utils::Hash128 locator_resolution_hash(const Locator& locator);
 utils::Hash128 tracked_locator_resolve(const utils::Tracked<Locator>& locator);
