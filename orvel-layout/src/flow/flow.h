@@ -393,8 +393,9 @@ FlowResult<Frame> distribute(FlowComposer& composer, const Regions& regions);
 // ---- Insertions ----
 
 // Top floats, the content, bottom floats, the separator and the entries, top
-// to bottom; the area's locations join the work's skip set.
-Frame finalize_insertion_area(InsertionArea area, FlowWork& work, double clearance, double gap,
+// to bottom; the area's locations join the work's skip set. The area's
+// frames are moved out: it is used up.
+Frame finalize_insertion_area(InsertionArea& area, FlowWork& work, double clearance, double gap,
                               Frame content);
 
 struct FoundFootnote {
