@@ -90,8 +90,7 @@ const StyleChain* parts_copy_chain(const StyleChain* link, RealizationArena& are
 }
 
 uint64_t parts_count_of(const library::SplitLocator& split, utils::Hash128 key) {
-  const uint64_t* d = split.disambiguators.find(key);
-  return d ? *d : 0;
+  return split.count_of(key);
 }
 
 bool parts_counts_hold(const library::SplitLocator& split, const RealizedPart& part) {
@@ -225,7 +224,7 @@ SourceResult<bool> realize_part(RealizeState& state, const Value& sequence, size
     sink.replay(std::get<2>(kept->constraints));
     route.replay(std::get<3>(kept->constraints));
     for (const RealizedPart::Count& c : kept->output->counts)
-      *state.locator.disambiguators.try_emplace(c.key, 0).first = c.end;
+      state.locator.set_count(c.key, c.end);
     parts_take(state, *kept->output);
     return true;
   }
@@ -284,7 +283,7 @@ SourceResult<bool> realize_part(RealizeState& state, const Value& sequence, size
   part->counts = parts_summarize(log);
   if (!clean) {
     for (const RealizedPart::Count& c : part->counts)
-      *state.locator.disambiguators.try_emplace(c.key, 0).first = c.start;
+      state.locator.set_count(c.key, c.start);
     return false;
   }
   sink.replay(writes);

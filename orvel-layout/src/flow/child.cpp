@@ -33,8 +33,11 @@ R expansion_rule(R region, bool alone) {
   return region;
 }
 
+// What a block child's layout depends on besides its region: its place
+// (what its locator resolves to) first.
 void hash_block_inputs(Hasher& h, const EngineContext& engine, const library::Value& elem,
-                       const StyleChain& styles) {
+                       const Locator& locator, const StyleChain& styles) {
+  h.write_hash(locator_resolution_hash(locator));
   if (engine.world) h.write_hash(library::world_library_tracked(*engine.world).hash());
   h.write_u64(reinterpret_cast<uintptr_t>(engine.routines));
   library::hash_content(h, elem.as_content());
@@ -44,35 +47,34 @@ void hash_block_inputs(Hasher& h, const EngineContext& engine, const library::Va
 }
 
 // Runs `body(engine, locator)` one route level deeper, under a locator
-// linked to the child's, memoized on `key` when the engine is tracked.
+// linked to the child's, memoized on `key` when the engine is tracked. The
+// key holds what the child's locator resolves to (`hash_block_inputs`), so
+// the locator is no tracked input: an entry serves its own place only.
 template <class Out, class Body>
 Out memoized_child(const char* name, EngineContext& engine, const Locator& locator, Hash128 key,
                    Body&& body) {
-  auto run = [&](EngineContext& outer, const Tracked<Locator>& l) {
-    tracked_locator_resolve(l);
+  auto run = [&](EngineContext& outer) {
     NestingRoute level(outer.route, std::nullopt, 1);
     Tracked<NestingRoute> level_handle(level);
     EngineContext inner = outer;
     inner.route = &level_handle;
-    library::LocatorLink link(l.get());
+    library::LocatorLink link(locator);
     return body(inner, Locator{Hash128{}, &link});
   };
-  Tracked<Locator> tracked_locator(locator);
-  if (!engine.world || !engine.sink || !engine.route) return run(engine, tracked_locator);
+  if (!engine.world || !engine.sink || !engine.route) return run(engine);
   // One cache per result type: the two block layouts differ in Out.
   static utils::MemoCache<Out, Tracked<World>, Tracked<Introspector>, TrackedMut<DiagnosticSink>,
-                          Tracked<NestingRoute>, Tracked<Locator>>
+                          Tracked<NestingRoute>>
       cache(name);
   Tracked<Introspector> introspector = library::engine_introspector(engine);
   return utils::memoized(
       cache, key,
       [&](const Tracked<World>& w, const Tracked<Introspector>& i,
-          const TrackedMut<DiagnosticSink>& s, const Tracked<NestingRoute>& r,
-          const Tracked<Locator>& l) {
+          const TrackedMut<DiagnosticSink>& s, const Tracked<NestingRoute>& r) {
         EngineContext inner{engine.routines, &w, &i, engine.traced, &s, &r};
-        return run(inner, l);
+        return run(inner);
       },
-      *engine.world, introspector, *engine.sink, *engine.route, tracked_locator);
+      *engine.world, introspector, *engine.sink, *engine.route);
 }
 
 void apply_modifiers(Frame& frame, const LinkAndHide& modifiers) {
@@ -101,7 +103,7 @@ SourceResult<Frame> lay_out_block_child(SingleBlockChild& child, EngineContext& 
   return child.cache.get(layout_region_key(region), [&]() -> SourceResult<Frame> {
     LayoutRegion adjusted = expansion_rule(region, child.alone);
     Hasher h;
-    hash_block_inputs(h, engine, *child.elem, child.styles);
+    hash_block_inputs(h, engine, *child.elem, child.locator, child.styles);
     h.write_hash(layout_region_key(adjusted));
     return memoized_child<SourceResult<Frame>>(
         "lay_out_block_child", engine, child.locator, h.finish(),
@@ -119,7 +121,7 @@ SourceResult<FrameList> lay_out_breakable_child(BreakableBlockChild& child,
   return child.cache.get(regions_key(regions), [&]() -> SourceResult<FrameList> {
     Regions adjusted = expansion_rule(regions, child.alone);
     Hasher h;
-    hash_block_inputs(h, engine, *child.elem, child.styles);
+    hash_block_inputs(h, engine, *child.elem, child.locator, child.styles);
     hash_regions(h, adjusted);
     return memoized_child<SourceResult<FrameList>>(
         "lay_out_breakable_child", engine, child.locator, h.finish(),

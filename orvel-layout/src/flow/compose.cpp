@@ -108,11 +108,10 @@ FlowResult<Frame> compose_column(FlowComposer& composer, library::SplitLocator& 
     work.footnote_spill = std::move(composer.footnote_spill);
     composer.footnote_spill.reset();
   }
-  InsertionArea area = std::move(composer.column_area);
-  composer.column_area = InsertionArea{};
   const FlowFootnotes& settings = composer.config->footnotes;
-  Frame column = finalize_insertion_area(std::move(area), work, settings.clearance, settings.gap,
-                                         std::move(content));
+  // Used up here: the next column starts with a fresh area.
+  Frame column = finalize_insertion_area(composer.column_area, work, settings.clearance,
+                                         settings.gap, std::move(content));
   auto numbered =
       number_column_lines(*composer.engine, *composer.config, composer.column, locator, column);
   if (!numbered) return support::err(FlowStop::error(std::move(numbered.error())));
@@ -224,9 +223,10 @@ SourceResult<FrameList> compose_flow(EngineContext& engine, std::span<FlowChild>
       support::expect(stop.kind == FlowStop::Kind::Error, "only errors leave a region");
       return support::err(std::move(stop.diags));
     }
-    InsertionArea page_area = std::move(composer.page_area);
-    finished.push_back(finalize_insertion_area(std::move(page_area), work, config.footnotes.clearance,
-                                               config.footnotes.gap, std::move(*frame)));
+    // The composer is made anew for the next region.
+    finished.push_back(finalize_insertion_area(composer.page_area, work,
+                                               config.footnotes.clearance, config.footnotes.gap,
+                                               std::move(*frame)));
     if (work.done() && !(regions.expand.y && !regions.backlog.empty())) break;
     // Distribution consumes everything in a region that nothing follows.
     support::expect(!regions.backlog.empty() || regions.last.has_value(),

@@ -393,8 +393,9 @@ FlowResult<Frame> distribute(FlowComposer& composer, const Regions& regions);
 // ---- Insertions ----
 
 // Top floats, the content, bottom floats, the separator and the entries, top
-// to bottom; the area's locations join the work's skip set.
-Frame finalize_insertion_area(InsertionArea area, FlowWork& work, double clearance, double gap,
+// to bottom; the area's locations join the work's skip set. The area's
+// frames are moved out: it is used up.
+Frame finalize_insertion_area(InsertionArea& area, FlowWork& work, double clearance, double gap,
                               Frame content);
 
 struct FoundFootnote {
@@ -444,7 +445,8 @@ SourceResult<FrameList> lay_out_breakable_child(BreakableBlockChild& child,
 SourceResult<Frame> lay_out_placed_child(PlacedChild& child, EngineContext& engine, Size base);
 
 // The one question a layout asks of its caller's locator: what it resolves
-// to. Asked once per layout body, before any location is made.
+// to. Asked once per layout body, before any location is made; region and
+// paragraph layouts hash the answer into their keys instead of asking.
 struct LocatorResolution {};
 utils::Hash128 locator_resolution_hash(const Locator& locator);
 utils::Hash128 tracked_locator_resolve(const utils::Tracked<Locator>& locator);

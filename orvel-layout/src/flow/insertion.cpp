@@ -42,7 +42,7 @@ double float_x(const PlacedChild& child, double width, double frame_width) {
 
 }  // namespace
 
-Frame finalize_insertion_area(InsertionArea area, FlowWork& work, double clearance, double gap,
+Frame finalize_insertion_area(InsertionArea& area, FlowWork& work, double clearance, double gap,
                               Frame content) {
   if (!area.skips.empty()) {
     auto& skips = copy_on_write(work.skips);

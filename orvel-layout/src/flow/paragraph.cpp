@@ -69,12 +69,11 @@ ParagraphSettings settings_of(const ParElem& par, const StyleChain& styles) {
 
 SourceResult<std::vector<Frame>> flow_paragraph_body(EngineContext& engine,
                                                      const library::Value& paragraph,
-                                                     const Tracked<Locator>& locator,
+                                                     const Locator& locator,
                                                      StyleChain styles, library::Size base,
                                                      bool expand, ParagraphPosition situation) {
   const auto& par = static_cast<const ParElem&>(*paragraph.as_content().header);
-  tracked_locator_resolve(locator);
-  library::LocatorLink link(locator.get());
+  library::LocatorLink link(locator);
   library::SplitLocator split(Locator{Hash128{}, &link});
   support::expect(engine.routines && engine.routines->realize, "a realization routine");
   library::RealizationArena arena;
@@ -88,24 +87,29 @@ SourceResult<std::vector<Frame>> flow_paragraph_body(EngineContext& engine,
 
 // Every flow takes one of these per paragraph, hit or miss: the key is the
 // quick hash of its fields gathered as words (it never leaves the process),
-// as the region layout's is. The library, the routine table, the line
-// maker, the paragraph's identity (the fields the value hash feeds for
-// content), the chain, the base size, then one flag word for the optional
-// words and the placement, and the content's further lifecycle words last.
+// as the region layout's is. What the locator resolves to, the library,
+// the routine table, the line maker, the paragraph's identity (the fields
+// the value hash feeds for content), the chain, the base size, then one
+// flag word for the optional words and the placement, and the content's
+// further lifecycle words last. With the resolution in the key, the
+// locator need not be a tracked input: an entry serves its own place only.
 Hash128 paragraph_key(const EngineContext& engine, const library::Value& paragraph,
-                      const StyleChain& styles, library::Size base, bool expand,
-                      ParagraphPosition situation) {
+                      const Locator& locator, const StyleChain& styles, library::Size base,
+                      bool expand, ParagraphPosition situation) {
   const library::ContentRef c = paragraph.as_content();
   const library::ContentHeader& header = *c.header;
   const auto& more = header.lifecycle.overflow_words();
   const Hash128 library = library::world_library_tracked(*engine.world).hash();
   const Hash128 data = library::content_data_hash(c);
   const Hash128 chain = styles.hash();
+  const Hash128 resolution = locator_resolution_hash(locator);
   auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
 
   constexpr size_t kRoom = 24;
   uint64_t w[kRoom];
   size_t n = 0;
+  w[n++] = resolution.lo;
+  w[n++] = resolution.hi;
   w[n++] = library.lo;
   w[n++] = library.hi;
   w[n++] = reinterpret_cast<uintptr_t>(engine.routines);
@@ -156,23 +160,20 @@ SourceResult<std::vector<Frame>> lay_out_flow_paragraph(EngineContext& engine,
                                                         library::Size base, bool expand,
                                                         ParagraphPosition situation) {
   using Out = SourceResult<std::vector<Frame>>;
-  Tracked<Locator> tracked_locator(locator);
   if (!engine.world || !engine.sink || !engine.route)
-    return flow_paragraph_body(engine, paragraph, tracked_locator, styles, base, expand,
-                               situation);
+    return flow_paragraph_body(engine, paragraph, locator, styles, base, expand, situation);
   static utils::MemoCache<Out, Tracked<World>, Tracked<Introspector>, TrackedMut<DiagnosticSink>,
-                          Tracked<NestingRoute>, Tracked<Locator>>
+                          Tracked<NestingRoute>>
       cache("lay_out_flow_paragraph");
   Tracked<Introspector> introspector = library::engine_introspector(engine);
   return utils::memoized(
-      cache, paragraph_key(engine, paragraph, styles, base, expand, situation),
+      cache, paragraph_key(engine, paragraph, locator, styles, base, expand, situation),
       [&](const Tracked<World>& w, const Tracked<Introspector>& i,
-          const TrackedMut<DiagnosticSink>& s, const Tracked<NestingRoute>& r,
-          const Tracked<Locator>& l) {
+          const TrackedMut<DiagnosticSink>& s, const Tracked<NestingRoute>& r) {
         EngineContext inner{engine.routines, &w, &i, engine.traced, &s, &r};
-        return flow_paragraph_body(inner, paragraph, l, styles, base, expand, situation);
+        return flow_paragraph_body(inner, paragraph, locator, styles, base, expand, situation);
       },
-      *engine.world, introspector, *engine.sink, *engine.route, tracked_locator);
+      *engine.world, introspector, *engine.sink, *engine.route);
 }
 
 SourceResult<std::vector<Frame>> lay_out_paragraph_pairs(EngineContext& engine,

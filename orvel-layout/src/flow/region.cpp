@@ -41,19 +41,17 @@ bool all_heights_finite(const Regions& regions) {
 
 // The body of a region layout, after the memo lookup missed.
 SourceResult<FrameList> lay_out_regions_body(EngineContext& engine, const ContentValue& content,
-                                             const Tracked<Locator>& locator,
-                                             const StyleChain& styles, const Regions& regions,
-                                             size_t columns, Rel gutter) {
+                                             const Locator& locator, const StyleChain& styles,
+                                             const Regions& regions, size_t columns, Rel gutter) {
   library::SpanBits span = content.v.as_content().span;
   if (!std::isfinite(regions.size.x) && regions.expand.x)
     return support::err(library::error_at(span, "cannot expand into infinite width"));
   if (regions.expand.y && !all_heights_finite(regions))
     return support::err(library::error_at(span, "cannot expand into infinite height"));
 
-  // Every location made below descends from the caller's locator, whose
-  // resolution this layout therefore depends on.
-  tracked_locator_resolve(locator);
-  library::LocatorLink link(locator.get());
+  // Every location made below descends from the caller's locator: its
+  // resolution is in the key, so no stored layout serves another place.
+  library::LocatorLink link(locator);
   library::SplitLocator split(Locator{Hash128{}, &link});
 
   NestingRoute level(engine.route, std::nullopt, 1);
@@ -75,10 +73,10 @@ SourceResult<FrameList> lay_out_regions_body(EngineContext& engine, const Conten
   return gather_flow_items(inner, *pairs, split, styles, regions, columns, gutter, mode);
 }
 
-// The locator's resolution belongs to the key although the body asks it as
-// a question too: the same content laid out at many places (a page's header
-// and footer, on every page) would otherwise share one key, and a lookup
-// would walk the questions of every place's entries to find its own. The
+// The locator's resolution belongs to the key, which makes asking it as a
+// question of the layout needless: the same content laid out at many places
+// (a page's header and footer, on every page) has one key per place, and a
+// lookup finds its own entry without walking the others. The
 // key never leaves the process, so it is the quick hash of its fields: the
 // resolution, the library, the routine table, the content's identity (the
 // fields the value hash feeds for content), the chain, the regions, the
@@ -162,10 +160,10 @@ Hash128 region_key(const EngineContext& engine, const ContentValue& content, Has
 
 }  // namespace
 
-// Every region lookup takes this twice, once for its key and once asking
-// the question on a hit. The value never leaves the process (memo keys and
-// answers), so the quick hash serves, over the fields packed into one short
-// input: the local key alone, or with the link's three fields after it.
+// Every region and paragraph lookup takes this for its key. The value never
+// leaves the process (memo keys and answers), so the quick hash serves, over
+// the fields packed into one short input: the local key alone, or with the
+// link's three fields after it.
 Hash128 locator_resolution_hash(const Locator& locator) {
   unsigned char bytes[41];
   size_t n = sizeof(Hash128);
@@ -190,35 +188,30 @@ SourceResult<FrameList> lay_out_into_regions(EngineContext& engine, const Conten
                                              const Locator& locator, const StyleChain& styles,
                                              const Regions& regions, size_t columns, Rel gutter) {
   using Out = SourceResult<FrameList>;
-  // The resolution goes into the key, so the handle is told it rather
-  // than hashing it again for the body's question and each hit's.
-  static const Hash128 resolution_call = Tracked<Locator>::call_hash(LocatorResolution{});
-  const Hash128 resolution = locator_resolution_hash(locator);
-  const Tracked<Locator> tracked_locator =
-      Tracked<Locator>(locator).with_known_answer(resolution_call, resolution);
   // Layout outside a compilation has nothing to record against.
   if (!engine.world || !engine.sink || !engine.route) {
     NestingRoute root;
     Tracked<NestingRoute> root_handle(root);
     EngineContext plain = engine;
     if (!plain.route) plain.route = &root_handle;
-    return lay_out_regions_body(plain, content, tracked_locator, styles, regions, columns, gutter);
+    return lay_out_regions_body(plain, content, locator, styles, regions, columns, gutter);
   }
+  // The locator is no tracked input: what it resolves to is in the key.
   static utils::MemoCache<Out, Tracked<World>, Tracked<Introspector>, TrackedMut<DiagnosticSink>,
-                          Tracked<NestingRoute>, Tracked<Locator>>
+                          Tracked<NestingRoute>>
       cache("lay_out_into_regions");
-  Hash128 key = region_key(engine, content, resolution, styles, regions, columns, gutter);
+  Hash128 key = region_key(engine, content, locator_resolution_hash(locator), styles, regions,
+                           columns, gutter);
   Tracked<Introspector> introspector = library::engine_introspector(engine);
   const Tracked<NestingRoute>& route = *library::route_outer_for_memoized(*engine.route);
   return utils::memoized(
       cache, key,
       [&](const Tracked<World>& w, const Tracked<Introspector>& i,
-          const TrackedMut<DiagnosticSink>& s, const Tracked<NestingRoute>& r,
-          const Tracked<Locator>& l) {
+          const TrackedMut<DiagnosticSink>& s, const Tracked<NestingRoute>& r) {
         EngineContext inner{engine.routines, &w, &i, engine.traced, &s, &r};
-        return lay_out_regions_body(inner, content, l, styles, regions, columns, gutter);
+        return lay_out_regions_body(inner, content, locator, styles, regions, columns, gutter);
       },
-      *engine.world, introspector, *engine.sink, route, tracked_locator);
+      *engine.world, introspector, *engine.sink, route);
 }
 
 SourceResult<FrameList> lay_out_into_regions_entry(EngineContext& engine,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 
 #include "orvel-layout/lists/lists.h"
 #include "orvel-layout/stack/stack.h"
@@ -99,6 +100,10 @@ SourceResult<FrameList> lay_out_list_items(ListItemsConfig& config,
   const double offset = nan_zero(config.indent + config.marker_width + config.body_indent);
 
   StackState stack = stack_new(regions, Dir::Ttb, config.span, locator, styles);
+  // A row and a gap per item: a list in one region never moves its rows.
+  stack.items.reserve(2 * items.size());
+  // One list for every item's rows: the stack moves the rows out of it.
+  FrameList rows;
   for (size_t i = 0; i < items.size(); ++i) {
     if (i > 0) stack_add_spacing(stack, Spacing::of_rel(Rel{config.gutter, {}}));
     if (stack_region_full(stack)) {
@@ -150,7 +155,7 @@ SourceResult<FrameList> lay_out_list_items(ListItemsConfig& config,
              lay_out_single_frame(engine, marker, locators[i].first, styles, aligned));
     }
 
-    FrameList rows;
+    rows.clear();
     rows.reserve(body_frames.size());
     for (size_t j = 0; j < body_frames.size(); ++j) {
       Frame& b = body_frames[j];
@@ -166,7 +171,7 @@ SourceResult<FrameList> lay_out_list_items(ListItemsConfig& config,
       push_child_frame(row, Point{config.rtl ? 0 : offset, body_dy}, std::move(b));
       rows.push_back(std::move(row));
     }
-    LW_TRY_VOID(stack_push_frames(stack, std::move(rows), row_align));
+    LW_TRY_VOID(stack_push_frames(stack, std::span<Frame>(rows), row_align));
   }
   return stack_finish(std::move(stack));
 }

@@ -77,6 +77,10 @@ void stack_add_spacing(StackState& s, const Spacing& spacing) {
 }
 
 SourceResult<void> stack_push_frames(StackState& s, FrameList frames, StackAlign align) {
+  return stack_push_frames(s, std::span<Frame>(frames), align);
+}
+
+SourceResult<void> stack_push_frames(StackState& s, std::span<Frame> frames, StackAlign align) {
   for (size_t i = 0; i < frames.size(); ++i) {
     if (i > 0) {
       LW_TRY_VOID(stack_finish_region(s));

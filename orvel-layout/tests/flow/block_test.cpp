@@ -191,6 +191,29 @@ TEST(BlockFlow, ChildSlotsHitAndTheExpansionRuleSharesTheMemo) {
   EXPECT_EQ(f->size.y, kLine);
 }
 
+// A block's place is part of its stored layout: the same block at another
+// locator, or under another link, is laid out anew; a fresh child at a
+// place laid out before finds the stored layout.
+TEST(BlockFlow, EachPlaceOfABlockIsItsOwnLayout) {
+  FlowEnv env;
+  Value b = block(par("a b"));
+  const LocatorLink link(Locator{Hash128{3, 4}, nullptr});
+  const std::vector<Locator> places = {
+      {}, {Hash128{1, 2}, nullptr}, {Hash128{1, 2}, &link}, {Hash128{}, &link}};
+  const LayoutRegion region{{100 * 127, 100 * 127}, {false, false}};
+  auto lay_out_at = [&](const Locator& place) {
+    SingleBlockChild child;
+    child.elem = &b;
+    child.locator = place;
+    return lay_out_block_child(child, env.engine, region).ok();
+  };
+  const int before = stand_in_log().paragraphs;
+  for (const Locator& place : places) ASSERT_TRUE(lay_out_at(place));
+  EXPECT_EQ(stand_in_log().paragraphs, before + static_cast<int>(places.size()));
+  for (const Locator& place : places) ASSERT_TRUE(lay_out_at(place));
+  EXPECT_EQ(stand_in_log().paragraphs, before + static_cast<int>(places.size()));
+}
+
 // A block inside a link is laid out unlinked and gets the link over its
 // whole frame: a block nested in it does not link its part again.
 TEST(BlockFlow, ABlockInALinkCarriesTheLinkOnce) {

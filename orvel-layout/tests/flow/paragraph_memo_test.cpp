@@ -1,5 +1,6 @@
 // The memoized paragraph layout of a flow: a repeated request is answered
-// from the memo, and every input its key holds makes a layout of its own.
+// from the memo, and every input its key holds (its place among them) makes
+// a layout of its own.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -34,8 +35,12 @@ TEST(FlowParagraph, EveryKeyedInputIsItsOwnLayout) {
     bool expand = false;
     ParagraphPosition situation = ParagraphPosition::FirstInFlow;
     std::optional<SpanBits> traced;
+    Locator locator;
   };
-  std::vector<Call> calls(11);
+  // Its place is an input too: the locator's own key and what its link
+  // resolves to.
+  const LocatorLink link(Locator{Hash128{3, 4}, nullptr});
+  std::vector<Call> calls(13);
   calls[1].paragraph = par("a b d");
   calls[2].paragraph = with_span(par("a b c"), 9);
   calls[3].paragraph = labelled_par();
@@ -46,9 +51,11 @@ TEST(FlowParagraph, EveryKeyedInputIsItsOwnLayout) {
   calls[8].expand = true;
   calls[9].situation = ParagraphPosition::AfterParagraph;
   calls[10].traced = 7;
+  calls[11].locator = Locator{Hash128{1, 2}, nullptr};
+  calls[12].locator = Locator{Hash128{1, 2}, &link};
   auto lay_out = [&](const Call& c) {
     env.engine.traced = c.traced;
-    auto r = lay_out_flow_paragraph(env.engine, c.paragraph, Locator{},
+    auto r = lay_out_flow_paragraph(env.engine, c.paragraph, c.locator,
                                     c.styles ? *c.styles : plain, c.base, c.expand, c.situation);
     env.engine.traced.reset();
     return r.ok();

@@ -40,8 +40,31 @@ const LinkValue& LocatorLink::resolve_first() const {
   return resolved_;
 }
 
+uint64_t SplitLocator::count_of(Hash128 key) const {
+  if (first_count != 0 && first_key == key) return first_count;
+  const uint64_t* d = disambiguators.find(key);
+  return d ? *d : 0;
+}
+
+void SplitLocator::set_count(Hash128 key, uint64_t count) {
+  if (first_count != 0 && first_key == key)
+    first_count = count;
+  else
+    *disambiguators.try_emplace(key, 0).first = count;
+}
+
 Locator locator_next_key(SplitLocator& split, Hash128 key) {
-  uint64_t d = (*split.disambiguators.try_emplace(key, 0).first)++;
+  uint64_t d = 0;
+  if (split.first_count != 0 && split.first_key == key) {
+    d = split.first_count++;
+  } else if (split.first_count == 0 && split.disambiguators.empty()) {
+    split.first_key = key;
+    split.first_count = 1;
+  } else {
+    // Once the table holds keys, a first slot set back to 0 (a realized
+    // part's counts undone) stays free, so that no key has two counts.
+    d = (*split.disambiguators.try_emplace(key, 0).first)++;
+  }
   if (LocatorKeyLog* log = locator_thread_log; log && log->split == &split)
     log->uses.emplace_back(key, d);
   Hasher h;

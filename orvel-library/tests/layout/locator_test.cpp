@@ -51,9 +51,26 @@ TEST(Locator, DisambiguatorsCountPerKey) {
   auto local_with = [](Hash128 key, uint64_t d) {
     return sip({key.lo, key.hi, d, kLocal.lo, kLocal.hi});
   };
-  EXPECT_EQ(locator_next_key(split, kA).local, local_with(kA, 0));
-  EXPECT_EQ(locator_next_key(split, kB).local, local_with(kB, 0));
-  EXPECT_EQ(locator_next_key(split, kA).local, local_with(kA, 1));
+  // The first key is counted apart from the others: every key, the zero
+  // key among them, keeps its own count whichever came first.
+  const Hash128 kZero{};
+  const struct {
+    Hash128 key;
+    uint64_t count;
+  } steps[] = {{kA, 0}, {kB, 0}, {kA, 1}, {kZero, 0}, {kB, 1}, {kA, 2}, {kZero, 1}};
+  for (const auto& step : steps)
+    EXPECT_EQ(locator_next_key(split, step.key).local, local_with(step.key, step.count))
+        << step.key.lo << " #" << step.count;
+
+  SplitLocator from_zero(Locator{kLocal, nullptr});
+  EXPECT_EQ(locator_next_key(from_zero, kZero).local, local_with(kZero, 0));
+  EXPECT_EQ(locator_next_key(from_zero, kA).local, local_with(kA, 0));
+  EXPECT_EQ(locator_next_key(from_zero, kZero).local, local_with(kZero, 1));
+
+  // A copy goes on counting where the original stood.
+  SplitLocator copy = split;
+  EXPECT_EQ(locator_next_key(copy, kA).local, local_with(kA, 3));
+  EXPECT_EQ(locator_next_key(copy, kB).local, local_with(kB, 2));
 }
 
 TEST(Locator, OrdinaryLinkHashesInItsValue) {

@@ -4,12 +4,12 @@
 // layout, which fills the regions with one frame each.
 //
 // Contract: results are memoized process-wide. The key hashes the plain
-// inputs (the routine table standing for the library, the content, the style
-// chain, the regions, the column count and gutter, the traced span); the
-// world, the introspector, the sink, the nesting route and the caller's
-// locator are tracked, so a stored result is reused only when every question
-// its layout asked answers the same, and its sink writes are made again on
-// reuse. Errors are stored like frames. The result list is never empty.
+// inputs (what the caller's locator resolves to, the routine table standing
+// for the library, the content, the style chain, the regions, the column
+// count and gutter, the traced span); the world, the introspector, the sink
+// and the nesting route are tracked, so a stored result is reused only when
+// every question its layout asked answers the same, and its sink writes are
+// made again on reuse. Errors are stored like frames. The result list is never empty.
 // Nothing is held locked while a layout runs: nested layouts re-enter here.
 #pragma once
 

@@ -17,6 +17,7 @@
 // the frames made so far. Child layout errors are returned unchanged.
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "orvel-layout/flow/region.h"
@@ -67,6 +68,9 @@ void stack_add_spacing(StackState& state, const library::Spacing& spacing);
 SourceResult<void> stack_finish_region(StackState& state);
 // The frames of one child, a region closed between each two.
 SourceResult<void> stack_push_frames(StackState& state, FrameList frames, StackAlign align);
+// The same, moving the frames out of a list the caller keeps for reuse.
+SourceResult<void> stack_push_frames(StackState& state, std::span<Frame> frames,
+                                     StackAlign align);
 SourceResult<FrameList> stack_finish(StackState&& state);
 
 // The current region is used up and another may follow.

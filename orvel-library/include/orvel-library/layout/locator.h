@@ -84,9 +84,19 @@ class SplitLocator {
 
   Hash128 local;
   const LocatorLink* outer = nullptr;
-  // Children derived so far with each key; the keys are hashes already, so
-  // an open-addressed table keeps them without a node per key.
+  // The first key's count sits here, beside the table: most splits (a
+  // flow's, a paragraph's, a region's) derive their children with one key,
+  // and then allocate no table at all. A count of 0 means no key yet.
+  Hash128 first_key;
+  uint64_t first_count = 0;
+  // Children derived so far with each further key; the keys are hashes
+  // already, so an open-addressed table keeps them without a node per key.
   utils::Hash128Map<uint64_t> disambiguators;
+
+  // Children derived so far with `key`, wherever its count sits; setting it
+  // puts back or moves on a count (a realized part's, undone or reused).
+  uint64_t count_of(Hash128 key) const;
+  void set_count(Hash128 key, uint64_t count);
 };
 
 // The next child's locator for `key`: the count of earlier children with
