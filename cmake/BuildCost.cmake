@@ -1,6 +1,6 @@
 # What keeps the test command's builds cheap as the code grows: the lld
 # linker and a precompiled header of the tests' heavy third-party headers.
-# Unity batches are opt-in (-DCMAKE_UNITY_BUILD=ON), see lw_no_unity. Method and
+# unity batches (LW_UNITY, see lw_unity_batches and lw_no_unity). Method and
 # figures: docs/conventions.md, "Build and test cost".
 
 option(LW_LLD "Link with lld when it is installed" ON)
@@ -12,7 +12,10 @@ option(LW_PCH "Precompile gtest and nlohmann/json for the test binaries and the 
 # gcc takes a batch's later files for headers and warns when their types use
 # an anonymous namespace; in a unity batch that is no fault. Per-file builds
 # (the release preset) keep the warning.
-if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+option(LW_UNITY "Compile each target's files in batches, LW_UNITY_BATCH files a translation unit" OFF)
+set(LW_UNITY_BATCH 8 CACHE STRING "Files in one unity batch (0: a whole target in one)")
+
+if(LW_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(-Wno-subobject-linkage)
 endif()
 
@@ -80,4 +83,130 @@ function(lw_no_unity)
     message(FATAL_ERROR "lw_no_unity needs WHY and FILES")
   endif()
   set_source_files_properties(${A_FILES} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
+# lw_no_unity_target(TARGET WHY "reason")
+# Keeps a whole target's files one to a unit, for a target where too many of
+# them share internal names to list them one by one.
+function(lw_no_unity_target target)
+  cmake_parse_arguments(A "" "WHY" "" ${ARGN})
+  if(NOT A_WHY)
+    message(FATAL_ERROR "lw_no_unity_target needs WHY")
+  endif()
+  set_property(TARGET ${target} PROPERTY LW_NO_UNITY "${A_WHY}")
+endfunction()
+
+# lw_unity_batches()
+# Called once, after every folder is added. Each target's C++ files (those
+# not kept out, and none generated) are compiled LW_UNITY_BATCH at a time,
+# as one file that includes them. CMake's own unity build would do the same,
+# but its batch files include the sources by absolute path, so a clone in
+# another folder would miss the compiler cache on every batch; these name
+# them relative to the batch file, which sits inside the clone too.
+function(lw_unity_batches)
+  if(NOT LW_UNITY)
+    return()
+  endif()
+  lw_unity_targets_below(${CMAKE_SOURCE_DIR} targets)
+  foreach(target IN LISTS targets)
+    lw_unity_batch_target(${target})
+  endforeach()
+endfunction()
+
+function(lw_unity_targets_below dir out)
+  get_property(found DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    lw_unity_targets_below(${sub} more)
+    list(APPEND found ${more})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+function(lw_unity_batch_target target)
+  get_target_property(type ${target} TYPE)
+  get_target_property(kept_out ${target} LW_NO_UNITY)
+  if(kept_out OR NOT type MATCHES "^(STATIC_LIBRARY|EXECUTABLE|OBJECT_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY)$")
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  get_target_property(binary_dir ${target} BINARY_DIR)
+  set(batch_dir ${binary_dir}/CMakeFiles/${target}.dir/batches)
+  set(members "")
+  foreach(src IN LISTS sources)
+    if(NOT src MATCHES "\\.(cpp|cc|cxx)$" OR src MATCHES "^\\$<")
+      continue()
+    endif()
+    cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY ${source_dir} NORMALIZE OUTPUT_VARIABLE path)
+    get_source_file_property(skip ${path} TARGET_DIRECTORY ${target} SKIP_UNITY_BUILD_INCLUSION)
+    get_source_file_property(generated ${path} TARGET_DIRECTORY ${target} GENERATED)
+    get_source_file_property(options ${path} TARGET_DIRECTORY ${target} COMPILE_OPTIONS)
+    # A warning silenced for one file is silenced for its batch, so that the
+    # batches are the same under every compiler (gcc silences some that
+    # clang never gives); any other option of its own keeps a file alone.
+    set(warnings "")
+    set(other "")
+    foreach(option IN LISTS options)
+      if(option MATCHES "^-Wno-")
+        list(APPEND warnings ${option})
+      elseif(option)
+        list(APPEND other ${option})
+      endif()
+    endforeach()
+    if(skip OR generated OR other)
+      continue()
+    endif()
+    list(APPEND members ${path})
+    set(warnings_of_${path} ${warnings})
+  endforeach()
+  list(LENGTH members count)
+  if(count LESS 2)
+    return()
+  endif()
+  set(size ${LW_UNITY_BATCH})
+  if(size LESS_EQUAL 0)
+    set(size ${count})
+  endif()
+  set(index 0)
+  set(text "")
+  set(in_batch 0)
+  set(batch_files "")
+  set(batch_warnings "")
+  list(LENGTH members last)
+  set(position 0)
+  foreach(path IN LISTS members)
+    file(RELATIVE_PATH rel ${batch_dir} ${path})
+    string(APPEND text "#include \"${rel}\"\n")
+    list(APPEND batch_warnings ${warnings_of_${path}})
+    math(EXPR in_batch "${in_batch} + 1")
+    math(EXPR position "${position} + 1")
+    if(in_batch EQUAL size OR position EQUAL last)
+      set(batch ${batch_dir}/batch_${index}.cpp)
+      lw_write_if_changed(${batch} "${text}")
+      list(REMOVE_DUPLICATES batch_warnings)
+      if(batch_warnings)
+        set_source_files_properties(${batch} TARGET_DIRECTORY ${target}
+                                    PROPERTIES COMPILE_OPTIONS "${batch_warnings}")
+      endif()
+      list(APPEND batch_files ${batch})
+      math(EXPR index "${index} + 1")
+      set(text "")
+      set(in_batch 0)
+      set(batch_warnings "")
+    endif()
+  endforeach()
+  # The members leave this target's own list only: a file may also be
+  # compiled alone into another target, which marking it a header would undo.
+  set(kept "")
+  foreach(src IN LISTS sources)
+    set(path ${src})
+    if(NOT src MATCHES "^\\$<")
+      cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY ${source_dir} NORMALIZE OUTPUT_VARIABLE path)
+    endif()
+    if(NOT path IN_LIST members)
+      list(APPEND kept ${src})
+    endif()
+  endforeach()
+  set_property(TARGET ${target} PROPERTY SOURCES ${kept} ${batch_files})
 endfunction()

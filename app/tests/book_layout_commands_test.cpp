@@ -24,6 +24,7 @@
 #include "lw-layout/book_world.h"
 #include "lw-store/pictures.h"
 #include "support/temp_folder.h"
+#include "read_file.h"
 
 namespace lw::app {
 namespace {
@@ -32,12 +33,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* kNotReady = "err: The pages aren't ready yet. Give it a moment and try again.";
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using test_files::read_file;
 
 // A pass compile of `pages` pages of 6 × 9 in, each with a line of text.
 layout::PassResult standin_document(int pages) {

@@ -22,6 +22,7 @@
 #include "lw-store/create_book.h"
 #include "lw-store/write_atomic.h"
 #include "support/temp_folder.h"
+#include "read_file.h"
 
 namespace lw::app {
 namespace {
@@ -33,12 +34,7 @@ constexpr const char* kNoBook = "err: No book is open. Create or open a book fir
 constexpr const char* kNotAPicture =
     "err: That doesn't look like a cover picture, so it was not saved.";
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using test_files::read_file;
 
 json layer(const std::string& id, const std::string& type = "text") {
   return {{"id", id}, {"type", type}, {"x", 1}, {"y", 2}, {"w", 3}, {"h", 4}};

@@ -16,18 +16,14 @@
 #include "lw-json/json.h"
 #include "lw-layout/cover_geometry.h"
 #include "support/temp_folder.h"
+#include "read_file.h"
 
 namespace lw::app {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using test_files::read_file;
 
 struct CoverOutput : ::testing::Test {
   support::TempFolder dir;

@@ -11,6 +11,7 @@
 #include "bridge_client.h"
 #include "lw-json/json.h"
 #include "support/temp_folder.h"
+#include "read_file.h"
 
 #ifdef LW_STUDIO_PROGRAM
 
@@ -43,12 +44,7 @@ std::string summary_json(const fs::path& root, const std::string& title, const s
 constexpr const char* kEmptyReport =
     R"({"migratedFrom":null,"restoredProjectFileFrom":null,"recoveredDrafts":[],"problems":[],"orphanFiles":[]})";
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test_files::read_file;
 
 // "YYYY-MM-DDTHH:MM:SSZ" or, with `stamp`, "YYYYMMDDTHHMMSSmmmZ".
 bool time_shaped(const std::string& s, bool stamp) {

@@ -10,6 +10,7 @@
 #include "bridge_client.h"
 #include "lw-json/json.h"
 #include "support/temp_folder.h"
+#include "read_file.h"
 
 #ifdef LW_STUDIO_PROGRAM
 
@@ -19,12 +20,7 @@ namespace fs = std::filesystem;
 using devtools::BridgeClient;
 using nlohmann::json;
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test_files::read_file;
 
 struct Session {
   support::TempFolder dir;

@@ -24,6 +24,7 @@
 #include "lw-store/export_files.h"
 #include "lw-store/write_atomic.h"
 #include "support/temp_folder.h"
+#include "read_file.h"
 
 namespace lw::app {
 namespace {
@@ -45,12 +46,7 @@ constexpr const char* kDefaultAnswer =
     R"("contact":"","shortTitle":"","blind":false,"endMarker":true,"dedication":"",)"
     R"("language":"en","description":"","cover":"","contentsPage":true,"bookId":""})";
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using test_files::read_file;
 
 struct Commands : ::testing::Test {
   support::TempFolder dir;

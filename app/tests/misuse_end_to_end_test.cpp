@@ -14,6 +14,7 @@
 #include "bridge_client.h"
 #include "lw-json/json.h"
 #include "support/temp_folder.h"
+#include "read_file.h"
 
 #ifdef LW_STUDIO_PROGRAM
 
@@ -31,12 +32,7 @@ json paragraphs_doc(const std::vector<std::string>& texts) {
   return {{"type", "doc"}, {"content", std::move(content)}};
 }
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test_files::read_file;
 
 class Misuse : public ::testing::Test {
  protected:

@@ -14,6 +14,7 @@
 #include "lw-json/json.h"
 #include "sample_markdown.h"
 #include "support/temp_folder.h"
+#include "read_file.h"
 
 namespace lw::app {
 namespace {
@@ -22,12 +23,7 @@ using nlohmann::json;
 
 const fs::path kSample = fs::path(LW_EXAMPLES_DIR) / "the-salt-road";
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test_files::read_file;
 
 // Every node of a document, depth first.
 void walk(const json& node, std::vector<json>& out) {

@@ -10,8 +10,6 @@
 namespace lw::csl {
 namespace {
 
-VariableId var(std::string_view name) { return *find_variable(name); }
-
 // Whether `text` ends in a colon, white space aside; a text of white space
 // only leaves `before` as it was.
 bool ends_in_colon(std::string_view text, bool before) {

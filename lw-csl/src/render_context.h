@@ -13,6 +13,9 @@
 
 namespace lw::csl {
 
+// A variable the code names itself, so always in the table.
+inline VariableId var(std::string_view name) { return *find_variable(name); }
+
 using Ids = std::vector<std::uint32_t>;
 
 // Inline: every element of the walk merges its formatting into the outer one.

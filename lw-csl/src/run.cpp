@@ -13,8 +13,6 @@
 namespace lw::csl {
 namespace {
 
-VariableId var(std::string_view name) { return *find_variable(name); }
-
 bool same_locator(const std::optional<Locator>& a, const std::optional<Locator>& b) {
   if (!a || !b) return !a && !b;
   // Only the engine knows when two payloads are equal.

@@ -30,7 +30,7 @@ const Style& builtin(std::string_view name) {
   return **decode_archive_entry(0);
 }
 
-[[maybe_unused]] Style style_of(std::string_view citation, std::string_view rest = "", std::string_view class_ = "in-text") {
+[[maybe_unused]] Style run_style_of(std::string_view citation, std::string_view rest = "", std::string_view class_ = "in-text") {
   std::string xml = std::string(R"(<style xmlns="http://purl.org/net/xbiblio/csl" version="1.0" class=")") +
                     std::string(class_) + "\">" + std::string(citation) + std::string(rest) + "</style>";
   auto style = parse_style(xml);
@@ -138,8 +138,8 @@ TEST(RunNumbers, StartAfterTheOffsetCountHiddenItemsAndCollapseRuns) {
 TEST(RunNumbers, FollowTheListWhenItSortsByOtherKeys) {
   // Numbers by author in the list, by first citation when the list is unsorted.
   const std::string_view numeric = R"(<citation><layout delimiter=","><text variable="citation-number"/></layout></citation>)";
-  Style by_author = style_of(numeric, R"(<bibliography><sort><key variable="author"/></sort><layout><text variable="citation-number" suffix=". "/><names variable="author"/></layout></bibliography>)");
-  Style unsorted = style_of(numeric, R"(<bibliography><layout><text variable="citation-number" suffix=". "/><names variable="author"/></layout></bibliography>)");
+  Style by_author = run_style_of(numeric, R"(<bibliography><sort><key variable="author"/></sort><layout><text variable="citation-number" suffix=". "/><names variable="author"/></layout></bibliography>)");
+  Style unsorted = run_style_of(numeric, R"(<bibliography><layout><text variable="citation-number" suffix=". "/><names variable="author"/></layout></bibliography>)");
   std::vector<std::vector<Cite>> cites = {{{"smith-anna"}}, {{"adams-web"}, {"doe2020a"}}};
   EXPECT_EQ(citations(run_cites(by_author, cites)), (Texts{"3", "1,2"}));
   EXPECT_EQ(references(run_cites(by_author, cites)),
@@ -185,7 +185,7 @@ TEST(RunDisambiguation, AddsYearSuffixesNamesAndInitials) {
 }
 
 TEST(RunDisambiguation, UsesTheConditionWhenNothingElseSetsEntriesApart) {
-  Style s = style_of(R"~(<citation disambiguate-add-names="true" et-al-min="2" et-al-use-first="1"><layout delimiter="; "><group delimiter=" "><names variable="author"><name form="short"/></names><date variable="issued"><date-part name="year"/></date><choose><if disambiguate="true"><text variable="title" prefix="(" suffix=")"/></if></choose></group></layout></citation>)~");
+  Style s = run_style_of(R"~(<citation disambiguate-add-names="true" et-al-min="2" et-al-use-first="1"><layout delimiter="; "><group delimiter=" "><names variable="author"><name form="short"/></names><date variable="issued"><date-part name="year"/></date><choose><if disambiguate="true"><text variable="title" prefix="(" suffix=")"/></if></choose></group></layout></citation>)~");
   RunOutput out = run_cites(s, {{{"doe2020a"}, {"doe2020b"}, {"doe2021"}, {"roe-moe"}, {"brown-data"}}});
   EXPECT_EQ(out.citations[0].plain(),
             "Doe 2020 (Alpha rising); Doe 2020 (Beta falling); Doe 2021; Roe et al. 2015; Brown et al. 2023");
@@ -193,7 +193,7 @@ TEST(RunDisambiguation, UsesTheConditionWhenNothingElseSetsEntriesApart) {
 
 TEST(RunDisambiguation, ExpandsNamesUnderEachGivenNameRule) {
   auto style_with = [](std::string_view rule) {
-    return style_of("<citation disambiguate-add-givenname=\"true\" givenname-disambiguation-rule=\"" +
+    return run_style_of("<citation disambiguate-add-givenname=\"true\" givenname-disambiguation-rule=\"" +
                     std::string(rule) +
                     R"("><layout delimiter="; "><group delimiter=" "><names variable="author"><name form="short" initialize-with=". " and="text"/></names><date variable="issued"><date-part name="year"/></date></group></layout></citation>)");
   };
@@ -215,7 +215,7 @@ TEST(RunDisambiguation, ExpandsNamesUnderEachGivenNameRule) {
   // By cite, names are expanded only where the cites collide; under a global
   // rule two people are set apart even in cites that differ.
   auto titled_style = [](std::string_view rule) {
-    return style_of("<citation disambiguate-add-givenname=\"true\" givenname-disambiguation-rule=\"" +
+    return run_style_of("<citation disambiguate-add-givenname=\"true\" givenname-disambiguation-rule=\"" +
                     std::string(rule) +
                     R"("><layout delimiter="; "><group delimiter=" "><names variable="author"><name form="short" initialize-with=". "/></names><text variable="title"/></group></layout></citation>)");
   };
@@ -224,20 +224,20 @@ TEST(RunDisambiguation, ExpandsNamesUnderEachGivenNameRule) {
             "Smith Counting sheep; Smith Counting goats; Doe Alpha rising");
   EXPECT_EQ(run_cites(titled_style("all-names-with-initials"), apart).citations[0].plain(),
             "A. Smith Counting sheep; B. Smith Counting goats; Doe Alpha rising");
-  Style full = style_of(R"(<citation disambiguate-add-givenname="true" givenname-disambiguation-rule="all-names"><layout delimiter="; "><names variable="author"><name form="short"/></names></layout></citation>)");
+  Style full = run_style_of(R"(<citation disambiguate-add-givenname="true" givenname-disambiguation-rule="all-names"><layout delimiter="; "><names variable="author"><name form="short"/></names></layout></citation>)");
   // Without initials the full given names set two people apart.
   EXPECT_EQ(run_cites(full, {{{"smith-anna"}, {"smith-bob"}}}).citations[0].plain(), "Anna Smith; Bob Smith");
 }
 
 TEST(RunCollapse, RaisesTheLayoutsAffixesAndDelimiterWithItsCites) {
-  Style s = style_of(R"~(<citation><layout prefix="[" suffix="]" delimiter="," vertical-align="sup"><text variable="citation-number"/></layout></citation>)~");
+  Style s = run_style_of(R"~(<citation><layout prefix="[" suffix="]" delimiter="," vertical-align="sup"><text variable="citation-number"/></layout></citation>)~");
   EXPECT_EQ(run_cites(s, {{{"doe2020a"}, {"smith-bob"}}}).citations[0].html(),
             "<sup>[</sup><sup>1</sup><sup>,</sup><sup>2</sup><sup>]</sup>");
 }
 
 TEST(RunCollapse, GroupsCitesByAuthorAndCollapsesYearsAndSuffixes) {
   auto style_with = [](std::string_view options) {
-    return style_of("<citation disambiguate-add-year-suffix=\"true\" " + std::string(options) +
+    return run_style_of("<citation disambiguate-add-year-suffix=\"true\" " + std::string(options) +
                     R"~(><layout prefix="(" suffix=")" delimiter="; "><group delimiter=" "><names variable="author"><name form="short"/></names><date variable="issued"><date-part name="year"/></date></group></layout></citation>)~");
   };
   struct Case {
@@ -281,7 +281,7 @@ TEST(RunBibliography, SubstitutesARepeatedAuthorByEachRule) {
                          "John Doe. Alpha rising", "---. Beta falling"}},
   };
   for (const Case& c : cases) {
-    Style s = style_of(R"(<citation><layout><text variable="title"/></layout></citation>)",
+    Style s = run_style_of(R"(<citation><layout><text variable="title"/></layout></citation>)",
                        "<bibliography subsequent-author-substitute=\"---\" subsequent-author-substitute-rule=\"" +
                            std::string(c.rule) +
                            R"("><layout><group delimiter=". "><names variable="author"><name and="text" delimiter=", "/></names><text variable="title"/></group></layout></bibliography>)");
@@ -291,7 +291,7 @@ TEST(RunBibliography, SubstitutesARepeatedAuthorByEachRule) {
     EXPECT_EQ(got, c.expected) << c.rule;
   }
   // With the whole list replaced, a complete-all substitute keeps the names' affixes.
-  Style s = style_of(R"(<citation><layout><text variable="title"/></layout></citation>)",
+  Style s = run_style_of(R"(<citation><layout><text variable="title"/></layout></citation>)",
                      R"(<bibliography subsequent-author-substitute="———"><layout><names variable="author" prefix="[" suffix="]"><name and="text" delimiter=", "/></names></layout></bibliography>)");
   RunOutput out = run_cites(s, {{{"doe2020a"}, {"doe2020b"}}});
   EXPECT_EQ(out.bibliography->items[1].content.plain(), "[———]");
@@ -299,7 +299,7 @@ TEST(RunBibliography, SubstitutesARepeatedAuthorByEachRule) {
 
 // A style that writes each position's name, to read positions off.
 Style position_style() {
-  return style_of(R"(<citation near-note-distance="2"><layout delimiter="; "><group delimiter=" "><text variable="title"/><choose><if position="ibid-with-locator"><text value="ibid-with-locator"/></if><else-if position="ibid"><text value="ibid"/></else-if><else-if position="subsequent"><text value="subsequent"/></else-if><else><text value="first"/></else></choose><choose><if position="subsequent near-note" match="all"><text value="near"/></if></choose><text variable="locator"/></group></layout></citation>)");
+  return run_style_of(R"(<citation near-note-distance="2"><layout delimiter="; "><group delimiter=" "><text variable="title"/><choose><if position="ibid-with-locator"><text value="ibid-with-locator"/></if><else-if position="ibid"><text value="ibid"/></else-if><else-if position="subsequent"><text value="subsequent"/></else-if><else><text value="first"/></else></choose><choose><if position="subsequent near-note" match="all"><text value="near"/></if></choose><text variable="locator"/></group></layout></citation>)");
 }
 
 TEST(RunPositions, FollowCitesAndCompareLocatorsByTheirEquality) {
@@ -376,7 +376,7 @@ TEST(RunPurposes, RenderAuthorsYearsProseAndFullEntries) {
 }
 
 TEST(RunBibliography, IsAbsentWithoutItsSectionAndCarriesTheFirstField) {
-  Style no_bib = style_of(R"(<citation><layout><text variable="title"/></layout></citation>)");
+  Style no_bib = run_style_of(R"(<citation><layout><text variable="title"/></layout></citation>)");
   RunOutput out = run_cites(no_bib, {{{"doe2020a"}}});
   EXPECT_FALSE(out.bibliography.has_value());
   EXPECT_EQ(citations(out), (Texts{"Alpha rising"}));
@@ -396,7 +396,7 @@ TEST(RunBibliography, IsAbsentWithoutItsSectionAndCarriesTheFirstField) {
 }
 
 TEST(RunBibliography, SortsNamesDatesAndNumbersWithMissingValuesLast) {
-  Style s = style_of(R"(<citation><layout><text variable="title"/></layout></citation>)",
+  Style s = run_style_of(R"(<citation><layout><text variable="title"/></layout></citation>)",
                      R"(<bibliography><sort><key variable="issued" sort="descending"/><key variable="author"/></sort><layout><text variable="title"/></layout></bibliography>)");
   RunOutput out = run_cites(s, {{{"adams-web"}, {"beethoven"}, {"smith-bob"}, {"doe2020b"}, {"doe2020a"}, {"smith-anna"}}});
   Texts keys;
@@ -434,7 +434,7 @@ ItemData titled(std::string title) {
 
 TEST(RunBibliography, SortsNumbersDatesAndNamesByTheirKinds) {
   auto sorted_by = [](std::string_view keys, std::string_view extra = "") {
-    return style_of(std::string(extra) + R"(<citation><layout><text variable="title"/></layout></citation>)",
+    return run_style_of(std::string(extra) + R"(<citation><layout><text variable="title"/></layout></citation>)",
                     "<bibliography><sort>" + std::string(keys) +
                         R"(</sort><layout><text variable="title"/></layout></bibliography>)");
   };

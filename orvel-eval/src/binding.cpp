@@ -7,6 +7,7 @@
 #include "orvel-library/foundations/module.h"
 #include "orvel-library/foundations/repr.h"
 #include "state.h"
+#include "node_search.h"
 
 namespace orvel::eval {
 
@@ -15,8 +16,6 @@ using syntax::Pattern;
 using syntax::PatternKind;
 
 namespace {
-
-std::string long_name(const Value& v) { return std::string(library::type_of_value(v).long_name()); }
 
 Pattern pattern_of(const SyntaxNode& node) {
   if (auto p = syntax::cast_pattern(node)) return *p;
@@ -78,12 +77,6 @@ std::optional<Expression> spread_sink(const SyntaxNode& spread) {
   for (const auto& c : spread.children())
     if (auto e = syntax::cast_expr(c)) return e;
   return std::nullopt;
-}
-
-const SyntaxNode* first_ident(const SyntaxNode& node) {
-  for (const auto& c : node.children())
-    if (c.kind() == SyntaxKind::Ident) return &c;
-  return nullptr;
 }
 
 SourceResult<void> destructure_array(EvaluatorState& state, const SyntaxNode& node,

@@ -12,14 +12,13 @@
 #include "orvel-library/introspection/nesting_route.h"
 #include "orvel-utils/stack.h"
 #include "state.h"
+#include "node_search.h"
 
 namespace orvel::eval {
 
 using library::Arg;
 
 namespace {
-
-std::string long_name(const Value& v) { return std::string(library::type_of_value(v).long_name()); }
 
 const Binding* scope_find(const Scope* scope, std::string_view name) {
   return scope ? scope->bindings.find(name) : nullptr;

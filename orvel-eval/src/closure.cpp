@@ -9,27 +9,16 @@
 #include "orvel-library/foundations/context.h"
 #include "orvel-library/foundations/hash.h"
 #include "state.h"
+#include "node_search.h"
 
 namespace orvel::eval {
 
 namespace {
 
-const SyntaxNode* first_ident(const SyntaxNode& node) {
-  for (const auto& c : node.children())
-    if (c.kind() == SyntaxKind::Ident) return &c;
-  return nullptr;
-}
-
 Expression first_expr_of(const SyntaxNode& node) {
   for (const auto& c : node.children())
     if (auto e = syntax::cast_expr(c)) return *e;
   return syntax::none_expr();
-}
-
-const SyntaxNode* first_child_of(const SyntaxNode& node, SyntaxKind kind) {
-  for (const auto& c : node.children())
-    if (c.kind() == kind) return &c;
-  return nullptr;
 }
 
 // The state of one capture analysis, which finds the names a body reads

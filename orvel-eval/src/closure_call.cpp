@@ -11,6 +11,7 @@
 #include "orvel-library/introspection/introspector.h"
 #include "orvel-library/introspection/nesting_route.h"
 #include "state.h"
+#include "node_search.h"
 
 namespace orvel::eval {
 
@@ -23,18 +24,6 @@ using utils::Tracked;
 using utils::TrackedMut;
 
 namespace {
-
-const SyntaxNode* first_child_of(const SyntaxNode& node, SyntaxKind kind) {
-  for (const auto& c : node.children())
-    if (c.kind() == kind) return &c;
-  return nullptr;
-}
-
-const SyntaxNode* first_ident(const SyntaxNode& node) {
-  for (const auto& c : node.children())
-    if (c.kind() == SyntaxKind::Ident) return &c;
-  return nullptr;
-}
 
 void bind(EvaluatorState& state, const SyntaxNode& ident, Value value) {
   define_variable(state, ident,

@@ -10,14 +10,13 @@
 #include "orvel-library/foundations/range_numbers.h"
 #include "orvel-syntax/chars.h"
 #include "state.h"
+#include "node_search.h"
 
 namespace orvel::eval {
 
 namespace {
 
 constexpr std::size_t kMaxWhileIterations = 10000;
-
-std::string long_name(const Value& v) { return std::string(library::type_of_value(v).long_name()); }
 
 SourceResult<bool> eval_condition(Expression cond, EvaluatorState& state) {
   LW_TRY(Value v, eval_expression_dispatch(cond, state));

@@ -16,6 +16,7 @@
 #include "orvel-utils/stack.h"
 #include "package_manifest.h"
 #include "state.h"
+#include "node_search.h"
 
 namespace orvel::eval {
 
@@ -27,12 +28,6 @@ using syntax::SyntaxKind;
 using syntax::SyntaxNode;
 
 namespace {
-
-const SyntaxNode* first_child_of(const SyntaxNode& node, SyntaxKind kind) {
-  for (const auto& c : node.children())
-    if (c.kind() == kind) return &c;
-  return nullptr;
-}
 
 std::string type_name(const Value& v) {
   return std::string(library::type_of_value(v).long_name());

@@ -7,6 +7,7 @@
 #include "orvel-library/foundations/func.h"
 #include "orvel-library/foundations/operators.h"
 #include "state.h"
+#include "node_search.h"
 
 namespace orvel::eval {
 
@@ -16,8 +17,6 @@ using syntax::BinaryOperator;
 namespace {
 
 double no_nan(double v) { return std::isnan(v) ? 0 : v; }
-
-std::string long_name(const Value& v) { return std::string(library::type_of_value(v).long_name()); }
 
 std::string_view operator_text(BinaryOperator op) {
   static constexpr std::string_view kTexts[] = {"+",      "-",  "*",  "/",  "and", "or", "==",

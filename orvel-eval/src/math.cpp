@@ -15,6 +15,7 @@
 #include "orvel-syntax/chars.h"
 #include "state.h"
 #include "text_leaves.h"
+#include "node_search.h"
 
 namespace orvel::eval {
 
@@ -23,12 +24,6 @@ using library::OptionalContent;
 using library::make_content;
 
 namespace {
-
-const SyntaxNode* first_child_of(const SyntaxNode& node, SyntaxKind kind) {
-  for (const auto& c : node.children())
-    if (c.kind() == kind) return &c;
-  return nullptr;
-}
 
 std::optional<std::size_t> index_of_kind(const SyntaxNode& node, SyntaxKind kind) {
   auto kids = node.children();

@@ -11,6 +11,7 @@
 #include "orvel-library/math/lr.h"
 #include "orvel-library/text/space.h"
 #include "state.h"
+#include "node_search.h"
 
 namespace orvel::eval {
 
@@ -130,15 +131,6 @@ const SyntaxNode* first_target_child(const SyntaxNode& node) {
     if (c.kind() == SyntaxKind::MathIdent || c.kind() == SyntaxKind::MathFieldAccess) return &c;
   return nullptr;
 }
-
-const SyntaxNode* last_child_of(const SyntaxNode& node, SyntaxKind kind) {
-  const SyntaxNode* found = nullptr;
-  for (const auto& c : node.children())
-    if (c.kind() == kind) found = &c;
-  return found;
-}
-
-std::string long_name(const Value& v) { return std::string(library::type_of_value(v).long_name()); }
 
 Str named_arg_name(const SyntaxNode& named) {
   for (const auto& c : named.children())

@@ -9,12 +9,11 @@
 #include "orvel-library/foundations/cast.h"
 #include "orvel-library/foundations/value_errors.h"
 #include "state.h"
+#include "node_search.h"
 
 namespace orvel::eval {
 
 namespace {
-
-std::string long_name(const Value& v) { return std::string(library::type_of_value(v).long_name()); }
 
 const SyntaxNode* last_ident(const SyntaxNode& node) {
   const SyntaxNode* found = nullptr;

@@ -13,6 +13,7 @@
 #include "orvel-library/text/raw.h"
 #include "orvel-library/text/regex.h"
 #include "state.h"
+#include "node_search.h"
 
 namespace orvel::eval {
 
@@ -22,13 +23,6 @@ using library::SelectorKind;
 using library::Styles;
 
 namespace {
-
-const SyntaxNode* last_child_of(const SyntaxNode& node, SyntaxKind kind) {
-  const SyntaxNode* found = nullptr;
-  for (const auto& c : node.children())
-    if (c.kind() == kind) found = &c;
-  return found;
-}
 
 DiagList error_with_shadow_hint(EvaluatorState& state, Expression expr, SpanBits span,
                                 HintedMessage message) {

@@ -13,8 +13,10 @@
 #include "orvel-svg/shapes.h"
 #include "orvel-svg/text_forms.h"
 #include "orvel-utils/debug_expect.h"
+#include "orvel-utils/finite.h"
 #include "orvel-utils/memo.h"
 #include "support/expect.h"
+#include "units.h"
 
 namespace orvel::svg {
 
@@ -23,11 +25,7 @@ using library::GlyphId;
 
 namespace {
 
-constexpr double kPt = 127.0;
-
-double finite_or_zero(double x) { return std::isfinite(x) ? x : 0.0; }
-double nan_zero(double x) { return std::isnan(x) ? 0.0 : x; }
-
+using utils::finite_or_zero;
 // The font's identity is its kept hash (content and face index): the
 // engine draws every face at its default coordinates, so there are no
 // variation coordinates to add.

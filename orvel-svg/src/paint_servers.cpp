@@ -16,6 +16,7 @@
 #include "orvel-svg/shapes.h"
 #include "orvel-svg/text_forms.h"
 #include "orvel-utils/debug_expect.h"
+#include "units.h"
 
 namespace orvel::svg {
 
@@ -26,10 +27,7 @@ using library::Transform;
 
 namespace {
 
-constexpr double kPt = 127.0;
 constexpr double kTau = 2 * std::numbers::pi;
-
-double nan_zero(double x) { return std::isnan(x) ? 0.0 : x; }
 
 // The floating remainder by `turn`, made non-negative; NaN becomes 0.
 double reduce(double x, double turn) {

@@ -4,16 +4,13 @@
 
 #include "orvel-svg/text_forms.h"
 #include "orvel-utils/memo.h"
+#include "units.h"
 
 namespace orvel::svg {
 
 using library::Point;
 
 namespace {
-
-constexpr double kPt = 127.0;
-
-double nan_zero(double x) { return std::isnan(x) ? 0.0 : x; }
 
 }  // namespace
 

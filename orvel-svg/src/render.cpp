@@ -9,14 +9,13 @@
 #include "orvel-svg/shapes.h"
 #include "orvel-svg/text_forms.h"
 #include "orvel-utils/pico.h"
+#include "units.h"
 
 namespace orvel::svg {
 
 using library::Transform;
 
 namespace {
-
-constexpr double kPt = 127.0;
 
 void write_transform_attr(XmlWriter& w, const Transform& t) {
   if (library::transform_is_identity(t)) return;

@@ -10,6 +10,7 @@
 #include "orvel-svg/paint_servers.h"
 #include "orvel-svg/path_data.h"
 #include "orvel-svg/text_forms.h"
+#include "units.h"
 
 namespace orvel::svg {
 
@@ -18,8 +19,6 @@ using library::ColorSpace;
 using library::ProcessColor;
 
 namespace {
-
-constexpr double kPt = 127.0;
 
 double round_to(double x, int digits) {
   double f = std::pow(10.0, digits);

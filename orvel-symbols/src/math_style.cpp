@@ -128,7 +128,7 @@ constexpr Pair kDoubleStruckExtras[] = {{'C', 0x2102},    {'H', 0x210D},    {'N'
                                         {0x3B3, 0x213D},  {0x3C0, 0x213C},  {0x2211, 0x2140}};
 constexpr Pair kDoubleStruckItalic[] = {{'D', 0x2145}, {'d', 0x2146}, {'e', 0x2147},
                                         {'i', 0x2148}, {'j', 0x2149}};
-constexpr Pair kHebrew[] = {{0x5D0, 0x2135}, {0x5D1, 0x2136}, {0x5D2, 0x2137}, {0x5D3, 0x2138}};
+constexpr Pair kHebrewLetterlike[] = {{0x5D0, 0x2135}, {0x5D1, 0x2136}, {0x5D2, 0x2137}, {0x5D3, 0x2138}};
 
 template <size_t N>
 constexpr Alphabet alphabet(char32_t upper, char32_t lower, char32_t gu, char32_t gl, char32_t d,
@@ -165,7 +165,7 @@ constexpr Alphabet kAlphabets[kMathStyleCount] = {
     alphabet(0x1D4D0, 0x1D4EA, 0, 0, 0),                                  // bold chancery
     alphabet(0x1D49C, 0x1D4B6, 0, 0, 0, kScriptHoles),                    // roundhand
     alphabet(0x1D4D0, 0x1D4EA, 0, 0, 0),                                  // bold roundhand
-    alphabet(0, 0, 0, 0, 0, kHebrew),                                     // Hebrew
+    alphabet(0, 0, 0, 0, 0, kHebrewLetterlike),                           // Hebrew
 };
 
 constexpr char32_t map_alphabet(char32_t c, const Alphabet& a) {

@@ -39,7 +39,7 @@ std::vector<std::string_view> parts(std::string_view path) {
   return out;
 }
 
-std::optional<std::string> own_program_path() {
+std::optional<std::string> own_program_as_written() {
   char buf[PATH_MAX];
   const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf);
   if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buf) return std::nullopt;
@@ -86,7 +86,7 @@ support::Result<void, InstallError> uninstall_files(const InstallLayout& layout)
   const FolderLock lock = FolderLock::take(layout.install_folder);
   auto entries = manifest_entries(read_file(join_path(folder, kManifestFile)));
   if (entries.empty()) entries.emplace_back(kProgramFile);
-  const auto own = own_program_path();
+  const auto own = own_program_as_written();
   const auto own_parts = own ? parts(*own) : std::vector<std::string_view>{};
   // One look at the process table serves every entry.
   const RunningPrograms running = RunningPrograms::scan();

@@ -29,6 +29,7 @@
 #include "orvel-library/text/text_elem.h"
 #include "orvel-svg/render.h"
 #include "orvel-utils/stack.h"
+#include "../content_as.h"
 
 namespace orvel::html {
 
@@ -44,11 +45,6 @@ namespace {
 template <class E>
 bool is(const Value& v) {
   return v.as_content().elem == &lib::element_record<E>();
-}
-
-template <class E>
-const E& as(const Value& v) {
-  return static_cast<const E&>(*v.as_content().header);
 }
 
 bool is_empty(const lib::ContentValue& body) {

@@ -130,7 +130,7 @@ uint8_t default_form(RowPosition position) {
   }
 }
 
-std::string em_text(double em) {
+std::string em_length_text(double em) {
   std::string out;
   write_shortest(out, em);
   out += "em";
@@ -218,8 +218,8 @@ Value mathml_operator(std::string_view text, lib::SpanBits span, MathmlContext& 
   if (write_form) push("form", std::string(kFormNames[lookup_form]));
   if (write_fence) push("fence", truth(flags.fence));
   if (write_separator) push("separator", truth(flags.separator));
-  if (write_l) push("lspace", em_text(l));
-  if (write_r) push("rspace", em_text(r));
+  if (write_l) push("lspace", em_length_text(l));
+  if (write_r) push("rspace", em_length_text(r));
   if (stretchy != entry.stretchy) push("stretchy", truth(stretchy));
   if (write_symmetric) push("symmetric", "true");
   // The engine's size is one the operator must reach.

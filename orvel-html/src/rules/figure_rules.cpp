@@ -13,6 +13,7 @@
 #include "orvel-library/model/quote.h"
 #include "orvel-library/text/space.h"
 #include "rule_helpers.h"
+#include "../content_as.h"
 
 namespace orvel::html {
 
@@ -20,11 +21,6 @@ namespace lib = library;
 using utils::pico_constant;
 
 namespace {
-
-template <class E>
-const E& as(const Value& elem) {
-  return static_cast<const E&>(*elem.as_content().header);
-}
 
 // The URL a content attribution links to, when it is a link to one.
 std::optional<lib::Str> attribution_url(const lib::Attribution& attribution) {

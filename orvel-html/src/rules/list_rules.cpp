@@ -12,6 +12,8 @@
 #include "orvel-library/model/terms.h"
 #include "orvel-library/text/linebreak.h"
 #include "orvel-library/text/raw.h"
+#include "../content_as.h"
+#include "rule_helpers.h"
 
 namespace orvel::html {
 
@@ -19,17 +21,6 @@ namespace lib = library;
 using utils::pico_constant;
 
 namespace {
-
-template <class E>
-const E& as(const Value& elem) {
-  return static_cast<const E&>(*elem.as_content().header);
-}
-
-Value html_with(utils::PicoString tag, std::optional<lib::HtmlAttrs> attrs, Value body) {
-  return lib::pack_html_elem(tag, std::move(attrs),
-                             lib::OptionalContent(lib::ContentValue{std::move(body)}),
-                             std::nullopt, std::nullopt);
-}
 
 // One child as itself, several as a sequence, none as the empty content.
 Value children_body(lib::EcoVec<Value> children) {
@@ -46,7 +37,7 @@ Value item_body(Value body, bool tight) {
 }
 
 Value list_item(Value body, std::optional<lib::HtmlAttrs> attrs, lib::SpanBits span) {
-  Value li = html_with(pico_constant("li"), std::move(attrs), std::move(body));
+  Value li = html_elem_with(pico_constant("li"), std::move(attrs), std::move(body));
   li.set_span(span);
   return li;
 }
@@ -61,7 +52,7 @@ SourceResult<Value> html_show_rule_list(const Value& elem, EngineContext&, Style
     items.push_back(
         list_item(item_body(as<lib::ListItem>(child).body.v, tight), std::nullopt, child.span()));
   return html_block_wrapper(
-      html_with(pico_constant("ul"), std::nullopt, children_body(std::move(items))), elem.span());
+      html_elem_with(pico_constant("ul"), std::nullopt, children_body(std::move(items))), elem.span());
 }
 
 SourceResult<Value> html_show_rule_enum(const Value& elem, EngineContext&, StyleChain styles) {
@@ -86,7 +77,7 @@ SourceResult<Value> html_show_rule_enum(const Value& elem, EngineContext&, Style
     items.push_back(list_item(item_body(item.body.v, tight), std::move(value), child.span()));
   }
   return html_block_wrapper(
-      html_with(pico_constant("ol"), std::move(attrs), children_body(std::move(items))),
+      html_elem_with(pico_constant("ol"), std::move(attrs), children_body(std::move(items))),
       elem.span());
 }
 
@@ -96,16 +87,16 @@ SourceResult<Value> html_show_rule_terms(const Value& elem, EngineContext&, Styl
   lib::EcoVec<Value> pairs;
   for (const Value& child : list.children.items) {
     const auto& item = as<lib::TermItem>(child);
-    Value dt = html_with(pico_constant("dt"), std::nullopt, item.term.v);
+    Value dt = html_elem_with(pico_constant("dt"), std::nullopt, item.term.v);
     dt.set_span(item.term.v.span());
-    Value dd = html_with(pico_constant("dd"), std::nullopt, item_body(item.description.v, tight));
+    Value dd = html_elem_with(pico_constant("dd"), std::nullopt, item_body(item.description.v, tight));
     dd.set_span(item.description.v.span());
     pairs.push_back(std::move(dt));
     pairs.push_back(std::move(dd));
   }
   // Even one pair is a sequence: the two elements are siblings.
   Value body = pairs.empty() ? lib::empty_content() : lib::content_sequence(std::move(pairs));
-  return html_block_wrapper(html_with(pico_constant("dl"), std::nullopt, std::move(body)),
+  return html_block_wrapper(html_elem_with(pico_constant("dl"), std::nullopt, std::move(body)),
                             elem.span());
 }
 
@@ -121,10 +112,10 @@ SourceResult<Value> html_show_rule_raw(const Value& elem, EngineContext&, StyleC
   std::optional<lib::HtmlAttrs> attrs;
   std::optional<lib::OptionalStr> lang = lib::field_get_or_style<&lib::RawElem::lang>(raw, styles);
   if (lang && lang->v) attrs.emplace().push(pico_constant("data-lang"), *lang->v);
-  Value code = html_with(pico_constant("code"), std::move(attrs), children_body(std::move(items)));
+  Value code = html_elem_with(pico_constant("code"), std::move(attrs), children_body(std::move(items)));
   code.set_span(elem.span());
   if (!lib::field_get_or_style<&lib::RawElem::block>(raw, styles).value_or(false)) return code;
-  return html_block_wrapper(html_with(pico_constant("pre"), std::nullopt, std::move(code)),
+  return html_block_wrapper(html_elem_with(pico_constant("pre"), std::nullopt, std::move(code)),
                             elem.span());
 }
 

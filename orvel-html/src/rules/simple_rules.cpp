@@ -20,6 +20,7 @@
 #include "orvel-library/text/smallcaps.h"
 #include "orvel-library/text/strike.h"
 #include "orvel-library/text/underline.h"
+#include "../content_as.h"
 
 namespace orvel::html {
 
@@ -27,11 +28,6 @@ namespace lib = library;
 using utils::pico_constant;
 
 namespace {
-
-template <class E>
-const E& as(const Value& elem) {
-  return static_cast<const E&>(*elem.as_content().header);
-}
 
 // An HTML element around `body`, without attributes and with `css` only
 // when given.

@@ -14,6 +14,8 @@
 #include "orvel-library/model/link.h"
 #include "orvel-library/model/title.h"
 #include "orvel-library/text/space.h"
+#include "../content_as.h"
+#include "rule_helpers.h"
 
 namespace orvel::html {
 
@@ -21,16 +23,6 @@ namespace lib = library;
 using utils::pico_constant;
 
 namespace {
-
-template <class E>
-const E& as(const Value& elem) {
-  return static_cast<const E&>(*elem.as_content().header);
-}
-
-Value html_with(utils::PicoString tag, std::optional<lib::HtmlAttrs> attrs, Value body) {
-  return lib::pack_html_elem(tag, std::move(attrs), lib::OptionalContent(lib::ContentValue{std::move(body)}),
-                             std::nullopt, std::nullopt);
-}
 
 lib::Diagnostic warning_at(lib::SpanBits span, std::string message) {
   lib::Diagnostic w;
@@ -60,7 +52,7 @@ Value deep_heading(uint64_t level, Value body, lib::SpanBits span, EngineContext
   lib::HtmlAttrs attrs;
   attrs.push(pico_constant("role"), lib::Str("heading"));
   attrs.push(pico_constant("aria-level"), lib::Str(aria));
-  return html_with(pico_constant("div"), std::move(attrs), std::move(body));
+  return html_elem_with(pico_constant("div"), std::move(attrs), std::move(body));
 }
 
 lib::DiagList link_error(lib::SpanBits span, std::string_view message) {
@@ -96,7 +88,7 @@ SourceResult<std::string> location_href(const lib::LinkElem& link, lib::Location
 SourceResult<Value> html_show_rule_title(const Value& elem, EngineContext&, StyleChain styles) {
   auto body = lib::resolve_title_body(as<lib::TitleElem>(elem).body, styles);
   if (!body) return support::err(lib::hinted_error_at(elem.span(), std::move(body).error()));
-  return html_block_wrapper(html_with(pico_constant("h1"), std::nullopt, std::move(*body)),
+  return html_block_wrapper(html_elem_with(pico_constant("h1"), std::nullopt, std::move(*body)),
                             elem.span());
 }
 
@@ -116,7 +108,7 @@ SourceResult<Value> html_show_rule_heading(const Value& elem, EngineContext& eng
                              std::move(body));
   }
   const uint64_t level = lib::heading_resolved_level(heading, styles);
-  Value html = level <= 5 ? html_with(kHeadingTags[level - 1], std::nullopt, std::move(body))
+  Value html = level <= 5 ? html_elem_with(kHeadingTags[level - 1], std::nullopt, std::move(body))
                           : deep_heading(level, std::move(body), elem.span(), engine);
   return html_block_wrapper(std::move(html), elem.span());
 }
@@ -147,7 +139,7 @@ SourceResult<Value> html_show_rule_link(const Value& elem, EngineContext& engine
       break;
     }
   }
-  return html_with(pico_constant("a"), std::move(attrs), link.body.v);
+  return html_elem_with(pico_constant("a"), std::move(attrs), link.body.v);
 }
 
 }  // namespace orvel::html

@@ -13,7 +13,7 @@ namespace lib = library;
 
 namespace {
 
-double finite_or_zero(double v) { return std::isnan(v) ? 0.0 : v; }
+double zero_if_nan(double v) { return std::isnan(v) ? 0.0 : v; }
 
 lib::Curve rect_curve(lib::Size s) {
   using K = lib::CurveItem::Kind;
@@ -44,21 +44,21 @@ lib::Frame image_frame(lib::Rc<lib::Image> image, lib::ImageFit fit,
   if (region.expand.x && region.expand.y)
     target = {w, h};
   else if (region.expand.x)
-    target = {w, std::min(h, finite_or_zero(w / ratio))};
+    target = {w, std::min(h, zero_if_nan(w / ratio))};
   else if (region.expand.y)
-    target = {std::min(w, finite_or_zero(h * ratio)), h};
+    target = {std::min(w, zero_if_nan(h * ratio)), h};
   else
-    target = {std::min({natural.x, w, finite_or_zero(h * ratio)}),
-              std::min({natural.y, h, finite_or_zero(w / ratio)})};
+    target = {std::min({natural.x, w, zero_if_nan(h * ratio)}),
+              std::min({natural.y, h, zero_if_nan(w / ratio)})};
 
   bool wide = ratio > target.x / target.y;
   lib::Size fitted;
   if (fit == lib::ImageFit::Stretch)
     fitted = target;
   else if ((fit == lib::ImageFit::Contain) == wide)
-    fitted = {target.x, finite_or_zero(target.x / ratio)};
+    fitted = {target.x, zero_if_nan(target.x / ratio)};
   else
-    fitted = {finite_or_zero(target.y * ratio), target.y};
+    fitted = {zero_if_nan(target.y * ratio), target.y};
 
   lib::Frame frame = lib::frame_new(fitted);
   auto item = lib::make_rc<lib::ImageItem>();

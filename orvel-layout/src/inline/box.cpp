@@ -8,6 +8,7 @@
 #include "orvel-layout/inline/modifiers.h"
 #include "orvel-library/layout/box.h"
 #include "orvel-library/layout/length_resolve.h"
+#include "orvel-utils/finite.h"
 
 namespace orvel::layout {
 
@@ -15,7 +16,7 @@ using namespace library;
 
 namespace {
 
-double finite_or_zero(double v) { return std::isfinite(v) ? v : 0; }
+using utils::finite_or_zero;
 
 // The box's sizes in the terms of the inner-size rule: a fraction fills the
 // region it is given (its share of the line), so it counts as 100%.

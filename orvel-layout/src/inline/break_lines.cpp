@@ -4,6 +4,7 @@
 
 #include "orvel-layout/inline/line.h"
 #include "orvel-library/text/text_elem.h"
+#include "orvel-utils/finite.h"
 
 namespace orvel::layout {
 
@@ -26,7 +27,7 @@ ItemHyphenate item_hyphenate_at(const Preparation& prep, size_t offset) {
   return *own ? ItemHyphenate::On : ItemHyphenate::Off;
 }
 
-double finite_or_zero(double v) { return std::isfinite(v) ? v : 0; }
+using utils::finite_or_zero;
 
 // The breakers' view of a prepared paragraph.
 class PreparedLines {

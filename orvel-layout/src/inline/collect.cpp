@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "orvel-layout/inline/box.h"
+#include "orvel-layout/inline/linebreak/segmenter.h"
 #include "orvel-layout/inline/modifiers.h"
 #include "orvel-library/foundations/diagnostic_sink.h"
 #include "orvel-library/foundations/hash.h"
@@ -22,6 +23,7 @@
 #include "orvel-library/text/space.h"
 #include "orvel-library/text/text_dir.h"
 #include "orvel-library/text/text_elem.h"
+#include "orvel-utils/finite.h"
 #include "support/expect.h"
 
 namespace orvel::layout {
@@ -34,7 +36,7 @@ constexpr std::string_view kLre = "\u202A", kRle = "\u202B", kPdf = "\u202C";
 constexpr std::string_view kLri = "\u2066", kPdi = "\u2069";
 constexpr std::string_view kLineSeparator = "\u2028";
 
-double finite_or_zero(double v) { return std::isfinite(v) ? v : 0; }
+using utils::finite_or_zero;
 
 // The last character of the text that is not default-ignorable, or a space.
 char32_t char_before(std::string_view text) {
@@ -47,10 +49,6 @@ char32_t char_before(std::string_view text) {
     if (!u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) return c;
   }
   return ' ';
-}
-
-bool is_numeric(char32_t c) {
-  return u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
 
 bool is_line_end(char32_t c) {

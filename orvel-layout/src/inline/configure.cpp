@@ -11,6 +11,7 @@
 #include "orvel-library/model/terms.h"
 #include "orvel-library/text/text_dir.h"
 #include "orvel-library/text/text_elem.h"
+#include "orvel-utils/finite.h"
 
 namespace orvel::layout {
 
@@ -18,7 +19,7 @@ using namespace library;
 
 namespace {
 
-double finite_or_zero(double v) { return std::isfinite(v) ? v : 0; }
+using utils::finite_or_zero;
 
 Dir paragraph_dir(const StyleChain& styles) {
   TextDir d = text_get<TextDir>(styles, text_field::kDir, TextDir());

@@ -10,6 +10,7 @@
 
 #include "orvel-layout/inline/cjk.h"
 #include "orvel-layout/inline/linebreak/segmenter.h"
+#include "orvel-utils/finite.h"
 #include "support/expect.h"
 
 namespace orvel::layout {
@@ -25,7 +26,7 @@ bool one_of(char32_t c, std::initializer_list<char32_t> set) {
   return std::find(set.begin(), set.end(), c) != set.end();
 }
 
-double finite_or_zero(double v) { return std::isfinite(v) ? v : 0; }
+using utils::finite_or_zero;
 
 constexpr std::initializer_list<char32_t> kOpening = {0xFF08, 0xFF3B, 0xFF5B, 0x3008,
                                                       0x300A, 0x300C, 0x300E, 0x3010,

@@ -10,6 +10,7 @@
 #include "orvel-library/text/script.h"
 #include "orvel-library/text/shaping.h"
 #include "orvel-library/text/text_elem.h"
+#include "orvel-utils/finite.h"
 
 namespace orvel::layout {
 
@@ -17,7 +18,7 @@ using namespace library;
 
 namespace {
 
-double finite_or_zero(double v) { return std::isfinite(v) ? v : 0; }
+using utils::finite_or_zero;
 double nan_or_zero(double v) { return std::isnan(v) ? 0 : v; }
 
 void move_items(Frame& frame, Point by) {

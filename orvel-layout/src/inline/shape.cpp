@@ -20,6 +20,7 @@
 #include "orvel-library/text/regex.h"
 #include "orvel-library/text/script.h"
 #include "orvel-library/text/text_elem.h"
+#include "orvel-utils/finite.h"
 #include "orvel-utils/memo.h"
 #include "orvel-utils/stack.h"
 #include "support/expect.h"
@@ -45,7 +46,7 @@ namespace {
 std::atomic<size_t> g_plans_built{0};
 std::atomic<size_t> g_plan_lookups{0};
 
-double finite_or_zero(double v) { return std::isfinite(v) ? v : 0; }
+using utils::finite_or_zero;
 
 char32_t decode_at(std::string_view text, size_t at) {
   int32_t i = static_cast<int32_t>(at);

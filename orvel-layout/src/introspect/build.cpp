@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "orvel-library/layout/frame.h"
+#include "orvel-utils/finite.h"
 #include "orvel-utils/hash128_map.h"
 #include "orvel-utils/parallel.h"
 
@@ -39,7 +40,7 @@ struct EndEntry {
 using Discovered = std::variant<StartEntry, EndEntry>;
 using DiscoveredList = std::vector<Discovered>;
 
-double finite_or_zero(double v) { return std::isfinite(v) ? v : 0; }
+using utils::finite_or_zero;
 double sum_or_zero(double a, double b) {
   double s = a + b;
   return std::isnan(s) ? 0 : s;

@@ -15,7 +15,7 @@ using namespace library::math;
 
 namespace {
 
-double frame_ascent(const Frame& f) { return f.baseline ? *f.baseline : f.size.y; }
+double ascent_of_frame(const Frame& f) { return f.baseline ? *f.baseline : f.size.y; }
 
 bool sign_is_display(const MathIrItem& sign, const StyleChain& styles) {
   const MathComponent* c = sign.as_component();
@@ -75,13 +75,13 @@ SourceResult<void> layout_radical(RadicalItem& p, MathContext& ctx, const StyleC
 
   // A sign taller than asked for shares its excess above and below the bar.
   gap = std::max(gap, finite_or_zero((sf.size.y - thickness - r.size.y + gap) / 2));
-  const double sqrt_ascent = finite_sum(frame_ascent(r), finite_sum(gap, thickness));
+  const double sqrt_ascent = finite_sum(ascent_of_frame(r), finite_sum(gap, thickness));
   const double descent = finite_or_zero(sf.size.y - sqrt_ascent);
   const double inner_ascent = finite_sum(sqrt_ascent, extra);
 
   double sqrt_offset = 0, shift_up = 0, ascent = inner_ascent;
   if (index) {
-    const double i_ascent = frame_ascent(*index);
+    const double i_ascent = ascent_of_frame(*index);
     const double i_descent = finite_or_zero(index->size.y - i_ascent);
     sqrt_offset = finite_sum(kern_before, finite_sum(index->size.x, kern_after));
     shift_up = finite_sum(finite_product(raise, inner_ascent - descent), i_descent);
@@ -90,7 +90,7 @@ SourceResult<void> layout_radical(RadicalItem& p, MathContext& ctx, const StyleC
 
   const double sqrt_x = std::max(sqrt_offset, 0.0);
   const double radicand_x = finite_sum(sqrt_x, sf.size.x);
-  const double radicand_y = finite_or_zero(ascent - frame_ascent(r));
+  const double radicand_y = finite_or_zero(ascent - ascent_of_frame(r));
   const double width = finite_sum(radicand_x, r.size.x);
   const double height = finite_sum(ascent, descent);
   const double bar_top = finite_or_zero(radicand_y - gap - thickness);
@@ -100,7 +100,7 @@ SourceResult<void> layout_radical(RadicalItem& p, MathContext& ctx, const StyleC
   frame.baseline = ascent;
   if (index) {
     const double x = finite_or_zero(kern_before - std::min(sqrt_offset, 0.0));
-    const double y = finite_or_zero(ascent - frame_ascent(*index) - shift_up);
+    const double y = finite_or_zero(ascent - ascent_of_frame(*index) - shift_up);
     push_child_frame(frame, Point{x, y}, std::move(*index));
   }
   push_child_frame(frame, Point{sqrt_x, bar_top}, std::move(sf));

@@ -39,14 +39,14 @@ namespace {
 constexpr double kMm = 360;
 constexpr double kAutoMarginPerSide = 2.5 / 21;
 
-double add(double a, double b) {
+double nan_free_sum(double a, double b) {
   double s = a + b;
   return std::isnan(s) ? 0 : s;
 }
 
 double page_extent(const library::SmartLength& setting, const StyleChain& styles) {
   if (!setting.custom) return INFINITY;
-  return add(setting.custom->abs, library::resolve_em(setting.custom->em, styles));
+  return nan_free_sum(setting.custom->abs, library::resolve_em(setting.custom->em, styles));
 }
 
 // What every page of a run shares.
@@ -115,15 +115,15 @@ SourceResult<std::vector<LaidOutPage>> lay_out_run_body(library::EngineContext& 
   library::Smart<library::OptionalPaint> fill = library::page_fill_in(styles);
   std::optional<library::Numbering> numbering = library::page_numbering_in(styles);
 
-  library::Size area{add(g.size.x, -add(g.margin.left, g.margin.right)),
-                     add(g.size.y, -add(g.margin.top, g.margin.bottom))};
+  library::Size area{nan_free_sum(g.size.x, -nan_free_sum(g.margin.left, g.margin.right)),
+                     nan_free_sum(g.size.y, -nan_free_sum(g.margin.top, g.margin.bottom))};
   library::Regions regions;
   regions.size = area;
   regions.full = area.y;
   regions.last = area.y;
   regions.expand = {std::isfinite(area.x), std::isfinite(area.y)};
   library::Rel gutter = *library::element_detail::lookup<library::ColumnsElem, 1>(styles);
-  gutter.len = library::Length{add(gutter.len.abs, library::resolve_em(gutter.len.em, styles)), 0};
+  gutter.len = library::Length{nan_free_sum(gutter.len.abs, library::resolve_em(gutter.len.em, styles)), 0};
   LW_TRY(FrameList frames,
          gather_flow_items(inner, children, split, styles, regions,
                            library::page_columns_in(styles), gutter, FlowMode::Root));

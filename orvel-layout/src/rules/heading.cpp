@@ -13,6 +13,7 @@
 #include "orvel-library/model/counter_display.h"
 #include "orvel-library/model/heading.h"
 #include "orvel-library/text/text_dir.h"
+#include "orvel-utils/finite.h"
 #include "rule_support.h"
 #include "support/expect.h"
 
@@ -30,7 +31,7 @@ Value h_spacing(lib::Rel amount, std::optional<bool> weak) {
   return lib::make_content(std::move(h));
 }
 
-double finite_or_zero(double v) { return std::isfinite(v) ? v : 0; }
+using utils::finite_or_zero;
 
 bool aligned_at_start(const StyleChain& styles, lib::Dir dir) {
   lib::Alignment a = lib::style_get_alignment(styles, lib::element_record<lib::AlignElem>(), 0,

@@ -8,6 +8,7 @@
 #include "orvel-library/foundations/diag.h"
 #include "orvel-library/layout/geometry.h"
 #include "orvel-library/layout/length_resolve.h"
+#include "orvel-utils/finite.h"
 
 namespace orvel::layout {
 
@@ -23,7 +24,7 @@ bool expands_across(const Axes<bool>& e, Axis axis) { return axis == Axis::X ? e
 FixedAlignment main_align(const StackAlign& a, Axis axis) { return axis == Axis::X ? a.x : a.y; }
 FixedAlignment cross_align(const StackAlign& a, Axis axis) { return axis == Axis::X ? a.y : a.x; }
 
-double finite_or_zero(double v) { return std::isfinite(v) ? v : 0; }
+using utils::finite_or_zero;
 
 void enter_region(StackState& s) {
   s.initial = s.regions.size;

@@ -21,7 +21,7 @@ bool scalar_eq(double a, double b) {
 bool length_eq(Length a, Length b) { return scalar_eq(a.abs, b.abs) && scalar_eq(a.em, b.em); }
 
 // Equality of the ratio parts, then the absolute parts, then the em parts.
-bool rel_eq(Rel a, Rel b) {
+bool scalar_rel_eq(Rel a, Rel b) {
   return scalar_eq(a.ratio.v, b.ratio.v) && scalar_eq(a.len.abs, b.len.abs) &&
          scalar_eq(a.len.em, b.len.em);
 }
@@ -71,7 +71,7 @@ bool same_kind_equal(const Value& a, const Value& b) {
     case ValueKind::Ratio:
       return scalar_eq(a.as_ratio().v, b.as_ratio().v);
     case ValueKind::Relative:
-      return rel_eq(a.as_relative(), b.as_relative());
+      return scalar_rel_eq(a.as_relative(), b.as_relative());
     case ValueKind::Fraction:
       return scalar_eq(a.as_fraction().v, b.as_fraction().v);
     case ValueKind::Color:

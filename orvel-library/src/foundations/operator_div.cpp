@@ -41,13 +41,8 @@ std::optional<double> number(const Value& v) {
   return std::nullopt;
 }
 
-HintedResult<Value> mismatch(const Value& lhs, const Value& rhs) {
+HintedResult<Value> div_mismatch(const Value& lhs, const Value& rhs) {
   return support::err(hinted(Str("cannot divide " + long_name(lhs) + " by " + long_name(rhs))));
-}
-
-HintedResult<Value> decimal_result(std::optional<Decimal> d) {
-  if (!d) return support::err(too_large());
-  return Value::decimal(*d);
 }
 
 // Seconds as a float back into a duration; NaN and lengths beyond the
@@ -144,7 +139,7 @@ HintedResult<Value> div_values(const Value& lhs, const Value& rhs) {
       break;
     default: break;
   }
-  return mismatch(lhs, rhs);
+  return div_mismatch(lhs, rhs);
 }
 
 }  // namespace orvel::library

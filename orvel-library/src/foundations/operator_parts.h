@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "orvel-library/foundations/diag.h"
@@ -27,5 +28,11 @@ inline Value relative_result(Length len, double ratio) {
 inline std::string long_name(const Value& v) { return std::string(type_of_value(v).long_name()); }
 
 inline HintedMessage too_large() { return hinted("value is too large"); }
+
+// A decimal operation answers nothing when its result leaves the range.
+inline HintedResult<Value> decimal_result(std::optional<Decimal> d) {
+  if (!d) return support::err(too_large());
+  return Value::decimal(*d);
+}
 
 }  // namespace orvel::library::operator_parts

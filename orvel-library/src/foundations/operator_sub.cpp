@@ -83,12 +83,7 @@ HintedResult<Value> datetime_difference(const Datetime& a, const Datetime& b) {
 
 // ---- Numbers ----
 
-HintedResult<Value> decimal_result(std::optional<Decimal> d) {
-  if (!d) return support::err(too_large());
-  return Value::decimal(*d);
-}
-
-HintedResult<Value> mismatch(const Value& lhs, const Value& rhs) {
+HintedResult<Value> sub_mismatch(const Value& lhs, const Value& rhs) {
   return support::err(
       hinted(Str("cannot subtract " + long_name(rhs) + " from " + long_name(lhs))));
 }
@@ -159,7 +154,7 @@ HintedResult<Value> operators_detail::sub_any(const Value& lhs, const Value& rhs
       return datetime_difference(lhs.as_datetime(), rhs.as_datetime());
     case pair(K::Duration, K::Duration):
       return sub_durations(lhs.as_duration(), rhs.as_duration());
-    default: return mismatch(lhs, rhs);
+    default: return sub_mismatch(lhs, rhs);
   }
 }
 

@@ -14,17 +14,13 @@
 #include "orvel-library/foundations/records.h"
 #include "orvel-library/layout/align.h"
 #include "orvel-library/visualize/stroke.h"
+#include "operator_parts.h"
 
 namespace orvel::library {
 
 namespace {
 
-// One switch case per (left kind, right kind).
-constexpr uint16_t pair(ValueKind l, ValueKind r) {
-  return static_cast<uint16_t>(static_cast<unsigned>(l) << 8 | static_cast<unsigned>(r));
-}
-inline uint16_t pair_of(const Value& l, const Value& r) { return pair(l.kind(), r.kind()); }
-
+using namespace operator_parts;
 using K = ValueKind;
 
 using ops_detail::finite_or_zero;
@@ -41,15 +37,6 @@ Length scale_length(Length l, double f) { return length_of(l.abs * f, l.em * f);
 Length sum_lengths(Length a, Length b) { return length_of(a.abs + b.abs, a.em + b.em); }
 Ratio ratio_of(double v) { return {finite_or_zero(v)}; }
 Rel rel_of(Length len, Ratio ratio) { return {length_of(len.abs, len.em), ratio_of(ratio.v)}; }
-
-std::string long_name(const Value& v) { return std::string(type_of_value(v).long_name()); }
-
-HintedMessage too_large() { return error_from_message("value is too large"); }
-
-HintedResult<Value> decimal_or_too_large(std::optional<Decimal> d) {
-  if (!d) return support::err(too_large());
-  return Value::decimal(*d);
-}
 
 HintedResult<Value> moved_datetime(Datetime d, Duration t) {
   LW_TRY(Datetime moved, add_duration_to_datetime(d, t));
@@ -245,11 +232,11 @@ HintedResult<Value> ops_detail::add_any(Value l, Value r) {
     case pair(K::Float, K::Float):
       return Value::float_(l.as_float() + r.as_float());
     case pair(K::Int, K::Decimal):
-      return decimal_or_too_large(decimal_add(decimal_from_int(l.as_int()), r.as_decimal()));
+      return decimal_result(decimal_add(decimal_from_int(l.as_int()), r.as_decimal()));
     case pair(K::Decimal, K::Int):
-      return decimal_or_too_large(decimal_add(l.as_decimal(), decimal_from_int(r.as_int())));
+      return decimal_result(decimal_add(l.as_decimal(), decimal_from_int(r.as_int())));
     case pair(K::Decimal, K::Decimal):
-      return decimal_or_too_large(decimal_add(l.as_decimal(), r.as_decimal()));
+      return decimal_result(decimal_add(l.as_decimal(), r.as_decimal()));
     case pair(K::Length, K::Length):
       return Value::length(sum_lengths(l.as_length(), r.as_length()));
     case pair(K::Length, K::Ratio):
@@ -330,11 +317,11 @@ HintedResult<Value> ops_detail::mul_any(Value l, Value r) {
     case pair(K::Float, K::Float):
       return Value::float_(l.as_float() * r.as_float());
     case pair(K::Int, K::Decimal):
-      return decimal_or_too_large(decimal_mul(decimal_from_int(l.as_int()), r.as_decimal()));
+      return decimal_result(decimal_mul(decimal_from_int(l.as_int()), r.as_decimal()));
     case pair(K::Decimal, K::Int):
-      return decimal_or_too_large(decimal_mul(l.as_decimal(), decimal_from_int(r.as_int())));
+      return decimal_result(decimal_mul(l.as_decimal(), decimal_from_int(r.as_int())));
     case pair(K::Decimal, K::Decimal):
-      return decimal_or_too_large(decimal_mul(l.as_decimal(), r.as_decimal()));
+      return decimal_result(decimal_mul(l.as_decimal(), r.as_decimal()));
     case pair(K::Int, K::Duration):
       return scaled_duration(r.as_duration(), static_cast<double>(l.as_int()));
     case pair(K::Float, K::Duration):

@@ -352,7 +352,7 @@ namespace {
 const TypeRecord kSelectorType = {"selector", "selector", "Selector",
                                   "A filter for selecting elements within the document."};
 
-std::string debug_selector(const Selector& s) {
+std::string value_debug_text(const Selector& s) {
   switch (s.kind()) {
     case SelectorKind::Elem:
       return "Elem(Element(" + std::string(s.element()->name) + "))";
@@ -368,7 +368,7 @@ std::string debug_selector(const Selector& s) {
     case SelectorKind::And: {
       std::string out = s.kind() == SelectorKind::Or ? "Or([" : "And([";
       for (size_t i = 0; i < s.members().size(); ++i)
-        out += (i ? ", " : "") + debug_selector(s.members()[i]);
+        out += (i ? ", " : "") + value_debug_text(s.members()[i]);
       return out + "])";
     }
     case SelectorKind::Before:
@@ -377,8 +377,8 @@ std::string debug_selector(const Selector& s) {
       const char* name = s.kind() == SelectorKind::Before  ? "Before"
                          : s.kind() == SelectorKind::After ? "After"
                                                            : "Within";
-      return std::string(name) + "(" + debug_selector(s.inner()) + ", " +
-             debug_selector(s.other()) + ")";
+      return std::string(name) + "(" + value_debug_text(s.inner()) + ", " +
+             value_debug_text(s.other()) + ")";
     }
   }
   return {};
@@ -386,7 +386,7 @@ std::string debug_selector(const Selector& s) {
 
 }  // namespace
 
-std::string SelectorValue::debug() const { return debug_selector(selector); }
+std::string SelectorValue::debug() const { return value_debug_text(selector); }
 
 bool SelectorValue::eq_same_type(const DynamicValue& other) const {
   return selector_equal(selector, static_cast<const SelectorValue&>(other).selector);

@@ -8,7 +8,7 @@ namespace orvel::library {
 
 namespace {
 
-std::string field_name(const ElementRecord& e, uint8_t id) {
+std::string filter_field_name(const ElementRecord& e, uint8_t id) {
   if (id == kLabelFieldId) return "label";
   if (id < e.fields.size()) return std::string(e.fields[id].name);
   return std::to_string(id);
@@ -34,7 +34,7 @@ std::string debug_selector(const Selector& s) {
       for (size_t i = 0; i < s.filters()->size(); ++i) {
         const FieldFilter& f = (*s.filters())[i];
         if (i) out += ", ";
-        out += field_name(*s.element(), f.field) + ": " + repr_string(f.value);
+        out += filter_field_name(*s.element(), f.field) + ": " + repr_string(f.value);
       }
       return out + "]))";
     }

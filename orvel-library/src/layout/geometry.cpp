@@ -1,4 +1,5 @@
 #include "orvel-library/layout/geometry.h"
+#include "orvel-utils/finite.h"
 
 namespace orvel::library {
 
@@ -6,7 +7,7 @@ namespace {
 
 // A product whose infinity must not poison a sum: a translation times a
 // zero scale would otherwise give NaN.
-double finite_or_zero(double x) { return std::isfinite(x) ? x : 0.0; }
+using utils::finite_or_zero;
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 // A named parameter of a function whose body reads its arguments itself
 // (kReadsArgs): published in the parameter list with its default, taken by
-// nothing.
+// nothing. A parameter without a default leaves it unset.
 #pragma once
 
 #include <string_view>
@@ -13,7 +13,7 @@ struct NamedListed {
   std::string_view name;
   std::string_view docs;
   CastInfo (*input)();
-  Value (*default_value)();
+  Value (*default_value)() = nullptr;
   void describe(ParamInfo& p) const {
     p.input = input();
     p.named = true;

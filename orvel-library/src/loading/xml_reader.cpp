@@ -30,9 +30,9 @@ struct Frame {
   EcoVec<Value> children;
 };
 
-class TreeBuilder final : public XmlEventSink {
+class XmlTreeBuilder final : public XmlEventSink {
  public:
-  TreeBuilder() { frames_.emplace_back(); }
+  XmlTreeBuilder() { frames_.emplace_back(); }
 
   void start(const XmlName& name, std::span<const XmlAttribute> attrs) override {
     flush();
@@ -89,7 +89,7 @@ class TreeBuilder final : public XmlEventSink {
 }  // namespace
 
 support::Result<Value, DataReadError> read_xml(std::string_view text) {
-  TreeBuilder tree;
+  XmlTreeBuilder tree;
   auto read = read_xml_events(text, tree);
   if (!read) return support::err(std::move(read).error());
   return tree.finish();

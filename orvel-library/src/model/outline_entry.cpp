@@ -25,6 +25,7 @@
 #include "orvel-library/pdf/marker_tag.h"
 #include "orvel-library/text/space.h"
 #include "orvel-library/text/text_dir.h"
+#include "orvel-utils/finite.h"
 
 namespace orvel::library {
 
@@ -53,7 +54,7 @@ const OutlineEntry& entry_of(const Value& v) {
   return static_cast<const OutlineEntry&>(*v.as_content().header);
 }
 
-double finite_or_zero(double v) { return std::isfinite(v) ? v : 0; }
+using utils::finite_or_zero;
 
 DiagList cannot_outline(const ContentRef& elem, SpanBits span) {
   return error_at(span, Str("cannot outline " + std::string(elem.elem->name)));

@@ -86,7 +86,7 @@ constexpr uint16_t kDelimitedSubFormulaMinHeight = 4;
 constexpr uint16_t kDisplayOperatorMinHeight = 6;
 constexpr uint16_t kRadicalDegreeBottomRaisePercent = 212;
 
-double finite_or_zero(double v) { return std::isnan(v) ? 0.0 : v; }
+double zero_if_nan(double v) { return std::isnan(v) ? 0.0 : v; }
 
 void read_table(const MathFontData& data, MathConstants& m) {
   const TableReader r(*data.constants);
@@ -136,9 +136,9 @@ MathConstants compute_math_constants(const MathFontData& data) {
     read_table(data, m);
   else
     derive(data, m);
-  m.space_width = finite_or_zero(m.space_width);
-  for (const MathField& f : kFields) m.*f.member = finite_or_zero(m.*f.member);
-  m.display_operator_min_height = finite_or_zero(m.display_operator_min_height);
+  m.space_width = zero_if_nan(m.space_width);
+  for (const MathField& f : kFields) m.*f.member = zero_if_nan(m.*f.member);
+  m.display_operator_min_height = zero_if_nan(m.display_operator_min_height);
   return m;
 }
 

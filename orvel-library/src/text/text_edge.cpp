@@ -1,4 +1,5 @@
 #include "orvel-library/text/text_edge.h"
+#include "orvel-utils/finite.h"
 
 #include <cmath>
 
@@ -6,7 +7,7 @@ namespace orvel::library {
 
 namespace {
 
-double finite_or_zero(double v) { return std::isfinite(v) ? v : 0; }
+using utils::finite_or_zero;
 
 double length_at(const Length& l, double size) {
   const double total = l.abs + finite_or_zero(l.em * size);

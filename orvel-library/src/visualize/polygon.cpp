@@ -16,7 +16,7 @@ template const ElementRecord& element_record<PolygonElem>();
 
 namespace {
 
-double finite_or_zero(double v) { return std::isnan(v) ? 0.0 : v; }
+double zero_if_nan(double v) { return std::isnan(v) ? 0.0 : v; }
 
 // A count of vertices, bounded before anything is allocated for it.
 struct VertexCount {
@@ -37,7 +37,7 @@ struct Cast<VertexCount> {
 };
 
 std::vector<Axes<Rel>> regular_polygon_vertices(Length size, uint64_t n) {
-  auto z = finite_or_zero;
+  auto z = zero_if_nan;
   const Length r{z(size.abs * 0.5), z(size.em * 0.5)};
   const double nf = static_cast<double>(n);
   std::vector<Length> xs, ys;

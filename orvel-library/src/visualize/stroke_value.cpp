@@ -2,6 +2,7 @@
 // constructor.
 #include <cmath>
 
+#include "loading/named_listed.h"
 #include "orvel-library/foundations/debug.h"
 #include "orvel-library/foundations/native.h"
 #include "orvel-library/foundations/value_errors.h"
@@ -49,17 +50,6 @@ HintedResult<Value> stroke_field(const LengthStroke& s, std::string_view name) {
 }
 
 namespace {
-
-// A named parameter that the constructor reads itself.
-struct NamedListed {
-  std::string_view name;
-  std::string_view docs;
-  CastInfo (*input)();
-  void describe(ParamInfo& p) const {
-    p.input = input();
-    p.named = true;
-  }
-};
 
 CastInfo auto_of(CastInfo c) { return std::move(c) + CastInfo::of(ValueKind::Auto); }
 

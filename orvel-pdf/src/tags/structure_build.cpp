@@ -17,12 +17,12 @@ namespace {
 
 using library::SourceResult;
 
-library::DiagList bug(std::string_view message) { return internal_error(message, utils::source_position("orvel-pdf/")); }
+library::DiagList structure_bug(std::string_view message) { return internal_error(message, utils::source_position("orvel-pdf/")); }
 
 // One group being converted. A group that makes an element collects its
 // children in its own list; one that makes none adds them to the list of
 // the nearest frame that does.
-struct Frame {
+struct GroupFrame {
   TagGroupId group = 0;
   std::size_t next = 0;
   bool makes_element = false;
@@ -37,13 +37,13 @@ struct Frame {
 
 struct Walk {
   TagState& state;
-  std::vector<Frame> frames;
+  std::vector<GroupFrame> frames;
   bool below_alt = false;
   std::uint16_t last_heading = 0;
 
   TagTreeBuilder& tree() { return state.tree; }
   // The frame whose list takes what the top frame yields.
-  Frame& owner(std::size_t from) {
+  GroupFrame& owner(std::size_t from) {
     for (std::size_t i = from; i-- > 0;)
       if (frames[i].makes_element) return frames[i];
     return frames.front();
@@ -187,7 +187,7 @@ StructureChild text_run_child(const TextAttributeRun& run) {
 
 // Pushes a finished element into its owner, settling the language.
 void push_element(Walk& w, std::size_t owner_index, StructureElement e, std::optional<TagLang> lang) {
-  Frame& owner = w.owner(owner_index);
+  GroupFrame& owner = w.owner(owner_index);
   if (lang) {
     if (!owner.lang || *owner.lang == *lang) {
       owner.lang = lang;
@@ -203,7 +203,7 @@ SourceResult<bool> open_frame(Walk& w, TagGroupId id) {
   TagTreeBuilder& t = w.tree();
   const TagGroup& g = t.groups.get(id);
   if (g.kind == TagGroupKind::Artifact) return false;
-  Frame f;
+  GroupFrame f;
   f.group = id;
   f.saved_below_alt = w.below_alt;
   const TagGroupKind k = g.kind;
@@ -233,7 +233,7 @@ SourceResult<bool> open_frame(Walk& w, TagGroupId id) {
 }
 
 SourceResult<void> close_frame(Walk& w) {
-  Frame f = std::move(w.frames.back());
+  GroupFrame f = std::move(w.frames.back());
   w.frames.pop_back();
   w.below_alt = f.saved_below_alt;
   std::optional<StructureBBox> box;
@@ -260,12 +260,12 @@ SourceResult<void> close_frame(Walk& w) {
 }
 
 SourceResult<void> convert_child(Walk& w, const TagChild& child) {
-  Frame& owner = w.owner(w.frames.size());
+  GroupFrame& owner = w.owner(w.frames.size());
   switch (child.kind) {
     case TagChild::Kind::Content: push_structure_child(*owner.children, StructureChild::content(child.content)); break;
     case TagChild::Kind::Annotation: {
       auto& slots = w.state.annotation_slots;
-      if (child.index >= slots.size() || !slots[child.index]) return support::err(bug("initialized annotation node"));
+      if (child.index >= slots.size() || !slots[child.index]) return support::err(structure_bug("initialized annotation node"));
       const AnnotationRef ref = *slots[child.index];
       slots[child.index].reset();
       push_structure_child(*owner.children, StructureChild::annotation(ref));
@@ -286,7 +286,7 @@ SourceResult<void> convert_child(Walk& w, const TagChild& child) {
 
 SourceResult<StructureTree> build_structure_tree(TagState& state) {
   Walk w{state, {}, false, 0};
-  Frame root;
+  GroupFrame root;
   root.group = kRootGroup;
   root.makes_element = true;
   root.lang = state.tree.groups.get(kRootGroup).lang;
@@ -294,7 +294,7 @@ SourceResult<StructureTree> build_structure_tree(TagState& state) {
   root.children = std::make_unique<StructureChildren>(StructureKind::Div);
   w.frames.push_back(std::move(root));
   while (!w.frames.empty()) {
-    Frame& top = w.frames.back();
+    GroupFrame& top = w.frames.back();
     const std::vector<TagChild>& kids = state.tree.groups.get(top.group).children;
     if (top.next < kids.size()) {
       const TagChild child = kids[top.next++];

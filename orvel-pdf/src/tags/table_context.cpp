@@ -13,7 +13,7 @@ namespace {
 using library::SourceResult;
 using State = TableCellEntry::State;
 
-library::DiagList bug(std::string_view message) { return internal_error(message, utils::source_position("orvel-pdf/")); }
+library::DiagList context_bug(std::string_view message) { return internal_error(message, utils::source_position("orvel-pdf/")); }
 
 // Gutter tracks are not cells: only every other track counts.
 std::uint32_t folded_tracks(std::uint32_t tracks, bool gutters) { return gutters ? tracks / 2 + 1 : tracks; }
@@ -323,9 +323,9 @@ SourceResult<void> insert_table_cell(TableContext& t, const TableCellInput& cell
                                      std::uint32_t group) {
   const std::uint32_t x = folded(cell.x, t.gutters), y = folded(cell.y, t.gutters);
   const std::uint32_t rows = table_rows(t);
-  if (x >= t.columns || y >= rows) return support::err(bug("a table cell outside its grid"));
+  if (x >= t.columns || y >= rows) return support::err(context_bug("a table cell outside its grid"));
   const std::uint32_t anchor = y * t.columns + x;
-  if (t.cells[anchor].state != State::Missing) return support::err(bug("a table cell placed twice"));
+  if (t.cells[anchor].state != State::Missing) return support::err(context_bug("a table cell placed twice"));
   TableCellEntry e;
   const auto [row_kind, row_level] = t.rows[y];
   if (cell.kind) {
@@ -365,9 +365,9 @@ SourceResult<void> insert_table_cell(TableContext& t, const TableCellInput& cell
 SourceResult<void> insert_grid_cell(GridContext& g, const TableCellInput& cell, std::uint32_t group) {
   const std::uint32_t x = folded(cell.x, g.gutters), y = folded(cell.y, g.gutters);
   const std::uint32_t rows = g.columns ? static_cast<std::uint32_t>(g.slots.size()) / g.columns : 0;
-  if (x >= g.columns || y >= rows) return support::err(bug("a grid cell outside its grid"));
+  if (x >= g.columns || y >= rows) return support::err(context_bug("a grid cell outside its grid"));
   const std::uint32_t anchor = y * g.columns + x;
-  if (g.slots[anchor].state != GridContext::Slot::State::Missing) return support::err(bug("a grid cell placed twice"));
+  if (g.slots[anchor].state != GridContext::Slot::State::Missing) return support::err(context_bug("a grid cell placed twice"));
   for (std::uint32_t dy = 0; dy < std::max<std::uint32_t>(cell.row_span, 1) && y + dy < rows; ++dy)
     for (std::uint32_t dx = 0; dx < std::max<std::uint32_t>(cell.col_span, 1) && x + dx < g.columns; ++dx)
       g.slots[(y + dy) * g.columns + x + dx] = {GridContext::Slot::State::Spanned, anchor, 0};

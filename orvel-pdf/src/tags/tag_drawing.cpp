@@ -23,7 +23,7 @@ namespace {
 
 using library::SourceResult;
 
-library::DiagList bug(std::string_view message) { return internal_error(message, utils::source_position("orvel-pdf/")); }
+library::DiagList drawing_bug(std::string_view message) { return internal_error(message, utils::source_position("orvel-pdf/")); }
 
 bool owns_bbox(TagGroupKind k) {
   return k == TagGroupKind::Table || k == TagGroupKind::Figure || k == TagGroupKind::Caption ||
@@ -353,7 +353,7 @@ TextAttributes derive_text_attributes(const TagTreeBuilder& t,
 
 SourceResult<TagGroupId> close_group(TagState& s, Surface& surface, TagGroupId id) {
   TagTreeBuilder& t = s.tree;
-  if (id >= t.groups.size()) return support::err(bug("a group id outside the group list"));
+  if (id >= t.groups.size()) return support::err(drawing_bug("a group id outside the group list"));
   TagDrawContext& top = s.top();
   if (top.artifact && top.artifact->group == id) {
     surface.end_content_run();
@@ -365,8 +365,8 @@ SourceResult<TagGroupId> close_group(TagState& s, Surface& surface, TagGroupId i
   top.span_cache_key.reset();
   if (!top.text_attributes.empty() && top.text_attributes.back().first == id) top.text_attributes.pop_back();
 
-  if (kind == TagGroupKind::Root) return support::err(bug("closing the root group"));
-  if (kind == TagGroupKind::FigureWrapper) return support::err(bug("closing a figure wrapper"));
+  if (kind == TagGroupKind::Root) return support::err(drawing_bug("closing the root group"));
+  if (kind == TagGroupKind::FigureWrapper) return support::err(drawing_bug("closing a figure wrapper"));
   const std::optional<TagGroupId> parent = t.groups.get(id).parent;
   if (!parent) {
     // A logical child that does not inherit its position: its logical
@@ -511,7 +511,7 @@ SourceResult<void> enter_group_chain(TagState& s, Surface& surface, TagGroupId f
 
 SourceResult<void> replay_tag_item(TagState& s, Surface& surface, bool start, const ArtifactPlace& place) {
   const std::vector<TagGroupId>& seq = s.tree.sequence;
-  if (s.cursor + 1 >= seq.size()) return support::err(bug("the group sequence ended early"));
+  if (s.cursor + 1 >= seq.size()) return support::err(drawing_bug("the group sequence ended early"));
   const TagGroupId old = seq[s.cursor];
   const TagGroupId now = seq[s.cursor + 1];
   ++s.cursor;
@@ -546,7 +546,7 @@ void enter_logical_subtree(TagState& s, Surface& surface, const ArtifactPlace& p
 
 SourceResult<void> leave_logical_subtree(TagState& s, Surface& surface) {
   const std::vector<TagGroupId>& seq = s.tree.sequence;
-  if (s.cursor + 1 >= seq.size()) return support::err(bug("the group sequence ended early"));
+  if (s.cursor + 1 >= seq.size()) return support::err(drawing_bug("the group sequence ended early"));
   TagGroupId old = seq[s.cursor];
   const TagGroupId now = seq[s.cursor + 1];
   ++s.cursor;

@@ -1,6 +1,7 @@
 #include "attempts.h"
 
 #include <string>
+#include <unordered_set>
 
 #include "orvel-library/introspection/nesting_route.h"
 #include "orvel-library/introspection/recorded_introspection.h"
@@ -90,6 +91,14 @@ AttemptsOutcome run_compile_attempts(const utils::Tracked<library::World>& world
     }
   }
   return AttemptsOutcome{std::nullopt, runs.size()};
+}
+
+library::DiagList deduplicated(const library::DiagList& errors) {
+  library::DiagList out;
+  std::unordered_set<utils::Hash128> seen;
+  for (const library::Diagnostic& e : errors)
+    if (seen.insert(library::warning_key(e)).second) out.push_back(e);
+  return out;
 }
 
 }  // namespace orvel

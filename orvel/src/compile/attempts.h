@@ -41,4 +41,8 @@ AttemptsOutcome run_compile_attempts(const utils::Tracked<library::World>& world
                                      std::optional<library::SpanBits> traced,
                                      library::DiagnosticSink& run_sink, const AttemptBody& body);
 
+// A failed compile's errors, each told once: a run reports the same error
+// from every place that evaluates the same code.
+library::DiagList deduplicated(const library::DiagList& errors);
+
 }  // namespace orvel

@@ -1,7 +1,6 @@
 #include "orvel/compile.h"
 
 #include <array>
-#include <unordered_set>
 
 #include "attempts.h"
 #include "main_file.h"
@@ -26,14 +25,6 @@ using library::PagedDocument;
 using library::TrackedIntrospector;
 
 // Of equal errors (span and message) the first, in their order.
-DiagList deduplicated(const DiagList& errors) {
-  DiagList out;
-  std::unordered_set<utils::Hash128> seen;
-  for (const Diagnostic& e : errors)
-    if (seen.insert(library::warning_key(e)).second) out.push_back(e);
-  return out;
-}
-
 library::Styles paged_target_style() {
   library::Property target;
   target.element = &library::element_record<library::TargetElem>();

@@ -1,7 +1,6 @@
 #include "orvel/compile_html.h"
 
 #include <memory>
-#include <unordered_set>
 
 #include "../compile/attempts.h"
 #include "../compile/main_file.h"
@@ -48,15 +47,7 @@ class HtmlWorld final : public lib::World {
   const lib::World& inner_;
 };
 
-DiagList deduplicated(const DiagList& errors) {
-  DiagList out;
-  std::unordered_set<utils::Hash128> seen;
-  for (const Diagnostic& e : errors)
-    if (seen.insert(lib::warning_key(e)).second) out.push_back(e);
-  return out;
-}
-
-HtmlCompileOutcome failed(DiagnosticSink& sink, const DiagList& errors, size_t attempts) {
+HtmlCompileOutcome html_failed(DiagnosticSink& sink, const DiagList& errors, size_t attempts) {
   return HtmlCompileOutcome{support::err(deduplicated(errors)), sink.take().warnings, attempts};
 }
 
@@ -132,7 +123,7 @@ HtmlCompileOutcome compile_html_document(const lib::World& outer,
   if (!source) {
     DiagList error;
     error.push_back(main_file_error(world, main, source.error()));
-    return failed(run_sink, error, 0);
+    return html_failed(run_sink, error, 0);
   }
 
   utils::Tracked<lib::World> tracked_world(world);
@@ -141,7 +132,7 @@ HtmlCompileOutcome compile_html_document(const lib::World& outer,
   utils::Tracked<lib::NestingRoute> tracked_eval_route(eval_route);
   lib::SourceResult<lib::Value> module = eval::evaluate_module_source(
       tracked_world, lib, traced, tracked_run_sink, tracked_eval_route, *source);
-  if (!module) return failed(run_sink, module.error(), 0);
+  if (!module) return html_failed(run_sink, module.error(), 0);
   // The notes of the whole document are listed after it.
   lib::ContentValue content{lib::join_content(lib::module_into_content(std::move(*module)),
                                               lib::make_content(lib::FootnoteContainer()))};
@@ -163,12 +154,12 @@ HtmlCompileOutcome compile_html_document(const lib::World& outer,
         out.introspector = runs.back().introspector.get();
         return out;
       });
-  if (attempts.errors) return failed(run_sink, *attempts.errors, attempts.attempts);
+  if (attempts.errors) return html_failed(run_sink, *attempts.errors, attempts.attempts);
 
   if (!run_sink.delayed().empty()) {
     DiagList delayed;
     for (const Diagnostic& e : run_sink.delayed()) delayed.push_back(e);
-    return failed(run_sink, delayed, attempts.attempts);
+    return html_failed(run_sink, delayed, attempts.attempts);
   }
   return HtmlCompileOutcome{std::move(runs.back().document), run_sink.take().warnings,
                             attempts.attempts};

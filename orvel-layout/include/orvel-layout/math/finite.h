@@ -8,11 +8,11 @@
 // Contract: total, allocation-free; a finite result is returned unchanged.
 #pragma once
 
-#include <cmath>
+#include "orvel-utils/finite.h"
 
 namespace orvel::layout::math {
 
-inline double finite_or_zero(double v) { return std::isfinite(v) ? v : 0; }
+using utils::finite_or_zero;
 inline double finite_sum(double a, double b) { return finite_or_zero(a + b); }
 inline double finite_product(double a, double b) { return finite_or_zero(a * b); }
 

@@ -12,6 +12,7 @@
 #include "orvel-library/layout/engine_locator.h"
 #include "orvel-library/model/par_line_marker.h"
 #include "orvel-library/text/text_elem.h"
+#include "orvel-utils/finite.h"
 #include "support/expect.h"
 
 namespace orvel::layout {
@@ -21,7 +22,7 @@ using namespace library;
 namespace {
 
 double nan_zero(double v) { return std::isnan(v) ? 0 : v; }
-double finite_or_zero(double v) { return std::isfinite(v) ? v : 0; }
+using utils::finite_or_zero;
 
 struct Placed {
   double x = 0;

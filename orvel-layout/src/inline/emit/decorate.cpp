@@ -7,6 +7,7 @@
 #include "orvel-layout/shapes/rect_background.h"
 #include "orvel-layout/inline/emit.h"
 #include "orvel-library/text/text_edge.h"
+#include "orvel-utils/finite.h"
 
 namespace orvel::layout {
 
@@ -14,7 +15,7 @@ using namespace library;
 
 namespace {
 
-double finite_or_zero(double v) { return std::isfinite(v) ? v : 0; }
+using utils::finite_or_zero;
 
 struct LineParts {
   const DecoStroke* stroke;

@@ -11,6 +11,7 @@
 #include "orvel-library/model/par.h"
 #include "orvel-library/text/text_edge.h"
 #include "orvel-library/text/text_elem.h"
+#include "orvel-utils/finite.h"
 #include "support/expect.h"
 
 namespace orvel::layout {
@@ -21,7 +22,7 @@ namespace {
 
 constexpr uint64_t kU16Max = 0xFFFF;
 
-double finite_or_zero(double v) { return std::isfinite(v) ? v : 0; }
+using utils::finite_or_zero;
 
 uint16_t saturate16(uint64_t v) { return static_cast<uint16_t>(std::min(v, kU16Max)); }
 

@@ -1,8 +1,9 @@
 #include "orvel-layout/inline/linebreak/breakers.h"
+#include "orvel-utils/finite.h"
 
 namespace orvel::layout {
 namespace {
-double finite_or_zero(double v) { return std::isfinite(v) ? v : 0; }
+using utils::finite_or_zero;
 }  // namespace
 
 CostMetrics cost_metrics(const BreakerSettings& s) {

@@ -72,10 +72,6 @@ SourceResult<void> resolve_accent(MathResolveContext& ctx, const Value& elem,
 
 namespace {
 
-bool is_default_size(const Rel& r) {
-  return r.ratio.v == 1.0 && r.len.abs == 0 && r.len.em == 0;
-}
-
 void stretch_axis(StretchRequest& req, const Rel& size, double resolved_abs) {
   const double r = size.ratio.v;
   if (!req.present()) {

@@ -50,4 +50,9 @@ SourceResult<void> build_underover(MathResolveContext& ctx, const StyleChain& st
                                    const Value& body, const Value* annotation, char32_t c,
                                    bool under, SpanBits span);
 
+// A size of 100% and nothing more: the delimiter or accent as the font has it.
+inline bool is_default_size(const Rel& r) {
+  return r.ratio.v == 1.0 && r.len.abs == 0 && r.len.em == 0;
+}
+
 }  // namespace orvel::library::math

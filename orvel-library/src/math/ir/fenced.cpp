@@ -12,10 +12,6 @@ namespace orvel::library::math {
 
 namespace {
 
-bool is_default_size(const Rel& r) {
-  return r.ratio.v == 1.0 && r.len.abs == 0 && r.len.em == 0;
-}
-
 // Tags and ignorant components take no part in choosing the delimiters.
 bool is_passed_over(const MathIrEntry& e) {
   if (!e.is_item()) return false;
