@@ -57,7 +57,7 @@ Color spot_of(const Color& like, double tint) {
   return c;
 }
 
-float clamp01(float x) { return std::clamp(x, 0.0f, 1.0f); }
+float unit_clamp(float x) { return std::clamp(x, 0.0f, 1.0f); }
 
 // ---- opacify, transparentize ----
 
@@ -69,7 +69,7 @@ SourceResult<Value> scale_alpha(Call& call, const Color& c, double scale) {
   ProcessColor p = c.process;
   float& a = p.c[p.space == ColorSpace::Luma ? 1 : 3];
   auto s = static_cast<float>(scale);
-  a = clamp01(s > 0 ? a + (1 - a) * s : a + a * s);
+  a = unit_clamp(s > 0 ? a + (1 - a) * s : a + a * s);
   return process_value(p);
 }
 
@@ -344,8 +344,8 @@ struct Negate {
 // ---- desaturate, saturate ----
 
 float saturated(float s, float f, bool saturate) {
-  if (saturate) return clamp01(f >= 0 ? s + std::max(0.0f, 1 - s) * f : s + std::max(0.0f, s) * f);
-  return clamp01(f > 0 ? s - std::max(0.0f, s) * f : s - std::max(0.0f, 1 - s) * f);
+  if (saturate) return unit_clamp(f >= 0 ? s + std::max(0.0f, 1 - s) * f : s + std::max(0.0f, s) * f);
+  return unit_clamp(f > 0 ? s - std::max(0.0f, s) * f : s - std::max(0.0f, 1 - s) * f);
 }
 
 SourceResult<Value> change_saturation(Call& call, const Color& c, double factor, bool saturate) {
@@ -418,7 +418,7 @@ Value darkened(const Color& c, double factor) {
   if (c.process.space != ColorSpace::Cmyk) return process_value(color_lighten_by(c.process, -factor));
   ProcessColor p = c.process;
   auto f = static_cast<float>(factor);
-  for (float& x : p.c) x = clamp01(x + (1 - x) * f);
+  for (float& x : p.c) x = unit_clamp(x + (1 - x) * f);
   return process_value(p);
 }
 
