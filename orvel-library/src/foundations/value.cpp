@@ -447,10 +447,6 @@ thread_local ReleaseState t_release;
 }  // namespace
 
 void Value::release_slow() noexcept {
-  // A text owns no values: its release neither nests nor hands anything
-  // over, so the commonest counted item of a document skips the depth
-  // bookkeeping.
-  if (is(ValueKind::Str)) return release_handle<Str>();
   ReleaseState& state = t_release;
   if (state.depth >= kDeepRelease) [[unlikely]]
     return hand_over(state, *this);
