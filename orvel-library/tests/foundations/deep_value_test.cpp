@@ -119,4 +119,21 @@ TEST(DeepValues, ShallowTextsAreWhole) {
   EXPECT_NE(repr_string(array_of(deep)).find(".."), std::string::npos);
 }
 
+// Texts at every level, past the depth where a release starts handing
+// values over too, each let go once: the shared text kept here stays whole
+// (AddressSanitizer sees one released too often or never).
+TEST(DeepValues, TextsAtEveryLevelAreReleasedOnce) {
+  const Value keep = Value::str("a text long enough to live out of line");
+  const Wrap with_text = [&keep](Value inner) {
+    return make_array({keep, dict_of(Value::str("another text that lives out of line")),
+                       std::move(inner)});
+  };
+  for (int depth : {1, 127, 128, 129, 1000}) {
+    SCOPED_TRACE(depth);
+    Value v = nest(with_text, depth, keep);
+    v = Value();
+    EXPECT_EQ(keep.as_str().view(), "a text long enough to live out of line");
+  }
+}
+
 }  // namespace

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "orvel-library/foundations/diag.h"
+#include "orvel-library/foundations/dict.h"
 #include "orvel-library/foundations/equal.h"
 #include "orvel-library/foundations/records.h"
 #include "orvel-library/foundations/repr.h"
@@ -56,6 +60,39 @@ TEST(Value, CopiesShareAndReleaseCounts) {
   Value ea = make_array({});
   Value ea2 = ea;
   EXPECT_TRUE(ea2.as_array().is_unique());
+}
+
+// A dictionary freed with the last of its holders releases each child
+// exactly once, whichever way its record was made; one still shared by a
+// copy frees nothing (ASan sees a child freed too early or twice).
+TEST(Value, DictionariesReleaseTheirChildrenOnce) {
+  DictRecordRun run(4, 2);
+  const std::vector<std::pair<const char*, std::function<Rc<DictRecord>()>>> makers = {
+      {"plain", [] { return make_rc<DictRecord>(); }},
+      {"with room", [] { return DictRecord::with_room(4); }},
+      {"from a run", [&run] { return run.next(); }},
+  };
+  for (const auto& [how, make] : makers) {
+    SCOPED_TRACE(how);
+    Value child_dict = make_dict();
+    dict_insert(child_dict, Str("k"), Value::str("a text long enough to live on the heap"));
+    Value child_array = make_array({Value::str("another text that lives on the heap"), child_dict});
+    Rc<DictRecord> record = make();
+    record->map.insert(Str("n"), Value::integer(1));
+    record->map.insert(Str("d"), child_dict);
+    record->map.insert(Str("a"), child_array);
+    record->map.insert(Str("e"), make_array({}));
+    Value outer = Value::dict(std::move(record));
+    Value copy = outer;
+    outer = Value();  // still held by the copy: no child let go
+    EXPECT_EQ(child_dict.as_dict().use_count(), 3);
+    EXPECT_EQ(copy.as_dict()->map.find("a")->as_array().size(), 2u);
+    copy = Value();
+    EXPECT_EQ(child_dict.as_dict().use_count(), 2);  // the array's copy is left
+    EXPECT_TRUE(child_array.as_array().is_unique());
+    EXPECT_EQ(child_dict.as_dict()->map.find("k")->as_str().view(),
+              "a text long enough to live on the heap");
+  }
 }
 
 TEST(Value, ModuleCopyKeepsName) {
