@@ -100,11 +100,17 @@ bool call_args_read_only(const SyntaxNode& node) {
   return true;
 }
 
-// The function a method call on `target` finds in the target type's own
-// scope, as resolve_field_call finds it first; none otherwise.
-const Value* call_type_scope_method(const Value& target, std::string_view field) {
+// What `field` names in the scope of the target's type, which a field call
+// looks in first.
+const Binding* type_scope_find(const Value& target, std::string_view field) {
   const library::TypeRecord* record = library::type_of_value(target).record;
-  const Binding* found = scope_find(record->scope ? record->scope() : nullptr, field);
+  return scope_find(record->scope ? record->scope() : nullptr, field);
+}
+
+// The function a method call on `target` finds in its type's scope; none
+// otherwise.
+const Value* call_type_scope_method(const Value& target, std::string_view field) {
+  const Binding* found = type_scope_find(target, field);
   return found && found->value.is(ValueKind::Func) ? &found->value : nullptr;
 }
 
@@ -113,10 +119,7 @@ const Value* call_type_scope_method(const Value& target, std::string_view field)
 SourceResult<FieldCallee> resolve_field_call(EvaluatorState& state, const SyntaxNode& callee,
                                              std::string_view field, SpanBits field_span,
                                              Value target, bool in_math) {
-  const Binding* found = scope_find(library::type_of_value(target).record->scope
-                                        ? library::type_of_value(target).record->scope()
-                                        : nullptr,
-                                    field);
+  const Binding* found = type_scope_find(target, field);
   if (!found && target.is(ValueKind::Content)) {
     const library::ElementRecord* elem = target.as_content().elem;
     if (elem->scope) found = scope_find(elem->scope(), field);

@@ -89,13 +89,9 @@ const StyleChain* parts_copy_chain(const StyleChain* link, RealizationArena& are
   return arena.store_chain(StyleChain(arena.store_styles(std::move(copy)), outer));
 }
 
-uint64_t parts_count_of(const library::SplitLocator& split, utils::Hash128 key) {
-  return split.count_of(key);
-}
-
 bool parts_counts_hold(const library::SplitLocator& split, const RealizedPart& part) {
   for (const RealizedPart::Count& c : part.counts)
-    if (parts_count_of(split, c.key) != c.start) return false;
+    if (split.count_of(c.key) != c.start) return false;
   return true;
 }
 
@@ -190,19 +186,6 @@ void parts_take(RealizeState& state, const RealizedPart& part) {
   state.had_paragraph_break = part.had_paragraph_break;
 }
 
-Done parts_visit_directly(RealizeState& state, const library::EcoVec<Value>& items, size_t from,
-                          const StyleChain& styles) {
-  UnshownUnder unshown(styles);
-  for (size_t i = from; i < items.size(); ++i) {
-    if (unshown.skips(state, items[i])) {
-      LW_TRY_VOID(visit_unshown(state, items[i], styles));
-    } else {
-      LW_TRY_VOID(realize_visit(state, items[i], styles));
-    }
-  }
-  return ok();
-}
-
 // Realizes children [from, to) as one part, found or made; false when the
 // part ends inside a grouping, which the caller then realizes itself (the
 // part's work undone).
@@ -259,13 +242,7 @@ SourceResult<bool> realize_part(RealizeState& state, const Value& sequence, size
     inner.top_level = state.top_level;
     inner.after_paragraph = state.after_paragraph;
     inner.had_paragraph_break = state.had_paragraph_break;
-    UnshownUnder unshown(*chain);
-    for (size_t k = from; k < to && done; ++k) {
-      if (unshown.skips(inner, items[k]))
-        done = visit_unshown(inner, items[k], *chain);
-      else
-        done = realize_visit(inner, items[k], *chain);
-    }
+    done = visit_children(inner, items, from, to, *chain);
     clean = done && inner.open == 0;
     // A part that filled the document info would not fill it when found.
     storable = clean && (!info || parts_same_info(*info, *parts_info(state)));
@@ -330,7 +307,7 @@ SourceResult<bool> realize_in_parts(RealizeState& state, const Value& sequence,
   }
   // The rest, and a part that ended inside a grouping: what follows it may
   // end that grouping.
-  LW_TRY_VOID(parts_visit_directly(state, items, from, styles));
+  LW_TRY_VOID(visit_children(state, items, from, items.size(), styles));
   return true;
 }
 

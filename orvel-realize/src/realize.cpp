@@ -202,15 +202,8 @@ Done visit_unhandled(RealizeState& state, const Value& content, const StyleChain
   if (c.elem == record_of<SequenceElem>()) {
     LW_TRY(bool in_parts, realize_in_parts(state, content, styles));
     if (in_parts) return ok();
-    UnshownUnder unshown(styles);
-    for (const Value& child : static_cast<const SequenceElem&>(*c.header).children.items) {
-      if (unshown.skips(state, child)) {
-        LW_TRY_VOID(visit_unshown(state, child, styles));
-      } else {
-        LW_TRY_VOID(realize_visit(state, child, styles));
-      }
-    }
-    return ok();
+    const auto& items = static_cast<const SequenceElem&>(*c.header).children.items;
+    return visit_children(state, items, 0, items.size(), styles);
   }
   if (c.elem == record_of<StyledElem>()) {
     const auto& styled = static_cast<const StyledElem&>(*c.header);
@@ -223,6 +216,19 @@ Done RunVisits::visit(RealizeState& state, const Value& content, const StyleChai
   if (!unshown_ || !library::same_chain(unshown_->chain(), styles)) unshown_.emplace(styles);
   if (unshown_->skips(state, content)) return visit_unshown(state, content, styles);
   return realize_visit(state, content, styles);
+}
+
+Done visit_children(RealizeState& state, const library::EcoVec<Value>& items, size_t from,
+                    size_t to, const StyleChain& styles) {
+  UnshownUnder unshown(styles);
+  for (size_t i = from; i < to; ++i) {
+    if (unshown.skips(state, items[i])) {
+      LW_TRY_VOID(visit_unshown(state, items[i], styles));
+    } else {
+      LW_TRY_VOID(realize_visit(state, items[i], styles));
+    }
+  }
+  return ok();
 }
 
 Done visit_unshown(RealizeState& state, const Value& content, const StyleChain& styles) {

@@ -372,6 +372,11 @@ class RunVisits {
   std::optional<UnshownUnder> unshown_;
 };
 
+// Children [from, to) of a sequence, each through the show rules unless
+// none concerns it; stops at the first error.
+Done visit_children(RealizeState& state, const library::EcoVec<Value>& items, size_t from,
+                    size_t to, const StyleChain& styles);
+
 // A long sequence of the document realized in parts, each found in or
 // kept for later compiles; false when the sequence does not qualify, and
 // the caller visits its children itself.
