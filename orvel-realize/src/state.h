@@ -75,6 +75,9 @@ inline constexpr size_t kGroupingRuleCount = 6;
 struct ElementClasses {
   const ElementRecord* elem = nullptr;
   std::array<Class, kGroupingRuleCount> classes{};
+  // The slots of the rules the type is a member under, a bit each: most
+  // types are a member under none, and then no rule need be asked.
+  uint8_t members = 0;
 };
 // A type's classes are facts of its record, the same for every
 // realization, so each thread keeps one table of them (two ways for each
