@@ -113,28 +113,31 @@ using Classes = std::array<Class, kGroupingRuleCount>;
 // Classifies under every rule and remembers the classes in the first way
 // of the element's set, the older entry moving to the second; an HTML
 // element's classes hang on its tag and are not remembered.
-[[gnu::noinline]] Classes remember_classes(ElementClasses* set, const Value& v) {
-  Classes out;
-  for (const GroupingRule* r : kAllRules) out[r->slot] = r->classify(v);
-  const ElementRecord* elem = elem_of(v);
-  if (elem != record_of<lib::HtmlElem>()) {
+[[gnu::noinline]] ElementClasses remember_classes(ElementClasses* set, const Value& v) {
+  ElementClasses out;
+  out.elem = elem_of(v);
+  for (const GroupingRule* r : kAllRules) {
+    out.classes[r->slot] = r->classify(v);
+    if (out.classes[r->slot] == Class::Member) out.members |= uint8_t(1u << r->slot);
+  }
+  if (out.elem != record_of<lib::HtmlElem>()) {
     set[1] = set[0];
-    set[0] = ElementClasses{elem, out};
+    set[0] = out;
   }
   return out;
 }
 
 // The element's classes under every rule, indexed by the rule's slot.
-inline Classes classes_of(RealizeState& state, const Value& v) {
+inline ElementClasses classes_of(RealizeState& state, const Value& v) {
   const ElementRecord* elem = elem_of(v);
   ElementClasses* set = state.classes + 2 * record_row<4>(elem);
-  if (set[0].elem == elem) return set[0].classes;
-  if (set[1].elem == elem) return set[1].classes;
+  if (set[0].elem == elem) return set[0];
+  if (set[1].elem == elem) return set[1];
   return remember_classes(set, v);
 }
 
 inline Class classify(RealizeState& state, const GroupingRule& rule, const Value& v) {
-  return classes_of(state, v)[rule.slot];
+  return classes_of(state, v).classes[rule.slot];
 }
 
 const GroupingRule* const kBlockRules[] = {&kTextual,    &kParagraph,   &kCite,
@@ -486,33 +489,78 @@ bool fully_inline_so_far(const RealizeState& state) {
   return true;
 }
 
-SourceResult<bool> apply_grouping_rules(RealizeState& state, const Value& content,
-                                        const StyleChain& styles) {
-  const Classes classes = classes_of(state, content);
-  const GroupingRule* matching = nullptr;
-  for (const GroupingRule* rule : state.rules)
-    if (classes[rule->slot] == Class::Member) {
-      matching = rule;
-      break;
-    }
-  size_t finishes = 0;
-  while (state.open > 0) {
-    Grouping& a = state.groupings[state.open - 1];
-    if (matching && matching->priority > a.rule->priority) break;
-    Class c = classes[a.rule->slot];
-    if (c != Class::Foreign && !a.interrupted) {
-      if (c == Class::BlockMember) a.has_block_members = true;
-      state.sink.push_back({&content, styles});
-      return true;
-    }
-    LW_TRY_VOID(finish_innermost_grouping(state));
-    if (++finishes > kMaxGroupingFinishes)
-      return support::err(grouping_depth_error(content.span()));
-  }
+namespace {
+
+// What the innermost open grouping makes of content: takes it as a member
+// or interior, lets a rule of higher priority open a grouping inside it,
+// or must be finished first.
+enum class Innermost : uint8_t { Takes, OpensInside, Finishes };
+
+Innermost innermost_of(RealizeState& state, const Classes& classes,
+                       const GroupingRule* matching) {
+  const Grouping& a = state.groupings[state.open - 1];
+  if (matching && matching->priority > a.rule->priority) return Innermost::OpensInside;
+  const Class c = classes[a.rule->slot];
+  return c == Class::Foreign || a.interrupted ? Innermost::Finishes : Innermost::Takes;
+}
+
+SourceResult<bool> join_innermost(RealizeState& state, const Classes& classes,
+                                  const Value& content, const StyleChain& styles) {
+  Grouping& a = state.groupings[state.open - 1];
+  if (classes[a.rule->slot] == Class::BlockMember) a.has_block_members = true;
+  state.sink.push_back({&content, styles});
+  return true;
+}
+
+SourceResult<bool> open_grouping(RealizeState& state, const GroupingRule* matching,
+                                 const Value& content, const StyleChain& styles) {
   if (!matching) return false;
   state.groupings[state.open++] = Grouping{state.sink.size(), matching, false, false};
   state.sink.push_back({&content, styles});
   return true;
+}
+
+// The groupings `content` ends finished, innermost first, then the rest of
+// the grouping step. Out of line: mostly the content joins the innermost
+// grouping, or none is open.
+[[gnu::noinline]] SourceResult<bool> finish_groupings_before(RealizeState& state,
+                                                             const Classes& classes,
+                                                             const GroupingRule* matching,
+                                                             const Value& content,
+                                                             const StyleChain& styles) {
+  size_t finishes = 0;
+  while (true) {
+    LW_TRY_VOID(finish_innermost_grouping(state));
+    if (++finishes > kMaxGroupingFinishes)
+      return support::err(grouping_depth_error(content.span()));
+    if (state.open == 0) break;
+    const Innermost next = innermost_of(state, classes, matching);
+    if (next == Innermost::Takes) return join_innermost(state, classes, content, styles);
+    if (next == Innermost::OpensInside) break;
+  }
+  return open_grouping(state, matching, content, styles);
+}
+
+}  // namespace
+
+SourceResult<bool> apply_grouping_rules(RealizeState& state, const Value& content,
+                                        const StyleChain& styles) {
+  const ElementClasses of = classes_of(state, content);
+  const Classes& classes = of.classes;
+  const GroupingRule* matching = nullptr;
+  if (of.members != 0)
+    for (const GroupingRule* rule : state.rules)
+      if ((of.members >> rule->slot) & 1) {
+        matching = rule;
+        break;
+      }
+  if (state.open > 0) {
+    const Innermost innermost = innermost_of(state, classes, matching);
+    if (innermost == Innermost::Takes) return join_innermost(state, classes, content, styles);
+    if (innermost == Innermost::Finishes)
+      return finish_groupings_before(state, classes, matching, content, styles);
+  }
+  return open_grouping(state, matching, content, styles);
 }
 
 Done interrupt_groupings(RealizeState& state, const ElementRecord* element) {

@@ -200,6 +200,45 @@ void copy_paragraph_fields(library::ParElem& to, const library::ParElem& from) {
   to.hanging_indent = from.hanging_indent;
 }
 
+std::optional<utils::Hasher> paragraph_fields_stream_of(const library::ParElem& par,
+                                                        utils::Hash128& full);
+
+// Whether any link of the chain holds a paragraph property: without one,
+// every settable field materializes to its default.
+bool sets_paragraph_property(const StyleChain& chain) {
+  const ElementRecord* par = record_of<library::ParElem>();
+  for (const StyleChain* link = &chain; link; link = link->outer())
+    for (size_t i = 0; i < link->size(); ++i)
+      if (const library::Property* p = link->begin()[i].property(); p && p->element == par)
+        return true;
+  return false;
+}
+
+// The fields of a paragraph materialized under a chain that sets none of
+// them, and their data-hash stream: the same for every such chain, so
+// taken once from a sample instead of once per realization.
+struct DefaultParagraphFields {
+  Value sample;
+  std::optional<utils::Hasher> stream;
+  const library::ParElem& fields() const {
+    return static_cast<const library::ParElem&>(*sample.as_content().header);
+  }
+};
+
+const DefaultParagraphFields& default_paragraph_fields() {
+  static const DefaultParagraphFields fields = [] {
+    DefaultParagraphFields out;
+    out.sample = content_made_in_place<library::ParElem>(
+        [](library::ParElem& par) { par.body = library::ContentValue{library::empty_content()}; });
+    for (const library::FieldRecord& field : record_of<library::ParElem>()->fields)
+      if (field.materialize) field.materialize(out.sample, StyleChain());
+    utils::Hash128 full;
+    out.stream = paragraph_fields_stream_of(out.fields(), full);
+    return out;
+  }();
+  return fields;
+}
+
 // Materializes a paragraph none of whose settable fields is given: they
 // hang on the chain alone, so one under the chain of the last such
 // paragraph takes that one's. A chain with show-set styles is left out: its
@@ -215,6 +254,17 @@ bool materialize_paragraph(RealizeState& state, Value& elem, const StyleChain& c
   if (taken) {
     par.ContentHeader::hash.clear();
     copy_paragraph_fields(par, *state.paragraph_fields);
+    return true;
+  }
+  if (plain && !sets_paragraph_property(chained)) {
+    const DefaultParagraphFields& defaults = default_paragraph_fields();
+    par.ContentHeader::hash.clear();
+    copy_paragraph_fields(par, defaults.fields());
+    if (!state.paragraph_fields) state.paragraph_fields.emplace();
+    copy_paragraph_fields(*state.paragraph_fields, defaults.fields());
+    state.paragraph_fields_chain = chained;
+    state.paragraph_fields_stream = defaults.stream;
+    state.paragraph_fields_stream_tried = true;
     return true;
   }
   for (const library::FieldRecord& field : elem.as_content().elem->fields)

@@ -75,6 +75,9 @@ inline constexpr size_t kGroupingRuleCount = 6;
 struct ElementClasses {
   const ElementRecord* elem = nullptr;
   std::array<Class, kGroupingRuleCount> classes{};
+  // The slots of the rules the type is a member under, a bit each: most
+  // types are a member under none, and then no rule need be asked.
+  uint8_t members = 0;
 };
 // A type's classes are facts of its record, the same for every
 // realization, so each thread keeps one table of them (two ways for each
@@ -293,12 +296,15 @@ inline bool adds_only_revocations(const StyleChain& chain) {
 }
 // The record of `E`, fetched once: `element_record` is an out-of-line call
 // with its own guard, and the classifiers ask for several records per
-// element. The static is written once and only read after, so threads
+// element. Fetched while the program starts, so that a read needs no guard
+// of its own (a function's static checks one on every call); nothing
+// realizes before main. Written once and only read after, so threads
 // share it safely.
 template <class E>
+inline const ElementRecord* const kRecordOf = &library::element_record<E>();
+template <class E>
 [[gnu::always_inline]] inline const ElementRecord* record_of() {
-  static const ElementRecord* const record = &library::element_record<E>();
-  return record;
+  return kRecordOf<E>;
 }
 template <class E>
 [[gnu::always_inline]] inline bool is(const Value& v) {

@@ -416,6 +416,37 @@ TEST(Styled, ParagraphsTakeTheirFieldsFromTheirOwnChain) {
             (std::vector<std::string>{"2em/1.2em/3pt", "3em/1.2em/3pt", "0.65em/1.2em/4pt"}));
 }
 
+TEST(Styled, ParagraphsUnderChainsSettingNoParagraphFieldTakeTheDefaults) {
+  // Only a chain with no paragraph property anywhere gives the defaults: one
+  // set in an outer link, beneath links of other properties, still counts,
+  // and the kept hashes are the ones computed afresh either way.
+  struct Case {
+    const char* markup;
+    std::vector<std::string> settings;
+  };
+  const Case cases[] = {
+      {"a\n\nb", {"0.65em/1.2em/0pt", "0.65em/1.2em/0pt"}},
+      {"#set text(size: 9pt)\na\n\n#set text(fill: red)\nb",
+       {"0.65em/1.2em/0pt", "0.65em/1.2em/0pt"}},
+      {"#set par(leading: 2em)\n#set text(size: 9pt)\na\n\n#set text(fill: red)\nb",
+       {"2em/1.2em/0pt", "2em/1.2em/0pt"}},
+      {"#set text(size: 9pt)\na\n\n#set par(hanging-indent: 2pt)\nb\n\n#set text(fill: red)\nc",
+       {"0.65em/1.2em/0pt", "0.65em/1.2em/2pt", "0.65em/1.2em/2pt"}},
+      {"#[#set par(spacing: 5pt)\na]\n\n#set text(size: 9pt)\nb",
+       {"0.65em/5pt/0pt", "0.65em/1.2em/0pt"}},
+  };
+  for (const Case& c : cases)
+    for (RealizationKind kind : {RealizationKind::Document, RealizationKind::Fragment}) {
+      SCOPED_TRACE(c.markup);
+      RealizeOptions o;
+      o.kind = kind;
+      Realized r = realize_markup(c.markup, o);
+      EXPECT_EQ(r.errors, "");
+      EXPECT_EQ(paragraph_settings(r), c.settings);
+      EXPECT_EQ(r.stale_hashes, std::vector<std::string>{});
+    }
+}
+
 SourceResult<Value> space_as_tilde(const Value&, lib::EngineContext&, StyleChain) { return text("~"); }
 
 TEST(ShowRules, WordsAndSpacesOfASequenceMeetEveryRuleThatCanShowThem) {
