@@ -49,14 +49,20 @@ function(lw_add_library name)
   endif()
 endfunction()
 
-# lw_add_tests(NAME SOURCES ... [DEPS ...])
+# lw_add_tests(NAME SOURCES ... [DEPS ...] [THREADS file ...])
 # One GoogleTest binary per library, NAME-tests. Tests find their fixtures
 # (tests/fixtures/, data from elsewhere with its licence) through LW_TEST_DIR.
+# THREADS names the files whose tests the test command runs under
+# ThreadSanitizer: a ThreadSanitizer tree builds only those, not the whole
+# suite it would never run.
 function(lw_add_tests name)
   if(NOT LW_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;THREADS" ${ARGN})
+  if(LW_TSAN AND A_THREADS)
+    set(A_SOURCES ${A_THREADS})
+  endif()
   if(NOT A_SOURCES)
     return()  # a globbed folder that has no tests yet
   endif()
