@@ -47,20 +47,24 @@ void hash_block_inputs(Hasher& h, const EngineContext& engine, const library::Va
 }
 
 // Runs `body(engine, locator)` one route level deeper, under a locator
-// linked to the child's, memoized on `key` when the engine is tracked. The
+// linked to the child's.
+template <class Body>
+auto block_child_level_deeper(EngineContext& outer, const Locator& locator, Body&& body) {
+  NestingRoute level(outer.route, std::nullopt, 1);
+  Tracked<NestingRoute> level_handle(level);
+  EngineContext inner = outer;
+  inner.route = &level_handle;
+  library::LocatorLink link(locator);
+  return body(inner, Locator{Hash128{}, &link});
+}
+
+// `block_child_level_deeper`, memoized on `key` when the engine is tracked. The
 // key holds what the child's locator resolves to (`hash_block_inputs`), so
 // the locator is no tracked input: an entry serves its own place only.
 template <class Out, class Body>
 Out memoized_child(const char* name, EngineContext& engine, const Locator& locator, Hash128 key,
                    Body&& body) {
-  auto run = [&](EngineContext& outer) {
-    NestingRoute level(outer.route, std::nullopt, 1);
-    Tracked<NestingRoute> level_handle(level);
-    EngineContext inner = outer;
-    inner.route = &level_handle;
-    library::LocatorLink link(locator);
-    return body(inner, Locator{Hash128{}, &link});
-  };
+  auto run = [&](EngineContext& outer) { return block_child_level_deeper(outer, locator, body); };
   if (!engine.world || !engine.sink || !engine.route) return run(engine);
   // One cache per result type: the two block layouts differ in Out.
   static utils::MemoCache<Out, Tracked<World>, Tracked<Introspector>, TrackedMut<DiagnosticSink>,
@@ -96,6 +100,15 @@ Out lay_out_with_modifiers(const StyleChain& styles, Layout&& layout) {
   return out;
 }
 
+// The single block's layout inside its route level.
+SourceResult<Frame> lay_out_single_child_within(const SingleBlockChild& child, EngineContext& inner,
+                                                const Locator& under,
+                                                const LayoutRegion& adjusted) {
+  return lay_out_with_modifiers<SourceResult<Frame>>(child.styles, [&](const StyleChain& styles) {
+    return lay_out_single_block(*child.elem, inner, under, styles, adjusted);
+  });
+}
+
 }  // namespace
 
 SourceResult<Frame> lay_out_block_child(SingleBlockChild& child, EngineContext& engine,
@@ -108,12 +121,18 @@ SourceResult<Frame> lay_out_block_child(SingleBlockChild& child, EngineContext& 
     return memoized_child<SourceResult<Frame>>(
         "lay_out_block_child", engine, child.locator, h.finish(),
         [&](EngineContext& inner, const Locator& under) {
-          return lay_out_with_modifiers<SourceResult<Frame>>(
-              child.styles, [&](const StyleChain& styles) {
-                return lay_out_single_block(*child.elem, inner, under, styles, adjusted);
-              });
+          return lay_out_single_child_within(child, inner, under, adjusted);
         });
   });
+}
+
+SourceResult<Frame> lay_out_lone_block_child(const SingleBlockChild& child, EngineContext& engine,
+                                             const LayoutRegion& region) {
+  const LayoutRegion adjusted = expansion_rule(region, child.alone);
+  return block_child_level_deeper(
+      engine, child.locator, [&](EngineContext& inner, const Locator& under) {
+        return lay_out_single_child_within(child, inner, under, adjusted);
+      });
 }
 
 SourceResult<FrameList> lay_out_breakable_child(BreakableBlockChild& child,

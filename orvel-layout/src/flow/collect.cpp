@@ -338,6 +338,8 @@ SourceResult<FrameList> gather_flow_items(EngineContext& engine,
                                           library::SplitLocator& locator, StyleChain shared,
                                           const Regions& regions, size_t columns, Rel gutter,
                                           FlowMode mode) {
+  if (auto lone = lay_out_lone_block_flow(engine, pairs, locator, regions, columns, mode))
+    return std::move(*lone);
   FlowConfig config = configure(shared, regions, columns, gutter, mode);
   Locator flow_locator = library::locator_next_key(locator, empty_key());
   library::SplitLocator split(flow_locator);

@@ -349,6 +349,13 @@ SourceResult<FrameList> gather_flow_items(EngineContext& engine,
                                           library::SplitLocator& locator, StyleChain shared,
                                           const Regions& regions, size_t columns, Rel gutter,
                                           FlowMode mode);
+// A nested flow of one unbreakable block, with one region and one column,
+// gives what composing it would: the block's frame placed at its
+// alignment (the weak spacing around a lone block vanishes). Nothing when
+// the flow is not of that form, which then takes the whole composition.
+std::optional<SourceResult<FrameList>> lay_out_lone_block_flow(
+    EngineContext& engine, std::span<const library::ContentStylePair> pairs,
+    library::SplitLocator& locator, const Regions& regions, size_t columns, FlowMode mode);
 // An inline run laid out as one paragraph with the chain's settings and no
 // position.
 SourceResult<std::vector<Frame>> lay_out_paragraph_pairs(
@@ -438,6 +445,11 @@ SourceResult<std::monostate> number_column_lines(EngineContext& engine, const Fl
 // The cached child layouts.
 SourceResult<Frame> lay_out_block_child(SingleBlockChild& child, EngineContext& engine,
                                         const LayoutRegion& region);
+// The same layout, unmemoized, for the lone block of a nested region
+// layout: that layout's memo key already settles all that the block's
+// layout reads, so a second memo level under it would only add its cost.
+SourceResult<Frame> lay_out_lone_block_child(const SingleBlockChild& child, EngineContext& engine,
+                                             const LayoutRegion& region);
 SourceResult<FrameList> lay_out_breakable_child(BreakableBlockChild& child,
                                                 EngineContext& engine, const Regions& regions);
 // The body at the base size, aligned as the place element says (centred

@@ -71,9 +71,12 @@ SourceResult<Frame> lay_out_rotate(const ContentValue& elem, EngineContext& engi
       lib::field_get_or_style<&lib::RotateElem::angle>(rotate, styles).value_or(lib::Angle{}).rad;
   const bool reflow =
       lib::field_get_or_style<&lib::RotateElem::reflow>(rotate, styles).value_or(false);
-  return lay_out_transformed(engine, locator, region,
-                             measuring_size(region, lib::transform_rotate(-angle, {})), styles,
-                             rotate.body, lib::transform_rotate(angle, {}),
+  // Only a reflow measures: the inverse rotation's sine and cosine are
+  // left unworked otherwise.
+  const Size measure =
+      reflow ? measuring_size(region, lib::transform_rotate(-angle, {})) : Size{};
+  return lay_out_transformed(engine, locator, region, measure, styles, rotate.body,
+                             lib::transform_rotate(angle, {}),
                              origin_of<&lib::RotateElem::origin>(rotate, styles), reflow, false);
 }
 

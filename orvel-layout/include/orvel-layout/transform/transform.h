@@ -27,7 +27,7 @@ struct TransformOrigin {
   library::FixedAlignment y = library::FixedAlignment::Center;
 };
 
-// `measure` is the region of the reflow's measuring pass.
+// `measure` is the region of the reflow's measuring pass, read only when reflowing.
 SourceResult<Frame> lay_out_transformed(EngineContext& engine, const Locator& locator,
                                         const LayoutRegion& region, library::Size measure,
                                         StyleChain styles, const ContentValue& body,
