@@ -79,12 +79,14 @@ class Walker {
       else if (fixed != kNoTag)
         tag = static_cast<HighlightTag>(fixed);
       if (tag) visitor_.enter(*tag);
-      if (kid.children().empty()) {
+      // A plain leaf, the common node, is one by its form and, for
+      // prev_leaf, by its kind; other childless forms take the whole test.
+      if (kid.form() == NodeForm::Leaf) {
         visitor_.leaf(kid, offset);
-        // A plain leaf is one by its kind; other forms take the whole test.
-        if (kid.form() == NodeForm::Leaf ? kFixedTags.before[static_cast<int>(k)]
-                                         : is_highlight_leaf_of_other_form(kid))
-          last_leaf_ = k;
+        if (kFixedTags.before[static_cast<int>(k)]) last_leaf_ = k;
+      } else if (kid.children().empty()) {
+        visitor_.leaf(kid, offset);
+        if (is_highlight_leaf_of_other_form(kid)) last_leaf_ = k;
       } else {
         visit(Link{&kid, &self, i, offset});
       }
