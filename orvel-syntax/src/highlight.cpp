@@ -6,6 +6,7 @@
 
 #include "orvel-syntax/ast.h"
 #include "orvel-syntax/dump.h"
+#include "orvel-syntax/highlight_walk.h"
 
 namespace orvel::syntax {
 
@@ -25,12 +26,7 @@ constexpr std::string_view kTagNames[] = {
 // row of plain links that the walk keeps on its own call stack, so a step
 // costs no shared count and no heap link of its own. Links of nodes that a
 // query steps down into come from the query's pool and die with it.
-struct Link {
-  const SyntaxNode* node;
-  const Link* parent;
-  std::size_t index;
-  std::size_t offset;
-};
+using Link = highlight_walk::Link;
 
 class WalkNode {
  public:
@@ -93,12 +89,6 @@ std::optional<SyntaxKind> parent_kind(const N& n) {
 template <class N>
 bool is_leaf_for_highlight(const N& n) {
   const SyntaxNode& node = n.get();
-  return node.is_leaf() && !node.is_error() && !is_trivia(node.kind()) && node.kind() != K::Error;
-}
-
-// The same for a node of another form than a plain leaf, which a walk
-// meets rarely: kept out of its loop.
-[[gnu::noinline]] bool is_highlight_leaf_of_other_form(const SyntaxNode& node) {
   return node.is_leaf() && !node.is_error() && !is_trivia(node.kind()) && node.kind() != K::Error;
 }
 
@@ -274,7 +264,7 @@ std::optional<HighlightTag> hash_tag(const N& n) {
 
 // The tag of a kind whose tag never depends on where the node stands, so that
 // the walk asks tag_of (and steps through the tree) only for the others.
-constexpr std::uint8_t kNoTag = 0xFE, kAskTree = 0xFF;
+constexpr std::uint8_t kNoTag = highlight_walk::kNoTag, kAskTree = highlight_walk::kAskTree;
 
 constexpr std::uint8_t fixed_tag(SyntaxKind k) {
   auto tag = [](HighlightTag t) { return static_cast<std::uint8_t>(t); };
@@ -363,18 +353,20 @@ constexpr std::uint8_t fixed_tag(SyntaxKind k) {
   }
 }
 
-struct FixedTags {
-  std::uint8_t of[kSyntaxKindCount] = {};
-  // Whether a plain leaf of the kind is one prev_leaf_of stops at.
-  bool before[kSyntaxKindCount] = {};
-  constexpr FixedTags() {
-    for (int k = 0; k < kSyntaxKindCount; ++k) {
-      of[k] = fixed_tag(static_cast<SyntaxKind>(k));
-      before[k] = !is_trivia(static_cast<SyntaxKind>(k)) && static_cast<SyntaxKind>(k) != K::Error;
-    }
+constexpr highlight_walk::FixedTags make_highlight_fixed_tags() {
+  highlight_walk::FixedTags t{};
+  for (int k = 0; k < kSyntaxKindCount; ++k) {
+    t.of[k] = fixed_tag(static_cast<SyntaxKind>(k));
+    t.before[k] = !is_trivia(static_cast<SyntaxKind>(k)) && static_cast<SyntaxKind>(k) != K::Error;
   }
-};
-constexpr FixedTags kFixedTags;
+  return t;
+}
+
+}  // namespace
+
+constexpr highlight_walk::FixedTags highlight_walk::kFixedTags = make_highlight_fixed_tags();
+
+namespace {
 
 template <class N>
 std::optional<HighlightTag> tag_of(const N& node) {
@@ -408,7 +400,7 @@ std::optional<HighlightTag> tag_of(const N& node) {
       if (pk() == K::Heading) return std::nullopt;
       return T::Operator;
     default: {
-      const std::uint8_t fixed = kFixedTags.of[static_cast<int>(k)];
+      const std::uint8_t fixed = highlight_walk::kFixedTags.of[static_cast<int>(k)];
       if (fixed == kNoTag) return std::nullopt;
       return static_cast<HighlightTag>(fixed);
     }
@@ -421,8 +413,9 @@ std::optional<HighlightTag> tag_of(const N& node) {
 std::optional<IdentNextLeaf> walk_leftmost_leaf_below(const SyntaxNode& node,
                                                       const SyntaxNode& parent,
                                                       std::size_t offset) {
-  if (node.form() == NodeForm::Leaf ? kFixedTags.before[static_cast<int>(node.kind())]
-                                    : is_highlight_leaf_of_other_form(node))
+  if (node.form() == NodeForm::Leaf
+          ? highlight_walk::kFixedTags.before[static_cast<int>(node.kind())]
+          : highlight_walk::is_highlight_leaf_of_other_form(node))
     return IdentNextLeaf{node.kind(), parent.kind(), offset};
   for (const SyntaxNode& c : node.children()) {
     if (auto leaf = walk_leftmost_leaf_below(c, node, offset)) return leaf;
@@ -449,52 +442,40 @@ std::optional<IdentNextLeaf> walk_leftmost_leaf_below(const SyntaxNode& node,
   }
 }
 
-class Walker {
- public:
-  explicit Walker(HighlightVisitor& visitor) : visitor_(visitor) {}
+}  // namespace
 
-  // The children of the node `self` links, each under its tag.
-  void visit(const Link& self) {
-    auto kids = self.node->children();
-    std::size_t offset = self.offset;
-    for (std::size_t i = 0; i < kids.size(); ++i) {
-      const SyntaxKind k = kids[i].kind();
-      std::uint8_t fixed = kFixedTags.of[static_cast<int>(k)];
-      std::optional<HighlightTag> tag;
-      if (fixed == kAskTree) {
-        WalkNode node(&kids[i], &self, i, offset, &pool_);
-        // The walk knows the leaf before an identifier: the last one it saw.
-        tag = k == K::Ident || k == K::MathIdent
-                  ? ident_tag(node, KnownPrev{true, last_leaf_, true,
-                                              next_leaf_in_walk(self, i, offset + kids[i].len())})
-                  : tag_of(node);
-        // Most queries step only to siblings and parents and link nothing.
-        if (!pool_.empty()) pool_.clear();
-      } else if (fixed != kNoTag) {
-        tag = static_cast<HighlightTag>(fixed);
-      }
-      if (tag) visitor_.enter(*tag);
-      if (kids[i].children().empty()) {
-        visitor_.leaf(kids[i], offset);
-        // A plain leaf is one by its kind; other forms take the whole test.
-        if (kids[i].form() == NodeForm::Leaf ? kFixedTags.before[static_cast<int>(k)]
-                                             : is_highlight_leaf_of_other_form(kids[i]))
-          last_leaf_ = k;
-      } else
-        visit(Link{&kids[i], &self, i, offset});
-      if (tag) visitor_.leave();
-      offset += kids[i].len();
-    }
-  }
+namespace highlight_walk {
 
- private:
-  HighlightVisitor& visitor_;
-  std::deque<Link> pool_;
-  // The kind of the last leaf seen that prev_leaf_of would stop at.
-  std::optional<SyntaxKind> last_leaf_;
+// Out of the walk's loop: it meets such nodes rarely.
+bool is_highlight_leaf_of_other_form(const SyntaxNode& node) {
+  return node.is_leaf() && !node.is_error() && !is_trivia(node.kind()) && node.kind() != K::Error;
+}
+
+struct TagAsker::Pool {
+  std::deque<Link> links;
 };
 
-}  // namespace
+TagAsker::TagAsker() : pool_(std::make_unique<Pool>()) {}
+TagAsker::~TagAsker() = default;
+
+std::optional<HighlightTag> TagAsker::ask(const Link& self, std::size_t index, std::size_t offset,
+                                          std::optional<SyntaxKind> last_leaf) {
+  const SyntaxNode& kid = self.node->children()[index];
+  const SyntaxKind k = kid.kind();
+  std::deque<Link>& links = pool_->links;
+  WalkNode node(&kid, &self, index, offset, &links);
+  // The walk knows the leaf before an identifier: the last one it saw.
+  std::optional<HighlightTag> tag =
+      k == K::Ident || k == K::MathIdent
+          ? ident_tag(node, KnownPrev{true, last_leaf, true,
+                                      next_leaf_in_walk(self, index, offset + kid.len())})
+          : tag_of(node);
+  // Most queries step only to siblings and parents and link nothing.
+  if (!links.empty()) links.clear();
+  return tag;
+}
+
+}  // namespace highlight_walk
 
 std::string_view highlight_tag_name(HighlightTag tag) { return kTagNames[static_cast<int>(tag)]; }
 
@@ -510,11 +491,7 @@ std::optional<HighlightTag> highlight_hash(const LinkedNode& node) { return hash
 std::optional<HighlightTag> highlight_tag_of_node(const LinkedNode& node) { return tag_of(node); }
 
 void walk_highlighted(const SyntaxNode& root, HighlightVisitor& visitor) {
-  if (root.children().empty()) {
-    visitor.leaf(root, 0);
-    return;
-  }
-  Walker(visitor).visit(Link{&root, nullptr, 0, 0});
+  walk_highlighted_with(root, visitor);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "orvel-syntax/lexer.h"
 
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <system_error>
@@ -989,10 +990,16 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::raw(std::size_t start) {
 LineBreak find_line_break(std::string_view text, std::size_t from) {
   for (std::size_t pos = from, len = 1; pos < text.size(); pos += len) {
     // Lines run long between breaks: words without a candidate byte are
-    // passed over eight bytes at a time.
-    if (text.size() - pos >= 8 && !detail::word_may_hold_line_break(text.data() + pos)) {
-      len = 8;
-      continue;
+    // passed over eight bytes at a time, and in a word with one the bytes
+    // before the first are.
+    if (text.size() - pos >= 8) {
+      const std::uint64_t candidates = detail::word_line_break_candidates(text.data() + pos);
+      if (candidates == 0) {
+        len = 8;
+        continue;
+      }
+      if constexpr (std::endian::native == std::endian::little)
+        pos += static_cast<std::size_t>(std::countr_zero(candidates)) / 8;
     }
     unsigned char b = static_cast<unsigned char>(text[pos]);
     char32_t c = b;

@@ -93,7 +93,8 @@ void Parser::lex_token() {
   } else {
     token_.newline.reset();
   }
-  token_.kind = effective(kind);
+  // Only a line break before the token can stop the running construct.
+  token_.kind = newline ? effective(kind) : kind;
 }
 
 SyntaxKind Parser::effective(SyntaxKind real) const {

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "orvel-syntax/highlight.h"
+#include "orvel-syntax/highlight_walk.h"
 #include "orvel-syntax/lexer.h"
 #include "orvel-syntax/parser.h"
 
@@ -213,10 +214,13 @@ TEST(Highlight, PlainWalkKeepsTheLinkedTags) {
       SyntaxNode root = mode == LexMode::Code   ? parse_code(text)
                         : mode == LexMode::Math ? parse_math(text)
                                                 : parse_markup(text);
-      LeafLog linked, plain;
+      LeafLog linked, plain, direct;
       linked_walk(LinkedNode(root), linked);
       walk_highlighted(root, plain);
       ASSERT_EQ(plain.out, linked.out) << text.substr(0, 200);
+      // The same walk with the visitor's own calls made directly.
+      walk_highlighted_with(root, direct);
+      ASSERT_EQ(direct.out, linked.out) << text.substr(0, 200);
       tagged += plain.out.find(' ') != std::string::npos;
     }
   }

@@ -250,6 +250,15 @@ TEST(Lexer, SplitLinesAndUrls) {
       {"\x85\n\xC2", {"\x85", "\xC2"}},
       {"\xE2\x80\n\xE2\x80\xAA", {"\xE2\x80", "\xE2\x80\xAA"}},
       {"\t \x7F\x0E\x09", {"\t \x7F\x0E\x09"}},
+      // Texts of several eight-byte words: a break at the end of a word, in
+      // the middle of one, after the first candidate byte that breaks
+      // nothing, and a CR LF or a longer break across two words.
+      {"abcdefg\nhijklmnop\rqr", {"abcdefg", "hijklmnop", "qr"}},
+      {"abcdefg\r\nijklmnop", {"abcdefg", "ijklmnop"}},
+      {"abcdefgh\r\nijklmno", {"abcdefgh", "ijklmno"}},
+      {"xxxxxxx\xC2\x85yyyyyyyy\xE2\x80\xA8z", {"xxxxxxx", "yyyyyyyy", "z"}},
+      {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\n", {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", ""}},
+      {"12345678\x0E\x7F\t \xC2\xA0" "abcd\x0B", {"12345678\x0E\x7F\t \xC2\xA0" "abcd", ""}},
   };
   for (const Case& c : cases) EXPECT_EQ(split_lines(c.text), c.lines) << c.text;
   EXPECT_EQ(url_prefix_len("x.org/a(b)c.").len, 11u);

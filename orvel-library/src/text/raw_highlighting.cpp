@@ -20,6 +20,7 @@
 #include "orvel-library/text/underline.h"
 #include "orvel-syntax/chars.h"
 #include "orvel-syntax/highlight.h"
+#include "orvel-syntax/highlight_walk.h"
 #include "orvel-syntax/lexer.h"
 #include "orvel-syntax/parser.h"
 #include "orvel-utils/memo.h"
@@ -184,18 +185,32 @@ class RunTable {
   // The entry for `hash` that `same` accepts, else a new one from `make`.
   template <class Same, class Make>
   Entry& find_or_make(uint64_t hash, Same same, Make make) {
-    if (size_ >= grow_at_) grow();
+    if (Entry* found = find(hash, same)) return *found;
+    return add(hash, make());
+  }
+
+  // The entry for `hash` that `same` accepts, or null.
+  template <class Same>
+  Entry* find(uint64_t hash, Same same) {
+    if (slots_.empty()) return nullptr;
     for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
       Slot& s = slots_[i];
-      if (!s.used) {
-        s.entry = make();
-        s.hash = hash;
-        s.used = true;
-        ++size_;
-        return s.entry;
-      }
-      if (s.hash == hash && same(s.entry)) return s.entry;
+      if (!s.used) return nullptr;
+      if (s.hash == hash && same(s.entry)) return &s.entry;
     }
+  }
+
+  // Adds an entry for `hash` that find() did not find.
+  Entry& add(uint64_t hash, Entry entry) {
+    if (size_ >= grow_at_) grow();
+    size_t i = hash & mask_;
+    while (slots_[i].used) i = (i + 1) & mask_;
+    Slot& s = slots_[i];
+    s.entry = std::move(entry);
+    s.hash = hash;
+    s.used = true;
+    ++size_;
+    return s.entry;
   }
 
   template <class F>
@@ -282,8 +297,10 @@ class PieceStyler {
     return look;
   }
 
-  // The piece, valid until the next call.
-  const Value& piece(std::string_view text, const Look& l, SpanBits span, uint64_t offset) {
+  // The piece, valid until the next call. Inlined into its callers, which
+  // ask it of every leaf: the call would cost about as much as the probe.
+  [[gnu::always_inline]] const Value& piece(std::string_view text, const Look& l, SpanBits span,
+                                            uint64_t offset) {
     const RawPieceStyle& style = l.style;
     bool fill = l.fill;
     // An offset too large for the list key is left to the general road too.
@@ -298,14 +315,11 @@ class PieceStyler {
     using utils::quick_hash_detail::mix;
     uint64_t hash = mix(mix(word ^ kSeeds[0], (offset << 8 | text.size()) ^ look ^ kSeeds[1]) ^ span,
                         kSeeds[2]);
-    last_ = &pieces_
-        .find_or_make(
-            hash,
-            [&](const PieceEntry& e) {
-              return e.word == word && e.look == look && e.offset == offset && e.span == span &&
-                     e.text.size() == text.size() && (short_text || e.text == text);
-            },
-            [&] { return new_entry(text, style, word, look, span, offset, fill); });
+    PieceEntry* found = pieces_.find(hash, [&](const PieceEntry& e) {
+      return e.word == word && e.look == look && e.offset == offset && e.span == span &&
+             e.text.size() == text.size() && (short_text || e.text == text);
+    });
+    last_ = found ? found : &new_entry(hash, text, style, word, look, span, offset, fill);
     return last_->content;
   }
 
@@ -313,7 +327,8 @@ class PieceStyler {
   // out from counts taken ahead in one step, so a copy costs no locked
   // count step of its own; every copy handed out is counted all the same.
   template <class List>
-  void append(List& out, std::string_view text, const Look& l, SpanBits span, uint64_t offset) {
+  [[gnu::always_inline]] void append(List& out, std::string_view text, const Look& l,
+                                     SpanBits span, uint64_t offset) {
     const Value& made = piece(text, l, span, offset);
     if (&made == &general_) {
       new (new_slot(out)) Value(made);
@@ -396,11 +411,15 @@ class PieceStyler {
                                in_.html_span_color);
     return general_;
   }
-  [[gnu::noinline]] PieceEntry new_entry(std::string_view text, const RawPieceStyle& style,
-                                         uint64_t word, uint64_t look, SpanBits span,
-                                         uint64_t offset, bool fill) {
+  // The lookup above stays small enough to inline into the walk: making and
+  // adding an entry, and growing the table, are kept out of it.
+  [[gnu::noinline]] PieceEntry& new_entry(uint64_t hash, std::string_view text,
+                                          const RawPieceStyle& style, uint64_t word,
+                                          uint64_t look, SpanBits span, uint64_t offset,
+                                          bool fill) {
     const TextEntry& t = shared_text(text);
-    return PieceEntry{t.text, word, look, span, offset, make_piece(t, style, span, offset, fill)};
+    return pieces_.add(hash, PieceEntry{t.text, word, look, span, offset,
+                                        make_piece(t, style, span, offset, fill)});
   }
 
   const TextEntry& shared_text(std::string_view text) {
@@ -450,8 +469,8 @@ class PieceStyler {
 };
 
 // The walk over the engine's syntax tree: pieces collect per line, and a
-// line ends at each line break inside a leaf.
-class EngineWalk final : public syntax::HighlightVisitor {
+// line ends at each line break inside a leaf. The walk calls it directly.
+class EngineWalk {
  public:
   // The lines are the prepared ones, or, when `lines` is null, the `count`
   // lines of `text` itself, all at `text_span`.
@@ -463,12 +482,25 @@ class EngineWalk final : public syntax::HighlightVisitor {
     line_span_ = line_span();
   }
   // Pieces of a line left unfinished (the walk stopped early) are released.
-  ~EngineWalk() override {
+  ~EngineWalk() {
     for (RawPieceRoom& room : pieces_) take_raw_piece(room);
   }
 
-  void enter(syntax::HighlightTag tag) override { push(static_cast<uint8_t>(tag)); }
-  void leave() override { stack_ = stacks_[stack_].parent; }
+  EngineWalk(const EngineWalk&) = delete;
+  EngineWalk& operator=(const EngineWalk&) = delete;
+
+  void enter(syntax::HighlightTag tag) { push(static_cast<uint8_t>(tag)); }
+  void leave() { stack_ = stacks_[stack_].parent; }
+
+  [[gnu::always_inline]] void leaf(const syntax::SyntaxNode& node, size_t start) {
+    const PieceStyler::Look& look = this->look();
+    // The tree is the text's own, so its leaves lie inside it.
+    std::string_view leaf(text_.data() + start, node.len());
+    // The joined text breaks only at "\n", but the search stays the one
+    // line preparation uses; most leaves hold no byte it stops at.
+    if (!syntax::may_hold_line_break(leaf)) return piece(start, leaf.size(), look);
+    broken_leaf(leaf, start, look);
+  }
 
   EcoVec<Value> finish() {
     if (!pieces_.empty()) finish_line(text_.size());
@@ -505,16 +537,6 @@ class EngineWalk final : public syntax::HighlightVisitor {
     for (uint32_t at = stack_; at != 0; at = stacks_[at].parent) tags.push_back(stacks_[at].tag);
     std::reverse(tags.begin(), tags.end());
     return stacks_[stack_].look.emplace(styler_.look_of(raw_engine_style(in_.theme, tags)));
-  }
-
-  void leaf(const syntax::SyntaxNode& node, size_t start) override {
-    const PieceStyler::Look& look = this->look();
-    // The tree is the text's own, so its leaves lie inside it.
-    std::string_view leaf(text_.data() + start, node.len());
-    // The joined text breaks only at "\n", but the search stays the one
-    // line preparation uses; most leaves hold no byte it stops at.
-    if (!syntax::may_hold_line_break(leaf)) return piece(start, leaf.size(), look);
-    broken_leaf(leaf, start, look);
   }
 
   // Each break inside the leaf ends the current line; the slices between
@@ -596,7 +618,7 @@ EcoVec<Value> engine_lines(const HighlightInput& in, std::string_view token) {
   }
   syntax::SyntaxNode root = parse_raw_engine_text(text, token);
   EngineWalk walk(in, text, &in.lines, in.lines.size(), kDetachedSpan);
-  syntax::walk_highlighted(root, walk);
+  syntax::walk_highlighted_with(root, walk);
   return walk.finish();
 }
 
@@ -621,7 +643,7 @@ EcoVec<Value> raw_engine_text_lines(const HighlightInput& in, std::string_view t
                                     SpanBits span, std::string_view token) {
   syntax::SyntaxNode root = parse_raw_engine_text(text, token);
   EngineWalk walk(in, text, nullptr, count, span);
-  syntax::walk_highlighted(root, walk);
+  syntax::walk_highlighted_with(root, walk);
   return walk.finish();
 }
 

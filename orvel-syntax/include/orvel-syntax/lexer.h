@@ -99,18 +99,22 @@ struct LineBreak {
 LineBreak find_line_break(std::string_view text, std::size_t from);
 
 namespace detail {
-// Whether one of the eight bytes at `p` is U+000A to U+000D or above ASCII,
-// tested on the word at once: the high bit of each byte of `at_least_lf`
-// and `at_least_so` says whether its low seven bits reach 0x0A and 0x0E.
-inline bool word_may_hold_line_break(const char* p) {
+// The bytes of the eight at `p` that are U+000A to U+000D or above ASCII, as
+// the high bit of each (in memory order from the low end on little-endian
+// machines), tested on the word at once: the high bit of each byte of
+// `at_least_lf` and `at_least_so` says whether its low seven bits reach
+// 0x0A and 0x0E.
+inline std::uint64_t word_line_break_candidates(const char* p) {
   std::uint64_t word = 0;
   std::memcpy(&word, p, sizeof word);
   constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
   const std::uint64_t low = word & ~kHigh;
   const std::uint64_t at_least_lf = low + kOnes * (0x80 - 0x0A);
   const std::uint64_t at_least_so = low + kOnes * (0x80 - 0x0E);
-  return ((word | (at_least_lf & ~at_least_so)) & kHigh) != 0;
+  return (word | (at_least_lf & ~at_least_so)) & kHigh;
 }
+// Whether one of the eight bytes at `p` is U+000A to U+000D or above ASCII.
+inline bool word_may_hold_line_break(const char* p) { return word_line_break_candidates(p) != 0; }
 }  // namespace detail
 
 // Whether `text` holds a byte a line break can begin with (U+000A to
