@@ -224,7 +224,7 @@ SourceResult<void> eval_args(const SyntaxNode& node, EvaluatorState& state, Args
           return support::err(library::error_at(s, Str("cannot spread " + long_name(v))));
       }
     } else if (auto e = syntax::cast_expr(child)) {
-      LW_TRY(Value v, eval_expression_dispatch(*e, state));
+      LW_TRY(Value v, eval_operand(*e, state));
       items.push_back(Arg{std::nullopt, std::move(v), span_of(child), span_of(child)});
     }
   }
@@ -300,7 +300,7 @@ SourceResult<Value> eval_func_call(const SyntaxNode& node, EvaluatorState& state
         field == "push" ? lone_positional(syntax::func_call_args(node)) : std::nullopt;
     std::optional<Value> pushed;
     if (lone) {
-      LW_TRY(Value v, eval_expression_dispatch(*lone, state));
+      LW_TRY(Value v, eval_operand(*lone, state));
       pushed = std::move(v);
     } else {
       LW_TRY_VOID(call_args(node, state, args));

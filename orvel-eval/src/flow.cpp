@@ -150,6 +150,31 @@ class LoopBody {
   const SyntaxNode* code_ = nullptr;  // a code block's sequence run as it is
 };
 
+// Makes `names` the table the loop's names are read through while the loop
+// runs, and gives the enclosing loop's back after it. Only a block body
+// qualifies: one that defines names runs in a scope of its own, deeper
+// than the table answers. Any other loop reads through no table, the
+// enclosing loop's included, so nothing it defines again is answered from
+// an earlier step.
+class LoopNamesInUse {
+ public:
+  LoopNamesInUse(EvaluatorState& state, LoopNames& names, bool qualifies)
+      : state_(state), outer_(state.loop_names) {
+    state.loop_names = qualifies ? &names : nullptr;
+  }
+  ~LoopNamesInUse() { state_.loop_names = outer_; }
+  LoopNamesInUse(const LoopNamesInUse&) = delete;
+  LoopNamesInUse& operator=(const LoopNamesInUse&) = delete;
+
+ private:
+  EvaluatorState& state_;
+  LoopNames* outer_;
+};
+
+bool is_block_body(Expression e) {
+  return e.variant == Expr::CodeBlock || e.variant == Expr::ContentBlock;
+}
+
 // The iterable after the `in` keyword.
 Expression iterable_of(const SyntaxNode& node) {
   bool after_in = false;
@@ -227,6 +252,8 @@ SourceResult<Value> eval_while_loop(const SyntaxNode& node, EvaluatorState& stat
   Expression cond = syntax::first_child_expr(node);
   Expression body = syntax::last_child_expr(node);
   LoopBody run_body(body);
+  LoopNames names(state.scopes.enclosing.size());
+  LoopNamesInUse names_in_use(state, names, is_block_body(body));
   Value output;
   for (std::size_t i = 0;; ++i) {
     LW_TRY(bool truth, eval_condition(cond, state));
@@ -275,8 +302,7 @@ SourceResult<Value> eval_for_loop(const SyntaxNode& node, EvaluatorState& state)
   // scope holds that one binding and it stays in place.
   const SyntaxNode* loop_name = nullptr;
   if (pattern.kind == syntax::PatternKind::Normal && pattern.node->kind() == SyntaxKind::Ident &&
-      (body.variant == Expr::CodeBlock || body.variant == Expr::ContentBlock) &&
-      !state.inspected && syntax::node_text(*pattern.node) != "is")
+      is_block_body(body) && !state.inspected && syntax::node_text(*pattern.node) != "is")
     loop_name = pattern.node;
   Binding* loop_binding = nullptr;
   LoopBody run_body(body);
@@ -296,6 +322,12 @@ SourceResult<Value> eval_for_loop(const SyntaxNode& node, EvaluatorState& state)
   };
 
   state.scopes.enter();
+  // A pattern defined afresh at every step would put its bindings back
+  // into the loop's scope; the one plain name stays where it was.
+  LoopNames names(state.scopes.enclosing.size());
+  LoopNamesInUse names_in_use(state, names,
+                              is_block_body(body) && (loop_name || pattern.kind ==
+                                                                  syntax::PatternKind::Placeholder));
   if (numbers) {
     // The numbers the array would hold, made as its making does: only the
     // step after the last one can overflow, so it is taken wrapping.

@@ -96,12 +96,17 @@ Str missing_method_error(const Value& v, std::string_view method) {
 }
 
 SourceResult<Value*> access_variable_mut(EvaluatorState& state, const SyntaxNode& ident) {
+  // A loop's kept binding is one of the stack's, so only its capturer can
+  // refuse the place.
+  if (!state.inspected)
+    if (Binding* kept = kept_loop_binding(state, ident); kept && !kept->capturer)
+      return &kept->value;
   std::string_view name = syntax::node_text(ident);
   SpanBits span = span_of(ident);
   if (state.inspected && *state.inspected == span)
     if (auto found = library::lookup_variable(state.scopes, name))
       trace_inspected_value(state, (*found)->value);
-  Binding* b = library::find_on_stack_mut(state.scopes, name);
+  Binding* b = find_on_stack_at(state, ident, name);
   // A called closure's captures are shared by all its calls and only read:
   // no place is ever given into them.
   const Binding* captured =

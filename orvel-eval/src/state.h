@@ -11,8 +11,10 @@
 
 #include "closure.h"
 #include "library_names.h"
+#include "loop_names.h"
 #include "orvel-eval/eval.h"
 #include "orvel-library/foundations/args.h"
+#include "orvel-library/foundations/lookup.h"
 #include "orvel-library/foundations/module.h"
 #include "orvel-library/foundations/operators.h"
 #include "orvel-library/foundations/value_display.h"
@@ -56,7 +58,29 @@ struct EvaluatorState {
   // The span whose evaluated values go to the value tracer.
   std::optional<SpanBits> inspected;
   LibraryNames library_names;
+  // The running loop's resolved names; null outside loops.
+  LoopNames* loop_names = nullptr;
 };
+
+// The binding the running loop's table keeps for `ident`; null when it
+// keeps none.
+inline Binding* kept_loop_binding(const EvaluatorState& state, const SyntaxNode& ident) {
+  return state.loop_names ? state.loop_names->find(ident, state.scopes.enclosing.size())
+                          : nullptr;
+}
+
+// The binding `ident`, named `name`, has on the stack; null when no scope
+// of the stack holds it. Inside a loop the answer found once is kept.
+inline Binding* find_on_stack_at(EvaluatorState& state, const SyntaxNode& ident,
+                                 std::string_view name) {
+  LoopNames* names = state.loop_names;
+  if (!names) return library::find_on_stack_mut(state.scopes, name);
+  std::size_t depth = state.scopes.enclosing.size();
+  if (Binding* kept = names->find(ident, depth)) return kept;
+  Binding* b = library::find_on_stack_mut(state.scopes, name);
+  if (b) names->note(ident, depth, b);
+  return b;
+}
 
 inline SpanBits span_of(const SyntaxNode& node) { return node.span().raw(); }
 
@@ -82,10 +106,17 @@ SourceResult<Value> eval_expression_dispatch(Expression expr, EvaluatorState& st
 void finish_expression(Value& v, SpanBits span, EvaluatorState& state);
 // An operand's value, as dispatch gives it. An integer literal, the most
 // common operand, is read in place: its value takes no span, and without
-// inspection nothing traces it.
+// inspection nothing traces it. So is a name a loop reads again, when its
+// binding has no deprecation to warn of and its value no span to take.
 inline SourceResult<Value> eval_operand(Expression expr, EvaluatorState& state) {
-  if (expr.variant == Expr::Int && !state.inspected)
-    return Value::integer(syntax::int_literal_value(*expr.node));
+  if (!state.inspected) {
+    if (expr.variant == Expr::Int) return Value::integer(syntax::int_literal_value(*expr.node));
+    if (expr.variant == Expr::Ident)
+      if (const Binding* kept = kept_loop_binding(state, *expr.node);
+          kept && !kept->deprecation && !kept->value.is(ValueKind::Content) &&
+          !kept->value.is(ValueKind::Func))
+        return kept->value;
+  }
   return eval_expression_dispatch(expr, state);
 }
 inline SourceResult<Value> eval_child(const SyntaxNode& node, EvaluatorState& state) {
