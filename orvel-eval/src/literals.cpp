@@ -227,7 +227,8 @@ SourceResult<Value> eval_binary(const SyntaxNode& node, EvaluatorState& state) {
   if (op >= BinaryOperator::AddAssign) {
     auto plain = static_cast<library::BinaryOperator>(static_cast<int>(op) -
                                                       static_cast<int>(BinaryOperator::AddAssign));
-    return apply_assignment(node, state, library::binary_operator_function(plain));
+    return apply_assignment(node, state, library::binary_operator_function(plain),
+                            op == BinaryOperator::AddAssign);
   }
   library::OperatorFn operation =
       library::binary_operator_function(static_cast<library::BinaryOperator>(op));

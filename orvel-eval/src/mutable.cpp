@@ -89,6 +89,25 @@ SourceResult<void> assign_step(EvaluatorState& state, Expression target, Value v
   return {};
 }
 
+// `+=` of an integer to an integer or of a string to a string, a loop's
+// counter or accumulator, done where the variable's value lies: the sum
+// the addition gives, without moving the value out and back. A string
+// held by its variable alone grows in its own buffer. An overflow goes the
+// general way, which gives its error.
+bool add_in_place(Value& place, const Value& right) {
+  if (place.is(ValueKind::Int) && right.is(ValueKind::Int)) {
+    int64_t sum;
+    if (__builtin_add_overflow(place.as_int(), right.as_int(), &sum)) return false;
+    place = Value::integer(sum);
+    return true;
+  }
+  if (place.is(ValueKind::Str) && right.is(ValueKind::Str)) {
+    place.str_mut().append(right.as_str().view());
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 Str missing_method_error(const Value& v, std::string_view method) {
@@ -203,7 +222,7 @@ SourceResult<Value> eval_destruct_assignment(const SyntaxNode& node, EvaluatorSt
 }
 
 SourceResult<Value> apply_assignment(const SyntaxNode& node, EvaluatorState& state,
-                                     library::OperatorFn operation) {
+                                     library::OperatorFn operation, bool adds) {
   LW_TRY(Value right, eval_operand(syntax::last_child_expr(node), state));
   Expression left = syntax::first_child_expr(node);
   // Only the plain form `d.key = v` creates a missing key.
@@ -222,6 +241,7 @@ SourceResult<Value> apply_assignment(const SyntaxNode& node, EvaluatorState& sta
     *place = std::move(right);
     return Value::none();
   }
+  if (adds && add_in_place(*place, right)) return Value::none();
   // Moved out, so a uniquely held string or array grows in place.
   Value old = std::move(*place);
   auto out = operation(std::move(old), std::move(right));

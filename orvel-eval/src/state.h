@@ -271,9 +271,10 @@ SourceResult<Value*> access_dict_mut(EvaluatorState& state, const SyntaxNode& fi
 SourceResult<int64_t> take_index_argument(Args& args);
 SourceResult<Str> take_key_argument(Args& args);
 SourceResult<Value> eval_destruct_assignment(const SyntaxNode& node, EvaluatorState& state);
-// `=` when `operation` is null, else `+=`, `-=`, `*=` or `/=`.
+// `=` when `operation` is null, else `+=`, `-=`, `*=` or `/=`; `adds` for
+// `+=`.
 SourceResult<Value> apply_assignment(const SyntaxNode& node, EvaluatorState& state,
-                                     library::OperatorFn operation);
+                                     library::OperatorFn operation, bool adds = false);
 
 // ---- Control flow ----
 
