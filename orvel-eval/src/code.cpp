@@ -60,6 +60,22 @@ void warn_discarded_content(EvaluatorState& state, const Value& output) {
   }
 }
 
+// A statement's value `v` joined onto the sequence's `output`. The output
+// is moved in, so a uniquely held string or array grows in place and a
+// block building it piece by piece stays linear. Joining with none
+// changes nothing.
+inline SourceResult<void> join_statement(Value& output, Value&& v, SpanBits span) {
+  if (v.is(ValueKind::None)) return {};
+  if (output.is(ValueKind::None)) {
+    output = std::move(v);
+  } else {
+    auto joined = library::join_values(std::move(output), std::move(v));
+    if (!joined) return support::err(library::error_at(span, std::move(joined).error()));
+    output = std::move(*joined);
+  }
+  return {};
+}
+
 void close_scope(EvaluatorState& state) {
   support::expect(!state.scopes.enclosing.empty(), "no pushed scope");
   state.scopes.leave();
@@ -108,22 +124,27 @@ SourceResult<Value> eval_code_sequence(CodeStream& stream, EvaluatorState& state
         v = std::move(evaluated);
       }
     }
-    // The output is moved in, so a uniquely held string or array grows in
-    // place and a block building it piece by piece stays linear. Joining
-    // with none changes nothing.
-    if (output.is(ValueKind::None)) {
-      output = std::move(v);
-    } else if (!v.is(ValueKind::None)) {
-      auto joined = library::join_values(std::move(output), std::move(v));
-      if (!joined) return support::err(library::error_at(span, std::move(joined).error()));
-      output = std::move(*joined);
-    }
+    LW_TRY_VOID(join_statement(output, std::move(v), span));
     if (state.flow) {
       warn_discarded_content(state, output);
       break;
     }
   }
   if (outer) state.flow = std::move(outer);
+  return output;
+}
+
+SourceResult<Value> eval_code_statements(std::span<const Expression> statements,
+                                         EvaluatorState& state) {
+  Value output;
+  for (Expression expr : statements) {
+    LW_TRY(Value v, eval_expression_dispatch(expr, state));
+    LW_TRY_VOID(join_statement(output, std::move(v), span_of(*expr.node)));
+    if (state.flow) {
+      warn_discarded_content(state, output);
+      break;
+    }
+  }
   return output;
 }
 

@@ -3,6 +3,7 @@
 // they run: the event pending at their start is set aside and put back.
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "orvel-library/foundations/array.h"
 #include "orvel-library/foundations/cast.h"
@@ -97,7 +98,8 @@ bool can_diverge(const SyntaxNode& node) {
 // A loop's body, run once per step. A block body that defines no names runs
 // in the scope around it: its own would stay empty, and entering and
 // leaving that scope is much of a short body's cost. A code block of one
-// expression runs that expression as its sequence would, without walking
+// expression runs that expression as its sequence would, and one of
+// several runs the statements found on the first step, without walking
 // the block's children each step. Decided on the first step, so a loop
 // that never runs scans nothing.
 class LoopBody {
@@ -107,6 +109,11 @@ class LoopBody {
     if (in_place_ < 0) decide();
     if (single_) {
       SourceResult<Value> out = eval_code_statement(*single_, state);
+      if (out) finish_expression(*out, span_of(*body_.node), state);
+      return out;
+    }
+    if (!statements_.empty()) {
+      SourceResult<Value> out = eval_code_statements(statements_, state);
       if (out) finish_expression(*out, span_of(*body_.node), state);
       return out;
     }
@@ -133,21 +140,26 @@ class LoopBody {
                 !defines_names(*body_.node);
     if (!in_place_ || body_.variant != Expr::CodeBlock) return;
     code_ = &block_code(*body_.node);  // found once, not at every step
-    std::optional<Expression> only;
+    // Rules style the rest of their sequence, so a body with one runs the
+    // whole sequence; any other has its statements found once.
+    std::vector<Expression> found;
     for (const auto& c : code_->children()) {
       auto e = syntax::cast_expr(c);
       if (!e) continue;
-      if (only) return;
-      only = e;
+      if (e->variant == Expr::SetRule || e->variant == Expr::ShowRule) return;
+      found.push_back(*e);
     }
-    // Rules style the rest of their sequence, so they take the whole one.
-    if (only && only->variant != Expr::SetRule && only->variant != Expr::ShowRule) single_ = only;
+    if (found.size() == 1)
+      single_ = found.front();
+    else
+      statements_ = std::move(found);
   }
 
   Expression body_;
   int in_place_ = -1;
   std::optional<Expression> single_;
-  const SyntaxNode* code_ = nullptr;  // a code block's sequence run as it is
+  std::vector<Expression> statements_;  // of a body of two or more
+  const SyntaxNode* code_ = nullptr;    // a code block's sequence run as it is
 };
 
 // Makes `names` the table the loop's names are read through while the loop

@@ -169,6 +169,10 @@ SourceResult<Value> eval_code_sequence(CodeStream& stream, EvaluatorState& state
 // The sequence of the one expression `expr`, neither a set nor a show rule,
 // as eval_code_sequence gives it.
 SourceResult<Value> eval_code_statement(Expression expr, EvaluatorState& state);
+// The sequence of `statements`, none a set or show rule, as
+// eval_code_sequence gives it when no flow event is pending at its start.
+SourceResult<Value> eval_code_statements(std::span<const Expression> statements,
+                                         EvaluatorState& state);
 // The code inside a code block, an empty one when it has none.
 const SyntaxNode& block_code(const SyntaxNode& block);
 SourceResult<Value> eval_code_block(const SyntaxNode& node, EvaluatorState& state);

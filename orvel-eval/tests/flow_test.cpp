@@ -244,6 +244,39 @@ TEST(EvalFlow, LoopBodiesReadTheNamesAFreshLookupFinds) {
   });
 }
 
+// A body of several statements gives, warns and fails as the same
+// statements in a block nested in the body do.
+TEST(EvalFlow, StatementBodiesGiveWhatANestedBlockGives) {
+  struct Case {
+    const char* before;  // up to the body's opening brace
+    const char* statements;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"for i in range(3) ", "(i,); (i * 2,)", ""},
+      {"for i in range(3) ", "[a]; [#i]", ""},
+      {"for i in range(2) ", "\"a\"; str(i)", ""},
+      {"for i in range(3) ", "none; (i,); none", ""},
+      {"for i in range(3) ", "(i,); if i == 1 { break }; (10,)", ""},
+      {"for i in range(3) ", "(i,); if i == 1 { continue }; (10,)", ""},
+      {"let f() = { for i in range(3) ", "[a]; return i", " }; f()"},
+      {"let f() = { for i in range(3) ", "[a]; counter(\"c\").step(); return i", " }; f()"},
+      {"for i in range(2) ", "1; [a]", ""},
+      {"for i in range(2) ", "(i,); missing", ""},
+      {"let (i, s) = (0, \"\"); while i < 3 ", "i += 1; s += str(i); (i,)", "; s"},
+      {"let i = 0; while i < 3 ", "i += 1; [#i]", ""},
+  };
+  for (const Case& c : cases) {
+    std::string flat = std::string(c.before) + "{ " + c.statements + " }" + c.after;
+    std::string nested = std::string(c.before) + "{ { " + c.statements + " } }" + c.after;
+    StringRun a = run_code(flat);
+    StringRun b = run_code(nested);
+    EXPECT_EQ(a.value, b.value) << flat;
+    EXPECT_EQ(a.errors, b.errors) << flat;
+    EXPECT_EQ(a.warnings, b.warnings) << flat;
+  }
+}
+
 TEST(EvalFlow, EscapingEvents) {
   expect_cases({},
                {
