@@ -64,7 +64,7 @@ void warn_discarded_content(EvaluatorState& state, const Value& output) {
 // is moved in, so a uniquely held string or array grows in place and a
 // block building it piece by piece stays linear. Joining with none
 // changes nothing.
-inline SourceResult<void> join_statement(Value& output, Value&& v, SpanBits span) {
+[[gnu::always_inline]] inline SourceResult<void> join_statement(Value& output, Value&& v, SpanBits span) {
   if (v.is(ValueKind::None)) return {};
   if (output.is(ValueKind::None)) {
     output = std::move(v);

@@ -181,10 +181,4 @@ SourceResult<Value> eval_expression_dispatch(Expression expr, EvaluatorState& st
   return out;
 }
 
-void finish_expression(Value& v, SpanBits span, EvaluatorState& state) {
-  if ((v.is(ValueKind::Content) || v.is(ValueKind::Func)) && v.span() == library::kDetachedSpan)
-    v.set_span(span);
-  if (state.inspected && *state.inspected == span) trace_inspected_value(state, v);
-}
-
 }  // namespace orvel::eval

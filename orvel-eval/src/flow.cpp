@@ -320,6 +320,11 @@ SourceResult<Value> eval_for_loop(const SyntaxNode& node, EvaluatorState& state)
   LoopBody run_body(body);
   // Scopes move, never copy, as the stack grows, so the binding stays put.
   static_assert(std::is_nothrow_move_constructible_v<Scope>);
+  // Runs the body once the step's item is bound; true when the loop ends.
+  auto run_step = [&]() -> SourceResult<bool> {
+    LW_TRY_VOID(run_body.run_into(output, body_span, state));
+    return loop_stops(state);
+  };
   // Runs one iteration; true when the loop ends.
   auto step = [&](Value item) -> SourceResult<bool> {
     if (loop_binding) {
@@ -329,8 +334,7 @@ SourceResult<Value> eval_for_loop(const SyntaxNode& node, EvaluatorState& state)
       if (loop_name)
         loop_binding = state.scopes.top.bindings.find_mut(syntax::node_text(*loop_name));
     }
-    LW_TRY_VOID(run_body.run_into(output, body_span, state));
-    return loop_stops(state);
+    return run_step();
   };
 
   state.scopes.enter();
@@ -346,7 +350,11 @@ SourceResult<Value> eval_for_loop(const SyntaxNode& node, EvaluatorState& state)
     uint64_t x = static_cast<uint64_t>(numbers->start);
     const uint64_t stride = static_cast<uint64_t>(numbers->step);
     for (std::size_t i = 0; i < numbers->count; ++i, x += stride) {
-      LW_TRY(bool stop, step(Value::integer(static_cast<int64_t>(x))));
+      const int64_t n = static_cast<int64_t>(x);
+      // The variable mostly still holds the last step's number.
+      bool numbered = loop_binding && loop_binding->value.is(ValueKind::Int);
+      if (numbered) overwrite_integer(loop_binding->value, n);
+      LW_TRY(bool stop, numbered ? run_step() : step(Value::integer(n)));
       if (stop) break;
     }
   } else {

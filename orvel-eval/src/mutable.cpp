@@ -98,7 +98,7 @@ bool add_in_place(Value& place, const Value& right) {
   if (place.is(ValueKind::Int) && right.is(ValueKind::Int)) {
     int64_t sum;
     if (__builtin_add_overflow(place.as_int(), right.as_int(), &sum)) return false;
-    place = Value::integer(sum);
+    overwrite_integer(place, sum);
     return true;
   }
   if (place.is(ValueKind::Str) && right.is(ValueKind::Str)) {
@@ -114,12 +114,7 @@ Str missing_method_error(const Value& v, std::string_view method) {
   return Str("type " + long_name(v) + " has no method `" + std::string(method) + "`");
 }
 
-SourceResult<Value*> access_variable_mut(EvaluatorState& state, const SyntaxNode& ident) {
-  // A loop's kept binding is one of the stack's, so only its capturer can
-  // refuse the place.
-  if (!state.inspected)
-    if (Binding* kept = kept_loop_binding(state, ident); kept && !kept->capturer)
-      return &kept->value;
+SourceResult<Value*> search_variable_mut(EvaluatorState& state, const SyntaxNode& ident) {
   std::string_view name = syntax::node_text(ident);
   SpanBits span = span_of(ident);
   if (state.inspected && *state.inspected == span)

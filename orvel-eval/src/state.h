@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -84,6 +85,14 @@ inline Binding* find_on_stack_at(EvaluatorState& state, const SyntaxNode& ident,
 
 inline SpanBits span_of(const SyntaxNode& node) { return node.span().raw(); }
 
+// Makes `v`, which holds an integer, the integer `n`. An integer owns
+// nothing, so the new value is built over the old one, without the
+// exchange and release check of an assignment.
+inline void overwrite_integer(Value& v, int64_t n) {
+  std::destroy_at(&v);
+  std::construct_at(&v, Value::integer(n));
+}
+
 // The value shown as content, taking the span of `node` when it has none of
 // its own. Content, by far the most common value in markup and math, passes
 // without the display call.
@@ -103,12 +112,19 @@ void trace_inspected_value(EvaluatorState& state, const Value& value);
 SourceResult<Value> eval_expression_dispatch(Expression expr, EvaluatorState& state);
 // What dispatch does with every expression's value: a content or function
 // value without a span takes the expression's, and the tracer sees it.
-void finish_expression(Value& v, SpanBits span, EvaluatorState& state);
+// Inline: most values (none, numbers) need neither, and a loop's every
+// step ends here.
+inline void finish_expression(Value& v, SpanBits span, EvaluatorState& state) {
+  if ((v.is(ValueKind::Content) || v.is(ValueKind::Func)) && v.span() == library::kDetachedSpan)
+    v.set_span(span);
+  if (state.inspected && *state.inspected == span) trace_inspected_value(state, v);
+}
 // An operand's value, as dispatch gives it. An integer literal, the most
 // common operand, is read in place: its value takes no span, and without
 // inspection nothing traces it. So is a name a loop reads again, when its
 // binding has no deprecation to warn of and its value no span to take.
-inline SourceResult<Value> eval_operand(Expression expr, EvaluatorState& state) {
+[[gnu::always_inline]] inline SourceResult<Value> eval_operand(Expression expr,
+                                                               EvaluatorState& state) {
   if (!state.inspected) {
     if (expr.variant == Expr::Int) return Value::integer(syntax::int_literal_value(*expr.node));
     if (expr.variant == Expr::Ident)
@@ -269,7 +285,16 @@ Str missing_method_error(const Value& v, std::string_view method);
 
 // A place valid until the state is used again.
 SourceResult<Value*> access_mut(EvaluatorState& state, Expression expr);
-SourceResult<Value*> access_variable_mut(EvaluatorState& state, const SyntaxNode& ident);
+// The variable `ident` as a place; a loop's kept binding is one of the
+// stack's, so only its capturer can refuse it, and it is given without
+// the search.
+SourceResult<Value*> search_variable_mut(EvaluatorState& state, const SyntaxNode& ident);
+inline SourceResult<Value*> access_variable_mut(EvaluatorState& state, const SyntaxNode& ident) {
+  if (!state.inspected)
+    if (Binding* kept = kept_loop_binding(state, ident); kept && !kept->capturer)
+      return &kept->value;
+  return search_variable_mut(state, ident);
+}
 // The dictionary that the target of `target.field` designates.
 SourceResult<Value*> access_dict_mut(EvaluatorState& state, const SyntaxNode& field_access);
 SourceResult<int64_t> take_index_argument(Args& args);
