@@ -302,7 +302,9 @@ SourceResult<Value> push_lone_value(EvaluatorState& state, const SyntaxNode& nod
                                     std::string_view field, SpanBits field_span,
                                     Expression lone) {
   LW_TRY(Value v, eval_operand(lone, state));
-  LW_TRY(Value * place, access_mut(state, target_expr));
+  LW_TRY(Value * place, target_expr.variant == Expr::Ident
+                            ? access_variable_mut(state, *target_expr.node)
+                            : access_mut(state, target_expr));
   if (place->is(ValueKind::Array)) {
     place->array_mut().push_back(std::move(v));
     return Value::none();

@@ -44,6 +44,8 @@ bool holds_update(const Value& v) {
   return false;
 }
 
+}  // namespace
+
 // The warning for a return that drops the content joined before it; `flow`
 // is pending and `output` is what the sequence joined up to it.
 void warn_discarded_content(EvaluatorState& state, const Value& output) {
@@ -60,11 +62,14 @@ void warn_discarded_content(EvaluatorState& state, const Value& output) {
   }
 }
 
+namespace {
+
 // A statement's value `v` joined onto the sequence's `output`. The output
 // is moved in, so a uniquely held string or array grows in place and a
 // block building it piece by piece stays linear. Joining with none
 // changes nothing.
-[[gnu::always_inline]] inline SourceResult<void> join_statement(Value& output, Value&& v, SpanBits span) {
+[[gnu::always_inline]] inline SourceResult<void> join_statement(Value& output, Value&& v,
+                                                                SpanBits span) {
   if (v.is(ValueKind::None)) return {};
   if (output.is(ValueKind::None)) {
     output = std::move(v);
@@ -148,18 +153,12 @@ SourceResult<Value> eval_code_statements(std::span<const Expression> statements,
   return output;
 }
 
-SourceResult<Value> eval_code_statement(Expression expr, EvaluatorState& state) {
-  std::optional<FlowEvent> outer;
-  if (state.flow) {
-    outer = std::move(state.flow);
-    state.flow.reset();
-  }
-  // The value is the sequence's output as it is: joined onto none, it
-  // stays what it was.
-  SourceResult<Value> out = eval_expression_dispatch(expr, state);
+SourceResult<Value> eval_code_statement_past_event(Expression expr, EvaluatorState& state) {
+  std::optional<FlowEvent> outer = std::move(state.flow);
+  state.flow.reset();
+  SourceResult<Value> out = eval_code_statement(expr, state);
   if (!out) return out;
-  if (state.flow) warn_discarded_content(state, *out);
-  if (outer) state.flow = std::move(outer);
+  state.flow = std::move(outer);
   return out;
 }
 

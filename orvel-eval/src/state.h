@@ -182,9 +182,23 @@ SourceResult<Value> eval_markup_kind(Expression expr, EvaluatorState& state);
 // ---- Code ----
 
 SourceResult<Value> eval_code_sequence(CodeStream& stream, EvaluatorState& state);
+// The warning for a return that drops the content joined before it; a
+// flow event is pending and `output` is what the sequence joined up to it.
+void warn_discarded_content(EvaluatorState& state, const Value& output);
+// eval_code_statement with a flow event pending, which the statement's
+// own events give way to.
+SourceResult<Value> eval_code_statement_past_event(Expression expr, EvaluatorState& state);
 // The sequence of the one expression `expr`, neither a set nor a show rule,
-// as eval_code_sequence gives it.
-SourceResult<Value> eval_code_statement(Expression expr, EvaluatorState& state);
+// as eval_code_sequence gives it: the value as it is, since joined onto
+// none it stays what it was. Inline, as a loop's step of one statement and
+// a branch of one expression run it.
+inline SourceResult<Value> eval_code_statement(Expression expr, EvaluatorState& state) {
+  if (state.flow) [[unlikely]]
+    return eval_code_statement_past_event(expr, state);
+  SourceResult<Value> out = eval_expression_dispatch(expr, state);
+  if (out && state.flow) warn_discarded_content(state, *out);
+  return out;
+}
 // The sequence of `statements`, none a set or show rule, as
 // eval_code_sequence gives it when no flow event is pending at its start.
 SourceResult<Value> eval_code_statements(std::span<const Expression> statements,
