@@ -340,10 +340,9 @@ SourceResult<Value> eval_for_loop(const SyntaxNode& node, EvaluatorState& state)
   state.scopes.enter();
   // A pattern defined afresh at every step would put its bindings back
   // into the loop's scope; the one plain name stays where it was.
+  bool names_stay = loop_name || pattern.kind == syntax::PatternKind::Placeholder;
   LoopNames names(state.scopes.enclosing.size());
-  LoopNamesInUse names_in_use(state, names,
-                              is_block_body(body) && (loop_name || pattern.kind ==
-                                                                  syntax::PatternKind::Placeholder));
+  LoopNamesInUse names_in_use(state, names, is_block_body(body) && names_stay);
   if (numbers) {
     // The numbers the array would hold, made as its making does: only the
     // step after the last one can overflow, so it is taken wrapping.
