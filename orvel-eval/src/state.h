@@ -119,14 +119,19 @@ inline void finish_expression(Value& v, SpanBits span, EvaluatorState& state) {
     v.set_span(span);
   if (state.inspected && *state.inspected == span) trace_inspected_value(state, v);
 }
+// A string literal's value; one without escapes is its own text, taken in
+// place without the full reading.
+Value eval_string_literal(const SyntaxNode& node);
 // An operand's value, as dispatch gives it. An integer literal, the most
 // common operand, is read in place: its value takes no span, and without
-// inspection nothing traces it. So is a name a loop reads again, when its
-// binding has no deprecation to warn of and its value no span to take.
+// inspection nothing traces it; a string literal neither. So is a name a
+// loop reads again, when its binding has no deprecation to warn of and its
+// value no span to take.
 [[gnu::always_inline]] inline SourceResult<Value> eval_operand(Expression expr,
                                                                EvaluatorState& state) {
   if (!state.inspected) {
     if (expr.variant == Expr::Int) return Value::integer(syntax::int_literal_value(*expr.node));
+    if (expr.variant == Expr::Str) return eval_string_literal(*expr.node);
     if (expr.variant == Expr::Ident)
       if (const Binding* kept = kept_loop_binding(state, *expr.node);
           kept && !kept->deprecation && !kept->value.is(ValueKind::Content) &&

@@ -276,6 +276,7 @@ TEST(EvalAssignment, AddingInPlaceGivesWhatTheSumGives) {
   }
   expect_values({
       {"let s = \"ab\"; s += s; s", "\"abab\""},
+      {"let s = \"a\"; s += \"\\t\\u{62}\"; (s, \"x\" + \"\\u{79}\")", "(\"a\\tb\", \"xy\")"},
       {"let s = \"a\"; let t = s; for i in range(3) { s += \"b\" }; (s, t)", "(\"abbb\", \"a\")"},
       {"let s = \"a\"; let f() = s; s += \"b\"; (s, f())", "(\"ab\", \"a\")"},
   });
