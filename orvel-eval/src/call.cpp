@@ -224,7 +224,7 @@ SourceResult<void> eval_args(const SyntaxNode& node, EvaluatorState& state, Args
           return support::err(library::error_at(s, Str("cannot spread " + long_name(v))));
       }
     } else if (auto e = syntax::cast_expr(child)) {
-      LW_TRY(Value v, eval_expression_dispatch(*e, state));
+      LW_TRY(Value v, eval_operand(*e, state));
       items.push_back(Arg{std::nullopt, std::move(v), span_of(child), span_of(child)});
     }
   }
@@ -273,6 +273,51 @@ SourceResult<void> eval_plain_call(const SyntaxNode& node, Expression callee,
   return {};
 }
 
+namespace {
+
+// The call `node` of `field` on `target`, the value of `target_expr`, once
+// the target is known; `args` holds the arguments when `args_evaluated`.
+SourceResult<Value> call_field_of(EvaluatorState& state, const SyntaxNode& node,
+                                  const SyntaxNode& cnode, Expression target_expr,
+                                  std::string_view field, SpanBits field_span, Value target,
+                                  Args& args, bool args_evaluated) {
+  LW_TRY(FieldCallee fc,
+         resolve_field_call(state, cnode, field, field_span, std::move(target), false));
+  if (fc.kind == FieldCallee::Kind::NotAFunction)
+    return support::err(library::hinted_error_at(span_of(cnode), std::move(fc.error)));
+  if (!args_evaluated) {
+    LW_TRY_VOID(call_args(node, state, args));
+  }
+  if (fc.kind == FieldCallee::Kind::Method)
+    library::args_push_front(args, span_of(*target_expr.node), std::move(fc.receiver));
+  return call_guarded(state, std::move(fc.callee), std::move(args), span_of(node));
+}
+
+// `target.push(value)` of one positional value, a loop's way to build an
+// array: the value, then the place, and onto an array the value goes
+// without an argument list, as the method would take that one value and
+// find nothing left. Any other target takes the general way.
+SourceResult<Value> push_lone_value(EvaluatorState& state, const SyntaxNode& node,
+                                    const SyntaxNode& cnode, Expression target_expr,
+                                    std::string_view field, SpanBits field_span,
+                                    Expression lone) {
+  LW_TRY(Value v, eval_operand(lone, state));
+  LW_TRY(Value * place, target_expr.variant == Expr::Ident
+                            ? access_variable_mut(state, *target_expr.node)
+                            : access_mut(state, target_expr));
+  if (place->is(ValueKind::Array)) {
+    place->array_mut().push_back(std::move(v));
+    return Value::none();
+  }
+  Args args;
+  SpanBits s = span_of(*lone.node);
+  args.items.push_back(Arg{std::nullopt, std::move(v), s, s});
+  args.span = span_of(node);
+  return call_field_of(state, node, cnode, target_expr, field, field_span, *place, args, true);
+}
+
+}  // namespace
+
 SourceResult<Value> eval_func_call(const SyntaxNode& node, EvaluatorState& state) {
   Expression callee = syntax::first_child_expr(node);
   LW_TRY_VOID(check_call_depth(node, state));
@@ -287,35 +332,18 @@ SourceResult<Value> eval_func_call(const SyntaxNode& node, EvaluatorState& state
     if (c.kind() == SyntaxKind::Ident) ident = &c;
   std::string_view field = ident ? syntax::node_text(*ident) : std::string_view();
   SpanBits field_span = ident ? span_of(*ident) : span_of(cnode);
+  if (field == "push")
+    if (std::optional<Expression> lone = lone_positional(syntax::func_call_args(node)))
+      return push_lone_value(state, node, cnode, target_expr, field, field_span, *lone);
   Args args;
   bool args_evaluated = false;
   Value target;
   if (is_mutating_method(field)) {
     // The arguments come before the target, and the target must be a
     // place, so that the method changes the variable's own value.
-    // `push` of one positional value onto an array, a loop's way to build
-    // one, appends the value without making an argument list: the method
-    // would take that one value and find nothing left.
-    std::optional<Expression> lone =
-        field == "push" ? lone_positional(syntax::func_call_args(node)) : std::nullopt;
-    std::optional<Value> pushed;
-    if (lone) {
-      LW_TRY(Value v, eval_expression_dispatch(*lone, state));
-      pushed = std::move(v);
-    } else {
-      LW_TRY_VOID(call_args(node, state, args));
-    }
+    LW_TRY_VOID(call_args(node, state, args));
     args_evaluated = true;
     LW_TRY(Value * place, access_mut(state, target_expr));
-    if (pushed && place->is(ValueKind::Array)) {
-      place->array_mut().push_back(std::move(*pushed));
-      return Value::none();
-    }
-    if (pushed) {
-      SpanBits s = span_of(*lone->node);
-      args.items.push_back(Arg{std::nullopt, std::move(*pushed), s, s});
-      args.span = span_of(node);
-    }
     if (place->is(ValueKind::Array) ||
         (place->is(ValueKind::Dict) && is_dict_mutating_method(field))) {
       auto out = call_method_mut(*place, field, std::move(args), span_of(node));
@@ -347,16 +375,8 @@ SourceResult<Value> eval_func_call(const SyntaxNode& node, EvaluatorState& state
     LW_TRY(Value v, eval_expression_dispatch(target_expr, state));
     target = std::move(v);
   }
-  LW_TRY(FieldCallee fc,
-         resolve_field_call(state, cnode, field, field_span, std::move(target), false));
-  if (fc.kind == FieldCallee::Kind::NotAFunction)
-    return support::err(library::hinted_error_at(span_of(cnode), std::move(fc.error)));
-  if (!args_evaluated) {
-    LW_TRY_VOID(call_args(node, state, args));
-  }
-  if (fc.kind == FieldCallee::Kind::Method)
-    library::args_push_front(args, span_of(*target_expr.node), std::move(fc.receiver));
-  return call_guarded(state, std::move(fc.callee), std::move(args), span_of(node));
+  return call_field_of(state, node, cnode, target_expr, field, field_span, std::move(target),
+                       args, args_evaluated);
 }
 
 namespace {

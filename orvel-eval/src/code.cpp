@@ -44,6 +44,8 @@ bool holds_update(const Value& v) {
   return false;
 }
 
+}  // namespace
+
 // The warning for a return that drops the content joined before it; `flow`
 // is pending and `output` is what the sequence joined up to it.
 void warn_discarded_content(EvaluatorState& state, const Value& output) {
@@ -58,6 +60,25 @@ void warn_discarded_content(EvaluatorState& state, const Value& output) {
     warn_at(state, f.span, "this return unconditionally discards the content before it",
             std::move(hints));
   }
+}
+
+namespace {
+
+// A statement's value `v` joined onto the sequence's `output`. The output
+// is moved in, so a uniquely held string or array grows in place and a
+// block building it piece by piece stays linear. Joining with none
+// changes nothing.
+[[gnu::always_inline]] inline SourceResult<void> join_statement(Value& output, Value&& v,
+                                                                SpanBits span) {
+  if (v.is(ValueKind::None)) return {};
+  if (output.is(ValueKind::None)) {
+    output = std::move(v);
+  } else {
+    auto joined = library::join_values(std::move(output), std::move(v));
+    if (!joined) return support::err(library::error_at(span, std::move(joined).error()));
+    output = std::move(*joined);
+  }
+  return {};
 }
 
 void close_scope(EvaluatorState& state) {
@@ -108,16 +129,7 @@ SourceResult<Value> eval_code_sequence(CodeStream& stream, EvaluatorState& state
         v = std::move(evaluated);
       }
     }
-    // The output is moved in, so a uniquely held string or array grows in
-    // place and a block building it piece by piece stays linear. Joining
-    // with none changes nothing.
-    if (output.is(ValueKind::None)) {
-      output = std::move(v);
-    } else if (!v.is(ValueKind::None)) {
-      auto joined = library::join_values(std::move(output), std::move(v));
-      if (!joined) return support::err(library::error_at(span, std::move(joined).error()));
-      output = std::move(*joined);
-    }
+    LW_TRY_VOID(join_statement(output, std::move(v), span));
     if (state.flow) {
       warn_discarded_content(state, output);
       break;
@@ -127,18 +139,26 @@ SourceResult<Value> eval_code_sequence(CodeStream& stream, EvaluatorState& state
   return output;
 }
 
-SourceResult<Value> eval_code_statement(Expression expr, EvaluatorState& state) {
-  std::optional<FlowEvent> outer;
-  if (state.flow) {
-    outer = std::move(state.flow);
-    state.flow.reset();
+SourceResult<Value> eval_code_statements(std::span<const Expression> statements,
+                                         EvaluatorState& state) {
+  Value output;
+  for (Expression expr : statements) {
+    LW_TRY(Value v, eval_expression_dispatch(expr, state));
+    LW_TRY_VOID(join_statement(output, std::move(v), span_of(*expr.node)));
+    if (state.flow) {
+      warn_discarded_content(state, output);
+      break;
+    }
   }
-  // The value is the sequence's output as it is: joined onto none, it
-  // stays what it was.
-  SourceResult<Value> out = eval_expression_dispatch(expr, state);
+  return output;
+}
+
+SourceResult<Value> eval_code_statement_past_event(Expression expr, EvaluatorState& state) {
+  std::optional<FlowEvent> outer = std::move(state.flow);
+  state.flow.reset();
+  SourceResult<Value> out = eval_code_statement(expr, state);
   if (!out) return out;
-  if (state.flow) warn_discarded_content(state, *out);
-  if (outer) state.flow = std::move(outer);
+  state.flow = std::move(outer);
   return out;
 }
 

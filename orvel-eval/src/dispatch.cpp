@@ -25,13 +25,6 @@ SourceResult<Value> record_flow(EvaluatorState& state, FlowEvent::Kind kind, Spa
   return Value::none();
 }
 
-// A string literal's value; one without escapes is its own text, taken in
-// place without the full reading.
-Value string_literal(const SyntaxNode& node) {
-  if (auto plain = syntax::plain_string_literal(node)) return Value::str(Str(*plain));
-  return Value::str(Str(syntax::string_literal_value(node)));
-}
-
 SourceResult<Value> eval_kind(Expression expr, EvaluatorState& state) {
   const SyntaxNode& node = *expr.node;
   switch (expr.variant) {
@@ -98,7 +91,7 @@ SourceResult<Value> eval_kind(Expression expr, EvaluatorState& state) {
     case Expr::Numeric:
       return eval_numeric(node);
     case Expr::Str:
-      return string_literal(node);
+      return eval_string_literal(node);
     case Expr::CodeBlock:
       return eval_code_block(node, state);
     case Expr::ContentBlock:
@@ -153,6 +146,11 @@ SourceResult<Value> eval_kind(Expression expr, EvaluatorState& state) {
 
 }  // namespace
 
+Value eval_string_literal(const SyntaxNode& node) {
+  if (auto plain = syntax::plain_string_literal(node)) return Value::str(Str(*plain));
+  return Value::str(Str(syntax::string_literal_value(node)));
+}
+
 SourceResult<Value> eval_expression_dispatch(Expression expr, EvaluatorState& state) {
   SpanBits span = span_of(*expr.node);
   // The result travels on as it is, stamped in place: every expression
@@ -170,7 +168,7 @@ SourceResult<Value> eval_expression_dispatch(Expression expr, EvaluatorState& st
       case Expr::FuncCall:
         return eval_func_call(*expr.node, state);
       case Expr::Str:
-        return string_literal(*expr.node);
+        return eval_string_literal(*expr.node);
       case Expr::Space:
         return library::shared_space_content();
       default:
@@ -179,12 +177,6 @@ SourceResult<Value> eval_expression_dispatch(Expression expr, EvaluatorState& st
   }();
   if (out) finish_expression(*out, span, state);
   return out;
-}
-
-void finish_expression(Value& v, SpanBits span, EvaluatorState& state) {
-  if ((v.is(ValueKind::Content) || v.is(ValueKind::Func)) && v.span() == library::kDetachedSpan)
-    v.set_span(span);
-  if (state.inspected && *state.inspected == span) trace_inspected_value(state, v);
 }
 
 }  // namespace orvel::eval

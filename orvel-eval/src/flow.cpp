@@ -3,6 +3,7 @@
 // they run: the event pending at their start is set aside and put back.
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "orvel-library/foundations/array.h"
 #include "orvel-library/foundations/cast.h"
@@ -97,7 +98,8 @@ bool can_diverge(const SyntaxNode& node) {
 // A loop's body, run once per step. A block body that defines no names runs
 // in the scope around it: its own would stay empty, and entering and
 // leaving that scope is much of a short body's cost. A code block of one
-// expression runs that expression as its sequence would, without walking
+// expression runs that expression as its sequence would, and one of
+// several runs the statements found on the first step, without walking
 // the block's children each step. Decided on the first step, so a loop
 // that never runs scans nothing.
 class LoopBody {
@@ -107,6 +109,11 @@ class LoopBody {
     if (in_place_ < 0) decide();
     if (single_) {
       SourceResult<Value> out = eval_code_statement(*single_, state);
+      if (out) finish_expression(*out, span_of(*body_.node), state);
+      return out;
+    }
+    if (!statements_.empty()) {
+      SourceResult<Value> out = eval_code_statements(statements_, state);
       if (out) finish_expression(*out, span_of(*body_.node), state);
       return out;
     }
@@ -133,22 +140,52 @@ class LoopBody {
                 !defines_names(*body_.node);
     if (!in_place_ || body_.variant != Expr::CodeBlock) return;
     code_ = &block_code(*body_.node);  // found once, not at every step
-    std::optional<Expression> only;
+    // Rules style the rest of their sequence, so a body with one runs the
+    // whole sequence; any other has its statements found once.
+    std::vector<Expression> found;
     for (const auto& c : code_->children()) {
       auto e = syntax::cast_expr(c);
       if (!e) continue;
-      if (only) return;
-      only = e;
+      if (e->variant == Expr::SetRule || e->variant == Expr::ShowRule) return;
+      found.push_back(*e);
     }
-    // Rules style the rest of their sequence, so they take the whole one.
-    if (only && only->variant != Expr::SetRule && only->variant != Expr::ShowRule) single_ = only;
+    if (found.size() == 1)
+      single_ = found.front();
+    else
+      statements_ = std::move(found);
   }
 
   Expression body_;
   int in_place_ = -1;
   std::optional<Expression> single_;
-  const SyntaxNode* code_ = nullptr;  // a code block's sequence run as it is
+  std::vector<Expression> statements_;  // of a body of two or more
+  const SyntaxNode* code_ = nullptr;    // a code block's sequence run as it is
 };
+
+// Makes `names` the table the loop's names are read through while the loop
+// runs, and gives the enclosing loop's back after it. Only a block body
+// qualifies: one that defines names runs in a scope of its own, deeper
+// than the table answers. Any other loop reads through no table, the
+// enclosing loop's included, so nothing it defines again is answered from
+// an earlier step.
+class LoopNamesInUse {
+ public:
+  LoopNamesInUse(EvaluatorState& state, LoopNames& names, bool qualifies)
+      : state_(state), outer_(state.loop_names) {
+    state.loop_names = qualifies ? &names : nullptr;
+  }
+  ~LoopNamesInUse() { state_.loop_names = outer_; }
+  LoopNamesInUse(const LoopNamesInUse&) = delete;
+  LoopNamesInUse& operator=(const LoopNamesInUse&) = delete;
+
+ private:
+  EvaluatorState& state_;
+  LoopNames* outer_;
+};
+
+bool is_block_body(Expression e) {
+  return e.variant == Expr::CodeBlock || e.variant == Expr::ContentBlock;
+}
 
 // The iterable after the `in` keyword.
 Expression iterable_of(const SyntaxNode& node) {
@@ -227,6 +264,8 @@ SourceResult<Value> eval_while_loop(const SyntaxNode& node, EvaluatorState& stat
   Expression cond = syntax::first_child_expr(node);
   Expression body = syntax::last_child_expr(node);
   LoopBody run_body(body);
+  LoopNames names(state.scopes.enclosing.size());
+  LoopNamesInUse names_in_use(state, names, is_block_body(body));
   Value output;
   for (std::size_t i = 0;; ++i) {
     LW_TRY(bool truth, eval_condition(cond, state));
@@ -275,13 +314,17 @@ SourceResult<Value> eval_for_loop(const SyntaxNode& node, EvaluatorState& state)
   // scope holds that one binding and it stays in place.
   const SyntaxNode* loop_name = nullptr;
   if (pattern.kind == syntax::PatternKind::Normal && pattern.node->kind() == SyntaxKind::Ident &&
-      (body.variant == Expr::CodeBlock || body.variant == Expr::ContentBlock) &&
-      !state.inspected && syntax::node_text(*pattern.node) != "is")
+      is_block_body(body) && !state.inspected && syntax::node_text(*pattern.node) != "is")
     loop_name = pattern.node;
   Binding* loop_binding = nullptr;
   LoopBody run_body(body);
   // Scopes move, never copy, as the stack grows, so the binding stays put.
   static_assert(std::is_nothrow_move_constructible_v<Scope>);
+  // Runs the body once the step's item is bound; true when the loop ends.
+  auto run_step = [&]() -> SourceResult<bool> {
+    LW_TRY_VOID(run_body.run_into(output, body_span, state));
+    return loop_stops(state);
+  };
   // Runs one iteration; true when the loop ends.
   auto step = [&](Value item) -> SourceResult<bool> {
     if (loop_binding) {
@@ -291,18 +334,26 @@ SourceResult<Value> eval_for_loop(const SyntaxNode& node, EvaluatorState& state)
       if (loop_name)
         loop_binding = state.scopes.top.bindings.find_mut(syntax::node_text(*loop_name));
     }
-    LW_TRY_VOID(run_body.run_into(output, body_span, state));
-    return loop_stops(state);
+    return run_step();
   };
 
   state.scopes.enter();
+  // A pattern defined afresh at every step would put its bindings back
+  // into the loop's scope; the one plain name stays where it was.
+  bool names_stay = loop_name || pattern.kind == syntax::PatternKind::Placeholder;
+  LoopNames names(state.scopes.enclosing.size());
+  LoopNamesInUse names_in_use(state, names, is_block_body(body) && names_stay);
   if (numbers) {
     // The numbers the array would hold, made as its making does: only the
     // step after the last one can overflow, so it is taken wrapping.
     uint64_t x = static_cast<uint64_t>(numbers->start);
     const uint64_t stride = static_cast<uint64_t>(numbers->step);
     for (std::size_t i = 0; i < numbers->count; ++i, x += stride) {
-      LW_TRY(bool stop, step(Value::integer(static_cast<int64_t>(x))));
+      const int64_t n = static_cast<int64_t>(x);
+      // The variable mostly still holds the last step's number.
+      bool numbered = loop_binding && loop_binding->value.is(ValueKind::Int);
+      if (numbered) overwrite_integer(loop_binding->value, n);
+      LW_TRY(bool stop, numbered ? run_step() : step(Value::integer(n)));
       if (stop) break;
     }
   } else {

@@ -1,6 +1,8 @@
 // Numeric literals with units, array and dictionary literals, and the unary
 // and binary operators (the arithmetic itself is the value model's).
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "orvel-library/foundations/decimal_math.h"
@@ -219,6 +221,32 @@ SourceResult<Value> eval_unary(const SyntaxNode& node, EvaluatorState& state) {
   return std::move(*out);
 }
 
+namespace {
+
+// The comparison `op` of two integers, the condition of most loops,
+// answered as the operators' general comparison answers it; none for any
+// other operator.
+std::optional<bool> compare_integer_operands(BinaryOperator op, int64_t a, int64_t b) {
+  switch (op) {
+    case BinaryOperator::Eq:
+      return a == b;
+    case BinaryOperator::Neq:
+      return a != b;
+    case BinaryOperator::Lt:
+      return a < b;
+    case BinaryOperator::Leq:
+      return a <= b;
+    case BinaryOperator::Gt:
+      return a > b;
+    case BinaryOperator::Geq:
+      return a >= b;
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
 SourceResult<Value> eval_binary(const SyntaxNode& node, EvaluatorState& state) {
   BinaryOperator op = syntax::binary_operator(node);
   static_assert(static_cast<int>(BinaryOperator::DivAssign) ==
@@ -227,7 +255,8 @@ SourceResult<Value> eval_binary(const SyntaxNode& node, EvaluatorState& state) {
   if (op >= BinaryOperator::AddAssign) {
     auto plain = static_cast<library::BinaryOperator>(static_cast<int>(op) -
                                                       static_cast<int>(BinaryOperator::AddAssign));
-    return apply_assignment(node, state, library::binary_operator_function(plain));
+    return apply_assignment(node, state, library::binary_operator_function(plain),
+                            op == BinaryOperator::AddAssign);
   }
   library::OperatorFn operation =
       library::binary_operator_function(static_cast<library::BinaryOperator>(op));
@@ -239,6 +268,9 @@ SourceResult<Value> eval_binary(const SyntaxNode& node, EvaluatorState& state) {
   if (op == BinaryOperator::And && left.is(ValueKind::Bool) && !left.as_bool()) return left;
   if (op == BinaryOperator::Or && left.is(ValueKind::Bool) && left.as_bool()) return left;
   LW_TRY(Value right, eval_operand(syntax::last_child_expr(node), state));
+  if (left.is(ValueKind::Int) && right.is(ValueKind::Int))
+    if (auto truth = compare_integer_operands(op, left.as_int(), right.as_int()))
+      return Value::boolean(*truth);
   auto out = operation(std::move(left), std::move(right));
   if (!out) return support::err(library::hinted_error_at(span_of(node), std::move(out).error()));
   return std::move(*out);

@@ -92,7 +92,7 @@ SourceResult<Value> show_expression(Expression expr, EvaluatorState& state) {
 
 SourceResult<const Binding*> find_identifier(const SyntaxNode& node, EvaluatorState& state) {
   std::string_view name = syntax::node_text(node);
-  const Binding* b = library::find_on_stack(state.scopes, name);
+  const Binding* b = find_on_stack_at(state, node, name);
   if (!b) b = state.library_names.find(name);
   if (!b) {
     auto found = library::lookup_variable_past_stack(state.scopes, name);

@@ -89,19 +89,38 @@ SourceResult<void> assign_step(EvaluatorState& state, Expression target, Value v
   return {};
 }
 
+// `+=` of an integer to an integer or of a string to a string, a loop's
+// counter or accumulator, done where the variable's value lies: the sum
+// the addition gives, without moving the value out and back. A string
+// held by its variable alone grows in its own buffer. An overflow goes the
+// general way, which gives its error.
+bool add_in_place(Value& place, const Value& right) {
+  if (place.is(ValueKind::Int) && right.is(ValueKind::Int)) {
+    int64_t sum;
+    if (__builtin_add_overflow(place.as_int(), right.as_int(), &sum)) return false;
+    overwrite_integer(place, sum);
+    return true;
+  }
+  if (place.is(ValueKind::Str) && right.is(ValueKind::Str)) {
+    place.str_mut().append(right.as_str().view());
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 Str missing_method_error(const Value& v, std::string_view method) {
   return Str("type " + long_name(v) + " has no method `" + std::string(method) + "`");
 }
 
-SourceResult<Value*> access_variable_mut(EvaluatorState& state, const SyntaxNode& ident) {
+SourceResult<Value*> search_variable_mut(EvaluatorState& state, const SyntaxNode& ident) {
   std::string_view name = syntax::node_text(ident);
   SpanBits span = span_of(ident);
   if (state.inspected && *state.inspected == span)
     if (auto found = library::lookup_variable(state.scopes, name))
       trace_inspected_value(state, (*found)->value);
-  Binding* b = library::find_on_stack_mut(state.scopes, name);
+  Binding* b = find_on_stack_at(state, ident, name);
   // A called closure's captures are shared by all its calls and only read:
   // no place is ever given into them.
   const Binding* captured =
@@ -198,7 +217,7 @@ SourceResult<Value> eval_destruct_assignment(const SyntaxNode& node, EvaluatorSt
 }
 
 SourceResult<Value> apply_assignment(const SyntaxNode& node, EvaluatorState& state,
-                                     library::OperatorFn operation) {
+                                     library::OperatorFn operation, bool adds) {
   LW_TRY(Value right, eval_operand(syntax::last_child_expr(node), state));
   Expression left = syntax::first_child_expr(node);
   // Only the plain form `d.key = v` creates a missing key.
@@ -217,6 +236,7 @@ SourceResult<Value> apply_assignment(const SyntaxNode& node, EvaluatorState& sta
     *place = std::move(right);
     return Value::none();
   }
+  if (adds && add_in_place(*place, right)) return Value::none();
   // Moved out, so a uniquely held string or array grows in place.
   Value old = std::move(*place);
   auto out = operation(std::move(old), std::move(right));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -11,8 +12,10 @@
 
 #include "closure.h"
 #include "library_names.h"
+#include "loop_names.h"
 #include "orvel-eval/eval.h"
 #include "orvel-library/foundations/args.h"
+#include "orvel-library/foundations/lookup.h"
 #include "orvel-library/foundations/module.h"
 #include "orvel-library/foundations/operators.h"
 #include "orvel-library/foundations/value_display.h"
@@ -56,9 +59,39 @@ struct EvaluatorState {
   // The span whose evaluated values go to the value tracer.
   std::optional<SpanBits> inspected;
   LibraryNames library_names;
+  // The running loop's resolved names; null outside loops.
+  LoopNames* loop_names = nullptr;
 };
 
+// The binding the running loop's table keeps for `ident`; null when it
+// keeps none.
+inline Binding* kept_loop_binding(const EvaluatorState& state, const SyntaxNode& ident) {
+  return state.loop_names ? state.loop_names->find(ident, state.scopes.enclosing.size())
+                          : nullptr;
+}
+
+// The binding `ident`, named `name`, has on the stack; null when no scope
+// of the stack holds it. Inside a loop the answer found once is kept.
+inline Binding* find_on_stack_at(EvaluatorState& state, const SyntaxNode& ident,
+                                 std::string_view name) {
+  LoopNames* names = state.loop_names;
+  if (!names) return library::find_on_stack_mut(state.scopes, name);
+  std::size_t depth = state.scopes.enclosing.size();
+  if (Binding* kept = names->find(ident, depth)) return kept;
+  Binding* b = library::find_on_stack_mut(state.scopes, name);
+  if (b) names->note(ident, depth, b);
+  return b;
+}
+
 inline SpanBits span_of(const SyntaxNode& node) { return node.span().raw(); }
+
+// Makes `v`, which holds an integer, the integer `n`. An integer owns
+// nothing, so the new value is built over the old one, without the
+// exchange and release check of an assignment.
+inline void overwrite_integer(Value& v, int64_t n) {
+  std::destroy_at(&v);
+  std::construct_at(&v, Value::integer(n));
+}
 
 // The value shown as content, taking the span of `node` when it has none of
 // its own. Content, by far the most common value in markup and math, passes
@@ -79,13 +112,32 @@ void trace_inspected_value(EvaluatorState& state, const Value& value);
 SourceResult<Value> eval_expression_dispatch(Expression expr, EvaluatorState& state);
 // What dispatch does with every expression's value: a content or function
 // value without a span takes the expression's, and the tracer sees it.
-void finish_expression(Value& v, SpanBits span, EvaluatorState& state);
+// Inline: most values (none, numbers) need neither, and a loop's every
+// step ends here.
+inline void finish_expression(Value& v, SpanBits span, EvaluatorState& state) {
+  if ((v.is(ValueKind::Content) || v.is(ValueKind::Func)) && v.span() == library::kDetachedSpan)
+    v.set_span(span);
+  if (state.inspected && *state.inspected == span) trace_inspected_value(state, v);
+}
+// A string literal's value; one without escapes is its own text, taken in
+// place without the full reading.
+Value eval_string_literal(const SyntaxNode& node);
 // An operand's value, as dispatch gives it. An integer literal, the most
 // common operand, is read in place: its value takes no span, and without
-// inspection nothing traces it.
-inline SourceResult<Value> eval_operand(Expression expr, EvaluatorState& state) {
-  if (expr.variant == Expr::Int && !state.inspected)
-    return Value::integer(syntax::int_literal_value(*expr.node));
+// inspection nothing traces it; a string literal neither. So is a name a
+// loop reads again, when its binding has no deprecation to warn of and its
+// value no span to take.
+[[gnu::always_inline]] inline SourceResult<Value> eval_operand(Expression expr,
+                                                               EvaluatorState& state) {
+  if (!state.inspected) {
+    if (expr.variant == Expr::Int) return Value::integer(syntax::int_literal_value(*expr.node));
+    if (expr.variant == Expr::Str) return eval_string_literal(*expr.node);
+    if (expr.variant == Expr::Ident)
+      if (const Binding* kept = kept_loop_binding(state, *expr.node);
+          kept && !kept->deprecation && !kept->value.is(ValueKind::Content) &&
+          !kept->value.is(ValueKind::Func))
+        return kept->value;
+  }
   return eval_expression_dispatch(expr, state);
 }
 inline SourceResult<Value> eval_child(const SyntaxNode& node, EvaluatorState& state) {
@@ -135,9 +187,27 @@ SourceResult<Value> eval_markup_kind(Expression expr, EvaluatorState& state);
 // ---- Code ----
 
 SourceResult<Value> eval_code_sequence(CodeStream& stream, EvaluatorState& state);
+// The warning for a return that drops the content joined before it; a
+// flow event is pending and `output` is what the sequence joined up to it.
+void warn_discarded_content(EvaluatorState& state, const Value& output);
+// eval_code_statement with a flow event pending, which the statement's
+// own events give way to.
+SourceResult<Value> eval_code_statement_past_event(Expression expr, EvaluatorState& state);
 // The sequence of the one expression `expr`, neither a set nor a show rule,
-// as eval_code_sequence gives it.
-SourceResult<Value> eval_code_statement(Expression expr, EvaluatorState& state);
+// as eval_code_sequence gives it: the value as it is, since joined onto
+// none it stays what it was. Inline, as a loop's step of one statement and
+// a branch of one expression run it.
+inline SourceResult<Value> eval_code_statement(Expression expr, EvaluatorState& state) {
+  if (state.flow) [[unlikely]]
+    return eval_code_statement_past_event(expr, state);
+  SourceResult<Value> out = eval_expression_dispatch(expr, state);
+  if (out && state.flow) warn_discarded_content(state, *out);
+  return out;
+}
+// The sequence of `statements`, none a set or show rule, as
+// eval_code_sequence gives it when no flow event is pending at its start.
+SourceResult<Value> eval_code_statements(std::span<const Expression> statements,
+                                         EvaluatorState& state);
 // The code inside a code block, an empty one when it has none.
 const SyntaxNode& block_code(const SyntaxNode& block);
 SourceResult<Value> eval_code_block(const SyntaxNode& node, EvaluatorState& state);
@@ -234,15 +304,25 @@ Str missing_method_error(const Value& v, std::string_view method);
 
 // A place valid until the state is used again.
 SourceResult<Value*> access_mut(EvaluatorState& state, Expression expr);
-SourceResult<Value*> access_variable_mut(EvaluatorState& state, const SyntaxNode& ident);
+// The variable `ident` as a place; a loop's kept binding is one of the
+// stack's, so only its capturer can refuse it, and it is given without
+// the search.
+SourceResult<Value*> search_variable_mut(EvaluatorState& state, const SyntaxNode& ident);
+inline SourceResult<Value*> access_variable_mut(EvaluatorState& state, const SyntaxNode& ident) {
+  if (!state.inspected)
+    if (Binding* kept = kept_loop_binding(state, ident); kept && !kept->capturer)
+      return &kept->value;
+  return search_variable_mut(state, ident);
+}
 // The dictionary that the target of `target.field` designates.
 SourceResult<Value*> access_dict_mut(EvaluatorState& state, const SyntaxNode& field_access);
 SourceResult<int64_t> take_index_argument(Args& args);
 SourceResult<Str> take_key_argument(Args& args);
 SourceResult<Value> eval_destruct_assignment(const SyntaxNode& node, EvaluatorState& state);
-// `=` when `operation` is null, else `+=`, `-=`, `*=` or `/=`.
+// `=` when `operation` is null, else `+=`, `-=`, `*=` or `/=`; `adds` for
+// `+=`.
 SourceResult<Value> apply_assignment(const SyntaxNode& node, EvaluatorState& state,
-                                     library::OperatorFn operation);
+                                     library::OperatorFn operation, bool adds = false);
 
 // ---- Control flow ----
 

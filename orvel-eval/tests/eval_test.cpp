@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,6 +80,42 @@ TEST(EvalCode, Literals) {
       {"4 not in (1, 2)", "true"},
   };
   for (const Case& c : cases) EXPECT_EQ(value_of(c.code), c.repr) << c.code;
+}
+
+// Comparisons of two integers, extremes included, give the integers' own
+// order; an integer against another kind still takes the general
+// comparison.
+TEST(EvalCode, IntegerComparisons) {
+  struct Pair {
+    const char* a;
+    const char* b;
+    int64_t x, y;
+  };
+  const Pair pairs[] = {
+      {"(-9223372036854775807 - 1)", "9223372036854775807", INT64_MIN, INT64_MAX},
+      {"9223372036854775807", "(-9223372036854775807 - 1)", INT64_MAX, INT64_MIN},
+      {"2", "2", 2, 2},
+      {"3", "-3", 3, -3},
+      {"0", "1", 0, 1},
+  };
+  for (const Pair& p : pairs) {
+    std::string code = std::string("(") + p.a + " < " + p.b + ", " + p.a + " <= " + p.b + ", " +
+                       p.a + " > " + p.b + ", " + p.a + " >= " + p.b + ", " + p.a + " == " + p.b +
+                       ", " + p.a + " != " + p.b + ")";
+    auto text = [](bool t) { return std::string(t ? "true" : "false"); };
+    std::string expected = "(" + text(p.x < p.y) + ", " + text(p.x <= p.y) + ", " +
+                           text(p.x > p.y) + ", " + text(p.x >= p.y) + ", " + text(p.x == p.y) +
+                           ", " + text(p.x != p.y) + ")";
+    EXPECT_EQ(value_of(code), expected) << code;
+  }
+  expect_values({
+      {"(1 < 1.5, 2 == 2.0, 2 != 2.5, 3 >= 3.0)", "(true, true, true, true)"},
+      {"let (i, n) = (0, 0); while i < 5 { i += 1; if i != 3 { n += i } }; n", "12"},
+  });
+  expect_errors({
+      {"1 < \"a\"", "cannot compare integer and string"},
+      {"1 < true", "cannot compare integer and boolean"},
+  });
 }
 
 // Local names are found in scopes of every size (compared, scanned by hash,

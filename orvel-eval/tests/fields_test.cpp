@@ -242,6 +242,47 @@ TEST(EvalAssignment, Places) {
   });
 }
 
+// `x += y` gives, warns and fails as `x = x + y` does, for the pairs added
+// where the variable's value lies (integers, strings) and the others; a
+// string another variable holds too is left as it was.
+TEST(EvalAssignment, AddingInPlaceGivesWhatTheSumGives) {
+  struct Case {
+    const char* start;  // x's value
+    const char* right;
+  };
+  const Case cases[] = {
+      {"1", "2"},
+      {"-5", "5"},
+      {"9223372036854775807", "1"},
+      {"-9223372036854775807", "-2"},
+      {"1", "1.5"},
+      {"\"ab\"", "\"cd\""},
+      {"\"\"", "\"\""},
+      {"\"a text long enough to live out of line\"", "\"x\""},
+      {"\"ab\"", "x"},
+      {"\"ab\"", "1"},
+      {"1", "\"a\""},
+      {"(1,)", "(2,)"},
+      {"none", "1"},
+      {"1pt", "2pt"},
+  };
+  for (const Case& c : cases) {
+    std::string head = std::string("let x = ") + c.start + "; let y = " + c.right + "; ";
+    StringRun added = run_code(head + "x += y; x");
+    StringRun summed = run_code(head + "x = x + y; x");
+    EXPECT_EQ(added.value, summed.value) << head;
+    EXPECT_EQ(added.errors, summed.errors) << head;
+    EXPECT_EQ(added.warnings, summed.warnings) << head;
+  }
+  expect_values({
+      {"let s = \"ab\"; s += s; s", "\"abab\""},
+      {"let s = \"a\"; s += \"\\t\\u{62}\"; (s, \"x\" + \"\\u{79}\")", "(\"a\\tb\", \"xy\")"},
+      {"let s = \"a\"; let t = s; for i in range(3) { s += \"b\" }; (s, t)", "(\"abbb\", \"a\")"},
+      {"let s = \"a\"; let f() = s; s += \"b\"; (s, f())", "(\"ab\", \"a\")"},
+  });
+  expect_errors({{"let x = 9223372036854775807; x += 1", "value is too large"}});
+}
+
 TEST(EvalAssignment, RightSideFirst) {
   // The right side fails before the unknown left side is looked at.
   expect_errors({{"y += z", "unknown variable: z"}});

@@ -189,6 +189,94 @@ TEST(EvalFlow, OneExpressionBodiesGiveWhatLongerOnesGive) {
   }
 }
 
+// The names a loop's steps read and assign find what a body with a scope
+// of its own finds: the same body after a definition of its own, so that
+// each step looks every name up afresh. Names shadowed in nested blocks
+// and loops, loops inside loops and inside called functions, variables
+// changed to values of other kinds and captured ones are all read as a
+// fresh lookup reads them.
+TEST(EvalFlow, LoopBodiesReadTheNamesAFreshLookupFinds) {
+  struct Case {
+    const char* before;  // up to the body's opening brace
+    const char* body;    // inside the braces
+    const char* after;
+  };
+  const Case cases[] = {
+      {"let s = 0; for i in range(5) ", "s += i * i", "; s"},
+      {"let (i, s) = (0, \"\"); while i < 4 ", "i += 1; s += str(i)", "; s"},
+      {"let x = 1; for i in range(3) ", "{ let x = 10; x += i }; x += i", "; x"},
+      {"let x = 1; let out = (); for i in range(2) ",
+       "out.push(x); for x in range(2) { out.push(x) }; x += 1", "; (x, out)"},
+      {"let s = 0; for i in range(4) ", "for j in range(i) { s += j * 10 + i }", "; s"},
+      {"let s = 0; for i in range(2) ", "for (a, b) in ((1, 2), (3, 4)) { s += a * b + i }",
+       "; s"},
+      {"let (i, j, n) = (0, 0, 0); while i < 3 ", "i += 1; j = 0; while j < i { j += 1; n += j }",
+       "; n"},
+      {"let f(n) = { let t = 0; for k in range(n) { t += k }; t }; let s = 0; for i in range(5) ",
+       "s += f(i)", "; s"},
+      {"let s = \"\"; for i in range(3) ", "i = str(i) + \"!\"; s += i", "; s"},
+      {"let n = 0; for _ in range(3) ", "n += 2", "; n"},
+      {"let a = (); for i in range(3) ", "a.push(i); a = (a.len(),)", "; a"},
+      {"let fs = (); for i in range(3) ", "let g = () => i; fs.push(g)", "; fs.map(f => f())"},
+      {"let x = 0; let f() = for i in range(2) ", "x += 1", "; f()"},
+      {"let x = 0; let f() = for i in range(2) ", "(x + i,)", "; f()"},
+      {"for i in range(3) ", "if i == 1 { missing } else { i }", ""},
+      {"let s = 0; for i in range(3) ", "s += nope", ""},
+      {"for i in range(2) ", "i += \"a\"", ""},
+  };
+  for (const Case& c : cases) {
+    std::string read = std::string(c.before) + "{ " + c.body + " }" + c.after;
+    std::string fresh = std::string(c.before) + "{ let zz = 0; " + c.body + " }" + c.after;
+    StringRun a = run_code(read);
+    StringRun b = run_code(fresh);
+    EXPECT_EQ(a.value, b.value) << read;
+    EXPECT_EQ(a.errors, b.errors) << read;
+    EXPECT_EQ(a.warnings, b.warnings) << read;
+  }
+  expect_values({
+      {"let x = 1; let out = (); for i in range(2) { out.push(x); for x in range(2) "
+       "{ out.push(x) }; x += 1 }; (x, out)",
+       "(3, (1, 0, 1, 2, 0, 1))"},
+      {"let s = 0; for i in range(4) { for j in range(i) { s += j * 10 + i } }; s", "54"},
+      {"let (i, j, n) = (0, 0, 0); while i < 3 { i += 1; j = 0; while j < i { j += 1; n += j } "
+       "}; n",
+       "10"},
+  });
+}
+
+// A body of several statements gives, warns and fails as the same
+// statements in a block nested in the body do.
+TEST(EvalFlow, StatementBodiesGiveWhatANestedBlockGives) {
+  struct Case {
+    const char* before;  // up to the body's opening brace
+    const char* statements;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"for i in range(3) ", "(i,); (i * 2,)", ""},
+      {"for i in range(3) ", "[a]; [#i]", ""},
+      {"for i in range(2) ", "\"a\"; str(i)", ""},
+      {"for i in range(3) ", "none; (i,); none", ""},
+      {"for i in range(3) ", "(i,); if i == 1 { break }; (10,)", ""},
+      {"for i in range(3) ", "(i,); if i == 1 { continue }; (10,)", ""},
+      {"let f() = { for i in range(3) ", "[a]; return i", " }; f()"},
+      {"let f() = { for i in range(3) ", "[a]; counter(\"c\").step(); return i", " }; f()"},
+      {"for i in range(2) ", "1; [a]", ""},
+      {"for i in range(2) ", "(i,); missing", ""},
+      {"let (i, s) = (0, \"\"); while i < 3 ", "i += 1; s += str(i); (i,)", "; s"},
+      {"let i = 0; while i < 3 ", "i += 1; [#i]", ""},
+  };
+  for (const Case& c : cases) {
+    std::string flat = std::string(c.before) + "{ " + c.statements + " }" + c.after;
+    std::string nested = std::string(c.before) + "{ { " + c.statements + " } }" + c.after;
+    StringRun a = run_code(flat);
+    StringRun b = run_code(nested);
+    EXPECT_EQ(a.value, b.value) << flat;
+    EXPECT_EQ(a.errors, b.errors) << flat;
+    EXPECT_EQ(a.warnings, b.warnings) << flat;
+  }
+}
+
 TEST(EvalFlow, EscapingEvents) {
   expect_cases({},
                {
