@@ -16,6 +16,7 @@
 #include "orvel-utils/quick_key.h"
 #include "orvel-library/introspection/call_context.h"
 #include "orvel-library/introspection/nesting_route.h"
+#include "orvel-library/layout/locator_child.h"
 
 namespace orvel::layout {
 
@@ -88,13 +89,12 @@ SourceResult<FrameList> lay_out_regions_body(EngineContext& engine, const Conten
 // tall as the full height (pages of one size) is a flag alone. A plain
 // request is then sixteen words: the quick hash takes at most 128 bytes in
 // one short path, at two thirds of the cost of a longer input.
-Hash128 region_key(const EngineContext& engine, const ContentValue& content, Hash128 resolution,
-                   const StyleChain& styles, const Regions& regions, size_t columns, Rel gutter) {
+Hash128 region_key(const EngineContext& engine, Hash128 library, const ContentValue& content,
+                   Hash128 resolution, const StyleChain& styles, const Regions& regions,
+                   size_t columns, Rel gutter) {
   const library::ContentRef c = content.v.as_content();
   const library::ContentHeader& header = *c.header;
   const auto& more = header.lifecycle.overflow_words();
-  // Keys are made only for memoized layouts, which have a world.
-  const Hash128 library = library::world_library_tracked(*engine.world).hash();
   const Hash128 data = library::content_data_hash(c);
   const Hash128 chain = styles.hash();
   auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
@@ -184,34 +184,123 @@ Hash128 tracked_locator_resolve(const Tracked<Locator>& locator) {
   return locator.ask(LocatorResolution{});
 }
 
-SourceResult<FrameList> lay_out_into_regions(EngineContext& engine, const ContentValue& content,
-                                             const Locator& locator, const StyleChain& styles,
-                                             const Regions& regions, size_t columns, Rel gutter) {
-  using Out = SourceResult<FrameList>;
-  // Layout outside a compilation has nothing to record against.
-  if (!engine.world || !engine.sink || !engine.route) {
-    NestingRoute root;
-    Tracked<NestingRoute> root_handle(root);
-    EngineContext plain = engine;
-    if (!plain.route) plain.route = &root_handle;
-    return lay_out_regions_body(plain, content, locator, styles, regions, columns, gutter);
-  }
-  // The locator is no tracked input: what it resolves to is in the key.
-  static utils::MemoCache<Out, Tracked<World>, Tracked<Introspector>, TrackedMut<DiagnosticSink>,
-                          Tracked<NestingRoute>>
-      cache("lay_out_into_regions");
-  Hash128 key = region_key(engine, content, locator_resolution_hash(locator), styles, regions,
-                           columns, gutter);
+namespace {
+
+bool region_layout_memoized(const EngineContext& engine) {
+  return engine.world && engine.sink && engine.route;
+}
+
+// Layout outside a compilation has nothing to record against.
+SourceResult<FrameList> lay_out_regions_unrecorded(EngineContext& engine,
+                                                   const ContentValue& content,
+                                                   const Locator& locator, const StyleChain& styles,
+                                                   const Regions& regions, size_t columns,
+                                                   Rel gutter) {
+  NestingRoute root;
+  Tracked<NestingRoute> root_handle(root);
+  EngineContext plain = engine;
+  if (!plain.route) plain.route = &root_handle;
+  return lay_out_regions_body(plain, content, locator, styles, regions, columns, gutter);
+}
+
+using RegionCache =
+    utils::MemoCache<SourceResult<FrameList>, Tracked<World>, Tracked<Introspector>,
+                     TrackedMut<DiagnosticSink>, Tracked<NestingRoute>>;
+
+// One store for every way in: the locator is no tracked input, what it
+// resolves to is in the key.
+RegionCache& region_cache() {
+  static RegionCache cache("lay_out_into_regions");
+  return cache;
+}
+
+// The memo lookup under `key`; the locator is made by `locator_for` only
+// when the layout runs.
+template <class MakeLocator>
+SourceResult<FrameList> lay_out_regions_keyed(EngineContext& engine, Hash128 key,
+                                              const ContentValue& content,
+                                              const MakeLocator& locator_for,
+                                              const StyleChain& styles, const Regions& regions,
+                                              size_t columns, Rel gutter) {
   Tracked<Introspector> introspector = library::engine_introspector(engine);
   const Tracked<NestingRoute>& route = *library::route_outer_for_memoized(*engine.route);
   return utils::memoized(
-      cache, key,
+      region_cache(), key,
       [&](const Tracked<World>& w, const Tracked<Introspector>& i,
           const TrackedMut<DiagnosticSink>& s, const Tracked<NestingRoute>& r) {
         EngineContext inner{engine.routines, &w, &i, engine.traced, &s, &r};
-        return lay_out_regions_body(inner, content, locator, styles, regions, columns, gutter);
+        return lay_out_regions_body(inner, content, locator_for(), styles, regions, columns,
+                                    gutter);
       },
       *engine.world, introspector, *engine.sink, route);
+}
+
+// What a child's locator would resolve to, from its place: the child's key
+// and count and the split's own key, then the link's fields as for a
+// locator. Its length differs from a locator's, so no place and locator
+// share an input.
+Hash128 child_resolution_hash(const library::LocatorChild& child) {
+  unsigned char bytes[65];
+  size_t n = 0;
+  auto put = [&](const void* p, size_t size) {
+    std::memcpy(bytes + n, p, size);
+    n += size;
+  };
+  put(&child.key, sizeof(Hash128));
+  put(&child.count, sizeof child.count);
+  put(&child.parent, sizeof(Hash128));
+  if (child.outer) {
+    const library::LinkValue& link = child.outer->resolve();
+    const uint64_t span = link.measure_span;
+    bytes[n++] = link.measured ? 1 : 0;
+    put(&link.hash, sizeof(Hash128));
+    put(&span, sizeof span);
+  }
+  return utils::quick_hash128(bytes, n);
+}
+
+}  // namespace
+
+SourceResult<FrameList> lay_out_into_regions(EngineContext& engine, const ContentValue& content,
+                                             const Locator& locator, const StyleChain& styles,
+                                             const Regions& regions, size_t columns, Rel gutter) {
+  if (!region_layout_memoized(engine))
+    return lay_out_regions_unrecorded(engine, content, locator, styles, regions, columns, gutter);
+  // Keys are made only for memoized layouts, which have a world.
+  const Hash128 library = library::world_library_tracked(*engine.world).hash();
+  const Hash128 key = region_key(engine, library, content, locator_resolution_hash(locator),
+                                 styles, regions, columns, gutter);
+  return lay_out_regions_keyed(
+      engine, key, content, [&]() -> const Locator& { return locator; }, styles, regions,
+      columns, gutter);
+}
+
+RegionChildren::RegionChildren(EngineContext& engine, const StyleChain& styles)
+    : engine_(engine), styles_(styles), memoized_(region_layout_memoized(engine)) {
+  // Every child's key holds the library: asked once, for all of them.
+  if (memoized_) library_ = library::world_library_tracked(*engine.world).hash();
+}
+
+SourceResult<FrameList> RegionChildren::lay_out(const ContentValue& content,
+                                                const library::LocatorChild& child,
+                                                const Regions& regions) {
+  if (!memoized_)
+    return lay_out_regions_unrecorded(engine_, content, library::locator_of_child(child), styles_,
+                                      regions, 1, Rel{});
+  const Hash128 key = region_key(engine_, library_, content, child_resolution_hash(child),
+                                 styles_, regions, 1, Rel{});
+  return lay_out_regions_keyed(
+      engine_, key, content, [&] { return library::locator_of_child(child); }, styles_, regions,
+      1, Rel{});
+}
+
+SourceResult<Frame> RegionChildren::lay_out_single(const ContentValue& content,
+                                                   const library::LocatorChild& child,
+                                                   const LayoutRegion& region) {
+  auto frames = lay_out(content, child, library::regions_of(region));
+  if (!frames) return support::err(std::move(frames.error()));
+  support::expect(frames->size() == 1, "expected exactly one frame");
+  return std::move(frames->front());
 }
 
 SourceResult<FrameList> lay_out_into_regions_entry(EngineContext& engine,

@@ -26,7 +26,7 @@ Regions regions(double width, double height, std::vector<double> backlog = {},
 
 std::vector<ListItemPair> items(size_t n) {
   std::vector<ListItemPair> out;
-  for (size_t i = 0; i < n; ++i) out.push_back({text("m"), text("one two")});
+  for (size_t i = 0; i < n; ++i) out.push_back({ContentValue{text("m")}, ContentValue{text("one two")}});
   return out;
 }
 
