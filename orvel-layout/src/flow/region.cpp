@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "flow/flow.h"
 #include "orvel-library/foundations/diagnostic_sink.h"
@@ -318,6 +319,35 @@ SourceResult<Frame> lay_out_single_frame(EngineContext& engine, const ContentVal
   if (!frames) return support::err(std::move(frames.error()));
   support::expect(frames->size() == 1, "expected exactly one frame");
   return std::move(frames->front());
+}
+
+SourceResult<Frame> RegionChildren::lay_out_single_noting(const ContentValue& content,
+                                                          const library::LocatorChild& child,
+                                                          const LayoutRegion& region,
+                                                          bool& place_free) {
+  // Handles over the same inputs that also note what passes through them
+  // on its way out, a stored layout's replayed questions and writes too.
+  Tracked<Introspector> base = library::engine_introspector(engine_);
+  Tracked<Introspector>::Recorder questions(base.recorder());
+  const Tracked<Introspector> asked = base.chained(questions);
+  std::optional<TrackedMut<DiagnosticSink>::Recorder> writes;
+  std::optional<TrackedMut<DiagnosticSink>> written;
+  EngineContext noted = engine_;
+  noted.introspector = &asked;
+  if (engine_.sink) {
+    writes.emplace(engine_.sink->recorder());
+    written.emplace(engine_.sink->chained(*writes));
+    noted.sink = &*written;
+  }
+  RegionChildren within(noted, styles_);
+  auto frame = within.lay_out_single(content, child, region);
+  place_free = questions.take().empty() && (!writes || writes->take().empty());
+  return frame;
+}
+
+Hash128 RegionChildren::identity(const ContentValue& content) const {
+  static const Regions kNoRegion = library::regions_of(LayoutRegion{});
+  return region_key(engine_, library_, content, Hash128{}, styles_, kNoRegion, 1, Rel{});
 }
 
 namespace {

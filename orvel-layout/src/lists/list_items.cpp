@@ -75,9 +75,22 @@ SourceResult<FrameList> lay_out_list_items(ListItemsConfig& config,
 
   const LayoutRegion measure{Size{available, kInf}, Axes<bool>{false, false}};
   double widest_marker = 0;
+  // A bullet list's markers are all one marker: when the first one's layout
+  // neither asked the document anything nor wrote to it, the others alike
+  // are as wide (only the locations in their tags differ) and are not
+  // measured again.
+  bool first_place_free = false;
+  utils::Hash128 first_identity;
   for (size_t i = 0; i < items.size(); ++i) {
-    LW_TRY(Frame f,
-           children.lay_out_single(items[i].marker, locators[i].first, measure));
+    if (i == 0) {
+      LW_TRY(Frame f, children.lay_out_single_noting(items[0].marker, locators[0].first, measure,
+                                                     first_place_free));
+      if (first_place_free) first_identity = children.identity(items[0].marker);
+      widest_marker = f.size.x;
+      continue;
+    }
+    if (first_place_free && children.identity(items[i].marker) == first_identity) continue;
+    LW_TRY(Frame f, children.lay_out_single(items[i].marker, locators[i].first, measure));
     widest_marker = std::max(widest_marker, f.size.x);
   }
   config.marker_width = items.empty() ? 0 : std::min(widest_marker, available);

@@ -71,6 +71,16 @@ class RegionChildren {
   SourceResult<Frame> lay_out_single(const ContentValue& content,
                                      const library::LocatorChild& child,
                                      const LayoutRegion& region);
+  // As `lay_out_single`; `place_free` tells whether the layout asked the
+  // document nothing and wrote nothing to the sink (stored or not): its
+  // frame is then the same at every place but for the locations its tags
+  // hold, which do not change its size.
+  SourceResult<Frame> lay_out_single_noting(const ContentValue& content,
+                                            const library::LocatorChild& child,
+                                            const LayoutRegion& region, bool& place_free);
+  // The content's identity as a layout's key reads it: equal for two
+  // contents, they are one layout at each place.
+  utils::Hash128 identity(const ContentValue& content) const;
 
  private:
   EngineContext& engine_;
