@@ -277,9 +277,14 @@ SourceResult<FrameList> lay_out_into_regions(EngineContext& engine, const Conten
 }
 
 RegionChildren::RegionChildren(EngineContext& engine, const StyleChain& styles)
-    : engine_(engine), styles_(styles), memoized_(region_layout_memoized(engine)) {
-  // Every child's key holds the library: asked once, for all of them.
-  if (memoized_) library_ = library::world_library_tracked(*engine.world).hash();
+    : engine_(engine), styles_(styles), memoized_(region_layout_memoized(engine)) {}
+
+Hash128 RegionChildren::library_hash() const {
+  // Every child's key holds the library: asked once, for all of them, and
+  // not at all by a layout without children.
+  if (!library_) library_ = memoized_ ? library::world_library_tracked(*engine_.world).hash()
+                                      : Hash128{};
+  return *library_;
 }
 
 SourceResult<FrameList> RegionChildren::lay_out(const ContentValue& content,
@@ -288,7 +293,7 @@ SourceResult<FrameList> RegionChildren::lay_out(const ContentValue& content,
   if (!memoized_)
     return lay_out_regions_unrecorded(engine_, content, library::locator_of_child(child), styles_,
                                       regions, 1, Rel{});
-  const Hash128 key = region_key(engine_, library_, content, child_resolution_hash(child),
+  const Hash128 key = region_key(engine_, library_hash(), content, child_resolution_hash(child),
                                  styles_, regions, 1, Rel{});
   return lay_out_regions_keyed(
       engine_, key, content, [&] { return library::locator_of_child(child); }, styles_, regions,
@@ -347,7 +352,7 @@ SourceResult<Frame> RegionChildren::lay_out_single_noting(const ContentValue& co
 
 Hash128 RegionChildren::identity(const ContentValue& content) const {
   static const Regions kNoRegion = library::regions_of(LayoutRegion{});
-  return region_key(engine_, library_, content, Hash128{}, styles_, kNoRegion, 1, Rel{});
+  return region_key(engine_, library_hash(), content, Hash128{}, styles_, kNoRegion, 1, Rel{});
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "orvel-library/foundations/func.h"
@@ -83,10 +84,12 @@ class RegionChildren {
   utils::Hash128 identity(const ContentValue& content) const;
 
  private:
+  utils::Hash128 library_hash() const;
+
   EngineContext& engine_;
   const StyleChain& styles_;
   bool memoized_ = false;
-  utils::Hash128 library_;
+  mutable std::optional<utils::Hash128> library_;
 };
 
 // Fills the routine table's layout slot with `lay_out_single_frame`.
