@@ -89,10 +89,12 @@ SourceResult<FrameList> lay_out_regions_body(EngineContext& engine, const Conten
 // come last and go on into a stream when they do not fit. A last region as
 // tall as the full height (pages of one size) is a flag alone. A plain
 // request is then sixteen words: the quick hash takes at most 128 bytes in
-// one short path, at two thirds of the cost of a longer input.
-Hash128 region_key(const EngineContext& engine, Hash128 library, const ContentValue& content,
-                   Hash128 resolution, const StyleChain& styles, const Regions& regions,
-                   size_t columns, Rel gutter) {
+// one short path, at two thirds of the cost of a longer input. Inlined into
+// each way in, as into a single one: a call costs every lookup more.
+[[gnu::always_inline]] inline Hash128 region_key(const EngineContext& engine, Hash128 library,
+                                                 const ContentValue& content, Hash128 resolution,
+                                                 const StyleChain& styles, const Regions& regions,
+                                                 size_t columns, Rel gutter) {
   const library::ContentRef c = content.v.as_content();
   const library::ContentHeader& header = *c.header;
   const auto& more = header.lifecycle.overflow_words();
@@ -204,33 +206,33 @@ SourceResult<FrameList> lay_out_regions_unrecorded(EngineContext& engine,
   return lay_out_regions_body(plain, content, locator, styles, regions, columns, gutter);
 }
 
-using RegionCache =
-    utils::MemoCache<SourceResult<FrameList>, Tracked<World>, Tracked<Introspector>,
-                     TrackedMut<DiagnosticSink>, Tracked<NestingRoute>>;
+// The layout's place: a locator, or a child's place whose locator is made
+// only when the layout runs.
+struct RegionPlace {
+  const Locator* locator = nullptr;
+  const library::LocatorChild* child = nullptr;
 
-// One store for every way in: the locator is no tracked input, what it
-// resolves to is in the key.
-RegionCache& region_cache() {
-  static RegionCache cache("lay_out_into_regions");
-  return cache;
-}
+  Locator resolve() const { return locator ? *locator : library::locator_of_child(*child); }
+};
 
-// The memo lookup under `key`; the locator is made by `locator_for` only
-// when the layout runs.
-template <class MakeLocator>
+// The memo lookup under `key`: one store and one instance of the lookup
+// for every way in (an instance per way costs each lookup more).
 SourceResult<FrameList> lay_out_regions_keyed(EngineContext& engine, Hash128 key,
-                                              const ContentValue& content,
-                                              const MakeLocator& locator_for,
+                                              const ContentValue& content, RegionPlace place,
                                               const StyleChain& styles, const Regions& regions,
                                               size_t columns, Rel gutter) {
+  // The locator is no tracked input: what it resolves to is in the key.
+  static utils::MemoCache<SourceResult<FrameList>, Tracked<World>, Tracked<Introspector>,
+                          TrackedMut<DiagnosticSink>, Tracked<NestingRoute>>
+      cache("lay_out_into_regions");
   Tracked<Introspector> introspector = library::engine_introspector(engine);
   const Tracked<NestingRoute>& route = *library::route_outer_for_memoized(*engine.route);
   return utils::memoized(
-      region_cache(), key,
+      cache, key,
       [&](const Tracked<World>& w, const Tracked<Introspector>& i,
           const TrackedMut<DiagnosticSink>& s, const Tracked<NestingRoute>& r) {
         EngineContext inner{engine.routines, &w, &i, engine.traced, &s, &r};
-        return lay_out_regions_body(inner, content, locator_for(), styles, regions, columns,
+        return lay_out_regions_body(inner, content, place.resolve(), styles, regions, columns,
                                     gutter);
       },
       *engine.world, introspector, *engine.sink, route);
@@ -271,9 +273,8 @@ SourceResult<FrameList> lay_out_into_regions(EngineContext& engine, const Conten
   const Hash128 library = library::world_library_tracked(*engine.world).hash();
   const Hash128 key = region_key(engine, library, content, locator_resolution_hash(locator),
                                  styles, regions, columns, gutter);
-  return lay_out_regions_keyed(
-      engine, key, content, [&]() -> const Locator& { return locator; }, styles, regions,
-      columns, gutter);
+  return lay_out_regions_keyed(engine, key, content, RegionPlace{&locator, nullptr}, styles,
+                               regions, columns, gutter);
 }
 
 RegionChildren::RegionChildren(EngineContext& engine, const StyleChain& styles)
@@ -295,9 +296,8 @@ SourceResult<FrameList> RegionChildren::lay_out(const ContentValue& content,
                                       regions, 1, Rel{});
   const Hash128 key = region_key(engine_, library_hash(), content, child_resolution_hash(child),
                                  styles_, regions, 1, Rel{});
-  return lay_out_regions_keyed(
-      engine_, key, content, [&] { return library::locator_of_child(child); }, styles_, regions,
-      1, Rel{});
+  return lay_out_regions_keyed(engine_, key, content, RegionPlace{nullptr, &child}, styles_,
+                               regions, 1, Rel{});
 }
 
 SourceResult<Frame> RegionChildren::lay_out_single(const ContentValue& content,
