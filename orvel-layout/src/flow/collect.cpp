@@ -40,10 +40,30 @@ double rel_of(double ratio, double abs, double base) {
   return library::nan_to_zero(part + abs);
 }
 
+namespace {
+
+// The keys of the spans this thread hashed last, by slot: a layout run
+// derives its children's locators from the same spans again and again (every
+// relayout, every pass over a stack's or a list's children), and a look here
+// costs a tenth of the hash. A slot whose key is zero is empty (a span whose
+// key is zero is hashed every time).
+struct SpanKeySlot {
+  SpanBits span = 0;
+  Hash128 key;
+};
+constexpr size_t kSpanKeySlotBits = 10;
+thread_local SpanKeySlot span_key_slots[size_t{1} << kSpanKeySlotBits];
+
+}  // namespace
+
 Hash128 span_key(SpanBits span) {
+  SpanKeySlot& slot =
+      span_key_slots[(span * 0x9e3779b97f4a7c15ULL) >> (64 - kSpanKeySlotBits)];
+  if (slot.span == span && !slot.key.is_zero()) return slot.key;
   Hasher h;
   h.write_u64(span);
-  return h.finish();
+  slot = SpanKeySlot{span, h.finish()};
+  return slot.key;
 }
 
 const Hash128& empty_key() {

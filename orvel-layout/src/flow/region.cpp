@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "flow/flow.h"
 #include "orvel-library/foundations/diagnostic_sink.h"
@@ -16,6 +17,7 @@
 #include "orvel-utils/quick_key.h"
 #include "orvel-library/introspection/call_context.h"
 #include "orvel-library/introspection/nesting_route.h"
+#include "orvel-library/layout/locator_child.h"
 
 namespace orvel::layout {
 
@@ -87,14 +89,15 @@ SourceResult<FrameList> lay_out_regions_body(EngineContext& engine, const Conten
 // come last and go on into a stream when they do not fit. A last region as
 // tall as the full height (pages of one size) is a flag alone. A plain
 // request is then sixteen words: the quick hash takes at most 128 bytes in
-// one short path, at two thirds of the cost of a longer input.
-Hash128 region_key(const EngineContext& engine, const ContentValue& content, Hash128 resolution,
-                   const StyleChain& styles, const Regions& regions, size_t columns, Rel gutter) {
+// one short path, at two thirds of the cost of a longer input. Inlined into
+// each way in, as into a single one: a call costs every lookup more.
+[[gnu::always_inline]] inline Hash128 region_key(const EngineContext& engine, Hash128 library,
+                                                 const ContentValue& content, Hash128 resolution,
+                                                 const StyleChain& styles, const Regions& regions,
+                                                 size_t columns, Rel gutter) {
   const library::ContentRef c = content.v.as_content();
   const library::ContentHeader& header = *c.header;
   const auto& more = header.lifecycle.overflow_words();
-  // Keys are made only for memoized layouts, which have a world.
-  const Hash128 library = library::world_library_tracked(*engine.world).hash();
   const Hash128 data = library::content_data_hash(c);
   const Hash128 chain = styles.hash();
   auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
@@ -184,24 +187,44 @@ Hash128 tracked_locator_resolve(const Tracked<Locator>& locator) {
   return locator.ask(LocatorResolution{});
 }
 
-SourceResult<FrameList> lay_out_into_regions(EngineContext& engine, const ContentValue& content,
-                                             const Locator& locator, const StyleChain& styles,
-                                             const Regions& regions, size_t columns, Rel gutter) {
-  using Out = SourceResult<FrameList>;
-  // Layout outside a compilation has nothing to record against.
-  if (!engine.world || !engine.sink || !engine.route) {
-    NestingRoute root;
-    Tracked<NestingRoute> root_handle(root);
-    EngineContext plain = engine;
-    if (!plain.route) plain.route = &root_handle;
-    return lay_out_regions_body(plain, content, locator, styles, regions, columns, gutter);
-  }
+namespace {
+
+bool region_layout_memoized(const EngineContext& engine) {
+  return engine.world && engine.sink && engine.route;
+}
+
+// Layout outside a compilation has nothing to record against.
+SourceResult<FrameList> lay_out_regions_unrecorded(EngineContext& engine,
+                                                   const ContentValue& content,
+                                                   const Locator& locator, const StyleChain& styles,
+                                                   const Regions& regions, size_t columns,
+                                                   Rel gutter) {
+  NestingRoute root;
+  Tracked<NestingRoute> root_handle(root);
+  EngineContext plain = engine;
+  if (!plain.route) plain.route = &root_handle;
+  return lay_out_regions_body(plain, content, locator, styles, regions, columns, gutter);
+}
+
+// The layout's place: a locator, or a child's place whose locator is made
+// only when the layout runs.
+struct RegionPlace {
+  const Locator* locator = nullptr;
+  const library::LocatorChild* child = nullptr;
+
+  Locator resolve() const { return locator ? *locator : library::locator_of_child(*child); }
+};
+
+// The memo lookup under `key`: one store and one instance of the lookup
+// for every way in (an instance per way costs each lookup more).
+SourceResult<FrameList> lay_out_regions_keyed(EngineContext& engine, Hash128 key,
+                                              const ContentValue& content, RegionPlace place,
+                                              const StyleChain& styles, const Regions& regions,
+                                              size_t columns, Rel gutter) {
   // The locator is no tracked input: what it resolves to is in the key.
-  static utils::MemoCache<Out, Tracked<World>, Tracked<Introspector>, TrackedMut<DiagnosticSink>,
-                          Tracked<NestingRoute>>
+  static utils::MemoCache<SourceResult<FrameList>, Tracked<World>, Tracked<Introspector>,
+                          TrackedMut<DiagnosticSink>, Tracked<NestingRoute>>
       cache("lay_out_into_regions");
-  Hash128 key = region_key(engine, content, locator_resolution_hash(locator), styles, regions,
-                           columns, gutter);
   Tracked<Introspector> introspector = library::engine_introspector(engine);
   const Tracked<NestingRoute>& route = *library::route_outer_for_memoized(*engine.route);
   return utils::memoized(
@@ -209,9 +232,81 @@ SourceResult<FrameList> lay_out_into_regions(EngineContext& engine, const Conten
       [&](const Tracked<World>& w, const Tracked<Introspector>& i,
           const TrackedMut<DiagnosticSink>& s, const Tracked<NestingRoute>& r) {
         EngineContext inner{engine.routines, &w, &i, engine.traced, &s, &r};
-        return lay_out_regions_body(inner, content, locator, styles, regions, columns, gutter);
+        return lay_out_regions_body(inner, content, place.resolve(), styles, regions, columns,
+                                    gutter);
       },
       *engine.world, introspector, *engine.sink, route);
+}
+
+// What a child's locator would resolve to, from its place: the child's key
+// and count and the split's own key, then the link's fields as for a
+// locator. Its length differs from a locator's, so no place and locator
+// share an input.
+Hash128 child_resolution_hash(const library::LocatorChild& child) {
+  unsigned char bytes[65];
+  size_t n = 0;
+  auto put = [&](const void* p, size_t size) {
+    std::memcpy(bytes + n, p, size);
+    n += size;
+  };
+  put(&child.key, sizeof(Hash128));
+  put(&child.count, sizeof child.count);
+  put(&child.parent, sizeof(Hash128));
+  if (child.outer) {
+    const library::LinkValue& link = child.outer->resolve();
+    const uint64_t span = link.measure_span;
+    bytes[n++] = link.measured ? 1 : 0;
+    put(&link.hash, sizeof(Hash128));
+    put(&span, sizeof span);
+  }
+  return utils::quick_hash128(bytes, n);
+}
+
+}  // namespace
+
+SourceResult<FrameList> lay_out_into_regions(EngineContext& engine, const ContentValue& content,
+                                             const Locator& locator, const StyleChain& styles,
+                                             const Regions& regions, size_t columns, Rel gutter) {
+  if (!region_layout_memoized(engine))
+    return lay_out_regions_unrecorded(engine, content, locator, styles, regions, columns, gutter);
+  // Keys are made only for memoized layouts, which have a world.
+  const Hash128 library = library::world_library_tracked(*engine.world).hash();
+  const Hash128 key = region_key(engine, library, content, locator_resolution_hash(locator),
+                                 styles, regions, columns, gutter);
+  return lay_out_regions_keyed(engine, key, content, RegionPlace{&locator, nullptr}, styles,
+                               regions, columns, gutter);
+}
+
+RegionChildren::RegionChildren(EngineContext& engine, const StyleChain& styles)
+    : engine_(engine), styles_(styles), memoized_(region_layout_memoized(engine)) {}
+
+Hash128 RegionChildren::library_hash() const {
+  // Every child's key holds the library: asked once, for all of them, and
+  // not at all by a layout without children.
+  if (!library_) library_ = memoized_ ? library::world_library_tracked(*engine_.world).hash()
+                                      : Hash128{};
+  return *library_;
+}
+
+SourceResult<FrameList> RegionChildren::lay_out(const ContentValue& content,
+                                                const library::LocatorChild& child,
+                                                const Regions& regions) {
+  if (!memoized_)
+    return lay_out_regions_unrecorded(engine_, content, library::locator_of_child(child), styles_,
+                                      regions, 1, Rel{});
+  const Hash128 key = region_key(engine_, library_hash(), content, child_resolution_hash(child),
+                                 styles_, regions, 1, Rel{});
+  return lay_out_regions_keyed(engine_, key, content, RegionPlace{nullptr, &child}, styles_,
+                               regions, 1, Rel{});
+}
+
+SourceResult<Frame> RegionChildren::lay_out_single(const ContentValue& content,
+                                                   const library::LocatorChild& child,
+                                                   const LayoutRegion& region) {
+  auto frames = lay_out(content, child, library::regions_of(region));
+  if (!frames) return support::err(std::move(frames.error()));
+  support::expect(frames->size() == 1, "expected exactly one frame");
+  return std::move(frames->front());
 }
 
 SourceResult<FrameList> lay_out_into_regions_entry(EngineContext& engine,
@@ -229,6 +324,35 @@ SourceResult<Frame> lay_out_single_frame(EngineContext& engine, const ContentVal
   if (!frames) return support::err(std::move(frames.error()));
   support::expect(frames->size() == 1, "expected exactly one frame");
   return std::move(frames->front());
+}
+
+SourceResult<Frame> RegionChildren::lay_out_single_noting(const ContentValue& content,
+                                                          const library::LocatorChild& child,
+                                                          const LayoutRegion& region,
+                                                          bool& place_free) {
+  // Handles over the same inputs that also note what passes through them
+  // on its way out, a stored layout's replayed questions and writes too.
+  Tracked<Introspector> base = library::engine_introspector(engine_);
+  Tracked<Introspector>::Recorder questions(base.recorder());
+  const Tracked<Introspector> asked = base.chained(questions);
+  std::optional<TrackedMut<DiagnosticSink>::Recorder> writes;
+  std::optional<TrackedMut<DiagnosticSink>> written;
+  EngineContext noted = engine_;
+  noted.introspector = &asked;
+  if (engine_.sink) {
+    writes.emplace(engine_.sink->recorder());
+    written.emplace(engine_.sink->chained(*writes));
+    noted.sink = &*written;
+  }
+  RegionChildren within(noted, styles_);
+  auto frame = within.lay_out_single(content, child, region);
+  place_free = questions.take().empty() && (!writes || writes->take().empty());
+  return frame;
+}
+
+Hash128 RegionChildren::identity(const ContentValue& content) const {
+  static const Regions kNoRegion = library::regions_of(LayoutRegion{});
+  return region_key(engine_, library_hash(), content, Hash128{}, styles_, kNoRegion, 1, Rel{});
 }
 
 namespace {

@@ -51,8 +51,8 @@ size_t marker_frame_index(const FrameList& body) {
   return 0;
 }
 
-Locator keyed_by_span(SplitLocator& split, const Value& content) {
-  return locator_next_key(split, utils::Hash128{content.span(), 0x6c6973742d6974ULL});
+LocatorChild keyed_by_span(SplitLocator& split, const ContentValue& content) {
+  return locator_next_child(split, utils::Hash128{content.v.span(), 0x6c6973742d6974ULL});
 }
 
 }  // namespace
@@ -65,18 +65,32 @@ SourceResult<FrameList> lay_out_list_items(ListItemsConfig& config,
   const double available = nan_zero(width - config.indent - config.body_indent);
 
   SplitLocator split(locator);
-  std::vector<std::pair<Locator, Locator>> locators;
+  std::vector<std::pair<LocatorChild, LocatorChild>> locators;
   locators.reserve(items.size());
   for (const ListItemPair& item : items) {
-    Locator marker = keyed_by_span(split, item.marker);
+    LocatorChild marker = keyed_by_span(split, item.marker);
     locators.emplace_back(marker, keyed_by_span(split, item.body));
   }
+  RegionChildren children(engine, styles);
 
   const LayoutRegion measure{Size{available, kInf}, Axes<bool>{false, false}};
   double widest_marker = 0;
+  // A bullet list's markers are all one marker: when the first one's layout
+  // neither asked the document anything nor wrote to it, the others alike
+  // are as wide (only the locations in their tags differ) and are not
+  // measured again.
+  bool first_place_free = false;
+  utils::Hash128 first_identity;
   for (size_t i = 0; i < items.size(); ++i) {
-    LW_TRY(Frame f, lay_out_single_frame(engine, ContentValue{items[i].marker}, locators[i].first,
-                                         styles, measure));
+    if (i == 0) {
+      LW_TRY(Frame f, children.lay_out_single_noting(items[0].marker, locators[0].first, measure,
+                                                     first_place_free));
+      if (first_place_free) first_identity = children.identity(items[0].marker);
+      widest_marker = f.size.x;
+      continue;
+    }
+    if (first_place_free && children.identity(items[i].marker) == first_identity) continue;
+    LW_TRY(Frame f, children.lay_out_single(items[i].marker, locators[i].first, measure));
     widest_marker = std::max(widest_marker, f.size.x);
   }
   config.marker_width = items.empty() ? 0 : std::min(widest_marker, available);
@@ -85,8 +99,8 @@ SourceResult<FrameList> lay_out_list_items(ListItemsConfig& config,
   if (!std::isfinite(width) || !regions.expand.x) {
     double widest_body = 0;
     for (size_t i = 0; i < items.size(); ++i) {
-      LW_TRY(Frame f, lay_out_single_frame(engine, ContentValue{items[i].body},
-                                           locators[i].second, styles, measure));
+      LW_TRY(Frame f,
+             children.lay_out_single(items[i].body, locators[i].second, measure));
       widest_body = std::max(widest_body, f.size.x);
     }
     config.body_width = std::min(widest_body, nan_zero(available - config.marker_width));
@@ -119,14 +133,13 @@ SourceResult<FrameList> lay_out_list_items(ListItemsConfig& config,
     }
     body_regions.expand.y = false;
 
-    const ContentValue marker{items[i].marker};
-    const ContentValue body{items[i].body};
+    const ContentValue& marker = items[i].marker;
+    const ContentValue& body = items[i].body;
     LayoutRegion marker_region{Size{config.marker_width, stack.regions.full},
                                Axes<bool>{true, false}};
     LW_TRY(Frame marker_frame,
-           lay_out_single_frame(engine, marker, locators[i].first, styles, marker_region));
-    LW_TRY(FrameList body_frames,
-           lay_out_into_regions_entry(engine, body, locators[i].second, styles, body_regions));
+           children.lay_out_single(marker, locators[i].first, marker_region));
+    LW_TRY(FrameList body_frames, children.lay_out(body, locators[i].second, body_regions));
     size_t k = marker_frame_index(body_frames);
 
     double marker_dy = 0, body_dy = 0;
@@ -142,8 +155,7 @@ SourceResult<FrameList> lay_out_list_items(ListItemsConfig& config,
           body_dy = -d;
           Regions shorter = body_regions;
           shorter.size.y = nan_zero(shorter.size.y - body_dy);
-          LW_TRY(body_frames, lay_out_into_regions_entry(engine, body, locators[i].second, styles,
-                                                         shorter));
+          LW_TRY(body_frames, children.lay_out(body, locators[i].second, shorter));
           k = marker_frame_index(body_frames);
         }
       }
@@ -151,8 +163,7 @@ SourceResult<FrameList> lay_out_list_items(ListItemsConfig& config,
       double h = marker_frame.size.y;
       if (k < body_frames.size()) h = std::max(h, body_frames[k].size.y);
       LayoutRegion aligned{Size{config.marker_width, h}, Axes<bool>{true, true}};
-      LW_TRY(marker_frame,
-             lay_out_single_frame(engine, marker, locators[i].first, styles, aligned));
+      LW_TRY(marker_frame, children.lay_out_single(marker, locators[i].first, aligned));
     }
 
     rows.clear();

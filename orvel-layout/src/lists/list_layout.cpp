@@ -72,8 +72,8 @@ SourceResult<FrameList> lay_out_list(const ContentValue& elem, EngineContext& en
   std::vector<ListItemPair> items;
   for (const Value& child : list.children.items) {
     const Value& body = as<ListItem>(child).body.v;
-    items.push_back({pdf_marker_list_item_label(marker),
-                     item_body(body, tight, list_depth_property(1))});
+    items.push_back({ContentValue{pdf_marker_list_item_label(marker)},
+                     ContentValue{item_body(body, tight, list_depth_property(1))}});
   }
   ListItemsConfig config = config_for(
       elem.v.span(), list_gutter<&ListElem::tight, &ListElem::spacing>(list, styles),
@@ -111,8 +111,8 @@ SourceResult<FrameList> lay_out_enum(const ContentValue& elem, EngineContext& en
     label = content_styled(std::move(label), field_property<&AlignElem::alignment>(align));
     label = content_styled(std::move(label), text_property(text_field::kOverhang, false));
     const Value& body = as<EnumItem>(child).body.v;
-    items.push_back({pdf_marker_list_item_label(std::move(label)),
-                     item_body(body, tight, enum_parents_property(numbers[i]))});
+    items.push_back({ContentValue{pdf_marker_list_item_label(std::move(label))},
+                     ContentValue{item_body(body, tight, enum_parents_property(numbers[i]))}});
   }
   ListItemsConfig config = config_for(
       elem.v.span(), list_gutter<&EnumElem::tight, &EnumElem::spacing>(list, styles),

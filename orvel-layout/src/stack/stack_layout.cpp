@@ -71,6 +71,7 @@ SourceResult<FrameList> lay_out_stack(const ContentValue& elem, EngineContext& e
   // never moves its placed frames while it grows.
   state.items.reserve(2 * stack.children.size());
   OptionalSpacing deferred;
+  RegionChildren children(engine, styles);
   const StackAlign plain_align = chain_alignment(styles);
   for (const StackEntry& child : stack.children) {
     std::optional<Spacing> gap = child.spacing;
@@ -85,9 +86,9 @@ SourceResult<FrameList> lay_out_stack(const ContentValue& elem, EngineContext& e
       LW_TRY_VOID(stack_finish_region(state));
     }
     const StackAlign align = child_alignment(child.content, styles, plain_align);
-    Locator child_locator = locator_next_key(state.locators, span_key(child.content.v.span()));
-    LW_TRY(FrameList frames, lay_out_into_regions_entry(engine, child.content, child_locator,
-                                                        styles, state.regions));
+    const LocatorChild place =
+        locator_next_child(state.locators, span_key(child.content.v.span()));
+    LW_TRY(FrameList frames, children.lay_out(child.content, place, state.regions));
     LW_TRY_VOID(stack_push_frames(state, std::move(frames), align));
     deferred = spacing;
   }

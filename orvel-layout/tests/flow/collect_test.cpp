@@ -43,6 +43,22 @@ Value place(const PlaceSetup& s) {
 
 SmartAlignment aligned(Alignment a) { return SmartAlignment::of(a); }
 
+// A span's key is the hash of the span, however many spans came between
+// (more than the remembered ones, so slots are taken over) and whichever
+// came first in a slot; the detached span and the largest are spans too.
+TEST(FlowCollection, SpanKeysAreTheSpansHashes) {
+  auto hashed = [](SpanBits span) {
+    Hasher h;
+    h.write_u64(span);
+    return h.finish();
+  };
+  std::vector<SpanBits> spans = {0, 1, 2, kDetachedSpan, ~SpanBits{0}, SpanBits{1} << 40};
+  for (SpanBits s = 3; s < 5000; s += 7) spans.push_back(s * 0x1000193);
+  for (int pass = 0; pass < 2; ++pass)
+    for (SpanBits s : spans) ASSERT_EQ(span_key(s), hashed(s)) << s << " in pass " << pass;
+  for (auto it = spans.rbegin(); it != spans.rend(); ++it) ASSERT_EQ(span_key(*it), hashed(*it));
+}
+
 TEST(FlowCollection, PlaceChecksComeInOrder) {
   using H = HorizontalAlignment;
   using V = VerticalAlignment;

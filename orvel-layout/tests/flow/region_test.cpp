@@ -377,5 +377,63 @@ TEST(RegionLayout, ErrorsAreStoredLikeFrames) {
   EXPECT_EQ(stand_in_log().paragraphs, 0);
 }
 
+// What the link of each paragraph's locator resolves to: the place its
+// region layout was given, as paragraphs see it.
+std::vector<Hash128>& region_child_links() {
+  static std::vector<Hash128> links;
+  return links;
+}
+
+SourceResult<std::vector<Frame>> lines_noting_place(EngineContext& engine,
+                                                    std::span<const ContentStylePair> children,
+                                                    const Locator& locator,
+                                                    const StyleChain& styles, Size region,
+                                                    bool expand, ParagraphPosition position,
+                                                    const ParagraphSettings& settings) {
+  region_child_links().push_back(locator.outer ? locator.outer->resolve().hash : Hash128{});
+  return word_lines(engine, children, locator, styles, region, expand, position, settings);
+}
+
+// Children laid out at their places in one sequence: each place is a layout
+// of its own, laid out at the locator that deriving it would have given,
+// and the same places of a fresh sequence find every one stored.
+TEST(RegionLayout, ChildrenAtTheirPlacesAreLaidOutAtTheirLocators) {
+  FlowEnv env;
+  const ParagraphLayouter before = set_paragraph_layouter(&lines_noting_place);
+  region_child_links().clear();
+  const LocatorLink top(Locator{Hash128{3, 4}, nullptr});
+  const Locator parent{Hash128{1, 2}, &top};
+  const Hash128 keys[] = {Hash128{5, 0}, Hash128{5, 0}, Hash128{6, 0}};
+  const Value content = par("a b c");
+  const StyleChain chain;
+  auto lay_out_all = [&] {
+    SplitLocator split(parent);
+    RegionChildren children(env.engine, chain);
+    for (const Hash128& key : keys)
+      ASSERT_TRUE(children
+                      .lay_out_single(cv(content), locator_next_child(split, key),
+                                      LayoutRegion{{100, 100}, {}})
+                      .ok());
+  };
+  lay_out_all();
+  lay_out_all();
+  EXPECT_EQ(stand_in_log().paragraphs, 3);
+  // The same content at the derived locators: region keys of another form,
+  // so laid out again, but every paragraph in them is found stored under
+  // its own locator, which is the one it had.
+  SplitLocator derived(parent);
+  for (const Hash128& key : keys)
+    ASSERT_TRUE(lay_out_single_frame(env.engine, cv(content), locator_next_key(derived, key),
+                                     chain, LayoutRegion{{100, 100}, {}})
+                    .ok());
+  set_paragraph_layouter(before);
+  EXPECT_EQ(stand_in_log().paragraphs, 3);
+  const std::vector<Hash128>& links = region_child_links();
+  ASSERT_EQ(links.size(), 3u);
+  EXPECT_NE(links[0], links[1]);
+  EXPECT_NE(links[1], links[2]);
+  EXPECT_NE(links[0], links[2]);
+}
+
 }  // namespace
 }  // namespace orvel::layout

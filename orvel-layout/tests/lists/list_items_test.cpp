@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "../flow/flow_fixture.h"
+#include "orvel-library/model/strong.h"
 
 namespace orvel::layout::testing {
 namespace {
@@ -26,7 +27,7 @@ Regions regions(double width, double height, std::vector<double> backlog = {},
 
 std::vector<ListItemPair> items(size_t n) {
   std::vector<ListItemPair> out;
-  for (size_t i = 0; i < n; ++i) out.push_back({text("m"), text("one two")});
+  for (size_t i = 0; i < n; ++i) out.push_back({ContentValue{text("m")}, ContentValue{text("one two")}});
   return out;
 }
 
@@ -107,6 +108,38 @@ TEST(ListItems, RightToLeftPutsTheMarkerAtTheRight) {
   ASSERT_EQ(xs.size(), 2u);
   EXPECT_EQ(xs[0], 400 - 5 - 100);  // the marker, indent away from the right edge
   EXPECT_EQ(xs[1], 0);              // the body, at the left
+}
+
+// Markers alike but for their place are measured once when the first one's
+// layout reads and writes nothing of the document; markers that differ, or
+// one that warns, are measured at every place. The marker column is the
+// same either way.
+TEST(ListItems, MarkersAlikeAreMeasuredOnce) {
+  auto warning_marker = [] {
+    StrongElem strong;
+    strong.body = ContentValue{text("x")};
+    return seq({par("m"), with_span(make_content(std::move(strong)), 9)});
+  };
+  const struct {
+    const char* name;
+    std::vector<Value> markers;
+    int paragraphs;  // measured, laid out as markers, bodies
+  } cases[] = {
+      {"one marker", {text("m"), text("m"), text("m")}, 1 + 3 + 3},
+      {"markers that differ", {text("m"), text("n"), text("o")}, 3 + 3 + 3},
+      {"a marker that warns", {warning_marker(), warning_marker(), warning_marker()}, 3 + 3 + 3},
+  };
+  for (const auto& c : cases) {
+    FlowEnv env;
+    std::vector<ListItemPair> pairs;
+    for (const Value& m : c.markers) pairs.push_back({ContentValue{m}, ContentValue{text("b")}});
+    ListItemsConfig config;
+    auto frames = lay_out_list_items(config, pairs, env.engine, Locator{}, StyleChain(),
+                                     regions(400, 500));
+    ASSERT_TRUE(frames.ok()) << c.name;
+    EXPECT_EQ(config.marker_width, 100) << c.name;
+    EXPECT_EQ(stand_in_log().paragraphs, c.paragraphs) << c.name;
+  }
 }
 
 }  // namespace

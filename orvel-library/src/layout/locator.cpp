@@ -1,5 +1,6 @@
 #include "orvel-library/layout/locator.h"
 
+#include "orvel-library/layout/locator_child.h"
 #include "orvel-library/layout/locator_log.h"
 
 #include <thread>
@@ -53,7 +54,7 @@ void SplitLocator::set_count(Hash128 key, uint64_t count) {
     *disambiguators.try_emplace(key, 0).first = count;
 }
 
-Locator locator_next_key(SplitLocator& split, Hash128 key) {
+LocatorChild locator_next_child(SplitLocator& split, Hash128 key) {
   uint64_t d = 0;
   if (split.first_count != 0 && split.first_key == key) {
     d = split.first_count++;
@@ -67,11 +68,19 @@ Locator locator_next_key(SplitLocator& split, Hash128 key) {
   }
   if (LocatorKeyLog* log = locator_thread_log; log && log->split == &split)
     log->uses.emplace_back(key, d);
+  return LocatorChild{key, d, split.local, split.outer};
+}
+
+Locator locator_of_child(const LocatorChild& child) {
   Hasher h;
-  h.write_hash(key);
-  h.write_u64(d);
-  h.write_hash(split.local);
-  return Locator{h.finish(), split.outer};
+  h.write_hash(child.key);
+  h.write_u64(child.count);
+  h.write_hash(child.parent);
+  return Locator{h.finish(), child.outer};
+}
+
+Locator locator_next_key(SplitLocator& split, Hash128 key) {
+  return locator_of_child(locator_next_child(split, key));
 }
 
 LocatorKeyLog* swap_thread_locator_log(LocatorKeyLog* log) {

@@ -5,6 +5,7 @@
 #include "../introspection/counter_fixture.h"
 #include "orvel-library/introspection/measure_record.h"
 #include "orvel-library/layout/engine_locator.h"
+#include "orvel-library/layout/locator_child.h"
 
 #include <map>
 #include <thread>
@@ -71,6 +72,31 @@ TEST(Locator, DisambiguatorsCountPerKey) {
   SplitLocator copy = split;
   EXPECT_EQ(locator_next_key(copy, kA).local, local_with(kA, 3));
   EXPECT_EQ(locator_next_key(copy, kB).local, local_with(kB, 2));
+}
+
+// A child's place taken ahead of its locator counts like a derivation, in
+// the first slot and in the table alike, and gives the locator that
+// derivation gives, link included; the two ways mix in one sequence.
+TEST(Locator, APlaceTakenAheadGivesTheDerivedLocator) {
+  LocatorLink top(Locator{Hash128{9, 9}, nullptr});
+  SplitLocator by_place(Locator{kLocal, &top});
+  SplitLocator derived(Locator{kLocal, &top});
+  const Hash128 keys[] = {kA, kA, kB, kA, kB, kB};
+  std::vector<LocatorChild> places;
+  for (size_t i = 0; i < std::size(keys); ++i) {
+    const Locator expected = locator_next_key(derived, keys[i]);
+    if (i % 3 == 2) {
+      // Derived directly in between: the places around it count on.
+      EXPECT_EQ(locator_next_key(by_place, keys[i]).local, expected.local) << i;
+      continue;
+    }
+    places.push_back(locator_next_child(by_place, keys[i]));
+    const Locator got = locator_of_child(places.back());
+    EXPECT_EQ(got.local, expected.local) << i;
+    EXPECT_EQ(got.outer, &top) << i;
+  }
+  EXPECT_EQ(places[2].count, 2u);  // the third kA
+  EXPECT_EQ(places[3].count, 1u);  // the second kB
 }
 
 TEST(Locator, OrdinaryLinkHashesInItsValue) {

@@ -14,11 +14,12 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "orvel-library/foundations/func.h"
 #include "orvel-library/layout/frame.h"
-#include "orvel-library/layout/locator.h"
+#include "orvel-library/layout/locator_child.h"
 
 namespace orvel::layout {
 
@@ -56,6 +57,40 @@ SourceResult<FrameList> lay_out_into_regions_entry(EngineContext& engine,
 SourceResult<Frame> lay_out_single_frame(EngineContext& engine, const ContentValue& content,
                                          const Locator& locator, const StyleChain& styles,
                                          const LayoutRegion& region);
+
+// The children of one layout, each at its place in one split sequence and
+// all under one chain, laid out as `lay_out_into_regions_entry` and
+// `lay_out_single_frame` lay out the content at the place's locator. The
+// key holds the place rather than the locator, so a stored layout is found
+// without deriving the locator, and what every child's key shares is taken
+// once. Lives within the call of the layout that made it.
+class RegionChildren {
+ public:
+  RegionChildren(EngineContext& engine, const StyleChain& styles);
+  SourceResult<FrameList> lay_out(const ContentValue& content,
+                                  const library::LocatorChild& child, const Regions& regions);
+  SourceResult<Frame> lay_out_single(const ContentValue& content,
+                                     const library::LocatorChild& child,
+                                     const LayoutRegion& region);
+  // As `lay_out_single`; `place_free` tells whether the layout asked the
+  // document nothing and wrote nothing to the sink (stored or not): its
+  // frame is then the same at every place but for the locations its tags
+  // hold, which do not change its size.
+  SourceResult<Frame> lay_out_single_noting(const ContentValue& content,
+                                            const library::LocatorChild& child,
+                                            const LayoutRegion& region, bool& place_free);
+  // The content's identity as a layout's key reads it: equal for two
+  // contents, they are one layout at each place.
+  utils::Hash128 identity(const ContentValue& content) const;
+
+ private:
+  utils::Hash128 library_hash() const;
+
+  EngineContext& engine_;
+  const StyleChain& styles_;
+  bool memoized_ = false;
+  mutable std::optional<utils::Hash128> library_;
+};
 
 // Fills the routine table's layout slot with `lay_out_single_frame`.
 void install_layout_routines(library::Routines& routines);

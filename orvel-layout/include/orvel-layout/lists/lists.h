@@ -29,9 +29,10 @@ struct ListItemsConfig {
   bool rtl = false;
 };
 
+// Held as content, as the item layout lays them out: no copy per layout.
 struct ListItemPair {
-  library::Value marker;  // wrapped in its label tag
-  library::Value body;    // wrapped in its body tag
+  ContentValue marker;  // wrapped in its label tag
+  ContentValue body;    // wrapped in its body tag
 };
 
 SourceResult<FrameList> lay_out_list_items(ListItemsConfig& config,
