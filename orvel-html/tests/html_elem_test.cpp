@@ -10,6 +10,7 @@
 #include "orvel-library/html/frame_elem.h"
 #include "orvel-library/html/html_elem.h"
 #include "orvel-library/model/par.h"
+#include "text.h"
 
 using namespace orvel::library;
 using orvel::utils::pico_constant;
@@ -18,7 +19,7 @@ namespace {
 
 const ElementRecord& html() { return element_record<HtmlElem>(); }
 
-Value text(const char* s) { return text_element_content(Str(s)); }
+using orvel::html::testing::text;
 
 Value dict_of(std::initializer_list<std::pair<const char*, Value>> entries) {
   OrderedMap<Value> map;
@@ -38,7 +39,7 @@ std::string construct(Args args, Value* out = nullptr) {
   return "ok";
 }
 
-HtmlAttrs attrs_of(std::initializer_list<std::pair<const char*, const char*>> pairs) {
+HtmlAttrs attrs_from(std::initializer_list<std::pair<const char*, const char*>> pairs) {
   HtmlAttrs a;
   for (const auto& [k, v] : pairs) a.push(orvel::utils::intern_pico_string(k), Str(v));
   return a;
@@ -97,7 +98,7 @@ TEST(HtmlElem, ConstructReadsTagAttrsAndBody) {
   ASSERT_EQ(construct(std::move(good), &elem), "ok");
   const HtmlElem& e = html_elem_of(elem);
   EXPECT_EQ(e.tag, pico_constant("div"));
-  EXPECT_EQ(e.attrs, attrs_of({{"class", "c"}, {"lang", "en"}}));  // the last attrs
+  EXPECT_EQ(e.attrs, attrs_from({{"class", "c"}, {"lang", "en"}}));  // the last attrs
   ASSERT_TRUE(e.body.has_value());
   EXPECT_FALSE(e.body->has_value());  // set to none
   EXPECT_EQ(e.css, Properties{});
@@ -130,11 +131,11 @@ TEST(HtmlElem, NoneBodyDiffersFromNoBody) {
 }
 
 TEST(HtmlElem, AttrsFoldOverTheChainInnermostFirst) {
-  Value elem = pack_html_elem(pico_constant("div"), attrs_of({{"id", "own"}}), std::nullopt,
+  Value elem = pack_html_elem(pico_constant("div"), attrs_from({{"id", "own"}}), std::nullopt,
                               std::nullopt, std::nullopt);
-  Styles outer = attrs_style(attrs_of({{"id", "outer"}, {"lang", "en"}, {"dir", "ltr"}}));
-  Styles middle = attrs_style(attrs_of({{"lang", "de"}, {"class", "m"}}));
-  Styles inner = attrs_style(attrs_of({{"class", "i"}, {"title", "t"}}));
+  Styles outer = attrs_style(attrs_from({{"id", "outer"}, {"lang", "en"}, {"dir", "ltr"}}));
+  Styles middle = attrs_style(attrs_from({{"lang", "de"}, {"class", "m"}}));
+  Styles inner = attrs_style(attrs_from({{"class", "i"}, {"title", "t"}}));
   StyleChain o(outer);
   StyleChain om = o.chain(middle);
   StyleChain chain = om.chain(inner);
@@ -143,7 +144,7 @@ TEST(HtmlElem, AttrsFoldOverTheChainInnermostFirst) {
   ASSERT_TRUE(folded);
   EXPECT_EQ(debug_html_attrs(*folded),
             R"(HtmlAttrs([(id, "own"), (class, "i"), (title, "t"), (lang, "de"), (dir, "ltr")]))");
-  EXPECT_EQ(field_get_or_style<&HtmlElem::attrs>(e, StyleChain()), attrs_of({{"id", "own"}}));
+  EXPECT_EQ(field_get_or_style<&HtmlElem::attrs>(e, StyleChain()), attrs_from({{"id", "own"}}));
 }
 
 TEST(HtmlElem, SetRecordsAttrsBodyAndAlwaysCss) {

@@ -12,6 +12,8 @@
 #include "orvel-library/model/terms.h"
 #include "orvel-library/text/raw.h"
 #include "orvel-library/model/link.h"
+#include "text.h"
+#include "body_of.h"
 
 using namespace orvel::library;
 using namespace orvel::html;
@@ -19,7 +21,7 @@ using orvel::utils::pico_constant;
 
 namespace {
 
-constexpr SpanBits kSpan = 0x4321;
+constexpr SpanBits kLinkSpan = 0x4321;
 const Location kOwn{Hash128{1, 1}};
 const Location kDest{Hash128{2, 2}};
 
@@ -47,7 +49,7 @@ Value link_to_location() {
   link.body = ContentValue{text_element_content(Str("go"))};
   link.location = kOwn;
   Value v = make_content(std::move(link));
-  v.set_span(kSpan);
+  v.set_span(kLinkSpan);
   return v;
 }
 
@@ -81,7 +83,7 @@ TEST(HtmlLinkRule, LocationLinksFollowTheDocumentsOfBothEnds) {
     if (!c.ok) {
       ASSERT_EQ(out.error().size(), 1u);
       EXPECT_EQ(out.error()[0].message.view(), c.href_or_error);
-      EXPECT_EQ(out.error()[0].span, kSpan);
+      EXPECT_EQ(out.error()[0].span, kLinkSpan);
       continue;
     }
     const HtmlElem& a = html_elem_of(*out);
@@ -108,7 +110,7 @@ TEST(HtmlImageRule, NaturalSizesRoundHalvesAwayAndSaturate) {
 
 namespace {
 
-Value text(const char* t) { return text_element_content(Str(t)); }
+using orvel::html::testing::text;
 
 template <class Item>
 Value list_of(std::initializer_list<const char*> bodies) {
@@ -127,7 +129,7 @@ const Value& wrapped(const Value& out) {
   return block_contents_content(**block.body).v;
 }
 
-const Value& body_of(const Value& html) { return (*html_elem_of(html).body)->v; }
+using orvel::html::testing::body_of;
 
 TEST(HtmlListRules, ItemsAreOneElementASequenceOrNothing) {
   EngineContext engine;

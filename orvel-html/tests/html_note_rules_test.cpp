@@ -20,7 +20,7 @@ using namespace orvel::html;
 
 namespace {
 
-constexpr SpanBits kSpan = 0x5678;
+constexpr SpanBits kNoteSpan = 0x5678;
 const Location kContainer{Hash128{3, 3}};
 
 // Places the container in a document of a bundle (or in none) and keeps the
@@ -57,7 +57,7 @@ TEST(HtmlFootnoteContainer, NotesAreAskedForWithinTheContainersDocument) {
     engine.introspector = &tracked;
     Value container = make_content(FootnoteContainer());
     make_content_unique(container)->location = kContainer;
-    container.set_span(kSpan);
+    container.set_span(kNoteSpan);
     auto out = html_show_rule_footnote_container(container, engine, {});
     ASSERT_TRUE(out.ok());
     // No note found: no section at all.
@@ -72,13 +72,13 @@ TEST(HtmlBibliographyRule, ABibliographyMissingFromTheWorksPassesTheirErrorOn) {
   // not among the works.
   Value bib = make_content(BibliographyElem());
   make_content_unique(bib)->location = Location{Hash128{9, 9}};
-  bib.set_span(kSpan);
+  bib.set_span(kNoteSpan);
   EngineContext engine;
   auto out = html_show_rule_bibliography(bib, engine, {});
   ASSERT_FALSE(out.ok());
   ASSERT_EQ(out.error().size(), 1u);
   EXPECT_EQ(out.error()[0].message.view(), "bibliography could not be located");
-  EXPECT_EQ(out.error()[0].span, kSpan);
+  EXPECT_EQ(out.error()[0].span, kNoteSpan);
   ASSERT_EQ(out.error()[0].hints.size(), 2u);
 }
 

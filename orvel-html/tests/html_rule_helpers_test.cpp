@@ -11,6 +11,9 @@
 #include "orvel-library/model/table.h"
 #include "orvel-utils/hash.h"
 #include "rules/rule_helpers.h"
+#include "text.h"
+#include "body_of.h"
+#include "attrs_text.h"
 
 using namespace orvel::library;
 using namespace orvel::html;
@@ -21,7 +24,7 @@ namespace {
 constexpr SpanBits kRow = 0x5100;
 constexpr SpanBits kCellSpan = 0x5200;
 
-Value text(const char* t) { return text_element_content(Str(t)); }
+using orvel::html::testing::text;
 
 Cell cell_of(std::optional<int64_t> colspan, std::optional<int64_t> rowspan = std::nullopt) {
   TableCell c;
@@ -34,20 +37,9 @@ Cell cell_of(std::optional<int64_t> colspan, std::optional<int64_t> rowspan = st
   return out;
 }
 
-// The attributes of an HTML element as "name=value" words.
-std::string attrs_of(const Value& v) {
-  const HtmlElem& e = html_elem_of(v);
-  std::string out;
-  if (!e.attrs) return out;
-  for (const HtmlAttr& a : e.attrs->list) {
-    if (!out.empty()) out += ' ';
-    out += std::string(orvel::utils::resolve_pico_string(a.name).as_str()) + "=" +
-           std::string(a.value.view());
-  }
-  return out;
-}
+using orvel::html::testing::attrs_text;
 
-const Value& body_of(const Value& v) { return (*html_elem_of(v).body)->v; }
+using orvel::html::testing::body_of;
 
 std::vector<Value> children_of(const Value& body) {
   if (!is_sequence(body)) return {body};
@@ -78,7 +70,7 @@ TEST(HtmlTableRow, CellsCarryTheirSpansAsAttributesAndCoveredPositionsGiveNothin
     const Value& td = body_of(row);  // one cell: no sequence
     EXPECT_EQ(html_elem_of(td).tag, pico_constant("td"));
     EXPECT_EQ(td.span(), kCellSpan);
-    EXPECT_EQ(attrs_of(td), c.attrs);
+    EXPECT_EQ(attrs_text(td), c.attrs);
     EXPECT_EQ(body_of(td).as_content().elem, &element_record<TableCell>());
   }
 

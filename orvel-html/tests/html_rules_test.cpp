@@ -22,14 +22,14 @@ using orvel::utils::pico_constant;
 
 namespace {
 
-constexpr SpanBits kSpan = 0x1234;
+constexpr SpanBits kRuleSpan = 0x1234;
 
 template <class E>
 Value with_body(const char* text) {
   E e;
   e.body = ContentValue{text_element_content(Str(text))};
   Value v = make_content(std::move(e));
-  v.set_span(kSpan);
+  v.set_span(kRuleSpan);
   return v;
 }
 
@@ -57,7 +57,7 @@ TEST(HtmlSimpleRules, InlineElementsBecomeOneElementAroundTheirBody) {
 
 TEST(HtmlSimpleRules, ADividerIsAnEmptyBreakInABlockThatCarriesNoSpan) {
   Value divider = make_content(DividerElem());
-  divider.set_span(kSpan);
+  divider.set_span(kRuleSpan);
   Value out = shown(&html_show_rule_divider, divider);
   ASSERT_EQ(out.as_content().elem, &element_record<BlockElem>());
   const auto& block = static_cast<const BlockElem&>(*out.as_content().header);
@@ -66,7 +66,7 @@ TEST(HtmlSimpleRules, ADividerIsAnEmptyBreakInABlockThatCarriesNoSpan) {
   const Value& hr = block_contents_content(**block.body).v;
   EXPECT_EQ(html_elem_of(hr).tag, pico_constant("hr"));
   EXPECT_FALSE(html_elem_of(hr).body.has_value());
-  EXPECT_EQ(hr.span(), kSpan);
+  EXPECT_EQ(hr.span(), kRuleSpan);
 }
 
 TEST(HtmlSimpleRules, SmallCapitalsFollowTheirAllFieldAndTheChain) {
@@ -119,7 +119,7 @@ TEST(HtmlSimpleRules, BibliographyLightAndIndentCarryTheirClass) {
       const auto& block = static_cast<const BlockElem&>(*out.as_content().header);
       ASSERT_TRUE(block.body && *block.body);
       html = block_contents_content(**block.body).v;
-      EXPECT_EQ(html.span(), kSpan);
+      EXPECT_EQ(html.span(), kRuleSpan);
     }
     const HtmlElem& e = html_elem_of(html);
     EXPECT_EQ(e.tag, pico_constant(c.tag));

@@ -69,7 +69,7 @@ class TreeBuilder {
 };
 
 // What the writer puts inside a document-made body.
-std::string body_of(const std::string& html) {
+std::string body_text(const std::string& html) {
   size_t from = html.find("<body>") + 6;
   return html.substr(from, html.find("</body>") - from);
 }
@@ -80,7 +80,7 @@ TEST(HtmlWriter, EscapesTextAndAttributesButNotRawText) {
   b.open("script").text("if (a < b && c) {}").close();
   b.open("style").text("a > b { }").close();
   b.open("textarea").text("<x>").close();
-  EXPECT_EQ(body_of(write_html_document(b.document())),
+  EXPECT_EQ(body_text(write_html_document(b.document())),
             "<p title=\"say &quot;hi&quot; &amp; <go>\">&lt;b&gt; &amp; c</p>"
             "<script>if (a < b && c) {}</script><style>a > b { }</style>"
             "<textarea>&lt;x&gt;</textarea>");
@@ -91,7 +91,7 @@ TEST(HtmlWriter, BlockChildrenGoOnLinesOfTheirOwnAndInlineOnesStayAsTheyAre) {
   b.open("p").text("one ").open("em").text("two").close().close();
   b.open("pre").open("div").text("kept").close().close();
   b.leaf("br");
-  EXPECT_EQ(body_of(write_html_document(b.document())),
+  EXPECT_EQ(body_text(write_html_document(b.document())),
             "<p>one <em>two</em></p><pre><div>kept</div></pre><br>");
 
   TreeBuilder blocks;
@@ -130,7 +130,7 @@ TEST(HtmlWriter, AnchorsNameTheFirstElementOrAnEmptySpanBeforeTheOutput) {
   HtmlAnchors anchors{{Location{{1, 0}}.hash, Str("a")}, {Location{{2, 0}}.hash, Str("b")},
                       {Location{{3, 0}}.hash, Str("c")}, {Location{{4, 0}}.hash, Str("d")},
                       {Location{{5, 0}}.hash, Str("e")}, {Location{{6, 0}}.hash, Str("f")}};
-  EXPECT_EQ(body_of(write_html_document(b.document(anchors))),
+  EXPECT_EQ(body_text(write_html_document(b.document(anchors))),
             "<h2 id=\"a\">A</h2><span id=\"b\"></span><div id=\"own\"></div>"
             "<span id=\"c\"></span>t<span id=\"d\"></span>"
             "<span id=\"f\"></span><p id=\"e\"></p>");

@@ -104,7 +104,7 @@ MathIrItem wide(MathIrItem item) {
 }
 
 template <class... I>
-MathIrItem run(I... items) {
+MathIrItem math_run(I... items) {
   MathItems list;
   (list.push_back(std::move(items)), ...);
   return component(MathIrKind(std::move(list)));
@@ -202,30 +202,30 @@ TEST(MathmlEncoder, TokensRowsAndSpacing) {
       {"plain letter", glyph("x"), "<mi mathvariant=\"normal\">x</mi>"},
       {"italic letter", glyph("\U0001D465"), "<mi>\U0001D465</mi>"},
       {"number", number("12.5"), "<mn>12.5</mn>"},
-      {"empty row", run(run()), "<mrow></mrow>"},
-      {"one-child row", run(run(glyph("\U0001D465"))), "<mi>\U0001D465</mi>"},
+      {"empty row", math_run(math_run()), "<mrow></mrow>"},
+      {"one-child row", math_run(math_run(glyph("\U0001D465"))), "<mi>\U0001D465</mi>"},
       {"binary at its own spacing",
-       run(glyph("a"), spaced(glyph("+", MathClass::Binary), kMedium, kMedium), glyph("b")),
+       math_run(glyph("a"), spaced(glyph("+", MathClass::Binary), kMedium, kMedium), glyph("b")),
        "<mi mathvariant=\"normal\">a</mi><mo>+</mo><mi mathvariant=\"normal\">b</mi>"},
       {"binary without spacing",
-       run(glyph("a"), spaced(glyph("+", MathClass::Binary), 0.0, 0.0), glyph("b")),
+       math_run(glyph("a"), spaced(glyph("+", MathClass::Binary), 0.0, 0.0), glyph("b")),
        "<mi mathvariant=\"normal\">a</mi><mo lspace=\"0em\" rspace=\"0em\">+</mo>"
        "<mi mathvariant=\"normal\">b</mi>"},
-      {"spacing around an ordinary item", run(spaced(glyph("\U0001D465"), kThin, 0.5)),
+      {"spacing around an ordinary item", math_run(spaced(glyph("\U0001D465"), kThin, 0.5)),
        "<mspace width=\"0.16666666666666666em\"></mspace><mi>\U0001D465</mi>"
        "<mspace width=\"0.5em\"></mspace>"},
       {"explicit spacing and a source space",
-       run(MathIrItem(SpacingItem{254, 0.5, 0, false}), MathIrItem::space()),
+       math_run(MathIrItem(SpacingItem{254, 0.5, 0, false}), MathIrItem::space()),
        "<mspace width=\"calc(0.5em + 2pt)\"></mspace><mspace width=\"0.2222em\"></mspace>"},
       // A tag counts as a row member: "!" is last, so postfix by position.
-      {"tag before an operator", run(MathIrItem(Tag{}), glyph("!", MathClass::Normal)),
+      {"tag before an operator", math_run(MathIrItem(Tag{}), glyph("!", MathClass::Normal)),
        "<tag/><mo>!</mo>"},
       {"lone postfix operator", glyph("!", MathClass::Normal),
        "<mo form=\"postfix\">!</mo>"},
       {"three primes", component(MathIrKind(std::unique_ptr<PrimesItem>(new PrimesItem{3}))),
        "<mo form=\"postfix\" lspace=\"0em\" rspace=\"0em\">\u2032\u2032\u2032</mo>"},
-      {"text", component(MathIrKind(TextItem{{}, Str("if")})), "<mtext>if</mtext>"},
-      {"large text", component(MathIrKind(TextItem{{}, Str("lim")}), MathClass::Large),
+      {"text", component(MathIrKind(math::TextItem{{}, Str("if")})), "<mtext>if</mtext>"},
+      {"large text", component(MathIrKind(math::TextItem{{}, Str("lim")}), MathClass::Large),
        "<mo form=\"prefix\" lspace=\"0em\" rspace=\"0em\">lim</mo>"},
   };
   for (Case& c : cases) EXPECT_EQ(encode(c.item).mathml, c.want) << c.name;
@@ -302,7 +302,7 @@ TEST(MathmlEncoder, Schemata) {
               stretched(glyph(")", MathClass::Closing))),
        "<mrow><mo>(</mo><mfrac linethickness=\"0\"><mi mathvariant=\"normal\">n</mi>"
        "<mi mathvariant=\"normal\">k</mi></mfrac><mo>)</mo></mrow>"},
-      {"opening delimiter alone", fenced(stretched(glyph("{", MathClass::Opening)), run(), {}),
+      {"opening delimiter alone", fenced(stretched(glyph("{", MathClass::Opening)), math_run(), {}),
        "<mrow><mo>{</mo><mrow></mrow></mrow>"},
       {"square root", radical(glyph("\U0001D465", MathClass::Alphabetic, MathSize::Text, true), {}),
        "<msqrt><mi>\U0001D465</mi></msqrt>"},
@@ -341,7 +341,7 @@ TEST(MathmlEncoder, Schemata) {
        "movablelimits=\"false\">\u2211</mo><mi mathvariant=\"normal\">k</mi></msup>"
        "<mi mathvariant=\"normal\">i</mi><mi mathvariant=\"normal\">n</mi></munderover>"},
       {"operator in a subscript base",
-       run(glyph("a"),
+       math_run(glyph("a"),
            spaced(scripts(glyph("+", MathClass::Binary),
                           [](ScriptsItem& s) {
                             s.br = glyph("i", MathClass::Alphabetic, MathSize::Script, true);
@@ -418,7 +418,7 @@ MathIrItem lines(std::vector<std::vector<const char*>> rows) {
   LinesItem l;
   for (auto& row : rows) {
     MathItems segments;
-    for (const char* s : row) segments.push_back(s ? glyph(s) : run());
+    for (const char* s : row) segments.push_back(s ? glyph(s) : math_run());
     l.rows.push_back(std::move(segments));
   }
   return component(MathIrKind(std::move(l)));

@@ -63,7 +63,7 @@ struct Case {
   const char* want;
 };
 
-void run(const std::vector<Case>& cases) {
+void run_cases(const std::vector<Case>& cases) {
   for (const Case& c : cases)
     EXPECT_EQ(cast(c.tag, c.attr, c.value), c.want) << c.tag << " " << c.attr;
 }
@@ -74,7 +74,7 @@ TEST(TypedAttrs, SeparatedListsJoinAndCheckTheirItems) {
   const char* space_hint =
       "error: array item may not contain a space | the array attribute will be encoded as a "
       "space-separated string";
-  run({
+  run_cases({
       {"div", "class", arr({s("a"), s("b")}), "a b"},
       {"div", "class", s("a b"), "a b"},
       {"div", "class", arr({s("a b"), s("c")}), space_hint},
@@ -96,7 +96,7 @@ TEST(TypedAttrs, SeparatedListsJoinAndCheckTheirItems) {
 
 TEST(TypedAttrs, SrcsetCandidatesAndSizesEntries) {
   Length pt480 = Length::pt(480);
-  run({
+  run_cases({
       {"img", "srcset", arr({dict({{"src", s("a.svg")}, {"density", Value::integer(2)}})}),
        "a.svg 2x"},
       {"img", "srcset",
@@ -137,7 +137,7 @@ TEST(TypedAttrs, SrcsetCandidatesAndSizesEntries) {
 }
 
 TEST(TypedAttrs, UnionsTakeTheFirstFittingMember) {
-  run({
+  run_cases({
       {"div", "aria-checked", Value::boolean(true), "true"},
       {"div", "aria-checked", s("mixed"), "mixed"},
       {"div", "aria-checked", s("partly"), "error: expected boolean or \"mixed\""},
@@ -168,7 +168,7 @@ TEST(TypedAttrs, UnionsTakeTheFirstFittingMember) {
 
 TEST(TypedAttrs, ScalarKinds) {
   Value date = Value::datetime(Datetime::make_date(2024, 3, 5));
-  run({
+  run_cases({
       {"div", "aria-valuenow", Value::integer(3), "3"},
       {"div", "aria-valuenow", Value::float_(2.5), "2.5"},
       {"div", "aria-valuenow", Value::float_(3.0), "3"},

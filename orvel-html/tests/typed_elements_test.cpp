@@ -14,6 +14,7 @@
 #include "orvel-library/html/html_elem.h"
 #include "orvel-library/model/par.h"
 #include "typed/typed_elements.h"
+#include "attrs_text.h"
 
 using namespace orvel::library;
 using namespace orvel::html;
@@ -54,16 +55,7 @@ struct TypedCall {
   }
 };
 
-std::string attrs_text(const Value& content) {
-  const HtmlElem& e = html_elem_of(content);
-  std::string out;
-  if (!e.attrs) return out;
-  for (const HtmlAttr& a : e.attrs->list) {
-    if (!out.empty()) out += ' ';
-    out += std::string(orvel::utils::resolve_pico_string(a.name).as_str()) + "=" + a.value.str();
-  }
-  return out;
-}
+using orvel::html::testing::attrs_text;
 
 std::string error_of(SourceResult<Value> r) {
   if (r) return "ok";

@@ -9,6 +9,7 @@
 #include "orvel-pdf/embed_attachments.h"
 #include "orvel-pdf/embedded_pdf.h"
 #include "pdf_tools.h"
+#include "count.h"
 
 namespace orvel::pdf {
 namespace {
@@ -20,7 +21,7 @@ std::string pdf_fixture(const std::string& name) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::shared_ptr<const EmbeddedPdfPage> page_of(const std::string& file, std::uint64_t index) {
+std::shared_ptr<const EmbeddedPdfPage> embedded_page(const std::string& file, std::uint64_t index) {
   std::string bytes = pdf_fixture(file);
   auto page = read_embedded_pdf_page(
       std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), index);
@@ -28,17 +29,13 @@ std::shared_ptr<const EmbeddedPdfPage> page_of(const std::string& file, std::uin
   return page ? *page : nullptr;
 }
 
-std::size_t count(const std::string& text, const std::string& needle) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
-  return n;
-}
+using testing::count;
 
 TEST(EmbeddedPdfPages, DrawnScaledIntoTheirBoxAndCopiedOnce) {
   WriterSettings settings;
   settings.pretty = true;  // readable, so the form XObjects can be counted
   PdfDocument doc(settings);
-  auto second = page_of("three.pdf", 1);
+  auto second = embedded_page("three.pdf", 1);
   ASSERT_TRUE(second);
   EXPECT_EQ(second->page_count, 3u);
   EXPECT_EQ(second->view[2] - second->view[0], 200.0f);
@@ -62,7 +59,7 @@ TEST(EmbeddedPdfPages, DrawnScaledIntoTheirBoxAndCopiedOnce) {
 }
 
 TEST(EmbeddedPdfPages, RotatedPagesShowTheirTurnedBox) {
-  auto rotated = page_of("rotated.pdf", 0);
+  auto rotated = embedded_page("rotated.pdf", 0);
   ASSERT_TRUE(rotated);
   EXPECT_EQ(rotated->view[2] - rotated->view[0], 792.0f);
   EXPECT_EQ(rotated->view[3] - rotated->view[1], 612.0f);
@@ -79,7 +76,7 @@ TEST(EmbeddedPdfPages, LaterVersionsAndMissingPagesFailTheFinish) {
     PdfDocument doc(WriterSettings{});
     Surface page = doc.start_page({100, 100, {}, {}});
     page.set_location(42);
-    page.draw_pdf_page(doc.add_pdf_page(page_of(c.file, c.index)), 50, 50);
+    page.draw_pdf_page(doc.add_pdf_page(embedded_page(c.file, c.index)), 50, 50);
     page.reset_location();
     doc.finish_page();
     auto bytes = doc.finish();
@@ -96,7 +93,7 @@ TEST(EmbeddedPdfPages, LaterVersionsAndMissingPagesFailTheFinish) {
   v2.version = PdfVersion::Pdf20;
   PdfDocument doc(v2);
   Surface page = doc.start_page({100, 100, {}, {}});
-  page.draw_pdf_page(doc.add_pdf_page(page_of("version2.pdf", 0)), 50, 50);
+  page.draw_pdf_page(doc.add_pdf_page(embedded_page("version2.pdf", 0)), 50, 50);
   doc.finish_page();
   EXPECT_TRUE(doc.finish().ok());
 }

@@ -8,14 +8,15 @@
 #include "orvel-pdf/export_steps.h"
 #include "orvel-utils/version.h"
 #include "pdf_tools.h"
+#include "units.h"
 
 namespace orvel::pdf {
 namespace {
 
-constexpr double kPt = kUnitsPerPoint;
-constexpr double kMm = 360.0;
+using testing::kPt;
+using testing::kMm;
 
-ExportPage page_of(double w_pt, double h_pt) {
+ExportPage sized_page(double w_pt, double h_pt) {
   ExportPage p;
   p.width = w_pt * kPt;
   p.height = h_pt * kPt;
@@ -54,7 +55,7 @@ TEST(PageSelection, RangesMapPagesAndCountTheRest) {
   };
   for (const auto& c : cases) {
     Fixture f;
-    f.doc.pages.assign(5, page_of(100, 100));
+    f.doc.pages.assign(5, sized_page(100, 100));
     f.options.page_ranges = c.ranges;
     f.map();
     EXPECT_EQ(f.ctx.page_index_map, c.map);
@@ -90,7 +91,7 @@ TEST(PageLabels, FromNumberingAndSelection) {
 }
 
 TEST(PageBoxes, MinimumSizeBleedAndTrim) {
-  PageBoxes tiny = page_boxes_for(page_of(0, 0));
+  PageBoxes tiny = page_boxes_for(sized_page(0, 0));
   EXPECT_EQ(tiny.width, 3.0f);
   EXPECT_EQ(tiny.height, 3.0f);
   EXPECT_FALSE(tiny.trim);
@@ -109,9 +110,9 @@ TEST(PageBoxes, MinimumSizeBleedAndTrim) {
   EXPECT_NEAR(b.trim->x1, 103 * mm, 1e-3);
   EXPECT_NEAR(b.trim->y1, 153 * mm, 1e-3);
 
-  ExportPage huge = page_of(1e39, 10);
+  ExportPage huge = sized_page(1e39, 10);
   EXPECT_TRUE(std::isinf(page_boxes_for(huge).width));
-  ExportPage nan = page_of(std::numeric_limits<double>::quiet_NaN(), 10);
+  ExportPage nan = sized_page(std::numeric_limits<double>::quiet_NaN(), 10);
   EXPECT_EQ(page_boxes_for(nan).width, 3.0f);
 }
 
@@ -170,7 +171,7 @@ TEST(PdfMetadata, CreatorLanguageAndDirection) {
   EXPECT_FALSE(build_pdf_metadata(f.ctx, std::string("heb"), std::nullopt).right_to_left);
 }
 
-ExportHeading heading(std::uint64_t level, std::uint64_t page = 1, double y_pt = 100, std::string text = "H") {
+ExportHeading export_heading(std::uint64_t level, std::uint64_t page = 1, double y_pt = 100, std::string text = "H") {
   ExportHeading h;
   static std::uint64_t next = 1;
   h.location = utils::Hash128{next++, 0};
@@ -199,10 +200,10 @@ TEST(Outline, NestingByLevelAndSkippedLevels) {
   };
   for (const auto& c : cases) {
     Fixture f;
-    f.doc.pages.assign(1, page_of(100, 100));
+    f.doc.pages.assign(1, sized_page(100, 100));
     char name = 'a';
     for (auto [level, bookmarked] : c.levels) {
-      ExportHeading h = heading(level, 1, 100, std::to_string(level) + name++);
+      ExportHeading h = export_heading(level, 1, 100, std::to_string(level) + name++);
       h.bookmarked = bookmarked;
       f.doc.headings.push_back(h);
     }
@@ -213,17 +214,17 @@ TEST(Outline, NestingByLevelAndSkippedLevels) {
 
 TEST(Outline, BookmarkedOutlinedRangesTitlesAndPositions) {
   Fixture f;
-  f.doc.pages.assign(3, page_of(100, 100));
-  ExportHeading outlined_off = heading(1, 1, 50, "off");
+  f.doc.pages.assign(3, sized_page(100, 100));
+  ExportHeading outlined_off = export_heading(1, 1, 50, "off");
   outlined_off.outlined = false;
-  ExportHeading forced = heading(1, 1, 50, "forced");
+  ExportHeading forced = export_heading(1, 1, 50, "forced");
   forced.outlined = false;
   forced.bookmarked = true;
-  ExportHeading numbered = heading(1, 3, 4, "Methods");
+  ExportHeading numbered = export_heading(1, 3, 4, "Methods");
   numbered.number_text = "2.1";
-  ExportHeading off_range = heading(1, 2, 50, "page two");
-  ExportHeading child_of_off = heading(2, 2, 60, "child on page two");
-  ExportHeading unplaced = heading(1, 1, 0, "unplaced");
+  ExportHeading off_range = export_heading(1, 2, 50, "page two");
+  ExportHeading child_of_off = export_heading(2, 2, 60, "child on page two");
+  ExportHeading unplaced = export_heading(1, 1, 0, "unplaced");
   unplaced.position.reset();
   f.doc.headings = {outlined_off, forced, off_range, child_of_off, numbered, unplaced};
   f.options.page_ranges = std::vector<ExportPageRange>{{1, 1}, {3, 3}};
@@ -244,9 +245,9 @@ TEST(Outline, BookmarkedOutlinedRangesTitlesAndPositions) {
 
 TEST(Outline, RisingLevelsNestDeepWithoutRecursion) {
   Fixture f;
-  f.doc.pages.assign(1, page_of(100, 100));
+  f.doc.pages.assign(1, sized_page(100, 100));
   constexpr std::uint64_t kDepth = 100000;
-  for (std::uint64_t i = 1; i <= kDepth; ++i) f.doc.headings.push_back(heading(i));
+  for (std::uint64_t i = 1; i <= kDepth; ++i) f.doc.headings.push_back(export_heading(i));
   f.map();
   auto items = build_outline(f.ctx);
   ASSERT_EQ(items.size(), kDepth);
@@ -261,16 +262,16 @@ TEST(Outline, RisingLevelsNestDeepWithoutRecursion) {
 
 TEST(NamedDestinations, FirstLabelWinsAndOffRangeHoldsItsName) {
   Fixture f;
-  f.doc.pages.assign(3, page_of(100, 100));
-  ExportHeading a = heading(1, 1, 4);
+  f.doc.pages.assign(3, sized_page(100, 100));
+  ExportHeading a = export_heading(1, 1, 4);
   a.label = "intro";
-  ExportHeading again = heading(1, 1, 50);
+  ExportHeading again = export_heading(1, 1, 50);
   again.label = "intro";
-  ExportHeading off = heading(1, 2, 50);
+  ExportHeading off = export_heading(1, 2, 50);
   off.label = "methods";
-  ExportHeading later = heading(1, 3, 50);
+  ExportHeading later = export_heading(1, 3, 50);
   later.label = "methods";
-  ExportHeading plain = heading(1, 3, 50);
+  ExportHeading plain = export_heading(1, 3, 50);
   f.doc.headings = {a, again, off, later, plain};
   f.options.page_ranges = std::vector<ExportPageRange>{{1, 1}, {3, 3}};
   f.map();
@@ -286,14 +287,14 @@ TEST(NamedDestinations, FirstLabelWinsAndOffRangeHoldsItsName) {
 // and metadata as a reader sees them.
 TEST(DocumentToPdf, BlankPagesCarryEverythingDocumentWide) {
   ExportDocument doc;
-  doc.pages.assign(5, page_of(200, 300));
+  doc.pages.assign(5, sized_page(200, 300));
   doc.pages[1].bleed_left = doc.pages[1].bleed_top = doc.pages[1].bleed_right = doc.pages[1].bleed_bottom = 10 * kPt;
   doc.pages[2].numbering = pattern("", U'i');
   doc.pages[2].number = 3;
-  ExportHeading h1 = heading(1, 2, 30, "Start");
+  ExportHeading h1 = export_heading(1, 2, 30, "Start");
   h1.label = "start";
-  ExportHeading h2 = heading(2, 3, 40, "Sub");
-  doc.headings = {h1, h2, heading(1, 5, 20, "Far")};
+  ExportHeading h2 = export_heading(2, 3, 40, "Sub");
+  doc.headings = {h1, h2, export_heading(1, 5, 20, "Far")};
   doc.info.title = "The Salt Road";
   doc.info.authors = {"M. Writer"};
   doc.info.lang = "de";
@@ -336,7 +337,7 @@ TEST(DocumentToPdf, BlankPagesCarryEverythingDocumentWide) {
 
 TEST(DocumentToPdf, Refusals) {
   ExportDocument doc;
-  doc.pages.assign(2, page_of(100, 100));
+  doc.pages.assign(2, sized_page(100, 100));
   PdfExportOptions options;
   options.tagged = true;
   options.page_ranges = std::vector<ExportPageRange>{{1, std::nullopt}};

@@ -15,6 +15,8 @@
 #include "orvel-pdf/paint_conversion.h"
 #include "pdf_tools.h"
 #include "tagged_scene.h"
+#include "units.h"
+#include "page_of.h"
 
 namespace orvel::pdf {
 namespace {
@@ -27,10 +29,10 @@ using testing::qpdf_check;
 using testing::run_tool;
 using testing::write_test_pdf;
 
-constexpr double kPt = 127.0;
-constexpr double kMm = 360.0;
+using testing::kPt;
+using testing::kMm;
 
-library::Color rgb(float r, float g, float b, float a = 1) {
+library::Color rgb_color(float r, float g, float b, float a = 1) {
   library::Color c;
   c.process.space = library::ColorSpace::Rgb;
   c.process.c[0] = r;
@@ -61,13 +63,7 @@ std::string export_pages(std::vector<ExportPage> pages, PdfExportOptions options
   return r.ok() ? std::move(r).value() : std::string();
 }
 
-ExportPage page_of(Frame frame) {
-  ExportPage p;
-  p.width = frame.size.x;
-  p.height = frame.size.y;
-  p.frame = std::move(frame);
-  return p;
-}
+using testing::page_of;
 
 PdfExportOptions readable() {
   PdfExportOptions o;
@@ -78,7 +74,7 @@ PdfExportOptions readable() {
 // ---- colours and paints ----
 
 TEST(PaintConversion, SolidColoursBecomeDeviceAndSeparationColours) {
-  ConvertedColor red = convert_color(rgb(1, 0, 0, 0.5f));
+  ConvertedColor red = convert_color(rgb_color(1, 0, 0, 0.5f));
   EXPECT_EQ(red.color.space, Color::Rgb);
   EXPECT_EQ(red.color.c[0], 1.0f);
   EXPECT_EQ(red.color.c[1], 0.0f);
@@ -104,7 +100,7 @@ TEST(PaintConversion, SolidColoursBecomeDeviceAndSeparationColours) {
     auto colorant = utils::make_rc<library::SpotColorant>();
     colorant->name_kind = c.name;
     colorant->name = "Gold";
-    colorant->fallback = rgb(1, 0.8f, 0).process;
+    colorant->fallback = rgb_color(1, 0.8f, 0).process;
     library::Color spot;
     spot.kind = library::ColorKind::Spot;
     spot.colorant = colorant;
@@ -125,7 +121,7 @@ Rc<library::GradientRecord> gradient(library::GradientRecord::Kind kind, double 
   g->kind = kind;
   g->angle.rad = degrees * M_PI / 180;
   g->space = space;
-  g->stops = {{rgb(1, 0, 0), {0}}, {rgb(0, 0, 1), {1}}};
+  g->stops = {{rgb_color(1, 0, 0), {0}}, {rgb_color(0, 0, 1), {1}}};
   return g;
 }
 
@@ -177,7 +173,7 @@ TEST(PaintConversion, LinearGradientsFitTheirBox) {
 TEST(PaintConversion, StopsAreSubdividedWhereTheWriterWouldStray) {
   using Kind = library::GradientRecord::Kind;
   auto conic_same = gradient(Kind::Conic, 0);
-  conic_same->stops[1].color = rgb(1, 0, 0);
+  conic_same->stops[1].color = rgb_color(1, 0, 0);
   std::vector<float> offsets;
   for (const GradientStop& s : gradient_writer_stops(*conic_same)) offsets.push_back(s.offset);
   EXPECT_EQ(offsets, (std::vector<float>{0, 0.25f, 0.5f, 0.75f, 1}));
@@ -193,7 +189,7 @@ TEST(PaintConversion, StopsAreSubdividedWhereTheWriterWouldStray) {
   EXPECT_LE(oklab.size(), 65u);
   for (std::size_t i = 1; i < oklab.size(); ++i) EXPECT_LT(oklab[i - 1].offset, oklab[i].offset);
 
-  auto mixed = mix_two_colors(rgb(1, 0, 0), 0, rgb(0, 0, 1), 0, *gradient(Kind::Linear, 0));
+  auto mixed = mix_two_colors(rgb_color(1, 0, 0), 0, rgb_color(0, 0, 1), 0, *gradient(Kind::Linear, 0));
   ASSERT_FALSE(mixed.ok());
   EXPECT_EQ(mixed.error(), "sum of weights must be positive");
 }
@@ -209,10 +205,10 @@ std::string between(const std::string& s, const std::string& from, const std::st
 
 TEST(FrameDrawing, PageFillCoversTheBleedAndItemsStartInside) {
   Frame f(library::Size{100 * kPt, 50 * kPt});
-  library::push_frame_item(f, {}, FrameItem::shape(rect_shape(10 * kPt, 10 * kPt, solid(rgb(0, 0, 1)))));
+  library::push_frame_item(f, {}, FrameItem::shape(rect_shape(10 * kPt, 10 * kPt, solid(rgb_color(0, 0, 1)))));
   ExportPage page = page_of(std::move(f));
   page.bleed_left = page.bleed_top = page.bleed_right = page.bleed_bottom = 3 * kMm;
-  page.fill = solid(rgb(1, 1, 0));
+  page.fill = solid(rgb_color(1, 1, 0));
   std::string pdf = export_pages({page}, readable());
   EXPECT_EQ(qpdf_check(write_test_pdf("fill-bleed.pdf", pdf)).status, 0);
   // The fill: the whole media box from the corner; the item: 3mm in.
@@ -240,11 +236,11 @@ TEST(FrameDrawing, BackgroundArtifactsTakeThePageBoxOnlyUnderPdf17AndRunOnAcross
     const bool pdf17 = version == PdfVersion::Pdf17;
     Frame first(library::Size{100 * kPt, 50 * kPt}), second(library::Size{100 * kPt, 50 * kPt});
     library::push_frame_item(first, {}, testing::element_tag(artifact, library::Tag::Kind::Start));
-    library::push_frame_item(first, {}, FrameItem::shape(rect_shape(10 * kPt, 10 * kPt, solid(rgb(0, 0, 1)))));
-    library::push_frame_item(second, {}, FrameItem::shape(rect_shape(10 * kPt, 10 * kPt, solid(rgb(0, 0, 1)))));
+    library::push_frame_item(first, {}, FrameItem::shape(rect_shape(10 * kPt, 10 * kPt, solid(rgb_color(0, 0, 1)))));
+    library::push_frame_item(second, {}, FrameItem::shape(rect_shape(10 * kPt, 10 * kPt, solid(rgb_color(0, 0, 1)))));
     library::push_frame_item(second, {}, testing::element_tag(artifact, library::Tag::Kind::End));
     ExportPage filled = page_of(std::move(first));
-    filled.fill = solid(rgb(1, 1, 0));
+    filled.fill = solid(rgb_color(1, 1, 0));
     PdfExportOptions options = readable();
     options.tagged = true;
     options.version = version;
@@ -268,7 +264,7 @@ TEST(FrameDrawing, GroupsClipOnlyWithARealPathAndShapesFollowTheirSigns) {
   stroked_only->stroke = library::default_fixed_stroke();
   stroked_only->stroke->thickness = 0;  // a 0pt stroke alone draws nothing
   library::push_frame_item(inner, {}, FrameItem::shape(stroked_only));
-  library::push_frame_item(inner, {}, FrameItem::shape(rect_shape(-50 * kPt, 20 * kPt, solid(rgb(0, 1, 0)))));
+  library::push_frame_item(inner, {}, FrameItem::shape(rect_shape(-50 * kPt, 20 * kPt, solid(rgb_color(0, 1, 0)))));
   library::Curve one_move;
   one_move.items.push_back({library::CurveItem::Kind::Move, {{1, 1}, {}, {}}});
   library::clip_frame(inner, one_move);
@@ -303,7 +299,7 @@ TEST(FrameDrawing, GradientsAndSpotsWriteShadingsAndSeparations) {
   auto colorant = utils::make_rc<library::SpotColorant>();
   colorant->name_kind = library::SpotColorant::NameKind::Custom;
   colorant->name = "Pantone 871 C";
-  colorant->fallback = rgb(0.6f, 0.5f, 0.3f).process;
+  colorant->fallback = rgb_color(0.6f, 0.5f, 0.3f).process;
   library::Color spot;
   spot.kind = library::ColorKind::Spot;
   spot.colorant = colorant;

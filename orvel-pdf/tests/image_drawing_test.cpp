@@ -16,6 +16,7 @@
 #include "orvel-utils/parallel.h"
 #include "pdf_tools.h"
 #include "../src/writer/srgb_profile.h"
+#include "units.h"
 
 namespace orvel::pdf {
 namespace {
@@ -248,7 +249,7 @@ TEST(RasterConversion, WrittenImagesPassTheChecker) {
 
 // ---- image items on a page ----
 
-constexpr double kPt = 127.0;
+using testing::kPt;
 
 // One export's context around a readable writer, tagged unless told not.
 struct Scene {
@@ -309,7 +310,7 @@ lib::Rc<lib::Image> picture(lib::Rc<lib::RasterImage> raster, std::optional<lib:
   return image;
 }
 
-std::size_t count(const std::string& text, const std::string& what) {
+std::size_t count_disjoint(const std::string& text, const std::string& what) {
   std::size_t n = 0;
   for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) ++n;
   return n;
@@ -332,9 +333,9 @@ TEST(ImageItems, ScalingChoosesInterpolationAndSpansAreRecorded) {
   EXPECT_EQ(scene.ctx.image_first_span.begin()->second, 11u);
   EXPECT_EQ(std::next(scene.ctx.image_first_span.begin())->second, 13u);
   std::string pdf = scene.finish();
-  EXPECT_EQ(count(pdf, "/Subtype /Image"), 2u);
-  EXPECT_EQ(count(pdf, "/Interpolate true"), 1u);
-  EXPECT_EQ(count(pdf, " Do\n"), 4u);
+  EXPECT_EQ(count_disjoint(pdf, "/Subtype /Image"), 2u);
+  EXPECT_EQ(count_disjoint(pdf, "/Interpolate true"), 1u);
+  EXPECT_EQ(count_disjoint(pdf, " Do\n"), 4u);
 }
 
 // Only a JPEG is turned by its EXIF orientation: the decoders have already
@@ -353,7 +354,7 @@ TEST(ImageItems, OnlyJpegsAreTurnedByTheirOrientation) {
   ASSERT_TRUE(scene.draw(fc, page, picture(turned("rgb.png", lib::ExchangeFormat::Png)), 200, 100, 52).ok());
   scene.doc.finish_page();
   std::string pdf = scene.finish();
-  ASSERT_EQ(count(pdf, " Do\n"), 2u);
+  ASSERT_EQ(count_disjoint(pdf, " Do\n"), 2u);
   // The JPEG: (x, y) goes to (200 - y, x), and its picture is 100 x 200pt.
   EXPECT_NE(pdf.find("q 0 1 -1 0 200 0 cm\nq 100 0 0 -200 0 200 cm\n/Im0 Do"), std::string::npos) << pdf;
   // The PNG: no turn, drawn at the item's own size.
@@ -384,9 +385,9 @@ TEST(ImageItems, AJpegTheWriterCannotReadFailsAtItsSpanEveryTime) {
   const TagGroup& root = scene.tags.tree.groups.get(scene.tags.current());
   EXPECT_EQ(root.children.size(), 3u);  // the failed items' runs stay, empty
   std::string pdf = scene.finish();
-  EXPECT_EQ(count(pdf, "/Figure <</MCID"), 3u);
-  EXPECT_EQ(count(pdf, "EMC"), 3u);
-  EXPECT_EQ(count(pdf, " Do\n"), 1u);
+  EXPECT_EQ(count_disjoint(pdf, "/Figure <</MCID"), 3u);
+  EXPECT_EQ(count_disjoint(pdf, "EMC"), 3u);
+  EXPECT_EQ(count_disjoint(pdf, " Do\n"), 1u);
 }
 
 // A zero or non-finite size draws nothing, but the run opened for the item
@@ -403,9 +404,9 @@ TEST(ImageItems, EmptyItemsAndTilingsOpenOrDrawNothingExtra) {
   scene.doc.finish_page();
   EXPECT_EQ(scene.tags.tree.groups.get(scene.tags.current()).children.size(), 2u);
   std::string pdf = scene.finish();
-  EXPECT_EQ(count(pdf, "/Figure <</MCID"), 2u);
-  EXPECT_EQ(count(pdf, "EMC"), 2u);
-  EXPECT_EQ(count(pdf, " Do\n"), 1u);  // the tiling's picture only
+  EXPECT_EQ(count_disjoint(pdf, "/Figure <</MCID"), 2u);
+  EXPECT_EQ(count_disjoint(pdf, "EMC"), 2u);
+  EXPECT_EQ(count_disjoint(pdf, " Do\n"), 1u);  // the tiling's picture only
 }
 
 // Under PDF/UA-1 a picture widens the box its group collects, in page

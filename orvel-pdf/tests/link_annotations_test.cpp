@@ -11,6 +11,8 @@
 #include "orvel-pdf/frame_drawing.h"
 #include "pdf_tools.h"
 #include "tagged_scene.h"
+#include "units.h"
+#include "page_of.h"
 
 namespace orvel::pdf {
 namespace {
@@ -21,7 +23,7 @@ using testing::qpdf_check;
 using testing::run_tool;
 using testing::write_test_pdf;
 
-constexpr double kPt = 127.0;
+using testing::kPt;
 
 library::Rc<library::LinkItem> link_to(library::Destination d, double w_pt, double h_pt) {
   auto l = utils::make_rc<library::LinkItem>();
@@ -66,13 +68,7 @@ ExportHeading labelled_heading() {
   return h;
 }
 
-ExportPage page_of(Frame f) {
-  ExportPage p;
-  p.width = f.size.x;
-  p.height = f.size.y;
-  p.frame = std::move(f);
-  return p;
-}
+using testing::page_of;
 
 TEST(LinkAnnotations, TargetsAndAreasBecomeAnnotations) {
   Frame first(library::Size{200 * kPt, 100 * kPt});
@@ -128,7 +124,7 @@ TEST(LinkAnnotations, SeveralAreasOfOnePartShareOneAnnotation) {
   EXPECT_EQ(inspect_links(path), "page 0 rect -0.001 67.999 50.001 90.001 quads 2 uri https://example.org\n");
 }
 
-library::Value located(library::Value v, std::uint64_t n, library::SpanBits span = library::kDetachedSpan) {
+library::Value located_value(library::Value v, std::uint64_t n, library::SpanBits span = library::kDetachedSpan) {
   library::make_content_unique(v)->location = library::Location{{n, 0x1d}};
   v.set_span(span);
   return v;
@@ -137,11 +133,11 @@ library::Value located(library::Value v, std::uint64_t n, library::SpanBits span
 // A link in a running header marked as an artifact: an annotation outside
 // the structure in a tagged export, an error at the link under PDF/UA-1.
 TEST(LinkAnnotations, ALinkInsideAnArtifactIsUntaggedAndRefusedUnderUa1) {
-  const library::Value header = located(
+  const library::Value header = located_value(
       library::artifact_content(library::ArtifactKind::Header, library::text_element_content("head")), 0x61);
   library::LinkMarker marker;
   marker.body.v = library::text_element_content("site");
-  const library::Value link = located(library::make_content(std::move(marker)), 0x62, 77);
+  const library::Value link = located_value(library::make_content(std::move(marker)), 0x62, 77);
   Frame page(library::Size{200 * kPt, 100 * kPt});
   library::push_frame_item(page, {}, testing::element_tag(header, library::Tag::Kind::Start));
   library::push_frame_item(page, {}, testing::element_tag(link, library::Tag::Kind::Start));

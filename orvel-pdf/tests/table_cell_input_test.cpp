@@ -15,7 +15,7 @@ namespace lib = orvel::library;
 
 namespace {
 
-lib::Paint rgb(float r, float g, float b) {
+lib::Paint rgb_paint(float r, float g, float b) {
   lib::Color c;
   c.process.space = lib::ColorSpace::Rgb;
   c.process.c[0] = r;
@@ -45,9 +45,9 @@ lib::CellGridPtr gutter_grid() {
     const lib::ResolvedStroke black = stroke(lib::Paint::black(), 1);
     cell.stroke = {black, black, black, black};
     if (i == 3) {
-      cell.stroke.right = stroke(rgb(1, 0, 0), 2);
+      cell.stroke.right = stroke(rgb_paint(1, 0, 0), 2);
       cell.stroke_overridden.right = true;
-      cell.fill = rgb(0, 0, 1);
+      cell.fill = rgb_paint(0, 0, 1);
     }
     grid->entries.emplace_back(std::move(cell));
   }
@@ -70,7 +70,7 @@ lib::Value table_cell(std::uint64_t x, std::uint64_t y, std::optional<lib::CellK
   return lib::make_content(std::move(cell));
 }
 
-std::string first_message(const lib::DiagList& errors) {
+std::string first_cell_message(const lib::DiagList& errors) {
   return errors.empty() ? "" : std::string(std::string_view(errors[0].message));
 }
 
@@ -144,10 +144,10 @@ TEST(TableCellInput, GradientStrokesHaveNoColourButStayApart) {
 TEST(TableCellInput, WithoutItsGridOrOutsideItIsAnInternalError) {
   auto no_grid = table_grid_input(table_with(std::nullopt));
   ASSERT_FALSE(no_grid.ok());
-  EXPECT_NE(first_message(no_grid.error()).find("without its resolved grid"), std::string::npos);
+  EXPECT_NE(first_cell_message(no_grid.error()).find("without its resolved grid"), std::string::npos);
   auto outside = table_cell_input(table_with(gutter_grid()), table_cell(5, 0));
   ASSERT_FALSE(outside.ok());
-  EXPECT_NE(first_message(outside.error()).find("outside its grid"), std::string::npos);
+  EXPECT_NE(first_cell_message(outside.error()).find("outside its grid"), std::string::npos);
 }
 
 // A cell closing under a paragraph of its table waits in the table's
@@ -191,6 +191,6 @@ TEST(TableCellInput, ClosingCellsGoIntoTheirTable) {
 
   auto twice = close_group(state, surface, cell_group(1, 1));
   ASSERT_FALSE(twice.ok());
-  EXPECT_NE(first_message(twice.error()).find("placed twice"), std::string::npos);
+  EXPECT_NE(first_cell_message(twice.error()).find("placed twice"), std::string::npos);
   doc.finish_page();
 }

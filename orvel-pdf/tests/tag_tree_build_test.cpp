@@ -42,7 +42,7 @@ Value located_content(Value v) {
   return v;
 }
 template <class E>
-Value located(E elem, lib::SpanBits span = lib::kDetachedSpan) {
+Value located_elem(E elem, lib::SpanBits span = lib::kDetachedSpan) {
   Value v = located_content(lib::make_content(std::move(elem)));
   v.set_span(span);
   return v;
@@ -53,17 +53,17 @@ Value text() { return lib::text_element_content("x"); }
 Value par(lib::SpanBits span = lib::kDetachedSpan) {
   lib::ParElem p;
   p.body.v = text();
-  return located(std::move(p), span);
+  return located_elem(std::move(p), span);
 }
 Value strong() {
   lib::StrongElem s;
   s.body.v = text();
-  return located(std::move(s));
+  return located_elem(std::move(s));
 }
 Value link(lib::SpanBits span) {
   lib::LinkElem l;
   l.body.v = text();
-  return located(std::move(l), span);
+  return located_elem(std::move(l), span);
 }
 Value artifact(std::optional<lib::ArtifactKind> kind) { return located_content(lib::artifact_content(kind, text())); }
 Value marker(lib::PdfMarkerTagKind kind) { return located_content(lib::pdf_marker_tag(kind, text())); }
@@ -71,13 +71,13 @@ Value floating(bool is_float) {
   lib::PlaceElem p;
   p.float_ = is_float;
   p.body.v = text();
-  return located(std::move(p), 33);
+  return located_elem(std::move(p), 33);
 }
-Value heading(Value body, lib::SpanBits span = 21) {
+Value heading_elem(Value body, lib::SpanBits span = 21) {
   lib::HeadingElem h;
   h.level = lib::Smart<lib::PositiveInt>::of({3});
   h.body.v = std::move(body);
-  return located(std::move(h), span);
+  return located_elem(std::move(h), span);
 }
 
 Value nested(const Value& inner) {
@@ -140,7 +140,7 @@ Built build(std::vector<Page> pages, bool ua1 = false) {
   return out;
 }
 
-std::string first_message(const Built& b) {
+std::string first_build_message(const Built& b) {
   return b.result.ok() ? "" : std::string(b.result.error()[0].message.view());
 }
 std::string hints(const lib::Diagnostic& d) {
@@ -155,12 +155,12 @@ const TagGroup& group(const Built& b, TagGroupId id) { return b.builder->groups.
 
 TEST(TagTreeBuild, UntaggedContentLeavesTheRootAlone) {
   lib::BoxElem box;
-  const Value b1 = located(box);
+  const Value b1 = located_elem(box);
   const Value hidden = artifact(std::nullopt);
   Page page;
   page.shape().wrap(b1).start(hidden, false).shape().end(hidden, false).group(Page().wrap(b1));
   Built built = build({std::move(page)});
-  ASSERT_TRUE(built.result.ok()) << first_message(built);
+  ASSERT_TRUE(built.result.ok()) << first_build_message(built);
   EXPECT_EQ(built.builder->groups.size(), 1u);
   // The initial root and one entry per tagged tag item.
   EXPECT_EQ(built.builder->sequence, (std::vector<TagGroupId>{0, 0, 0, 0, 0}));
@@ -180,26 +180,26 @@ TEST(TagTreeBuild, ElementsOpenTheirGroups) {
       {"watermark", artifact(A::Watermark), K::Artifact, 2},
       {"page", artifact(A::Page), K::Artifact, 9},
       {"pagination other", artifact(A::PaginationOther), K::Artifact, 7},
-      {"hide", located(lib::HideElem{}), K::Artifact, 11},
-      {"repeat", located(lib::RepeatElem{}), K::Artifact, 8},
-      {"bullet list", located(lib::ListElem{}), K::List, 2},
-      {"numbered list", located(lib::EnumElem{}), K::List, 4},
-      {"term list", located(lib::TermsElem{}), K::List, 0},
+      {"hide", located_elem(lib::HideElem{}), K::Artifact, 11},
+      {"repeat", located_elem(lib::RepeatElem{}), K::Artifact, 8},
+      {"bullet list", located_elem(lib::ListElem{}), K::List, 2},
+      {"numbered list", located_elem(lib::EnumElem{}), K::List, 4},
+      {"term list", located_elem(lib::TermsElem{}), K::List, 0},
       {"bibliography grid", marker(lib::PdfMarkerTagKind::bibliography(true)), K::List, 4},
       {"bibliography", marker(lib::PdfMarkerTagKind::bibliography(false)), K::List, 0},
       {"outline body", marker(lib::PdfMarkerTagKind::of(V::OutlineBody)), K::Outline, 0},
       {"item body", marker(lib::PdfMarkerTagKind::of(V::ListItemBody)), K::ListItemBody, 0},
       {"term", marker(lib::PdfMarkerTagKind::of(V::TermsItemLabel)), K::TermLabel, 0},
       {"strong", strong(), K::TextAttribute, 0},
-      {"highlight", located(lib::HighlightElem{}), K::TextAttribute, 4},
+      {"highlight", located_elem(lib::HighlightElem{}), K::TextAttribute, 4},
       {"paragraph", par(), K::Paragraph, 0},
       {"float", floating(true), K::LogicalParent, 0},
-      {"link marker", located(lib::LinkMarker{}), K::Link, 0},
-      {"image", located(lib::ImageElem{}), K::Image, 0},
+      {"link marker", located_elem(lib::LinkMarker{}), K::Link, 0},
+      {"image", located_elem(lib::ImageElem{}), K::Image, 0},
   };
   for (const Case& c : cases) {
     Built built = build({Page().start(c.elem).shape().end(c.elem)});
-    ASSERT_TRUE(built.result.ok()) << c.name << ": " << first_message(built);
+    ASSERT_TRUE(built.result.ok()) << c.name << ": " << first_build_message(built);
     ASSERT_EQ(built.builder->groups.size(), 2u) << c.name;
     EXPECT_EQ(group(built, 1).kind, c.kind) << c.name;
     EXPECT_EQ(group(built, 1).payload.byte, c.byte) << c.name;
@@ -215,7 +215,7 @@ TEST(TagTreeBuild, ElementsOpenTheirGroups) {
   lib::ImageElem image;
   image.alt = lib::OptionalStr{lib::Str("A lighthouse")};
   image.locale = lib::Locale{lib::Lang{{'d', 'e', ' '}, 2}, std::nullopt};
-  Built pictured = build({Page().wrap(located(std::move(image)))});
+  Built pictured = build({Page().wrap(located_elem(std::move(image)))});
   EXPECT_EQ(group(pictured, 1).payload.alt, "A lighthouse");
   ASSERT_TRUE(group(pictured, 1).lang.has_value());
   EXPECT_EQ(group(pictured, 1).lang->lang.text(), "de");
@@ -228,15 +228,15 @@ TEST(TagTreeBuild, ElementsOpenTheirGroups) {
     Value elem;
     StructureKind kind;
   } prepared_cases[] = {
-      {"title", located(lib::TitleElem{}), StructureKind::Title},
-      {"inline quote", located(lib::QuoteElem{}), StructureKind::Quote},
-      {"block quote", located(std::move(block_quote)), StructureKind::BlockQuote},
-      {"footnote entry", located(lib::FootnoteEntry{}), StructureKind::Note},
-      {"inline raw", located(lib::RawElem{}), StructureKind::Code},
+      {"title", located_elem(lib::TitleElem{}), StructureKind::Title},
+      {"inline quote", located_elem(lib::QuoteElem{}), StructureKind::Quote},
+      {"block quote", located_elem(std::move(block_quote)), StructureKind::BlockQuote},
+      {"footnote entry", located_elem(lib::FootnoteEntry{}), StructureKind::Note},
+      {"inline raw", located_elem(lib::RawElem{}), StructureKind::Code},
   };
   for (const Prepared& c : prepared_cases) {
     Built built = build({Page().wrap(c.elem)});
-    ASSERT_TRUE(built.result.ok()) << c.name << ": " << first_message(built);
+    ASSERT_TRUE(built.result.ok()) << c.name << ": " << first_build_message(built);
     ASSERT_EQ(group(built, 1).kind, K::PreparedTag) << c.name;
     EXPECT_EQ(built.builder->tags.get(group(built, 1).payload.context).kind, c.kind) << c.name;
   }
@@ -251,9 +251,9 @@ TEST(TagTreeBuild, FiguresCaptionsOutlineEntriesAndCodeLines) {
   lib::FigureElem described;
   described.alt = lib::OptionalStr{lib::Str("A chart")};
   described.locale = lib::Locale{lib::Lang{{'f', 'r', ' '}, 2}, std::nullopt};
-  const Value figure = located(std::move(described)), caption = located(lib::FigureCaption{});
+  const Value figure = located_elem(std::move(described)), caption = located_elem(lib::FigureCaption{});
   Built figured = build({Page().start(figure).shape().wrap(caption).end(figure)});
-  ASSERT_TRUE(figured.result.ok()) << first_message(figured);
+  ASSERT_TRUE(figured.result.ok()) << first_build_message(figured);
   const TagGroup& f = group(figured, 1);
   ASSERT_EQ(f.kind, K::Figure);
   const FigureContext& context = figured.builder->figures.get(f.payload.context);
@@ -268,16 +268,16 @@ TEST(TagTreeBuild, FiguresCaptionsOutlineEntriesAndCodeLines) {
 
   lib::OutlineEntry entry;
   entry.level.v = 2;
-  Built outlined = build({Page().wrap(located(std::move(entry)))});
+  Built outlined = build({Page().wrap(located_elem(std::move(entry)))});
   ASSERT_EQ(group(outlined, 1).kind, K::OutlineEntry);
   EXPECT_EQ(group(outlined, 1).payload.element.kind(), lib::ValueKind::Content);
 
   // A raw line is a code line only directly inside a code block.
   lib::RawElem block;
   block.block = true;
-  const Value code = located(std::move(block)), line = located(lib::RawLine{}), loose = located(lib::RawLine{});
+  const Value code = located_elem(std::move(block)), line = located_elem(lib::RawLine{}), loose = located_elem(lib::RawLine{});
   Built coded = build({Page().start(code).wrap(line).end(code).wrap(loose)});
-  ASSERT_TRUE(coded.result.ok()) << first_message(coded);
+  ASSERT_TRUE(coded.result.ok()) << first_build_message(coded);
   ASSERT_EQ(coded.builder->groups.size(), 3u);
   EXPECT_EQ(group(coded, 1).kind, K::CodeBlock);
   EXPECT_EQ(group(coded, 2).kind, K::CodeLine);
@@ -285,14 +285,14 @@ TEST(TagTreeBuild, FiguresCaptionsOutlineEntriesAndCodeLines) {
 }
 
 TEST(TagTreeBuild, AFootnoteEntryOnTheNextPageJoinsItsFootnote) {
-  const Value note = located(lib::FootnoteElem{}), entry = located(lib::FootnoteEntry{});
+  const Value note = located_elem(lib::FootnoteElem{}), entry = located_elem(lib::FootnoteEntry{});
   Page closed;
   const Value p = par();
   closed.start(p).start(note).shape().end(note).end(p);
   Page next;
   next.group(Page().start(entry).shape().end(entry), lib::FrameParent{location_of(note), false});
   Built built = build({std::move(closed), std::move(next)});
-  ASSERT_TRUE(built.result.ok()) << first_message(built);
+  ASSERT_TRUE(built.result.ok()) << first_build_message(built);
   const TagTreeBuilder& b = *built.builder;
   ASSERT_EQ(group(built, 2).kind, TagGroupKind::LogicalParent);
   TagGroupId child = kNoId, prepared_entry = kNoId;
@@ -314,7 +314,7 @@ TEST(TagTreeBuild, StrongAcrossAParagraphEndIsBrokenAndContinues) {
     Page page;
     page.start(p1).start(s).shape().end(p1).start(p2).shape().end(s).shape().end(p2);
     Built built = build({std::move(page)}, ua1);
-    ASSERT_TRUE(built.result.ok()) << first_message(built);
+    ASSERT_TRUE(built.result.ok()) << first_build_message(built);
     const TagTreeBuilder& b = *built.builder;
     // root, p1, strong, its continuation after p1, p2, the piece inside p2
     ASSERT_EQ(b.groups.size(), 6u) << ua1;
@@ -358,20 +358,20 @@ TEST(TagTreeBuild, ALinkAcrossAParagraphEndSplitsOnlyWithoutPdfUa1) {
 }
 
 TEST(TagTreeBuild, StructuralGroupsThatWouldBeCutAreRefused) {
-  const Value list = located(lib::ListElem{}, 7);
+  const Value list = located_elem(lib::ListElem{}, 7);
   const Value body = marker(lib::PdfMarkerTagKind::of(lib::PdfMarkerTagKind::Variant::ListItemBody));
   Page page;
   page.start(list).start(body).shape().end(list).end(body);
   for (bool ua1 : {false, true}) {
     Built built = build({page}, ua1);
     ASSERT_FALSE(built.result.ok());
-    EXPECT_EQ(first_message(built), "invalid document structure, this element's PDF tag would be split up");
+    EXPECT_EQ(first_build_message(built), "invalid document structure, this element's PDF tag would be split up");
     EXPECT_EQ(hints(built.result.error()[0]), "please report this as a bug");
   }
 }
 
 TEST(TagTreeBuild, AnEndTagOfAnElementWithoutGroupRepeatsTheCurrentGroup) {
-  const Value box = located(lib::BoxElem{}), s = strong();
+  const Value box = located_elem(lib::BoxElem{}), s = strong();
   Built built = build({Page().start(s).start(box).shape().end(box).end(s)});
   ASSERT_TRUE(built.result.ok());
   EXPECT_EQ(built.builder->sequence, (std::vector<TagGroupId>{0, 1, 1, 1, 0}));
@@ -388,7 +388,7 @@ TEST(TagTreeBuild, LogicalChildrenJoinTheirParentAfterTheWalk) {
       .group(Page().shape().end(p), lib::FrameParent{location_of(fl), false})
       .group(Page().shape(), lib::FrameParent{location_of(fl), true});
   Built built = build({std::move(first), std::move(second)});
-  ASSERT_TRUE(built.result.ok()) << first_message(built);
+  ASSERT_TRUE(built.result.ok()) << first_build_message(built);
   const TagTreeBuilder& b = *built.builder;
   std::vector<TagGroupId> children;
   for (TagGroupId id = 0; id < b.groups.size(); ++id)
@@ -426,11 +426,11 @@ TEST(TagTreeBuild, ErrorsAfterTheWalk) {
   for (Case& c : cases) {
     Built built = build(c.pages, c.ua1);
     if (!c.message) {
-      EXPECT_TRUE(built.result.ok()) << c.name << ": " << first_message(built);
+      EXPECT_TRUE(built.result.ok()) << c.name << ": " << first_build_message(built);
       continue;
     }
     ASSERT_FALSE(built.result.ok()) << c.name;
-    EXPECT_EQ(first_message(built).rfind(c.message, 0), 0u) << c.name << ": " << first_message(built);
+    EXPECT_EQ(first_build_message(built).rfind(c.message, 0), 0u) << c.name << ": " << first_build_message(built);
     EXPECT_EQ(built.result.error()[0].span, c.span) << c.name;
   }
 }
@@ -455,8 +455,8 @@ TEST(TagTreeBuild, HeadingLevelAndTitle) {
       {"empty", lib::empty_content(), true, "", "PDF/UA-1 error: heading title is empty", ""},
   };
   for (const Case& c : cases) {
-    Built built = build({Page().wrap(heading(c.body))}, c.ua1);
-    ASSERT_TRUE(built.result.ok()) << c.name << ": " << first_message(built);
+    Built built = build({Page().wrap(heading_elem(c.body))}, c.ua1);
+    ASSERT_TRUE(built.result.ok()) << c.name << ": " << first_build_message(built);
     const TagGroup& g = group(built, 1);
     ASSERT_EQ(g.kind, TagGroupKind::PreparedTag);
     const PreparedTag& tag = built.builder->tags.get(g.payload.context);
@@ -477,7 +477,7 @@ TEST(TagTreeBuild, HeadingLevelAndTitle) {
 }
 
 TEST(TagTreeBuild, PreparedTagsAreTakenOnce) {
-  Built built = build({Page().wrap(heading(lib::text_element_content("A")))});
+  Built built = build({Page().wrap(heading_elem(lib::text_element_content("A")))});
   TagTable& tags = built.builder->tags;
   const std::uint32_t id = group(built, 1).payload.context;
   ASSERT_TRUE(tags.take(id).ok());

@@ -11,6 +11,7 @@
 #include "orvel-pdf/item_drawing.h"
 #include "pdf_tools.h"
 #include "tagged_scene.h"
+#include "units.h"
 
 namespace orvel::pdf {
 namespace {
@@ -21,7 +22,7 @@ using testing::qpdf_check;
 using testing::run_tool;
 using testing::write_test_pdf;
 
-constexpr double kPt = 127.0;
+using testing::kPt;
 
 library::Font load_font(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -11,6 +11,8 @@
 #include "orvel-pdf/tags/tag_drawing.h"
 #include "pdf_tools.h"
 #include "tagged_scene.h"
+#include "units.h"
+#include "count.h"
 
 namespace orvel::pdf {
 namespace {
@@ -21,7 +23,7 @@ using library::Rc;
 using testing::qpdf_check;
 using testing::write_test_pdf;
 
-constexpr double kPt = 127.0;
+using testing::kPt;
 
 library::Paint red() {
   library::Color c;
@@ -77,11 +79,7 @@ library::SourceResult<std::string> export_frame(Frame f, PdfExportOptions option
   return document_to_pdf(doc, options);
 }
 
-std::size_t count(const std::string& s, const std::string& needle) {
-  std::size_t n = 0;
-  for (std::size_t at = s.find(needle); at != std::string::npos; at = s.find(needle, at + 1)) ++n;
-  return n;
-}
+using testing::count;
 
 bool is_red(long rgb) { return rgb >= 0 && (rgb >> 16) > 200 && ((rgb >> 8) & 255) < 60 && (rgb & 255) < 60; }
 bool is_white(long rgb) { return rgb >= 0 && (rgb >> 16) > 240 && ((rgb >> 8) & 255) > 240 && (rgb & 255) > 240; }

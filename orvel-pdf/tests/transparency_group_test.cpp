@@ -12,7 +12,7 @@ using testing::qpdf_check;
 using testing::run_tool;
 using testing::write_test_pdf;
 
-Color rgb(float r, float g, float b) {
+Color rgb_process(float r, float g, float b) {
   Color c;
   c.space = Color::Rgb;
   c.c[0] = r, c.c[1] = g, c.c[2] = b;
@@ -86,15 +86,15 @@ TEST(TransparencyGroups, AGroupIsFadedAsAWhole) {
   PdfDocument doc(WriterSettings{});
   Surface page = doc.start_page({100, 60, {}, {}});
   page.start_group();
-  fill_rect(page, 0, 0, 60, 30, rgb(1, 0, 0));
-  fill_rect(page, 40, 0, 60, 30, rgb(0, 0, 1));
+  fill_rect(page, 0, 0, 60, 30, rgb_process(1, 0, 0));
+  fill_rect(page, 40, 0, 60, 30, rgb_process(0, 0, 1));
   page.end_group(0.5f);
   // Nested, under a transform: the inner group's box follows it.
   page.push_transform({1, 0, 0, 1, 50, 30});
   page.start_group();
-  fill_rect(page, 0, 0, 50, 30, rgb(0, 0, 0));
+  fill_rect(page, 0, 0, 50, 30, rgb_process(0, 0, 0));
   page.start_group();
-  fill_rect(page, 0, 0, 25, 30, rgb(1, 1, 1));
+  fill_rect(page, 0, 0, 25, 30, rgb_process(1, 1, 1));
   page.end_group(0.5f);
   page.end_group(1);
   page.pop();
@@ -115,20 +115,20 @@ TEST(TransparencyGroups, MasksShowWhereTheirLuminosityIs) {
   Surface page = doc.start_page({100, 60, {}, {}});
   page.push_transform({1, 0, 0, 1, 0, 30});
   page.start_group();
-  fill_rect(page, 0, 0, 30, 30, rgb(1, 1, 1));
-  fill_rect(page, 30, 0, 30, 30, rgb(0.5f, 0.5f, 0.5f));
-  fill_rect(page, 60, 0, 20, 30, rgb(0, 0, 0));
+  fill_rect(page, 0, 0, 30, 30, rgb_process(1, 1, 1));
+  fill_rect(page, 30, 0, 30, 30, rgb_process(0.5f, 0.5f, 0.5f));
+  fill_rect(page, 60, 0, 20, 30, rgb_process(0, 0, 0));
   std::uint32_t mask = page.end_mask();
   page.start_group();
-  fill_rect(page, 0, 0, 100, 30, rgb(0, 0.5f, 0));
+  fill_rect(page, 0, 0, 100, 30, rgb_process(0, 0.5f, 0));
   page.end_group(1, mask);
   page.pop();
   // A mask with an opacity: both apply.
   page.start_group();
-  fill_rect(page, 0, 0, 50, 30, rgb(1, 1, 1));
+  fill_rect(page, 0, 0, 50, 30, rgb_process(1, 1, 1));
   std::uint32_t half = page.end_mask();
   page.start_group();
-  fill_rect(page, 0, 0, 100, 30, rgb(0, 0, 0));
+  fill_rect(page, 0, 0, 100, 30, rgb_process(0, 0, 0));
   page.end_group(0.5f, half);
   doc.finish_page();
   Render r(finish_checked(doc, "group-mask.pdf"));
@@ -147,7 +147,7 @@ TEST(TransparencyGroups, GradientStopsCarryTheirOpacity) {
   Surface page = doc.start_page({100, 60, {}, {}});
   auto fade = std::make_shared<Gradient>();
   fade->x0 = 0, fade->x1 = 100;
-  fade->stops = {{rgb(1, 0, 0), 0, 1}, {rgb(1, 0, 0), 1, 0}};
+  fade->stops = {{rgb_process(1, 0, 0), 0, 1}, {rgb_process(1, 0, 0), 1, 0}};
   page.push_transform({1, 0, 0, 1, 0, 10});  // the mask follows the space it was set in
   Path p;
   p.rect(0, 0, 100, 20);
@@ -159,7 +159,7 @@ TEST(TransparencyGroups, GradientStopsCarryTheirOpacity) {
   q.rect(10, 40, 80, 10);
   page.set_fill_gradient(fade, 1);
   Stroke black;
-  black.color = rgb(0, 0, 0);
+  black.color = rgb_process(0, 0, 0);
   black.thickness = 4;
   page.set_stroke(black);
   page.draw_path(q);
@@ -183,7 +183,7 @@ TEST(TransparencyGroups, AFadedOrMaskedGroupIsTransparency) {
     Surface page = doc.start_page({10, 10, {}, {}});
     page.set_location(77);
     page.start_group();
-    fill_rect(page, 0, 0, 5, 5, rgb(1, 0, 0));
+    fill_rect(page, 0, 0, 5, 5, rgb_process(1, 0, 0));
     page.end_group(faded ? 0.5f : 1.0f);
     page.reset_location();
     doc.finish_page();

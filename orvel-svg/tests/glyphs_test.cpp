@@ -9,6 +9,8 @@
 #include "orvel-library/text/color_glyph.h"
 #include "orvel-library/visualize/gradient.h"
 #include "orvel-svg/render.h"
+#include "units.h"
+#include "count.h"
 
 namespace orvel::svg {
 namespace {
@@ -16,13 +18,13 @@ namespace {
 using library::Frame;
 using library::FrameItem;
 
-constexpr double kPt = 127.0;
+using testing::kPt;
 const std::string kSerif = LW_TEST_DIR "/../../orvel-library/tests/fixtures/fonts/LiberationSerif-Regular.ttf";
 const std::string kEmoji =
     LW_TEST_DIR "/../../orvel-library/tests/fixtures/fonts/noto-color-emoji/NotoColorEmoji-grinning.ttf";
 const std::string kColour = LW_TEST_DIR "/../../orvel-library/tests/fixtures/fonts/generated/color-glyphs.ttf";
 
-std::vector<uint8_t> read_bytes(const std::string& path) {
+std::vector<uint8_t> read_font_bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   EXPECT_TRUE(in.good()) << "missing fixture " << path;
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -36,7 +38,7 @@ library::Font load_font(std::vector<uint8_t> bytes) {
 
 // The serif face with its outline table renamed: a face without outlines.
 library::Font font_without_outlines() {
-  std::vector<uint8_t> bytes = read_bytes(kSerif);
+  std::vector<uint8_t> bytes = read_font_bytes(kSerif);
   size_t tables = size_t{bytes[4]} << 8 | bytes[5];
   for (size_t i = 0; i < tables; ++i) {
     uint8_t* tag = bytes.data() + 12 + 16 * i;
@@ -73,14 +75,10 @@ std::string page_with(const std::vector<library::Rc<library::TextItem>>& runs) {
   return render_svg_page(page);
 }
 
-size_t count(const std::string& s, std::string_view what) {
-  size_t n = 0;
-  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
-  return n;
-}
+using testing::count;
 
 TEST(SvgGlyphs, OneSymbolPerGlyphAndSize) {
-  library::Font font = load_font(read_bytes(kSerif));
+  library::Font font = load_font(read_font_bytes(kSerif));
   std::string same = page_with({run(font, U"a", 10), run(font, U"a", 10)});
   EXPECT_EQ(count(same, "<symbol"), 1u) << same;
   EXPECT_EQ(count(same, "<use"), 2u);
@@ -91,7 +89,7 @@ TEST(SvgGlyphs, OneSymbolPerGlyphAndSize) {
 }
 
 TEST(SvgGlyphs, TextIsAFlippedGroupOfUsesCarryingTheFill) {
-  library::Font font = load_font(read_bytes(kSerif));
+  library::Font font = load_font(read_font_bytes(kSerif));
   auto r = run(font, U"ab", 10, 0.5);
   library::Color red;
   red.process = {library::ColorSpace::Rgb, {1, 0, 0, 1}};
@@ -105,7 +103,7 @@ TEST(SvgGlyphs, TextIsAFlippedGroupOfUsesCarryingTheFill) {
 // definition is used directly; otherwise it spans the container, placed
 // back from where the glyph is drawn by a reference.
 TEST(SvgGlyphs, AGradientFillIsTheDefinitionOrAReferenceByItsPlacement) {
-  library::Font font = load_font(read_bytes(kSerif));
+  library::Font font = load_font(read_font_bytes(kSerif));
   auto gradient = [](library::GradientRecord::Relative relative) {
     auto g = utils::make_rc<library::GradientRecord>();
     g->relative = relative;
@@ -134,7 +132,7 @@ TEST(SvgGlyphs, AGradientFillIsTheDefinitionOrAReferenceByItsPlacement) {
 }
 
 TEST(SvgGlyphs, ASpaceWritesNothingButAdvancesThePen) {
-  library::Font font = load_font(read_bytes(kSerif));
+  library::Font font = load_font(read_font_bytes(kSerif));
   std::string svg = page_with({run(font, U"a b", 10, 0.5)});
   EXPECT_EQ(count(svg, "<use"), 2u) << svg;
   EXPECT_EQ(count(svg, "<symbol"), 2u);
@@ -142,7 +140,7 @@ TEST(SvgGlyphs, ASpaceWritesNothingButAdvancesThePen) {
 }
 
 TEST(SvgGlyphs, AStrokedRunWritesTheStrokeOnEachUse) {
-  library::Font font = load_font(read_bytes(kSerif));
+  library::Font font = load_font(read_font_bytes(kSerif));
   auto r = run(font, U"a", 10);
   r->stroke = library::FixedStroke{};
   std::string svg = page_with({r});
@@ -150,7 +148,7 @@ TEST(SvgGlyphs, AStrokedRunWritesTheStrokeOnEachUse) {
 }
 
 TEST(SvgGlyphs, AFaceWithoutOutlinesSendsEveryGlyphThroughTheColourRoute) {
-  library::Font plain = load_font(read_bytes(kSerif));
+  library::Font plain = load_font(read_font_bytes(kSerif));
   library::Font bare = font_without_outlines();
   for (char32_t c : std::u32string_view(U"ab ")) {
     EXPECT_FALSE(glyph_takes_color_route(plain, plain.glyph(c).value_or(0)));
@@ -164,7 +162,7 @@ TEST(SvgGlyphs, AFaceWithoutOutlinesSendsEveryGlyphThroughTheColourRoute) {
 }
 
 TEST(SvgGlyphs, ColourGlyphsDrawTheirImagesInGlyphSpace) {
-  library::Font font = load_font(read_bytes(kColour));
+  library::Font font = load_font(read_font_bytes(kColour));
   // "C" is a glyph of COLR layers: an embedded SVG picture of the head box,
   // 600 x 700 units, its top 700 units above the baseline.
   std::string svg = page_with({run(font, U"C", 10)});
@@ -179,17 +177,17 @@ TEST(SvgGlyphs, ColourGlyphsDrawTheirImagesInGlyphSpace) {
 TEST(SvgGlyphs, TheColourRouteIsTakenWhereTheLibraryFindsColourData) {
   // Every exporter chooses alike: outline glyphs, bitmaps of either table,
   // paint graphs and SVG documents, decided by the library's readers.
-  library::Font font = load_font(read_bytes(kColour));
+  library::Font font = load_font(read_font_bytes(kColour));
   for (library::GlyphId g = 0; g < 18; ++g)
     EXPECT_EQ(glyph_takes_color_route(font, g), library::has_color_glyph(font, g)) << g;
   EXPECT_FALSE(glyph_takes_color_route(font, 11));  // outlines only
   EXPECT_TRUE(glyph_takes_color_route(font, 12));   // a PNG in the largest sbix strike
-  library::Font emoji = load_font(read_bytes(kEmoji));
+  library::Font emoji = load_font(read_font_bytes(kEmoji));
   EXPECT_TRUE(glyph_takes_color_route(emoji, 1));   // a PNG in a CBDT strike
 }
 
 TEST(SvgGlyphs, AnEmptyRunWritesItsGroupEmpty) {
-  library::Font font = load_font(read_bytes(kSerif));
+  library::Font font = load_font(read_font_bytes(kSerif));
   std::string svg = page_with({run(font, U"", 10)});
   EXPECT_NE(svg.find(R"~(<g transform="matrix(1 0 0 -1 10 20)"/>)~"), std::string::npos) << svg;
 }

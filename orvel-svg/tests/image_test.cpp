@@ -9,13 +9,14 @@
 #include "orvel-library/foundations/bytes.h"
 #include "orvel-library/visualize/image/pdf_image.h"
 #include "orvel-utils/base64.h"
+#include "units.h"
 
 namespace orvel::svg {
 namespace {
 
-constexpr double kPt = 127.0;
+using testing::kPt;
 
-std::vector<uint8_t> read_bytes(const std::string& name) {
+std::vector<uint8_t> read_image_bytes(const std::string& name) {
   std::string path = std::string(LW_TEST_DIR) + "/../../orvel-library/tests/fixtures/images/" + name;
   std::ifstream in(path, std::ios::binary);
   EXPECT_TRUE(in.good()) << "missing fixture " << path;
@@ -63,7 +64,7 @@ library::Rc<library::Image> pdf_picture(const std::string& name, uint64_t index)
 std::string as_text(std::span<const uint8_t> b) { return {reinterpret_cast<const char*>(b.data()), b.size()}; }
 
 TEST(SvgImage, AJpegIsEmbeddedWithItsBytesUnchanged) {
-  std::vector<uint8_t> jpeg = read_bytes("photo.jpg");
+  std::vector<uint8_t> jpeg = read_image_bytes("photo.jpg");
   auto image = exchange_image(jpeg, library::ExchangeFormat::Jpg);
   PreparedImage prepared = image_for_web_embedding(*image);
   EXPECT_EQ(prepared.format, WebFormat::Jpeg);

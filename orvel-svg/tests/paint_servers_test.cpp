@@ -11,6 +11,9 @@
 #include "orvel-library/visualize/gradient.h"
 #include "orvel-svg/render.h"
 #include "orvel-svg/shapes.h"
+#include "units.h"
+#include "count.h"
+#include "page_of.h"
 
 namespace orvel::svg {
 namespace {
@@ -25,7 +28,7 @@ using library::Rc;
 using library::TilingRecord;
 using library::Transform;
 
-constexpr double kPt = 127.0;
+using testing::kPt;
 constexpr double kDeg = std::numbers::pi / 180;
 
 Color rgb(float r, float g, float b) {
@@ -51,29 +54,20 @@ Rc<GradientRecord> linear(double angle_deg = 0, ColorSpace space = ColorSpace::O
   return gradient(GradientRecord::Kind::Linear, space, angle_deg * kDeg);
 }
 
-library::Shape rect(double w, double h, std::optional<Paint> fill) {
+library::Shape painted_rect(double w, double h, std::optional<Paint> fill) {
   library::Shape s;
   s.geometry.kind = library::Geometry::Kind::Rect;
   s.geometry.rect = {w * kPt, h * kPt};
   s.fill = std::move(fill);
   return s;
 }
-FrameItem rect_item(double w, double h, std::optional<Paint> fill) {
-  return FrameItem::shape(library::make_rc<library::Shape>(rect(w, h, std::move(fill))));
+FrameItem painted_rect_item(double w, double h, std::optional<Paint> fill) {
+  return FrameItem::shape(library::make_rc<library::Shape>(painted_rect(w, h, std::move(fill))));
 }
 
-library::Page page_of(Frame frame) {
-  library::Page page;
-  page.frame = std::move(frame);
-  page.fill.custom = library::OptionalPaint{};
-  return page;
-}
+using testing::page_of;
 
-size_t count(const std::string& s, std::string_view what) {
-  size_t n = 0;
-  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
-  return n;
-}
+using testing::count;
 
 // The value of attribute `name` in the first element that has it after
 // `from`.
@@ -119,14 +113,14 @@ TEST(SvgGradient, LinearEndPointsFollowTheAngleCorrectedForTheProportions) {
   };
   for (const Case& c : cases) {
     SvgExportState state;
-    const std::string defs = paint_shape(state, rect(c.w, c.h, Paint(linear(c.angle)))).defs;
+    const std::string defs = paint_shape(state, painted_rect(c.w, c.h, Paint(linear(c.angle)))).defs;
     EXPECT_NEAR(attr(defs, "x1"), c.x1, 1e-8) << c.angle;
     EXPECT_NEAR(attr(defs, "y1"), c.y1, 1e-8) << c.angle;
     EXPECT_NEAR(attr(defs, "x2"), c.x2, 1e-8) << c.angle;
     EXPECT_NEAR(attr(defs, "y2"), c.y2, 1e-8) << c.angle;
   }
   SvgExportState state;
-  const std::string defs = paint_shape(state, rect(20, 10, Paint(linear(45)))).defs;
+  const std::string defs = paint_shape(state, painted_rect(20, 10, Paint(linear(45)))).defs;
   const double corrected = std::atan2(attr(defs, "y2") - attr(defs, "y1"), attr(defs, "x2") - attr(defs, "x1"));
   EXPECT_NEAR(corrected / kDeg, 26.565, 1e-3);
 }
@@ -139,7 +133,7 @@ TEST(SvgGradient, RadialWritesItsSixFractionsWhateverTheProportions) {
   g->focal_center[1] = {0.6};
   g->focal_radius = {0.1};
   SvgExportState state;
-  const std::string defs = paint_shape(state, rect(30, 10, Paint(g))).defs;
+  const std::string defs = paint_shape(state, painted_rect(30, 10, Paint(g))).defs;
   EXPECT_NE(defs.find(R"~(<radialGradient id="f)~"), std::string::npos) << defs;
   EXPECT_NE(defs.find(R"~( spreadMethod="pad" gradientUnits="userSpaceOnUse" cx="0.25" cy="0.5" r="0.4" )~"
                       R"~(fx="0.3" fy="0.6" fr="0.1">)~"),
@@ -150,15 +144,15 @@ TEST(SvgGradient, RadialWritesItsSixFractionsWhateverTheProportions) {
 TEST(SvgGradient, DefinitionsAreSharedPerProportionAndReferencesPerPlacement) {
   const Paint paint(linear(30));
   Frame frame(library::Size{200 * kPt, 200 * kPt});
-  library::push_frame_item(frame, {0, 0}, rect_item(10, 10, paint));
-  library::push_frame_item(frame, {50 * kPt, 0}, rect_item(20, 20, paint));
-  library::push_frame_item(frame, {90 * kPt, 0}, rect_item(20, 20, paint));
+  library::push_frame_item(frame, {0, 0}, painted_rect_item(10, 10, paint));
+  library::push_frame_item(frame, {50 * kPt, 0}, painted_rect_item(20, 20, paint));
+  library::push_frame_item(frame, {90 * kPt, 0}, painted_rect_item(20, 20, paint));
   std::string svg = render_svg_page(page_of(frame));
   EXPECT_EQ(count(svg, "<linearGradient id=\"f"), 1u) << svg;
   EXPECT_EQ(count(svg, "<linearGradient gradientTransform="), 2u) << svg;
   EXPECT_EQ(count(svg, "fill=\"url(#r"), 3u) << svg;
 
-  library::push_frame_item(frame, {0, 50 * kPt}, rect_item(20, 10, paint));
+  library::push_frame_item(frame, {0, 50 * kPt}, painted_rect_item(20, 10, paint));
   svg = render_svg_page(page_of(frame));
   EXPECT_EQ(count(svg, "<linearGradient id=\"f"), 2u) << svg;
 }
@@ -176,13 +170,13 @@ TEST(SvgGradient, PaintTransformsSpanTheShapeOrItsContainer) {
     Transform got, want;
   };
   const Case cases[] = {
-      {"the box", paint_transform({}, self, rect(20, 10, self), false), {20, 0, 0, 10, 0, 0}},
-      {"a negative width runs the other way", paint_transform({}, self, rect(-20, 10, self), false),
+      {"the box", paint_transform({}, self, painted_rect(20, 10, self), false), {20, 0, 0, 10, 0, 0}},
+      {"a negative width runs the other way", paint_transform({}, self, painted_rect(-20, 10, self), false),
        {-20, 0, 0, 10, 0, 0}},
       {"a zero height counts as one", paint_transform({}, self, line, false), {40, 0, 0, 1, 0, 0}},
-      {"the container, placed back", paint_transform(moved, parent, rect(5, 5, parent), false),
+      {"the container, placed back", paint_transform(moved, parent, painted_rect(5, 5, parent), false),
        {100, 0, 0, 50, -10 * kPt, -20 * kPt}},
-      {"a singular state places by the identity", paint_transform(singular, parent, rect(5, 5, parent), false),
+      {"a singular state places by the identity", paint_transform(singular, parent, painted_rect(5, 5, parent), false),
        {100, 0, 0, 50, 0, 0}},
       {"text is self-relative only when asked", text_paint_transform(moved, self), {100, 0, 0, 50, -10 * kPt, -20 * kPt}},
   };
@@ -224,7 +218,7 @@ TEST(SvgGradient, StopsAreWrittenInTheirSpaceWithRoundedOffsets) {
               {rgb(0, 0, 1), {1}}};
   g->anti_alias = false;
   SvgExportState state;
-  const std::string defs = paint_shape(state, rect(10, 10, Paint(g))).defs;
+  const std::string defs = paint_shape(state, painted_rect(10, 10, Paint(g))).defs;
   EXPECT_NE(defs.find(R"~(<stop offset="0%" stop-color="#ff0000"/><stop offset="33.33%" stop-color="#00ff00"/>)~"
                       R"~(<stop offset="50%" stop-color="#00ff00"/><stop offset="50%" stop-color="#0000ff"/>)~"
                       R"~(<stop offset="100%" stop-color="#0000ff"/>)~"),
@@ -247,7 +241,7 @@ TEST(SvgGradient, AStopThatCannotEnterTheSpaceKeepsItsOwnColour) {
   g->stops = {{spot, {0}}, {rgb(1, 0, 0), {1}}};
   g->anti_alias = false;
   SvgExportState state;
-  const std::string defs = paint_shape(state, rect(10, 10, Paint(g))).defs;
+  const std::string defs = paint_shape(state, painted_rect(10, 10, Paint(g))).defs;
   EXPECT_NE(defs.find(R"~(<stop offset="0%" stop-color="#ffffff"/><stop offset="100%" stop-color="#ff0000"/>)~"),
             std::string::npos)
       << defs;
@@ -257,8 +251,8 @@ TEST(SvgGradient, AConicGradientIsAPatternOf360WedgesSharedByEqualUses) {
   const Paint conic(gradient(GradientRecord::Kind::Conic));
   SvgExportState state;
   XmlWriter w;
-  write_shape(state, w, {}, rect(10, 10, conic));
-  write_shape(state, w, {Transform::translate(30 * kPt, 0), {}}, rect(10, 10, conic));
+  write_shape(state, w, {}, painted_rect(10, 10, conic));
+  write_shape(state, w, {Transform::translate(30 * kPt, 0), {}}, painted_rect(10, 10, conic));
   XmlWriter d;
   d.start("x");
   write_gradient_defs(state, d);
@@ -288,7 +282,7 @@ Rc<TilingRecord> tiling(Frame cell, double w, double h, double spacing = 0,
 }
 Frame cell_with(std::optional<Paint> fill, double side = 4) {
   Frame f(library::Size{side * kPt, side * kPt});
-  library::push_frame_item(f, {0, 0}, rect_item(side, side, std::move(fill)));
+  library::push_frame_item(f, {0, 0}, painted_rect_item(side, side, std::move(fill)));
   return f;
 }
 
@@ -298,15 +292,15 @@ TEST(SvgTiling, TilesAreSharedByCellAndPlacedByReference) {
   const Paint twin(tiling(cell_with(Paint(rgb(1, 0, 0))), 4, 4, 0, TilingRecord::Relative::Self));
 
   Frame frame(library::Size{100 * kPt, 100 * kPt});
-  library::push_frame_item(frame, {0, 0}, rect_item(10, 10, self));
-  library::push_frame_item(frame, {20 * kPt, 0}, rect_item(10, 10, twin));
+  library::push_frame_item(frame, {0, 0}, painted_rect_item(10, 10, self));
+  library::push_frame_item(frame, {20 * kPt, 0}, painted_rect_item(10, 10, twin));
   std::string svg = render_svg_page(page_of(frame));
   EXPECT_EQ(count(svg, "<pattern id=\"t"), 1u) << svg;
   EXPECT_EQ(count(svg, "<pattern patternTransform"), 0u) << svg;
 
   Frame placed(library::Size{100 * kPt, 100 * kPt});
-  library::push_frame_item(placed, {10 * kPt, 0}, rect_item(10, 10, parent));
-  library::push_frame_item(placed, {40 * kPt, 30 * kPt}, rect_item(10, 10, parent));
+  library::push_frame_item(placed, {10 * kPt, 0}, painted_rect_item(10, 10, parent));
+  library::push_frame_item(placed, {40 * kPt, 30 * kPt}, painted_rect_item(10, 10, parent));
   svg = render_svg_page(page_of(placed));
   EXPECT_EQ(count(svg, "<pattern id=\"t"), 1u) << svg;
   EXPECT_NE(svg.find(R"~(<pattern patternTransform="translate(-10)" id="p)~"), std::string::npos) << svg;
@@ -316,11 +310,11 @@ TEST(SvgTiling, TilesAreSharedByCellAndPlacedByReference) {
 TEST(SvgTiling, ACellIsWrittenWithItsSpacingAfterWhatItPaints) {
   const Paint inner(tiling(cell_with(Paint(rgb(0, 1, 0)), 2), 2, 2));
   Frame cell(library::Size{20 * kPt, 20 * kPt});
-  library::push_frame_item(cell, {0, 0}, rect_item(10, 10, inner));
-  library::push_frame_item(cell, {10 * kPt, 10 * kPt}, rect_item(10, 10, Paint(linear())));
+  library::push_frame_item(cell, {0, 0}, painted_rect_item(10, 10, inner));
+  library::push_frame_item(cell, {10 * kPt, 10 * kPt}, painted_rect_item(10, 10, Paint(linear())));
   const Paint outer(tiling(std::move(cell), 20, 20, 5));
   Frame frame(library::Size{100 * kPt, 100 * kPt});
-  library::push_frame_item(frame, {0, 0}, rect_item(50, 50, outer));
+  library::push_frame_item(frame, {0, 0}, painted_rect_item(50, 50, outer));
   const std::string svg = render_svg_page(page_of(frame));
 
   const size_t gradient_at = svg.find("<linearGradient id=\"f");
@@ -343,12 +337,12 @@ TEST(SvgTiling, DeeplyNestedTilingsAreDrawnOncePerRecord) {
   Paint paint(rgb(0, 0, 1));
   for (int level = 0; level < 24; ++level) {
     Frame cell(library::Size{4 * kPt, 2 * kPt});
-    library::push_frame_item(cell, {0, 0}, rect_item(2, 2, paint));
-    library::push_frame_item(cell, {2 * kPt, 0}, rect_item(2, 2, paint));
+    library::push_frame_item(cell, {0, 0}, painted_rect_item(2, 2, paint));
+    library::push_frame_item(cell, {2 * kPt, 0}, painted_rect_item(2, 2, paint));
     paint = Paint(tiling(std::move(cell), 4, 2));
   }
   Frame frame(library::Size{100 * kPt, 100 * kPt});
-  library::push_frame_item(frame, {0, 0}, rect_item(50, 50, paint));
+  library::push_frame_item(frame, {0, 0}, painted_rect_item(50, 50, paint));
   const std::string svg = render_svg_page(page_of(frame));
   EXPECT_EQ(count(svg, "<pattern id=\"t"), 24u);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include "units.h"
 
 namespace orvel::svg {
 namespace {
@@ -12,9 +13,9 @@ using library::CurveItem;
 using library::Geometry;
 using library::Point;
 
-constexpr double kPt = 127.0;
+using testing::kPt;
 
-Geometry rect(double w, double h) {
+Geometry rect_geometry(double w, double h) {
   Geometry g;
   g.kind = Geometry::Kind::Rect;
   g.rect = {w * kPt, h * kPt};
@@ -22,8 +23,8 @@ Geometry rect(double w, double h) {
 }
 
 TEST(PathData, RectanglesAndLinesUseTheShortRelativeForms) {
-  EXPECT_EQ(geometry_path_data(rect(20, 10)), "M 0 0v 10h 20v -10Z ");
-  EXPECT_EQ(geometry_path_data(rect(0, 10)), "M 0 0v 10v -10Z ");
+  EXPECT_EQ(geometry_path_data(rect_geometry(20, 10)), "M 0 0v 10h 20v -10Z ");
+  EXPECT_EQ(geometry_path_data(rect_geometry(0, 10)), "M 0 0v 10v -10Z ");
   Geometry line;
   line.kind = Geometry::Kind::Line;
   EXPECT_EQ(geometry_path_data(line), "M 0 0");

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "orvel-utils/pico.h"
+#include "units.h"
+#include "count.h"
+#include "page_of.h"
 
 namespace orvel::svg {
 namespace {
@@ -12,19 +15,14 @@ using library::FrameItem;
 using library::Point;
 using library::Transform;
 
-constexpr double kPt = 127.0;
+using testing::kPt;
 constexpr std::string_view kRoot =
     R"~(xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )~"
     R"~(xmlns:h5="http://www.w3.org/1999/xhtml")~";
 
-library::Page page_of(Frame frame, bool fill_none = true) {
-  library::Page page;
-  page.frame = std::move(frame);
-  if (fill_none) page.fill.custom = library::OptionalPaint{};
-  return page;
-}
+using testing::page_of;
 
-FrameItem rect_item(double w, double h) {
+FrameItem plain_rect_item(double w, double h) {
   auto s = library::make_rc<library::Shape>();
   s->geometry.kind = library::Geometry::Kind::Rect;
   s->geometry.rect = {w * kPt, h * kPt};
@@ -47,11 +45,7 @@ std::string body(const std::string& svg) {
   return svg.substr(start, svg.size() - start - 6);
 }
 
-size_t count(const std::string& s, std::string_view what) {
-  size_t n = 0;
-  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
-  return n;
-}
+using testing::count;
 
 TEST(SvgPage, AnEmptyPageIsTheRootAlone) {
   EXPECT_EQ(render_svg_page(page_of(Frame({100 * kPt, 50 * kPt}))),
@@ -72,7 +66,7 @@ TEST(SvgPage, TheAutomaticBackgroundIsWhiteAndCoversTheBleed) {
 
 TEST(SvgPage, SoftGroupsDissolveAndHardOnesWriteTheirTransform) {
   Frame inner({10 * kPt, 10 * kPt});
-  library::push_frame_item(inner, {kPt, 0}, rect_item(1, 1));
+  library::push_frame_item(inner, {kPt, 0}, plain_rect_item(1, 1));
   library::GroupItem soft(inner);
   soft.transform = Transform::scale(2, 2);
   Frame page({100 * kPt, 100 * kPt});

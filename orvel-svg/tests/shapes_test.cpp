@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include "units.h"
 
 namespace orvel::svg {
 namespace {
@@ -11,7 +12,7 @@ using library::Color;
 using library::ColorSpace;
 using library::Paint;
 
-constexpr double kPt = 127.0;
+using testing::kPt;
 
 Color process(ColorSpace space, float a, float b, float c, float d) {
   Color color;

@@ -6,11 +6,12 @@
 #include <limits>
 
 #include "../inline/inline_fixtures.h"
+#include "../support/units.h"
 
 namespace orvel::layout {
 namespace {
 
-constexpr double kPt = 127;
+using orvel::layout::testing::kPt;
 
 TEST(GlyphPathBuilder, PointsScaleFlipAndShift) {
   struct Case {

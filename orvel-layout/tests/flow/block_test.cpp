@@ -13,13 +13,13 @@ namespace {
 
 using namespace testing;
 
-Value block(std::optional<Value> body, std::function<void(BlockElem&)> set = {}) {
+Value block_elem(std::optional<Value> body, std::function<void(BlockElem&)> set = {}) {
   BlockElem b;
   if (body) b.body = BlockBody(BlockContents(ContentValue{*body}));
   if (set) set(b);
   return make_content(std::move(b));
 }
-Rel pt_rel(double pt) { return Rel{Length::pt(pt), {}}; }
+Rel block_pt_rel(double pt) { return Rel{Length::pt(pt), {}}; }
 
 // Items of a kind anywhere in the frame, groups included.
 size_t count_items(const Frame& f, FrameItem::Kind kind) {
@@ -46,7 +46,7 @@ TEST(BlockLayout, StrokeSidesResolve) {
 
 TEST(BlockLayout, InsetGrowsTheFrameAndBackgroundsGoBehind) {
   FlowEnv env;
-  Value b = block(std::nullopt, [](BlockElem& e) {
+  Value b = block_elem(std::nullopt, [](BlockElem& e) {
     e.width = Smart<Rel>::of(Rel{Length{100, 0}, {}});
     e.height = Sizing::of_rel(Rel{Length{50, 0}, {}});
     e.inset = SidesRel::splat(OptRel{Rel{Length{10, 0}, {}}});
@@ -63,7 +63,7 @@ TEST(BlockLayout, InsetGrowsTheFrameAndBackgroundsGoBehind) {
 
 TEST(BlockLayout, FullInsetRatiosAndEndlessHeightsFail) {
   FlowEnv env;
-  Value wide = with_span(block(std::nullopt, [](BlockElem& e) {
+  Value wide = with_span(block_elem(std::nullopt, [](BlockElem& e) {
                            SidesRel in;
                            in.left = OptRel{Rel{{}, {0.5}}};
                            in.right = OptRel{Rel{{}, {0.5}}};
@@ -76,7 +76,7 @@ TEST(BlockLayout, FullInsetRatiosAndEndlessHeightsFail) {
   EXPECT_EQ(r.error()[0].message.str(), "inset ratios must add up to less than 100%");
   EXPECT_EQ(r.error()[0].span, 3u);
 
-  Value endless = block(std::nullopt, [](BlockElem& e) {
+  Value endless = block_elem(std::nullopt, [](BlockElem& e) {
     e.height = Sizing::of_rel(Rel{Length{INFINITY, 0}, {}});
   });
   Regions open{{100, 100}, {}, std::nullopt, 100, {}};
@@ -87,7 +87,7 @@ TEST(BlockLayout, FullInsetRatiosAndEndlessHeightsFail) {
 
 TEST(BlockLayout, ABreakableHeightSpreadsOverRegions) {
   FlowEnv env;
-  Value b = block(std::nullopt, [](BlockElem& e) { e.height = Sizing::of_rel(Rel{{}, {2.5}}); });
+  Value b = block_elem(std::nullopt, [](BlockElem& e) { e.height = Sizing::of_rel(Rel{{}, {2.5}}); });
   Regions three{{500, 100}, {100, 100}, std::nullopt, 100, {}};
   auto frames = lay_out_breakable_block(b, env.engine, Locator{}, StyleChain(), three);
   ASSERT_TRUE(frames.ok());
@@ -99,8 +99,8 @@ TEST(BlockLayout, ABreakableHeightSpreadsOverRegions) {
 
 TEST(BlockLayout, ContentBodiesGoThroughRegionLayout) {
   FlowEnv env;
-  Value b = block(par("a b c d e"), [](BlockElem& e) {
-    e.inset = SidesRel::splat(OptRel{pt_rel(1)});
+  Value b = block_elem(par("a b c d e"), [](BlockElem& e) {
+    e.inset = SidesRel::splat(OptRel{block_pt_rel(1)});
   });
   auto f = lay_out_single_block(b, env.engine, Locator{}, StyleChain(),
                                 LayoutRegion{{200 * 127, 500 * 127}, {}});
@@ -111,7 +111,7 @@ TEST(BlockLayout, ContentBodiesGoThroughRegionLayout) {
 TEST(BlockFlow, SpacingAroundBlocks) {
   FlowEnv env;
   auto sized = [](double h) {
-    return block(std::nullopt, [h](BlockElem& e) { e.height = Sizing::of_rel(pt_rel(h)); });
+    return block_elem(std::nullopt, [h](BlockElem& e) { e.height = Sizing::of_rel(block_pt_rel(h)); });
   };
   auto layout = [&](Value content) {
     auto r = lay_out_single_frame(env.engine, ContentValue{content}, Locator{}, StyleChain(),
@@ -123,23 +123,23 @@ TEST(BlockFlow, SpacingAroundBlocks) {
   EXPECT_DOUBLE_EQ(layout(seq({sized(10), sized(10)})), 20 * 127 + 1.2 * 11 * 127);
   // A set `above` of 3pt is weaker than the automatic below (weakness 3
   // against 4) and replaces it.
-  Value three = block(std::nullopt, [](BlockElem& e) {
-    e.height = Sizing::of_rel(pt_rel(10));
-    e.above = Smart<Spacing>::of(Spacing::of_rel(pt_rel(3)));
+  Value three = block_elem(std::nullopt, [](BlockElem& e) {
+    e.height = Sizing::of_rel(block_pt_rel(10));
+    e.above = Smart<Spacing>::of(Spacing::of_rel(block_pt_rel(3)));
   });
   EXPECT_DOUBLE_EQ(layout(seq({sized(10), three})), 23 * 127);
 }
 
 TEST(BlockFlow, AFractionalBlockTakesTheFreeSpace) {
   FlowEnv env;
-  Value fr = block(std::nullopt, [](BlockElem& e) {
+  Value fr = block_elem(std::nullopt, [](BlockElem& e) {
     e.height = Sizing::of_fr(Fr{1});
-    e.above = Smart<Spacing>::of(Spacing::of_rel(pt_rel(0)));
-    e.below = Smart<Spacing>::of(Spacing::of_rel(pt_rel(0)));
+    e.above = Smart<Spacing>::of(Spacing::of_rel(block_pt_rel(0)));
+    e.below = Smart<Spacing>::of(Spacing::of_rel(block_pt_rel(0)));
   });
-  Value sized = block(std::nullopt, [](BlockElem& e) {
-    e.height = Sizing::of_rel(pt_rel(10));
-    e.above = Smart<Spacing>::of(Spacing::of_rel(pt_rel(0)));
+  Value sized = block_elem(std::nullopt, [](BlockElem& e) {
+    e.height = Sizing::of_rel(block_pt_rel(10));
+    e.above = Smart<Spacing>::of(Spacing::of_rel(block_pt_rel(0)));
   });
   auto r = lay_out_single_frame(env.engine, ContentValue{seq({fr, sized})}, Locator{},
                                 StyleChain(), LayoutRegion{{100 * 127, 100 * 127}, {}});
@@ -150,12 +150,12 @@ TEST(BlockFlow, AFractionalBlockTakesTheFreeSpace) {
 TEST(BlockFlow, AStickyBlockMovesWithWhatFollows) {
   FlowEnv env;
   auto sized = [](double h, bool sticky) {
-    return block(std::nullopt, [h, sticky](BlockElem& e) {
-      e.height = Sizing::of_rel(pt_rel(h));
+    return block_elem(std::nullopt, [h, sticky](BlockElem& e) {
+      e.height = Sizing::of_rel(block_pt_rel(h));
       e.breakable = false;
       e.sticky = sticky;
-      e.above = Smart<Spacing>::of(Spacing::of_rel(pt_rel(0)));
-      e.below = Smart<Spacing>::of(Spacing::of_rel(pt_rel(0)));
+      e.above = Smart<Spacing>::of(Spacing::of_rel(block_pt_rel(0)));
+      e.below = Smart<Spacing>::of(Spacing::of_rel(block_pt_rel(0)));
     });
   };
   Regions two{{100 * 127, 50 * 127}, {50 * 127}, std::nullopt, 50 * 127, {}};
@@ -171,7 +171,7 @@ TEST(BlockFlow, AStickyBlockMovesWithWhatFollows) {
 TEST(BlockFlow, ChildSlotsHitAndTheExpansionRuleSharesTheMemo) {
   FlowEnv env;
   SingleBlockChild child;
-  Value b = block(par("a b"));
+  Value b = block_elem(par("a b"));
   child.elem = &b;
   int before = stand_in_log().paragraphs;
   LayoutRegion plain{{100 * 127, 100 * 127}, {false, false}};
@@ -196,7 +196,7 @@ TEST(BlockFlow, ChildSlotsHitAndTheExpansionRuleSharesTheMemo) {
 // place laid out before finds the stored layout.
 TEST(BlockFlow, EachPlaceOfABlockIsItsOwnLayout) {
   FlowEnv env;
-  Value b = block(par("a b"));
+  Value b = block_elem(par("a b"));
   const LocatorLink link(Locator{Hash128{3, 4}, nullptr});
   const std::vector<Locator> places = {
       {}, {Hash128{1, 2}, nullptr}, {Hash128{1, 2}, &link}, {Hash128{}, &link}};
@@ -218,7 +218,7 @@ TEST(BlockFlow, EachPlaceOfABlockIsItsOwnLayout) {
 // whole frame: a block nested in it does not link its part again.
 TEST(BlockFlow, ABlockInALinkCarriesTheLinkOnce) {
   FlowEnv env;
-  Value outer = block(seq({block(par("a b")), par("c d")}));
+  Value outer = block_elem(seq({block_elem(par("a b")), par("c d")}));
   Styles linked;
   linked.push_back(link_current_property(Destination{}));
   LayoutRegion region{{100 * 127, 100 * 127}, {}};
@@ -245,7 +245,7 @@ TEST(BlockFlow, ABlockInALinkCarriesTheLinkOnce) {
 
 TEST(BlockFlow, AHiddenBlockKeepsItsSizeAndDrawsNothing) {
   FlowEnv env;
-  Value b = block(par("a b"), [](BlockElem& e) { e.fill = OptionalPaint(Paint::black()); });
+  Value b = block_elem(par("a b"), [](BlockElem& e) { e.fill = OptionalPaint(Paint::black()); });
   Styles hidden;
   hidden.push_back(hide_hidden_property(true));
   SingleBlockChild child;

@@ -15,9 +15,9 @@ namespace {
 
 using namespace testing;
 
-ContentValue cv(Value v) { return ContentValue{std::move(v)}; }
+ContentValue collect_cv(Value v) { return ContentValue{std::move(v)}; }
 
-std::string first_error(const DiagList& d) {
+std::string collect_first_error(const DiagList& d) {
   std::string out = d[0].message.str();
   for (const auto& h : d[0].hints) out += " | " + h.text.str();
   return out;
@@ -85,14 +85,14 @@ TEST(FlowCollection, PlaceChecksComeInOrder) {
   };
   for (const Case& c : cases) {
     FlowEnv env;
-    auto r = lay_out_single_frame(env.engine, cv(seq({par("a"), place(c.setup)})), Locator{},
+    auto r = lay_out_single_frame(env.engine, collect_cv(seq({par("a"), place(c.setup)})), Locator{},
                                   StyleChain(), LayoutRegion{{100 * 127, 100 * 127}, {}});
     if (c.error.empty()) {
-      EXPECT_TRUE(r.ok()) << (r.ok() ? "" : first_error(r.error()));
+      EXPECT_TRUE(r.ok()) << (r.ok() ? "" : collect_first_error(r.error()));
       continue;
     }
     ASSERT_FALSE(r.ok()) << c.error;
-    EXPECT_EQ(first_error(r.error()), c.error);
+    EXPECT_EQ(collect_first_error(r.error()), c.error);
     EXPECT_EQ(r.error()[0].span, 31u);
   }
 }
@@ -100,10 +100,10 @@ TEST(FlowCollection, PlaceChecksComeInOrder) {
 TEST(FlowCollection, PageBreaksAreRefusedInsideContainers) {
   FlowEnv env;
   Value content = seq({par("a"), with_span(make_content(PagebreakElem{}), 12), par("b")});
-  auto r = lay_out_single_frame(env.engine, cv(content), Locator{}, StyleChain(),
+  auto r = lay_out_single_frame(env.engine, collect_cv(content), Locator{}, StyleChain(),
                                 LayoutRegion{{100 * 127, 100 * 127}, {}});
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(first_error(r.error()),
+  EXPECT_EQ(collect_first_error(r.error()),
             "pagebreaks are not allowed inside of containers | try using a `#colbreak()` instead");
   EXPECT_EQ(r.error()[0].span, 12u);
   // Collection stops before the paragraph after the break.
@@ -116,9 +116,9 @@ TEST(FlowCollection, ColumnBreaksStartParagraphsAfreshAndPlacesDoNot) {
   overlay.body = ContentValue{text("x")};
   Value content = seq({par("a"), make_content(std::move(overlay)), make_content(FlushElem{}),
                        par("b"), make_content(ColbreakElem{}), par("c")});
-  auto r = lay_out_single_frame(env.engine, cv(content), Locator{}, StyleChain(),
+  auto r = lay_out_single_frame(env.engine, collect_cv(content), Locator{}, StyleChain(),
                                 LayoutRegion{{100 * 127, 100 * 127}, {}});
-  ASSERT_TRUE(r.ok()) << first_error(r.error());
+  ASSERT_TRUE(r.ok()) << collect_first_error(r.error());
   // The overlay's text is laid out last, in distribution, as an inline run.
   EXPECT_EQ(stand_in_log().positions,
             (std::vector<ParagraphPosition>{ParagraphPosition::FirstInFlow,

@@ -73,14 +73,14 @@ std::vector<double> shape_ys(const Frame& f) {
     if (e.item.kind() == FrameItem::Kind::Shape) ys.push_back(e.pos.y);
   return ys;
 }
-std::vector<double> shape_xs(const Frame& f) {
+std::vector<double> distribute_shape_xs(const Frame& f) {
   std::vector<double> xs;
   for (const FrameEntry& e : f.entries())
     if (e.item.kind() == FrameItem::Kind::Shape) xs.push_back(e.pos.x);
   return xs;
 }
 
-Regions region(double w, double h, std::vector<double> backlog = {},
+Regions distribute_region(double w, double h, std::vector<double> backlog = {},
                std::optional<double> last = std::nullopt, Axes<bool> expand = {}) {
   return Regions{{w, h}, std::move(backlog), last, h, expand};
 }
@@ -107,7 +107,7 @@ TEST(FlowDistribution, WeakSpacingCollapses) {
     FlowEnv env;
     Kids kids;
     c.build(kids);
-    FrameList frames = compose(env, kids, region(100, 500));
+    FrameList frames = compose(env, kids, distribute_region(100, 500));
     ASSERT_EQ(frames.size(), 1u) << c.name;
     EXPECT_EQ(shape_ys(frames[0]), c.ys) << c.name;
   }
@@ -117,7 +117,7 @@ TEST(FlowDistribution, TrailingWeakSpacingIsTrimmedBeforeSizing) {
   FlowEnv env;
   Kids kids;
   kids.line(10).rel(30, 4);
-  FrameList frames = compose(env, kids, region(100, 500));
+  FrameList frames = compose(env, kids, distribute_region(100, 500));
   EXPECT_EQ(frames[0].size.y, 10);
 }
 
@@ -125,14 +125,14 @@ TEST(FlowDistribution, FractionsShareTheFreeSpace) {
   FlowEnv env;
   Kids kids;
   kids.line(10).fr(1).line(10).fr(2).line(10);
-  FrameList frames = compose(env, kids, region(100, 330));
+  FrameList frames = compose(env, kids, distribute_region(100, 330));
   EXPECT_EQ(shape_ys(frames[0]), (std::vector<double>{0, 110, 320}));
   EXPECT_EQ(frames[0].size.y, 330);
 
   // Without a bound there is nothing to share.
   Kids open;
   open.line(10).fr(1).line(10);
-  FrameList unbounded = compose(env, open, region(100, INFINITY));
+  FrameList unbounded = compose(env, open, distribute_region(100, INFINITY));
   EXPECT_EQ(shape_ys(unbounded[0]), (std::vector<double>{0, 10}));
 }
 
@@ -140,7 +140,7 @@ TEST(FlowDistribution, FractionDropsTrailingWeakSpacingAndWeakSpacingAfterIt) {
   FlowEnv env;
   Kids kids;
   kids.line(10).rel(50, 4).fr(1).rel(50, 4).line(10);
-  FrameList frames = compose(env, kids, region(100, 100));
+  FrameList frames = compose(env, kids, distribute_region(100, 100));
   EXPECT_EQ(shape_ys(frames[0]), (std::vector<double>{0, 90}));
 }
 
@@ -148,7 +148,7 @@ TEST(FlowDistribution, LinesMoveOnWhenTheyOrTheirNeedDoNotFit) {
   FlowEnv env;
   Kids kids;
   kids.line(40).line(40).line(40);
-  FrameList frames = compose(env, kids, region(100, 100, {100}));
+  FrameList frames = compose(env, kids, distribute_region(100, 100, {100}));
   ASSERT_EQ(frames.size(), 2u);
   EXPECT_EQ(shape_ys(frames[0]).size(), 2u);
   EXPECT_EQ(shape_ys(frames[1]), (std::vector<double>{0}));
@@ -156,7 +156,7 @@ TEST(FlowDistribution, LinesMoveOnWhenTheyOrTheirNeedDoNotFit) {
   // A first line that needs its second beside it moves with it.
   Kids orphan;
   orphan.line(40).line(40, 90).line(40);
-  FrameList moved = compose(env, orphan, region(100, 100, {100}));
+  FrameList moved = compose(env, orphan, distribute_region(100, 100, {100}));
   ASSERT_EQ(moved.size(), 2u);
   EXPECT_EQ(shape_ys(moved[0]).size(), 1u);
   EXPECT_EQ(shape_ys(moved[1]).size(), 2u);
@@ -166,7 +166,7 @@ TEST(FlowDistribution, TheLastRegionTakesWhatDoesNotFit) {
   FlowEnv env;
   Kids kids;
   kids.line(80).line(80);
-  FrameList frames = compose(env, kids, region(100, 100));
+  FrameList frames = compose(env, kids, distribute_region(100, 100));
   ASSERT_EQ(frames.size(), 1u);
   EXPECT_EQ(shape_ys(frames[0]), (std::vector<double>{0, 80}));
   EXPECT_EQ(frames[0].size.y, 100);  // never taller than its region
@@ -176,17 +176,17 @@ TEST(FlowDistribution, ColumnBreaks) {
   FlowEnv env;
   Kids weak_at_top;
   weak_at_top.colbreak(true).line(10);
-  EXPECT_EQ(compose(env, weak_at_top, region(100, 100, {100})).size(), 1u);
+  EXPECT_EQ(compose(env, weak_at_top, distribute_region(100, 100, {100})).size(), 1u);
 
   Kids strong_at_top;
   strong_at_top.colbreak().line(10);
-  FrameList moved = compose(env, strong_at_top, region(100, 100, {100}));
+  FrameList moved = compose(env, strong_at_top, distribute_region(100, 100, {100}));
   ASSERT_EQ(moved.size(), 2u);
   EXPECT_TRUE(shape_ys(moved[0]).empty());
 
   Kids last_region;
   last_region.line(10).colbreak().line(10);
-  FrameList one = compose(env, last_region, region(100, 100));
+  FrameList one = compose(env, last_region, distribute_region(100, 100));
   ASSERT_EQ(one.size(), 1u);
   EXPECT_EQ(shape_ys(one[0]).size(), 2u);
 }
@@ -198,7 +198,7 @@ TEST(FlowDistribution, TagsOnlyColumnsMoveOn) {
   push_frame_item(only_tag, {}, FrameItem::tag(make_rc<TagItem>(tag)));
   Kids kids;
   kids.tag(&tag).frame(only_tag).line(80);
-  FrameList frames = compose(env, kids, region(100, 50, {100}));
+  FrameList frames = compose(env, kids, distribute_region(100, 50, {100}));
   ASSERT_EQ(frames.size(), 2u);
   EXPECT_TRUE(frames[0].empty());
   size_t tags = 0;
@@ -212,23 +212,23 @@ TEST(FlowDistribution, TheRulerNeverMovesUp) {
   Kids kids;
   kids.line(10, -1, {FixedAlignment::Start, FixedAlignment::Center})
       .line(10, -1, {FixedAlignment::Start, FixedAlignment::Start});
-  FrameList frames = compose(env, kids, region(100, 100, {}, std::nullopt, {false, true}));
+  FrameList frames = compose(env, kids, distribute_region(100, 100, {}, std::nullopt, {false, true}));
   EXPECT_EQ(shape_ys(frames[0]), (std::vector<double>{40, 50}));
 }
 
 TEST(FlowComposition, RegionCounts) {
   FlowEnv env;
   Kids empty;
-  EXPECT_EQ(compose(env, empty, region(100, 100)).size(), 1u);
+  EXPECT_EQ(compose(env, empty, distribute_region(100, 100)).size(), 1u);
   Kids short_flow;
   short_flow.line(10);
-  EXPECT_EQ(compose(env, short_flow, region(100, 100, {100, 100, 100}, std::nullopt,
+  EXPECT_EQ(compose(env, short_flow, distribute_region(100, 100, {100, 100, 100}, std::nullopt,
                                              {false, true}))
                 .size(),
             4u);
   Kids not_expanding;
   not_expanding.line(10);
-  EXPECT_EQ(compose(env, not_expanding, region(100, 100, {100, 100, 100})).size(), 1u);
+  EXPECT_EQ(compose(env, not_expanding, distribute_region(100, 100, {100, 100, 100})).size(), 1u);
 }
 
 TEST(FlowComposition, ColumnsRunLeftToRightOrRightToLeft) {
@@ -237,12 +237,12 @@ TEST(FlowComposition, ColumnsRunLeftToRightOrRightToLeft) {
     FlowEnv env;
     Kids kids;
     kids.line(10).colbreak().line(10).colbreak().line(10);
-    FrameList frames = compose(env, kids, region(W, 100), 3, g, dir);
+    FrameList frames = compose(env, kids, distribute_region(W, 100), 3, g, dir);
     ASSERT_EQ(frames.size(), 1u);
     std::vector<double> want = dir == Dir::Ltr ? std::vector<double>{0, w + g, 2 * w + 2 * g}
                                                : std::vector<double>{W - w, W - 2 * w - g,
                                                                      W - 3 * w - 2 * g};
-    EXPECT_EQ(shape_xs(frames[0]), want);
+    EXPECT_EQ(distribute_shape_xs(frames[0]), want);
   }
 }
 

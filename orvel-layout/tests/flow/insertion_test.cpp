@@ -15,13 +15,14 @@
 #include "orvel-library/model/footnote.h"
 #include "orvel-library/model/par.h"
 #include "orvel-library/visualize/paint.h"
+#include "../support/units.h"
 
 namespace orvel::layout {
 namespace {
 
 using namespace testing;
 
-constexpr double kPt = 127;
+using orvel::layout::testing::kPt;
 
 Location at(uint64_t n) { return Location{utils::Hash128{n, 0x666e}}; }
 
@@ -55,14 +56,14 @@ Value floating_of(uint64_t n, Value body, std::optional<VerticalAlignment> side,
   p.body = ContentValue{std::move(body)};
   return located(make_content(std::move(p)), at(100 + n));
 }
-Value floating(uint64_t n, double height_pt, std::optional<VerticalAlignment> side,
+Value insertion_floating(uint64_t n, double height_pt, std::optional<VerticalAlignment> side,
                double clearance_pt = 12, bool parent = false) {
   return floating_of(n, filled(height_pt), side, clearance_pt, parent);
 }
 
 // A black block of the height whose body holds the given children (the
 // footnote markers among them); breakable blocks split across regions.
-Value block_of(double height_pt, std::vector<Value> body, bool breakable) {
+Value insertion_block_of(double height_pt, std::vector<Value> body, bool breakable) {
   BlockElem b;
   b.width = Smart<Rel>::of(Rel{Length::pt(50), {}});
   b.height = Sizing::of_rel(Rel{Length::pt(height_pt), {}});
@@ -72,12 +73,12 @@ Value block_of(double height_pt, std::vector<Value> body, bool breakable) {
   return make_content(std::move(b));
 }
 
-struct Page {
+struct InsertionPage {
   FlowEnv env;
   Styles settings;
   std::vector<Value> items;
 
-  Page() {
+  InsertionPage() {
     // A 2pt separator, 12pt above it and 6pt above each entry.
     const ElementRecord& entry = element_record<FootnoteEntry>();
     settings.push_back(make_property(entry, 1, ContentValue{filled(2)}, kDetachedSpan));
@@ -162,16 +163,16 @@ void expect_boxes(const FrameList& frames, const std::vector<std::vector<Box>>& 
 
 // One row of a placement table: the page's items laid out into two
 // regions of 100pt (in that many columns) and the boxes each frame shows.
-struct Case {
+struct InsertionCase {
   std::string name;
   std::vector<Value> items;
   size_t columns;
   std::vector<std::vector<Box>> want;
 };
 template <size_t N>
-void run_cases(const Case (&cases)[N]) {
-  for (const Case& c : cases) {
-    Page page;
+void run_cases(const InsertionCase (&cases)[N]) {
+  for (const InsertionCase& c : cases) {
+    InsertionPage page;
     page.items = c.items;
     auto r = page.lay_out({100, 100}, c.columns);
     ASSERT_TRUE(r.ok()) << c.name << ": " << r.error()[0].message.str();
@@ -180,7 +181,7 @@ void run_cases(const Case (&cases)[N]) {
 }
 
 TEST(FlowFootnotes, TheFirstEntryPaysForTheSeparatorAndLaterOnesOnlyTheirGap) {
-  Page one;
+  InsertionPage one;
   one.items = {start_tag(footnote(1, filled(20))), filled(50)};
   auto r = one.lay_out({400});
   ASSERT_TRUE(r.ok()) << r.error()[0].message.str();
@@ -189,7 +190,7 @@ TEST(FlowFootnotes, TheFirstEntryPaysForTheSeparatorAndLaterOnesOnlyTheirGap) {
   // Content, separator 12pt below it, the entry 6pt below that.
   EXPECT_EQ(shape_tops((*r)[0]), (std::vector<double>{0, 62, 70}));
 
-  Page two;
+  InsertionPage two;
   two.items = {start_tag(footnote(1, filled(20))), filled(50), start_tag(footnote(2, filled(10))),
                filled(5)};
   r = two.lay_out({400});
@@ -198,7 +199,7 @@ TEST(FlowFootnotes, TheFirstEntryPaysForTheSeparatorAndLaterOnesOnlyTheirGap) {
 }
 
 TEST(FlowFootnotes, AMarkerWhoseEntryCannotStartMovesOnWithItsLine) {
-  Page page;
+  InsertionPage page;
   page.items = {filled(80), start_tag(footnote(1, filled(30))), filled(15)};
   auto r = page.lay_out({100, 100});
   ASSERT_TRUE(r.ok()) << r.error()[0].message.str();
@@ -211,14 +212,14 @@ TEST(FlowFootnotes, ReferencesAndNestedFlowsPlaceNothing) {
   FootnoteElem ref;
   ref.body.label = 7;
   Value reference = located(make_content(std::move(ref)), at(9));
-  Page page;
+  InsertionPage page;
   page.items = {start_tag(reference), filled(50)};
   auto r = page.lay_out({400});
   ASSERT_TRUE(r.ok());
   EXPECT_DOUBLE_EQ((*r)[0].size.y, 50 * kPt);
 
   // A container's flow leaves its footnotes to the page.
-  Page nested;
+  InsertionPage nested;
   nested.items = {start_tag(footnote(1, filled(20))), filled(50)};
   r = nested.lay_out({400}, 1, FlowMode::Block);
   ASSERT_TRUE(r.ok());
@@ -226,15 +227,15 @@ TEST(FlowFootnotes, ReferencesAndNestedFlowsPlaceNothing) {
 }
 
 TEST(FlowFloats, TopFloatsMoveTheContentDownByHeightAndClearance) {
-  Page page;
-  page.items = {filled(20), floating(1, 50, VerticalAlignment::Top), filled(10)};
+  InsertionPage page;
+  page.items = {filled(20), insertion_floating(1, 50, VerticalAlignment::Top), filled(10)};
   auto r = page.lay_out({400});
   ASSERT_TRUE(r.ok()) << r.error()[0].message.str();
   EXPECT_EQ(shape_tops((*r)[0]), (std::vector<double>{0, 62, 82}));
   EXPECT_DOUBLE_EQ((*r)[0].size.y, (50 + 12 + 30) * kPt);
 
-  Page bottom;
-  bottom.items = {filled(20), floating(1, 50, VerticalAlignment::Bottom)};
+  InsertionPage bottom;
+  bottom.items = {filled(20), insertion_floating(1, 50, VerticalAlignment::Bottom)};
   r = bottom.lay_out({400});
   ASSERT_TRUE(r.ok());
   // The clearance stands above a bottom float.
@@ -242,9 +243,9 @@ TEST(FlowFloats, TopFloatsMoveTheContentDownByHeightAndClearance) {
 }
 
 TEST(FlowFloats, QueuedFloatsKeepTheirOrderAndTheTallestLandsAnyway) {
-  Page page;
-  page.items = {filled(80), floating(1, 50, VerticalAlignment::Top),
-                floating(2, 5, VerticalAlignment::Top), filled(10)};
+  InsertionPage page;
+  page.items = {filled(80), insertion_floating(1, 50, VerticalAlignment::Top),
+                insertion_floating(2, 5, VerticalAlignment::Top), filled(10)};
   auto r = page.lay_out({100, 100});
   ASSERT_TRUE(r.ok()) << r.error()[0].message.str();
   ASSERT_EQ(r->size(), 2u);
@@ -255,8 +256,8 @@ TEST(FlowFloats, QueuedFloatsKeepTheirOrderAndTheTallestLandsAnyway) {
 
   // With no region to move on to, a float that does not fit is placed
   // anyway (its body laid out at the base height of 100pt).
-  Page tall;
-  tall.items = {filled(80), floating(1, 150, VerticalAlignment::Top), filled(10)};
+  InsertionPage tall;
+  tall.items = {filled(80), insertion_floating(1, 150, VerticalAlignment::Top), filled(10)};
   r = tall.lay_out({100});
   ASSERT_TRUE(r.ok());
   ASSERT_EQ(r->size(), 1u);
@@ -266,15 +267,15 @@ TEST(FlowFloats, QueuedFloatsKeepTheirOrderAndTheTallestLandsAnyway) {
 TEST(FlowFloats, AutomaticSideFollowsWhereTheFloatWasMet) {
   // Base 100pt, a 20pt float without clearance: it goes to the top while
   // its middle would lie at or above the base's middle.
-  struct Case {
+  struct InsertionCase {
     double before_pt;
     std::vector<double> tops;
   };
-  const Case cases[] = {{0, {0}}, {40, {0, 20}}, {41, {0, 41}}};
-  for (const Case& c : cases) {
-    Page page;
+  const InsertionCase cases[] = {{0, {0}}, {40, {0, 20}}, {41, {0, 41}}};
+  for (const InsertionCase& c : cases) {
+    InsertionPage page;
     if (c.before_pt > 0) page.items.push_back(filled(c.before_pt));
-    page.items.push_back(floating(1, 20, std::nullopt, 0));
+    page.items.push_back(insertion_floating(1, 20, std::nullopt, 0));
     auto r = page.lay_out({100});
     ASSERT_TRUE(r.ok()) << r.error()[0].message.str();
     EXPECT_EQ(shape_tops((*r)[0]), c.tops) << c.before_pt;
@@ -286,32 +287,32 @@ TEST(FlowFloats, FitTestSkipsAndParentScope) {
   // 0.001 units taller waits for the next region.
   const double hair = 0.00005 / kPt, over = 0.001 / kPt;
   const auto top = VerticalAlignment::Top;
-  const Value once = floating(1, 20, top, 0);
-  const Case cases[] = {
-      {"fits within 0.0001 units", {filled(50), floating(1, 50 + hair, top, 0)}, 1,
+  const Value once = insertion_floating(1, 20, top, 0);
+  const InsertionCase cases[] = {
+      {"fits within 0.0001 units", {filled(50), insertion_floating(1, 50 + hair, top, 0)}, 1,
        {{{0, 0, 50}, {0, 50, 50}}}},
-      {"queued beyond 0.0001 units", {filled(50), floating(1, 50 + over, top, 0)}, 1,
+      {"queued beyond 0.0001 units", {filled(50), insertion_floating(1, 50 + over, top, 0)}, 1,
        {{{0, 0, 50}}, {{0, 0, 50}}}},
       {"a float already placed is ignored", {once, filled(10), once}, 1,
        {{{0, 0, 20}, {0, 20, 10}}}},
       // First in its column the fit test leaves the clearance out, but the
       // area still takes it: 95 + 12 leaves no room for the 2pt block.
-      {"no clearance in the fit test", {floating(1, 95, top), filled(2)}, 1,
+      {"no clearance in the fit test", {insertion_floating(1, 95, top), filled(2)}, 1,
        {{{0, 0, 95}}, {{0, 0, 2}}}},
-      {"clearance in the fit test", {filled(1), floating(1, 95, top)}, 1,
+      {"clearance in the fit test", {filled(1), insertion_floating(1, 95, top)}, 1,
        {{{0, 0, 1}}, {{0, 0, 95}}}},
       // In the first of two columns the room is the mean of 40 and 100:
       // the 65pt float stays on the first page, the block then moves on.
-      {"parent scope, first column: the mean", {filled(60), floating(1, 65, top, 0, true)}, 2,
+      {"parent scope, first column: the mean", {filled(60), insertion_floating(1, 65, top, 0, true)}, 2,
        {{{0, 0, 65}}, {{0, 0, 60}}}},
       // In the second column only its own 80pt count, halved: 40.
       {"parent scope, second column: its own, halved",
-       {filled(100), filled(20), floating(1, 45, top, 0, true)}, 2,
+       {filled(100), filled(20), insertion_floating(1, 45, top, 0, true)}, 2,
        {{{0, 0, 100}, {55, 0, 20}}, {{0, 0, 45}}}},
       // Placed from the second column, the float lays the whole region out
       // again: both columns start below it.
       {"parent scope, second column: the region restarts",
-       {filled(50), filled(50), filled(20), floating(1, 35, top, 0, true)}, 2,
+       {filled(50), filled(50), filled(20), insertion_floating(1, 35, top, 0, true)}, 2,
        {{{0, 0, 35}, {0, 35, 50}, {55, 35, 50}}, {{0, 0, 20}}}},
   };
   run_cases(cases);
@@ -325,32 +326,32 @@ TEST(FlowFootnotes, MarkersInBlocksAndEntriesOverColumns) {
                               start_tag(footnote(3, filled(10))), filled(10)};
   };
   // A breakable body 150pt tall, split over the columns it meets.
-  Value tall = block_of(150, {}, true);
-  const Case cases[] = {
+  Value tall = insertion_block_of(150, {}, true);
+  const InsertionCase cases[] = {
       // 85pt below the 15pt block: an unbreakable block asks its height
       // (30pt) as room for each entry, so the third waits for the next page.
-      {"three in an unbreakable block", {filled(15), block_of(30, three(), false)}, 1,
+      {"three in an unbreakable block", {filled(15), insertion_block_of(30, three(), false)}, 1,
        {{{0, 0, 15}, {0, 15, 30}, {0, 15, 10}, {0, 25, 10}, {0, 35, 10}, {0, 57, 2}, {0, 65, 10},
          {0, 81, 10}},
         {{0, 12, 2}, {0, 20, 10}}}},
       // A breakable one asks only down to each marker: all three entries fit
       // and the block breaks below them, its third child on the next page.
-      {"three in a breakable block", {filled(15), block_of(30, three(), true)}, 1,
+      {"three in a breakable block", {filled(15), insertion_block_of(30, three(), true)}, 1,
        {{{0, 0, 15}, {0, 15, 23}, {0, 15, 10}, {0, 25, 10}, {0, 50, 2}, {0, 58, 10}, {0, 74, 10},
          {0, 90, 10}},
         {{0, 0, 7}, {0, 0, 10}}}},
       // An entry that cannot start below its marker: an unbreakable block
       // moves on with it, a breakable one stays and its entry is queued.
       {"marker in an unbreakable block moves on",
-       {filled(60), block_of(40, {filled(30), start_tag(footnote(1, filled(20))), filled(10)}, false)}, 1,
+       {filled(60), insertion_block_of(40, {filled(30), start_tag(footnote(1, filled(20))), filled(10)}, false)}, 1,
        {{{0, 0, 60}}, {{0, 0, 40}, {0, 0, 30}, {0, 30, 10}, {0, 52, 2}, {0, 60, 20}}}},
       {"marker in a breakable block is queued",
-       {filled(60), block_of(40, {filled(30), start_tag(footnote(1, filled(20))), filled(10)}, true)}, 1,
+       {filled(60), insertion_block_of(40, {filled(30), start_tag(footnote(1, filled(20))), filled(10)}, true)}, 1,
        {{{0, 0, 60}, {0, 60, 40}, {0, 60, 30}, {0, 90, 10}}, {{0, 12, 2}, {0, 20, 20}}}},
       // The first entry cannot start below its marker and is queued; the
       // second would fit (20pt are left) but waits behind it, in order.
       {"a later footnote waits behind a queued one",
-       {filled(50), block_of(50, {filled(10), start_tag(footnote(1, filled(30))),
+       {filled(50), insertion_block_of(50, {filled(10), start_tag(footnote(1, filled(30))),
                                   start_tag(footnote(2, filled(1))), filled(40)}, true)}, 1,
        {{{0, 0, 50}, {0, 50, 50}, {0, 50, 10}, {0, 60, 40}},
         {{0, 12, 2}, {0, 20, 30}, {0, 56, 1}}}},
@@ -368,12 +369,12 @@ TEST(FlowFootnotes, MarkersInBlocksAndEntriesOverColumns) {
 // Notes whose marker is never met again once its entry's place is lost.
 TEST(FlowFootnotes, NotesInEntriesAndPlacedFloatsAreNotLost) {
   const auto top = VerticalAlignment::Top;
-  const Case cases[] = {
+  const InsertionCase cases[] = {
       // The nested note does not fit under its parent's entry: it waits for
       // the next page, while the parent's entry stays with its marker.
       {"a nested note that cannot start is queued",
        {filled(40),
-        block_of(10, {start_tag(footnote(1, seq({filled(10), start_tag(footnote(2, filled(40)))})))},
+        insertion_block_of(10, {start_tag(footnote(1, seq({filled(10), start_tag(footnote(2, filled(40)))})))},
                  false)},
        1, {{{0, 0, 40}, {0, 40, 10}, {0, 62, 2}, {0, 70, 10}}, {{0, 12, 2}, {0, 20, 40}}}},
       // The float with a note, met in the second column, lays the region out
@@ -381,7 +382,7 @@ TEST(FlowFootnotes, NotesInEntriesAndPlacedFloatsAreNotLost) {
       // first in the region's first column (whose 60pt block then moves on).
       {"a parent-scoped float's note across the region's restart",
        {filled(60), make_content(ColbreakElem{}), filled(10),
-        floating_of(1, block_of(30, {start_tag(footnote(3, filled(5)))}, false), top, 0, true)},
+        floating_of(1, insertion_block_of(30, {start_tag(footnote(3, filled(5)))}, false), top, 0, true)},
        2, {{{0, 0, 30}, {0, 42, 2}, {0, 50, 5}, {55, 30, 60}}, {{0, 0, 10}}}},
   };
   run_cases(cases);

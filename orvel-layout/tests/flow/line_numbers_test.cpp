@@ -17,13 +17,14 @@
 #include "orvel-library/model/par_line_marker.h"
 #include "orvel-library/text/text_elem.h"
 #include "orvel-library/visualize/paint.h"
+#include "../support/units.h"
 
 namespace orvel::layout {
 namespace {
 
 using namespace testing;
 
-constexpr double kPt = 127;
+using orvel::layout::testing::kPt;
 
 struct Marker {
   std::string pattern = "1";
@@ -45,12 +46,12 @@ Value marker_tag(const Marker& m) {
   return tag_content(std::move(t));
 }
 
-struct Page {
+struct LineNumbersPage {
   FlowEnv env;
   Styles settings;
   std::vector<Value> items;
 
-  Page() {
+  LineNumbersPage() {
     settings.push_back(make_property(element_record<ParElem>(), field_index<ParElem>("spacing"),
                                      Length{}, kDetachedSpan));
   }
@@ -150,7 +151,7 @@ TEST(LineNumbers, NumbersStandInTheirMarginAlignedWithinTheWidestNumber) {
       {"centre", centred_narrow, centred, {{-13, -6}, {-17, 14}}},
   };
   for (const Case& c : cases) {
-    Page page;
+    LineNumbersPage page;
     page.line(20, c.first);
     page.line(20, c.second);
     auto r = page.lay_out({400});
@@ -164,7 +165,7 @@ TEST(LineNumbers, NumbersStandInTheirMarginAlignedWithinTheWidestNumber) {
 TEST(LineNumbers, LinesCloserThanANumberToTheLastNumberedGetNone) {
   // Markers at 0, 0.5, 6 and 26pt: the second lies within the first
   // number's 6pt, the third just at its end.
-  Page page;
+  LineNumbersPage page;
   page.line(0.5);
   page.line(5.5);
   page.line(20);
@@ -179,7 +180,7 @@ TEST(LineNumbers, TheLastOfSeveralColumnsNumbersInTheEndMargin) {
   // column's lines span 55 to 95pt.
   Marker left;
   left.margin = OuterHAlignment::Left;
-  Page page;
+  LineNumbersPage page;
   for (int i = 0; i < 4; ++i) page.line(30, left);
   auto r = page.lay_out({60}, 2);
   ASSERT_TRUE(r.ok()) << r.error()[0].message.str();
@@ -190,7 +191,7 @@ TEST(LineNumbers, TheLastOfSeveralColumnsNumbersInTheEndMargin) {
   // Right to left: the first column stands on the right, its lines at 60
   // to 100pt, and its start margin is there; the last column's lines lie at
   // 5 to 45pt and its end margin on their left.
-  Page rtl;
+  LineNumbersPage rtl;
   rtl.settings.push_back(make_property(element_record<TextElem>(), field_index<TextElem>("dir"),
                                        TextDir(Dir::Rtl), kDetachedSpan));
   for (int i = 0; i < 2; ++i) rtl.line(30);
@@ -209,7 +210,7 @@ TEST(LineNumbers, PageScopeRestartsTheCountInEachRegionsFirstColumn) {
   };
   for (const Case& c : {Case{std::nullopt, 0}, Case{NumberingScope::Document, 0},
                         Case{NumberingScope::Page, 1}}) {
-    Page page;
+    LineNumbersPage page;
     if (c.scope) page.set_scope(*c.scope);
     for (int i = 0; i < 8; ++i) page.line(30);
     auto r = page.lay_out({60, 60}, 2);
@@ -228,7 +229,7 @@ TEST(LineNumbers, DefaultClearanceIsAShareOfThePageWidthWithinEmBounds) {
     double clearance_pt;
   };
   for (const Case& c : {Case{std::nullopt, 5.46 * 360 / kPt}, Case{100, 0.75 * 11}}) {
-    Page page;
+    LineNumbersPage page;
     if (c.page_width_pt)
       page.settings.push_back(make_property(element_record<PageElem>(), 1,
                                             SmartLength::of(Length::pt(*c.page_width_pt)),
@@ -245,7 +246,7 @@ TEST(LineNumbers, DefaultClearanceIsAShareOfThePageWidthWithinEmBounds) {
 }
 
 TEST(LineNumbers, OnlyAPagesFlowNumbersLines) {
-  Page page;
+  LineNumbersPage page;
   page.line(20);
   auto r = page.lay_out({400}, 1, FlowMode::Block);
   ASSERT_TRUE(r.ok());

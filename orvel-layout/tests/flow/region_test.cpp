@@ -19,13 +19,13 @@ namespace {
 
 using namespace testing;
 
-ContentValue cv(Value v) { return ContentValue{std::move(v)}; }
+ContentValue region_cv(Value v) { return ContentValue{std::move(v)}; }
 
-Regions regions(Size size, Axes<bool> expand = {}) {
+Regions flow_regions(Size size, Axes<bool> expand = {}) {
   return Regions{size, {}, std::nullopt, size.y, expand};
 }
 
-std::string first_error(const DiagList& d) {
+std::string region_first_error(const DiagList& d) {
   std::string out = d[0].message.str();
   for (const auto& h : d[0].hints) out += " | " + h.text.str();
   return out;
@@ -47,14 +47,14 @@ TEST(RegionLayout, RequestChecksComeInOrder) {
       {{100, INFINITY}, {true, false}, nullptr},
   };
   for (const Case& c : cases) {
-    auto r = lay_out_into_regions_entry(env.engine, cv(content), Locator{}, StyleChain(),
-                                        regions(c.size, c.expand));
+    auto r = lay_out_into_regions_entry(env.engine, region_cv(content), Locator{}, StyleChain(),
+                                        flow_regions(c.size, c.expand));
     if (!c.error) {
       EXPECT_TRUE(r.ok()) << c.size.x << "x" << c.size.y;
       continue;
     }
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(first_error(r.error()), c.error);
+    EXPECT_EQ(region_first_error(r.error()), c.error);
     EXPECT_EQ(r.error()[0].span, 42u);
   }
 }
@@ -77,17 +77,17 @@ TEST(RegionLayout, AnEndlessLaterRegionRefusesVerticalExpansion) {
       {{INFINITY}, INFINITY, false, false},
   };
   for (const Case& c : cases) {
-    Regions r = regions({100, 50}, {false, c.expand_y});
+    Regions r = flow_regions({100, 50}, {false, c.expand_y});
     r.backlog = c.backlog;
     r.last = c.last;
-    auto frames = lay_out_into_regions_entry(env.engine, cv(content), Locator{}, StyleChain(), r);
+    auto frames = lay_out_into_regions_entry(env.engine, region_cv(content), Locator{}, StyleChain(), r);
     if (!c.refused) {
       ASSERT_TRUE(frames.ok());
       for (const Frame& f : *frames) EXPECT_TRUE(size_is_finite(f.size));
       continue;
     }
     ASSERT_FALSE(frames.ok());
-    EXPECT_EQ(first_error(frames.error()), "cannot expand into infinite height");
+    EXPECT_EQ(region_first_error(frames.error()), "cannot expand into infinite height");
     EXPECT_EQ(frames.error()[0].span, 42u);
   }
 }
@@ -98,13 +98,13 @@ TEST(RegionLayout, DepthLimit) {
     NestingRoute deep(&env.tracked_route, std::nullopt, outer_steps);
     utils::Tracked<NestingRoute> handle(deep);
     env.engine.route = &handle;
-    auto r = lay_out_single_frame(env.engine, cv(with_span(par("a"), 7)), Locator{}, StyleChain(),
+    auto r = lay_out_single_frame(env.engine, region_cv(with_span(par("a"), 7)), Locator{}, StyleChain(),
                                   LayoutRegion{{100, 100}, {}});
     if (outer_steps == 71) {
       EXPECT_TRUE(r.ok());  // the 72nd level
     } else {
       ASSERT_FALSE(r.ok());
-      EXPECT_EQ(first_error(r.error()),
+      EXPECT_EQ(region_first_error(r.error()),
                 "maximum layout depth exceeded | try to reduce the amount of nesting in your layout");
       EXPECT_EQ(r.error()[0].span, 7u);
     }
@@ -113,7 +113,7 @@ TEST(RegionLayout, DepthLimit) {
 
 TEST(RegionLayout, InlineFragmentsRunAsOneParagraphRun) {
   FlowEnv env;
-  auto r = lay_out_single_frame(env.engine, cv(text("one two three four five")), Locator{},
+  auto r = lay_out_single_frame(env.engine, region_cv(text("one two three four five")), Locator{},
                                 StyleChain(), LayoutRegion{{200 * 127, 500 * 127}, {}});
   ASSERT_TRUE(r.ok());
   ASSERT_EQ(stand_in_log().positions.size(), 1u);
@@ -127,7 +127,7 @@ TEST(RegionLayout, ParagraphsAreToldWhereTheyStand) {
   FlowEnv env;
   Value body = seq({par("a"), par("b"), v_spacing(Spacing::of_rel(Rel{Length::pt(5), {}})),
                     par("c")});
-  auto r = lay_out_single_frame(env.engine, cv(body), Locator{}, StyleChain(),
+  auto r = lay_out_single_frame(env.engine, region_cv(body), Locator{}, StyleChain(),
                                 LayoutRegion{{200 * 127, 500 * 127}, {}});
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(stand_in_log().positions,
@@ -138,18 +138,18 @@ TEST(RegionLayout, ParagraphsAreToldWhereTheyStand) {
 
 TEST(RegionLayout, SingleFramesForEmptyAndOverflowingContent) {
   FlowEnv env;
-  auto empty = lay_out_single_frame(env.engine, cv(empty_content()), Locator{}, StyleChain(),
+  auto empty = lay_out_single_frame(env.engine, region_cv(empty_content()), Locator{}, StyleChain(),
                                     LayoutRegion{{100, 20}, {}});
   ASSERT_TRUE(empty.ok());
   EXPECT_EQ(empty->size.y, 0);
   std::vector<Value> many;
   for (int i = 0; i < 10; ++i) many.push_back(par("x y z"));
-  auto tall = lay_out_single_frame(env.engine, cv(seq(many)), Locator{}, StyleChain(),
+  auto tall = lay_out_single_frame(env.engine, region_cv(seq(many)), Locator{}, StyleChain(),
                                    LayoutRegion{{100, 20 * 127}, {false, true}});
   ASSERT_TRUE(tall.ok());
   EXPECT_EQ(tall->size.y, 20 * 127);
   // The routine table reaches the same entry.
-  auto slot = env.engine.routines->layout_frame(env.engine, cv(empty_content()), Locator{},
+  auto slot = env.engine.routines->layout_frame(env.engine, region_cv(empty_content()), Locator{},
                                                 StyleChain(), LayoutRegion{{100, 20}, {}});
   EXPECT_TRUE(slot.ok());
 }
@@ -157,9 +157,9 @@ TEST(RegionLayout, SingleFramesForEmptyAndOverflowingContent) {
 TEST(RegionLayout, WeakSpacingAtTheStartCollapsesAndFirmStays) {
   FlowEnv env;
   Spacing ten = Spacing::of_rel(Rel{Length::pt(10), {}});
-  auto weak = lay_out_single_frame(env.engine, cv(seq({v_spacing(ten, true), par("a")})),
+  auto weak = lay_out_single_frame(env.engine, region_cv(seq({v_spacing(ten, true), par("a")})),
                                    Locator{}, StyleChain(), LayoutRegion{{100 * 127, 500 * 127}, {}});
-  auto firm = lay_out_single_frame(env.engine, cv(seq({v_spacing(ten), par("a")})), Locator{},
+  auto firm = lay_out_single_frame(env.engine, region_cv(seq({v_spacing(ten), par("a")})), Locator{},
                                    StyleChain(), LayoutRegion{{100 * 127, 500 * 127}, {}});
   ASSERT_TRUE(weak.ok());
   ASSERT_TRUE(firm.ok());
@@ -173,7 +173,7 @@ TEST(RegionLayout, UnknownElementsAreIgnoredWithAWarning) {
   FlowEnv env;
   StrongElem strong;
   strong.body = ContentValue{text("x")};
-  auto r = lay_out_single_frame(env.engine, cv(with_span(make_content(std::move(strong)), 9)),
+  auto r = lay_out_single_frame(env.engine, region_cv(with_span(make_content(std::move(strong)), 9)),
                                 Locator{}, StyleChain(), LayoutRegion{{100, 100}, {}});
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(env.warnings(), (std::vector<std::string>{"strong was ignored during paged export"}));
@@ -184,19 +184,19 @@ TEST(RegionLayout, MemoizedLayoutsComputeOnceAndRepeatTheirWarnings) {
   StrongElem strong;
   strong.body = ContentValue{text("x")};
   Value content = seq({par("a b c"), with_span(make_content(std::move(strong)), 9)});
-  auto first = lay_out_single_frame(env.engine, cv(content), Locator{}, StyleChain(),
+  auto first = lay_out_single_frame(env.engine, region_cv(content), Locator{}, StyleChain(),
                                     LayoutRegion{{100, 100}, {}});
   ASSERT_TRUE(first.ok());
   EXPECT_EQ(stand_in_log().paragraphs, 1);
   env.new_sink();
-  auto second = lay_out_single_frame(env.engine, cv(content), Locator{}, StyleChain(),
+  auto second = lay_out_single_frame(env.engine, region_cv(content), Locator{}, StyleChain(),
                                      LayoutRegion{{100, 100}, {}});
   ASSERT_TRUE(second.ok());
   EXPECT_EQ(stand_in_log().paragraphs, 1);
   EXPECT_EQ(second->size, first->size);
   EXPECT_EQ(env.warnings().size(), 1u);
   // Another region is another layout; the paragraph in it is the same.
-  auto wider = lay_out_single_frame(env.engine, cv(content), Locator{}, StyleChain(),
+  auto wider = lay_out_single_frame(env.engine, region_cv(content), Locator{}, StyleChain(),
                                     LayoutRegion{{100, 100}, {false, true}});
   ASSERT_TRUE(wider.ok());
   EXPECT_EQ(stand_in_log().paragraphs, 1);
@@ -227,7 +227,7 @@ TEST(RegionLayout, EachPlaceOfTheSameContentIsItsOwnLayout) {
 
   Value content = par("a b c");
   auto lay_out_at = [&](const Locator& place) {
-    return lay_out_single_frame(env.engine, cv(content), place, StyleChain(),
+    return lay_out_single_frame(env.engine, region_cv(content), place, StyleChain(),
                                 LayoutRegion{{100, 100}, {}})
         .ok();
   };
@@ -280,7 +280,7 @@ TEST(RegionLayout, EveryKeyedInputIsItsOwnLayout) {
   calls[21].regions.last = 100 * 127;  // as tall as the full height: not none
   auto lay_out = [&](const Call& c) {
     env.engine.traced = c.traced;
-    auto r = lay_out_into_regions(env.engine, cv(c.content), Locator{},
+    auto r = lay_out_into_regions(env.engine, region_cv(c.content), Locator{},
                                   c.styles ? *c.styles : plain, c.regions, c.columns, c.gutter);
     env.engine.traced.reset();
     return r.ok();
@@ -332,7 +332,7 @@ SourceResult<std::vector<Frame>> asking_lines(EngineContext& engine,
   return word_lines(engine, children, locator, styles, region, expand, position, settings);
 }
 
-Value block_of(Value body) {
+Value region_block_of(Value body) {
   BlockElem b;
   b.body = BlockBody(BlockContents(ContentValue{std::move(body)}));
   return make_content(std::move(b));
@@ -342,12 +342,12 @@ TEST(RegionLayout, AChangedIntrospectorAnswerRelaysOnlyTheLayoutsThatAsked) {
   FlowEnv env;  // restores the stand-in layouter it found when it goes
   set_paragraph_layouter(&asking_lines);
   laid_out_texts().clear();
-  Value content = seq({block_of(par("ask a")), block_of(par("b c"))});
+  Value content = seq({region_block_of(par("ask a")), region_block_of(par("b c"))});
   auto lay_out_with = [&](uint64_t pages) {
     PageCount introspector(pages);
     utils::Tracked<Introspector> tracked(introspector);
     env.engine.introspector = &tracked;
-    auto r = lay_out_single_frame(env.engine, cv(content), Locator{}, StyleChain(),
+    auto r = lay_out_single_frame(env.engine, region_cv(content), Locator{}, StyleChain(),
                                   LayoutRegion{{100 * 127, 500 * 127}, {}});
     env.engine.introspector = nullptr;
     return r.ok();
@@ -370,7 +370,7 @@ TEST(RegionLayout, ErrorsAreStoredLikeFrames) {
   utils::Tracked<NestingRoute> handle(deep);
   env.engine.route = &handle;
   for (int i = 0; i < 2; ++i) {
-    auto r = lay_out_single_frame(env.engine, cv(par("a")), Locator{}, StyleChain(),
+    auto r = lay_out_single_frame(env.engine, region_cv(par("a")), Locator{}, StyleChain(),
                                   LayoutRegion{{100, 100}, {}});
     EXPECT_FALSE(r.ok());
   }

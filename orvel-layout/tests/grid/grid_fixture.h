@@ -12,10 +12,10 @@
 #include "../flow/flow_fixture.h"
 #include "../../src/grid/grid_layout.h"
 #include "orvel-library/layout/block.h"
+#include "../support/units.h"
 
 namespace orvel::layout::testing {
 
-inline constexpr double kPt = 127;
 
 // A block of w × h points (hard, so it stays one group in the frames).
 Value sized_block(double w_pt, double h_pt);

@@ -23,7 +23,7 @@ struct DrawnLine {
   bool operator==(const DrawnLine&) const = default;
 };
 
-std::vector<DrawnLine> lines_of(const Frame& frame) {
+std::vector<DrawnLine> grid_lines_of(const Frame& frame) {
   std::vector<DrawnLine> out;
   for (const FoundShape& s : top_shapes(frame)) {
     if (s.shape->geometry.kind != Geometry::Kind::Line) continue;
@@ -54,7 +54,7 @@ TEST(GridLines, CellStrokesJoinIntoRuns) {
   auto r = lay_out(env, make_grid(two_by_two()), regions_of_heights(200, {200}));
   ASSERT_TRUE(r.ok());
   // Vertical lines first, each over both rows; then the horizontal ones.
-  EXPECT_EQ(lines_of((*r)[0]), (std::vector<DrawnLine>{{0, -0.5, 0, 41, 1},
+  EXPECT_EQ(grid_lines_of((*r)[0]), (std::vector<DrawnLine>{{0, -0.5, 0, 41, 1},
                                                        {50, -0.5, 0, 41, 1},
                                                        {100, -0.5, 0, 41, 1},
                                                        {-0.5, 0, 101, 0, 1},
@@ -69,7 +69,7 @@ TEST(GridLines, LineIsCutWhereAMergedCellCrossesIt) {
   spec.cells[0].cell.rowspan = 2;
   auto r = lay_out(env, make_grid(spec), regions_of_heights(200, {200}));
   ASSERT_TRUE(r.ok());
-  std::vector<DrawnLine> lines = lines_of((*r)[0]);
+  std::vector<DrawnLine> lines = grid_lines_of((*r)[0]);
   EXPECT_NE(std::find(lines.begin(), lines.end(), DrawnLine{49.5, 20, 51, 0, 1}), lines.end());
   EXPECT_EQ(std::find(lines.begin(), lines.end(), DrawnLine{-0.5, 20, 101, 0, 1}), lines.end());
 }
@@ -81,7 +81,7 @@ TEST(GridLines, UserLineOfNoneRemovesTheLine) {
   spec.hlines[1].push_back(library::Line{1, 0, std::nullopt, ResolvedStroke(), library::LineEdge::Before});
   auto r = lay_out(env, make_grid(spec), regions_of_heights(200, {200}));
   ASSERT_TRUE(r.ok());
-  std::vector<DrawnLine> lines = lines_of((*r)[0]);
+  std::vector<DrawnLine> lines = grid_lines_of((*r)[0]);
   EXPECT_EQ(lines.size(), 5u);
   EXPECT_EQ(std::find(lines.begin(), lines.end(), DrawnLine{-0.5, 20, 101, 0, 1}), lines.end());
 }
@@ -95,7 +95,7 @@ TEST(GridLines, UserLinesAndOverridesAreDrawnOverGridLines) {
                                          library::LineEdge::Before});
   auto r = lay_out(env, make_grid(spec), regions_of_heights(200, {200}));
   ASSERT_TRUE(r.ok());
-  std::vector<DrawnLine> lines = lines_of((*r)[0]);
+  std::vector<DrawnLine> lines = grid_lines_of((*r)[0]);
   ASSERT_FALSE(lines.empty());
   // The user's line at the left edge comes last; the overridden cell's
   // sides just before it.
@@ -110,7 +110,7 @@ TEST(GridLines, ThickerLinesAreDrawnLast) {
       library::Line{0, 0, std::nullopt, share_abs_stroke(thick(3)), library::LineEdge::Before});
   auto r = lay_out(env, make_grid(spec), regions_of_heights(200, {200}));
   ASSERT_TRUE(r.ok());
-  std::vector<DrawnLine> lines = lines_of((*r)[0]);
+  std::vector<DrawnLine> lines = grid_lines_of((*r)[0]);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), (DrawnLine{-1.5, 0, 103, 0, 3}));
 }
@@ -123,8 +123,8 @@ TEST(GridLines, ContinuationRegionsGetTheGridBorders) {
   auto r = lay_out(env, make_grid(spec), regions_of_heights(100, {100, 100}));
   ASSERT_TRUE(r.ok());
   ASSERT_EQ(r->size(), 2u);
-  std::vector<DrawnLine> first = lines_of((*r)[0]);
-  std::vector<DrawnLine> second = lines_of((*r)[1]);
+  std::vector<DrawnLine> first = grid_lines_of((*r)[0]);
+  std::vector<DrawnLine> second = grid_lines_of((*r)[1]);
   EXPECT_NE(std::find(first.begin(), first.end(), DrawnLine{-0.5, 80, 51, 0, 1}), first.end());
   EXPECT_NE(std::find(second.begin(), second.end(), DrawnLine{-0.5, 0, 51, 0, 1}), second.end());
   EXPECT_NE(std::find(second.begin(), second.end(), DrawnLine{-0.5, 40, 51, 0, 1}), second.end());
@@ -160,7 +160,7 @@ TEST(GridLines, LinesBelowARepeatedHeaderWinOverThoseAboveTheNextRow) {
     ASSERT_EQ(r->size(), 2u);
     auto under_header = [](const Frame& f) {
       std::vector<double> out;
-      for (const DrawnLine& l : lines_of(f))
+      for (const DrawnLine& l : grid_lines_of(f))
         if (l.dy == 0 && l.y == 20) out.push_back(l.thickness);
       return out;
     };
@@ -232,7 +232,7 @@ TEST(GridFills, RightToLeftMirrorsFillsAndLines) {
   std::vector<FoundShape> fills = fills_of((*r)[0]);
   ASSERT_EQ(fills.size(), 1u);
   EXPECT_DOUBLE_EQ(fills[0].pos.x, 70);
-  std::vector<DrawnLine> lines = lines_of((*r)[0]);
+  std::vector<DrawnLine> lines = grid_lines_of((*r)[0]);
   // The cell's left side lies at the grid's right edge.
   EXPECT_NE(std::find(lines.begin(), lines.end(), DrawnLine{100, -0.5, 0, 21, 1}), lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), DrawnLine{69.5, 0, 31, 0, 1}), lines.end());

@@ -25,7 +25,7 @@ std::vector<double> widths_in(const Frame& frame) {
   return out;
 }
 
-std::vector<double> heights_pt(const FrameList& frames) {
+std::vector<double> repeated_heights_pt(const FrameList& frames) {
   std::vector<double> out;
   for (const Frame& f : frames) out.push_back(f.size.y / kPt);
   return out;
@@ -39,7 +39,7 @@ TEST(GridHeaders, RepeatAtTheTopOfEveryRegion) {
   spec.headers.push_back(header(0, 1));
   auto r = lay_out(env, make_grid(spec), regions_of_heights(100, {100, 100, 100}));
   ASSERT_TRUE(r.ok());
-  EXPECT_EQ(heights_pt(*r), (std::vector<double>{80, 80, 50}));
+  EXPECT_EQ(repeated_heights_pt(*r), (std::vector<double>{80, 80, 50}));
   EXPECT_EQ(widths_in((*r)[1]), (std::vector<double>{11, 20, 20}));
   EXPECT_EQ(widths_in((*r)[2]), (std::vector<double>{11, 20}));
   EXPECT_DOUBLE_EQ(blocks_in((*r)[1])[1].y, 20);  // the rows go on below the header
@@ -84,7 +84,7 @@ TEST(GridHeaders, HeaderThatWouldEndARegionAloneMovesOn) {
     FlowEnv env;
     auto r = lay_out(env, make_grid(spec), regions_of_heights(100, {100, 100}));
     ASSERT_TRUE(r.ok());
-    EXPECT_EQ(heights_pt(*r), (std::vector<double>{80, 40}));
+    EXPECT_EQ(repeated_heights_pt(*r), (std::vector<double>{80, 40}));
     EXPECT_EQ(widths_in((*r)[1]), (std::vector<double>{11, 20}));
   }
   {
@@ -92,7 +92,7 @@ TEST(GridHeaders, HeaderThatWouldEndARegionAloneMovesOn) {
     FlowEnv env;
     auto r = lay_out(env, make_grid(spec), regions_of_heights(100, {100}));
     ASSERT_TRUE(r.ok());
-    EXPECT_EQ(heights_pt(*r), (std::vector<double>{100}));
+    EXPECT_EQ(repeated_heights_pt(*r), (std::vector<double>{100}));
     EXPECT_EQ(widths_in((*r)[0]), (std::vector<double>{20, 11, 20}));
   }
 }
@@ -117,7 +117,7 @@ TEST(GridHeaders, HeaderThatDoesNotRepeatCountsAsContentAtARegionTop) {
     spec.headers = {header(0, 1, 1, false, c.repeated)};
     auto r = lay_out(env, make_grid(spec), regions_of_heights(100, {100}, 100));
     ASSERT_TRUE(r.ok());
-    EXPECT_EQ(heights_pt(*r), c.heights) << c.repeated;
+    EXPECT_EQ(repeated_heights_pt(*r), c.heights) << c.repeated;
   }
 }
 
@@ -129,7 +129,7 @@ TEST(GridFooters, RepeatingFooterClosesEveryRegion) {
   spec.footer = Repeatable<Footer>{Footer{4, 5, 1}, true};
   auto r = lay_out(env, make_grid(spec), regions_of_heights(100, {100, 100}));
   ASSERT_TRUE(r.ok());
-  EXPECT_EQ(heights_pt(*r), (std::vector<double>{100, 40}));
+  EXPECT_EQ(repeated_heights_pt(*r), (std::vector<double>{100, 40}));
   EXPECT_EQ(widths_in((*r)[0]), (std::vector<double>{20, 20, 20, 14}));
   EXPECT_EQ(widths_in((*r)[1]), (std::vector<double>{20, 14}));
 }
@@ -140,7 +140,7 @@ TEST(GridFooters, NoRepeatedFooterInAnEmptyRegionThatCouldMoveOn) {
   spec.footer = Repeatable<Footer>{Footer{1, 2, 1}, true};
   auto r = lay_out(env, make_grid(spec), regions_of_heights(100, {20, 100}));
   ASSERT_TRUE(r.ok());
-  EXPECT_EQ(heights_pt(*r), (std::vector<double>{0, 60}));
+  EXPECT_EQ(repeated_heights_pt(*r), (std::vector<double>{0, 60}));
   EXPECT_TRUE(blocks_in((*r)[0]).empty());
 }
 
@@ -160,7 +160,7 @@ TEST(GridFooters, FooterThatDoesNotRepeatStaysTogether) {
   spec.footer = Repeatable<Footer>{Footer{1, 3, 1}, false};
   auto r = lay_out(env, make_grid(spec), regions_of_heights(100, {100, 100}));
   ASSERT_TRUE(r.ok());
-  EXPECT_EQ(heights_pt(*r), (std::vector<double>{60, 50}));
+  EXPECT_EQ(repeated_heights_pt(*r), (std::vector<double>{60, 50}));
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace {
 
 using namespace testing;
 
-std::vector<double> heights_pt(const FrameList& frames) {
+std::vector<double> rows_heights_pt(const FrameList& frames) {
   std::vector<double> out;
   for (const Frame& f : frames) out.push_back(f.size.y / kPt);
   return out;
@@ -55,7 +55,7 @@ TEST(GridRows, RowsBreakIntoTheNextRegion) {
                  {0, 2, cell_of(sized_block(10, 40))}});
   auto r = lay_out(env, make_grid(spec), regions_of_heights(100, {100, 100}));
   ASSERT_TRUE(r.ok());
-  EXPECT_EQ(heights_pt(*r), (std::vector<double>{80, 40}));
+  EXPECT_EQ(rows_heights_pt(*r), (std::vector<double>{80, 40}));
   std::vector<FoundBlock> second = blocks_in((*r)[1]);
   ASSERT_EQ(second.size(), 1u);
   EXPECT_DOUBLE_EQ(second[0].y, 0);
@@ -69,7 +69,7 @@ TEST(GridRows, GutterRowOpeningARegionIsDropped) {
   ASSERT_TRUE(r.ok());
   // The gutter fills the first region and is taken off its end; the next
   // region starts with the row, not with a gutter.
-  EXPECT_EQ(heights_pt(*r), (std::vector<double>{90, 50}));
+  EXPECT_EQ(rows_heights_pt(*r), (std::vector<double>{90, 50}));
 }
 
 TEST(GridRows, AutoRowOverThreeRegionsFillsAllButItsLastFrame) {
@@ -77,7 +77,7 @@ TEST(GridRows, AutoRowOverThreeRegionsFillsAllButItsLastFrame) {
   GridSpec spec = basic({pt(50)}, {}, {}, {}, 1, {{0, 0, cell_of(breakable_block(120))}});
   auto r = lay_out(env, make_grid(spec), regions_of_heights(100, {50, 50, 50}));
   ASSERT_TRUE(r.ok());
-  EXPECT_EQ(heights_pt(*r), (std::vector<double>{50, 50, 20}));
+  EXPECT_EQ(rows_heights_pt(*r), (std::vector<double>{50, 50, 20}));
 }
 
 TEST(GridRows, GutterRowAfterRepeatedHeaderRowsStays) {
@@ -100,7 +100,7 @@ TEST(GridRows, GutterRowAfterRepeatedHeaderRowsStays) {
   std::vector<std::pair<size_t, double>> second;
   for (const grid::PlacedRow& p : s.region_row_pieces[1]) second.emplace_back(p.y, p.height / kPt);
   EXPECT_EQ(second, (std::vector<std::pair<size_t, double>>{{0, 20}, {1, 10}, {6, 30}}));
-  EXPECT_EQ(heights_pt(*r), (std::vector<double>{100, 60}));
+  EXPECT_EQ(rows_heights_pt(*r), (std::vector<double>{100, 60}));
 }
 
 TEST(GridRows, AutoRowWithAnEmptyFirstFrameMovesOnOnceOnly) {
@@ -120,7 +120,7 @@ TEST(GridRows, AutoRowWithAnEmptyFirstFrameMovesOnOnceOnly) {
     GridSpec spec = basic({pt(50)}, {auto_()}, {}, {}, 1, {{0, 0, cell_of(sized_block(10, 60))}});
     auto r = lay_out(env, make_grid(spec), regions_of_heights(100, c.regions));
     ASSERT_TRUE(r.ok());
-    EXPECT_EQ(heights_pt(*r), c.heights) << c.regions.size();
+    EXPECT_EQ(rows_heights_pt(*r), c.heights) << c.regions.size();
     EXPECT_EQ(blocks_in(r->back()).size(), 1u);
   }
 }
@@ -133,7 +133,7 @@ TEST(GridRows, UnbreakableCellMovesWholeToTheNextRegion) {
                 {{0, 0, cell_of(sized_block(10, 30))}, {0, 1, tall}});
   auto r = lay_out(env, make_grid(spec), regions_of_heights(100, {70, 70}));
   ASSERT_TRUE(r.ok());
-  EXPECT_EQ(heights_pt(*r), (std::vector<double>{30, 60}));
+  EXPECT_EQ(rows_heights_pt(*r), (std::vector<double>{30, 60}));
 }
 
 TEST(GridRows, RelativeRowTallerThanEveryRegionOverflowsTheLast) {
@@ -142,7 +142,7 @@ TEST(GridRows, RelativeRowTallerThanEveryRegionOverflowsTheLast) {
   auto r = lay_out(env, make_grid(spec), regions_of_heights(100, {50, 60}));
   ASSERT_TRUE(r.ok());
   // The first region is left empty; the row stands in the last one.
-  EXPECT_EQ(heights_pt(*r), (std::vector<double>{0, 60}));
+  EXPECT_EQ(rows_heights_pt(*r), (std::vector<double>{0, 60}));
 }
 
 TEST(GridRows, RegionWithAFractionalRowIsAsTallAsItsRegion) {
@@ -152,7 +152,7 @@ TEST(GridRows, RegionWithAFractionalRowIsAsTallAsItsRegion) {
   Regions regions = regions_of_heights(100, {100});
   auto r = lay_out(env, make_grid(spec), regions);
   ASSERT_TRUE(r.ok());
-  EXPECT_EQ(heights_pt(*r), (std::vector<double>{100}));
+  EXPECT_EQ(rows_heights_pt(*r), (std::vector<double>{100}));
   grid::GridLayoutState s =
       grid::new_grid_layout(make_grid(spec), regions, Locator{}, StyleChain(), 1);
   ASSERT_TRUE(grid::run_grid_layout(s, env.engine).ok());
@@ -188,7 +188,7 @@ TEST(GridRows, FullHeightRowInAnUnboundedRegionIsEmpty) {
   GridSpec spec = basic({pt(50)}, {ratio(1)}, {}, {}, 1, {});
   auto r = lay_out(env, make_grid(spec), regions_of_heights(100, {INFINITY}));
   ASSERT_TRUE(r.ok());
-  EXPECT_EQ(heights_pt(*r), (std::vector<double>{0}));
+  EXPECT_EQ(rows_heights_pt(*r), (std::vector<double>{0}));
 }
 
 TEST(GridRows, AutoRowCoveredByCellsFromElsewhereIsLeftOut) {
@@ -202,7 +202,7 @@ TEST(GridRows, AutoRowCoveredByCellsFromElsewhereIsLeftOut) {
   auto r = grid::run_grid_layout(s, env.engine);
   ASSERT_TRUE(r.ok());
   ASSERT_EQ(s.region_row_pieces[0].size(), 1u);
-  EXPECT_EQ(heights_pt(*r), (std::vector<double>{40}));
+  EXPECT_EQ(rows_heights_pt(*r), (std::vector<double>{40}));
   EXPECT_EQ(blocks_in((*r)[0]).size(), 2u);  // the rowspans are drawn all the same
 }
 

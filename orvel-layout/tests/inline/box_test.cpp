@@ -12,13 +12,14 @@
 #include "orvel-layout/inline/modifiers.h"
 #include "orvel-library/layout/box.h"
 #include "orvel-library/text/space.h"
+#include "../support/units.h"
 
 namespace orvel::layout {
 namespace {
 
 using namespace testing;
 
-constexpr double kPt = 127.0;
+using orvel::layout::testing::kPt;
 
 Value box(std::optional<Value> body, std::function<void(BoxElem&)> set = {}) {
   BoxElem b;
@@ -26,10 +27,10 @@ Value box(std::optional<Value> body, std::function<void(BoxElem&)> set = {}) {
   if (set) set(b);
   return make_content(std::move(b));
 }
-Rel pt_rel(double pt) { return Rel{Length::pt(pt), {}}; }
-Rel ratio(double r) { return Rel{{}, {r}}; }
+Rel box_pt_rel(double pt) { return Rel{Length::pt(pt), {}}; }
+Rel box_ratio(double r) { return Rel{{}, {r}}; }
 
-SourceResult<Frame> lay_out(FlowEnv& env, const Value& b, Size region = {200 * kPt, 200 * kPt},
+SourceResult<Frame> box_lay_out(FlowEnv& env, const Value& b, Size region = {200 * kPt, 200 * kPt},
                             const StyleChain& styles = StyleChain()) {
   return lay_out_inline_box(b, env.engine, Locator{}, styles, region);
 }
@@ -43,39 +44,39 @@ TEST(InlineBox, Sizes) {
   };
   const Case cases[] = {
       {"fixed, no body", box(std::nullopt, [](BoxElem& e) {
-         e.width = Sizing::of_rel(pt_rel(2 / 2.54 * 72));
-         e.height = Smart<Rel>::of(pt_rel(1 / 2.54 * 72));
+         e.width = Sizing::of_rel(box_pt_rel(2 / 2.54 * 72));
+         e.height = Smart<Rel>::of(box_pt_rel(1 / 2.54 * 72));
        }),
        {2 / 2.54 * 72 * kPt, 1 / 2.54 * 72 * kPt}},
       {"nothing", box(std::nullopt), {0, 0}},
-      {"half the region", box(text("a b"), [](BoxElem& e) { e.width = Sizing::of_rel(ratio(0.5)); }),
+      {"half the region", box(text("a b"), [](BoxElem& e) { e.width = Sizing::of_rel(box_ratio(0.5)); }),
        {100 * kPt, kLine}},
       {"a fraction fills the region", box(std::nullopt, [](BoxElem& e) { e.width = Sizing::of_fr(Fr{1}); }),
        {200 * kPt, 0}},
       {"10% inset left and right", box(text("a b"), [](BoxElem& e) {
          SidesRel in;
-         in.left = in.right = OptRel{ratio(0.1)};
+         in.left = in.right = OptRel{box_ratio(0.1)};
          e.inset = in;
        }),
        {125, kLine}},
   };
   for (const Case& c : cases) {
-    auto f = lay_out(env, c.box);
+    auto f = box_lay_out(env, c.box);
     ASSERT_TRUE(f.ok()) << c.name;
     EXPECT_NEAR(f->size.x, c.size.x, 1e-9) << c.name;
     EXPECT_NEAR(f->size.y, c.size.y, 1e-9) << c.name;
     EXPECT_EQ(f->kind, FrameKind::Hard) << c.name;
   }
-  auto empty = lay_out(env, box(std::nullopt));
+  auto empty = box_lay_out(env, box(std::nullopt));
   EXPECT_EQ(empty->baseline.value_or(empty->size.y), 0);
 }
 
 TEST(InlineBox, InsetMovesBodyAndBaseline) {
   FlowEnv env;
   Value plain = box(text("a b"));
-  Value padded = box(text("a b"), [](BoxElem& e) { e.inset = SidesRel::splat(OptRel{pt_rel(5)}); });
-  auto inner = lay_out(env, plain);
-  auto outer = lay_out(env, padded);
+  Value padded = box(text("a b"), [](BoxElem& e) { e.inset = SidesRel::splat(OptRel{box_pt_rel(5)}); });
+  auto inner = box_lay_out(env, plain);
+  auto outer = box_lay_out(env, padded);
   ASSERT_TRUE(inner.ok() && outer.ok());
   EXPECT_DOUBLE_EQ(outer->size.x, inner->size.x + 10 * kPt);
   EXPECT_DOUBLE_EQ(outer->size.y, inner->size.y + 10 * kPt);
@@ -93,18 +94,18 @@ TEST(InlineBox, InsetRatiosOfAWholeAxisFail) {
   auto with = [](double left, double right) {
     return with_span(box(text("a"), [=](BoxElem& e) {
                        SidesRel in;
-                       in.left = OptRel{ratio(left)};
-                       in.right = OptRel{ratio(right)};
+                       in.left = OptRel{box_ratio(left)};
+                       in.right = OptRel{box_ratio(right)};
                        e.inset = in;
                      }),
                      7);
   };
-  auto full = lay_out(env, with(0.6, 0.4));
+  auto full = box_lay_out(env, with(0.6, 0.4));
   ASSERT_FALSE(full.ok());
   EXPECT_EQ(full.error()[0].message.str(), "inset ratios must add up to less than 100%");
   EXPECT_EQ(full.error()[0].span, 7u);
   EXPECT_EQ(stand_in_log().paragraphs, 0);  // failed before the body
-  auto nearly = lay_out(env, with(0.5, 0.49));
+  auto nearly = box_lay_out(env, with(0.5, 0.49));
   ASSERT_TRUE(nearly.ok());
   EXPECT_TRUE(std::isfinite(nearly->size.x));
 }
@@ -113,20 +114,20 @@ TEST(InlineBox, DecorationAndClip) {
   FlowEnv env;
   auto sized = [](std::function<void(BoxElem&)> more) {
     return box(std::nullopt, [=](BoxElem& e) {
-      e.width = Sizing::of_rel(pt_rel(20));
-      e.height = Smart<Rel>::of(pt_rel(10));
+      e.width = Sizing::of_rel(box_pt_rel(20));
+      e.height = Smart<Rel>::of(box_pt_rel(10));
       more(e);
     });
   };
   LengthStroke black;
   black.paint = Smart<Paint>::of(Paint::black());
-  auto fill = lay_out(env, sized([](BoxElem& e) { e.fill = OptionalPaint(Paint::black()); }));
-  auto top = lay_out(env, sized([&](BoxElem& e) {
+  auto fill = box_lay_out(env, sized([](BoxElem& e) { e.fill = OptionalPaint(Paint::black()); }));
+  auto top = box_lay_out(env, sized([&](BoxElem& e) {
     SidesStroke s;
     s.top = SideStroke::of(black);
     e.stroke = s;
   }));
-  auto plain = lay_out(env, sized([](BoxElem&) {}));
+  auto plain = box_lay_out(env, sized([](BoxElem&) {}));
   ASSERT_TRUE(fill.ok() && top.ok() && plain.ok());
   EXPECT_EQ(plain->item_count(), 0u);
   ASSERT_EQ(fill->item_count(), 1u);
@@ -135,9 +136,9 @@ TEST(InlineBox, DecorationAndClip) {
   EXPECT_EQ(top->entries()[0].item.kind(), FrameItem::Kind::Shape);
 
   // A clipped box keeps its own size whatever its body's.
-  auto clipped = lay_out(env, box(text("a b c d"), [](BoxElem& e) {
+  auto clipped = box_lay_out(env, box(text("a b c d"), [](BoxElem& e) {
     e.width = Sizing::of_rel(Rel{Length{50, 0}, {}});
-    e.height = Smart<Rel>::of(pt_rel(5));
+    e.height = Smart<Rel>::of(box_pt_rel(5));
     e.clip = true;
   }));
   ASSERT_TRUE(clipped.ok());
@@ -151,8 +152,8 @@ TEST(InlineBox, Baseline) {
   FlowEnv env;
   auto with = [](BaselinePos pos) {
     return box(std::nullopt, [=](BoxElem& e) {
-      e.width = Sizing::of_rel(pt_rel(10));
-      e.height = Smart<Rel>::of(pt_rel(50));
+      e.width = Sizing::of_rel(box_pt_rel(10));
+      e.height = Smart<Rel>::of(box_pt_rel(50));
       e.baseline = pos;
     });
   };
@@ -162,13 +163,13 @@ TEST(InlineBox, Baseline) {
     double baseline;  // pt
   };
   const Case cases[] = {
-      {"40%", {std::nullopt, ratio(0.4)}, 30},
-      {"bottom, 10pt up", {Smart<VerticalAlignment>::of(VerticalAlignment::Bottom), pt_rel(10)}, 40},
+      {"40%", {std::nullopt, box_ratio(0.4)}, 30},
+      {"bottom, 10pt up", {Smart<VerticalAlignment>::of(VerticalAlignment::Bottom), box_pt_rel(10)}, 40},
       {"top", {Smart<VerticalAlignment>::of(VerticalAlignment::Top), std::nullopt}, 0},
       {"horizon", {Smart<VerticalAlignment>::of(VerticalAlignment::Horizon), std::nullopt}, 25},
   };
   for (const Case& c : cases) {
-    auto f = lay_out(env, with(c.pos));
+    auto f = box_lay_out(env, with(c.pos));
     ASSERT_TRUE(f.ok()) << c.name;
     ASSERT_TRUE(f->baseline) << c.name;
     EXPECT_NEAR(*f->baseline, c.baseline * kPt, 1e-9) << c.name;
@@ -178,8 +179,8 @@ TEST(InlineBox, Baseline) {
 TEST(BoxInLine, ALinkedBoxGetsOneLinkOverItself) {
   FlowEnv env;
   Value b = box(std::nullopt, [](BoxElem& e) {
-    e.width = Sizing::of_rel(pt_rel(20));
-    e.height = Smart<Rel>::of(pt_rel(10));
+    e.width = Sizing::of_rel(box_pt_rel(20));
+    e.height = Smart<Rel>::of(box_pt_rel(10));
   });
   Styles linked;
   linked.push_back(link_current_property(Destination{}));
@@ -197,7 +198,7 @@ TEST(BoxInLine, ALinkedBoxGetsOneLinkOverItself) {
 
 TEST(BoxInLine, CollectedIntoTheParagraph) {
   FlowEnv env;
-  Value fixed = box(std::nullopt, [](BoxElem& e) { e.width = Sizing::of_rel(pt_rel(20)); });
+  Value fixed = box(std::nullopt, [](BoxElem& e) { e.width = Sizing::of_rel(box_pt_rel(20)); });
   Value fr = box(std::nullopt, [](BoxElem& e) { e.width = Sizing::of_fr(Fr{2}); });
   Value space = make_content(SpaceElem{});
   auto collect = [&](const std::vector<Value>& values) {

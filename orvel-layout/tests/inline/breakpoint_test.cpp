@@ -12,13 +12,13 @@ namespace {
 
 using Kind = Breakpoint::Kind;
 
-struct Opportunity {
+struct BreakpointOpportunity {
   std::size_t at;
   Breakpoint kind;
-  friend bool operator==(const Opportunity&, const Opportunity&) = default;
+  friend bool operator==(const BreakpointOpportunity&, const BreakpointOpportunity&) = default;
 };
 
-std::ostream& operator<<(std::ostream& os, const Opportunity& o) {
+std::ostream& operator<<(std::ostream& os, const BreakpointOpportunity& o) {
   const char* names[] = {"Normal", "Mandatory", "Hyphen"};
   os << o.at << ":" << names[static_cast<int>(o.kind.kind)];
   if (o.kind.is_hyphen()) os << "(" << int(o.kind.before) << "," << int(o.kind.after) << ")";
@@ -41,8 +41,8 @@ struct Paragraph {
   }
 };
 
-std::vector<Opportunity> walk(const BreakText& p) {
-  std::vector<Opportunity> out;
+std::vector<BreakpointOpportunity> walk(const BreakText& p) {
+  std::vector<BreakpointOpportunity> out;
   for_each_breakpoint(p, [&](std::size_t at, Breakpoint kind) { out.push_back({at, kind}); });
   // What every walk promises.
   for (std::size_t i = 0; i < out.size(); ++i) {
@@ -58,12 +58,12 @@ std::vector<Opportunity> walk(const BreakText& p) {
   return out;
 }
 
-std::vector<Opportunity> walk(std::string text, HyphenateMode mode = HyphenateMode::On) {
+std::vector<BreakpointOpportunity> walk(std::string text, HyphenateMode mode = HyphenateMode::On) {
   Paragraph p{std::move(text), mode};
   return walk(p.view());
 }
 
-std::vector<std::size_t> offsets(const std::vector<Opportunity>& ops, Kind kind) {
+std::vector<std::size_t> offsets(const std::vector<BreakpointOpportunity>& ops, Kind kind) {
   std::vector<std::size_t> out;
   for (const auto& o : ops)
     if (o.kind.kind == kind) out.push_back(o.at);
@@ -71,11 +71,11 @@ std::vector<std::size_t> offsets(const std::vector<Opportunity>& ops, Kind kind)
 }
 
 TEST(Breakpoints, ForcedAndOrdinaryBreaks) {
-  EXPECT_EQ(walk(""), (std::vector<Opportunity>{{0, Breakpoint::mandatory()}}));
-  EXPECT_EQ(walk("a b\nc"), (std::vector<Opportunity>{
+  EXPECT_EQ(walk(""), (std::vector<BreakpointOpportunity>{{0, Breakpoint::mandatory()}}));
+  EXPECT_EQ(walk("a b\nc"), (std::vector<BreakpointOpportunity>{
                                 {2, Breakpoint::normal()}, {4, Breakpoint::mandatory()}, {5, Breakpoint::mandatory()}}));
   // The end is mandatory also after a space, and a lone line separator forces a break.
-  EXPECT_EQ(walk("word "), (std::vector<Opportunity>{{5, Breakpoint::mandatory()}}));
+  EXPECT_EQ(walk("word "), (std::vector<BreakpointOpportunity>{{5, Breakpoint::mandatory()}}));
   EXPECT_EQ(offsets(walk("a\u2028b"), Kind::Mandatory), (std::vector<std::size_t>{4, 5}));
   EXPECT_EQ(offsets(walk("a\r\nb"), Kind::Mandatory), (std::vector<std::size_t>{3, 4}));
 }
@@ -197,7 +197,7 @@ TEST(Breakpoints, PlainWordsAreTheWordSegmentersAlphabeticWords) {
     if (!answered) {
       EXPECT_TRUE(plain.empty()) << text;
     } else if (plain != segmenters(text) && ++differing <= 20) {
-      ADD_FAILURE() << testing::PrintToString(std::string(text));
+      ADD_FAILURE() << ::testing::PrintToString(std::string(text));
     }
   };
   for (std::string_view text : {"ferry ", "himself. ", "(quay) ", "\"Hi\" ", ", ", "x", "it's ", "e.g. ",

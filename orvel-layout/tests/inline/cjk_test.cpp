@@ -14,9 +14,9 @@ using library::Length;
 using library::Limits;
 using library::Rel;
 
-constexpr double kSize = 11 * 127.0;
+constexpr double kCjkSize = 11 * 127.0;
 
-ShapedGlyph glyph(char32_t c, double advance) {
+ShapedGlyph cjk_glyph(char32_t c, double advance) {
   ShapedGlyph g;
   g.c = c;
   g.x_advance = advance;
@@ -25,8 +25,8 @@ ShapedGlyph glyph(char32_t c, double advance) {
 
 TEST(GlyphAdjustability, SpacesTakeSpacingAndTrackingLimits) {
   JustificationLimits defaults;
-  Adjustability space = glyph_adjustability(glyph(' ', 0.25), CjkPunctStyle::Simplified, defaults,
-                                            kSize, true);
+  Adjustability space = glyph_adjustability(cjk_glyph(' ', 0.25), CjkPunctStyle::Simplified, defaults,
+                                            kCjkSize, true);
   EXPECT_DOUBLE_EQ(space.stretch_right, 0.125);
   EXPECT_NEAR(space.shrink_right, 0.25 / 3, 1e-12);
   EXPECT_EQ(space.stretch_left, 0);
@@ -34,27 +34,27 @@ TEST(GlyphAdjustability, SpacesTakeSpacingAndTrackingLimits) {
 
   JustificationLimits no_min;
   no_min.spacing = Limits<Rel>{Rel{{}, {0}}, Rel{{}, {1.5}}};
-  EXPECT_DOUBLE_EQ(glyph_adjustability(glyph(' ', 0.25), CjkPunctStyle::Simplified, no_min, kSize,
+  EXPECT_DOUBLE_EQ(glyph_adjustability(cjk_glyph(' ', 0.25), CjkPunctStyle::Simplified, no_min, kCjkSize,
                                        true).shrink_right,
                    0.75 * 0.25);
 
   JustificationLimits tracked;
   tracked.tracking = Limits<Length>{Length{0, -0.01}, Length{0, 0.02}};
-  Adjustability letter = glyph_adjustability(glyph('a', 0.5), CjkPunctStyle::Simplified, tracked,
-                                             kSize, true);
+  Adjustability letter = glyph_adjustability(cjk_glyph('a', 0.5), CjkPunctStyle::Simplified, tracked,
+                                             kCjkSize, true);
   EXPECT_DOUBLE_EQ(letter.stretch_right, 0.02);
   EXPECT_DOUBLE_EQ(letter.shrink_right, 0.01);
-  EXPECT_EQ(glyph_adjustability(glyph('f', 0.5), CjkPunctStyle::Simplified, tracked, kSize, false),
+  EXPECT_EQ(glyph_adjustability(cjk_glyph('f', 0.5), CjkPunctStyle::Simplified, tracked, kCjkSize, false),
             Adjustability{});
-  Adjustability spaced = glyph_adjustability(glyph(' ', 0.25), CjkPunctStyle::Simplified, tracked,
-                                             kSize, true);
+  Adjustability spaced = glyph_adjustability(cjk_glyph(' ', 0.25), CjkPunctStyle::Simplified, tracked,
+                                             kCjkSize, true);
   EXPECT_DOUBLE_EQ(spaced.stretch_right, 0.125 + 0.02);
   EXPECT_NEAR(spaced.shrink_right, 0.25 / 3 + 0.01, 1e-12);
 
   // An absolute limit over a zero size counts nothing rather than infinity.
   JustificationLimits absolute;
   absolute.tracking = Limits<Length>{Length{}, Length{127, 0}};
-  EXPECT_EQ(glyph_adjustability(glyph('a', 0.5), CjkPunctStyle::Simplified, absolute, 0, true)
+  EXPECT_EQ(glyph_adjustability(cjk_glyph('a', 0.5), CjkPunctStyle::Simplified, absolute, 0, true)
                 .stretch_right,
             0);
 }
@@ -80,7 +80,7 @@ TEST(GlyphAdjustability, CjkPunctuationGivesItsEmptyPart) {
       {0x201C, 1, CjkPunctStyle::Simplified, {0, 0, 0.5, 0}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(glyph_adjustability(glyph(c.c, c.advance), c.style, {}, kSize, true), c.shrink)
+    EXPECT_EQ(glyph_adjustability(cjk_glyph(c.c, c.advance), c.style, {}, kCjkSize, true), c.shrink)
         << std::hex << static_cast<uint32_t>(c.c) << " style " << static_cast<int>(c.style);
 }
 
@@ -91,9 +91,9 @@ TEST(CjkPunctuation, TheThreeTests) {
   EXPECT_TRUE(cjk_punct_opening(0xFF08, 0));
   EXPECT_TRUE(cjk_punct_opening(0x2018, 1));
   EXPECT_FALSE(cjk_punct_opening(0x2018, NAN));
-  EXPECT_TRUE(is_cjk_punctuation(glyph(0x00B7, 0.3)));
-  EXPECT_TRUE(is_cjk_punctuation(glyph(0xFF1F, 1)));
-  EXPECT_FALSE(is_cjk_punctuation(glyph(0x6F22, 1)));
+  EXPECT_TRUE(is_cjk_punctuation(cjk_glyph(0x00B7, 0.3)));
+  EXPECT_TRUE(is_cjk_punctuation(cjk_glyph(0xFF1F, 1)));
+  EXPECT_FALSE(is_cjk_punctuation(cjk_glyph(0x6F22, 1)));
 }
 
 }  // namespace

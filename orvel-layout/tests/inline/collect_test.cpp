@@ -14,7 +14,7 @@ namespace {
 
 using namespace testing;
 
-Value text(const char* s) { return text_element_content(Str(s)); }
+Value collect_text(const char* s) { return text_element_content(Str(s)); }
 Value space() { return make_content(SpaceElem{}); }
 Value h_pt(double pt, bool weak) {
   HElem h;
@@ -70,7 +70,7 @@ std::vector<size_t> span_lengths(const SpanMap& m) {
 
 TEST(CollectInlineItems, TextRunsMergeOnlyForTheIdenticalChain) {
   TextStyles one;
-  auto same = collect(on(one.chain(), {text("Hello"), space(), text("world")}));
+  auto same = collect(on(one.chain(), {collect_text("Hello"), space(), collect_text("world")}));
   EXPECT_EQ(same->c.text, "Hello world");
   ASSERT_EQ(same->c.segments.size(), 1u);
   EXPECT_EQ(same->c.segments[0].as_run()->len, 11u);
@@ -82,7 +82,7 @@ TEST(CollectInlineItems, TextRunsMergeOnlyForTheIdenticalChain) {
   b.size_pt(10);
   c.size_pt(10);
   StyleChain ca = a.chain(), cb = b.chain(), cc = c.chain();
-  auto three = collect({{text("Hello"), ca}, {space(), cb}, {text("world"), cc}});
+  auto three = collect({{collect_text("Hello"), ca}, {space(), cb}, {collect_text("world"), cc}});
   EXPECT_EQ(three->c.segments.size(), 3u);
 }
 
@@ -113,16 +113,16 @@ TEST(CollectInlineItems, OppositeDirectionsAreEmbedded) {
   he.with(text_field::kLang, lang_of("he"));
   TextStyles en;
   StyleChain hc = he.chain(), ec = en.chain();
-  auto in_ltr = collect({{text("a"), ec}, {text("\u05D0"), hc}});
+  auto in_ltr = collect({{collect_text("a"), ec}, {collect_text("\u05D0"), hc}});
   EXPECT_EQ(in_ltr->c.text, "a\u202B\u05D0\u202C");
-  auto in_rtl = collect({{text("\u05D0"), hc}, {text("a"), ec}}, Dir::Rtl);
+  auto in_rtl = collect({{collect_text("\u05D0"), hc}, {collect_text("a"), ec}}, Dir::Rtl);
   EXPECT_EQ(in_rtl->c.text, "\u05D0\u202Aa\u202C");
 }
 
 TEST(CollectInlineItems, LineBreaksAndCase) {
   TextStyles upper;
   upper.with(text_field::kTextCase, TextCase{LetterCase::Upper});
-  auto c = collect(on(upper.chain(), {text("stra\u00DFe"), linebreak(true), linebreak(false)}));
+  auto c = collect(on(upper.chain(), {collect_text("stra\u00DFe"), linebreak(true), linebreak(false)}));
   EXPECT_EQ(c->c.text, "STRASSE\u2028\n");
 }
 
@@ -134,21 +134,21 @@ TEST(CollectInlineItems, SmartQuotes) {
     const char* want;
   };
   std::vector<Case> cases;
-  cases.push_back({on(chain, {quote(true), text("Hi"), quote(true)}), "\u201CHi\u201D"});
-  cases.push_back({on(chain, {text("it"), quote(false), text("s")}), "it\u2019s"});
-  cases.push_back({on(chain, {text("5"), quote(false)}), "5\u2032"});
-  cases.push_back({on(chain, {text("5"), quote(true)}), "5\u2033"});
-  cases.push_back({on(chain, {quote(true), text("5"), quote(true)}), "\u201C5\u201D"});
-  cases.push_back({on(chain, {quote(true), text("a ("), quote(true)}), "\u201Ca (\u201C"});
+  cases.push_back({on(chain, {quote(true), collect_text("Hi"), quote(true)}), "\u201CHi\u201D"});
+  cases.push_back({on(chain, {collect_text("it"), quote(false), collect_text("s")}), "it\u2019s"});
+  cases.push_back({on(chain, {collect_text("5"), quote(false)}), "5\u2032"});
+  cases.push_back({on(chain, {collect_text("5"), quote(true)}), "5\u2033"});
+  cases.push_back({on(chain, {quote(true), collect_text("5"), quote(true)}), "\u201C5\u201D"});
+  cases.push_back({on(chain, {quote(true), collect_text("a ("), quote(true)}), "\u201Ca (\u201C"});
   // A default-ignorable character does not count as the one before.
-  cases.push_back({on(chain, {quote(true), text("a\u200B"), quote(true)}), "\u201Ca\u200B\u201D"});
+  cases.push_back({on(chain, {quote(true), collect_text("a\u200B"), quote(true)}), "\u201Ca\u200B\u201D"});
   for (const Case& c : cases) {
     auto got = collect(c.children);
     EXPECT_EQ(got->c.text, c.want);
   }
 
   Children deep;
-  Value space_text = text(" ");
+  Value space_text = collect_text(" ");
   for (int i = 0; i < 33; ++i) {
     deep.push(quote(true), chain);
     deep.push(space_text, chain);
@@ -163,7 +163,7 @@ TEST(CollectInlineItems, SmartQuotes) {
 TEST(CollectInlineItems, ElementsThatCannotStandInAParagraphWarn) {
   TextStyles s;
   HeadingElem heading;
-  auto c = collect(on(s.chain(), {text("a"), make_content(std::move(heading)), text("b")}));
+  auto c = collect(on(s.chain(), {collect_text("a"), make_content(std::move(heading)), collect_text("b")}));
   ASSERT_TRUE(c->ok);
   EXPECT_EQ(c->c.text, "ab");
   EXPECT_EQ(span_lengths(c->c.spans), std::vector<size_t>({1, 0, 1}));
@@ -179,7 +179,7 @@ TEST(CollectInlineItems, IndentsTakeDetachedBytes) {
   config.hanging_indent = 4;
   SplitLocator locator;
   TextStyles s;
-  auto r = collect_inline_items(on(s.chain(), {text("x")}), e.engine, locator, config, Size{});
+  auto r = collect_inline_items(on(s.chain(), {collect_text("x")}), e.engine, locator, config, Size{});
   ASSERT_TRUE(r);
   EXPECT_EQ(r->text, "  x");
   ASSERT_EQ(r->segments.size(), 3u);

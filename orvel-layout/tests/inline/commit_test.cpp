@@ -8,6 +8,7 @@
 #include "orvel-library/layout/box.h"
 #include "orvel-layout/inline/shape.h"
 #include <deque>
+#include "../support/units.h"
 
 // GCC 12 reports the empty box of a fractional spacing item as maybe
 // uninitialized when the item is moved; the optional holds nothing.
@@ -20,10 +21,10 @@ namespace {
 
 using namespace testing;
 
-constexpr double kPt = 127;
+using orvel::layout::testing::kPt;
 
 // A line made by hand from shaped words and other items, in visual order.
-struct Line {
+struct CommitLine {
   TextStyles styles;
   Rc<FontTable> fonts = make_rc<FontTable>();
   std::deque<ParItem> items;
@@ -31,21 +32,21 @@ struct Line {
   Preparation prep;
   InlineLine line;
 
-  Line() {
+  CommitLine() {
     styles.font({"Liberation Serif"}).size_pt(10);
     prep.config = &config;
   }
-  Line& text(std::string_view t, Dir dir = Dir::Ltr, size_t index = 0) {
+  CommitLine& text(std::string_view t, Dir dir = Dir::Ltr, size_t index = 0) {
     Engine e;
     items.push_back(ParItem::text(
         shape_run(e.engine, fonts, 0, t, styles.chain(), dir, lang_of("en"), std::nullopt)));
     return push(index);
   }
-  Line& item(ParItem it, size_t index = 0) {
+  CommitLine& item(ParItem it, size_t index = 0) {
     items.push_back(std::move(it));
     return push(index);
   }
-  Line& push(size_t index) {
+  CommitLine& push(size_t index) {
     line.items.push_back(LineItem{index ? index : line.items.size() + 1, &items.back(), nullptr});
     if (const ShapedText* t = items.back().as_text()) line.width += t->width();
     if (const SpacingItem* s = items.back().as_spacing()) line.width += s->amount;
@@ -61,14 +62,14 @@ struct Line {
   }
 };
 
-double advance_of(const Line& l, size_t item, size_t glyph) {
+double advance_of(const CommitLine& l, size_t item, size_t glyph) {
   const ShapedText& t = *l.items[item].as_text();
   return t.glyphs()[glyph].x_advance * t.glyphs()[glyph].size;
 }
 
 TEST(CommitLine, PeriodHangsIntoTheRightMargin) {
   const double w = 100 * kPt;
-  Line ragged;
+  CommitLine ragged;
   ragged.config.align = 2;  // right: the remaining space shows left of the text
   ragged.text("end.");
   Frame f = ragged.commit(w);
@@ -76,14 +77,14 @@ TEST(CommitLine, PeriodHangsIntoTheRightMargin) {
   EXPECT_NEAR(f.entries()[0].pos.x, w - ragged.line.width + 0.8 * period, 1e-9);
 
   // A lone glyph never hangs.
-  Line lone;
+  CommitLine lone;
   lone.config.align = 2;
   lone.text(".");
   Frame g = lone.commit(w);
   EXPECT_NEAR(g.entries()[0].pos.x, w - lone.line.width, 1e-9);
 
   // Without overhang the period stays inside.
-  Line off;
+  CommitLine off;
   off.config.align = 2;
   off.styles.with(text_field::kOverhang, false);
   off.text("end.");
@@ -92,32 +93,32 @@ TEST(CommitLine, PeriodHangsIntoTheRightMargin) {
 
 TEST(CommitLine, AlignmentFractionsAndIndent) {
   const double w = 100 * kPt;
-  Line center;
+  CommitLine center;
   center.config.align = 1;
   center.text("ab");
   EXPECT_NEAR(center.commit(w).entries()[0].pos.x, (w - center.line.width) / 2, 1e-9);
 
   // Right to left, the hanging indent is part of the line's width already.
-  Line rtl;
+  CommitLine rtl;
   rtl.config.dir = Dir::Rtl;
   rtl.config.hanging_indent = 5 * kPt;
   rtl.text("ab");
   EXPECT_NEAR(rtl.commit(w).entries()[0].pos.x, 0, 1e-9);
   // Start in a right-to-left paragraph is the right edge (as configured), so
   // all the remaining space is left of the text.
-  Line start;
+  CommitLine start;
   start.config.dir = Dir::Rtl;
   start.config.align = 2;
   start.text("ab", Dir::Rtl);
   EXPECT_NEAR(start.commit(w).entries()[0].pos.x, w - start.line.width, 1e-9);
-  Line ltr;
+  CommitLine ltr;
   ltr.config.hanging_indent = 5 * kPt;
   ltr.text("ab");
   EXPECT_NEAR(ltr.commit(w).entries()[0].pos.x, 5 * kPt, 1e-9);
 
   // A justified line with fractional spacing is not stretched: the
   // fraction takes the rest, so the second word ends at the edge.
-  Line fr;
+  CommitLine fr;
   fr.line.justify = true;
   fr.text("a b").item(ParItem::fr_spacing(1)).text("c");
   Frame f = fr.commit(w);
@@ -143,10 +144,10 @@ TEST(CommitLine, JustificationStretchesByTheOverhangAndShrinksAtMostFully) {
   const double w = 100 * kPt;
   // A justified line ending in a period fills the width and, since the
   // period hangs, stretches by its overhang more.
-  Line hung;
+  CommitLine hung;
   hung.line.justify = true;
   hung.text("a b c.");
-  Line flat;
+  CommitLine flat;
   flat.line.justify = true;
   flat.styles.with(text_field::kOverhang, false);
   flat.text("a b c.");
@@ -157,7 +158,7 @@ TEST(CommitLine, JustificationStretchesByTheOverhangAndShrinksAtMostFully) {
   // An overfull line shrinks, but never past a ratio of -1: at half and at
   // a third of its width it is just as wide, narrower than it was and still
   // wider than the line.
-  Line half, third;
+  CommitLine half, third;
   half.text("aaaa bbbb cccc dddd");
   third.text("aaaa bbbb cccc dddd");
   const double natural = half.line.width;
@@ -174,7 +175,7 @@ TEST(CommitLine, AFractionalBoxGetsExactlyItsShare) {
   // took exactly its share.
   BoxElem box;
   box.width = Sizing::of_fr(Fr{1});
-  Line l;
+  CommitLine l;
   l.text("a").item(ParItem::fr_spacing(1)).item(
       ParItem::fr_spacing(2, FrBox{make_content(std::move(box)), Locator{}, StyleChain()}));
   l.text("b");
@@ -187,7 +188,7 @@ TEST(CommitLine, AFractionalBoxGetsExactlyItsShare) {
 }
 
 TEST(CommitLine, LogicalOrderAtVisualPositions) {
-  Line l;
+  CommitLine l;
   l.text("ab", Dir::Ltr, 3).text("cd", Dir::Ltr, 1);
   Frame f = l.commit(100 * kPt);
   ASSERT_EQ(f.item_count(), 2u);
@@ -198,7 +199,7 @@ TEST(CommitLine, LogicalOrderAtVisualPositions) {
 }
 
 TEST(CommitLine, LineNumbersPutTwoTagsFirst) {
-  Line l;
+  CommitLine l;
   l.config.line_number_marker = make_rc<ParLineMarker>();
   l.text("ab");
   Frame f = l.commit(100 * kPt);

@@ -9,13 +9,14 @@
 #include "inline_fixtures.h"
 #include "orvel-layout/inline/modifiers.h"
 #include "orvel-layout/inline/shape.h"
+#include "../support/units.h"
 
 namespace orvel::layout {
 namespace {
 
 using namespace testing;
 
-constexpr double kPt = 127;
+using orvel::layout::testing::kPt;
 
 struct Emitted {
   TextStyles styles;

@@ -16,24 +16,24 @@ namespace {
 
 using namespace testing;
 
-struct Para {
+struct LinePara {
   Engine e;
   ParagraphConfig config;
   Preparation prep;
 };
 
 // Pieces of text, each with its chain; a null chain marks weak spacing.
-struct Piece {
+struct LinePiece {
   std::string text;
   const StyleChain* styles = nullptr;
 };
 
-std::unique_ptr<Para> prepare(const std::vector<Piece>& pieces, ParagraphConfig config = {}) {
-  auto p = std::make_unique<Para>();
+std::unique_ptr<LinePara> line_prepare(const std::vector<LinePiece>& pieces, ParagraphConfig config = {}) {
+  auto p = std::make_unique<LinePara>();
   p->config = config;
   if (p->config.font_size == 0) p->config.font_size = 10;
   Collection c;
-  for (const Piece& piece : pieces) {
+  for (const LinePiece& piece : pieces) {
     if (piece.styles)
       push_par_text(c, piece.text, *piece.styles);
     else
@@ -45,13 +45,13 @@ std::unique_ptr<Para> prepare(const std::vector<Piece>& pieces, ParagraphConfig 
   return p;
 }
 
-InlineLine build(Para& p, size_t start, size_t end, Breakpoint bp, const InlineLine* prev = nullptr) {
+InlineLine build(LinePara& p, size_t start, size_t end, Breakpoint bp, const InlineLine* prev = nullptr) {
   return build_line(p.e.engine, p.prep, start, end, bp, prev);
 }
 
 // The line's shown text: each text entry's glyph clusters, entries joined
 // by "|".
-std::string shown(const Para& p, const InlineLine& line) {
+std::string shown(const LinePara& p, const InlineLine& line) {
   std::string out;
   for (const LineItem& e : line.items) {
     if (&e != &line.items.front()) out += "|";
@@ -113,7 +113,7 @@ TEST(BuildLine, EndsOfLines) {
   for (const Case& c : cases) {
     ParagraphConfig config;
     config.justify = c.justify_config;
-    auto p = prepare({{c.text, &chain}}, config);
+    auto p = line_prepare({{c.text, &chain}}, config);
     InlineLine line = build(*p, 0, c.end ? c.end : c.text.size(), c.bp);
     EXPECT_EQ(shown(*p, line), c.shown) << c.text;
     EXPECT_STREQ(dash_name(line.dash), c.dash) << c.text;
@@ -136,7 +136,7 @@ TEST(BuildLine, UntouchedItemsStayBorrowed) {
   TextStyles larger = s;
   larger.size_pt(12);
   StyleChain chain = s.chain(), other = larger.chain();
-  auto p = prepare({{"ab ", &chain}, {"cd ", &other}, {"ef", &chain}});
+  auto p = line_prepare({{"ab ", &chain}, {"cd ", &other}, {"ef", &chain}});
   InlineLine line = build(*p, 0, 6, Breakpoint::normal());
   ASSERT_EQ(line.items.size(), 2u);
   EXPECT_FALSE(line.items[0].is_owned());
@@ -159,7 +159,7 @@ TEST(BuildLine, RepeatedHyphen) {
     TextStyles s;
     s.font({"Liberation Serif"}).no_fallback().with(text_field::kLang, lang_of(c.lang));
     StyleChain chain = s.chain();
-    auto p = prepare({{std::string("ab-") + c.next, &chain}});
+    auto p = line_prepare({{std::string("ab-") + c.next, &chain}});
     InlineLine first = build(*p, 0, 3, Breakpoint::normal());
     ASSERT_EQ(first.dash, Dash::Hard);
     InlineLine second = build(*p, 3, 5, Breakpoint::mandatory(), &first);
@@ -176,12 +176,12 @@ TEST(BuildLine, WeakSpacingAtTheEdgesGoes) {
   TextStyles s;
   s.font({"Liberation Serif"}).no_fallback();
   StyleChain chain = s.chain();
-  auto only = prepare({{"", nullptr}});
+  auto only = line_prepare({{"", nullptr}});
   InlineLine empty = build(*only, 0, only->prep.view().size(), Breakpoint::mandatory());
   EXPECT_TRUE(empty.items.empty());
   EXPECT_EQ(empty.width, 0);
 
-  auto inner = prepare({{"", nullptr}, {"ab", &chain}, {"", nullptr}, {"cd", &chain}, {"", nullptr}});
+  auto inner = line_prepare({{"", nullptr}, {"ab", &chain}, {"", nullptr}, {"cd", &chain}, {"", nullptr}});
   InlineLine line = build(*inner, 0, inner->prep.view().size(), Breakpoint::mandatory());
   EXPECT_EQ(shown(*inner, line), "ab|<sp>|cd");
 }
@@ -194,7 +194,7 @@ TEST(BuildLine, CjkEdges) {
   auto last_glyph = [](const InlineLine& l) { return l.items.back().item().as_text()->glyphs().back(); };
 
   // An opening quote loses its empty left half at the line start.
-  auto open = prepare({{"\u4E2D\u201C\u6587", &chain}});
+  auto open = line_prepare({{"\u4E2D\u201C\u6587", &chain}});
   const ShapedGlyph before = open->prep.items[0].item.as_text()->glyphs()[1];
   ASSERT_DOUBLE_EQ(before.adjustability.shrink_left, 0.5);
   InlineLine opened = build(*open, 3, open->prep.view().size(), Breakpoint::mandatory());
@@ -205,18 +205,18 @@ TEST(BuildLine, CjkEdges) {
   EXPECT_DOUBLE_EQ(open->prep.items[0].item.as_text()->glyphs()[1].x_advance, 1.0);
 
   // The ideographic full stop loses its empty right half at the line end.
-  auto stop = prepare({{"\u4E2D\u3002\u6587", &chain}});
+  auto stop = line_prepare({{"\u4E2D\u3002\u6587", &chain}});
   InlineLine stopped = build(*stop, 0, 6, Breakpoint::normal());
   EXPECT_DOUBLE_EQ(last_glyph(stopped).x_advance, 0.5);
   EXPECT_DOUBLE_EQ(stopped.width, (1.0 + 0.5) * last_glyph(stopped).size);
 
   // The gap Latin text put before a Han character goes at a line start,
   // and the gap after one at a line end.
-  auto gap = prepare({{"A\u4E2D A\u6587", &chain}});
+  auto gap = line_prepare({{"A\u4E2D A\u6587", &chain}});
   InlineLine starts = build(*gap, 1, 5, Breakpoint::normal());
   EXPECT_DOUBLE_EQ(first_glyph(starts).x_offset, 0);
   EXPECT_DOUBLE_EQ(first_glyph(starts).x_advance, 1.0);
-  auto gap_end = prepare({{"\u4E2DA", &chain}});
+  auto gap_end = line_prepare({{"\u4E2DA", &chain}});
   ASSERT_DOUBLE_EQ(gap_end->prep.items[0].item.as_text()->glyphs()[0].x_advance, 1.25);
   InlineLine ends = build(*gap_end, 0, 3, Breakpoint::normal());
   EXPECT_DOUBLE_EQ(last_glyph(ends).x_advance, 1.0);
@@ -233,7 +233,7 @@ TEST(BuildLine, RightToLeftParagraphShowsVisualOrder) {
   // counts.
   const std::string first = "\u0645\u0631\u062D\u0628\u0627";
   const std::string last = "\u0639\u0627\u0644\u0645";
-  auto p = prepare({{first + " ABC 123 " + last, &chain}}, config);
+  auto p = line_prepare({{first + " ABC 123 " + last, &chain}}, config);
   ASSERT_TRUE(p->prep.bidi);
   InlineLine line = build(*p, 0, p->prep.view().size(), Breakpoint::mandatory());
   std::vector<std::string> order;
@@ -275,10 +275,10 @@ TEST(BuildLine, KeptSumsGiveTheWidthAndTotalsOfALineBuiltAlone) {
   StyleChain l = latin.chain(), big = larger.chain(), c = cjk.chain();
   ParagraphConfig rtl;
   rtl.dir = Dir::Rtl;
-  std::vector<std::unique_ptr<Para>> paras;
-  paras.push_back(prepare({{"office fifty flies ", &l}, {"Waffle AVA ", &big}, {"to-day ends", &l}}));
-  paras.push_back(prepare({{"\u4E2D\u201C\u6587\u3002A\u4E2D A\u6587", &c}}));
-  paras.push_back(prepare({{"\u0645\u0631\u062D\u0628\u0627 ABC 123 \u0639\u0627\u0644\u0645", &l}}, rtl));
+  std::vector<std::unique_ptr<LinePara>> paras;
+  paras.push_back(line_prepare({{"office fifty flies ", &l}, {"Waffle AVA ", &big}, {"to-day ends", &l}}));
+  paras.push_back(line_prepare({{"\u4E2D\u201C\u6587\u3002A\u4E2D A\u6587", &c}}));
+  paras.push_back(line_prepare({{"\u0645\u0631\u062D\u0628\u0627 ABC 123 \u0639\u0627\u0644\u0645", &l}}, rtl));
   for (const auto& p : paras) {
     const std::string_view text = p->prep.view();
     const std::vector<size_t> cuts = char_boundaries(text);
@@ -320,12 +320,12 @@ TEST(LineWidth, IsTheWidthOfTheLineBuilt) {
   StyleChain l = latin.chain(), big = larger.chain(), pl = polish.chain(), c = cjk.chain();
   ParagraphConfig rtl;
   rtl.dir = Dir::Rtl;
-  std::vector<std::unique_ptr<Para>> paras;
-  paras.push_back(prepare({{"", nullptr}, {"office fifty\n", &l}, {"Waf\u00ADfle AVA ", &big},
+  std::vector<std::unique_ptr<LinePara>> paras;
+  paras.push_back(line_prepare({{"", nullptr}, {"office fifty\n", &l}, {"Waf\u00ADfle AVA ", &big},
                            {"", nullptr}, {"to-day\u2028ends ", &l}, {"", nullptr}}));
-  paras.push_back(prepare({{"ab-cd po-lsku ", &pl}, {"", nullptr}, {"ef-Gh", &pl}}));
-  paras.push_back(prepare({{"\u4E2D\u201C\u6587\u3002A\u4E2D A\u6587", &c}}));
-  paras.push_back(prepare({{"\u0645\u0631\u062D\u0628\u0627 ABC 123 \u0639\u0627\u0644\u0645", &l}}, rtl));
+  paras.push_back(line_prepare({{"ab-cd po-lsku ", &pl}, {"", nullptr}, {"ef-Gh", &pl}}));
+  paras.push_back(line_prepare({{"\u4E2D\u201C\u6587\u3002A\u4E2D A\u6587", &c}}));
+  paras.push_back(line_prepare({{"\u0645\u0631\u062D\u0628\u0627 ABC 123 \u0639\u0627\u0644\u0645", &l}}, rtl));
   const Breakpoint kinds[] = {Breakpoint::normal(), Breakpoint::hyphen(2, 3), Breakpoint::mandatory()};
   for (const auto& p : paras) {
     const std::string_view text = p->prep.view();
@@ -361,7 +361,7 @@ TEST(BreakIntoLines, KeptOpportunitiesGiveTheLinesOfAFreshWalk) {
   config.justify = true;
   config.hyphenate = 1;
   config.lang = lang_of("en");
-  auto p = prepare({{"Representative hyphenation of incomprehensibilities, "
+  auto p = line_prepare({{"Representative hyphenation of incomprehensibilities, "
                      "a\nnotwithstanding extraordinary circumstances.",
                      &chain}},
                    config);
@@ -403,11 +403,11 @@ TEST(CountJustifiables, CjkEndGetsNoExtraSpace) {
   latin.font({"Liberation Serif"}).no_fallback();
   cjk.font({"Test CJK"}).no_fallback();
   StyleChain l = latin.chain(), c = cjk.chain();
-  auto words = prepare({{"ab cd ef", &l}});
+  auto words = line_prepare({{"ab cd ef", &l}});
   InlineLine a = build(*words, 0, words->prep.view().size(), Breakpoint::mandatory());
   const size_t latin_count = count_justifiables(a.items);
   EXPECT_GE(latin_count, 2u);
-  auto han = prepare({{"\u4E2D\u6587\u4E2D", &c}});
+  auto han = line_prepare({{"\u4E2D\u6587\u4E2D", &c}});
   InlineLine h = build(*han, 0, han->prep.view().size(), Breakpoint::mandatory());
   size_t marked = 0;
   for (const ShapedGlyph& g : h.items[0].item().as_text()->glyphs()) marked += g.is_justifiable;

@@ -7,13 +7,14 @@
 #include "orvel-library/layout/frame_item.h"
 #include "orvel-library/text/linebreak.h"
 #include "orvel-utils/memo.h"
+#include "../support/units.h"
 
 namespace orvel::layout {
 namespace {
 
 using namespace testing;
 
-constexpr double kPt = 127.0;
+using orvel::layout::testing::kPt;
 
 // The glyph counts of each line frame's text.
 std::vector<size_t> glyphs_per_line(const std::vector<Frame>& lines) {
@@ -27,15 +28,15 @@ std::vector<size_t> glyphs_per_line(const std::vector<Frame>& lines) {
   return out;
 }
 
-struct Laid {
+struct ParagraphLaid {
   Engine e;
   Children children;
   std::vector<Frame> lines;
 };
 
 // "aa bb" words in Test Latin at 10pt: a word is 10pt, a space 2.5pt.
-std::unique_ptr<Laid> lay_out(const std::string& words, double width, ParagraphSettings settings = {}) {
-  auto out = std::make_unique<Laid>();
+std::unique_ptr<ParagraphLaid> paragraph_lay_out(const std::string& words, double width, ParagraphSettings settings = {}) {
+  auto out = std::make_unique<ParagraphLaid>();
   static TextStyles s = [] {
     TextStyles t;
     t.font({"Test Latin"}).no_fallback().size_pt(10);
@@ -71,7 +72,7 @@ TEST(LayOutParagraph, BreaksIntoLinesThatFit) {
   for (const Case& c : cases) {
     ParagraphSettings settings;
     settings.justify = c.justify;
-    auto laid = lay_out(c.words, c.width * kPt, settings);
+    auto laid = paragraph_lay_out(c.words, c.width * kPt, settings);
     EXPECT_EQ(glyphs_per_line(laid->lines), c.glyphs) << c.words << " at " << c.width;
     for (const Frame& f : laid->lines) EXPECT_LE(f.size.x, c.width * kPt) << c.words;
   }
@@ -135,7 +136,7 @@ TEST(LayOutParagraph, LineEndsCarryNoMissingGlyphWhereTheFontHasTheText) {
 }
 
 // Each line's size and, per text item, its place, text and glyphs.
-std::string describe(const std::vector<Frame>& lines) {
+std::string paragraph_describe(const std::vector<Frame>& lines) {
   std::string out;
   for (const Frame& f : lines) {
     out += "line " + std::to_string(f.size.x) + "x" + std::to_string(f.size.y) + "\n";
@@ -179,7 +180,7 @@ TEST(LayOutParagraph, PlainTextLaidOutAgainAtAnotherWidthGivesTheUncachedLines) 
     auto r = lay_out_paragraph(e.engine, children, Locator{}, outer, Size{width * kPt, 1e9}, false,
                                ParagraphPosition::AfterParagraph, settings);
     EXPECT_TRUE(r.ok());
-    return r ? describe(*r) : std::string();
+    return r ? paragraph_describe(*r) : std::string();
   };
   for (bool shared_chain : {true, false}) {
     utils::memo_evict(0);

@@ -13,22 +13,22 @@ using namespace testing;
 
 // A paragraph of text pieces, each with its own chain, and optional frames
 // between them (a null chain marks an inline frame).
-struct Para {
+struct PreparePara {
   Engine e;
   ParagraphConfig config;
   Preparation prep;
 };
 
-struct Piece {
+struct PreparePiece {
   std::string text;
   const StyleChain* styles = nullptr;  // null: a frame of 10 units
 };
 
-std::unique_ptr<Para> prepare(std::vector<Piece> pieces, Dir dir = Dir::Ltr) {
-  auto p = std::make_unique<Para>();
+std::unique_ptr<PreparePara> prepared(std::vector<PreparePiece> pieces, Dir dir = Dir::Ltr) {
+  auto p = std::make_unique<PreparePara>();
   p->config.dir = dir;
   Collection c;
-  for (const Piece& piece : pieces) {
+  for (const PreparePiece& piece : pieces) {
     if (piece.styles)
       push_par_text(c, piece.text, *piece.styles);
     else
@@ -52,35 +52,35 @@ TEST(PrepareParagraph, RunsByLevelAndScript) {
   StyleChain chain = s.chain();
   using R = std::vector<std::pair<size_t, size_t>>;
 
-  auto latin = prepare({{"Hello world", &chain}});
+  auto latin = prepared({{"Hello world", &chain}});
   EXPECT_FALSE(latin->prep.bidi);
   EXPECT_EQ(ranges(latin->prep), R({{0, 11}}));
 
-  auto mixed = prepare({{"abc \u05D0\u05D1\u05D2", &chain}});
+  auto mixed = prepared({{"abc \u05D0\u05D1\u05D2", &chain}});
   ASSERT_TRUE(mixed->prep.bidi);
   EXPECT_EQ(ranges(mixed->prep), R({{0, 4}, {4, 10}}));
   EXPECT_EQ(mixed->prep.items[1].item.as_text()->dir, Dir::Rtl);
   EXPECT_EQ(mixed->prep.items[0].item.as_text()->dir, Dir::Ltr);
 
-  auto arabic = prepare({{"\u0633\u0644\u0627\u0645", &chain}}, Dir::Rtl);
+  auto arabic = prepared({{"\u0633\u0644\u0627\u0645", &chain}}, Dir::Rtl);
   EXPECT_FALSE(arabic->prep.bidi);
   EXPECT_EQ(arabic->prep.items[0].item.as_text()->dir, Dir::Rtl);
 
   // Punctuation joins the run before it.
-  auto scripts = prepare({{"\u4E2D\u6587, abc", &chain}});
+  auto scripts = prepared({{"\u4E2D\u6587, abc", &chain}});
   EXPECT_EQ(ranges(scripts->prep), R({{0, 8}, {8, 11}}));
 
   TextStyles fixed = s;
   fixed.with(text_field::kScript, SmartScript::of(WritingScript{{'l', 'a', 't', 'n'}, 4}));
   StyleChain fixed_chain = fixed.chain();
-  auto one = prepare({{"\u4E2D\u6587abc", &fixed_chain}});
+  auto one = prepared({{"\u4E2D\u6587abc", &fixed_chain}});
   EXPECT_EQ(ranges(one->prep), R({{0, 9}}));
 }
 
 TEST(PrepareParagraph, ItemsTableAndTags) {
   TextStyles s;
   StyleChain chain = s.chain();
-  auto p = prepare({{"ab", &chain}, {"", nullptr}, {"c", &chain}});
+  auto p = prepared({{"ab", &chain}, {"", nullptr}, {"c", &chain}});
   using R = std::vector<std::pair<size_t, size_t>>;
   EXPECT_EQ(ranges(p->prep), R({{0, 2}, {2, 5}, {5, 6}}));
   EXPECT_EQ(p->prep.item_of_byte, std::vector<uint32_t>({0, 0, 1, 1, 1, 2}));
@@ -108,25 +108,25 @@ TEST(PrepareParagraph, CjkLatinSpacing) {
   sup.with(text_field::kScriptShift, ScriptShift{settings});
   StyleChain chain = s.chain(), sup_chain = sup.chain();
 
-  auto glyph = [](const Para& p, size_t item, size_t g) {
+  auto glyph = [](const PreparePara& p, size_t item, size_t g) {
     return p.prep.items[item].item.as_text()->glyphs()[g];
   };
-  auto han_latin = prepare({{"\u4E2DA", &chain}});
+  auto han_latin = prepared({{"\u4E2DA", &chain}});
   EXPECT_DOUBLE_EQ(glyph(*han_latin, 0, 0).x_advance, 1.25);
   EXPECT_DOUBLE_EQ(glyph(*han_latin, 0, 0).adjustability.shrink_right, 0.125);
 
-  auto latin_han = prepare({{"A\u4E2D", &chain}});
+  auto latin_han = prepared({{"A\u4E2D", &chain}});
   EXPECT_DOUBLE_EQ(glyph(*latin_han, 1, 0).x_advance, 1.25);
   EXPECT_DOUBLE_EQ(glyph(*latin_han, 1, 0).x_offset, 0.25);
   EXPECT_TRUE(glyph(*latin_han, 0, 0).is_justifiable);
 
-  auto spaced = prepare({{"\u4E2D A", &chain}});
+  auto spaced = prepared({{"\u4E2D A", &chain}});
   EXPECT_DOUBLE_EQ(glyph(*spaced, 0, 0).x_advance, 1.0);
 
-  auto boxed = prepare({{"\u4E2D", &chain}, {"", nullptr}, {"A", &chain}});
+  auto boxed = prepared({{"\u4E2D", &chain}, {"", nullptr}, {"A", &chain}});
   EXPECT_DOUBLE_EQ(glyph(*boxed, 0, 0).x_advance, 1.0);
 
-  auto superscript = prepare({{"\u4E2D", &chain}, {"A", &sup_chain}});
+  auto superscript = prepared({{"\u4E2D", &chain}, {"A", &sup_chain}});
   EXPECT_DOUBLE_EQ(glyph(*superscript, 0, 0).x_advance, 1.0);
 
   ParagraphConfig off;

@@ -168,8 +168,8 @@ TEST(PlainLineBreaks, AreIcusOpportunities) {
     ASSERT_TRUE(PlainLineBreaks::covers(t));
     const std::vector<std::size_t> want = icu_segment(t), got = segment(t);
     if (got != want && ++differing <= 20)
-      ADD_FAILURE() << testing::PrintToString(t) << ": " << testing::PrintToString(got) << " for ICU's "
-                    << testing::PrintToString(want);
+      ADD_FAILURE() << ::testing::PrintToString(t) << ": " << ::testing::PrintToString(got) << " for ICU's "
+                    << ::testing::PrintToString(want);
   };
   for (std::size_t length = 1; length <= 5; ++length) {
     std::vector<std::string> longer;

@@ -22,7 +22,7 @@ struct Shaped {
   }
 };
 
-Shaped shape(const TextStyles& styles, std::string_view text, Dir dir = Dir::Ltr,
+Shaped shape_run_shape(const TextStyles& styles, std::string_view text, Dir dir = Dir::Ltr,
              const char* lang = "en", std::optional<Region> region = std::nullopt) {
   Engine e;
   Shaped s;
@@ -40,29 +40,29 @@ std::vector<double> advances(const ShapedText& t) {
 TEST(ShapeRun, SpacingTrackingAndClusters) {
   TextStyles latin;
   latin.font({"Test Latin"}).size_pt(10);
-  EXPECT_EQ(shape(latin, "").text.glyph_count(), 0u);
-  EXPECT_EQ(advances(shape(latin, "a").text), std::vector<double>({0.5}));
+  EXPECT_EQ(shape_run_shape(latin, "").text.glyph_count(), 0u);
+  EXPECT_EQ(advances(shape_run_shape(latin, "a").text), std::vector<double>({0.5}));
 
   TextStyles wide = latin;
   wide.with(text_field::kSpacing, Rel{{}, {2.0}});
-  EXPECT_EQ(advances(shape(wide, "a b").text), std::vector<double>({0.5, 0.5, 0.5}));
+  EXPECT_EQ(advances(shape_run_shape(wide, "a b").text), std::vector<double>({0.5, 0.5, 0.5}));
 
   TextStyles tracked = latin;
   tracked.with(text_field::kTracking, Length::pt(1));
-  std::vector<double> ab = advances(shape(tracked, "ab").text);
+  std::vector<double> ab = advances(shape_run_shape(tracked, "ab").text);
   ASSERT_EQ(ab.size(), 2u);
   EXPECT_NEAR(ab[0], 0.6, 1e-9);
   EXPECT_NEAR(ab[1], 0.5, 1e-9);
 
   // One glyph for two characters: tracked once, after the ligature.
-  Shaped fi = shape(tracked, "fia");
+  Shaped fi = shape_run_shape(tracked, "fia");
   ASSERT_EQ(fi.text.glyph_count(), 2u);
   EXPECT_NEAR(fi.text.glyphs()[0].x_advance, 0.55, 1e-9);
   EXPECT_EQ(fi.text.glyphs()[0].range_end, 2u);
 
   // Base and mark share a cluster: only the mark, the cluster's last
   // glyph, would be tracked, and here it ends the run.
-  Shaped mark = shape(tracked, "a\u0301b");
+  Shaped mark = shape_run_shape(tracked, "a\u0301b");
   ASSERT_EQ(mark.text.glyph_count(), 3u);
   EXPECT_NEAR(mark.text.glyphs()[0].x_advance, 0.5, 1e-9);
   EXPECT_NEAR(mark.text.glyphs()[1].x_advance, 0.1, 1e-9);
@@ -70,7 +70,7 @@ TEST(ShapeRun, SpacingTrackingAndClusters) {
   EXPECT_EQ(mark.text.glyphs()[1].range_start, 0u);
 
   // The no-break space is as wide as the space.
-  Shaped nbsp = shape(latin, "a\u00A0b");
+  Shaped nbsp = shape_run_shape(latin, "a\u00A0b");
   EXPECT_NEAR(nbsp.text.glyphs()[1].x_advance, 0.25, 1e-9);
 }
 
@@ -78,7 +78,7 @@ TEST(ShapeRun, NonFiniteEmQuotientsCountZero) {
   TextStyles zero;
   zero.font({"Test Latin"}).size_pt(0).with(text_field::kTracking, Length::pt(1)).with(
       text_field::kSpacing, Rel{Length::pt(2), {1.0}});
-  Shaped s = shape(zero, "a b");
+  Shaped s = shape_run_shape(zero, "a b");
   ASSERT_EQ(s.text.glyph_count(), 3u);
   for (const ShapedGlyph& g : s.text.glyphs()) EXPECT_TRUE(std::isfinite(g.x_advance));
   EXPECT_EQ(advances(s.text), std::vector<double>({0.5, 0.25, 0.5}));
@@ -87,9 +87,9 @@ TEST(ShapeRun, NonFiniteEmQuotientsCountZero) {
 TEST(ShapeRun, CjkPunctuationSqueezesOutsideTraditionalChinese) {
   TextStyles cjk;
   cjk.font({"Test CJK"});
-  Shaped tw = shape(cjk, "\u3002\u300D", Dir::Ltr, "zh", region_of("TW"));
+  Shaped tw = shape_run_shape(cjk, "\u3002\u300D", Dir::Ltr, "zh", region_of("TW"));
   EXPECT_EQ(advances(tw.text), std::vector<double>({1.0, 1.0}));
-  Shaped zh = shape(cjk, "\u3002\u300D", Dir::Ltr, "zh");
+  Shaped zh = shape_run_shape(cjk, "\u3002\u300D", Dir::Ltr, "zh");
   std::vector<double> a = advances(zh.text);
   ASSERT_EQ(a.size(), 2u);
   EXPECT_NEAR(a[0] + a[1], 1.5, 1e-9);
@@ -98,14 +98,14 @@ TEST(ShapeRun, CjkPunctuationSqueezesOutsideTraditionalChinese) {
 TEST(ShapeFallback, IgnorablesGiveNoGlyphs) {
   TextStyles latin;
   latin.font({"Test Latin"});
-  EXPECT_EQ(shape(latin, "\t\n").text.glyph_count(), 0u);
-  EXPECT_EQ(shape(latin, "\u200B").text.glyph_count(), 0u);
+  EXPECT_EQ(shape_run_shape(latin, "\t\n").text.glyph_count(), 0u);
+  EXPECT_EQ(shape_run_shape(latin, "\u200B").text.glyph_count(), 0u);
 }
 
 TEST(ShapeFallback, HolesComeFromTheNextFamilyInLogicalOrder) {
   TextStyles two;
   two.font({"Test No Eacute", "Test Latin"}).no_fallback();
-  Shaped s = shape(two, "a\u00E9b");
+  Shaped s = shape_run_shape(two, "a\u00E9b");
   ASSERT_EQ(s.text.glyph_count(), 3u);
   EXPECT_EQ(s.font_family(0), "Test No Eacute");
   EXPECT_EQ(s.font_family(1), "Test Latin");
@@ -115,7 +115,7 @@ TEST(ShapeFallback, HolesComeFromTheNextFamilyInLogicalOrder) {
 
   // Right to left: stored visually, so range starts descend across the
   // hole as well.
-  Shaped r = shape(two, "a\u00E9b", Dir::Rtl);
+  Shaped r = shape_run_shape(two, "a\u00E9b", Dir::Rtl);
   ASSERT_EQ(r.text.glyph_count(), 3u);
   EXPECT_EQ(r.text.glyphs()[0].range_start, 3u);
   EXPECT_EQ(r.text.glyphs()[1].range_start, 1u);
@@ -126,7 +126,7 @@ TEST(ShapeFallback, HolesComeFromTheNextFamilyInLogicalOrder) {
 TEST(ShapeFallback, UncoveredCharactersBecomeMissingGlyphsOfTheFirstFont) {
   TextStyles twice;
   twice.font({"Test No Eacute", "Test No Eacute"}).no_fallback();
-  Shaped s = shape(twice, "a\U0001F600\u0302");
+  Shaped s = shape_run_shape(twice, "a\U0001F600\u0302");
   ASSERT_EQ(s.text.glyph_count(), 3u);
   EXPECT_EQ(s.text.glyphs()[1].glyph_id, 0);
   EXPECT_EQ(s.text.glyphs()[2].glyph_id, 0);
@@ -141,12 +141,12 @@ TEST(ShapeFallback, CoverageRestrictsFamilies) {
   list.push_back(FontFamily{Str("test latin"), FontCoverage{FontCoverage::Kind::LatinInCjk, {}}});
   TextStyles alone;
   alone.with(text_field::kFont, list).no_fallback();
-  EXPECT_EQ(shape(alone, "\u201C").text.glyph_count(), 0u);
+  EXPECT_EQ(shape_run_shape(alone, "\u201C").text.glyph_count(), 0u);
 
   list.push_back(FontFamily{Str("test cjk"), std::nullopt});
   TextStyles both;
   both.with(text_field::kFont, list).no_fallback();
-  Shaped s = shape(both, "\u201CA");
+  Shaped s = shape_run_shape(both, "\u201CA");
   ASSERT_EQ(s.text.glyph_count(), 2u);
   EXPECT_EQ(s.font_family(0), "Test CJK");
   EXPECT_EQ(s.font_family(1), "Test Latin");
@@ -157,7 +157,7 @@ TEST(ShapeFallback, CoverageRestrictsFamilies) {
   regex.push_back(FontFamily{Str("test cjk"), std::nullopt});
   TextStyles restricted;
   restricted.with(text_field::kFont, regex).no_fallback();
-  Shaped r = shape(restricted, "aA");
+  Shaped r = shape_run_shape(restricted, "aA");
   EXPECT_EQ(r.font_family(0), "Test Latin");
   EXPECT_EQ(r.font_family(1), "Test CJK");
 }
@@ -171,17 +171,17 @@ TEST(ShapeFallback, SuperscriptsFromTheFeatureOrSynthesized) {
     return s;
   };
   const double pt = 127;
-  Shaped two = shape(sup("Test Latin"), "2");
+  Shaped two = shape_run_shape(sup("Test Latin"), "2");
   ASSERT_EQ(two.text.glyph_count(), 1u);
   EXPECT_NEAR(two.text.glyphs()[0].size, 10 * pt, 1e-9);
   EXPECT_NEAR(two.text.glyphs()[0].x_advance, 0.3, 1e-9);  // the "sups" glyph
   EXPECT_EQ(two.text.glyphs()[0].y_offset, 0);
 
-  Shaped own = shape(sup("Test Latin"), "x");
+  Shaped own = shape_run_shape(sup("Test Latin"), "x");
   EXPECT_NEAR(own.text.glyphs()[0].size, 7 * pt, 1e-9);
   EXPECT_NEAR(own.text.glyphs()[0].y_offset, 0.4, 1e-9);
 
-  Shaped plain = shape(sup("Test No Eacute"), "x");
+  Shaped plain = shape_run_shape(sup("Test No Eacute"), "x");
   EXPECT_NEAR(plain.text.glyphs()[0].size, 6 * pt, 1e-9);
   EXPECT_NEAR(plain.text.glyphs()[0].y_offset, 0.5, 1e-9);
 }
@@ -191,11 +191,11 @@ TEST(ShapePlans, ShareOnePlanPerKey) {
   TextStyles s;
   s.font({"Test Latin"}).with(text_field::kLang, lang_of("qaa"));
   size_t before = shape_plans_built();
-  Shaped a = shape(s, "ab");
+  Shaped a = shape_run_shape(s, "ab");
   EXPECT_EQ(shape_plans_built(), before + 1);
-  Shaped b = shape(s, "ba");
+  Shaped b = shape_run_shape(s, "ba");
   EXPECT_EQ(shape_plans_built(), before + 1);
-  Shaped c = shape(s, "ab", Dir::Rtl);
+  Shaped c = shape_run_shape(s, "ab", Dir::Rtl);
   EXPECT_EQ(shape_plans_built(), before + 2);
 }
 

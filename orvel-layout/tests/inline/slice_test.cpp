@@ -12,7 +12,7 @@ namespace {
 
 using namespace testing;
 
-struct Para {
+struct SlicePara {
   Engine e;
   TextStyles styles;
   StyleChain chain;
@@ -20,9 +20,9 @@ struct Para {
   Preparation prep;
 };
 
-std::unique_ptr<Para> prepare(const std::vector<std::string>& runs, Dir dir = Dir::Ltr,
+std::unique_ptr<SlicePara> slice_prepare(const std::vector<std::string>& runs, Dir dir = Dir::Ltr,
                               const char* family = "Test Latin") {
-  auto p = std::make_unique<Para>();
+  auto p = std::make_unique<SlicePara>();
   p->styles.font({family}).no_fallback();
   p->chain = p->styles.chain();
   p->config.dir = dir;
@@ -45,7 +45,7 @@ std::string glyph_ranges(const ShapedText& t) {
 }
 
 TEST(FindSafeToBreak, EndsInsertionPointsAndRightToLeft) {
-  auto p = prepare({"ab\n"});
+  auto p = slice_prepare({"ab\n"});
   const ShapedText& t = *p->prep.items[0].item.as_text();
   ASSERT_EQ(t.glyph_count(), 2u);  // the line feed draws nothing
   EXPECT_EQ(find_safe_to_break(t, 0, p->prep.view()), 0u);
@@ -53,11 +53,11 @@ TEST(FindSafeToBreak, EndsInsertionPointsAndRightToLeft) {
   EXPECT_EQ(find_safe_to_break(t, 2, p->prep.view()), 2u);  // before the line feed
   EXPECT_EQ(find_safe_to_break(t, 3, p->prep.view()), 2u);
 
-  auto fi = prepare({"fia"});
+  auto fi = slice_prepare({"fia"});
   const ShapedText& lig = *fi->prep.items[0].item.as_text();
   EXPECT_FALSE(find_safe_to_break(lig, 1, fi->prep.view()));
 
-  auto rtl = prepare({"\u05D0\u05D1\u05D2"}, Dir::Rtl, "Liberation Serif");
+  auto rtl = slice_prepare({"\u05D0\u05D1\u05D2"}, Dir::Rtl, "Liberation Serif");
   const ShapedText& r = *rtl->prep.items[0].item.as_text();
   ASSERT_EQ(r.dir, Dir::Rtl);
   ASSERT_EQ(r.glyph_count(), 3u);
@@ -70,10 +70,10 @@ TEST(FindSafeToBreak, EndsInsertionPointsAndRightToLeft) {
 // A search started from any glyph gives the answer of a search without
 // one, and leaves its own place behind for the next.
 TEST(FindSafeToBreak, AnyHintGivesTheSameAnswer) {
-  std::vector<std::unique_ptr<Para>> paras;
-  paras.push_back(prepare({"ab\n"}));
-  paras.push_back(prepare({"fia office waffle flies"}, Dir::Ltr, "Liberation Serif"));
-  paras.push_back(prepare({"\u05D0\u05D1\u05D2 \u05D3\u05D4 \u05D5"}, Dir::Rtl, "Liberation Serif"));
+  std::vector<std::unique_ptr<SlicePara>> paras;
+  paras.push_back(slice_prepare({"ab\n"}));
+  paras.push_back(slice_prepare({"fia office waffle flies"}, Dir::Ltr, "Liberation Serif"));
+  paras.push_back(slice_prepare({"\u05D0\u05D1\u05D2 \u05D3\u05D4 \u05D5"}, Dir::Rtl, "Liberation Serif"));
   for (const auto& p : paras) {
     const ShapedText& t = *p->prep.items[0].item.as_text();
     const std::string_view text = p->prep.view();
@@ -92,7 +92,7 @@ TEST(FindSafeToBreak, AnyHintGivesTheSameAnswer) {
 }
 
 TEST(ReshapeSlice, BorrowsWhatIsSafeAndReshapesTheRest) {
-  auto p = prepare({"ab ab", "|", "fia"});
+  auto p = slice_prepare({"ab ab", "|", "fia"});
   std::vector<LineItem> items;
   std::optional<ShapedText> fallback;
   size_t built = shape_plans_built();
@@ -121,7 +121,7 @@ TEST(ReshapeSlice, BorrowsWhatIsSafeAndReshapesTheRest) {
 }
 
 TEST(ReshapeSlice, FallbackTrimAndReverse) {
-  auto p = prepare({"ab  ", "|", "cd"});
+  auto p = slice_prepare({"ab  ", "|", "cd"});
   std::vector<LineItem> items;
   std::optional<ShapedText> fallback;
   reshape_slice(p->e.engine, p->prep, 1, 1, {1, 1}, items, fallback, false);
@@ -144,7 +144,7 @@ TEST(ReshapeSlice, FallbackTrimAndReverse) {
   EXPECT_EQ(items[2].index, 0u);
 
   // Right to left: the trimmed glyphs are those at the front.
-  auto r = prepare({"\u05D0\u05D1 "}, Dir::Rtl, "Liberation Serif");
+  auto r = slice_prepare({"\u05D0\u05D1 "}, Dir::Rtl, "Liberation Serif");
   items.clear();
   reshape_slice(r->e.engine, r->prep, 0, 5, {4, 5}, items, fallback, false);
   ASSERT_EQ(items.size(), 1u);
@@ -152,7 +152,7 @@ TEST(ReshapeSlice, FallbackTrimAndReverse) {
 }
 
 TEST(MakeLineItemOwned, CopiesOnlyBorrowedText) {
-  auto p = prepare({"ab", "|"});
+  auto p = slice_prepare({"ab", "|"});
   LineItem text{0, &p->prep.items[0].item, nullptr};
   ShapedText* own = make_line_item_owned(text);
   ASSERT_NE(own, nullptr);
@@ -165,7 +165,7 @@ TEST(MakeLineItemOwned, CopiesOnlyBorrowedText) {
 }
 
 TEST(ShapeHyphen, SoftAndHardFromTheTextsFont) {
-  auto p = prepare({"ab"});
+  auto p = slice_prepare({"ab"});
   const ShapedText& like = *p->prep.items[0].item.as_text();
   std::optional<ShapedText> soft = shape_hyphen(p->e.engine, p->prep, false, like, true, 2);
   ASSERT_TRUE(soft);
@@ -188,7 +188,7 @@ TEST(ShapeHyphen, SoftAndHardFromTheTextsFont) {
 // The cache reuses one placed hyphen while no caller holds it, and never
 // moves one a caller still holds.
 TEST(ShapeHyphen, AHeldHyphenKeepsItsPlace) {
-  auto p = prepare({"ab"});
+  auto p = slice_prepare({"ab"});
   const ShapedText& like = *p->prep.items[0].item.as_text();
   auto at = [&](size_t base) { return shape_hyphen(p->e.engine, p->prep, false, like, true, base); };
   std::optional<ShapedText> held = at(2);

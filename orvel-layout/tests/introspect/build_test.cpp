@@ -40,7 +40,7 @@ Page page_of(Frame frame) {
   return p;
 }
 
-Frame group(Frame inner, std::optional<uint64_t> parent, Transform t = {}) {
+Frame build_group(Frame inner, std::optional<uint64_t> parent, Transform t = {}) {
   inner.kind = FrameKind::Hard;
   GroupItem g(std::move(inner));
   g.transform = t;
@@ -68,14 +68,14 @@ TEST(IntrospectorBuild, ListsElementsOnceInTheirOrderWithInsertionsAfterTheirPar
   Frame floated(Size{10, 10});
   push_frame_item(floated, {}, start(3));
   push_frame_item(floated, {}, end(3));
-  Frame with_float = group(floated, 2);
+  Frame with_float = build_group(floated, 2);
   first.items_mut().push_back(with_float.entries()[0]);
   push_frame_item(first, {}, start(2));
   push_frame_item(first, {}, end(2));
   // Content of an element that never starts is dropped.
   Frame orphan(Size{10, 10});
   push_frame_item(orphan, {}, start(5));
-  first.items_mut().push_back(group(orphan, 9).entries()[0]);
+  first.items_mut().push_back(build_group(orphan, 9).entries()[0]);
 
   Frame second(Size{100, 100});
   push_frame_item(second, {}, start(1));  // a repeated header: not again
@@ -97,14 +97,14 @@ TEST(IntrospectorBuild, PositionsPassThroughGroupTransforms) {
   Frame inner(Size{10, 10});
   push_frame_item(inner, Point{5, 5}, start(1));
   push_frame_item(inner, Point{5, 5}, end(1));
-  Frame scaled = group(inner, std::nullopt, Transform::scale(2, 3));
+  Frame scaled = build_group(inner, std::nullopt, Transform::scale(2, 3));
   std::vector<Page> pages{page_of(scaled)};
   auto doc = build_document_introspector(pages);
   auto at = std::get<PagedPosition>(doc->position(loc(1)));
   EXPECT_EQ(at, (PagedPosition{1, 20, 35}));
 
   // An infinite scale counts as 0 rather than carrying the point away.
-  std::vector<Page> alone{page_of(group([] {
+  std::vector<Page> alone{page_of(build_group([] {
     Frame f(Size{10, 10});
     push_frame_item(f, Point{5, 5}, start(2));
     return f;
@@ -134,7 +134,7 @@ TEST(IntrospectorBuild, InsertionsAndRepeatsAcrossManyPages) {
     Frame inner(Size{10, 10});
     push_frame_item(inner, {}, start(n));
     push_frame_item(inner, {}, end(n));
-    return group(inner, parent).entries()[0];
+    return build_group(inner, parent).entries()[0];
   };
   std::vector<Page> pages;
   std::string expected;
@@ -162,7 +162,7 @@ TEST(IntrospectorBuild, AnElementMetAgainCountsWhereItWasFirstMet) {
   auto laid_out_for = [](uint64_t parent, uint64_t n) {
     Frame inner(Size{10, 10});
     push_frame_item(inner, {}, start(n));
-    return group(inner, parent).entries()[0];
+    return build_group(inner, parent).entries()[0];
   };
   auto direct = [](uint64_t n) { return FrameEntry{Point{}, start(n)}; };
   struct Case {
@@ -212,13 +212,13 @@ TEST(IntrospectorBuild, IndexedBodiesListWhatTheWalkLists) {
     push_frame_item(f, at, end(n));
     return f;
   };
-  Frame floated = group(tagged(3, Point{1, 1}), 2, Transform::scale(2, 3));
+  Frame floated = build_group(tagged(3, Point{1, 1}), 2, Transform::scale(2, 3));
   push_frame_item(floated, Point{4, 4}, start(2));
   push_frame_item(floated, Point{4, 4}, end(2));
-  Frame empty_parent = group(Frame(Size{1, 1}), 5);
-  Frame orphan = group(tagged(6, Point{2, 2}), 9);
+  Frame empty_parent = build_group(Frame(Size{1, 1}), 5);
+  Frame orphan = build_group(tagged(6, Point{2, 2}), 9);
   Frame deep = tagged(7, Point{0.1, 0.2});
-  for (int i = 0; i < 5; ++i) deep = group(deep, std::nullopt, Transform{0.8, 0.6, -0.6, 0.8, 0.7, 1.3});
+  for (int i = 0; i < 5; ++i) deep = build_group(deep, std::nullopt, Transform{0.8, 0.6, -0.6, 0.8, 0.7, 1.3});
   auto link = make_rc<LinkItem>();
   link->dest.kind = Destination::Kind::Location;
   link->dest.location = loc(8);

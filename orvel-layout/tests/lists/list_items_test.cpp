@@ -8,14 +8,15 @@
 #include <limits>
 
 #include "../flow/flow_fixture.h"
+#include "../support/units.h"
 #include "orvel-library/model/strong.h"
 
 namespace orvel::layout::testing {
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using orvel::layout::testing::kInf;
 
-Regions regions(double width, double height, std::vector<double> backlog = {},
+Regions list_items_regions(double width, double height, std::vector<double> backlog = {},
                 bool expand_x = true) {
   Regions r;
   r.size = Size{width, height};
@@ -32,11 +33,11 @@ std::vector<ListItemPair> items(size_t n) {
 }
 
 // The x of every shape in the frame, nested groups included.
-void shape_xs(const Frame& f, double at, std::vector<double>& out) {
+void list_items_shape_xs(const Frame& f, double at, std::vector<double>& out) {
   for (const FrameEntry& e : f.entries()) {
     if (e.item.kind() == FrameItem::Kind::Shape) out.push_back(at + e.pos.x);
     if (e.item.kind() == FrameItem::Kind::Group)
-      shape_xs(e.item.as_group().frame, at + e.pos.x, out);
+      list_items_shape_xs(e.item.as_group().frame, at + e.pos.x, out);
   }
 }
 
@@ -44,7 +45,7 @@ TEST(ListItems, EmptyListGivesOneEmptyFrame) {
   FlowEnv env;
   ListItemsConfig config;
   auto frames = lay_out_list_items(config, {}, env.engine, Locator{}, StyleChain(),
-                                   regions(500, 500));
+                                   list_items_regions(500, 500));
   ASSERT_TRUE(frames.ok());
   ASSERT_EQ(frames->size(), 1u);
   EXPECT_TRUE((*frames)[0].empty());
@@ -58,11 +59,11 @@ TEST(ListItems, WideMarkerGetsTheAvailableWidth) {
   config.body_indent = 10;
   // 65 wide: 50 remain for the marker, whose line is 100 wide.
   auto frames = lay_out_list_items(config, items(1), env.engine, Locator{}, StyleChain(),
-                                   regions(65, 500));
+                                   list_items_regions(65, 500));
   ASSERT_TRUE(frames.ok());
   EXPECT_EQ(config.marker_width, 50);
   std::vector<double> xs;
-  shape_xs((*frames)[0], 0, xs);
+  list_items_shape_xs((*frames)[0], 0, xs);
   ASSERT_EQ(xs.size(), 2u);
   EXPECT_EQ(xs[0], 5);   // the marker, at the indent
   EXPECT_EQ(xs[1], 65);  // the body, after indent, marker column and body indent
@@ -75,7 +76,7 @@ TEST(ListItems, GutterAndRegionBreaks) {
   // Two rows and the gutter fit the first region; the gutter before the
   // third uses the one unit left, and the third row starts the next one.
   auto frames = lay_out_list_items(config, items(3), env.engine, Locator{}, StyleChain(),
-                                   regions(500, 2 * kLine + Length::pt(2).abs + 1, {500 * 127}));
+                                   list_items_regions(500, 2 * kLine + Length::pt(2).abs + 1, {500 * 127}));
   ASSERT_TRUE(frames.ok());
   ASSERT_EQ(frames->size(), 2u);
   EXPECT_DOUBLE_EQ((*frames)[0].size.y, 2 * kLine + Length::pt(2).abs + 1);
@@ -87,7 +88,7 @@ TEST(ListItems, InfiniteWidthMeasuresTheBodies) {
   ListItemsConfig config;
   config.body_indent = 10;
   auto frames = lay_out_list_items(config, items(2), env.engine, Locator{}, StyleChain(),
-                                   regions(kInf, 500 * 127, {}, false));
+                                   list_items_regions(kInf, 500 * 127, {}, false));
   ASSERT_TRUE(frames.ok());
   ASSERT_TRUE(config.body_width.has_value());
   EXPECT_EQ(*config.body_width, 100);
@@ -101,10 +102,10 @@ TEST(ListItems, RightToLeftPutsTheMarkerAtTheRight) {
   config.body_indent = 10;
   config.rtl = true;
   auto frames = lay_out_list_items(config, items(1), env.engine, Locator{}, StyleChain(),
-                                   regions(400, 500));
+                                   list_items_regions(400, 500));
   ASSERT_TRUE(frames.ok());
   std::vector<double> xs;
-  shape_xs((*frames)[0], 0, xs);
+  list_items_shape_xs((*frames)[0], 0, xs);
   ASSERT_EQ(xs.size(), 2u);
   EXPECT_EQ(xs[0], 400 - 5 - 100);  // the marker, indent away from the right edge
   EXPECT_EQ(xs[1], 0);              // the body, at the left

@@ -12,7 +12,7 @@
 namespace orvel::layout::testing {
 namespace {
 
-Regions regions(double width, double height) {
+Regions list_layout_regions(double width, double height) {
   Regions r;
   r.size = Size{width * kPt, height * kPt};
   r.full = r.size.y;
@@ -20,7 +20,7 @@ Regions regions(double width, double height) {
   return r;
 }
 
-SourceResult<FrameList> lay_out(ElementEnv& env, std::string_view markup, const Regions& r) {
+SourceResult<FrameList> list_layout_lay_out(ElementEnv& env, std::string_view markup, const Regions& r) {
   const Value elem = env.element(markup);
   const auto& layout = elem.as_content().elem == &element_record<EnumElem>() ? lay_out_enum
                                                                               : lay_out_list;
@@ -45,7 +45,7 @@ TEST(ListLayout, GapBetweenItems) {
       {"#enum(tight: false, [a], [b])", 1.2 * 11},
   };
   for (const Case& c : cases) {
-    auto frames = lay_out(env, c.markup, regions(200, 500));
+    auto frames = list_layout_lay_out(env, c.markup, list_layout_regions(200, 500));
     ASSERT_TRUE(frames) << ElementEnv::errors_of(frames);
     ASSERT_EQ(frames->size(), 1u) << c.markup;
     const auto& entries = (*frames)[0].entries();

@@ -24,7 +24,7 @@ using library::math::StretchRequest;
 inline constexpr double kEps = 1e-6;
 
 // Points to absolute units.
-inline double pt(double v) { return v * kPt; }
+inline double pt_units(double v) { return v * kPt; }
 
 inline StretchRequest full_request() {
   return StretchRequest::plain(library::math::StretchTarget{1.0, 0}, 0);
@@ -63,7 +63,7 @@ MathIrItem component(const StyleChain& chain, std::unique_ptr<Payload> payload,
 // A context over the fixture font in a 100pt square region.
 struct ConstructEnv {
   MathEngine e;
-  math::MathContext ctx{e.engine, math_font(), Size{pt(100), pt(100)}};
+  math::MathContext ctx{e.engine, math_font(), Size{pt_units(100), pt_units(100)}};
 
   // The item laid out; the fragments it pushed.
   std::vector<math::MathFragment> lay_out(MathIrItem& item, const StyleChain& chain) {

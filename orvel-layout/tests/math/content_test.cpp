@@ -304,7 +304,7 @@ TEST(CancelLine, Angles) {
   EXPECT_DOUBLE_EQ(line->item.as_shape().geometry.line_to.y, -50 * kPt);
 }
 
-SourceResult<Value> returns_length(EngineContext&, CallContext&, Args& args) {
+SourceResult<Value> content_returns_length(EngineContext&, CallContext&, Args& args) {
   args.items.clear();
   return Value::length(Length::pt(1));
 }
@@ -322,7 +322,7 @@ SourceResult<Value> adds_quarter_turn(EngineContext&, CallContext&, Args& args) 
 TEST(CancelLine, AngleFunctions) {
   FlowEnv env;
   static FunctionRecord length_fn{}, infinite_fn{}, turn_fn{};
-  length_fn.implementation = &returns_length;
+  length_fn.implementation = &content_returns_length;
   infinite_fn.implementation = &returns_infinite_angle;
   turn_fn.implementation = &adds_quarter_turn;
   auto draw = [&](const FunctionRecord& f) {

@@ -44,11 +44,11 @@ TEST(ComponentSpacing, LeftAndRightSpaceAroundTheComponent) {
     EXPECT_EQ(out[glyph_at].kind(), MathFragment::Kind::Glyph);
     if (c.before) {
       EXPECT_EQ(out[0].kind(), MathFragment::Kind::Spacing);
-      EXPECT_NEAR(out[0].width(), pt(*c.before), kEps);
+      EXPECT_NEAR(out[0].width(), pt_units(*c.before), kEps);
     }
     if (c.after) {
       EXPECT_EQ(out.back().kind(), MathFragment::Kind::Spacing);
-      EXPECT_NEAR(out.back().width(), pt(*c.after), kEps);
+      EXPECT_NEAR(out.back().width(), pt_units(*c.after), kEps);
     }
   }
 }

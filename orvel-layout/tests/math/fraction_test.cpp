@@ -26,7 +26,7 @@ struct RuleBand {
   bool rect;
 };
 
-std::optional<RuleBand> rule_of(const Frame& frame) {
+std::optional<RuleBand> fraction_rule_of(const Frame& frame) {
   for (const Placed& p : flatten(frame)) {
     if (p.kind != FrameItem::Kind::Shape) continue;
     const Shape& s = *p.shape;
@@ -82,7 +82,7 @@ TEST(FractionLayout, RuleForm) {
     ASSERT_TRUE(d) << c.name;
     EXPECT_NEAR(d->x, c.denom_x, kEps) << c.name;
     EXPECT_NEAR(d->y, c.denom_y + 5, kEps) << c.name;
-    std::optional<RuleBand> r = rule_of(f.frame);
+    std::optional<RuleBand> r = fraction_rule_of(f.frame);
     ASSERT_TRUE(r) << c.name;
     EXPECT_FALSE(r->rect) << c.name;
     EXPECT_NEAR(r->x, c.rule_x, kEps) << c.name;
@@ -100,7 +100,7 @@ TEST(FractionLayout, RuleBandWithTextStroke) {
   const FrameFragment f = env.frame_of(item, chain);
   // The same band as the 0.5pt line on 8.5pt: a rectangle from 8.25pt,
   // filled and outlined with the text stroke.
-  std::optional<RuleBand> r = rule_of(f.frame);
+  std::optional<RuleBand> r = fraction_rule_of(f.frame);
   ASSERT_TRUE(r);
   EXPECT_TRUE(r->rect);
   EXPECT_NEAR(r->x, 1, kEps);

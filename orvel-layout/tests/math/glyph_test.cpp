@@ -16,7 +16,7 @@ using library::math::GlyphItem;
 using library::math::StretchRequest;
 using library::math::StretchTarget;
 
-GlyphItem item(std::string text, MathClass cls = MathClass::Normal) {
+GlyphItem glyph_item(std::string text, MathClass cls = MathClass::Normal) {
   GlyphItem g;
   g.text = std::move(text);
   g.cls = cls;
@@ -25,18 +25,18 @@ GlyphItem item(std::string text, MathClass cls = MathClass::Normal) {
 
 StretchRequest tall(double em) { return StretchRequest::plain(StretchTarget{0, em * kSize}, 0); }
 
-struct Laid {
+struct GlyphLaid {
   GlyphFragment glyph;
   size_t shapes = 0;  // bodies of shape_math_text that ran
 };
 
-Laid lay_out(MathEngine& e, const GlyphItem& g, const TextStyles& styles, MathSize size,
+GlyphLaid glyph_lay_out(MathEngine& e, const GlyphItem& g, const TextStyles& styles, MathSize size,
              std::optional<MathClass> cls = std::nullopt, size_t face = 0,
              SpanBits span = kDetachedSpan) {
   MathContext ctx(e.engine, math_font(face), Size{100 * kPt, 100 * kPt});
   const size_t before = math_text_shapes_run();
   lay_out_glyph_item(ctx, g, styles.chain(), span, size, cls);
-  Laid out;
+  GlyphLaid out;
   out.shapes = math_text_shapes_run() - before;
   EXPECT_EQ(ctx.fragments.size(), 1u);
   if (!ctx.fragments.empty()) out.glyph = *ctx.fragments[0].as_glyph();
@@ -53,10 +53,10 @@ TEST(GlyphItem, RetriesWithFewerForms) {
   // (v.f) can, before ssty alone would have been tried.
   TextStyles tiny = fixture_styles();
   tiny.with_style(math_size_style(MathSize::ScriptScript));
-  GlyphItem accent = item("v");
+  GlyphItem accent = glyph_item("v");
   accent.flac = true;
   accent.v_stretch = tall(2);
-  Laid a = lay_out(e, accent, tiny, MathSize::ScriptScript);
+  GlyphLaid a = glyph_lay_out(e, accent, tiny, MathSize::ScriptScript);
   EXPECT_EQ(a.glyph.glyphs[0].id, glyph_named(font, "v.fbig"));
   EXPECT_EQ(a.shapes, 3u);  // (1, 2) as asked, then (1, 1) and (1, 0)
 
@@ -64,16 +64,16 @@ TEST(GlyphItem, RetriesWithFewerForms) {
   // never v.f (no retry adds flac).
   TextStyles small = fixture_styles();
   small.with_style(math_size_style(MathSize::Script));
-  GlyphItem plain = item("v");
+  GlyphItem plain = glyph_item("v");
   plain.v_stretch = tall(2);
-  Laid b = lay_out(e, plain, small, MathSize::Script);
+  GlyphLaid b = glyph_lay_out(e, plain, small, MathSize::Script);
   EXPECT_EQ(b.glyph.glyphs[0].id, glyph_named(font, "v.big"));
   EXPECT_EQ(b.shapes, 2u);
 
   // A request no form can meet keeps the first shaping, unstretched.
-  GlyphItem a_item = item("A");
+  GlyphItem a_item = glyph_item("A");
   a_item.v_stretch = tall(5);
-  Laid c = lay_out(e, a_item, small, MathSize::Script);
+  GlyphLaid c = glyph_lay_out(e, a_item, small, MathSize::Script);
   EXPECT_EQ(c.glyph.glyphs[0].id, glyph_of_char(font, U'A'));
   EXPECT_EQ(c.shapes, 2u);  // (0, 1) as asked, then (0, 0)
   utils::set_memoization_enabled(true);
@@ -83,19 +83,19 @@ TEST(GlyphItem, DotlessForms) {
   MathEngine e;
   // Latin Modern Math has dtls: ı is shaped as the styled i with it.
   TextStyles lmm = fixture_styles("Latin Modern Math");
-  Laid l = lay_out(e, item("\u0131"), lmm, MathSize::Text, std::nullopt, 1);
+  GlyphLaid l = glyph_lay_out(e, glyph_item("\u0131"), lmm, MathSize::Text, std::nullopt, 1);
   EXPECT_EQ(l.glyph.text.view(), "\U0001D456");
   const FontInstance& latin_modern = *math_font(1);
   EXPECT_NE(l.glyph.glyphs[0].id, glyph_of_char(latin_modern, U'\U0001D456'));
   EXPECT_EQ(l.glyph.glyphs[0].id, glyph_of_char(latin_modern, U'\U0001D6A4'));
 
   // The fixture too: 𝑖 becomes its dotless italic glyph.
-  Laid f = lay_out(e, item("\u0131"), fixture_styles(), MathSize::Text);
+  GlyphLaid f = glyph_lay_out(e, glyph_item("\u0131"), fixture_styles(), MathSize::Text);
   EXPECT_EQ(f.glyph.glyphs[0].id, glyph_named(*math_font(), "dotlessiit"));
 
   // A math font without dtls keeps the text as it is.
   TextStyles serif = fixture_styles("Liberation Serif");
-  Laid s = lay_out(e, item("\u0131"), serif, MathSize::Text, std::nullopt, 3);
+  GlyphLaid s = glyph_lay_out(e, glyph_item("\u0131"), serif, MathSize::Text, std::nullopt, 3);
   EXPECT_EQ(s.glyph.text.view(), "\u0131");
 }
 
@@ -104,7 +104,7 @@ TEST(GlyphItem, LargeOperatorsClassesAndSpans) {
   const double axis = units(250);
   // A large operator is centred although nothing stretched; the fragment
   // takes the item's class.
-  Laid sum = lay_out(e, item("∑", MathClass::Large), fixture_styles(), MathSize::Text,
+  GlyphLaid sum = glyph_lay_out(e, glyph_item("∑", MathClass::Large), fixture_styles(), MathSize::Text,
                      std::nullopt, 0, SpanBits{7});
   EXPECT_EQ(sum.glyph.glyphs[0].id, glyph_of_char(*math_font(), U'∑'));
   EXPECT_NEAR(*sum.glyph.baseline, (units(1000) + 2 * axis) / 2, 1e-9);
@@ -113,9 +113,9 @@ TEST(GlyphItem, LargeOperatorsClassesAndSpans) {
   EXPECT_EQ(sum.glyph.glyphs[0].span, SpanBits{7});
 
   // Stretched vertically and large: centred once in effect.
-  GlyphItem grown = item("∑", MathClass::Large);
+  GlyphItem grown = glyph_item("∑", MathClass::Large);
   grown.v_stretch = tall(1.3);
-  Laid g = lay_out(e, grown, fixture_styles(), MathSize::Display, MathClass::Relation);
+  GlyphLaid g = glyph_lay_out(e, grown, fixture_styles(), MathSize::Display, MathClass::Relation);
   EXPECT_EQ(g.glyph.glyphs[0].id, glyph_named(*math_font(), "sum.v1"));
   EXPECT_NEAR(*g.glyph.baseline, (units(1400) + 2 * axis) / 2, 1e-9);
   EXPECT_NEAR(g.glyph.align, units(900) - *g.glyph.baseline, 1e-9);
@@ -124,12 +124,12 @@ TEST(GlyphItem, LargeOperatorsClassesAndSpans) {
 
 TEST(GlyphItem, MemoizedStepAndConflict) {
   MathEngine e;
-  GlyphItem both = item("‖");
+  GlyphItem both = glyph_item("‖");
   both.h_stretch = tall(2);
   both.v_stretch = tall(2);
   const size_t before = glyph_item_steps_run();
-  Laid first = lay_out(e, both, fixture_styles(), MathSize::Text, std::nullopt, 0, SpanBits{3});
-  Laid again = lay_out(e, both, fixture_styles(), MathSize::Text, std::nullopt, 0, SpanBits{5});
+  GlyphLaid first = glyph_lay_out(e, both, fixture_styles(), MathSize::Text, std::nullopt, 0, SpanBits{3});
+  GlyphLaid again = glyph_lay_out(e, both, fixture_styles(), MathSize::Text, std::nullopt, 0, SpanBits{5});
   EXPECT_EQ(glyph_item_steps_run(), before + 1);
   // Spans are the occurrence's own; the glyph is left as shaped.
   EXPECT_EQ(first.glyph.glyphs[0].span, SpanBits{3});
@@ -145,7 +145,7 @@ TEST(GlyphItem, MemoizedStepAndConflict) {
   MathContext ctx(e.engine, math_font(), Size{});
   TextStyles missing;
   missing.font({"No Such Family"}).no_fallback();
-  lay_out_glyph_item(ctx, item("v"), missing.chain(), kDetachedSpan, MathSize::Text, std::nullopt);
+  lay_out_glyph_item(ctx, glyph_item("v"), missing.chain(), kDetachedSpan, MathSize::Text, std::nullopt);
   EXPECT_TRUE(ctx.fragments.empty());
 }
 

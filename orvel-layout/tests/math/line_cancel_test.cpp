@@ -73,7 +73,7 @@ TEST(LineLayout, UnderAndOver) {
   }
 }
 
-SourceResult<Value> returns_length(EngineContext&, CallContext&, Args& args) {
+SourceResult<Value> line_cancel_returns_length(EngineContext&, CallContext&, Args& args) {
   args.items.clear();
   return Value::length(Length::pt(1));
 }
@@ -126,7 +126,7 @@ TEST(CancelLayout, StrokesAcrossTheBody) {
 
 TEST(CancelLayout, FailingAngleFunction) {
   static FunctionRecord length_fn{};
-  length_fn.implementation = &returns_length;
+  length_fn.implementation = &line_cancel_returns_length;
   ConstructEnv env;
   TextStyles s = fixture_styles();
   const StyleChain chain = s.chain();

@@ -14,10 +14,10 @@
 #include "orvel-library/layout/property_types.h"
 #include "orvel-library/math/equation.h"
 #include "orvel-library/text/font/font_instance.h"
+#include "../support/units.h"
 
 namespace orvel::layout::testing {
 
-inline constexpr double kPt = 127.0;
 inline constexpr double kSize = 10 * kPt;  // the tests' font size
 
 inline const FontWorld& math_world() {

@@ -117,7 +117,7 @@ TEST(RadicalLayout, SignHeight) {
   // the 20pt variant.
   ConstructEnv env2;
   StretchRequest preset = full_request();
-  preset.reference_size = pt(18);
+  preset.reference_size = pt_units(18);
   MathIrItem kept = radical(chain, glyph(chain, "A"), glyph(chain, "(", preset));
   const FrameFragment g = env2.frame_of(kept, chain);
   EXPECT_NEAR(*glyph_of(kept.component().kind.radical().sign).v_stretch.reference_size / kPt, 18,

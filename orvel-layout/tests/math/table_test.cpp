@@ -29,8 +29,8 @@ std::unique_ptr<TableItem> table(const StyleChain& chain, const Grid& grid, uint
     }
     p->rows.push_back(std::move(cells));
   }
-  p->column_gap = {0, pt(5)};
-  p->row_gap = {0, pt(2)};
+  p->column_gap = {0, pt_units(5)};
+  p->row_gap = {0, pt_units(2)};
   p->align = align;
   p->alternation = 2;
   return p;
@@ -43,12 +43,12 @@ std::shared_ptr<const ResolvedAugment> augment(AugmentOffsets hline, AugmentOffs
   return a;
 }
 
-struct Line {
+struct TableLine {
   double x0, y0, x1, y1;
 };
 
-std::vector<Line> lines_of(const Frame& frame) {
-  std::vector<Line> out;
+std::vector<TableLine> table_lines_of(const Frame& frame) {
+  std::vector<TableLine> out;
   for (const Placed& p : of_kind(flatten(frame), FrameItem::Kind::Shape)) {
     const Point to = p.shape->geometry.line_to;
     out.push_back({p.pos.x / kPt, p.pos.y / kPt, (p.pos.x + to.x) / kPt, (p.pos.y + to.y) / kPt});
@@ -64,7 +64,7 @@ TEST(TableLayout, CellsLinesAndAxis) {
     AugmentOffsets hline, vline;
     double width, height;
     std::vector<Point> texts;  // baselines, in drawing order
-    std::vector<Line> lines;
+    std::vector<TableLine> lines;
   };
   const Case cases[] = {
       // Lower than the strut: 5.6 + 1.4.
@@ -110,7 +110,7 @@ TEST(TableLayout, CellsLinesAndAxis) {
       EXPECT_NEAR(texts[i].pos.x / kPt, c.texts[i].x, kEps) << c.name << " text " << i;
       EXPECT_NEAR(texts[i].pos.y / kPt, c.texts[i].y, kEps) << c.name << " text " << i;
     }
-    const std::vector<Line> lines = lines_of(f.frame);
+    const std::vector<TableLine> lines = table_lines_of(f.frame);
     ASSERT_EQ(lines.size(), c.lines.size()) << c.name;
     for (size_t i = 0; i < lines.size(); ++i) {
       EXPECT_NEAR(lines[i].x0, c.lines[i].x0, kEps) << c.name << " line " << i;
@@ -158,7 +158,7 @@ TEST(TableLayout, LineStrokes) {
     a->vline = {1};
     if (c.thickness_pt) {
       AbsStroke given;
-      given.thickness = Smart<double>::of(pt(*c.thickness_pt));
+      given.thickness = Smart<double>::of(pt_units(*c.thickness_pt));
       a->stroke = Smart<AbsStroke>::of(given);
     }
     p->augment = a;

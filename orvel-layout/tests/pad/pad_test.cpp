@@ -12,7 +12,7 @@
 namespace orvel::layout::testing {
 namespace {
 
-Regions regions(double width, double height, std::vector<double> backlog = {},
+Regions pad_regions(double width, double height, std::vector<double> backlog = {},
                 Axes<bool> expand = {true, false}) {
   Regions r;
   r.size = Size{width, height};
@@ -43,7 +43,7 @@ TEST(PadLayout, RatiosAreOfThePaddedSize) {
   ElementEnv env;
   // 10% of each side of 200pt: the body gets 160pt, 20pt in from the left.
   auto frames = pad(env, "#pad(x: 10%, block(width: 100%, height: 5pt, fill: red))",
-                    regions(200 * kPt, 100 * kPt));
+                    pad_regions(200 * kPt, 100 * kPt));
   ASSERT_TRUE(frames) << ElementEnv::errors_of(frames);
   ASSERT_EQ(frames->size(), 1u);
   EXPECT_EQ(dump_frame((*frames)[0]),
@@ -65,7 +65,7 @@ TEST(PadLayout, TheBaselineMovesWithTheTopSide) {
       {"#pad(top: 5pt, left: 2em)[abc]", 20, {22, 5}},
   };
   for (const Case& c : cases) {
-    auto frames = pad(env, c.markup, regions(200 * kPt, 100 * kPt));
+    auto frames = pad(env, c.markup, pad_regions(200 * kPt, 100 * kPt));
     ASSERT_TRUE(frames) << c.markup << ": " << ElementEnv::errors_of(frames);
     const Frame& f = (*frames)[0];
     ASSERT_TRUE(f.baseline.has_value()) << c.markup;
@@ -78,7 +78,7 @@ TEST(PadLayout, TheBaselineMovesWithTheTopSide) {
 TEST(PadLayout, ZeroPaddingHandsTheBodyBackUntouched) {
   ElementEnv env;
   Value elem = env.element("#pad[abc]");
-  const Regions r = regions(200 * kPt, 100 * kPt);
+  const Regions r = pad_regions(200 * kPt, 100 * kPt);
   auto padded = lay_out_pad(ContentValue{elem}, env.engine, Locator{}, StyleChain(), r);
   const auto& body = static_cast<const PadElem&>(*elem.as_content().header).body;
   auto plain = lay_out_into_regions_entry(env.engine, body, Locator{}, StyleChain(), r);
@@ -95,7 +95,7 @@ TEST(PadLayout, EveryRegionShrinksAndEveryFrameGrows) {
   ElementEnv env;
   // 40pt regions less 20pt of padding hold one 20pt line each.
   auto frames = pad(env, "#pad(y: 10pt)[a\n\nb\n\nc]",
-                    regions(100 * kPt, 40 * kPt, {40 * kPt, 40 * kPt}));
+                    pad_regions(100 * kPt, 40 * kPt, {40 * kPt, 40 * kPt}));
   ASSERT_TRUE(frames) << ElementEnv::errors_of(frames);
   ASSERT_EQ(frames->size(), 3u);
   for (const Frame& f : *frames) {
@@ -108,13 +108,13 @@ TEST(PadLayout, RatiosOfOneAxisReachingAHundredPercentFail) {
   ElementEnv env;
   for (const char* markup :
        {"#pad(x: 50%)[abc]", "#pad(top: 70%, bottom: 40%)[abc]", "#pad(rest: 60%)[abc]"}) {
-    auto frames = pad(env, markup, regions(200 * kPt, 100 * kPt));
+    auto frames = pad(env, markup, pad_regions(200 * kPt, 100 * kPt));
     EXPECT_EQ(ElementEnv::errors_of(frames), "padding ratios must add up to less than 100%\n")
         << markup;
   }
   // Just below is fine, and so are negative ratios.
   for (const char* markup : {"#pad(x: 49%)[abc]", "#pad(left: -20%, right: 110%)[abc]"}) {
-    auto frames = pad(env, markup, regions(200 * kPt, 100 * kPt));
+    auto frames = pad(env, markup, pad_regions(200 * kPt, 100 * kPt));
     EXPECT_TRUE(frames) << markup << ": " << ElementEnv::errors_of(frames);
   }
 }
@@ -124,7 +124,7 @@ TEST(ColumnsLayout, TwoColumnsAndAFourPercentGutterByDefault) {
   // One line per column: the second paragraph starts the second column,
   // 96pt wide and 8pt after the first.
   auto frames = lay_out_columns(ContentValue{env.element("#columns[a\n\nb]")}, env.engine,
-                                Locator{}, StyleChain(), regions(200 * kPt, 20 * kPt));
+                                Locator{}, StyleChain(), pad_regions(200 * kPt, 20 * kPt));
   ASSERT_TRUE(frames) << ElementEnv::errors_of(frames);
   ASSERT_EQ(frames->size(), 1u);
   const std::string dump = dump_frame((*frames)[0]);

@@ -28,14 +28,14 @@ Styles styles_of(std::string_view markup) {
 
 // "none", "text:<word>", or the number display as "number(both)" with
 // "align(...)" around it when the number is aligned.
-std::string describe(const std::optional<Value>& content) {
+std::string marginals_describe(const std::optional<Value>& content) {
   if (!content) return "none";
   ContentRef c = content->as_content();
   if (c.elem == &element_record<TextElem>())
     return "text:" + std::string(static_cast<const TextElem&>(*c.header).text.view());
   if (c.elem == &element_record<ArtifactElem>()) {
     const auto& a = static_cast<const ArtifactElem&>(*c.header);
-    return std::string(artifact_kind_name(*a.kind)) + ":" + describe(a.body.v);
+    return std::string(artifact_kind_name(*a.kind)) + ":" + marginals_describe(a.body.v);
   }
   if (c.elem == &element_record<CounterDisplayElem>())
     return static_cast<const CounterDisplayElem&>(*c.header).both ? "number(both)" : "number";
@@ -44,7 +44,7 @@ std::string describe(const std::optional<Value>& content) {
     const Property* p = s.styles.v.as_styles()[0].property();
     if (p->element != &element_record<AlignElem>()) return "styled";
     const auto& a = *static_cast<const Alignment*>(p->value->as_opaque());
-    return std::string(a.kind == Alignment::Kind::H ? "h-align(" : "align(") + describe(s.child.v) + ")";
+    return std::string(a.kind == Alignment::Kind::H ? "h-align(" : "align(") + marginals_describe(s.child.v) + ")";
   }
   return std::string(c.elem->name);
 }
@@ -69,13 +69,13 @@ TEST(PageMarginals, HeaderAndFooterFollowNumberingAlignmentAndSettings) {
   for (const Case& c : cases) {
     Styles styles = styles_of(c.set);
     RunMarginals m = prepare_marginals(StyleChain(styles), Sides<double>::splat(25 * kMm));
-    EXPECT_EQ(describe(m.header), c.header) << c.set;
-    EXPECT_EQ(describe(m.footer), c.footer) << c.set;
+    EXPECT_EQ(marginals_describe(m.header), c.header) << c.set;
+    EXPECT_EQ(marginals_describe(m.footer), c.footer) << c.set;
   }
   RunMarginals decorated = prepare_marginals(
       StyleChain(styles_of("#set page(background: [B], foreground: [F])\n")), {});
-  EXPECT_EQ(describe(decorated.background), "background:text:B");
-  EXPECT_EQ(describe(decorated.foreground), "text:F");  // drawn over the page, not an artifact
+  EXPECT_EQ(marginals_describe(decorated.background), "background:text:B");
+  EXPECT_EQ(marginals_describe(decorated.foreground), "text:F");  // drawn over the page, not an artifact
 }
 
 TEST(PageMarginals, SupplementIsThePageWordOrTheSetting) {
@@ -91,7 +91,7 @@ TEST(PageMarginals, SupplementIsThePageWordOrTheSetting) {
   for (const Case& c : cases) {
     Styles styles = styles_of(c.set);
     RunMarginals m = prepare_marginals(StyleChain(styles), Sides<double>::splat(25 * kMm));
-    EXPECT_EQ(describe(m.supplement), c.supplement) << c.set;
+    EXPECT_EQ(marginals_describe(m.supplement), c.supplement) << c.set;
   }
 }
 

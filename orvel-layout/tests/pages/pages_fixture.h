@@ -14,13 +14,13 @@
 #include "orvel-library/foundations/lookup.h"
 #include "orvel-library/foundations/world.h"
 #include "orvel-library/introspection/nesting_route.h"
+#include "../support/units.h"
 
 namespace orvel::layout::testing {
 
 using namespace orvel::library;
 
 inline constexpr double kMm = 360;
-inline constexpr double kPt = 127;
 
 using MarkupWorld = NoFilesWorld;
 

@@ -19,14 +19,14 @@ using namespace orvel::library;
 
 FrameItem tag() { return FrameItem::tag(make_rc<TagItem>(Tag{Tag::Kind::End, false, false, {}, {}, {}})); }
 FrameItem link() { return FrameItem::link(make_rc<LinkItem>()); }
-FrameItem shape() { return FrameItem::shape(make_rc<Shape>()); }
+FrameItem tag_index_shape() { return FrameItem::shape(make_rc<Shape>()); }
 
 Frame frame_of(std::initializer_list<FrameItem> items) {
   Frame f(Size{10, 10});
   for (const FrameItem& item : items) push_frame_item(f, {}, item);
   return f;
 }
-FrameItem group(Frame inner) { return FrameItem::group(GroupItem(std::move(inner))); }
+FrameItem tag_index_group(Frame inner) { return FrameItem::group(GroupItem(std::move(inner))); }
 
 // One letter per step: O and C for a group's opening and closing, T, L.
 std::string steps(const FrameTagIndex& index) {
@@ -43,18 +43,18 @@ TEST(FrameTagIndex, KeepsTagsLinksAndTheGroupsAroundThem) {
     const char* steps;
   } cases[] = {
       {"empty", [] { return Frame(Size{1, 1}); }, ""},
-      {"flat", [] { return frame_of({shape(), tag(), shape(), link(), tag()}); }, "TLT"},
-      {"tagless group", [] { return frame_of({tag(), group(frame_of({shape(), shape()}))}); }, "T"},
-      {"tag in a group", [] { return frame_of({shape(), group(frame_of({shape(), tag()}))}); },
+      {"flat", [] { return frame_of({tag_index_shape(), tag(), tag_index_shape(), link(), tag()}); }, "TLT"},
+      {"tagless group", [] { return frame_of({tag(), tag_index_group(frame_of({tag_index_shape(), tag_index_shape()}))}); }, "T"},
+      {"tag in a group", [] { return frame_of({tag_index_shape(), tag_index_group(frame_of({tag_index_shape(), tag()}))}); },
        "OTC"},
       {"deepest only",
-       [] { return frame_of({group(frame_of({shape(), group(frame_of({link()}))}))}); }, "OOLCC"},
+       [] { return frame_of({tag_index_group(frame_of({tag_index_shape(), tag_index_group(frame_of({link()}))}))}); }, "OOLCC"},
       {"tagless inside tagged",
-       [] { return frame_of({group(frame_of({group(frame_of({shape()})), tag()}))}); }, "OTC"},
+       [] { return frame_of({tag_index_group(frame_of({tag_index_group(frame_of({tag_index_shape()})), tag()}))}); }, "OTC"},
       {"siblings",
        [] {
-         return frame_of({group(frame_of({tag()})), group(frame_of({shape()})),
-                          group(frame_of({link(), tag()}))});
+         return frame_of({tag_index_group(frame_of({tag()})), tag_index_group(frame_of({tag_index_shape()})),
+                          tag_index_group(frame_of({link(), tag()}))});
        },
        "OTCOLTC"},
   };
@@ -70,7 +70,7 @@ TEST(FrameTagIndex, StepsPointAtTheirEntriesInItemOrder) {
   Frame inner = frame_of({tag()});
   Frame f(Size{10, 10});
   push_frame_item(f, Point{1, 2}, tag());
-  push_frame_item(f, Point{3, 4}, group(inner));
+  push_frame_item(f, Point{3, 4}, tag_index_group(inner));
   auto index = index_frame_tags(f);
   ASSERT_EQ(steps(*index), "TOTC");
   EXPECT_EQ(index->steps[0].entry, &f.entries()[0]);
@@ -80,7 +80,7 @@ TEST(FrameTagIndex, StepsPointAtTheirEntriesInItemOrder) {
 }
 
 TEST(FrameTagIndex, AWriteAfterIndexingLeavesTheIndexedListAsItWas) {
-  Frame f = frame_of({tag(), shape()});
+  Frame f = frame_of({tag(), tag_index_shape()});
   auto index = index_frame_tags(f);
   Frame copy = f;
   EXPECT_TRUE(index->describes(copy));
@@ -144,7 +144,7 @@ TEST(FrameTagIndex, TagStepsCarryWhatTheWalksRead) {
 
 TEST(FrameTagIndex, GroupsNestedAnyDepth) {
   Frame nested = frame_of({tag()});
-  for (int depth = 0; depth < 100'000; ++depth) nested = frame_of({group(std::move(nested))});
+  for (int depth = 0; depth < 100'000; ++depth) nested = frame_of({tag_index_group(std::move(nested))});
   auto index = index_frame_tags(nested);
   EXPECT_EQ(index->steps.size(), 200'001u);
   index.reset();

@@ -9,11 +9,12 @@
 #include "orvel-layout/repeat/repeat.h"
 #include "orvel-library/foundations/show_rule.h"
 #include "orvel-library/layout/dump_frame.h"
+#include "../support/units.h"
 
 namespace orvel::layout::testing {
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using orvel::layout::testing::kInf;
 
 SourceResult<Frame> repeat_in(ElementEnv& env, std::string_view markup, double width,
                               const Styles& styles = {}) {

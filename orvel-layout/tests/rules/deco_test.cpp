@@ -18,17 +18,18 @@
 #include "orvel-library/text/strike.h"
 #include "orvel-library/text/text_elem.h"
 #include "orvel-library/text/underline.h"
+#include "../support/units.h"
 
 namespace orvel::layout {
 namespace {
 
 using namespace library;
 
-Value eval_markup(std::string_view markup) { return testing::eval_markup_in(markup); }
+Value deco_eval_markup(std::string_view markup) { return testing::eval_markup_in(markup); }
 
 using Rule = SourceResult<Value> (*)(const Value&, EngineContext&, StyleChain);
 
-Rule rule_of(const ElementRecord* r) {
+Rule deco_rule_of(const ElementRecord* r) {
   if (r == &element_record<UnderlineElem>()) return underline_rule;
   if (r == &element_record<OverlineElem>()) return overline_rule;
   if (r == &element_record<StrikeElem>()) return strike_rule;
@@ -41,7 +42,7 @@ Rule rule_of(const ElementRecord* r) {
 // their rule. The decorations of the first text reached are kept.
 class Walk {
  public:
-  explicit Walk(std::string_view markup) : root_(eval_markup(markup)) {
+  explicit Walk(std::string_view markup) : root_(deco_eval_markup(markup)) {
     visit(root_, StyleChain());
   }
   const Decorations& decorations() const { return found_; }
@@ -62,7 +63,7 @@ class Walk {
     } else if (c.elem == &element_record<SequenceElem>()) {
       for (const Value& child : static_cast<const SequenceElem&>(*c.header).children.items)
         visit(child, chain);
-    } else if (Rule rule = rule_of(c.elem)) {
+    } else if (Rule rule = deco_rule_of(c.elem)) {
       EngineContext engine;
       shown_.push_back(*rule(v, engine, chain));
       visit(shown_.back(), chain);
@@ -80,7 +81,7 @@ class Walk {
   bool done_ = false;
 };
 
-constexpr double kPt = 127;
+using orvel::layout::testing::kPt;
 
 bool is_red(const Smart<Paint>& p) {
   if (!p.custom) return false;
@@ -170,7 +171,7 @@ TEST(DecorationRules, HighlightDefaultsStrokesAndRadius) {
   EXPECT_TRUE(FieldType<TopEdge>::eq(h.top_edge, TopEdge(TopEdgeMetric::Ascender)));
   EXPECT_TRUE(FieldType<BottomEdge>::eq(h.bottom_edge, BottomEdge(BottomEdgeMetric::Descender)));
   EXPECT_EQ(plain.only().extent, 0);
-  EXPECT_EQ(h.radius, Corners<AbsRel>{});
+  EXPECT_EQ(h.radius, Corners<library::AbsRel>{});
 
   Walk red("#highlight(stroke: red)[x]");
   const auto& r = std::get<DecorationLine::Highlight>(red.only().line.v);
@@ -190,8 +191,8 @@ TEST(DecorationRules, HighlightDefaultsStrokesAndRadius) {
              "#highlight(radius: (top-left: 50% + 1em), extent: 1pt, top-edge: \"bounds\")[x]");
   const Decoration& d = round.only();
   const auto& rr = std::get<DecorationLine::Highlight>(d.line.v);
-  EXPECT_EQ(rr.radius.top_left, (AbsRel{10 * kPt, 0.5}));
-  EXPECT_EQ(rr.radius.bottom_right, (AbsRel{2 * kPt, 0}));
+  EXPECT_EQ(rr.radius.top_left, (library::AbsRel{10 * kPt, 0.5}));
+  EXPECT_EQ(rr.radius.bottom_right, (library::AbsRel{2 * kPt, 0}));
   EXPECT_TRUE(FieldType<TopEdge>::eq(rr.top_edge, TopEdge(TopEdgeMetric::Bounds)));
   EXPECT_EQ(d.extent, kPt);
 }
@@ -230,7 +231,7 @@ TEST(DecorationRules, TheListPrintsAndHashesEveryField) {
 }
 
 TEST(DecorationRules, AStyledBodyGetsOneEntryMoreInsteadOfANewLevel) {
-  Value styled = eval_markup("#text(size: 12pt)[x]");
+  Value styled = deco_eval_markup("#text(size: 12pt)[x]");
   ASSERT_EQ(styled.as_content().elem, &element_record<StyledElem>());
   const auto& before = static_cast<const StyledElem&>(*styled.as_content().header);
   const size_t entries = before.styles.v.as_styles().size();

@@ -8,21 +8,21 @@
 namespace orvel::layout::testing {
 namespace {
 
-struct Case {
+struct FiguresQuotesCase {
   std::string markup;  // evaluates to one element
   std::string set;     // a set rule in force, or empty
   std::string debug;   // the rule's result, or empty when it fails
   std::string errors = "";
 };
 
-void expect_shown(const Case& c) {
+void expect_shown(const FiguresQuotesCase& c) {
   Shown s = show(eval_markup(c.markup), c.set.empty() ? lib::Styles{} : set_rule(c.set));
   EXPECT_EQ(s.errors, c.errors) << c.markup;
   EXPECT_EQ(s.debug, c.debug) << c.markup;
 }
 
 // A block with only its body set, holding `body`.
-std::string block(const std::string& body) {
+std::string figures_quotes_block(const std::string& body) {
   return "BlockElem { width: None, height: None, breakable: None, fill: None, stroke: None, "
          "radius: None, inset: None, outset: None, above: None, below: None, clip: None, "
          "sticky: None, body: Some(Some(Content(" + body + "))) }";
@@ -34,30 +34,30 @@ std::string caption(const std::string& position) {
          "counter: None }";
 }
 
-std::string floating(const std::string& alignment, const std::string& scope) {
+std::string figures_quotes_floating(const std::string& alignment, const std::string& scope) {
   return "PlaceElem { alignment: Some(" + alignment + "), scope: Some(" + scope +
          "), float: Some(true), clearance: None, dx: None, dy: None, body: " +
-         block("Sequence [Text(B), ParbreakElem]") + " }";
+         figures_quotes_block("Sequence [Text(B), ParbreakElem]") + " }";
 }
 
 TEST(FigureRules, CaptionOrderGapAndPlacement) {
   // The gap is weak: it vanishes where body and caption part.
   const std::string gap = "VElem { amount: Rel(0.65em), weak: Some(true), attach: None }";
-  const Case cases[] = {
-      {"#figure([B])", "", block("Sequence [Text(B), ParbreakElem]")},
+  const FiguresQuotesCase cases[] = {
+      {"#figure([B])", "", figures_quotes_block("Sequence [Text(B), ParbreakElem]")},
       {"#figure([B], caption: [C])", "",
-       block("Sequence [Text(B), " + gap + ", " + caption("None") + ", ParbreakElem]")},
+       figures_quotes_block("Sequence [Text(B), " + gap + ", " + caption("None") + ", ParbreakElem]")},
       {"#figure([B], caption: figure.caption(position: top)[C], gap: 4pt)", "",
-       block("Sequence [" + caption("Some(Top)") +
+       figures_quotes_block("Sequence [" + caption("Some(Top)") +
              ", VElem { amount: Rel(4pt), weak: Some(true), attach: None }, Text(B), "
              "ParbreakElem]")},
-      {"#figure([B], placement: auto, scope: \"parent\")", "", floating("Auto", "Parent")},
-      {"#figure([B], placement: bottom)", "", floating("Custom(Both(Center, Bottom))", "Column")},
+      {"#figure([B], placement: auto, scope: \"parent\")", "", figures_quotes_floating("Auto", "Parent")},
+      {"#figure([B], placement: bottom)", "", figures_quotes_floating("Custom(Both(Center, Bottom))", "Column")},
       {"#figure([B], scope: \"parent\")", "", "",
        "parent-scoped placement is only available for floating figures | you can enable "
        "floating placement with `figure(placement: auto, ..)`\n"},
   };
-  for (const Case& c : cases) expect_shown(c);
+  for (const FiguresQuotesCase& c : cases) expect_shown(c);
 }
 
 TEST(QuoteRules, MarksBlocksAndAttributions) {
@@ -70,14 +70,14 @@ TEST(QuoteRules, MarksBlocksAndAttributions) {
   // A block quote: a block of the padded body, the attribution aligned at
   // the end below it.
   auto padded = [](const std::string& body) {
-    return block("PadElem { left: None, top: None, right: None, bottom: None, body: " + body +
+    return figures_quotes_block("PadElem { left: None, top: None, right: None, bottom: None, body: " + body +
                  " }");
   };
   auto attributed = [&](const std::string& source) {
     return padded("Sequence [Text(Q), AlignElem { alignment: Some(H(End)), body: Sequence "
                   "[Text(\u2014), SpaceElem, " + source + "] }]");
   };
-  const Case cases[] = {
+  const FiguresQuotesCase cases[] = {
       {"#quote[Q]", "", marked},
       {"#quote(block: true)[Q]", "", padded("Text(Q)")},
       {"#quote(quotes: true)[Q]", "", marked},
@@ -93,7 +93,7 @@ TEST(QuoteRules, MarksBlocksAndAttributions) {
        attributed("CiteElem { key: <plato>, supplement: None, form: Some(Some(Prose)), style: "
                   "None, lang: None, region: None }")},
   };
-  for (const Case& c : cases) expect_shown(c);
+  for (const FiguresQuotesCase& c : cases) expect_shown(c);
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ const lib::Routines& routines() {
   return r;
 }
 
-std::string describe(const std::vector<lib::Diagnostic>& list) {
+std::string rules_fixture_describe(const std::vector<lib::Diagnostic>& list) {
   std::string out;
   for (const auto& d : list) {
     out += std::string(d.message.view());
@@ -57,7 +57,7 @@ std::string describe(const std::vector<lib::Diagnostic>& list) {
 }
 
 // An engine over a world without files, with a sink and a route.
-struct Engine {
+struct RulesFixtureEngine {
   NoFiles world;
   utils::Tracked<lib::World> tracked{world};
   lib::DiagnosticSink sink;
@@ -67,7 +67,7 @@ struct Engine {
   lib::NestingRoute level{&troot, std::nullopt, 0};
   utils::Tracked<lib::NestingRoute> route{level};
   lib::EngineContext engine;
-  Engine() {
+  RulesFixtureEngine() {
     engine.routines = &routines();
     engine.world = &tracked;
     engine.sink = &tsink;
@@ -92,7 +92,7 @@ std::string without_addresses(const std::string& text) {
 }
 
 Shown shown_of(const lib::SourceResult<lib::Value>& shown) {
-  if (!shown) return {"", describe({shown.error().begin(), shown.error().end()})};
+  if (!shown) return {"", rules_fixture_describe({shown.error().begin(), shown.error().end()})};
   return {without_addresses(lib::debug_string(*shown)), ""};
 }
 
@@ -115,7 +115,7 @@ const lib::Library& rules_library() {
 
 namespace {
 
-Shown shown_by_rule(const lib::Value& elem, Engine& e, const lib::Styles& styles) {
+Shown shown_by_rule(const lib::Value& elem, RulesFixtureEngine& e, const lib::Styles& styles) {
   lib::NativeShowRuleFn rule =
       rules_library().show_rules->find(elem.as_content().elem, lib::Target::Paged);
   if (!rule) return {"", "no paged rule for " + std::string(elem.as_content().elem->name) + lib::debug_string(elem) + "\n"};
@@ -125,14 +125,14 @@ Shown shown_by_rule(const lib::Value& elem, Engine& e, const lib::Styles& styles
 }  // namespace
 
 Shown show(const lib::Value& elem, const lib::Styles& styles, double measured_width) {
-  Engine e;
+  RulesFixtureEngine e;
   g_measured_width = measured_width;
   return shown_by_rule(elem, e, styles);
 }
 
 Shown show_in(const lib::Value& elem, const lib::Introspector& introspector,
               const lib::Styles& styles) {
-  Engine e;
+  RulesFixtureEngine e;
   g_measured_width = 0;
   utils::Tracked<lib::Introspector> tracked(introspector);
   e.engine.introspector = &tracked;
@@ -140,18 +140,18 @@ Shown show_in(const lib::Value& elem, const lib::Introspector& introspector,
 }
 
 Shown show_made(const std::function<lib::SourceResult<lib::Value>(lib::EngineContext&)>& make) {
-  Engine e;
+  RulesFixtureEngine e;
   return shown_of(make(e.engine));
 }
 
 lib::Value eval_markup(std::string_view markup) {
-  Engine e;
+  RulesFixtureEngine e;
   lib::CallContext context;
   auto out = eval::evaluate_text_source(e.tracked, rules_library(), e.tsink, e.route, context,
                                         markup, eval::StringSpans::fixed(lib::kDetachedSpan),
                                         eval::EvalMode::Markup, lib::Scope());
   if (!out) {
-    ADD_FAILURE() << "evaluation failed: " << describe({out.error().begin(), out.error().end()});
+    ADD_FAILURE() << "evaluation failed: " << rules_fixture_describe({out.error().begin(), out.error().end()});
     return lib::empty_content();
   }
   return *out;
@@ -159,7 +159,7 @@ lib::Value eval_markup(std::string_view markup) {
 
 std::string realize_markup(std::string_view markup, double measured_width) {
   lib::Value content = eval_markup(markup);
-  Engine e;
+  RulesFixtureEngine e;
   g_measured_width = measured_width;
   lib::DocumentInfo info;
   lib::SplitLocator locator;
@@ -167,11 +167,11 @@ std::string realize_markup(std::string_view markup, double measured_width) {
   lib::Styles none;
   auto pairs = realize::realize(lib::RealizationKind::Document, &info, e.engine, locator, arena,
                                 lib::ContentValue{content}, lib::StyleChain(none));
-  if (!pairs) return describe({pairs.error().begin(), pairs.error().end()});
+  if (!pairs) return rules_fixture_describe({pairs.error().begin(), pairs.error().end()});
   std::string out;
   for (const lib::ContentStylePair& p : *pairs)
     out += without_addresses(realize::describe_pair(p)) + "\n";
-  return out + describe(e.sink.delayed());
+  return out + rules_fixture_describe(e.sink.delayed());
 }
 
 lib::Styles set_rule(std::string_view markup) {

@@ -19,7 +19,7 @@ SourceResult<Frame> curve_in(ElementEnv& env, std::string_view markup) {
            LayoutRegion{{200 * kPt, 100 * kPt}, {false, false}});
 }
 
-std::string kinds(const Frame& frame) {
+std::string curve_kinds(const Frame& frame) {
   if (frame.empty()) return "";
   std::string out;
   for (const CurveItem& i : frame.entries()[0].item.as_shape().geometry.curve.items)
@@ -27,7 +27,7 @@ std::string kinds(const Frame& frame) {
   return out;
 }
 
-const CurveItem& item(const Frame& frame, size_t i) {
+const CurveItem& curve_item(const Frame& frame, size_t i) {
   return frame.entries()[0].item.as_shape().geometry.curve.items[i];
 }
 
@@ -67,7 +67,7 @@ TEST(CurveLayout, FrameAndItems) {
     ASSERT_TRUE(frame) << c.markup << ": " << ElementEnv::errors_of(frame);
     EXPECT_NEAR(frame->size.x / kPt, c.size.x, 1e-9) << c.markup;
     EXPECT_NEAR(frame->size.y / kPt, c.size.y, 1e-9) << c.markup;
-    EXPECT_EQ(kinds(*frame), c.kinds) << c.markup;
+    EXPECT_EQ(curve_kinds(*frame), c.kinds) << c.markup;
   }
 }
 
@@ -79,18 +79,18 @@ TEST(CurveLayout, ControlPointsFromThePen) {
                          "#curve(curve.move((0pt, 50pt)), curve.line((100pt, 50pt)),"
                          " curve.cubic(auto, (90pt, 0pt), (50pt, 0pt)), curve.close())");
   ASSERT_TRUE(closed);
-  EXPECT_EQ(pt(item(*closed, 2).p[0]), (Point{100, 50}));  // auto after a line: the pen
-  EXPECT_EQ(pt(item(*closed, 3).p[0]), (Point{10, 0}));
-  EXPECT_EQ(pt(item(*closed, 3).p[1]), (Point{0, 50}));
-  EXPECT_EQ(pt(item(*closed, 3).p[2]), (Point{0, 50}));
+  EXPECT_EQ(pt(curve_item(*closed, 2).p[0]), (Point{100, 50}));  // auto after a line: the pen
+  EXPECT_EQ(pt(curve_item(*closed, 3).p[0]), (Point{10, 0}));
+  EXPECT_EQ(pt(curve_item(*closed, 3).p[1]), (Point{0, 50}));
+  EXPECT_EQ(pt(curve_item(*closed, 3).p[2]), (Point{0, 50}));
 
   auto cubic = curve_in(env,
                         "#curve(curve.cubic(none, (20pt, 0pt), (50pt, 0pt)),"
                         " curve.cubic(auto, none, (60pt, 10pt)))");
   ASSERT_TRUE(cubic);
-  EXPECT_EQ(pt(item(*cubic, 1).p[0]), (Point{0, 0}));  // none: the segment's start
-  EXPECT_EQ(pt(item(*cubic, 2).p[0]), (Point{80, 0}));
-  EXPECT_EQ(pt(item(*cubic, 2).p[1]), (Point{60, 10}));
+  EXPECT_EQ(pt(curve_item(*cubic, 1).p[0]), (Point{0, 0}));  // none: the segment's start
+  EXPECT_EQ(pt(curve_item(*cubic, 2).p[0]), (Point{80, 0}));
+  EXPECT_EQ(pt(curve_item(*cubic, 2).p[1]), (Point{60, 10}));
 
   // A quadratic without a control is straight; with auto after a line its
   // control is the pen.
@@ -98,10 +98,10 @@ TEST(CurveLayout, ControlPointsFromThePen) {
                         "#curve(curve.quad(none, (30pt, 0pt)), curve.line((30pt, 30pt)),"
                         " curve.quad(auto, (60pt, 30pt)))");
   ASSERT_TRUE(quads);
-  EXPECT_NEAR(item(*quads, 1).p[0].x / kPt, 20, 1e-9);
-  EXPECT_NEAR(item(*quads, 1).p[0].y, 0, 1e-9);
-  EXPECT_EQ(pt(item(*quads, 1).p[1]), (Point{30, 0}));
-  EXPECT_EQ(pt(item(*quads, 3).p[0]), (Point{30, 30}));
+  EXPECT_NEAR(curve_item(*quads, 1).p[0].x / kPt, 20, 1e-9);
+  EXPECT_NEAR(curve_item(*quads, 1).p[0].y, 0, 1e-9);
+  EXPECT_EQ(pt(curve_item(*quads, 1).p[1]), (Point{30, 0}));
+  EXPECT_EQ(pt(curve_item(*quads, 3).p[0]), (Point{30, 30}));
 }
 
 // A set rule reaches every component of its kind that has no value of its
@@ -118,15 +118,15 @@ TEST(CurveLayout, SetRulesReachComponentsWithoutAValueOfTheirOwn) {
   auto frame = lay_out_curve(ContentValue{elem}, env.engine, Locator{}, StyleChain(styles),
                              LayoutRegion{{200 * kPt, 100 * kPt}, {false, false}});
   ASSERT_TRUE(frame) << ElementEnv::errors_of(frame);
-  EXPECT_EQ(kinds(*frame), "MLLLLCZMLCZ");
+  EXPECT_EQ(curve_kinds(*frame), "MLLLLCZMLCZ");
   auto pt = [](Point p) { return Point{p.x / kPt, p.y / kPt}; };
-  EXPECT_EQ(pt(item(*frame, 1).p[0]), (Point{15, 10}));
-  EXPECT_EQ(pt(item(*frame, 2).p[0]), (Point{15, 15}));
-  EXPECT_EQ(pt(item(*frame, 3).p[0]), (Point{40, 40}));  // its own value wins
-  EXPECT_EQ(pt(item(*frame, 4).p[0]), (Point{45, 45}));
-  EXPECT_EQ(pt(item(*frame, 5).p[2]), (Point{60, 0}));  // a cubic is not a line
-  EXPECT_EQ(pt(item(*frame, 8).p[0]), (Point{1, 1}));
-  EXPECT_EQ(pt(item(*frame, 9).p[2]), (Point{0, 0}));  // the smooth close, its own mode
+  EXPECT_EQ(pt(curve_item(*frame, 1).p[0]), (Point{15, 10}));
+  EXPECT_EQ(pt(curve_item(*frame, 2).p[0]), (Point{15, 15}));
+  EXPECT_EQ(pt(curve_item(*frame, 3).p[0]), (Point{40, 40}));  // its own value wins
+  EXPECT_EQ(pt(curve_item(*frame, 4).p[0]), (Point{45, 45}));
+  EXPECT_EQ(pt(curve_item(*frame, 5).p[2]), (Point{60, 0}));  // a cubic is not a line
+  EXPECT_EQ(pt(curve_item(*frame, 8).p[0]), (Point{1, 1}));
+  EXPECT_EQ(pt(curve_item(*frame, 9).p[2]), (Point{0, 0}));  // the smooth close, its own mode
 }
 
 TEST(CurveLayout, StrokeFollowsTheFill) {

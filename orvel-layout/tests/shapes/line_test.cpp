@@ -7,11 +7,12 @@
 #include "../elements/element_env.h"
 #include "orvel-layout/shapes/line.h"
 #include "orvel-library/layout/dump_frame.h"
+#include "../support/units.h"
 
 namespace orvel::layout::testing {
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using orvel::layout::testing::kInf;
 
 SourceResult<Frame> line_in(ElementEnv& env, std::string_view markup, Size region,
                             const Styles& styles = {}) {

@@ -8,13 +8,14 @@
 
 #include "orvel-layout/shapes/frame_hash.h"
 #include "support/expect.h"
+#include "../support/units.h"
 
 namespace orvel::layout {
 namespace {
 
 using namespace library;
 
-constexpr double kPt = 127;
+using orvel::layout::testing::kPt;
 
 Color rgb(float r, float g, float b) {
   Color c;

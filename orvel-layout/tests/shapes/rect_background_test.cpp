@@ -9,16 +9,17 @@
 #include <vector>
 
 #include "support/expect.h"
+#include "../support/units.h"
 
 namespace orvel::layout {
 namespace {
 
 using namespace library;
 
-constexpr double kPt = 127;
+using orvel::layout::testing::kPt;
 
 using Strokes = Sides<std::optional<FixedStroke>>;
-using Radii = Corners<AbsRel>;
+using Radii = Corners<library::AbsRel>;
 using K = CurveItem::Kind;
 
 FixedStroke stroke(double pt, LineCap cap = LineCap::Butt, bool dashed = false) {
@@ -39,14 +40,14 @@ Paint red(float blue = 0, float alpha = 1) {
   return Paint(c);
 }
 
-Radii radii(double pt) { return Radii::splat(AbsRel{pt * kPt, 0}); }
+Radii radii(double pt) { return Radii::splat(library::AbsRel{pt * kPt, 0}); }
 
 const Curve& curve_of(const RectShape& s) {
   EXPECT_EQ(s.shape->geometry.kind, Geometry::Kind::Curve);
   return s.shape->geometry.curve;
 }
 
-std::string kinds(const Curve& c) {
+std::string rect_background_kinds(const Curve& c) {
   std::string out;
   for (const CurveItem& i : c.items) out += "MLCZ"[static_cast<int>(i.kind)];
   return out;
@@ -122,10 +123,10 @@ TEST(RectBackground, OneRectOnlyWhereEverySideAgrees) {
 // Any one corner with a radius, absolute or relative, rounds the outline;
 // a radius of -0 is none.
 TEST(RectBackground, OneRectOnlyWithEveryCornerSquare) {
-  using Corner = AbsRel Radii::*;
+  using Corner = library::AbsRel Radii::*;
   for (Corner corner :
        {&Radii::top_left, &Radii::top_right, &Radii::bottom_right, &Radii::bottom_left}) {
-    for (AbsRel r : {AbsRel{-0.0, 0}, AbsRel{0, -0.0}, AbsRel{1, 0}, AbsRel{0, 0.01}}) {
+    for (library::AbsRel r : {library::AbsRel{-0.0, 0}, library::AbsRel{0, -0.0}, library::AbsRel{1, 0}, library::AbsRel{0, 0.01}}) {
       Radii radius;
       radius.*corner = r;
       RectShapes shapes =
@@ -161,12 +162,12 @@ TEST(RectBackground, RoundedUniformStrokeIsAPathOrARing) {
     if (c.band)
       EXPECT_EQ(curve.items.back().kind, K::Close);
     else
-      EXPECT_EQ(kinds(curve), c.kinds) << c.radius;
+      EXPECT_EQ(rect_background_kinds(curve), c.kinds) << c.radius;
   }
 }
 
 TEST(RectBackground, HalfRadiusClampsToHalfTheShortSidePlusHalfAStroke) {
-  RectShapes shapes = rect_background_shapes({100 * kPt, 40 * kPt}, Radii::splat(AbsRel{0, 0.5}),
+  RectShapes shapes = rect_background_shapes({100 * kPt, 40 * kPt}, Radii::splat(library::AbsRel{0, 0.5}),
                                              {}, Strokes::splat(stroke(2)));
   ASSERT_EQ(shapes.size(), 1u);
   // The path starts at the top-left middle arc's end: 21pt less the half
@@ -273,7 +274,7 @@ TEST(RectBackground, RandomRectanglesGiveFiniteCurvesInDrawingOrder) {
   };
   for (int n = 0; n < 500; ++n) {
     Size sz{size(rng) * kPt, size(rng) * kPt};
-    Radii r{AbsRel{unit(rng) * 50 * kPt, 0}, AbsRel{0, unit(rng)}, AbsRel{}, AbsRel{unit(rng) * kPt, unit(rng)}};
+    Radii r{library::AbsRel{unit(rng) * 50 * kPt, 0}, library::AbsRel{0, unit(rng)}, library::AbsRel{}, library::AbsRel{unit(rng) * kPt, unit(rng)}};
     Strokes strokes{side(), side(), side(), side()};
     std::optional<Paint> fill;
     if (unit(rng) < 0.5) fill = Paint::black();

@@ -9,13 +9,14 @@
 
 #include "../elements/element_env.h"
 #include "orvel-library/layout/dump_frame.h"
+#include "../support/units.h"
 
 namespace orvel::layout::testing {
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using orvel::layout::testing::kInf;
 
-Regions regions(double width, double height, std::vector<double> backlog = {},
+Regions stack_regions(double width, double height, std::vector<double> backlog = {},
                 Axes<bool> expand = {false, false}) {
   Regions r;
   r.size = Size{width * kPt, height * kPt};
@@ -61,37 +62,37 @@ TEST(StackLayout, PlacesChildrenBySpacingFractionsAlignmentAndDirection) {
     const char* layout;
   } cases[] = {
       // No children: the region's size where the caller expands, else 0.
-      {"#stack()", regions(100, 50, {}, {true, false}), "100×0"},
-      {"#stack()", regions(100, 50, {}, {false, true}), "0×50"},
-      {"#stack(" A ", " B ")", regions(100, 50), "20×15: 0,0 0,10"},
-      {"#stack(spacing: 4pt, " A ", " B ")", regions(100, 50), "20×19: 0,0 0,14"},
+      {"#stack()", stack_regions(100, 50, {}, {true, false}), "100×0"},
+      {"#stack()", stack_regions(100, 50, {}, {false, true}), "0×50"},
+      {"#stack(" A ", " B ")", stack_regions(100, 50), "20×15: 0,0 0,10"},
+      {"#stack(spacing: 4pt, " A ", " B ")", stack_regions(100, 50), "20×19: 0,0 0,14"},
       // A fraction takes what is left of a finite region, expanding or not.
-      {"#stack(" A ", 1fr, " B ")", regions(100, 100), "20×100: 0,0 0,95"},
-      {"#stack(" A ", 1fr, " B ")", regions(100, 100, {}, {false, true}), "20×100: 0,0 0,95"},
-      {"#stack(" A ", 1fr, " B ")", regions(100, kInf), "20×15: 0,0 0,10"},
-      {"#stack(" A ", 1fr, " B ", 3fr, " A ")", regions(100, 105), "20×105: 0,0 0,30 0,95"},
+      {"#stack(" A ", 1fr, " B ")", stack_regions(100, 100), "20×100: 0,0 0,95"},
+      {"#stack(" A ", 1fr, " B ")", stack_regions(100, 100, {}, {false, true}), "20×100: 0,0 0,95"},
+      {"#stack(" A ", 1fr, " B ")", stack_regions(100, kInf), "20×15: 0,0 0,10"},
+      {"#stack(" A ", 1fr, " B ", 3fr, " A ")", stack_regions(100, 105), "20×105: 0,0 0,30 0,95"},
       // Relative spacing: of the width across, of the full height down.
-      {"#stack(dir: ltr, " A ", 50%, " B ")", regions(100, 50), "80×10: 0,0 60,0"},
-      {"#stack(" A ", 50%, " B ")", regions(100, 40), "20×35: 0,0 0,30"},
+      {"#stack(dir: ltr, " A ", 50%, " B ")", stack_regions(100, 50), "80×10: 0,0 60,0"},
+      {"#stack(" A ", 50%, " B ")", stack_regions(100, 40), "20×35: 0,0 0,30"},
       // Explicit spacing and `h` stand in for `spacing`; a `v` across is a child.
-      {"#stack(dir: ltr, spacing: 4pt, " A ", 1pt, " B ")", regions(100, 50), "31×10: 0,0 11,0"},
-      {"#stack(dir: ltr, spacing: 4pt, " A ", h(2pt), " B ")", regions(100, 50),
+      {"#stack(dir: ltr, spacing: 4pt, " A ", 1pt, " B ")", stack_regions(100, 50), "31×10: 0,0 11,0"},
+      {"#stack(dir: ltr, spacing: 4pt, " A ", h(2pt), " B ")", stack_regions(100, 50),
        "32×10: 0,0 12,0"},
-      {"#stack(dir: ltr, spacing: 4pt, " A ", v(2pt), " B ")", regions(100, 50),
+      {"#stack(dir: ltr, spacing: 4pt, " A ", v(2pt), " B ")", stack_regions(100, 50),
        "38×10: 0,0 18,0"},
       // The ruler only moves forward: a bottom child takes the later ones along.
       // (The align element's own path needs the paged rules; a styled child
       // takes the alignment its styles set.)
-      {"#stack({set align(bottom); " A "}, " B ")", regions(100, 50, {}, {false, true}),
+      {"#stack({set align(bottom); " A "}, " B ")", stack_regions(100, 50, {}, {false, true}),
        "20×50: 0,35 0,45"},
-      {"#stack(" B ", {set align(bottom); " A "})", regions(100, 50, {}, {false, true}),
+      {"#stack(" B ", {set align(bottom); " A "})", stack_regions(100, 50, {}, {false, true}),
        "20×50: 0,0 0,40"},
-      {"#stack({set align(center); " A "}, " B ")", regions(100, 50), "20×15: 5,0 0,10"},
-      {"#stack(dir: btt, " A ", " B ")", regions(100, 50), "20×15: 0,5 0,0"},
-      {"#stack(dir: rtl, " A ", " B ")", regions(100, 50), "30×10: 20,0 0,0"},
+      {"#stack({set align(center); " A "}, " B ")", stack_regions(100, 50), "20×15: 5,0 0,10"},
+      {"#stack(dir: btt, " A ", " B ")", stack_regions(100, 50), "20×15: 0,5 0,0"},
+      {"#stack(dir: rtl, " A ", " B ")", stack_regions(100, 50), "30×10: 20,0 0,0"},
       // Backwards, still aligned to the top: the children keep together.
-      {"#stack(dir: btt, " A ", " B ")", regions(100, 50, {}, {false, true}), "20×50: 0,5 0,0"},
-      {"#stack(dir: btt, {set align(bottom); " A "}, " B ")", regions(100, 50, {}, {false, true}),
+      {"#stack(dir: btt, " A ", " B ")", stack_regions(100, 50, {}, {false, true}), "20×50: 0,5 0,0"},
+      {"#stack(dir: btt, {set align(bottom); " A "}, " B ")", stack_regions(100, 50, {}, {false, true}),
        "20×50: 0,40 0,0"},
   };
   for (const Case& c : cases) {
@@ -109,12 +110,12 @@ TEST(StackLayout, BreaksAcrossRegions) {
     const char* layout;
   } cases[] = {
       // A region already used up is closed empty before the first child.
-      {"#stack(" A ")", regions(100, 0, {50}), "0×0 | 10×10: 0,0"},
+      {"#stack(" A ")", stack_regions(100, 0, {50}), "0×0 | 10×10: 0,0"},
       // Spacing beyond what is left counts only the rest as used; the child
       // after it still moves by the whole amount.
-      {"#stack(" A ", 30pt, " B ")", regions(100, 20), "20×20: 0,0 0,40"},
+      {"#stack(" A ", 30pt, " B ")", stack_regions(100, 20), "20×20: 0,0 0,40"},
       // A breakable block splits: one frame per region, a region closed between.
-      {"#stack(" A ", block(breakable: true, height: 30pt, fill: red))", regions(100, 20, {50}),
+      {"#stack(" A ", block(breakable: true, height: 30pt, fill: red))", stack_regions(100, 20, {50}),
        "10×20: 0,0 0,10 | 0×20: 0,0"},
   };
   for (const Case& c : cases) {
@@ -125,7 +126,7 @@ TEST(StackLayout, BreaksAcrossRegions) {
   }
 }
 
-Frame filled(double width, double height) {
+Frame stack_filled(double width, double height) {
   Frame f(Size{width * kPt, height * kPt});
   push_frame_item(f, Point{}, FrameItem::shape(make_rc<Shape>()));
   return f;
@@ -134,13 +135,13 @@ Frame filled(double width, double height) {
 TEST(StackLayout, AChildTooTallForItsRegionOverflowsIt) {
   // The region's frame keeps to the region, the child reaches beyond it,
   // and the region counts as full for the next child.
-  StackState s = stack_new(regions(100, 20, {50}), Dir::Ttb, kDetachedSpan, Locator{},
+  StackState s = stack_new(stack_regions(100, 20, {50}), Dir::Ttb, kDetachedSpan, Locator{},
                            StyleChain());
-  ASSERT_TRUE(stack_push_frames(s, {filled(10, 30)}, StackAlign{}));
+  ASSERT_TRUE(stack_push_frames(s, {stack_filled(10, 30)}, StackAlign{}));
   EXPECT_DOUBLE_EQ(s.regions.size.y, -10 * kPt);
   ASSERT_TRUE(stack_region_full(s));
   ASSERT_TRUE(stack_finish_region(s));
-  ASSERT_TRUE(stack_push_frames(s, {filled(20, 5)}, StackAlign{}));
+  ASSERT_TRUE(stack_push_frames(s, {stack_filled(20, 5)}, StackAlign{}));
   auto frames = stack_finish(std::move(s));
   ASSERT_TRUE(frames);
   EXPECT_EQ(layout_of(*frames), "10×20: 0,0 | 20×5: 0,0");
@@ -159,13 +160,13 @@ TEST(StackLayout, InfiniteFramesFail) {
   };
   for (const Case& c : cases) {
     ElementEnv env;
-    auto frames = stack(env, c.markup, regions(kInf, kInf, {}, c.expand));
+    auto frames = stack(env, c.markup, stack_regions(kInf, kInf, {}, c.expand));
     EXPECT_EQ(ElementEnv::errors_of(frames), "stack spacing is infinite\n") << c.markup;
   }
   ElementEnv env;
-  auto gap = stack(env, "#stack(" A ", calc.inf * 1pt, " B ")", regions(100, 50));
+  auto gap = stack(env, "#stack(" A ", calc.inf * 1pt, " B ")", stack_regions(100, 50));
   EXPECT_EQ(ElementEnv::errors_of(gap), "stack spacing is infinite\n");
-  auto unbounded = stack(env, "#stack(" A ", calc.inf * 1pt, " B ")", regions(100, kInf));
+  auto unbounded = stack(env, "#stack(" A ", calc.inf * 1pt, " B ")", stack_regions(100, kInf));
   EXPECT_EQ(ElementEnv::errors_of(unbounded), "stack spacing is infinite\n");
 }
 

@@ -7,17 +7,18 @@
 
 #include "../elements/element_env.h"
 #include "orvel-layout/transform/transform.h"
+#include "../support/units.h"
 
 namespace orvel::layout::testing {
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using orvel::layout::testing::kInf;
 constexpr const char* kBody = "[aaaaaaaaaa]";  // 100pt × 20pt, baseline at 15pt
 
 using Layouter = SourceResult<Frame> (*)(const ContentValue&, EngineContext&, const Locator&,
                                          StyleChain, const LayoutRegion&);
 
-SourceResult<Frame> run(ElementEnv& env, Layouter f, std::string_view markup,
+SourceResult<Frame> transform_run(ElementEnv& env, Layouter f, std::string_view markup,
                         Size region = {500 * kPt, 500 * kPt}) {
   Value elem = env.element(markup);
   return f(ContentValue{elem}, env.engine, Locator{}, StyleChain(),
@@ -57,7 +58,7 @@ TEST(TransformLayout, ReflowDecidesSizeAndBaseline) {
     const Case& c = cases[i];
     ElementEnv env;
     Size region = i + 1 == std::size(cases) ? Size{kInf, 500 * kPt} : Size{500 * kPt, 500 * kPt};
-    auto frame = run(env, c.f, c.markup, region);
+    auto frame = transform_run(env, c.f, c.markup, region);
     ASSERT_TRUE(frame) << c.markup << ": " << ElementEnv::errors_of(frame);
     EXPECT_NEAR(frame->size.x / kPt, c.size.x, 1e-6) << c.markup;
     EXPECT_NEAR(frame->size.y / kPt, c.size.y, 1e-6) << c.markup;
@@ -86,7 +87,7 @@ TEST(TransformLayout, TransformIsTakenAboutTheOrigin) {
   };
   for (const Case& c : cases) {
     ElementEnv env;
-    auto frame = run(env, c.f, c.markup);
+    auto frame = transform_run(env, c.f, c.markup);
     ASSERT_TRUE(frame) << c.markup << ": " << ElementEnv::errors_of(frame);
     ASSERT_GE(frame->item_count(), 1u) << c.markup;
     expect_transform(group_transform(*frame), c.want, c.markup);
@@ -95,7 +96,7 @@ TEST(TransformLayout, TransformIsTakenAboutTheOrigin) {
 
 TEST(TransformLayout, MoveShiftsItemsOnly) {
   ElementEnv env;
-  auto frame = run(env, lay_out_move, std::string("#move(dx: 10pt, dy: 50%)") + kBody,
+  auto frame = transform_run(env, lay_out_move, std::string("#move(dx: 10pt, dy: 50%)") + kBody,
                    {500 * kPt, 200 * kPt});
   ASSERT_TRUE(frame) << ElementEnv::errors_of(frame);
   EXPECT_EQ(frame->size, (Size{100 * kPt, 20 * kPt}));
@@ -105,7 +106,7 @@ TEST(TransformLayout, MoveShiftsItemsOnly) {
 
 TEST(TransformLayout, ScaleNeedsOneAxis) {
   ElementEnv env;
-  EXPECT_EQ(ElementEnv::errors_of(run(env, lay_out_scale, "#scale(x: auto, y: auto)[a]")),
+  EXPECT_EQ(ElementEnv::errors_of(transform_run(env, lay_out_scale, "#scale(x: auto, y: auto)[a]")),
             "x and y cannot both be auto\n");
 }
 

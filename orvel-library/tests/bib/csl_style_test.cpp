@@ -13,7 +13,7 @@ namespace {
 using testing::bytes_of;
 
 // "builtin N", "builtin N warns: MESSAGE", "load" or "error: MESSAGE".
-std::string cast_outcome(Value v) {
+std::string csl_style_cast_outcome(Value v) {
   auto source = cast_value_to_style_source(std::move(v));
   if (!source) return "error: " + source.error()[0].str();
   if (const auto* b = std::get_if<BuiltinStyleSource>(&*source))
@@ -48,8 +48,8 @@ TEST(CslStyleSource, CastsNamesAndPathsByTheirText) {
       {Value::str(Str("styles\\x.csl/./")), "load"},
       {Value::bytes(bytes_of("<style/>")), "load"},
   };
-  for (const Case& c : cases) EXPECT_EQ(cast_outcome(c.value), c.expected);
-  EXPECT_TRUE(cast_outcome(Value::integer(5)).starts_with("error: expected")) << cast_outcome(Value::integer(5));
+  for (const Case& c : cases) EXPECT_EQ(csl_style_cast_outcome(c.value), c.expected);
+  EXPECT_TRUE(csl_style_cast_outcome(Value::integer(5)).starts_with("error: expected")) << csl_style_cast_outcome(Value::integer(5));
 }
 
 TEST(CslStyleSource, TakesTheLastStyleArgumentAndFailsOnAnyBadOne) {
@@ -79,7 +79,7 @@ TEST(CslStyleValue, ReadsBackAsTheEntrysLastName) {
   EXPECT_EQ(value_of(59).as_str().str(), "plos");
   EXPECT_EQ(value_of(0).as_str().str(), "alphanumeric");
   // The read-back of "modern-language-association" is a deprecated name.
-  EXPECT_EQ(cast_outcome(value_of(*builtin_style_index("modern-language-association"))).substr(0, 17),
+  EXPECT_EQ(csl_style_cast_outcome(value_of(*builtin_style_index("modern-language-association"))).substr(0, 17),
             "builtin 53 warns:");
   CslStyleValue loaded{LoadSource(PathOrStr(Str("my.csl"))), Rc<CslStyle>()};
   EXPECT_EQ(csl_style_to_value(loaded).as_str().str(), "my.csl");

@@ -10,6 +10,7 @@
 #include "orvel-library/model/plain_text.h"
 #include "orvel-library/model/strong.h"
 #include "orvel-library/text/smallcaps.h"
+#include "../foundations/value_makers.h"
 
 namespace orvel::library {
 namespace {
@@ -40,16 +41,12 @@ struct Tree {
   }
 };
 
-std::string plain(const Value& v) {
-  std::string out;
-  content_plain_text(v, out);
-  return out;
-}
+using orvel::library::testing::plain_text_of;
 
-std::string_view name_of(const Value& v) { return v.as_content().elem->name; }
+std::string_view works_render_name_of(const Value& v) { return v.as_content().elem->name; }
 
 template <class E>
-const Value& body_of(const Value& v) {
+const Value& works_render_body_of(const Value& v) {
   return static_cast<const E&>(*v.as_content().header).body.v;
 }
 
@@ -59,14 +56,14 @@ TEST(WorksRender, TrimsOnlyTheFirstTopLevelTextRun) {
   uint32_t a = flat.text(" [1]"), b = flat.text(" and");
   auto trimmed = render_elem_children(r, flat.r, std::vector<uint32_t>{a, b}, nullptr, true);
   ASSERT_TRUE(trimmed.ok());
-  EXPECT_EQ(plain(*trimmed), "[1] and");
+  EXPECT_EQ(plain_text_of(*trimmed), "[1] and");
   auto kept = render_elem_children(r, flat.r, std::vector<uint32_t>{a}, nullptr, false);
-  EXPECT_EQ(plain(*kept), " [1]");
+  EXPECT_EQ(plain_text_of(*kept), " [1]");
   // A first child that is an element is not trimmed.
   Tree nested;
   uint32_t inner = nested.elem({nested.text(" [2]")});
   auto deep = render_elem_children(r, nested.r, std::vector<uint32_t>{inner}, nullptr, true);
-  EXPECT_EQ(plain(*deep), " [2]");
+  EXPECT_EQ(plain_text_of(*deep), " [2]");
 }
 
 TEST(WorksRender, FormattingNestsEmphSmallcapsStrongAndScriptsFollowWeakSpacing) {
@@ -75,24 +72,24 @@ TEST(WorksRender, FormattingNestsEmphSmallcapsStrongAndScriptsFollowWeakSpacing)
   f.font_variant = csl::FontVariant::SmallCaps;
   f.font_weight = csl::FontWeight::Bold;
   Value v = render_formatted_text("x", 7, f, false);
-  EXPECT_EQ(name_of(v), "strong");
-  const Value& caps = body_of<StrongElem>(v);
-  EXPECT_EQ(name_of(caps), "smallcaps");
-  EXPECT_EQ(name_of(body_of<SmallcapsElem>(caps)), "emph");
+  EXPECT_EQ(works_render_name_of(v), "strong");
+  const Value& caps = works_render_body_of<StrongElem>(v);
+  EXPECT_EQ(works_render_name_of(caps), "smallcaps");
+  EXPECT_EQ(works_render_name_of(works_render_body_of<SmallcapsElem>(caps)), "emph");
   // Emphasis keeps the text's span; small capitals take none, and so
   // neither does the strong element around them.
-  EXPECT_EQ(body_of<SmallcapsElem>(caps).span(), 7u);
+  EXPECT_EQ(works_render_body_of<SmallcapsElem>(caps).span(), 7u);
   EXPECT_EQ(v.span(), kDetachedSpan);
 
   csl::Formatting sup;
   sup.vertical_align = csl::VerticalAlign::Superscript;
   Value s = render_formatted_text("1", 7, sup, false);
-  ASSERT_EQ(name_of(s), "sequence");
+  ASSERT_EQ(works_render_name_of(s), "sequence");
   const auto& items = static_cast<const SequenceElem&>(*s.as_content().header).children.items;
   ASSERT_EQ(items.size(), 2u);
-  EXPECT_EQ(name_of(items[0]), "h");
+  EXPECT_EQ(works_render_name_of(items[0]), "h");
   EXPECT_EQ(items[0].as_content().header, shared_weak_zero_spacing().as_content().header);
-  EXPECT_EQ(name_of(items[1]), "super");
+  EXPECT_EQ(works_render_name_of(items[1]), "super");
 }
 
 TEST(WorksRender, LeftMarginMovesIntoThePrefix) {
@@ -104,11 +101,11 @@ TEST(WorksRender, LeftMarginMovesIntoThePrefix) {
   auto body = render_elem_children(r, t.r, std::vector<uint32_t>{margin, rest}, &prefix, false);
   ASSERT_TRUE(body.ok());
   ASSERT_TRUE(prefix.has_value());
-  EXPECT_EQ(plain(*prefix), "[1]");
-  EXPECT_EQ(plain(*body), "Doe, Gardens.");
+  EXPECT_EQ(plain_text_of(*prefix), "[1]");
+  EXPECT_EQ(plain_text_of(*body), "Doe, Gardens.");
   // Without a slot the margin content stays in place.
   auto inline_body = render_elem_children(r, t.r, std::vector<uint32_t>{margin, rest}, nullptr, false);
-  EXPECT_EQ(plain(*inline_body), "[1]Doe, Gardens.");
+  EXPECT_EQ(plain_text_of(*inline_body), "[1]Doe, Gardens.");
 }
 
 TEST(WorksRender, LinksNeedAUrlOfAtMost8000Bytes) {
@@ -127,8 +124,8 @@ TEST(WorksRender, LinksNeedAUrlOfAtMost8000Bytes) {
       EXPECT_EQ(out.error().view(), c.error);
     } else {
       ASSERT_TRUE(out.ok()) << c.length;
-      EXPECT_EQ(name_of(*out), "link");
-      EXPECT_EQ(plain(*out), "site");
+      EXPECT_EQ(works_render_name_of(*out), "link");
+      EXPECT_EQ(plain_text_of(*out), "site");
     }
   }
 }
@@ -139,7 +136,7 @@ TEST(WorksRender, MarkupThatCannotBeEvaluatedShowsItsText) {
   std::get<csl::RMarkup>(t.r.nodes.emplace_back(std::in_place_type<csl::RMarkup>)).text = "x^2";
   auto out = render_elem_child(r, t.r, 0, nullptr, false);
   ASSERT_TRUE(out.ok());
-  EXPECT_EQ(plain(*out), "x^2");
+  EXPECT_EQ(plain_text_of(*out), "x^2");
 }
 
 }  // namespace

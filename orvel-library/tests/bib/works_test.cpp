@@ -19,6 +19,7 @@
 #include "orvel-library/model/plain_text.h"
 #include "orvel-library/text/lang.h"
 #include "orvel-library/text/space.h"
+#include "../foundations/value_makers.h"
 
 namespace orvel::library {
 namespace {
@@ -33,11 +34,7 @@ constexpr std::string_view kXBib =
     "@book{u, title = {Unused}, author = {Uhl, Uma}, year = 2005}\n";
 constexpr std::string_view kYBib = "@book{b, title = {Bananas}, author = {Berg, Bo}, year = 2002}\n";
 
-std::string plain(const Value& v) {
-  std::string out;
-  content_plain_text(v, out);
-  return out;
-}
+using orvel::library::testing::plain_text_of;
 
 class Works : public ::testing::Test {
  protected:
@@ -87,7 +84,7 @@ class Works : public ::testing::Test {
   // The group's text, or "error: MESSAGE @SPAN (hint @SPAN)".
   static std::string shown(const BibliographyWorks& w, uint64_t n) {
     const auto& r = w.citations.at(loc(n));
-    if (r) return plain(*r);
+    if (r) return plain_text_of(*r);
     const Diagnostic& d = r.error()[0];
     std::string out = "error: " + d.message.str() + " @" + std::to_string(d.span);
     for (const auto& h : d.hints) out += " (" + h.text.str() + " @" + std::to_string(h.span) + ")";
@@ -97,7 +94,7 @@ class Works : public ::testing::Test {
     std::vector<std::string> out;
     const auto& r = w.references.at(loc(n));
     if (!r) return {"error: " + r.error()[0].message.str()};
-    for (const ReferenceEntry& e : r->entries) out.push_back((e.prefix ? plain(*e.prefix) + " " : "") + plain(e.reference));
+    for (const ReferenceEntry& e : r->entries) out.push_back((e.prefix ? plain_text_of(*e.prefix) + " " : "") + plain_text_of(e.reference));
     return out;
   }
 

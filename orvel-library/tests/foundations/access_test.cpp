@@ -9,15 +9,16 @@
 #include "orvel-library/foundations/int.h"
 #include "orvel-library/foundations/module.h"
 #include "orvel-library/foundations/repr.h"
+#include "value_makers.h"
 
 namespace orvel::library {
 namespace {
 
-Value I(int64_t v) { return Value::integer(v); }
+using orvel::library::testing::I;
 Value three() { return make_array({I(1), I(2), I(3)}); }
 
 template <class T>
-std::string text(const HintedResult<T>& r) {
+std::string access_text(const HintedResult<T>& r) {
   if (!r) {
     std::string out = "error: " + r.error()[0].str();
     for (size_t i = 1; i < r.error().size(); ++i) out += " | " + r.error()[i].str();
@@ -48,7 +49,7 @@ TEST(Access, ArrayIndices) {
   };
   for (const Case& c : cases) {
     Value a = three();
-    EXPECT_EQ(text(array_at_mut(a, c.index)), c.want) << c.index;
+    EXPECT_EQ(access_text(array_at_mut(a, c.index)), c.want) << c.index;
   }
 }
 
@@ -65,14 +66,14 @@ TEST(Access, ArrayWritesAreCopyOnWriteAfterTheBoundsCheck) {
 TEST(Access, ArrayRemove) {
   Value a = three();
   Value shared = a;
-  EXPECT_EQ(text(array_remove_at(a, -3, I(7))), "1");  // the default is dropped
+  EXPECT_EQ(access_text(array_remove_at(a, -3, I(7))), "1");  // the default is dropped
   EXPECT_EQ(repr_string(a), "(2, 3)");
   EXPECT_EQ(repr_string(shared), "(1, 2, 3)");
-  EXPECT_EQ(text(array_remove_at(a, 2, I(7))), "7");
+  EXPECT_EQ(access_text(array_remove_at(a, 2, I(7))), "7");
   EXPECT_EQ(repr_string(a), "(2, 3)");
   Value empty = make_array({});
-  EXPECT_EQ(text(array_remove_at(empty, 0, Value::str("d"))), "\"d\"");
-  EXPECT_EQ(text(array_remove_at(empty, 0, std::nullopt)),
+  EXPECT_EQ(access_text(array_remove_at(empty, 0, Value::str("d"))), "\"d\"");
+  EXPECT_EQ(access_text(array_remove_at(empty, 0, std::nullopt)),
             "error: array index out of bounds (index: 0, len: 0) and no default value was "
             "specified");
 }
@@ -86,7 +87,7 @@ TEST(Access, DictionaryEntries) {
   EXPECT_EQ(repr_string(d), "(a: 2)");
   EXPECT_EQ(repr_string(shared), "(a: 1)");
   Value other = d;
-  EXPECT_EQ(text(dict_at_mut(d, "b\"c")),
+  EXPECT_EQ(access_text(dict_at_mut(d, "b\"c")),
             "error: dictionary does not contain key \"b\\\"c\" | use `insert` to add or update "
             "values");
   // Made unique before the search, found or not.
@@ -99,13 +100,13 @@ TEST(Access, VersionFields) {
     for (uint32_t p : parts) v.push_back(p);
     return v;
   };
-  EXPECT_EQ(text(version_field(version({1, 2}), "minor")), "2");
-  EXPECT_EQ(text(version_field(version({1, 2}), "patch")), "error: unknown version component");
-  EXPECT_EQ(text(version_field(version({7}), "major")), "7");
-  EXPECT_EQ(text(version_field(version({7}), "minor")), "error: unknown version component");
-  EXPECT_EQ(text(version_field(version({1, 2, 3, 4}), "patch")), "3");
-  EXPECT_EQ(text(version_field(version({4294967295u}), "major")), "4294967295");
-  EXPECT_EQ(text(version_field(version({1, 2, 3}), "build")), "error: unknown version component");
+  EXPECT_EQ(access_text(version_field(version({1, 2}), "minor")), "2");
+  EXPECT_EQ(access_text(version_field(version({1, 2}), "patch")), "error: unknown version component");
+  EXPECT_EQ(access_text(version_field(version({7}), "major")), "7");
+  EXPECT_EQ(access_text(version_field(version({7}), "minor")), "error: unknown version component");
+  EXPECT_EQ(access_text(version_field(version({1, 2, 3, 4}), "patch")), "3");
+  EXPECT_EQ(access_text(version_field(version({4294967295u}), "major")), "4294967295");
+  EXPECT_EQ(access_text(version_field(version({1, 2, 3}), "build")), "error: unknown version component");
 }
 
 TEST(Access, ReceiverGoesFirst) {

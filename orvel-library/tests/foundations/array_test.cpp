@@ -17,12 +17,12 @@ namespace {
 
 using ArgList = std::initializer_list<std::pair<const char*, Value>>;
 
-std::string on(Value self, std::string_view name, ArgList more = {}) {
+std::string array_on(Value self, std::string_view name, ArgList more = {}) {
   return outcome(call_method(array_type_scope(), name, std::move(self), more));
 }
 
 // A method called on `self` with `args`, and its outcome.
-struct Case {
+struct ArrayCase {
   Value self;
   const char* name;
   ArgList args;
@@ -57,7 +57,7 @@ TEST(ArrayScope, BindsTheMethodsInOrder) {
 }
 
 TEST(ArrayAccess, ReadsByPosition) {
-  const Case cases[] = {
+  const ArrayCase cases[] = {
       {one_two_three(), "len", {}, "3"},
       {one_two_three(), "at", {{nullptr, vint(-1)}}, "3"},
       {one_two_three(), "at", {{nullptr, vint(-3)}}, "1"},
@@ -90,16 +90,16 @@ TEST(ArrayAccess, ReadsByPosition) {
       {vint(1), "len", {}, "error: expected array, found integer @9"},
       {one_two_three(), "len", {{nullptr, vint(1)}}, "error: unexpected argument @20"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(on(c.self, c.name, c.args), c.expected) << c.name << " on " << repr_string(c.self);
+  for (const ArrayCase& c : cases)
+    EXPECT_EQ(array_on(c.self, c.name, c.args), c.expected) << c.name << " on " << repr_string(c.self);
 }
 
 TEST(ArrayAccess, SlicesByTheSliceRule) {
-  struct Case {
+  struct ArrayCase {
     ArgList args;
     const char* expected;
   };
-  const Case cases[] = {
+  const ArrayCase cases[] = {
       {{{nullptr, vint(1)}}, "(2, 3)"},
       {{{nullptr, vint(-2)}}, "(2, 3)"},
       {{{nullptr, vint(1)}, {nullptr, vint(-1)}}, "(2,)"},
@@ -119,7 +119,7 @@ TEST(ArrayAccess, SlicesByTheSliceRule) {
       {{{nullptr, vint(-3)}, {"count", vint(INT64_MIN)}},
        "error: array index out of bounds (index: -9223372036854775808, len: 3) @100"},
   };
-  for (const Case& c : cases) EXPECT_EQ(on(one_two_three(), "slice", c.args), c.expected);
+  for (const ArrayCase& c : cases) EXPECT_EQ(array_on(one_two_three(), "slice", c.args), c.expected);
 }
 
 TEST(ArrayAccess, InsertionAndRemovalRoutines) {
@@ -137,8 +137,8 @@ TEST(ArrayAccess, InsertionAndRemovalRoutines) {
 
   // As plain functions the methods change only their own copy.
   Value held = int_array({1, 2});
-  EXPECT_EQ(on(held, "insert", {{nullptr, vint(0)}, {nullptr, vint(5)}}), "none");
-  EXPECT_EQ(on(held, "pop", {}), "2");
+  EXPECT_EQ(array_on(held, "insert", {{nullptr, vint(0)}, {nullptr, vint(5)}}), "none");
+  EXPECT_EQ(array_on(held, "pop", {}), "2");
   EXPECT_EQ(repr_string(held), "(1, 2)");
 }
 
@@ -159,26 +159,26 @@ TEST(ArrayIteration, CallbacksAndPredicates) {
     ++calls;
     return Value::boolean(x.as_int() < 2);
   });
-  EXPECT_EQ(on(one_two_three(), "all", {{nullptr, counted}}), "false");
+  EXPECT_EQ(array_on(one_two_three(), "all", {{nullptr, counted}}), "false");
   EXPECT_EQ(calls, 2);
-  EXPECT_EQ(on(one_two_three(), "any", {{nullptr, is_greater_than(1)}}), "true");
-  EXPECT_EQ(on(int_array({}), "all", {{nullptr, counted}}), "true");
-  EXPECT_EQ(on(int_array({}), "any", {{nullptr, counted}}), "false");
+  EXPECT_EQ(array_on(one_two_three(), "any", {{nullptr, is_greater_than(1)}}), "true");
+  EXPECT_EQ(array_on(int_array({}), "all", {{nullptr, counted}}), "true");
+  EXPECT_EQ(array_on(int_array({}), "any", {{nullptr, counted}}), "false");
   EXPECT_EQ(calls, 2);
 
   Value answers_one = fn1([](const Value&) { return vint(1); }, 77);
   for (const char* name : {"filter", "position", "find", "all", "any"})
-    EXPECT_EQ(on(int_array({1, 2}), name, {{nullptr, answers_one}}),
+    EXPECT_EQ(array_on(int_array({1, 2}), name, {{nullptr, answers_one}}),
               "error: expected boolean, found integer @77")
         << name;
 
-  EXPECT_EQ(on(int_array({1, 7, 4}), "position", {{nullptr, is_greater_than(5)}}), "1");
-  EXPECT_EQ(on(int_array({1, 7, 4}), "find", {{nullptr, is_greater_than(5)}}), "7");
-  EXPECT_EQ(on(int_array({1, 7, 4}), "find", {{nullptr, is_greater_than(9)}}), "none");
-  EXPECT_EQ(on(int_array({1, 7, 4}), "filter", {{nullptr, is_greater_than(3)}}), "(7, 4)");
-  EXPECT_EQ(on(one_two_three(), "fold", {{nullptr, vint(0)}, {nullptr, plus()}}), "6");
-  EXPECT_EQ(on(int_array({}), "fold", {{nullptr, vint(5)}, {nullptr, plus()}}), "5");
-  EXPECT_EQ(on(one_two_three(), "map",
+  EXPECT_EQ(array_on(int_array({1, 7, 4}), "position", {{nullptr, is_greater_than(5)}}), "1");
+  EXPECT_EQ(array_on(int_array({1, 7, 4}), "find", {{nullptr, is_greater_than(5)}}), "7");
+  EXPECT_EQ(array_on(int_array({1, 7, 4}), "find", {{nullptr, is_greater_than(9)}}), "none");
+  EXPECT_EQ(array_on(int_array({1, 7, 4}), "filter", {{nullptr, is_greater_than(3)}}), "(7, 4)");
+  EXPECT_EQ(array_on(one_two_three(), "fold", {{nullptr, vint(0)}, {nullptr, plus()}}), "6");
+  EXPECT_EQ(array_on(int_array({}), "fold", {{nullptr, vint(5)}, {nullptr, plus()}}), "5");
+  EXPECT_EQ(array_on(one_two_three(), "map",
                {{nullptr, fn1([](const Value& x) { return vint(x.as_int() * 10); })}}),
             "(10, 20, 30)");
 
@@ -189,7 +189,7 @@ TEST(ArrayIteration, CallbacksAndPredicates) {
     if (a.items[0].value.as_int() == 2) return support::err(error_at(5, "boom"));
     return a.items[0].value;
   });
-  EXPECT_EQ(on(one_two_three(), "map", {{nullptr, fails_at_two}}), "error: boom @5");
+  EXPECT_EQ(array_on(one_two_three(), "map", {{nullptr, fails_at_two}}), "error: boom @5");
   EXPECT_EQ(seen, (std::vector<int64_t>{1, 2}));
 }
 
@@ -207,38 +207,38 @@ TEST(ArrayIteration, MapOnAUniqueArrayReusesItsStorage) {
 
 TEST(ArrayIteration, EnumerateAndZip) {
   Value ab = varr({vstr("a"), vstr("b")});
-  EXPECT_EQ(on(ab, "enumerate", {{"start", vint(1)}}), "((1, \"a\"), (2, \"b\"))");
-  EXPECT_EQ(on(ab, "enumerate", {{nullptr, vint(1)}}), "error: unexpected argument @20");
-  EXPECT_EQ(on(ab, "enumerate", {{"start", vint(INT64_MAX)}}),
+  EXPECT_EQ(array_on(ab, "enumerate", {{"start", vint(1)}}), "((1, \"a\"), (2, \"b\"))");
+  EXPECT_EQ(array_on(ab, "enumerate", {{nullptr, vint(1)}}), "error: unexpected argument @20");
+  EXPECT_EQ(array_on(ab, "enumerate", {{"start", vint(INT64_MAX)}}),
             "error: array index is too large @100");
 
-  EXPECT_EQ(on(int_array({1, 2}), "zip", {{nullptr, int_array({3, 4, 5})}}), "((1, 3), (2, 4))");
-  EXPECT_EQ(on(int_array({1, 2}), "zip", {}), "((1,), (2,))");
-  EXPECT_EQ(on(int_array({1, 2}), "zip", {{nullptr, int_array({3})}, {"exact", Value::boolean(true)}}),
+  EXPECT_EQ(array_on(int_array({1, 2}), "zip", {{nullptr, int_array({3, 4, 5})}}), "((1, 3), (2, 4))");
+  EXPECT_EQ(array_on(int_array({1, 2}), "zip", {}), "((1,), (2,))");
+  EXPECT_EQ(array_on(int_array({1, 2}), "zip", {{nullptr, int_array({3})}, {"exact", Value::boolean(true)}}),
             "error: second array has different length (1) from first array (2) @10");
-  EXPECT_EQ(on(int_array({1, 2}), "zip",
+  EXPECT_EQ(array_on(int_array({1, 2}), "zip",
                {{nullptr, int_array({3, 4})}, {nullptr, int_array({5})}, {"exact", Value::boolean(true)}}),
             "error: array has different length (1) from first array (2) @11");
-  EXPECT_EQ(on(int_array({1, 2}), "zip", {{nullptr, int_array({3, 4})}, {nullptr, int_array({5, 6})}}),
+  EXPECT_EQ(array_on(int_array({1, 2}), "zip", {{nullptr, int_array({3, 4})}, {nullptr, int_array({5, 6})}}),
             "((1, 3, 5), (2, 4, 6))");
   EXPECT_EQ(all_errors(call_method(array_type_scope(), "zip", int_array({1, 2}),
                                    {{nullptr, int_array({1, 2})}, {nullptr, vint(3)}, {nullptr, vint(4)}})),
             "expected array, found integer @11; expected array, found integer @12");
   // Leftovers are rejected only after zip has done its work.
-  EXPECT_EQ(on(int_array({1, 2}), "zip", {{nullptr, int_array({3, 4})}, {"bad", vint(1)}}),
+  EXPECT_EQ(array_on(int_array({1, 2}), "zip", {{nullptr, int_array({3, 4})}, {"bad", vint(1)}}),
             "error: unexpected argument: bad @21");
-  EXPECT_EQ(on(int_array({1, 2}), "zip", {{nullptr, vint(3)}, {"bad", vint(1)}}),
+  EXPECT_EQ(array_on(int_array({1, 2}), "zip", {{nullptr, vint(3)}, {"bad", vint(1)}}),
             "error: expected array, found integer @10");
 }
 
 TEST(ArrayIteration, Ranges) {
   const FunctionRecord& range = array_range();
-  struct Case {
+  struct ArrayCase {
     ArgList args;
     const char* expected;
   };
   const Value t = Value::boolean(true);
-  const Case cases[] = {
+  const ArrayCase cases[] = {
       {{{nullptr, vint(5)}}, "(0, 1, 2, 3, 4)"},
       {{{nullptr, vint(2)}, {nullptr, vint(5)}}, "(2, 3, 4)"},
       {{{nullptr, vint(20)}, {"step", vint(4)}}, "(0, 4, 8, 12, 16)"},
@@ -262,37 +262,37 @@ TEST(ArrayIteration, Ranges) {
       {{{nullptr, vint(INT64_MIN)}, {nullptr, vint(INT64_MAX)}, {"inclusive", t}},
        "error: the result is too large @100"},
   };
-  for (const Case& c : cases) EXPECT_EQ(run(range, c.args), c.expected);
+  for (const ArrayCase& c : cases) EXPECT_EQ(run(range, c.args), c.expected);
 }
 
 TEST(ArrayRestructure, WindowsChunksAndFriends) {
   Value five = int_array({1, 2, 3, 4, 5});
-  EXPECT_EQ(on(five, "windows", {{nullptr, vint(2)}}), "((1, 2), (2, 3), (3, 4), (4, 5))");
-  EXPECT_EQ(on(int_array({1, 2}), "windows", {{nullptr, vint(3)}}), "()");
-  EXPECT_EQ(on(five, "windows", {{nullptr, vint(0)}}), "error: number must be positive @10");
-  EXPECT_EQ(on(five, "windows", {}), "error: missing argument: window-size @100");
+  EXPECT_EQ(array_on(five, "windows", {{nullptr, vint(2)}}), "((1, 2), (2, 3), (3, 4), (4, 5))");
+  EXPECT_EQ(array_on(int_array({1, 2}), "windows", {{nullptr, vint(3)}}), "()");
+  EXPECT_EQ(array_on(five, "windows", {{nullptr, vint(0)}}), "error: number must be positive @10");
+  EXPECT_EQ(array_on(five, "windows", {}), "error: missing argument: window-size @100");
   Value eight = int_array({1, 2, 3, 4, 5, 6, 7, 8});
-  EXPECT_EQ(on(eight, "chunks", {{nullptr, vint(3)}}), "((1, 2, 3), (4, 5, 6), (7, 8))");
-  EXPECT_EQ(on(eight, "chunks", {{nullptr, vint(3)}, {"exact", Value::boolean(true)}}),
+  EXPECT_EQ(array_on(eight, "chunks", {{nullptr, vint(3)}}), "((1, 2, 3), (4, 5, 6), (7, 8))");
+  EXPECT_EQ(array_on(eight, "chunks", {{nullptr, vint(3)}, {"exact", Value::boolean(true)}}),
             "((1, 2, 3), (4, 5, 6))");
-  EXPECT_EQ(on(eight, "chunks", {{nullptr, vint(INT64_MAX)}}), "((1, 2, 3, 4, 5, 6, 7, 8),)");
-  EXPECT_EQ(on(eight, "chunks", {{nullptr, vint(3)}, {"exact", vint(1)}}),
+  EXPECT_EQ(array_on(eight, "chunks", {{nullptr, vint(INT64_MAX)}}), "((1, 2, 3, 4, 5, 6, 7, 8),)");
+  EXPECT_EQ(array_on(eight, "chunks", {{nullptr, vint(3)}, {"exact", vint(1)}}),
             "error: expected boolean, found integer @11");
-  EXPECT_EQ(on(varr({vstr("A"), vstr("B"), vstr("C")}), "intersperse", {{nullptr, vstr("-")}}),
+  EXPECT_EQ(array_on(varr({vstr("A"), vstr("B"), vstr("C")}), "intersperse", {{nullptr, vstr("-")}}),
             "(\"A\", \"-\", \"B\", \"-\", \"C\")");
-  EXPECT_EQ(on(int_array({1}), "intersperse", {{nullptr, vint(0)}}), "(1,)");
-  EXPECT_EQ(on(int_array({1, 1, 2, 3, 2, 4, 5}), "split", {{nullptr, vint(2)}}),
+  EXPECT_EQ(array_on(int_array({1}), "intersperse", {{nullptr, vint(0)}}), "(1,)");
+  EXPECT_EQ(array_on(int_array({1, 1, 2, 3, 2, 4, 5}), "split", {{nullptr, vint(2)}}),
             "((1, 1), (3,), (4, 5))");
-  EXPECT_EQ(on(int_array({2}), "split", {{nullptr, vint(2)}}), "((), ())");
-  EXPECT_EQ(on(int_array({}), "split", {{nullptr, vint(2)}}), "((),)");
-  EXPECT_EQ(on(one_two_three(), "rev"), "(3, 2, 1)");
-  EXPECT_EQ(on(varr({vint(1), varr({vint(2), int_array({3, 4})}), varr({int_array({5})})}), "flatten"),
+  EXPECT_EQ(array_on(int_array({2}), "split", {{nullptr, vint(2)}}), "((), ())");
+  EXPECT_EQ(array_on(int_array({}), "split", {{nullptr, vint(2)}}), "((),)");
+  EXPECT_EQ(array_on(one_two_three(), "rev"), "(3, 2, 1)");
+  EXPECT_EQ(array_on(varr({vint(1), varr({vint(2), int_array({3, 4})}), varr({int_array({5})})}), "flatten"),
             "(1, 2, 3, 4, 5)");
 }
 
 TEST(ArrayOperators, SumProductAndJoinFoldTheValueOperations) {
   Value pt = Value::length(Length::pt(1));
-  const Case cases[] = {
+  const ArrayCase cases[] = {
       {one_two_three(), "sum", {}, "6"},
       {varr({vstr("a"), vstr("b")}), "sum", {}, "\"ab\""},
       {varr({pt, pt}), "sum", {}, "2pt"},
@@ -320,15 +320,15 @@ TEST(ArrayOperators, SumProductAndJoinFoldTheValueOperations) {
       {varr({vstr("a"), vint(1)}), "join", {{nullptr, vstr("-")}},
        "error: cannot join string with integer @100"},
   };
-  for (const Case& c : cases) EXPECT_EQ(on(c.self, c.name, c.args), c.expected) << c.name;
-  EXPECT_EQ(on(int_array({1}), "sum", {{"other", vint(0)}}), "error: unexpected argument: other @20");
+  for (const ArrayCase& c : cases) EXPECT_EQ(array_on(c.self, c.name, c.args), c.expected) << c.name;
+  EXPECT_EQ(array_on(int_array({1}), "sum", {{"other", vint(0)}}), "error: unexpected argument: other @20");
 }
 
 TEST(ArrayOperators, FoldsLeaveASharedReceiverUnchanged) {
   Value strings = varr({vstr("a"), vstr("b")});
   Value held = strings;
-  EXPECT_EQ(on(strings, "sum"), "\"ab\"");
-  EXPECT_EQ(on(held, "join", {{nullptr, vstr("+")}}), "\"a+b\"");
+  EXPECT_EQ(array_on(strings, "sum"), "\"ab\"");
+  EXPECT_EQ(array_on(held, "join", {{nullptr, vstr("+")}}), "\"a+b\"");
   EXPECT_EQ(outcome(SourceResult<Value>(held)), "(\"a\", \"b\")");
 }
 
@@ -336,12 +336,12 @@ TEST(ArrayRestructure, LargeResultsAreRefusedAndDeepNestingFlattens) {
   // (L - n + 1) * n items in all: counted before anything is made.
   EcoVec<Value> many;
   for (int i = 0; i < 20000; ++i) many.push_back(vint(i));
-  EXPECT_EQ(on(Value::array(many), "windows", {{nullptr, vint(10000)}}),
+  EXPECT_EQ(array_on(Value::array(many), "windows", {{nullptr, vint(10000)}}),
             "error: the result is too large @100");
   // Each level shares the one below twice: 2^40 items from 41 arrays.
   Value doubled = vint(1);
   for (int i = 0; i < 40; ++i) doubled = varr({doubled, doubled});
-  EXPECT_EQ(on(doubled, "flatten"), "error: the result is too large @100");
+  EXPECT_EQ(array_on(doubled, "flatten"), "error: the result is too large @100");
 
   Value deep = vint(7);
   for (int i = 0; i < 1000; ++i) deep = varr({deep, vint(i)});
@@ -381,7 +381,7 @@ TEST(ArraySorted, PlainIntegersAndStringsLongerThanARun) {
     EXPECT_EQ(sorted_strs->as_array()[i].as_str().view(), want_strs[i]);
   }
   // An integer among floats keeps the generic order of numbers.
-  EXPECT_EQ(on(varr({vint(2), Value::float_(1.5), vint(1)}), "sorted"), "(1, 1.5, 2)");
+  EXPECT_EQ(array_on(varr({vint(2), Value::float_(1.5), vint(1)}), "sorted"), "(1, 1.5, 2)");
 }
 
 // Strings are first ordered by their leading bytes: texts alike in those
@@ -415,22 +415,22 @@ TEST(ArraySorted, StringsAlikeInTheirLeadingBytes) {
 
 TEST(ArraySorted, KeysComparisonsAndErrors) {
   Value negate = fn1([](const Value& x) { return vint(-x.as_int()); });
-  EXPECT_EQ(on(int_array({3, 1, 2}), "sorted"), "(1, 2, 3)");
-  EXPECT_EQ(on(int_array({3, 1, 2}), "sorted", {{"key", negate}}), "(3, 2, 1)");
-  EXPECT_EQ(on(varr({vint(3), vstr("a")}), "sorted"),
+  EXPECT_EQ(array_on(int_array({3, 1, 2}), "sorted"), "(1, 2, 3)");
+  EXPECT_EQ(array_on(int_array({3, 1, 2}), "sorted", {{"key", negate}}), "(3, 2, 1)");
+  EXPECT_EQ(array_on(varr({vint(3), vstr("a")}), "sorted"),
             "error: cannot compare string and integer @100 | consider choosing a `key` or "
             "defining the comparison with `by`");
-  EXPECT_EQ(on(varr({vint(3), vstr("a")}), "sorted", {{"key", fn1([](const Value& x) { return x; })}}),
+  EXPECT_EQ(array_on(varr({vint(3), vstr("a")}), "sorted", {{"key", fn1([](const Value& x) { return x; })}}),
             "error: cannot compare string and integer @100 | consider defining the comparison "
             "with `by` or choosing a different `key`");
-  EXPECT_EQ(on(int_array({3, 1}), "sorted", {{"key", Value::none()}}),
+  EXPECT_EQ(array_on(int_array({3, 1}), "sorted", {{"key", Value::none()}}),
             "error: expected function, found none @10");
 
   Value at_least = fn2([](const Value& a, const Value& b) { return Value::boolean(a.as_int() >= b.as_int()); });
   Value at_most = fn2([](const Value& a, const Value& b) { return Value::boolean(a.as_int() <= b.as_int()); });
-  EXPECT_EQ(on(int_array({3, 1, 2}), "sorted", {{"by", at_least}}), "(3, 2, 1)");
-  EXPECT_EQ(on(int_array({3, 1, 2}), "sorted", {{"by", at_most}}), "(1, 2, 3)");
-  EXPECT_EQ(on(int_array({3, 1, 2}), "sorted", {{"by", fn2([](const Value&, const Value&) { return vint(1); })}}),
+  EXPECT_EQ(array_on(int_array({3, 1, 2}), "sorted", {{"by", at_least}}), "(3, 2, 1)");
+  EXPECT_EQ(array_on(int_array({3, 1, 2}), "sorted", {{"by", at_most}}), "(1, 2, 3)");
+  EXPECT_EQ(array_on(int_array({3, 1, 2}), "sorted", {{"by", fn2([](const Value&, const Value&) { return vint(1); })}}),
             "error: expected boolean from `by` function, got integer @100");
 
   // Equal items (by their first entry) keep their order under a `by` that
@@ -439,8 +439,8 @@ TEST(ArraySorted, KeysComparisonsAndErrors) {
   auto first_of = [](const Value& v) { return v.as_array()[0].as_int(); };
   Value non_strict = fn2([&](const Value& a, const Value& b) { return Value::boolean(first_of(a) <= first_of(b)); });
   Value strict = fn2([&](const Value& a, const Value& b) { return Value::boolean(first_of(a) < first_of(b)); });
-  EXPECT_EQ(on(pairs, "sorted", {{"by", non_strict}}), "((0, 1), (1, 0), (1, 2))");
-  EXPECT_EQ(on(pairs, "sorted", {{"by", strict}}), "((0, 1), (1, 2), (1, 0))");
+  EXPECT_EQ(array_on(pairs, "sorted", {{"by", non_strict}}), "((0, 1), (1, 0), (1, 2))");
+  EXPECT_EQ(array_on(pairs, "sorted", {{"by", strict}}), "((0, 1), (1, 2), (1, 0))");
 
   // With key and by, by sees the keys.
   std::vector<std::string> seen;
@@ -448,7 +448,7 @@ TEST(ArraySorted, KeysComparisonsAndErrors) {
     seen.push_back(repr_string(a) + " " + repr_string(b));
     return Value::boolean(true);
   });
-  EXPECT_EQ(on(int_array({1, 2}), "sorted", {{"key", negate}, {"by", records}}), "(1, 2)");
+  EXPECT_EQ(array_on(int_array({1, 2}), "sorted", {{"key", negate}, {"by", records}}), "(1, 2)");
   EXPECT_EQ(seen, (std::vector<std::string>{"-1 -2"}));
 
   // A `by` that is never satisfied still gives back every item.
@@ -457,7 +457,7 @@ TEST(ArraySorted, KeysComparisonsAndErrors) {
   auto never = call_method(array_type_scope(), "sorted", Value::array(many),
                            {{"by", fn2([](const Value&, const Value&) { return Value::boolean(false); })}});
   ASSERT_TRUE(never);
-  EXPECT_EQ(on(*never, "sorted"), on(Value::array(many), "sorted"));
+  EXPECT_EQ(array_on(*never, "sorted"), array_on(Value::array(many), "sorted"));
 }
 
 TEST(ArraySorted, OnlyTheFirstErrorOfASortIsReported) {
@@ -466,31 +466,31 @@ TEST(ArraySorted, OnlyTheFirstErrorOfASortIsReported) {
     ++calls;
     return support::err(error_at(60 + a.items[0].value.as_int(), "key failed"));
   });
-  EXPECT_EQ(on(int_array({2, 1, 3}), "sorted", {{"key", key}}), "error: key failed @61");
+  EXPECT_EQ(array_on(int_array({2, 1, 3}), "sorted", {{"key", key}}), "error: key failed @61");
   EXPECT_GT(calls, 1);  // the sort ran on after the first failure
 }
 
 TEST(ArrayReshaping, DedupToDictAndReduce) {
-  EXPECT_EQ(on(int_array({3, 3, 1, 2, 3}), "dedup"), "(3, 1, 2)");
-  EXPECT_EQ(on(varr({vint(1), Value::float_(1.0)}), "dedup"), "(1,)");
+  EXPECT_EQ(array_on(int_array({3, 3, 1, 2, 3}), "dedup"), "(3, 1, 2)");
+  EXPECT_EQ(array_on(varr({vint(1), Value::float_(1.0)}), "dedup"), "(1,)");
   int key_calls = 0;
   Value parity = fn1([&](const Value& x) {
     ++key_calls;
     return vint(x.as_int() % 2);
   });
-  EXPECT_EQ(on(int_array({3, 5, 2, 4, 7}), "dedup", {{"key", parity}}), "(3, 2)");
+  EXPECT_EQ(array_on(int_array({3, 5, 2, 4, 7}), "dedup", {{"key", parity}}), "(3, 2)");
   // One call per item, and one per kept item tested against each later
   // one, up to the first match: 3, then 5 (against 3), 2 (3), 4 (3, 2), 7 (3).
   EXPECT_EQ(key_calls, 1 + 2 + 2 + 3 + 2);
 
-  EXPECT_EQ(on(varr({varr({vstr("a"), vint(1)}), varr({vstr("b"), vint(2)}), varr({vstr("a"), vint(3)})}),
+  EXPECT_EQ(array_on(varr({varr({vstr("a"), vint(1)}), varr({vstr("b"), vint(2)}), varr({vstr("a"), vint(3)})}),
                "to-dict"),
             "(a: 3, b: 2)");
-  EXPECT_EQ(on(varr({varr({Value::symbol_single("x"), vint(1)})}), "to-dict"), "(x: 1)");
-  EXPECT_EQ(on(int_array({1}), "to-dict"), "error: expected (str, any) pairs, found integer @100");
-  EXPECT_EQ(on(varr({varr({vstr("a"), vint(1), vint(2)})}), "to-dict"),
+  EXPECT_EQ(array_on(varr({varr({Value::symbol_single("x"), vint(1)})}), "to-dict"), "(x: 1)");
+  EXPECT_EQ(array_on(int_array({1}), "to-dict"), "error: expected (str, any) pairs, found integer @100");
+  EXPECT_EQ(array_on(varr({varr({vstr("a"), vint(1), vint(2)})}), "to-dict"),
             "error: expected pairs of length 2, found length 3 @100");
-  EXPECT_EQ(on(varr({varr({vint(1), vstr("x")})}), "to-dict"),
+  EXPECT_EQ(array_on(varr({varr({vint(1), vstr("x")})}), "to-dict"),
             "error: expected key of type str, found integer @100");
 
   std::vector<std::string> seen;
@@ -498,9 +498,9 @@ TEST(ArrayReshaping, DedupToDictAndReduce) {
     seen.push_back(repr_string(a) + "+" + repr_string(b));
     return vint(a.as_int() + b.as_int());
   });
-  EXPECT_EQ(on(one_two_three(), "reduce", {{nullptr, adding}}), "6");
+  EXPECT_EQ(array_on(one_two_three(), "reduce", {{nullptr, adding}}), "6");
   EXPECT_EQ(seen, (std::vector<std::string>{"1+2", "3+3"}));
-  EXPECT_EQ(on(int_array({}), "reduce", {{nullptr, adding}}), "none");
-  EXPECT_EQ(on(int_array({5}), "reduce", {{nullptr, adding}}), "5");
-  EXPECT_EQ(on(int_array({5}), "reduce", {}), "error: missing argument: reducer @100");
+  EXPECT_EQ(array_on(int_array({}), "reduce", {{nullptr, adding}}), "none");
+  EXPECT_EQ(array_on(int_array({5}), "reduce", {{nullptr, adding}}), "5");
+  EXPECT_EQ(array_on(int_array({5}), "reduce", {}), "error: missing argument: reducer @100");
 }

@@ -2,13 +2,14 @@
 
 #include "native_call.h"
 #include "orvel-library/foundations/assert.h"
+#include "value_makers.h"
 
 using namespace orvel::library;
 using namespace orvel::library::testing;
 
 namespace {
 
-Value str(const char* s) { return Value::str(Str(s)); }
+using orvel::library::testing::str;
 
 }  // namespace
 

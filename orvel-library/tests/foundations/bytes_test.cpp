@@ -7,6 +7,7 @@
 #include "native_call.h"
 #include "orvel-library/foundations/equal.h"
 #include "orvel-library/foundations/hash.h"
+#include "value_makers.h"
 
 using namespace orvel::library;
 using namespace orvel::library::testing;
@@ -14,17 +15,17 @@ using namespace orvel::library::testing;
 namespace {
 
 const FunctionRecord& bytes_fn() { return *bytes_type_constructor(); }
-const FunctionRecord& method(std::string_view name) {
+const FunctionRecord& bytes_method(std::string_view name) {
   return scope_function(bytes_type_scope(), name);
 }
-Value I(int64_t n) { return Value::integer(n); }
-Value ints(std::initializer_list<Value> items) { return make_array(std::vector<Value>(items)); }
+using orvel::library::testing::I;
+Value bytes_ints(std::initializer_list<Value> items) { return make_array(std::vector<Value>(items)); }
 
 // Calls a method on the bytes 10, 20, 30 with further arguments.
 std::string on_b(std::string_view name, std::initializer_list<std::pair<const char*, Value>> more) {
   Args args = make_args(more);
   args.items.insert(0, Arg{std::nullopt, bytes_of_vector({10, 20, 30}), 9, 9});
-  return byte_list(call_native(method(name), std::move(args)));
+  return byte_list(call_native(bytes_method(name), std::move(args)));
 }
 
 }  // namespace
@@ -40,14 +41,14 @@ TEST(BytesConstruct, FromStringsArraysAndBytes) {
   EXPECT_EQ(same->as_bytes().get(), hello->as_bytes().get());
   EXPECT_EQ(bytes_to_str(*hello)->view(), "Hello \U0001F603");
 
-  EXPECT_EQ(byte_list(call_native(bytes_fn(), make_args({{nullptr, ints({I(123), I(160), I(22), I(0)})}}))),
+  EXPECT_EQ(byte_list(call_native(bytes_fn(), make_args({{nullptr, bytes_ints({I(123), I(160), I(22), I(0)})}}))),
             "b(123, 160, 22, 0)");
-  EXPECT_EQ(byte_list(call_native(bytes_fn(), make_args({{nullptr, ints({})}}))), "b()");
-  EXPECT_EQ(run(bytes_fn(), {{nullptr, ints({I(1), I(256)})}}),
+  EXPECT_EQ(byte_list(call_native(bytes_fn(), make_args({{nullptr, bytes_ints({})}}))), "b()");
+  EXPECT_EQ(run(bytes_fn(), {{nullptr, bytes_ints({I(1), I(256)})}}),
             "error: number must be between 0 and 255 @10");
-  EXPECT_EQ(run(bytes_fn(), {{nullptr, ints({I(-1)})}}),
+  EXPECT_EQ(run(bytes_fn(), {{nullptr, bytes_ints({I(-1)})}}),
             "error: number must be between 0 and 255 @10");
-  EXPECT_EQ(run(bytes_fn(), {{nullptr, ints({Value::float_(1.5)})}}),
+  EXPECT_EQ(run(bytes_fn(), {{nullptr, bytes_ints({Value::float_(1.5)})}}),
             "error: expected integer, found float @10");
   EXPECT_EQ(run(bytes_fn(), {{nullptr, I(5)}}),
             "error: expected string, array, or bytes, found integer @10");
@@ -57,8 +58,8 @@ TEST(BytesConstruct, FromStringsArraysAndBytes) {
 
 TEST(BytesMethods, LenAndAt) {
   EXPECT_EQ(on_b("len", {}), "3");
-  EXPECT_EQ(run(method("len"), {{nullptr, bytes_of_vector({})}}), "0");
-  EXPECT_EQ(run(method("len"), {{nullptr, I(1)}}), "error: expected bytes, found integer @10");
+  EXPECT_EQ(run(bytes_method("len"), {{nullptr, bytes_of_vector({})}}), "0");
+  EXPECT_EQ(run(bytes_method("len"), {{nullptr, I(1)}}), "error: expected bytes, found integer @10");
   EXPECT_EQ(on_b("at", {{nullptr, I(0)}}), "10");
   EXPECT_EQ(on_b("at", {{nullptr, I(-1)}}), "30");
   EXPECT_EQ(on_b("at", {{nullptr, I(3)}}),
@@ -70,7 +71,7 @@ TEST(BytesMethods, LenAndAt) {
   EXPECT_EQ(on_b("at", {{nullptr, I(3)}, {"default", Value::none()}}), "none");
   EXPECT_EQ(on_b("at", {{nullptr, I(1)}, {"default", I(99)}}), "20");
   EXPECT_EQ(on_b("at", {}), "error: missing argument: index @100");
-  EXPECT_EQ(run(method("at"), {{nullptr, bytes_of_vector({})}, {nullptr, I(0)}}),
+  EXPECT_EQ(run(bytes_method("at"), {{nullptr, bytes_of_vector({})}, {nullptr, I(0)}}),
             "error: byte index out of bounds (index: 0, len: 0) and no default value was "
             "specified @100");
 }

@@ -11,14 +11,10 @@
 #include <vector>
 
 #include "native_call.h"
+#include "value_makers.h"
 #include "orvel-library/foundations/decimal_math.h"
 
 namespace orvel::library::testing {
-
-inline Value I(int64_t v) { return Value::integer(v); }
-inline Value F(double v) { return Value::float_(v); }
-inline Value D(std::string_view text) { return Value::decimal(*decimal_parse(text)); }
-inline Value S(const char* text) { return Value::str(text); }
 
 inline constexpr const char* kCalcTooLarge = "error: the result is too large @100";
 inline constexpr const char* kCalcMixError =

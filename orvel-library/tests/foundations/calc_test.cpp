@@ -12,7 +12,7 @@ using namespace orvel::library::testing;
 
 namespace {
 
-Value dec(std::string_view text) { return Value::decimal(*decimal_parse(text)); }
+Value calc_dec(std::string_view text) { return Value::decimal(*decimal_parse(text)); }
 
 }  // namespace
 
@@ -34,7 +34,7 @@ TEST(CalcAbs, EveryNumericKind) {
       {Value::angle({-M_PI / 2}), "90deg"},
       {Value::ratio({-0.5}), "50%"},
       {Value::fraction({-2}), "2fr"},
-      {dec("-342.440"), "decimal(\"342.440\")"},
+      {calc_dec("-342.440"), "decimal(\"342.440\")"},
       {Value::str("5"),
        "error: expected integer, float, length, angle, ratio, fraction, or decimal, found string "
        "@10"},

@@ -10,11 +10,11 @@ using namespace orvel::library::testing;
 
 namespace {
 
-Value deg(double degrees) { return Value::angle({degrees * M_PI / 180}); }
+Value calc_trig_deg(double degrees) { return Value::angle({degrees * M_PI / 180}); }
 
 TEST(CalcTrig, CircularAndInverse) {
   expect_rows({
-      {calc_sin(), {{nullptr, deg(90)}}, "1.0"},
+      {calc_sin(), {{nullptr, calc_trig_deg(90)}}, "1.0"},
       {calc_sin(), {{nullptr, F(M_PI / 2)}}, "1.0"},
       {calc_cos(), {{nullptr, I(0)}}, "1.0"},
       {calc_sin(),

@@ -25,13 +25,13 @@ Value sized_accent(bool labelled) {
   return v;
 }
 
-const FunctionRecord& method(std::string_view name) {
+const FunctionRecord& content_methods_method(std::string_view name) {
   return scope_function(type_record_of(ValueKind::Content).scope(), name);
 }
 
-std::string call_method(std::string_view name,
+std::string content_call_method(std::string_view name,
                         std::initializer_list<std::pair<const char*, Value>> items) {
-  return outcome(call_native(method(name), make_args(items)));
+  return outcome(call_native(content_methods_method(name), make_args(items)));
 }
 
 }  // namespace
@@ -42,19 +42,19 @@ TEST(ContentMethods, ScopeOrderAndFunc) {
   for (const auto& entry : scope->bindings) names.push_back(entry.key.str());
   EXPECT_EQ(names, (std::vector<std::string>{"func", "has", "at", "fields", "location"}));
 
-  auto f = call_native(method("func"), make_args({{nullptr, sized_accent(false)}}));
+  auto f = call_native(content_methods_method("func"), make_args({{nullptr, sized_accent(false)}}));
   ASSERT_TRUE(f.ok());
   EXPECT_TRUE(value_equal(*f, Value::func_element(&element_record<AccentElem>())));
   EXPECT_EQ(f->as_func().span, kDetachedSpan);
   // A string receiver goes through the content cast.
-  EXPECT_EQ(call_method("func", {{nullptr, Value::str(Str("a"))}}), "text");
+  EXPECT_EQ(content_call_method("func", {{nullptr, Value::str(Str("a"))}}), "text");
 
   // Only located content has a location.
   Value located = sized_accent(false);
-  EXPECT_EQ(call_method("location", {{nullptr, located}}), "none");
+  EXPECT_EQ(content_call_method("location", {{nullptr, located}}), "none");
   Location where{orvel::utils::Hash128{7, 9}};
   make_content_unique(located)->location = where;
-  auto l = call_native(method("location"), make_args({{nullptr, located}}));
+  auto l = call_native(content_methods_method("location"), make_args({{nullptr, located}}));
   ASSERT_TRUE(l.ok());
   EXPECT_TRUE(value_equal(*l, location_value(where)));
 }
@@ -93,13 +93,13 @@ TEST(ContentMethods, HasAtAndFields) {
   for (const Case& c : cases) {
     Args args = make_args({{none, c.receiver}, {none, Value::str(Str(c.field))}});
     if (c.fallback) args.push_named(Str("default"), *c.fallback);
-    EXPECT_EQ(outcome(call_native(method(c.method), std::move(args))), c.expected)
+    EXPECT_EQ(outcome(call_native(content_methods_method(c.method), std::move(args))), c.expected)
         << c.method << "(" << c.field << ")";
   }
 
   // Set fields in declaration order, then the label when there is one.
   auto keys = [&](const Value& receiver) {
-    auto r = call_native(method("fields"), make_args({{none, receiver}}));
+    auto r = call_native(content_methods_method("fields"), make_args({{none, receiver}}));
     std::vector<std::string> out;
     for (const auto& entry : r->as_dict()->map) out.push_back(entry.key.str());
     return out;
@@ -111,11 +111,11 @@ TEST(ContentMethods, HasAtAndFields) {
 TEST(ContentMethods, IntakeErrors) {
   const char* none = nullptr;
   Value c = sized_accent(false);
-  EXPECT_EQ(call_method("fields", {{none, c}, {none, Value::integer(1)}}),
+  EXPECT_EQ(content_call_method("fields", {{none, c}, {none, Value::integer(1)}}),
             "error: unexpected argument @21");
-  EXPECT_EQ(call_method("at", {{none, c}}), "error: missing argument: field @100");
-  EXPECT_EQ(call_method("has", {}), "error: missing argument: self @100");
-  EXPECT_EQ(call_method("has", {{none, c}, {none, Value::integer(1)}}),
+  EXPECT_EQ(content_call_method("at", {{none, c}}), "error: missing argument: field @100");
+  EXPECT_EQ(content_call_method("has", {}), "error: missing argument: self @100");
+  EXPECT_EQ(content_call_method("has", {{none, c}, {none, Value::integer(1)}}),
             "error: expected string, found integer @11");
 }
 

@@ -10,12 +10,13 @@
 #include "orvel-library/foundations/func.h"
 #include "orvel-library/foundations/module.h"
 #include "orvel-library/foundations/repr.h"
+#include "value_makers.h"
 
 using namespace orvel::library;
 
 namespace {
 
-Value text(const char* s) { return text_element_content(Str(s)); }
+using orvel::library::testing::text;
 
 const EcoVec<Value>& children(const Value& seq) {
   return static_cast<const SequenceElem&>(*seq.as_content().header).children.items;

@@ -4,6 +4,7 @@
 
 #include "native_call.h"
 #include "orvel-library/foundations/world.h"
+#include "value_makers.h"
 
 using namespace orvel::library;
 using namespace orvel::library::testing;
@@ -12,10 +13,10 @@ namespace utils = orvel::utils;
 namespace {
 
 const FunctionRecord& datetime_fn() { return *datetime_type_constructor(); }
-const FunctionRecord& method(std::string_view name) {
+const FunctionRecord& datetime_method(std::string_view name) {
   return scope_function(datetime_type_scope(), name);
 }
-Value I(int64_t n) { return Value::integer(n); }
+using orvel::library::testing::I;
 
 // A method called on `self` (at span 9) with further arguments.
 SourceResult<Value> call_on(std::string_view name, Value self,
@@ -23,7 +24,7 @@ SourceResult<Value> call_on(std::string_view name, Value self,
                             EngineContext* engine = nullptr) {
   Args args = make_args(more);
   args.items.insert(0, Arg{std::nullopt, std::move(self), 9, 9});
-  return call_native(method(name), std::move(args), engine);
+  return call_native(datetime_method(name), std::move(args), engine);
 }
 
 // Every accessor's result in scope order, "-" for none.
@@ -39,7 +40,7 @@ std::string accessors(const Datetime& d) {
 }
 
 // "2024-02-28", "01:00:00" or "2024-02-28 01:00:00".
-std::string text(const Datetime& d) {
+std::string datetime_text(const Datetime& d) {
   char buf[64];
   std::string out;
   if (d.has_date()) {
@@ -55,15 +56,15 @@ std::string text(const Datetime& d) {
 }
 
 // A datetime result as its text, else the outcome text.
-std::string made(const SourceResult<Value>& r) {
-  if (r && r->is(ValueKind::Datetime)) return text(r->as_datetime());
+std::string datetime_made(const SourceResult<Value>& r) {
+  if (r && r->is(ValueKind::Datetime)) return datetime_text(r->as_datetime());
   return outcome(r);
 }
 
 std::string moved(Datetime d, Duration t) {
   auto r = add_duration_to_datetime(d, t);
   if (!r) return "error: " + r.error()[0].str();
-  return text(*r);
+  return datetime_text(*r);
 }
 
 class SourceOnly : public World {
@@ -141,7 +142,7 @@ TEST(DatetimeConstruct, KindsAndChecks) {
       {{{"hour", I(1)}, {"zone", I(1)}}, "error: unexpected argument: zone @21"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(made(call_native(datetime_fn(), make_args(c.args))), c.expected);
+    EXPECT_EQ(datetime_made(call_native(datetime_fn(), make_args(c.args))), c.expected);
 }
 
 TEST(DatetimeConstruct, ArgumentNames) {
@@ -226,32 +227,32 @@ TEST(DatetimeArithmetic, MovingByDurations) {
 }
 
 TEST(DatetimeToday, AsksTheTrackedWorld) {
-  EXPECT_EQ(outcome(call_native(method("today"), make_args({}))),
+  EXPECT_EQ(outcome(call_native(datetime_method("today"), make_args({}))),
             "error: unable to get the current date @100");
   // A world without a clock, as the application's, answers nothing.
   SourceOnly silent;
   utils::Tracked<World> tracked_silent(silent);
   EngineContext silent_engine;
   silent_engine.world = &tracked_silent;
-  EXPECT_EQ(outcome(call_native(method("today"), make_args({{"offset", I(1)}}), &silent_engine)),
+  EXPECT_EQ(outcome(call_native(datetime_method("today"), make_args({{"offset", I(1)}}), &silent_engine)),
             "error: unable to get the current date @100");
   ClockWorld clock;
   utils::Tracked<World> tracked(clock);
   EngineContext engine;
   engine.world = &tracked;
-  auto today = call_native(method("today"), make_args({{"offset", I(2)}}), &engine);
-  EXPECT_EQ(made(today), "2026-12-16");
+  auto today = call_native(datetime_method("today"), make_args({{"offset", I(2)}}), &engine);
+  EXPECT_EQ(datetime_made(today), "2026-12-16");
   ASSERT_TRUE(clock.asked);
   EXPECT_EQ(clock.asked->seconds, 7'200);
   EXPECT_TRUE(
-      call_native(method("today"), make_args({{"offset", Value::duration({90, 0})}}), &engine));
+      call_native(datetime_method("today"), make_args({{"offset", Value::duration({90, 0})}}), &engine));
   EXPECT_EQ(clock.asked->seconds, 90);
-  EXPECT_TRUE(call_native(method("today"), make_args({{"offset", Value::auto_()}}), &engine));
+  EXPECT_TRUE(call_native(datetime_method("today"), make_args({{"offset", Value::auto_()}}), &engine));
   EXPECT_FALSE(clock.asked);
   EXPECT_EQ(
-      outcome(call_native(method("today"), make_args({{"offset", Value::str("+2")}}), &engine)),
+      outcome(call_native(datetime_method("today"), make_args({{"offset", Value::str("+2")}}), &engine)),
       "error: expected duration, integer, or auto, found string @10");
   EXPECT_EQ(
-      outcome(call_native(method("today"), make_args({{"offset", I(INT64_MAX / 3'000)}}), &engine)),
+      outcome(call_native(datetime_method("today"), make_args({{"offset", I(INT64_MAX / 3'000)}}), &engine)),
       "error: value is too large @100");
 }

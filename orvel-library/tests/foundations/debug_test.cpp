@@ -9,6 +9,7 @@
 #include "orvel-library/foundations/records.h"
 #include "orvel-library/foundations/styles.h"
 #include "orvel-utils/pico.h"
+#include "value_makers.h"
 
 using namespace orvel::library;
 
@@ -25,11 +26,7 @@ struct AnonymousClosure : ClosureRecord {
 
 std::string pretty(const Value& v) { return debug_string(v, true); }
 
-Value array(std::initializer_list<Value> items) {
-  EcoVec<Value> v;
-  for (const Value& i : items) v.push_back(i);
-  return Value::array(std::move(v));
-}
+using orvel::library::testing::array;
 
 TEST(Debug, ScalarForms) {
   const double pt = 127;

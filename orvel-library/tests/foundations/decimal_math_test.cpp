@@ -9,7 +9,7 @@ using namespace orvel::library;
 
 namespace {
 
-Decimal D(std::string_view text) {
+Decimal DecimalMathD(std::string_view text) {
   auto d = decimal_parse(text);
   EXPECT_TRUE(d.has_value()) << text;
   return d.value_or(Decimal{});
@@ -23,7 +23,7 @@ std::string plain(const Decimal& d) {
 
 std::string plain(const std::optional<Decimal>& d) { return d ? plain(*d) : "none"; }
 
-constexpr const char* kMax = "79228162514264337593543950335";  // 2^96 - 1
+constexpr const char* kDecimalMathMax = "79228162514264337593543950335";  // 2^96 - 1
 
 }  // namespace
 
@@ -44,7 +44,7 @@ TEST(DecimalParse, AcceptedForms) {
       {"1.", "1", 0},
       {"000000000000000000000000000000000042", "42", 0},
       {"0.0000000000000000000000000001", "0.0000000000000000000000000001", 28},
-      {kMax, kMax, 0},
+      {kDecimalMathMax, kDecimalMathMax, 0},
       {"7.9228162514264337593543950335", "7.9228162514264337593543950335", 28},
   };
   for (const Case& c : cases) {
@@ -53,7 +53,7 @@ TEST(DecimalParse, AcceptedForms) {
     EXPECT_EQ(plain(*d), c.plain) << c.text;
     EXPECT_EQ(d->scale(), c.scale) << c.text;
   }
-  EXPECT_EQ(D("1.50").magnitude(), 150u);
+  EXPECT_EQ(DecimalMathD("1.50").magnitude(), 150u);
 }
 
 TEST(DecimalParse, RefusedForms) {
@@ -89,141 +89,141 @@ TEST(DecimalFromFloat, ExpandsBinaryDigits) {
 }
 
 TEST(DecimalToFloat, PartsJoinedAtTheScale) {
-  EXPECT_EQ(decimal_to_float(D("3.8")), 3.8);
-  EXPECT_EQ(decimal_to_float(D("-1.50")), -1.5);
-  EXPECT_EQ(decimal_to_float(D("0.1")), 0.1);
-  EXPECT_EQ(decimal_to_float(D("12345.6789")), 12345.6789);
-  EXPECT_EQ(decimal_to_float(D(kMax)), 79228162514264337593543950335.0);
-  EXPECT_EQ(decimal_to_float(D("2.675")), 2.675);
+  EXPECT_EQ(decimal_to_float(DecimalMathD("3.8")), 3.8);
+  EXPECT_EQ(decimal_to_float(DecimalMathD("-1.50")), -1.5);
+  EXPECT_EQ(decimal_to_float(DecimalMathD("0.1")), 0.1);
+  EXPECT_EQ(decimal_to_float(DecimalMathD("12345.6789")), 12345.6789);
+  EXPECT_EQ(decimal_to_float(DecimalMathD(kDecimalMathMax)), 79228162514264337593543950335.0);
+  EXPECT_EQ(decimal_to_float(DecimalMathD("2.675")), 2.675);
 }
 
 TEST(DecimalArithmetic, AddAndSubtract) {
-  EXPECT_EQ(plain(decimal_add(D("1.1"), D("2.2"))), "3.3");
-  EXPECT_EQ(plain(decimal_add(D("1.5"), D("0.25"))), "1.75");
-  EXPECT_EQ(plain(decimal_add(D("-1.5"), D("0.25"))), "-1.25");
-  EXPECT_EQ(plain(decimal_sub(D("1"), D("1.00"))), "0.00");
-  EXPECT_EQ(plain(decimal_sub(D("0.25"), D("1.5"))), "-1.25");
-  EXPECT_EQ(plain(decimal_add(D("1"), D("0.0000000000000000000000000001"))),
+  EXPECT_EQ(plain(decimal_add(DecimalMathD("1.1"), DecimalMathD("2.2"))), "3.3");
+  EXPECT_EQ(plain(decimal_add(DecimalMathD("1.5"), DecimalMathD("0.25"))), "1.75");
+  EXPECT_EQ(plain(decimal_add(DecimalMathD("-1.5"), DecimalMathD("0.25"))), "-1.25");
+  EXPECT_EQ(plain(decimal_sub(DecimalMathD("1"), DecimalMathD("1.00"))), "0.00");
+  EXPECT_EQ(plain(decimal_sub(DecimalMathD("0.25"), DecimalMathD("1.5"))), "-1.25");
+  EXPECT_EQ(plain(decimal_add(DecimalMathD("1"), DecimalMathD("0.0000000000000000000000000001"))),
             "1.0000000000000000000000000001");
   // At 96 bits: one more digit does not fit, so the sum is rounded to the
   // integer, ties to even both ways; past the integer part nothing is left.
-  EXPECT_EQ(plain(decimal_add(D("79228162514264337593543950334"), D("0.5"))),
+  EXPECT_EQ(plain(decimal_add(DecimalMathD("79228162514264337593543950334"), DecimalMathD("0.5"))),
             "79228162514264337593543950334");
-  EXPECT_EQ(plain(decimal_add(D("79228162514264337593543950333"), D("0.5"))),
+  EXPECT_EQ(plain(decimal_add(DecimalMathD("79228162514264337593543950333"), DecimalMathD("0.5"))),
             "79228162514264337593543950334");
-  EXPECT_EQ(plain(decimal_add(D("79228162514264337593543950333"), D("0.51"))),
+  EXPECT_EQ(plain(decimal_add(DecimalMathD("79228162514264337593543950333"), DecimalMathD("0.51"))),
             "79228162514264337593543950334");
-  EXPECT_EQ(plain(decimal_add(D(kMax), D("1"))), "none");
-  EXPECT_EQ(plain(decimal_sub(D("-79228162514264337593543950335"), D("0.5"))), "none");
+  EXPECT_EQ(plain(decimal_add(DecimalMathD(kDecimalMathMax), DecimalMathD("1"))), "none");
+  EXPECT_EQ(plain(decimal_sub(DecimalMathD("-79228162514264337593543950335"), DecimalMathD("0.5"))), "none");
   // Rounding that carries into 2^96 moves one more place.
-  EXPECT_EQ(plain(decimal_add(D("7922816251426433759354395033.5"), D("0.09"))),
+  EXPECT_EQ(plain(decimal_add(DecimalMathD("7922816251426433759354395033.5"), DecimalMathD("0.09"))),
             "7922816251426433759354395034");
 }
 
 TEST(DecimalArithmetic, Multiply) {
-  EXPECT_EQ(plain(decimal_mul(D("1.5"), D("2.25"))), "3.375");
-  EXPECT_EQ(plain(decimal_mul(D("-2"), D("0.5"))), "-1.0");
-  EXPECT_EQ(plain(decimal_mul(D("-2"), D("0"))), "0");
+  EXPECT_EQ(plain(decimal_mul(DecimalMathD("1.5"), DecimalMathD("2.25"))), "3.375");
+  EXPECT_EQ(plain(decimal_mul(DecimalMathD("-2"), DecimalMathD("0.5"))), "-1.0");
+  EXPECT_EQ(plain(decimal_mul(DecimalMathD("-2"), DecimalMathD("0"))), "0");
   // Beyond 28 places: ties to even, up and down.
-  EXPECT_EQ(plain(decimal_mul(D("0.0000000000000000000000000001"), D("0.5"))),
+  EXPECT_EQ(plain(decimal_mul(DecimalMathD("0.0000000000000000000000000001"), DecimalMathD("0.5"))),
             "0.0000000000000000000000000000");
-  EXPECT_EQ(plain(decimal_mul(D("0.0000000000000000000000000003"), D("0.5"))),
+  EXPECT_EQ(plain(decimal_mul(DecimalMathD("0.0000000000000000000000000003"), DecimalMathD("0.5"))),
             "0.0000000000000000000000000002");
-  EXPECT_EQ(plain(decimal_mul(D("0.0000000000000000000000000003"), D("0.51"))),
+  EXPECT_EQ(plain(decimal_mul(DecimalMathD("0.0000000000000000000000000003"), DecimalMathD("0.51"))),
             "0.0000000000000000000000000002");
-  EXPECT_EQ(plain(decimal_mul(D("0.00000000000001"), D("0.00000000000001"))),
+  EXPECT_EQ(plain(decimal_mul(DecimalMathD("0.00000000000001"), DecimalMathD("0.00000000000001"))),
             "0.0000000000000000000000000001");
   // Beyond 96 bits: a product of two wide coefficients.
-  EXPECT_EQ(plain(decimal_mul(D("7922816251426433759354395033.5"), D("10"))), kMax);
-  EXPECT_EQ(plain(decimal_mul(D("1.0000000000000000000000000001"),
-                              D("1.0000000000000000000000000001"))),
+  EXPECT_EQ(plain(decimal_mul(DecimalMathD("7922816251426433759354395033.5"), DecimalMathD("10"))), kDecimalMathMax);
+  EXPECT_EQ(plain(decimal_mul(DecimalMathD("1.0000000000000000000000000001"),
+                              DecimalMathD("1.0000000000000000000000000001"))),
             "1.0000000000000000000000000002");
-  EXPECT_EQ(plain(decimal_mul(D(kMax), D("2"))), "none");
-  EXPECT_EQ(plain(decimal_mul(D(kMax), D(kMax))), "none");
-  EXPECT_EQ(plain(decimal_mul(D(kMax), D("0.1"))), "7922816251426433759354395033.5");
+  EXPECT_EQ(plain(decimal_mul(DecimalMathD(kDecimalMathMax), DecimalMathD("2"))), "none");
+  EXPECT_EQ(plain(decimal_mul(DecimalMathD(kDecimalMathMax), DecimalMathD(kDecimalMathMax))), "none");
+  EXPECT_EQ(plain(decimal_mul(DecimalMathD(kDecimalMathMax), DecimalMathD("0.1"))), "7922816251426433759354395033.5");
 }
 
 TEST(DecimalArithmetic, DivideAndRemainder) {
-  EXPECT_EQ(plain(decimal_div(D("1"), D("3"))), "0.3333333333333333333333333333");
-  EXPECT_EQ(plain(decimal_div(D("2"), D("3"))), "0.6666666666666666666666666667");
-  EXPECT_EQ(plain(decimal_div(D("-10"), D("4"))), "-2.5");
-  EXPECT_EQ(plain(decimal_div(D("1"), D("0.01"))), "100");
-  EXPECT_EQ(plain(decimal_div(D("1.00"), D("2"))), "0.50");
-  EXPECT_EQ(plain(decimal_div(D("0"), D("-7"))), "0");
-  EXPECT_EQ(plain(decimal_div(D("1"), D("0.00"))), "none");
-  EXPECT_EQ(plain(decimal_div(D(kMax), D("0.1"))), "none");
-  EXPECT_EQ(plain(decimal_div(D(kMax), D("3"))), "26409387504754779197847983445");
+  EXPECT_EQ(plain(decimal_div(DecimalMathD("1"), DecimalMathD("3"))), "0.3333333333333333333333333333");
+  EXPECT_EQ(plain(decimal_div(DecimalMathD("2"), DecimalMathD("3"))), "0.6666666666666666666666666667");
+  EXPECT_EQ(plain(decimal_div(DecimalMathD("-10"), DecimalMathD("4"))), "-2.5");
+  EXPECT_EQ(plain(decimal_div(DecimalMathD("1"), DecimalMathD("0.01"))), "100");
+  EXPECT_EQ(plain(decimal_div(DecimalMathD("1.00"), DecimalMathD("2"))), "0.50");
+  EXPECT_EQ(plain(decimal_div(DecimalMathD("0"), DecimalMathD("-7"))), "0");
+  EXPECT_EQ(plain(decimal_div(DecimalMathD("1"), DecimalMathD("0.00"))), "none");
+  EXPECT_EQ(plain(decimal_div(DecimalMathD(kDecimalMathMax), DecimalMathD("0.1"))), "none");
+  EXPECT_EQ(plain(decimal_div(DecimalMathD(kDecimalMathMax), DecimalMathD("3"))), "26409387504754779197847983445");
   // The quotient keeps as many places as 96 bits allow, rounded to even.
-  EXPECT_EQ(plain(decimal_div(D("100000"), D("3"))), "33333.333333333333333333333333");
-  EXPECT_EQ(plain(decimal_div(D("7"), D("0.0000000000000000000000000003"))),
+  EXPECT_EQ(plain(decimal_div(DecimalMathD("100000"), DecimalMathD("3"))), "33333.333333333333333333333333");
+  EXPECT_EQ(plain(decimal_div(DecimalMathD("7"), DecimalMathD("0.0000000000000000000000000003"))),
             "23333333333333333333333333333");
-  EXPECT_EQ(plain(decimal_div(D("1"), D("7922816251426433759354395033.5"))),
+  EXPECT_EQ(plain(decimal_div(DecimalMathD("1"), DecimalMathD("7922816251426433759354395033.5"))),
             "0.0000000000000000000000000001");
 
-  EXPECT_EQ(plain(decimal_rem(D("7.5"), D("2"))), "1.5");
-  EXPECT_EQ(plain(decimal_rem(D("-7"), D("3"))), "-1");
-  EXPECT_EQ(plain(decimal_rem(D("7"), D("-3"))), "1");
-  EXPECT_EQ(plain(decimal_rem(D("5"), D("0"))), "none");
-  EXPECT_EQ(plain(decimal_rem(D(kMax), D("0.0000000000000000000000000011"))),
+  EXPECT_EQ(plain(decimal_rem(DecimalMathD("7.5"), DecimalMathD("2"))), "1.5");
+  EXPECT_EQ(plain(decimal_rem(DecimalMathD("-7"), DecimalMathD("3"))), "-1");
+  EXPECT_EQ(plain(decimal_rem(DecimalMathD("7"), DecimalMathD("-3"))), "1");
+  EXPECT_EQ(plain(decimal_rem(DecimalMathD("5"), DecimalMathD("0"))), "none");
+  EXPECT_EQ(plain(decimal_rem(DecimalMathD(kDecimalMathMax), DecimalMathD("0.0000000000000000000000000011"))),
             "0.0000000000000000000000000008");
-  EXPECT_EQ(plain(decimal_rem(D("-12345.678"), D("0.0000000000000000000000000013"))),
+  EXPECT_EQ(plain(decimal_rem(DecimalMathD("-12345.678"), DecimalMathD("0.0000000000000000000000000013"))),
             "-0.0000000000000000000000000005");
 }
 
 TEST(DecimalArithmetic, Powers) {
-  EXPECT_EQ(plain(decimal_pow(D("2.5"), 2)), "6.25");
-  EXPECT_EQ(plain(decimal_pow(D("1.1"), 10)), "2.5937424601");
-  EXPECT_EQ(plain(decimal_pow(D("2"), -2)), "0.25");
-  EXPECT_EQ(plain(decimal_pow(D("-3"), 3)), "-27");
-  EXPECT_EQ(plain(decimal_pow(D("7.5"), 0)), "1");
-  EXPECT_EQ(plain(decimal_pow(D("1"), INT64_MIN)), "1");
-  EXPECT_EQ(plain(decimal_pow(D("0"), -1)), "none");
-  EXPECT_EQ(plain(decimal_pow(D("10"), 29)), "none");
-  EXPECT_EQ(plain(decimal_pow(D("10"), 28)), "10000000000000000000000000000");
+  EXPECT_EQ(plain(decimal_pow(DecimalMathD("2.5"), 2)), "6.25");
+  EXPECT_EQ(plain(decimal_pow(DecimalMathD("1.1"), 10)), "2.5937424601");
+  EXPECT_EQ(plain(decimal_pow(DecimalMathD("2"), -2)), "0.25");
+  EXPECT_EQ(plain(decimal_pow(DecimalMathD("-3"), 3)), "-27");
+  EXPECT_EQ(plain(decimal_pow(DecimalMathD("7.5"), 0)), "1");
+  EXPECT_EQ(plain(decimal_pow(DecimalMathD("1"), INT64_MIN)), "1");
+  EXPECT_EQ(plain(decimal_pow(DecimalMathD("0"), -1)), "none");
+  EXPECT_EQ(plain(decimal_pow(DecimalMathD("10"), 29)), "none");
+  EXPECT_EQ(plain(decimal_pow(DecimalMathD("10"), 28)), "10000000000000000000000000000");
 }
 
 TEST(DecimalArithmetic, TruncateFractionRound) {
-  EXPECT_EQ(plain(decimal_trunc(D("-3.7"))), "-3");
-  EXPECT_EQ(plain(decimal_trunc(D("0.9"))), "0");
-  EXPECT_EQ(plain(decimal_fract(D("234.23949211"))), "0.23949211");
-  EXPECT_EQ(plain(decimal_fract(D("-3.10"))), "-0.10");
-  EXPECT_EQ(plain(decimal_round(D("7.123456789"), 6)), "7.123457");
-  EXPECT_EQ(plain(decimal_round(D("-6.5"), 0)), "-7");
-  EXPECT_EQ(plain(decimal_round(D("2.45"), 1)), "2.5");
-  EXPECT_EQ(plain(decimal_round(D("2.449"), 1)), "2.4");
-  EXPECT_EQ(plain(decimal_round(D("1.5"), 5)), "1.5");
-  EXPECT_EQ(plain(decimal_round(D("7.9228162514264337593543950335"), 0)), "8");
+  EXPECT_EQ(plain(decimal_trunc(DecimalMathD("-3.7"))), "-3");
+  EXPECT_EQ(plain(decimal_trunc(DecimalMathD("0.9"))), "0");
+  EXPECT_EQ(plain(decimal_fract(DecimalMathD("234.23949211"))), "0.23949211");
+  EXPECT_EQ(plain(decimal_fract(DecimalMathD("-3.10"))), "-0.10");
+  EXPECT_EQ(plain(decimal_round(DecimalMathD("7.123456789"), 6)), "7.123457");
+  EXPECT_EQ(plain(decimal_round(DecimalMathD("-6.5"), 0)), "-7");
+  EXPECT_EQ(plain(decimal_round(DecimalMathD("2.45"), 1)), "2.5");
+  EXPECT_EQ(plain(decimal_round(DecimalMathD("2.449"), 1)), "2.4");
+  EXPECT_EQ(plain(decimal_round(DecimalMathD("1.5"), 5)), "1.5");
+  EXPECT_EQ(plain(decimal_round(DecimalMathD("7.9228162514264337593543950335"), 0)), "8");
 
-  EXPECT_EQ(decimal_to_i64(D("3.8")), 3);
-  EXPECT_EQ(decimal_to_i64(D("-3.8")), -3);
-  EXPECT_EQ(decimal_to_i64(D("-9223372036854775808.9")), INT64_MIN);
-  EXPECT_EQ(decimal_to_i64(D("9223372036854775807")), INT64_MAX);
-  EXPECT_EQ(decimal_to_i64(D("9223372036854775808")), std::nullopt);
-  EXPECT_EQ(decimal_to_i64(D("-9223372036854775809")), std::nullopt);
-  EXPECT_EQ(decimal_to_i64(D("10000000000000000000")), std::nullopt);
+  EXPECT_EQ(decimal_to_i64(DecimalMathD("3.8")), 3);
+  EXPECT_EQ(decimal_to_i64(DecimalMathD("-3.8")), -3);
+  EXPECT_EQ(decimal_to_i64(DecimalMathD("-9223372036854775808.9")), INT64_MIN);
+  EXPECT_EQ(decimal_to_i64(DecimalMathD("9223372036854775807")), INT64_MAX);
+  EXPECT_EQ(decimal_to_i64(DecimalMathD("9223372036854775808")), std::nullopt);
+  EXPECT_EQ(decimal_to_i64(DecimalMathD("-9223372036854775809")), std::nullopt);
+  EXPECT_EQ(decimal_to_i64(DecimalMathD("10000000000000000000")), std::nullopt);
 }
 
 TEST(DecimalCompare, ByValueAcrossScales) {
-  EXPECT_EQ(decimal_compare(D("1.5"), D("1.50")), 0);
-  EXPECT_EQ(decimal_compare(D("-0.00"), D("0")), 0);
-  EXPECT_EQ(decimal_compare(D("-1"), D("0.5")), -1);
-  EXPECT_EQ(decimal_compare(D("-1"), D("-1.5")), 1);
-  EXPECT_EQ(decimal_compare(D(kMax), D("7.9228162514264337593543950335")), 1);
-  EXPECT_EQ(decimal_compare(D("0.0000000000000000000000000001"), D("0")), 1);
+  EXPECT_EQ(decimal_compare(DecimalMathD("1.5"), DecimalMathD("1.50")), 0);
+  EXPECT_EQ(decimal_compare(DecimalMathD("-0.00"), DecimalMathD("0")), 0);
+  EXPECT_EQ(decimal_compare(DecimalMathD("-1"), DecimalMathD("0.5")), -1);
+  EXPECT_EQ(decimal_compare(DecimalMathD("-1"), DecimalMathD("-1.5")), 1);
+  EXPECT_EQ(decimal_compare(DecimalMathD(kDecimalMathMax), DecimalMathD("7.9228162514264337593543950335")), 1);
+  EXPECT_EQ(decimal_compare(DecimalMathD("0.0000000000000000000000000001"), DecimalMathD("0")), 1);
 }
 
 TEST(DecimalDisplay, MinusSignAndKeptScale) {
   std::string out;
-  decimal_display(D("-1.50"), out);
+  decimal_display(DecimalMathD("-1.50"), out);
   EXPECT_EQ(out, "\u22121.50");
   out.clear();
-  decimal_display(D("-0.00"), out);
+  decimal_display(DecimalMathD("-0.00"), out);
   EXPECT_EQ(out, "0.00");
   out.clear();
-  decimal_display(D("0.05"), out);
+  decimal_display(DecimalMathD("0.05"), out);
   EXPECT_EQ(out, "0.05");
   out.clear();
-  decimal_display(decimal_abs(D("-342.440")), out);
+  decimal_display(decimal_abs(DecimalMathD("-342.440")), out);
   EXPECT_EQ(out, "342.440");
-  EXPECT_EQ(plain(decimal_negate(D("12345678901234567890.123"))), "-12345678901234567890.123");
+  EXPECT_EQ(plain(decimal_negate(DecimalMathD("12345678901234567890.123"))), "-12345678901234567890.123");
 }

@@ -34,20 +34,20 @@ Value array_of(Value inner) {
   return Value::array(std::move(items));
 }
 
-Value dict_of(Value inner) {
+Value deep_value_dict_of(Value inner) {
   OrderedMap<Value> map;
   map.insert("inner", std::move(inner));
   return make_dict(std::move(map));
 }
 
-Value args_of(Value inner) {
+Value deep_value_args_of(Value inner) {
   EcoVec<Arg> items;
   items.push_back(Arg{std::nullopt, std::move(inner)});
   return Value::args(std::move(items), kDetachedSpan);
 }
 
 // Content nests through a content field; anything else becomes the body's text.
-Value lr_of(Value inner) {
+Value deep_value_lr_of(Value inner) {
   LrElem e;
   e.body = {inner.is(ValueKind::Content) ? std::move(inner)
                                          : text_element_content(repr_value(inner))};
@@ -66,7 +66,7 @@ Value nest(const Wrap& wrap, int depth, Value innermost) {
   return v;
 }
 
-struct Shape {
+struct DeepShape {
   const char* name;
   Wrap wrap;
   int depth;
@@ -78,12 +78,12 @@ TEST(DeepValues, ArePrintedComparedHashedAndReleased) {
   // fiber, and this depth overruns it; the AddressSanitizer run covers it.
   GTEST_SKIP() << "too deep for ThreadSanitizer's shadow call stack";
 #endif
-  const Shape shapes[] = {
-      {"array", array_of, 1'000'000},    {"dictionary", dict_of, 100'000},
-      {"arguments", args_of, 50'000},    {"content", lr_of, 50'000},
+  const DeepShape shapes[] = {
+      {"array", array_of, 1'000'000},    {"dictionary", deep_value_dict_of, 100'000},
+      {"arguments", deep_value_args_of, 50'000},    {"content", deep_value_lr_of, 50'000},
       {"selector", selector_of, 50'000},
   };
-  for (const Shape& shape : shapes) {
+  for (const DeepShape& shape : shapes) {
     SCOPED_TRACE(shape.name);
     Value a = nest(shape.wrap, shape.depth, Value::integer(1));
     Value same = nest(shape.wrap, shape.depth, Value::integer(1));
@@ -125,7 +125,7 @@ TEST(DeepValues, ShallowTextsAreWhole) {
 TEST(DeepValues, TextsAtEveryLevelAreReleasedOnce) {
   const Value keep = Value::str("a text long enough to live out of line");
   const Wrap with_text = [&keep](Value inner) {
-    return make_array({keep, dict_of(Value::str("another text that lives out of line")),
+    return make_array({keep, deep_value_dict_of(Value::str("another text that lives out of line")),
                        std::move(inner)});
   };
   for (int depth : {1, 127, 128, 129, 1000}) {

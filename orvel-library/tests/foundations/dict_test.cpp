@@ -25,7 +25,7 @@ Value abc() {
   return make_dict(std::move(m));
 }
 
-std::string on(Value self, std::string_view name, ArgList more = {}) {
+std::string dict_on(Value self, std::string_view name, ArgList more = {}) {
   return outcome(call_method(dict_type_scope(), name, std::move(self), more));
 }
 
@@ -73,7 +73,7 @@ TEST(DictMethods, LookupsListingsAndErrors) {
       {int_array({}), "len", {}, "error: expected dictionary, found array @9"},
       {abc(), "keys", {{"x", vint(1)}}, "error: unexpected argument: x @20"},
   };
-  for (const Case& c : cases) EXPECT_EQ(on(c.self, c.name, c.args), c.expected) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(dict_on(c.self, c.name, c.args), c.expected) << c.name;
 }
 
 // The argument list may hold the only reference to the dictionary: the
@@ -118,18 +118,18 @@ TEST(DictMethods, InsertionKeepsPlacesAndRemovalKeepsOrder) {
   Value shared = d;
   dict_insert(shared, "e", vint(5));
   EXPECT_EQ(repr_string(d), "(a: 10, c: 3, d: 4)");
-  EXPECT_EQ(on(d, "insert", {{nullptr, vstr("f")}, {nullptr, vint(6)}}), "none");
+  EXPECT_EQ(dict_on(d, "insert", {{nullptr, vstr("f")}, {nullptr, vint(6)}}), "none");
   EXPECT_EQ(repr_string(d), "(a: 10, c: 3, d: 4)");
 }
 
 TEST(DictMethods, FilterAndMap) {
   Value odd = fn1([](const Value& v) { return Value::boolean(v.as_int() % 2 == 1); });
-  EXPECT_EQ(on(abc(), "filter", {{nullptr, odd}}), "(a: 1, c: 3)");
-  EXPECT_EQ(on(abc(), "filter", {{nullptr, fn1([](const Value&) { return vint(1); }, 44)}}),
+  EXPECT_EQ(dict_on(abc(), "filter", {{nullptr, odd}}), "(a: 1, c: 3)");
+  EXPECT_EQ(dict_on(abc(), "filter", {{nullptr, fn1([](const Value&) { return vint(1); }, 44)}}),
             "error: expected boolean, found integer @44");
-  EXPECT_EQ(on(abc(), "map", {{nullptr, fn1([](const Value& v) { return vint(v.as_int() * 2); })}}),
+  EXPECT_EQ(dict_on(abc(), "map", {{nullptr, fn1([](const Value& v) { return vint(v.as_int() * 2); })}}),
             "(a: 2, b: 4, c: 6)");
-  EXPECT_EQ(on(abc(), "map", {{nullptr, vint(1)}}), "error: expected function, found integer @10");
+  EXPECT_EQ(dict_on(abc(), "map", {{nullptr, vint(1)}}), "error: expected function, found integer @10");
 }
 
 TEST(DictConstruct, FromAModule) {

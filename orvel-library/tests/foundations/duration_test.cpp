@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "native_call.h"
+#include "value_makers.h"
 
 using namespace orvel::library;
 using namespace orvel::library::testing;
@@ -12,8 +13,8 @@ using namespace orvel::library::testing;
 namespace {
 
 const FunctionRecord& duration_fn() { return *duration_type_constructor(); }
-Value I(int64_t n) { return Value::integer(n); }
-Value D(int64_t s, int32_t ns = 0) { return Value::duration({s, ns}); }
+using orvel::library::testing::I;
+Value DurationD(int64_t s, int32_t ns = 0) { return Value::duration({s, ns}); }
 
 // A unit method called on `self` with further arguments.
 std::string unit(std::string_view name, Value self,
@@ -24,7 +25,7 @@ std::string unit(std::string_view name, Value self,
 }
 
 // A duration result as its total seconds ("90s"), else the outcome text.
-std::string made(const SourceResult<Value>& r) {
+std::string duration_made(const SourceResult<Value>& r) {
   if (r && r->is(ValueKind::Duration) && r->as_duration().nanoseconds == 0)
     return std::to_string(r->as_duration().seconds) + "s";
   return outcome(r);
@@ -60,18 +61,18 @@ TEST(DurationConstruct, ComponentsAndIntake) {
       {{{"weeks", I(-1)}, {"seconds", I(INT64_MIN + 604'800)}}, "-9223372036854775808s"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(made(call_native(duration_fn(), make_args(c.args))), c.expected);
+    EXPECT_EQ(duration_made(call_native(duration_fn(), make_args(c.args))), c.expected);
 }
 
 TEST(DurationMethods, UnitsAsFloats) {
-  EXPECT_EQ(unit("days", D(2 * 604'800)), "14.0");
-  EXPECT_EQ(unit("minutes", D(90)), "1.5");
-  EXPECT_EQ(unit("hours", D(3 * 86'400 + 12 * 3'600)), "84.0");
-  EXPECT_EQ(unit("hours", D(-1'800)), "-0.5");
-  EXPECT_EQ(unit("weeks", D(302'400)), "0.5");
+  EXPECT_EQ(unit("days", DurationD(2 * 604'800)), "14.0");
+  EXPECT_EQ(unit("minutes", DurationD(90)), "1.5");
+  EXPECT_EQ(unit("hours", DurationD(3 * 86'400 + 12 * 3'600)), "84.0");
+  EXPECT_EQ(unit("hours", DurationD(-1'800)), "-0.5");
+  EXPECT_EQ(unit("weeks", DurationD(302'400)), "0.5");
   // The nanoseconds take part.
-  EXPECT_EQ(unit("seconds", D(1, 500'000'000)), "1.5");
-  EXPECT_EQ(unit("seconds", D(1), {{nullptr, I(2)}}), "error: unexpected argument @20");
+  EXPECT_EQ(unit("seconds", DurationD(1, 500'000'000)), "1.5");
+  EXPECT_EQ(unit("seconds", DurationD(1), {{nullptr, I(2)}}), "error: unexpected argument @20");
   EXPECT_EQ(unit("seconds", I(2)), "error: expected duration, found integer @9");
   EXPECT_EQ(outcome(call_native(scope_function(duration_type_scope(), "weeks"), make_args({}))),
             "error: missing argument: self @100");

@@ -7,6 +7,7 @@
 #include "orvel-library/foundations/module.h"
 #include "orvel-library/foundations/repr.h"
 #include "orvel-library/math/accent.h"
+#include "value_makers.h"
 
 using namespace orvel::library;
 
@@ -27,7 +28,7 @@ Styles list_of(std::initializer_list<Property> props) {
   return s;
 }
 
-Value text(const char* s) { return text_element_content(Str(s)); }
+using orvel::library::testing::text;
 
 Value accent(std::optional<Rel> size = std::nullopt, std::optional<bool> dotless = std::nullopt) {
   AccentElem a;
@@ -38,14 +39,14 @@ Value accent(std::optional<Rel> size = std::nullopt, std::optional<bool> dotless
   return make_content(std::move(a));
 }
 
-const FieldRecord& field(const char* name) {
+const FieldRecord& element_field(const char* name) {
   const ElementRecord& r = element_record<AccentElem>();
   return r.fields[*r.field_id(name)];
 }
 
-Rel pct(double r) { return Rel{{}, {r}}; }
+Rel element_pct(double r) { return Rel{{}, {r}}; }
 
-std::string R(const std::optional<Value>& v) { return v ? repr_string(*v) : "unset"; }
+std::string ElementR(const std::optional<Value>& v) { return v ? repr_string(*v) : "unset"; }
 
 }  // namespace
 
@@ -63,28 +64,28 @@ TEST(Accent, FieldGlue) {
   Value a = accent();
   const ContentHeader& h = *a.as_content().header;
   StyleChain empty;
-  EXPECT_FALSE(field("size").has(h));
-  EXPECT_EQ(R(field("size").get(h)), "unset");
-  EXPECT_EQ(R(field("size").get_or_style(h, empty)), "100% + 0pt");
-  EXPECT_EQ(R(field("dotless").get_from_styles(empty)), "true");
-  EXPECT_EQ(R(field("base").get_from_styles(empty)), "unset");
-  EXPECT_TRUE(field("accent").has(h));
+  EXPECT_FALSE(element_field("size").has(h));
+  EXPECT_EQ(ElementR(element_field("size").get(h)), "unset");
+  EXPECT_EQ(ElementR(element_field("size").get_or_style(h, empty)), "100% + 0pt");
+  EXPECT_EQ(ElementR(element_field("dotless").get_from_styles(empty)), "true");
+  EXPECT_EQ(ElementR(element_field("base").get_from_styles(empty)), "unset");
+  EXPECT_TRUE(element_field("accent").has(h));
 
   // Inner lists win over outer ones; the later of two entries in one list wins.
-  Styles outer = list_of({prop(rec, 2, pct(1.5))});
-  Styles inner = list_of({prop(rec, 2, pct(1.1)), prop(rec, 2, pct(1.2))});
+  Styles outer = list_of({prop(rec, 2, element_pct(1.5))});
+  Styles inner = list_of({prop(rec, 2, element_pct(1.1)), prop(rec, 2, element_pct(1.2))});
   StyleChain o(outer);
   StyleChain chain = o.chain(inner);
-  EXPECT_EQ(R(field("size").get_or_style(h, chain)), "120% + 0pt");
-  EXPECT_EQ(R(field("size").get_from_styles(chain)), "120% + 0pt");
+  EXPECT_EQ(ElementR(element_field("size").get_or_style(h, chain)), "120% + 0pt");
+  EXPECT_EQ(ElementR(element_field("size").get_from_styles(chain)), "120% + 0pt");
   // A property of field 2 of another element is ignored.
-  Styles other = list_of({prop(element_record<SequenceElem>(), 2, pct(3))});
+  Styles other = list_of({prop(element_record<SequenceElem>(), 2, element_pct(3))});
   StyleChain with_other = chain.chain(other);
-  EXPECT_EQ(R(field("size").get_from_styles(with_other)), "120% + 0pt");
+  EXPECT_EQ(ElementR(element_field("size").get_from_styles(with_other)), "120% + 0pt");
 
-  Value own = accent(pct(0.8));
-  EXPECT_EQ(R(field("size").get_or_style(*own.as_content().header, chain)), "80% + 0pt");
-  EXPECT_EQ(R(field("size").get_from_styles(StyleChain())), "100% + 0pt");
+  Value own = accent(element_pct(0.8));
+  EXPECT_EQ(ElementR(element_field("size").get_or_style(*own.as_content().header, chain)), "80% + 0pt");
+  EXPECT_EQ(ElementR(element_field("size").get_from_styles(StyleChain())), "100% + 0pt");
 
   // Characters read as strings of one to four bytes.
   for (auto [c, bytes] :
@@ -93,25 +94,25 @@ TEST(Accent, FieldGlue) {
     e.base = {text("x")};
     e.accent = {c};
     Value v = make_content(std::move(e));
-    EXPECT_EQ(field("accent").get(*v.as_content().header)->as_str().size(), bytes);
+    EXPECT_EQ(element_field("accent").get(*v.as_content().header)->as_str().size(), bytes);
   }
 }
 
 TEST(Accent, MaterializeEqualityAndRepr) {
   Value a = accent();
   Value shared = a;
-  field("size").materialize(a, StyleChain());
+  element_field("size").materialize(a, StyleChain());
   EXPECT_NE(a.as_content().header, shared.as_content().header);
-  EXPECT_EQ(R(field("size").get(*a.as_content().header)), "100% + 0pt");
-  EXPECT_FALSE(field("size").has(*shared.as_content().header));
+  EXPECT_EQ(ElementR(element_field("size").get(*a.as_content().header)), "100% + 0pt");
+  EXPECT_FALSE(element_field("size").has(*shared.as_content().header));
   const ContentHeader* before = a.as_content().header;
-  field("size").materialize(a, StyleChain());  // already set: no copy, no change
+  element_field("size").materialize(a, StyleChain());  // already set: no copy, no change
   EXPECT_EQ(a.as_content().header, before);
 
   EXPECT_FALSE(value_equal(accent(std::nullopt, std::nullopt), accent(std::nullopt, true)));
   EXPECT_TRUE(value_equal(accent(), accent()));
   EXPECT_EQ(repr_string(accent()), "accent(base: [x], accent: \"\\u{301}\")");
-  EXPECT_EQ(repr_string(accent(pct(1), false)),
+  EXPECT_EQ(repr_string(accent(element_pct(1), false)),
             "accent(\n  base: [x],\n  accent: \"\\u{301}\",\n  size: 100% + 0pt,\n  dotless: "
             "false,\n)");
 
@@ -141,7 +142,7 @@ TEST(Accent, TypeMismatchStops) {
   const ElementRecord& rec = element_record<AccentElem>();
   Styles bad = list_of({prop(rec, 2, true)});
   try {
-    (void)field("size").get_from_styles(StyleChain(bad));
+    (void)element_field("size").get_from_styles(StyleChain(bad));
     FAIL();
   } catch (const support::InvariantFailure& e) {
     EXPECT_STREQ(
@@ -175,7 +176,7 @@ TEST(Properties, OptionalBooleanKind) {
 
 namespace {
 
-struct Probe : ContentHeader {
+struct ElementProbe : ContentHeader {
   std::optional<ArrayValue> items;  // settable, folds by appending
   ContentValue body;                // positional required
   std::optional<int64_t> count;     // positional settable
@@ -185,23 +186,23 @@ struct Probe : ContentHeader {
   static constexpr ElementInfo info{"probe", "Probe", "A test element.", "ProbeElem"};
   static auto fields() {
     return std::tuple{
-        Settable<&Probe::items>{"items", "", [] { return ArrayValue{make_array({})}; },
+        Settable<&ElementProbe::items>{"items", "", [] { return ArrayValue{make_array({})}; },
                                 [](ArrayValue& inner, const ArrayValue& outer) {
                                   EcoVec<Value> all = outer.v.as_array();
                                   for (const Value& v : inner.v.as_array()) all.push_back(v);
                                   inner = ArrayValue{Value::array(all)};
                                 }},
-        Required<&Probe::body>{"body"},
-        PositionalSettable<&Probe::count>{"count", "", [] { return int64_t{1}; }},
-        VariadicField<&Probe::names>{"names"},
-        Synthesized<&Probe::derived>{"derived"},
-        External<Probe, int64_t>{"twice", "", nullptr,
-                                 [](Probe& p, int64_t v) { p.count = 2 * v; }},
+        Required<&ElementProbe::body>{"body"},
+        PositionalSettable<&ElementProbe::count>{"count", "", [] { return int64_t{1}; }},
+        VariadicField<&ElementProbe::names>{"names"},
+        Synthesized<&ElementProbe::derived>{"derived"},
+        External<ElementProbe, int64_t>{"twice", "", nullptr,
+                                 [](ElementProbe& p, int64_t v) { p.count = 2 * v; }},
     };
   }
 };
 
-Value ints(std::initializer_list<int64_t> xs) {
+Value element_ints(std::initializer_list<int64_t> xs) {
   std::vector<Value> v;
   for (auto x : xs) v.push_back(Value::integer(x));
   return make_array(std::move(v));
@@ -210,7 +211,7 @@ Value ints(std::initializer_list<int64_t> xs) {
 }  // namespace
 
 TEST(ElementModel, EveryFieldKind) {
-  const ElementRecord& rec = element_record<Probe>();
+  const ElementRecord& rec = element_record<ElementProbe>();
   const auto& f = rec.fields;
   ASSERT_EQ(f.size(), 6u);
   EXPECT_TRUE(f[3].variadic && f[3].positional && f[3].required);
@@ -224,8 +225,8 @@ TEST(ElementModel, EveryFieldKind) {
   args.push_positional(text("b"));
   args.push_positional(Value::integer(4));
   args.push_positional(Value::str("n1"));
-  args.push_named("items", ints({9}));
-  args.push_named("items", ints({1}));
+  args.push_named("items", element_ints({9}));
+  args.push_named("items", element_ints({1}));
   args.push_positional(Value::str("n2"));
   auto built = rec.construct(e, args);
   ASSERT_TRUE(built.ok()) << join_messages(built.error());
@@ -242,11 +243,11 @@ TEST(ElementModel, EveryFieldKind) {
   ext.push_named("twice", Value::integer(5));
   auto shorthand = rec.construct(e, ext);
   ASSERT_TRUE(shorthand.ok());
-  EXPECT_EQ(R(f[2].get(*shorthand->as_content().header)), "10");
+  EXPECT_EQ(ElementR(f[2].get(*shorthand->as_content().header)), "10");
 
   // Set: one property per given settable field, in field order.
   Args set_args(1, {});
-  set_args.push_named("items", ints({2}));
+  set_args.push_named("items", element_ints({2}));
   set_args.push_positional(Value::integer(7));
   auto set = rec.set(e, set_args);
   ASSERT_TRUE(set.ok());
@@ -263,19 +264,19 @@ TEST(ElementModel, EveryFieldKind) {
   EXPECT_EQ((*via)[0].property()->value->debug(), "6");
 
   // Reads through a three-level chain fold the list field: outer items first.
-  Styles l1 = list_of({prop(rec, 0, ArrayValue{ints({10})})});
-  Styles l2 = list_of({prop(rec, 0, ArrayValue{ints({20})}), prop(rec, 2, int64_t{3})});
-  Styles l3 = list_of({prop(rec, 0, ArrayValue{ints({30})})});
+  Styles l1 = list_of({prop(rec, 0, ArrayValue{element_ints({10})})});
+  Styles l2 = list_of({prop(rec, 0, ArrayValue{element_ints({20})}), prop(rec, 2, int64_t{3})});
+  Styles l3 = list_of({prop(rec, 0, ArrayValue{element_ints({30})})});
   StyleChain c1(l1);
   StyleChain c2 = c1.chain(l2);
   StyleChain c3 = c2.chain(l3);
-  EXPECT_EQ(R(f[0].get_from_styles(c3)), "(10, 20, 30)");
-  EXPECT_EQ(R(f[0].get_or_style(h, c3)), "(10, 20, 30, 1)");
-  EXPECT_EQ(R(f[2].get_from_styles(c3)), "3");
-  EXPECT_EQ(R(f[2].get_or_style(h, c3)), "4");
-  EXPECT_EQ(R(f[2].get_from_styles(StyleChain())), "1");
-  EXPECT_EQ(R(f[3].get_from_styles(c3)), "unset");
-  auto typed = field_get_or_style<&Probe::count>(static_cast<const Probe&>(h), c3);
+  EXPECT_EQ(ElementR(f[0].get_from_styles(c3)), "(10, 20, 30)");
+  EXPECT_EQ(ElementR(f[0].get_or_style(h, c3)), "(10, 20, 30, 1)");
+  EXPECT_EQ(ElementR(f[2].get_from_styles(c3)), "3");
+  EXPECT_EQ(ElementR(f[2].get_or_style(h, c3)), "4");
+  EXPECT_EQ(ElementR(f[2].get_from_styles(StyleChain())), "1");
+  EXPECT_EQ(ElementR(f[3].get_from_styles(c3)), "unset");
+  auto typed = field_get_or_style<&ElementProbe::count>(static_cast<const ElementProbe&>(h), c3);
   EXPECT_EQ(typed, 4);
 
   // Materialize fills unset settable fields only.
@@ -290,10 +291,10 @@ TEST(ElementModel, EveryFieldKind) {
 
   // Equality ignores labels and synthesized fields; hashing sees presence.
   Value labelled = *built;
-  static_cast<Probe&>(*make_content_unique(labelled)).label = 7;
+  static_cast<ElementProbe&>(*make_content_unique(labelled)).label = 7;
   EXPECT_TRUE(value_equal(labelled, *built));
   Value derived = *built;
-  auto& d = static_cast<Probe&>(*make_content_unique(derived));
+  auto& d = static_cast<ElementProbe&>(*make_content_unique(derived));
   d.derived = Str("x");
   d.hash.clear();
   EXPECT_TRUE(value_equal(derived, *built));
@@ -304,7 +305,7 @@ TEST(ElementModel, EveryFieldKind) {
 TEST(ElementModel, ConstructErrors) {
   EngineContext e;
   Args none(5, {});
-  auto missing = element_record<Probe>().construct(e, none);
+  auto missing = element_record<ElementProbe>().construct(e, none);
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error()[0].message, "missing argument: body");
   // An element function call rejects what construct leaves.

@@ -12,22 +12,22 @@ using namespace orvel::library;
 
 namespace {
 
-Value rel(double pt, double ratio) { return Value::relative({Length::pt(pt), {ratio}}); }
+Value equal_hash_rel(double pt, double ratio) { return Value::relative({Length::pt(pt), {ratio}}); }
 
-Value dict_of(std::initializer_list<std::pair<const char*, int64_t>> pairs) {
+Value equal_hash_dict_of(std::initializer_list<std::pair<const char*, int64_t>> pairs) {
   OrderedMap<Value> m;
   for (auto [k, v] : pairs) m.insert(k, Value::integer(v));
   return make_dict(std::move(m));
 }
 
-Value args_of(std::initializer_list<std::pair<const char*, int64_t>> items) {
+Value equal_hash_args_of(std::initializer_list<std::pair<const char*, int64_t>> items) {
   EcoVec<Arg> v;
   for (auto [name, value] : items)
     v.push_back(Arg{name ? std::optional<Str>(name) : std::nullopt, Value::integer(value)});
   return Value::args(v, kDetachedSpan);
 }
 
-Value color(ColorSpace s, float a, float b, float c, float d) {
+Value equal_hash_color(ColorSpace s, float a, float b, float c, float d) {
   Color col;
   col.process = {s, {a, b, c, d}};
   return Value::color(col);
@@ -66,28 +66,28 @@ TEST(Equality, Table) {
        Value::decimal(Decimal::from_parts(true, 3, 0)), true, "0 == -0.000"},
       {Value::float_(std::nan("")), Value::float_(std::nan("")), false, "NaN != NaN"},
       {Value::float_(0.0), Value::float_(-0.0), true, "0.0 == -0.0"},
-      {Value::length(Length::pt(1)), rel(1, 0), true, "1pt == 1pt + 0%"},
-      {Value::ratio({0.5}), rel(0, 0.5), true, "50% == 0pt + 50%"},
-      {Value::length(Length::pt(1)), rel(1, 0.01), false, "1pt != 1pt + 1%"},
+      {Value::length(Length::pt(1)), equal_hash_rel(1, 0), true, "1pt == 1pt + 0%"},
+      {Value::ratio({0.5}), equal_hash_rel(0, 0.5), true, "50% == 0pt + 50%"},
+      {Value::length(Length::pt(1)), equal_hash_rel(1, 0.01), false, "1pt != 1pt + 1%"},
       {Value::version({1, 2}), Value::version({1, 2, 0}), true, "1.2 == 1.2.0"},
       {Value::version({1, 2}), Value::version({1, 2, 1}), false, "1.2 != 1.2.1"},
       {Value::str("a"), Value::str("a"), true, "strings"},
       {Value::none(), Value::auto_(), false, "none vs auto"},
       {Value::integer(1), Value::str("1"), false, "int vs str"},
-      {dict_of({{"a", 1}, {"b", 2}}), dict_of({{"b", 2}, {"a", 1}}), true, "dict order"},
-      {dict_of({{"a", 1}}), dict_of({{"a", 2}}), false, "dict values"},
-      {args_of({{nullptr, 1}, {"a", 2}}), args_of({{"a", 2}, {nullptr, 1}}), true,
+      {equal_hash_dict_of({{"a", 1}, {"b", 2}}), equal_hash_dict_of({{"b", 2}, {"a", 1}}), true, "dict order"},
+      {equal_hash_dict_of({{"a", 1}}), equal_hash_dict_of({{"a", 2}}), false, "dict values"},
+      {equal_hash_args_of({{nullptr, 1}, {"a", 2}}), equal_hash_args_of({{"a", 2}, {nullptr, 1}}), true,
        "args interleaving"},
-      {args_of({{"a", 1}, {"a", 2}}), args_of({{"a", 2}}), true, "args repeated name"},
+      {equal_hash_args_of({{"a", 1}, {"a", 2}}), equal_hash_args_of({{"a", 2}}), true, "args repeated name"},
       {make_array({Value::float_(std::nan(""))}), make_array({Value::float_(std::nan(""))}), false,
        "arrays with NaN"},
-      {color(ColorSpace::Luma, 0.5f, 1, 0, 0), color(ColorSpace::Luma, 0.5f, 0.2f, 0, 0), true,
+      {equal_hash_color(ColorSpace::Luma, 0.5f, 1, 0, 0), equal_hash_color(ColorSpace::Luma, 0.5f, 0.2f, 0, 0), true,
        "grey ignores alpha"},
-      {color(ColorSpace::Rgb, 1, 0, 0, 1), color(ColorSpace::Rgb, 1, 0, 0, 0.5f), false,
+      {equal_hash_color(ColorSpace::Rgb, 1, 0, 0, 1), equal_hash_color(ColorSpace::Rgb, 1, 0, 0, 0.5f), false,
        "rgb alpha"},
-      {color(ColorSpace::Rgb, 0.5f, 0, 0, 1), color(ColorSpace::Rgb, 0.5001f, 0, 0, 1), true,
+      {equal_hash_color(ColorSpace::Rgb, 0.5f, 0, 0, 1), equal_hash_color(ColorSpace::Rgb, 0.5001f, 0, 0, 1), true,
        "rgb bytes"},
-      {color(ColorSpace::Hsv, 360, 1, 1, 1), color(ColorSpace::Hsv, 0, 1, 1, 1), true, "hue wraps"},
+      {equal_hash_color(ColorSpace::Hsv, 360, 1, 1, 1), equal_hash_color(ColorSpace::Hsv, 0, 1, 1, 1), true, "hue wraps"},
       {test_content(Value::integer(1), 7), test_content(Value::integer(1)), true,
        "content ignores label"},
       {test_content(Value::integer(1)), test_content(Value::integer(2)), false, "content fields"},
@@ -126,13 +126,13 @@ TEST(Equality, NanInsideMeasureStops) {
 }
 
 TEST(Hashing, EqualValuesMayDiffer) {
-  EXPECT_NE(hash128_of(dict_of({{"a", 1}, {"b", 2}})), hash128_of(dict_of({{"b", 2}, {"a", 1}})));
+  EXPECT_NE(hash128_of(equal_hash_dict_of({{"a", 1}, {"b", 2}})), hash128_of(equal_hash_dict_of({{"b", 2}, {"a", 1}})));
   EXPECT_NE(hash128_of(Value::decimal(Decimal::from_parts(false, 1, 10))),
             hash128_of(Value::decimal(Decimal::from_parts(false, 2, 100))));
   EXPECT_NE(hash128_of(Value::integer(1)), hash128_of(Value::float_(1.0)));
   EXPECT_EQ(hash128_of(Value::str("x")), hash128_of(Value::str("x")));
-  EXPECT_EQ(hash128_of(color(ColorSpace::Hsv, 360, 1, 1, 1)),
-            hash128_of(color(ColorSpace::Hsv, 0, 1, 1, 1)));
+  EXPECT_EQ(hash128_of(equal_hash_color(ColorSpace::Hsv, 360, 1, 1, 1)),
+            hash128_of(equal_hash_color(ColorSpace::Hsv, 0, 1, 1, 1)));
 }
 
 TEST(Hashing, FeedOrder) {
@@ -209,11 +209,11 @@ TEST(Hashing, StreamAndDynamicAgree) {
       Value::integer(3),
       Value::version({1, 2}),
       Value::str("text"),
-      dict_of({{"a", 1}}),
-      args_of({{nullptr, 1}}),
+      equal_hash_dict_of({{"a", 1}}),
+      equal_hash_args_of({{nullptr, 1}}),
       Value::duration({1, 2}),
       test_content(Value::str("x")),
-      color(ColorSpace::Oklch, 0.5f, 0.1f, 370, 1),
+      equal_hash_color(ColorSpace::Oklch, 0.5f, 0.1f, 370, 1),
       Value::datetime(Datetime::make_datetime(2024, 2, 29, 1, 2, 3)),
   };
   for (const Value& v : values) {

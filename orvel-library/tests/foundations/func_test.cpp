@@ -17,12 +17,12 @@ using namespace orvel::library;
 
 namespace {
 
-constexpr SpanBits kCall = 100;
+constexpr SpanBits kFuncCall = 100;
 
 // An argument list: positional when the name is empty; spans 10 + index for
 // the value and 20 + index for the whole argument.
-Args make_args(std::vector<std::pair<std::string, Value>> items) {
-  Args a(kCall, {});
+Args func_make_args(std::vector<std::pair<std::string, Value>> items) {
+  Args a(kFuncCall, {});
   for (size_t i = 0; i < items.size(); ++i) {
     auto& [name, v] = items[i];
     a.items.push_back(
@@ -31,7 +31,7 @@ Args make_args(std::vector<std::pair<std::string, Value>> items) {
   return a;
 }
 
-Value body() { return empty_content(); }
+Value func_body() { return empty_content(); }
 
 struct Outcome {
   std::string message;
@@ -39,7 +39,7 @@ struct Outcome {
   std::vector<std::string> hints;
 };
 
-Outcome error_of(const SourceResult<Value>& r) {
+Outcome func_error_of(const SourceResult<Value>& r) {
   EXPECT_FALSE(r.ok());
   if (r.ok()) return {};
   const Diagnostic& d = r.error()[0];
@@ -48,7 +48,7 @@ Outcome error_of(const SourceResult<Value>& r) {
   return o;
 }
 
-SourceResult<Value> call(const FunctionRecord& f, Args args) {
+SourceResult<Value> func_call(const FunctionRecord& f, Args args) {
   EngineContext e;
   CallContext c;
   return call_func(Value::func_native(&f), e, c, std::move(args));
@@ -123,25 +123,25 @@ TEST(Args, ConsumptionOrderAndMessages) {
     SpanBits span;
   } cases[] = {
       // floor(x, size: 2em, y): size, then body, then y is left over.
-      {make_args({{"", body()}, {"size", em2}, {"", body()}}), "unexpected argument", 22},
-      {make_args({{"size", Value::length(Length::pt(1))}}), "missing argument: body", kCall},
-      {make_args({{"body", body()}}), "the argument `body` is positional", 20},
-      {make_args({{"", body()}, {"x", Value::integer(1)}}), "unexpected argument: x", 21},
-      {make_args({{"size", Value::length(Length::pt(1))}, {"size", Value::str("x")}, {"", body()}}),
+      {func_make_args({{"", func_body()}, {"size", em2}, {"", func_body()}}), "unexpected argument", 22},
+      {func_make_args({{"size", Value::length(Length::pt(1))}}), "missing argument: body", kFuncCall},
+      {func_make_args({{"body", func_body()}}), "the argument `body` is positional", 20},
+      {func_make_args({{"", func_body()}, {"x", Value::integer(1)}}), "unexpected argument: x", 21},
+      {func_make_args({{"size", Value::length(Length::pt(1))}, {"size", Value::str("x")}, {"", func_body()}}),
        "expected relative length, found string", 11},
   };
   for (auto& c : cases) {
-    Outcome o = error_of(call(floor, std::move(c.args)));
+    Outcome o = func_error_of(func_call(floor, std::move(c.args)));
     EXPECT_EQ(o.message, c.message);
     EXPECT_EQ(o.span, c.span) << c.message;
   }
-  Outcome positional = error_of(call(floor, make_args({{"body", body()}})));
+  Outcome positional = func_error_of(func_call(floor, func_make_args({{"body", func_body()}})));
   EXPECT_EQ(positional.hints, std::vector<std::string>{"try removing `body:`"});
 
   // The last of two named arguments wins; both are consumed.
-  auto ok = call(floor, make_args({{"size", Value::length(Length::pt(1))},
+  auto ok = func_call(floor, func_make_args({{"size", Value::length(Length::pt(1))},
                                    {"size", Value::ratio({1.2})},
-                                   {"", body()}}));
+                                   {"", func_body()}}));
   ASSERT_TRUE(ok.ok());
   const auto& lr = static_cast<const LrElem&>(*ok->as_content().header);
   ASSERT_TRUE(lr.size.has_value());
@@ -150,7 +150,7 @@ TEST(Args, ConsumptionOrderAndMessages) {
 
   // lr(a, b, c) joins its arguments with "," symbols.
   EngineContext e;
-  Args parts = make_args({{"", Value::str("a")}, {"", Value::str("b")}, {"", Value::str("c")}});
+  Args parts = func_make_args({{"", Value::str("a")}, {"", Value::str("b")}, {"", Value::str("c")}});
   auto built = element_record<LrElem>().construct(e, parts);
   ASSERT_TRUE(built.ok());
   EXPECT_EQ(repr_string(static_cast<const LrElem&>(*built->as_content().header).body.v),
@@ -159,7 +159,7 @@ TEST(Args, ConsumptionOrderAndMessages) {
 
 TEST(Args, TakeOperations) {
   // A named argument before the positional one does not stop the take.
-  Args a = make_args({{"n", Value::integer(1)}, {"", Value::integer(2)}});
+  Args a = func_make_args({{"n", Value::integer(1)}, {"", Value::integer(2)}});
   Args shared = a;
   auto v = a.take_positional<int64_t>();
   ASSERT_TRUE(v.ok());
@@ -167,7 +167,7 @@ TEST(Args, TakeOperations) {
   EXPECT_EQ(a.items.size(), 1u);
   EXPECT_EQ(shared.items.size(), 2u);  // the other holder's list is untouched
 
-  Args all = make_args({{"", Value::integer(1)},
+  Args all = func_make_args({{"", Value::integer(1)},
                         {"k", Value::str("a")},
                         {"", Value::str("b")},
                         {"", Value::integer(2)}});
@@ -178,10 +178,10 @@ TEST(Args, TakeOperations) {
   EXPECT_EQ(strs.error()[1].span, 13u);
   EXPECT_EQ(all.items.size(), 1u);
 
-  Args two = make_args({{"body", Value::integer(1)}, {"body", Value::integer(2)}});
+  Args two = func_make_args({{"body", Value::integer(1)}, {"body", Value::integer(2)}});
   EXPECT_EQ(two.missing_argument_error("body")[0].span, 20u);
 
-  Args find = make_args({{"", Value::integer(1)}, {"", body()}});
+  Args find = func_make_args({{"", Value::integer(1)}, {"", func_body()}});
   auto found = find.find_positional<ContentValue>();
   ASSERT_TRUE(found.ok());
   EXPECT_TRUE(found->has_value());
@@ -192,7 +192,7 @@ TEST(Args, TakeOperations) {
 // Positional takes from the front, the middle and the end of a list leave
 // the other items as they were, in order, with their names and spans.
 TEST(Args, PositionalTakesKeepTheRestInOrder) {
-  Args a = make_args({{"", Value::integer(1)},
+  Args a = func_make_args({{"", Value::integer(1)},
                       {"k", Value::str("a")},
                       {"", Value::integer(2)},
                       {"m", Value::str("b")},
@@ -207,13 +207,13 @@ TEST(Args, PositionalTakesKeepTheRestInOrder) {
   EXPECT_EQ(a.items[0].value_span, 11u);
   EXPECT_EQ(a.items[1].name->view(), "m");
   EXPECT_EQ(a.items[1].span, 23u);
-  EXPECT_EQ(error_of(a.expect<Value>("n")).message, "missing argument: n");
+  EXPECT_EQ(func_error_of(a.expect<Value>("n")).message, "missing argument: n");
   auto none = a.take_positional<int64_t>();
   ASSERT_TRUE(none.ok());
   EXPECT_FALSE(none->has_value());
 
   // Built by the engine's builders: the item holds its own copy, named or not.
-  Args built(kCall, {});
+  Args built(kFuncCall, {});
   Value shared = Value::str(Str(std::string(40, 'x')));
   built.push_positional(shared, 7);
   built.push_named(Str("n"), shared, 8);
@@ -227,13 +227,13 @@ TEST(Args, PositionalTakesKeepTheRestInOrder) {
 }
 
 TEST(Func, TypeConstructor) {
-  auto one = call(type_constructor(), make_args({{"", Value::integer(1)}}));
+  auto one = func_call(type_constructor(), func_make_args({{"", Value::integer(1)}}));
   ASSERT_TRUE(one.ok());
   EXPECT_EQ(repr_string(*one), "int");
-  Outcome none = error_of(call(type_constructor(), make_args({})));
+  Outcome none = func_error_of(func_call(type_constructor(), func_make_args({})));
   EXPECT_EQ(none.message, "missing argument: value");
-  Outcome extra = error_of(
-      call(type_constructor(), make_args({{"", Value::integer(1)}, {"", Value::integer(2)}})));
+  Outcome extra = func_error_of(
+      func_call(type_constructor(), func_make_args({{"", Value::integer(1)}, {"", Value::integer(2)}})));
   EXPECT_EQ(extra.message, "unexpected argument");
   EXPECT_EQ(extra.span, 21u);
 
@@ -260,7 +260,7 @@ TEST(Func, TypeConstructor) {
   EXPECT_EQ(paren->as_func().native()->title, "() Left/Right");
   EXPECT_EQ(paren->as_func().native()->docs, "Wraps an expression in ().");
   EXPECT_EQ(func_from_value(Value::symbol_single(")")).error()[0], "symbol ) is not callable");
-  auto call_accent = call(*arrow->as_func().native(), make_args({{"", body()}}));
+  auto call_accent = func_call(*arrow->as_func().native(), func_make_args({{"", func_body()}}));
   ASSERT_TRUE(call_accent.ok());
   EXPECT_EQ(call_accent->as_content().elem, &element_record<AccentElem>());
 }
@@ -278,10 +278,10 @@ TEST(Func, WithPrependsInOrder) {
     return *r;
   };
   Value f = with(with(ctor, Value::integer(1)), Value::integer(2));
-  auto r = call_func(f, e, c, make_args({{"", Value::integer(3)}}));
+  auto r = call_func(f, e, c, func_make_args({{"", Value::integer(3)}}));
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(repr_string(*r), "arguments(1, 2, 3)");
-  EXPECT_EQ(r->args_span(), kCall);
+  EXPECT_EQ(r->args_span(), kFuncCall);
   // A detached call span gives way to the inner function's span.
   auto detached = call_func(f, e, c, Args(kDetachedSpan, ArgItems()));
   ASSERT_TRUE(detached.ok());
@@ -297,7 +297,7 @@ TEST(Func, Where) {
   EngineContext e;
   CallContext c;
   auto where = [&](Value f, std::vector<std::pair<std::string, Value>> fields) {
-    Args a = make_args(std::move(fields));
+    Args a = func_make_args(std::move(fields));
     a.items.insert(0, Arg{std::nullopt, std::move(f), 1, 1});
     return call_func(Value::func_native(&func_where_record()), e, c, std::move(a));
   };
@@ -309,11 +309,11 @@ TEST(Func, Where) {
   auto label = where(seq, {{"label", Value::integer(1)}});
   ASSERT_TRUE(label.ok());
   EXPECT_EQ((*dyn_cast<SelectorValue>(*label)->selector.filters())[0].field, 255);
-  Outcome bad = error_of(where(seq, {{"lvl", Value::integer(1)}}));
+  Outcome bad = func_error_of(where(seq, {{"lvl", Value::integer(1)}}));
   EXPECT_EQ(bad.message, "element `sequence` does not have field `lvl`");
-  EXPECT_EQ(bad.span, kCall);
+  EXPECT_EQ(bad.span, kFuncCall);
   Outcome native =
-      error_of(where(Value::func_native(&type_constructor()), {{"a", Value::integer(1)}}));
+      func_error_of(where(Value::func_native(&type_constructor()), {{"a", Value::integer(1)}}));
   EXPECT_EQ(native.message, "`where()` can only be called on element functions");
 }
 
@@ -322,12 +322,12 @@ TEST(ArgsMethods, Table) {
   auto method = [&](std::string_view name) -> const FunctionRecord& {
     return *scope_get(scope, name)->value.as_func().native();
   };
-  Value a12 = make_args({{"a", Value::integer(1)}, {"", Value::integer(2)}}).into_value();
-  Value two_pos = make_args({{"", Value::integer(1)}, {"", Value::integer(2)}}).into_value();
-  Value aa = make_args({{"a", Value::integer(1)}, {"a", Value::integer(3)}}).into_value();
+  Value a12 = func_make_args({{"a", Value::integer(1)}, {"", Value::integer(2)}}).into_value();
+  Value two_pos = func_make_args({{"", Value::integer(1)}, {"", Value::integer(2)}}).into_value();
+  Value aa = func_make_args({{"a", Value::integer(1)}, {"a", Value::integer(3)}}).into_value();
   auto run = [&](std::string_view m, std::vector<std::pair<std::string, Value>> rest) {
-    Args args = make_args(std::move(rest));
-    return call(method(m), std::move(args));
+    Args args = func_make_args(std::move(rest));
+    return func_call(method(m), std::move(args));
   };
   struct Case {
     const char* method;
@@ -351,21 +351,21 @@ TEST(ArgsMethods, Table) {
     ASSERT_TRUE(r.ok()) << c.method << ": " << join_messages(r.error());
     EXPECT_EQ(repr_string(*r), c.result) << c.method;
   }
-  Outcome missing = error_of(run("at", {{"", two_pos}, {"", Value::integer(-3)}}));
+  Outcome missing = func_error_of(run("at", {{"", two_pos}, {"", Value::integer(-3)}}));
   EXPECT_EQ(missing.message,
             "no positional argument at index -3 and no default value was specified");
-  EXPECT_EQ(missing.span, kCall);
-  Outcome name = error_of(run("at", {{"", two_pos}, {"", Value::str("b")}}));
+  EXPECT_EQ(missing.span, kFuncCall);
+  Outcome name = func_error_of(run("at", {{"", two_pos}, {"", Value::str("b")}}));
   EXPECT_EQ(name.message, "no named argument \"b\" and no default value was specified");
-  Outcome key = error_of(run("at", {{"", two_pos}, {"", Value::float_(1.5)}}));
+  Outcome key = func_error_of(run("at", {{"", two_pos}, {"", Value::float_(1.5)}}));
   EXPECT_EQ(key.message, "expected integer or string, found float");
   Outcome twice =
-      error_of(run("at", {{"", two_pos}, {"", Value::integer(0)}, {"", Value::integer(1)}}));
+      func_error_of(run("at", {{"", two_pos}, {"", Value::integer(0)}, {"", Value::integer(1)}}));
   EXPECT_EQ(twice.message, "unexpected argument");
-  Outcome self = error_of(run("len", {}));
+  Outcome self = func_error_of(run("len", {}));
   EXPECT_EQ(self.message, "missing argument: self");
   Outcome filter =
-      error_of(run("filter", {{"", a12}, {"", Value::func_native(&type_constructor(), 5)}}));
+      func_error_of(run("filter", {{"", a12}, {"", Value::func_native(&type_constructor(), 5)}}));
   EXPECT_EQ(filter.message, "expected boolean, found type");
   EXPECT_EQ(filter.span, 5u);
 }

@@ -49,7 +49,7 @@ std::vector<Expected> golden_names() {
   return out;
 }
 
-Value html_module() { return new_module("html", Scope()); }
+Value global_scope_html_module() { return new_module("html", Scope()); }
 
 Value math_module() {
   Scope math;
@@ -58,8 +58,8 @@ Value math_module() {
   return new_module("math", std::move(math));
 }
 
-Value build(Features features, Value math = math_module(), Value inputs = make_dict()) {
-  return build_global_scope(std::move(math), std::move(inputs), features, &html_module);
+Value global_scope_build(Features features, Value math = math_module(), Value inputs = make_dict()) {
+  return build_global_scope(std::move(math), std::move(inputs), features, &global_scope_html_module);
 }
 
 const Scope& scope_of(const Value& module) { return module.as_module()->scope; }
@@ -74,7 +74,7 @@ TEST(GlobalScope, NamesCategoriesAndOrderFollowTheGoldenList) {
   const Features all = Features().with(Feature::Html).with(Feature::Bundle).with(
       Feature::A11yExtras);
   for (Features features : {Features(), all}) {
-    Value global = build(features);
+    Value global = global_scope_build(features);
     EXPECT_EQ(global.module_name(), "global");
     std::vector<std::string> want, got;
     for (const Expected& e : golden_names()) {
@@ -93,8 +93,8 @@ TEST(GlobalScope, NamesCategoriesAndOrderFollowTheGoldenList) {
 }
 
 TEST(GlobalScope, ModuleMembersCountsAndCategories) {
-  Value plain = build(Features());
-  Value extras = build(Features().with(Feature::A11yExtras));
+  Value plain = global_scope_build(Features());
+  Value extras = global_scope_build(Features().with(Feature::A11yExtras));
   EXPECT_EQ(member_scope(plain, "calc").bindings.size(), 45u);
   EXPECT_EQ(member_scope(plain, "sys").bindings.size(), 2u);
   EXPECT_EQ(member_scope(plain, "pdf").bindings.size(), 2u);
@@ -112,7 +112,7 @@ TEST(GlobalScope, ModuleMembersCountsAndCategories) {
 }
 
 TEST(GlobalScope, ConstantsAreExact) {
-  Value global = build(Features());
+  Value global = global_scope_build(Features());
   const Scope& calc = member_scope(global, "calc");
   auto bits = [&](std::string_view name) {
     return std::bit_cast<uint64_t>(scope_get(calc, name)->value.as_float());
@@ -137,7 +137,7 @@ TEST(GlobalScope, ConstantsAreExact) {
 TEST(GlobalScope, MathAndInputsAreSharedNotCopied) {
   Value math = math_module();
   Value inputs = make_dict();
-  Value global = build(Features(), math, inputs);
+  Value global = global_scope_build(Features(), math, inputs);
   const Scope& scope = scope_of(global);
   EXPECT_EQ(scope_get(scope, "math")->value.as_module().get(), math.as_module().get());
   const Scope& sys = member_scope(global, "sys");
@@ -163,7 +163,7 @@ TEST(GlobalScope, HtmlModuleIsBuiltOnlyForItsFeature) {
 }
 
 TEST(GlobalScope, FunctionsAreTheRecordsOfTheirTypes) {
-  Value global = build(Features());
+  Value global = global_scope_build(Features());
   const Scope& scope = scope_of(global);
   // `range` and the colour constructors are the type scopes' own records
   // once the types have them.
@@ -182,13 +182,13 @@ TEST(GlobalScope, FunctionsAreTheRecordsOfTheirTypes) {
 }
 
 TEST(GlobalScope, RangeIsTheArrayTypesOwn) {
-  Value global = build(Features());
+  Value global = global_scope_build(Features());
   EXPECT_EQ(scope_get(scope_of(global), "range")->value.as_func().native(), &array_range());
   EXPECT_EQ(scope_get(*array_type_scope(), "range")->value.as_func().native(), &array_range());
 }
 
 TEST(GlobalScope, DirectionsAndAlignmentsAreValuesOfTheirTypes) {
-  Value global = build(Features());
+  Value global = global_scope_build(Features());
   const Scope& scope = scope_of(global);
   EXPECT_EQ(scope_get(scope, "rtl")->value, dir_into_value(Dir::Rtl));
   EXPECT_EQ(scope_get(scope, "center")->value,
@@ -199,8 +199,8 @@ TEST(GlobalScope, DirectionsAndAlignmentsAreValuesOfTheirTypes) {
 }
 
 TEST(GlobalScope, BuiltElementsAskForTheirArguments) {
-  Value global = build(Features());
-  Value bundled = build(Features().with(Feature::Bundle));
+  Value global = global_scope_build(Features());
+  Value bundled = global_scope_build(Features().with(Feature::Bundle));
   // The bundle's asset element is built and asks for its path.
   const Value& asset = scope_get(scope_of(bundled), "asset")->value;
   EngineContext engine;

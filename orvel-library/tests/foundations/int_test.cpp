@@ -6,6 +6,7 @@
 
 #include "native_call.h"
 #include "orvel-library/foundations/decimal_math.h"
+#include "value_makers.h"
 
 using namespace orvel::library;
 using namespace orvel::library::testing;
@@ -13,12 +14,12 @@ using namespace orvel::library::testing;
 namespace {
 
 const FunctionRecord& int_fn() { return *int_type_constructor(); }
-const FunctionRecord& method(std::string_view name) {
+const FunctionRecord& int_method(std::string_view name) {
   return scope_function(int_type_scope(), name);
 }
-Value I(int64_t n) { return Value::integer(n); }
-Value S(const char* s) { return Value::str(s); }
-Value dec(std::string_view text) { return Value::decimal(*decimal_parse(text)); }
+using orvel::library::testing::I;
+using orvel::library::testing::S;
+Value int_dec(std::string_view text) { return Value::decimal(*decimal_parse(text)); }
 
 }  // namespace
 
@@ -39,10 +40,10 @@ TEST(IntConstruct, Conversions) {
       {Value::float_(-9.3e18), "error: number too large @10"},
       {Value::float_(-0x1p63), "error: number too large @10"},
       {Value::float_(-HUGE_VAL), "error: number too large @10"},
-      {dec("3.8"), "3"},
-      {dec("-3.8"), "-3"},
-      {dec("-9223372036854775808"), "-9223372036854775808"},
-      {dec("10000000000000000000"), "error: number too large @10"},
+      {int_dec("3.8"), "3"},
+      {int_dec("-3.8"), "-3"},
+      {int_dec("-9223372036854775808"), "-9223372036854775808"},
+      {int_dec("10000000000000000000"), "error: number too large @10"},
       {S("42"), "42"},
       {S("\u221242"), "-42"},
       {Value::symbol_single("7"), "7"},
@@ -123,12 +124,12 @@ TEST(IntScope, ConstantsAndBitOperations) {
        "0"},
       {"bit-rshift", {{nullptr, I(8)}, {nullptr, I(100)}}, "0"},
   };
-  for (const Case& c : cases) EXPECT_EQ(run(method(c.fn), c.args), c.expected) << c.fn;
+  for (const Case& c : cases) EXPECT_EQ(run(int_method(c.fn), c.args), c.expected) << c.fn;
 }
 
 TEST(IntScope, ByteForms) {
   auto to_bytes = [](std::initializer_list<std::pair<const char*, Value>> args) {
-    return byte_list(call_native(method("to-bytes"), make_args(args)));
+    return byte_list(call_native(int_method("to-bytes"), make_args(args)));
   };
   EXPECT_EQ(to_bytes({{nullptr, I(10000)}}), "b(16, 39, 0, 0, 0, 0, 0, 0)");
   EXPECT_EQ(to_bytes({{nullptr, I(10000)}, {"endian", S("big")}}), "b(0, 0, 0, 0, 0, 0, 39, 16)");
@@ -151,7 +152,7 @@ TEST(IntScope, ByteForms) {
   auto from = [](std::vector<uint8_t> b, std::initializer_list<std::pair<const char*, Value>> more) {
     Args args = make_args(more);
     args.items.insert(0, Arg{std::nullopt, bytes_of_vector(std::move(b)), 9, 9});
-    return outcome(call_native(method("from-bytes"), std::move(args)));
+    return outcome(call_native(int_method("from-bytes"), std::move(args)));
   };
   EXPECT_EQ(from({0, 0, 0, 0, 0, 0, 0, 1}, {}), "72057594037927936");
   EXPECT_EQ(from({0, 0, 0, 0, 0, 0, 0, 1}, {{"endian", S("big")}}), "1");
@@ -162,12 +163,12 @@ TEST(IntScope, ByteForms) {
   EXPECT_EQ(from(std::vector<uint8_t>(8, 255), {{"signed", Value::boolean(false)}}), "-1");
   EXPECT_EQ(from(std::vector<uint8_t>(9, 0), {}),
             "error: too many bytes to convert to a 64 bit number @100");
-  EXPECT_EQ(run(method("from-bytes"), {}), "error: missing argument: bytes @100");
-  EXPECT_EQ(run(method("from-bytes"), {{nullptr, I(1)}}), "error: expected bytes, found integer @10");
+  EXPECT_EQ(run(int_method("from-bytes"), {}), "error: missing argument: bytes @100");
+  EXPECT_EQ(run(int_method("from-bytes"), {{nullptr, I(1)}}), "error: expected bytes, found integer @10");
 }
 
 TEST(IntScope, ParameterRecords) {
-  const auto& params = method("to-bytes").params();
+  const auto& params = int_method("to-bytes").params();
   ASSERT_EQ(params.size(), 3u);
   EXPECT_EQ(params[0].qualified_name, "i64::to_bytes::self_");
   EXPECT_EQ(params[2].qualified_name, "i64::to_bytes::size");

@@ -17,7 +17,7 @@ SourceResult<Value> make_label(Value name) {
 }
 
 // The label's name read back through the string constructor.
-std::string name_of(const SourceResult<Value>& label) {
+std::string label_name_of(const SourceResult<Value>& label) {
   if (!label) return outcome(label);
   return run(*str_type_constructor(), {{nullptr, *label}});
 }
@@ -26,8 +26,8 @@ std::string name_of(const SourceResult<Value>& label) {
 
 TEST(LabelConstruct, AnyNonEmptyName) {
   for (const char* name : {"intro", "fig-1", "with spaces", "a:b/c", "\u0413\u043b\u0430\u0432\u0430"})
-    EXPECT_EQ(name_of(make_label(Value::str(name))), "\"" + std::string(name) + "\"");
-  EXPECT_EQ(name_of(make_label(Value::str(" padded "))), "\" padded \"");
+    EXPECT_EQ(label_name_of(make_label(Value::str(name))), "\"" + std::string(name) + "\"");
+  EXPECT_EQ(label_name_of(make_label(Value::str(" padded "))), "\" padded \"");
   EXPECT_EQ(outcome(make_label(Value::str(""))), "error: label name must not be empty @100");
   EXPECT_EQ(outcome(make_label(Value::integer(1))), "error: expected string, found integer @10");
   EXPECT_EQ(run(*label_type_constructor(), {}), "error: missing argument: name @100");
@@ -48,7 +48,7 @@ TEST(LabelConstruct, EqualNamesEqualLabels) {
   ASSERT_TRUE(packed && interned);
   EXPECT_TRUE(orvel::utils::PicoString::from_id(packed->as_label()).is_packed());
   EXPECT_FALSE(orvel::utils::PicoString::from_id(interned->as_label()).is_packed());
-  EXPECT_EQ(name_of(packed), "\"abcdefghijkl\"");
-  EXPECT_EQ(name_of(interned), "\"abcdefghijklm\"");
+  EXPECT_EQ(label_name_of(packed), "\"abcdefghijkl\"");
+  EXPECT_EQ(label_name_of(interned), "\"abcdefghijklm\"");
   EXPECT_TRUE(value_equal(*interned, *make_label(Value::symbol_single("abcdefghijklm"))));
 }

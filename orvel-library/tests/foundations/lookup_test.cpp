@@ -10,7 +10,7 @@
 namespace orvel::library {
 namespace {
 
-Value html_module() { return new_module("html", Scope()); }
+Value lookup_html_module() { return new_module("html", Scope()); }
 
 const Library& library() {
   static const Library lib = [] {
@@ -18,14 +18,14 @@ const Library& library() {
     scope_set_category(math, Category::Math);
     scope_define_value(math, "alpha", Value::symbol_single("α"));
     Value math_module = new_module("math", std::move(math));
-    Value global = build_global_scope(math_module, make_dict(), Features(), &html_module);
+    Value global = build_global_scope(math_module, make_dict(), Features(), &lookup_html_module);
     return make_library(std::move(global), std::move(math_module));
   }();
   return lib;
 }
 
 // The value's integer, the module's name, or the error with its hints.
-std::string outcome(const HintedResult<const Binding*>& r) {
+std::string lookup_outcome(const HintedResult<const Binding*>& r) {
   if (r) {
     const Value& v = (*r)->value;
     if (v.is(ValueKind::Int)) return std::to_string(v.as_int());
@@ -88,25 +88,25 @@ TEST(Lookup, CodeAndMathFindTheirNames) {
   };
   for (const Case& c : cases) {
     auto r = c.math ? lookup_variable_in_math(s, c.name) : lookup_variable(s, c.name);
-    EXPECT_EQ(outcome(r), c.want) << (c.math ? "math " : "code ") << c.name;
+    EXPECT_EQ(lookup_outcome(r), c.want) << (c.math ? "math " : "code ") << c.name;
   }
 }
 
 TEST(Lookup, LocalNamesShadowTheLibrary) {
   Scopes s = stack_with({{"std", 7}, {"calc", 8}});
-  EXPECT_EQ(outcome(lookup_variable(s, "std")), "7");
-  EXPECT_EQ(outcome(lookup_variable_in_math(s, "std")), "7");
-  EXPECT_EQ(outcome(lookup_variable(s, "calc")), "8");
+  EXPECT_EQ(lookup_outcome(lookup_variable(s, "std")), "7");
+  EXPECT_EQ(lookup_outcome(lookup_variable_in_math(s, "std")), "7");
+  EXPECT_EQ(lookup_outcome(lookup_variable(s, "calc")), "8");
   EXPECT_EQ(scope_get(library().global_scope(), "calc")->value.module_name(), "calc");
 }
 
 TEST(Lookup, WithoutALibraryOnlyTheStackIsSearched) {
   Scopes s;
   scope_define_value(s.top, "x", Value::integer(1));
-  EXPECT_EQ(outcome(lookup_variable(s, "x")), "1");
-  EXPECT_EQ(outcome(lookup_variable(s, "std")), "unknown variable: std");
+  EXPECT_EQ(lookup_outcome(lookup_variable(s, "x")), "1");
+  EXPECT_EQ(lookup_outcome(lookup_variable(s, "std")), "unknown variable: std");
   // Without a library nothing is global, so math gives the letter hints.
-  EXPECT_EQ(outcome(lookup_variable_in_math(s, "calc")).substr(0, 60),
+  EXPECT_EQ(lookup_outcome(lookup_variable_in_math(s, "calc")).substr(0, 60),
             "unknown variable: calc | if you meant to display multiple le");
 }
 
@@ -115,10 +115,10 @@ TEST(Lookup, EnterAndExitKeepTheStackInOrder) {
   scope_define_value(s.top, "x", Value::integer(1));
   s.enter();
   scope_define_value(s.top, "x", Value::integer(2));
-  EXPECT_EQ(outcome(lookup_variable(s, "x")), "2");
+  EXPECT_EQ(lookup_outcome(lookup_variable(s, "x")), "2");
   Scope left = s.exit();
   EXPECT_EQ(left.bindings.size(), 1u);
-  EXPECT_EQ(outcome(lookup_variable(s, "x")), "1");
+  EXPECT_EQ(lookup_outcome(lookup_variable(s, "x")), "1");
   EXPECT_TRUE(s.enclosing.empty());
 
   // A scope entered is empty and unmarked, however marked the one it
@@ -130,11 +130,11 @@ TEST(Lookup, EnterAndExitKeepTheStackInOrder) {
     EXPECT_TRUE(s.top.bindings.empty());
     EXPECT_EQ(s.top.flag, 0);
     EXPECT_FALSE(s.top.category.has_value());
-    EXPECT_EQ(outcome(lookup_variable(s, "x")), "1");
+    EXPECT_EQ(lookup_outcome(lookup_variable(s, "x")), "1");
     scope_define_value(s.top, "y", Value::integer(round));
     s.top.flag = 1;
     s.leave();
-    EXPECT_EQ(outcome(lookup_variable(s, "y")), "unknown variable: y");
+    EXPECT_EQ(lookup_outcome(lookup_variable(s, "y")), "unknown variable: y");
     EXPECT_EQ(s.top.flag, 1);
     EXPECT_EQ(s.top.category, std::optional<uint8_t>(3));
     EXPECT_EQ(s.top.bindings.size(), 1u);

@@ -36,7 +36,7 @@ struct Sampler {
 using Items = std::vector<std::pair<const char*, Value>>;
 
 // As make_args, from a list that outlives its expression.
-Args args_of(const Items& items) {
+Args native_cursor_args_of(const Items& items) {
   Args a(kCallSpan, {});
   SpanBits i = 0;
   for (const auto& [name, v] : items) {
@@ -71,11 +71,11 @@ TEST(NativeCursor, TakesAsTheListWrapperTakes) {
       {{nullptr, one}, {"lapel", text}, {"stop", two}},
   };
   for (const Items& items : lists) {
-    Args prepared = args_of(items);
-    std::string want = outcome(call_native(by_list, args_of(items)));
+    Args prepared = native_cursor_args_of(items);
+    std::string want = outcome(call_native(by_list, native_cursor_args_of(items)));
     // A list shared with the caller, and one held by the call alone.
     EXPECT_EQ(outcome(call_native(by_cursor, prepared)), want);
-    EXPECT_EQ(outcome(call_native(by_cursor, args_of(items))), want);
+    EXPECT_EQ(outcome(call_native(by_cursor, native_cursor_args_of(items))), want);
     // The caller's list is untouched.
     ASSERT_EQ(prepared.items.size(), items.size());
     size_t i = 0;

@@ -12,7 +12,7 @@ using namespace orvel::library;
 namespace {
 
 // "ok <n>" or the failure's message.
-std::string parsed(std::string_view text, uint32_t base = 10, bool base_given = false) {
+std::string number_text_parsed(std::string_view text, uint32_t base = 10, bool base_given = false) {
   auto r = parse_int_text(text, base);
   if (r) return "ok " + std::to_string(*r);
   return std::string(int_parse_error(r.error(), base_given, base)[0].view());
@@ -58,7 +58,7 @@ TEST(IntText, SignsDigitsAndLimits) {
       {"-1000000000000000000000000000000000000000000000000000000000000000", 2,
        "ok -9223372036854775808"},
   };
-  for (const Case& c : cases) EXPECT_EQ(parsed(c.text, c.base, c.base != 10), c.expected) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(number_text_parsed(c.text, c.base, c.base != 10), c.expected) << c.text;
 }
 
 TEST(IntText, ErrorHints) {

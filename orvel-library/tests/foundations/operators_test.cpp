@@ -12,18 +12,19 @@
 #include "orvel-library/foundations/records.h"
 #include "orvel-library/foundations/repr.h"
 #include "orvel-library/text/regex.h"
+#include "value_makers.h"
 
 namespace orvel::library {
 namespace {
 
-constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+constexpr int64_t kOperatorsMax = std::numeric_limits<int64_t>::max();
 constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
 const double kNan = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
-Value I(int64_t v) { return Value::integer(v); }
-Value F(double v) { return Value::float_(v); }
-Value S(const char* s) { return Value::str(Str(s)); }
+using orvel::library::testing::I;
+using orvel::library::testing::F;
+using orvel::library::testing::S;
 Value B(bool b) { return Value::boolean(b); }
 Value Pt(double v) { return Value::length(Length::pt(v)); }
 Value Em(double v) { return Value::length(Length{0, v}); }
@@ -43,7 +44,7 @@ Value DT(int y, unsigned mo, unsigned d, unsigned h, unsigned mi, unsigned s) {
 }
 Value Arr(std::vector<Value> items) { return make_array(std::move(items)); }
 
-std::string text(const HintedResult<Value>& r) {
+std::string operators_text(const HintedResult<Value>& r) {
   if (!r) return "error: " + r.error()[0].str();
   if (r->is(ValueKind::Duration)) {
     Duration d = r->as_duration();
@@ -62,21 +63,21 @@ std::string text(const HintedResult<Value>& r) {
 
 using ReadingFn = HintedResult<Value> (*)(const Value&, const Value&);
 
-struct Case {
+struct OperatorsCase {
   const char* what;
   ReadingFn op;
   Value lhs, rhs;
   const char* want;
 };
 
-void check(std::initializer_list<Case> cases) {
-  for (const Case& c : cases) EXPECT_EQ(text(c.op(c.lhs, c.rhs)), c.want) << c.what;
+void operators_check(std::initializer_list<OperatorsCase> cases) {
+  for (const OperatorsCase& c : cases) EXPECT_EQ(operators_text(c.op(c.lhs, c.rhs)), c.want) << c.what;
 }
 
 TEST(Operators, Subtraction) {
-  check({
+  operators_check({
       {"int", sub_values, I(5), I(7), "-2"},
-      {"overflow", sub_values, I(kMax), I(-1), "error: value is too large"},
+      {"overflow", sub_values, I(kOperatorsMax), I(-1), "error: value is too large"},
       {"underflow", sub_values, I(kMin), I(1), "error: value is too large"},
       {"int float", sub_values, I(1), F(0.5), "0.5"},
       {"float int", sub_values, F(1.5), I(1), "0.5"},
@@ -102,7 +103,7 @@ TEST(Operators, Subtraction) {
 }
 
 TEST(Operators, DatesTimesAndDurations) {
-  check({
+  operators_check({
       {"date minus a day", sub_values, Date(2024, 3, 1), Secs(86400), "datetime(year: 2024, month: 2, day: 29)"},
       {"date minus an hour", sub_values, Date(2024, 1, 1), Secs(3600),
        "datetime(year: 2023, month: 12, day: 31, hour: 23, minute: 0, second: 0)"},
@@ -116,7 +117,7 @@ TEST(Operators, DatesTimesAndDurations) {
       {"time huge", sub_values, Time(12, 0, 0), Secs(kMin), "datetime(hour: 3, minute: 30, second: 8)"},
       {"out of range", sub_values, Date(-9999, 1, 1), Secs(1), "error: resulting value is out of range"},
       {"far out of range", sub_values, Date(9999, 12, 31), Secs(kMin), "error: resulting value is out of range"},
-      {"seconds overflow", sub_values, DT(1, 1, 1, 0, 0, 0), Secs(kMax, 999'999'999),
+      {"seconds overflow", sub_values, DT(1, 1, 1, 0, 0, 0), Secs(kOperatorsMax, 999'999'999),
        "error: resulting value is out of range"},
       {"dates", sub_values, Date(2024, 3, 1), Date(2024, 2, 29), "duration 86400s 0ns"},
       {"dates backwards", sub_values, Date(1969, 12, 31), Date(1970, 1, 1), "duration -86400s 0ns"},
@@ -128,14 +129,14 @@ TEST(Operators, DatesTimesAndDurations) {
       {"durations", sub_values, Secs(1, 500'000'000), Secs(2), "duration 0s -500000000ns"},
       {"durations borrow", sub_values, Secs(-1, -600'000'000), Secs(1, 600'000'000), "duration -3s -200000000ns"},
       {"durations overflow", sub_values, Secs(kMin), Secs(1), "error: overflow when subtracting durations"},
-      {"durations nanosecond overflow", sub_values, Secs(kMax, 999'999'999), Secs(0, -1),
+      {"durations nanosecond overflow", sub_values, Secs(kOperatorsMax, 999'999'999), Secs(0, -1),
        "error: overflow when subtracting durations"},
   });
 }
 
 TEST(Operators, Division) {
   Value nan_length = Value::length(Length{kInf, 0});
-  check({
+  operators_check({
       {"ints", div_values, I(6), I(3), "2.0"},
       {"zero first", div_values, S("abc"), I(0), "error: cannot divide by zero"},
       {"negative zero", div_values, I(1), F(-0.0), "error: cannot divide by zero"},
@@ -176,13 +177,13 @@ TEST(Operators, Division) {
       {"negative duration", div_values, Secs(-1, -500'000'000), I(3), "duration 0s -500000000ns"},
       {"durations", div_values, Secs(90), Secs(60), "1.5"},
       {"duration by nan", div_values, Secs(1), F(kNan), "error: value is too large"},
-      {"duration by tiny", div_values, Secs(kMax), F(1e-300), "error: value is too large"},
+      {"duration by tiny", div_values, Secs(kOperatorsMax), F(1e-300), "error: value is too large"},
       {"string", div_values, S("a"), I(2), "error: cannot divide string by integer"},
   });
 }
 
 TEST(Operators, LogicAndEquality) {
-  check({
+  operators_check({
       {"and", and_values, B(true), B(false), "false"},
       {"or", or_values, B(false), B(true), "true"},
       {"and int", and_values, I(1), B(true), "error: cannot apply 'and' to integer and boolean"},
@@ -196,7 +197,7 @@ TEST(Operators, LogicAndEquality) {
 // The orderings themselves are the ordering's tests; these show each
 // operator reads the right side of it and passes its failure on.
 TEST(Operators, Comparison) {
-  check({
+  operators_check({
       {"lt", lt_values, I(1), F(1.5), "true"},
       {"lt equal", lt_values, I(2), I(2), "false"},
       {"leq equal", leq_values, S("ab"), S("ab"), "true"},
@@ -215,11 +216,11 @@ TEST(Operators, Comparison) {
 TEST(Operators, AdditionAndMultiplicationAreTheValueOperations) {
   using Op = BinaryOperator;
   auto apply = [](Op op, Value a, Value b) {
-    return text(binary_operator_function(op)(std::move(a), std::move(b)));
+    return operators_text(binary_operator_function(op)(std::move(a), std::move(b)));
   };
   EXPECT_EQ(apply(Op::Add, I(2), I(3)), "5");
   EXPECT_EQ(apply(Op::AddAssign, S("a"), S("b")), "\"ab\"");
-  EXPECT_EQ(apply(Op::Mul, I(kMax), I(2)), "error: value is too large");
+  EXPECT_EQ(apply(Op::Mul, I(kOperatorsMax), I(2)), "error: value is too large");
   EXPECT_EQ(apply(Op::MulAssign, S("ab"), I(2)), "\"abab\"");
 }
 
@@ -231,7 +232,7 @@ TEST(Operators, Containment) {
   scope_define_value(scope, "pi", F(3.14));
   Value module = new_module("m", std::move(scope));
   Value digits = regex_value(*compile_regex("\\d+"));
-  check({
+  operators_check({
       {"substring", in_values, S("bc"), S("abcd"), "true"},
       {"empty substring", in_values, S(""), S("abc"), "true"},
       {"empty in empty", in_values, S(""), S(""), "true"},
@@ -272,8 +273,8 @@ TEST(Operators, TableMapsEveryOperator) {
     OperatorFn applied = binary_operator_function(e.op);
     ASSERT_NE(applied, nullptr) << static_cast<int>(e.op);
     for (const auto& [l, r] : pairs)
-      EXPECT_EQ(text(applied(Value(l), Value(r))), text(e.fn(l, r)))
-          << static_cast<int>(e.op) << " on " << text(l) << ", " << text(r);
+      EXPECT_EQ(operators_text(applied(Value(l), Value(r))), operators_text(e.fn(l, r)))
+          << static_cast<int>(e.op) << " on " << operators_text(l) << ", " << operators_text(r);
   }
   EXPECT_EQ(binary_operator_function(Op::Add), &add_values);
   EXPECT_EQ(binary_operator_function(Op::AddAssign), &add_values);

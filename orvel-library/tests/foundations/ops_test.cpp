@@ -11,20 +11,18 @@
 #include "orvel-library/foundations/ops.h"
 #include "orvel-library/foundations/repr.h"
 #include "orvel-library/layout/align.h"
+#include "value_makers.h"
+#include "lambdas.h"
 
 using namespace orvel::library;
 
 namespace {
 
-Value str(const char* s) { return Value::str(Str(s)); }
-Value pt(double v) { return Value::length(Length::pt(v)); }
+using orvel::library::testing::str;
+using orvel::library::testing::pt;
 Value percent(double v) { return Value::ratio({v / 100}); }
 Value decimal_of(const char* text) { return Value::decimal(*decimal_parse(text)); }
-Value int_array(std::initializer_list<int64_t> items) {
-  EcoVec<Value> v;
-  for (int64_t i : items) v.push_back(Value::integer(i));
-  return Value::array(std::move(v));
-}
+using orvel::library::testing::int_array;
 Value int_dict(std::initializer_list<std::pair<const char*, int64_t>> entries) {
   OrderedMap<Value> map;
   for (const auto& [k, v] : entries) map.insert(Str(k), Value::integer(v));
@@ -32,18 +30,18 @@ Value int_dict(std::initializer_list<std::pair<const char*, int64_t>> entries) {
 }
 Value text_content(const char* s) { return text_element_content(Str(s)); }
 
-std::string joined(Value l, Value r) {
+std::string ops_joined(Value l, Value r) {
   auto out = join_values(std::move(l), std::move(r));
   return out ? repr_string(*out) : "error: " + out.error().str();
 }
 template <class Op>
-std::string outcome(Op op, Value l, Value r) {
+std::string ops_outcome(Op op, Value l, Value r) {
   auto out = op(std::move(l), std::move(r));
   return out ? repr_string(*out) : "error: " + out.error()[0].str();
 }
-std::string added(Value l, Value r) { return outcome(add_values, std::move(l), std::move(r)); }
+std::string added(Value l, Value r) { return ops_outcome(add_values, std::move(l), std::move(r)); }
 std::string multiplied(Value l, Value r) {
-  return outcome(mul_values, std::move(l), std::move(r));
+  return ops_outcome(mul_values, std::move(l), std::move(r));
 }
 
 const EcoVec<Value>& sequence_children(const Value& seq) {
@@ -54,17 +52,17 @@ const EcoVec<Value>& sequence_children(const Value& seq) {
 
 TEST(Join, NoneAndTheJoiningPairs) {
   EXPECT_TRUE(join_values(Value(), Value())->is(ValueKind::None));
-  EXPECT_EQ(joined(Value::integer(5), Value()), "5");
-  EXPECT_EQ(joined(Value(), Value::integer(5)), "5");
-  EXPECT_EQ(joined(Value::auto_(), Value()), "auto");
-  EXPECT_EQ(joined(str("a"), str("b")), "\"ab\"");
-  EXPECT_EQ(joined(Value::symbol_single("x"), str("y")), "\"xy\"");
-  EXPECT_EQ(joined(str("y"), Value::symbol_single("x")), "\"yx\"");
-  EXPECT_EQ(joined(Value::symbol_single("x"), Value::symbol_single("z")), "\"xz\"");
-  EXPECT_EQ(joined(int_array({1, 2}), int_array({3})), "(1, 2, 3)");
-  EXPECT_EQ(joined(int_array({}), int_array({4})), "(4,)");
-  EXPECT_EQ(joined(int_dict({{"a", 1}, {"b", 2}}), int_dict({{"b", 3}, {"c", 4}})), "(a: 1, b: 3, c: 4)");
-  EXPECT_EQ(joined(int_dict({{"b", 1}, {"a", 2}}), int_dict({{"a", 3}})), "(b: 1, a: 3)");
+  EXPECT_EQ(ops_joined(Value::integer(5), Value()), "5");
+  EXPECT_EQ(ops_joined(Value(), Value::integer(5)), "5");
+  EXPECT_EQ(ops_joined(Value::auto_(), Value()), "auto");
+  EXPECT_EQ(ops_joined(str("a"), str("b")), "\"ab\"");
+  EXPECT_EQ(ops_joined(Value::symbol_single("x"), str("y")), "\"xy\"");
+  EXPECT_EQ(ops_joined(str("y"), Value::symbol_single("x")), "\"yx\"");
+  EXPECT_EQ(ops_joined(Value::symbol_single("x"), Value::symbol_single("z")), "\"xz\"");
+  EXPECT_EQ(ops_joined(int_array({1, 2}), int_array({3})), "(1, 2, 3)");
+  EXPECT_EQ(ops_joined(int_array({}), int_array({4})), "(4,)");
+  EXPECT_EQ(ops_joined(int_dict({{"a", 1}, {"b", 2}}), int_dict({{"b", 3}, {"c", 4}})), "(a: 1, b: 3, c: 4)");
+  EXPECT_EQ(ops_joined(int_dict({{"b", 1}, {"a", 2}}), int_dict({{"a", 3}})), "(b: 1, a: 3)");
 }
 
 TEST(Join, PairsOutsideTheTableNameBothTypes) {
@@ -81,7 +79,7 @@ TEST(Join, PairsOutsideTheTableNameBothTypes) {
       {Value::relative({}), pt(1), "cannot join relative length with length"},
       {int_dict({}), int_array({}), "cannot join dictionary with array"},
   };
-  for (const Case& c : cases) EXPECT_EQ(joined(c.l, c.r), std::string("error: ") + c.message);
+  for (const Case& c : cases) EXPECT_EQ(ops_joined(c.l, c.r), std::string("error: ") + c.message);
 }
 
 TEST(Join, ContentTakesTextAndSymbolElements) {

@@ -7,6 +7,7 @@
 
 #include "lambdas.h"
 #include "orvel-library/foundations/decimal_math.h"
+#include "value_makers.h"
 
 using namespace orvel::library;
 using namespace orvel::library::testing;
@@ -26,14 +27,14 @@ std::string order_text(const OrderResult& r) {
   return "?";
 }
 
-Value pt(double v) { return Value::length(Length::pt(v)); }
-Value em(double v) { return Value::length(Length{0, v}); }
-Value pct(double v) { return Value::ratio(Ratio{v / 100}); }
-Value rel(double percent, Length len) { return Value::relative(Rel{len, Ratio{percent / 100}}); }
-Value dec(bool negative, uint32_t scale, uint64_t magnitude) {
+using orvel::library::testing::pt;
+using orvel::library::testing::em;
+using orvel::library::testing::pct;
+Value ordering_rel(double percent, Length len) { return Value::relative(Rel{len, Ratio{percent / 100}}); }
+Value ordering_dec(bool negative, uint32_t scale, uint64_t magnitude) {
   return Value::decimal(Decimal::from_parts(negative, scale, magnitude));
 }
-Value version(std::initializer_list<uint32_t> parts) { return Value::version(EcoVec<uint32_t>(parts)); }
+Value ordering_version(std::initializer_list<uint32_t> parts) { return Value::version(EcoVec<uint32_t>(parts)); }
 
 }  // namespace
 
@@ -48,9 +49,9 @@ TEST(CompareValues, PairsOfKinds) {
       {vint(1), Value::float_(1.0), "equal"},
       {vint(2), Value::float_(1.5), "greater"},
       {Value::float_(-0.0), Value::float_(0.0), "equal"},
-      {vint(1), dec(false, 1, 10), "equal"},
-      {dec(true, 2, 150), vint(-1), "less"},
-      {Value::float_(1.0), dec(false, 0, 1), "error: cannot compare float and decimal"},
+      {vint(1), ordering_dec(false, 1, 10), "equal"},
+      {ordering_dec(true, 2, 150), vint(-1), "less"},
+      {Value::float_(1.0), ordering_dec(false, 0, 1), "error: cannot compare float and decimal"},
       {Value::float_(nan), Value::float_(1.0), "error: cannot compare float.nan with 1"},
       {vint(3), Value::float_(nan), "error: cannot compare 3 with float.nan"},
       {vint(1), vstr("a"), "error: cannot compare integer and string"},
@@ -58,20 +59,20 @@ TEST(CompareValues, PairsOfKinds) {
       {pt(1), em(1), "error: cannot compare 1pt with 1em"},
       {pt(0), em(1), "less"},
       {em(2), em(1), "greater"},
-      {pt(2), rel(0, Length::pt(2)), "equal"},
-      {pt(2), rel(10, Length::pt(2)), "error: cannot compare length and relative length"},
-      {pct(50), rel(50, Length{}), "equal"},
-      {pct(50), rel(50, Length::pt(1)), "error: cannot compare ratio and relative length"},
-      {rel(50, Length{}), rel(40, Length{}), "greater"},
-      {rel(0, Length::pt(1)), rel(0, Length::pt(3)), "less"},
-      {rel(50, Length::pt(1)), rel(50, Length::pt(1)),
+      {pt(2), ordering_rel(0, Length::pt(2)), "equal"},
+      {pt(2), ordering_rel(10, Length::pt(2)), "error: cannot compare length and relative length"},
+      {pct(50), ordering_rel(50, Length{}), "equal"},
+      {pct(50), ordering_rel(50, Length::pt(1)), "error: cannot compare ratio and relative length"},
+      {ordering_rel(50, Length{}), ordering_rel(40, Length{}), "greater"},
+      {ordering_rel(0, Length::pt(1)), ordering_rel(0, Length::pt(3)), "less"},
+      {ordering_rel(50, Length::pt(1)), ordering_rel(50, Length::pt(1)),
        "error: cannot compare 50% + 1pt with 50% + 1pt"},
       {Value::angle(Angle{1}), Value::angle(Angle{2}), "less"},
       {Value::fraction(Fr{2}), Value::fraction(Fr{1}), "greater"},
-      {version({1, 2}), version({1, 2, 0}), "equal"},
-      {version({1, 10}), version({1, 9}), "greater"},
-      {version({1}), version({1, 0, 0, 1}), "less"},
-      {version({4000000000u}), version({1}), "greater"},
+      {ordering_version({1, 2}), ordering_version({1, 2, 0}), "equal"},
+      {ordering_version({1, 10}), ordering_version({1, 9}), "greater"},
+      {ordering_version({1}), ordering_version({1, 0, 0, 1}), "less"},
+      {ordering_version({4000000000u}), ordering_version({1}), "greater"},
       {vstr("Z"), vstr("a"), "less"},
       {vstr("ab"), vstr("a"), "greater"},
       {vstr(""), vstr("a"), "less"},

@@ -18,7 +18,7 @@ syntax::FileId file(const char* path, bool in_package = false) {
 }
 
 // The resolved text, or the message and hints joined by " | ".
-std::string resolve(const char* text, syntax::FileId in) {
+std::string path_target_resolve(const char* text, syntax::FileId in) {
   auto r = resolve_rooted_path(PathOrStr(Str(text)), in);
   if (r) return PathValue(*r).debug();
   std::string out;
@@ -47,17 +47,17 @@ TEST(ResolveRootedPath, AgainstTheCallingFile) {
        "earlier Orvel versions, backslashes indicated path separators on Windows | this "
        "behavior is no longer supported as it is not portable"},
   };
-  for (const Case& c : cases) EXPECT_EQ(resolve(c.text, one), c.want) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(path_target_resolve(c.text, one), c.want) << c.text;
 
   // A file at the root has no directory above it.
-  EXPECT_EQ(resolve("data.json", file("/")), "/data.json");
-  EXPECT_EQ(resolve("data.json", file("/main.orv")), "/data.json");
+  EXPECT_EQ(path_target_resolve("data.json", file("/")), "/data.json");
+  EXPECT_EQ(path_target_resolve("data.json", file("/main.orv")), "/data.json");
 }
 
 TEST(ResolveRootedPath, InAPackage) {
   syntax::FileId lib = file("/src/lib.orv", true);
-  EXPECT_EQ(resolve("../assets/x.svg", lib), "@ns/pkg:1.2.0/assets/x.svg");
-  EXPECT_EQ(resolve("../../x", lib),
+  EXPECT_EQ(path_target_resolve("../assets/x.svg", lib), "@ns/pkg:1.2.0/assets/x.svg");
+  EXPECT_EQ(path_target_resolve("../../x", lib),
             "path `\"../../x\"` would escape the package root | cannot access files outside of "
             "the package sandbox");
 

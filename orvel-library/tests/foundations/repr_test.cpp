@@ -13,9 +13,9 @@ using namespace orvel::library;
 
 namespace {
 
-std::string R(const Value& v) { return repr_value(v).str(); }
+std::string ReprR(const Value& v) { return repr_value(v).str(); }
 
-Value ints(int n, int64_t value = 1) {
+Value repr_ints(int n, int64_t value = 1) {
   std::vector<Value> items;
   for (int i = 0; i < n; ++i) items.push_back(Value::integer(value));
   return make_array(std::move(items));
@@ -34,7 +34,7 @@ TEST(Repr, Floats) {
       {-2.25, "-2.25"},   {-0.0, "-0.0"},       {1e15, "1000000000000000.0"},
       {inf, "float.inf"}, {-inf, "-float.inf"}, {std::nan(""), "float.nan"},
   };
-  for (const auto& c : cases) EXPECT_EQ(R(Value::float_(c.x)), c.text) << c.x;
+  for (const auto& c : cases) EXPECT_EQ(ReprR(Value::float_(c.x)), c.text) << c.x;
   EXPECT_EQ(format_float_repr(1e20, std::nullopt, false, ""), "100000000000000000000");
   EXPECT_EQ(format_float_repr(std::nan(""), 2, false, "deg"), "float.nan * 1deg");
   EXPECT_EQ(format_float_repr(-inf, 2, false, "%"), "-float.inf * 1%");
@@ -92,7 +92,7 @@ TEST(Repr, Measures) {
       {Value::fraction({1}), "1fr"},
       {Value::fraction({0.5}), "0.5fr"},
   };
-  for (const auto& c : cases) EXPECT_EQ(R(c.v), c.text);
+  for (const auto& c : cases) EXPECT_EQ(ReprR(c.v), c.text);
   EXPECT_THROW(length_repr(std::nan(""), 0), support::InvariantFailure);
 }
 
@@ -112,13 +112,13 @@ TEST(Repr, Strings) {
       {"\xe2\x80\xa8", "\"\\u{2028}\""},
       {"\xef\xbe\x9e", "\"\xef\xbe\x9e\""},
   };
-  for (const auto& c : cases) EXPECT_EQ(R(Value::str(c.in)), c.out) << c.in;
-  EXPECT_EQ(R(Value::str(std::string_view("\0", 1))), "\"\\u{0}\"");
+  for (const auto& c : cases) EXPECT_EQ(ReprR(Value::str(c.in)), c.out) << c.in;
+  EXPECT_EQ(ReprR(Value::str(std::string_view("\0", 1))), "\"\\u{0}\"");
 }
 
 TEST(Repr, LabelsAndKeys) {
   auto label = [](std::string_view s) {
-    return R(Value::label(orvel::utils::intern_pico_string(s).id()));
+    return ReprR(Value::label(orvel::utils::intern_pico_string(s).id()));
   };
   EXPECT_EQ(label("intro"), "<intro>");
   EXPECT_EQ(label("sec:intro"), "<sec:intro>");
@@ -130,41 +130,41 @@ TEST(Repr, LabelsAndKeys) {
   m.insert("1st", Value::integer(2));
   m.insert("a b", Value::integer(3));
   m.insert("none", Value::none());
-  EXPECT_EQ(R(make_dict(m)), "(my-key: 1, \"1st\": 2, \"a b\": 3, none: none)");
-  EXPECT_EQ(R(make_dict()), "(:)");
+  EXPECT_EQ(ReprR(make_dict(m)), "(my-key: 1, \"1st\": 2, \"a b\": 3, none: none)");
+  EXPECT_EQ(ReprR(make_dict()), "(:)");
 }
 
 TEST(Repr, Collections) {
-  EXPECT_EQ(R(make_array({})), "()");
-  EXPECT_EQ(R(ints(1)), "(1,)");
-  EXPECT_EQ(R(ints(2)), "(1, 1)");
+  EXPECT_EQ(ReprR(make_array({})), "()");
+  EXPECT_EQ(ReprR(repr_ints(1)), "(1,)");
+  EXPECT_EQ(ReprR(repr_ints(2)), "(1, 1)");
   // 17 ones: 17 + 32 = 49 bytes, one line.
-  EXPECT_EQ(R(ints(17)), "(1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1)");
+  EXPECT_EQ(ReprR(repr_ints(17)), "(1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1)");
   // 18 ones: 52 bytes, one per line with a comma each.
   std::string vertical = "(\n";
   for (int i = 0; i < 18; ++i) vertical += "  1,\n";
   vertical += ")";
-  EXPECT_EQ(R(ints(18)), vertical);
+  EXPECT_EQ(ReprR(repr_ints(18)), vertical);
 
-  std::string forty_one = R(ints(41, 7));
+  std::string forty_one = ReprR(repr_ints(41, 7));
   EXPECT_NE(forty_one.find("  .. (1 items omitted),\n)"), std::string::npos) << forty_one;
   EXPECT_EQ(std::count(forty_one.begin(), forty_one.end(), '7'), 40);
 
   OrderedMap<Value> big;
   for (int i = 0; i < 42; ++i) big.insert("k" + std::to_string(i), Value::integer(i));
-  EXPECT_NE(R(make_dict(big)).find(".. (2 pairs omitted)"), std::string::npos);
+  EXPECT_NE(ReprR(make_dict(big)).find(".. (2 pairs omitted)"), std::string::npos);
 
   // Nested lists are indented once more per level.
-  Value nested = make_array({ints(18), Value::integer(2)});
-  std::string text = R(nested);
+  Value nested = make_array({repr_ints(18), Value::integer(2)});
+  std::string text = ReprR(nested);
   EXPECT_EQ(text.substr(0, 11), "(\n  (\n    1");
   EXPECT_NE(text.find("\n  ),\n  2,\n)"), std::string::npos) << text;
 
   EcoVec<Arg> args;
   args.push_back(Arg{std::nullopt, Value::integer(1)});
   args.push_back(Arg{Str("fill"), Value::str("x")});
-  EXPECT_EQ(R(Value::args(args, kDetachedSpan)), "arguments(1, fill: \"x\")");
-  EXPECT_EQ(R(Value::args({}, kDetachedSpan)), "arguments()");
+  EXPECT_EQ(ReprR(Value::args(args, kDetachedSpan)), "arguments(1, fill: \"x\")");
+  EXPECT_EQ(ReprR(Value::args({}, kDetachedSpan)), "arguments()");
 }
 
 TEST(Repr, ParenListBoundary) {
@@ -207,7 +207,7 @@ TEST(Repr, ScalarsAndTypes) {
       {Value::styles({}), "styles(..)"},
       {Value::symbol_single("x"), "symbol(\"x\")"},
   };
-  for (const auto& c : cases) EXPECT_EQ(R(c.v), c.text);
+  for (const auto& c : cases) EXPECT_EQ(ReprR(c.v), c.text);
 }
 
 TEST(Repr, Symbols) {
@@ -215,13 +215,13 @@ TEST(Repr, Symbols) {
       {"", "\xe2\x86\x92", nullptr},
       {"r.double", "\xe2\x87\x92", nullptr},
   };
-  EXPECT_EQ(R(Value::symbol_list(kArrow, 2)),
+  EXPECT_EQ(ReprR(Value::symbol_list(kArrow, 2)),
             "symbol(\"\xe2\x86\x92\", (\"r.double\", \"\xe2\x87\x92\"))");
   auto rec = make_rc<SymbolRecord>();
   rec->static_list = kArrow;
   rec->static_count = 2;
   rec->applied = "r";
-  EXPECT_EQ(R(Value::symbol_modified(rec)), "symbol((\"double\", \"\xe2\x87\x92\"))");
+  EXPECT_EQ(ReprR(Value::symbol_modified(rec)), "symbol((\"double\", \"\xe2\x87\x92\"))");
 }
 
 TEST(Repr, Colors) {
@@ -242,7 +242,7 @@ TEST(Repr, Colors) {
   spot.colorant->name = "Pantone 1";
   spot.colorant->fallback = red;
   spot.tint = 0.5;
-  EXPECT_EQ(R(Value::color(spot)), "color.spot(\"Pantone 1\", rgb(\"#ff0000\")).tint(50%)");
+  EXPECT_EQ(ReprR(Value::color(spot)), "color.spot(\"Pantone 1\", rgb(\"#ff0000\")).tint(50%)");
 }
 
 TEST(Repr, DescribeAcceptedTypes) {

@@ -27,9 +27,9 @@ using namespace orvel::library;
 
 namespace {
 
-Lang lang(const char* code) { return *cast_lang(Value::str(Str(code))); }
+Lang shared_routines_lang(const char* code) { return *cast_lang(Value::str(Str(code))); }
 
-std::string joined(const HintedMessage& m) {
+std::string shared_routines_joined(const HintedMessage& m) {
   std::string out;
   for (const Str& s : m) out += (out.empty() ? "" : " | ") + s.str();
   return out;
@@ -41,7 +41,7 @@ TEST(ResolveAlignmentByDir, StartAndEndFollowTheDirectionLeftAndRightStay) {
   using H = HorizontalAlignment;
   using V = VerticalAlignment;
   using F = FixedAlignment;
-  Styles arabic = {Style(text_property(text_field::kLang, lang("ar")))};
+  Styles arabic = {Style(text_property(text_field::kLang, shared_routines_lang("ar")))};
   Styles ltr = {Style(text_property(text_field::kDir, TextDir(Dir::Ltr)))};
   StyleChain rtl_chain(arabic);
   StyleChain ltr_chain = rtl_chain.chain(ltr);
@@ -75,8 +75,8 @@ TEST(ResolveAlignmentByDir, StartAndEndFollowTheDirectionLeftAndRightStay) {
 TEST(Deprecation, TheVersionBecomesTheOneHint) {
   Deprecation with{"`x` is deprecated", "0.16"};
   Deprecation without{"`y` is deprecated", nullptr};
-  EXPECT_EQ(joined(deprecation_text(with)), "`x` is deprecated | it will be removed in Orvel 0.16");
-  EXPECT_EQ(joined(deprecation_text(without)), "`y` is deprecated");
+  EXPECT_EQ(shared_routines_joined(deprecation_text(with)), "`x` is deprecated | it will be removed in Orvel 0.16");
+  EXPECT_EQ(shared_routines_joined(deprecation_text(without)), "`y` is deprecated");
 
   DiagnosticSink sink;
   orvel::utils::TrackedMut<DiagnosticSink> tracked(sink);
@@ -96,7 +96,7 @@ TEST(Deprecation, TheVersionBecomesTheOneHint) {
 }
 
 TEST(BugReportError, NamesThePlaceAndAsksForAReport) {
-  EXPECT_EQ(joined(bug_report_error("x", SourcePosition{"a.cpp", 3, 7})),
+  EXPECT_EQ(shared_routines_joined(bug_report_error("x", SourcePosition{"a.cpp", 3, 7})),
             "internal error: x (occurred at a.cpp:3:7) | please report this as a bug");
 }
 
@@ -116,7 +116,7 @@ TEST(PositiveFloatFromValue, NumbersAboveZeroOnly) {
   };
   for (const Case& c : cases) {
     auto r = positive_float_from_value(c.v);
-    EXPECT_EQ(r ? "" : joined(r.error()), c.error);
+    EXPECT_EQ(r ? "" : shared_routines_joined(r.error()), c.error);
     if (r) {
       EXPECT_EQ(*r, c.value);
     }
@@ -158,8 +158,8 @@ TEST(TextRunWidth, SumsTheAdvancesAndDropsBrokenNumbers) {
 TEST(LangRegionText, TheRegionFollowsAHyphen) {
   Region br;
   br.code = {'B', 'R'};
-  EXPECT_EQ(lang_region_text(lang("en"), std::nullopt), "en");
-  EXPECT_EQ(lang_region_text(lang("pt"), br), "pt-BR");
+  EXPECT_EQ(lang_region_text(shared_routines_lang("en"), std::nullopt), "en");
+  EXPECT_EQ(lang_region_text(shared_routines_lang("pt"), br), "pt-BR");
 }
 
 TEST(BibliographyTitle, ADepthOneHeadingInTheChainsLanguageOrNone) {
@@ -168,7 +168,7 @@ TEST(BibliographyTitle, ADepthOneHeadingInTheChainsLanguageOrNone) {
     bib.title = std::move(own);
     return bibliography_title(bib, 9, chain);
   };
-  Styles german = {Style(text_property(text_field::kLang, lang("de")))};
+  Styles german = {Style(text_property(text_field::kLang, shared_routines_lang("de")))};
   struct Case {
     std::optional<Smart<OptionalContent>> own;
     const Styles* chain;

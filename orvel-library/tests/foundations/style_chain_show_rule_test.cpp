@@ -18,7 +18,7 @@ namespace orvel::library::testing {
 namespace {
 
 // A property entry of the target element told apart by its span.
-Style entry(SpanBits span, uint8_t field = 0) {
+Style show_rule_entry(SpanBits span, uint8_t field = 0) {
   Property p;
   p.element = &element_record<TargetElem>();
   p.field = field;
@@ -32,9 +32,9 @@ Style recipe_entry(SpanBits span) {
   r.span = span;
   return Style(std::move(r));
 }
-Styles list(std::initializer_list<SpanBits> spans) {
+Styles style_chain_show_rule_list(std::initializer_list<SpanBits> spans) {
   Styles out;
-  for (SpanBits s : spans) out.push_back(entry(s));
+  for (SpanBits s : spans) out.push_back(show_rule_entry(s));
   return out;
 }
 
@@ -49,8 +49,8 @@ std::string spans(const Styles& styles) {
 }
 
 TEST(StyleChain, FlattenAndSuffixKeepOuterEntriesFirst) {
-  Styles outer = list({3, 4});
-  Styles inner = list({1, 2});
+  Styles outer = style_chain_show_rule_list({3, 4});
+  Styles inner = style_chain_show_rule_list({1, 2});
   StyleChain base(outer);
   StyleChain chain = base.chain(inner);
   EXPECT_EQ(spans(flatten_style_chain(chain)), "3 4 1 2");
@@ -62,10 +62,10 @@ TEST(StyleChain, FlattenAndSuffixKeepOuterEntriesFirst) {
 }
 
 TEST(StyleChain, TheTrunkIsSharedByIdentityNotByContents) {
-  Styles root = list({1});
-  Styles mid = list({2});
-  Styles left = list({3});
-  Styles right = list({3});
+  Styles root = style_chain_show_rule_list({1});
+  Styles mid = style_chain_show_rule_list({2});
+  Styles left = style_chain_show_rule_list({3});
+  Styles right = style_chain_show_rule_list({3});
   StyleChain r(root);
   StyleChain m = r.chain(mid);
   StyleChain a = m.chain(left);
@@ -101,7 +101,7 @@ TEST(StyleChain, TheTrunkIsSharedByIdentityNotByContents) {
   ASSERT_TRUE(t);
   EXPECT_TRUE(same_chain(*t, r));
   // Two chains built separately from equal lists share nothing.
-  Styles root2 = list({1});
+  Styles root2 = style_chain_show_rule_list({1});
   StyleChain r2(root2);
   t = trunk({{&text, r}, {&text, r2}});
   ASSERT_TRUE(t);
@@ -109,7 +109,7 @@ TEST(StyleChain, TheTrunkIsSharedByIdentityNotByContents) {
 }
 
 TEST(StyleChain, AnUnstyledItemLeavesAnEmptyTrunkNotNone) {
-  Styles root = list({1});
+  Styles root = style_chain_show_rule_list({1});
   StyleChain r(root);
   Value text = text_element_content(Str("x"));
   Value tag = tag_content(Tag{});
@@ -128,11 +128,11 @@ TEST(StyleChain, AnUnstyledItemLeavesAnEmptyTrunkNotNone) {
 }
 
 TEST(StyleChain, FindsTheInnermostSettingAndSkipsRecipes) {
-  Styles outer = list({1, 2});
+  Styles outer = style_chain_show_rule_list({1, 2});
   Styles inner;
-  inner.push_back(entry(3));
-  inner.push_back(entry(4));
-  inner.push_back(entry(5, 1));
+  inner.push_back(show_rule_entry(3));
+  inner.push_back(show_rule_entry(4));
+  inner.push_back(show_rule_entry(5, 1));
   inner.push_back(recipe_entry(6));
   StyleChain base(outer);
   StyleChain chain = base.chain(inner);
@@ -150,8 +150,8 @@ TEST(ShowRules, StylingExtendsOneWrapperOuterFirst) {
   Value c = text_element_content(Str("x"));
   style_content_in_place(c, Styles());
   EXPECT_EQ(c.as_content().elem, &element_record<TextElem>());
-  style_content_in_place(c, list({1}));
-  style_content_in_place(c, list({2, 3}));
+  style_content_in_place(c, style_chain_show_rule_list({1}));
+  style_content_in_place(c, style_chain_show_rule_list({2, 3}));
   ASSERT_TRUE(is_styled(c));
   const auto& styled = static_cast<const StyledElem&>(*c.as_content().header);
   EXPECT_EQ(styled.child.v.as_content().elem, &element_record<TextElem>());
@@ -162,8 +162,8 @@ TEST(ShowRules, StylingExtendsOneWrapperOuterFirst) {
 // holds it; a list another value holds, or the one being applied, is left as
 // it was.
 TEST(ShowRules, StylingInPlaceChangesOnlyListsItOwns) {
-  const Styles kept = list({1, 2});
-  const Styles outer = list({3, 4});
+  const Styles kept = style_chain_show_rule_list({1, 2});
+  const Styles outer = style_chain_show_rule_list({3, 4});
   struct Case {
     const char* name;
     bool share_held;  // the element's list is also held here
@@ -174,7 +174,7 @@ TEST(ShowRules, StylingInPlaceChangesOnlyListsItOwns) {
                         Case{"shared", true, false, "3 4 1 2"},
                         Case{"own list", false, true, "1 2 1 2"}}) {
     Value content = text_element_content(Str("x"));
-    style_content_in_place(content, c.share_held ? kept : list({1, 2}));
+    style_content_in_place(content, c.share_held ? kept : style_chain_show_rule_list({1, 2}));
     const auto& e = static_cast<const StyledElem&>(*content.as_content().header);
     Styles applied = c.apply_own ? e.styles.v.as_styles() : outer;
     style_content_in_place(content, applied);
@@ -199,7 +199,7 @@ TEST(ShowRules, ARuleWithoutSelectorTransformsTheRestAtOnce) {
   Recipe later = now;
   later.selector = selector_value(Selector::elem(&element_record<ParElem>()));
   Value styled = text_element_content(Str("rest"));
-  style_content_in_place(styled, list({1}));
+  style_content_in_place(styled, style_chain_show_rule_list({1}));
   r = apply_show_to_rest(styled, later, engine, context);
   ASSERT_TRUE(r.ok());
   ASSERT_TRUE(is_styled(*r));
@@ -278,13 +278,13 @@ TEST(ShowRules, ChangesToSharedContentStayWithTheChanger) {
 
   // Eight threads style their own share of one content value.
   Value shared = text_element_content(Str("shared"));
-  style_content_in_place(shared, list({1}));
+  style_content_in_place(shared, style_chain_show_rule_list({1}));
   std::vector<std::string> seen(8);
   std::vector<std::thread> threads;
   for (size_t t = 0; t < 8; ++t)
     threads.emplace_back([&, t] {
       Value mine = shared;
-      for (int i = 0; i < 50; ++i) style_content_in_place(mine, list({SpanBits(10 + t)}));
+      for (int i = 0; i < 50; ++i) style_content_in_place(mine, style_chain_show_rule_list({SpanBits(10 + t)}));
       seen[t] = spans(static_cast<const StyledElem&>(*mine.as_content().header).styles.v.as_styles())
                     .substr(0, 5);
     });

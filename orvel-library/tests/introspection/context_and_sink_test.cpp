@@ -15,9 +15,9 @@ namespace utils = orvel::utils;
 
 namespace {
 
-constexpr SpanBits kSpan = 0x0007000000000040ULL;
+constexpr SpanBits kContextAndSinkSpan = 0x0007000000000040ULL;
 
-Selector heading_sel() { return Selector::elem(&element_record<HeadingElem>()); }
+Selector context_and_sink_heading_sel() { return Selector::elem(&element_record<FixtureHeadingElem>()); }
 
 std::vector<std::string> texts(const HintedMessage& m) {
   std::vector<std::string> out;
@@ -39,12 +39,12 @@ Diagnostic warning(SpanBits span, const char* message, const char* hint = nullpt
 
 TEST(EmptyIntrospector, KnowsNothing) {
   const Introspector& empty = empty_introspector();
-  EXPECT_TRUE(empty.query(heading_sel()).empty());
-  EXPECT_FALSE(empty.query_first(heading_sel()));
-  EXPECT_EQ(empty.query_unique(heading_sel()).error().view(), "selector does not match any element");
+  EXPECT_TRUE(empty.query(context_and_sink_heading_sel()).empty());
+  EXPECT_FALSE(empty.query_first(context_and_sink_heading_sel()));
+  EXPECT_EQ(empty.query_unique(context_and_sink_heading_sel()).error().view(), "selector does not match any element");
   EXPECT_EQ(empty.query_label(label_id("intro")).error().view(),
             "label `<intro>` does not exist in the document");
-  EXPECT_EQ(empty.query_count_before(heading_sel(), at(0)), 0u);
+  EXPECT_EQ(empty.query_count_before(context_and_sink_heading_sel(), at(0)), 0u);
   EXPECT_EQ(empty.pages(), 0u);
   EXPECT_FALSE(empty.page(at(0)));
   EXPECT_FALSE(empty.page_numbering(at(0)));
@@ -56,7 +56,7 @@ TEST(TrackedIntrospector, RecordsCallNumbersAndRevalidatesMemoizedWork) {
   // What a memoized body asked, in order.
   TrackedIntrospector::Recorder recorder(nullptr);
   TrackedIntrospector tracked(*doc, nullptr, &recorder);
-  EXPECT_EQ(introspector_query_tracked(tracked, heading_sel()).size(), 4u);
+  EXPECT_EQ(introspector_query_tracked(tracked, context_and_sink_heading_sel()).size(), 4u);
   EXPECT_EQ(introspector_page_tracked(tracked, at(5)), 3u);
   introspector_page_tracked(tracked, at(5));  // the same question is kept once
   auto asked = recorder.take();
@@ -85,7 +85,7 @@ TEST(TrackedIntrospector, RecordsCallNumbersAndRevalidatesMemoizedWork) {
         cache, Hash128{1, 1},
         [&](TrackedIntrospector t) {
           ++runs;
-          return introspector_query_count_before_tracked(t, heading_sel(), at(8));
+          return introspector_query_count_before_tracked(t, context_and_sink_heading_sel(), at(8));
         },
         TrackedIntrospector(in));
   };
@@ -139,47 +139,47 @@ TEST(LocatableSelectorResolve, LocationsLabelsAndFailures) {
   utils::Tracked<CallContext> no_context(none), styles_only(styled);
 
   // A location resolves as itself: no context, no query, no record.
-  auto direct = locatable_selector_resolve(Selector::location(loc(9)), engine, no_context, kSpan);
+  auto direct = locatable_selector_resolve(Selector::location(loc(9)), engine, no_context, kContextAndSinkSpan);
   ASSERT_TRUE(direct.ok());
   EXPECT_EQ(*direct, loc(9));
   EXPECT_TRUE(sink.records().empty());
 
   auto labelled =
-      locatable_selector_resolve(Selector::label(label_id("intro")), engine, styles_only, kSpan);
+      locatable_selector_resolve(Selector::label(label_id("intro")), engine, styles_only, kContextAndSinkSpan);
   ASSERT_TRUE(labelled.ok());
   EXPECT_EQ(*labelled, at(0));
   ASSERT_EQ(sink.records().size(), 1u);
   EXPECT_EQ(sink.records()[0]->type_id(), QueryUniqueIntrospection::kTypeId);
 
   auto missing =
-      locatable_selector_resolve(Selector::label(label_id("intro")), engine, no_context, kSpan);
+      locatable_selector_resolve(Selector::label(label_id("intro")), engine, no_context, kContextAndSinkSpan);
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error()[0].message.view(), "can only be used when context is known");
   EXPECT_EQ(missing.error()[0].hints.size(), 2u);
-  EXPECT_EQ(missing.error()[0].span, kSpan);
+  EXPECT_EQ(missing.error()[0].span, kContextAndSinkSpan);
 
-  auto many = locatable_selector_resolve(heading_sel(), engine, styles_only, kSpan);
+  auto many = locatable_selector_resolve(context_and_sink_heading_sel(), engine, styles_only, kContextAndSinkSpan);
   ASSERT_FALSE(many.ok());
   EXPECT_EQ(missing.error().size(), 1u);
   EXPECT_EQ(many.error()[0].message.view(), "selector matches multiple elements");
-  EXPECT_EQ(many.error()[0].span, kSpan);
+  EXPECT_EQ(many.error()[0].span, kContextAndSinkSpan);
   EXPECT_TRUE(many.error()[0].hints.empty());
   EXPECT_EQ(sink.records().size(), 2u);  // pushed although the query failed
 }
 
 TEST(DiagnosticSink, WarningsOnceDelayedErrorsAlways) {
   DiagnosticSink sink;
-  sink_warn(sink, warning(kSpan, "unknown font family: x", "a hint"));
-  sink_warn(sink, warning(kSpan, "unknown font family: x"));
-  sink_warn(sink, warning(kSpan + 1, "unknown font family: x"));
+  sink_warn(sink, warning(kContextAndSinkSpan, "unknown font family: x", "a hint"));
+  sink_warn(sink, warning(kContextAndSinkSpan, "unknown font family: x"));
+  sink_warn(sink, warning(kContextAndSinkSpan + 1, "unknown font family: x"));
   ASSERT_EQ(sink.warnings().size(), 2u);
   EXPECT_EQ(sink.warnings()[0].hints.size(), 1u);  // the first stays
 
-  Diagnostic error = warning(kSpan, "boom");
+  Diagnostic error = warning(kContextAndSinkSpan, "boom");
   error.severity = Severity::Error;
   SinkLists more;
   more.delayed = {error, error};
-  more.warnings = {warning(kSpan, "unknown font family: x"), warning(kSpan, "other")};
+  more.warnings = {warning(kContextAndSinkSpan, "unknown font family: x"), warning(kContextAndSinkSpan, "other")};
   sink_extend(sink, std::move(more));
   EXPECT_EQ(sink.delayed().size(), 2u);
   EXPECT_EQ(sink.warnings().size(), 3u);
@@ -205,7 +205,7 @@ TEST(DiagnosticSink, KeepsEveryMessageThatDiffersByOneByte) {
   messages.erase(std::unique(messages.begin(), messages.end()), messages.end());
   DiagnosticSink sink;
   for (int round = 0; round < 2; ++round)
-    for (const std::string& m : messages) sink_warn(sink, warning(kSpan, m.c_str(), nullptr, m.size()));
+    for (const std::string& m : messages) sink_warn(sink, warning(kContextAndSinkSpan, m.c_str(), nullptr, m.size()));
   ASSERT_EQ(sink.warnings().size(), messages.size());
   for (size_t i = 0; i < messages.size(); ++i) EXPECT_EQ(sink.warnings()[i].message.view(), messages[i]);
 }
@@ -216,12 +216,12 @@ TEST(DiagnosticSink, KeepsThousandsOnceAndForgetsThemWhenTaken) {
   constexpr size_t kMany = 20000;
   DiagnosticSink sink;
   for (int round = 0; round < 2; ++round)
-    for (size_t i = 0; i < kMany; ++i) sink_warn(sink, warning(kSpan + i, "unknown font family: x"));
+    for (size_t i = 0; i < kMany; ++i) sink_warn(sink, warning(kContextAndSinkSpan + i, "unknown font family: x"));
   ASSERT_EQ(sink.warnings().size(), kMany);
-  EXPECT_EQ(sink.warnings()[kMany - 1].span, kSpan + kMany - 1);
+  EXPECT_EQ(sink.warnings()[kMany - 1].span, kContextAndSinkSpan + kMany - 1);
   EXPECT_EQ(sink.take().warnings.size(), kMany);
-  sink_warn(sink, warning(kSpan, "unknown font family: x"));
-  sink_warn(sink, warning(kSpan, "unknown font family: x"));
+  sink_warn(sink, warning(kContextAndSinkSpan, "unknown font family: x"));
+  sink_warn(sink, warning(kContextAndSinkSpan, "unknown font family: x"));
   EXPECT_EQ(sink.warnings().size(), 1u);
 }
 
@@ -252,10 +252,10 @@ TEST(DiagnosticSink, MemoizedWritesReplayOnACacheHit) {
         [&](utils::TrackedMut<DiagnosticSink> s) {
           EngineContext inner;
           inner.sink = &s;
-          sink_warn_tracked(inner, warning(kSpan, "careful"));
+          sink_warn_tracked(inner, warning(kContextAndSinkSpan, "careful"));
           sink_push_record_tracked(inner,
-                                   RecordRef(make_rc<QueryUniqueIntrospection>(heading_sel(), kSpan)));
-          sink_delay_tracked(inner, warning(kSpan, "later"));
+                                   RecordRef(make_rc<QueryUniqueIntrospection>(context_and_sink_heading_sel(), kContextAndSinkSpan)));
+          sink_delay_tracked(inner, warning(kContextAndSinkSpan, "later"));
           return 1;
         },
         tracked);

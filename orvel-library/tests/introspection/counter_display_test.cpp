@@ -45,7 +45,7 @@ Numbering pattern_of(std::string_view text) {
   return Numbering::pattern(parse_numbering_pattern(text).value());
 }
 
-Value numbered(int64_t level, std::optional<std::optional<Numbering>> numbering = std::nullopt) {
+Value counter_display_numbered(int64_t level, std::optional<std::optional<Numbering>> numbering = std::nullopt) {
   NumberedHeading h;
   h.level = level;
   h.numbering = std::move(numbering);
@@ -70,10 +70,10 @@ std::string displayed(const SourceResult<Value>& r) { return outcome(r); }
 
 TEST(CountedElements, AHeadingWithoutNumberingRepeatsThePreviousState) {
   Layout l;
-  l.place(numbered(1), 1);
-  l.place(numbered(1, std::optional<Numbering>()), 1);
+  l.place(counter_display_numbered(1), 1);
+  l.place(counter_display_numbered(1, std::optional<Numbering>()), 1);
   Location between = l.probe(1);
-  l.place(numbered(2), 1);
+  l.place(counter_display_numbered(2), 1);
   Location after = l.probe(1);
   auto doc = l.finish();
   Reader r(*doc);
@@ -83,11 +83,11 @@ TEST(CountedElements, AHeadingWithoutNumberingRepeatsThePreviousState) {
 
 TEST(CounterDisplay, AutomaticNumberingOfTheCountedElement) {
   Layout l;
-  l.place(numbered(1), 1);
-  l.place(numbered(1), 1);
-  l.place(numbered(2), 1);
-  l.place(numbered(2), 1);
-  Location here = l.place(numbered(2, pattern_of("I.i")), 1);
+  l.place(counter_display_numbered(1), 1);
+  l.place(counter_display_numbered(1), 1);
+  l.place(counter_display_numbered(2), 1);
+  l.place(counter_display_numbered(2), 1);
+  Location here = l.place(counter_display_numbered(2, pattern_of("I.i")), 1);
   Location probe = l.probe(1);
   auto doc = l.finish();
   Reader r(*doc);

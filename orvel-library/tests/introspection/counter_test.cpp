@@ -16,7 +16,7 @@ namespace {
 
 const CounterKey kPage = CounterKey::page();
 const CounterKey kNamed = CounterKey::str(Str("n"));
-CounterKey heading_key() { return CounterKey::selector(Selector::elem(&element_record<HeadingElem>())); }
+CounterKey heading_key() { return CounterKey::selector(Selector::elem(&element_record<FixtureHeadingElem>())); }
 
 Value page_func() { return Value::func_element(&placeholder_element<"page">()); }
 
@@ -47,7 +47,7 @@ TEST(CounterConstructor, KeysFromEachKindOfValue) {
       {vstr("a\"b"), "counter(\"a\\\"b\")"},
       {Value::symbol_single("sym"), "counter(\"sym\")"},
       {page_func(), "counter(page)"},
-      {Value::func_element(&element_record<HeadingElem>()), "counter(heading)"},
+      {Value::func_element(&element_record<FixtureHeadingElem>()), "counter(heading)"},
       {Value::label(label_id("intro")), "counter(<intro>)"},
       {location_value(l), "counter(" + repr_selector(Selector::location(l)) + ")"},
   };
@@ -325,7 +325,7 @@ const Location kProbe = loc(1000);
 }  // namespace
 
 TEST(CounterRecords, ValueThatDidNotConverge) {
-  CounterKey key = CounterKey::selector(Selector::elem(&element_record<HeadingElem>()));
+  CounterKey key = CounterKey::selector(Selector::elem(&element_record<FixtureHeadingElem>()));
   History h({with_steps(key, 1), with_steps(key, 2), with_steps(key, 3), with_steps(key, 4),
              with_steps(key, 5)});
   auto d = CounterFinalIntrospection(key, kProbe, kRecordSpan).diagnose({}, h.runs);
@@ -418,7 +418,7 @@ TEST(QueryFirstRecords, TheReadPushesItsRecord) {
   l.place(heading(1), 1);
   auto doc = l.finish();
   Reader r(*doc);
-  auto first = query_first_recorded(r.engine, Selector::elem(&element_record<HeadingElem>()), 3);
+  auto first = query_first_recorded(r.engine, Selector::elem(&element_record<FixtureHeadingElem>()), 3);
   ASSERT_TRUE(first);
   ASSERT_EQ(r.sink.records().size(), 1u);
   EXPECT_EQ(r.sink.records()[0]->debug(), "QueryFirstIntrospection(heading, Span(3))");

@@ -30,15 +30,15 @@
 
 namespace orvel::library::testing {
 
-class HeadingElem : public ContentHeader {
+class FixtureHeadingElem : public ContentHeader {
  public:
   int64_t level = 1;
   static constexpr ElementInfo info{"heading", "Heading", "A section heading.", "HeadingElem"};
-  static auto fields() { return std::tuple{Required<&HeadingElem::level>{"level", "The level."}}; }
+  static auto fields() { return std::tuple{Required<&FixtureHeadingElem::level>{"level", "The level."}}; }
   static constexpr CapabilitySet kCapabilities{Capability::Locatable};
 };
 
-class FigureElem : public ContentHeader {
+class FixtureFigureElem : public ContentHeader {
  public:
   static constexpr ElementInfo info{"figure", "Figure", "A figure.", "FigureElem"};
   static auto fields() { return std::tuple{}; }
@@ -68,7 +68,7 @@ inline Value located(Value content, Location where, std::optional<std::string_vi
 }
 
 inline Value heading(int64_t level) {
-  HeadingElem h;
+  FixtureHeadingElem h;
   h.level = level;
   return make_content(std::move(h));
 }
@@ -99,15 +99,15 @@ inline Rc<DocumentIntrospector> build_fixture() {
   leaf(heading(1), 1, "intro", kHeadingKey);
   leaf(metadata_content(Value::integer(1)), 1, "unit-start");
   size_t outer = start(make_content(ContainerElem{}), 2);
-  leaf(make_content(FigureElem{}), 2);
+  leaf(make_content(FixtureFigureElem{}), 2);
   size_t inner = start(make_content(ContainerElem{}), 2);
-  leaf(make_content(FigureElem{}), 3, "dup");
+  leaf(make_content(FixtureFigureElem{}), 3, "dup");
   end(inner);
   leaf(heading(2), 3, std::nullopt, kHeadingKey);
   end(outer);
   leaf(metadata_content(Value::integer(2)), 3, "unit-end");
   leaf(heading(1), 3, "dup");
-  leaf(make_content(FigureElem{}), 4);
+  leaf(make_content(FixtureFigureElem{}), 4);
   leaf(metadata_content(Value::none()), 4);
   leaf(heading(2), 4);
 

@@ -13,12 +13,12 @@ namespace {
 
 using Positions = std::vector<size_t>;
 
-Selector heading_sel() { return Selector::elem(&element_record<HeadingElem>()); }
-Selector figure_sel() { return Selector::elem(&element_record<FigureElem>()); }
+Selector document_introspector_heading_sel() { return Selector::elem(&element_record<FixtureHeadingElem>()); }
+Selector figure_sel() { return Selector::elem(&element_record<FixtureFigureElem>()); }
 Selector block_sel() { return Selector::elem(&element_record<ContainerElem>()); }
 Selector label_sel(std::string_view name) { return Selector::label(label_id(name)); }
 Selector level(int64_t n) {
-  return Selector::elem(&element_record<HeadingElem>(),
+  return Selector::elem(&element_record<FixtureHeadingElem>(),
                         std::vector{FieldFilter{0, Value::integer(n)}});
 }
 Selector regex_sel() { return Selector::regex(*compile_regex("a+")); }
@@ -38,9 +38,9 @@ TEST(DocumentIntrospector, QueriesBySelector) {
     Positions expected;
   };
   const Case cases[] = {
-      {"headings", heading_sel(), {0, 6, 8, 11}},
+      {"headings", document_introspector_heading_sel(), {0, 6, 8, 11}},
       {"field filter", level(1), {0, 8}},
-      {"label filter", Selector::elem(&element_record<HeadingElem>(),
+      {"label filter", Selector::elem(&element_record<FixtureHeadingElem>(),
                                       std::vector{FieldFilter{kLabelFieldId,
                                                               Value::label(label_id("dup"))}}),
        {8}},
@@ -51,30 +51,30 @@ TEST(DocumentIntrospector, QueriesBySelector) {
       {"unknown label", label_sel("nowhere"), {}},
       {"regex", regex_sel(), {}},
       {"capability", Selector::can(Capability::Locatable), {}},
-      {"or sorts and drops duplicates", Selector::or_({heading_sel(), label_sel("dup"), level(1)}),
+      {"or sorts and drops duplicates", Selector::or_({document_introspector_heading_sel(), label_sel("dup"), level(1)}),
        {0, 5, 6, 8, 11}},
       {"empty or", Selector::or_({}), {}},
-      {"and", Selector::and_({heading_sel(), label_sel("dup")}), {8}},
-      {"and of disjoint", Selector::and_({heading_sel(), figure_sel()}), {}},
+      {"and", Selector::and_({document_introspector_heading_sel(), label_sel("dup")}), {8}},
+      {"and of disjoint", Selector::and_({document_introspector_heading_sel(), figure_sel()}), {}},
       {"and of one", Selector::and_({level(2)}), {6, 11}},
       {"empty and", Selector::and_({}), {}},
-      {"before a non-match", Selector::before(heading_sel(), label_sel("unit-end"), true), {0, 6}},
-      {"before inclusive", Selector::before(heading_sel(), Selector::location(at(8)), true),
+      {"before a non-match", Selector::before(document_introspector_heading_sel(), label_sel("unit-end"), true), {0, 6}},
+      {"before inclusive", Selector::before(document_introspector_heading_sel(), Selector::location(at(8)), true),
        {0, 6, 8}},
-      {"before exclusive", Selector::before(heading_sel(), Selector::location(at(8)), false),
+      {"before exclusive", Selector::before(document_introspector_heading_sel(), Selector::location(at(8)), false),
        {0, 6}},
-      {"before nothing", Selector::before(heading_sel(), label_sel("nowhere"), false),
+      {"before nothing", Selector::before(document_introspector_heading_sel(), label_sel("nowhere"), false),
        {0, 6, 8, 11}},
-      {"after a non-match", Selector::after(heading_sel(), label_sel("unit-end"), true), {8, 11}},
-      {"after a non-match exclusive", Selector::after(heading_sel(), label_sel("unit-end"), false),
+      {"after a non-match", Selector::after(document_introspector_heading_sel(), label_sel("unit-end"), true), {8, 11}},
+      {"after a non-match exclusive", Selector::after(document_introspector_heading_sel(), label_sel("unit-end"), false),
        {8, 11}},
-      {"after inclusive", Selector::after(heading_sel(), Selector::location(at(6)), true),
+      {"after inclusive", Selector::after(document_introspector_heading_sel(), Selector::location(at(6)), true),
        {6, 8, 11}},
-      {"after exclusive", Selector::after(heading_sel(), Selector::location(at(6)), false),
+      {"after exclusive", Selector::after(document_introspector_heading_sel(), Selector::location(at(6)), false),
        {8, 11}},
       {"within nested ancestors", Selector::within(figure_sel(), block_sel()), {3, 5}},
       {"within never the ancestor itself", Selector::within(block_sel(), block_sel()), {4}},
-      {"within the outer block", Selector::within(heading_sel(), block_sel()), {6}},
+      {"within the outer block", Selector::within(document_introspector_heading_sel(), block_sel()), {6}},
   };
   for (const Case& c : cases) {
     // The kept hash, asked before the answer itself, is the answer's own.
@@ -90,7 +90,7 @@ TEST(DocumentIntrospector, FirstUniqueAndLabel) {
   EXPECT_FALSE(doc->query_first(regex_sel()));
   EXPECT_FALSE(doc->query_first(Selector::can(Capability::Locatable)));
   EXPECT_EQ(error_text(doc->query_unique(regex_sel())), "selector does not match any element");
-  EXPECT_EQ(error_text(doc->query_unique(heading_sel())), "selector matches multiple elements");
+  EXPECT_EQ(error_text(doc->query_unique(document_introspector_heading_sel())), "selector matches multiple elements");
   EXPECT_EQ(error_text(doc->query_unique(Selector::location(loc(9)))),
             "element does not exist in the document");
   EXPECT_EQ(error_text(doc->query_unique(label_sel("intro"))), "ok");
@@ -118,9 +118,9 @@ TEST(DocumentIntrospector, FirstUniqueAndLabel) {
 
 TEST(DocumentIntrospector, CountsKeysPagesAndNumberings) {
   auto doc = build_fixture();
-  EXPECT_EQ(doc->query_count_before(heading_sel(), at(8)), 3u);  // the element itself counts
-  EXPECT_EQ(doc->query_count_before(heading_sel(), at(7)), 2u);  // a non-match: those before
-  EXPECT_EQ(doc->query_count_before(heading_sel(), loc(9)), 4u);  // unknown: the total
+  EXPECT_EQ(doc->query_count_before(document_introspector_heading_sel(), at(8)), 3u);  // the element itself counts
+  EXPECT_EQ(doc->query_count_before(document_introspector_heading_sel(), at(7)), 2u);  // a non-match: those before
+  EXPECT_EQ(doc->query_count_before(document_introspector_heading_sel(), loc(9)), 4u);  // unknown: the total
 
   EXPECT_EQ(doc->keyed_location(kHeadingKey, at(3)), at(6));  // the nearest after the anchor
   EXPECT_EQ(doc->keyed_location(kHeadingKey, at(0)), at(0));
@@ -159,7 +159,7 @@ TEST(DocumentIntrospector, BuilderTakesTagsAndListsAnElementOnce) {
   b.tag(repeated, PagedPosition{2, 0, 0});  // met again on the next page
   b.tag(end, PagedPosition{2, 0, 0});
   auto doc = b.finish();
-  EXPECT_EQ(positions(doc->query(heading_sel())), (Positions{0}));
+  EXPECT_EQ(positions(doc->query(document_introspector_heading_sel())), (Positions{0}));
   EXPECT_EQ(doc->page(at(0)), 1u);
   EXPECT_EQ(doc->keyed_location(kHeadingKey, at(0)), at(0));
   EXPECT_EQ(doc->label_count(label_id("intro")), 1u);
@@ -167,16 +167,16 @@ TEST(DocumentIntrospector, BuilderTakesTagsAndListsAnElementOnce) {
 
 TEST(DocumentIntrospector, AnswersAreCachedAndShared) {
   auto doc = build_fixture();
-  ContentMatches a = doc->query(heading_sel());
-  ContentMatches b = doc->query(heading_sel());
+  ContentMatches a = doc->query(document_introspector_heading_sel());
+  ContentMatches b = doc->query(document_introspector_heading_sel());
   EXPECT_EQ(a.data(), b.data());  // one shared list
 }
 
 TEST(DocumentIntrospector, SharedBetweenThreads) {
   auto doc = build_fixture();
-  const Selector selectors[] = {heading_sel(), Selector::within(figure_sel(), block_sel()),
-                                Selector::or_({heading_sel(), label_sel("dup")}),
-                                Selector::before(heading_sel(), label_sel("unit-end"), true)};
+  const Selector selectors[] = {document_introspector_heading_sel(), Selector::within(figure_sel(), block_sel()),
+                                Selector::or_({document_introspector_heading_sel(), label_sel("dup")}),
+                                Selector::before(document_introspector_heading_sel(), label_sel("unit-end"), true)};
   std::vector<std::vector<Positions>> seen(8);
   std::vector<std::thread> threads;
   for (size_t t = 0; t < 8; ++t)

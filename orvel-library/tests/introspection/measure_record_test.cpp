@@ -10,21 +10,21 @@ using namespace orvel::library;
 
 namespace {
 
-const Hash128 kKey{0x2a, 0}, kBase{7, 0};
+const Hash128 kMeasureRecordKey{0x2a, 0}, kBase{7, 0};
 
 // Answers every keyed lookup with one fixed location, or none.
 class FixedIntrospector final : public EmptyIntrospector {
  public:
   explicit FixedIntrospector(std::optional<Location> answer) : answer_(answer) {}
   std::optional<Location> keyed_location(Hash128 key, Location anchor) const override {
-    return key == kKey && anchor == Location{kBase} ? answer_ : std::nullopt;
+    return key == kMeasureRecordKey && anchor == Location{kBase} ? answer_ : std::nullopt;
   }
 
  private:
   std::optional<Location> answer_;
 };
 
-std::optional<Diagnostic> check(const MeasureIntrospection& r, std::optional<Location> before,
+std::optional<Diagnostic> measure_record_check(const MeasureIntrospection& r, std::optional<Location> before,
                                 std::optional<Location> last) {
   FixedIntrospector a(before), b(last);
   IntrospectionHistory h;
@@ -34,7 +34,7 @@ std::optional<Diagnostic> check(const MeasureIntrospection& r, std::optional<Loc
   return r.diagnose(DiagnoseInputs{}, h);
 }
 
-Hash128 hash_of(const RecordedIntrospection& r) {
+Hash128 measure_record_hash_of(const RecordedIntrospection& r) {
   Hasher h;
   r.hash(h);
   return h.finish();
@@ -44,11 +44,11 @@ Hash128 hash_of(const RecordedIntrospection& r) {
 
 TEST(MeasureIntrospection, WarnsOnlyWhenTheClosestMatchMoved) {
   const Location here{Hash128{100, 0}}, there{Hash128{200, 0}};
-  MeasureIntrospection detached(kKey, kBase, 55, kDetachedSpan);
-  EXPECT_FALSE(check(detached, here, here));
-  EXPECT_FALSE(check(detached, std::nullopt, std::nullopt));
+  MeasureIntrospection detached(kMeasureRecordKey, kBase, 55, kDetachedSpan);
+  EXPECT_FALSE(measure_record_check(detached, here, here));
+  EXPECT_FALSE(measure_record_check(detached, std::nullopt, std::nullopt));
 
-  auto moved = check(detached, here, there);
+  auto moved = measure_record_check(detached, here, there);
   ASSERT_TRUE(moved);
   EXPECT_EQ(moved->severity, Severity::Warning);
   EXPECT_EQ(moved->span, 55u);
@@ -60,7 +60,7 @@ TEST(MeasureIntrospection, WarnsOnlyWhenTheClosestMatchMoved) {
   EXPECT_EQ(moved->hints[0].span, kDetachedSpan);
 
   // An element with a real span also points at itself; appearing counts too.
-  auto spanned = check(MeasureIntrospection(kKey, kBase, 55, 66), std::nullopt, here);
+  auto spanned = measure_record_check(MeasureIntrospection(kMeasureRecordKey, kBase, 55, 66), std::nullopt, here);
   ASSERT_TRUE(spanned);
   ASSERT_EQ(spanned->hints.size(), 2u);
   EXPECT_EQ(spanned->hints[1].text.str(), "the closest match for this element did not stabilize");
@@ -68,19 +68,19 @@ TEST(MeasureIntrospection, WarnsOnlyWhenTheClosestMatchMoved) {
 }
 
 TEST(MeasureIntrospection, EqualFieldsEqualAndHashAlike) {
-  const MeasureIntrospection base(kKey, kBase, 55, 66);
-  const MeasureIntrospection same(kKey, kBase, 55, 66);
+  const MeasureIntrospection base(kMeasureRecordKey, kBase, 55, 66);
+  const MeasureIntrospection same(kMeasureRecordKey, kBase, 55, 66);
   EXPECT_TRUE(base.equal(same));
-  EXPECT_EQ(hash_of(base), hash_of(same));
+  EXPECT_EQ(measure_record_hash_of(base), measure_record_hash_of(same));
   const MeasureIntrospection changed[] = {
       {Hash128{0x2b, 0}, kBase, 55, 66},
-      {kKey, Hash128{8, 0}, 55, 66},
-      {kKey, kBase, 56, 66},
-      {kKey, kBase, 55, 67},
+      {kMeasureRecordKey, Hash128{8, 0}, 55, 66},
+      {kMeasureRecordKey, kBase, 56, 66},
+      {kMeasureRecordKey, kBase, 55, 67},
   };
   for (const auto& c : changed) {
     EXPECT_FALSE(base.equal(c)) << c.debug();
-    EXPECT_NE(hash_of(base), hash_of(c)) << c.debug();
+    EXPECT_NE(measure_record_hash_of(base), measure_record_hash_of(c)) << c.debug();
   }
 }
 

@@ -14,11 +14,11 @@
 namespace orvel::library::testing {
 namespace {
 
-Value label(std::string_view name) { return Value::label(label_id(name)); }
-Value elem(const ElementRecord& r) { return Value::func_element(&r); }
+Value query_locate_label(std::string_view name) { return Value::label(label_id(name)); }
+Value query_locate_elem(const ElementRecord& r) { return Value::func_element(&r); }
 
-struct Probe {
-  Probe() : doc(build_fixture()), reader(*doc) {}
+struct QueryLocateProbe {
+  QueryLocateProbe() : doc(build_fixture()), reader(*doc) {}
   SourceResult<Value> call(const FunctionRecord& f,
                            std::initializer_list<std::pair<const char*, Value>> items,
                            std::optional<Location> where = at(7)) {
@@ -39,26 +39,26 @@ std::string found(const SourceResult<Value>& r) {
 }
 
 TEST(Query, ChecksTheSelectorThenTheContextThenRecordsTheQuery) {
-  Probe p;
+  QueryLocateProbe p;
   const char* none = nullptr;
-  EXPECT_EQ(found(p.call(query_function(), {{none, label("unit-start")}})), "[1]");
-  EXPECT_EQ(found(p.call(query_function(), {{none, label("dup")}})), "[5 8]");
-  EXPECT_EQ(found(p.call(query_function(), {{none, elem(element_record<MetadataElem>())}})),
+  EXPECT_EQ(found(p.call(query_function(), {{none, query_locate_label("unit-start")}})), "[1]");
+  EXPECT_EQ(found(p.call(query_function(), {{none, query_locate_label("dup")}})), "[5 8]");
+  EXPECT_EQ(found(p.call(query_function(), {{none, query_locate_elem(element_record<MetadataElem>())}})),
             "[1 7 10]");
-  EXPECT_EQ(found(p.call(query_function(), {{none, label("nowhere")}})), "[]");
+  EXPECT_EQ(found(p.call(query_function(), {{none, query_locate_label("nowhere")}})), "[]");
   EXPECT_EQ(p.reader.sink.records().size(), 4u);
   EXPECT_EQ(p.reader.sink.records()[0]->type_id(), QueryIntrospection::kTypeId);
 
   // Text is refused at the argument even where no context is known.
   EXPECT_EQ(found(p.call(query_function(), {{none, vstr("a")}}, std::nullopt)),
             "error: text is not locatable @10");
-  EXPECT_EQ(found(p.call(query_function(), {{none, elem(element_record<TextElem>())}},
+  EXPECT_EQ(found(p.call(query_function(), {{none, query_locate_elem(element_record<TextElem>())}},
                          std::nullopt)),
             "error: text is not locatable @10");
-  EXPECT_EQ(found(p.call(query_function(), {{none, label("intro")}, {none, vint(1)}})),
+  EXPECT_EQ(found(p.call(query_function(), {{none, query_locate_label("intro")}, {none, vint(1)}})),
             "error: unexpected argument @21");
   EXPECT_EQ(found(p.call(query_function(), {})), "error: missing argument: target @100");
-  EXPECT_EQ(found(p.call(query_function(), {{none, label("intro")}}, std::nullopt)),
+  EXPECT_EQ(found(p.call(query_function(), {{none, query_locate_label("intro")}}, std::nullopt)),
             "error: can only be used when context is known @100 | try wrapping this in a "
             "`context` expression | the `context` expression should wrap everything that depends "
             "on this function");
@@ -66,7 +66,7 @@ TEST(Query, ChecksTheSelectorThenTheContextThenRecordsTheQuery) {
 }
 
 TEST(HereAndLocate, TheContextsLocationAndTheOneMatchingElement) {
-  Probe p;
+  QueryLocateProbe p;
   const char* none = nullptr;
   auto location_of = [](const SourceResult<Value>& r) -> std::string {
     if (!r) return outcome(r);
@@ -83,12 +83,12 @@ TEST(HereAndLocate, TheContextsLocationAndTheOneMatchingElement) {
             "error: unexpected argument @20");
   EXPECT_TRUE(p.reader.sink.records().empty());
 
-  EXPECT_EQ(location_of(p.call(locate_function(), {{none, label("unit-end")}})), "at 7");
-  EXPECT_EQ(location_of(p.call(locate_function(), {{none, label("dup")}})),
+  EXPECT_EQ(location_of(p.call(locate_function(), {{none, query_locate_label("unit-end")}})), "at 7");
+  EXPECT_EQ(location_of(p.call(locate_function(), {{none, query_locate_label("dup")}})),
             "error: selector matches multiple elements @100");
-  EXPECT_EQ(location_of(p.call(locate_function(), {{none, elem(element_record<MetadataElem>())}})),
+  EXPECT_EQ(location_of(p.call(locate_function(), {{none, query_locate_elem(element_record<MetadataElem>())}})),
             "error: selector matches multiple elements @100");
-  EXPECT_EQ(location_of(p.call(locate_function(), {{none, label("nowhere")}})),
+  EXPECT_EQ(location_of(p.call(locate_function(), {{none, query_locate_label("nowhere")}})),
             "error: selector does not match any element @100");
   EXPECT_EQ(p.reader.sink.records().size(), 4u);
   // A location is its own answer, with no context, query or record.

@@ -11,10 +11,10 @@ namespace utils = orvel::utils;
 
 namespace {
 
-constexpr SpanBits kHere = 0x0003000000000010ULL;
+constexpr SpanBits kQueryRecordHere = 0x0003000000000010ULL;
 constexpr SpanBits kThere = 0x0003000000000030ULL;
 
-Selector headings() { return Selector::elem(&element_record<HeadingElem>()); }
+Selector headings() { return Selector::elem(&element_record<FixtureHeadingElem>()); }
 
 // A document of `n` level-1 headings.
 Rc<DocumentIntrospector> with_headings(uint64_t n) {
@@ -27,10 +27,10 @@ Rc<DocumentIntrospector> with_headings(uint64_t n) {
   return b.finish();
 }
 
-struct History {
+struct QueryRecordHistory {
   std::vector<Rc<DocumentIntrospector>> docs;
   IntrospectionHistory runs;
-  explicit History(std::vector<uint64_t> counts) {
+  explicit QueryRecordHistory(std::vector<uint64_t> counts) {
     runs.runs[0] = &empty_introspector();
     for (size_t i = 0; i < 5; ++i) {
       docs.push_back(with_headings(counts[i]));
@@ -39,7 +39,7 @@ struct History {
   }
 };
 
-Hash128 hash_of(const RecordedIntrospection& r) {
+Hash128 query_record_hash_of(const RecordedIntrospection& r) {
   utils::Hasher h;
   r.hash(h);
   return h.finish();
@@ -48,16 +48,16 @@ Hash128 hash_of(const RecordedIntrospection& r) {
 }  // namespace
 
 TEST(QueryRecord, ExplainsOnlyWhenTheLastTwoDocumentsDiffer) {
-  QueryIntrospection record(headings(), kHere);
+  QueryIntrospection record(headings(), kQueryRecordHere);
   EXPECT_EQ(record.debug(), "QueryIntrospection(Elem(heading, None), Span(" +
-                                std::to_string(kHere) + "))");
+                                std::to_string(kQueryRecordHere) + "))");
   // Earlier documents may differ: documents 4 and 5 agree, so nothing.
-  EXPECT_FALSE(record.diagnose({}, History({3, 1, 4, 2, 2}).runs));
+  EXPECT_FALSE(record.diagnose({}, QueryRecordHistory({3, 1, 4, 2, 2}).runs));
 
-  auto counted = record.diagnose({}, History({1, 2, 3, 4, 5}).runs);
+  auto counted = record.diagnose({}, QueryRecordHistory({1, 2, 3, 4, 5}).runs);
   ASSERT_TRUE(counted);
   EXPECT_EQ(counted->severity, Severity::Warning);
-  EXPECT_EQ(counted->span, kHere);
+  EXPECT_EQ(counted->span, kQueryRecordHere);
   EXPECT_EQ(counted->message.view(), "number of heading elements did not stabilize");
   ASSERT_EQ(counted->hints.size(), 1u);
   EXPECT_EQ(counted->hints[0].text.view(),
@@ -65,7 +65,7 @@ TEST(QueryRecord, ExplainsOnlyWhenTheLastTwoDocumentsDiffer) {
             "- run 3: 2\n- run 4: 3\n- run 5: 4\n- final: 5");
 
   // Same count, other elements: the query's answer changed all the same.
-  History moved({1, 1, 1, 1, 1});
+  QueryRecordHistory moved({1, 1, 1, 1, 1});
   Rc<DocumentIntrospector> elsewhere = [] {
     DocumentIntrospector::Builder b;
     b.start(located(heading(2), loc(900)), PagedPosition{1, 0, 0});
@@ -80,18 +80,18 @@ TEST(QueryRecord, ExplainsOnlyWhenTheLastTwoDocumentsDiffer) {
 }
 
 TEST(QueryRecord, TheSpanIsPartOfTheIdentity) {
-  QueryIntrospection here(headings(), kHere), again(headings(), kHere), there(headings(), kThere);
-  QueryIntrospection labels(Selector::label(label_id("intro")), kHere);
+  QueryIntrospection here(headings(), kQueryRecordHere), again(headings(), kQueryRecordHere), there(headings(), kThere);
+  QueryIntrospection labels(Selector::label(label_id("intro")), kQueryRecordHere);
   EXPECT_TRUE(here.equal(again));
-  EXPECT_EQ(hash_of(here), hash_of(again));
+  EXPECT_EQ(query_record_hash_of(here), query_record_hash_of(again));
   for (const QueryIntrospection* other : {&there, &labels}) {
     EXPECT_FALSE(here.equal(*other));
-    EXPECT_NE(hash_of(here), hash_of(*other));
+    EXPECT_NE(query_record_hash_of(here), query_record_hash_of(*other));
   }
-  History h({0, 0, 0, 0, 2});
+  QueryRecordHistory h({0, 0, 0, 0, 2});
   auto a = here.diagnose({}, h.runs), b = there.diagnose({}, h.runs);
   ASSERT_TRUE(a && b);
-  EXPECT_EQ(a->span, kHere);
+  EXPECT_EQ(a->span, kQueryRecordHere);
   EXPECT_EQ(b->span, kThere);
 }
 
@@ -105,14 +105,14 @@ TEST(QueryRecord, RecordedQueriesAskTheTrackedIntrospectorAndExplainWithoutRecor
   engine.introspector = &tracked;
   engine.sink = &tracked_sink;
 
-  EXPECT_EQ(query_recorded(engine, headings(), kHere).size(), 2u);
+  EXPECT_EQ(query_recorded(engine, headings(), kQueryRecordHere).size(), 2u);
   EXPECT_EQ(query_recorded(engine, headings(), kThere).size(), 2u);
   // One question (asked twice), two records.
   ASSERT_EQ(sink.records().size(), 2u);
   EXPECT_EQ(sink.records()[0]->type_id(), QueryIntrospection::kTypeId);
   EXPECT_FALSE(sink.records()[0]->equal(*sink.records()[1]));
 
-  History h({0, 1, 2, 3, 4});
+  QueryRecordHistory h({0, 1, 2, 3, 4});
   EXPECT_TRUE(sink.records()[0]->diagnose({}, h.runs));
   auto asked = recorder.take();
   ASSERT_EQ(asked.size(), 1u);

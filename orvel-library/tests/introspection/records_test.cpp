@@ -18,9 +18,9 @@ namespace utils = orvel::utils;
 
 namespace {
 
-constexpr SpanBits kCallSpan = 0x0003000000000010ULL;
+constexpr SpanBits kRecordsCallSpan = 0x0003000000000010ULL;
 constexpr SpanBits kHeadingSpan = 0x0003000000000020ULL;
-const Location kHere = loc(42);
+const Location kRecordsHere = loc(42);
 
 Value with_span(Value c, SpanBits span) {
   return Value::content(c.content_header(), c.as_content().elem, span);
@@ -32,9 +32,9 @@ Rc<DocumentIntrospector> one_heading(uint64_t page, double x = 0, double y = 0,
                                      std::optional<Numbering> numbering = std::nullopt,
                                      std::optional<std::string_view> label = std::nullopt) {
   DocumentIntrospector::Builder b;
-  b.start(with_span(located(heading(1), kHere, label), kHeadingSpan),
+  b.start(with_span(located(heading(1), kRecordsHere, label), kHeadingSpan),
           PagedPosition{page, x * kUnitsPerPt, y * kUnitsPerPt});
-  b.end(kHere, kHeadingKey);
+  b.end(kRecordsHere, kHeadingKey);
   for (uint64_t p = 1; p <= page; ++p)
     b.page(p == page ? numbering : std::nullopt, Value::none());
   return b.finish();
@@ -42,10 +42,10 @@ Rc<DocumentIntrospector> one_heading(uint64_t page, double x = 0, double y = 0,
 Rc<DocumentIntrospector> nothing() { return DocumentIntrospector::Builder().finish(); }
 
 // The empty introspector first, then five documents.
-struct History {
+struct RecordsHistory {
   std::vector<Rc<DocumentIntrospector>> docs;
   IntrospectionHistory runs;
-  explicit History(std::vector<Rc<DocumentIntrospector>> five) : docs(std::move(five)) {
+  explicit RecordsHistory(std::vector<Rc<DocumentIntrospector>> five) : docs(std::move(five)) {
     runs.runs[0] = &empty_introspector();
     for (size_t i = 0; i < 5; ++i) runs.runs[i + 1] = docs[i].get();
   }
@@ -58,7 +58,7 @@ std::vector<std::string> hint_texts(const Diagnostic& d) {
 }
 
 Args self_args(Value self) {
-  Args a(kCallSpan, {});
+  Args a(kRecordsCallSpan, {});
   a.items.push_back(Arg{std::nullopt, std::move(self), 5, 5});
   return a;
 }
@@ -72,7 +72,7 @@ TEST(LocationMethods, FirstAttemptAndLaterNumbering) {
   engine.sink = &tracked_sink;
   CallContext context;
   auto call = [&](const FunctionRecord& f) {
-    return call_func(Value::func_native(&f), engine, context, self_args(location_value(kHere)));
+    return call_func(Value::func_native(&f), engine, context, self_args(location_value(kRecordsHere)));
   };
   // Outside any compilation the empty introspector answers.
   EXPECT_EQ(repr_string(*call(location_page_record())), "1");
@@ -94,7 +94,7 @@ TEST(LocationMethods, FirstAttemptAndLaterNumbering) {
                          self_args(Value::integer(1)));
   ASSERT_FALSE(wrong.ok());
   EXPECT_EQ(wrong.error()[0].message.view(), "expected location, found integer");
-  Args extra = self_args(location_value(kHere));
+  Args extra = self_args(location_value(kRecordsHere));
   extra.items.push_back(Arg{std::nullopt, Value::integer(1), 6, 6});
   auto more = call_func(Value::func_native(&location_page_record()), engine, context,
                         std::move(extra));
@@ -105,7 +105,7 @@ TEST(LocationMethods, FirstAttemptAndLaterNumbering) {
 TEST(LocationMethods, NumberingFunctionsAnswerThemselves) {
   Value f = Value::func_native(&location_page_record());
   auto doc = one_heading(1, 0, 0, Numbering::func(f));
-  EXPECT_TRUE(value_equal(numbering_to_value(doc->page_numbering(kHere)), f));
+  EXPECT_TRUE(value_equal(numbering_to_value(doc->page_numbering(kRecordsHere)), f));
 }
 
 TEST(LocationMethods, MemoizedCallerPushesItsRecordAgainOnAHit) {
@@ -122,7 +122,7 @@ TEST(LocationMethods, MemoizedCallerPushesItsRecordAgainOnAHit) {
           EngineContext inner;
           inner.introspector = &t;
           inner.sink = &s;
-          return location_page_recorded(inner, kHere, kCallSpan);
+          return location_page_recorded(inner, kRecordsHere, kRecordsCallSpan);
         },
         TrackedIntrospector(*doc), tracked_sink);
   };
@@ -132,16 +132,16 @@ TEST(LocationMethods, MemoizedCallerPushesItsRecordAgainOnAHit) {
   EXPECT_EQ(runs, 1);
   ASSERT_EQ(second.records().size(), 1u);
   EXPECT_EQ(second.records()[0]->debug(),
-            "PageIntrospection(" + debug_location(kHere) + ", Span(" + std::to_string(kCallSpan) +
+            "PageIntrospection(" + debug_location(kRecordsHere) + ", Span(" + std::to_string(kRecordsCallSpan) +
                 "))");
 }
 
 TEST(LocationRecords, PageThatMovedBetweenTheLastTwoRuns) {
-  History h({one_heading(1), one_heading(2), one_heading(2), one_heading(2), one_heading(3)});
-  auto d = PageIntrospection(kHere, kCallSpan).diagnose({}, h.runs);
+  RecordsHistory h({one_heading(1), one_heading(2), one_heading(2), one_heading(2), one_heading(3)});
+  auto d = PageIntrospection(kRecordsHere, kRecordsCallSpan).diagnose({}, h.runs);
   ASSERT_TRUE(d);
   EXPECT_EQ(d->severity, Severity::Warning);
-  EXPECT_EQ(d->span, kCallSpan);
+  EXPECT_EQ(d->span, kRecordsCallSpan);
   EXPECT_EQ(d->message.view(), "page number of the heading did not stabilize");
   ASSERT_EQ(d->hints.size(), 2u);
   EXPECT_EQ(d->hints[0].text.view(), "heading was created here");
@@ -153,9 +153,9 @@ TEST(LocationRecords, PageThatMovedBetweenTheLastTwoRuns) {
 }
 
 TEST(LocationRecords, PositionsNumberingsAndVanishedElements) {
-  History moved({one_heading(1), one_heading(1), one_heading(1), one_heading(1, 10, 20),
+  RecordsHistory moved({one_heading(1), one_heading(1), one_heading(1), one_heading(1, 10, 20),
                  one_heading(2, 72, 100)});
-  auto pos = PositionIntrospection(kHere, kCallSpan).diagnose({}, moved.runs);
+  auto pos = PositionIntrospection(kRecordsHere, kRecordsCallSpan).diagnose({}, moved.runs);
   ASSERT_TRUE(pos);
   EXPECT_EQ(pos->message.view(), "heading position did not stabilize");
   EXPECT_EQ(hint_texts(*pos)[1],
@@ -165,9 +165,9 @@ TEST(LocationRecords, PositionsNumberingsAndVanishedElements) {
             "- final: page 2 at (72pt, 100pt)");
 
   auto roman = Numbering::pattern(pattern(NumberingKind::LowerRoman, ""));
-  History renumbered(
+  RecordsHistory renumbered(
       {one_heading(1), one_heading(1), one_heading(1), one_heading(1), one_heading(1, 0, 0, roman)});
-  auto num = PageNumberingIntrospection(kHere, kCallSpan).diagnose({}, renumbered.runs);
+  auto num = PageNumberingIntrospection(kRecordsHere, kRecordsCallSpan).diagnose({}, renumbered.runs);
   ASSERT_TRUE(num);
   EXPECT_EQ(num->message.view(),
             "numbering of the page on which the heading is located did not stabilize");
@@ -176,15 +176,15 @@ TEST(LocationRecords, PositionsNumberingsAndVanishedElements) {
             "- run 3: `none`\n- run 4: `none`\n- run 5: `none`\n- final: `\"i\"`");
 
   // Gone from the final run: "element", and no created-here hint.
-  History gone({one_heading(1), one_heading(1), one_heading(1), one_heading(2), nothing()});
-  auto lost = PageIntrospection(kHere, kCallSpan).diagnose({}, gone.runs);
+  RecordsHistory gone({one_heading(1), one_heading(1), one_heading(1), one_heading(2), nothing()});
+  auto lost = PageIntrospection(kRecordsHere, kRecordsCallSpan).diagnose({}, gone.runs);
   ASSERT_TRUE(lost);
   EXPECT_EQ(lost->message.view(), "page number of the element did not stabilize");
   EXPECT_EQ(lost->hints.size(), 1u);
 
   // Runs 5 and final agree: no warning, whatever came before.
-  History settled({one_heading(3), one_heading(1), one_heading(2), one_heading(2), one_heading(2)});
-  EXPECT_FALSE(PageIntrospection(kHere, kCallSpan).diagnose({}, settled.runs));
+  RecordsHistory settled({one_heading(3), one_heading(1), one_heading(2), one_heading(2), one_heading(2)});
+  EXPECT_FALSE(PageIntrospection(kRecordsHere, kRecordsCallSpan).diagnose({}, settled.runs));
 }
 
 TEST(LocationRecords, EqualityAndHashing) {
@@ -193,8 +193,8 @@ TEST(LocationRecords, EqualityAndHashing) {
     r.hash(h);
     return h.finish();
   };
-  PageIntrospection a(kHere, kCallSpan), b(kHere, kCallSpan), other_span(kHere, kCallSpan + 1);
-  PositionIntrospection same_fields(kHere, kCallSpan);
+  PageIntrospection a(kRecordsHere, kRecordsCallSpan), b(kRecordsHere, kRecordsCallSpan), other_span(kRecordsHere, kRecordsCallSpan + 1);
+  PositionIntrospection same_fields(kRecordsHere, kRecordsCallSpan);
   EXPECT_TRUE(a.equal(b));
   EXPECT_FALSE(a.equal(other_span));
   EXPECT_FALSE(a.equal(same_fields));  // another record type
@@ -203,9 +203,9 @@ TEST(LocationRecords, EqualityAndHashing) {
 }
 
 TEST(SelectorDescriptions, WordsAndChanges) {
-  Selector headings = Selector::elem(&element_record<HeadingElem>());
+  Selector headings = Selector::elem(&element_record<FixtureHeadingElem>());
   Selector filtered =
-      Selector::elem(&element_record<HeadingElem>(), std::vector{FieldFilter{0, Value::integer(1)}});
+      Selector::elem(&element_record<FixtureHeadingElem>(), std::vector{FieldFilter{0, Value::integer(1)}});
   EXPECT_EQ(describe_selector_matches(headings, "element"), "heading element");
   EXPECT_EQ(describe_selector_matches(filtered, "element"), "matching heading element");
   EXPECT_EQ(describe_selector_matches(Selector::label(label_id("intro")), "elements"),
@@ -213,7 +213,7 @@ TEST(SelectorDescriptions, WordsAndChanges) {
   EXPECT_EQ(describe_selector_matches(Selector::or_({headings}), "elements"),
             "elements matching `selector.or(heading)`");
 
-  Diagnostic same = describe_introspection_change(kCallSpan, "number of heading elements",
+  Diagnostic same = describe_introspection_change(kRecordsCallSpan, "number of heading elements",
                                                   {0, 1, 2, 3, 3, 3});
   EXPECT_EQ(same.message.view(), "number of heading elements did not stabilize");
   EXPECT_TRUE(same.hints.empty());
@@ -221,19 +221,19 @@ TEST(SelectorDescriptions, WordsAndChanges) {
   std::array<ContentMatches, kHistoryRuns> lists;
   auto doc = build_fixture();
   lists[5] = doc->query(headings);
-  Diagnostic count = describe_query_change(headings, kCallSpan, lists);
+  Diagnostic count = describe_query_change(headings, kRecordsCallSpan, lists);
   EXPECT_EQ(count.message.view(), "number of heading elements did not stabilize");
   EXPECT_EQ(hint_texts(count)[0],
             "the following numbers of elements were observed:\n- run 1: 0\n- run 2: 0\n"
             "- run 3: 0\n- run 4: 0\n- run 5: 0\n- final: 4");
   lists[4] = lists[5];
-  EXPECT_EQ(describe_query_change(headings, kCallSpan, lists).message.view(),
+  EXPECT_EQ(describe_query_change(headings, kRecordsCallSpan, lists).message.view(),
             "query for heading elements did not stabilize");
 }
 
 TEST(QueryUniqueRecord, LabelOnlyTheFinalRunKnows) {
-  History h({nothing(), nothing(), nothing(), nothing(), one_heading(1, 0, 0, {}, "intro")});
-  QueryUniqueIntrospection record(Selector::label(label_id("intro")), kCallSpan);
+  RecordsHistory h({nothing(), nothing(), nothing(), nothing(), one_heading(1, 0, 0, {}, "intro")});
+  QueryUniqueIntrospection record(Selector::label(label_id("intro")), kRecordsCallSpan);
   auto d = record.diagnose({}, h.runs);
   ASSERT_TRUE(d);
   EXPECT_EQ(d->message.view(),
@@ -244,28 +244,28 @@ TEST(QueryUniqueRecord, LabelOnlyTheFinalRunKnows) {
 }
 
 TEST(QueryLabelRecord, ALabelFoundOnlyInTheFinalRunWarnsWithTheCounts) {
-  History late({nothing(), nothing(), nothing(), nothing(), one_heading(1, 0, 0, {}, "intro")});
-  QueryLabelIntrospection record(label_id("intro"), kCallSpan);
+  RecordsHistory late({nothing(), nothing(), nothing(), nothing(), one_heading(1, 0, 0, {}, "intro")});
+  QueryLabelIntrospection record(label_id("intro"), kRecordsCallSpan);
   auto d = record.diagnose({}, late.runs);
   ASSERT_TRUE(d);
-  EXPECT_EQ(d->span, kCallSpan);
+  EXPECT_EQ(d->span, kRecordsCallSpan);
   EXPECT_EQ(d->message.view(), "query for a unique element labelled `<intro>` did not stabilize");
   EXPECT_EQ(hint_texts(*d)[0],
             "the following numbers of elements were observed:\n- run 1: 0\n- run 2: 0\n"
             "- run 3: 0\n- run 4: 0\n- run 5: 0\n- final: 1");
   // Found in the last two runs: settled, whatever the earlier runs saw.
-  History settled({nothing(), nothing(), nothing(), one_heading(1, 0, 0, {}, "intro"),
+  RecordsHistory settled({nothing(), nothing(), nothing(), one_heading(1, 0, 0, {}, "intro"),
                    one_heading(1, 0, 0, {}, "intro")});
   EXPECT_FALSE(record.diagnose({}, settled.runs));
 }
 
 TEST(LinkRecords, AnchorsAndPathsOfAPagedDocumentConverge) {
-  History h({one_heading(1), one_heading(1), one_heading(1), one_heading(1), one_heading(2)});
-  EXPECT_FALSE(LinkAnchorIntrospection(kHere, kCallSpan).diagnose({}, h.runs));
-  EXPECT_FALSE(PathIntrospection(kHere, kCallSpan).diagnose({}, h.runs));
-  EXPECT_EQ(LinkAnchorIntrospection(kHere, kCallSpan).debug(),
-            "LinkAnchorIntrospection(" + debug_location(kHere) + ", Span(" +
-                std::to_string(kCallSpan) + "))");
+  RecordsHistory h({one_heading(1), one_heading(1), one_heading(1), one_heading(1), one_heading(2)});
+  EXPECT_FALSE(LinkAnchorIntrospection(kRecordsHere, kRecordsCallSpan).diagnose({}, h.runs));
+  EXPECT_FALSE(PathIntrospection(kRecordsHere, kRecordsCallSpan).diagnose({}, h.runs));
+  EXPECT_EQ(LinkAnchorIntrospection(kRecordsHere, kRecordsCallSpan).debug(),
+            "LinkAnchorIntrospection(" + debug_location(kRecordsHere) + ", Span(" +
+                std::to_string(kRecordsCallSpan) + "))");
 }
 
 TEST(RelativeDocumentUrl, PathsAndAnchors) {

@@ -17,12 +17,12 @@ Value set_to(const char* key, Value v) {
   return state_update_content(Str(key), StateUpdate{StateUpdate::Kind::Set, std::move(v)},
                               kDetachedSpan);
 }
-Value apply(const char* key, Value f) {
+Value state_apply(const char* key, Value f) {
   return state_update_content(Str(key), StateUpdate{StateUpdate::Kind::Func, std::move(f)},
                               kDetachedSpan);
 }
 
-std::string shown(const SourceResult<Value>& r) { return outcome(r); }
+std::string state_shown(const SourceResult<Value>& r) { return outcome(r); }
 
 SourceResult<Value> state_method(std::string_view name, const State& s,
                            std::initializer_list<std::pair<const char*, Value>> more,
@@ -42,13 +42,13 @@ Value add_one() { return fn1([](const Value& v) { return vint(v.as_int() + 1); }
 }  // namespace
 
 TEST(StateValues, ConstructorReprAndEquality) {
-  EXPECT_EQ(shown(state_construct({{nullptr, vstr("k")}})), "state(\"k\", none)");
-  EXPECT_EQ(shown(state_construct({{nullptr, vstr("a\"b")}, {nullptr, vint(1)}})),
+  EXPECT_EQ(state_shown(state_construct({{nullptr, vstr("k")}})), "state(\"k\", none)");
+  EXPECT_EQ(state_shown(state_construct({{nullptr, vstr("a\"b")}, {nullptr, vint(1)}})),
             "state(\"a\\\"b\", 1)");
-  EXPECT_EQ(shown(state_construct({{nullptr, vstr("k")}, {"init", vint(1)}})),
+  EXPECT_EQ(state_shown(state_construct({{nullptr, vstr("k")}, {"init", vint(1)}})),
             "error: unexpected argument: init @21");
-  EXPECT_EQ(shown(state_construct({})), "error: missing argument: key @100");
-  EXPECT_EQ(shown(state_construct({{nullptr, vint(1)}})), "error: expected string, found integer @10");
+  EXPECT_EQ(state_shown(state_construct({})), "error: missing argument: key @100");
+  EXPECT_EQ(state_shown(state_construct({{nullptr, vint(1)}})), "error: expected string, found integer @10");
   EXPECT_TRUE(value_equal(state_value(st("k", vint(1))), state_value(st("k", vint(1)))));
   EXPECT_FALSE(value_equal(state_value(st("k", vint(1))), state_value(st("k", vint(2)))));
   EXPECT_EQ(state_debug(st("k", vint(1))), "State { key: \"k\", init: 1 }");
@@ -62,10 +62,10 @@ TEST(StateReads, WithoutUpdatesInitEverywhere) {
   CallContext at_here;
   at_here.location = here;
   State s = st("k", vint(7));
-  EXPECT_EQ(shown(state_method("get", s, {}, r.engine, at_here)), "7");
-  EXPECT_EQ(shown(state_method("at", s, {{nullptr, Value::label(label_id("p"))}}, r.engine, at_here)),
+  EXPECT_EQ(state_shown(state_method("get", s, {}, r.engine, at_here)), "7");
+  EXPECT_EQ(state_shown(state_method("at", s, {{nullptr, Value::label(label_id("p"))}}, r.engine, at_here)),
             "7");
-  EXPECT_EQ(shown(state_method("final", s, {}, r.engine, at_here)), "7");
+  EXPECT_EQ(state_shown(state_method("final", s, {}, r.engine, at_here)), "7");
   // get, then at (with its unique query's record), then final.
   ASSERT_EQ(r.sink.records().size(), 4u);
   EXPECT_EQ(r.sink.records()[0]->type_id(), StateAtIntrospection::kTypeId);
@@ -81,23 +81,23 @@ TEST(StateReads, StatesOfOneKeyShareTheirUpdates) {
   Reader r(*doc);
   for (auto [init, first] : {std::pair{1, "1"}, std::pair{2, "2"}}) {
     State s = st("k", vint(init));
-    EXPECT_EQ(shown(state_value_at(s, r.engine, before)), first);
-    EXPECT_EQ(shown(state_value_at(s, r.engine, after)), "5");
+    EXPECT_EQ(state_shown(state_value_at(s, r.engine, before)), first);
+    EXPECT_EQ(state_shown(state_value_at(s, r.engine, after)), "5");
   }
-  EXPECT_EQ(shown(state_value_at(st("other", vint(0)), r.engine, after)), "0");
+  EXPECT_EQ(state_shown(state_value_at(st("other", vint(0)), r.engine, after)), "0");
 }
 
 TEST(StateReads, ThreeInsertionsOfOneFunction) {
   MemoOff off;
   Layout l;
-  Value update = apply("k", add_one());
+  Value update = state_apply("k", add_one());
   for (int i = 0; i < 3; ++i) l.place(update, 1);
   auto doc = l.finish();
   Reader r(*doc);
   auto sequence = state_sequence_cached(st("k", vint(0)), r.engine);
   ASSERT_TRUE(sequence.ok());
   EXPECT_EQ(repr_string(Value::array(*sequence)), "(0, 1, 2, 3)");
-  EXPECT_EQ(shown(state_final_value(st("k", vint(0)), r.engine)), "3");
+  EXPECT_EQ(state_shown(state_final_value(st("k", vint(0)), r.engine)), "3");
 }
 
 TEST(StateReads, UpdateFunctionsRunWithoutContext) {
@@ -112,7 +112,7 @@ TEST(StateReads, UpdateFunctionsRunWithoutContext) {
                          engine, context, std::move(args));
       }};
   Layout l;
-  l.place(apply("k", lambda([](Args&) -> SourceResult<Value> { return vint(0); })), 1);
+  l.place(state_apply("k", lambda([](Args&) -> SourceResult<Value> { return vint(0); })), 1);
   Location after = l.probe(1);
   auto doc = l.finish();
   Reader r(*doc);
@@ -128,10 +128,10 @@ TEST(StateReads, FinalNeedsStylesOrALocationAndGetALocation) {
   CallContext styles_only;
   styles_only.styles = StyleChain(none);
   State s = st("k", vint(1));
-  EXPECT_EQ(shown(state_method("final", s, {}, r.engine, styles_only)), "1");
-  EXPECT_EQ(shown(state_method("get", s, {}, r.engine, styles_only)).substr(0, 52),
+  EXPECT_EQ(state_shown(state_method("final", s, {}, r.engine, styles_only)), "1");
+  EXPECT_EQ(state_shown(state_method("get", s, {}, r.engine, styles_only)).substr(0, 52),
             "error: can only be used when context is known @100 |");
-  EXPECT_EQ(shown(state_method("final", s, {}, r.engine)).substr(0, 52),
+  EXPECT_EQ(state_shown(state_method("final", s, {}, r.engine)).substr(0, 52),
             "error: can only be used when context is known @100 |");
   // Only the read that passed its check left a record.
   EXPECT_EQ(r.sink.records().size(), 1u);
@@ -141,7 +141,7 @@ TEST(StateReads, AFailingUpdateFailsEveryReadOfThatState) {
   MemoOff off;
   Layout l;
   Location before = l.probe(1);
-  l.place(apply("k", lambda([](Args&) -> SourceResult<Value> {
+  l.place(state_apply("k", lambda([](Args&) -> SourceResult<Value> {
             return support::err(error_at(44, Str("boom")));
           })),
           1);
@@ -149,9 +149,9 @@ TEST(StateReads, AFailingUpdateFailsEveryReadOfThatState) {
   Location after = l.probe(1);
   auto doc = l.finish();
   Reader r(*doc);
-  EXPECT_EQ(shown(state_value_at(st("k", vint(0)), r.engine, before)), "error: boom @44");
-  EXPECT_EQ(shown(state_final_value(st("k", vint(0)), r.engine)), "error: boom @44");
-  EXPECT_EQ(shown(state_value_at(st("j", vint(0)), r.engine, after)), "2");
+  EXPECT_EQ(state_shown(state_value_at(st("k", vint(0)), r.engine, before)), "error: boom @44");
+  EXPECT_EQ(state_shown(state_final_value(st("k", vint(0)), r.engine)), "error: boom @44");
+  EXPECT_EQ(state_shown(state_value_at(st("j", vint(0)), r.engine, after)), "2");
 }
 
 TEST(StateReads, UpdateArguments) {
@@ -161,7 +161,7 @@ TEST(StateReads, UpdateArguments) {
   EXPECT_EQ(content->span(), kCallSpan);
   const auto& e = static_cast<const StateUpdateElem&>(*content->as_content().header);
   EXPECT_EQ(debug_state_update(e.update), "Set(3)");
-  EXPECT_EQ(shown(state_method("update", st("k", vint(0)), {}, engine)),
+  EXPECT_EQ(state_shown(state_method("update", st("k", vint(0)), {}, engine)),
             "error: missing argument: update @100");
 }
 
@@ -172,10 +172,10 @@ TEST(StateMemo, OneSequencePerKeyAndInitHoweverManyReads) {
   auto doc = l.finish();
   Reader r(*doc);
   uint64_t before = state_sequence_runs();
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(shown(state_value_at(st("m", vint(0)), r.engine, after)), "3");
-  EXPECT_EQ(shown(state_final_value(st("m", vint(0)), r.engine)), "3");
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(state_shown(state_value_at(st("m", vint(0)), r.engine, after)), "3");
+  EXPECT_EQ(state_shown(state_final_value(st("m", vint(0)), r.engine)), "3");
   EXPECT_EQ(state_sequence_runs() - before, 1u);
-  EXPECT_EQ(shown(state_final_value(st("m", vint(1)), r.engine)), "3");
+  EXPECT_EQ(state_shown(state_final_value(st("m", vint(1)), r.engine)), "3");
   EXPECT_EQ(state_sequence_runs() - before, 2u);
 }
 
@@ -213,7 +213,7 @@ TEST(StateRecords, AFailedRunIsShownAsErrored) {
   MemoOff off;
   Layout failing;
   failing.probe(1);
-  failing.place(apply("k", lambda([](Args&) -> SourceResult<Value> {
+  failing.place(state_apply("k", lambda([](Args&) -> SourceResult<Value> {
                   return support::err(error_at(44, Str("boom")));
                 })),
                 1);

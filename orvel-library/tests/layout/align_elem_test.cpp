@@ -14,10 +14,10 @@ namespace {
 using H = HorizontalAlignment;
 using V = VerticalAlignment;
 
-Value al(Alignment a) { return alignment_into_value(a); }
-Value hor(H h) { return al(Alignment::horizontal(h)); }
-Value ver(V v) { return al(Alignment::vertical(v)); }
-Value body() { return text_element_content(Str("x")); }
+Value align_elem_al(Alignment a) { return alignment_into_value(a); }
+Value hor(H h) { return align_elem_al(Alignment::horizontal(h)); }
+Value ver(V v) { return align_elem_al(Alignment::vertical(v)); }
+Value align_elem_body() { return text_element_content(Str("x")); }
 
 Styles set_align(Value a) {
   auto s = set_elem(element_record<AlignElem>(), make_args({{nullptr, std::move(a)}}));
@@ -29,20 +29,20 @@ Styles set_align(Value a) {
 
 TEST(AlignConstruct, FindsTheAlignmentWhereverItStands) {
   const ElementRecord& rec = element_record<AlignElem>();
-  auto first = construct_elem(rec, make_args({{nullptr, hor(H::Center)}, {nullptr, body()}}));
-  auto last = construct_elem(rec, make_args({{nullptr, body()}, {nullptr, hor(H::Center)}}));
+  auto first = construct_elem(rec, make_args({{nullptr, hor(H::Center)}, {nullptr, align_elem_body()}}));
+  auto last = construct_elem(rec, make_args({{nullptr, align_elem_body()}, {nullptr, hor(H::Center)}}));
   ASSERT_TRUE(first && last);
   EXPECT_TRUE(value_equal(*first, *last));
   EXPECT_EQ(own_field(*first, "alignment"), "center");
 
-  auto bare = construct_elem(rec, make_args({{nullptr, body()}}));
+  auto bare = construct_elem(rec, make_args({{nullptr, align_elem_body()}}));
   ASSERT_TRUE(bare);
   EXPECT_EQ(own_field(*bare, "alignment"), "unset");
   EXPECT_EQ(read_field(*bare, "alignment"), "start + top");
 
   EXPECT_EQ(outcome(construct_elem(rec, make_args({{nullptr, hor(H::Left)}}))),
             "error: missing argument: body @100");
-  EXPECT_EQ(outcome(construct_elem(rec, make_args({{"alignment", hor(H::Left)}, {nullptr, body()}}))),
+  EXPECT_EQ(outcome(construct_elem(rec, make_args({{"alignment", hor(H::Left)}, {nullptr, align_elem_body()}}))),
             "error: unexpected argument: alignment @20");
   EXPECT_EQ(rec.field_id("alignment"), std::optional<uint8_t>(0));
   EXPECT_EQ(rec.field_id("body"), std::optional<uint8_t>(1));
@@ -60,7 +60,7 @@ TEST(AlignStyles, OneAxisValuesTakeTheOtherFromOutside) {
   EXPECT_EQ(read(none, set_align(hor(H::Center))), "center + top");
   EXPECT_EQ(read(set_align(hor(H::Right)), set_align(ver(V::Bottom))), "right + bottom");
   EXPECT_EQ(read(set_align(hor(H::Right)), set_align(ver(V::Horizon))), "right + horizon");
-  EXPECT_EQ(read(set_align(ver(V::Bottom)), set_align(al(Alignment::both(H::Left, V::Top)))),
+  EXPECT_EQ(read(set_align(ver(V::Bottom)), set_align(align_elem_al(Alignment::both(H::Left, V::Top)))),
             "left + top");
   EXPECT_EQ(set_outcome(rec, make_args({})), "");
 }
@@ -69,8 +69,8 @@ TEST(AlignStyles, OwnValueFoldsOnReadButMaterializesAsItIs) {
   const ElementRecord& rec = element_record<AlignElem>();
   Styles outer = set_align(hor(H::Right));
   StyleChain chain(outer);
-  auto own = construct_elem(rec, make_args({{nullptr, ver(V::Horizon)}, {nullptr, body()}}));
-  auto bare = construct_elem(rec, make_args({{nullptr, body()}}));
+  auto own = construct_elem(rec, make_args({{nullptr, ver(V::Horizon)}, {nullptr, align_elem_body()}}));
+  auto bare = construct_elem(rec, make_args({{nullptr, align_elem_body()}}));
   ASSERT_TRUE(own && bare);
   EXPECT_EQ(read_field(*own, "alignment", chain), "right + horizon");
   Value kept = *own;

@@ -9,19 +9,20 @@
 #include "orvel-library/layout/box.h"
 #include "orvel-library/layout/frame.h"
 #include "orvel-library/layout/readers.h"
+#include "../foundations/value_makers.h"
 
 using namespace orvel::library;
 using namespace orvel::library::testing;
 
 namespace {
 
-Value pt(double v) { return Value::length(Length::pt(v)); }
-Value em(double v) { return Value::length(Length{0, v}); }
-Value ratio(double v) { return Value::ratio(Ratio{v}); }
-Value body(const char* text = "x") { return text_element_content(Str(text)); }
-Value str(const char* s) { return Value::str(Str(s)); }
-const Value kRed = rgb(1, 0, 0);
-const Value kBlue = rgb(0, 0, 1);
+using orvel::library::testing::pt;
+using orvel::library::testing::em;
+using orvel::library::testing::ratio;
+Value block_box_body(const char* text = "x") { return text_element_content(Str(text)); }
+using orvel::library::testing::str;
+const Value kBlockBoxRed = rgb(1, 0, 0);
+const Value kBlockBoxBlue = rgb(0, 0, 1);
 
 const ElementRecord& block() { return element_record<BlockElem>(); }
 const ElementRecord& box() { return element_record<BoxElem>(); }
@@ -79,8 +80,8 @@ TEST(BlockElement, ArgumentsAndErrors) {
     const char* expected;
   };
   const Case cases[] = {
-      {{{nullptr, Value::integer(5)}, {nullptr, body()}}, "error: unexpected argument @20"},
-      {{{"body", body()}}, "error: unexpected argument: body @20"},
+      {{{nullptr, Value::integer(5)}, {nullptr, block_box_body()}}, "error: unexpected argument @20"},
+      {{{"body", block_box_body()}}, "error: unexpected argument: body @20"},
       {{{"width", Value::fraction(Fr{1})}},
        "error: expected relative length or auto, found fraction @10"},
       {{{"inset", str("a")}, {"inset", pt(2)}},
@@ -96,7 +97,7 @@ TEST(BlockElement, ArgumentsAndErrors) {
     EXPECT_EQ(outcome(construct_elem(block(), make_args(c.items))), c.expected);
 
   EXPECT_EQ(set_outcome(block(), make_args({{"radius", pt(1)}})), "radius=Corners::splat(Some(1pt))");
-  EXPECT_EQ(set_outcome(block(), make_args({{nullptr, body()}})), "body=Some(Content(Text(x)))");
+  EXPECT_EQ(set_outcome(block(), make_args({{nullptr, block_box_body()}})), "body=Some(Content(Text(x)))");
   EXPECT_EQ(set_outcome(block(), make_args({{"clip", Value::boolean(true)}, {"width", pt(1)}})),
             "width=Custom(1pt), clip=true");
 }
@@ -109,10 +110,10 @@ TEST(BlockElement, StrokesFoldSideBySideAndPartByPart) {
     const char* expected;
   };
   const Case cases[] = {
-      {dict({{"top", kBlue}}), dict({{"left", kRed}}),
+      {dict({{"top", kBlockBoxBlue}}), dict({{"left", kBlockBoxRed}}),
        "(left: rgb(\"#ff0000\"), top: rgb(\"#0000ff\"))"},
-      {dict({{"left", kBlue}}), dict({{"left", Value::none()}}), "(left: none)"},
-      {kRed, pt(2), "2pt + rgb(\"#ff0000\")"},
+      {dict({{"left", kBlockBoxBlue}}), dict({{"left", Value::none()}}), "(left: none)"},
+      {kBlockBoxRed, pt(2), "2pt + rgb(\"#ff0000\")"},
       {pt(1), dict({{"top", Value::none()}}),
        "(left: 1pt, top: none, right: 1pt, bottom: 1pt)"},
       {Value::none(), pt(2), "2pt"},
@@ -126,10 +127,10 @@ TEST(BlockElement, StrokesFoldSideBySideAndPartByPart) {
     EXPECT_EQ(read_field(made(block(), {{"stroke", c.inner}}), "stroke", base), c.expected);
   }
 
-  Styles outer = styles(block(), {{"stroke", dict({{"paint", kBlue},
+  Styles outer = styles(block(), {{"stroke", dict({{"paint", kBlockBoxBlue},
                                                     {"thickness", pt(3)},
                                                     {"dash", str("dashed")}})}});
-  Value own = made(block(), {{"stroke", dict({{"left", kRed}})}});
+  Value own = made(block(), {{"stroke", dict({{"left", kBlockBoxRed}})}});
   auto* elem = static_cast<const BlockElem*>(own.as_content().header);
   SidesStroke folded = field_get_or_style<&BlockElem::stroke>(*elem, StyleChain(outer)).value();
   EXPECT_EQ(stroke_repr(*folded.left.stroke()),
@@ -159,15 +160,15 @@ SourceResult<Frame> single_b(const ContentValue&, EngineContext&, const Locator&
 }  // namespace
 
 TEST(BlockElement, LayouterBodiesCompareByTheirContent) {
-  Value a = block_with_single_layouter(ContentValue{body("x")}, &single_a);
-  Value b = block_with_single_layouter(ContentValue{body("x")}, &single_b);
-  Value c = block_with_single_layouter(ContentValue{body("y")}, &single_a);
+  Value a = block_with_single_layouter(ContentValue{block_box_body("x")}, &single_a);
+  Value b = block_with_single_layouter(ContentValue{block_box_body("x")}, &single_b);
+  Value c = block_with_single_layouter(ContentValue{block_box_body("y")}, &single_a);
   EXPECT_TRUE(value_equal(a, b));
   EXPECT_FALSE(value_equal(a, c));
   EXPECT_NE(hash128_of(a), hash128_of(b));  // the routine's identity is hashed
   EXPECT_EQ(read_field(a, "body"), "auto");
   EXPECT_EQ(read_field(a, "breakable"), "false");
-  EXPECT_FALSE(value_equal(a, made(block(), {{nullptr, body("x")}})));
+  EXPECT_FALSE(value_equal(a, made(block(), {{nullptr, block_box_body("x")}})));
   EXPECT_NE(block().debug(*a.as_content().header).find("SingleLayouter(BlockSingleCallback"),
             std::string::npos);
 }
@@ -175,8 +176,8 @@ TEST(BlockElement, LayouterBodiesCompareByTheirContent) {
 TEST(BlockElement, UnfoldedLookupsTakeTheInnermost) {
   EXPECT_FALSE(block_fill_from_styles(StyleChain()));
   EXPECT_FALSE(block_body_from_styles(StyleChain()));
-  Styles outer = styles(block(), {{"fill", kRed}, {nullptr, body("o")}});
-  Styles inner = styles(block(), {{"fill", kBlue}});
+  Styles outer = styles(block(), {{"fill", kBlockBoxRed}, {nullptr, block_box_body("o")}});
+  Styles inner = styles(block(), {{"fill", kBlockBoxBlue}});
   StyleChain base(outer);
   auto fill = block_fill_from_styles(base.chain(inner));
   ASSERT_TRUE(fill);
@@ -195,14 +196,14 @@ TEST(SidesStroke, CastsAndReadsBack) {
       {Value::none(), "none"},
       {pt(1), "1pt"},
       {dict({}), "(:)"},
-      {dict({{"paint", kRed}, {"thickness", pt(2)}}), "2pt + rgb(\"#ff0000\")"},
+      {dict({{"paint", kBlockBoxRed}, {"thickness", pt(2)}}), "2pt + rgb(\"#ff0000\")"},
       {dict({{"x", pt(1)}, {"left", Value::none()}}), "(left: none, right: 1pt)"},
       {dict({{"rest", pt(1)}, {"left", Value::none()}}),
        "(left: none, top: 1pt, right: 1pt, bottom: 1pt)"},
-      {dict({{"top", pt(1)}, {"paint", kRed}}),
+      {dict({{"top", pt(1)}, {"paint", kBlockBoxRed}}),
        "error: unexpected key \"paint\", valid keys are \"left\", \"top\", \"right\", "
        "\"bottom\", \"x\", \"y\", and \"rest\""},
-      {dict({{"top", str("a")}, {"paint", kRed}}),
+      {dict({{"top", str("a")}, {"paint", kBlockBoxRed}}),
        "error: expected length, color, gradient, tiling, dictionary, stroke, or none, found "
        "string"},
       {Value::auto_(),
@@ -239,10 +240,10 @@ TEST(SidesStroke, EqualityUniformityAndHash) {
 // shared stroke must copy it, and must see the parts it has already taken.
 TEST(SidesStroke, FoldsTakeEachPartOnceAndLeaveSharedStrokesAlone) {
   Value plain = made(block(), {});
-  Styles outer = styles(block(), {{"stroke", dict({{"left", dict({{"paint", kBlue},
+  Styles outer = styles(block(), {{"stroke", dict({{"left", dict({{"paint", kBlockBoxBlue},
                                                                   {"thickness", pt(5)},
                                                                   {"cap", str("round")}})}})}});
-  Styles middle = styles(block(), {{"stroke", dict({{"left", kRed}, {"top", pt(2)}})}});
+  Styles middle = styles(block(), {{"stroke", dict({{"left", kBlockBoxRed}, {"top", pt(2)}})}});
   Styles inner = styles(block(), {{"stroke", dict({{"left", pt(1)}, {"top", Value::none()}})}});
   StyleChain base(outer);
   StyleChain mid = base.chain(middle);
@@ -259,7 +260,7 @@ TEST(SidesStroke, FoldsTakeEachPartOnceAndLeaveSharedStrokesAlone) {
   LengthStroke thin;
   thin.thickness = Smart<Length>::of(Length::pt(1));
   LengthStroke red;
-  red.paint = Smart<Paint>::of(*cast_paint(kRed));
+  red.paint = Smart<Paint>::of(*cast_paint(kBlockBoxRed));
   SidesStroke original = SidesStroke::splat(SideStroke::of(thin));
   SidesStroke copy = original;
   fold_sides_stroke_into(copy, SidesStroke::splat(SideStroke::of(red)));
@@ -277,7 +278,7 @@ TEST(SidesStroke, ChainFoldsReachSettingsBeyondTheInlineRoom) {
   Value plain = made(block(), {});
   std::vector<Styles> lists;
   lists.reserve(40);
-  lists.push_back(styles(block(), {{"stroke", dict({{"left", kRed}, {"bottom", pt(3)}})}}));
+  lists.push_back(styles(block(), {{"stroke", dict({{"left", kBlockBoxRed}, {"bottom", pt(3)}})}}));
   for (int i = 38; i >= 0; --i)
     lists.push_back(styles(block(), {{"stroke", dict({{"left", pt(i + 1)}})}}));
   std::vector<StyleChain> links{StyleChain(lists[0])};
@@ -334,10 +335,10 @@ TEST(BoxElement, FieldsDefaultsAndArguments) {
   EXPECT_EQ(read_field(made(box(), {{"width", Value::fraction(Fr{1})}}), "width"), "1fr");
   EXPECT_EQ(read_field(made(box(), {{"width", pt(20)}}), "width"), "0% + 20pt");
   EXPECT_EQ(outcome(construct_elem(box(), make_args({{nullptr, Value::integer(5)},
-                                                     {nullptr, body()}}))),
+                                                     {nullptr, block_box_body()}}))),
             "error: unexpected argument @20");
   EXPECT_EQ(read_field(made(box(), {{nullptr, Value::none()}}), "body"), "none");
-  EXPECT_EQ(set_outcome(box(), make_args({{nullptr, body()}})), "body=Some(Text(x))");
+  EXPECT_EQ(set_outcome(box(), make_args({{nullptr, block_box_body()}})), "body=Some(Text(x))");
 
   Styles outer = styles(box(), {{"radius", dict({{"top-left", pt(2)}})}});
   Value own = made(box(), {{"radius", dict({{"bottom-right", pt(5)}})}});

@@ -16,10 +16,10 @@ using H = HorizontalAlignment;
 using V = VerticalAlignment;
 
 Value dir(Dir d) { return dir_into_value(d); }
-Value al(Alignment a) { return alignment_into_value(a); }
-Value h(H x) { return al(Alignment::horizontal(x)); }
-Value v(V y) { return al(Alignment::vertical(y)); }
-Value both(H x, V y) { return al(Alignment::both(x, y)); }
+Value dir_align_al(Alignment a) { return alignment_into_value(a); }
+Value dir_align_h(H x) { return dir_align_al(Alignment::horizontal(x)); }
+Value v(V y) { return dir_align_al(Alignment::vertical(y)); }
+Value both(H x, V y) { return dir_align_al(Alignment::both(x, y)); }
 
 const FunctionRecord& dir_fn(std::string_view name) {
   return scope_function(dir_type_record().scope(), name);
@@ -64,12 +64,12 @@ TEST(Direction, FromAndToTakeASide) {
   };
   const char* no_side = "error: cannot convert this alignment to a side @10";
   const Case cases[] = {
-      {h(H::Left), "ltr", "rtl"},
+      {dir_align_h(H::Left), "ltr", "rtl"},
       {v(V::Top), "ttb", "btt"},
-      {h(H::Right), "rtl", "ltr"},
+      {dir_align_h(H::Right), "rtl", "ltr"},
       {v(V::Bottom), "btt", "ttb"},
-      {h(H::Center), no_side, no_side},
-      {h(H::Start), no_side, no_side},
+      {dir_align_h(H::Center), no_side, no_side},
+      {dir_align_h(H::Start), no_side, no_side},
       {v(V::Horizon), no_side, no_side},
       {both(H::Left, V::Top), no_side, no_side},
       {Value::integer(1), "error: expected alignment, found integer @10",
@@ -85,7 +85,7 @@ TEST(Direction, FromAndToTakeASide) {
 
 TEST(Direction, MethodArgumentErrors) {
   EXPECT_EQ(run(dir_fn("inv"), {}), "error: missing argument: self @100");
-  EXPECT_EQ(run(dir_fn("inv"), {{nullptr, h(H::Left)}}),
+  EXPECT_EQ(run(dir_fn("inv"), {{nullptr, dir_align_h(H::Left)}}),
             "error: expected direction, found alignment @10");
   EXPECT_EQ(run(dir_fn("inv"), {{nullptr, dir(Dir::Ltr)}, {nullptr, dir(Dir::Ltr)}}),
             "error: unexpected argument @21");
@@ -112,9 +112,9 @@ TEST(Alignment, MethodsAxisAndInverse) {
     const char *axis, *inv;
   };
   const Case cases[] = {
-      {h(H::Left), "\"horizontal\"", "right"},
-      {h(H::Start), "\"horizontal\"", "end"},
-      {h(H::Center), "\"horizontal\"", "center"},
+      {dir_align_h(H::Left), "\"horizontal\"", "right"},
+      {dir_align_h(H::Start), "\"horizontal\"", "end"},
+      {dir_align_h(H::Center), "\"horizontal\"", "center"},
       {v(V::Horizon), "\"vertical\"", "horizon"},
       {v(V::Top), "\"vertical\"", "bottom"},
       {both(H::Left, V::Bottom), "none", "right + top"},
@@ -128,14 +128,14 @@ TEST(Alignment, MethodsAxisAndInverse) {
 }
 
 TEST(Alignment, AdditionTable) {
-  const Value left = h(H::Left), right = h(H::Right), top = v(V::Top), bottom = v(V::Bottom);
+  const Value left = dir_align_h(H::Left), right = dir_align_h(H::Right), top = v(V::Top), bottom = v(V::Bottom);
   const Value left_top = both(H::Left, V::Top);
   EXPECT_EQ(sum(top, right), "right + top");
   EXPECT_TRUE(value_equal(*add_alignments(Alignment::vertical(V::Top),
                                           Alignment::horizontal(H::Right)),
                           *add_alignments(Alignment::horizontal(H::Right),
                                           Alignment::vertical(V::Top))));
-  EXPECT_EQ(sum(v(V::Bottom), h(H::Center)), "center + bottom");
+  EXPECT_EQ(sum(v(V::Bottom), dir_align_h(H::Center)), "center + bottom");
   EXPECT_EQ(sum(left, right), "cannot add two horizontal alignments");
   EXPECT_EQ(sum(top, bottom), "cannot add two vertical alignments");
   EXPECT_EQ(sum(left, left_top), "cannot add a horizontal and a 2D alignment");
@@ -166,11 +166,11 @@ TEST(Alignment, EqualityHashAndTexts) {
   Alignment odd = Alignment::horizontal(H::Left);
   odd.v = V::Bottom;
   EXPECT_EQ(odd, Alignment::horizontal(H::Left));
-  EXPECT_EQ(hash128_of(al(odd)), hash128_of(h(H::Left)));
-  EXPECT_NE(hash128_of(h(H::Left)), hash128_of(v(V::Top)));
-  EXPECT_NE(hash128_of(dir(Dir::Ltr)), hash128_of(h(H::Start)));
-  EXPECT_FALSE(value_equal(h(H::Start), dir(Dir::Ltr)));
-  EXPECT_EQ(debug_string(h(H::Center)), "H(Center)");
+  EXPECT_EQ(hash128_of(dir_align_al(odd)), hash128_of(dir_align_h(H::Left)));
+  EXPECT_NE(hash128_of(dir_align_h(H::Left)), hash128_of(v(V::Top)));
+  EXPECT_NE(hash128_of(dir(Dir::Ltr)), hash128_of(dir_align_h(H::Start)));
+  EXPECT_FALSE(value_equal(dir_align_h(H::Start), dir(Dir::Ltr)));
+  EXPECT_EQ(debug_string(dir_align_h(H::Center)), "H(Center)");
   EXPECT_EQ(debug_string(v(V::Top)), "V(Top)");
   EXPECT_EQ(debug_string(both(H::Center, V::Horizon)), "Both(Center, Horizon)");
   std::vector<std::string> names;

@@ -14,6 +14,7 @@
 #include "orvel-library/layout/align.h"
 #include "orvel-library/visualize/color.h"
 #include "support/expect.h"
+#include "../foundations/value_makers.h"
 
 namespace orvel::library::testing {
 
@@ -114,11 +115,6 @@ inline std::string own_field(const Value& content, std::string_view name) {
 }
 
 // A dictionary of the entries in order.
-inline Value dict(std::initializer_list<std::pair<const char*, Value>> entries) {
-  OrderedMap<Value> m;
-  for (const auto& [k, v] : entries) m.insert(Str(k), v);
-  return make_dict(std::move(m));
-}
 inline Value align(HorizontalAlignment h) { return alignment_into_value(Alignment::horizontal(h)); }
 inline Value align(VerticalAlignment v) { return alignment_into_value(Alignment::vertical(v)); }
 inline Value align(HorizontalAlignment h, VerticalAlignment v) {

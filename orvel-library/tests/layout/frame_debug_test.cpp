@@ -5,14 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include "../foundations/value_makers.h"
 
 using namespace orvel::library;
 
 namespace {
 
-constexpr double kPt = kUnitsPerPt;
+using orvel::library::testing::kPt;
 
-std::string text_of(const Frame& frame, bool alternate = false) {
+std::string frame_debug_text_of(const Frame& frame, bool alternate = false) {
   std::string out;
   DebugFlags flags;
   flags.alternate = alternate;
@@ -21,7 +22,7 @@ std::string text_of(const Frame& frame, bool alternate = false) {
   return out;
 }
 
-FrameItem rect(double w, double h) {
+FrameItem frame_debug_rect(double w, double h) {
   auto s = make_rc<Shape>();
   s->geometry.kind = Geometry::Kind::Rect;
   s->geometry.rect = {w * kPt, h * kPt};
@@ -44,14 +45,14 @@ FrameItem url_link(const char* url) {
 }
 
 TEST(FrameDebug, ItemsWithoutTheirPositions) {
-  EXPECT_EQ(text_of(frame_new({10 * kPt, 10 * kPt})), "Frame []");
+  EXPECT_EQ(frame_debug_text_of(frame_new({10 * kPt, 10 * kPt})), "Frame []");
 
   Frame frame = frame_new({100 * kPt, 50 * kPt});
-  push_frame_item(frame, {3 * kPt, 4 * kPt}, rect(10, 5));
+  push_frame_item(frame, {3 * kPt, 4 * kPt}, frame_debug_rect(10, 5));
   push_frame_item(frame, {7 * kPt, 0}, url_link("https://example.org"));
   Frame inner = frame_new({1 * kPt, 1 * kPt});
   push_frame_item(frame, {0, 9 * kPt}, FrameItem::group(GroupItem(std::move(inner))));
-  EXPECT_EQ(text_of(frame),
+  EXPECT_EQ(frame_debug_text_of(frame),
             "Frame [Shape { geometry: Rect(Size(10.0pt, 5.0pt)), fill: None, fill_rule: NonZero, "
             "stroke: None }, Link(Url(Url(\"https://example.org\"))), Group Frame []]");
 }
@@ -59,7 +60,7 @@ TEST(FrameDebug, ItemsWithoutTheirPositions) {
 TEST(FrameDebug, TheExpandedFormPutsEachNestedItemOnItsOwnLines) {
   Frame frame = frame_new({10 * kPt, 10 * kPt});
   push_frame_item(frame, {}, closed_curve());
-  EXPECT_EQ(text_of(frame, true),
+  EXPECT_EQ(frame_debug_text_of(frame, true),
             "Frame [\n"
             "    Shape {\n"
             "        geometry: Curve(\n"

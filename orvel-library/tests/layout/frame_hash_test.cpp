@@ -12,12 +12,13 @@
 #include "../text/font_fixtures.h"
 #include "orvel-library/introspection/tag.h"
 #include "support/expect.h"
+#include "../foundations/value_makers.h"
 
 using namespace orvel::library;
 
 namespace {
 
-constexpr double kPt = kUnitsPerPt;
+using orvel::library::testing::kPt;
 
 FixedStroke dashed_stroke() {
   FixedStroke s;

@@ -5,21 +5,22 @@
 #include <string>
 
 #include "orvel-library/foundations/bytes.h"
+#include "../foundations/value_makers.h"
 
 using namespace orvel::library;
 
 namespace {
 
-constexpr double kPt = kUnitsPerPt;
+using orvel::library::testing::kPt;
 
-FrameItem shape() { return FrameItem::shape(make_rc<Shape>()); }
-FrameItem tag() { return FrameItem::tag(make_rc<TagItem>()); }
+FrameItem frame_shape() { return FrameItem::shape(make_rc<Shape>()); }
+FrameItem frame_tag() { return FrameItem::tag(make_rc<TagItem>()); }
 FrameItem link() { return FrameItem::link(make_rc<LinkItem>()); }
 
 Frame frame_with(size_t n, FrameKind kind = FrameKind::Soft, Size size = {100, 50}) {
   Frame f = frame_new(size);
   f.kind = kind;
-  for (size_t i = 0; i < n; ++i) push_frame_item(f, {double(i), 0}, shape());
+  for (size_t i = 0; i < n; ++i) push_frame_item(f, {double(i), 0}, frame_shape());
   return f;
 }
 
@@ -83,7 +84,7 @@ TEST(FrameChildren, EmptyParentAdoptsTheListAndCopiesOnChange) {
   push_child_frame(parent, {}, std::move(child));
   EXPECT_EQ(parent.shared_items().get(), keeper.shared_items().get());
 
-  push_frame_item(parent, {}, tag());
+  push_frame_item(parent, {}, frame_tag());
   EXPECT_NE(parent.shared_items().get(), keeper.shared_items().get());
   EXPECT_EQ(layout(parent), "sssT");
   EXPECT_EQ(layout(keeper), "sss");
@@ -100,7 +101,7 @@ TEST(FrameChildren, InliningShiftsByThePosition) {
   EXPECT_EQ(other.entries()[1].pos, (Point{1, 0}));
 
   Frame sole = frame_new({1, 1});
-  push_frame_item(sole, {0, 0}, tag());
+  push_frame_item(sole, {0, 0}, frame_tag());
   push_child_frame(parent, {1, 1}, std::move(sole));
   EXPECT_EQ(layout(parent), "sssT");
   EXPECT_EQ(parent.entries()[3].pos, (Point{1, 1}));
@@ -220,15 +221,15 @@ TEST(FrameResize, AlignedMoves) {
 
 TEST(FrameTags, RetainKeepsOnlyGroupsWithTags) {
   Frame tagged = frame_new({1, 1});
-  push_frame_item(tagged, {}, shape());
-  push_frame_item(tagged, {}, tag());
+  push_frame_item(tagged, {}, frame_shape());
+  push_frame_item(tagged, {}, frame_tag());
   Frame shapes_only = frame_with(2, FrameKind::Hard);
   Frame f = frame_new({10, 10});
-  push_frame_item(f, {}, shape());
+  push_frame_item(f, {}, frame_shape());
   push_frame_item(f, {}, FrameItem::group(GroupItem(tagged)));
   push_frame_item(f, {}, link());
   push_frame_item(f, {}, FrameItem::group(GroupItem(shapes_only)));
-  push_frame_item(f, {3, 4}, tag());
+  push_frame_item(f, {3, 4}, frame_tag());
   retain_frame_tags(f.items_mut());
   EXPECT_EQ(layout(f), "g[T]T");
   EXPECT_EQ(f.entries()[1].pos, (Point{3, 4}));

@@ -7,14 +7,15 @@
 
 #include "orvel-library/foundations/scalars.h"
 #include "orvel-library/layout/length.h"
+#include "../foundations/value_makers.h"
 
 using namespace orvel::library;
 
 namespace {
 
-constexpr double kPt = kUnitsPerPt;
+using orvel::library::testing::kPt;
 
-void expect_near(Point a, Point b) {
+void geometry_expect_near(Point a, Point b) {
   EXPECT_NEAR(a.x, b.x, 1e-9);
   EXPECT_NEAR(a.y, b.y, 1e-9);
 }
@@ -34,14 +35,14 @@ TEST(Transform, InverseCases) {
 
   Transform skewed{1, 0.5, 0.25, 1, 3, 4};
   Transform round_trip = transform_compose(*transform_invert(skewed), skewed);
-  expect_near(transform_apply(round_trip, {7, 9}), {7, 9});
+  geometry_expect_near(transform_apply(round_trip, {7, 9}), {7, 9});
 }
 
 TEST(Transform, ComposeAppliesInnerFirst) {
   Transform scale = Transform::scale(2, 2);
   Transform shift = Transform::translate(10, 0);
-  expect_near(transform_apply(transform_compose(scale, shift), {1, 1}), {22, 2});
-  expect_near(transform_apply(transform_compose(shift, scale), {1, 1}), {12, 2});
+  geometry_expect_near(transform_apply(transform_compose(scale, shift), {1, 1}), {22, 2});
+  geometry_expect_near(transform_apply(transform_compose(shift, scale), {1, 1}), {12, 2});
   EXPECT_TRUE(transform_is_identity(transform_compose(Transform{}, Transform{})));
   EXPECT_FALSE(transform_is_identity(shift));
 }
@@ -58,8 +59,8 @@ TEST(Transform, InfiniteTranslationTimesZeroScaleCountsZero) {
 TEST(Transform, RotationAboutAPivot) {
   Point pivot{10 * kPt, 0};
   Transform quarter = transform_rotate(std::numbers::pi / 2, pivot);
-  expect_near(transform_apply(quarter, {0, 0}), {10 * kPt, -10 * kPt});
-  expect_near(transform_apply(quarter, pivot), pivot);
+  geometry_expect_near(transform_apply(quarter, {0, 0}), {10 * kPt, -10 * kPt});
+  geometry_expect_near(transform_apply(quarter, pivot), pivot);
 }
 
 TEST(Scalars, SetMaxAndNanToZero) {

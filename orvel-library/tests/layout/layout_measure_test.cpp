@@ -15,7 +15,7 @@ namespace {
 // A layout routine that records the region it was given and answers with a
 // frame of half its width (or 30pt when unbounded) and 12pt height.
 Size g_region;
-SourceResult<Frame> fake_layout(EngineContext&, const ContentValue&, const Locator&, StyleChain,
+SourceResult<Frame> layout_measure_fake_layout(EngineContext&, const ContentValue&, const Locator&, StyleChain,
                                 const LayoutRegion& region) {
   g_region = region.size;
   double w = std::isfinite(region.size.x) ? region.size.x / 2 : 30 * kUnitsPerPt;
@@ -25,7 +25,7 @@ SourceResult<Frame> fake_layout(EngineContext&, const ContentValue&, const Locat
 std::string measure(std::initializer_list<std::pair<const char*, Value>> items,
                     bool in_context = true) {
   Routines routines;
-  routines.layout_frame = &fake_layout;
+  routines.layout_frame = &layout_measure_fake_layout;
   EngineContext engine;
   engine.routines = &routines;
   CallContext context;
@@ -39,22 +39,22 @@ std::string measure(std::initializer_list<std::pair<const char*, Value>> items,
                            make_args(items)));
 }
 
-Value body() { return text_element_content(Str("m")); }
+Value layout_measure_body() { return text_element_content(Str("m")); }
 
 }  // namespace
 
 TEST(Measure, SizesFromTheLayoutRoutine) {
-  EXPECT_EQ(measure({{nullptr, body()}}), "(width: 30pt, height: 12pt)");
+  EXPECT_EQ(measure({{nullptr, layout_measure_body()}}), "(width: 30pt, height: 12pt)");
   EXPECT_TRUE(std::isinf(g_region.x) && std::isinf(g_region.y));
-  EXPECT_EQ(measure({{"width", Value::length(Length{0, 2})}, {nullptr, body()}}),
+  EXPECT_EQ(measure({{"width", Value::length(Length{0, 2})}, {nullptr, layout_measure_body()}}),
             "(width: 10pt, height: 12pt)");
   EXPECT_DOUBLE_EQ(g_region.x, 20 * kUnitsPerPt);
-  EXPECT_EQ(measure({{nullptr, body()}}, false),
+  EXPECT_EQ(measure({{nullptr, layout_measure_body()}}, false),
             "error: can only be used when context is known @100 | try wrapping this in a "
             "`context` expression | the `context` expression should wrap everything that "
             "depends on this function");
   // Argument errors come before the missing context.
-  EXPECT_EQ(measure({{"width", Value::ratio(Ratio{0.5})}, {nullptr, body()}}, false),
+  EXPECT_EQ(measure({{"width", Value::ratio(Ratio{0.5})}, {nullptr, layout_measure_body()}}, false),
             "error: expected length or auto, found ratio @10");
   EXPECT_EQ(measure({}, false), "error: missing argument: content @100");
 }

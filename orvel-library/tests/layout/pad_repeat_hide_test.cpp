@@ -7,15 +7,16 @@
 #include "orvel-library/layout/inline.h"
 #include "orvel-library/layout/pad.h"
 #include "orvel-library/layout/repeat.h"
+#include "../foundations/value_makers.h"
 
 using namespace orvel::library;
 using namespace orvel::library::testing;
 
 namespace {
 
-Value pt(double v) { return Value::length(Length::pt(v)); }
-Value ratio(double v) { return Value::ratio(Ratio{v}); }
-Value body(const char* text = "x") { return text_element_content(Str(text)); }
+using orvel::library::testing::pt;
+using orvel::library::testing::ratio;
+Value pad_repeat_hide_body(const char* text = "x") { return text_element_content(Str(text)); }
 
 // The four stored sides as "left/top/right/bottom", "-" for unset, or the
 // outcome of a failed call.
@@ -39,18 +40,18 @@ TEST(PadElement, SidesResolveFromTheShorthands) {
     const char* expected;
   };
   const Case cases[] = {
-      {{{nullptr, pt(10)}, {nullptr, body()}}, "0% + 10pt/0% + 10pt/0% + 10pt/0% + 10pt"},
-      {{{nullptr, body()}, {nullptr, pt(10)}}, "0% + 10pt/0% + 10pt/0% + 10pt/0% + 10pt"},
-      {{{"x", pt(16)}, {nullptr, body()}}, "0% + 16pt/-/0% + 16pt/-"},
-      {{{"rest", pt(5)}, {"left", pt(1)}, {nullptr, body()}}, "0% + 1pt/0% + 5pt/0% + 5pt/0% + 5pt"},
+      {{{nullptr, pt(10)}, {nullptr, pad_repeat_hide_body()}}, "0% + 10pt/0% + 10pt/0% + 10pt/0% + 10pt"},
+      {{{nullptr, pad_repeat_hide_body()}, {nullptr, pt(10)}}, "0% + 10pt/0% + 10pt/0% + 10pt/0% + 10pt"},
+      {{{"x", pt(16)}, {nullptr, pad_repeat_hide_body()}}, "0% + 16pt/-/0% + 16pt/-"},
+      {{{"rest", pt(5)}, {"left", pt(1)}, {nullptr, pad_repeat_hide_body()}}, "0% + 1pt/0% + 5pt/0% + 5pt/0% + 5pt"},
       // The positional amount beside `rest` is taken and dropped, not left over.
-      {{{"rest", pt(5)}, {nullptr, pt(3)}, {nullptr, body()}}, "0% + 5pt/0% + 5pt/0% + 5pt/0% + 5pt"},
-      {{{nullptr, pt(3)}, {"y", pt(1)}, {nullptr, body()}}, "0% + 3pt/0% + 1pt/0% + 3pt/0% + 1pt"},
-      {{{nullptr, ratio(0.1)}, {nullptr, body()}}, "10% + 0pt/10% + 0pt/10% + 0pt/10% + 0pt"},
-      {{{"left", Value::str(Str("a"))}, {nullptr, body()}},
+      {{{"rest", pt(5)}, {nullptr, pt(3)}, {nullptr, pad_repeat_hide_body()}}, "0% + 5pt/0% + 5pt/0% + 5pt/0% + 5pt"},
+      {{{nullptr, pt(3)}, {"y", pt(1)}, {nullptr, pad_repeat_hide_body()}}, "0% + 3pt/0% + 1pt/0% + 3pt/0% + 1pt"},
+      {{{nullptr, ratio(0.1)}, {nullptr, pad_repeat_hide_body()}}, "10% + 0pt/10% + 0pt/10% + 0pt/10% + 0pt"},
+      {{{"left", Value::str(Str("a"))}, {nullptr, pad_repeat_hide_body()}},
        "error: expected relative length, found string @10"},
       {{{"x", pt(1)}}, "error: missing argument: body @100"},
-      {{{nullptr, body()}, {nullptr, body()}}, "error: unexpected argument @21"},
+      {{{nullptr, pad_repeat_hide_body()}, {nullptr, pad_repeat_hide_body()}}, "error: unexpected argument @21"},
   };
   for (const Case& c : cases) EXPECT_EQ(pad_sides(c.items), c.expected);
 }
@@ -67,7 +68,7 @@ TEST(PadElement, SetRulesAndFieldNames) {
 
   auto set = set_elem(pad, make_args({{"left", pt(7)}}));
   ASSERT_TRUE(set);
-  auto made = construct_elem(pad, make_args({{"x", pt(16)}, {nullptr, body()}}));
+  auto made = construct_elem(pad, make_args({{"x", pt(16)}, {nullptr, pad_repeat_hide_body()}}));
   ASSERT_TRUE(made);
   EXPECT_EQ(read_field(*made, "top"), "0% + 0pt");
   EXPECT_EQ(read_field(*made, "top", StyleChain(*set)), "0% + 0pt");
@@ -85,9 +86,9 @@ TEST(RepeatElement, FieldsDefaultsAndErrors) {
   ASSERT_TRUE(set);
   EXPECT_EQ(read_field(*dots, "gap", StyleChain(*set)), "2pt");
 
-  EXPECT_EQ(outcome(construct_elem(rec, make_args({{nullptr, body()}, {"gap", ratio(0.1)}}))),
+  EXPECT_EQ(outcome(construct_elem(rec, make_args({{nullptr, pad_repeat_hide_body()}, {"gap", ratio(0.1)}}))),
             "error: expected length, found ratio @11");
-  EXPECT_EQ(outcome(construct_elem(rec, make_args({{nullptr, body()}, {"justify", Value::integer(1)}}))),
+  EXPECT_EQ(outcome(construct_elem(rec, make_args({{nullptr, pad_repeat_hide_body()}, {"justify", Value::integer(1)}}))),
             "error: expected boolean, found integer @11");
   EXPECT_EQ(outcome(construct_elem(rec, make_args({}))), "error: missing argument: body @100");
   auto empty = construct_elem(rec, make_args({{nullptr, Value::none()}}));
@@ -108,7 +109,7 @@ TEST(RepeatElement, OutlineFillIsOneSharedLeader) {
 TEST(HideElement, BodyOnlyAndAnInternalFlag) {
   const ElementRecord& rec = element_record<HideElem>();
   EXPECT_TRUE(construct_elem(rec, make_args({{nullptr, Value::none()}})));
-  EXPECT_EQ(outcome(construct_elem(rec, make_args({{nullptr, body("A")}, {nullptr, body("B")}}))),
+  EXPECT_EQ(outcome(construct_elem(rec, make_args({{nullptr, pad_repeat_hide_body("A")}, {nullptr, pad_repeat_hide_body("B")}}))),
             "error: unexpected argument @21");
   EXPECT_EQ(outcome(construct_elem(rec, make_args({}))), "error: missing argument: body @100");
   EXPECT_EQ(outcome(construct_elem(rec, make_args({{nullptr, Value::integer(1)}}))),
@@ -143,15 +144,15 @@ InlineRoutine routine(void (*f)()) { return reinterpret_cast<InlineRoutine>(f); 
 
 TEST(InlineElement, OnlyTheEngineMakesIt) {
   const ElementRecord& rec = element_record<InlineElem>();
-  EXPECT_EQ(outcome(construct_elem(rec, make_args({{nullptr, body()}}))),
+  EXPECT_EQ(outcome(construct_elem(rec, make_args({{nullptr, pad_repeat_hide_body()}}))),
             "error: cannot be constructed manually @100");
   EXPECT_EQ(set_outcome(rec, make_args({})), "");
   EXPECT_TRUE(rec.fields.empty());
   EXPECT_FALSE(rec.field_id("body"));
 
-  Value a = make_inline_content({ContentValue{body()}, routine(&first_routine)});
-  Value same = make_inline_content({ContentValue{body()}, routine(&first_routine)});
-  Value other = make_inline_content({ContentValue{body()}, routine(&second_routine)});
+  Value a = make_inline_content({ContentValue{pad_repeat_hide_body()}, routine(&first_routine)});
+  Value same = make_inline_content({ContentValue{pad_repeat_hide_body()}, routine(&first_routine)});
+  Value other = make_inline_content({ContentValue{pad_repeat_hide_body()}, routine(&second_routine)});
   EXPECT_TRUE(value_equal(a, same));
   EXPECT_FALSE(value_equal(a, other));
   EXPECT_EQ(rec.debug(*a.as_content().header).rfind("InlineElem { body: InlineCallback { captured: ", 0),

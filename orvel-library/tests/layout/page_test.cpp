@@ -9,6 +9,7 @@
 #include "orvel-library/layout/pagebreak.h"
 #include "orvel-library/layout/paper.h"
 #include "orvel-library/layout/place.h"
+#include "../foundations/value_makers.h"
 
 using namespace orvel::library;
 using namespace orvel::library::testing;
@@ -16,7 +17,7 @@ using namespace orvel::library::testing;
 namespace {
 
 Value mm(double v) { return Value::length(Length{v * kUnitsPerMm, 0}); }
-Value pt(double v) { return Value::length(Length::pt(v)); }
+using orvel::library::testing::pt;
 // The representation on one line.
 std::string flat(std::string s) {
   for (auto [from, to] : {std::pair{"(\n  ", "("}, {",\n  ", ", "}, {",\n)", ")"}}) {
@@ -25,8 +26,8 @@ std::string flat(std::string s) {
   }
   return s;
 }
-Value str(const char* s) { return Value::str(Str(s)); }
-Value body(const char* text = "x") { return text_element_content(Str(text)); }
+using orvel::library::testing::str;
+Value page_body(const char* text = "x") { return text_element_content(Str(text)); }
 
 const ElementRecord& page() { return element_record<PageElem>(); }
 
@@ -54,7 +55,7 @@ std::string page_set(std::initializer_list<std::pair<const char*, Value>> items,
   return out;
 }
 
-std::string cast_text(HintedResult<PaperSize> r) {
+std::string page_cast_text(HintedResult<PaperSize> r) {
   if (!r) return "error: " + r.error()[0].str();
   return std::string(r->name);
 }
@@ -76,7 +77,7 @@ TEST(Papers, TableLookupAndErrors) {
   EXPECT_EQ(list.substr(0, 29), "expected \"a0\", \"a1\", \"a2\", \"a");
   EXPECT_NE(list.find(", or \"presentation-4-3\", found integer"), std::string::npos);
   for (const char* bad : {"A4", "a4 ", "a12", "letter"}) {
-    std::string e = cast_text(paper_size_from_value(str(bad)));
+    std::string e = page_cast_text(paper_size_from_value(str(bad)));
     EXPECT_EQ(e.substr(0, 15), "error: expected") << bad;
     EXPECT_EQ(e.substr(e.size() - 18), "\"presentation-4-3\"") << bad;
   }
@@ -148,7 +149,7 @@ TEST(PageElement, DefaultsAndCasts) {
 }
 
 TEST(PageElement, CallWrapsTheBodyBetweenPageBreaks) {
-  auto made = construct_elem(page(), make_args({{"columns", Value::integer(2)}, {nullptr, body()}}));
+  auto made = construct_elem(page(), make_args({{"columns", Value::integer(2)}, {nullptr, page_body()}}));
   ASSERT_TRUE(made);
   ASSERT_TRUE(is_styled(*made));
   EXPECT_EQ(flat(repr_string(*made)),
@@ -156,7 +157,7 @@ TEST(PageElement, CallWrapsTheBodyBetweenPageBreaks) {
             "..)");
   EXPECT_EQ(outcome(construct_elem(page(), make_args({{nullptr, str("a4")}}))),
             "error: missing argument: body @100");
-  EXPECT_EQ(outcome(construct_elem(page(), make_args({{"body", body()}}))),
+  EXPECT_EQ(outcome(construct_elem(page(), make_args({{"body", page_body()}}))),
             "error: the argument `body` is positional @20 | try removing `body:`");
   auto text_body = construct_elem(page(), make_args({{nullptr, str("letter")}}));
   ASSERT_TRUE(text_body);
@@ -253,7 +254,7 @@ TEST(PageBreak, FieldsParityAndSharedBreaks) {
             "error: expected \"even\", \"odd\", or none @10");
   EXPECT_EQ(outcome(construct_elem(rec, make_args({{"to", Value::integer(1)}}))),
             "error: expected \"even\", \"odd\", or none, found integer @10");
-  EXPECT_EQ(outcome(construct_elem(rec, make_args({{nullptr, body()}}))),
+  EXPECT_EQ(outcome(construct_elem(rec, make_args({{nullptr, page_body()}}))),
             "error: unexpected argument @20");
   auto set = set_elem(rec, make_args({{"weak", Value::boolean(true)}}));
   ASSERT_TRUE(set);

@@ -4,13 +4,14 @@
 
 #include "elem_call.h"
 #include "orvel-library/foundations/content.h"
+#include "../foundations/value_makers.h"
 
 using namespace orvel::library;
 using namespace orvel::library::testing;
 
 namespace {
 
-Value pt(double v) { return Value::length(Length::pt(v)); }
+using orvel::library::testing::pt;
 
 }  // namespace
 

@@ -10,11 +10,12 @@
 
 #include "orvel-library/layout/curve_bounds.h"
 #include "orvel-library/layout/export_color.h"
+#include "../foundations/value_makers.h"
 
 namespace orvel::library {
 namespace {
 
-constexpr double kPt = 127.0;
+using orvel::library::testing::kPt;
 constexpr double kSlack = 0.01 * kPt;  // a hundredth of a point
 
 void expect_box(std::pair<Point, Point> box, Point lo, Point hi, double tol = 1e-9) {
@@ -24,7 +25,7 @@ void expect_box(std::pair<Point, Point> box, Point lo, Point hi, double tol = 1e
   EXPECT_NEAR(box.second.y, hi.y, tol);
 }
 
-FixedStroke stroke_of(double pt, LineCap cap = LineCap::Butt, LineJoin join = LineJoin::Miter) {
+FixedStroke shape_bbox_stroke_of(double pt, LineCap cap = LineCap::Butt, LineJoin join = LineJoin::Miter) {
   FixedStroke s;
   s.thickness = pt * kPt;
   s.cap = cap;
@@ -41,7 +42,7 @@ Shape curve_shape(std::vector<CurveItem> items, std::optional<FixedStroke> strok
 }
 
 CurveItem move(double x, double y) { return {CurveItem::Kind::Move, {{x * kPt, y * kPt}, {}, {}}}; }
-CurveItem line(double x, double y) { return {CurveItem::Kind::Line, {{x * kPt, y * kPt}, {}, {}}}; }
+CurveItem shape_bbox_line(double x, double y) { return {CurveItem::Kind::Line, {{x * kPt, y * kPt}, {}, {}}}; }
 CurveItem cubic(Point a, Point b, Point c) {
   return {CurveItem::Kind::Cubic, {{a.x * kPt, a.y * kPt}, {b.x * kPt, b.y * kPt}, {c.x * kPt, c.y * kPt}}};
 }
@@ -50,7 +51,7 @@ TEST(ShapeBbox, RectanglesAndLines) {
   Shape rect;
   rect.geometry.kind = Geometry::Kind::Rect;
   rect.geometry.rect = {-10 * kPt, 20 * kPt};
-  rect.stroke = stroke_of(2);
+  rect.stroke = shape_bbox_stroke_of(2);
   expect_box(shape_bbox(rect, true), {-11 * kPt, -1 * kPt}, {1 * kPt, 21 * kPt});
   // The stroke counts only when asked for.
   expect_box(shape_bbox(rect, false), {-10 * kPt, 0}, {0, 20 * kPt});
@@ -67,7 +68,7 @@ TEST(ShapeBbox, RectanglesAndLines) {
     double from, to;
   };
   for (Case c : {Case{LineCap::Butt, 0, 100}, Case{LineCap::Round, -5, 105}, Case{LineCap::Square, -5, 105}}) {
-    to.stroke = stroke_of(10, c.cap);
+    to.stroke = shape_bbox_stroke_of(10, c.cap);
     SCOPED_TRACE(static_cast<int>(c.cap));
     expect_box(shape_bbox(to, true), {c.from * kPt, -5 * kPt}, {c.to * kPt, 5 * kPt}, 1e-6);
   }
@@ -80,7 +81,7 @@ TEST(ShapeBbox, CurvesAreBoundByTheirExtremaNotTheirControlPoints) {
   // No items: an empty box at the origin.
   expect_box(shape_bbox(curve_shape({}), true), {0, 0}, {0, 0});
   // NaN never comes out.
-  Shape nan = curve_shape({move(NAN, 1), line(2, NAN)}, stroke_of(1));
+  Shape nan = curve_shape({move(NAN, 1), shape_bbox_line(2, NAN)}, shape_bbox_stroke_of(1));
   auto [lo, hi] = shape_bbox(nan, true);
   for (double v : {lo.x, lo.y, hi.x, hi.y}) EXPECT_FALSE(std::isnan(v));
 }
@@ -88,9 +89,9 @@ TEST(ShapeBbox, CurvesAreBoundByTheirExtremaNotTheirControlPoints) {
 TEST(ShapeBbox, JoinsFollowTheirKindAndTheMiterLimit) {
   // A sharp turn: its miter (about ten widths long) passes a limit of 4.
   auto turn = [](LineJoin join, double limit) {
-    FixedStroke s = stroke_of(10, LineCap::Butt, join);
+    FixedStroke s = shape_bbox_stroke_of(10, LineCap::Butt, join);
     s.miter_limit = limit;
-    return shape_bbox(curve_shape({move(0, 0), line(100, 0), line(0, 20)}, s), true);
+    return shape_bbox(curve_shape({move(0, 0), shape_bbox_line(100, 0), shape_bbox_line(0, 20)}, s), true);
   };
   EXPECT_LE(turn(LineJoin::Miter, 4).second.x, 105 * kPt);
   EXPECT_NEAR(turn(LineJoin::Miter, 4).second.x, turn(LineJoin::Bevel, 4).second.x, 1e-6);
@@ -112,12 +113,12 @@ TEST(ShapeBbox, DashPatternsCutTheStroke) {
       {{0, 0}, 0, 0, 100},    // no length at all: solid
   };
   for (const Case& c : cases) {
-    FixedStroke s = stroke_of(2);
+    FixedStroke s = shape_bbox_stroke_of(2);
     DashPattern<double, double> d;
     for (double v : c.dash) d.array.push_back(v * kPt);
     d.phase = c.phase * kPt;
     s.dash = d;
-    auto box = shape_bbox(curve_shape({move(0, 0), line(100, 0)}, s), true);
+    auto box = shape_bbox(curve_shape({move(0, 0), shape_bbox_line(100, 0)}, s), true);
     SCOPED_TRACE(c.phase);
     expect_box(box, {c.from * kPt, -1 * kPt}, {c.to * kPt, 1 * kPt}, 1e-6);
   }
@@ -141,13 +142,13 @@ TEST(ShapeBbox, DashPatternsLongerThanTheLargestNumber) {
       {{10 * kPt, kMax, 20 * kPt}, 5 * kPt, 0, 5},
   };
   for (const Case& c : cases) {
-    FixedStroke s = stroke_of(2);
+    FixedStroke s = shape_bbox_stroke_of(2);
     DashPattern<double, double> d;
     for (double v : c.dash) d.array.push_back(v);
     d.phase = c.phase;
     s.dash = d;
-    SCOPED_TRACE(testing::Message() << c.dash.size() << " lengths, phase " << c.phase);
-    expect_box(shape_bbox(curve_shape({move(0, 0), line(100, 0)}, s), true), {c.from * kPt, -1 * kPt},
+    SCOPED_TRACE(::testing::Message() << c.dash.size() << " lengths, phase " << c.phase);
+    expect_box(shape_bbox(curve_shape({move(0, 0), shape_bbox_line(100, 0)}, s), true), {c.from * kPt, -1 * kPt},
                {c.to * kPt, 1 * kPt}, 1e-6);
   }
 }
@@ -207,7 +208,7 @@ TEST(ShapeBbox, StrokedAndDashedCurvesMatchADenseSampling) {
   };
   for (const Reference& r : curves) {
     for (double on : {0.0, 7 * kPt}) {
-      FixedStroke s = stroke_of(6);
+      FixedStroke s = shape_bbox_stroke_of(6);
       if (on > 0) {
         DashPattern<double, double> d;
         d.array.push_back(on);
@@ -219,7 +220,7 @@ TEST(ShapeBbox, StrokedAndDashedCurvesMatchADenseSampling) {
                                         s),
                             true);
       Bounds want = r.stroke(3 * kPt, on, 5 * kPt);
-      SCOPED_TRACE(testing::Message() << "curve " << &r - curves << ", dash " << on);
+      SCOPED_TRACE(::testing::Message() << "curve " << &r - curves << ", dash " << on);
       expect_box(box, want.min, want.max, kSlack);
     }
   }
@@ -236,7 +237,7 @@ TEST(ShapeBbox, DashesKeepTheirPlaceOverManyCurves) {
     chain.push_back({{x * kPt, 0}, {(x + 1) * kPt, up * kPt}, {(x + 4) * kPt, up * kPt}, {(x + 5) * kPt, 0}});
     items.push_back(cubic({x + 1, up}, {x + 4, up}, {x + 5, 0}));
   }
-  FixedStroke s = stroke_of(2);
+  FixedStroke s = shape_bbox_stroke_of(2);
   DashPattern<double, double> d;
   d.array.push_back(7 * kPt);
   d.array.push_back(5 * kPt);
@@ -272,7 +273,7 @@ TEST(ShapeBbox, DashesMeetingAtTheStartOfAClosedCurve) {
   for (const Reference& q : quarters) items.push_back({CurveItem::Kind::Cubic, {q.p1, q.p2, q.p3}});
   items.push_back({CurveItem::Kind::Close, {}});
   for (bool round : {false, true}) {
-    FixedStroke s = round ? stroke_of(2, LineCap::Round, LineJoin::Round) : stroke_of(2);
+    FixedStroke s = round ? shape_bbox_stroke_of(2, LineCap::Round, LineJoin::Round) : shape_bbox_stroke_of(2);
     DashPattern<double, double> d;
     d.array.push_back(8 * kPt);
     d.array.push_back(54 * kPt);

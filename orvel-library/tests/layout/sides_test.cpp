@@ -4,20 +4,17 @@
 
 #include "../foundations/native_call.h"
 #include "orvel-library/math/accent.h"
+#include "../foundations/value_makers.h"
 
 using namespace orvel::library;
 using namespace orvel::library::testing;
 
 namespace {
 
-Value pt(double x) { return Value::length(Length::pt(x)); }
+using orvel::library::testing::pt;
 Rel rel_pt(double x) { return Rel{Length::pt(x), {}}; }
 OptRel set(double x) { return {rel_pt(x)}; }
-Value dict(std::initializer_list<std::pair<const char*, Value>> items) {
-  OrderedMap<Value> map;
-  for (const auto& [k, v] : items) map.insert(Str(k), v);
-  return make_dict(std::move(map));
-}
+using orvel::library::testing::dict;
 
 template <class T>
 std::string outcome_of(const HintedResult<T>& r, std::string (*text)(const T&)) {

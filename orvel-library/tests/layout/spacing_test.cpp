@@ -5,16 +5,17 @@
 #include "elem_call.h"
 #include "orvel-library/foundations/equal.h"
 #include "orvel-library/text/space.h"
+#include "../foundations/value_makers.h"
 
 using namespace orvel::library;
 using namespace orvel::library::testing;
 
 namespace {
 
-Value pt(double v) { return Value::length(Length::pt(v)); }
-Value ratio(double v) { return Value::ratio(Ratio{v}); }
-Value rel(double r, double p) { return Value::relative(Rel{Length::pt(p), Ratio{r}}); }
-Value fr(double v) { return Value::fraction(Fr{v}); }
+using orvel::library::testing::pt;
+using orvel::library::testing::ratio;
+Value spacing_rel(double r, double p) { return Value::relative(Rel{Length::pt(p), Ratio{r}}); }
+using orvel::library::testing::fr;
 
 std::string h_amount(Value amount) {
   auto c = construct_elem(element_record<HElem>(), make_args({{nullptr, amount}}));
@@ -29,9 +30,9 @@ TEST(SpacingAmount, ReadsBackAsTheSimplestKind) {
     Value amount;
     const char* expected;
   } cases[] = {
-      {pt(28.35), "28.35pt"},   {ratio(0.3), "30%"}, {rel(0.3, 28.35), "30% + 28.35pt"},
+      {pt(28.35), "28.35pt"},   {ratio(0.3), "30%"}, {spacing_rel(0.3, 28.35), "30% + 28.35pt"},
       {fr(2), "2fr"},           {ratio(0), "0pt"},   {pt(0), "0pt"},
-      {rel(0, 0), "0pt"},
+      {spacing_rel(0, 0), "0pt"},
   };
   for (const Case& c : cases) EXPECT_EQ(h_amount(c.amount), c.expected) << repr_string(c.amount);
 }

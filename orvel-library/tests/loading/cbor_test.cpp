@@ -383,7 +383,7 @@ TEST(CborEncode, ShortestHeadsAndByteStrings) {
 }
 
 // Random nested values of every kind the reader makes come back equal.
-Value random_value(std::mt19937& rng, int depth) {
+Value cbor_random_value(std::mt19937& rng, int depth) {
   switch (rng() % (depth > 3 ? 6 : 8)) {
     case 0:
       return Value::none();
@@ -399,13 +399,13 @@ Value random_value(std::mt19937& rng, int depth) {
       return bytes_of_vector(std::vector<uint8_t>(rng() % 30, static_cast<uint8_t>(rng())));
     case 6: {
       std::vector<Value> items;
-      for (size_t i = rng() % 5; i > 0; --i) items.push_back(random_value(rng, depth + 1));
+      for (size_t i = rng() % 5; i > 0; --i) items.push_back(cbor_random_value(rng, depth + 1));
       return make_array(std::move(items));
     }
     default: {
       OrderedMap<Value> map;
       for (size_t i = rng() % 5; i > 0; --i)
-        map.insert(Str("k" + std::to_string(rng() % 100)), random_value(rng, depth + 1));
+        map.insert(Str("k" + std::to_string(rng() % 100)), cbor_random_value(rng, depth + 1));
       return make_dict(std::move(map));
     }
   }
@@ -414,7 +414,7 @@ Value random_value(std::mt19937& rng, int depth) {
 TEST(CborEncode, RoundTripsGeneratedValues) {
   std::mt19937 rng(7);
   for (int i = 0; i < 300; ++i) {
-    Value v = random_value(rng, 0);
+    Value v = cbor_random_value(rng, 0);
     auto back = read_cbor(encode_cbor(v));
     ASSERT_TRUE(back.ok()) << back.error();
     EXPECT_TRUE(value_equal(*back, v)) << repr_string(v);

@@ -88,7 +88,7 @@ TEST(JsonEncode, ArraysNestedAHundredThousandDeep) {
 }
 
 // Random NaN-free values encode and read back equal.
-Value random_value(std::mt19937_64& rng, int depth) {
+Value encode_random_value(std::mt19937_64& rng, int depth) {
   int pick = static_cast<int>(rng() % (depth > 3 ? 5 : 7));
   switch (pick) {
     case 0:
@@ -115,13 +115,13 @@ Value random_value(std::mt19937_64& rng, int depth) {
     }
     case 5: {
       std::vector<Value> items;
-      for (size_t n = rng() % 4; n > 0; --n) items.push_back(random_value(rng, depth + 1));
+      for (size_t n = rng() % 4; n > 0; --n) items.push_back(encode_random_value(rng, depth + 1));
       return make_array(std::move(items));
     }
     default: {
       OrderedMap<Value> map;
       for (size_t n = rng() % 4; n > 0; --n)
-        map.insert(Str("k" + std::to_string(rng() % 6)), random_value(rng, depth + 1));
+        map.insert(Str("k" + std::to_string(rng() % 6)), encode_random_value(rng, depth + 1));
       return make_dict(std::move(map));
     }
   }
@@ -130,7 +130,7 @@ Value random_value(std::mt19937_64& rng, int depth) {
 TEST(JsonEncode, RoundTripsThroughTheReader) {
   std::mt19937_64 rng(33);
   for (int i = 0; i < 2000; ++i) {
-    Value v = random_value(rng, 0);
+    Value v = encode_random_value(rng, 0);
     for (bool pretty : {false, true}) {
       std::string text = encode_json(v, pretty);
       auto back = read_json({reinterpret_cast<const uint8_t*>(text.data()), text.size()});

@@ -103,7 +103,7 @@ std::string repeated(std::string_view piece, size_t n) {
 }
 
 // `before` i `after` for i below n: distinct keys side by side.
-std::string numbered(std::string_view before, std::string_view after, size_t n) {
+std::string toml_numbered(std::string_view before, std::string_view after, size_t n) {
   std::string out;
   for (size_t i = 0; i < n; ++i) out.append(before).append(std::to_string(i)).append(after);
   return out;
@@ -136,8 +136,8 @@ TEST(TomlReader, NestingIsBoundedWithoutCountingSiblings) {
            "'''\n" + limit_key + " = 1",
        ""},
       {"f = [" + repeated("1.5, ", 2000) + "]\ng = [" + repeated("[1], ", 2000) + "]", ""},
-      {"t = {" + numbered("a", ".b = 1, ", 2000) + "c.d = 2}\n" + numbered("k", ".k.k = 1\n", 2000) +
-           "[s.t]\n" + numbered("u", ".v = {w.x = 1}\n", 2000) + limit_key.substr(4) + " = 1",
+      {"t = {" + toml_numbered("a", ".b = 1, ", 2000) + "c.d = 2}\n" + toml_numbered("k", ".k.k = 1\n", 2000) +
+           "[s.t]\n" + toml_numbered("u", ".v = {w.x = 1}\n", 2000) + limit_key.substr(4) + " = 1",
        ""},
   };
   for (const Case& c : cases) {
@@ -189,21 +189,21 @@ TEST(TomlReader, KeysAndTextsMetBeforeReadAsTheirOwn) {
             "((a: 1), (a: 2, b: \"a sentence of some length\"), (b: 4, a: 3))");
 }
 
-Value dict_of(std::initializer_list<std::pair<const char*, Value>> entries) {
+Value toml_dict_of(std::initializer_list<std::pair<const char*, Value>> entries) {
   OrderedMap<Value> map;
   for (const auto& [k, v] : entries) map.insert(Str(k), v);
   return make_dict(std::move(map));
 }
 
 TEST(TomlEncode, TablesArraysAndNone) {
-  Value v = dict_of({{"title", Value::str(Str("Salt \"Road\""))},
+  Value v = toml_dict_of({{"title", Value::str(Str("Salt \"Road\""))},
                      {"skip", Value::none()},
-                     {"inner", dict_of({{"x", Value::integer(1)}, {"gone", Value::none()}})},
+                     {"inner", toml_dict_of({{"x", Value::integer(1)}, {"gone", Value::none()}})},
                      {"list", make_array({Value::integer(1), Value::float_(2.0)})},
                      {"one", make_array({Value::boolean(true)})},
                      {"nested", make_array({make_array({Value::integer(1), Value::integer(2)}),
-                                            dict_of({{"k", Value::str(Str("v"))}})})},
-                     {"a table", dict_of({{"deep", dict_of({{"n", Value::integer(3)}})}})}});
+                                            toml_dict_of({{"k", Value::str(Str("v"))}})})},
+                     {"a table", toml_dict_of({{"deep", toml_dict_of({{"n", Value::integer(3)}})}})}});
   EXPECT_EQ(*encode_toml(v, true),
             "title = \"Salt \\\"Road\\\"\"\ninner = { x = 1 }\nlist = [\n    1,\n    2.0,\n]\n"
             "one = [true]\nnested = [\n    [\n        1,\n        2,\n    ],\n    { k = \"v\" },\n]\n"
@@ -211,18 +211,18 @@ TEST(TomlEncode, TablesArraysAndNone) {
   EXPECT_EQ(*encode_toml(v, false),
             "title = \"Salt \\\"Road\\\"\"\ninner = { x = 1 }\nlist = [1, 2.0]\none = [true]\n"
             "nested = [[1, 2], { k = \"v\" }]\n\n[\"a table\"]\n\n[\"a table\".deep]\nn = 3\n");
-  EXPECT_EQ(encode_toml(dict_of({{"a", make_array({Value::none()})}}), true).error(),
+  EXPECT_EQ(encode_toml(toml_dict_of({{"a", make_array({Value::none()})}}), true).error(),
             "unsupported None value");
 
   testing::Loader l;
-  EXPECT_EQ(l.run(toml_encode_function(), {{nullptr, dict_of({{"a", Value::integer(1)},
+  EXPECT_EQ(l.run(toml_encode_function(), {{nullptr, toml_dict_of({{"a", Value::integer(1)},
                                                               {"b", Value::none()}})}}),
             "\"a = 1\\n\"");
-  EXPECT_EQ(l.run(toml_encode_function(), {{nullptr, dict_of({{"a", make_array({Value::none()})}})}}),
+  EXPECT_EQ(l.run(toml_encode_function(), {{nullptr, toml_dict_of({{"a", make_array({Value::none()})}})}}),
             "error: failed to encode value as TOML (unsupported None value) @arg0");
   EXPECT_EQ(l.run(toml_encode_function(), {{nullptr, Value::integer(1)}, {"x", Value::none()}}),
             "error: expected dictionary, found integer @arg0");
-  EXPECT_EQ(l.run(toml_encode_function(), {{nullptr, dict_of({})}, {"pretty", Value::integer(1)}}),
+  EXPECT_EQ(l.run(toml_encode_function(), {{nullptr, toml_dict_of({})}, {"pretty", Value::integer(1)}}),
             "error: expected boolean, found integer @arg1");
 }
 

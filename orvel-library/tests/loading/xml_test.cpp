@@ -29,7 +29,7 @@ std::string element(const char* ns, const char* tag, const char* attrs, const st
          ", children: " + children + ")";
 }
 
-std::string laughs() {
+std::string xml_laughs() {
   std::string doc = "<?xml version=\"1.0\"?>\n<!DOCTYPE lolz [\n<!ENTITY lol \"lol\">\n";
   std::string prev = "lol";
   for (int i = 1; i <= 9; ++i) {
@@ -78,7 +78,7 @@ TEST(XmlReader, NodesNamespacesAndErrors) {
       {"<!-- only -->\n", "error: missing root node @1:0"},
       {"<a>", "error: no element found @0:3"},
       {"<é><b></a>", "error: found closing tag 'a' instead of 'b' @0:8"},
-      {laughs(), "error: limit on input amplification factor (from DTD and entities) breached @13:6"},
+      {xml_laughs(), "error: limit on input amplification factor (from DTD and entities) breached @13:6"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(xml_read(c.text), without_single_commas(c.want)) << c.text.substr(0, 60);

@@ -27,7 +27,7 @@ std::string yaml_read(std::string_view text) {
 std::string nested_sequences(int n) { return std::string(n, '[') + std::string(n, ']'); }
 
 // Nine levels of ten aliases each: 10^9 copies if every alias were expanded.
-std::string laughs() {
+std::string yaml_laughs() {
   std::string doc = "a0: &a0 [\"lol\"]\n";
   for (int level = 1; level <= 9; ++level) {
     doc += "a" + std::to_string(level) + ": &a" + std::to_string(level) + " [";
@@ -111,7 +111,7 @@ TEST(YamlReader, ScalarsTagsAndStructure) {
       {std::string(200000, '['), "error: recursion limit exceeded at line 1 column 129"},
       // The replay that crosses the limit is a first-level alias replayed
       // inside a fourth-level one.
-      {laughs(), "error: repetition limit exceeded at line 2 column 35"},
+      {yaml_laughs(), "error: repetition limit exceeded at line 2 column 35"},
       {"&a [*a]", "error: recursion limit exceeded at line 1 column 1"},
   };
   for (const Case& c : cases) {
@@ -200,7 +200,7 @@ TEST(YamlEncode, BlockStyleAndQuoting) {
   EXPECT_EQ(l.run(yaml_encode_function(), {{nullptr, Value::integer(5)}}), "\"5\\n\"");
 }
 
-Value random_value(std::mt19937& rng, int depth) {
+Value yaml_random_value(std::mt19937& rng, int depth) {
   static const char* const kTexts[] = {"", "a b", "010", "null", "- x", "a: b", "#c", "é",
                                         "1.5", "line\nbreak", " lead", "[x]", "'q'", "\"d\""};
   switch (rng() % (depth > 3 ? 5 : 7)) {
@@ -216,13 +216,13 @@ Value random_value(std::mt19937& rng, int depth) {
       return Value::str(Str(kTexts[rng() % std::size(kTexts)]));
     case 5: {
       std::vector<Value> items;
-      for (size_t i = rng() % 4; i > 0; --i) items.push_back(random_value(rng, depth + 1));
+      for (size_t i = rng() % 4; i > 0; --i) items.push_back(yaml_random_value(rng, depth + 1));
       return make_array(std::move(items));
     }
     default: {
       OrderedMap<Value> map;
       for (size_t i = rng() % 4; i > 0; --i)
-        map.insert(Str(kTexts[rng() % std::size(kTexts)]), random_value(rng, depth + 1));
+        map.insert(Str(kTexts[rng() % std::size(kTexts)]), yaml_random_value(rng, depth + 1));
       return make_dict(std::move(map));
     }
   }
@@ -231,7 +231,7 @@ Value random_value(std::mt19937& rng, int depth) {
 TEST(YamlEncode, RoundTripsGeneratedValues) {
   std::mt19937 rng(11);
   for (int i = 0; i < 300; ++i) {
-    Value v = random_value(rng, 0);
+    Value v = yaml_random_value(rng, 0);
     auto text = encode_yaml(v);
     ASSERT_TRUE(text.ok());
     auto back = read_yaml(yaml_bytes(*text));

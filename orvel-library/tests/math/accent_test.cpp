@@ -8,14 +8,15 @@
 #include "orvel-library/foundations/equal.h"
 #include "orvel-library/foundations/hash.h"
 #include "orvel-library/math/tables.h"
+#include "../foundations/value_makers.h"
 
 using namespace orvel::library;
 using namespace orvel::library::testing;
 
 namespace {
 
-Value text(const char* s) { return text_element_content(Str(s)); }
-Value str(const char* s) { return Value::str(Str(s)); }
+using orvel::library::testing::text;
+using orvel::library::testing::str;
 
 // The accent stored for the given accent argument, or the error.
 std::string accent_of(Value accent) {

@@ -6,22 +6,23 @@
 #include "alloc_count.h"
 #include "orvel-library/math/augment.h"
 #include "orvel-library/math/matrix.h"
+#include "../foundations/value_makers.h"
 
 using namespace orvel::library;
 using namespace orvel::library::testing;
 
 namespace {
 
-Value str(const char* s) { return Value::str(Str(s)); }
-Value pt(double v) { return Value::length(Length::pt(v)); }
-Value arr(std::initializer_list<Value> items) { return Value::array(EcoVec<Value>(items)); }
-Value ints(std::initializer_list<int64_t> items) {
+using orvel::library::testing::str;
+using orvel::library::testing::pt;
+using orvel::library::testing::array;
+Value augment_ints(std::initializer_list<int64_t> items) {
   EcoVec<Value> out;
   for (int64_t i : items) out.push_back(Value::integer(i));
   return Value::array(std::move(out));
 }
 
-const ElementRecord& mat() { return element_record<math::MatElem>(); }
+const ElementRecord& augment_mat() { return element_record<math::MatElem>(); }
 
 // The augmentation as it reads back, or the error's message.
 std::string augment_of(Value v) {
@@ -30,7 +31,7 @@ std::string augment_of(Value v) {
   return repr_string(FieldType<std::optional<math::Augment>>::to_value(*a));
 }
 
-Hash128 hash_of(const std::optional<math::Augment>& a) {
+Hash128 augment_hash_of(const std::optional<math::Augment>& a) {
   return orvel::utils::hash128(
       [&](orvel::utils::Hasher& h) { FieldType<std::optional<math::Augment>>::hash(h, a); });
 }
@@ -47,15 +48,15 @@ TEST(MathAugment, TheCastAndItsReadBack) {
       {"none", Value::none(), "none"},
       {"an integer is one vertical line", Value::integer(2), "2"},
       {"so is a dictionary of one", dict({{"vline", Value::integer(2)}}), "2"},
-      {"a one-item array too", dict({{"vline", ints({-1})}}), "-1"},
+      {"a one-item array too", dict({{"vline", augment_ints({-1})}}), "-1"},
       {"a horizontal line reads as the dictionary", dict({{"hline", Value::integer(1)}}),
        "(hline: (1,), vline: (), stroke: auto)"},
       {"offsets keep their order and duplicates",
-       dict({{"vline", ints({1, 1, -1})}, {"stroke", pt(2)}}),
+       dict({{"vline", augment_ints({1, 1, -1})}, {"stroke", pt(2)}}),
        "(hline: (), vline: (1, 1, -1), stroke: 2pt)"},
       {"a stroke makes one line a dictionary", dict({{"vline", Value::integer(1)}, {"stroke", pt(1)}}),
        "(hline: (), vline: (1,), stroke: 1pt)"},
-      {"zero and negative offsets are left to the layout", dict({{"hline", ints({0, -5})}}),
+      {"zero and negative offsets are left to the layout", dict({{"hline", augment_ints({0, -5})}}),
        "(hline: (0, -5), vline: (), stroke: auto)"},
       {"other keys are ignored", dict({{"colour", rgb(1, 0, 0)}}),
        "(hline: (), vline: (), stroke: auto)"},
@@ -64,9 +65,9 @@ TEST(MathAugment, TheCastAndItsReadBack) {
       {"a float", Value::float_(1.5), "error: expected integer, dictionary, or none, found float"},
       {"offsets of another kind", dict({{"hline", str("1")}}),
        "error: expected integer or array, found string"},
-      {"an offset of another kind", dict({{"hline", arr({Value::integer(1), str("2")})}}),
+      {"an offset of another kind", dict({{"hline", array({Value::integer(1), str("2")})}}),
        "error: expected integer, found string"},
-      {"hline is read before vline", dict({{"vline", str("a")}, {"hline", arr({Value::none()})}}),
+      {"hline is read before vline", dict({{"vline", str("a")}, {"hline", array({Value::none()})}}),
        "error: expected integer, found none"},
       {"a bad stroke", dict({{"stroke", str("x")}}), ""},
   };
@@ -85,18 +86,18 @@ TEST(MathAugment, TheCastAndItsReadBack) {
 }
 
 TEST(MathAugment, SetRulesFold) {
-  Value one = made(mat(), {{"augment", Value::integer(1)}});
-  Value vline = made(mat(), {{"augment", dict({{"vline", Value::integer(1)}})}});
-  Value none = made(mat(), {{"augment", Value::none()}});
-  Value unset = made(mat(), {});
+  Value one = made(augment_mat(), {{"augment", Value::integer(1)}});
+  Value vline = made(augment_mat(), {{"augment", dict({{"vline", Value::integer(1)}})}});
+  Value none = made(augment_mat(), {{"augment", Value::none()}});
+  Value unset = made(augment_mat(), {});
 
   // A set rule's stroke reaches an own line of auto stroke.
-  Styles red = styles(mat(), {{"augment", dict({{"stroke", rgb(1, 0, 0)}})}});
+  Styles red = styles(augment_mat(), {{"augment", dict({{"stroke", rgb(1, 0, 0)}})}});
   EXPECT_EQ(read_field(one, "augment", StyleChain(red)),
             "(hline: (), vline: (1,), stroke: rgb(\"#ff0000\"))");
   EXPECT_EQ(own_field(one, "augment"), "1");
   // Lines come from the innermost setting alone.
-  Styles hline = styles(mat(), {{"augment", dict({{"hline", Value::integer(1)}})}});
+  Styles hline = styles(augment_mat(), {{"augment", dict({{"hline", Value::integer(1)}})}});
   EXPECT_EQ(read_field(vline, "augment", StyleChain(hline)), "1");
   EXPECT_EQ(read_field(unset, "augment", StyleChain(hline)),
             "(hline: (1,), vline: (), stroke: auto)");
@@ -105,7 +106,7 @@ TEST(MathAugment, SetRulesFold) {
 
   // Over three set rules: strokes fold part by part, the innermost
   // lines win, and a none further in stops everything outside it.
-  Styles thick = styles(mat(), {{"augment", dict({{"vline", ints({2, 3})}, {"stroke", pt(2)}})}});
+  Styles thick = styles(augment_mat(), {{"augment", dict({{"vline", augment_ints({2, 3})}, {"stroke", pt(2)}})}});
   StyleChain outer(red);
   StyleChain middle(hline, &outer);
   StyleChain inner(thick, &middle);
@@ -113,7 +114,7 @@ TEST(MathAugment, SetRulesFold) {
             "(\n  hline: (),\n  vline: (2, 3),\n  stroke: 2pt + rgb(\"#ff0000\"),\n)");
   EXPECT_EQ(read_field(one, "augment", inner),
             "(\n  hline: (),\n  vline: (1,),\n  stroke: 2pt + rgb(\"#ff0000\"),\n)");
-  Styles off = styles(mat(), {{"augment", Value::none()}});
+  Styles off = styles(augment_mat(), {{"augment", Value::none()}});
   StyleChain stopped(off, &outer);
   EXPECT_EQ(read_field(unset, "augment", stopped), "none");
   EXPECT_EQ(read_field(one, "augment", stopped), "1");
@@ -137,21 +138,21 @@ TEST(MathAugment, EqualityAndHashing) {
   Opt swapped = math::Augment{{}, {1}, {}};
   Opt stroked = math::Augment{{1}, {}, Smart<LengthStroke>::of({})};
   EXPECT_TRUE(F::eq(a, b));
-  EXPECT_EQ(hash_of(a), hash_of(b));
+  EXPECT_EQ(augment_hash_of(a), augment_hash_of(b));
   for (const Opt* other : {&swapped, &stroked}) {
     EXPECT_FALSE(F::eq(a, *other));
-    EXPECT_NE(hash_of(a), hash_of(*other));
+    EXPECT_NE(augment_hash_of(a), augment_hash_of(*other));
   }
   EXPECT_FALSE(F::eq(a, std::nullopt));
   EXPECT_TRUE(F::eq(std::nullopt, std::nullopt));
-  EXPECT_NE(hash_of(std::nullopt), hash_of(math::Augment{}));
+  EXPECT_NE(augment_hash_of(std::nullopt), augment_hash_of(math::Augment{}));
   // Order and duplicates count.
   EXPECT_FALSE(F::eq(math::Augment{{1, 2}, {}, {}}, math::Augment{{2, 1}, {}, {}}));
   EXPECT_FALSE(F::eq(math::Augment{{1, 1}, {}, {}}, math::Augment{{1}, {}, {}}));
 }
 
 TEST(MathAugment, OneOffsetStaysInline) {
-  Value one = Value::integer(7), two = ints({7, 8});
+  Value one = Value::integer(7), two = augment_ints({7, 8});
   {
     AllocationCount count;
     auto offsets = math::cast_augment_offsets(one);

@@ -15,7 +15,7 @@ using namespace orvel::library::testing;
 
 namespace {
 
-std::string utf8(char32_t c) {
+std::string callable_symbols_utf8(char32_t c) {
   std::string out;
   orvel::utils::append_utf8(out, c);
   return out;
@@ -52,11 +52,11 @@ TEST(CallableSymbols, DelimiterRecords) {
   ASSERT_EQ(kPairs.size(), 33u);
   for (const auto& [open, close] : kPairs) {
     const FunctionRecord* r = delimiter_function(open);
-    ASSERT_NE(r, nullptr) << utf8(open);
+    ASSERT_NE(r, nullptr) << callable_symbols_utf8(open);
     EXPECT_EQ(r, delimiter_function(open));  // built once
     expect_plain_record(*r);
-    EXPECT_EQ(r->title, utf8(open) + utf8(close) + " Left/Right");
-    EXPECT_EQ(r->docs, "Wraps an expression in " + utf8(open) + utf8(close) + ".");
+    EXPECT_EQ(r->title, callable_symbols_utf8(open) + callable_symbols_utf8(close) + " Left/Right");
+    EXPECT_EQ(r->docs, "Wraps an expression in " + callable_symbols_utf8(open) + callable_symbols_utf8(close) + ".");
     const auto& params = r->params();
     ASSERT_EQ(params.size(), 2u);
     EXPECT_EQ(params[0].name, "body");
@@ -72,10 +72,10 @@ TEST(CallableSymbols, AccentRecords) {
   ASSERT_EQ(kAccents.size(), 19u);
   for (char32_t mark : kAccents) {
     const FunctionRecord* r = accent_function(mark);
-    ASSERT_NE(r, nullptr) << utf8(mark);
+    ASSERT_NE(r, nullptr) << callable_symbols_utf8(mark);
     expect_plain_record(*r);
-    EXPECT_EQ(r->title, "Accent (" + utf8(mark) + ")");
-    EXPECT_EQ(r->docs, "Adds the accent " + utf8(mark) + " on an expression.");
+    EXPECT_EQ(r->title, "Accent (" + callable_symbols_utf8(mark) + ")");
+    EXPECT_EQ(r->docs, "Adds the accent " + callable_symbols_utf8(mark) + " on an expression.");
     ASSERT_EQ(r->params().size(), 3u);
     EXPECT_EQ(r->params()[0].name, "base");
   }

@@ -17,15 +17,16 @@
 #include "orvel-library/math/underover.h"
 #include "orvel-library/text/strike.h"
 #include "orvel-library/text/underline.h"
+#include "../foundations/value_makers.h"
 
 using namespace orvel::library;
 using namespace orvel::library::testing;
 
 namespace {
 
-Value text(const char* s) { return text_element_content(Str(s)); }
-Value str(const char* s) { return Value::str(Str(s)); }
-Value deg(double d) { return Value::angle(Angle{d * std::numbers::pi / 180}); }
+using orvel::library::testing::text;
+using orvel::library::testing::str;
+Value cancel_underover_deg(double d) { return Value::angle(Angle{d * std::numbers::pi / 180}); }
 
 const ElementRecord& cancel() { return element_record<math::CancelElem>(); }
 
@@ -51,7 +52,7 @@ TEST(MathCancel, TheAngleCast) {
     return c ? own_field(*c, "angle") : outcome(c);
   };
   EXPECT_EQ(angle_of(Value::auto_()), "auto");
-  EXPECT_EQ(angle_of(deg(30)), "30deg");
+  EXPECT_EQ(angle_of(cancel_underover_deg(30)), "30deg");
   EXPECT_EQ(angle_of(Value::func_native(&math::math_sqrt(), kDetachedSpan)), "sqrt");
   // A symbol stands for the function it names; one that names none fails.
   EXPECT_EQ(angle_of(Value::symbol_single("\u2308")), "ceil");
@@ -62,7 +63,7 @@ TEST(MathCancel, TheAngleCast) {
   EXPECT_EQ(FieldType<Smart<math::CancelRotation>>::debug(
                 Smart<math::CancelRotation>::of(math::CancelRotation::of_angle(Angle{std::numbers::pi / 4}))),
             "Custom(Angle(45.0deg))");
-  Args two = make_args({{"angle", deg(10)}, {"angle", Value::auto_()}});
+  Args two = make_args({{"angle", cancel_underover_deg(10)}, {"angle", Value::auto_()}});
   auto last = math::take_named_cancel_rotation(two);
   ASSERT_TRUE(last.ok());
   ASSERT_TRUE(last->has_value());
@@ -71,7 +72,7 @@ TEST(MathCancel, TheAngleCast) {
 
 TEST(MathCancel, SetRuleOrderAndStrokeFolding) {
   EXPECT_EQ(set_outcome(cancel(), make_args({{"stroke", Value::length(Length::pt(1))},
-                                             {"angle", deg(90)},
+                                             {"angle", cancel_underover_deg(90)},
                                              {"cross", Value::boolean(true)},
                                              {"inverted", Value::boolean(true)},
                                              {"length", Value::ratio({2.0})}})),

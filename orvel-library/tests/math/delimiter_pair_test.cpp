@@ -5,14 +5,15 @@
 #include "../layout/elem_call.h"
 #include "orvel-library/math/delimiter_pair.h"
 #include "orvel-library/math/matrix.h"
+#include "../foundations/value_makers.h"
 
 using namespace orvel::library;
 using namespace orvel::library::testing;
 
 namespace {
 
-Value str(const char* s) { return Value::str(Str(s)); }
-Value arr(std::initializer_list<Value> items) { return Value::array(EcoVec<Value>(items)); }
+using orvel::library::testing::str;
+using orvel::library::testing::array;
 
 // The pair as it reads back, or the error's message.
 std::string pair_of(Value v) {
@@ -39,22 +40,22 @@ TEST(MathDelimiterPair, TheCast) {
       {"ceiling", str("\u2308"), "(\"\u2308\", \"\u2309\")"},
       {"floor", str("\u230A"), "(\"\u230A\", \"\u230B\")"},
       {"none on both sides", Value::none(), "(none, none)"},
-      {"an array is taken unchanged", arr({str("["), str(")")}), "(\"[\", \")\")"},
-      {"in either order", arr({str(")"), str("(")}), "(\")\", \"(\")"},
-      {"with a side left out", arr({Value::none(), str(")")}), "(none, \")\")"},
+      {"an array is taken unchanged", array({str("["), str(")")}), "(\"[\", \")\")"},
+      {"in either order", array({str(")"), str("(")}), "(\")\", \"(\")"},
+      {"with a side left out", array({Value::none(), str(")")}), "(none, \")\")"},
       {"a symbol's text", Value::symbol_single("\u27E8"), "(\"\u27E8\", \"\u27E9\")"},
-      {"one item", arr({str("(")}), "error: expected 2 delimiters, found 1"},
-      {"no item", arr({}), "error: expected 2 delimiters, found 0"},
-      {"three items", arr({str("("), str(")"), str("|")}), "error: expected 2 delimiters, found 3"},
+      {"one item", array({str("(")}), "error: expected 2 delimiters, found 1"},
+      {"no item", array({}), "error: expected 2 delimiters, found 0"},
+      {"three items", array({str("("), str(")"), str("|")}), "error: expected 2 delimiters, found 3"},
       {"a letter", str("a"), "error: invalid delimiter: \"a\""},
       {"a relation", str("<"), "error: invalid delimiter: \"<\""},
       {"two characters", str("(("), "error: expected exactly one character"},
       {"an empty string", str(""), "error: expected exactly one character"},
       {"another kind", Value::integer(1),
        "error: expected array, none, symbol, or string, found integer"},
-      {"another kind inside", arr({Value::integer(1), str(")")}),
+      {"another kind inside", array({Value::integer(1), str(")")}),
        "error: expected none, symbol, or string, found integer"},
-      {"the first bad side decides", arr({str("a"), Value::integer(1)}),
+      {"the first bad side decides", array({str("a"), Value::integer(1)}),
        "error: invalid delimiter: \"a\""},
       {"a symbol of two code points", Value::symbol_single("a\u0301"),
        "error: expected a single-codepoint symbol"},

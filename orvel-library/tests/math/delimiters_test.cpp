@@ -8,16 +8,17 @@
 #include "orvel-library/math/lr.h"
 #include "orvel-library/math/tables.h"
 #include "orvel-library/text/raw.h"
+#include "../foundations/value_makers.h"
 
 using namespace orvel::library;
 using namespace orvel::library::testing;
 
 namespace {
 
-Value text(const char* s) { return text_element_content(Str(s)); }
-Value str(const char* s) { return Value::str(Str(s)); }
+using orvel::library::testing::text;
+using orvel::library::testing::str;
 
-const math::LrElem& lr_of(const Value& v) {
+const math::LrElem& delimiters_lr_of(const Value& v) {
   return static_cast<const math::LrElem&>(*v.as_content().header);
 }
 
@@ -49,9 +50,9 @@ TEST(MathDelimiters, TheGroupHoldsTheSpanAndTheSizeOnlyWhenGiven) {
   body.set_span(77);
   Value group = math::wrap_in_delimiters(body, U'\u2308', U'\u2309', std::nullopt);
   EXPECT_EQ(group.span(), 77u);
-  EXPECT_FALSE(lr_of(group).size.has_value());
+  EXPECT_FALSE(delimiters_lr_of(group).size.has_value());
   // The sequence and its symbols carry no position; the body keeps its own.
-  const Value& seq = lr_of(group).body.v;
+  const Value& seq = delimiters_lr_of(group).body.v;
   EXPECT_EQ(seq.span(), kDetachedSpan);
   const auto& children = static_cast<const SequenceElem&>(*seq.as_content().header).children.items;
   ASSERT_EQ(children.size(), 3u);

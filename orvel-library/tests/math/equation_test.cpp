@@ -17,9 +17,9 @@
 #include "orvel-library/model/plain_text.h"
 #include "orvel-library/text/font_props.h"
 #include "orvel-library/text/text_elem.h"
+#include "../foundations/value_makers.h"
 
 using namespace orvel::library;
-using orvel::library::math::NumberAlignment;
 using orvel::library::testing::fn1;
 using orvel::library::testing::lambda_engine;
 
@@ -27,7 +27,7 @@ namespace {
 
 using NamedArg = std::pair<const char*, Value>;  // no name: positional
 
-Value body() { return text_element_content(Str("x")); }
+Value equation_body() { return text_element_content(Str("x")); }
 
 Value equation(std::initializer_list<NamedArg> items) {
   EngineContext engine;
@@ -37,7 +37,7 @@ Value equation(std::initializer_list<NamedArg> items) {
   return e ? *e : Value();
 }
 
-Styles set_rule(std::initializer_list<NamedArg> items) {
+Styles equation_set_rule(std::initializer_list<NamedArg> items) {
   EngineContext engine;
   Args args = orvel::library::testing::make_args(items);
   auto styles = element_record<EquationElem>().set(engine, args);
@@ -49,11 +49,7 @@ const EquationElem& as_equation(const Value& v) {
   return static_cast<const EquationElem&>(*v.as_content().header);
 }
 
-std::string plain(const Value& content) {
-  std::string out;
-  content_plain_text(content, out);
-  return out;
-}
+using orvel::library::testing::plain_text_of;
 
 // What realization does first: unset fields filled from the chain.
 Value materialized(Value eq, const StyleChain& chain) {
@@ -61,11 +57,11 @@ Value materialized(Value eq, const StyleChain& chain) {
   return eq;
 }
 
-const OutlinableOps& outline_ops() {
+const OutlinableOps& equation_outline_ops() {
   return *element_record<EquationElem>().capability<OutlinableOps>();
 }
 
-Alignment align(const char* text) {
+Alignment equation_align(const char* text) {
   if (std::string_view(text) == "left") return Alignment::horizontal(HorizontalAlignment::Left);
   if (std::string_view(text) == "bottom") return Alignment::vertical(VerticalAlignment::Bottom);
   return Alignment::both(HorizontalAlignment::Right, VerticalAlignment::Top);
@@ -81,29 +77,29 @@ TEST(Equation, NumberAlignReadsBackAsAnAlignment) {
   };
   for (const Case& c : {Case{"left", "left", "H(Left)"}, Case{"bottom", "bottom", "V(Bottom)"},
                         Case{"right + top", "right + top", "Both(Right, Top)"}}) {
-    Value eq = equation({{"number-align", alignment_into_value(align(c.given))}, {nullptr, body()}});
+    Value eq = equation({{"number-align", alignment_into_value(equation_align(c.given))}, {nullptr, equation_body()}});
     auto back = element_record<EquationElem>().fields[2].get(*eq.as_content().header);
     ASSERT_TRUE(back);
     EXPECT_EQ(repr_string(*back), c.read_back);
-    EXPECT_EQ(FieldType<NumberAlignment>::debug(*as_equation(eq).number_align), c.debug);
+    EXPECT_EQ(FieldType<math::NumberAlignment>::debug(*as_equation(eq).number_align), c.debug);
   }
   // Of two number-align arguments the last wins, but an invalid first one
   // fails the call all the same.
-  Value twice = equation({{"number-align", alignment_into_value(align("left"))},
-                          {"number-align", alignment_into_value(align("bottom"))},
-                          {nullptr, body()}});
-  EXPECT_EQ(FieldType<NumberAlignment>::debug(*as_equation(twice).number_align), "V(Bottom)");
+  Value twice = equation({{"number-align", alignment_into_value(equation_align("left"))},
+                          {"number-align", alignment_into_value(equation_align("bottom"))},
+                          {nullptr, equation_body()}});
+  EXPECT_EQ(FieldType<math::NumberAlignment>::debug(*as_equation(twice).number_align), "V(Bottom)");
   EngineContext engine;
   Args args = orvel::library::testing::make_args(
       {{"number-align", alignment_into_value(Alignment::horizontal(HorizontalAlignment::Center))},
-       {"number-align", alignment_into_value(align("left"))},
-       {nullptr, body()}});
+       {"number-align", alignment_into_value(equation_align("left"))},
+       {nullptr, equation_body()}});
   auto failed = element_record<EquationElem>().construct(engine, args);
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error()[0].message.str(),
             "expected `start`, `left`, `right`, or `end`, found center");
   // Unset, the default: end + horizon.
-  Value plain_eq = equation({{nullptr, body()}});
+  Value plain_eq = equation({{nullptr, equation_body()}});
   auto styled = element_record<EquationElem>().fields[2].get_or_style(*plain_eq.as_content().header,
                                                                       StyleChain());
   ASSERT_TRUE(styled);
@@ -123,7 +119,7 @@ TEST(Equation, FieldsInOrderAndTheLocaleUnknownToLookup) {
     EXPECT_TRUE(rec.has(c)) << static_cast<int>(c);
   EXPECT_EQ(rec.local_name(Lang{}, std::nullopt), "Equation");
   // The set rule writes fields 0 to 4 in order.
-  Styles s = set_rule({{"alt", Value::str(Str("sum"))}, {"block", Value::boolean(true)}});
+  Styles s = equation_set_rule({{"alt", Value::str(Str("sum"))}, {"block", Value::boolean(true)}});
   ASSERT_EQ(s.size(), 2u);
   EXPECT_EQ(s[0].property()->field, 0);
   EXPECT_EQ(s[1].property()->field, 4);
@@ -131,8 +127,8 @@ TEST(Equation, FieldsInOrderAndTheLocaleUnknownToLookup) {
 
 TEST(Equation, NumberingFieldsCompareUnsetNoneAndPatterns) {
   auto with = [](std::optional<Value> numbering) {
-    return numbering ? equation({{"numbering", *numbering}, {nullptr, body()}})
-                     : equation({{nullptr, body()}});
+    return numbering ? equation({{"numbering", *numbering}, {nullptr, equation_body()}})
+                     : equation({{nullptr, equation_body()}});
   };
   auto str = [](const char* s) { return std::optional<Value>(Value::str(Str(s))); };
   Value fn = fn1([](const Value&) { return Value::none(); });
@@ -156,8 +152,8 @@ TEST(Equation, NumberingFieldsCompareUnsetNoneAndPatterns) {
   }
   // The numbering in force is the innermost one, none without any.
   EXPECT_FALSE(math::equation_numbering_in(StyleChain()));
-  Styles outer = set_rule({{"numbering", Value::str(Str("1"))}});
-  Styles inner = set_rule({{"numbering", Value::str(Str("(i)"))}});
+  Styles outer = equation_set_rule({{"numbering", Value::str(Str("1"))}});
+  Styles inner = equation_set_rule({{"numbering", Value::str(Str("(i)"))}});
   StyleChain chain = StyleChain(outer).chain(inner);
   auto in_force = math::equation_numbering_in(chain);
   ASSERT_TRUE(in_force);
@@ -166,7 +162,7 @@ TEST(Equation, NumberingFieldsCompareUnsetNoneAndPatterns) {
 
 TEST(Equation, ShowStylesOfBlocksAndInlineEquations) {
   const auto& show = element_record<EquationElem>().capability<ShowStylesOps>()->show_styles;
-  Value block = equation({{"block", Value::boolean(true)}, {nullptr, body()}});
+  Value block = equation({{"block", Value::boolean(true)}, {nullptr, equation_body()}});
   Styles s = show(block.as_content(), StyleChain());
   ASSERT_EQ(s.size(), 6u);
   EXPECT_EQ(s[0].property()->element, &element_record<AlignElem>());
@@ -187,11 +183,11 @@ TEST(Equation, ShowStylesOfBlocksAndInlineEquations) {
   EXPECT_FALSE((*font)[0].covers);
 
   // Inline: text size and no block entries; a set rule decides an unset block.
-  Value unset = equation({{nullptr, body()}});
+  Value unset = equation({{nullptr, equation_body()}});
   Styles inline_styles = show(unset.as_content(), StyleChain());
   ASSERT_EQ(inline_styles.size(), 3u);
   EXPECT_EQ(inline_styles[0].property()->value->debug(), "Text");
-  Styles blocks = set_rule({{"block", Value::boolean(true)}});
+  Styles blocks = equation_set_rule({{"block", Value::boolean(true)}});
   EXPECT_EQ(show(unset.as_content(), StyleChain(blocks)).size(), 6u);
 }
 
@@ -202,7 +198,7 @@ TEST(Equation, ShowStylesHideDocumentFontsButNotShowRules) {
   FontList serif;
   serif.push_back(FontFamily{Str("libertinus serif"), std::nullopt});
   Styles document = {Style(text_property(text_field::kFont, serif))};
-  Value eq = equation({{nullptr, body()}});
+  Value eq = equation({{nullptr, equation_body()}});
   StyleChain outer(document);
   Styles own = show(eq.as_content(), outer);
   StyleChain inside = outer.chain(own);
@@ -218,53 +214,53 @@ TEST(Equation, DerivedSupplementAndLocale) {
   const auto& derive = element_record<EquationElem>().capability<DeriveFieldsOps>()->derive_fields;
   Value numbers = text_element_content(Str("1"));
 
-  Value plain_eq = equation({{nullptr, body()}});
+  Value plain_eq = equation({{nullptr, equation_body()}});
   Value original = plain_eq;
   ASSERT_TRUE(derive(plain_eq, engine, StyleChain()).ok());
-  EXPECT_EQ(plain(as_equation(plain_eq).supplement->v), "Equation");
+  EXPECT_EQ(plain_text_of(as_equation(plain_eq).supplement->v), "Equation");
   ASSERT_TRUE(as_equation(plain_eq).locale);
   EXPECT_EQ(as_equation(plain_eq).locale->lang, Lang{});
   EXPECT_FALSE(as_equation(original).supplement);  // the copy it came from stays
-  EXPECT_EQ(plain(outline_ops().prefix(plain_eq.as_content(), numbers)), "Equation\u00A01");
+  EXPECT_EQ(plain_text_of(equation_outline_ops().prefix(plain_eq.as_content(), numbers)), "Equation\u00A01");
 
-  Value none = equation({{"supplement", Value::none()}, {nullptr, body()}});
+  Value none = equation({{"supplement", Value::none()}, {nullptr, equation_body()}});
   ASSERT_TRUE(derive(none, engine, StyleChain()).ok());
-  EXPECT_TRUE(value_equal(outline_ops().prefix(none.as_content(), numbers), numbers));
+  EXPECT_TRUE(value_equal(equation_outline_ops().prefix(none.as_content(), numbers), numbers));
 
-  Value given = equation({{"supplement", text_element_content(Str("Eq."))}, {nullptr, body()}});
+  Value given = equation({{"supplement", text_element_content(Str("Eq."))}, {nullptr, equation_body()}});
   ASSERT_TRUE(derive(given, engine, StyleChain()).ok());
-  EXPECT_EQ(plain(outline_ops().prefix(given.as_content(), numbers)), "Eq.\u00A01");
+  EXPECT_EQ(plain_text_of(equation_outline_ops().prefix(given.as_content(), numbers)), "Eq.\u00A01");
 
   Styles german = {Style(text_property(text_field::kLang, *cast_lang(Value::str(Str("de")))))};
-  Value in_german = equation({{nullptr, body()}});
+  Value in_german = equation({{nullptr, equation_body()}});
   ASSERT_TRUE(derive(in_german, engine, StyleChain(german)).ok());
-  EXPECT_EQ(plain(as_equation(in_german).supplement->v), "Gleichung");
+  EXPECT_EQ(plain_text_of(as_equation(in_german).supplement->v), "Gleichung");
   std::string debug = element_record<EquationElem>().debug(*in_german.as_content().header);
   EXPECT_NE(debug.find(", locale: Some(Locale { lang: "), std::string::npos) << debug;
   EXPECT_EQ(debug.substr(debug.size() - 2), " }");
 }
 
 TEST(Equation, OnlyNumberedBlocksAreCountedAndOutlined) {
-  Styles numbered = set_rule({{"numbering", Value::str(Str("(1)"))}});
+  Styles numbered = equation_set_rule({{"numbering", Value::str(Str("(1)"))}});
   StyleChain chain(numbered);
   const CountedOps& counted = *element_record<EquationElem>().capability<CountedOps>();
-  Value block = materialized(equation({{"block", Value::boolean(true)}, {nullptr, body()}}), chain);
+  Value block = materialized(equation({{"block", Value::boolean(true)}, {nullptr, equation_body()}}), chain);
   auto update = counted.counter_update(block.as_content());
   ASSERT_TRUE(update);
   EXPECT_EQ(update->kind, CounterUpdate::Kind::Step);
   EXPECT_EQ(update->level, 1u);
-  EXPECT_TRUE(outline_ops().outlined(block.as_content()));
-  EXPECT_EQ(outline_ops().level(block.as_content()), 1u);
-  EXPECT_TRUE(value_equal(outline_ops().body(block.as_content()), empty_content()));
-  EXPECT_EQ(counter_repr(outline_ops().referenceable.counter(block.as_content()).key()),
+  EXPECT_TRUE(equation_outline_ops().outlined(block.as_content()));
+  EXPECT_EQ(equation_outline_ops().level(block.as_content()), 1u);
+  EXPECT_TRUE(value_equal(equation_outline_ops().body(block.as_content()), empty_content()));
+  EXPECT_EQ(counter_repr(equation_outline_ops().referenceable.counter(block.as_content()).key()),
             "counter(equation)");
-  EXPECT_TRUE(outline_ops().referenceable.numbering(block.as_content()));
+  EXPECT_TRUE(equation_outline_ops().referenceable.numbering(block.as_content()));
 
-  Value inline_eq = materialized(equation({{"block", Value::boolean(false)}, {nullptr, body()}}), chain);
+  Value inline_eq = materialized(equation({{"block", Value::boolean(false)}, {nullptr, equation_body()}}), chain);
   EXPECT_FALSE(counted.counter_update(inline_eq.as_content()));
-  EXPECT_FALSE(outline_ops().outlined(inline_eq.as_content()));
-  Value unnumbered = materialized(equation({{"block", Value::boolean(true)}, {nullptr, body()}}),
+  EXPECT_FALSE(equation_outline_ops().outlined(inline_eq.as_content()));
+  Value unnumbered = materialized(equation({{"block", Value::boolean(true)}, {nullptr, equation_body()}}),
                                   StyleChain());
   EXPECT_FALSE(counted.counter_update(unnumbered.as_content()));
-  EXPECT_FALSE(outline_ops().referenceable.numbering(unnumbered.as_content()));
+  EXPECT_FALSE(equation_outline_ops().referenceable.numbering(unnumbered.as_content()));
 }

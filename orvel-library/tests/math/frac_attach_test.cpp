@@ -10,18 +10,19 @@
 #include "orvel-library/layout/property_types.h"
 #include "orvel-library/math/attach.h"
 #include "orvel-library/math/frac.h"
+#include "../foundations/value_makers.h"
 
 using namespace orvel::library;
 using namespace orvel::library::testing;
 
 namespace {
 
-Value text(const char* s) { return text_element_content(Str(s)); }
-Value str(const char* s) { return Value::str(Str(s)); }
+using orvel::library::testing::text;
+using orvel::library::testing::str;
 
 const ElementRecord& frac() { return element_record<math::FracElem>(); }
 const ElementRecord& binom() { return element_record<math::BinomElem>(); }
-const ElementRecord& attach() { return element_record<math::AttachElem>(); }
+const ElementRecord& frac_attach_attach() { return element_record<math::AttachElem>(); }
 
 }  // namespace
 
@@ -82,10 +83,10 @@ TEST(MathBinomial, LowerIndicesAreEveryOtherPositionalShown) {
 }
 
 TEST(MathAttach, AttachmentsAreUnsetNoneOrContent) {
-  Styles top = styles(attach(), {{"t", text("a")}});
+  Styles top = styles(frac_attach_attach(), {{"t", text("a")}});
   StyleChain chain(top);
-  Value unset = made(attach(), {{nullptr, text("x")}});
-  Value none = made(attach(), {{nullptr, text("x")}, {"t", Value::none()}});
+  Value unset = made(frac_attach_attach(), {{nullptr, text("x")}});
+  Value none = made(frac_attach_attach(), {{nullptr, text("x")}, {"t", Value::none()}});
   EXPECT_EQ(read_field(unset, "t"), "none");
   EXPECT_EQ(read_field(unset, "t", chain), "[a]");
   EXPECT_EQ(read_field(none, "t", chain), "none");
@@ -130,16 +131,16 @@ TEST(MathAttach, NamedAttachmentsAreCastInFieldOrder) {
        "error: the argument `base` is positional @20 | try removing `base:`"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(outcome(construct_elem(attach(), case_args(c.args))), c.outcome);
+    EXPECT_EQ(outcome(construct_elem(frac_attach_attach(), case_args(c.args))), c.outcome);
   }
   // A list held elsewhere too is read, not moved from.
   Args args = case_args({{nullptr, text("x")}, {"tr", text("1")}});
   Args shared = args;
-  EXPECT_EQ(outcome(construct_elem(attach(), std::move(args))), "attach(base: [x], tr: [1])");
+  EXPECT_EQ(outcome(construct_elem(frac_attach_attach(), std::move(args))), "attach(base: [x], tr: [1])");
   ASSERT_EQ(shared.items.size(), 2u);
   EXPECT_EQ(repr_string(shared.items[0].value), "[x]");
   EXPECT_EQ(repr_string(shared.items[1].value), "[1]");
-  EXPECT_EQ(set_outcome(attach(), make_args({{"br", text("b")}, {"t", Value::none()}})),
+  EXPECT_EQ(set_outcome(frac_attach_attach(), make_args({{"br", text("b")}, {"t", Value::none()}})),
             "t=None, br=Some(Text(b))");
 }
 

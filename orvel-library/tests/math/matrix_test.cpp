@@ -8,20 +8,21 @@
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/layout/grid/grid_resolver.h"
 #include "orvel-library/math/matrix.h"
+#include "../foundations/value_makers.h"
 
 using namespace orvel::library;
 using namespace orvel::library::testing;
 
 namespace {
 
-Value text(const char* s) { return text_element_content(Str(s)); }
-Value str(const char* s) { return Value::str(Str(s)); }
-Value em(double v) { return Value::length(Length{0, v}); }
-Value arr(std::initializer_list<Value> items) { return Value::array(EcoVec<Value>(items)); }
+using orvel::library::testing::text;
+using orvel::library::testing::str;
+using orvel::library::testing::em;
+using orvel::library::testing::array;
 
 const ElementRecord& vec() { return element_record<math::VecElem>(); }
 const ElementRecord& cases() { return element_record<math::CasesElem>(); }
-const ElementRecord& mat() { return element_record<math::MatElem>(); }
+const ElementRecord& matrix_mat() { return element_record<math::MatElem>(); }
 
 const math::MatElem& mat_of(const Value& v) {
   return static_cast<const math::MatElem&>(*v.as_content().header);
@@ -123,43 +124,43 @@ TEST(MathMat, RowsFromTheArguments) {
        {{nullptr, Value::integer(1)}, {nullptr, Value::integer(2)}, {nullptr, Value::integer(3)}},
        "(([1], [2], [3]),)"},
       {"shorter rows are padded at the end",
-       {{nullptr, arr({Value::integer(1), Value::integer(2)})}, {nullptr, arr({Value::integer(3)})}},
+       {{nullptr, array({Value::integer(1), Value::integer(2)})}, {nullptr, array({Value::integer(3)})}},
        "(([1], [2]), ([3], []))"},
       {"cells are displayed",
-       {{nullptr, arr({Value::integer(1), str("a"), Value::none()})}},
+       {{nullptr, array({Value::integer(1), str("a"), Value::none()})}},
        "(([1], [a], []),)"},
       {"an empty row is padded too",
-       {{nullptr, arr({})}, {nullptr, arr({text("x"), text("y")})}},
+       {{nullptr, array({})}, {nullptr, array({text("x"), text("y")})}},
        "(([], []), ([x], [y]))"},
       {"named arguments are no rows",
        {{nullptr, text("x")}, {"align", align(HorizontalAlignment::Left)}, {nullptr, text("y")}},
        "(([x], [y]),)"},
   };
   for (const Case& c : cases_) {
-    auto m = construct_elem(mat(), case_args(c.args));
+    auto m = construct_elem(matrix_mat(), case_args(c.args));
     ASSERT_TRUE(m.ok()) << c.what << ": " << outcome(m);
     EXPECT_EQ(own_field(*m, "rows"), c.rows) << c.what;
     for (const math::MatRow& row : mat_of(*m).rows)
       EXPECT_EQ(row.cells.size(), mat_of(*m).rows[0].cells.size()) << c.what;
   }
   // The padding is the one shared empty content.
-  Value padded = made(mat(), {{nullptr, arr({text("a"), text("b")})}, {nullptr, arr({})}});
+  Value padded = made(matrix_mat(), {{nullptr, array({text("a"), text("b")})}, {nullptr, array({})}});
   EXPECT_EQ(mat_of(padded).rows[1].cells[1].v.as_content().header,
             empty_content().as_content().header);
 
   // Some array: then every one must be; the first other one fails.
-  EXPECT_EQ(call(mat(), {{nullptr, arr({Value::integer(1), Value::integer(2)})},
+  EXPECT_EQ(call(matrix_mat(), {{nullptr, array({Value::integer(1), Value::integer(2)})},
                          {nullptr, Value::integer(3)}}),
             "error: expected array, found integer @11");
-  EXPECT_EQ(call(mat(), {{nullptr, Value::integer(1)},
-                         {nullptr, arr({Value::integer(2), Value::integer(3)})}}),
+  EXPECT_EQ(call(matrix_mat(), {{nullptr, Value::integer(1)},
+                         {nullptr, array({Value::integer(2), Value::integer(3)})}}),
             "error: expected array, found integer @10");
-  EXPECT_EQ(call(mat(), {{nullptr, arr({})}, {nullptr, str("a")}, {nullptr, Value::integer(3)}}),
+  EXPECT_EQ(call(matrix_mat(), {{nullptr, array({})}, {nullptr, str("a")}, {nullptr, Value::integer(3)}}),
             "error: expected array, found string @11");
 }
 
 TEST(MathMat, SettingsDefaultsAndTheGapShorthand) {
-  Value plain = made(mat(), {});
+  Value plain = made(matrix_mat(), {});
   EXPECT_EQ(read_field(plain, "delim"), "(\"(\", \")\")");
   EXPECT_EQ(read_field(plain, "align"), "center");
   EXPECT_EQ(read_field(plain, "augment"), "none");
@@ -168,25 +169,25 @@ TEST(MathMat, SettingsDefaultsAndTheGapShorthand) {
 
   // `gap` fills the gaps not given, whatever the order.
   for (bool gap_first : {true, false}) {
-    auto args = gap_first ? make_args({{"gap", em(1)}, {"row-gap", em(2)}, {nullptr, arr({})}})
-                          : make_args({{"row-gap", em(2)}, {"gap", em(1)}, {nullptr, arr({})}});
-    auto m = construct_elem(mat(), std::move(args));
+    auto args = gap_first ? make_args({{"gap", em(1)}, {"row-gap", em(2)}, {nullptr, array({})}})
+                          : make_args({{"row-gap", em(2)}, {"gap", em(1)}, {nullptr, array({})}});
+    auto m = construct_elem(matrix_mat(), std::move(args));
     ASSERT_TRUE(m.ok());
     EXPECT_EQ(own_field(*m, "row-gap"), "0% + 2em") << gap_first;
     EXPECT_EQ(own_field(*m, "column-gap"), "0% + 1em") << gap_first;
   }
   // It is no field: unknown by name, never stored, yet documented.
-  EXPECT_EQ(mat().field_id("gap"), std::nullopt);
-  EXPECT_EQ(mat().field_id("rows"), 6);
-  EXPECT_EQ(mat().field_id("row-gap"), 4);
-  EXPECT_EQ(mat().fields[3].name, "gap");
-  EXPECT_FALSE(mat().fields[3].settable);
-  ASSERT_NE(mat().fields[3].default_value, nullptr);
-  EXPECT_EQ(repr_string(*mat().fields[3].default_value()), "0% + 0pt");
+  EXPECT_EQ(matrix_mat().field_id("gap"), std::nullopt);
+  EXPECT_EQ(matrix_mat().field_id("rows"), 6);
+  EXPECT_EQ(matrix_mat().field_id("row-gap"), 4);
+  EXPECT_EQ(matrix_mat().fields[3].name, "gap");
+  EXPECT_FALSE(matrix_mat().fields[3].settable);
+  ASSERT_NE(matrix_mat().fields[3].default_value, nullptr);
+  EXPECT_EQ(repr_string(*matrix_mat().fields[3].default_value()), "0% + 0pt");
 
-  EXPECT_EQ(set_outcome(mat(), make_args({{"gap", Value::length(Length::pt(0))}})),
+  EXPECT_EQ(set_outcome(matrix_mat(), make_args({{"gap", Value::length(Length::pt(0))}})),
             "row-gap=0pt, column-gap=0pt");
-  EXPECT_EQ(set_outcome(mat(), make_args({{"column-gap", em(3)},
+  EXPECT_EQ(set_outcome(matrix_mat(), make_args({{"column-gap", em(3)},
                                           {"gap", em(1)},
                                           {"augment", Value::integer(1)},
                                           {"align", align(HorizontalAlignment::Left)},
@@ -194,7 +195,7 @@ TEST(MathMat, SettingsDefaultsAndTheGapShorthand) {
             "delim=DelimiterPair { open: Delimiter(None), close: Delimiter(None) }, align=Left, "
             "augment=Augment { hline: AugmentOffsets([]), vline: AugmentOffsets([1]), "
             "stroke: Auto }, row-gap=1em, column-gap=3em");
-  EXPECT_EQ(set_outcome(mat(), make_args({{nullptr, arr({})}})), "error: unexpected argument @20");
+  EXPECT_EQ(set_outcome(matrix_mat(), make_args({{nullptr, array({})}})), "error: unexpected argument @20");
 
   struct Case {
     const char* name;
@@ -210,11 +211,11 @@ TEST(MathMat, SettingsDefaultsAndTheGapShorthand) {
       {"delim", str("a"), "error: invalid delimiter: \"a\" @10"},
   };
   for (const Case& c : errors) {
-    EXPECT_EQ(call(mat(), {{c.name, c.v}, {nullptr, arr({})}}), c.error) << c.name;
-    EXPECT_EQ(set_outcome(mat(), make_args({{c.name, c.v}})), c.error) << c.name;
+    EXPECT_EQ(call(matrix_mat(), {{c.name, c.v}, {nullptr, array({})}}), c.error) << c.name;
+    EXPECT_EQ(set_outcome(matrix_mat(), make_args({{c.name, c.v}})), c.error) << c.name;
   }
   // Every occurrence is cast: a bad later one fails although the first is good.
-  EXPECT_EQ(call(mat(), {{"augment", Value::integer(1)}, {"augment", str("x")}, {nullptr, arr({})}}),
+  EXPECT_EQ(call(matrix_mat(), {{"augment", Value::integer(1)}, {"augment", str("x")}, {nullptr, array({})}}),
             "error: expected integer, dictionary, or none, found string @11");
 }
 
@@ -225,11 +226,11 @@ TEST(MathMat, AGridBeyondTheCapIsRefusedBeforeAnyCell) {
   for (int i = 0; i < 61681; ++i) wide.push_back(Value::integer(i));
   Args refused(kCallSpan, {});
   refused.push_positional(Value::array(wide));
-  for (int i = 0; i < 16; ++i) refused.push_positional(arr({Value::integer(i)}));
+  for (int i = 0; i < 16; ++i) refused.push_positional(array({Value::integer(i)}));
   {
     AllocationCount count;
     EngineContext engine;
-    auto m = mat().construct(engine, refused);
+    auto m = matrix_mat().construct(engine, refused);
     ASSERT_FALSE(m.ok());
     EXPECT_EQ(m.error()[0].message.str(), "matrix has too many cells");
     EXPECT_EQ(m.error()[0].span, kCallSpan);
@@ -242,7 +243,7 @@ TEST(MathMat, AGridBeyondTheCapIsRefusedBeforeAnyCell) {
   Args long_row(kCallSpan, {});
   for (const Value& v : flat) long_row.push_positional(v);
   EngineContext engine;
-  auto row = mat().construct(engine, long_row);
+  auto row = matrix_mat().construct(engine, long_row);
   ASSERT_FALSE(row.ok());
   EXPECT_EQ(row.error()[0].message.str(), "matrix has too many cells");
 
@@ -251,19 +252,19 @@ TEST(MathMat, AGridBeyondTheCapIsRefusedBeforeAnyCell) {
   for (int i = 0; i < 1024; ++i) full.push_back(Value::none());
   Args at_cap(kCallSpan, {});
   at_cap.push_positional(Value::array(full));
-  for (int i = 0; i < 1023; ++i) at_cap.push_positional(arr({}));
-  auto m = mat().construct(engine, at_cap);
+  for (int i = 0; i < 1023; ++i) at_cap.push_positional(array({}));
+  auto m = matrix_mat().construct(engine, at_cap);
   ASSERT_TRUE(m.ok()) << outcome(m);
   EXPECT_EQ(mat_of(*m).rows.size(), 1024u);
   EXPECT_EQ(mat_of(*m).rows.back().cells.size(), 1024u);
 }
 
 TEST(MathMat, EachGridElementAnswersMathOnlyAlone) {
-  for (const ElementRecord* rec : {&vec(), &cases(), &mat()}) {
+  for (const ElementRecord* rec : {&vec(), &cases(), &matrix_mat()}) {
     EXPECT_EQ(rec->capabilities, CapabilitySet{Capability::MathOnly}) << rec->name;
     EXPECT_EQ(rec->source_module, "math/matrix");
   }
-  EXPECT_EQ(mat().title, "Matrix");
+  EXPECT_EQ(matrix_mat().title, "Matrix");
   EXPECT_EQ(vec().title, "Vector");
   EXPECT_EQ(cases().title, "Cases");
 }

@@ -10,7 +10,6 @@
 #include "orvel-library/math/header.h"
 
 using namespace orvel::library;
-using orvel::library::math::Limits;
 using orvel::library::math::math_style_of_chain;
 using orvel::library::math::MathHeader;
 
@@ -62,7 +61,7 @@ TEST(MathSizeSteps, HeaderOfAChain) {
   EXPECT_FALSE(empty.cramped);
   EXPECT_FALSE(empty.cls);
   EXPECT_FALSE(empty.lspace);
-  EXPECT_EQ(empty.limits, Limits::Never);
+  EXPECT_EQ(empty.limits, math::Limits::Never);
 
   // A subscript of a display equation: script size, cramped.
   Styles display = sized(MathSize::Display);

@@ -13,15 +13,16 @@
 #include "orvel-library/math/op.h"
 #include "orvel-library/math/properties.h"
 #include "orvel-library/math/root.h"
+#include "../foundations/value_makers.h"
 
 using namespace orvel::library;
 using namespace orvel::library::testing;
 
 namespace {
 
-Value text(const char* s) { return text_element_content(Str(s)); }
+using orvel::library::testing::text;
 
-const ElementRecord& root() { return element_record<math::RootElem>(); }
+const ElementRecord& root_op_root() { return element_record<math::RootElem>(); }
 const ElementRecord& op() { return element_record<math::OpElem>(); }
 
 }  // namespace
@@ -46,26 +47,26 @@ TEST(MathRoot, IndexAndRadicandFromThePositionalArguments) {
        "error: unexpected argument @22"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(outcome(construct_elem(root(), case_args(c.args))), c.outcome);
+    EXPECT_EQ(outcome(construct_elem(root_op_root(), case_args(c.args))), c.outcome);
   }
 }
 
 TEST(MathRoot, UnsetIndexReadsTheSetRuleAndNoneStaysNone) {
   Value sqrt = *call_native(math::math_sqrt(), make_args({{nullptr, text("x")}}));
-  Value none = made(root(), {{nullptr, Value::none()}, {nullptr, text("x")}});
+  Value none = made(root_op_root(), {{nullptr, Value::none()}, {nullptr, text("x")}});
   EXPECT_EQ(own_field(sqrt, "index"), "unset");
   EXPECT_EQ(read_field(sqrt, "index"), "none");
   // Unset and none differ.
   EXPECT_FALSE(value_equal(sqrt, none));
   EXPECT_NE(hash128_of(sqrt), hash128_of(none));
 
-  Styles cube = styles(root(), {{nullptr, text("3")}});
+  Styles cube = styles(root_op_root(), {{nullptr, text("3")}});
   StyleChain chain(cube);
   EXPECT_EQ(read_field(sqrt, "index", chain), "[3]");
   EXPECT_EQ(read_field(none, "index", chain), "none");
-  EXPECT_EQ(set_outcome(root(), make_args({{nullptr, Value::integer(3)}})),
+  EXPECT_EQ(set_outcome(root_op_root(), make_args({{nullptr, Value::integer(3)}})),
             "error: unexpected argument @20");
-  EXPECT_EQ(set_outcome(root(), make_args({})), "");
+  EXPECT_EQ(set_outcome(root_op_root(), make_args({})), "");
 
   EXPECT_EQ(run(math::math_sqrt(), {}), "error: missing argument: radicand @100");
   EXPECT_EQ(run(math::math_sqrt(), {{nullptr, text("x")}, {nullptr, text("y")}}),

@@ -9,19 +9,20 @@
 #include "orvel-library/math/delimiters.h"
 #include "orvel-library/math/equation.h"
 #include "orvel-library/math/lr.h"
+#include "../foundations/value_makers.h"
 
 using namespace orvel::library;
 using namespace orvel::library::testing;
 
 namespace {
 
-Value text(const char* s) { return text_element_content(Str(s)); }
+using orvel::library::testing::text;
 
-const Styles& styles_of(const Value& v) {
+const Styles& style_size_styles_of(const Value& v) {
   return static_cast<const StyledElem&>(*v.as_content().header).styles.v.as_styles();
 }
 
-Value call(const FunctionRecord& f, std::initializer_list<std::pair<const char*, Value>> items) {
+Value style_size_call(const FunctionRecord& f, std::initializer_list<std::pair<const char*, Value>> items) {
   auto r = call_native(f, make_args(items));
   EXPECT_TRUE(r) << outcome(r);
   return r ? *r : Value();
@@ -32,7 +33,7 @@ Value call(const FunctionRecord& f, std::initializer_list<std::pair<const char*,
 std::string settings(const Value& v) {
   if (!is_styled(v)) return "";
   std::string out;
-  for (const Style& s : styles_of(v)) {
+  for (const Style& s : style_size_styles_of(v)) {
     const Property* p = s.property();
     if (!p || p->element != &element_record<EquationElem>()) continue;
     if (!out.empty()) out += " ";
@@ -56,7 +57,7 @@ TEST(MathStyleFunctions, EachSetsItsOneProperty) {
       {&math_italic(), "10=Some(true)"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(settings(call(*c.f, {{nullptr, text("x")}})), c.set) << c.f->name;
+    EXPECT_EQ(settings(style_size_call(*c.f, {{nullptr, text("x")}})), c.set) << c.f->name;
     EXPECT_EQ(run(*c.f, {}), "error: missing argument: body @100") << c.f->name;
     EXPECT_EQ(run(*c.f, {{nullptr, text("x")}, {nullptr, text("y")}}),
               "error: unexpected argument @21")
@@ -67,17 +68,17 @@ TEST(MathStyleFunctions, EachSetsItsOneProperty) {
 
 TEST(MathStyleFunctions, SettingsLayerAsNestingSays) {
   // `upright` leaves the variant alone: bb inside upright keeps both.
-  Value both = call(math_upright(), {{nullptr, call(math_bb(), {{nullptr, text("x")}})}});
+  Value both = style_size_call(math_upright(), {{nullptr, style_size_call(math_bb(), {{nullptr, text("x")}})}});
   EXPECT_EQ(settings(both), "10=Some(false) 7=Some(DoubleStruck)");
-  StyleChain chain(styles_of(both));
+  StyleChain chain(style_size_styles_of(both));
   EXPECT_EQ(math_variant_in(chain), MathVariant::DoubleStruck);
   EXPECT_EQ(math_italic_in(chain), false);
 
   // `serif` inside `bb` sets the plain variant, so bb no longer applies.
-  Value outer = call(math_bb(), {{nullptr, text("x")}});
-  Value inner = call(math_serif(), {{nullptr, text("x")}});
-  StyleChain outside(styles_of(outer));
-  EXPECT_EQ(math_variant_in(outside.chain(styles_of(inner))), MathVariant::Serif);
+  Value outer = style_size_call(math_bb(), {{nullptr, text("x")}});
+  Value inner = style_size_call(math_serif(), {{nullptr, text("x")}});
+  StyleChain outside(style_size_styles_of(outer));
+  EXPECT_EQ(math_variant_in(outside.chain(style_size_styles_of(inner))), MathVariant::Serif);
   EXPECT_EQ(math_italic_in(outside), std::nullopt);
 }
 
@@ -99,7 +100,7 @@ TEST(MathSizeFunctions, SetTheLevelWithCrampedInFront) {
        "8=false 6=Script"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(settings(call(*c.f, c.args)), c.set) << c.f->name << " " << c.set;
+    EXPECT_EQ(settings(style_size_call(*c.f, c.args)), c.set) << c.f->name << " " << c.set;
   EXPECT_EQ(run(math_display(), {{nullptr, text("x")}, {"cramped", Value::integer(1)}}),
             "error: expected boolean, found integer @11");
   EXPECT_EQ(run(math_inline(), {{"cramped", Value::boolean(true)}}),
@@ -110,6 +111,6 @@ TEST(MathDelimiterFunctions, ReadTheSizeBeforeTheBody) {
   EXPECT_EQ(run(math_round(), {{"size", Value::str(Str("x"))}}),
             "error: expected relative length, found string @10");
   EXPECT_EQ(run(math_abs(), {}), "error: missing argument: body @100");
-  Value norm = call(math_norm(), {{nullptr, text("x")}});
+  Value norm = style_size_call(math_norm(), {{nullptr, text("x")}});
   EXPECT_FALSE(static_cast<const math::LrElem&>(*norm.as_content().header).size.has_value());
 }

@@ -16,7 +16,7 @@ using orvel::library::testing::make_args;
 
 namespace {
 
-std::string parsed(std::initializer_list<std::pair<const char*, Value>> items) {
+std::string bundle_path_parsed(std::initializer_list<std::pair<const char*, Value>> items) {
   Args args = make_args(items);
   auto r = parse_bundle_path(args);
   if (r) return r->text.str();
@@ -47,12 +47,12 @@ TEST(BundlePath, TextsNormalizeOrFailWithTheFirstFaultFromTheLeft) {
       {"../x\\y", "error: path `../x\\y` would escape the bundle root @10"},
   };
   for (const auto& [text, want] : cases)
-    EXPECT_EQ(parsed({{nullptr, Value::str(Str(text))}}), want) << text;
+    EXPECT_EQ(bundle_path_parsed({{nullptr, Value::str(Str(text))}}), want) << text;
 }
 
 TEST(BundlePath, ArgumentMustBeAString) {
-  EXPECT_EQ(parsed({}), "error: missing argument: path @100");
-  EXPECT_EQ(parsed({{nullptr, Value::integer(3)}}), "error: expected string, found integer @10");
+  EXPECT_EQ(bundle_path_parsed({}), "error: missing argument: path @100");
+  EXPECT_EQ(bundle_path_parsed({{nullptr, Value::integer(3)}}), "error: expected string, found integer @10");
   Args args = make_args({{nullptr, Value::str(Str("a/b"))}, {nullptr, Value::integer(1)}});
   ASSERT_TRUE(parse_bundle_path(args).ok());
   EXPECT_EQ(args.items.size(), 1u);  // only the path is taken

@@ -10,6 +10,7 @@
 #include "orvel-library/model/plain_text.h"
 #include "orvel-library/model/strong.h"
 #include "orvel-library/text/space.h"
+#include "../foundations/value_makers.h"
 
 using namespace orvel::library;
 
@@ -41,12 +42,12 @@ class BoxedElem : public ContentHeader {
 
 namespace {
 
-uint64_t label_id(std::string_view name) { return orvel::utils::intern_pico_string(name).id(); }
+uint64_t content_walk_label_id(std::string_view name) { return orvel::utils::intern_pico_string(name).id(); }
 
-Value text(const char* s) { return text_element_content(Str(s)); }
-Value seq(std::vector<Value> items) { return content_sequence(EcoVec<Value>(items.begin(), items.end())); }
+using orvel::library::testing::text;
+Value content_walk_seq(std::vector<Value> items) { return content_sequence(EcoVec<Value>(items.begin(), items.end())); }
 
-Value strong(Value body, std::optional<int64_t> delta = std::nullopt) {
+Value content_walk_strong(Value body, std::optional<int64_t> delta = std::nullopt) {
   StrongElem s;
   s.body = {std::move(body)};
   s.delta = delta;
@@ -62,20 +63,16 @@ Value boxed(Value dict) {
   b.data = std::move(dict);
   return make_content(std::move(b));
 }
-Value grid(std::vector<Value> cells) {
+Value content_walk_grid(std::vector<Value> cells) {
   GridElemT g;
   g.cells.items = EcoVec<Value>(cells.begin(), cells.end());
   return make_content(std::move(g));
 }
 
-std::string plain(const Value& c) {
-  std::string out;
-  content_plain_text(c, out);
-  return out;
-}
+using orvel::library::testing::plain_text_of;
 
 Value labelled(Value c, const char* label) {
-  make_content_unique(c)->label = label_id(label);
+  make_content_unique(c)->label = content_walk_label_id(label);
   return c;
 }
 
@@ -86,29 +83,29 @@ Selector strong_with(uint8_t field, Value v) {
 }  // namespace
 
 TEST(PlainText, WritesOwnTextThenFieldsInOrder) {
-  EXPECT_EQ(plain(empty_content()), "");
-  EXPECT_EQ(plain(shared_space_content()), " ");
-  EXPECT_EQ(plain(strong(text("Hi"))), "Hi");
-  EXPECT_EQ(plain(symbol_element_content("∑")), "∑");
-  EXPECT_EQ(plain(seq({text("a"), shared_space_content(), strong(seq({text("b"), text("c")}))})),
+  EXPECT_EQ(plain_text_of(empty_content()), "");
+  EXPECT_EQ(plain_text_of(shared_space_content()), " ");
+  EXPECT_EQ(plain_text_of(content_walk_strong(text("Hi"))), "Hi");
+  EXPECT_EQ(plain_text_of(symbol_element_content("∑")), "∑");
+  EXPECT_EQ(plain_text_of(content_walk_seq({text("a"), shared_space_content(), content_walk_strong(content_walk_seq({text("b"), text("c")}))})),
             "a bc");
-  EXPECT_EQ(plain(style_content(text("styled"), Styles())), "styled");
+  EXPECT_EQ(plain_text_of(style_content(text("styled"), Styles())), "styled");
   // Arrays are walked item by item, nested ones too.
-  EXPECT_EQ(plain(grid({text("x"), grid({text("y")}), text("z")})), "xyz");
+  EXPECT_EQ(plain_text_of(content_walk_grid({text("x"), content_walk_grid({text("y")}), text("z")})), "xyz");
   // Strings and dictionaries hold no text for this walk.
-  EXPECT_EQ(plain(boxed(make_dict())), "");
+  EXPECT_EQ(plain_text_of(boxed(make_dict())), "");
   // A field that takes content among other kinds is read in its place; the
   // style fields around it add nothing.
   HeadingElem h;
   h.supplement = SmartSupplement{text("Sec")};
   h.body = ContentValue{text("Intro")};
-  EXPECT_EQ(plain(make_content(std::move(h))), "SecIntro");
+  EXPECT_EQ(plain_text_of(make_content(std::move(h))), "SecIntro");
 }
 
 TEST(PlainText, DeepContentDoesNotOverflowTheStack) {
   Value c = text("core");
-  for (int i = 0; i < 100000; ++i) c = strong(std::move(c));
-  EXPECT_EQ(plain(c), "core");
+  for (int i = 0; i < 100000; ++i) c = content_walk_strong(std::move(c));
+  EXPECT_EQ(plain_text_of(c), "core");
 }
 
 TEST(SelectorMatches, CapabilitiesBecomeTableBits) {
@@ -122,21 +119,21 @@ TEST(SelectorMatches, CapabilitiesBecomeTableBits) {
 }
 
 TEST(SelectorMatches, ByVariant) {
-  Value hi = labelled(strong(text("Hi"), 500), "hi");
+  Value hi = labelled(content_walk_strong(text("Hi"), 500), "hi");
   ContentRef c = hi.as_content();
   const ElementRecord* strong_rec = &element_record<StrongElem>();
   StyleChain none;
 
   EXPECT_TRUE(selector_matches(c, Selector::elem(strong_rec)));
   EXPECT_FALSE(selector_matches(c, Selector::elem(&element_record<HeadingElem>())));
-  EXPECT_TRUE(selector_matches(c, Selector::label(label_id("hi"))));
-  EXPECT_FALSE(selector_matches(c, Selector::label(label_id("other"))));
+  EXPECT_TRUE(selector_matches(c, Selector::label(content_walk_label_id("hi"))));
+  EXPECT_FALSE(selector_matches(c, Selector::label(content_walk_label_id("other"))));
   EXPECT_FALSE(selector_matches(c, Selector::or_({})));
   EXPECT_TRUE(selector_matches(c, Selector::and_({})));
   EXPECT_TRUE(selector_matches(
-      c, Selector::or_({Selector::label(label_id("x")), Selector::elem(strong_rec)})));
+      c, Selector::or_({Selector::label(content_walk_label_id("x")), Selector::elem(strong_rec)})));
   EXPECT_FALSE(selector_matches(
-      c, Selector::and_({Selector::elem(strong_rec), Selector::label(label_id("x"))})));
+      c, Selector::and_({Selector::elem(strong_rec), Selector::label(content_walk_label_id("x"))})));
   // Positional selectors need the document order; they never match here.
   Selector any = Selector::elem(strong_rec);
   EXPECT_FALSE(selector_matches(c, Selector::before(any, any, true)));
@@ -146,22 +143,22 @@ TEST(SelectorMatches, ByVariant) {
   // Conditions: a stored field, the label, a field past the element's fields.
   EXPECT_TRUE(selector_matches(c, strong_with(0, Value::integer(500))));
   EXPECT_FALSE(selector_matches(c, strong_with(0, Value::integer(300))));
-  EXPECT_TRUE(selector_matches(c, strong_with(kLabelFieldId, Value::label(label_id("hi")))));
-  EXPECT_FALSE(selector_matches(strong(text("x")).as_content(),
-                                strong_with(kLabelFieldId, Value::label(label_id("hi"))), &none));
+  EXPECT_TRUE(selector_matches(c, strong_with(kLabelFieldId, Value::label(content_walk_label_id("hi")))));
+  EXPECT_FALSE(selector_matches(content_walk_strong(text("x")).as_content(),
+                                strong_with(kLabelFieldId, Value::label(content_walk_label_id("hi"))), &none));
   EXPECT_FALSE(selector_matches(c, strong_with(7, Value::integer(500))));
   EXPECT_FALSE(selector_matches(c, strong_with(7, Value::integer(500)), &none));
 
   // An unstored field fails in a query but compares the effective value in
   // a show rule.
-  Value plain_strong = strong(text("x"));
+  Value plain_strong = content_walk_strong(text("x"));
   ContentRef p = plain_strong.as_content();
   EXPECT_FALSE(selector_matches(p, strong_with(0, Value::integer(300))));
   EXPECT_TRUE(selector_matches(p, strong_with(0, Value::integer(300)), &none));
 }
 
 TEST(SelectorMatches, IdentityTestsAllocateNothing) {
-  Value hi = labelled(strong(text("Hi"), 500), "hi");
+  Value hi = labelled(content_walk_strong(text("Hi"), 500), "hi");
   ContentRef c = hi.as_content();
   const ElementRecord* strong_rec = &element_record<StrongElem>();
   StyleChain none;
@@ -169,12 +166,12 @@ TEST(SelectorMatches, IdentityTestsAllocateNothing) {
   const Selector selectors[] = {
       Selector::elem(strong_rec),
       Selector::elem(&element_record<HeadingElem>()),
-      Selector::label(label_id("hi")),
+      Selector::label(content_walk_label_id("hi")),
       Selector::can(Capability::PlainText),
-      Selector::or_({Selector::label(label_id("x")), Selector::elem(strong_rec)}),
-      Selector::and_({Selector::elem(strong_rec), Selector::label(label_id("x"))}),
+      Selector::or_({Selector::label(content_walk_label_id("x")), Selector::elem(strong_rec)}),
+      Selector::and_({Selector::elem(strong_rec), Selector::label(content_walk_label_id("x"))}),
       strong_with(0, Value::integer(500)),
-      strong_with(kLabelFieldId, Value::label(label_id("hi"))),
+      strong_with(kLabelFieldId, Value::label(content_walk_label_id("hi"))),
   };
   const bool want[] = {true, false, true, false, true, false, true, true};
   bool got[std::size(selectors)][2];
@@ -196,8 +193,8 @@ TEST(SelectorMatches, IdentityTestsAllocateNothing) {
 
 TEST(ContentFindFirst, RootFirstThenFieldsDepthFirst) {
   Value pic = picture("p");
-  Value table = grid({text("cell")});
-  Value doc = seq({pic, table});
+  Value table = content_walk_grid({text("cell")});
+  Value doc = content_walk_seq({pic, table});
   auto grid_found = content_find_first(doc, Selector::elem(&element_record<GridElemT>()));
   ASSERT_TRUE(grid_found);
   EXPECT_EQ(grid_found->as_content().header, table.as_content().header);
@@ -206,15 +203,15 @@ TEST(ContentFindFirst, RootFirstThenFieldsDepthFirst) {
   EXPECT_EQ(body->as_content().header, pic.as_content().header);
 
   // The root when it matches, before any child.
-  Value outer = grid({grid({})});
+  Value outer = content_walk_grid({content_walk_grid({})});
   auto root = content_find_first(outer, Selector::elem(&element_record<GridElemT>()));
   EXPECT_EQ(root->as_content().header, outer.as_content().header);
 
   // Inside a strong's body, inside a styled child.
-  Value nested = style_content(strong(labelled(text("deep"), "d")), Styles());
-  auto deep = content_find_first(nested, Selector::label(label_id("d")));
+  Value nested = style_content(content_walk_strong(labelled(text("deep"), "d")), Styles());
+  auto deep = content_find_first(nested, Selector::label(content_walk_label_id("d")));
   ASSERT_TRUE(deep);
-  EXPECT_EQ(plain(*deep), "deep");
+  EXPECT_EQ(plain_text_of(*deep), "deep");
 
   // Never inside a dictionary.
   OrderedMap<Value> map;

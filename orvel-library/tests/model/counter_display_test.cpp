@@ -12,11 +12,11 @@ using namespace orvel::library::testing;
 
 namespace {
 
-const CounterKey kKey = CounterKey::str(Str("display"));
+const CounterKey kCounterDisplayKey = CounterKey::str(Str("display"));
 
-Numbering pattern(std::string_view text) { return Numbering::pattern(*parse_numbering_pattern(text)); }
+Numbering counter_display_pattern(std::string_view text) { return Numbering::pattern(*parse_numbering_pattern(text)); }
 
-std::string shown(const SourceResult<Value>& r) {
+std::string counter_display_shown(const SourceResult<Value>& r) {
   if (!r) return "error: " + r.error()[0].message.str();
   std::string out;
   content_plain_text(*r, out);
@@ -27,23 +27,23 @@ std::string shown(const SourceResult<Value>& r) {
 
 TEST(CounterDisplay, ShowsTheStateAtTheLocationThroughTheNumbering) {
   Layout l;
-  l.place(step_update(kKey), 1);
-  l.place(step_update(kKey, 2), 1);
-  l.place(step_update(kKey, 2), 1);
+  l.place(step_update(kCounterDisplayKey), 1);
+  l.place(step_update(kCounterDisplayKey, 2), 1);
+  l.place(step_update(kCounterDisplayKey, 2), 1);
   Location at = l.probe(1);
   auto doc = l.finish();
   Reader r(*doc);
   StyleChain styles;
-  Counter counter(kKey);
-  EXPECT_EQ(shown(counter_display_at(counter, r.engine, at, styles, pattern("1.a)"), 9)), "1.b)");
-  EXPECT_EQ(shown(counter_display_at(counter, r.engine, at, styles, pattern("I.1"), 9)), "I.2");
+  Counter counter(kCounterDisplayKey);
+  EXPECT_EQ(counter_display_shown(counter_display_at(counter, r.engine, at, styles, counter_display_pattern("1.a)"), 9)), "1.b)");
+  EXPECT_EQ(counter_display_shown(counter_display_at(counter, r.engine, at, styles, counter_display_pattern("I.1"), 9)), "I.2");
   // A number the kind cannot write warns at the span and shows digits.
   Layout zero;
-  zero.place(set_update(kKey, CounterState{0}), 1);
+  zero.place(set_update(kCounterDisplayKey, CounterState{0}), 1);
   Location z = zero.probe(1);
   auto zero_doc = zero.finish();
   Reader zr(*zero_doc);
-  EXPECT_EQ(shown(counter_display_at(counter, zr.engine, z, styles, pattern("a"), 9)), "0");
+  EXPECT_EQ(counter_display_shown(counter_display_at(counter, zr.engine, z, styles, counter_display_pattern("a"), 9)), "0");
   ASSERT_EQ(zr.sink.warnings().size(), 1u);
   EXPECT_EQ(zr.sink.warnings()[0].span, 9u);
   // The read is recorded for the convergence check.
@@ -53,6 +53,6 @@ TEST(CounterDisplay, ShowsTheStateAtTheLocationThroughTheNumbering) {
 TEST(CounterDisplay, AFailingNumberingFunctionIsTheError) {
   Reader r(empty_introspector());
   Numbering failing = Numbering::func(Value::func_native(&placeholder_function<"nope">()));
-  auto out = counter_display_at(Counter(kKey), r.engine, loc(1), StyleChain(), failing, 9);
-  EXPECT_EQ(shown(out), "error: `nope` is not available yet");
+  auto out = counter_display_at(Counter(kCounterDisplayKey), r.engine, loc(1), StyleChain(), failing, 9);
+  EXPECT_EQ(counter_display_shown(out), "error: `nope` is not available yet");
 }

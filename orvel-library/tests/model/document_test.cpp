@@ -6,6 +6,7 @@
 
 #include "../foundations/native_call.h"
 #include "orvel-library/foundations/content.h"
+#include "../foundations/value_makers.h"
 
 using namespace orvel::library;
 using orvel::library::testing::make_args;
@@ -13,14 +14,10 @@ using orvel::library::testing::outcome;
 
 namespace {
 
-Value str(const char* s) { return Value::str(Str(s)); }
-Value array(std::initializer_list<Value> items) {
-  EcoVec<Value> v;
-  for (const Value& i : items) v.push_back(i);
-  return Value::array(std::move(v));
-}
+using orvel::library::testing::str;
+using orvel::library::testing::array;
 
-std::string construct(std::initializer_list<std::pair<const char*, Value>> items) {
+std::string document_construct(std::initializer_list<std::pair<const char*, Value>> items) {
   EngineContext engine;
   Args args = make_args(items);
   return outcome(element_record<DocumentElem>().construct(engine, args));
@@ -50,8 +47,8 @@ TEST(Document, MetadataCasts) {
 }
 
 TEST(Document, ConstructionNeedsPathAndBody) {
-  EXPECT_EQ(construct({}), "error: missing argument: path @100");
-  EXPECT_EQ(construct({{nullptr, str("a.pdf")}}), "error: missing argument: body @100");
+  EXPECT_EQ(document_construct({}), "error: missing argument: path @100");
+  EXPECT_EQ(document_construct({{nullptr, str("a.pdf")}}), "error: missing argument: body @100");
 }
 
 TEST(Document, ShowStylesHoldTheFieldsSetOnIt) {

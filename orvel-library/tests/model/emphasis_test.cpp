@@ -16,22 +16,22 @@ using namespace orvel::library;
 
 namespace {
 
-Value word() { return text_element_content(Str("word")); }
+Value emphasis_word() { return text_element_content(Str("word")); }
 
-Value strong(std::optional<int64_t> delta = std::nullopt, Value body = word()) {
+Value emphasis_strong(std::optional<int64_t> delta = std::nullopt, Value body = emphasis_word()) {
   StrongElem s;
   s.delta = delta;
   s.body = {std::move(body)};
   return make_content(std::move(s));
 }
-Value emph(Value body = word()) {
+Value emph(Value body = emphasis_word()) {
   EmphElem e;
   e.body = {std::move(body)};
   return make_content(std::move(e));
 }
 
 // One rule's result taken apart: the styled element's list.
-Styles styles_of(const Value& shown) {
+Styles emphasis_styles_of(const Value& shown) {
   EXPECT_TRUE(is_styled(shown));
   return static_cast<const StyledElem&>(*shown.as_content().header).styles.v.as_styles();
 }
@@ -51,7 +51,7 @@ class Nesting {
                      ? strong_paged_rule(elem, engine, here)
                      : emph_paged_rule(elem, engine, here);
     EXPECT_TRUE(shown.ok());
-    lists_.push_back(styles_of(*shown));
+    lists_.push_back(emphasis_styles_of(*shown));
     chains_.push_back(here.chain(lists_.back()));
     return *this;
   }
@@ -98,7 +98,7 @@ TEST(Strong, WeightsAddUpAndStayWithinTheFontRange) {
   };
   for (const Case& c : cases) {
     Nesting n(text_styles(std::nullopt, c.set_delta));
-    for (const auto& d : c.deltas) n.show(strong(d));
+    for (const auto& d : c.deltas) n.show(emphasis_strong(d));
     EXPECT_EQ(n.variant().weight, c.weight) << c.what;
   }
 }
@@ -124,11 +124,11 @@ TEST(Emph, TogglesItalicsAgainstTheStyleInForce) {
 }
 
 TEST(Emph, AStyledBodyTakesTheToggleInFrontOfItsList) {
-  Value body = content_styled(word(), text_property(text_field::kStyle, FontStyle::Oblique));
+  Value body = content_styled(emphasis_word(), text_property(text_field::kStyle, FontStyle::Oblique));
   EngineContext engine;
   Value e = emph(body);
   Value shown = *emph_paged_rule(e, engine, StyleChain());
-  Styles list = styles_of(shown);
+  Styles list = emphasis_styles_of(shown);
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].property()->field, text_field::kItalicToggle);
   EXPECT_EQ(list[1].property()->field, text_field::kStyle);
@@ -141,7 +141,7 @@ TEST(Strong, ConstructionTakesTheLastDeltaAndNeedsABody) {
   Args args;
   args.push_named(Str("delta"), Value::integer(100));
   args.push_named(Str("delta"), Value::integer(-50));
-  args.push_positional(word());
+  args.push_positional(emphasis_word());
   Value s = *rec.construct(engine, args);
   EXPECT_EQ(*static_cast<const StrongElem&>(*s.as_content().header).delta, -50);
 
@@ -153,7 +153,7 @@ TEST(Strong, ConstructionTakesTheLastDeltaAndNeedsABody) {
   }
   Args bad;
   bad.push_named(Str("delta"), Value::str(Str("bold")));
-  bad.push_positional(word());
+  bad.push_positional(emphasis_word());
   auto wrong = rec.construct(engine, bad);
   ASSERT_FALSE(wrong.ok());
   EXPECT_EQ(wrong.error()[0].message.str(), "expected integer, found string");
@@ -161,7 +161,7 @@ TEST(Strong, ConstructionTakesTheLastDeltaAndNeedsABody) {
 
 TEST(Strong, AShowRuleSeesTheDefaultDelta) {
   const ElementRecord& rec = element_record<StrongElem>();
-  Value s = strong();
+  Value s = emphasis_strong();
   rec.fields[0].materialize(s, StyleChain());
   EXPECT_EQ(repr_string(*rec.fields[0].get(*s.as_content().header)), "300");
 }

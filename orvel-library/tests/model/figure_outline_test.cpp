@@ -11,16 +11,13 @@
 #include "orvel-library/model/outline.h"
 #include "orvel-library/model/plain_text.h"
 #include "orvel-library/text/text_elem.h"
+#include "../foundations/value_makers.h"
 
 using namespace orvel::library;
 
 namespace {
 
-std::string plain(const Value& content) {
-  std::string out;
-  content_plain_text(content, out);
-  return out;
-}
+using orvel::library::testing::plain_text_of;
 
 Styles lang_styles(const char* lang, const char* region = nullptr) {
   Styles out;
@@ -72,9 +69,9 @@ TEST(CaptionSeparator, TheLanguageAloneDecides) {
   };
   for (const Case& c : cases) {
     Styles styles = lang_styles(c.lang, c.region);
-    EXPECT_EQ(plain(caption_separator_in(StyleChain(styles))), c.expected) << c.lang;
+    EXPECT_EQ(plain_text_of(caption_separator_in(StyleChain(styles))), c.expected) << c.lang;
   }
-  EXPECT_EQ(plain(caption_separator_in(StyleChain())), ": ");
+  EXPECT_EQ(plain_text_of(caption_separator_in(StyleChain())), ": ");
 }
 
 TEST(CaptionSeparator, ASetSeparatorWinsOverTheLanguage) {
@@ -87,7 +84,7 @@ TEST(CaptionSeparator, ASetSeparatorWinsOverTheLanguage) {
   StyleChain outer(lang);
   StyleChain chain = outer.chain(*set);
   ASSERT_TRUE(caption_separator_property(chain).has_value());
-  EXPECT_EQ(plain(caption_separator_in(chain)), " -- ");
+  EXPECT_EQ(plain_text_of(caption_separator_in(chain)), " -- ");
   // Auto in the chain leaves the language's default.
   Args auto_args;
   auto_args.push_named(Str("separator"), Value::auto_());
@@ -95,7 +92,7 @@ TEST(CaptionSeparator, ASetSeparatorWinsOverTheLanguage) {
   ASSERT_TRUE(reset.ok());
   StyleChain reset_chain = chain.chain(*reset);
   EXPECT_FALSE(caption_separator_property(reset_chain).has_value());
-  EXPECT_EQ(plain(caption_separator_in(reset_chain)), ".\u00a0\u2013 ");
+  EXPECT_EQ(plain_text_of(caption_separator_in(reset_chain)), ".\u00a0\u2013 ");
 }
 
 TEST(FigureAnswers, OutlinedNeedsACaptionOrANumber) {
@@ -118,20 +115,20 @@ TEST(FigureAnswers, OutlinedNeedsACaptionOrANumber) {
     EXPECT_EQ(ops->level(f.as_content()), 1u);
   }
   Value captioned = figure(std::nullopt, true);
-  EXPECT_EQ(plain(ops->body(captioned.as_content())), "cap");
-  EXPECT_EQ(plain(ops->body(figure(std::nullopt, false).as_content())), "");
+  EXPECT_EQ(plain_text_of(ops->body(captioned.as_content())), "cap");
+  EXPECT_EQ(plain_text_of(ops->body(figure(std::nullopt, false).as_content())), "");
 }
 
 TEST(FigureAnswers, PrefixLeavesOutAnEmptySupplement) {
   const OutlinableOps* ops = element_record<FigureElem>().capability<OutlinableOps>();
   Value numbers = text_element_content(Str("2"));
   Value worded = figure(std::nullopt, true, std::nullopt, text_element_content(Str("Figure")));
-  EXPECT_EQ(plain(ops->prefix(worded.as_content(), numbers)), "Figure\u00a02");
+  EXPECT_EQ(plain_text_of(ops->prefix(worded.as_content(), numbers)), "Figure\u00a02");
   Value empty = figure(std::nullopt, true, std::nullopt, empty_content());
   EXPECT_EQ(repr_string(ops->prefix(empty.as_content(), numbers)), "[2]");
   // Not yet derived: no supplement, and the counter of all figures.
   Value fresh = figure(std::nullopt, false);
-  EXPECT_EQ(plain(ops->referenceable.supplement(fresh.as_content())), "");
+  EXPECT_EQ(plain_text_of(ops->referenceable.supplement(fresh.as_content())), "");
   EXPECT_EQ(counter_repr(ops->referenceable.counter(fresh.as_content()).key()), "counter(figure)");
 }
 

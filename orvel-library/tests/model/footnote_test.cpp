@@ -37,20 +37,20 @@ namespace {
 using Arg2 = std::pair<const char*, Value>;
 
 template <class E>
-SourceResult<Value> construct(std::initializer_list<Arg2> items) {
+SourceResult<Value> footnote_construct(std::initializer_list<Arg2> items) {
   EngineContext engine;
   Args args = make_args(items);
   return element_record<E>().construct(engine, args);
 }
 template <class E>
-Value make(std::initializer_list<Arg2> items) {
-  auto v = construct<E>(items);
+Value footnote_make(std::initializer_list<Arg2> items) {
+  auto v = footnote_construct<E>(items);
   EXPECT_TRUE(v.ok()) << (v ? "" : v.error()[0].message.str());
   return v ? *v : Value();
 }
 
 Value note(const char* text) { return text_element_content(Str(text)); }
-Value label(const char* name) { return Value::label(label_id(name)); }
+Value footnote_label(const char* name) { return Value::label(label_id(name)); }
 const FootnoteElem& as_footnote(const Value& v) {
   return static_cast<const FootnoteElem&>(*v.as_content().header);
 }
@@ -66,7 +66,7 @@ TEST(Footnote, ConstructionCastsItsArguments) {
   };
   const Case cases[] = {
       {false, {{nullptr, note("a")}}, nullptr},
-      {false, {{nullptr, label("x")}}, nullptr},
+      {false, {{nullptr, footnote_label("x")}}, nullptr},
       {false, {{nullptr, Value::str(Str("plain"))}}, nullptr},
       {false, {{nullptr, Value::integer(3)}}, "expected content or label, found integer"},
       {false, {{"numbering", Value::none()}, {nullptr, note("a")}}, "expected string or function, found none"},
@@ -97,8 +97,8 @@ TEST(Footnote, ConstructionCastsItsArguments) {
 }
 
 TEST(Footnote, BodiesAreNotesOrReferences) {
-  Value with_note = make<FootnoteElem>({{nullptr, note("a")}});
-  Value reference = make<FootnoteElem>({{nullptr, label("x")}});
+  Value with_note = footnote_make<FootnoteElem>({{nullptr, note("a")}});
+  Value reference = footnote_make<FootnoteElem>({{nullptr, footnote_label("x")}});
   EXPECT_FALSE(as_footnote(with_note).body.is_reference());
   EXPECT_TRUE(as_footnote(reference).body.is_reference());
   EXPECT_EQ(debug_string(with_note).find("body: Content("), debug_string(with_note).find("body: "));
@@ -119,27 +119,27 @@ TEST(Footnote, BodiesAreNotesOrReferences) {
 }
 
 TEST(Footnote, Equality) {
-  Value unset = make<FootnoteElem>({{nullptr, note("a")}});
-  Value explicit_one = make<FootnoteElem>({{"numbering", Value::str(Str("1"))}, {nullptr, note("a")}});
-  Value same_label = make<FootnoteElem>({{nullptr, label("x")}});
-  Value other_label = make<FootnoteElem>({{nullptr, label("y")}});
-  Value content_x = make<FootnoteElem>({{nullptr, note("x")}});
-  EXPECT_TRUE(value_equal(unset, make<FootnoteElem>({{nullptr, note("a")}})));
+  Value unset = footnote_make<FootnoteElem>({{nullptr, note("a")}});
+  Value explicit_one = footnote_make<FootnoteElem>({{"numbering", Value::str(Str("1"))}, {nullptr, note("a")}});
+  Value same_label = footnote_make<FootnoteElem>({{nullptr, footnote_label("x")}});
+  Value other_label = footnote_make<FootnoteElem>({{nullptr, footnote_label("y")}});
+  Value content_x = footnote_make<FootnoteElem>({{nullptr, note("x")}});
+  EXPECT_TRUE(value_equal(unset, footnote_make<FootnoteElem>({{nullptr, note("a")}})));
   EXPECT_FALSE(value_equal(unset, explicit_one));
-  EXPECT_TRUE(value_equal(same_label, make<FootnoteElem>({{nullptr, label("x")}})));
+  EXPECT_TRUE(value_equal(same_label, footnote_make<FootnoteElem>({{nullptr, footnote_label("x")}})));
   EXPECT_FALSE(value_equal(same_label, other_label));
   EXPECT_FALSE(value_equal(same_label, content_x));
 }
 
 TEST(Footnote, EntriesWrapPlainContentInANewFootnote) {
-  Value from_text = make<FootnoteEntry>({{nullptr, note("n")}});
+  Value from_text = footnote_make<FootnoteEntry>({{nullptr, note("n")}});
   const Value& wrapped = as_entry(from_text).note.v.v;
   ASSERT_EQ(wrapped.as_content().elem, &element_record<FootnoteElem>());
   EXPECT_FALSE(as_footnote(wrapped).numbering.has_value());
   EXPECT_TRUE(value_equal(as_footnote(wrapped).body.content.v, note("n")));
 
-  Value footnote = make<FootnoteElem>({{nullptr, note("n")}});
-  Value from_footnote = make<FootnoteEntry>({{nullptr, footnote}});
+  Value footnote = footnote_make<FootnoteElem>({{nullptr, note("n")}});
+  Value from_footnote = footnote_make<FootnoteEntry>({{nullptr, footnote}});
   EXPECT_EQ(as_entry(from_footnote).note.v.v.as_content().header, footnote.as_content().header);
 }
 
@@ -168,7 +168,7 @@ TEST(Footnote, EntryDefaultsAndShowStyles) {
   values = footnote_entry_values_in(StyleChain(*set));
   EXPECT_DOUBLE_EQ(values.gap, 3 * kUnitsPerPt);
 
-  Value entry = make<FootnoteEntry>({{nullptr, note("n")}});
+  Value entry = footnote_make<FootnoteEntry>({{nullptr, note("n")}});
   Styles shown = element_record<FootnoteEntry>().capability<ShowStylesOps>()->show_styles(
       entry.as_content(), StyleChain());
   ASSERT_EQ(shown.size(), 2u);
@@ -239,7 +239,7 @@ struct Notes {
   }
 };
 
-std::string marker(const Value& footnote, const Introspector& doc,
+std::string footnote_marker(const Value& footnote, const Introspector& doc,
                    const StyleChain& styles = StyleChain()) {
   Reader r(doc);
   auto shown = footnote_marker_content(footnote, r.engine, styles);
@@ -252,36 +252,36 @@ std::string marker(const Value& footnote, const Introspector& doc,
 TEST(Footnote, MarkersShowTheNumberOfTheNoteTheyStandFor) {
   MemoOff memo;
   Notes n;
-  Value first = n.add(make<FootnoteElem>({{nullptr, note("a")}}), "first");
-  Value again = n.add(make<FootnoteElem>({{nullptr, label("first")}}), "again");
-  Value twice = n.add(make<FootnoteElem>({{nullptr, label("again")}}));
-  Value second = n.add(make<FootnoteElem>({{nullptr, note("b")}}));
-  Value lettered = n.add(make<FootnoteElem>({{"numbering", Value::str(Str("a"))}, {nullptr, note("c")}}));
+  Value first = n.add(footnote_make<FootnoteElem>({{nullptr, note("a")}}), "first");
+  Value again = n.add(footnote_make<FootnoteElem>({{nullptr, footnote_label("first")}}), "again");
+  Value twice = n.add(footnote_make<FootnoteElem>({{nullptr, footnote_label("again")}}));
+  Value second = n.add(footnote_make<FootnoteElem>({{nullptr, note("b")}}));
+  Value lettered = n.add(footnote_make<FootnoteElem>({{"numbering", Value::str(Str("a"))}, {nullptr, note("c")}}));
   auto doc = n.layout.finish();
-  EXPECT_EQ(marker(first, *doc), "1");
-  EXPECT_EQ(marker(again, *doc), "1");
+  EXPECT_EQ(footnote_marker(first, *doc), "1");
+  EXPECT_EQ(footnote_marker(again, *doc), "1");
   // Through a footnote that is itself a reference.
-  EXPECT_EQ(marker(twice, *doc), "1");
+  EXPECT_EQ(footnote_marker(twice, *doc), "1");
   // The references added nothing to count.
-  EXPECT_EQ(marker(second, *doc), "2");
-  EXPECT_EQ(marker(lettered, *doc), "c");
+  EXPECT_EQ(footnote_marker(second, *doc), "2");
+  EXPECT_EQ(footnote_marker(lettered, *doc), "c");
 }
 
 TEST(Footnote, ReferenceLoopsAndOtherTargetsFail) {
   MemoOff memo;
   Notes n;
-  Value self = n.add(make<FootnoteElem>({{nullptr, label("self")}}), "self");
-  Value a = n.add(make<FootnoteElem>({{nullptr, label("b")}}), "a");
-  n.add(make<FootnoteElem>({{nullptr, label("a")}}), "b");
-  Value to_heading = n.add(make<FootnoteElem>({{nullptr, label("intro")}}));
-  n.layout.place(make<HeadingElem>({{nullptr, note("Intro")}}), 1, "intro");
-  Value missing = n.add(make<FootnoteElem>({{nullptr, label("nowhere")}}));
+  Value self = n.add(footnote_make<FootnoteElem>({{nullptr, footnote_label("self")}}), "self");
+  Value a = n.add(footnote_make<FootnoteElem>({{nullptr, footnote_label("b")}}), "a");
+  n.add(footnote_make<FootnoteElem>({{nullptr, footnote_label("a")}}), "b");
+  Value to_heading = n.add(footnote_make<FootnoteElem>({{nullptr, footnote_label("intro")}}));
+  n.layout.place(footnote_make<HeadingElem>({{nullptr, note("Intro")}}), 1, "intro");
+  Value missing = n.add(footnote_make<FootnoteElem>({{nullptr, footnote_label("nowhere")}}));
   auto doc = n.layout.finish();
-  EXPECT_EQ(marker(self, *doc), "error: footnote cannot reference itself");
+  EXPECT_EQ(footnote_marker(self, *doc), "error: footnote cannot reference itself");
   // A loop of two ends as well instead of being followed forever.
-  EXPECT_EQ(marker(a, *doc), "error: footnote cannot reference itself");
-  EXPECT_EQ(marker(to_heading, *doc), "error: referenced element should be a footnote");
-  EXPECT_EQ(marker(missing, *doc).rfind("error: ", 0), 0u);
+  EXPECT_EQ(footnote_marker(a, *doc), "error: footnote cannot reference itself");
+  EXPECT_EQ(footnote_marker(to_heading, *doc), "error: referenced element should be a footnote");
+  EXPECT_EQ(footnote_marker(missing, *doc).rfind("error: ", 0), 0u);
 
   // The failures are placed at the footnote whose mark was being built.
   Reader r(*doc);
@@ -309,9 +309,9 @@ Styles german_text() {
 TEST(Footnote, MarkersLinkToTheEntryOfTheNoteThatCarriesThem) {
   MemoOff memo;
   Notes n;
-  Value a = n.add(make<FootnoteElem>({{nullptr, label("b")}}), "a");
-  Value b = n.add(make<FootnoteElem>({{nullptr, label("c")}}), "b");
-  Value c = n.add(make<FootnoteElem>({{nullptr, note("carried")}}), "c");
+  Value a = n.add(footnote_make<FootnoteElem>({{nullptr, footnote_label("b")}}), "a");
+  Value b = n.add(footnote_make<FootnoteElem>({{nullptr, footnote_label("c")}}), "b");
+  Value c = n.add(footnote_make<FootnoteElem>({{nullptr, note("carried")}}), "c");
   auto doc = n.layout.finish();
   Location entry_of_c = footnote_entry_location(*c.as_content().header->location);
   struct Case {
@@ -358,8 +358,8 @@ TEST(Footnote, MarkerNumberingIsOwnThenSetRuleThenArabic) {
   MemoOff memo;
   Styles lettered = lettered_footnotes();
   Notes n;
-  Value own = n.add(make<FootnoteElem>({{"numbering", Value::str(Str("*"))}, {nullptr, note("a")}}));
-  Value plain = n.add(make<FootnoteElem>({{nullptr, note("b")}}));
+  Value own = n.add(footnote_make<FootnoteElem>({{"numbering", Value::str(Str("*"))}, {nullptr, note("a")}}));
+  Value plain = n.add(footnote_make<FootnoteElem>({{nullptr, note("b")}}));
   auto doc = n.layout.finish();
   struct Case {
     const Value* footnote;
@@ -369,15 +369,15 @@ TEST(Footnote, MarkerNumberingIsOwnThenSetRuleThenArabic) {
   for (Case c : {Case{&own, true, "*"}, Case{&own, false, "*"}, Case{&plain, true, "b"},
                  Case{&plain, false, "2"}}) {
     StyleChain chain = c.set_rule ? StyleChain(lettered) : StyleChain();
-    EXPECT_EQ(marker(*c.footnote, *doc, chain), c.shown) << c.shown;
+    EXPECT_EQ(footnote_marker(*c.footnote, *doc, chain), c.shown) << c.shown;
   }
 }
 
 TEST(Footnote, EntryPartsNeedALocatedNote) {
   MemoOff memo;
   Notes n;
-  n.add(make<FootnoteElem>({{nullptr, note("a")}}));
-  Value located = n.add(make<FootnoteElem>({{nullptr, note("b")}}));
+  n.add(footnote_make<FootnoteElem>({{nullptr, note("a")}}));
+  Value located = n.add(footnote_make<FootnoteElem>({{nullptr, note("b")}}));
   auto doc = n.layout.finish();
   Reader r(*doc);
   auto parts = footnote_entry_parts(footnote_entry_for(located), 4, r.engine, StyleChain());
@@ -387,7 +387,7 @@ TEST(Footnote, EntryPartsNeedALocatedNote) {
   EXPECT_EQ(number, "2");
   EXPECT_EQ(parts->body.as_content().header, as_footnote(located).body.content.v.as_content().header);
 
-  Value unlocated = make<FootnoteEntry>({{nullptr, note("n")}});
+  Value unlocated = footnote_make<FootnoteEntry>({{nullptr, note("n")}});
   auto failed = footnote_entry_parts(unlocated, 4, r.engine, StyleChain());
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error()[0].message.view(), "footnote entry must have a location");
@@ -405,9 +405,9 @@ TEST(Footnote, EntryNumbersLinkBackToTheirNotes) {
   Styles lettered = lettered_footnotes();
   Styles german = german_text();
   Notes n;
-  n.add(make<FootnoteElem>({{nullptr, note("a")}}));
-  Value plain = n.add(make<FootnoteElem>({{nullptr, note("b")}}));
-  Value roman = n.add(make<FootnoteElem>({{"numbering", Value::str(Str("I"))}, {nullptr, note("c")}}));
+  n.add(footnote_make<FootnoteElem>({{nullptr, note("a")}}));
+  Value plain = n.add(footnote_make<FootnoteElem>({{nullptr, note("b")}}));
+  Value roman = n.add(footnote_make<FootnoteElem>({{"numbering", Value::str(Str("I"))}, {nullptr, note("c")}}));
   auto doc = n.layout.finish();
   struct Case {
     const Value* note;

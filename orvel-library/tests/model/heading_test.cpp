@@ -12,6 +12,7 @@
 #include "orvel-library/foundations/repr.h"
 #include "orvel-library/layout/block.h"
 #include "orvel-library/model/plain_text.h"
+#include "../foundations/value_makers.h"
 
 using namespace orvel::library;
 // The introspection fixture declares a stand-in heading of its own.
@@ -25,12 +26,12 @@ using orvel::library::testing::Reader;
 
 namespace {
 
-struct Arg2 {
+struct HeadingArg2 {
   const char* name;  // nullptr for a positional argument
   Value value;
 };
 
-Args heading_args(std::initializer_list<Arg2> items) {
+Args heading_args(std::initializer_list<HeadingArg2> items) {
   Args args;
   for (const auto& a : items) {
     if (a.name)
@@ -41,27 +42,27 @@ Args heading_args(std::initializer_list<Arg2> items) {
   return args;
 }
 
-Value body(const char* text = "Intro") { return text_element_content(Str(text)); }
+Value heading_body(const char* text = "Intro") { return text_element_content(Str(text)); }
 
-SourceResult<Value> construct(std::initializer_list<Arg2> items) {
+SourceResult<Value> heading_construct(std::initializer_list<HeadingArg2> items) {
   EngineContext engine;
   Args args = heading_args(items);
   return element_record<HeadingElem>().construct(engine, args);
 }
-Value heading(std::initializer_list<Arg2> items) {
-  auto h = construct(items);
+Value heading_of(std::initializer_list<HeadingArg2> items) {
+  auto h = heading_construct(items);
   EXPECT_TRUE(h.ok()) << (h ? "" : h.error()[0].message.str());
   return h ? *h : Value();
 }
-Styles set_rule(std::initializer_list<Arg2> items) {
+Styles heading_set_rule(std::initializer_list<HeadingArg2> items) {
   EngineContext engine;
   Args args = heading_args(items);
   auto styles = element_record<HeadingElem>().set(engine, args);
   EXPECT_TRUE(styles.ok());
   return styles ? *styles : Styles();
 }
-std::string construct_error(std::initializer_list<Arg2> items) {
-  auto h = construct(items);
+std::string construct_error(std::initializer_list<HeadingArg2> items) {
+  auto h = heading_construct(items);
   return h ? "no error" : h.error()[0].message.str();
 }
 
@@ -69,14 +70,10 @@ const HeadingElem& as_heading(const Value& v) {
   return static_cast<const HeadingElem&>(*v.as_content().header);
 }
 
-std::string plain(const Value& content) {
-  std::string out;
-  content_plain_text(content, out);
-  return out;
-}
+using orvel::library::testing::plain_text_of;
 
 const ShowStylesOps& show_ops() { return *element_record<HeadingElem>().capability<ShowStylesOps>(); }
-const OutlinableOps& outline_ops() {
+const OutlinableOps& heading_outline_ops() {
   return *element_record<HeadingElem>().capability<OutlinableOps>();
 }
 
@@ -86,8 +83,8 @@ TEST(Heading, LevelComesFromItsOwnValueTheChainOrOffsetPlusDepth) {
   constexpr int64_t kBig = std::numeric_limits<int64_t>::max();
   struct Case {
     const char* what;
-    std::initializer_list<Arg2> own;
-    std::initializer_list<Arg2> set;
+    std::initializer_list<HeadingArg2> own;
+    std::initializer_list<HeadingArg2> set;
     uint64_t level;
   };
   const Case cases[] = {
@@ -106,14 +103,14 @@ TEST(Heading, LevelComesFromItsOwnValueTheChainOrOffsetPlusDepth) {
        static_cast<uint64_t>(kBig)},
   };
   for (const Case& c : cases) {
-    std::vector<Arg2> own(c.own);
-    own.push_back({nullptr, body()});
+    std::vector<HeadingArg2> own(c.own);
+    own.push_back({nullptr, heading_body()});
     Args args;
     for (const auto& a : own) a.name ? args.push_named(Str(a.name), a.value) : args.push_positional(a.value);
     EngineContext engine;
     auto h = element_record<HeadingElem>().construct(engine, args);
     ASSERT_TRUE(h.ok()) << c.what;
-    Styles set = set_rule(c.set);
+    Styles set = heading_set_rule(c.set);
     StyleChain chain(set);
     EXPECT_EQ(heading_resolved_level(as_heading(*h), chain), c.level) << c.what;
   }
@@ -121,18 +118,18 @@ TEST(Heading, LevelComesFromItsOwnValueTheChainOrOffsetPlusDepth) {
 
 TEST(Heading, CastsRejectWhatNoLevelOrNumberingCanBe) {
   struct Case {
-    std::initializer_list<Arg2> args;
+    std::initializer_list<HeadingArg2> args;
     const char* error;
   };
   const Case cases[] = {
-      {{{"level", Value::integer(0)}, {nullptr, body()}}, "number must be positive"},
-      {{{"depth", Value::integer(-2)}, {nullptr, body()}}, "number must be positive"},
-      {{{"offset", Value::integer(-1)}, {nullptr, body()}}, "number must be at least zero"},
-      {{{"level", Value::str(Str("one"))}, {nullptr, body()}}, "expected integer or auto, found string"},
-      {{{"numbering", Value::str(Str("--"))}, {nullptr, body()}}, "invalid numbering pattern"},
-      {{{"hanging-indent", Value::integer(1)}, {nullptr, body()}},
+      {{{"level", Value::integer(0)}, {nullptr, heading_body()}}, "number must be positive"},
+      {{{"depth", Value::integer(-2)}, {nullptr, heading_body()}}, "number must be positive"},
+      {{{"offset", Value::integer(-1)}, {nullptr, heading_body()}}, "number must be at least zero"},
+      {{{"level", Value::str(Str("one"))}, {nullptr, heading_body()}}, "expected integer or auto, found string"},
+      {{{"numbering", Value::str(Str("--"))}, {nullptr, heading_body()}}, "invalid numbering pattern"},
+      {{{"hanging-indent", Value::integer(1)}, {nullptr, heading_body()}},
        "expected length or auto, found integer"},
-      {{{"supplement", Value::integer(1)}, {nullptr, body()}},
+      {{{"supplement", Value::integer(1)}, {nullptr, heading_body()}},
        "expected content, function, none, or auto, found integer"},
       {{{"depth", Value::integer(2)}}, "missing argument: body"},
   };
@@ -146,7 +143,7 @@ TEST(Heading, ShowStylesScaleTheTextByLevel) {
   };
   const ElementRecord& block = element_record<BlockElem>();
   for (const Case& c : {Case{1, 1.4, 1.8}, Case{2, 1.2, 1.44}, Case{3, 1.0, 1.44}, Case{7, 1.0, 1.44}}) {
-    Value h = heading({{"level", Value::integer(c.level)}, {nullptr, body()}});
+    Value h = heading_of({{"level", Value::integer(c.level)}, {nullptr, heading_body()}});
     Styles styles = show_ops().show_styles(h.as_content(), StyleChain());
     ASSERT_GE(styles.size(), 2u);
     StyleChain chain(styles);
@@ -170,17 +167,17 @@ TEST(Heading, ShowStylesScaleTheTextByLevel) {
 
 TEST(Heading, DerivingStoresLevelAndSupplementOnAFreshCopy) {
   EngineContext engine = lambda_engine();
-  Value original = heading({{"depth", Value::integer(2)}, {nullptr, body()}});
+  Value original = heading_of({{"depth", Value::integer(2)}, {nullptr, heading_body()}});
   Value shared = original;
   Styles german = {Style(text_property(text_field::kLang, *cast_lang(Value::str(Str("de")))))};
-  Styles offset = set_rule({{"offset", Value::integer(1)}});
+  Styles offset = heading_set_rule({{"offset", Value::integer(1)}});
   StyleChain outer(german);
   StyleChain chain = outer.chain(offset);
   ASSERT_TRUE(element_record<HeadingElem>().capability<DeriveFieldsOps>()->derive_fields(shared, engine, chain).ok());
   const HeadingElem& derived = as_heading(shared);
   EXPECT_EQ(derived.level->custom->v, 3);
-  EXPECT_EQ(plain(derived.supplement->v), "Abschnitt");
-  EXPECT_EQ(plain(outline_ops().referenceable.supplement(shared.as_content())), "Abschnitt");
+  EXPECT_EQ(plain_text_of(derived.supplement->v), "Abschnitt");
+  EXPECT_EQ(plain_text_of(heading_outline_ops().referenceable.supplement(shared.as_content())), "Abschnitt");
   // The value it was copied from is untouched.
   EXPECT_FALSE(as_heading(original).level.has_value());
   EXPECT_EQ(repr_string(*element_record<HeadingElem>().fields[0].get(derived)), "3");
@@ -191,7 +188,7 @@ TEST(Heading, SupplementNoneIsEmptyAndAFunctionReceivesTheHeading) {
   auto derive = [&](Value& h) {
     return element_record<HeadingElem>().capability<DeriveFieldsOps>()->derive_fields(h, engine, StyleChain());
   };
-  Value none = heading({{"supplement", Value::none()}, {nullptr, body()}});
+  Value none = heading_of({{"supplement", Value::none()}, {nullptr, heading_body()}});
   ASSERT_TRUE(derive(none).ok());
   EXPECT_TRUE(value_equal(as_heading(none).supplement->v, empty_content()));
 
@@ -200,17 +197,17 @@ TEST(Heading, SupplementNoneIsEmptyAndAFunctionReceivesTheHeading) {
     seen = arg;
     return text_element_content(Str("Chapter"));
   });
-  Value with_fn = heading({{"supplement", fn}, {nullptr, body("Salt")}});
+  Value with_fn = heading_of({{"supplement", fn}, {nullptr, heading_body("Salt")}});
   ASSERT_TRUE(derive(with_fn).ok());
-  EXPECT_EQ(plain(as_heading(with_fn).supplement->v), "Chapter");
+  EXPECT_EQ(plain_text_of(as_heading(with_fn).supplement->v), "Chapter");
   ASSERT_TRUE(seen.is(ValueKind::Content));
   EXPECT_EQ(seen.as_content().elem, &element_record<HeadingElem>());
-  EXPECT_EQ(plain(as_heading(seen).body.v), "Salt");
+  EXPECT_EQ(plain_text_of(as_heading(seen).body.v), "Salt");
 
-  Value failing = heading({{"supplement", lambda([](Args&) -> SourceResult<Value> {
+  Value failing = heading_of({{"supplement", lambda([](Args&) -> SourceResult<Value> {
                                 return support::err(error_at(kLambdaSpan, "no word for it"));
                               })},
-                           {nullptr, body()}});
+                           {nullptr, heading_body()}});
   auto r = derive(failing);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error()[0].message.str(), "no word for it");
@@ -223,11 +220,11 @@ TEST(Heading, NumbersAreThePlainTextOfTheDisplayedNumber) {
     HeadingElem h;
     h.level = Smart<PositiveInt>::of(PositiveInt{level});
     h.numbering = std::optional<Numbering>(dotted);
-    h.body = {body()};
+    h.body = {heading_body()};
     return make_content(std::move(h));
   };
   HeadingElem plain_heading;
-  plain_heading.body = {body()};
+  plain_heading.body = {heading_body()};
 
   Layout l;
   l.place(numbered(1), 1);
@@ -247,7 +244,7 @@ TEST(Heading, NumbersAreThePlainTextOfTheDisplayedNumber) {
   HeadingElem broken;
   broken.numbering = std::optional<Numbering>(Numbering::func(
       lambda([](Args&) -> SourceResult<Value> { return support::err(error_at(1, "broken")); })));
-  broken.body = {body()};
+  broken.body = {heading_body()};
   Value b = make_content(std::move(broken));
   make_content_unique(b)->location = second;
   ASSERT_TRUE(derive(b, r.engine, StyleChain()).ok());
@@ -261,35 +258,35 @@ TEST(Heading, NumbersAreThePlainTextOfTheDisplayedNumber) {
 
 TEST(Heading, OnlyNumberedHeadingsStepTheCounter) {
   const CountedOps& counted = *element_record<HeadingElem>().capability<CountedOps>();
-  Value plain_h = heading({{"level", Value::integer(3)}, {nullptr, body()}});
+  Value plain_h = heading_of({{"level", Value::integer(3)}, {nullptr, heading_body()}});
   EXPECT_FALSE(counted.counter_update(plain_h.as_content()).has_value());
-  EXPECT_FALSE(outline_ops().referenceable.numbering(plain_h.as_content()).has_value());
-  Value none_h = heading({{"numbering", Value::none()}, {nullptr, body()}});
+  EXPECT_FALSE(heading_outline_ops().referenceable.numbering(plain_h.as_content()).has_value());
+  Value none_h = heading_of({{"numbering", Value::none()}, {nullptr, heading_body()}});
   EXPECT_FALSE(counted.counter_update(none_h.as_content()).has_value());
 
-  Value numbered = heading({{"level", Value::integer(3)}, {"numbering", Value::str(Str("1.a"))}, {nullptr, body()}});
+  Value numbered = heading_of({{"level", Value::integer(3)}, {"numbering", Value::str(Str("1.a"))}, {nullptr, heading_body()}});
   auto update = counted.counter_update(numbered.as_content());
   ASSERT_TRUE(update.has_value());
   EXPECT_EQ(update->kind, CounterUpdate::Kind::Step);
   EXPECT_EQ(update->level, 3u);
-  EXPECT_TRUE(outline_ops().referenceable.numbering(numbered.as_content()).has_value());
-  Counter counter = outline_ops().referenceable.counter(numbered.as_content());
+  EXPECT_TRUE(heading_outline_ops().referenceable.numbering(numbered.as_content()).has_value());
+  Counter counter = heading_outline_ops().referenceable.counter(numbered.as_content());
   EXPECT_EQ(counter_repr(counter.key()), "counter(heading)");
 }
 
 TEST(Heading, OutlineAnswers) {
-  Value h = heading({{"depth", Value::integer(2)}, {nullptr, body("Salt")}});
+  Value h = heading_of({{"depth", Value::integer(2)}, {nullptr, heading_body("Salt")}});
   ContentRef ref = h.as_content();
-  EXPECT_TRUE(outline_ops().outlined(ref));
-  EXPECT_EQ(outline_ops().level(ref), 2u);
-  EXPECT_EQ(plain(outline_ops().body(ref)), "Salt");
+  EXPECT_TRUE(heading_outline_ops().outlined(ref));
+  EXPECT_EQ(heading_outline_ops().level(ref), 2u);
+  EXPECT_EQ(plain_text_of(heading_outline_ops().body(ref)), "Salt");
   // The number stands bare, without a supplement.
   Value number = text_element_content(Str("2.1"));
-  EXPECT_TRUE(value_equal(outline_ops().prefix(ref, number), number));
+  EXPECT_TRUE(value_equal(heading_outline_ops().prefix(ref, number), number));
   // Before derivation the supplement is empty.
-  EXPECT_TRUE(value_equal(outline_ops().referenceable.supplement(ref), empty_content()));
-  Value hidden = heading({{"outlined", Value::boolean(false)}, {nullptr, body()}});
-  EXPECT_FALSE(outline_ops().outlined(hidden.as_content()));
+  EXPECT_TRUE(value_equal(heading_outline_ops().referenceable.supplement(ref), empty_content()));
+  Value hidden = heading_of({{"outlined", Value::boolean(false)}, {nullptr, heading_body()}});
+  EXPECT_FALSE(heading_outline_ops().outlined(hidden.as_content()));
 }
 
 TEST(Heading, BookmarksFollowOutlinedUnlessGiven) {
@@ -309,17 +306,17 @@ TEST(Heading, BookmarksFollowOutlinedUnlessGiven) {
     Args args;
     if (c.outlined) args.push_named(Str("outlined"), Value::boolean(*c.outlined));
     if (c.bookmarked) args.push_named(Str("bookmarked"), *c.bookmarked);
-    args.push_positional(body());
+    args.push_positional(heading_body());
     EngineContext engine;
     Value h = *element_record<HeadingElem>().construct(engine, args);
     EXPECT_EQ(heading_bookmarked(as_heading(h), StyleChain()), c.bookmark);
-    EXPECT_EQ(outline_ops().outlined(h.as_content()), c.outlined.value_or(true));
+    EXPECT_EQ(heading_outline_ops().outlined(h.as_content()), c.outlined.value_or(true));
   }
 }
 
 TEST(Heading, LabelsDoNotBreakEqualityButNumbersShowInHashAndDebug) {
-  Value a = heading({{"depth", Value::integer(1)}, {nullptr, body()}});
-  Value b = heading({{"depth", Value::integer(1)}, {nullptr, body()}});
+  Value a = heading_of({{"depth", Value::integer(1)}, {nullptr, heading_body()}});
+  Value b = heading_of({{"depth", Value::integer(1)}, {nullptr, heading_body()}});
   make_content_unique(b)->label = 7;
   EXPECT_TRUE(value_equal(a, b));
 

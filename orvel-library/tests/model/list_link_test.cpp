@@ -12,6 +12,7 @@
 #include "orvel-library/model/link.h"
 #include "orvel-library/model/list.h"
 #include "orvel-library/model/plain_text.h"
+#include "../foundations/value_makers.h"
 
 using namespace orvel::library;
 using orvel::library::testing::make_args;
@@ -34,11 +35,11 @@ std::string construct_from(const std::vector<Arg2>& items) {
   return outcome(element_record<E>().construct(engine, args));
 }
 template <class E>
-std::string construct(std::initializer_list<Arg2> items) {
+std::string list_link_construct(std::initializer_list<Arg2> items) {
   return construct_from<E>(std::vector<Arg2>(items));
 }
 template <class E>
-Value make(std::initializer_list<Arg2> items) {
+Value list_link_make(std::initializer_list<Arg2> items) {
   EngineContext engine;
   Args args = make_args(items);
   auto v = element_record<E>().construct(engine, args);
@@ -50,24 +51,12 @@ const E& as(const Value& v) {
   return static_cast<const E&>(*v.as_content().header);
 }
 
-Value text(const char* s) { return text_element_content(Str(s)); }
-Value str(const char* s) { return Value::str(Str(s)); }
-std::string plain(const Value& v) {
-  std::string out;
-  content_plain_text(v, out);
-  return out;
-}
-Value array(std::initializer_list<Value> items) {
-  EcoVec<Value> v;
-  for (const Value& i : items) v.push_back(i);
-  return Value::array(std::move(v));
-}
-Value dict(std::initializer_list<std::pair<const char*, Value>> items) {
-  OrderedMap<Value> map;
-  for (const auto& [k, v] : items) map.insert(Str(k), v);
-  return make_dict(std::move(map));
-}
-Value pt(double v) { return Value::length(Length::pt(v)); }
+using orvel::library::testing::text;
+using orvel::library::testing::str;
+using orvel::library::testing::plain_text_of;
+using orvel::library::testing::array;
+using orvel::library::testing::dict;
+using orvel::library::testing::pt;
 
 TEST(List, ConstructionErrorsAndItems) {
   struct Case {
@@ -89,10 +78,10 @@ TEST(List, ConstructionErrorsAndItems) {
     else
       EXPECT_EQ(got.rfind("error", 0), std::string::npos) << got;
   }
-  const Value three = make<ListElem>({{nullptr, text("a")}, {nullptr, str("b")}, {nullptr, Value()}});
+  const Value three = list_link_make<ListElem>({{nullptr, text("a")}, {nullptr, str("b")}, {nullptr, Value()}});
   ASSERT_EQ(as<ListElem>(three).children.items.size(), 3u);
-  EXPECT_EQ(plain(as<ListItem>(as<ListElem>(three).children.items[1]).body.v), "b");
-  EXPECT_TRUE(as<ListElem>(make<ListElem>({})).children.items.empty());
+  EXPECT_EQ(plain_text_of(as<ListItem>(as<ListElem>(three).children.items[1]).body.v), "b");
+  EXPECT_TRUE(as<ListElem>(list_link_make<ListElem>({})).children.items.empty());
 }
 
 TEST(List, MarkersByDepth) {
@@ -100,27 +89,27 @@ TEST(List, MarkersByDepth) {
   StyleChain none;
   std::string shown;
   for (uint64_t depth = 0; depth < 4; ++depth)
-    shown += plain(*resolve_bullet_marker(default_bullet_marker(), depth, engine, none, 0)) + " ";
+    shown += plain_text_of(*resolve_bullet_marker(default_bullet_marker(), depth, engine, none, 0)) + " ";
   EXPECT_EQ(shown, "\u2022 \u2023 \u2013 \u2022 ");
 
   // One marker serves every depth and reads back as that content.
-  const Value one = make<ListElem>({{"marker", array({text("*")})}});
+  const Value one = list_link_make<ListElem>({{"marker", array({text("*")})}});
   const BulletMarker& m = *as<ListElem>(one).marker;
-  EXPECT_EQ(plain(*resolve_bullet_marker(m, 3, engine, none, 0)), "*");
+  EXPECT_EQ(plain_text_of(*resolve_bullet_marker(m, 3, engine, none, 0)), "*");
   EXPECT_TRUE(FieldType<BulletMarker>::to_value(m).is(ValueKind::Content));
 
   // Numbers and strings in an array become text markers.
-  const Value mixed = make<ListElem>({{"marker", array({Value::integer(1), str("a")})}});
+  const Value mixed = list_link_make<ListElem>({{"marker", array({Value::integer(1), str("a")})}});
   const BulletMarker& m2 = *as<ListElem>(mixed).marker;
-  EXPECT_EQ(plain(*resolve_bullet_marker(m2, 0, engine, none, 0)), "1");
-  EXPECT_EQ(plain(*resolve_bullet_marker(m2, 1, engine, none, 0)), "a");
+  EXPECT_EQ(plain_text_of(*resolve_bullet_marker(m2, 0, engine, none, 0)), "1");
+  EXPECT_EQ(plain_text_of(*resolve_bullet_marker(m2, 1, engine, none, 0)), "a");
 }
 
 TEST(List, EveryMarkerArgumentIsTakenAndTheLastWins) {
   Args args = make_args({{"marker", str("a")}, {nullptr, text("x")}, {"marker", str("b")}});
   auto marker = take_named_marker(args);
   ASSERT_TRUE(marker.ok() && marker->has_value());
-  EXPECT_EQ(plain(FieldType<BulletMarker>::to_value(**marker)), "b");
+  EXPECT_EQ(plain_text_of(FieldType<BulletMarker>::to_value(**marker)), "b");
   EXPECT_EQ(args.items.size(), 1u);
   Args none = make_args({{nullptr, text("x")}});
   EXPECT_FALSE(take_named_marker(none)->has_value());
@@ -168,7 +157,7 @@ TEST(Enum, Labels) {
   const Numbering pattern = Numbering::pattern(*parse_numbering_pattern("1.a)"));
   const std::vector<uint64_t> no_parents, one_parent{1}, two_parents{1, 2};
   auto label = [&](const Numbering& n, bool full, const std::vector<uint64_t>& parents,
-                   uint64_t k) { return plain(*enum_item_label(n, full, parents, k, engine, none, 0)); };
+                   uint64_t k) { return plain_text_of(*enum_item_label(n, full, parents, k, engine, none, 0)); };
   EXPECT_EQ(label(default_enum_numbering(), false, no_parents, 1), "1.");
   EXPECT_EQ(label(default_enum_numbering(), false, one_parent, 2), "2.");
   EXPECT_EQ(label(pattern, false, no_parents, 2), "2)");
@@ -181,19 +170,19 @@ TEST(Enum, Labels) {
 }
 
 TEST(Enum, ConstructionErrorsAndArrays) {
-  const Value pair = make<EnumElem>({{nullptr, array({Value::integer(5), text("x")})}});
+  const Value pair = list_link_make<EnumElem>({{nullptr, array({Value::integer(5), text("x")})}});
   const auto& item = as<EnumItem>(as<EnumElem>(pair).children.items[0]);
   EXPECT_EQ(*item.number->custom, 5u);
-  EXPECT_EQ(construct<EnumElem>({{nullptr, array({Value::integer(1), text("x"), text("y")})}}),
+  EXPECT_EQ(list_link_construct<EnumElem>({{nullptr, array({Value::integer(1), text("x"), text("y")})}}),
             "error: array must contain exactly two entries @10");
-  EXPECT_EQ(construct<EnumElem>({{nullptr, Value::integer(3)}}),
+  EXPECT_EQ(list_link_construct<EnumElem>({{nullptr, Value::integer(3)}}),
             "error: expected array or content, found integer @10");
-  EXPECT_EQ(construct<EnumElem>({{"start", Value::integer(-1)}}),
+  EXPECT_EQ(list_link_construct<EnumElem>({{"start", Value::integer(-1)}}),
             "error: number must be at least zero @10");
-  EXPECT_EQ(construct<EnumItem>({{nullptr, Value::integer(-1)}, {nullptr, text("b")}}),
+  EXPECT_EQ(list_link_construct<EnumItem>({{nullptr, Value::integer(-1)}, {nullptr, text("b")}}),
             "error: number must be at least zero @10");
-  EXPECT_EQ(construct<EnumItem>({}), "error: missing argument: body @100");
-  const Value numbered = make<EnumItem>({{nullptr, text("b")}, {nullptr, Value::integer(5)}});
+  EXPECT_EQ(list_link_construct<EnumItem>({}), "error: missing argument: body @100");
+  const Value numbered = list_link_make<EnumItem>({{nullptr, text("b")}, {nullptr, Value::integer(5)}});
   EXPECT_EQ(*as<EnumItem>(numbered).number->custom, 5u);
 }
 
@@ -240,7 +229,7 @@ TEST(Link, ConstructionCastsTheDestination) {
     EXPECT_EQ(got.substr(0, std::string(c.want).size()), c.want) << got;
   }
   // An em part of a coordinate is dropped; the position reads back as given.
-  const Value pos = make<LinkElem>(
+  const Value pos = list_link_make<LinkElem>(
       {{nullptr, dict({{"page", Value::integer(2)}, {"x", Value::length(Length{0, 1})}, {"y", pt(3)}})},
        {nullptr, text("b")}});
   const Destination& d = *as<LinkElem>(pos).dest.dest;
@@ -248,7 +237,7 @@ TEST(Link, ConstructionCastsTheDestination) {
   EXPECT_EQ(d.page, 2u);
   EXPECT_TRUE(FieldType<LinkTarget>::to_value(as<LinkElem>(pos).dest).is(ValueKind::Dict));
   // A label link is made even when no element carries the label.
-  EXPECT_TRUE(as<LinkElem>(make<LinkElem>({{nullptr, Value::label(1)}, {nullptr, text("b")}}))
+  EXPECT_TRUE(as<LinkElem>(list_link_make<LinkElem>({{nullptr, Value::label(1)}, {nullptr, text("b")}}))
                   .dest.is_label());
 }
 
@@ -257,7 +246,7 @@ TEST(Link, BodyFromUrl) {
       {"https://a.org", "https://a.org"}, {"mailto:a@b", "a@b"}, {"tel:123", "123"},
       {"mailto:", ""},                    {"MAILTO:x", "MAILTO:x"},
   };
-  for (const auto& [url, shown] : cases) EXPECT_EQ(plain(link_body_from_url(url)), shown) << url;
+  for (const auto& [url, shown] : cases) EXPECT_EQ(plain_text_of(link_body_from_url(url)), shown) << url;
 }
 
 TEST(Link, UrlSafety) {
@@ -272,8 +261,8 @@ TEST(Link, UrlSafety) {
 }
 
 TEST(Link, MarkersCannotBeConstructed) {
-  EXPECT_EQ(construct<LinkMarker>({}), "error: cannot be constructed manually @100");
-  EXPECT_EQ(construct<DirectLinkElem>({}), "error: cannot be constructed manually @100");
+  EXPECT_EQ(list_link_construct<LinkMarker>({}), "error: cannot be constructed manually @100");
+  EXPECT_EQ(list_link_construct<DirectLinkElem>({}), "error: cannot be constructed manually @100");
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace utils = orvel::utils;
 
 namespace {
 
-constexpr SpanBits kSpan = 0x0003000000000010ULL;
+constexpr SpanBits kNumberingPatternSpan = 0x0003000000000010ULL;
 
 NumberingPattern parse(std::string_view text) {
   auto p = parse_numbering_pattern(text);
@@ -26,14 +26,14 @@ struct Applied {
   std::string text;
   std::vector<Diagnostic> warnings;
 };
-Applied apply(std::string_view pattern, std::vector<uint64_t> numbers, bool trimmed = false) {
+Applied numbering_pattern_apply(std::string_view pattern, std::vector<uint64_t> numbers, bool trimmed = false) {
   DiagnosticSink sink;
   utils::TrackedMut<DiagnosticSink> tracked(sink);
   EngineContext engine;
   engine.sink = &tracked;
   NumberingPattern p = parse(pattern);
   p.trimmed = trimmed;
-  auto out = numbering_pattern_apply(p, numbers, &engine, kSpan);
+  auto out = numbering_pattern_apply(p, numbers, &engine, kNumberingPatternSpan);
   EXPECT_TRUE(out.ok());
   return {out.ok() ? out->str() : "", sink.warnings()};
 }
@@ -103,7 +103,7 @@ TEST(NumberingPattern, AppliesPiecesLeftoverNumbersAndTrimming) {
       {"(1)", {4}, true, "4"},
   };
   for (const Case& c : cases) {
-    Applied out = apply(c.pattern, c.numbers, c.trimmed);
+    Applied out = numbering_pattern_apply(c.pattern, c.numbers, c.trimmed);
     EXPECT_EQ(out.text, c.expected) << c.pattern;
     EXPECT_TRUE(out.warnings.empty()) << c.pattern;
   }
@@ -137,7 +137,7 @@ TEST(NumberingPattern, WritesEachCountingKind) {
       {"ա", 1999, "ռջղթ"},
   };
   for (const Case& c : cases) {
-    Applied out = apply(c.pattern, {c.n});
+    Applied out = numbering_pattern_apply(c.pattern, {c.n});
     EXPECT_EQ(out.text, c.expected) << c.pattern << " " << c.n;
     EXPECT_TRUE(out.warnings.empty()) << c.pattern << " " << c.n;
   }
@@ -166,20 +166,20 @@ TEST(NumberingPattern, AKindThatCannotWriteANumberWarnsAndWritesDigits) {
        "7000"},
   };
   for (const Case& c : cases) {
-    Applied out = apply(c.pattern, {c.n});
+    Applied out = numbering_pattern_apply(c.pattern, {c.n});
     EXPECT_EQ(out.text, c.expected) << c.pattern;
     ASSERT_EQ(out.warnings.size(), 1u) << c.pattern;
     const Diagnostic& w = out.warnings[0];
     EXPECT_EQ(w.severity, Severity::Warning);
-    EXPECT_EQ(w.span, kSpan);
+    EXPECT_EQ(w.span, kNumberingPatternSpan);
     EXPECT_EQ(w.message.view(), c.message);
     ASSERT_EQ(w.hints.size(), 1u);
     EXPECT_EQ(w.hints[0].text.view(), "this will become a hard error in the future");
   }
   // Without an engine the first failure is the error.
-  auto bare = numbering_pattern_apply(parse("1.a"), std::vector<uint64_t>{3, 0, 0}, nullptr, kSpan);
+  auto bare = numbering_pattern_apply(parse("1.a"), std::vector<uint64_t>{3, 0, 0}, nullptr, kNumberingPatternSpan);
   EXPECT_EQ(bare.error().view(), "the numeral system `latin` cannot represent zero");
-  auto fine = numbering_pattern_apply(parse("i"), std::vector<uint64_t>{4}, nullptr, kSpan);
+  auto fine = numbering_pattern_apply(parse("i"), std::vector<uint64_t>{4}, nullptr, kNumberingPatternSpan);
   EXPECT_EQ(fine->view(), "iv");
 }
 

@@ -28,7 +28,7 @@ ParLineMarkerElem marker_elem() {
   return elem;
 }
 
-Value marker() { return make_content(marker_elem()); }
+Value par_line_marker_marker() { return make_content(marker_elem()); }
 
 TEST(ParLineMarker, OnlyLayoutMakesOne) {
   const ElementRecord& rec = element_record<ParLineMarkerElem>();
@@ -51,7 +51,7 @@ TEST(ParLineMarker, OnlyLayoutMakesOne) {
   EXPECT_TRUE(rec.fields.empty());
   EXPECT_FALSE(rec.field_id("numbering").has_value());
   EXPECT_FALSE(rec.field_id("number-margin").has_value());
-  EXPECT_EQ(debug_string(marker()),
+  EXPECT_EQ(debug_string(par_line_marker_marker()),
             "ParLineMarker { numbering: Pattern(1), number_align: Auto, number_margin: Start, "
             "number_clearance: Auto }");
 }
@@ -59,9 +59,9 @@ TEST(ParLineMarker, OnlyLayoutMakesOne) {
 // The flow tells lines apart by their markers' hashes, so every setting
 // must count, although none is a field.
 TEST(ParLineMarker, EverySettingCountsForHashAndEquality) {
-  const Value base = marker();
-  EXPECT_TRUE(value_equal(base, marker()));
-  EXPECT_EQ(content_data_hash(base.as_content()), content_data_hash(marker().as_content()));
+  const Value base = par_line_marker_marker();
+  EXPECT_TRUE(value_equal(base, par_line_marker_marker()));
+  EXPECT_EQ(content_data_hash(base.as_content()), content_data_hash(par_line_marker_marker().as_content()));
   struct Case {
     const char* what;
     void (*change)(ParLineMarkerElem&);
@@ -92,7 +92,7 @@ TEST(ParLineMarker, EverySettingCountsForHashAndEquality) {
 TEST(ParLineMarker, MarkersNeverStepTheirCounter) {
   MemoOff memo;
   Layout layout;
-  for (int i = 0; i < 5; ++i) layout.place(marker(), 1);
+  for (int i = 0; i < 5; ++i) layout.place(par_line_marker_marker(), 1);
   Location after = layout.probe(1);
   auto doc = layout.finish();
   Reader r(*doc);

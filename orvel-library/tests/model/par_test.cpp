@@ -8,23 +8,20 @@
 #include "orvel-library/foundations/repr.h"
 #include "orvel-library/model/par.h"
 #include "orvel-library/model/par_line.h"
+#include "../foundations/value_makers.h"
 
 using namespace orvel::library;
 
 namespace {
 
-Value pt(double v) { return Value::length(Length::pt(v)); }
-Value em(double v) { return Value::length(Length{0, v}); }
-Value pct(double v) { return Value::ratio(Ratio{v / 100}); }
-Value rel(double percent, double points) {
+using orvel::library::testing::pt;
+using orvel::library::testing::em;
+using orvel::library::testing::pct;
+Value par_rel(double percent, double points) {
   return Value::relative(Rel{Length::pt(points), Ratio{percent / 100}});
 }
 
-Value dict(std::initializer_list<std::pair<const char*, Value>> entries) {
-  OrderedMap<Value> map;
-  for (const auto& [k, v] : entries) map.insert(Str(k), v);
-  return make_dict(std::move(map));
-}
+using orvel::library::testing::dict;
 Value limits(Value min, Value max) { return dict({{"min", min}, {"max", max}}); }
 
 Args named(const char* name, Value v) {
@@ -87,9 +84,9 @@ TEST(Par, JustificationLimitsReportTheFirstFailure) {
        "`min` value of `spacing` is invalid (ratio must be positive)"},
       {dict({{"spacing", limits(pct(0), pct(150))}}),
        "`min` value of `spacing` is invalid (ratio must be positive)"},
-      {dict({{"spacing", limits(rel(90, 1), pct(150))}}),
+      {dict({{"spacing", limits(par_rel(90, 1), pct(150))}}),
        "`min` value of `spacing` is invalid (length must be negative or zero)"},
-      {dict({{"spacing", limits(pct(90), rel(110, -1))}}),
+      {dict({{"spacing", limits(pct(90), par_rel(110, -1))}}),
        "`max` value of `spacing` is invalid (length must be positive or zero)"},
       {dict({{"tracking", limits(em(0.01), em(0.02))}}),
        "`min` value of `tracking` is invalid (length must be negative or zero)"},

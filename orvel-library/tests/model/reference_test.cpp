@@ -18,6 +18,7 @@
 #include "orvel-library/model/quote.h"
 #include "orvel-library/model/terms.h"
 #include "orvel-library/text/space.h"
+#include "../foundations/value_makers.h"
 
 using namespace orvel::library;
 using orvel::library::testing::History;
@@ -39,11 +40,7 @@ Value ref_to(std::string_view label, std::optional<RefForm> form = {}) {
   return v;
 }
 
-std::string plain(const Value& content) {
-  std::string out;
-  content_plain_text(content, out);
-  return out;
-}
+using orvel::library::testing::plain_text_of;
 
 Numbering arabic() {
   auto p = parse_numbering_pattern("1");
@@ -87,13 +84,13 @@ TEST(Reference, PageFormShowsThePageSupplementOrTheNumberAlone) {
     Value supplement = with_supplement ? text_element_content(Str("Sheet")) : Value::none();
     auto doc = page_with(supplement);
     Reader r(*doc);
-    EXPECT_EQ(plain(page_supplement_tracked(loc(1), r.engine)), with_supplement ? "Sheet" : "");
+    EXPECT_EQ(plain_text_of(page_supplement_tracked(loc(1), r.engine)), with_supplement ? "Sheet" : "");
     auto shown = realize_reference(ref_to("h", RefForm::Page), 77, r.engine, StyleChain());
     ASSERT_TRUE(shown.ok()) << shown.error()[0].message.str();
     ASSERT_EQ(shown->as_content().elem, &element_record<DirectLinkElem>());
     const auto& link = static_cast<const DirectLinkElem&>(*shown->as_content().header);
     EXPECT_EQ(link.loc, loc(1));
-    EXPECT_EQ(plain(link.body.v), with_supplement ? "Sheet\u00a01" : "1");
+    EXPECT_EQ(plain_text_of(link.body.v), with_supplement ? "Sheet\u00a01" : "1");
     EXPECT_EQ(link.alt->view(), with_supplement ? "Sheet 1" : " 1");
   }
 }
@@ -172,7 +169,7 @@ TEST(CiteGroup, GivesTheStoredResultOrFailsToLocateTheGroup) {
   works.citations.emplace(loc(9), SourceResult<Value>(text_element_content(Str("[1]"))));
   auto shown = cite_group_realize(have, group, 12);
   ASSERT_TRUE(shown.ok());
-  EXPECT_EQ(plain(*shown), "[1]");
+  EXPECT_EQ(plain_text_of(*shown), "[1]");
 
   works.citations.erase(loc(9));
   works.citations.emplace(loc(9), SourceResult<Value>(support::err(error_at(3, Str("stored")))));
@@ -192,7 +189,7 @@ TEST(Quote, AttributionLineHoldsTheContentOrAProseCitation) {
   Value by_content = quote_attribution_line(Attribution{Attribution::Kind::Content, plato, 0}, 9);
   const auto& seq = static_cast<const SequenceElem&>(*by_content.as_content().header);
   ASSERT_EQ(seq.children.items.size(), 3u);
-  EXPECT_EQ(plain(seq.children.items[0]), "\u2014");
+  EXPECT_EQ(plain_text_of(seq.children.items[0]), "\u2014");
   EXPECT_EQ(seq.children.items[1].as_content().header, shared_space_content().as_content().header);
   EXPECT_EQ(seq.children.items[2].as_content().header, plato.as_content().header);
   EXPECT_EQ(by_content.span(), kDetachedSpan);
@@ -217,7 +214,7 @@ TEST(Quote, DepthAddsUpAndAlternatesTheMarks) {
   EXPECT_EQ(quote_depth_in(two), 2u);
   auto marks = [](const StyleChain& chain) {
     Value marked = quote_body_with_marks(text_element_content(Str("x")), chain);
-    return plain(marked);
+    return plain_text_of(marked);
   };
   EXPECT_EQ(marks(StyleChain()), "\u201cx\u201d");
   EXPECT_EQ(marks(one), "\u2018x\u2019");

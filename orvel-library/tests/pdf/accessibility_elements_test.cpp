@@ -13,9 +13,9 @@ using namespace orvel::library;
 namespace {
 
 const ElementRecord& artifact() { return element_record<ArtifactElem>(); }
-const ElementRecord& marker() { return element_record<PdfMarkerTag>(); }
+const ElementRecord& accessibility_elements_marker() { return element_record<PdfMarkerTag>(); }
 
-Value word(const char* text = "word") { return text_element_content(Str(text)); }
+Value accessibility_elements_word(const char* text = "word") { return text_element_content(Str(text)); }
 
 const ArtifactElem& as_artifact(const Value& v) {
   return static_cast<const ArtifactElem&>(*v.as_content().header);
@@ -61,7 +61,7 @@ TEST(ArtifactElem, ConstructTakesTheLastValidKindAndFailsAtTheFirstInvalidOne) {
     Args args(7, {});
     SpanBits span = 100;
     for (const Value& k : c.kinds) args.push_named(Str("kind"), k, span++);
-    args.push_positional(word());
+    args.push_positional(accessibility_elements_word());
     EngineContext engine;
     auto made = artifact().construct(engine, args);
     if (c.error) {
@@ -106,7 +106,7 @@ TEST(ArtifactElem, SetRuleTakesOnlyKindAndRealizationFillsAnUnsetKind) {
       {ArtifactKind::Bates, &inner, ArtifactKind::Bates},
   };
   for (const Case& c : cases) {
-    const Value made = artifact_content(c.own, word());
+    const Value made = artifact_content(c.own, accessibility_elements_word());
     EXPECT_EQ(as_artifact(made).kind, c.own);
     EXPECT_EQ(artifact().fields[0].get_or_style(*made.as_content().header, *c.chain)->as_str().view(),
               artifact_kind_name(c.expected));
@@ -118,7 +118,7 @@ TEST(ArtifactElem, SetRuleTakesOnlyKindAndRealizationFillsAnUnsetKind) {
 }
 
 TEST(ArtifactElem, AnUnsetKindDiffersFromOtherUntilRealized) {
-  const Value body = word();
+  const Value body = accessibility_elements_word();
   const Value unset = artifact_content(std::nullopt, body);
   const Value other = artifact_content(ArtifactKind::Other, body);
   EXPECT_NE(content_data_hash(unset.as_content()), content_data_hash(other.as_content()));
@@ -147,7 +147,7 @@ TEST(ArtifactElem, RecordAndNativeConstruction) {
   EXPECT_EQ(input.members()[5].value().as_str().view(), "redaction");
   EXPECT_EQ(input.members()[11].docs(), "Other artifacts.");
 
-  Value body = word();
+  Value body = accessibility_elements_word();
   body.set_span(42);
   const Value made = artifact_content(ArtifactKind::LineNumber, body);
   EXPECT_EQ(made.span(), 42u);
@@ -158,22 +158,22 @@ TEST(ArtifactElem, RecordAndNativeConstruction) {
 TEST(PdfMarkerTag, IsInternalAndHashesItsKind) {
   EngineContext engine;
   Args args(9, {});
-  args.push_positional(word());
-  auto made = marker().construct(engine, args);
+  args.push_positional(accessibility_elements_word());
+  auto made = accessibility_elements_marker().construct(engine, args);
   ASSERT_FALSE(made.ok());
   EXPECT_EQ(made.error()[0].message.view(), "cannot be constructed manually");
   EXPECT_EQ(made.error()[0].span, 9u);
-  auto set = marker().set(engine, args);
+  auto set = accessibility_elements_marker().set(engine, args);
   ASSERT_TRUE(set.ok());
   EXPECT_TRUE(set->empty());
   EXPECT_EQ(args.items.size(), 1u);  // nothing read
-  EXPECT_EQ(marker().name, "pdf-marker-tag");
-  EXPECT_EQ(marker().title, "Pdf Marker Tag");
-  EXPECT_TRUE(marker().has(Capability::Tagged));
-  EXPECT_EQ(marker().fields.size(), 1u);
+  EXPECT_EQ(accessibility_elements_marker().name, "pdf-marker-tag");
+  EXPECT_EQ(accessibility_elements_marker().title, "Pdf Marker Tag");
+  EXPECT_TRUE(accessibility_elements_marker().has(Capability::Tagged));
+  EXPECT_EQ(accessibility_elements_marker().fields.size(), 1u);
 
   using V = PdfMarkerTagKind::Variant;
-  Value body = word();
+  Value body = accessibility_elements_word();
   body.set_span(77);
   const Value kinds[] = {
       pdf_marker_outline_body(body),      pdf_marker_bibliography(false, body),
@@ -192,7 +192,7 @@ TEST(PdfMarkerTag, IsInternalAndHashesItsKind) {
   EXPECT_EQ(grid.kind, PdfMarkerTagKind::bibliography(true));
   EXPECT_EQ(static_cast<const PdfMarkerTag&>(*kinds[4].as_content().header).kind.variant,
             V::ListItemLabel);
-  const std::string debug = marker().debug(*kinds[2].as_content().header);
+  const std::string debug = accessibility_elements_marker().debug(*kinds[2].as_content().header);
   EXPECT_EQ(debug.substr(0, 25), "PdfMarkerTag { body: Text");
   EXPECT_EQ(debug.substr(debug.size() - 28), ", kind: Bibliography(true) }");
   EXPECT_EQ(pdf_marker_tag_kind_debug(PdfMarkerTagKind::of(V::TermsItemBody)), "TermsItemBody");

@@ -13,15 +13,15 @@ using namespace orvel::library::testing;
 
 namespace {
 
-Value word(const char* text = "x") { return text_element_content(Str(text)); }
+Value accessibility_functions_word(const char* text = "x") { return text_element_content(Str(text)); }
 
 template <class E>
-const E& elem_of(const Value& v) {
+const E& accessibility_functions_elem_of(const Value& v) {
   EXPECT_EQ(v.as_content().elem, &element_record<E>());
   return static_cast<const E&>(*v.as_content().header);
 }
 
-Value call(const FunctionRecord& f, std::initializer_list<std::pair<const char*, Value>> items) {
+Value accessibility_functions_call(const FunctionRecord& f, std::initializer_list<std::pair<const char*, Value>> items) {
   auto r = call_native(f, make_args(items));
   EXPECT_TRUE(r.ok()) << outcome(r);
   return r.ok() ? *r : Value();
@@ -30,7 +30,7 @@ Value call(const FunctionRecord& f, std::initializer_list<std::pair<const char*,
 // A labelled cell spanning two columns, as `table.cell(colspan: 2)[x] <l>`.
 Value spanning_cell() {
   TableCell cell;
-  cell.body = ContentValue{word()};
+  cell.body = ContentValue{accessibility_functions_word()};
   cell.colspan = PositiveInt{2};
   cell.label = 7;
   return make_content(std::move(cell));
@@ -39,18 +39,18 @@ Value spanning_cell() {
 }  // namespace
 
 TEST(PdfHeaderCell, MarksContentOrACellAsAHeaderWithItsLevelAndScope) {
-  Value plain_cell = call(pdf_header_cell(), {{nullptr, word()}});
-  const TableCell& plain = elem_of<TableCell>(plain_cell);
+  Value plain_cell = accessibility_functions_call(pdf_header_cell(), {{nullptr, accessibility_functions_word()}});
+  const TableCell& plain = accessibility_functions_elem_of<TableCell>(plain_cell);
   ASSERT_TRUE(plain.kind && !plain.kind->is_auto());
   EXPECT_EQ(*plain.kind->custom, CellKind::header(1, HeaderScope::Column));
   EXPECT_EQ(repr_string(plain.body.v), "[x]");
   EXPECT_FALSE(plain.colspan);
 
-  Value marked = call(pdf_header_cell(), {{"scope", Value::str(Str("both"))},
+  Value marked = accessibility_functions_call(pdf_header_cell(), {{"scope", Value::str(Str("both"))},
                                           {"level", Value::integer(3)},
                                           {"scope", Value::str(Str("row"))},
                                           {nullptr, spanning_cell()}});
-  const TableCell& cell = elem_of<TableCell>(marked);
+  const TableCell& cell = accessibility_functions_elem_of<TableCell>(marked);
   EXPECT_EQ(*cell.kind->custom, CellKind::header(3, HeaderScope::Row));
   ASSERT_TRUE(cell.colspan);
   EXPECT_EQ(cell.colspan->v, 2);
@@ -60,30 +60,30 @@ TEST(PdfHeaderCell, MarksContentOrACellAsAHeaderWithItsLevelAndScope) {
 }
 
 TEST(PdfDataCell, ReplacesAHeaderKind) {
-  Value header = call(pdf_header_cell(), {{nullptr, spanning_cell()}});
-  Value data = call(pdf_data_cell(), {{nullptr, header}});
-  const TableCell& cell = elem_of<TableCell>(data);
+  Value header = accessibility_functions_call(pdf_header_cell(), {{nullptr, spanning_cell()}});
+  Value data = accessibility_functions_call(pdf_data_cell(), {{nullptr, header}});
+  const TableCell& cell = accessibility_functions_elem_of<TableCell>(data);
   EXPECT_EQ(*cell.kind->custom, CellKind::data());
   EXPECT_EQ(cell.colspan->v, 2);
 }
 
 TEST(PdfTableSummary, SetsOrDropsTheSummaryOfACopy) {
   Value table = make_content(TableElem{});
-  Value summarized = call(pdf_table_summary(), {{"summary", Value::str(Str("Prices"))},
+  Value summarized = accessibility_functions_call(pdf_table_summary(), {{"summary", Value::str(Str("Prices"))},
                                                 {nullptr, table}});
-  const TableElem& with = elem_of<TableElem>(summarized);
+  const TableElem& with = accessibility_functions_elem_of<TableElem>(summarized);
   ASSERT_TRUE(with.summary && *with.summary);
   EXPECT_EQ(with.summary->value().view(), "Prices");
-  EXPECT_FALSE(elem_of<TableElem>(table).summary);
+  EXPECT_FALSE(accessibility_functions_elem_of<TableElem>(table).summary);
 
-  Value dropped = call(pdf_table_summary(), {{nullptr, summarized}});
-  const TableElem& without = elem_of<TableElem>(dropped);
+  Value dropped = accessibility_functions_call(pdf_table_summary(), {{nullptr, summarized}});
+  const TableElem& without = accessibility_functions_elem_of<TableElem>(dropped);
   ASSERT_TRUE(without.summary);
   EXPECT_FALSE(*without.summary);
 }
 
 TEST(PdfAccessibilityFunctions, ReportEachArgumentErrorAtItsSpan) {
-  const Value cell = word();
+  const Value cell = accessibility_functions_word();
   struct Row {
     const FunctionRecord& f;
     std::vector<std::pair<const char*, Value>> args;
@@ -104,7 +104,7 @@ TEST(PdfAccessibilityFunctions, ReportEachArgumentErrorAtItsSpan) {
       {pdf_data_cell(), {{nullptr, cell}, {"level", Value::integer(1)}},
        "error: unexpected argument: level @21"},
       {pdf_table_summary(), {{nullptr, Value::str(Str("x"))}}, "error: expected table @10"},
-      {pdf_table_summary(), {{nullptr, word()}}, "error: expected table @10"},
+      {pdf_table_summary(), {{nullptr, accessibility_functions_word()}}, "error: expected table @10"},
       {pdf_table_summary(), {{nullptr, Value::integer(1)}},
        "error: expected content, found integer @10"},
       {pdf_table_summary(), {{"summary", Value::integer(1)}, {nullptr, cell}},

@@ -22,7 +22,7 @@ orvel::syntax::FileId chapter() {
 }
 SpanBits in_chapter() { return orvel::syntax::Span::from_number(chapter(), 2).raw(); }
 
-SourceResult<Value> attach(Value path, Value data) {
+SourceResult<Value> attach_elem_attach(Value path, Value data) {
   const SpanBits span = in_chapter();
   Args args(span, {});
   args.items.push_back(Arg{std::nullopt, std::move(path), span, span});
@@ -34,7 +34,7 @@ SourceResult<Value> attach(Value path, Value data) {
 
 const AttachElem& as_attach(const Value& v) { return static_cast<const AttachElem&>(*v.as_content().header); }
 
-Hash128 hash_of(const Value& v) {
+Hash128 attach_elem_hash_of(const Value& v) {
   Hasher h;
   hash_value(h, v);
   return h.finish();
@@ -46,9 +46,9 @@ TEST(AttachElem, AStringAndAPathToOneFileShareNameAndBytesButNotIdentity) {
   const Value data = bytes_of_str(Str("a,b\n1,2\n"));
   auto rooted = resolve_rooted_path(PathOrStr(Str("data/readings.csv")), chapter());
   ASSERT_TRUE(rooted.ok());
-  auto from_text = attach(Value::str(Str("data/readings.csv")), data);
-  auto from_path = attach(path_value(*rooted), data);
-  auto text_again = attach(Value::str(Str("data/readings.csv")), data);
+  auto from_text = attach_elem_attach(Value::str(Str("data/readings.csv")), data);
+  auto from_path = attach_elem_attach(path_value(*rooted), data);
+  auto text_again = attach_elem_attach(Value::str(Str("data/readings.csv")), data);
   ASSERT_TRUE(from_text.ok() && from_path.ok() && text_again.ok());
 
   const AttachElem& t = as_attach(*from_text);
@@ -58,7 +58,7 @@ TEST(AttachElem, AStringAndAPathToOneFileShareNameAndBytesButNotIdentity) {
   EXPECT_EQ(bytes_hash(*p.data.bytes), bytes_hash(*t.data.bytes));
 
   EXPECT_FALSE(value_equal(*from_text, *from_path));
-  EXPECT_NE(hash_of(*from_text), hash_of(*from_path));
+  EXPECT_NE(attach_elem_hash_of(*from_text), attach_elem_hash_of(*from_path));
   EXPECT_TRUE(value_equal(*from_text, *text_again));
-  EXPECT_EQ(hash_of(*from_text), hash_of(*text_again));
+  EXPECT_EQ(attach_elem_hash_of(*from_text), attach_elem_hash_of(*text_again));
 }

@@ -4,13 +4,14 @@
 
 #include "../foundations/native_call.h"
 #include "orvel-library/foundations/content.h"
+#include "../foundations/value_makers.h"
 
 using namespace orvel::library;
 using namespace orvel::library::testing;
 
 namespace {
 
-Value str(const char* s) { return Value::str(Str(s)); }
+using orvel::library::testing::str;
 
 // The case setting a text element under the content would read.
 std::optional<LetterCase> case_inside(const Value& content) {

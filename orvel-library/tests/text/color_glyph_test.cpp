@@ -11,12 +11,13 @@
 
 #include "../../src/text/color_glyph/color_glyph_parts.h"
 #include "font_fixtures.h"
+#include "../foundations/value_makers.h"
 
 namespace orvel::library {
 namespace {
 
 using Kind = ColorGlyphDrawing::Kind;
-constexpr double kPt = 127.0;
+using orvel::library::testing::kPt;
 
 // The glyph ids of generated/color-glyphs.ttf (see make_color_fonts.py).
 constexpr GlyphId kNotdef = 0, kSpace = 1, kLayers = 4, kGrad = 5, kSweep = 6, kMultiply = 7, kSrcOver = 8,
@@ -210,12 +211,12 @@ struct TableSpan {
   size_t record, offset, length;
 };
 
-std::vector<uint8_t> bytes_of(const std::string& name) {
+std::vector<uint8_t> color_glyph_bytes_of(const std::string& name) {
   auto src = read_fixture_bytes(name);
   return std::vector<uint8_t>(src->bytes().begin(), src->bytes().end());
 }
 
-uint32_t be32(const std::vector<uint8_t>& b, size_t at) {
+uint32_t color_glyph_be32(const std::vector<uint8_t>& b, size_t at) {
   return uint32_t{b[at]} << 24 | uint32_t{b[at + 1]} << 16 | uint32_t{b[at + 2]} << 8 | b[at + 3];
 }
 
@@ -224,7 +225,7 @@ std::optional<TableSpan> find_table(const std::vector<uint8_t>& b, const char* t
   for (size_t i = 0; i < count; ++i) {
     const size_t rec = 12 + i * 16;
     if (std::equal(tag, tag + 4, b.begin() + static_cast<std::ptrdiff_t>(rec)))
-      return TableSpan{rec, be32(b, rec + 8), be32(b, rec + 12)};
+      return TableSpan{rec, color_glyph_be32(b, rec + 8), color_glyph_be32(b, rec + 12)};
   }
   return std::nullopt;
 }
@@ -257,7 +258,7 @@ TEST(ColorGlyph, TruncatedAndGarbledTablesNeverCrash) {
   };
   std::mt19937 rng(85);
   for (const Source& s : sources) {
-    const std::vector<uint8_t> original = bytes_of(s.file);
+    const std::vector<uint8_t> original = color_glyph_bytes_of(s.file);
     for (const char* tag : s.tables) {
       SCOPED_TRACE(std::string(s.file) + " " + tag);
       std::optional<TableSpan> t = find_table(original, tag);

@@ -6,23 +6,24 @@
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/foundations/element_glue.h"
 #include "orvel-library/text/underline.h"
+#include "../foundations/value_makers.h"
 
 using namespace orvel::library;
 using namespace orvel::library::testing;
 
 namespace {
 
-Value red() {
+Value decoration_red() {
   Color c;
   c.process = ProcessColor{ColorSpace::Rgb, {1, 0, 0, 1}};
   return Value::color(c);
 }
-Value pt(double v) { return Value::length(Length::pt(v)); }
+using orvel::library::testing::pt;
 
-DecoStroke stroke_of(Value v) { return *cast_deco_stroke(std::move(v)); }
+DecoStroke decoration_stroke_of(Value v) { return *cast_deco_stroke(std::move(v)); }
 DecoStroke thickness_and_paint(double points) {
-  DecoStroke s = stroke_of(pt(points));
-  s.stroke->paint = Smart<Paint>::of(*cast_paint(red()));
+  DecoStroke s = decoration_stroke_of(pt(points));
+  s.stroke->paint = Smart<Paint>::of(*cast_paint(decoration_red()));
   return s;
 }
 
@@ -43,16 +44,16 @@ Styles one(Property p) {
 const ElementRecord& underline() { return element_record<UnderlineElem>(); }
 
 TEST(DecoStroke, CastsEachAcceptedKindAndNamesThemAllOnAMismatch) {
-  EXPECT_TRUE(stroke_of(Value::auto_()).is_auto());
-  EXPECT_EQ(stroke_of(pt(2)).stroke->thickness.custom->abs, Length::pt(2).abs);
-  EXPECT_FALSE(stroke_of(pt(2)).stroke->paint.custom.has_value());
-  EXPECT_TRUE(stroke_of(red()).stroke->paint.custom.has_value());
-  EXPECT_TRUE(stroke_of(red()).stroke->thickness.is_auto());
+  EXPECT_TRUE(decoration_stroke_of(Value::auto_()).is_auto());
+  EXPECT_EQ(decoration_stroke_of(pt(2)).stroke->thickness.custom->abs, Length::pt(2).abs);
+  EXPECT_FALSE(decoration_stroke_of(pt(2)).stroke->paint.custom.has_value());
+  EXPECT_TRUE(decoration_stroke_of(decoration_red()).stroke->paint.custom.has_value());
+  EXPECT_TRUE(decoration_stroke_of(decoration_red()).stroke->thickness.is_auto());
 
   OrderedMap<Value> map;
   map.insert(Str("thickness"), pt(3));
   map.insert(Str("cap"), Value::str(Str("round")));
-  DecoStroke from_dict = stroke_of(make_dict(std::move(map)));
+  DecoStroke from_dict = decoration_stroke_of(make_dict(std::move(map)));
   EXPECT_EQ(from_dict.stroke->thickness.custom->abs, Length::pt(3).abs);
   EXPECT_EQ(*from_dict.stroke->cap.custom, LineCap::Round);
 
@@ -63,40 +64,40 @@ TEST(DecoStroke, CastsEachAcceptedKindAndNamesThemAllOnAMismatch) {
 }
 
 TEST(DecoStroke, FoldTakesUnsetPartsFromOutsideUnlessEitherIsAuto) {
-  DecoStroke folded = fold_deco_stroke(stroke_of(pt(2)), stroke_of(red()));
+  DecoStroke folded = fold_deco_stroke(decoration_stroke_of(pt(2)), decoration_stroke_of(decoration_red()));
   EXPECT_EQ(folded.stroke->thickness.custom->abs, Length::pt(2).abs);
   EXPECT_TRUE(folded.stroke->paint.custom.has_value());
   // The inner thickness is kept over the outer one.
-  EXPECT_EQ(fold_deco_stroke(stroke_of(pt(2)), stroke_of(pt(5))).stroke->thickness.custom->abs,
+  EXPECT_EQ(fold_deco_stroke(decoration_stroke_of(pt(2)), decoration_stroke_of(pt(5))).stroke->thickness.custom->abs,
             Length::pt(2).abs);
-  EXPECT_TRUE(fold_deco_stroke(stroke_of(Value::auto_()), thickness_and_paint(2)).is_auto());
-  EXPECT_FALSE(fold_deco_stroke(stroke_of(pt(2)), DecoStroke{}).stroke->paint.custom.has_value());
+  EXPECT_TRUE(fold_deco_stroke(decoration_stroke_of(Value::auto_()), thickness_and_paint(2)).is_auto());
+  EXPECT_FALSE(fold_deco_stroke(decoration_stroke_of(pt(2)), DecoStroke{}).stroke->paint.custom.has_value());
 }
 
 TEST(DecoStroke, ChainFoldsInnermostFirstAndStopsAtAnAutomaticValue) {
   Styles outer = one(stroke_property(underline(), thickness_and_paint(2)));
-  Styles inner = one(stroke_property(underline(), stroke_of(Value::auto_())));
+  Styles inner = one(stroke_property(underline(), decoration_stroke_of(Value::auto_())));
   StyleChain outer_chain(outer);
   StyleChain chain = outer_chain.chain(inner);
   EXPECT_TRUE(deco_stroke_in(chain, underline(), DecoStroke{}).is_auto());
 
-  Styles thin = one(stroke_property(underline(), stroke_of(pt(1))));
+  Styles thin = one(stroke_property(underline(), decoration_stroke_of(pt(1))));
   StyleChain thin_chain = outer_chain.chain(thin);
   DecoStroke s = deco_stroke_in(thin_chain, underline(), DecoStroke{});
   EXPECT_EQ(s.stroke->thickness.custom->abs, Length::pt(1).abs);
   EXPECT_TRUE(s.stroke->paint.custom.has_value());
 
   // Another element's stroke does not count; nothing set gives the default.
-  Styles other = one(stroke_property(element_record<SequenceElem>(), stroke_of(pt(9))));
+  Styles other = one(stroke_property(element_record<SequenceElem>(), decoration_stroke_of(pt(9))));
   StyleChain other_chain(other);
   EXPECT_TRUE(deco_stroke_in(other_chain, underline(), DecoStroke{}).is_auto());
-  EXPECT_EQ(deco_stroke_in(other_chain, underline(), stroke_of(pt(4))).stroke->thickness.custom->abs,
+  EXPECT_EQ(deco_stroke_in(other_chain, underline(), decoration_stroke_of(pt(4))).stroke->thickness.custom->abs,
             Length::pt(4).abs);
 }
 
 TEST(Underline, OwnStrokeFoldsOverTheSetRule) {
   EngineContext engine;
-  Args set_args = make_args({{"stroke", red()}});
+  Args set_args = make_args({{"stroke", decoration_red()}});
   auto set = underline().set(engine, set_args);
   ASSERT_TRUE(set.ok());
   StyleChain chain(*set);

@@ -26,11 +26,11 @@ FontInfo face(std::string family, FontVariant v = {}, uint32_t flags = 0,
   return info;
 }
 
-VariationAxis axis(const char (&tag)[5], float min, float max) {
+VariationAxis font_book_axis(const char (&tag)[5], float min, float max) {
   return {font_tag(tag), min, max, min};
 }
 
-std::string utf8(std::u32string_view s) {
+std::string font_book_utf8(std::u32string_view s) {
   std::string out;
   for (char32_t c : s) orvel::utils::append_utf8(out, c);
   return out;
@@ -92,31 +92,31 @@ TEST(FontBook, VariantDistanceFollowsTheFacesAxes) {
   const std::vector<Case> cases = {
       {"normal against italic", face("A"), {kItalic}, {2, 0, 0}},
       {"italic against oblique", face("A", {kItalic}), {kOblique}, {1, 0, 0}},
-      {"ital axis serves italic", face("A", regular, 0, {axis("ital", 0, 1)}), {kItalic}, {0, 0, 0}},
-      {"ital axis, oblique on a normal face", face("A", regular, 0, {axis("ital", 0, 1)}), {kOblique},
+      {"ital axis serves italic", face("A", regular, 0, {font_book_axis("ital", 0, 1)}), {kItalic}, {0, 0, 0}},
+      {"ital axis, oblique on a normal face", face("A", regular, 0, {font_book_axis("ital", 0, 1)}), {kOblique},
        {1, 0, 0}},
-      {"ital axis, oblique on an oblique face", face("A", {kOblique}, 0, {axis("ital", 0, 1)}), {kOblique},
+      {"ital axis, oblique on an oblique face", face("A", {kOblique}, 0, {font_book_axis("ital", 0, 1)}), {kOblique},
        {0, 0, 0}},
-      {"ital axis keeps normal", face("A", {kItalic}, 0, {axis("ital", 0, 1)}), {kNormal}, {2, 0, 0}},
-      {"slnt axis, italic", face("A", regular, 0, {axis("slnt", -12, 0)}), {kItalic}, {1, 0, 0}},
-      {"slnt axis, oblique", face("A", regular, 0, {axis("slnt", -12, 0)}), {kOblique}, {0, 0, 0}},
-      {"wght 300..700 inside", face("A", regular, 0, {axis("wght", 300, 700)}), {kNormal, 300}, {0, 0, 0}},
-      {"wght 300..700 at the top", face("A", regular, 0, {axis("wght", 300, 700)}), {kNormal, 700},
+      {"ital axis keeps normal", face("A", {kItalic}, 0, {font_book_axis("ital", 0, 1)}), {kNormal}, {2, 0, 0}},
+      {"slnt axis, italic", face("A", regular, 0, {font_book_axis("slnt", -12, 0)}), {kItalic}, {1, 0, 0}},
+      {"slnt axis, oblique", face("A", regular, 0, {font_book_axis("slnt", -12, 0)}), {kOblique}, {0, 0, 0}},
+      {"wght 300..700 inside", face("A", regular, 0, {font_book_axis("wght", 300, 700)}), {kNormal, 300}, {0, 0, 0}},
+      {"wght 300..700 at the top", face("A", regular, 0, {font_book_axis("wght", 300, 700)}), {kNormal, 700},
        {0, 0, 0}},
-      {"wght 300..700 above", face("A", regular, 0, {axis("wght", 300, 700)}), {kNormal, 800},
+      {"wght 300..700 above", face("A", regular, 0, {font_book_axis("wght", 300, 700)}), {kNormal, 800},
        {0, 0, 100}},
-      {"wght 300..700 below", face("A", regular, 0, {axis("wght", 300, 700)}), {kNormal, 100},
+      {"wght 300..700 below", face("A", regular, 0, {font_book_axis("wght", 300, 700)}), {kNormal, 100},
        {0, 0, 200}},
-      {"wght 1..1000 counts as 100..900", face("A", regular, 0, {axis("wght", 1, 1000)}),
+      {"wght 1..1000 counts as 100..900", face("A", regular, 0, {font_book_axis("wght", 1, 1000)}),
        {kNormal, 100}, {0, 0, 0}},
-      {"wght 1..1000 at 900", face("A", regular, 0, {axis("wght", 1, 1000)}), {kNormal, 900},
+      {"wght 1..1000 at 900", face("A", regular, 0, {font_book_axis("wght", 1, 1000)}), {kNormal, 900},
        {0, 0, 0}},
       {"the last of two wght axes counts",
-       face("A", regular, 0, {axis("wght", 100, 900), axis("wght", 500, 600)}), {kNormal, 400},
+       face("A", regular, 0, {font_book_axis("wght", 100, 900), font_book_axis("wght", 500, 600)}), {kNormal, 400},
        {0, 0, 100}},
-      {"wdth 25..150 reaches 1500", face("A", regular, 0, {axis("wdth", 25, 150)}),
+      {"wdth 25..150 reaches 1500", face("A", regular, 0, {font_book_axis("wdth", 25, 150)}),
        {kNormal, 400, 2000}, {0, 0.5, 0}},
-      {"wdth 25..150 starts at 500", face("A", regular, 0, {axis("wdth", 25, 150)}),
+      {"wdth 25..150 starts at 500", face("A", regular, 0, {font_book_axis("wdth", 25, 150)}),
        {kNormal, 400, 500}, {0, 0, 0}},
       {"static stretch", face("A", {kNormal, 400, 750}), {kNormal, 400, 1000}, {0, 0.25, 0}},
       {"weight in 16 bits", face("A", {kNormal, 65535}), {kNormal, 100}, {0, 0, 65435}},
@@ -168,13 +168,13 @@ TEST(FontBook, FallbackDecidesByTheFirstVisibleCharacter) {
     std::optional<size_t> want;
   };
   const std::vector<Case> cases = {
-      {"space, zero-width space, then x", utf8(U" \u200Bx"), 0},
-      {"only x decides, not what follows", utf8(U"x\u0436"), 0},
-      {"cyrillic", utf8(U"\u00A0\u0436"), 1},
+      {"space, zero-width space, then x", font_book_utf8(U" \u200Bx"), 0},
+      {"only x decides, not what follows", font_book_utf8(U"x\u0436"), 0},
+      {"cyrillic", font_book_utf8(U"\u00A0\u0436"), 1},
       {"spaces only", "   \t\n", std::nullopt},
-      {"a variation selector alone", utf8(U"\uFE0F"), std::nullopt},
+      {"a variation selector alone", font_book_utf8(U"\uFE0F"), std::nullopt},
       {"empty text", "", std::nullopt},
-      {"no face covers it", utf8(U"\u4E00"), std::nullopt},
+      {"no face covers it", font_book_utf8(U"\u4E00"), std::nullopt},
   };
   for (const Case& c : cases)
     EXPECT_EQ(font_book_select_fallback(*book, nullptr, {}, c.text), c.want) << c.what;

@@ -14,8 +14,8 @@
 namespace orvel::library {
 namespace {
 
-constexpr uint32_t tag(const char (&t)[5]) { return font_tag(t); }
-VariationAxis axis(const char (&t)[5], float min, float max) { return {tag(t), min, max, min}; }
+constexpr uint32_t font_instance_tag(const char (&t)[5]) { return font_tag(t); }
+VariationAxis font_instance_axis(const char (&t)[5], float min, float max) { return {font_instance_tag(t), min, max, min}; }
 
 std::string coords_text(const VariationCoords& c) {
   std::string out;
@@ -47,32 +47,32 @@ TEST(VariationCoords, DerivedFromTheVariantSizeAndRawVariations) {
     const char* expected;
   } cases[] = {
       {"no axes", {}, {FontStyle::Italic, 700, 500}, Length::pt(30).abs, {}, ""},
-      {"italic takes the strongest slant left of 0", {axis("slnt", -12, 0)}, italic, k11pt, {}, "slnt=-12"},
-      {"or right of it", {axis("slnt", 0, 20)}, italic, k11pt, {}, "slnt=20"},
-      {"a fixed slant gives nothing", {axis("slnt", 0, 0)}, italic, k11pt, {}, ""},
-      {"normal sets no slant", {axis("slnt", -12, 0)}, normal, k11pt, {}, ""},
-      {"oblique falls back on ital", {axis("ital", 0, 1)}, oblique, k11pt, {}, "ital=1"},
-      {"ital is clamped", {axis("ital", 0, 0.5)}, italic, k11pt, {}, "ital=0.5"},
-      {"italic prefers ital", {axis("slnt", -12, 0), axis("ital", 0, 1)}, italic, k11pt, {}, "ital=1"},
-      {"oblique prefers slnt", {axis("slnt", -12, 0), axis("ital", 0, 1)}, oblique, k11pt, {}, "slnt=-12"},
-      {"weight clamped", {axis("wght", 300, 600)}, {FontStyle::Normal, 700, 1000}, k11pt, {}, "wght=600"},
-      {"stretch in percent, clamped", {axis("wdth", 75, 100)}, {FontStyle::Normal, 400, 1250}, k11pt, {}, "wdth=100"},
-      {"stretch inside the range", {axis("wdth", 50, 200)}, {FontStyle::Normal, 400, 875}, k11pt, {}, "wdth=87.5"},
-      {"small optical size", {axis("opsz", 8, 144)}, normal, Length::pt(6).abs, {}, "opsz=8"},
-      {"optical size in points", {axis("opsz", 8, 144)}, normal, k11pt, {}, "opsz=11"},
-      {"sorted by tag", {axis("wght", 100, 900), axis("opsz", 8, 144), axis("wdth", 50, 200)}, normal, k11pt, {},
+      {"italic takes the strongest slant left of 0", {font_instance_axis("slnt", -12, 0)}, italic, k11pt, {}, "slnt=-12"},
+      {"or right of it", {font_instance_axis("slnt", 0, 20)}, italic, k11pt, {}, "slnt=20"},
+      {"a fixed slant gives nothing", {font_instance_axis("slnt", 0, 0)}, italic, k11pt, {}, ""},
+      {"normal sets no slant", {font_instance_axis("slnt", -12, 0)}, normal, k11pt, {}, ""},
+      {"oblique falls back on ital", {font_instance_axis("ital", 0, 1)}, oblique, k11pt, {}, "ital=1"},
+      {"ital is clamped", {font_instance_axis("ital", 0, 0.5)}, italic, k11pt, {}, "ital=0.5"},
+      {"italic prefers ital", {font_instance_axis("slnt", -12, 0), font_instance_axis("ital", 0, 1)}, italic, k11pt, {}, "ital=1"},
+      {"oblique prefers slnt", {font_instance_axis("slnt", -12, 0), font_instance_axis("ital", 0, 1)}, oblique, k11pt, {}, "slnt=-12"},
+      {"weight clamped", {font_instance_axis("wght", 300, 600)}, {FontStyle::Normal, 700, 1000}, k11pt, {}, "wght=600"},
+      {"stretch in percent, clamped", {font_instance_axis("wdth", 75, 100)}, {FontStyle::Normal, 400, 1250}, k11pt, {}, "wdth=100"},
+      {"stretch inside the range", {font_instance_axis("wdth", 50, 200)}, {FontStyle::Normal, 400, 875}, k11pt, {}, "wdth=87.5"},
+      {"small optical size", {font_instance_axis("opsz", 8, 144)}, normal, Length::pt(6).abs, {}, "opsz=8"},
+      {"optical size in points", {font_instance_axis("opsz", 8, 144)}, normal, k11pt, {}, "opsz=11"},
+      {"sorted by tag", {font_instance_axis("wght", 100, 900), font_instance_axis("opsz", 8, 144), font_instance_axis("wdth", 50, 200)}, normal, k11pt, {},
        "opsz=11 wdth=100 wght=400"},
-      {"a raw variation overrides", {axis("wght", 100, 900)}, {FontStyle::Normal, 700, 1000}, k11pt,
+      {"a raw variation overrides", {font_instance_axis("wght", 100, 900)}, {FontStyle::Normal, 700, 1000}, k11pt,
        raw({{"wght", 400}}), "wght=400"},
       {"the later raw variation wins", {}, normal, k11pt, raw({{"wght", 300}, {"XHGT", 2}, {"wght", 500}}),
        "XHGT=2 wght=500"},
-      {"a tag the font lacks stays", {axis("wght", 100, 900)}, normal, k11pt, raw({{"abcd", 1}}),
+      {"a tag the font lacks stays", {font_instance_axis("wght", 100, 900)}, normal, k11pt, raw({{"abcd", 1}}),
        "abcd=1 wght=400"},
-      {"the last axis of a tag counts", {axis("wght", 100, 200), axis("wght", 500, 900)}, normal, k11pt, {},
+      {"the last axis of a tag counts", {font_instance_axis("wght", 100, 200), font_instance_axis("wght", 500, 900)}, normal, k11pt, {},
        "wght=500"},
       // An axis whose minimum lies above its maximum cannot be clamped into.
-      {"a reversed axis derives nothing", {axis("wght", 600, 300), axis("slnt", 0, -12)}, italic, k11pt, {}, ""},
-      {"a reversed axis still takes raw values", {axis("wght", 600, 300)}, normal, k11pt,
+      {"a reversed axis derives nothing", {font_instance_axis("wght", 600, 300), font_instance_axis("slnt", 0, -12)}, italic, k11pt, {}, ""},
+      {"a reversed axis still takes raw values", {font_instance_axis("wght", 600, 300)}, normal, k11pt,
        raw({{"wght", 450}}), "wght=450"},
   };
   for (const Case& c : cases)
@@ -82,13 +82,13 @@ TEST(VariationCoords, DerivedFromTheVariantSizeAndRawVariations) {
   // Many raw variations leave the stack buffer.
   FontVariations many;
   for (int i = 0; i < 20; ++i) many.push_back({OpenTypeTag::of("aaaa"), float(i)});
-  EXPECT_EQ(coords_text(derive_variation_coords({axis("wght", 1, 1000)}, normal, k11pt, many)),
+  EXPECT_EQ(coords_text(derive_variation_coords({font_instance_axis("wght", 1, 1000)}, normal, k11pt, many)),
             "aaaa=19 wght=400");
 }
 
 TEST(VariationCoords, FindsTheRegisteredAxes) {
-  const std::vector<VariationAxis> axes = {axis("wght", 1, 2), axis("XOPQ", 0, 1), axis("opsz", 6, 72),
-                                           axis("wght", 3, 4)};
+  const std::vector<VariationAxis> axes = {font_instance_axis("wght", 1, 2), font_instance_axis("XOPQ", 0, 1), font_instance_axis("opsz", 6, 72),
+                                           font_instance_axis("wght", 3, 4)};
   const VariationAxes found = find_variation_axes(axes);
   EXPECT_EQ(found.wght, &axes[3]);
   EXPECT_EQ(found.opsz, &axes[2]);
@@ -97,30 +97,30 @@ TEST(VariationCoords, FindsTheRegisteredAxes) {
   EXPECT_EQ(found.wdth, nullptr);
 }
 
-void expect_near(const std::string& what, double got, double want) {
+void font_instance_expect_near(const std::string& what, double got, double want) {
   EXPECT_NEAR(got, want, 1e-9) << what;
 }
 
 void expect_metrics(const char* what, const FontMetrics& m, const FontMetrics& want) {
   const std::string w = what;
-  expect_near(w + " ascender", m.ascender, want.ascender);
-  expect_near(w + " descender", m.descender, want.descender);
-  expect_near(w + " cap height", m.cap_height, want.cap_height);
-  expect_near(w + " x-height", m.x_height, want.x_height);
+  font_instance_expect_near(w + " ascender", m.ascender, want.ascender);
+  font_instance_expect_near(w + " descender", m.descender, want.descender);
+  font_instance_expect_near(w + " cap height", m.cap_height, want.cap_height);
+  font_instance_expect_near(w + " x-height", m.x_height, want.x_height);
   for (auto [name, got, exp] : {std::tuple{"strikethrough", m.strikethrough, want.strikethrough},
                                 std::tuple{"underline", m.underline, want.underline},
                                 std::tuple{"overline", m.overline, want.overline}}) {
-    expect_near(w + " " + name + " position", got.position, exp.position);
-    expect_near(w + " " + name + " thickness", got.thickness, exp.thickness);
+    font_instance_expect_near(w + " " + name + " position", got.position, exp.position);
+    font_instance_expect_near(w + " " + name + " thickness", got.thickness, exp.thickness);
   }
   for (auto [name, got, exp] : {std::tuple{"subscript", m.subscript, want.subscript},
                                 std::tuple{"superscript", m.superscript, want.superscript}}) {
     ASSERT_EQ(got.has_value(), exp.has_value()) << w << " " << name;
     if (!got) continue;
-    expect_near(w + " " + name + " width", got->width, exp->width);
-    expect_near(w + " " + name + " height", got->height, exp->height);
-    expect_near(w + " " + name + " x offset", got->horizontal_offset, exp->horizontal_offset);
-    expect_near(w + " " + name + " y offset", got->vertical_offset, exp->vertical_offset);
+    font_instance_expect_near(w + " " + name + " width", got->width, exp->width);
+    font_instance_expect_near(w + " " + name + " height", got->height, exp->height);
+    font_instance_expect_near(w + " " + name + " x offset", got->horizontal_offset, exp->horizontal_offset);
+    font_instance_expect_near(w + " " + name + " y offset", got->vertical_offset, exp->vertical_offset);
   }
 }
 

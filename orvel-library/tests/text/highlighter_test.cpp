@@ -7,7 +7,7 @@
 #include "../../src/text/highlight/highlighter.h"
 #include "../../src/text/highlight/internal.h"
 
-using namespace orvel::library::highlight;
+namespace orvel::library::highlight {
 
 namespace {
 
@@ -18,7 +18,7 @@ std::shared_ptr<const SyntaxSet> load_one(const std::string& text) {
   return set.ok() ? *set : nullptr;
 }
 
-std::string fixture(const std::string& name) {
+std::string highlighter_fixture(const std::string& name) {
   std::string path = LW_TEST_DIR;
   path.append("/fixtures/syntax-tests/").append(name);
   std::ifstream in(path);
@@ -40,7 +40,7 @@ std::string hex(Color c) {
   return buf;
 }
 
-std::vector<std::uint8_t> bytes(std::string_view s) { return {s.begin(), s.end()}; }
+std::vector<std::uint8_t> highlighter_bytes(std::string_view s) { return {s.begin(), s.end()}; }
 
 }  // namespace
 
@@ -48,7 +48,7 @@ TEST(HighlightSyntaxes, EachBuiltInSyntaxPassesItsSyntaxTest) {
   for (const char* file : {"syntax_test_plain.txt", "syntax_test_json.json", "syntax_test_diff.diff",
                            "syntax_test_shell.sh", "syntax_test_python.py", "syntax_test_c.c",
                            "syntax_test_javascript.js"}) {
-    auto failures = run_syntax_test(*builtin_syntax_set(), fixture(file));
+    auto failures = run_syntax_test(*builtin_syntax_set(), highlighter_fixture(file));
     std::string all;
     for (auto& f : failures) all += "\n  " + f;
     EXPECT_TRUE(failures.empty()) << file << ":" << all;
@@ -493,7 +493,7 @@ TEST(HighlightThemes, ReadsPropertyListsWithSelectorsAndScoring) {
 </dict>
 </plist>
 )";
-  auto theme = parse_theme(bytes(plist));
+  auto theme = parse_theme(highlighter_bytes(plist));
   ASSERT_TRUE(theme.ok()) << theme.error().message;
   const Theme& t = **theme;
   EXPECT_EQ(t.name(), "Night");
@@ -541,7 +541,7 @@ TEST(HighlightThemes, MalformedThemesFail) {
        "Type mismatch for key: settings", std::nullopt},
   };
   for (const Case& c : cases) {
-    auto theme = parse_theme(bytes(c.text));
+    auto theme = parse_theme(highlighter_bytes(c.text));
     ASSERT_FALSE(theme.ok()) << c.what;
     EXPECT_EQ(theme.error().message, c.message) << c.what;
     EXPECT_EQ(theme.error().position.has_value(), c.line.has_value()) << c.what;
@@ -563,3 +563,5 @@ TEST(HighlightScopes, ScopeNamesAreCheckedAndInterned) {
   EXPECT_EQ(*a, *b);
   EXPECT_EQ(a->name(), "markup.heading.orvel");
 }
+
+}  // namespace orvel::library::highlight

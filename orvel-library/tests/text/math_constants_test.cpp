@@ -61,17 +61,17 @@ TEST(MathConstants, DerivedFromOrdinaryMetricsWithoutATable) {
 
 // The fixtures' subtable holds 2·o + 1 at record offset o (font units of
 // 1/1000 em), 60 and 45 at 0 and 2, 1300 and 1500 at 4 and 6, 65 at 212.
-double at(unsigned offset) { return (2.0 * offset + 1) / 1000; }
+double math_constants_at(unsigned offset) { return (2.0 * offset + 1) / 1000; }
 
 TEST(MathConstants, ReadFromTheTableRecordByRecord) {
   const MathConstants m = font_math_constants(load_fixture_font("generated/math-table.ttf"));
   EXPECT_DOUBLE_EQ(m.space_width, 0.25);
-  EXPECT_DOUBLE_EQ(m.axis_height, at(12));
-  EXPECT_DOUBLE_EQ(m.stack_display_style_gap_min, at(100));
-  EXPECT_DOUBLE_EQ(m.fraction_numerator_shift_up, at(120));
-  EXPECT_DOUBLE_EQ(m.skewed_fraction_vertical_gap, at(160));
-  EXPECT_DOUBLE_EQ(m.skewed_fraction_horizontal_gap, at(156));
-  EXPECT_DOUBLE_EQ(m.radical_kern_after_degree, at(208));
+  EXPECT_DOUBLE_EQ(m.axis_height, math_constants_at(12));
+  EXPECT_DOUBLE_EQ(m.stack_display_style_gap_min, math_constants_at(100));
+  EXPECT_DOUBLE_EQ(m.fraction_numerator_shift_up, math_constants_at(120));
+  EXPECT_DOUBLE_EQ(m.skewed_fraction_vertical_gap, math_constants_at(160));
+  EXPECT_DOUBLE_EQ(m.skewed_fraction_horizontal_gap, math_constants_at(156));
+  EXPECT_DOUBLE_EQ(m.radical_kern_after_degree, math_constants_at(208));
   EXPECT_DOUBLE_EQ(m.radical_degree_bottom_raise_percent, 0.65);
   EXPECT_DOUBLE_EQ(m.display_operator_min_height, 1.5);
   EXPECT_EQ(m.script_percent_scale_down, 60);
@@ -80,19 +80,19 @@ TEST(MathConstants, ReadFromTheTableRecordByRecord) {
   // Only the exact PostScript name takes the delimited sub-formula's height.
   const MathConstants c = compute_font_metrics(load_fixture_font("generated/math-cambria.ttf"));
   EXPECT_DOUBLE_EQ(c.display_operator_min_height, 1.3);
-  EXPECT_DOUBLE_EQ(c.axis_height, at(12));
+  EXPECT_DOUBLE_EQ(c.axis_height, math_constants_at(12));
 }
 
 TEST(MathConstants, ACutSubtableReadsZeroPastItsEnd) {
   const MathConstants m104 = compute_font_metrics(load_fixture_font("generated/math-cut-104.ttf"));
-  EXPECT_DOUBLE_EQ(m104.stack_display_style_gap_min, at(100));
+  EXPECT_DOUBLE_EQ(m104.stack_display_style_gap_min, math_constants_at(100));
   EXPECT_EQ(m104.fraction_numerator_shift_up, 0);
   EXPECT_EQ(m104.fraction_rule_thickness, 0);  // not the derived value
   EXPECT_EQ(m104.radical_kern_after_degree, 0);
   EXPECT_EQ(m104.radical_degree_bottom_raise_percent, 0);
   EXPECT_EQ(m104.script_percent_scale_down, 60);
   const MathConstants m100 = compute_font_metrics(load_fixture_font("generated/math-cut-100.ttf"));
-  EXPECT_DOUBLE_EQ(m100.stack_gap_min, at(96));
+  EXPECT_DOUBLE_EQ(m100.stack_gap_min, math_constants_at(96));
   EXPECT_EQ(m100.stack_display_style_gap_min, 0);
 }
 

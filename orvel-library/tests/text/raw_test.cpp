@@ -20,6 +20,7 @@
 #include "orvel-library/text/raw_sources.h"
 #include "orvel-library/text/text_elem.h"
 #include "orvel-library/text/underline.h"
+#include "../foundations/value_makers.h"
 
 namespace orvel::library {
 namespace {
@@ -27,7 +28,7 @@ namespace {
 using testing::bytes_of;
 using testing::Loader;
 
-Value str(const char* s) { return Value::str(Str(s)); }
+using orvel::library::testing::str;
 
 const ElementRecord& raw_record() { return element_record<RawElem>(); }
 const RawElem& raw_of(const Value& v) { return static_cast<const RawElem&>(*v.as_content().header); }
@@ -543,14 +544,14 @@ constexpr std::string_view kWhiteTheme = R"(<?xml version="1.0" encoding="UTF-8"
 </array></dict></plist>
 )";
 
-std::string body_of(const Value& line) {
+std::string raw_body_of(const Value& line) {
   return debug_string(static_cast<const RawLine&>(*line.as_content().header).body.v);
 }
 
 std::string lines_of(RawFixture& f, std::initializer_list<std::pair<const char*, Value>> args) {
   Value raw = f.make(args);
   std::string out;
-  for (const Value& line : highlight_raw_cached(raw, StyleChain(), nullptr)) out += body_of(line) + "\n";
+  for (const Value& line : highlight_raw_cached(raw, StyleChain(), nullptr)) out += raw_body_of(line) + "\n";
   return out;
 }
 
@@ -640,8 +641,8 @@ TEST_F(RawFixture, ALineTheFacilityFailsOnKeepsItsTextAsOnePlainPiece) {
                     {"syntaxes", Value::bytes(bytes_of(kDeepSyntax))}});
   EcoVec<Value> lines = highlight_raw_cached(raw, StyleChain(), nullptr);
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(body_of(lines[0]), "Text(b)");
-  EXPECT_EQ(body_of(lines[1]), "Text(" + long_line + ")");
+  EXPECT_EQ(raw_body_of(lines[0]), "Text(b)");
+  EXPECT_EQ(raw_body_of(lines[1]), "Text(" + long_line + ")");
   EXPECT_EQ(static_cast<const RawLine&>(*lines[1].as_content().header).body.v.span(), raw.span());
 }
 

@@ -8,12 +8,12 @@ using namespace orvel::library;
 
 namespace {
 
-Lang lang(std::string_view code) { return *cast_lang(Value::str(Str(code))); }
+Lang smart_quotes_lang(std::string_view code) { return *cast_lang(Value::str(Str(code))); }
 
 // The four marks joined by blanks.
 std::string marks(const std::optional<SmartQuoteDict>& custom, std::string_view l, std::string_view r, bool alt) {
   OptRegion region = r.empty() ? OptRegion{} : *cast_region(Value::str(Str(r)));
-  SmartQuoteMarks m = select_smart_quotes(custom, lang(l), region, alt);
+  SmartQuoteMarks m = select_smart_quotes(custom, smart_quotes_lang(l), region, alt);
   return std::string(m.single_open) + " " + std::string(m.single_close) + " " +
          std::string(m.double_open) + " " + std::string(m.double_close);
 }

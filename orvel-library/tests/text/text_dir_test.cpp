@@ -9,12 +9,12 @@ using namespace orvel::library::testing;
 
 namespace {
 
-Lang lang(std::string_view code) { return *cast_lang(Value::str(Str(code))); }
+Lang text_dir_lang(std::string_view code) { return *cast_lang(Value::str(Str(code))); }
 
 TEST(LangIsRtl, ExactlyTheElevenTwoLetterCodes) {
   for (auto code : {"ar", "dv", "fa", "he", "ks", "pa", "ps", "sd", "ug", "ur", "yi"}) {
     EXPECT_TRUE(lang_is_rtl(code)) << code;
-    EXPECT_TRUE(lang_is_rtl(lang(code))) << code;
+    EXPECT_TRUE(lang_is_rtl(text_dir_lang(code))) << code;
   }
   for (auto code : {"en", "de", "zh", "ja", "ara", "heb", "pl", "uk", "ka", "sa", "yo", "a", ""})
     EXPECT_FALSE(lang_is_rtl(code)) << code;
@@ -35,15 +35,15 @@ TEST(TextDirIn, ExplicitDirectionThenLanguageThenLtr) {
   };
   for (const auto& c : cases) {
     TextStyles s;
-    if (*c.lang) s.with(text_field::kLang, lang(c.lang));
+    if (*c.lang) s.with(text_field::kLang, text_dir_lang(c.lang));
     s.with(text_field::kDir, c.dir ? TextDir(*c.dir) : TextDir());
     EXPECT_EQ(text_dir_in(StyleChain(s.list())), c.expected) << c.lang;
   }
   // The innermost language wins, and an inner auto direction hides an outer
   // one.
   TextStyles outer, inner;
-  outer.with(text_field::kLang, lang("he")).with(text_field::kDir, TextDir(Dir::Rtl));
-  inner.with(text_field::kLang, lang("en")).with(text_field::kDir, TextDir());
+  outer.with(text_field::kLang, text_dir_lang("he")).with(text_field::kDir, TextDir(Dir::Rtl));
+  inner.with(text_field::kLang, text_dir_lang("en")).with(text_field::kDir, TextDir());
   StyleChain o(outer.list());
   EXPECT_EQ(text_dir_in(o.chain(inner.list())), Dir::Ltr);
 
@@ -64,9 +64,9 @@ TEST(TextDirIn, ExplicitDirectionThenLanguageThenLtr) {
   };
   for (const auto& c : splits) {
     TextStyles in, out;
-    if (*c.inner_lang) in.with(text_field::kLang, lang(c.inner_lang));
+    if (*c.inner_lang) in.with(text_field::kLang, text_dir_lang(c.inner_lang));
     if (c.inner_dir) in.with(text_field::kDir, *c.inner_dir ? TextDir(**c.inner_dir) : TextDir());
-    if (*c.outer_lang) out.with(text_field::kLang, lang(c.outer_lang));
+    if (*c.outer_lang) out.with(text_field::kLang, text_dir_lang(c.outer_lang));
     if (c.outer_dir) out.with(text_field::kDir, *c.outer_dir ? TextDir(**c.outer_dir) : TextDir());
     StyleChain base(out.list());
     EXPECT_EQ(text_dir_in(base.chain(in.list())), c.expected)

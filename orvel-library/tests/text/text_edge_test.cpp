@@ -5,12 +5,13 @@
 
 #include "font_fixtures.h"
 #include "orvel-library/text/text_edge.h"
+#include "../foundations/value_makers.h"
 
 using namespace orvel::library;
 
 namespace {
 
-constexpr double kPt = kUnitsPerPt;
+using orvel::library::testing::kPt;
 
 TextEdgeMetrics metrics() { return {2048, 0.9, 0.65, 0.45, -0.2}; }
 

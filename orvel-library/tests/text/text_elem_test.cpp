@@ -10,13 +10,14 @@
 
 #include "orvel-library/foundations/equal.h"
 #include "text_fixtures.h"
+#include "../foundations/value_makers.h"
 
 using namespace orvel::library;
 using namespace orvel::library::testing;
 
 namespace {
 
-Value ratio(double v) { return Value::ratio(Ratio{v}); }
+using orvel::library::testing::ratio;
 Value gradient_relative(GradientRecord::Relative relative) {
   auto g = make_rc<GradientRecord>();
   g->stops = {GradientStop{Color{}, Ratio{0}}, GradientStop{Color{}, Ratio{1}}};

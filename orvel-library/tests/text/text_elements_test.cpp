@@ -9,14 +9,15 @@
 #include "orvel-library/text/smallcaps.h"
 #include "orvel-library/text/smartquote.h"
 #include "text_fixtures.h"
+#include "../foundations/value_makers.h"
 
 using namespace orvel::library;
 using namespace orvel::library::testing;
 
 namespace {
 
-Value em(double v) { return Value::length(Length{0, v}); }
-Value body() { return text_element_content(Str("x")); }
+using orvel::library::testing::em;
+Value text_elements_body() { return text_element_content(Str("x")); }
 DecoOffset deco_offset(Length l) { return DecoOffset{l}; }
 
 // The constructed element's fields as "name=repr" read through no styles,
@@ -39,7 +40,7 @@ std::string construct_outcome(Args args) {
 }
 
 template <class E>
-Value construct(Args args) {
+Value text_elements_construct(Args args) {
   EngineContext engine;
   auto made = element_record<E>().construct(engine, args);
   support::expect(made.ok(), "the element constructs");
@@ -47,7 +48,7 @@ Value construct(Args args) {
 }
 
 template <class E>
-Styles set_rule(Args args) {
+Styles text_elements_set_rule(Args args) {
   EngineContext engine;
   auto styles = element_record<E>().set(engine, args);
   support::expect(styles.ok(), "the set rule applies");
@@ -59,11 +60,11 @@ TEST(Linebreak, JustifyAloneAndNoBody) {
   EXPECT_EQ(construct_outcome<LinebreakElem>(make_args({{"justify", Value::boolean(true)}})),
             "justify=true");
   // Content is not taken: the caller rejects it as an unexpected argument.
-  EXPECT_EQ(construct_outcome<LinebreakElem>(make_args({{nullptr, body()}})), "justify=false +1");
+  EXPECT_EQ(construct_outcome<LinebreakElem>(make_args({{nullptr, text_elements_body()}})), "justify=false +1");
   EXPECT_EQ(construct_outcome<LinebreakElem>(make_args({{"justify", Value::integer(1)}})),
             "error: expected boolean, found integer @10");
-  EXPECT_EQ(set_rule<LinebreakElem>(make_args({})).size(), 0u);
-  EXPECT_EQ(set_rule<LinebreakElem>(make_args({{"justify", Value::boolean(true)}})).size(), 1u);
+  EXPECT_EQ(text_elements_set_rule<LinebreakElem>(make_args({})).size(), 0u);
+  EXPECT_EQ(text_elements_set_rule<LinebreakElem>(make_args({{"justify", Value::boolean(true)}})).size(), 1u);
   const ElementRecord& r = element_record<LinebreakElem>();
   EXPECT_EQ(r.capabilities, CapabilitySet{});
   EXPECT_EQ(r.field_id("justify"), std::optional<uint8_t>(0));
@@ -71,14 +72,14 @@ TEST(Linebreak, JustifyAloneAndNoBody) {
 }
 
 TEST(Smallcaps, AllUnsetFalseAndTrue) {
-  EXPECT_EQ(construct_outcome<SmallcapsElem>(make_args({{nullptr, body()}})), "all=false body=[x]");
+  EXPECT_EQ(construct_outcome<SmallcapsElem>(make_args({{nullptr, text_elements_body()}})), "all=false body=[x]");
   EXPECT_EQ(construct_outcome<SmallcapsElem>(make_args({})), "error: missing argument: body @100");
-  EXPECT_EQ(construct_outcome<SmallcapsElem>(make_args({{"all", str("yes")}, {nullptr, body()}})),
+  EXPECT_EQ(construct_outcome<SmallcapsElem>(make_args({{"all", str("yes")}, {nullptr, text_elements_body()}})),
             "error: expected boolean, found string @10");
 
-  const Value unset = construct<SmallcapsElem>(make_args({{nullptr, body()}}));
-  const Value off = construct<SmallcapsElem>(make_args({{"all", Value::boolean(false)}, {nullptr, body()}}));
-  const Value on = construct<SmallcapsElem>(make_args({{"all", Value::boolean(true)}, {nullptr, body()}}));
+  const Value unset = text_elements_construct<SmallcapsElem>(make_args({{nullptr, text_elements_body()}}));
+  const Value off = text_elements_construct<SmallcapsElem>(make_args({{"all", Value::boolean(false)}, {nullptr, text_elements_body()}}));
+  const Value on = text_elements_construct<SmallcapsElem>(make_args({{"all", Value::boolean(true)}, {nullptr, text_elements_body()}}));
   EXPECT_NE(hash128_of(unset), hash128_of(off));
   EXPECT_NE(hash128_of(off), hash128_of(on));
 
@@ -90,7 +91,7 @@ TEST(Smallcaps, AllUnsetFalseAndTrue) {
   EXPECT_EQ(mode(off, none), Smallcaps::Minuscules);
   EXPECT_EQ(mode(on, none), Smallcaps::All);
   // A set rule reaches the elements that leave `all` unset.
-  const Styles all = set_rule<SmallcapsElem>(make_args({{"all", Value::boolean(true)}}));
+  const Styles all = text_elements_set_rule<SmallcapsElem>(make_args({{"all", Value::boolean(true)}}));
   const StyleChain chain(all);
   EXPECT_EQ(mode(unset, chain), Smallcaps::All);
   EXPECT_EQ(mode(off, chain), Smallcaps::Minuscules);
@@ -147,15 +148,15 @@ TEST(SmartQuote, FieldsDefaultsPlainTextAndHashes) {
   EXPECT_EQ(construct_outcome<SmartQuoteElem>(make_args({{nullptr, str("x")}})),
             "double=true enabled=true alternative=false quotes=auto +1");
 
-  const Value unset = construct<SmartQuoteElem>(make_args({}));
-  const Value on = construct<SmartQuoteElem>(make_args({{"double", Value::boolean(true)}}));
-  const Value off = construct<SmartQuoteElem>(make_args({{"double", Value::boolean(false)}}));
+  const Value unset = text_elements_construct<SmartQuoteElem>(make_args({}));
+  const Value on = text_elements_construct<SmartQuoteElem>(make_args({{"double", Value::boolean(true)}}));
+  const Value off = text_elements_construct<SmartQuoteElem>(make_args({{"double", Value::boolean(false)}}));
   EXPECT_NE(hash128_of(unset), hash128_of(on));
   std::string plain;
   for (const Value* v : {&unset, &on, &off}) smartquote_plain_text(v->as_content(), plain);
   EXPECT_EQ(plain, "\"\"'");
 
-  const Styles styles = set_rule<SmartQuoteElem>(
+  const Styles styles = text_elements_set_rule<SmartQuoteElem>(
       make_args({{"quotes", str("()")}, {"alternative", Value::boolean(true)}}));
   ASSERT_EQ(styles.size(), 2u);
   EXPECT_EQ(styles[0].property()->field, 2);
@@ -169,14 +170,14 @@ TEST(SmartQuote, FieldsDefaultsPlainTextAndHashes) {
 }
 
 TEST(Script, FieldsDefaultsAndErrors) {
-  EXPECT_EQ(construct_outcome<SubElem>(make_args({{nullptr, body()}})),
+  EXPECT_EQ(construct_outcome<SubElem>(make_args({{nullptr, text_elements_body()}})),
             "typographic=true baseline=auto size=auto body=[x]");
   EXPECT_EQ(construct_outcome<SuperElem>(
-                make_args({{"baseline", em(-0.4)}, {"size", pt(6)}, {nullptr, body()}})),
+                make_args({{"baseline", em(-0.4)}, {"size", pt(6)}, {nullptr, text_elements_body()}})),
             "typographic=true baseline=-0.4em size=6pt body=[x]");
-  EXPECT_EQ(construct_outcome<SubElem>(make_args({{"size", str("x")}, {nullptr, body()}})),
+  EXPECT_EQ(construct_outcome<SubElem>(make_args({{"size", str("x")}, {nullptr, text_elements_body()}})),
             "error: expected length or auto, found string @10");
-  EXPECT_EQ(construct_outcome<SubElem>(make_args({{"baseline", str("x")}, {nullptr, body()}})),
+  EXPECT_EQ(construct_outcome<SubElem>(make_args({{"baseline", str("x")}, {nullptr, text_elements_body()}})),
             "error: expected length or auto, found string @10");
   EXPECT_EQ(construct_outcome<SubElem>(make_args({})), "error: missing argument: body @100");
   EXPECT_EQ(element_record<SubElem>().capabilities, CapabilitySet{Capability::Tagged});
@@ -217,9 +218,9 @@ TEST(Script, SettingsInEmOfTheTextSize) {
 }
 
 TEST(Script, TheRuleSetsTheInnermostShiftOnly) {
-  const Value sup = construct<SuperElem>(make_args({{nullptr, body()}}));
-  const Value sub = construct<SubElem>(make_args({{"typographic", Value::boolean(false)}, {nullptr, body()}}));
-  const Styles big = set_rule<SubElem>(make_args({{"baseline", pt(2)}}));
+  const Value sup = text_elements_construct<SuperElem>(make_args({{nullptr, text_elements_body()}}));
+  const Value sub = text_elements_construct<SubElem>(make_args({{"typographic", Value::boolean(false)}, {nullptr, text_elements_body()}}));
+  const Styles big = text_elements_set_rule<SubElem>(make_args({{"baseline", pt(2)}}));
   TextStyles size;
   size.with(text_field::kSize, TextSize{Length::pt(10)});
   const StyleChain sized(size.list());
@@ -235,7 +236,7 @@ TEST(Script, TheRuleSetsTheInnermostShiftOnly) {
   EXPECT_FALSE(inner.typographic);
 
   // A subscript inside a superscript: the run sees the subscript alone.
-  const Value styled = apply_script_shift(apply_script_shift(body(), inner), outer);
+  const Value styled = apply_script_shift(apply_script_shift(text_elements_body(), inner), outer);
   const auto& outer_styles = static_cast<const StyledElem&>(*styled.as_content().header);
   ASSERT_EQ(outer_styles.styles.v.as_styles().size(), 2u);
   const StyleChain run(outer_styles.styles.v.as_styles());

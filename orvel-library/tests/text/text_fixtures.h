@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../foundations/native_call.h"
+#include "../foundations/value_makers.h"
 #include "orvel-library/foundations/diagnostic_sink.h"
 #include "orvel-library/foundations/records.h"
 #include "orvel-library/foundations/world.h"
@@ -14,20 +15,6 @@
 #include "orvel-library/text/text_elem.h"
 
 namespace orvel::library::testing {
-
-// Values the tests pass as arguments.
-inline Value pt(double v) { return Value::length(Length::pt(v)); }
-inline Value str(const char* s) { return Value::str(Str(s)); }
-inline Value array(std::initializer_list<Value> items) {
-  EcoVec<Value> v;
-  for (const Value& i : items) v.push_back(i);
-  return Value::array(std::move(v));
-}
-inline Value dict(std::initializer_list<std::pair<const char*, Value>> entries) {
-  OrderedMap<Value> map;
-  for (const auto& [k, v] : entries) map.insert(Str(k), v);
-  return make_dict(std::move(map));
-}
 
 // One style list of text properties, innermost last.
 class TextStyles {

@@ -21,11 +21,11 @@ using namespace orvel::library::testing;
 
 namespace {
 
-Lang lang(std::string_view code) { return *cast_lang(Value::str(Str(code))); }
+Lang translations_lang(std::string_view code) { return *cast_lang(Value::str(Str(code))); }
 OptRegion region(std::string_view code) { return *cast_region(Value::str(Str(code))); }
 
-std::string word(std::string_view l, std::string_view r, std::string_view key) {
-  return std::string(translate_cached(lang(l), r.empty() ? OptRegion{} : region(r), key));
+std::string translations_word(std::string_view l, std::string_view r, std::string_view key) {
+  return std::string(translate_cached(translations_lang(l), r.empty() ? OptRegion{} : region(r), key));
 }
 
 TEST(Translate, FallsBackFromRegionToLanguageToEnglish) {
@@ -55,12 +55,12 @@ TEST(Translate, FallsBackFromRegionToLanguageToEnglish) {
       {"xx", "YY", "telephone", "Telephone"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(word(c.lang, c.region, c.key), c.expected) << c.lang << "-" << c.region << " " << c.key;
+    EXPECT_EQ(translations_word(c.lang, c.region, c.key), c.expected) << c.lang << "-" << c.region << " " << c.key;
   for (std::string_view key : {"figure", "table", "bibliography", "outline", "page"})
-    EXPECT_EQ(word("ku", "", key), word("kmr", "", key));
+    EXPECT_EQ(translations_word("ku", "", key), translations_word("kmr", "", key));
   // The regional code is not a language of its own.
-  EXPECT_EQ(load_translations_cached(lang("fr"), region("CA"))->size(), 1u);
-  EXPECT_TRUE(load_translations_cached(lang("de"), region("AT"))->empty());
+  EXPECT_EQ(load_translations_cached(translations_lang("fr"), region("CA"))->size(), 1u);
+  EXPECT_TRUE(load_translations_cached(translations_lang("de"), region("AT"))->empty());
 }
 
 TEST(Translate, EveryEntryParsesAndDefinesExactlyItsKeys) {
@@ -142,10 +142,10 @@ TEST(ParseTranslations, SplitsLinesAndReportsTheFirstBadOne) {
 }
 
 TEST(LocalNames, SevenKeysThroughTheElementRecords) {
-  EXPECT_EQ(element_record<RawElem>().local_name(lang("en"), {}), "Listing");
-  EXPECT_EQ(element_record<HeadingElem>().local_name(lang("de"), {}), "Abschnitt");
-  EXPECT_EQ(element_record<HeadingElem>().local_name(lang("pt"), region("PT")), "Secção");
-  EXPECT_EQ(element_record<EquationElem>().local_name(lang("fr"), {}), "Équation");
+  EXPECT_EQ(element_record<RawElem>().local_name(translations_lang("en"), {}), "Listing");
+  EXPECT_EQ(element_record<HeadingElem>().local_name(translations_lang("de"), {}), "Abschnitt");
+  EXPECT_EQ(element_record<HeadingElem>().local_name(translations_lang("pt"), region("PT")), "Secção");
+  EXPECT_EQ(element_record<EquationElem>().local_name(translations_lang("fr"), {}), "Équation");
   EXPECT_EQ(element_record<SequenceElem>().local_name, nullptr);
 }
 
@@ -154,8 +154,8 @@ TEST(TextLangRegion, InnermostSettingsOrEnglish) {
   EXPECT_EQ(none.lang.text(), "en");
   EXPECT_FALSE(none.region.has_value());
   TextStyles outer, inner;
-  outer.with(text_field::kLang, lang("de")).with(text_field::kRegion, region("CH"));
-  inner.with(text_field::kLang, lang("fr"));
+  outer.with(text_field::kLang, translations_lang("de")).with(text_field::kRegion, region("CH"));
+  inner.with(text_field::kLang, translations_lang("fr"));
   StyleChain o(outer.list());
   StyleChain chain = o.chain(inner.list());
   Locale l = text_lang_region_in(chain);
@@ -186,7 +186,7 @@ TEST(Supplement, EquationsTakeTheirLocalNameNothingOrTheGivenSupplement) {
   CallContext context;
   Value equation = text_element_content(Str("x"));
   TextStyles german;
-  german.with(text_field::kLang, lang("de")).with(text_field::kRegion, region("AT"));
+  german.with(text_field::kLang, translations_lang("de")).with(text_field::kRegion, region("AT"));
   StyleChain chain(german.list());
   auto automatic = equation_supplement(Value::auto_(), engine, context, equation, chain);
   ASSERT_TRUE(automatic.ok());

@@ -11,7 +11,7 @@
 namespace orvel::library {
 namespace {
 
-uint32_t be32(std::span<const uint8_t> b, size_t at) {
+uint32_t cmyk_be32(std::span<const uint8_t> b, size_t at) {
   return uint32_t{b[at]} << 24 | uint32_t{b[at + 1]} << 16 | uint32_t{b[at + 2]} << 8 | b[at + 3];
 }
 std::string sig(std::span<const uint8_t> b, size_t at) {
@@ -21,20 +21,20 @@ std::string sig(std::span<const uint8_t> b, size_t at) {
 TEST(CmykProfile, EmbeddedBytesAreTheCompactUcmyProfile) {
   std::span<const uint8_t> p = ucmy_profile_bytes();
   ASSERT_EQ(p.size(), 8464u);
-  EXPECT_EQ(be32(p, 0), 8464u);  // the header's own size field
+  EXPECT_EQ(cmyk_be32(p, 0), 8464u);  // the header's own size field
   EXPECT_EQ(p[8], 2);            // version 2.1
   EXPECT_EQ(p[9], 0x10);
   EXPECT_EQ(sig(p, 12), "scnr");
   EXPECT_EQ(sig(p, 16), "CMYK");
   EXPECT_EQ(sig(p, 20), "Lab ");
   EXPECT_EQ(sig(p, 36), "acsp");
-  EXPECT_EQ(be32(p, 64), 0u);  // perceptual
-  ASSERT_EQ(be32(p, 128), 4u);
+  EXPECT_EQ(cmyk_be32(p, 64), 0u);  // perceptual
+  ASSERT_EQ(cmyk_be32(p, 128), 4u);
   std::vector<std::string> tags;
   size_t a2b0 = 0;
   for (size_t i = 0; i < 4; ++i) {
     tags.push_back(sig(p, 132 + 12 * i));
-    if (tags.back() == "A2B0") a2b0 = be32(p, 136 + 12 * i);
+    if (tags.back() == "A2B0") a2b0 = cmyk_be32(p, 136 + 12 * i);
   }
   EXPECT_EQ(tags, (std::vector<std::string>{"desc", "cprt", "wtpt", "A2B0"}));
   // desc reads "uCMY"; the A2B0 table is a lut16 of 4 inputs, 3 outputs,
@@ -45,7 +45,7 @@ TEST(CmykProfile, EmbeddedBytesAreTheCompactUcmyProfile) {
   EXPECT_EQ(p[a2b0 + 8], 4);
   EXPECT_EQ(p[a2b0 + 9], 3);
   EXPECT_EQ(p[a2b0 + 10], 6);
-  for (int i = 0; i < 9; ++i) EXPECT_EQ(be32(p, a2b0 + 12 + 4 * i), i % 4 == 0 ? 65536u : 0u);
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(cmyk_be32(p, a2b0 + 12 + 4 * i), i % 4 == 0 ? 65536u : 0u);
   EXPECT_EQ(p[a2b0 + 48] << 8 | p[a2b0 + 49], 48);
   EXPECT_EQ(p[a2b0 + 50] << 8 | p[a2b0 + 51], 2);
 }

@@ -10,6 +10,7 @@
 #include "orvel-library/visualize/color.h"
 #include "orvel-library/visualize/color_constructors.h"
 #include "orvel-library/visualize/spot.h"
+#include "../foundations/value_makers.h"
 
 namespace orvel::library {
 namespace {
@@ -20,11 +21,11 @@ using testing::outcome;
 
 constexpr double kDeg = 0.017453292519943295;
 
-Value ratio(double r) { return Value::ratio(Ratio{r}); }
-Value pct(double p) { return ratio(p / 100); }
+using orvel::library::testing::ratio;
+Value color_constructors_pct(double p) { return ratio(p / 100); }
 Value num(int64_t n) { return Value::integer(n); }
-Value deg(double d) { return Value::angle(Angle{d * kDeg}); }
-Value color(ProcessColor p) {
+Value color_constructors_deg(double d) { return Value::angle(Angle{d * kDeg}); }
+Value color_constructors_color(ProcessColor p) {
   Color c;
   c.process = p;
   return Value::color(c);
@@ -43,48 +44,48 @@ TEST(ColorConstructors, ComponentsAndTheirErrors) {
     std::string want;
   } cases[] = {
       {&rgb, {num(255), num(0), num(0)}, "rgb(\"#ff0000\")"},
-      {&rgb, {pct(100), pct(0), pct(0)}, "rgb(\"#ff0000\")"},
+      {&rgb, {color_constructors_pct(100), color_constructors_pct(0), color_constructors_pct(0)}, "rgb(\"#ff0000\")"},
       {&rgb, {num(255), num(0), num(0), num(128)}, "rgb(\"#ff000080\")"},
       {&rgb, {num(256), num(0), num(0)}, "error: number must be between 0 and 255 @10"},
       {&rgb, {num(-1), num(0), num(0)}, "error: number must be between 0 and 255 @10"},
-      {&rgb, {pct(101), num(0), num(0)}, "error: ratio must be between 0% and 100% @10"},
+      {&rgb, {color_constructors_pct(101), num(0), num(0)}, "error: ratio must be between 0% and 100% @10"},
       {&rgb, {Value::float_(0.5), num(0), num(0)},
        "error: expected integer or ratio, found float @10"},
       {&rgb, {num(255), num(0)}, "error: missing argument: blue component @100"},
       {&rgb, {Value::str("#abc")}, "rgb(\"#aabbcc\")"},
       {&rgb, {Value::str("12345")}, "error: color string has wrong length @10"},
       {&rgb, {Value::symbol_single("fab")}, "rgb(\"#ffaabb\")"},
-      {&rgb, {color({ColorSpace::Luma, {0.5f, 1, 0, 0}})}, "rgb(\"#808080\")"},
+      {&rgb, {color_constructors_color({ColorSpace::Luma, {0.5f, 1, 0, 0}})}, "rgb(\"#808080\")"},
       // The string is found first; red is then left over.
-      {&rgb, {color({ColorSpace::Rgb, {1, 0, 0, 1}}), Value::str("#fff")},
+      {&rgb, {color_constructors_color({ColorSpace::Rgb, {1, 0, 0, 1}}), Value::str("#fff")},
        "error: unexpected argument @20"},
       {&color_luma_record(), {}, "error: missing argument: gray component @100"},
       {&color_luma_record(), {num(300)}, "error: number must be between 0 and 255 @10"},
-      {&color_luma_record(), {num(128), pct(50)}, "luma(50.2%, 50%)"},
+      {&color_luma_record(), {num(128), color_constructors_pct(50)}, "luma(50.2%, 50%)"},
       {&color_luma_record(), {num(128), num(1)}, "error: expected ratio, found integer @11"},
-      {&color_oklab_record(), {pct(50), pct(100), pct(0)}, "oklab(50%, 0.4, 0)"},
+      {&color_oklab_record(), {color_constructors_pct(50), color_constructors_pct(100), color_constructors_pct(0)}, "oklab(50%, 0.4, 0)"},
       {&color_oklab_record(), {Value::float_(0.5), num(0), num(0)},
        "error: expected ratio, found float @10"},
-      {&color_oklab_record(), {pct(50), Value::float_(0.1)},
+      {&color_oklab_record(), {color_constructors_pct(50), Value::float_(0.1)},
        "error: missing argument: B component @100"},
-      {&color_oklab_record(), {pct(50), Value::float_(std::numeric_limits<double>::quiet_NaN()), num(0)},
+      {&color_oklab_record(), {color_constructors_pct(50), Value::float_(std::numeric_limits<double>::quiet_NaN()), num(0)},
        "error: component must be finite @11"},
-      {&color_oklab_record(), {pct(50), num(0), Value::float_(1e300)},
+      {&color_oklab_record(), {color_constructors_pct(50), num(0), Value::float_(1e300)},
        "error: component must be finite @12"},
-      {&color_oklch_record(), {pct(50), Value::float_(0.2), deg(400)}, "oklch(50%, 0.2, 40deg)"},
-      {&color_oklch_record(), {pct(50), Value::float_(0.2), Value::angle(Angle{INFINITY})},
+      {&color_oklch_record(), {color_constructors_pct(50), Value::float_(0.2), color_constructors_deg(400)}, "oklch(50%, 0.2, 40deg)"},
+      {&color_oklch_record(), {color_constructors_pct(50), Value::float_(0.2), Value::angle(Angle{INFINITY})},
        "error: component must be finite @12"},
-      {&color_oklch_record(), {pct(50), Value::float_(0.2)},
+      {&color_oklch_record(), {color_constructors_pct(50), Value::float_(0.2)},
        "error: missing argument: hue component @100"},
-      {&color_hsl_record(), {num(30), pct(50), pct(50)}, "error: expected angle, found integer @10"},
-      {&color_hsv_record(), {deg(30), num(128), num(255)}, "color.hsv(30deg, 50.2%, 100%)"},
-      {&color_cmyk_record(), {pct(10), pct(0), pct(0)},
+      {&color_hsl_record(), {num(30), color_constructors_pct(50), color_constructors_pct(50)}, "error: expected angle, found integer @10"},
+      {&color_hsv_record(), {color_constructors_deg(30), num(128), num(255)}, "color.hsv(30deg, 50.2%, 100%)"},
+      {&color_cmyk_record(), {color_constructors_pct(10), color_constructors_pct(0), color_constructors_pct(0)},
        "error: missing argument: key/black component @100"},
-      {&color_cmyk_record(), {pct(10), pct(0), pct(0), pct(0), pct(50)},
+      {&color_cmyk_record(), {color_constructors_pct(10), color_constructors_pct(0), color_constructors_pct(0), color_constructors_pct(0), color_constructors_pct(50)},
        "error: unexpected argument @24"},
-      {&color_cmyk_record(), {num(10), pct(0), pct(0), pct(0)},
+      {&color_cmyk_record(), {num(10), color_constructors_pct(0), color_constructors_pct(0), color_constructors_pct(0)},
        "error: expected ratio, found integer @10"},
-      {&color_linear_rgb_record(), {num(255), pct(50), num(0), pct(50)},
+      {&color_linear_rgb_record(), {num(255), color_constructors_pct(50), num(0), color_constructors_pct(50)},
        "color.linear-rgb(100%, 50%, 0%, 50%)"},
   };
   for (const Case& c : cases) {
@@ -99,17 +100,17 @@ TEST(ColorConstructors, ComponentsAndTheirErrors) {
 }
 
 TEST(ColorConstructors, StoresComponentsAsRead) {
-  ProcessColor hsv = process_of(call_native(color_hsv_record(), make_args({{nullptr, deg(30)}, {nullptr, num(128)}, {nullptr, num(255)}})));
+  ProcessColor hsv = process_of(call_native(color_hsv_record(), make_args({{nullptr, color_constructors_deg(30)}, {nullptr, num(128)}, {nullptr, num(255)}})));
   EXPECT_EQ(hsv.c[0], 30.0f);
   EXPECT_EQ(hsv.c[1], 128.0f / 255.0f);
   EXPECT_EQ(hsv.c[2], 1.0f);
   EXPECT_EQ(hsv.c[3], 1.0f);
   ProcessColor lch = process_of(call_native(
-      color_oklch_record(), make_args({{nullptr, pct(50)}, {nullptr, Value::float_(0.2)}, {nullptr, deg(400)}})));
+      color_oklch_record(), make_args({{nullptr, color_constructors_pct(50)}, {nullptr, Value::float_(0.2)}, {nullptr, color_constructors_deg(400)}})));
   EXPECT_FLOAT_EQ(lch.c[2], 400.0f);
   // A named argument is left for the call machinery to refuse.
   EXPECT_EQ(outcome(call_native(color_luma_record(),
-                                make_args({{nullptr, pct(50)}, {"alpha", pct(50)}}))),
+                                make_args({{nullptr, color_constructors_pct(50)}, {"alpha", color_constructors_pct(50)}}))),
             "error: unexpected argument: alpha @21");
 }
 

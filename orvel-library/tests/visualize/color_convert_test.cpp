@@ -37,11 +37,11 @@ ProcessColor pc(ColorSpace s, float a, float b, float c, float d) { return {s, {
 }
 
 // Double-precision references of the formulas the converters follow.
-double decode(double x) { return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4); }
+double color_convert_decode(double x) { return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4); }
 double encode(double x) { return x <= 0.0031308 ? 12.92 * x : 1.055 * std::pow(x, 1 / 2.4) - 0.055; }
 
 std::vector<double> ref_srgb_to_oklab(double r, double g, double b) {
-  r = decode(r), g = decode(g), b = decode(b);
+  r = color_convert_decode(r), g = color_convert_decode(g), b = color_convert_decode(b);
   double l = std::cbrt(0.4122214708 * r + 0.5363325363 * g + 0.0514459929 * b);
   double m = std::cbrt(0.2119034982 * r + 0.6806995451 * g + 0.1073969566 * b);
   double s = std::cbrt(0.0883024619 * r + 0.2817188376 * g + 0.6299787005 * b);
@@ -138,7 +138,7 @@ TEST(ColorHex, WritesBytesRoundedHalfToEven) {
 
 TEST(ColorConvert, TableAgainstDoubleReferences) {
   std::vector<double> red_lab = ref_srgb_to_oklab(1, 0, 0);
-  double y_half = decode(0.5);
+  double y_half = color_convert_decode(0.5);
   struct Case {
     const char* what;
     ProcessColor got;
@@ -148,7 +148,7 @@ TEST(ColorConvert, TableAgainstDoubleReferences) {
       {"luma to hsl", color_to_hsl(pc(ColorSpace::Luma, 0.5f, 1, 0, 0)), {0, 0, 0.5, 1}},
       {"rgb alpha to luma is opaque",
        color_to_luma(pc(ColorSpace::Rgb, 0.5f, 0.5f, 0.5f, 0.5f)),
-       {encode(decode(0.5) * (0.2126729 + 0.7151522 + 0.072175)), 1, 0, 0}},
+       {encode(color_convert_decode(0.5) * (0.2126729 + 0.7151522 + 0.072175)), 1, 0, 0}},
       {"luma to luma keeps alpha", color_to_luma(pc(ColorSpace::Luma, 0.3f, 0.4f, 0, 0)),
        {0.3, 0.4, 0, 0}},
       {"hue stays below zero", color_to_hsl(pc(ColorSpace::Rgb, 1, 0, 0.5f, 1)), {-30, 1, 0.5, 1}},

@@ -17,7 +17,7 @@ const EcoVec<Value>& map_named(std::string_view name) {
   return b->value.as_array();
 }
 
-std::string bytes_of(const Value& v) {
+std::string colour_maps_bytes_of(const Value& v) {
   const ProcessColor& p = v.as_color().process;
   std::string out;
   for (int i = 0; i < 3; ++i) out += (i ? " " : "") + std::to_string(static_cast<int>(std::lround(p.c[i] * 255)));
@@ -49,7 +49,7 @@ TEST(ColourMaps, PublishedRows) {
       {"coolwarm", 255, "180 4 38"},   {"vlag", 192, "211 151 148"},     {"icefire", 128, "31 30 30"},
       {"flare", 64, "229 113 94"},     {"crest", 255, "44 49 114"},
   };
-  for (const Case& c : cases) EXPECT_EQ(bytes_of(map_named(c.map)[c.index]), c.rgb) << c.map << "[" << c.index << "]";
+  for (const Case& c : cases) EXPECT_EQ(colour_maps_bytes_of(map_named(c.map)[c.index]), c.rgb) << c.map << "[" << c.index << "]";
 }
 
 TEST(ColourMaps, CyclicRainbowAndTurbosFlatEnd) {

@@ -6,6 +6,7 @@
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/foundations/equal.h"
 #include "orvel-library/visualize/curve.h"
+#include "../foundations/value_makers.h"
 
 namespace orvel::library {
 namespace {
@@ -16,12 +17,8 @@ using testing::outcome;
 using testing::read_field;
 using testing::set_elem;
 
-Value pt(double v) { return Value::length(Length::pt(v)); }
-Value array(std::initializer_list<Value> items) {
-  EcoVec<Value> v;
-  for (const Value& i : items) v.push_back(i);
-  return Value::array(std::move(v));
-}
+using orvel::library::testing::pt;
+using orvel::library::testing::array;
 Value point(double x, double y) { return array({pt(x), pt(y)}); }
 Value blue() {
   Color c;
@@ -30,7 +27,7 @@ Value blue() {
 }
 
 // A multi-line representation on one line.
-std::string one_line(std::string s) {
+std::string curve_one_line(std::string s) {
   for (auto [from, to] : {std::pair<std::string, std::string>{"(\n  ", "("}, {",\n  ", ", "},
                           {",\n)", ")"}}) {
     for (size_t at; (at = s.find(from)) != std::string::npos;) s.replace(at, from.size(), to);
@@ -39,11 +36,11 @@ std::string one_line(std::string s) {
 }
 
 template <class E>
-std::string call(std::initializer_list<std::pair<const char*, Value>> items) {
+std::string curve_call(std::initializer_list<std::pair<const char*, Value>> items) {
   return outcome(construct_elem(element_record<E>(), make_args(items)));
 }
 template <class E>
-Value make(std::initializer_list<std::pair<const char*, Value>> items) {
+Value curve_make(std::initializer_list<std::pair<const char*, Value>> items) {
   auto v = construct_elem(element_record<E>(), make_args(items));
   EXPECT_TRUE(v) << outcome(v);
   return v ? *v : Value::none();
@@ -51,42 +48,42 @@ Value make(std::initializer_list<std::pair<const char*, Value>> items) {
 
 TEST(CurveComponents, ConstructorsCastTheirPoints) {
   const std::pair<std::string, std::string> cases[] = {
-      {call<CurveLine>({{nullptr, array({pt(1), pt(2), pt(3)})}}),
+      {curve_call<CurveLine>({{nullptr, array({pt(1), pt(2), pt(3)})}}),
        "error: array must contain exactly two items @10 | the first item determines the value "
        "for the X axis and the second item the value for the Y axis"},
-      {call<CurveLine>({{nullptr, array({Value::integer(1), pt(2)})}}),
+      {curve_call<CurveLine>({{nullptr, array({Value::integer(1), pt(2)})}}),
        "error: expected relative length, found integer @10"},
-      {call<CurveLine>({{nullptr, pt(1)}}), "error: expected array, found length @10"},
-      {call<CurveLine>({{nullptr, array({Value::ratio({0.5}), Value::length({0, 1})})}}),
+      {curve_call<CurveLine>({{nullptr, pt(1)}}), "error: expected array, found length @10"},
+      {curve_call<CurveLine>({{nullptr, array({Value::ratio({0.5}), Value::length({0, 1})})}}),
        "line(end: (50% + 0pt, 0% + 1em))"},
-      {call<CurveLine>({{nullptr, point(1, 2)}, {nullptr, point(3, 4)}}),
+      {curve_call<CurveLine>({{nullptr, point(1, 2)}, {nullptr, point(3, 4)}}),
        "error: unexpected argument @21"},
-      {call<CurveLine>({{nullptr, point(1, 2)}, {"relative", Value::integer(1)}}),
+      {curve_call<CurveLine>({{nullptr, point(1, 2)}, {"relative", Value::integer(1)}}),
        "error: expected boolean, found integer @11"},
-      {call<CurveQuad>({{nullptr, pt(1)}, {nullptr, point(1, 2)}}),
+      {curve_call<CurveQuad>({{nullptr, pt(1)}, {nullptr, point(1, 2)}}),
        "error: expected array, none, or auto, found length @10"},
-      {call<CurveQuad>({}), "error: missing argument: control @100"},
-      {call<CurveQuad>({{nullptr, Value::none()}, {nullptr, point(1, 2)}}),
+      {curve_call<CurveQuad>({}), "error: missing argument: control @100"},
+      {curve_call<CurveQuad>({{nullptr, Value::none()}, {nullptr, point(1, 2)}}),
        "quad(control: none, end: (0% + 1pt, 0% + 2pt))"},
-      {call<CurveCubic>({{nullptr, pt(1)}, {nullptr, point(1, 2)}, {nullptr, point(1, 2)}}),
+      {curve_call<CurveCubic>({{nullptr, pt(1)}, {nullptr, point(1, 2)}, {nullptr, point(1, 2)}}),
        "error: expected array, auto, or none, found length @10"},
-      {call<CurveCubic>({{nullptr, Value::none()}, {nullptr, Value::auto_()}, {nullptr, point(1, 2)}}),
+      {curve_call<CurveCubic>({{nullptr, Value::none()}, {nullptr, Value::auto_()}, {nullptr, point(1, 2)}}),
        "error: expected array or none, found auto @11"},
-      {call<CurveCubic>({{nullptr, Value::auto_()}, {nullptr, point(1, 2)}}),
+      {curve_call<CurveCubic>({{nullptr, Value::auto_()}, {nullptr, point(1, 2)}}),
        "error: missing argument: end @100"},
-      {call<CurveCubic>({{nullptr, Value::auto_()}}), "error: missing argument: control-end @100"},
-      {call<CurveClose>({{"mode", Value::str(Str("x"))}}),
+      {curve_call<CurveCubic>({{nullptr, Value::auto_()}}), "error: missing argument: control-end @100"},
+      {curve_call<CurveClose>({{"mode", Value::str(Str("x"))}}),
        "error: expected \"smooth\" or \"straight\" @10"},
-      {call<CurveClose>({{"mode", Value::integer(1)}}),
+      {curve_call<CurveClose>({{"mode", Value::integer(1)}}),
        "error: expected \"smooth\" or \"straight\", found integer @10"},
-      {call<CurveClose>({{"mode", Value::str(Str("straight"))}}), "close(mode: \"straight\")"},
+      {curve_call<CurveClose>({{"mode", Value::str(Str("straight"))}}), "close(mode: \"straight\")"},
   };
   for (const auto& [got, expected] : cases) EXPECT_EQ(got, expected);
 }
 
 TEST(Curve, CollectsEveryBadComponent) {
-  EXPECT_EQ(call<CurveElem>({}), "curve(components: ())");
-  Value line = make<CurveLine>({{nullptr, point(1, 1)}});
+  EXPECT_EQ(curve_call<CurveElem>({}), "curve(components: ())");
+  Value line = curve_make<CurveLine>({{nullptr, point(1, 1)}});
   auto mixed = construct_elem(element_record<CurveElem>(),
                               make_args({{nullptr, line},
                                          {nullptr, Value::str(Str("s"))},
@@ -97,35 +94,35 @@ TEST(Curve, CollectsEveryBadComponent) {
   EXPECT_EQ(mixed.error()[0].span, 11u);
   EXPECT_EQ(mixed.error()[1].message.str(), "expected content, found integer");
   EXPECT_EQ(mixed.error()[1].span, 12u);
-  EXPECT_EQ(call<CurveElem>({{nullptr, Value::none()}}), "error: expecting a curve element @10");
+  EXPECT_EQ(curve_call<CurveElem>({{nullptr, Value::none()}}), "error: expecting a curve element @10");
   // A bad named argument ends the call before the components are looked at.
-  EXPECT_EQ(call<CurveElem>({{"fill-rule", Value::str(Str("evenodd"))},
+  EXPECT_EQ(curve_call<CurveElem>({{"fill-rule", Value::str(Str("evenodd"))},
                              {nullptr, Value::integer(1)}}),
             "error: expected \"non-zero\" or \"even-odd\" @10");
 }
 
 TEST(Curve, ComponentsAreSharedAndCompareEqual) {
-  Value line = make<CurveLine>({{nullptr, point(1, 1)}});
-  Value c = make<CurveElem>({{nullptr, line}, {nullptr, line}});
+  Value line = curve_make<CurveLine>({{nullptr, point(1, 1)}});
+  Value c = curve_make<CurveElem>({{nullptr, line}, {nullptr, line}});
   const auto& curve = static_cast<const CurveElem&>(*c.as_content().header);
   ASSERT_EQ(curve.components.size(), 2u);
   EXPECT_EQ(curve.components[0].kind, CurveComponent::Kind::Line);
   EXPECT_TRUE(FieldType<CurveComponent>::eq(curve.components[0], curve.components[1]));
   EXPECT_EQ(curve.components[0].content.v.as_content().header, line.as_content().header);
-  EXPECT_EQ(one_line(read_field(c, "components")), "(line(end: (0% + 1pt, 0% + 1pt)), line(end: (0% + 1pt, 0% + 1pt)))");
+  EXPECT_EQ(curve_one_line(read_field(c, "components")), "(line(end: (0% + 1pt, 0% + 1pt)), line(end: (0% + 1pt, 0% + 1pt)))");
   EXPECT_EQ(FieldType<CurveComponent>::debug(curve.components[0]).rfind("Line(CurveLine {", 0), 0u);
-  Value close = make<CurveClose>({});
-  Value other = make<CurveElem>({{nullptr, close}});
+  Value close = curve_make<CurveClose>({});
+  Value other = curve_make<CurveElem>({{nullptr, close}});
   EXPECT_FALSE(value_equal(c, other));
 }
 
 TEST(Curve, SettingsResolveAgainstTheChain) {
-  Value close = make<CurveClose>({});
-  Value line = make<CurveLine>({{nullptr, point(1, 1)}});
-  Value fixed = make<CurveLine>({{nullptr, point(1, 1)}, {"relative", Value::boolean(false)}});
+  Value close = curve_make<CurveClose>({});
+  Value line = curve_make<CurveLine>({{nullptr, point(1, 1)}});
+  Value fixed = curve_make<CurveLine>({{nullptr, point(1, 1)}, {"relative", Value::boolean(false)}});
   EXPECT_EQ(read_field(close, "mode"), "\"smooth\"");
   EXPECT_EQ(read_field(line, "relative"), "false");
-  Value bare = make<CurveElem>({});
+  Value bare = curve_make<CurveElem>({});
   EXPECT_EQ(read_field(bare, "fill"), "none");
   EXPECT_EQ(read_field(bare, "fill-rule"), "\"non-zero\"");
   EXPECT_EQ(read_field(bare, "stroke"), "auto");
@@ -142,10 +139,10 @@ TEST(Curve, SettingsResolveAgainstTheChain) {
   auto stroke = set_elem(element_record<CurveElem>(), make_args({{"stroke", blue()}}));
   ASSERT_TRUE(stroke);
   StyleChain blue_chain(*stroke);
-  EXPECT_EQ(read_field(make<CurveElem>({{"stroke", pt(3)}}), "stroke", blue_chain),
+  EXPECT_EQ(read_field(curve_make<CurveElem>({{"stroke", pt(3)}}), "stroke", blue_chain),
             "3pt + rgb(\"#0000ff\")");
-  EXPECT_EQ(read_field(make<CurveElem>({{"stroke", Value::none()}}), "stroke", blue_chain), "none");
-  EXPECT_EQ(read_field(make<CurveElem>({{"stroke", Value::auto_()}}), "stroke", blue_chain), "auto");
+  EXPECT_EQ(read_field(curve_make<CurveElem>({{"stroke", Value::none()}}), "stroke", blue_chain), "none");
+  EXPECT_EQ(read_field(curve_make<CurveElem>({{"stroke", Value::auto_()}}), "stroke", blue_chain), "auto");
   // Only the settable fields take a set rule.
   EXPECT_EQ(testing::set_outcome(element_record<CurveCubic>(), make_args({{"end", point(1, 1)}})),
             "error: unexpected argument: end @20");

@@ -13,9 +13,9 @@
 namespace orvel::library {
 namespace {
 
-using Layout = DecodedRaster::Layout;
+using ImageDecodeLayout = DecodedRaster::Layout;
 
-Rc<ByteSource> fixture(const std::string& name) {
+Rc<ByteSource> image_decode_fixture(const std::string& name) {
   // Appended in place: GCC 12 misreads a chain of string + as writing past
   // a temporary's inline buffer (-Warray-bounds).
   std::string path = LW_TEST_DIR;
@@ -26,10 +26,10 @@ Rc<ByteSource> fixture(const std::string& name) {
   return byte_vector(std::move(data));
 }
 
-Rc<ByteSource> bytes(std::string_view s) { return byte_vector(std::vector<uint8_t>(s.begin(), s.end())); }
+Rc<ByteSource> image_decode_bytes(std::string_view s) { return byte_vector(std::vector<uint8_t>(s.begin(), s.end())); }
 
-RasterResult decode(const std::string& name, ExchangeFormat f) {
-  return decode_raster_image(fixture(name), RasterFormat::of(f), {});
+RasterResult image_decode_decode(const std::string& name, ExchangeFormat f) {
+  return decode_raster_image(image_decode_fixture(name), RasterFormat::of(f), {});
 }
 
 TEST(RasterDecoding, FixturesGiveTheirSizeLayoutResolutionAndOrientation) {
@@ -37,33 +37,33 @@ TEST(RasterDecoding, FixturesGiveTheirSizeLayoutResolutionAndOrientation) {
     const char* file;
     ExchangeFormat format;
     uint32_t w, h;
-    Layout layout;
+    ImageDecodeLayout layout;
     std::optional<double> dpi;
     std::optional<uint32_t> orientation;
   };
   const Case cases[] = {
-      {"rgb.png", ExchangeFormat::Png, 4, 3, Layout::Rgb8, {}, {}},
-      {"rgba.png", ExchangeFormat::Png, 4, 3, Layout::Rgba8, {}, {}},
-      {"gray.png", ExchangeFormat::Png, 5, 2, Layout::Gray8, {}, {}},
-      {"gray_alpha.png", ExchangeFormat::Png, 2, 2, Layout::GrayAlpha8, {}, {}},
-      {"gray16.png", ExchangeFormat::Png, 3, 2, Layout::Gray16, {}, {}},
+      {"rgb.png", ExchangeFormat::Png, 4, 3, ImageDecodeLayout::Rgb8, {}, {}},
+      {"rgba.png", ExchangeFormat::Png, 4, 3, ImageDecodeLayout::Rgba8, {}, {}},
+      {"gray.png", ExchangeFormat::Png, 5, 2, ImageDecodeLayout::Gray8, {}, {}},
+      {"gray_alpha.png", ExchangeFormat::Png, 2, 2, ImageDecodeLayout::GrayAlpha8, {}, {}},
+      {"gray16.png", ExchangeFormat::Png, 3, 2, ImageDecodeLayout::Gray16, {}, {}},
       // A palette with a transparent entry becomes RGBA.
-      {"palette.png", ExchangeFormat::Png, 4, 4, Layout::Rgba8, {}, {}},
-      {"phys.png", ExchangeFormat::Png, 4, 3, Layout::Rgb8, 11811 * 0.0254, {}},
+      {"palette.png", ExchangeFormat::Png, 4, 4, ImageDecodeLayout::Rgba8, {}, {}},
+      {"phys.png", ExchangeFormat::Png, 4, 3, ImageDecodeLayout::Rgb8, 11811 * 0.0254, {}},
       // Orientation 6 turns 40 x 30 into 30 x 40.
-      {"photo.jpg", ExchangeFormat::Jpg, 30, 40, Layout::Rgb8, {}, 6},
+      {"photo.jpg", ExchangeFormat::Jpg, 30, 40, ImageDecodeLayout::Rgb8, {}, 6},
       // EXIF 300/1 and 72/1 beat the JFIF header's 96.
-      {"exif_res.jpg", ExchangeFormat::Jpg, 16, 8, Layout::Rgb8, 300, {}},
+      {"exif_res.jpg", ExchangeFormat::Jpg, 16, 8, ImageDecodeLayout::Rgb8, 300, {}},
       // A zero EXIF resolution gives none and does not fall back to JFIF.
-      {"exif_zero.jpg", ExchangeFormat::Jpg, 16, 8, Layout::Rgb8, {}, {}},
-      {"jfif.jpg", ExchangeFormat::Jpg, 8, 8, Layout::Rgb8, 118 * 2.54, {}},
-      {"cmyk.jpg", ExchangeFormat::Jpg, 8, 8, Layout::Rgb8, {}, {}},
-      {"small.gif", ExchangeFormat::Gif, 6, 4, Layout::Rgba8, {}, {}},
-      {"small.webp", ExchangeFormat::Webp, 5, 3, Layout::Rgba8, {}, {}},
+      {"exif_zero.jpg", ExchangeFormat::Jpg, 16, 8, ImageDecodeLayout::Rgb8, {}, {}},
+      {"jfif.jpg", ExchangeFormat::Jpg, 8, 8, ImageDecodeLayout::Rgb8, 118 * 2.54, {}},
+      {"cmyk.jpg", ExchangeFormat::Jpg, 8, 8, ImageDecodeLayout::Rgb8, {}, {}},
+      {"small.gif", ExchangeFormat::Gif, 6, 4, ImageDecodeLayout::Rgba8, {}, {}},
+      {"small.webp", ExchangeFormat::Webp, 5, 3, ImageDecodeLayout::Rgba8, {}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    RasterResult r = decode(c.file, c.format);
+    RasterResult r = image_decode_decode(c.file, c.format);
     ASSERT_TRUE(r) << r.error().view();
     const RasterImage& img = **r;
     EXPECT_EQ(img.pixels->width, c.w);
@@ -94,7 +94,7 @@ TEST(RasterDecoding, OrientationsTransformTheMarkerPixels) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.orientation);
-    RasterResult r = decode("marker" + std::to_string(c.orientation) + ".png", ExchangeFormat::Png);
+    RasterResult r = image_decode_decode("marker" + std::to_string(c.orientation) + ".png", ExchangeFormat::Png);
     ASSERT_TRUE(r);
     const DecodedRaster& px = *(*r)->pixels;
     EXPECT_EQ((*r)->exif_orientation, c.orientation);
@@ -182,7 +182,7 @@ std::vector<uint8_t> tiff_x_resolution(uint32_t num, uint32_t den) {
 }
 
 TEST(RasterDecoding, ResolutionSourcesThatGiveNone) {
-  std::vector<PngChunk> phys = png_chunks(*fixture("phys.png"));
+  std::vector<PngChunk> phys = png_chunks(*image_decode_fixture("phys.png"));
   auto find = [&](std::vector<PngChunk>& chunks, const char* type) {
     for (auto it = chunks.begin(); it != chunks.end(); ++it)
       if (it->type == type) return it;
@@ -196,12 +196,12 @@ TEST(RasterDecoding, ResolutionSourcesThatGiveNone) {
   after_data.erase(find(after_data, "pHYs"));
   after_data.insert(find(after_data, "IEND"), moved);
   auto with_exif = [&](std::vector<uint8_t> tiff) {
-    std::vector<PngChunk> chunks = png_chunks(*fixture("rgb.png"));
+    std::vector<PngChunk> chunks = png_chunks(*image_decode_fixture("rgb.png"));
     chunks.insert(chunks.begin() + 1, PngChunk{"eXIf", std::move(tiff)});
     return chunks;
   };
   // The JFIF header's units byte (13) set to 0: no unit, no resolution.
-  Rc<ByteSource> jfif_file = fixture("jfif.jpg");
+  Rc<ByteSource> jfif_file = image_decode_fixture("jfif.jpg");
   std::vector<uint8_t> jfif(jfif_file->bytes().begin(), jfif_file->bytes().end());
   ASSERT_GT(jfif.size(), 13u);
   jfif[13] = 0;
@@ -234,13 +234,13 @@ TEST(RasterDecoding, ResolutionSourcesThatGiveNone) {
 }
 
 TEST(RasterDecoding, FailuresCarryTheDecodersWords) {
-  RasterResult as_jpeg = decode("rgb.png", ExchangeFormat::Jpg);
+  RasterResult as_jpeg = image_decode_decode("rgb.png", ExchangeFormat::Jpg);
   ASSERT_FALSE(as_jpeg);
   EXPECT_EQ(as_jpeg.error().view(), "failed to decode image (Not a JPEG file: starts with 0x89 0x50)");
   for (ExchangeFormat f : {ExchangeFormat::Png, ExchangeFormat::Jpg, ExchangeFormat::Gif, ExchangeFormat::Webp}) {
     // No bytes at all (no buffer behind them) fail the same way.
     for (std::string_view data : {std::string_view("not a picture"), std::string_view()}) {
-      RasterResult r = decode_raster_image(bytes(data), RasterFormat::of(f), {});
+      RasterResult r = decode_raster_image(image_decode_bytes(data), RasterFormat::of(f), {});
       ASSERT_FALSE(r);
       EXPECT_TRUE(r.error().view().starts_with("failed to decode image (")) << r.error().view();
     }
@@ -250,25 +250,25 @@ TEST(RasterDecoding, FailuresCarryTheDecodersWords) {
   const uint8_t zero_wide[] = {'G', 'I', 'F', '8', '9', 'a', 0, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255,
                                ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, ';'};
   RasterResult zero = decode_raster_image(
-      bytes(std::string_view(reinterpret_cast<const char*>(zero_wide), sizeof zero_wide)),
+      image_decode_bytes(std::string_view(reinterpret_cast<const char*>(zero_wide), sizeof zero_wide)),
       RasterFormat::of(ExchangeFormat::Gif), {});
   ASSERT_FALSE(zero);
   EXPECT_EQ(zero.error().view(), "failed to decode image (zero-sized images are not allowed)");
   // The header alone decides: nothing near 30 GB is allocated.
-  RasterResult huge = decode("huge_header.png", ExchangeFormat::Png);
+  RasterResult huge = image_decode_decode("huge_header.png", ExchangeFormat::Png);
   ASSERT_FALSE(huge);
   EXPECT_EQ(huge.error().view(), "file is too large");
 }
 
 TEST(RasterDecoding, AnImposedProfileWinsAndTheCacheSharesResults) {
-  auto png = fixture("rgb.png");
-  auto profile = bytes("imposed profile");
+  auto png = image_decode_fixture("rgb.png");
+  auto profile = image_decode_bytes("imposed profile");
   RasterResult imposed = decode_raster_image(png, RasterFormat::of(ExchangeFormat::Png), profile);
   ASSERT_TRUE(imposed);
   EXPECT_EQ((*imposed)->icc.get(), profile.get());
 
   RasterResult first = decode_raster_cached(png, RasterFormat::of(ExchangeFormat::Png), {});
-  RasterResult second = decode_raster_cached(fixture("rgb.png"), RasterFormat::of(ExchangeFormat::Png), {});
+  RasterResult second = decode_raster_cached(image_decode_fixture("rgb.png"), RasterFormat::of(ExchangeFormat::Png), {});
   ASSERT_TRUE(first && second);
   EXPECT_EQ(first->get(), second->get());
   RasterResult failed = decode_raster_cached(png, RasterFormat::of(ExchangeFormat::Gif), {});

@@ -15,6 +15,7 @@
 #include "orvel-library/text/text_elem.h"
 #include "orvel-library/visualize/image/image_elem.h"
 #include "orvel-library/visualize/image/load.h"
+#include "../foundations/value_makers.h"
 
 namespace orvel::library {
 namespace {
@@ -25,23 +26,19 @@ const ElementRecord& image() { return element_record<ImageElem>(); }
 
 Value some_bytes(size_t n) { return bytes_of_vector(std::vector<uint8_t>(n, 1)); }
 
-Value dict(std::initializer_list<std::pair<const char*, Value>> items) {
-  OrderedMap<Value> map;
-  for (const auto& [k, v] : items) map.insert(Str(k), v);
-  return make_dict(std::move(map));
-}
+using orvel::library::testing::dict;
 
-SourceResult<Value> build(std::initializer_list<std::pair<const char*, Value>> items) {
+SourceResult<Value> image_elem_build(std::initializer_list<std::pair<const char*, Value>> items) {
   EngineContext engine;
   Args args = make_args(items);
   return image().construct(engine, args);
 }
 
-std::string error_of(const SourceResult<Value>& r) { return r ? "ok" : r.error()[0].message.str(); }
+std::string image_elem_error_of(const SourceResult<Value>& r) { return r ? "ok" : r.error()[0].message.str(); }
 
-const ImageElem& elem(const Value& v) { return static_cast<const ImageElem&>(*v.as_content().header); }
+const ImageElem& image_elem_elem(const Value& v) { return static_cast<const ImageElem&>(*v.as_content().header); }
 
-Value luma(int64_t w, int64_t h) {
+Value image_elem_luma(int64_t w, int64_t h) {
   return dict({{"encoding", Value::str(Str("luma8"))}, {"width", Value::integer(w)}, {"height", Value::integer(h)}});
 }
 
@@ -51,7 +48,7 @@ TEST(ImageElement, ArgumentsCastOrFailWithTheirMessages) {
     const char* error;  // "ok" when the call succeeds
   };
   const Case cases[] = {
-      {{{"format", luma(4, 4)}}, "ok"},
+      {{{"format", image_elem_luma(4, 4)}}, "ok"},
       {{{"format", dict({{"encoding", Value::str(Str("luma8"))}, {"width", Value::integer(4)}})}},
        "dictionary does not contain key \"height\""},
       {{{"format", dict({{"encoding", Value::str(Str("luma8"))},
@@ -59,7 +56,7 @@ TEST(ImageElement, ArgumentsCastOrFailWithTheirMessages) {
                          {"height", Value::integer(4)},
                          {"depth", Value::integer(1)}})}},
        "unexpected key \"depth\", valid keys are \"encoding\", \"width\", and \"height\""},
-      {{{"format", luma(-1, 4)}}, "number must be at least zero"},
+      {{{"format", image_elem_luma(-1, 4)}}, "number must be at least zero"},
       {{{"format", Value::str(Str("bmp"))}, {"format", Value::str(Str("png"))}},
        "expected \"png\", \"jpg\", \"gif\", \"webp\", dictionary, \"svg\", \"pdf\", or auto"},
       {{{"fit", Value::auto_()}}, "expected \"cover\", \"contain\", or \"stretch\", found auto"},
@@ -74,12 +71,12 @@ TEST(ImageElement, ArgumentsCastOrFailWithTheirMessages) {
     Args args = make_args({{nullptr, some_bytes(16)}});
     for (const auto& [name, v] : c.named) args.items.push_back(Arg{Str(name), v, 30, 40});
     auto r = image().construct(engine, args);
-    EXPECT_EQ(error_of(r), c.error) << c.named[0].first;
+    EXPECT_EQ(image_elem_error_of(r), c.error) << c.named[0].first;
   }
 }
 
 TEST(ImageElement, SourceAndFieldsReadBack) {
-  auto built = build({{nullptr, some_bytes(16)}, {"format", luma(4, 4)}, {"scaling", Value::auto_()}});
+  auto built = image_elem_build({{nullptr, some_bytes(16)}, {"format", image_elem_luma(4, 4)}, {"scaling", Value::auto_()}});
   ASSERT_TRUE(built);
   const ElementRecord& r = image();
   EXPECT_TRUE(r.fields[0].get(*built->as_content().header)->is(ValueKind::Bytes));
@@ -88,8 +85,8 @@ TEST(ImageElement, SourceAndFieldsReadBack) {
   // An explicit auto counts as set; an unpassed field stays unset.
   EXPECT_TRUE(r.fields[7].has(*built->as_content().header));
   EXPECT_FALSE(r.fields[6].has(*built->as_content().header));
-  EXPECT_FALSE(elem(*built).source.loaded.from_file());
-  EXPECT_EQ(error_of(build({})), "missing argument: source");
+  EXPECT_FALSE(image_elem_elem(*built).source.loaded.from_file());
+  EXPECT_EQ(image_elem_error_of(image_elem_build({})), "missing argument: source");
 }
 
 TEST(ImageElement, EqualityFollowsTheLoadedSpan) {
@@ -107,16 +104,16 @@ TEST(ImageElement, EqualityFollowsTheLoadedSpan) {
 
 TEST(ImageElement, DerivingStoresTheLocaleOnAFreshCopy) {
   EngineContext engine;
-  auto built = build({{nullptr, some_bytes(16)}});
+  auto built = image_elem_build({{nullptr, some_bytes(16)}});
   ASSERT_TRUE(built);
   Value shared = *built;
   Value derived = shared;
   Styles german = {Style(text_property(text_field::kLang, *cast_lang(Value::str(Str("de")))))};
   StyleChain chain(german);
   ASSERT_TRUE(image().capability<DeriveFieldsOps>()->derive_fields(derived, engine, chain).ok());
-  ASSERT_TRUE(elem(derived).locale);
-  EXPECT_EQ(elem(derived).locale->lang.text(), "de");
-  EXPECT_FALSE(elem(shared).locale);  // the value it was copied from keeps none
+  ASSERT_TRUE(image_elem_elem(derived).locale);
+  EXPECT_EQ(image_elem_elem(derived).locale->lang.text(), "de");
+  EXPECT_FALSE(image_elem_elem(shared).locale);  // the value it was copied from keeps none
 }
 
 TEST(ImageElement, AnSvgWithAForeignObjectLoadsWithAWarning) {
@@ -136,13 +133,13 @@ TEST(ImageElement, AnSvgWithAForeignObjectLoadsWithAWarning) {
   constexpr SpanBits kElemSpan = 77;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto built = build({{nullptr, bytes_of_vector(std::vector<uint8_t>(c.data.begin(), c.data.end()))}});
+    auto built = image_elem_build({{nullptr, bytes_of_vector(std::vector<uint8_t>(c.data.begin(), c.data.end()))}});
     ASSERT_TRUE(built);
     DiagnosticSink sink;
     utils::TrackedMut<DiagnosticSink> tracked(sink);
     EngineContext engine;
     engine.sink = &tracked;
-    auto loaded = load_image(elem(*built), kElemSpan, engine, StyleChain());
+    auto loaded = load_image(image_elem_elem(*built), kElemSpan, engine, StyleChain());
     ASSERT_TRUE(loaded);
     EXPECT_EQ((*loaded)->kind, Image::Kind::Svg);
     EXPECT_EQ((*loaded)->width(), 4);
@@ -169,11 +166,11 @@ Value fixture_bytes(const char* name) {
 }
 
 SourceResult<Rc<Image>> load(std::initializer_list<std::pair<const char*, Value>> items, SpanBits span) {
-  auto built = build(items);
+  auto built = image_elem_build(items);
   EXPECT_TRUE(built);
   if (!built) return support::err(std::move(built).error());
   EngineContext engine;
-  return load_image(elem(*built), span, engine, StyleChain());
+  return load_image(image_elem_elem(*built), span, engine, StyleChain());
 }
 
 TEST(ImageLoading, FailuresAreReportedAtTheCall) {
@@ -231,17 +228,17 @@ TEST(ImageLoading, EveryInputOfALoadedPictureKeepsItsOwnRecord) {
                             {"width", Value::integer(4)},
                             {"height", Value::integer(2)}});
   const Items cases[] = {
-      {{nullptr, data}, {"format", luma(4, 4)}},
-      {{nullptr, other_data}, {"format", luma(4, 4)}},
-      {{nullptr, data}, {"format", luma(2, 8)}},
-      {{nullptr, data}, {"format", luma(8, 2)}},
+      {{nullptr, data}, {"format", image_elem_luma(4, 4)}},
+      {{nullptr, other_data}, {"format", image_elem_luma(4, 4)}},
+      {{nullptr, data}, {"format", image_elem_luma(2, 8)}},
+      {{nullptr, data}, {"format", image_elem_luma(8, 2)}},
       {{nullptr, data}, {"format", lumaa}},
-      {{nullptr, data}, {"format", luma(4, 4)}, {"icc", profile}},
-      {{nullptr, data}, {"format", luma(4, 4)}, {"icc", other_profile}},
-      {{nullptr, data}, {"format", luma(4, 4)}, {"alt", Value::str(Str(""))}},
-      {{nullptr, data}, {"format", luma(4, 4)}, {"alt", Value::str(Str("a"))}},
-      {{nullptr, data}, {"format", luma(4, 4)}, {"scaling", Value::str(Str("smooth"))}},
-      {{nullptr, data}, {"format", luma(4, 4)}, {"scaling", Value::str(Str("pixelated"))}},
+      {{nullptr, data}, {"format", image_elem_luma(4, 4)}, {"icc", profile}},
+      {{nullptr, data}, {"format", image_elem_luma(4, 4)}, {"icc", other_profile}},
+      {{nullptr, data}, {"format", image_elem_luma(4, 4)}, {"alt", Value::str(Str(""))}},
+      {{nullptr, data}, {"format", image_elem_luma(4, 4)}, {"alt", Value::str(Str("a"))}},
+      {{nullptr, data}, {"format", image_elem_luma(4, 4)}, {"scaling", Value::str(Str("smooth"))}},
+      {{nullptr, data}, {"format", image_elem_luma(4, 4)}, {"scaling", Value::str(Str("pixelated"))}},
   };
   std::vector<const Image*> records;
   for (const Items& items : cases) {
@@ -277,7 +274,7 @@ TEST(ImageLoading, SettingsComeFromTheElementThenTheInnermostSetRule) {
   using Items = std::initializer_list<std::pair<const char*, Value>>;
   const Value data = bytes_of_vector(std::vector<uint8_t>(16, 3));
   const Value profile = bytes_of_vector({'s', 'e', 't'});
-  Styles outer = image_set({{"format", luma(4, 4)}, {"alt", Value::str(Str("outer"))},
+  Styles outer = image_set({{"format", image_elem_luma(4, 4)}, {"alt", Value::str(Str("outer"))},
                             {"scaling", Value::str(Str("pixelated"))}, {"icc", profile}});
   Styles inner = image_set({{"alt", Value::str(Str("first"))}});
   for (const Style& s : image_set({{"alt", Value::str(Str("inner"))}})) inner.push_back(s);
@@ -297,10 +294,10 @@ TEST(ImageLoading, SettingsComeFromTheElementThenTheInnermostSetRule) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.alt);
-    auto built = build(c.own);
+    auto built = image_elem_build(c.own);
     ASSERT_TRUE(built);
     EngineContext engine;
-    auto loaded = load_image(elem(*built), 3, engine, chain);
+    auto loaded = load_image(image_elem_elem(*built), 3, engine, chain);
     ASSERT_TRUE(loaded) << loaded.error()[0].message.str();
     ASSERT_TRUE((*loaded)->alt && (*loaded)->raster && (*loaded)->raster->icc);
     EXPECT_EQ((*loaded)->alt->str(), c.alt);
@@ -308,10 +305,10 @@ TEST(ImageLoading, SettingsComeFromTheElementThenTheInnermostSetRule) {
     EXPECT_EQ((*loaded)->raster->icc->bytes().size(), c.icc_size);
   }
   // The outer list alone: its own settings.
-  auto built = build({{nullptr, data}});
+  auto built = image_elem_build({{nullptr, data}});
   ASSERT_TRUE(built);
   EngineContext engine;
-  auto loaded = load_image(elem(*built), 3, engine, outer_chain);
+  auto loaded = load_image(image_elem_elem(*built), 3, engine, outer_chain);
   ASSERT_TRUE(loaded && (*loaded)->alt);
   EXPECT_EQ((*loaded)->alt->str(), "outer");
 }

@@ -11,7 +11,7 @@
 namespace orvel::library {
 namespace {
 
-Color spot(float tint) {
+Color paint_spot(float tint) {
   Color c;
   c.kind = ColorKind::Spot;
   c.colorant = make_rc<SpotColorant>();
@@ -22,7 +22,7 @@ Color spot(float tint) {
 TEST(Paint, CopiesShareRecordsAndKeepColours) {
   const Rc<GradientRecord> g = make_rc<GradientRecord>();
   const Rc<TilingRecord> t = make_rc<TilingRecord>();
-  const Color s = spot(0.5f);
+  const Color s = paint_spot(0.5f);
   {
     Paint pg(g), pt(t), ps(s);
     EXPECT_EQ(pg.kind(), 1u);
@@ -50,7 +50,7 @@ TEST(Paint, CopiesShareRecordsAndKeepColours) {
 TEST(Paint, AssignmentBetweenEveryPairOfKinds) {
   const Rc<GradientRecord> g = make_rc<GradientRecord>();
   const Rc<TilingRecord> t = make_rc<TilingRecord>();
-  const Color s = spot(1);
+  const Color s = paint_spot(1);
   const std::vector<Paint> kinds{Paint(s), Paint(g), Paint(t)};
   for (size_t from = 0; from < kinds.size(); ++from) {
     for (size_t to = 0; to < kinds.size(); ++to) {

@@ -11,7 +11,7 @@
 namespace orvel::library {
 namespace {
 
-Rc<ByteSource> fixture(const std::string& name) {
+Rc<ByteSource> pdf_image_fixture(const std::string& name) {
   // Appended in place: GCC 12 takes a chain of + on strings for an
   // out-of-bounds copy at -O1.
   std::string path = LW_TEST_DIR;
@@ -23,7 +23,7 @@ Rc<ByteSource> fixture(const std::string& name) {
 }
 
 Rc<PdfDocument> loaded(const std::string& name) {
-  PdfLoadResult doc = load_pdf_document_cached(fixture(name));
+  PdfLoadResult doc = load_pdf_document_cached(pdf_image_fixture(name));
   EXPECT_TRUE(doc) << name;
   return doc ? *doc : Rc<PdfDocument>();
 }
@@ -63,7 +63,7 @@ TEST(PdfPictures, PageIndexesPastTheEndHaveNoPicture) {
 }
 
 TEST(PdfPictures, EncryptedAndBrokenFilesFailApart) {
-  PdfLoadResult encrypted = load_pdf_document_cached(fixture("encrypted.pdf"));
+  PdfLoadResult encrypted = load_pdf_document_cached(pdf_image_fixture("encrypted.pdf"));
   ASSERT_FALSE(encrypted);
   // Its user password is empty: it is refused all the same.
   EXPECT_EQ(encrypted.error(), PdfLoadFailure::Encrypted);

@@ -5,6 +5,7 @@
 
 #include "../layout/elem_call.h"
 #include "orvel-library/visualize/polygon.h"
+#include "../foundations/value_makers.h"
 
 namespace orvel::library {
 namespace {
@@ -16,13 +17,9 @@ using testing::read_field;
 using testing::run;
 using testing::scope_function;
 
-Value pt(double v) { return Value::length(Length::pt(v)); }
-Value array(std::initializer_list<Value> items) {
-  EcoVec<Value> v;
-  for (const Value& i : items) v.push_back(i);
-  return Value::array(std::move(v));
-}
-Value red() {
+using orvel::library::testing::pt;
+using orvel::library::testing::array;
+Value polygon_red() {
   Color c;
   c.process = {ColorSpace::Rgb, {1, 0, 0, 1}};
   return Value::color(c);
@@ -31,7 +28,7 @@ Value red() {
 const ElementRecord& polygon() { return element_record<PolygonElem>(); }
 const FunctionRecord& regular() { return scope_function(polygon().scope(), "regular"); }
 
-const PolygonElem& elem(const Value& v) {
+const PolygonElem& polygon_elem(const Value& v) {
   return static_cast<const PolygonElem&>(*v.as_content().header);
 }
 
@@ -39,7 +36,7 @@ const PolygonElem& elem(const Value& v) {
 std::string vertices_em(const Value& v) {
   std::string out;
   char buf[64];
-  for (const Axes<Rel>& p : elem(v).vertices) {
+  for (const Axes<Rel>& p : polygon_elem(v).vertices) {
     std::snprintf(buf, sizeof buf, "(%.3f, %.3f)", p.x.len.em + 0.0, p.y.len.em + 0.0);
     out += out.empty() ? buf : std::string(" ") + buf;
   }
@@ -61,13 +58,13 @@ TEST(PolygonRegular, VerticesOfTheCircumcircle) {
   auto none = call_regular({{"vertices", Value::integer(0)}});
   ASSERT_TRUE(none);
   EXPECT_EQ(vertices_em(*none), "(0.000, 0.000)");
-  EXPECT_EQ(elem(*none).vertices[0].x.len.abs, 0);
+  EXPECT_EQ(polygon_elem(*none).vertices[0].x.len.abs, 0);
   EXPECT_EQ(read_field(*tri, "fill-rule"), "\"non-zero\"");
-  EXPECT_FALSE(elem(*tri).fill || elem(*tri).stroke || elem(*tri).fill_rule);
-  auto filled = call_regular({{"fill", red()}, {"size", pt(10)}});
+  EXPECT_FALSE(polygon_elem(*tri).fill || polygon_elem(*tri).stroke || polygon_elem(*tri).fill_rule);
+  auto filled = call_regular({{"fill", polygon_red()}, {"size", pt(10)}});
   ASSERT_TRUE(filled);
-  EXPECT_TRUE(elem(*filled).fill);
-  EXPECT_NEAR(elem(*filled).vertices[0].x.len.abs, Length::pt(10 * std::sqrt(3) / 2).abs, 1e-9);
+  EXPECT_TRUE(polygon_elem(*filled).fill);
+  EXPECT_NEAR(polygon_elem(*filled).vertices[0].x.len.abs, Length::pt(10 * std::sqrt(3) / 2).abs, 1e-9);
 }
 
 TEST(PolygonRegular, RefusesBadCounts) {
@@ -75,7 +72,7 @@ TEST(PolygonRegular, RefusesBadCounts) {
             "error: number must be at least zero @10");
   auto largest = call_regular({{"vertices", Value::integer(int64_t{1} << 20)}});
   ASSERT_TRUE(largest);
-  EXPECT_EQ(elem(*largest).vertices.size(), (size_t{1} << 20) + 1);
+  EXPECT_EQ(polygon_elem(*largest).vertices.size(), (size_t{1} << 20) + 1);
   EXPECT_EQ(run(regular(), {{"vertices", Value::integer((int64_t{1} << 20) + 1)}}),
             "error: vertex count is too large @10");
   EXPECT_EQ(run(regular(), {{"size", Value::ratio({0.5})}}),
@@ -87,7 +84,7 @@ TEST(PolygonRegular, RefusesBadCounts) {
 TEST(PolygonRegular, MixedSizeTakesTheNewerOffsets) {
   auto mixed = call_regular({{"size", Value::length({Length::pt(2).abs, 1})}});
   ASSERT_TRUE(mixed);
-  const auto& last = elem(*mixed).vertices.back();
+  const auto& last = polygon_elem(*mixed).vertices.back();
   EXPECT_EQ(last.x.len.abs, 0);
   EXPECT_EQ(last.x.len.em, 0);
   EXPECT_EQ(last.y.len.em, 0);
@@ -113,14 +110,14 @@ TEST(Polygon, ConstructsAndCollectsVertexErrors) {
 }
 
 TEST(Polygon, StrokeFoldsInnermostFirst) {
-  auto styles = testing::set_elem(polygon(), make_args({{"stroke", red()}}));
+  auto styles = testing::set_elem(polygon(), make_args({{"stroke", polygon_red()}}));
   ASSERT_TRUE(styles);
   StyleChain chain(*styles);
   auto own_auto = construct_elem(polygon(), make_args({{"stroke", Value::auto_()}}));
   EXPECT_EQ(read_field(*own_auto, "stroke", chain), "auto");
   auto thick = testing::set_elem(polygon(), make_args({{"stroke", pt(2)}}));
   StyleChain outer(*thick);
-  auto red_own = construct_elem(polygon(), make_args({{"stroke", red()}}));
+  auto red_own = construct_elem(polygon(), make_args({{"stroke", polygon_red()}}));
   EXPECT_EQ(read_field(*red_own, "stroke", outer), "2pt + rgb(\"#ff0000\")");
   // A stroke set further in passes over the auto and none between it and
   // the 2pt.

@@ -5,6 +5,7 @@
 #include "../layout/elem_call.h"
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/visualize/shape.h"
+#include "../foundations/value_makers.h"
 
 namespace orvel::library {
 namespace {
@@ -16,16 +17,16 @@ using testing::outcome;
 using testing::read_field;
 using testing::set_elem;
 
-Value pt(double v) { return Value::length(Length::pt(v)); }
-Value em(double v) { return Value::length(Length{0, v}); }
-Value red() {
+using orvel::library::testing::pt;
+using orvel::library::testing::em;
+Value shape_red() {
   Color c;
   c.process = {ColorSpace::Rgb, {1, 0, 0, 1}};
   return Value::color(c);
 }
 
 // A multi-line representation on one line.
-std::string one_line(std::string s) {
+std::string shape_one_line(std::string s) {
   for (auto [from, to] : {std::pair<std::string, std::string>{"(\n  ", "("}, {",\n  ", ", "},
                           {",\n)", ")"}}) {
     for (size_t at; (at = s.find(from)) != std::string::npos;) s.replace(at, from.size(), to);
@@ -33,19 +34,19 @@ std::string one_line(std::string s) {
   return s;
 }
 
-const ElementRecord& rect() { return element_record<RectElem>(); }
+const ElementRecord& shape_rect() { return element_record<RectElem>(); }
 const ElementRecord& square() { return element_record<SquareElem>(); }
 const ElementRecord& ellipse() { return element_record<EllipseElem>(); }
 const ElementRecord& circle() { return element_record<CircleElem>(); }
 
-Styles styles_of(const ElementRecord& rec,
+Styles shape_styles_of(const ElementRecord& rec,
                  std::initializer_list<std::pair<const char*, Value>> items) {
   auto s = set_elem(rec, make_args(items));
   EXPECT_TRUE(s) << (s ? "" : s.error()[0].message.str());
   return s ? *s : Styles{};
 }
 
-Value make(const ElementRecord& rec, std::initializer_list<std::pair<const char*, Value>> items) {
+Value shape_make(const ElementRecord& rec, std::initializer_list<std::pair<const char*, Value>> items) {
   auto v = construct_elem(rec, make_args(items));
   EXPECT_TRUE(v) << outcome(v);
   return v ? *v : Value::none();
@@ -69,20 +70,20 @@ TEST(Shapes, ConstructorsTakeTheirArgumentsOrRefuseThem) {
       {circle(), {{"radius", Value::ratio({0.5})}},
        "error: expected length or auto, found ratio @10"},
       {circle(), {{"width", Value::ratio({0.5})}}, "circle(width: 50% + 0pt)"},
-      {rect(), {{"width", Value::fraction({1})}},
+      {shape_rect(), {{"width", Value::fraction({1})}},
        "error: expected relative length or auto, found fraction @10"},
-      {rect(), {{"height", Value::fraction({1})}}, "rect(height: 1fr)"},
+      {shape_rect(), {{"height", Value::fraction({1})}}, "rect(height: 1fr)"},
       {ellipse(), {{"radius", pt(3)}}, "error: unexpected argument: radius @20"},
-      {rect(), {{nullptr, pt(10)}}, "error: unexpected argument @20"},
-      {rect(), {{nullptr, Value::none()}}, "rect(body: none)"},
-      {rect(), {{"stroke", Value::integer(5)}},
+      {shape_rect(), {{nullptr, pt(10)}}, "error: unexpected argument @20"},
+      {shape_rect(), {{nullptr, Value::none()}}, "rect(body: none)"},
+      {shape_rect(), {{"stroke", Value::integer(5)}},
        "error: expected length, color, gradient, tiling, dictionary, stroke, none, or auto, "
        "found integer @10 | a length needs a unit - did you mean 5pt?"},
       {ellipse(), {{"stroke", Value::integer(5)}},
        "error: expected length, color, gradient, tiling, dictionary, stroke, none, or auto, "
        "found integer @10 | a length needs a unit - did you mean 5pt?"},
       // The first failing argument in field order decides.
-      {rect(), {{"inset", Value::integer(1)}, {"fill", Value::integer(2)}},
+      {shape_rect(), {{"inset", Value::integer(1)}, {"fill", Value::integer(2)}},
        "error: expected color, gradient, tiling, or none, found integer @11"},
   };
   for (const Case& c : cases)
@@ -92,9 +93,9 @@ TEST(Shapes, ConstructorsTakeTheirArgumentsOrRefuseThem) {
 
 TEST(Shapes, PositionalContentIsTheBody) {
   Value body = text_element_content(Str("hi"));
-  Value r = make(rect(), {{nullptr, body}});
+  Value r = shape_make(shape_rect(), {{nullptr, body}});
   EXPECT_EQ(read_field(r, "body"), "[hi]");
-  EXPECT_EQ(read_field(make(rect(), {}), "body"), "none");
+  EXPECT_EQ(read_field(shape_make(shape_rect(), {}), "body"), "none");
 }
 
 TEST(Shapes, ShorthandsAreNoFields) {
@@ -103,7 +104,7 @@ TEST(Shapes, ShorthandsAreNoFields) {
   EXPECT_EQ(square().field_id("width"), 1);
   EXPECT_EQ(square().field_id("body"), 8);
   EXPECT_EQ(circle().field_id("outset"), 6);
-  EXPECT_EQ(rect().field_id("radius"), 4);
+  EXPECT_EQ(shape_rect().field_id("radius"), 4);
   EXPECT_FALSE(ellipse().field_id("radius"));
   // The records still document them, never stored and always equal.
   const FieldRecord& size = square().fields[0];
@@ -111,10 +112,10 @@ TEST(Shapes, ShorthandsAreNoFields) {
   EXPECT_FALSE(size.settable || size.positional);
   EXPECT_EQ(repr_string(*size.default_value()), "auto");
   EXPECT_EQ(repr_string(*circle().fields[0].default_value()), "0pt");
-  Value a = make(square(), {{"size", pt(3)}});
+  Value a = shape_make(square(), {{"size", pt(3)}});
   EXPECT_FALSE(size.has(*a.as_content().header));
   EXPECT_FALSE(size.get(*a.as_content().header));
-  EXPECT_EQ(rect().fields.size(), 8u);
+  EXPECT_EQ(shape_rect().fields.size(), 8u);
   EXPECT_EQ(square().fields.size(), 9u);
   EXPECT_EQ(ellipse().fields.size(), 7u);
   EXPECT_EQ(circle().fields.size(), 8u);
@@ -123,9 +124,9 @@ TEST(Shapes, ShorthandsAreNoFields) {
 TEST(Shapes, ShorthandSetRulesFillWidthAndHeight) {
   EXPECT_EQ(testing::set_outcome(circle(), make_args({{"radius", pt(5)}})),
             "width=Custom(10pt), height=Rel(10pt)");
-  Styles styles = styles_of(circle(), {{"radius", pt(5)}});
+  Styles styles = shape_styles_of(circle(), {{"radius", pt(5)}});
   StyleChain chain(styles);
-  Value own = make(circle(), {{"width", pt(3)}});
+  Value own = shape_make(circle(), {{"width", pt(3)}});
   EXPECT_EQ(read_field(own, "width", chain), "0% + 3pt");
   EXPECT_EQ(read_field(own, "height", chain), "0% + 10pt");
   EXPECT_EQ(testing::set_outcome(square(), make_args({{"size", pt(2)}, {"width", pt(1)}})),
@@ -133,45 +134,45 @@ TEST(Shapes, ShorthandSetRulesFillWidthAndHeight) {
 }
 
 TEST(Shapes, StrokesFoldFromTheOutermostSettingInwards) {
-  Styles thick = styles_of(rect(), {{"stroke", pt(2)}});
+  Styles thick = shape_styles_of(shape_rect(), {{"stroke", pt(2)}});
   StyleChain outer(thick);
-  Value top_red = make(rect(), {{"stroke", dict({{"top", red()}})}});
-  EXPECT_EQ(one_line(read_field(top_red, "stroke", outer)),
+  Value top_red = shape_make(shape_rect(), {{"stroke", dict({{"top", shape_red()}})}});
+  EXPECT_EQ(shape_one_line(read_field(top_red, "stroke", outer)),
             "(left: 2pt, top: 2pt + rgb(\"#ff0000\"), right: 2pt, bottom: 2pt)");
 
-  Styles reds = styles_of(rect(), {{"stroke", red()}});
+  Styles reds = shape_styles_of(shape_rect(), {{"stroke", shape_red()}});
   StyleChain red_chain(reds);
-  EXPECT_EQ(read_field(make(rect(), {{"stroke", Value::auto_()}}), "stroke", red_chain), "auto");
-  EXPECT_EQ(read_field(make(rect(), {{"stroke", Value::none()}}), "stroke", red_chain), "none");
-  EXPECT_EQ(read_field(make(rect(), {}), "stroke", red_chain), "rgb(\"#ff0000\")");
+  EXPECT_EQ(read_field(shape_make(shape_rect(), {{"stroke", Value::auto_()}}), "stroke", red_chain), "auto");
+  EXPECT_EQ(read_field(shape_make(shape_rect(), {{"stroke", Value::none()}}), "stroke", red_chain), "none");
+  EXPECT_EQ(read_field(shape_make(shape_rect(), {}), "stroke", red_chain), "rgb(\"#ff0000\")");
 
   // An auto in the middle hides the 2pt outside it; a none on a side hides
   // that side's outer paint.
-  Styles hidden = styles_of(rect(), {{"stroke", Value::auto_()}});
+  Styles hidden = shape_styles_of(shape_rect(), {{"stroke", Value::auto_()}});
   StyleChain middle = outer.chain(hidden);
   StyleChain inner = middle.chain(reds);
-  EXPECT_EQ(read_field(make(rect(), {}), "stroke", inner), "rgb(\"#ff0000\")");
-  Styles top_none = styles_of(rect(), {{"stroke", dict({{"top", Value::none()}})}});
+  EXPECT_EQ(read_field(shape_make(shape_rect(), {}), "stroke", inner), "rgb(\"#ff0000\")");
+  Styles top_none = shape_styles_of(shape_rect(), {{"stroke", dict({{"top", Value::none()}})}});
   StyleChain red_then_none = red_chain.chain(top_none);
-  Value top_thin = make(rect(), {{"stroke", dict({{"top", pt(1)}})}});
-  EXPECT_EQ(one_line(read_field(top_thin, "stroke", red_then_none)),
+  Value top_thin = shape_make(shape_rect(), {{"stroke", dict({{"top", pt(1)}})}});
+  EXPECT_EQ(shape_one_line(read_field(top_thin, "stroke", red_then_none)),
             "(left: rgb(\"#ff0000\"), top: 1pt, right: rgb(\"#ff0000\"), bottom: "
             "rgb(\"#ff0000\"))");
 
   // The ellipse's one stroke: auto and none hide, strokes merge.
-  Styles e_thick = styles_of(ellipse(), {{"stroke", pt(2)}});
-  Styles e_none = styles_of(ellipse(), {{"stroke", Value::none()}});
+  Styles e_thick = shape_styles_of(ellipse(), {{"stroke", pt(2)}});
+  Styles e_none = shape_styles_of(ellipse(), {{"stroke", Value::none()}});
   StyleChain e_outer(e_thick);
   StyleChain e_inner = e_outer.chain(e_none);
-  EXPECT_EQ(read_field(make(ellipse(), {{"stroke", red()}}), "stroke", e_outer),
+  EXPECT_EQ(read_field(shape_make(ellipse(), {{"stroke", shape_red()}}), "stroke", e_outer),
             "2pt + rgb(\"#ff0000\")");
-  EXPECT_EQ(read_field(make(ellipse(), {{"stroke", red()}}), "stroke", e_inner),
+  EXPECT_EQ(read_field(shape_make(ellipse(), {{"stroke", shape_red()}}), "stroke", e_inner),
             "rgb(\"#ff0000\")");
-  EXPECT_EQ(read_field(make(ellipse(), {}), "stroke", e_inner), "none");
+  EXPECT_EQ(read_field(shape_make(ellipse(), {}), "stroke", e_inner), "none");
 }
 
 TEST(Shapes, SpacingsAndRadiiFoldPerSideAndCorner) {
-  Value r = make(rect(), {{"inset", dict({{"x", pt(2)}})},
+  Value r = shape_make(shape_rect(), {{"inset", dict({{"x", pt(2)}})},
                           {"radius", dict({{"top-left", pt(3)}})}});
   ResolvedShape s = resolve_shape(static_cast<const RectElem&>(*r.as_content().header), {});
   EXPECT_EQ(s.inset.left.v->len.abs, Length::pt(2).abs);
@@ -184,14 +185,14 @@ TEST(Shapes, SpacingsAndRadiiFoldPerSideAndCorner) {
   EXPECT_FALSE(s.fill);
   EXPECT_TRUE(s.sides_stroke.is_auto());
 
-  Styles outer = styles_of(rect(), {{"outset", pt(1)}});
+  Styles outer = shape_styles_of(shape_rect(), {{"outset", pt(1)}});
   StyleChain chain(outer);
-  Value own = make(rect(), {{"outset", dict({{"top", pt(4)}})}});
-  EXPECT_EQ(one_line(read_field(own, "outset", chain)),
+  Value own = shape_make(shape_rect(), {{"outset", dict({{"top", pt(4)}})}});
+  EXPECT_EQ(shape_one_line(read_field(own, "outset", chain)),
             "(left: 0% + 1pt, top: 0% + 4pt, right: 0% + 1pt, bottom: 0% + 1pt)");
-  EXPECT_EQ(read_field(make(rect(), {}), "fill"), "none");
-  EXPECT_EQ(read_field(make(rect(), {}), "stroke"), "auto");
-  EXPECT_EQ(read_field(make(rect(), {}), "inset"), "0% + 5pt");
+  EXPECT_EQ(read_field(shape_make(shape_rect(), {}), "fill"), "none");
+  EXPECT_EQ(read_field(shape_make(shape_rect(), {}), "stroke"), "auto");
+  EXPECT_EQ(read_field(shape_make(shape_rect(), {}), "inset"), "0% + 5pt");
 }
 
 TEST(CurveBuilders, EllipseAndRectOutlines) {

@@ -17,13 +17,13 @@ using testing::call_native;
 using testing::make_args;
 using testing::outcome;
 
-Value rgb(float r, float g, float b) {
+Value spot_rgb(float r, float g, float b) {
   Color c;
   c.process = {ColorSpace::Rgb, {r, g, b, 1}};
   return Value::color(c);
 }
 
-SourceResult<Value> spot(Value name, Value fallback) {
+SourceResult<Value> spot_spot(Value name, Value fallback) {
   return call_native(spot_colorant_constructor(), make_args({{nullptr, name}, {nullptr, fallback}}));
 }
 
@@ -46,7 +46,7 @@ TEST(SpotColorant, NamesAllCustomAndNone) {
       {Value::none(), SpotColorant::NameKind::None, ""},
   };
   for (const Case& c : cases) {
-    auto r = spot(c.name, rgb(1, 0, 0));
+    auto r = spot_spot(c.name, spot_rgb(1, 0, 0));
     const SpotColorant& s = colorant_of(r);
     EXPECT_EQ(s.name_kind, c.kind) << c.text;
     EXPECT_EQ(s.name.view(), c.text);
@@ -58,19 +58,19 @@ TEST(SpotColorant, RefusesBadArguments) {
   tinted.kind = ColorKind::Spot;
   tinted.colorant = make_rc<SpotColorant>();
   tinted.tint = 0.5;
-  EXPECT_EQ(outcome(spot(Value::str("Ink"), Value::color(tinted))),
+  EXPECT_EQ(outcome(spot_spot(Value::str("Ink"), Value::color(tinted))),
             "error: spot color found where process color is required @11");
-  EXPECT_EQ(outcome(spot(Value::str("Ink"), Value::integer(1))),
+  EXPECT_EQ(outcome(spot_spot(Value::str("Ink"), Value::integer(1))),
             "error: expected color, found integer @11");
-  EXPECT_EQ(outcome(spot(Value::integer(1), rgb(1, 0, 0))).substr(0, 16), "error: expected ");
+  EXPECT_EQ(outcome(spot_spot(Value::integer(1), spot_rgb(1, 0, 0))).substr(0, 16), "error: expected ");
   EXPECT_EQ(outcome(call_native(spot_colorant_constructor(), make_args({{nullptr, Value::str("x")}}))),
             "error: missing argument: fallback @100");
 }
 
 TEST(SpotColorant, DynamicValueSlots) {
-  auto a = spot(Value::str("Pan \"1\""), rgb(1, 0, 0));
-  auto b = spot(Value::str("Pan \"1\""), rgb(1, 0, 0));
-  auto c = spot(Value::str("Pan \"1\""), rgb(0, 0, 1));
+  auto a = spot_spot(Value::str("Pan \"1\""), spot_rgb(1, 0, 0));
+  auto b = spot_spot(Value::str("Pan \"1\""), spot_rgb(1, 0, 0));
+  auto c = spot_spot(Value::str("Pan \"1\""), spot_rgb(0, 0, 1));
   ASSERT_TRUE(a && b && c);
   EXPECT_TRUE(value_equal(*a, *b));
   EXPECT_FALSE(value_equal(*a, *c));
@@ -81,12 +81,12 @@ TEST(SpotColorant, DynamicValueSlots) {
             "SpotColorant { name: Some(Custom(\"Pan \\\"1\\\"\")), fallback: Rgb(1, 0, 0, 1) }");
   EXPECT_EQ(type_of_value(*a).long_name(), "spot colorant");
   EXPECT_EQ(type_of_value(*a).name(), "spot");
-  EXPECT_EQ(debug_string(*spot(Value::none(), rgb(1, 0, 0))),
+  EXPECT_EQ(debug_string(*spot_spot(Value::none(), spot_rgb(1, 0, 0))),
             "SpotColorant { name: None, fallback: Rgb(1, 0, 0, 1) }");
 }
 
 TEST(SpotTint, RangeAndCasts) {
-  auto ink = spot(Value::str("Ink"), rgb(0.2f, 0.4f, 0.6f));
+  auto ink = spot_spot(Value::str("Ink"), spot_rgb(0.2f, 0.4f, 0.6f));
   ASSERT_TRUE(ink);
   auto tint = [&](Value v) {
     return call_native(spot_colorant_tint_record(), make_args({{nullptr, *ink}, {nullptr, v}}));
@@ -98,7 +98,7 @@ TEST(SpotTint, RangeAndCasts) {
             "error: spot color tint must not exceed 100% @11");
   EXPECT_EQ(outcome(tint(Value::integer(50))), "error: expected ratio, found integer @11");
   EXPECT_EQ(outcome(call_native(spot_colorant_tint_record(),
-                                make_args({{nullptr, rgb(1, 0, 0)}, {nullptr, Value::ratio(Ratio{1})}}))),
+                                make_args({{nullptr, spot_rgb(1, 0, 0)}, {nullptr, Value::ratio(Ratio{1})}}))),
             "error: expected spot colorant, found color @10");
 
   auto seventy = tint(Value::ratio(Ratio{0.7}));

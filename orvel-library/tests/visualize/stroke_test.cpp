@@ -16,6 +16,7 @@
 #include "orvel-library/text/text_elem.h"
 #include "orvel-library/visualize/stroke.h"
 #include "orvel-library/visualize/stroke_fields.h"
+#include "../foundations/value_makers.h"
 
 namespace orvel::library {
 namespace {
@@ -24,38 +25,30 @@ using testing::call_native;
 using testing::make_args;
 using testing::outcome;
 
-constexpr double kPt = kUnitsPerPt;
+using orvel::library::testing::kPt;
 
-Value rgb(float r, float g, float b) {
+Value stroke_rgb(float r, float g, float b) {
   Color c;
   c.process = {ColorSpace::Rgb, {r, g, b, 1}};
   return Value::color(c);
 }
-const Value kRed = rgb(1, 0, 0);
+const Value kStrokeRed = stroke_rgb(1, 0, 0);
 
-Value pt(double v) { return Value::length(Length::pt(v)); }
-Value str(const char* s) { return Value::str(Str(s)); }
-Value array(std::initializer_list<Value> items) {
-  EcoVec<Value> v;
-  for (const Value& i : items) v.push_back(i);
-  return Value::array(std::move(v));
-}
-Value dict(std::initializer_list<std::pair<const char*, Value>> entries) {
-  OrderedMap<Value> m;
-  for (const auto& [k, v] : entries) m.insert(Str(k), v);
-  return make_dict(std::move(m));
-}
+using orvel::library::testing::pt;
+using orvel::library::testing::str;
+using orvel::library::testing::array;
+using orvel::library::testing::dict;
 
 std::string stroke_call(std::initializer_list<std::pair<const char*, Value>> items) {
   return outcome(call_native(stroke_constructor(), make_args(items)));
 }
 
-const LengthStroke& stroke_of(const Value& v) {
+const LengthStroke& stroke_stroke_of(const Value& v) {
   support::expect(dyn_cast<StrokeValue>(v) != nullptr, "a stroke value");
   return dyn_cast<StrokeValue>(v)->stroke;
 }
 
-std::string cast_outcome(const Value& v) {
+std::string stroke_cast_outcome(const Value& v) {
   auto s = cast_stroke(v);
   if (!s) return "error: " + s.error()[0].str();
   return stroke_repr(*s);
@@ -65,10 +58,10 @@ TEST(StrokeConstruct, ReprsAndArgumentRules) {
   EXPECT_EQ(stroke_call({}), "1pt + black");
   EXPECT_EQ(stroke_call({{nullptr, pt(2)}}), "2pt");
   EXPECT_EQ(stroke_call({{"cap", str("round")}}), "(cap: \"round\")");
-  EXPECT_EQ(stroke_call({{"thickness", pt(1)}, {"thickness", pt(2)}, {"paint", kRed}}),
+  EXPECT_EQ(stroke_call({{"thickness", pt(1)}, {"thickness", pt(2)}, {"paint", kStrokeRed}}),
             "2pt + rgb(\"#ff0000\")");
   // The positional value decides alone; the named one is left over.
-  EXPECT_EQ(stroke_call({{nullptr, kRed}, {"thickness", pt(2)}}),
+  EXPECT_EQ(stroke_call({{nullptr, kStrokeRed}, {"thickness", pt(2)}}),
             "error: unexpected argument: thickness @21");
   for (const Value& bad : {Value::none(), Value::auto_()})
     EXPECT_EQ(stroke_call({{nullptr, bad}}),
@@ -81,7 +74,7 @@ TEST(StrokeConstruct, ReprsAndArgumentRules) {
 TEST(StrokeConstruct, MiterLimitIsAFloatNeverNaN) {
   auto limit = [](Value v) {
     auto r = call_native(stroke_constructor(), make_args({{"miter-limit", v}}));
-    return *stroke_of(*r).miter_limit.custom;
+    return *stroke_stroke_of(*r).miter_limit.custom;
   };
   EXPECT_EQ(limit(Value::integer(2)), 2.0);
   EXPECT_EQ(limit(Value::float_(std::nan(""))), 0.0);
@@ -100,8 +93,8 @@ TEST(StrokeConstruct, MiterLimitIsAFloatNeverNaN) {
 }
 
 TEST(StrokeAdd, LengthAndPaintInEitherOrder) {
-  auto a = add_values(pt(2), Value(kRed));
-  auto b = add_values(Value(kRed), pt(2));
+  auto a = add_values(pt(2), Value(kStrokeRed));
+  auto b = add_values(Value(kStrokeRed), pt(2));
   ASSERT_TRUE(a && b);
   EXPECT_TRUE(value_equal(*a, *b));
   EXPECT_EQ(repr_string(*a), "2pt + rgb(\"#ff0000\")");
@@ -109,11 +102,11 @@ TEST(StrokeAdd, LengthAndPaintInEitherOrder) {
   hash_value(ha, *a);
   hash_value(hb, *b);
   EXPECT_EQ(ha.finish(), hb.finish());
-  EXPECT_EQ(repr_string(*stroke_field(stroke_of(*a), "thickness")), "2pt");
+  EXPECT_EQ(repr_string(*stroke_field(stroke_stroke_of(*a), "thickness")), "2pt");
 }
 
 TEST(StrokeFields, ReadsAutoAndMissing) {
-  LengthStroke red = *cast_stroke(kRed);
+  LengthStroke red = *cast_stroke(kStrokeRed);
   EXPECT_EQ(stroke_field(red, "cap")->kind(), ValueKind::Auto);
   EXPECT_EQ(repr_string(*stroke_field(red, "paint")), "rgb(\"#ff0000\")");
   LengthStroke dotted = *cast_stroke(dict({{"dash", str("dotted")}, {"cap", str("square")}}));
@@ -199,9 +192,9 @@ TEST(StrokeDash, NamesArraysAndDictionaries) {
 }
 
 TEST(StrokeCast, KindsAndDictionaryKeys) {
-  EXPECT_EQ(cast_outcome(pt(3)), "3pt");
-  EXPECT_EQ(cast_outcome(dict({{"paint", Value::auto_()}, {"thickness", pt(1)}})), "1pt");
-  auto misspelt = cast_stroke(dict({{"colour", kRed}}));
+  EXPECT_EQ(stroke_cast_outcome(pt(3)), "3pt");
+  EXPECT_EQ(stroke_cast_outcome(dict({{"paint", Value::auto_()}, {"thickness", pt(1)}})), "1pt");
+  auto misspelt = cast_stroke(dict({{"colour", kStrokeRed}}));
   ASSERT_FALSE(misspelt);
   EXPECT_EQ(misspelt.error()[0].str(),
             "unexpected key \"colour\", valid keys are \"paint\", \"thickness\", \"cap\", "
@@ -222,7 +215,7 @@ TEST(StrokeCast, KindsAndDictionaryKeys) {
 
 TEST(StrokeFold, InnerSetPartsWinAndNoneDashStays) {
   LengthStroke inner = *cast_stroke(dict({{"thickness", pt(2)}, {"dash", Value::none()}}));
-  LengthStroke outer = *cast_stroke(dict({{"paint", kRed}, {"thickness", pt(5)}, {"dash", str("dashed")}}));
+  LengthStroke outer = *cast_stroke(dict({{"paint", kStrokeRed}, {"thickness", pt(5)}, {"dash", str("dashed")}}));
   LengthStroke folded = fold_stroke(inner, outer);
   EXPECT_EQ(stroke_repr(folded), "(paint: rgb(\"#ff0000\"), thickness: 2pt, dash: none)");
 

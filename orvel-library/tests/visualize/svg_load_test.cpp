@@ -19,7 +19,7 @@
 namespace orvel::library {
 namespace {
 
-Rc<ByteSource> bytes(std::string_view s) { return byte_vector(std::vector<uint8_t>(s.begin(), s.end())); }
+Rc<ByteSource> svg_load_bytes(std::string_view s) { return byte_vector(std::vector<uint8_t>(s.begin(), s.end())); }
 
 std::string image_fixture(const std::string& name) {
   std::string path = LW_TEST_DIR;
@@ -29,7 +29,7 @@ std::string image_fixture(const std::string& name) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-syntax::FileId file_id(std::string_view path) {
+syntax::FileId svg_file_id(std::string_view path) {
   syntax::FileKey key;
   key.path = *syntax::RootRelativePath::parse(path);
   return syntax::intern_file_id(std::move(key));
@@ -59,7 +59,7 @@ class SvgWorld final : public World {
     if (index == 1) return mono_;
     return std::nullopt;
   }
-  void add(std::string_view path, std::string data) { files[file_id(path).value] = bytes(data); }
+  void add(std::string_view path, std::string data) { files[svg_file_id(path).value] = svg_load_bytes(data); }
 
   std::map<uint16_t, Rc<ByteSource>> files;
 
@@ -74,7 +74,7 @@ class SvgWorld final : public World {
   Rc<const FontBook> book_;
 };
 
-std::string outcome(const SvgLoadResult& r) {
+std::string svg_load_outcome(const SvgLoadResult& r) {
   if (r) return "ok";
   std::string s = r.error().message.str();
   if (r.error().pos.kind == LoadErrorPosition::Kind::LineColumn)
@@ -137,10 +137,10 @@ TEST(SvgLoad, ParseFailuresHaveTheirReasons) {
   };
   SvgWorld world;
   utils::Tracked<World> tracked(world);
-  std::optional<syntax::FileId> base = file_id("/doc/main.orv");
+  std::optional<syntax::FileId> base = svg_file_id("/doc/main.orv");
   for (const Case& c : cases) {
-    EXPECT_EQ(outcome(load_svg_with_fonts_cached(bytes(c.data), {}, base, tracked)), c.expected) << c.data;
-    EXPECT_EQ(outcome(load_svg_cached(bytes(c.data))), c.expected) << c.data;
+    EXPECT_EQ(svg_load_outcome(load_svg_with_fonts_cached(svg_load_bytes(c.data), {}, base, tracked)), c.expected) << c.data;
+    EXPECT_EQ(svg_load_outcome(load_svg_cached(svg_load_bytes(c.data))), c.expected) << c.data;
   }
 }
 
@@ -157,8 +157,8 @@ TEST(SvgLoad, SizeComesFromWidthAndHeightOrTheViewBox) {
       {"width='12' viewBox='0 0 30 40'", 12, 40},
   };
   for (const Case& c : cases) {
-    SvgLoadResult r = load_svg_cached(bytes(svg("", c.attrs)));
-    ASSERT_TRUE(r) << c.attrs << ": " << outcome(r);
+    SvgLoadResult r = load_svg_cached(svg_load_bytes(svg("", c.attrs)));
+    ASSERT_TRUE(r) << c.attrs << ": " << svg_load_outcome(r);
     EXPECT_DOUBLE_EQ((*r)->width, c.width) << c.attrs;
     EXPECT_DOUBLE_EQ((*r)->height, c.height) << c.attrs;
   }
@@ -174,7 +174,7 @@ TEST(SvgLoad, InputLimitsEndHostileDocumentsQuickly) {
   }
   laughs += "]><svg xmlns='http://www.w3.org/2000/svg'><text>&j;</text></svg>";
   auto start = std::chrono::steady_clock::now();
-  SvgLoadResult bomb = load_svg_cached(bytes(laughs));
+  SvgLoadResult bomb = load_svg_cached(svg_load_bytes(laughs));
   EXPECT_FALSE(bomb);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 
@@ -186,28 +186,28 @@ TEST(SvgLoad, InputLimitsEndHostileDocumentsQuickly) {
     uses += "</g>";
   }
   uses += "</defs><use href='#l9'/>";
-  EXPECT_EQ(outcome(load_svg_cached(bytes(svg(uses)))), "failed to parse SVG (file is too large)");
+  EXPECT_EQ(svg_load_outcome(load_svg_cached(svg_load_bytes(svg(uses)))), "failed to parse SVG (file is too large)");
 
   std::string deep = "<svg xmlns='http://www.w3.org/2000/svg'>";
   for (int i = 0; i < 300; ++i) deep += "<g>";
   for (int i = 0; i < 300; ++i) deep += "</g>";
   deep += "</svg>";
-  EXPECT_EQ(outcome(load_svg_cached(bytes(deep))), "failed to parse SVG (file is too large)");
+  EXPECT_EQ(svg_load_outcome(load_svg_cached(svg_load_bytes(deep))), "failed to parse SVG (file is too large)");
 
   std::string many = "<svg xmlns='http://www.w3.org/2000/svg'>";
   for (int i = 0; i < 1'000'000; ++i) many += "<g/>";
   many += "</svg>";  // the root and a million more
-  EXPECT_EQ(outcome(load_svg_cached(bytes(many))), "failed to parse SVG (file is too large)");
+  EXPECT_EQ(svg_load_outcome(load_svg_cached(svg_load_bytes(many))), "failed to parse SVG (file is too large)");
 }
 
 TEST(SvgLoad, CompressedDataInflatesWithinItsBound) {
   auto padded = [](size_t bytes) {
     return svg("<!--" + std::string(bytes, 'x') + "--><rect width='5' height='5'/>");
   };
-  SvgLoadResult small = load_svg_cached(bytes(gzip(padded(20'000'000))));
-  ASSERT_TRUE(small) << outcome(small);
+  SvgLoadResult small = load_svg_cached(svg_load_bytes(gzip(padded(20'000'000))));
+  ASSERT_TRUE(small) << svg_load_outcome(small);
   EXPECT_EQ(count_paths((*small)->tree->root), 1u);
-  EXPECT_EQ(outcome(load_svg_cached(bytes(gzip(padded(100'000'000))))), "failed to parse SVG (file is too large)");
+  EXPECT_EQ(svg_load_outcome(load_svg_cached(svg_load_bytes(gzip(padded(100'000'000))))), "failed to parse SVG (file is too large)");
 }
 
 TEST(SvgLoad, LinkedPicturesResolveOnlyInsideTheProject) {
@@ -217,7 +217,7 @@ TEST(SvgLoad, LinkedPicturesResolveOnlyInsideTheProject) {
   world.add("/doc/other.svg", svg(""));
   world.add("/doc/img/b.png", "not a picture");
   utils::Tracked<World> tracked(world);
-  std::optional<syntax::FileId> base = file_id("/doc/pic.svg");
+  std::optional<syntax::FileId> base = svg_file_id("/doc/pic.svg");
   auto image = [](const std::string& href) { return "<image width='4' height='4' href='" + href + "'/>"; };
   struct Case {
     std::string body;
@@ -244,16 +244,16 @@ TEST(SvgLoad, LinkedPicturesResolveOnlyInsideTheProject) {
        "failed to load linked image one.png in SVG (file not found, searched at /doc/one.png)"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(outcome(load_svg_with_fonts_cached(bytes(svg(c.body)), {}, c.base, tracked)), c.expected) << c.body;
+    EXPECT_EQ(svg_load_outcome(load_svg_with_fonts_cached(svg_load_bytes(svg(c.body)), {}, c.base, tracked)), c.expected) << c.body;
 
-  SvgLoadResult ok = load_svg_with_fonts_cached(bytes(svg(image("img/a.png"))), {}, base, tracked);
+  SvgLoadResult ok = load_svg_with_fonts_cached(svg_load_bytes(svg(image("img/a.png"))), {}, base, tracked);
   ASSERT_TRUE(ok);
   EXPECT_EQ(count_rasters((*ok)->tree->root), 1u);
   EXPECT_EQ((*ok)->linked.size(), 1u);
   // The same bytes from the call's own file find the picture beside it.
   SvgLoadResult beside =
-      load_svg_with_fonts_cached(bytes(svg(image("img/a.png"))), {}, file_id("/doc/main.orv"), tracked);
-  EXPECT_TRUE(beside) << outcome(beside);
+      load_svg_with_fonts_cached(svg_load_bytes(svg(image("img/a.png"))), {}, svg_file_id("/doc/main.orv"), tracked);
+  EXPECT_TRUE(beside) << svg_load_outcome(beside);
 }
 
 // The same SVG file in two folders links two different pictures: two
@@ -265,10 +265,10 @@ TEST(SvgLoad, OneDrawingInTwoFoldersGivesTwoImages) {
   world.add("/b/img/p.png", image_fixture("rgb.png"));
   utils::Tracked<World> tracked(world);
   const std::string text = svg("<image width='4' height='4' href='img/p.png'/>");
-  SvgLoadResult a = load_svg_with_fonts_cached(bytes(text), {}, file_id("/a/pic.svg"), tracked);
-  SvgLoadResult b = load_svg_with_fonts_cached(bytes(text), {}, file_id("/b/pic.svg"), tracked);
-  SvgLoadResult again = load_svg_with_fonts_cached(bytes(text), {}, file_id("/a/pic.svg"), tracked);
-  ASSERT_TRUE(a && b && again) << outcome(a) << outcome(b);
+  SvgLoadResult a = load_svg_with_fonts_cached(svg_load_bytes(text), {}, svg_file_id("/a/pic.svg"), tracked);
+  SvgLoadResult b = load_svg_with_fonts_cached(svg_load_bytes(text), {}, svg_file_id("/b/pic.svg"), tracked);
+  SvgLoadResult again = load_svg_with_fonts_cached(svg_load_bytes(text), {}, svg_file_id("/a/pic.svg"), tracked);
+  ASSERT_TRUE(a && b && again) << svg_load_outcome(a) << svg_load_outcome(b);
   EXPECT_NE(a->get(), b->get());
   EXPECT_EQ(a->get(), again->get());
   Rc<Image> image_a = create_image_cached(*a, std::nullopt, std::nullopt);
@@ -298,11 +298,11 @@ TEST(SvgLoad, DataUrlsDecodeRasterPicturesOnly) {
   }
   // A line break inside the data, as editors write it.
   std::string url = "data:image/png;base64," + b64.substr(0, 10) + "\n" + b64.substr(10);
-  SvgLoadResult png_image = load_svg_cached(bytes(svg("<image width='4' height='4' href='" + url + "'/>")));
+  SvgLoadResult png_image = load_svg_cached(svg_load_bytes(svg("<image width='4' height='4' href='" + url + "'/>")));
   ASSERT_TRUE(png_image);
   EXPECT_EQ(count_rasters((*png_image)->tree->root), 1u);
   SvgLoadResult text_image =
-      load_svg_cached(bytes(svg("<image width='4' height='4' href='data:text/plain;base64,aGVsbG8='/>")));
+      load_svg_cached(svg_load_bytes(svg("<image width='4' height='4' href='data:text/plain;base64,aGVsbG8='/>")));
   ASSERT_TRUE(text_image);
   EXPECT_EQ(count_rasters((*text_image)->tree->root), 0u);
 }
@@ -340,8 +340,8 @@ TEST(SvgLoad, UseGuardsAgainstCyclesAndRendersItsTarget) {
        1},
   };
   for (const Case& c : cases) {
-    SvgLoadResult r = load_svg_cached(bytes(svg(c.body)));
-    ASSERT_TRUE(r) << c.body << ": " << outcome(r);
+    SvgLoadResult r = load_svg_cached(svg_load_bytes(svg(c.body)));
+    ASSERT_TRUE(r) << c.body << ": " << svg_load_outcome(r);
     EXPECT_EQ(count_paths((*r)->tree->root), c.paths) << c.body;
   }
 }
@@ -370,7 +370,7 @@ TEST(SvgLoad, StylesCascadeFromAttributesRulesAndStyle) {
       {"<rect width='1' height='1' fill='nonsense'/>", {0, 0, 0}, 1},
   };
   for (const Case& c : cases) {
-    SvgLoadResult r = load_svg_cached(bytes(svg(c.body)));
+    SvgLoadResult r = load_svg_cached(svg_load_bytes(svg(c.body)));
     ASSERT_TRUE(r) << c.body;
     const SvgPath* p = first_path((*r)->tree->root);
     ASSERT_TRUE(p && p->fill) << c.body;
@@ -400,7 +400,7 @@ TEST(SvgLoad, PathDataBecomesAbsoluteSegments) {
       {"M1.5.5 2e1-3", {K::Move, K::Line}, 20, -3},
   };
   for (const Case& c : cases) {
-    SvgLoadResult r = load_svg_cached(bytes(svg("<path stroke='black' d='" + c.d + "'/>")));
+    SvgLoadResult r = load_svg_cached(svg_load_bytes(svg("<path stroke='black' d='" + c.d + "'/>")));
     ASSERT_TRUE(r) << c.d;
     const SvgPath* p = first_path((*r)->tree->root);
     ASSERT_TRUE(p) << c.d;
@@ -422,7 +422,7 @@ TEST(SvgLoad, GradientsInheritThroughReferencesAndFoldBoundingBoxUnits) {
       "<linearGradient id='child' href='#base' x2='0.5'/>"
       "<linearGradient id='loop1' href='#loop2'/><linearGradient id='loop2' href='#loop1'/></defs>";
   SvgLoadResult r = load_svg_cached(
-      bytes(svg(defs + "<rect x='10' y='0' width='4' height='2' fill='url(#child)'/>"
+      svg_load_bytes(svg(defs + "<rect x='10' y='0' width='4' height='2' fill='url(#child)'/>"
                        "<rect width='1' height='1' fill='url(#loop1) green'/>")));
   ASSERT_TRUE(r);
   const SvgGroup& root = (*r)->tree->root;
@@ -443,8 +443,8 @@ TEST(SvgLoad, TextBecomesOutlinesWithTheEnginesFonts) {
   SvgWorld world;
   utils::Tracked<World> tracked(world);
   std::string text = svg("<text x='2' y='8' font-family='Liberation Mono' font-size='8'>Hi</text>", "width='40' height='10'");
-  SvgLoadResult r = load_svg_with_fonts_cached(bytes(text), {}, std::nullopt, tracked);
-  ASSERT_TRUE(r) << outcome(r);
+  SvgLoadResult r = load_svg_with_fonts_cached(svg_load_bytes(text), {}, std::nullopt, tracked);
+  ASSERT_TRUE(r) << svg_load_outcome(r);
   const SvgPath* p = first_path((*r)->tree->root);
   ASSERT_TRUE(p);
   EXPECT_GT(p->segments.size(), 8u);
@@ -453,15 +453,15 @@ TEST(SvgLoad, TextBecomesOutlinesWithTheEnginesFonts) {
   // The same bytes set in other faces are another picture.
   std::string plain = svg("<text x='2' y='8' font-family='Nothing Such'>Hi</text>", "width='40' height='10'");
   Str serif[] = {Str("liberation serif")}, mono[] = {Str("liberation mono")};
-  SvgLoadResult a = load_svg_with_fonts_cached(bytes(plain), serif, std::nullopt, tracked);
-  SvgLoadResult b = load_svg_with_fonts_cached(bytes(plain), mono, std::nullopt, tracked);
+  SvgLoadResult a = load_svg_with_fonts_cached(svg_load_bytes(plain), serif, std::nullopt, tracked);
+  SvgLoadResult b = load_svg_with_fonts_cached(svg_load_bytes(plain), mono, std::nullopt, tracked);
   ASSERT_TRUE(a && b);
   EXPECT_NE((*a)->font_hash, (*b)->font_hash);
   EXPECT_EQ(count_paths((*a)->tree->root), 1u);
 
   // Without the engine's fonts text and linked pictures are simply absent.
-  SvgLoadResult glyph = load_svg_cached(bytes(svg("<text y='5'>Hi</text><image width='2' height='2' href='a.png'/>")));
-  ASSERT_TRUE(glyph) << outcome(glyph);
+  SvgLoadResult glyph = load_svg_cached(svg_load_bytes(svg("<text y='5'>Hi</text><image width='2' height='2' href='a.png'/>")));
+  ASSERT_TRUE(glyph) << svg_load_outcome(glyph);
   EXPECT_EQ(count_paths((*glyph)->tree->root), 0u);
   EXPECT_EQ(count_rasters((*glyph)->tree->root), 0u);
   EXPECT_EQ((*glyph)->font_hash, Hash128{});
@@ -474,7 +474,7 @@ TEST(SvgLoad, TextAnchorAlignsEachChunk) {
     std::string text = svg(std::string("<text x='20' y='8' font-family='Liberation Mono' text-anchor='") + anchor +
                                "'>Hello</text>",
                            "width='40' height='10'");
-    SvgLoadResult r = load_svg_with_fonts_cached(bytes(text), {}, std::nullopt, tracked);
+    SvgLoadResult r = load_svg_with_fonts_cached(svg_load_bytes(text), {}, std::nullopt, tracked);
     EXPECT_TRUE(r);
     double x = 1e9;
     for (const SvgSegment& s : first_path((*r)->tree->root)->segments)

@@ -28,7 +28,7 @@ std::string read_file(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-Rc<ByteSource> bytes(const std::string& s) { return byte_vector(std::vector<uint8_t>(s.begin(), s.end())); }
+Rc<ByteSource> svg_tree_oracle_bytes(const std::string& s) { return byte_vector(std::vector<uint8_t>(s.begin(), s.end())); }
 
 // The fixtures drawn without text: the compile oracle's and the masks.
 std::vector<fs::path> fixtures() {
@@ -45,7 +45,7 @@ std::vector<fs::path> fixtures() {
 std::optional<std::vector<double>> render(const fs::path& svg, const fs::path& png) {
   std::string cmd = "rsvg-convert -o '" + png.string() + "' '" + svg.string() + "' 2>/dev/null";
   if (std::system(cmd.c_str()) != 0) return std::nullopt;
-  RasterResult r = decode_raster_image(bytes(read_file(png)), RasterFormat::of(ExchangeFormat::Png), {});
+  RasterResult r = decode_raster_image(svg_tree_oracle_bytes(read_file(png)), RasterFormat::of(ExchangeFormat::Png), {});
   if (!r) return std::nullopt;
   const DecodedRaster& px = *(*r)->pixels;
   // An opaque rendering may come without its alpha channel.
@@ -72,7 +72,7 @@ TEST(SvgTreeOracle, TreesRenderLikeTheirFilesUnderLibrsvg) {
   fs::create_directories(work);
   for (const fs::path& fixture : fixtures()) {
     std::string name = fixture.stem().string();
-    SvgLoadResult loaded = load_svg_cached(bytes(read_file(fixture)));
+    SvgLoadResult loaded = load_svg_cached(svg_tree_oracle_bytes(read_file(fixture)));
     ASSERT_TRUE(loaded) << name << ": " << loaded.error().message.str();
     std::string written = write_svg_tree(*(*loaded)->tree);
     {
@@ -88,7 +88,7 @@ TEST(SvgTreeOracle, TreesRenderLikeTheirFilesUnderLibrsvg) {
     EXPECT_LE(mean, 0.01) << name << ": mean channel difference " << mean * 100 << " %";
 
     // Read back by our own parser, the written tree draws the same nodes.
-    SvgLoadResult again = load_svg_cached(bytes(written));
+    SvgLoadResult again = load_svg_cached(svg_tree_oracle_bytes(written));
     ASSERT_TRUE(again) << name;
     EXPECT_EQ(drawn_nodes((*again)->tree->root), drawn_nodes((*loaded)->tree->root)) << name;
   }

@@ -9,6 +9,7 @@
 #include "orvel-library/layout/frame.h"
 #include "orvel-library/layout/frame_hash.h"
 #include "orvel-library/visualize/tiling.h"
+#include "../foundations/value_makers.h"
 
 namespace orvel::library {
 namespace {
@@ -16,7 +17,7 @@ namespace {
 using testing::make_args;
 using testing::outcome;
 
-constexpr double kPt = kUnitsPerPt;
+using orvel::library::testing::kPt;
 
 // Stands in for the layout engine: the body lays out to `natural`, and
 // what the tiling asked for is kept.
@@ -28,7 +29,7 @@ struct Asked {
   int calls = 0;
 } asked;
 
-SourceResult<Frame> fake_layout(EngineContext&, const ContentValue&, const Locator&, StyleChain styles,
+SourceResult<Frame> tiling_fake_layout(EngineContext&, const ContentValue&, const Locator&, StyleChain styles,
                                 const LayoutRegion& region) {
   asked.region = region.size;
   asked.expand = region.expand;
@@ -44,15 +45,10 @@ SourceResult<Frame> fake_layout(EngineContext&, const ContentValue&, const Locat
   return frame;
 }
 
-Value pt(double v) { return Value::length(Length::pt(v)); }
-Value em(double v) { return Value::length(Length{0, v}); }
-Value pct(double v) { return Value::ratio(Ratio{v / 100}); }
-Value pair(Value a, Value b) {
-  EcoVec<Value> items;
-  items.push_back(std::move(a));
-  items.push_back(std::move(b));
-  return Value::array(std::move(items));
-}
+using orvel::library::testing::pt;
+using orvel::library::testing::em;
+using orvel::library::testing::pct;
+using orvel::library::testing::pair;
 Value triple(Value v) {
   EcoVec<Value> items;
   for (int i = 0; i < 3; ++i) items.push_back(v);
@@ -64,7 +60,7 @@ SourceResult<Value> tiling(std::initializer_list<std::pair<const char*, Value>> 
   natural = body;
   asked = {};
   Routines routines;
-  routines.layout_frame = &fake_layout;
+  routines.layout_frame = &tiling_fake_layout;
   EngineContext engine;
   engine.routines = &routines;
   return testing::call_native(*tiling_type_constructor(), make_args(items), &engine);

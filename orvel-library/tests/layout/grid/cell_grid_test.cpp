@@ -9,12 +9,12 @@ using namespace orvel::library;
 
 namespace {
 
-Sizing pt(double v) { return Sizing::of_rel(Rel{Length::pt(v), Ratio{}}); }
-Sizing fr(double v) { return Sizing::of_fr(Fr{v}); }
+Sizing cell_grid_pt(double v) { return Sizing::of_rel(Rel{Length::pt(v), Ratio{}}); }
+Sizing cell_grid_fr(double v) { return Sizing::of_fr(Fr{v}); }
 Sizing zero() { return Sizing::of_rel(Rel{}); }
-const Sizing kAuto = Sizing::auto_();
+const Sizing kCellGridAuto = Sizing::auto_();
 
-GridEntry cell(uint64_t colspan = 1, uint64_t rowspan = 1) {
+GridEntry cell_grid_cell(uint64_t colspan = 1, uint64_t rowspan = 1) {
   Cell c;
   c.body = empty_content();
   c.colspan = colspan;
@@ -25,7 +25,7 @@ GridEntry merged(uint64_t parent) { return Merged{parent}; }
 
 std::vector<GridEntry> cells(size_t n) {
   std::vector<GridEntry> out;
-  for (size_t i = 0; i < n; ++i) out.push_back(cell());
+  for (size_t i = 0; i < n; ++i) out.push_back(cell_grid_cell());
   return out;
 }
 
@@ -55,18 +55,18 @@ struct TrackCase {
 TEST(CellGridTracks, TracksRepeatTheLastSizeAndGuttersStandBetween) {
   const TrackCase cases[] = {
       {"no columns: one auto column, a row per cell", 3, {}, {}, {}, {},
-       {kAuto}, {kAuto, kAuto, kAuto}, false},
-      {"a column gutter gives zero row gutters", 6, {fr(1), kAuto}, {pt(5)}, {}, {},
-       {fr(1), pt(5), kAuto}, {kAuto, zero(), kAuto, zero(), kAuto}, true},
-      {"the last row size repeats", 6, {kAuto, kAuto}, {}, {pt(10), pt(20)}, {},
-       {kAuto, kAuto}, {pt(10), pt(20), pt(20)}, false},
-      {"no entries and no rows", 0, {}, {}, {}, {}, {kAuto}, {}, false},
-      {"row sizes beyond the entries still make rows", 0, {kAuto}, {}, {pt(1), pt(2)}, {},
-       {kAuto}, {pt(1), pt(2)}, false},
-      {"a row gutter alone gives zero column gutters", 4, {kAuto, kAuto}, {}, {}, {pt(3)},
-       {kAuto, zero(), kAuto}, {kAuto, pt(3), kAuto}, true},
-      {"the drop capital", 2, {pt(24), fr(1)}, {pt(2)}, {}, {},
-       {pt(24), pt(2), fr(1)}, {kAuto}, true},
+       {kCellGridAuto}, {kCellGridAuto, kCellGridAuto, kCellGridAuto}, false},
+      {"a column gutter gives zero row gutters", 6, {cell_grid_fr(1), kCellGridAuto}, {cell_grid_pt(5)}, {}, {},
+       {cell_grid_fr(1), cell_grid_pt(5), kCellGridAuto}, {kCellGridAuto, zero(), kCellGridAuto, zero(), kCellGridAuto}, true},
+      {"the last row size repeats", 6, {kCellGridAuto, kCellGridAuto}, {}, {cell_grid_pt(10), cell_grid_pt(20)}, {},
+       {kCellGridAuto, kCellGridAuto}, {cell_grid_pt(10), cell_grid_pt(20), cell_grid_pt(20)}, false},
+      {"no entries and no rows", 0, {}, {}, {}, {}, {kCellGridAuto}, {}, false},
+      {"row sizes beyond the entries still make rows", 0, {kCellGridAuto}, {}, {cell_grid_pt(1), cell_grid_pt(2)}, {},
+       {kCellGridAuto}, {cell_grid_pt(1), cell_grid_pt(2)}, false},
+      {"a row gutter alone gives zero column gutters", 4, {kCellGridAuto, kCellGridAuto}, {}, {}, {cell_grid_pt(3)},
+       {kCellGridAuto, zero(), kCellGridAuto}, {kCellGridAuto, cell_grid_pt(3), kCellGridAuto}, true},
+      {"the drop capital", 2, {cell_grid_pt(24), cell_grid_fr(1)}, {cell_grid_pt(2)}, {}, {},
+       {cell_grid_pt(24), cell_grid_pt(2), cell_grid_fr(1)}, {kCellGridAuto}, true},
   };
   for (const TrackCase& c : cases) {
     CellGrid g = build_cell_grid(cells(c.entries), c.cols, c.rows, c.col_gutter, c.row_gutter, {}, {},
@@ -81,13 +81,13 @@ TEST(CellGridTracks, TracksRepeatTheLastSizeAndGuttersStandBetween) {
 TEST(CellGridLookup, WithoutGutterAMergedPositionNamesItsParent) {
   // Three columns: a 2 x 2 cell at (1, 0) covers 2, 4 and 5.
   std::vector<GridEntry> e;
-  e.push_back(cell());
-  e.push_back(cell(2, 2));
+  e.push_back(cell_grid_cell());
+  e.push_back(cell_grid_cell(2, 2));
   e.push_back(merged(1));
-  e.push_back(cell());
+  e.push_back(cell_grid_cell());
   e.push_back(merged(1));
   e.push_back(merged(1));
-  CellGrid g = grid_of(std::move(e), {kAuto, kAuto, kAuto});
+  CellGrid g = grid_of(std::move(e), {kCellGridAuto, kCellGridAuto, kCellGridAuto});
   EXPECT_EQ(cell_grid_cell_at(g, 1, 0)->colspan, 2u);
   EXPECT_EQ(cell_grid_cell_at(g, 2, 0), nullptr);
   EXPECT_EQ(cell_grid_parent_position(g, 2, 1), (GridPosition{1, 0}));
@@ -98,11 +98,11 @@ TEST(CellGridLookup, WithoutGutterAMergedPositionNamesItsParent) {
 TEST(CellGridLookup, WithGutterAGutterTrackFindsOnlyACellSpanningIt) {
   // Two columns with a gutter: a colspan-2 cell in row 0, two cells in row 1.
   std::vector<GridEntry> e;
-  e.push_back(cell(2, 1));
+  e.push_back(cell_grid_cell(2, 1));
   e.push_back(merged(0));
-  e.push_back(cell());
-  e.push_back(cell());
-  CellGrid g = grid_of(std::move(e), {kAuto, kAuto}, {pt(2)});
+  e.push_back(cell_grid_cell());
+  e.push_back(cell_grid_cell());
+  CellGrid g = grid_of(std::move(e), {kCellGridAuto, kCellGridAuto}, {cell_grid_pt(2)});
   ASSERT_EQ(g.cols.size(), 3u);
   ASSERT_EQ(g.rows.size(), 3u);
   EXPECT_EQ(cell_grid_cell_at(g, 1, 0), nullptr);  // a gutter column
@@ -115,7 +115,7 @@ TEST(CellGridLookup, WithGutterAGutterTrackFindsOnlyACellSpanningIt) {
 }
 
 TEST(CellGridLookup, TheDropCapitalGridHasTwoCellsInOneRow) {
-  CellGrid g = grid_of(cells(2), {pt(24), fr(1)}, {pt(2)});
+  CellGrid g = grid_of(cells(2), {cell_grid_pt(24), cell_grid_fr(1)}, {cell_grid_pt(2)});
   EXPECT_NE(cell_grid_cell_at(g, 0, 0), nullptr);
   EXPECT_EQ(cell_grid_cell_at(g, 1, 0), nullptr);
   EXPECT_NE(cell_grid_cell_at(g, 2, 0), nullptr);
@@ -123,11 +123,11 @@ TEST(CellGridLookup, TheDropCapitalGridHasTwoCellsInOneRow) {
 }
 
 TEST(CellGridLookup, APositionOutsideTheTracksIsTheCallersFault) {
-  CellGrid g = grid_of(cells(2), {kAuto, kAuto});
+  CellGrid g = grid_of(cells(2), {kCellGridAuto, kCellGridAuto});
   EXPECT_EQ(invariant_text([&] { cell_grid_cell_at(g, 2, 0); }), "assertion failed: x < self.cols.len()");
   EXPECT_EQ(invariant_text([&] { cell_grid_parent_position(g, 0, 1); }),
             "assertion failed: y < self.rows.len()");
-  CellGrid gutter = grid_of(cells(2), {kAuto, kAuto}, {pt(1)});
+  CellGrid gutter = grid_of(cells(2), {kCellGridAuto, kCellGridAuto}, {cell_grid_pt(1)});
   // Rounding a gutter coordinate up must stay inside the tracks.
   EXPECT_EQ(invariant_text([&] { cell_grid_parent_of(gutter, 3, 0); }),
             "assertion failed: x < self.cols.len()");
@@ -135,21 +135,21 @@ TEST(CellGridLookup, APositionOutsideTheTracksIsTheCallersFault) {
 
 TEST(CellGridLookup, AnIndexPastTheEntriesHoldsNothing) {
   // Row sizes make rows that the entries do not reach.
-  CellGrid g = build_cell_grid({}, {kAuto}, {pt(1), pt(2)}, {}, {}, {}, {}, {}, std::nullopt);
+  CellGrid g = build_cell_grid({}, {kCellGridAuto}, {cell_grid_pt(1), cell_grid_pt(2)}, {}, {}, {}, {}, {}, std::nullopt);
   EXPECT_EQ(cell_grid_cell_at(g, 0, 1), nullptr);
   EXPECT_EQ(cell_grid_parent_of(g, 0, 1), std::nullopt);
 }
 
-Hash128 hash_of(const CellGrid& g) {
+Hash128 cell_grid_hash_of(const CellGrid& g) {
   Hasher h;
   hash_cell_grid(h, g);
   return h.finish();
 }
 
 TEST(CellGridHash, EveryPartOfTheGridChangesTheHash) {
-  auto base = [] { return grid_of(cells(2), {kAuto, kAuto}); };
-  Hash128 h = hash_of(base());
-  EXPECT_EQ(h, hash_of(base()));
+  auto base = [] { return grid_of(cells(2), {kCellGridAuto, kCellGridAuto}); };
+  Hash128 h = cell_grid_hash_of(base());
+  EXPECT_EQ(h, cell_grid_hash_of(base()));
   CellGrid wider = base();
   std::get<Cell>(wider.entries[0]).breakable = false;
   CellGrid stroked = base();
@@ -163,18 +163,18 @@ TEST(CellGridHash, EveryPartOfTheGridChangesTheHash) {
   CellGrid gutter = base();
   gutter.has_gutter = true;
   for (const CellGrid* g : {&wider, &stroked, &lined, &headed, &footed, &gutter})
-    EXPECT_NE(hash_of(*g), h);
+    EXPECT_NE(cell_grid_hash_of(*g), h);
 }
 
 TEST(CellGridDebug, PrintsTheRecordsByName) {
   std::vector<GridEntry> e;
-  e.push_back(cell(2, 1));
+  e.push_back(cell_grid_cell(2, 1));
   e.push_back(merged(0));
   std::vector<std::vector<Line>> hlines(2);
   AbsStroke two_pt;
   two_pt.thickness = Smart<double>::of(2 * kUnitsPerPt);
   hlines[1].push_back(Line{1, 0, 2, share_abs_stroke(two_pt), LineEdge::After});
-  CellGrid g = build_cell_grid(std::move(e), {kAuto, kAuto}, {}, {}, {}, {}, std::move(hlines),
+  CellGrid g = build_cell_grid(std::move(e), {kCellGridAuto, kCellGridAuto}, {}, {}, {}, {}, std::move(hlines),
                                {{Header{{0, 1}, 2, false}, true}}, Repeatable<Footer>{Footer{0, 1, 1}, false});
   std::get<Cell>(g.entries[0]).stroke_overridden.bottom = true;
   EXPECT_EQ(debug_cell_grid(g),

@@ -8,19 +8,20 @@
 #include "orvel-library/foundations/hash.h"
 #include "orvel-library/layout/grid/grid.h"
 #include "orvel-library/model/table.h"
+#include "../../foundations/value_makers.h"
 
 using namespace orvel::library;
 using namespace orvel::library::testing;
 
 namespace {
 
-Value pt(double v) { return Value::length(Length::pt(v)); }
-Value body(const char* text = "x") { return text_element_content(Str(text)); }
-const Value kRed = rgb(1, 0, 0);
-const Value kBlue = rgb(0, 0, 1);
+using orvel::library::testing::pt;
+Value cell_line_body(const char* text = "x") { return text_element_content(Str(text)); }
+const Value kCellLineRed = rgb(1, 0, 0);
+const Value kCellLineBlue = rgb(0, 0, 1);
 
 // Every error of a failed call, in order.
-std::string all_errors(const ElementRecord& rec,
+std::string cell_line_all_errors(const ElementRecord& rec,
                        std::initializer_list<std::pair<const char*, Value>> items) {
   auto r = construct_elem(rec, make_args(items));
   if (r) return "ok";
@@ -41,7 +42,7 @@ const ElementRecord& rec() {
 }  // namespace
 
 TEST(GridCells, ACellWithOnlyABodyReadsTheDefaults) {
-  Value c = made(rec<TableCell>(), {{nullptr, body()}});
+  Value c = made(rec<TableCell>(), {{nullptr, cell_line_body()}});
   const std::pair<const char*, const char*> expected[] = {
       {"x", "auto"},     {"y", "auto"},     {"colspan", "1"},    {"rowspan", "1"},
       {"inset", "auto"}, {"align", "auto"}, {"fill", "auto"},    {"stroke", "(:)"},
@@ -74,8 +75,8 @@ TEST(GridCells, ArgumentErrors) {
        "integer @11 | a length needs a unit - did you mean 5pt?"},
   };
   for (const auto& [arg, expected] : cases)
-    EXPECT_EQ(call(rec<GridCell>(), {{nullptr, body()}, arg}), expected) << arg.first;
-  Value twice = made(rec<GridCell>(), {{nullptr, body()}, {"x", Value::integer(2)}, {"x", Value::integer(3)}});
+    EXPECT_EQ(call(rec<GridCell>(), {{nullptr, cell_line_body()}, arg}), expected) << arg.first;
+  Value twice = made(rec<GridCell>(), {{nullptr, cell_line_body()}, {"x", Value::integer(2)}, {"x", Value::integer(3)}});
   EXPECT_EQ(own_field(twice, "x"), "3");
 }
 
@@ -85,8 +86,8 @@ TEST(GridCells, SetRulesCarryTheInternalFields) {
   EXPECT_EQ(set_outcome(rec<GridCell>(), make_args({{"colspan", Value::integer(2)}})),
             "colspan=2, #10=false");
   // A table rule never reaches grid cells.
-  Styles fill = styles(rec<TableCell>(), {{"fill", kRed}});
-  Value g = made(rec<GridCell>(), {{nullptr, body()}});
+  Styles fill = styles(rec<TableCell>(), {{"fill", kCellLineRed}});
+  Value g = made(rec<GridCell>(), {{nullptr, cell_line_body()}});
   EXPECT_EQ(read_field(g, "fill", StyleChain(fill)), "auto");
 }
 
@@ -97,29 +98,29 @@ TEST(GridCells, StrokesFoldSideBySideAndPartByPart) {
     const char* expected;
   };
   const Case cases[] = {
-      {dict({{"left", kRed}}), dict({{"left", pt(2)}}), "(left: 2pt + rgb(\"#ff0000\"))"},
+      {dict({{"left", kCellLineRed}}), dict({{"left", pt(2)}}), "(left: 2pt + rgb(\"#ff0000\"))"},
       {dict({{"left", Value::none()}}), dict({{"left", pt(2)}}), "(left: 2pt)"},
-      {dict({{"left", kRed}}), dict({{"left", Value::none()}}), "(left: none)"},
-      {dict({{"top", kBlue}}), dict({{"left", kRed}}),
+      {dict({{"left", kCellLineRed}}), dict({{"left", Value::none()}}), "(left: none)"},
+      {dict({{"top", kCellLineBlue}}), dict({{"left", kCellLineRed}}),
        "(left: rgb(\"#ff0000\"), top: rgb(\"#0000ff\"))"},
-      {kRed, dict({{"top", Value::none()}}),
+      {kCellLineRed, dict({{"top", Value::none()}}),
        "(\n  left: rgb(\"#ff0000\"),\n  top: none,\n  right: rgb(\"#ff0000\"),\n  bottom: "
        "rgb(\"#ff0000\"),\n)"},
   };
   for (const Case& c : cases) {
     Styles rule = styles(rec<TableCell>(), {{"stroke", c.rule}});
-    Value cell = made(rec<TableCell>(), {{nullptr, body()}, {"stroke", c.own}});
+    Value cell = made(rec<TableCell>(), {{nullptr, cell_line_body()}, {"stroke", c.own}});
     EXPECT_EQ(read_field(cell, "stroke", StyleChain(rule)), c.expected) << repr_string(c.own);
   }
   // An outer red stroke under an inner left-only 2pt length.
-  Styles outer = styles(rec<TableCell>(), {{"stroke", kRed}});
+  Styles outer = styles(rec<TableCell>(), {{"stroke", kCellLineRed}});
   Styles inner = styles(rec<TableCell>(), {{"stroke", dict({{"left", pt(2)}})}});
   StyleChain base(outer);
-  Value cell = made(rec<TableCell>(), {{nullptr, body()}});
+  Value cell = made(rec<TableCell>(), {{nullptr, cell_line_body()}});
   EXPECT_EQ(read_field(cell, "stroke", base.chain(inner)),
             "(\n  left: 2pt + rgb(\"#ff0000\"),\n  top: rgb(\"#ff0000\"),\n  right: "
             "rgb(\"#ff0000\"),\n  bottom: rgb(\"#ff0000\"),\n)");
-  Value none = made(rec<TableCell>(), {{nullptr, body()}, {"stroke", Value::none()}});
+  Value none = made(rec<TableCell>(), {{nullptr, cell_line_body()}, {"stroke", Value::none()}});
   EXPECT_EQ(read_field(none, "stroke"), "none");
   // The inset is taken whole: the inner rule's unset sides stay unset.
   Styles wide = styles(rec<TableCell>(), {{"inset", pt(5)}});
@@ -128,8 +129,8 @@ TEST(GridCells, StrokesFoldSideBySideAndPartByPart) {
 }
 
 TEST(GridCells, TwinsDifferInNameAndKindOnly) {
-  Value g = made(rec<GridCell>(), {{nullptr, body("a")}, {"colspan", Value::integer(2)}});
-  Value t = made(rec<TableCell>(), {{nullptr, body("a")}, {"colspan", Value::integer(2)}});
+  Value g = made(rec<GridCell>(), {{nullptr, cell_line_body("a")}, {"colspan", Value::integer(2)}});
+  Value t = made(rec<TableCell>(), {{nullptr, cell_line_body("a")}, {"colspan", Value::integer(2)}});
   std::string gd = rec<GridCell>().debug(*g.as_content().header);
   std::string td = rec<TableCell>().debug(*t.as_content().header);
   EXPECT_EQ(gd.rfind("GridCell { body: ", 0), 0u) << gd;
@@ -142,7 +143,7 @@ TEST(GridCells, TwinsDifferInNameAndKindOnly) {
   EXPECT_EQ(copy.as_content().header->ref_count(), 1);
   EXPECT_TRUE(content_equal(copy.as_content(), t.as_content()));
   EXPECT_EQ(hash128_of(copy), hash128_of(t));
-  Value fill_auto = made(rec<TableCell>(), {{nullptr, body("a")}, {"colspan", Value::integer(2)},
+  Value fill_auto = made(rec<TableCell>(), {{nullptr, cell_line_body("a")}, {"colspan", Value::integer(2)},
                                             {"fill", Value::auto_()}});
   EXPECT_FALSE(content_equal(fill_auto.as_content(), t.as_content()));
   EXPECT_NE(hash128_of(fill_auto), hash128_of(t));
@@ -198,7 +199,7 @@ TEST(GridLines, DefaultsPositionsAndErrors) {
 TEST(GridLines, StrokesFoldWithAnOuterNonePassedOver) {
   Styles thick = styles(rec<TableHLine>(), {{"stroke", pt(2)}});
   Styles none = styles(rec<TableHLine>(), {{"stroke", Value::none()}});
-  Value red = made(rec<TableHLine>(), {{"stroke", kRed}});
+  Value red = made(rec<TableHLine>(), {{"stroke", kCellLineRed}});
   EXPECT_EQ(read_field(red, "stroke", StyleChain(thick)), "2pt + rgb(\"#ff0000\")");
   EXPECT_EQ(read_field(red, "stroke", StyleChain(none)), "rgb(\"#ff0000\")");
   Value plain = made(rec<TableHLine>(), {});
@@ -245,31 +246,31 @@ TEST(GridHeaders, LevelsRepeatAndDefaults) {
 }
 
 TEST(GridChildren, CrossUseAndNestingErrors) {
-  Value gcell = made(rec<GridCell>(), {{nullptr, body()}});
-  Value tcell = made(rec<TableCell>(), {{nullptr, body()}});
+  Value gcell = made(rec<GridCell>(), {{nullptr, cell_line_body()}});
+  Value tcell = made(rec<TableCell>(), {{nullptr, cell_line_body()}});
   Value gheader = made(rec<GridHeader>(), {});
   Value tfooter = made(rec<TableFooter>(), {});
   Value theader = made(rec<TableHeader>(), {});
   Value ghline = made(rec<GridHLine>(), {});
   Value tvline = made(rec<TableVLine>(), {});
 
-  EXPECT_EQ(all_errors(rec<TableElem>(), {{nullptr, gcell}}),
+  EXPECT_EQ(cell_line_all_errors(rec<TableElem>(), {{nullptr, gcell}}),
             "cannot use `grid.cell` as a table cell @10 | use `table.cell` instead");
-  EXPECT_EQ(all_errors(rec<GridElem>(), {{nullptr, tcell}}),
+  EXPECT_EQ(cell_line_all_errors(rec<GridElem>(), {{nullptr, tcell}}),
             "cannot use `table.cell` as a grid cell @10 | use `grid.cell` instead");
-  EXPECT_EQ(all_errors(rec<GridElem>(), {{nullptr, tvline}}),
+  EXPECT_EQ(cell_line_all_errors(rec<GridElem>(), {{nullptr, tvline}}),
             "cannot use `table.vline` as a grid line @10 | use `grid.vline` instead");
-  EXPECT_EQ(all_errors(rec<TableElem>(), {{nullptr, gheader}}),
+  EXPECT_EQ(cell_line_all_errors(rec<TableElem>(), {{nullptr, gheader}}),
             "cannot use `grid.header` as a table header @10 | use `table.header` instead");
-  EXPECT_EQ(all_errors(rec<TableHeader>(), {{nullptr, gheader}}),
+  EXPECT_EQ(cell_line_all_errors(rec<TableHeader>(), {{nullptr, gheader}}),
             "cannot place a grid header within another header or footer @10");
-  EXPECT_EQ(all_errors(rec<TableHeader>(), {{nullptr, tfooter}}),
+  EXPECT_EQ(cell_line_all_errors(rec<TableHeader>(), {{nullptr, tfooter}}),
             "cannot place a table footer within another footer or header @10");
-  EXPECT_EQ(all_errors(rec<TableFooter>(), {{nullptr, theader}}),
+  EXPECT_EQ(cell_line_all_errors(rec<TableFooter>(), {{nullptr, theader}}),
             "cannot place a table header within another header or footer @10");
-  EXPECT_EQ(all_errors(rec<TableElem>(), {{nullptr, gcell},
+  EXPECT_EQ(cell_line_all_errors(rec<TableElem>(), {{nullptr, gcell},
                                           {nullptr, Value::integer(1)},
-                                          {nullptr, body()},
+                                          {nullptr, cell_line_body()},
                                           {nullptr, ghline}}),
             "cannot use `grid.cell` as a table cell @10 | use `table.cell` instead; expected "
             "content, found integer @11; cannot use `grid.hline` as a table line @13 | use "
@@ -277,16 +278,16 @@ TEST(GridChildren, CrossUseAndNestingErrors) {
 }
 
 TEST(GridChildren, PlainContentBecomesANewCellAtItsSpan) {
-  Value spanned = made(rec<TableCell>(), {{nullptr, body()}, {"colspan", Value::integer(2)}});
+  Value spanned = made(rec<TableCell>(), {{nullptr, cell_line_body()}, {"colspan", Value::integer(2)}});
   Value hline = made(rec<TableHLine>(), {});
-  Value header = made(rec<TableHeader>(), {{nullptr, hline}, {nullptr, body("h")}});
-  Value plain = body("a");
+  Value header = made(rec<TableHeader>(), {{nullptr, hline}, {nullptr, cell_line_body("h")}});
+  Value plain = cell_line_body("a");
   plain.set_span(55);
   Value t = made(rec<TableElem>(), {{nullptr, header},
                                     {nullptr, plain},
                                     {nullptr, spanned},
                                     {nullptr, Value::none()},
-                                    {"fill", kRed}});
+                                    {"fill", kCellLineRed}});
   const auto& e = static_cast<const TableElem&>(*t.as_content().header);
   ASSERT_EQ(e.children.size(), 4u);
   EXPECT_EQ(e.children[0].kind, GridChildTag::Header);

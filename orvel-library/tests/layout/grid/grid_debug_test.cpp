@@ -12,19 +12,16 @@
 #include "orvel-library/foundations/debug_value.h"
 #include "orvel-library/layout/grid/grid.h"
 #include "orvel-library/model/table.h"
+#include "../../foundations/value_makers.h"
 
 using namespace orvel::library;
 using namespace orvel::library::testing;
 
 namespace {
 
-Value pt(double v) { return Value::length(Length::pt(v)); }
-Value body(const char* text) { return text_element_content(Str(text)); }
-Value arr(std::initializer_list<Value> items) {
-  EcoVec<Value> v;
-  for (const Value& i : items) v.push_back(i);
-  return Value::array(std::move(v));
-}
+using orvel::library::testing::pt;
+Value grid_debug_body(const char* text) { return text_element_content(Str(text)); }
+using orvel::library::testing::array;
 
 // The text without blanks and line breaks, and without the comma the
 // alternate form puts after a group's last entry.
@@ -58,7 +55,7 @@ TEST(GridDebug, AlternateFormsPutOneEntryOnEachIndentedLine) {
        "    stroke: None,\n"
        "    position: None,\n"
        "}"},
-      {made(element_record<TableHeader>(), {{"repeat", Value::boolean(false)}, {nullptr, body("a")}}),
+      {made(element_record<TableHeader>(), {{"repeat", Value::boolean(false)}, {nullptr, grid_debug_body("a")}}),
        "TableHeader {\n"
        "    repeat: Some(\n"
        "        false,\n"
@@ -83,7 +80,7 @@ TEST(GridDebug, AlternateFormsPutOneEntryOnEachIndentedLine) {
        "        ),\n"
        "    ],\n"
        "}"},
-      {made(element_record<GridElem>(), {{"columns", arr({Value::auto_()})}}),
+      {made(element_record<GridElem>(), {{"columns", array({Value::auto_()})}}),
        "GridElem {\n"
        "    columns: Some(\n"
        "        TrackSizings(\n"
@@ -111,17 +108,17 @@ TEST(GridDebug, AlternateFormsHoldWhatTheOneLineFormsHold) {
   const Value cell = made(element_record<TableCell>(),
                           {{"x", Value::integer(2)}, {"colspan", Value::integer(2)},
                            {"inset", pt(3)}, {"fill", red}, {"stroke", red},
-                           {"breakable", Value::boolean(true)}, {nullptr, body("cell")}});
-  const Value header = made(element_record<GridHeader>(), {{"level", Value::integer(2)}, {nullptr, body("h")}});
-  const Value footer = made(element_record<GridFooter>(), {{nullptr, body("f")}});
+                           {"breakable", Value::boolean(true)}, {nullptr, grid_debug_body("cell")}});
+  const Value header = made(element_record<GridHeader>(), {{"level", Value::integer(2)}, {nullptr, grid_debug_body("h")}});
+  const Value footer = made(element_record<GridFooter>(), {{nullptr, grid_debug_body("f")}});
   const Value vline = made(element_record<TableVLine>(), {{"x", Value::integer(1)}, {"stroke", red}});
   const Value values[] = {
       cell,
-      made(element_record<GridCell>(), {{"align", Value::auto_()}, {nullptr, body("g")}}),
+      made(element_record<GridCell>(), {{"align", Value::auto_()}, {nullptr, grid_debug_body("g")}}),
       vline,
-      made(element_record<GridElem>(), {{"columns", arr({pt(24), Value::fraction(Fr{1})})},
-                                        {"gutter", pt(2)}, {"stroke", red}, {"fill", arr({red, Value::none()})},
-                                        {nullptr, header}, {nullptr, body("x")}, {nullptr, footer}}),
+      made(element_record<GridElem>(), {{"columns", array({pt(24), Value::fraction(Fr{1})})},
+                                        {"gutter", pt(2)}, {"stroke", red}, {"fill", array({red, Value::none()})},
+                                        {nullptr, header}, {nullptr, grid_debug_body("x")}, {nullptr, footer}}),
       made(element_record<TableElem>(), {{"inset", pt(1)}, {nullptr, cell}, {nullptr, vline}}),
   };
   for (const Value& v : values) {

@@ -9,34 +9,31 @@
 #include "orvel-library/foundations/hash.h"
 #include "orvel-library/layout/grid/grid.h"
 #include "orvel-library/model/table.h"
+#include "../../foundations/value_makers.h"
 
 using namespace orvel::library;
 using namespace orvel::library::testing;
 
 namespace {
 
-Value pt(double v) { return Value::length(Length::pt(v)); }
-Value fr(double v) { return Value::fraction(Fr{v}); }
-Value str(const char* s) { return Value::str(Str(s)); }
-Value body(const char* text) { return text_element_content(Str(text)); }
-Value arr(std::initializer_list<Value> items) {
-  EcoVec<Value> v;
-  for (const Value& i : items) v.push_back(i);
-  return Value::array(std::move(v));
-}
-const Value kRed = rgb(1, 0, 0);
+using orvel::library::testing::pt;
+using orvel::library::testing::fr;
+using orvel::library::testing::str;
+Value grid_elem_body(const char* text) { return text_element_content(Str(text)); }
+using orvel::library::testing::array;
+const Value kGridElemRed = rgb(1, 0, 0);
 
-const ElementRecord& grid() { return element_record<GridElem>(); }
+const ElementRecord& grid_elem_grid() { return element_record<GridElem>(); }
 const ElementRecord& table() { return element_record<TableElem>(); }
 
 
 }  // namespace
 
 TEST(GridElement, TheDropCapitalGridTakesItsColumnsGutterAndCells) {
-  Value g = made(grid(), {{"columns", arr({pt(24), fr(1)})},
+  Value g = made(grid_elem_grid(), {{"columns", array({pt(24), fr(1)})},
                           {"column-gutter", pt(2)},
-                          {nullptr, body("A")},
-                          {nullptr, body("text")}});
+                          {nullptr, grid_elem_body("A")},
+                          {nullptr, grid_elem_body("text")}});
   EXPECT_EQ(own_field(g, "columns"), "(0% + 24pt, 1fr)");
   EXPECT_EQ(own_field(g, "column-gutter"), "(0% + 2pt,)");
   EXPECT_EQ(own_field(g, "row-gutter"), "unset");
@@ -48,42 +45,42 @@ TEST(GridElement, TheDropCapitalGridTakesItsColumnsGutterAndCells) {
     EXPECT_EQ(c.content.as_content().elem, &element_record<GridCell>());
   }
   // A fractional and an automatic column, as the manuscript's title block.
-  Value title = made(grid(), {{"columns", arr({fr(1), Value::auto_()})}, {nullptr, body("x")}});
+  Value title = made(grid_elem_grid(), {{"columns", array({fr(1), Value::auto_()})}, {nullptr, grid_elem_body("x")}});
   EXPECT_EQ(own_field(title, "columns"), "(1fr, auto)");
 }
 
 TEST(GridElement, TheGutterShorthandFillsBothGutters) {
-  Value alone = made(grid(), {{"gutter", pt(5)}});
+  Value alone = made(grid_elem_grid(), {{"gutter", pt(5)}});
   EXPECT_EQ(own_field(alone, "column-gutter"), "(0% + 5pt,)");
   EXPECT_EQ(own_field(alone, "row-gutter"), "(0% + 5pt,)");
-  EXPECT_FALSE(grid().field_id("gutter").has_value());
-  const FieldRecord& gutter = grid().fields[GridElem::kGutterField];
+  EXPECT_FALSE(grid_elem_grid().field_id("gutter").has_value());
+  const FieldRecord& gutter = grid_elem_grid().fields[GridElem::kGutterField];
   EXPECT_EQ(gutter.name, "gutter");
   EXPECT_FALSE(gutter.has(*alone.as_content().header));
   EXPECT_FALSE(gutter.get(*alone.as_content().header).has_value());
 
-  Value column = made(grid(), {{"gutter", pt(5)}, {"column-gutter", pt(1)}});
+  Value column = made(grid_elem_grid(), {{"gutter", pt(5)}, {"column-gutter", pt(1)}});
   EXPECT_EQ(own_field(column, "column-gutter"), "(0% + 1pt,)");
   EXPECT_EQ(own_field(column, "row-gutter"), "(0% + 5pt,)");
-  Value empty = made(grid(), {{"gutter", pt(5)}, {"column-gutter", arr({})}});
+  Value empty = made(grid_elem_grid(), {{"gutter", pt(5)}, {"column-gutter", array({})}});
   EXPECT_EQ(own_field(empty, "column-gutter"), "()");
 
-  EXPECT_EQ(call(grid(), {{"gutter", str("x")}, {"column-gutter", pt(1)}, {"row-gutter", pt(1)}}),
+  EXPECT_EQ(call(grid_elem_grid(), {{"gutter", str("x")}, {"column-gutter", pt(1)}, {"row-gutter", pt(1)}}),
             "error: expected auto, relative length, fraction, integer, or array, found string @10");
-  EXPECT_EQ(set_outcome(grid(), make_args({{"gutter", pt(3)}})),
+  EXPECT_EQ(set_outcome(grid_elem_grid(), make_args({{"gutter", pt(3)}})),
             "column-gutter=TrackSizings([Rel(3pt)]), row-gutter=TrackSizings([Rel(3pt)])");
 }
 
 TEST(GridElement, ConstructReportsTheFirstBadSetting) {
-  EXPECT_EQ(call(grid(), {{"rows", str("r")}, {"columns", str("c")}}),
+  EXPECT_EQ(call(grid_elem_grid(), {{"rows", str("r")}, {"columns", str("c")}}),
             "error: expected auto, relative length, fraction, integer, or array, found string @11");
   EXPECT_EQ(call(table(), {{"summary", str("s")}}), "error: unexpected argument: summary @20");
-  EXPECT_EQ(set_outcome(grid(), make_args({{"inset", Value::none()}, {"columns", Value::integer(2)}})),
+  EXPECT_EQ(set_outcome(grid_elem_grid(), make_args({{"inset", Value::none()}, {"columns", Value::integer(2)}})),
             "error: expected relative length, dictionary, array, or function, found none @10");
 }
 
 TEST(GridElement, DefaultsAndOwnValuesAgainstSetRules) {
-  Value g = made(grid(), {});
+  Value g = made(grid_elem_grid(), {});
   const std::pair<const char*, const char*> grid_defaults[] = {
       {"columns", "()"}, {"inset", "(:)"}, {"stroke", "(:)"}, {"align", "auto"}, {"fill", "none"},
       {"children", "()"}};
@@ -93,11 +90,11 @@ TEST(GridElement, DefaultsAndOwnValuesAgainstSetRules) {
   EXPECT_EQ(read_field(t, "inset"), "0% + 5pt");
   EXPECT_EQ(read_field(t, "stroke"), "1pt + black");
 
-  Styles red = styles(grid(), {{"fill", kRed}});
-  EXPECT_EQ(read_field(g, "fill", StyleChain(red)), repr_string(kRed));
-  Value own_none = made(grid(), {{"fill", Value::none()}});
+  Styles red = styles(grid_elem_grid(), {{"fill", kGridElemRed}});
+  EXPECT_EQ(read_field(g, "fill", StyleChain(red)), repr_string(kGridElemRed));
+  Value own_none = made(grid_elem_grid(), {{"fill", Value::none()}});
   EXPECT_EQ(read_field(own_none, "fill", StyleChain(red)), "none");
-  Styles table_red = styles(table(), {{"fill", kRed}});
+  Styles table_red = styles(table(), {{"fill", kGridElemRed}});
   EXPECT_EQ(read_field(g, "fill", StyleChain(table_red)), "none");
 
   Styles left = styles(table(), {{"inset", dict({{"left", pt(0)}})}});
@@ -109,14 +106,14 @@ TEST(GridElement, DefaultsAndOwnValuesAgainstSetRules) {
 }
 
 TEST(GridElement, FoldedInsetAndMaterialize) {
-  Styles top = styles(grid(), {{"inset", dict({{"top", pt(3)}})}});
-  Value g = made(grid(), {{"inset", dict({{"left", pt(2)}})}});
+  Styles top = styles(grid_elem_grid(), {{"inset", dict({{"top", pt(3)}})}});
+  Value g = made(grid_elem_grid(), {{"inset", dict({{"left", pt(2)}})}});
   EXPECT_EQ(read_field(g, "inset", StyleChain(top)), "(left: 0% + 2pt, top: 0% + 3pt)");
-  const FieldRecord& inset = grid().fields[*grid().field_id("inset")];
+  const FieldRecord& inset = grid_elem_grid().fields[*grid_elem_grid().field_id("inset")];
   inset.materialize(g, StyleChain(top));
   EXPECT_EQ(own_field(g, "inset"), "(left: 0% + 2pt)");
 
-  Value plain = made(grid(), {});
+  Value plain = made(grid_elem_grid(), {});
   Value shared = plain;
   inset.materialize(plain, StyleChain(top));
   EXPECT_EQ(own_field(plain, "inset"), "(top: 0% + 3pt)");
@@ -125,7 +122,7 @@ TEST(GridElement, FoldedInsetAndMaterialize) {
 
 TEST(GridElement, ScopeCapabilitiesAndLocalName) {
   const char* members[] = {"cell", "hline", "vline", "header", "footer"};
-  for (const ElementRecord* rec : {&grid(), &table()}) {
+  for (const ElementRecord* rec : {&grid_elem_grid(), &table()}) {
     const Scope* scope = rec->scope();
     ASSERT_NE(scope, nullptr);
     for (const char* m : members) {
@@ -134,18 +131,18 @@ TEST(GridElement, ScopeCapabilitiesAndLocalName) {
       EXPECT_EQ(b->value.as_func().element()->name, m);
     }
   }
-  EXPECT_EQ(grid().scope()->bindings.find("cell")->value.as_func().element(),
+  EXPECT_EQ(grid_elem_grid().scope()->bindings.find("cell")->value.as_func().element(),
             &element_record<GridCell>());
   EXPECT_EQ(table().scope()->bindings.find("cell")->value.as_func().element(),
             &element_record<TableCell>());
 
-  EXPECT_TRUE(grid().has(Capability::Tagged));
-  EXPECT_TRUE(grid().has(Capability::DeriveFields));
+  EXPECT_TRUE(grid_elem_grid().has(Capability::Tagged));
+  EXPECT_TRUE(grid_elem_grid().has(Capability::DeriveFields));
   EXPECT_TRUE(table().has(Capability::DeriveFields));
-  EXPECT_NE(grid().capability<DeriveFieldsOps>(), nullptr);
-  EXPECT_FALSE(grid().has(Capability::Locatable));
-  EXPECT_FALSE(grid().has(Capability::FigureBodyKind));
-  EXPECT_EQ(grid().local_name, nullptr);
+  EXPECT_NE(grid_elem_grid().capability<DeriveFieldsOps>(), nullptr);
+  EXPECT_FALSE(grid_elem_grid().has(Capability::Locatable));
+  EXPECT_FALSE(grid_elem_grid().has(Capability::FigureBodyKind));
+  EXPECT_EQ(grid_elem_grid().local_name, nullptr);
   for (Capability c : {Capability::Tagged, Capability::Locatable, Capability::FigureBodyKind})
     EXPECT_TRUE(table().has(c));
   ASSERT_NE(table().local_name, nullptr);
@@ -153,8 +150,8 @@ TEST(GridElement, ScopeCapabilitiesAndLocalName) {
 }
 
 TEST(GridElement, DebugHashAndTheInternalSummary) {
-  Value g = made(grid(), {{"columns", Value::auto_()}});
-  EXPECT_EQ(grid().debug(*g.as_content().header),
+  Value g = made(grid_elem_grid(), {{"columns", Value::auto_()}});
+  EXPECT_EQ(grid_elem_grid().debug(*g.as_content().header),
             "GridElem { columns: Some(TrackSizings([Auto])), rows: None, column_gutter: None, "
             "row_gutter: None, inset: None, align: None, fill: None, stroke: None, children: [], "
             "grid: None }");

@@ -22,8 +22,8 @@ using namespace orvel::library;
 
 namespace {
 
-const Sizing kAuto = Sizing::auto_();
-Sizing pt(double v) { return Sizing::of_rel(Rel{Length::pt(v), Ratio{}}); }
+const Sizing kGridResolverAuto = Sizing::auto_();
+Sizing grid_resolver_pt(double v) { return Sizing::of_rel(Rel{Length::pt(v), Ratio{}}); }
 
 struct Finished {
   uint64_t x, y;
@@ -47,12 +47,12 @@ class StubFinisher final : public CellFinisher {
 
 // Child number k is marked by the integer k in the body and spans 100 + k.
 int next_id = 0;
-PlaceableCell cell(std::optional<uint64_t> x = {}, std::optional<uint64_t> y = {}, uint64_t colspan = 1,
+PlaceableCell grid_resolver_cell(std::optional<uint64_t> x = {}, std::optional<uint64_t> y = {}, uint64_t colspan = 1,
                    uint64_t rowspan = 1) {
   int id = next_id++;
   return PlaceableCell{x, y, colspan, rowspan, Value::integer(id), SpanBits(100 + id)};
 }
-PlaceableCell span_cell(uint64_t colspan, uint64_t rowspan) { return cell({}, {}, colspan, rowspan); }
+PlaceableCell span_cell(uint64_t colspan, uint64_t rowspan) { return grid_resolver_cell({}, {}, colspan, rowspan); }
 LineItem hline(std::optional<uint64_t> y = {}, LineEdge position = LineEdge::Before, uint64_t start = 0,
                std::optional<uint64_t> end = {}) {
   return LineItem{true, y, start, end, nullptr, position, SpanBits(500)};
@@ -74,9 +74,9 @@ struct Setup {
   std::vector<Sizing> rows, column_gutter, row_gutter;
 };
 
-SourceResult<CellGrid> resolve(Setup s, std::vector<ResolverChild> children, StubFinisher* finisher = nullptr) {
+SourceResult<CellGrid> grid_resolver_resolve(Setup s, std::vector<ResolverChild> children, StubFinisher* finisher = nullptr) {
   ResolverInput in;
-  in.columns.assign(s.columns, kAuto);
+  in.columns.assign(s.columns, kGridResolverAuto);
   if (s.columns == 0) in.columns.clear();
   in.rows = s.rows;
   in.column_gutter = s.column_gutter;
@@ -97,7 +97,7 @@ std::map<int64_t, std::pair<uint64_t, uint64_t>> placed(const CellGrid& g) {
       out[cell->body.as_int()] = {i % c, i / c};
   return out;
 }
-using P = std::pair<uint64_t, uint64_t>;
+using GridResolverP = std::pair<uint64_t, uint64_t>;
 
 std::string failure(const SourceResult<CellGrid>& r) {
   if (r) return "no failure";
@@ -109,9 +109,9 @@ std::string failure(const SourceResult<CellGrid>& r) {
 // The children are made in the order written, so their numbers follow it.
 #define CHILDREN(...) ([&] { next_id = 0; return std::vector<ResolverChild>{__VA_ARGS__}; }())
 
-SourceResult<CellGrid> run(Setup s, std::vector<ResolverChild> children) {
+SourceResult<CellGrid> grid_resolver_run(Setup s, std::vector<ResolverChild> children) {
   ResolverInput in;
-  in.columns.assign(s.columns, kAuto);
+  in.columns.assign(s.columns, kGridResolverAuto);
   in.rows = s.rows;
   in.column_gutter = s.column_gutter;
   in.row_gutter = s.row_gutter;
@@ -122,46 +122,46 @@ SourceResult<CellGrid> run(Setup s, std::vector<ResolverChild> children) {
 }
 
 TEST(GridPlacement, AutomaticCellsFillRowsAndPadTheLast) {
-  auto g = run({0}, CHILDREN(cell(), cell(), cell()));
+  auto g = grid_resolver_run({0}, CHILDREN(grid_resolver_cell(), grid_resolver_cell(), grid_resolver_cell()));
   ASSERT_TRUE(g);
   EXPECT_EQ(g->cols.size(), 1u);
   EXPECT_EQ(g->rows.size(), 3u);
 
-  auto five = run({2, {}, {pt(5)}}, CHILDREN(cell(), cell(), cell(), cell(), cell()));
+  auto five = grid_resolver_run({2, {}, {grid_resolver_pt(5)}}, CHILDREN(grid_resolver_cell(), grid_resolver_cell(), grid_resolver_cell(), grid_resolver_cell(), grid_resolver_cell()));
   ASSERT_TRUE(five);
   EXPECT_EQ(five->entries.size(), 6u);
   EXPECT_EQ(five->rows.size(), 5u);
 
-  auto rows = run({2, {kAuto, kAuto, kAuto, kAuto}}, CHILDREN(cell(), cell()));
+  auto rows = grid_resolver_run({2, {kGridResolverAuto, kGridResolverAuto, kGridResolverAuto, kGridResolverAuto}}, CHILDREN(grid_resolver_cell(), grid_resolver_cell()));
   ASSERT_TRUE(rows);
   EXPECT_EQ(rows->entries.size(), 8u);
 
-  auto empty = run({3}, {});
+  auto empty = grid_resolver_run({3}, {});
   ASSERT_TRUE(empty);
   EXPECT_TRUE(empty->entries.empty());
   EXPECT_TRUE(empty->rows.empty());
 }
 
 TEST(GridPlacement, SpansMoveTheAutomaticPosition) {
-  auto g = run({3}, CHILDREN(span_cell(2, 2), cell(), cell(), cell()));
+  auto g = grid_resolver_run({3}, CHILDREN(span_cell(2, 2), grid_resolver_cell(), grid_resolver_cell(), grid_resolver_cell()));
   ASSERT_TRUE(g);
-  EXPECT_EQ(placed(*g), (std::map<int64_t, P>{{0, {0, 0}}, {1, {2, 0}}, {2, {2, 1}}, {3, {0, 2}}}));
+  EXPECT_EQ(placed(*g), (std::map<int64_t, GridResolverP>{{0, {0, 0}}, {1, {2, 0}}, {2, {2, 1}}, {3, {0, 2}}}));
   for (uint64_t i : {1u, 3u, 4u}) EXPECT_EQ(std::get<Merged>(g->entries[i]).parent, 0u);
 
-  auto wide = run({2}, CHILDREN(span_cell(2, 2), cell()));
+  auto wide = grid_resolver_run({2}, CHILDREN(span_cell(2, 2), grid_resolver_cell()));
   ASSERT_TRUE(wide);
-  EXPECT_EQ(placed(*wide)[1], P(0, 2));
+  EXPECT_EQ(placed(*wide)[1], GridResolverP(0, 2));
 }
 
 TEST(GridPlacement, AGivenColumnTakesTheFirstRowWhereItIsFree) {
-  auto g = run({2}, CHILDREN(cell(), cell(), cell(1), cell(0)));
+  auto g = grid_resolver_run({2}, CHILDREN(grid_resolver_cell(), grid_resolver_cell(), grid_resolver_cell(1), grid_resolver_cell(0)));
   ASSERT_TRUE(g);
-  EXPECT_EQ(placed(*g)[2], P(1, 1));
-  EXPECT_EQ(placed(*g)[3], P(0, 1));
+  EXPECT_EQ(placed(*g)[2], GridResolverP(1, 1));
+  EXPECT_EQ(placed(*g)[3], GridResolverP(0, 1));
   // An explicit cell before automatic ones keeps its place; they go past it.
-  auto first = run({2}, CHILDREN(cell(0, 0), cell(), cell()));
+  auto first = grid_resolver_run({2}, CHILDREN(grid_resolver_cell(0, 0), grid_resolver_cell(), grid_resolver_cell()));
   ASSERT_TRUE(first);
-  EXPECT_EQ(placed(*first), (std::map<int64_t, P>{{0, {0, 0}}, {1, {1, 0}}, {2, {0, 1}}}));
+  EXPECT_EQ(placed(*first), (std::map<int64_t, GridResolverP>{{0, {0, 0}}, {1, {1, 0}}, {2, {0, 1}}}));
 }
 
 struct FailCase {
@@ -175,43 +175,43 @@ struct FailCase {
 TEST(GridPlacement, PlacementFailuresNameTheCellAndPosition) {
   const uint64_t huge = uint64_t{1} << 62;
   const FailCase cases[] = {
-      {"a full row", 2, [] { return CHILDREN(cell(), cell(), cell({}, 0)); },
+      {"a full row", 2, [] { return CHILDREN(grid_resolver_cell(), grid_resolver_cell(), grid_resolver_cell({}, 0)); },
        "cell could not be placed in row 0 because it was full | try specifying your cells in a different order", 102},
-      {"an invalid column", 3, [] { return CHILDREN(cell(3)); }, "cell could not be placed at invalid column 3", 100},
-      {"an invalid column with a row", 3, [] { return CHILDREN(cell(4, 1)); },
+      {"an invalid column", 3, [] { return CHILDREN(grid_resolver_cell(3)); }, "cell could not be placed at invalid column 3", 100},
+      {"an invalid column with a row", 3, [] { return CHILDREN(grid_resolver_cell(4, 1)); },
        "cell could not be placed at invalid column 4", 100},
-      {"a colspan past the last column", 4, [] { return CHILDREN(cell(2, 0, 3)); },
+      {"a colspan past the last column", 4, [] { return CHILDREN(grid_resolver_cell(2, 0, 3)); },
        "cell's colspan would cause it to exceed the available column(s) | try placing the cell in another position "
        "or reducing its colspan",
        100},
-      {"two cells at one position", 2, [] { return CHILDREN(cell(0, 0), cell(0, 0)); },
+      {"two cells at one position", 2, [] { return CHILDREN(grid_resolver_cell(0, 0), grid_resolver_cell(0, 0)); },
        "attempted to place a second cell at column 0, row 0 | try specifying your cells in a different order", 101},
-      {"a span over a placed cell", 2, [] { return CHILDREN(cell(1, 1), cell(0, 0, 2, 2)); },
+      {"a span over a placed cell", 2, [] { return CHILDREN(grid_resolver_cell(1, 1), grid_resolver_cell(0, 0, 2, 2)); },
        "cell would span a previously placed cell at column 1, row 1 | try specifying your cells in a different "
        "order or reducing the cell's rowspan or colspan",
        101},
       {"a span over two placed cells names the first row", 2,
-       [] { return CHILDREN(cell(1, 1), cell(1, 0), cell(0, 0, 2, 2)); },
+       [] { return CHILDREN(grid_resolver_cell(1, 1), grid_resolver_cell(1, 0), grid_resolver_cell(0, 0, 2, 2)); },
        "cell would span a previously placed cell at column 1, row 0 | try specifying your cells in a different "
        "order or reducing the cell's rowspan or colspan",
        102},
-      {"an explicit cell on an automatic one", 2, [] { return CHILDREN(cell(), cell(0, 0)); },
+      {"an explicit cell on an automatic one", 2, [] { return CHILDREN(grid_resolver_cell(), grid_resolver_cell(0, 0)); },
        "attempted to place a second cell at column 0, row 0 | try specifying your cells in a different order", 101},
-      {"a row whose index overflows", 2, [=] { return CHILDREN(cell(0, huge * 2)); }, "cell position too large", 100},
-      {"a span whose end overflows", 2, [] { return CHILDREN(cell(0, 0, 1, UINT64_MAX)); },
+      {"a row whose index overflows", 2, [=] { return CHILDREN(grid_resolver_cell(0, huge * 2)); }, "cell position too large", 100},
+      {"a span whose end overflows", 2, [] { return CHILDREN(grid_resolver_cell(0, 0, 1, UINT64_MAX)); },
        "cell would span an exceedingly large position | try reducing the cell's rowspan or colspan", 100},
       // A grid holds at most 2^20 positions.
-      {"a row beyond the position cap", 1, [] { return CHILDREN(cell(0, uint64_t{1000000000000})); },
+      {"a row beyond the position cap", 1, [] { return CHILDREN(grid_resolver_cell(0, uint64_t{1000000000000})); },
        "cell position too large", 100},
-      {"a rowspan beyond the position cap", 4, [] { return CHILDREN(cell({}, {}, 1, 300000)); },
+      {"a rowspan beyond the position cap", 4, [] { return CHILDREN(grid_resolver_cell({}, {}, 1, 300000)); },
        "cell position too large", 100},
-      {"the first row past the cap", 1, [] { return CHILDREN(cell(0, kMaxGridPositions)); },
+      {"the first row past the cap", 1, [] { return CHILDREN(grid_resolver_cell(0, kMaxGridPositions)); },
        "cell position too large", 100},
       {"a full-width span past the cap", 1024, [] { return CHILDREN(span_cell(1024, 1025)); },
        "cell position too large", 100},
   };
   for (const FailCase& c : cases) {
-    auto r = run({c.columns}, c.children());
+    auto r = grid_resolver_run({c.columns}, c.children());
     EXPECT_EQ(failure(r), c.message) << c.name;
     if (!r) {
       EXPECT_EQ(r.error()[0].span, c.span) << c.name;
@@ -220,8 +220,8 @@ TEST(GridPlacement, PlacementFailuresNameTheCellAndPosition) {
 }
 
 TEST(GridPlacement, TooManyTrackRowsFailAtTheElement) {
-  std::vector<Sizing> rows(kMaxGridPositions / 2 + 1, kAuto);
-  auto r = run({2, rows}, {});
+  std::vector<Sizing> rows(kMaxGridPositions / 2 + 1, kGridResolverAuto);
+  auto r = grid_resolver_run({2, rows}, {});
   EXPECT_EQ(failure(r), "too many rows were specified");
   if (!r) {
     EXPECT_EQ(r.error()[0].span, 1000u);
@@ -231,18 +231,18 @@ TEST(GridPlacement, TooManyTrackRowsFailAtTheElement) {
 TEST(GridPlacement, AFinishingFailureStopsTheResolution) {
   StubFinisher f;
   f.fail_at = {2, 1};
-  auto r = resolve({3}, CHILDREN(cell(), cell(), cell(), cell(), cell(), cell()), &f);
+  auto r = grid_resolver_resolve({3}, CHILDREN(grid_resolver_cell(), grid_resolver_cell(), grid_resolver_cell(), grid_resolver_cell(), grid_resolver_cell(), grid_resolver_cell()), &f);
   EXPECT_EQ(failure(r), "the fill function failed");
   // A default cell is finished the same way.
   StubFinisher g;
   g.fail_at = {1, 2};
-  auto d = resolve({3}, CHILDREN(cell(), cell(), cell(), cell(), cell(), cell(), cell()), &g);
+  auto d = grid_resolver_resolve({3}, CHILDREN(grid_resolver_cell(), grid_resolver_cell(), grid_resolver_cell(), grid_resolver_cell(), grid_resolver_cell(), grid_resolver_cell(), grid_resolver_cell()), &g);
   EXPECT_EQ(failure(d), "the fill function failed");
 }
 
 TEST(GridPlacement, EmptyPositionsGetDefaultCellsAtTheirPlace) {
   StubFinisher f;
-  auto g = resolve({3, {kAuto, kAuto, kAuto}}, CHILDREN(cell(), cell(), cell(), cell(), cell(), cell(), cell()), &f);
+  auto g = grid_resolver_resolve({3, {kGridResolverAuto, kGridResolverAuto, kGridResolverAuto}}, CHILDREN(grid_resolver_cell(), grid_resolver_cell(), grid_resolver_cell(), grid_resolver_cell(), grid_resolver_cell(), grid_resolver_cell(), grid_resolver_cell()), &f);
   ASSERT_TRUE(g);
   EXPECT_EQ(g->entries.size(), 9u);
   const Finished& seventh = f.finished[7];
@@ -253,23 +253,23 @@ TEST(GridPlacement, EmptyPositionsGetDefaultCellsAtTheirPlace) {
 }
 
 TEST(GridHeaders, AHeaderStartsAtTheFirstEmptyRow) {
-  auto first = run({2}, CHILDREN(header({cell()}), cell()));
+  auto first = grid_resolver_run({2}, CHILDREN(header({grid_resolver_cell()}), grid_resolver_cell()));
   ASSERT_TRUE(first);
   ASSERT_EQ(first->headers.size(), 1u);
   EXPECT_EQ(first->headers[0].inner.range, (TrackRange{0, 1}));
 
-  auto after = run({2}, CHILDREN(cell(), cell(), cell(), header({cell()}), cell()));
+  auto after = grid_resolver_run({2}, CHILDREN(grid_resolver_cell(), grid_resolver_cell(), grid_resolver_cell(), header({grid_resolver_cell()}), grid_resolver_cell()));
   ASSERT_TRUE(after);
   EXPECT_EQ(after->headers[0].inner.range, (TrackRange{2, 3}));
-  EXPECT_EQ(placed(*after)[4], P(0, 3));
+  EXPECT_EQ(placed(*after)[4], GridResolverP(0, 3));
 }
 
 TEST(GridHeaders, AnEmptyHeaderTakesOneRowWithOneEmptyCell) {
   StubFinisher f;
-  auto g = resolve({2}, CHILDREN(header({}, 3), cell()), &f);
+  auto g = grid_resolver_resolve({2}, CHILDREN(header({}, 3), grid_resolver_cell()), &f);
   ASSERT_TRUE(g);
   EXPECT_EQ(g->headers[0].inner.range, (TrackRange{0, 1}));
-  EXPECT_EQ(placed(*g)[0], P(0, 1));
+  EXPECT_EQ(placed(*g)[0], GridResolverP(0, 1));
   // The empty cell is a level-1 header cell whatever the header's level.
   EXPECT_EQ(f.finished[0].context.role, CellRole::Header);
   EXPECT_EQ(f.finished[0].context.level, 1u);
@@ -277,16 +277,16 @@ TEST(GridHeaders, AnEmptyHeaderTakesOneRowWithOneEmptyCell) {
 }
 
 TEST(GridHeaders, ExplicitHeaderCellsLeaveTheAutomaticPosition) {
-  auto g = run({2}, CHILDREN(header({cell(0, 2), cell(1, 2)}), cell(), cell(), cell(), cell(), cell()));
+  auto g = grid_resolver_run({2}, CHILDREN(header({grid_resolver_cell(0, 2), grid_resolver_cell(1, 2)}), grid_resolver_cell(), grid_resolver_cell(), grid_resolver_cell(), grid_resolver_cell(), grid_resolver_cell()));
   ASSERT_TRUE(g);
-  EXPECT_EQ(placed(*g)[2], P(0, 0));
-  EXPECT_EQ(placed(*g)[5], P(1, 1));
-  EXPECT_EQ(placed(*g)[6], P(0, 3));  // row 2 is the header's
+  EXPECT_EQ(placed(*g)[2], GridResolverP(0, 0));
+  EXPECT_EQ(placed(*g)[5], GridResolverP(1, 1));
+  EXPECT_EQ(placed(*g)[6], GridResolverP(0, 3));  // row 2 is the header's
 }
 
 TEST(GridHeaders, CellsInHeadersGetTheirRole) {
   StubFinisher f;
-  auto g = resolve({1}, CHILDREN(header({cell()}, 2), cell(), footer({cell()})), &f);
+  auto g = grid_resolver_resolve({1}, CHILDREN(header({grid_resolver_cell()}, 2), grid_resolver_cell(), footer({grid_resolver_cell()})), &f);
   ASSERT_TRUE(g);
   EXPECT_EQ(f.finished[0].context.role, CellRole::Header);
   EXPECT_EQ(f.finished[0].context.level, 2u);
@@ -296,24 +296,24 @@ TEST(GridHeaders, CellsInHeadersGetTheirRole) {
 
 TEST(GridHeaders, RowGroupFailures) {
   const FailCase cases[] = {
-      {"a second footer", 2, [] { return CHILDREN(footer({cell()}), footer({cell()})); },
+      {"a second footer", 2, [] { return CHILDREN(footer({grid_resolver_cell()}), footer({grid_resolver_cell()})); },
        "cannot have more than one footer", 800},
-      {"a cell in a header's row", 2, [] { return CHILDREN(header({cell()}), cell({}, 0)); },
+      {"a cell in a header's row", 2, [] { return CHILDREN(header({grid_resolver_cell()}), grid_resolver_cell({}, 0)); },
        "cell would conflict with header also spanning row 0 | try moving the cell or the header", 101},
-      {"a cell reaching into a header", 2, [] { return CHILDREN(cell(), cell(), header({cell()}), cell(0, 0, 1, 2)); },
+      {"a cell reaching into a header", 2, [] { return CHILDREN(grid_resolver_cell(), grid_resolver_cell(), header({grid_resolver_cell()}), grid_resolver_cell(0, 0, 1, 2)); },
        "cell would conflict with header also spanning row 1 | try moving the cell or the header", 103},
-      {"a header cell on a filled row", 2, [] { return CHILDREN(cell(), header({cell(0, 0)})); },
+      {"a header cell on a filled row", 2, [] { return CHILDREN(grid_resolver_cell(), header({grid_resolver_cell(0, 0)})); },
        "cell would cause header to expand to non-empty row 0 | try moving its cells to available rows", 101},
-      {"a footer cell above its first row", 1, [] { return CHILDREN(cell(), footer({cell(0, 0)})); },
+      {"a footer cell above its first row", 1, [] { return CHILDREN(grid_resolver_cell(), footer({grid_resolver_cell(0, 0)})); },
        "cell would cause footer to expand to non-empty row 0 | try moving its cells to available rows", 101},
-      {"a cell in the footer's rows", 1, [] { return CHILDREN(footer({cell()}), cell(0, 0)); },
+      {"a cell in the footer's rows", 1, [] { return CHILDREN(footer({grid_resolver_cell()}), grid_resolver_cell(0, 0)); },
        "cell would conflict with footer also spanning row 0 | try reducing the cell's rowspan or moving the footer",
        101},
-      {"cells after the footer", 2, [] { return CHILDREN(cell(), footer({cell()}), cell(), cell(), cell()); },
+      {"cells after the footer", 2, [] { return CHILDREN(grid_resolver_cell(), footer({grid_resolver_cell()}), grid_resolver_cell(), grid_resolver_cell(), grid_resolver_cell()); },
        "footer must end at the last row", 800},
   };
   for (const FailCase& c : cases) {
-    auto r = run({c.columns}, c.children());
+    auto r = grid_resolver_run({c.columns}, c.children());
     EXPECT_EQ(failure(r), c.message) << c.name;
     if (!r) {
       EXPECT_EQ(r.error()[0].span, c.span) << c.name;
@@ -322,7 +322,7 @@ TEST(GridHeaders, RowGroupFailures) {
 }
 
 TEST(GridHeaders, AutomaticCellsSkipHeaderAndFooterRows) {
-  auto g = run({1}, CHILDREN(header({cell()}), cell(0), footer({cell(0, 2)}), cell(0)));
+  auto g = grid_resolver_run({1}, CHILDREN(header({grid_resolver_cell()}), grid_resolver_cell(0), footer({grid_resolver_cell(0, 2)}), grid_resolver_cell(0)));
   // The column-only cell after the footer skips rows 0 (header) and 2
   // (footer) and lands in row 3, so the footer is not last.
   EXPECT_EQ(failure(g), "footer must end at the last row");
@@ -344,68 +344,68 @@ TEST(GridHeaders, ShortLivedHeadersAreFollowedAtOnceByNoDeeperHeader) {
   for (const LevelCase& c : cases) {
     std::vector<ResolverChild> children;
     next_id = 0;
-    for (uint32_t level : c.levels) children.push_back(header({cell()}, level));
-    if (c.body_after) children.push_back(cell());
-    auto g = run({1}, std::move(children));
+    for (uint32_t level : c.levels) children.push_back(header({grid_resolver_cell()}, level));
+    if (c.body_after) children.push_back(grid_resolver_cell());
+    auto g = grid_resolver_run({1}, std::move(children));
     ASSERT_TRUE(g);
     for (size_t k = 0; k < c.levels.size(); ++k) EXPECT_EQ(g->headers[k].inner.short_lived, c.short_lived[k]) << k;
   }
-  auto footed = run({1}, CHILDREN(header({cell()}), footer({cell()})));
+  auto footed = grid_resolver_run({1}, CHILDREN(header({grid_resolver_cell()}), footer({grid_resolver_cell()})));
   ASSERT_TRUE(footed);
   EXPECT_TRUE(footed->headers[0].inner.short_lived);
 }
 
 TEST(GridHeaders, WithGuttersRangesCoverTheGutterBetween) {
-  auto g = run({1, {}, {}, {pt(2)}}, CHILDREN(header({cell()}), cell(), cell(), cell(), footer({cell()})));
+  auto g = grid_resolver_run({1, {}, {}, {grid_resolver_pt(2)}}, CHILDREN(header({grid_resolver_cell()}), grid_resolver_cell(), grid_resolver_cell(), grid_resolver_cell(), footer({grid_resolver_cell()})));
   ASSERT_TRUE(g);
   EXPECT_EQ(g->rows.size(), 9u);
   EXPECT_EQ(g->headers[0].inner.range, (TrackRange{0, 2}));
   EXPECT_EQ(g->footer->inner.start, 7u);
   EXPECT_EQ(g->footer->inner.end, 9u);
   // A header directly above the footer keeps the gutter between.
-  auto tight = run({1, {}, {}, {pt(2)}}, CHILDREN(header({cell()}), footer({cell()})));
+  auto tight = grid_resolver_run({1, {}, {}, {grid_resolver_pt(2)}}, CHILDREN(header({grid_resolver_cell()}), footer({grid_resolver_cell()})));
   ASSERT_TRUE(tight);
   EXPECT_EQ(tight->headers[0].inner.range, (TrackRange{0, 2}));
   EXPECT_EQ(tight->footer->inner.start, 2u);
   EXPECT_EQ(tight->footer->inner.end, 3u);
   // A header that ends on the last row ends at the last track.
-  auto last = run({1, {}, {}, {pt(2)}}, CHILDREN(cell(), header({cell()})));
+  auto last = grid_resolver_run({1, {}, {}, {grid_resolver_pt(2)}}, CHILDREN(grid_resolver_cell(), header({grid_resolver_cell()})));
   ASSERT_TRUE(last);
   EXPECT_EQ(last->headers[0].inner.range, (TrackRange{2, 3}));
 }
 
 TEST(GridHeaders, AFooterRepeatsOnlyWithCellsOutsideTheGroups) {
-  auto only = run({1}, CHILDREN(header({cell()}), footer({cell()}, true)));
+  auto only = grid_resolver_run({1}, CHILDREN(header({grid_resolver_cell()}), footer({grid_resolver_cell()}, true)));
   ASSERT_TRUE(only);
   EXPECT_FALSE(only->footer->repeated);
-  auto body = run({1}, CHILDREN(cell(), footer({cell()}, true)));
+  auto body = grid_resolver_run({1}, CHILDREN(grid_resolver_cell(), footer({grid_resolver_cell()}, true)));
   ASSERT_TRUE(body);
   EXPECT_TRUE(body->footer->repeated);
-  auto off = run({1}, CHILDREN(cell(), footer({cell()}, false)));
+  auto off = grid_resolver_run({1}, CHILDREN(grid_resolver_cell(), footer({grid_resolver_cell()}, false)));
   ASSERT_TRUE(off);
   EXPECT_FALSE(off->footer->repeated);
 }
 
 TEST(GridLines, AutomaticHorizontalLinesGoBelowTheLastAutomaticCell) {
-  auto three = run({2}, CHILDREN(cell(), cell(), cell(), hline()));
-  auto four = run({2}, CHILDREN(cell(), cell(), cell(), cell(), hline()));
-  auto none = run({2}, CHILDREN(hline(), cell()));
+  auto three = grid_resolver_run({2}, CHILDREN(grid_resolver_cell(), grid_resolver_cell(), grid_resolver_cell(), hline()));
+  auto four = grid_resolver_run({2}, CHILDREN(grid_resolver_cell(), grid_resolver_cell(), grid_resolver_cell(), grid_resolver_cell(), hline()));
+  auto none = grid_resolver_run({2}, CHILDREN(hline(), grid_resolver_cell()));
   ASSERT_TRUE(three && four && none);
   EXPECT_EQ(three->hlines.size(), 3u);
   EXPECT_EQ(three->hlines[2].size(), 1u);
   EXPECT_EQ(four->hlines.size(), 3u);
   EXPECT_EQ(none->hlines[0].size(), 1u);
   // Row 1 holds only merged positions: the line and the next cell go below.
-  auto merged = run({2}, CHILDREN(span_cell(1, 2), span_cell(1, 2), hline(), cell()));
+  auto merged = grid_resolver_run({2}, CHILDREN(span_cell(1, 2), span_cell(1, 2), hline(), grid_resolver_cell()));
   ASSERT_TRUE(merged);
   EXPECT_EQ(merged->hlines.size(), 3u);
-  EXPECT_EQ(placed(*merged)[2], P(0, 2));
+  EXPECT_EQ(placed(*merged)[2], GridResolverP(0, 2));
 }
 
 TEST(GridLines, AutomaticVerticalLinesGoAfterTheLastAutomaticCell) {
-  auto two = run({3}, CHILDREN(cell(), cell(), vline()));
-  auto none = run({3}, CHILDREN(vline(), cell()));
-  auto full = run({3}, CHILDREN(cell(), cell(), cell(), vline()));
+  auto two = grid_resolver_run({3}, CHILDREN(grid_resolver_cell(), grid_resolver_cell(), vline()));
+  auto none = grid_resolver_run({3}, CHILDREN(vline(), grid_resolver_cell()));
+  auto full = grid_resolver_run({3}, CHILDREN(grid_resolver_cell(), grid_resolver_cell(), grid_resolver_cell(), vline()));
   ASSERT_TRUE(two && none && full);
   EXPECT_EQ(two->vlines.size(), 3u);
   EXPECT_EQ(none->vlines.size(), 1u);
@@ -416,12 +416,12 @@ TEST(GridLines, AutomaticVerticalLinesGoAfterTheLastAutomaticCell) {
 TEST(GridLines, AnAutomaticLineFirstInAHeaderTakesTheHeadersRow) {
   // The header's cell sits below its first available row; the line given
   // before it moves down with the header.
-  auto g = run({1}, CHILDREN(cell(), header({hline(), cell(0, 3)})));
+  auto g = grid_resolver_run({1}, CHILDREN(grid_resolver_cell(), header({hline(), grid_resolver_cell(0, 3)})));
   ASSERT_TRUE(g);
   ASSERT_EQ(g->hlines.size(), 4u);
   EXPECT_EQ(g->hlines[3].size(), 1u);
   // A line after the group's first automatic cell keeps its own row.
-  auto after = run({1}, CHILDREN(cell(), cell(), cell(), header({hline(), cell(), hline()}), cell()));
+  auto after = grid_resolver_run({1}, CHILDREN(grid_resolver_cell(), grid_resolver_cell(), grid_resolver_cell(), header({hline(), grid_resolver_cell(), hline()}), grid_resolver_cell()));
   ASSERT_TRUE(after);
   ASSERT_EQ(after->hlines.size(), 5u);
   EXPECT_EQ(after->hlines[3].size(), 1u);
@@ -430,11 +430,11 @@ TEST(GridLines, AnAutomaticLineFirstInAHeaderTakesTheHeadersRow) {
 
 TEST(GridLines, BorderRulesAndNormalisation) {
   const FailCase cases[] = {
-      {"bottom at the bottom border", 1, [] { return CHILDREN(cell(), hline(1, LineEdge::After)); },
+      {"bottom at the bottom border", 1, [] { return CHILDREN(grid_resolver_cell(), hline(1, LineEdge::After)); },
        "cannot place horizontal line at the 'bottom' position of the bottom border (y = 1) | set the line's position "
        "to 'top' or place it at a smaller 'y' index",
        500},
-      {"a row past the border", 1, [] { return CHILDREN(cell(), cell(), cell(), hline(4)); },
+      {"a row past the border", 1, [] { return CHILDREN(grid_resolver_cell(), grid_resolver_cell(), grid_resolver_cell(), hline(4)); },
        "cannot place horizontal line at invalid row 4", 500},
       {"end at the end border", 2, [] { return CHILDREN(vline(2, LineEdge::After)); },
        "cannot place vertical line at the 'end' position of the end border (x = 2) | set the line's position to "
@@ -446,33 +446,33 @@ TEST(GridLines, BorderRulesAndNormalisation) {
        "line cannot end before it starts", 500},
   };
   for (const FailCase& c : cases) {
-    auto r = run({c.columns}, c.children());
+    auto r = grid_resolver_run({c.columns}, c.children());
     EXPECT_EQ(failure(r), c.message) << c.name;
     if (!r) {
       EXPECT_EQ(r.error()[0].span, c.span) << c.name;
     }
   }
-  EXPECT_TRUE(run({1}, CHILDREN(cell(), hline(1, LineEdge::Before))));
-  EXPECT_TRUE(run({1}, CHILDREN(hline(0, LineEdge::Before, 3))));
+  EXPECT_TRUE(grid_resolver_run({1}, CHILDREN(grid_resolver_cell(), hline(1, LineEdge::Before))));
+  EXPECT_TRUE(grid_resolver_run({1}, CHILDREN(hline(0, LineEdge::Before, 3))));
 
-  auto plain = run({1}, CHILDREN(cell(), cell(), cell(), hline(1, LineEdge::After)));
+  auto plain = grid_resolver_run({1}, CHILDREN(grid_resolver_cell(), grid_resolver_cell(), grid_resolver_cell(), hline(1, LineEdge::After)));
   ASSERT_TRUE(plain);
   EXPECT_EQ(plain->hlines.size(), 3u);
   EXPECT_EQ(plain->hlines[2][0].position, LineEdge::Before);
-  auto gutter = run({1, {}, {pt(1)}}, CHILDREN(cell(), cell(), cell(), hline(1, LineEdge::After)));
+  auto gutter = grid_resolver_run({1, {}, {grid_resolver_pt(1)}}, CHILDREN(grid_resolver_cell(), grid_resolver_cell(), grid_resolver_cell(), hline(1, LineEdge::After)));
   ASSERT_TRUE(gutter);
   EXPECT_EQ(gutter->hlines.size(), 2u);
   EXPECT_EQ(gutter->hlines[1][0].position, LineEdge::After);
-  auto last = run({1, {}, {pt(1)}}, CHILDREN(cell(), cell(), hline(1, LineEdge::After)));
+  auto last = grid_resolver_run({1, {}, {grid_resolver_pt(1)}}, CHILDREN(grid_resolver_cell(), grid_resolver_cell(), hline(1, LineEdge::After)));
   ASSERT_TRUE(last);
   EXPECT_EQ(last->hlines.size(), 3u);
   EXPECT_EQ(last->hlines[2][0].position, LineEdge::Before);
 }
 
 TEST(GridLines, LinesAtOneBoundaryKeepTheirOrder) {
-  auto g = run({2}, CHILDREN(LineItem{true, 1, 0, {}, nullptr, LineEdge::Before, 1},
+  auto g = grid_resolver_run({2}, CHILDREN(LineItem{true, 1, 0, {}, nullptr, LineEdge::Before, 1},
                              LineItem{true, 1, 1, {}, nullptr, LineEdge::Before, 2},
-                             LineItem{true, 1, 2, {}, nullptr, LineEdge::Before, 3}, cell(), cell(), cell()));
+                             LineItem{true, 1, 2, {}, nullptr, LineEdge::Before, 3}, grid_resolver_cell(), grid_resolver_cell(), grid_resolver_cell()));
   ASSERT_TRUE(g);
   ASSERT_EQ(g->hlines.size(), 2u);
   EXPECT_TRUE(g->hlines[0].empty());
@@ -482,16 +482,16 @@ TEST(GridLines, LinesAtOneBoundaryKeepTheirOrder) {
 
 TEST(GridDropCapital, TwoColumnsWithAGutterMakeOneRow) {
   ResolverInput in;
-  in.columns = {pt(24), Sizing::of_fr(Fr{1})};
-  in.column_gutter = {pt(2)};
+  in.columns = {grid_resolver_pt(24), Sizing::of_fr(Fr{1})};
+  in.column_gutter = {grid_resolver_pt(2)};
   next_id = 0;
-  in.children = {cell(), cell()};
+  in.children = {grid_resolver_cell(), grid_resolver_cell()};
   StubFinisher f;
   auto g = resolve_cell_grid(std::move(in), f);
   ASSERT_TRUE(g);
-  EXPECT_EQ(g->cols, (std::vector<Sizing>{pt(24), pt(2), Sizing::of_fr(Fr{1})}));
-  EXPECT_EQ(g->rows, (std::vector<Sizing>{kAuto}));
-  EXPECT_EQ(placed(*g), (std::map<int64_t, P>{{0, {0, 0}}, {1, {1, 0}}}));
+  EXPECT_EQ(g->cols, (std::vector<Sizing>{grid_resolver_pt(24), grid_resolver_pt(2), Sizing::of_fr(Fr{1})}));
+  EXPECT_EQ(g->rows, (std::vector<Sizing>{kGridResolverAuto}));
+  EXPECT_EQ(placed(*g), (std::map<int64_t, GridResolverP>{{0, {0, 0}}, {1, {1, 0}}}));
 }
 
 TEST(GridErrorTrace, ErrorsFromOutsideTheElementGetOneCallEntry) {

@@ -7,30 +7,27 @@
 #include "orvel-library/foundations/hash.h"
 #include "orvel-library/layout/grid/celled.h"
 #include "orvel-library/layout/grid/track_sizings.h"
+#include "../../foundations/value_makers.h"
 
 using namespace orvel::library;
 using namespace orvel::library::testing;
 
 namespace {
 
-Value pt(double v) { return Value::length(Length::pt(v)); }
-Value fr(double v) { return Value::fraction(Fr{v}); }
-Value str(const char* s) { return Value::str(Str(s)); }
-Value arr(std::initializer_list<Value> items) {
-  EcoVec<Value> v;
-  for (const Value& i : items) v.push_back(i);
-  return Value::array(std::move(v));
-}
-const Value kRed = rgb(1, 0, 0);
-const Value kBlue = rgb(0, 0, 1);
+using orvel::library::testing::pt;
+using orvel::library::testing::fr;
+using orvel::library::testing::str;
+using orvel::library::testing::array;
+const Value kSettingsRed = rgb(1, 0, 0);
+const Value kSettingsBlue = rgb(0, 0, 1);
 
 template <class T>
-std::string cast_text(const HintedResult<T>& r) {
+std::string settings_cast_text(const HintedResult<T>& r) {
   if (!r) return "error: " + r.error()[0].str();
   return repr_string(FieldType<T>::to_value(*r));
 }
 
-Hash128 hash_of(const TrackSizings& t) {
+Hash128 settings_hash_of(const TrackSizings& t) {
   orvel::utils::Hasher h;
   hash_sizings(h, t);
   return h.finish();
@@ -45,9 +42,9 @@ TEST(TrackSizings, CastsSizesCountsAndArrays) {
       {Value::integer(-2), "error: number must be positive"},
       {fr(1), "(1fr,)"},
       {Value::auto_(), "(auto,)"},
-      {arr({}), "()"},
-      {arr({pt(24), fr(1)}), "(0% + 24pt, 1fr)"},
-      {arr({Value::integer(1), Value::integer(2)}),
+      {array({}), "()"},
+      {array({pt(24), fr(1)}), "(0% + 24pt, 1fr)"},
+      {array({Value::integer(1), Value::integer(2)}),
        "error: expected auto, relative length, or fraction, found integer"},
       {Value::none(), "error: expected auto, relative length, fraction, integer, or array, found none"},
       {str("x"), "error: expected auto, relative length, fraction, integer, or array, found string"},
@@ -59,7 +56,7 @@ TEST(TrackSizings, CastsSizesCountsAndArrays) {
       {Value::integer(1'000'000'000'000), "error: number too large"},
   };
   for (const auto& [v, expected] : cases) {
-    EXPECT_EQ(cast_text(cast_track_sizings(v)), expected) << repr_string(v);
+    EXPECT_EQ(settings_cast_text(cast_track_sizings(v)), expected) << repr_string(v);
   }
 }
 
@@ -74,12 +71,12 @@ TEST(TrackSizings, FourTracksStayInlineAndFiveMoveOutAlike) {
 
   TrackSizings five_copy = five;
   EXPECT_EQ(five_copy, five);
-  EXPECT_EQ(hash_of(five_copy), hash_of(five));
+  EXPECT_EQ(settings_hash_of(five_copy), settings_hash_of(five));
   EXPECT_FALSE(five == four);
-  EXPECT_NE(hash_of(five), hash_of(four));
+  EXPECT_NE(settings_hash_of(five), settings_hash_of(four));
   TrackSizings four_again{Sizing::auto_(), Sizing::auto_(), Sizing::of_fr({1}), Sizing::auto_()};
   EXPECT_EQ(four_again, four);
-  EXPECT_EQ(hash_of(four_again), hash_of(four));
+  EXPECT_EQ(settings_hash_of(four_again), settings_hash_of(four));
 }
 
 TEST(TrackSizings, DebugFormAndTheLastNamedArgument) {
@@ -92,7 +89,7 @@ TEST(TrackSizings, DebugFormAndTheLastNamedArgument) {
 }
 
 TEST(CelledSettings, ArraysCycleByColumn) {
-  auto fill = cast_celled<OptionalPaint>(arr({kRed, kBlue}));
+  auto fill = cast_celled<OptionalPaint>(array({kSettingsRed, kSettingsBlue}));
   ASSERT_TRUE(fill.ok());
   EngineContext engine;
   StyleChain chain;
@@ -101,11 +98,11 @@ TEST(CelledSettings, ArraysCycleByColumn) {
       auto got = resolve_celled(*fill, engine, chain, x, y);
       ASSERT_TRUE(got.ok());
       EXPECT_EQ(repr_string(FieldType<OptionalPaint>::to_value(*got)),
-                repr_string(x % 2 ? kBlue : kRed));
+                repr_string(x % 2 ? kSettingsBlue : kSettingsRed));
     }
 
   auto aligns = cast_celled<SmartAlignment>(
-      arr({align(HorizontalAlignment::Left), align(HorizontalAlignment::Right)}));
+      array({align(HorizontalAlignment::Left), align(HorizontalAlignment::Right)}));
   ASSERT_TRUE(aligns.ok());
   EXPECT_EQ(FieldType<SmartAlignment>::debug(*resolve_celled(*aligns, engine, chain, 4, 0)),
             "Custom(H(Left))");
@@ -114,10 +111,10 @@ TEST(CelledSettings, ArraysCycleByColumn) {
 TEST(CelledSettings, EmptyArraysGiveTheEmptySetting) {
   EngineContext engine;
   StyleChain chain;
-  auto fill = cast_celled<OptionalPaint>(arr({}));
-  auto aligns = cast_celled<SmartAlignment>(arr({}));
-  auto inset = cast_celled<SidesRel>(arr({}));
-  auto stroke = cast_celled<StrokeSides>(arr({}));
+  auto fill = cast_celled<OptionalPaint>(array({}));
+  auto aligns = cast_celled<SmartAlignment>(array({}));
+  auto inset = cast_celled<SidesRel>(array({}));
+  auto stroke = cast_celled<StrokeSides>(array({}));
   EXPECT_EQ(FieldType<OptionalPaint>::debug(*resolve_celled(*fill, engine, chain, 3, 1)), "None");
   EXPECT_EQ(FieldType<SmartAlignment>::debug(*resolve_celled(*aligns, engine, chain, 3, 1)), "Auto");
   EXPECT_EQ(repr_string(sides_rel_to_value(*resolve_celled(*inset, engine, chain, 3, 1))), "(:)");
@@ -127,21 +124,21 @@ TEST(CelledSettings, EmptyArraysGiveTheEmptySetting) {
 
 TEST(CelledSettings, CastFailures) {
   const std::pair<std::string, std::string> cases[] = {
-      {cast_text(cast_celled<SidesRel>(Value::none())),
+      {settings_cast_text(cast_celled<SidesRel>(Value::none())),
        "error: expected relative length, dictionary, array, or function, found none"},
-      {cast_text(cast_celled<SmartAlignment>(Value::none())),
+      {settings_cast_text(cast_celled<SmartAlignment>(Value::none())),
        "error: expected alignment, auto, array, or function, found none"},
-      {cast_text(cast_celled<OptionalPaint>(Value::auto_())),
+      {settings_cast_text(cast_celled<OptionalPaint>(Value::auto_())),
        "error: expected color, gradient, tiling, none, array, or function, found auto"},
-      {cast_text(cast_celled<StrokeSides>(Value::auto_())),
+      {settings_cast_text(cast_celled<StrokeSides>(Value::auto_())),
        "error: expected length, color, gradient, tiling, dictionary, stroke, none, array, or "
        "function, found auto"},
-      {cast_text(cast_celled<OptionalPaint>(arr({kRed, arr({kBlue})}))),
+      {settings_cast_text(cast_celled<OptionalPaint>(array({kSettingsRed, array({kSettingsBlue})}))),
        "error: expected color, gradient, tiling, or none, found array"},
-      {cast_text(cast_celled<StrokeSides>(dict({{"left", kRed}, {"paint", kBlue}}))),
+      {settings_cast_text(cast_celled<StrokeSides>(dict({{"left", kSettingsRed}, {"paint", kSettingsBlue}}))),
        "error: unexpected key \"paint\", valid keys are \"left\", \"top\", \"right\", "
        "\"bottom\", \"x\", \"y\", and \"rest\""},
-      {cast_text(cast_celled<SidesRel>(dict({{"foo", pt(1)}}))), "error: unexpected key \"foo\""},
+      {settings_cast_text(cast_celled<SidesRel>(dict({{"foo", pt(1)}}))), "error: unexpected key \"foo\""},
   };
   for (const auto& [got, expected] : cases) EXPECT_EQ(got, expected);
 }

@@ -13,12 +13,12 @@
 #include "orvel-library/math/matrix.h"
 
 using namespace orvel::library;
-using namespace orvel::library::math;
+namespace orvel::library::math {
 using namespace orvel::library::math::testing;
 
 namespace {
 
-std::string text_of(const std::optional<Value>& v) {
+std::string compound_text_of(const std::optional<Value>& v) {
   if (!v) return "-";
   return std::string(v->as_content().elem->name);
 }
@@ -40,10 +40,10 @@ TEST(MathHandedDown, TakingShiftsTheChainAndGivingBackRestoresIt) {
   HandedDown second{sym("b"), &end};
   HandedDown first{txt("a"), &second};
   std::optional<Value> a = take_handed_down(first);
-  EXPECT_EQ(text_of(a), "text");
+  EXPECT_EQ(compound_text_of(a), "text");
   EXPECT_EQ(chain_text(first), "v -");
-  EXPECT_EQ(text_of(first.value), "symbol");
-  EXPECT_EQ(text_of(take_handed_down(first)), "symbol");
+  EXPECT_EQ(compound_text_of(first.value), "symbol");
+  EXPECT_EQ(compound_text_of(take_handed_down(first)), "symbol");
   EXPECT_EQ(chain_text(first), "- -");
   EXPECT_FALSE(take_handed_down(first).has_value());
 
@@ -203,3 +203,5 @@ TEST(MathGrid, AugmentationOffsetsAreCheckedAgainstTheGrid) {
 }
 
 }  // namespace
+
+}  // namespace orvel::library::math

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace orvel::library::math;
+namespace orvel::library::math {
 
 TEST(MathGlyphItem, AFreshItemAsksForNoStretchAndIsNoMidDelimiter) {
   GlyphItem g;
@@ -19,3 +19,5 @@ TEST(MathGlyphItem, AFreshItemAsksForNoStretchAndIsNoMidDelimiter) {
   EXPECT_TRUE(r.explicit_);
   EXPECT_FALSE(StretchRequest::plain({1.0, 0}, 0, false).explicit_);
 }
+
+}  // namespace orvel::library::math

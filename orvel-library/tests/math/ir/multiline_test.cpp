@@ -7,7 +7,7 @@
 #include "orvel-library/math/ir/debug.h"
 
 using namespace orvel::library;
-using namespace orvel::library::math;
+namespace orvel::library::math {
 using namespace orvel::library::math::testing;
 
 namespace {
@@ -135,3 +135,5 @@ TEST(MathAlignment, GridCellsArePaddedPerColumnAndWarnAboutBreaks) {
 }
 
 }  // namespace
+
+}  // namespace orvel::library::math

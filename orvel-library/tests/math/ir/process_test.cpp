@@ -11,7 +11,7 @@
 #include "orvel-library/math/ir/debug.h"
 
 using namespace orvel::library;
-using namespace orvel::library::math;
+namespace orvel::library::math {
 using namespace orvel::library::math::testing;
 
 namespace {
@@ -22,7 +22,7 @@ using C = MathClass;
 // relation, "," punctuation, "(" and ")" opening and closing, "_" a space,
 // "S" a spaced text-like component, "P" an ignorant one, "N" a class-none
 // glyph, "L" a large operator, "/" a line break, "&" an alignment point.
-std::vector<MathIrEntry> list(std::string_view tokens, MathSize size = MathSize::Text) {
+std::vector<MathIrEntry> process_list(std::string_view tokens, MathSize size = MathSize::Text) {
   std::vector<MathIrEntry> out;
   for (char t : tokens) {
     std::string s(1, t);
@@ -58,7 +58,7 @@ std::vector<MathIrEntry> list(std::string_view tokens, MathSize size = MathSize:
 // One token per processed entry: the glyph's text with its class when it
 // changed from the input's, its spacing as "<t" (thin), "<m", "<k" (thick)
 // before and ">t" ... after; "_" for a kept space, "w<width>" for spacing.
-std::string shape(const ProcessedRun& run) {
+std::string process_shape(const ProcessedRun& run) {
   auto sp = [](double v) {
     if (std::abs(v - kThinSpace) < 1e-9) return "t";
     if (std::abs(v - kMediumSpace) < 1e-9) return "m";
@@ -84,8 +84,8 @@ std::string shape(const ProcessedRun& run) {
 }
 
 std::string processed(std::string_view tokens, MathSize size = MathSize::Text) {
-  std::vector<MathIrEntry> in = list(tokens, size);
-  return shape(process_math_run(in, false));
+  std::vector<MathIrEntry> in = process_list(tokens, size);
+  return process_shape(process_math_run(in, false));
 }
 
 TEST(MathProcess, ClassSpacingBetweenNeighbours) {
@@ -124,10 +124,10 @@ TEST(MathProcess, ClassSpacingBetweenNeighbours) {
 }
 
 TEST(MathProcess, SpacingAlreadyDecidedIsNeverOverwritten) {
-  std::vector<MathIrEntry> in = list("a+b");
+  std::vector<MathIrEntry> in = process_list("a+b");
   in[1].item().component().lspace = 0.0;
   in[0].item().component().rspace = 0.0;
-  EXPECT_EQ(shape(process_math_run(in, false)), "a>0 <0+!bin>m b");
+  EXPECT_EQ(process_shape(process_math_run(in, false)), "a>0 <0+!bin>m b");
 }
 
 SpacingItem weak_em(double em) { return SpacingItem{0, em, 10, true}; }
@@ -140,7 +140,7 @@ TEST(MathProcess, WeakSpacingCollapsesAndVanishesAtTheEnds) {
   in.push_back(entry(MathIrItem(weak_em(2))));  // merges into the 1em one
   in.push_back(entry(glyph("b", C::Normal)));
   in.push_back(entry(MathIrItem(weak_em(1))));  // at the end: gone
-  EXPECT_EQ(shape(process_math_run(in, false)), "a w20 b");
+  EXPECT_EQ(process_shape(process_math_run(in, false)), "a w20 b");
 
   // A narrower one after a wider one leaves the wider.
   std::vector<MathIrEntry> wide;
@@ -148,14 +148,14 @@ TEST(MathProcess, WeakSpacingCollapsesAndVanishesAtTheEnds) {
   wide.push_back(entry(MathIrItem(weak_em(2))));
   wide.push_back(entry(MathIrItem(weak_em(1))));
   wide.push_back(entry(glyph("b", C::Normal)));
-  EXPECT_EQ(shape(process_math_run(wide, false)), "a w20 b");
+  EXPECT_EQ(process_shape(process_math_run(wide, false)), "a w20 b");
 }
 
 TEST(MathProcess, ExplicitSpacingCutsClassSpacing) {
-  std::vector<MathIrEntry> in = list("a");
+  std::vector<MathIrEntry> in = process_list("a");
   in.push_back(entry(MathIrItem(SpacingItem{127, 0, 0, false})));
-  for (auto& e : list("=b")) in.push_back(std::move(e));
-  EXPECT_EQ(shape(process_math_run(in, false)), "a w127 =>k b");
+  for (auto& e : process_list("=b")) in.push_back(std::move(e));
+  EXPECT_EQ(process_shape(process_math_run(in, false)), "a w127 =>k b");
 }
 
 TEST(MathProcess, SpacingWidthsAreSanitised) {
@@ -179,42 +179,44 @@ TEST(MathProcess, SpacingWidthsAreSanitised) {
 
 TEST(MathProcess, LineBreaksAndAlignmentPoints) {
   {
-    std::vector<MathIrEntry> in = list("a/b/");
+    std::vector<MathIrEntry> in = process_list("a/b/");
     ProcessedRun run = process_math_run(in, false);
-    EXPECT_EQ(shape(run), "a / b");  // the trailing break goes, uncounted
+    EXPECT_EQ(process_shape(run), "a / b");  // the trailing break goes, uncounted
     EXPECT_EQ(run.linebreaks, 1u);
     EXPECT_TRUE(run.saw_linebreak);
   }
   {
-    std::vector<MathIrEntry> in = list("a/b");
+    std::vector<MathIrEntry> in = process_list("a/b");
     ProcessedRun run = process_math_run(in, true);
-    EXPECT_EQ(shape(run), "a b");
+    EXPECT_EQ(process_shape(run), "a b");
     EXPECT_EQ(run.linebreaks, 0u);
     EXPECT_TRUE(run.saw_linebreak);
   }
   {
     // A break cuts spacing; an alignment point does not.
-    std::vector<MathIrEntry> in = list("a/=b&=c");
+    std::vector<MathIrEntry> in = process_list("a/=b&=c");
     ProcessedRun run = process_math_run(in, false);
-    EXPECT_EQ(shape(run), "a / =>k b & <k=>k c");
+    EXPECT_EQ(process_shape(run), "a / =>k b & <k=>k c");
     EXPECT_TRUE(run.saw_align_point);
   }
 }
 
 TEST(MathProcess, ShortListsStayInlineLongOnesAllocateOnce) {
-  std::vector<MathIrEntry> small = list("a+b=c");
+  std::vector<MathIrEntry> small = process_list("a+b=c");
   EXPECT_TRUE(process_math_run(small, false).items.is_inline());
-  std::vector<MathIrEntry> long_list = list("a+b=c+d=e+f");
+  std::vector<MathIrEntry> long_list = process_list("a+b=c+d=e+f");
   ProcessedRun run = process_math_run(long_list, false);
   EXPECT_FALSE(run.items.is_inline());
   EXPECT_EQ(run.items.size(), 11u);
   // Moving a run keeps its entries.
   ProcessedRun moved = std::move(run);
-  EXPECT_EQ(shape(moved), "a <m+!bin>m b <k=>k c <m+!bin>m d <k=>k e <m+!bin>m f");
-  std::vector<MathIrEntry> small_again = list("a+b=c");
+  EXPECT_EQ(process_shape(moved), "a <m+!bin>m b <k=>k c <m+!bin>m d <k=>k e <m+!bin>m f");
+  std::vector<MathIrEntry> small_again = process_list("a+b=c");
   ProcessedRun small_run = process_math_run(small_again, false);
   ProcessedRun small_moved = std::move(small_run);
-  EXPECT_EQ(shape(small_moved), "a <m+!bin>m b <k=>k c");
+  EXPECT_EQ(process_shape(small_moved), "a <m+!bin>m b <k=>k c");
 }
 
 }  // namespace
+
+}  // namespace orvel::library::math

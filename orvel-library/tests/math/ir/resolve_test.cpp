@@ -16,7 +16,7 @@
 #include "orvel-syntax/chars.h"
 
 using namespace orvel::library;
-using namespace orvel::library::math;
+namespace orvel::library::math {
 using namespace orvel::library::math::testing;
 
 namespace {
@@ -27,14 +27,14 @@ Value primes(int64_t n) {
   return make_content(std::move(p));
 }
 
-Value h(Spacing amount, bool weak = false) {
+Value resolve_h(Spacing amount, bool weak = false) {
   HElem e;
   e.amount = amount;
   if (weak) e.weak = true;
   return make_content(std::move(e));
 }
 
-Value root(Value radicand) {
+Value resolve_root(Value radicand) {
   RootElem r;
   r.radicand = ContentValue{std::move(radicand)};
   return make_content(std::move(r));
@@ -150,9 +150,9 @@ TEST(MathResolve, LimitsAndTheAutomaticDisplayRequest) {
 
 TEST(MathResolve, HorizontalSpacing) {
   MathEnv env;
-  EXPECT_EQ(kinds(env, h(Spacing::of_fr(Fr{1}))), "Run");
-  EXPECT_EQ(kinds(env, h(Spacing::of_rel(Rel{{}, Ratio{0.5}}))), "Run");
-  EXPECT_EQ(env.tree(h(Spacing::of_rel(Rel{Length{127, 1}, {}}), true)),
+  EXPECT_EQ(kinds(env, resolve_h(Spacing::of_fr(Fr{1}))), "Run");
+  EXPECT_EQ(kinds(env, resolve_h(Spacing::of_rel(Rel{{}, Ratio{0.5}}))), "Run");
+  EXPECT_EQ(env.tree(resolve_h(Spacing::of_rel(Rel{Length{127, 1}, {}}), true)),
             "Spacing 12pt (1pt + 1em of 11pt) weak\n");
 }
 
@@ -212,7 +212,7 @@ TEST(MathResolve, TagsAndPlacedContent) {
 
 TEST(MathResolve, RootsCrampTheirRadicandAndStretchTheirSign) {
   MathEnv env;
-  EXPECT_EQ(env.tree(root(sym("x"))),
+  EXPECT_EQ(env.tree(resolve_root(sym("x"))),
             "Radical class=none size=text lspace=- rspace=- limits=never\n"
             "  sign: Glyph class=large size=text lspace=- rspace=- limits=display \"\u221A\" h=none "
             "v=plain(100% + 0pt, short 0em)\n"
@@ -222,7 +222,7 @@ TEST(MathResolve, RootsCrampTheirRadicandAndStretchTheirSign) {
 
 Value nested_roots(size_t levels) {
   Value v = sym("x");
-  for (size_t i = 0; i < levels; ++i) v = root(std::move(v));
+  for (size_t i = 0; i < levels; ++i) v = resolve_root(std::move(v));
   return v;
 }
 
@@ -271,7 +271,7 @@ TEST(MathResolve, TheTreeOutlivesNothingButTheArena) {
     Styles cramped;
     cramped.push_back(cramped_math_style());
     const StyleChain& styles = arena.extend(base_chain, std::move(cramped));
-    auto made = resolve_to_item(ctx, arena.store(seq({txt("ab"), root(sym("x"))})), styles);
+    auto made = resolve_to_item(ctx, arena.store(seq({txt("ab"), resolve_root(sym("x"))})), styles);
     ASSERT_TRUE(made.ok());
     tree.emplace(std::move(*made));
   }
@@ -302,3 +302,5 @@ TEST(MathResolve, IllFormedBytesInASymbolBecomeGlyphsOfOneClusterEach) {
 }
 
 }  // namespace
+
+}  // namespace orvel::library::math
