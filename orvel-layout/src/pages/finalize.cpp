@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -182,9 +183,14 @@ struct AssembledPage {
 // very lists of the layout before, and copying a shared body into its page
 // entry by entry is then most of finishing the page: the frame made from
 // the same parts is taken again instead.
-Frame assembled_page(library::Size size, PageParts parts) {
+Frame assembled_page(library::Size size, PageParts parts, const FrameTagIndex* index) {
   std::vector<library::Tag> none;
-  if (!utils::memoization_enabled()) return assemble_page(size, none, std::move(parts));
+  // A body that no one but the page and its index holds (no memo) cannot
+  // come again: kept, it would only hold its list.
+  const Frame& body = *parts[kBodyPart].frame;
+  const int64_t own = 1 + (index && index->describes(body) ? 1 : 0);
+  if (!utils::memoization_enabled() || (body.shared_items() && body.shared_items().use_count() <= own))
+    return assemble_page(size, none, std::move(parts));
   static utils::MemoCache<std::shared_ptr<const AssembledPage>> cache("assemble_page");
   const PagePlan plan = page_plan(size, parts);
   const utils::Hash128 key = page_plan_key(plan);
@@ -240,7 +246,7 @@ SourceResult<library::Page> finalize_page(library::EngineContext& engine, PageCo
     const FrameTagIndex* index = i == kBodyPart ? page.inner_tags.get() : nullptr;
     LW_TRY_VOID(apply_page_counter_updates(engine, *parts[i].frame, index, counter.logical));
   }
-  Frame frame = pending.empty() ? assembled_page(size, std::move(parts))
+  Frame frame = pending.empty() ? assembled_page(size, std::move(parts), page.inner_tags.get())
                                 : assemble_page(size, pending, std::move(parts));
 
   uint64_t number = counter.logical;
