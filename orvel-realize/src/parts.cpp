@@ -21,6 +21,7 @@
 #include "orvel-library/layout/pagebreak.h"
 #include "orvel-utils/hash128_map.h"
 #include "orvel-utils/memo.h"
+#include "orvel-utils/parallel.h"
 #include "state.h"
 
 namespace orvel::realize {
@@ -60,8 +61,17 @@ const library::EcoVec<Value>& sequence_items(const Value& sequence) {
   return static_cast<const library::SequenceElem&>(*sequence.as_content().header).children.items;
 }
 
-utils::Hash128 part_key(const RealizeState& state, const library::EcoVec<Value>& items, size_t from,
-                        size_t to, const StyleChain& styles) {
+// A part's children, hashed apart from the visit's state, so that every
+// part's can be made at once.
+utils::Hash128 part_children_hash(const library::EcoVec<Value>& items, size_t from, size_t to) {
+  utils::Hasher h;
+  h.write_u64(to - from);
+  for (size_t i = from; i < to; ++i) library::hash_value(h, items[i]);
+  return h.finish();
+}
+
+utils::Hash128 part_key(const RealizeState& state, utils::Hash128 children,
+                        const StyleChain& styles) {
   utils::Hasher h;
   h.write_hash(library::world_library_tracked(*state.engine.world).hash());
   h.write_u64(reinterpret_cast<uintptr_t>(state.engine.routines));
@@ -74,8 +84,7 @@ utils::Hash128 part_key(const RealizeState& state, const library::EcoVec<Value>&
   h.write_bool(state.had_paragraph_break);
   h.write_hash(state.locator.local);
   library::hash_style_chain(styles, h);
-  h.write_u64(to - from);
-  for (size_t i = from; i < to; ++i) library::hash_value(h, items[i]);
+  h.write_hash(children);
   return h.finish();
 }
 
@@ -190,9 +199,9 @@ void parts_take(RealizeState& state, const RealizedPart& part) {
 // part ends inside a grouping, which the caller then realizes itself (the
 // part's work undone).
 SourceResult<bool> realize_part(RealizeState& state, const Value& sequence, size_t from, size_t to,
-                                const StyleChain& styles) {
+                                utils::Hash128 children, const StyleChain& styles) {
   const library::EcoVec<Value>& items = sequence_items(sequence);
-  const utils::Hash128 key = part_key(state, items, from, to, styles);
+  const utils::Hash128 key = part_key(state, children, styles);
   const utils::Tracked<library::World>& world = *state.engine.world;
   const utils::Tracked<library::Introspector> introspector =
       library::engine_introspector(state.engine);
@@ -299,11 +308,16 @@ SourceResult<bool> realize_in_parts(RealizeState& state, const Value& sequence,
   for (size_t k = 0; k < items.size(); ++k)
     if (is<library::PagebreakElem>(items[k])) ends.push_back(k + 1);
   if (ends.size() < 2) return false;
+  // Hashing the children is most of looking a part up, and it needs no
+  // state: every part's is made on the pool first.
+  const std::vector<utils::Hash128> children = utils::parallel_map(ends.size(), [&](size_t k) {
+    return part_children_hash(items, k == 0 ? 0 : ends[k - 1], ends[k]);
+  });
   size_t from = 0;
-  for (size_t to : ends) {
-    LW_TRY(bool taken, realize_part(state, sequence, from, to, styles));
+  for (size_t k = 0; k < ends.size(); ++k) {
+    LW_TRY(bool taken, realize_part(state, sequence, from, ends[k], children[k], styles));
     if (!taken) break;
-    from = to;
+    from = ends[k];
   }
   // The rest, and a part that ended inside a grouping: what follows it may
   // end that grouping.

@@ -243,6 +243,11 @@ SourceResult<RealizedRef> realize_document_memoized(library::EngineContext& engi
   return out;
 }
 
+// A blank page when the next page would otherwise have the wrong parity.
+bool blank_page_wanted(size_t pages_before, library::PageParity parity) {
+  return (pages_before + static_cast<size_t>(parity)) % 2 == 0;
+}
+
 struct RunOutcome {
   SourceResult<std::vector<LaidOutPage>> pages;
   library::SinkLists sink;
@@ -268,27 +273,49 @@ SourceResult<PagedDocument> lay_out_document_body(library::EngineContext& engine
 
   // Runs are independent: each gets its own sink, so the order the jobs
   // finish in cannot show in what the caller's sink receives.
-  std::vector<RunOutcome> outcomes = utils::parallel_map(runs.size(), [&](size_t i) {
-    const PageItem& item = *runs[i];
-    DiagnosticSink sink;
-    TrackedMut<DiagnosticSink> tracked_sink(sink);
-    library::EngineContext job = engine;
-    job.sink = &tracked_sink;
-    std::span<const ContentStylePair> slice(children.data() + item.begin, item.end - item.begin);
-    auto pages = lay_out_page_run(job, slice, item.locator, item.styles);
-    return RunOutcome{std::move(pages), sink.take()};
-  });
+  auto lay_out_runs = [&](const std::vector<const PageItem*>& jobs) {
+    return utils::parallel_map(jobs.size(), [&](size_t i) {
+      const PageItem& item = *jobs[i];
+      DiagnosticSink sink;
+      TrackedMut<DiagnosticSink> tracked_sink(sink);
+      library::EngineContext job = engine;
+      job.sink = &tracked_sink;
+      std::span<const ContentStylePair> slice(children.data() + item.begin, item.end - item.begin);
+      auto pages = lay_out_page_run(job, slice, item.locator, item.styles);
+      return RunOutcome{std::move(pages), sink.take()};
+    });
+  };
   // All four lists, convergence records included: without them a document
   // that does not converge could not say why.
-  for (RunOutcome& outcome : outcomes)
+  auto merge_sink = [&](RunOutcome& outcome) {
     if (engine.sink)
       engine.sink->write(library::SinkWrite{library::SinkWrite::Extend{std::move(outcome.sink)}});
+  };
+  std::vector<RunOutcome> outcomes = lay_out_runs(runs);
+  for (RunOutcome& outcome : outcomes) merge_sink(outcome);
+
+  // The runs' page counts tell which parity pages are wanted (up to the
+  // first run that failed, where the pages stop), so their blank pages are
+  // laid out on the pool as well; each one's sink is merged where its page
+  // stands.
+  std::vector<const PageItem*> blanks;
+  for (size_t made = 0, next = 0; const PageItem& item : items) {
+    if (item.kind == PageItem::Kind::Run) {
+      const RunOutcome& outcome = outcomes[next++];
+      if (!outcome.pages) break;
+      made += outcome.pages->size();
+    } else if (item.kind == PageItem::Kind::Parity && blank_page_wanted(made, item.parity)) {
+      blanks.push_back(&item);
+      ++made;
+    }
+  }
+  std::vector<RunOutcome> blank_outcomes = lay_out_runs(blanks);
 
   PageCounter counter;
   std::vector<Tag> pending;
   auto pages = std::make_shared<std::vector<library::Page>>();
   std::vector<std::shared_ptr<const FrameTagIndex>> bodies;
-  size_t next_run = 0;
+  size_t next_run = 0, next_blank = 0;
   for (const PageItem& item : items) {
     switch (item.kind) {
       case PageItem::Kind::Run: {
@@ -308,13 +335,15 @@ SourceResult<PagedDocument> lay_out_document_body(library::EngineContext& engine
         for (size_t i = item.begin; i < item.end; ++i) pending.push_back(tag_of(children[i]));
         break;
       case PageItem::Kind::Parity: {
-        // A blank page when the next page would otherwise have the wrong
-        // parity.
-        if ((pages->size() + static_cast<size_t>(item.parity)) % 2 == 1) break;
-        LW_TRY(std::vector<LaidOutPage> blank, lay_out_page_run(engine, {}, item.locator, item.styles));
-        support::expect(!blank.empty(), "an empty run to give a page");
-        LW_TRY(library::Page done,
-               finalize_page(engine, counter, pending, std::move(blank.front()), library::kDetachedSpan));
+        if (!blank_page_wanted(pages->size(), item.parity)) break;
+        support::expect(next_blank < blanks.size() && blanks[next_blank] == &item,
+                        "the blank page to have been laid out");
+        RunOutcome& blank = blank_outcomes[next_blank++];
+        merge_sink(blank);
+        if (!blank.pages) return support::err(std::move(blank.pages.error()));
+        support::expect(!blank.pages->empty(), "an empty run to give a page");
+        LW_TRY(library::Page done, finalize_page(engine, counter, pending, std::move(blank.pages->front()),
+                                                 library::kDetachedSpan));
         pages->push_back(std::move(done));
         break;
       }

@@ -1,12 +1,19 @@
 #include "orvel-layout/pages/finalize.h"
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "orvel-library/foundations/diag.h"
 #include "orvel-library/introspection/counter.h"
+#include "orvel-utils/hash.h"
+#include "orvel-utils/memo.h"
 
 namespace orvel::layout {
 
@@ -45,14 +52,25 @@ SourceResult<void> apply_page_update(library::EngineContext& engine,
   return {};
 }
 
-// Every update of the page counter on the page, groups included, in item
-// order; the page's own number is read after them, so an update counts
-// for the page it stands on. Groups nest as deep as content does, so the
-// walk keeps its place in each open group on a stack of its own rather
-// than on the native one. The body's group is read from its index when
-// the index describes it.
+// The updates of the page counter among an index's steps.
+SourceResult<void> apply_indexed_page_updates(library::EngineContext& engine,
+                                              const FrameTagIndex& index, uint64_t& logical) {
+  for (const FrameTagIndex::Entry& step : index.steps) {
+    if (!step.page_update) continue;
+    const library::Tag& tag = step.entry->item.as_tag();
+    LW_TRY_VOID(apply_page_update(engine, *page_update_of(tag), tag.content.as_content().span, logical));
+  }
+  return {};
+}
+
+// Every update of the page counter in a frame, groups included, in item
+// order. Groups nest as deep as content does, so the walk keeps its place
+// in each open group on a stack of its own rather than on the native one.
+// The list the index describes (the frame's own or a group's) is read from
+// the index.
 SourceResult<void> apply_page_counter_updates(library::EngineContext& engine, const Frame& frame,
-                                              const FrameTagIndex* body, uint64_t& logical) {
+                                              const FrameTagIndex* index, uint64_t& logical) {
+  if (index && index->describes(frame)) return apply_indexed_page_updates(engine, *index, logical);
   std::vector<std::span<const library::FrameEntry>> open{frame.entries()};
   while (!open.empty()) {
     std::span<const library::FrameEntry>& rest = open.back();
@@ -64,13 +82,8 @@ SourceResult<void> apply_page_counter_updates(library::EngineContext& engine, co
     rest = rest.subspan(1);
     if (entry.item.kind() == FrameItem::Kind::Group) {
       const Frame& inner = entry.item.as_group().frame;
-      if (body && body->describes(inner)) {
-        for (const FrameTagIndex::Entry& step : body->steps) {
-          if (!step.page_update) continue;
-          const library::Tag& tag = step.entry->item.as_tag();
-          LW_TRY_VOID(apply_page_update(engine, *page_update_of(tag), tag.content.as_content().span,
-                                        logical));
-        }
+      if (index && index->describes(inner)) {
+        LW_TRY_VOID(apply_indexed_page_updates(engine, *index, logical));
         continue;
       }
       open.push_back(inner.entries());
@@ -83,6 +96,114 @@ SourceResult<void> apply_page_counter_updates(library::EngineContext& engine, co
     LW_TRY_VOID(apply_page_update(engine, *update, tag.content.as_content().span, logical));
   }
   return {};
+}
+
+// A part of the page frame (background, header, body, footer, foreground,
+// in that order) and where it goes; a part the page lacks is left out.
+struct PagePart {
+  std::optional<Frame> frame;
+  Point at;
+};
+constexpr size_t kPageParts = 5;
+constexpr size_t kBodyPart = 2;
+using PageParts = std::array<PagePart, kPageParts>;
+
+// Pending tags at the origin, then the parts. This order is also the order
+// introspection meets the marginals' elements in, and so decides how their
+// counters resolve.
+Frame assemble_page(library::Size size, std::vector<library::Tag>& pending, PageParts parts) {
+  Frame frame = library::frame_new(size);
+  frame.kind = library::FrameKind::Hard;
+  for (library::Tag& tag : pending)
+    library::push_frame_item(frame, Point{},
+                             FrameItem::tag(library::make_rc<library::TagItem>(std::move(tag))));
+  pending.clear();
+  for (PagePart& part : parts)
+    if (part.frame) library::push_child_frame(frame, part.at, std::move(*part.frame));
+  return frame;
+}
+
+// Everything assembling a page without pending tags reads of its parts,
+// each part's items named by the address of their list; numbers as bit
+// patterns, so that equal plans assemble alike.
+struct PagePlan {
+  struct Part {
+    const void* items = nullptr;
+    uint64_t width = 0, height = 0, x = 0, y = 0, baseline = 0;
+    bool present = false, hard = false, has_baseline = false;
+    bool operator==(const Part&) const = default;
+  };
+  uint64_t width = 0, height = 0;
+  std::array<Part, kPageParts> parts;
+  bool operator==(const PagePlan&) const = default;
+};
+
+PagePlan page_plan(library::Size size, const PageParts& parts) {
+  PagePlan plan{std::bit_cast<uint64_t>(size.x), std::bit_cast<uint64_t>(size.y), {}};
+  for (size_t i = 0; i < kPageParts; ++i) {
+    if (!parts[i].frame) continue;
+    const Frame& f = *parts[i].frame;
+    plan.parts[i] = {f.shared_items().get(),
+                     std::bit_cast<uint64_t>(f.size.x),
+                     std::bit_cast<uint64_t>(f.size.y),
+                     std::bit_cast<uint64_t>(parts[i].at.x),
+                     std::bit_cast<uint64_t>(parts[i].at.y),
+                     std::bit_cast<uint64_t>(f.baseline.value_or(0)),
+                     true,
+                     f.kind == library::FrameKind::Hard,
+                     f.baseline.has_value()};
+  }
+  return plan;
+}
+
+utils::Hash128 page_plan_key(const PagePlan& plan) {
+  utils::Hasher h;
+  h.write_u64(plan.width);
+  h.write_u64(plan.height);
+  for (const PagePlan::Part& p : plan.parts) {
+    h.write_u64(reinterpret_cast<uintptr_t>(p.items));
+    for (uint64_t word : {p.width, p.height, p.x, p.y, p.baseline}) h.write_u64(word);
+    h.write_bool(p.present);
+    h.write_bool(p.hard);
+    h.write_bool(p.has_baseline);
+  }
+  return h.finish();
+}
+
+// A page's frame with the parts it was assembled from, held so that no
+// other list takes their addresses while the entry lives (and, shared,
+// their lists stay as they are).
+struct AssembledPage {
+  PagePlan plan;
+  PageParts parts;
+  Frame frame;
+};
+
+// A book laid out again takes most of its pages' parts from the memo, the
+// very lists of the layout before, and copying a shared body into its page
+// entry by entry is then most of finishing the page: the frame made from
+// the same parts is taken again instead.
+Frame assembled_page(library::Size size, PageParts parts, const FrameTagIndex* index) {
+  std::vector<library::Tag> none;
+  // A body that no one but the page and its index holds (no memo) cannot
+  // come again: kept, it would only hold its list.
+  const Frame& body = *parts[kBodyPart].frame;
+  const int64_t own = 1 + (index && index->describes(body) ? 1 : 0);
+  if (!utils::memoization_enabled() || (body.shared_items() && body.shared_items().use_count() <= own))
+    return assemble_page(size, none, std::move(parts));
+  static utils::MemoCache<std::shared_ptr<const AssembledPage>> cache("assemble_page");
+  const PagePlan plan = page_plan(size, parts);
+  const utils::Hash128 key = page_plan_key(plan);
+  bool stored = false;
+  if (auto kept = cache.find(key, stored); kept && kept->output->plan == plan)
+    return kept->output->frame;
+  auto made = std::make_shared<AssembledPage>(AssembledPage{plan, parts, {}});
+  made->frame = assemble_page(size, none, std::move(parts));
+  if (stored)
+    cache.insert(key, {}, made);
+  else
+    cache.insert_new(key, {}, made);
+  return made->frame;
 }
 
 }  // namespace
@@ -103,26 +224,31 @@ SourceResult<library::Page> finalize_page(library::EngineContext& engine, PageCo
   if (!std::isfinite(size.x) || !std::isfinite(size.y))
     return support::err(library::error_at(span, "page size must be finite"));
 
-  Frame frame = library::frame_new(size);
-  frame.kind = library::FrameKind::Hard;
-  for (library::Tag& tag : pending)
-    library::push_frame_item(frame, Point{},
-                             FrameItem::tag(library::make_rc<library::TagItem>(std::move(tag))));
-  pending.clear();
-
-  // This order is also the order introspection meets the marginals'
-  // elements in, and so decides how their counters resolve.
   Point outer_corner{-bleed.left, -bleed.top};
-  if (page.background) library::push_child_frame(frame, outer_corner, std::move(*page.background));
-  if (page.header) library::push_child_frame(frame, Point{x, 0}, std::move(*page.header));
-  library::push_child_frame(frame, Point{x, m.top}, std::move(page.inner));
-  if (page.footer) {
-    double y = add(size.y, -page.footer->size.y);
-    library::push_child_frame(frame, Point{x, y}, std::move(*page.footer));
+  std::optional<Frame> footer = std::move(page.footer);
+  const double footer_y = footer ? add(size.y, -footer->size.y) : 0;
+  PageParts parts{PagePart{std::move(page.background), outer_corner},
+                  PagePart{std::move(page.header), Point{x, 0}},
+                  PagePart{std::move(page.inner), Point{x, m.top}},
+                  PagePart{std::move(footer), Point{x, footer_y}},
+                  PagePart{std::move(page.foreground), outer_corner}};
+  // The page's own number is read after the updates on it, so an update
+  // counts for the page it stands on. They are read from the parts before
+  // these are assembled, in the order the page frame holds them, so the
+  // body's come from its index wherever the assembly puts its items.
+  for (const library::Tag& tag : pending) {
+    const library::CounterUpdateElem* update = page_update_of(tag);
+    if (!update) continue;
+    LW_TRY_VOID(apply_page_update(engine, *update, tag.content.as_content().span, counter.logical));
   }
-  if (page.foreground) library::push_child_frame(frame, outer_corner, std::move(*page.foreground));
+  for (size_t i = 0; i < kPageParts; ++i) {
+    if (!parts[i].frame) continue;
+    const FrameTagIndex* index = i == kBodyPart ? page.inner_tags.get() : nullptr;
+    LW_TRY_VOID(apply_page_counter_updates(engine, *parts[i].frame, index, counter.logical));
+  }
+  Frame frame = pending.empty() ? assembled_page(size, std::move(parts), page.inner_tags.get())
+                                : assemble_page(size, pending, std::move(parts));
 
-  LW_TRY_VOID(apply_page_counter_updates(engine, frame, page.inner_tags.get(), counter.logical));
   uint64_t number = counter.logical;
   counter.physical = saturating_next(counter.physical);
   // Saturates like the physical count: an update to the largest number

@@ -10,6 +10,7 @@
 #include "orvel-library/introspection/counter.h"
 #include "orvel-library/layout/frame_item.h"
 #include "orvel-library/layout/page.h"
+#include "orvel-utils/memo.h"
 #include "pages_fixture.h"
 
 namespace orvel::layout::testing {
@@ -202,6 +203,55 @@ TEST(PageFinalization, SidesFollowBindingAndPhysicalPage) {
     EXPECT_EQ(done->frame.entries()[0].pos.x, c.x) << c.physical;
     EXPECT_EQ(done->bleed.left, c.bleed_left) << c.physical;
   }
+}
+
+// A page made of the very parts (lists, sizes, places) of a page before
+// takes that page's frame; another place, another list of equal items, a
+// pending tag or the memo turned off assemble it afresh.
+TEST(PageFinalization, PagesOfTheSamePartsShareTheirFrame) {
+  auto shapes = [](Size size, int n) {
+    Frame f(size);
+    for (int i = 0; i < n; ++i) push_frame_item(f, {}, FrameItem::shape(make_rc<Shape>()));
+    return f;
+  };
+  const Frame body = shapes({100, 200}, 8), footer = shapes({100, 5}, 2);
+  const struct {
+    const char* name;
+    uint64_t physical;
+    bool own_body, pending, memo, shared;
+    double body_x;
+  } cases[] = {
+      {"the same parts", 1, false, false, true, true, 10},
+      {"the other side", 2, false, false, true, false, 30},
+      {"an equal body of its own", 1, true, false, true, false, 10},
+      {"a pending tag", 1, false, true, true, false, 10},
+      {"the memo off", 1, false, false, false, false, 10},
+  };
+  for (const auto& c : cases) {
+    utils::memo_evict(0);
+    PagesEnv env;
+    auto finish = [&](uint64_t physical, bool own_body, bool with_tag) {
+      LaidOutPage page = laid_out({10, 20, 30, 40}, true, PageBinding::Left);
+      page.inner = own_body ? shapes({100, 200}, 8) : body;
+      page.footer = footer;
+      PageCounter counter{physical, physical};
+      std::vector<Tag> pending;
+      if (with_tag) pending.push_back(Tag{Tag::Kind::End, true, false, {}, {}, {}});
+      return finalize_page(env.engine, counter, pending, std::move(page), kDetachedSpan);
+    };
+    auto first = finish(1, false, false);
+    utils::set_memoization_enabled(c.memo);
+    auto again = finish(c.physical, c.own_body, c.pending);
+    utils::set_memoization_enabled(true);
+    ASSERT_TRUE(first && again) << c.name;
+    EXPECT_EQ(again->frame.shared_items().get() == first->frame.shared_items().get(), c.shared)
+        << c.name;
+    // A pending tag leaves the parent not empty, so the body stays a group.
+    EXPECT_EQ(again->frame.item_count(), c.pending ? 4u : 10u) << c.name;
+    EXPECT_EQ(first_shape(again->frame), (Point{c.body_x, 20})) << c.name;
+    EXPECT_EQ(again->frame.entries().back().pos, (Point{c.body_x, 255})) << c.name;
+  }
+  utils::memo_evict(0);
 }
 
 TEST(PageFinalization, CountersSaturateAndInfinitePagesFail) {
