@@ -167,11 +167,11 @@ class Distributor {
   }
 
   FlowResult<bool> line(const FlowLine& line) {
-    if (!fits(line.frame.size.y, regions_.size.y) && may_progress())
+    if (!length_fits(line.frame.size.y, regions_.size.y) && may_progress())
       return support::err(finish(false));
-    if (!fits(line.need, regions_.size.y)) {
+    if (!length_fits(line.need, regions_.size.y)) {
       std::optional<double> next = regions_.next_height();
-      if (next && fits(line.need, *next)) return support::err(finish(false));
+      if (next && length_fits(line.need, *next)) return support::err(finish(false));
     }
     auto placed = distribute_frame(line.frame, line.align, false, false);
     if (!placed) return support::err(std::move(placed.error()));
@@ -193,7 +193,7 @@ class Distributor {
       items_.push_back(std::move(item));
       return true;
     }
-    if (!fits(frame->size.y, regions_.size.y) && may_progress())
+    if (!length_fits(frame->size.y, regions_.size.y) && may_progress())
       return support::err(finish(false));
     auto placed = distribute_frame(std::move(*frame), child.align, child.sticky, false);
     if (!placed) return support::err(std::move(placed.error()));

@@ -46,7 +46,7 @@ FlowResult<void> place_float(FlowComposer& composer, PlacedChild& child, const R
 
   double remaining = child.parent_scope ? parent_remaining(composer, regions) : regions.size.y;
   double needed = nan_to_zero(frame->size.y + (clearance ? child.clearance : 0));
-  if (!fits(needed, remaining) && library::regions_may_progress(regions)) {
+  if (!length_fits(needed, remaining) && library::regions_may_progress(regions)) {
     copy_on_write(composer.work->floats).push_back(&child);
     return {};
   }

@@ -463,8 +463,11 @@ struct LocatorResolution {};
 utils::Hash128 locator_resolution_hash(const Locator& locator);
 utils::Hash128 tracked_locator_resolve(const utils::Tracked<Locator>& locator);
 
-// Length comparisons with the layout's tolerance.
-inline bool fits(double a, double b) { return a <= b + 1e-4; }
+// Length comparisons with the layout's tolerance. Not named `fits`: the line
+// breaker's inline `fits` (breakers.h) lives in this namespace too, and two
+// inline functions of one name and different bodies are one function to the
+// linker, which keeps either.
+inline bool length_fits(double a, double b) { return a <= b + 1e-4; }
 inline bool approx_eq(double a, double b) { return std::abs(a - b) < 1e-4; }
 // ratio × base when finite, else 0, plus the absolute part; NaN becomes 0.
 double rel_of(double ratio, double abs, double base);
