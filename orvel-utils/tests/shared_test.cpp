@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "orvel-utils/eco_string.h"
@@ -278,6 +279,97 @@ TEST(EcoVec, AppendMadeFillsARunInPlace) {
                std::runtime_error);
   ASSERT_EQ(v.size(), 6u);
   EXPECT_EQ(v[5], "x");
+}
+
+// An item that may hold a count, as a dynamic value does: a non-zero
+// ticket is held until the item is destroyed. Items without one are plain,
+// and their buffers are freed without a walk.
+struct Ticket {
+  static inline int held = 0;       // tickets not yet given back
+  static inline int destroyed = 0;  // items destroyed, plain or not
+  int id = 0;
+  explicit Ticket(int n) : id(n) {
+    if (id) ++held;
+  }
+  Ticket(const Ticket& o) : id(o.id) {
+    if (id) ++held;
+  }
+  Ticket(Ticket&& o) noexcept : id(std::exchange(o.id, 0)) {}
+  Ticket& operator=(Ticket o) noexcept {
+    std::swap(id, o.id);
+    return *this;
+  }
+  ~Ticket() {
+    ++destroyed;
+    if (id) --held;
+  }
+  static bool owns_nothing(const Ticket& t) noexcept { return t.id == 0; }
+};
+
+// A buffer of plain items takes an item that holds a count by every way in;
+// the count is given back when the last holder goes (a way that forgot to
+// drop the buffer's plain mark would leak it). A buffer that only ever held
+// plain items is freed without destroying them one by one.
+TEST(EcoVec, AnItemHoldingACountEndsThePlainMark) {
+  struct Case {
+    const char* way;
+    void (*add)(EcoVec<Ticket>&);
+  } cases[] = {
+      {"push_back", [](EcoVec<Ticket>& v) { v.push_back(Ticket(7)); }},
+      {"emplace_back", [](EcoVec<Ticket>& v) { v.emplace_back(7); }},
+      {"written through emplace_back", [](EcoVec<Ticket>& v) { v.emplace_back(0) = Ticket(7); }},
+      {"insert", [](EcoVec<Ticket>& v) { v.insert(1, Ticket(7)); }},
+      {"append_made", [](EcoVec<Ticket>& v) {
+         v.append_made(3, [](std::size_t i) { return Ticket(i == 1 ? 7 : 0); });
+       }},
+      {"extend", [](EcoVec<Ticket>& v) {
+         const std::vector<Ticket> run{Ticket(0), Ticket(7)};
+         v.extend(run.begin(), run.end());
+       }},
+      {"make_mut", [](EcoVec<Ticket>& v) { v.make_mut()[0] = Ticket(7); }},
+      {"at_mut", [](EcoVec<Ticket>& v) { v.at_mut(2) = Ticket(7); }},
+      {"grown past its room", [](EcoVec<Ticket>& v) {
+         v.push_back(Ticket(7));
+         for (int i = 0; i < 40; ++i) v.push_back(Ticket(0));
+       }},
+      {"copied on write", [](EcoVec<Ticket>& v) {
+         v.push_back(Ticket(7));
+         EcoVec<Ticket> other = v;
+         other.push_back(Ticket(0));  // the copy holds the ticket too
+         v = other;
+       }},
+      {"from a run", [](EcoVec<Ticket>& v) {
+         EcoVec<Ticket>::Run run(8, 2);
+         EcoVec<Ticket> row = run.next();
+         row.extend(v.begin(), v.end());
+         row.push_back(Ticket(7));
+         v = row;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.way);
+    {
+      EcoVec<Ticket> v;
+      v.append_made(4, [](std::size_t) { return Ticket(0); });
+      EcoVec<Ticket> plain_holder = v;  // shares the plain buffer, which stays plain
+      c.add(v);
+      EXPECT_EQ(Ticket::held, 1);
+      plain_holder = EcoVec<Ticket>();
+    }
+    EXPECT_EQ(Ticket::held, 0);
+  }
+
+  int destroyed_before_free = 0;
+  {
+    EcoVec<Ticket> plain;
+    for (int i = 0; i < 10; ++i) plain.push_back(Ticket(0));
+    plain.insert(0, Ticket(0));
+    plain.pop_back();
+    EcoVec<Ticket> copy = plain;
+    copy.push_back(Ticket(0));
+    destroyed_before_free = Ticket::destroyed;
+  }
+  EXPECT_EQ(Ticket::destroyed, destroyed_before_free);  // neither buffer was walked
 }
 
 // Vectors made by a run: each starts empty with its room, several blocks'

@@ -259,9 +259,10 @@ SourceResult<Value> array_at_lent(const Value& func, const Value& receiver, Span
   const Value* item = array_item_for_lent(receiver, rest);
   if (!item)
     return call_method_copying_receiver(func, receiver, receiver_span, engine, context, rest);
-  SourceResult<Value> out(*item);
+  // The index goes first (the item lies in the receiver, not in the list),
+  // so the item is copied straight into the caller's slot.
   rest.items.clear();
-  return out;
+  return *item;
 }
 
 }  // namespace orvel::library

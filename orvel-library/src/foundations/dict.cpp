@@ -314,8 +314,7 @@ SourceResult<Value> dict_len_lent(const Value& func, const Value& receiver, Span
 
 namespace {
 
-// Flattened: the key's hash and the probe run here, with no call.
-[[gnu::flatten]] const Value* dict_found_for_lent(const Value& receiver, const Args& rest) {
+const Value* dict_found_for_lent(const Value& receiver, const Args& rest) {
   if (rest.items.size() != 1 || !receiver.is(ValueKind::Dict)) return nullptr;
   const Arg& key = rest.items[0];
   if (!key.positional() || !key.value.is(ValueKind::Str)) return nullptr;
@@ -324,15 +323,18 @@ namespace {
 
 }  // namespace
 
-SourceResult<Value> dict_at_lent(const Value& func, const Value& receiver, SpanBits receiver_span,
-                                 EngineContext& engine, CallContext& context, Args& rest) {
+// Flattened: the key's hash, the probe and the key's release run here,
+// with no call.
+[[gnu::flatten]] SourceResult<Value> dict_at_lent(const Value& func, const Value& receiver,
+                                                  SpanBits receiver_span, EngineContext& engine,
+                                                  CallContext& context, Args& rest) {
   const Value* found = dict_found_for_lent(receiver, rest);
   if (!found)
     return call_method_copying_receiver(func, receiver, receiver_span, engine, context, rest);
-  // Built in the caller's slot, then the key goes.
-  SourceResult<Value> out(*found);
+  // The key goes first (the answer lies in the receiver, not in the list),
+  // so the answer is built straight in the caller's slot.
   rest.items.clear();
-  return out;
+  return *found;
 }
 
 const FunctionRecord* dict_type_constructor() { return &native_record<DictConstruct>(); }

@@ -25,6 +25,7 @@ Value lent_dict() {
   m.insert("a", vint(1));
   m.insert("b", Value::str(Str(kLongText)));
   m.insert("c", vint(3));
+  m.insert(Str(kLongText), Value::str(Str(kLongText + "!")));  // a key on the heap
   return make_dict(std::move(m));
 }
 
@@ -53,6 +54,7 @@ TEST(MethodCallLent, GivesWhatTheListWithTheReceiverGives) {
   const LentCase cases[] = {
       {dict_type_scope, lent_dict, "at", {{nullptr, vstr("b")}}},
       {dict_type_scope, lent_dict, "at", {{nullptr, vstr("z")}}},
+      {dict_type_scope, lent_dict, "at", {{nullptr, vstr(kLongText.c_str())}}},
       {dict_type_scope, lent_dict, "at", {{nullptr, vstr("z")}, {"default", vint(0)}}},
       {dict_type_scope, lent_dict, "at", {{nullptr, vstr("a")}, {"default", vint(0)}}},
       {dict_type_scope, lent_dict, "at", {{nullptr, symbol_from_char('c')}}},

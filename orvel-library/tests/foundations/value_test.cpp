@@ -5,9 +5,11 @@
 #include <utility>
 #include <vector>
 
+#include "orvel-library/foundations/array.h"
 #include "orvel-library/foundations/diag.h"
 #include "orvel-library/foundations/dict.h"
 #include "orvel-library/foundations/equal.h"
+#include "orvel-library/foundations/ops.h"
 #include "orvel-library/foundations/records.h"
 #include "orvel-library/foundations/repr.h"
 
@@ -92,6 +94,60 @@ TEST(Value, DictionariesReleaseTheirChildrenOnce) {
     EXPECT_TRUE(child_array.as_array().is_unique());
     EXPECT_EQ(child_dict.as_dict()->map.find("k")->as_str().view(),
               "a text long enough to live on the heap");
+  }
+}
+
+// An array of numbers frees its storage without visiting its items; one
+// that took a counted item by any way in still releases that item once, as
+// do the arrays made from it.
+TEST(Value, ArraysOfNumbersReleaseACountedItemTheyTake) {
+  struct Case {
+    const char* way;
+    Value (*add)(Value numbers, const Value& child);
+  } cases[] = {
+      {"push", [](Value numbers, const Value& child) {
+         numbers.array_mut().push_back(child);
+         return numbers;
+       }},
+      {"emplaced, then written", [](Value numbers, const Value& child) {
+         numbers.array_mut().emplace_back() = child;
+         return numbers;
+       }},
+      {"insert", [](Value numbers, const Value& child) {
+         EXPECT_TRUE(array_insert(numbers.array_mut(), -1, child));
+         return numbers;
+       }},
+      {"concat", [](Value numbers, const Value& child) {
+         return *join_values(std::move(numbers), make_array({Value::integer(9), child}));
+       }},
+      {"concat onto it", [](Value numbers, const Value& child) {
+         return *join_values(make_array({child}), std::move(numbers));
+       }},
+      {"repeat", [](Value numbers, const Value& child) {
+         numbers.array_mut().push_back(child);
+         return *repeat_array(numbers.as_array(), 3);
+       }},
+      {"copies", [](Value numbers, const Value& child) {
+         Value::append_copies(numbers.array_mut(), child, 4);
+         return numbers;
+       }},
+      {"replaced in place", [](Value numbers, const Value& child) {
+         numbers.array_mut().make_mut()[1] = child;
+         return numbers;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.way);
+    Value child = make_dict();
+    dict_insert(child, Str("k"), Value::str("a text long enough to live on the heap"));
+    {
+      Value numbers = make_array({Value::integer(1), Value::float_(2.5), Value::boolean(true)});
+      Value held = numbers;  // another holder: the change copies the numbers
+      Value taken = c.add(std::move(numbers), child);
+      EXPECT_GT(child.as_dict().use_count(), 1);
+      EXPECT_EQ(held.as_array().size(), 3u);
+    }
+    EXPECT_EQ(child.as_dict().use_count(), 1);
   }
 }
 

@@ -15,7 +15,12 @@
 //
 // A type with a static `destroy_items(T* first, T* last)` has its items
 // destroyed through it (runs of copies of one value can drop their counts
-// at once).
+// at once). A type with a static `owns_nothing(const T&)` has its buffers
+// marked while every item that entered owned nothing (a range of numbers):
+// the last release of such a buffer frees it without walking its items.
+// The mark is dropped by any item that owns something and by make_mut,
+// at_mut and emplace_back, whose references let writes past it; it is never
+// set again on that buffer.
 //
 // EcoVec<T>::Run makes many vectors of one room a few dozen buffers to an
 // allocation (a reader's rows of one width); such a buffer gives its place
@@ -53,7 +58,14 @@ class EcoVec {
   // No buffer comes near half the address space, so the top bit of its
   // capacity is free to mark where it lives.
   static constexpr std::size_t kInBlock = ~(~std::size_t{0} >> 1);
-  static std::size_t cap_of(const Header* h) noexcept { return h->cap & ~kInBlock; }
+  // The next bit down is set once an item that may own something has
+  // entered the buffer (see owns_nothing above); a fresh buffer has it clear.
+  static constexpr std::size_t kMayOwn = kInBlock >> 1;
+  // Asked inside the members that use it, where T is complete.
+  static constexpr bool marks_plain() noexcept {
+    return requires(const T& item) { T::owns_nothing(item); };
+  }
+  static std::size_t cap_of(const Header* h) noexcept { return h->cap & ~(kInBlock | kMayOwn); }
 
   // A Run's buffer is preceded by a link to its block, in room that keeps
   // the header aligned.
@@ -108,6 +120,7 @@ class EcoVec {
   std::span<T> make_mut() {
     if (!h_) return {};
     ensure_unique(0);
+    mark_may_own(h_);
     return {elems(h_), h_->len};
   }
   T& at_mut(std::size_t i) {
@@ -119,16 +132,12 @@ class EcoVec {
 
   template <class... Args>
   T& emplace_back(Args&&... args) {
-    // Built first: the arguments may refer into this very buffer.
-    T item(std::forward<Args>(args)...);
-    ensure_unique(1);
-    T* slot = elems(h_) + h_->len;
-    new (slot) T(std::move(item));
-    ++h_->len;
-    return *slot;
+    T& slot = place_back(std::forward<Args>(args)...);
+    mark_may_own(h_);  // the caller may write any item through the reference
+    return slot;
   }
-  void push_back(const T& v) { emplace_back(v); }
-  void push_back(T&& v) { emplace_back(std::move(v)); }
+  void push_back(const T& v) { place_back(v); }
+  void push_back(T&& v) { place_back(std::move(v)); }
 
   // Appends n elements, the i-th made by make(i), with one capacity check:
   // a run built in a loop makes each element straight into its slot.
@@ -140,6 +149,7 @@ class EcoVec {
     for (std::size_t i = 0; i < n; ++i) {
       new (at + i) T(make(i));
       ++h_->len;  // counted one by one, so a throwing make leaves a sound vector
+      note_entered(h_, at[i]);
     }
   }
 
@@ -158,6 +168,7 @@ class EcoVec {
   void insert(std::size_t i, T v) {
     support::expect(i <= size(), "an insertion index inside the vector or at its end");
     ensure_unique(1);
+    note_entered(h_, v);
     T* e = elems(h_);
     std::size_t n = h_->len;
     if (i == n) {
@@ -220,12 +231,13 @@ class EcoVec {
       ensure_unique(n);
       std::memcpy(elems(h_) + h_->len, src, n * sizeof(T));
       h_->len += n;
+      mark_may_own(h_);  // not asked item by item: the run is copied whole
       return;
     }
     if constexpr (std::is_base_of_v<std::forward_iterator_tag,
                                     typename std::iterator_traits<It>::iterator_category>)
       reserve(static_cast<std::size_t>(std::distance(first, last)));
-    for (; first != last; ++first) emplace_back(*first);
+    for (; first != last; ++first) place_back(*first);
   }
   void extend(std::span<const T> items) { extend(items.begin(), items.end()); }
 
@@ -267,6 +279,17 @@ class EcoVec {
   };
 
  private:
+  template <class... Args>
+  T& place_back(Args&&... args) {
+    // Built first: the arguments may refer into this very buffer.
+    T item(std::forward<Args>(args)...);
+    ensure_unique(1);
+    T* slot = elems(h_) + h_->len;
+    new (slot) T(std::move(item));
+    ++h_->len;
+    note_entered(h_, *slot);
+    return *slot;
+  }
   static T* elems(Header* h) noexcept {
     return reinterpret_cast<T*>(reinterpret_cast<unsigned char*>(h) + kOffset);
   }
@@ -303,9 +326,23 @@ class EcoVec {
   }
   static void drop(Header* h) noexcept {
     if (h && detail::rc_release(h->rc)) {
-      destroy_items(elems(h), elems(h) + h->len);
+      if (may_own(h)) destroy_items(elems(h), elems(h) + h->len);
       free_header(h);
     }
+  }
+  static bool may_own(const Header* h) noexcept {
+    if constexpr (marks_plain())
+      return (h->cap & kMayOwn) != 0;
+    else
+      return true;
+  }
+  static void mark_may_own(Header* h) noexcept {
+    if constexpr (marks_plain()) h->cap |= kMayOwn;
+  }
+  // Called for each item as it enters a buffer of our own.
+  static void note_entered(Header* h, const T& item) noexcept {
+    if constexpr (marks_plain())
+      if (!T::owns_nothing(item)) h->cap |= kMayOwn;
   }
   static void destroy_items(T* first, T* last) noexcept {
     if constexpr (requires { T::destroy_items(first, last); })
@@ -359,6 +396,8 @@ class EcoVec {
         }
       }
       fresh->len = len;
+      // The items came over as they were, and so does what they may own.
+      fresh->cap |= h_->cap & kMayOwn;
       if (unique) {
         std::destroy(elems(h_), elems(h_) + len);
         free_header(h_);

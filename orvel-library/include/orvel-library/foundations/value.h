@@ -275,6 +275,9 @@ class Value {
   // Destroys the values in [first, last) (a vector's items): a run of copies
   // of one content drops its counts in one step.
   static void destroy_items(Value* first, Value* last) noexcept;
+  // Whether a value holds no count: a vector of such values is freed
+  // without a walk over its items.
+  static bool owns_nothing(const Value& v) noexcept { return v.is_trivial(); }
 
   // The raw 32 bytes, for bitwise tests.
   const void* raw() const { return &bits_; }
