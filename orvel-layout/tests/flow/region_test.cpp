@@ -411,7 +411,7 @@ TEST(RegionLayout, ChildrenAtTheirPlacesAreLaidOutAtTheirLocators) {
     RegionChildren children(env.engine, chain);
     for (const Hash128& key : keys)
       ASSERT_TRUE(children
-                      .lay_out_single(cv(content), locator_next_child(split, key),
+                      .lay_out_single(region_cv(content), locator_next_child(split, key),
                                       LayoutRegion{{100, 100}, {}})
                       .ok());
   };
@@ -423,7 +423,7 @@ TEST(RegionLayout, ChildrenAtTheirPlacesAreLaidOutAtTheirLocators) {
   // its own locator, which is the one it had.
   SplitLocator derived(parent);
   for (const Hash128& key : keys)
-    ASSERT_TRUE(lay_out_single_frame(env.engine, cv(content), locator_next_key(derived, key),
+    ASSERT_TRUE(lay_out_single_frame(env.engine, region_cv(content), locator_next_key(derived, key),
                                      chain, LayoutRegion{{100, 100}, {}})
                     .ok());
   set_paragraph_layouter(before);

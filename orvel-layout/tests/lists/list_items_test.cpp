@@ -136,7 +136,7 @@ TEST(ListItems, MarkersAlikeAreMeasuredOnce) {
     for (const Value& m : c.markers) pairs.push_back({ContentValue{m}, ContentValue{text("b")}});
     ListItemsConfig config;
     auto frames = lay_out_list_items(config, pairs, env.engine, Locator{}, StyleChain(),
-                                     regions(400, 500));
+                                     list_items_regions(400, 500));
     ASSERT_TRUE(frames.ok()) << c.name;
     EXPECT_EQ(config.marker_width, 100) << c.name;
     EXPECT_EQ(stand_in_log().paragraphs, c.paragraphs) << c.name;
