@@ -96,16 +96,26 @@ void BM_DictInsert(benchmark::State& state) {
 }
 BENCHMARK(BM_DictInsert)->Unit(benchmark::kMillisecond);
 
+// A dictionary of kItems keys, its `at` method and a key from the middle.
+struct DictAtCall {
+  Value dict;
+  Value at;
+  Value key;
+};
+
+DictAtCall dict_at_call() {
+  std::vector<Str> names = keys();
+  Value d = make_dict();
+  for (const Str& k : names) dict_insert(d, k, Value::integer(1));
+  return {std::move(d), Value::func_native(&bound(dict_type_scope(), "at")), Value::str(names[kItems / 2])};
+}
+
 // The method call, from its argument list to its answer, as a document
 // makes it: the engine and call context are the compilation's, made once;
 // the receiver, a variable's value, is lent to the call and the key copied
 // into a fresh list.
 void BM_DictAt(benchmark::State& state) {
-  std::vector<Str> names = keys();
-  Value d = make_dict();
-  for (const Str& k : names) dict_insert(d, k, Value::integer(1));
-  Value at = Value::func_native(&bound(dict_type_scope(), "at"));
-  Value key = Value::str(names[kItems / 2]);
+  auto [d, at, key] = dict_at_call();
   EngineContext engine;
   CallContext context;
   for (auto _ : state) {
@@ -120,11 +130,7 @@ BENCHMARK(BM_DictAt);
 // The same call with the receiver copied into the list, as a call through
 // a function value (`with`, a callback) makes it.
 void BM_DictAtOwnedReceiver(benchmark::State& state) {
-  std::vector<Str> names = keys();
-  Value d = make_dict();
-  for (const Str& k : names) dict_insert(d, k, Value::integer(1));
-  Value at = Value::func_native(&bound(dict_type_scope(), "at"));
-  Value key = Value::str(names[kItems / 2]);
+  auto [d, at, key] = dict_at_call();
   EngineContext engine;
   CallContext context;
   for (auto _ : state) {
