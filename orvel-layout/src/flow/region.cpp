@@ -163,23 +163,26 @@ SourceResult<FrameList> lay_out_regions_body(EngineContext& engine, const Conten
 
 }  // namespace
 
+// The fields of a locator's link that its resolution depends on, written at
+// `at`; gives the bytes written (none without a link).
+static size_t put_link_fields(unsigned char* at, const library::LocatorLink* outer) {
+  if (!outer) return 0;
+  const library::LinkValue& link = outer->resolve();
+  const uint64_t span = link.measure_span;
+  at[0] = link.measured ? 1 : 0;
+  std::memcpy(at + 1, &link.hash, sizeof(Hash128));
+  std::memcpy(at + 1 + sizeof(Hash128), &span, sizeof span);
+  return 1 + sizeof(Hash128) + sizeof span;
+}
+
 // Every region and paragraph lookup takes this for its key. The value never
 // leaves the process (memo keys and answers), so the quick hash serves, over
 // the fields packed into one short input: the local key alone, or with the
 // link's three fields after it.
 Hash128 locator_resolution_hash(const Locator& locator) {
   unsigned char bytes[41];
-  size_t n = sizeof(Hash128);
   std::memcpy(bytes, &locator.local, sizeof(Hash128));
-  if (locator.outer) {
-    const library::LinkValue& link = locator.outer->resolve();
-    const uint64_t span = link.measure_span;
-    bytes[n++] = link.measured ? 1 : 0;
-    std::memcpy(bytes + n, &link.hash, sizeof(Hash128));
-    n += sizeof(Hash128);
-    std::memcpy(bytes + n, &span, sizeof span);
-    n += sizeof span;
-  }
+  const size_t n = sizeof(Hash128) + put_link_fields(bytes + sizeof(Hash128), locator.outer);
   return utils::quick_hash128(bytes, n);
 }
 
@@ -252,13 +255,7 @@ Hash128 child_resolution_hash(const library::LocatorChild& child) {
   put(&child.key, sizeof(Hash128));
   put(&child.count, sizeof child.count);
   put(&child.parent, sizeof(Hash128));
-  if (child.outer) {
-    const library::LinkValue& link = child.outer->resolve();
-    const uint64_t span = link.measure_span;
-    bytes[n++] = link.measured ? 1 : 0;
-    put(&link.hash, sizeof(Hash128));
-    put(&span, sizeof span);
-  }
+  n += put_link_fields(bytes + n, child.outer);
   return utils::quick_hash128(bytes, n);
 }
 
