@@ -7,6 +7,7 @@
 #include "orvel-library/foundations/context.h"
 #include "orvel-library/layout/box.h"
 #include "orvel-library/layout/frame.h"
+#include "orvel-library/layout/grid/grid.h"
 #include "orvel-library/layout/hide.h"
 #include "orvel-library/layout/place.h"
 #include "orvel-library/layout/repeat.h"
@@ -27,6 +28,7 @@
 #include "orvel-library/text/highlight.h"
 #include "orvel-library/text/raw.h"
 #include "orvel-library/visualize/image/image_elem.h"
+#include "orvel-pdf/document_to_pdf.h"
 #include "orvel-pdf/tags/build_groups.h"
 
 using namespace orvel::pdf;
@@ -331,6 +333,56 @@ TEST(TagTreeBuild, StrongAcrossAParagraphEndIsBrokenAndContinues) {
   }
 }
 
+// Ends that repair overlaps one after another, each moving groups an
+// earlier repair made: at every place where the chain of open groups
+// changes, the drawing closes and opens exactly the groups between the two
+// chains and their shared group, and the export draws the page (counting
+// merged repairs by hand closed the root, or the label before its end).
+TEST(TagTreeBuild, RepairsOneAfterAnotherCloseAndOpenUpToTheSharedGroup) {
+  const Value p1 = par(), p2 = par(), s0 = strong(), s1 = strong();
+  lib::LinkMarker marker_elem;
+  marker_elem.body.v = text();
+  const Value a = artifact(std::nullopt), l = located_elem(std::move(marker_elem)),
+              label = marker(lib::PdfMarkerTagKind::of(lib::PdfMarkerTagKind::Variant::Label));
+  struct Case {
+    const char* name;
+    Page page;
+    std::vector<BreakRecord> breaks;
+  } cases[] = {
+      {"a paragraph break reopened the strong text that ends next",
+       Page().start(p1).start(s1).start(p2).shape().end(p1).shape().end(s1).shape().end(p2),
+       {{4, 3, 2}}},
+      {"a paragraph break reopened two groups above the strong text that ends next",
+       Page().start(s0).start(p1).start(s1).start(p2).shape().end(p1).shape().end(s0).shape().end(s1).end(p2),
+       {{5, 4, 2}}},
+      {"a link and then an artifact lifted out of a label and a strong text",
+       Page().start(a).start(l).start(label).start(s0).shape().end(l).end(a).end(label).end(s0),
+       {{3, 2, 2}, {4, 1, 2}, {7, 2, 1}}},
+  };
+  for (Case& c : cases) {
+    Built built = build({c.page});
+    ASSERT_TRUE(built.result.ok()) << c.name << ": " << first_build_message(built);
+    EXPECT_EQ(built.builder->breaks, c.breaks) << c.name;
+
+    ExportDocument doc;
+    ExportPage page;
+    page.width = page.height = 100;
+    page.frame = c.page.frame;
+    doc.pages.push_back(std::move(page));
+    PdfExportOptions options;
+    options.tagged = true;
+    auto pdf = document_to_pdf(doc, options, 1);
+    EXPECT_TRUE(pdf.ok()) << c.name << ": " << (pdf.ok() ? "" : std::string(pdf.error()[0].message.view()));
+  }
+  // The continuation of the first case's strong text lies in the second
+  // paragraph's continuation, which lies in the root.
+  Built built = build({cases[0].page});
+  EXPECT_EQ(group(built, 6).kind, TagGroupKind::TextAttribute);
+  EXPECT_EQ(group(built, 6).parent, 5u);
+  EXPECT_EQ(group(built, 5).kind, TagGroupKind::Paragraph);
+  EXPECT_EQ(group(built, 5).parent, kRootGroup);
+}
+
 TEST(TagTreeBuild, ALinkAcrossAParagraphEndSplitsOnlyWithoutPdfUa1) {
   for (bool ua1 : {false, true}) {
     PdfExportOptions options;
@@ -419,6 +471,16 @@ TEST(TagTreeBuild, ErrorsAfterTheWalk) {
   cases.push_back({"parent never opened",
                    {Page().group(Page().shape(), lib::FrameParent{location_of(p), false})},
                    false, "internal error: parent group", lib::kDetachedSpan});
+  // A parent whose tags lie inside its own logical child: joining them
+  // would make the child its own ancestor.
+  lib::GridCell cell_elem;
+  cell_elem.body.v = text();
+  const Value cell = located_elem(std::move(cell_elem));
+  for (const Value* parent : {&fl, &cell})
+    for (bool inherit : {false, true})
+      cases.push_back({"parent opened inside its own child",
+                       {Page().group(Page().wrap(*parent).shape(), lib::FrameParent{location_of(*parent), inherit})},
+                       false, "internal error: parent group", lib::kDetachedSpan});
   Page twice;
   twice.wrap(fl).wrap(fl).group(Page().shape(), lib::FrameParent{location_of(fl), false});
   cases.push_back({"float opened twice", {twice}, true, "PDF/UA-1 error: ambiguous logical parent", 33});

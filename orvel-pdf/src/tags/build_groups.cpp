@@ -591,10 +591,21 @@ TagGroupId continue_group(TagTreeBuilder& b, TagGroupId group, std::optional<Tag
   return b.groups.push(std::move(next));
 }
 
+namespace {
+
+// Repairs only say where the chain of open groups changes by more than one
+// step; how many groups close and open there is settled once the tree's
+// parents are final, since later repairs still move groups around.
+void mark_chain_change(TagTreeBuilder& b, std::uint32_t position) {
+  auto at = std::lower_bound(b.breaks.begin(), b.breaks.end(), position,
+                             [](const BreakRecord& r, std::uint32_t pos) { return r.position < pos; });
+  if (at == b.breaks.end() || at->position != position) b.breaks.insert(at, {position, 0, 0});
+}
+
+}  // namespace
+
 TagGroupId break_open_groups(TagTreeBuilder& b, std::optional<TagGroupId> parent, std::size_t index) {
-  const std::size_t inner = b.stack.size() - index - 1;
-  b.breaks.push_back({static_cast<std::uint32_t>(b.sequence.size()), static_cast<std::uint16_t>(inner + 1),
-                      static_cast<std::uint16_t>(inner)});
+  mark_chain_change(b, static_cast<std::uint32_t>(b.sequence.size()));
   b.stack.erase(b.stack.begin() + static_cast<std::ptrdiff_t>(index));
   std::optional<TagGroupId> above = parent;
   for (std::size_t i = index; i < b.stack.size(); ++i) {
@@ -624,14 +635,7 @@ TagGroupId lift_open_groups(TagTreeBuilder& b, std::optional<TagGroupId> parent,
     const TagGroupId opened = b.sequence[e.sequence_length];
     for (std::size_t s = e.sequence_length; s < b.sequence.size(); ++s)
       if (b.sequence[s] == opened) b.sequence[s] = g;
-    auto at = std::lower_bound(b.breaks.begin(), b.breaks.end(), e.sequence_length,
-                               [](const BreakRecord& r, std::uint32_t pos) { return r.position < pos; });
-    if (at != b.breaks.end() && at->position == e.sequence_length) {
-      ++at->close;
-      ++at->open;
-    } else {
-      b.breaks.insert(at, {e.sequence_length, 1, 2});
-    }
+    mark_chain_change(b, e.sequence_length);
   }
   return top_group(b);
 }
@@ -639,6 +643,49 @@ TagGroupId lift_open_groups(TagTreeBuilder& b, std::optional<TagGroupId> parent,
 SourceResult<void> build_groups_in_frame(TagTreeBuilder& builder, const Frame& frame) {
   return walk_frame_guarded(builder, frame);
 }
+
+namespace {
+
+// `id` and the groups above it, innermost first.
+std::vector<TagGroupId> group_chain(const TagTreeBuilder& b, TagGroupId id) {
+  std::vector<TagGroupId> chain;
+  for (std::optional<TagGroupId> g = id; g && chain.size() <= b.groups.size(); g = b.groups.get(*g).parent)
+    chain.push_back(*g);
+  return chain;
+}
+
+// At each chain change the drawing closes the groups open before it up to
+// the lowest group both chains share, and opens the new chain's groups
+// below that one.
+void settle_chain_changes(TagTreeBuilder& b) {
+  for (BreakRecord& r : b.breaks) {
+    const std::vector<TagGroupId> before = group_chain(b, b.sequence[r.position - 1]);
+    const std::vector<TagGroupId> after = group_chain(b, b.sequence[r.position]);
+    std::size_t close = 0, open = after.size();
+    for (; close < before.size(); ++close) {
+      const auto shared = std::find(after.begin(), after.end(), before[close]);
+      if (shared != after.end()) {
+        open = static_cast<std::size_t>(shared - after.begin());
+        break;
+      }
+    }
+    r.close = static_cast<std::uint16_t>(close);
+    r.open = static_cast<std::uint16_t>(open);
+  }
+}
+
+// Whether `ancestor` is `id` or one of the groups above it.
+bool group_lies_within(const TagTreeBuilder& b, TagGroupId id, TagGroupId ancestor) {
+  // Bounded by the group count, so a loop made elsewhere cannot hang it.
+  std::optional<TagGroupId> g = id;
+  for (std::size_t steps = 0; g && steps <= b.groups.size(); ++steps) {
+    if (*g == ancestor) return true;
+    g = b.groups.get(*g).parent;
+  }
+  return false;
+}
+
+}  // namespace
 
 SourceResult<void> finish_tag_tree_build(TagTreeBuilder& b) {
   constexpr std::string_view kUnclosed = "tags weren't properly closed";
@@ -653,6 +700,9 @@ SourceResult<void> finish_tag_tree_build(TagTreeBuilder& b) {
           b.groups.get(found->group).span,
           library::hinted(Str(ua1_message(" error: ambiguous logical parent")), Str("please report this as a bug"))));
     for (TagGroupId id : children) {
+      // A parent opened inside its own logical child would make the child
+      // its own ancestor: the drawing pass would walk that loop forever.
+      if (group_lies_within(b, found->group, id)) return support::err(bug("parent group", utils::source_position("orvel-pdf/")));
       TagGroup& child = b.groups.get(id);
       support::expect(child.kind == TagGroupKind::LogicalChild, "a logical child group");
       child.payload.link = found->group;
@@ -662,6 +712,7 @@ SourceResult<void> finish_tag_tree_build(TagTreeBuilder& b) {
       if (!child.payload.inherit || !collects) child.parent = found->group;
     }
   }
+  settle_chain_changes(b);
   return {};
 }
 
