@@ -79,6 +79,9 @@ endfunction()
 # lw_add_fuzzer(NAME SOURCES ... DEPS ... CORPUS dir)
 # Built only with LW_FUZZ (clang); the test run gives each target a few
 # seconds over its seed corpus so crashes found later become regressions.
+# The seed is fixed so that the same code meets much the same inputs and
+# the verdict does not change between two runs of one commit; faults beyond
+# what five seconds reach are for longer runs with fresh seeds.
 function(lw_add_fuzzer name)
   if(NOT LW_FUZZ)
     return()
@@ -91,7 +94,7 @@ function(lw_add_fuzzer name)
   set(work "${CMAKE_BINARY_DIR}/fuzz-corpus/${name}")
   file(MAKE_DIRECTORY "${work}")
   add_test(NAME fuzz.${name}
-           COMMAND fuzz-${name} -max_total_time=5 -timeout=10 -rss_limit_mb=4096 "${work}" "${A_CORPUS}")
+           COMMAND fuzz-${name} -seed=1 -max_total_time=5 -timeout=10 -rss_limit_mb=4096 "${work}" "${A_CORPUS}")
 endfunction()
 if(LW_FUZZ AND NOT TARGET fuzz-all)
   add_custom_target(fuzz-all)
