@@ -120,6 +120,16 @@ void collect_regex_rules(const StyleChain& chain, ChainRegexRules& out) {
 
 const ChainRegexRules& regex_rules_of(RealizeState& state, const StyleChain& chain);
 
+// The answer for a chain under which no regex rule searches.
+const ChainRegexRules kNoRegexRules{};
+
+// Whether the chain's innermost link, of revocations alone, revokes `index`.
+bool revoked_by_link(const StyleChain& chain, uint64_t index) {
+  for (size_t i = 0; i < chain.size(); ++i)
+    if (chain.begin()[i].revocation()->index == index) return true;
+  return false;
+}
+
 // The chain's regex rules, into the cached list next in turn: out of line,
 // so that the common answer from the cache stays small.
 [[gnu::noinline]] const ChainRegexRules& fresh_regex_rules(RealizeState& state,
@@ -130,16 +140,18 @@ const ChainRegexRules& regex_rules_of(RealizeState& state, const StyleChain& cha
     // stand further in than every rule, and the indices stay, as the count
     // of recipes does.
     const ChainRegexRules& outer = regex_rules_of(state, *chain.outer());
+    size_t kept = 0;
+    for (const ChainRegexRules::Rule& rule : outer.rules) kept += !revoked_by_link(chain, rule.index);
+    // A rule's output under that rule alone: no slot is taken from the
+    // run's lists for a chain asked about only while its output is visited.
+    if (kept == 0) return kNoRegexRules;
     const size_t slot = take_ring_slot(scratch.regex_rules, scratch.next_regex_rules, &outer);
     scratch.last_regex_rules = slot;
     ChainRegexRules& list = scratch.regex_rules[slot];
     list.rules.clear();
     list.looks_past = false;
     for (const ChainRegexRules::Rule& rule : outer.rules) {
-      bool revoked_here = false;
-      for (size_t i = 0; i < chain.size() && !revoked_here; ++i)
-        revoked_here = chain.begin()[i].revocation()->index == rule.index;
-      if (revoked_here) continue;
+      if (revoked_by_link(chain, rule.index)) continue;
       list.rules.push_back(rule);
       list.looks_past = list.looks_past || looks_past_match(rule.re->pattern().view());
     }
@@ -394,8 +406,13 @@ Done realize_match_output(RealizeState& state, const Value& v, size_t start, siz
   LW_TRY(Value out, lib::apply_transformation(*match.recipe, state.engine, context,
                                               std::move(piece)));
   const StyleChain* outer = state.arena.store_chain(match.styles);
-  return realize_visit(state, store(state, std::move(out)),
-                       StyleChain(revocation_list(state, match.index), outer));
+  const StyleChain chain(revocation_list(state, match.index), outer);
+  const Value& stored = store(state, std::move(out));
+  // Mostly plain text no rule concerns, taken to grouping without the
+  // verdict over the chain's recipes.
+  if (stored.is(lib::ValueKind::Content) && UnshownUnder(chain).skips(state, stored))
+    return visit_unshown(state, stored, chain);
+  return realize_visit(state, stored, chain);
 }
 
 // Whether the run rebuilt around `match`'s output, finished again, would
