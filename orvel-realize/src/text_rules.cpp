@@ -387,9 +387,11 @@ std::optional<RegexMatch> find_regex_match_in_run(RealizeState& state,
 namespace {
 
 // Makes the rule's output for `match`, whose start lies in `v` (the run's
-// text from `start` to `end`), and visits it.
+// text from `start` to `end`), and visits it. `plain_text`, when given, is
+// set when the output was text no show rule concerns, taken straight to
+// grouping.
 Done realize_match_output(RealizeState& state, const Value& v, size_t start, size_t end,
-                          const RegexMatch& match) {
+                          const RegexMatch& match, bool* plain_text = nullptr) {
   const size_t match_start = match.offset, match_end = match.offset + match.text.size();
   // Only a style list or a function receives the matched piece; any other
   // transformation is shown in its place as it is.
@@ -410,8 +412,10 @@ Done realize_match_output(RealizeState& state, const Value& v, size_t start, siz
   const Value& stored = store(state, std::move(out));
   // Mostly plain text no rule concerns, taken to grouping without the
   // verdict over the chain's recipes.
-  if (stored.is(lib::ValueKind::Content) && UnshownUnder(chain).skips(state, stored))
+  if (stored.is(lib::ValueKind::Content) && UnshownUnder(chain).skips(state, stored)) {
+    if (plain_text) *plain_text = is<lib::TextElem>(stored);
     return visit_unshown(state, stored, chain);
+  }
   return realize_visit(state, stored, chain);
 }
 
@@ -422,13 +426,17 @@ Done realize_match_output(RealizeState& state, const Value& v, size_t start, siz
 // visited again as it lies, and what follows it joins the same run with
 // the text it had (the match ends in a word, the output is a word).
 bool output_keeps_run(RealizeState& state, size_t open, size_t out_begin, size_t finished,
-                      std::string_view text, const RegexMatch& match, bool looks_past) {
+                      std::string_view text, const RegexMatch& match, bool looks_past,
+                      bool plain_text) {
   if (looks_past) return false;
   // An output that finished a grouping may have rebuilt the sink below it.
   if (state.finished_groupings != finished) return false;
   const char last = text[match.offset + match.text.size() - 1];
   if (last == ' ' || last == '\n') return false;
   if (state.open != open + 1 || state.groupings[open].rule != &textual_rule()) return false;
+  // Text that went to grouping unshown is the one pair it left.
+  if (plain_text && state.sink.size() == out_begin + 1)
+    return !chain_has_regex_rule(state, state.sink.back().styles);
   bool any = false;
   std::optional<UnshownUnder> unshown;
   for (size_t i = out_begin; i < state.sink.size(); ++i) {
@@ -511,14 +519,15 @@ SourceResult<bool> realize_regex_matches(RealizeState& state,
     return realize_visit(state, v, styles);
   };
   std::optional<RegexMatch> match = first;
-  bool made = false, going_on = true;
+  bool made = false, going_on = true, plain_output = false;
   size_t out_begin = 0, finished = 0;
   // The match after `match`, or none; none with `going_on` false when the
   // rest goes over to the general path.
   auto next_match = [&]() -> std::optional<RegexMatch> {
     const bool looks_past = regex_rules_of(state, seg_chain).looks_past;
     going_on = going_on && unshown_all &&
-               output_keeps_run(state, open, out_begin, finished, run.text(), *match, looks_past);
+               output_keeps_run(state, open, out_begin, finished, run.text(), *match, looks_past,
+                                plain_output);
     if (!going_on) return std::nullopt;
     size_t from = match->offset + match->text.size();
     while (true) {
@@ -567,14 +576,16 @@ SourceResult<bool> realize_regex_matches(RealizeState& state,
       }
       out_begin = state.sink.size();
       finished = state.finished_groupings;
-      LW_TRY_VOID(realize_match_output(state, v, start, end, *match));
+      plain_output = false;
+      LW_TRY_VOID(realize_match_output(state, v, start, end, *match, &plain_output));
       made = true;
     }
   }
   // A match at the run's end was not yet checked.
   if (match && made && going_on) {
     const bool looks_past = regex_rules_of(state, seg_chain).looks_past;
-    going_on = output_keeps_run(state, open, out_begin, finished, run.text(), *match, looks_past);
+    going_on = output_keeps_run(state, open, out_begin, finished, run.text(), *match, looks_past,
+                                plain_output);
   }
   return going_on && unshown_all && state.open == open + 1 &&
          state.groupings[open].rule == &textual_rule();
