@@ -78,18 +78,11 @@ const ChainRecipes& chain_recipes(RealizeState& state, const StyleChain& chain);
 [[gnu::noinline]] const ChainRecipes& fresh_chain_recipes(RealizeState& state,
                                                           const StyleChain& chain) {
   Scratch& scratch = *state.scratch;
-  if (adds_only_revocations(chain)) {
-    const ChainRecipes& outer = chain_recipes(state, *chain.outer());
-    const size_t slot = take_ring_slot(scratch.recipe_lists, scratch.next_recipe_list, &outer);
-    ChainRecipes& list = scratch.recipe_lists[slot];
-    list.entries.assign(outer.entries.begin(), outer.entries.end());
-    list.named_rows = outer.named_rows;
-    list.other_selectors = outer.other_selectors;
-    list.target = outer.target;
-    list.chain = chain;
-    list.valid = true;
-    return list;
-  }
+  // A regex rule's output: revocations hold no recipe, so its list is its
+  // outer chain's, which the run it came from mostly has in the cache. Not
+  // copied into a slot of its own, which would push out the run's lists
+  // for a chain asked about only while its one output is visited.
+  if (adds_only_revocations(chain)) return chain_recipes(state, *chain.outer());
   const size_t slot = take_ring_slot(scratch.recipe_lists, scratch.next_recipe_list);
   ChainRecipes& list = scratch.recipe_lists[slot];
   list.chain = chain;

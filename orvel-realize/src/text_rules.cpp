@@ -120,6 +120,16 @@ void collect_regex_rules(const StyleChain& chain, ChainRegexRules& out) {
 
 const ChainRegexRules& regex_rules_of(RealizeState& state, const StyleChain& chain);
 
+// The answer for a chain under which no regex rule searches.
+const ChainRegexRules kNoRegexRules{};
+
+// Whether the chain's innermost link, of revocations alone, revokes `index`.
+bool revoked_by_link(const StyleChain& chain, uint64_t index) {
+  for (size_t i = 0; i < chain.size(); ++i)
+    if (chain.begin()[i].revocation()->index == index) return true;
+  return false;
+}
+
 // The chain's regex rules, into the cached list next in turn: out of line,
 // so that the common answer from the cache stays small.
 [[gnu::noinline]] const ChainRegexRules& fresh_regex_rules(RealizeState& state,
@@ -130,16 +140,18 @@ const ChainRegexRules& regex_rules_of(RealizeState& state, const StyleChain& cha
     // stand further in than every rule, and the indices stay, as the count
     // of recipes does.
     const ChainRegexRules& outer = regex_rules_of(state, *chain.outer());
+    size_t kept = 0;
+    for (const ChainRegexRules::Rule& rule : outer.rules) kept += !revoked_by_link(chain, rule.index);
+    // A rule's output under that rule alone: no slot is taken from the
+    // run's lists for a chain asked about only while its output is visited.
+    if (kept == 0) return kNoRegexRules;
     const size_t slot = take_ring_slot(scratch.regex_rules, scratch.next_regex_rules, &outer);
     scratch.last_regex_rules = slot;
     ChainRegexRules& list = scratch.regex_rules[slot];
     list.rules.clear();
     list.looks_past = false;
     for (const ChainRegexRules::Rule& rule : outer.rules) {
-      bool revoked_here = false;
-      for (size_t i = 0; i < chain.size() && !revoked_here; ++i)
-        revoked_here = chain.begin()[i].revocation()->index == rule.index;
-      if (revoked_here) continue;
+      if (revoked_by_link(chain, rule.index)) continue;
       list.rules.push_back(rule);
       list.looks_past = list.looks_past || looks_past_match(rule.re->pattern().view());
     }
@@ -375,9 +387,11 @@ std::optional<RegexMatch> find_regex_match_in_run(RealizeState& state,
 namespace {
 
 // Makes the rule's output for `match`, whose start lies in `v` (the run's
-// text from `start` to `end`), and visits it.
+// text from `start` to `end`), and visits it. `plain_text`, when given, is
+// set when the output was text no show rule concerns, taken straight to
+// grouping.
 Done realize_match_output(RealizeState& state, const Value& v, size_t start, size_t end,
-                          const RegexMatch& match) {
+                          const RegexMatch& match, bool* plain_text = nullptr) {
   const size_t match_start = match.offset, match_end = match.offset + match.text.size();
   // Only a style list or a function receives the matched piece; any other
   // transformation is shown in its place as it is.
@@ -394,8 +408,15 @@ Done realize_match_output(RealizeState& state, const Value& v, size_t start, siz
   LW_TRY(Value out, lib::apply_transformation(*match.recipe, state.engine, context,
                                               std::move(piece)));
   const StyleChain* outer = state.arena.store_chain(match.styles);
-  return realize_visit(state, store(state, std::move(out)),
-                       StyleChain(revocation_list(state, match.index), outer));
+  const StyleChain chain(revocation_list(state, match.index), outer);
+  const Value& stored = store(state, std::move(out));
+  // Mostly plain text no rule concerns, taken to grouping without the
+  // verdict over the chain's recipes.
+  if (stored.is(lib::ValueKind::Content) && UnshownUnder(chain).skips(state, stored)) {
+    if (plain_text) *plain_text = is<lib::TextElem>(stored);
+    return visit_unshown(state, stored, chain);
+  }
+  return realize_visit(state, stored, chain);
 }
 
 // Whether the run rebuilt around `match`'s output, finished again, would
@@ -405,13 +426,17 @@ Done realize_match_output(RealizeState& state, const Value& v, size_t start, siz
 // visited again as it lies, and what follows it joins the same run with
 // the text it had (the match ends in a word, the output is a word).
 bool output_keeps_run(RealizeState& state, size_t open, size_t out_begin, size_t finished,
-                      std::string_view text, const RegexMatch& match, bool looks_past) {
+                      std::string_view text, const RegexMatch& match, bool looks_past,
+                      bool plain_text) {
   if (looks_past) return false;
   // An output that finished a grouping may have rebuilt the sink below it.
   if (state.finished_groupings != finished) return false;
   const char last = text[match.offset + match.text.size() - 1];
   if (last == ' ' || last == '\n') return false;
   if (state.open != open + 1 || state.groupings[open].rule != &textual_rule()) return false;
+  // Text that went to grouping unshown is the one pair it left.
+  if (plain_text && state.sink.size() == out_begin + 1)
+    return !chain_has_regex_rule(state, state.sink.back().styles);
   bool any = false;
   std::optional<UnshownUnder> unshown;
   for (size_t i = out_begin; i < state.sink.size(); ++i) {
@@ -494,14 +519,15 @@ SourceResult<bool> realize_regex_matches(RealizeState& state,
     return realize_visit(state, v, styles);
   };
   std::optional<RegexMatch> match = first;
-  bool made = false, going_on = true;
+  bool made = false, going_on = true, plain_output = false;
   size_t out_begin = 0, finished = 0;
   // The match after `match`, or none; none with `going_on` false when the
   // rest goes over to the general path.
   auto next_match = [&]() -> std::optional<RegexMatch> {
     const bool looks_past = regex_rules_of(state, seg_chain).looks_past;
     going_on = going_on && unshown_all &&
-               output_keeps_run(state, open, out_begin, finished, run.text(), *match, looks_past);
+               output_keeps_run(state, open, out_begin, finished, run.text(), *match, looks_past,
+                                plain_output);
     if (!going_on) return std::nullopt;
     size_t from = match->offset + match->text.size();
     while (true) {
@@ -550,14 +576,16 @@ SourceResult<bool> realize_regex_matches(RealizeState& state,
       }
       out_begin = state.sink.size();
       finished = state.finished_groupings;
-      LW_TRY_VOID(realize_match_output(state, v, start, end, *match));
+      plain_output = false;
+      LW_TRY_VOID(realize_match_output(state, v, start, end, *match, &plain_output));
       made = true;
     }
   }
   // A match at the run's end was not yet checked.
   if (match && made && going_on) {
     const bool looks_past = regex_rules_of(state, seg_chain).looks_past;
-    going_on = output_keeps_run(state, open, out_begin, finished, run.text(), *match, looks_past);
+    going_on = output_keeps_run(state, open, out_begin, finished, run.text(), *match, looks_past,
+                                plain_output);
   }
   return going_on && unshown_all && state.open == open + 1 &&
          state.groupings[open].rule == &textual_rule();

@@ -596,6 +596,16 @@ TEST(TextRules, RegexMatchesCutTheRunAroundTheOutput) {
             "<par | par['ab ' {'Z'} {'a'} {'Y'} {_} {'Z'}] | >");
   // Outputs of one rule side by side each keep a chain of their own.
   EXPECT_EQ(realize_markup("#show \"a\": [X]\naa").shape, "<par | par[{'X'} {'X'}] | >");
+  // An output meets the element rules in force where its match was, and
+  // text of its own passes on untouched.
+  for (auto [markup, shape] :
+       {std::pair{"#show strike: it => [(#it)]\n#show \"a\": strike[X]\nbab",
+                  "<par | par['b' {<strike '('}] | > | strike | <par | par[{')' >} 'b'] | >"},
+        std::pair{"#show strike: it => [(#it)]\n#show \"a\": [X #strike[Y]]\nbab",
+                  "<par | par['b' {'X' _ <strike '('}] | > | strike | <par | par[{')' >} 'b'] | >"},
+        std::pair{"#show strike: set text(size: 9pt)\n#show \"a\": [X]\nba #strike[ab]",
+                  "<par | par['b' {'X'}] | > | <strike | strike | >"}})
+    EXPECT_EQ(realize_markup(markup).shape, shape) << markup;
   // More chains in one run than the few whose rules are kept at once, each
   // with a rule of its own: every one still finds its own rules.
   EXPECT_EQ(realize_markup("#show \"a\": [X]\na #[#show \"b\": [Y]\nab] #text(size: 9pt)[ab] "
