@@ -64,17 +64,23 @@ constexpr float kByteLevelDecodes[256] = {
 #include "srgb_byte_decodes.inc"
 };
 
-// A byte level is looked up: most colours' channels are one, and the
-// lookup is a fraction of the power's chain. The nearest level's bits are
-// compared, so values between the levels take the formula; so do -0 and
-// NaN, whose bits as an integer lie above those of 1, as do all floats
-// outside [0, 1].
-[[gnu::always_inline]] inline float srgb_decode(float x) {
+// The byte level b that x is, or -1. The nearest level's bits are
+// compared, so values between the levels are none; nor are -0 and NaN,
+// whose bits as an integer lie above those of 1, as do all floats outside
+// [0, 1].
+[[gnu::always_inline]] inline int byte_level_of(float x) {
   if (std::bit_cast<std::uint32_t>(x) <= 0x3f800000u) {
     const int b = static_cast<int>(x * 255.0f + 0.5f);
-    if (kByteLevels.bits[b] == std::bit_cast<std::uint32_t>(x)) return kByteLevelDecodes[b];
+    if (kByteLevels.bits[b] == std::bit_cast<std::uint32_t>(x)) return b;
   }
-  return srgb_decode_by_formula(x);
+  return -1;
+}
+
+// A byte level is looked up: most colours' channels are one, and the
+// lookup is a fraction of the power's chain.
+[[gnu::always_inline]] inline float srgb_decode(float x) {
+  const int b = byte_level_of(x);
+  return b >= 0 ? kByteLevelDecodes[b] : srgb_decode_by_formula(x);
 }
 
 // ---- Oklab ----
@@ -128,7 +134,7 @@ struct Lms {
 
 // A D65 grey straight to LMS; this matrix is not the published XYZ-to-LMS
 // one, and grey levels must keep converting exactly as they always have.
-[[gnu::always_inline]] inline Lab luma_to_oklab(float grey) {
+[[gnu::always_inline]] inline Lab luma_to_oklab_by_formula(float grey) {
   float y = srgb_decode(grey);
   float x = 0.95047f * y, z = 1.08883f * y;
   return lms_to_oklab(0.81902242f * x + 0.36190626f * y - 0.12887378f * z,
@@ -174,6 +180,42 @@ constexpr float kPi = 3.14159265358979f;
 [[gnu::always_inline]] inline void oklab_to_polar(Lab c, float& chroma, float& hue) {
   chroma = std::max(0.0f, utils::hypot_f(c.a, c.b));
   hue = oklab_hue_degrees(c.a, c.b);
+}
+
+// The Oklab and polar values of the 256 byte-level greys, by the formulas
+// above: black, white and the greys of luma(n) are most of the greys
+// converted, and each would otherwise take the whole chain of decode,
+// cube roots and arctangent. Built on first use, so the entries are the
+// formulas' own results.
+struct GreyLevel {
+  Lab lab;
+  float chroma, hue;
+};
+struct GreyLevels {
+  GreyLevel level[256];
+};
+
+GreyLevels make_grey_levels() {
+  GreyLevels t;
+  for (int b = 0; b < 256; ++b) {
+    GreyLevel& g = t.level[b];
+    g.lab = luma_to_oklab_by_formula(std::bit_cast<float>(kByteLevels.bits[b]));
+    oklab_to_polar(g.lab, g.chroma, g.hue);
+  }
+  return t;
+}
+
+// The level of a byte-level grey, or null.
+[[gnu::always_inline]] inline const GreyLevel* grey_level_of(float grey) {
+  const int b = byte_level_of(grey);
+  if (b < 0) return nullptr;
+  static const GreyLevels levels = make_grey_levels();
+  return &levels.level[b];
+}
+
+[[gnu::always_inline]] inline Lab luma_to_oklab(float grey) {
+  if (const GreyLevel* g = grey_level_of(grey)) return g->lab;
+  return luma_to_oklab_by_formula(grey);
 }
 
 [[gnu::always_inline]] inline float luminance_of_linear(Rgb3 c) { return 0.2126729f * c.r + 0.7151522f * c.g + 0.072175f * c.b; }
@@ -440,6 +482,10 @@ ProcessColor color_to_oklab(const ProcessColor& c) {
 
 ProcessColor color_to_oklch(const ProcessColor& c) {
   if (c.space == ColorSpace::Oklch) return finite(c);
+  if (c.space == ColorSpace::Luma) {
+    if (const GreyLevel* g = grey_level_of(c.c[0]))
+      return finite({ColorSpace::Oklch, {clamp01(g->lab.l), g->chroma, g->hue, clamp01(c.c[1])}});
+  }
   ProcessColor lab = oklab_unclamped(c);
   float chroma, hue;
   oklab_to_polar(lab_of(lab), chroma, hue);
