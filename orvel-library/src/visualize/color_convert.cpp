@@ -152,19 +152,27 @@ constexpr float kPi = 3.14159265358979f;
   return {c.c[0], chroma * std::cos(h), chroma * std::sin(h)};
 }
 
-// (atan2(−b, −a) + π) · 180/π, in [0, 360]. Two finite non-zero
-// components whose exponents lie within 60 of each other, −a not 1, are
-// the case utils::atan2_f reaches after all its special cases: it is taken
-// here with the same steps, skipping the tests, and everything else takes
-// the whole function.
-[[gnu::always_inline]] inline float oklab_hue_degrees(float a, float b) {
+// Chroma and hue in [0, 360]; a grey (a = b = 0) gets hue 0 because
+// atan2(-0, -0) is -pi. The hue is (atan2(−b, −a) + π) · 180/π. Two
+// finite non-zero components whose exponents lie within 60 of each other,
+// −a not 1, are the case utils::atan2_f reaches after all its special
+// cases: there the hue takes its steps without the tests, and the chroma
+// hypot_f's root in double of finite components, which is never negative
+// or NaN, so it needs no clamp. Everything else takes the whole functions.
+[[gnu::always_inline]] inline void oklab_to_polar(Lab c, float& chroma, float& hue) {
+  const float a = c.a, b = c.b;
   constexpr float kPiLo = -0x1.777a5cp-24f;  // π − float π, as atan2_f corrects by it
   static_assert(kPi == 0x1.921fb6p+1f, "the float pi atan2_f works with");
   const std::uint32_t hx = std::bit_cast<std::uint32_t>(-a), hy = std::bit_cast<std::uint32_t>(-b);
   const std::uint32_t ix = hx & 0x7fffffffu, iy = hy & 0x7fffffffu;
   if (ix - 1u >= 0x7f7fffffu || iy - 1u >= 0x7f7fffffu || hx == 0x3f800000u ||
-      iy - ix + (60u << 23) >= (121u << 23)) [[unlikely]]
-    return (utils::atan2_f(-b, -a) + kPi) * kRadToDeg;
+      iy - ix + (60u << 23) >= (121u << 23)) [[unlikely]] {
+    chroma = std::max(0.0f, utils::hypot_f(a, b));
+    hue = (utils::atan2_f(-b, -a) + kPi) * kRadToDeg;
+    return;
+  }
+  const double da = a, db = b;
+  chroma = static_cast<float>(std::sqrt(da * da + db * db));
   // |(−b) / (−a)|, the same float.
   const float z = utils::libm_detail::atan_f(std::fabs(b) / std::fabs(a));
   float angle;
@@ -172,14 +180,7 @@ constexpr float kPi = 3.14159265358979f;
     angle = (hy >> 31) == 0 ? z : -z;
   else
     angle = (hy >> 31) == 0 ? kPi - (z - kPiLo) : (z - kPiLo) - kPi;
-  return (angle + kPi) * kRadToDeg;
-}
-
-// Chroma and hue in [0, 360]; a grey (a = b = 0) gets hue 0 because
-// atan2(-0, -0) is -pi.
-[[gnu::always_inline]] inline void oklab_to_polar(Lab c, float& chroma, float& hue) {
-  chroma = std::max(0.0f, utils::hypot_f(c.a, c.b));
-  hue = oklab_hue_degrees(c.a, c.b);
+  hue = (angle + kPi) * kRadToDeg;
 }
 
 // The Oklab and polar values of the 256 byte-level greys, by the formulas

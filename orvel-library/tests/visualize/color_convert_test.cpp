@@ -385,7 +385,8 @@ TEST(ColorConvert, ByteLevelGreysConvertAsTheirNeighbours) {
 // An Oklch hue is (atan2(-b, -a) + pi) in degrees with the C library's
 // arctangent, bit for bit, for components of every kind: zeros of both
 // signs, subnormals, infinities, a = -1, magnitudes 2^60 apart and beyond,
-// and random pairs of nearby and of any magnitudes. A NaN hue reads 0.
+// and random pairs of nearby and of any magnitudes. A NaN hue reads 0. The
+// chroma beside it is the C library's hypotenuse, a NaN one 0.
 TEST(ColorConvert, HueIsTheCLibrarysArctangentInDegrees) {
   auto want = [](float a, float b) {
     const float h = (std::atan2(-b, -a) + 3.14159265358979f) * 57.29578f;
@@ -410,6 +411,9 @@ TEST(ColorConvert, HueIsTheCLibrarysArctangentInDegrees) {
     const ProcessColor got = color_to_oklch(pc(ColorSpace::Oklab, 0.5f, a, b, 1));
     ASSERT_EQ(std::bit_cast<uint32_t>(got.c[2]), std::bit_cast<uint32_t>(want(a, b)))
         << std::hexfloat << "a " << a << " b " << b;
+    const float chroma = std::hypot(a, b);
+    ASSERT_EQ(std::bit_cast<uint32_t>(got.c[1]), std::bit_cast<uint32_t>(std::isnan(chroma) ? 0.0f : chroma))
+        << std::hexfloat << "chroma of a " << a << " b " << b;
   }
 }
 
