@@ -42,14 +42,14 @@ namespace lib = orvel::library;
 namespace layout = orvel::layout;
 using lib::Value;
 
-constexpr double kInch = 72;
+constexpr double kNovelInch = 72;
 
-[[noreturn]] void fail(const std::string& why) {
+[[noreturn]] void novel_shapes_fail(const std::string& why) {
   std::fprintf(stderr, "novel shapes layout benchmark: %s\n", why.c_str());
   std::abort();
 }
 
-Value pt(double v) { return Value::length(lib::Length::pt(v)); }
+Value novel_shapes_pt(double v) { return Value::length(lib::Length::pt(v)); }
 
 const lib::Routines& novel_shape_routines() {
   static const lib::Routines r = [] {
@@ -68,7 +68,7 @@ class PictureWorld final : public lib::World {
   PictureWorld() {
     std::ifstream in(LW_SAMPLE_PICTURE, std::ios::binary);
     const std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (png.empty()) fail("no picture at " LW_SAMPLE_PICTURE);
+    if (png.empty()) novel_shapes_fail("no picture at " LW_SAMPLE_PICTURE);
     picture_ = bench_files::bytes_of(png);
   }
   lib::SourceAnswer source(orvel::syntax::FileId) const override {
@@ -111,7 +111,7 @@ struct NovelShapesEngine {
   template <class E>
   Value construct(lib::Args args) {
     auto v = lib::element_record<E>().construct(engine, args);
-    if (!v) fail("an element does not construct: " + v.error()[0].message.str());
+    if (!v) novel_shapes_fail("an element does not construct: " + v.error()[0].message.str());
     return *v;
   }
 
@@ -128,16 +128,16 @@ struct NovelShapes {
   explicit NovelShapes(NovelShapesEngine& e) {
     lib::Args chapter(lib::kDetachedSpan, {});
     chapter.push_named(lib::Str("length"), Value::ratio(lib::Ratio{0.38}));
-    chapter.push_named(lib::Str("stroke"), pt(0.5));
+    chapter.push_named(lib::Str("stroke"), novel_shapes_pt(0.5));
     chapter_rule = e.construct<lib::LineElem>(std::move(chapter));
 
     lib::Args scene(lib::kDetachedSpan, {});
-    scene.push_named(lib::Str("length"), pt(0.35 * kInch));
-    scene.push_named(lib::Str("stroke"), pt(0.4));
+    scene.push_named(lib::Str("length"), novel_shapes_pt(0.35 * kNovelInch));
+    scene.push_named(lib::Str("stroke"), novel_shapes_pt(0.4));
     scene_rule = e.construct<lib::LineElem>(std::move(scene));
 
     lib::Args square(lib::kDetachedSpan, {});
-    square.push_named(lib::Str("size"), pt(3.2));
+    square.push_named(lib::Str("size"), novel_shapes_pt(3.2));
     square.push_named(lib::Str("fill"), Value::color(lib::Color{}));
     square.push_named(lib::Str("stroke"), Value::none());
     lib::Args turn(lib::kDetachedSpan, {});
@@ -152,22 +152,22 @@ struct NovelShapes {
     image.items.push_back(lib::Arg{std::nullopt, Value::str(lib::Str("lighthouse.png")), arg, arg});
     image.items.push_back(lib::Arg{lib::Str("width"), Value::ratio(lib::Ratio{0.6}), arg, arg});
     auto elem = lib::ImageElem::construct(e.engine, image);
-    if (!elem) fail("the picture does not load: " + elem.error()[0].message.str());
+    if (!elem) novel_shapes_fail("the picture does not load: " + elem.error()[0].message.str());
     picture = *elem;
   }
 
   Value chapter_rule, scene_rule, diamond, picture;
 };
 
-const lib::LayoutRegion kTextArea{{4.1 * kInch * lib::kUnitsPerPt, 7 * kInch * lib::kUnitsPerPt},
+const lib::LayoutRegion kNovelTextArea{{4.1 * kNovelInch * lib::kUnitsPerPt, 7 * kNovelInch * lib::kUnitsPerPt},
                                   {false, false}};
 // The picture's block: its width set, so the region expands on x.
-const lib::LayoutRegion kPictureBlock{
-    {0.6 * 4.1 * kInch * lib::kUnitsPerPt, 7 * kInch * lib::kUnitsPerPt}, {true, false}};
+const lib::LayoutRegion kNovelPictureBlock{
+    {0.6 * 4.1 * kNovelInch * lib::kUnitsPerPt, 7 * kNovelInch * lib::kUnitsPerPt}, {true, false}};
 
 template <class T>
-void keep(const layout::SourceResult<T>& r) {
-  if (!r) fail("a shape does not lay out: " + r.error()[0].message.str());
+void keep_novel_shape(const layout::SourceResult<T>& r) {
+  if (!r) novel_shapes_fail("a shape does not lay out: " + r.error()[0].message.str());
   benchmark::DoNotOptimize(r);
 }
 
@@ -176,19 +176,19 @@ void keep(const layout::SourceResult<T>& r) {
 void lay_out_novel_shapes(NovelShapesEngine& e, const NovelShapes& s) {
   const lib::StyleChain styles;
   for (int chapter = 0; chapter < 30; ++chapter) {
-    keep(layout::lay_out_line(lib::ContentValue{s.chapter_rule}, e.engine, lib::Locator{}, styles,
-                              kTextArea));
+    keep_novel_shape(layout::lay_out_line(lib::ContentValue{s.chapter_rule}, e.engine, lib::Locator{}, styles,
+                              kNovelTextArea));
     for (int scene = 0; scene < 2; ++scene) {
-      keep(layout::lay_out_line(lib::ContentValue{s.scene_rule}, e.engine, lib::Locator{}, styles,
-                                kTextArea));
-      keep(layout::lay_out_rotate(lib::ContentValue{s.diamond}, e.engine, lib::Locator{}, styles,
-                                  kTextArea));
-      keep(layout::lay_out_line(lib::ContentValue{s.scene_rule}, e.engine, lib::Locator{}, styles,
-                                kTextArea));
+      keep_novel_shape(layout::lay_out_line(lib::ContentValue{s.scene_rule}, e.engine, lib::Locator{}, styles,
+                                kNovelTextArea));
+      keep_novel_shape(layout::lay_out_rotate(lib::ContentValue{s.diamond}, e.engine, lib::Locator{}, styles,
+                                  kNovelTextArea));
+      keep_novel_shape(layout::lay_out_line(lib::ContentValue{s.scene_rule}, e.engine, lib::Locator{}, styles,
+                                kNovelTextArea));
     }
   }
-  keep(layout::lay_out_image(lib::ContentValue{s.picture}, e.engine, lib::Locator{}, styles,
-                             kPictureBlock));
+  keep_novel_shape(layout::lay_out_image(lib::ContentValue{s.picture}, e.engine, lib::Locator{}, styles,
+                             kNovelPictureBlock));
 }
 
 // The sizes the document's shapes take, checked once so that a layout that
@@ -198,17 +198,17 @@ void expect_novel_shape_sizes(NovelShapesEngine& e, const NovelShapes& s) {
   auto expect_width = [](const layout::SourceResult<lib::Frame>& f, double width_pt,
                          const char* what) {
     if (!f || f->entries().empty() || std::abs(f->size.x / lib::kUnitsPerPt - width_pt) > 1e-6)
-      fail(std::string(what) + " is not laid out at its width");
+      novel_shapes_fail(std::string(what) + " is not laid out at its width");
   };
   expect_width(layout::lay_out_line(lib::ContentValue{s.chapter_rule}, e.engine, lib::Locator{},
-                                    styles, kTextArea),
-               0.38 * 4.1 * kInch, "the chapter rule");
+                                    styles, kNovelTextArea),
+               0.38 * 4.1 * kNovelInch, "the chapter rule");
   expect_width(layout::lay_out_rotate(lib::ContentValue{s.diamond}, e.engine, lib::Locator{},
-                                      styles, kTextArea),
+                                      styles, kNovelTextArea),
                3.2, "the diamond");
   expect_width(layout::lay_out_image(lib::ContentValue{s.picture}, e.engine, lib::Locator{},
-                                     styles, kPictureBlock),
-               0.6 * 4.1 * kInch, "the picture");
+                                     styles, kNovelPictureBlock),
+               0.6 * 4.1 * kNovelInch, "the picture");
 }
 
 void BM_NovelShapesLayoutCold(benchmark::State& state) {

@@ -68,7 +68,7 @@ constexpr float kByteLevelDecodes[256] = {
 // compared, so values between the levels are none; nor are -0 and NaN,
 // whose bits as an integer lie above those of 1, as do all floats outside
 // [0, 1].
-[[gnu::always_inline]] inline int byte_level_of(float x) {
+[[gnu::always_inline]] inline int srgb_byte_level_of(float x) {
   if (std::bit_cast<std::uint32_t>(x) <= 0x3f800000u) {
     const int b = static_cast<int>(x * 255.0f + 0.5f);
     if (kByteLevels.bits[b] == std::bit_cast<std::uint32_t>(x)) return b;
@@ -79,7 +79,7 @@ constexpr float kByteLevelDecodes[256] = {
 // A byte level is looked up: most colours' channels are one, and the
 // lookup is a fraction of the power's chain.
 [[gnu::always_inline]] inline float srgb_decode(float x) {
-  const int b = byte_level_of(x);
+  const int b = srgb_byte_level_of(x);
   return b >= 0 ? kByteLevelDecodes[b] : srgb_decode_by_formula(x);
 }
 
@@ -188,18 +188,18 @@ constexpr float kPi = 3.14159265358979f;
 // converted, and each would otherwise take the whole chain of decode,
 // cube roots and arctangent. Built on first use, so the entries are the
 // formulas' own results.
-struct GreyLevel {
+struct OklabGreyLevel {
   Lab lab;
   float chroma, hue;
 };
-struct GreyLevels {
-  GreyLevel level[256];
+struct OklabGreyLevels {
+  OklabGreyLevel level[256];
 };
 
-GreyLevels make_grey_levels() {
-  GreyLevels t;
+OklabGreyLevels make_oklab_grey_levels() {
+  OklabGreyLevels t;
   for (int b = 0; b < 256; ++b) {
-    GreyLevel& g = t.level[b];
+    OklabGreyLevel& g = t.level[b];
     g.lab = luma_to_oklab_by_formula(std::bit_cast<float>(kByteLevels.bits[b]));
     oklab_to_polar(g.lab, g.chroma, g.hue);
   }
@@ -207,15 +207,15 @@ GreyLevels make_grey_levels() {
 }
 
 // The level of a byte-level grey, or null.
-[[gnu::always_inline]] inline const GreyLevel* grey_level_of(float grey) {
-  const int b = byte_level_of(grey);
+[[gnu::always_inline]] inline const OklabGreyLevel* oklab_grey_level_of(float grey) {
+  const int b = srgb_byte_level_of(grey);
   if (b < 0) return nullptr;
-  static const GreyLevels levels = make_grey_levels();
+  static const OklabGreyLevels levels = make_oklab_grey_levels();
   return &levels.level[b];
 }
 
 [[gnu::always_inline]] inline Lab luma_to_oklab(float grey) {
-  if (const GreyLevel* g = grey_level_of(grey)) return g->lab;
+  if (const OklabGreyLevel* g = oklab_grey_level_of(grey)) return g->lab;
   return luma_to_oklab_by_formula(grey);
 }
 
@@ -484,7 +484,7 @@ ProcessColor color_to_oklab(const ProcessColor& c) {
 ProcessColor color_to_oklch(const ProcessColor& c) {
   if (c.space == ColorSpace::Oklch) return finite(c);
   if (c.space == ColorSpace::Luma) {
-    if (const GreyLevel* g = grey_level_of(c.c[0]))
+    if (const OklabGreyLevel* g = oklab_grey_level_of(c.c[0]))
       return finite({ColorSpace::Oklch, {clamp01(g->lab.l), g->chroma, g->hue, clamp01(c.c[1])}});
   }
   ProcessColor lab = oklab_unclamped(c);
