@@ -64,17 +64,23 @@ constexpr float kByteLevelDecodes[256] = {
 #include "srgb_byte_decodes.inc"
 };
 
-// A byte level is looked up: most colours' channels are one, and the
-// lookup is a fraction of the power's chain. The nearest level's bits are
-// compared, so values between the levels take the formula; so do -0 and
-// NaN, whose bits as an integer lie above those of 1, as do all floats
-// outside [0, 1].
-[[gnu::always_inline]] inline float srgb_decode(float x) {
+// The byte level b that x is, or -1. The nearest level's bits are
+// compared, so values between the levels are none; nor are -0 and NaN,
+// whose bits as an integer lie above those of 1, as do all floats outside
+// [0, 1].
+[[gnu::always_inline]] inline int srgb_byte_level_of(float x) {
   if (std::bit_cast<std::uint32_t>(x) <= 0x3f800000u) {
     const int b = static_cast<int>(x * 255.0f + 0.5f);
-    if (kByteLevels.bits[b] == std::bit_cast<std::uint32_t>(x)) return kByteLevelDecodes[b];
+    if (kByteLevels.bits[b] == std::bit_cast<std::uint32_t>(x)) return b;
   }
-  return srgb_decode_by_formula(x);
+  return -1;
+}
+
+// A byte level is looked up: most colours' channels are one, and the
+// lookup is a fraction of the power's chain.
+[[gnu::always_inline]] inline float srgb_decode(float x) {
+  const int b = srgb_byte_level_of(x);
+  return b >= 0 ? kByteLevelDecodes[b] : srgb_decode_by_formula(x);
 }
 
 // ---- Oklab ----
@@ -128,7 +134,7 @@ struct Lms {
 
 // A D65 grey straight to LMS; this matrix is not the published XYZ-to-LMS
 // one, and grey levels must keep converting exactly as they always have.
-[[gnu::always_inline]] inline Lab luma_to_oklab(float grey) {
+[[gnu::always_inline]] inline Lab luma_to_oklab_by_formula(float grey) {
   float y = srgb_decode(grey);
   float x = 0.95047f * y, z = 1.08883f * y;
   return lms_to_oklab(0.81902242f * x + 0.36190626f * y - 0.12887378f * z,
@@ -146,19 +152,27 @@ constexpr float kPi = 3.14159265358979f;
   return {c.c[0], chroma * std::cos(h), chroma * std::sin(h)};
 }
 
-// (atan2(−b, −a) + π) · 180/π, in [0, 360]. Two finite non-zero
-// components whose exponents lie within 60 of each other, −a not 1, are
-// the case utils::atan2_f reaches after all its special cases: it is taken
-// here with the same steps, skipping the tests, and everything else takes
-// the whole function.
-[[gnu::always_inline]] inline float oklab_hue_degrees(float a, float b) {
+// Chroma and hue in [0, 360]; a grey (a = b = 0) gets hue 0 because
+// atan2(-0, -0) is -pi. The hue is (atan2(−b, −a) + π) · 180/π. Two
+// finite non-zero components whose exponents lie within 60 of each other,
+// −a not 1, are the case utils::atan2_f reaches after all its special
+// cases: there the hue takes its steps without the tests, and the chroma
+// hypot_f's root in double of finite components, which is never negative
+// or NaN, so it needs no clamp. Everything else takes the whole functions.
+[[gnu::always_inline]] inline void oklab_to_polar(Lab c, float& chroma, float& hue) {
+  const float a = c.a, b = c.b;
   constexpr float kPiLo = -0x1.777a5cp-24f;  // π − float π, as atan2_f corrects by it
   static_assert(kPi == 0x1.921fb6p+1f, "the float pi atan2_f works with");
   const std::uint32_t hx = std::bit_cast<std::uint32_t>(-a), hy = std::bit_cast<std::uint32_t>(-b);
   const std::uint32_t ix = hx & 0x7fffffffu, iy = hy & 0x7fffffffu;
   if (ix - 1u >= 0x7f7fffffu || iy - 1u >= 0x7f7fffffu || hx == 0x3f800000u ||
-      iy - ix + (60u << 23) >= (121u << 23)) [[unlikely]]
-    return (utils::atan2_f(-b, -a) + kPi) * kRadToDeg;
+      iy - ix + (60u << 23) >= (121u << 23)) [[unlikely]] {
+    chroma = std::max(0.0f, utils::hypot_f(a, b));
+    hue = (utils::atan2_f(-b, -a) + kPi) * kRadToDeg;
+    return;
+  }
+  const double da = a, db = b;
+  chroma = static_cast<float>(std::sqrt(da * da + db * db));
   // |(−b) / (−a)|, the same float.
   const float z = utils::libm_detail::atan_f(std::fabs(b) / std::fabs(a));
   float angle;
@@ -166,14 +180,43 @@ constexpr float kPi = 3.14159265358979f;
     angle = (hy >> 31) == 0 ? z : -z;
   else
     angle = (hy >> 31) == 0 ? kPi - (z - kPiLo) : (z - kPiLo) - kPi;
-  return (angle + kPi) * kRadToDeg;
+  hue = (angle + kPi) * kRadToDeg;
 }
 
-// Chroma and hue in [0, 360]; a grey (a = b = 0) gets hue 0 because
-// atan2(-0, -0) is -pi.
-[[gnu::always_inline]] inline void oklab_to_polar(Lab c, float& chroma, float& hue) {
-  chroma = std::max(0.0f, utils::hypot_f(c.a, c.b));
-  hue = oklab_hue_degrees(c.a, c.b);
+// The Oklab and polar values of the 256 byte-level greys, by the formulas
+// above: black, white and the greys of luma(n) are most of the greys
+// converted, and each would otherwise take the whole chain of decode,
+// cube roots and arctangent. Built on first use, so the entries are the
+// formulas' own results.
+struct OklabGreyLevel {
+  Lab lab;
+  float chroma, hue;
+};
+struct OklabGreyLevels {
+  OklabGreyLevel level[256];
+};
+
+OklabGreyLevels make_oklab_grey_levels() {
+  OklabGreyLevels t;
+  for (int b = 0; b < 256; ++b) {
+    OklabGreyLevel& g = t.level[b];
+    g.lab = luma_to_oklab_by_formula(std::bit_cast<float>(kByteLevels.bits[b]));
+    oklab_to_polar(g.lab, g.chroma, g.hue);
+  }
+  return t;
+}
+
+// The level of a byte-level grey, or null.
+[[gnu::always_inline]] inline const OklabGreyLevel* oklab_grey_level_of(float grey) {
+  const int b = srgb_byte_level_of(grey);
+  if (b < 0) return nullptr;
+  static const OklabGreyLevels levels = make_oklab_grey_levels();
+  return &levels.level[b];
+}
+
+[[gnu::always_inline]] inline Lab luma_to_oklab(float grey) {
+  if (const OklabGreyLevel* g = oklab_grey_level_of(grey)) return g->lab;
+  return luma_to_oklab_by_formula(grey);
 }
 
 [[gnu::always_inline]] inline float luminance_of_linear(Rgb3 c) { return 0.2126729f * c.r + 0.7151522f * c.g + 0.072175f * c.b; }
@@ -440,6 +483,10 @@ ProcessColor color_to_oklab(const ProcessColor& c) {
 
 ProcessColor color_to_oklch(const ProcessColor& c) {
   if (c.space == ColorSpace::Oklch) return finite(c);
+  if (c.space == ColorSpace::Luma) {
+    if (const OklabGreyLevel* g = oklab_grey_level_of(c.c[0]))
+      return finite({ColorSpace::Oklch, {clamp01(g->lab.l), g->chroma, g->hue, clamp01(c.c[1])}});
+  }
   ProcessColor lab = oklab_unclamped(c);
   float chroma, hue;
   oklab_to_polar(lab_of(lab), chroma, hue);

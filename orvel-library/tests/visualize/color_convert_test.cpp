@@ -357,10 +357,36 @@ TEST(ColorConvert, ByteLevelsDecodeAsTheFormula) {
   }
 }
 
+// The greys of every byte level convert to Oklab as the neighbouring float
+// does (which no level matches), to within the neighbours' own difference,
+// far below a level's step; and their Oklch is that Oklab's lightness,
+// the C library's hypotenuse and arctangent of a and b, and their alpha: a
+// grey taken from the wrong level, or a polar value from the wrong
+// components, shows.
+TEST(ColorConvert, ByteLevelGreysConvertAsTheirNeighbours) {
+  auto bits = [](float x) { return std::bit_cast<uint32_t>(x); };
+  for (int b = 0; b < 256; ++b) {
+    const float level = static_cast<float>(b) / 255.0f;
+    const float neighbour = std::nextafter(level, b == 255 ? 0.0f : 2.0f);
+    const ProcessColor lab = color_to_oklab(pc(ColorSpace::Luma, level, 0.5f, 0, 0));
+    const ProcessColor near = color_to_oklab(pc(ColorSpace::Luma, neighbour, 0.5f, 0, 0));
+    for (int i = 0; i < 3; ++i) ASSERT_NEAR(lab.c[i], near.c[i], 1e-5) << "level " << b << " component " << i;
+    EXPECT_EQ(lab.c[3], 0.5f) << "level " << b;
+    const ProcessColor lch = color_to_oklch(pc(ColorSpace::Luma, level, 0.5f, 0, 0));
+    const float hue = (std::atan2(-lab.c[2], -lab.c[1]) + 3.14159265358979f) * 57.29578f;
+    EXPECT_EQ(lch.space, ColorSpace::Oklch);
+    EXPECT_EQ(bits(lch.c[0]), bits(lab.c[0])) << "level " << b;
+    EXPECT_EQ(bits(lch.c[1]), bits(std::hypot(lab.c[1], lab.c[2]))) << "level " << b;
+    EXPECT_EQ(bits(lch.c[2]), bits(hue)) << "level " << b;
+    EXPECT_EQ(lch.c[3], 0.5f) << "level " << b;
+  }
+}
+
 // An Oklch hue is (atan2(-b, -a) + pi) in degrees with the C library's
 // arctangent, bit for bit, for components of every kind: zeros of both
 // signs, subnormals, infinities, a = -1, magnitudes 2^60 apart and beyond,
-// and random pairs of nearby and of any magnitudes. A NaN hue reads 0.
+// and random pairs of nearby and of any magnitudes. A NaN hue reads 0. The
+// chroma beside it is the C library's hypotenuse, a NaN one 0.
 TEST(ColorConvert, HueIsTheCLibrarysArctangentInDegrees) {
   auto want = [](float a, float b) {
     const float h = (std::atan2(-b, -a) + 3.14159265358979f) * 57.29578f;
@@ -385,6 +411,9 @@ TEST(ColorConvert, HueIsTheCLibrarysArctangentInDegrees) {
     const ProcessColor got = color_to_oklch(pc(ColorSpace::Oklab, 0.5f, a, b, 1));
     ASSERT_EQ(std::bit_cast<uint32_t>(got.c[2]), std::bit_cast<uint32_t>(want(a, b)))
         << std::hexfloat << "a " << a << " b " << b;
+    const float chroma = std::hypot(a, b);
+    ASSERT_EQ(std::bit_cast<uint32_t>(got.c[1]), std::bit_cast<uint32_t>(std::isnan(chroma) ? 0.0f : chroma))
+        << std::hexfloat << "chroma of a " << a << " b " << b;
   }
 }
 
