@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -354,6 +355,8 @@ class Decoder {
     // A definite map counts its entries down; an indefinite one ends at its
     // break.
     const bool definite = h.info != 31;
+    // The key table's slots this map's keys took.
+    std::array<uint64_t, KeyTable::kSlots / 64> taken{};
     for (uint64_t remaining = h.value; !definite || remaining != 0; --remaining) {
       Header kh{};
       if (!header(kh)) return {};
@@ -361,7 +364,14 @@ class Decoder {
       // Valid until the next key: the value read below may replace it.
       const HashedKey* k = key(kh);
       if (!k) return {};
-      if (map_holds(entries, *k)) {
+      // A key whose slot no earlier key of this map took is new to it,
+      // without a look through the map.
+      const size_t slot = keys_.slot_number(*k);
+      uint64_t& slots_word = taken[slot / 64];
+      const uint64_t slot_bit = uint64_t{1} << (slot % 64);
+      const bool may_repeat = (slots_word & slot_bit) != 0;
+      slots_word |= slot_bit;
+      if (may_repeat && map_holds(entries, *k)) {
         // A repeated key keeps its first place and takes the last value;
         // the place is found before the value's own keys are read.
         Value* place = entries.find_mut(k->key.view());
