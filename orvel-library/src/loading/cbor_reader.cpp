@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -40,7 +41,7 @@ struct Header {
 };
 
 // What a key position found instead of a short definite text.
-const char* item_kind(const Header& h) {
+const char* item_kind(Header h) {
   switch (h.major) {
     case kUnsigned:
     case kNegative:
@@ -121,40 +122,42 @@ class Decoder {
       h.value = *p_++;
       return true;
     }
-    return long_header(h);
+    const Argument argument = long_header(h.info);
+    h.value = argument.value;
+    return argument.ok;
   }
 
-  [[gnu::noinline]] bool long_header(Header& h) {
+  // A longer argument, or none for a failure. The header stays in
+  // registers: a header whose address went out of line would be kept in
+  // memory, and stored and loaded again, at every item.
+  struct Argument {
+    uint64_t value;
+    bool ok;
+  };
+  [[gnu::noinline]] Argument long_header(uint8_t info) {
     const uint8_t* at;
-    if (h.info == 31) {
-      h.value = kIndefinite;
-      return true;
-    }
-    if (h.info > 27) return fail(kSyntax);
-    size_t n = size_t{1} << (h.info - 24);
-    if (!take(n, at)) return false;
+    if (info == 31) return {kIndefinite, true};
+    if (info > 27) return {0, fail(kSyntax)};
+    size_t n = size_t{1} << (info - 24);
+    if (!take(n, at)) return {0, false};
     // The big-endian argument in one load and a byte swap, not a byte at a
     // time: floats and longer texts, common in data, have one each.
     switch (n) {
       case 1:
-        h.value = at[0];
-        break;
+        return {at[0], true};
       case 2:
-        h.value = (uint64_t{at[0]} << 8) | at[1];
-        break;
+        return {(uint64_t{at[0]} << 8) | at[1], true};
       case 4: {
         uint32_t w;
         std::memcpy(&w, at, 4);
-        h.value = big_endian(w);
-        break;
+        return {big_endian(w), true};
       }
       default: {
         uint64_t w;
         std::memcpy(&w, at, 8);
-        h.value = big_endian(w);
+        return {big_endian(w), true};
       }
     }
-    return true;
   }
 
   bool enter() {
@@ -171,13 +174,13 @@ class Decoder {
     if (!header(h)) return {};
     return member_after(h);
   }
-  Value member_after(const Header& h) {
+  Value member_after(Header h) {
     if (h.major == kMap) return map(h);
     if (h.major == kArray) return array(h);
     return item_after(h);
   }
 
-  Value item_after(const Header& h) {
+  Value item_after(Header h) {
     switch (h.major) {
       case kUnsigned:
         if (h.info == 31) return fail_value(kSyntax);
@@ -254,7 +257,7 @@ class Decoder {
 
   // A definite string is read in place; the chunks of an indefinite one are
   // joined in the scratch buffer (valid until the next string).
-  bool string_view_of(const Header& h, std::string_view& out) {
+  bool string_view_of(Header h, std::string_view& out) {
     if (h.info != 31) return definite_view(h.major, h.value, out);
     scratch_.clear();
     if (!string_bytes(h, scratch_)) return false;
@@ -262,7 +265,7 @@ class Decoder {
     return true;
   }
 
-  bool string_bytes(const Header& h, std::string& out) {
+  bool string_bytes(Header h, std::string& out) {
     if (h.info != 31) return definite_chunk(h.major, h.value, out);
     while (true) {
       Header chunk{};
@@ -277,12 +280,12 @@ class Decoder {
   // Room for the items a definite header declares, held to what the bytes
   // left could encode (`min_bytes` each) and to a fixed cap: a header that
   // lies reserves little, and a longer container grows as its items arrive.
-  size_t declared_room(const Header& h, size_t min_bytes) const {
+  size_t declared_room(Header h, size_t min_bytes) const {
     if (h.info == 31) return 4;
     return static_cast<size_t>(std::min<uint64_t>({h.value, left() / min_bytes, kMaxRoom}));
   }
 
-  Value array(const Header& h) {
+  Value array(Header h) {
     if (!enter()) return {};
     EcoVec<Value> items = runs_.items(declared_room(h, 1));
     // Counted down, or ended by a break, as a map's entries are.
@@ -300,7 +303,24 @@ class Decoder {
 
   // The key with its hash in the key table (valid until the next key), or
   // null on failure. Its bytes are checked as UTF-8 only the first time.
-  const HashedKey* key(Header& h) {
+  //
+  // A key met before, away from the data's end, is found inline; the rest
+  // (tags, refusals, first meetings, the data's last bytes) out of line, so
+  // that the common path keeps the key's words and text in registers.
+  const HashedKey* key(Header h) {
+    if (h.major == kTextString && h.info != 31 && left() >= 16 && h.value <= left()) {
+      // A key longer than any kept is never found: the limit is checked on
+      // the way out of line.
+      const char* at = reinterpret_cast<const char*>(p_);
+      const size_t n = static_cast<size_t>(h.value);
+      if (const HashedKey* known = keys_.known(KeyTable::words_in_place(at, n), {at, n})) {
+        p_ += n;
+        return known;
+      }
+    }
+    return key_out_of_line(h);
+  }
+  [[gnu::noinline]] const HashedKey* key_out_of_line(Header h) {
     while (h.major == kTag)
       if (!header(h)) return nullptr;
     if (h.major != kTextString || h.info == 31 || h.value > kMaxKeyBytes) {
@@ -328,13 +348,15 @@ class Decoder {
     return &keys_.get(text);
   }
 
-  Value map(const Header& h) {
+  Value map(Header h) {
     if (!enter()) return {};
     Rc<DictRecord> record = runs_.record(declared_room(h, 2));
     OrderedMap<Value>& entries = record->map;
     // A definite map counts its entries down; an indefinite one ends at its
     // break.
     const bool definite = h.info != 31;
+    // The key table's slots this map's keys took.
+    std::array<uint64_t, KeyTable::kSlots / 64> taken{};
     for (uint64_t remaining = h.value; !definite || remaining != 0; --remaining) {
       Header kh{};
       if (!header(kh)) return {};
@@ -342,7 +364,14 @@ class Decoder {
       // Valid until the next key: the value read below may replace it.
       const HashedKey* k = key(kh);
       if (!k) return {};
-      if (map_holds(entries, *k)) {
+      // A key whose slot no earlier key of this map took is new to it,
+      // without a look through the map.
+      const size_t slot = keys_.slot_number(*k);
+      uint64_t& slots_word = taken[slot / 64];
+      const uint64_t slot_bit = uint64_t{1} << (slot % 64);
+      const bool may_repeat = (slots_word & slot_bit) != 0;
+      slots_word |= slot_bit;
+      if (may_repeat && map_holds(entries, *k)) {
         // A repeated key keeps its first place and takes the last value;
         // the place is found before the value's own keys are read.
         Value* place = entries.find_mut(k->key.view());
@@ -361,7 +390,7 @@ class Decoder {
     return ValueVisitor::record(std::move(record));
   }
 
-  Value tagged(const Header& h) {
+  Value tagged(Header h) {
     if (h.info == 31) return fail_value(kSyntax);
     if (h.value == 2 || h.value == 3) {
       const uint8_t* mark = p_;
@@ -384,7 +413,7 @@ class Decoder {
     return fail_value(ValueVisitor::enum_error().str());
   }
 
-  Value simple(const Header& h) {
+  Value simple(Header h) {
     switch (h.info) {
       case 20:
       case 21:

@@ -81,8 +81,17 @@ class KeyTable {
     return holds(slot, w, text) ? &*slot.key : nullptr;
   }
 
+  // The slot, below `kSlots`, that holds a key this table gave out. A text
+  // always takes the same slot, so keys in different slots differ.
+  static constexpr size_t kSlots = size_t{1} << 7;
+  size_t slot_number(const HashedKey& key) const {
+    return (reinterpret_cast<uintptr_t>(&key) - reinterpret_cast<uintptr_t>(slots_.data())) /
+           sizeof(Slot);
+  }
+
  private:
   static constexpr int kSlotBits = 7;
+  static_assert(kSlots == size_t{1} << kSlotBits);
   // No key's length: an empty slot matches nothing.
   static constexpr size_t kNoKey = SIZE_MAX;
 

@@ -98,6 +98,16 @@ TEST(CborReader, ItemsAndFailures) {
       {{0x82, 0xA1, 0x62, 0xC3, 0xA9, 0x01, 0xA1, 0x62, 0xC3, 0xA9, 0x02}, "((é: 1), (é: 2))"},
       {{0x82, 0xA1, 0x61, 'k', 0x01, 0xA1, 0x62, 'k', 0xFF, 0x02}, "error: syntax error"},
       {{0xA1, 0x65, 'k'}, "error: IO error: failed to fill whole buffer"},
+      // The bytes of a key met before, in the middle of the data, under a
+      // tag, as an indefinite text, as bytes, and with a length past the end.
+      {concat({{0x82, 0xA1, 0x61, 'k', 0x01, 0xA1, 0xC1, 0x61, 'k', 0x02}, Bytes(16, 0)}),
+       "((k: 1), (k: 2))"},
+      {concat({{0x82, 0xA1, 0x61, 'k', 0x01, 0xA1, 0x7F, 0x61, 'k', 0xFF, 0x02}, Bytes(16, 0)}),
+       "error: invalid type: string, expected str"},
+      {concat({{0x82, 0xA1, 0x61, 'k', 0x01, 0xA1, 0x41, 'k', 0x02}, Bytes(16, 0)}),
+       "error: invalid type: byte array, expected str"},
+      {concat({{0x82, 0xA1, 0x61, 'k', 0x01, 0xA1, 0x79, 0x0F, 0xFF, 'k'}, Bytes(16, 0)}),
+       "error: IO error: failed to fill whole buffer"},
       {{0x1C}, "error: syntax error"},
       {{0x5F, 0x61, 'a', 0xFF}, "error: syntax error"},
       {{0xF0}, "error: expected known simple value"},
