@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -178,7 +179,8 @@ struct HighlightInput {
 // A table that one highlighting run fills and asks once or twice per piece:
 // open addressing with linear probing over a power-of-two array at most 7/8
 // full, so a lookup reads one or two cache lines where a node-based map
-// chases a bucket and its nodes. Nothing is erased; growing moves entries.
+// chases a bucket and its nodes. A slot is found by the hash's high bits,
+// which a product mixes best. Nothing is erased; growing moves entries.
 template <class Entry>
 class RunTable {
  public:
@@ -193,7 +195,7 @@ class RunTable {
   template <class Same>
   Entry* find(uint64_t hash, Same same) {
     if (slots_.empty()) return nullptr;
-    for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
+    for (size_t i = hash >> shift_;; i = (i + 1) & mask_) {
       Slot& s = slots_[i];
       if (!s.used) return nullptr;
       if (s.hash == hash && same(s.entry)) return &s.entry;
@@ -203,7 +205,7 @@ class RunTable {
   // Adds an entry for `hash` that find() did not find.
   Entry& add(uint64_t hash, Entry entry) {
     if (size_ >= grow_at_) grow();
-    size_t i = hash & mask_;
+    size_t i = hash >> shift_;
     while (slots_[i].used) i = (i + 1) & mask_;
     Slot& s = slots_[i];
     s.entry = std::move(entry);
@@ -230,10 +232,11 @@ class RunTable {
     std::vector<Slot> old = std::move(slots_);
     slots_ = std::vector<Slot>(old.empty() ? 64 : old.size() * 2);
     mask_ = slots_.size() - 1;
+    shift_ = 64 - static_cast<unsigned>(std::countr_zero(slots_.size()));
     grow_at_ = slots_.size() / 8 * 7;
     for (Slot& s : old) {
       if (!s.used) continue;
-      size_t i = s.hash & mask_;
+      size_t i = s.hash >> shift_;
       while (slots_[i].used) i = (i + 1) & mask_;
       slots_[i] = std::move(s);
     }
@@ -243,6 +246,7 @@ class RunTable {
   size_t size_ = 0;
   // Kept beside the slots: the slot count is a division by the slot's size.
   size_t mask_ = 0, grow_at_ = 0;
+  unsigned shift_ = 64;
 };
 
 // The room of one value, which holds one as long as it is not moved out:
@@ -250,6 +254,8 @@ class RunTable {
 // line's pieces pass into their sequence by copy, and neither the list they
 // came from nor the pieces left behind in it are destroyed one by one.
 struct alignas(Value) RawPieceRoom {
+  // Left unset: a room is always written whole before it is read.
+  RawPieceRoom() noexcept {}
   unsigned char bytes[sizeof(Value)];
 };
 static_assert(std::is_trivially_copyable_v<RawPieceRoom>);
@@ -310,11 +316,10 @@ class PieceStyler {
     // hash nor the comparison reads the text again.
     bool short_text = text.size() <= 8;
     uint64_t word = short_text ? short_word(text) : utils::quick_hash(text);
-    // The second product spreads every input bit over the low bits the
-    // table indexes by (a short word alone would leave them nearly fixed).
-    using utils::quick_hash_detail::mix;
-    uint64_t hash = mix(mix(word ^ kSeeds[0], (offset << 8 | text.size()) ^ look ^ kSeeds[1]) ^ span,
-                        kSeeds[2]);
+    // Two plain products suffice: the table indexes by the high bits, on
+    // which every input bit of the second product's factor bears.
+    uint64_t hash =
+        ((word * kSeeds[0] + (offset << 8 | text.size())) ^ look ^ span) * kSeeds[1];
     PieceEntry* found = pieces_.find(hash, [&](const PieceEntry& e) {
       return e.word == word && e.look == look && e.offset == offset && e.span == span &&
              e.text.size() == text.size() && (short_text || e.text == text);
@@ -371,8 +376,7 @@ class PieceStyler {
     int64_t handed = 0;   // copies handed out
   };
 
-  static constexpr uint64_t kSeeds[] = {0xa0761d6478bd642fu, 0xe7037ed1a0b428dbu,
-                                        0x9E3779B97F4A7C15u};
+  static constexpr uint64_t kSeeds[] = {0xa0761d6478bd642fu, 0x9E3779B97F4A7C15u};
 
   // A text of up to eight bytes as one word that, with the text's length,
   // tells it from every other: two loads that overlap cover all its bytes.

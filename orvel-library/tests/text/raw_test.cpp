@@ -462,6 +462,30 @@ TEST_F(RawFixture, APieceSharedByManyLinesHoldsOneCountPerLine) {
   }
 }
 
+// A line repeated after any number of other lines is made of the very
+// pieces of its first occurrence, however far the pieces made in between
+// have grown the run's table.
+TEST_F(RawFixture, ARepeatedLineSharesThePiecesOfItsFirstOccurrence) {
+  auto pieces_of = [](const Value& line) {
+    const Value& body = static_cast<const RawLine&>(*line.as_content().header).body.v;
+    std::vector<const ContentHeader*> out;
+    for (const Value& piece : static_cast<const SequenceElem&>(*body.as_content().header).children.items)
+      out.push_back(piece.as_content().header);
+    return out;
+  };
+  for (int between : {0, 1, 30, 400}) {
+    // Both occurrences follow a line, as every filler line does.
+    std::string text = "x\n#let total(xs) = xs.len() // sum\n";
+    for (int i = 0; i < between; ++i) text += "#f(y" + std::to_string(i) + ", \"s" + std::to_string(i) + "\")\n";
+    text += "#let total(xs) = xs.len() // sum\n";
+    Value raw = make({{nullptr, str(text.c_str())}, {"lang", str("orv")}});
+    EcoVec<Value> lines = highlight_raw_cached(raw, StyleChain(), nullptr);
+    ASSERT_EQ(lines.size(), static_cast<size_t>(between) + 4);
+    EXPECT_EQ(pieces_of(lines[1]), pieces_of(lines[static_cast<size_t>(between) + 2]))
+        << between << " lines between";
+  }
+}
+
 TEST(RawPiece, ColourOnlyWhereItDiffersAndWrappersInTheirOrder) {
   RawRgba black{0, 0, 0, 255};
   RawPieceStyle plain;
