@@ -606,8 +606,12 @@ class EngineWalk {
     if (pieces_.size() > 1) {
       // The sequence is made in its heap slot, as the line is.
       utils::RcPtr<SequenceElem> seq(new SequenceElem);
-      seq->children.items.append_made(pieces_.size(),
-                                      [&](size_t i) { return take_raw_piece(pieces_[i]); });
+      // Empty values first, which own nothing, then the pieces' bits over
+      // them in one copy: the list is told once that its items own.
+      EcoVec<Value>& items = seq->children.items;
+      items.append_made(pieces_.size(), [](size_t) { return Value(); });
+      std::memcpy(static_cast<void*>(items.make_mut().data()), pieces_.begin(),
+                  pieces_.size() * sizeof(Value));
       body = Value::content(Rc<ContentHeader>(std::move(seq)), &element_record<SequenceElem>(),
                             kDetachedSpan);
     } else {
