@@ -277,7 +277,7 @@ class RawPieceRooms {
   void clear() { size_ = 0; }
 
  private:
-  [[gnu::noinline]] void grow() { rooms_.resize(std::max<size_t>(16, rooms_.size() * 2)); }
+  [[gnu::noinline, gnu::cold]] void grow() { rooms_.resize(std::max<size_t>(16, rooms_.size() * 2)); }
   std::vector<RawPieceRoom> rooms_;
   size_t size_ = 0;
 };
@@ -401,14 +401,14 @@ class PieceStyler {
   }
   // As many counts as were handed out so far: a piece seen once takes few,
   // one seen everywhere few steps.
-  [[gnu::noinline]] static void prepay(PieceEntry& e) {
+  [[gnu::noinline, gnu::cold]] static void prepay(PieceEntry& e) {
     e.prepaid = std::clamp<int64_t>(e.handed, 4, int64_t{1} << 20);
     e.content.content_header().retain_many(e.prepaid);
   }
 
   // A piece not in the table: made and added, or made on the general road.
   template <class List>
-  [[gnu::noinline]] void append_new(List& out, std::string_view text, const Look& l,
+  [[gnu::noinline, gnu::cold]] void append_new(List& out, std::string_view text, const Look& l,
                                     SpanBits span, uint64_t offset) {
     if (l.general || offset >= kOffsetLimit) {
       new (new_slot(out)) Value(style_raw_piece(text, in_.foreground, l.style, span, offset,
