@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -178,7 +179,8 @@ struct HighlightInput {
 // A table that one highlighting run fills and asks once or twice per piece:
 // open addressing with linear probing over a power-of-two array at most 7/8
 // full, so a lookup reads one or two cache lines where a node-based map
-// chases a bucket and its nodes. Nothing is erased; growing moves entries.
+// chases a bucket and its nodes. A slot is found by the hash's high bits,
+// which a product mixes best. Nothing is erased; growing moves entries.
 template <class Entry>
 class RunTable {
  public:
@@ -193,7 +195,7 @@ class RunTable {
   template <class Same>
   Entry* find(uint64_t hash, Same same) {
     if (slots_.empty()) return nullptr;
-    for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
+    for (size_t i = hash >> shift_;; i = (i + 1) & mask_) {
       Slot& s = slots_[i];
       if (!s.used) return nullptr;
       if (s.hash == hash && same(s.entry)) return &s.entry;
@@ -203,7 +205,7 @@ class RunTable {
   // Adds an entry for `hash` that find() did not find.
   Entry& add(uint64_t hash, Entry entry) {
     if (size_ >= grow_at_) grow();
-    size_t i = hash & mask_;
+    size_t i = hash >> shift_;
     while (slots_[i].used) i = (i + 1) & mask_;
     Slot& s = slots_[i];
     s.entry = std::move(entry);
@@ -230,10 +232,11 @@ class RunTable {
     std::vector<Slot> old = std::move(slots_);
     slots_ = std::vector<Slot>(old.empty() ? 64 : old.size() * 2);
     mask_ = slots_.size() - 1;
+    shift_ = 64 - static_cast<unsigned>(std::countr_zero(slots_.size()));
     grow_at_ = slots_.size() / 8 * 7;
     for (Slot& s : old) {
       if (!s.used) continue;
-      size_t i = s.hash & mask_;
+      size_t i = s.hash >> shift_;
       while (slots_[i].used) i = (i + 1) & mask_;
       slots_[i] = std::move(s);
     }
@@ -243,6 +246,7 @@ class RunTable {
   size_t size_ = 0;
   // Kept beside the slots: the slot count is a division by the slot's size.
   size_t mask_ = 0, grow_at_ = 0;
+  unsigned shift_ = 64;
 };
 
 // The room of one value, which holds one as long as it is not moved out:
@@ -250,9 +254,33 @@ class RunTable {
 // line's pieces pass into their sequence by copy, and neither the list they
 // came from nor the pieces left behind in it are destroyed one by one.
 struct alignas(Value) RawPieceRoom {
+  // Left unset: a room is always written whole before it is read.
+  RawPieceRoom() noexcept {}
   unsigned char bytes[sizeof(Value)];
 };
 static_assert(std::is_trivially_copyable_v<RawPieceRoom>);
+
+// The rooms of one line's pieces, kept from line to line: once the longest
+// line so far has been seen, a new room is one index step and no call.
+class RawPieceRooms {
+ public:
+  void* next() {
+    if (size_ == rooms_.size()) [[unlikely]]
+      grow();
+    return &rooms_[size_++];
+  }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  RawPieceRoom& operator[](size_t i) { return rooms_[i]; }
+  RawPieceRoom* begin() { return rooms_.data(); }
+  RawPieceRoom* end() { return rooms_.data() + size_; }
+  void clear() { size_ = 0; }
+
+ private:
+  [[gnu::noinline, gnu::cold]] void grow() { rooms_.resize(std::max<size_t>(16, rooms_.size() * 2)); }
+  std::vector<RawPieceRoom> rooms_;
+  size_t size_ = 0;
+};
 
 // The value a room holds, moved out of it.
 Value take_raw_piece(RawPieceRoom& room) {
@@ -297,61 +325,26 @@ class PieceStyler {
     return look;
   }
 
-  // The piece, valid until the next call. Inlined into its callers, which
-  // ask it of every leaf: the call would cost about as much as the probe.
-  [[gnu::always_inline]] const Value& piece(std::string_view text, const Look& l, SpanBits span,
-                                            uint64_t offset) {
-    const RawPieceStyle& style = l.style;
-    bool fill = l.fill;
-    // An offset too large for the list key is left to the general road too.
-    if (l.general || offset >= kOffsetLimit) return general_piece(text, style, span, offset);
-    uint64_t look = l.key;
-    // Most tokens are short: their word is their identity, so neither the
-    // hash nor the comparison reads the text again.
-    bool short_text = text.size() <= 8;
-    uint64_t word = short_text ? short_word(text) : utils::quick_hash(text);
-    // The second product spreads every input bit over the low bits the
-    // table indexes by (a short word alone would leave them nearly fixed).
-    using utils::quick_hash_detail::mix;
-    uint64_t hash = mix(mix(word ^ kSeeds[0], (offset << 8 | text.size()) ^ look ^ kSeeds[1]) ^ span,
-                        kSeeds[2]);
-    PieceEntry* found = pieces_.find(hash, [&](const PieceEntry& e) {
-      return e.word == word && e.look == look && e.offset == offset && e.span == span &&
-             e.text.size() == text.size() && (short_text || e.text == text);
-    });
-    last_ = found ? found : &new_entry(hash, text, style, word, look, span, offset, fill);
-    return last_->content;
-  }
-
   // Appends a copy of the piece to `out`. A piece from the table is handed
   // out from counts taken ahead in one step, so a copy costs no locked
   // count step of its own; every copy handed out is counted all the same.
+  // Inlined into its callers, which ask it of every leaf; only a found
+  // piece stays on this road, so it keeps no frame of its own.
   template <class List>
   [[gnu::always_inline]] void append(List& out, std::string_view text, const Look& l,
                                      SpanBits span, uint64_t offset) {
-    const Value& made = piece(text, l, span, offset);
-    if (&made == &general_) {
-      new (new_slot(out)) Value(made);
-      return;
-    }
-    PieceEntry& e = *last_;
-    if (e.prepaid == 0) {
-      // As many as were handed out so far: a piece seen once takes few
-      // counts, one seen everywhere few steps.
-      e.prepaid = std::clamp<int64_t>(e.handed, 4, int64_t{1} << 20);
-      e.content.content_header().retain_many(e.prepaid);
-    }
-    --e.prepaid;
-    ++e.handed;
-    // The copy's count was taken above.
-    std::memcpy(new_slot(out), made.raw(), sizeof(Value));
+    // An offset too large for the list key is left to the general road too.
+    PieceEntry* e = l.general || offset >= kOffsetLimit ? nullptr : find(text, l, span, offset);
+    if (!e) [[unlikely]]
+      return append_new(out, text, l, span, offset);
+    hand_out(out, *e);
   }
 
   // Room for one more value at the end of `out`: an empty value of a value
   // list (it holds nothing to release, so a value may be made over it), or
   // the room itself in a list of rooms.
   static void* new_slot(EcoVec<Value>& out) { return &out.emplace_back(); }
-  static void* new_slot(std::vector<RawPieceRoom>& out) { return &out.emplace_back(); }
+  static void* new_slot(RawPieceRooms& out) { return out.next(); }
 
  private:
   static constexpr uint64_t kOffsetLimit = uint64_t{1} << 30;
@@ -371,8 +364,61 @@ class PieceStyler {
     int64_t handed = 0;   // copies handed out
   };
 
-  static constexpr uint64_t kSeeds[] = {0xa0761d6478bd642fu, 0xe7037ed1a0b428dbu,
-                                        0x9E3779B97F4A7C15u};
+  static constexpr uint64_t kSeeds[] = {0xa0761d6478bd642fu, 0x9E3779B97F4A7C15u};
+
+  // Most tokens are short: their word is their identity, so neither the
+  // hash nor the comparison reads the text again.
+  static uint64_t text_word(std::string_view text) {
+    return text.size() <= 8 ? short_word(text) : utils::quick_hash(text);
+  }
+  // Two plain products suffice: the table indexes by the high bits, on
+  // which every input bit of the second product's factor bears.
+  static uint64_t piece_hash(uint64_t word, size_t size, uint64_t look, SpanBits span,
+                             uint64_t offset) {
+    return ((word * kSeeds[0] + (offset << 8 | size)) ^ look ^ span) * kSeeds[1];
+  }
+
+  [[gnu::always_inline]] PieceEntry* find(std::string_view text, const Look& l, SpanBits span,
+                                          uint64_t offset) {
+    const uint64_t word = text_word(text), look = l.key;
+    const bool short_text = text.size() <= 8;
+    return pieces_.find(piece_hash(word, text.size(), look, span, offset),
+                        [&](const PieceEntry& e) {
+                          return e.word == word && e.look == look && e.offset == offset &&
+                                 e.span == span && e.text.size() == text.size() &&
+                                 (short_text || e.text == text);
+                        });
+  }
+
+  template <class List>
+  [[gnu::always_inline]] static void hand_out(List& out, PieceEntry& e) {
+    if (e.prepaid == 0) [[unlikely]]
+      prepay(e);
+    --e.prepaid;
+    ++e.handed;
+    // The copy's count was taken above.
+    std::memcpy(new_slot(out), e.content.raw(), sizeof(Value));
+  }
+  // As many counts as were handed out so far: a piece seen once takes few,
+  // one seen everywhere few steps.
+  [[gnu::noinline, gnu::cold]] static void prepay(PieceEntry& e) {
+    e.prepaid = std::clamp<int64_t>(e.handed, 4, int64_t{1} << 20);
+    e.content.content_header().retain_many(e.prepaid);
+  }
+
+  // A piece not in the table: made and added, or made on the general road.
+  template <class List>
+  [[gnu::noinline, gnu::cold]] void append_new(List& out, std::string_view text, const Look& l,
+                                    SpanBits span, uint64_t offset) {
+    if (l.general || offset >= kOffsetLimit) {
+      new (new_slot(out)) Value(style_raw_piece(text, in_.foreground, l.style, span, offset,
+                                                in_.target, in_.html_span_color));
+      return;
+    }
+    const uint64_t word = text_word(text);
+    hand_out(out, new_entry(piece_hash(word, text.size(), l.key, span, offset), text, l.style,
+                            word, l.key, span, offset, l.fill));
+  }
 
   // A text of up to eight bytes as one word that, with the text's length,
   // tells it from every other: two loads that overlap cover all its bytes.
@@ -403,14 +449,6 @@ class PieceStyler {
     return offset << 33 | colour;
   }
 
-  // Kept out of line, as the look of a new stack is: the lookup above runs
-  // once per piece and most pieces are found.
-  [[gnu::noinline]] const Value& general_piece(std::string_view text, const RawPieceStyle& style,
-                                               SpanBits span, uint64_t offset) {
-    general_ = style_raw_piece(text, in_.foreground, style, span, offset, in_.target,
-                               in_.html_span_color);
-    return general_;
-  }
   // The lookup above stays small enough to inline into the walk: making and
   // adding an entry, and growing the table, are kept out of it.
   [[gnu::noinline]] PieceEntry& new_entry(uint64_t hash, std::string_view text,
@@ -464,8 +502,6 @@ class PieceStyler {
   std::unordered_map<uint64_t, Styles> lists_;  // asked only when a piece is new
   RunTable<TextEntry> texts_;
   RunTable<PieceEntry> pieces_;
-  Value general_;  // the last piece made on the general road
-  PieceEntry* last_ = nullptr;  // the entry of the last piece from the table
 };
 
 // The walk over the engine's syntax tree: pieces collect per line, and a
@@ -570,8 +606,12 @@ class EngineWalk {
     if (pieces_.size() > 1) {
       // The sequence is made in its heap slot, as the line is.
       utils::RcPtr<SequenceElem> seq(new SequenceElem);
-      seq->children.items.append_made(pieces_.size(),
-                                      [&](size_t i) { return take_raw_piece(pieces_[i]); });
+      // Empty values first, which own nothing, then the pieces' bits over
+      // them in one copy: the list is told once that its items own.
+      EcoVec<Value>& items = seq->children.items;
+      items.append_made(pieces_.size(), [](size_t) { return Value(); });
+      std::memcpy(static_cast<void*>(items.make_mut().data()), pieces_.begin(),
+                  pieces_.size() * sizeof(Value));
       body = Value::content(Rc<ContentHeader>(std::move(seq)), &element_record<SequenceElem>(),
                             kDetachedSpan);
     } else {
@@ -597,7 +637,7 @@ class EngineWalk {
   uint32_t stack_ = 0;
   size_t line_ = 0, line_start_ = 0;
   SpanBits line_span_ = 0;     // line_span() of the current line, asked per piece
-  std::vector<RawPieceRoom> pieces_;  // of the current line; kept from line to line
+  RawPieceRooms pieces_;  // of the current line
   EcoVec<Value> out_;
 };
 

@@ -3,6 +3,7 @@
 // lines the highlighter makes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -460,6 +461,73 @@ TEST_F(RawFixture, APieceSharedByManyLinesHoldsOneCountPerLine) {
     });
     EXPECT_EQ(counts, holders) << repeats << " repeats";
   }
+}
+
+// A line repeated after any number of other lines is made of the very
+// pieces of its first occurrence, however far the pieces made in between
+// have grown the run's table.
+TEST_F(RawFixture, ARepeatedLineSharesThePiecesOfItsFirstOccurrence) {
+  auto pieces_of = [](const Value& line) {
+    const Value& body = static_cast<const RawLine&>(*line.as_content().header).body.v;
+    std::vector<const ContentHeader*> out;
+    for (const Value& piece : static_cast<const SequenceElem&>(*body.as_content().header).children.items)
+      out.push_back(piece.as_content().header);
+    return out;
+  };
+  for (int between : {0, 1, 30, 400}) {
+    // Both occurrences follow a line, as every filler line does.
+    std::string text = "x\n#let total(xs) = xs.len() // sum\n";
+    for (int i = 0; i < between; ++i) text += "#f(y" + std::to_string(i) + ", \"s" + std::to_string(i) + "\")\n";
+    text += "#let total(xs) = xs.len() // sum\n";
+    Value raw = make({{nullptr, str(text.c_str())}, {"lang", str("orv")}});
+    EcoVec<Value> lines = highlight_raw_cached(raw, StyleChain(), nullptr);
+    ASSERT_EQ(lines.size(), static_cast<size_t>(between) + 4);
+    EXPECT_EQ(pieces_of(lines[1]), pieces_of(lines[static_cast<size_t>(between) + 2]))
+        << between << " lines between";
+  }
+}
+
+// Under the HTML target each coloured piece of every line, a repeated one
+// included, is handed to the colour routine, exactly where the paged target
+// fills it; the other pieces stay as they are.
+TEST_F(RawFixture, UnderTheHtmlTargetEveryColouredPieceGoesThroughTheColourRoutine) {
+  static int calls = 0;
+  Routines routines;
+  routines.html_span_color = [](Value, const Color&) {
+    ++calls;
+    return text_element_content(Str("<coloured>"));
+  };
+  Args args(kDetachedSpan, {});
+  args.push_named(Str("target"), str("html"), kDetachedSpan);
+  Styles html = *element_record<TargetElem>().set(loader.engine, args);
+  // The code line twice, each between two others.
+  Value raw = make({{nullptr, str("x\n#let x = \"a\" // c\n#let x = \"a\" // c\n")}, {"lang", str("orv")}});
+  // Per line, per piece: whether the paged piece is filled, whether the
+  // HTML piece is the routine's.
+  auto marks = [](const EcoVec<Value>& lines, const char* mark) {
+    std::vector<std::string> out;
+    for (const Value& line : lines) {
+      const Value& body = static_cast<const RawLine&>(*line.as_content().header).body.v;
+      std::string row;
+      auto add = [&](const Value& piece) { row += debug_string(piece).find(mark) != std::string::npos ? 'c' : '-'; };
+      if (body.as_content().elem != &element_record<SequenceElem>()) {
+        add(body);
+      } else {
+        for (const Value& piece : static_cast<const SequenceElem&>(*body.as_content().header).children.items)
+          add(piece);
+      }
+      out.push_back(row);
+    }
+    return out;
+  };
+  std::vector<std::string> paged = marks(highlight_raw_cached(raw, StyleChain(), &routines), "fill");
+  ASSERT_EQ(calls, 0);
+  std::vector<std::string> in_html = marks(highlight_raw_cached(raw, StyleChain(html), &routines), "<coloured>");
+  ASSERT_EQ(paged.size(), 4u);
+  EXPECT_EQ(in_html, paged);
+  EXPECT_EQ(paged[1], paged[2]);
+  EXPECT_NE(paged[1].find('c'), std::string::npos);
+  EXPECT_EQ(calls, static_cast<int>(2 * std::count(paged[1].begin(), paged[1].end(), 'c')));
 }
 
 TEST(RawPiece, ColourOnlyWhereItDiffersAndWrappersInTheirOrder) {
