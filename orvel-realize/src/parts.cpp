@@ -19,6 +19,7 @@
 #include "orvel-library/introspection/nesting_route.h"
 #include "orvel-library/layout/locator_log.h"
 #include "orvel-library/layout/pagebreak.h"
+#include "orvel-library/model/par.h"
 #include "orvel-utils/hash128_map.h"
 #include "orvel-utils/memo.h"
 #include "orvel-utils/parallel.h"
@@ -308,6 +309,15 @@ SourceResult<bool> realize_in_parts(RealizeState& state, const Value& sequence,
   for (size_t k = 0; k < items.size(); ++k)
     if (is<library::PagebreakElem>(items[k])) ends.push_back(k + 1);
   if (ends.size() < 2) return false;
+  // What follows the last page break, up to its last paragraph break, is a
+  // part too, or every edit would realize all of it again. A paragraph
+  // break ends the paragraph, so only a list goes on past it (and then the
+  // part is given up like any other); what follows it is realized directly.
+  for (size_t k = items.size(); k > ends.back(); --k) {
+    if (!is<library::ParbreakElem>(items[k - 1])) continue;
+    if (k - ends.back() >= kPartsFromChildren) ends.push_back(k);
+    break;
+  }
   // Hashing the children is most of looking a part up, and it needs no
   // state: every part's is made on the pool first.
   const std::vector<utils::Hash128> children = utils::parallel_map(ends.size(), [&](size_t k) {
