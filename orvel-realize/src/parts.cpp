@@ -71,6 +71,32 @@ utils::Hash128 part_children_hash(const library::EcoVec<Value>& items, size_t fr
   return h.finish();
 }
 
+using PartsChildrenHashes = std::shared_ptr<const std::vector<utils::Hash128>>;
+
+// Hashing the children is most of looking a part up, and it needs no
+// state: every part's is made on the pool. A compile realizes the same
+// document once per layout, so the hashes are kept under the sequence's
+// own hash when its data's is known already (the document's key made
+// it): finishing that key is then one block's work.
+PartsChildrenHashes parts_children_hashes(const Value& sequence, const std::vector<size_t>& ends) {
+  const library::EcoVec<Value>& items = sequence_items(sequence);
+  auto make = [&] {
+    return std::make_shared<const std::vector<utils::Hash128>>(utils::parallel_map(
+        ends.size(), [&](size_t k) { return part_children_hash(items, k == 0 ? 0 : ends[k - 1], ends[k]); }));
+  };
+  if (!sequence.as_content().header->hash.get()) return make();
+  static utils::MemoCache<PartsChildrenHashes> cache("part_children_hashes");
+  const utils::Hash128 key = library::hash128_of(sequence);
+  bool stored = false;
+  if (auto kept = cache.find(key, stored); kept && kept->output->size() == ends.size()) return kept->output;
+  PartsChildrenHashes made = make();
+  if (stored)
+    cache.insert(key, {}, made);
+  else
+    cache.insert_new(key, {}, made);
+  return made;
+}
+
 utils::Hash128 part_key(const RealizeState& state, utils::Hash128 children,
                         const StyleChain& styles) {
   utils::Hasher h;
@@ -318,14 +344,10 @@ SourceResult<bool> realize_in_parts(RealizeState& state, const Value& sequence,
     if (k - ends.back() >= kPartsFromChildren) ends.push_back(k);
     break;
   }
-  // Hashing the children is most of looking a part up, and it needs no
-  // state: every part's is made on the pool first.
-  const std::vector<utils::Hash128> children = utils::parallel_map(ends.size(), [&](size_t k) {
-    return part_children_hash(items, k == 0 ? 0 : ends[k - 1], ends[k]);
-  });
+  const PartsChildrenHashes children = parts_children_hashes(sequence, ends);
   size_t from = 0;
   for (size_t k = 0; k < ends.size(); ++k) {
-    LW_TRY(bool taken, realize_part(state, sequence, from, ends[k], children[k], styles));
+    LW_TRY(bool taken, realize_part(state, sequence, from, ends[k], (*children)[k], styles));
     if (!taken) break;
     from = ends[k];
   }

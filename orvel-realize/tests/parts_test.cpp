@@ -167,6 +167,30 @@ TEST(RealizeParts, WhatIsFoundIsWhatWouldBeMade) {
   utils::memo_evict(0);
 }
 
+// A document whose hash is known keeps its parts' children hashes under
+// it: the same document again (as new objects too) finds them, an edited
+// one makes its own.
+TEST(RealizeParts, ChildrenHashesAreKeptUnderTheDocumentsHash) {
+  utils::memo_evict(0);
+  auto none = [](int) { return std::string(); };
+  auto edited = [](int c) { return c == 1 ? std::string("An edit.\n\n") : ""; };
+  const lib::Value plain = eval_markup(chapters(3, 40, none));
+  const lib::Value plain_again = eval_markup(chapters(3, 40, none));
+  const lib::Value changed = eval_markup(chapters(3, 40, edited));
+  const struct {
+    const char* name;
+    const lib::Value& content;
+    size_t kept;  // children hash lists kept after it
+  } steps[] = {{"first", plain, 1}, {"again", plain, 1}, {"as new objects", plain_again, 1},
+               {"edited", changed, 2}};
+  for (const auto& step : steps) {
+    lib::hash128_of(step.content);
+    expect_same(realize_document(step.content), realize_without_memo(step.content), step.name);
+    EXPECT_EQ(utils::memo_entry_counts()["part_children_hashes"], step.kept) << step.name;
+  }
+  utils::memo_evict(0);
+}
+
 TEST(RealizeParts, ShortOrUnbrokenSequencesAreRealizedWhole) {
   const struct {
     const char* name;
