@@ -214,8 +214,12 @@ class PartsChainCopier {
 
 void parts_take(RealizeState& state, const RealizedPart& part) {
   PartsChainCopier chains(state.arena);
-  state.sink.reserve(state.sink.size() + part.pairs.size());
-  for (const ContentStylePair& pair : part.pairs)
+  const Sink& pairs = part.pairs;
+  // Room for exactly this part would move every pair taken before on each
+  // part: the sink grows by doubling instead.
+  const size_t need = state.sink.size() + pairs.size();
+  if (need > state.sink.capacity()) state.sink.reserve(std::max(need, 2 * state.sink.capacity()));
+  for (const ContentStylePair& pair : pairs)
     state.sink.push_back({&state.arena.store(*pair.content), chains.copy(pair.styles)});
   state.top_level = part.top_level;
   state.after_paragraph = part.after_paragraph;
