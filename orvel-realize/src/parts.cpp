@@ -19,6 +19,7 @@
 #include "orvel-library/introspection/nesting_route.h"
 #include "orvel-library/layout/locator_log.h"
 #include "orvel-library/layout/pagebreak.h"
+#include "orvel-library/model/par.h"
 #include "orvel-utils/hash128_map.h"
 #include "orvel-utils/memo.h"
 #include "orvel-utils/parallel.h"
@@ -68,6 +69,32 @@ utils::Hash128 part_children_hash(const library::EcoVec<Value>& items, size_t fr
   h.write_u64(to - from);
   for (size_t i = from; i < to; ++i) library::hash_value(h, items[i]);
   return h.finish();
+}
+
+using PartsChildrenHashes = std::shared_ptr<const std::vector<utils::Hash128>>;
+
+// Hashing the children is most of looking a part up, and it needs no
+// state: every part's is made on the pool. A compile realizes the same
+// document once per layout, so the hashes are kept under the sequence's
+// own hash when its data's is known already (the document's key made
+// it): finishing that key is then one block's work.
+PartsChildrenHashes parts_children_hashes(const Value& sequence, const std::vector<size_t>& ends) {
+  const library::EcoVec<Value>& items = sequence_items(sequence);
+  auto make = [&] {
+    return std::make_shared<const std::vector<utils::Hash128>>(utils::parallel_map(
+        ends.size(), [&](size_t k) { return part_children_hash(items, k == 0 ? 0 : ends[k - 1], ends[k]); }));
+  };
+  if (!sequence.as_content().header->hash.get()) return make();
+  static utils::MemoCache<PartsChildrenHashes> cache("part_children_hashes");
+  const utils::Hash128 key = library::hash128_of(sequence);
+  bool stored = false;
+  if (auto kept = cache.find(key, stored); kept && kept->output->size() == ends.size()) return kept->output;
+  PartsChildrenHashes made = make();
+  if (stored)
+    cache.insert(key, {}, made);
+  else
+    cache.insert_new(key, {}, made);
+  return made;
 }
 
 utils::Hash128 part_key(const RealizeState& state, utils::Hash128 children,
@@ -187,8 +214,12 @@ class PartsChainCopier {
 
 void parts_take(RealizeState& state, const RealizedPart& part) {
   PartsChainCopier chains(state.arena);
-  state.sink.reserve(state.sink.size() + part.pairs.size());
-  for (const ContentStylePair& pair : part.pairs)
+  const Sink& pairs = part.pairs;
+  // Room for exactly this part would move every pair taken before on each
+  // part: the sink grows by doubling instead.
+  const size_t need = state.sink.size() + pairs.size();
+  if (need > state.sink.capacity()) state.sink.reserve(std::max(need, 2 * state.sink.capacity()));
+  for (const ContentStylePair& pair : pairs)
     state.sink.push_back({&state.arena.store(*pair.content), chains.copy(pair.styles)});
   state.top_level = part.top_level;
   state.after_paragraph = part.after_paragraph;
@@ -308,14 +339,19 @@ SourceResult<bool> realize_in_parts(RealizeState& state, const Value& sequence,
   for (size_t k = 0; k < items.size(); ++k)
     if (is<library::PagebreakElem>(items[k])) ends.push_back(k + 1);
   if (ends.size() < 2) return false;
-  // Hashing the children is most of looking a part up, and it needs no
-  // state: every part's is made on the pool first.
-  const std::vector<utils::Hash128> children = utils::parallel_map(ends.size(), [&](size_t k) {
-    return part_children_hash(items, k == 0 ? 0 : ends[k - 1], ends[k]);
-  });
+  // What follows the last page break, up to its last paragraph break, is a
+  // part too, or every edit would realize all of it again. A paragraph
+  // break ends the paragraph, so only a list goes on past it (and then the
+  // part is given up like any other); what follows it is realized directly.
+  for (size_t k = items.size(); k > ends.back(); --k) {
+    if (!is<library::ParbreakElem>(items[k - 1])) continue;
+    if (k - ends.back() >= kPartsFromChildren) ends.push_back(k);
+    break;
+  }
+  const PartsChildrenHashes children = parts_children_hashes(sequence, ends);
   size_t from = 0;
   for (size_t k = 0; k < ends.size(); ++k) {
-    LW_TRY(bool taken, realize_part(state, sequence, from, ends[k], children[k], styles));
+    LW_TRY(bool taken, realize_part(state, sequence, from, ends[k], (*children)[k], styles));
     if (!taken) break;
     from = ends[k];
   }

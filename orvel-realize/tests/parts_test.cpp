@@ -101,6 +101,7 @@ std::string chapters(int count, int paragraphs, Extra extra) {
 TEST(RealizeParts, WhatIsFoundIsWhatWouldBeMade) {
   auto none = [](int) { return std::string(); };
   const std::string plain = chapters(4, 12, none);
+  const std::string long_plain = chapters(3, 40, none);
   const std::string info_set = chapters(3, 12, [](int c) {
     return c == 1 ? std::string("#[#set document(title: \"T\")\n#set text(lang: \"de\")\nIn.]\n\n")
                   : "";
@@ -140,6 +141,16 @@ TEST(RealizeParts, WhatIsFoundIsWhatWouldBeMade) {
        "#show heading: it => panic(\"no\")\n" + headed, 0, true},
       {"a show rule on headings", "#show heading: it => [Head: #it.body]\n" + headed,
        "#show heading: it => [Head: #it.body]\n" + headed, 0},
+      // What follows the last page break is a part up to its last
+      // paragraph break, whatever comes after that.
+      {"a paragraph after the last page break edited", long_plain,
+       chapters(3, 40, [](int c) { return c == 2 ? std::string("An edit.\n\n") : ""; }), 1},
+      {"the last paragraph without a break after it", long_plain + "Last words.",
+       long_plain + "Last other words.", 0},
+      {"a list going on past the last paragraph break", long_plain + "- One\n\n- Two\n",
+       chapters(3, 40, [](int c) { return c == 0 ? std::string("An edit.\n\n") : ""; }) +
+           "- One\n\n- Two\n",
+       1},
   };
   for (const auto& c : cases) {
     utils::memo_evict(0);
@@ -152,6 +163,30 @@ TEST(RealizeParts, WhatIsFoundIsWhatWouldBeMade) {
     expect_same(found, realize_without_memo(after), c.name);
     EXPECT_EQ(!found.delayed.empty(), c.delays) << c.name;
     EXPECT_EQ(stored_parts() - stored, c.made) << c.name;
+  }
+  utils::memo_evict(0);
+}
+
+// A document whose hash is known keeps its parts' children hashes under
+// it: the same document again (as new objects too) finds them, an edited
+// one makes its own.
+TEST(RealizeParts, ChildrenHashesAreKeptUnderTheDocumentsHash) {
+  utils::memo_evict(0);
+  auto none = [](int) { return std::string(); };
+  auto edited = [](int c) { return c == 1 ? std::string("An edit.\n\n") : ""; };
+  const lib::Value plain = eval_markup(chapters(3, 40, none));
+  const lib::Value plain_again = eval_markup(chapters(3, 40, none));
+  const lib::Value changed = eval_markup(chapters(3, 40, edited));
+  const struct {
+    const char* name;
+    const lib::Value& content;
+    size_t kept;  // children hash lists kept after it
+  } steps[] = {{"first", plain, 1}, {"again", plain, 1}, {"as new objects", plain_again, 1},
+               {"edited", changed, 2}};
+  for (const auto& step : steps) {
+    lib::hash128_of(step.content);
+    expect_same(realize_document(step.content), realize_without_memo(step.content), step.name);
+    EXPECT_EQ(utils::memo_entry_counts()["part_children_hashes"], step.kept) << step.name;
   }
   utils::memo_evict(0);
 }

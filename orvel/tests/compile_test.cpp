@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "orvel-layout/pages/document.h"
 #include "orvel-library/foundations/diagnostic_sink.h"
 #include "orvel-library/introspection/document_introspector.h"
 #include "orvel-library/introspection/introspector.h"
@@ -365,4 +366,41 @@ TEST(CompileLoop, JoinedMessages) {
                                    diagnostic(lib::Severity::Warning, "b")};
   two[0].hints.push_back(lib::DiagnosticHint{lib::kDetachedSpan, 0, lib::Str("not joined")});
   EXPECT_EQ(orvel::join_diagnostic_messages(two), "a; b");
+}
+
+// A parity break that adds no page asks the introspector nothing of its
+// own: each layout asks what the same document with a plain break there
+// asks, while a blank page that is wanted asks its own questions.
+TEST(CompileLoop, AParityBreakThatAddsNoPageAsksNothingOfItsOwn) {
+  auto asked = [](const std::string& page_break) {
+    orvel::utils::memo_evict(0);
+    Project p;
+    p.write("main.orv", "#set page(height: 120pt, footer: context counter(page).display())\nOne\n"
+                        "#pagebreak()\nTwo\n" + page_break + "\nThree");
+    auto world = p.world("main.orv");
+    std::vector<size_t> questions;  // per layout
+    const orvel::PageLayout counting = [&](lib::EngineContext& engine, const lib::ContentValue& content,
+                                           lib::StyleChain styles) {
+      lib::TrackedIntrospector::Recorder calls(engine.introspector->recorder());
+      const lib::TrackedIntrospector tracked = engine.introspector->chained(calls);
+      lib::EngineContext inner = engine;
+      inner.introspector = &tracked;
+      auto doc = orvel::layout::lay_out_page_runs(inner, content, styles);
+      questions.push_back(calls.take().size());
+      return doc;
+    };
+    CompileOutcome out = orvel::compile_document_with(*world, std::nullopt, counting);
+    EXPECT_TRUE(out.output.ok()) << page_break;
+    return std::make_pair(out.output.ok() ? out.output->pages->size() : 0, questions);
+  };
+  const auto plain = asked("#pagebreak()");
+  EXPECT_EQ(plain.first, 3u);
+  ASSERT_FALSE(plain.second.empty());
+  EXPECT_GT(plain.second.front(), 0u);
+  EXPECT_EQ(asked("#pagebreak(to: \"odd\")"), plain);
+  const auto wanted = asked("#pagebreak(to: \"even\")");
+  EXPECT_EQ(wanted.first, 4u);
+  ASSERT_EQ(wanted.second.size(), plain.second.size());
+  EXPECT_GT(wanted.second.front(), plain.second.front());
+  orvel::utils::memo_evict(0);
 }

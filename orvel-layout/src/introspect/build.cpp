@@ -212,10 +212,6 @@ class Assembler {
   explicit Assembler(library::DocumentIntrospector::Builder& builder) : builder_(builder) {}
 
   void add(PageFinds finds) {
-    // Only the first start of an element counts, in the order the walks
-    // met them, page by page.
-    for (StartEntry* s : finds.starts_in_order())
-      s->dropped = !seen_.try_emplace(s->location, true).second;
     for (const Location& target : finds.links) builder_.link_target(target);
     for (auto& [parent, inner] : finds.insertions)
       insertions_.try_emplace(parent, {}).first->push_back(std::move(inner));
@@ -257,8 +253,33 @@ class Assembler {
   library::DocumentIntrospector::Builder& builder_;
   std::vector<DiscoveredList> pages_;
   utils::Hash128Map<std::vector<DiscoveredList>> insertions_;
-  utils::Hash128Map<bool> seen_;
 };
+
+// Only the first start of an element counts, in the order the walks met
+// them, page by page: sorted by location, the walk's order breaking ties,
+// every start but the first of its location is dropped. The count is
+// known, so one sort does what a growing table of every location would.
+void drop_repeated_starts(std::vector<std::vector<PageFinds>>& found) {
+  struct Met {
+    utils::Hash128 location;
+    size_t order;
+    StartEntry* start;
+  };
+  std::vector<Met> met;
+  size_t starts = 0;
+  for (const std::vector<PageFinds>& job : found)
+    for (const PageFinds& finds : job) starts += finds.starts;
+  met.reserve(starts);
+  for (std::vector<PageFinds>& job : found)
+    for (PageFinds& finds : job)
+      for (StartEntry* s : finds.starts_in_order()) met.push_back({s->location, met.size(), s});
+  std::sort(met.begin(), met.end(), [](const Met& a, const Met& b) {
+    if (a.location.hi != b.location.hi) return a.location.hi < b.location.hi;
+    if (a.location.lo != b.location.lo) return a.location.lo < b.location.lo;
+    return a.order < b.order;
+  });
+  for (size_t i = 1; i < met.size(); ++i) met[i].start->dropped = met[i].location == met[i - 1].location;
+}
 
 PageFinds walk_page(const library::Page& page, const FrameTagIndex* body, uint64_t number) {
   PageWalk walk(number);
@@ -289,6 +310,7 @@ library::Rc<library::DocumentIntrospector> build_document_introspector(
     return out;
   });
 
+  drop_repeated_starts(found);
   library::DocumentIntrospector::Builder builder;
   for (const library::Page& page : pages) builder.page(page.numbering, page.supplement);
   Assembler assembler(builder);

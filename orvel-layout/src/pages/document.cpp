@@ -248,10 +248,57 @@ bool blank_page_wanted(size_t pages_before, library::PageParity parity) {
   return (pages_before + static_cast<size_t>(parity)) % 2 == 0;
 }
 
+// What a blank page laid out before it was known to be wanted asked of
+// the world, the introspector and the route: passed on only if it is.
+struct AskedAside {
+  Tracked<World>::Constraint world;
+  Tracked<Introspector>::Constraint introspector;
+  Tracked<NestingRoute>::Constraint route;
+};
+
 struct RunOutcome {
   SourceResult<std::vector<LaidOutPage>> pages;
   library::SinkLists sink;
+  AskedAside asked;
 };
+
+RunOutcome lay_out_run_job(const library::EngineContext& engine,
+                           std::span<const ContentStylePair> children, const PageItem& item) {
+  DiagnosticSink sink;
+  TrackedMut<DiagnosticSink> tracked_sink(sink);
+  library::EngineContext job = engine;
+  job.sink = &tracked_sink;
+  auto pages = lay_out_page_run(job, children, item.locator, item.styles);
+  return RunOutcome{std::move(pages), sink.take(), {}};
+}
+
+// A parity item's blank page, its questions kept aside: a page the runs
+// before it turn out not to want must leave no trace in what the compile
+// checks its next attempt against.
+RunOutcome lay_out_blank_aside(const library::EngineContext& engine, const PageItem& item) {
+  Tracked<World>::Recorder world_asked(nullptr);
+  Tracked<Introspector>::Recorder asked(nullptr);
+  Tracked<NestingRoute>::Recorder route_asked(nullptr);
+  std::optional<Tracked<World>> world;
+  if (engine.world) world = engine.world->chained(world_asked);
+  std::optional<Tracked<NestingRoute>> route;
+  if (engine.route) route = engine.route->chained(route_asked);
+  const Tracked<Introspector> introspector = library::engine_introspector(engine).chained(asked);
+  library::EngineContext aside = engine;
+  aside.world = world ? &*world : nullptr;
+  aside.introspector = &introspector;
+  aside.route = route ? &*route : nullptr;
+  RunOutcome out = lay_out_run_job(aside, {}, item);
+  out.asked = {world_asked.take_finished(), asked.take_finished(), route_asked.take_finished()};
+  return out;
+}
+
+// Passes on what a wanted blank page asked.
+void replay_asked_aside(const library::EngineContext& engine, const AskedAside& asked) {
+  if (engine.world) engine.world->replay(asked.world);
+  library::engine_introspector(engine).replay(asked.introspector);
+  if (engine.route) engine.route->replay(asked.route);
+}
 
 // `key` is the document's memo key when the layout is memoized.
 SourceResult<PagedDocument> lay_out_document_body(library::EngineContext& engine,
@@ -267,55 +314,39 @@ SourceResult<PagedDocument> lay_out_document_body(library::EngineContext& engine
   doc.info = realized->info;
 
   std::vector<PageItem> items = collect_page_items(children, split, base);
-  std::vector<const PageItem*> runs;
+  std::vector<const PageItem*> jobs;
   for (const PageItem& item : items)
-    if (item.kind == PageItem::Kind::Run) runs.push_back(&item);
+    if (item.kind == PageItem::Kind::Run) jobs.push_back(&item);
+  const size_t run_count = jobs.size();
+  for (const PageItem& item : items)
+    if (item.kind == PageItem::Kind::Parity) jobs.push_back(&item);
 
   // Runs are independent: each gets its own sink, so the order the jobs
-  // finish in cannot show in what the caller's sink receives.
-  auto lay_out_runs = [&](const std::vector<const PageItem*>& jobs) {
-    return utils::parallel_map(jobs.size(), [&](size_t i) {
-      const PageItem& item = *jobs[i];
-      DiagnosticSink sink;
-      TrackedMut<DiagnosticSink> tracked_sink(sink);
-      library::EngineContext job = engine;
-      job.sink = &tracked_sink;
-      std::span<const ContentStylePair> slice(children.data() + item.begin, item.end - item.begin);
-      auto pages = lay_out_page_run(job, slice, item.locator, item.styles);
-      return RunOutcome{std::move(pages), sink.take()};
-    });
-  };
+  // finish in cannot show in what the caller's sink receives. Which parity
+  // items want a blank page depends on the pages of the runs before them,
+  // so each one's blank page is laid out beside the runs, kept aside, and
+  // used only where it is wanted: a second trip to the pool costs a book
+  // laid out again from the memo more than the pages it would spare.
+  std::vector<RunOutcome> outcomes = utils::parallel_map(jobs.size(), [&](size_t i) {
+    const PageItem& item = *jobs[i];
+    if (i >= run_count) return lay_out_blank_aside(engine, item);
+    return lay_out_run_job(
+        engine, std::span<const ContentStylePair>(children.data() + item.begin, item.end - item.begin),
+        item);
+  });
   // All four lists, convergence records included: without them a document
   // that does not converge could not say why.
   auto merge_sink = [&](RunOutcome& outcome) {
     if (engine.sink)
       engine.sink->write(library::SinkWrite{library::SinkWrite::Extend{std::move(outcome.sink)}});
   };
-  std::vector<RunOutcome> outcomes = lay_out_runs(runs);
-  for (RunOutcome& outcome : outcomes) merge_sink(outcome);
-
-  // The runs' page counts tell which parity pages are wanted (up to the
-  // first run that failed, where the pages stop), so their blank pages are
-  // laid out on the pool as well; each one's sink is merged where its page
-  // stands.
-  std::vector<const PageItem*> blanks;
-  for (size_t made = 0, next = 0; const PageItem& item : items) {
-    if (item.kind == PageItem::Kind::Run) {
-      const RunOutcome& outcome = outcomes[next++];
-      if (!outcome.pages) break;
-      made += outcome.pages->size();
-    } else if (item.kind == PageItem::Kind::Parity && blank_page_wanted(made, item.parity)) {
-      blanks.push_back(&item);
-      ++made;
-    }
-  }
-  std::vector<RunOutcome> blank_outcomes = lay_out_runs(blanks);
+  for (size_t i = 0; i < run_count; ++i) merge_sink(outcomes[i]);
 
   PageCounter counter;
   std::vector<Tag> pending;
   auto pages = std::make_shared<std::vector<library::Page>>();
   std::vector<std::shared_ptr<const FrameTagIndex>> bodies;
-  size_t next_run = 0, next_blank = 0;
+  size_t next_run = 0, next_parity = run_count;
   for (const PageItem& item : items) {
     switch (item.kind) {
       case PageItem::Kind::Run: {
@@ -335,10 +366,9 @@ SourceResult<PagedDocument> lay_out_document_body(library::EngineContext& engine
         for (size_t i = item.begin; i < item.end; ++i) pending.push_back(tag_of(children[i]));
         break;
       case PageItem::Kind::Parity: {
+        RunOutcome& blank = outcomes[next_parity++];
         if (!blank_page_wanted(pages->size(), item.parity)) break;
-        support::expect(next_blank < blanks.size() && blanks[next_blank] == &item,
-                        "the blank page to have been laid out");
-        RunOutcome& blank = blank_outcomes[next_blank++];
+        replay_asked_aside(engine, blank.asked);
         merge_sink(blank);
         if (!blank.pages) return support::err(std::move(blank.pages.error()));
         support::expect(!blank.pages->empty(), "an empty run to give a page");

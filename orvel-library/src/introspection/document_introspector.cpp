@@ -31,7 +31,7 @@ void DocumentIntrospector::Builder::start(const Value& content, PagedPosition at
 void DocumentIntrospector::Builder::end(Location location, Hash128 key) {
   DocumentIntrospector& d = *doc_;
   if (Span* s = d.locations_.find(location.hash)) s->end = d.elements_.size();
-  d.keys_[key].push(location);
+  d.keys_.try_emplace(key, {}).first->push(location);
 }
 
 void DocumentIntrospector::Builder::tag(const Tag& tag, PagedPosition at) {
@@ -307,9 +307,9 @@ uint64_t DocumentIntrospector::label_count(uint64_t label) const {
 }
 
 std::optional<Location> DocumentIntrospector::keyed_location(Hash128 key, Location anchor) const {
-  auto it = keys_.find(key);
-  if (it == keys_.end() || it->second.count == 0) return std::nullopt;
-  const auto& list = it->second;
+  const InlineFirst<Location>* found = keys_.find(key);
+  if (!found || found->count == 0) return std::nullopt;
+  const InlineFirst<Location>& list = *found;
   if (list.count == 1) return list.first;
   const Span* a = span_of(anchor);
   uint64_t from = a ? a->position : kUnknown;

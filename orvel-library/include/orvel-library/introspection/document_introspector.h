@@ -107,7 +107,8 @@ class DocumentIntrospector final : public Introspector, public RcObject {
   std::vector<Entry> elements_;
   utils::Hash128Map<Span> locations_;  // by the location's hash
   std::unordered_map<uint64_t, InlineFirst<size_t>> labels_;
-  std::unordered_map<Hash128, InlineFirst<Location>> keys_;
+  // Filed once per element: a node per key would be most of the build.
+  utils::Hash128Map<InlineFirst<Location>> keys_;
   std::vector<std::optional<Numbering>> page_numberings_;
   std::vector<Value> page_supplements_;
   utils::Hash128Map<bool> link_targets_;
