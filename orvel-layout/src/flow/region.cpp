@@ -218,27 +218,52 @@ struct RegionPlace {
   Locator resolve() const { return locator ? *locator : library::locator_of_child(*child); }
 };
 
+using RegionLayoutCache =
+    utils::MemoCache<SourceResult<FrameList>, Tracked<World>, Tracked<Introspector>,
+                     TrackedMut<DiagnosticSink>, Tracked<NestingRoute>>;
+
+// A keyed lookup's result: the stored entry on a hit (held, not copied),
+// else the result just made.
+struct RegionKeyedLayout {
+  RegionLayoutCache::EntryPtr stored;
+  std::optional<SourceResult<FrameList>> made;
+
+  const SourceResult<FrameList>& result() const { return stored ? stored->output : *made; }
+  SourceResult<FrameList> take() && { return stored ? stored->output : std::move(*made); }
+};
+
 // The memo lookup under `key`: one store and one instance of the lookup
-// for every way in (an instance per way costs each lookup more).
-SourceResult<FrameList> lay_out_regions_keyed(EngineContext& engine, Hash128 key,
-                                              const ContentValue& content, RegionPlace place,
-                                              const StyleChain& styles, const Regions& regions,
-                                              size_t columns, Rel gutter) {
+// for every way in (an instance per way costs each lookup more). A hit
+// hands out the stored entry itself, so a caller that only reads its
+// frames copies no list.
+RegionKeyedLayout lay_out_regions_keyed(EngineContext& engine, Hash128 key,
+                                        const ContentValue& content, RegionPlace place,
+                                        const StyleChain& styles, const Regions& regions,
+                                        size_t columns, Rel gutter) {
   // The locator is no tracked input: what it resolves to is in the key.
-  static utils::MemoCache<SourceResult<FrameList>, Tracked<World>, Tracked<Introspector>,
-                          TrackedMut<DiagnosticSink>, Tracked<NestingRoute>>
-      cache("lay_out_into_regions");
+  static RegionLayoutCache cache("lay_out_into_regions");
   Tracked<Introspector> introspector = library::engine_introspector(engine);
   const Tracked<NestingRoute>& route = *library::route_outer_for_memoized(*engine.route);
-  return utils::memoized(
-      cache, key,
-      [&](const Tracked<World>& w, const Tracked<Introspector>& i,
-          const TrackedMut<DiagnosticSink>& s, const Tracked<NestingRoute>& r) {
-        EngineContext inner{engine.routines, &w, &i, engine.traced, &s, &r};
-        return lay_out_regions_body(inner, content, place.resolve(), styles, regions, columns,
-                                    gutter);
-      },
-      *engine.world, introspector, *engine.sink, route);
+  auto body = [&](const Tracked<World>& w, const Tracked<Introspector>& i,
+                  const TrackedMut<DiagnosticSink>& s, const Tracked<NestingRoute>& r) {
+    EngineContext inner{engine.routines, &w, &i, engine.traced, &s, &r};
+    return lay_out_regions_body(inner, content, place.resolve(), styles, regions, columns, gutter);
+  };
+  if (!utils::memoization_enabled())
+    return {nullptr, body(*engine.world, introspector, *engine.sink, route)};
+  constexpr auto kHandles =
+      std::index_sequence_for<Tracked<World>, Tracked<Introspector>, TrackedMut<DiagnosticSink>,
+                              Tracked<NestingRoute>>{};
+  bool stored = false;
+  if (auto e = cache.find(key, stored, *engine.world, introspector, *engine.sink, route)) {
+    // What the stored layout asked and wrote is made again, as on any hit.
+    utils::memo_detail::replay<SourceResult<FrameList>>(*e, kHandles, *engine.world, introspector,
+                                                        *engine.sink, route);
+    return {std::move(e), std::nullopt};
+  }
+  return {nullptr,
+          utils::memo_detail::run_recorded(cache, key, stored, body, kHandles, *engine.world,
+                                           introspector, *engine.sink, route)};
 }
 
 // What a child's locator would resolve to, from its place: the child's key
@@ -268,11 +293,29 @@ SourceResult<FrameList> lay_out_into_regions(EngineContext& engine, const Conten
     return lay_out_regions_unrecorded(engine, content, locator, styles, regions, columns, gutter);
   // Keys are made only for memoized layouts, which have a world.
   const Hash128 library = library::world_library_tracked(*engine.world).hash();
-  const Hash128 key = region_key(engine, library, content, locator_resolution_hash(locator),
-                                 styles, regions, columns, gutter);
+  const Hash128 key = region_key(engine, library, content, locator_resolution_hash(locator), styles,
+                                 regions, columns, gutter);
   return lay_out_regions_keyed(engine, key, content, RegionPlace{&locator, nullptr}, styles,
-                               regions, columns, gutter);
+                               regions, columns, gutter)
+      .take();
 }
+
+namespace {
+
+// A child's layout at its place; `library` is read only when memoized.
+RegionKeyedLayout lay_out_child_keyed(EngineContext& engine, const StyleChain& styles,
+                                      bool memoized, Hash128 library, const ContentValue& content,
+                                      const library::LocatorChild& child, const Regions& regions) {
+  if (!memoized)
+    return {nullptr, lay_out_regions_unrecorded(engine, content, library::locator_of_child(child),
+                                                styles, regions, 1, Rel{})};
+  const Hash128 key =
+      region_key(engine, library, content, child_resolution_hash(child), styles, regions, 1, Rel{});
+  return lay_out_regions_keyed(engine, key, content, RegionPlace{nullptr, &child}, styles, regions,
+                               1, Rel{});
+}
+
+}  // namespace
 
 RegionChildren::RegionChildren(EngineContext& engine, const StyleChain& styles)
     : engine_(engine), styles_(styles), memoized_(region_layout_memoized(engine)) {}
@@ -280,30 +323,43 @@ RegionChildren::RegionChildren(EngineContext& engine, const StyleChain& styles)
 Hash128 RegionChildren::library_hash() const {
   // Every child's key holds the library: asked once, for all of them, and
   // not at all by a layout without children.
-  if (!library_) library_ = memoized_ ? library::world_library_tracked(*engine_.world).hash()
-                                      : Hash128{};
+  if (!library_)
+    library_ = memoized_ ? library::world_library_tracked(*engine_.world).hash() : Hash128{};
   return *library_;
 }
 
 SourceResult<FrameList> RegionChildren::lay_out(const ContentValue& content,
                                                 const library::LocatorChild& child,
                                                 const Regions& regions) {
-  if (!memoized_)
-    return lay_out_regions_unrecorded(engine_, content, library::locator_of_child(child), styles_,
-                                      regions, 1, Rel{});
-  const Hash128 key = region_key(engine_, library_hash(), content, child_resolution_hash(child),
-                                 styles_, regions, 1, Rel{});
-  return lay_out_regions_keyed(engine_, key, content, RegionPlace{nullptr, &child}, styles_,
-                               regions, 1, Rel{});
+  return lay_out_child_keyed(engine_, styles_, memoized_, library_hash(), content, child, regions)
+      .take();
+}
+
+SourceResult<SharedFrames> RegionChildren::lay_out_shared(const ContentValue& content,
+                                                          const library::LocatorChild& child,
+                                                          const Regions& regions) {
+  RegionKeyedLayout laid =
+      lay_out_child_keyed(engine_, styles_, memoized_, library_hash(), content, child, regions);
+  if (laid.stored) {
+    const SourceResult<FrameList>& r = laid.stored->output;
+    if (!r) return support::err(r.error());
+    return SharedFrames(std::move(laid.stored), *r);
+  }
+  if (!*laid.made) return support::err(std::move(laid.made->error()));
+  return SharedFrames(std::move(**laid.made));
 }
 
 SourceResult<Frame> RegionChildren::lay_out_single(const ContentValue& content,
                                                    const library::LocatorChild& child,
                                                    const LayoutRegion& region) {
-  auto frames = lay_out(content, child, library::regions_of(region));
-  if (!frames) return support::err(std::move(frames.error()));
+  RegionKeyedLayout laid = lay_out_child_keyed(engine_, styles_, memoized_, library_hash(), content,
+                                               child, library::regions_of(region));
+  const SourceResult<FrameList>& frames = laid.result();
+  if (!frames) return support::err(frames.error());
   support::expect(frames->size() == 1, "expected exactly one frame");
-  return std::move(frames->front());
+  // Only the one frame is copied out of a stored layout, not its list.
+  if (laid.stored) return frames->front();
+  return std::move(laid.made->value().front());
 }
 
 SourceResult<FrameList> lay_out_into_regions_entry(EngineContext& engine,
@@ -316,8 +372,8 @@ SourceResult<FrameList> lay_out_into_regions_entry(EngineContext& engine,
 SourceResult<Frame> lay_out_single_frame(EngineContext& engine, const ContentValue& content,
                                          const Locator& locator, const StyleChain& styles,
                                          const LayoutRegion& region) {
-  auto frames = lay_out_into_regions(engine, content, locator, styles, library::regions_of(region),
-                                     1, Rel{});
+  auto frames =
+      lay_out_into_regions(engine, content, locator, styles, library::regions_of(region), 1, Rel{});
   if (!frames) return support::err(std::move(frames.error()));
   support::expect(frames->size() == 1, "expected exactly one frame");
   return std::move(frames->front());

@@ -51,6 +51,14 @@ size_t marker_frame_index(const FrameList& body) {
   return 0;
 }
 
+// One content at one span (a bullet list's shared marker): one identity,
+// known without hashing it.
+bool list_same_marker(const ContentValue& a, const ContentValue& b) {
+  const ContentRef x = a.v.as_content();
+  const ContentRef y = b.v.as_content();
+  return x.header == y.header && x.elem == y.elem && x.span == y.span;
+}
+
 LocatorChild keyed_by_span(SplitLocator& split, const ContentValue& content) {
   return locator_next_child(split, utils::Hash128{content.v.span(), 0x6c6973742d6974ULL});
 }
@@ -89,7 +97,10 @@ SourceResult<FrameList> lay_out_list_items(ListItemsConfig& config,
       widest_marker = f.size.x;
       continue;
     }
-    if (first_place_free && children.identity(items[i].marker) == first_identity) continue;
+    if (first_place_free &&
+        (list_same_marker(items[i].marker, items[0].marker) ||
+         children.identity(items[i].marker) == first_identity))
+      continue;
     LW_TRY(Frame f, children.lay_out_single(items[i].marker, locators[i].first, measure));
     widest_marker = std::max(widest_marker, f.size.x);
   }
@@ -139,13 +150,15 @@ SourceResult<FrameList> lay_out_list_items(ListItemsConfig& config,
                                Axes<bool>{true, false}};
     LW_TRY(Frame marker_frame,
            children.lay_out_single(marker, locators[i].first, marker_region));
-    LW_TRY(FrameList body_frames, children.lay_out(body, locators[i].second, body_regions));
-    size_t k = marker_frame_index(body_frames);
+    // The body's frames are only read: a stored layout's are not copied.
+    LW_TRY(SharedFrames laid_body, children.lay_out_shared(body, locators[i].second, body_regions));
+    const FrameList* body_frames = &laid_body.frames();
+    size_t k = marker_frame_index(*body_frames);
 
     double marker_dy = 0, body_dy = 0;
     if (config.baseline_aligned) {
-      if (k < body_frames.size() && marker_frame.baseline && body_frames[k].baseline) {
-        double d = *body_frames[k].baseline - *marker_frame.baseline;
+      if (k < body_frames->size() && marker_frame.baseline && (*body_frames)[k].baseline) {
+        double d = *(*body_frames)[k].baseline - *marker_frame.baseline;
         if (std::isnan(d)) d = 0;
         if (d > 0) {
           marker_dy = d;
@@ -155,21 +168,22 @@ SourceResult<FrameList> lay_out_list_items(ListItemsConfig& config,
           body_dy = -d;
           Regions shorter = body_regions;
           shorter.size.y = nan_zero(shorter.size.y - body_dy);
-          LW_TRY(body_frames, children.lay_out(body, locators[i].second, shorter));
-          k = marker_frame_index(body_frames);
+          LW_TRY(laid_body, children.lay_out_shared(body, locators[i].second, shorter));
+          body_frames = &laid_body.frames();
+          k = marker_frame_index(*body_frames);
         }
       }
     } else {
       double h = marker_frame.size.y;
-      if (k < body_frames.size()) h = std::max(h, body_frames[k].size.y);
+      if (k < body_frames->size()) h = std::max(h, (*body_frames)[k].size.y);
       LayoutRegion aligned{Size{config.marker_width, h}, Axes<bool>{true, true}};
       LW_TRY(marker_frame, children.lay_out_single(marker, locators[i].first, aligned));
     }
 
     rows.clear();
-    rows.reserve(body_frames.size());
-    for (size_t j = 0; j < body_frames.size(); ++j) {
-      Frame& b = body_frames[j];
+    rows.reserve(body_frames->size());
+    for (size_t j = 0; j < body_frames->size(); ++j) {
+      const Frame& b = (*body_frames)[j];
       double row_width = nan_zero(offset + b.size.x);
       double row_height = nan_zero(b.size.y + body_dy);
       if (j == k) row_height = std::max(row_height, nan_zero(marker_frame.size.y + marker_dy));
@@ -179,7 +193,7 @@ SourceResult<FrameList> lay_out_list_items(ListItemsConfig& config,
                                : config.indent;
         push_child_frame(row, Point{mx, marker_dy}, std::move(marker_frame));  // one row holds it
       }
-      push_child_frame(row, Point{config.rtl ? 0 : offset, body_dy}, std::move(b));
+      push_child_frame(row, Point{config.rtl ? 0 : offset, body_dy}, b);
       rows.push_back(std::move(row));
     }
     LW_TRY_VOID(stack_push_frames(stack, std::span<Frame>(rows), row_align));

@@ -88,8 +88,9 @@ SourceResult<FrameList> lay_out_stack(const ContentValue& elem, EngineContext& e
     const StackAlign align = child_alignment(child.content, styles, plain_align);
     const LocatorChild place =
         locator_next_child(state.locators, span_key(child.content.v.span()));
-    LW_TRY(FrameList frames, children.lay_out(child.content, place, state.regions));
-    LW_TRY_VOID(stack_push_frames(state, std::move(frames), align));
+    // Read only: a stored layout's frames are not copied as a list.
+    LW_TRY(SharedFrames frames, children.lay_out_shared(child.content, place, state.regions));
+    LW_TRY_VOID(stack_push_frames(state, std::span<const Frame>(frames.frames()), align));
     deferred = spacing;
   }
   return stack_finish(std::move(state));

@@ -435,5 +435,52 @@ TEST(RegionLayout, ChildrenAtTheirPlacesAreLaidOutAtTheirLocators) {
   EXPECT_NE(links[0], links[2]);
 }
 
+// A child's frames read where they are stored: the same frames as a copy,
+// made once, the stored layout's warnings repeated on every reuse, and a
+// stored error handed back.
+TEST(RegionLayout, ChildFramesReadInPlaceMatchTheCopyAndRepeatWarnings) {
+  FlowEnv env;
+  StrongElem strong;
+  strong.body = ContentValue{text("x")};
+  const Value content = seq({par("a b c"), with_span(make_content(std::move(strong)), 9)});
+  const StyleChain chain;
+  const Regions regions = flow_regions({100, 100});
+  auto place = [] {
+    static const Locator parent{Hash128{7, 8}, nullptr};
+    SplitLocator split(parent);
+    return locator_next_child(split, Hash128{9, 0});
+  };
+  std::vector<std::vector<Size>> sizes;
+  for (int pass = 0; pass < 2; ++pass) {
+    env.new_sink();
+    RegionChildren children(env.engine, chain);
+    auto shared = children.lay_out_shared(region_cv(content), place(), regions);
+    ASSERT_TRUE(shared.ok());
+    EXPECT_EQ(env.warnings().size(), 1u) << "pass " << pass;
+    auto copied = children.lay_out(region_cv(content), place(), regions);
+    ASSERT_TRUE(copied.ok());
+    ASSERT_EQ(shared->frames().size(), copied->size());
+    std::vector<Size> pass_sizes;
+    for (size_t i = 0; i < copied->size(); ++i) {
+      EXPECT_EQ(shared->frames()[i].size, (*copied)[i].size);
+      EXPECT_EQ(shared->frames()[i].item_count(), (*copied)[i].item_count());
+      pass_sizes.push_back((*copied)[i].size);
+    }
+    sizes.push_back(pass_sizes);
+  }
+  EXPECT_EQ(stand_in_log().paragraphs, 1);
+  EXPECT_EQ(sizes[0], sizes[1]);
+
+  NestingRoute deep(&env.tracked_route, std::nullopt, 80);
+  utils::Tracked<NestingRoute> handle(deep);
+  env.engine.route = &handle;
+  for (int pass = 0; pass < 2; ++pass) {
+    RegionChildren children(env.engine, chain);
+    auto r = children.lay_out_shared(region_cv(par("a")), place(), regions);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(region_first_error(r.error()).rfind("maximum layout depth exceeded", 0), 0u);
+  }
+}
+
 }  // namespace
 }  // namespace orvel::layout

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -58,6 +59,25 @@ SourceResult<Frame> lay_out_single_frame(EngineContext& engine, const ContentVal
                                          const Locator& locator, const StyleChain& styles,
                                          const LayoutRegion& region);
 
+// A layout's frames as the store holds them: a reused layout's are shared
+// with the stored result rather than copied, a new one's are owned. The
+// frames are read only; a caller that changes one copies it (a frame's
+// copy shares its item list).
+class SharedFrames {
+ public:
+  SharedFrames() = default;
+  explicit SharedFrames(FrameList own) : own_(std::move(own)) {}
+  SharedFrames(std::shared_ptr<const void> keep, const FrameList& stored)
+      : keep_(std::move(keep)), stored_(&stored) {}
+
+  const FrameList& frames() const { return stored_ ? *stored_ : own_; }
+
+ private:
+  std::shared_ptr<const void> keep_;  // holds the stored result alive
+  const FrameList* stored_ = nullptr;
+  FrameList own_;
+};
+
 // The children of one layout, each at its place in one split sequence and
 // all under one chain, laid out as `lay_out_into_regions_entry` and
 // `lay_out_single_frame` lay out the content at the place's locator. The
@@ -67,8 +87,12 @@ SourceResult<Frame> lay_out_single_frame(EngineContext& engine, const ContentVal
 class RegionChildren {
  public:
   RegionChildren(EngineContext& engine, const StyleChain& styles);
-  SourceResult<FrameList> lay_out(const ContentValue& content,
-                                  const library::LocatorChild& child, const Regions& regions);
+  SourceResult<FrameList> lay_out(const ContentValue& content, const library::LocatorChild& child,
+                                  const Regions& regions);
+  // As `lay_out`, with a reused layout's frames shared rather than copied.
+  SourceResult<SharedFrames> lay_out_shared(const ContentValue& content,
+                                            const library::LocatorChild& child,
+                                            const Regions& regions);
   SourceResult<Frame> lay_out_single(const ContentValue& content,
                                      const library::LocatorChild& child,
                                      const LayoutRegion& region);
