@@ -403,9 +403,24 @@ SourceResult<Frame> RegionChildren::lay_out_single_noting(const ContentValue& co
   return frame;
 }
 
-Hash128 RegionChildren::identity(const ContentValue& content) const {
-  static const Regions kNoRegion = library::regions_of(LayoutRegion{});
-  return region_key(engine_, library_hash(), content, Hash128{}, styles_, kNoRegion, 1, Rel{});
+bool RegionChildren::same_identity(const ContentValue& a, const ContentValue& b) const {
+  // The content's fields the key reads, compared rather than hashed: the
+  // engine and the chain are this layout's for both.
+  const library::ContentRef x = a.v.as_content();
+  const library::ContentRef y = b.v.as_content();
+  if (x.elem != y.elem || x.span != y.span) return false;
+  if (x.header == y.header) return true;
+  const library::ContentHeader& p = *x.header;
+  const library::ContentHeader& q = *y.header;
+  auto location = [](const library::ContentHeader& h) {
+    return h.location ? std::optional<Hash128>(h.location->hash) : std::nullopt;
+  };
+  const auto& p_more = p.lifecycle.overflow_words();
+  const auto& q_more = q.lifecycle.overflow_words();
+  return p.label == q.label && location(p) == location(q) &&
+         p.lifecycle.inline_word() == q.lifecycle.inline_word() &&
+         std::equal(p_more.begin(), p_more.end(), q_more.begin(), q_more.end()) &&
+         library::content_data_hash(x) == library::content_data_hash(y);
 }
 
 namespace {

@@ -51,12 +51,20 @@ size_t marker_frame_index(const FrameList& body) {
   return 0;
 }
 
-// One content at one span (a bullet list's shared marker): one identity,
-// known without hashing it.
-bool list_same_marker(const ContentValue& a, const ContentValue& b) {
-  const ContentRef x = a.v.as_content();
-  const ContentRef y = b.v.as_content();
-  return x.header == y.header && x.elem == y.elem && x.span == y.span;
+// The marker dissolved into its empty row as `push_child_frame` would,
+// into a list with room for the body's items after it: a stored marker's
+// list is otherwise taken over, copied when the body joins and grown again.
+void list_put_marker(Frame& row, Point pos, Frame marker, size_t body_items) {
+  if (marker.kind != FrameKind::Soft || marker.empty() || !row.empty()) {
+    push_child_frame(row, pos, std::move(marker));
+    return;
+  }
+  std::vector<FrameEntry>& entries = row.items_mut();
+  entries.reserve(marker.item_count() + body_items);
+  for (const FrameEntry& e : marker.entries()) {
+    entries.push_back(e);
+    if (pos != Point{}) entries.back().pos = entries.back().pos + pos;
+  }
 }
 
 LocatorChild keyed_by_span(SplitLocator& split, const ContentValue& content) {
@@ -88,19 +96,14 @@ SourceResult<FrameList> lay_out_list_items(ListItemsConfig& config,
   // are as wide (only the locations in their tags differ) and are not
   // measured again.
   bool first_place_free = false;
-  utils::Hash128 first_identity;
   for (size_t i = 0; i < items.size(); ++i) {
     if (i == 0) {
       LW_TRY(Frame f, children.lay_out_single_noting(items[0].marker, locators[0].first, measure,
                                                      first_place_free));
-      if (first_place_free) first_identity = children.identity(items[0].marker);
       widest_marker = f.size.x;
       continue;
     }
-    if (first_place_free &&
-        (list_same_marker(items[i].marker, items[0].marker) ||
-         children.identity(items[i].marker) == first_identity))
-      continue;
+    if (first_place_free && children.same_identity(items[i].marker, items[0].marker)) continue;
     LW_TRY(Frame f, children.lay_out_single(items[i].marker, locators[i].first, measure));
     widest_marker = std::max(widest_marker, f.size.x);
   }
@@ -191,7 +194,8 @@ SourceResult<FrameList> lay_out_list_items(ListItemsConfig& config,
       if (j == k) {
         double mx = config.rtl ? nan_zero(row_width - config.indent - config.marker_width)
                                : config.indent;
-        push_child_frame(row, Point{mx, marker_dy}, std::move(marker_frame));  // one row holds it
+        // One row holds it.
+        list_put_marker(row, Point{mx, marker_dy}, std::move(marker_frame), b.item_count());
       }
       push_child_frame(row, Point{config.rtl ? 0 : offset, body_dy}, b);
       rows.push_back(std::move(row));

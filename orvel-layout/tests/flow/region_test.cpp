@@ -482,5 +482,32 @@ TEST(RegionLayout, ChildFramesReadInPlaceMatchTheCopyAndRepeatWarnings) {
   }
 }
 
+// Two contents are one layout when every field the key reads is equal:
+// separately made equal paragraphs are, and each field alone parts them.
+TEST(RegionLayout, ContentsAreOneLayoutWhenEveryKeyedFieldIsEqual) {
+  FlowEnv env;
+  const StyleChain chain;
+  const RegionChildren children(env.engine, chain);
+  const Value base = par("a b c");
+  struct Case {
+    const char* name;
+    Value other;
+    bool same;
+  };
+  const Case cases[] = {
+      {"the content itself", base, true},
+      {"an equal paragraph made apart", par("a b c"), true},
+      {"other words", par("a b d"), false},
+      {"another span", with_span(par("a b c"), 5), false},
+      {"a label", labelled_par(), false},
+      {"a location", located_par(), false},
+      {"another element", text("a b c"), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(children.same_identity(region_cv(base), region_cv(c.other)), c.same) << c.name;
+    EXPECT_EQ(children.same_identity(region_cv(c.other), region_cv(base)), c.same) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace orvel::layout

@@ -103,9 +103,9 @@ class RegionChildren {
   SourceResult<Frame> lay_out_single_noting(const ContentValue& content,
                                             const library::LocatorChild& child,
                                             const LayoutRegion& region, bool& place_free);
-  // The content's identity as a layout's key reads it: equal for two
-  // contents, they are one layout at each place.
-  utils::Hash128 identity(const ContentValue& content) const;
+  // Whether the two contents are one as a layout's key reads content: then
+  // they are one layout at each place.
+  bool same_identity(const ContentValue& a, const ContentValue& b) const;
 
  private:
   utils::Hash128 library_hash() const;
