@@ -91,15 +91,27 @@ SourceResult<FrameList> lay_out_regions_body(EngineContext& engine, const Conten
 // request is then sixteen words: the quick hash takes at most 128 bytes in
 // one short path, at two thirds of the cost of a longer input. Inlined into
 // each way in, as into a single one: a call costs every lookup more.
+//
+// A child's place stands in for the resolution as its key and count beside
+// one hash of what all children of a layout share (the library, the
+// routine table, the chain, the split's key and the link's fields), made
+// once: fourteen words, in one hash. A flag bit keeps the two forms apart.
+struct RegionKeyPlace {
+  uint64_t words[5];
+  size_t n = 0;
+  bool shared_inside = false;  // the library, routine table and chain are in `words`
+};
+
 [[gnu::always_inline]] inline Hash128 region_key(const EngineContext& engine, Hash128 library,
-                                                 const ContentValue& content, Hash128 resolution,
+                                                 const ContentValue& content,
+                                                 const RegionKeyPlace& place,
                                                  const StyleChain& styles, const Regions& regions,
                                                  size_t columns, Rel gutter) {
   const library::ContentRef c = content.v.as_content();
   const library::ContentHeader& header = *c.header;
   const auto& more = header.lifecycle.overflow_words();
   const Hash128 data = library::content_data_hash(c);
-  const Hash128 chain = styles.hash();
+  const Hash128 chain = place.shared_inside ? Hash128{} : styles.hash();
   auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
   const bool last_is_full = regions.last && bits(*regions.last) == bits(regions.full);
   const bool gutter_given =
@@ -114,24 +126,28 @@ SourceResult<FrameList> lay_out_regions_body(EngineContext& engine, const Conten
   constexpr size_t kRoom = 64;
   uint64_t w[kRoom];
   size_t n = 0;
-  w[n++] = resolution.lo;
-  w[n++] = resolution.hi;
-  w[n++] = library.lo;
-  w[n++] = library.hi;
-  w[n++] = reinterpret_cast<uintptr_t>(engine.routines);
+  for (size_t i = 0; i < place.n; ++i) w[n++] = place.words[i];
+  if (!place.shared_inside) {
+    w[n++] = library.lo;
+    w[n++] = library.hi;
+    w[n++] = reinterpret_cast<uintptr_t>(engine.routines);
+  }
   w[n++] = reinterpret_cast<uintptr_t>(c.elem);
   w[n++] = (header.label ? 1u : 0u) | (header.location ? 2u : 0u) |
            (regions.expand.x ? 4u : 0u) | (regions.expand.y ? 8u : 0u) |
            (regions.last ? 16u : 0u) | (engine.traced ? 32u : 0u) | (columns != 1 ? 64u : 0u) |
            (gutter_given ? 128u : 0u) | (last_is_full ? 256u : 0u) |
            (static_cast<uint64_t>(more.size()) << 9) |
-           (static_cast<uint64_t>(regions.backlog.size()) << (9 + kLengthBits));
+           (static_cast<uint64_t>(regions.backlog.size()) << (9 + kLengthBits)) |
+           (place.shared_inside ? uint64_t{1} << 63 : 0);
   w[n++] = header.lifecycle.inline_word();
   w[n++] = data.lo;
   w[n++] = data.hi;
   w[n++] = c.span;
-  w[n++] = chain.lo;
-  w[n++] = chain.hi;
+  if (!place.shared_inside) {
+    w[n++] = chain.lo;
+    w[n++] = chain.hi;
+  }
   w[n++] = bits(regions.size.x);
   w[n++] = bits(regions.size.y);
   w[n++] = bits(regions.full);
@@ -266,24 +282,6 @@ RegionKeyedLayout lay_out_regions_keyed(EngineContext& engine, Hash128 key,
                                            introspector, *engine.sink, route)};
 }
 
-// What a child's locator would resolve to, from its place: the child's key
-// and count and the split's own key, then the link's fields as for a
-// locator. Its length differs from a locator's, so no place and locator
-// share an input.
-Hash128 child_resolution_hash(const library::LocatorChild& child) {
-  unsigned char bytes[65];
-  size_t n = 0;
-  auto put = [&](const void* p, size_t size) {
-    std::memcpy(bytes + n, p, size);
-    n += size;
-  };
-  put(&child.key, sizeof(Hash128));
-  put(&child.count, sizeof child.count);
-  put(&child.parent, sizeof(Hash128));
-  n += put_link_fields(bytes + n, child.outer);
-  return utils::quick_hash128(bytes, n);
-}
-
 }  // namespace
 
 SourceResult<FrameList> lay_out_into_regions(EngineContext& engine, const ContentValue& content,
@@ -293,8 +291,12 @@ SourceResult<FrameList> lay_out_into_regions(EngineContext& engine, const Conten
     return lay_out_regions_unrecorded(engine, content, locator, styles, regions, columns, gutter);
   // Keys are made only for memoized layouts, which have a world.
   const Hash128 library = library::world_library_tracked(*engine.world).hash();
-  const Hash128 key = region_key(engine, library, content, locator_resolution_hash(locator), styles,
-                                 regions, columns, gutter);
+  const Hash128 resolution = locator_resolution_hash(locator);
+  RegionKeyPlace place;
+  place.words[place.n++] = resolution.lo;
+  place.words[place.n++] = resolution.hi;
+  const Hash128 key =
+      region_key(engine, library, content, place, styles, regions, columns, gutter);
   return lay_out_regions_keyed(engine, key, content, RegionPlace{&locator, nullptr}, styles,
                                regions, columns, gutter)
       .take();
@@ -302,15 +304,19 @@ SourceResult<FrameList> lay_out_into_regions(EngineContext& engine, const Conten
 
 namespace {
 
-// A child's layout at its place; `library` is read only when memoized.
+// A child's layout at its place; `shared` (what the layout's children
+// share, see the key) is read only when memoized.
 RegionKeyedLayout lay_out_child_keyed(EngineContext& engine, const StyleChain& styles,
-                                      bool memoized, Hash128 library, const ContentValue& content,
+                                      bool memoized, Hash128 shared, const ContentValue& content,
                                       const library::LocatorChild& child, const Regions& regions) {
   if (!memoized)
     return {nullptr, lay_out_regions_unrecorded(engine, content, library::locator_of_child(child),
                                                 styles, regions, 1, Rel{})};
-  const Hash128 key =
-      region_key(engine, library, content, child_resolution_hash(child), styles, regions, 1, Rel{});
+  RegionKeyPlace place;
+  place.shared_inside = true;
+  for (uint64_t word : {shared.lo, shared.hi, child.key.lo, child.key.hi, child.count})
+    place.words[place.n++] = word;
+  const Hash128 key = region_key(engine, Hash128{}, content, place, styles, regions, 1, Rel{});
   return lay_out_regions_keyed(engine, key, content, RegionPlace{nullptr, &child}, styles, regions,
                                1, Rel{});
 }
@@ -328,10 +334,35 @@ Hash128 RegionChildren::library_hash() const {
   return *library_;
 }
 
+Hash128 RegionChildren::place_shared(const library::LocatorChild& child) const {
+  if (!memoized_) return Hash128{};
+  // A layout's children mostly come from one split: made again only for
+  // another.
+  if (shared_ && shared_parent_ == child.parent && shared_outer_ == child.outer) return *shared_;
+  unsigned char bytes[96];
+  size_t n = 0;
+  auto put = [&](const void* p, size_t size) {
+    std::memcpy(bytes + n, p, size);
+    n += size;
+  };
+  const Hash128 library = library_hash();
+  const uintptr_t routines = reinterpret_cast<uintptr_t>(engine_.routines);
+  const Hash128 chain = styles_.hash();
+  put(&library, sizeof library);
+  put(&routines, sizeof routines);
+  put(&chain, sizeof chain);
+  put(&child.parent, sizeof(Hash128));
+  n += put_link_fields(bytes + n, child.outer);
+  shared_ = utils::quick_hash128(bytes, n);
+  shared_parent_ = child.parent;
+  shared_outer_ = child.outer;
+  return *shared_;
+}
+
 SourceResult<FrameList> RegionChildren::lay_out(const ContentValue& content,
                                                 const library::LocatorChild& child,
                                                 const Regions& regions) {
-  return lay_out_child_keyed(engine_, styles_, memoized_, library_hash(), content, child, regions)
+  return lay_out_child_keyed(engine_, styles_, memoized_, place_shared(child), content, child, regions)
       .take();
 }
 
@@ -339,7 +370,7 @@ SourceResult<SharedFrames> RegionChildren::lay_out_shared(const ContentValue& co
                                                           const library::LocatorChild& child,
                                                           const Regions& regions) {
   RegionKeyedLayout laid =
-      lay_out_child_keyed(engine_, styles_, memoized_, library_hash(), content, child, regions);
+      lay_out_child_keyed(engine_, styles_, memoized_, place_shared(child), content, child, regions);
   if (laid.stored) {
     const SourceResult<FrameList>& r = laid.stored->output;
     if (!r) return support::err(r.error());
@@ -352,7 +383,7 @@ SourceResult<SharedFrames> RegionChildren::lay_out_shared(const ContentValue& co
 SourceResult<Frame> RegionChildren::lay_out_single(const ContentValue& content,
                                                    const library::LocatorChild& child,
                                                    const LayoutRegion& region) {
-  RegionKeyedLayout laid = lay_out_child_keyed(engine_, styles_, memoized_, library_hash(), content,
+  RegionKeyedLayout laid = lay_out_child_keyed(engine_, styles_, memoized_, place_shared(child), content,
                                                child, library::regions_of(region));
   const SourceResult<FrameList>& frames = laid.result();
   if (!frames) return support::err(frames.error());

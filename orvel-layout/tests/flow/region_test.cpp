@@ -509,5 +509,29 @@ TEST(RegionLayout, ContentsAreOneLayoutWhenEveryKeyedFieldIsEqual) {
   }
 }
 
+// One layout's children from several splits and links: each split and
+// each link is its own place, whichever was laid out before it.
+TEST(RegionLayout, ChildrenOfAnotherSplitOrLinkAreOtherPlaces) {
+  FlowEnv env;
+  const StyleChain chain;
+  const LocatorLink first_link(Locator{Hash128{3, 4}, nullptr});
+  const LocatorLink second_link(Locator{Hash128{5, 6}, nullptr});
+  const Locator parents[] = {Locator{Hash128{1, 2}, &first_link},
+                             Locator{Hash128{1, 3}, &first_link},
+                             Locator{Hash128{1, 2}, &second_link}};
+  const Value content = par("a b c");
+  RegionChildren children(env.engine, chain);
+  auto lay_out_at = [&](const Locator& parent) {
+    SplitLocator split(parent);
+    ASSERT_TRUE(children
+                    .lay_out_single(region_cv(content), locator_next_child(split, Hash128{5, 0}),
+                                    LayoutRegion{{100, 100}, {}})
+                    .ok());
+  };
+  for (int round = 0; round < 2; ++round)
+    for (const Locator& parent : parents) lay_out_at(parent);
+  EXPECT_EQ(stand_in_log().paragraphs, 3);
+}
+
 }  // namespace
 }  // namespace orvel::layout

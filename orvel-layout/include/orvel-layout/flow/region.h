@@ -109,11 +109,16 @@ class RegionChildren {
 
  private:
   utils::Hash128 library_hash() const;
+  // The hash of what the keys of children from one split share.
+  utils::Hash128 place_shared(const library::LocatorChild& child) const;
 
   EngineContext& engine_;
   const StyleChain& styles_;
   bool memoized_ = false;
   mutable std::optional<utils::Hash128> library_;
+  mutable std::optional<utils::Hash128> shared_;
+  mutable utils::Hash128 shared_parent_;
+  mutable const library::LocatorLink* shared_outer_ = nullptr;
 };
 
 // Fills the routine table's layout slot with `lay_out_single_frame`.
