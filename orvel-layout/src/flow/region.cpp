@@ -91,15 +91,27 @@ SourceResult<FrameList> lay_out_regions_body(EngineContext& engine, const Conten
 // request is then sixteen words: the quick hash takes at most 128 bytes in
 // one short path, at two thirds of the cost of a longer input. Inlined into
 // each way in, as into a single one: a call costs every lookup more.
+//
+// A child's place stands in for the resolution as its key and count beside
+// one hash of what all children of a layout share (the library, the
+// routine table, the chain, the split's key and the link's fields), made
+// once: fourteen words, in one hash. A flag bit keeps the two forms apart.
+struct RegionKeyPlace {
+  uint64_t words[5];
+  size_t n = 0;
+  bool shared_inside = false;  // the library, routine table and chain are in `words`
+};
+
 [[gnu::always_inline]] inline Hash128 region_key(const EngineContext& engine, Hash128 library,
-                                                 const ContentValue& content, Hash128 resolution,
+                                                 const ContentValue& content,
+                                                 const RegionKeyPlace& place,
                                                  const StyleChain& styles, const Regions& regions,
                                                  size_t columns, Rel gutter) {
   const library::ContentRef c = content.v.as_content();
   const library::ContentHeader& header = *c.header;
   const auto& more = header.lifecycle.overflow_words();
   const Hash128 data = library::content_data_hash(c);
-  const Hash128 chain = styles.hash();
+  const Hash128 chain = place.shared_inside ? Hash128{} : styles.hash();
   auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
   const bool last_is_full = regions.last && bits(*regions.last) == bits(regions.full);
   const bool gutter_given =
@@ -114,24 +126,28 @@ SourceResult<FrameList> lay_out_regions_body(EngineContext& engine, const Conten
   constexpr size_t kRoom = 64;
   uint64_t w[kRoom];
   size_t n = 0;
-  w[n++] = resolution.lo;
-  w[n++] = resolution.hi;
-  w[n++] = library.lo;
-  w[n++] = library.hi;
-  w[n++] = reinterpret_cast<uintptr_t>(engine.routines);
+  for (size_t i = 0; i < place.n; ++i) w[n++] = place.words[i];
+  if (!place.shared_inside) {
+    w[n++] = library.lo;
+    w[n++] = library.hi;
+    w[n++] = reinterpret_cast<uintptr_t>(engine.routines);
+  }
   w[n++] = reinterpret_cast<uintptr_t>(c.elem);
   w[n++] = (header.label ? 1u : 0u) | (header.location ? 2u : 0u) |
            (regions.expand.x ? 4u : 0u) | (regions.expand.y ? 8u : 0u) |
            (regions.last ? 16u : 0u) | (engine.traced ? 32u : 0u) | (columns != 1 ? 64u : 0u) |
            (gutter_given ? 128u : 0u) | (last_is_full ? 256u : 0u) |
            (static_cast<uint64_t>(more.size()) << 9) |
-           (static_cast<uint64_t>(regions.backlog.size()) << (9 + kLengthBits));
+           (static_cast<uint64_t>(regions.backlog.size()) << (9 + kLengthBits)) |
+           (place.shared_inside ? uint64_t{1} << 63 : 0);
   w[n++] = header.lifecycle.inline_word();
   w[n++] = data.lo;
   w[n++] = data.hi;
   w[n++] = c.span;
-  w[n++] = chain.lo;
-  w[n++] = chain.hi;
+  if (!place.shared_inside) {
+    w[n++] = chain.lo;
+    w[n++] = chain.hi;
+  }
   w[n++] = bits(regions.size.x);
   w[n++] = bits(regions.size.y);
   w[n++] = bits(regions.full);
@@ -218,45 +234,52 @@ struct RegionPlace {
   Locator resolve() const { return locator ? *locator : library::locator_of_child(*child); }
 };
 
+using RegionLayoutCache =
+    utils::MemoCache<SourceResult<FrameList>, Tracked<World>, Tracked<Introspector>,
+                     TrackedMut<DiagnosticSink>, Tracked<NestingRoute>>;
+
+// A keyed lookup's result: the stored entry on a hit (held, not copied),
+// else the result just made.
+struct RegionKeyedLayout {
+  RegionLayoutCache::EntryPtr stored;
+  std::optional<SourceResult<FrameList>> made;
+
+  const SourceResult<FrameList>& result() const { return stored ? stored->output : *made; }
+  SourceResult<FrameList> take() && { return stored ? stored->output : std::move(*made); }
+};
+
 // The memo lookup under `key`: one store and one instance of the lookup
-// for every way in (an instance per way costs each lookup more).
-SourceResult<FrameList> lay_out_regions_keyed(EngineContext& engine, Hash128 key,
-                                              const ContentValue& content, RegionPlace place,
-                                              const StyleChain& styles, const Regions& regions,
-                                              size_t columns, Rel gutter) {
+// for every way in (an instance per way costs each lookup more). A hit
+// hands out the stored entry itself, so a caller that only reads its
+// frames copies no list.
+RegionKeyedLayout lay_out_regions_keyed(EngineContext& engine, Hash128 key,
+                                        const ContentValue& content, RegionPlace place,
+                                        const StyleChain& styles, const Regions& regions,
+                                        size_t columns, Rel gutter) {
   // The locator is no tracked input: what it resolves to is in the key.
-  static utils::MemoCache<SourceResult<FrameList>, Tracked<World>, Tracked<Introspector>,
-                          TrackedMut<DiagnosticSink>, Tracked<NestingRoute>>
-      cache("lay_out_into_regions");
+  static RegionLayoutCache cache("lay_out_into_regions");
   Tracked<Introspector> introspector = library::engine_introspector(engine);
   const Tracked<NestingRoute>& route = *library::route_outer_for_memoized(*engine.route);
-  return utils::memoized(
-      cache, key,
-      [&](const Tracked<World>& w, const Tracked<Introspector>& i,
-          const TrackedMut<DiagnosticSink>& s, const Tracked<NestingRoute>& r) {
-        EngineContext inner{engine.routines, &w, &i, engine.traced, &s, &r};
-        return lay_out_regions_body(inner, content, place.resolve(), styles, regions, columns,
-                                    gutter);
-      },
-      *engine.world, introspector, *engine.sink, route);
-}
-
-// What a child's locator would resolve to, from its place: the child's key
-// and count and the split's own key, then the link's fields as for a
-// locator. Its length differs from a locator's, so no place and locator
-// share an input.
-Hash128 child_resolution_hash(const library::LocatorChild& child) {
-  unsigned char bytes[65];
-  size_t n = 0;
-  auto put = [&](const void* p, size_t size) {
-    std::memcpy(bytes + n, p, size);
-    n += size;
+  auto body = [&](const Tracked<World>& w, const Tracked<Introspector>& i,
+                  const TrackedMut<DiagnosticSink>& s, const Tracked<NestingRoute>& r) {
+    EngineContext inner{engine.routines, &w, &i, engine.traced, &s, &r};
+    return lay_out_regions_body(inner, content, place.resolve(), styles, regions, columns, gutter);
   };
-  put(&child.key, sizeof(Hash128));
-  put(&child.count, sizeof child.count);
-  put(&child.parent, sizeof(Hash128));
-  n += put_link_fields(bytes + n, child.outer);
-  return utils::quick_hash128(bytes, n);
+  if (!utils::memoization_enabled())
+    return {nullptr, body(*engine.world, introspector, *engine.sink, route)};
+  constexpr auto kHandles =
+      std::index_sequence_for<Tracked<World>, Tracked<Introspector>, TrackedMut<DiagnosticSink>,
+                              Tracked<NestingRoute>>{};
+  bool stored = false;
+  if (auto e = cache.find(key, stored, *engine.world, introspector, *engine.sink, route)) {
+    // What the stored layout asked and wrote is made again, as on any hit.
+    utils::memo_detail::replay<SourceResult<FrameList>>(*e, kHandles, *engine.world, introspector,
+                                                        *engine.sink, route);
+    return {std::move(e), std::nullopt};
+  }
+  return {nullptr,
+          utils::memo_detail::run_recorded(cache, key, stored, body, kHandles, *engine.world,
+                                           introspector, *engine.sink, route)};
 }
 
 }  // namespace
@@ -268,11 +291,37 @@ SourceResult<FrameList> lay_out_into_regions(EngineContext& engine, const Conten
     return lay_out_regions_unrecorded(engine, content, locator, styles, regions, columns, gutter);
   // Keys are made only for memoized layouts, which have a world.
   const Hash128 library = library::world_library_tracked(*engine.world).hash();
-  const Hash128 key = region_key(engine, library, content, locator_resolution_hash(locator),
-                                 styles, regions, columns, gutter);
+  const Hash128 resolution = locator_resolution_hash(locator);
+  RegionKeyPlace place;
+  place.words[place.n++] = resolution.lo;
+  place.words[place.n++] = resolution.hi;
+  const Hash128 key =
+      region_key(engine, library, content, place, styles, regions, columns, gutter);
   return lay_out_regions_keyed(engine, key, content, RegionPlace{&locator, nullptr}, styles,
-                               regions, columns, gutter);
+                               regions, columns, gutter)
+      .take();
 }
+
+namespace {
+
+// A child's layout at its place; `shared` (what the layout's children
+// share, see the key) is read only when memoized.
+RegionKeyedLayout lay_out_child_keyed(EngineContext& engine, const StyleChain& styles,
+                                      bool memoized, Hash128 shared, const ContentValue& content,
+                                      const library::LocatorChild& child, const Regions& regions) {
+  if (!memoized)
+    return {nullptr, lay_out_regions_unrecorded(engine, content, library::locator_of_child(child),
+                                                styles, regions, 1, Rel{})};
+  RegionKeyPlace place;
+  place.shared_inside = true;
+  for (uint64_t word : {shared.lo, shared.hi, child.key.lo, child.key.hi, child.count})
+    place.words[place.n++] = word;
+  const Hash128 key = region_key(engine, Hash128{}, content, place, styles, regions, 1, Rel{});
+  return lay_out_regions_keyed(engine, key, content, RegionPlace{nullptr, &child}, styles, regions,
+                               1, Rel{});
+}
+
+}  // namespace
 
 RegionChildren::RegionChildren(EngineContext& engine, const StyleChain& styles)
     : engine_(engine), styles_(styles), memoized_(region_layout_memoized(engine)) {}
@@ -280,30 +329,68 @@ RegionChildren::RegionChildren(EngineContext& engine, const StyleChain& styles)
 Hash128 RegionChildren::library_hash() const {
   // Every child's key holds the library: asked once, for all of them, and
   // not at all by a layout without children.
-  if (!library_) library_ = memoized_ ? library::world_library_tracked(*engine_.world).hash()
-                                      : Hash128{};
+  if (!library_)
+    library_ = memoized_ ? library::world_library_tracked(*engine_.world).hash() : Hash128{};
   return *library_;
+}
+
+Hash128 RegionChildren::place_shared(const library::LocatorChild& child) const {
+  if (!memoized_) return Hash128{};
+  // A layout's children mostly come from one split: made again only for
+  // another.
+  if (shared_ && shared_parent_ == child.parent && shared_outer_ == child.outer) return *shared_;
+  unsigned char bytes[96];
+  size_t n = 0;
+  auto put = [&](const void* p, size_t size) {
+    std::memcpy(bytes + n, p, size);
+    n += size;
+  };
+  const Hash128 library = library_hash();
+  const uintptr_t routines = reinterpret_cast<uintptr_t>(engine_.routines);
+  const Hash128 chain = styles_.hash();
+  put(&library, sizeof library);
+  put(&routines, sizeof routines);
+  put(&chain, sizeof chain);
+  put(&child.parent, sizeof(Hash128));
+  n += put_link_fields(bytes + n, child.outer);
+  shared_ = utils::quick_hash128(bytes, n);
+  shared_parent_ = child.parent;
+  shared_outer_ = child.outer;
+  return *shared_;
 }
 
 SourceResult<FrameList> RegionChildren::lay_out(const ContentValue& content,
                                                 const library::LocatorChild& child,
                                                 const Regions& regions) {
-  if (!memoized_)
-    return lay_out_regions_unrecorded(engine_, content, library::locator_of_child(child), styles_,
-                                      regions, 1, Rel{});
-  const Hash128 key = region_key(engine_, library_hash(), content, child_resolution_hash(child),
-                                 styles_, regions, 1, Rel{});
-  return lay_out_regions_keyed(engine_, key, content, RegionPlace{nullptr, &child}, styles_,
-                               regions, 1, Rel{});
+  return lay_out_child_keyed(engine_, styles_, memoized_, place_shared(child), content, child, regions)
+      .take();
+}
+
+SourceResult<SharedFrames> RegionChildren::lay_out_shared(const ContentValue& content,
+                                                          const library::LocatorChild& child,
+                                                          const Regions& regions) {
+  RegionKeyedLayout laid =
+      lay_out_child_keyed(engine_, styles_, memoized_, place_shared(child), content, child, regions);
+  if (laid.stored) {
+    const SourceResult<FrameList>& r = laid.stored->output;
+    if (!r) return support::err(r.error());
+    return SharedFrames(std::move(laid.stored), *r);
+  }
+  if (!*laid.made) return support::err(std::move(laid.made->error()));
+  return SharedFrames(std::move(**laid.made));
 }
 
 SourceResult<Frame> RegionChildren::lay_out_single(const ContentValue& content,
                                                    const library::LocatorChild& child,
                                                    const LayoutRegion& region) {
-  auto frames = lay_out(content, child, library::regions_of(region));
-  if (!frames) return support::err(std::move(frames.error()));
+  RegionKeyedLayout laid = lay_out_child_keyed(engine_, styles_, memoized_, place_shared(child), content,
+                                               child, library::regions_of(region));
+  const SourceResult<FrameList>& frames = laid.result();
+  if (!frames) return support::err(frames.error());
   support::expect(frames->size() == 1, "expected exactly one frame");
-  return std::move(frames->front());
+  // Only the one frame is copied out of a stored layout, not its list.
+  if (laid.stored) return frames->front();
+  return std::move(laid.made->value().front());
 }
 
 SourceResult<FrameList> lay_out_into_regions_entry(EngineContext& engine,
@@ -316,8 +403,8 @@ SourceResult<FrameList> lay_out_into_regions_entry(EngineContext& engine,
 SourceResult<Frame> lay_out_single_frame(EngineContext& engine, const ContentValue& content,
                                          const Locator& locator, const StyleChain& styles,
                                          const LayoutRegion& region) {
-  auto frames = lay_out_into_regions(engine, content, locator, styles, library::regions_of(region),
-                                     1, Rel{});
+  auto frames =
+      lay_out_into_regions(engine, content, locator, styles, library::regions_of(region), 1, Rel{});
   if (!frames) return support::err(std::move(frames.error()));
   support::expect(frames->size() == 1, "expected exactly one frame");
   return std::move(frames->front());
@@ -347,9 +434,24 @@ SourceResult<Frame> RegionChildren::lay_out_single_noting(const ContentValue& co
   return frame;
 }
 
-Hash128 RegionChildren::identity(const ContentValue& content) const {
-  static const Regions kNoRegion = library::regions_of(LayoutRegion{});
-  return region_key(engine_, library_hash(), content, Hash128{}, styles_, kNoRegion, 1, Rel{});
+bool RegionChildren::same_identity(const ContentValue& a, const ContentValue& b) const {
+  // The content's fields the key reads, compared rather than hashed: the
+  // engine and the chain are this layout's for both.
+  const library::ContentRef x = a.v.as_content();
+  const library::ContentRef y = b.v.as_content();
+  if (x.elem != y.elem || x.span != y.span) return false;
+  if (x.header == y.header) return true;
+  const library::ContentHeader& p = *x.header;
+  const library::ContentHeader& q = *y.header;
+  auto location = [](const library::ContentHeader& h) {
+    return h.location ? std::optional<Hash128>(h.location->hash) : std::nullopt;
+  };
+  const auto& p_more = p.lifecycle.overflow_words();
+  const auto& q_more = q.lifecycle.overflow_words();
+  return p.label == q.label && location(p) == location(q) &&
+         p.lifecycle.inline_word() == q.lifecycle.inline_word() &&
+         std::equal(p_more.begin(), p_more.end(), q_more.begin(), q_more.end()) &&
+         library::content_data_hash(x) == library::content_data_hash(y);
 }
 
 namespace {

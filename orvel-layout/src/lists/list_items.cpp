@@ -51,6 +51,22 @@ size_t marker_frame_index(const FrameList& body) {
   return 0;
 }
 
+// The marker dissolved into its empty row as `push_child_frame` would,
+// into a list with room for the body's items after it: a stored marker's
+// list is otherwise taken over, copied when the body joins and grown again.
+void list_put_marker(Frame& row, Point pos, Frame marker, size_t body_items) {
+  if (marker.kind != FrameKind::Soft || marker.empty() || !row.empty()) {
+    push_child_frame(row, pos, std::move(marker));
+    return;
+  }
+  std::vector<FrameEntry>& entries = row.items_mut();
+  entries.reserve(marker.item_count() + body_items);
+  for (const FrameEntry& e : marker.entries()) {
+    entries.push_back(e);
+    if (pos != Point{}) entries.back().pos = entries.back().pos + pos;
+  }
+}
+
 LocatorChild keyed_by_span(SplitLocator& split, const ContentValue& content) {
   return locator_next_child(split, utils::Hash128{content.v.span(), 0x6c6973742d6974ULL});
 }
@@ -80,16 +96,14 @@ SourceResult<FrameList> lay_out_list_items(ListItemsConfig& config,
   // are as wide (only the locations in their tags differ) and are not
   // measured again.
   bool first_place_free = false;
-  utils::Hash128 first_identity;
   for (size_t i = 0; i < items.size(); ++i) {
     if (i == 0) {
       LW_TRY(Frame f, children.lay_out_single_noting(items[0].marker, locators[0].first, measure,
                                                      first_place_free));
-      if (first_place_free) first_identity = children.identity(items[0].marker);
       widest_marker = f.size.x;
       continue;
     }
-    if (first_place_free && children.identity(items[i].marker) == first_identity) continue;
+    if (first_place_free && children.same_identity(items[i].marker, items[0].marker)) continue;
     LW_TRY(Frame f, children.lay_out_single(items[i].marker, locators[i].first, measure));
     widest_marker = std::max(widest_marker, f.size.x);
   }
@@ -139,13 +153,15 @@ SourceResult<FrameList> lay_out_list_items(ListItemsConfig& config,
                                Axes<bool>{true, false}};
     LW_TRY(Frame marker_frame,
            children.lay_out_single(marker, locators[i].first, marker_region));
-    LW_TRY(FrameList body_frames, children.lay_out(body, locators[i].second, body_regions));
-    size_t k = marker_frame_index(body_frames);
+    // The body's frames are only read: a stored layout's are not copied.
+    LW_TRY(SharedFrames laid_body, children.lay_out_shared(body, locators[i].second, body_regions));
+    const FrameList* body_frames = &laid_body.frames();
+    size_t k = marker_frame_index(*body_frames);
 
     double marker_dy = 0, body_dy = 0;
     if (config.baseline_aligned) {
-      if (k < body_frames.size() && marker_frame.baseline && body_frames[k].baseline) {
-        double d = *body_frames[k].baseline - *marker_frame.baseline;
+      if (k < body_frames->size() && marker_frame.baseline && (*body_frames)[k].baseline) {
+        double d = *(*body_frames)[k].baseline - *marker_frame.baseline;
         if (std::isnan(d)) d = 0;
         if (d > 0) {
           marker_dy = d;
@@ -155,21 +171,22 @@ SourceResult<FrameList> lay_out_list_items(ListItemsConfig& config,
           body_dy = -d;
           Regions shorter = body_regions;
           shorter.size.y = nan_zero(shorter.size.y - body_dy);
-          LW_TRY(body_frames, children.lay_out(body, locators[i].second, shorter));
-          k = marker_frame_index(body_frames);
+          LW_TRY(laid_body, children.lay_out_shared(body, locators[i].second, shorter));
+          body_frames = &laid_body.frames();
+          k = marker_frame_index(*body_frames);
         }
       }
     } else {
       double h = marker_frame.size.y;
-      if (k < body_frames.size()) h = std::max(h, body_frames[k].size.y);
+      if (k < body_frames->size()) h = std::max(h, (*body_frames)[k].size.y);
       LayoutRegion aligned{Size{config.marker_width, h}, Axes<bool>{true, true}};
       LW_TRY(marker_frame, children.lay_out_single(marker, locators[i].first, aligned));
     }
 
     rows.clear();
-    rows.reserve(body_frames.size());
-    for (size_t j = 0; j < body_frames.size(); ++j) {
-      Frame& b = body_frames[j];
+    rows.reserve(body_frames->size());
+    for (size_t j = 0; j < body_frames->size(); ++j) {
+      const Frame& b = (*body_frames)[j];
       double row_width = nan_zero(offset + b.size.x);
       double row_height = nan_zero(b.size.y + body_dy);
       if (j == k) row_height = std::max(row_height, nan_zero(marker_frame.size.y + marker_dy));
@@ -177,9 +194,10 @@ SourceResult<FrameList> lay_out_list_items(ListItemsConfig& config,
       if (j == k) {
         double mx = config.rtl ? nan_zero(row_width - config.indent - config.marker_width)
                                : config.indent;
-        push_child_frame(row, Point{mx, marker_dy}, std::move(marker_frame));  // one row holds it
+        // One row holds it.
+        list_put_marker(row, Point{mx, marker_dy}, std::move(marker_frame), b.item_count());
       }
-      push_child_frame(row, Point{config.rtl ? 0 : offset, body_dy}, std::move(b));
+      push_child_frame(row, Point{config.rtl ? 0 : offset, body_dy}, b);
       rows.push_back(std::move(row));
     }
     LW_TRY_VOID(stack_push_frames(stack, std::span<Frame>(rows), row_align));

@@ -69,10 +69,13 @@ SourceResult<FrameList> lay_out_list(const ContentValue& elem, EngineContext& en
                                              elem.v.span()));
   marker = content_styled(std::move(marker), field_property<&AlignElem::alignment>(align));
 
+  // Every item's label is one content: the item layout then knows the
+  // markers alike without comparing them.
+  const Value label = pdf_marker_list_item_label(marker);
   std::vector<ListItemPair> items;
   for (const Value& child : list.children.items) {
     const Value& body = as<ListItem>(child).body.v;
-    items.push_back({ContentValue{pdf_marker_list_item_label(marker)},
+    items.push_back({ContentValue{label},
                      ContentValue{item_body(body, tight, list_depth_property(1))}});
   }
   ListItemsConfig config = config_for(

@@ -15,10 +15,19 @@ using namespace library;
 
 namespace {
 
+// The records a child is told apart by, looked up once per stack rather
+// than for every child.
+struct StackChildRecords {
+  const ElementRecord* align = &element_record<AlignElem>();
+  const ElementRecord* styled = &element_record<StyledElem>();
+  const ElementRecord* h = &element_record<HElem>();
+  const ElementRecord* v = &element_record<VElem>();
+};
+
 template <class E>
-const E* content_as(const ContentValue& c) {
+const E* content_as(const ContentValue& c, const ElementRecord* record) {
   ContentRef ref = c.v.as_content();
-  return ref.elem == &element_record<E>() ? static_cast<const E*>(ref.header) : nullptr;
+  return ref.elem == record ? static_cast<const E*>(ref.header) : nullptr;
 }
 
 StackAlign fixed(Alignment a, const StyleChain& chain) {
@@ -34,23 +43,24 @@ StackAlign chain_alignment(const StyleChain& styles) {
 // An align element's own alignment goes over the chain's; a styled child's
 // styles may set one; every other child has the chain's, `plain`.
 StackAlign child_alignment(const ContentValue& child, const StyleChain& styles,
-                           StackAlign plain) {
-  if (const auto* align = content_as<AlignElem>(child)) {
-    Alignment outer = style_get_alignment(styles, element_record<AlignElem>(), 0,
+                           StackAlign plain, const StackChildRecords& records) {
+  if (const auto* align = content_as<AlignElem>(child, records.align)) {
+    Alignment outer = style_get_alignment(styles, *records.align, 0,
                                           AlignElem::default_alignment());
     return fixed(align->alignment ? alignment_fold(*align->alignment, outer) : outer, styles);
   }
-  if (const auto* styled = content_as<StyledElem>(child)) {
+  if (const auto* styled = content_as<StyledElem>(child, records.styled)) {
     return chain_alignment(styles.chain(styled->styles.v.as_styles()));
   }
   return plain;
 }
 
 // An `h` in a horizontal stack or a `v` in a vertical one is spacing.
-std::optional<Spacing> spacing_element(const ContentValue& child, Dir dir) {
+std::optional<Spacing> spacing_element(const ContentValue& child, Dir dir,
+                                       const StackChildRecords& records) {
   if (dir_is_horizontal(dir)) {
-    if (const auto* h = content_as<HElem>(child)) return h->amount;
-  } else if (const auto* v = content_as<VElem>(child)) {
+    if (const auto* h = content_as<HElem>(child, records.h)) return h->amount;
+  } else if (const auto* v = content_as<VElem>(child, records.v)) {
     return v->amount;
   }
   return std::nullopt;
@@ -73,9 +83,10 @@ SourceResult<FrameList> lay_out_stack(const ContentValue& elem, EngineContext& e
   OptionalSpacing deferred;
   RegionChildren children(engine, styles);
   const StackAlign plain_align = chain_alignment(styles);
+  const StackChildRecords records;
   for (const StackEntry& child : stack.children) {
     std::optional<Spacing> gap = child.spacing;
-    if (!gap) gap = spacing_element(child.content, dir);
+    if (!gap) gap = spacing_element(child.content, dir, records);
     if (gap) {
       stack_add_spacing(state, *gap);
       deferred.reset();
@@ -85,11 +96,12 @@ SourceResult<FrameList> lay_out_stack(const ContentValue& elem, EngineContext& e
     if (stack_region_full(state)) {
       LW_TRY_VOID(stack_finish_region(state));
     }
-    const StackAlign align = child_alignment(child.content, styles, plain_align);
+    const StackAlign align = child_alignment(child.content, styles, plain_align, records);
     const LocatorChild place =
         locator_next_child(state.locators, span_key(child.content.v.span()));
-    LW_TRY(FrameList frames, children.lay_out(child.content, place, state.regions));
-    LW_TRY_VOID(stack_push_frames(state, std::move(frames), align));
+    // Read only: a stored layout's frames are not copied as a list.
+    LW_TRY(SharedFrames frames, children.lay_out_shared(child.content, place, state.regions));
+    LW_TRY_VOID(stack_push_frames(state, std::span<const Frame>(frames.frames()), align));
     deferred = spacing;
   }
   return stack_finish(std::move(state));

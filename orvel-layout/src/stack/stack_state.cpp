@@ -2,6 +2,7 @@
 // closed into one frame with fractions shared out and children aligned.
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "../flow/flow.h"
 #include "orvel-layout/stack/stack.h"
@@ -81,18 +82,37 @@ SourceResult<void> stack_push_frames(StackState& s, FrameList frames, StackAlign
   return stack_push_frames(s, std::span<Frame>(frames), align);
 }
 
-SourceResult<void> stack_push_frames(StackState& s, std::span<Frame> frames, StackAlign align) {
+namespace {
+
+// Moves the frames out of a list it may change, copies those of one it
+// may only read.
+template <class F>
+SourceResult<void> stack_push_each(StackState& s, std::span<F> frames, StackAlign align) {
   for (size_t i = 0; i < frames.size(); ++i) {
     if (i > 0) {
       LW_TRY_VOID(stack_finish_region(s));
     }
-    Frame& f = frames[i];
+    F& f = frames[i];
     if (s.axis == Axis::Y) s.regions.size.y = nan_to_zero(s.regions.size.y - f.size.y);
     s.used_main = nan_to_zero(s.used_main + along(f.size, s.axis));
     s.used_cross = std::max(s.used_cross, across(f.size, s.axis));
-    s.items.push_back({StackItem::Kind::Placed, 0, align, std::move(f)});
+    if constexpr (std::is_const_v<F>)
+      s.items.push_back({StackItem::Kind::Placed, 0, align, Frame(f)});
+    else
+      s.items.push_back({StackItem::Kind::Placed, 0, align, std::move(f)});
   }
   return {};
+}
+
+}  // namespace
+
+SourceResult<void> stack_push_frames(StackState& s, std::span<Frame> frames, StackAlign align) {
+  return stack_push_each(s, frames, align);
+}
+
+SourceResult<void> stack_push_frames(StackState& s, std::span<const Frame> frames,
+                                     StackAlign align) {
+  return stack_push_each(s, frames, align);
 }
 
 SourceResult<void> stack_finish_region(StackState& s) {

@@ -435,5 +435,103 @@ TEST(RegionLayout, ChildrenAtTheirPlacesAreLaidOutAtTheirLocators) {
   EXPECT_NE(links[0], links[2]);
 }
 
+// A child's frames read where they are stored: the same frames as a copy,
+// made once, the stored layout's warnings repeated on every reuse, and a
+// stored error handed back.
+TEST(RegionLayout, ChildFramesReadInPlaceMatchTheCopyAndRepeatWarnings) {
+  FlowEnv env;
+  StrongElem strong;
+  strong.body = ContentValue{text("x")};
+  const Value content = seq({par("a b c"), with_span(make_content(std::move(strong)), 9)});
+  const StyleChain chain;
+  const Regions regions = flow_regions({100, 100});
+  auto place = [] {
+    static const Locator parent{Hash128{7, 8}, nullptr};
+    SplitLocator split(parent);
+    return locator_next_child(split, Hash128{9, 0});
+  };
+  std::vector<std::vector<Size>> sizes;
+  for (int pass = 0; pass < 2; ++pass) {
+    env.new_sink();
+    RegionChildren children(env.engine, chain);
+    auto shared = children.lay_out_shared(region_cv(content), place(), regions);
+    ASSERT_TRUE(shared.ok());
+    EXPECT_EQ(env.warnings().size(), 1u) << "pass " << pass;
+    auto copied = children.lay_out(region_cv(content), place(), regions);
+    ASSERT_TRUE(copied.ok());
+    ASSERT_EQ(shared->frames().size(), copied->size());
+    std::vector<Size> pass_sizes;
+    for (size_t i = 0; i < copied->size(); ++i) {
+      EXPECT_EQ(shared->frames()[i].size, (*copied)[i].size);
+      EXPECT_EQ(shared->frames()[i].item_count(), (*copied)[i].item_count());
+      pass_sizes.push_back((*copied)[i].size);
+    }
+    sizes.push_back(pass_sizes);
+  }
+  EXPECT_EQ(stand_in_log().paragraphs, 1);
+  EXPECT_EQ(sizes[0], sizes[1]);
+
+  NestingRoute deep(&env.tracked_route, std::nullopt, 80);
+  utils::Tracked<NestingRoute> handle(deep);
+  env.engine.route = &handle;
+  for (int pass = 0; pass < 2; ++pass) {
+    RegionChildren children(env.engine, chain);
+    auto r = children.lay_out_shared(region_cv(par("a")), place(), regions);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(region_first_error(r.error()).rfind("maximum layout depth exceeded", 0), 0u);
+  }
+}
+
+// Two contents are one layout when every field the key reads is equal:
+// separately made equal paragraphs are, and each field alone parts them.
+TEST(RegionLayout, ContentsAreOneLayoutWhenEveryKeyedFieldIsEqual) {
+  FlowEnv env;
+  const StyleChain chain;
+  const RegionChildren children(env.engine, chain);
+  const Value base = par("a b c");
+  struct Case {
+    const char* name;
+    Value other;
+    bool same;
+  };
+  const Case cases[] = {
+      {"the content itself", base, true},
+      {"an equal paragraph made apart", par("a b c"), true},
+      {"other words", par("a b d"), false},
+      {"another span", with_span(par("a b c"), 5), false},
+      {"a label", labelled_par(), false},
+      {"a location", located_par(), false},
+      {"another element", text("a b c"), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(children.same_identity(region_cv(base), region_cv(c.other)), c.same) << c.name;
+    EXPECT_EQ(children.same_identity(region_cv(c.other), region_cv(base)), c.same) << c.name;
+  }
+}
+
+// One layout's children from several splits and links: each split and
+// each link is its own place, whichever was laid out before it.
+TEST(RegionLayout, ChildrenOfAnotherSplitOrLinkAreOtherPlaces) {
+  FlowEnv env;
+  const StyleChain chain;
+  const LocatorLink first_link(Locator{Hash128{3, 4}, nullptr});
+  const LocatorLink second_link(Locator{Hash128{5, 6}, nullptr});
+  const Locator parents[] = {Locator{Hash128{1, 2}, &first_link},
+                             Locator{Hash128{1, 3}, &first_link},
+                             Locator{Hash128{1, 2}, &second_link}};
+  const Value content = par("a b c");
+  RegionChildren children(env.engine, chain);
+  auto lay_out_at = [&](const Locator& parent) {
+    SplitLocator split(parent);
+    ASSERT_TRUE(children
+                    .lay_out_single(region_cv(content), locator_next_child(split, Hash128{5, 0}),
+                                    LayoutRegion{{100, 100}, {}})
+                    .ok());
+  };
+  for (int round = 0; round < 2; ++round)
+    for (const Locator& parent : parents) lay_out_at(parent);
+  EXPECT_EQ(stand_in_log().paragraphs, 3);
+}
+
 }  // namespace
 }  // namespace orvel::layout

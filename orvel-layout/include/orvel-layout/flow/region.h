@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -58,6 +59,25 @@ SourceResult<Frame> lay_out_single_frame(EngineContext& engine, const ContentVal
                                          const Locator& locator, const StyleChain& styles,
                                          const LayoutRegion& region);
 
+// A layout's frames as the store holds them: a reused layout's are shared
+// with the stored result rather than copied, a new one's are owned. The
+// frames are read only; a caller that changes one copies it (a frame's
+// copy shares its item list).
+class SharedFrames {
+ public:
+  SharedFrames() = default;
+  explicit SharedFrames(FrameList own) : own_(std::move(own)) {}
+  SharedFrames(std::shared_ptr<const void> keep, const FrameList& stored)
+      : keep_(std::move(keep)), stored_(&stored) {}
+
+  const FrameList& frames() const { return stored_ ? *stored_ : own_; }
+
+ private:
+  std::shared_ptr<const void> keep_;  // holds the stored result alive
+  const FrameList* stored_ = nullptr;
+  FrameList own_;
+};
+
 // The children of one layout, each at its place in one split sequence and
 // all under one chain, laid out as `lay_out_into_regions_entry` and
 // `lay_out_single_frame` lay out the content at the place's locator. The
@@ -67,8 +87,12 @@ SourceResult<Frame> lay_out_single_frame(EngineContext& engine, const ContentVal
 class RegionChildren {
  public:
   RegionChildren(EngineContext& engine, const StyleChain& styles);
-  SourceResult<FrameList> lay_out(const ContentValue& content,
-                                  const library::LocatorChild& child, const Regions& regions);
+  SourceResult<FrameList> lay_out(const ContentValue& content, const library::LocatorChild& child,
+                                  const Regions& regions);
+  // As `lay_out`, with a reused layout's frames shared rather than copied.
+  SourceResult<SharedFrames> lay_out_shared(const ContentValue& content,
+                                            const library::LocatorChild& child,
+                                            const Regions& regions);
   SourceResult<Frame> lay_out_single(const ContentValue& content,
                                      const library::LocatorChild& child,
                                      const LayoutRegion& region);
@@ -79,17 +103,22 @@ class RegionChildren {
   SourceResult<Frame> lay_out_single_noting(const ContentValue& content,
                                             const library::LocatorChild& child,
                                             const LayoutRegion& region, bool& place_free);
-  // The content's identity as a layout's key reads it: equal for two
-  // contents, they are one layout at each place.
-  utils::Hash128 identity(const ContentValue& content) const;
+  // Whether the two contents are one as a layout's key reads content: then
+  // they are one layout at each place.
+  bool same_identity(const ContentValue& a, const ContentValue& b) const;
 
  private:
   utils::Hash128 library_hash() const;
+  // The hash of what the keys of children from one split share.
+  utils::Hash128 place_shared(const library::LocatorChild& child) const;
 
   EngineContext& engine_;
   const StyleChain& styles_;
   bool memoized_ = false;
   mutable std::optional<utils::Hash128> library_;
+  mutable std::optional<utils::Hash128> shared_;
+  mutable utils::Hash128 shared_parent_;
+  mutable const library::LocatorLink* shared_outer_ = nullptr;
 };
 
 // Fills the routine table's layout slot with `lay_out_single_frame`.

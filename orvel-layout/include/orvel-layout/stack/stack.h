@@ -71,6 +71,10 @@ SourceResult<void> stack_push_frames(StackState& state, FrameList frames, StackA
 // The same, moving the frames out of a list the caller keeps for reuse.
 SourceResult<void> stack_push_frames(StackState& state, std::span<Frame> frames,
                                      StackAlign align);
+// The same, copying frames the caller only reads (a copy shares the
+// frame's item list).
+SourceResult<void> stack_push_frames(StackState& state, std::span<const Frame> frames,
+                                     StackAlign align);
 SourceResult<FrameList> stack_finish(StackState&& state);
 
 // The current region is used up and another may follow.
