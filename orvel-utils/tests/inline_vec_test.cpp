@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -129,6 +130,65 @@ TEST(InlineVec, ElementsAreMadeInTheirSlotAndAFailedGrowthKeepsTheList) {
     // The new element is made from a text inside the full list itself.
     v.emplace_back(v.front().item.text);
     EXPECT_EQ(v.back().item.text.substr(0, 1), "a");
+  }
+  EXPECT_EQ(Counted::live, 0);
+}
+
+// One heap item behind a pointer, moved by its bytes once marked
+// relocatable below: a byte move that copies or drops one too many shows as
+// a wrong order, a count off by one or a double free.
+struct Owned {
+  std::unique_ptr<Counted> item;
+  explicit Owned(std::string t) : item(std::make_unique<Counted>(std::move(t))) {}
+};
+
+}  // namespace
+
+template <>
+inline constexpr bool kRelocatable<Owned> = true;
+
+namespace {
+
+TEST(InlineVec, RelocatableItemsInsertedAnywhereKeepTheirOrderAndItems) {
+  for (size_t n : {1u, 2u, 3u, 5u}) {
+    for (size_t at = 0; at <= n; ++at) {
+      {
+        InlineVec<Owned, 2> v;
+        Texts want;
+        for (size_t i = 0; i < n; ++i) {
+          v.emplace_back(std::to_string(i));
+          want.push_back(std::to_string(i));
+        }
+        v.insert(at, Owned("x"));
+        want.insert(want.begin() + static_cast<std::ptrdiff_t>(at), "x");
+        Texts got;
+        for (const Owned& o : v) got.push_back(o.item->text.substr(0, o.item->text.find(' ')));
+        EXPECT_EQ(got, want) << n << " " << at;
+        EXPECT_EQ(Counted::live, static_cast<int>(n + 1)) << n << " " << at;
+      }
+      EXPECT_EQ(Counted::live, 0) << n << " " << at;
+    }
+  }
+}
+
+TEST(InlineVec, MadeItemsAreBuiltInTheirSlotWithNoMove) {
+  Moved::moves = 0;
+  {
+    InlineVec<Moved, 2> v;
+    v.push_made([] { return Moved("a"); });
+    v.push_made([] { return Moved("b"); });
+    EXPECT_EQ(Moved::moves, 0);
+    EXPECT_THROW(v.push_made([] { return Moved("throw"); }), std::runtime_error);
+    EXPECT_TRUE(v.is_inline());
+    EXPECT_EQ(v.size(), 2u);
+    v.push_made([] { return Moved("c"); });  // full: made, then moved in with the two
+    EXPECT_EQ(v.size(), 3u);
+    EXPECT_EQ(v.back().item.text.substr(0, 1), "c");
+    EXPECT_EQ(Counted::live, 3);
+    Moved::moves = 0;
+    v.push_made([] { return Moved("d"); });  // room on the heap: no move
+    EXPECT_EQ(Moved::moves, 0);
+    EXPECT_EQ(v.back().item.text.substr(0, 1), "d");
   }
   EXPECT_EQ(Counted::live, 0);
 }

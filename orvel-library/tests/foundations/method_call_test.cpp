@@ -82,6 +82,11 @@ TEST(MethodCallLent, GivesWhatTheListWithTheReceiverGives) {
                                                    return Value::boolean(v.is(ValueKind::Int));
                                                  })}}},
       {str_type_scope, [] { return vstr("abc"); }, "len", {}},
+      // A method of the one collection given the other as its receiver.
+      {dict_type_scope, lent_array, "at", {{nullptr, vint(1)}}},
+      {dict_type_scope, lent_array, "len", {}},
+      {array_type_scope, lent_dict, "at", {{nullptr, vstr("a")}}},
+      {array_type_scope, lent_dict, "len", {}},
   };
   for (const LentCase& c : cases) {
     SCOPED_TRACE(c.method);

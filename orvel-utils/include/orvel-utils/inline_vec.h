@@ -67,7 +67,11 @@ class InlineVec {
     }
     return *this;
   }
-  ~InlineVec() { release(); }
+  // Most lists die empty and in place (a call's arguments, taken by the
+  // callee): those need no call at all.
+  ~InlineVec() {
+    if (!is_inline() || (!std::is_trivially_destructible_v<T> && len_ != 0)) drop_storage();
+  }
 
   std::size_t size() const noexcept { return len_; }
   bool empty() const noexcept { return len_ == 0; }
@@ -105,6 +109,16 @@ class InlineVec {
   void push_back(const T& v) { emplace_back(v); }
   void push_back(T&& v) { emplace_back(std::move(v)); }
 
+  // Appends the element make() answers, made straight in its slot (no
+  // temporary to move from and destroy) while the list has room.
+  template <class Make>
+  T& push_made(Make&& make) {
+    if (len_ == cap_) return grow_and_emplace(make());
+    T* slot = new (data_ + len_) T(make());
+    ++len_;
+    return *slot;
+  }
+
   // Removes the last element and returns it (the vector must not be empty).
   T pop_back() {
     support::expect(!empty(), "a non-empty vector to pop from");
@@ -119,6 +133,11 @@ class InlineVec {
     if (len_ == cap_) grow(len_ + 1);
     if (i == len_) {
       new (data_ + len_) T(std::move(v));
+    } else if constexpr (kRelocatable<T>) {
+      // The tail moves up as bytes; slot i is then raw room for v.
+      std::memmove(static_cast<void*>(data_ + i + 1), static_cast<const void*>(data_ + i),
+                   (len_ - i) * sizeof(T));
+      new (data_ + i) T(std::move(v));
     } else {
       new (data_ + len_) T(std::move(data_[len_ - 1]));
       std::move_backward(data_ + i, data_ + len_ - 1, data_ + len_);
@@ -198,11 +217,16 @@ class InlineVec {
     len_ = len;
     cap_ = cap;
   }
+  // Destroys the elements and frees a heap buffer, leaving the fields as
+  // they were (for the destructor).
+  [[gnu::noinline]] void drop_storage() noexcept {
+    std::destroy(data_, data_ + len_);
+    if (!is_inline()) std::allocator<T>().deallocate(data_, cap_);
+  }
   // Destroys the elements and frees a heap buffer; the vector is left
   // empty and inline.
   void release() noexcept {
-    std::destroy(data_, data_ + len_);
-    if (!is_inline()) std::allocator<T>().deallocate(data_, cap_);
+    drop_storage();
     data_ = inline_data();
     len_ = 0;
     cap_ = N;

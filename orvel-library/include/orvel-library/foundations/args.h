@@ -49,12 +49,13 @@ class Args {
   Value into_value() &&;
   static Args from_shared(SpanBits span, EcoVec<Arg> items);
 
-  // Builders for calls made by the engine itself.
+  // Builders for calls made by the engine itself; each item is made in its
+  // slot.
   void push_positional(Value v, SpanBits s = kDetachedSpan) {
-    items.push_back(Arg{std::nullopt, std::move(v), s, s});
+    items.push_made([&] { return Arg{std::nullopt, std::move(v), s, s}; });
   }
   void push_named(Str name, Value v, SpanBits s = kDetachedSpan) {
-    items.push_back(Arg{std::move(name), std::move(v), s, s});
+    items.push_made([&] { return Arg{std::move(name), std::move(v), s, s}; });
   }
 
   // The first positional argument, removed; nothing when there is none.
