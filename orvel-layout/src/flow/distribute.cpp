@@ -202,8 +202,8 @@ class Distributor {
 
   FlowResult<bool> breakable(BreakableBlockChild& child) {
     if (regions_.is_full() && may_progress()) return support::err(finish(false));
-    auto frames = lay_out_breakable_child(child, *composer_.engine, regions_);
-    if (!frames) return support::err(FlowStop::error(std::move(frames.error())));
+    const auto& frames = lay_out_breakable_child(child, *composer_.engine, regions_);
+    if (!frames) return support::err(FlowStop::error(frames.error()));
     support::expect(!frames->empty(), "a breakable block gives a frame");
     std::optional<BreakableSpill> spill;
     if (frames->size() > 1)
@@ -211,7 +211,7 @@ class Distributor {
     if (spill && frames->front().empty() && may_progress() &&
         std::any_of(frames->begin(), frames->end(), [](const Frame& f) { return !f.empty(); }))
       return support::err(finish(false));
-    auto placed = distribute_frame(std::move(frames->front()), child.align, child.sticky, true);
+    auto placed = distribute_frame(frames->front(), child.align, child.sticky, true);
     if (!placed) return support::err(std::move(placed.error()));
     if (!spill) return true;
     work_.spill = std::move(spill);
@@ -239,12 +239,12 @@ class Distributor {
     earlier.expand = regions_.expand;
     size_t skip = spill.backlog.size() + 1;
     spill.backlog.push_back(regions_.size.y);
-    auto frames = lay_out_breakable_child(*spill.child, *composer_.engine, earlier);
-    if (!frames) return support::err(FlowStop::error(std::move(frames.error())));
+    const auto& frames = lay_out_breakable_child(*spill.child, *composer_.engine, earlier);
+    if (!frames) return support::err(FlowStop::error(frames.error()));
     spill.min_backlog_len = std::max(spill.min_backlog_len, earlier.backlog.size());
     support::expect(frames->size() > skip, "a breakable block gives a frame for this region");
     bool more = frames->size() > skip + 1;
-    auto placed = distribute_frame(std::move((*frames)[skip]), spill.child->align, false, true);
+    auto placed = distribute_frame((*frames)[skip], spill.child->align, false, true);
     if (!placed) return support::err(std::move(placed.error()));
     if (!more) return true;
     work_.spill = std::move(spill);

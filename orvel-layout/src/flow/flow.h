@@ -450,8 +450,11 @@ SourceResult<Frame> lay_out_block_child(SingleBlockChild& child, EngineContext& 
 // layout reads, so a second memo level under it would only add its cost.
 SourceResult<Frame> lay_out_lone_block_child(const SingleBlockChild& child, EngineContext& engine,
                                              const LayoutRegion& region);
-SourceResult<FrameList> lay_out_breakable_child(BreakableBlockChild& child,
-                                                EngineContext& engine, const Regions& regions);
+// The pieces stay the child's cache's own, valid until the child is laid
+// out again: a spilled block asks once per region for one piece.
+const SourceResult<FrameList>& lay_out_breakable_child(BreakableBlockChild& child,
+                                                       EngineContext& engine,
+                                                       const Regions& regions);
 // The body at the base size, aligned as the place element says (centred
 // when auto); a floating child's frame names the element as its parent.
 SourceResult<Frame> lay_out_placed_child(PlacedChild& child, EngineContext& engine, Size base);
