@@ -6,6 +6,54 @@
 
 namespace orvel::layout {
 
+void BreakableSpill::fill(double height) {
+  if (repeats > 0 && height == repeated) {
+    ++repeats;
+    return;
+  }
+  backlog.insert(backlog.end(), repeats, repeated);
+  repeated = height;
+  repeats = 1;
+}
+
+Regions BreakableSpill::earlier_regions(const Regions& now) const {
+  auto trimmable = [&](double h) { return now.last && h == *now.last; };
+  std::vector<double> tail{now.size.y};
+  tail.insert(tail.end(), now.backlog.begin(), now.backlog.end());
+  size_t total = filled() + tail.size();
+  auto can_drop = [&] { return total > min_backlog_len; };
+  // Trailing heights go from the back: this region's backlog and this
+  // region, then the counted run, then the listed heights.
+  size_t keep_tail = tail.size();
+  while (keep_tail > 0 && can_drop() && trimmable(tail[keep_tail - 1])) {
+    --keep_tail;
+    --total;
+  }
+  size_t keep_repeats = repeats;
+  if (keep_tail == 0 && keep_repeats > 0 && trimmable(repeated)) {
+    const size_t drop = std::min(keep_repeats, can_drop() ? total - min_backlog_len : 0);
+    keep_repeats -= drop;
+    total -= drop;
+  }
+  size_t keep_listed = backlog.size();
+  if (keep_tail == 0 && keep_repeats == 0)
+    while (keep_listed > 0 && can_drop() && trimmable(backlog[keep_listed - 1])) {
+      --keep_listed;
+      --total;
+    }
+
+  Regions earlier;
+  earlier.size = {now.size.x, first};
+  earlier.full = full;
+  earlier.backlog.assign(backlog.begin(), backlog.begin() + static_cast<ptrdiff_t>(keep_listed));
+  earlier.backlog.insert(earlier.backlog.end(), keep_repeats, repeated);
+  earlier.backlog.insert(earlier.backlog.end(), tail.begin(),
+                         tail.begin() + static_cast<ptrdiff_t>(keep_tail));
+  earlier.last = now.last;
+  earlier.expand = now.expand;
+  return earlier;
+}
+
 double align_offset(FixedAlignment a, double space) {
   switch (a) {
     case FixedAlignment::Start:
@@ -225,20 +273,9 @@ class Distributor {
       return support::err(finish(false));
     }
     // The regions the block was first laid out in, continued by these.
-    Regions earlier;
-    earlier.size = {regions_.size.x, spill.first};
-    earlier.full = spill.full;
-    earlier.backlog = spill.backlog;
-    earlier.backlog.push_back(regions_.size.y);
-    earlier.backlog.insert(earlier.backlog.end(), regions_.backlog.begin(),
-                           regions_.backlog.end());
-    while (earlier.backlog.size() > spill.min_backlog_len && regions_.last &&
-           earlier.backlog.back() == *regions_.last)
-      earlier.backlog.pop_back();
-    earlier.last = regions_.last;
-    earlier.expand = regions_.expand;
-    size_t skip = spill.backlog.size() + 1;
-    spill.backlog.push_back(regions_.size.y);
+    Regions earlier = spill.earlier_regions(regions_);
+    size_t skip = spill.filled() + 1;
+    spill.fill(regions_.size.y);
     const auto& frames = lay_out_breakable_child(*spill.child, *composer_.engine, earlier);
     if (!frames) return support::err(FlowStop::error(frames.error()));
     spill.min_backlog_len = std::max(spill.min_backlog_len, earlier.backlog.size());
