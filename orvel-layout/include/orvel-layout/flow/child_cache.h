@@ -5,9 +5,9 @@
 // result, success or failure; a request with an equal key gets a copy
 // (frames share their item lists, diagnostics their list), or the slot's
 // own result, without laying anything out again; any other request
-// replaces the slot. A cache belongs
-// to one flow layout and is used by one thread; a layout that re-enters
-// its own child's cache is a broken invariant.
+// replaces the slot. A cache belongs to one flow layout and is used by one
+// thread; a layout that re-enters its own child's cache is a broken
+// invariant.
 #pragma once
 
 #include <optional>
