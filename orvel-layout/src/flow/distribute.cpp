@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "flow/flow.h"
 #include "orvel-library/layout/frame_item.h"
@@ -7,7 +9,8 @@
 namespace orvel::layout {
 
 void BreakableSpill::fill(double height) {
-  if (repeats > 0 && height == repeated) {
+  // Bitwise, so that the heights handed out again are the very ones filled.
+  if (repeats > 0 && std::bit_cast<uint64_t>(height) == std::bit_cast<uint64_t>(repeated)) {
     ++repeats;
     return;
   }

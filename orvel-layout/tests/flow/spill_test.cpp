@@ -3,6 +3,8 @@
 // equal to the last one.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "../../src/flow/flow.h"
 
 namespace orvel::layout {
@@ -59,6 +61,19 @@ TEST(BreakableSpill, ARunOfEqualRegionsIsCountedNotListed) {
   for (int i = 0; i < 1000; ++i) spill.fill(127);
   EXPECT_EQ(spill.backlog, (std::vector<double>{50}));
   EXPECT_EQ(spill.filled(), 1001u);
+}
+
+// Heights equal but for their sign come back as filled, each with its own.
+TEST(BreakableSpill, SignedZerosAreListedAsFilled) {
+  BreakableSpill spill;
+  for (double h : {0.0, -0.0, -0.0}) spill.fill(h);
+  Regions now;
+  now.size = {300, 127};
+  Regions earlier = spill.earlier_regions(now);
+  ASSERT_EQ(earlier.backlog.size(), 4u);
+  EXPECT_FALSE(std::signbit(earlier.backlog[0]));
+  EXPECT_TRUE(std::signbit(earlier.backlog[1]));
+  EXPECT_TRUE(std::signbit(earlier.backlog[2]));
 }
 
 }  // namespace
