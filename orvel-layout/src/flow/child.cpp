@@ -135,9 +135,10 @@ SourceResult<Frame> lay_out_lone_block_child(const SingleBlockChild& child, Engi
       });
 }
 
-SourceResult<FrameList> lay_out_breakable_child(BreakableBlockChild& child,
-                                                EngineContext& engine, const Regions& regions) {
-  return child.cache.get(regions_key(regions), [&]() -> SourceResult<FrameList> {
+const SourceResult<FrameList>& lay_out_breakable_child(BreakableBlockChild& child,
+                                                       EngineContext& engine,
+                                                       const Regions& regions) {
+  return child.cache.get_ref(regions_key(regions), [&]() -> SourceResult<FrameList> {
     Regions adjusted = expansion_rule(regions, child.alone);
     Hasher h;
     hash_block_inputs(h, engine, *child.elem, child.locator, child.styles);

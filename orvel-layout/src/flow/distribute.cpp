@@ -1,10 +1,61 @@
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "flow/flow.h"
 #include "orvel-library/layout/frame_item.h"
 
 namespace orvel::layout {
+
+void BreakableSpill::fill(double height) {
+  // Bitwise, so that the heights handed out again are the very ones filled.
+  if (repeats > 0 && std::bit_cast<uint64_t>(height) == std::bit_cast<uint64_t>(repeated)) {
+    ++repeats;
+    return;
+  }
+  backlog.insert(backlog.end(), repeats, repeated);
+  repeated = height;
+  repeats = 1;
+}
+
+Regions BreakableSpill::earlier_regions(const Regions& now) const {
+  auto trimmable = [&](double h) { return now.last && h == *now.last; };
+  std::vector<double> tail{now.size.y};
+  tail.insert(tail.end(), now.backlog.begin(), now.backlog.end());
+  size_t total = filled() + tail.size();
+  auto can_drop = [&] { return total > min_backlog_len; };
+  // Trailing heights go from the back: this region's backlog and this
+  // region, then the counted run, then the listed heights.
+  size_t keep_tail = tail.size();
+  while (keep_tail > 0 && can_drop() && trimmable(tail[keep_tail - 1])) {
+    --keep_tail;
+    --total;
+  }
+  size_t keep_repeats = repeats;
+  if (keep_tail == 0 && keep_repeats > 0 && trimmable(repeated)) {
+    const size_t drop = std::min(keep_repeats, can_drop() ? total - min_backlog_len : 0);
+    keep_repeats -= drop;
+    total -= drop;
+  }
+  size_t keep_listed = backlog.size();
+  if (keep_tail == 0 && keep_repeats == 0)
+    while (keep_listed > 0 && can_drop() && trimmable(backlog[keep_listed - 1])) {
+      --keep_listed;
+      --total;
+    }
+
+  Regions earlier;
+  earlier.size = {now.size.x, first};
+  earlier.full = full;
+  earlier.backlog.assign(backlog.begin(), backlog.begin() + static_cast<ptrdiff_t>(keep_listed));
+  earlier.backlog.insert(earlier.backlog.end(), keep_repeats, repeated);
+  earlier.backlog.insert(earlier.backlog.end(), tail.begin(),
+                         tail.begin() + static_cast<ptrdiff_t>(keep_tail));
+  earlier.last = now.last;
+  earlier.expand = now.expand;
+  return earlier;
+}
 
 double align_offset(FixedAlignment a, double space) {
   switch (a) {
@@ -202,8 +253,8 @@ class Distributor {
 
   FlowResult<bool> breakable(BreakableBlockChild& child) {
     if (regions_.is_full() && may_progress()) return support::err(finish(false));
-    auto frames = lay_out_breakable_child(child, *composer_.engine, regions_);
-    if (!frames) return support::err(FlowStop::error(std::move(frames.error())));
+    const auto& frames = lay_out_breakable_child(child, *composer_.engine, regions_);
+    if (!frames) return support::err(FlowStop::error(frames.error()));
     support::expect(!frames->empty(), "a breakable block gives a frame");
     std::optional<BreakableSpill> spill;
     if (frames->size() > 1)
@@ -211,7 +262,7 @@ class Distributor {
     if (spill && frames->front().empty() && may_progress() &&
         std::any_of(frames->begin(), frames->end(), [](const Frame& f) { return !f.empty(); }))
       return support::err(finish(false));
-    auto placed = distribute_frame(std::move(frames->front()), child.align, child.sticky, true);
+    auto placed = distribute_frame(frames->front(), child.align, child.sticky, true);
     if (!placed) return support::err(std::move(placed.error()));
     if (!spill) return true;
     work_.spill = std::move(spill);
@@ -225,26 +276,15 @@ class Distributor {
       return support::err(finish(false));
     }
     // The regions the block was first laid out in, continued by these.
-    Regions earlier;
-    earlier.size = {regions_.size.x, spill.first};
-    earlier.full = spill.full;
-    earlier.backlog = spill.backlog;
-    earlier.backlog.push_back(regions_.size.y);
-    earlier.backlog.insert(earlier.backlog.end(), regions_.backlog.begin(),
-                           regions_.backlog.end());
-    while (earlier.backlog.size() > spill.min_backlog_len && regions_.last &&
-           earlier.backlog.back() == *regions_.last)
-      earlier.backlog.pop_back();
-    earlier.last = regions_.last;
-    earlier.expand = regions_.expand;
-    size_t skip = spill.backlog.size() + 1;
-    spill.backlog.push_back(regions_.size.y);
-    auto frames = lay_out_breakable_child(*spill.child, *composer_.engine, earlier);
-    if (!frames) return support::err(FlowStop::error(std::move(frames.error())));
+    Regions earlier = spill.earlier_regions(regions_);
+    size_t skip = spill.filled() + 1;
+    spill.fill(regions_.size.y);
+    const auto& frames = lay_out_breakable_child(*spill.child, *composer_.engine, earlier);
+    if (!frames) return support::err(FlowStop::error(frames.error()));
     spill.min_backlog_len = std::max(spill.min_backlog_len, earlier.backlog.size());
     support::expect(frames->size() > skip, "a breakable block gives a frame for this region");
     bool more = frames->size() > skip + 1;
-    auto placed = distribute_frame(std::move((*frames)[skip]), spill.child->align, false, true);
+    auto placed = distribute_frame((*frames)[skip], spill.child->align, false, true);
     if (!placed) return support::err(std::move(placed.error()));
     if (!more) return true;
     work_.spill = std::move(spill);

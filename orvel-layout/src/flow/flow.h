@@ -171,11 +171,24 @@ inline constexpr uint8_t kWeakV = 1, kWeakBlockFr = 2, kWeakBlockRel = 3, kWeakP
 
 // The rest of a breakable block that did not fit the previous region.
 struct BreakableSpill {
+  // The heights of the regions after the first that the block filled; the
+  // final run of equal heights is counted in `repeats`, not listed, so a
+  // block over a long page run keeps a short spill.
   std::vector<double> backlog;
   BreakableBlockChild* child = nullptr;
   double first = 0;
   double full = 0;
   size_t min_backlog_len = 0;
+  size_t repeats = 0;
+  double repeated = 0;
+
+  size_t filled() const { return backlog.size() + repeats; }
+  void fill(double height);
+  // The regions to lay the block out in again from region `now` on: the
+  // filled ones, `now` and its backlog, less the trailing heights equal to
+  // the last one (never below `min_backlog_len`), so that a run of equal
+  // regions asks the child with one key again and again.
+  Regions earlier_regions(const Regions& now) const;
 };
 
 // Footnote entry frames laid out once and placed one per column from the
@@ -450,8 +463,11 @@ SourceResult<Frame> lay_out_block_child(SingleBlockChild& child, EngineContext& 
 // layout reads, so a second memo level under it would only add its cost.
 SourceResult<Frame> lay_out_lone_block_child(const SingleBlockChild& child, EngineContext& engine,
                                              const LayoutRegion& region);
-SourceResult<FrameList> lay_out_breakable_child(BreakableBlockChild& child,
-                                                EngineContext& engine, const Regions& regions);
+// The pieces stay the child's cache's own, valid until the child is laid
+// out again: a spilled block asks once per region for one piece.
+const SourceResult<FrameList>& lay_out_breakable_child(BreakableBlockChild& child,
+                                                       EngineContext& engine,
+                                                       const Regions& regions);
 // The body at the base size, aligned as the place element says (centred
 // when auto); a floating child's frame names the element as its parent.
 SourceResult<Frame> lay_out_placed_child(PlacedChild& child, EngineContext& engine, Size base);

@@ -191,6 +191,23 @@ TEST(BlockFlow, ChildSlotsHitAndTheExpansionRuleSharesTheMemo) {
   EXPECT_EQ(f->size.y, kLine);
 }
 
+// A block spilled over many regions is asked for its pieces once a region:
+// each time the stored list itself comes back, not a copy of all pieces.
+TEST(BlockFlow, ABreakableChildHandsOutItsStoredPieces) {
+  FlowEnv env;
+  Value b = block_elem(std::nullopt, [](BlockElem& e) {
+    e.height = Sizing::of_rel(block_pt_rel(20));
+    e.breakable = true;
+  });
+  BreakableBlockChild child;
+  child.elem = &b;
+  Regions pages{{500, 127}, {}, 127.0, 127, {true, true}};
+  const auto& pieces = lay_out_breakable_child(child, env.engine, pages);
+  ASSERT_TRUE(pieces.ok());
+  EXPECT_EQ(pieces->size(), 20u);
+  EXPECT_EQ(&lay_out_breakable_child(child, env.engine, pages), &pieces);
+}
+
 // A block's place is part of its stored layout: the same block at another
 // locator, or under another link, is laid out anew; a fresh child at a
 // place laid out before finds the stored layout.

@@ -44,6 +44,28 @@ TEST(ChildLayoutCache, StoresFailures) {
   EXPECT_EQ(runs, 1);
 }
 
+// A long list asked for again and again (one piece per region) must not be
+// copied each time: a hit hands out the slot itself.
+TEST(ChildLayoutCache, HitsByReferenceHandOutTheSlotItself) {
+  ChildLayoutCache<std::vector<Frame>> cache;
+  int runs = 0;
+  auto pieces = [&](size_t n) {
+    return [&runs, n]() -> library::SourceResult<std::vector<Frame>> {
+      ++runs;
+      return std::vector<Frame>(n, Frame({10, 20}));
+    };
+  };
+  auto key = size_key({1, 2});
+  const auto* first = &cache.get_ref(key, pieces(3));
+  const auto* again = &cache.get_ref(key, pieces(5));
+  EXPECT_EQ(first, again);
+  EXPECT_EQ((*first)->size(), 3u);
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(cache.get(key, pieces(7))->size(), 3u);
+  EXPECT_EQ(cache.get_ref(size_key({1, 3}), pieces(4))->size(), 4u);
+  EXPECT_EQ(runs, 2);
+}
+
 TEST(ChildLayoutCache, RegionKeysSeeEveryHashedField) {
   Regions base{{10, 20}, {20, 20}, 20.0, 30, {true, false}};
   auto key = regions_key(base);

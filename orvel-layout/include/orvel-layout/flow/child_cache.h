@@ -3,10 +3,11 @@
 //
 // Contract: the slot holds the key of one input and that input's whole
 // result, success or failure; a request with an equal key gets a copy
-// (frames share their item lists, diagnostics their list) without laying
-// anything out again, any other request replaces the slot. A cache belongs
-// to one flow layout and is used by one thread; a layout that re-enters
-// its own child's cache is a broken invariant.
+// (frames share their item lists, diagnostics their list), or the slot's
+// own result, without laying anything out again; any other request
+// replaces the slot. A cache belongs to one flow layout and is used by one
+// thread; a layout that re-enters its own child's cache is a broken
+// invariant.
 #pragma once
 
 #include <optional>
@@ -26,13 +27,20 @@ class ChildLayoutCache {
 
   template <class Compute>
   Result get(utils::Hash128 key, Compute&& compute) {
+    return get_ref(key, std::forward<Compute>(compute));
+  }
+  // The slot's own result, valid until the next request: a caller that
+  // reads one piece of a long list asks for it again and again, and a copy
+  // each time would cost it the whole list.
+  template <class Compute>
+  const Result& get_ref(utils::Hash128 key, Compute&& compute) {
     support::expect(!in_use_, "a child layout does not re-enter its own cache");
     if (slot_ && slot_->key == key) return slot_->result;
     in_use_ = true;
     Result result = compute();
     in_use_ = false;
-    slot_.emplace(Entry{key, result});
-    return result;
+    slot_.emplace(Entry{key, std::move(result)});
+    return slot_->result;
   }
   bool holds(utils::Hash128 key) const { return slot_ && slot_->key == key; }
 
