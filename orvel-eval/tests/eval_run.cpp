@@ -49,6 +49,12 @@ StringRun run_code(std::string_view code) {
   return eval_string(code, EvalMode::Code, library::Scope(), 0, &interim_library());
 }
 
+void expect_same_run(const StringRun& a, const StringRun& b, const std::string& label) {
+  EXPECT_EQ(a.value, b.value) << label;
+  EXPECT_EQ(a.errors, b.errors) << label;
+  EXPECT_EQ(a.warnings, b.warnings) << label;
+}
+
 void expect_values(std::initializer_list<CodeCase> cases) {
   for (const CodeCase& c : cases) {
     StringRun r = run_code(c.code);

@@ -59,6 +59,9 @@ std::string on_small_stack(std::size_t stack_bytes, std::string (*body)());
 
 // Code over the interim library (the whole global scope).
 StringRun run_code(std::string_view code);
+// Two runs that must agree in value, errors and warnings; `label` names the
+// case in a failure.
+void expect_same_run(const StringRun& a, const StringRun& b, const std::string& label);
 
 struct CodeCase {
   const char* code;

@@ -144,9 +144,7 @@ TEST(EvalMethods, PushOfOneValueGivesWhatTheListGives) {
     std::string spread = std::string(c.before) + "..(" + c.value + ",)" + c.after;
     StringRun a = run_code(lone);
     StringRun b = run_code(spread);
-    EXPECT_EQ(a.value, b.value) << lone;
-    EXPECT_EQ(a.errors, b.errors) << lone;
-    EXPECT_EQ(a.warnings, b.warnings) << lone;
+    expect_same_run(a, b, lone);
   }
 }
 
@@ -187,9 +185,7 @@ TEST(EvalMethods, AVariablesMethodGivesWhatItsCopyGives) {
     std::string copied = std::string(c.before) + "(" + c.target + ")" + c.after;
     StringRun a = run_code(lent);
     StringRun b = run_code(copied);
-    EXPECT_EQ(a.value, b.value) << lent;
-    EXPECT_EQ(a.errors, b.errors) << lent;
-    EXPECT_EQ(a.warnings, b.warnings) << lent;
+    expect_same_run(a, b, lent);
   }
   expect_values({
       {"let d = (a: 1); d.at({ d = (a: 2); \"a\" })", "1"},
@@ -270,9 +266,7 @@ TEST(EvalAssignment, AddingInPlaceGivesWhatTheSumGives) {
     std::string head = std::string("let x = ") + c.start + "; let y = " + c.right + "; ";
     StringRun added = run_code(head + "x += y; x");
     StringRun summed = run_code(head + "x = x + y; x");
-    EXPECT_EQ(added.value, summed.value) << head;
-    EXPECT_EQ(added.errors, summed.errors) << head;
-    EXPECT_EQ(added.warnings, summed.warnings) << head;
+    expect_same_run(added, summed, head);
   }
   expect_values({
       {"let s = \"ab\"; s += s; s", "\"abab\""},

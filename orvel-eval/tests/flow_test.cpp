@@ -141,9 +141,7 @@ TEST(EvalFlow, ForLoopsOverRangeCallsGiveWhatTheArrayGives) {
     paren += ")";
     StringRun lazy = run_code("for " + head + " " + c.body);
     StringRun array = run_code("for " + paren + " " + c.body);
-    EXPECT_EQ(lazy.value, array.value) << head;
-    EXPECT_EQ(lazy.errors, array.errors) << head;
-    EXPECT_EQ(lazy.warnings, array.warnings) << head;
+    expect_same_run(lazy, array, head);
     std::string got = lazy.errors.empty() ? lazy.value : lazy.errors.substr(0, lazy.errors.size() - 1);
     EXPECT_EQ(got, c.expected) << head;
   }
@@ -183,9 +181,7 @@ TEST(EvalFlow, OneExpressionBodiesGiveWhatLongerOnesGive) {
     std::string two = std::string(c.before) + c.expr + "; none" + c.after;
     StringRun a = run_code(one);
     StringRun b = run_code(two);
-    EXPECT_EQ(a.value, b.value) << one;
-    EXPECT_EQ(a.errors, b.errors) << one;
-    EXPECT_EQ(a.warnings, b.warnings) << one;
+    expect_same_run(a, b, one);
   }
 }
 
@@ -229,9 +225,7 @@ TEST(EvalFlow, LoopBodiesReadTheNamesAFreshLookupFinds) {
     std::string fresh = std::string(c.before) + "{ let zz = 0; " + c.body + " }" + c.after;
     StringRun a = run_code(read);
     StringRun b = run_code(fresh);
-    EXPECT_EQ(a.value, b.value) << read;
-    EXPECT_EQ(a.errors, b.errors) << read;
-    EXPECT_EQ(a.warnings, b.warnings) << read;
+    expect_same_run(a, b, read);
   }
   expect_values({
       {"let x = 1; let out = (); for i in range(2) { out.push(x); for x in range(2) "
@@ -271,9 +265,7 @@ TEST(EvalFlow, StatementBodiesGiveWhatANestedBlockGives) {
     std::string nested = std::string(c.before) + "{ { " + c.statements + " } }" + c.after;
     StringRun a = run_code(flat);
     StringRun b = run_code(nested);
-    EXPECT_EQ(a.value, b.value) << flat;
-    EXPECT_EQ(a.errors, b.errors) << flat;
-    EXPECT_EQ(a.warnings, b.warnings) << flat;
+    expect_same_run(a, b, flat);
   }
 }
 

@@ -646,7 +646,8 @@ SourceResult<void> build_groups_in_frame(TagTreeBuilder& builder, const Frame& f
 
 namespace {
 
-// `id` and the groups above it, innermost first.
+// `id` and the groups above it, innermost first; bounded by the group
+// count, so a loop made elsewhere cannot hang the walk.
 std::vector<TagGroupId> group_chain(const TagTreeBuilder& b, TagGroupId id) {
   std::vector<TagGroupId> chain;
   for (std::optional<TagGroupId> g = id; g && chain.size() <= b.groups.size(); g = b.groups.get(*g).parent)
@@ -676,13 +677,8 @@ void settle_chain_changes(TagTreeBuilder& b) {
 
 // Whether `ancestor` is `id` or one of the groups above it.
 bool group_lies_within(const TagTreeBuilder& b, TagGroupId id, TagGroupId ancestor) {
-  // Bounded by the group count, so a loop made elsewhere cannot hang it.
-  std::optional<TagGroupId> g = id;
-  for (std::size_t steps = 0; g && steps <= b.groups.size(); ++steps) {
-    if (*g == ancestor) return true;
-    g = b.groups.get(*g).parent;
-  }
-  return false;
+  const std::vector<TagGroupId> chain = group_chain(b, id);
+  return std::find(chain.begin(), chain.end(), ancestor) != chain.end();
 }
 
 }  // namespace
