@@ -61,6 +61,11 @@ struct PageItem {
   StyleChain styles;           // runs: the initial chain; parity pages: the break's
   Locator locator;
   library::PageParity parity = library::PageParity::Odd;
+  // The physical number's parity the item's first page is taken to have,
+  // exact where a parity item or the document's start comes just before
+  // it, and whether tags may be pending for that page.
+  bool first_odd = true;
+  bool tags_may_wait = false;
 };
 
 // The location a tag stands for: the element's for a start tag.
@@ -150,6 +155,32 @@ std::vector<PageItem> collect_page_items(std::vector<ContentStylePair>& children
   }
   if (pending_blank_page) run(children.size(), children.size(), Hasher().finish());
   return items;
+}
+
+// Where each item's first page lies, as far as the items tell without the
+// runs' page counts: the first page is page 1, the page after a parity
+// item has its parity, and a parity item's blank page, when wanted, the
+// other one. After a run of unknown length odd is a guess.
+void guess_first_pages(std::vector<PageItem>& items) {
+  bool next_odd = true;
+  bool tags = false;
+  for (PageItem& item : items) {
+    item.tags_may_wait = tags;
+    switch (item.kind) {
+      case PageItem::Kind::Run:
+        item.first_odd = next_odd;
+        next_odd = true;
+        tags = false;
+        break;
+      case PageItem::Kind::Tags:
+        tags = true;
+        break;
+      case PageItem::Kind::Parity:
+        next_odd = item.parity == library::PageParity::Odd;
+        item.first_odd = !next_odd;
+        break;
+    }
+  }
 }
 
 // Freeing what realization made is a good share of an edited document's
@@ -260,7 +291,19 @@ struct RunOutcome {
   SourceResult<std::vector<LaidOutPage>> pages;
   library::SinkLists sink;
   AskedAside asked;
+  std::vector<std::optional<AssembledAhead>> frames;  // by page
 };
+
+// The pages' frames for the sides they are expected on, made here so that
+// the thread that joins the runs only checks the guess.
+std::vector<std::optional<AssembledAhead>> assemble_run_ahead(const std::vector<LaidOutPage>& pages,
+                                                              const PageItem& item) {
+  std::vector<std::optional<AssembledAhead>> out(pages.size());
+  const uint64_t first = item.first_odd ? 1 : 2;
+  for (size_t i = item.tags_may_wait ? 1 : 0; i < pages.size(); ++i)
+    out[i] = assemble_page_ahead(pages[i], first + i);
+  return out;
+}
 
 RunOutcome lay_out_run_job(const library::EngineContext& engine,
                            std::span<const ContentStylePair> children, const PageItem& item) {
@@ -269,7 +312,9 @@ RunOutcome lay_out_run_job(const library::EngineContext& engine,
   library::EngineContext job = engine;
   job.sink = &tracked_sink;
   auto pages = lay_out_page_run(job, children, item.locator, item.styles);
-  return RunOutcome{std::move(pages), sink.take(), {}};
+  std::vector<std::optional<AssembledAhead>> frames;
+  if (pages) frames = assemble_run_ahead(*pages, item);
+  return RunOutcome{std::move(pages), sink.take(), {}, std::move(frames)};
 }
 
 // A parity item's blank page, its questions kept aside: a page the runs
@@ -314,6 +359,7 @@ SourceResult<PagedDocument> lay_out_document_body(library::EngineContext& engine
   doc.info = realized->info;
 
   std::vector<PageItem> items = collect_page_items(children, split, base);
+  guess_first_pages(items);
   std::vector<const PageItem*> jobs;
   for (const PageItem& item : items)
     if (item.kind == PageItem::Kind::Run) jobs.push_back(&item);
@@ -354,10 +400,12 @@ SourceResult<PagedDocument> lay_out_document_body(library::EngineContext& engine
         if (!outcome.pages) return support::err(std::move(outcome.pages.error()));
         SpanBits span =
             run_error_span(std::span<const ContentStylePair>(children.data() + item.begin, item.end - item.begin));
-        for (LaidOutPage& page : *outcome.pages) {
+        for (size_t i = 0; i < outcome.pages->size(); ++i) {
+          LaidOutPage& page = (*outcome.pages)[i];
           bodies.resize(pages->size());
           bodies.push_back(page.inner_tags);
-          LW_TRY(library::Page done, finalize_page(engine, counter, pending, std::move(page), span));
+          LW_TRY(library::Page done, finalize_page(engine, counter, pending, std::move(page), span,
+                                                   std::move(outcome.frames[i])));
           pages->push_back(std::move(done));
         }
         break;
@@ -373,7 +421,7 @@ SourceResult<PagedDocument> lay_out_document_body(library::EngineContext& engine
         if (!blank.pages) return support::err(std::move(blank.pages.error()));
         support::expect(!blank.pages->empty(), "an empty run to give a page");
         LW_TRY(library::Page done, finalize_page(engine, counter, pending, std::move(blank.pages->front()),
-                                                 library::kDetachedSpan));
+                                                 library::kDetachedSpan, std::move(blank.frames.front())));
         pages->push_back(std::move(done));
         break;
       }
