@@ -291,18 +291,22 @@ struct RunOutcome {
   SourceResult<std::vector<LaidOutPage>> pages;
   library::SinkLists sink;
   AskedAside asked;
-  std::vector<std::optional<AssembledAhead>> frames;  // by page
+  // By page: the frames for the sides the pages are expected on, and what
+  // the introspector takes from each, made here so that the thread that
+  // joins the runs only checks the guess.
+  std::vector<std::optional<AssembledAhead>> frames;
+  std::vector<PageFindings> findings;
 };
 
-// The pages' frames for the sides they are expected on, made here so that
-// the thread that joins the runs only checks the guess.
-std::vector<std::optional<AssembledAhead>> assemble_run_ahead(const std::vector<LaidOutPage>& pages,
-                                                              const PageItem& item) {
-  std::vector<std::optional<AssembledAhead>> out(pages.size());
+void assemble_run_ahead(RunOutcome& out, const PageItem& item) {
+  const std::vector<LaidOutPage>& pages = *out.pages;
+  out.frames.resize(pages.size());
+  out.findings.resize(pages.size());
   const uint64_t first = item.first_odd ? 1 : 2;
-  for (size_t i = item.tags_may_wait ? 1 : 0; i < pages.size(); ++i)
-    out[i] = assemble_page_ahead(pages[i], first + i);
-  return out;
+  for (size_t i = item.tags_may_wait ? 1 : 0; i < pages.size(); ++i) {
+    out.frames[i] = assemble_page_ahead(pages[i], first + i);
+    if (out.frames[i]) out.findings[i] = find_on_page(out.frames[i]->frame, pages[i].inner_tags.get());
+  }
 }
 
 RunOutcome lay_out_run_job(const library::EngineContext& engine,
@@ -311,10 +315,9 @@ RunOutcome lay_out_run_job(const library::EngineContext& engine,
   TrackedMut<DiagnosticSink> tracked_sink(sink);
   library::EngineContext job = engine;
   job.sink = &tracked_sink;
-  auto pages = lay_out_page_run(job, children, item.locator, item.styles);
-  std::vector<std::optional<AssembledAhead>> frames;
-  if (pages) frames = assemble_run_ahead(*pages, item);
-  return RunOutcome{std::move(pages), sink.take(), {}, std::move(frames)};
+  RunOutcome out{lay_out_page_run(job, children, item.locator, item.styles), sink.take(), {}, {}, {}};
+  if (out.pages) assemble_run_ahead(out, item);
+  return out;
 }
 
 // A parity item's blank page, its questions kept aside: a page the runs
@@ -392,6 +395,14 @@ SourceResult<PagedDocument> lay_out_document_body(library::EngineContext& engine
   std::vector<Tag> pending;
   auto pages = std::make_shared<std::vector<library::Page>>();
   std::vector<std::shared_ptr<const FrameTagIndex>> bodies;
+  std::vector<PageFindings> findings;
+  // The findings made with a frame stand for the page only if it took that
+  // frame.
+  auto keep_findings = [&](RunOutcome& outcome, size_t i) {
+    findings.resize(pages->size());
+    const std::optional<AssembledAhead>& frame = outcome.frames[i];
+    findings.push_back(frame && frame->taken ? std::move(outcome.findings[i]) : PageFindings());
+  };
   size_t next_run = 0, next_parity = run_count;
   for (const PageItem& item : items) {
     switch (item.kind) {
@@ -404,8 +415,10 @@ SourceResult<PagedDocument> lay_out_document_body(library::EngineContext& engine
           LaidOutPage& page = (*outcome.pages)[i];
           bodies.resize(pages->size());
           bodies.push_back(page.inner_tags);
+          std::optional<AssembledAhead>& frame = outcome.frames[i];
           LW_TRY(library::Page done, finalize_page(engine, counter, pending, std::move(page), span,
-                                                   std::move(outcome.frames[i])));
+                                                   frame ? &*frame : nullptr));
+          keep_findings(outcome, i);
           pages->push_back(std::move(done));
         }
         break;
@@ -420,8 +433,10 @@ SourceResult<PagedDocument> lay_out_document_body(library::EngineContext& engine
         merge_sink(blank);
         if (!blank.pages) return support::err(std::move(blank.pages.error()));
         support::expect(!blank.pages->empty(), "an empty run to give a page");
+        std::optional<AssembledAhead>& frame = blank.frames.front();
         LW_TRY(library::Page done, finalize_page(engine, counter, pending, std::move(blank.pages->front()),
-                                                 library::kDetachedSpan, std::move(blank.frames.front())));
+                                                 library::kDetachedSpan, frame ? &*frame : nullptr));
+        keep_findings(blank, 0);
         pages->push_back(std::move(done));
         break;
       }
@@ -430,6 +445,8 @@ SourceResult<PagedDocument> lay_out_document_body(library::EngineContext& engine
 
   if (!pending.empty()) {
     support::expect(!pages->empty(), "a page for the trailing tags");
+    // The last page changes: what was found on it before is walked again.
+    findings.resize(pages->size() - 1);
     library::Frame& last = pages->back().frame;
     double height = last.size.y;
     auto& entries = last.items_mut();
@@ -438,7 +455,7 @@ SourceResult<PagedDocument> lay_out_document_body(library::EngineContext& engine
                          library::FrameItem::tag(library::make_rc<library::TagItem>(std::move(tag)))});
   }
 
-  doc.introspector = build_document_introspector(*pages, bodies);
+  doc.introspector = build_document_introspector(*pages, bodies, findings);
   doc.pages = std::move(pages);
   return doc;
 }

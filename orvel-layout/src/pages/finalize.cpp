@@ -258,7 +258,7 @@ std::optional<AssembledAhead> assemble_page_ahead(const LaidOutPage& page, uint6
 
 SourceResult<library::Page> finalize_page(library::EngineContext& engine, PageCounter& counter,
                                           std::vector<library::Tag>& pending, LaidOutPage page,
-                                          library::SpanBits span, std::optional<AssembledAhead> ahead) {
+                                          library::SpanBits span, AssembledAhead* ahead) {
   const PagePlacement at = page_placement(page, counter.physical);
   if (!is_finite(at.size)) return support::err(library::error_at(span, "page size must be finite"));
   // Only the body's place across and the left bleed depend on the side.
@@ -280,6 +280,7 @@ SourceResult<library::Page> finalize_page(library::EngineContext& engine, PageCo
     const FrameTagIndex* index = i == kBodyPart ? page.inner_tags.get() : nullptr;
     LW_TRY_VOID(apply_page_counter_updates(engine, *parts[i].frame, index, counter.logical));
   }
+  if (ahead_fits) ahead->taken = true;
   Frame frame = ahead_fits       ? std::move(ahead->frame)
                 : pending.empty() ? assembled_page(at.size, std::move(parts), page.inner_tags.get())
                                   : assemble_page(at.size, pending, std::move(parts));

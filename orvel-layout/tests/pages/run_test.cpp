@@ -285,20 +285,21 @@ TEST(PageFinalization, AFrameAssembledAheadIsTakenOnlyWhereItFits) {
       push_frame_item(*p.footer, {}, FrameItem::shape(make_rc<Shape>()));
       return p;
     };
-    auto finish = [&](std::optional<AssembledAhead> ahead) {
+    auto finish = [&](AssembledAhead* ahead) {
       PageCounter counter{c.physical, c.physical};
       std::vector<Tag> pending;
       if (c.pending) pending.push_back(Tag{Tag::Kind::End, true, false, {}, {}, {}});
-      return finalize_page(env.engine, counter, pending, page(), kDetachedSpan, std::move(ahead));
+      return finalize_page(env.engine, counter, pending, page(), kDetachedSpan, ahead);
     };
     std::optional<AssembledAhead> ahead = assemble_page_ahead(page(), c.guessed);
     ASSERT_TRUE(ahead) << c.name;
     const void* ahead_items = ahead->frame.shared_items().get();
     utils::memo_evict(0);
-    auto fresh = finish(std::nullopt);
-    auto done = finish(std::move(ahead));
+    auto fresh = finish(nullptr);
+    auto done = finish(&*ahead);
     ASSERT_TRUE(fresh && done) << c.name;
     EXPECT_EQ(done->frame.shared_items().get() == ahead_items, c.taken) << c.name;
+    EXPECT_EQ(ahead->taken, c.taken) << c.name;
     EXPECT_EQ(dump_frame(done->frame), dump_frame(fresh->frame)) << c.name;
     EXPECT_EQ(done->bleed.left, fresh->bleed.left) << c.name;
     EXPECT_EQ(done->bleed.right, fresh->bleed.right) << c.name;

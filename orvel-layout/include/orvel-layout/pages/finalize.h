@@ -30,6 +30,7 @@ struct AssembledAhead {
   uint64_t x = 0;
   uint64_t bleed_left = 0;
   library::Frame frame;
+  bool taken = false;  // set when finalization took the frame
 };
 
 // The frame `finalize_page` assembles for `page` as the page with physical
@@ -43,12 +44,12 @@ std::optional<AssembledAhead> assemble_page_ahead(const LaidOutPage& page, uint6
 // tags are moved into the page. Fails with "page size must be finite" when
 // the page and its margins do not add up to a finite size, and with the
 // errors of a failing counter update. A frame assembled ahead is taken
-// when it was made for the side the page turns out to lie on and no tags
-// are pending; the page is the same either way.
+// (and marked so) when it was made for the side the page turns out to lie
+// on and no tags are pending; the page is the same either way.
 library::SourceResult<library::Page> finalize_page(library::EngineContext& engine,
                                                    PageCounter& counter,
                                                    std::vector<library::Tag>& pending,
                                                    LaidOutPage page, library::SpanBits span,
-                                                   std::optional<AssembledAhead> ahead = {});
+                                                   AssembledAhead* ahead = nullptr);
 
 }  // namespace orvel::layout
