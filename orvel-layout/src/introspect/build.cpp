@@ -21,7 +21,8 @@ using library::Point;
 using library::Transform;
 using library::Value;
 
-namespace {
+// Named, not anonymous: the header names what a page's findings hold.
+namespace introspect_build {
 
 // The element stays where it was found, in a page or an index, both of
 // which outlive the build. `ordinal` is its place among its page's starts
@@ -39,20 +40,6 @@ struct EndEntry {
 };
 using Discovered = std::variant<StartEntry, EndEntry>;
 using DiscoveredList = std::vector<Discovered>;
-
-using utils::finite_or_zero;
-double sum_or_zero(double a, double b) {
-  double s = a + b;
-  return std::isnan(s) ? 0 : s;
-}
-
-// x times the first column plus y times the second plus the translation;
-// a product that is not finite counts as 0, so an infinite scale in a
-// group cannot carry a position off to infinity.
-Point map_point(const Transform& t, Point p) {
-  return Point{sum_or_zero(sum_or_zero(finite_or_zero(p.x * t.a), finite_or_zero(p.y * t.c)), t.e),
-               sum_or_zero(sum_or_zero(finite_or_zero(p.x * t.b), finite_or_zero(p.y * t.d)), t.f)};
-}
 
 // What one page holds, in the order its walk met it: its own entries, what
 // its groups laid out for other elements (by that element, in closing
@@ -77,10 +64,26 @@ struct PageFinds {
   }
 };
 
+namespace {
+
+using utils::finite_or_zero;
+double sum_or_zero(double a, double b) {
+  double s = a + b;
+  return std::isnan(s) ? 0 : s;
+}
+
+// x times the first column plus y times the second plus the translation;
+// a product that is not finite counts as 0, so an infinite scale in a
+// group cannot carry a position off to infinity.
+Point map_point(const Transform& t, Point p) {
+  return Point{sum_or_zero(sum_or_zero(finite_or_zero(p.x * t.a), finite_or_zero(p.y * t.c)), t.e),
+               sum_or_zero(sum_or_zero(finite_or_zero(p.x * t.b), finite_or_zero(p.y * t.d)), t.f)};
+}
+
+// Positions are left on page 0: pages may be walked before their number
+// is known, and the build numbers them.
 class PageWalk {
  public:
-  explicit PageWalk(uint64_t page) : page_(page) {}
-
   // The page's body index, trusted for the one list it describes.
   void use_index(const FrameTagIndex* index) { index_ = index; }
 
@@ -196,10 +199,9 @@ class PageWalk {
 
   void start(const Value& content, utils::Hash128 location, Point at) {
     current_.push_back(
-        StartEntry{&content, location, PagedPosition{page_, at.x, at.y}, finds_.starts++});
+        StartEntry{&content, location, PagedPosition{0, at.x, at.y}, finds_.starts++});
   }
 
-  uint64_t page_;
   const FrameTagIndex* index_ = nullptr;
   PageFinds finds_;
   DiscoveredList current_;
@@ -259,7 +261,8 @@ class Assembler {
 // them, page by page: sorted by location, the walk's order breaking ties,
 // every start but the first of its location is dropped. The count is
 // known, so one sort does what a growing table of every location would.
-void drop_repeated_starts(std::vector<std::vector<PageFinds>>& found) {
+// Each start gets its page's number on the way.
+void drop_repeated_starts(std::vector<PageFinds>& found) {
   struct Met {
     utils::Hash128 location;
     size_t order;
@@ -267,12 +270,13 @@ void drop_repeated_starts(std::vector<std::vector<PageFinds>>& found) {
   };
   std::vector<Met> met;
   size_t starts = 0;
-  for (const std::vector<PageFinds>& job : found)
-    for (const PageFinds& finds : job) starts += finds.starts;
+  for (const PageFinds& finds : found) starts += finds.starts;
   met.reserve(starts);
-  for (std::vector<PageFinds>& job : found)
-    for (PageFinds& finds : job)
-      for (StartEntry* s : finds.starts_in_order()) met.push_back({s->location, met.size(), s});
+  for (size_t page = 0; page < found.size(); ++page)
+    for (StartEntry* s : found[page].starts_in_order()) {
+      s->at.page = page + 1;
+      met.push_back({s->location, met.size(), s});
+    }
   std::sort(met.begin(), met.end(), [](const Met& a, const Met& b) {
     if (a.location.hi != b.location.hi) return a.location.hi < b.location.hi;
     if (a.location.lo != b.location.lo) return a.location.lo < b.location.lo;
@@ -281,41 +285,69 @@ void drop_repeated_starts(std::vector<std::vector<PageFinds>>& found) {
   for (size_t i = 1; i < met.size(); ++i) met[i].start->dropped = met[i].location == met[i - 1].location;
 }
 
-PageFinds walk_page(const library::Page& page, const FrameTagIndex* body, uint64_t number) {
-  PageWalk walk(number);
+PageFinds walk_page(const Frame& frame, const FrameTagIndex* body) {
+  PageWalk walk;
   walk.use_index(body);
-  walk.frame(page.frame, Transform::identity());
+  walk.frame(frame, Transform::identity());
   return walk.finish();
 }
 
 }  // namespace
+}  // namespace introspect_build
 
 library::Rc<library::DocumentIntrospector> build_document_introspector(
     std::span<const library::Page> pages) {
   return build_document_introspector(pages, {});
 }
 
+PageFindings::PageFindings() = default;
+PageFindings::PageFindings(introspect_build::PageFinds finds)
+    : finds_(std::make_unique<introspect_build::PageFinds>(std::move(finds))) {}
+PageFindings::PageFindings(PageFindings&&) noexcept = default;
+PageFindings& PageFindings::operator=(PageFindings&&) noexcept = default;
+PageFindings::~PageFindings() = default;
+
+PageFindings find_on_page(const Frame& frame, const FrameTagIndex* body) {
+  return PageFindings(introspect_build::walk_page(frame, body));
+}
+
 library::Rc<library::DocumentIntrospector> build_document_introspector(
     std::span<const library::Page> pages,
     std::span<const std::shared_ptr<const FrameTagIndex>> bodies) {
+  return build_document_introspector(pages, bodies, {});
+}
+
+library::Rc<library::DocumentIntrospector> build_document_introspector(
+    std::span<const library::Page> pages,
+    std::span<const std::shared_ptr<const FrameTagIndex>> bodies,
+    std::span<PageFindings> found_ahead) {
   auto body = [&](size_t i) { return i < bodies.size() ? bodies[i].get() : nullptr; };
+  std::vector<introspect_build::PageFinds> found(pages.size());
+  std::vector<size_t> unwalked;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    if (i < found_ahead.size() && found_ahead[i].finds_)
+      found[i] = std::move(*found_ahead[i].finds_);
+    else
+      unwalked.push_back(i);
+  }
   // Each page's walk reads only that page, so the walks run on the pool,
-  // a few pages to a job; the order of their finds is the pages' order.
+  // a few pages to a job, each into its page's own slot.
   constexpr size_t kPagesPerJob = 8;
-  const size_t jobs = (pages.size() + kPagesPerJob - 1) / kPagesPerJob;
-  std::vector<std::vector<PageFinds>> found = utils::parallel_map(jobs, [&](size_t job) {
-    std::vector<PageFinds> out;
-    const size_t end = std::min(pages.size(), (job + 1) * kPagesPerJob);
-    for (size_t i = job * kPagesPerJob; i < end; ++i) out.push_back(walk_page(pages[i], body(i), i + 1));
-    return out;
+  const size_t jobs = (unwalked.size() + kPagesPerJob - 1) / kPagesPerJob;
+  utils::parallel_map(jobs, [&](size_t job) {
+    const size_t end = std::min(unwalked.size(), (job + 1) * kPagesPerJob);
+    for (size_t k = job * kPagesPerJob; k < end; ++k) {
+      const size_t i = unwalked[k];
+      found[i] = introspect_build::walk_page(pages[i].frame, body(i));
+    }
+    return 0;
   });
 
-  drop_repeated_starts(found);
+  introspect_build::drop_repeated_starts(found);
   library::DocumentIntrospector::Builder builder;
   for (const library::Page& page : pages) builder.page(page.numbering, page.supplement);
-  Assembler assembler(builder);
-  for (std::vector<PageFinds>& job : found)
-    for (PageFinds& finds : job) assembler.add(std::move(finds));
+  introspect_build::Assembler assembler(builder);
+  for (introspect_build::PageFinds& finds : found) assembler.add(std::move(finds));
   assembler.assemble();
   return builder.finish();
 }

@@ -61,6 +61,11 @@ struct PageItem {
   StyleChain styles;           // runs: the initial chain; parity pages: the break's
   Locator locator;
   library::PageParity parity = library::PageParity::Odd;
+  // The physical number's parity the item's first page is taken to have,
+  // exact where a parity item or the document's start comes just before
+  // it, and whether tags may be pending for that page.
+  bool first_odd = true;
+  bool tags_may_wait = false;
 };
 
 // The location a tag stands for: the element's for a start tag.
@@ -150,6 +155,32 @@ std::vector<PageItem> collect_page_items(std::vector<ContentStylePair>& children
   }
   if (pending_blank_page) run(children.size(), children.size(), Hasher().finish());
   return items;
+}
+
+// Where each item's first page lies, as far as the items tell without the
+// runs' page counts: the first page is page 1, the page after a parity
+// item has its parity, and a parity item's blank page, when wanted, the
+// other one. After a run of unknown length odd is a guess.
+void guess_first_pages(std::vector<PageItem>& items) {
+  bool next_odd = true;
+  bool tags = false;
+  for (PageItem& item : items) {
+    item.tags_may_wait = tags;
+    switch (item.kind) {
+      case PageItem::Kind::Run:
+        item.first_odd = next_odd;
+        next_odd = true;
+        tags = false;
+        break;
+      case PageItem::Kind::Tags:
+        tags = true;
+        break;
+      case PageItem::Kind::Parity:
+        next_odd = item.parity == library::PageParity::Odd;
+        item.first_odd = !next_odd;
+        break;
+    }
+  }
 }
 
 // Freeing what realization made is a good share of an edited document's
@@ -260,7 +291,23 @@ struct RunOutcome {
   SourceResult<std::vector<LaidOutPage>> pages;
   library::SinkLists sink;
   AskedAside asked;
+  // By page: the frames for the sides the pages are expected on, and what
+  // the introspector takes from each, made here so that the thread that
+  // joins the runs only checks the guess.
+  std::vector<std::optional<AssembledAhead>> frames;
+  std::vector<PageFindings> findings;
 };
+
+void assemble_run_ahead(RunOutcome& out, const PageItem& item) {
+  const std::vector<LaidOutPage>& pages = *out.pages;
+  out.frames.resize(pages.size());
+  out.findings.resize(pages.size());
+  const uint64_t first = item.first_odd ? 1 : 2;
+  for (size_t i = item.tags_may_wait ? 1 : 0; i < pages.size(); ++i) {
+    out.frames[i] = assemble_page_ahead(pages[i], first + i);
+    if (out.frames[i]) out.findings[i] = find_on_page(out.frames[i]->frame, pages[i].inner_tags.get());
+  }
+}
 
 RunOutcome lay_out_run_job(const library::EngineContext& engine,
                            std::span<const ContentStylePair> children, const PageItem& item) {
@@ -268,8 +315,9 @@ RunOutcome lay_out_run_job(const library::EngineContext& engine,
   TrackedMut<DiagnosticSink> tracked_sink(sink);
   library::EngineContext job = engine;
   job.sink = &tracked_sink;
-  auto pages = lay_out_page_run(job, children, item.locator, item.styles);
-  return RunOutcome{std::move(pages), sink.take(), {}};
+  RunOutcome out{lay_out_page_run(job, children, item.locator, item.styles), sink.take(), {}, {}, {}};
+  if (out.pages) assemble_run_ahead(out, item);
+  return out;
 }
 
 // A parity item's blank page, its questions kept aside: a page the runs
@@ -314,6 +362,7 @@ SourceResult<PagedDocument> lay_out_document_body(library::EngineContext& engine
   doc.info = realized->info;
 
   std::vector<PageItem> items = collect_page_items(children, split, base);
+  guess_first_pages(items);
   std::vector<const PageItem*> jobs;
   for (const PageItem& item : items)
     if (item.kind == PageItem::Kind::Run) jobs.push_back(&item);
@@ -346,6 +395,14 @@ SourceResult<PagedDocument> lay_out_document_body(library::EngineContext& engine
   std::vector<Tag> pending;
   auto pages = std::make_shared<std::vector<library::Page>>();
   std::vector<std::shared_ptr<const FrameTagIndex>> bodies;
+  std::vector<PageFindings> findings;
+  // The findings made with a frame stand for the page only if it took that
+  // frame.
+  auto keep_findings = [&](RunOutcome& outcome, size_t i) {
+    findings.resize(pages->size());
+    const std::optional<AssembledAhead>& frame = outcome.frames[i];
+    findings.push_back(frame && frame->taken ? std::move(outcome.findings[i]) : PageFindings());
+  };
   size_t next_run = 0, next_parity = run_count;
   for (const PageItem& item : items) {
     switch (item.kind) {
@@ -354,10 +411,14 @@ SourceResult<PagedDocument> lay_out_document_body(library::EngineContext& engine
         if (!outcome.pages) return support::err(std::move(outcome.pages.error()));
         SpanBits span =
             run_error_span(std::span<const ContentStylePair>(children.data() + item.begin, item.end - item.begin));
-        for (LaidOutPage& page : *outcome.pages) {
+        for (size_t i = 0; i < outcome.pages->size(); ++i) {
+          LaidOutPage& page = (*outcome.pages)[i];
           bodies.resize(pages->size());
           bodies.push_back(page.inner_tags);
-          LW_TRY(library::Page done, finalize_page(engine, counter, pending, std::move(page), span));
+          std::optional<AssembledAhead>& frame = outcome.frames[i];
+          LW_TRY(library::Page done, finalize_page(engine, counter, pending, std::move(page), span,
+                                                   frame ? &*frame : nullptr));
+          keep_findings(outcome, i);
           pages->push_back(std::move(done));
         }
         break;
@@ -372,8 +433,10 @@ SourceResult<PagedDocument> lay_out_document_body(library::EngineContext& engine
         merge_sink(blank);
         if (!blank.pages) return support::err(std::move(blank.pages.error()));
         support::expect(!blank.pages->empty(), "an empty run to give a page");
+        std::optional<AssembledAhead>& frame = blank.frames.front();
         LW_TRY(library::Page done, finalize_page(engine, counter, pending, std::move(blank.pages->front()),
-                                                 library::kDetachedSpan));
+                                                 library::kDetachedSpan, frame ? &*frame : nullptr));
+        keep_findings(blank, 0);
         pages->push_back(std::move(done));
         break;
       }
@@ -382,6 +445,8 @@ SourceResult<PagedDocument> lay_out_document_body(library::EngineContext& engine
 
   if (!pending.empty()) {
     support::expect(!pages->empty(), "a page for the trailing tags");
+    // The last page changes: what was found on it before is walked again.
+    findings.resize(pages->size() - 1);
     library::Frame& last = pages->back().frame;
     double height = last.size.y;
     auto& entries = last.items_mut();
@@ -390,7 +455,7 @@ SourceResult<PagedDocument> lay_out_document_body(library::EngineContext& engine
                          library::FrameItem::tag(library::make_rc<library::TagItem>(std::move(tag)))});
   }
 
-  doc.introspector = build_document_introspector(*pages, bodies);
+  doc.introspector = build_document_introspector(*pages, bodies, findings);
   doc.pages = std::move(pages);
   return doc;
 }

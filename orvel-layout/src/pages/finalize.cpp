@@ -183,12 +183,15 @@ struct AssembledPage {
 // very lists of the layout before, and copying a shared body into its page
 // entry by entry is then most of finishing the page: the frame made from
 // the same parts is taken again instead.
-Frame assembled_page(library::Size size, PageParts parts, const FrameTagIndex* index) {
+// `holders` counts the holders of the body's list besides the parts and
+// the index.
+Frame assembled_page(library::Size size, PageParts parts, const FrameTagIndex* index,
+                     int64_t holders = 0) {
   std::vector<library::Tag> none;
   // A body that no one but the page and its index holds (no memo) cannot
   // come again: kept, it would only hold its list.
   const Frame& body = *parts[kBodyPart].frame;
-  const int64_t own = 1 + (index && index->describes(body) ? 1 : 0);
+  const int64_t own = 1 + holders + (index && index->describes(body) ? 1 : 0);
   if (!utils::memoization_enabled() || (body.shared_items() && body.shared_items().use_count() <= own))
     return assemble_page(size, none, std::move(parts));
   static utils::MemoCache<std::shared_ptr<const AssembledPage>> cache("assemble_page");
@@ -206,32 +209,63 @@ Frame assembled_page(library::Size size, PageParts parts, const FrameTagIndex* i
   return made->frame;
 }
 
+// Where a page's parts go on the side its physical number puts it.
+struct PagePlacement {
+  library::Size size;
+  double x = 0;
+  library::Sides<double> bleed;
+};
+
+PagePlacement page_placement(const LaidOutPage& page, uint64_t physical) {
+  // Left binding puts odd pages on the right, so their inside is on the
+  // left; even pages (and odd ones under right binding) swap.
+  bool swap_sides = ((static_cast<uint64_t>(page.binding) ^ physical) & 1) == 0;
+  const library::Sides<double>& m = page.margin;
+  PagePlacement out;
+  out.x = page.two_sided && swap_sides ? m.right : m.left;
+  out.bleed = page.bleed;
+  if (page.bleed_two_sided && swap_sides) std::swap(out.bleed.left, out.bleed.right);
+  out.size = library::Size{add(page.inner.size.x, add(m.left, m.right)),
+                           add(page.inner.size.y, add(m.top, m.bottom))};
+  return out;
+}
+
+bool is_finite(library::Size size) { return std::isfinite(size.x) && std::isfinite(size.y); }
+
+// The page's parts at their places; the frames are taken from `page`.
+template <class Page>
+PageParts page_parts(Page&& page, const PagePlacement& at) {
+  const library::Sides<double>& m = page.margin;
+  Point outer_corner{-at.bleed.left, -at.bleed.top};
+  const double footer_y = page.footer ? add(at.size.y, -page.footer->size.y) : 0;
+  return PageParts{PagePart{std::forward<Page>(page).background, outer_corner},
+                   PagePart{std::forward<Page>(page).header, Point{at.x, 0}},
+                   PagePart{std::forward<Page>(page).inner, Point{at.x, m.top}},
+                   PagePart{std::forward<Page>(page).footer, Point{at.x, footer_y}},
+                   PagePart{std::forward<Page>(page).foreground, outer_corner}};
+}
+
 }  // namespace
+
+std::optional<AssembledAhead> assemble_page_ahead(const LaidOutPage& page, uint64_t physical) {
+  const PagePlacement at = page_placement(page, physical);
+  if (!is_finite(at.size)) return std::nullopt;
+  // The page keeps its body until it is finalized: one holder more.
+  Frame frame = assembled_page(at.size, page_parts(page, at), page.inner_tags.get(), 1);
+  return AssembledAhead{std::bit_cast<uint64_t>(at.x), std::bit_cast<uint64_t>(at.bleed.left),
+                        std::move(frame)};
+}
 
 SourceResult<library::Page> finalize_page(library::EngineContext& engine, PageCounter& counter,
                                           std::vector<library::Tag>& pending, LaidOutPage page,
-                                          library::SpanBits span) {
-  // Left binding puts odd pages on the right, so their inside is on the
-  // left; even pages (and odd ones under right binding) swap.
-  bool swap_sides = ((static_cast<uint64_t>(page.binding) ^ counter.physical) & 1) == 0;
-  const library::Sides<double>& m = page.margin;
-  double x = page.two_sided && swap_sides ? m.right : m.left;
-  library::Sides<double> bleed = page.bleed;
-  if (page.bleed_two_sided && swap_sides) std::swap(bleed.left, bleed.right);
-
-  library::Size size{add(page.inner.size.x, add(m.left, m.right)),
-                     add(page.inner.size.y, add(m.top, m.bottom))};
-  if (!std::isfinite(size.x) || !std::isfinite(size.y))
-    return support::err(library::error_at(span, "page size must be finite"));
-
-  Point outer_corner{-bleed.left, -bleed.top};
-  std::optional<Frame> footer = std::move(page.footer);
-  const double footer_y = footer ? add(size.y, -footer->size.y) : 0;
-  PageParts parts{PagePart{std::move(page.background), outer_corner},
-                  PagePart{std::move(page.header), Point{x, 0}},
-                  PagePart{std::move(page.inner), Point{x, m.top}},
-                  PagePart{std::move(footer), Point{x, footer_y}},
-                  PagePart{std::move(page.foreground), outer_corner}};
+                                          library::SpanBits span, AssembledAhead* ahead) {
+  const PagePlacement at = page_placement(page, counter.physical);
+  if (!is_finite(at.size)) return support::err(library::error_at(span, "page size must be finite"));
+  // Only the body's place across and the left bleed depend on the side.
+  const bool ahead_fits = ahead && pending.empty() &&
+                          ahead->x == std::bit_cast<uint64_t>(at.x) &&
+                          ahead->bleed_left == std::bit_cast<uint64_t>(at.bleed.left);
+  PageParts parts = page_parts(std::move(page), at);
   // The page's own number is read after the updates on it, so an update
   // counts for the page it stands on. They are read from the parts before
   // these are assembled, in the order the page frame holds them, so the
@@ -246,8 +280,10 @@ SourceResult<library::Page> finalize_page(library::EngineContext& engine, PageCo
     const FrameTagIndex* index = i == kBodyPart ? page.inner_tags.get() : nullptr;
     LW_TRY_VOID(apply_page_counter_updates(engine, *parts[i].frame, index, counter.logical));
   }
-  Frame frame = pending.empty() ? assembled_page(size, std::move(parts), page.inner_tags.get())
-                                : assemble_page(size, pending, std::move(parts));
+  if (ahead_fits) ahead->taken = true;
+  Frame frame = ahead_fits       ? std::move(ahead->frame)
+                : pending.empty() ? assembled_page(at.size, std::move(parts), page.inner_tags.get())
+                                  : assemble_page(at.size, pending, std::move(parts));
 
   uint64_t number = counter.logical;
   counter.physical = saturating_next(counter.physical);
@@ -260,7 +296,7 @@ SourceResult<library::Page> finalize_page(library::EngineContext& engine, PageCo
   out.fill = std::move(page.fill);
   out.numbering = std::move(page.numbering);
   out.supplement = std::move(page.supplement);
-  out.bleed = bleed;
+  out.bleed = at.bleed;
   out.number = number;
   return out;
 }

@@ -151,6 +151,11 @@ TEST(IntrospectorBuild, InsertionsAndRepeatsAcrossManyPages) {
     if (n == 30) expected += "100@10 ";
   }
   EXPECT_EQ(listed(*build_document_introspector(pages)), expected);
+  // Pages found on ahead of the build (here every third one, the insertions'
+  // pages among them) give the same list.
+  std::vector<PageFindings> ahead(pages.size());
+  for (size_t i = 0; i < pages.size(); i += 3) ahead[i] = find_on_page(pages[i].frame, nullptr);
+  EXPECT_EQ(listed(*build_document_introspector(pages, {}, ahead)), expected);
   utils::SerialJobs one_worker;
   EXPECT_EQ(listed(*build_document_introspector(pages)), expected);
 }

@@ -4,11 +4,13 @@
 
 #include "../flow/flow_fixture.h"
 #include "orvel-layout/flow/paragraph.h"
+#include "orvel-layout/introspect/build.h"
 #include "orvel-layout/introspect/document_introspection.h"
 #include "orvel-library/introspection/metadata.h"
 #include "orvel-library/introspection/selector.h"
 #include "orvel-library/introspection/tag.h"
 #include "orvel-library/text/text_elem.h"
+#include "orvel-library/layout/dump_frame.h"
 #include "orvel-library/layout/frame_item.h"
 #include "orvel-utils/parallel.h"
 #include "pages_fixture.h"
@@ -244,6 +246,44 @@ TEST(DocumentLayout, OneWorkerAndThePoolLayOutTheSame) {
   std::string serial = run(true);
   EXPECT_GT(serial.size(), 1000u);
   EXPECT_EQ(run(false), serial);
+}
+
+// The introspector a layout gives is the one its finished pages give when
+// walked afresh, wherever a page's frame and findings were made: on the
+// side guessed for it, on the other side, with tags waiting for it, and
+// with the trailing tags added to the last page.
+TEST(DocumentLayout, TheIntrospectorIsTheOneItsFinishedPagesGive) {
+  const struct {
+    const char* markup;
+    size_t elements;  // the trailing tags' element among them
+  } cases[] = {
+      {"#pagebreak(to: \"odd\")\n#metadata(1)\nA A A A A A\n#pagebreak(to: \"odd\")\n#metadata(2)\n"
+       "B B B B B B B B B",
+       3},
+      {"#set page(margin: (inside: 2cm, outside: 1cm))\n#metadata(1)\nA A A A A A A A A\n#pagebreak()\n"
+       "#metadata(2)\nB B B B\n#pagebreak()\n#pagebreak(to: \"even\")\n#metadata(3)\nC C C C C C",
+       4},
+      {"#set page(margin: (inside: 2cm, outside: 1cm))\nA A A A A\n#pagebreak()\n#metadata(1)\n"
+       "#pagebreak()\n#metadata(2)\nB B B B B B\n#pagebreak(to: \"odd\")\n#metadata(3)",
+       4},
+  };
+  auto listed = [](const DocumentIntrospector& doc) {
+    std::vector<std::string> out;
+    for (const Value& v : doc.query(Selector::elem(&element_record<MetadataElem>()))) {
+      PositionAnswer position = doc.position(*v.as_content().header->location);
+      const auto* p = std::get_if<PagedPosition>(&position);
+      out.push_back(p ? std::to_string(p->page) + "," + dump_pt(p->x) + "," + dump_pt(p->y) : "?");
+    }
+    return out;
+  };
+  for (const auto& c : cases) {
+    PagesEnv env;
+    auto doc = env.lay_out_content(with_tags_after(c.markup, 9));
+    ASSERT_TRUE(doc) << env.errors(doc);
+    const std::vector<std::string> found = listed(*doc->introspector);
+    EXPECT_EQ(found, listed(*build_document_introspector(*doc->pages))) << c.markup;
+    EXPECT_EQ(found.size(), c.elements) << c.markup;
+  }
 }
 
 // Pages are assembled apart but finished in order: of two failing runs the

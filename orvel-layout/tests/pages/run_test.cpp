@@ -8,6 +8,7 @@
 #include "orvel-layout/pages/run.h"
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/introspection/counter.h"
+#include "orvel-library/layout/dump_frame.h"
 #include "orvel-library/layout/frame_item.h"
 #include "orvel-library/layout/page.h"
 #include "orvel-utils/memo.h"
@@ -251,6 +252,61 @@ TEST(PageFinalization, PagesOfTheSamePartsShareTheirFrame) {
     EXPECT_EQ(first_shape(again->frame), (Point{c.body_x, 20})) << c.name;
     EXPECT_EQ(again->frame.entries().back().pos, (Point{c.body_x, 255})) << c.name;
   }
+  utils::memo_evict(0);
+}
+
+// A frame assembled ahead for the side the page lands on is the page's
+// frame; one made for the other side, or while a tag waits for the page,
+// is passed over for a fresh assembly. The page is the same either way.
+TEST(PageFinalization, AFrameAssembledAheadIsTakenOnlyWhereItFits) {
+  const struct {
+    const char* name;
+    bool two_sided, bleed_two_sided;
+    PageBinding binding;
+    uint64_t guessed, physical;
+    bool pending, taken;
+  } cases[] = {
+      {"the side guessed", true, true, PageBinding::Left, 2, 2, false, true},
+      {"the same side, another page", true, true, PageBinding::Right, 1, 3, false, true},
+      {"the other side", true, true, PageBinding::Left, 1, 2, false, false},
+      {"the other side, one-sided", false, false, PageBinding::Left, 1, 2, false, true},
+      {"the other side, bleed two-sided", false, true, PageBinding::Left, 1, 2, false, false},
+      {"the other side, margins two-sided", true, false, PageBinding::Right, 2, 3, false, false},
+      {"a pending tag", true, true, PageBinding::Left, 1, 1, true, false},
+  };
+  for (const auto& c : cases) {
+    utils::memo_evict(0);
+    PagesEnv env;
+    auto page = [&] {
+      LaidOutPage p = laid_out({10, 20, 30, 40}, c.two_sided, c.binding);
+      p.bleed_two_sided = c.bleed_two_sided;
+      for (int i = 0; i < 3; ++i) push_frame_item(p.inner, {}, FrameItem::shape(make_rc<Shape>()));
+      p.footer = Frame(Size{100, 5});
+      push_frame_item(*p.footer, {}, FrameItem::shape(make_rc<Shape>()));
+      return p;
+    };
+    auto finish = [&](AssembledAhead* ahead) {
+      PageCounter counter{c.physical, c.physical};
+      std::vector<Tag> pending;
+      if (c.pending) pending.push_back(Tag{Tag::Kind::End, true, false, {}, {}, {}});
+      return finalize_page(env.engine, counter, pending, page(), kDetachedSpan, ahead);
+    };
+    std::optional<AssembledAhead> ahead = assemble_page_ahead(page(), c.guessed);
+    ASSERT_TRUE(ahead) << c.name;
+    const void* ahead_items = ahead->frame.shared_items().get();
+    utils::memo_evict(0);
+    auto fresh = finish(nullptr);
+    auto done = finish(&*ahead);
+    ASSERT_TRUE(fresh && done) << c.name;
+    EXPECT_EQ(done->frame.shared_items().get() == ahead_items, c.taken) << c.name;
+    EXPECT_EQ(ahead->taken, c.taken) << c.name;
+    EXPECT_EQ(dump_frame(done->frame), dump_frame(fresh->frame)) << c.name;
+    EXPECT_EQ(done->bleed.left, fresh->bleed.left) << c.name;
+    EXPECT_EQ(done->bleed.right, fresh->bleed.right) << c.name;
+  }
+  LaidOutPage huge = laid_out({1, 1, std::numeric_limits<double>::infinity(), 1}, false,
+                              PageBinding::Left);
+  EXPECT_FALSE(assemble_page_ahead(huge, 1));
   utils::memo_evict(0);
 }
 

@@ -20,6 +20,34 @@
 
 namespace orvel::layout {
 
+namespace introspect_build {
+struct PageFinds;
+}
+
+// What the build takes from one finished page, found apart from the other
+// pages (on the thread that made the page's frame, say) before the page's
+// number is known.
+class PageFindings {
+ public:
+  PageFindings();
+  PageFindings(PageFindings&&) noexcept;
+  PageFindings& operator=(PageFindings&&) noexcept;
+  ~PageFindings();
+
+ private:
+  explicit PageFindings(introspect_build::PageFinds finds);
+  friend PageFindings find_on_page(const library::Frame& frame, const FrameTagIndex* body);
+  friend library::Rc<library::DocumentIntrospector> build_document_introspector(
+      std::span<const library::Page>, std::span<const std::shared_ptr<const FrameTagIndex>>,
+      std::span<PageFindings>);
+  std::unique_ptr<introspect_build::PageFinds> finds_;
+};
+
+// The findings of a page whose frame is `frame` and whose body `body`
+// indexes (or none). They point into the frame's items and the index,
+// which must outlive them.
+PageFindings find_on_page(const library::Frame& frame, const FrameTagIndex* body);
+
 library::Rc<library::DocumentIntrospector> build_document_introspector(
     std::span<const library::Page> pages);
 // The same, with each page's body read from its index where one is given
@@ -27,5 +55,13 @@ library::Rc<library::DocumentIntrospector> build_document_introspector(
 library::Rc<library::DocumentIntrospector> build_document_introspector(
     std::span<const library::Page> pages,
     std::span<const std::shared_ptr<const FrameTagIndex>> bodies);
+
+// The same, with the findings made ahead for the pages that have them
+// (taken from `found_ahead`, by page); they must be those of the page's
+// frame and body as given here. The other pages are walked here.
+library::Rc<library::DocumentIntrospector> build_document_introspector(
+    std::span<const library::Page> pages,
+    std::span<const std::shared_ptr<const FrameTagIndex>> bodies,
+    std::span<PageFindings> found_ahead);
 
 }  // namespace orvel::layout
