@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "orvel-layout/flow/region.h"
+#include "orvel-library/foundations/location.h"
 #include "orvel-library/layout/grid/cell_grid.h"
 
 namespace orvel::layout::grid {
@@ -119,6 +120,20 @@ struct HeaderSlice {
   size_t size() const { return end - begin; }
 };
 
+// A cell element's tags as made for one cell locator and repeated flag:
+// the located copy the start tag carries, its hash and its location. Kept
+// between the cell's layouts (measuring, then placing) while the location
+// depends on nothing but the locator and the hash.
+struct CellTagCopy {
+  bool filled = false;
+  bool repeated = false;
+  Locator cell;
+  const void* body = nullptr;  // the body's header, for the identity of the cell
+  library::Value copy;
+  utils::Hash128 key;
+  library::Location location;
+};
+
 struct GridLayoutState {
   CellGridPtr grid;
   Regions regions;
@@ -129,6 +144,9 @@ struct GridLayoutState {
   // cell's first layout and kept: measuring and placing lay every cell out
   // at least twice.
   std::vector<std::optional<Locator>> body_locators;
+  // The tags of cell elements, by the same position; empty until the first
+  // cell element is laid out.
+  std::vector<CellTagCopy> cell_tag_copies;
   StyleChain styles;
   std::vector<double> column_widths;
   double grid_width = 0;
@@ -178,6 +196,10 @@ SourceResult<void> size_columns(GridLayoutState& state, EngineContext& engine);
 struct CellLocators {
   Locator cell;
   Locator body;
+  // Where a cell element's tags are kept between its layouts, if anywhere:
+  // the state's list and the cell's place in it.
+  GridLayoutState* tags_in = nullptr;
+  size_t tag_slot = 0;
 };
 SourceResult<FrameList> lay_out_grid_cell(const Cell& cell, EngineContext& engine,
                                           const CellLocators& locators, StyleChain styles,
@@ -185,6 +207,7 @@ SourceResult<FrameList> lay_out_grid_cell(const Cell& cell, EngineContext& engin
 Locator cell_locator_for(const GridLayoutState& state, GridPosition pos, uint64_t disambiguator);
 // Both locators of `cell`, which sits at `pos`; the body's is kept for the
 // cell's own layouts (disambiguator 0), made afresh for each repetition.
+// A cell element's tags are kept by position too.
 CellLocators cell_locators_for(GridLayoutState& state, const Cell& cell, GridPosition pos,
                                uint64_t disambiguator);
 double cell_spanned_width(const GridLayoutState& state, const Cell& cell, size_t x);

@@ -417,8 +417,10 @@ void draw_region(const GridLayoutState& s, Frame& frame, const std::vector<Place
                                   [&](const PlacedRow& r) { return r.y >= parent->y; });
         if (first == placed.end() || first->y != row.y) continue;
       }
-      const Cell& cell = cell_at_parent(g, *parent);
-      if (!cell.fill) continue;
+      // The cell at the parent, as the region's positions already hold it.
+      const Cell* covering = cells.covering(x, row.y);
+      if (!covering || !covering->fill) continue;
+      const Cell& cell = *covering;
       const size_t span = effective_rowspan(g, cell);
       double height = 0;
       if (span == 1) {

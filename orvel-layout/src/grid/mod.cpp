@@ -116,10 +116,12 @@ Locator body_locator_of(const Cell& cell, const Locator& cell_locator) {
 CellLocators cell_locators_for(GridLayoutState& state, const Cell& cell, GridPosition pos,
                                uint64_t disambiguator) {
   const Locator cell_locator = cell_locator_for(state, pos, disambiguator);
-  if (disambiguator != 0) return {cell_locator, body_locator_of(cell, cell_locator)};
-  std::optional<Locator>& body = state.body_locators[locator_slot(state.g(), pos.x, pos.y)];
+  const size_t slot = locator_slot(state.g(), pos.x, pos.y);
+  if (disambiguator != 0)
+    return {cell_locator, body_locator_of(cell, cell_locator), &state, slot};
+  std::optional<Locator>& body = state.body_locators[slot];
   if (!body) body = body_locator_of(cell, cell_locator);
-  return {cell_locator, *body};
+  return {cell_locator, *body, &state, slot};
 }
 
 double cell_spanned_width(const GridLayoutState& state, const Cell& cell, size_t x) {
@@ -131,11 +133,34 @@ double cell_spanned_width(const GridLayoutState& state, const Cell& cell, size_t
 
 // ---- One cell ----
 
+namespace {
+
+bool same_cell_locator(const Locator& a, const Locator& b) {
+  return a.local == b.local && a.outer == b.outer;
+}
+
+// Inside a measurement the location is asked of the introspector and the
+// asking is recorded, at every layout; elsewhere it follows from the
+// locator and the hash alone.
+bool cell_location_is_fixed(const Locator& cell_locator) {
+  return !cell_locator.outer || !cell_locator.outer->resolve().measured;
+}
+
+}  // namespace
+
 SourceResult<FrameList> lay_out_grid_cell(const Cell& cell, EngineContext& engine,
                                           const CellLocators& locators, StyleChain styles,
                                           const Regions& regions, bool repeated) {
   std::optional<Tag> start, end;
-  if (std::optional<Value> copy = repeated_cell_copy(cell.body, repeated)) {
+  std::vector<CellTagCopy>* copies =
+      locators.tags_in ? &locators.tags_in->cell_tag_copies : nullptr;
+  CellTagCopy* kept =
+      copies && locators.tag_slot < copies->size() ? &(*copies)[locators.tag_slot] : nullptr;
+  if (kept && kept->filled && kept->repeated == repeated && cell.body.is(ValueKind::Content) &&
+      kept->body == cell.body.as_content().header && same_cell_locator(kept->cell, locators.cell)) {
+    start = Tag{Tag::Kind::Start, true, true, kept->copy, {}, {}};
+    end = Tag{Tag::Kind::End, true, true, {}, kept->location, kept->key};
+  } else if (std::optional<Value> copy = repeated_cell_copy(cell.body, repeated)) {
     // The location is the first child by the copy's hash, another key than
     // the body's span, so the body's locator is the same without it.
     SplitLocator split(locators.cell);
@@ -144,6 +169,13 @@ SourceResult<FrameList> lay_out_grid_cell(const Cell& cell, EngineContext& engin
     const Hash128 key = h.finish();
     const Location location = locator_next_location_in(split, engine, key, cell.body.span());
     content_set_location(*copy, location);
+    if (copies && cell_location_is_fixed(locators.cell)) {
+      // Made at the first cell element: grids of other bodies never need it.
+      if (copies->empty()) copies->resize(locators.tags_in->cell_locators.size());
+      if (locators.tag_slot < copies->size())
+        (*copies)[locators.tag_slot] = CellTagCopy{
+            true, repeated, locators.cell, cell.body.as_content().header, *copy, key, location};
+    }
     start = Tag{Tag::Kind::Start, true, true, std::move(*copy), {}, {}};
     end = Tag{Tag::Kind::End, true, true, {}, location, key};
   }

@@ -188,3 +188,87 @@ TEST(GridCells, EachCellBodyKeepsItsOwnLocator) {
 
 }  // namespace
 }  // namespace orvel::layout
+
+namespace orvel::layout {
+namespace {
+
+using namespace testing;
+
+struct CellTagsSeen {
+  bool repeated = false;
+  std::optional<Location> located;  // the start tag's copy's
+  Location location;
+  Hash128 key;
+  friend bool operator==(const CellTagsSeen&, const CellTagsSeen&) = default;
+};
+
+CellTagsSeen tags_seen(const Frame& frame) {
+  CellTagsSeen seen;
+  for (const FrameEntry& e : frame.entries()) {
+    if (e.item.kind() != FrameItem::Kind::Tag) continue;
+    const Tag& tag = e.item.as_tag();
+    if (tag.kind == Tag::Kind::Start) {
+      const auto& copy = static_cast<const library::GridCell&>(*tag.content.as_content().header);
+      seen.repeated = copy.is_repeated.value_or(false);
+      seen.located = copy.location;
+    } else {
+      seen.location = tag.location;
+      seen.key = tag.key;
+    }
+  }
+  return seen;
+}
+
+// A cell element laid out again and again (measured, then placed, each
+// repetition of a header several times) carries the tags that would be
+// made afresh for its locator and flag: kept tags never serve another
+// flag or another repetition's locator. Inside a measurement the location
+// is asked, and the asking recorded, at every layout.
+TEST(GridCells, TagsKeptBetweenLayoutsAreThoseMadeAfresh) {
+  struct Step {
+    uint64_t disambiguator;
+    bool repeated;
+  };
+  const std::vector<Step> steps = {{0, false}, {0, false}, {0, true}, {7, true},
+                                   {7, true},  {7, false}, {0, false}};
+  for (bool measured : {false, true}) {
+    FlowEnv env;
+    env.engine.routines = &cell_routines();
+    LocatorLink link = LocatorLink::measure(1234, Hash128{5, 6});
+    const Locator grid_locator = measured ? Locator{Hash128{1, 2}, &link} : Locator{};
+    GridSpec spec = basic({pt(20)}, {}, {}, {}, 1,
+                          {{0, 0, cell_of(grid_cell_elem(sized_block(10, 10)))}});
+    const Regions regions = regions_of_heights(20, {100});
+    grid::GridLayoutState s =
+        grid::new_grid_layout(make_grid(spec), regions, grid_locator, StyleChain(), 1);
+    const Cell& cell = grid::cell_at_parent(s.g(), {0, 0});
+    auto lay = [&](Step step, bool keep) {
+      grid::CellLocators l = grid::cell_locators_for(s, cell, {0, 0}, step.disambiguator);
+      EXPECT_EQ(l.tags_in, &s);
+      if (!keep) l.tags_in = nullptr;
+      auto frames = grid::lay_out_grid_cell(cell, env.engine, l, StyleChain(), regions, step.repeated);
+      EXPECT_TRUE(frames.ok() && frames->size() == 1);
+      return frames.ok() && !frames->empty() ? tags_seen(frames->front()) : CellTagsSeen{};
+    };
+    std::vector<CellTagsSeen> firsts;
+    for (size_t i = 0; i < steps.size(); ++i) {
+      const size_t records = env.sink->records().size();
+      const CellTagsSeen kept = lay(steps[i], true);
+      EXPECT_EQ(env.sink->records().size(), records + (measured ? 1 : 0)) << i;
+      EXPECT_EQ(kept, lay(steps[i], false)) << "step " << i << (measured ? " measured" : "");
+      EXPECT_EQ(kept.repeated, steps[i].repeated);
+      EXPECT_EQ(kept.located, std::optional<Location>(kept.location));
+      firsts.push_back(kept);
+    }
+    // Another flag is another hash, another repetition another location
+    // (inside a measurement the introspector, knowing none, gives its base).
+    EXPECT_NE(firsts[0].key, firsts[2].key);
+    if (!measured) {
+      EXPECT_NE(firsts[2].location, firsts[3].location);
+    }
+    EXPECT_EQ(!s.cell_tag_copies.empty() && s.cell_tag_copies[0].filled, !measured);
+  }
+}
+
+}  // namespace
+}  // namespace orvel::layout

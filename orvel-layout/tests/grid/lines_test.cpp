@@ -219,6 +219,38 @@ TEST(GridFills, EqualFillsShareAShapeAndEveryCellKeepsItsOwnPaintAndSize) {
   EXPECT_NE(fills[2].shape, fills[3].shape);
 }
 
+// Each filled cell gets its own paint over its own area, whatever lies
+// around it: unfilled neighbours, a colspan, gutter tracks between.
+TEST(GridFills, EveryFilledCellIsDrawnWithItsOwnPaintAndArea) {
+  struct Case {
+    bool gutter;
+    double gx, gy;  // the gutters' sizes in points
+  };
+  for (const Case c : {Case{false, 0, 0}, Case{true, 5, 2}}) {
+    FlowEnv env;
+    GridSpec spec = basic({pt(30), pt(40)}, {pt(10), pt(20), pt(30)},
+                          c.gutter ? std::vector<Sizing>{pt(c.gx)} : std::vector<Sizing>{},
+                          c.gutter ? std::vector<Sizing>{pt(c.gy)} : std::vector<Sizing>{}, 3,
+                          {{0, 0, filled(cell_of(empty_content()), grey(0.1f))},
+                           {1, 1, filled(cell_of(empty_content()), grey(0.2f))},
+                           {0, 2, filled(cell_of(empty_content(), 2), grey(0.3f))}});
+    auto r = lay_out(env, make_grid(spec), regions_of_heights(200, {200}));
+    ASSERT_TRUE(r.ok());
+    std::vector<FoundShape> fills = fills_of((*r)[0]);
+    ASSERT_EQ(fills.size(), 3u) << c.gutter;
+    // Column by column, top to bottom.
+    const float paint[] = {0.1f, 0.3f, 0.2f};
+    const Point at[] = {{0, 0}, {0, 30 + 2 * c.gy}, {30 + c.gx, 10 + c.gy}};
+    const Size size[] = {{30, 10}, {70 + c.gx, 30}, {40, 20}};
+    for (size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(lightness_of(fills[i]), paint[i]) << c.gutter << " " << i;
+      EXPECT_EQ(fills[i].pos, at[i]) << c.gutter << " " << i;
+      EXPECT_EQ(fills[i].shape->geometry.rect, (Size{size[i].x * kPt, size[i].y * kPt}))
+          << c.gutter << " " << i;
+    }
+  }
+}
+
 TEST(GridFills, RightToLeftMirrorsFillsAndLines) {
   FlowEnv env;
   GridSpec spec = basic({pt(30), pt(70)}, {pt(20)}, {}, {}, 1,
