@@ -141,13 +141,14 @@ NativeShowRuleFn native_rule_for(RealizeState& state, const ElementRecord* eleme
 // A tag element filled where it is allocated, marked before it is made,
 // so the new content is not asked whether it is shared.
 template <class Fill>
-Value prepared_tag(bool introspect, bool tagged, Fill&& fill) {
-  return content_made_in_place<library::TagElem>([&](library::TagElem& e) {
-    e.tag.introspectable = introspect;
-    e.tag.tagged = tagged;
-    fill(e.tag);
-    e.lifecycle.insert(kPreparedBit);
-  });
+Value prepared_tag(RealizeState& state, bool introspect, bool tagged, Fill&& fill) {
+  library::Rc<library::ContentHeader> made = state.tags.make();
+  auto& e = static_cast<library::TagElem&>(*made);
+  e.tag.introspectable = introspect;
+  e.tag.tagged = tagged;
+  fill(e.tag);
+  e.lifecycle.insert(kPreparedBit);
+  return Value::content(std::move(made), record_of<library::TagElem>(), library::kDetachedSpan);
 }
 
 struct Introspection {
@@ -422,11 +423,11 @@ Done prepare_element(RealizeState& state, Value& elem, Styles& show_set, const S
     else
       (void)library::content_data_hash(now);
     tags.emplace();
-    tags->start = prepared_tag(introspect, tagged, [&](Tag& t) {
+    tags->start = prepared_tag(state, introspect, tagged, [&](Tag& t) {
       t.kind = Tag::Kind::Start;
       t.content = elem;
     });
-    tags->end = prepared_tag(introspect, tagged, [&](Tag& t) {
+    tags->end = prepared_tag(state, introspect, tagged, [&](Tag& t) {
       t.kind = Tag::Kind::End;
       t.location = *now.header->location;
       t.key = key;
