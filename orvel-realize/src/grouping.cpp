@@ -343,11 +343,10 @@ Done finish_paragraph(RealizeState& state, size_t start) {
   SpanBits span = first_span(items);
   StyleChain trunk = trunk_of(items);
   size_t depth = lib::style_chain_depth(trunk);
-  Value out = content_made_in_place<lib::ParElem>(
-      [&](lib::ParElem& par) {
-        par.body = lib::ContentValue{paragraph_body(state, items, trunk, depth)};
-      });
-  out.set_span(span);
+  lib::Rc<lib::ContentHeader> made = state.paragraphs.make();
+  static_cast<lib::ParElem&>(*made).body =
+      lib::ContentValue{paragraph_body(state, items, trunk, depth)};
+  Value out = Value::content(std::move(made), record_of<lib::ParElem>(), span);
   state.sink.resize(start);
   return visit_made(state, std::move(out), trunk);
 }

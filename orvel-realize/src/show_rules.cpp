@@ -386,6 +386,19 @@ void fill_unset_paragraph_hash(const Value& elem) {
     par.ContentHeader::hash.set(resume_with_body(*stream, par));
 }
 
+// `elem` made unique, as `make_content_unique` does: a paragraph's copy is
+// made in the realization's run of them.
+library::ContentHeader& prepared_copy(RealizeState& state, Value& elem) {
+  const ContentRef c = elem.as_content();
+  if (c.elem != record_of<library::ParElem>() || elem.content_header().unique())
+    return *library::make_content_unique(elem);
+  library::Rc<library::ContentHeader> copy =
+      state.paragraphs.make(static_cast<const library::ParElem&>(*c.header));
+  library::ContentHeader& out = *copy;
+  elem = Value::content(std::move(copy), c.elem, c.span);
+  return out;
+}
+
 // Prepares `elem` (exclusively owned) in place; fills `tags` when it has a
 // location afterwards.
 Done prepare_element(RealizeState& state, Value& elem, Styles& show_set, const StyleChain& styles,
@@ -434,7 +447,7 @@ Done prepare_element(RealizeState& state, Value& elem, Styles& show_set, const S
     });
   }
   // After the start tag took its copy: the element inside it stays unprepared.
-  library::make_content_unique(elem)->lifecycle.insert(kPreparedBit);
+  prepared_copy(state, elem).lifecycle.insert(kPreparedBit);
   return ok();
 }
 

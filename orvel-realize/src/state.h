@@ -221,6 +221,9 @@ struct RealizeState {
   // The pieces themselves, and the tags of located elements: two for each.
   ElementRun<library::TextElem> cut_pieces;
   ElementRun<library::TagElem> tags;
+  // Paragraphs: each is made by grouping and copied once more when its
+  // start tag is made (see `prepare_element`).
+  ElementRun<library::ParElem> paragraphs;
   // The revocation lists stored for regex rule outputs, by the index they
   // revoke (see `realize_regex_match`).
   std::vector<std::pair<uint64_t, const Styles*>> revocation_lists;

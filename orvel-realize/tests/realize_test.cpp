@@ -681,8 +681,8 @@ TEST(Spaces, CollapseAtEdgesDoubledAndNextToDestructiveElements) {
 namespace orvel::realize::testing {
 namespace {
 
-// Tags and the pieces regex rules cut are made a few dozen to an
-// allocation: whatever a caller keeps of them outlives the arena, on any
+// Tags, paragraphs and the pieces regex rules cut are made a few dozen to
+// an allocation: whatever a caller keeps of them outlives the arena, on any
 // thread, and so does a copy of one made after it went.
 TEST(Realize, ContentKeptPastTheRealizationStaysWholeOnAnyThread) {
   std::string markup = "#show \"a\": [X]\n";
