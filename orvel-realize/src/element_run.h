@@ -29,7 +29,8 @@ class ElementRun {
   // is the answer.
   template <class... Args>
   library::Rc<library::ContentHeader> make(Args&&... args) {
-    // A realization making only a few of them allocates no block.
+    // A realization making only a few of them allocates no block: one kept
+    // (frames hold their tags) would keep the whole block for them.
     if (made_ < kAlone) {
       ++made_;
       return library::Rc<library::ContentHeader>::adopt_fresh(new E(std::forward<Args>(args)...));
@@ -59,7 +60,7 @@ class ElementRun {
   };
   static constexpr std::size_t kPrefix =
       (sizeof(utils::RunBlock*) + alignof(Placed) - 1) / alignof(Placed) * alignof(Placed);
-  static constexpr std::size_t kAlone = 4;
+  static constexpr std::size_t kAlone = 16;
 
   std::size_t made_ = 0;
   utils::BlockRun places_{kPrefix + sizeof(Placed), alignof(Placed), SIZE_MAX};
