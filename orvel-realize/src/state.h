@@ -224,6 +224,8 @@ struct RealizeState {
   // Paragraphs: each is made by grouping and copied once more when its
   // start tag is made (see `prepare_element`).
   ElementRun<library::ParElem> paragraphs;
+  // The sequences their bodies mostly are.
+  ElementRun<library::SequenceElem> bodies;
   // The revocation lists stored for regex rule outputs, by the index they
   // revoke (see `realize_regex_match`).
   std::vector<std::pair<uint64_t, const Styles*>> revocation_lists;

@@ -681,9 +681,9 @@ TEST(Spaces, CollapseAtEdgesDoubledAndNextToDestructiveElements) {
 namespace orvel::realize::testing {
 namespace {
 
-// Tags, paragraphs and the pieces regex rules cut are made a few dozen to
-// an allocation: whatever a caller keeps of them outlives the arena, on any
-// thread, and so does a copy of one made after it went.
+// Tags, paragraphs, their bodies and the pieces regex rules cut are made
+// a few dozen to an allocation: whatever a caller keeps of them outlives
+// the arena, on any thread, and so does a copy of one made after it went.
 TEST(Realize, ContentKeptPastTheRealizationStaysWholeOnAnyThread) {
   std::string markup = "#show \"a\": [X]\n";
   for (int i = 0; i < 40; ++i) markup += "banana _b_ *c*\n\n";
