@@ -301,6 +301,15 @@ Value revoked_output(RealizeState& state, const Value& output, const Styles& rev
   return styled;
 }
 
+// The content of `children` as `content_sequence` makes it, a sequence
+// taken from the realization's run of them.
+Value body_sequence(RealizeState& state, lib::EcoVec<Value>&& children) {
+  if (children.size() <= 1) return lib::content_sequence(std::move(children));
+  lib::Rc<lib::ContentHeader> made = state.bodies.make();
+  static_cast<lib::SequenceElem&>(*made).children.items = std::move(children);
+  return Value::content(std::move(made), record_of<lib::SequenceElem>(), lib::kDetachedSpan);
+}
+
 // The body of a paragraph over `items`, whose common chain `trunk` is
 // `depth` links deep: runs of one chain, each styled with what its chain
 // adds.
@@ -334,7 +343,7 @@ Value paragraph_body(RealizeState& state, std::span<const ContentStylePair> item
     }
     i = j;
   }
-  return lib::content_sequence(std::move(children));
+  return body_sequence(state, std::move(children));
 }
 
 Done finish_paragraph(RealizeState& state, size_t start) {
@@ -343,11 +352,10 @@ Done finish_paragraph(RealizeState& state, size_t start) {
   SpanBits span = first_span(items);
   StyleChain trunk = trunk_of(items);
   size_t depth = lib::style_chain_depth(trunk);
-  Value out = content_made_in_place<lib::ParElem>(
-      [&](lib::ParElem& par) {
-        par.body = lib::ContentValue{paragraph_body(state, items, trunk, depth)};
-      });
-  out.set_span(span);
+  lib::Rc<lib::ContentHeader> made = state.paragraphs.make();
+  static_cast<lib::ParElem&>(*made).body =
+      lib::ContentValue{paragraph_body(state, items, trunk, depth)};
+  Value out = Value::content(std::move(made), record_of<lib::ParElem>(), span);
   state.sink.resize(start);
   return visit_made(state, std::move(out), trunk);
 }

@@ -141,13 +141,14 @@ NativeShowRuleFn native_rule_for(RealizeState& state, const ElementRecord* eleme
 // A tag element filled where it is allocated, marked before it is made,
 // so the new content is not asked whether it is shared.
 template <class Fill>
-Value prepared_tag(bool introspect, bool tagged, Fill&& fill) {
-  return content_made_in_place<library::TagElem>([&](library::TagElem& e) {
-    e.tag.introspectable = introspect;
-    e.tag.tagged = tagged;
-    fill(e.tag);
-    e.lifecycle.insert(kPreparedBit);
-  });
+Value prepared_tag(RealizeState& state, bool introspect, bool tagged, Fill&& fill) {
+  library::Rc<library::ContentHeader> made = state.tags.make();
+  auto& e = static_cast<library::TagElem&>(*made);
+  e.tag.introspectable = introspect;
+  e.tag.tagged = tagged;
+  fill(e.tag);
+  e.lifecycle.insert(kPreparedBit);
+  return Value::content(std::move(made), record_of<library::TagElem>(), library::kDetachedSpan);
 }
 
 struct Introspection {
@@ -385,6 +386,19 @@ void fill_unset_paragraph_hash(const Value& elem) {
     par.ContentHeader::hash.set(resume_with_body(*stream, par));
 }
 
+// `elem` made unique, as `make_content_unique` does: a paragraph's copy is
+// made in the realization's run of them.
+library::ContentHeader& prepared_copy(RealizeState& state, Value& elem) {
+  const ContentRef c = elem.as_content();
+  if (c.elem != record_of<library::ParElem>() || elem.content_header().unique())
+    return *library::make_content_unique(elem);
+  library::Rc<library::ContentHeader> copy =
+      state.paragraphs.make(static_cast<const library::ParElem&>(*c.header));
+  library::ContentHeader& out = *copy;
+  elem = Value::content(std::move(copy), c.elem, c.span);
+  return out;
+}
+
 // Prepares `elem` (exclusively owned) in place; fills `tags` when it has a
 // location afterwards.
 Done prepare_element(RealizeState& state, Value& elem, Styles& show_set, const StyleChain& styles,
@@ -422,18 +436,18 @@ Done prepare_element(RealizeState& state, Value& elem, Styles& show_set, const S
     else
       (void)library::content_data_hash(now);
     tags.emplace();
-    tags->start = prepared_tag(introspect, tagged, [&](Tag& t) {
+    tags->start = prepared_tag(state, introspect, tagged, [&](Tag& t) {
       t.kind = Tag::Kind::Start;
       t.content = elem;
     });
-    tags->end = prepared_tag(introspect, tagged, [&](Tag& t) {
+    tags->end = prepared_tag(state, introspect, tagged, [&](Tag& t) {
       t.kind = Tag::Kind::End;
       t.location = *now.header->location;
       t.key = key;
     });
   }
   // After the start tag took its copy: the element inside it stays unprepared.
-  library::make_content_unique(elem)->lifecycle.insert(kPreparedBit);
+  prepared_copy(state, elem).lifecycle.insert(kPreparedBit);
   return ok();
 }
 

@@ -19,6 +19,8 @@
 #include "orvel-library/introspection/tag.h"
 #include "orvel-library/layout/locator.h"
 #include "orvel-library/model/par.h"
+#include "orvel-library/text/text_elem.h"
+#include "element_run.h"
 
 namespace orvel::library {
 class RegexRecord;
@@ -216,6 +218,14 @@ struct RealizeState {
   // The texts of the pieces regex matches cut, a few dozen to an
   // allocation: most are parts of a sentence.
   utils::EcoVec<char>::Run cut_texts{64, SIZE_MAX};
+  // The pieces themselves, and the tags of located elements: two for each.
+  ElementRun<library::TextElem> cut_pieces;
+  ElementRun<library::TagElem> tags;
+  // Paragraphs: each is made by grouping and copied once more when its
+  // start tag is made (see `prepare_element`).
+  ElementRun<library::ParElem> paragraphs;
+  // The sequences their bodies mostly are.
+  ElementRun<library::SequenceElem> bodies;
   // The revocation lists stored for regex rule outputs, by the index they
   // revoke (see `realize_regex_match`).
   std::vector<std::pair<uint64_t, const Styles*>> revocation_lists;

@@ -59,8 +59,11 @@ Value cut(RealizeState& state, const Value& v, size_t from, size_t to) {
   // Cloned straight away: a copy of `v` made unique would take a count of
   // the original only to give it back.
   const lib::ContentRef c = v.as_content();
-  lib::ContentHeader* h = c.elem->clone(*c.header);
-  Value out = Value::content(lib::Rc<lib::ContentHeader>(h), c.elem, c.span);
+  lib::Rc<lib::ContentHeader> copy =
+      is<lib::TextElem>(v) ? state.cut_pieces.make(static_cast<const lib::TextElem&>(*c.header))
+                           : lib::Rc<lib::ContentHeader>::adopt_fresh(c.elem->clone(*c.header));
+  lib::ContentHeader* h = copy.get();
+  Value out = Value::content(std::move(copy), c.elem, c.span);
   h->hash.clear();
   lib::Str& text = is<lib::TextElem>(v) ? static_cast<lib::TextElem*>(h)->text
                                         : static_cast<lib::SymbolElem*>(h)->text;

@@ -193,6 +193,7 @@ Realized realize_content(const Value& content, const RealizeOptions& options) {
       out.pairs.push_back(describe_pair(p));
       out.shape += (out.shape.empty() ? "" : " | ") + shape(*p.content);
       check_kept_hashes(*p.content, out.hashes.size(), out);
+      if (options.keep) out.kept.push_back(*p.content);
     }
     check_paragraph_keys(*pairs, out);
   } else {

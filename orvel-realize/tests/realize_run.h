@@ -33,6 +33,7 @@ struct RealizeOptions {
   library::RealizationKind kind = library::RealizationKind::Document;
   const library::Library* lib = nullptr;
   library::Styles base;  // the outermost chain's one list
+  bool keep = false;     // keep each pair's content past the realization
 };
 
 struct Realized {
@@ -52,6 +53,9 @@ struct Realized {
   std::vector<std::string> stale_paragraph_keys;
   library::FragmentKind fragment = library::FragmentKind::Block;
   library::DocumentInfo info;
+  // Each pair's content, when asked to keep them, held after the arena and
+  // everything else of the realization went.
+  std::vector<library::Value> kept;
 };
 
 // A short form of content for assertions: text as 'a', a space as _, a

@@ -681,6 +681,29 @@ TEST(Spaces, CollapseAtEdgesDoubledAndNextToDestructiveElements) {
 namespace orvel::realize::testing {
 namespace {
 
+// Tags, paragraphs, their bodies and the pieces regex rules cut are made
+// a few dozen to an allocation: whatever a caller keeps of them outlives
+// the arena, on any thread, and so does a copy of one made after it went.
+TEST(Realize, ContentKeptPastTheRealizationStaysWholeOnAnyThread) {
+  std::string markup = "#show \"a\": [X]\n";
+  for (int i = 0; i < 40; ++i) markup += "banana _b_ *c*\n\n";
+  RealizeOptions keep;
+  keep.keep = true;
+  Realized r = realize_markup(markup, keep);
+  ASSERT_EQ(r.kept.size(), r.pairs.size());
+  ASSERT_GT(r.kept.size(), 200u);
+  Value copy = r.kept[0];
+  ASSERT_EQ(copy.as_content().elem, &lib::element_record<lib::TagElem>());
+  lib::make_content_unique(copy);
+  std::string again;
+  std::thread([&] {
+    for (const Value& v : r.kept) again += (again.empty() ? "" : " | ") + shape(v);
+    r.kept.clear();
+  }).join();
+  EXPECT_EQ(again, r.shape);
+  EXPECT_EQ(shape(copy), "<par");
+}
+
 TEST(Realize, SharedContentOnEightThreadsWithSeparateArenas) {
   Value doc = eval_markup(
       "#show \"o b\": [X]\n#show strike: it => [(#it)]\nfoo bar #strike[x]\n\n- a\n- b\n");

@@ -15,13 +15,15 @@ std::size_t places_start(std::size_t align) noexcept {
   return (sizeof(RunBlock) + align - 1) / align * align;
 }
 
+// Set once the thread's counted holds went at its exit: objects it frees
+// later in its exit give each hold back at once. Kept apart from them, as
+// the compiler drops a destructor's stores to its own object, dead after it.
+thread_local bool t_counted_holds_closed = false;
+
 // The holds this thread has dropped on one block and not given back yet.
-// Once the thread's own copy is gone (objects freed later in its exit),
-// each hold is given back at once.
 struct CountedHolds {
   RunBlock* block = nullptr;
   std::int64_t count = 0;
-  bool closed = false;
   void give_back() noexcept {
     if (block) RunBlock::drop_holds(block, count);
     block = nullptr;
@@ -29,7 +31,7 @@ struct CountedHolds {
   }
   ~CountedHolds() {
     give_back();
-    closed = true;
+    t_counted_holds_closed = true;
   }
 };
 
@@ -47,11 +49,11 @@ void RunBlock::free_block(RunBlock* block) noexcept {
 }
 
 void RunBlock::let_go_counted(RunBlock* block) noexcept {
-  CountedHolds& d = t_counted_holds;
-  if (d.closed) [[unlikely]] {
+  if (t_counted_holds_closed) [[unlikely]] {
     drop_holds(block, 1);
     return;
   }
+  CountedHolds& d = t_counted_holds;
   if (d.block != block) {
     d.give_back();
     d.block = block;

@@ -79,5 +79,32 @@ TEST(BlockRun, EachBlockGoesWithItsLastHold) {
   ending.join();
 }
 
+// A thread that lets go of a place while it exits, after its counted holds
+// went back, gives that hold back alone: the counted ones are not given
+// back a second time, which would free the block under the places still
+// held (here the thread's two counted holds and the late one are three,
+// as many as the block has left once the two went back).
+TEST(BlockRun, HoldsLetGoLateInAThreadsExitAreGivenBackOnce) {
+  std::vector<BlockRun::Place> places;
+  {
+    BlockRun run(32, 8, 5);
+    for (int i = 0; i < 5; ++i) places.push_back(run.next());
+  }
+  std::thread([&] {
+    struct LateRelease {
+      BlockRun::Place place;
+      ~LateRelease() { RunBlock::let_go_counted(place.block); }
+    };
+    // Made before the thread's counted holds, so it goes after them.
+    thread_local LateRelease late{places[2]};
+    RunBlock::let_go_counted(places[0].block);
+    RunBlock::let_go_counted(places[1].block);
+  }).join();
+  for (std::size_t i = 3; i < 5; ++i) {
+    std::memset(places[i].at, 0, 32);
+    RunBlock::let_go(places[i].block);
+  }
+}
+
 }  // namespace
 }  // namespace orvel::utils

@@ -1,0 +1,69 @@
+// Elements of one type that a realization makes by the thousand (tags,
+// pieces of cut text), placed a few dozen to an allocation instead of one
+// each. Private to the library.
+//
+// Each element keeps the block it lies in, and the block goes with the
+// last of its elements, so an element may outlive the realization and be
+// freed on any thread, as one made with `new` may. Its copies (a clone, a
+// copy made unique) are plain elements of their own.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+#include "orvel-library/foundations/records.h"
+#include "orvel-utils/block_run.h"
+
+namespace orvel::realize {
+
+template <class E>
+class ElementRun {
+ public:
+  ElementRun() = default;
+  ElementRun(const ElementRun&) = delete;
+  ElementRun& operator=(const ElementRun&) = delete;
+
+  // A new element in the run, built from `args` as E is; its only holder
+  // is the answer.
+  template <class... Args>
+  library::Rc<library::ContentHeader> make(Args&&... args) {
+    // A realization making only a few of them allocates no block: one kept
+    // (frames hold their tags) would keep the whole block for them.
+    if (made_ < kAlone) {
+      ++made_;
+      return library::Rc<library::ContentHeader>::adopt_fresh(new E(std::forward<Args>(args)...));
+    }
+    const utils::BlockRun::Place place = places_.next();
+    std::memcpy(place.at, &place.block, sizeof place.block);
+    Placed* e = new (place.at + kPrefix) Placed(std::forward<Args>(args)...);
+    return library::Rc<library::ContentHeader>::adopt_fresh(e);
+  }
+
+ private:
+  // The element as placed: deleting it, through any base, gives its place
+  // back to its block, whose address lies just before it.
+  struct Placed final : E {
+    template <class... Args>
+    explicit Placed(Args&&... args) : E(std::forward<Args>(args)...) {}
+    static void* operator new(std::size_t, unsigned char* at) noexcept { return at; }
+    // For a constructor that throws: the place goes as a made one would.
+    static void operator delete(void* e, unsigned char*) noexcept { operator delete(e); }
+    static void operator delete(void* e) noexcept {
+      utils::RunBlock* block;
+      std::memcpy(&block, static_cast<unsigned char*>(e) - kPrefix, sizeof block);
+      // A walk freeing many of them gives their holds back a block at a
+      // time.
+      utils::RunBlock::let_go_counted(block);
+    }
+  };
+  static constexpr std::size_t kPrefix =
+      (sizeof(utils::RunBlock*) + alignof(Placed) - 1) / alignof(Placed) * alignof(Placed);
+  static constexpr std::size_t kAlone = 16;
+
+  std::size_t made_ = 0;
+  utils::BlockRun places_{kPrefix + sizeof(Placed), alignof(Placed), SIZE_MAX};
+};
+
+}  // namespace orvel::realize
