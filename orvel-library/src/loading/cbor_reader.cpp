@@ -348,10 +348,14 @@ class Decoder {
     return &keys_.get(text);
   }
 
+  // Every way out returns the one value, so that it is built where the
+  // caller puts it and its record is filled there: a record held apart
+  // takes one more out-of-line release after it moves into the value. A
+  // failure returns the entries read so far, which the caller drops.
   Value map(Header h) {
-    if (!enter()) return {};
-    Rc<DictRecord> record = runs_.record(declared_room(h, 2));
-    OrderedMap<Value>& entries = record->map;
+    Value out = Value::dict(runs_.record(declared_room(h, 2)));
+    if (!enter()) return out;
+    OrderedMap<Value>& entries = out.dict_mut()->map;
     // A definite map counts its entries down; an indefinite one ends at its
     // break.
     const bool definite = h.info != 31;
@@ -359,11 +363,11 @@ class Decoder {
     std::array<uint64_t, KeyTable::kSlots / 64> taken{};
     for (uint64_t remaining = h.value; !definite || remaining != 0; --remaining) {
       Header kh{};
-      if (!header(kh)) return {};
+      if (!header(kh)) return out;
       if (!definite && kh.major == kSimple && kh.info == 31) break;
       // Valid until the next key: the value read below may replace it.
       const HashedKey* k = key(kh);
-      if (!k) return {};
+      if (!k) return out;
       // A key whose slot no earlier key of this map took is new to it,
       // without a look through the map.
       const size_t slot = keys_.slot_number(*k);
@@ -380,14 +384,14 @@ class Decoder {
         // The map takes the key before the value is read.
         entries.append_made(*k, [&] { return member(); });
       }
-      if (failed_) return {};
+      if (failed_) return out;
     }
     ++budget_;
     // Only a map of one entry under the datetime key can be a datetime:
     // the others, a record's one field among them, skip the look.
-    if (entries.size() != 1 || entries.entries()[0].key.view() != kTomlDatetimeKey)
-      return Value::dict(std::move(record));
-    return ValueVisitor::record(std::move(record));
+    if (entries.size() == 1 && entries.entries()[0].key.view() == kTomlDatetimeKey)
+      out = ValueVisitor::record(out.as_dict());
+    return out;
   }
 
   Value tagged(Header h) {

@@ -95,10 +95,12 @@ class KeyTable {
   // No key's length: an empty slot matches nothing.
   static constexpr size_t kNoKey = SIZE_MAX;
 
-  struct Slot {
+  // A line each: a slot's number is then its offset shifted, not divided.
+  struct alignas(64) Slot {
     Words words{0, 0, kNoKey};
     std::optional<HashedKey> key;
   };
+  static_assert(sizeof(Slot) == 64);
 
   static uint64_t low_bytes(size_t n) { return n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (n * 8)) - 1; }
 
