@@ -103,6 +103,7 @@ SourceResult<Value> eval_module_body(const Tracked<World>& world, const library:
     return support::err(std::move(*errors));
   }
   MarkupStream stream(root);
+  stream.keep_plain_runs();
   LW_TRY(Value content, eval_markup_sequence(stream, state));
   if (auto errors = check_flow(state)) return support::err(std::move(*errors));
   auto record = library::make_rc<library::ModuleRecord>();

@@ -19,6 +19,7 @@
 #include "orvel-library/text/raw.h"
 #include "orvel-library/text/smartquote.h"
 #include "orvel-utils/pico.h"
+#include "markup_runs.h"
 #include "state.h"
 #include "text_leaves.h"
 
@@ -244,12 +245,23 @@ std::optional<Expression> MarkupStream::next() {
   return std::nullopt;
 }
 
+Value markup_item(Value v, const SyntaxNode& node) {
+  if (!v.is(ValueKind::Content)) v = displayed_in_markup(std::move(v));
+  if (v.span() == library::kDetachedSpan) v.set_span(span_of(node));
+  return v;
+}
+
 SourceResult<Value> eval_markup_sequence(MarkupStream& stream, EvaluatorState& state) {
   std::optional<FlowEvent> outer = std::move(state.flow);
   state.flow.reset();
   EcoVec<Value> contents;
   contents.reserve(stream.remaining());
-  while (auto expr = stream.next()) {
+  std::optional<Expression> expr = stream.next();
+  while (expr) {
+    if (starts_plain_run(stream, *expr, state)) {
+      LW_TRY(expr, eval_plain_run(stream, *expr, state, contents));
+      continue;
+    }
     switch (expr->variant) {
       case Expr::SetRule: {
         LW_TRY(library::Styles styles, eval_set_rule(*expr->node, state));
@@ -282,6 +294,7 @@ SourceResult<Value> eval_markup_sequence(MarkupStream& stream, EvaluatorState& s
       }
     }
     if (state.flow) break;
+    expr = stream.next();
   }
   if (outer) state.flow = std::move(outer);
   return library::content_sequence(std::move(contents));

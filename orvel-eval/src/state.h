@@ -154,6 +154,10 @@ class MarkupStream {
   explicit MarkupStream(const SyntaxNode& markup) : children_(markup.children()) {}
   std::optional<Expression> next();
   std::size_t remaining() const { return children_.size() - pos_; }
+  // A file's top level: its runs of plain markup are kept between
+  // evaluations (markup_runs.h).
+  void keep_plain_runs() { plain_runs_ = true; }
+  bool keeps_plain_runs() const { return plain_runs_; }
 
  private:
   void fetch_ahead();
@@ -161,6 +165,7 @@ class MarkupStream {
   std::span<const SyntaxNode> children_;
   std::size_t pos_ = 0;
   bool statement_ = false;
+  bool plain_runs_ = false;
   std::uintptr_t fetched_ = 0;  // the end of the memory fetch_ahead asked for
 };
 

@@ -8,7 +8,6 @@
 #include <memory>
 #include <optional>
 #include <tuple>
-#include <unordered_map>
 #include <vector>
 
 #include "orvel-library/foundations/diagnostic_sink.h"
@@ -33,7 +32,8 @@ namespace {
 constexpr size_t kPartsFromChildren = 64;
 
 // One part's realization, self-contained: its pairs point into its own
-// arena and into the sequence it holds, and are copied out when taken.
+// arena and into the sequence it holds, and the realization that takes
+// them keeps the part alive in its arena.
 struct RealizedPart {
   RealizationArena arena;
   Value source;
@@ -165,65 +165,21 @@ std::vector<RealizedPart::Count> parts_summarize(const library::LocatorKeyLog& l
   return out;
 }
 
-// Copies a part's pairs into the caller's arena: their contents, and each
-// chain link (the lists too) once, so chains the part shared stay shared
-// and nothing points into the part, which a cache may drop at any time.
-class PartsChainCopier {
- public:
-  explicit PartsChainCopier(RealizationArena& arena) : arena_(arena) {}
-
-  StyleChain copy(const StyleChain& chain) {
-    // Runs of pairs share a chain: the last one's copy answers at once.
-    if (last_ && library::same_chain(*last_, chain)) return last_copy_;
-    StyleChain made(list(chain.begin(), chain.size()), link(chain.outer()));
-    last_ = &chain;
-    last_copy_ = made;
-    return made;
-  }
-
- private:
-  const StyleChain* link(const StyleChain* old) {
-    if (!old) return nullptr;
-    if (auto it = links_.find(old); it != links_.end()) return it->second;
-    const StyleChain* made = arena_.store_chain(copy(*old));
-    links_.emplace(old, made);
-    return made;
-  }
-  const Styles& list(const library::Style* begin, size_t size) {
-    for (const auto& [at, n, made] : lists_)
-      if (at == begin && n == size) return *made;
-    Styles entries;
-    for (size_t i = 0; i < size; ++i) entries.push_back(begin[i]);
-    const Styles* made = &arena_.store_styles(std::move(entries));
-    lists_.push_back({begin, size, made});
-    return *made;
-  }
-
-  RealizationArena& arena_;
-  const StyleChain* last_ = nullptr;
-  StyleChain last_copy_;
-  std::unordered_map<const StyleChain*, const StyleChain*> links_;
-  struct List {
-    const library::Style* begin;
-    size_t size;
-    const Styles* made;
-  };
-  // A part's pairs use a handful of lists.
-  std::vector<List> lists_;
-};
-
-void parts_take(RealizeState& state, const RealizedPart& part) {
-  PartsChainCopier chains(state.arena);
-  const Sink& pairs = part.pairs;
+// The part's pairs go to the sink as they are: they point into the part,
+// which the caller's arena now holds as long as it holds its own contents.
+// Their chains are the part's, so its pairs share links as they did when
+// it was made.
+void parts_take(RealizeState& state, const RealizedPartRef& part) {
+  state.arena.keep(part);
+  const Sink& pairs = part->pairs;
   // Room for exactly this part would move every pair taken before on each
   // part: the sink grows by doubling instead.
   const size_t need = state.sink.size() + pairs.size();
   if (need > state.sink.capacity()) state.sink.reserve(std::max(need, 2 * state.sink.capacity()));
-  for (const ContentStylePair& pair : pairs)
-    state.sink.push_back({&state.arena.store(*pair.content), chains.copy(pair.styles)});
-  state.top_level = part.top_level;
-  state.after_paragraph = part.after_paragraph;
-  state.had_paragraph_break = part.had_paragraph_break;
+  state.sink.insert(state.sink.end(), pairs.begin(), pairs.end());
+  state.top_level = part->top_level;
+  state.after_paragraph = part->after_paragraph;
+  state.had_paragraph_break = part->had_paragraph_break;
 }
 
 // Realizes children [from, to) as one part, found or made; false when the
@@ -248,7 +204,7 @@ SourceResult<bool> realize_part(RealizeState& state, const Value& sequence, size
     route.replay(std::get<3>(kept->constraints));
     for (const RealizedPart::Count& c : kept->output->counts)
       state.locator.set_count(c.key, c.end);
-    parts_take(state, *kept->output);
+    parts_take(state, kept->output);
     return true;
   }
 
@@ -320,7 +276,7 @@ SourceResult<bool> realize_part(RealizeState& state, const Value& sequence, size
     else
       cache.insert_new(key, std::move(constraints), part);
   }
-  parts_take(state, *part);
+  parts_take(state, part);
   return true;
 }
 

@@ -3,6 +3,8 @@
 // to every element's location, and an edit makes only the parts it touched.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,11 +31,19 @@ struct Outcome {
   std::optional<lib::Locale> locale;
 };
 
-Outcome realize_document(const lib::Value& content) {
+// A document realized, with the arena its pairs point into.
+struct HeldRealization {
+  lib::DiagnosticSink sink;
+  lib::DocumentInfo info;
+  lib::RealizationArena arena;
+  std::optional<lib::SourceResult<std::vector<lib::ContentStylePair>>> pairs;
+};
+
+std::unique_ptr<HeldRealization> realize_held(const lib::Value& content) {
+  auto held = std::make_unique<HeldRealization>();
   StringWorld world;
   utils::Tracked<lib::World> tracked(world);
-  lib::DiagnosticSink sink;
-  utils::TrackedMut<lib::DiagnosticSink> tracked_sink(sink);
+  utils::TrackedMut<lib::DiagnosticSink> tracked_sink(held->sink);
   lib::NestingRoute root;
   utils::Tracked<lib::NestingRoute> route(root);
   lib::EngineContext engine;
@@ -41,27 +51,32 @@ Outcome realize_document(const lib::Value& content) {
   engine.world = &tracked;
   engine.sink = &tracked_sink;
   engine.route = &route;
-  lib::DocumentInfo info;
   lib::SplitLocator locator;
-  lib::RealizationArena arena;
   lib::Styles base;
-  auto pairs = engine.routines->realize(lib::RealizationKind::Document, &info, engine, locator,
-                                        arena, lib::ContentValue{content}, lib::StyleChain(base));
+  held->pairs = engine.routines->realize(lib::RealizationKind::Document, &held->info, engine,
+                                         locator, held->arena, lib::ContentValue{content},
+                                         lib::StyleChain(base));
+  return held;
+}
+
+Outcome outcome_of(const HeldRealization& held) {
   Outcome out;
-  if (pairs) {
-    for (const lib::ContentStylePair& p : *pairs) {
+  if (*held.pairs) {
+    for (const lib::ContentStylePair& p : **held.pairs) {
       out.pairs.push_back(lib::hash128_of(*p.content));
       out.pairs.push_back(p.styles.hash());
     }
   } else {
-    out.errors = describe_diagnostics({pairs.error().begin(), pairs.error().end()});
+    out.errors = describe_diagnostics({held.pairs->error().begin(), held.pairs->error().end()});
   }
-  out.delayed = describe_diagnostics(sink.delayed());
-  out.warnings = describe_diagnostics(sink.warnings());
-  out.title = info.title;
-  out.locale = info.locale;
+  out.delayed = describe_diagnostics(held.sink.delayed());
+  out.warnings = describe_diagnostics(held.sink.warnings());
+  out.title = held.info.title;
+  out.locale = held.info.locale;
   return out;
 }
+
+Outcome realize_document(const lib::Value& content) { return outcome_of(*realize_held(content)); }
 
 Outcome realize_without_memo(const lib::Value& content) {
   utils::set_memoization_enabled(false);
@@ -188,6 +203,23 @@ TEST(RealizeParts, ChildrenHashesAreKeptUnderTheDocumentsHash) {
     expect_same(realize_document(step.content), realize_without_memo(step.content), step.name);
     EXPECT_EQ(utils::memo_entry_counts()["part_children_hashes"], step.kept) << step.name;
   }
+  utils::memo_evict(0);
+}
+
+// The pairs of found parts point into them: the realization holds them
+// after the cache has let them go.
+TEST(RealizeParts, ARealizationHoldsThePartsItFound) {
+  utils::memo_evict(0);
+  auto none = [](int) { return std::string(); };
+  const lib::Value content = eval_markup(chapters(4, 12, none));
+  const Outcome made = realize_document(content);
+  ASSERT_GT(stored_parts(), 0u);
+  std::unique_ptr<HeldRealization> found = realize_held(content);
+  utils::memo_evict(0);
+  // Another document takes the memory the parts let go.
+  auto other = [](int c) { return "Chapter " + std::to_string(c) + ".\n\n"; };
+  realize_document(eval_markup(chapters(4, 12, other)));
+  expect_same(outcome_of(*found), made, "found, then dropped from the cache");
   utils::memo_evict(0);
 }
 

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <memory_resource>
 #include <new>
 #include <optional>
@@ -150,6 +151,9 @@ class RealizationArena {
   }
   // For temporary vectors of one realization.
   std::pmr::memory_resource* bump() { return &bump_; }
+  // Holds `owner` as long as the arena lives, so stored pairs may point
+  // into what it holds (a realization kept elsewhere).
+  void keep(std::shared_ptr<const void> owner) { kept_.push_back(std::move(owner)); }
 
   size_t stored_contents() const { return contents_.size(); }
 
@@ -158,6 +162,7 @@ class RealizationArena {
   std::pmr::monotonic_buffer_resource bump_{4096};
   StableStore<Value> contents_;
   StableStore<Styles> styles_;
+  std::vector<std::shared_ptr<const void>> kept_;
 };
 
 // Copies the document element's properties that `chain` holds into `info`

@@ -1,0 +1,151 @@
+// Plain markup at a file's top level, kept between evaluations: text,
+// spaces, breaks, quotes, escapes and shorthands, and emphasis, strong
+// text and headings made of those, read neither scope nor world nor
+// state, so their values follow from their syntax alone. A file evaluated
+// again after an edit takes the unchanged paragraphs' values as they were,
+// with the hashes their elements keep, instead of making them anew.
+#include "markup_runs.h"
+
+#include "orvel-utils/memo.h"
+#include "orvel-utils/quick_key.h"
+
+namespace orvel::eval {
+
+namespace {
+
+// A shorter run costs about as much to look up as to evaluate.
+constexpr std::size_t kPlainRunFrom = 4;
+
+bool plain_markup_kind(SyntaxKind kind) {
+  switch (kind) {
+    case SyntaxKind::Markup:
+    case SyntaxKind::Text:
+    case SyntaxKind::Space:
+    case SyntaxKind::Linebreak:
+    case SyntaxKind::Parbreak:
+    case SyntaxKind::Escape:
+    case SyntaxKind::Shorthand:
+    case SyntaxKind::SmartQuote:
+    case SyntaxKind::Strong:
+    case SyntaxKind::Emph:
+    case SyntaxKind::Heading:
+    case SyntaxKind::HeadingMarker:
+    case SyntaxKind::Star:
+    case SyntaxKind::Underscore:
+    case SyntaxKind::LineComment:
+    case SyntaxKind::BlockComment:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Nodes that carry errors or warnings are left to the plain evaluation.
+bool plain_markup_node(const SyntaxNode& node) {
+  if (node.form() != syntax::NodeForm::Leaf && node.form() != syntax::NodeForm::Inner) return false;
+  if (!plain_markup_kind(node.kind())) return false;
+  for (const SyntaxNode& child : node.children())
+    if (!plain_markup_node(child)) return false;
+  return true;
+}
+
+bool plain_markup_expr(const Expression& expr) {
+  switch (expr.variant) {
+    case Expr::Text:
+    case Expr::Space:
+    case Expr::Linebreak:
+    case Expr::Parbreak:
+    case Expr::Escape:
+    case Expr::Shorthand:
+    case Expr::SmartQuote:
+    case Expr::Strong:
+    case Expr::Emph:
+    case Expr::Heading:
+      return plain_markup_node(*expr.node);
+    default:
+      return false;
+  }
+}
+
+// The spans are part of the syntax: the values carry them.
+void hash_plain_markup(utils::QuickKey& h, const SyntaxNode& node) {
+  h.write_u8(static_cast<std::uint8_t>(node.kind()));
+  h.write_u64(node.span().raw());
+  if (node.is_leaf()) {
+    h.write_str(node.text());
+    return;
+  }
+  const std::span<const SyntaxNode> children = node.children();
+  h.write_len(children.size());
+  for (const SyntaxNode& child : children) hash_plain_markup(h, child);
+}
+
+SourceResult<Value> eval_plain_markup(const Expression& expr, EvaluatorState& state) {
+  LW_TRY(Value v, eval_expression_dispatch(expr, state));
+  return markup_item(std::move(v), *expr.node);
+}
+
+utils::MemoCache<EcoVec<Value>>& plain_run_cache() {
+  static utils::MemoCache<EcoVec<Value>> cache("plain_markup_run");
+  return cache;
+}
+
+}  // namespace
+
+bool starts_plain_run(const MarkupStream& stream, const Expression& expr,
+                      const EvaluatorState& state) {
+  // A traced span is traced while it is evaluated.
+  return stream.keeps_plain_runs() && !state.inspected && utils::memoization_enabled() &&
+         plain_markup_expr(expr);
+}
+
+SourceResult<std::optional<Expression>> eval_plain_run(MarkupStream& stream, Expression first,
+                                                       EvaluatorState& state,
+                                                       EcoVec<Value>& contents) {
+  // A paragraph is a few dozen expressions at most.
+  std::vector<Expression> run;
+  run.reserve(32);
+  run.push_back(first);
+  std::optional<Expression> after;
+  for (bool ended = first.variant == Expr::Parbreak;;) {
+    after = stream.next();
+    if (ended || !after || !plain_markup_expr(*after)) break;
+    run.push_back(*after);
+    ended = after->variant == Expr::Parbreak;
+  }
+  if (run.size() < kPlainRunFrom) {
+    for (const Expression& expr : run) {
+      LW_TRY(Value v, eval_plain_markup(expr, state));
+      contents.push_back(std::move(v));
+    }
+    return after;
+  }
+
+  // The key stays in this process, and a file's text is long: the quick
+  // hash reads it several times faster than the stored identities' hash.
+  utils::QuickKey h;
+  h.write_hash(state.scopes.library->hash());
+  h.write_len(run.size());
+  for (const Expression& expr : run) hash_plain_markup(h, *expr.node);
+  const utils::Hash128 key = h.finish();
+  utils::MemoCache<EcoVec<Value>>& cache = plain_run_cache();
+  bool stored = false;
+  if (auto kept = cache.find(key, stored)) {
+    for (const Value& v : kept->output) contents.push_back(v);
+    return after;
+  }
+  EcoVec<Value> made;
+  made.reserve(run.size());
+  for (const Expression& expr : run) {
+    LW_TRY(Value v, eval_plain_markup(expr, state));
+    made.push_back(std::move(v));
+  }
+  for (const Value& v : made) contents.push_back(v);
+  if (stored)
+    cache.insert(key, {}, std::move(made));
+  else
+    cache.insert_new(key, {}, std::move(made));
+  return after;
+}
+
+}  // namespace orvel::eval
