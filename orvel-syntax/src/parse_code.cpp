@@ -307,8 +307,10 @@ void Parser::paren_group(bool atomic) {
   std::uint32_t saved_max = max_depth_;
   max_depth_ = depth_;
   Checkpoint before = checkpoint();
+  ++open_trials_;
   SyntaxKind group_kind = collection();
   wrap(group, group_kind);
+  --open_trials_;
   bool reparsed = false;
   // `(a) = 1` assigns to a parenthesized expression; it stays a `Binary`.
   if (at(K::Eq) && group_kind != K::Parenthesized) {
@@ -332,7 +334,8 @@ void Parser::paren_group(bool atomic) {
   }
   std::uint32_t delta = max_depth_ - entry_depth;
   max_depth_ = std::max(saved_max, max_depth_);
-  if (reparsed && entry_depth + delta < kMaxDepth) {
+  // Only a group around this one that is read again can ask for it again.
+  if (reparsed && open_trials_ > 0 && entry_depth + delta < kMaxDepth) {
     MemoEntry entry;
     entry.nodes.assign(nodes_.begin() + static_cast<std::ptrdiff_t>(group), nodes_.end());
     entry.cursor = lexer_.cursor();

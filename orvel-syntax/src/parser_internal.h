@@ -322,6 +322,9 @@ class Parser {
   std::uint32_t max_depth_ = 0;
   // Re-parsed groups by the byte offset of their opening parenthesis.
   std::unordered_map<std::size_t, MemoEntry> memo_;
+  // Parenthesized groups being read for the first time, which may yet be
+  // read again from their start (see `paren_group`).
+  std::uint32_t open_trials_ = 0;
 };
 
 }  // namespace orvel::syntax::detail
