@@ -256,6 +256,7 @@ void Parser::primary(bool atomic) {
 void Parser::code_block() {
   std::size_t block = marker();
   KindSet end{K::End, K::RightBrace, K::RightBracket, K::RightParen};
+  const LexMode outer = lexer_.mode();
   with_lex_mode(LexMode::Code, [&] {
     with_newline_mode({NewlineKind::Ignore}, [&] {
       assert_kind(K::LeftBrace);
@@ -266,7 +267,7 @@ void Parser::code_block() {
         while (!end.contains(kind())) code_stmt(end);
       }
       wrap(body, K::Code);
-      expect_closing_delimiter(block, K::RightBrace);
+      close_in(block, K::RightBrace, outer);
     });
   });
   wrap(block, K::CodeBlock);

@@ -203,6 +203,9 @@ class Parser {
   void hint_backslash_escape();
   void wrap(std::size_t from, SyntaxKind node_kind);
   bool expect_closing_delimiter(std::size_t opening, SyntaxKind closing);
+  // The same as the last step of a construct run by with_lex_mode from
+  // `outer`: the token after the delimiter is lexed in `outer` at once.
+  bool close_in(std::size_t opening, SyntaxKind closing, LexMode outer);
   void recover_depth_exceeded(std::optional<KindSet> stop = std::nullopt);
 
   void restore_newline_mode(NewlineMode saved, NewlineMode inner);
@@ -220,13 +223,15 @@ class Parser {
   // mode: the mode is set before the opener is eaten, so the token after it
   // is already lexed in the new mode. Afterwards the token that follows the
   // construct was lexed in the inner mode; it is dropped with its trivia and
-  // lexed again, in the outer mode, from the end of the construct.
+  // lexed again, in the outer mode, from the end of the construct. A
+  // construct that ends with its closing delimiter (`close_in`) has lexed
+  // that token in the outer mode already.
   template <class F>
   void with_lex_mode(LexMode mode, F&& parse) {
     LexMode saved = lexer_.mode();
     lexer_.set_mode(mode);
     parse();
-    if (saved != mode) {
+    if (lexer_.mode() != saved) {
       lexer_.set_mode(saved);
       nodes_.resize(nodes_.size() - token_.trivia_count);
       lexer_.jump(token_.prev_end);

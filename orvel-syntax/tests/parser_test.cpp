@@ -4,6 +4,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "orvel-syntax/dump.h"
 #include "orvel-syntax/parser.h"
@@ -129,6 +130,36 @@ TEST(Parser, DepthLimit) {
   EXPECT_EQ(count_message(code, "maximum parsing depth exceeded"), 1u);
   EXPECT_EQ(collect_diagnostics(code).size(), 1u);
   check_tree(parens, LexMode::Code);
+}
+
+TEST(Parser, TokenAfterAClosedGroupIsReadInTheOuterMode) {
+  // Each text goes on, right after a closing delimiter, with a token that
+  // the group's own mode would read otherwise.
+  struct Case {
+    std::string text;
+    LexMode mode;
+    std::vector<SyntaxKind> kids;  // of the root
+  };
+  using K = SyntaxKind;
+  const Case cases[] = {
+      {"$x$_y_", LexMode::Markup, {K::Equation, K::Emph}},
+      {"$[x]$*a*", LexMode::Markup, {K::Equation, K::Strong}},
+      {"#{1}*b*", LexMode::Markup, {K::Hash, K::CodeBlock, K::Strong}},
+      {"#[x]_y_", LexMode::Markup, {K::Hash, K::ContentBlock, K::Emph}},
+      {"#f[a]$x$", LexMode::Markup, {K::Hash, K::FuncCall, K::Equation}},
+      {"#{}\n= H", LexMode::Markup, {K::Hash, K::CodeBlock, K::Space, K::Heading}},
+      {"$x$ + 1", LexMode::Code, {K::Binary}},
+      {"{1}\"s\"", LexMode::Code, {K::CodeBlock, K::Error, K::Str}},
+      {"[*a*]_b", LexMode::Code, {K::ContentBlock, K::Error, K::Ident}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    SyntaxNode root = parse(c.text, c.mode);
+    std::vector<SyntaxKind> kids;
+    for (const SyntaxNode& kid : root.children()) kids.push_back(kid.kind());
+    EXPECT_EQ(kids, c.kids);
+    check_tree(c.text, c.mode);
+  }
 }
 
 TEST(Parser, MemoHitMatchesFreshParse) {
