@@ -35,6 +35,7 @@ enum LexAsciiClass : std::uint8_t {
   kLexIdContinue = 2,  // letters, digits, `_` and `-`
   kLexStop = 4,        // where a markup text token stops to look ahead
   kLexIdStart = 8,     // letters and `_`
+  kLexShared = 16,     // where a token every mode reads alike may begin
 };
 struct LexAsciiTable {
   std::uint8_t of[256] = {};
@@ -47,6 +48,8 @@ struct LexAsciiTable {
     of[static_cast<int>('_')] |= kLexIdContinue | kLexIdStart;
     of[static_cast<int>('-')] |= kLexIdContinue;
     for (char c : std::string_view(" \"#$'*-./:<>@[\\]_`h~")) of[static_cast<int>(c)] |= kLexStop;
+    for (int c = 0x09; c <= 0x0D; ++c) of[c] |= kLexShared;
+    for (char c : std::string_view(" #/*`")) of[static_cast<int>(c)] |= kLexShared;
   }
   bool is(unsigned char b, LexAsciiClass cls) const { return (of[b] & cls) != 0; }
 };
@@ -253,30 +256,36 @@ SyntaxKind Lexer::next_into(SyntaxNode& out) {
     return SyntaxKind::End;
   }
   char32_t c = eat();
-  SyntaxKind kind = SyntaxKind::End;  // set by every branch below
-  if (is_space(c, mode_)) {
-    // A lone space before an ASCII character, the most common token of
-    // all, is known without the run's scan.
-    const auto after = static_cast<unsigned char>(done() ? 0 : text_[cursor_]);
-    kind = c == ' ' && after < 0x80 && !kLexAscii.is(after, kLexSpace) ? SyntaxKind::Space
-                                                                        : whitespace(start, c);
-  } else if (c == '#' && start == 0 && eat_if('!')) {
-    eat_while([](char32_t ch) { return !is_newline(ch); });
-    kind = SyntaxKind::Shebang;
-  } else if (c == '/' && eat_if('/')) {
-    eat_while([](char32_t ch) { return !is_newline(ch); });
-    kind = SyntaxKind::LineComment;
-  } else if (c == '/' && eat_if('*')) {
-    block_comment();
-    kind = SyntaxKind::BlockComment;
-  } else if (c == '*' && eat_if('/')) {
-    kind = error("unexpected end of block comment");
-    hint("consider escaping the `*` with a backslash or opening the block comment with `/*`");
-  } else if (c == '`' && mode_ != LexMode::Math) {
-    auto [raw_kind, node] = raw(start);
-    out = std::move(node);
-    return raw_kind;
-  } else {
+  // End until a token that every mode reads alike (trivia, raw text) is found.
+  SyntaxKind kind = SyntaxKind::End;
+  // Most tokens begin with a character none of those can begin with
+  // (letters, digits, brackets): they pass straight to their mode's rules.
+  if (c >= 0x80 || kLexAscii.is(static_cast<unsigned char>(c), kLexShared)) {
+    if (is_space(c, mode_)) {
+      // A lone space before an ASCII character, the most common token of
+      // all, is known without the run's scan.
+      const auto after = static_cast<unsigned char>(done() ? 0 : text_[cursor_]);
+      kind = c == ' ' && after < 0x80 && !kLexAscii.is(after, kLexSpace) ? SyntaxKind::Space
+                                                                         : whitespace(start, c);
+    } else if (c == '#' && start == 0 && eat_if('!')) {
+      eat_while([](char32_t ch) { return !is_newline(ch); });
+      kind = SyntaxKind::Shebang;
+    } else if (c == '/' && eat_if('/')) {
+      eat_while([](char32_t ch) { return !is_newline(ch); });
+      kind = SyntaxKind::LineComment;
+    } else if (c == '/' && eat_if('*')) {
+      block_comment();
+      kind = SyntaxKind::BlockComment;
+    } else if (c == '*' && eat_if('/')) {
+      kind = error("unexpected end of block comment");
+      hint("consider escaping the `*` with a backslash or opening the block comment with `/*`");
+    } else if (c == '`' && mode_ != LexMode::Math) {
+      auto [raw_kind, node] = raw(start);
+      out = std::move(node);
+      return raw_kind;
+    }
+  }
+  if (kind == SyntaxKind::End) {
     switch (mode_) {
       case LexMode::Markup:
         kind = markup(start, c);
@@ -463,9 +472,12 @@ SyntaxKind Lexer::text_token() {
     char32_t c = eat();
     bool go_on = false;
     switch (c) {
-      case ' ':
-        go_on = is_alphanumeric(peek()) && !done();
+      case ' ': {
+        // Prose goes on after a space with a letter or digit, mostly ASCII.
+        const auto b = static_cast<unsigned char>(done() ? 0 : text_[cursor_]);
+        go_on = !done() && (b < 0x80 ? ascii_alnum(b) : is_alphanumeric(peek()));
         break;
+      }
       case '-':
         go_on = done() || !(peek() == '-' || peek() == '?');
         break;
@@ -824,7 +836,8 @@ SyntaxKind Lexer::number(std::size_t start, char32_t first) {
   eat_while([](char32_t ch) { return ascii_alnum(ch) || ch == '%'; });
   std::string_view suffix = text_.substr(suffix_start, cursor_ - suffix_start);
 
-  if (radix == 10 && !is_float) {
+  // Only a run of more than 18 digits can overflow a 64-bit integer.
+  if (radix == 10 && !is_float && num.size() > 18) {
     std::int64_t value = 0;
     auto [ptr, ec] = std::from_chars(num.data(), num.data() + num.size(), value);
     if (ec == std::errc::result_out_of_range && parses_as_float(num)) is_float = true;
