@@ -247,7 +247,7 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::next() {
   return {kind, std::move(node)};
 }
 
-SyntaxKind Lexer::next_into(SyntaxNode& out) {
+SyntaxKind Lexer::next_general(SyntaxNode& out) {
   std::size_t start = cursor_;
   newline_ = false;
   error_.reset();

@@ -56,6 +56,9 @@ const Case kCases[] = {
      "Error \"1ex\"\nerror: invalid floating point number: `1e`\n"
      "hint: invalid number suffix: `x`\n"},
     // Spaces and names around characters beyond ASCII.
+    {"space at the end", C, "a ", "Ident \"a\"\nSpace \" \"\n"},
+    {"space before a tab", C, "a \tb", "Ident \"a\"\nSpace \" \\t\"\nIdent \"b\"\n"},
+    {"space before a line break", M, "a \nb", "Text \"a\"\nSpace \" \\n\"\nText \"b\"\n"},
     {"prose over spaces", M, "a b \xC3\xA9t \xE2\x80\x94 !c",
      "Text \"a b \xC3\xA9t\"\nSpace \" \"\nText \"\xE2\x80\x94\"\nSpace \" \"\nText \"!c\"\n"},
     {"no-break space in code", C, "x \xC2\xA0 y",
