@@ -307,6 +307,20 @@ void Parser::paren_group(bool atomic) {
   // Measure how deep this group goes on its own.
   std::uint32_t saved_max = max_depth_;
   max_depth_ = depth_;
+  // Plain names before `=>` on the same line are a closure's parameters:
+  // read so at once, the group gives what its second reading would. Not
+  // near the depth limit, where the first reading may stop short, nor
+  // inside a group read for the first time, which remembers this one.
+  if (open_trials_ == 0 && depth_ + kPlainParamsDepth < kMaxDepth && plain_params_ahead()) {
+    params(group);
+    wrap(group, K::Params);
+    if (expect(K::Arrow)) {
+      code_expr();
+      wrap(group, K::Closure);
+    }
+    max_depth_ = std::max(saved_max, max_depth_);
+    return;
+  }
   Checkpoint before = checkpoint();
   ++open_trials_;
   SyntaxKind group_kind = collection();
@@ -351,6 +365,22 @@ void Parser::paren_group(bool atomic) {
 // A parenthesized expression, an array or a dictionary: `(a)`, `(a,)`,
 // `(a: 1)`, `(:)`. The first item decides between array and dictionary; an
 // item of the other kind is an error.
+// Whether the group opened by the current `(` holds only names, commas and
+// spaces and is followed, on the same line, by `=>`.
+bool Parser::plain_params_ahead() const {
+  Lexer peek = lexer_;
+  for (;;) {
+    const SyntaxKind k = peek.next().first;
+    if (k == K::RightParen) break;
+    if (k != K::Ident && k != K::Comma && k != K::Space) return false;
+  }
+  for (;;) {
+    const SyntaxKind k = peek.next().first;
+    if (k != K::Space) return k == K::Arrow;
+    if (peek.newline()) return false;
+  }
+}
+
 SyntaxKind Parser::collection() {
   enum class Decided { None, Array, Dict } decided = Decided::None;
   std::size_t count = 0;

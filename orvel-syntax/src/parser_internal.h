@@ -34,6 +34,8 @@ using K = SyntaxKind;
 // Deeper nesting becomes one "maximum parsing depth exceeded" error, which
 // bounds the grammar's recursion and so its use of the stack.
 inline constexpr std::uint32_t kMaxDepth = 256;
+// More than the levels either reading of a group of plain names goes down.
+inline constexpr std::uint32_t kPlainParamsDepth = 16;
 
 inline constexpr KindSet kExprStart{
     K::Raw,    K::Label, K::LeftBrace, K::LeftBracket, K::LeftParen, K::Underscore,
@@ -276,6 +278,7 @@ class Parser {
   void primary(bool atomic);
   void code_block();
   void paren_group(bool atomic);
+  bool plain_params_ahead() const;
   SyntaxKind collection();
 
   // The comma-separated items of a parenthesized list, up to a terminator;

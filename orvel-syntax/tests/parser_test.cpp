@@ -162,6 +162,35 @@ TEST(Parser, TokenAfterAClosedGroupIsReadInTheOuterMode) {
   }
 }
 
+TEST(Parser, GroupsBeforeAnArrow) {
+  // A group is a closure's parameters only when `=>` follows it on its line.
+  struct Case {
+    std::string text;
+    LexMode mode;
+    bool closure;
+    std::vector<std::string> diagnostics;
+  };
+  const Case cases[] = {
+      {"(a, b) => a", LexMode::Code, true, {}},
+      {"() => 1", LexMode::Code, true, {}},
+      {"{(a , b) => a}", LexMode::Code, true, {}},
+      {"(a, /* c */ b) => a", LexMode::Code, true, {}},
+      {"(a, a) => a", LexMode::Code, true, {"duplicate parameter: a"}},
+      {"(a, b)\n=> a", LexMode::Code, false, {"unexpected arrow"}},
+      {"#let f = (x) => x", LexMode::Markup, true, {}},
+      {"#let f = (a, b)\n=> 1", LexMode::Markup, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    SyntaxNode root = parse(c.text, c.mode);
+    EXPECT_EQ(dump_tree(root).find("(Closure") != std::string::npos, c.closure);
+    std::vector<std::string> messages;
+    for (const auto& d : collect_diagnostics(root)) messages.push_back(d.message);
+    EXPECT_EQ(messages, c.diagnostics);
+    check_tree(c.text, c.mode);
+  }
+}
+
 TEST(Parser, MemoHitMatchesFreshParse) {
   // The inner closure is reparsed from the memo when the outer group turns
   // out to be a parameter list; the tree must equal a parse without it.
