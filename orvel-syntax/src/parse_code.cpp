@@ -366,8 +366,29 @@ void Parser::paren_group(bool atomic) {
 // `(a: 1)`, `(:)`. The first item decides between array and dictionary; an
 // item of the other kind is an error.
 // Whether the group opened by the current `(` holds only names, commas and
-// spaces and is followed, on the same line, by `=>`.
+// spaces and is followed, on the same line, by `=>`. The bytes are looked at
+// first: most groups hold a literal or an operator, or no `=>` follows
+// them, and those are passed over without lexing a token.
 bool Parser::plain_params_ahead() const {
+  const std::string_view t = text_;
+  std::size_t at = lexer_.cursor();
+  for (bool in_word = false; at < t.size() && t[at] != ')'; ++at) {
+    const char b = t[at];
+    const bool letter = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');
+    if (letter || (in_word && ((b >= '0' && b <= '9') || b == '_' || b == '-'))) {
+      in_word = true;
+    } else if (b == ',' || b == ' ' || b == '\t' || b == '\n' || b == '\r') {
+      in_word = false;
+    } else {
+      return false;  // a number, a literal, an operator, or beyond ASCII
+    }
+  }
+  for (++at; at < t.size() && (t[at] == ' ' || t[at] == '\t');) ++at;
+  return t.substr(std::min(at, t.size()), 2) == "=>" && plain_params_lexed();
+}
+
+// The same, asked of the tokens (keywords are no names).
+[[gnu::noinline]] bool Parser::plain_params_lexed() const {
   Lexer peek = lexer_;
   for (;;) {
     const SyntaxKind k = peek.next().first;

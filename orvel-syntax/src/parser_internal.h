@@ -279,6 +279,7 @@ class Parser {
   void code_block();
   void paren_group(bool atomic);
   bool plain_params_ahead() const;
+  bool plain_params_lexed() const;
   SyntaxKind collection();
 
   // The comma-separated items of a parenthesized list, up to a terminator;
