@@ -27,31 +27,49 @@ bool is_markup_space(char32_t c) { return c == ' ' || c == '\t' || is_newline(c)
   return mode == LexMode::Markup ? is_markup_space(c) : is_whitespace(c);
 }
 
+// The classes of the ASCII characters, one table read per byte where the
+// scanning loops would otherwise test ranges one after another; bytes above
+// ASCII are in no class, so a loop stops at them and decodes.
+enum LexAsciiClass : std::uint8_t {
+  kLexSpace = 1,       // both modes' white space: U+0009 to U+000D and the space
+  kLexIdContinue = 2,  // letters, digits, `_` and `-`
+  kLexStop = 4,        // where a markup text token stops to look ahead
+  kLexIdStart = 8,     // letters and `_`
+  kLexShared = 16,     // where a token every mode reads alike may begin
+};
+struct LexAsciiTable {
+  std::uint8_t of[256] = {};
+  constexpr LexAsciiTable() {
+    for (int c = 0x09; c <= 0x0D; ++c) of[c] |= kLexSpace | kLexStop;
+    of[static_cast<int>(' ')] |= kLexSpace;
+    for (int c = 'a'; c <= 'z'; ++c) of[c] |= kLexIdContinue | kLexIdStart;
+    for (int c = 'A'; c <= 'Z'; ++c) of[c] |= kLexIdContinue | kLexIdStart;
+    for (int c = '0'; c <= '9'; ++c) of[c] |= kLexIdContinue;
+    of[static_cast<int>('_')] |= kLexIdContinue | kLexIdStart;
+    of[static_cast<int>('-')] |= kLexIdContinue;
+    for (char c : std::string_view(" \"#$'*-./:<>@[\\]_`h~")) of[static_cast<int>(c)] |= kLexStop;
+    for (int c = 0x09; c <= 0x0D; ++c) of[c] |= kLexShared;
+    for (char c : std::string_view(" #/*`")) of[static_cast<int>(c)] |= kLexShared;
+  }
+  bool is(unsigned char b, LexAsciiClass cls) const { return (of[b] & cls) != 0; }
+};
+constexpr LexAsciiTable kLexAscii;
+
 // Asked of the first character of every token: the ASCII test stays inline
 // (gcc would otherwise call the whole function) and only other characters
 // take the call.
 inline bool is_space(char32_t c, LexMode mode) {
   // Below U+0080 both rules take the same characters.
-  if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
+  if (c < 0x80) return kLexAscii.is(static_cast<unsigned char>(c), kLexSpace);
   return is_space_beyond_ascii(c, mode);
 }
 
 // Identifier characters, with ASCII decided here instead of by a call per
 // character.
 inline bool id_continue(char32_t c) {
-  if (c < 0x80) return ascii_alnum(c) || c == '_' || c == '-';
+  if (c < 0x80) return kLexAscii.is(static_cast<unsigned char>(c), kLexIdContinue);
   return is_id_continue(c);
 }
-
-// ASCII characters at which a markup text token stops to look ahead.
-struct StopTable {
-  bool stop[128] = {};
-  constexpr StopTable() {
-    for (char c = 0x09; c <= 0x0D; ++c) stop[static_cast<int>(c)] = true;
-    for (char c : std::string_view(" \"#$'*-./:<>@[\\]_`h~")) stop[static_cast<int>(c)] = true;
-  }
-};
-constexpr StopTable kStops;
 
 constexpr std::string_view kUnits[] = {"pt", "mm", "cm", "in", "em", "fr", "deg", "rad", "%"};
 
@@ -229,7 +247,7 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::next() {
   return {kind, std::move(node)};
 }
 
-SyntaxKind Lexer::next_into(SyntaxNode& out) {
+SyntaxKind Lexer::next_general(SyntaxNode& out) {
   std::size_t start = cursor_;
   newline_ = false;
   error_.reset();
@@ -238,26 +256,36 @@ SyntaxKind Lexer::next_into(SyntaxNode& out) {
     return SyntaxKind::End;
   }
   char32_t c = eat();
-  SyntaxKind kind = SyntaxKind::End;  // set by every branch below
-  if (is_space(c, mode_)) {
-    kind = whitespace(start, c);
-  } else if (c == '#' && start == 0 && eat_if('!')) {
-    eat_while([](char32_t ch) { return !is_newline(ch); });
-    kind = SyntaxKind::Shebang;
-  } else if (c == '/' && eat_if('/')) {
-    eat_while([](char32_t ch) { return !is_newline(ch); });
-    kind = SyntaxKind::LineComment;
-  } else if (c == '/' && eat_if('*')) {
-    block_comment();
-    kind = SyntaxKind::BlockComment;
-  } else if (c == '*' && eat_if('/')) {
-    kind = error("unexpected end of block comment");
-    hint("consider escaping the `*` with a backslash or opening the block comment with `/*`");
-  } else if (c == '`' && mode_ != LexMode::Math) {
-    auto [raw_kind, node] = raw(start);
-    out = std::move(node);
-    return raw_kind;
-  } else {
+  // End until a token that every mode reads alike (trivia, raw text) is found.
+  SyntaxKind kind = SyntaxKind::End;
+  // Most tokens begin with a character none of those can begin with
+  // (letters, digits, brackets): they pass straight to their mode's rules.
+  if (c >= 0x80 || kLexAscii.is(static_cast<unsigned char>(c), kLexShared)) {
+    if (is_space(c, mode_)) {
+      // A lone space before an ASCII character, the most common token of
+      // all, is known without the run's scan.
+      const auto after = static_cast<unsigned char>(done() ? 0 : text_[cursor_]);
+      kind = c == ' ' && after < 0x80 && !kLexAscii.is(after, kLexSpace) ? SyntaxKind::Space
+                                                                         : whitespace(start, c);
+    } else if (c == '#' && start == 0 && eat_if('!')) {
+      eat_while([](char32_t ch) { return !is_newline(ch); });
+      kind = SyntaxKind::Shebang;
+    } else if (c == '/' && eat_if('/')) {
+      eat_while([](char32_t ch) { return !is_newline(ch); });
+      kind = SyntaxKind::LineComment;
+    } else if (c == '/' && eat_if('*')) {
+      block_comment();
+      kind = SyntaxKind::BlockComment;
+    } else if (c == '*' && eat_if('/')) {
+      kind = error("unexpected end of block comment");
+      hint("consider escaping the `*` with a backslash or opening the block comment with `/*`");
+    } else if (c == '`' && mode_ != LexMode::Math) {
+      auto [raw_kind, node] = raw(start);
+      out = std::move(node);
+      return raw_kind;
+    }
+  }
+  if (kind == SyntaxKind::End) {
     switch (mode_) {
       case LexMode::Markup:
         kind = markup(start, c);
@@ -288,19 +316,32 @@ SyntaxKind Lexer::next_into(SyntaxNode& out) {
 }
 
 SyntaxKind Lexer::whitespace(std::size_t start, char32_t c) {
-  std::size_t before_rest = cursor_;
-  LexMode mode = mode_;
-  eat_while([mode](char32_t ch) { return is_space(ch, mode); });
-  std::size_t newlines = 0;
+  // A run of ASCII white space is passed in a tight loop; a character
+  // beyond ASCII takes the mode's own rule.
+  const char* p = text_.data();
+  std::size_t at = cursor_;
+  while (at < text_.size() && kLexAscii.is(static_cast<unsigned char>(p[at]), kLexSpace)) ++at;
+  cursor_ = at;
+  if (at < text_.size() && static_cast<unsigned char>(p[at]) >= 0x80) {
+    LexMode mode = mode_;
+    eat_while([mode](char32_t ch) { return is_space(ch, mode); });
+  }
   // A lone space, the common case, holds no line break.
-  if (!(c == ' ' && cursor_ == before_rest)) {
-    std::string_view s = text_.substr(start, cursor_ - start);
-    for (std::size_t pos = 0, len = 0; pos < s.size(); pos += len) {
-      char32_t ch = decode_char(s, pos, len);
-      if (!is_newline(ch)) continue;
-      if (ch == '\r' && pos + 1 < s.size() && s[pos + 1] == '\n') len = 2;
-      ++newlines;
+  if (c == ' ' && cursor_ == start + 1) return SyntaxKind::Space;
+  std::size_t newlines = 0;
+  std::string_view s = text_.substr(start, cursor_ - start);
+  for (std::size_t pos = 0, len = 1; pos < s.size(); pos += len) {
+    const auto b = static_cast<unsigned char>(s[pos]);
+    char32_t ch = b;
+    len = 1;
+    // Of ASCII only U+000A to U+000D break.
+    if (b < 0x80) {
+      if (b < '\n' || b > '\r') continue;
+    } else if (ch = decode_char(s, pos, len); !is_newline(ch)) {
+      continue;
     }
+    if (ch == '\r' && pos + 1 < s.size() && s[pos + 1] == '\n') len = 2;
+    ++newlines;
   }
   newline_ = newlines > 0;
   // Only markup has paragraphs; CR LF counted as one break above.
@@ -417,7 +458,7 @@ SyntaxKind Lexer::text_token() {
     while (!done()) {
       auto b = static_cast<unsigned char>(text_[cursor_]);
       if (b < 0x80) {
-        if (kStops.stop[b]) break;
+        if (kLexAscii.is(b, kLexStop)) break;
         ++cursor_;
         continue;
       }
@@ -431,9 +472,12 @@ SyntaxKind Lexer::text_token() {
     char32_t c = eat();
     bool go_on = false;
     switch (c) {
-      case ' ':
-        go_on = is_alphanumeric(peek()) && !done();
+      case ' ': {
+        // Prose goes on after a space with a letter or digit, mostly ASCII.
+        const auto b = static_cast<unsigned char>(done() ? 0 : text_[cursor_]);
+        go_on = !done() && (b < 0x80 ? ascii_alnum(b) : is_alphanumeric(peek()));
         break;
+      }
       case '-':
         go_on = done() || !(peek() == '-' || peek() == '?');
         break;
@@ -692,14 +736,21 @@ SyntaxKind Lexer::code(std::size_t start, char32_t c) {
       return eat_if('.') ? SyntaxKind::Dots : SyntaxKind::Dot;
     default:
       if (ascii_digit(c)) return number(start, c);
-      if (is_id_start(c)) return ident(start);
+      if (c < 0x80 ? kLexAscii.is(static_cast<unsigned char>(c), kLexIdStart) : is_id_start(c))
+        return ident(start);
       break;
   }
   return invalid_in_code(start, c);
 }
 
 SyntaxKind Lexer::ident(std::size_t start) {
-  eat_while([](char32_t ch) { return id_continue(ch); });
+  // ASCII names, nearly all of them, are passed one table read a byte.
+  const char* p = text_.data();
+  std::size_t at = cursor_;
+  while (at < text_.size() && kLexAscii.is(static_cast<unsigned char>(p[at]), kLexIdContinue)) ++at;
+  cursor_ = at;
+  if (at < text_.size() && static_cast<unsigned char>(p[at]) >= 0x80)
+    eat_while([](char32_t ch) { return id_continue(ch); });
   std::string_view word = text_.substr(start, cursor_ - start);
   // A field name (`x.if`) or a name after `@` is never a keyword; after a
   // spread's `..` it may be one.
@@ -785,7 +836,8 @@ SyntaxKind Lexer::number(std::size_t start, char32_t first) {
   eat_while([](char32_t ch) { return ascii_alnum(ch) || ch == '%'; });
   std::string_view suffix = text_.substr(suffix_start, cursor_ - suffix_start);
 
-  if (radix == 10 && !is_float) {
+  // Only a run of more than 18 digits can overflow a 64-bit integer.
+  if (radix == 10 && !is_float && num.size() > 18) {
     std::int64_t value = 0;
     auto [ptr, ec] = std::from_chars(num.data(), num.data() + num.size(), value);
     if (ec == std::errc::result_out_of_range && parses_as_float(num)) is_float = true;

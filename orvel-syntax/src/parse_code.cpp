@@ -256,6 +256,7 @@ void Parser::primary(bool atomic) {
 void Parser::code_block() {
   std::size_t block = marker();
   KindSet end{K::End, K::RightBrace, K::RightBracket, K::RightParen};
+  const LexMode outer = lexer_.mode();
   with_lex_mode(LexMode::Code, [&] {
     with_newline_mode({NewlineKind::Ignore}, [&] {
       assert_kind(K::LeftBrace);
@@ -266,7 +267,7 @@ void Parser::code_block() {
         while (!end.contains(kind())) code_stmt(end);
       }
       wrap(body, K::Code);
-      expect_closing_delimiter(block, K::RightBrace);
+      close_in(block, K::RightBrace, outer);
     });
   });
   wrap(block, K::CodeBlock);
@@ -306,9 +307,25 @@ void Parser::paren_group(bool atomic) {
   // Measure how deep this group goes on its own.
   std::uint32_t saved_max = max_depth_;
   max_depth_ = depth_;
+  // Plain names before `=>` on the same line are a closure's parameters:
+  // read so at once, the group gives what its second reading would. Not
+  // near the depth limit, where the first reading may stop short, nor
+  // inside a group read for the first time, which remembers this one.
+  if (open_trials_ == 0 && depth_ + kPlainParamsDepth < kMaxDepth && plain_params_ahead()) {
+    params(group);
+    wrap(group, K::Params);
+    if (expect(K::Arrow)) {
+      code_expr();
+      wrap(group, K::Closure);
+    }
+    max_depth_ = std::max(saved_max, max_depth_);
+    return;
+  }
   Checkpoint before = checkpoint();
+  ++open_trials_;
   SyntaxKind group_kind = collection();
   wrap(group, group_kind);
+  --open_trials_;
   bool reparsed = false;
   // `(a) = 1` assigns to a parenthesized expression; it stays a `Binary`.
   if (at(K::Eq) && group_kind != K::Parenthesized) {
@@ -332,7 +349,8 @@ void Parser::paren_group(bool atomic) {
   }
   std::uint32_t delta = max_depth_ - entry_depth;
   max_depth_ = std::max(saved_max, max_depth_);
-  if (reparsed && entry_depth + delta < kMaxDepth) {
+  // Only a group around this one that is read again can ask for it again.
+  if (reparsed && open_trials_ > 0 && entry_depth + delta < kMaxDepth) {
     MemoEntry entry;
     entry.nodes.assign(nodes_.begin() + static_cast<std::ptrdiff_t>(group), nodes_.end());
     entry.cursor = lexer_.cursor();
@@ -347,6 +365,43 @@ void Parser::paren_group(bool atomic) {
 // A parenthesized expression, an array or a dictionary: `(a)`, `(a,)`,
 // `(a: 1)`, `(:)`. The first item decides between array and dictionary; an
 // item of the other kind is an error.
+// Whether the group opened by the current `(` holds only names, commas and
+// spaces and is followed, on the same line, by `=>`. The bytes are looked at
+// first: most groups hold a literal or an operator, or no `=>` follows
+// them, and those are passed over without lexing a token.
+bool Parser::plain_params_ahead() const {
+  const std::string_view t = text_;
+  std::size_t at = lexer_.cursor();
+  for (bool in_word = false; at < t.size() && t[at] != ')'; ++at) {
+    const char b = t[at];
+    const bool letter = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');
+    if (letter || (in_word && ((b >= '0' && b <= '9') || b == '_' || b == '-'))) {
+      in_word = true;
+    } else if (b == ',' || b == ' ' || b == '\t' || b == '\n' || b == '\r') {
+      in_word = false;
+    } else {
+      return false;  // a number, a literal, an operator, or beyond ASCII
+    }
+  }
+  for (++at; at < t.size() && (t[at] == ' ' || t[at] == '\t');) ++at;
+  return t.substr(std::min(at, t.size()), 2) == "=>" && plain_params_lexed();
+}
+
+// The same, asked of the tokens (keywords are no names).
+[[gnu::noinline]] bool Parser::plain_params_lexed() const {
+  Lexer peek = lexer_;
+  for (;;) {
+    const SyntaxKind k = peek.next().first;
+    if (k == K::RightParen) break;
+    if (k != K::Ident && k != K::Comma && k != K::Space) return false;
+  }
+  for (;;) {
+    const SyntaxKind k = peek.next().first;
+    if (k != K::Space) return k == K::Arrow;
+    if (peek.newline()) return false;
+  }
+}
+
 SyntaxKind Parser::collection() {
   enum class Decided { None, Array, Dict } decided = Decided::None;
   std::size_t count = 0;

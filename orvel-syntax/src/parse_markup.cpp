@@ -200,6 +200,7 @@ void Parser::content_block_node() {
 
 void Parser::content_block() {
   std::size_t bracket = marker();
+  const LexMode outer = lexer_.mode();
   with_lex_mode(LexMode::Markup, [&] {
     with_newline_mode({NewlineKind::Ignore}, [&] {
       assert_kind(K::LeftBracket);
@@ -213,7 +214,7 @@ void Parser::content_block() {
       token_.trivia_count = 0;
       token_.prev_end = token_.start;
       wrap(body, K::Markup);
-      expect_closing_delimiter(bracket, K::RightBracket);
+      close_in(bracket, K::RightBracket, outer);
     });
   });
 }

@@ -68,6 +68,7 @@ void Parser::equation() {
 // Line breaks, even paragraph breaks, do not end an equation.
 void Parser::equation_body() {
   std::size_t dollar = marker();
+  const LexMode outer = lexer_.mode();
   with_lex_mode(LexMode::Math, [&] {
     with_newline_mode({NewlineKind::Ignore}, [&] {
       assert_kind(K::Dollar);
@@ -77,7 +78,7 @@ void Parser::equation_body() {
       else
         math_sequence(KindSet{K::End, K::Dollar});
       wrap(body, K::Math);
-      expect_closing_delimiter(dollar, K::Dollar);
+      close_in(dollar, K::Dollar, outer);
     });
   });
 }

@@ -205,6 +205,15 @@ bool Parser::expect_closing_delimiter(std::size_t opening, SyntaxKind closing) {
   return false;
 }
 
+// Nothing of the construct reads the token after its delimiter, so lexing it
+// in the outer mode gives what with_lex_mode's second lexing would.
+bool Parser::close_in(std::size_t opening, SyntaxKind closing, LexMode outer) {
+  if (!at(closing)) return expect_closing_delimiter(opening, closing);
+  lexer_.set_mode(outer);
+  eat();
+  return true;
+}
+
 // Stands in for a grammar function once the depth limit is reached: without
 // a stop set it takes one token or one bracketed group, with one it takes
 // everything up to a token of the set outside brackets, and it replaces

@@ -34,6 +34,8 @@ using K = SyntaxKind;
 // Deeper nesting becomes one "maximum parsing depth exceeded" error, which
 // bounds the grammar's recursion and so its use of the stack.
 inline constexpr std::uint32_t kMaxDepth = 256;
+// More than the levels either reading of a group of plain names goes down.
+inline constexpr std::uint32_t kPlainParamsDepth = 16;
 
 inline constexpr KindSet kExprStart{
     K::Raw,    K::Label, K::LeftBrace, K::LeftBracket, K::LeftParen, K::Underscore,
@@ -203,6 +205,9 @@ class Parser {
   void hint_backslash_escape();
   void wrap(std::size_t from, SyntaxKind node_kind);
   bool expect_closing_delimiter(std::size_t opening, SyntaxKind closing);
+  // The same as the last step of a construct run by with_lex_mode from
+  // `outer`: the token after the delimiter is lexed in `outer` at once.
+  bool close_in(std::size_t opening, SyntaxKind closing, LexMode outer);
   void recover_depth_exceeded(std::optional<KindSet> stop = std::nullopt);
 
   void restore_newline_mode(NewlineMode saved, NewlineMode inner);
@@ -220,13 +225,15 @@ class Parser {
   // mode: the mode is set before the opener is eaten, so the token after it
   // is already lexed in the new mode. Afterwards the token that follows the
   // construct was lexed in the inner mode; it is dropped with its trivia and
-  // lexed again, in the outer mode, from the end of the construct.
+  // lexed again, in the outer mode, from the end of the construct. A
+  // construct that ends with its closing delimiter (`close_in`) has lexed
+  // that token in the outer mode already.
   template <class F>
   void with_lex_mode(LexMode mode, F&& parse) {
     LexMode saved = lexer_.mode();
     lexer_.set_mode(mode);
     parse();
-    if (saved != mode) {
+    if (lexer_.mode() != saved) {
       lexer_.set_mode(saved);
       nodes_.resize(nodes_.size() - token_.trivia_count);
       lexer_.jump(token_.prev_end);
@@ -271,6 +278,8 @@ class Parser {
   void primary(bool atomic);
   void code_block();
   void paren_group(bool atomic);
+  bool plain_params_ahead() const;
+  bool plain_params_lexed() const;
   SyntaxKind collection();
 
   // The comma-separated items of a parenthesized list, up to a terminator;
@@ -322,6 +331,9 @@ class Parser {
   std::uint32_t max_depth_ = 0;
   // Re-parsed groups by the byte offset of their opening parenthesis.
   std::unordered_map<std::size_t, MemoEntry> memo_;
+  // Parenthesized groups being read for the first time, which may yet be
+  // read again from their start (see `paren_group`).
+  std::uint32_t open_trials_ = 0;
 };
 
 }  // namespace orvel::syntax::detail

@@ -15,13 +15,10 @@ struct RecordBlock {
 namespace {
 
 constexpr std::size_t kBlockBytes = 8192;
-constexpr std::size_t kMaxCarved = 1024;
 // A block holds itself this many times while its run carves from it; the
 // holds no record took are given back when the run leaves it, so the count
 // cannot reach zero before then however records come and go.
 constexpr std::int64_t kRunHolds = std::int64_t{1} << 40;
-
-thread_local RecordRun* open_run = nullptr;
 
 void drop_record_holds(RecordBlock* block, std::int64_t n) noexcept {
   if (block->holders.fetch_sub(n, std::memory_order_acq_rel) == n) {
@@ -32,11 +29,13 @@ void drop_record_holds(RecordBlock* block, std::int64_t n) noexcept {
 
 }  // namespace
 
-RecordRun::RecordRun() noexcept : outer_(open_run) { open_run = this; }
+constinit thread_local RecordRun* t_open_record_run = nullptr;
+
+RecordRun::RecordRun() noexcept : outer_(t_open_record_run) { t_open_record_run = this; }
 
 RecordRun::~RecordRun() {
   leave_block();
-  open_run = outer_;
+  t_open_record_run = outer_;
 }
 
 void RecordRun::leave_block() noexcept {
@@ -62,9 +61,10 @@ void* RecordRun::carve(std::size_t total) {
   return head + 1;
 }
 
-void* allocate_record(std::size_t bytes) {
+void* allocate_record_elsewhere(std::size_t bytes) {
   std::size_t total = bytes + sizeof(RecordBlock*);
-  if (RecordRun* run = open_run; run && total <= kMaxCarved) return run->carve(total);
+  if (RecordRun* run = t_open_record_run; run && total <= RecordRun::kMaxCarved)
+    return run->carve(total);
   auto** head = static_cast<RecordBlock**>(::operator new(total));
   *head = nullptr;
   return head + 1;

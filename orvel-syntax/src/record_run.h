@@ -22,6 +22,9 @@
 namespace orvel::syntax::detail {
 
 struct RecordBlock;
+class RecordRun;
+
+inline void* allocate_record(std::size_t bytes);
 
 class RecordRun {
  public:
@@ -32,8 +35,12 @@ class RecordRun {
 
  private:
   friend void* allocate_record(std::size_t bytes);
+  friend void* allocate_record_elsewhere(std::size_t bytes);
   void* carve(std::size_t total);
   void leave_block() noexcept;
+
+  // Records of more bytes take an allocation of their own.
+  static constexpr std::size_t kMaxCarved = 1024;
 
   RecordRun* outer_;
   RecordBlock* block_ = nullptr;
@@ -42,9 +49,29 @@ class RecordRun {
   std::int64_t carved_ = 0;  // records carved from the current block
 };
 
+// The run open on this thread, innermost first; null when none is.
+extern constinit thread_local RecordRun* t_open_record_run;
+
+// A record that the open run's current block has no room for, or one made
+// with no run open.
+void* allocate_record_elsewhere(std::size_t bytes);
+
 // `bytes` (a multiple of 8) for one record, aligned to 8; from the open run
-// when there is one.
-void* allocate_record(std::size_t bytes);
+// when there is one. Inline: a parse makes a record for every inner node,
+// and most are carved from the current block in a few steps.
+inline void* allocate_record(std::size_t bytes) {
+  const std::size_t total = bytes + sizeof(RecordBlock*);
+  RecordRun* run = t_open_record_run;
+  if (!run || total > RecordRun::kMaxCarved || total > run->room_)
+    return allocate_record_elsewhere(bytes);
+  auto** head = reinterpret_cast<RecordBlock**>(run->at_);
+  *head = run->block_;
+  run->at_ += total;
+  run->room_ -= total;
+  ++run->carved_;
+  return head + 1;
+}
+
 // Gives back memory from `allocate_record`.
 void free_record(void* record) noexcept;
 

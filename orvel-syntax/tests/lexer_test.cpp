@@ -27,6 +27,9 @@ const Case kCases[] = {
     // Numbers.
     {"int max", C, "9223372036854775807", "Int \"9223372036854775807\"\n"},
     {"int overflow is float", C, "9223372036854775808", "Float \"9223372036854775808\"\n"},
+    {"eighteen digits", C, "999999999999999999", "Int \"999999999999999999\"\n"},
+    {"leading zeros past nineteen digits", C, "0000000000000000000001",
+     "Int \"0000000000000000000001\"\n"},
     {"binary suffix", C, "0b1pt",
      "Error \"0b1pt\"\nerror: binary numbers cannot have a suffix\n"
      "hint: try using a decimal number: `1pt`\n"},
@@ -52,6 +55,21 @@ const Case kCases[] = {
     {"ex", C, "1ex",
      "Error \"1ex\"\nerror: invalid floating point number: `1e`\n"
      "hint: invalid number suffix: `x`\n"},
+    // Spaces and names around characters beyond ASCII.
+    {"space at the end", C, "a ", "Ident \"a\"\nSpace \" \"\n"},
+    {"space before a tab", C, "a \tb", "Ident \"a\"\nSpace \" \\t\"\nIdent \"b\"\n"},
+    {"space before a line break", M, "a \nb", "Text \"a\"\nSpace \" \\n\"\nText \"b\"\n"},
+    {"prose over spaces", M, "a b \xC3\xA9t \xE2\x80\x94 !c",
+     "Text \"a b \xC3\xA9t\"\nSpace \" \"\nText \"\xE2\x80\x94\"\nSpace \" \"\nText \"!c\"\n"},
+    {"no-break space in code", C, "x \xC2\xA0 y",
+     "Ident \"x\"\nSpace \" \xC2\xA0 \"\nIdent \"y\"\n"},
+    {"no-break space in markup", M, "x\xC2\xA0y", "Text \"x\"\nText \"\xC2\xA0y\"\n"},
+    {"line separator in a run", M, " \t\r\n \xE2\x80\xA8x",
+     "Parbreak \" \\t\\r\\n \xE2\x80\xA8\"\nText \"x\"\n"},
+    {"line separator in code", C, "a \xE2\x80\xA8 b",
+     "Ident \"a\"\nSpace \" \xE2\x80\xA8 \"\nIdent \"b\"\n"},
+    {"identifier beyond ASCII", C, "ab\xC3\xA9-c_d1 e",
+     "Ident \"ab\xC3\xA9-c_d1\"\nSpace \" \"\nIdent \"e\"\n"},
     // Comments and shebang.
     {"block comment end", M, "*/",
      "Error \"*/\"\nerror: unexpected end of block comment\n"

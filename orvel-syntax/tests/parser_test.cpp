@@ -4,6 +4,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "orvel-syntax/dump.h"
 #include "orvel-syntax/parser.h"
@@ -129,6 +130,71 @@ TEST(Parser, DepthLimit) {
   EXPECT_EQ(count_message(code, "maximum parsing depth exceeded"), 1u);
   EXPECT_EQ(collect_diagnostics(code).size(), 1u);
   check_tree(parens, LexMode::Code);
+}
+
+TEST(Parser, TokenAfterAClosedGroupIsReadInTheOuterMode) {
+  // Each text goes on, right after a closing delimiter, with a token that
+  // the group's own mode would read otherwise.
+  struct Case {
+    std::string text;
+    LexMode mode;
+    std::vector<SyntaxKind> kids;  // of the root
+  };
+  using K = SyntaxKind;
+  const Case cases[] = {
+      {"$x$_y_", LexMode::Markup, {K::Equation, K::Emph}},
+      {"$[x]$*a*", LexMode::Markup, {K::Equation, K::Strong}},
+      {"#{1}*b*", LexMode::Markup, {K::Hash, K::CodeBlock, K::Strong}},
+      {"#[x]_y_", LexMode::Markup, {K::Hash, K::ContentBlock, K::Emph}},
+      {"#f[a]$x$", LexMode::Markup, {K::Hash, K::FuncCall, K::Equation}},
+      {"#{}\n= H", LexMode::Markup, {K::Hash, K::CodeBlock, K::Space, K::Heading}},
+      {"$x$ + 1", LexMode::Code, {K::Binary}},
+      {"{1}\"s\"", LexMode::Code, {K::CodeBlock, K::Error, K::Str}},
+      {"[*a*]_b", LexMode::Code, {K::ContentBlock, K::Error, K::Ident}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    SyntaxNode root = parse(c.text, c.mode);
+    std::vector<SyntaxKind> kids;
+    for (const SyntaxNode& kid : root.children()) kids.push_back(kid.kind());
+    EXPECT_EQ(kids, c.kids);
+    check_tree(c.text, c.mode);
+  }
+}
+
+TEST(Parser, GroupsBeforeAnArrow) {
+  // A group is a closure's parameters only when `=>` follows it on its line.
+  struct Case {
+    std::string text;
+    LexMode mode;
+    bool closure;
+    std::vector<std::string> diagnostics;
+  };
+  const Case cases[] = {
+      {"(a, b) => a", LexMode::Code, true, {}},
+      {"() => 1", LexMode::Code, true, {}},
+      {"{(a , b) => a}", LexMode::Code, true, {}},
+      {"(a, /* c */ b) => a", LexMode::Code, true, {}},
+      {"(a, a) => a", LexMode::Code, true, {"duplicate parameter: a"}},
+      {"(a, in) => 1", LexMode::Code, true, {"unexpected keyword `in`"}},
+      {"(a-b) => a-b", LexMode::Code, true, {}},
+      {"(\xC3\xA9) => 1", LexMode::Code, true, {}},
+      {"(a)\t=> a", LexMode::Code, true, {}},
+      {"(a) =>", LexMode::Code, true, {"expected expression"}},
+      {"(a, b) = (1, 2)", LexMode::Code, false, {}},
+      {"(a, b)\n=> a", LexMode::Code, false, {"unexpected arrow"}},
+      {"#let f = (x) => x", LexMode::Markup, true, {}},
+      {"#let f = (a, b)\n=> 1", LexMode::Markup, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    SyntaxNode root = parse(c.text, c.mode);
+    EXPECT_EQ(dump_tree(root).find("(Closure") != std::string::npos, c.closure);
+    std::vector<std::string> messages;
+    for (const auto& d : collect_diagnostics(root)) messages.push_back(d.message);
+    EXPECT_EQ(messages, c.diagnostics);
+    check_tree(c.text, c.mode);
+  }
 }
 
 TEST(Parser, MemoHitMatchesFreshParse) {

@@ -38,7 +38,20 @@ class Lexer {
   // The kind and node of the token at the cursor, which moves past it.
   std::pair<SyntaxKind, SyntaxNode> next();
   // The same, with the node put straight into `out` (the parser's token).
-  SyntaxKind next_into(SyntaxNode& out);
+  SyntaxKind next_into(SyntaxNode& out) {
+    // A lone space before an ASCII character that is no white space, the
+    // commonest token of all modes, is made here without the call.
+    if (text_.size() - cursor_ >= 2 && text_[cursor_] == ' ') {
+      const auto after = static_cast<unsigned char>(text_[cursor_ + 1]);
+      if (after < 0x80 && after != ' ' && (after < 0x09 || after > 0x0D)) {
+        ++cursor_;
+        newline_ = false;
+        out = SyntaxNode::leaf(SyntaxKind::Space, " ");
+        return SyntaxKind::Space;
+      }
+    }
+    return next_general(out);
+  }
 
  private:
   struct PendingError {
@@ -58,6 +71,7 @@ class Lexer {
   template <class P>
   void eat_while(P pred);
 
+  SyntaxKind next_general(SyntaxNode& out);
   SyntaxKind error(std::string message);
   void hint(std::string text);
 
