@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include "orvel-library/visualize/color.h"
 #include "orvel-utils/libm_float.h"
@@ -76,6 +79,17 @@ constexpr ByteLevels make_byte_levels() {
 
 constexpr ByteLevels kByteLevels = make_byte_levels();
 
+// The index of the level nearest to x in [0, 1]: x · 255 rounded in the
+// current rounding mode, in one instruction where there is one. Another
+// mode may pick a neighbouring level, whose bits then do not match.
+[[gnu::always_inline]] inline int nearest_byte_level(float x) {
+#if defined(__SSE__)
+  return _mm_cvtss_si32(_mm_set_ss(x * 255.0f));
+#else
+  return static_cast<int>(x * 255.0f + 0.5f);
+#endif
+}
+
 // A byte level is looked up: most colours' channels are one, and the
 // lookup is a fraction of the power's chain. The nearest level's bits are
 // compared, so values between the levels are none; nor are -0 and NaN,
@@ -83,7 +97,7 @@ constexpr ByteLevels kByteLevels = make_byte_levels();
 // [0, 1].
 [[gnu::always_inline]] inline float srgb_decode(float x) {
   if (std::bit_cast<std::uint32_t>(x) <= 0x3f800000u) {
-    const ByteLevel& level = kByteLevels.level[static_cast<int>(x * 255.0f + 0.5f)];
+    const ByteLevel& level = kByteLevels.level[nearest_byte_level(x)];
     if (level.bits == std::bit_cast<std::uint32_t>(x)) return level.decode;
   }
   return srgb_decode_by_formula(x);
@@ -215,7 +229,7 @@ OklabGreyLevels make_oklab_grey_levels() {
 // The level of a byte-level grey (found as srgb_decode finds it), or null.
 [[gnu::always_inline]] inline const OklabGreyLevel* oklab_grey_level_of(float grey) {
   if (std::bit_cast<std::uint32_t>(grey) > 0x3f800000u) return nullptr;
-  const int b = static_cast<int>(grey * 255.0f + 0.5f);
+  const int b = nearest_byte_level(grey);
   if (kByteLevels.level[b].bits != std::bit_cast<std::uint32_t>(grey)) return nullptr;
   static const OklabGreyLevels levels = make_oklab_grey_levels();
   return &levels.level[b];
