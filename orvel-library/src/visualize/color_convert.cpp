@@ -58,12 +58,12 @@ struct Rgb3 {
 // The 256 levels b / 255 (as the float division gives them) that the
 // channels of colours from hexadecimal texts, byte components and the CMYK
 // transform hold, as bits, each beside its decode by the formula.
-struct ByteLevel {
+struct SrgbByteLevel {
   std::uint32_t bits;
   float decode;
 };
 struct ByteLevels {
-  ByteLevel level[256];
+  SrgbByteLevel level[256];
 };
 
 constexpr float kByteLevelDecodes[256] = {
@@ -82,7 +82,7 @@ constexpr ByteLevels kByteLevels = make_byte_levels();
 // The index of the level nearest to x in [0, 1]: x · 255 rounded in the
 // current rounding mode, in one instruction where there is one. Another
 // mode may pick a neighbouring level, whose bits then do not match.
-[[gnu::always_inline]] inline int nearest_byte_level(float x) {
+[[gnu::always_inline]] inline int srgb_nearest_byte_level(float x) {
 #if defined(__SSE__)
   return _mm_cvtss_si32(_mm_set_ss(x * 255.0f));
 #else
@@ -97,7 +97,7 @@ constexpr ByteLevels kByteLevels = make_byte_levels();
 // [0, 1].
 [[gnu::always_inline]] inline float srgb_decode(float x) {
   if (std::bit_cast<std::uint32_t>(x) <= 0x3f800000u) {
-    const ByteLevel& level = kByteLevels.level[nearest_byte_level(x)];
+    const SrgbByteLevel& level = kByteLevels.level[srgb_nearest_byte_level(x)];
     if (level.bits == std::bit_cast<std::uint32_t>(x)) return level.decode;
   }
   return srgb_decode_by_formula(x);
@@ -229,7 +229,7 @@ OklabGreyLevels make_oklab_grey_levels() {
 // The level of a byte-level grey (found as srgb_decode finds it), or null.
 [[gnu::always_inline]] inline const OklabGreyLevel* oklab_grey_level_of(float grey) {
   if (std::bit_cast<std::uint32_t>(grey) > 0x3f800000u) return nullptr;
-  const int b = nearest_byte_level(grey);
+  const int b = srgb_nearest_byte_level(grey);
   if (kByteLevels.level[b].bits != std::bit_cast<std::uint32_t>(grey)) return nullptr;
   static const OklabGreyLevels levels = make_oklab_grey_levels();
   return &levels.level[b];
