@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include "orvel-library/visualize/color.h"
 #include "orvel-utils/libm_float.h"
@@ -43,44 +46,61 @@ struct Rgb3 {
 
 [[gnu::always_inline]] inline float srgb_decode_by_formula(float x) {
   if (x <= 0.04045f) return x * 0.07739938f;
+  // Below 2 the affine step is exact in double and lands in (0.09, 1.95),
+  // inside the power's table, which needs no range test there.
+  if (x < 2.0f) [[likely]] {
+    const float u = static_cast<float>(static_cast<double>(x) * 0.94786727f + 0.0521327f);
+    return srgb_pow::pow_in_range(u, 2.4f, srgb_pow::kPowDecode);
+  }
   return srgb_pow::pow_by_table(decode_affine(x), 2.4f, srgb_pow::kPowDecode);
 }
 
 // The 256 levels b / 255 (as the float division gives them) that the
 // channels of colours from hexadecimal texts, byte components and the CMYK
-// transform hold, as bits, and their decodes by the formula.
+// transform hold, as bits, each beside its decode by the formula.
+struct SrgbByteLevel {
+  std::uint32_t bits;
+  float decode;
+};
 struct ByteLevels {
-  std::uint32_t bits[256];
+  SrgbByteLevel level[256];
 };
 
-constexpr ByteLevels make_byte_levels() {
-  ByteLevels t{};
-  for (int b = 0; b < 256; ++b) t.bits[b] = std::bit_cast<std::uint32_t>(static_cast<float>(b) / 255.0f);
-  return t;
-}
-
-constexpr ByteLevels kByteLevels = make_byte_levels();
 constexpr float kByteLevelDecodes[256] = {
 #include "srgb_byte_decodes.inc"
 };
 
-// The byte level b that x is, or -1. The nearest level's bits are
-// compared, so values between the levels are none; nor are -0 and NaN,
-// whose bits as an integer lie above those of 1, as do all floats outside
-// [0, 1].
-[[gnu::always_inline]] inline int srgb_byte_level_of(float x) {
-  if (std::bit_cast<std::uint32_t>(x) <= 0x3f800000u) {
-    const int b = static_cast<int>(x * 255.0f + 0.5f);
-    if (kByteLevels.bits[b] == std::bit_cast<std::uint32_t>(x)) return b;
-  }
-  return -1;
+constexpr ByteLevels make_byte_levels() {
+  ByteLevels t{};
+  for (int b = 0; b < 256; ++b)
+    t.level[b] = {std::bit_cast<std::uint32_t>(static_cast<float>(b) / 255.0f), kByteLevelDecodes[b]};
+  return t;
+}
+
+constexpr ByteLevels kByteLevels = make_byte_levels();
+
+// The index of the level nearest to x in [0, 1]: x · 255 rounded in the
+// current rounding mode, in one instruction where there is one. Another
+// mode may pick a neighbouring level, whose bits then do not match.
+[[gnu::always_inline]] inline int srgb_nearest_byte_level(float x) {
+#if defined(__SSE__)
+  return _mm_cvtss_si32(_mm_set_ss(x * 255.0f));
+#else
+  return static_cast<int>(x * 255.0f + 0.5f);
+#endif
 }
 
 // A byte level is looked up: most colours' channels are one, and the
-// lookup is a fraction of the power's chain.
+// lookup is a fraction of the power's chain. The nearest level's bits are
+// compared, so values between the levels are none; nor are -0 and NaN,
+// whose bits as an integer lie above those of 1, as do all floats outside
+// [0, 1].
 [[gnu::always_inline]] inline float srgb_decode(float x) {
-  const int b = srgb_byte_level_of(x);
-  return b >= 0 ? kByteLevelDecodes[b] : srgb_decode_by_formula(x);
+  if (std::bit_cast<std::uint32_t>(x) <= 0x3f800000u) {
+    const SrgbByteLevel& level = kByteLevels.level[srgb_nearest_byte_level(x)];
+    if (level.bits == std::bit_cast<std::uint32_t>(x)) return level.decode;
+  }
+  return srgb_decode_by_formula(x);
 }
 
 // ---- Oklab ----
@@ -200,16 +220,17 @@ OklabGreyLevels make_oklab_grey_levels() {
   OklabGreyLevels t;
   for (int b = 0; b < 256; ++b) {
     OklabGreyLevel& g = t.level[b];
-    g.lab = luma_to_oklab_by_formula(std::bit_cast<float>(kByteLevels.bits[b]));
+    g.lab = luma_to_oklab_by_formula(std::bit_cast<float>(kByteLevels.level[b].bits));
     oklab_to_polar(g.lab, g.chroma, g.hue);
   }
   return t;
 }
 
-// The level of a byte-level grey, or null.
+// The level of a byte-level grey (found as srgb_decode finds it), or null.
 [[gnu::always_inline]] inline const OklabGreyLevel* oklab_grey_level_of(float grey) {
-  const int b = srgb_byte_level_of(grey);
-  if (b < 0) return nullptr;
+  if (std::bit_cast<std::uint32_t>(grey) > 0x3f800000u) return nullptr;
+  const int b = srgb_nearest_byte_level(grey);
+  if (kByteLevels.level[b].bits != std::bit_cast<std::uint32_t>(grey)) return nullptr;
   static const OklabGreyLevels levels = make_oklab_grey_levels();
   return &levels.level[b];
 }
@@ -228,30 +249,38 @@ OklabGreyLevels make_oklab_grey_levels() {
 
 // ---- HSL and HSV ----
 
-// h − 360·⌊h / 360⌋. Below 360 the quotient of a hue stays below 1 (the
-// largest float under 360 gives 1 − 2^-24), so for a hue in [0, 360) the
-// floor is 0 and the result is the hue itself, −0 becoming 0 as in the
-// formula: nearly every hue skips the division and the floor. A branch,
-// not a select, so that the common case does not wait on the formula.
-[[gnu::always_inline]] inline float wrapped_hue(float h) {
-  if (__builtin_expect(h >= 0.0f && h < 360.0f, 1)) return h + 0.0f;
-  return h - 360.0f * std::floor(h / 360.0f);
-}
-
 [[gnu::always_inline]] inline Rgb3 hue_sector(float h, float chroma, float m) {
-  float hp = wrapped_hue(h);
-  // Float error can land h' on 360 itself; a subnormal h' is noise.
-  float sector = (hp >= 360.0f || std::fpclassify(hp) == FP_SUBNORMAL) ? 0.0f : hp / 60.0f;
-  // Which of (chroma, x, 0) each channel takes in sectors 0 to 5; a sector
-  // below 0 (float error) or NaN reads as the last. A table, not a chain of
-  // branches the hues of neighbouring colours would mispredict.
+  float sector, half;
+  int k;
+  if (h >= 0.0f && h < 360.0f) [[likely]] {
+    // h' = h − 360·⌊h / 360⌋ is the hue itself here (the quotient stays
+    // below 1: the largest float under 360 gives 1 − 2^-24), −0 becoming 0
+    // as in the formula, and h' / 60 stays below 6 (5.9999995 rounds down),
+    // so nearly every hue skips the division, the floors and the range
+    // tests. A branch, not a select, so that the common case does not wait
+    // on the formula.
+    const float hp = h + 0.0f;
+    // A subnormal h' is noise: a non-negative float is one when its bits,
+    // less one, lie below the smallest normal's.
+    sector = std::bit_cast<std::uint32_t>(hp) - 1u < 0x007fffffu ? 0.0f : hp / 60.0f;
+    k = static_cast<int>(sector);
+    // ⌊sector / 2⌋ is k / 2 within [0, 6), the same float exactly, and
+    // comes from the index already converted rather than from a floor.
+    half = static_cast<float>(k >> 1);
+  } else {
+    const float hp = h - 360.0f * std::floor(h / 360.0f);
+    // Float error can land h' on 360 itself; a subnormal h' is noise.
+    sector = (hp >= 360.0f || std::fpclassify(hp) == FP_SUBNORMAL) ? 0.0f : hp / 60.0f;
+    // A sector below 0 (float error) or NaN reads as the last.
+    const bool in_range = sector >= 0 && sector < 6;
+    k = in_range ? static_cast<int>(sector) : 5;
+    half = in_range ? static_cast<float>(k >> 1) : std::floor(sector / 2.0f);
+  }
+  // Which of (chroma, x, 0) each channel takes in sectors 0 to 5. A table,
+  // not a chain of branches the hues of neighbouring colours would
+  // mispredict.
   static constexpr uint8_t kR[] = {0, 1, 2, 2, 1, 0}, kG[] = {1, 0, 0, 1, 2, 2},
                            kB[] = {2, 2, 1, 0, 0, 1};
-  const bool in_range = sector >= 0 && sector < 6;
-  int k = in_range ? static_cast<int>(sector) : 5;
-  // ⌊sector / 2⌋ is k / 2 within [0, 6), the same float exactly, and comes
-  // from the index already converted rather than from a second floor.
-  float half = in_range ? static_cast<float>(k >> 1) : std::floor(sector / 2.0f);
   float x = chroma * (1.0f - std::fabs(sector - 2.0f * half - 1.0f));
   const float v[3] = {chroma, x, 0};
   return {v[kR[k]] + m, v[kG[k]] + m, v[kB[k]] + m};

@@ -23,14 +23,15 @@ struct PowTable {
   double scale[11];
 };
 
-// The fits as evaluated, in t = m − the part's centre: each coefficient
-// times a power of 64, so every product is the one the fitted form gives,
-// bit for bit, one multiplication sooner.
+// The fits as evaluated, in u = 2^23 · (m − the part's centre), the
+// mantissa's low 18 bits less half a part: each coefficient times a power
+// of 2, so every product is the one the fitted form gives, bit for bit,
+// without the steps that scale s and u.
 constexpr PowTable in_offsets(PowTable t) {
   for (auto& p : t.poly) {
-    p[1] *= 64;
-    p[2] *= 4096;
-    p[3] *= 262144;
+    p[1] *= 0x1p-17;  // 64 · 2^-23
+    p[2] *= 0x1p-34;  // 64^2 · 2^-46
+    p[3] *= 0x1p-51;  // 64^3 · 2^-69
   }
   return t;
 }
@@ -110,23 +111,28 @@ constexpr PowTable kPowDecode = in_offsets({
     {0x1.ffffe9d1bd7cp-25, 0x1.51cb380ff42d2p-22, 0x1.bdb8be3b2c206p-20, 0x1.26110f80c4b19p-17, 0x1.8405f6252d6f6p-15, 0x1.fffff4e8de9f4p-13, 0x1.51cb3f6114b07p-10, 0x1.bdb8c7e2c7475p-8, 0x1.261115df6b9ap-5, 0x1.8405fe8cd5f81p-3, 0x1p+0},
 });
 
-inline float pow_by_table(float x, float a, const PowTable& t) {
-  if (!(x >= 0x1p-10f && x < 2.0f)) return std::pow(x, a);
+// pow_by_table for an x already known to lie in [2^-10, 2).
+inline float pow_in_range(float x, float a, const PowTable& t) {
   // A normal float here: its mantissa, part and exponent from its own bits.
   const std::uint32_t b = std::bit_cast<std::uint32_t>(x);
   const int e = static_cast<int>(b >> 23) - 127;
   const int part = static_cast<int>((b >> 18) & 31);
-  // The mantissa less the part's centre, exactly (both lie on the mantissa's
-  // grid of 2^-23): its low 18 bits less half a part, in steps of 2^-23.
-  const double s = static_cast<double>(static_cast<int>(b & 0x3ffffu) - 0x20000) * 0x1p-23;
+  // The mantissa less the part's centre, in steps of 2^-23, exactly (both
+  // lie on the mantissa's grid): its low 18 bits less half a part.
+  const double u = static_cast<double>(static_cast<int>(b & 0x3ffffu) - 0x20000);
   const double* p = t.poly[part];
-  const double y = ((p[0] + p[1] * s) + (p[2] + p[3] * s) * (s * s)) * t.scale[e + 10];
+  const double y = ((p[0] + p[1] * u) + (p[2] + p[3] * u) * (u * u)) * t.scale[e + 10];
   // The 29 bits rounding to float drops: 2^28 is a midpoint; y's error is
   // below 2^22 of them.
   const std::uint64_t dropped = std::bit_cast<std::uint64_t>(y) & ((std::uint64_t(1) << 29) - 1);
   if (dropped - ((std::uint64_t(1) << 28) - (std::uint64_t(1) << 23)) <= (std::uint64_t(1) << 24))
-    return std::pow(x, a);
+    [[unlikely]] return std::pow(x, a);
   return static_cast<float>(y);
+}
+
+inline float pow_by_table(float x, float a, const PowTable& t) {
+  if (!(x >= 0x1p-10f && x < 2.0f)) return std::pow(x, a);
+  return pow_in_range(x, a, t);
 }
 
 }  // namespace orvel::library::srgb_pow

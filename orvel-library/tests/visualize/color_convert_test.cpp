@@ -357,6 +357,30 @@ TEST(ColorConvert, ByteLevelsDecodeAsTheFormula) {
   }
 }
 
+// Channels beyond the byte levels, out of range included, decode as the
+// transfer formula: sRGB reaches Oklab through the decode and the same
+// steps linear RGB takes, so an sRGB colour converts as the linear colour
+// of its formula's decodes, bit for bit. The floats around 2 (where the
+// affine step leaves the power's table) and up to 4 show a decode split at
+// the wrong point.
+TEST(ColorConvert, ChannelsBeyondTheByteLevelsDecodeAsTheFormula) {
+  auto formula = [](float x) {
+    return x <= 0.04045f ? x * 0.07739938f : std::pow(std::fma(x, 0.94786727f, 0.0521327f), 2.4f);
+  };
+  std::vector<float> inputs = {0.04045f, std::nextafter(0.04045f, 1.0f), 1.0f, 1.95f, 2.0f,
+                               std::nextafter(2.0f, 0.0f), std::nextafter(2.0f, 4.0f), -0.5f};
+  const uint32_t lo = std::bit_cast<uint32_t>(0.04f), hi = std::bit_cast<uint32_t>(4.0f);
+  for (uint32_t b = lo; b <= hi; b += 997) inputs.push_back(std::bit_cast<float>(b));
+  for (float x : inputs) {
+    const ProcessColor got = color_to_oklab(pc(ColorSpace::Rgb, x, x, x, 1));
+    const float d = formula(x);
+    const ProcessColor want = color_to_oklab(pc(ColorSpace::LinearRgb, d, d, d, 1));
+    for (int i = 0; i < 3; ++i)
+      ASSERT_EQ(std::bit_cast<uint32_t>(got.c[i]), std::bit_cast<uint32_t>(want.c[i]))
+          << std::hexfloat << x << " component " << i;
+  }
+}
+
 // The greys of every byte level convert to Oklab as the neighbouring float
 // does (which no level matches), to within the neighbours' own difference,
 // far below a level's step; and their Oklch is that Oklab's lightness,

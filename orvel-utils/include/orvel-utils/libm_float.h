@@ -227,30 +227,32 @@ inline float settle_cbrt(double d, double y, float f) {
   return from_bits((up ? rest > low : rest < low) ? nb : fb);
 }
 
-// The same cubics in t = m − the part's centre (each coefficient times a
-// power of 64, so every product is the one the scaled form gives, bit for
-// bit), and 2^(e/3) for every exponent of a normal float, so a normal
-// float's root needs neither its widening to double nor the exponent's
-// split by 3 on the way.
+// The same cubics in the mantissa's low 18 bits less half a part, u =
+// 2^23 · t (each coefficient times a power of 2, so every product is the
+// one the scaled form gives, bit for bit, without the step that scales u),
+// and ±2^(e/3) by a float's sign and exponent fields for every normal
+// float, so a normal float's root needs neither its widening to double,
+// the exponent's split by 3 nor the sign's restoring on the way.
 struct CbrtNormalTables {
   double poly[32][4];
-  double scale[254];  // 2^(e/3) for e from -126 to 127
+  double scale[512];  // by sign and exponent field; fields 0 and 255 unused
 };
 
 constexpr CbrtNormalTables make_cbrt_normal_tables() {
   CbrtNormalTables t{};
   for (int i = 0; i < 32; ++i) {
     t.poly[i][0] = kCbrtPoly[i][0];
-    t.poly[i][1] = kCbrtPoly[i][1] * 64;
-    t.poly[i][2] = kCbrtPoly[i][2] * 4096;
-    t.poly[i][3] = kCbrtPoly[i][3] * 262144;
+    t.poly[i][1] = kCbrtPoly[i][1] * 0x1p-17;  // 64 · 2^-23
+    t.poly[i][2] = kCbrtPoly[i][2] * 0x1p-34;  // 64^2 · 2^-46
+    t.poly[i][3] = kCbrtPoly[i][3] * 0x1p-51;  // 64^3 · 2^-69
   }
   constexpr double kRootOf2[3] = {1.0, 0x1.428a2f98d728bp+0, 0x1.965fea53d6e3dp+0};
   for (int e = -126; e <= 127; ++e) {
     const int q = (e + 300) / 3 - 100;  // floor(e / 3)
     double power = 1;
     for (int k = 0; k < (q < 0 ? -q : q); ++k) power = q < 0 ? power / 2 : power * 2;
-    t.scale[e + 126] = kRootOf2[e - 3 * q] * power;
+    t.scale[e + 127] = kRootOf2[e - 3 * q] * power;
+    t.scale[e + 127 + 256] = -t.scale[e + 127];
   }
   return t;
 }
@@ -299,17 +301,20 @@ inline float cbrt_f_wide(float x) {
 // results.
 [[gnu::always_inline]] inline float cbrt_f(float x) {
   using namespace libm_detail;
-  const std::uint32_t ax = bits(x) & 0x7fffffffu;
-  if (ax - 0x00800000u >= 0x7f000000u) return cbrt_f_wide(x);  // not a normal float
-  const int part = static_cast<int>((ax >> 18) & 31);
-  // The mantissa less the part's centre, exactly (both lie on the mantissa's
-  // grid of 2^-23): its low 18 bits less half a part, in steps of 2^-23.
-  const double t = static_cast<double>(static_cast<int>(ax & 0x3ffffu) - 0x20000) * 0x1p-23;
+  const std::uint32_t bx = bits(x);
+  if ((bx << 1) - 0x01000000u >= 0xfe000000u) return cbrt_f_wide(x);  // not a normal float
+  const int part = static_cast<int>((bx >> 18) & 31);
+  // The mantissa's low 18 bits less half a part: 2^23 times the mantissa
+  // less the part's centre, exactly.
+  const double u = static_cast<double>(static_cast<int>(bx & 0x3ffffu) - 0x20000);
   const double* p = kCbrtNormal.poly[part];
-  const double y = ((p[0] + p[1] * t) + (p[2] + p[3] * t) * (t * t)) * kCbrtNormal.scale[(ax >> 23) - 1];
+  // Negative for a negative x: rounding to nearest is symmetric, and the
+  // bits the midpoint test reads do not hold the sign.
+  const double y = ((p[0] + p[1] * u) + (p[2] + p[3] * u) * (u * u)) * kCbrtNormal.scale[bx >> 23];
   float f = static_cast<float>(y);
-  if (near_float_midpoint(y)) f = settle_cbrt(static_cast<double>(from_bits(ax)), y, f);
-  return std::copysign(f, x);
+  if (near_float_midpoint(y)) [[unlikely]]
+    f = std::copysign(settle_cbrt(std::fabs(static_cast<double>(x)), std::fabs(y), std::fabs(f)), x);
+  return f;
 }
 
 }  // namespace orvel::utils
