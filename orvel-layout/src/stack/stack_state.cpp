@@ -124,8 +124,11 @@ void stack_add_spacing(StackState& s, const Spacing& spacing) {
     return;
   }
   const double base = s.axis == Axis::X ? s.regions.size.x : s.regions.full;
-  const double resolved = nan_to_zero(resolve_length(spacing.rel.len, s.styles) +
-                                      finite_or_zero(spacing.rel.ratio.v * base));
+  stack_add_length(s, nan_to_zero(resolve_length(spacing.rel.len, s.styles) +
+                                  finite_or_zero(spacing.rel.ratio.v * base)));
+}
+
+void stack_add_length(StackState& s, double resolved) {
   const double limited = nan_to_zero(std::min(resolved, along(s.regions.size, s.axis)));
   if (s.axis == Axis::Y) s.regions.size.y = nan_to_zero(s.regions.size.y - limited);
   s.used_main = nan_to_zero(s.used_main + limited);
