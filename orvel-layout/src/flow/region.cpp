@@ -248,16 +248,27 @@ struct RegionKeyedLayout {
   SourceResult<FrameList> take() && { return stored ? stored->output : std::move(*made); }
 };
 
+// The world's question for its library, as a handle records it.
+Hash128 region_library_call() {
+  static const Hash128 call = Tracked<World>::call_hash(
+      library::WorldCall{library::WorldCall::Op::Library, 0, std::nullopt});
+  return call;
+}
+
 // The memo lookup under `key`: one store and one instance of the lookup
 // for every way in (an instance per way costs each lookup more). A hit
 // hands out the stored entry itself, so a caller that only reads its
-// frames copies no list.
-RegionKeyedLayout lay_out_regions_keyed(EngineContext& engine, Hash128 key,
+// frames copies no list. `library` is the world's library hash, which the
+// key holds.
+RegionKeyedLayout lay_out_regions_keyed(EngineContext& engine, Hash128 key, Hash128 library,
                                         const ContentValue& content, RegionPlace place,
                                         const StyleChain& styles, const Regions& regions,
                                         size_t columns, Rel gutter) {
   // The locator is no tracked input: what it resolves to is in the key.
   static RegionLayoutCache cache("lay_out_into_regions");
+  // Nearly every stored layout asked the world for its library: the hash
+  // is at hand, so validating that question costs no call into the world.
+  const Tracked<World> world = engine.world->with_known_answer(region_library_call(), library);
   Tracked<Introspector> introspector = library::engine_introspector(engine);
   const Tracked<NestingRoute>& route = *library::route_outer_for_memoized(*engine.route);
   auto body = [&](const Tracked<World>& w, const Tracked<Introspector>& i,
@@ -266,20 +277,19 @@ RegionKeyedLayout lay_out_regions_keyed(EngineContext& engine, Hash128 key,
     return lay_out_regions_body(inner, content, place.resolve(), styles, regions, columns, gutter);
   };
   if (!utils::memoization_enabled())
-    return {nullptr, body(*engine.world, introspector, *engine.sink, route)};
+    return {nullptr, body(world, introspector, *engine.sink, route)};
   constexpr auto kHandles =
       std::index_sequence_for<Tracked<World>, Tracked<Introspector>, TrackedMut<DiagnosticSink>,
                               Tracked<NestingRoute>>{};
   bool stored = false;
-  if (auto e = cache.find(key, stored, *engine.world, introspector, *engine.sink, route)) {
+  if (auto e = cache.find(key, stored, world, introspector, *engine.sink, route)) {
     // What the stored layout asked and wrote is made again, as on any hit.
-    utils::memo_detail::replay<SourceResult<FrameList>>(*e, kHandles, *engine.world, introspector,
+    utils::memo_detail::replay<SourceResult<FrameList>>(*e, kHandles, world, introspector,
                                                         *engine.sink, route);
     return {std::move(e), std::nullopt};
   }
-  return {nullptr,
-          utils::memo_detail::run_recorded(cache, key, stored, body, kHandles, *engine.world,
-                                           introspector, *engine.sink, route)};
+  return {nullptr, utils::memo_detail::run_recorded(cache, key, stored, body, kHandles, world,
+                                                    introspector, *engine.sink, route)};
 }
 
 }  // namespace
@@ -297,17 +307,18 @@ SourceResult<FrameList> lay_out_into_regions(EngineContext& engine, const Conten
   place.words[place.n++] = resolution.hi;
   const Hash128 key =
       region_key(engine, library, content, place, styles, regions, columns, gutter);
-  return lay_out_regions_keyed(engine, key, content, RegionPlace{&locator, nullptr}, styles,
-                               regions, columns, gutter)
+  return lay_out_regions_keyed(engine, key, library, content, RegionPlace{&locator, nullptr},
+                               styles, regions, columns, gutter)
       .take();
 }
 
 namespace {
 
 // A child's layout at its place; `shared` (what the layout's children
-// share, see the key) is read only when memoized.
+// share, see the key) and the library hash are read only when memoized.
 RegionKeyedLayout lay_out_child_keyed(EngineContext& engine, const StyleChain& styles,
-                                      bool memoized, Hash128 shared, const ContentValue& content,
+                                      bool memoized, Hash128 shared, Hash128 library,
+                                      const ContentValue& content,
                                       const library::LocatorChild& child, const Regions& regions) {
   if (!memoized)
     return {nullptr, lay_out_regions_unrecorded(engine, content, library::locator_of_child(child),
@@ -317,8 +328,8 @@ RegionKeyedLayout lay_out_child_keyed(EngineContext& engine, const StyleChain& s
   for (uint64_t word : {shared.lo, shared.hi, child.key.lo, child.key.hi, child.count})
     place.words[place.n++] = word;
   const Hash128 key = region_key(engine, Hash128{}, content, place, styles, regions, 1, Rel{});
-  return lay_out_regions_keyed(engine, key, content, RegionPlace{nullptr, &child}, styles, regions,
-                               1, Rel{});
+  return lay_out_regions_keyed(engine, key, library, content, RegionPlace{nullptr, &child}, styles,
+                               regions, 1, Rel{});
 }
 
 }  // namespace
@@ -362,15 +373,16 @@ Hash128 RegionChildren::place_shared(const library::LocatorChild& child) const {
 SourceResult<FrameList> RegionChildren::lay_out(const ContentValue& content,
                                                 const library::LocatorChild& child,
                                                 const Regions& regions) {
-  return lay_out_child_keyed(engine_, styles_, memoized_, place_shared(child), content, child, regions)
+  return lay_out_child_keyed(engine_, styles_, memoized_, place_shared(child), library_hash(),
+                             content, child, regions)
       .take();
 }
 
 SourceResult<SharedFrames> RegionChildren::lay_out_shared(const ContentValue& content,
                                                           const library::LocatorChild& child,
                                                           const Regions& regions) {
-  RegionKeyedLayout laid =
-      lay_out_child_keyed(engine_, styles_, memoized_, place_shared(child), content, child, regions);
+  RegionKeyedLayout laid = lay_out_child_keyed(engine_, styles_, memoized_, place_shared(child),
+                                               library_hash(), content, child, regions);
   if (laid.stored) {
     const SourceResult<FrameList>& r = laid.stored->output;
     if (!r) return support::err(r.error());
@@ -383,8 +395,9 @@ SourceResult<SharedFrames> RegionChildren::lay_out_shared(const ContentValue& co
 SourceResult<Frame> RegionChildren::lay_out_single(const ContentValue& content,
                                                    const library::LocatorChild& child,
                                                    const LayoutRegion& region) {
-  RegionKeyedLayout laid = lay_out_child_keyed(engine_, styles_, memoized_, place_shared(child), content,
-                                               child, library::regions_of(region));
+  RegionKeyedLayout laid =
+      lay_out_child_keyed(engine_, styles_, memoized_, place_shared(child), library_hash(), content,
+                          child, library::regions_of(region));
   const SourceResult<FrameList>& frames = laid.result();
   if (!frames) return support::err(frames.error());
   support::expect(frames->size() == 1, "expected exactly one frame");

@@ -10,6 +10,7 @@
 #include "orvel-layout/lists/lists.h"
 #include "orvel-layout/stack/stack.h"
 #include "orvel-library/layout/align_elem.h"
+#include "orvel-library/layout/length_resolve.h"
 #include "orvel-library/text/text_dir.h"
 
 namespace orvel::layout {
@@ -132,8 +133,10 @@ SourceResult<FrameList> lay_out_list_items(ListItemsConfig& config,
   stack.items.reserve(2 * items.size());
   // One list for every item's rows: the stack moves the rows out of it.
   FrameList rows;
+  // The gutter is a length, the same under the one chain for every item.
+  const double gutter = nan_zero(resolve_length(config.gutter, styles));
   for (size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) stack_add_spacing(stack, Spacing::of_rel(Rel{config.gutter, {}}));
+    if (i > 0) stack_add_length(stack, gutter);
     if (stack_region_full(stack)) {
       LW_TRY_VOID(stack_finish_region(stack));
     }

@@ -35,6 +35,60 @@ void enter_region(StackState& s) {
   s.items.clear();
 }
 
+// A soft child of at most this many items is dissolved into a parent that
+// holds items already (`push_child_frame`'s contract).
+constexpr size_t kStackDissolvedItems = 5;
+
+// The region's frame as its children are placed. Once it holds items, a
+// small soft child's entries go straight onto its list, which is made
+// writable once and given room for the children still to come: placed
+// child by child, each would make the list writable again and grow it.
+class StackRegionFrame {
+ public:
+  StackRegionFrame(Size size, const std::vector<StackItem>& items) : out_(frame_new(size)) {
+    for (const StackItem& i : items)
+      if (i.kind == StackItem::Kind::Placed) room_ += brings(i.frame);
+  }
+
+  void place(Point pos, Frame child) {
+    const size_t room = room_;
+    room_ -= brings(child);
+    if (out_.empty() || child.kind != FrameKind::Soft ||
+        child.item_count() > kStackDissolvedItems) {
+      push_child_frame(out_, pos, std::move(child));
+      list_ = nullptr;
+      return;
+    }
+    if (!list_) {
+      list_ = &out_.items_mut();
+      list_->reserve(list_->size() + room);
+    }
+    // As `push_child_frame` moves them: not at all at the origin, so that
+    // a signed zero stays as it is.
+    const bool shift = !(pos == Point{});
+    auto put = [&](Point at, FrameItem item) {
+      list_->push_back({shift ? at + pos : at, std::move(item)});
+    };
+    if (child.shared_items().unique()) {
+      for (FrameEntry& e : child.items_mut()) put(e.pos, std::move(e.item));
+    } else {
+      for (const FrameEntry& e : child.entries()) put(e.pos, e.item);
+    }
+  }
+  Frame take() && { return std::move(out_); }
+
+ private:
+  // At most the entries a child adds: its items when dissolved, else one
+  // group.
+  static size_t brings(const Frame& child) {
+    return child.kind == FrameKind::Soft ? std::min(child.item_count(), kStackDissolvedItems) : 1;
+  }
+
+  Frame out_;
+  size_t room_ = 0;  // what the children still to come add, at most
+  std::vector<FrameEntry>* list_ = nullptr;  // the writable list, once made
+};
+
 DiagList infinite(const StackState& s) {
   return error_at(s.span, Str("stack spacing is infinite"));
 }
@@ -70,8 +124,11 @@ void stack_add_spacing(StackState& s, const Spacing& spacing) {
     return;
   }
   const double base = s.axis == Axis::X ? s.regions.size.x : s.regions.full;
-  const double resolved = nan_to_zero(resolve_length(spacing.rel.len, s.styles) +
-                                      finite_or_zero(spacing.rel.ratio.v * base));
+  stack_add_length(s, nan_to_zero(resolve_length(spacing.rel.len, s.styles) +
+                                  finite_or_zero(spacing.rel.ratio.v * base)));
+}
+
+void stack_add_length(StackState& s, double resolved) {
   const double limited = nan_to_zero(std::min(resolved, along(s.regions.size, s.axis)));
   if (s.axis == Axis::Y) s.regions.size.y = nan_to_zero(s.regions.size.y - limited);
   s.used_main = nan_to_zero(s.used_main + limited);
@@ -131,7 +188,7 @@ SourceResult<void> stack_finish_region(StackState& s) {
   }
   if (!size_is_finite(size)) return support::err(infinite(s));
 
-  Frame out = frame_new(size);
+  StackRegionFrame out(size, s.items);
   const bool positive = dir_sign(s.dir) > 0;
   const double main_size = along(size, axis);
   const double cross_size = across(size, axis);
@@ -161,7 +218,7 @@ SourceResult<void> stack_finish_region(StackState& s) {
         // An infinite gap would put the child at infinity.
         if (!std::isfinite(main) || !std::isfinite(cross)) return support::err(infinite(s));
         const Point pos = axis == Axis::X ? Point{main, cross} : Point{cross, main};
-        push_child_frame(out, pos, std::move(item.frame));
+        out.place(pos, std::move(item.frame));
         cursor = nan_to_zero(cursor + extent);
         break;
       }
@@ -169,7 +226,7 @@ SourceResult<void> stack_finish_region(StackState& s) {
   }
   s.regions.next();
   enter_region(s);
-  s.finished.push_back(std::move(out));
+  s.finished.push_back(std::move(out).take());
   return {};
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <string>
 
@@ -145,6 +146,83 @@ TEST(StackLayout, AChildTooTallForItsRegionOverflowsIt) {
   auto frames = stack_finish(std::move(s));
   ASSERT_TRUE(frames);
   EXPECT_EQ(layout_of(*frames), "10×20: 0,0 | 20×5: 0,0");
+}
+
+// A soft frame of `height` points holding `items` shapes, one a point
+// further down each.
+Frame stack_items_frame(size_t items, double height, FrameKind kind = FrameKind::Soft) {
+  Frame f(Size{10 * kPt, height * kPt});
+  f.kind = kind;
+  for (size_t i = 0; i < items; ++i)
+    push_frame_item(f, Point{0, static_cast<double>(i) * kPt}, FrameItem::shape(make_rc<Shape>()));
+  return f;
+}
+
+TEST(StackLayout, ARegionHoldsItsChildrenAsPlacingThemOneByOneWould) {
+  // Small soft children are dissolved into the region's frame, larger and
+  // hard ones become groups, empty ones leave nothing; a list another
+  // frame still holds is copied, one the stack alone holds is taken.
+  struct Child {
+    size_t items;
+    double height;
+    FrameKind kind = FrameKind::Soft;
+    bool held = false;  // also held outside the stack
+  };
+  const Child hard{1, 2, FrameKind::Hard};
+  struct Case {
+    const char* what;
+    std::vector<Child> children;
+  } cases[] = {
+      {"one small child", {{1, 3}}},
+      {"small children", {{1, 3}, {2, 3}, {5, 6}}},
+      {"an empty first child", {{0, 3}, {3, 3}}},
+      {"a large child between", {{1, 3}, {6, 7}, {1, 1}}},
+      {"a hard child", {{2, 3}, hard, {1, 1}}},
+      {"held lists", {{2, 4, FrameKind::Soft, true}, {1, 2}, {2, 4, FrameKind::Soft, true}}},
+  };
+  for (const Case& c : cases) {
+    StackState s = stack_new(stack_regions(100, 100), Dir::Ttb, kDetachedSpan, Locator{},
+                             StyleChain());
+    Frame expected(Size{0, 0});
+    std::vector<Frame> held;
+    double y = 0;
+    for (const Child& spec : c.children) {
+      Frame child = stack_items_frame(spec.items, spec.height, spec.kind);
+      push_child_frame(expected, Point{0, y},
+                       stack_items_frame(spec.items, spec.height, spec.kind));
+      if (spec.held) held.push_back(child);
+      FrameList one;
+      one.push_back(std::move(child));
+      ASSERT_TRUE(stack_push_frames(s, std::move(one), StackAlign{})) << c.what;
+      y += spec.height * kPt;
+    }
+    expected.size = Size{10 * kPt, y};
+    auto frames = stack_finish(std::move(s));
+    ASSERT_TRUE(frames) << c.what;
+    ASSERT_EQ(frames->size(), 1u) << c.what;
+    EXPECT_EQ(dump_frame((*frames)[0]), dump_frame(expected)) << c.what;
+    for (const Frame& f : held) {
+      ASSERT_EQ(f.item_count(), 2u) << c.what;
+      EXPECT_EQ(f.entries()[1].pos.y, 1 * kPt) << c.what;
+    }
+  }
+}
+
+TEST(StackLayout, AChildAtTheOriginKeepsItsItemsWhereTheyAre) {
+  // A child placed at (0, 0) after one of no height is not moved at all,
+  // so a signed zero in its items stays as it is.
+  Frame flat = stack_items_frame(1, 0);
+  Frame child(Size{10 * kPt, 5 * kPt});
+  push_frame_item(child, Point{-0.0, -0.0}, FrameItem::shape(make_rc<Shape>()));
+  StackState s = stack_new(stack_regions(100, 100), Dir::Ttb, kDetachedSpan, Locator{},
+                           StyleChain());
+  ASSERT_TRUE(stack_push_frames(s, {flat}, StackAlign{}));
+  ASSERT_TRUE(stack_push_frames(s, {child}, StackAlign{}));
+  auto frames = stack_finish(std::move(s));
+  ASSERT_TRUE(frames);
+  ASSERT_EQ((*frames)[0].item_count(), 2u);
+  const Point at = (*frames)[0].entries()[1].pos;
+  EXPECT_TRUE(std::signbit(at.x) && std::signbit(at.y));
 }
 
 TEST(StackLayout, InfiniteFramesFail) {

@@ -38,8 +38,8 @@
 // Failures are results like any other (return a Result) and are cached.
 //
 // Concurrency: each cache is split by key into shards, each behind its own
-// reader-writer lock, held only to find the entries of a key and to insert
-// one; validation and the body run with no lock held, so bodies may re-enter
+// reader-writer lock (memo_lock.h), held only to find the entries of a key
+// and to insert one; validation and the body run with no lock held, so bodies may re-enter
 // the same cache. Two threads that miss on one key both compute and both
 // store.
 //
@@ -71,6 +71,7 @@
 #include "orvel-utils/hash128_map.h"
 #include "orvel-utils/inline_vec.h"
 #include "orvel-utils/memo_key_table.h"
+#include "orvel-utils/memo_lock.h"
 
 namespace orvel::utils {
 
@@ -99,7 +100,7 @@ class AnswerCache {
   }
 
  private:
-  mutable std::shared_mutex mutex_;
+  mutable MemoSharedMutex mutex_;
   std::unordered_map<Hash128, Hash128> answers_;
 };
 
@@ -515,7 +516,7 @@ class MemoCache final : public MemoCacheBase {
   // root), in the order validation asks them: every handle's questions in
   // the order they were recorded, handle by handle.
   struct KeyIndex {
-    mutable std::shared_mutex mutex;
+    mutable MemoSharedMutex mutex;
     InlineVec<EntryPtr, 1> entries;  // mostly one: in place
     // The root is made by the first entry; a key whose entries asked
     // nothing has only the root, in place.
@@ -705,7 +706,7 @@ class MemoCache final : public MemoCacheBase {
   // own cache lines, so workers storing under different keys do not share
   // a lock.
   struct alignas(64) Shard {
-    mutable std::shared_mutex mutex;
+    mutable MemoSharedMutex mutex;
     memo_detail::MemoKeyTable<std::shared_ptr<KeyIndex>> map;
     // Atomic: a store under a known key counts itself under the shared lock.
     std::atomic<std::size_t> count{0};

@@ -64,6 +64,9 @@ StackState stack_new(const Regions& regions, library::Dir dir, library::SpanBits
 // or full height (vertical ones); only what is left of the region is
 // counted as used, but later children advance by the whole amount.
 void stack_add_spacing(StackState& state, const library::Spacing& spacing);
+// The same for a spacing already resolved to a length (not NaN), for a
+// caller adding one spacing many times.
+void stack_add_length(StackState& state, double resolved);
 // Closes the current region into a frame and enters the next one.
 SourceResult<void> stack_finish_region(StackState& state);
 // The frames of one child, a region closed between each two.
