@@ -35,14 +35,11 @@ void enter_region(StackState& s) {
   s.items.clear();
 }
 
-// A soft child of at most this many items is dissolved into a parent that
-// holds items already (`push_child_frame`'s contract).
-constexpr size_t kStackDissolvedItems = 5;
-
-// The region's frame as its children are placed. Once it holds items, a
-// small soft child's entries go straight onto its list, which is made
-// writable once and given room for the children still to come: placed
-// child by child, each would make the list writable again and grow it.
+// The region's frame as its children are placed, by `push_child_frame`'s
+// rule. Once it holds items, a small soft child's entries go straight onto
+// its list, which is made writable once and given room for the children
+// still to come: placed child by child, each would make the list writable
+// again and grow it.
 class StackRegionFrame {
  public:
   StackRegionFrame(Size size, const std::vector<StackItem>& items) : out_(frame_new(size)) {
@@ -54,7 +51,7 @@ class StackRegionFrame {
     const size_t room = room_;
     room_ -= brings(child);
     if (out_.empty() || child.kind != FrameKind::Soft ||
-        child.item_count() > kStackDissolvedItems) {
+        child.item_count() > kMaxInlinedItems) {
       push_child_frame(out_, pos, std::move(child));
       list_ = nullptr;
       return;
@@ -81,7 +78,7 @@ class StackRegionFrame {
   // At most the entries a child adds: its items when dissolved, else one
   // group.
   static size_t brings(const Frame& child) {
-    return child.kind == FrameKind::Soft ? std::min(child.item_count(), kStackDissolvedItems) : 1;
+    return child.kind == FrameKind::Soft ? std::min(child.item_count(), kMaxInlinedItems) : 1;
   }
 
   Frame out_;

@@ -10,10 +10,6 @@ namespace orvel::library {
 
 namespace {
 
-// A soft child with more entries than this becomes a group: inlining keeps
-// the tree shallow, grouping keeps a large child's list shared.
-constexpr size_t kMaxInlinedItems = 5;
-
 void expect_finite(const Size& size) {
   if (!size_is_finite(size)) fatal("assertion failed: size.is_finite()");
 }

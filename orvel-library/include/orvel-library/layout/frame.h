@@ -82,8 +82,13 @@ Frame frame_new(Size size);
 
 void push_frame_item(Frame& frame, Point pos, FrameItem item);
 void prepend_frame_item(Frame& frame, Point pos, FrameItem item);
-// A soft child with at most 5 items, or any soft child into an empty
-// parent, is dissolved into the parent; any other child becomes one group.
+// A soft child with more entries than this becomes a group when pushed:
+// inlining keeps the tree shallow, grouping keeps a large child's list
+// shared.
+inline constexpr size_t kMaxInlinedItems = 5;
+// A soft child with at most `kMaxInlinedItems` items, or any soft child into
+// an empty parent, is dissolved into the parent; any other child becomes
+// one group.
 void push_child_frame(Frame& frame, Point pos, Frame child);
 // The child's entries inserted at index `layer`, each moved by `pos`; an
 // empty parent at (0, 0) adopts the child's list as it is.
