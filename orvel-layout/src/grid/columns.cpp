@@ -76,8 +76,8 @@ SourceResult<AutoTotal> measure_auto_columns(GridLayoutState& s, EngineContext& 
       region.full = height;
       region.expand = Axes<bool>{false, false};
       LW_TRY(FrameList frames,
-             lay_out_grid_cell(cell, engine, cell_locators_for(s, cell, *parent, 0), s.styles,
-                               region, s.row_flags.repeated_instance));
+             measure_grid_cell(cell, engine, cell_locators_for(s, cell, *parent, 0), s.styles,
+                               region));
       support::expect(frames.size() == 1, "expected exactly one frame");
       resolved = std::max(resolved, frames[0].size.x - covered);
     }

@@ -184,6 +184,8 @@ bool frame_holds_only_tags(const Frame& frame);
 // A grid or table cell copied with its repeated-instance flag set to
 // `repeated`, for its tags; nothing for any other body.
 std::optional<library::Value> repeated_cell_copy(const library::Value& body, bool repeated);
+// Whether `body` is a grid or table cell, which its layout tags.
+bool is_tagged_cell(const library::Value& body);
 
 // ---- Construction, columns and cells (mod, columns) ----
 
@@ -204,6 +206,12 @@ struct CellLocators {
 SourceResult<FrameList> lay_out_grid_cell(const Cell& cell, EngineContext& engine,
                                           const CellLocators& locators, StyleChain styles,
                                           const Regions& regions, bool repeated);
+// The cell's body alone, for the sizes of its frames: the tags
+// `lay_out_grid_cell` adds change no size, and making them asks a
+// measurement's introspector for the cell's location at every layout.
+SourceResult<FrameList> measure_grid_cell(const Cell& cell, EngineContext& engine,
+                                          const CellLocators& locators, StyleChain styles,
+                                          const Regions& regions);
 Locator cell_locator_for(const GridLayoutState& state, GridPosition pos, uint64_t disambiguator);
 // Both locators of `cell`, which sits at `pos`; the body's is kept for the
 // cell's own layouts (disambiguator 0), made afresh for each repetition.

@@ -314,8 +314,8 @@ SourceResult<std::optional<std::vector<double>>> measure_auto_row_heights(
       regions = &*single_row;
     }
     LW_TRY(FrameList frames,
-           lay_out_grid_cell(cell, engine, cell_locators_for(s, cell, *parent, disambiguator),
-                             s.styles, *regions, s.row_flags.repeated_instance));
+           measure_grid_cell(cell, engine, cell_locators_for(s, cell, *parent, disambiguator),
+                             s.styles, *regions));
     const size_t from = std::min(setup.frames_before, frames.size());
     if (may_skip && breakable && frames.size() - from >= 2 && frame_holds_only_tags(frames[from]) &&
         std::any_of(frames.begin() + from + 1, frames.end(),

@@ -196,6 +196,19 @@ SourceResult<FrameList> lay_out_grid_cell(const Cell& cell, EngineContext& engin
   return frames;
 }
 
+SourceResult<FrameList> measure_grid_cell(const Cell& cell, EngineContext& engine,
+                                          const CellLocators& locators, StyleChain styles,
+                                          const Regions& regions) {
+  LW_TRY(FrameList frames, lay_out_into_regions_entry(engine, ContentValue{cell.body},
+                                                      locators.body, styles, regions));
+  // Over several regions a cell element's frames sit in parent groups,
+  // and a group is more than tags to the auto row's skip rule: the measured
+  // frames are grouped alike.
+  if (frames.size() > 1 && is_tagged_cell(cell.body))
+    for (Frame& f : frames) set_frame_parent(f, FrameParent{Location{}, false});
+  return frames;
+}
+
 // ---- The run ----
 
 SourceResult<FrameList> run_grid_layout(GridLayoutState& s, EngineContext& engine) {

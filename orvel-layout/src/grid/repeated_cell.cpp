@@ -20,6 +20,13 @@ std::optional<library::Value> flagged_copy(const library::Value& body, bool repe
 
 }  // namespace
 
+bool is_tagged_cell(const library::Value& body) {
+  if (!body.is(library::ValueKind::Content)) return false;
+  const library::ElementRecord* elem = body.as_content().elem;
+  return elem == &library::element_record<library::GridCell>() ||
+         elem == &library::element_record<library::TableCell>();
+}
+
 std::optional<library::Value> repeated_cell_copy(const library::Value& body, bool repeated) {
   if (!body.is(library::ValueKind::Content)) return std::nullopt;
   const library::ElementRecord* elem = body.as_content().elem;

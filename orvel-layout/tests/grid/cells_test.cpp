@@ -272,3 +272,30 @@ TEST(GridCells, TagsKeptBetweenLayoutsAreThoseMadeAfresh) {
 
 }  // namespace
 }  // namespace orvel::layout
+
+namespace orvel::layout {
+namespace {
+
+using namespace testing;
+
+// Inside a measurement each located cell asks for its location: once per
+// placed cell, never for the layouts that only size rows and columns,
+// whose frames are dropped. Auto columns and auto rows measure every cell.
+TEST(GridCells, MeasuringCellsAsksNoLocation) {
+  FlowEnv env;
+  env.engine.routines = &cell_routines();
+  LocatorLink link = LocatorLink::measure(1234, Hash128{5, 6});
+  GridSpec spec = basic({auto_(), auto_()}, {auto_(), auto_()}, {}, {}, 2,
+                        {{0, 0, cell_of(grid_cell_elem(sized_block(10, 10), 0, 0))},
+                         {1, 0, cell_of(grid_cell_elem(sized_block(10, 20), 1, 0))},
+                         {0, 1, cell_of(grid_cell_elem(sized_block(10, 10), 0, 1))},
+                         {1, 1, cell_of(grid_cell_elem(sized_block(10, 10), 1, 1))}});
+  auto r = lay_out_cell_grid(make_grid(spec), env.engine, Locator{Hash128{1, 2}, &link},
+                             StyleChain(), regions_of_heights(100, {100}), 1);
+  ASSERT_TRUE(r.ok()) << r.error()[0].message.str();
+  EXPECT_EQ((*r)[0].size, (Size{20 * kPt, 30 * kPt}));
+  EXPECT_EQ(env.sink->records().size(), 4u);
+}
+
+}  // namespace
+}  // namespace orvel::layout

@@ -125,6 +125,58 @@ TEST(GridRows, AutoRowWithAnEmptyFirstFrameMovesOnOnceOnly) {
   }
 }
 
+// Four 11pt lines, the first two holding nothing but a tag: two lines, so
+// that keeping a paragraph's first lines together does not move them on.
+SourceResult<std::vector<Frame>> tags_then_text_lines(EngineContext&,
+                                                      std::span<const ContentStylePair>,
+                                                      const Locator&, const StyleChain&,
+                                                      Size region, bool, ParagraphPosition,
+                                                      const ParagraphSettings&) {
+  std::vector<Frame> lines;
+  for (int i = 0; i < 2; ++i) {
+    Frame tagged(Size{region.x, kLine});
+    push_frame_item(tagged, {}, FrameItem::tag(make_rc<TagItem>(Tag{})));
+    lines.push_back(std::move(tagged));
+  }
+  for (int i = 0; i < 2; ++i) lines.push_back(line_frame(kLine, region.x));
+  return lines;
+}
+
+// A first frame holding nothing but tags moves the row on. A cell
+// element's frames over several regions sit in parent groups, so its
+// body's tags alone in the first frame keep the row where it is; an empty
+// first frame moves it on as for any body.
+TEST(GridRows, CellElementFramesAreGroupedForTheSkipRule) {
+  struct Case {
+    const char* name;
+    bool cell_element;
+    bool tagged_first_line;
+    std::vector<double> heights;
+  };
+  const Case cases[] = {
+      // Lines 7.15pt apart: two in the first region, four in one.
+      {"tags alone, plain body", false, true, {0, 65.45}},
+      {"tags alone, cell element", true, true, {30, 29.15}},
+      {"empty, plain body", false, false, {0, 60}},
+      {"empty, cell element", true, false, {0, 60}},
+  };
+  for (const Case& c : cases) {
+    FlowEnv env;
+    env.engine.routines = &cell_routines();
+    const ParagraphLayouter previous =
+        c.tagged_first_line ? set_paragraph_layouter(&tags_then_text_lines) : nullptr;
+    Value body = c.tagged_first_line ? par("a tag line over text") : sized_block(10, 60);
+    if (c.cell_element) body = grid_cell_elem(std::move(body));
+    GridSpec spec = basic({pt(50)}, {auto_()}, {}, {}, 1, {{0, 0, cell_of(std::move(body))}});
+    auto r = lay_out(env, make_grid(spec), regions_of_heights(100, {30, 100}));
+    if (previous) set_paragraph_layouter(previous);
+    ASSERT_TRUE(r.ok()) << c.name;
+    const std::vector<double> heights = rows_heights_pt(*r);
+    ASSERT_EQ(heights.size(), c.heights.size()) << c.name;
+    for (size_t i = 0; i < heights.size(); ++i) EXPECT_NEAR(heights[i], c.heights[i], 1e-9) << c.name;
+  }
+}
+
 TEST(GridRows, UnbreakableCellMovesWholeToTheNextRegion) {
   FlowEnv env;
   Cell tall = cell_of(breakable_block(60));
