@@ -386,7 +386,8 @@ class PieceStyler {
                         [&](const PieceEntry& e) {
                           return e.word == word && e.look == look && e.offset == offset &&
                                  e.span == span && e.text.size() == text.size() &&
-                                 (short_text || e.text == text);
+                                 (short_text ||
+                                  same_long_text(e.text.data(), text.data(), text.size()));
                         });
   }
 
@@ -428,6 +429,19 @@ class PieceStyler {
     if (n >= 4) return load(p, 4) | load(p + n - 4, 4) << 32;
     if (n == 0) return 0;
     return load(p, 1) | load(p + n / 2, 1) << 8 | load(p + n - 1, 1) << 16;
+  }
+  // Two texts of the same length of more than eight bytes compared a word
+  // at a time in place: a library call inside the probe loop would make it
+  // keep its state on the stack for every probe, long text or not.
+  static bool same_long_text(const char* a, const char* b, size_t n) {
+    for (size_t i = 0; i + 8 < n; i += 8)
+      if (load_word(a + i) != load_word(b + i)) return false;
+    return load_word(a + n - 8) == load_word(b + n - 8);
+  }
+  static uint64_t load_word(const char* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
   }
   static uint64_t load(const char* p, size_t n) {
     uint32_t v = 0;
