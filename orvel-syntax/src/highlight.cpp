@@ -374,8 +374,16 @@ std::optional<HighlightTag> tag_of(const N& node) {
   // Most kinds never look at their parent, so it is asked only by those that do.
   auto pk = [&] { return parent_kind(node); };
   switch (k) {
-    case K::Markup: {
-      if (pk() != K::TermItem) return std::nullopt;
+    case K::Markup:
+    case K::LeftParen:
+    case K::RightParen:
+    case K::Star:
+    case K::Underscore:
+    case K::Slash:
+    case K::Eq: {
+      std::optional<HighlightTag> tag;
+      if (highlight_walk::tag_by_parent(k, pk(), tag)) return tag;
+      // Markup in a term item: the term when a colon follows.
       auto next = next_sibling_of(node);
       if (next && next->get().kind() == K::Colon) return T::ListTerm;
       return std::nullopt;
@@ -385,20 +393,6 @@ std::optional<HighlightTag> tag_of(const N& node) {
       return ident_tag(node);
     case K::Hash:
       return hash_tag(node);
-    case K::LeftParen:
-    case K::RightParen:
-      return pk() == K::Math ? T::MathPunctuation : T::Punctuation;
-    case K::Star:
-      if (pk() == K::Strong) return std::nullopt;
-      return T::Operator;
-    case K::Underscore:
-      if (pk() == K::MathAttach) return T::MathOperator;
-      return std::nullopt;
-    case K::Slash:
-      return pk() == K::MathFrac ? T::MathOperator : T::Operator;
-    case K::Eq:
-      if (pk() == K::Heading) return std::nullopt;
-      return T::Operator;
     default: {
       const std::uint8_t fixed = highlight_walk::kFixedTags.of[static_cast<int>(k)];
       if (fixed == kNoTag) return std::nullopt;

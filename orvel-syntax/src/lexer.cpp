@@ -165,6 +165,31 @@ bool all_whitespace(std::string_view line) {
   return bytes_of_chars(line, leading_whitespace_chars(line)) == line.size();
 }
 
+// The error of a `#` in code that no hash before it explains. Code mode
+// lexes one at the start of every line of markup that follows a line of
+// embedded code, before the markup lexes it again, so it is made once and
+// shared: a copy takes a count, and a change to one copies it first.
+const SyntaxNode& lexer_hash_in_code_error() {
+  static const SyntaxNode* const node = [] {
+    std::vector<std::string> hints{"you are already in code mode", "try removing the `#`"};
+    return new SyntaxNode(
+        NodeAccess::error_with_hints("the character `#` is not valid in code", "#", hints));
+  }();
+  return *node;
+}
+
+// The node of an error the lexer met, out of the token loop: errors are
+// rare, and making one inline costs every other token its registers.
+[[gnu::noinline, gnu::cold]] void lexer_error_node(SyntaxNode& out, std::string& message,
+                                                   std::string_view text,
+                                                   std::vector<std::string>& hints) {
+  // An error left without a message is the shared one of a `#` in code.
+  if (message.empty())
+    out = lexer_hash_in_code_error();
+  else
+    out = NodeAccess::error_with_hints(std::move(message), text, hints);
+}
+
 }  // namespace
 
 char32_t Lexer::peek() const { return peek_at(cursor_); }
@@ -307,7 +332,7 @@ SyntaxKind Lexer::next_general(SyntaxNode& out) {
   }
   std::string_view text(text_.data() + start, cursor_ - start);  // the cursor stays inside
   if (error_) {
-    out = NodeAccess::error_with_hints(std::move(error_->message), text, error_->hints);
+    lexer_error_node(out, error_->message, text, error_->hints);
     error_.reset();
     return SyntaxKind::Error;
   }
@@ -766,9 +791,14 @@ SyntaxKind Lexer::ident(std::size_t start) {
 }
 
 SyntaxKind Lexer::invalid_in_code(std::size_t start, char32_t c) {
+  const bool after_hash = start > 0 && text_[start - 1] == '#';
+  if (c == '#' && !after_hash) {
+    error_.emplace();  // its node is made once (lexer_hash_in_code_error)
+    return SyntaxKind::Error;
+  }
   std::string ch = to_utf8(c);
   std::string plain = "the character `" + ch + "` is not valid in code";
-  if (start > 0 && text_[start - 1] == '#') {
+  if (after_hash) {
     error(std::move(plain));
     hint("the preceding hash is causing this to parse in code mode");
     hint("try escaping the preceding hash: `\\#`");
@@ -776,10 +806,6 @@ SyntaxKind Lexer::invalid_in_code(std::size_t start, char32_t c) {
     error(std::move(plain));
     hint("in Orvel, `not` is used for negation");
     hint("or did you mean to write `!=` for not-equal?");
-  } else if (c == '#') {
-    error(std::move(plain));
-    hint("you are already in code mode");
-    hint("try removing the `#`");
   } else if (c == '&' && eat_if('&')) {
     error("`&&` is not valid in code");
     hint("in Orvel, `and` is used for logical AND");

@@ -194,7 +194,11 @@ std::string read_file(const std::filesystem::path& path) {
 TEST(Highlight, PlainWalkKeepsTheLinkedTags) {
   namespace fs = std::filesystem;
   const fs::path here = LW_TEST_DIR;
-  std::vector<std::string> texts = {"", "#", "a", "$", "#let", "= x\n", "/ a: b", "#f(x)[y].z"};
+  // Besides the files: each kind whose tag asks only its parent, under and
+  // outside the parent that changes it.
+  std::vector<std::string> texts = {"", "#", "a", "$", "#let", "= x\n", "/ a: b", "#f(x)[y].z",
+                                    "$f(x)/y_z (a)$", "*a* #(1 * 2 / 3) _b_", "/ t: [x]\n/ u",
+                                    "== h = i\n#let x = 1"};
   const fs::path folders[] = {here / "fixtures", here / "../fuzz/corpus",
                               here / "../../tools/orvel/tests",
                               here / "../../orvel-library/src/text/highlight/syntaxes"};

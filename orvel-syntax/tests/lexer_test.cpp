@@ -82,6 +82,15 @@ const Case kCases[] = {
     {"hash in code", C, " #",
      "Space \" \"\nError \"#\"\nerror: the character `#` is not valid in code\n"
      "hint: you are already in code mode\nhint: try removing the `#`\n"},
+    {"hashes in code", C, "# ##",
+     "Error \"#\"\nSpace \" \"\nError \"#\"\nError \"#\"\n"
+     "error: the character `#` is not valid in code\n"
+     "hint: you are already in code mode\nhint: try removing the `#`\n"
+     "error: the character `#` is not valid in code\n"
+     "hint: you are already in code mode\nhint: try removing the `#`\n"
+     "error: the character `#` is not valid in code\n"
+     "hint: the preceding hash is causing this to parse in code mode\n"
+     "hint: try escaping the preceding hash: `\\#`\n"},
     // Whitespace.
     {"parbreak", M, "\n  \n", "Parbreak \"\\n  \\n\"\n"},
     {"crlf one break", M, "a\r\nb", "Text \"a\"\nSpace \"\\r\\n\"\nText \"b\"\n"},
@@ -299,6 +308,19 @@ TEST(Lexer, NewlineFlagAndEnd) {
     EXPECT_EQ(end, SyntaxKind::End);
     EXPECT_EQ(leaf.len(), 0u);
   }
+}
+
+// Every `#` error in code is the same node until one of them changes.
+TEST(Lexer, AChangedHashErrorLeavesTheOthers) {
+  auto hash_error = [] { return Lexer("#", LexMode::Code).next().second; };
+  SyntaxNode changed = hash_error();
+  changed.add_hint("a hint of its own");
+  SyntaxNode other = hash_error();
+  ASSERT_EQ(changed.hints().size(), 3u);
+  EXPECT_EQ(changed.hints()[2].text, "a hint of its own");
+  ASSERT_EQ(other.hints().size(), 2u);
+  EXPECT_EQ(other.hints()[1].text, "try removing the `#`");
+  EXPECT_EQ(other.text(), "#");
 }
 
 }  // namespace

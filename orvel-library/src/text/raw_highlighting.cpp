@@ -386,7 +386,8 @@ class PieceStyler {
                         [&](const PieceEntry& e) {
                           return e.word == word && e.look == look && e.offset == offset &&
                                  e.span == span && e.text.size() == text.size() &&
-                                 (short_text || e.text == text);
+                                 (short_text ||
+                                  same_long_text(e.text.data(), text.data(), text.size()));
                         });
   }
 
@@ -428,6 +429,19 @@ class PieceStyler {
     if (n >= 4) return load(p, 4) | load(p + n - 4, 4) << 32;
     if (n == 0) return 0;
     return load(p, 1) | load(p + n / 2, 1) << 8 | load(p + n - 1, 1) << 16;
+  }
+  // Two texts of the same length of more than eight bytes compared a word
+  // at a time in place: a library call inside the probe loop would make it
+  // keep its state on the stack for every probe, long text or not.
+  static bool same_long_text(const char* a, const char* b, size_t n) {
+    for (size_t i = 0; i + 8 < n; i += 8)
+      if (load_word(a + i) != load_word(b + i)) return false;
+    return load_word(a + n - 8) == load_word(b + n - 8);
+  }
+  static uint64_t load_word(const char* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
   }
   static uint64_t load(const char* p, size_t n) {
     uint32_t v = 0;
@@ -504,6 +518,46 @@ class PieceStyler {
   RunTable<PieceEntry> pieces_;
 };
 
+// How many lines of a text need a buffer of each room of 16, 32, ... 128
+// bytes for their own copies: shorter texts fit inline, longer ones get
+// buffers of their own.
+class RawLineRooms {
+ public:
+  static constexpr size_t kStep = 16, kRooms = 8;
+  static bool fits(size_t size) { return size > Str::kInlineLimit && size <= kStep * kRooms; }
+  static size_t room_of(size_t size) { return (size - 1) / kStep; }
+  void count(size_t size) {
+    if (fits(size)) ++counts_[room_of(size)];
+  }
+  size_t lines_in(size_t room) const { return counts_[room]; }
+
+ private:
+  std::array<size_t, kRooms> counts_{};
+};
+
+// The lines' own copies of their texts, carved from one run per room, each
+// as long as the lines counted for it: a block of a few dozen texts costs
+// one allocation and one free, and no place is left unused. A line not
+// counted gets a buffer of its own.
+class RawLineTexts {
+ public:
+  explicit RawLineTexts(const RawLineRooms& rooms) : rooms_(rooms) {}
+  Str text(std::string_view s) {
+    if (!RawLineRooms::fits(s.size())) return Str(s);
+    const size_t room = RawLineRooms::room_of(s.size());
+    std::optional<EcoVec<char>::Run>& run = runs_[room];
+    if (!run) {
+      if (rooms_.lines_in(room) == 0) return Str(s);
+      run.emplace((room + 1) * RawLineRooms::kStep, rooms_.lines_in(room));
+    }
+    return Str(s, *run);
+  }
+
+ private:
+  RawLineRooms rooms_;
+  std::array<std::optional<EcoVec<char>::Run>, RawLineRooms::kRooms> runs_;
+};
+
 // The walk over the engine's syntax tree: pieces collect per line, and a
 // line ends at each line break inside a leaf. The walk calls it directly.
 class EngineWalk {
@@ -511,8 +565,9 @@ class EngineWalk {
   // The lines are the prepared ones, or, when `lines` is null, the `count`
   // lines of `text` itself, all at `text_span`.
   EngineWalk(const HighlightInput& in, std::string_view text, std::vector<RawTextLine>* lines,
-             size_t count, SpanBits text_span)
-      : in_(in), text_(text), lines_(lines), count_(count), text_span_(text_span), styler_(in) {
+             size_t count, SpanBits text_span, const RawLineRooms& rooms = {})
+      : in_(in), text_(text), lines_(lines), count_(count), text_span_(text_span), styler_(in),
+        line_texts_(rooms) {
     stacks_.emplace_back();
     out_.reserve(count);
     line_span_ = line_span();
@@ -623,7 +678,7 @@ class EngineWalk {
     // the joining newlines; sharing it saves a copy per line.
     Str line = lines_ && line_ < count_ && (*lines_)[line_].text.view() == text
                    ? std::move((*lines_)[line_].text)
-                   : Str(text);
+                   : line_texts_.text(text);
     out_.push_back(make_line(line_, count_, std::move(line), std::move(body), line_span()));
   }
 
@@ -639,6 +694,9 @@ class EngineWalk {
   SpanBits line_span_ = 0;     // line_span() of the current line, asked per piece
   RawPieceRooms pieces_;  // of the current line
   EcoVec<Value> out_;
+  // Copies of texts the lines cannot share: the lines of one block live
+  // and go together.
+  RawLineTexts line_texts_;
 };
 
 syntax::SyntaxNode parse_raw_engine_text(std::string_view text, std::string_view token) {
@@ -665,11 +723,13 @@ EcoVec<Value> engine_lines(const HighlightInput& in, std::string_view token) {
 // The number of prepared lines of a text that is its own prepared lines
 // joined: one without tabs that breaks lines only at "\n". Any other break
 // (CR LF, CR, U+2028, ...) becomes "\n" in the join, so such a text has none.
-std::optional<size_t> raw_lines_of_joined_text(std::string_view text) {
+// The lines' lengths are counted into `rooms`.
+std::optional<size_t> raw_lines_of_joined_text(std::string_view text, RawLineRooms& rooms) {
   if (text.find('\t') != std::string_view::npos) return std::nullopt;
   size_t count = 1;
   for (size_t from = 0;;) {
     auto [at, len] = syntax::find_line_break(text, from);
+    rooms.count(at - from);
     if (len == 0) return count;
     if (len != 1 || text[at] != '\n') return std::nullopt;
     ++count;
@@ -680,9 +740,10 @@ std::optional<size_t> raw_lines_of_joined_text(std::string_view text) {
 // The engine road over a text that needs no preparation: parsed as it
 // stands, with no line split out of it or joined back.
 EcoVec<Value> raw_engine_text_lines(const HighlightInput& in, std::string_view text, size_t count,
-                                    SpanBits span, std::string_view token) {
+                                    const RawLineRooms& rooms, SpanBits span,
+                                    std::string_view token) {
   syntax::SyntaxNode root = parse_raw_engine_text(text, token);
-  EngineWalk walk(in, text, nullptr, count, span);
+  EngineWalk walk(in, text, nullptr, count, span, rooms);
   syntax::walk_highlighted_with(root, walk);
   return walk.finish();
 }
@@ -745,8 +806,9 @@ EcoVec<Value> highlight_raw(const Value& elem, const StyleChain& styles,
   if (is_engine_token(token)) {
     if (!raw.text.is_lines) {
       std::string_view text = raw.text.text.view();
-      if (std::optional<size_t> count = raw_lines_of_joined_text(text))
-        return raw_engine_text_lines(in, text, *count, ref.span, token);
+      RawLineRooms rooms;
+      if (std::optional<size_t> count = raw_lines_of_joined_text(text, rooms))
+        return raw_engine_text_lines(in, text, *count, rooms, ref.span, token);
     }
     lines = prepare_raw_lines(raw, ref.span, styles);
     return engine_lines(in, token);

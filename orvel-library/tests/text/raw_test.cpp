@@ -22,6 +22,7 @@
 #include "orvel-library/text/text_elem.h"
 #include "orvel-library/text/underline.h"
 #include "../foundations/value_makers.h"
+#include "orvel-utils/memo.h"
 
 namespace orvel::library {
 namespace {
@@ -417,6 +418,36 @@ TEST_F(RawFixture, EngineLanguageLinesAreThePreparedLinesWhateverTheBreaks) {
     EXPECT_EQ(texts, c.lines) << c.text;
     EXPECT_EQ(spelt, c.lines) << c.text;
   }
+}
+
+// Lines of every length around the rooms their copied texts are carved
+// from, enough of each length to fill more than one block: every line
+// keeps its own text, also once the element and the other lines are gone.
+TEST_F(RawFixture, EachLineKeepsItsOwnTextWhateverItsLength) {
+  struct MemoOffForLines {
+    MemoOffForLines() { utils::set_memoization_enabled(false); }
+    ~MemoOffForLines() { utils::set_memoization_enabled(true); }
+  } memo_off;
+  std::vector<std::string> expected;
+  std::string text;
+  for (size_t size : {0, 15, 16, 17, 32, 33, 128, 129, 300}) {
+    for (int i = 0; i < 40; ++i) {
+      expected.push_back(std::string(size, static_cast<char>('a' + i % 26)));
+      if (!text.empty() || expected.size() > 1) text += '\n';
+      text += expected.back();
+    }
+  }
+  EcoVec<Value> kept;
+  {
+    Value raw = make({{nullptr, str(text.c_str())}, {"lang", str("orvc")}});
+    EcoVec<Value> lines = highlight_raw_cached(raw, StyleChain(), nullptr);
+    ASSERT_EQ(lines.size(), expected.size());
+    // Every seventh line outlives the rest.
+    for (size_t i = 0; i < lines.size(); i += 7) kept.push_back(lines[i]);
+  }
+  for (size_t i = 0; i < kept.size(); ++i)
+    EXPECT_EQ(static_cast<const RawLine&>(*kept[i].as_content().header).text.str(), expected[i * 7])
+        << i * 7;
 }
 
 // Each piece a line body holds is counted once per holder, however often

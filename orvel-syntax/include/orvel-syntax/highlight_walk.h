@@ -36,6 +36,40 @@ struct FixedTags {
 };
 extern const FixedTags kFixedTags;
 
+// The tag of a node of kind `k` when it asks nothing of the tree but its
+// parent's kind (`parent`, empty at the root): true, with `tag` set. False
+// for the other kinds, and for markup inside a term item, whose tag also
+// asks for the sibling after it.
+inline bool tag_by_parent(SyntaxKind k, std::optional<SyntaxKind> parent,
+                          std::optional<HighlightTag>& tag) {
+  using K = SyntaxKind;
+  using T = HighlightTag;
+  switch (k) {
+    case K::Markup:
+      if (parent == K::TermItem) return false;
+      tag = std::nullopt;
+      return true;
+    case K::LeftParen:
+    case K::RightParen:
+      tag = parent == K::Math ? T::MathPunctuation : T::Punctuation;
+      return true;
+    case K::Star:
+      tag = parent == K::Strong ? std::nullopt : std::optional(T::Operator);
+      return true;
+    case K::Underscore:
+      tag = parent == K::MathAttach ? std::optional(T::MathOperator) : std::nullopt;
+      return true;
+    case K::Slash:
+      tag = parent == K::MathFrac ? T::MathOperator : T::Operator;
+      return true;
+    case K::Eq:
+      tag = parent == K::Heading ? std::nullopt : std::optional(T::Operator);
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Whether a node of another form than a plain leaf is one prev_leaf would
 // stop at (a walk meets such nodes rarely).
 bool is_highlight_leaf_of_other_form(const SyntaxNode& node);
@@ -74,10 +108,13 @@ class Walker {
       const SyntaxKind k = kid.kind();
       const std::uint8_t fixed = kFixedTags.of[static_cast<int>(k)];
       std::optional<HighlightTag> tag;
-      if (fixed == kAskTree)
-        tag = asker_.ask(self, i, offset, last_leaf_);
-      else if (fixed != kNoTag)
+      if (fixed == kAskTree) {
+        // Only identifiers, hashes and markup in term items query the tree.
+        if (!tag_by_parent(k, self.node->kind(), tag))
+          tag = asker_.ask(self, i, offset, last_leaf_);
+      } else if (fixed != kNoTag) {
         tag = static_cast<HighlightTag>(fixed);
+      }
       if (tag) visitor_.enter(*tag);
       // A plain leaf, the common node, is one by its form and, for
       // prev_leaf, by its kind; other childless forms take the whole test.
