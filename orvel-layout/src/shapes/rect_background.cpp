@@ -87,7 +87,10 @@ std::optional<double> half_width(const OptStroke& s) {
 bool solid(const FixedStroke& s) { return !s.dash || s.dash->array.empty(); }
 
 // One corner in its own frame: the origin at the corner, x growing inwards
-// from the side before it, y inwards from the side after it.
+// from the side before it, y inwards from the side after it. The half
+// widths, radii and signs that every point of the corner reads are worked
+// out once, by `settle`, once the fields are set: a band asks for them
+// some forty times per corner.
 struct CornerGeometry {
   std::optional<double> after, before;
   double radius = 0;
@@ -95,37 +98,35 @@ struct CornerGeometry {
   bool same = false;
   int corner = 0;
 
-  // A stroked side next to an unstroked one lends its half width only where
-  // the corner is round enough to carry it round.
-  double b() const {
-    if (before) return *before;
-    if (after && radius > 2 * *after) return *after;
-    return 0;
-  }
-  double a() const {
-    if (after) return *after;
-    if (before && radius > 2 * *before) return *before;
-    return 0;
+  void settle() {
+    // A stroked side next to an unstroked one lends its half width only
+    // where the corner is round enough to carry it round.
+    b_ = before ? *before : (after && radius > 2 * *after) ? *after : 0;
+    a_ = after ? *after : (before && radius > 2 * *before) ? *before : 0;
+    mid_radius_ = std::max(nan_to_zero(radius - std::min(b_, a_)), 0.0);
+    inner_radius_ = std::max(nan_to_zero(radius - 2 * std::max(b_, a_)), 0.0);
+    sx_ = std::signbit(size.x) ? -1 : 1;
+    sy_ = std::signbit(size.y) ? -1 : 1;
   }
 
+  double b() const { return b_; }
+  double a() const { return a_; }
+
   Point point(Point p) const {
-    const double sx = std::signbit(size.x) ? -1 : 1, sy = std::signbit(size.y) ? -1 : 1;
     switch (corner) {
       case 0:
-        return {nan_to_zero(sx * p.x), nan_to_zero(sy * p.y)};
+        return {nan_to_zero(sx_ * p.x), nan_to_zero(sy_ * p.y)};
       case 1:
-        return {nan_to_zero(size.x - sx * p.y), nan_to_zero(sy * p.x)};
+        return {nan_to_zero(size.x - sx_ * p.y), nan_to_zero(sy_ * p.x)};
       case 2:
-        return {nan_to_zero(size.x - sx * p.x), nan_to_zero(size.y - sy * p.y)};
+        return {nan_to_zero(size.x - sx_ * p.x), nan_to_zero(size.y - sy_ * p.y)};
       default:
-        return {nan_to_zero(sx * p.y), nan_to_zero(size.y - sy * p.x)};
+        return {nan_to_zero(sx_ * p.y), nan_to_zero(size.y - sy_ * p.x)};
     }
   }
 
-  double mid_radius() const { return std::max(nan_to_zero(radius - std::min(b(), a())), 0.0); }
-  double inner_radius() const {
-    return std::max(nan_to_zero(radius - 2 * std::max(b(), a())), 0.0);
-  }
+  double mid_radius() const { return mid_radius_; }
+  double inner_radius() const { return inner_radius_; }
 
   Point local_outer() const { return {-b(), -a()}; }
   Point local_mid_center() const { return {mid_radius(), mid_radius()}; }
@@ -173,6 +174,9 @@ struct CornerGeometry {
     less_checked(mid_radius(), limit);
     return mid_radius() < limit;
   }
+
+ private:
+  double b_ = 0, a_ = 0, mid_radius_ = 0, inner_radius_ = 0, sx_ = 1, sy_ = 1;
 };
 
 CornerGeometry corner_geometry(int corner, double radius, const Strokes& strokes, Size size) {
@@ -191,35 +195,59 @@ CornerGeometry corner_geometry(int corner, double radius, const Strokes& strokes
              (solid(*before) ||
               (before->cap == after->cap && before->thickness == after->thickness));
   }
+  g.settle();
   return g;
 }
 
-void move_to(Curve& c, Point p) { c.items.push_back({CurveItem::Kind::Move, {p, {}, {}}}); }
-void line_to(Curve& c, Point p) { c.items.push_back({CurveItem::Kind::Line, {p, {}, {}}}); }
-void close(Curve& c) { c.items.push_back({CurveItem::Kind::Close, {}}); }
+// A run's path is built here and copied into a curve of its exact length:
+// growing the curve's list item by item reallocated it four or five times
+// per band, which cost more than computing the points. The longest path,
+// a band over three sides with square caps, has 23 items.
+class RectPath {
+ public:
+  static constexpr size_t kCapacity = 24;
+  RectPath() noexcept {}
+  void push(CurveItem item) {
+    support::expect(n_ < kCapacity, "a rectangle's path has at most 24 items");
+    new (&slots_.items[n_++]) CurveItem(item);
+  }
+  Curve finish() const { return Curve{std::vector<CurveItem>(slots_.items, slots_.items + n_)}; }
+
+ private:
+  // Left uninitialized: only the items pushed are ever read.
+  union Slots {
+    Slots() {}
+    CurveItem items[kCapacity];
+  } slots_;
+  size_t n_ = 0;
+};
+
+void move_to(RectPath& c, Point p) { c.push({CurveItem::Kind::Move, {p, {}, {}}}); }
+void line_to(RectPath& c, Point p) { c.push({CurveItem::Kind::Line, {p, {}, {}}}); }
+void close(RectPath& c) { c.push({CurveItem::Kind::Close, {}}); }
 
 // One cubic from s to e approximating the circular arc about c.
-void arc_cubic(Curve& curve, Point s, Point c, Point e) {
+void arc_cubic(RectPath& curve, Point s, Point c, Point e) {
   Point a = s - c, b = e - c;
   double q1 = dot(a, a), q2 = nan_to_zero(q1 + dot(a, b));
   double k2 = 4.0 / 3.0 * (std::sqrt(std::max(2 * q1 * q2, 0.0)) - q2) / (a.x * b.y - a.y * b.x);
   if (!std::isfinite(k2)) k2 = 0;
   Point c1 = c + a + Point{-a.y, a.x} * k2;
   Point c2 = c + b + Point{b.y, -b.x} * k2;
-  curve.items.push_back({CurveItem::Kind::Cubic, {c1, c2, e}});
+  curve.push({CurveItem::Kind::Cubic, {c1, c2, e}});
 }
-void curve_arc_move(Curve& curve, Point s, Point c, Point e) {
+void curve_arc_move(RectPath& curve, Point s, Point c, Point e) {
   move_to(curve, s);
   arc_cubic(curve, s, c, e);
 }
-void curve_arc_line(Curve& curve, Point s, Point c, Point e) {
+void curve_arc_line(RectPath& curve, Point s, Point c, Point e) {
   line_to(curve, s);
   arc_cubic(curve, s, c, e);
 }
 
 // The cap at an open end of a band, from p round to q, reaching `half`
 // beyond the side.
-void draw_cap(Curve& curve, Point p, Point q, double half, library::LineCap cap) {
+void draw_cap(RectPath& curve, Point p, Point q, double half, library::LineCap cap) {
   Point d = q - p;
   Point dir = unit({d.y, -d.x});
   if (cap == library::LineCap::Square) {
@@ -252,7 +280,7 @@ library::Geometry curve_geometry(Curve c) {
 using Corners4 = std::array<CornerGeometry, 4>;
 
 Curve fill_curve(const Corners4& corners) {
-  Curve c;
+  RectPath c;
   const CornerGeometry& tl = corners[0];
   if (tl.mid_radius() > 0)
     curve_arc_move(c, tl.mid_start(), tl.mid_center(), tl.mid_end());
@@ -266,11 +294,11 @@ Curve fill_curve(const Corners4& corners) {
       line_to(c, g.point({}));
   }
   close(c);
-  return c;
+  return c.finish();
 }
 
 Curve stroked_path(int start, int end, const Corners4& corners) {
-  Curve c;
+  RectPath c;
   const CornerGeometry& s = corners[start];
   if (start == end || s.mid_radius() <= 0)
     move_to(c, s.mid_end());
@@ -290,13 +318,13 @@ Curve stroked_path(int start, int end, const Corners4& corners) {
     curve_arc_line(c, e.mid_start(), e.mid_center(), e.mid_end());
   else
     curve_arc_line(c, e.mid_start(), e.mid_center(), e.mid());
-  return c;
+  return c.finish();
 }
 
 Curve band(int start, int end, library::LineCap start_cap, library::LineCap end_cap,
            const Corners4& corners) {
   using library::LineCap;
-  Curve c;
+  RectPath c;
   const CornerGeometry& s = corners[start];
   if (start == end) {
     move_to(c, s.inner_end());
@@ -353,7 +381,7 @@ Curve band(int start, int end, library::LineCap start_cap, library::LineCap end_
       line_to(c, g.inner_center());
   }
   close(c);
-  return c;
+  return c.finish();
 }
 
 // One run of sides from `start` to `end` clockwise (all four when they are

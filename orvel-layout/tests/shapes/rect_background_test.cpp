@@ -245,6 +245,17 @@ TEST(RectBackground, CapsOnAnOpenBandReachBeyondTheSide) {
   EXPECT_GT(round, -2);
 }
 
+// The longest outline a run draws: one band round three rounded sides,
+// each open end capped square, every corner an arc inside and out.
+TEST(RectBackground, ThreeSidedCappedBandKeepsEveryItem) {
+  Strokes strokes;
+  strokes.top = strokes.right = strokes.bottom = stroke(2, LineCap::Square);
+  RectShapes shapes = rect_background_shapes({100 * kPt, 40 * kPt}, radii(10), {}, strokes);
+  ASSERT_EQ(shapes.size(), 1u);
+  EXPECT_TRUE(is_band(shapes[0]));
+  EXPECT_EQ(rect_background_kinds(curve_of(shapes[0])), "MCLLLLCLCLCLCLLLLCLCLCZ");
+}
+
 TEST(RectBackground, AdjacentSolidSidesOfOnePaintJoinIntoOneBand) {
   Strokes strokes{stroke(2), stroke(4), stroke(2), stroke(4)};
   RectShapes shapes = rect_background_shapes({100 * kPt, 40 * kPt}, radii(5), {}, strokes);

@@ -188,40 +188,47 @@ const library::ProcessColor* process_of(const library::Paint& p) {
 
 // The four components as the colour's feed writes them, as two words. A
 // grey's spread is written out here rather than asked for (a call per
-// paint, and black is most of them); the hue spaces ask.
+// paint, and black is most of them); the hue spaces ask. The components
+// are read and spread as one vector: read one by one and joined again, they
+// cost a paint a dozen instructions.
+using FeedFloats4 = float __attribute__((vector_size(16)));
 [[gnu::always_inline]] inline std::array<uint64_t, 2> feed_words(const library::ProcessColor& c) {
-  library::ColorQuad q{{c.c[0], c.c[1], c.c[2], c.c[3]}};
+  FeedFloats4 v;
+  std::memcpy(&v, c.c, sizeof v);
   switch (c.space) {
     case library::ColorSpace::Luma:
-      q = {{c.c[0], c.c[0], c.c[0], c.c[1]}};
+      v = __builtin_shufflevector(v, v, 0, 0, 0, 1);
       break;
     case library::ColorSpace::Oklch:
     case library::ColorSpace::Hsl:
-    case library::ColorSpace::Hsv:
-      q = library::color_components_normalized(c);
+    case library::ColorSpace::Hsv: {
+      const library::ColorQuad q = library::color_components_normalized(c);
+      std::memcpy(&v, q.c, sizeof v);
       break;
+    }
     case library::ColorSpace::Oklab:
     case library::ColorSpace::Rgb:
     case library::ColorSpace::LinearRgb:
     case library::ColorSpace::Cmyk:
       break;
   }
-  // Two words, the bytes the four floats would stream one by one: read
-  // back through memory, two halves returned from a call would stall the
-  // load that joins them.
-  return std::bit_cast<std::array<uint64_t, 2>>(q);
+  // Two words, the bytes the four floats would stream one by one.
+  return std::bit_cast<std::array<uint64_t, 2>>(v);
 }
 
-// A paint holding the process colour `c`: the paint's kind index, then the
-// colour's own feed (kind, space, components). These writers are forced
-// inline: a batch handed to a call lives in memory, and every byte stored
-// might then alias its position, reloaded and stored again per field.
+// A solid paint of the process colour `c` (what process_of found): the
+// paint's kind index, then the colour's own feed (kind, space, components).
+// The space is read once, before any byte is stored, since each store might
+// alias it. These writers are forced inline: a batch handed to a call lives
+// in memory, and every byte stored might then alias its position, reloaded
+// and stored again per field.
 constexpr size_t kProcessPaintBytes = 3 + 4 * 4;
-[[gnu::always_inline]] inline Batch& put_process_paint(Batch& b, const library::Paint& p, const library::ProcessColor& c) {
+[[gnu::always_inline]] inline Batch& put_process_paint(Batch& b, const library::ProcessColor& c) {
+  const auto space = static_cast<uint8_t>(c.space);
   const std::array<uint64_t, 2> q = feed_words(c);
-  return b.put(static_cast<uint8_t>(p.kind()))
+  return b.put(static_cast<uint8_t>(library::Paint::kSolid))
       .put(static_cast<uint8_t>(library::ColorKind::Process))
-      .put(static_cast<uint8_t>(c.space))
+      .put(space)
       .put(q[0])
       .put(q[1]);
 }
@@ -232,7 +239,7 @@ constexpr size_t kProcessPaintBytes = 3 + 4 * 4;
 void hash_paint(Stream& h, const library::Paint& p) {
   if (const library::ProcessColor* c = process_of(p)) {
     Batch b(h, kProcessPaintBytes);
-    put_process_paint(b, p, *c);
+    put_process_paint(b, *c);
     return;
   }
   h.write_u8(static_cast<uint8_t>(p.kind()));
@@ -274,9 +281,9 @@ constexpr size_t kStrokeHeadBytes = 8 + 1 + 1 + 1;
       .put_f64(line ? g.line_to.x : g.rect.x)
       .put_f64(line ? g.line_to.y : g.rect.y)
       .put(uint8_t{fill != nullptr});
-  if (fill) put_process_paint(b, *s.fill, *fill);
+  if (fill) put_process_paint(b, *fill);
   b.put(static_cast<uint8_t>(s.fill_rule)).put(uint8_t{stroke != nullptr});
-  if (stroke) put_stroke_head(put_process_paint(b, s.stroke->paint, *stroke), *s.stroke).put_f64(s.stroke->miter_limit);
+  if (stroke) put_stroke_head(put_process_paint(b, *stroke), *s.stroke).put_f64(s.stroke->miter_limit);
   return true;
 }
 
