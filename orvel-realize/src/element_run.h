@@ -33,7 +33,11 @@ class ElementRun {
     // (frames hold their tags) would keep the whole block for them.
     if (made_ < kAlone) {
       ++made_;
-      return library::Rc<library::ContentHeader>::adopt_fresh(new E(std::forward<Args>(args)...));
+      // Default-initialized when no argument is given, as placed ones are.
+      if constexpr (sizeof...(Args) == 0)
+        return library::Rc<library::ContentHeader>::adopt_fresh(new E);
+      else
+        return library::Rc<library::ContentHeader>::adopt_fresh(new E(std::forward<Args>(args)...));
     }
     const utils::BlockRun::Place place = places_.next();
     std::memcpy(place.at, &place.block, sizeof place.block);
@@ -45,6 +49,10 @@ class ElementRun {
   // The element as placed: deleting it, through any base, gives its place
   // back to its block, whose address lies just before it.
   struct Placed final : E {
+    // Default-initialized, not value-initialized: every member of the
+    // elements placed here has an initializer of its own, so zeroing the
+    // whole element first would only be written over.
+    Placed() {}
     template <class... Args>
     explicit Placed(Args&&... args) : E(std::forward<Args>(args)...) {}
     static void* operator new(std::size_t, unsigned char* at) noexcept { return at; }

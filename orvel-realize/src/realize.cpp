@@ -2,6 +2,8 @@
 // filter rules and the finishing pass.
 #include "orvel-realize/realize.h"
 
+#include <algorithm>
+
 #include "orvel-library/foundations/diagnostic_sink.h"
 #include "orvel-library/html/html_elem.h"
 #include "orvel-library/introspection/nesting_route.h"
@@ -259,10 +261,20 @@ SourceResult<std::vector<ContentStylePair>> realize(RealizationKind kind, void* 
   RealizeState state{kind, payload, inner, locator, arena};
   state.rules = rules_for(kind);
   state.top_level = kind == RealizationKind::Document;
-  // Room for a small container's pairs, within the allocator's cached sizes.
-  state.sink.reserve(16);
+  // Room for a small container's pairs, within the allocator's cached
+  // sizes; a document's as much as the last one needed.
+  constexpr size_t kSmallRoom = 16;
+  const bool document = kind == RealizationKind::Document;
+  state.sink.reserve(document ? std::max(kSmallRoom, state.scratch->document_room) : kSmallRoom);
   LW_TRY_VOID(realize_visit(state, content.v, styles));
   LW_TRY_VOID(finish_all(state));
+  if (document) {
+    // Kept while the pairs filled at least half of it; after a much
+    // shorter document, twice its pairs, so a long one's room does not
+    // stay taken for the thread's life.
+    const size_t room = state.sink.capacity(), used = state.sink.size();
+    state.scratch->document_room = used >= room / 2 ? room : 2 * used;
+  }
   return std::move(state.sink);
 }
 

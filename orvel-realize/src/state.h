@@ -168,6 +168,10 @@ struct Scratch {
   std::array<ChainRegexRules, 4> regex_rules{};
   size_t next_regex_rules = 0;
   size_t last_regex_rules = 0;
+  // The room the sink of the last document realized here ended with: the
+  // next one is mostly the same document in the next layout pass, and
+  // reserving it at once spares copying every pair at each doubling.
+  size_t document_room = 0;
 };
 
 struct RealizeState {

@@ -189,6 +189,7 @@ Realized realize_content(const Value& content, const RealizeOptions& options) {
   auto pairs = engine.routines->realize(options.kind, payload, engine, locator, arena, body,
                                         library::StyleChain(options.base));
   if (pairs) {
+    out.room = pairs->capacity();
     for (const library::ContentStylePair& p : *pairs) {
       out.pairs.push_back(describe_pair(p));
       out.shape += (out.shape.empty() ? "" : " | ") + shape(*p.content);

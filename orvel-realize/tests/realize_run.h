@@ -51,6 +51,8 @@ struct Realized {
   // paragraph as grouping makes one (no field given, no location) over the
   // same body, as "i".
   std::vector<std::string> stale_paragraph_keys;
+  // The room of the list of pairs the realization returned.
+  size_t room = 0;
   library::FragmentKind fragment = library::FragmentKind::Block;
   library::DocumentInfo info;
   // Each pair's content, when asked to keep them, held after the arena and

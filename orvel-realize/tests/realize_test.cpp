@@ -2,6 +2,7 @@
 // rules, grouping, set-rule checks, regex show rules and space collapsing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <utility>
@@ -492,7 +493,14 @@ TEST(Realize, NestedAndLongRealizationsLeaveLaterOnesAsAFreshThreadsWould) {
   for (int i = 0; i < 3000; ++i) words += "w *x* y\n\n";
   Realized long_one = realize_markup(words, o);
   EXPECT_EQ(long_one.errors, "");
-  for (int round = 0; round < 2; ++round) EXPECT_EQ(realize_markup(markup, o).shape, fresh);
+  for (int round = 0; round < 2; ++round) {
+    Realized again = realize_markup(markup, o);
+    EXPECT_EQ(again.shape, fresh);
+    // The long document's room is not taken for every later one.
+    if (round == 1) {
+      EXPECT_LE(again.room, std::max<size_t>(16, 2 * again.pairs.size()));
+    }
+  }
 }
 
 TEST(Grouping, LabelledFirstWordKeepsBothTagsInsideTheParagraph) {

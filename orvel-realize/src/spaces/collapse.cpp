@@ -58,7 +58,9 @@ void collapse_spaces(Sink& sink, size_t start) {
     } else {
       at = At::Supportive;
     }
-    sink[k++] = sink[i];
+    // Mostly nothing was dropped yet, and the pair stays where it is.
+    if (k != i) sink[k] = sink[i];
+    ++k;
   }
   destruct();
   sink.resize(k);
