@@ -7,6 +7,7 @@
 #include "orvel-library/layout/frame_item.h"
 #include "orvel-library/text/linebreak.h"
 #include "orvel-utils/memo.h"
+#include "orvel-utils/memo_counts.h"
 #include "../support/units.h"
 
 namespace orvel::layout {
@@ -194,6 +195,52 @@ TEST(LayOutParagraph, PlainTextLaidOutAgainAtAnotherWidthGivesTheUncachedLines) 
     EXPECT_EQ(narrow, uncached_narrow) << "shared chain " << shared_chain;
     EXPECT_NE(wide, narrow);
     EXPECT_NE(narrow.find("\u00AD"), std::string::npos) << "the narrow lines hyphenate";
+  }
+}
+
+size_t prepared_texts_stored() { return utils::memo_entry_counts()["prepared_text"]; }
+
+// A table cell's paragraph is laid out at the widths of its column
+// measurement, its row measurement and its placement, each in one world:
+// the shaped text is prepared once for all of them, and anew only for an
+// input the preparation reads.
+TEST(LayOutParagraph, PlainTextIsPreparedOncePerInputWhateverTheWidth) {
+  struct Case {
+    double width;  // pt
+    ParagraphPosition position;
+    bool justify;
+    double hanging;  // pt
+    bool prepares;
+  };
+  const std::vector<Case> cases = {
+      {120, ParagraphPosition::None, false, 0, true},
+      {40, ParagraphPosition::None, false, 0, false},
+      {1e6, ParagraphPosition::None, false, 0, false},
+      {40, ParagraphPosition::AfterParagraph, false, 0, true},
+      {120, ParagraphPosition::AfterParagraph, false, 0, false},
+      {40, ParagraphPosition::None, true, 0, true},
+      {40, ParagraphPosition::AfterParagraph, false, 5, true},
+      {80, ParagraphPosition::None, false, 0, false},
+  };
+  TextStyles body;
+  body.font({"Test Latin"}).no_fallback().size_pt(10);
+  utils::memo_evict(0);
+  Engine e;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    // Each layout's children and chains are its own, as each realization's are.
+    StyleChain chain = body.chain();
+    Children children;
+    children.push(text_element_content(Str("Cell 12 ")), chain);
+    children.push(text_element_content(Str("text")), chain);
+    ParagraphSettings settings;
+    settings.justify = c.justify;
+    settings.hanging_indent = c.hanging * kPt;
+    const size_t before = prepared_texts_stored();
+    auto r = lay_out_paragraph(e.engine, children, Locator{}, chain, Size{c.width * kPt, 1e9},
+                               false, c.position, settings);
+    ASSERT_TRUE(r.ok()) << i;
+    EXPECT_EQ(prepared_texts_stored(), before + (c.prepares ? 1 : 0)) << i;
   }
 }
 
