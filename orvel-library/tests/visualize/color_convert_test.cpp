@@ -465,7 +465,7 @@ TEST(ColorConvert, TransferPowersGiveTheCLibrarysBits) {
   // ends; a wrong coefficient shows as a changed last bit.
   struct Power {
     float a;
-    const srgb_pow::PowTable& table;
+    const srgb_pow::PowLookup& table;
   };
   for (Power p : {Power{0.41666666f, srgb_pow::kPowEncode}, Power{2.4f, srgb_pow::kPowDecode}}) {
     const uint32_t lo = std::bit_cast<uint32_t>(0x1p-11f), hi = std::bit_cast<uint32_t>(2.5f);
