@@ -32,7 +32,9 @@ struct Rgb3 {
 // std::min(y, 1) exactly; gcc compiles the std forms to a branch each.
 [[gnu::always_inline]] inline float clamp01(float x) {
 #if defined(__SSE__)
-  const __m128 low = _mm_max_ss(_mm_setzero_ps(), _mm_set_ss(x));
+  // Only the low lane is read: a broadcast fills the register without the
+  // trip through an integer register that zeroing the other lanes takes.
+  const __m128 low = _mm_max_ss(_mm_setzero_ps(), _mm_set1_ps(x));
   return _mm_cvtss_f32(_mm_min_ss(_mm_set_ss(1.0f), low));
 #else
   return std::min(std::max(x, 0.0f), 1.0f);
