@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#if defined(__SSE__)
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#elif defined(__SSE__)
 #include <xmmintrin.h>
 #endif
 
@@ -24,8 +26,20 @@ struct Rgb3 {
   float r, g, b;
 };
 
-// std::clamp's result (NaN stays NaN) as two branch-free min/max steps.
-[[gnu::always_inline]] inline float clamp01(float x) { return std::min(std::max(x, 0.0f), 1.0f); }
+// std::clamp's result (NaN stays NaN, -0 stays -0) as two branch-free
+// min/max steps. The instructions return their second operand when the
+// comparison fails, so with the bound first they are std::max(x, 0) and
+// std::min(y, 1) exactly; gcc compiles the std forms to a branch each.
+[[gnu::always_inline]] inline float clamp01(float x) {
+#if defined(__SSE__)
+  // Only the low lane is read: a broadcast fills the register without the
+  // trip through an integer register that zeroing the other lanes takes.
+  const __m128 low = _mm_max_ss(_mm_setzero_ps(), _mm_set1_ps(x));
+  return _mm_cvtss_f32(_mm_min_ss(_mm_set_ss(1.0f), low));
+#else
+  return std::min(std::max(x, 0.0f), 1.0f);
+#endif
+}
 
 // ---- sRGB transfer function ----
 
@@ -172,6 +186,18 @@ constexpr float kPi = 3.14159265358979f;
   return {c.c[0], chroma * std::cos(h), chroma * std::sin(h)};
 }
 
+// The square root of a sum of squares, which is never negative: the
+// instruction alone, without the library's test for a negative argument,
+// which gcc cannot prove away. Correctly rounded either way.
+[[gnu::always_inline]] inline double double_sqrt_of_nonnegative(double x) {
+#if defined(__SSE2__)
+  const __m128d v = _mm_set_sd(x);
+  return _mm_cvtsd_f64(_mm_sqrt_sd(v, v));
+#else
+  return std::sqrt(x);
+#endif
+}
+
 // Chroma and hue in [0, 360]; a grey (a = b = 0) gets hue 0 because
 // atan2(-0, -0) is -pi. The hue is (atan2(−b, −a) + π) · 180/π. Two
 // finite non-zero components whose exponents lie within 60 of each other,
@@ -192,7 +218,7 @@ constexpr float kPi = 3.14159265358979f;
     return;
   }
   const double da = a, db = b;
-  chroma = static_cast<float>(std::sqrt(da * da + db * db));
+  chroma = static_cast<float>(double_sqrt_of_nonnegative(da * da + db * db));
   // |(−b) / (−a)|, the same float.
   const float z = utils::libm_detail::atan_f(std::fabs(b) / std::fabs(a));
   float angle;
@@ -511,15 +537,42 @@ ProcessColor color_to_oklab(const ProcessColor& c) {
 }
 
 ProcessColor color_to_oklch(const ProcessColor& c) {
-  if (c.space == ColorSpace::Oklch) return finite(c);
-  if (c.space == ColorSpace::Luma) {
-    if (const OklabGreyLevel* g = oklab_grey_level_of(c.c[0]))
-      return finite({ColorSpace::Oklch, {clamp01(g->lab.l), g->chroma, g->hue, clamp01(c.c[1])}});
+  // One dispatch on the source space, where the shared Oklab step and the
+  // grey-level test each tested it again.
+  Lab lab{};
+  float alpha = c.c[3];
+  switch (c.space) {
+    case ColorSpace::Oklch:
+      return finite(c);
+    case ColorSpace::Luma:
+      if (const OklabGreyLevel* g = oklab_grey_level_of(c.c[0]))
+        return finite({ColorSpace::Oklch, {clamp01(g->lab.l), g->chroma, g->hue, clamp01(c.c[1])}});
+      lab = luma_to_oklab_by_formula(c.c[0]);
+      alpha = c.c[1];
+      break;
+    case ColorSpace::Oklab:
+      lab = lab_of(c);
+      break;
+    case ColorSpace::Rgb:
+      lab = srgb_to_oklab(rgb_of(c));
+      break;
+    case ColorSpace::LinearRgb:
+      lab = linear_rgb_to_oklab(rgb_of(c));
+      break;
+    case ColorSpace::Cmyk:
+      lab = srgb_to_oklab(rgb_of(cmyk_to_srgb(c)));
+      alpha = 1.0f;
+      break;
+    case ColorSpace::Hsl:
+      lab = srgb_to_oklab(hsl_to_rgb(c));
+      break;
+    case ColorSpace::Hsv:
+      lab = srgb_to_oklab(hsv_to_rgb(c));
+      break;
   }
-  ProcessColor lab = oklab_unclamped(c);
   float chroma, hue;
-  oklab_to_polar(lab_of(lab), chroma, hue);
-  return finite({ColorSpace::Oklch, {clamp01(lab.c[0]), chroma, hue, clamp01(lab.c[3])}});
+  oklab_to_polar(lab, chroma, hue);
+  return finite({ColorSpace::Oklch, {clamp01(lab.l), chroma, hue, clamp01(alpha)}});
 }
 
 ProcessColor color_to_luma(const ProcessColor& c) {

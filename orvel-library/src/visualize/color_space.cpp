@@ -144,36 +144,60 @@ unsigned hex_byte(float x) {
   return static_cast<unsigned>(v);
 }
 
+// The two refusals, out of line: building a message is the only part of the
+// parse that allocates, and inline it made every call set up a frame for it.
+[[gnu::noinline, gnu::cold]] HintedResult<ProcessColor> hex_color_refusal(bool letters) {
+  return support::err(hinted(letters ? "color string contains non-hexadecimal letters"
+                                     : "color string has wrong length"));
+}
+
+// The value of the two digits at p, or a negative number when either is
+// not a digit: the first's -1 makes the sum negative, the second's is
+// carried by the OR-ed sign.
+[[gnu::always_inline]] inline int hex_pair_at(const char* p) {
+  const int hi = hex_digit(p[0]), lo = hex_digit(p[1]);
+  return (hi * 16 + lo) | lo;
+}
+
+// The value of the digit at p times 17 (the short forms' byte), or a
+// negative number when it is not a digit.
+[[gnu::always_inline]] inline int hex_short_at(const char* p) { return hex_digit(p[0]) * 17; }
+
+[[gnu::always_inline]] inline ProcessColor hex_rgb_of_bytes(unsigned r, unsigned g, unsigned b, unsigned a) {
+  // Built whole, not component by component: the result is copied out as
+  // one block, which four separate stores would stall.
+  return ProcessColor{ColorSpace::Rgb, {kByteRatios[r], kByteRatios[g], kByteRatios[b], kByteRatios[a]}};
+}
+
 }  // namespace
 
 HintedResult<ProcessColor> parse_hex_color(std::string_view text) {
   if (!text.empty() && text[0] == '#') text.remove_prefix(1);
-  // Any non-digit is reported before the length, so "ggg" names its letters.
-  uint8_t digits[8];
-  for (size_t i = 0; i < text.size(); ++i) {
-    int d = hex_digit(text[i]);
-    if (d < 0) return support::err(hinted("color string contains non-hexadecimal letters"));
-    if (i < 8) digits[i] = static_cast<uint8_t>(d);
-  }
-  uint8_t bytes[4] = {0, 0, 0, 255};
+  const char* p = text.data();
+  // The four lengths a colour has: the bytes are read and then tested
+  // once, negative when any digit is not one.
   switch (text.size()) {
     case 3:
-    case 4:
-      for (size_t i = 0; i < text.size(); ++i) bytes[i] = static_cast<uint8_t>(digits[i] * 17);
-      break;
+    case 4: {
+      const int r = hex_short_at(p), g = hex_short_at(p + 1), b = hex_short_at(p + 2);
+      const int a = text.size() == 4 ? hex_short_at(p + 3) : 255;
+      if ((r | g | b | a) < 0) break;
+      return hex_rgb_of_bytes(r, g, b, a);
+    }
     case 6:
-    case 8:
-      for (size_t i = 0; i < text.size() / 2; ++i)
-        bytes[i] = static_cast<uint8_t>(digits[2 * i] * 16 + digits[2 * i + 1]);
-      break;
+    case 8: {
+      const int r = hex_pair_at(p), g = hex_pair_at(p + 2), b = hex_pair_at(p + 4);
+      const int a = text.size() == 8 ? hex_pair_at(p + 6) : 255;
+      if ((r | g | b | a) < 0) break;
+      return hex_rgb_of_bytes(r, g, b, a);
+    }
     default:
-      return support::err(hinted("color string has wrong length"));
+      break;
   }
-  // Built whole, not component by component: the result is copied out as
-  // one block, which four separate stores would stall.
-  return ProcessColor{
-      ColorSpace::Rgb,
-      {kByteRatios[bytes[0]], kByteRatios[bytes[1]], kByteRatios[bytes[2]], kByteRatios[bytes[3]]}};
+  // Any non-digit is reported before the length, so "ggg" names its letters.
+  for (char ch : text)
+    if (hex_digit(ch) < 0) return hex_color_refusal(true);
+  return hex_color_refusal(false);
 }
 
 std::string color_to_hex(const ProcessColor& c) {

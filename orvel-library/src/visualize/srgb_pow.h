@@ -11,6 +11,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 namespace orvel::library::srgb_pow {
@@ -23,20 +24,31 @@ struct PowTable {
   double scale[11];
 };
 
+// The same, laid out for the lookup: part i's coefficients at 4i (a
+// float's bits shifted by 16 and masked are the index itself), and the
+// scales by exponent field, 117 to 127.
+struct PowLookup {
+  double poly[32 * 4];
+  double scale[11];
+};
+
 // The fits as evaluated, in u = 2^23 · (m − the part's centre), the
 // mantissa's low 18 bits less half a part: each coefficient times a power
 // of 2, so every product is the one the fitted form gives, bit for bit,
 // without the steps that scale s and u.
-constexpr PowTable in_offsets(PowTable t) {
-  for (auto& p : t.poly) {
-    p[1] *= 0x1p-17;  // 64 · 2^-23
-    p[2] *= 0x1p-34;  // 64^2 · 2^-46
-    p[3] *= 0x1p-51;  // 64^3 · 2^-69
+constexpr PowLookup in_offsets(const PowTable& t) {
+  PowLookup out{};
+  for (int i = 0; i < 32; ++i) {
+    out.poly[4 * i + 0] = t.poly[i][0];
+    out.poly[4 * i + 1] = t.poly[i][1] * 0x1p-17;  // 64 · 2^-23
+    out.poly[4 * i + 2] = t.poly[i][2] * 0x1p-34;  // 64^2 · 2^-46
+    out.poly[4 * i + 3] = t.poly[i][3] * 0x1p-51;  // 64^3 · 2^-69
   }
-  return t;
+  for (int e = 0; e < 11; ++e) out.scale[e] = t.scale[e];
+  return out;
 }
 
-constexpr PowTable kPowEncode = in_offsets({
+constexpr PowLookup kPowEncode = in_offsets({
     {
         {0x1.01a8bcf4855d8p+0, 0x1.a6d34286a3cedp-8, -0x1.e5bf0295c801p-16, 0x1.f8dbc1c4668p-23},
         {0x1.04eeeb955e0e1p+0, 0x1.9f6a897e9f0dep-8, -0x1.cefc8bc0fedfp-16, 0x1.d2d695ce3f8p-23},
@@ -73,7 +85,7 @@ constexpr PowTable kPowEncode = in_offsets({
     },
     {0x1.c823e283e03d4p-5, 0x1.306fe1dfa2fefp-4, 0x1.965febcb68cc3p-4, 0x1.0f38fa08ec11cp-3, 0x1.6a09e762e5efcp-3, 0x1.e3437f882613ap-3, 0x1.428a302de2affp-2, 0x1.ae89fa2ae3deap-2, 0x1.1f59ac7ee1c7p-1, 0x1.7f910da2dcafdp-1, 0x1p+0},
 });
-constexpr PowTable kPowDecode = in_offsets({
+constexpr PowLookup kPowDecode = in_offsets({
     {
         {0x1.09b4893660956p+0, 0x1.39f0e1f2fe5f2p-5, 0x1.b0c0e58ccb0e3p-12, 0x1.c68272c90dep-21},
         {0x1.1dc038cbcf396p+0, 0x1.478c1a36d7a42p-5, 0x1.b6080d09e9501p-12, 0x1.be51cb4752p-21},
@@ -112,16 +124,17 @@ constexpr PowTable kPowDecode = in_offsets({
 });
 
 // pow_by_table for an x already known to lie in [2^-10, 2).
-inline float pow_in_range(float x, float a, const PowTable& t) {
+inline float pow_in_range(float x, float a, const PowLookup& t) {
   // A normal float here: its mantissa, part and exponent from its own bits.
   const std::uint32_t b = std::bit_cast<std::uint32_t>(x);
-  const int e = static_cast<int>(b >> 23) - 127;
-  const int part = static_cast<int>((b >> 18) & 31);
   // The mantissa less the part's centre, in steps of 2^-23, exactly (both
   // lie on the mantissa's grid): its low 18 bits less half a part.
   const double u = static_cast<double>(static_cast<int>(b & 0x3ffffu) - 0x20000);
-  const double* p = t.poly[part];
-  const double y = ((p[0] + p[1] * u) + (p[2] + p[3] * u) * (u * u)) * t.scale[e + 10];
+  const double* p = &t.poly[(b >> 16) & 0x7cu];  // the part (bits 18 to 22), times 4
+  // The exponent field is 117 to 127 here; as a pointer-sized count its
+  // offset folds into the load's address.
+  const double scale = t.scale[static_cast<std::size_t>(b >> 23) - 117];
+  const double y = ((p[0] + p[1] * u) + (p[2] + p[3] * u) * (u * u)) * scale;
   // The 29 bits rounding to float drops: 2^28 is a midpoint; y's error is
   // below 2^22 of them.
   const std::uint64_t dropped = std::bit_cast<std::uint64_t>(y) & ((std::uint64_t(1) << 29) - 1);
@@ -130,7 +143,7 @@ inline float pow_in_range(float x, float a, const PowTable& t) {
   return static_cast<float>(y);
 }
 
-inline float pow_by_table(float x, float a, const PowTable& t) {
+inline float pow_by_table(float x, float a, const PowLookup& t) {
   if (!(x >= 0x1p-10f && x < 2.0f)) return std::pow(x, a);
   return pow_in_range(x, a, t);
 }

@@ -118,6 +118,25 @@ TEST(ColorHex, RefusesBadTexts) {
   }
 }
 
+// A non-digit anywhere in a text of any length, alpha digits included,
+// is refused as a letter, with or without the hash.
+TEST(ColorHex, RefusesANonDigitAtEveryPlaceOfEveryLength) {
+  for (size_t length = 1; length <= 9; ++length) {
+    for (size_t at = 0; at < length; ++at) {
+      for (char bad : {'g', '#', '\0', '\xff'}) {
+        std::string text(length, 'a');
+        text[at] = bad;
+        for (const std::string& form : {text, "#" + text}) {
+          if (form[0] == '#' && form.size() == length) continue;  // a leading hash is the prefix
+          auto r = parse_hex_color(form);
+          ASSERT_FALSE(r) << form;
+          EXPECT_EQ(r.error()[0].view(), "color string contains non-hexadecimal letters") << form;
+        }
+      }
+    }
+  }
+}
+
 TEST(ColorHex, WritesBytesRoundedHalfToEven) {
   struct Case {
     ProcessColor color;
@@ -446,7 +465,7 @@ TEST(ColorConvert, TransferPowersGiveTheCLibrarysBits) {
   // ends; a wrong coefficient shows as a changed last bit.
   struct Power {
     float a;
-    const srgb_pow::PowTable& table;
+    const srgb_pow::PowLookup& table;
   };
   for (Power p : {Power{0.41666666f, srgb_pow::kPowEncode}, Power{2.4f, srgb_pow::kPowDecode}}) {
     const uint32_t lo = std::bit_cast<uint32_t>(0x1p-11f), hi = std::bit_cast<uint32_t>(2.5f);

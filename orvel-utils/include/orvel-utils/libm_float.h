@@ -234,17 +234,19 @@ inline float settle_cbrt(double d, double y, float f) {
 // float, so a normal float's root needs neither its widening to double,
 // the exponent's split by 3 nor the sign's restoring on the way.
 struct CbrtNormalTables {
-  double poly[32][4];
+  // Part i's four coefficients at 4i: a float's bits shifted by 16 and
+  // masked are the index itself, one step less than part · 4.
+  double poly[32 * 4];
   double scale[512];  // by sign and exponent field; fields 0 and 255 unused
 };
 
 constexpr CbrtNormalTables make_cbrt_normal_tables() {
   CbrtNormalTables t{};
   for (int i = 0; i < 32; ++i) {
-    t.poly[i][0] = kCbrtPoly[i][0];
-    t.poly[i][1] = kCbrtPoly[i][1] * 0x1p-17;  // 64 · 2^-23
-    t.poly[i][2] = kCbrtPoly[i][2] * 0x1p-34;  // 64^2 · 2^-46
-    t.poly[i][3] = kCbrtPoly[i][3] * 0x1p-51;  // 64^3 · 2^-69
+    t.poly[4 * i + 0] = kCbrtPoly[i][0];
+    t.poly[4 * i + 1] = kCbrtPoly[i][1] * 0x1p-17;  // 64 · 2^-23
+    t.poly[4 * i + 2] = kCbrtPoly[i][2] * 0x1p-34;  // 64^2 · 2^-46
+    t.poly[4 * i + 3] = kCbrtPoly[i][3] * 0x1p-51;  // 64^3 · 2^-69
   }
   constexpr double kRootOf2[3] = {1.0, 0x1.428a2f98d728bp+0, 0x1.965fea53d6e3dp+0};
   for (int e = -126; e <= 127; ++e) {
@@ -303,11 +305,10 @@ inline float cbrt_f_wide(float x) {
   using namespace libm_detail;
   const std::uint32_t bx = bits(x);
   if ((bx << 1) - 0x01000000u >= 0xfe000000u) return cbrt_f_wide(x);  // not a normal float
-  const int part = static_cast<int>((bx >> 18) & 31);
   // The mantissa's low 18 bits less half a part: 2^23 times the mantissa
   // less the part's centre, exactly.
   const double u = static_cast<double>(static_cast<int>(bx & 0x3ffffu) - 0x20000);
-  const double* p = kCbrtNormal.poly[part];
+  const double* p = &kCbrtNormal.poly[(bx >> 16) & 0x7cu];  // the part (bits 18 to 22), times 4
   // Negative for a negative x: rounding to nearest is symmetric, and the
   // bits the midpoint test reads do not hold the sign.
   const double y = ((p[0] + p[1] * u) + (p[2] + p[3] * u) * (u * u)) * kCbrtNormal.scale[bx >> 23];
