@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "orvel-library/foundations/content_key_words.h"
 #include "orvel-library/foundations/diagnostic_sink.h"
 #include "orvel-library/foundations/hash.h"
 #include "orvel-library/foundations/lookup.h"
@@ -63,52 +64,17 @@ const library::EcoVec<Value>& sequence_items(const Value& sequence) {
   return static_cast<const library::SequenceElem&>(*sequence.as_content().header).children.items;
 }
 
-// The most words `parts_child_words` writes for one child.
-constexpr size_t kPartsWordsPerChild = 11;
-
-// What names a child in its part's key, written at `out`; the count. An
-// element by what its hash reads (kind, label, location, lifecycle, the
-// data's kept hash and the span), anything else by its full hash.
-size_t parts_child_words(const Value& child, uint64_t* out) {
-  size_t n = 0;
-  if (child.is(library::ValueKind::Content)) {
-    const library::ContentRef c = child.as_content();
-    const library::ContentHeader& header = *c.header;
-    if (header.lifecycle.overflow_words().empty()) {
-      out[n++] = 1;
-      out[n++] = reinterpret_cast<uintptr_t>(c.elem);
-      out[n++] = header.label.has_value();
-      if (header.label) out[n++] = *header.label;
-      out[n++] = header.location.has_value();
-      if (header.location) {
-        out[n++] = header.location->hash.lo;
-        out[n++] = header.location->hash.hi;
-      }
-      out[n++] = header.lifecycle.inline_word();
-      const utils::Hash128 data = library::content_data_hash(c);
-      out[n++] = data.lo;
-      out[n++] = data.hi;
-      out[n++] = c.span;
-      return n;
-    }
-  }
-  const utils::Hash128 full = library::hash128_of(child);
-  out[n++] = 0;
-  out[n++] = full.lo;
-  out[n++] = full.hi;
-  return n;
-}
-
 // A part's children, hashed apart from the visit's state, so that every
 // part's can be made at once. The key never leaves the process, so the
 // children's words go through the quick hash in one block: streaming each
 // element's words through SipHash was most of looking the parts up.
 utils::Hash128 part_children_hash(const library::EcoVec<Value>& items, size_t from, size_t to) {
   // Left unset: every word hashed is written first.
-  const auto words = std::make_unique_for_overwrite<uint64_t[]>(1 + (to - from) * kPartsWordsPerChild);
+  const auto words =
+      std::make_unique_for_overwrite<uint64_t[]>(1 + (to - from) * library::kContentKeyWords);
   size_t n = 0;
   words[n++] = to - from;
-  for (size_t i = from; i < to; ++i) n += parts_child_words(items[i], words.get() + n);
+  for (size_t i = from; i < to; ++i) n += library::content_key_words(items[i], words.get() + n);
   return utils::quick_hash128(words.get(), n * sizeof(uint64_t));
 }
 
