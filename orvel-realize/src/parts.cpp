@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "orvel-library/foundations/content_key_words.h"
 #include "orvel-library/foundations/diagnostic_sink.h"
 #include "orvel-library/foundations/hash.h"
 #include "orvel-library/foundations/lookup.h"
@@ -22,6 +23,7 @@
 #include "orvel-utils/hash128_map.h"
 #include "orvel-utils/memo.h"
 #include "orvel-utils/parallel.h"
+#include "orvel-utils/quick_hasher128.h"
 #include "state.h"
 
 namespace orvel::realize {
@@ -63,12 +65,17 @@ const library::EcoVec<Value>& sequence_items(const Value& sequence) {
 }
 
 // A part's children, hashed apart from the visit's state, so that every
-// part's can be made at once.
+// part's can be made at once. The key never leaves the process, so the
+// children's words go through the quick hash in one block: streaming each
+// element's words through SipHash was most of looking the parts up.
 utils::Hash128 part_children_hash(const library::EcoVec<Value>& items, size_t from, size_t to) {
-  utils::Hasher h;
-  h.write_u64(to - from);
-  for (size_t i = from; i < to; ++i) library::hash_value(h, items[i]);
-  return h.finish();
+  // Left unset: every word hashed is written first.
+  const auto words =
+      std::make_unique_for_overwrite<uint64_t[]>(1 + (to - from) * library::kContentKeyWords);
+  size_t n = 0;
+  words[n++] = to - from;
+  for (size_t i = from; i < to; ++i) n += library::content_key_words(items[i], words.get() + n);
+  return utils::quick_hash128(words.get(), n * sizeof(uint64_t));
 }
 
 using PartsChildrenHashes = std::shared_ptr<const std::vector<utils::Hash128>>;

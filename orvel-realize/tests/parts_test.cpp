@@ -137,6 +137,10 @@ TEST(RealizeParts, WhatIsFoundIsWhatWouldBeMade) {
       {"a twin heading dropped before",
        chapters(4, 12, [](int c) { return c == 0 || c == 2 ? std::string("= Twin\n\n") : ""; }),
        chapters(4, 12, [](int c) { return c == 2 ? std::string("= Twin\n\n") : ""; }), 2},
+      // Only the label differs, which the element's header holds.
+      {"a label changed",
+       chapters(3, 12, [](int c) { return c == 1 ? std::string("= Head <one>\n\n") : ""; }),
+       chapters(3, 12, [](int c) { return c == 1 ? std::string("= Head <two>\n\n") : ""; }), 1},
       {"a page break inside a paragraph",
        "#set page(width: 100pt)\n" +
            chapters(

@@ -9,6 +9,7 @@
 #include "orvel-library/layout/frame.h"
 #include "orvel-utils/finite.h"
 #include "orvel-utils/hash128_map.h"
+#include "orvel-utils/memo.h"
 #include "orvel-utils/parallel.h"
 
 namespace orvel::layout {
@@ -50,6 +51,8 @@ struct PageFinds {
   std::vector<std::pair<utils::Hash128, DiscoveredList>> insertions;
   std::vector<Location> links;
   uint32_t starts = 0;
+  // Findings copied from a kept walk hold what they point into.
+  std::shared_ptr<const void> holds;
 
   // Every start, by ordinal.
   std::vector<StartEntry*> starts_in_order() {
@@ -309,6 +312,48 @@ PageFindings::~PageFindings() = default;
 
 PageFindings find_on_page(const Frame& frame, const FrameTagIndex* body) {
   return PageFindings(introspect_build::walk_page(frame, body));
+}
+
+namespace {
+
+// A page's walk with the frame and the index it read, held so that no
+// other list or index takes their addresses while the entry lives.
+struct KeptPageWalk {
+  Frame frame;
+  std::shared_ptr<const FrameTagIndex> body;
+  introspect_build::PageFinds finds;
+};
+
+}  // namespace
+
+PageFindings find_on_shared_page(const Frame& frame, const std::shared_ptr<const FrameTagIndex>& body) {
+  // A frame no one else holds (no memo) cannot come again.
+  if (!utils::memoization_enabled() || !frame.shared_items() || frame.shared_items().use_count() <= 1)
+    return find_on_page(frame, body.get());
+  static utils::MemoCache<std::shared_ptr<const KeptPageWalk>> cache("find_on_page");
+  utils::Hasher h;
+  h.write_u64(reinterpret_cast<uintptr_t>(frame.shared_items().get()));
+  h.write_u64(reinterpret_cast<uintptr_t>(body.get()));
+  const utils::Hash128 key = h.finish();
+  bool stored = false;
+  std::shared_ptr<const KeptPageWalk> kept;
+  if (auto found = cache.find(key, stored);
+      found && found->output->frame.shared_items().get() == frame.shared_items().get() &&
+      found->output->body == body) {
+    kept = found->output;
+  } else {
+    auto made = std::make_shared<KeptPageWalk>(KeptPageWalk{frame, body, {}});
+    made->finds = introspect_build::walk_page(made->frame, made->body.get());
+    kept = made;
+    if (stored)
+      cache.insert(key, {}, kept);
+    else
+      cache.insert_new(key, {}, kept);
+  }
+  // The build marks and numbers what it is given: a copy, holding the walk.
+  introspect_build::PageFinds copy = kept->finds;
+  copy.holds = kept;
+  return PageFindings(std::move(copy));
 }
 
 library::Rc<library::DocumentIntrospector> build_document_introspector(

@@ -305,7 +305,7 @@ void assemble_run_ahead(RunOutcome& out, const PageItem& item) {
   const uint64_t first = item.first_odd ? 1 : 2;
   for (size_t i = item.tags_may_wait ? 1 : 0; i < pages.size(); ++i) {
     out.frames[i] = assemble_page_ahead(pages[i], first + i);
-    if (out.frames[i]) out.findings[i] = find_on_page(out.frames[i]->frame, pages[i].inner_tags.get());
+    if (out.frames[i]) out.findings[i] = find_on_shared_page(out.frames[i]->frame, pages[i].inner_tags);
   }
 }
 

@@ -1,10 +1,12 @@
 #include "orvel-layout/pages/run.h"
 
 #include <cmath>
+#include <memory>
 #include <unordered_map>
 
 #include "flow/flow.h"
 #include "orvel-layout/pages/marginals.h"
+#include "orvel-library/foundations/content_key_words.h"
 #include "orvel-library/foundations/diagnostic_sink.h"
 #include "orvel-library/foundations/hash.h"
 #include "orvel-library/foundations/lookup.h"
@@ -16,6 +18,7 @@
 #include "orvel-library/layout/length_resolve.h"
 #include "orvel-library/layout/page.h"
 #include "orvel-library/text/text_dir.h"
+#include "orvel-utils/quick_hasher128.h"
 #include "pages/pages.h"
 
 namespace orvel::layout {
@@ -159,18 +162,26 @@ Hash128 run_key(const library::EngineContext& engine, std::span<const ContentSty
   if (engine.world) h.write_hash(library::world_library_tracked(*engine.world).hash());
   h.write_u64(reinterpret_cast<uintptr_t>(engine.routines));
   h.write_u64(children.size());
+  // The key never leaves the process, so the children's words and their
+  // chains' hashes go through the quick hash in one block: streaming each
+  // child's words through the engine's hash was most of finding a run.
+  constexpr size_t kPerChild = library::kContentKeyWords + 2;
+  const auto words = std::make_unique_for_overwrite<uint64_t[]>(children.size() * kPerChild);
+  size_t n = 0;
   // Children share links, but each holds its own copy of them: a copy made
   // before its original was hashed would hash its own link again.
   const StyleChain* last = nullptr;
   Hash128 last_hash;
   for (const ContentStylePair& child : children) {
-    library::hash_content(h, child.content->as_content());
+    n += library::content_key_words(*child.content, words.get() + n);
     if (!last || !library::same_chain(*last, child.styles)) {
       last_hash = child.styles.hash();
       last = &child.styles;
     }
-    h.write_hash(last_hash);
+    words[n++] = last_hash.lo;
+    words[n++] = last_hash.hi;
   }
+  h.write_hash(utils::quick_hash128(words.get(), n * sizeof(uint64_t)));
   library::hash_style_chain(initial, h);
   h.write_bool(engine.traced.has_value());
   if (engine.traced) h.write_u64(*engine.traced);

@@ -253,5 +253,51 @@ TEST(IntrospectorBuild, IndexedBodiesListWhatTheWalkLists) {
   }
 }
 
+// A frame whose list others hold too (as the memo holds a page given
+// again) is walked once and its findings are copied to each build: builds
+// that number it differently, drop its repeated element or not, or read
+// its list through an index list what a build walking every page lists;
+// a list changed after the walk is walked again.
+TEST(IntrospectorBuild, FindingsOfAFrameSeenAgainAreThoseOfItsWalk) {
+  auto frame_of = [](std::vector<uint64_t> ns) {
+    Frame f(Size{100, 100});
+    for (uint64_t n : ns) {
+      push_frame_item(f, Point{1, static_cast<double>(n)}, start(n));
+      push_frame_item(f, {}, end(n));
+    }
+    return f;
+  };
+  const Frame a = frame_of({1, 2});
+  const Frame b = frame_of({2, 3});  // 2 again: it counts where it was met first
+  Frame changed = a;
+  changed.items_mut().push_back(FrameEntry{Point{}, start(4)});
+  struct Case {
+    const char* name;
+    std::vector<const Frame*> order;
+    bool indexed;
+  };
+  const std::vector<Case> cases = {
+      {"a, b", {&a, &b}, false},           {"b, a", {&b, &a}, false},
+      {"a, b, indexed", {&a, &b}, true},   {"b, a, b, indexed", {&b, &a, &b}, true},
+      {"changed after a", {&a, &changed}, false},
+  };
+  for (int round = 0; round < 2; ++round)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (round ? ", again" : ""));
+      std::vector<Page> pages;
+      std::vector<std::shared_ptr<const FrameTagIndex>> bodies;
+      for (const Frame* f : c.order) {
+        pages.push_back(page_of(*f));
+        bodies.push_back(c.indexed ? index_frame_tags(*f) : nullptr);
+      }
+      const std::string walked = listed(*build_document_introspector(pages));
+      std::vector<PageFindings> ahead;
+      for (size_t i = 0; i < pages.size(); ++i) ahead.push_back(find_on_shared_page(pages[i].frame, bodies[i]));
+      auto doc = build_document_introspector(pages, bodies, ahead);
+      EXPECT_EQ(listed(*doc), walked);
+      EXPECT_EQ(std::get<PagedPosition>(doc->position(loc(2))).y, 2);
+    }
+}
+
 }  // namespace
 }  // namespace orvel::layout

@@ -1,6 +1,7 @@
 #include "orvel-library/introspection/selector.h"
 
 #include <array>
+#include <cstring>
 #include <optional>
 
 #include "orvel-library/foundations/equal.h"
@@ -209,29 +210,94 @@ const void* compound_parts(const Selector& s) {
   }
 }
 
+// Whether hashing `s` walks enough to be worth keeping: a compound one, or
+// an element selector with field filters (a counter's updates, asked about
+// at every read of the counter), whose values are hashed through their
+// types.
+bool selector_hash_worth_keeping(const Selector& s) {
+  return compound_parts(s) || (s.kind() == SelectorKind::Elem && s.filters() && !s.filters()->empty());
+}
+
+bool selector_same_copy(const Selector& k, const Selector& s);
+
+// Whether two filter values are one value's copies: the same bits name the
+// same value (its handle, which a kept copy keeps alive and unchanged). A
+// counter's key is made into a selector value anew for each question, so
+// selector values are compared by what they hold.
+bool filter_value_same_copy(const Value& k, const Value& v) {
+  if (std::memcmp(k.raw(), v.raw(), sizeof(Value)) == 0) return true;
+  if (!k.is(ValueKind::Dyn) || !v.is(ValueKind::Dyn)) return false;
+  if (k.as_dyn()->type_id() != SelectorValue::kTypeId || v.as_dyn()->type_id() != SelectorValue::kTypeId)
+    return false;
+  return selector_same_copy(static_cast<const SelectorValue&>(*k.as_dyn()).selector,
+                            static_cast<const SelectorValue&>(*v.as_dyn()).selector);
+}
+
+// Whether `s` is a copy of the kept `k`, so that it hashes alike: compound
+// parts are shared by copies (and compared part by part where a selector
+// was built again), filters are compared value by value.
+bool selector_same_copy(const Selector& k, const Selector& s) {
+  if (k.kind() != s.kind()) return false;
+  switch (s.kind()) {
+    case SelectorKind::Elem: {
+      if (k.element() != s.element() || k.filters().has_value() != s.filters().has_value()) return false;
+      if (!s.filters()) return true;
+      const std::vector<FieldFilter>& a = *k.filters();
+      const std::vector<FieldFilter>& b = *s.filters();
+      if (a.size() != b.size()) return false;
+      for (size_t i = 0; i < b.size(); ++i)
+        if (a[i].field != b[i].field || !filter_value_same_copy(a[i].value, b[i].value)) return false;
+      return true;
+    }
+    case SelectorKind::Location:
+      return k.location_value().hash == s.location_value().hash;
+    case SelectorKind::Label:
+      return k.label_value() == s.label_value();
+    case SelectorKind::Regex:
+      return k.regex_value().get() == s.regex_value().get();
+    case SelectorKind::Can:
+      return k.capability() == s.capability();
+    case SelectorKind::Or:
+    case SelectorKind::And: {
+      if (compound_parts(k) == compound_parts(s)) return true;
+      const std::vector<Selector>& a = k.members();
+      const std::vector<Selector>& b = s.members();
+      if (a.size() != b.size()) return false;
+      for (size_t i = 0; i < b.size(); ++i)
+        if (!selector_same_copy(a[i], b[i])) return false;
+      return true;
+    }
+    case SelectorKind::Before:
+    case SelectorKind::After:
+    case SelectorKind::Within:
+      if (k.inclusive() != s.inclusive()) return false;
+      return compound_parts(k) == compound_parts(s) ||
+             (selector_same_copy(k.inner(), s.inner()) && selector_same_copy(k.other(), s.other()));
+  }
+  return false;
+}
+
 }  // namespace
 
 Hash128 hash_selector(const Selector& s) {
-  // The introspector is asked about one compound selector again and again
-  // (every read of a counter), and hashing it walks all its members. While
-  // a kept copy holds a compound selector's parts, their address names it,
-  // so each thread keeps the hashes of those it hashed last.
+  // The introspector is asked about one selector again and again (every
+  // read of a counter), and hashing a compound or filtered one walks all
+  // its parts. While a kept copy holds what such a selector is made of,
+  // each thread keeps the hashes of those it hashed last.
   struct Kept {
     Selector selector;
     Hash128 hash;
   };
-  const void* parts = compound_parts(s);
+  const bool keep = selector_hash_worth_keeping(s);
   thread_local std::array<std::optional<Kept>, 4> kept;
   thread_local size_t next = 0;
-  if (parts)
+  if (keep)
     for (const std::optional<Kept>& k : kept)
-      if (k && compound_parts(k->selector) == parts && k->selector.kind() == s.kind() &&
-          k->selector.inclusive() == s.inclusive())
-        return k->hash;
+      if (k && selector_same_copy(k->selector, s)) return k->hash;
   Hasher h;
   hash_selector_dyn(h, s);
   Hash128 out = h.finish();
-  if (parts) {
+  if (keep) {
     kept[next] = Kept{s, out};
     next = (next + 1) % kept.size();
   }

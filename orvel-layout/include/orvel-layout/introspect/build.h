@@ -37,6 +37,13 @@ class PageFindings {
  private:
   explicit PageFindings(introspect_build::PageFinds finds);
   friend PageFindings find_on_page(const library::Frame& frame, const FrameTagIndex* body);
+  friend PageFindings find_on_shared_page(const library::Frame& frame,
+                                          const std::shared_ptr<const FrameTagIndex>& body);
+// The same for a frame whose items others hold too (a page the memo gave
+// again): the walk of that very frame and index is kept and copied, and
+// the findings hold it.
+PageFindings find_on_shared_page(const library::Frame& frame,
+                                 const std::shared_ptr<const FrameTagIndex>& body);
   friend library::Rc<library::DocumentIntrospector> build_document_introspector(
       std::span<const library::Page>, std::span<const std::shared_ptr<const FrameTagIndex>>,
       std::span<PageFindings>);
@@ -47,6 +54,11 @@ class PageFindings {
 // indexes (or none). They point into the frame's items and the index,
 // which must outlive them.
 PageFindings find_on_page(const library::Frame& frame, const FrameTagIndex* body);
+// The same for a frame whose items others hold too (a page the memo gave
+// again): the walk of that very frame and index is kept and copied, and
+// the findings hold it.
+PageFindings find_on_shared_page(const library::Frame& frame,
+                                 const std::shared_ptr<const FrameTagIndex>& body);
 
 library::Rc<library::DocumentIntrospector> build_document_introspector(
     std::span<const library::Page> pages);
