@@ -1,7 +1,8 @@
 # What keeps the test command's builds cheap as the code grows: the lld
-# linker and a precompiled header of the tests' heavy third-party headers.
-# unity batches (LW_UNITY, see lw_unity_batches and lw_no_unity). Method and
-# figures: docs/conventions.md, "Build and test cost".
+# linker, a precompiled header of the tests' heavy third-party headers and
+# unity batches (LW_UNITY, or LW_UNITY_TESTS for the test binaries alone; see
+# lw_unity_batches and lw_no_unity). Method and figures: docs/conventions.md,
+# "Build and test cost".
 
 option(LW_LLD "Link with lld when it is installed" ON)
 # Off by default: ccache 4.7 misses on every compile that reads the header
@@ -11,8 +12,13 @@ option(LW_PCH "Precompile gtest and nlohmann/json for the test binaries and the 
 
 # gcc takes a batch's later files for headers and warns when their types use
 # an anonymous namespace; in a unity batch that is no fault. Per-file builds
-# (the release preset) keep the warning.
+# (the release preset's libraries, tools and benchmarks) keep the warning.
 option(LW_UNITY "Compile each target's files in batches, LW_UNITY_BATCH files a translation unit" OFF)
+# The test binaries alone in batches: the release tree's libraries, tools and
+# benchmarks stay one file at a time, so their -O2 code and warnings are
+# those of a plain build, while the suite (a third of its compiles, each
+# parsing gtest and the engine's headers anew) builds in far fewer units.
+option(LW_UNITY_TESTS "Compile only the test binaries in unity batches (implied by LW_UNITY)" OFF)
 set(LW_UNITY_BATCH 8 CACHE STRING "Files in one unity batch (0: a whole target in one)")
 
 if(LW_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
@@ -108,7 +114,7 @@ endfunction()
 # another folder would miss the compiler cache on every batch; these name
 # them relative to the batch file, which sits inside the clone too.
 function(lw_unity_batches)
-  if(NOT LW_UNITY)
+  if(NOT LW_UNITY AND NOT LW_UNITY_TESTS)
     return()
   endif()
   lw_unity_targets_below(${CMAKE_SOURCE_DIR} targets)
@@ -130,6 +136,10 @@ endfunction()
 function(lw_unity_batch_target target)
   get_target_property(type ${target} TYPE)
   get_target_property(kept_out ${target} LW_NO_UNITY)
+  get_target_property(is_test ${target} LW_TEST_BINARY)
+  if(NOT LW_UNITY AND NOT is_test)
+    return()
+  endif()
   if(kept_out OR NOT type MATCHES "^(STATIC_LIBRARY|EXECUTABLE|OBJECT_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY)$")
     return()
   endif()
@@ -163,7 +173,10 @@ function(lw_unity_batch_target target)
         list(APPEND other ${option})
       endif()
     endforeach()
-    if(skip OR generated OR other)
+    # The release tree, batching its tests only for speed, keeps such a file
+    # alone instead: its -O2 warnings are the tree's reason to be, and none
+    # of them is silenced for a batch-mate.
+    if(skip OR generated OR other OR (warnings AND NOT LW_UNITY))
       list(APPEND kept ${src})
       continue()
     endif()
@@ -206,4 +219,7 @@ function(lw_unity_batch_target target)
     endif()
   endforeach()
   set_property(TARGET ${target} PROPERTY SOURCES ${kept} ${batch_files})
+  if(NOT LW_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)  # as LW_UNITY's, for this target only
+  endif()
 endfunction()

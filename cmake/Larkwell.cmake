@@ -67,6 +67,7 @@ function(lw_add_tests name)
     return()  # a globbed folder that has no tests yet
   endif()
   add_executable(${name}-tests ${A_SOURCES})
+  set_property(TARGET ${name}-tests PROPERTY LW_TEST_BINARY ON)
   target_compile_options(${name}-tests PRIVATE ${LW_WARNINGS})
   lw_precompile_test_headers(${name}-tests)
   target_link_libraries(${name}-tests PRIVATE ${name} ${A_DEPS} GTest::gtest_main GTest::gmock)
