@@ -537,42 +537,15 @@ ProcessColor color_to_oklab(const ProcessColor& c) {
 }
 
 ProcessColor color_to_oklch(const ProcessColor& c) {
-  // One dispatch on the source space, where the shared Oklab step and the
-  // grey-level test each tested it again.
-  Lab lab{};
-  float alpha = c.c[3];
-  switch (c.space) {
-    case ColorSpace::Oklch:
-      return finite(c);
-    case ColorSpace::Luma:
-      if (const OklabGreyLevel* g = oklab_grey_level_of(c.c[0]))
-        return finite({ColorSpace::Oklch, {clamp01(g->lab.l), g->chroma, g->hue, clamp01(c.c[1])}});
-      lab = luma_to_oklab_by_formula(c.c[0]);
-      alpha = c.c[1];
-      break;
-    case ColorSpace::Oklab:
-      lab = lab_of(c);
-      break;
-    case ColorSpace::Rgb:
-      lab = srgb_to_oklab(rgb_of(c));
-      break;
-    case ColorSpace::LinearRgb:
-      lab = linear_rgb_to_oklab(rgb_of(c));
-      break;
-    case ColorSpace::Cmyk:
-      lab = srgb_to_oklab(rgb_of(cmyk_to_srgb(c)));
-      alpha = 1.0f;
-      break;
-    case ColorSpace::Hsl:
-      lab = srgb_to_oklab(hsl_to_rgb(c));
-      break;
-    case ColorSpace::Hsv:
-      lab = srgb_to_oklab(hsv_to_rgb(c));
-      break;
+  if (c.space == ColorSpace::Oklch) return finite(c);
+  if (c.space == ColorSpace::Luma) {
+    if (const OklabGreyLevel* g = oklab_grey_level_of(c.c[0]))
+      return finite({ColorSpace::Oklch, {clamp01(g->lab.l), g->chroma, g->hue, clamp01(c.c[1])}});
   }
+  ProcessColor lab = oklab_unclamped(c);
   float chroma, hue;
-  oklab_to_polar(lab, chroma, hue);
-  return finite({ColorSpace::Oklch, {clamp01(lab.l), chroma, hue, clamp01(alpha)}});
+  oklab_to_polar(lab_of(lab), chroma, hue);
+  return finite({ColorSpace::Oklch, {clamp01(lab.c[0]), chroma, hue, clamp01(lab.c[3])}});
 }
 
 ProcessColor color_to_luma(const ProcessColor& c) {
