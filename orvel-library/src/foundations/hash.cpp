@@ -5,6 +5,7 @@
 #include <typeinfo>
 
 #include "foundations/deep.h"
+#include "foundations/element_words.h"
 #include "orvel-library/foundations/element.h"
 #include "orvel-library/foundations/records.h"
 #include "orvel-library/layout/frame_hash.h"
@@ -201,24 +202,8 @@ void feed_datetime(Feed<H>& f, const Datetime& d) {
 // going back to memory between fields (a paragraph's body feeds one such
 // block per child).
 void feed_content_block(Hasher& h, const ContentRef& c) {
-  const ContentHeader& header = *c.header;
-  uint64_t words[11];
-  size_t n = 0;
-  words[n++] = reinterpret_cast<uintptr_t>(c.elem);
-  words[n++] = header.label.has_value();
-  if (header.label) words[n++] = *header.label;
-  words[n++] = header.location.has_value();
-  if (header.location) {
-    words[n++] = header.location->hash.lo;
-    words[n++] = header.location->hash.hi;
-  }
-  words[n++] = header.lifecycle.inline_word();
-  words[n++] = 0;  // no overflow words
-  const Hash128 data = content_data_hash(c);
-  words[n++] = data.lo;
-  words[n++] = data.hi;
-  words[n++] = c.span;
-  h.write_bytes(words, n * sizeof(uint64_t));
+  uint64_t words[kElementWords];
+  h.write_bytes(words, element_words(c, words) * sizeof(uint64_t));
 }
 
 template <class H>

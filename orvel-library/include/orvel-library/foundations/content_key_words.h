@@ -13,7 +13,7 @@
 namespace orvel::library {
 
 // The most words `content_key_words` writes for one value.
-inline constexpr std::size_t kContentKeyWords = 11;
+inline constexpr std::size_t kContentKeyWords = 12;
 
 // Writes the value's words at `out` (room for kContentKeyWords); the count.
 // Different values give different words wherever their hashes differ.
