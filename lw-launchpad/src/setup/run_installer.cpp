@@ -74,16 +74,18 @@ void run_installer(std::span<const std::uint8_t> payload, bool has_app) {
   const auto args = process_arguments();
   if (is_unattended(args)) ::_exit(run_unattended(payload, is_uninstall_mode(args)));
 
-  Build build{payload, has_app, std::nullopt, {}};
-  if (int rc = shell::run_on_big_stack([&] { build_context(&build); }); rc != 0)
-    fail_start(2, "unable to create thread with 8MiB stack: " + system_error_text(rc));
-  if (!build.context) fail_start(101, "the installer's context could not be made: " + build.failure);
-
+  // Checked before anything opens a file: a descriptor opened while 0 or 1
+  // is free takes that number and would pass for the bridge's own.
   for (int fd : {STDIN_FILENO, STDOUT_FILENO})
     if (::fcntl(fd, F_GETFD) < 0)
       fail_start(2, std::string("the installer could not start: ") +
                         (fd == STDIN_FILENO ? "standard input" : "standard output") +
                         " is not open");
+
+  Build build{payload, has_app, std::nullopt, {}};
+  if (int rc = shell::run_on_big_stack([&] { build_context(&build); }); rc != 0)
+    fail_start(2, "unable to create thread with 8MiB stack: " + system_error_text(rc));
+  if (!build.context) fail_start(101, "the installer's context could not be made: " + build.failure);
 
   shell::LineWriter writer(STDOUT_FILENO);
   shell::Send send = [&writer](std::string line) { writer.write_line(std::move(line)); };
