@@ -1,16 +1,26 @@
+#include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "orvel-library/loading/cbor_format.h"
 #include "orvel-library/loading/serialize.h"
+#include "serialize_walk.h"
 
 namespace orvel::library {
 
 namespace {
 
+static_assert(std::endian::native == std::endian::little, "heads are byte-swapped words");
+
+// The writer keeps its place in locals and member pointers rather than in
+// the vector: a byte stored through the vector's own pointer may alias it,
+// and the compiler would reload it after every byte.
 class CborWriter final : public DataWriter {
  public:
-  void null() override { out_.push_back(0xF6); }
-  void boolean(bool b) override { out_.push_back(b ? 0xF5 : 0xF4); }
+  CborWriter() { grow(0); }
+
+  void null() override { byte(0xF6); }
+  void boolean(bool b) override { byte(b ? 0xF5 : 0xF4); }
   void integer(int64_t n) override {
     // A negative n is major type 1 with -1 - n, which is ~n in two's complement.
     if (n >= 0)
@@ -19,57 +29,110 @@ class CborWriter final : public DataWriter {
       head(1, ~static_cast<uint64_t>(n));
   }
   void floating(double x) override {
-    out_.push_back(0xFB);
-    be(std::bit_cast<uint64_t>(x), 8);
+    room(9);
+    p_[0] = 0xFB;
+    const uint64_t word = __builtin_bswap64(std::bit_cast<uint64_t>(x));
+    std::memcpy(p_ + 1, &word, 8);
+    p_ += 9;
   }
-  void text(std::string_view s) override {
-    head(3, s.size());
-    out_.insert(out_.end(), s.begin(), s.end());
+  void text(std::string_view s) override { string(3, s); }
+  // A text of at most fifteen bytes lies inside its Str, and its sixteen
+  // bytes go over in one copy; the bytes past the text are overwritten by
+  // the next item or cut when the output is taken.
+  void text(const Str& s) {
+    static_assert(sizeof(Str) == 16, "an inline text fills its Str");
+    if (!s.is_inline()) return string(3, s.view());
+    const size_t n = s.size();
+    room(1 + 16);
+    p_[0] = static_cast<uint8_t>(0x60 | n);
+    std::memcpy(p_ + 1, static_cast<const void*>(&s), 16);
+    p_ += 1 + n;
   }
   void bytes(std::span<const uint8_t> b) override {
-    head(2, b.size());
-    out_.insert(out_.end(), b.begin(), b.end());
+    string(2, {reinterpret_cast<const char*>(b.data()), b.size()});
   }
   void begin_seq(size_t len) override { head(4, len); }
   void end_seq() override {}
   void begin_map(size_t len) override { head(5, len); }
   void key(std::string_view k) override { text(k); }
+  void key(const Str& k) { text(k); }
   void end_map() override {}
 
-  std::vector<uint8_t> take() { return std::move(out_); }
+  std::vector<uint8_t> take() {
+    out_.resize(static_cast<size_t>(p_ - out_.data()));
+    return std::move(out_);
+  }
 
  private:
+  void room(size_t n) {
+    if (static_cast<size_t>(end_ - p_) < n) [[unlikely]]
+      grow(n);
+  }
+  [[gnu::noinline]] void grow(size_t n) {
+    const size_t used = static_cast<size_t>(p_ - out_.data());
+    out_.resize(std::max(2 * out_.size(), used + n) + 256);
+    p_ = out_.data() + used;
+    end_ = out_.data() + out_.size();
+  }
+
+  void byte(uint8_t b) {
+    room(1);
+    *p_++ = b;
+  }
+
+  void string(uint8_t major, std::string_view s) {
+    head(major, s.size());
+    // An empty byte vector has no data pointer, which memcpy must not get.
+    if (s.empty()) return;
+    room(s.size());
+    std::memcpy(p_, s.data(), s.size());
+    p_ += s.size();
+  }
+
   // The shortest head for the argument.
   void head(uint8_t major, uint64_t n) {
-    uint8_t m = static_cast<uint8_t>(major << 5);
+    room(9);
+    uint8_t* p = p_;
+    const auto m = static_cast<uint8_t>(major << 5);
     if (n < 24) {
-      out_.push_back(static_cast<uint8_t>(m | n));
-    } else if (n <= 0xFF) {
-      out_.push_back(m | 24);
-      out_.push_back(static_cast<uint8_t>(n));
-    } else if (n <= 0xFFFF) {
-      out_.push_back(m | 25);
-      be(n, 2);
-    } else if (n <= 0xFFFFFFFF) {
-      out_.push_back(m | 26);
-      be(n, 4);
-    } else {
-      out_.push_back(m | 27);
-      be(n, 8);
+      p[0] = static_cast<uint8_t>(m | n);
+      p_ = p + 1;
+      return;
     }
-  }
-  void be(uint64_t n, int width) {
-    for (int i = width - 1; i >= 0; --i) out_.push_back(static_cast<uint8_t>(n >> (8 * i)));
+    // The argument big-endian in one store of the widest width, its unused
+    // bytes overwritten next.
+    const uint64_t word = __builtin_bswap64(n);
+    if (n <= 0xFF) {
+      p[0] = m | 24;
+      p[1] = static_cast<uint8_t>(n);
+      p_ = p + 2;
+    } else if (n <= 0xFFFF) {
+      p[0] = m | 25;
+      const uint64_t shifted = word >> 48;
+      std::memcpy(p + 1, &shifted, 8);
+      p_ = p + 3;
+    } else if (n <= 0xFFFFFFFF) {
+      p[0] = m | 26;
+      const uint64_t shifted = word >> 32;
+      std::memcpy(p + 1, &shifted, 8);
+      p_ = p + 5;
+    } else {
+      p[0] = m | 27;
+      std::memcpy(p + 1, &word, 8);
+      p_ = p + 9;
+    }
   }
 
   std::vector<uint8_t> out_;
+  uint8_t* p_ = nullptr;
+  uint8_t* end_ = nullptr;
 };
 
 }  // namespace
 
 std::vector<uint8_t> encode_cbor(const Value& v) {
   CborWriter w;
-  serialize_value(v, w);
+  serialize_walk::walk(v, w);
   return w.take();
 }
 

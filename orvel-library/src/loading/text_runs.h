@@ -35,6 +35,13 @@ class TextRuns {
     if (s.size() <= Str::kInlineLimit) return Str(s);
     return lasting_long_text(s);
   }
+  // As `text`, for bytes that do not stay (a parser's passing buffer): a
+  // longer text met again shares the buffer made for it the last time,
+  // told by that buffer's own bytes.
+  Str passing_text(std::string_view s) {
+    if (s.size() <= Str::kInlineLimit) return Str(s);
+    return passing_long_text(s);
+  }
   // The text made for `s` when `s` is the text its slot met last, so a
   // reader that checked its bytes then need not check them again; nothing
   // otherwise. For longer texts of lasting bytes, as `lasting_text`.
@@ -65,6 +72,11 @@ class TextRuns {
     seen.made.reset();
     return long_text(s);
   }
+  [[gnu::noinline]] Str passing_long_text(std::string_view s) {
+    std::optional<Str>& made = passing_[text_slot<kSeenBits>(s)];
+    if (!made || made->view() != s) made = long_text(s);
+    return *made;
+  }
   [[gnu::noinline]] Str long_text(std::string_view s) {
     if (s.size() > kLongest) return Str(s);
     const size_t index = (s.size() + kStep - 1) / kStep - 1;
@@ -84,6 +96,7 @@ class TextRuns {
 
   static constexpr int kSeenBits = 6;
   std::array<Seen, size_t{1} << kSeenBits> seen_;
+  std::array<std::optional<Str>, size_t{1} << kSeenBits> passing_;
 };
 
 }  // namespace orvel::library

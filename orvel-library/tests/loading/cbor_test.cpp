@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "loading_fixture.h"
+#include "orvel-library/foundations/content.h"
 #include "orvel-library/foundations/equal.h"
 #include "orvel-library/foundations/records.h"
 #include "orvel-library/loading/cbor_format.h"
@@ -384,12 +385,50 @@ TEST(CborEncode, ShortestHeadsAndByteStrings) {
       {Value::float_(1.5), {0xFB, 0x3F, 0xF8, 0, 0, 0, 0, 0, 0}},
       {Value::str(Str("ab")), {0x62, 'a', 'b'}},
       {bytes_of_vector({1, 2, 3}), {0x43, 1, 2, 3}},
+      {bytes_of_vector(std::vector<uint8_t>()), {0x40}},
       {make_array({Value::integer(1), make_dict()}), {0x82, 0x01, 0xA0}},
+      // Texts at the inline limit and past it, and past the one-byte length.
+      {Value::str(Str("")), {0x60}},
+      {Value::str(Str(std::string(15, 'a'))), concat({{0x6F}, Bytes(15, 'a')})},
+      {Value::str(Str(std::string(16, 'b'))), concat({{0x70}, Bytes(16, 'b')})},
+      {Value::str(Str(std::string(24, 'c'))), concat({{0x78, 24}, Bytes(24, 'c')})},
+      {Value::str(Str(std::string(256, 'd'))), concat({{0x79, 1, 0}, Bytes(256, 'd')})},
+      {make_dict([] {
+         OrderedMap<Value> m;
+         m.insert(Str(std::string(15, 'k')), Value::none());
+         m.insert(Str(std::string(17, 'l')), Value::boolean(false));
+         return m;
+       }()),
+       concat({{0xA2, 0x6F}, Bytes(15, 'k'), {0xF6, 0x71}, Bytes(17, 'l'), {0xF4}})},
+      // Symbols as their text, other values as their code text, content as
+      // a map led by its element's name.
+      {Value::symbol_single("→"), {0x63, 0xE2, 0x86, 0x92}},
+      {Value::length(Length::pt(2)), {0x63, '2', 'p', 't'}},
+      {text_element_content(Str("hi")),
+       {0xA2, 0x64, 'f', 'u', 'n', 'c', 0x64, 't', 'e', 'x', 't', 0x64, 't', 'e', 'x', 't', 0x62,
+        'h', 'i'}},
   };
   for (const Case& c : cases) EXPECT_EQ(encode_cbor(c.v), c.want) << repr_string(c.v);
   testing::Loader l;
   EXPECT_EQ(l.run(cbor_encode_function(), {{nullptr, Value::integer(-1)}}), "bytes(1)");
   EXPECT_EQ(l.run(cbor_encode_function(), {}).substr(0, 30), "error: missing argument: value");
+}
+
+// An output many times the writer's first buffer is its items' encodings in
+// order, whatever falls on the boundaries where the buffer grows.
+TEST(CborEncode, LongOutputsAreTheirItemsInOrder) {
+  std::vector<Value> items;
+  Bytes want;
+  for (int i = 0; i < 4000; ++i) {
+    Value item = i % 3 == 0   ? Value::str(Str(std::string(static_cast<size_t>(i % 40), 'x')))
+                 : i % 3 == 1 ? Value::float_(i * 0.25)
+                              : Value::integer(i * 1000);
+    Bytes one = encode_cbor(item);
+    want.insert(want.end(), one.begin(), one.end());
+    items.push_back(item);
+  }
+  want.insert(want.begin(), {0x99, 4000 >> 8, 4000 & 0xFF});
+  EXPECT_EQ(encode_cbor(make_array(items)), want);
 }
 
 // Random nested values of every kind the reader makes come back equal.

@@ -69,6 +69,37 @@ TEST(XmlReader, NodesNamespacesAndErrors) {
       {"<a>x<![CDATA[<y>]]>&amp;&#65;</a>", "(" + element("none", "a", "(:)", "(\"x<y>&A\",)") + ",)"},
       {"<!DOCTYPE a [<!ENTITY e \"expanded\">]><a>&e;</a>",
        "(" + element("none", "a", "(:)", "(\"expanded\",)") + ",)"},
+      // Children after a nested element's children stay with their parent.
+      {"<a><b>1<c/>2</b>3<d/></a>",
+       "(" + element("none", "a", "(:)",
+                     "(" +
+                         element("none", "b", "(:)",
+                                 "(\"1\", " + element("none", "c", "(:)", "()") + ", \"2\")") +
+                         ", \"3\", " + element("none", "d", "(:)", "()") + ")") +
+           ",)"},
+      // Longer texts met again, and one of the same length and ends that differs inside.
+      {"<a k=\"long text number one\"><b k=\"long text number one\">long text number one</b>"
+       "<b>long text nuMber one</b>long text number one</a>",
+       "(" +
+           element("none", "a", "(k: \"long text number one\")",
+                   "(" +
+                       element("none", "b", "(k: \"long text number one\")",
+                               "(\"long text number one\",)") +
+                       ", " + element("none", "b", "(:)", "(\"long text nuMber one\",)") +
+                       ", \"long text number one\")") +
+           ",)"},
+      {"<a>" + [] {
+         std::string bs;
+         for (int i = 0; i < 20; ++i) bs += "<b>" + std::to_string(i) + "</b>";
+         return bs;
+       }() + "</a>",
+       "(" + element("none", "a", "(:)", [] {
+         std::string kids = "(";
+         for (int i = 0; i < 20; ++i)
+           kids += (i ? ", " : "") +
+                   element("none", "b", "(:)", "(\"" + std::to_string(i) + "\",)");
+         return kids + ")";
+       }()) + ",)"},
       {"<a>&x;</a>", "error: unknown entity 'x' @0:3"},
       {"<a><b></a>", "error: found closing tag 'a' instead of 'b' @0:8"},
       {"<a>\n<b></b></c>", "error: found closing tag 'c' instead of 'a' @1:9"},
