@@ -4,6 +4,7 @@
 // and pushed into the current region; a region that is full is closed into
 // one frame and the next begins.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -273,6 +274,40 @@ SourceResult<UnbreakableGroup> simulate_unbreakable_group(GridLayoutState& s, si
   return group;
 }
 
+namespace {
+
+void note_measured_cell(GridLayoutState& s, size_t x, size_t y, uint64_t disambiguator,
+                        const Regions& regions, bool height_free, const FrameList& frames) {
+  if (x >= s.measured_cells.size()) return;
+  MeasuredCell& m = s.measured_cells[x];
+  m.height_free = height_free && frames.size() == 1 && regions.expand.x;
+  if (!m.height_free) return;
+  m.y = y;
+  m.disambiguator = disambiguator;
+  m.width = regions.size.x;
+  m.full = regions.full;
+  m.frame = frames.front();
+}
+
+bool same_bits(double a, double b) {
+  return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+}
+
+// The cell's measured frame when it is the cell's layout into `r`, a
+// region of the row alone that expands both ways.
+const Frame* measured_layout(const GridLayoutState& s, size_t x, size_t y, uint64_t disambiguator,
+                             const Regions& r) {
+  if (x >= s.measured_cells.size()) return nullptr;
+  const MeasuredCell& m = s.measured_cells[x];
+  if (!m.height_free || m.y != y || m.disambiguator != disambiguator) return nullptr;
+  if (!same_bits(m.width, r.size.x) || !same_bits(m.full, r.full) ||
+      !same_bits(m.frame.size.y, r.size.y))
+    return nullptr;
+  return &m.frame;
+}
+
+}  // namespace
+
 SourceResult<std::optional<std::vector<double>>> measure_auto_row_heights(
     GridLayoutState& s, EngineContext& engine, uint64_t disambiguator, size_t y, bool may_skip,
     size_t unbreakable_rows_remaining, const UnbreakableGroup* group) {
@@ -313,9 +348,11 @@ SourceResult<std::optional<std::vector<double>>> measure_auto_row_heights(
       single_row->size.x = width;
       regions = &*single_row;
     }
+    bool height_free = false;
     LW_TRY(FrameList frames,
            measure_grid_cell(cell, engine, cell_locators_for(s, cell, *parent, disambiguator),
-                             s.styles, *regions));
+                             s.styles, *regions, rowspan == 1 ? &height_free : nullptr));
+    if (rowspan == 1) note_measured_cell(s, x, y, disambiguator, *regions, height_free, frames);
     const size_t from = std::min(setup.frames_before, frames.size());
     if (may_skip && breakable && frames.size() - from >= 2 && frame_holds_only_tags(frames[from]) &&
         std::any_of(frames.begin() + from + 1, frames.end(),
@@ -380,7 +417,8 @@ SourceResult<Frame> lay_out_row_frame(GridLayoutState& s, EngineContext& engine,
       LW_TRY(FrameList frames,
              lay_out_grid_cell(*cell, engine,
                                cell_locators_for(s, *cell, GridPosition{x, y}, disambiguator),
-                               s.styles, r, s.row_flags.repeated_instance));
+                               s.styles, r, s.row_flags.repeated_instance,
+                               measured_layout(s, x, y, disambiguator, r)));
       support::expect(frames.size() == 1, "expected exactly one frame");
       push_child_frame(out, Point{cell_x(s, dx, width), 0}, std::move(frames[0]));
     }

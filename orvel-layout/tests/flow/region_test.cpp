@@ -9,6 +9,7 @@
 #include "flow_fixture.h"
 #include "orvel-library/introspection/call_context.h"
 #include "orvel-library/layout/block.h"
+#include "orvel-library/layout/frame_hash.h"
 #include "orvel-library/model/par.h"
 #include "orvel-library/model/strong.h"
 #include "orvel-library/text/text_elem.h"
@@ -531,6 +532,70 @@ TEST(RegionLayout, ChildrenOfAnotherSplitOrLinkAreOtherPlaces) {
   for (int round = 0; round < 2; ++round)
     for (const Locator& parent : parents) lay_out_at(parent);
   EXPECT_EQ(stand_in_log().paragraphs, 3);
+}
+
+// A layout that tells its frame is free of the region's height is that
+// frame again in one region of the frame's height that expands vertically
+// (same width and full height); anything that reads the height, breaks,
+// expands or writes to the sink tells otherwise.
+TEST(RegionLayout, AHeightFreeFrameIsItsLayoutInARegionOfItsHeight) {
+  FlowEnv env;
+  const double pt = 127;
+  StrongElem strong;
+  strong.body = ContentValue{text("x")};
+  const Value warns = with_span(make_content(std::move(strong)), 9);
+  const Spacing tenth = Spacing::of_rel(Rel{Length::pt(2), Ratio{0.1}});
+  const Spacing one_fr = Spacing::of_fr(Fr{1});
+  struct Case {
+    const char* name;
+    Value content;
+    double height_pt;
+    std::vector<double> backlog_pt;
+    bool expand_y;
+    bool free;
+  };
+  const Case cases[] = {
+      {"lines", par("a b c d e f g h i"), 500, {500}, false, true},
+      {"relative spacing", seq({par("a b"), v_spacing(tenth), par("c d")}), 500, {}, false, true},
+      {"weak spacing at the end", seq({par("a b"), v_spacing(tenth, true)}), 500, {}, false, true},
+      {"overflowing the last region", par("a b c d e f g h i j k l"), 20, {}, false, true},
+      {"empty", empty_content(), 500, {500}, false, true},
+      {"fractional spacing", seq({par("a b"), v_spacing(one_fr), par("c d")}), 500, {}, false,
+       false},
+      {"a block", seq({par("a b"), filled(20)}), 500, {}, false, false},
+      {"broken over two regions", par("a b c d e f g h i j k l"), 20, {500}, false, false},
+      {"expanding", par("a b"), 500, {}, true, false},
+      {"a warning", seq({par("a b"), warns}), 500, {}, false, false},
+  };
+  for (const Case& c : cases) {
+    Regions measure{{100 * pt, c.height_pt * pt}, {}, std::nullopt, 600 * pt, {true, c.expand_y}};
+    for (double h : c.backlog_pt) measure.backlog.push_back(h * pt);
+    bool free = !c.free;
+    auto measured = lay_out_into_regions_noting(env.engine, region_cv(c.content), Locator{},
+                                                StyleChain(), measure, free);
+    ASSERT_TRUE(measured.ok()) << c.name;
+    EXPECT_EQ(free, c.free) << c.name;
+    if (!free) continue;
+    ASSERT_EQ(measured->size(), 1u) << c.name;
+    const Frame& frame = measured->front();
+    Regions row{{100 * pt, frame.size.y}, {}, std::nullopt, measure.full, {true, true}};
+    auto laid = lay_out_into_regions_entry(env.engine, region_cv(c.content), Locator{},
+                                           StyleChain(), row);
+    ASSERT_TRUE(laid.ok()) << c.name;
+    ASSERT_EQ(laid->size(), 1u) << c.name;
+    EXPECT_EQ(laid->front().size, frame.size) << c.name;
+    EXPECT_EQ(laid->front().baseline, frame.baseline) << c.name;
+    EXPECT_EQ(frame_hash(laid->front()), frame_hash(frame)) << c.name;
+  }
+  // A stored layout tells the same as the one that made it.
+  bool free = false;
+  ASSERT_TRUE(lay_out_into_regions_noting(env.engine, region_cv(par("a b c d e f g h i")),
+                                          Locator{}, StyleChain(),
+                                          Regions{{100 * pt, 500 * pt}, {500 * pt}, std::nullopt,
+                                                  600 * pt, {true, false}},
+                                          free)
+                  .ok());
+  EXPECT_TRUE(free);
 }
 
 }  // namespace

@@ -29,6 +29,10 @@ class RandomGrids {
   // A number in 0 … n.
   using Pick = std::function<size_t(size_t)>;
   explicit RandomGrids(Pick pick) : pick_(std::move(pick)) {}
+  // Some bodies become text: lines alone, lines around relative or
+  // fractional spacing, or an inline run. Off, the picks are those of a
+  // generator without it.
+  void with_text(bool on) { with_text_ = on; }
 
   size_t upto(size_t n) { return pick_(n); }
   bool chance(double p) { return static_cast<double>(pick_(99)) < p * 100; }
@@ -44,7 +48,24 @@ class RandomGrids {
 
   // Half of the bodies are cell elements, which carry tags naming their
   // position.
+  Value text_body() {
+    std::string words = "w";
+    for (size_t i = upto(14); i > 0; --i) words += " w";
+    switch (upto(3)) {
+      case 0: return par(words);
+      case 1:
+        return seq({par(words), v_spacing(Spacing::of_rel(Rel{Length::pt(2), Ratio{0.1}})),
+                    par("a b")});
+      case 2: return seq({par("a b"), v_spacing(Spacing::of_fr(Fr{1})), par(words)});
+      default: return text(words);
+    }
+  }
+
   Value body(size_t x, size_t y) {
+    if (with_text_ && chance(0.5)) {
+      Value inner = text_body();
+      return chance(0.5) ? grid_cell_elem(std::move(inner), x, y) : inner;
+    }
     Value inner = chance(0.3)   ? breakable_block(static_cast<double>(5 + upto(120)))
                   : chance(0.2) ? empty_content()
                                 : sized_block(static_cast<double>(5 + upto(60)),
@@ -135,6 +156,7 @@ class RandomGrids {
   }
 
   Pick pick_;
+  bool with_text_ = false;
 };
 
 namespace grid_check {

@@ -52,6 +52,19 @@ SourceResult<FrameList> lay_out_into_regions_entry(EngineContext& engine,
                                                    const Locator& locator, const StyleChain& styles,
                                                    const Regions& regions);
 
+// As `lay_out_into_regions_entry`; `height_free` tells whether the one frame
+// made is also the layout in one region of that frame's height, expanding
+// vertically or not, with the same width, horizontal expansion and full
+// height, and the layout wrote nothing to the sink: a caller about to lay
+// the content out so may take the frame instead. Only a nested flow of
+// lines, tags and relative spacing that did not expand vertically is so;
+// anything else, and a layout outside a compilation, tells false.
+SourceResult<FrameList> lay_out_into_regions_noting(EngineContext& engine,
+                                                    const ContentValue& content,
+                                                    const Locator& locator,
+                                                    const StyleChain& styles,
+                                                    const Regions& regions, bool& height_free);
+
 // Exactly one frame; a flow layout that gives another count is a broken
 // invariant ("expected exactly one frame"). The single-frame layout slot of
 // the routine table.
