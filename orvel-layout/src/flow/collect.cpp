@@ -353,23 +353,28 @@ FlowArena::~FlowArena() {
   for (size_t i = dtors_.size(); i-- > 0;) dtors_[i].run(dtors_[i].obj);
 }
 
-bool flow_is_height_free(std::span<const FlowChild> children, const FlowConfig& config,
-                         const Regions& regions, const FrameList& frames) {
+HeightUse flow_height_use(std::span<const FlowChild> children, const FlowConfig& config,
+                          const Regions& regions, const FrameList& frames) {
   if (config.mode == FlowMode::Root || config.columns.count != 1 || regions.expand.y ||
       frames.size() != 1)
-    return false;
-  return std::all_of(children.begin(), children.end(), [](const FlowChild& c) {
-    return c.kind == FlowChild::Kind::Tag || c.kind == FlowChild::Kind::RelSpacing ||
-           c.kind == FlowChild::Kind::Line;
-  });
+    return HeightUse::Read;
+  bool top = true;
+  for (const FlowChild& c : children) {
+    if (c.kind == FlowChild::Kind::Line) {
+      top = top && c.line->align.y == FixedAlignment::Start;
+    } else if (c.kind != FlowChild::Kind::Tag && c.kind != FlowChild::Kind::RelSpacing) {
+      return HeightUse::Read;
+    }
+  }
+  return top ? HeightUse::None : HeightUse::OwnHeight;
 }
 
 SourceResult<FrameList> gather_flow_items(EngineContext& engine,
                                           std::span<const ContentStylePair> pairs,
                                           library::SplitLocator& locator, StyleChain shared,
                                           const Regions& regions, size_t columns, Rel gutter,
-                                          FlowMode mode, bool* height_free) {
-  if (height_free) *height_free = false;
+                                          FlowMode mode, HeightUse* use) {
+  if (use) *use = HeightUse::Read;
   if (auto lone = lay_out_lone_block_flow(engine, pairs, locator, regions, columns, mode))
     return std::move(*lone);
   FlowConfig config = configure(shared, regions, columns, gutter, mode);
@@ -383,7 +388,7 @@ SourceResult<FrameList> gather_flow_items(EngineContext& engine,
   auto collected = mode == FlowMode::Inline ? collector.inline_run(pairs) : collector.block(pairs);
   if (!collected) return support::err(std::move(collected.error()));
   auto frames = compose_flow(engine, children, config, locator, regions);
-  if (height_free && frames) *height_free = flow_is_height_free(children, config, regions, *frames);
+  if (use && frames) *use = flow_height_use(children, config, regions, *frames);
   return frames;
 }
 

@@ -41,12 +41,12 @@ bool all_heights_finite(const Regions& regions) {
                      [](double h) { return std::isfinite(h); });
 }
 
-// The body of a region layout, after the memo lookup missed. `height_free`,
-// when given, is set as `gather_flow_items` sets it.
+// The body of a region layout, after the memo lookup missed. `use`, when
+// given, is set as `gather_flow_items` sets it.
 SourceResult<FrameList> lay_out_regions_body(EngineContext& engine, const ContentValue& content,
                                              const Locator& locator, const StyleChain& styles,
                                              const Regions& regions, size_t columns, Rel gutter,
-                                             bool* height_free = nullptr) {
+                                             HeightUse* use = nullptr) {
   library::SpanBits span = content.v.as_content().span;
   if (!std::isfinite(regions.size.x) && regions.expand.x)
     return support::err(library::error_at(span, "cannot expand into infinite width"));
@@ -74,8 +74,7 @@ SourceResult<FrameList> lay_out_regions_body(EngineContext& engine, const Conten
                                         arena, content, styles);
   if (!pairs) return support::err(std::move(pairs.error()));
   auto mode = static_cast<FlowMode>(2 - static_cast<uint8_t>(kind));
-  return gather_flow_items(inner, *pairs, split, styles, regions, columns, gutter, mode,
-                           height_free);
+  return gather_flow_items(inner, *pairs, split, styles, regions, columns, gutter, mode, use);
 }
 
 // The locator's resolution belongs to the key, which makes asking it as a
@@ -237,11 +236,10 @@ struct RegionPlace {
   Locator resolve() const { return locator ? *locator : library::locator_of_child(*child); }
 };
 
-// A stored layout: its frames, and whether they serve a region of their
-// one frame's height as well (see `lay_out_into_regions_noting`).
+// A stored layout: its frames, and how far they hold for other heights.
 struct RegionOutput {
   SourceResult<FrameList> frames;
-  bool height_free = false;
+  HeightUse height_use = HeightUse::Read;
 };
 
 using RegionLayoutCache =
@@ -261,8 +259,8 @@ struct RegionKeyedLayout {
   }
 };
 
-// `run_recorded` for the region store: a layout that wrote to the sink is
-// never marked height-free, since a caller that reuses its frames in place of
+// `run_recorded` for the region store: a layout that wrote to the sink holds
+// for no other height, since a caller that takes its frames in place of
 // another layout would make its writes once where they were made twice.
 template <class Body>
 RegionOutput run_region_recorded(RegionLayoutCache& cache, Hash128 key, bool stored, Body& body,
@@ -280,7 +278,7 @@ RegionOutput run_region_recorded(RegionLayoutCache& cache, Hash128 key, bool sto
              TrackedMut<DiagnosticSink>::Constraint, Tracked<NestingRoute>::Constraint>
       recorded(world_rec.take_finished(), introspector_rec.take_finished(),
                sink_rec.take_finished(), route_rec.take_finished());
-  if (!std::get<2>(recorded).empty()) out.height_free = false;
+  if (!std::get<2>(recorded).empty()) out.height_use = HeightUse::Read;
   if (stored)
     cache.insert(key, std::move(recorded), out);
   else
@@ -314,15 +312,15 @@ RegionKeyedLayout lay_out_regions_keyed(EngineContext& engine, Hash128 key, Hash
   auto body = [&](const Tracked<World>& w, const Tracked<Introspector>& i,
                   const TrackedMut<DiagnosticSink>& s, const Tracked<NestingRoute>& r) {
     EngineContext inner{engine.routines, &w, &i, engine.traced, &s, &r};
-    bool height_free = false;
+    HeightUse use = HeightUse::Read;
     auto frames = lay_out_regions_body(inner, content, place.resolve(), styles, regions, columns,
-                                       gutter, &height_free);
-    return RegionOutput{std::move(frames), height_free};
+                                       gutter, &use);
+    return RegionOutput{std::move(frames), use};
   };
   if (!utils::memoization_enabled()) {
     // Unrecorded, the sink's writes are not known.
     RegionOutput out = body(world, introspector, *engine.sink, route);
-    out.height_free = false;
+    out.height_use = HeightUse::Read;
     return {nullptr, std::move(out)};
   }
   constexpr auto kHandles =
@@ -349,7 +347,7 @@ RegionKeyedLayout lay_out_at_locator(EngineContext& engine, const ContentValue& 
   if (!region_layout_memoized(engine))
     return {nullptr, RegionOutput{lay_out_regions_unrecorded(engine, content, locator, styles,
                                                              regions, columns, gutter),
-                                  false}};
+                                  HeightUse::Read}};
   // Keys are made only for memoized layouts, which have a world.
   const Hash128 library = library::world_library_tracked(*engine.world).hash();
   const Hash128 resolution = locator_resolution_hash(locator);
@@ -374,9 +372,9 @@ SourceResult<FrameList> lay_out_into_regions_noting(EngineContext& engine,
                                                     const ContentValue& content,
                                                     const Locator& locator,
                                                     const StyleChain& styles,
-                                                    const Regions& regions, bool& height_free) {
+                                                    const Regions& regions, HeightUse& use) {
   RegionKeyedLayout laid = lay_out_at_locator(engine, content, locator, styles, regions, 1, Rel{});
-  height_free = laid.output().height_free;
+  use = laid.output().height_use;
   return std::move(laid).take();
 }
 
@@ -393,7 +391,7 @@ RegionKeyedLayout lay_out_child_keyed(EngineContext& engine, const StyleChain& s
             RegionOutput{lay_out_regions_unrecorded(engine, content,
                                                     library::locator_of_child(child), styles,
                                                     regions, 1, Rel{}),
-                         false}};
+                         HeightUse::Read}};
   RegionKeyPlace place;
   place.shared_inside = true;
   for (uint64_t word : {shared.lo, shared.hi, child.key.lo, child.key.hi, child.count})

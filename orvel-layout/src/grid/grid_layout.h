@@ -135,11 +135,12 @@ struct CellTagCopy {
 };
 
 // A cell of a single row as its row's measuring laid it out, kept while it
-// may stand for the cell's layout into the row: when the row is as tall as
-// its one frame and the width and the full height are the same, the
-// layout would give that frame again.
+// may stand for the cell's layout into the row: with the same width and
+// full height, the layout would give that frame again when the row is as
+// tall as the frame, or at any row height (the frame made as tall) when its
+// content sits at the top.
 struct MeasuredCell {
-  bool height_free = false;
+  HeightUse use = HeightUse::Read;
   size_t y = 0;
   uint64_t disambiguator = 0;
   double width = 0;
@@ -227,10 +228,10 @@ SourceResult<FrameList> lay_out_grid_cell(const Cell& cell, EngineContext& engin
 // The cell's body alone, for the sizes of its frames: the tags
 // `lay_out_grid_cell` adds change no size, and making them asks a
 // measurement's introspector for the cell's location at every layout.
-// `height_free`, when given, is set as `lay_out_into_regions_noting` sets it.
+// `use`, when given, is set as `lay_out_into_regions_noting` sets it.
 SourceResult<FrameList> measure_grid_cell(const Cell& cell, EngineContext& engine,
                                           const CellLocators& locators, StyleChain styles,
-                                          const Regions& regions, bool* height_free = nullptr);
+                                          const Regions& regions, HeightUse* use = nullptr);
 Locator cell_locator_for(const GridLayoutState& state, GridPosition pos, uint64_t disambiguator);
 // Both locators of `cell`, which sits at `pos`; the body's is kept for the
 // cell's own layouts (disambiguator 0), made afresh for each repetition.

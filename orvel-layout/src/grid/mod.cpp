@@ -205,11 +205,11 @@ SourceResult<FrameList> lay_out_grid_cell(const Cell& cell, EngineContext& engin
 
 SourceResult<FrameList> measure_grid_cell(const Cell& cell, EngineContext& engine,
                                           const CellLocators& locators, StyleChain styles,
-                                          const Regions& regions, bool* height_free) {
-  bool free = false;
+                                          const Regions& regions, HeightUse* use) {
+  HeightUse noted = HeightUse::Read;
   LW_TRY(FrameList frames, lay_out_into_regions_noting(engine, ContentValue{cell.body},
-                                                       locators.body, styles, regions, free));
-  if (height_free) *height_free = free;
+                                                       locators.body, styles, regions, noted));
+  if (use) *use = noted;
   // Over several regions a cell element's frames sit in parent groups,
   // and a group is more than tags to the auto row's skip rule: the measured
   // frames are grouped alike.

@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "grid_fixture.h"
+#include "orvel-library/layout/align_elem.h"
+#include "orvel-library/layout/property_types.h"
 #include "orvel-library/layout/grid/grid.h"
 
 namespace orvel::layout::testing {
@@ -30,8 +32,8 @@ class RandomGrids {
   using Pick = std::function<size_t(size_t)>;
   explicit RandomGrids(Pick pick) : pick_(std::move(pick)) {}
   // Some bodies become text: lines alone, lines around relative or
-  // fractional spacing, or an inline run. Off, the picks are those of a
-  // generator without it.
+  // fractional spacing, an inline run, or lines aligned to the bottom or
+  // centred across. Off, the picks are those of a generator without it.
   void with_text(bool on) { with_text_ = on; }
 
   size_t upto(size_t n) { return pick_(n); }
@@ -51,8 +53,18 @@ class RandomGrids {
   Value text_body() {
     std::string words = "w";
     for (size_t i = upto(14); i > 0; --i) words += " w";
-    switch (upto(3)) {
+    auto aligned = [&](library::Alignment a) {
+      Styles styles;
+      styles.push_back(library::make_property(element_record<library::AlignElem>(), 0, a,
+                                              library::kDetachedSpan));
+      return style_content(par(words), std::move(styles));
+    };
+    using H = library::HorizontalAlignment;
+    using V = library::VerticalAlignment;
+    switch (upto(5)) {
       case 0: return par(words);
+      case 4: return aligned(library::Alignment::both(H::Start, V::Bottom));
+      case 5: return aligned(library::Alignment::both(H::Center, V::Top));
       case 1:
         return seq({par(words), v_spacing(Spacing::of_rel(Rel{Length::pt(2), Ratio{0.1}})),
                     par("a b")});

@@ -52,18 +52,30 @@ SourceResult<FrameList> lay_out_into_regions_entry(EngineContext& engine,
                                                    const Locator& locator, const StyleChain& styles,
                                                    const Regions& regions);
 
-// As `lay_out_into_regions_entry`; `height_free` tells whether the one frame
-// made is also the layout in one region of that frame's height, expanding
-// vertically or not, with the same width, horizontal expansion and full
-// height, and the layout wrote nothing to the sink: a caller about to lay
-// the content out so may take the frame instead. Only a nested flow of
-// lines, tags and relative spacing that did not expand vertically is so;
-// anything else, and a layout outside a compilation, tells false.
+// How far a layout's frames hold for other heights of its first region,
+// the width, the horizontal expansion and the full height kept: a caller
+// about to lay the content out into one region of another height may take
+// the frame instead. Only a nested flow of lines, tags and relative spacing
+// that did not expand vertically, made one frame and wrote nothing to the
+// sink holds at all.
+enum class HeightUse : uint8_t {
+  // Laid out again for any other height.
+  Read = 0,
+  // The one frame is also the layout in one region exactly as tall as the
+  // frame, expanding vertically or not.
+  OwnHeight = 1,
+  // Its content at the top, the one frame, its height set to the region's,
+  // is also the layout in one region of any height that expands vertically.
+  None = 2,
+};
+
+// As `lay_out_into_regions_entry`, telling how the frames depend on the
+// first region's height (always `Read` outside a compilation).
 SourceResult<FrameList> lay_out_into_regions_noting(EngineContext& engine,
                                                     const ContentValue& content,
                                                     const Locator& locator,
                                                     const StyleChain& styles,
-                                                    const Regions& regions, bool& height_free);
+                                                    const Regions& regions, HeightUse& use);
 
 // Exactly one frame; a flow layout that gives another count is a broken
 // invariant ("expected exactly one frame"). The single-frame layout slot of
