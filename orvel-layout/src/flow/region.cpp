@@ -368,6 +368,21 @@ SourceResult<FrameList> lay_out_into_regions(EngineContext& engine, const Conten
   return lay_out_at_locator(engine, content, locator, styles, regions, columns, gutter).take();
 }
 
+SourceResult<SharedFrames> lay_out_into_regions_shared(EngineContext& engine,
+                                                       const ContentValue& content,
+                                                       const Locator& locator,
+                                                       const StyleChain& styles,
+                                                       const Regions& regions) {
+  RegionKeyedLayout laid = lay_out_at_locator(engine, content, locator, styles, regions, 1, Rel{});
+  if (laid.stored) {
+    const SourceResult<FrameList>& r = laid.stored->output.frames;
+    if (!r) return support::err(r.error());
+    return SharedFrames(std::move(laid.stored), *r);
+  }
+  if (!laid.made->frames) return support::err(std::move(laid.made->frames.error()));
+  return SharedFrames(std::move(*laid.made->frames));
+}
+
 SourceResult<FrameList> lay_out_into_regions_noting(EngineContext& engine,
                                                     const ContentValue& content,
                                                     const Locator& locator,

@@ -103,6 +103,14 @@ class SharedFrames {
   FrameList own_;
 };
 
+// As `lay_out_into_regions_entry`, for a caller that only reads the frames:
+// a stored layout's are shared with the store rather than copied.
+SourceResult<SharedFrames> lay_out_into_regions_shared(EngineContext& engine,
+                                                       const ContentValue& content,
+                                                       const Locator& locator,
+                                                       const StyleChain& styles,
+                                                       const Regions& regions);
+
 // The children of one layout, each at its place in one split sequence and
 // all under one chain, laid out as `lay_out_into_regions_entry` and
 // `lay_out_single_frame` lay out the content at the place's locator. The
