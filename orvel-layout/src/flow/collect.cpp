@@ -353,11 +353,28 @@ FlowArena::~FlowArena() {
   for (size_t i = dtors_.size(); i-- > 0;) dtors_[i].run(dtors_[i].obj);
 }
 
+HeightUse flow_height_use(std::span<const FlowChild> children, const FlowConfig& config,
+                          const Regions& regions, const FrameList& frames) {
+  if (config.mode == FlowMode::Root || config.columns.count != 1 || regions.expand.y ||
+      frames.size() != 1)
+    return HeightUse::Read;
+  bool top = true;
+  for (const FlowChild& c : children) {
+    if (c.kind == FlowChild::Kind::Line) {
+      top = top && c.line->align.y == FixedAlignment::Start;
+    } else if (c.kind != FlowChild::Kind::Tag && c.kind != FlowChild::Kind::RelSpacing) {
+      return HeightUse::Read;
+    }
+  }
+  return top ? HeightUse::None : HeightUse::OwnHeight;
+}
+
 SourceResult<FrameList> gather_flow_items(EngineContext& engine,
                                           std::span<const ContentStylePair> pairs,
                                           library::SplitLocator& locator, StyleChain shared,
                                           const Regions& regions, size_t columns, Rel gutter,
-                                          FlowMode mode) {
+                                          FlowMode mode, HeightUse* use) {
+  if (use) *use = HeightUse::Read;
   if (auto lone = lay_out_lone_block_flow(engine, pairs, locator, regions, columns, mode))
     return std::move(*lone);
   FlowConfig config = configure(shared, regions, columns, gutter, mode);
@@ -370,7 +387,9 @@ SourceResult<FrameList> gather_flow_items(EngineContext& engine,
   Collector collector(engine, arena, split, regions, config, pairs.size(), children);
   auto collected = mode == FlowMode::Inline ? collector.inline_run(pairs) : collector.block(pairs);
   if (!collected) return support::err(std::move(collected.error()));
-  return compose_flow(engine, children, config, locator, regions);
+  auto frames = compose_flow(engine, children, config, locator, regions);
+  if (use && frames) *use = flow_height_use(children, config, regions, *frames);
+  return frames;
 }
 
 }  // namespace orvel::layout

@@ -356,12 +356,23 @@ double align_offset(FixedAlignment a, double space);
 // ---- The steps, in the order a flow layout runs them ----
 
 // Configures, collects and composes one flow; child locations derive from
-// `locator`.
+// `locator`. `use`, when given, is set to how the frames depend on the
+// first region's height (see `flow_height_use`).
 SourceResult<FrameList> gather_flow_items(EngineContext& engine,
                                           std::span<const library::ContentStylePair> pairs,
                                           library::SplitLocator& locator, StyleChain shared,
                                           const Regions& regions, size_t columns, Rel gutter,
-                                          FlowMode mode);
+                                          FlowMode mode, HeightUse* use = nullptr);
+// How a composed flow's frames depend on the first region's height. A
+// nested flow of one column, not expanding vertically, that made one frame
+// of lines, tags and relative spacing only holds for its own height: each
+// child is sized by the width and the full height alone, and in one region
+// with nothing after it none asks whether it fits; the frame's height is
+// the space used (or the region's, when overflowed, which leaves the same
+// free space), so no alignment moves anything in a region that tall. With
+// every line at the top, the free space of any height moves nothing either.
+HeightUse flow_height_use(std::span<const FlowChild> children, const FlowConfig& config,
+                          const Regions& regions, const FrameList& frames);
 // A nested flow of one unbreakable block, with one region and one column,
 // gives what composing it would: the block's frame placed at its
 // alignment (the weak spacing around a lone block vanishes). Nothing when

@@ -41,10 +41,12 @@ bool all_heights_finite(const Regions& regions) {
                      [](double h) { return std::isfinite(h); });
 }
 
-// The body of a region layout, after the memo lookup missed.
+// The body of a region layout, after the memo lookup missed. `use`, when
+// given, is set as `gather_flow_items` sets it.
 SourceResult<FrameList> lay_out_regions_body(EngineContext& engine, const ContentValue& content,
                                              const Locator& locator, const StyleChain& styles,
-                                             const Regions& regions, size_t columns, Rel gutter) {
+                                             const Regions& regions, size_t columns, Rel gutter,
+                                             HeightUse* use = nullptr) {
   library::SpanBits span = content.v.as_content().span;
   if (!std::isfinite(regions.size.x) && regions.expand.x)
     return support::err(library::error_at(span, "cannot expand into infinite width"));
@@ -72,7 +74,7 @@ SourceResult<FrameList> lay_out_regions_body(EngineContext& engine, const Conten
                                         arena, content, styles);
   if (!pairs) return support::err(std::move(pairs.error()));
   auto mode = static_cast<FlowMode>(2 - static_cast<uint8_t>(kind));
-  return gather_flow_items(inner, *pairs, split, styles, regions, columns, gutter, mode);
+  return gather_flow_items(inner, *pairs, split, styles, regions, columns, gutter, mode, use);
 }
 
 // The locator's resolution belongs to the key, which makes asking it as a
@@ -234,19 +236,55 @@ struct RegionPlace {
   Locator resolve() const { return locator ? *locator : library::locator_of_child(*child); }
 };
 
+// A stored layout: its frames, and how far they hold for other heights.
+struct RegionOutput {
+  SourceResult<FrameList> frames;
+  HeightUse height_use = HeightUse::Read;
+};
+
 using RegionLayoutCache =
-    utils::MemoCache<SourceResult<FrameList>, Tracked<World>, Tracked<Introspector>,
+    utils::MemoCache<RegionOutput, Tracked<World>, Tracked<Introspector>,
                      TrackedMut<DiagnosticSink>, Tracked<NestingRoute>>;
 
 // A keyed lookup's result: the stored entry on a hit (held, not copied),
 // else the result just made.
 struct RegionKeyedLayout {
   RegionLayoutCache::EntryPtr stored;
-  std::optional<SourceResult<FrameList>> made;
+  std::optional<RegionOutput> made;
 
-  const SourceResult<FrameList>& result() const { return stored ? stored->output : *made; }
-  SourceResult<FrameList> take() && { return stored ? stored->output : std::move(*made); }
+  const RegionOutput& output() const { return stored ? stored->output : *made; }
+  const SourceResult<FrameList>& result() const { return output().frames; }
+  SourceResult<FrameList> take() && {
+    return stored ? stored->output.frames : std::move(made->frames);
+  }
 };
+
+// `run_recorded` for the region store: a layout that wrote to the sink holds
+// for no other height, since a caller that takes its frames in place of
+// another layout would make its writes once where they were made twice.
+template <class Body>
+RegionOutput run_region_recorded(RegionLayoutCache& cache, Hash128 key, bool stored, Body& body,
+                                 const Tracked<World>& world,
+                                 const Tracked<Introspector>& introspector,
+                                 const TrackedMut<DiagnosticSink>& sink,
+                                 const Tracked<NestingRoute>& route) {
+  Tracked<World>::Recorder world_rec(world.recorder());
+  Tracked<Introspector>::Recorder introspector_rec(introspector.recorder());
+  TrackedMut<DiagnosticSink>::Recorder sink_rec(sink.recorder());
+  Tracked<NestingRoute>::Recorder route_rec(route.recorder());
+  RegionOutput out = body(world.chained(world_rec), introspector.chained(introspector_rec),
+                          sink.chained(sink_rec), route.chained(route_rec));
+  std::tuple<Tracked<World>::Constraint, Tracked<Introspector>::Constraint,
+             TrackedMut<DiagnosticSink>::Constraint, Tracked<NestingRoute>::Constraint>
+      recorded(world_rec.take_finished(), introspector_rec.take_finished(),
+               sink_rec.take_finished(), route_rec.take_finished());
+  if (!std::get<2>(recorded).empty()) out.height_use = HeightUse::Read;
+  if (stored)
+    cache.insert(key, std::move(recorded), out);
+  else
+    cache.insert_new(key, std::move(recorded), out);
+  return out;
+}
 
 // The world's question for its library, as a handle records it.
 Hash128 region_library_call() {
@@ -274,31 +312,42 @@ RegionKeyedLayout lay_out_regions_keyed(EngineContext& engine, Hash128 key, Hash
   auto body = [&](const Tracked<World>& w, const Tracked<Introspector>& i,
                   const TrackedMut<DiagnosticSink>& s, const Tracked<NestingRoute>& r) {
     EngineContext inner{engine.routines, &w, &i, engine.traced, &s, &r};
-    return lay_out_regions_body(inner, content, place.resolve(), styles, regions, columns, gutter);
+    HeightUse use = HeightUse::Read;
+    auto frames = lay_out_regions_body(inner, content, place.resolve(), styles, regions, columns,
+                                       gutter, &use);
+    return RegionOutput{std::move(frames), use};
   };
-  if (!utils::memoization_enabled())
-    return {nullptr, body(world, introspector, *engine.sink, route)};
+  if (!utils::memoization_enabled()) {
+    // Unrecorded, the sink's writes are not known.
+    RegionOutput out = body(world, introspector, *engine.sink, route);
+    out.height_use = HeightUse::Read;
+    return {nullptr, std::move(out)};
+  }
   constexpr auto kHandles =
       std::index_sequence_for<Tracked<World>, Tracked<Introspector>, TrackedMut<DiagnosticSink>,
                               Tracked<NestingRoute>>{};
   bool stored = false;
   if (auto e = cache.find(key, stored, world, introspector, *engine.sink, route)) {
     // What the stored layout asked and wrote is made again, as on any hit.
-    utils::memo_detail::replay<SourceResult<FrameList>>(*e, kHandles, world, introspector,
-                                                        *engine.sink, route);
+    utils::memo_detail::replay<RegionOutput>(*e, kHandles, world, introspector, *engine.sink,
+                                             route);
     return {std::move(e), std::nullopt};
   }
-  return {nullptr, utils::memo_detail::run_recorded(cache, key, stored, body, kHandles, world,
-                                                    introspector, *engine.sink, route)};
+  return {nullptr,
+          run_region_recorded(cache, key, stored, body, world, introspector, *engine.sink, route)};
 }
 
 }  // namespace
 
-SourceResult<FrameList> lay_out_into_regions(EngineContext& engine, const ContentValue& content,
-                                             const Locator& locator, const StyleChain& styles,
-                                             const Regions& regions, size_t columns, Rel gutter) {
+namespace {
+
+RegionKeyedLayout lay_out_at_locator(EngineContext& engine, const ContentValue& content,
+                                     const Locator& locator, const StyleChain& styles,
+                                     const Regions& regions, size_t columns, Rel gutter) {
   if (!region_layout_memoized(engine))
-    return lay_out_regions_unrecorded(engine, content, locator, styles, regions, columns, gutter);
+    return {nullptr, RegionOutput{lay_out_regions_unrecorded(engine, content, locator, styles,
+                                                             regions, columns, gutter),
+                                  HeightUse::Read}};
   // Keys are made only for memoized layouts, which have a world.
   const Hash128 library = library::world_library_tracked(*engine.world).hash();
   const Hash128 resolution = locator_resolution_hash(locator);
@@ -308,8 +357,40 @@ SourceResult<FrameList> lay_out_into_regions(EngineContext& engine, const Conten
   const Hash128 key =
       region_key(engine, library, content, place, styles, regions, columns, gutter);
   return lay_out_regions_keyed(engine, key, library, content, RegionPlace{&locator, nullptr},
-                               styles, regions, columns, gutter)
-      .take();
+                               styles, regions, columns, gutter);
+}
+
+}  // namespace
+
+SourceResult<FrameList> lay_out_into_regions(EngineContext& engine, const ContentValue& content,
+                                             const Locator& locator, const StyleChain& styles,
+                                             const Regions& regions, size_t columns, Rel gutter) {
+  return lay_out_at_locator(engine, content, locator, styles, regions, columns, gutter).take();
+}
+
+SourceResult<SharedFrames> lay_out_into_regions_shared(EngineContext& engine,
+                                                       const ContentValue& content,
+                                                       const Locator& locator,
+                                                       const StyleChain& styles,
+                                                       const Regions& regions) {
+  RegionKeyedLayout laid = lay_out_at_locator(engine, content, locator, styles, regions, 1, Rel{});
+  if (laid.stored) {
+    const SourceResult<FrameList>& r = laid.stored->output.frames;
+    if (!r) return support::err(r.error());
+    return SharedFrames(std::move(laid.stored), *r);
+  }
+  if (!laid.made->frames) return support::err(std::move(laid.made->frames.error()));
+  return SharedFrames(std::move(*laid.made->frames));
+}
+
+SourceResult<FrameList> lay_out_into_regions_noting(EngineContext& engine,
+                                                    const ContentValue& content,
+                                                    const Locator& locator,
+                                                    const StyleChain& styles,
+                                                    const Regions& regions, HeightUse& use) {
+  RegionKeyedLayout laid = lay_out_at_locator(engine, content, locator, styles, regions, 1, Rel{});
+  use = laid.output().height_use;
+  return std::move(laid).take();
 }
 
 namespace {
@@ -321,8 +402,11 @@ RegionKeyedLayout lay_out_child_keyed(EngineContext& engine, const StyleChain& s
                                       const ContentValue& content,
                                       const library::LocatorChild& child, const Regions& regions) {
   if (!memoized)
-    return {nullptr, lay_out_regions_unrecorded(engine, content, library::locator_of_child(child),
-                                                styles, regions, 1, Rel{})};
+    return {nullptr,
+            RegionOutput{lay_out_regions_unrecorded(engine, content,
+                                                    library::locator_of_child(child), styles,
+                                                    regions, 1, Rel{}),
+                         HeightUse::Read}};
   RegionKeyPlace place;
   place.shared_inside = true;
   for (uint64_t word : {shared.lo, shared.hi, child.key.lo, child.key.hi, child.count})
@@ -384,12 +468,12 @@ SourceResult<SharedFrames> RegionChildren::lay_out_shared(const ContentValue& co
   RegionKeyedLayout laid = lay_out_child_keyed(engine_, styles_, memoized_, place_shared(child),
                                                library_hash(), content, child, regions);
   if (laid.stored) {
-    const SourceResult<FrameList>& r = laid.stored->output;
+    const SourceResult<FrameList>& r = laid.stored->output.frames;
     if (!r) return support::err(r.error());
     return SharedFrames(std::move(laid.stored), *r);
   }
-  if (!*laid.made) return support::err(std::move(laid.made->error()));
-  return SharedFrames(std::move(**laid.made));
+  if (!laid.made->frames) return support::err(std::move(laid.made->frames.error()));
+  return SharedFrames(std::move(*laid.made->frames));
 }
 
 SourceResult<Frame> RegionChildren::lay_out_single(const ContentValue& content,
@@ -403,7 +487,7 @@ SourceResult<Frame> RegionChildren::lay_out_single(const ContentValue& content,
   support::expect(frames->size() == 1, "expected exactly one frame");
   // Only the one frame is copied out of a stored layout, not its list.
   if (laid.stored) return frames->front();
-  return std::move(laid.made->value().front());
+  return std::move(laid.made->frames.value().front());
 }
 
 SourceResult<FrameList> lay_out_into_regions_entry(EngineContext& engine,

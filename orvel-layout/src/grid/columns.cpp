@@ -75,9 +75,12 @@ SourceResult<AutoTotal> measure_auto_columns(GridLayoutState& s, EngineContext& 
       region.size = Size{available, height};
       region.full = height;
       region.expand = Axes<bool>{false, false};
-      LW_TRY(FrameList frames,
-             measure_grid_cell(cell, engine, cell_locators_for(s, cell, *parent, 0), s.styles,
-                               region));
+      // Only the width is read: a stored layout's frame is not copied.
+      LW_TRY(SharedFrames laid,
+             lay_out_into_regions_shared(engine, ContentValue{cell.body},
+                                         cell_locators_for(s, cell, *parent, 0).body, s.styles,
+                                         region));
+      const FrameList& frames = laid.frames();
       support::expect(frames.size() == 1, "expected exactly one frame");
       resolved = std::max(resolved, frames[0].size.x - covered);
     }

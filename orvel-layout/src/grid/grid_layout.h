@@ -134,6 +134,20 @@ struct CellTagCopy {
   library::Location location;
 };
 
+// A cell of a single row as its row's measuring laid it out, kept while it
+// may stand for the cell's layout into the row: with the same width and
+// full height, the layout would give that frame again when the row is as
+// tall as the frame, or at any row height (the frame made as tall) when its
+// content sits at the top.
+struct MeasuredCell {
+  HeightUse use = HeightUse::Read;
+  size_t y = 0;
+  uint64_t disambiguator = 0;
+  double width = 0;
+  double full = 0;
+  Frame frame;
+};
+
 struct GridLayoutState {
   CellGridPtr grid;
   Regions regions;
@@ -147,6 +161,8 @@ struct GridLayoutState {
   // The tags of cell elements, by the same position; empty until the first
   // cell element is laid out.
   std::vector<CellTagCopy> cell_tag_copies;
+  // By column, the last measurement of a single-row cell there.
+  std::vector<MeasuredCell> measured_cells;
   StyleChain styles;
   std::vector<double> column_widths;
   double grid_width = 0;
@@ -203,15 +219,19 @@ struct CellLocators {
   GridLayoutState* tags_in = nullptr;
   size_t tag_slot = 0;
 };
+// With `measured`, that frame stands for the body's layout into `regions`
+// (the caller knows it to be the same).
 SourceResult<FrameList> lay_out_grid_cell(const Cell& cell, EngineContext& engine,
                                           const CellLocators& locators, StyleChain styles,
-                                          const Regions& regions, bool repeated);
+                                          const Regions& regions, bool repeated,
+                                          const Frame* measured = nullptr);
 // The cell's body alone, for the sizes of its frames: the tags
 // `lay_out_grid_cell` adds change no size, and making them asks a
 // measurement's introspector for the cell's location at every layout.
+// `use`, when given, is set as `lay_out_into_regions_noting` sets it.
 SourceResult<FrameList> measure_grid_cell(const Cell& cell, EngineContext& engine,
                                           const CellLocators& locators, StyleChain styles,
-                                          const Regions& regions);
+                                          const Regions& regions, HeightUse* use = nullptr);
 Locator cell_locator_for(const GridLayoutState& state, GridPosition pos, uint64_t disambiguator);
 // Both locators of `cell`, which sits at `pos`; the body's is kept for the
 // cell's own layouts (disambiguator 0), made afresh for each repetition.

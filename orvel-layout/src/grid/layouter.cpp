@@ -4,6 +4,7 @@
 // and pushed into the current region; a region that is full is closed into
 // one frame and the next begins.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -273,6 +274,52 @@ SourceResult<UnbreakableGroup> simulate_unbreakable_group(GridLayoutState& s, si
   return group;
 }
 
+namespace {
+
+void note_measured_cell(GridLayoutState& s, size_t x, size_t y, uint64_t disambiguator,
+                        const Regions& regions, HeightUse use, const FrameList& frames) {
+  if (x >= s.measured_cells.size()) return;
+  MeasuredCell& m = s.measured_cells[x];
+  m.use = frames.size() == 1 && regions.expand.x ? use : HeightUse::Read;
+  if (m.use == HeightUse::Read) return;
+  m.y = y;
+  m.disambiguator = disambiguator;
+  m.width = regions.size.x;
+  m.full = regions.full;
+  m.frame = frames.front();
+}
+
+bool same_bits(double a, double b) {
+  return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+}
+
+// The cell's measured frame when it is the cell's layout into `r`, a
+// region of the row alone that expands both ways.
+std::optional<Frame> measured_layout(const GridLayoutState& s, size_t x, size_t y,
+                                     uint64_t disambiguator, const Regions& r) {
+  if (x >= s.measured_cells.size()) return std::nullopt;
+  const MeasuredCell& m = s.measured_cells[x];
+  if (m.use == HeightUse::Read || m.y != y || m.disambiguator != disambiguator ||
+      !same_bits(m.width, r.size.x) || !same_bits(m.full, r.full))
+    return std::nullopt;
+  if (same_bits(m.frame.size.y, r.size.y)) return m.frame;
+  if (m.use != HeightUse::None) return std::nullopt;
+  // A list keeps the hash of its frame's size: a frame of another size
+  // takes a list of its own.
+  Frame frame(Size{m.frame.size.x, r.size.y});
+  frame.baseline = m.frame.baseline;
+  frame.kind = m.frame.kind;
+  if (!m.frame.empty()) {
+    std::vector<FrameEntry>& entries = frame.items_mut();
+    entries.reserve(m.frame.item_count());
+    for (const FrameEntry& e : m.frame.entries())
+      entries.push_back(FrameEntry{e.pos, clone_frame_item(e.item)});
+  }
+  return frame;
+}
+
+}  // namespace
+
 SourceResult<std::optional<std::vector<double>>> measure_auto_row_heights(
     GridLayoutState& s, EngineContext& engine, uint64_t disambiguator, size_t y, bool may_skip,
     size_t unbreakable_rows_remaining, const UnbreakableGroup* group) {
@@ -313,9 +360,11 @@ SourceResult<std::optional<std::vector<double>>> measure_auto_row_heights(
       single_row->size.x = width;
       regions = &*single_row;
     }
+    HeightUse use = HeightUse::Read;
     LW_TRY(FrameList frames,
            measure_grid_cell(cell, engine, cell_locators_for(s, cell, *parent, disambiguator),
-                             s.styles, *regions));
+                             s.styles, *regions, rowspan == 1 ? &use : nullptr));
+    if (rowspan == 1) note_measured_cell(s, x, y, disambiguator, *regions, use, frames);
     const size_t from = std::min(setup.frames_before, frames.size());
     if (may_skip && breakable && frames.size() - from >= 2 && frame_holds_only_tags(frames[from]) &&
         std::any_of(frames.begin() + from + 1, frames.end(),
@@ -377,10 +426,12 @@ SourceResult<Frame> lay_out_row_frame(GridLayoutState& s, EngineContext& engine,
       r.size = Size{width, height};
       r.full = region_full ? s.regions.full : height;
       r.expand = Axes<bool>{true, true};
+      const std::optional<Frame> measured = measured_layout(s, x, y, disambiguator, r);
       LW_TRY(FrameList frames,
              lay_out_grid_cell(*cell, engine,
                                cell_locators_for(s, *cell, GridPosition{x, y}, disambiguator),
-                               s.styles, r, s.row_flags.repeated_instance));
+                               s.styles, r, s.row_flags.repeated_instance,
+                               measured ? &*measured : nullptr));
       support::expect(frames.size() == 1, "expected exactly one frame");
       push_child_frame(out, Point{cell_x(s, dx, width), 0}, std::move(frames[0]));
     }

@@ -34,9 +34,37 @@ struct DrawnLine {
   FrameItem item;
 };
 
-// The stroke a line draws at one track: none, or a stroke with its
-// priority.
-using TrackStroke = std::optional<std::pair<ResolvedStroke, LinePriority>>;
+// The stroke a line draws at one track, with its priority; none when
+// `stroke()` is null. Mostly one of the cells' own strokes, which is
+// pointed at rather than held: a count taken and dropped per track costs
+// more than the rest of the track's steps.
+class TrackStroke {
+ public:
+  TrackStroke() = default;
+  static TrackStroke borrowed(const ResolvedStroke& stroke, LinePriority priority) {
+    TrackStroke t;
+    t.borrowed_ = &stroke;
+    t.priority_ = priority;
+    return t;
+  }
+  static TrackStroke owned(ResolvedStroke stroke, LinePriority priority) {
+    TrackStroke t;
+    t.owned_ = std::move(stroke);
+    t.priority_ = priority;
+    return t;
+  }
+
+  const ResolvedStroke* stroke() const {
+    if (borrowed_) return borrowed_;
+    return owned_ ? &owned_ : nullptr;
+  }
+  LinePriority priority() const { return priority_; }
+
+ private:
+  const ResolvedStroke* borrowed_ = nullptr;
+  ResolvedStroke owned_;
+  LinePriority priority_ = LinePriority::GridDefault;
+};
 // The user lines at a track: absent when none applies, else a stroke or
 // null (a line of none, which removes strokes).
 using UserStroke = std::optional<ResolvedStroke>;
@@ -76,11 +104,13 @@ class RegionCells {
 
   // The index of the row's first slot.
   size_t row(size_t y) {
-    size_t& at = row_at_[y];
-    if (at == kUnseen) {
-      at = slots_.size();
-      for (size_t x = 0; x < cols_; ++x) slots_.push_back(slot(x, y));
-    }
+    const size_t at = row_at_[y];
+    return at != kUnseen ? at : fill_row(y);
+  }
+
+  [[gnu::noinline]] size_t fill_row(size_t y) {
+    const size_t at = row_at_[y] = slots_.size();
+    for (size_t x = 0; x < cols_; ++x) slots_.push_back(slot(x, y));
     return at;
   }
 
@@ -139,13 +169,14 @@ std::vector<LineRun> line_runs(const CellGrid& g, const std::vector<std::pair<si
   std::optional<LineRun> open;
   double offset = 0;
   for (const auto& [track, size] : tracks) {
-    TrackStroke s = stroke_at(track, user_stroke_at(g, track, lines));
-    if (s) {
-      if (open && open->priority == s->second && resolved_stroke_eq(open->stroke, s->first)) {
+    const UserStroke user = user_stroke_at(g, track, lines);
+    const TrackStroke s = stroke_at(track, user);
+    if (const ResolvedStroke* stroke = s.stroke()) {
+      if (open && open->priority == s.priority() && resolved_stroke_eq(open->stroke, *stroke)) {
         open->length += size;
       } else {
         if (open) runs.push_back(std::move(*open));
-        open = LineRun{std::move(s->first), offset, size, s->second};
+        open = LineRun{*stroke, offset, size, s.priority()};
       }
     } else if (open) {
       runs.push_back(std::move(*open));
@@ -157,6 +188,12 @@ std::vector<LineRun> line_runs(const CellGrid& g, const std::vector<std::pair<si
   return runs;
 }
 
+// The user's stroke folded over the cells' `result`.
+TrackStroke fold_over(ResolvedStroke result, const UserStroke& user, LinePriority priority) {
+  if (user) result = fold_shared_stroke(*user, result);
+  return TrackStroke::owned(std::move(result), priority);
+}
+
 LinePriority priority_of(const UserStroke& user, bool a_overrides, bool b_overrides) {
   if (user) return LinePriority::UserLine;
   if (a_overrides || b_overrides) return LinePriority::CellOverride;
@@ -164,19 +201,19 @@ LinePriority priority_of(const UserStroke& user, bool a_overrides, bool b_overri
 }
 
 // The two cells' strokes folded, `preferred` first, then the user's stroke
-// over them. The sides are read where the cells keep them: only the result
-// is counted, once per track.
+// over them. The sides are read where the cells keep them (as is `user`,
+// which outlives the result); only a stroke folded afresh is held.
 TrackStroke final_stroke(const ResolvedStroke& preferred, const ResolvedStroke& other,
                          const UserStroke& user, LinePriority priority) {
-  if (user && !*user) return std::nullopt;  // a user line of none removes the line
-  ResolvedStroke result;
-  if (preferred && other)
-    result = fold_shared_stroke(preferred, other);
-  else
-    result = preferred ? preferred : other;
-  if (user) result = result ? fold_shared_stroke(*user, result) : *user;
-  if (!result) return std::nullopt;
-  return std::make_pair(std::move(result), priority);
+  if (user && !*user) return {};  // a user line of none removes the line
+  const ResolvedStroke* cells = preferred ? &preferred : other ? &other : nullptr;
+  if (preferred && other && preferred != other) {
+    ResolvedStroke folded = fold_shared_stroke(preferred, other);
+    if (folded != preferred) return fold_over(std::move(folded), user, priority);
+  }
+  if (!user) return cells ? TrackStroke::borrowed(*cells, priority) : TrackStroke();
+  if (!cells) return TrackStroke::borrowed(*user, priority);
+  return fold_over(*cells, user, priority);
 }
 
 TrackStroke vertical_line_stroke(const CellGrid& g, RegionCells& cells, size_t x, size_t y,
@@ -184,7 +221,7 @@ TrackStroke vertical_line_stroke(const CellGrid& g, RegionCells& cells, size_t x
   const size_t cols = g.cols.size();
   if (x > 0 && x < cols) {
     std::optional<GridPosition> parent = cells.parent(x, y);
-    if (parent && parent->x < x) return std::nullopt;  // a merged cell crosses the line
+    if (parent && parent->x < x) return {};  // a merged cell crosses the line
   }
   const ResolvedStroke none;
   const ResolvedStroke* left = &none;
@@ -223,7 +260,7 @@ TrackStroke horizontal_line_stroke(const CellGrid& g, RegionCells& cells,
           first = r.y;
           break;
         }
-      if (first < y) return std::nullopt;
+      if (first < y) return {};
     }
   }
   const bool use_top_border = !top && y != 0;
@@ -435,12 +472,17 @@ void draw_region(const GridLayoutState& s, Frame& frame, const std::vector<Place
     }
     dx += s.column_widths[x];
   }
-  behind.reserve(behind.size() + lines.size());
+  behind.reserve(behind.size() + lines.size() + frame.item_count());
   for (DrawnLine& l : lines) behind.push_back(FrameEntry{l.pos, std::move(l.item)});
   if (behind.empty()) return;
-  std::vector<FrameEntry>& entries = frame.items_mut();
-  entries.insert(entries.begin(), std::make_move_iterator(behind.begin()),
-                 std::make_move_iterator(behind.end()));
+  // The cells' items follow in the list made for all: a list the region
+  // shares is read once, not copied and then moved again.
+  Frame under(frame.size);
+  under.baseline = frame.baseline;
+  under.kind = frame.kind;
+  under.items_mut() = std::move(behind);
+  inline_frame_items(under, under.item_count(), Point{}, std::move(frame));
+  frame = std::move(under);
 }
 
 }  // namespace

@@ -78,6 +78,7 @@ GridLayoutState new_grid_layout(CellGridPtr grid, const Regions& regions, const 
         s.cell_locators[locator_slot(g, x, y)] =
             locator_next_key(split, span_key(cell->body.span()));
   s.body_locators.resize(s.cell_locators.size());
+  s.measured_cells.resize(g.cols.size());
   s.column_widths.assign(g.cols.size(), 0.0);
   s.regions = regions;
   s.regions.expand = Axes<bool>{true, false};
@@ -150,7 +151,8 @@ bool cell_location_is_fixed(const Locator& cell_locator) {
 
 SourceResult<FrameList> lay_out_grid_cell(const Cell& cell, EngineContext& engine,
                                           const CellLocators& locators, StyleChain styles,
-                                          const Regions& regions, bool repeated) {
+                                          const Regions& regions, bool repeated,
+                                          const Frame* measured) {
   std::optional<Tag> start, end;
   std::vector<CellTagCopy>* copies =
       locators.tags_in ? &locators.tags_in->cell_tag_copies : nullptr;
@@ -179,8 +181,13 @@ SourceResult<FrameList> lay_out_grid_cell(const Cell& cell, EngineContext& engin
     start = Tag{Tag::Kind::Start, true, true, std::move(*copy), {}, {}};
     end = Tag{Tag::Kind::End, true, true, {}, location, key};
   }
-  LW_TRY(FrameList frames, lay_out_into_regions_entry(engine, ContentValue{cell.body},
-                                                      locators.body, styles, regions));
+  FrameList frames;
+  if (measured) {
+    frames.push_back(*measured);
+  } else {
+    LW_TRY(frames, lay_out_into_regions_entry(engine, ContentValue{cell.body}, locators.body,
+                                              styles, regions));
+  }
   if (!start || frames.empty()) return frames;
   auto tag_item = [](Tag t) { return FrameItem::tag(make_rc<TagItem>(std::move(t))); };
   if (frames.size() == 1) {
@@ -198,9 +205,11 @@ SourceResult<FrameList> lay_out_grid_cell(const Cell& cell, EngineContext& engin
 
 SourceResult<FrameList> measure_grid_cell(const Cell& cell, EngineContext& engine,
                                           const CellLocators& locators, StyleChain styles,
-                                          const Regions& regions) {
-  LW_TRY(FrameList frames, lay_out_into_regions_entry(engine, ContentValue{cell.body},
-                                                      locators.body, styles, regions));
+                                          const Regions& regions, HeightUse* use) {
+  HeightUse noted = HeightUse::Read;
+  LW_TRY(FrameList frames, lay_out_into_regions_noting(engine, ContentValue{cell.body},
+                                                       locators.body, styles, regions, noted));
+  if (use) *use = noted;
   // Over several regions a cell element's frames sit in parent groups,
   // and a group is more than tags to the auto row's skip rule: the measured
   // frames are grouped alike.

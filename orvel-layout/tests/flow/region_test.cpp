@@ -8,7 +8,10 @@
 
 #include "flow_fixture.h"
 #include "orvel-library/introspection/call_context.h"
+#include "orvel-library/layout/align_elem.h"
 #include "orvel-library/layout/block.h"
+#include "orvel-library/layout/frame_hash.h"
+#include "orvel-library/layout/property_types.h"
 #include "orvel-library/model/par.h"
 #include "orvel-library/model/strong.h"
 #include "orvel-library/text/text_elem.h"
@@ -531,6 +534,109 @@ TEST(RegionLayout, ChildrenOfAnotherSplitOrLinkAreOtherPlaces) {
   for (int round = 0; round < 2; ++round)
     for (const Locator& parent : parents) lay_out_at(parent);
   EXPECT_EQ(stand_in_log().paragraphs, 3);
+}
+
+Hash128 entries_hash(const Frame& frame) {
+  Hasher h;
+  for (const FrameEntry& e : frame.entries()) {
+    h.write_f64(e.pos.x);
+    h.write_f64(e.pos.y);
+    hash_frame_item(h, e.item);
+  }
+  return h.finish();
+}
+
+// How a layout's frame holds for other heights of its region: a frame that
+// holds for its own height is that frame again in one region of the frame's
+// height that expands vertically (same width and full height), one whose
+// content sits at the top is that frame in a taller region too, made as
+// tall; anything that reads the height, breaks, expands or writes to the
+// sink holds for no other height.
+TEST(RegionLayout, AFrameHoldsForTheHeightsItsLayoutTells) {
+  FlowEnv env;
+  const double pt = 127;
+  StrongElem strong;
+  strong.body = ContentValue{text("x")};
+  const Value warns = with_span(make_content(std::move(strong)), 9);
+  const Spacing tenth = Spacing::of_rel(Rel{Length::pt(2), Ratio{0.1}});
+  const Spacing one_fr = Spacing::of_fr(Fr{1});
+  using H = HorizontalAlignment;
+  using V = VerticalAlignment;
+  auto aligned = [](Alignment a) {
+    Styles styles;
+    styles.push_back(make_property(element_record<AlignElem>(), 0, a, kDetachedSpan));
+    return styles;
+  };
+  const Styles bottom = aligned(Alignment::both(H::Start, V::Bottom));
+  const Styles centred = aligned(Alignment::both(H::Center, V::Top));
+  struct Case {
+    const char* name;
+    Value content;
+    double height_pt;
+    std::vector<double> backlog_pt;
+    bool expand_y;
+    HeightUse use;
+    const Styles* styles = nullptr;
+  };
+  const Case cases[] = {
+      {"lines", par("a b c d e f g h i"), 500, {500}, false, HeightUse::None},
+      {"relative spacing", seq({par("a b"), v_spacing(tenth), par("c d")}), 500, {}, false,
+       HeightUse::None},
+      {"weak spacing at the end", seq({par("a b"), v_spacing(tenth, true)}), 500, {}, false,
+       HeightUse::None},
+      {"overflowing the last region", par("a b c d e f g h i j k l"), 20, {}, false,
+       HeightUse::None},
+      {"empty", empty_content(), 500, {500}, false, HeightUse::None},
+      {"centred across", par("a b c d e"), 500, {}, false, HeightUse::None, &centred},
+      {"at the bottom", par("a b c d e"), 500, {}, false, HeightUse::OwnHeight, &bottom},
+      {"at the bottom, overflowing", par("a b c d e f g h i"), 20, {}, false,
+       HeightUse::OwnHeight, &bottom},
+      {"fractional spacing", seq({par("a b"), v_spacing(one_fr), par("c d")}), 500, {}, false,
+       HeightUse::Read},
+      {"a block", seq({par("a b"), filled(20)}), 500, {}, false, HeightUse::Read},
+      {"broken over two regions", par("a b c d e f g h i j k l"), 20, {500}, false,
+       HeightUse::Read},
+      {"expanding", par("a b"), 500, {}, true, HeightUse::Read},
+      {"a warning", seq({par("a b"), warns}), 500, {}, false, HeightUse::Read},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const StyleChain chain = c.styles ? StyleChain(*c.styles) : StyleChain();
+    Regions measure{{100 * pt, c.height_pt * pt}, {}, std::nullopt, 600 * pt, {true, c.expand_y}};
+    for (double h : c.backlog_pt) measure.backlog.push_back(h * pt);
+    HeightUse use = HeightUse::Read;
+    auto measured = lay_out_into_regions_noting(env.engine, region_cv(c.content), Locator{},
+                                                chain, measure, use);
+    ASSERT_TRUE(measured.ok());
+    EXPECT_EQ(use, c.use);
+    if (use == HeightUse::Read) continue;
+    ASSERT_EQ(measured->size(), 1u);
+    std::vector<double> heights{measured->front().size.y};
+    if (use == HeightUse::None) heights.push_back(measured->front().size.y + 30 * pt);
+    for (double h : heights) {
+      Regions row{{100 * pt, h}, {}, std::nullopt, measure.full, {true, true}};
+      auto laid = lay_out_into_regions_entry(env.engine, region_cv(c.content), Locator{}, chain,
+                                             row);
+      ASSERT_TRUE(laid.ok());
+      ASSERT_EQ(laid->size(), 1u);
+      const Frame& frame = measured->front();
+      EXPECT_EQ(laid->front().size, (Size{frame.size.x, h}));
+      EXPECT_EQ(laid->front().baseline, frame.baseline);
+      EXPECT_EQ(laid->front().kind, frame.kind);
+      // The entries alone: a list shared by frames of two sizes keeps the
+      // hash of one.
+      EXPECT_EQ(entries_hash(laid->front()), entries_hash(frame));
+    }
+  }
+  // A stored layout tells the same as the one that made it.
+  HeightUse use = HeightUse::Read;
+  ASSERT_TRUE(lay_out_into_regions_noting(env.engine, region_cv(par("a b c d e f g h i")),
+                                          Locator{}, StyleChain(),
+                                          Regions{{100 * pt, 500 * pt}, {500 * pt}, std::nullopt,
+                                                  600 * pt, {true, false}},
+                                          use)
+                  .ok());
+  EXPECT_EQ(use, HeightUse::None);
 }
 
 }  // namespace

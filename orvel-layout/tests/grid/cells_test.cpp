@@ -8,6 +8,10 @@
 #include "orvel-layout/grid/grid.h"
 #include "orvel-library/layout/grid/grid.h"
 #include "orvel-library/model/table.h"
+#include "orvel-library/layout/align_elem.h"
+#include "orvel-library/layout/property_types.h"
+#include "orvel-utils/memo.h"
+#include "orvel-utils/memo_counts.h"
 #include "support/expect.h"
 
 namespace orvel::layout {
@@ -295,6 +299,34 @@ TEST(GridCells, MeasuringCellsAsksNoLocation) {
   ASSERT_TRUE(r.ok()) << r.error()[0].message.str();
   EXPECT_EQ((*r)[0].size, (Size{20 * kPt, 30 * kPt}));
   EXPECT_EQ(env.sink->records().size(), 4u);
+}
+
+// A text cell measured for its row is its own layout into the row: only a
+// cell shorter than its row whose lines do not sit at its top, or one whose
+// layout may read the row's height (a block), is laid out again.
+TEST(GridCells, TextCellsAsTallAsTheirRowAreLaidOutOnce) {
+  FlowEnv env;
+  env.engine.routines = &cell_routines();
+  utils::memo_evict(0);
+  Styles bottom;
+  bottom.push_back(make_property(element_record<AlignElem>(), 0,
+                                 Alignment::both(HorizontalAlignment::Start,
+                                                 VerticalAlignment::Bottom),
+                                 kDetachedSpan));
+  GridSpec spec = basic({auto_(), auto_(), auto_()}, {}, {}, {}, 3,
+                        {{0, 0, cell_of(par("a b"))},
+                         {2, 0, cell_of(style_content(par("a"), bottom))},
+                         {1, 0, cell_of(grid_cell_elem(par("a b c d e"), 1, 0))},
+                         {0, 1, cell_of(grid_cell_elem(par("c"), 0, 1))},
+                         {1, 1, cell_of(par("d"))},
+                         {0, 2, cell_of(par("e"))},
+                         {1, 2, cell_of(sized_block(10, 11))}});
+  auto r = lay_out(env, make_grid(spec), regions_of_heights(300, {500}));
+  ASSERT_TRUE(r.ok());
+  // Nine measured for the columns and nine for the rows (the empty cells
+  // of the last column among them), then the bottom line beside two lines,
+  // the block, and the block's body (one layout for all of the block's).
+  EXPECT_EQ(utils::memo_entry_counts()["lay_out_into_regions"], 21u);
 }
 
 }  // namespace

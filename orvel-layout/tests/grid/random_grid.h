@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "grid_fixture.h"
+#include "orvel-library/layout/align_elem.h"
+#include "orvel-library/layout/property_types.h"
 #include "orvel-library/layout/grid/grid.h"
 
 namespace orvel::layout::testing {
@@ -29,6 +31,10 @@ class RandomGrids {
   // A number in 0 … n.
   using Pick = std::function<size_t(size_t)>;
   explicit RandomGrids(Pick pick) : pick_(std::move(pick)) {}
+  // Some bodies become text: lines alone, lines around relative or
+  // fractional spacing, an inline run, or lines aligned to the bottom or
+  // centred across. Off, the picks are those of a generator without it.
+  void with_text(bool on) { with_text_ = on; }
 
   size_t upto(size_t n) { return pick_(n); }
   bool chance(double p) { return static_cast<double>(pick_(99)) < p * 100; }
@@ -44,7 +50,34 @@ class RandomGrids {
 
   // Half of the bodies are cell elements, which carry tags naming their
   // position.
+  Value text_body() {
+    std::string words = "w";
+    for (size_t i = upto(14); i > 0; --i) words += " w";
+    auto aligned = [&](library::Alignment a) {
+      Styles styles;
+      styles.push_back(library::make_property(element_record<library::AlignElem>(), 0, a,
+                                              library::kDetachedSpan));
+      return style_content(par(words), std::move(styles));
+    };
+    using H = library::HorizontalAlignment;
+    using V = library::VerticalAlignment;
+    switch (upto(5)) {
+      case 0: return par(words);
+      case 4: return aligned(library::Alignment::both(H::Start, V::Bottom));
+      case 5: return aligned(library::Alignment::both(H::Center, V::Top));
+      case 1:
+        return seq({par(words), v_spacing(Spacing::of_rel(Rel{Length::pt(2), Ratio{0.1}})),
+                    par("a b")});
+      case 2: return seq({par("a b"), v_spacing(Spacing::of_fr(Fr{1})), par(words)});
+      default: return text(words);
+    }
+  }
+
   Value body(size_t x, size_t y) {
+    if (with_text_ && chance(0.5)) {
+      Value inner = text_body();
+      return chance(0.5) ? grid_cell_elem(std::move(inner), x, y) : inner;
+    }
     Value inner = chance(0.3)   ? breakable_block(static_cast<double>(5 + upto(120)))
                   : chance(0.2) ? empty_content()
                                 : sized_block(static_cast<double>(5 + upto(60)),
@@ -135,6 +168,7 @@ class RandomGrids {
   }
 
   Pick pick_;
+  bool with_text_ = false;
 };
 
 namespace grid_check {

@@ -52,6 +52,31 @@ SourceResult<FrameList> lay_out_into_regions_entry(EngineContext& engine,
                                                    const Locator& locator, const StyleChain& styles,
                                                    const Regions& regions);
 
+// How far a layout's frames hold for other heights of its first region,
+// the width, the horizontal expansion and the full height kept: a caller
+// about to lay the content out into one region of another height may take
+// the frame instead. Only a nested flow of lines, tags and relative spacing
+// that did not expand vertically, made one frame and wrote nothing to the
+// sink holds at all.
+enum class HeightUse : uint8_t {
+  // Laid out again for any other height.
+  Read = 0,
+  // The one frame is also the layout in one region exactly as tall as the
+  // frame, expanding vertically or not.
+  OwnHeight = 1,
+  // Its content at the top, the one frame, its height set to the region's,
+  // is also the layout in one region of any height that expands vertically.
+  None = 2,
+};
+
+// As `lay_out_into_regions_entry`, telling how the frames depend on the
+// first region's height (always `Read` outside a compilation).
+SourceResult<FrameList> lay_out_into_regions_noting(EngineContext& engine,
+                                                    const ContentValue& content,
+                                                    const Locator& locator,
+                                                    const StyleChain& styles,
+                                                    const Regions& regions, HeightUse& use);
+
 // Exactly one frame; a flow layout that gives another count is a broken
 // invariant ("expected exactly one frame"). The single-frame layout slot of
 // the routine table.
@@ -77,6 +102,14 @@ class SharedFrames {
   const FrameList* stored_ = nullptr;
   FrameList own_;
 };
+
+// As `lay_out_into_regions_entry`, for a caller that only reads the frames:
+// a stored layout's are shared with the store rather than copied.
+SourceResult<SharedFrames> lay_out_into_regions_shared(EngineContext& engine,
+                                                       const ContentValue& content,
+                                                       const Locator& locator,
+                                                       const StyleChain& styles,
+                                                       const Regions& regions);
 
 // The children of one layout, each at its place in one split sequence and
 // all under one chain, laid out as `lay_out_into_regions_entry` and
