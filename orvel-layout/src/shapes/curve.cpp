@@ -1,7 +1,14 @@
 #include "orvel-layout/shapes/curve.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "orvel-layout/shapes/resolve.h"
 #include "orvel-library/foundations/diag.h"
@@ -18,16 +25,57 @@ using library::Size;
 
 namespace {
 
-Point sub(Point a, Point b) { return {nan_to_zero(a.x - b.x), nan_to_zero(a.y - b.y)}; }
-Point scale(Point a, double k) { return {nan_to_zero(a.x * k), nan_to_zero(a.y * k)}; }
+// Both axes of a point as one vector: the pen works on the two lanes at
+// once, each lane running the scalar form's operations in its order, so
+// every value is the one the scalar form gives.
+using Doubles2 = double __attribute__((vector_size(16)));
+using Mask2 = decltype(Doubles2{} < Doubles2{});
+
+constexpr Doubles2 splat(double v) { return Doubles2{v, v}; }
+Doubles2 vec(Point p) { return Doubles2{p.x, p.y}; }
+Doubles2 select(Mask2 m, Doubles2 a, Doubles2 b) {
+  return std::bit_cast<Doubles2>((std::bit_cast<Mask2>(a) & m) | (std::bit_cast<Mask2>(b) & ~m));
+}
+Doubles2 zero_unless(Mask2 m, Doubles2 v) { return std::bit_cast<Doubles2>(std::bit_cast<Mask2>(v) & m); }
+Doubles2 nan_to_zero2(Doubles2 v) { return zero_unless(v == v, v); }
+// Constants as whole vectors, loaded in one piece.
+constexpr Mask2 kMagnitude = {INT64_MAX, INT64_MAX};
+constexpr Doubles2 kLargest = splat(std::numeric_limits<double>::max());
+Doubles2 abs2(Doubles2 v) {
+  return std::bit_cast<Doubles2>(std::bit_cast<Mask2>(v) & kMagnitude);
+}
+Mask2 finite2(Doubles2 v) { return abs2(v) <= kLargest; }
+// The lanes set in a mask as two bits, read in one step where the
+// processor has one.
+int lanes(Mask2 m) {
+#if defined(__SSE2__)
+  return _mm_movemask_pd(std::bit_cast<__m128d>(m));
+#else
+  return static_cast<int>(m[0] != 0) | static_cast<int>(m[1] != 0) << 1;
+#endif
+}
+bool both_finite(Doubles2 v) { return lanes(finite2(v)) == 3; }
 
 void checked(double v) { support::expect(!std::isnan(v), "float is NaN"); }
+
+Doubles2 sub(Doubles2 a, Doubles2 b) { return nan_to_zero2(a - b); }
+Doubles2 scale(Doubles2 a, double k) { return nan_to_zero2(a * k); }
+Doubles2 plus(Doubles2 a, Doubles2 b) { return nan_to_zero2(a + b); }
+
+// resolve_point_in, both axes at once for a point without an em part (as
+// nearly every curve point is).
+Doubles2 resolve_point(const lib::Axes<lib::Rel>& p, const StyleChain& styles, Size base) {
+  if (p.x.len.em != 0 || p.y.len.em != 0) return vec(resolve_point_in(p, styles, base));
+  const Doubles2 lengths = nan_to_zero2(Doubles2{p.x.len.abs, p.y.len.abs} + splat(0.0));
+  Doubles2 part = Doubles2{p.x.ratio.v, p.y.ratio.v} * Doubles2{base.x, base.y};
+  part = zero_unless(finite2(part), part);
+  return nan_to_zero2(part + lengths);
+}
 
 // The pen of one curve layout.
 struct PathBuilder {
   lib::Curve curve;
-  Size size;
-  Point start, mirror_first, current, mirror;
+  Doubles2 size{}, start{}, mirror_first{}, current{}, mirror{};
   bool open = false, pending = true;
   // A point at an infinity below zero leaves the size finite, yet would
   // reach the exporters as an infinite coordinate.
@@ -35,50 +83,56 @@ struct PathBuilder {
 
   // Written in place and inline: an item built aside (or points passed to
   // a call) is stored in halves and read back whole, which the processor
-  // cannot forward from its stores.
-  [[gnu::always_inline]] void add(lib::CurveItem::Kind kind, Point p0 = {}, Point p1 = {},
-                                  Point p2 = {}) {
-    lib::CurveItem& item = curve.items.emplace_back();
+  // cannot forward from its stores. Points a kind does not use stay zero.
+  [[gnu::always_inline]] lib::CurveItem& add(lib::CurveItem::Kind kind) {
+    lib::CurveItem& item = slot();
     item.kind = kind;
-    item.p[0] = p0;
-    item.p[1] = p1;
-    item.p[2] = p2;
+    return item;
   }
-  void note(Point p) { reached_infinity |= !std::isfinite(p.x) || !std::isfinite(p.y); }
-  void grow(Point p) {
-    checked(p.x);
-    checked(p.y);
-    note(p);
-    size.x = std::max(size.x, p.x);
-    size.y = std::max(size.y, p.y);
+  // The push's growth path inline too: called from every kind of
+  // component, the push was otherwise left a call per item.
+  [[gnu::flatten]] lib::CurveItem& slot() { return curve.items.emplace_back(); }
+  static void put(lib::Point& at, Doubles2 v) { std::memcpy(static_cast<void*>(&at), &v, sizeof v); }
+
+  void note(Doubles2 p) { reached_infinity |= !both_finite(p); }
+  void grow(Doubles2 p) {
+    // Finite on both axes, nearly always: then neither is NaN either.
+    if (!both_finite(p)) [[unlikely]] {
+      support::expect(lanes(p != p) == 0, "float is NaN");
+      reached_infinity = true;
+    }
+    size = select(size < p, p, size);
   }
   void emit_pending_move() {
-    add(lib::CurveItem::Kind::Move, start);
+    put(add(lib::CurveItem::Kind::Move).p[0], start);
     open = true;
     pending = false;
   }
-  void move(Point q) {
+  void move(Doubles2 q) {
     start = mirror_first = current = mirror = q;
     open = true;
     pending = true;
     grow(q);
   }
-  void line(Point e) {
+  void line(Doubles2 e) {
     if (pending) {
       emit_pending_move();
       mirror_first = start;
     }
-    add(lib::CurveItem::Kind::Line, e);
+    put(add(lib::CurveItem::Kind::Line).p[0], e);
     grow(e);
     current = mirror = e;
   }
   // Inline for the same reason as `add`.
-  [[gnu::always_inline]] void cubic(Point c1, Point c2, Point e) {
+  [[gnu::always_inline]] void cubic(Doubles2 c1, Doubles2 c2, Doubles2 e) {
     if (pending) {
       emit_pending_move();
       mirror_first = sub(scale(start, 2), c1);
     }
-    add(lib::CurveItem::Kind::Cubic, c1, c2, e);
+    lib::CurveItem& item = add(lib::CurveItem::Kind::Cubic);
+    put(item.p[0], c1);
+    put(item.p[1], c2);
+    put(item.p[2], e);
     note(c1);
     note(c2);
     grow_by_cubic(current, c1, c2, e);
@@ -100,9 +154,9 @@ struct PathBuilder {
 
   // The segment's end points and the points where the derivative of x or
   // of y vanishes inside it.
-  void grow_by_cubic(Point p0, Point p1, Point p2, Point p3) {
+  void grow_by_cubic(Doubles2 p0, Doubles2 p1, Doubles2 p2, Doubles2 p3) {
     grow(p3);
-    auto axis = [&](double a0, double a1, double a2, double a3, double& out) {
+    auto axis = [](double a0, double a1, double a2, double a3, double& out) {
       // B'(t)/3 = (1−t)²·d0 + 2t(1−t)·d1 + t²·d2 with d = consecutive
       // differences: a quadratic a·t² + b·t + c.
       const double d0 = a1 - a0, d1 = a2 - a1, d2 = a3 - a2;
@@ -123,8 +177,10 @@ struct PathBuilder {
       at((-qb + root) / (2 * qa));
       at((-qb - root) / (2 * qa));
     };
-    axis(p0.x, p1.x, p2.x, p3.x, size.x);
-    axis(p0.y, p1.y, p2.y, p3.y, size.y);
+    double x = size[0], y = size[1];
+    axis(p0[0], p1[0], p2[0], p3[0], x);
+    axis(p0[1], p1[1], p2[1], p3[1], y);
+    size = Doubles2{x, y};
   }
 };
 
@@ -205,8 +261,8 @@ SourceResult<Frame> lay_out_curve(const ContentValue& elem, EngineContext&, cons
   ChainedField<&lib::CurveCubic::relative, bool> cubic_relative;
   ChainedField<&lib::CurveClose::mode, lib::CloseMode> close_mode;
   auto point = [&](const lib::Axes<lib::Rel>& p, bool relative) {
-    Point q = resolve_point_in(p, styles, region.size);
-    return relative ? pen.current + q : q;
+    const Doubles2 q = resolve_point(p, styles, region.size);
+    return relative ? plus(pen.current, q) : q;
   };
   for (const lib::CurveComponent& c : curve.components) {
     using K = lib::CurveComponent::Kind;
@@ -224,8 +280,8 @@ SourceResult<Frame> lay_out_curve(const ContentValue& elem, EngineContext&, cons
       case K::Quad: {
         const auto& q = c.as<lib::CurveQuad>();
         const bool rel = quad_relative.of(q, styles, false);
-        const Point e = point(q.end, rel);
-        Point ctrl;
+        const Doubles2 e = point(q.end, rel);
+        Doubles2 ctrl{};
         switch (q.control.v.kind) {
           case lib::ControlPoint::Kind::Point:
             ctrl = point(q.control.v.point, rel);
@@ -237,14 +293,14 @@ SourceResult<Frame> lay_out_curve(const ContentValue& elem, EngineContext&, cons
             ctrl = sub(scale(pen.mirror, 1.5), scale(pen.current, 0.5));
             break;
         }
-        pen.cubic(scale(pen.current + scale(ctrl, 2), 1.0 / 3), scale(e + scale(ctrl, 2), 1.0 / 3), e);
+        pen.cubic(scale(plus(pen.current, scale(ctrl, 2)), 1.0 / 3), scale(plus(e, scale(ctrl, 2)), 1.0 / 3), e);
         break;
       }
       case K::Cubic: {
         const auto& cu = c.as<lib::CurveCubic>();
         const bool rel = cubic_relative.of(cu, styles, false);
-        const Point e = point(cu.end, rel);
-        Point c1 = pen.current;
+        const Doubles2 e = point(cu.end, rel);
+        Doubles2 c1 = pen.current;
         switch (cu.control_start.v.kind) {
           case lib::ControlPoint::Kind::Point:
             c1 = point(cu.control_start.v.point, rel);
@@ -255,7 +311,7 @@ SourceResult<Frame> lay_out_curve(const ContentValue& elem, EngineContext&, cons
           case lib::ControlPoint::Kind::None:
             break;
         }
-        const Point c2 = cu.control_end.v ? point(*cu.control_end.v, rel) : e;
+        const Doubles2 c2 = cu.control_end.v ? point(*cu.control_end.v, rel) : e;
         pen.cubic(c1, c2, e);
         break;
       }
@@ -268,11 +324,12 @@ SourceResult<Frame> lay_out_curve(const ContentValue& elem, EngineContext&, cons
   }
   // Moves alone that run off to infinity are as unusable as a drawn path
   // that does.
-  if (!lib::size_is_finite(pen.size) || pen.reached_infinity)
+  const Size size{pen.size[0], pen.size[1]};
+  if (!lib::size_is_finite(size) || pen.reached_infinity)
     return support::err(lib::error_at(elem.v.span(), lib::Str("cannot create curve with infinite size")));
-  if (pen.curve.items.empty()) return Frame(pen.size);
+  if (pen.curve.items.empty()) return Frame(size);
   Outline<lib::CurveElem> o = outline_of(curve, styles);
-  return shape_frame(pen.size, std::move(pen.curve), std::move(o.fill), o.rule, std::move(o.stroke));
+  return shape_frame(size, std::move(pen.curve), std::move(o.fill), o.rule, std::move(o.stroke));
 }
 
 SourceResult<Frame> lay_out_polygon(const ContentValue& elem, EngineContext&, const Locator&,

@@ -57,6 +57,11 @@ TEST(CurveLayout, FrameAndItems) {
        " curve.line((5pt, 5pt), relative: true))",
        {20, 15}, "MLZML"},
       {"#curve(curve.move((50%, 0pt)))", {100, 0}, ""},
+      // Each axis keeps its own ratio, length and em part.
+      {"#curve(curve.line((50% + 10pt, 10%)), curve.line((2em, 1em + 20pt)))", {110, 31}, "MLL"},
+      // A bulge on one axis leaves the other to the end points.
+      {"#curve(curve.cubic((0pt, 40pt), (60pt, 40pt), (60pt, 0pt)))", {60, 30}, "MC"},
+      {"#curve(curve.cubic((40pt, 0pt), (40pt, 60pt), (0pt, 60pt)))", {30, 60}, "MC"},
       {"#polygon()", {0, 0}, ""},
       {"#polygon((10pt, 20pt))", {10, 20}, "MZ"},
       {"#polygon((0pt, 0pt), (10pt, 20pt), (30pt, 5pt))", {30, 20}, "MLLZ"},
