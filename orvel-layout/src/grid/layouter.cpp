@@ -304,17 +304,8 @@ std::optional<Frame> measured_layout(const GridLayoutState& s, size_t x, size_t 
     return std::nullopt;
   if (same_bits(m.frame.size.y, r.size.y)) return m.frame;
   if (m.use != HeightUse::None) return std::nullopt;
-  // A list keeps the hash of its frame's size: a frame of another size
-  // takes a list of its own.
-  Frame frame(Size{m.frame.size.x, r.size.y});
-  frame.baseline = m.frame.baseline;
-  frame.kind = m.frame.kind;
-  if (!m.frame.empty()) {
-    std::vector<FrameEntry>& entries = frame.items_mut();
-    entries.reserve(m.frame.item_count());
-    for (const FrameEntry& e : m.frame.entries())
-      entries.push_back(FrameEntry{e.pos, clone_frame_item(e.item)});
-  }
+  Frame frame = m.frame;
+  frame.size.y = r.size.y;
   return frame;
 }
 

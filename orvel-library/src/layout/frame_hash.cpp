@@ -380,9 +380,9 @@ void hash_group(Stream& h, const library::GroupItem& g) {
 
 library::Hash128 items_hash(const library::Frame& frame) {
   auto compute = [&] {
+    // Only the entries: frames of different sizes may share one list (a
+    // copy resized keeps its items), so the size is streamed by the frame.
     return quick_hash_of([&](Stream& h) {
-      h.write_f64(frame.size.x);
-      h.write_f64(frame.size.y);
       for (const library::FrameEntry& e : frame.entries()) stream_frame_entry(h, e.pos, e.item);
     });
   };
@@ -452,6 +452,8 @@ void stream_payload(Stream& h, const FrameItem& item) {
 }
 
 void stream_frame(Stream& h, const library::Frame& frame) {
+  h.write_f64(frame.size.x);
+  h.write_f64(frame.size.y);
   h.write_presence(frame.baseline.has_value());
   if (frame.baseline) h.write_f64(*frame.baseline);
   h.write_u8(static_cast<uint8_t>(frame.kind));

@@ -152,19 +152,19 @@ Frame plain_shapes_frame() {
 }
 
 // The kept hashes are the quick hash's: values of this build, never stored
-// (they changed when the kept hashes left SipHash, and again when kinds and
-// presence flags shrank to a byte), pinned so that a change to what a frame
-// streams is a deliberate one.
+// (they changed when the kept hashes left SipHash, again when kinds and
+// presence flags shrank to a byte, and when the size left the list's kept
+// hash), pinned so that a change to what a frame streams is a deliberate one.
 TEST(FrameHash, KnownFramesKeepTheirHashes) {
   struct Case {
     const char* name;
     Frame frame;
     Hash128 expected;
   } cases[] = {
-      {"empty", frame_new({0, 0}), {0x15ddccef53f6190ULL, 0xa5c6809407206d30ULL}},
-      {"mixed", mixed_frame(), {0x6e4a756e064455ccULL, 0x196ff6da521cb412ULL}},
-      {"text", text_frame(), {0x82f9b09a4d135fdcULL, 0x6d54fbcc984fb992ULL}},
-      {"plain", plain_shapes_frame(), {0x9d1f6a6cba37bb26ULL, 0x2d66fe209a2a7033ULL}},
+      {"empty", frame_new({0, 0}), {0x94be8c15ac21fc59ULL, 0xe58132540693a7c4ULL}},
+      {"mixed", mixed_frame(), {0x3b7b9579f8d381ddULL, 0xb3b97d2358b237cdULL}},
+      {"text", text_frame(), {0x6a173a090543a5deULL, 0x431e81bca547f7bfULL}},
+      {"plain", plain_shapes_frame(), {0xf3a33670745d4745ULL, 0x688c9e956865298cULL}},
   };
   for (const Case& c : cases) {
     const Hash128 h = frame_hash(c.frame);
@@ -172,11 +172,27 @@ TEST(FrameHash, KnownFramesKeepTheirHashes) {
   }
 }
 
+// A copy shares its item list, and layouts resize copies (a cell's frame
+// stretched to its row): the list's kept hash must not carry the size of
+// whichever frame was hashed first.
+TEST(FrameHash, ACopyResizedHashesByItsOwnSize) {
+  const Frame original = plain_shapes_frame();
+  const Hash128 before = frame_hash(original);
+  Frame taller = original;
+  taller.size.y += kPt;
+  Frame fresh = plain_shapes_frame();
+  fresh.size.y += kPt;
+  EXPECT_NE(frame_hash(taller), before);
+  EXPECT_EQ(frame_hash(taller), frame_hash(fresh));
+  EXPECT_EQ(frame_hash(original), before);
+}
+
 // What a frame's items stream into a caller's SipHash key is pinned: these
 // were taken from the field-by-field feed with the plain-shape shortcut
 // switched off, and came out the same with it on, so a shortcut that writes
 // a single byte differently shows here. They were retaken when kinds and
-// presence flags shrank to a byte; no caller stores them.
+// presence flags shrank to a byte, and the group's when sizes left the
+// list's kept hash; no caller stores them.
 TEST(FrameHash, ItemsFeedTheSameBytesIntoACallersHasher) {
   struct Case {
     const char* name;
@@ -199,7 +215,7 @@ TEST(FrameHash, ItemsFeedTheSameBytesIntoACallersHasher) {
         {0x77e10438397ebc38ULL, 0xdfc22f05338ec02cULL},
         {0x29a04b1154fa6cebULL, 0x327bf3af727e7c8fULL},
         {0x32e240dde3ef79d9ULL, 0x73ce96138bb1d488ULL},
-        {0x5b1d9f89b29d9578ULL, 0xf84e14aa0060dd48ULL}}},
+        {0x2f327b652f595abcULL, 0xd095e6d2d58ab4d1ULL}}},
       {"text",
        text_frame(),
        {{0x22cd0f257561a16bULL, 0x7ffca29f48d3e1dULL},

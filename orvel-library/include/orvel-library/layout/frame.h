@@ -27,8 +27,8 @@ struct FrameEntry {
   FrameItem item;
 };
 
-// The shared item list with its cached hash (of the frame's size, then the
-// items), computed on demand by the frame hasher and reset on every write.
+// The shared item list with its cached hash (of the entries alone, as sizes
+// may differ), computed on demand by the frame hasher and reset on writes.
 class FrameItems final : public RcObject {
  public:
   // Kept per thread once dropped, like shapes: nearly every frame a layout

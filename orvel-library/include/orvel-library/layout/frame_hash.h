@@ -1,7 +1,7 @@
 // The 128-bit hashes of laid-out frames: field by field over every item,
 // so two frames that draw the same hash the same. A frame's item list
-// caches its hash (of the size and the entries) until the list is written,
-// and a tiling caches the hash of its tile frame.
+// caches the hash of its entries (not the size: resized copies share it)
+// until written, and a tiling caches the hash of its tile frame.
 //
 // Contract: pure apart from the caches, which any thread may fill (the
 // cells are atomic). Text and images hash by their font's and data's cached
