@@ -276,7 +276,8 @@ OklabGreyLevels make_oklab_grey_levels() {
 // ---- HSL and HSV ----
 
 [[gnu::always_inline]] inline Rgb3 hue_sector(float h, float chroma, float m) {
-  float sector, half;
+  // The sector's offset from the middle of its pair, sector − 2·⌊sector / 2⌋ − 1.
+  float sector, offset;
   int k;
   if (h >= 0.0f && h < 360.0f) [[likely]] {
     // h' = h − 360·⌊h / 360⌋ is the hue itself here (the quotient stays
@@ -290,9 +291,11 @@ OklabGreyLevels make_oklab_grey_levels() {
     // less one, lie below the smallest normal's.
     sector = std::bit_cast<std::uint32_t>(hp) - 1u < 0x007fffffu ? 0.0f : hp / 60.0f;
     k = static_cast<int>(sector);
-    // ⌊sector / 2⌋ is k / 2 within [0, 6), the same float exactly, and
-    // comes from the index already converted rather than from a floor.
-    half = static_cast<float>(k >> 1);
+    // ⌊sector / 2⌋ is k / 2 within [0, 6). sector − 2·⌊sector / 2⌋ is then
+    // exact (the two lie within a factor of 2, or the second is 0), so the
+    // offset is one rounding of sector − (2·⌊k / 2⌋ + 1), the odd number k | 1:
+    // one subtraction from the index already converted, not two and a product.
+    offset = sector - static_cast<float>(k | 1);
   } else {
     const float hp = h - 360.0f * std::floor(h / 360.0f);
     // Float error can land h' on 360 itself; a subnormal h' is noise.
@@ -300,16 +303,39 @@ OklabGreyLevels make_oklab_grey_levels() {
     // A sector below 0 (float error) or NaN reads as the last.
     const bool in_range = sector >= 0 && sector < 6;
     k = in_range ? static_cast<int>(sector) : 5;
-    half = in_range ? static_cast<float>(k >> 1) : std::floor(sector / 2.0f);
+    const float half = in_range ? static_cast<float>(k >> 1) : std::floor(sector / 2.0f);
+    offset = sector - 2.0f * half - 1.0f;
   }
-  // Which of (chroma, x, 0) each channel takes in sectors 0 to 5. A table,
-  // not a chain of branches the hues of neighbouring colours would
-  // mispredict.
+  float x = chroma * (1.0f - std::fabs(offset));
+#if defined(__SSE2__)
+  // Which of (chroma, x, 0) each channel takes in sectors 0 to 5, as lane
+  // masks: the three channels are picked at once, with no store and reload
+  // of an indexed array on the way, and no branches the hues of
+  // neighbouring colours would mispredict.
+  struct SectorMasks {
+    alignas(16) std::uint32_t chroma[4], x[4];
+  };
+  constexpr std::uint32_t kAll = 0xffffffffu;
+  static constexpr SectorMasks kSectors[6] = {
+      {{kAll, 0, 0, 0}, {0, kAll, 0, 0}}, {{0, kAll, 0, 0}, {kAll, 0, 0, 0}},
+      {{0, kAll, 0, 0}, {0, 0, kAll, 0}}, {{0, 0, kAll, 0}, {0, kAll, 0, 0}},
+      {{0, 0, kAll, 0}, {kAll, 0, 0, 0}}, {{kAll, 0, 0, 0}, {0, 0, kAll, 0}},
+  };
+  const SectorMasks& mask = kSectors[k];
+  const __m128 of_chroma = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(mask.chroma)));
+  const __m128 of_x = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(mask.x)));
+  const __m128 picked =
+      _mm_or_ps(_mm_and_ps(_mm_set1_ps(chroma), of_chroma), _mm_and_ps(_mm_set1_ps(x), of_x));
+  const __m128 rgb = _mm_add_ps(picked, _mm_set1_ps(m));
+  return {_mm_cvtss_f32(rgb), _mm_cvtss_f32(_mm_shuffle_ps(rgb, rgb, 1)),
+          _mm_cvtss_f32(_mm_movehl_ps(rgb, rgb))};
+#else
+  // Which of (chroma, x, 0) each channel takes in sectors 0 to 5.
   static constexpr uint8_t kR[] = {0, 1, 2, 2, 1, 0}, kG[] = {1, 0, 0, 1, 2, 2},
                            kB[] = {2, 2, 1, 0, 0, 1};
-  float x = chroma * (1.0f - std::fabs(sector - 2.0f * half - 1.0f));
   const float v[3] = {chroma, x, 0};
   return {v[kR[k]] + m, v[kG[k]] + m, v[kB[k]] + m};
+#endif
 }
 
 [[gnu::always_inline]] inline Rgb3 hsl_to_rgb(const ProcessColor& c) {
