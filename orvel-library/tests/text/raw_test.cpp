@@ -518,6 +518,36 @@ TEST_F(RawFixture, ARepeatedLineSharesThePiecesOfItsFirstOccurrence) {
   }
 }
 
+// A short piece at the very end of the text, where fewer than eight bytes
+// remain, is the piece made for the same text further inside it. Lines
+// after the first begin with what is left of the break before them, so the
+// second line and the last compare alike, but for the second's end.
+TEST_F(RawFixture, APieceAtTheEndOfTheTextIsTheOneMadeBeforeIt) {
+  auto pieces_of = [](const Value& line) {
+    const Value& body = static_cast<const RawLine&>(*line.as_content().header).body.v;
+    std::vector<const ContentHeader*> out;
+    const auto& seq = static_cast<const SequenceElem&>(*body.as_content().header);
+    for (const Value& piece : seq.children.items) out.push_back(piece.as_content().header);
+    return out;
+  };
+  struct Case {
+    std::string line, gap;
+  };
+  for (const Case& c : {Case{"#f(x)", "\n"}, Case{"#f(xy)", "\n"}, Case{"#f(abc)", "\n"},
+                        Case{"#f(abcde)", "\n"}, Case{"#a.bcdefgh", "\n"}, Case{"#a(b)", "\n\n"}}) {
+    const std::string text = c.line + c.gap + c.line + c.gap + c.line + c.gap + c.line;
+    Value raw = make({{nullptr, str(text.c_str())}, {"lang", str("orv")}});
+    EcoVec<Value> lines = highlight_raw_cached(raw, StyleChain(), nullptr);
+    const size_t second = c.gap.size();  // a blank line stands between under two breaks
+    ASSERT_EQ(lines.size(), 3 * second + 1) << text;
+    // The inner line also ends with what comes before its break.
+    std::vector<const ContentHeader*> inner = pieces_of(lines[second]);
+    ASSERT_FALSE(inner.empty()) << text;
+    inner.pop_back();
+    EXPECT_EQ(inner, pieces_of(lines[lines.size() - 1])) << text;
+  }
+}
+
 // Under the HTML target each coloured piece of every line, a repeated one
 // included, is handed to the colour routine, exactly where the paged target
 // fills it; the other pieces stay as they are.
