@@ -582,6 +582,28 @@ class RawLineTexts {
   std::array<std::optional<EcoVec<char>::Run>, RawLineRooms::kRooms> runs_;
 };
 
+// The buffers of the lines' piece lists, carved from one run per room of
+// 8, 16, ... 64 pieces: a block of lines costs an allocation per few dozen
+// lines instead of one per line. A longer line gets a buffer of its own.
+class RawPieceBuffers {
+ public:
+  static constexpr size_t kStep = 8, kRooms = 8;
+  // At most `lines` buffers are asked for.
+  explicit RawPieceBuffers(size_t lines) : lines_(lines) {}
+  // An empty list with room for `n` pieces, or with none past the rooms.
+  EcoVec<Value> take(size_t n) {
+    if (n == 0 || n > kStep * kRooms) return {};
+    const size_t room = (n - 1) / kStep;
+    std::optional<EcoVec<Value>::Run>& run = runs_[room];
+    if (!run) run.emplace((room + 1) * kStep, lines_);
+    return run->next();
+  }
+
+ private:
+  size_t lines_;
+  std::array<std::optional<EcoVec<Value>::Run>, kRooms> runs_;
+};
+
 // The walk over the engine's syntax tree: pieces collect per line, and a
 // line ends at each line break inside a leaf. The walk calls it directly.
 class EngineWalk {
@@ -591,7 +613,7 @@ class EngineWalk {
   EngineWalk(const HighlightInput& in, std::string_view text, std::vector<RawTextLine>* lines,
              size_t count, SpanBits text_span, const RawLineRooms& rooms = {})
       : in_(in), text_(text), lines_(lines), count_(count), text_span_(text_span), styler_(in),
-        line_texts_(rooms) {
+        piece_buffers_(count), line_texts_(rooms) {
     stacks_.emplace_back();
     out_.reserve(count);
     line_span_ = line_span();
@@ -707,6 +729,7 @@ class EngineWalk {
       // Empty values first, which own nothing, then the pieces' bits over
       // them in one copy: the list is told once that its items own.
       EcoVec<Value>& items = seq->children.items;
+      items = piece_buffers_.take(pieces_.size());
       items.append_made(pieces_.size(), [](size_t) { return Value(); });
       std::memcpy(static_cast<void*>(items.make_mut().data()), pieces_.begin(),
                   pieces_.size() * sizeof(Value));
@@ -737,6 +760,7 @@ class EngineWalk {
   SpanBits line_span_ = 0;     // line_span() of the current line, asked per piece
   RawPieceRooms pieces_;  // of the current line
   EcoVec<Value> out_;
+  RawPieceBuffers piece_buffers_;
   // Copies of texts the lines cannot share: the lines of one block live
   // and go together.
   RawLineTexts line_texts_;
