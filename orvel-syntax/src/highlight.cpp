@@ -481,6 +481,20 @@ bool hash_tag_in_walk(const Link& self, std::size_t index, std::optional<Highlig
   return true;
 }
 
+// next_leaf_in_walk, answered in place when the next sibling is itself a
+// leaf prev_leaf would stop at, as it mostly is after an identifier.
+std::optional<IdentNextLeaf> next_leaf_after(const Link& self, std::size_t index,
+                                             std::size_t end) {
+  auto kids = self.node->children();
+  if (index + 1 < kids.size()) {
+    const SyntaxNode& next = kids[index + 1];
+    if (next.form() == NodeForm::Leaf &&
+        highlight_walk::kFixedTags.before[static_cast<int>(next.kind())])
+      return IdentNextLeaf{next.kind(), self.node->kind(), end};
+  }
+  return next_leaf_in_walk(self, index, end);
+}
+
 }  // namespace
 
 namespace highlight_walk {
@@ -510,7 +524,7 @@ std::optional<HighlightTag> TagAsker::ask(const Link& self, std::size_t index, s
   std::optional<HighlightTag> tag =
       k == K::Ident || k == K::MathIdent
           ? ident_tag(node, KnownPrev{true, last_leaf, true,
-                                      next_leaf_in_walk(self, index, offset + kid.len())})
+                                      next_leaf_after(self, index, offset + kid.len())})
           : tag_of(node);
   // Most queries step only to siblings and parents and link nothing.
   if (!links.empty()) links.clear();
