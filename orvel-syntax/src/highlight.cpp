@@ -219,13 +219,10 @@ std::optional<HighlightTag> ident_tag(const N& n, KnownPrev known = {}) {
   return std::nullopt;
 }
 
-template <class N>
-std::optional<HighlightTag> hash_tag(const N& n) {
-  auto next = next_sibling_of(n);
-  if (!next) return std::nullopt;
-  auto e = cast_expr(next->get());
-  if (!e) return std::nullopt;
-  switch (e->variant) {
+// Whether a hash before an expression of this variant takes the tag of
+// the expression's first leaf.
+bool hash_takes_leaf_tag(Expr variant) {
+  switch (variant) {
     case Expr::Ident:
     case Expr::None:
     case Expr::Auto:
@@ -253,10 +250,18 @@ std::optional<HighlightTag> hash_tag(const N& n) {
     case Expr::LoopBreak:
     case Expr::LoopContinue:
     case Expr::FuncReturn:
-      break;
+      return true;
     default:
-      return std::nullopt;
+      return false;
   }
+}
+
+template <class N>
+std::optional<HighlightTag> hash_tag(const N& n) {
+  auto next = next_sibling_of(n);
+  if (!next) return std::nullopt;
+  auto e = cast_expr(next->get());
+  if (!e || !hash_takes_leaf_tag(e->variant)) return std::nullopt;
   auto leaf = leftmost_leaf_of(*next);
   if (!leaf) return std::nullopt;
   return tag_of(*leaf);
@@ -436,6 +441,60 @@ std::optional<IdentNextLeaf> walk_leftmost_leaf_below(const SyntaxNode& node,
   }
 }
 
+// The first leaf below `node` that leftmost_leaf_of would find, by the
+// tree's own nodes; null when there is none.
+const SyntaxNode* walk_leftmost_leaf_node(const SyntaxNode& node) {
+  if (node.form() == NodeForm::Leaf
+          ? highlight_walk::kFixedTags.before[static_cast<int>(node.kind())]
+          : highlight_walk::is_highlight_leaf_of_other_form(node))
+    return &node;
+  for (const SyntaxNode& c : node.children())
+    if (const SyntaxNode* leaf = walk_leftmost_leaf_node(c)) return leaf;
+  return nullptr;
+}
+
+// hash_tag of child `index` (a hash) of the node `self` links, answered
+// without linking a node when the expression after the hash begins with a
+// leaf whose tag is its kind's alone (a keyword, a literal): true, with
+// `tag` set. False when that leaf's tag asks the tree.
+bool hash_tag_in_walk(const Link& self, std::size_t index, std::optional<HighlightTag>& tag) {
+  auto kids = self.node->children();
+  std::size_t j = index + 1;
+  while (j < kids.size() && is_trivia(kids[j].kind())) ++j;
+  std::optional<Expression> e;
+  if (j < kids.size()) e = cast_expr(kids[j]);
+  if (!e || !hash_takes_leaf_tag(e->variant)) {
+    tag = std::nullopt;
+    return true;
+  }
+  const SyntaxNode* leaf = walk_leftmost_leaf_node(kids[j]);
+  if (!leaf) {
+    tag = std::nullopt;
+    return true;
+  }
+  const std::uint8_t fixed = highlight_walk::kFixedTags.of[static_cast<int>(leaf->kind())];
+  if (fixed == kAskTree) return false;
+  if (fixed == kNoTag)
+    tag = std::nullopt;
+  else
+    tag = static_cast<HighlightTag>(fixed);
+  return true;
+}
+
+// next_leaf_in_walk, answered in place when the next sibling is itself a
+// leaf prev_leaf would stop at, as it mostly is after an identifier.
+std::optional<IdentNextLeaf> next_leaf_after(const Link& self, std::size_t index,
+                                             std::size_t end) {
+  auto kids = self.node->children();
+  if (index + 1 < kids.size()) {
+    const SyntaxNode& next = kids[index + 1];
+    if (next.form() == NodeForm::Leaf &&
+        highlight_walk::kFixedTags.before[static_cast<int>(next.kind())])
+      return IdentNextLeaf{next.kind(), self.node->kind(), end};
+  }
+  return next_leaf_in_walk(self, index, end);
+}
+
 }  // namespace
 
 namespace highlight_walk {
@@ -456,13 +515,16 @@ std::optional<HighlightTag> TagAsker::ask(const Link& self, std::size_t index, s
                                           std::optional<SyntaxKind> last_leaf) {
   const SyntaxNode& kid = self.node->children()[index];
   const SyntaxKind k = kid.kind();
+  if (k == K::Hash) {
+    if (std::optional<HighlightTag> tag; hash_tag_in_walk(self, index, tag)) return tag;
+  }
   std::deque<Link>& links = pool_->links;
   WalkNode node(&kid, &self, index, offset, &links);
   // The walk knows the leaf before an identifier: the last one it saw.
   std::optional<HighlightTag> tag =
       k == K::Ident || k == K::MathIdent
           ? ident_tag(node, KnownPrev{true, last_leaf, true,
-                                      next_leaf_in_walk(self, index, offset + kid.len())})
+                                      next_leaf_after(self, index, offset + kid.len())})
           : tag_of(node);
   // Most queries step only to siblings and parents and link nothing.
   if (!links.empty()) links.clear();

@@ -198,7 +198,13 @@ TEST(Highlight, PlainWalkKeepsTheLinkedTags) {
   // outside the parent that changes it.
   std::vector<std::string> texts = {"", "#", "a", "$", "#let", "= x\n", "/ a: b", "#f(x)[y].z",
                                     "$f(x)/y_z (a)$", "*a* #(1 * 2 / 3) _b_", "/ t: [x]\n/ u",
-                                    "== h = i\n#let x = 1"};
+                                    "== h = i\n#let x = 1",
+                                    // A hash takes the tag of the first leaf of what follows it.
+                                    "#none #auto #true #1 #2.5 #12pt #\"s\" #{x} #[y] #(1) #(a: 1)",
+                                    "#x.y #f(x) #f[x] #-1 #not a #let a = 1 #set f() #show: x",
+                                    "#context x #if a {} #while a {} #for x in y {} #break",
+                                    "#continue #return #import \"a\" #include \"b\" # x #", "#=",
+                                    "#(x) #[#x] #{#x}", "$#x #f(y) #1$"};
   const fs::path folders[] = {here / "fixtures", here / "../fuzz/corpus",
                               here / "../../tools/orvel/tests",
                               here / "../../orvel-library/src/text/highlight/syntaxes"};

@@ -90,6 +90,32 @@ TEST(RcPtr, CountsInBulkForCopiesOfThePointer) {
   EXPECT_EQ(Counted::alive, 0);
 }
 
+// A reference is given up in place only while others hold the record; the
+// last one is left alone for the caller to free.
+TEST(RcPtr, ReleasesUnlessLastOnlyWhileShared) {
+  struct Case {
+    std::int64_t before;
+    bool released;
+    std::int64_t after;
+  };
+  for (Case c : {Case{1, false, 1}, Case{2, true, 1}, Case{7, true, 6}}) {
+    std::atomic<std::int64_t> count{c.before};
+    EXPECT_EQ(detail::rc_release_unless_last(count), c.released) << c.before;
+    EXPECT_EQ(count.load(), c.after) << c.before;
+  }
+  {
+    RcPtr<Counted> a = make_rc<Counted>(8);
+    RcPtr<Counted> b = a;
+    EXPECT_TRUE(b.release_unless_last());
+    (void)b.release_raw();  // its count went above
+    EXPECT_EQ(a.use_count(), 1);
+    EXPECT_FALSE(a.release_unless_last());
+    EXPECT_EQ(a.use_count(), 1);
+    EXPECT_FALSE(RcPtr<Counted>().release_unless_last());
+  }
+  EXPECT_EQ(Counted::alive, 0);
+}
+
 TEST(RcPtr, ConcurrentCopiesAndDropsFreeExactlyOnce) {
   {
     RcPtr<Counted> shared = make_rc<Counted>(7);

@@ -394,7 +394,10 @@ void Value::destroy_items(Value* first, Value* last) noexcept {
     while (run_end != last && std::memcmp(run_end->raw(), first->raw(), sizeof(Value)) == 0) ++run_end;
     const auto run = run_end - first;
     if (run == 1) {
-      (first++)->~Value();
+      // The buffer goes with its items, so a count given up here leaves
+      // bits no one reads again.
+      if (!first->content_header().release_unless_last()) first->~Value();
+      ++first;
       continue;
     }
     // The copies share the first one's handle: their counts go at once, and
@@ -447,6 +450,10 @@ thread_local ReleaseState t_release;
 }  // namespace
 
 void Value::release_slow() noexcept {
+  // A content others still hold, the commonest release (a piece shared by
+  // many lists), only gives up its count: nothing is freed, so no depth is
+  // counted.
+  if (is(ValueKind::Content) && content_header().release_unless_last()) return;
   ReleaseState& state = t_release;
   if (state.depth >= kDeepRelease) [[unlikely]]
     return hand_over(state, *this);

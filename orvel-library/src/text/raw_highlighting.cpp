@@ -184,6 +184,10 @@ struct HighlightInput {
 template <class Entry>
 class RunTable {
  public:
+  // Made with room: every run asks for a first entry, and the lookup then
+  // needs no test for an empty table.
+  RunTable() { grow(); }
+
   // The entry for `hash` that `same` accepts, else a new one from `make`.
   template <class Same, class Make>
   Entry& find_or_make(uint64_t hash, Same same, Make make) {
@@ -194,7 +198,6 @@ class RunTable {
   // The entry for `hash` that `same` accepts, or null.
   template <class Same>
   Entry* find(uint64_t hash, Same same) {
-    if (slots_.empty()) return nullptr;
     for (size_t i = hash >> shift_;; i = (i + 1) & mask_) {
       Slot& s = slots_[i];
       if (!s.used) return nullptr;
@@ -265,7 +268,7 @@ static_assert(std::is_trivially_copyable_v<RawPieceRoom>);
 class RawPieceRooms {
  public:
   void* next() {
-    if (size_ == rooms_.size()) [[unlikely]]
+    if (size_ == capacity_) [[unlikely]]
       grow();
     return &rooms_[size_++];
   }
@@ -277,9 +280,13 @@ class RawPieceRooms {
   void clear() { size_ = 0; }
 
  private:
-  [[gnu::noinline, gnu::cold]] void grow() { rooms_.resize(std::max<size_t>(16, rooms_.size() * 2)); }
+  [[gnu::noinline, gnu::cold]] void grow() {
+    rooms_.resize(std::max<size_t>(16, rooms_.size() * 2));
+    capacity_ = rooms_.size();
+  }
   std::vector<RawPieceRoom> rooms_;
   size_t size_ = 0;
+  size_t capacity_ = 0;  // rooms_.size(), kept: the vector's is a division
 };
 
 // The value a room holds, moved out of it.
@@ -325,18 +332,23 @@ class PieceStyler {
     return look;
   }
 
-  // Appends a copy of the piece to `out`. A piece from the table is handed
-  // out from counts taken ahead in one step, so a copy costs no locked
-  // count step of its own; every copy handed out is counted all the same.
-  // Inlined into its callers, which ask it of every leaf; only a found
-  // piece stays on this road, so it keeps no frame of its own.
+  // Appends a copy of the piece to `out`; the bytes up to `end` may be
+  // read past the text's own. A piece from the table is handed out from
+  // counts taken ahead in one step, so a copy costs no locked count step of
+  // its own; every copy handed out is counted all the same. Inlined into
+  // its callers, which ask it of every leaf; only a found piece stays on
+  // this road, so it keeps no frame of its own.
   template <class List>
-  [[gnu::always_inline]] void append(List& out, std::string_view text, const Look& l,
-                                     SpanBits span, uint64_t offset) {
+  [[gnu::always_inline]] void append(List& out, std::string_view text, const char* end,
+                                     const Look& l, SpanBits span, uint64_t offset) {
     // An offset too large for the list key is left to the general road too.
-    PieceEntry* e = l.general || offset >= kOffsetLimit ? nullptr : find(text, l, span, offset);
+    if (l.general || offset >= kOffsetLimit) [[unlikely]]
+      return append_general(out, text, l, span, offset);
+    const uint64_t word = text_word(text, end);
+    const uint64_t hash = piece_hash(word, text.size(), l.key, span, offset);
+    PieceEntry* e = find(hash, text, word, l.key, span, offset);
     if (!e) [[unlikely]]
-      return append_new(out, text, l, span, offset);
+      return append_new(out, hash, text, word, l, span, offset);
     hand_out(out, *e);
   }
 
@@ -368,8 +380,8 @@ class PieceStyler {
 
   // Most tokens are short: their word is their identity, so neither the
   // hash nor the comparison reads the text again.
-  static uint64_t text_word(std::string_view text) {
-    return text.size() <= 8 ? short_word(text) : utils::quick_hash(text);
+  static uint64_t text_word(std::string_view text, const char* end) {
+    return text.size() <= 8 ? short_word(text, end) : utils::quick_hash(text);
   }
   // Two plain products suffice: the table indexes by the high bits, on
   // which every input bit of the second product's factor bears.
@@ -378,12 +390,10 @@ class PieceStyler {
     return ((word * kSeeds[0] + (offset << 8 | size)) ^ look ^ span) * kSeeds[1];
   }
 
-  [[gnu::always_inline]] PieceEntry* find(std::string_view text, const Look& l, SpanBits span,
-                                          uint64_t offset) {
-    const uint64_t word = text_word(text), look = l.key;
+  [[gnu::always_inline]] PieceEntry* find(uint64_t hash, std::string_view text, uint64_t word,
+                                          uint64_t look, SpanBits span, uint64_t offset) {
     const bool short_text = text.size() <= 8;
-    return pieces_.find(piece_hash(word, text.size(), look, span, offset),
-                        [&](const PieceEntry& e) {
+    return pieces_.find(hash, [&](const PieceEntry& e) {
                           return e.word == word && e.look == look && e.offset == offset &&
                                  e.span == span && e.text.size() == text.size() &&
                                  (short_text ||
@@ -407,29 +417,48 @@ class PieceStyler {
     e.content.content_header().retain_many(e.prepaid);
   }
 
-  // A piece not in the table: made and added, or made on the general road.
+  // A piece the table does not share: made on the general road.
   template <class List>
-  [[gnu::noinline, gnu::cold]] void append_new(List& out, std::string_view text, const Look& l,
-                                    SpanBits span, uint64_t offset) {
-    if (l.general || offset >= kOffsetLimit) {
-      new (new_slot(out)) Value(style_raw_piece(text, in_.foreground, l.style, span, offset,
-                                                in_.target, in_.html_span_color));
-      return;
-    }
-    const uint64_t word = text_word(text);
-    hand_out(out, new_entry(piece_hash(word, text.size(), l.key, span, offset), text, l.style,
-                            word, l.key, span, offset, l.fill));
+  [[gnu::noinline, gnu::cold]] void append_general(List& out, std::string_view text,
+                                                   const Look& l, SpanBits span, uint64_t offset) {
+    new (new_slot(out)) Value(style_raw_piece(text, in_.foreground, l.style, span, offset,
+                                              in_.target, in_.html_span_color));
+  }
+  // A piece not in the table: made and added.
+  template <class List>
+  [[gnu::noinline, gnu::cold]] void append_new(List& out, uint64_t hash, std::string_view text,
+                                               uint64_t word, const Look& l, SpanBits span,
+                                               uint64_t offset) {
+    hand_out(out, new_entry(hash, text, l.style, word, l.key, span, offset, l.fill));
   }
 
-  // A text of up to eight bytes as one word that, with the text's length,
-  // tells it from every other: two loads that overlap cover all its bytes.
-  static uint64_t short_word(std::string_view t) {
+  // A text of up to eight bytes as one word, its bytes from the low end and
+  // zeros above, which with the text's length tells it from every other:
+  // one load and a mask when eight bytes lie before `end`, else loads that
+  // overlap on the bytes they share.
+  static uint64_t short_word(std::string_view t, const char* end) {
     const char* p = t.data();
-    size_t n = t.size();
-    if (n >= 4) return load(p, 4) | load(p + n - 4, 4) << 32;
+    const size_t n = t.size();
+    if (end - p >= 8) return load_word(p) & kLowBytes[n];
+    if (n >= 4) return load_4(p) | load_4(p + n - 4) << (8 * (n - 4));
     if (n == 0) return 0;
-    return load(p, 1) | load(p + n / 2, 1) << 8 | load(p + n - 1, 1) << 16;
+    return load_1(p) | load_1(p + n / 2) << (8 * (n / 2)) | load_1(p + n - 1) << (8 * (n - 1));
   }
+  static uint64_t load_4(const char* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+  }
+  static uint64_t load_1(const char* p) { return static_cast<unsigned char>(*p); }
+  static constexpr uint64_t kLowBytes[9] = {0,
+                                            0xff,
+                                            0xffff,
+                                            0xffffff,
+                                            0xffffffff,
+                                            0xffffffffff,
+                                            0xffffffffffff,
+                                            0xffffffffffffff,
+                                            ~uint64_t{0}};
   // Two texts of the same length of more than eight bytes compared a word
   // at a time in place: a library call inside the probe loop would make it
   // keep its state on the stack for every probe, long text or not.
@@ -441,11 +470,6 @@ class PieceStyler {
   static uint64_t load_word(const char* p) {
     uint64_t v;
     std::memcpy(&v, p, 8);
-    return v;
-  }
-  static uint64_t load(const char* p, size_t n) {
-    uint32_t v = 0;
-    std::memcpy(&v, p, n);
     return v;
   }
 
@@ -558,6 +582,28 @@ class RawLineTexts {
   std::array<std::optional<EcoVec<char>::Run>, RawLineRooms::kRooms> runs_;
 };
 
+// The buffers of the lines' piece lists, carved from one run per room of
+// 8, 16, ... 64 pieces: a block of lines costs an allocation per few dozen
+// lines instead of one per line. A longer line gets a buffer of its own.
+class RawPieceBuffers {
+ public:
+  static constexpr size_t kStep = 8, kRooms = 8;
+  // At most `lines` buffers are asked for.
+  explicit RawPieceBuffers(size_t lines) : lines_(lines) {}
+  // An empty list with room for `n` pieces, or with none past the rooms.
+  EcoVec<Value> take(size_t n) {
+    if (n == 0 || n > kStep * kRooms) return {};
+    const size_t room = (n - 1) / kStep;
+    std::optional<EcoVec<Value>::Run>& run = runs_[room];
+    if (!run) run.emplace((room + 1) * kStep, lines_);
+    return run->next();
+  }
+
+ private:
+  size_t lines_;
+  std::array<std::optional<EcoVec<Value>::Run>, kRooms> runs_;
+};
+
 // The walk over the engine's syntax tree: pieces collect per line, and a
 // line ends at each line break inside a leaf. The walk calls it directly.
 class EngineWalk {
@@ -567,7 +613,7 @@ class EngineWalk {
   EngineWalk(const HighlightInput& in, std::string_view text, std::vector<RawTextLine>* lines,
              size_t count, SpanBits text_span, const RawLineRooms& rooms = {})
       : in_(in), text_(text), lines_(lines), count_(count), text_span_(text_span), styler_(in),
-        line_texts_(rooms) {
+        piece_buffers_(count), line_texts_(rooms) {
     stacks_.emplace_back();
     out_.reserve(count);
     line_span_ = line_span();
@@ -589,7 +635,7 @@ class EngineWalk {
     std::string_view leaf(text_.data() + start, node.len());
     // The joined text breaks only at "\n", but the search stays the one
     // line preparation uses; most leaves hold no byte it stops at.
-    if (!syntax::may_hold_line_break(leaf)) return piece(start, leaf.size(), look);
+    if (!may_hold_line_break(leaf)) return piece(start, leaf.size(), look);
     broken_leaf(leaf, start, look);
   }
 
@@ -630,6 +676,24 @@ class EngineWalk {
     return stacks_[stack_].look.emplace(styler_.look_of(raw_engine_style(in_.theme, tags)));
   }
 
+  // syntax::may_hold_line_break, for a leaf of up to eight bytes in one
+  // test of the word at its start when the text goes on that far.
+  bool may_hold_line_break(std::string_view leaf) const {
+    static constexpr uint64_t kHighBits[9] = {0,
+                                              0x80,
+                                              0x8080,
+                                              0x808080,
+                                              0x80808080,
+                                              0x8080808080,
+                                              0x808080808080,
+                                              0x80808080808080,
+                                              0x8080808080808080};
+    if (leaf.size() <= 8 && text_.data() + text_.size() - leaf.data() >= 8)
+      return (syntax::detail::word_line_break_candidates(leaf.data()) &
+              kHighBits[leaf.size()]) != 0;
+    return syntax::may_hold_line_break(leaf);
+  }
+
   // Each break inside the leaf ends the current line; the slices between
   // them are pieces of their own lines.
   [[gnu::noinline]] void broken_leaf(std::string_view leaf, size_t start,
@@ -652,7 +716,8 @@ class EngineWalk {
   }
 
   void piece(size_t at, size_t len, const PieceStyler::Look& look) {
-    styler_.append(pieces_, std::string_view(text_.data() + at, len), look, line_span_,
+    styler_.append(pieces_, std::string_view(text_.data() + at, len),
+                   text_.data() + text_.size(), look, line_span_,
                    at - line_start_);
   }
 
@@ -664,6 +729,7 @@ class EngineWalk {
       // Empty values first, which own nothing, then the pieces' bits over
       // them in one copy: the list is told once that its items own.
       EcoVec<Value>& items = seq->children.items;
+      items = piece_buffers_.take(pieces_.size());
       items.append_made(pieces_.size(), [](size_t) { return Value(); });
       std::memcpy(static_cast<void*>(items.make_mut().data()), pieces_.begin(),
                   pieces_.size() * sizeof(Value));
@@ -694,6 +760,7 @@ class EngineWalk {
   SpanBits line_span_ = 0;     // line_span() of the current line, asked per piece
   RawPieceRooms pieces_;  // of the current line
   EcoVec<Value> out_;
+  RawPieceBuffers piece_buffers_;
   // Copies of texts the lines cannot share: the lines of one block live
   // and go together.
   RawLineTexts line_texts_;
@@ -763,7 +830,8 @@ EcoVec<Value> syntax_lines(const HighlightInput& in, const RawFoundSyntax& synta
       styled.reserve(pieces->size());
       uint64_t offset = 0;
       for (const RawLineHighlighter::Piece& p : *pieces) {
-        styler.append(styled, p.text, styler.look_of(p.style), line.span, offset);
+        styler.append(styled, p.text, p.text.data() + p.text.size(), styler.look_of(p.style),
+                      line.span, offset);
         offset += p.text.size();
       }
       body = content_sequence(std::move(styled));

@@ -518,6 +518,73 @@ TEST_F(RawFixture, ARepeatedLineSharesThePiecesOfItsFirstOccurrence) {
   }
 }
 
+// A short piece at the very end of the text, where fewer than eight bytes
+// remain, is the piece made for the same text further inside it. Lines
+// after the first begin with what is left of the break before them, so the
+// second line and the last compare alike, but for the second's end.
+TEST_F(RawFixture, APieceAtTheEndOfTheTextIsTheOneMadeBeforeIt) {
+  auto pieces_of = [](const Value& line) {
+    const Value& body = static_cast<const RawLine&>(*line.as_content().header).body.v;
+    std::vector<const ContentHeader*> out;
+    const auto& seq = static_cast<const SequenceElem&>(*body.as_content().header);
+    for (const Value& piece : seq.children.items) out.push_back(piece.as_content().header);
+    return out;
+  };
+  struct Case {
+    std::string line, gap;
+  };
+  for (const Case& c : {Case{"#f(x)", "\n"}, Case{"#f(xy)", "\n"}, Case{"#f(abc)", "\n"},
+                        Case{"#f(abcde)", "\n"}, Case{"#a.bcdefgh", "\n"}, Case{"#a(b)", "\n\n"}}) {
+    const std::string text = c.line + c.gap + c.line + c.gap + c.line + c.gap + c.line;
+    Value raw = make({{nullptr, str(text.c_str())}, {"lang", str("orv")}});
+    EcoVec<Value> lines = highlight_raw_cached(raw, StyleChain(), nullptr);
+    const size_t second = c.gap.size();  // a blank line stands between under two breaks
+    ASSERT_EQ(lines.size(), 3 * second + 1) << text;
+    // The inner line also ends with what comes before its break.
+    std::vector<const ContentHeader*> inner = pieces_of(lines[second]);
+    ASSERT_FALSE(inner.empty()) << text;
+    inner.pop_back();
+    EXPECT_EQ(inner, pieces_of(lines[lines.size() - 1])) << text;
+  }
+}
+
+// A line holds every piece of its text, however many: below, at and past
+// each room its list may be given.
+TEST_F(RawFixture, EveryLineHoldsAllItsPiecesWhateverTheirNumber) {
+  std::string text;
+  std::vector<std::pair<std::string, size_t>> expected;  // the line and its pieces
+  for (size_t words : {1, 2, 4, 5, 8, 9, 32, 33, 64, 65, 200}) {
+    std::string line;
+    for (size_t i = 0; i < words; ++i) line += i ? ";w" : "w";
+    for (int again = 0; again < 3; ++again) {
+      if (!text.empty()) text += '\n';
+      text += line;
+      expected.push_back({line, 2 * words - 1});  // the words and the semicolons
+    }
+  }
+  Value raw = make({{nullptr, str(text.c_str())}, {"lang", str("orvc")}});
+  EcoVec<Value> lines = highlight_raw_cached(raw, StyleChain(), nullptr);
+  ASSERT_EQ(lines.size(), expected.size());
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const Value& body = static_cast<const RawLine&>(*lines[i].as_content().header).body.v;
+    std::string spelled;
+    size_t count = 1;
+    if (body.as_content().elem == &element_record<SequenceElem>()) {
+      const auto& seq = static_cast<const SequenceElem&>(*body.as_content().header);
+      const EcoVec<Value>& pieces = seq.children.items;
+      count = pieces.size();
+      for (const Value& piece : pieces)
+        spelled += static_cast<const TextElem&>(*piece_text(piece).as_content().header).text.str();
+    } else {
+      spelled = static_cast<const TextElem&>(*piece_text(body).as_content().header).text.str();
+    }
+    // A break leaves an empty piece at the end of its line and at the start of the next.
+    const size_t breaks = (i > 0) + (i + 1 < lines.size());
+    EXPECT_EQ(count, expected[i].second + breaks) << i;
+    EXPECT_EQ(spelled, expected[i].first) << i;
+  }
+}
+
 // Under the HTML target each coloured piece of every line, a repeated one
 // included, is handed to the colour routine, exactly where the paged target
 // fills it; the other pieces stay as they are.

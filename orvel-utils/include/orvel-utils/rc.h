@@ -51,6 +51,16 @@ inline bool rc_release(std::atomic<std::int64_t>& count) {
   return count.fetch_sub(1, std::memory_order_acq_rel) == 1;
 }
 
+// Drops one reference unless it is the last: true when others still hold
+// the record, false (the count as it was) when the caller must free it.
+inline bool rc_release_unless_last(std::atomic<std::int64_t>& count) {
+  if (count.load(std::memory_order_relaxed) == 1) return false;
+  if (count.fetch_sub(1, std::memory_order_acq_rel) != 1) return true;
+  // The others let go meanwhile: sole again, the count is given back.
+  count.store(1, std::memory_order_relaxed);
+  return false;
+}
+
 // Adds n references at once (n >= 1).
 inline void rc_retain_many(std::atomic<std::int64_t>& count, std::int64_t n) {
   std::int64_t old = count.fetch_add(n, std::memory_order_relaxed);
@@ -149,6 +159,13 @@ class RcPtr {
   }
   void release_copies(std::int64_t n) const noexcept {
     if (p_ && n > 0) count_of(p_).fetch_sub(n, std::memory_order_acq_rel);
+  }
+
+  // Drops the reference while others hold the record, leaving the pointer's
+  // bits to be forgotten by the caller; false, nothing changed, when this is
+  // the last one.
+  bool release_unless_last() const noexcept {
+    return p_ && detail::rc_release_unless_last(count_of(p_));
   }
 
   // Gives up the reference without dropping it (for RcPtr<U> conversions).
