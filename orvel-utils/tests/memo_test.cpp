@@ -158,6 +158,52 @@ TEST_F(MemoTest, ChangedAnswerMissesOnlyEntriesThatAsked) {
   EXPECT_EQ(concat.runs, 3);
 }
 
+TEST_F(MemoTest, AKeysOnlyEntryHoldsWhileEveryHandlesQuestionsAnswerAsRecorded) {
+  // The entry read "a" and "b" of one input and "c" of another. A lookup
+  // asks them in that order up to the first whose answer changed (the body
+  // then asks all three again).
+  struct Case {
+    const char* what;
+    const char* changed;  // in the first input, the second, or neither
+    bool second_input;
+    int runs;
+    int first_asked;
+    int second_asked;
+  } cases[] = {
+      {"nothing changed", nullptr, false, 1, 2, 1},
+      {"the first question", "a", false, 2, 1 + 2, 0 + 1},
+      {"the second question", "b", false, 2, 2 + 2, 0 + 1},
+      {"the other input's", "c", true, 2, 2 + 2, 1 + 1},
+  };
+  for (const Case& c : cases) {
+    memo_evict(0);
+    Files first, second;
+    first.texts = {{"a", "1"}, {"b", "2"}};
+    second.texts = {{"c", "3"}};
+    MemoCache<std::string, Tracked<Files>, Tracked<Files>> cache("test.two_inputs");
+    int runs = 0;
+    auto call = [&] {
+      return memoized(
+          cache, key_of("two inputs"),
+          [&](Tracked<Files> f, Tracked<Files> g) {
+            ++runs;
+            std::string out = read(f, "a");
+            out += read(f, "b");
+            return out + read(g, "c");
+          },
+          Tracked(first), Tracked(second));
+    };
+    EXPECT_EQ(call(), "123") << c.what;
+    first.answers = 0;
+    second.answers = 0;
+    if (c.changed) (c.second_input ? second : first).texts[c.changed] = "9";
+    call();
+    EXPECT_EQ(runs, c.runs) << c.what;
+    EXPECT_EQ(first.answers, c.first_asked) << c.what;
+    EXPECT_EQ(second.answers, c.second_asked) << c.what;
+  }
+}
+
 TEST_F(MemoTest, SeveralResultsUnderOneKey) {
   files.texts["a"] = "before";
   run({"a"});

@@ -68,6 +68,13 @@ void list_put_marker(Frame& row, Point pos, Frame marker, size_t body_items) {
   }
 }
 
+// A row of these two is dissolved into the stack's frame: both soft, and
+// few items in all.
+bool joins_directly(const Frame& marker, const Frame& body) {
+  return marker.kind == FrameKind::Soft && body.kind == FrameKind::Soft &&
+         marker.item_count() + body.item_count() <= kMaxInlinedItems;
+}
+
 LocatorChild keyed_by_span(SplitLocator& split, const ContentValue& content) {
   return locator_next_child(split, utils::Hash128{content.v.span(), 0x6c6973742d6974ULL});
 }
@@ -131,6 +138,7 @@ SourceResult<FrameList> lay_out_list_items(ListItemsConfig& config,
   StackState stack = stack_new(regions, Dir::Ttb, config.span, locator, styles);
   // A row and a gap per item: a list in one region never moves its rows.
   stack.items.reserve(2 * items.size());
+  stack.joins.reserve(items.size());
   // One list for every item's rows: the stack moves the rows out of it.
   FrameList rows;
   // The gutter is a length, the same under the one chain for every item.
@@ -186,6 +194,19 @@ SourceResult<FrameList> lay_out_list_items(ListItemsConfig& config,
       LW_TRY(marker_frame, children.lay_out_single(marker, locators[i].first, aligned));
     }
 
+    if (body_frames->size() == 1 && joins_directly(marker_frame, body_frames->front())) {
+      // A one-frame body with its marker: their items go to the region's
+      // frame as the row's would, without a row of their own.
+      const Frame& b = body_frames->front();
+      const Size row{nan_zero(offset + b.size.x),
+                     std::max(nan_zero(b.size.y + body_dy),
+                              nan_zero(marker_frame.size.y + marker_dy))};
+      const double mx =
+          config.rtl ? nan_zero(row.x - config.indent - config.marker_width) : config.indent;
+      stack_push_joined(stack, row, Point{mx, marker_dy}, std::move(marker_frame),
+                        Point{config.rtl ? 0 : offset, body_dy}, b, row_align);
+      continue;
+    }
     rows.clear();
     rows.reserve(body_frames->size());
     for (size_t j = 0; j < body_frames->size(); ++j) {

@@ -33,6 +33,7 @@ void enter_region(StackState& s) {
   s.used_cross = 0;
   s.fr_total = 0;
   s.items.clear();
+  s.joins.clear();
 }
 
 // The region's frame as its children are placed, by `push_child_frame`'s
@@ -42,9 +43,12 @@ void enter_region(StackState& s) {
 // again and grow it.
 class StackRegionFrame {
  public:
-  StackRegionFrame(Size size, const std::vector<StackItem>& items) : out_(frame_new(size)) {
+  StackRegionFrame(Size size, const std::vector<StackItem>& items,
+                   const std::vector<StackJoin>& joins)
+      : out_(frame_new(size)) {
     for (const StackItem& i : items)
       if (i.kind == StackItem::Kind::Placed) room_ += brings(i.frame);
+    for (const StackJoin& j : joins) room_ += j.first.item_count() + j.second.item_count();
   }
 
   void place(Point pos, Frame child) {
@@ -71,6 +75,28 @@ class StackRegionFrame {
     } else {
       for (const FrameEntry& e : child.entries()) put(e.pos, e.item);
     }
+  }
+  // A joined child's parts, each moved by its offset and then by `pos`:
+  // where they would be had their frame been built and dissolved here (as
+  // one with so few items would be, into an empty frame too).
+  void place_joined(Point pos, const StackJoin& join) {
+    const size_t count = join.first.item_count() + join.second.item_count();
+    if (count == 0) return;
+    if (!list_) {
+      list_ = &out_.items_mut();
+      list_->reserve(list_->size() + room_);
+    }
+    room_ -= count;
+    const bool shift = !(pos == Point{});
+    auto put = [&](const Frame& part, Point at) {
+      const bool moved = !(at == Point{});
+      for (const FrameEntry& e : part.entries()) {
+        Point p = moved ? e.pos + at : e.pos;
+        list_->push_back({shift ? p + pos : p, e.item});
+      }
+    };
+    put(join.first, join.first_at);
+    put(join.second, join.second_at);
   }
   Frame take() && { return std::move(out_); }
 
@@ -169,6 +195,19 @@ SourceResult<void> stack_push_frames(StackState& s, std::span<const Frame> frame
   return stack_push_each(s, frames, align);
 }
 
+void stack_push_joined(StackState& s, Size size, Point first_at, Frame first, Point second_at,
+                       Frame second, StackAlign align) {
+  support::expect(first.kind == FrameKind::Soft && second.kind == FrameKind::Soft &&
+                      first.item_count() + second.item_count() <= kMaxInlinedItems,
+                  "a joined child of few soft parts");
+  Frame sized(size);
+  if (s.axis == Axis::Y) s.regions.size.y = nan_to_zero(s.regions.size.y - size.y);
+  s.used_main = nan_to_zero(s.used_main + along(size, s.axis));
+  s.used_cross = std::max(s.used_cross, across(size, s.axis));
+  s.items.push_back({StackItem::Kind::Joined, 0, align, std::move(sized)});
+  s.joins.push_back({first_at, second_at, std::move(first), std::move(second)});
+}
+
 SourceResult<void> stack_finish_region(StackState& s) {
   const Axis axis = s.axis;
   const double main_len = expands_along(s.expand, axis) ? along(s.initial, axis) : s.used_main;
@@ -185,7 +224,8 @@ SourceResult<void> stack_finish_region(StackState& s) {
   }
   if (!size_is_finite(size)) return support::err(infinite(s));
 
-  StackRegionFrame out(size, s.items);
+  StackRegionFrame out(size, s.items, s.joins);
+  size_t joined = 0;
   const bool positive = dir_sign(s.dir) > 0;
   const double main_size = along(size, axis);
   const double cross_size = across(size, axis);
@@ -202,7 +242,8 @@ SourceResult<void> stack_finish_region(StackState& s) {
         cursor = nan_to_zero(cursor + std::max(share, 0.0));
         break;
       }
-      case StackItem::Kind::Placed: {
+      case StackItem::Kind::Placed:
+      case StackItem::Kind::Joined: {
         // The ruler only moves on in the stacking direction: once a child
         // went to the end, the later ones follow it there.
         const FixedAlignment a = main_align(item.align, axis);
@@ -215,7 +256,10 @@ SourceResult<void> stack_finish_region(StackState& s) {
         // An infinite gap would put the child at infinity.
         if (!std::isfinite(main) || !std::isfinite(cross)) return support::err(infinite(s));
         const Point pos = axis == Axis::X ? Point{main, cross} : Point{cross, main};
-        out.place(pos, std::move(item.frame));
+        if (item.kind == StackItem::Kind::Joined)
+          out.place_joined(pos, s.joins[joined++]);
+        else
+          out.place(pos, std::move(item.frame));
         cursor = nan_to_zero(cursor + extent);
         break;
       }

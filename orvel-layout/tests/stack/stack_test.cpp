@@ -208,6 +208,77 @@ TEST(StackLayout, ARegionHoldsItsChildrenAsPlacingThemOneByOneWould) {
   }
 }
 
+TEST(StackLayout, AJoinedChildPlacesItsPartsAsTheFrameTheyMakeWould) {
+  // Each case is pushed twice: the joined children as joined, and as the
+  // frame their parts make when pushed into an empty one of their size;
+  // the regions' frames must be the same.
+  struct Child {
+    size_t first = 0;   // items of the first part; a plain child's items
+    size_t second = 0;  // items of the second part
+    Point first_at;
+    Point second_at;
+    bool joined = true;
+    double height = 4;
+  };
+  auto join = [](size_t first, size_t second, Point first_at, Point second_at) {
+    return Child{first, second, first_at, second_at, true, 4};
+  };
+  const Child plain{1, 0, {}, {}, false, 3};
+  const Child large{6, 0, {}, {}, false, 7};
+  const Child mark_and_body = join(1, 1, Point{2 * kPt, 0}, Point{5 * kPt, 1 * kPt});
+  struct Case {
+    const char* what;
+    Dir dir;
+    StackAlign align;
+    std::vector<Child> children;
+    bool break_after_first = false;
+  } cases[] = {
+      {"joined only", Dir::Ttb, {}, {mark_and_body, mark_and_body, mark_and_body}},
+      {"after and before plain ones", Dir::Ttb, {}, {plain, mark_and_body, large, mark_and_body}},
+      {"parts at the origin", Dir::Ttb, {}, {join(2, 3, {}, {}), join(1, 2, {}, Point{0, 1 * kPt})}},
+      {"an empty first part", Dir::Ttb, {}, {join(0, 2, {}, Point{3 * kPt, 0}), plain}},
+      {"no items at all", Dir::Ttb, {}, {join(0, 0, {}, {}), mark_and_body}},
+      {"centred across, upwards", Dir::Btt,
+       {FixedAlignment::Center, FixedAlignment::Start}, {plain, mark_and_body, mark_and_body}},
+      {"across a region break", Dir::Ttb, {}, {mark_and_body, mark_and_body, plain}, true},
+      {"horizontal", Dir::Ltr, {}, {mark_and_body, plain, mark_and_body}},
+  };
+  auto part = [](size_t items) { return items ? stack_items_frame(items, 2) : Frame(); };
+  for (const Case& c : cases) {
+    StackState joined = stack_new(stack_regions(100, 100), c.dir, kDetachedSpan, Locator{},
+                                  StyleChain());
+    StackState built = stack_new(stack_regions(100, 100), c.dir, kDetachedSpan, Locator{},
+                                 StyleChain());
+    for (size_t i = 0; i < c.children.size(); ++i) {
+      const Child& spec = c.children[i];
+      const Size size{10 * kPt, spec.height * kPt};
+      if (!spec.joined) {
+        ASSERT_TRUE(stack_push_frames(joined, {stack_items_frame(spec.first, spec.height)},
+                                      c.align));
+        ASSERT_TRUE(stack_push_frames(built, {stack_items_frame(spec.first, spec.height)},
+                                      c.align));
+      } else {
+        stack_push_joined(joined, size, spec.first_at, part(spec.first), spec.second_at,
+                          part(spec.second), c.align);
+        Frame row(size);
+        push_child_frame(row, spec.first_at, part(spec.first));
+        push_child_frame(row, spec.second_at, part(spec.second));
+        ASSERT_TRUE(stack_push_frames(built, {std::move(row)}, c.align));
+      }
+      if (i == 0 && c.break_after_first) {
+        ASSERT_TRUE(stack_finish_region(joined));
+        ASSERT_TRUE(stack_finish_region(built));
+      }
+    }
+    auto from_joined = stack_finish(std::move(joined));
+    auto from_built = stack_finish(std::move(built));
+    ASSERT_TRUE(from_joined && from_built) << c.what;
+    ASSERT_EQ(from_joined->size(), from_built->size()) << c.what;
+    for (size_t i = 0; i < from_built->size(); ++i)
+      EXPECT_EQ(dump_frame((*from_joined)[i]), dump_frame((*from_built)[i])) << c.what;
+  }
+}
+
 TEST(StackLayout, AChildAtTheOriginKeepsItsItemsWhereTheyAre) {
   // A child placed at (0, 0) after one of no height is not moved at all,
   // so a signed zero in its items stays as it is.

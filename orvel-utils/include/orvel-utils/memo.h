@@ -367,13 +367,23 @@ class MemoCache final : public MemoCacheBase {
     }
     const Entry* found = nullptr;
     if constexpr (sizeof...(Handles) == 0) {
-      // Nothing tracked, so nothing to ask: every entry ends at the root
-      // and the oldest one answers.
+      // Nothing tracked, so nothing to ask: the oldest entry answers.
       std::shared_lock lock(index->mutex);
-      if (!index->nodes.empty() && !index->nodes[0].ends.empty())
-        found = index->entries[index->nodes[0].ends.front()].get();
+      if (!index->entries.empty()) found = index->entries.front().get();
     } else {
-      found = find_in(*index, std::tuple<const Handles&...>(handles...));
+      // Most keys hold one entry, whose path through the index is its own
+      // questions in their order: asked straight from the entry, they stop
+      // where the walk would, without the walk's reads of the tree.
+      const Entry* only = nullptr;
+      {
+        std::shared_lock lock(index->mutex);
+        if (index->entries.size() == 1) only = index->entries.front().get();
+      }
+      if (only)
+        found = answers_hold(*only, std::index_sequence_for<Handles...>{}, handles...) ? only
+                                                                                      : nullptr;
+      else
+        found = find_in(*index, std::tuple<const Handles&...>(handles...));
     }
     if (!found) return nullptr;
     // Written only when it changes: a hit in every pass of a run would
@@ -518,7 +528,7 @@ class MemoCache final : public MemoCacheBase {
   struct KeyIndex {
     mutable MemoSharedMutex mutex;
     InlineVec<EntryPtr, 1> entries;  // mostly one: in place
-    // The root is made by the first entry; a key whose entries asked
+    // None while the key has one entry; a key whose entries asked
     // nothing has only the root, in place.
     InlineVec<Node, 1> nodes;
     std::vector<Question> questions;
@@ -526,11 +536,19 @@ class MemoCache final : public MemoCacheBase {
     // `published`: other threads may reach the index; one still being
     // built is filled without its lock.
     void add(EntryPtr e, bool published = true) {
-      InlineVec<Step, 8> steps;
-      steps_of(e->constraints, steps, std::index_sequence_for<Handles...>{});
       std::unique_lock lock(mutex, std::defer_lock);
       if (published) lock.lock();
-      if (entries.empty()) {  // the first entry's path is the whole tree
+      // A lone entry is looked up from its own questions: the tree is made
+      // only when a second entry joins it, the first one's path first.
+      if (entries.size() == 1) add_path(*entries.front(), 0);
+      if (!entries.empty()) add_path(*e, entries.size());
+      entries.push_back(std::move(e));
+    }
+
+    void add_path(const Entry& e, std::size_t end) {
+      InlineVec<Step, 8> steps;
+      steps_of(e.constraints, steps, std::index_sequence_for<Handles...>{});
+      if (nodes.empty()) {  // the first entry's path is the whole tree
         nodes.reserve(steps.size() + 1);
         questions.reserve(steps.size());
         nodes.emplace_back();  // the root, made in its room rather than moved there
@@ -550,8 +568,7 @@ class MemoCache final : public MemoCacheBase {
           return static_cast<std::uint32_t>(nodes.size() - 1);
         });
       }
-      nodes[node].ends.push_back(static_cast<std::uint32_t>(entries.size()));
-      entries.push_back(std::move(e));
+      nodes[node].ends.push_back(static_cast<std::uint32_t>(end));
     }
   };
   static constexpr std::uint32_t kNoQuestion = static_cast<std::uint32_t>(-1);
@@ -670,6 +687,13 @@ class MemoCache final : public MemoCacheBase {
 
   template <class H>
   static constexpr bool kAsks = requires { typename H::Query; };
+
+  // Whether every question the entry recorded answers as it did, asked
+  // handle by handle in the order recorded, up to the first that does not.
+  template <std::size_t... I>
+  static bool answers_hold(const Entry& e, std::index_sequence<I...>, const Handles&... hs) {
+    return (hs.validate(std::get<I>(e.constraints)) && ...);
+  }
 
   template <std::size_t... I>
   static void steps_of([[maybe_unused]] const std::tuple<typename Handles::Constraint...>& c,

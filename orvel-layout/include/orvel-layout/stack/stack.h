@@ -35,11 +35,19 @@ struct StackAlign {
 };
 
 struct StackItem {
-  enum class Kind : uint8_t { Gap, Share, Placed };
+  enum class Kind : uint8_t { Gap, Share, Placed, Joined };
   Kind kind = Kind::Gap;
   double amount = 0;  // the gap's length or the share's fraction
   StackAlign align;
-  Frame frame;  // placed only
+  Frame frame;  // placed only; an empty frame of its size for a joined child
+};
+
+// The parts of a joined child, in the order of the joined items.
+struct StackJoin {
+  library::Point first_at;
+  library::Point second_at;
+  Frame first;
+  Frame second;
 };
 
 struct StackState {
@@ -49,6 +57,7 @@ struct StackState {
   double used_main = 0;
   double used_cross = 0;
   std::vector<StackItem> items;
+  std::vector<StackJoin> joins;  // the current region's joined children
   FrameList finished;
   library::SpanBits span = library::kDetachedSpan;
   StyleChain styles;
@@ -78,6 +87,13 @@ SourceResult<void> stack_push_frames(StackState& state, std::span<Frame> frames,
 // frame's item list).
 SourceResult<void> stack_push_frames(StackState& state, std::span<const Frame> frames,
                                      StackAlign align);
+// One child of `size` made of two soft frames at their offsets in it, as
+// pushing both into an empty frame of that size and pushing that frame
+// would place them; their items go straight into the region's frame, with
+// no list of the child's own. Together they hold at most
+// `library::kMaxInlinedItems` items, so that the child would be dissolved.
+void stack_push_joined(StackState& state, library::Size size, library::Point first_at, Frame first,
+                       library::Point second_at, Frame second, StackAlign align);
 SourceResult<FrameList> stack_finish(StackState&& state);
 
 // The current region is used up and another may follow.
