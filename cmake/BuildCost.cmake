@@ -1,8 +1,8 @@
 # What keeps the test command's builds cheap as the code grows: the lld
-# linker, a precompiled header of the tests' heavy third-party headers and
-# unity batches (LW_UNITY, or LW_UNITY_TESTS for the test binaries alone; see
-# lw_unity_batches and lw_no_unity). Method and figures: docs/conventions.md,
-# "Build and test cost".
+# linker and unity batches (LW_UNITY, or LW_UNITY_TESTS for the test binaries
+# alone; see lw_unity_batches and lw_no_unity), and a compiler cache that a
+# clone in another folder shares (no preset precompiles headers, see LW_PCH).
+# Method and figures: docs/conventions.md, "Build and test cost".
 
 option(LW_LLD "Link with lld when it is installed" ON)
 # Off in every preset. A precompiled header holds the absolute paths of the
