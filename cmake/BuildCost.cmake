@@ -1,13 +1,15 @@
 # What keeps the test command's builds cheap as the code grows: the lld
-# linker, a precompiled header of the tests' heavy third-party headers and
-# unity batches (LW_UNITY, or LW_UNITY_TESTS for the test binaries alone; see
-# lw_unity_batches and lw_no_unity). Method and figures: docs/conventions.md,
-# "Build and test cost".
+# linker and unity batches (LW_UNITY, or LW_UNITY_TESTS for the test binaries
+# alone; see lw_unity_batches and lw_no_unity), and a compiler cache that a
+# clone in another folder shares (no preset precompiles headers, see LW_PCH).
+# Method and figures: docs/conventions.md, "Build and test cost".
 
 option(LW_LLD "Link with lld when it is installed" ON)
-# Off by default: ccache 4.7 misses on every compile that reads the header
-# (checked with both compilers), so it pays only where the cache is empty
-# anyway, in the test command's sanitize and tsan trees.
+# Off in every preset. A precompiled header holds the absolute paths of the
+# tree it was built in (and clang's is named by absolute path on the compile
+# line), so in a clone in another folder every compile that reads it misses
+# the cache. In unity batches it saved little: about 3.6 of 63 CPU seconds of
+# a test batch, against 5 seconds for the header itself, once per binary.
 option(LW_PCH "Precompile gtest and nlohmann/json for the test binaries and the JSON-based libraries" OFF)
 
 # gcc takes a batch's later files for headers and warns when their types use

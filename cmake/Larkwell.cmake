@@ -27,6 +27,7 @@ endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/BuildCost.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/EmbedFiles.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/TestPaths.cmake)
 
 # lw_add_library(NAME [SOURCES ...] [DEPS ...] [PRIVATE_DEPS ...] [PRECOMPILE header ...])
 # A library folder has include/ (public headers), src/ and tests/. Without
@@ -51,7 +52,8 @@ endfunction()
 
 # lw_add_tests(NAME SOURCES ... [DEPS ...] [THREADS file ...])
 # One GoogleTest binary per library, NAME-tests. Tests find their fixtures
-# (tests/fixtures/, data from elsewhere with its licence) through LW_TEST_DIR.
+# (tests/fixtures/, data from elsewhere with its licence) through
+# support::test_dir() (support/test_paths.h).
 # THREADS names the files whose tests the test command runs under
 # ThreadSanitizer: a ThreadSanitizer tree builds only those, not the whole
 # suite it would never run.
@@ -71,9 +73,7 @@ function(lw_add_tests name)
   target_compile_options(${name}-tests PRIVATE ${LW_WARNINGS})
   lw_precompile_test_headers(${name}-tests)
   target_link_libraries(${name}-tests PRIVATE ${name} ${A_DEPS} GTest::gtest_main GTest::gmock)
-  target_compile_definitions(${name}-tests PRIVATE
-    LW_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests"
-    LW_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  lw_test_paths(${name}-tests TEST_DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   gtest_discover_tests(${name}-tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
 endfunction()
 
@@ -91,6 +91,7 @@ function(lw_add_fuzzer name)
   add_executable(fuzz-${name} ${A_SOURCES})
   target_link_libraries(fuzz-${name} PRIVATE ${A_DEPS})
   target_link_options(fuzz-${name} PRIVATE -fsanitize=fuzzer)
+  lw_test_paths(fuzz-${name} TEST_DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   add_dependencies(fuzz-all fuzz-${name})
   set(work "${CMAKE_BINARY_DIR}/fuzz-corpus/${name}")
   file(MAKE_DIRECTORY "${work}")
@@ -127,4 +128,5 @@ function(lw_add_benchmark name)
   add_executable(bench-${name} ${A_SOURCES} ${PROJECT_SOURCE_DIR}/bench/bench_main.cpp)
   target_compile_options(bench-${name} PRIVATE ${LW_WARNINGS})
   target_link_libraries(bench-${name} PRIVATE ${A_DEPS} support benchmark::benchmark)
+  lw_test_paths(bench-${name})
 endfunction()

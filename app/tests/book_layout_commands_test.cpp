@@ -23,8 +23,9 @@
 #include "lw-json/json.h"
 #include "lw-layout/book_world.h"
 #include "lw-store/pictures.h"
-#include "support/temp_folder.h"
 #include "read_file.h"
+#include "support/temp_folder.h"
+#include "support/test_paths.h"
 
 namespace lw::app {
 namespace {
@@ -167,8 +168,9 @@ struct BookLayout : ::testing::Test {
     return created["project"]["root"].get<std::string>();
   }
   std::string add_picture() {
-    return run_ok("add_picture", nlohmann::json::object(),
-                  read_file(fs::path(LW_EXAMPLES_DIR) / "the-salt-road" / "lighthouse.png"));
+    return run_ok(
+        "add_picture", nlohmann::json::object(),
+        read_file(fs::path(support::source_dir("/examples")) / "the-salt-road" / "lighthouse.png"));
   }
   static nlohmann::json image(const std::string& src) {
     return {{"type", "image"}, {"attrs", {{"src", src}}}};

@@ -15,8 +15,9 @@
 #include "app/platform.h"
 #include "lw-json/json.h"
 #include "lw-layout/cover_geometry.h"
-#include "support/temp_folder.h"
 #include "read_file.h"
+#include "support/temp_folder.h"
+#include "support/test_paths.h"
 
 namespace lw::app {
 namespace {
@@ -65,8 +66,9 @@ struct CoverOutput : ::testing::Test {
     book = run_ok("create_project", {{"title", "My Book"}})["project"]["root"].get<std::string>();
   }
   std::string add_picture() {
-    return run_ok("add_picture", nlohmann::json::object(),
-                  read_file(fs::path(LW_EXAMPLES_DIR) / "the-salt-road" / "lighthouse.png"));
+    return run_ok(
+        "add_picture", nlohmann::json::object(),
+        read_file(fs::path(support::source_dir("/examples")) / "the-salt-road" / "lighthouse.png"));
   }
   static nlohmann::json settings(const std::string& profile = "kdp-paperback") {
     return {{"profile", profile}, {"trimW", 6.0}, {"trimH", 9.0}, {"pages", 120}};

@@ -10,10 +10,11 @@
 #include "app/json_text.h"
 #include "bridge_client.h"
 #include "lw-json/json.h"
-#include "support/temp_folder.h"
 #include "read_file.h"
+#include "support/temp_folder.h"
+#include "support/test_paths.h"
 
-#ifdef LW_STUDIO_PROGRAM
+#ifdef LW_HAS_STUDIO_PROGRAM
 
 namespace lw::app {
 namespace {
@@ -92,7 +93,7 @@ class EndToEnd : public ::testing::Test {
   } while (0)
 
 TEST_F(EndToEnd, AWholeBookSessionAnswersWithTheExactSummaries) {
-  BridgeClient app(LW_STUDIO_PROGRAM, env(), log_path());
+  BridgeClient app(support::named_test_path("larkwell-studio"), env(), log_path());
 
   // Before any book is open, and argument errors.
   EXPECT_ERR(app, app.call("word_counts"), "No book is open. Create or open a book first.");
@@ -209,7 +210,8 @@ TEST_F(EndToEnd, AWholeBookSessionAnswersWithTheExactSummaries) {
              "That deleted chapter can't be restored.");
 
   // A picture from raw bytes, and read back.
-  const std::string png = read_file(fs::path(LW_EXAMPLES_DIR) / "the-salt-road" / "lighthouse.png");
+  const std::string png =
+      read_file(fs::path(support::source_dir("/examples")) / "the-salt-road" / "lighthouse.png");
   auto pic = app.call_raw("add_picture", png);
   ASSERT_TRUE(pic.contains("ok")) << app.last_line();
   std::string name = pic["ok"];
@@ -255,7 +257,7 @@ TEST_F(EndToEnd, AWholeBookSessionAnswersWithTheExactSummaries) {
 
   // A second program cannot open the book while this one holds it.
   {
-    BridgeClient other(LW_STUDIO_PROGRAM, env(), log_path());
+    BridgeClient other(support::named_test_path("larkwell-studio"), env(), log_path());
     EXPECT_ERR(
         other, other.call("open_project", {{"path", root.string()}}),
         "This book is already open in another window. Close it there first, then open it here.");
@@ -280,7 +282,7 @@ TEST_F(EndToEnd, AWholeBookSessionAnswersWithTheExactSummaries) {
 }
 
 TEST_F(EndToEnd, BadLinesGetErrorsAndClosingInputMidwayEndsCleanly) {
-  BridgeClient app(LW_STUDIO_PROGRAM, env(), log_path());
+  BridgeClient app(support::named_test_path("larkwell-studio"), env(), log_path());
   auto created = app.call("create_project", {{"title", "Brief"}, {"author", ""}});
   ASSERT_TRUE(created.contains("ok")) << app.last_line();
   const fs::path root = dir.path() / "books" / "brief.lwstudio";
@@ -307,7 +309,7 @@ TEST_F(EndToEnd, BadLinesGetErrorsAndClosingInputMidwayEndsCleanly) {
 }
 
 TEST_F(EndToEnd, StartUpWithoutAnyFoldersEndsWithExitCode101) {
-  BridgeClient app(LW_STUDIO_PROGRAM,
+  BridgeClient app(support::named_test_path("larkwell-studio"),
                    {{"HOME", ""},
                     {"XDG_CONFIG_HOME", ""},
                     {"XDG_DATA_HOME", ""},

@@ -9,10 +9,11 @@
 #include "app/json_text.h"
 #include "bridge_client.h"
 #include "lw-json/json.h"
-#include "support/temp_folder.h"
 #include "read_file.h"
+#include "support/temp_folder.h"
+#include "support/test_paths.h"
 
-#ifdef LW_STUDIO_PROGRAM
+#ifdef LW_HAS_STUDIO_PROGRAM
 
 namespace lw::app {
 namespace {
@@ -24,7 +25,7 @@ using test_files::read_file;
 
 struct Session {
   support::TempFolder dir;
-  BridgeClient app{LW_STUDIO_PROGRAM,
+  BridgeClient app{support::named_test_path("larkwell-studio"),
                    {{"LARKWELL_BOOKS_DIR", (dir.path() / "books").string()},
                     {"LARKWELL_CONFIG_DIR", (dir.path() / "config").string()},
                     {"LARKWELL_TRASH_DIR", (dir.path() / "trash").string()}},
@@ -190,4 +191,4 @@ TEST(LayoutCommandsEndToEnd, CoverDesignSavedCleanedAndItsPictureExported) {
 }  // namespace
 }  // namespace lw::app
 
-#endif  // LW_STUDIO_PROGRAM
+#endif  // LW_HAS_STUDIO_PROGRAM

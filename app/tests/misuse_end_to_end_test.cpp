@@ -13,10 +13,11 @@
 #include "app/json_text.h"
 #include "bridge_client.h"
 #include "lw-json/json.h"
-#include "support/temp_folder.h"
 #include "read_file.h"
+#include "support/temp_folder.h"
+#include "support/test_paths.h"
 
-#ifdef LW_STUDIO_PROGRAM
+#ifdef LW_HAS_STUDIO_PROGRAM
 
 namespace lw::app {
 namespace {
@@ -44,7 +45,7 @@ class Misuse : public ::testing::Test {
         {"LARKWELL_CONFIG_DIR", (dir.path() / "config").string()},
         {"LARKWELL_TRASH_DIR", (dir.path() / "trash").string()}};
     if (!path.empty()) env["PATH"] = path;
-    app = std::make_unique<BridgeClient>(LW_STUDIO_PROGRAM, env,
+    app = std::make_unique<BridgeClient>(support::named_test_path("larkwell-studio"), env,
                                          (dir.path() / "stderr.log").string());
     const json created = app->call("create_project", {{"title", "Salt"}});
     ASSERT_TRUE(created.contains("ok")) << app->last_line();
@@ -291,4 +292,4 @@ TEST_F(Misuse, AnOpenerThatCannotStartIsNamedAsThisSystems) {
 }  // namespace
 }  // namespace lw::app
 
-#endif  // LW_STUDIO_PROGRAM
+#endif  // LW_HAS_STUDIO_PROGRAM

@@ -12,16 +12,17 @@
 #include <sstream>
 
 #include "lw-json/json.h"
+#include "read_file.h"
 #include "sample_markdown.h"
 #include "support/temp_folder.h"
-#include "read_file.h"
+#include "support/test_paths.h"
 
 namespace lw::app {
 namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-const fs::path kSample = fs::path(LW_EXAMPLES_DIR) / "the-salt-road";
+const fs::path kSample = fs::path(support::source_dir("/examples")) / "the-salt-road";
 
 using test_files::read_file;
 
@@ -63,7 +64,7 @@ TEST(SampleBook, ChaptersCarryTheirEpigraphFootnoteEmphasisAndPicture) {
   EXPECT_EQ((*image)["attrs"]["alt"], "The light on Calloway Rock");
 }
 
-#if defined(LW_DEMO_PROGRAM) && defined(LW_STUDIO_PROGRAM)
+#if defined(LW_HAS_DEMO_PROGRAM) && defined(LW_HAS_STUDIO_PROGRAM)
 // A command's standard output (standard error joined), and its exit status.
 struct Ran {
   std::string out;
@@ -140,8 +141,9 @@ TEST(SampleBook, TheDemoEndsWithTheInteriorPdfThePreviewsAndTheCover) {
     ASSERT_EQ(run_command(std::string("command -v ") + tool).status, 0)
         << tool << " is missing: run scripts/setup";
   support::TempFolder dir;
-  Ran demo = run_command(std::string(LW_DEMO_PROGRAM) + " " + LW_STUDIO_PROGRAM + " " +
-                         quoted(kSample) + " " + quoted(dir.path()));
+  Ran demo = run_command(support::named_test_path("larkwell-demo") + " " +
+                         support::named_test_path("larkwell-studio") + " " + quoted(kSample) + " " +
+                         quoted(dir.path()));
   ASSERT_EQ(demo.status, 0) << demo.out;
   const std::string& out = demo.out;
   for (const char* want : {"Book:    The Salt Road", "Author:  Ines Marlow",

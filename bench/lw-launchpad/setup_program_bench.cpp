@@ -19,8 +19,9 @@
 #include "lw-launchpad/install_files.h"
 #include "lw-launchpad/install_layout.h"
 #include "lw-shell/xdg.h"
+#include "support/test_paths.h"
 
-#ifdef LW_SETUP_PROGRAM
+#ifdef LW_HAS_SETUP_PROGRAM
 namespace {
 namespace fs = std::filesystem;
 using namespace lw::launchpad;
@@ -31,12 +32,13 @@ fs::path sandbox_root(const char* name) {
 }
 
 void BM_InstallFilesOfTheCarriedArchive(benchmark::State& state) {
-  std::ifstream in(LW_SETUP_PAYLOAD, std::ios::binary);
+  std::ifstream in(support::named_test_path("setup-payload"), std::ios::binary);
   const std::vector<std::uint8_t> payload(std::istreambuf_iterator<char>(in), {});
   const fs::path root = sandbox_root("lw-bench-install-");
   const auto layout = install_layout(lw::shell::fixed_env({{"LW_SETUP_SANDBOX", root.string()}, {"LW_SETUP_NO_SYSTEM", "1"}}));
+  const std::string program = support::named_test_path("larkwell-studio-setup");
   for (auto _ : state) {
-    auto got = install_files(payload, layout, false, LW_SETUP_PROGRAM, [](Progress) {});
+    auto got = install_files(payload, layout, false, program, [](Progress) {});
     if (!got) state.SkipWithError(got.error().detail.c_str());
   }
   fs::remove_all(root);
@@ -52,7 +54,7 @@ void BM_UnattendedSetupProgramInstall(benchmark::State& state) {
   std::vector<char*> envp;
   for (auto& v : vars) envp.push_back(v.data());
   envp.push_back(nullptr);
-  std::string prog = LW_SETUP_PROGRAM, flag = "/s";
+  std::string prog = support::named_test_path("larkwell-studio-setup"), flag = "/s";
   char* argv[] = {prog.data(), flag.data(), nullptr};
   double cpu_ms = 0;
   for (auto _ : state) {

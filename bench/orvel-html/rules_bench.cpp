@@ -19,6 +19,7 @@
 #include "orvel-library/model/list.h"
 #include "orvel-library/visualize/image/image_elem.h"
 #include "orvel-syntax/span.h"
+#include "support/test_paths.h"
 
 using namespace orvel::library;
 
@@ -81,9 +82,10 @@ BENCHMARK(BM_HtmlLinkRuleToLocation);
 // `image("box.png")` (640 x 480) called from /main.orv, shown once before
 // timing so that loading is a memo hit.
 void BM_HtmlImageRuleMemoHit(benchmark::State& state) {
-  std::ifstream in(LW_HTML_IMAGE, std::ios::binary);
+  // The picture is the HTML goldens' own.
+  std::ifstream in(support::source_dir("/tools/orvel/tests/html/box.png"), std::ios::binary);
   const std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (png.empty()) fail("no image at " LW_HTML_IMAGE);
+  if (png.empty()) fail("no image at " + support::source_dir("/tools/orvel/tests/html/box.png"));
   bench_files::FilesWorld world;
   world.add("/box.png", png);
   const orvel::utils::Tracked<World> tracked(world);

@@ -17,6 +17,7 @@
 #include "orvel-library/foundations/func.h"
 #include "orvel-library/visualize/curve.h"
 #include "orvel-library/visualize/image/image_elem.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -72,9 +73,10 @@ BENCHMARK(BM_CurveLayoutHundredSegments);
 // `image("lighthouse.png", width: 60%)` (24 x 16) called from /main.orv,
 // laid out once before timing so that its load is a memo hit.
 void BM_ImageLayoutCachedImage(benchmark::State& state) {
-  std::ifstream in(LW_SAMPLE_PICTURE, std::ios::binary);
+  std::ifstream in(support::source_dir("/examples/the-salt-road/lighthouse.png"), std::ios::binary);
   const std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (png.empty()) fail("no picture at " LW_SAMPLE_PICTURE);
+  if (png.empty())
+    fail("no picture at " + support::source_dir("/examples/the-salt-road/lighthouse.png"));
   bench_files::FilesWorld world;
   world.add("/lighthouse.png", png);
   const orvel::utils::Tracked<lib::World> tracked(world);

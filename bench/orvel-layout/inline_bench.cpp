@@ -31,14 +31,15 @@
 #include "orvel-library/foundations/world.h"
 #include "orvel-library/layout/box.h"
 #include "orvel-library/layout/property_types.h"
+#include "orvel-library/model/par.h"
 #include "orvel-library/text/font_book.h"
 #include "orvel-library/text/space.h"
 #include "orvel-library/text/text_decoration.h"
 #include "orvel-library/text/text_elem.h"
-#include "orvel-library/model/par.h"
 #include "orvel-utils/memo.h"
 #include "orvel-utils/parallel.h"
 #include "stand_in_engine.h"
+#include "support/test_paths.h"
 
 using namespace orvel::library;
 using namespace orvel::layout;
@@ -104,7 +105,9 @@ Bench& bench() {
 std::vector<std::string> novel_paragraphs() {
   std::vector<std::string> out;
   std::vector<std::filesystem::path> files;
-  for (const auto& e : std::filesystem::directory_iterator(LW_PROSE_DIR)) files.push_back(e.path());
+  for (const auto& e :
+       std::filesystem::directory_iterator(support::source_dir("/examples/the-salt-road/chapters")))
+    files.push_back(e.path());
   std::sort(files.begin(), files.end());
   for (const auto& f : files) {
     std::ifstream in(f);

@@ -15,6 +15,7 @@
 
 #include "orvel-layout/inline/hyph/hyphenate.h"
 #include "orvel-layout/inline/linebreak/breakers.h"
+#include "support/test_paths.h"
 #include "uniform_lines.h"
 
 namespace {
@@ -30,7 +31,9 @@ const std::vector<std::string>& paragraphs() {
   static const std::vector<std::string> out = [] {
     std::vector<std::string> pars;
     std::vector<std::filesystem::path> files;
-    for (const auto& e : std::filesystem::directory_iterator(LW_PROSE_DIR)) files.push_back(e.path());
+    for (const auto& e : std::filesystem::directory_iterator(
+             support::source_dir("/examples/the-salt-road/chapters")))
+      files.push_back(e.path());
     std::sort(files.begin(), files.end());
     for (const auto& f : files) {
       std::ifstream in(f);

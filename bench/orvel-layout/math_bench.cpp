@@ -17,6 +17,7 @@
 #include "orvel-library/text/text_elem.h"
 #include "orvel-utils/memo.h"
 #include "support/expect.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -37,12 +38,14 @@ Font load_font(const std::string& path, const char* family) {
 class MathWorld : public World {
  public:
   MathWorld()
-      : fonts_{load_font(std::string(LW_MATH_FIXTURE_DIR) +
-                             "/../../../../../orvel-library/tests/fixtures/fonts/latin-modern-math/"
-                             "latinmodern-math.otf",
-                         "Latin Modern Math"),
-               load_font(std::string(LW_MATH_FIXTURE_DIR) + "/math-layout.ttf",
-                         "Fixture Math Layout")} {
+      : fonts_{
+            load_font(
+                support::source_dir(
+                    "/orvel-library/tests/fixtures/fonts/latin-modern-math/latinmodern-math.otf"),
+                "Latin Modern Math"),
+            load_font(
+                support::source_dir("/orvel-layout/tests/fixtures/fonts/math/math-layout.ttf"),
+                "Fixture Math Layout")} {
     book_ = FontBook::build({fonts_[0].info(), fonts_[1].info()});
   }
   const Library& library() const override { std::abort(); }

@@ -19,6 +19,7 @@
 #include "orvel-library/text/font_book.h"
 #include "orvel-library/text/text_elem.h"
 #include "support/expect.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -30,9 +31,8 @@ using orvel::layout::math::MathContext;
 class LatinModernWorld : public World {
  public:
   LatinModernWorld() {
-    const std::string path = std::string(LW_MATH_FIXTURE_DIR) +
-                             "/../../../../../orvel-library/tests/fixtures/fonts/"
-                             "latin-modern-math/latinmodern-math.otf";
+    const std::string path = support::source_dir(
+        "/orvel-library/tests/fixtures/fonts/latin-modern-math/latinmodern-math.otf");
     std::ifstream in(path, std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                std::istreambuf_iterator<char>());

@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "stand_in_engine.h"
 #include "orvel-layout/flow/paragraph.h"
 #include "orvel-layout/flow/region.h"
 #include "orvel-layout/pages/document.h"
@@ -33,6 +32,8 @@
 #include "orvel-library/text/text_elem.h"
 #include "orvel-realize/realize.h"
 #include "orvel-utils/parallel.h"
+#include "stand_in_engine.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -89,7 +90,9 @@ const Routines& routines() {
 // The sample book's words, in order, over and over.
 std::vector<std::string> prose_words() {
   std::vector<std::filesystem::path> files;
-  for (const auto& e : std::filesystem::directory_iterator(LW_PROSE_DIR)) files.push_back(e.path());
+  for (const auto& e :
+       std::filesystem::directory_iterator(support::source_dir("/examples/the-salt-road/chapters")))
+    files.push_back(e.path());
   std::sort(files.begin(), files.end());
   std::vector<std::string> words;
   for (const auto& f : files) {

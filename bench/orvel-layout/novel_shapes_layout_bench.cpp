@@ -35,6 +35,7 @@
 #include "orvel-library/visualize/shape.h"
 #include "orvel-realize/realize.h"
 #include "orvel-utils/memo.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -66,9 +67,12 @@ const lib::Routines& novel_shape_routines() {
 class PictureWorld final : public lib::World {
  public:
   PictureWorld() {
-    std::ifstream in(LW_SAMPLE_PICTURE, std::ios::binary);
+    std::ifstream in(support::source_dir("/examples/the-salt-road/lighthouse.png"),
+                     std::ios::binary);
     const std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (png.empty()) novel_shapes_fail("no picture at " LW_SAMPLE_PICTURE);
+    if (png.empty())
+      novel_shapes_fail("no picture at " +
+                        support::source_dir("/examples/the-salt-road/lighthouse.png"));
     picture_ = bench_files::bytes_of(png);
   }
   lib::SourceAnswer source(orvel::syntax::FileId) const override {

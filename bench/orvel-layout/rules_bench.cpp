@@ -24,6 +24,7 @@
 #include "orvel-library/model/numbering_pattern.h"
 #include "orvel-library/model/strong.h"
 #include "orvel-library/text/text_elem.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -130,7 +131,8 @@ BENCHMARK(BM_NumberedHeadingRule);
 // paragraphs and page breaks have no paged rule. Counted: "rules".
 size_t prose_emphases_per_100k_words() {
   size_t words = 0, emphases = 0;
-  for (const auto& e : std::filesystem::directory_iterator(LW_PROSE_DIR)) {
+  for (const auto& e : std::filesystem::directory_iterator(
+           support::source_dir("/examples/the-salt-road/chapters"))) {
     std::ifstream in(e.path());
     for (std::string w; in >> w;) {
       ++words;

@@ -8,13 +8,16 @@
 #include "orvel-library/layout/shape_bbox.h"
 #include "orvel-library/text/color_glyph.h"
 #include "orvel-utils/memo.h"
+#include "support/test_paths.h"
 
 using namespace orvel::library;
 
 namespace {
 
 Font colour_font() {
-  std::ifstream in(std::string(LW_FONT_FIXTURES) + "/generated/color-glyphs.ttf", std::ios::binary);
+  std::ifstream in(
+      support::source_dir("/orvel-library/tests/fixtures/fonts/generated/color-glyphs.ttf"),
+      std::ios::binary);
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   return *Font::load(byte_vector(std::move(bytes)), 0, {});
 }

@@ -16,6 +16,7 @@
 #include "orvel-library/text/math_constants.h"
 #include "orvel-library/visualize/curve.h"
 #include "orvel-library/visualize/shape.h"
+#include "support/test_paths.h"
 
 using namespace orvel::library;
 
@@ -56,7 +57,10 @@ void BM_CurveHundredComponents(benchmark::State& state) {
 BENCHMARK(BM_CurveHundredComponents)->Unit(benchmark::kMicrosecond);
 
 void BM_ComputeFontMetrics(benchmark::State& state) {
-  std::ifstream in(std::string(LW_FONT_FIXTURES) + "/latin-modern-math/latinmodern-math.otf", std::ios::binary);
+  std::ifstream in(
+      support::source_dir(
+          "/orvel-library/tests/fixtures/fonts/latin-modern-math/latinmodern-math.otf"),
+      std::ios::binary);
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::optional<Font> font = Font::load(byte_vector(std::move(bytes)), 0, {});
   if (!font) {

@@ -7,6 +7,7 @@
 
 #include "orvel-library/text/font_book.h"
 #include "orvel-library/text/text_edge.h"
+#include "support/test_paths.h"
 
 using namespace orvel::library;
 
@@ -68,7 +69,9 @@ void BM_FallbackLike1000(benchmark::State& state) {
 BENCHMARK(BM_FallbackLike1000);
 
 void BM_TextEdgeBounds(benchmark::State& state) {
-  std::ifstream in(std::string(LW_FONT_FIXTURES) + "/LiberationSerif-Regular.ttf", std::ios::binary);
+  std::ifstream in(
+      support::source_dir("/orvel-library/tests/fixtures/fonts/LiberationSerif-Regular.ttf"),
+      std::ios::binary);
   Rc<ByteSource> bytes = byte_vector(
       std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
   std::optional<Font> font = Font::load(bytes, 0, {});

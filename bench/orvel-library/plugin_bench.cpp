@@ -13,6 +13,7 @@
 #include "orvel-library/foundations/func.h"
 #include "orvel-library/foundations/plugin.h"
 #include "orvel-utils/memo.h"
+#include "support/test_paths.h"
 #include "wabt/binary-reader.h"
 #include "wabt/interp/binary-reader-interp.h"
 
@@ -22,7 +23,8 @@ using namespace orvel::library;
 namespace {
 
 std::vector<uint8_t> fixture(const char* name) {
-  std::ifstream in(std::string(LW_PLUGIN_FIXTURES) + "/" + name + ".wasm", std::ios::binary);
+  std::ifstream in(support::binary_dir("/orvel-library/plugin-fixtures/") + name + ".wasm",
+                   std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 

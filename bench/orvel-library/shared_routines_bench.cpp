@@ -15,6 +15,7 @@
 #include "orvel-library/layout/text_run_width.h"
 #include "orvel-library/model/quote.h"
 #include "orvel-library/text/text_elem.h"
+#include "support/test_paths.h"
 
 using namespace orvel::library;
 
@@ -54,7 +55,9 @@ void BM_ResolveAlignmentByDir(benchmark::State& state) {
 BENCHMARK(BM_ResolveAlignmentByDir);
 
 void BM_TextRunWidth100(benchmark::State& state) {
-  std::ifstream in(std::string(LW_FONT_FIXTURES) + "/LiberationSerif-Regular.ttf", std::ios::binary);
+  std::ifstream in(
+      support::source_dir("/orvel-library/tests/fixtures/fonts/LiberationSerif-Regular.ttf"),
+      std::ios::binary);
   std::optional<Font> font = Font::load(
       byte_vector(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())),
       0, {});

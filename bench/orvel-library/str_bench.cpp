@@ -9,6 +9,7 @@
 
 #include "orvel-library/foundations/records.h"
 #include "orvel-library/foundations/str.h"
+#include "support/test_paths.h"
 
 using namespace orvel::library;
 
@@ -18,7 +19,8 @@ std::string chapter_text() {
   std::string out;
   for (const char* name : {"01-the-ferry-at-dunmore.md", "01a-night-on-the-water.md",
                            "02-the-keepers-ledger.md", "03-the-salt-road.md", "03a-morning.md"}) {
-    std::ifstream in(std::string(LW_PROSE_DIR) + "/" + name, std::ios::binary);
+    std::ifstream in(support::source_dir("/examples/the-salt-road/chapters/") + name,
+                     std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     out += s.str();

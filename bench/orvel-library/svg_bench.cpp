@@ -9,6 +9,7 @@
 #include "orvel-library/text/font.h"
 #include "orvel-library/text/font_book.h"
 #include "orvel-library/visualize/image/svg/svg_load.h"
+#include "support/test_paths.h"
 
 using namespace orvel::library;
 
@@ -33,7 +34,9 @@ std::string many_paths() {
 class FontWorld final : public World {
  public:
   FontWorld() {
-    std::ifstream in(std::string(LW_FONT_FIXTURES) + "/LiberationSerif-Regular.ttf", std::ios::binary);
+    std::ifstream in(
+        support::source_dir("/orvel-library/tests/fixtures/fonts/LiberationSerif-Regular.ttf"),
+        std::ios::binary);
     auto data = byte_vector(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
     FontInfo info;
     info.family = "Liberation Serif";

@@ -13,13 +13,15 @@
 #include "orvel-pdf/frame_drawing.h"
 #include "orvel-pdf/item_drawing.h"
 #include "orvel-pdf/paint_conversion.h"
+#include "support/test_paths.h"
 
 namespace orvel::pdf {
 namespace {
 
 library::Font book_font() {
-  for (std::string path : {std::string(LW_BOOK_FONT_DIR "/EBGaramond_400Regular.ttf"),
-                           std::string(LW_FONT_FIXTURES "/LiberationSerif-Regular.ttf")}) {
+  for (std::string path :
+       {std::string(LW_BOOK_FONT_DIR "/EBGaramond_400Regular.ttf"),
+        support::source_dir("/orvel-library/tests/fixtures/fonts/LiberationSerif-Regular.ttf")}) {
     std::ifstream in(path, std::ios::binary);
     if (!in) continue;
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -16,13 +16,14 @@
 #include "orvel-pdf/export_context.h"
 #include "orvel-pdf/image_drawing.h"
 #include "orvel-pdf/svg_drawing.h"
+#include "support/test_paths.h"
 
 namespace {
 
 namespace lib = orvel::library;
 
 lib::Rc<lib::ByteSource> fixture(const std::string& name) {
-  std::ifstream in(std::string(LW_IMAGE_FIXTURES) + "/" + name, std::ios::binary);
+  std::ifstream in(support::source_dir("/orvel-library/tests/fixtures/") + name, std::ios::binary);
   return lib::byte_vector(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
 }
 

@@ -12,6 +12,7 @@
 #include "orvel-library/foundations/bytes.h"
 #include "orvel-library/layout/paged_document.h"
 #include "orvel-svg/render.h"
+#include "support/test_paths.h"
 
 namespace orvel::svg {
 namespace {
@@ -19,7 +20,9 @@ namespace {
 constexpr double kPt = 127.0;
 
 library::Font serif() {
-  std::ifstream in(LW_FONT_FIXTURES "/LiberationSerif-Regular.ttf", std::ios::binary);
+  std::ifstream in(
+      support::source_dir("/orvel-library/tests/fixtures/fonts/LiberationSerif-Regular.ttf"),
+      std::ios::binary);
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   auto font = library::Font::load(utils::make_rc<library::VecBytes>(std::move(bytes)), 0, {});
   if (!font) std::abort();

@@ -7,6 +7,7 @@
 #include "orvel-library/foundations/content.h"
 #include "orvel/routines.h"
 #include "orvel/standard_library.h"
+#include "support/test_paths.h"
 
 namespace orvel::bench {
 
@@ -21,9 +22,10 @@ const tool::TestWorld& math_font_world() {
   static const tool::TestWorld world = [] {
     tool::TestWorldOptions o;
     o.library = &standard_library();
-    o.root = LW_BENCH_FONT_DIR;
-    o.font_dirs.push_back(LW_BENCH_FONT_DIR);
-    o.font_dirs.push_back(std::string(LW_BENCH_FONT_DIR) + "/latin-modern-math");
+    o.root = support::source_dir("/orvel-library/tests/fixtures/fonts");
+    o.font_dirs.push_back(support::source_dir("/orvel-library/tests/fixtures/fonts"));
+    o.font_dirs.push_back(
+        support::source_dir("/orvel-library/tests/fixtures/fonts/latin-modern-math"));
     auto main = tool::project_file_id(o.root, o.root / "main.orv");
     if (!main) fail(main.error());
     return tool::TestWorld(std::move(o), *main);

@@ -17,6 +17,7 @@
 #include "orvel-utils/memo.h"
 #include "orvel/compile.h"
 #include "orvel/standard_library.h"
+#include "support/test_paths.h"
 #include "test_world.h"
 
 namespace {
@@ -67,7 +68,7 @@ class ShapesWorld : public orvel::library::World {
   static orvel::tool::TestWorld files() {
     orvel::tool::TestWorldOptions o;
     o.library = &orvel::standard_library();
-    o.root = LW_SAMPLE_BOOK_DIR;
+    o.root = support::source_dir("/examples/the-salt-road");
     o.font_dirs.push_back(LW_BOOK_FONT_DIR);
     auto main = orvel::tool::project_file_id(o.root, o.root / "main.orv");
     if (!main) fail(main.error());

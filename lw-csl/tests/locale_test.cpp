@@ -7,6 +7,7 @@
 
 #include "lw-csl/style.h"
 #include "support/embedded_file.h"
+#include "support/test_paths.h"
 
 namespace lw::embedded {
 std::span<const support::EmbeddedFile> csl_locales();
@@ -16,7 +17,7 @@ namespace lw::csl {
 namespace {
 
 Locale fixture_locale(const std::string& name) {
-  std::string path = LW_TEST_DIR;
+  std::string path = support::test_dir();
   path.append("/fixtures/locales/").append(name);
   std::ifstream in(path, std::ios::binary);
   EXPECT_TRUE(in) << "missing fixture " << path;

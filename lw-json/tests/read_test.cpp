@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "lw-json/json.h"
+#include "support/test_paths.h"
 
 namespace fs = std::filesystem;
 using lw::json::parse;
@@ -29,7 +30,7 @@ bool has_repeated_key(const std::string& name) {
 }  // namespace
 
 TEST(JsonTestSuite, AcceptsYesRefusesNoSurvivesEither) {
-  fs::path dir = fs::path(LW_TEST_DIR) / "fixtures" / "json-test-suite" / "test_parsing";
+  fs::path dir = fs::path(support::test_dir()) / "fixtures" / "json-test-suite" / "test_parsing";
   ASSERT_TRUE(fs::is_directory(dir)) << "missing fixture: " << dir.string();
   int yes = 0, no = 0, either = 0;
   for (const auto& entry : fs::directory_iterator(dir)) {

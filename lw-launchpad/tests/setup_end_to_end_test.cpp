@@ -18,8 +18,9 @@
 #include "lw-json/json.h"
 #include "lw-launchpad/product.h"
 #include "lw-launchpad/zip_reader.h"
+#include "support/test_paths.h"
 
-#ifdef LW_SETUP_PROGRAM
+#ifdef LW_HAS_SETUP_PROGRAM
 namespace lw::launchpad {
 namespace {
 
@@ -80,14 +81,16 @@ class SetupEndToEnd : public InstallSandbox {
   // Runs `program` (the setup program unless given) with `args`, system
   // changes on unless `system_changes` is false.
   Outcome setup(const std::vector<std::string>& args, bool system_changes = true,
-                const std::string& argv0 = "larkwell-studio-setup", const std::string& program = LW_SETUP_PROGRAM) {
+                const std::string& argv0 = "larkwell-studio-setup",
+                const std::string& program = support::named_test_path("larkwell-studio-setup")) {
     ProgramRun run{.argv0 = argv0, .args = args};
     for (const auto& [name, value] : base_env()) run.env[name] = value;
     if (!system_changes) run.env["LW_SETUP_NO_SYSTEM"] = "1";
     return run_program(program, run, dir.path());
   }
 
-  std::unique_ptr<BridgeClient> bridge(const std::string& program = LW_SETUP_PROGRAM) const {
+  std::unique_ptr<BridgeClient> bridge(
+      const std::string& program = support::named_test_path("larkwell-studio-setup")) const {
     return std::make_unique<BridgeClient>(program, base_env(), (dir.path() / "bridge-err.txt").string());
   }
 
@@ -158,10 +161,12 @@ TEST_F(SetupEndToEnd, AnUnattendedInstallWritesTheFilesAndNeverADesktopLauncher)
   EXPECT_EQ(mode_of(program()), 0755u);
   EXPECT_EQ(mode_of(folder() / kUninstallerFile), 0755u);
   EXPECT_EQ(mode_of(folder() / "LICENSE.txt"), 0644u);
-  EXPECT_TRUE(same_bytes(program(), LW_STUDIO_PROGRAM));
-  EXPECT_TRUE(same_bytes(folder() / kUninstallerFile, LW_SETUP_PROGRAM));
+  EXPECT_TRUE(same_bytes(program(), support::named_test_path("larkwell-studio")));
+  EXPECT_TRUE(
+      same_bytes(folder() / kUninstallerFile, support::named_test_path("larkwell-studio-setup")));
   EXPECT_EQ(slurp(folder() / kManifestFile), kManifest);
-  EXPECT_EQ(slurp(folder() / "LICENSE.txt"), slurp(fs::path(LW_TEST_DIR) / "../../LICENSE.txt"));
+  EXPECT_EQ(slurp(folder() / "LICENSE.txt"),
+            slurp(fs::path(support::test_dir()) / "../../LICENSE.txt"));
   EXPECT_FALSE(fs::exists(calls));
 
   // System changes on: the menu entry, the icon and the record, still no launcher.
@@ -208,7 +213,7 @@ TEST_F(SetupEndToEnd, AFailedStepStopsTheInstallWhereItStands) {
   auto o = setup({"/s"});
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out + o.err, "");  // a failure is reported by the status alone
-  EXPECT_TRUE(same_bytes(program(), LW_STUDIO_PROGRAM));
+  EXPECT_TRUE(same_bytes(program(), support::named_test_path("larkwell-studio")));
   EXPECT_FALSE(fs::exists(folder() / "THIRD-PARTY-NOTICES.md"));
   EXPECT_FALSE(fs::exists(folder() / kManifestFile));
   EXPECT_FALSE(fs::exists(menu_entry()));
@@ -266,14 +271,16 @@ TEST_F(SetupEndToEnd, TheLayoutVariablesAsTheProgramReadsThem) {
   fs::create_directories(work);
   ProgramRun run{.argv0 = "larkwell-studio-setup", .args = {"/s"}, .cwd = work};
   run.env = {{"LW_SETUP_SANDBOX", ""}, {"LW_SETUP_NO_SYSTEM", "1"}};
-  EXPECT_EQ(run_program(LW_SETUP_PROGRAM, run, dir.path()).status, 0);
+  EXPECT_EQ(run_program(support::named_test_path("larkwell-studio-setup"), run, dir.path()).status,
+            0);
   EXPECT_TRUE(fs::exists(work / "Programs/Larkwell Studio" / kProgramFile));
 
   // Without a sandbox the switch does nothing: the normal layout below HOME,
   // desktop files written.
   run = {.argv0 = "larkwell-studio-setup", .args = {"/s"}};
   run.env = {{"LW_SETUP_SANDBOX", std::nullopt}, {"LW_SETUP_NO_SYSTEM", "1"}};
-  EXPECT_EQ(run_program(LW_SETUP_PROGRAM, run, dir.path()).status, 0);
+  EXPECT_EQ(run_program(support::named_test_path("larkwell-studio-setup"), run, dir.path()).status,
+            0);
   const InstallLayout normal = install_layout();
   EXPECT_EQ(normal.install_folder, dir.path() / "home/.local/opt/larkwell-studio");
   EXPECT_TRUE(fs::exists(normal.install_folder / kProgramFile));
@@ -292,7 +299,10 @@ TEST_F(SetupEndToEnd, AnOwnPathThatCannotBeReadFailsTheUnattendedInstall) {
     fds.push_back(::openat(fds.back(), part.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     ASSERT_GE(fds.back(), 0);
   }
-  ASSERT_EQ(::linkat(AT_FDCWD, LW_SETUP_PROGRAM, fds.back(), "setup", 0), 0) << std::strerror(errno);
+  ASSERT_EQ(::linkat(AT_FDCWD, support::named_test_path("larkwell-studio-setup").c_str(),
+                     fds.back(), "setup", 0),
+            0)
+      << std::strerror(errno);
   ProgramRun run{.argv0 = "./setup", .args = {"/s"}, .cwd_fd = fds.back()};
   for (const auto& [name, value] : base_env()) run.env[name] = value;
   auto o = run_program("./setup", run, dir.path());
@@ -319,7 +329,7 @@ TEST_F(SetupEndToEnd, InputClosedDuringAnInstallEndsTheProgramAtOnce) {
   spill(in, R"({"id":1,"cmd":"install","args":{"desktopShortcut":false}})" "\n");
   ProgramRun run{.argv0 = "larkwell-studio-setup", .input_file = in.string()};
   for (const auto& [name, value] : base_env()) run.env[name] = value;
-  auto o = run_program(LW_SETUP_PROGRAM, run, dir.path());
+  auto o = run_program(support::named_test_path("larkwell-studio-setup"), run, dir.path());
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.out.find(R"({"id")"), std::string::npos) << o.out;
   EXPECT_FALSE(fs::exists(folder() / kManifestFile));
@@ -330,12 +340,15 @@ TEST_F(SetupEndToEnd, InputClosedDuringAnInstallEndsTheProgramAtOnce) {
 }
 
 TEST_F(SetupEndToEnd, TheSetupProgramWithoutAnArchive) {
-  auto client = bridge(LW_SETUP_EMPTY_PROGRAM);
+  auto client = bridge(support::named_test_path("larkwell-studio-setup-empty"));
   EXPECT_EQ(client->call("info")["ok"]["has_app"], false);
   client->call("install", {{"desktopShortcut", false}});
   EXPECT_EQ(client->last_line(), R"({"id":2,"err":{"code":"no_payload"}})");
   EXPECT_EQ(client->finish(), 0);
-  EXPECT_EQ(setup({"/s"}, true, "larkwell-studio-setup", LW_SETUP_EMPTY_PROGRAM).status, 1);
+  EXPECT_EQ(setup({"/s"}, true, "larkwell-studio-setup",
+                  support::named_test_path("larkwell-studio-setup-empty"))
+                .status,
+            1);
   EXPECT_EQ(tree(root), std::vector<std::string>{});
 }
 
@@ -370,7 +383,7 @@ std::vector<std::uint8_t> embedded_archive(const fs::path& program) {
 std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
 TEST(SetupArchive, TheProgramCarriesTheApplicationLicenceAndNotices) {
-  const auto block = embedded_archive(LW_SETUP_PROGRAM);
+  const auto block = embedded_archive(support::named_test_path("larkwell-studio-setup"));
   ASSERT_GT(block.size(), 22u);
   auto archive = ZipArchive::open(block);
   ASSERT_TRUE(archive.ok()) << archive.error();
@@ -420,7 +433,7 @@ TEST(SetupArchive, TheProgramCarriesTheApplicationLicenceAndNotices) {
     if (n.value() == 0) break;
     size += n.value();
   }
-  EXPECT_EQ(size, fs::file_size(LW_STUDIO_PROGRAM));
+  EXPECT_EQ(size, fs::file_size(support::named_test_path("larkwell-studio")));
 }
 
 }  // namespace

@@ -8,8 +8,9 @@
 #include "install_fixture.h"
 #include "lw-launchpad/product.h"
 #include "lw-launchpad/run_installer.h"
+#include "support/test_paths.h"
 
-#ifdef LW_SETUP_EMPTY_PROGRAM
+#ifdef LW_HAS_SETUP_EMPTY_PROGRAM
 namespace lw::launchpad {
 namespace {
 
@@ -32,8 +33,8 @@ class SetupProgram : public InstallSandbox {
   Outcome run(const std::string& argv0, const std::vector<std::string>& args, const std::string& input = "") {
     const fs::path in = dir.path() / "in.txt";
     spill(in, input);
-    return run_program(LW_SETUP_EMPTY_PROGRAM, {.argv0 = argv0, .args = args, .input_file = in.string()},
-                       dir.path());
+    return run_program(support::named_test_path("larkwell-studio-setup-empty"),
+                       {.argv0 = argv0, .args = args, .input_file = in.string()}, dir.path());
   }
 };
 
@@ -96,7 +97,8 @@ TEST_F(SetupProgram, TheBridgeNeedsItsInputAndOutputOpen) {
       {{"--uninstall", "/s"}, {0, 1}, 0, ""},
   };
   for (const auto& c : cases) {
-    auto o = run_program(LW_SETUP_EMPTY_PROGRAM, {.argv0 = "setup", .args = c.args, .closed = c.closed}, dir.path());
+    auto o = run_program(support::named_test_path("larkwell-studio-setup-empty"),
+                         {.argv0 = "setup", .args = c.args, .closed = c.closed}, dir.path());
     EXPECT_EQ(o.status, c.status) << c.err;
     EXPECT_EQ(o.err, c.err);
   }

@@ -17,6 +17,7 @@
 #include "lw-json/json.h"
 #include "lw-layout/pdf_bytes.h"
 #include "page_items.h"
+#include "support/test_paths.h"
 
 namespace lw::layout {
 namespace {
@@ -317,7 +318,7 @@ TEST(CompileCover, ShapesAreFilledAndStrokedOnlyWhenAsked) {
 }
 
 std::string fixture_bytes(const char* name) {
-  const std::filesystem::path path = std::filesystem::path(LW_TEST_DIR) / "fixtures" / name;
+  const std::filesystem::path path = std::filesystem::path(support::test_dir()) / "fixtures" / name;
   std::ifstream in(path, std::ios::binary);
   if (!in.good()) ADD_FAILURE() << "missing fixture " << path;
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

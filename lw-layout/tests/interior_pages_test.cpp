@@ -12,6 +12,7 @@
 #include "lw-json/json.h"
 #include "lw-layout/book_world.h"
 #include "page_items.h"
+#include "support/test_paths.h"
 
 namespace lw::layout {
 namespace {
@@ -74,7 +75,7 @@ json::Value spec_of(const std::string& opener) {
 }
 
 PictureMap pictures() {
-  std::ifstream in(std::string(LW_TEST_DIR) + "/fixtures/two-by-one.png", std::ios::binary);
+  std::ifstream in(support::test_dir("/fixtures/two-by-one.png"), std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   PictureMap map;
   map.emplace("two-by-one.png", shared_text(std::move(bytes)));

@@ -12,11 +12,12 @@
 #include "lw-store/book_order.h"
 #include "lw-store/open_book.h"
 #include "lw-store/pictures.h"
+#include "support/test_paths.h"
 
 namespace lw::layout::testing {
 
 inline std::filesystem::path copy_sample_book(const std::filesystem::path& into) {
-  std::filesystem::path fixture = LW_TEST_DIR;
+  std::filesystem::path fixture = support::test_dir();
   fixture.append("fixtures").append("the-salt-road.lwstudio");
   const std::filesystem::path folder = into / "the-salt-road.lwstudio";
   std::filesystem::copy(fixture, folder, std::filesystem::copy_options::recursive);

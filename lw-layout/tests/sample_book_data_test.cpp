@@ -12,6 +12,7 @@
 #include "lw-layout/page_spec.h"
 #include "sample_book.h"
 #include "support/temp_folder.h"
+#include "support/test_paths.h"
 
 namespace lw::layout {
 namespace {
@@ -28,11 +29,11 @@ std::string read_file(const fs::path& path) {
 // Compares with the golden file; a differing text is left in the build
 // folder beside it for a look.
 void expect_golden(const std::string& actual, const std::string& name) {
-  fs::path golden = LW_TEST_DIR;
+  fs::path golden = support::test_dir();
   golden.append("fixtures").append(name);
   const std::string expected = read_file(golden);
   if (actual != expected) {
-    fs::path out = LW_BINARY_DIR;
+    fs::path out = support::binary_dir();
     std::ofstream(out.append(name), std::ios::binary) << actual;
   }
   EXPECT_EQ(actual, expected) << "differs from " << golden;

@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "support/test_paths.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path library_dir() { return fs::path(LW_TEST_DIR).parent_path(); }
+fs::path library_dir() { return fs::path(support::test_dir()).parent_path(); }
 
 std::vector<fs::path> files_under(const fs::path& dir) {
   std::vector<fs::path> out;

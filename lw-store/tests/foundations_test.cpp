@@ -13,6 +13,7 @@
 #include "lw-store/store_error.h"
 #include "lw-store/write_atomic.h"
 #include "store_test_folder.h"
+#include "support/test_paths.h"
 
 namespace lw::store {
 namespace {
@@ -104,7 +105,7 @@ TEST(Clock, TimeTexts) {
 std::uint64_t hex64(const std::string& hex) { return std::stoull(hex, nullptr, 16); }
 
 TEST(Ids, SipHash13MatchesReferenceVectors) {
-  std::string path = LW_TEST_DIR "/fixtures/siphash/siphash-1-3-key-00..0f.txt";
+  std::string path = support::test_dir("/fixtures/siphash/siphash-1-3-key-00..0f.txt");
   std::ifstream in(path);
   ASSERT_TRUE(in) << "missing fixture: " << path;
   std::uint64_t k0 = 0x0706050403020100ULL, k1 = 0x0f0e0d0c0b0a0908ULL;

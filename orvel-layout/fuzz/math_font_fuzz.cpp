@@ -18,6 +18,7 @@
 #include "orvel-library/text/font_book.h"
 #include "orvel-library/text/text_elem.h"
 #include "orvel-utils/memo.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -32,10 +33,9 @@ std::vector<uint8_t> read(const std::string& path) {
 
 const std::vector<uint8_t>& base_font(bool latin_modern) {
   static const std::vector<uint8_t> fixture =
-      read(std::string(LW_TEST_DIR) + "/fixtures/fonts/math/math-layout.ttf");
-  static const std::vector<uint8_t> lmm =
-      read(std::string(LW_TEST_DIR) +
-           "/../../orvel-library/tests/fixtures/fonts/latin-modern-math/latinmodern-math.otf");
+      read(support::test_dir("/fixtures/fonts/math/math-layout.ttf"));
+  static const std::vector<uint8_t> lmm = read(support::test_dir(
+      "/../../orvel-library/tests/fixtures/fonts/latin-modern-math/latinmodern-math.otf"));
   return latin_modern ? lmm : fixture;
 }
 

@@ -9,18 +9,19 @@
 #include <string>
 #include <string_view>
 
+#include "../tests/visualize/gzip_bytes.h"
 #include "orvel-library/text/font.h"
 #include "orvel-library/text/font_book.h"
 #include "orvel-library/visualize/image/svg/svg_load.h"
 #include "orvel-utils/memo.h"
-#include "../tests/visualize/gzip_bytes.h"
+#include "support/test_paths.h"
 
 using namespace orvel::library;
 
 namespace {
 
 std::optional<Font> face(const char* file, const char* family) {
-  std::ifstream in(std::string(LW_FONT_FIXTURES) + "/" + file, std::ios::binary);
+  std::ifstream in(support::test_dir("/fixtures/fonts/") + file, std::ios::binary);
   auto data = byte_vector(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
   FontInfo info;
   info.family = family;

@@ -17,6 +17,7 @@
 #include "orvel-library/layout/frame.h"
 #include "orvel-pdf/document_to_pdf.h"
 #include "qpdf_clean.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -42,7 +43,11 @@ class Input {
 const std::vector<lib::Font>& faces() {
   static const std::vector<lib::Font> loaded = [] {
     std::vector<lib::Font> out;
-    for (const char* path : {LW_FUZZ_FONT_SERIF, LW_FUZZ_FONT_CFF, LW_FUZZ_FONT_CFF2}) {
+    // The text of the random frames is set in the committed test faces.
+    for (const std::string& path :
+         {support::source_dir("/orvel-library/tests/fixtures/fonts/LiberationSerif-Regular.ttf"),
+          support::test_dir("/fixtures/fonts/Cantarell-Regular.otf"),
+          support::test_dir("/fixtures/fonts/cff2-boxes.otf")}) {
       std::ifstream in(path, std::ios::binary);
       std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       lib::FontInfo info;

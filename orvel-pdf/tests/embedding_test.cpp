@@ -5,17 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "count.h"
 #include "orvel-pdf/document.h"
 #include "orvel-pdf/embed_attachments.h"
 #include "orvel-pdf/embedded_pdf.h"
 #include "pdf_tools.h"
-#include "count.h"
+#include "support/test_paths.h"
 
 namespace orvel::pdf {
 namespace {
 
 std::string pdf_fixture(const std::string& name) {
-  std::string path = std::string(LW_TEST_DIR) + "/../../orvel-library/tests/fixtures/pdf/" + name;
+  std::string path = support::test_dir("/../../orvel-library/tests/fixtures/pdf/") + name;
   std::ifstream in(path, std::ios::binary);
   EXPECT_TRUE(in) << "missing fixture " << path;
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -176,8 +177,8 @@ TEST(Attachments, FilesAreListedWithTheirTypesAndRelationships) {
   testing::ToolRun list = testing::run_tool("pdfdetach -list " + path);
   EXPECT_NE(list.output.find("2 embedded files"), std::string::npos) << list.output;
   EXPECT_NE(list.output.find("data/readings.csv"), std::string::npos) << list.output;
-  testing::ToolRun files =
-      testing::run_tool("/usr/bin/python3 " + std::string(LW_PDF_SCRIPTS_DIR) + "/list_attachments.py " + path);
+  testing::ToolRun files = testing::run_tool(
+      "/usr/bin/python3 " + support::test_dir("/scripts/list_attachments.py") + " " + path);
   ASSERT_EQ(files.status, 0) << files.output;
   EXPECT_EQ(files.output,
             "bundle.zip none /Unspecified none undated size=22 bytes=22 desc=none\n"

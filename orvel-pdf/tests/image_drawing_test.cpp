@@ -6,16 +6,17 @@
 #include <iterator>
 #include <thread>
 
+#include "../src/writer/srgb_profile.h"
 #include "orvel-library/layout/frame_item.h"
 #include "orvel-library/visualize/image/raster.h"
 #include "orvel-pdf/document.h"
 #include "orvel-pdf/export_context.h"
 #include "orvel-pdf/image_drawing.h"
-#include "orvel-pdf/tags/tag_drawing.h"
 #include "orvel-pdf/raster_pixel_source.h"
+#include "orvel-pdf/tags/tag_drawing.h"
 #include "orvel-utils/parallel.h"
 #include "pdf_tools.h"
-#include "../src/writer/srgb_profile.h"
+#include "support/test_paths.h"
 #include "units.h"
 
 namespace orvel::pdf {
@@ -25,7 +26,7 @@ namespace lib = library;
 using Layout = lib::DecodedRaster::Layout;
 
 lib::Rc<lib::ByteSource> fixture(const std::string& name) {
-  std::string path = std::string(LW_TEST_DIR) + "/../../orvel-library/tests/fixtures/images/" + name;
+  std::string path = support::test_dir("/../../orvel-library/tests/fixtures/images/") + name;
   std::ifstream in(path, std::ios::binary);
   EXPECT_TRUE(in) << "missing fixture " << path;
   return lib::byte_vector(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));

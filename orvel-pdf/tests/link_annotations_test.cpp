@@ -9,10 +9,11 @@
 #include "orvel-library/pdf/artifact.h"
 #include "orvel-pdf/document_to_pdf.h"
 #include "orvel-pdf/frame_drawing.h"
+#include "page_of.h"
 #include "pdf_tools.h"
+#include "support/test_paths.h"
 #include "tagged_scene.h"
 #include "units.h"
-#include "page_of.h"
 
 namespace orvel::pdf {
 namespace {
@@ -40,7 +41,8 @@ library::Destination url(std::string_view u) {
 }
 
 std::string inspect_links(const std::string& path) {
-  auto run = run_tool("/usr/bin/python3 '" LW_PDF_SCRIPTS_DIR "/inspect_links.py' '" + path + "'");
+  auto run = run_tool("/usr/bin/python3 '" + support::test_dir("/scripts/inspect_links.py") +
+                      "' '" + path + "'");
   EXPECT_EQ(run.status, 0) << run.output;
   return run.output;
 }

@@ -9,10 +9,13 @@
 #include <fstream>
 #include <sys/wait.h>
 
+#include "support/test_paths.h"
+
 namespace orvel::pdf::testing {
 
 std::string write_test_pdf(const std::string& name, const std::string& bytes) {
-  std::filesystem::path dir = std::filesystem::path(LW_BINARY_DIR) / "orvel-pdf-test-output";
+  std::filesystem::path dir =
+      std::filesystem::path(support::binary_dir()) / "orvel-pdf-test-output";
   std::filesystem::create_directories(dir);
   std::filesystem::path path = dir / name;
   std::ofstream(path, std::ios::binary) << bytes;
@@ -39,7 +42,8 @@ ToolRun qpdf_check(const std::string& path) {
 }
 
 std::string inspect_pdf(const std::string& path) {
-  ToolRun run = run_tool("/usr/bin/python3 '" LW_PDF_SCRIPTS_DIR "/inspect_pdf.py' '" + path + "'");
+  ToolRun run = run_tool("/usr/bin/python3 '" + support::test_dir("/scripts/inspect_pdf.py") +
+                         "' '" + path + "'");
   if (run.status != 0) ADD_FAILURE() << "inspect_pdf.py failed (pikepdf missing? run scripts/setup):\n" << run.output;
   return run.output;
 }

@@ -7,6 +7,7 @@
 #include "orvel-pdf/document.h"
 #include "orvel-pdf/tags/structure.h"
 #include "pdf_tools.h"
+#include "support/test_paths.h"
 
 namespace orvel::pdf {
 namespace {
@@ -29,7 +30,9 @@ std::vector<StructureChild> one(StructureElement e) {
 }
 
 std::string check_tagged(const std::string& path) {
-  return run_tool("/usr/bin/python3 '" LW_PDF_SCRIPTS_DIR "/check_tagged.py' '" + path + "'").output;
+  return run_tool("/usr/bin/python3 '" + support::test_dir("/scripts/check_tagged.py") + "' '" +
+                  path + "'")
+      .output;
 }
 
 // Two pages of content, a tagged link and an artifact under PDF 1.7: every

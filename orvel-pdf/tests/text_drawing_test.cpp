@@ -10,6 +10,7 @@
 #include "orvel-pdf/frame_drawing.h"
 #include "orvel-pdf/item_drawing.h"
 #include "pdf_tools.h"
+#include "support/test_paths.h"
 #include "tagged_scene.h"
 #include "units.h"
 
@@ -35,8 +36,9 @@ library::Font load_font(const std::string& path) {
   return *font;
 }
 
-const std::string kSerif = LW_TEST_DIR "/../../orvel-library/tests/fixtures/fonts/LiberationSerif-Regular.ttf";
-const std::string kCff = LW_TEST_DIR "/fixtures/fonts/Cantarell-Regular.otf";
+const std::string kSerif =
+    support::test_dir("/../../orvel-library/tests/fixtures/fonts/LiberationSerif-Regular.ttf");
+const std::string kCff = support::test_dir("/fixtures/fonts/Cantarell-Regular.otf");
 
 // A run shaped by the cmap alone; "fi" becomes the ligature glyph where the
 // font has one, covering both letters.
@@ -138,7 +140,7 @@ int count_pixels(const std::string& ppm, Keep keep) {
 }
 
 TEST(TextDrawing, ColourGlyphsAreDrawnFromType3FontsBesideOutlineGlyphs) {
-  const std::string fonts = LW_TEST_DIR "/../../orvel-library/tests/fixtures/fonts/";
+  const std::string fonts = support::test_dir("/../../orvel-library/tests/fixtures/fonts/");
   library::Font colour = load_font(fonts + "generated/color-glyphs.ttf");
   library::Font emoji = load_font(fonts + "noto-color-emoji/NotoColorEmoji-grinning.ttf");
   // "A" and "D" are outlines; "C" is two COLR layers (a red square, a blue
@@ -183,7 +185,7 @@ TEST(TextDrawing, ColourGlyphsAreDrawnFromType3FontsBesideOutlineGlyphs) {
 // its outline into a Type 3 font, painted with the run's fill, and gives
 // its text back through the font's map.
 TEST(TextDrawing, Cff2GlyphsAreDrawnFromTheirOutlinesInTheFill) {
-  library::Font boxes = load_font(LW_TEST_DIR "/fixtures/fonts/cff2-boxes.otf");
+  library::Font boxes = load_font(support::test_dir("/fixtures/fonts/cff2-boxes.otf"));
   auto blue = run(boxes, "Hi Hi", 40);
   library::Color c;
   c.process.space = library::ColorSpace::Rgb;

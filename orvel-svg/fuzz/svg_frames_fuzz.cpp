@@ -21,6 +21,7 @@
 #include "orvel-library/layout/paged_document.h"
 #include "orvel-svg/render.h"
 #include "orvel-utils/pico.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -55,7 +56,9 @@ class Input {
 
 const lib::Font& serif() {
   static const lib::Font font = [] {
-    std::ifstream in(LW_FUZZ_FONT, std::ios::binary);
+    std::ifstream in(
+        support::source_dir("/orvel-library/tests/fixtures/fonts/LiberationSerif-Regular.ttf"),
+        std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     auto f = lib::Font::load(make_rc<lib::VecBytes>(std::move(bytes)), 0, {});
     if (!f) std::abort();

@@ -5,12 +5,13 @@
 #include <fstream>
 #include <iterator>
 
+#include "count.h"
 #include "orvel-library/foundations/bytes.h"
 #include "orvel-library/text/color_glyph.h"
 #include "orvel-library/visualize/gradient.h"
 #include "orvel-svg/render.h"
+#include "support/test_paths.h"
 #include "units.h"
-#include "count.h"
 
 namespace orvel::svg {
 namespace {
@@ -19,10 +20,12 @@ using library::Frame;
 using library::FrameItem;
 
 using testing::kPt;
-const std::string kSerif = LW_TEST_DIR "/../../orvel-library/tests/fixtures/fonts/LiberationSerif-Regular.ttf";
-const std::string kEmoji =
-    LW_TEST_DIR "/../../orvel-library/tests/fixtures/fonts/noto-color-emoji/NotoColorEmoji-grinning.ttf";
-const std::string kColour = LW_TEST_DIR "/../../orvel-library/tests/fixtures/fonts/generated/color-glyphs.ttf";
+const std::string kSerif =
+    support::test_dir("/../../orvel-library/tests/fixtures/fonts/LiberationSerif-Regular.ttf");
+const std::string kEmoji = support::test_dir(
+    "/../../orvel-library/tests/fixtures/fonts/noto-color-emoji/NotoColorEmoji-grinning.ttf");
+const std::string kColour =
+    support::test_dir("/../../orvel-library/tests/fixtures/fonts/generated/color-glyphs.ttf");
 
 std::vector<uint8_t> read_font_bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -9,6 +9,7 @@
 #include "orvel-library/foundations/bytes.h"
 #include "orvel-library/visualize/image/pdf_image.h"
 #include "orvel-utils/base64.h"
+#include "support/test_paths.h"
 #include "units.h"
 
 namespace orvel::svg {
@@ -17,7 +18,7 @@ namespace {
 using testing::kPt;
 
 std::vector<uint8_t> read_image_bytes(const std::string& name) {
-  std::string path = std::string(LW_TEST_DIR) + "/../../orvel-library/tests/fixtures/images/" + name;
+  std::string path = support::test_dir("/../../orvel-library/tests/fixtures/images/") + name;
   std::ifstream in(path, std::ios::binary);
   EXPECT_TRUE(in.good()) << "missing fixture " << path;
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -49,7 +50,7 @@ library::Rc<library::Image> pixel_image(std::vector<uint8_t> samples, uint32_t w
 
 // Page `index` of a PDF fixture of the picture tests, as a loaded picture.
 library::Rc<library::Image> pdf_picture(const std::string& name, uint64_t index) {
-  std::string path = std::string(LW_TEST_DIR) + "/../../orvel-library/tests/fixtures/pdf/" + name;
+  std::string path = support::test_dir("/../../orvel-library/tests/fixtures/pdf/") + name;
   std::ifstream in(path, std::ios::binary);
   EXPECT_TRUE(in.good()) << "missing fixture " << path;
   auto document = library::load_pdf_document_cached(library::byte_vector(

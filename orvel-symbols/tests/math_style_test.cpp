@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "support/test_paths.h"
+
 namespace orvel::symbols {
 namespace {
 
@@ -85,7 +87,7 @@ TEST(MathStyle, ArabicForms) {
 class MathStyleNames : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::string path = LW_TEST_DIR "/fixtures/unicode/UnicodeData-math.txt";
+    std::string path = support::test_dir("/fixtures/unicode/UnicodeData-math.txt");
     std::ifstream in(path);
     ASSERT_TRUE(in) << "missing fixture " << path;
     std::string line;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/test_paths.h"
+
 namespace orvel::symbols {
 namespace {
 
@@ -83,7 +85,7 @@ TEST(SymbolTables, RootAndModuleSizes) {
 // Every name with its variant count ("module" for nested modules), in the
 // stored byte order.
 TEST(SymbolTables, EveryNameInByteOrder) {
-  std::string path = LW_TEST_DIR "/fixtures/entry_names.tsv";
+  std::string path = support::test_dir("/fixtures/entry_names.tsv");
   std::ifstream in(path);
   ASSERT_TRUE(in) << "missing fixture " << path;
   std::map<std::string, std::vector<std::pair<std::string, std::string>>> want;

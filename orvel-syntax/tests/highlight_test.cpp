@@ -9,6 +9,7 @@
 #include "orvel-syntax/highlight_walk.h"
 #include "orvel-syntax/lexer.h"
 #include "orvel-syntax/parser.h"
+#include "support/test_paths.h"
 
 using namespace orvel::syntax;
 
@@ -108,8 +109,8 @@ TEST(Highlight, NavigationOffsets) {
 // Over a template-sized document, every leaf of a kind that always has a
 // class gets it, and every identifier of embedded code is highlighted.
 TEST(Highlight, TemplateDocument) {
-  std::ifstream in(LW_TEST_DIR "/fixtures/template.orv");
-  ASSERT_TRUE(in) << "missing fixture: " LW_TEST_DIR "/fixtures/template.orv";
+  std::ifstream in(support::test_dir("/fixtures/template.orv"));
+  ASSERT_TRUE(in) << "missing fixture: " << support::test_dir("/fixtures/template.orv");
   std::stringstream buf;
   buf << in.rdbuf();
   std::string text = buf.str();
@@ -193,7 +194,7 @@ std::string read_file(const std::filesystem::path& path) {
 // over every document the repository's tests hold, in all three modes.
 TEST(Highlight, PlainWalkKeepsTheLinkedTags) {
   namespace fs = std::filesystem;
-  const fs::path here = LW_TEST_DIR;
+  const fs::path here = support::test_dir();
   // Besides the files: each kind whose tag asks only its parent, under and
   // outside the parent that changes it.
   std::vector<std::string> texts = {"", "#", "a", "$", "#let", "= x\n", "/ a: b", "#f(x)[y].z",

@@ -11,6 +11,7 @@
 #include "orvel-syntax/dump.h"
 #include "orvel-syntax/lexer.h"
 #include "orvel-syntax/parser.h"
+#include "support/test_paths.h"
 
 using namespace orvel::syntax;
 
@@ -49,7 +50,7 @@ MathClass class_of_letter(char letter) {
 
 // Every data line of the file: code point or range, ';', class letter.
 std::map<char32_t, MathClass> read_math_class_data() {
-  const char* path = LW_TEST_DIR "/../data/MathClass-15.txt";
+  const std::string path = support::test_dir("/../data/MathClass-15.txt");
   std::ifstream in(path);
   EXPECT_TRUE(in) << "missing fixture: " << path;
   std::map<char32_t, MathClass> out;

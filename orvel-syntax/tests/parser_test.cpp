@@ -9,6 +9,7 @@
 #include "orvel-syntax/dump.h"
 #include "orvel-syntax/parser.h"
 #include "orvel-syntax/source.h"
+#include "support/test_paths.h"
 
 using namespace orvel::syntax;
 
@@ -24,8 +25,8 @@ struct Golden {
 // Cases of tests/fixtures/parse.golden: "=== name [mode]", the input, a line
 // "---", then the printed tree and diagnostics up to the next case.
 std::vector<Golden> read_goldens() {
-  std::ifstream in(LW_TEST_DIR "/fixtures/parse.golden", std::ios::binary);
-  EXPECT_TRUE(in) << "missing fixture: " LW_TEST_DIR "/fixtures/parse.golden";
+  std::ifstream in(support::test_dir("/fixtures/parse.golden"), std::ios::binary);
+  EXPECT_TRUE(in) << "missing fixture: " << support::test_dir("/fixtures/parse.golden");
   std::stringstream buf;
   buf << in.rdbuf();
   std::string text = buf.str();

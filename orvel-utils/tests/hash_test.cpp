@@ -11,6 +11,7 @@
 
 #include "orvel-utils/hash.h"
 #include "orvel-utils/hash_cell.h"
+#include "support/test_paths.h"
 
 namespace orvel::utils {
 namespace {
@@ -24,7 +25,7 @@ struct Vector {
 std::vector<Vector> read_vectors(const std::string& name) {
   // Appended in place: GCC 12 misreads a chain of string + as writing past
   // a temporary's inline buffer (-Warray-bounds).
-  std::string path = LW_TEST_DIR;
+  std::string path = support::test_dir();
   path.append("/fixtures/siphash/").append(name);
   std::ifstream in(path);
   EXPECT_TRUE(in) << "missing fixture: " << path;

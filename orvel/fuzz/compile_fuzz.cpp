@@ -10,12 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_world.h"
 #include "orvel-syntax/file_id.h"
 #include "orvel-utils/memo.h"
 #include "orvel/compile.h"
 #include "orvel/standard_library.h"
 #include "support/expect.h"
-#include "fuzz_world.h"
+#include "support/test_paths.h"
 #include "test_world.h"
 
 using namespace orvel;
@@ -40,7 +41,8 @@ std::vector<std::string> summary(const CompileOutcome& out) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const tool::TestWorld fonts = [] {
     tool::TestWorldOptions options;
-    options.font_dirs.push_back(LW_FONT_DIR);
+    // The repository's fixture fonts, so that no run needs the font cache.
+    options.font_dirs.push_back(support::source_dir("/orvel-library/tests/fixtures/fonts"));
     return tool::TestWorld(std::move(options), syntax::FileId{});
   }();
   static const syntax::FileId file = syntax::intern_file_id(

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_world.h"
 #include "orvel-html/html_document.h"
 #include "orvel-syntax/file_id.h"
 #include "orvel-utils/memo.h"
@@ -19,7 +20,7 @@
 #include "orvel/compile_html.h"
 #include "orvel/standard_library.h"
 #include "support/expect.h"
-#include "fuzz_world.h"
+#include "support/test_paths.h"
 #include "test_world.h"
 
 using namespace orvel;
@@ -48,7 +49,7 @@ bool parses(const std::string& html) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const tool::TestWorld fonts = [] {
     tool::TestWorldOptions options;
-    options.font_dirs.push_back(LW_FONT_DIR);
+    options.font_dirs.push_back(support::source_dir("/orvel-library/tests/fixtures/fonts"));
     return tool::TestWorld(std::move(options), syntax::FileId{});
   }();
   static const syntax::FileId file = syntax::intern_file_id(

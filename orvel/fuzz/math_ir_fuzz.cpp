@@ -23,6 +23,7 @@
 #include "orvel/routines.h"
 #include "orvel/standard_library.h"
 #include "support/expect.h"
+#include "support/test_paths.h"
 #include "test_world.h"
 
 using namespace orvel;
@@ -117,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const tool::TestWorld world = [] {
     tool::TestWorldOptions options;
     options.library = &standard_library();
-    options.font_dirs.push_back(LW_FONT_DIR);
+    options.font_dirs.push_back(support::source_dir("/orvel-library/tests/fixtures/fonts"));
     return tool::TestWorld(std::move(options), syntax::FileId{});
   }();
   std::string text(reinterpret_cast<const char*>(data), size);

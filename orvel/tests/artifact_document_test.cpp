@@ -14,6 +14,7 @@
 #include "orvel-library/layout/dump_frame.h"
 #include "orvel/compile.h"
 #include "project.h"
+#include "support/test_paths.h"
 
 using orvel::testing::Project;
 
@@ -86,7 +87,7 @@ std::vector<std::string> drawn_pages(const std::string& prelude) {
   // Text in the fixture fonts (the folder the equation tests set math in),
   // so that words have widths and the long paragraphs break pages.
   orvel::tool::TestWorldOptions options = p.options();
-  options.font_dirs.push_back(LW_MATH_TEST_FONT_DIR);
+  options.font_dirs.push_back(support::source_dir("/orvel-library/tests/fixtures/fonts"));
   orvel::tool::TestWorld world(options, p.id("main.orv"));
   orvel::CompileOutcome out = orvel::compile_document(world);
   EXPECT_TRUE(out.output.ok()) << (out.output.ok() ? "" : out.output.error()[0].message.str());

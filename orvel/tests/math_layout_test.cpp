@@ -20,6 +20,7 @@
 #include "orvel-utils/memo.h"
 #include "orvel/routines.h"
 #include "orvel/standard_library.h"
+#include "support/test_paths.h"
 #include "test_world.h"
 
 namespace orvel {
@@ -34,9 +35,11 @@ constexpr double kPt = 127;
 tool::TestWorldOptions world_options() {
   tool::TestWorldOptions o;
   o.library = &standard_library();
-  o.font_dirs.push_back(LW_MATH_TEST_FONT_DIR);
-  o.font_dirs.push_back(std::string(LW_MATH_TEST_FONT_DIR) + "/latin-modern-math");
-  o.font_dirs.push_back(LW_LAYOUT_FONT_DIR);
+  // Math is set in the fixture fonts and the layout tests' fixture math font.
+  o.font_dirs.push_back(support::source_dir("/orvel-library/tests/fixtures/fonts"));
+  o.font_dirs.push_back(
+      support::source_dir("/orvel-library/tests/fixtures/fonts/latin-modern-math"));
+  o.font_dirs.push_back(support::source_dir("/orvel-layout/tests/fixtures/fonts/math"));
   return o;
 }
 

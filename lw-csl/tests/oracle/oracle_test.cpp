@@ -23,6 +23,7 @@
 #include "lw-csl/biblatex.h"
 #include "lw-csl/run.h"
 #include "oracle_html.h"
+#include "support/test_paths.h"
 
 namespace lw::csl::oracle {
 namespace {
@@ -70,7 +71,7 @@ struct Comparison {
 
 const Library& library() {
   static const Library lib = [] {
-    auto read = read_biblatex(read_file(fs::path(LW_TEST_DIR) / "oracle" / "library.bib"));
+    auto read = read_biblatex(read_file(fs::path(support::test_dir()) / "oracle" / "library.bib"));
     if (!read.ok()) {
       ADD_FAILURE() << "library.bib does not read: " << bib_error_text(read.error().front());
       return Library{};
@@ -83,20 +84,21 @@ const Library& library() {
 // The reference's output, or why there is none.
 support::Result<nlohmann::json, std::string> run_reference(const std::vector<fs::path>& styles) {
   std::string node = LW_CSL_NODE;
-  fs::path oracle_dir = LW_CSL_ORACLE_DIR;
+  fs::path oracle_dir = support::named_test_path("csl-oracle");
   if (node.empty() || node.find("NOTFOUND") != std::string::npos)
     return support::err(std::string("Node.js was not found when configuring: run scripts/setup and configure again"));
   if (!fs::exists(oracle_dir / "node_modules" / "citeproc" / "package.json"))
     return support::err(std::string("the reference CSL processor is not installed in " + oracle_dir.string() +
                                      ": run scripts/setup"));
-  fs::path work = fs::path(LW_BINARY_DIR) / "lw-csl" / "oracle-work";
+  fs::path work = fs::path(support::binary_dir()) / "lw-csl" / "oracle-work";
   fs::create_directories(work);
   nlohmann::json items = nlohmann::json::array();
   for (const EntryRef& e : library().entries) items.push_back(entry_to_csl_json(*e));
   std::ofstream(work / "items.json") << items.dump(1);
-  std::string command = shell_quote(node) + " " + shell_quote(std::string(LW_TEST_DIR) + "/oracle/oracle.js") + " " +
-                        shell_quote(oracle_dir.string()) + " " + shell_quote(LW_CSL_LOCALE_DIR) + " " +
-                        shell_quote((work / "items.json").string());
+  std::string command = shell_quote(node) + " " +
+                        shell_quote(support::test_dir("/oracle/oracle.js")) + " " +
+                        shell_quote(oracle_dir.string()) + " " + shell_quote(LW_CSL_LOCALE_DIR) +
+                        " " + shell_quote((work / "items.json").string());
   for (const fs::path& s : styles) command += " " + shell_quote(s.string());
   command += " > " + shell_quote((work / "reference.json").string());
   if (int status = std::system(command.c_str()); status != 0)
@@ -111,7 +113,7 @@ const Comparison& comparison() {
   static const Comparison result = [] {
     Comparison c;
     // The reference reads each style from the bytes linked into our program.
-    fs::path dir = fs::path(LW_BINARY_DIR) / "lw-csl" / "oracle-work" / "styles";
+    fs::path dir = fs::path(support::binary_dir()) / "lw-csl" / "oracle-work" / "styles";
     fs::create_directories(dir);
     std::vector<fs::path> files;
     for (const ArchiveEntry& a : archive()) {
@@ -174,7 +176,7 @@ const Comparison& comparison() {
 
 std::vector<AllowRow> allowlist() {
   std::vector<AllowRow> rows;
-  std::istringstream in(read_file(fs::path(LW_TEST_DIR) / "oracle" / "allowlist.tsv"));
+  std::istringstream in(read_file(fs::path(support::test_dir()) / "oracle" / "allowlist.tsv"));
   std::string line;
   for (int n = 1; std::getline(in, line); ++n) {
     if (line.empty() || line[0] == '#') continue;

@@ -10,6 +10,7 @@
 
 #include "orvel-layout/inline/prepare.h"
 #include "orvel-utils/utf8.h"
+#include "support/test_paths.h"
 
 namespace orvel::layout {
 namespace {
@@ -44,7 +45,7 @@ const std::vector<KnownDifference>& known_icu_differences() {
 }
 
 TEST(BidiConformance, EveryLineOfTheCharacterTest) {
-  std::string path = LW_TEST_DIR;
+  std::string path = support::test_dir();
   path += "/fixtures/unicode/BidiCharacterTest.txt.gz";
   gzFile file = gzopen(path.c_str(), "rb");
   ASSERT_NE(file, nullptr) << "missing fixture: " << path;

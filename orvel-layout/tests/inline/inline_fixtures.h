@@ -18,6 +18,7 @@
 #include "orvel-library/text/font_book.h"
 #include "orvel-library/text/text_elem.h"
 #include "orvel-utils/memo.h"
+#include "support/test_paths.h"
 
 namespace orvel::layout::testing {
 
@@ -49,7 +50,7 @@ class Children {
 
 inline Rc<ByteSource> read_font_fixture(const std::string& name) {
   // An absolute path names a system font (the fuzzers' broad faces).
-  std::string path = name.starts_with('/') ? std::string() : std::string(LW_TEST_DIR "/fixtures/fonts/");
+  std::string path = name.starts_with('/') ? std::string() : support::test_dir("/fixtures/fonts/");
   path.append(name);
   std::ifstream in(path, std::ios::binary);
   EXPECT_TRUE(in) << "missing fixture: " << path;

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "support/test_paths.h"
+
 namespace orvel::layout {
 namespace {
 
@@ -45,7 +47,7 @@ TEST(LineSegments, DictionarySegmentationOfThai) {
 // Every line of the Unicode line-break conformance file, except those that
 // ICU's own conformance run skips, split as the file says.
 TEST(LineSegments, AgreesWithTheUnicodeConformanceFile) {
-  const std::string path = std::string(LW_TEST_DIR) + "/fixtures/unicode/LineBreakTest.txt";
+  const std::string path = support::test_dir("/fixtures/unicode/LineBreakTest.txt");
   std::ifstream in(path);
   ASSERT_TRUE(in) << "missing fixture " << path;
   // ICU 72's line rules differ from the file's plain rules in two places,

@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "native_call.h"
 #include "orvel-library/foundations/array.h"
-#include "orvel-library/foundations/func.h"
 #include "orvel-library/foundations/equal.h"
+#include "orvel-library/foundations/func.h"
 #include "orvel-library/foundations/module.h"
 #include "orvel-library/layout/align.h"
 #include "orvel-library/layout/dir.h"
-#include "native_call.h"
+#include "support/test_paths.h"
 
 namespace orvel::library {
 namespace {
@@ -33,7 +34,7 @@ struct Expected {
 };
 
 std::vector<Expected> golden_names() {
-  std::string path = LW_TEST_DIR;
+  std::string path = support::test_dir();
   path.append("/fixtures/scope/global_names.txt");
   std::ifstream in(path);
   EXPECT_TRUE(in) << "missing fixture: " << path;

@@ -9,6 +9,7 @@
 #include "orvel-library/foundations/equal.h"
 #include "orvel-library/loading/json_reader.h"
 #include "orvel-library/loading/loaders.h"
+#include "support/test_paths.h"
 
 namespace orvel::library {
 namespace {
@@ -161,7 +162,7 @@ TEST(JsonReader, OneEntryDatetimeObjects) {
 // The public JSON test suite, copied beside lw-json's tests.
 TEST(JsonReader, TestSuite) {
   namespace fs = std::filesystem;
-  fs::path dir = fs::path(LW_TEST_DIR) / ".." / ".." / "lw-json" / "tests" / "fixtures" /
+  fs::path dir = fs::path(support::test_dir()) / ".." / ".." / "lw-json" / "tests" / "fixtures" /
                  "json-test-suite" / "test_parsing";
   ASSERT_TRUE(fs::is_directory(dir)) << dir;
   size_t seen = 0;

@@ -5,6 +5,7 @@
 #include "loading_fixture.h"
 #include "orvel-library/loading/loaders.h"
 #include "orvel-library/loading/xml_format.h"
+#include "support/test_paths.h"
 
 namespace orvel::library {
 namespace {
@@ -120,7 +121,7 @@ TEST(XmlReader, NodesNamespacesAndErrors) {
 TEST(XmlReader, NeverReadsExternalEntities) {
   // Built by appending: GCC 12's -O1 build takes a chain of `+` on these
   // strings for an out-of-bounds copy.
-  std::string path = LW_TEST_DIR;
+  std::string path = support::test_dir();
   path.append("/loading/xml_test.cpp");
   std::string doc = "<!DOCTYPE a [<!ENTITY ext SYSTEM \"file://";
   doc.append(path).append("\"><!ENTITY % p SYSTEM \"file://").append(path).append("\">%p;]><a>[&ext;]</a>");

@@ -10,8 +10,9 @@
 #include <random>
 
 #include "../../src/text/color_glyph/color_glyph_parts.h"
-#include "font_fixtures.h"
 #include "../foundations/value_makers.h"
+#include "font_fixtures.h"
+#include "support/test_paths.h"
 
 namespace orvel::library {
 namespace {
@@ -34,7 +35,7 @@ std::string document(const ColorGlyphDrawing& d) {
 }
 
 std::string read_text(const std::string& name) {
-  std::string path = LW_TEST_DIR;
+  std::string path = support::test_dir();
   path.append("/fixtures/fonts/generated/").append(name);
   std::ifstream in(path, std::ios::binary);
   EXPECT_TRUE(in) << path;

@@ -6,6 +6,7 @@
 
 #include "orvel-library/text/font_book.h"
 #include "orvel-utils/utf8.h"
+#include "support/test_paths.h"
 
 using namespace orvel::library;
 
@@ -223,7 +224,7 @@ namespace {
 
 // Code points of a property, from its lines in a Unicode data file.
 std::set<char32_t> read_property(const std::string& file) {
-  std::string path = LW_TEST_DIR;  // appended in place, as in font_fixtures.h
+  std::string path = support::test_dir();  // appended in place, as in font_fixtures.h
   path.append("/fixtures/unicode/").append(file);
   std::ifstream in(path);
   EXPECT_TRUE(in) << "missing fixture: " << path;

@@ -8,13 +8,14 @@
 #include <string>
 
 #include "orvel-library/text/font.h"
+#include "support/test_paths.h"
 
 namespace orvel::library {
 
 inline Rc<ByteSource> read_fixture_bytes(const std::string& name) {
   // Appended in place: GCC 12 misreads a chain of string + as writing past
   // a temporary's inline buffer (-Warray-bounds).
-  std::string path = LW_TEST_DIR;
+  std::string path = support::test_dir();
   path.append("/fixtures/fonts/").append(name);
   std::ifstream in(path, std::ios::binary);
   EXPECT_TRUE(in) << "missing fixture: " << path;

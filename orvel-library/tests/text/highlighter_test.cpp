@@ -6,6 +6,7 @@
 
 #include "../../src/text/highlight/highlighter.h"
 #include "../../src/text/highlight/internal.h"
+#include "support/test_paths.h"
 
 namespace orvel::library::highlight {
 
@@ -19,7 +20,7 @@ std::shared_ptr<const SyntaxSet> load_one(const std::string& text) {
 }
 
 std::string highlighter_fixture(const std::string& name) {
-  std::string path = LW_TEST_DIR;
+  std::string path = support::test_dir();
   path.append("/fixtures/syntax-tests/").append(name);
   std::ifstream in(path);
   EXPECT_TRUE(in) << "missing fixture: " << path;

@@ -9,6 +9,7 @@
 
 #include "orvel-library/visualize/image/detect.h"
 #include "orvel-library/visualize/image/raster.h"
+#include "support/test_paths.h"
 
 namespace orvel::library {
 namespace {
@@ -18,7 +19,7 @@ using ImageDecodeLayout = DecodedRaster::Layout;
 Rc<ByteSource> image_decode_fixture(const std::string& name) {
   // Appended in place: GCC 12 misreads a chain of string + as writing past
   // a temporary's inline buffer (-Warray-bounds).
-  std::string path = LW_TEST_DIR;
+  std::string path = support::test_dir();
   path.append("/fixtures/images/").append(name);
   std::ifstream in(path, std::ios::binary);
   EXPECT_TRUE(in) << "missing fixture " << path;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "../foundations/native_call.h"
+#include "../foundations/value_makers.h"
 #include "gzip_bytes.h"
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/foundations/diagnostic_sink.h"
@@ -15,7 +16,7 @@
 #include "orvel-library/text/text_elem.h"
 #include "orvel-library/visualize/image/image_elem.h"
 #include "orvel-library/visualize/image/load.h"
-#include "../foundations/value_makers.h"
+#include "support/test_paths.h"
 
 namespace orvel::library {
 namespace {
@@ -157,7 +158,7 @@ TEST(ImageElement, AnSvgWithAForeignObjectLoadsWithAWarning) {
 }
 
 Value fixture_bytes(const char* name) {
-  std::string path = LW_TEST_DIR;
+  std::string path = support::test_dir();
   path.append("/fixtures/images/").append(name);
   std::ifstream in(path, std::ios::binary);
   EXPECT_TRUE(in) << "missing fixture " << path;

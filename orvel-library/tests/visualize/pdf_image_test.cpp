@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "orvel-library/visualize/image/pdf_image.h"
+#include "support/test_paths.h"
 
 namespace orvel::library {
 namespace {
@@ -14,7 +15,7 @@ namespace {
 Rc<ByteSource> pdf_image_fixture(const std::string& name) {
   // Appended in place: GCC 12 takes a chain of + on strings for an
   // out-of-bounds copy at -O1.
-  std::string path = LW_TEST_DIR;
+  std::string path = support::test_dir();
   path += "/fixtures/pdf/";
   path += name;
   std::ifstream in(path, std::ios::binary);

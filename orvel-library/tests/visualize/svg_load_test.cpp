@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "../../src/visualize/image/svg/svg_fonts.h"
 #include "../text/font_fixtures.h"
 #include "gzip_bytes.h"
 #include "orvel-library/text/font_book.h"
@@ -14,7 +15,7 @@
 #include "orvel-library/visualize/image/svg/svg_load.h"
 #include "orvel-library/visualize/image/svg/tree.h"
 #include "orvel-syntax/file_id.h"
-#include "../../src/visualize/image/svg/svg_fonts.h"
+#include "support/test_paths.h"
 
 namespace orvel::library {
 namespace {
@@ -22,7 +23,7 @@ namespace {
 Rc<ByteSource> svg_load_bytes(std::string_view s) { return byte_vector(std::vector<uint8_t>(s.begin(), s.end())); }
 
 std::string image_fixture(const std::string& name) {
-  std::string path = LW_TEST_DIR;
+  std::string path = support::test_dir();
   path.append("/fixtures/images/").append(name);
   std::ifstream in(path, std::ios::binary);
   EXPECT_TRUE(in) << "missing fixture: " << path;

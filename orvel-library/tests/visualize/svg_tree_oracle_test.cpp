@@ -17,6 +17,7 @@
 #include "orvel-library/visualize/image/svg/svg_load.h"
 #include "orvel-library/visualize/image/svg/tree.h"
 #include "orvel-library/visualize/image/svg/write_svg.h"
+#include "support/test_paths.h"
 
 namespace orvel::library {
 namespace {
@@ -33,10 +34,11 @@ Rc<ByteSource> svg_tree_oracle_bytes(const std::string& s) { return byte_vector(
 // The fixtures drawn without text: the compile oracle's and the masks.
 std::vector<fs::path> fixtures() {
   std::vector<fs::path> out;
-  fs::path root = fs::path(LW_TEST_DIR) / ".." / ".." / "tools" / "orvel" / "tests" / "svg_image";
+  fs::path root =
+      fs::path(support::test_dir()) / ".." / ".." / "tools" / "orvel" / "tests" / "svg_image";
   for (const auto& e : fs::directory_iterator(root))
     if (e.path().extension() == ".svg") out.push_back(e.path());
-  out.push_back(fs::path(LW_TEST_DIR) / "fixtures" / "svg" / "masks.svg");
+  out.push_back(fs::path(support::test_dir()) / "fixtures" / "svg" / "masks.svg");
   std::sort(out.begin(), out.end());
   return out;
 }

@@ -15,13 +15,14 @@
 #include "orvel-library/foundations/plugin.h"
 #include "orvel-library/foundations/records.h"
 #include "support/expect.h"
+#include "support/test_paths.h"
 
 namespace orvel::library::testing {
 
 inline std::vector<uint8_t> wasm_fixture(std::string_view name) {
   // Appended in place: GCC 12 takes a chain of + on strings for an
   // out-of-bounds copy at -O1.
-  std::string path = LW_BINARY_DIR;
+  std::string path = support::binary_dir();
   path += "/orvel-library/plugin-fixtures/";
   path += name;
   path += ".wasm";
