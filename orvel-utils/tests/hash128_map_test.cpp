@@ -30,6 +30,23 @@ TEST(Hash128Map, KeepsTheFirstValueAndFindsEveryKeyAcrossGrowth) {
   EXPECT_EQ(map.find(Hash128{7, 0}), nullptr);
 }
 
+// Reserving on a filled table moves its keys into the larger one; what is
+// inserted up to the reserved count afterwards lands beside them.
+TEST(Hash128Map, ReservingKeepsTheKeysAndTheirValues) {
+  for (size_t reserved : {0u, 5u, 100u, 3000u}) {
+    Hash128Map<int> map;
+    for (uint64_t i = 1; i <= 20; ++i) map.try_emplace(Hash128{i, i * 3}, static_cast<int>(i));
+    map.reserve(reserved);
+    for (uint64_t i = 21; i <= 3000; ++i) map.try_emplace(Hash128{i, i * 3}, static_cast<int>(i));
+    EXPECT_EQ(map.size(), 3000u) << reserved;
+    for (uint64_t i = 1; i <= 3000; ++i) {
+      ASSERT_NE(map.find(Hash128{i, i * 3}), nullptr) << reserved << " " << i;
+      EXPECT_EQ(*map.find(Hash128{i, i * 3}), static_cast<int>(i));
+    }
+    EXPECT_EQ(map.find(Hash128{3001, 9003}), nullptr);
+  }
+}
+
 TEST(Hash128Map, TheZeroKeyIsAKeyLikeAnyOther) {
   Hash128Map<std::string> map;
   EXPECT_EQ(map.find(Hash128{}), nullptr);

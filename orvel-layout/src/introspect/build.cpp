@@ -232,9 +232,14 @@ class Assembler {
  private:
   void insert(DiscoveredList& list) {
     // The elements lie all over memory and the builder reads each one:
-    // fetching a few ahead hides most of the wait.
+    // fetching a few ahead hides most of the wait. Reaching an element's
+    // header reads its value in the page first, so the values are fetched
+    // further ahead than the headers they lead to.
     constexpr size_t kAhead = 8;
     for (size_t i = 0; i < list.size(); ++i) {
+      if (i + 2 * kAhead < list.size())
+        if (auto* later = std::get_if<StartEntry>(&list[i + 2 * kAhead]))
+          __builtin_prefetch(later->content);
       if (i + kAhead < list.size())
         if (auto* next = std::get_if<StartEntry>(&list[i + kAhead]))
           __builtin_prefetch(next->content->content_header().get());
@@ -264,8 +269,8 @@ class Assembler {
 // them, page by page: sorted by location, the walk's order breaking ties,
 // every start but the first of its location is dropped. The count is
 // known, so one sort does what a growing table of every location would.
-// Each start gets its page's number on the way.
-void drop_repeated_starts(std::vector<PageFinds>& found) {
+// Each start gets its page's number on the way. The starts kept.
+size_t drop_repeated_starts(std::vector<PageFinds>& found) {
   struct Met {
     utils::Hash128 location;
     size_t order;
@@ -285,7 +290,12 @@ void drop_repeated_starts(std::vector<PageFinds>& found) {
     if (a.location.lo != b.location.lo) return a.location.lo < b.location.lo;
     return a.order < b.order;
   });
-  for (size_t i = 1; i < met.size(); ++i) met[i].start->dropped = met[i].location == met[i - 1].location;
+  size_t kept = met.empty() ? 0 : 1;
+  for (size_t i = 1; i < met.size(); ++i) {
+    met[i].start->dropped = met[i].location == met[i - 1].location;
+    kept += met[i].start->dropped ? 0 : 1;
+  }
+  return kept;
 }
 
 PageFinds walk_page(const Frame& frame, const FrameTagIndex* body) {
@@ -388,8 +398,9 @@ library::Rc<library::DocumentIntrospector> build_document_introspector(
     return 0;
   });
 
-  introspect_build::drop_repeated_starts(found);
+  size_t starts = introspect_build::drop_repeated_starts(found);
   library::DocumentIntrospector::Builder builder;
+  builder.reserve(starts);
   for (const library::Page& page : pages) builder.page(page.numbering, page.supplement);
   introspect_build::Assembler assembler(builder);
   for (introspect_build::PageFinds& finds : found) assembler.add(std::move(finds));

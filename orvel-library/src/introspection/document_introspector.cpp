@@ -54,6 +54,13 @@ void DocumentIntrospector::Builder::link_target(Location location) {
   doc_->link_targets_.try_emplace(location.hash, true);
 }
 
+void DocumentIntrospector::Builder::reserve(size_t elements) {
+  DocumentIntrospector& d = *doc_;
+  d.elements_.reserve(elements);
+  d.locations_.reserve(elements);
+  d.keys_.reserve(elements);
+}
+
 Rc<DocumentIntrospector> DocumentIntrospector::Builder::finish() {
   return std::exchange(doc_, make_rc<DocumentIntrospector>());
 }

@@ -62,6 +62,19 @@ class Hash128Map {
     }
   }
 
+  // Room for `n` keys without growing, for a table whose size is known
+  // before it is filled: growing step by step moves every key each time.
+  void reserve(std::size_t n) {
+    std::size_t slots = slots_.empty() ? 16 : slots_.size();
+    while (n * 8 > slots * 7) slots *= 2;
+    if (slots == slots_.size()) return;
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(slots, Slot{});
+    size_ = 0;
+    for (Slot& s : old)
+      if (!s.key.is_zero()) try_emplace(s.key, std::move(s.value));
+  }
+
   void clear() {
     slots_.clear();
     size_ = 0;

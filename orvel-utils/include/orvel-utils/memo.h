@@ -60,6 +60,7 @@
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
+#include <span>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -127,6 +128,22 @@ class ChainedRecorder {
     if (once_key && !first_time(*once_key)) return;
     list_.push_back(item);
     if (outer_) outer_->add(item, once_key);
+  }
+  // As add for each item in order, with `key_of(item)` for its key, under
+  // one lock per recorder: a memo hit passes on every item it recorded,
+  // and taking the locks of the whole chain per item was most of that.
+  template <class KeyOf>
+  void add_all(std::span<const Item> items, KeyOf key_of) {
+    if (items.empty()) return;
+    std::lock_guard lock(mutex_);
+    const std::size_t from = list_.size();
+    for (const Item& item : items) {
+      const Hash128* key = key_of(item);
+      if (!key || first_time(*key)) list_.push_back(item);
+    }
+    // The new ones stand together at the end, where nothing moves them
+    // while the lock is held.
+    if (outer_) outer_->add_all(std::span<const Item>(list_.data() + from, list_.size() - from), key_of);
   }
   std::vector<Item> take() {
     std::lock_guard lock(mutex_);
@@ -223,8 +240,7 @@ class Tracked {
     return true;
   }
   void replay(const Constraint& c) const {
-    if (recorder_)
-      for (const Query& q : c) recorder_->add(q, &q.call_hash);
+    if (recorder_) recorder_->add_all(c, [](const Query& q) { return &q.call_hash; });
   }
 
   static Hash128 call_hash(const Call& call) {
@@ -276,7 +292,8 @@ class TrackedMut {
   TrackedMut chained(Recorder& r) const noexcept { return TrackedMut(*sink_, &r); }
   bool validate(const Constraint&) const noexcept { return true; }
   void replay(const Constraint& c) const {
-    for (const Write& w : c) write(w);
+    for (const Write& w : c) Traits::apply(*sink_, w);
+    if (recorder_) recorder_->add_all(c, [](const Write&) -> const Hash128* { return nullptr; });
   }
 
  private:

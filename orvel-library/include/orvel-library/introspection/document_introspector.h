@@ -136,6 +136,9 @@ class DocumentIntrospector::Builder {
   void page(std::optional<Numbering> numbering, Value supplement);
   // A link on a page leads to the element at the location.
   void link_target(Location location);
+  // Room for `elements` starts and as many ends, when the caller knows the
+  // count: the tables are then filled without growing.
+  void reserve(size_t elements);
   Rc<DocumentIntrospector> finish();
 
  private:
