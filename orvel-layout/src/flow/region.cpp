@@ -257,6 +257,16 @@ struct RegionKeyedLayout {
   SourceResult<FrameList> take() && {
     return stored ? stored->output.frames : std::move(made->frames);
   }
+  // The frames read in place: a hit's stay in the held entry.
+  SourceResult<SharedFrames> shared() && {
+    if (stored) {
+      const SourceResult<FrameList>& r = stored->output.frames;
+      if (!r) return support::err(r.error());
+      return SharedFrames(std::move(stored), *r);
+    }
+    if (!made->frames) return support::err(std::move(made->frames.error()));
+    return SharedFrames(std::move(*made->frames));
+  }
 };
 
 // `run_recorded` for the region store: a layout that wrote to the sink holds
@@ -373,14 +383,7 @@ SourceResult<SharedFrames> lay_out_into_regions_shared(EngineContext& engine,
                                                        const Locator& locator,
                                                        const StyleChain& styles,
                                                        const Regions& regions) {
-  RegionKeyedLayout laid = lay_out_at_locator(engine, content, locator, styles, regions, 1, Rel{});
-  if (laid.stored) {
-    const SourceResult<FrameList>& r = laid.stored->output.frames;
-    if (!r) return support::err(r.error());
-    return SharedFrames(std::move(laid.stored), *r);
-  }
-  if (!laid.made->frames) return support::err(std::move(laid.made->frames.error()));
-  return SharedFrames(std::move(*laid.made->frames));
+  return lay_out_at_locator(engine, content, locator, styles, regions, 1, Rel{}).shared();
 }
 
 SourceResult<FrameList> lay_out_into_regions_noting(EngineContext& engine,
@@ -465,15 +468,9 @@ SourceResult<FrameList> RegionChildren::lay_out(const ContentValue& content,
 SourceResult<SharedFrames> RegionChildren::lay_out_shared(const ContentValue& content,
                                                           const library::LocatorChild& child,
                                                           const Regions& regions) {
-  RegionKeyedLayout laid = lay_out_child_keyed(engine_, styles_, memoized_, place_shared(child),
-                                               library_hash(), content, child, regions);
-  if (laid.stored) {
-    const SourceResult<FrameList>& r = laid.stored->output.frames;
-    if (!r) return support::err(r.error());
-    return SharedFrames(std::move(laid.stored), *r);
-  }
-  if (!laid.made->frames) return support::err(std::move(laid.made->frames.error()));
-  return SharedFrames(std::move(*laid.made->frames));
+  return lay_out_child_keyed(engine_, styles_, memoized_, place_shared(child), library_hash(),
+                             content, child, regions)
+      .shared();
 }
 
 SourceResult<Frame> RegionChildren::lay_out_single(const ContentValue& content,
