@@ -68,13 +68,6 @@ void list_put_marker(Frame& row, Point pos, Frame marker, size_t body_items) {
   }
 }
 
-// A row of these two is dissolved into the stack's frame: both soft, and
-// few items in all.
-bool joins_directly(const Frame& marker, const Frame& body) {
-  return marker.kind == FrameKind::Soft && body.kind == FrameKind::Soft &&
-         marker.item_count() + body.item_count() <= kMaxInlinedItems;
-}
-
 LocatorChild keyed_by_span(SplitLocator& split, const ContentValue& content) {
   return locator_next_child(split, utils::Hash128{content.v.span(), 0x6c6973742d6974ULL});
 }
@@ -194,7 +187,7 @@ SourceResult<FrameList> lay_out_list_items(ListItemsConfig& config,
       LW_TRY(marker_frame, children.lay_out_single(marker, locators[i].first, aligned));
     }
 
-    if (body_frames->size() == 1 && joins_directly(marker_frame, body_frames->front())) {
+    if (body_frames->size() == 1 && stack_joins(marker_frame, body_frames->front())) {
       // A one-frame body with its marker: their items go to the region's
       // frame as the row's would, without a row of their own.
       const Frame& b = body_frames->front();

@@ -164,6 +164,13 @@ SourceResult<void> stack_push_frames(StackState& s, FrameList frames, StackAlign
 
 namespace {
 
+// What a child of `size` uses of the current region.
+void take_room(StackState& s, Size size) {
+  if (s.axis == Axis::Y) s.regions.size.y = nan_to_zero(s.regions.size.y - size.y);
+  s.used_main = nan_to_zero(s.used_main + along(size, s.axis));
+  s.used_cross = std::max(s.used_cross, across(size, s.axis));
+}
+
 // Moves the frames out of a list it may change, copies those of one it
 // may only read.
 template <class F>
@@ -173,9 +180,7 @@ SourceResult<void> stack_push_each(StackState& s, std::span<F> frames, StackAlig
       LW_TRY_VOID(stack_finish_region(s));
     }
     F& f = frames[i];
-    if (s.axis == Axis::Y) s.regions.size.y = nan_to_zero(s.regions.size.y - f.size.y);
-    s.used_main = nan_to_zero(s.used_main + along(f.size, s.axis));
-    s.used_cross = std::max(s.used_cross, across(f.size, s.axis));
+    take_room(s, f.size);
     if constexpr (std::is_const_v<F>)
       s.items.push_back({StackItem::Kind::Placed, 0, align, Frame(f)});
     else
@@ -195,15 +200,16 @@ SourceResult<void> stack_push_frames(StackState& s, std::span<const Frame> frame
   return stack_push_each(s, frames, align);
 }
 
+bool stack_joins(const Frame& first, const Frame& second) {
+  return first.kind == FrameKind::Soft && second.kind == FrameKind::Soft &&
+         first.item_count() + second.item_count() <= kMaxInlinedItems;
+}
+
 void stack_push_joined(StackState& s, Size size, Point first_at, Frame first, Point second_at,
                        Frame second, StackAlign align) {
-  support::expect(first.kind == FrameKind::Soft && second.kind == FrameKind::Soft &&
-                      first.item_count() + second.item_count() <= kMaxInlinedItems,
-                  "a joined child of few soft parts");
+  support::expect(stack_joins(first, second), "a joined child of few soft parts");
   Frame sized(size);
-  if (s.axis == Axis::Y) s.regions.size.y = nan_to_zero(s.regions.size.y - size.y);
-  s.used_main = nan_to_zero(s.used_main + along(size, s.axis));
-  s.used_cross = std::max(s.used_cross, across(size, s.axis));
+  take_room(s, size);
   s.items.push_back({StackItem::Kind::Joined, 0, align, std::move(sized)});
   s.joins.push_back({first_at, second_at, std::move(first), std::move(second)});
 }

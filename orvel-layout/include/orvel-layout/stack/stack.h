@@ -92,6 +92,8 @@ SourceResult<void> stack_push_frames(StackState& state, std::span<const Frame> f
 // would place them; their items go straight into the region's frame, with
 // no list of the child's own. Together they hold at most
 // `library::kMaxInlinedItems` items, so that the child would be dissolved.
+// Whether two frames may be pushed as one joined child.
+bool stack_joins(const Frame& first, const Frame& second);
 void stack_push_joined(StackState& state, library::Size size, library::Point first_at, Frame first,
                        library::Point second_at, Frame second, StackAlign align);
 SourceResult<FrameList> stack_finish(StackState&& state);
