@@ -67,12 +67,7 @@ class Hash128Map {
   void reserve(std::size_t n) {
     std::size_t slots = slots_.empty() ? 16 : slots_.size();
     while (n * 8 > slots * 7) slots *= 2;
-    if (slots == slots_.size()) return;
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(slots, Slot{});
-    size_ = 0;
-    for (Slot& s : old)
-      if (!s.key.is_zero()) try_emplace(s.key, std::move(s.value));
+    if (slots != slots_.size()) rehash(slots);
   }
 
   void clear() {
@@ -100,9 +95,14 @@ class Hash128Map {
   // many keys, which is most of what filling it costs. Large ones double,
   // so a big table is at most twice the size it needs.
   void grow() {
+    const std::size_t n = slots_.size();
+    rehash(n == 0 ? 16 : n * (n < kFourfoldBelow ? 4 : 2));
+  }
+
+  // Every key moved into a table of `slots` slots.
+  void rehash(std::size_t slots) {
     std::vector<Slot> old = std::move(slots_);
-    const std::size_t n = old.size();
-    slots_.assign(n == 0 ? 16 : n * (n < kFourfoldBelow ? 4 : 2), Slot{});
+    slots_.assign(slots, Slot{});
     size_ = 0;
     for (Slot& s : old)
       if (!s.key.is_zero()) try_emplace(s.key, std::move(s.value));
