@@ -56,13 +56,14 @@ class TrackStroke {
 
   const ResolvedStroke* stroke() const {
     if (borrowed_) return borrowed_;
-    return owned_ ? &owned_ : nullptr;
+    return owned_ && *owned_ ? &*owned_ : nullptr;
   }
   LinePriority priority() const { return priority_; }
 
  private:
   const ResolvedStroke* borrowed_ = nullptr;
-  ResolvedStroke owned_;
+  // Optional so that the borrowing tracks, nearly all, drop no count.
+  std::optional<ResolvedStroke> owned_;
   LinePriority priority_ = LinePriority::GridDefault;
 };
 // The user lines at a track: absent when none applies, else a stroke or
@@ -95,11 +96,17 @@ class RegionCells {
     return slots_[row(y) + x].cell;
   }
 
- private:
   struct Slot {
     std::optional<GridPosition> parent;
     const Cell* cell = nullptr;
   };
+  // Row `y` of a grid that has it, one slot per column: for the several
+  // positions of a row a vertical line asks about, looked up once.
+  const Slot* row_slots(size_t y) {
+    return y < row_at_.size() ? &slots_[row(y)] : nullptr;
+  }
+
+ private:
   static constexpr size_t kUnseen = SIZE_MAX;
 
   // The index of the row's first slot.
@@ -169,7 +176,8 @@ std::vector<LineRun> line_runs(const CellGrid& g, const std::vector<std::pair<si
   std::optional<LineRun> open;
   double offset = 0;
   for (const auto& [track, size] : tracks) {
-    const UserStroke user = user_stroke_at(g, track, lines);
+    // Most lines have no user line at all: no call per track for them.
+    const UserStroke user = lines.empty() ? UserStroke() : user_stroke_at(g, track, lines);
     const TrackStroke s = stroke_at(track, user);
     if (const ResolvedStroke* stroke = s.stroke()) {
       if (open && open->priority == s.priority() && resolved_stroke_eq(open->stroke, *stroke)) {
@@ -203,8 +211,8 @@ LinePriority priority_of(const UserStroke& user, bool a_overrides, bool b_overri
 // The two cells' strokes folded, `preferred` first, then the user's stroke
 // over them. The sides are read where the cells keep them (as is `user`,
 // which outlives the result); only a stroke folded afresh is held.
-TrackStroke final_stroke(const ResolvedStroke& preferred, const ResolvedStroke& other,
-                         const UserStroke& user, LinePriority priority) {
+TrackStroke folded_stroke(const ResolvedStroke& preferred, const ResolvedStroke& other,
+                          const UserStroke& user, LinePriority priority) {
   if (user && !*user) return {};  // a user line of none removes the line
   const ResolvedStroke* cells = preferred ? &preferred : other ? &other : nullptr;
   if (preferred && other && preferred != other) {
@@ -216,11 +224,25 @@ TrackStroke final_stroke(const ResolvedStroke& preferred, const ResolvedStroke& 
   return fold_over(*cells, user, priority);
 }
 
+// As `folded_stroke`, with the case of nearly every track in line: no user
+// line, and the cells carry one stroke or only one of them any.
+[[gnu::always_inline]] inline TrackStroke final_stroke(const ResolvedStroke& preferred,
+                                                       const ResolvedStroke& other,
+                                                       const UserStroke& user,
+                                                       LinePriority priority) {
+  if (user || (preferred && other && preferred != other))
+    return folded_stroke(preferred, other, user, priority);
+  const ResolvedStroke* cells = preferred ? &preferred : other ? &other : nullptr;
+  return cells ? TrackStroke::borrowed(*cells, priority) : TrackStroke();
+}
+
 TrackStroke vertical_line_stroke(const CellGrid& g, RegionCells& cells, size_t x, size_t y,
                                  const UserStroke& user) {
   const size_t cols = g.cols.size();
+  const RegionCells::Slot* row = cells.row_slots(y);
+  auto covering = [&](size_t at) { return row ? row[at].cell : cells.covering(at, y); };
   if (x > 0 && x < cols) {
-    std::optional<GridPosition> parent = cells.parent(x, y);
+    std::optional<GridPosition> parent = row ? row[x].parent : cells.parent(x, y);
     if (parent && parent->x < x) return {};  // a merged cell crosses the line
   }
   const ResolvedStroke none;
@@ -228,12 +250,12 @@ TrackStroke vertical_line_stroke(const CellGrid& g, RegionCells& cells, size_t x
   const ResolvedStroke* right = &none;
   bool left_over = false, right_over = false;
   if (x > 0)
-    if (const Cell* c = cells.covering(x - 1, y)) {
+    if (const Cell* c = covering(x - 1)) {
       left = &c->stroke.right;
       left_over = c->stroke_overridden.right;
     }
   if (x < cols)
-    if (const Cell* c = cells.covering(x, y)) {
+    if (const Cell* c = covering(x)) {
       right = &c->stroke.left;
       right_over = c->stroke_overridden.left;
     }
