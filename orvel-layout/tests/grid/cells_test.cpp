@@ -331,5 +331,20 @@ TEST(GridCells, TextCellsAsTallAsTheirRowAreLaidOutOnce) {
   EXPECT_EQ(utils::memo_entry_counts()["lay_out_into_regions"], 21u);
 }
 
+// Cells of one row holding one body value meet the same regions, and are
+// laid out at their own places all the same: each layout is stored apart,
+// and none is handed another cell's frames.
+TEST(GridCells, CellsSharingABodyAreStoredApart) {
+  FlowEnv env;
+  env.engine.routines = &cell_routines();
+  utils::memo_evict(0);
+  const Value body = par("a b");
+  GridSpec spec = basic({pt(40), pt(40), pt(40)}, {}, {}, {}, 1,
+                        {{0, 0, cell_of(body)}, {1, 0, cell_of(body)}, {2, 0, cell_of(body)}});
+  auto r = lay_out(env, make_grid(spec), regions_of_heights(300, {500}));
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(utils::memo_entry_counts()["lay_out_into_regions"], 3u);
+}
+
 }  // namespace
 }  // namespace orvel::layout
