@@ -96,17 +96,34 @@ class RegionCells {
     return slots_[row(y) + x].cell;
   }
 
+  // One row, found once for the several of its positions a line asks
+  // about. Holds the row's place among the slots, which later rows filled
+  // do not move.
+  class Row {
+   public:
+    std::optional<GridPosition> parent(size_t x) const {
+      if (first_ == kUnseen || x >= cells_->cols_) return cells_->parent(x, y_);
+      return cells_->slots_[first_ + x].parent;
+    }
+    const Cell* covering(size_t x) const {
+      if (first_ == kUnseen || x >= cells_->cols_) return cells_->covering(x, y_);
+      return cells_->slots_[first_ + x].cell;
+    }
+
+   private:
+    friend class RegionCells;
+    Row(RegionCells* cells, size_t y, size_t first) : cells_(cells), y_(y), first_(first) {}
+    RegionCells* cells_;
+    size_t y_;
+    size_t first_;
+  };
+  Row row_of(size_t y) { return Row(this, y, y < row_at_.size() ? row(y) : kUnseen); }
+
+ private:
   struct Slot {
     std::optional<GridPosition> parent;
     const Cell* cell = nullptr;
   };
-  // Row `y` of a grid that has it, one slot per column: for the several
-  // positions of a row a vertical line asks about, looked up once.
-  const Slot* row_slots(size_t y) {
-    return y < row_at_.size() ? &slots_[row(y)] : nullptr;
-  }
-
- private:
   static constexpr size_t kUnseen = SIZE_MAX;
 
   // The index of the row's first slot.
@@ -239,10 +256,9 @@ TrackStroke folded_stroke(const ResolvedStroke& preferred, const ResolvedStroke&
 TrackStroke vertical_line_stroke(const CellGrid& g, RegionCells& cells, size_t x, size_t y,
                                  const UserStroke& user) {
   const size_t cols = g.cols.size();
-  const RegionCells::Slot* row = cells.row_slots(y);
-  auto covering = [&](size_t at) { return row ? row[at].cell : cells.covering(at, y); };
+  const RegionCells::Row row = cells.row_of(y);
   if (x > 0 && x < cols) {
-    std::optional<GridPosition> parent = row ? row[x].parent : cells.parent(x, y);
+    std::optional<GridPosition> parent = row.parent(x);
     if (parent && parent->x < x) return {};  // a merged cell crosses the line
   }
   const ResolvedStroke none;
@@ -250,12 +266,12 @@ TrackStroke vertical_line_stroke(const CellGrid& g, RegionCells& cells, size_t x
   const ResolvedStroke* right = &none;
   bool left_over = false, right_over = false;
   if (x > 0)
-    if (const Cell* c = covering(x - 1)) {
+    if (const Cell* c = row.covering(x - 1)) {
       left = &c->stroke.right;
       left_over = c->stroke_overridden.right;
     }
   if (x < cols)
-    if (const Cell* c = covering(x)) {
+    if (const Cell* c = row.covering(x)) {
       right = &c->stroke.left;
       right_over = c->stroke_overridden.left;
     }
@@ -265,51 +281,72 @@ TrackStroke vertical_line_stroke(const CellGrid& g, RegionCells& cells, size_t x
                     : final_stroke(*right, *left, user, priority);
 }
 
-TrackStroke horizontal_line_stroke(const CellGrid& g, RegionCells& cells,
-                                   const std::vector<PlacedRow>& placed,
-                                   std::optional<size_t> top, std::optional<size_t> header_end,
-                                   bool in_last_region, size_t y, size_t x,
-                                   const UserStroke& user) {
+// What a horizontal line reads of the rows beside it, the same at every
+// column: the row it may be crossed in, the rows whose strokes meet there
+// (a border's when the line ends a continued region) and the precedence
+// the region gives the upper one.
+struct HorizontalLine {
+  size_t y = 0;
+  bool use_top_border = false;
+  bool use_bottom_border = false;
+  bool top_by_place = false;  // the top border, or below repeated headers
+  bool from_footer = false;
+  std::optional<RegionCells::Row> at, above, below;
+};
+
+HorizontalLine horizontal_line(const CellGrid& g, RegionCells& cells, std::optional<size_t> top,
+                               std::optional<size_t> header_end, bool in_last_region, size_t y) {
   const size_t rows = g.rows.size();
-  if (y > 0 && y < rows) {
-    std::optional<GridPosition> parent = cells.parent(x, y);
-    if (parent && parent->y < y) {
+  HorizontalLine line;
+  line.y = y;
+  if (y > 0 && y < rows) line.at = cells.row_of(y);
+  line.use_top_border = !top && y != 0;
+  const std::optional<size_t> top_row = line.use_top_border ? std::optional<size_t>(0) : top;
+  if (top_row && *top_row < rows) line.above = cells.row_of(*top_row);
+  line.use_bottom_border = !in_last_region && (!top || *top + 1 != rows) && y == rows;
+  const size_t bottom_row = line.use_bottom_border ? rows - 1 : y;
+  if (bottom_row < rows) line.below = cells.row_of(bottom_row);
+  const bool from_header = header_end && top && *top < *header_end && y > *header_end;
+  line.top_by_place = line.use_top_border || from_header;
+  line.from_footer = footer_repeats(g) && top.value_or(0) + 1 < g.footer->inner.start &&
+                     y >= g.footer->inner.start;
+  return line;
+}
+
+TrackStroke horizontal_line_stroke(const std::vector<PlacedRow>& placed,
+                                   const HorizontalLine& line, size_t x, const UserStroke& user) {
+  if (line.at) {
+    std::optional<GridPosition> parent = line.at->parent(x);
+    if (parent && parent->y < line.y) {
       // Crossed by a merged cell, unless the cell's rows above y lie in an
       // earlier region.
-      size_t first = y;
+      size_t first = line.y;
       for (const PlacedRow& r : placed)
         if (r.y >= parent->y) {
           first = r.y;
           break;
         }
-      if (first < y) return {};
+      if (first < line.y) return {};
     }
   }
-  const bool use_top_border = !top && y != 0;
   const ResolvedStroke none;
   const ResolvedStroke* top_stroke = &none;
   const ResolvedStroke* bottom_stroke = &none;
   bool top_over = false, bottom_over = false;
-  const std::optional<size_t> top_row = use_top_border ? std::optional<size_t>(0) : top;
-  if (top_row && *top_row < rows)
-    if (const Cell* c = cells.covering(x, *top_row)) {
-      top_stroke = use_top_border ? &c->stroke.top : &c->stroke.bottom;
-      top_over = use_top_border ? c->stroke_overridden.top : c->stroke_overridden.bottom;
+  if (line.above)
+    if (const Cell* c = line.above->covering(x)) {
+      top_stroke = line.use_top_border ? &c->stroke.top : &c->stroke.bottom;
+      top_over = line.use_top_border ? c->stroke_overridden.top : c->stroke_overridden.bottom;
     }
-  const bool use_bottom_border =
-      !in_last_region && (!top || *top + 1 != rows) && y == rows;
-  const size_t bottom_row = use_bottom_border ? rows - 1 : y;
-  if (bottom_row < rows)
-    if (const Cell* c = cells.covering(x, bottom_row)) {
-      bottom_stroke = use_bottom_border ? &c->stroke.bottom : &c->stroke.top;
-      bottom_over = use_bottom_border ? c->stroke_overridden.bottom : c->stroke_overridden.top;
+  if (line.below)
+    if (const Cell* c = line.below->covering(x)) {
+      bottom_stroke = line.use_bottom_border ? &c->stroke.bottom : &c->stroke.top;
+      bottom_over =
+          line.use_bottom_border ? c->stroke_overridden.bottom : c->stroke_overridden.top;
     }
   const LinePriority priority = priority_of(user, top_over, bottom_over);
-  const bool from_header = header_end && top && *top < *header_end && y > *header_end;
-  const bool from_footer = footer_repeats(g) && top.value_or(0) + 1 < g.footer->inner.start &&
-                           y >= g.footer->inner.start;
-  const bool top_first = !use_bottom_border && !from_footer &&
-                         (use_top_border || from_header || (top_over && !bottom_over));
+  const bool top_first = !line.use_bottom_border && !line.from_footer &&
+                         (line.top_by_place || (top_over && !bottom_over));
   return top_first ? final_stroke(*top_stroke, *bottom_stroke, user, priority)
                    : final_stroke(*bottom_stroke, *top_stroke, user, priority);
 }
@@ -444,8 +481,9 @@ void draw_region(const GridLayoutState& s, Frame& frame, const std::vector<Place
         append_lines(g.hlines, user_line_index(g, *header_end, rows),
                      expected_edge(g, *header_end, rows), users);
     }
+    const HorizontalLine line = horizontal_line(g, cells, prev, header_end, last_region, y);
     for (const LineRun& run : line_runs(g, col_tracks, users, [&](size_t x, const UserStroke& u) {
-           return horizontal_line_stroke(g, cells, placed, prev, header_end, last_region, y, x, u);
+           return horizontal_line_stroke(placed, line, x, u);
          })) {
       const double at = s.right_to_left ? s.grid_width - run.offset - run.length : run.offset;
       lines.push_back(last_line.entry(run, Point{at, dy}, false));
