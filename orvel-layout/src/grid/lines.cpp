@@ -70,6 +70,9 @@ class TrackStroke {
 // null (a line of none, which removes strokes).
 using UserStroke = std::optional<ResolvedStroke>;
 
+// The side of a missing cell: one for all, so no track drops a count for it.
+const ResolvedStroke kNoStroke;
+
 // The cell positions a region's lines and fills ask about, each looked up in
 // the grid once: every line asks for the cells on both of its sides, so a
 // position is asked for about five times. A row is filled when first asked
@@ -197,7 +200,9 @@ std::vector<LineRun> line_runs(const CellGrid& g, const std::vector<std::pair<si
     const UserStroke user = lines.empty() ? UserStroke() : user_stroke_at(g, track, lines);
     const TrackStroke s = stroke_at(track, user);
     if (const ResolvedStroke* stroke = s.stroke()) {
-      if (open && open->priority == s.priority() && resolved_stroke_eq(open->stroke, *stroke)) {
+      // Runs mostly continue with the very stroke they hold: no call for those.
+      if (open && open->priority == s.priority() &&
+          (open->stroke == *stroke || resolved_stroke_eq(open->stroke, *stroke))) {
         open->length += size;
       } else {
         if (open) runs.push_back(std::move(*open));
@@ -261,9 +266,8 @@ TrackStroke vertical_line_stroke(const CellGrid& g, RegionCells& cells, size_t x
     std::optional<GridPosition> parent = row.parent(x);
     if (parent && parent->x < x) return {};  // a merged cell crosses the line
   }
-  const ResolvedStroke none;
-  const ResolvedStroke* left = &none;
-  const ResolvedStroke* right = &none;
+  const ResolvedStroke* left = &kNoStroke;
+  const ResolvedStroke* right = &kNoStroke;
   bool left_over = false, right_over = false;
   if (x > 0)
     if (const Cell* c = row.covering(x - 1)) {
@@ -329,9 +333,8 @@ TrackStroke horizontal_line_stroke(const std::vector<PlacedRow>& placed,
       if (first < line.y) return {};
     }
   }
-  const ResolvedStroke none;
-  const ResolvedStroke* top_stroke = &none;
-  const ResolvedStroke* bottom_stroke = &none;
+  const ResolvedStroke* top_stroke = &kNoStroke;
+  const ResolvedStroke* bottom_stroke = &kNoStroke;
   bool top_over = false, bottom_over = false;
   if (line.above)
     if (const Cell* c = line.above->covering(x)) {
