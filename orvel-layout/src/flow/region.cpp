@@ -473,6 +473,15 @@ SourceResult<SharedFrames> RegionChildren::lay_out_shared(const ContentValue& co
       .shared();
 }
 
+SourceResult<FrameList> RegionChildren::lay_out_noting(const ContentValue& content,
+                                                       const library::LocatorChild& child,
+                                                       const Regions& regions, HeightUse& use) {
+  RegionKeyedLayout laid = lay_out_child_keyed(engine_, styles_, memoized_, place_shared(child),
+                                               library_hash(), content, child, regions);
+  use = laid.output().height_use;
+  return std::move(laid).take();
+}
+
 SourceResult<Frame> RegionChildren::lay_out_single(const ContentValue& content,
                                                    const library::LocatorChild& child,
                                                    const LayoutRegion& region) {

@@ -42,6 +42,7 @@ SourceResult<AutoTotal> measure_auto_columns(GridLayoutState& s, EngineContext& 
     if (g.cols[x].kind == Sizing::Kind::Fr) fr_columns.push_back(x);
 
   AutoTotal out;
+  RegionChildren children(engine, s.styles);
   for (size_t x = 0; x < std::min(g.cols.size(), s.column_widths.size()); ++x) {
     if (g.cols[x].kind != Sizing::Kind::Auto) continue;
     double resolved = 0;
@@ -77,9 +78,8 @@ SourceResult<AutoTotal> measure_auto_columns(GridLayoutState& s, EngineContext& 
       region.expand = Axes<bool>{false, false};
       // Only the width is read: a stored layout's frame is not copied.
       LW_TRY(SharedFrames laid,
-             lay_out_into_regions_shared(engine, ContentValue{cell.body},
-                                         cell_locators_for(s, cell, *parent, 0).body, s.styles,
-                                         region));
+             children.lay_out_shared(ContentValue{cell.body},
+                                     cell_locators_for(s, cell, *parent, 0).body, region));
       const FrameList& frames = laid.frames();
       support::expect(frames.size() == 1, "expected exactly one frame");
       resolved = std::max(resolved, frames[0].size.x - covered);

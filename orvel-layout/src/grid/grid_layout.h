@@ -154,10 +154,6 @@ struct GridLayoutState {
   // By position, row-major; one block for the whole grid, since a table
   // of a few hundred cells made one allocation per cell here.
   std::vector<std::optional<Locator>> cell_locators;
-  // The locators of the cells' bodies, by the same position, made at a
-  // cell's first layout and kept: measuring and placing lay every cell out
-  // at least twice.
-  std::vector<std::optional<Locator>> body_locators;
   // The tags of cell elements, by the same position; empty until the first
   // cell element is laid out.
   std::vector<CellTagCopy> cell_tag_copies;
@@ -209,33 +205,34 @@ GridLayoutState new_grid_layout(CellGridPtr grid, const Regions& regions, const 
                                 StyleChain styles, SpanBits span);
 SourceResult<FrameList> run_grid_layout(GridLayoutState& state, EngineContext& engine);
 SourceResult<void> size_columns(GridLayoutState& state, EngineContext& engine);
-// A cell's locator and its body's, the first child of the cell's keyed by
-// the body's span.
+// A cell's locator and its body's place, the first child of the cell's
+// keyed by the body's span. A stored layout of the body is found by the
+// place alone: the body's locator is made only when a layout runs.
 struct CellLocators {
   Locator cell;
-  Locator body;
+  library::LocatorChild body;
   // Where a cell element's tags are kept between its layouts, if anywhere:
   // the state's list and the cell's place in it.
   GridLayoutState* tags_in = nullptr;
   size_t tag_slot = 0;
 };
-// With `measured`, that frame stands for the body's layout into `regions`
-// (the caller knows it to be the same).
+// The body is laid out as one of `children`, which hold the grid's engine
+// and chain. With `measured`, that frame stands for the body's layout into
+// `regions` (the caller knows it to be the same).
 SourceResult<FrameList> lay_out_grid_cell(const Cell& cell, EngineContext& engine,
-                                          const CellLocators& locators, StyleChain styles,
+                                          RegionChildren& children, const CellLocators& locators,
                                           const Regions& regions, bool repeated,
                                           const Frame* measured = nullptr);
 // The cell's body alone, for the sizes of its frames: the tags
 // `lay_out_grid_cell` adds change no size, and making them asks a
 // measurement's introspector for the cell's location at every layout.
 // `use`, when given, is set as `lay_out_into_regions_noting` sets it.
-SourceResult<FrameList> measure_grid_cell(const Cell& cell, EngineContext& engine,
-                                          const CellLocators& locators, StyleChain styles,
-                                          const Regions& regions, HeightUse* use = nullptr);
+SourceResult<FrameList> measure_grid_cell(const Cell& cell, RegionChildren& children,
+                                          const CellLocators& locators, const Regions& regions,
+                                          HeightUse* use = nullptr);
 Locator cell_locator_for(const GridLayoutState& state, GridPosition pos, uint64_t disambiguator);
-// Both locators of `cell`, which sits at `pos`; the body's is kept for the
-// cell's own layouts (disambiguator 0), made afresh for each repetition.
-// A cell element's tags are kept by position too.
+// The locator of `cell`, which sits at `pos`, and its body's place. A cell
+// element's tags are kept by position.
 CellLocators cell_locators_for(GridLayoutState& state, const Cell& cell, GridPosition pos,
                                uint64_t disambiguator);
 double cell_spanned_width(const GridLayoutState& state, const Cell& cell, size_t x);

@@ -320,6 +320,7 @@ SourceResult<std::optional<std::vector<double>>> measure_auto_row_heights(
   std::vector<QueuedRowspan> queued;
   std::optional<Regions> single_row;
   std::vector<double> sizes;  // a rowspan's, reused
+  RegionChildren children(engine, s.styles);
   for (size_t x = 0; x < g.cols.size(); ++x) {
     std::optional<GridPosition> parent = cell_grid_parent_of(g, x, y);
     // A colspan is measured once, at its first column.
@@ -353,8 +354,8 @@ SourceResult<std::optional<std::vector<double>>> measure_auto_row_heights(
     }
     HeightUse use = HeightUse::Read;
     LW_TRY(FrameList frames,
-           measure_grid_cell(cell, engine, cell_locators_for(s, cell, *parent, disambiguator),
-                             s.styles, *regions, rowspan == 1 ? &use : nullptr));
+           measure_grid_cell(cell, children, cell_locators_for(s, cell, *parent, disambiguator),
+                             *regions, rowspan == 1 ? &use : nullptr));
     if (rowspan == 1) note_measured_cell(s, x, y, disambiguator, *regions, use, frames);
     const size_t from = std::min(setup.frames_before, frames.size());
     if (may_skip && breakable && frames.size() - from >= 2 && frame_holds_only_tags(frames[from]) &&
@@ -407,6 +408,7 @@ SourceResult<Frame> lay_out_row_frame(GridLayoutState& s, EngineContext& engine,
   // Cells of breakable auto rows see the whole region as their 100%.
   const bool region_full =
       g.rows[y].kind == Sizing::Kind::Auto && s.unbreakable_rows_remaining == 0;
+  RegionChildren children(engine, s.styles);
   double dx = 0;
   for (size_t x = 0; x < g.cols.size(); ++x) {
     const Cell* cell = cell_grid_cell_at(g, x, y);
@@ -419,10 +421,9 @@ SourceResult<Frame> lay_out_row_frame(GridLayoutState& s, EngineContext& engine,
       r.expand = Axes<bool>{true, true};
       const std::optional<Frame> measured = measured_layout(s, x, y, disambiguator, r);
       LW_TRY(FrameList frames,
-             lay_out_grid_cell(*cell, engine,
-                               cell_locators_for(s, *cell, GridPosition{x, y}, disambiguator),
-                               s.styles, r, s.row_flags.repeated_instance,
-                               measured ? &*measured : nullptr));
+             lay_out_grid_cell(*cell, engine, children,
+                               cell_locators_for(s, *cell, GridPosition{x, y}, disambiguator), r,
+                               s.row_flags.repeated_instance, measured ? &*measured : nullptr));
       support::expect(frames.size() == 1, "expected exactly one frame");
       push_child_frame(out, Point{cell_x(s, dx, width), 0}, std::move(frames[0]));
     }
@@ -440,6 +441,7 @@ SourceResult<FrameList> lay_out_row_frames(GridLayoutState& s, EngineContext& en
     LW_TRY_VOID(check_row_size(s, h));
     out.push_back(frame_new(Size{s.grid_width, h}));
   }
+  RegionChildren children(engine, s.styles);
   double dx = 0;
   for (size_t x = 0; x < g.cols.size(); ++x) {
     const Cell* cell = cell_grid_cell_at(g, x, y);
@@ -451,9 +453,9 @@ SourceResult<FrameList> lay_out_row_frames(GridLayoutState& s, EngineContext& en
       r.full = s.regions.full;
       r.expand = Axes<bool>{true, true};
       LW_TRY(FrameList frames,
-             lay_out_grid_cell(*cell, engine,
-                               cell_locators_for(s, *cell, GridPosition{x, y}, disambiguator),
-                               s.styles, r, s.row_flags.repeated_instance));
+             lay_out_grid_cell(*cell, engine, children,
+                               cell_locators_for(s, *cell, GridPosition{x, y}, disambiguator), r,
+                               s.row_flags.repeated_instance));
       for (size_t i = 0; i < std::min(frames.size(), out.size()); ++i)
         push_child_frame(out[i], Point{cell_x(s, dx, width), 0}, std::move(frames[i]));
     }

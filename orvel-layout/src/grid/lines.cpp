@@ -56,18 +56,22 @@ class TrackStroke {
 
   const ResolvedStroke* stroke() const {
     if (borrowed_) return borrowed_;
-    return owned_ ? &owned_ : nullptr;
+    return owned_ && *owned_ ? &*owned_ : nullptr;
   }
   LinePriority priority() const { return priority_; }
 
  private:
   const ResolvedStroke* borrowed_ = nullptr;
-  ResolvedStroke owned_;
+  // Optional so that the borrowing tracks, nearly all, drop no count.
+  std::optional<ResolvedStroke> owned_;
   LinePriority priority_ = LinePriority::GridDefault;
 };
 // The user lines at a track: absent when none applies, else a stroke or
 // null (a line of none, which removes strokes).
 using UserStroke = std::optional<ResolvedStroke>;
+
+// The side of a missing cell: one for all, so no track drops a count for it.
+const ResolvedStroke kNoStroke;
 
 // The cell positions a region's lines and fills ask about, each looked up in
 // the grid once: every line asks for the cells on both of its sides, so a
@@ -94,6 +98,29 @@ class RegionCells {
     }
     return slots_[row(y) + x].cell;
   }
+
+  // One row, found once for the several of its positions a line asks
+  // about. Holds the row's place among the slots, which later rows filled
+  // do not move.
+  class Row {
+   public:
+    std::optional<GridPosition> parent(size_t x) const {
+      if (first_ == kUnseen || x >= cells_->cols_) return cells_->parent(x, y_);
+      return cells_->slots_[first_ + x].parent;
+    }
+    const Cell* covering(size_t x) const {
+      if (first_ == kUnseen || x >= cells_->cols_) return cells_->covering(x, y_);
+      return cells_->slots_[first_ + x].cell;
+    }
+
+   private:
+    friend class RegionCells;
+    Row(RegionCells* cells, size_t y, size_t first) : cells_(cells), y_(y), first_(first) {}
+    RegionCells* cells_;
+    size_t y_;
+    size_t first_;
+  };
+  Row row_of(size_t y) { return Row(this, y, y < row_at_.size() ? row(y) : kUnseen); }
 
  private:
   struct Slot {
@@ -169,10 +196,13 @@ std::vector<LineRun> line_runs(const CellGrid& g, const std::vector<std::pair<si
   std::optional<LineRun> open;
   double offset = 0;
   for (const auto& [track, size] : tracks) {
-    const UserStroke user = user_stroke_at(g, track, lines);
+    // Most lines have no user line at all: no call per track for them.
+    const UserStroke user = lines.empty() ? UserStroke() : user_stroke_at(g, track, lines);
     const TrackStroke s = stroke_at(track, user);
     if (const ResolvedStroke* stroke = s.stroke()) {
-      if (open && open->priority == s.priority() && resolved_stroke_eq(open->stroke, *stroke)) {
+      // Runs mostly continue with the very stroke they hold: no call for those.
+      if (open && open->priority == s.priority() &&
+          (open->stroke == *stroke || resolved_stroke_eq(open->stroke, *stroke))) {
         open->length += size;
       } else {
         if (open) runs.push_back(std::move(*open));
@@ -203,8 +233,8 @@ LinePriority priority_of(const UserStroke& user, bool a_overrides, bool b_overri
 // The two cells' strokes folded, `preferred` first, then the user's stroke
 // over them. The sides are read where the cells keep them (as is `user`,
 // which outlives the result); only a stroke folded afresh is held.
-TrackStroke final_stroke(const ResolvedStroke& preferred, const ResolvedStroke& other,
-                         const UserStroke& user, LinePriority priority) {
+TrackStroke folded_stroke(const ResolvedStroke& preferred, const ResolvedStroke& other,
+                          const UserStroke& user, LinePriority priority) {
   if (user && !*user) return {};  // a user line of none removes the line
   const ResolvedStroke* cells = preferred ? &preferred : other ? &other : nullptr;
   if (preferred && other && preferred != other) {
@@ -216,24 +246,36 @@ TrackStroke final_stroke(const ResolvedStroke& preferred, const ResolvedStroke& 
   return fold_over(*cells, user, priority);
 }
 
+// As `folded_stroke`, with the case of nearly every track in line: no user
+// line, and the cells carry one stroke or only one of them any.
+[[gnu::always_inline]] inline TrackStroke final_stroke(const ResolvedStroke& preferred,
+                                                       const ResolvedStroke& other,
+                                                       const UserStroke& user,
+                                                       LinePriority priority) {
+  if (user || (preferred && other && preferred != other))
+    return folded_stroke(preferred, other, user, priority);
+  const ResolvedStroke* cells = preferred ? &preferred : other ? &other : nullptr;
+  return cells ? TrackStroke::borrowed(*cells, priority) : TrackStroke();
+}
+
 TrackStroke vertical_line_stroke(const CellGrid& g, RegionCells& cells, size_t x, size_t y,
                                  const UserStroke& user) {
   const size_t cols = g.cols.size();
+  const RegionCells::Row row = cells.row_of(y);
   if (x > 0 && x < cols) {
-    std::optional<GridPosition> parent = cells.parent(x, y);
+    std::optional<GridPosition> parent = row.parent(x);
     if (parent && parent->x < x) return {};  // a merged cell crosses the line
   }
-  const ResolvedStroke none;
-  const ResolvedStroke* left = &none;
-  const ResolvedStroke* right = &none;
+  const ResolvedStroke* left = &kNoStroke;
+  const ResolvedStroke* right = &kNoStroke;
   bool left_over = false, right_over = false;
   if (x > 0)
-    if (const Cell* c = cells.covering(x - 1, y)) {
+    if (const Cell* c = row.covering(x - 1)) {
       left = &c->stroke.right;
       left_over = c->stroke_overridden.right;
     }
   if (x < cols)
-    if (const Cell* c = cells.covering(x, y)) {
+    if (const Cell* c = row.covering(x)) {
       right = &c->stroke.left;
       right_over = c->stroke_overridden.left;
     }
@@ -243,51 +285,71 @@ TrackStroke vertical_line_stroke(const CellGrid& g, RegionCells& cells, size_t x
                     : final_stroke(*right, *left, user, priority);
 }
 
-TrackStroke horizontal_line_stroke(const CellGrid& g, RegionCells& cells,
-                                   const std::vector<PlacedRow>& placed,
-                                   std::optional<size_t> top, std::optional<size_t> header_end,
-                                   bool in_last_region, size_t y, size_t x,
-                                   const UserStroke& user) {
+// What a horizontal line reads of the rows beside it, the same at every
+// column: the row it may be crossed in, the rows whose strokes meet there
+// (a border's when the line ends a continued region) and the precedence
+// the region gives the upper one.
+struct HorizontalLine {
+  size_t y = 0;
+  bool use_top_border = false;
+  bool use_bottom_border = false;
+  bool top_by_place = false;  // the top border, or below repeated headers
+  bool from_footer = false;
+  std::optional<RegionCells::Row> at, above, below;
+};
+
+HorizontalLine horizontal_line(const CellGrid& g, RegionCells& cells, std::optional<size_t> top,
+                               std::optional<size_t> header_end, bool in_last_region, size_t y) {
   const size_t rows = g.rows.size();
-  if (y > 0 && y < rows) {
-    std::optional<GridPosition> parent = cells.parent(x, y);
-    if (parent && parent->y < y) {
+  HorizontalLine line;
+  line.y = y;
+  if (y > 0 && y < rows) line.at = cells.row_of(y);
+  line.use_top_border = !top && y != 0;
+  const std::optional<size_t> top_row = line.use_top_border ? std::optional<size_t>(0) : top;
+  if (top_row && *top_row < rows) line.above = cells.row_of(*top_row);
+  line.use_bottom_border = !in_last_region && (!top || *top + 1 != rows) && y == rows;
+  const size_t bottom_row = line.use_bottom_border ? rows - 1 : y;
+  if (bottom_row < rows) line.below = cells.row_of(bottom_row);
+  const bool from_header = header_end && top && *top < *header_end && y > *header_end;
+  line.top_by_place = line.use_top_border || from_header;
+  line.from_footer = footer_repeats(g) && top.value_or(0) + 1 < g.footer->inner.start &&
+                     y >= g.footer->inner.start;
+  return line;
+}
+
+TrackStroke horizontal_line_stroke(const std::vector<PlacedRow>& placed,
+                                   const HorizontalLine& line, size_t x, const UserStroke& user) {
+  if (line.at) {
+    std::optional<GridPosition> parent = line.at->parent(x);
+    if (parent && parent->y < line.y) {
       // Crossed by a merged cell, unless the cell's rows above y lie in an
       // earlier region.
-      size_t first = y;
+      size_t first = line.y;
       for (const PlacedRow& r : placed)
         if (r.y >= parent->y) {
           first = r.y;
           break;
         }
-      if (first < y) return {};
+      if (first < line.y) return {};
     }
   }
-  const bool use_top_border = !top && y != 0;
-  const ResolvedStroke none;
-  const ResolvedStroke* top_stroke = &none;
-  const ResolvedStroke* bottom_stroke = &none;
+  const ResolvedStroke* top_stroke = &kNoStroke;
+  const ResolvedStroke* bottom_stroke = &kNoStroke;
   bool top_over = false, bottom_over = false;
-  const std::optional<size_t> top_row = use_top_border ? std::optional<size_t>(0) : top;
-  if (top_row && *top_row < rows)
-    if (const Cell* c = cells.covering(x, *top_row)) {
-      top_stroke = use_top_border ? &c->stroke.top : &c->stroke.bottom;
-      top_over = use_top_border ? c->stroke_overridden.top : c->stroke_overridden.bottom;
+  if (line.above)
+    if (const Cell* c = line.above->covering(x)) {
+      top_stroke = line.use_top_border ? &c->stroke.top : &c->stroke.bottom;
+      top_over = line.use_top_border ? c->stroke_overridden.top : c->stroke_overridden.bottom;
     }
-  const bool use_bottom_border =
-      !in_last_region && (!top || *top + 1 != rows) && y == rows;
-  const size_t bottom_row = use_bottom_border ? rows - 1 : y;
-  if (bottom_row < rows)
-    if (const Cell* c = cells.covering(x, bottom_row)) {
-      bottom_stroke = use_bottom_border ? &c->stroke.bottom : &c->stroke.top;
-      bottom_over = use_bottom_border ? c->stroke_overridden.bottom : c->stroke_overridden.top;
+  if (line.below)
+    if (const Cell* c = line.below->covering(x)) {
+      bottom_stroke = line.use_bottom_border ? &c->stroke.bottom : &c->stroke.top;
+      bottom_over =
+          line.use_bottom_border ? c->stroke_overridden.bottom : c->stroke_overridden.top;
     }
   const LinePriority priority = priority_of(user, top_over, bottom_over);
-  const bool from_header = header_end && top && *top < *header_end && y > *header_end;
-  const bool from_footer = footer_repeats(g) && top.value_or(0) + 1 < g.footer->inner.start &&
-                           y >= g.footer->inner.start;
-  const bool top_first = !use_bottom_border && !from_footer &&
-                         (use_top_border || from_header || (top_over && !bottom_over));
+  const bool top_first = !line.use_bottom_border && !line.from_footer &&
+                         (line.top_by_place || (top_over && !bottom_over));
   return top_first ? final_stroke(*top_stroke, *bottom_stroke, user, priority)
                    : final_stroke(*bottom_stroke, *top_stroke, user, priority);
 }
@@ -422,8 +484,9 @@ void draw_region(const GridLayoutState& s, Frame& frame, const std::vector<Place
         append_lines(g.hlines, user_line_index(g, *header_end, rows),
                      expected_edge(g, *header_end, rows), users);
     }
+    const HorizontalLine line = horizontal_line(g, cells, prev, header_end, last_region, y);
     for (const LineRun& run : line_runs(g, col_tracks, users, [&](size_t x, const UserStroke& u) {
-           return horizontal_line_stroke(g, cells, placed, prev, header_end, last_region, y, x, u);
+           return horizontal_line_stroke(placed, line, x, u);
          })) {
       const double at = s.right_to_left ? s.grid_width - run.offset - run.length : run.offset;
       lines.push_back(last_line.entry(run, Point{at, dy}, false));

@@ -77,7 +77,6 @@ GridLayoutState new_grid_layout(CellGridPtr grid, const Regions& regions, const 
       if (const Cell* cell = cell_grid_cell_at(g, x, y))
         s.cell_locators[locator_slot(g, x, y)] =
             locator_next_key(split, span_key(cell->body.span()));
-  s.body_locators.resize(s.cell_locators.size());
   s.measured_cells.resize(g.cols.size());
   s.column_widths.assign(g.cols.size(), 0.0);
   s.regions = regions;
@@ -107,9 +106,9 @@ Locator cell_locator_for(const GridLayoutState& state, GridPosition pos, uint64_
 
 namespace {
 
-Locator body_locator_of(const Cell& cell, const Locator& cell_locator) {
+LocatorChild body_place_of(const Cell& cell, const Locator& cell_locator) {
   SplitLocator split(cell_locator);
-  return locator_next_key(split, span_key(cell.body.span()));
+  return locator_next_child(split, span_key(cell.body.span()));
 }
 
 }  // namespace
@@ -117,12 +116,8 @@ Locator body_locator_of(const Cell& cell, const Locator& cell_locator) {
 CellLocators cell_locators_for(GridLayoutState& state, const Cell& cell, GridPosition pos,
                                uint64_t disambiguator) {
   const Locator cell_locator = cell_locator_for(state, pos, disambiguator);
-  const size_t slot = locator_slot(state.g(), pos.x, pos.y);
-  if (disambiguator != 0)
-    return {cell_locator, body_locator_of(cell, cell_locator), &state, slot};
-  std::optional<Locator>& body = state.body_locators[slot];
-  if (!body) body = body_locator_of(cell, cell_locator);
-  return {cell_locator, *body, &state, slot};
+  return {cell_locator, body_place_of(cell, cell_locator), &state,
+          locator_slot(state.g(), pos.x, pos.y)};
 }
 
 double cell_spanned_width(const GridLayoutState& state, const Cell& cell, size_t x) {
@@ -150,7 +145,7 @@ bool cell_location_is_fixed(const Locator& cell_locator) {
 }  // namespace
 
 SourceResult<FrameList> lay_out_grid_cell(const Cell& cell, EngineContext& engine,
-                                          const CellLocators& locators, StyleChain styles,
+                                          RegionChildren& children, const CellLocators& locators,
                                           const Regions& regions, bool repeated,
                                           const Frame* measured) {
   std::optional<Tag> start, end;
@@ -185,8 +180,7 @@ SourceResult<FrameList> lay_out_grid_cell(const Cell& cell, EngineContext& engin
   if (measured) {
     frames.push_back(*measured);
   } else {
-    LW_TRY(frames, lay_out_into_regions_entry(engine, ContentValue{cell.body}, locators.body,
-                                              styles, regions));
+    LW_TRY(frames, children.lay_out(ContentValue{cell.body}, locators.body, regions));
   }
   if (!start || frames.empty()) return frames;
   auto tag_item = [](Tag t) { return FrameItem::tag(make_rc<TagItem>(std::move(t))); };
@@ -203,12 +197,12 @@ SourceResult<FrameList> lay_out_grid_cell(const Cell& cell, EngineContext& engin
   return frames;
 }
 
-SourceResult<FrameList> measure_grid_cell(const Cell& cell, EngineContext& engine,
-                                          const CellLocators& locators, StyleChain styles,
-                                          const Regions& regions, HeightUse* use) {
+SourceResult<FrameList> measure_grid_cell(const Cell& cell, RegionChildren& children,
+                                          const CellLocators& locators, const Regions& regions,
+                                          HeightUse* use) {
   HeightUse noted = HeightUse::Read;
-  LW_TRY(FrameList frames, lay_out_into_regions_noting(engine, ContentValue{cell.body},
-                                                       locators.body, styles, regions, noted));
+  LW_TRY(FrameList frames,
+         children.lay_out_noting(ContentValue{cell.body}, locators.body, regions, noted));
   if (use) *use = noted;
   // Over several regions a cell element's frames sit in parent groups,
   // and a group is more than tags to the auto row's skip rule: the measured

@@ -396,11 +396,12 @@ SourceResult<void> lay_out_rowspan(GridLayoutState& s, const PendingRowspan& row
   regions.full = !rowspan.effectively_unbreakable && spans_auto ? rowspan.region_full
                                                                 : rowspan.heights.front();
   regions.expand = Axes<bool>{true, true};
+  RegionChildren children(engine, s.styles);
   LW_TRY(FrameList frames,
-         lay_out_grid_cell(cell, engine,
+         lay_out_grid_cell(cell, engine, children,
                            cell_locators_for(s, cell, GridPosition{rowspan.x, rowspan.y},
                                             rowspan.disambiguator),
-                           s.styles, regions, rowspan.repeated_instance));
+                           regions, rowspan.repeated_instance));
 
   for (size_t k = 0; k < frames.size(); ++k) {
     const size_t region = rowspan.first_region + k;

@@ -182,11 +182,11 @@ TEST(GridCells, EachCellBodyKeepsItsOwnLocator) {
     for (int layout = 0; layout < 2; ++layout) {
       grid::CellLocators l = grid::cell_locators_for(s, cell, p, 0);
       EXPECT_TRUE(same_locator(l.cell, grid::cell_locator_for(s, p, 0)));
-      EXPECT_TRUE(same_locator(l.body, derived(p, 0))) << p.x << "," << p.y;
+      EXPECT_TRUE(same_locator(locator_of_child(l.body), derived(p, 0))) << p.x << "," << p.y;
     }
     grid::CellLocators repeated = grid::cell_locators_for(s, cell, p, 7);
-    EXPECT_TRUE(same_locator(repeated.body, derived(p, 7)));
-    EXPECT_FALSE(same_locator(repeated.body, derived(p, 0)));
+    EXPECT_TRUE(same_locator(locator_of_child(repeated.body), derived(p, 7)));
+    EXPECT_FALSE(same_locator(locator_of_child(repeated.body), derived(p, 0)));
   }
 }
 
@@ -246,11 +246,13 @@ TEST(GridCells, TagsKeptBetweenLayoutsAreThoseMadeAfresh) {
     grid::GridLayoutState s =
         grid::new_grid_layout(make_grid(spec), regions, grid_locator, StyleChain(), 1);
     const Cell& cell = grid::cell_at_parent(s.g(), {0, 0});
+    const StyleChain chain;
+    RegionChildren children(env.engine, chain);
     auto lay = [&](Step step, bool keep) {
       grid::CellLocators l = grid::cell_locators_for(s, cell, {0, 0}, step.disambiguator);
       EXPECT_EQ(l.tags_in, &s);
       if (!keep) l.tags_in = nullptr;
-      auto frames = grid::lay_out_grid_cell(cell, env.engine, l, StyleChain(), regions, step.repeated);
+      auto frames = grid::lay_out_grid_cell(cell, env.engine, children, l, regions, step.repeated);
       EXPECT_TRUE(frames.ok() && frames->size() == 1);
       return frames.ok() && !frames->empty() ? tags_seen(frames->front()) : CellTagsSeen{};
     };
@@ -327,6 +329,21 @@ TEST(GridCells, TextCellsAsTallAsTheirRowAreLaidOutOnce) {
   // of the last column among them), then the bottom line beside two lines,
   // the block, and the block's body (one layout for all of the block's).
   EXPECT_EQ(utils::memo_entry_counts()["lay_out_into_regions"], 21u);
+}
+
+// Cells of one row holding one body value meet the same regions, and are
+// laid out at their own places all the same: each layout is stored apart,
+// and none is handed another cell's frames.
+TEST(GridCells, CellsSharingABodyAreStoredApart) {
+  FlowEnv env;
+  env.engine.routines = &cell_routines();
+  utils::memo_evict(0);
+  const Value body = par("a b");
+  GridSpec spec = basic({pt(40), pt(40), pt(40)}, {}, {}, {}, 1,
+                        {{0, 0, cell_of(body)}, {1, 0, cell_of(body)}, {2, 0, cell_of(body)}});
+  auto r = lay_out(env, make_grid(spec), regions_of_heights(300, {500}));
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(utils::memo_entry_counts()["lay_out_into_regions"], 3u);
 }
 
 }  // namespace

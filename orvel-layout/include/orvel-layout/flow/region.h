@@ -126,6 +126,11 @@ class RegionChildren {
   SourceResult<SharedFrames> lay_out_shared(const ContentValue& content,
                                             const library::LocatorChild& child,
                                             const Regions& regions);
+  // As `lay_out`, telling how the frames depend on the first region's
+  // height as `lay_out_into_regions_noting` does.
+  SourceResult<FrameList> lay_out_noting(const ContentValue& content,
+                                         const library::LocatorChild& child,
+                                         const Regions& regions, HeightUse& use);
   SourceResult<Frame> lay_out_single(const ContentValue& content,
                                      const library::LocatorChild& child,
                                      const LayoutRegion& region);
