@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "orvel-library/loading/cbor_format.h"
 #include "orvel-library/loading/serialize.h"
@@ -13,11 +15,17 @@ namespace {
 static_assert(std::endian::native == std::endian::little, "heads are byte-swapped words");
 
 // The writer keeps its place in locals and member pointers rather than in
-// the vector: a byte stored through the vector's own pointer may alias it,
-// and the compiler would reload it after every byte.
+// a vector: a byte stored through the vector's own pointer may alias it,
+// and the compiler would reload it after every byte. Its buffer is raw
+// memory grown in place where the allocator can: a vector's growth would
+// zero every byte before it is written and copy the written ones at each
+// doubling.
 class CborWriter final : public DataWriter {
  public:
   CborWriter() { grow(0); }
+  ~CborWriter() override { std::free(buf_); }
+  CborWriter(const CborWriter&) = delete;
+  CborWriter& operator=(const CborWriter&) = delete;
 
   void null() override { byte(0xF6); }
   void boolean(bool b) override { byte(b ? 0xF5 : 0xF4); }
@@ -58,10 +66,7 @@ class CborWriter final : public DataWriter {
   void key(const Str& k) { text(k); }
   void end_map() override {}
 
-  std::vector<uint8_t> take() {
-    out_.resize(static_cast<size_t>(p_ - out_.data()));
-    return std::move(out_);
-  }
+  std::vector<uint8_t> take() const { return std::vector<uint8_t>(buf_, p_); }
 
  private:
   void room(size_t n) {
@@ -69,10 +74,13 @@ class CborWriter final : public DataWriter {
       grow(n);
   }
   [[gnu::noinline]] void grow(size_t n) {
-    const size_t used = static_cast<size_t>(p_ - out_.data());
-    out_.resize(std::max(2 * out_.size(), used + n) + 256);
-    p_ = out_.data() + used;
-    end_ = out_.data() + out_.size();
+    const size_t used = static_cast<size_t>(p_ - buf_);
+    const size_t size = std::max(2 * static_cast<size_t>(end_ - buf_), used + n) + 256;
+    auto* grown = static_cast<uint8_t*>(std::realloc(buf_, size));
+    if (!grown) throw std::bad_alloc();
+    buf_ = grown;
+    p_ = buf_ + used;
+    end_ = buf_ + size;
   }
 
   void byte(uint8_t b) {
@@ -123,7 +131,7 @@ class CborWriter final : public DataWriter {
     }
   }
 
-  std::vector<uint8_t> out_;
+  uint8_t* buf_ = nullptr;
   uint8_t* p_ = nullptr;
   uint8_t* end_ = nullptr;
 };

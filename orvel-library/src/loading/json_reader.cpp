@@ -1,14 +1,20 @@
 #include "orvel-library/loading/json_reader.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 #include "../diag/utf8_units.h"
 #include "orvel-library/diag/load_error.h"
 #include "orvel-library/foundations/ordered_map.h"
+#include "orvel-library/foundations/records.h"
 #include "orvel-library/loading/reader.h"
+#include "container_runs.h"
+#include "key_table.h"
+#include "text_runs.h"
 
 namespace orvel::library {
 
@@ -112,7 +118,10 @@ class Reader {
         ++p_;
         std::string_view s;
         if (!string(s)) return false;
-        out = ValueVisitor::str(s);
+        // A text without escapes lies in the data, which stays until the
+        // read ends; an escaped one in the scratch buffer, which does not.
+        out = Value::str(s.data() == scratch_.data() ? texts_.passing_text(s)
+                                                     : texts_.lasting_text(s));
         return true;
       }
       case '[':
@@ -142,16 +151,19 @@ class Reader {
     return true;
   }
 
+  // The items of every open array lie in one list, each array's after its
+  // parent's, and leave it for a buffer of their exact number when the
+  // array ends; buffers and records come from runs kept for the read.
   bool array(Value& out) {
     if (!enter()) return false;
-    EcoVec<Value> items;
+    const size_t first = items_.size();
     skip_ws();
     if (p_ == end_) return fail_after(kEofList);
     if (*p_ != ']') {
       while (true) {
         Value item;
         if (!value(item)) return false;
-        items.push_back(std::move(item));
+        items_.push_back(std::move(item));
         skip_ws();
         if (p_ == end_) return fail_after(kEofList);
         if (*p_ == ']') break;
@@ -163,32 +175,66 @@ class Reader {
     }
     ++p_;
     ++budget_;
+    const size_t n = items_.size() - first;
+    EcoVec<Value> items = runs_.items(n);
+    Value* from = items_.data() + first;
+    items.append_made(n, [from](size_t i) { return std::move(from[i]); });
+    items_.resize(first);
     out = ValueVisitor::seq(std::move(items));
     return true;
   }
 
+  // An object's entries wait in one list shared as the arrays' is, and go
+  // into a record of their exact number when it ends. An object of more
+  // entries than a record is carved for is built as a map of its own.
   bool object(Value& out) {
     if (!enter()) return false;
-    OrderedMap<Value> entries;
+    const size_t first = entries_.size();
+    // The key table's slots this object's keys took: a key in a slot none
+    // took before is new to the object, without a look through it.
+    std::array<uint64_t, KeyTable::kSlots / 64> taken{};
+    OrderedMap<Value> large;
+    bool is_large = false;
     skip_ws();
     if (p_ == end_) return fail_after(kEofObject);
     if (*p_ != '}') {
-      // Most objects hold a few keys: room for four at once saves the
-      // growth steps of one, two and four entries.
-      entries.reserve(4);
       while (true) {
         if (*p_ != '"') return fail_at("key must be a string");
         ++p_;
-        std::string_view key;
-        if (!string(key)) return false;
-        Str k(key);
+        std::string_view text;
+        if (!string(text)) return false;
+        // Copied: the value read below may replace the key in its slot.
+        const HashedKey& met = keys_.get(text);
+        HashedKey key = met;
+        const size_t slot = keys_.slot_number(met);
         skip_ws();
         if (p_ == end_) return fail_after(kEofObject);
         if (*p_ != ':') return fail_at("expected `:`");
         ++p_;
         Value v;
         if (!value(v)) return false;
-        entries.insert(std::move(k), std::move(v));
+        if (is_large) {
+          large.insert(std::move(key.key), std::move(v));
+        } else {
+          uint64_t& slots_word = taken[slot / 64];
+          const uint64_t slot_bit = uint64_t{1} << (slot % 64);
+          const bool may_repeat = (slots_word & slot_bit) != 0;
+          slots_word |= slot_bit;
+          // A repeated key keeps its first place and takes the last value.
+          PendingEntry* repeated = may_repeat ? pending_with(first, key) : nullptr;
+          if (repeated) {
+            repeated->value = std::move(v);
+          } else if (entries_.size() - first < kLongestRecord) {
+            entries_.push_back({std::move(key), std::move(v)});
+          } else {
+            is_large = true;
+            large.reserve(2 * kLongestRecord);
+            for (size_t i = first; i < entries_.size(); ++i)
+              large.append_new(entries_[i].key, std::move(entries_[i].value));
+            entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(first), entries_.end());
+            large.append_new(key, std::move(v));
+          }
+        }
         skip_ws();
         if (p_ == end_) return fail_after(kEofObject);
         if (*p_ == '}') break;
@@ -201,8 +247,35 @@ class Reader {
     }
     ++p_;
     ++budget_;
-    out = ValueVisitor::map(std::move(entries));
+    if (is_large) {
+      out = ValueVisitor::map(std::move(large));
+      return true;
+    }
+    const size_t n = entries_.size() - first;
+    Rc<DictRecord> record = runs_.record(n);
+    for (size_t i = first; i < entries_.size(); ++i) {
+      PendingEntry& e = entries_[i];
+      record->map.append_made(e.key, [&] { return std::move(e.value); });
+    }
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(first), entries_.end());
+    // Only an object of one entry under the datetime key can be a datetime.
+    if (n == 1 && record->map.entries()[0].key.view() == kTomlDatetimeKey)
+      out = ValueVisitor::record(std::move(record));
+    else
+      out = Value::dict(std::move(record));
     return true;
+  }
+
+  struct PendingEntry {
+    HashedKey key;
+    Value value;
+  };
+  // The entry of the open object starting at `first` under `key`, if any.
+  PendingEntry* pending_with(size_t first, const HashedKey& key) {
+    for (size_t i = first; i < entries_.size(); ++i)
+      if (entries_[i].key.hash == key.hash && entries_[i].key.key.view() == key.key.view())
+        return &entries_[i];
+    return nullptr;
   }
 
   // After the opening quote; the text is a view into the data when it has
@@ -412,6 +485,14 @@ class Reader {
   const char* what_ = "";
   const uint8_t* error_end_ = nullptr;
   std::string scratch_;
+  // The most entries an object keeps in the shared list; the record runs
+  // carve records of up to this many.
+  static constexpr size_t kLongestRecord = 16;
+  std::vector<Value> items_;
+  std::vector<PendingEntry> entries_;
+  KeyTable keys_;
+  ContainerRuns runs_;
+  TextRuns texts_;
 };
 
 }  // namespace

@@ -16,18 +16,19 @@ namespace orvel::library::serialize_walk {
 // Content, symbols and every kind beyond the data model's own.
 void write_other(const Value& v, DataWriter& w);
 
+// `depth` counts the containers around `v`.
 template <class W>
-void walk(const Value& v, W& w);
+void walk(const Value& v, W& w, unsigned depth = 0);
 
 template <class W>
-void walk_array(const EcoVec<Value>& items, W& w) {
+void walk_array(const EcoVec<Value>& items, W& w, unsigned depth) {
   w.begin_seq(items.size());
-  for (const Value& item : items) walk(item, w);
+  for (const Value& item : items) walk(item, w, depth);
   w.end_seq();
 }
 
 template <class W>
-void walk_dict(const OrderedMap<Value>& map, W& w) {
+void walk_dict(const OrderedMap<Value>& map, W& w, unsigned depth) {
   w.begin_map(map.size());
   for (const auto& e : map) {
     // A writer may take the key whole, its bytes inline or not.
@@ -35,28 +36,37 @@ void walk_dict(const OrderedMap<Value>& map, W& w) {
       w.key(e.key);
     else
       w.key(e.key.view());
-    walk(e.value, w);
+    walk(e.value, w, depth);
   }
   w.end_map();
 }
 
-// Containers go through the stack guard, so that values nested as deep as
-// a document's loops go encode without overflow.
 template <class W>
-[[gnu::noinline]] void walk_nested(const Value& v, W& w) {
-  auto done = utils::maybe_grow_stack([&] {
-    if (v.is(ValueKind::Array))
-      walk_array(v.as_array(), w);
-    else if (v.is(ValueKind::Dict))
-      walk_dict(v.as_dict()->map, w);
-    else
-      write_other(v, w);
-  });
+void walk_container(const Value& v, W& w, unsigned depth) {
+  if (v.is(ValueKind::Array))
+    walk_array(v.as_array(), w, depth + 1);
+  else if (v.is(ValueKind::Dict))
+    walk_dict(v.as_dict()->map, w, depth + 1);
+  else
+    write_other(v, w);
+}
+
+// Containers go through the stack guard, so that values nested as deep as
+// a document's loops go encode without overflow. The stack is measured at
+// every eighth level only: measuring it costs more than writing most
+// containers, and eight levels of the walk take a small part of the room
+// the guard leaves.
+inline constexpr unsigned kLevelsPerStackCheck = 8;
+
+template <class W>
+[[gnu::noinline]] void walk_nested(const Value& v, W& w, unsigned depth) {
+  if (depth % kLevelsPerStackCheck != 0) return walk_container(v, w, depth);
+  auto done = utils::maybe_grow_stack([&] { walk_container(v, w, depth); });
   support::expect(done.ok(), "stack room for a deeply nested value");
 }
 
 template <class W>
-void walk(const Value& v, W& w) {
+void walk(const Value& v, W& w, unsigned depth) {
   switch (v.kind()) {
     case ValueKind::None:
       w.null();
@@ -82,7 +92,7 @@ void walk(const Value& v, W& w) {
     case ValueKind::Array:
     case ValueKind::Dict:
     case ValueKind::Content:
-      walk_nested(v, w);
+      walk_nested(v, w, depth);
       return;
     default:
       write_other(v, w);

@@ -17,18 +17,28 @@ namespace {
 // normalized away.
 constexpr char kSeparator = '\n';
 
-XmlName split_name(std::string_view raw) {
+// One pass over the name for its separators and its end: names are short,
+// and a search for each costs more than the walk.
+XmlName split_name(const XML_Char* raw) {
+  const char* first = nullptr;
+  const char* second = nullptr;
+  const char* end = raw;
+  for (; *end; ++end) {
+    if (*end != kSeparator) continue;
+    if (!first)
+      first = end;
+    else if (!second)
+      second = end;
+  }
   XmlName n;
-  size_t first = raw.find(kSeparator);
-  if (first == std::string_view::npos) {
-    n.local = raw;
+  if (!first) {
+    n.local = std::string_view(raw, static_cast<size_t>(end - raw));
     return n;
   }
-  n.uri = raw.substr(0, first);
-  std::string_view rest = raw.substr(first + 1);
-  size_t second = rest.find(kSeparator);
-  n.local = rest.substr(0, second);
-  if (second != std::string_view::npos) n.prefix = rest.substr(second + 1);
+  n.uri = std::string_view(raw, static_cast<size_t>(first - raw));
+  const char* local_end = second ? second : end;
+  n.local = std::string_view(first + 1, static_cast<size_t>(local_end - first - 1));
+  if (second) n.prefix = std::string_view(second + 1, static_cast<size_t>(end - second - 1));
   return n;
 }
 
@@ -43,7 +53,8 @@ class Relay {
   }
   static void XMLCALL on_end(void* self, const XML_Char*) {
     auto* r = static_cast<Relay*>(self);
-    r->open_.pop_back();
+    r->names_.resize(r->name_starts_.back());
+    r->name_starts_.pop_back();
     r->sink_.end();
     r->check_stop();
   }
@@ -60,14 +71,18 @@ class Relay {
   }
 
   bool saw_root() const { return saw_root_; }
-  std::string_view open_name() const { return open_.empty() ? std::string_view() : open_.back(); }
+  std::string_view open_name() const {
+    if (name_starts_.empty()) return {};
+    return std::string_view(names_).substr(name_starts_.back());
+  }
 
  private:
   void start(const XML_Char* raw, const XML_Char** attrs) {
     saw_root_ = true;
     XmlName n = split_name(raw);
-    open_.push_back(n.prefix.empty() ? std::string(n.local)
-                                     : std::string(n.prefix) + ":" + std::string(n.local));
+    name_starts_.push_back(names_.size());
+    if (!n.prefix.empty()) names_.append(n.prefix).push_back(':');
+    names_.append(n.local);
     attrs_.clear();
     for (size_t i = 0; attrs[i]; i += 2) attrs_.push_back({split_name(attrs[i]), attrs[i + 1]});
     sink_.start(n, attrs_);
@@ -82,7 +97,10 @@ class Relay {
 
   XML_Parser parser_;
   XmlEventSink& sink_;
-  std::vector<std::string> open_;
+  // The names of the open elements as written, one after another, and
+  // where each begins.
+  std::string names_;
+  std::vector<size_t> name_starts_;
   std::vector<XmlAttribute> attrs_;
   bool saw_root_ = false;
   bool stopped_ = false;

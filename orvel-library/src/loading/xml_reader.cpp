@@ -12,58 +12,59 @@ namespace orvel::library {
 
 namespace {
 
-// Each element is one record holding its four entries, and its attributes
-// another holding theirs.
-Value node_dict(Value ns, Str tag, Rc<DictRecord> record, Rc<DictRecord> attrs,
-                EcoVec<Value> children) {
-  static const HashedKey kNamespace("namespace"), kTag("tag"), kAttrs("attrs"),
-      kChildren("children");
-  OrderedMap<Value>& map = record->map;
-  map.append_new(kNamespace, std::move(ns));
-  map.append_made(kTag, [&] { return Value::str(std::move(tag)); });
-  map.append_made(kAttrs, [&] { return Value::dict(std::move(attrs)); });
-  map.append_made(kChildren, [&] { return Value::array(std::move(children)); });
-  return Value::dict(std::move(record));
-}
-
-struct Frame {
-  Value ns;
-  Str tag;
-  Rc<DictRecord> attrs;
-  size_t first_child;  // where its children begin in the builder's list
+// The keys of an element's record, in their order.
+struct XmlNodeKeys {
+  HashedKey ns{"namespace"}, tag{"tag"}, attrs{"attrs"}, children{"children"};
 };
+const XmlNodeKeys& xml_node_keys() {
+  static const XmlNodeKeys keys;
+  return keys;
+}
 
 // The children of every open element lie in one list, each element's after
 // its parent's, and leave it for a buffer of their exact number when the
-// element ends: no element's list grows by doubling. Records, buffers and
-// longer texts come from runs kept for the read.
+// element ends: no element's list grows by doubling. Each element is one
+// record of its four entries, made when it starts and given its children
+// when it ends, and its attributes another; records, buffers and longer
+// texts come from runs kept for the read.
 class XmlTreeBuilder final : public XmlEventSink {
  public:
-  XmlTreeBuilder() { frames_.push_back({Value(), Str(), {}, 0}); }
-
   void start(const XmlName& name, std::span<const XmlAttribute> attrs) override {
     flush();
-    Frame& f = frames_.emplace_back();
-    f.ns = name.uri ? Value::str(texts_.passing_text(*name.uri)) : Value::none();
-    f.tag = texts_.text(name.local);
-    f.attrs = attrs.empty() ? no_attrs() : runs_.record(attrs.size());
+    Rc<DictRecord> attrs_record = attrs.empty() ? no_attrs() : runs_.record(attrs.size());
     // A later attribute with the same local name replaces the value in place.
     for (const XmlAttribute& a : attrs)
-      f.attrs->map.insert(Str(a.name.local), Value::str(texts_.passing_text(a.value)));
-    f.first_child = children_.size();
+      attrs_record->map.insert(Str(a.name.local), Value::str(texts_.passing_text(a.value)));
+    const XmlNodeKeys& keys = xml_node_keys();
+    Rc<DictRecord> node = runs_.record(4);
+    OrderedMap<Value>& map = node->map;
+    map.append_made(keys.ns, [&] {
+      return name.uri ? Value::str(texts_.passing_text(*name.uri)) : Value::none();
+    });
+    map.append_made(keys.tag, [&] { return Value::str(texts_.text(name.local)); });
+    map.append_made(keys.attrs, [&] { return Value::dict(std::move(attrs_record)); });
+    open_.push_back({std::move(node), children_.size()});
   }
   void end() override {
     flush();
-    Frame f = std::move(frames_.back());
-    frames_.pop_back();
-    EcoVec<Value> children = take_children(f.first_child);
-    children_.push_back(node_dict(std::move(f.ns), std::move(f.tag), runs_.record(4),
-                                  std::move(f.attrs), std::move(children)));
+    Open& open = open_.back();
+    Rc<DictRecord> node = std::move(open.node);
+    EcoVec<Value> children = take_children(open.first_child);
+    open_.pop_back();
+    node->map.append_made(xml_node_keys().children, [&] { return Value::array(std::move(children)); });
+    children_.push_back(Value::dict(std::move(node)));
   }
   void text(std::string_view piece) override { text_.append(piece); }
   void comment_or_instruction() override {
     flush();
-    children_.push_back(node_dict(Value::none(), Str(), runs_.record(4), no_attrs(), {}));
+    const XmlNodeKeys& keys = xml_node_keys();
+    Rc<DictRecord> node = runs_.record(4);
+    OrderedMap<Value>& map = node->map;
+    map.append_new(keys.ns, Value::none());
+    map.append_made(keys.tag, [] { return Value::str(Str()); });
+    map.append_made(keys.attrs, [&] { return Value::dict(no_attrs()); });
+    map.append_made(keys.children, [] { return Value::array({}); });
+    children_.push_back(Value::dict(std::move(node)));
   }
 
   Value finish() {
@@ -72,6 +73,13 @@ class XmlTreeBuilder final : public XmlEventSink {
   }
 
  private:
+  // An open element: its record, holding all but its children, and where
+  // they begin in the list.
+  struct Open {
+    Rc<DictRecord> node;
+    size_t first_child;
+  };
+
   void flush() {
     if (text_.empty()) return;
     children_.push_back(Value::str(texts_.passing_text(text_)));
@@ -94,7 +102,7 @@ class XmlTreeBuilder final : public XmlEventSink {
     return no_attrs_;
   }
 
-  std::vector<Frame> frames_;  // the document, then each open element
+  std::vector<Open> open_;
   std::vector<Value> children_;
   ContainerRuns runs_;
   TextRuns texts_;

@@ -431,6 +431,16 @@ TEST(CborEncode, LongOutputsAreTheirItemsInOrder) {
   EXPECT_EQ(encode_cbor(make_array(items)), want);
 }
 
+// Nesting far beyond the thread's stack goes on a fresh one, however many
+// levels pass between the looks at the stack.
+TEST(CborEncode, ArraysNestedAHundredThousandDeep) {
+  Value v = Value::integer(0);
+  for (int i = 0; i < 100000; ++i) v = make_array({v});
+  Bytes want(100000, 0x81);
+  want.push_back(0x00);
+  EXPECT_EQ(encode_cbor(v), want);
+}
+
 // Random nested values of every kind the reader makes come back equal.
 Value cbor_random_value(std::mt19937& rng, int depth) {
   switch (rng() % (depth > 3 ? 6 : 8)) {

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "loading_fixture.h"
 #include "orvel-library/foundations/equal.h"
@@ -59,6 +61,67 @@ TEST(JsonReader, ValuesAndNumbers) {
   EXPECT_TRUE(number("0").is(ValueKind::Int));
 }
 
+Value json_value(std::string_view text) {
+  return *read_json({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+}
+
+// Objects of up to sixteen entries and of more, nested in each other and in
+// arrays, against the plain rule: document order, and a repeated key keeps
+// its first place and takes the last value.
+TEST(JsonReader, NestedObjectsAndArraysKeepOrderAndTheLastRepeat) {
+  // An object of `keys` entries k0, k1, ... whose values are their numbers,
+  // then `repeats` (a key number each) given the values 100, 101, ...
+  auto object = [](int keys, const std::vector<int>& repeats, std::string& text) {
+    text += "{";
+    OrderedMap<Value> want;
+    for (int k = 0; k < keys; ++k) {
+      text += (k ? ", \"k" : "\"k") + std::to_string(k) + "\": " + std::to_string(k);
+      want.insert(Str("k" + std::to_string(k)), Value::integer(k));
+    }
+    for (size_t r = 0; r < repeats.size(); ++r) {
+      text += ", \"k" + std::to_string(repeats[r]) + "\": " + std::to_string(100 + r);
+      want.insert(Str("k" + std::to_string(repeats[r])),
+                  Value::integer(static_cast<int64_t>(100 + r)));
+    }
+    text += "}";
+    return make_dict(std::move(want));
+  };
+  struct Case {
+    int keys;
+    std::vector<int> repeats;
+  };
+  const Case cases[] = {
+      {1, {0}}, {15, {}}, {16, {}}, {16, {0, 15}}, {17, {}}, {17, {16, 0}}, {40, {3, 39, 3}},
+      {2, {1, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    // Alone; inside an array beside another array and object; as the value
+    // of a key that the outer object repeats around it.
+    std::string alone;
+    Value want_alone = object(c.keys, c.repeats, alone);
+    EXPECT_EQ(json_parsed(alone), repr_string(want_alone)) << alone;
+
+    std::string in_array = "[";
+    Value first = object(c.keys, c.repeats, in_array);
+    in_array += ", [1, {\"k0\": [2, 3]}], ";
+    Value second = json_value("[1, {\"k0\": [2, 3]}]");
+    Value third = object(2, {}, in_array);
+    in_array += "]";
+    EXPECT_EQ(json_parsed(in_array), repr_string(make_array({first, second, third})))
+        << in_array;
+
+    std::string outer = "{\"k0\": 1, \"k1\": ";
+    Value inner = object(c.keys, c.repeats, outer);
+    outer += ", \"k0\": [";
+    Value repeated = object(c.keys, c.repeats, outer);
+    outer += "]}";
+    OrderedMap<Value> want_outer;
+    want_outer.insert(Str("k0"), make_array({repeated}));
+    want_outer.insert(Str("k1"), inner);
+    EXPECT_EQ(json_parsed(outer), repr_string(make_dict(std::move(want_outer)))) << outer;
+  }
+}
+
 TEST(JsonReader, FailuresNameWhatAndWhere) {
   struct Case {
     const char* text;
@@ -97,10 +160,6 @@ TEST(JsonReader, FailuresNameWhatAndWhere) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(json_parsed(c.text), "error: " + std::string(c.want)) << c.text;
-}
-
-Value json_value(std::string_view text) {
-  return *read_json({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
 }
 
 TEST(JsonReader, NestsUpTo127Levels) {
