@@ -495,7 +495,10 @@ void hash_children_on_pool(const library::ContentValue& content) {
   std::vector<library::ContentRef> children;
   unhashed_children(content.v.as_content(), children, 16);
   constexpr size_t kPerJob = 32;
-  if (children.size() < 2 * kPerJob) return;
+  // A few hundred children (those an edit made, say) take less than waking
+  // the pool and waiting for the last of its workers would.
+  constexpr size_t kPoolFrom = 1024;
+  if (children.size() < kPoolFrom) return;
   const size_t jobs = (children.size() + kPerJob - 1) / kPerJob;
   utils::parallel_map(jobs, [&](size_t i) {
     const size_t end = std::min(children.size(), (i + 1) * kPerJob);
