@@ -80,23 +80,30 @@ utils::Hash128 part_children_hash(const library::EcoVec<Value>& items, size_t fr
 
 using PartsChildrenHashes = std::shared_ptr<const std::vector<utils::Hash128>>;
 
-// Hashing the children is most of looking a part up, and it needs no
-// state: every part's is made on the pool. A compile realizes the same
-// document once per layout, so the hashes are kept under the sequence's
-// own hash when its data's is known already (the document's key made
-// it): finishing that key is then one block's work.
+// Hashing children not hashed yet is most of looking a part up, and it
+// needs no state: then every part's is made on the pool. A compile
+// realizes the same document once per layout, so the hashes are kept under
+// the sequence's own hash when its data's is known already (the document's
+// key made it): finishing that key is then one block's work.
 PartsChildrenHashes parts_children_hashes(const Value& sequence, const std::vector<size_t>& ends) {
   const library::EcoVec<Value>& items = sequence_items(sequence);
-  auto make = [&] {
-    return std::make_shared<const std::vector<utils::Hash128>>(utils::parallel_map(
-        ends.size(), [&](size_t k) { return part_children_hash(items, k == 0 ? 0 : ends[k - 1], ends[k]); }));
+  auto hash_part = [&](size_t k) {
+    return part_children_hash(items, k == 0 ? 0 : ends[k - 1], ends[k]);
   };
-  if (!sequence.as_content().header->hash.get()) return make();
+  if (!sequence.as_content().header->hash.get())
+    return std::make_shared<const std::vector<utils::Hash128>>(
+        utils::parallel_map(ends.size(), hash_part));
   static utils::MemoCache<PartsChildrenHashes> cache("part_children_hashes");
   const utils::Hash128 key = library::hash128_of(sequence);
   bool stored = false;
   if (auto kept = cache.find(key, stored); kept && kept->output->size() == ends.size()) return kept->output;
-  PartsChildrenHashes made = make();
+  // The sequence's hash made, every child keeps its own, and what is left
+  // is reading their words: less than waking the pool and waiting for the
+  // last of its workers would cost.
+  auto made_here = std::make_shared<std::vector<utils::Hash128>>();
+  made_here->reserve(ends.size());
+  for (size_t k = 0; k < ends.size(); ++k) made_here->push_back(hash_part(k));
+  PartsChildrenHashes made = std::move(made_here);
   if (stored)
     cache.insert(key, {}, made);
   else

@@ -1,7 +1,9 @@
 #include "orvel-layout/pages/document.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <numeric>
 
 #include "flow/flow.h"
 #include "orvel-layout/introspect/build.h"
@@ -348,6 +350,49 @@ void replay_asked_aside(const library::EngineContext& engine, const AskedAside& 
   if (engine.route) engine.route->replay(asked.route);
 }
 
+// How long each job of this thread's last document layout took, by job.
+// A compile lays a document out again after its first attempt and after
+// each edit, and the runs that were laid out afresh last time (an edited
+// chapter, those whose page numbers changed) are mostly the ones that are
+// again: handed out first, the longest of them no longer waits for the
+// cheap lookups before it to be taken.
+thread_local std::vector<double> t_last_job_seconds;
+
+// The jobs' indices in the order they are handed out: longest last time
+// first, ties (and jobs the last layout did not have) in document order.
+std::vector<size_t> longest_first(size_t jobs) {
+  std::vector<size_t> order(jobs);
+  std::iota(order.begin(), order.end(), size_t{0});
+  const std::vector<double>& last = t_last_job_seconds;
+  auto took = [&](size_t i) { return i < last.size() ? last[i] : 0.0; };
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return took(a) > took(b); });
+  return order;
+}
+
+// Runs job(i) for every i on the pool, the jobs handed out longest first,
+// and returns the results in job order.
+template <class Job>
+std::vector<RunOutcome> run_longest_first(size_t jobs, Job&& job) {
+  using Clock = std::chrono::steady_clock;
+  const std::vector<size_t> order = longest_first(jobs);
+  std::vector<double> took(jobs, 0.0);
+  std::vector<RunOutcome> handed = utils::parallel_map(jobs, [&](size_t k) {
+    const size_t i = order[k];
+    const auto start = Clock::now();
+    RunOutcome out = job(i);
+    took[i] = std::chrono::duration<double>(Clock::now() - start).count();
+    return out;
+  });
+  t_last_job_seconds = std::move(took);
+  std::vector<size_t> slot(jobs);
+  for (size_t k = 0; k < jobs; ++k) slot[order[k]] = k;
+  std::vector<RunOutcome> out;
+  out.reserve(jobs);
+  for (size_t i = 0; i < jobs; ++i) out.push_back(std::move(handed[slot[i]]));
+  return out;
+}
+
 // `key` is the document's memo key when the layout is memoized.
 SourceResult<PagedDocument> lay_out_document_body(library::EngineContext& engine,
                                                   const library::ContentValue& content,
@@ -376,7 +421,7 @@ SourceResult<PagedDocument> lay_out_document_body(library::EngineContext& engine
   // so each one's blank page is laid out beside the runs, kept aside, and
   // used only where it is wanted: a second trip to the pool costs a book
   // laid out again from the memo more than the pages it would spare.
-  std::vector<RunOutcome> outcomes = utils::parallel_map(jobs.size(), [&](size_t i) {
+  std::vector<RunOutcome> outcomes = run_longest_first(jobs.size(), [&](size_t i) {
     const PageItem& item = *jobs[i];
     if (i >= run_count) return lay_out_blank_aside(engine, item);
     return lay_out_run_job(
@@ -495,7 +540,10 @@ void hash_children_on_pool(const library::ContentValue& content) {
   std::vector<library::ContentRef> children;
   unhashed_children(content.v.as_content(), children, 16);
   constexpr size_t kPerJob = 32;
-  if (children.size() < 2 * kPerJob) return;
+  // A few hundred children (those an edit made, say) take less than waking
+  // the pool and waiting for the last of its workers would.
+  constexpr size_t kPoolFrom = 1024;
+  if (children.size() < kPoolFrom) return;
   const size_t jobs = (children.size() + kPerJob - 1) / kPerJob;
   utils::parallel_map(jobs, [&](size_t i) {
     const size_t end = std::min(children.size(), (i + 1) * kPerJob);

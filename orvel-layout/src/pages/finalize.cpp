@@ -14,6 +14,7 @@
 #include "orvel-library/introspection/counter.h"
 #include "orvel-utils/hash.h"
 #include "orvel-utils/memo.h"
+#include "orvel-utils/quick_hasher128.h"
 
 namespace orvel::layout {
 
@@ -156,18 +157,20 @@ PagePlan page_plan(library::Size size, const PageParts& parts) {
   return plan;
 }
 
+// The key never leaves the process and a hit is checked against the plan,
+// so the plan's words go through the quick hash in one block.
 utils::Hash128 page_plan_key(const PagePlan& plan) {
-  utils::Hasher h;
-  h.write_u64(plan.width);
-  h.write_u64(plan.height);
+  constexpr size_t kPartWords = 7;
+  std::array<uint64_t, 2 + kPageParts * kPartWords> words;
+  size_t n = 0;
+  words[n++] = plan.width;
+  words[n++] = plan.height;
   for (const PagePlan::Part& p : plan.parts) {
-    h.write_u64(reinterpret_cast<uintptr_t>(p.items));
-    for (uint64_t word : {p.width, p.height, p.x, p.y, p.baseline}) h.write_u64(word);
-    h.write_bool(p.present);
-    h.write_bool(p.hard);
-    h.write_bool(p.has_baseline);
+    words[n++] = reinterpret_cast<uintptr_t>(p.items);
+    for (uint64_t word : {p.width, p.height, p.x, p.y, p.baseline}) words[n++] = word;
+    words[n++] = uint64_t{p.present} | uint64_t{p.hard} << 1 | uint64_t{p.has_baseline} << 2;
   }
-  return h.finish();
+  return utils::quick_hash128(words.data(), n * sizeof(uint64_t));
 }
 
 // A page's frame with the parts it was assembled from, held so that no

@@ -248,6 +248,43 @@ TEST(DocumentLayout, OneWorkerAndThePoolLayOutTheSame) {
   EXPECT_EQ(run(false), serial);
 }
 
+// A layout hands its runs to the pool longest first by the layout before
+// on the thread, so the second layout here starts with the long last
+// chapter: pages, records and warnings still come in document order.
+TEST(DocumentLayout, RunsHandedOutLongestFirstComeBackInDocumentOrder) {
+  std::string markup;
+  for (int chapter = 0; chapter < 6; ++chapter) {
+    markup += "#pagebreak(to: \"odd\")\n= Chapter\n";
+    const int words = chapter == 5 ? 3000 : 12;
+    for (int w = 0; w < words; ++w) markup += "c" + std::to_string(chapter) + " ";
+    markup += "\n\nEnd " + std::to_string(chapter) + "\n";
+  }
+  Value content = eval_page_markup(markup);
+  auto run = [&](bool serial) {
+    PagesEnv env;
+    set_paragraph_layouter(&recording_lines);
+    std::optional<utils::SerialJobs> one;
+    if (serial) one.emplace();
+    auto doc = env.lay_out_content(content);
+    EXPECT_TRUE(doc) << env.errors(doc);
+    std::string out = doc ? dump_document(*doc) : "";
+    for (const auto& r : env.sink->records()) out += r->debug() + "\n";
+    for (const auto& w : env.sink->warnings()) out += std::string(w.message.view()) + "\n";
+    return out;
+  };
+  auto chapters_in_order = [](const std::string& out) {
+    size_t at = 0;
+    for (int chapter = 0; chapter < 6; ++chapter) {
+      at = out.find("laid out c" + std::to_string(chapter) + "\n", at);
+      if (at == std::string::npos) return false;
+    }
+    return true;
+  };
+  const std::string serial = run(true);
+  EXPECT_TRUE(chapters_in_order(serial));
+  for (int layout = 0; layout < 2; ++layout) EXPECT_EQ(run(false), serial) << layout;
+}
+
 // The introspector a layout gives is the one its finished pages give when
 // walked afresh, wherever a page's frame and findings were made: on the
 // side guessed for it, on the other side, with tags waiting for it, and
