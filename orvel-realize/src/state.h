@@ -18,7 +18,9 @@
 #include "orvel-library/foundations/target.h"
 #include "orvel-library/introspection/tag.h"
 #include "orvel-library/layout/locator.h"
+#include "orvel-library/model/emph.h"
 #include "orvel-library/model/par.h"
+#include "orvel-library/model/strong.h"
 #include "orvel-library/text/text_elem.h"
 #include "element_run.h"
 
@@ -230,6 +232,9 @@ struct RealizeState {
   ElementRun<library::ParElem> paragraphs;
   // The sequences their bodies mostly are.
   ElementRun<library::SequenceElem> bodies;
+  // Strong and emphasized text: preparation copies each twice.
+  ElementRun<library::StrongElem> strongs;
+  ElementRun<library::EmphElem> emphs;
   // The revocation lists stored for regex rule outputs, by the index they
   // revoke (see `realize_regex_match`).
   std::vector<std::pair<uint64_t, const Styles*>> revocation_lists;
