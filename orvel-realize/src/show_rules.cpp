@@ -537,7 +537,7 @@ DiagList show_depth_error(SpanBits span) {
   const Value& stored = store(state, std::move(result));
 
   // A tag's visit only appends it to the sink.
-  if (tags) state.sink.push_back({&store(state, std::move(tags->start)), styles});
+  if (tags) append_pair(state.sink, store(state, std::move(tags->start)), styles);
   {
     bool saved = state.top_level;
     state.top_level = saved && is_context;
@@ -557,7 +557,7 @@ DiagList show_depth_error(SpanBits span) {
     state.top_level = saved;
     LW_TRY_VOID(std::move(done));
   }
-  if (tags) state.sink.push_back({&store(state, std::move(tags->end)), styles});
+  if (tags) append_pair(state.sink, store(state, std::move(tags->end)), styles);
   return true;
 }
 

@@ -302,6 +302,17 @@ using SinkLoan = SpareLoan<Sink, &Scratch::spare_sinks>;
 // A string for a run's text while its matches are realized.
 using TextLoan = SpareLoan<std::string, &Scratch::spare_texts>;
 
+// Appends a pair to the sink, its chain copied once into place: a pair
+// built in braces and pushed copies the chain's words twice. Only while
+// there is room: growing would free what `styles` may point into (a pair
+// of the sink itself), which a pair built first has copied.
+inline void append_pair(Sink& sink, const Value& content, const StyleChain& styles) {
+  if (sink.size() == sink.capacity()) return sink.push_back({&content, styles});
+  ContentStylePair& p = sink.emplace_back();
+  p.content = &content;
+  p.styles = styles;
+}
+
 inline const ElementRecord* elem_of(const Value& v) { return v.as_content().elem; }
 
 // Whether the chain's innermost link holds revocations alone, as a regex
