@@ -516,7 +516,7 @@ SourceResult<bool> join_innermost(RealizeState& state, const Classes& classes,
                                   const Value& content, const StyleChain& styles) {
   Grouping& a = state.groupings[state.open - 1];
   if (classes[a.rule->slot] == Class::BlockMember) a.has_block_members = true;
-  state.sink.push_back({&content, styles});
+  append_pair(state.sink, content, styles);
   return true;
 }
 
@@ -524,7 +524,7 @@ SourceResult<bool> open_grouping(RealizeState& state, const GroupingRule* matchi
                                  const Value& content, const StyleChain& styles) {
   if (!matching) return false;
   state.groupings[state.open++] = Grouping{state.sink.size(), matching, false, false};
-  state.sink.push_back({&content, styles});
+  append_pair(state.sink, content, styles);
   return true;
 }
 

@@ -184,7 +184,7 @@ Done realize_visit(RealizeState& state, const Value& content, const StyleChain& 
   const bool made = state.made == &content;
   state.made = nullptr;
   if (is_tag(content)) {
-    state.sink.push_back({&content, styles});
+    append_pair(state.sink, content, styles);
     return ok();
   }
   ContentRef c = content.as_content();
@@ -237,7 +237,7 @@ Done visit_unshown(RealizeState& state, const Value& content, const StyleChain& 
   LW_TRY(bool grouped, apply_grouping_rules(state, content, styles));
   if (grouped) return ok();
   if (apply_filter_rules(state, content, styles)) return ok();
-  state.sink.push_back({&content, styles});
+  append_pair(state.sink, content, styles);
   return ok();
 }
 

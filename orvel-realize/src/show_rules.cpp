@@ -386,14 +386,25 @@ void fill_unset_paragraph_hash(const Value& elem) {
     par.ContentHeader::hash.set(resume_with_body(*stream, par));
 }
 
-// `elem` made unique, as `make_content_unique` does: a paragraph's copy is
-// made in the realization's run of them.
-library::ContentHeader& prepared_copy(RealizeState& state, Value& elem) {
+// A copy of `c` in the realization's run of its type, or null for a type
+// without one.
+template <class E>
+library::Rc<library::ContentHeader> copy_in(ElementRun<E>& run, const ContentRef& c) {
+  if (c.elem != record_of<E>()) return {};
+  return run.make(static_cast<const E&>(*c.header));
+}
+
+// `elem` made unique, as `make_content_unique` does. Preparing an element
+// copies it twice (once for its start tag, once prepared): the copies of
+// paragraphs and of strong and emphasized text, the elements prose
+// prepares by the thousand, are made in the realization's runs of them.
+library::ContentHeader& unique_copy(RealizeState& state, Value& elem) {
   const ContentRef c = elem.as_content();
-  if (c.elem != record_of<library::ParElem>() || elem.content_header().unique())
-    return *library::make_content_unique(elem);
-  library::Rc<library::ContentHeader> copy =
-      state.paragraphs.make(static_cast<const library::ParElem&>(*c.header));
+  if (elem.content_header().unique()) return *c.header;
+  library::Rc<library::ContentHeader> copy = copy_in(state.paragraphs, c);
+  if (!copy) copy = copy_in(state.strongs, c);
+  if (!copy) copy = copy_in(state.emphs, c);
+  if (!copy) return *library::make_content_unique(elem);
   library::ContentHeader& out = *copy;
   elem = Value::content(std::move(copy), c.elem, c.span);
   return out;
@@ -447,7 +458,7 @@ Done prepare_element(RealizeState& state, Value& elem, Styles& show_set, const S
     });
   }
   // After the start tag took its copy: the element inside it stays unprepared.
-  prepared_copy(state, elem).lifecycle.insert(kPreparedBit);
+  unique_copy(state, elem).lifecycle.insert(kPreparedBit);
   return ok();
 }
 
@@ -494,7 +505,7 @@ DiagList show_depth_error(SpanBits span) {
   if (!prepared) {
     fill_unset_paragraph_hash(output);
     const Introspection seen = introspection_of(output);
-    library::make_content_unique(output);
+    unique_copy(state, output);
     LW_TRY_VOID(prepare_element(state, output, show_set, styles, seen, tags));
   }
 
@@ -526,7 +537,7 @@ DiagList show_depth_error(SpanBits span) {
   const Value& stored = store(state, std::move(result));
 
   // A tag's visit only appends it to the sink.
-  if (tags) state.sink.push_back({&store(state, std::move(tags->start)), styles});
+  if (tags) append_pair(state.sink, store(state, std::move(tags->start)), styles);
   {
     bool saved = state.top_level;
     state.top_level = saved && is_context;
@@ -546,7 +557,7 @@ DiagList show_depth_error(SpanBits span) {
     state.top_level = saved;
     LW_TRY_VOID(std::move(done));
   }
-  if (tags) state.sink.push_back({&store(state, std::move(tags->end)), styles});
+  if (tags) append_pair(state.sink, store(state, std::move(tags->end)), styles);
   return true;
 }
 

@@ -18,7 +18,9 @@
 #include "orvel-library/foundations/target.h"
 #include "orvel-library/introspection/tag.h"
 #include "orvel-library/layout/locator.h"
+#include "orvel-library/model/emph.h"
 #include "orvel-library/model/par.h"
+#include "orvel-library/model/strong.h"
 #include "orvel-library/text/text_elem.h"
 #include "element_run.h"
 
@@ -230,6 +232,9 @@ struct RealizeState {
   ElementRun<library::ParElem> paragraphs;
   // The sequences their bodies mostly are.
   ElementRun<library::SequenceElem> bodies;
+  // Strong and emphasized text: preparation copies each twice.
+  ElementRun<library::StrongElem> strongs;
+  ElementRun<library::EmphElem> emphs;
   // The revocation lists stored for regex rule outputs, by the index they
   // revoke (see `realize_regex_match`).
   std::vector<std::pair<uint64_t, const Styles*>> revocation_lists;
@@ -296,6 +301,17 @@ class SpareLoan {
 using SinkLoan = SpareLoan<Sink, &Scratch::spare_sinks>;
 // A string for a run's text while its matches are realized.
 using TextLoan = SpareLoan<std::string, &Scratch::spare_texts>;
+
+// Appends a pair to the sink, its chain copied once into place: a pair
+// built in braces and pushed copies the chain's words twice. Only while
+// there is room: growing would free what `styles` may point into (a pair
+// of the sink itself), which a pair built first has copied.
+inline void append_pair(Sink& sink, const Value& content, const StyleChain& styles) {
+  if (sink.size() == sink.capacity()) return sink.push_back({&content, styles});
+  ContentStylePair& p = sink.emplace_back();
+  p.content = &content;
+  p.styles = styles;
+}
 
 inline const ElementRecord* elem_of(const Value& v) { return v.as_content().elem; }
 

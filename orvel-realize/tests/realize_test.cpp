@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -223,6 +224,42 @@ TEST(ShowRules, ParagraphsSharingTheirFieldsKeepHashesOfTheirOwn) {
     Realized r = realize_markup(markup);
     EXPECT_EQ(r.errors, "");
     EXPECT_EQ(r.stale_hashes, std::vector<std::string>{});
+  }
+}
+
+TEST(ShowRules, ManyStrongAndEmphasizedWordsKeepCopiesOfTheirOwn) {
+  // Past a realization's first few, the two copies preparing strong and
+  // emphasized text makes of each (its start tag's and the prepared one)
+  // are made in runs: each must still be its own whole element, with a
+  // kept hash that is the one computed afresh, under either set rule.
+  const char* rules[] = {"", "#set strong(delta: 200)\n"};
+  for (const char* rule : rules) {
+    SCOPED_TRACE(rule);
+    std::string markup = rule;
+    std::string expected;
+    for (int i = 0; i < 40; ++i) {
+      markup += "*s* _e_ ";
+      expected += std::string(i ? " | " : "") + "<strong | strong | > | <emph | emph | >";
+    }
+    RealizeOptions keep;
+    keep.keep = true;
+    Realized r = realize_markup(markup, keep);
+    EXPECT_EQ(r.errors, "");
+    ASSERT_EQ(r.shape, expected);
+    EXPECT_EQ(r.stale_hashes, std::vector<std::string>{});
+    // Each element lies between its tags, located where its start tag's
+    // copy is, and no two share a location.
+    std::set<lib::Location> locations;
+    for (size_t i = 1; i + 1 < r.kept.size(); i += 3) {
+      const lib::ContentRef start = r.kept[i - 1].as_content();
+      const lib::Tag& tag = static_cast<const lib::TagElem&>(*start.header).tag;
+      const auto& elem = *r.kept[i].as_content().header;
+      ASSERT_TRUE(elem.location.has_value()) << i;
+      EXPECT_EQ(elem.location, tag.content.as_content().header->location) << i;
+      EXPECT_NE(&elem, tag.content.as_content().header) << i;
+      EXPECT_TRUE(locations.insert(*elem.location).second) << i;
+    }
+    EXPECT_EQ(locations.size(), 80u);
   }
 }
 

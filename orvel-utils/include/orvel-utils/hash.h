@@ -116,6 +116,9 @@ class SipHasher {
     Hash128 h;
     h.lo = s.v0_ ^ s.v1_ ^ s.v2_ ^ s.v3_;
     s.v1_ ^= 0xdd;
+    // Unrolled: left to itself the compiler keeps the final rounds as
+    // loops, whose counting is about a tenth of a finish.
+#pragma GCC unroll 4
     for (int i = 0; i < D; ++i) s.round();
     h.hi = s.v0_ ^ s.v1_ ^ s.v2_ ^ s.v3_;
     return h;
@@ -163,6 +166,7 @@ class SipHasher {
     std::uint64_t b = (std::uint64_t(len_) << 56) | tail_;
     compress(b);
     v2_ ^= wide_ ? 0xee : 0xff;
+#pragma GCC unroll 4
     for (int i = 0; i < D; ++i) round();
   }
 
