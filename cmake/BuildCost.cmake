@@ -23,6 +23,15 @@ option(LW_UNITY "Compile each target's files in batches, LW_UNITY_BATCH files a 
 option(LW_UNITY_TESTS "Compile only the test binaries in unity batches (implied by LW_UNITY)" OFF)
 set(LW_UNITY_BATCH 8 CACHE STRING "Files in one unity batch (0: a whole target in one)")
 
+# The sanitizer tree checks the libraries' code; a test's own code only
+# drives it, and optimising that is about half of a test batch's compile,
+# for checks that need no optimiser (the sanitizers see every access at -O0
+# too). The libraries' files keep the tree's level, and so do the fuzz
+# targets: a fuzzer's run is bounded in time, and a slower one meets fewer
+# inputs. A library whose code is mostly templates in its headers keeps its
+# tests at the tree's level too (OPTIMISED in lw_add_tests).
+set(LW_TEST_OPT "" CACHE STRING "Optimisation option for the test binaries' sources alone (empty: the tree's own)")
+
 if(LW_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(-Wno-subobject-linkage)
 endif()

@@ -50,18 +50,22 @@ function(lw_add_library name)
   endif()
 endfunction()
 
-# lw_add_tests(NAME SOURCES ... [DEPS ...] [THREADS file ...])
+# lw_add_tests(NAME SOURCES ... [DEPS ...] [THREADS file ...] [OPTIMISED "reason"])
 # One GoogleTest binary per library, NAME-tests. Tests find their fixtures
 # (tests/fixtures/, data from elsewhere with its licence) through
 # support::test_dir() (support/test_paths.h).
 # THREADS names the files whose tests the test command runs under
 # ThreadSanitizer: a ThreadSanitizer tree builds only those, not the whole
 # suite it would never run.
+# OPTIMISED keeps the binary's sources at the tree's level where LW_TEST_OPT
+# lowers the tests' (see BuildCost.cmake): for a library whose code is mostly
+# templates in its headers, which the tests' own units compile, so the code
+# under test would run unoptimised too. The reason is required.
 function(lw_add_tests name)
   if(NOT LW_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS;THREADS" ${ARGN})
+  cmake_parse_arguments(A "" "OPTIMISED" "SOURCES;DEPS;THREADS" ${ARGN})
   if(LW_TSAN AND A_THREADS)
     set(A_SOURCES ${A_THREADS})
   endif()
@@ -71,6 +75,9 @@ function(lw_add_tests name)
   add_executable(${name}-tests ${A_SOURCES})
   set_property(TARGET ${name}-tests PROPERTY LW_TEST_BINARY ON)
   target_compile_options(${name}-tests PRIVATE ${LW_WARNINGS})
+  if(NOT A_OPTIMISED)
+    target_compile_options(${name}-tests PRIVATE ${LW_TEST_OPT})
+  endif()
   lw_precompile_test_headers(${name}-tests)
   target_link_libraries(${name}-tests PRIVATE ${name} ${A_DEPS} GTest::gtest_main GTest::gmock)
   lw_test_paths(${name}-tests TEST_DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests)
