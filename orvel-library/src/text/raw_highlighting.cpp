@@ -947,13 +947,24 @@ EcoVec<Value> highlight_raw(const Value& elem, const StyleChain& styles,
 
 }  // namespace
 
-EcoVec<Value> highlight_raw_cached(const Value& elem, const StyleChain& styles,
-                                   const Routines* routines) {
-  static utils::MemoCache<EcoVec<Value>> cache("highlight_raw");
-  Hash128 key = utils::hash128([&](utils::Hasher& h) {
+namespace {
+
+// The memo key of an element under its styles, which a hit pays nearly
+// alone. Flattened, so that the hash's rounds stay inline here however
+// large the rest of this file grows the compiler's view of it.
+[[gnu::flatten]] Hash128 highlight_key(const Value& elem, const StyleChain& styles) {
+  return utils::hash128([&](utils::Hasher& h) {
     hash_content(h, elem.as_content());
     hash_style_chain(styles, h);
   });
+}
+
+}  // namespace
+
+EcoVec<Value> highlight_raw_cached(const Value& elem, const StyleChain& styles,
+                                   const Routines* routines) {
+  static utils::MemoCache<EcoVec<Value>> cache("highlight_raw");
+  Hash128 key = highlight_key(elem, styles);
   return utils::memoized(cache, key, [&] { return highlight_raw(elem, styles, routines); });
 }
 
