@@ -165,6 +165,24 @@ bool all_whitespace(std::string_view line) {
   return bytes_of_chars(line, leading_whitespace_chars(line)) == line.size();
 }
 
+// Where the line that `at` lies in ends (before its break, or at the text's
+// end): comments and shebangs run there. ASCII bytes are passed with one
+// test each; only a character beyond ASCII takes the full rule.
+std::size_t line_end_from(std::string_view text, std::size_t at) {
+  while (at < text.size()) {
+    const auto b = static_cast<unsigned char>(text[at]);
+    if (b < 0x80) {
+      if (b - unsigned{'\n'} <= 3) break;
+      ++at;
+      continue;
+    }
+    std::size_t len = 0;
+    if (is_newline(decode_char(text, at, len))) break;
+    at += len;
+  }
+  return at;
+}
+
 // The error of a `#` in code that no hash before it explains. Code mode
 // lexes one at the start of every line of markup that follows a line of
 // embedded code, before the markup lexes it again, so it is made once and
@@ -293,10 +311,10 @@ SyntaxKind Lexer::next_general(SyntaxNode& out) {
       kind = c == ' ' && after < 0x80 && !kLexAscii.is(after, kLexSpace) ? SyntaxKind::Space
                                                                          : whitespace(start, c);
     } else if (c == '#' && start == 0 && eat_if('!')) {
-      eat_while([](char32_t ch) { return !is_newline(ch); });
+      cursor_ = line_end_from(text_, cursor_);
       kind = SyntaxKind::Shebang;
     } else if (c == '/' && eat_if('/')) {
-      eat_while([](char32_t ch) { return !is_newline(ch); });
+      cursor_ = line_end_from(text_, cursor_);
       kind = SyntaxKind::LineComment;
     } else if (c == '/' && eat_if('*')) {
       block_comment();

@@ -96,6 +96,28 @@ struct NodeAccess {
     }
   }
 
+  // Wraps list[start, end) (start < end) into one inner node of `kind` at
+  // list[start] and moves the nodes of [end, size) down behind it, all by
+  // their bytes: the wrapped nodes are left empty leaves, which hold
+  // nothing, so no node is assigned or destroyed on the way. Returns the
+  // list's new size; the places from there to `size` are empty leaves.
+  static std::size_t wrap_in_place(SyntaxNode* list, std::size_t start, std::size_t end,
+                                   std::size_t size, SyntaxKind kind) {
+    SyntaxNode node = SyntaxNode::inner_moved(kind, {list + start, end - start});
+    relocate(list[start], node);
+    const std::size_t gap = end - start - 1;
+    if (gap == 0) return size;  // the nodes after stay where they are
+    for (std::size_t i = end; i < size; ++i) relocate(list[i - gap], list[i]);
+    return size - gap;
+  }
+  // Moves `from`'s bytes over `to`, an empty leaf, and leaves `from` one.
+  static void relocate(SyntaxNode& to, SyntaxNode& from) {
+    std::memcpy(static_cast<void*>(&to), static_cast<const void*>(&from), sizeof(SyntaxNode));
+    from.form_ = NodeForm::Leaf;
+    from.heap_text_ = false;
+    from.inline_len_ = 0;
+  }
+
   // An error node with its hints (whole-node ones), made in one go.
   static SyntaxNode error_with_hints(std::string message, std::string_view text,
                                      std::vector<std::string>& hints) {

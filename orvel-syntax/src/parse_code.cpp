@@ -255,7 +255,7 @@ void Parser::primary(bool atomic) {
 
 void Parser::code_block() {
   std::size_t block = marker();
-  KindSet end{K::End, K::RightBrace, K::RightBracket, K::RightParen};
+  static constexpr KindSet end{K::End, K::RightBrace, K::RightBracket, K::RightParen};
   const LexMode outer = lexer_.mode();
   with_lex_mode(LexMode::Code, [&] {
     with_newline_mode({NewlineKind::Ignore}, [&] {

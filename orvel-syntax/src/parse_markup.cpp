@@ -8,6 +8,13 @@ namespace orvel::syntax {
 
 namespace detail {
 
+namespace {
+// The ends of the markup bodies, made once rather than on every body.
+constexpr KindSet kBlockEnd{K::End, K::RightBracket};
+constexpr KindSet kHeadingEnd{K::End, K::Label, K::RightBracket};
+constexpr KindSet kTermEnd{K::End, K::Colon, K::RightBracket};
+}  // namespace
+
 void Parser::markup_top() {
   // One bracket count for the whole text, so that `[` and `]` pair up
   // across the top level.
@@ -107,7 +114,7 @@ void Parser::strong_or_emph(SyntaxKind delim, SyntaxKind node_kind) {
     std::size_t delimited = marker();
     assert_kind(delim);
     std::size_t body = marker();
-    markup_run(KindSet{K::End, K::RightBracket, delim}, token_.newline.has_value());
+    markup_run(kBlockEnd.with(delim), token_.newline.has_value());
     // Spaces before the closing delimiter belong to the body; a paragraph
     // break that ends an unclosed one stays outside.
     if (at(delim)) {
@@ -135,7 +142,7 @@ void Parser::heading() {
     std::size_t heading = marker();
     assert_kind(K::HeadingMarker);
     std::size_t body = marker();
-    markup_run(KindSet{K::End, K::Label, K::RightBracket}, token_.newline.has_value());
+    markup_run(kHeadingEnd, token_.newline.has_value());
     wrap(body, K::Markup);
     wrap(heading, K::Heading);
   });
@@ -156,7 +163,7 @@ void Parser::list_item(SyntaxKind marker_kind, SyntaxKind item_kind) {
     std::size_t item = marker();
     assert_kind(marker_kind);
     std::size_t body = marker();
-    markup_run(KindSet{K::End, K::RightBracket}, true);
+    markup_run(kBlockEnd, true);
     wrap(body, K::Markup);
     wrap(item, item_kind);
   });
@@ -171,13 +178,13 @@ void Parser::term_item() {
   std::size_t item = marker();
   assert_kind(K::TermMarker);
   std::size_t term = marker();
-  markup_run(KindSet{K::End, K::Colon, K::RightBracket}, token_.newline.has_value());
+  markup_run(kTermEnd, token_.newline.has_value());
   wrap(term, K::Markup);
   newline_mode_ = {NewlineKind::StopAtColumn, column};
   recompute();
   expect(K::Colon);
   std::size_t description = marker();
-  markup_run(KindSet{K::End, K::RightBracket}, true);
+  markup_run(kBlockEnd, true);
   wrap(description, K::Markup);
   wrap(item, K::TermItem);
   restore_newline_mode(saved, {NewlineKind::StopAtColumn, column});
@@ -207,9 +214,9 @@ void Parser::content_block() {
       // The body begins right after the bracket, with the spaces there.
       std::size_t body = bracket + 1;
       if (at_limit())
-        recover_depth_exceeded(KindSet{K::End, K::RightBracket});
+        recover_depth_exceeded(kBlockEnd);
       else
-        markup_run(KindSet{K::End, K::RightBracket}, true);
+        markup_run(kBlockEnd, true);
       // ... and ends with the spaces before the closing one.
       token_.trivia_count = 0;
       token_.prev_end = token_.start;

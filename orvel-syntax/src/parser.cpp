@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "fatal.h"
+#include "node_access.h"
 #include "orvel-syntax/chars.h"
 #include "parser_internal.h"
 
@@ -188,14 +189,13 @@ void Parser::hint_backslash_escape() {
 void Parser::wrap(std::size_t from, SyntaxKind node_kind) {
   std::size_t end = before_trivia();
   std::size_t start = std::min(from, end);
-  SyntaxNode node =
-      SyntaxNode::inner_moved(node_kind, std::span<SyntaxNode>(nodes_.data() + start, end - start));
   if (end > start) {
-    nodes_[start] = std::move(node);
-    nodes_.erase(nodes_.begin() + static_cast<std::ptrdiff_t>(start + 1),
-                 nodes_.begin() + static_cast<std::ptrdiff_t>(end));
+    // Shrinking lets go of empty leaves only.
+    nodes_.resize(
+        NodeAccess::wrap_in_place(nodes_.data(), start, end, nodes_.size(), node_kind));
   } else {
-    nodes_.insert(nodes_.begin() + static_cast<std::ptrdiff_t>(start), std::move(node));
+    nodes_.insert(nodes_.begin() + static_cast<std::ptrdiff_t>(start),
+                  SyntaxNode::inner_moved(node_kind, {}));
   }
 }
 

@@ -77,6 +77,17 @@ const Case kCases[] = {
     {"nested block comment", C, "/* a /* b */ c */x",
      "BlockComment \"/* a /* b */ c */\"\nIdent \"x\"\n"},
     {"comment slash", C, "/*/ x", "BlockComment \"/*/ x\"\n"},
+    // A line comment or shebang runs past characters beyond ASCII up to
+    // the first break of any kind, or to the text's end.
+    {"line comment before a line separator", C, "// a \xC3\xA9 x\xE2\x80\xA8y",
+     "LineComment \"// a \xC3\xA9 x\"\nSpace \"\xE2\x80\xA8\"\nIdent \"y\"\n"},
+    {"line comment before CR LF", C, "// a\r\nb",
+     "LineComment \"// a\"\nSpace \"\\r\\n\"\nIdent \"b\"\n"},
+    {"line comment before a next line", C, "//\xC2\x85z",
+     "LineComment \"//\"\nSpace \"\xC2\x85\"\nIdent \"z\"\n"},
+    {"line comment to the end", C, "// \xE2\x80\x94", "LineComment \"// \xE2\x80\x94\"\n"},
+    {"shebang before a vertical tab", M, "#!x\v\xC3\xA9",
+     "Shebang \"#!x\"\nSpace \"\\x0b\"\nText \"\xC3\xA9\"\n"},
     {"shebang", M, "#!/bin/orvel\n#!",
      "Shebang \"#!/bin/orvel\"\nSpace \"\\n\"\nHash \"#\"\nText \"!\"\n"},
     {"hash in code", C, " #",

@@ -384,9 +384,11 @@ void Value::destroy_items(Value* first, Value* last) noexcept {
     // a column of figures) is passed over with one test an item.
     while (is_plain_head(first->bits_.head))
       if (++first == last) return;
-    if (last - first > kDictFetchAhead && first[kDictFetchAhead].is(ValueKind::Dict))
-      fetch_dict_record(first[kDictFetchAhead]);
     if (!first->is(ValueKind::Content)) {
+      // Asked only here: a run of dictionaries has no content in it, and a
+      // run of content (the pieces of lines) need not ask it of each item.
+      if (last - first > kDictFetchAhead && first[kDictFetchAhead].is(ValueKind::Dict))
+        fetch_dict_record(first[kDictFetchAhead]);
       (first++)->~Value();
       continue;
     }

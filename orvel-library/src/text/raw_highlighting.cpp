@@ -24,6 +24,7 @@
 #include "orvel-syntax/highlight_walk.h"
 #include "orvel-syntax/lexer.h"
 #include "orvel-syntax/parser.h"
+#include "orvel-utils/block_run.h"
 #include "orvel-utils/memo.h"
 #include "orvel-utils/quick_hash.h"
 #include "raw_highlight.h"
@@ -142,16 +143,64 @@ Value style_raw_piece(std::string_view text, RawRgba foreground, const RawPieceS
 
 namespace {
 
-// Made in its heap slot, not moved there: a move would copy the whole
-// element and destroy the one it came from, once per line.
-Value make_line(size_t index, size_t count, Str text, Value body, SpanBits span) {
-  utils::RcPtr<RawLine> line(new RawLine);
+// Made in its slot, not moved there: a move would copy the whole element
+// and destroy the one it came from, once per line.
+Value fill_line(utils::RcPtr<RawLine> line, size_t index, size_t count, Str text, Value body,
+                SpanBits span) {
   line->number = static_cast<int64_t>(index + 1);
   line->count = static_cast<int64_t>(count);
   line->text = std::move(text);
   line->body = ContentValue{std::move(body)};
   return Value::content(Rc<ContentHeader>(std::move(line)), &element_record<RawLine>(), span);
 }
+
+Value make_line(size_t index, size_t count, Str text, Value body, SpanBits span) {
+  return fill_line(utils::RcPtr<RawLine>::adopt_fresh(new RawLine), index, count, std::move(text),
+                   std::move(body), span);
+}
+
+// Elements of one type that a highlighting run makes once per line (the
+// lines and their sequences), placed a few dozen to an allocation: a block
+// of lines costs an allocation and a free per few dozen lines instead of
+// two per line. Each placed element keeps its block just before it and
+// gives its place back when it goes, on any thread; its copies (a clone, a
+// copy made unique) are plain elements of their own.
+template <class E>
+class LineElementRun {
+ public:
+  // At most `count` elements are asked for.
+  explicit LineElementRun(size_t count)
+      : places_(kPrefix + sizeof(Placed), alignof(Placed), count) {}
+
+  // A new element, its only holder the answer; past `count` one of its own.
+  utils::RcPtr<E> make() {
+    if (places_.done()) return utils::RcPtr<E>::adopt_fresh(new E);
+    const utils::BlockRun::Place place = places_.next();
+    std::memcpy(place.at, &place.block, sizeof place.block);
+    return utils::RcPtr<E>::adopt_fresh(new (place.at + kPrefix) Placed);
+  }
+
+ private:
+  // The element as placed: deleting it, through any base, gives its place
+  // back to the block whose address lies just before it.
+  struct Placed final : E {
+    // Default-initialized, as `new E` makes one.
+    Placed() {}
+    static void* operator new(size_t, unsigned char* at) noexcept { return at; }
+    static void operator delete(void* e, unsigned char*) noexcept { operator delete(e); }
+    static void operator delete(void* e) noexcept {
+      utils::RunBlock* block;
+      std::memcpy(&block, static_cast<unsigned char*>(e) - kPrefix, sizeof block);
+      // The lines of a block go together: their holds go back a block at a
+      // time, not one locked step each.
+      utils::RunBlock::let_go_counted(block);
+    }
+  };
+  static constexpr size_t kPrefix =
+      (sizeof(utils::RunBlock*) + alignof(Placed) - 1) / alignof(Placed) * alignof(Placed);
+
+  utils::BlockRun places_;
+};
 
 // The plain body of a line: its text at its span.
 Value plain_body(const RawTextLine& line) {
@@ -613,7 +662,7 @@ class EngineWalk {
   EngineWalk(const HighlightInput& in, std::string_view text, std::vector<RawTextLine>* lines,
              size_t count, SpanBits text_span, const RawLineRooms& rooms = {})
       : in_(in), text_(text), lines_(lines), count_(count), text_span_(text_span), styler_(in),
-        piece_buffers_(count), line_texts_(rooms) {
+        piece_buffers_(count), line_texts_(rooms), lines_made_(count), sequences_(count) {
     stacks_.emplace_back();
     out_.reserve(count);
     line_span_ = line_span();
@@ -724,8 +773,8 @@ class EngineWalk {
   void finish_line(size_t end) {
     Value body;
     if (pieces_.size() > 1) {
-      // The sequence is made in its heap slot, as the line is.
-      utils::RcPtr<SequenceElem> seq(new SequenceElem);
+      // The sequence is made in its slot, as the line is.
+      utils::RcPtr<SequenceElem> seq = sequences_.make();
       // Empty values first, which own nothing, then the pieces' bits over
       // them in one copy: the list is told once that its items own.
       EcoVec<Value>& items = seq->children.items;
@@ -745,7 +794,8 @@ class EngineWalk {
     Str line = lines_ && line_ < count_ && (*lines_)[line_].text.view() == text
                    ? std::move((*lines_)[line_].text)
                    : line_texts_.text(text);
-    out_.push_back(make_line(line_, count_, std::move(line), std::move(body), line_span()));
+    out_.push_back(
+        fill_line(lines_made_.make(), line_, count_, std::move(line), std::move(body), line_span()));
   }
 
   const HighlightInput& in_;
@@ -764,6 +814,8 @@ class EngineWalk {
   // Copies of texts the lines cannot share: the lines of one block live
   // and go together.
   RawLineTexts line_texts_;
+  LineElementRun<RawLine> lines_made_;
+  LineElementRun<SequenceElem> sequences_;
 };
 
 syntax::SyntaxNode parse_raw_engine_text(std::string_view text, std::string_view token) {
@@ -895,13 +947,24 @@ EcoVec<Value> highlight_raw(const Value& elem, const StyleChain& styles,
 
 }  // namespace
 
-EcoVec<Value> highlight_raw_cached(const Value& elem, const StyleChain& styles,
-                                   const Routines* routines) {
-  static utils::MemoCache<EcoVec<Value>> cache("highlight_raw");
-  Hash128 key = utils::hash128([&](utils::Hasher& h) {
+namespace {
+
+// The memo key of an element under its styles, which a hit pays nearly
+// alone. Flattened, so that the hash's rounds stay inline here however
+// large the rest of this file grows the compiler's view of it.
+[[gnu::flatten]] Hash128 highlight_key(const Value& elem, const StyleChain& styles) {
+  return utils::hash128([&](utils::Hasher& h) {
     hash_content(h, elem.as_content());
     hash_style_chain(styles, h);
   });
+}
+
+}  // namespace
+
+EcoVec<Value> highlight_raw_cached(const Value& elem, const StyleChain& styles,
+                                   const Routines* routines) {
+  static utils::MemoCache<EcoVec<Value>> cache("highlight_raw");
+  Hash128 key = highlight_key(elem, styles);
   return utils::memoized(cache, key, [&] { return highlight_raw(elem, styles, routines); });
 }
 

@@ -450,6 +450,42 @@ TEST_F(RawFixture, EachLineKeepsItsOwnTextWhateverItsLength) {
         << i * 7;
 }
 
+// Lines of several pieces, enough to fill more than one block of lines and
+// of their sequences: a line and its body kept after the element and the
+// other lines are gone still hold their number and every piece.
+TEST_F(RawFixture, ALineAndItsBodyOutliveTheOtherLinesOfTheirBlock) {
+  struct MemoOffForLines {
+    MemoOffForLines() { utils::set_memoization_enabled(false); }
+    ~MemoOffForLines() { utils::set_memoization_enabled(true); }
+  } memo_off;
+  std::vector<std::string> expected;
+  std::string text;
+  for (int i = 0; i < 100; ++i) {
+    expected.push_back("f(x" + std::to_string(i) + ", 1)");
+    if (i) text += '\n';
+    text += expected.back();
+  }
+  std::vector<std::pair<Value, Value>> kept;  // a line and its body
+  {
+    Value raw = make({{nullptr, str(text.c_str())}, {"lang", str("orvc")}});
+    EcoVec<Value> lines = highlight_raw_cached(raw, StyleChain(), nullptr);
+    ASSERT_EQ(lines.size(), expected.size());
+    for (size_t i = 0; i < lines.size(); i += 7)
+      kept.push_back({lines[i], static_cast<const RawLine&>(*lines[i].as_content().header).body.v});
+  }
+  for (size_t k = 0; k < kept.size(); ++k) {
+    const size_t i = k * 7;
+    EXPECT_EQ(static_cast<const RawLine&>(*kept[k].first.as_content().header).number,
+              static_cast<int64_t>(i + 1));
+    const ContentRef body = kept[k].second.as_content();
+    ASSERT_EQ(body.elem, &element_record<SequenceElem>()) << i;
+    std::string spelled;
+    for (const Value& piece : static_cast<const SequenceElem&>(*body.header).children.items)
+      spelled += static_cast<const TextElem&>(*piece_text(piece).as_content().header).text.str();
+    EXPECT_EQ(spelled, expected[i]) << i;
+  }
+}
+
 // Each piece a line body holds is counted once per holder, however often
 // the highlighter hands the same piece out: nothing more (a leak) and
 // nothing less (an early free), for runs of repeats around any batch size.
