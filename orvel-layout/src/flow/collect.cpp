@@ -387,6 +387,10 @@ SourceResult<FrameList> gather_flow_items(EngineContext& engine,
   Collector collector(engine, arena, split, regions, config, pairs.size(), children);
   auto collected = mode == FlowMode::Inline ? collector.inline_run(pairs) : collector.block(pairs);
   if (!collected) return support::err(std::move(collected.error()));
+  if (std::optional<FrameList> lines = compose_line_flow(children, config, regions)) {
+    if (use) *use = flow_height_use(children, config, regions, *lines);
+    return std::move(*lines);
+  }
   auto frames = compose_flow(engine, children, config, locator, regions);
   if (use && frames) *use = flow_height_use(children, config, regions, *frames);
   return frames;

@@ -5,6 +5,7 @@
 
 #include "flow/flow.h"
 #include "orvel-library/layout/frame_item.h"
+#include "orvel-utils/inline_vec.h"
 
 namespace orvel::layout {
 
@@ -514,6 +515,213 @@ FlowResult<Frame> distribute(FlowComposer& composer, const Regions& regions) {
   auto forced = distributor.run();
   if (!forced) return support::err(std::move(forced.error()));
   return distributor.finalize(*forced, std::move(init));
+}
+
+// ---- Flows of lines, tags and relative spacing in one step ----
+//
+// A lone paragraph, a run of them: nested, one column, fitting the first
+// region. Composed as the whole road above would compose them (the same
+// frame), without the work, the composer, the insertion areas and the
+// backups that road carries for what such a flow never holds.
+
+namespace {
+
+using library::nan_to_zero;
+
+// The distributor's items for such a flow: spacing, tags and lines.
+struct LineItem {
+  enum class Kind : uint8_t { Tag, Abs, Line };
+  Kind kind = Kind::Abs;
+  uint8_t weakness = 0;
+  double amount = 0;  // Abs
+  const Tag* tag = nullptr;
+  const FlowLine* line = nullptr;
+
+  bool weak_abs() const { return kind == Kind::Abs && weakness > 0; }
+  // What the backward scans of weak spacing pass over.
+  bool passed_over() const { return kind == Kind::Tag || (kind == Kind::Abs && weakness == 0); }
+};
+
+bool line_flow_child(const FlowChild& c) {
+  return c.kind == FlowChild::Kind::Line || c.kind == FlowChild::Kind::Tag ||
+         c.kind == FlowChild::Kind::RelSpacing;
+}
+
+class LineDistributor {
+ public:
+  LineDistributor(const Regions& regions, size_t children)
+      : regions_(regions), height_(nan_to_zero(regions.size.y)) {
+    items_.reserve(children + 2);
+  }
+
+  // False where the distributor would end the region before the children
+  // do.
+  bool run(std::span<const FlowChild> children) {
+    for (const FlowChild& child : children) {
+      switch (child.kind) {
+        case FlowChild::Kind::Tag:
+          pending_.push_back(child.tag);
+          break;
+        case FlowChild::Kind::RelSpacing:
+          rel_spacing(child);
+          break;
+        case FlowChild::Kind::Line:
+          if (!line(*child.line)) return false;
+          break;
+        default:
+          return false;
+      }
+    }
+    // The children ran out: the column ends forced, with the tags still
+    // pending.
+    flush_pending_tags();
+    return true;
+  }
+
+  Frame finalize() {
+    trim_trailing_weak_spacing();
+    double used = 0, width = 0;
+    for (const LineItem& item : items_) {
+      if (item.kind == LineItem::Kind::Abs) used = nan_to_zero(used + item.amount);
+      if (item.kind == LineItem::Kind::Line) {
+        used = nan_to_zero(used + item.line->frame.size.y);
+        width = std::max(width, item.line->frame.size.x);
+      }
+    }
+    const double region_height = height_at_start();
+    Size size;
+    // The insertion areas' widths, both empty.
+    if (!regions_.expand.x) width = std::max({width, 0.0, 0.0});
+    size.x = regions_.expand.x ? regions_.size.x : std::min(width, regions_.size.x);
+    size.y = regions_.expand.y ? region_height : std::min(used, region_height);
+    support::expect(library::size_is_finite(size), "a flow's frame has a finite size");
+    Frame out(size);
+    const double free = nan_to_zero(size.y - used);
+    FixedAlignment ruler = FixedAlignment::Start;
+    double y = 0;
+    bool first_frame = true;
+    for (LineItem& item : items_) {
+      switch (item.kind) {
+        case LineItem::Kind::Abs:
+          y = nan_to_zero(y + item.amount);
+          break;
+        case LineItem::Kind::Line: {
+          const FlowLine& line = *item.line;
+          ruler = std::max(ruler, line.align.y);
+          const double x = align_offset(line.align.x, size.x - line.frame.size.x);
+          const double at = nan_to_zero(y + align_offset(ruler, free));
+          if (first_frame && line.frame.baseline)
+            out.baseline = nan_to_zero(*line.frame.baseline + at);
+          first_frame = false;
+          const double h = line.frame.size.y;
+          // A copy, as the distributor's items hold: the line keeps its
+          // frame, and the list they share is copied into the region's.
+          library::push_child_frame(out, {x, at}, line.frame);
+          y = nan_to_zero(y + h);
+          break;
+        }
+        case LineItem::Kind::Tag:
+          library::push_frame_item(
+              out, {0, nan_to_zero(y + align_offset(ruler, free))},
+              library::FrameItem::tag(library::make_rc<library::TagItem>(*item.tag)));
+          break;
+      }
+    }
+    return out;
+  }
+
+ private:
+  double height_at_start() const { return nan_to_zero(regions_.size.y); }
+  bool may_progress() const {
+    return !regions_.backlog.empty() || (regions_.last && *regions_.last != height_);
+  }
+
+  bool line(const FlowLine& line) {
+    if (!length_fits(line.frame.size.y, height_) && may_progress()) return false;
+    if (!length_fits(line.need, height_)) {
+      const std::optional<double> next = regions_.next_height();
+      if (next && length_fits(line.need, *next)) return false;
+    }
+    height_ = nan_to_zero(height_ - line.frame.size.y);
+    flush_pending_tags();
+    LineItem item;
+    item.kind = LineItem::Kind::Line;
+    item.line = &line;
+    items_.push_back(item);
+    return true;
+  }
+
+  void rel_spacing(const FlowChild& child) {
+    const double amount = rel_of(child.ratio, child.abs, regions_.full);
+    if (child.weakness == 0) return push_abs(amount, 0);
+    if (items_.empty()) return;
+    for (size_t i = items_.size(); i-- > 0;) {
+      LineItem& item = items_[i];
+      if (item.passed_over()) continue;
+      if (item.weak_abs()) {
+        if (item.weakness < child.weakness) return;
+        if (item.weakness > child.weakness || amount > item.amount) {
+          height_ = nan_to_zero(height_ - (amount - item.amount));
+          item.amount = amount;
+          item.weakness = child.weakness;
+        }
+        return;
+      }
+      return push_abs(amount, child.weakness);  // a line
+    }
+  }
+
+  void push_abs(double amount, uint8_t weakness) {
+    height_ = nan_to_zero(height_ - amount);
+    LineItem item;
+    item.kind = LineItem::Kind::Abs;
+    item.amount = amount;
+    item.weakness = weakness;
+    items_.push_back(item);
+  }
+
+  void flush_pending_tags() {
+    for (const Tag* tag : pending_) {
+      LineItem item;
+      item.kind = LineItem::Kind::Tag;
+      item.tag = tag;
+      items_.push_back(item);
+    }
+    pending_.clear();
+  }
+
+  void trim_trailing_weak_spacing() {
+    for (size_t i = items_.size(); i-- > 0;) {
+      const LineItem& item = items_[i];
+      if (item.passed_over()) continue;
+      if (item.weak_abs()) {
+        height_ = nan_to_zero(height_ + item.amount);
+        items_.remove(i);
+      }
+      return;
+    }
+  }
+
+  const Regions& regions_;
+  double height_;  // what is left of the region
+  // In place for a paragraph of a few lines and its spacing.
+  utils::InlineVec<LineItem, 8> items_;
+  utils::InlineVec<const Tag*, 4> pending_;
+};
+
+}  // namespace
+
+std::optional<FrameList> compose_line_flow(std::span<const FlowChild> children,
+                                           const FlowConfig& config, const Regions& regions) {
+  if (config.mode == FlowMode::Root || config.columns.count != 1) return std::nullopt;
+  // An expanding flow with regions after this one fills them too.
+  if (regions.expand.y && !regions.backlog.empty()) return std::nullopt;
+  if (!std::all_of(children.begin(), children.end(), line_flow_child)) return std::nullopt;
+  LineDistributor distributor(regions, children.size());
+  if (!distributor.run(children)) return std::nullopt;
+  FrameList frames;
+  frames.push_back(distributor.finalize());
+  return frames;
 }
 
 }  // namespace orvel::layout

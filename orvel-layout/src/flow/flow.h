@@ -380,6 +380,12 @@ HeightUse flow_height_use(std::span<const FlowChild> children, const FlowConfig&
 std::optional<SourceResult<FrameList>> lay_out_lone_block_flow(
     EngineContext& engine, std::span<const library::ContentStylePair> pairs,
     library::SplitLocator& locator, const Regions& regions, size_t columns, FlowMode mode);
+// A nested flow of one column whose children are lines, tags and relative
+// spacing only, and that fits its first region, gives what composing it
+// would: that region's one frame. Nothing for any other flow, or when a
+// line would go on in a later region; the whole composition then takes it.
+std::optional<FrameList> compose_line_flow(std::span<const FlowChild> children,
+                                           const FlowConfig& config, const Regions& regions);
 // An inline run laid out as one paragraph with the chain's settings and no
 // position.
 SourceResult<std::vector<Frame>> lay_out_paragraph_pairs(

@@ -129,9 +129,8 @@ SourceResult<FrameList> lay_out_list_items(ListItemsConfig& config,
   const double offset = nan_zero(config.indent + config.marker_width + config.body_indent);
 
   StackState stack = stack_new(regions, Dir::Ttb, config.span, locator, styles);
-  // A row and a gap per item: a list in one region never moves its rows.
-  stack.items.reserve(2 * items.size());
-  stack.joins.reserve(items.size());
+  // A marker and a body line per item, placed as the rows come.
+  stack.room_hint = 2 * items.size();
   // One list for every item's rows: the stack moves the rows out of it.
   FrameList rows;
   // The gutter is a length, the same under the one chain for every item.

@@ -80,6 +80,7 @@ SourceResult<FrameList> lay_out_stack(const ContentValue& elem, EngineContext& e
   // Room for every child and a gap before each: a stack in one region then
   // never moves its placed frames while it grows.
   state.items.reserve(2 * stack.children.size());
+  state.room_hint = stack.children.size();
   OptionalSpacing deferred;
   RegionChildren children(engine, styles);
   const StackAlign plain_align = chain_alignment(styles);

@@ -2,6 +2,7 @@
 // closed into one frame with fractions shared out and children aligned.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <type_traits>
 
 #include "../flow/flow.h"
@@ -27,6 +28,70 @@ FixedAlignment cross_align(const StackAlign& a, Axis axis) { return axis == Axis
 
 using utils::finite_or_zero;
 
+// At most the entries a child adds: its items when dissolved, else one
+// group.
+size_t brings(const Frame& child) {
+  return child.kind == FrameKind::Soft ? std::min(child.item_count(), kMaxInlinedItems) : 1;
+}
+
+size_t room_after(size_t room, size_t used) { return room > used ? room - used : 0; }
+
+// The region frame's writable list, made once and given room for the
+// children still to come: placed child by child, each would make the list
+// writable again and grow it.
+std::vector<FrameEntry>& build_list(StackRegionBuild& b, size_t room) {
+  if (!b.list) {
+    b.list = &b.frame.items_mut();
+    b.list->reserve(b.list->size() + room);
+  }
+  return *b.list;
+}
+
+// Once the region's frame holds items, a small soft child's entries go
+// straight onto its list.
+void build_place(StackRegionBuild& b, Point pos, Frame child) {
+  const size_t room = b.room;
+  b.room = room_after(b.room, brings(child));
+  if (b.frame.empty() || child.kind != FrameKind::Soft || child.item_count() > kMaxInlinedItems) {
+    push_child_frame(b.frame, pos, std::move(child));
+    b.list = nullptr;
+    return;
+  }
+  std::vector<FrameEntry>& list = build_list(b, room);
+  // As `push_child_frame` moves them: not at all at the origin, so that a
+  // signed zero stays as it is.
+  const bool shift = !(pos == Point{});
+  auto put = [&](Point at, FrameItem item) {
+    list.push_back({shift ? at + pos : at, std::move(item)});
+  };
+  if (child.shared_items().unique()) {
+    for (FrameEntry& e : child.items_mut()) put(e.pos, std::move(e.item));
+  } else {
+    for (const FrameEntry& e : child.entries()) put(e.pos, e.item);
+  }
+}
+
+// A joined child's parts, each moved by its offset and then by `pos`:
+// where they would be had their frame been built and dissolved here (as
+// one with so few items would be, into an empty frame too).
+void build_place_joined(StackRegionBuild& b, Point pos, Point first_at, const Frame& first,
+                        Point second_at, const Frame& second) {
+  const size_t count = first.item_count() + second.item_count();
+  if (count == 0) return;
+  std::vector<FrameEntry>& list = build_list(b, b.room);
+  b.room = room_after(b.room, count);
+  const bool shift = !(pos == Point{});
+  auto put = [&](const Frame& part, Point at) {
+    const bool moved = !(at == Point{});
+    for (const FrameEntry& e : part.entries()) {
+      Point p = moved ? e.pos + at : e.pos;
+      list.push_back({shift ? p + pos : p, e.item});
+    }
+  };
+  put(first, first_at);
+  put(second, second_at);
+}
+
 void enter_region(StackState& s) {
   s.initial = s.regions.size;
   s.used_main = 0;
@@ -34,83 +99,32 @@ void enter_region(StackState& s) {
   s.fr_total = 0;
   s.items.clear();
   s.joins.clear();
+  s.placing = dir_sign(s.dir) > 0;
+  s.cursor = 0;
+  s.build = StackRegionBuild{};
 }
 
-// The region's frame as its children are placed, by `push_child_frame`'s
-// rule. Once it holds items, a small soft child's entries go straight onto
-// its list, which is made writable once and given room for the children
-// still to come: placed child by child, each would make the list writable
-// again and grow it.
-class StackRegionFrame {
- public:
-  StackRegionFrame(Size size, const std::vector<StackItem>& items,
-                   const std::vector<StackJoin>& joins)
-      : out_(frame_new(size)) {
-    for (const StackItem& i : items)
-      if (i.kind == StackItem::Kind::Placed) room_ += brings(i.frame);
-    for (const StackJoin& j : joins) room_ += j.first.item_count() + j.second.item_count();
+// Where a child of `extent` along the axis goes when placed on arrival, or
+// nothing when it has to wait for the region to close: then so do all
+// after it.
+std::optional<Point> arrival_place(StackState& s, StackAlign align) {
+  if (s.placing && main_align(align, s.axis) == FixedAlignment::Start &&
+      cross_align(align, s.axis) == FixedAlignment::Start) {
+    // As the region's close would place it: at the start across, and
+    // after what came before along the axis.
+    const double main = nan_to_zero(0.0 + s.cursor);
+    if (std::isfinite(main)) return s.axis == Axis::X ? Point{main, 0} : Point{0, main};
   }
+  s.placing = false;
+  return std::nullopt;
+}
 
-  void place(Point pos, Frame child) {
-    const size_t room = room_;
-    room_ -= brings(child);
-    if (out_.empty() || child.kind != FrameKind::Soft ||
-        child.item_count() > kMaxInlinedItems) {
-      push_child_frame(out_, pos, std::move(child));
-      list_ = nullptr;
-      return;
-    }
-    if (!list_) {
-      list_ = &out_.items_mut();
-      list_->reserve(list_->size() + room);
-    }
-    // As `push_child_frame` moves them: not at all at the origin, so that
-    // a signed zero stays as it is.
-    const bool shift = !(pos == Point{});
-    auto put = [&](Point at, FrameItem item) {
-      list_->push_back({shift ? at + pos : at, std::move(item)});
-    };
-    if (child.shared_items().unique()) {
-      for (FrameEntry& e : child.items_mut()) put(e.pos, std::move(e.item));
-    } else {
-      for (const FrameEntry& e : child.entries()) put(e.pos, e.item);
-    }
-  }
-  // A joined child's parts, each moved by its offset and then by `pos`:
-  // where they would be had their frame been built and dissolved here (as
-  // one with so few items would be, into an empty frame too).
-  void place_joined(Point pos, const StackJoin& join) {
-    const size_t count = join.first.item_count() + join.second.item_count();
-    if (count == 0) return;
-    if (!list_) {
-      list_ = &out_.items_mut();
-      list_->reserve(list_->size() + room_);
-    }
-    room_ -= count;
-    const bool shift = !(pos == Point{});
-    auto put = [&](const Frame& part, Point at) {
-      const bool moved = !(at == Point{});
-      for (const FrameEntry& e : part.entries()) {
-        Point p = moved ? e.pos + at : e.pos;
-        list_->push_back({shift ? p + pos : p, e.item});
-      }
-    };
-    put(join.first, join.first_at);
-    put(join.second, join.second_at);
-  }
-  Frame take() && { return std::move(out_); }
-
- private:
-  // At most the entries a child adds: its items when dissolved, else one
-  // group.
-  static size_t brings(const Frame& child) {
-    return child.kind == FrameKind::Soft ? std::min(child.item_count(), kMaxInlinedItems) : 1;
-  }
-
-  Frame out_;
-  size_t room_ = 0;  // what the children still to come add, at most
-  std::vector<FrameEntry>* list_ = nullptr;  // the writable list, once made
-};
+// Before the list is made, a child placed on arrival asks room for the
+// entries the caller expects: a list or a stack in one region then never
+// grows its frame's list.
+void arrival_room(StackState& s) {
+  if (!s.build.list) s.build.room = s.room_hint;
+}
 
 DiagList infinite(const StackState& s) {
   return error_at(s.span, Str("stack spacing is infinite"));
@@ -142,6 +156,9 @@ bool stack_region_full(const StackState& s) {
 
 void stack_add_spacing(StackState& s, const Spacing& spacing) {
   if (spacing.kind == Spacing::Kind::Fr) {
+    // A share is known only when the region closes, and so is the place
+    // of every child after it.
+    s.placing = false;
     s.fr_total += spacing.fr.v;
     s.items.push_back({StackItem::Kind::Share, spacing.fr.v, {}, Frame()});
     return;
@@ -155,7 +172,10 @@ void stack_add_length(StackState& s, double resolved) {
   const double limited = nan_to_zero(std::min(resolved, along(s.regions.size, s.axis)));
   if (s.axis == Axis::Y) s.regions.size.y = nan_to_zero(s.regions.size.y - limited);
   s.used_main = nan_to_zero(s.used_main + limited);
-  s.items.push_back({StackItem::Kind::Gap, resolved, {}, Frame()});
+  if (s.placing)
+    s.cursor = nan_to_zero(s.cursor + resolved);
+  else
+    s.items.push_back({StackItem::Kind::Gap, resolved, {}, Frame()});
 }
 
 SourceResult<void> stack_push_frames(StackState& s, FrameList frames, StackAlign align) {
@@ -181,6 +201,16 @@ SourceResult<void> stack_push_each(StackState& s, std::span<F> frames, StackAlig
     }
     F& f = frames[i];
     take_room(s, f.size);
+    if (std::optional<Point> pos = arrival_place(s, align)) {
+      arrival_room(s);
+      const double extent = along(f.size, s.axis);
+      if constexpr (std::is_const_v<F>)
+        build_place(s.build, *pos, Frame(f));
+      else
+        build_place(s.build, *pos, std::move(f));
+      s.cursor = nan_to_zero(s.cursor + extent);
+      continue;
+    }
     if constexpr (std::is_const_v<F>)
       s.items.push_back({StackItem::Kind::Placed, 0, align, Frame(f)});
     else
@@ -208,8 +238,14 @@ bool stack_joins(const Frame& first, const Frame& second) {
 void stack_push_joined(StackState& s, Size size, Point first_at, Frame first, Point second_at,
                        Frame second, StackAlign align) {
   support::expect(stack_joins(first, second), "a joined child of few soft parts");
-  Frame sized(size);
   take_room(s, size);
+  if (std::optional<Point> pos = arrival_place(s, align)) {
+    arrival_room(s);
+    build_place_joined(s.build, *pos, first_at, first, second_at, second);
+    s.cursor = nan_to_zero(s.cursor + along(size, s.axis));
+    return;
+  }
+  Frame sized(size);
   s.items.push_back({StackItem::Kind::Joined, 0, align, std::move(sized)});
   s.joins.push_back({first_at, second_at, std::move(first), std::move(second)});
 }
@@ -230,12 +266,19 @@ SourceResult<void> stack_finish_region(StackState& s) {
   }
   if (!size_is_finite(size)) return support::err(infinite(s));
 
-  StackRegionFrame out(size, s.items, s.joins);
+  StackRegionBuild& out = s.build;
+  if (!s.items.empty()) {
+    out.room = 0;
+    for (const StackItem& i : s.items)
+      if (i.kind == StackItem::Kind::Placed) out.room += brings(i.frame);
+    for (const StackJoin& j : s.joins) out.room += j.first.item_count() + j.second.item_count();
+  }
   size_t joined = 0;
   const bool positive = dir_sign(s.dir) > 0;
   const double main_size = along(size, axis);
   const double cross_size = across(size, axis);
-  double cursor = 0;
+  // After the children placed on arrival, all at the start.
+  double cursor = s.cursor;
   FixedAlignment ruler = positive ? FixedAlignment::Start : FixedAlignment::End;
   for (StackItem& item : s.items) {
     switch (item.kind) {
@@ -262,18 +305,22 @@ SourceResult<void> stack_finish_region(StackState& s) {
         // An infinite gap would put the child at infinity.
         if (!std::isfinite(main) || !std::isfinite(cross)) return support::err(infinite(s));
         const Point pos = axis == Axis::X ? Point{main, cross} : Point{cross, main};
-        if (item.kind == StackItem::Kind::Joined)
-          out.place_joined(pos, s.joins[joined++]);
-        else
-          out.place(pos, std::move(item.frame));
+        if (item.kind == StackItem::Kind::Joined) {
+          const StackJoin& j = s.joins[joined++];
+          build_place_joined(out, pos, j.first_at, j.first, j.second_at, j.second);
+        } else {
+          build_place(out, pos, std::move(item.frame));
+        }
         cursor = nan_to_zero(cursor + extent);
         break;
       }
     }
   }
+  Frame frame = std::move(out.frame);
+  frame.size = size;
   s.regions.next();
   enter_region(s);
-  s.finished.push_back(std::move(out).take());
+  s.finished.push_back(std::move(frame));
   return {};
 }
 

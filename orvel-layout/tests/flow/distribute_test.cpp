@@ -1,8 +1,13 @@
 // Composition and distribution over children built by hand: spacing rules,
-// fractions, lines and their needs, column breaks, columns and regions.
+// fractions, lines and their needs, column breaks, columns and regions, and
+// flows of lines composed in one step.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "flow_fixture.h"
+#include "orvel-library/layout/dump_frame.h"
 
 namespace orvel::layout {
 namespace {
@@ -287,6 +292,132 @@ TEST(ParagraphLines, AnEmptySecondLineTurnsOrphanPreventionOff) {
   lines.emplace_back(Size{100, 11});
   collect_paragraph_lines(arena, children, std::move(lines), 5, StyleChain());
   EXPECT_EQ(children.front().line->need, 10);
+}
+
+
+// ---- Flows of lines, tags and relative spacing composed in one step ----
+// Wherever that step answers, its frame is the one the whole composition
+// gives; it leaves to the composition every flow that goes on past its
+// first region.
+// Children from a compact spelling: "L10" a line 10 tall (":30" its need,
+// "c" centred, "b" at the bottom), "s5" firm spacing, "w5.4" spacing of
+// weakness 4, "r0.5" spacing of half the full height, "t" a tag.
+class LineKids {
+ public:
+  explicit LineKids(const std::vector<std::string>& spelling) {
+    tag_.content = text("tagged");
+    for (const std::string& s : spelling) {
+      FlowChild& c = list_.emplace_back();
+      const double n = s.size() > 1 ? std::stod(s.substr(1)) : 0;
+      switch (s[0]) {
+        case 'L': {
+          c.kind = FlowChild::Kind::Line;
+          const size_t colon = s.find(':');
+          FixedAlign2 align;
+          if (s.back() == 'c') align.x = FixedAlignment::Center;
+          if (s.back() == 'b') align.y = FixedAlignment::End;
+          const double need = colon == std::string::npos ? n : std::stod(s.substr(colon + 1));
+          c.line = arena_.make<FlowLine>(FlowLine{line_frame(n, 40 + n), need, align});
+          break;
+        }
+        case 's':
+        case 'w':
+        case 'r': {
+          c.kind = FlowChild::Kind::RelSpacing;
+          const size_t dot = s.find('.');
+          if (s[0] == 'r') c.ratio = n;
+          else c.abs = n;
+          if (s[0] == 'w') {
+            c.abs = std::stod(s.substr(1, dot - 1));
+            c.weakness = static_cast<uint8_t>(std::stoi(s.substr(dot + 1)));
+          }
+          break;
+        }
+        default:
+          c.kind = FlowChild::Kind::Tag;
+          c.tag = &tag_;
+      }
+    }
+  }
+  std::vector<FlowChild>& list() { return list_; }
+
+ private:
+  FlowArena arena_;
+  Tag tag_;
+  std::vector<FlowChild> list_;
+};
+
+FlowConfig one_column(const Regions& regions) {
+  FlowConfig config;
+  config.columns = {1, regions.size.x, 0, Dir::Ltr};
+  return config;
+}
+
+Regions line_regions(double h, std::vector<double> backlog = {},
+                     std::optional<double> last = std::nullopt, Axes<bool> expand = {}) {
+  return Regions{{100, h}, std::move(backlog), last, h, expand};
+}
+
+TEST(LineFlow, GivesTheCompositionsFrameOrLeavesTheFlowToIt) {
+  const std::vector<std::vector<std::string>> flows = {
+      {},
+      {"L10"},
+      {"t", "w5.4", "L10", "w5.5", "L10", "w5.4", "t"},
+      {"L10", "s5", "w3.4", "t", "w8.4", "L10c"},
+      {"w6.4", "t", "L10", "r0.1", "L12:30", "w2.5", "L10b", "w9.4"},
+      {"t", "t"},
+      {"L10b", "L0", "s0", "L30"},
+  };
+  struct Place {
+    const char* what;
+    Regions regions;
+    bool taken;  // whether every flow above is composed in one step
+  } places[] = {
+      {"a tall region", line_regions(500), true},
+      {"an endless one", line_regions(INFINITY), true},
+      {"a short one, nothing after it", line_regions(25), true},
+      {"a short one before another", line_regions(25, {500}), false},
+      {"a short one, then the same again", line_regions(25, {}, 25.0), false},
+      {"expanding", line_regions(500, {}, std::nullopt, {true, true}), true},
+      {"expanding before another", line_regions(500, {500}, std::nullopt, {false, true}), false},
+  };
+  for (const Place& p : places) {
+    bool all = true;
+    for (const auto& spelling : flows) {
+      const std::string what = std::string(p.what) + ", " + std::to_string(spelling.size()) +
+                               " children";
+      FlowEnv env;
+      LineKids kids(spelling);
+      const FlowConfig config = one_column(p.regions);
+      auto quick = compose_line_flow(kids.list(), config, p.regions);
+      SplitLocator split;
+      auto whole = compose_flow(env.engine, kids.list(), config, split, p.regions);
+      ASSERT_TRUE(whole.ok()) << what;
+      all = all && quick.has_value();
+      if (!quick) continue;
+      ASSERT_EQ(quick->size(), 1u) << what;
+      ASSERT_EQ(whole->size(), 1u) << what;
+      EXPECT_EQ(dump_frame((*quick)[0]), dump_frame((*whole)[0])) << what;
+      EXPECT_EQ((*quick)[0].baseline, (*whole)[0].baseline) << what;
+    }
+    if (p.taken) {
+      EXPECT_TRUE(all) << p.what;
+    }
+  }
+}
+
+TEST(LineFlow, LeavesPageFlowsColumnsAndOtherChildrenToTheComposition) {
+  const Regions regions = line_regions(500);
+  LineKids lines({"L10", "s5", "L10"});
+  FlowConfig root = one_column(regions);
+  root.mode = FlowMode::Root;
+  EXPECT_FALSE(compose_line_flow(lines.list(), root, regions));
+  FlowConfig two = one_column(regions);
+  two.columns.count = 2;
+  EXPECT_FALSE(compose_line_flow(lines.list(), two, regions));
+  FlowChild& flush = lines.list().emplace_back();
+  flush.kind = FlowChild::Kind::Flush;
+  EXPECT_FALSE(compose_line_flow(lines.list(), one_column(regions), regions));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "../elements/element_env.h"
@@ -232,6 +233,9 @@ TEST(StackLayout, AJoinedChildPlacesItsPartsAsTheFrameTheyMakeWould) {
     StackAlign align;
     std::vector<Child> children;
     bool break_after_first = false;
+    // For the last child: one that waits for the region to close after
+    // the others went to their places as they came.
+    std::optional<StackAlign> last_align = std::nullopt;
   } cases[] = {
       {"joined only", Dir::Ttb, {}, {mark_and_body, mark_and_body, mark_and_body}},
       {"after and before plain ones", Dir::Ttb, {}, {plain, mark_and_body, large, mark_and_body}},
@@ -242,6 +246,10 @@ TEST(StackLayout, AJoinedChildPlacesItsPartsAsTheFrameTheyMakeWould) {
        {FixedAlignment::Center, FixedAlignment::Start}, {plain, mark_and_body, mark_and_body}},
       {"across a region break", Dir::Ttb, {}, {mark_and_body, mark_and_body, plain}, true},
       {"horizontal", Dir::Ltr, {}, {mark_and_body, plain, mark_and_body}},
+      {"a centred one last", Dir::Ttb, {}, {mark_and_body, plain, mark_and_body}, false,
+       StackAlign{FixedAlignment::Center, FixedAlignment::Start}},
+      {"a bottom one last", Dir::Ttb, {}, {plain, mark_and_body, mark_and_body}, false,
+       StackAlign{FixedAlignment::Start, FixedAlignment::End}},
   };
   auto part = [](size_t items) { return items ? stack_items_frame(items, 2) : Frame(); };
   for (const Case& c : cases) {
@@ -252,18 +260,20 @@ TEST(StackLayout, AJoinedChildPlacesItsPartsAsTheFrameTheyMakeWould) {
     for (size_t i = 0; i < c.children.size(); ++i) {
       const Child& spec = c.children[i];
       const Size size{10 * kPt, spec.height * kPt};
+      const StackAlign align =
+          i + 1 == c.children.size() && c.last_align ? *c.last_align : c.align;
       if (!spec.joined) {
         ASSERT_TRUE(stack_push_frames(joined, {stack_items_frame(spec.first, spec.height)},
-                                      c.align));
+                                      align));
         ASSERT_TRUE(stack_push_frames(built, {stack_items_frame(spec.first, spec.height)},
-                                      c.align));
+                                      align));
       } else {
         stack_push_joined(joined, size, spec.first_at, part(spec.first), spec.second_at,
-                          part(spec.second), c.align);
+                          part(spec.second), align);
         Frame row(size);
         push_child_frame(row, spec.first_at, part(spec.first));
         push_child_frame(row, spec.second_at, part(spec.second));
-        ASSERT_TRUE(stack_push_frames(built, {std::move(row)}, c.align));
+        ASSERT_TRUE(stack_push_frames(built, {std::move(row)}, align));
       }
       if (i == 0 && c.break_after_first) {
         ASSERT_TRUE(stack_finish_region(joined));

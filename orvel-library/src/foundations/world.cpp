@@ -106,7 +106,14 @@ FileAnswer world_file_tracked(const utils::Tracked<World>& world, syntax::FileId
 
 const Library& world_library_tracked(const utils::Tracked<World>& world) {
   const Library& library = world.get().library();
-  world.record(WorldCall{WorldCall::Op::Library, 0, std::nullopt}, library.hash());
+  if (utils::Tracked<World>::Recorder* recorder = world.recorder()) {
+    // Asked by nearly every memoized layout's key: the question's hash is
+    // worked out once rather than at each asking.
+    static const WorldCall call{WorldCall::Op::Library, 0, std::nullopt};
+    static const utils::Hash128 call_hash = utils::Tracked<World>::call_hash(call);
+    const utils::Tracked<World>::Query query{call, call_hash, library.hash()};
+    recorder->add(query, &query.call_hash);
+  }
   return library;
 }
 

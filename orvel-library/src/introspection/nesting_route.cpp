@@ -51,8 +51,20 @@ bool nesting_route_contains(const NestingRoute& route, uint16_t file) {
 
 bool nesting_route_within_tracked(const utils::Tracked<NestingRoute>& route, uint64_t depth) {
   bool r = nesting_route_within(route.get(), depth);
-  if (route.recorder())
-    route.record(NestingRouteCall{NestingRouteCall::Kind::Within, depth}, nesting_answer_hash(r));
+  if (utils::Tracked<NestingRoute>::Recorder* recorder = route.recorder()) {
+    // Every region layout asks its outer level the same depth: the hash of
+    // the question last asked on this thread is kept for the next asking.
+    struct Asked {
+      uint64_t depth = 0;
+      utils::Hash128 call_hash;
+    };
+    thread_local Asked last;
+    const NestingRouteCall call{NestingRouteCall::Kind::Within, depth};
+    if (last.depth != depth || last.call_hash.is_zero())
+      last = Asked{depth, utils::Tracked<NestingRoute>::call_hash(call)};
+    const utils::Tracked<NestingRoute>::Query query{call, last.call_hash, nesting_answer_hash(r)};
+    recorder->add(query, &query.call_hash);
+  }
   return r;
 }
 

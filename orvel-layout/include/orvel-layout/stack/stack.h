@@ -50,12 +50,31 @@ struct StackJoin {
   Frame second;
 };
 
+// The current region's frame as its children are placed into it, by
+// `push_child_frame`'s rule; its size is set when the region closes.
+struct StackRegionBuild {
+  Frame frame;
+  // The writable list once made: small soft children add their entries to
+  // it in place.
+  std::vector<library::FrameEntry>* list = nullptr;
+  size_t room = 0;  // what the children still to come add, at most
+};
+
 struct StackState {
   Regions regions;  // expansion along the axis switched off
   library::SplitLocator locators;
   library::Size initial;        // the current region's size when it was entered
   double used_main = 0;
   double used_cross = 0;
+  // Children placed on arrival while the stack runs forward and each sits
+  // at the start of both axes with no fraction before it: where the next
+  // one starts. After the first that is not, the rest wait in `items` for
+  // the region to close.
+  bool placing = true;
+  double cursor = 0;
+  StackRegionBuild build;
+  // The entries a region's frame is expected to take (a caller's hint).
+  size_t room_hint = 0;
   std::vector<StackItem> items;
   std::vector<StackJoin> joins;  // the current region's joined children
   FrameList finished;
