@@ -174,9 +174,73 @@ constexpr Columns3 kLmsToLinearRgb = {{
   return {lab[0], lab[1], lab[2]};
 }
 
+#if defined(__SSE2__)
+// utils::cbrt_f of the first three lanes, the first two side by side in
+// one vector of doubles and the third beside them: the same cubic, scale
+// and rounding per lane, so the same bits, in two thirds of the steps.
+// Lanes that are not normal floats, or whose value lies near a midpoint,
+// send all three to cbrt_f itself.
+[[gnu::always_inline]] inline Floats4 cbrt_lanes(Floats4 x) {
+  using utils::libm_detail::kCbrtNormal;
+  const __m128i bits = _mm_castps_si128(std::bit_cast<__m128>(x));
+  // Not normal: (bits << 1) − 2^24 at or above 0xfe000000 unsigned, tested
+  // signed with the sign bit flipped.
+  const __m128i not_normal = _mm_cmpgt_epi32(
+      _mm_xor_si128(_mm_sub_epi32(_mm_slli_epi32(bits, 1), _mm_set1_epi32(0x01000000)),
+                    _mm_set1_epi32(INT32_MIN)),
+      _mm_set1_epi32(0x7dffffff));
+  // The mantissa's low 18 bits less half a part, as cbrt_f takes it.
+  const __m128i offsets = _mm_sub_epi32(_mm_and_si128(bits, _mm_set1_epi32(0x3ffff)), _mm_set1_epi32(0x20000));
+  const __m128d u01 = _mm_cvtepi32_pd(offsets);
+  const double u2 = _mm_cvtsd_f64(_mm_cvtepi32_pd(_mm_shuffle_epi32(offsets, 2)));
+  // The parts (times 4) and the sign and exponent fields fit 16 bits.
+  const __m128i parts = _mm_and_si128(_mm_srli_epi32(bits, 16), _mm_set1_epi32(0x7c));
+  const __m128i fields = _mm_srli_epi32(bits, 23);
+  const double* p0 = &kCbrtNormal.poly[_mm_cvtsi128_si32(parts)];
+  const double* p1 = &kCbrtNormal.poly[_mm_extract_epi16(parts, 2)];
+  const double* p2 = &kCbrtNormal.poly[_mm_extract_epi16(parts, 4)];
+  auto pair = [](const double* a, const double* b) { return _mm_loadh_pd(_mm_load_sd(a), b); };
+  const __m128d scale01 = pair(&kCbrtNormal.scale[_mm_cvtsi128_si32(fields)],
+                               &kCbrtNormal.scale[_mm_extract_epi16(fields, 2)]);
+  const __m128d y01 = _mm_mul_pd(
+      _mm_add_pd(_mm_add_pd(pair(p0, p1), _mm_mul_pd(pair(p0 + 1, p1 + 1), u01)),
+                 _mm_mul_pd(_mm_add_pd(pair(p0 + 2, p1 + 2), _mm_mul_pd(pair(p0 + 3, p1 + 3), u01)),
+                            _mm_mul_pd(u01, u01))),
+      scale01);
+  const double y2 = ((p2[0] + p2[1] * u2) + (p2[2] + p2[3] * u2) * (u2 * u2)) *
+                    kCbrtNormal.scale[_mm_extract_epi16(fields, 4)];
+  // Near a midpoint: the low 29 bits of a lane's value in [2^28 − 2^23,
+  // 2^28 + 2^23], read from the doubles' low halves.
+  auto near_midpoint = [](__m128i low) {
+    const __m128i dropped = _mm_and_si128(low, _mm_set1_epi32(0x1fffffff));
+    return _mm_andnot_si128(_mm_cmpgt_epi32(dropped, _mm_set1_epi32(0x10800000)),
+                            _mm_cmpgt_epi32(dropped, _mm_set1_epi32(0x0f7fffff)));
+  };
+  const __m128i near01 = near_midpoint(_mm_castpd_si128(y01));
+  const __m128i near2 = near_midpoint(_mm_castpd_si128(_mm_set_sd(y2)));
+  // Lanes 0 to 2 of the tests: the first two in the low halves (words 0
+  // and 2) of the pair's test, the third in word 0 of its own.
+  const int rare = (_mm_movemask_ps(_mm_castsi128_ps(not_normal)) & 7) |
+                   (_mm_movemask_ps(_mm_castsi128_ps(near01)) & 5) |
+                   (_mm_movemask_ps(_mm_castsi128_ps(near2)) & 1);
+  if (rare != 0) [[unlikely]]
+    return Floats4{utils::cbrt_f(x[0]), utils::cbrt_f(x[1]), utils::cbrt_f(x[2]), 0};
+  const __m128 f01 = _mm_cvtpd_ps(y01);
+  const __m128 f2 = _mm_cvtsd_ss(_mm_setzero_ps(), _mm_set_sd(y2));
+  return std::bit_cast<Floats4>(_mm_movelh_ps(f01, f2));
+}
+#else
+[[gnu::always_inline]] inline Floats4 cbrt_lanes(Floats4 x) {
+  return Floats4{utils::cbrt_f(x[0]), utils::cbrt_f(x[1]), utils::cbrt_f(x[2]), 0};
+}
+#endif
+
 [[gnu::always_inline]] inline Lab linear_rgb_to_oklab(Rgb3 c) {
-  const Floats4 lms = times_columns(kLinearRgbToLms, c.r, c.g, c.b);
-  return lms_to_oklab(lms[0], lms[1], lms[2]);
+  // The cube root keeps the sign, so negative LMS values (colours outside
+  // the sRGB gamut) stay on the curve.
+  const Floats4 roots = cbrt_lanes(times_columns(kLinearRgbToLms, c.r, c.g, c.b));
+  const Floats4 lab = times_columns(kLmsRootsToOklab, roots[0], roots[1], roots[2]);
+  return {lab[0], lab[1], lab[2]};
 }
 
 struct Lms {
