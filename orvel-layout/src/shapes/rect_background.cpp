@@ -535,10 +535,12 @@ RectShapes plain_rect_in(void* block, Size size, const std::optional<library::Pa
   if (stroke)
 #if defined(__cpp_aggregate_paren_init)
     // Built in place from its fields; a stroke built apart and moved in
-    // costs the move of every field again.
-    ::new (&shape->stroke) std::optional<FixedStroke>(
-        std::in_place, library::Paint(*stroke->paint.color()), stroke->thickness, stroke->cap,
-        stroke->join, std::nullopt, stroke->miter_limit);
+    // costs the move of every field again. The paint is copied from the
+    // stroke's own: built from its colour, it went through a temporary on
+    // the stack whose pieces were read back as one, which stalls.
+    ::new (&shape->stroke) std::optional<FixedStroke>(std::in_place, stroke->paint, stroke->thickness,
+                                                      stroke->cap, stroke->join, std::nullopt,
+                                                      stroke->miter_limit);
 #else
     ::new (&shape->stroke) std::optional<FixedStroke>(
         FixedStroke{library::Paint(*stroke->paint.color()), stroke->thickness, stroke->cap,
