@@ -6,8 +6,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "orvel-layout/shapes/paint_eq.h"
+#include "orvel-library/layout/shape_memory.h"
 #include "support/expect.h"
 
 namespace orvel::layout {
@@ -416,7 +420,7 @@ bool square_corners(const library::Corners<library::AbsRel>& radius) {
 // Four undashed strokes of one process colour each: the kind whose fields
 // are compared in place below. The flags and kinds are or-ed, each being
 // zero on a plain stroke, so each kind of field takes one test.
-bool plain_strokes(const Strokes& s) {
+[[gnu::always_inline]] inline bool plain_strokes(const Strokes& s) {
   // As integers, so that the four flags are combined without a branch each.
   auto flag = [](bool f) { return static_cast<unsigned>(f); };
   if (!(flag(s.left.has_value()) & flag(s.top.has_value()) & flag(s.right.has_value()) &
@@ -432,6 +436,7 @@ bool plain_strokes(const Strokes& s) {
           static_cast<int>(r.paint.color()->kind) | static_cast<int>(b.paint.color()->kind)) == 0;
 }
 
+#if !defined(__SSE2__)
 // The number fields of a plain stroke as two vectors: its colour's four
 // components, and its thickness and miter limit.
 using Floats4 = float __attribute__((vector_size(16)));
@@ -444,18 +449,30 @@ Floats4 components(const FixedStroke& s) {
   return v;
 }
 Doubles2 lengths(const FixedStroke& s) { return Doubles2{s.thickness, s.miter_limit}; }
+#endif
+
 bool other_fields_equal(const FixedStroke& a, const FixedStroke& b) {
   return a.paint.color()->process.space == b.paint.color()->process.space && a.cap == b.cap &&
          a.join == b.join;
 }
 
-// Three plain sides equal to the top in every field, the number fields
-// compared as vectors (as floats: 0 equals -0, a NaN nothing) and their
-// masks and-ed, so that the test is one branch, not one per field. True
-// only where stroke_opt_eq answers equal having met no NaN, so a false
-// leaves the answer (or the stop) to it.
-bool plain_sides_equal(const Strokes& s) {
-  const FixedStroke &t = *s.top, &l = *s.left, &r = *s.right, &b = *s.bottom;
+// Whether three sides' colour components, thickness and miter limit equal
+// the top's, as floats (0 equals -0, a NaN nothing): the comparisons' masks
+// and-ed as vectors and their bytes' top bits gathered by one instruction,
+// so that the test is one branch, not one per field.
+[[gnu::always_inline]] inline bool plain_numbers_equal(const FixedStroke& l, const FixedStroke& r,
+                                                       const FixedStroke& b, const FixedStroke& t) {
+#if defined(__SSE2__)
+  auto colour = [](const FixedStroke& s) { return _mm_loadu_ps(s.paint.color()->process.c); };
+  auto numbers = [](const FixedStroke& s) { return _mm_set_pd(s.miter_limit, s.thickness); };
+  const __m128 ct = colour(t);
+  const __m128d nt = numbers(t);
+  const __m128 colours = _mm_and_ps(_mm_and_ps(_mm_cmpeq_ps(colour(l), ct), _mm_cmpeq_ps(colour(r), ct)),
+                                    _mm_cmpeq_ps(colour(b), ct));
+  const __m128d lengths = _mm_and_pd(_mm_and_pd(_mm_cmpeq_pd(numbers(l), nt), _mm_cmpeq_pd(numbers(r), nt)),
+                                     _mm_cmpeq_pd(numbers(b), nt));
+  return _mm_movemask_epi8(_mm_and_si128(_mm_castps_si128(colours), _mm_castpd_si128(lengths))) == 0xffff;
+#else
   const Floats4 ct = components(t);
   const Doubles2 lt = lengths(t);
   const auto colours = (components(l) == ct) & (components(r) == ct) & (components(b) == ct);
@@ -463,15 +480,27 @@ bool plain_sides_equal(const Strokes& s) {
   Lanes2 all;
   std::memcpy(&all, &colours, sizeof all);
   all &= numbers;
-  return (all[0] & all[1]) == -1 && other_fields_equal(l, t) && other_fields_equal(r, t) &&
+  return (all[0] & all[1]) == -1;
+#endif
+}
+
+// Three plain sides equal to the top in every field. True only where
+// stroke_opt_eq answers equal having met no NaN, so a false leaves the
+// answer (or the stop) to it.
+[[gnu::always_inline]] inline bool plain_sides_equal(const Strokes& s) {
+  const FixedStroke &t = *s.top, &l = *s.left, &r = *s.right, &b = *s.bottom;
+  return plain_numbers_equal(l, r, b, t) && other_fields_equal(l, t) && other_fields_equal(r, t) &&
          other_fields_equal(b, t);
 }
+
+// No stroke on any side.
+bool no_strokes(const Strokes& s) { return !s.left && !s.top && !s.right && !s.bottom; }
 
 // The same stroke on all four sides, or none on any: the sides of nearly
 // every box and block, compared in place before the full comparison.
 bool uniform_strokes(const Strokes& s) {
   if (plain_strokes(s) && plain_sides_equal(s)) return true;
-  if (!s.left && !s.top && !s.right && !s.bottom) return true;
+  if (no_strokes(s)) return true;
   return stroke_opt_eq(s.left, s.top) && stroke_opt_eq(s.top, s.right) &&
          stroke_opt_eq(s.right, s.bottom);
 }
@@ -492,6 +521,58 @@ RectShapes single_rect(Size size, const std::optional<library::Paint>& fill,
   return RectShapes({{}, std::move(shape)});
 }
 
+// The plain rectangle of a solid fill (or none) and one plain stroke (or
+// none), in a shape block taken in line (the allocator's call only when
+// this thread keeps none). The paints are solid, so each copies its colour
+// alone, and the stroke has no dash list to copy.
+RectShapes plain_rect_in(void* block, Size size, const std::optional<library::Paint>& fill,
+                         const FixedStroke* stroke) {
+  auto shape = library::Rc<library::Shape>::adopt_fresh(::new (block) library::Shape());
+  shape->geometry.kind = library::Geometry::Kind::Rect;
+  shape->geometry.rect = size;
+  // Built over the new shape's empty optionals, which own nothing to drop.
+  if (fill) ::new (&shape->fill) std::optional<library::Paint>(std::in_place, *fill->color());
+  if (stroke)
+#if defined(__cpp_aggregate_paren_init)
+    // Built in place from its fields; a stroke built apart and moved in
+    // costs the move of every field again. The paint is copied from the
+    // stroke's own: built from its colour, it went through a temporary on
+    // the stack whose pieces were read back as one, which stalls.
+    ::new (&shape->stroke) std::optional<FixedStroke>(std::in_place, stroke->paint, stroke->thickness,
+                                                      stroke->cap, stroke->join, std::nullopt,
+                                                      stroke->miter_limit);
+#else
+    ::new (&shape->stroke) std::optional<FixedStroke>(
+        FixedStroke{library::Paint(*stroke->paint.color()), stroke->thickness, stroke->cap,
+                    stroke->join, std::nullopt, stroke->miter_limit});
+#endif
+  return RectShapes({{}, std::move(shape)});
+}
+
+// Every other rectangle: the full comparison of the sides, then one
+// rectangle or the runs.
+[[gnu::noinline]] RectShapes rect_shapes_by_sides(Size size,
+                                                  const library::Corners<library::AbsRel>& radius,
+                                                  const std::optional<library::Paint>& fill,
+                                                  const Strokes& strokes);
+
+}  // namespace
+
+RectShapes rect_background_shapes(Size size, const library::Corners<library::AbsRel>& radius,
+                                  const std::optional<library::Paint>& fill,
+                                  const Strokes& strokes) {
+  // Only where the full path would build the single rectangle without
+  // meeting a NaN: the tests have no effect, so their order is free.
+  if (square_corners(radius) && (!fill || fill->kind() == library::Paint::kSolid)) {
+    const bool plain = plain_strokes(strokes);
+    if ((plain && plain_sides_equal(strokes)) || no_strokes(strokes))
+      return plain_rect_in(library::ShapeMemory::take(), size, fill, plain ? &*strokes.top : nullptr);
+  }
+  return rect_shapes_by_sides(size, radius, fill, strokes);
+}
+
+namespace {
+
 // Runs of sides around rounded or differing corners; out of line, so the
 // single rectangle does not set up this path's frame.
 [[gnu::noinline]] RectShapes outline_shapes(Size size,
@@ -499,15 +580,14 @@ RectShapes single_rect(Size size, const std::optional<library::Paint>& fill,
                                             const std::optional<library::Paint>& fill,
                                             const Strokes& strokes);
 
-}  // namespace
-
-RectShapes rect_background_shapes(Size size, const library::Corners<library::AbsRel>& radius,
-                                  const std::optional<library::Paint>& fill,
-                                  const Strokes& strokes) {
+RectShapes rect_shapes_by_sides(Size size, const library::Corners<library::AbsRel>& radius,
+                                const std::optional<library::Paint>& fill, const Strokes& strokes) {
   if (uniform_strokes(strokes) && square_corners(radius))
     return single_rect(size, fill, strokes.top);
   return outline_shapes(size, radius, fill, strokes);
 }
+
+}  // namespace
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "orvel-layout/shapes/paint_eq.h"
 #include "support/expect.h"
 #include "../support/units.h"
 
@@ -66,6 +67,39 @@ TEST(RectBackground, UniformSquareRectangleIsOneRect) {
     EXPECT_EQ(s.geometry.rect, size);
     EXPECT_TRUE(s.fill);
     EXPECT_EQ(s.stroke.has_value(), stroked);
+  }
+}
+
+// The single rectangle holds copies of the fill and the sides' stroke with
+// every field as given: a spot colour (whose colorant the copy shares), a
+// cap, join, miter limit and thickness of their own, and no fill at all.
+TEST(RectBackground, TheOneRectCopiesTheFillAndStrokeWhole) {
+  auto colorant = make_rc<SpotColorant>();
+  colorant->name = Str("Gold");
+  colorant->fallback = {ColorSpace::Cmyk, {0, 0.2f, 0.8f, 0}};
+  const Paint spot(Color{ColorKind::Spot, {}, colorant, 0.4});
+  FixedStroke own = stroke(3, LineCap::Round);
+  own.paint = spot;
+  own.join = LineJoin::Bevel;
+  own.miter_limit = 2.5;
+  struct Case {
+    const char* name;
+    std::optional<Paint> fill;
+    std::optional<FixedStroke> stroke;
+  } cases[] = {
+      {"spot fill, own stroke", spot, own},
+      {"no fill, own stroke", std::nullopt, own},
+      {"process fill, no stroke", red(0.5f, 0.25f), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    RectShapes shapes = rect_background_shapes({10 * kPt, 5 * kPt}, {}, c.fill, Strokes::splat(c.stroke));
+    ASSERT_EQ(shapes.size(), 1u) << c.name;
+    const Shape& s = *shapes[0].shape;
+    ASSERT_EQ(s.fill.has_value(), c.fill.has_value()) << c.name;
+    if (c.fill) {
+      EXPECT_TRUE(paint_equal(*s.fill, *c.fill)) << c.name;
+    }
+    EXPECT_TRUE(stroke_opt_eq(s.stroke, c.stroke)) << c.name;
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "orvel-library/foundations/format.h"
 #include "orvel-library/foundations/hash.h"
+#include "orvel-library/layout/shape_memory.h"
 #include "orvel-utils/recycled_memory.h"
 
 namespace orvel::library {
@@ -37,7 +38,6 @@ double align_factor(FixedAlignment a) {
   return 0;
 }
 
-using ShapeMemory = utils::RecycledMemory<sizeof(Shape), 16>;
 using ImageItemMemory = utils::RecycledMemory<sizeof(ImageItem), 16>;
 using FrameItemsMemory = utils::RecycledMemory<sizeof(FrameItems), 16>;
 

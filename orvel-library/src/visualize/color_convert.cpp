@@ -123,38 +123,145 @@ struct Lab {
   float l, a, b;
 };
 
+// The 3×3 matrices below as three columns of four lanes (the fourth 0), so
+// that a product is three vector products and two sums. Each lane sums its
+// terms in the written order, (x·c0 + y·c1) + z·c2, and a subtracted term
+// is the added product of the negated factor, which is exact: the lanes
+// are the scalar formulas' bits.
+using Floats4 = float __attribute__((vector_size(16)));
+
+struct Columns3 {
+  Floats4 col[3];
+};
+
+[[gnu::always_inline]] inline Floats4 times_columns(const Columns3& m, float x, float y, float z) {
+  return (m.col[0] * x + m.col[1] * y) + m.col[2] * z;
+}
+
+// Cube roots of the cone responses to Oklab.
+constexpr Columns3 kLmsRootsToOklab = {{
+    {0.2104542553f, 1.9779984951f, 0.0259040371f, 0},
+    {0.7936177850f, -2.4285922050f, 0.7827717662f, 0},
+    {-0.0040720468f, 0.4505937099f, -0.8086757660f, 0},
+}};
+
+// Linear RGB to the cone responses.
+constexpr Columns3 kLinearRgbToLms = {{
+    {0.4122214708f, 0.2119034982f, 0.0883024619f, 0},
+    {0.5363325363f, 0.6806995451f, 0.2817188376f, 0},
+    {0.0514459929f, 0.1073969566f, 0.6299787005f, 0},
+}};
+
+// Oklab to the cube roots of the cone responses; L is taken whole (times 1).
+constexpr Columns3 kOklabToLmsRoots = {{
+    {1, 1, 1, 0},
+    {0.3963377774f, -0.1055613458f, -0.0894841775f, 0},
+    {0.2158037573f, -0.0638541728f, -1.2914855480f, 0},
+}};
+
+// The cone responses to linear RGB.
+constexpr Columns3 kLmsToLinearRgb = {{
+    {4.0767416621f, -1.2684380046f, -0.0041960863f, 0},
+    {-3.3077115913f, 2.6097574011f, -0.7034186147f, 0},
+    {0.2309699292f, -0.3413193965f, 1.7076147010f, 0},
+}};
+
 [[gnu::always_inline]] inline Lab lms_to_oklab(float l, float m, float s) {
   // The cube root keeps the sign, so negative LMS values (colours outside
   // the sRGB gamut) stay on the curve.
-  float l_ = utils::cbrt_f(l), m_ = utils::cbrt_f(m), s_ = utils::cbrt_f(s);
-  return {0.2104542553f * l_ + 0.7936177850f * m_ - 0.0040720468f * s_,
-          1.9779984951f * l_ - 2.4285922050f * m_ + 0.4505937099f * s_,
-          0.0259040371f * l_ + 0.7827717662f * m_ - 0.8086757660f * s_};
+  const Floats4 lab =
+      times_columns(kLmsRootsToOklab, utils::cbrt_f(l), utils::cbrt_f(m), utils::cbrt_f(s));
+  return {lab[0], lab[1], lab[2]};
 }
 
+#if defined(__SSE2__)
+// utils::cbrt_f of the first three lanes, the first two side by side in
+// one vector of doubles and the third beside them: the same cubic, scale
+// and rounding per lane, so the same bits, in two thirds of the steps.
+// Lanes that are not normal floats, or whose value lies near a midpoint,
+// send all three to cbrt_f itself.
+[[gnu::always_inline]] inline Floats4 cbrt_lanes(Floats4 x) {
+  using utils::libm_detail::kCbrtNormal;
+  const __m128i bits = _mm_castps_si128(std::bit_cast<__m128>(x));
+  // Not normal: (bits << 1) − 2^24 at or above 0xfe000000 unsigned, tested
+  // signed with the sign bit flipped.
+  const __m128i not_normal = _mm_cmpgt_epi32(
+      _mm_xor_si128(_mm_sub_epi32(_mm_slli_epi32(bits, 1), _mm_set1_epi32(0x01000000)),
+                    _mm_set1_epi32(INT32_MIN)),
+      _mm_set1_epi32(0x7dffffff));
+  // The mantissa's low 18 bits less half a part, as cbrt_f takes it.
+  const __m128i offsets = _mm_sub_epi32(_mm_and_si128(bits, _mm_set1_epi32(0x3ffff)), _mm_set1_epi32(0x20000));
+  const __m128d u01 = _mm_cvtepi32_pd(offsets);
+  const double u2 = _mm_cvtsd_f64(_mm_cvtepi32_pd(_mm_shuffle_epi32(offsets, 2)));
+  // The parts (times 4) and the sign and exponent fields fit 16 bits.
+  const __m128i parts = _mm_and_si128(_mm_srli_epi32(bits, 16), _mm_set1_epi32(0x7c));
+  const __m128i fields = _mm_srli_epi32(bits, 23);
+  const double* p0 = &kCbrtNormal.poly[_mm_cvtsi128_si32(parts)];
+  const double* p1 = &kCbrtNormal.poly[_mm_extract_epi16(parts, 2)];
+  const double* p2 = &kCbrtNormal.poly[_mm_extract_epi16(parts, 4)];
+  auto pair = [](const double* a, const double* b) { return _mm_loadh_pd(_mm_load_sd(a), b); };
+  const __m128d scale01 = pair(&kCbrtNormal.scale[_mm_cvtsi128_si32(fields)],
+                               &kCbrtNormal.scale[_mm_extract_epi16(fields, 2)]);
+  const __m128d y01 = _mm_mul_pd(
+      _mm_add_pd(_mm_add_pd(pair(p0, p1), _mm_mul_pd(pair(p0 + 1, p1 + 1), u01)),
+                 _mm_mul_pd(_mm_add_pd(pair(p0 + 2, p1 + 2), _mm_mul_pd(pair(p0 + 3, p1 + 3), u01)),
+                            _mm_mul_pd(u01, u01))),
+      scale01);
+  const double y2 = ((p2[0] + p2[1] * u2) + (p2[2] + p2[3] * u2) * (u2 * u2)) *
+                    kCbrtNormal.scale[_mm_extract_epi16(fields, 4)];
+  // Near a midpoint: the low 29 bits of a lane's value in [2^28 − 2^23,
+  // 2^28 + 2^23], read from the doubles' low halves.
+  auto near_midpoint = [](__m128i low) {
+    const __m128i dropped = _mm_and_si128(low, _mm_set1_epi32(0x1fffffff));
+    return _mm_andnot_si128(_mm_cmpgt_epi32(dropped, _mm_set1_epi32(0x10800000)),
+                            _mm_cmpgt_epi32(dropped, _mm_set1_epi32(0x0f7fffff)));
+  };
+  const __m128i near01 = near_midpoint(_mm_castpd_si128(y01));
+  const __m128i near2 = near_midpoint(_mm_castpd_si128(_mm_set_sd(y2)));
+  // Lanes 0 to 2 of the tests: the first two in the low halves (words 0
+  // and 2) of the pair's test, the third in word 0 of its own.
+  const int rare = (_mm_movemask_ps(_mm_castsi128_ps(not_normal)) & 7) |
+                   (_mm_movemask_ps(_mm_castsi128_ps(near01)) & 5) |
+                   (_mm_movemask_ps(_mm_castsi128_ps(near2)) & 1);
+  if (rare != 0) [[unlikely]]
+    return Floats4{utils::cbrt_f(x[0]), utils::cbrt_f(x[1]), utils::cbrt_f(x[2]), 0};
+  const __m128 f01 = _mm_cvtpd_ps(y01);
+  const __m128 f2 = _mm_cvtsd_ss(_mm_setzero_ps(), _mm_set_sd(y2));
+  return std::bit_cast<Floats4>(_mm_movelh_ps(f01, f2));
+}
+#else
+[[gnu::always_inline]] inline Floats4 cbrt_lanes(Floats4 x) {
+  return Floats4{utils::cbrt_f(x[0]), utils::cbrt_f(x[1]), utils::cbrt_f(x[2]), 0};
+}
+#endif
+
 [[gnu::always_inline]] inline Lab linear_rgb_to_oklab(Rgb3 c) {
-  return lms_to_oklab(0.4122214708f * c.r + 0.5363325363f * c.g + 0.0514459929f * c.b,
-                      0.2119034982f * c.r + 0.6806995451f * c.g + 0.1073969566f * c.b,
-                      0.0883024619f * c.r + 0.2817188376f * c.g + 0.6299787005f * c.b);
+  // The cube root keeps the sign, so negative LMS values (colours outside
+  // the sRGB gamut) stay on the curve.
+  const Floats4 roots = cbrt_lanes(times_columns(kLinearRgbToLms, c.r, c.g, c.b));
+  const Floats4 lab = times_columns(kLmsRootsToOklab, roots[0], roots[1], roots[2]);
+  return {lab[0], lab[1], lab[2]};
 }
 
 struct Lms {
   float l, m, s;
 };
 
-// The cubed cone responses of an Oklab colour.
+// The cubed cone responses of an Oklab colour, as lanes.
+[[gnu::always_inline]] inline Floats4 oklab_to_lms_lanes(Lab c) {
+  const Floats4 roots = times_columns(kOklabToLmsRoots, c.l, c.a, c.b);
+  return roots * roots * roots;
+}
+
 [[gnu::always_inline]] inline Lms oklab_to_lms(Lab c) {
-  float l_ = c.l + 0.3963377774f * c.a + 0.2158037573f * c.b;
-  float m_ = c.l - 0.1055613458f * c.a - 0.0638541728f * c.b;
-  float s_ = c.l - 0.0894841775f * c.a - 1.2914855480f * c.b;
-  return {l_ * l_ * l_, m_ * m_ * m_, s_ * s_ * s_};
+  const Floats4 x = oklab_to_lms_lanes(c);
+  return {x[0], x[1], x[2]};
 }
 
 [[gnu::always_inline]] inline Rgb3 oklab_to_linear_rgb(Lab c) {
-  Lms x = oklab_to_lms(c);
-  return {4.0767416621f * x.l - 3.3077115913f * x.m + 0.2309699292f * x.s,
-          -1.2684380046f * x.l + 2.6097574011f * x.m - 0.3413193965f * x.s,
-          -0.0041960863f * x.l - 0.7034186147f * x.m + 1.7076147010f * x.s};
+  const Floats4 x = oklab_to_lms_lanes(c);
+  const Floats4 rgb = times_columns(kLmsToLinearRgb, x[0], x[1], x[2]);
+  return {rgb[0], rgb[1], rgb[2]};
 }
 
 [[gnu::always_inline]] inline Lab srgb_to_oklab(Rgb3 c) {
@@ -446,7 +553,6 @@ ProcessColor hsl_to_hsv(const ProcessColor& c) {
 // as one vector, each kept where it equals itself, in three operations
 // where one select per component took four.
 [[gnu::always_inline]] inline ProcessColor finite(ProcessColor c) {
-  using Floats4 = float __attribute__((vector_size(16)));
   using Words4 = std::int32_t __attribute__((vector_size(16)));
   Floats4 v;
   std::memcpy(&v, c.c, sizeof v);
@@ -589,11 +695,19 @@ ProcessColor color_to_luma(const ProcessColor& c) {
       y = luminance_of_oklab(oklch_to_oklab(c));
       break;
     case ColorSpace::Rgb:
-    case ColorSpace::Cmyk:
-    case ColorSpace::Hsl:
-    case ColorSpace::Hsv:
-      y = luminance_of_linear(decoded(rgb_of(color_to_srgb(c))));
+      y = luminance_of_linear(decoded(rgb_of(finite(c))));
       break;
+    case ColorSpace::Cmyk:
+      y = luminance_of_linear(decoded(rgb_of(cmyk_to_srgb(c))));
+      break;
+    case ColorSpace::Hsl:
+    case ColorSpace::Hsv: {
+      // The channels color_to_srgb gives, without its alpha, which the grey
+      // drops.
+      const Rgb3 k = clamped(c.space == ColorSpace::Hsl ? hsl_to_rgb(c) : hsv_to_rgb(c));
+      y = luminance_of_linear(decoded(rgb_of(finite({ColorSpace::Rgb, {k.r, k.g, k.b, 0}}))));
+      break;
+    }
   }
   return finite(luma(clamp01(srgb_encode(y)), 1.0f));
 }

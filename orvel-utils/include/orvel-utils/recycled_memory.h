@@ -34,13 +34,17 @@ template <std::size_t Size, std::size_t Keep>
 class RecycledMemory {
  public:
   static void* take() {
-    Kept& k = kept();
-    if (k.count > 0) {
-      void* block = k.blocks[--k.count];
-      ASAN_UNPOISON_MEMORY_REGION(block, Size);
-      return block;
-    }
+    if (void* block = take_kept()) return block;
     return ::operator new(Size);
+  }
+  // A block this thread kept, or null when it keeps none: for a caller that
+  // takes blocks in line and leaves the allocator to a path of its own.
+  static void* take_kept() noexcept {
+    Kept& k = kept();
+    if (k.count == 0) return nullptr;
+    void* block = k.blocks[--k.count];
+    ASAN_UNPOISON_MEMORY_REGION(block, Size);
+    return block;
   }
 
   static void give(void* block) noexcept {
@@ -79,8 +83,11 @@ class RecycledMemory {
     std::size_t limit;
     Phase phase;
   };
+  // Initial-exec: reached from position-independent code, the default model
+  // compiles every reach as a call, and callers inlining take_kept would
+  // keep their registers around it as around any call.
   static Kept& kept() noexcept {
-    thread_local Kept k{};
+    [[gnu::tls_model("initial-exec")]] thread_local Kept k{};
     return k;
   }
   // Frees the blocks the thread keeps when the thread ends.
