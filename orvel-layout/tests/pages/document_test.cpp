@@ -222,6 +222,22 @@ TEST(DocumentLayout, AnEditAnywhereMissesAndTheUnchangedDocumentStillHits) {
   }
 }
 
+// The document laid out on one worker or on the pool, with the records
+// and warnings its sink kept, as text to compare.
+std::string dump_layout(const Value& content, bool serial) {
+  PagesEnv env;
+  set_paragraph_layouter(&recording_lines);
+  std::optional<utils::SerialJobs> one;
+  if (serial) one.emplace();
+  auto doc = env.lay_out_content(content);
+  EXPECT_TRUE(doc) << env.errors(doc);
+  std::string out = doc ? dump_document(*doc) : "";
+  out += "records " + std::to_string(env.sink->records().size()) + "\n";
+  for (const auto& r : env.sink->records()) out += r->debug() + "\n";
+  for (const auto& w : env.sink->warnings()) out += std::string(w.message.view()) + "\n";
+  return out;
+}
+
 TEST(DocumentLayout, OneWorkerAndThePoolLayOutTheSame) {
   std::string markup;
   for (int chapter = 0; chapter < 12; ++chapter) {
@@ -230,22 +246,9 @@ TEST(DocumentLayout, OneWorkerAndThePoolLayOutTheSame) {
     markup += "\n#block[inner " + std::to_string(chapter) + "]\n";
   }
   Value content = eval_page_markup(markup);
-  auto run = [&](bool serial) {
-    PagesEnv env;
-    set_paragraph_layouter(&recording_lines);
-    std::optional<utils::SerialJobs> one;
-    if (serial) one.emplace();
-    auto doc = env.lay_out_content(content);
-    EXPECT_TRUE(doc) << env.errors(doc);
-    std::string out = doc ? dump_document(*doc) : "";
-    out += "records " + std::to_string(env.sink->records().size()) + "\n";
-    for (const auto& r : env.sink->records()) out += r->debug() + "\n";
-    for (const auto& w : env.sink->warnings()) out += std::string(w.message.view()) + "\n";
-    return out;
-  };
-  std::string serial = run(true);
+  std::string serial = dump_layout(content, true);
   EXPECT_GT(serial.size(), 1000u);
-  EXPECT_EQ(run(false), serial);
+  EXPECT_EQ(dump_layout(content, false), serial);
 }
 
 // A layout hands its runs to the pool longest first by the layout before
@@ -260,18 +263,7 @@ TEST(DocumentLayout, RunsHandedOutLongestFirstComeBackInDocumentOrder) {
     markup += "\n\nEnd " + std::to_string(chapter) + "\n";
   }
   Value content = eval_page_markup(markup);
-  auto run = [&](bool serial) {
-    PagesEnv env;
-    set_paragraph_layouter(&recording_lines);
-    std::optional<utils::SerialJobs> one;
-    if (serial) one.emplace();
-    auto doc = env.lay_out_content(content);
-    EXPECT_TRUE(doc) << env.errors(doc);
-    std::string out = doc ? dump_document(*doc) : "";
-    for (const auto& r : env.sink->records()) out += r->debug() + "\n";
-    for (const auto& w : env.sink->warnings()) out += std::string(w.message.view()) + "\n";
-    return out;
-  };
+  auto run = [&](bool serial) { return dump_layout(content, serial); };
   auto chapters_in_order = [](const std::string& out) {
     size_t at = 0;
     for (int chapter = 0; chapter < 6; ++chapter) {

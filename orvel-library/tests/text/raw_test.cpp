@@ -420,14 +420,18 @@ TEST_F(RawFixture, EngineLanguageLinesAreThePreparedLinesWhateverTheBreaks) {
   }
 }
 
+// Each line is made afresh, not handed back by the memo, so that the
+// blocks its records come from are the ones the test means to fill.
+struct MemoOffForLines {
+  MemoOffForLines() { utils::set_memoization_enabled(false); }
+  ~MemoOffForLines() { utils::set_memoization_enabled(true); }
+};
+
 // Lines of every length around the rooms their copied texts are carved
 // from, enough of each length to fill more than one block: every line
 // keeps its own text, also once the element and the other lines are gone.
 TEST_F(RawFixture, EachLineKeepsItsOwnTextWhateverItsLength) {
-  struct MemoOffForLines {
-    MemoOffForLines() { utils::set_memoization_enabled(false); }
-    ~MemoOffForLines() { utils::set_memoization_enabled(true); }
-  } memo_off;
+  MemoOffForLines memo_off;
   std::vector<std::string> expected;
   std::string text;
   for (size_t size : {0, 15, 16, 17, 32, 33, 128, 129, 300}) {
@@ -454,10 +458,7 @@ TEST_F(RawFixture, EachLineKeepsItsOwnTextWhateverItsLength) {
 // of their sequences: a line and its body kept after the element and the
 // other lines are gone still hold their number and every piece.
 TEST_F(RawFixture, ALineAndItsBodyOutliveTheOtherLinesOfTheirBlock) {
-  struct MemoOffForLines {
-    MemoOffForLines() { utils::set_memoization_enabled(false); }
-    ~MemoOffForLines() { utils::set_memoization_enabled(true); }
-  } memo_off;
+  MemoOffForLines memo_off;
   std::vector<std::string> expected;
   std::string text;
   for (int i = 0; i < 100; ++i) {
