@@ -81,7 +81,10 @@ function(lw_add_tests name)
   lw_precompile_test_headers(${name}-tests)
   target_link_libraries(${name}-tests PRIVATE ${name} ${A_DEPS} GTest::gtest_main GTest::gmock)
   lw_test_paths(${name}-tests TEST_DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-  gtest_discover_tests(${name}-tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  # The label lets the test command run these tests in a few shards of the
+  # binary (scripts/gtest-shards) rather than in a process each.
+  gtest_discover_tests(${name}-tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES LABELS gtest)
 endfunction()
 
 # lw_add_fuzzer(NAME SOURCES ... DEPS ... CORPUS dir)
