@@ -508,8 +508,13 @@ Rc<DictRecord> DictRecord::with_room(size_t n) {
 DictRecordRun::DictRecordRun(size_t room, size_t count) noexcept
     : room_(room), places_(record_with_room_size(room), alignof(DictRecord), count) {}
 
-Rc<DictRecord> DictRecordRun::next() {
-  if (places_.done()) return DictRecord::with_room(room_);
+// A record no one holds yet, for the caller to adopt; inline in both
+// callers, so a dictionary made in place costs one call.
+[[gnu::always_inline]] inline DictRecord* DictRecordRun::next_record() {
+  if (places_.done()) {
+    auto* block = static_cast<unsigned char*>(::operator new(record_with_room_size(room_)));
+    return record_with_room_at(block, room_);
+  }
   // The records a few places on are asked for now: a long run writes
   // memory the cache has long dropped, and each record's first stores would
   // otherwise wait for its lines one record after another.
@@ -520,8 +525,12 @@ Rc<DictRecord> DictRecordRun::next() {
     for (size_t line = 0; line < stride; line += 64) __builtin_prefetch(coming + line, 1);
   DictRecord* record = record_with_room_at(place.at, room_);
   record->block_.block = place.block;
-  return Rc<DictRecord>::adopt_fresh(record);
+  return record;
 }
+
+Rc<DictRecord> DictRecordRun::next() { return Rc<DictRecord>::adopt_fresh(next_record()); }
+
+Value DictRecordRun::next_dict() { return Value::dict(Rc<DictRecord>::adopt_fresh(next_record())); }
 
 Value make_dict(OrderedMap<Value> map) {
   auto r = make_rc<DictRecord>();

@@ -353,7 +353,7 @@ class Decoder {
   // takes one more out-of-line release after it moves into the value. A
   // failure returns the entries read so far, which the caller drops.
   Value map(Header h) {
-    Value out = Value::dict(runs_.record(declared_room(h, 2)));
+    Value out = runs_.dict(declared_room(h, 2));
     if (!enter()) return out;
     OrderedMap<Value>& entries = out.dict_mut()->map;
     // A definite map counts its entries down; an indefinite one ends at its

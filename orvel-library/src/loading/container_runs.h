@@ -25,6 +25,13 @@ class ContainerRuns {
     if (!run) run.emplace(room, kUnbounded);
     return run->next();
   }
+  // The same record as an empty dictionary, made in place.
+  Value dict(size_t room) {
+    if (room == 0 || room > kRooms) return Value::dict(DictRecord::with_room(room));
+    std::optional<DictRecordRun>& run = records_[room - 1];
+    if (!run) run.emplace(room, kUnbounded);
+    return run->next_dict();
+  }
   // An empty buffer with room for `room` items.
   EcoVec<Value> items(size_t room) {
     EcoVec<Value> out;

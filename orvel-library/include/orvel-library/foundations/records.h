@@ -70,8 +70,12 @@ class DictRecordRun {
 
   // The next record; past `count`, a record of its own.
   Rc<DictRecord> next();
+  // The next record as an empty dictionary, its count passed straight to
+  // the value: no emptied pointer is left behind to be reset.
+  Value next_dict();
 
  private:
+  DictRecord* next_record();
   size_t room_;
   utils::BlockRun places_;
 };
