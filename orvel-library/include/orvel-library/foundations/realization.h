@@ -24,6 +24,7 @@
 #include "orvel-library/foundations/styles.h"
 #include "orvel-library/foundations/value.h"
 #include "orvel-library/text/translations.h"
+#include "orvel-utils/recycled_memory.h"
 
 namespace orvel::library {
 
@@ -158,8 +159,22 @@ class RealizationArena {
   size_t stored_contents() const { return contents_.size(); }
 
  private:
-  // Declared first, so it outlives the stores whose blocks it holds.
-  std::pmr::monotonic_buffer_resource bump_{4096};
+  // The region's first room, kept on the thread between realizations: most
+  // need no more, and taking it afresh from the allocator (aligned, and too
+  // large for its per-thread cache) cost as much as a small one's pairs.
+  static constexpr size_t kFirstRoom = 4096;
+  using FirstRoomMemory = utils::RecycledMemory<kFirstRoom, 4>;
+  struct FirstRoom {
+    void* bytes = FirstRoomMemory::take();
+    FirstRoom() = default;
+    FirstRoom(const FirstRoom&) = delete;
+    FirstRoom& operator=(const FirstRoom&) = delete;
+    ~FirstRoom() { FirstRoomMemory::give(bytes); }
+  };
+  // Declared first, so it outlives the region carved from it.
+  FirstRoom first_room_;
+  // Declared before the stores, so it outlives the stores whose blocks it holds.
+  std::pmr::monotonic_buffer_resource bump_{first_room_.bytes, kFirstRoom};
   StableStore<Value> contents_;
   StableStore<Styles> styles_;
   std::vector<std::shared_ptr<const void>> kept_;
