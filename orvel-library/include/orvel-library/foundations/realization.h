@@ -93,9 +93,12 @@ class StableStore {
       }
   }
 
-  T& push(std::pmr::memory_resource& region, T item) {
+  // Built in its slot from `args`: an item handed in by value would be
+  // moved once more on its way there.
+  template <class... Args>
+  T& emplace(std::pmr::memory_resource& region, Args&&... args) {
     if (!tail_ || tail_->used == kPerBlock) grow(region);
-    T* at = new (tail_->slot(tail_->used)) T(std::move(item));
+    T* at = new (tail_->slot(tail_->used)) T(std::forward<Args>(args)...);
     ++tail_->used;
     ++size_;
     return *at;
@@ -142,8 +145,10 @@ class RealizationArena {
   RealizationArena(const RealizationArena&) = delete;
   RealizationArena& operator=(const RealizationArena&) = delete;
 
-  const Value& store(Value content) { return contents_.push(bump_, std::move(content)); }
-  const Styles& store_styles(Styles styles) { return styles_.push(bump_, std::move(styles)); }
+  const Value& store(Value&& content) { return contents_.emplace(bump_, std::move(content)); }
+  const Value& store(const Value& content) { return contents_.emplace(bump_, content); }
+  const Styles& store_styles(Styles&& styles) { return styles_.emplace(bump_, std::move(styles)); }
+  const Styles& store_styles(const Styles& styles) { return styles_.emplace(bump_, styles); }
   // A copy of the chain that outlives the caller's frame, so inner chains
   // may link to it.
   const StyleChain* store_chain(const StyleChain& chain) {
