@@ -116,12 +116,13 @@ const ChainRecipes& chain_recipes(RealizeState& state, const StyleChain& chain) 
   return fresh_chain_recipes(state, chain);
 }
 
-NativeShowRuleFn find_native_rule(const EngineContext& engine, const ElementRecord* element,
+NativeShowRuleFn find_native_rule(RealizeState& state, const ElementRecord* element,
                                   library::Target target) {
-  if (!engine.world) return nullptr;
-  const library::Library& lib = engine.world->get().library();
-  if (!lib.show_rules) return nullptr;
-  return lib.show_rules->find(element, target);
+  if (!state.native_registry_fetched) {
+    state.native_registry_fetched = true;
+    if (state.engine.world) state.native_registry = state.engine.world->get().library().show_rules;
+  }
+  return state.native_registry ? state.native_registry->find(element, target) : nullptr;
 }
 
 // The world, and with it the registry, stays the same for the whole
@@ -134,7 +135,7 @@ NativeShowRuleFn native_rule_for(RealizeState& state, const ElementRecord* eleme
   for (size_t way = 0; way < 2; ++way)
     if (set[way].elem == element && set[way].target == target) return set[way].rule;
   set[1] = set[0];
-  set[0] = {element, target, find_native_rule(state.engine, element, target)};
+  set[0] = {element, target, find_native_rule(state, element, target)};
   return set[0].rule;
 }
 

@@ -210,6 +210,11 @@ struct RealizeState {
     library::NativeShowRuleFn rule = nullptr;
   };
   std::array<NativeRule, 16> native_rules{};
+  // The library's registry of them (null when it has none), fetched at the
+  // first lookup those cannot answer: each fetch was a call through the
+  // world.
+  const library::NativeShowRules* native_registry = nullptr;
+  bool native_registry_fetched = false;
   // Every element is classified under several rules, and a document has
   // few element types: their classes, from this thread's table.
   ElementClasses* classes;
