@@ -15,6 +15,7 @@
 
 #include "orvel-library/foundations/records.h"
 #include "orvel-utils/block_run.h"
+#include "orvel-utils/recycled_memory.h"
 
 namespace orvel::realize {
 
@@ -33,11 +34,7 @@ class ElementRun {
     // (frames hold their tags) would keep the whole block for them.
     if (made_ < kAlone) {
       ++made_;
-      // Default-initialized when no argument is given, as placed ones are.
-      if constexpr (sizeof...(Args) == 0)
-        return library::Rc<library::ContentHeader>::adopt_fresh(new E);
-      else
-        return library::Rc<library::ContentHeader>::adopt_fresh(new E(std::forward<Args>(args)...));
+      return library::Rc<library::ContentHeader>::adopt_fresh(new Alone(std::forward<Args>(args)...));
     }
     const utils::BlockRun::Place place = places_.next();
     std::memcpy(place.at, &place.block, sizeof place.block);
@@ -66,9 +63,24 @@ class ElementRun {
       utils::RunBlock::let_go_counted(block);
     }
   };
+  // One of the first few, each an allocation of its own, taken from and
+  // given back to the blocks of its size this thread keeps: a small
+  // container's realization makes a handful, and the allocator's own path
+  // for each was much of its cost.
+  struct Alone final : E {
+    // Default-initialized, as placed ones are.
+    Alone() {}
+    template <class... Args>
+    explicit Alone(Args&&... args) : E(std::forward<Args>(args)...) {}
+    static void* operator new(std::size_t size) { return Memory::take(size); }
+    static void operator delete(void* e, std::size_t size) noexcept { Memory::give(e, size); }
+  };
+  static constexpr std::size_t kAlone = 16;
+  using Memory = utils::RecycledMemory<sizeof(Alone), kAlone>;
+  static_assert(alignof(Alone) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+
   static constexpr std::size_t kPrefix =
       (sizeof(utils::RunBlock*) + alignof(Placed) - 1) / alignof(Placed) * alignof(Placed);
-  static constexpr std::size_t kAlone = 16;
 
   std::size_t made_ = 0;
   utils::BlockRun places_{kPrefix + sizeof(Placed), alignof(Placed), SIZE_MAX};

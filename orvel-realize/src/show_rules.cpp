@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <tuple>
 
@@ -90,6 +91,8 @@ const ChainRecipes& chain_recipes(RealizeState& state, const StyleChain& chain);
   list.entries.clear();
   list.named_rows = 0;
   list.other_selectors = false;
+  for (ChainRecipes::ForElement& e : list.for_elements) e.elem = nullptr;
+  list.next_for_element = 0;
   for (const StyleChain* link = &chain; link; link = link->outer())
     for (size_t i = link->size(); i-- > 0;)
       if (const Recipe* recipe = link->begin()[i].recipe()) {
@@ -108,6 +111,23 @@ const ChainRecipes& chain_recipes(RealizeState& state, const StyleChain& chain);
   return list;
 }
 
+}  // namespace
+
+const std::vector<uint32_t>& ChainRecipes::entries_for(const ElementRecord* elem) const {
+  for (const ForElement& e : for_elements)
+    if (e.elem == elem) return e.entries;
+  ForElement& e = for_elements[next_for_element];
+  next_for_element = (next_for_element + 1) % for_elements.size();
+  e.elem = elem;
+  e.entries.clear();
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (entries[i].selector && (!entries[i].element || entries[i].element == elem))
+      e.entries.push_back(static_cast<uint32_t>(i));
+  return e.entries;
+}
+
+namespace {
+
 // The chain's recipes innermost first, from the realization's few cached
 // lists when the chain is one of them (the same links).
 const ChainRecipes& chain_recipes(RealizeState& state, const StyleChain& chain) {
@@ -116,12 +136,13 @@ const ChainRecipes& chain_recipes(RealizeState& state, const StyleChain& chain) 
   return fresh_chain_recipes(state, chain);
 }
 
-NativeShowRuleFn find_native_rule(const EngineContext& engine, const ElementRecord* element,
+NativeShowRuleFn find_native_rule(RealizeState& state, const ElementRecord* element,
                                   library::Target target) {
-  if (!engine.world) return nullptr;
-  const library::Library& lib = engine.world->get().library();
-  if (!lib.show_rules) return nullptr;
-  return lib.show_rules->find(element, target);
+  if (!state.native_registry_fetched) {
+    state.native_registry_fetched = true;
+    if (state.engine.world) state.native_registry = state.engine.world->get().library().show_rules;
+  }
+  return state.native_registry ? state.native_registry->find(element, target) : nullptr;
 }
 
 // The world, and with it the registry, stays the same for the whole
@@ -134,7 +155,7 @@ NativeShowRuleFn native_rule_for(RealizeState& state, const ElementRecord* eleme
   for (size_t way = 0; way < 2; ++way)
     if (set[way].elem == element && set[way].target == target) return set[way].rule;
   set[1] = set[0];
-  set[0] = {element, target, find_native_rule(state.engine, element, target)};
+  set[0] = {element, target, find_native_rule(state, element, target)};
   return set[0].rule;
 }
 
@@ -618,11 +639,13 @@ SourceResult<bool> apply_show_rules(RealizeState& state, const Value& content,
 
   Styles show_set;
   Step step;
-  for (uint64_t this_r = 0; candidates && this_r < depth; ++this_r) {
+  // Only the entries that can match the element's type, innermost first;
+  // none without candidates.
+  std::span<const uint32_t> walk;
+  if (candidates) walk = chain.entries_for(m.elem);
+  for (const uint32_t this_r : walk) {
     const ChainRecipes::Entry& entry = recipes[this_r];
-    // Most rules name one element: reject the others without the call.
-    if (entry.element && entry.element != m.elem) continue;
-    if (!entry.selector || !library::selector_matches(m, *entry.selector, &styles)) continue;
+    if (!library::selector_matches(m, *entry.selector, &styles)) continue;
     const Recipe* recipe = entry.recipe;
     if (recipe->transform.is(library::ValueKind::Styles)) {
       if (!prepared) library::merge_styles(show_set, recipe->transform.as_styles());

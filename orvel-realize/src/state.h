@@ -118,6 +118,17 @@ struct ChainRecipes {
   bool other_selectors = false;
   // The export target the chain is in, for the native rules.
   library::Target target = library::Target::Paged;
+  // For the last few element types walked, the entries that can match one
+  // (those naming its type and those with any other selector), innermost
+  // first: a chain of many rules names mostly other types, whose entries a
+  // walk would otherwise pass over one by one for every element.
+  struct ForElement {
+    const ElementRecord* elem = nullptr;
+    std::vector<uint32_t> entries;
+  };
+  mutable std::array<ForElement, 4> for_elements{};
+  mutable size_t next_for_element = 0;
+  const std::vector<uint32_t>& entries_for(const ElementRecord* elem) const;
 };
 
 // The regex rules a search under one chain tries, innermost first, each
@@ -210,6 +221,11 @@ struct RealizeState {
     library::NativeShowRuleFn rule = nullptr;
   };
   std::array<NativeRule, 16> native_rules{};
+  // The library's registry of them (null when it has none), fetched at the
+  // first lookup those cannot answer: each fetch was a call through the
+  // world.
+  const library::NativeShowRules* native_registry = nullptr;
+  bool native_registry_fetched = false;
   // Every element is classified under several rules, and a document has
   // few element types: their classes, from this thread's table.
   ElementClasses* classes;

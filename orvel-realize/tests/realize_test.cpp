@@ -331,6 +331,22 @@ TEST(ShowRules, EachScopeKeepsItsOwnRulesAcrossManyAlternatingScopes) {
   EXPECT_EQ(r.shape, expected);
 }
 
+TEST(ShowRules, OneScopeWithRulesForManyTypesShowsEachElementByItsOwn) {
+  // More element types than realization keeps walks for under one chain,
+  // alternating, each shown by the rule naming its type.
+  Realized r = realize_markup(
+      "#show strike: it => [a]\n#show underline: it => [b]\n#show overline: it => [c]\n"
+      "#show highlight: it => [d]\n#show smallcaps: it => [e]\n"
+      "#show strike: set text(size: 20pt)\n"
+      "#strike[x]#underline[x]#overline[x]#highlight[x]#smallcaps[x]"
+      "#strike[x]#overline[x]#smallcaps[x]#underline[x]",
+      fragment());
+  EXPECT_EQ(r.errors, "");
+  EXPECT_EQ(r.shape,
+            "<strike | 'a' | > | <underline | 'b' | > | <overline | 'c' | > | <highlight | 'd' | > | "
+            "'e' | <strike | 'a' | > | <overline | 'c' | > | 'e' | <underline | 'b' | >");
+}
+
 TEST(Grouping, Lists) {
   EXPECT_EQ(realize_markup("- a\n- b").shape,
             "<list | list(tight)[item['a'] item['b']] | >");

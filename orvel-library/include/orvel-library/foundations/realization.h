@@ -24,6 +24,7 @@
 #include "orvel-library/foundations/styles.h"
 #include "orvel-library/foundations/value.h"
 #include "orvel-library/text/translations.h"
+#include "orvel-utils/recycled_memory.h"
 
 namespace orvel::library {
 
@@ -92,9 +93,12 @@ class StableStore {
       }
   }
 
-  T& push(std::pmr::memory_resource& region, T item) {
+  // Built in its slot from `args`: an item handed in by value would be
+  // moved once more on its way there.
+  template <class... Args>
+  T& emplace(std::pmr::memory_resource& region, Args&&... args) {
     if (!tail_ || tail_->used == kPerBlock) grow(region);
-    T* at = new (tail_->slot(tail_->used)) T(std::move(item));
+    T* at = new (tail_->slot(tail_->used)) T(std::forward<Args>(args)...);
     ++tail_->used;
     ++size_;
     return *at;
@@ -141,8 +145,10 @@ class RealizationArena {
   RealizationArena(const RealizationArena&) = delete;
   RealizationArena& operator=(const RealizationArena&) = delete;
 
-  const Value& store(Value content) { return contents_.push(bump_, std::move(content)); }
-  const Styles& store_styles(Styles styles) { return styles_.push(bump_, std::move(styles)); }
+  const Value& store(Value&& content) { return contents_.emplace(bump_, std::move(content)); }
+  const Value& store(const Value& content) { return contents_.emplace(bump_, content); }
+  const Styles& store_styles(Styles&& styles) { return styles_.emplace(bump_, std::move(styles)); }
+  const Styles& store_styles(const Styles& styles) { return styles_.emplace(bump_, styles); }
   // A copy of the chain that outlives the caller's frame, so inner chains
   // may link to it.
   const StyleChain* store_chain(const StyleChain& chain) {
@@ -158,8 +164,22 @@ class RealizationArena {
   size_t stored_contents() const { return contents_.size(); }
 
  private:
-  // Declared first, so it outlives the stores whose blocks it holds.
-  std::pmr::monotonic_buffer_resource bump_{4096};
+  // The region's first room, kept on the thread between realizations: most
+  // need no more, and taking it afresh from the allocator (aligned, and too
+  // large for its per-thread cache) cost as much as a small one's pairs.
+  static constexpr size_t kFirstRoom = 4096;
+  using FirstRoomMemory = utils::RecycledMemory<kFirstRoom, 4>;
+  struct FirstRoom {
+    void* bytes = FirstRoomMemory::take();
+    FirstRoom() = default;
+    FirstRoom(const FirstRoom&) = delete;
+    FirstRoom& operator=(const FirstRoom&) = delete;
+    ~FirstRoom() { FirstRoomMemory::give(bytes); }
+  };
+  // Declared first, so it outlives the region carved from it.
+  FirstRoom first_room_;
+  // Declared before the stores, so it outlives the stores whose blocks it holds.
+  std::pmr::monotonic_buffer_resource bump_{first_room_.bytes, kFirstRoom};
   StableStore<Value> contents_;
   StableStore<Styles> styles_;
   std::vector<std::shared_ptr<const void>> kept_;
