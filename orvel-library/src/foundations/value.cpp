@@ -379,6 +379,12 @@ void fetch_dict_record(const Value& v) noexcept {
 }  // namespace
 
 void Value::destroy_items(Value* first, Value* last) noexcept {
+  // A run of records asks for its first ones at once, not only for those
+  // the walk's look ahead reaches: most runs of a document's records (a
+  // chapter's blocks, a block's pieces) are shorter than that look ahead.
+  if (first != last && first->is(ValueKind::Dict))
+    for (Value* v = first; v != last && v - first < kDictFetchAhead; ++v)
+      if (v->is(ValueKind::Dict)) fetch_dict_record(*v);
   while (first != last) {
     // Numbers and measures hold nothing to release: a run of them (a range,
     // a column of figures) is passed over with one test an item.

@@ -169,18 +169,30 @@ class Decoder {
   // An item inside a container. A nested map or array goes straight to its
   // reader: the general dispatch saves and restores every register its
   // other kinds use, once for each container of the document.
-  Value member() {
+  [[gnu::always_inline]] Value member() {
     Header h{};
     if (!header(h)) return {};
     return member_after(h);
   }
-  Value member_after(Header h) {
+  [[gnu::always_inline]] Value member_after(Header h) {
     if (h.major == kMap) return map(h);
     if (h.major == kArray) return array(h);
+    // The commonest fields (a short ASCII text, a flag, a float) are made
+    // here: the general dispatch's call saves and restores the registers
+    // its rarer kinds use.
+    if (h.major == kTextString && h.info <= Str::kInlineLimit && short_ascii(p_, h.value)) {
+      std::string_view in_place(reinterpret_cast<const char*>(p_), static_cast<size_t>(h.value));
+      p_ += h.value;
+      return Value::str(Str(in_place));
+    }
+    if (h.major == kSimple) {
+      if (h.info == 20 || h.info == 21) return ValueVisitor::boolean(h.info == 21);
+      if (h.info == 27) return ValueVisitor::f64(std::bit_cast<double>(h.value));
+    }
     return item_after(h);
   }
 
-  Value item_after(Header h) {
+  [[gnu::noinline]] Value item_after(Header h) {
     switch (h.major) {
       case kUnsigned:
         if (h.info == 31) return fail_value(kSyntax);

@@ -127,6 +127,15 @@ TEST(CborReader, ItemsAndFailures) {
       {concat({{0x82, 0x62, 0xC3, 0xA9}, text_item(20)}), "(\"\u00e9\", \"" + std::string(20, 'a') + "\")"},
       {concat({{0x82, 0x61, 0xFF}, text_item(20)}), "error: syntax error"},
       {concat({{0x82, 0x70}, Bytes(15, 'a'), {0xFF}, text_item(20)}), "error: syntax error"},
+      // Members away from the data's end: flags, doubles and ASCII texts up
+      // to the inline length beside the kinds read apart from them.
+      {concat({{0x84, 0xF4, 0xF5, 0xF6, 0xF9, 0x3C, 0x00}, Bytes(16, 0)}), "(false, true, none, 1.0)"},
+      {concat({{0x82, 0xFB, 0x40, 0x09, 0x21, 0xFB, 0x54, 0x44, 0x2D, 0x18, 0x60}, Bytes(16, 0)}),
+       "(3.141592653589793, \"\")"},
+      {concat({{0xA2, 0x61, 'a', 0x6F}, Bytes(15, 'x'), {0x61, 'b', 0xFB, 0xBF, 0xF0, 0, 0, 0, 0, 0, 0},
+               Bytes(16, 0)}),
+       "(a: \"" + std::string(15, 'x') + "\", b: -1.0)"},
+      {concat({{0x81, 0x70}, Bytes(16, 'y'), Bytes(16, 0)}), "(\"" + std::string(16, 'y') + "\",)"},
   };
   for (const Case& c : cases) EXPECT_EQ(cbor_read(c.data), c.want) << ::testing::PrintToString(c.data);
 }
