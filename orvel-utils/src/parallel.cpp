@@ -5,6 +5,7 @@
 #include "orvel-utils/parallel.h"
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -131,10 +132,23 @@ class Pool {
   std::size_t workers_ = 0;
 };
 
+// The processors this thread may run on: a process held to a few of the
+// machine's (a container's share, a pinned run) would otherwise keep more
+// workers than it has processors, and a worker waiting for a turn holds up
+// the whole batch.
+std::size_t usable_processors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return static_cast<std::size_t>(count);
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 Pool& pool() {
   // Workers block on the pool for the whole process; it is never destroyed.
-  static Pool* instance =
-      new Pool(std::max<std::size_t>(1, std::thread::hardware_concurrency()) - 1);
+  static Pool* instance = new Pool(usable_processors() - 1);
   return *instance;
 }
 

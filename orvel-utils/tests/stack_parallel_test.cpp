@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sched.h>
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -139,6 +141,30 @@ TEST(ParallelMap, FirstExceptionByJobIsRethrownAfterAllRan) {
 TEST(ParallelMap, WorkersHaveLargeStacks) {
   auto rooms = parallel_map(32, [](std::size_t) { return remaining_stack().value_or(0); });
   for (auto r : rooms) EXPECT_GT(r, 1024u * 1024u);
+}
+
+// Holds this process to the first two processors of `allowed` and exits
+// with 0 if the pool then keeps one worker besides its callers.
+[[noreturn]] void exit_with_workers_on_two(const cpu_set_t& allowed) {
+  cpu_set_t two;
+  CPU_ZERO(&two);
+  for (int cpu = 0, kept = 0; kept < 2; ++cpu) {
+    if (!CPU_ISSET(cpu, &allowed)) continue;
+    CPU_SET(cpu, &two);
+    ++kept;
+  }
+  if (sched_setaffinity(0, sizeof two, &two) != 0) std::exit(2);
+  std::exit(worker_count() == 1 ? 0 : 1);
+}
+
+// Checked in a fresh process, since the pool is made once, on first use.
+TEST(ParallelMap, WorkersMatchTheProcessorsTheProcessMayUse) {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  if (CPU_COUNT(&allowed) < 2) GTEST_SKIP() << "needs two processors";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(exit_with_workers_on_two(allowed), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -53,25 +53,23 @@ SourceResult<void> apply_page_update(library::EngineContext& engine,
   return {};
 }
 
-// The updates of the page counter among an index's steps.
-SourceResult<void> apply_indexed_page_updates(library::EngineContext& engine,
-                                              const FrameTagIndex& index, uint64_t& logical) {
-  for (const FrameTagIndex::Entry& step : index.steps) {
-    if (!step.page_update) continue;
-    const library::Tag& tag = step.entry->item.as_tag();
-    LW_TRY_VOID(apply_page_update(engine, *page_update_of(tag), tag.content.as_content().span, logical));
-  }
-  return {};
-}
-
-// Every update of the page counter in a frame, groups included, in item
-// order. Groups nest as deep as content does, so the walk keeps its place
-// in each open group on a stack of its own rather than on the native one.
-// The list the index describes (the frame's own or a group's) is read from
-// the index.
-SourceResult<void> apply_page_counter_updates(library::EngineContext& engine, const Frame& frame,
-                                              const FrameTagIndex* index, uint64_t& logical) {
-  if (index && index->describes(frame)) return apply_indexed_page_updates(engine, *index, logical);
+// Calls `on_update` with every tag in a frame that starts an update of
+// the page counter, groups included, in item order, until one fails.
+// Groups nest as deep as content does, so the walk keeps its place in each
+// open group on a stack of its own rather than on the native one. The list
+// the index describes (the frame's own or a group's) is read from the
+// index.
+template <class OnUpdate>
+SourceResult<void> each_page_counter_update(const Frame& frame, const FrameTagIndex* index,
+                                            OnUpdate&& on_update) {
+  auto indexed = [&]() -> SourceResult<void> {
+    for (const FrameTagIndex::Entry& step : index->steps) {
+      if (!step.page_update) continue;
+      LW_TRY_VOID(on_update(step.entry->item.as_tag()));
+    }
+    return {};
+  };
+  if (index && index->describes(frame)) return indexed();
   std::vector<std::span<const library::FrameEntry>> open{frame.entries()};
   while (!open.empty()) {
     std::span<const library::FrameEntry>& rest = open.back();
@@ -84,7 +82,7 @@ SourceResult<void> apply_page_counter_updates(library::EngineContext& engine, co
     if (entry.item.kind() == FrameItem::Kind::Group) {
       const Frame& inner = entry.item.as_group().frame;
       if (index && index->describes(inner)) {
-        LW_TRY_VOID(apply_indexed_page_updates(engine, *index, logical));
+        LW_TRY_VOID(indexed());
         continue;
       }
       open.push_back(inner.entries());
@@ -92,11 +90,17 @@ SourceResult<void> apply_page_counter_updates(library::EngineContext& engine, co
     }
     if (entry.item.kind() != FrameItem::Kind::Tag) continue;
     const library::Tag& tag = entry.item.as_tag();
-    const library::CounterUpdateElem* update = page_update_of(tag);
-    if (!update) continue;
-    LW_TRY_VOID(apply_page_update(engine, *update, tag.content.as_content().span, logical));
+    if (!page_update_of(tag)) continue;
+    LW_TRY_VOID(on_update(tag));
   }
   return {};
+}
+
+SourceResult<void> apply_page_counter_updates(library::EngineContext& engine, const Frame& frame,
+                                              const FrameTagIndex* index, uint64_t& logical) {
+  return each_page_counter_update(frame, index, [&](const library::Tag& tag) {
+    return apply_page_update(engine, *page_update_of(tag), tag.content.as_content().span, logical);
+  });
 }
 
 // A part of the page frame (background, header, body, footer, foreground,
@@ -250,6 +254,19 @@ PageParts page_parts(Page&& page, const PagePlacement& at) {
 
 }  // namespace
 
+bool has_page_counter_updates(const LaidOutPage& page) {
+  bool found = false;
+  auto note = [&](const library::Tag&) -> SourceResult<void> {
+    found = true;
+    return {};
+  };
+  for (const std::optional<Frame>* part :
+       {&page.background, &page.header, &page.footer, &page.foreground})
+    if (*part) (void)each_page_counter_update(**part, nullptr, note);
+  (void)each_page_counter_update(page.inner, page.inner_tags.get(), note);
+  return found;
+}
+
 std::optional<AssembledAhead> assemble_page_ahead(const LaidOutPage& page, uint64_t physical) {
   const PagePlacement at = page_placement(page, physical);
   if (!is_finite(at.size)) return std::nullopt;
@@ -268,6 +285,7 @@ SourceResult<library::Page> finalize_page(library::EngineContext& engine, PageCo
   const bool ahead_fits = ahead && pending.empty() &&
                           ahead->x == std::bit_cast<uint64_t>(at.x) &&
                           ahead->bleed_left == std::bit_cast<uint64_t>(at.bleed.left);
+  const bool page_updates = page.page_updates;
   PageParts parts = page_parts(std::move(page), at);
   // The page's own number is read after the updates on it, so an update
   // counts for the page it stands on. They are read from the parts before
@@ -278,7 +296,10 @@ SourceResult<library::Page> finalize_page(library::EngineContext& engine, PageCo
     if (!update) continue;
     LW_TRY_VOID(apply_page_update(engine, *update, tag.content.as_content().span, counter.logical));
   }
-  for (size_t i = 0; i < kPageParts; ++i) {
+  // Looked for where the page was laid out: most pages hold no update, and
+  // walking their parts here would keep the joining thread reading memory
+  // the workers wrote.
+  for (size_t i = 0; i < kPageParts && page_updates; ++i) {
     if (!parts[i].frame) continue;
     const FrameTagIndex* index = i == kBodyPart ? page.inner_tags.get() : nullptr;
     LW_TRY_VOID(apply_page_counter_updates(engine, *parts[i].frame, index, counter.logical));

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "flow/flow.h"
+#include "orvel-layout/pages/finalize.h"
 #include "orvel-layout/pages/marginals.h"
 #include "orvel-library/foundations/content_key_words.h"
 #include "orvel-library/foundations/diagnostic_sink.h"
@@ -151,6 +152,7 @@ SourceResult<std::vector<LaidOutPage>> lay_out_run_body(library::EngineContext& 
     page.two_sided = g.two_sided;
     page.bleed_two_sided = g.bleed_two_sided;
     page.binding = g.binding;
+    page.page_updates = has_page_counter_updates(page);
     pages.push_back(std::move(page));
   }
   return pages;

@@ -331,6 +331,45 @@ TEST(PageFinalization, CountersSaturateAndInfinitePagesFail) {
   EXPECT_EQ(failed.error().front().span, 77u);
 }
 
+// Whether a page holds updates of the page counter is found where it is
+// laid out, and finalization walks the parts only of pages that do: an
+// update in any part, the body read from its index or walked, is found.
+TEST(PageFinalization, PagesTellWhetherAnyPartUpdatesThePageCounter) {
+  enum class Part { None, IndexedBody, WalkedBody, Header, Footer, Background, Foreground };
+  for (Part part : {Part::None, Part::IndexedBody, Part::WalkedBody, Part::Header, Part::Footer,
+                    Part::Background, Part::Foreground}) {
+    const int name = static_cast<int>(part);
+    PagesEnv env;
+    LaidOutPage page = laid_out({1, 1, 1, 1}, false, PageBinding::Left);
+    push_frame_item(page.inner, {}, FrameItem::shape(make_rc<Shape>()));
+    for (auto* marginal : {&page.header, &page.footer, &page.background, &page.foreground}) {
+      *marginal = Frame(Size{1, 1});
+      push_frame_item(**marginal, {}, FrameItem::shape(make_rc<Shape>()));
+    }
+    Frame* holder = part == Part::IndexedBody || part == Part::WalkedBody ? &page.inner
+                    : part == Part::Header                               ? &*page.header
+                    : part == Part::Footer                               ? &*page.footer
+                    : part == Part::Background                           ? &*page.background
+                    : part == Part::Foreground                           ? &*page.foreground
+                                                                         : nullptr;
+    if (holder) {
+      Tag start{Tag::Kind::Start, true, false,
+                counter_update_content(CounterKey::page(), CounterUpdate::of_set(CounterState{10}),
+                                       kDetachedSpan),
+                {}, {}};
+      push_frame_item(*holder, {}, FrameItem::tag(make_rc<TagItem>(std::move(start))));
+    }
+    if (part != Part::WalkedBody) page.inner_tags = index_frame_tags(page.inner);
+    page.page_updates = has_page_counter_updates(page);
+    EXPECT_EQ(page.page_updates, part != Part::None) << name;
+    PageCounter counter;
+    std::vector<Tag> pending;
+    auto done = finalize_page(env.engine, counter, pending, std::move(page), kDetachedSpan);
+    ASSERT_TRUE(done) << name;
+    EXPECT_EQ(done->number, part == Part::None ? 1u : 10u) << name;
+  }
+}
+
 // Takes a frame apart from the outside in, so that dropping a deeply
 // nested one does not recurse once per level.
 void drop_flat(Frame frame) {

@@ -17,7 +17,8 @@ namespace orvel::utils {
 
 inline constexpr std::size_t kWorkerStackSize = 8 * 1024 * 1024;
 
-// Number of pool threads besides callers.
+// Number of pool threads besides callers: one fewer than the processors
+// the thread that first used the pool was allowed to run on.
 std::size_t worker_count();
 
 // While one lives on a thread, parallel_map calls made on that thread run

@@ -33,6 +33,10 @@ struct AssembledAhead {
   bool taken = false;  // set when finalization took the frame
 };
 
+// Whether any part of the page holds a tag that starts an update of the
+// page counter, read from the body's index where it describes the body.
+bool has_page_counter_updates(const LaidOutPage& page);
+
 // The frame `finalize_page` assembles for `page` as the page with physical
 // number `physical` and no pending tags; nothing when its size is not
 // finite. A pure function of the page and the number's parity.

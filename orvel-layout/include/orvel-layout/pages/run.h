@@ -46,6 +46,9 @@ struct LaidOutPage {
   bool two_sided = false;
   bool bleed_two_sided = false;
   library::PageBinding binding = library::PageBinding::Left;
+  // Whether a part may hold an update of the page counter: found where the
+  // page is laid out, so finalization walks only the pages that do.
+  bool page_updates = true;
 };
 
 library::SourceResult<std::vector<LaidOutPage>> lay_out_page_run(
