@@ -775,13 +775,10 @@ class EngineWalk {
     if (pieces_.size() > 1) {
       // The sequence is made in its slot, as the line is.
       utils::RcPtr<SequenceElem> seq = sequences_.make();
-      // Empty values first, which own nothing, then the pieces' bits over
-      // them in one copy: the list is told once that its items own.
+      // The pieces' bits move in by one copy: the rooms are left unread.
       EcoVec<Value>& items = seq->children.items;
       items = piece_buffers_.take(pieces_.size());
-      items.append_made(pieces_.size(), [](size_t) { return Value(); });
-      std::memcpy(static_cast<void*>(items.make_mut().data()), pieces_.begin(),
-                  pieces_.size() * sizeof(Value));
+      items.append_relocated(pieces_.begin(), pieces_.size());
       body = Value::content(Rc<ContentHeader>(std::move(seq)), &element_record<SequenceElem>(),
                             kDetachedSpan);
     } else {
