@@ -747,16 +747,28 @@ class EngineWalk {
   // them are pieces of their own lines.
   [[gnu::noinline]] void broken_leaf(std::string_view leaf, size_t start,
                                      const PieceStyler::Look& look) {
+    // A lone "\n", the commonest such leaf, is split without a search.
+    if (leaf.size() == 1 && leaf[0] == '\n') {
+      piece(start, 0, look);
+      next_line(start, start + 1);
+      piece(start + 1, 0, look);
+      return;
+    }
     for (size_t from = 0;;) {
       auto [at, len] = syntax::find_line_break(leaf, from);
       piece(start + from, at - from, look);
       if (len == 0) return;
-      finish_line(start + at);
-      ++line_;
-      line_span_ = line_span();
       from = at + len;
-      line_start_ = start + from;
+      next_line(start + at, start + from);
     }
+  }
+
+  // Ends the current line at `end`; the next one begins at `next_start`.
+  void next_line(size_t end, size_t next_start) {
+    finish_line(end);
+    ++line_;
+    line_span_ = line_span();
+    line_start_ = next_start;
   }
 
   SpanBits line_span() const {
