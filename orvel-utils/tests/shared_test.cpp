@@ -352,6 +352,13 @@ TEST(EcoVec, AnItemHoldingACountEndsThePlainMark) {
          const std::vector<Ticket> run{Ticket(0), Ticket(7)};
          v.extend(run.begin(), run.end());
        }},
+      {"append_relocated", [](EcoVec<Ticket>& v) {
+         // Made in raw rooms and handed over by their bytes, never destroyed there.
+         alignas(Ticket) unsigned char rooms[2 * sizeof(Ticket)];
+         new (rooms) Ticket(0);
+         new (rooms + sizeof(Ticket)) Ticket(7);
+         v.append_relocated(rooms, 2);
+       }},
       {"make_mut", [](EcoVec<Ticket>& v) { v.make_mut()[0] = Ticket(7); }},
       {"at_mut", [](EcoVec<Ticket>& v) { v.at_mut(2) = Ticket(7); }},
       {"grown past its room", [](EcoVec<Ticket>& v) {

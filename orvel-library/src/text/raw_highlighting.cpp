@@ -747,16 +747,28 @@ class EngineWalk {
   // them are pieces of their own lines.
   [[gnu::noinline]] void broken_leaf(std::string_view leaf, size_t start,
                                      const PieceStyler::Look& look) {
+    // A lone "\n", the commonest such leaf, is split without a search.
+    if (leaf.size() == 1 && leaf[0] == '\n') {
+      piece(start, 0, look);
+      next_line(start, start + 1);
+      piece(start + 1, 0, look);
+      return;
+    }
     for (size_t from = 0;;) {
       auto [at, len] = syntax::find_line_break(leaf, from);
       piece(start + from, at - from, look);
       if (len == 0) return;
-      finish_line(start + at);
-      ++line_;
-      line_span_ = line_span();
       from = at + len;
-      line_start_ = start + from;
+      next_line(start + at, start + from);
     }
+  }
+
+  // Ends the current line at `end`; the next one begins at `next_start`.
+  void next_line(size_t end, size_t next_start) {
+    finish_line(end);
+    ++line_;
+    line_span_ = line_span();
+    line_start_ = next_start;
   }
 
   SpanBits line_span() const {
@@ -775,13 +787,10 @@ class EngineWalk {
     if (pieces_.size() > 1) {
       // The sequence is made in its slot, as the line is.
       utils::RcPtr<SequenceElem> seq = sequences_.make();
-      // Empty values first, which own nothing, then the pieces' bits over
-      // them in one copy: the list is told once that its items own.
+      // The pieces' bits move in by one copy: the rooms are left unread.
       EcoVec<Value>& items = seq->children.items;
       items = piece_buffers_.take(pieces_.size());
-      items.append_made(pieces_.size(), [](size_t) { return Value(); });
-      std::memcpy(static_cast<void*>(items.make_mut().data()), pieces_.begin(),
-                  pieces_.size() * sizeof(Value));
+      items.append_relocated(pieces_.begin(), pieces_.size());
       body = Value::content(Rc<ContentHeader>(std::move(seq)), &element_record<SequenceElem>(),
                             kDetachedSpan);
     } else {

@@ -153,6 +153,17 @@ class EcoVec {
     }
   }
 
+  // Appends the n items whose bytes lie at `bits`, moved in by one copy of
+  // their bytes: the caller hands over what they hold and never reads or
+  // destroys them there again. For items that may move by their bytes.
+  void append_relocated(const void* bits, std::size_t n) {
+    if (n == 0) return;
+    ensure_unique(n);
+    std::memcpy(static_cast<void*>(elems(h_) + h_->len), bits, n * sizeof(T));
+    h_->len += n;
+    mark_may_own(h_);  // not asked item by item: the run is copied whole
+  }
+
   // Removes the last element and returns it (the vector must not be empty).
   T pop_back() {
     support::expect(!empty(), "a non-empty vector to pop from");
