@@ -246,8 +246,8 @@ using RegionLayoutCache =
     utils::MemoCache<RegionOutput, Tracked<World>, Tracked<Introspector>,
                      TrackedMut<DiagnosticSink>, Tracked<NestingRoute>>;
 
-// A keyed lookup's result: the stored entry on a hit (held, not copied),
-// else the result just made.
+// A keyed lookup's result: the stored entry, found or just made (held, not
+// copied), else the result of a layout nothing stored.
 struct RegionKeyedLayout {
   RegionLayoutCache::EntryPtr stored;
   std::optional<RegionOutput> made;
@@ -272,8 +272,9 @@ struct RegionKeyedLayout {
 // `run_recorded` for the region store: a layout that wrote to the sink holds
 // for no other height, since a caller that takes its frames in place of
 // another layout would make its writes once where they were made twice.
+// The output moves into the store and is read there, as a hit's is.
 template <class Body>
-RegionOutput run_region_recorded(RegionLayoutCache& cache, Hash128 key, bool stored, Body& body,
+RegionLayoutCache::EntryPtr run_region_recorded(RegionLayoutCache& cache, Hash128 key, bool stored, Body& body,
                                  const Tracked<World>& world,
                                  const Tracked<Introspector>& introspector,
                                  const TrackedMut<DiagnosticSink>& sink,
@@ -289,11 +290,8 @@ RegionOutput run_region_recorded(RegionLayoutCache& cache, Hash128 key, bool sto
       recorded(world_rec.take_finished(), introspector_rec.take_finished(),
                sink_rec.take_finished(), route_rec.take_finished());
   if (!std::get<2>(recorded).empty()) out.height_use = HeightUse::Read;
-  if (stored)
-    cache.insert(key, std::move(recorded), out);
-  else
-    cache.insert_new(key, std::move(recorded), out);
-  return out;
+  if (stored) return cache.insert(key, std::move(recorded), std::move(out));
+  return cache.insert_new(key, std::move(recorded), std::move(out));
 }
 
 // The world's question for its library, as a handle records it.
@@ -343,8 +341,8 @@ RegionKeyedLayout lay_out_regions_keyed(EngineContext& engine, Hash128 key, Hash
                                              route);
     return {std::move(e), std::nullopt};
   }
-  return {nullptr,
-          run_region_recorded(cache, key, stored, body, world, introspector, *engine.sink, route)};
+  return {run_region_recorded(cache, key, stored, body, world, introspector, *engine.sink, route),
+          std::nullopt};
 }
 
 }  // namespace
