@@ -1,10 +1,12 @@
 #include "orvel-layout/flow/region.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include "flow/flow.h"
@@ -46,7 +48,8 @@ bool all_heights_finite(const Regions& regions) {
 SourceResult<FrameList> lay_out_regions_body(EngineContext& engine, const ContentValue& content,
                                              const Locator& locator, const StyleChain& styles,
                                              const Regions& regions, size_t columns, Rel gutter,
-                                             HeightUse* use = nullptr) {
+                                             HeightUse* use = nullptr,
+                                             LoneParagraph* lone = nullptr) {
   library::SpanBits span = content.v.as_content().span;
   if (!std::isfinite(regions.size.x) && regions.expand.x)
     return support::err(library::error_at(span, "cannot expand into infinite width"));
@@ -74,7 +77,9 @@ SourceResult<FrameList> lay_out_regions_body(EngineContext& engine, const Conten
                                         arena, content, styles);
   if (!pairs) return support::err(std::move(pairs.error()));
   auto mode = static_cast<FlowMode>(2 - static_cast<uint8_t>(kind));
-  return gather_flow_items(inner, *pairs, split, styles, regions, columns, gutter, mode, use);
+  const LoneParagraphRoom room{lone, &engine};
+  return gather_flow_items(inner, *pairs, split, styles, regions, columns, gutter, mode, use,
+                           lone ? &room : nullptr);
 }
 
 // The locator's resolution belongs to the key, which makes asking it as a
@@ -236,15 +241,41 @@ struct RegionPlace {
   Locator resolve() const { return locator ? *locator : library::locator_of_child(*child); }
 };
 
-// A stored layout: its frames, and how far they hold for other heights.
+// A stored layout: its frames, how far they hold for other heights, and
+// the lone paragraph of its flow (none: a zero key).
 struct RegionOutput {
   SourceResult<FrameList> frames;
   HeightUse height_use = HeightUse::Read;
+  LoneParagraph lone = {};
 };
 
 using RegionLayoutCache =
     utils::MemoCache<RegionOutput, Tracked<World>, Tracked<Introspector>,
                      TrackedMut<DiagnosticSink>, Tracked<NestingRoute>>;
+
+// The stored layouts whose flow was one paragraph, by the paragraph's key,
+// that this thread made last: a layout of the same paragraph at its place
+// into other regions (a block moved to the next page, a cell measured and
+// then placed) takes the lines from there. A slot holds its entry weakly:
+// an evicted layout keeps nothing alive but the slot's own record.
+struct LoneParagraphSlot {
+  Hash128 key;
+  std::weak_ptr<const RegionLayoutCache::Entry> entry;
+};
+constexpr size_t kLoneSlotBits = 9;
+thread_local std::array<LoneParagraphSlot, size_t{1} << kLoneSlotBits> lone_paragraph_slots;
+
+LoneParagraphSlot& lone_paragraph_slot(Hash128 key) {
+  return lone_paragraph_slots[key.lo >> (64 - kLoneSlotBits)];
+}
+
+void keep_lone_paragraph(const RegionLayoutCache::EntryPtr& entry) {
+  const Hash128 key = entry->output.lone.key;
+  if (key.is_zero() || !entry->output.frames) return;
+  LoneParagraphSlot& slot = lone_paragraph_slot(key);
+  slot.key = key;
+  slot.entry = entry;
+}
 
 // A keyed lookup's result: the stored entry, found or just made (held, not
 // copied), else the result of a layout nothing stored.
@@ -289,9 +320,17 @@ RegionLayoutCache::EntryPtr run_region_recorded(RegionLayoutCache& cache, Hash12
              TrackedMut<DiagnosticSink>::Constraint, Tracked<NestingRoute>::Constraint>
       recorded(world_rec.take_finished(), introspector_rec.take_finished(),
                sink_rec.take_finished(), route_rec.take_finished());
-  if (!std::get<2>(recorded).empty()) out.height_use = HeightUse::Read;
-  if (stored) return cache.insert(key, std::move(recorded), std::move(out));
-  return cache.insert_new(key, std::move(recorded), std::move(out));
+  if (!std::get<2>(recorded).empty()) {
+    out.height_use = HeightUse::Read;
+    // Lines whose layout wrote are not taken over: the writes would be
+    // made once where they were made twice.
+    out.lone = LoneParagraph{};
+  }
+  RegionLayoutCache::EntryPtr entry =
+      stored ? cache.insert(key, std::move(recorded), std::move(out))
+             : cache.insert_new(key, std::move(recorded), std::move(out));
+  keep_lone_paragraph(entry);
+  return entry;
 }
 
 // The world's question for its library, as a handle records it.
@@ -320,10 +359,10 @@ RegionKeyedLayout lay_out_regions_keyed(EngineContext& engine, Hash128 key, Hash
   auto body = [&](const Tracked<World>& w, const Tracked<Introspector>& i,
                   const TrackedMut<DiagnosticSink>& s, const Tracked<NestingRoute>& r) {
     EngineContext inner{engine.routines, &w, &i, engine.traced, &s, &r};
-    HeightUse use = HeightUse::Read;
-    auto frames = lay_out_regions_body(inner, content, place.resolve(), styles, regions, columns,
-                                       gutter, &use);
-    return RegionOutput{std::move(frames), use};
+    RegionOutput out{FrameList{}};
+    out.frames = lay_out_regions_body(inner, content, place.resolve(), styles, regions, columns,
+                                      gutter, &out.height_use, &out.lone);
+    return out;
   };
   if (!utils::memoization_enabled()) {
     // Unrecorded, the sink's writes are not known.
@@ -346,6 +385,27 @@ RegionKeyedLayout lay_out_regions_keyed(EngineContext& engine, Hash128 key, Hash
 }
 
 }  // namespace
+
+const std::vector<Frame>* lone_paragraph_lines(const EngineContext& engine, Hash128 key,
+                                               std::shared_ptr<const void>& keep) {
+  if (!utils::memoization_enabled() || !engine.world || !engine.sink || !engine.route)
+    return nullptr;
+  const LoneParagraphSlot& slot = lone_paragraph_slot(key);
+  if (slot.key != key) return nullptr;
+  RegionLayoutCache::EntryPtr entry = slot.entry.lock();
+  if (!entry) return nullptr;
+  const auto& [world, introspector, writes, route] = entry->constraints;
+  const Tracked<Introspector> asked = library::engine_introspector(engine);
+  if (!writes.empty() || !engine.world->validate(world) || !asked.validate(introspector) ||
+      !engine.route->validate(route))
+    return nullptr;
+  // As on a hit: the new layout depends on what the kept one asked.
+  engine.world->replay(world);
+  asked.replay(introspector);
+  engine.route->replay(route);
+  keep = entry;
+  return &entry->output.lone.lines;
+}
 
 namespace {
 
