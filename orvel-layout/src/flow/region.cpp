@@ -278,25 +278,25 @@ void keep_lone_paragraph(const RegionLayoutCache::EntryPtr& entry) {
 }
 
 // A keyed lookup's result: the stored entry, found or just made (held, not
-// copied), else the result of a layout nothing stored.
+// copied), else the frames of a layout nothing stored, which holds for no
+// other height (only the frames: the hits, the many, then carry nothing
+// else to drop).
 struct RegionKeyedLayout {
   RegionLayoutCache::EntryPtr stored;
-  std::optional<RegionOutput> made;
+  std::optional<SourceResult<FrameList>> made;
 
-  const RegionOutput& output() const { return stored ? stored->output : *made; }
-  const SourceResult<FrameList>& result() const { return output().frames; }
-  SourceResult<FrameList> take() && {
-    return stored ? stored->output.frames : std::move(made->frames);
-  }
+  HeightUse height_use() const { return stored ? stored->output.height_use : HeightUse::Read; }
+  const SourceResult<FrameList>& result() const { return stored ? stored->output.frames : *made; }
+  SourceResult<FrameList> take() && { return stored ? stored->output.frames : std::move(*made); }
   // The frames read in place: a hit's stay in the held entry.
-  SourceResult<SharedFrames> shared() && {
+  [[gnu::always_inline]] SourceResult<SharedFrames> shared() && {
     if (stored) {
       const SourceResult<FrameList>& r = stored->output.frames;
       if (!r) return support::err(r.error());
       return SharedFrames(std::move(stored), *r);
     }
-    if (!made->frames) return support::err(std::move(made->frames.error()));
-    return SharedFrames(std::move(*made->frames));
+    if (!*made) return support::err(std::move(made->error()));
+    return SharedFrames(std::move(**made));
   }
 };
 
@@ -366,9 +366,7 @@ RegionKeyedLayout lay_out_regions_keyed(EngineContext& engine, Hash128 key, Hash
   };
   if (!utils::memoization_enabled()) {
     // Unrecorded, the sink's writes are not known.
-    RegionOutput out = body(world, introspector, *engine.sink, route);
-    out.height_use = HeightUse::Read;
-    return {nullptr, std::move(out)};
+    return {nullptr, body(world, introspector, *engine.sink, route).frames};
   }
   constexpr auto kHandles =
       std::index_sequence_for<Tracked<World>, Tracked<Introspector>, TrackedMut<DiagnosticSink>,
@@ -396,8 +394,15 @@ const std::vector<Frame>* lone_paragraph_lines(const EngineContext& engine, Hash
   if (!entry) return nullptr;
   const auto& [world, introspector, writes, route] = entry->constraints;
   const Tracked<Introspector> asked = library::engine_introspector(engine);
-  if (!writes.empty() || !engine.world->validate(world) || !asked.validate(introspector) ||
-      !engine.route->validate(route))
+  // Asked here rather than through `validate`, which the lookup's hits
+  // then keep inlined.
+  auto hold = [](const auto& handle, const auto& queries) {
+    for (const auto& q : queries)
+      if (handle.answer_now(q) != q.answer) return false;
+    return true;
+  };
+  if (!writes.empty() || !hold(*engine.world, world) || !hold(asked, introspector) ||
+      !hold(*engine.route, route))
     return nullptr;
   // As on a hit: the new layout depends on what the kept one asked.
   engine.world->replay(world);
@@ -413,9 +418,8 @@ RegionKeyedLayout lay_out_at_locator(EngineContext& engine, const ContentValue& 
                                      const Locator& locator, const StyleChain& styles,
                                      const Regions& regions, size_t columns, Rel gutter) {
   if (!region_layout_memoized(engine))
-    return {nullptr, RegionOutput{lay_out_regions_unrecorded(engine, content, locator, styles,
-                                                             regions, columns, gutter),
-                                  HeightUse::Read}};
+    return {nullptr, lay_out_regions_unrecorded(engine, content, locator, styles, regions,
+                                                columns, gutter)};
   // Keys are made only for memoized layouts, which have a world.
   const Hash128 library = library::world_library_tracked(*engine.world).hash();
   const Hash128 resolution = locator_resolution_hash(locator);
@@ -450,7 +454,7 @@ SourceResult<FrameList> lay_out_into_regions_noting(EngineContext& engine,
                                                     const StyleChain& styles,
                                                     const Regions& regions, HeightUse& use) {
   RegionKeyedLayout laid = lay_out_at_locator(engine, content, locator, styles, regions, 1, Rel{});
-  use = laid.output().height_use;
+  use = laid.height_use();
   return std::move(laid).take();
 }
 
@@ -463,11 +467,8 @@ RegionKeyedLayout lay_out_child_keyed(EngineContext& engine, const StyleChain& s
                                       const ContentValue& content,
                                       const library::LocatorChild& child, const Regions& regions) {
   if (!memoized)
-    return {nullptr,
-            RegionOutput{lay_out_regions_unrecorded(engine, content,
-                                                    library::locator_of_child(child), styles,
-                                                    regions, 1, Rel{}),
-                         HeightUse::Read}};
+    return {nullptr, lay_out_regions_unrecorded(engine, content, library::locator_of_child(child),
+                                                styles, regions, 1, Rel{})};
   RegionKeyPlace place;
   place.shared_inside = true;
   for (uint64_t word : {shared.lo, shared.hi, child.key.lo, child.key.hi, child.count})
@@ -536,7 +537,7 @@ SourceResult<FrameList> RegionChildren::lay_out_noting(const ContentValue& conte
                                                        const Regions& regions, HeightUse& use) {
   RegionKeyedLayout laid = lay_out_child_keyed(engine_, styles_, memoized_, place_shared(child),
                                                library_hash(), content, child, regions);
-  use = laid.output().height_use;
+  use = laid.height_use();
   return std::move(laid).take();
 }
 
@@ -551,7 +552,7 @@ SourceResult<Frame> RegionChildren::lay_out_single(const ContentValue& content,
   support::expect(frames->size() == 1, "expected exactly one frame");
   // Only the one frame is copied out of a stored layout, not its list.
   if (laid.stored) return frames->front();
-  return std::move(laid.made->frames.value().front());
+  return std::move(laid.made->value().front());
 }
 
 SourceResult<FrameList> lay_out_into_regions_entry(EngineContext& engine,
