@@ -118,14 +118,15 @@ class Collector {
  public:
   Collector(EngineContext& engine, FlowArena& arena, library::SplitLocator& split,
             const Regions& regions, const FlowConfig& config, size_t pairs,
-            std::vector<FlowChild>& children)
+            std::vector<FlowChild>& children, const LoneParagraphRoom* lone)
       : engine_(engine),
         arena_(arena),
         split_(split),
         regions_(regions),
         config_(config),
         pair_count_(pairs),
-        children_(children) {}
+        children_(children),
+        lone_(lone) {}
 
   SourceResult<std::monostate> block(std::span<const ContentStylePair> pairs) {
     for (const ContentStylePair& pair : pairs) {
@@ -180,7 +181,7 @@ class Collector {
     for (size_t i = 0; i < lead; ++i) push_tag(pairs[i]);
     static const ParElem kUnset{};
     auto leading = library::field_get_or_style<&ParElem::leading>(kUnset, styles);
-    collect_paragraph_lines(arena_, children_, std::move(*lines),
+    collect_paragraph_lines(arena_, children_, *lines,
                             leading ? library::resolve_abs_em(*leading, styles) : 0, styles);
     for (size_t i = end; i < pairs.size(); ++i) push_tag(pairs[i]);
     return std::monostate{};
@@ -234,17 +235,42 @@ class Collector {
     push_spacing(elem.amount, weak ? kWeakV : 0, pair.styles);
   }
 
+  // The flow's one paragraph into the region entry's room: the lines a
+  // kept layout of it made, else laid out anew.
+  SourceResult<std::monostate> lone_lines(const ContentStylePair& pair, const Locator& locator) {
+    const Hash128 key = flow_paragraph_key(engine_, *pair.content, locator, pair.styles, base(),
+                                           regions_.expand.x, situation_);
+    LoneParagraph& kept = *lone_->kept;
+    std::shared_ptr<const void> holder;
+    if (const std::vector<Frame>* found = lone_paragraph_lines(*lone_->region, key, holder)) {
+      kept.lines = *found;
+    } else {
+      LW_TRY(kept.lines, lay_out_flow_paragraph_unstored(engine_, *pair.content, locator,
+                                                         pair.styles, base(), regions_.expand.x,
+                                                         situation_));
+    }
+    kept.key = key;
+    return std::monostate{};
+  }
+
   SourceResult<std::monostate> par(const ContentStylePair& pair) {
     Locator locator = library::locator_next_key(split_, span_key(pair.content->as_content().span));
-    auto lines = lay_out_flow_paragraph(engine_, *pair.content, locator, pair.styles, base(),
-                                        regions_.expand.x, situation_);
-    if (!lines) return support::err(std::move(lines.error()));
+    std::vector<Frame> memoized;
+    std::span<const Frame> lines;
+    if (lone_) {
+      LW_TRY_VOID(lone_lines(pair, locator));
+      lines = lone_->kept->lines;
+    } else {
+      LW_TRY(memoized, lay_out_flow_paragraph(engine_, *pair.content, locator, pair.styles, base(),
+                                              regions_.expand.x, situation_));
+      lines = memoized;
+    }
     const ParElem& elem = as<ParElem>(pair);
     auto spacing = library::field_get_or_style<&ParElem::spacing>(elem, pair.styles);
     auto leading = library::field_get_or_style<&ParElem::leading>(elem, pair.styles);
     double space = spacing ? library::resolve_abs_em(*spacing, pair.styles) : 0;
     push_rel(kWeakPar, 0, space);
-    collect_paragraph_lines(arena_, children_, std::move(*lines),
+    collect_paragraph_lines(arena_, children_, lines,
                             leading ? library::resolve_abs_em(*leading, pair.styles) : 0,
                             pair.styles);
     push_rel(kWeakPar, 0, space);
@@ -259,8 +285,21 @@ class Collector {
   const FlowConfig& config_;
   size_t pair_count_;
   std::vector<FlowChild>& children_;
+  const LoneParagraphRoom* lone_;  // given only for a flow of one paragraph
   ParagraphSituation situation_ = ParagraphSituation::FirstInFlow;
 };
+
+// A flow of one paragraph and tags at most.
+bool lone_paragraph(std::span<const ContentStylePair> pairs) {
+  size_t paragraphs = 0;
+  for (const ContentStylePair& pair : pairs) {
+    if (is<ParElem>(pair))
+      ++paragraphs;
+    else if (!is<library::TagElem>(pair))
+      return false;
+  }
+  return paragraphs == 1;
+}
 
 // A page's numbered lines keep 2.6% of the page width from the text, within
 // 0.75em and 2.5em; the width is the height of a flipped page.
@@ -373,7 +412,8 @@ SourceResult<FrameList> gather_flow_items(EngineContext& engine,
                                           std::span<const ContentStylePair> pairs,
                                           library::SplitLocator& locator, StyleChain shared,
                                           const Regions& regions, size_t columns, Rel gutter,
-                                          FlowMode mode, HeightUse* use) {
+                                          FlowMode mode, HeightUse* use,
+                                          const LoneParagraphRoom* lone) {
   if (use) *use = HeightUse::Read;
   if (auto lone = lay_out_lone_block_flow(engine, pairs, locator, regions, columns, mode))
     return std::move(*lone);
@@ -384,7 +424,8 @@ SourceResult<FrameList> gather_flow_items(EngineContext& engine,
   ChildrenLease lease;
   std::vector<FlowChild>& children = lease.children;
   children.reserve(pairs.size());
-  Collector collector(engine, arena, split, regions, config, pairs.size(), children);
+  if (lone && (mode != FlowMode::Block || !lone_paragraph(pairs))) lone = nullptr;
+  Collector collector(engine, arena, split, regions, config, pairs.size(), children, lone);
   auto collected = mode == FlowMode::Inline ? collector.inline_run(pairs) : collector.block(pairs);
   if (!collected) return support::err(std::move(collected.error()));
   if (std::optional<FrameList> lines = compose_line_flow(children, config, regions)) {

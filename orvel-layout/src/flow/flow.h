@@ -355,14 +355,49 @@ double align_offset(FixedAlignment a, double space);
 
 // ---- The steps, in the order a flow layout runs them ----
 
+// The one paragraph of a stored region layout's flow (with tags at most
+// beside it): its memo key and its lines. The region's entry keeps them
+// in place of an entry of the paragraph's own, and a later layout of the
+// paragraph finds them through it (see `lone_paragraph_lines`).
+struct LoneParagraph {
+  utils::Hash128 key;
+  std::vector<Frame> lines;
+};
+// Where a region layout keeps it: the entry's room, and the layout's own
+// engine, whose handles a kept paragraph's questions are asked through.
+struct LoneParagraphRoom {
+  LoneParagraph* kept = nullptr;
+  const EngineContext* region = nullptr;
+};
+
 // Configures, collects and composes one flow; child locations derive from
 // `locator`. `use`, when given, is set to how the frames depend on the
-// first region's height (see `flow_height_use`).
+// first region's height (see `flow_height_use`). `lone`, when given, is
+// the region entry's room for a lone paragraph: such a paragraph is laid
+// out there rather than through the paragraph memo, its key left zero
+// otherwise.
 SourceResult<FrameList> gather_flow_items(EngineContext& engine,
                                           std::span<const library::ContentStylePair> pairs,
                                           library::SplitLocator& locator, StyleChain shared,
                                           const Regions& regions, size_t columns, Rel gutter,
-                                          FlowMode mode, HeightUse* use = nullptr);
+                                          FlowMode mode, HeightUse* use = nullptr,
+                                          const LoneParagraphRoom* lone = nullptr);
+// The paragraph memo's key for these inputs.
+utils::Hash128 flow_paragraph_key(const EngineContext& engine, const Value& paragraph,
+                                  const Locator& locator, const StyleChain& styles, Size base,
+                                  bool expand, ParagraphPosition situation);
+// The paragraph's lines laid out with nothing looked up or stored.
+SourceResult<std::vector<Frame>> lay_out_flow_paragraph_unstored(
+    EngineContext& engine, const Value& paragraph, const Locator& locator, StyleChain styles,
+    Size base, bool expand, ParagraphPosition situation);
+// The lines a stored region layout kept for the paragraph under `key`, when
+// one is still stored, wrote nothing, and every question it asked answers
+// the same through `engine`'s handles (its questions then count as asked
+// through them): the lines hold, since the paragraph's questions are among
+// its region's. Null otherwise. `engine` is the region layout's own (see
+// `LoneParagraphRoom`). The lines live while `keep` does.
+const std::vector<Frame>* lone_paragraph_lines(const EngineContext& engine, utils::Hash128 key,
+                                               std::shared_ptr<const void>& keep);
 // How a composed flow's frames depend on the first region's height. A
 // nested flow of one column, not expanding vertically, that made one frame
 // of lines, tags and relative spacing only holds for its own height: each
@@ -392,9 +427,11 @@ SourceResult<std::vector<Frame>> lay_out_paragraph_pairs(
     EngineContext& engine, std::span<const library::ContentStylePair> pairs,
     library::SplitLocator& split, StyleChain styles, Size base, bool expand);
 // Lines become line children separated by leading, each needing the room
-// that keeps a first or last line from standing alone.
+// that keeps a first or last line from standing alone. The line frames are
+// copied (they share their item lists): a stored paragraph's stay stored.
 void collect_paragraph_lines(FlowArena& arena, std::vector<FlowChild>& children,
-                             std::vector<Frame> lines, double leading, const StyleChain& styles);
+                             std::span<const Frame> lines, double leading,
+                             const StyleChain& styles);
 // Collection's pieces shared with the block collection.
 utils::Hash128 span_key(library::SpanBits span);
 // The key of nothing, which every flow, column, region and paragraph takes

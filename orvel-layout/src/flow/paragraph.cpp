@@ -85,6 +85,8 @@ SourceResult<std::vector<Frame>> flow_paragraph_body(EngineContext& engine,
                               settings_of(par, styles));
 }
 
+}  // namespace
+
 // Every flow takes one of these per paragraph, hit or miss: the key is the
 // quick hash of its fields gathered as words (it never leaves the process),
 // as the region layout's is. What the locator resolves to, the library,
@@ -93,9 +95,10 @@ SourceResult<std::vector<Frame>> flow_paragraph_body(EngineContext& engine,
 // flag word for the optional words and the placement, and the content's
 // further lifecycle words last. With the resolution in the key, the
 // locator need not be a tracked input: an entry serves its own place only.
-Hash128 paragraph_key(const EngineContext& engine, const library::Value& paragraph,
-                      const Locator& locator, const StyleChain& styles, library::Size base,
-                      bool expand, ParagraphPosition situation) {
+// A region entry keeps a lone paragraph's lines under the same key.
+Hash128 flow_paragraph_key(const EngineContext& engine, const library::Value& paragraph,
+                           const Locator& locator, const StyleChain& styles, library::Size base,
+                           bool expand, ParagraphPosition situation) {
   const library::ContentRef c = paragraph.as_content();
   const library::ContentHeader& header = *c.header;
   const auto& more = header.lifecycle.overflow_words();
@@ -143,7 +146,11 @@ Hash128 paragraph_key(const EngineContext& engine, const library::Value& paragra
   return h.finish();
 }
 
-}  // namespace
+SourceResult<std::vector<Frame>> lay_out_flow_paragraph_unstored(
+    EngineContext& engine, const library::Value& paragraph, const Locator& locator,
+    StyleChain styles, library::Size base, bool expand, ParagraphPosition situation) {
+  return flow_paragraph_body(engine, paragraph, locator, styles, base, expand, situation);
+}
 
 ParagraphLayouter set_paragraph_layouter(ParagraphLayouter layouter) {
   return installed.exchange(layouter);
@@ -167,7 +174,7 @@ SourceResult<std::vector<Frame>> lay_out_flow_paragraph(EngineContext& engine,
       cache("lay_out_flow_paragraph");
   Tracked<Introspector> introspector = library::engine_introspector(engine);
   return utils::memoized(
-      cache, paragraph_key(engine, paragraph, locator, styles, base, expand, situation),
+      cache, flow_paragraph_key(engine, paragraph, locator, styles, base, expand, situation),
       [&](const Tracked<World>& w, const Tracked<Introspector>& i,
           const TrackedMut<DiagnosticSink>& s, const Tracked<NestingRoute>& r) {
         EngineContext inner{engine.routines, &w, &i, engine.traced, &s, &r};
@@ -187,7 +194,8 @@ SourceResult<std::vector<Frame>> lay_out_paragraph_pairs(EngineContext& engine,
 }
 
 void collect_paragraph_lines(FlowArena& arena, std::vector<FlowChild>& children,
-                             std::vector<Frame> lines, double leading, const StyleChain& styles) {
+                             std::span<const Frame> lines, double leading,
+                             const StyleChain& styles) {
   FixedAlign2 align = flow_alignment_in(styles);
   library::Costs costs = library::text_costs_in(styles);
   auto cost = [](const std::optional<library::Ratio>& r) { return r ? r->v : 1.0; };
@@ -213,7 +221,7 @@ void collect_paragraph_lines(FlowArena& arena, std::vector<FlowChild>& children,
     }
     FlowChild& c = children.emplace_back();
     c.kind = FlowChild::Kind::Line;
-    c.line = arena.make<FlowLine>(FlowLine{std::move(lines[i]), need, align});
+    c.line = arena.make<FlowLine>(FlowLine{lines[i], need, align});
   }
 }
 

@@ -1,10 +1,12 @@
 #include "orvel-layout/flow/region.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include "flow/flow.h"
@@ -46,7 +48,8 @@ bool all_heights_finite(const Regions& regions) {
 SourceResult<FrameList> lay_out_regions_body(EngineContext& engine, const ContentValue& content,
                                              const Locator& locator, const StyleChain& styles,
                                              const Regions& regions, size_t columns, Rel gutter,
-                                             HeightUse* use = nullptr) {
+                                             HeightUse* use = nullptr,
+                                             LoneParagraph* lone = nullptr) {
   library::SpanBits span = content.v.as_content().span;
   if (!std::isfinite(regions.size.x) && regions.expand.x)
     return support::err(library::error_at(span, "cannot expand into infinite width"));
@@ -74,7 +77,9 @@ SourceResult<FrameList> lay_out_regions_body(EngineContext& engine, const Conten
                                         arena, content, styles);
   if (!pairs) return support::err(std::move(pairs.error()));
   auto mode = static_cast<FlowMode>(2 - static_cast<uint8_t>(kind));
-  return gather_flow_items(inner, *pairs, split, styles, regions, columns, gutter, mode, use);
+  const LoneParagraphRoom room{lone, &engine};
+  return gather_flow_items(inner, *pairs, split, styles, regions, columns, gutter, mode, use,
+                           lone ? &room : nullptr);
 }
 
 // The locator's resolution belongs to the key, which makes asking it as a
@@ -236,44 +241,71 @@ struct RegionPlace {
   Locator resolve() const { return locator ? *locator : library::locator_of_child(*child); }
 };
 
-// A stored layout: its frames, and how far they hold for other heights.
+// A stored layout: its frames, how far they hold for other heights, and
+// the lone paragraph of its flow (none: a zero key).
 struct RegionOutput {
   SourceResult<FrameList> frames;
   HeightUse height_use = HeightUse::Read;
+  LoneParagraph lone = {};
 };
 
 using RegionLayoutCache =
     utils::MemoCache<RegionOutput, Tracked<World>, Tracked<Introspector>,
                      TrackedMut<DiagnosticSink>, Tracked<NestingRoute>>;
 
-// A keyed lookup's result: the stored entry on a hit (held, not copied),
-// else the result just made.
+// The stored layouts whose flow was one paragraph, by the paragraph's key,
+// that this thread made last: a layout of the same paragraph at its place
+// into other regions (a block moved to the next page, a cell measured and
+// then placed) takes the lines from there. A slot holds its entry weakly:
+// an evicted layout keeps nothing alive but the slot's own record.
+struct LoneParagraphSlot {
+  Hash128 key;
+  std::weak_ptr<const RegionLayoutCache::Entry> entry;
+};
+constexpr size_t kLoneSlotBits = 9;
+thread_local std::array<LoneParagraphSlot, size_t{1} << kLoneSlotBits> lone_paragraph_slots;
+
+LoneParagraphSlot& lone_paragraph_slot(Hash128 key) {
+  return lone_paragraph_slots[key.lo >> (64 - kLoneSlotBits)];
+}
+
+void keep_lone_paragraph(const RegionLayoutCache::EntryPtr& entry) {
+  const Hash128 key = entry->output.lone.key;
+  if (key.is_zero() || !entry->output.frames) return;
+  LoneParagraphSlot& slot = lone_paragraph_slot(key);
+  slot.key = key;
+  slot.entry = entry;
+}
+
+// A keyed lookup's result: the stored entry, found or just made (held, not
+// copied), else the frames of a layout nothing stored, which holds for no
+// other height (only the frames: the hits, the many, then carry nothing
+// else to drop).
 struct RegionKeyedLayout {
   RegionLayoutCache::EntryPtr stored;
-  std::optional<RegionOutput> made;
+  std::optional<SourceResult<FrameList>> made;
 
-  const RegionOutput& output() const { return stored ? stored->output : *made; }
-  const SourceResult<FrameList>& result() const { return output().frames; }
-  SourceResult<FrameList> take() && {
-    return stored ? stored->output.frames : std::move(made->frames);
-  }
+  HeightUse height_use() const { return stored ? stored->output.height_use : HeightUse::Read; }
+  const SourceResult<FrameList>& result() const { return stored ? stored->output.frames : *made; }
+  SourceResult<FrameList> take() && { return stored ? stored->output.frames : std::move(*made); }
   // The frames read in place: a hit's stay in the held entry.
-  SourceResult<SharedFrames> shared() && {
+  [[gnu::always_inline]] SourceResult<SharedFrames> shared() && {
     if (stored) {
       const SourceResult<FrameList>& r = stored->output.frames;
       if (!r) return support::err(r.error());
       return SharedFrames(std::move(stored), *r);
     }
-    if (!made->frames) return support::err(std::move(made->frames.error()));
-    return SharedFrames(std::move(*made->frames));
+    if (!*made) return support::err(std::move(made->error()));
+    return SharedFrames(std::move(**made));
   }
 };
 
 // `run_recorded` for the region store: a layout that wrote to the sink holds
 // for no other height, since a caller that takes its frames in place of
 // another layout would make its writes once where they were made twice.
+// The output moves into the store and is read there, as a hit's is.
 template <class Body>
-RegionOutput run_region_recorded(RegionLayoutCache& cache, Hash128 key, bool stored, Body& body,
+RegionLayoutCache::EntryPtr run_region_recorded(RegionLayoutCache& cache, Hash128 key, bool stored, Body& body,
                                  const Tracked<World>& world,
                                  const Tracked<Introspector>& introspector,
                                  const TrackedMut<DiagnosticSink>& sink,
@@ -288,12 +320,17 @@ RegionOutput run_region_recorded(RegionLayoutCache& cache, Hash128 key, bool sto
              TrackedMut<DiagnosticSink>::Constraint, Tracked<NestingRoute>::Constraint>
       recorded(world_rec.take_finished(), introspector_rec.take_finished(),
                sink_rec.take_finished(), route_rec.take_finished());
-  if (!std::get<2>(recorded).empty()) out.height_use = HeightUse::Read;
-  if (stored)
-    cache.insert(key, std::move(recorded), out);
-  else
-    cache.insert_new(key, std::move(recorded), out);
-  return out;
+  if (!std::get<2>(recorded).empty()) {
+    out.height_use = HeightUse::Read;
+    // Lines whose layout wrote are not taken over: the writes would be
+    // made once where they were made twice.
+    out.lone = LoneParagraph{};
+  }
+  RegionLayoutCache::EntryPtr entry =
+      stored ? cache.insert(key, std::move(recorded), std::move(out))
+             : cache.insert_new(key, std::move(recorded), std::move(out));
+  keep_lone_paragraph(entry);
+  return entry;
 }
 
 // The world's question for its library, as a handle records it.
@@ -322,16 +359,14 @@ RegionKeyedLayout lay_out_regions_keyed(EngineContext& engine, Hash128 key, Hash
   auto body = [&](const Tracked<World>& w, const Tracked<Introspector>& i,
                   const TrackedMut<DiagnosticSink>& s, const Tracked<NestingRoute>& r) {
     EngineContext inner{engine.routines, &w, &i, engine.traced, &s, &r};
-    HeightUse use = HeightUse::Read;
-    auto frames = lay_out_regions_body(inner, content, place.resolve(), styles, regions, columns,
-                                       gutter, &use);
-    return RegionOutput{std::move(frames), use};
+    RegionOutput out{FrameList{}};
+    out.frames = lay_out_regions_body(inner, content, place.resolve(), styles, regions, columns,
+                                      gutter, &out.height_use, &out.lone);
+    return out;
   };
   if (!utils::memoization_enabled()) {
     // Unrecorded, the sink's writes are not known.
-    RegionOutput out = body(world, introspector, *engine.sink, route);
-    out.height_use = HeightUse::Read;
-    return {nullptr, std::move(out)};
+    return {nullptr, body(world, introspector, *engine.sink, route).frames};
   }
   constexpr auto kHandles =
       std::index_sequence_for<Tracked<World>, Tracked<Introspector>, TrackedMut<DiagnosticSink>,
@@ -343,11 +378,39 @@ RegionKeyedLayout lay_out_regions_keyed(EngineContext& engine, Hash128 key, Hash
                                              route);
     return {std::move(e), std::nullopt};
   }
-  return {nullptr,
-          run_region_recorded(cache, key, stored, body, world, introspector, *engine.sink, route)};
+  return {run_region_recorded(cache, key, stored, body, world, introspector, *engine.sink, route),
+          std::nullopt};
 }
 
 }  // namespace
+
+const std::vector<Frame>* lone_paragraph_lines(const EngineContext& engine, Hash128 key,
+                                               std::shared_ptr<const void>& keep) {
+  if (!utils::memoization_enabled() || !engine.world || !engine.sink || !engine.route)
+    return nullptr;
+  const LoneParagraphSlot& slot = lone_paragraph_slot(key);
+  if (slot.key != key) return nullptr;
+  RegionLayoutCache::EntryPtr entry = slot.entry.lock();
+  if (!entry) return nullptr;
+  const auto& [world, introspector, writes, route] = entry->constraints;
+  const Tracked<Introspector> asked = library::engine_introspector(engine);
+  // Asked here rather than through `validate`, which the lookup's hits
+  // then keep inlined.
+  auto hold = [](const auto& handle, const auto& queries) {
+    for (const auto& q : queries)
+      if (handle.answer_now(q) != q.answer) return false;
+    return true;
+  };
+  if (!writes.empty() || !hold(*engine.world, world) || !hold(asked, introspector) ||
+      !hold(*engine.route, route))
+    return nullptr;
+  // As on a hit: the new layout depends on what the kept one asked.
+  engine.world->replay(world);
+  asked.replay(introspector);
+  engine.route->replay(route);
+  keep = entry;
+  return &entry->output.lone.lines;
+}
 
 namespace {
 
@@ -355,9 +418,8 @@ RegionKeyedLayout lay_out_at_locator(EngineContext& engine, const ContentValue& 
                                      const Locator& locator, const StyleChain& styles,
                                      const Regions& regions, size_t columns, Rel gutter) {
   if (!region_layout_memoized(engine))
-    return {nullptr, RegionOutput{lay_out_regions_unrecorded(engine, content, locator, styles,
-                                                             regions, columns, gutter),
-                                  HeightUse::Read}};
+    return {nullptr, lay_out_regions_unrecorded(engine, content, locator, styles, regions,
+                                                columns, gutter)};
   // Keys are made only for memoized layouts, which have a world.
   const Hash128 library = library::world_library_tracked(*engine.world).hash();
   const Hash128 resolution = locator_resolution_hash(locator);
@@ -392,7 +454,7 @@ SourceResult<FrameList> lay_out_into_regions_noting(EngineContext& engine,
                                                     const StyleChain& styles,
                                                     const Regions& regions, HeightUse& use) {
   RegionKeyedLayout laid = lay_out_at_locator(engine, content, locator, styles, regions, 1, Rel{});
-  use = laid.output().height_use;
+  use = laid.height_use();
   return std::move(laid).take();
 }
 
@@ -405,11 +467,8 @@ RegionKeyedLayout lay_out_child_keyed(EngineContext& engine, const StyleChain& s
                                       const ContentValue& content,
                                       const library::LocatorChild& child, const Regions& regions) {
   if (!memoized)
-    return {nullptr,
-            RegionOutput{lay_out_regions_unrecorded(engine, content,
-                                                    library::locator_of_child(child), styles,
-                                                    regions, 1, Rel{}),
-                         HeightUse::Read}};
+    return {nullptr, lay_out_regions_unrecorded(engine, content, library::locator_of_child(child),
+                                                styles, regions, 1, Rel{})};
   RegionKeyPlace place;
   place.shared_inside = true;
   for (uint64_t word : {shared.lo, shared.hi, child.key.lo, child.key.hi, child.count})
@@ -478,7 +537,7 @@ SourceResult<FrameList> RegionChildren::lay_out_noting(const ContentValue& conte
                                                        const Regions& regions, HeightUse& use) {
   RegionKeyedLayout laid = lay_out_child_keyed(engine_, styles_, memoized_, place_shared(child),
                                                library_hash(), content, child, regions);
-  use = laid.output().height_use;
+  use = laid.height_use();
   return std::move(laid).take();
 }
 
@@ -493,7 +552,7 @@ SourceResult<Frame> RegionChildren::lay_out_single(const ContentValue& content,
   support::expect(frames->size() == 1, "expected exactly one frame");
   // Only the one frame is copied out of a stored layout, not its list.
   if (laid.stored) return frames->front();
-  return std::move(laid.made->frames.value().front());
+  return std::move(laid.made->value().front());
 }
 
 SourceResult<FrameList> lay_out_into_regions_entry(EngineContext& engine,

@@ -320,7 +320,8 @@ std::vector<std::string>& laid_out_texts() {
 }
 
 // The stand-in lines, logging each paragraph's text; a paragraph whose
-// text starts with "ask" asks the page count first.
+// text starts with "ask" asks the page count first, one starting with
+// "warn" writes a warning.
 SourceResult<std::vector<Frame>> asking_lines(EngineContext& engine,
                                               std::span<const ContentStylePair> children,
                                               const Locator& locator, const StyleChain& styles,
@@ -332,6 +333,12 @@ SourceResult<std::vector<Frame>> asking_lines(EngineContext& engine,
       words += static_cast<const TextElem&>(*c.content->as_content().header).text.str();
   laid_out_texts().push_back(words);
   if (words.rfind("ask", 0) == 0) (void)introspector_pages_tracked(engine_introspector(engine));
+  if (words.rfind("warn", 0) == 0) {
+    Diagnostic warning;
+    warning.severity = Severity::Warning;
+    warning.message = Str("lines warned");
+    sink_warn_tracked(engine, std::move(warning));
+  }
   return word_lines(engine, children, locator, styles, region, expand, position, settings);
 }
 
@@ -365,6 +372,54 @@ TEST(RegionLayout, AChangedIntrospectorAnswerRelaysOnlyTheLayoutsThatAsked) {
   // Another introspector with the same answer: nothing is laid out again.
   ASSERT_TRUE(lay_out_with(2));
   EXPECT_EQ(laid_out_texts().size(), 3u);
+}
+
+// A flow of one paragraph keeps its lines in the region's entry: a layout
+// of it at the same place into a region of another height takes them,
+// unless what the first layout asked answers otherwise now or it wrote.
+TEST(RegionLayout, ALoneParagraphAtItsPlaceIsLaidOutOnceForEveryHeight) {
+  FlowEnv env;
+  set_paragraph_layouter(&asking_lines);
+  struct Case {
+    const char* text;
+    uint64_t pages_later;
+    bool laid_out_again;
+  };
+  const Case cases[] = {
+      {"b c", 1, false},
+      {"ask a", 1, false},
+      {"ask a", 2, true},
+      {"warn w", 1, true},
+  };
+  uint64_t place = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + ", pages " + std::to_string(c.pages_later));
+    laid_out_texts().clear();
+    const Value content = par(c.text);
+    const Locator locator{Hash128{++place, 0}, nullptr};
+    auto lay_out = [&](uint64_t pages, double height) {
+      PageCount introspector(pages);
+      utils::Tracked<Introspector> tracked(introspector);
+      env.engine.introspector = &tracked;
+      env.new_sink();
+      // The full height stays: the lines are made for it.
+      auto r = lay_out_into_regions_entry(env.engine, region_cv(content), locator, StyleChain(),
+                                          Regions{{100 * 127, height}, {}, std::nullopt,
+                                                  600 * 127, {}});
+      env.engine.introspector = nullptr;
+      return r;
+    };
+    auto first = lay_out(1, 500 * 127);
+    ASSERT_TRUE(first.ok());
+    auto later = lay_out(c.pages_later, 400 * 127);
+    ASSERT_TRUE(later.ok());
+    EXPECT_EQ(laid_out_texts().size(), c.laid_out_again ? 2u : 1u);
+    ASSERT_EQ(later->size(), 1u);
+    EXPECT_EQ(later->front().size, first->front().size);
+    EXPECT_EQ(later->front().item_count(), first->front().item_count());
+    // Its writes are made again with the lines.
+    EXPECT_EQ(env.warnings().size(), c.text[0] == 'w' ? 1u : 0u);
+  }
 }
 
 TEST(RegionLayout, ErrorsAreStoredLikeFrames) {

@@ -414,21 +414,25 @@ class MemoCache final : public MemoCacheBase {
     return EntryPtr(std::move(index), found);
   }
 
-  void insert(Hash128 key, std::tuple<typename Handles::Constraint...>&& constraints, Out output) {
-    store(key, std::move(constraints), std::move(output), true);
+  // Both give the stored entry, so a caller may read its output there
+  // rather than keep a copy of its own.
+  EntryPtr insert(Hash128 key, std::tuple<typename Handles::Constraint...>&& constraints,
+                  Out output) {
+    return store(key, std::move(constraints), std::move(output), true);
   }
   // For a key a lookup has just found without entries: its index is made
   // at once. (Another thread may have stored the key since; the entry then
   // joins that index.)
-  void insert_new(Hash128 key, std::tuple<typename Handles::Constraint...>&& constraints,
-                  Out output) {
-    store(key, std::move(constraints), std::move(output), false);
+  EntryPtr insert_new(Hash128 key, std::tuple<typename Handles::Constraint...>&& constraints,
+                      Out output) {
+    return store(key, std::move(constraints), std::move(output), false);
   }
 
  private:
-  void store(Hash128 key, std::tuple<typename Handles::Constraint...>&& constraints, Out output,
-             bool look_first) {
+  EntryPtr store(Hash128 key, std::tuple<typename Handles::Constraint...>&& constraints,
+                 Out output, bool look_first) {
     auto e = std::make_shared<const Entry>(std::move(constraints), std::move(output));
+    EntryPtr held = e;
     const std::size_t stamp = e->last_run.load(std::memory_order_relaxed);
     Shard& shard = shard_of(key);
     if (look_first) {
@@ -438,7 +442,7 @@ class MemoCache final : public MemoCacheBase {
       if (std::shared_ptr<KeyIndex>* it = shard.map.find(key)) {
         (*it)->add(std::move(e));
         shard.count.fetch_add(1, std::memory_order_relaxed);
-        return;
+        return held;
       }
     }
     // A new key: its index is built before the lock is taken, so the lock
@@ -453,6 +457,7 @@ class MemoCache final : public MemoCacheBase {
     if (shard.count.load(std::memory_order_relaxed) == 0)
       shard.oldest_run.store(stamp, std::memory_order_relaxed);
     shard.count.fetch_add(1, std::memory_order_relaxed);
+    return held;
   }
 
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
