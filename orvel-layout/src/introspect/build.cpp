@@ -30,7 +30,10 @@ namespace introspect_build {
 // in the order the walk met them; `dropped` marks an element met before.
 struct StartEntry {
   const Value* content;
+  // Read from the element where it was found, so the build reads none.
+  const library::ElementRecord* elem;
   utils::Hash128 location;
+  std::optional<uint64_t> label;
   PagedPosition at;
   uint32_t ordinal;
   bool dropped = false;
@@ -180,7 +183,7 @@ class PageWalk {
           else if (step.kind == library::Tag::Kind::End)
             current_.push_back(EndEntry{Location{step.location}, step.key});
           else
-            start(step.content, step.location, map_point(t, step.pos));
+            start(step.content, step.location, step.label, map_point(t, step.pos));
           break;
         case FrameTagIndex::Step::Link:
           link(entry.item.as_link());
@@ -195,14 +198,15 @@ class PageWalk {
       current_.push_back(EndEntry{tag.location, tag.key});
       return;
     }
-    const auto& location = tag.content.as_content().header->location;
-    support::expect(location.has_value(), "a start tag's element to be located");
-    start(tag.content, location->hash, at);
+    const library::ContentHeader& header = *tag.content.as_content().header;
+    support::expect(header.location.has_value(), "a start tag's element to be located");
+    start(tag.content, header.location->hash, header.label, at);
   }
 
-  void start(const Value& content, utils::Hash128 location, Point at) {
-    current_.push_back(
-        StartEntry{&content, location, PagedPosition{0, at.x, at.y}, finds_.starts++});
+  void start(const Value& content, utils::Hash128 location, const std::optional<uint64_t>& label,
+             Point at) {
+    current_.push_back(StartEntry{&content, content.as_content().elem, location, label,
+                                  PagedPosition{0, at.x, at.y}, finds_.starts++});
   }
 
   const FrameTagIndex* index_ = nullptr;
@@ -230,27 +234,17 @@ class Assembler {
   }
 
  private:
+  // The builder reads nothing of the elements themselves: what it files
+  // was taken from them where the pages were walked.
   void insert(DiscoveredList& list) {
-    // The elements lie all over memory and the builder reads each one:
-    // fetching a few ahead hides most of the wait. Reaching an element's
-    // header reads its value in the page first, so the values are fetched
-    // further ahead than the headers they lead to.
-    constexpr size_t kAhead = 8;
-    for (size_t i = 0; i < list.size(); ++i) {
-      if (i + 2 * kAhead < list.size())
-        if (auto* later = std::get_if<StartEntry>(&list[i + 2 * kAhead]))
-          __builtin_prefetch(later->content);
-      if (i + kAhead < list.size())
-        if (auto* next = std::get_if<StartEntry>(&list[i + kAhead]))
-          __builtin_prefetch(next->content->content_header().get());
-      Discovered& d = list[i];
+    for (Discovered& d : list) {
       if (auto* end = std::get_if<EndEntry>(&d)) {
         builder_.end(end->location, end->key);
         continue;
       }
       auto& start = std::get<StartEntry>(d);
       if (start.dropped) continue;
-      builder_.start(*start.content, start.at);
+      builder_.start_held(*start.content, start.elem, start.location, start.label, start.at);
       if (insertions_.empty()) continue;
       // Taken once: an element is met only once here.
       if (auto* found = insertions_.find(start.location)) {
@@ -334,6 +328,13 @@ struct KeptPageWalk {
   introspect_build::PageFinds finds;
 };
 
+// What the elements of a built introspector live in.
+struct KeptForElements {
+  std::vector<library::Rc<library::FrameItems>> frames;
+  std::vector<std::shared_ptr<const FrameTagIndex>> bodies;
+  std::vector<std::shared_ptr<const void>> walks;
+};
+
 }  // namespace
 
 PageFindings find_on_shared_page(const Frame& frame, const std::shared_ptr<const FrameTagIndex>& body) {
@@ -401,6 +402,16 @@ library::Rc<library::DocumentIntrospector> build_document_introspector(
   size_t starts = introspect_build::drop_repeated_starts(found);
   library::DocumentIntrospector::Builder builder;
   builder.reserve(starts);
+  // The elements are filed where the walks found them: in the pages'
+  // frames, their body indices and the walks kept for frames given again.
+  auto kept = std::make_shared<KeptForElements>();
+  kept->frames.reserve(pages.size());
+  for (size_t i = 0; i < pages.size(); ++i) {
+    kept->frames.push_back(pages[i].frame.shared_items());
+    if (body(i)) kept->bodies.push_back(bodies[i]);
+    if (found[i].holds) kept->walks.push_back(std::move(found[i].holds));
+  }
+  builder.hold(std::move(kept));
   for (const library::Page& page : pages) builder.page(page.numbering, page.supplement);
   introspect_build::Assembler assembler(builder);
   for (introspect_build::PageFinds& finds : found) assembler.add(std::move(finds));

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "orvel-library/introspection/tag.h"
@@ -37,6 +38,7 @@ struct FrameTagIndex {
     library::Value content;
     utils::Hash128 location;
     utils::Hash128 key;
+    std::optional<uint64_t> label;  // a located start's element's
   };
 
   library::Rc<library::FrameItems> list;
