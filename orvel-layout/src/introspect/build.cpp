@@ -260,35 +260,22 @@ class Assembler {
 };
 
 // Only the first start of an element counts, in the order the walks met
-// them, page by page: sorted by location, the walk's order breaking ties,
-// every start but the first of its location is dropped. The count is
-// known, so one sort does what a growing table of every location would.
-// Each start gets its page's number on the way. The starts kept.
+// them, page by page: every start but the first of its location is
+// dropped, found with a table sized for every start (the count is known,
+// so it never grows). Each start gets its page's number on the way. The
+// starts kept.
 size_t drop_repeated_starts(std::vector<PageFinds>& found) {
-  struct Met {
-    utils::Hash128 location;
-    size_t order;
-    StartEntry* start;
-  };
-  std::vector<Met> met;
   size_t starts = 0;
   for (const PageFinds& finds : found) starts += finds.starts;
+  utils::Hash128Map<bool> met;
   met.reserve(starts);
+  size_t kept = 0;
   for (size_t page = 0; page < found.size(); ++page)
     for (StartEntry* s : found[page].starts_in_order()) {
       s->at.page = page + 1;
-      met.push_back({s->location, met.size(), s});
+      s->dropped = !met.try_emplace(s->location, true).second;
+      kept += s->dropped ? 0 : 1;
     }
-  std::sort(met.begin(), met.end(), [](const Met& a, const Met& b) {
-    if (a.location.hi != b.location.hi) return a.location.hi < b.location.hi;
-    if (a.location.lo != b.location.lo) return a.location.lo < b.location.lo;
-    return a.order < b.order;
-  });
-  size_t kept = met.empty() ? 0 : 1;
-  for (size_t i = 1; i < met.size(); ++i) {
-    met[i].start->dropped = met[i].location == met[i - 1].location;
-    kept += met[i].start->dropped ? 0 : 1;
-  }
   return kept;
 }
 
@@ -330,6 +317,7 @@ struct KeptPageWalk {
 
 // What the elements of a built introspector live in.
 struct KeptForElements {
+  std::shared_ptr<const std::vector<library::Page>> pages;  // or each page's items:
   std::vector<library::Rc<library::FrameItems>> frames;
   std::vector<std::shared_ptr<const FrameTagIndex>> bodies;
   std::vector<std::shared_ptr<const void>> walks;
@@ -373,19 +361,21 @@ library::Rc<library::DocumentIntrospector> build_document_introspector(
   return build_document_introspector(pages, bodies, {});
 }
 
-library::Rc<library::DocumentIntrospector> build_document_introspector(
+namespace {
+
+// The build over the pages, with the findings made ahead for those that
+// have them (the others are walked here). `kept` comes holding what the
+// pages' elements live in, or nothing: then each page's list of items is
+// held.
+library::Rc<library::DocumentIntrospector> build_from(
     std::span<const library::Page> pages,
     std::span<const std::shared_ptr<const FrameTagIndex>> bodies,
-    std::span<PageFindings> found_ahead) {
+    std::vector<introspect_build::PageFinds> found, std::vector<bool> walked,
+    std::shared_ptr<KeptForElements> kept) {
   auto body = [&](size_t i) { return i < bodies.size() ? bodies[i].get() : nullptr; };
-  std::vector<introspect_build::PageFinds> found(pages.size());
   std::vector<size_t> unwalked;
-  for (size_t i = 0; i < pages.size(); ++i) {
-    if (i < found_ahead.size() && found_ahead[i].finds_)
-      found[i] = std::move(*found_ahead[i].finds_);
-    else
-      unwalked.push_back(i);
-  }
+  for (size_t i = 0; i < pages.size(); ++i)
+    if (!walked[i]) unwalked.push_back(i);
   // Each page's walk reads only that page, so the walks run on the pool,
   // a few pages to a job, each into its page's own slot.
   constexpr size_t kPagesPerJob = 8;
@@ -404,19 +394,55 @@ library::Rc<library::DocumentIntrospector> build_document_introspector(
   builder.reserve(starts);
   // The elements are filed where the walks found them: in the pages'
   // frames, their body indices and the walks kept for frames given again.
-  auto kept = std::make_shared<KeptForElements>();
-  kept->frames.reserve(pages.size());
-  for (size_t i = 0; i < pages.size(); ++i) {
-    kept->frames.push_back(pages[i].frame.shared_items());
-    if (body(i)) kept->bodies.push_back(bodies[i]);
-    if (found[i].holds) kept->walks.push_back(std::move(found[i].holds));
+  if (!kept->pages) {
+    kept->frames.reserve(pages.size());
+    for (const library::Page& page : pages) kept->frames.push_back(page.frame.shared_items());
+    for (size_t i = 0; i < pages.size(); ++i)
+      if (body(i)) kept->bodies.push_back(bodies[i]);
   }
+  for (introspect_build::PageFinds& finds : found)
+    if (finds.holds) kept->walks.push_back(std::move(finds.holds));
   builder.hold(std::move(kept));
   for (const library::Page& page : pages) builder.page(page.numbering, page.supplement);
   introspect_build::Assembler assembler(builder);
   for (introspect_build::PageFinds& finds : found) assembler.add(std::move(finds));
   assembler.assemble();
   return builder.finish();
+}
+
+}  // namespace
+
+library::Rc<library::DocumentIntrospector> build_document_introspector(
+    std::span<const library::Page> pages,
+    std::span<const std::shared_ptr<const FrameTagIndex>> bodies,
+    std::span<PageFindings> found_ahead) {
+  std::vector<introspect_build::PageFinds> found(pages.size());
+  std::vector<bool> walked(pages.size(), false);
+  for (size_t i = 0; i < pages.size() && i < found_ahead.size(); ++i)
+    if (found_ahead[i].finds_) {
+      found[i] = std::move(*found_ahead[i].finds_);
+      walked[i] = true;
+    }
+  return build_from(pages, bodies, std::move(found), std::move(walked),
+                    std::make_shared<KeptForElements>());
+}
+
+library::Rc<library::DocumentIntrospector> build_document_introspector(
+    const std::shared_ptr<const std::vector<library::Page>>& pages,
+    std::vector<std::shared_ptr<const FrameTagIndex>> bodies,
+    std::span<PageFindings> found_ahead) {
+  std::vector<introspect_build::PageFinds> found(pages->size());
+  std::vector<bool> walked(pages->size(), false);
+  for (size_t i = 0; i < pages->size() && i < found_ahead.size(); ++i)
+    if (found_ahead[i].finds_) {
+      found[i] = std::move(*found_ahead[i].finds_);
+      walked[i] = true;
+    }
+  auto kept = std::make_shared<KeptForElements>();
+  kept->pages = pages;
+  kept->bodies = std::move(bodies);
+  const std::vector<std::shared_ptr<const FrameTagIndex>>& held = kept->bodies;
+  return build_from(*pages, held, std::move(found), std::move(walked), std::move(kept));
 }
 
 }  // namespace orvel::layout

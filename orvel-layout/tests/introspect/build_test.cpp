@@ -303,8 +303,8 @@ TEST(IntrospectorBuild, FindingsOfAFrameSeenAgainAreThoseOfItsWalk) {
 // must keep what they live in: pages, their indices and the findings made
 // ahead all go before it is asked. Labels are read there too.
 TEST(IntrospectorBuild, TheIntrospectorKeepsWhatItsElementsLiveIn) {
-  enum class Way { Walked, Indexed, FoundAhead };
-  for (Way way : {Way::Walked, Way::Indexed, Way::FoundAhead}) {
+  enum class Way { Walked, Indexed, FoundAhead, PagesShared };
+  for (Way way : {Way::Walked, Way::Indexed, Way::FoundAhead, Way::PagesShared}) {
     SCOPED_TRACE(static_cast<int>(way));
     Rc<DocumentIntrospector> doc;
     {
@@ -320,8 +320,12 @@ TEST(IntrospectorBuild, TheIntrospectorKeepsWhatItsElementsLiveIn) {
       std::vector<std::shared_ptr<const FrameTagIndex>> bodies{
           way == Way::Walked ? nullptr : index_frame_tags(pages[0].frame)};
       std::vector<PageFindings> ahead;
-      if (way == Way::FoundAhead) ahead.push_back(find_on_shared_page(pages[0].frame, bodies[0]));
-      doc = build_document_introspector(pages, bodies, ahead);
+      if (way == Way::FoundAhead || way == Way::PagesShared) ahead.push_back(find_on_shared_page(pages[0].frame, bodies[0]));
+      if (way == Way::PagesShared)
+        doc = build_document_introspector(std::make_shared<const std::vector<Page>>(std::move(pages)),
+                                          std::move(bodies), ahead);
+      else
+        doc = build_document_introspector(pages, bodies, ahead);
     }
     EXPECT_EQ(listed(*doc), "1@1 2@1 ");
     auto found = doc->query_label(42);

@@ -47,6 +47,9 @@ PageFindings find_on_shared_page(const library::Frame& frame,
   friend library::Rc<library::DocumentIntrospector> build_document_introspector(
       std::span<const library::Page>, std::span<const std::shared_ptr<const FrameTagIndex>>,
       std::span<PageFindings>);
+  friend library::Rc<library::DocumentIntrospector> build_document_introspector(
+      const std::shared_ptr<const std::vector<library::Page>>&,
+      std::vector<std::shared_ptr<const FrameTagIndex>>, std::span<PageFindings>);
   std::unique_ptr<introspect_build::PageFinds> finds_;
 };
 
@@ -75,5 +78,12 @@ library::Rc<library::DocumentIntrospector> build_document_introspector(
     std::span<const library::Page> pages,
     std::span<const std::shared_ptr<const FrameTagIndex>> bodies,
     std::span<PageFindings> found_ahead);
+
+// The same for pages that stay alive and unchanged in `pages` (a finished
+// document's): the introspector holds the list and the indices instead of
+// each page's items.
+library::Rc<library::DocumentIntrospector> build_document_introspector(
+    const std::shared_ptr<const std::vector<library::Page>>& pages,
+    std::vector<std::shared_ptr<const FrameTagIndex>> bodies, std::span<PageFindings> found_ahead);
 
 }  // namespace orvel::layout
