@@ -27,7 +27,8 @@ namespace introspect_build {
 
 // The element stays where it was found, in a page or an index, both of
 // which outlive the build. `ordinal` is its place among its page's starts
-// in the order the walk met them; `dropped` marks an element met before.
+// in the order the walk met them. The page is left 0: the build numbers
+// the pages and never writes the findings, which a kept walk shares.
 struct StartEntry {
   const Value* content;
   // Read from the element where it was found, so the build reads none.
@@ -36,7 +37,6 @@ struct StartEntry {
   std::optional<uint64_t> label;
   PagedPosition at;
   uint32_t ordinal;
-  bool dropped = false;
 };
 struct EndEntry {
   Location location;
@@ -54,21 +54,20 @@ struct PageFinds {
   std::vector<std::pair<utils::Hash128, DiscoveredList>> insertions;
   std::vector<Location> links;
   uint32_t starts = 0;
-  // Findings copied from a kept walk hold what they point into.
-  std::shared_ptr<const void> holds;
 
   // Every start, by ordinal.
-  std::vector<StartEntry*> starts_in_order() {
-    std::vector<StartEntry*> order(starts);
-    auto take = [&](DiscoveredList& from) {
-      for (Discovered& d : from)
+  std::vector<const StartEntry*> starts_in_order() const {
+    std::vector<const StartEntry*> order(starts);
+    auto take = [&](const DiscoveredList& from) {
+      for (const Discovered& d : from)
         if (auto* s = std::get_if<StartEntry>(&d)) order[s->ordinal] = s;
     };
     take(list);
-    for (auto& [parent, inner] : insertions) take(inner);
+    for (const auto& [parent, inner] : insertions) take(inner);
     return order;
   }
 };
+using SharedFinds = std::shared_ptr<const PageFinds>;
 
 namespace {
 
@@ -215,68 +214,91 @@ class PageWalk {
   std::vector<DiscoveredList> stack_;
 };
 
+// Which starts count: by page, one flag per start in ordinal order, set
+// for an element met before.
+struct DroppedStarts {
+  std::vector<size_t> first;  // by page, the index of its first flag
+  std::vector<bool> dropped;
+  size_t kept = 0;
+  bool at(size_t page, uint32_t ordinal) const { return dropped[first[page] + ordinal]; }
+};
+
 // Takes the pages' finds in page order and feeds the builder.
 class Assembler {
  public:
-  explicit Assembler(library::DocumentIntrospector::Builder& builder) : builder_(builder) {}
+  Assembler(library::DocumentIntrospector::Builder& builder, const DroppedStarts& dropped)
+      : builder_(builder), dropped_(dropped) {}
 
-  void add(PageFinds finds) {
+  void add(size_t page, const PageFinds& finds) {
     for (const Location& target : finds.links) builder_.link_target(target);
-    for (auto& [parent, inner] : finds.insertions)
-      insertions_.try_emplace(parent, {}).first->push_back(std::move(inner));
-    pages_.push_back(std::move(finds.list));
+    for (const auto& [parent, inner] : finds.insertions)
+      insertions_.try_emplace(parent, {}).first->push_back(Listed{page, &inner});
+    pages_.push_back(Listed{page, &finds.list});
   }
 
   // Feeds the builder in the order of discovery, each element directly
   // followed by what was laid out for it elsewhere.
   void assemble() {
-    for (DiscoveredList& list : pages_) insert(list);
+    for (const Listed& listed : pages_) insert(listed);
   }
 
  private:
+  // A list of a page's findings, by the page it was found on.
+  struct Listed {
+    size_t page;
+    const DiscoveredList* list;
+  };
+
   // The builder reads nothing of the elements themselves: what it files
   // was taken from them where the pages were walked.
-  void insert(DiscoveredList& list) {
-    for (Discovered& d : list) {
+  void insert(const Listed& listed) {
+    for (const Discovered& d : *listed.list) {
       if (auto* end = std::get_if<EndEntry>(&d)) {
         builder_.end(end->location, end->key);
         continue;
       }
-      auto& start = std::get<StartEntry>(d);
-      if (start.dropped) continue;
-      builder_.start_held(*start.content, start.elem, start.location, start.label, start.at);
+      const auto& start = std::get<StartEntry>(d);
+      if (dropped_.at(listed.page, start.ordinal)) continue;
+      builder_.start_held(*start.content, start.elem, start.location, start.label,
+                          PagedPosition{listed.page + 1, start.at.x, start.at.y});
       if (insertions_.empty()) continue;
       // Taken once: an element is met only once here.
       if (auto* found = insertions_.find(start.location)) {
-        std::vector<DiscoveredList> taken = std::move(*found);
-        for (DiscoveredList& inner : taken) insert(inner);
+        std::vector<Listed> taken = std::move(*found);
+        for (const Listed& inner : taken) insert(inner);
       }
     }
   }
 
   library::DocumentIntrospector::Builder& builder_;
-  std::vector<DiscoveredList> pages_;
-  utils::Hash128Map<std::vector<DiscoveredList>> insertions_;
+  const DroppedStarts& dropped_;
+  std::vector<Listed> pages_;
+  utils::Hash128Map<std::vector<Listed>> insertions_;
 };
 
 // Only the first start of an element counts, in the order the walks met
 // them, page by page: every start but the first of its location is
 // dropped, found with a table sized for every start (the count is known,
-// so it never grows). Each start gets its page's number on the way. The
-// starts kept.
-size_t drop_repeated_starts(std::vector<PageFinds>& found) {
+// so it never grows).
+DroppedStarts drop_repeated_starts(const std::vector<SharedFinds>& found) {
+  DroppedStarts out;
+  out.first.reserve(found.size());
   size_t starts = 0;
-  for (const PageFinds& finds : found) starts += finds.starts;
+  for (const SharedFinds& finds : found) {
+    out.first.push_back(starts);
+    starts += finds->starts;
+  }
+  out.dropped.resize(starts);
   utils::Hash128Map<bool> met;
   met.reserve(starts);
-  size_t kept = 0;
-  for (size_t page = 0; page < found.size(); ++page)
-    for (StartEntry* s : found[page].starts_in_order()) {
-      s->at.page = page + 1;
-      s->dropped = !met.try_emplace(s->location, true).second;
-      kept += s->dropped ? 0 : 1;
+  size_t at = 0;
+  for (const SharedFinds& finds : found)
+    for (const StartEntry* s : finds->starts_in_order()) {
+      const bool again = !met.try_emplace(s->location, true).second;
+      out.dropped[at++] = again;
+      out.kept += again ? 0 : 1;
     }
-  return kept;
+  return out;
 }
 
 PageFinds walk_page(const Frame& frame, const FrameTagIndex* body) {
@@ -295,14 +317,14 @@ library::Rc<library::DocumentIntrospector> build_document_introspector(
 }
 
 PageFindings::PageFindings() = default;
-PageFindings::PageFindings(introspect_build::PageFinds finds)
-    : finds_(std::make_unique<introspect_build::PageFinds>(std::move(finds))) {}
+PageFindings::PageFindings(std::shared_ptr<const introspect_build::PageFinds> finds)
+    : finds_(std::move(finds)) {}
 PageFindings::PageFindings(PageFindings&&) noexcept = default;
 PageFindings& PageFindings::operator=(PageFindings&&) noexcept = default;
 PageFindings::~PageFindings() = default;
 
 PageFindings find_on_page(const Frame& frame, const FrameTagIndex* body) {
-  return PageFindings(introspect_build::walk_page(frame, body));
+  return PageFindings(std::make_shared<const introspect_build::PageFinds>(introspect_build::walk_page(frame, body)));
 }
 
 namespace {
@@ -320,7 +342,8 @@ struct KeptForElements {
   std::shared_ptr<const std::vector<library::Page>> pages;  // or each page's items:
   std::vector<library::Rc<library::FrameItems>> frames;
   std::vector<std::shared_ptr<const FrameTagIndex>> bodies;
-  std::vector<std::shared_ptr<const void>> walks;
+  // The findings, whose kept walks hold a frame and index of their own.
+  std::vector<introspect_build::SharedFinds> finds;
 };
 
 }  // namespace
@@ -349,10 +372,8 @@ PageFindings find_on_shared_page(const Frame& frame, const std::shared_ptr<const
     else
       cache.insert_new(key, {}, kept);
   }
-  // The build marks and numbers what it is given: a copy, holding the walk.
-  introspect_build::PageFinds copy = kept->finds;
-  copy.holds = kept;
-  return PageFindings(std::move(copy));
+  // Shared as they are, holding the walk: the build never writes them.
+  return PageFindings(std::shared_ptr<const introspect_build::PageFinds>(kept, &kept->finds));
 }
 
 library::Rc<library::DocumentIntrospector> build_document_introspector(
@@ -364,18 +385,17 @@ library::Rc<library::DocumentIntrospector> build_document_introspector(
 namespace {
 
 // The build over the pages, with the findings made ahead for those that
-// have them (the others are walked here). `kept` comes holding what the
-// pages' elements live in, or nothing: then each page's list of items is
-// held.
+// have them (the others, left empty, are walked here). `kept` comes
+// holding what the pages' elements live in, or nothing: then each page's
+// list of items is held.
 library::Rc<library::DocumentIntrospector> build_from(
     std::span<const library::Page> pages,
     std::span<const std::shared_ptr<const FrameTagIndex>> bodies,
-    std::vector<introspect_build::PageFinds> found, std::vector<bool> walked,
-    std::shared_ptr<KeptForElements> kept) {
+    std::vector<introspect_build::SharedFinds> found, std::shared_ptr<KeptForElements> kept) {
   auto body = [&](size_t i) { return i < bodies.size() ? bodies[i].get() : nullptr; };
   std::vector<size_t> unwalked;
   for (size_t i = 0; i < pages.size(); ++i)
-    if (!walked[i]) unwalked.push_back(i);
+    if (!found[i]) unwalked.push_back(i);
   // Each page's walk reads only that page, so the walks run on the pool,
   // a few pages to a job, each into its page's own slot.
   constexpr size_t kPagesPerJob = 8;
@@ -384,14 +404,15 @@ library::Rc<library::DocumentIntrospector> build_from(
     const size_t end = std::min(unwalked.size(), (job + 1) * kPagesPerJob);
     for (size_t k = job * kPagesPerJob; k < end; ++k) {
       const size_t i = unwalked[k];
-      found[i] = introspect_build::walk_page(pages[i].frame, body(i));
+      found[i] = std::make_shared<const introspect_build::PageFinds>(
+          introspect_build::walk_page(pages[i].frame, body(i)));
     }
     return 0;
   });
 
-  size_t starts = introspect_build::drop_repeated_starts(found);
+  const introspect_build::DroppedStarts dropped = introspect_build::drop_repeated_starts(found);
   library::DocumentIntrospector::Builder builder;
-  builder.reserve(starts);
+  builder.reserve(dropped.kept);
   // The elements are filed where the walks found them: in the pages'
   // frames, their body indices and the walks kept for frames given again.
   if (!kept->pages) {
@@ -400,14 +421,21 @@ library::Rc<library::DocumentIntrospector> build_from(
     for (size_t i = 0; i < pages.size(); ++i)
       if (body(i)) kept->bodies.push_back(bodies[i]);
   }
-  for (introspect_build::PageFinds& finds : found)
-    if (finds.holds) kept->walks.push_back(std::move(finds.holds));
-  builder.hold(std::move(kept));
   for (const library::Page& page : pages) builder.page(page.numbering, page.supplement);
-  introspect_build::Assembler assembler(builder);
-  for (introspect_build::PageFinds& finds : found) assembler.add(std::move(finds));
+  introspect_build::Assembler assembler(builder, dropped);
+  for (size_t i = 0; i < found.size(); ++i) assembler.add(i, *found[i]);
   assembler.assemble();
+  kept->finds = std::move(found);
+  builder.hold(std::move(kept));
   return builder.finish();
+}
+
+// The findings made ahead, by page; none for a page that has none.
+std::vector<introspect_build::SharedFinds> taken_ahead(size_t pages,
+                                                       std::span<PageFindings> found_ahead) {
+  std::vector<introspect_build::SharedFinds> found(pages);
+  for (size_t i = 0; i < pages && i < found_ahead.size(); ++i) found[i] = found_ahead[i].finds();
+  return found;
 }
 
 }  // namespace
@@ -416,14 +444,7 @@ library::Rc<library::DocumentIntrospector> build_document_introspector(
     std::span<const library::Page> pages,
     std::span<const std::shared_ptr<const FrameTagIndex>> bodies,
     std::span<PageFindings> found_ahead) {
-  std::vector<introspect_build::PageFinds> found(pages.size());
-  std::vector<bool> walked(pages.size(), false);
-  for (size_t i = 0; i < pages.size() && i < found_ahead.size(); ++i)
-    if (found_ahead[i].finds_) {
-      found[i] = std::move(*found_ahead[i].finds_);
-      walked[i] = true;
-    }
-  return build_from(pages, bodies, std::move(found), std::move(walked),
+  return build_from(pages, bodies, taken_ahead(pages.size(), found_ahead),
                     std::make_shared<KeptForElements>());
 }
 
@@ -431,18 +452,11 @@ library::Rc<library::DocumentIntrospector> build_document_introspector(
     const std::shared_ptr<const std::vector<library::Page>>& pages,
     std::vector<std::shared_ptr<const FrameTagIndex>> bodies,
     std::span<PageFindings> found_ahead) {
-  std::vector<introspect_build::PageFinds> found(pages->size());
-  std::vector<bool> walked(pages->size(), false);
-  for (size_t i = 0; i < pages->size() && i < found_ahead.size(); ++i)
-    if (found_ahead[i].finds_) {
-      found[i] = std::move(*found_ahead[i].finds_);
-      walked[i] = true;
-    }
   auto kept = std::make_shared<KeptForElements>();
   kept->pages = pages;
   kept->bodies = std::move(bodies);
   const std::vector<std::shared_ptr<const FrameTagIndex>>& held = kept->bodies;
-  return build_from(*pages, held, std::move(found), std::move(walked), std::move(kept));
+  return build_from(*pages, held, taken_ahead(pages->size(), found_ahead), std::move(kept));
 }
 
 }  // namespace orvel::layout
