@@ -56,9 +56,8 @@ SourceResult<void> apply_page_update(library::EngineContext& engine,
 // The updates of the page counter among an index's steps.
 SourceResult<void> apply_indexed_page_updates(library::EngineContext& engine,
                                               const FrameTagIndex& index, uint64_t& logical) {
-  for (const FrameTagIndex::Entry& step : index.steps) {
-    if (!step.page_update) continue;
-    const library::Tag& tag = step.entry->item.as_tag();
+  for (uint32_t at : index.page_updates) {
+    const library::Tag& tag = index.steps[at].entry->item.as_tag();
     LW_TRY_VOID(apply_page_update(engine, *page_update_of(tag), tag.content.as_content().span, logical));
   }
   return {};

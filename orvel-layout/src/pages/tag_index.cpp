@@ -74,6 +74,8 @@ std::shared_ptr<const FrameTagIndex> index_frame_tags(const library::Frame& fram
         break;
       case FrameItem::Kind::Tag:
         steps.push_back(tag_step(entry));
+        if (steps.back().page_update)
+          index->page_updates.push_back(static_cast<uint32_t>(steps.size() - 1));
         break;
       case FrameItem::Kind::Link:
         steps.push_back({FrameTagIndex::Step::Link, {}, false, false, false, &entry, entry.pos, {}, {}, {}, {}});

@@ -43,6 +43,9 @@ struct FrameTagIndex {
 
   library::Rc<library::FrameItems> list;
   std::vector<Entry> steps;
+  // The steps that start an update of the page counter, in order: a page
+  // is finished without reading the others.
+  std::vector<uint32_t> page_updates;
 
   bool describes(const library::Frame& frame) const {
     return list && frame.shared_items().get() == list.get();
