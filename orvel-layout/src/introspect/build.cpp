@@ -54,18 +54,9 @@ struct PageFinds {
   std::vector<std::pair<utils::Hash128, DiscoveredList>> insertions;
   std::vector<Location> links;
   uint32_t starts = 0;
-
-  // Every start, by ordinal.
-  std::vector<const StartEntry*> starts_in_order() const {
-    std::vector<const StartEntry*> order(starts);
-    auto take = [&](const DiscoveredList& from) {
-      for (const Discovered& d : from)
-        if (auto* s = std::get_if<StartEntry>(&d)) order[s->ordinal] = s;
-    };
-    take(list);
-    for (const auto& [parent, inner] : insertions) take(inner);
-    return order;
-  }
+  // Every start's location, by ordinal: settling which starts count reads
+  // these alone.
+  std::vector<utils::Hash128> start_locations;
 };
 using SharedFinds = std::shared_ptr<const PageFinds>;
 
@@ -206,6 +197,7 @@ class PageWalk {
              Point at) {
     current_.push_back(StartEntry{&content, content.as_content().elem, location, label,
                                   PagedPosition{0, at.x, at.y}, finds_.starts++});
+    finds_.start_locations.push_back(location);
   }
 
   const FrameTagIndex* index_ = nullptr;
@@ -293,8 +285,8 @@ DroppedStarts drop_repeated_starts(const std::vector<SharedFinds>& found) {
   met.reserve(starts);
   size_t at = 0;
   for (const SharedFinds& finds : found)
-    for (const StartEntry* s : finds->starts_in_order()) {
-      const bool again = !met.try_emplace(s->location, true).second;
+    for (const utils::Hash128& location : finds->start_locations) {
+      const bool again = !met.try_emplace(location, true).second;
       out.dropped[at++] = again;
       out.kept += again ? 0 : 1;
     }
