@@ -98,6 +98,58 @@ SourceResult<void> apply_page_counter_updates(library::EngineContext& engine, co
   return {};
 }
 
+// Whether the frame holds an update of the page counter, groups included.
+bool holds_page_update(const Frame& frame) {
+  std::vector<std::span<const library::FrameEntry>> open{frame.entries()};
+  while (!open.empty()) {
+    std::span<const library::FrameEntry>& rest = open.back();
+    if (rest.empty()) {
+      open.pop_back();
+      continue;
+    }
+    const library::FrameEntry& entry = rest.front();
+    rest = rest.subspan(1);
+    if (entry.item.kind() == FrameItem::Kind::Group)
+      open.push_back(entry.item.as_group().frame.entries());
+    else if (entry.item.kind() == FrameItem::Kind::Tag && page_update_of(entry.item.as_tag()))
+      return true;
+  }
+  return false;
+}
+
+// A marginal's scan, with the frame it read, held so that no other list
+// takes its address while the entry lives.
+struct ScannedMarginal {
+  Frame frame;
+  bool updates_page = false;
+};
+
+// Whether finishing a page must walk a marginal (header, footer, back- or
+// foreground) for updates of the page counter. A book laid out again takes
+// its marginals from the memo, the very lists of the layout before, and
+// they rarely hold one: each list given again is scanned once, and one
+// without is not walked again.
+bool may_update_page(const Frame& frame) {
+  const library::Rc<library::FrameItems>& items = frame.shared_items();
+  // A list no one else holds (no memo) cannot come again.
+  if (!utils::memoization_enabled() || !items || items.use_count() <= 1) return true;
+  static utils::MemoCache<std::shared_ptr<const ScannedMarginal>> cache("marginal_page_updates");
+  utils::Hasher h;
+  h.write_u64(reinterpret_cast<uintptr_t>(items.get()));
+  const utils::Hash128 key = h.finish();
+  bool stored = false;
+  if (auto found = cache.find(key, stored);
+      found && found->output->frame.shared_items().get() == items.get())
+    return found->output->updates_page;
+  auto made = std::make_shared<ScannedMarginal>(ScannedMarginal{frame, holds_page_update(frame)});
+  const bool updates = made->updates_page;
+  if (stored)
+    cache.insert(key, {}, std::move(made));
+  else
+    cache.insert_new(key, {}, std::move(made));
+  return updates;
+}
+
 // A part of the page frame (background, header, body, footer, foreground,
 // in that order) and where it goes; a part the page lacks is left out.
 struct PagePart {
@@ -279,6 +331,7 @@ SourceResult<library::Page> finalize_page(library::EngineContext& engine, PageCo
   }
   for (size_t i = 0; i < kPageParts; ++i) {
     if (!parts[i].frame) continue;
+    if (i != kBodyPart && !may_update_page(*parts[i].frame)) continue;
     const FrameTagIndex* index = i == kBodyPart ? page.inner_tags.get() : nullptr;
     LW_TRY_VOID(apply_page_counter_updates(engine, *parts[i].frame, index, counter.logical));
   }
