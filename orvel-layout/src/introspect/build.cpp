@@ -27,13 +27,16 @@ namespace introspect_build {
 
 // The element stays where it was found, in a page or an index, both of
 // which outlive the build. `ordinal` is its place among its page's starts
-// in the order the walk met them; `dropped` marks an element met before.
+// in the order the walk met them. The page is left 0: the build numbers
+// the pages and never writes the findings, which a kept walk shares.
 struct StartEntry {
   const Value* content;
+  // Read from the element where it was found, so the build reads none.
+  const library::ElementRecord* elem;
   utils::Hash128 location;
+  std::optional<uint64_t> label;
   PagedPosition at;
   uint32_t ordinal;
-  bool dropped = false;
 };
 struct EndEntry {
   Location location;
@@ -51,21 +54,11 @@ struct PageFinds {
   std::vector<std::pair<utils::Hash128, DiscoveredList>> insertions;
   std::vector<Location> links;
   uint32_t starts = 0;
-  // Findings copied from a kept walk hold what they point into.
-  std::shared_ptr<const void> holds;
-
-  // Every start, by ordinal.
-  std::vector<StartEntry*> starts_in_order() {
-    std::vector<StartEntry*> order(starts);
-    auto take = [&](DiscoveredList& from) {
-      for (Discovered& d : from)
-        if (auto* s = std::get_if<StartEntry>(&d)) order[s->ordinal] = s;
-    };
-    take(list);
-    for (auto& [parent, inner] : insertions) take(inner);
-    return order;
-  }
+  // Every start's location, by ordinal: settling which starts count reads
+  // these alone.
+  std::vector<utils::Hash128> start_locations;
 };
+using SharedFinds = std::shared_ptr<const PageFinds>;
 
 namespace {
 
@@ -180,7 +173,7 @@ class PageWalk {
           else if (step.kind == library::Tag::Kind::End)
             current_.push_back(EndEntry{Location{step.location}, step.key});
           else
-            start(step.content, step.location, map_point(t, step.pos));
+            start(step.content, step.location, step.label, map_point(t, step.pos));
           break;
         case FrameTagIndex::Step::Link:
           link(entry.item.as_link());
@@ -195,14 +188,16 @@ class PageWalk {
       current_.push_back(EndEntry{tag.location, tag.key});
       return;
     }
-    const auto& location = tag.content.as_content().header->location;
-    support::expect(location.has_value(), "a start tag's element to be located");
-    start(tag.content, location->hash, at);
+    const library::ContentHeader& header = *tag.content.as_content().header;
+    support::expect(header.location.has_value(), "a start tag's element to be located");
+    start(tag.content, header.location->hash, header.label, at);
   }
 
-  void start(const Value& content, utils::Hash128 location, Point at) {
-    current_.push_back(
-        StartEntry{&content, location, PagedPosition{0, at.x, at.y}, finds_.starts++});
+  void start(const Value& content, utils::Hash128 location, const std::optional<uint64_t>& label,
+             Point at) {
+    current_.push_back(StartEntry{&content, content.as_content().elem, location, label,
+                                  PagedPosition{0, at.x, at.y}, finds_.starts++});
+    finds_.start_locations.push_back(location);
   }
 
   const FrameTagIndex* index_ = nullptr;
@@ -211,91 +206,91 @@ class PageWalk {
   std::vector<DiscoveredList> stack_;
 };
 
+// Which starts count: by page, one flag per start in ordinal order, set
+// for an element met before.
+struct DroppedStarts {
+  std::vector<size_t> first;  // by page, the index of its first flag
+  std::vector<bool> dropped;
+  size_t kept = 0;
+  bool at(size_t page, uint32_t ordinal) const { return dropped[first[page] + ordinal]; }
+};
+
 // Takes the pages' finds in page order and feeds the builder.
 class Assembler {
  public:
-  explicit Assembler(library::DocumentIntrospector::Builder& builder) : builder_(builder) {}
+  Assembler(library::DocumentIntrospector::Builder& builder, const DroppedStarts& dropped)
+      : builder_(builder), dropped_(dropped) {}
 
-  void add(PageFinds finds) {
+  void add(size_t page, const PageFinds& finds) {
     for (const Location& target : finds.links) builder_.link_target(target);
-    for (auto& [parent, inner] : finds.insertions)
-      insertions_.try_emplace(parent, {}).first->push_back(std::move(inner));
-    pages_.push_back(std::move(finds.list));
+    for (const auto& [parent, inner] : finds.insertions)
+      insertions_.try_emplace(parent, {}).first->push_back(Listed{page, &inner});
+    pages_.push_back(Listed{page, &finds.list});
   }
 
   // Feeds the builder in the order of discovery, each element directly
   // followed by what was laid out for it elsewhere.
   void assemble() {
-    for (DiscoveredList& list : pages_) insert(list);
+    for (const Listed& listed : pages_) insert(listed);
   }
 
  private:
-  void insert(DiscoveredList& list) {
-    // The elements lie all over memory and the builder reads each one:
-    // fetching a few ahead hides most of the wait. Reaching an element's
-    // header reads its value in the page first, so the values are fetched
-    // further ahead than the headers they lead to.
-    constexpr size_t kAhead = 8;
-    for (size_t i = 0; i < list.size(); ++i) {
-      if (i + 2 * kAhead < list.size())
-        if (auto* later = std::get_if<StartEntry>(&list[i + 2 * kAhead]))
-          __builtin_prefetch(later->content);
-      if (i + kAhead < list.size())
-        if (auto* next = std::get_if<StartEntry>(&list[i + kAhead]))
-          __builtin_prefetch(next->content->content_header().get());
-      Discovered& d = list[i];
+  // A list of a page's findings, by the page it was found on.
+  struct Listed {
+    size_t page;
+    const DiscoveredList* list;
+  };
+
+  // The builder reads nothing of the elements themselves: what it files
+  // was taken from them where the pages were walked.
+  void insert(const Listed& listed) {
+    for (const Discovered& d : *listed.list) {
       if (auto* end = std::get_if<EndEntry>(&d)) {
         builder_.end(end->location, end->key);
         continue;
       }
-      auto& start = std::get<StartEntry>(d);
-      if (start.dropped) continue;
-      builder_.start(*start.content, start.at);
+      const auto& start = std::get<StartEntry>(d);
+      if (dropped_.at(listed.page, start.ordinal)) continue;
+      builder_.start_held(*start.content, start.elem, start.location, start.label,
+                          PagedPosition{listed.page + 1, start.at.x, start.at.y});
       if (insertions_.empty()) continue;
       // Taken once: an element is met only once here.
       if (auto* found = insertions_.find(start.location)) {
-        std::vector<DiscoveredList> taken = std::move(*found);
-        for (DiscoveredList& inner : taken) insert(inner);
+        std::vector<Listed> taken = std::move(*found);
+        for (const Listed& inner : taken) insert(inner);
       }
     }
   }
 
   library::DocumentIntrospector::Builder& builder_;
-  std::vector<DiscoveredList> pages_;
-  utils::Hash128Map<std::vector<DiscoveredList>> insertions_;
+  const DroppedStarts& dropped_;
+  std::vector<Listed> pages_;
+  utils::Hash128Map<std::vector<Listed>> insertions_;
 };
 
 // Only the first start of an element counts, in the order the walks met
-// them, page by page: sorted by location, the walk's order breaking ties,
-// every start but the first of its location is dropped. The count is
-// known, so one sort does what a growing table of every location would.
-// Each start gets its page's number on the way. The starts kept.
-size_t drop_repeated_starts(std::vector<PageFinds>& found) {
-  struct Met {
-    utils::Hash128 location;
-    size_t order;
-    StartEntry* start;
-  };
-  std::vector<Met> met;
+// them, page by page: every start but the first of its location is
+// dropped, found with a table sized for every start (the count is known,
+// so it never grows).
+DroppedStarts drop_repeated_starts(const std::vector<SharedFinds>& found) {
+  DroppedStarts out;
+  out.first.reserve(found.size());
   size_t starts = 0;
-  for (const PageFinds& finds : found) starts += finds.starts;
-  met.reserve(starts);
-  for (size_t page = 0; page < found.size(); ++page)
-    for (StartEntry* s : found[page].starts_in_order()) {
-      s->at.page = page + 1;
-      met.push_back({s->location, met.size(), s});
-    }
-  std::sort(met.begin(), met.end(), [](const Met& a, const Met& b) {
-    if (a.location.hi != b.location.hi) return a.location.hi < b.location.hi;
-    if (a.location.lo != b.location.lo) return a.location.lo < b.location.lo;
-    return a.order < b.order;
-  });
-  size_t kept = met.empty() ? 0 : 1;
-  for (size_t i = 1; i < met.size(); ++i) {
-    met[i].start->dropped = met[i].location == met[i - 1].location;
-    kept += met[i].start->dropped ? 0 : 1;
+  for (const SharedFinds& finds : found) {
+    out.first.push_back(starts);
+    starts += finds->starts;
   }
-  return kept;
+  out.dropped.resize(starts);
+  utils::Hash128Map<bool> met;
+  met.reserve(starts);
+  size_t at = 0;
+  for (const SharedFinds& finds : found)
+    for (const utils::Hash128& location : finds->start_locations) {
+      const bool again = !met.try_emplace(location, true).second;
+      out.dropped[at++] = again;
+      out.kept += again ? 0 : 1;
+    }
+  return out;
 }
 
 PageFinds walk_page(const Frame& frame, const FrameTagIndex* body) {
@@ -314,14 +309,14 @@ library::Rc<library::DocumentIntrospector> build_document_introspector(
 }
 
 PageFindings::PageFindings() = default;
-PageFindings::PageFindings(introspect_build::PageFinds finds)
-    : finds_(std::make_unique<introspect_build::PageFinds>(std::move(finds))) {}
+PageFindings::PageFindings(std::shared_ptr<const introspect_build::PageFinds> finds)
+    : finds_(std::move(finds)) {}
 PageFindings::PageFindings(PageFindings&&) noexcept = default;
 PageFindings& PageFindings::operator=(PageFindings&&) noexcept = default;
 PageFindings::~PageFindings() = default;
 
 PageFindings find_on_page(const Frame& frame, const FrameTagIndex* body) {
-  return PageFindings(introspect_build::walk_page(frame, body));
+  return PageFindings(std::make_shared<const introspect_build::PageFinds>(introspect_build::walk_page(frame, body)));
 }
 
 namespace {
@@ -332,6 +327,15 @@ struct KeptPageWalk {
   Frame frame;
   std::shared_ptr<const FrameTagIndex> body;
   introspect_build::PageFinds finds;
+};
+
+// What the elements of a built introspector live in.
+struct KeptForElements {
+  std::shared_ptr<const std::vector<library::Page>> pages;  // or each page's items:
+  std::vector<library::Rc<library::FrameItems>> frames;
+  std::vector<std::shared_ptr<const FrameTagIndex>> bodies;
+  // The findings, whose kept walks hold a frame and index of their own.
+  std::vector<introspect_build::SharedFinds> finds;
 };
 
 }  // namespace
@@ -360,10 +364,8 @@ PageFindings find_on_shared_page(const Frame& frame, const std::shared_ptr<const
     else
       cache.insert_new(key, {}, kept);
   }
-  // The build marks and numbers what it is given: a copy, holding the walk.
-  introspect_build::PageFinds copy = kept->finds;
-  copy.holds = kept;
-  return PageFindings(std::move(copy));
+  // Shared as they are, holding the walk: the build never writes them.
+  return PageFindings(std::shared_ptr<const introspect_build::PageFinds>(kept, &kept->finds));
 }
 
 library::Rc<library::DocumentIntrospector> build_document_introspector(
@@ -372,19 +374,20 @@ library::Rc<library::DocumentIntrospector> build_document_introspector(
   return build_document_introspector(pages, bodies, {});
 }
 
-library::Rc<library::DocumentIntrospector> build_document_introspector(
+namespace {
+
+// The build over the pages, with the findings made ahead for those that
+// have them (the others, left empty, are walked here). `kept` comes
+// holding what the pages' elements live in, or nothing: then each page's
+// list of items is held.
+library::Rc<library::DocumentIntrospector> build_from(
     std::span<const library::Page> pages,
     std::span<const std::shared_ptr<const FrameTagIndex>> bodies,
-    std::span<PageFindings> found_ahead) {
+    std::vector<introspect_build::SharedFinds> found, std::shared_ptr<KeptForElements> kept) {
   auto body = [&](size_t i) { return i < bodies.size() ? bodies[i].get() : nullptr; };
-  std::vector<introspect_build::PageFinds> found(pages.size());
   std::vector<size_t> unwalked;
-  for (size_t i = 0; i < pages.size(); ++i) {
-    if (i < found_ahead.size() && found_ahead[i].finds_)
-      found[i] = std::move(*found_ahead[i].finds_);
-    else
-      unwalked.push_back(i);
-  }
+  for (size_t i = 0; i < pages.size(); ++i)
+    if (!found[i]) unwalked.push_back(i);
   // Each page's walk reads only that page, so the walks run on the pool,
   // a few pages to a job, each into its page's own slot.
   constexpr size_t kPagesPerJob = 8;
@@ -393,19 +396,59 @@ library::Rc<library::DocumentIntrospector> build_document_introspector(
     const size_t end = std::min(unwalked.size(), (job + 1) * kPagesPerJob);
     for (size_t k = job * kPagesPerJob; k < end; ++k) {
       const size_t i = unwalked[k];
-      found[i] = introspect_build::walk_page(pages[i].frame, body(i));
+      found[i] = std::make_shared<const introspect_build::PageFinds>(
+          introspect_build::walk_page(pages[i].frame, body(i)));
     }
     return 0;
   });
 
-  size_t starts = introspect_build::drop_repeated_starts(found);
+  const introspect_build::DroppedStarts dropped = introspect_build::drop_repeated_starts(found);
   library::DocumentIntrospector::Builder builder;
-  builder.reserve(starts);
+  builder.reserve(dropped.kept);
+  // The elements are filed where the walks found them: in the pages'
+  // frames, their body indices and the walks kept for frames given again.
+  if (!kept->pages) {
+    kept->frames.reserve(pages.size());
+    for (const library::Page& page : pages) kept->frames.push_back(page.frame.shared_items());
+    for (size_t i = 0; i < pages.size(); ++i)
+      if (body(i)) kept->bodies.push_back(bodies[i]);
+  }
   for (const library::Page& page : pages) builder.page(page.numbering, page.supplement);
-  introspect_build::Assembler assembler(builder);
-  for (introspect_build::PageFinds& finds : found) assembler.add(std::move(finds));
+  introspect_build::Assembler assembler(builder, dropped);
+  for (size_t i = 0; i < found.size(); ++i) assembler.add(i, *found[i]);
   assembler.assemble();
+  kept->finds = std::move(found);
+  builder.hold(std::move(kept));
   return builder.finish();
+}
+
+// The findings made ahead, by page; none for a page that has none.
+std::vector<introspect_build::SharedFinds> taken_ahead(size_t pages,
+                                                       std::span<PageFindings> found_ahead) {
+  std::vector<introspect_build::SharedFinds> found(pages);
+  for (size_t i = 0; i < pages && i < found_ahead.size(); ++i) found[i] = found_ahead[i].finds();
+  return found;
+}
+
+}  // namespace
+
+library::Rc<library::DocumentIntrospector> build_document_introspector(
+    std::span<const library::Page> pages,
+    std::span<const std::shared_ptr<const FrameTagIndex>> bodies,
+    std::span<PageFindings> found_ahead) {
+  return build_from(pages, bodies, taken_ahead(pages.size(), found_ahead),
+                    std::make_shared<KeptForElements>());
+}
+
+library::Rc<library::DocumentIntrospector> build_document_introspector(
+    const std::shared_ptr<const std::vector<library::Page>>& pages,
+    std::vector<std::shared_ptr<const FrameTagIndex>> bodies,
+    std::span<PageFindings> found_ahead) {
+  auto kept = std::make_shared<KeptForElements>();
+  kept->pages = pages;
+  kept->bodies = std::move(bodies);
+  const std::vector<std::shared_ptr<const FrameTagIndex>>& held = kept->bodies;
+  return build_from(*pages, held, taken_ahead(pages->size(), found_ahead), std::move(kept));
 }
 
 }  // namespace orvel::layout

@@ -500,8 +500,9 @@ SourceResult<PagedDocument> lay_out_document_body(library::EngineContext& engine
                          library::FrameItem::tag(library::make_rc<library::TagItem>(std::move(tag)))});
   }
 
-  doc.introspector = build_document_introspector(*pages, bodies, findings);
-  doc.pages = std::move(pages);
+  std::shared_ptr<const std::vector<library::Page>> done = std::move(pages);
+  doc.introspector = build_document_introspector(done, std::move(bodies), findings);
+  doc.pages = std::move(done);
   return doc;
 }
 

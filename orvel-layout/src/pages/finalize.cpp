@@ -63,9 +63,8 @@ template <class OnUpdate>
 SourceResult<void> each_page_counter_update(const Frame& frame, const FrameTagIndex* index,
                                             OnUpdate&& on_update) {
   auto indexed = [&]() -> SourceResult<void> {
-    for (const FrameTagIndex::Entry& step : index->steps) {
-      if (!step.page_update) continue;
-      LW_TRY_VOID(on_update(step.entry->item.as_tag()));
+    for (uint32_t at : index->page_updates) {
+      LW_TRY_VOID(on_update(index->steps[at].entry->item.as_tag()));
     }
     return {};
   };

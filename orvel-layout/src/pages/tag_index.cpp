@@ -14,7 +14,7 @@ namespace {
 FrameTagIndex::Entry tag_step(const FrameEntry& entry) {
   const library::Tag& tag = entry.item.as_tag();
   FrameTagIndex::Entry step{FrameTagIndex::Step::Tag, tag.kind, tag.introspectable, false, false,
-                            &entry, entry.pos, {}, {}, {}};
+                            &entry, entry.pos, {}, {}, {}, {}};
   if (tag.kind == library::Tag::Kind::End) {
     step.located = tag.introspectable;
     step.location = tag.location.hash;
@@ -32,6 +32,7 @@ FrameTagIndex::Entry tag_step(const FrameEntry& entry) {
     step.located = true;
     step.content = tag.content;
     step.location = c.header->location->hash;
+    step.label = c.header->label;
   }
   return step;
 }
@@ -61,21 +62,23 @@ std::shared_ptr<const FrameTagIndex> index_frame_tags(const library::Frame& fram
       if (steps.size() == mark + 1)
         steps.pop_back();
       else
-        steps.push_back({FrameTagIndex::Step::Close, {}, false, false, false, group, group->pos, {}, {}, {}});
+        steps.push_back({FrameTagIndex::Step::Close, {}, false, false, false, group, group->pos, {}, {}, {}, {}});
       continue;
     }
     const FrameEntry& entry = top.rest.front();
     top.rest = top.rest.subspan(1);
     switch (entry.item.kind()) {
       case FrameItem::Kind::Group:
-        steps.push_back({FrameTagIndex::Step::Open, {}, false, false, false, &entry, entry.pos, {}, {}, {}});
+        steps.push_back({FrameTagIndex::Step::Open, {}, false, false, false, &entry, entry.pos, {}, {}, {}, {}});
         open.push_back({entry.item.as_group().frame.entries(), &entry, steps.size() - 1});
         break;
       case FrameItem::Kind::Tag:
         steps.push_back(tag_step(entry));
+        if (steps.back().page_update)
+          index->page_updates.push_back(static_cast<uint32_t>(steps.size() - 1));
         break;
       case FrameItem::Kind::Link:
-        steps.push_back({FrameTagIndex::Step::Link, {}, false, false, false, &entry, entry.pos, {}, {}, {}});
+        steps.push_back({FrameTagIndex::Step::Link, {}, false, false, false, &entry, entry.pos, {}, {}, {}, {}});
         break;
       case FrameItem::Kind::Text:
       case FrameItem::Kind::Shape:

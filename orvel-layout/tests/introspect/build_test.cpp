@@ -299,5 +299,42 @@ TEST(IntrospectorBuild, FindingsOfAFrameSeenAgainAreThoseOfItsWalk) {
     }
 }
 
+// The introspector files its elements where the walks found them, so it
+// must keep what they live in: pages, their indices and the findings made
+// ahead all go before it is asked. Labels are read there too.
+TEST(IntrospectorBuild, TheIntrospectorKeepsWhatItsElementsLiveIn) {
+  enum class Way { Walked, Indexed, FoundAhead, PagesShared };
+  for (Way way : {Way::Walked, Way::Indexed, Way::FoundAhead, Way::PagesShared}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    Rc<DocumentIntrospector> doc;
+    {
+      Value labelled = element(2);
+      make_content_unique(labelled)->label = 42;
+      Frame f(Size{100, 100});
+      push_frame_item(f, {}, start(1));
+      push_frame_item(f, {}, end(1));
+      push_frame_item(f, Point{3, 4},
+                      FrameItem::tag(make_rc<TagItem>(Tag{Tag::Kind::Start, true, false, labelled, {}, {}})));
+      push_frame_item(f, {}, end(2));
+      std::vector<Page> pages{page_of(std::move(f))};
+      std::vector<std::shared_ptr<const FrameTagIndex>> bodies{
+          way == Way::Walked ? nullptr : index_frame_tags(pages[0].frame)};
+      std::vector<PageFindings> ahead;
+      if (way == Way::FoundAhead || way == Way::PagesShared) ahead.push_back(find_on_shared_page(pages[0].frame, bodies[0]));
+      if (way == Way::PagesShared)
+        doc = build_document_introspector(std::make_shared<const std::vector<Page>>(std::move(pages)),
+                                          std::move(bodies), ahead);
+      else
+        doc = build_document_introspector(pages, bodies, ahead);
+    }
+    EXPECT_EQ(listed(*doc), "1@1 2@1 ");
+    auto found = doc->query_label(42);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(*found->as_content().header->location, loc(2));
+    EXPECT_EQ(doc->label_count(42), 1u);
+    EXPECT_EQ(doc->query_labelled().size(), 1u);
+  }
+}
+
 }  // namespace
 }  // namespace orvel::layout

@@ -100,6 +100,11 @@ TEST(FrameTagIndex, TagStepsCarryWhatTheWalksRead) {
     content_set_location(v, Location{at});
     return v;
   };
+  auto labelled = [&](Value v) {
+    v = located(std::move(v));
+    make_content_unique(v)->label = 9;
+    return v;
+  };
   auto update = [](CounterKey k) {
     return counter_update_content(std::move(k), CounterUpdate::of_set(CounterState{2}),
                                   kDetachedSpan);
@@ -122,6 +127,8 @@ TEST(FrameTagIndex, TagStepsCarryWhatTheWalksRead) {
        Tag{Tag::Kind::Start, true, false, located(update(CounterKey::page())), {}, {}}, true, true},
       {"other counter", Tag{Tag::Kind::Start, false, false, update(CounterKey::str("x")), {}, {}},
        false, false},
+      {"labelled start", Tag{Tag::Kind::Start, true, false, labelled(metadata_content(Value::integer(1))), {}, {}},
+       true, false},
   };
   for (const Case& c : cases) {
     Frame f(Size{1, 1});
@@ -133,12 +140,16 @@ TEST(FrameTagIndex, TagStepsCarryWhatTheWalksRead) {
     EXPECT_EQ(step.introspectable, c.tag.introspectable) << c.name;
     EXPECT_EQ(step.located, c.located) << c.name;
     EXPECT_EQ(step.page_update, c.page_update) << c.name;
+    EXPECT_EQ(index->page_updates, c.page_update ? std::vector<uint32_t>{0} : std::vector<uint32_t>{})
+        << c.name;
     if (!c.located) continue;
     EXPECT_EQ(step.location, at) << c.name;
-    if (c.tag.kind == Tag::Kind::End)
+    if (c.tag.kind == Tag::Kind::End) {
       EXPECT_EQ(step.key, key) << c.name;
-    else
+    } else {
       EXPECT_EQ(step.content.as_content().header, c.tag.content.as_content().header) << c.name;
+      EXPECT_EQ(step.label, c.tag.content.as_content().header->label) << c.name;
+    }
   }
 }
 

@@ -22,10 +22,25 @@ DocumentIntrospector::Builder::Builder() : doc_(make_rc<DocumentIntrospector>())
 void DocumentIntrospector::Builder::start(const Value& content, PagedPosition at) {
   DocumentIntrospector& d = *doc_;
   Location loc = location_of(content);
+  if (d.locations_.find(loc.hash)) return;
+  d.owned_.push_back(content);
+  ContentRef c = content.as_content();
+  start_held(d.owned_.back(), c.elem, loc.hash, c.header->label, at);
+}
+
+void DocumentIntrospector::Builder::start_held(const Value& content, const ElementRecord* elem,
+                                               utils::Hash128 location,
+                                               const std::optional<uint64_t>& label,
+                                               PagedPosition at) {
+  DocumentIntrospector& d = *doc_;
   size_t pos = d.elements_.size();
-  if (!d.locations_.try_emplace(loc.hash, Span{pos, pos + 1}).second) return;
-  d.elements_.push_back(Entry{content, at});
-  if (const auto& label = content.as_content().header->label) d.labels_[*label].push(pos);
+  if (!d.locations_.try_emplace(location, Span{pos, pos + 1}).second) return;
+  d.elements_.push_back(Entry{&content, elem, at});
+  if (label) d.labels_[*label].push(pos);
+}
+
+void DocumentIntrospector::Builder::hold(std::shared_ptr<const void> owner) {
+  doc_->holds_.push_back(std::move(owner));
 }
 
 void DocumentIntrospector::Builder::end(Location location, Hash128 key) {
@@ -74,11 +89,6 @@ const DocumentIntrospector::Span* DocumentIntrospector::span_of(Location locatio
 const DocumentIntrospector::Entry* DocumentIntrospector::entry_of(Location location) const {
   const Span* s = span_of(location);
   return s ? &elements_[s->position] : nullptr;
-}
-
-size_t DocumentIntrospector::position_of(const Value& content) const {
-  const Span* s = span_of(location_of(content));
-  return s ? s->position : kUnknown;
 }
 
 // Halves the range, moving the lower bound up while the middle key is at
@@ -133,35 +143,56 @@ const DocumentIntrospector::Answer& DocumentIntrospector::answer(const Selector&
     std::shared_lock lock(cache_mutex_);
     if (auto it = query_cache_.find(key); it != query_cache_.end()) return it->second;
   }
-  Answer fresh{compute(selector), nullptr, {}};
+  auto positions = std::make_shared<Positions>(compute(selector));
+  Answer fresh{{}, nullptr, {}};
+  fresh.list.reserve(positions->size());
+  for (size_t p : *positions) fresh.list.push_back(*elements_[p].content);
   fresh.hash = hash_content_matches(fresh.list);
-  auto positions = std::make_shared<std::vector<size_t>>();
-  positions->reserve(fresh.list.size());
-  for (const Value& c : fresh.list) positions->push_back(position_of(c));
   fresh.positions = std::move(positions);
   std::unique_lock lock(cache_mutex_);
   // A thread that computed the same answer first keeps its entry.
   return query_cache_.try_emplace(key, std::move(fresh)).first->second;
 }
 
-ContentMatches DocumentIntrospector::compute(const Selector& selector) const {
+size_t DocumentIntrospector::first_position(const Selector& selector) const {
+  switch (selector.kind()) {
+    case SelectorKind::Location: {
+      const Span* s = span_of(selector.location_value());
+      return s ? s->position : kUnknown;
+    }
+    case SelectorKind::Label: {
+      auto it = labels_.find(selector.label_value());
+      if (it == labels_.end() || it->second.count == 0) return kUnknown;
+      return it->second.first;
+    }
+    default: {
+      const Positions& all = *answer(selector).positions;
+      return all.empty() ? kUnknown : all.front();
+    }
+  }
+}
+
+DocumentIntrospector::Positions DocumentIntrospector::compute(const Selector& selector) const {
   switch (selector.kind()) {
     case SelectorKind::Elem: {
-      ContentMatches out;
-      for (const Entry& e : elements_)
-        if (selector_matches(e.content.as_content(), selector)) out.push_back(e.content);
+      Positions out;
+      const ElementRecord* elem = selector.element();
+      for (size_t i = 0; i < elements_.size(); ++i) {
+        const Entry& e = elements_[i];
+        // An element of another type never matches: its value is not read.
+        if (e.elem == elem && selector_matches(e.content->as_content(), selector)) out.push_back(i);
+      }
       return out;
     }
     case SelectorKind::Location: {
-      ContentMatches out;
-      if (const Entry* e = entry_of(selector.location_value())) out.push_back(e->content);
+      Positions out;
+      if (const Span* s = span_of(selector.location_value())) out.push_back(s->position);
       return out;
     }
     case SelectorKind::Label: {
-      ContentMatches out;
+      Positions out;
       if (auto it = labels_.find(selector.label_value()); it != labels_.end())
-        for (size_t i = 0; i < it->second.count; ++i)
-          out.push_back(elements_[it->second.at(i)].content);
+        for (size_t i = 0; i < it->second.count; ++i) out.push_back(it->second.at(i));
       return out;
     }
     case SelectorKind::Regex:
@@ -174,19 +205,15 @@ ContentMatches DocumentIntrospector::compute(const Selector& selector) const {
     case SelectorKind::Before:
     case SelectorKind::After: {
       const Answer& inner = answer(selector.inner());
-      const ContentMatches& list = inner.list;
-      std::optional<Value> bound = query_first(selector.other());
-      if (!bound) return list;
-      Search s = search_by_position(inner, position_of(*bound));
+      const Positions& list = *inner.positions;
+      size_t bound = first_position(selector.other());
+      if (bound == kUnknown) return list;
+      Search s = search_by_position(inner, bound);
       bool before = selector.kind() == SelectorKind::Before;
       size_t cut = s.index;
       if (s.found && (before ? selector.inclusive() : !selector.inclusive())) ++cut;
-      ContentMatches out;
-      if (before)
-        for (size_t i = 0; i < cut; ++i) out.push_back(list[i]);
-      else
-        for (size_t i = cut; i < list.size(); ++i) out.push_back(list[i]);
-      return out;
+      if (before) return Positions(list.begin(), list.begin() + static_cast<ptrdiff_t>(cut));
+      return Positions(list.begin() + static_cast<ptrdiff_t>(cut), list.end());
     }
     case SelectorKind::Within:
       return compute_within(selector);
@@ -194,42 +221,40 @@ ContentMatches DocumentIntrospector::compute(const Selector& selector) const {
   return {};
 }
 
-ContentMatches DocumentIntrospector::compute_or(const Selector& selector) const {
-  std::vector<size_t> positions;
-  for (const Selector& m : selector.members())
-    for (const Value& c : query(m)) positions.push_back(position_of(c));
+DocumentIntrospector::Positions DocumentIntrospector::compute_or(const Selector& selector) const {
+  Positions positions;
+  for (const Selector& m : selector.members()) {
+    const Positions& member = *answer(m).positions;
+    positions.insert(positions.end(), member.begin(), member.end());
+  }
   std::sort(positions.begin(), positions.end());
   positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
-  ContentMatches out;
-  for (size_t p : positions) out.push_back(elements_[p].content);
-  return out;
+  return positions;
 }
 
-ContentMatches DocumentIntrospector::compute_and(const Selector& selector) const {
-  std::vector<Answer> answers;
-  for (const Selector& m : selector.members()) answers.push_back(answer(m));
+DocumentIntrospector::Positions DocumentIntrospector::compute_and(const Selector& selector) const {
+  std::vector<const Answer*> answers;
+  for (const Selector& m : selector.members()) answers.push_back(&answer(m));
   if (answers.empty()) return {};
   size_t smallest = 0;
   for (size_t i = 1; i < answers.size(); ++i)
-    if (answers[i].list.size() < answers[smallest].list.size()) smallest = i;
-  ContentMatches out;
-  const Answer& first = answers[smallest];
-  for (size_t k = 0; k < first.list.size(); ++k) {
-    const Value& c = first.list[k];
-    size_t pos = (*first.positions)[k];
+    if (answers[i]->list.size() < answers[smallest]->list.size()) smallest = i;
+  Positions out;
+  const Answer& first = *answers[smallest];
+  for (size_t pos : *first.positions) {
     bool everywhere = true;
     for (size_t i = 0; i < answers.size() && everywhere; ++i)
-      if (i != smallest) everywhere = search_by_position(answers[i], pos).found;
-    if (everywhere) out.push_back(c);
+      if (i != smallest) everywhere = search_by_position(*answers[i], pos).found;
+    if (everywhere) out.push_back(pos);
   }
   return out;
 }
 
-ContentMatches DocumentIntrospector::compute_within(const Selector& selector) const {
+DocumentIntrospector::Positions DocumentIntrospector::compute_within(const Selector& selector) const {
   const Answer& inner = answer(selector.inner());
   const ContentMatches& list = inner.list;
   ContentMatches ancestors = query(selector.other());
-  ContentMatches out;
+  Positions out;
   size_t bound = 0;
   for (const Value& a : ancestors) {
     const Span* s = span_of(location_of(a));
@@ -240,7 +265,8 @@ ContentMatches DocumentIntrospector::compute_within(const Selector& selector) co
     Search last = search_by_end(list, e);
     size_t stop = last.found ? last.index + 1 : last.index;
     if (stop < start) continue;
-    for (size_t i = std::max(start, bound); i < std::max(stop, bound); ++i) out.push_back(list[i]);
+    for (size_t i = std::max(start, bound); i < std::max(stop, bound); ++i)
+      out.push_back((*inner.positions)[i]);
     bound = std::max(stop, bound);
   }
   return out;
@@ -251,12 +277,12 @@ std::optional<Value> DocumentIntrospector::query_first(const Selector& selector)
     case SelectorKind::Location: {
       const Entry* e = entry_of(selector.location_value());
       if (!e) return std::nullopt;
-      return e->content;
+      return *e->content;
     }
     case SelectorKind::Label: {
       auto it = labels_.find(selector.label_value());
       if (it == labels_.end() || it->second.count == 0) return std::nullopt;
-      return elements_[it->second.first].content;
+      return *elements_[it->second.first].content;
     }
     default: {
       ContentMatches list = query(selector);
@@ -271,7 +297,7 @@ IntrospectResult<Value> DocumentIntrospector::query_unique(const Selector& selec
     case SelectorKind::Location: {
       const Entry* e = entry_of(selector.location_value());
       if (!e) return support::err(Str(kNoElementMessage));
-      return e->content;
+      return *e->content;
     }
     case SelectorKind::Label:
       return query_label(selector.label_value());
@@ -289,13 +315,13 @@ IntrospectResult<Value> DocumentIntrospector::query_label(uint64_t label) const 
   if (it == labels_.end() || it->second.count == 0)
     return support::err(label_missing_message(label));
   if (it->second.count > 1) return support::err(label_repeated_message(label));
-  return elements_[it->second.first].content;
+  return *elements_[it->second.first].content;
 }
 
 ContentMatches DocumentIntrospector::query_labelled() const {
   ContentMatches out;
   for (const Entry& e : elements_)
-    if (e.content.as_content().header->label) out.push_back(e.content);
+    if (e.content->as_content().header->label) out.push_back(*e.content);
   return out;
 }
 

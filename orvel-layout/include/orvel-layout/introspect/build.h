@@ -34,20 +34,16 @@ class PageFindings {
   PageFindings& operator=(PageFindings&&) noexcept;
   ~PageFindings();
 
+  // What the walk found, never written after it: none for findings made
+  // empty.
+  const std::shared_ptr<const introspect_build::PageFinds>& finds() const { return finds_; }
+
  private:
-  explicit PageFindings(introspect_build::PageFinds finds);
+  explicit PageFindings(std::shared_ptr<const introspect_build::PageFinds> finds);
   friend PageFindings find_on_page(const library::Frame& frame, const FrameTagIndex* body);
   friend PageFindings find_on_shared_page(const library::Frame& frame,
                                           const std::shared_ptr<const FrameTagIndex>& body);
-// The same for a frame whose items others hold too (a page the memo gave
-// again): the walk of that very frame and index is kept and copied, and
-// the findings hold it.
-PageFindings find_on_shared_page(const library::Frame& frame,
-                                 const std::shared_ptr<const FrameTagIndex>& body);
-  friend library::Rc<library::DocumentIntrospector> build_document_introspector(
-      std::span<const library::Page>, std::span<const std::shared_ptr<const FrameTagIndex>>,
-      std::span<PageFindings>);
-  std::unique_ptr<introspect_build::PageFinds> finds_;
+  std::shared_ptr<const introspect_build::PageFinds> finds_;
 };
 
 // The findings of a page whose frame is `frame` and whose body `body`
@@ -55,8 +51,8 @@ PageFindings find_on_shared_page(const library::Frame& frame,
 // which must outlive them.
 PageFindings find_on_page(const library::Frame& frame, const FrameTagIndex* body);
 // The same for a frame whose items others hold too (a page the memo gave
-// again): the walk of that very frame and index is kept and copied, and
-// the findings hold it.
+// again): the walk of that very frame and index is kept, and the findings
+// share it.
 PageFindings find_on_shared_page(const library::Frame& frame,
                                  const std::shared_ptr<const FrameTagIndex>& body);
 
@@ -75,5 +71,12 @@ library::Rc<library::DocumentIntrospector> build_document_introspector(
     std::span<const library::Page> pages,
     std::span<const std::shared_ptr<const FrameTagIndex>> bodies,
     std::span<PageFindings> found_ahead);
+
+// The same for pages that stay alive and unchanged in `pages` (a finished
+// document's): the introspector holds the list and the indices instead of
+// each page's items.
+library::Rc<library::DocumentIntrospector> build_document_introspector(
+    const std::shared_ptr<const std::vector<library::Page>>& pages,
+    std::vector<std::shared_ptr<const FrameTagIndex>> bodies, std::span<PageFindings> found_ahead);
 
 }  // namespace orvel::layout

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "orvel-library/introspection/tag.h"
@@ -37,10 +38,14 @@ struct FrameTagIndex {
     library::Value content;
     utils::Hash128 location;
     utils::Hash128 key;
+    std::optional<uint64_t> label;  // a located start's element's
   };
 
   library::Rc<library::FrameItems> list;
   std::vector<Entry> steps;
+  // The steps that start an update of the page counter, in order: a page
+  // is finished without reading the others.
+  std::vector<uint32_t> page_updates;
 
   bool describes(const library::Frame& frame) const {
     return list && frame.shared_items().get() == list.get();

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -56,8 +57,13 @@ class DocumentIntrospector final : public Introspector, public RcObject {
  private:
   static constexpr size_t kUnknown = std::numeric_limits<size_t>::max();
 
+  // The element's value lives in what the introspector owns or holds: a
+  // copy per element would take a cache miss on every element's header
+  // (its count) at each build. Its record is kept beside it, so walking
+  // the list for one element type reads no element.
   struct Entry {
-    Value content;
+    const Value* content;
+    const ElementRecord* elem;
     PagedPosition position;
   };
   struct Span {
@@ -92,11 +98,13 @@ class DocumentIntrospector final : public Introspector, public RcObject {
 
   const Span* span_of(Location location) const;
   const Entry* entry_of(Location location) const;
-  size_t position_of(const Value& content) const;
-  ContentMatches compute(const Selector& selector) const;
-  ContentMatches compute_or(const Selector& selector) const;
-  ContentMatches compute_and(const Selector& selector) const;
-  ContentMatches compute_within(const Selector& selector) const;
+  // The matches' positions in the element list, in document order.
+  using Positions = std::vector<size_t>;
+  Positions compute(const Selector& selector) const;
+  Positions compute_or(const Selector& selector) const;
+  Positions compute_and(const Selector& selector) const;
+  Positions compute_within(const Selector& selector) const;
+  size_t first_position(const Selector& selector) const;
   struct Search {
     bool found;
     size_t index;
@@ -105,6 +113,10 @@ class DocumentIntrospector final : public Introspector, public RcObject {
   Search search_by_end(const ContentMatches& list, size_t target) const;
 
   std::vector<Entry> elements_;
+  // The values of elements fed by value (stable addresses), and what keeps
+  // the values of elements fed by reference alive.
+  std::deque<Value> owned_;
+  std::vector<std::shared_ptr<const void>> holds_;
   utils::Hash128Map<Span> locations_;  // by the location's hash
   std::unordered_map<uint64_t, InlineFirst<size_t>> labels_;
   // Filed once per element: a node per key would be most of the build.
@@ -126,6 +138,14 @@ class DocumentIntrospector::Builder {
   // A start marker: the element (whose header carries its location) enters
   // the list at its first occurrence; a start marker met again is ignored.
   void start(const Value& content, PagedPosition at);
+  // The same for an element whose record, location and label were read
+  // before:
+  // `content` is not copied and must stay alive through what `hold` was
+  // given.
+  void start_held(const Value& content, const ElementRecord* elem, utils::Hash128 location,
+                  const std::optional<uint64_t>& label, PagedPosition at);
+  // Keeps what the elements started with `start_held` live in.
+  void hold(std::shared_ptr<const void> owner);
   // An end marker: records where the element ends and files its location
   // under the key.
   void end(Location location, Hash128 key);
