@@ -22,9 +22,9 @@ option(LW_UNITY "Compile each target's files in batches, LW_UNITY_BATCH files a 
 # parsing gtest and the engine's headers anew) builds in far fewer units.
 option(LW_UNITY_TESTS "Compile only the test binaries in unity batches (implied by LW_UNITY)" OFF)
 # A library's files read much the same engine headers, so a batch of 16
-# parses them once for twice the code that 8 did; the test binaries keep
-# smaller batches, whose files more often share helper names and whose
-# compile errors stay readable with fewer neighbours.
+# parses them once for twice as many files as one of 8. The test binaries
+# keep batches of 8: their files share helper names more often, and a
+# failed test batch names fewer neighbours.
 set(LW_UNITY_BATCH 16 CACHE STRING "Files of a library, tool or fuzz target in one unity batch (0: a whole target in one)")
 set(LW_UNITY_TEST_BATCH 8 CACHE STRING "Files of a test binary in one unity batch (0: a whole target in one)")
 
