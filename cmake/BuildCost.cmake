@@ -21,10 +21,11 @@ option(LW_UNITY "Compile each target's files in batches, LW_UNITY_BATCH files a 
 # those of a plain build, while the suite (a third of its compiles, each
 # parsing gtest and the engine's headers anew) builds in far fewer units.
 option(LW_UNITY_TESTS "Compile only the test binaries in unity batches (implied by LW_UNITY)" OFF)
-# A library's files read much the same engine headers, so a batch of 16
-# parses them once for twice as many files as one of 8. The test binaries
-# keep batches of 8: their files share helper names more often, and a
-# failed test batch names fewer neighbours.
+# A target's files read much the same engine headers, so a batch parses them
+# once for all its files: against 8, batches of 16 take about 12% off the
+# sanitizer tree's library compiles and a quarter off its test units
+# (docs/conventions.md). The sanitizer and ThreadSanitizer presets take 16
+# for both; the release tree's test batches keep the default of 8.
 set(LW_UNITY_BATCH 16 CACHE STRING "Files of a library, tool or fuzz target in one unity batch (0: a whole target in one)")
 set(LW_UNITY_TEST_BATCH 8 CACHE STRING "Files of a test binary in one unity batch (0: a whole target in one)")
 
