@@ -21,7 +21,13 @@ option(LW_UNITY "Compile each target's files in batches, LW_UNITY_BATCH files a 
 # those of a plain build, while the suite (a third of its compiles, each
 # parsing gtest and the engine's headers anew) builds in far fewer units.
 option(LW_UNITY_TESTS "Compile only the test binaries in unity batches (implied by LW_UNITY)" OFF)
-set(LW_UNITY_BATCH 8 CACHE STRING "Files in one unity batch (0: a whole target in one)")
+# A target's files read much the same engine headers, so a batch parses them
+# once for all its files: against 8, batches of 16 take about 12% off the
+# sanitizer tree's library compiles and a quarter off its test units
+# (docs/conventions.md). The sanitizer and ThreadSanitizer presets take 16
+# for both; the release tree's test batches keep the default of 8.
+set(LW_UNITY_BATCH 16 CACHE STRING "Files of a library, tool or fuzz target in one unity batch (0: a whole target in one)")
+set(LW_UNITY_TEST_BATCH 8 CACHE STRING "Files of a test binary in one unity batch (0: a whole target in one)")
 
 # The sanitizer tree checks the libraries' code; a test's own code only
 # drives it, and optimising that is about half of a test batch's compile,
@@ -119,7 +125,8 @@ endfunction()
 
 # lw_unity_batches()
 # Called once, after every folder is added. Each target's C++ files (those
-# not kept out, and none generated) are compiled LW_UNITY_BATCH at a time,
+# not kept out, and none generated) are compiled LW_UNITY_BATCH at a time
+# (a test binary's LW_UNITY_TEST_BATCH),
 # as one file that includes them. CMake's own unity build would do the same,
 # but its batch files include the sources by absolute path, so a clone in
 # another folder would miss the compiler cache on every batch; these name
@@ -199,6 +206,9 @@ function(lw_unity_batch_target target)
     return()
   endif()
   set(size ${LW_UNITY_BATCH})
+  if(is_test)
+    set(size ${LW_UNITY_TEST_BATCH})
+  endif()
   if(size LESS_EQUAL 0)
     set(size ${count})
   endif()

@@ -29,13 +29,13 @@ struct Manuscript {
   LayoutSummary run() const { return manuscript_checks({profile, settings, author, pages, data, 7}); }
 };
 
-std::vector<std::string> ids(const LayoutSummary& s) {
+std::vector<std::string> check_ids(const LayoutSummary& s) {
   std::vector<std::string> out;
   for (const CheckItem& c : s.checks) out.push_back(c.id);
   return out;
 }
 
-std::optional<CheckItem> find(const LayoutSummary& s, std::string_view id) {
+std::optional<CheckItem> find_check(const LayoutSummary& s, std::string_view id) {
   for (const CheckItem& c : s.checks)
     if (c.id == id) return c;
   return std::nullopt;
@@ -83,7 +83,7 @@ TEST_F(ManuscriptChecks, ItemsFollowTheSettingsAndTallies) {
     Manuscript m;
     c.change(m);
     const LayoutSummary english = m.run();
-    EXPECT_EQ(ids(english), c.ids) << c.name;
+    EXPECT_EQ(check_ids(english), c.ids) << c.name;
     set_ui_language("es");
     const LayoutSummary spanish = m.run();
     set_ui_language("en");
@@ -139,12 +139,12 @@ TEST_F(ManuscriptChecks, TextsOfTheCountedItems) {
   for (const Case& c : cases) {
     Manuscript m;
     c.change(m);
-    const std::optional<CheckItem> english = find(m.run(), c.id);
+    const std::optional<CheckItem> english = find_check(m.run(), c.id);
     ASSERT_TRUE(english) << c.name;
     EXPECT_EQ(english->level, c.level) << c.name;
     EXPECT_EQ(english->detail, c.english) << c.name;
     set_ui_language("es");
-    const std::optional<CheckItem> spanish = find(m.run(), c.id);
+    const std::optional<CheckItem> spanish = find_check(m.run(), c.id);
     set_ui_language("en");
     ASSERT_TRUE(spanish) << c.name;
     EXPECT_EQ(spanish->detail, c.spanish) << c.name;

@@ -17,19 +17,19 @@
 namespace orvel::utils {
 namespace {
 
-struct Counted : RcObject {
+struct CountedRc : RcObject {
   static inline int alive = 0;
   int value = 0;
-  explicit Counted(int v) : value(v) { ++alive; }
-  Counted(const Counted& o) : RcObject(o), value(o.value) { ++alive; }
-  ~Counted() { --alive; }
+  explicit CountedRc(int v) : value(v) { ++alive; }
+  CountedRc(const CountedRc& o) : RcObject(o), value(o.value) { ++alive; }
+  ~CountedRc() { --alive; }
 };
 
 TEST(RcPtr, SharesCopiesOnWriteAndFreesOnce) {
   {
-    RcPtr<Counted> a = make_rc<Counted>(1);
+    RcPtr<CountedRc> a = make_rc<CountedRc>(1);
     EXPECT_TRUE(a.unique());
-    RcPtr<Counted> b = a;
+    RcPtr<CountedRc> b = a;
     EXPECT_EQ(a.use_count(), 2);
     EXPECT_FALSE(b.unique());
     b.make_mut().value = 2;  // copies: a keeps seeing 1
@@ -37,28 +37,28 @@ TEST(RcPtr, SharesCopiesOnWriteAndFreesOnce) {
     EXPECT_EQ(b->value, 2);
     EXPECT_TRUE(a.unique());
     EXPECT_EQ(b.make_mut().value, 2);  // unique now: no copy
-    EXPECT_EQ(Counted::alive, 2);
-    RcPtr<Counted> c = std::move(a);
+    EXPECT_EQ(CountedRc::alive, 2);
+    RcPtr<CountedRc> c = std::move(a);
     EXPECT_FALSE(a);
     EXPECT_EQ(c.use_count(), 1);
   }
-  EXPECT_EQ(Counted::alive, 0);
+  EXPECT_EQ(CountedRc::alive, 0);
 }
 
 // The first reference to a fresh record counts one, as a retained one
 // would, and is dropped like any other.
 TEST(RcPtr, AFreshRecordIsAdoptedWithOneCount) {
   {
-    RcPtr<Counted> a = RcPtr<Counted>::adopt_fresh(new Counted(4));
+    RcPtr<CountedRc> a = RcPtr<CountedRc>::adopt_fresh(new CountedRc(4));
     EXPECT_EQ(a.use_count(), 1);
-    RcPtr<Counted> b = a;
+    RcPtr<CountedRc> b = a;
     EXPECT_EQ(b.use_count(), 2);
     b.make_mut().value = 5;  // the copy is adopted too
     EXPECT_EQ(b.use_count(), 1);
     EXPECT_EQ(a.use_count(), 1);
-    EXPECT_EQ(Counted::alive, 2);
+    EXPECT_EQ(CountedRc::alive, 2);
   }
-  EXPECT_EQ(Counted::alive, 0);
+  EXPECT_EQ(CountedRc::alive, 0);
 }
 
 TEST(RcPtr, OverflowStopsAndGivesTheReferenceBack) {
@@ -77,7 +77,7 @@ TEST(RcPtr, OverflowStopsAndGivesTheReferenceBack) {
 // record lives while the pointer does and is freed once.
 TEST(RcPtr, CountsInBulkForCopiesOfThePointer) {
   {
-    RcPtr<Counted> a = make_rc<Counted>(3);
+    RcPtr<CountedRc> a = make_rc<CountedRc>(3);
     a.retain_many(1000);
     EXPECT_EQ(a.use_count(), 1001);
     a.release_copies(1000);
@@ -85,9 +85,9 @@ TEST(RcPtr, CountsInBulkForCopiesOfThePointer) {
     a.retain_many(0);
     a.release_copies(0);
     EXPECT_EQ(a.use_count(), 1);
-    EXPECT_EQ(Counted::alive, 1);
+    EXPECT_EQ(CountedRc::alive, 1);
   }
-  EXPECT_EQ(Counted::alive, 0);
+  EXPECT_EQ(CountedRc::alive, 0);
 }
 
 // A reference is given up in place only while others hold the record; the
@@ -104,33 +104,33 @@ TEST(RcPtr, ReleasesUnlessLastOnlyWhileShared) {
     EXPECT_EQ(count.load(), c.after) << c.before;
   }
   {
-    RcPtr<Counted> a = make_rc<Counted>(8);
-    RcPtr<Counted> b = a;
+    RcPtr<CountedRc> a = make_rc<CountedRc>(8);
+    RcPtr<CountedRc> b = a;
     EXPECT_TRUE(b.release_unless_last());
     (void)b.release_raw();  // its count went above
     EXPECT_EQ(a.use_count(), 1);
     EXPECT_FALSE(a.release_unless_last());
     EXPECT_EQ(a.use_count(), 1);
-    EXPECT_FALSE(RcPtr<Counted>().release_unless_last());
+    EXPECT_FALSE(RcPtr<CountedRc>().release_unless_last());
   }
-  EXPECT_EQ(Counted::alive, 0);
+  EXPECT_EQ(CountedRc::alive, 0);
 }
 
 TEST(RcPtr, ConcurrentCopiesAndDropsFreeExactlyOnce) {
   {
-    RcPtr<Counted> shared = make_rc<Counted>(7);
+    RcPtr<CountedRc> shared = make_rc<CountedRc>(7);
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
       threads.emplace_back([shared] {
         for (int i = 0; i < 2000; ++i) {
-          RcPtr<Counted> local = shared;
+          RcPtr<CountedRc> local = shared;
           EXPECT_EQ(local->value, 7);
         }
       });
     for (auto& t : threads) t.join();
     EXPECT_EQ(shared.use_count(), 1);
   }
-  EXPECT_EQ(Counted::alive, 0);
+  EXPECT_EQ(CountedRc::alive, 0);
 }
 
 TEST(EcoVec, CopyOnWriteKeepsOtherHoldersUnchanged) {

@@ -32,10 +32,10 @@ constexpr std::string_view kNoDesign =
 constexpr std::string_view kCoverEmpty = "The cover came out empty.";
 constexpr std::string_view kSvgNotDrawn = "The cover couldn't be drawn. Your design is safe.";
 constexpr std::string_view kSvgStopped = "The cover couldn't be drawn. Try again.";
-constexpr std::string_view kPdfNotMade =
+constexpr std::string_view kCoverPdfNotMade =
     "The cover couldn't be made. Your design is safe. Check that every picture on it is still "
     "there.";
-constexpr std::string_view kPdfStopped = "The cover couldn't be made. Try again.";
+constexpr std::string_view kCoverPdfStopped = "The cover couldn't be made. Try again.";
 
 // `lines`, strictly: an object whose every value is an array of strings.
 support::Result<Lines, Failure> read_lines(CommandContext& c) {
@@ -165,11 +165,11 @@ support::Result<Job, Failure> cover_make_pdf(CommandContext& c) {
                                      : support::Result<std::string, std::string>(
                                            support::err(std::move(document).error()));
                if (!bytes)
-                 return reply_error(Failure(std::string(kPdfNotMade),
+                 return reply_error(Failure(std::string(kCoverPdfNotMade),
                                             "cover pdf failed: " + std::move(bytes).error()));
                return export_reply(write_export_file(state, *bytes, "cover", "cover.pdf"));
              },
-             std::string(kPdfStopped)};
+             std::string(kCoverPdfStopped)};
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ bool rel_sides_all_zero(const ResolvedSides& s) {
 
 namespace {
 
-double resolve_rel(const library::Rel& r, const library::StyleChain& styles, double base) {
+double resolve_box_rel(const library::Rel& r, const library::StyleChain& styles, double base) {
   return abs_rel_of({r.ratio.v, nan_to_zero(r.len.abs + library::resolve_em(r.len.em, styles))},
                     base);
 }
@@ -69,8 +69,8 @@ library::LayoutRegion resolve_box_inner_size(const library::Smart<library::Rel>&
                                              const library::Sizing& height,
                                              const ResolvedSides& inset,
                                              const library::StyleChain& styles, Size base) {
-  Size size{width.custom ? resolve_rel(*width.custom, styles, base.x) : base.x,
-            height.kind == library::Sizing::Kind::Rel ? resolve_rel(height.rel, styles, base.y)
+  Size size{width.custom ? resolve_box_rel(*width.custom, styles, base.x) : base.x,
+            height.kind == library::Sizing::Kind::Rel ? resolve_box_rel(height.rel, styles, base.y)
                                                        : base.y};
   if (!rel_sides_all_zero(inset)) size = shrink_by_inset(size, inset);
   return {size,

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -35,6 +36,8 @@ using library::Axes;
 
 // The tolerance of every fits and full test, in absolute units.
 inline constexpr double kGridEpsilon = 1e-4;
+// The height of a region that does not break.
+inline constexpr double kInf = std::numeric_limits<double>::infinity();
 
 struct RegionRow {
   enum class Kind : uint8_t { Frame, Fractional };

@@ -20,8 +20,6 @@ using namespace library;
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
 double row_rel_height(const GridLayoutState& s, size_t y, double full) {
   return resolve_track_rel(s.g().rows[y].rel, resolve_font_size(s.styles), full);
 }

@@ -17,7 +17,6 @@ using namespace library;
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
 // More regions than any document has: past them the growth is given up.
 constexpr size_t kMaxSimulatedMoves = 1 << 16;
 

@@ -95,8 +95,8 @@ namespace {
 // `G` is `const GlyphFragment&` to copy the glyph's parts, `GlyphFragment`
 // to take them.
 template <class G>
-Rc<TextItem> glyph_text_item(G&& g) {
-  Rc<TextItem> item = make_rc<TextItem>(g.font->font());
+Rc<library::TextItem> glyph_text_item(G&& g) {
+  Rc<library::TextItem> item = make_rc<library::TextItem>(g.font->font());
   item->size = g.font_size;
   item->fill = g.fill;
   item->stroke = std::forward<G>(g).stroke;

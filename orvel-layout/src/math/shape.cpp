@@ -42,7 +42,7 @@ hb_buffer_t* thread_buffer() {
 }
 
 template <class F>
-void for_each_char(std::string_view text, F&& f) {
+void for_each_text_char(std::string_view text, F&& f) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
   const auto len = static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX));
   for (int32_t i = 0; i < len;) {
@@ -56,7 +56,7 @@ bool coverage_matches(const FontCoverage& coverage, std::string_view text) {
   if (coverage.kind == FontCoverage::Kind::Regex)
     return coverage.regex && coverage.regex->is_match(text);
   bool all = true;
-  for_each_char(text, [&](char32_t c) { all = all && latin_in_cjk_covers(c); });
+  for_each_text_char(text, [&](char32_t c) { all = all && latin_in_cjk_covers(c); });
   return all;
 }
 
@@ -161,7 +161,7 @@ void walk_families(Walk& w, const FontFamilies& families, bool fallback) {
       finite_or_zero(hb_font_get_glyph_h_advance(first->face(), 0) / first->font().units_per_em());
   const uint32_t end = capped_range(w.text);
   w.glyphs.clear();
-  for_each_char(w.text, [&](char32_t) {
+  for_each_text_char(w.text, [&](char32_t) {
     Glyph g;
     g.x_advance = advance;
     g.range_end = end;

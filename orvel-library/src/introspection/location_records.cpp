@@ -28,12 +28,12 @@ std::string points(double units) {
 }
 
 // One run's answer as the method would have shown it, with its hash.
-struct Observed {
+struct ObservedLocation {
   Hash128 hash;
   std::string text;
 };
 
-Observed observe(LocationRecord::Question q, const Introspector& in, Location l) {
+ObservedLocation observe(LocationRecord::Question q, const Introspector& in, Location l) {
   switch (q) {
     case LocationRecord::Question::Page: {
       uint64_t page = in.page(l).value_or(1);
@@ -58,7 +58,7 @@ std::optional<Diagnostic> LocationRecord::diagnose(const DiagnoseInputs&,
                                                    const IntrospectionHistory& history) const {
   // The methods' answers depend on the introspector alone, so each run's
   // question is asked of it directly: a fresh scope with nothing to keep.
-  std::array<Observed, kHistoryRuns> seen;
+  std::array<ObservedLocation, kHistoryRuns> seen;
   for (size_t i = 0; i < kHistoryRuns; ++i)
     seen[i] = observe(question(), *history.runs[i], location_);
   if (seen[4].hash == seen[5].hash) return std::nullopt;

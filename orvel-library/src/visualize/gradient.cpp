@@ -21,11 +21,11 @@ using Relative = GradientRecord::Relative;
 // large to build or for an exporter to write.
 constexpr uint64_t kMaxStops = 1048576;
 
-CastInfo color_info() { return CastInfo::of(ValueKind::Color); }
-CastInfo ratio_info() { return CastInfo::of(ValueKind::Ratio); }
+CastInfo gradient_color_info() { return CastInfo::of(ValueKind::Color); }
+CastInfo gradient_ratio_info() { return CastInfo::of(ValueKind::Ratio); }
 CastInfo gradient_info() { return CastInfo::of(ValueKind::Gradient); }
 CastInfo stop_info() { return CastInfo::of(ValueKind::Color) + CastInfo::of(ValueKind::Array); }
-CastInfo space_info() {
+CastInfo gradient_space_info() {
   return CastInfo::type(Type{&spot_colorant_type_record()}) + CastInfo::any() +
          CastInfo::of(ValueKind::Auto);
 }
@@ -33,10 +33,10 @@ CastInfo position_info() { return CastInfo::of(ValueKind::Ratio) + CastInfo::of(
 CastInfo array_info() { return CastInfo::of(ValueKind::Array); }
 CastInfo focal_center_info() { return CastInfo::of(ValueKind::Array) + CastInfo::of(ValueKind::Auto); }
 CastInfo int_info() { return CastInfo::of(ValueKind::Int); }
-CastInfo bool_info() { return CastInfo::of(ValueKind::Bool); }
-CastInfo angle_info() { return CastInfo::of(ValueKind::Angle); }
+CastInfo gradient_bool_info() { return CastInfo::of(ValueKind::Bool); }
+CastInfo gradient_angle_info() { return CastInfo::of(ValueKind::Angle); }
 CastInfo dir_info() { return CastInfo::type(Type{&dir_type_record()}); }
-Value auto_value() { return Value::auto_(); }
+Value gradient_auto_value() { return Value::auto_(); }
 Value zero_angle() { return Value::angle(Angle{0}); }
 Value false_value() { return Value::boolean(false); }
 Value zero_ratio() { return Value::ratio(Ratio{0}); }
@@ -60,8 +60,8 @@ HintedResult<StopInput> cast_stop(Value v, SpanBits span) {
   if (!v.is(ValueKind::Array)) return support::err(cast_mismatch_error(stop_info(), v));
   const EcoVec<Value>& pair = v.as_array();
   if (pair.size() != 2) return support::err(hinted(Str("a color stop must contain exactly two entries")));
-  if (!pair[0].is(ValueKind::Color)) return support::err(cast_mismatch_error(color_info(), pair[0]));
-  if (!pair[1].is(ValueKind::Ratio)) return support::err(cast_mismatch_error(ratio_info(), pair[1]));
+  if (!pair[0].is(ValueKind::Color)) return support::err(cast_mismatch_error(gradient_color_info(), pair[0]));
+  if (!pair[1].is(ValueKind::Ratio)) return support::err(cast_mismatch_error(gradient_ratio_info(), pair[1]));
   stop.color = pair[0].as_color();
   stop.offset = pair[1].as_ratio();
   return stop;
@@ -91,7 +91,7 @@ HintedResult<std::pair<Ratio, Ratio>> ratio_axes_from_array(const Value& v) {
                                Str("the first item determines the value for the X axis and the "
                                    "second item the value for the Y axis")));
   for (const Value& item : items)
-    if (!item.is(ValueKind::Ratio)) return support::err(cast_mismatch_error(ratio_info(), item));
+    if (!item.is(ValueKind::Ratio)) return support::err(cast_mismatch_error(gradient_ratio_info(), item));
   return std::pair<Ratio, Ratio>{items[0].as_ratio(), items[1].as_ratio()};
 }
 
@@ -121,7 +121,7 @@ SourceResult<std::optional<Spanned<double>>> take_named_ratio(Args& args, std::s
     }
     Arg arg = args.items.remove(i);
     if (!arg.value.is(ValueKind::Ratio))
-      return support::err(hinted_error_at(arg.value_span, cast_mismatch_error(ratio_info(), arg.value)));
+      return support::err(hinted_error_at(arg.value_span, cast_mismatch_error(gradient_ratio_info(), arg.value)));
     result = Spanned<double>{arg.value.as_ratio().v, arg.value_span};
   }
   return result;
@@ -212,10 +212,10 @@ struct Linear {
   static auto params() {
     return std::tuple{
         Listed{"stops", "The color stops of the gradient.", stop_info, true},
-        NamedListed{"space", "The color space in which to interpolate the gradient.\n\nDefaults to a perceptually uniform color space called Oklab.", space_info, auto_value},
-        NamedListed{"relative", "The relative placement of the gradient.", relative_cast_info, auto_value},
+        NamedListed{"space", "The color space in which to interpolate the gradient.\n\nDefaults to a perceptually uniform color space called Oklab.", gradient_space_info, gradient_auto_value},
+        NamedListed{"relative", "The relative placement of the gradient.", relative_cast_info, gradient_auto_value},
         NamedListed{"dir", "The direction of the gradient.", dir_info, nullptr},
-        NamedListed{"angle", "The angle of the gradient.", angle_info, nullptr}};
+        NamedListed{"angle", "The angle of the gradient.", gradient_angle_info, nullptr}};
   }
   static CastInfo returns() { return gradient_info(); }
   // Leftovers (a `dir` beside `angle` among them) are rejected by the call
@@ -251,12 +251,12 @@ struct Radial {
   static auto params() {
     return std::tuple{
         Listed{"stops", "The color stops of the gradient.", stop_info, true},
-        NamedListed{"space", "The color space in which to interpolate the gradient.\n\nDefaults to a perceptually uniform color space called Oklab.", space_info, auto_value},
-        NamedListed{"relative", "The relative placement of the gradient.", relative_cast_info, auto_value},
+        NamedListed{"space", "The color space in which to interpolate the gradient.\n\nDefaults to a perceptually uniform color space called Oklab.", gradient_space_info, gradient_auto_value},
+        NamedListed{"relative", "The relative placement of the gradient.", relative_cast_info, gradient_auto_value},
         NamedListed{"center", "The center of the end circle of the gradient.", array_info, centre_value},
-        NamedListed{"radius", "The radius of the end circle of the gradient.", ratio_info, half_ratio},
-        NamedListed{"focal-center", "The center of the focal circle of the gradient.", focal_center_info, auto_value},
-        NamedListed{"focal-radius", "The radius of the focal circle of the gradient.", ratio_info, zero_ratio}};
+        NamedListed{"radius", "The radius of the end circle of the gradient.", gradient_ratio_info, half_ratio},
+        NamedListed{"focal-center", "The center of the focal circle of the gradient.", focal_center_info, gradient_auto_value},
+        NamedListed{"focal-radius", "The radius of the focal circle of the gradient.", gradient_ratio_info, zero_ratio}};
   }
   static CastInfo returns() { return gradient_info(); }
   static SourceResult<Value> call(Call& call, Args& args) {
@@ -307,9 +307,9 @@ struct Conic {
   static auto params() {
     return std::tuple{
         Listed{"stops", "The color stops of the gradient.", stop_info, true},
-        NamedListed{"angle", "The angle of the gradient.", angle_info, zero_angle},
-        NamedListed{"space", "The color space in which to interpolate the gradient.\n\nDefaults to a perceptually uniform color space called Oklab.", space_info, auto_value},
-        NamedListed{"relative", "The relative placement of the gradient.", relative_cast_info, auto_value},
+        NamedListed{"angle", "The angle of the gradient.", gradient_angle_info, zero_angle},
+        NamedListed{"space", "The color space in which to interpolate the gradient.\n\nDefaults to a perceptually uniform color space called Oklab.", gradient_space_info, gradient_auto_value},
+        NamedListed{"relative", "The relative placement of the gradient.", relative_cast_info, gradient_auto_value},
         NamedListed{"center", "The center of the circle of the gradient.", array_info, centre_value}};
   }
   static CastInfo returns() { return gradient_info(); }
@@ -358,7 +358,7 @@ struct Sharp {
   static auto params() {
     return std::tuple{Listed{"self", "", gradient_info, true},
                       Listed{"steps", "The number of stops in the gradient.", int_info, true},
-                      NamedListed{"smoothness", "How much to smooth the gradient.", ratio_info, zero_ratio}};
+                      NamedListed{"smoothness", "How much to smooth the gradient.", gradient_ratio_info, zero_ratio}};
   }
   static CastInfo returns() { return gradient_info(); }
   static SourceResult<Value> call(Call&, Args& args) {
@@ -403,7 +403,7 @@ struct Repeat {
   static auto params() {
     return std::tuple{Listed{"self", "", gradient_info, true},
                       Listed{"repetitions", "The number of times to repeat the gradient.", int_info, true},
-                      NamedListed{"mirror", "Whether to mirror the gradient at each repetition.", bool_info, false_value}};
+                      NamedListed{"mirror", "Whether to mirror the gradient at each repetition.", gradient_bool_info, false_value}};
   }
   static CastInfo returns() { return gradient_info(); }
   static SourceResult<Value> call(Call&, Args& args) {
@@ -468,8 +468,8 @@ LW_GRADIENT_ACCESSOR(KindOf, "kind", "Kind", "Returns the kind of this gradient.
                      CastInfo::of(ValueKind::Func))
 LW_GRADIENT_ACCESSOR(StopsOf, "stops", "Stops", "Returns the stops of this gradient.", "Gradient::stops",
                      CastInfo::of(ValueKind::Array))
-LW_GRADIENT_ACCESSOR(SpaceOf, "space", "Space", "Returns the mixing space of this gradient.",
-                     "Gradient::space", space_info())
+LW_GRADIENT_ACCESSOR(GradientSpaceOf, "space", "Space", "Returns the mixing space of this gradient.",
+                     "Gradient::space", gradient_space_info())
 LW_GRADIENT_ACCESSOR(RelativeOf, "relative", "Relative", "Returns the relative placement of this gradient.",
                      "Gradient::relative", relative_cast_info())
 LW_GRADIENT_ACCESSOR(AngleOf, "angle", "Angle", "Returns the angle of this gradient.", "Gradient::angle",
@@ -510,7 +510,7 @@ Value StopsOf::get(const GradientRecord& g) {
   }
   return Value::array(std::move(out));
 }
-Value SpaceOf::get(const GradientRecord& g) { return target_space_value(gradient_color_space(g)); }
+Value GradientSpaceOf::get(const GradientRecord& g) { return target_space_value(gradient_color_space(g)); }
 Value RelativeOf::get(const GradientRecord& g) {
   switch (g.relative) {
     case Relative::Auto:
@@ -551,7 +551,7 @@ struct Sample {
     return std::tuple{Listed{"self", "", gradient_info, true},
                       Listed{"t", "The position at which to sample the gradient.", position_info, true}};
   }
-  static CastInfo returns() { return color_info(); }
+  static CastInfo returns() { return gradient_color_info(); }
   static SourceResult<Value> call(Call&, Args& args) {
     LW_TRY(auto self, take_self_gradient(args));
     auto taken = args.take_positional_value();
@@ -638,7 +638,7 @@ const Scope* gradient_type_scope() {
     define_native(*s, "repeat", native_record<Repeat>());
     define_native(*s, "kind", native_record<KindOf>());
     define_native(*s, "stops", native_record<StopsOf>());
-    define_native(*s, "space", native_record<SpaceOf>());
+    define_native(*s, "space", native_record<GradientSpaceOf>());
     define_native(*s, "relative", native_record<RelativeOf>());
     define_native(*s, "angle", native_record<AngleOf>());
     define_native(*s, "center", native_record<CenterOf>());
