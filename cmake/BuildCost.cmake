@@ -25,7 +25,7 @@ option(LW_UNITY_TESTS "Compile only the test binaries in unity batches (implied 
 # once for all its files: against 8, batches of 16 take about 12% off the
 # sanitizer tree's library compiles and a quarter off its test units
 # (docs/conventions.md). The sanitizer and ThreadSanitizer presets take 16
-# for both; the release tree's test batches keep the default of 8.
+# for both, and the release preset for its test binaries.
 set(LW_UNITY_BATCH 16 CACHE STRING "Files of a library, tool or fuzz target in one unity batch (0: a whole target in one)")
 set(LW_UNITY_TEST_BATCH 8 CACHE STRING "Files of a test binary in one unity batch (0: a whole target in one)")
 
