@@ -142,11 +142,12 @@ class ChainedRecorder {
     std::lock_guard lock(mutex_);
     const std::size_t from = list_.size();
     // Room for the whole batch at once (a hit passes on all its entry
-    // recorded): growing item by item moved every key and item held each
-    // time. Geometric, so that many small batches still grow rarely.
+    // recorded): growing item by item moved every item held each time.
+    // Geometric, so that many small batches still grow rarely. (The seen
+    // keys are not sized so: a batch is mostly keys seen already, and
+    // sizing for all of them rehashed the table more often.)
     if (list_.size() + items.size() > list_.capacity())
       list_.reserve(std::max(list_.size() + items.size(), 2 * list_.capacity()));
-    if (!seen_.empty()) seen_.reserve(seen_.size() + items.size());
     for (const Item& item : items) {
       const Hash128* key = key_of(item);
       if (!key || first_time(*key)) list_.push_back(item);
