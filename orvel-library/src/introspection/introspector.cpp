@@ -28,6 +28,28 @@ const Introspector& empty_introspector() {
 
 namespace {
 
+// Answer hashes are compared only with the same question's answer in the
+// same process, so a number's need only be one-to-one: the number, mixed
+// by a bijection so that its bits spread over a table's slots, beside a
+// mark of what the number is. Validating a stored layout asks thousands of
+// these; a SipHash of eight bytes cost ten times as much.
+constexpr uint64_t kCountMark = 0x9e3779b97f4a7c15;
+constexpr uint64_t kPageMark = 0xc2b2ae3d27d4eb4f;
+constexpr uint64_t kNoneMark = 0x165667b19e3779f9;
+
+Hash128 scalar_answer(uint64_t n, uint64_t mark) {
+  // The finalizer of SplitMix64: each step is invertible.
+  n ^= n >> 30;
+  n *= 0xbf58476d1ce4e5b9;
+  n ^= n >> 27;
+  n *= 0x94d049bb133111eb;
+  n ^= n >> 31;
+  Hash128 h;
+  h.lo = n;
+  h.hi = mark;
+  return h;
+}
+
 void feed_content(Hasher& h, const Value& content) { hash_content(h, content.as_content()); }
 
 }  // namespace
@@ -83,11 +105,11 @@ Hash128 hash_optional_numbering(const Numbering* numbering) {
   return h.finish();
 }
 
+// A location's hash is a hash already: it stands for itself, and no
+// location hashes to the mark of none.
 Hash128 hash_optional_location(const std::optional<Location>& location) {
-  Hasher h;
-  h.write_presence(location.has_value());
-  if (location) h.write_hash(location->hash);
-  return h.finish();
+  if (location) return location->hash;
+  return scalar_answer(0, kNoneMark);
 }
 
 Hash128 hash_optional_str(const std::optional<Str>& text) {
@@ -97,19 +119,12 @@ Hash128 hash_optional_str(const std::optional<Str>& text) {
   return h.finish();
 }
 
-Hash128 hash_count(uint64_t n) {
-  Hasher h;
-  h.write_u64(n);
-  return h.finish();
-}
+Hash128 hash_count(uint64_t n) { return scalar_answer(n, kCountMark); }
 
 namespace {
 
 Hash128 hash_optional_page(const std::optional<uint64_t>& page) {
-  Hasher h;
-  h.write_presence(page.has_value());
-  if (page) h.write_u64(*page);
-  return h.finish();
+  return page ? scalar_answer(*page, kPageMark) : scalar_answer(0, kNoneMark);
 }
 
 Hash128 hash_supplement(const Value* supplement) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,6 +96,20 @@ TEST(TrackedIntrospector, RecordsCallNumbersAndRevalidatesMemoizedWork) {
   EXPECT_EQ(runs, 1);
   EXPECT_EQ(count(empty_introspector()), 0u);
   EXPECT_EQ(runs, 2);
+}
+
+// Stored work is reused when its questions' answer hashes match, so two
+// answers to one question must never share a hash.
+TEST(TrackedIntrospector, CountAndLocationAnswerHashesAreOneToOne) {
+  const std::vector<std::vector<Hash128>> answers = {
+      {hash_count(0), hash_count(1), hash_count(2), hash_count(uint64_t{1} << 32),
+       hash_count(~uint64_t{0})},
+      {hash_optional_location(std::nullopt), hash_optional_location(Location{}),
+       hash_optional_location(at(0)), hash_optional_location(at(1))},
+  };
+  for (const std::vector<Hash128>& list : answers)
+    for (size_t i = 0; i < list.size(); ++i)
+      for (size_t j = i + 1; j < list.size(); ++j) EXPECT_NE(list[i], list[j]) << i << ", " << j;
 }
 
 TEST(CallContext, MissingContextAndIntrospection) {

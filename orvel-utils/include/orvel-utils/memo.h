@@ -41,7 +41,11 @@
 // reader-writer lock (memo_lock.h), held only to find the entries of a key
 // and to insert one; validation and the body run with no lock held, so bodies may re-enter
 // the same cache. Two threads that miss on one key both compute and both
-// store.
+// store. A key's entries are only ever added to (ageing replaces a key's
+// index whole), and an entry never changes once stored, so a lookup reads
+// a key's count of entries and its oldest one with no lock: stored before
+// the count is published, they are seen whole. A lookup that meets a store
+// under its key finds as if it came first.
 //
 // Lifetime: every cache registers itself; memo_evict(max_age) ages every
 // entry of every cache by one and drops those older than max_age (a hit
@@ -137,6 +141,13 @@ class ChainedRecorder {
     if (items.empty()) return;
     std::lock_guard lock(mutex_);
     const std::size_t from = list_.size();
+    // Room for the whole batch at once (a hit passes on all its entry
+    // recorded): growing item by item moved every item held each time.
+    // Geometric, so that many small batches still grow rarely. (The seen
+    // keys are not sized so: a batch is mostly keys seen already, and
+    // sizing for all of them rehashed the table more often.)
+    if (list_.size() + items.size() > list_.capacity())
+      list_.reserve(std::max(list_.size() + items.size(), 2 * list_.capacity()));
     for (const Item& item : items) {
       const Hash128* key = key_of(item);
       if (!key || first_time(*key)) list_.push_back(item);
@@ -383,19 +394,16 @@ class MemoCache final : public MemoCacheBase {
       index = *it;
     }
     const Entry* found = nullptr;
+    // Read with no lock: see KeyIndex::count.
+    const std::size_t count = index->count.load(std::memory_order_acquire);
     if constexpr (sizeof...(Handles) == 0) {
       // Nothing tracked, so nothing to ask: the oldest entry answers.
-      std::shared_lock lock(index->mutex);
-      if (!index->entries.empty()) found = index->entries.front().get();
+      if (count != 0) found = index->first.load(std::memory_order_relaxed);
     } else {
       // Most keys hold one entry, whose path through the index is its own
       // questions in their order: asked straight from the entry, they stop
       // where the walk would, without the walk's reads of the tree.
-      const Entry* only = nullptr;
-      {
-        std::shared_lock lock(index->mutex);
-        if (index->entries.size() == 1) only = index->entries.front().get();
-      }
+      const Entry* only = count == 1 ? index->first.load(std::memory_order_relaxed) : nullptr;
       if (only)
         found = answers_hold(*only, std::index_sequence_for<Handles...>{}, handles...) ? only
                                                                                       : nullptr;
@@ -550,6 +558,13 @@ class MemoCache final : public MemoCacheBase {
   struct KeyIndex {
     mutable MemoSharedMutex mutex;
     InlineVec<EntryPtr, 1> entries;  // mostly one: in place
+    // The number of entries and the oldest, for a lookup that takes no
+    // lock: entries are only ever added, so the oldest never changes once
+    // set, and a count read with acquire shows it and every entry's fields
+    // as stored. (A lookup that reads one while a second joins finds as if
+    // it came first.)
+    std::atomic<std::size_t> count{0};
+    std::atomic<const Entry*> first{nullptr};
     // None while the key has one entry; a key whose entries asked
     // nothing has only the root, in place.
     InlineVec<Node, 1> nodes;
@@ -564,7 +579,9 @@ class MemoCache final : public MemoCacheBase {
       // only when a second entry joins it, the first one's path first.
       if (entries.size() == 1) add_path(*entries.front(), 0);
       if (!entries.empty()) add_path(*e, entries.size());
+      if (entries.empty()) first.store(e.get(), std::memory_order_relaxed);
       entries.push_back(std::move(e));
+      count.store(entries.size(), std::memory_order_release);
     }
 
     void add_path(const Entry& e, std::size_t end) {
