@@ -116,8 +116,7 @@ const ChainRecipes& chain_recipes(RealizeState& state, const StyleChain& chain);
 const std::vector<uint32_t>& ChainRecipes::entries_for(const ElementRecord* elem) const {
   for (const ForElement& e : for_elements)
     if (e.elem == elem) return e.entries;
-  ForElement& e = for_elements[next_for_element];
-  next_for_element = (next_for_element + 1) % for_elements.size();
+  ForElement& e = for_elements[take_ring_slot(for_elements, next_for_element)];
   e.elem = elem;
   e.entries.clear();
   for (size_t i = 0; i < entries.size(); ++i)

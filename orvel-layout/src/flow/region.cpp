@@ -305,11 +305,12 @@ struct RegionKeyedLayout {
 // another layout would make its writes once where they were made twice.
 // The output moves into the store and is read there, as a hit's is.
 template <class Body>
-RegionLayoutCache::EntryPtr run_region_recorded(RegionLayoutCache& cache, Hash128 key, bool stored, Body& body,
-                                 const Tracked<World>& world,
-                                 const Tracked<Introspector>& introspector,
-                                 const TrackedMut<DiagnosticSink>& sink,
-                                 const Tracked<NestingRoute>& route) {
+RegionLayoutCache::EntryPtr run_region_recorded(RegionLayoutCache& cache, Hash128 key,
+                                                bool stored, Body& body,
+                                                const Tracked<World>& world,
+                                                const Tracked<Introspector>& introspector,
+                                                const TrackedMut<DiagnosticSink>& sink,
+                                                const Tracked<NestingRoute>& route) {
   Tracked<World>::Recorder world_rec(world.recorder());
   Tracked<Introspector>::Recorder introspector_rec(introspector.recorder());
   TrackedMut<DiagnosticSink>::Recorder sink_rec(sink.recorder());

@@ -316,7 +316,8 @@ PageFindings& PageFindings::operator=(PageFindings&&) noexcept = default;
 PageFindings::~PageFindings() = default;
 
 PageFindings find_on_page(const Frame& frame, const FrameTagIndex* body) {
-  return PageFindings(std::make_shared<const introspect_build::PageFinds>(introspect_build::walk_page(frame, body)));
+  return PageFindings(
+      std::make_shared<const introspect_build::PageFinds>(introspect_build::walk_page(frame, body)));
 }
 
 namespace {
