@@ -267,6 +267,8 @@ class RunTable {
     return s.entry;
   }
 
+  size_t slots() const { return slots_.size(); }
+
   template <class F>
   void for_each(F f) {
     for (Slot& s : slots_)
@@ -394,11 +396,16 @@ class PieceStyler {
     if (l.general || offset >= kOffsetLimit) [[unlikely]]
       return append_general(out, text, l, span, offset);
     const uint64_t word = text_word(text, end);
-    const uint64_t hash = piece_hash(word, text.size(), l.key, span, offset);
-    PieceEntry* e = find(hash, text, word, l.key, span, offset);
-    if (!e) [[unlikely]]
-      return append_new(out, hash, text, word, l, span, offset);
-    hand_out(out, *e);
+    // Code repeats its runs of tokens: the piece that followed the last one
+    // handed out, the last time that one was, is most often the one asked
+    // for, and then needs neither a hash nor a probe.
+    PieceEntry* p = predicted_;
+    if (p && same_piece(*p, text, word, l.key, span, offset)) [[likely]] {
+      last_ = p;
+      predicted_ = p->next;
+      return hand_out(out, *p);
+    }
+    append_unpredicted(out, text, word, l, span, offset);
   }
 
   // Room for one more value at the end of `out`: an empty value of a value
@@ -423,6 +430,7 @@ class PieceStyler {
     Value content;
     int64_t prepaid = 0;  // counts of `content` taken for copies not yet handed out
     int64_t handed = 0;   // copies handed out
+    PieceEntry* next = nullptr;  // the piece handed out after this one last time
   };
 
   static constexpr uint64_t kSeeds[] = {0xa0761d6478bd642fu, 0x9E3779B97F4A7C15u};
@@ -439,15 +447,34 @@ class PieceStyler {
     return ((word * kSeeds[0] + (offset << 8 | size)) ^ look ^ span) * kSeeds[1];
   }
 
+  [[gnu::always_inline]] static bool same_piece(const PieceEntry& e, std::string_view text,
+                                                uint64_t word, uint64_t look, SpanBits span,
+                                                uint64_t offset) {
+    return e.word == word && e.look == look && e.offset == offset && e.span == span &&
+           e.text.size() == text.size() &&
+           (text.size() <= 8 || same_long_text(e.text.data(), text.data(), text.size()));
+  }
+
   [[gnu::always_inline]] PieceEntry* find(uint64_t hash, std::string_view text, uint64_t word,
                                           uint64_t look, SpanBits span, uint64_t offset) {
-    const bool short_text = text.size() <= 8;
     return pieces_.find(hash, [&](const PieceEntry& e) {
-                          return e.word == word && e.look == look && e.offset == offset &&
-                                 e.span == span && e.text.size() == text.size() &&
-                                 (short_text ||
-                                  same_long_text(e.text.data(), text.data(), text.size()));
-                        });
+      return same_piece(e, text, word, look, span, offset);
+    });
+  }
+
+  // A piece the prediction missed: found in the table or made, and linked
+  // as the successor of the one before it.
+  template <class List>
+  [[gnu::noinline]] void append_unpredicted(List& out, std::string_view text, uint64_t word,
+                                            const Look& l, SpanBits span, uint64_t offset) {
+    const uint64_t hash = piece_hash(word, text.size(), l.key, span, offset);
+    PieceEntry* e = find(hash, text, word, l.key, span, offset);
+    if (!e) [[unlikely]]
+      e = &new_entry(hash, text, l.style, word, l.key, span, offset, l.fill);
+    if (last_) last_->next = e;
+    last_ = e;
+    predicted_ = e->next;
+    hand_out(out, *e);
   }
 
   template <class List>
@@ -472,13 +499,6 @@ class PieceStyler {
                                                    const Look& l, SpanBits span, uint64_t offset) {
     new (new_slot(out)) Value(style_raw_piece(text, in_.foreground, l.style, span, offset,
                                               in_.target, in_.html_span_color));
-  }
-  // A piece not in the table: made and added.
-  template <class List>
-  [[gnu::noinline, gnu::cold]] void append_new(List& out, uint64_t hash, std::string_view text,
-                                               uint64_t word, const Look& l, SpanBits span,
-                                               uint64_t offset) {
-    hand_out(out, new_entry(hash, text, l.style, word, l.key, span, offset, l.fill));
   }
 
   // A text of up to eight bytes as one word, its bytes from the low end and
@@ -543,8 +563,15 @@ class PieceStyler {
                                           uint64_t look, SpanBits span, uint64_t offset,
                                           bool fill) {
     const TextEntry& t = shared_text(text);
-    return pieces_.add(hash, PieceEntry{t.text, word, look, span, offset,
-                                        make_piece(t, style, span, offset, fill)});
+    const size_t slots = pieces_.slots();
+    PieceEntry& e = pieces_.add(hash, PieceEntry{t.text, word, look, span, offset,
+                                                 make_piece(t, style, span, offset, fill)});
+    // Growing moved every entry: the links between them start over.
+    if (pieces_.slots() != slots) {
+      pieces_.for_each([](PieceEntry& moved) { moved.next = nullptr; });
+      last_ = predicted_ = nullptr;
+    }
+    return e;
   }
 
   const TextEntry& shared_text(std::string_view text) {
@@ -589,6 +616,8 @@ class PieceStyler {
   std::unordered_map<uint64_t, Styles> lists_;  // asked only when a piece is new
   RunTable<TextEntry> texts_;
   RunTable<PieceEntry> pieces_;
+  PieceEntry* last_ = nullptr;       // the piece handed out last from the table
+  PieceEntry* predicted_ = nullptr;  // last_->next
 };
 
 // How many lines of a text need a buffer of each room of 16, 32, ... 128
