@@ -318,7 +318,7 @@ static_assert(std::is_trivially_copyable_v<RawPieceRoom>);
 // line so far has been seen, a new room is one index step and no call.
 class RawPieceRooms {
  public:
-  void* next() {
+  [[gnu::always_inline]] void* next() {
     if (size_ == capacity_) [[unlikely]]
       grow();
     return &rooms_[size_++];
@@ -400,10 +400,15 @@ class PieceStyler {
     // handed out, the last time that one was, is most often the one asked
     // for, and then needs neither a hash nor a probe.
     PieceEntry* p = predicted_;
-    if (p && same_piece(*p, text, word, l.key, span, offset)) [[likely]] {
-      last_ = p;
-      predicted_ = p->next;
-      return hand_out(out, *p);
+    if (p && same_piece(*p, text, word, l.key, span, offset)) [[likely]]
+      return hand_out_linked(out, *p);
+    // Lines alike in places (`#let x`, `#set y`) share the pieces there,
+    // whose successors then take turns: the piece that came after the two
+    // before it mostly tells them apart.
+    p = before_last_ ? before_last_->after_next : nullptr;
+    if (p && same_piece(*p, text, word, l.key, span, offset)) {
+      last_->next = p;
+      return hand_out_linked(out, *p);
     }
     append_unpredicted(out, text, word, l, span, offset);
   }
@@ -412,7 +417,7 @@ class PieceStyler {
   // list (it holds nothing to release, so a value may be made over it), or
   // the room itself in a list of rooms.
   static void* new_slot(EcoVec<Value>& out) { return &out.emplace_back(); }
-  static void* new_slot(RawPieceRooms& out) { return out.next(); }
+  [[gnu::always_inline]] static void* new_slot(RawPieceRooms& out) { return out.next(); }
 
  private:
   static constexpr uint64_t kOffsetLimit = uint64_t{1} << 30;
@@ -431,6 +436,9 @@ class PieceStyler {
     int64_t prepaid = 0;  // counts of `content` taken for copies not yet handed out
     int64_t handed = 0;   // copies handed out
     PieceEntry* next = nullptr;  // the piece handed out after this one last time
+    // The piece handed out after the next one, the last time `next` did
+    // not tell what came there.
+    PieceEntry* after_next = nullptr;
   };
 
   static constexpr uint64_t kSeeds[] = {0xa0761d6478bd642fu, 0x9E3779B97F4A7C15u};
@@ -471,10 +479,18 @@ class PieceStyler {
     PieceEntry* e = find(hash, text, word, l.key, span, offset);
     if (!e) [[unlikely]]
       e = &new_entry(hash, text, l.style, word, l.key, span, offset, l.fill);
+    if (before_last_) before_last_->after_next = e;
     if (last_) last_->next = e;
-    last_ = e;
-    predicted_ = e->next;
-    hand_out(out, *e);
+    hand_out_linked(out, *e);
+  }
+
+  // Hands out `e`, the piece after last_, which it then becomes.
+  template <class List>
+  [[gnu::always_inline]] void hand_out_linked(List& out, PieceEntry& e) {
+    before_last_ = last_;
+    last_ = &e;
+    predicted_ = e.next;
+    hand_out(out, e);
   }
 
   template <class List>
@@ -568,8 +584,8 @@ class PieceStyler {
                                                  make_piece(t, style, span, offset, fill)});
     // Growing moved every entry: the links between them start over.
     if (pieces_.slots() != slots) {
-      pieces_.for_each([](PieceEntry& moved) { moved.next = nullptr; });
-      last_ = predicted_ = nullptr;
+      pieces_.for_each([](PieceEntry& moved) { moved.next = moved.after_next = nullptr; });
+      before_last_ = last_ = predicted_ = nullptr;
     }
     return e;
   }
@@ -616,6 +632,7 @@ class PieceStyler {
   std::unordered_map<uint64_t, Styles> lists_;  // asked only when a piece is new
   RunTable<TextEntry> texts_;
   RunTable<PieceEntry> pieces_;
+  PieceEntry* before_last_ = nullptr;  // the one handed out before last_
   PieceEntry* last_ = nullptr;       // the piece handed out last from the table
   PieceEntry* predicted_ = nullptr;  // last_->next
 };
