@@ -712,6 +712,7 @@ class EngineWalk {
     stacks_.emplace_back();
     out_.reserve(count);
     line_span_ = line_span();
+    next_stop_ = next_stop(0);
   }
   // Pieces of a line left unfinished (the walk stopped early) are released.
   ~EngineWalk() {
@@ -729,9 +730,11 @@ class EngineWalk {
     // The tree is the text's own, so its leaves lie inside it.
     std::string_view leaf(text_.data() + start, node.len());
     // The joined text breaks only at "\n", but the search stays the one
-    // line preparation uses; most leaves hold no byte it stops at.
-    if (!may_hold_line_break(leaf)) return piece(start, leaf.size(), look);
+    // line preparation uses; most leaves end before the next byte it
+    // stops at, which is known ahead.
+    if (start + leaf.size() <= next_stop_) return piece(start, leaf.size(), look);
     broken_leaf(leaf, start, look);
+    next_stop_ = next_stop(start + leaf.size());
   }
 
   EcoVec<Value> finish() {
@@ -771,22 +774,19 @@ class EngineWalk {
     return stacks_[stack_].look.emplace(styler_.look_of(raw_engine_style(in_.theme, tags)));
   }
 
-  // syntax::may_hold_line_break, for a leaf of up to eight bytes in one
-  // test of the word at its start when the text goes on that far.
-  bool may_hold_line_break(std::string_view leaf) const {
-    static constexpr uint64_t kHighBits[9] = {0,
-                                              0x80,
-                                              0x8080,
-                                              0x808080,
-                                              0x80808080,
-                                              0x8080808080,
-                                              0x808080808080,
-                                              0x80808080808080,
-                                              0x8080808080808080};
-    if (leaf.size() <= 8 && text_.data() + text_.size() - leaf.data() >= 8)
-      return (syntax::detail::word_line_break_candidates(leaf.data()) &
-              kHighBits[leaf.size()]) != 0;
-    return syntax::may_hold_line_break(leaf);
+  // The first byte at or after `from` that a line break can begin with
+  // (what syntax::may_hold_line_break looks for), or the text's end.
+  size_t next_stop(size_t from) const {
+    const char* p = text_.data();
+    const size_t n = text_.size();
+    for (; from + 8 <= n; from += 8)
+      if (uint64_t c = syntax::detail::word_line_break_candidates(p + from))
+        return from + static_cast<size_t>(std::countr_zero(c)) / 8;
+    for (; from < n; ++from) {
+      const unsigned char b = static_cast<unsigned char>(p[from]);
+      if (b - unsigned{'\n'} <= 3 || b >= 0x80) return from;
+    }
+    return n;
   }
 
   // Each break inside the leaf ends the current line; the slices between
@@ -863,6 +863,7 @@ class EngineWalk {
   uint32_t stack_ = 0;
   size_t line_ = 0, line_start_ = 0;
   SpanBits line_span_ = 0;     // line_span() of the current line, asked per piece
+  size_t next_stop_ = 0;       // next_stop() past the leaves walked
   RawPieceRooms pieces_;  // of the current line
   EcoVec<Value> out_;
   RawPieceBuffers piece_buffers_;

@@ -390,6 +390,8 @@ TEST_F(RawFixture, EngineLanguageLinesAreThePreparedLinesWhateverTheBreaks) {
       {"a\u2028b\u0085c", {"a", "b", "c"}},
       {"a\x0b#b\x0c", {"a", "#b", ""}},
       {"\tx\n\"y\"", {"  x", "\"y\""}},
+      // Bytes above ASCII that begin no break, in leaves before and after breaks.
+      {"caf\u00e9 x\n\u2026 \U0001F600\n#\"\u00e9\"\n", {"caf\u00e9 x", "\u2026 \U0001F600", "#\"\u00e9\"", ""}},
   };
   for (const Case& c : cases) {
     Value raw = make({{nullptr, str(c.text)}, {"lang", str("orv")}});
