@@ -822,7 +822,9 @@ class EngineWalk {
     return lines_ ? (*lines_)[line_].span : text_span_;
   }
 
-  void piece(size_t at, size_t len, const PieceStyler::Look& look) {
+  // Inlined into the walk: a found piece is a few compares and copies,
+  // less than the call that would keep a frame for the rare misses.
+  [[gnu::always_inline]] void piece(size_t at, size_t len, const PieceStyler::Look& look) {
     styler_.append(pieces_, std::string_view(text_.data() + at, len),
                    text_.data() + text_.size(), look, line_span_,
                    at - line_start_);
