@@ -434,7 +434,7 @@ class PieceStyler {
     uint64_t offset = 0;
     Value content;
     int64_t prepaid = 0;  // counts of `content` taken for copies not yet handed out
-    int64_t handed = 0;   // copies handed out
+    int64_t taken = 0;    // counts taken ahead so far
     PieceEntry* next = nullptr;  // the piece handed out after this one last time
     // The piece handed out after the next one, the last time `next` did
     // not tell what came there.
@@ -498,14 +498,15 @@ class PieceStyler {
     if (e.prepaid == 0) [[unlikely]]
       prepay(e);
     --e.prepaid;
-    ++e.handed;
     // The copy's count was taken above.
     std::memcpy(new_slot(out), e.content.raw(), sizeof(Value));
   }
-  // As many counts as were handed out so far: a piece seen once takes few,
-  // one seen everywhere few steps.
+  // As many counts as were handed out so far (all those taken before, now
+  // that none is left): a piece seen once takes few, one seen everywhere
+  // few steps. Counted here, not per copy handed out.
   [[gnu::noinline, gnu::cold]] static void prepay(PieceEntry& e) {
-    e.prepaid = std::clamp<int64_t>(e.handed, 4, int64_t{1} << 20);
+    e.prepaid = std::clamp<int64_t>(e.taken, 4, int64_t{1} << 20);
+    e.taken += e.prepaid;
     e.content.content_header().retain_many(e.prepaid);
   }
 
