@@ -267,6 +267,8 @@ class RunTable {
     return s.entry;
   }
 
+  size_t slots() const { return slots_.size(); }
+
   template <class F>
   void for_each(F f) {
     for (Slot& s : slots_)
@@ -316,7 +318,7 @@ static_assert(std::is_trivially_copyable_v<RawPieceRoom>);
 // line so far has been seen, a new room is one index step and no call.
 class RawPieceRooms {
  public:
-  void* next() {
+  [[gnu::always_inline]] void* next() {
     if (size_ == capacity_) [[unlikely]]
       grow();
     return &rooms_[size_++];
@@ -394,18 +396,28 @@ class PieceStyler {
     if (l.general || offset >= kOffsetLimit) [[unlikely]]
       return append_general(out, text, l, span, offset);
     const uint64_t word = text_word(text, end);
-    const uint64_t hash = piece_hash(word, text.size(), l.key, span, offset);
-    PieceEntry* e = find(hash, text, word, l.key, span, offset);
-    if (!e) [[unlikely]]
-      return append_new(out, hash, text, word, l, span, offset);
-    hand_out(out, *e);
+    // Code repeats its runs of tokens: the piece that followed the last one
+    // handed out, the last time that one was, is most often the one asked
+    // for, and then needs neither a hash nor a probe.
+    PieceEntry* p = predicted_;
+    if (p && same_piece(*p, text, word, l.key, span, offset)) [[likely]]
+      return hand_out_linked(out, *p);
+    // Lines alike in places (`#let x`, `#set y`) share the pieces there,
+    // whose successors then take turns: the piece that came after the two
+    // before it mostly tells them apart.
+    p = before_last_ ? before_last_->after_next : nullptr;
+    if (p && same_piece(*p, text, word, l.key, span, offset)) {
+      last_->next = p;
+      return hand_out_linked(out, *p);
+    }
+    append_unpredicted(out, text, word, l, span, offset);
   }
 
   // Room for one more value at the end of `out`: an empty value of a value
   // list (it holds nothing to release, so a value may be made over it), or
   // the room itself in a list of rooms.
   static void* new_slot(EcoVec<Value>& out) { return &out.emplace_back(); }
-  static void* new_slot(RawPieceRooms& out) { return out.next(); }
+  [[gnu::always_inline]] static void* new_slot(RawPieceRooms& out) { return out.next(); }
 
  private:
   static constexpr uint64_t kOffsetLimit = uint64_t{1} << 30;
@@ -422,7 +434,11 @@ class PieceStyler {
     uint64_t offset = 0;
     Value content;
     int64_t prepaid = 0;  // counts of `content` taken for copies not yet handed out
-    int64_t handed = 0;   // copies handed out
+    int64_t taken = 0;    // counts taken ahead so far
+    PieceEntry* next = nullptr;  // the piece handed out after this one last time
+    // The piece handed out after the next one, the last time `next` did
+    // not tell what came there.
+    PieceEntry* after_next = nullptr;
   };
 
   static constexpr uint64_t kSeeds[] = {0xa0761d6478bd642fu, 0x9E3779B97F4A7C15u};
@@ -439,15 +455,42 @@ class PieceStyler {
     return ((word * kSeeds[0] + (offset << 8 | size)) ^ look ^ span) * kSeeds[1];
   }
 
+  [[gnu::always_inline]] static bool same_piece(const PieceEntry& e, std::string_view text,
+                                                uint64_t word, uint64_t look, SpanBits span,
+                                                uint64_t offset) {
+    return e.word == word && e.look == look && e.offset == offset && e.span == span &&
+           e.text.size() == text.size() &&
+           (text.size() <= 8 || same_long_text(e.text.data(), text.data(), text.size()));
+  }
+
   [[gnu::always_inline]] PieceEntry* find(uint64_t hash, std::string_view text, uint64_t word,
                                           uint64_t look, SpanBits span, uint64_t offset) {
-    const bool short_text = text.size() <= 8;
     return pieces_.find(hash, [&](const PieceEntry& e) {
-                          return e.word == word && e.look == look && e.offset == offset &&
-                                 e.span == span && e.text.size() == text.size() &&
-                                 (short_text ||
-                                  same_long_text(e.text.data(), text.data(), text.size()));
-                        });
+      return same_piece(e, text, word, look, span, offset);
+    });
+  }
+
+  // A piece the prediction missed: found in the table or made, and linked
+  // as the successor of the one before it.
+  template <class List>
+  [[gnu::noinline]] void append_unpredicted(List& out, std::string_view text, uint64_t word,
+                                            const Look& l, SpanBits span, uint64_t offset) {
+    const uint64_t hash = piece_hash(word, text.size(), l.key, span, offset);
+    PieceEntry* e = find(hash, text, word, l.key, span, offset);
+    if (!e) [[unlikely]]
+      e = &new_entry(hash, text, l.style, word, l.key, span, offset, l.fill);
+    if (before_last_) before_last_->after_next = e;
+    if (last_) last_->next = e;
+    hand_out_linked(out, *e);
+  }
+
+  // Hands out `e`, the piece after last_, which it then becomes.
+  template <class List>
+  [[gnu::always_inline]] void hand_out_linked(List& out, PieceEntry& e) {
+    before_last_ = last_;
+    last_ = &e;
+    predicted_ = e.next;
+    hand_out(out, e);
   }
 
   template <class List>
@@ -455,14 +498,15 @@ class PieceStyler {
     if (e.prepaid == 0) [[unlikely]]
       prepay(e);
     --e.prepaid;
-    ++e.handed;
     // The copy's count was taken above.
     std::memcpy(new_slot(out), e.content.raw(), sizeof(Value));
   }
-  // As many counts as were handed out so far: a piece seen once takes few,
-  // one seen everywhere few steps.
+  // As many counts as were handed out so far (all those taken before, now
+  // that none is left): a piece seen once takes few, one seen everywhere
+  // few steps. Counted here, not per copy handed out.
   [[gnu::noinline, gnu::cold]] static void prepay(PieceEntry& e) {
-    e.prepaid = std::clamp<int64_t>(e.handed, 4, int64_t{1} << 20);
+    e.prepaid = std::clamp<int64_t>(e.taken, 4, int64_t{1} << 20);
+    e.taken += e.prepaid;
     e.content.content_header().retain_many(e.prepaid);
   }
 
@@ -472,13 +516,6 @@ class PieceStyler {
                                                    const Look& l, SpanBits span, uint64_t offset) {
     new (new_slot(out)) Value(style_raw_piece(text, in_.foreground, l.style, span, offset,
                                               in_.target, in_.html_span_color));
-  }
-  // A piece not in the table: made and added.
-  template <class List>
-  [[gnu::noinline, gnu::cold]] void append_new(List& out, uint64_t hash, std::string_view text,
-                                               uint64_t word, const Look& l, SpanBits span,
-                                               uint64_t offset) {
-    hand_out(out, new_entry(hash, text, l.style, word, l.key, span, offset, l.fill));
   }
 
   // A text of up to eight bytes as one word, its bytes from the low end and
@@ -543,8 +580,15 @@ class PieceStyler {
                                           uint64_t look, SpanBits span, uint64_t offset,
                                           bool fill) {
     const TextEntry& t = shared_text(text);
-    return pieces_.add(hash, PieceEntry{t.text, word, look, span, offset,
-                                        make_piece(t, style, span, offset, fill)});
+    const size_t slots = pieces_.slots();
+    PieceEntry& e = pieces_.add(hash, PieceEntry{t.text, word, look, span, offset,
+                                                 make_piece(t, style, span, offset, fill)});
+    // Growing moved every entry: the links between them start over.
+    if (pieces_.slots() != slots) {
+      pieces_.for_each([](PieceEntry& moved) { moved.next = moved.after_next = nullptr; });
+      before_last_ = last_ = predicted_ = nullptr;
+    }
+    return e;
   }
 
   const TextEntry& shared_text(std::string_view text) {
@@ -589,6 +633,9 @@ class PieceStyler {
   std::unordered_map<uint64_t, Styles> lists_;  // asked only when a piece is new
   RunTable<TextEntry> texts_;
   RunTable<PieceEntry> pieces_;
+  PieceEntry* before_last_ = nullptr;  // the one handed out before last_
+  PieceEntry* last_ = nullptr;       // the piece handed out last from the table
+  PieceEntry* predicted_ = nullptr;  // last_->next
 };
 
 // How many lines of a text need a buffer of each room of 16, 32, ... 128
@@ -666,6 +713,7 @@ class EngineWalk {
     stacks_.emplace_back();
     out_.reserve(count);
     line_span_ = line_span();
+    next_stop_ = next_stop(0);
   }
   // Pieces of a line left unfinished (the walk stopped early) are released.
   ~EngineWalk() {
@@ -683,9 +731,11 @@ class EngineWalk {
     // The tree is the text's own, so its leaves lie inside it.
     std::string_view leaf(text_.data() + start, node.len());
     // The joined text breaks only at "\n", but the search stays the one
-    // line preparation uses; most leaves hold no byte it stops at.
-    if (!may_hold_line_break(leaf)) return piece(start, leaf.size(), look);
+    // line preparation uses; most leaves end before the next byte it
+    // stops at, which is known ahead.
+    if (start + leaf.size() <= next_stop_) return piece(start, leaf.size(), look);
     broken_leaf(leaf, start, look);
+    next_stop_ = next_stop(start + leaf.size());
   }
 
   EcoVec<Value> finish() {
@@ -725,22 +775,19 @@ class EngineWalk {
     return stacks_[stack_].look.emplace(styler_.look_of(raw_engine_style(in_.theme, tags)));
   }
 
-  // syntax::may_hold_line_break, for a leaf of up to eight bytes in one
-  // test of the word at its start when the text goes on that far.
-  bool may_hold_line_break(std::string_view leaf) const {
-    static constexpr uint64_t kHighBits[9] = {0,
-                                              0x80,
-                                              0x8080,
-                                              0x808080,
-                                              0x80808080,
-                                              0x8080808080,
-                                              0x808080808080,
-                                              0x80808080808080,
-                                              0x8080808080808080};
-    if (leaf.size() <= 8 && text_.data() + text_.size() - leaf.data() >= 8)
-      return (syntax::detail::word_line_break_candidates(leaf.data()) &
-              kHighBits[leaf.size()]) != 0;
-    return syntax::may_hold_line_break(leaf);
+  // The first byte at or after `from` that a line break can begin with
+  // (what syntax::may_hold_line_break looks for), or the text's end.
+  size_t next_stop(size_t from) const {
+    const char* p = text_.data();
+    const size_t n = text_.size();
+    for (; from + 8 <= n; from += 8)
+      if (uint64_t c = syntax::detail::word_line_break_candidates(p + from))
+        return from + static_cast<size_t>(std::countr_zero(c)) / 8;
+    for (; from < n; ++from) {
+      const unsigned char b = static_cast<unsigned char>(p[from]);
+      if (b - unsigned{'\n'} <= 3 || b >= 0x80) return from;
+    }
+    return n;
   }
 
   // Each break inside the leaf ends the current line; the slices between
@@ -776,7 +823,9 @@ class EngineWalk {
     return lines_ ? (*lines_)[line_].span : text_span_;
   }
 
-  void piece(size_t at, size_t len, const PieceStyler::Look& look) {
+  // Inlined into the walk: a found piece is a few compares and copies,
+  // less than the call that would keep a frame for the rare misses.
+  [[gnu::always_inline]] void piece(size_t at, size_t len, const PieceStyler::Look& look) {
     styler_.append(pieces_, std::string_view(text_.data() + at, len),
                    text_.data() + text_.size(), look, line_span_,
                    at - line_start_);
@@ -817,6 +866,7 @@ class EngineWalk {
   uint32_t stack_ = 0;
   size_t line_ = 0, line_start_ = 0;
   SpanBits line_span_ = 0;     // line_span() of the current line, asked per piece
+  size_t next_stop_ = 0;       // next_stop() past the leaves walked
   RawPieceRooms pieces_;  // of the current line
   EcoVec<Value> out_;
   RawPieceBuffers piece_buffers_;

@@ -390,6 +390,8 @@ TEST_F(RawFixture, EngineLanguageLinesAreThePreparedLinesWhateverTheBreaks) {
       {"a\u2028b\u0085c", {"a", "b", "c"}},
       {"a\x0b#b\x0c", {"a", "#b", ""}},
       {"\tx\n\"y\"", {"  x", "\"y\""}},
+      // Bytes above ASCII that begin no break, in leaves before and after breaks.
+      {"caf\u00e9 x\n\u2026 \U0001F600\n#\"\u00e9\"\n", {"caf\u00e9 x", "\u2026 \U0001F600", "#\"\u00e9\"", ""}},
   };
   for (const Case& c : cases) {
     Value raw = make({{nullptr, str(c.text)}, {"lang", str("orv")}});
@@ -552,6 +554,47 @@ TEST_F(RawFixture, ARepeatedLineSharesThePiecesOfItsFirstOccurrence) {
     ASSERT_EQ(lines.size(), static_cast<size_t>(between) + 4);
     EXPECT_EQ(pieces_of(lines[1]), pieces_of(lines[static_cast<size_t>(between) + 2]))
         << between << " lines between";
+  }
+}
+
+// Lines that repeat a run of tokens and break off from it at each place in
+// turn, before and after enough other lines to grow the run's tables: each
+// line spells its own text, and equal lines are made of the very same pieces.
+TEST_F(RawFixture, LinesThatBreakOffFromARepeatedRunKeepTheirOwnPieces) {
+  MemoOffForLines memo_off;
+  const std::vector<std::string> variants = {"#f(a, b) + c", "#g(a, b) + c", "#f(x, b) + c",
+                                             "#f(a, bb) + c", "#f(a, b) - c", "#f(a, b) + c2",
+                                             "#f(a, b)", "#f(a, b) + c // d"};
+  std::vector<std::string> expected;
+  for (int filler : {0, 300}) {
+    for (int round = 0; round < 3; ++round)
+      for (const std::string& v : variants) {
+        expected.push_back(variants[0]);
+        expected.push_back(v);
+      }
+    for (int i = 0; i < filler; ++i) expected.push_back("#h(y" + std::to_string(i) + ", " + std::to_string(i % 7) + ")");
+  }
+  std::string text;
+  for (size_t i = 0; i < expected.size(); ++i) text += (i ? "\n" : "") + expected[i];
+  Value raw = make({{nullptr, str(text.c_str())}, {"lang", str("orv")}});
+  EcoVec<Value> lines = highlight_raw_cached(raw, StyleChain(), nullptr);
+  ASSERT_EQ(lines.size(), expected.size());
+  std::map<std::string, std::vector<const ContentHeader*>> first;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const Value& body = static_cast<const RawLine&>(*lines[i].as_content().header).body.v;
+    std::string spelled;
+    std::vector<const ContentHeader*> pieces;
+    for (const Value& piece : static_cast<const SequenceElem&>(*body.as_content().header).children.items) {
+      spelled += static_cast<const TextElem&>(*piece_text(piece).as_content().header).text.str();
+      pieces.push_back(piece.as_content().header);
+    }
+    EXPECT_EQ(spelled, expected[i]) << i;
+    // The first and last lines lack one of the empty pieces a break leaves.
+    if (i == 0 || i + 1 == lines.size()) continue;
+    auto [at, fresh] = first.try_emplace(expected[i], pieces);
+    if (!fresh) {
+      EXPECT_EQ(pieces, at->second) << i << " " << expected[i];
+    }
   }
 }
 
