@@ -49,14 +49,17 @@ std::optional<ParagraphHashId> paragraph_hash_id(const library::Value& paragraph
   const library::ContentHeader& h = *c.header;
   if (!h.lifecycle.overflow_words().empty()) return std::nullopt;
   const library::Value& body = static_cast<const library::ParElem&>(h).body.v;
-  uint64_t words[7 + library::kContentKeyWords];
+  // At most 128 bytes for a grouping-made paragraph and a plain body: the
+  // quick hash's short form, half the cost of its next one.
+  uint64_t words[6 + library::kContentKeyWords];
   size_t n = 0;
   words[n++] = c.span;
-  words[n++] = h.label.has_value();
-  words[n++] = h.label.value_or(0);
-  words[n++] = h.location.has_value();
-  words[n++] = h.location ? h.location->hash.lo : 0;
-  words[n++] = h.location ? h.location->hash.hi : 0;
+  words[n++] = uint64_t{h.label.has_value()} | uint64_t{h.location.has_value()} << 1;
+  if (h.label) words[n++] = *h.label;
+  if (h.location) {
+    words[n++] = h.location->hash.lo;
+    words[n++] = h.location->hash.hi;
+  }
   words[n++] = h.lifecycle.inline_word();
   n += library::content_key_words(body, words + n);
   ParagraphHashId out;
