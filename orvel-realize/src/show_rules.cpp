@@ -20,6 +20,7 @@
 #include "orvel-library/introspection/nesting_route.h"
 #include "orvel-library/layout/engine_locator.h"
 #include "orvel-library/introspection/selector.h"
+#include "paragraph_hashes.h"
 #include "state.h"
 
 namespace orvel::realize {
@@ -182,16 +183,23 @@ struct Introspection {
 // Taken before the element is copied for preparation: the data hash the
 // key needs then stays on the shared element, so a later realization of
 // the same content (the next layout pass) finds it, and the copy keeps it.
-Introspection introspection_of(const Value& elem) {
+// `paragraph`: the paragraph's remembered hashes, when it has them.
+Introspection introspection_of(const Value& elem, const std::optional<ParagraphHashId>& paragraph) {
   ContentRef c = elem.as_content();
   Introspection out;
   out.introspect = c.elem->has(Capability::Locatable) || c.header->label.has_value() ||
                    c.header->location.has_value();
   out.tagged = c.elem->has(Capability::Tagged);
   if (out.introspect || out.tagged) {
+    if (paragraph)
+      if (std::optional<utils::Hash128> key = remembered_key(*paragraph)) {
+        out.key = *key;
+        return out;
+      }
     utils::Hasher h;
     library::hash_content(h, c);
     out.key = h.finish();
+    if (paragraph) remember_key(*paragraph, out.key);
   }
   return out;
 }
@@ -278,6 +286,7 @@ bool materialize_paragraph(RealizeState& state, Value& elem, const StyleChain& c
     copy_paragraph_fields(*state.paragraph_fields, defaults.fields());
     state.paragraph_fields_chain = chained;
     state.paragraph_fields_stream = defaults.stream;
+    state.paragraph_fields_stream_name.reset();
     state.paragraph_fields_stream_tried = true;
     return true;
   }
@@ -289,6 +298,7 @@ bool materialize_paragraph(RealizeState& state, Value& elem, const StyleChain& c
                           static_cast<const library::ParElem&>(*elem.as_content().header));
     state.paragraph_fields_chain = chained;
     state.paragraph_fields_stream.reset();
+    state.paragraph_fields_stream_name.reset();
     state.paragraph_fields_stream_tried = false;
   }
   return plain;
@@ -359,14 +369,38 @@ std::optional<utils::Hasher> paragraph_fields_stream_of(const library::ParElem& 
   return fields;
 }
 
+// The name of the fields' stream the remembered materialized hashes go on
+// from: its own hash, taken once per stream.
+utils::Hash128 fields_stream_name(RealizeState& state) {
+  if (!state.paragraph_fields_stream_name)
+    state.paragraph_fields_stream_name = state.paragraph_fields_stream->finish();
+  return *state.paragraph_fields_stream_name;
+}
+
+// The paragraph's remembered hashes, while its body is the one they were
+// found by.
+bool same_body(const std::optional<ParagraphHashId>& id, const library::ParElem& par) {
+  return id && par.body.v.as_content().header == id->body && par.body.v.span() == id->body_span;
+}
+
 // Fills the data hash of a paragraph whose fields are the remembered ones.
 // Their part of the stream is the same for all of them, so it is kept once
 // it gave the first one's full hash, and each later one feeds its body
 // alone.
-void fill_paragraph_hash(RealizeState& state, const ContentRef& paragraph) {
+void fill_paragraph_hash(RealizeState& state, const ContentRef& paragraph,
+                         const std::optional<ParagraphHashId>& id) {
   const auto& par = static_cast<const library::ParElem&>(*paragraph.header);
   if (state.paragraph_fields_stream) {
-    par.ContentHeader::hash.set(resume_with_body(*state.paragraph_fields_stream, par));
+    const bool remembers = same_body(id, par);
+    const utils::Hash128 fields = remembers ? fields_stream_name(state) : utils::Hash128{};
+    if (remembers)
+      if (std::optional<utils::Hash128> h = remembered_materialized_hash(*id, fields)) {
+        par.ContentHeader::hash.set(*h);
+        return;
+      }
+    const utils::Hash128 h = resume_with_body(*state.paragraph_fields_stream, par);
+    par.ContentHeader::hash.set(h);
+    if (remembers) remember_materialized_hash(*id, fields, h);
     return;
   }
   if (state.paragraph_fields_stream_tried) {
@@ -376,6 +410,7 @@ void fill_paragraph_hash(RealizeState& state, const ContentRef& paragraph) {
   state.paragraph_fields_stream_tried = true;
   utils::Hash128 full;
   state.paragraph_fields_stream = paragraph_fields_stream_of(par, full);
+  state.paragraph_fields_stream_name.reset();
   if (state.paragraph_fields_stream)
     par.ContentHeader::hash.set(full);
   else
@@ -396,14 +431,25 @@ const std::optional<utils::Hasher>& unset_paragraph_fields_stream() {
 }
 
 // Fills the data hash of a paragraph with no field given, which its key
-// needs, from that stream and its body alone.
-void fill_unset_paragraph_hash(const Value& elem) {
+// needs, from that stream and its body alone, or as remembered; the
+// paragraph's remembered hashes then.
+std::optional<ParagraphHashId> fill_unset_paragraph_hash(const Value& elem) {
   const ContentRef c = elem.as_content();
-  if (c.elem != record_of<library::ParElem>()) return;
+  if (c.elem != record_of<library::ParElem>()) return std::nullopt;
   const auto& par = static_cast<const library::ParElem&>(*c.header);
-  if (par.ContentHeader::hash.get() || !paragraph_fields_unset(par)) return;
-  if (const std::optional<utils::Hasher>& stream = unset_paragraph_fields_stream())
-    par.ContentHeader::hash.set(resume_with_body(*stream, par));
+  if (par.ContentHeader::hash.get() || !paragraph_fields_unset(par)) return std::nullopt;
+  const std::optional<utils::Hasher>& stream = unset_paragraph_fields_stream();
+  if (!stream) return std::nullopt;
+  std::optional<ParagraphHashId> id = paragraph_hash_id(elem);
+  if (id)
+    if (std::optional<utils::Hash128> made = remembered_made_hash(*id)) {
+      par.ContentHeader::hash.set(*made);
+      return id;
+    }
+  const utils::Hash128 made = resume_with_body(*stream, par);
+  par.ContentHeader::hash.set(made);
+  if (id) remember_made_hash(*id, made);
+  return id;
 }
 
 // A copy of `c` in the realization's run of its type, or null for a type
@@ -433,7 +479,8 @@ library::ContentHeader& unique_copy(RealizeState& state, Value& elem) {
 // Prepares `elem` (exclusively owned) in place; fills `tags` when it has a
 // location afterwards.
 Done prepare_element(RealizeState& state, Value& elem, Styles& show_set, const StyleChain& styles,
-                     const Introspection& seen, std::optional<Tags>& tags) {
+                     const Introspection& seen, const std::optional<ParagraphHashId>& paragraph,
+                     std::optional<Tags>& tags) {
   ContentRef c = elem.as_content();
   const bool introspect = seen.introspect, tagged = seen.tagged;
   const utils::Hash128 key = seen.key;
@@ -463,7 +510,7 @@ Done prepare_element(RealizeState& state, Value& elem, Styles& show_set, const S
     // and the prepared element below share it when it is filled again
     // here, so the layout's memo keys do not hash the element twice.
     if (remembered_fields)
-      fill_paragraph_hash(state, now);
+      fill_paragraph_hash(state, now, paragraph);
     else
       (void)library::content_data_hash(now);
     tags.emplace();
@@ -523,10 +570,10 @@ DiagList show_depth_error(SpanBits span) {
                      : content;
   std::optional<Tags> tags;
   if (!prepared) {
-    fill_unset_paragraph_hash(output);
-    const Introspection seen = introspection_of(output);
+    const std::optional<ParagraphHashId> paragraph = fill_unset_paragraph_hash(output);
+    const Introspection seen = introspection_of(output, paragraph);
     unique_copy(state, output);
-    LW_TRY_VOID(prepare_element(state, output, show_set, styles, seen, tags));
+    LW_TRY_VOID(prepare_element(state, output, show_set, styles, seen, paragraph, tags));
   }
 
   const bool is_context = is<library::ContextElem>(output);

@@ -236,6 +236,9 @@ struct RealizeState {
   StyleChain paragraph_fields_chain;
   // The data-hash stream of those fields, once checked against a full hash.
   std::optional<utils::Hasher> paragraph_fields_stream;
+  // That stream's own hash, which names it where materialized hashes are
+  // remembered.
+  std::optional<utils::Hash128> paragraph_fields_stream_name;
   bool paragraph_fields_stream_tried = false;
   // The texts of the pieces regex matches cut, a few dozen to an
   // allocation: most are parts of a sentence.

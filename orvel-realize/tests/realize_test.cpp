@@ -286,6 +286,51 @@ TEST(ShowRules, GroupedParagraphsAreKeyedAsGroupingMadeThem) {
     }
 }
 
+// The style list of the first styled content in `v`, depth first.
+const lib::Styles* first_styles(const Value& v) {
+  const lib::ContentRef c = v.as_content();
+  if (c.elem == &lib::element_record<lib::StyledElem>())
+    return &static_cast<const lib::StyledElem&>(*c.header).styles.v.as_styles();
+  if (c.elem != &lib::element_record<lib::SequenceElem>()) return nullptr;
+  for (const Value& child : static_cast<const lib::SequenceElem&>(*c.header).children.items)
+    if (const lib::Styles* found = first_styles(child)) return found;
+  return nullptr;
+}
+
+TEST(ShowRules, ParagraphsRealizedAgainKeepTheHashesOfAFirstRealization) {
+  // A thread remembers the hashes it made preparing paragraphs; the same
+  // content realized again there, under paragraph settings that changed in
+  // between, must keep the hashes, keys and locations a fresh thread gives.
+  const Value content = eval_markup("a *b* c\n\nd e\n\n#par(leading: 1em)[f]\n\ng <l>");
+  const Value set = eval_markup("#set par(justify: true)\nx");
+  const lib::Styles* justified = first_styles(set);
+  ASSERT_NE(justified, nullptr);
+  auto under = [&](const lib::Styles& base) {
+    RealizeOptions o;
+    o.base = base;
+    return realize_content(content, o);
+  };
+  Realized plain_fresh, justified_fresh;
+  std::thread([&] { plain_fresh = under({}); }).join();
+  std::thread([&] { justified_fresh = under(*justified); }).join();
+  ASSERT_EQ(plain_fresh.errors, "");
+  EXPECT_NE(plain_fresh.hashes, justified_fresh.hashes);
+  // Only the paragraph given its own field is keyed apart from grouping's.
+  EXPECT_EQ(plain_fresh.stale_paragraph_keys, Lines{"14"});
+  std::thread([&] {
+    for (int round = 0; round < 2; ++round)
+      for (const auto& [base, fresh] :
+           {std::pair{lib::Styles(), &plain_fresh}, std::pair{*justified, &justified_fresh}}) {
+        SCOPED_TRACE(round);
+        Realized again = under(base);
+        EXPECT_EQ(again.shape, fresh->shape);
+        EXPECT_EQ(again.hashes, fresh->hashes);
+        EXPECT_EQ(again.stale_hashes, Lines{});
+        EXPECT_EQ(again.stale_paragraph_keys, fresh->stale_paragraph_keys);
+      }
+  }).join();
+}
+
 TEST(ShowRules, NewElementEachTimeHitsTheDepthLimit) {
   Realized r = realize_markup("#show strike: it => strike[again]\n#strike[x]");
   EXPECT_EQ(r.errors,

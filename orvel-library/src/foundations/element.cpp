@@ -5,6 +5,7 @@
 #include "orvel-library/foundations/content.h"
 #include "orvel-library/foundations/debug_value.h"
 #include "orvel-library/foundations/equal.h"
+#include "foundations/element_words.h"
 #include "orvel-library/foundations/repr.h"
 
 namespace orvel::library {
@@ -69,8 +70,7 @@ HintedResult<ContentList> Cast<ContentList>::cast(Value v) {
 }
 
 void FieldType<ContentList>::hash(DynHasher& h, const ContentList& v) {
-  h.write_u64(v.items.size());
-  for (const Value& child : v.items) hash_content_dyn(h, child.as_content());
+  hash_content_list_dyn(h, std::span<const Value>(v.items.data(), v.items.size()));
 }
 bool FieldType<ContentList>::eq(const ContentList& a, const ContentList& b) {
   if (a.items.size() != b.items.size()) return false;

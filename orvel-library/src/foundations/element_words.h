@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "orvel-library/foundations/hash.h"
 #include "orvel-library/foundations/records.h"
@@ -36,5 +37,9 @@ inline std::size_t element_words(const ContentRef& c, uint64_t* out) {
   out[n++] = c.span;
   return n;
 }
+
+// A list of contents into `h`: the count, then each one's feed (the same
+// bytes as writing each through `hash_content_dyn`).
+void hash_content_list_dyn(DynHasher& h, std::span<const Value> items);
 
 }  // namespace orvel::library

@@ -1,6 +1,8 @@
 #include "orvel-library/foundations/hash.h"
 
 #include <cstring>
+#include <iterator>
+#include <span>
 #include <type_traits>
 #include <typeinfo>
 
@@ -222,6 +224,32 @@ void feed_content(Feed<H>& f, const ContentRef& c) {
   for (uint64_t w : more) f.u64(w);
   f.h128(content_data_hash(c));
   f.u64(c.span);
+}
+
+// A list of contents into the plain stream: its count, then each one's
+// feed, the words of several children gathered per write. A sequence's
+// children otherwise each cost a call chain and a write of their own.
+void feed_content_list(Hasher& h, std::span<const Value> items) {
+  constexpr size_t kChildrenPerWrite = 8;
+  uint64_t words[1 + kChildrenPerWrite * kElementWords];
+  size_t n = 0;
+  words[n++] = items.size();
+  for (const Value& child : items) {
+    const ContentRef c = child.as_content();
+    if (!c.header->lifecycle.overflow_words().empty()) {
+      h.write_bytes(words, n * sizeof(uint64_t));
+      n = 0;
+      Feed<Hasher> f{h};
+      feed_content(f, c);
+      continue;
+    }
+    if (n + kElementWords > std::size(words)) {
+      h.write_bytes(words, n * sizeof(uint64_t));
+      n = 0;
+    }
+    n += element_words(c, words + n);
+  }
+  h.write_bytes(words, n * sizeof(uint64_t));
 }
 
 template <class H>
@@ -490,6 +518,12 @@ ORVEL_HASH_DYN_ENTRY(func, FuncRef)
 ORVEL_HASH_ENTRY(scope, Scope)
 #undef ORVEL_HASH_ENTRY
 #undef ORVEL_HASH_DYN_ENTRY
+
+void hash_content_list_dyn(DynHasher& h, std::span<const Value> items) {
+  if (Hasher* stream = plain_stream(h)) return feed_content_list(*stream, items);
+  h.write_len(items.size());
+  for (const Value& child : items) hash_content_dyn(h, child.as_content());
+}
 
 Hash128 hash128_of(const Value& v) {
   Hasher h;

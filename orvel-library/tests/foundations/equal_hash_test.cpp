@@ -204,6 +204,26 @@ TEST(Hashing, ContentFeedsItsElementHeaderDataAndSpan) {
   }
 }
 
+// A list of children feeds its count, then each child as hash_content
+// does: across the stream's batches of several children, and past a child
+// whose lifecycle overflows.
+TEST(Hashing, ContentListFeedsItsCountThenEachChild) {
+  for (size_t count : {0, 1, 8, 9, 20}) {
+    ContentList list;
+    for (size_t i = 0; i < count; ++i) {
+      Value child = test_content(Value::integer(static_cast<int64_t>(i)),
+                                 i % 3 == 0 ? std::optional<uint64_t>(i) : std::nullopt);
+      if (i == 10) make_content_unique(child)->lifecycle.insert(70);
+      list.items.push_back(std::move(child));
+    }
+    Hasher got, expect;
+    FieldType<ContentList>::hash(got, list);
+    expect.write_u64(count);
+    for (const Value& child : list.items) hash_content(expect, child.as_content());
+    EXPECT_EQ(got.finish(), expect.finish()) << count << " children";
+  }
+}
+
 TEST(Hashing, StreamAndDynamicAgree) {
   std::vector<Value> values = {
       Value::integer(3),
