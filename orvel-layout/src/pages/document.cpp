@@ -322,10 +322,15 @@ RunOutcome lay_out_run_job(const library::EngineContext& engine,
   return out;
 }
 
-// A parity item's blank page, its questions kept aside: a page the runs
-// before it turn out not to want must leave no trace in what the compile
-// checks its next attempt against.
-RunOutcome lay_out_blank_aside(const library::EngineContext& engine, const PageItem& item) {
+// A job laid out with its questions kept aside, passed on by the joining
+// thread: a run's questions go on in document order once every job is
+// done (workers recording into the document's one recorder as they asked
+// waited on its lock for each question, most of a run found in the memo),
+// and a parity item's blank page, which the runs before it may turn out
+// not to want, must leave no trace in what the compile checks its next
+// attempt against.
+RunOutcome lay_out_aside(const library::EngineContext& engine,
+                         std::span<const ContentStylePair> children, const PageItem& item) {
   Tracked<World>::Recorder world_asked(nullptr);
   Tracked<Introspector>::Recorder asked(nullptr);
   Tracked<NestingRoute>::Recorder route_asked(nullptr);
@@ -338,12 +343,12 @@ RunOutcome lay_out_blank_aside(const library::EngineContext& engine, const PageI
   aside.world = world ? &*world : nullptr;
   aside.introspector = &introspector;
   aside.route = route ? &*route : nullptr;
-  RunOutcome out = lay_out_run_job(aside, {}, item);
+  RunOutcome out = lay_out_run_job(aside, children, item);
   out.asked = {world_asked.take_finished(), asked.take_finished(), route_asked.take_finished()};
   return out;
 }
 
-// Passes on what a wanted blank page asked.
+// Passes on what a job laid out aside asked.
 void replay_asked_aside(const library::EngineContext& engine, const AskedAside& asked) {
   if (engine.world) engine.world->replay(asked.world);
   library::engine_introspector(engine).replay(asked.introspector);
@@ -423,11 +428,12 @@ SourceResult<PagedDocument> lay_out_document_body(library::EngineContext& engine
   // laid out again from the memo more than the pages it would spare.
   std::vector<RunOutcome> outcomes = run_longest_first(jobs.size(), [&](size_t i) {
     const PageItem& item = *jobs[i];
-    if (i >= run_count) return lay_out_blank_aside(engine, item);
-    return lay_out_run_job(
+    if (i >= run_count) return lay_out_aside(engine, {}, item);
+    return lay_out_aside(
         engine, std::span<const ContentStylePair>(children.data() + item.begin, item.end - item.begin),
         item);
   });
+  for (size_t i = 0; i < run_count; ++i) replay_asked_aside(engine, outcomes[i].asked);
   // All four lists, convergence records included: without them a document
   // that does not converge could not say why.
   auto merge_sink = [&](RunOutcome& outcome) {

@@ -2,16 +2,20 @@
 // are joined, and that the pool's scheduling never shows in the result.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "../flow/flow_fixture.h"
 #include "orvel-layout/flow/paragraph.h"
 #include "orvel-layout/introspect/build.h"
 #include "orvel-layout/introspect/document_introspection.h"
+#include "orvel-library/introspection/call_context.h"
 #include "orvel-library/introspection/metadata.h"
 #include "orvel-library/introspection/selector.h"
 #include "orvel-library/introspection/tag.h"
 #include "orvel-library/text/text_elem.h"
 #include "orvel-library/layout/dump_frame.h"
 #include "orvel-library/layout/frame_item.h"
+#include "orvel-utils/memo.h"
 #include "orvel-utils/parallel.h"
 #include "pages_fixture.h"
 
@@ -275,6 +279,59 @@ TEST(DocumentLayout, RunsHandedOutLongestFirstComeBackInDocumentOrder) {
   const std::string serial = run(true);
   EXPECT_TRUE(chapters_in_order(serial));
   for (int layout = 0; layout < 2; ++layout) EXPECT_EQ(run(false), serial) << layout;
+}
+
+// Stand-in lines that first ask for the page of a location named by
+// their text, so every paragraph asks a question of its own.
+SourceResult<std::vector<Frame>> asking_lines(EngineContext& engine,
+                                              std::span<const ContentStylePair> children,
+                                              const Locator& locator, const StyleChain& styles,
+                                              Size region, bool expand, ParagraphPosition position,
+                                              const ParagraphSettings& settings) {
+  std::string words;
+  for (const ContentStylePair& c : children)
+    if (c.content->as_content().elem == &element_record<TextElem>())
+      words += static_cast<const TextElem&>(*c.content->as_content().header).text.str();
+  const Location named{utils::hash128([&](utils::Hasher& h) { h.write_str(words); })};
+  (void)introspector_page_tracked(engine_introspector(engine), named);
+  return word_lines(engine, children, locator, styles, region, expand, position, settings);
+}
+
+// The questions a layout asks its introspector, as the caller's recorder
+// takes them, one location a line. With `fresh`, the memo is emptied
+// first, so that every run is laid out.
+std::string asked_locations(const Value& content, bool serial, bool fresh) {
+  if (fresh) utils::memo_evict(0);
+  PagesEnv env;
+  set_paragraph_layouter(&asking_lines);
+  std::optional<utils::SerialJobs> one;
+  if (serial) one.emplace();
+  TrackedIntrospector::Recorder calls(nullptr);
+  const TrackedIntrospector tracked(empty_introspector(), nullptr, &calls);
+  env.engine.introspector = &tracked;
+  auto doc = env.lay_out_content(content);
+  EXPECT_TRUE(doc) << env.errors(doc);
+  std::string out;
+  for (const TrackedIntrospector::Query& q : calls.take())
+    out += std::to_string(q.call.location.hash.lo) + "\n";
+  return out;
+}
+
+// Every run's questions reach the caller, in document order whatever order
+// the pool laid the runs out in, and again when the layout comes from the
+// memo.
+TEST(DocumentLayout, TheRunsQuestionsReachTheCallerInDocumentOrder) {
+  std::string markup;
+  for (int chapter = 0; chapter < 8; ++chapter) {
+    markup += "#pagebreak(to: \"odd\")\n";
+    for (int w = 0; w < 30 + chapter * 40; ++w) markup += "w" + std::to_string(chapter) + " ";
+    markup += "\n\nEnd " + std::to_string(chapter) + "\n";
+  }
+  Value content = eval_page_markup(markup);
+  const std::string serial = asked_locations(content, true, true);
+  EXPECT_EQ(std::count(serial.begin(), serial.end(), '\n'), 16);
+  EXPECT_EQ(asked_locations(content, false, true), serial);
+  EXPECT_EQ(asked_locations(content, false, false), serial);
 }
 
 // The introspector a layout gives is the one its finished pages give when
