@@ -55,6 +55,36 @@ int lanes(Mask2 m) {
 #endif
 }
 bool both_finite(Doubles2 v) { return lanes(finite2(v)) == 3; }
+Mask2 select_mask(Mask2 m, Mask2 a, Mask2 b) { return (a & m) | (b & ~m); }
+// Comparisons as plain lane masks: and-ed as compared vectors, gcc works
+// each lane out apart, through the integer registers.
+#if defined(__SSE2__)
+Mask2 less(Doubles2 a, Doubles2 b) {
+  return std::bit_cast<Mask2>(_mm_cmplt_pd(std::bit_cast<__m128d>(a), std::bit_cast<__m128d>(b)));
+}
+Mask2 not_less(Doubles2 a, Doubles2 b) {
+  return std::bit_cast<Mask2>(_mm_cmpnlt_pd(std::bit_cast<__m128d>(a), std::bit_cast<__m128d>(b)));
+}
+Mask2 not_equal(Doubles2 a, Doubles2 b) {
+  return std::bit_cast<Mask2>(_mm_cmpneq_pd(std::bit_cast<__m128d>(a), std::bit_cast<__m128d>(b)));
+}
+Mask2 at_most(Doubles2 a, Doubles2 b) {
+  return std::bit_cast<Mask2>(_mm_cmple_pd(std::bit_cast<__m128d>(a), std::bit_cast<__m128d>(b)));
+}
+#else
+Mask2 less(Doubles2 a, Doubles2 b) { return a < b; }
+Mask2 not_less(Doubles2 a, Doubles2 b) { return ~(a < b); }
+Mask2 not_equal(Doubles2 a, Doubles2 b) { return a != b; }
+Mask2 at_most(Doubles2 a, Doubles2 b) { return a <= b; }
+#endif
+// Correctly rounded in each lane, as std::sqrt is.
+Doubles2 sqrt2(Doubles2 v) {
+#if defined(__SSE2__)
+  return std::bit_cast<Doubles2>(_mm_sqrt_pd(std::bit_cast<__m128d>(v)));
+#else
+  return Doubles2{std::sqrt(v[0]), std::sqrt(v[1])};
+#endif
+}
 
 void checked(double v) { support::expect(!std::isnan(v), "float is NaN"); }
 
@@ -153,34 +183,34 @@ struct PathBuilder {
   }
 
   // The segment's end points and the points where the derivative of x or
-  // of y vanishes inside it.
+  // of y vanishes inside it. Both axes run as the two lanes, each lane the
+  // scalar steps in their order, so each axis gets the scalar form's bits;
+  // a lane a step does not apply to is masked off.
   void grow_by_cubic(Doubles2 p0, Doubles2 p1, Doubles2 p2, Doubles2 p3) {
     grow(p3);
-    auto axis = [](double a0, double a1, double a2, double a3, double& out) {
-      // B'(t)/3 = (1−t)²·d0 + 2t(1−t)·d1 + t²·d2 with d = consecutive
-      // differences: a quadratic a·t² + b·t + c.
-      const double d0 = a1 - a0, d1 = a2 - a1, d2 = a3 - a2;
-      const double qa = d0 - 2 * d1 + d2, qb = 2 * (d1 - d0), qc = d0;
-      auto at = [&](double t) {
-        if (!(t > 0 && t < 1)) return;
-        const double u = 1 - t;
-        const double v = u * u * u * a0 + 3 * u * u * t * a1 + 3 * u * t * t * a2 + t * t * t * a3;
-        if (std::isfinite(v)) out = std::max(out, v);
-      };
-      if (std::abs(qa) < 1e-12 * (std::abs(qb) + std::abs(qc) + 1e-300)) {
-        if (qb != 0) at(-qc / qb);
-        return;
-      }
-      const double disc = qb * qb - 4 * qa * qc;
-      if (disc < 0) return;
-      const double root = std::sqrt(disc);
-      at((-qb + root) / (2 * qa));
-      at((-qb - root) / (2 * qa));
+    // B'(t)/3 = (1−t)²·d0 + 2t(1−t)·d1 + t²·d2 with d = consecutive
+    // differences: a quadratic a·t² + b·t + c.
+    const Doubles2 d0 = p1 - p0, d1 = p2 - p1, d2 = p3 - p2;
+    const Doubles2 qa = d0 - 2.0 * d1 + d2, qb = 2.0 * (d1 - d0), qc = d0;
+    // Nearly linear: the one root of b·t + c, where b is not 0.
+    const Mask2 linear = less(abs2(qa), 1e-12 * (abs2(qb) + abs2(qc) + 1e-300));
+    const Doubles2 disc = qb * qb - 4.0 * qa * qc;
+    const Mask2 real = not_less(disc, splat(0));
+    const Doubles2 root = sqrt2(disc);
+    const Doubles2 first = select(linear, -qc / qb, (-qb + root) / (2.0 * qa));
+    const Doubles2 second = (-qb - root) / (2.0 * qa);
+    Doubles2 out = size;
+    auto at = [&](Doubles2 t, Mask2 has) {
+      const Mask2 inside = has & less(splat(0), t) & less(t, splat(1));
+      if (lanes(inside) == 0) return;
+      const Doubles2 u = 1.0 - t;
+      const Doubles2 v =
+          u * u * u * p0 + 3.0 * u * u * t * p1 + 3.0 * u * t * t * p2 + t * t * t * p3;
+      out = select(inside & at_most(abs2(v), kLargest) & less(out, v), v, out);
     };
-    double x = size[0], y = size[1];
-    axis(p0[0], p1[0], p2[0], p3[0], x);
-    axis(p0[1], p1[1], p2[1], p3[1], y);
-    size = Doubles2{x, y};
+    at(first, select_mask(linear, not_equal(qb, splat(0)), real));
+    at(second, ~linear & real);
+    size = out;
   }
 };
 

@@ -529,7 +529,14 @@ RectShapes plain_rect_in(void* block, Size size, const std::optional<library::Pa
                          const FixedStroke* stroke) {
   auto shape = library::Rc<library::Shape>::adopt_fresh(::new (block) library::Shape());
   shape->geometry.kind = library::Geometry::Kind::Rect;
+#if defined(__SSE2__)
+  // Paired in registers: the size arrives in two, and copied as a whole it
+  // was read back from its two halves' spill slots by one load, which waits
+  // for both stores to reach the cache.
+  _mm_storeu_pd(&shape->geometry.rect.x, _mm_unpacklo_pd(_mm_set_sd(size.x), _mm_set_sd(size.y)));
+#else
   shape->geometry.rect = size;
+#endif
   // Built over the new shape's empty optionals, which own nothing to drop.
   if (fill) ::new (&shape->fill) std::optional<library::Paint>(std::in_place, *fill->color());
   if (stroke)

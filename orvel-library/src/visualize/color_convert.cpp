@@ -552,13 +552,32 @@ ProcessColor hsl_to_hsv(const ProcessColor& c) {
 // Every NaN component becomes 0, so no exporter is handed one: the four
 // as one vector, each kept where it equals itself, in three operations
 // where one select per component took four.
-[[gnu::always_inline]] inline ProcessColor finite(ProcessColor c) {
+[[gnu::always_inline]] inline ProcessColor finite_of(ProcessColor c, Floats4 v) {
   using Words4 = std::int32_t __attribute__((vector_size(16)));
-  Floats4 v;
-  std::memcpy(&v, c.c, sizeof v);
   const Words4 kept = std::bit_cast<Words4>(v) & (v == v);
   std::memcpy(c.c, &kept, sizeof kept);
   return c;
+}
+
+// A colour computed here, whose components are in registers.
+[[gnu::always_inline]] inline ProcessColor finite(ProcessColor c) {
+  Floats4 v;
+  std::memcpy(&v, c.c, sizeof v);
+  return finite_of(c, v);
+}
+
+// The caller's colour as it lies in memory, its components gathered lane
+// by lane: a colour copied in pieces (the tag and three components, then
+// the last) cannot be read back by one 16-byte load without waiting for
+// the copy to reach the cache.
+[[gnu::always_inline]] inline ProcessColor finite_input(const ProcessColor& c) {
+#if defined(__SSE__)
+  const __m128 lo = _mm_unpacklo_ps(_mm_load_ss(&c.c[0]), _mm_load_ss(&c.c[1]));
+  const __m128 hi = _mm_unpacklo_ps(_mm_load_ss(&c.c[2]), _mm_load_ss(&c.c[3]));
+  return finite_of(c, std::bit_cast<Floats4>(_mm_movelh_ps(lo, hi)));
+#else
+  return finite_input(c);
+#endif
 }
 
 // The sRGB values (unclamped) of the spaces that reach RGB by formula.
@@ -639,7 +658,7 @@ ProcessColor color_to_srgb(const ProcessColor& c) {
   Rgb3 rgb{};
   switch (c.space) {
     case ColorSpace::Rgb:
-      return finite(c);
+      return finite_input(c);
     case ColorSpace::LinearRgb: {
       Rgb3 e = encoded(rgb_of(c));
       return finite({ColorSpace::Rgb, {e.r, e.g, e.b, c.c[3]}});
@@ -661,7 +680,7 @@ ProcessColor color_to_srgb(const ProcessColor& c) {
 }
 
 ProcessColor color_to_oklab(const ProcessColor& c) {
-  if (c.space == ColorSpace::Oklab) return finite(c);
+  if (c.space == ColorSpace::Oklab) return finite_input(c);
   ProcessColor out = oklab_unclamped(c);
   out.c[0] = clamp01(out.c[0]);
   out.c[3] = clamp01(out.c[3]);
@@ -669,7 +688,7 @@ ProcessColor color_to_oklab(const ProcessColor& c) {
 }
 
 ProcessColor color_to_oklch(const ProcessColor& c) {
-  if (c.space == ColorSpace::Oklch) return finite(c);
+  if (c.space == ColorSpace::Oklch) return finite_input(c);
   if (c.space == ColorSpace::Luma) {
     if (const OklabGreyLevel* g = oklab_grey_level_of(c.c[0]))
       return finite({ColorSpace::Oklch, {clamp01(g->lab.l), g->chroma, g->hue, clamp01(c.c[1])}});
@@ -695,7 +714,7 @@ ProcessColor color_to_luma(const ProcessColor& c) {
       y = luminance_of_oklab(oklch_to_oklab(c));
       break;
     case ColorSpace::Rgb:
-      y = luminance_of_linear(decoded(rgb_of(finite(c))));
+      y = luminance_of_linear(decoded(rgb_of(finite_input(c))));
       break;
     case ColorSpace::Cmyk:
       y = luminance_of_linear(decoded(rgb_of(cmyk_to_srgb(c))));
@@ -717,7 +736,7 @@ ProcessColor color_to_linear_rgb(const ProcessColor& c) {
   float alpha = alpha_of(c);
   switch (c.space) {
     case ColorSpace::LinearRgb:
-      return finite(c);
+      return finite_input(c);
     case ColorSpace::Luma: {
       float y = srgb_decode(c.c[0]);
       lin = {y, y, y};
@@ -749,7 +768,7 @@ ProcessColor color_to_linear_rgb(const ProcessColor& c) {
 ProcessColor color_to_hsl(const ProcessColor& c) {
   switch (c.space) {
     case ColorSpace::Hsl:
-      return finite(c);
+      return finite_input(c);
     case ColorSpace::Hsv:
       return finite(hsv_to_hsl(c));
     case ColorSpace::Luma:
@@ -767,7 +786,7 @@ ProcessColor color_to_hsl(const ProcessColor& c) {
 ProcessColor color_to_hsv(const ProcessColor& c) {
   switch (c.space) {
     case ColorSpace::Hsv:
-      return finite(c);
+      return finite_input(c);
     case ColorSpace::Hsl:
       return finite(hsl_to_hsv(c));
     case ColorSpace::Luma:
@@ -785,7 +804,7 @@ ProcessColor color_to_hsv(const ProcessColor& c) {
 ProcessColor color_to_cmyk(const ProcessColor& c) {
   switch (c.space) {
     case ColorSpace::Cmyk:
-      return finite(c);
+      return finite_input(c);
     case ColorSpace::Luma: {
       float ink = 1.0f - c.c[0];
       return finite({ColorSpace::Cmyk, {ink * 0.75f, ink * 0.68f, ink * 0.67f, ink * 0.90f}});
