@@ -576,7 +576,7 @@ ProcessColor hsl_to_hsv(const ProcessColor& c) {
   const __m128 hi = _mm_unpacklo_ps(_mm_load_ss(&c.c[2]), _mm_load_ss(&c.c[3]));
   return finite_of(c, std::bit_cast<Floats4>(_mm_movelh_ps(lo, hi)));
 #else
-  return finite_input(c);
+  return finite(c);
 #endif
 }
 
