@@ -69,7 +69,7 @@ Value datetime_to_toml_dict(std::string text) {
   return ValueVisitor::record(std::move(record));
 }
 
-using TableEntry = std::pair<const toml::key*, const toml::node*>;
+using TableEntry = std::pair<const toml::key*, toml::node*>;
 
 bool written_before(const TableEntry& a, const TableEntry& b) {
   const toml::source_position& x = a.first->source().begin;
@@ -84,12 +84,14 @@ constexpr size_t kSmallTable = 16;
 // The parsed tree into values. One conversion carves its small tables and
 // arrays and its longer texts from runs it keeps, and takes keys met before
 // from its key table: data repeats its record shapes and its texts, and
-// each was an allocation, or a hash, of its own. The tree's texts stay
-// where they are until the conversion ends.
+// each was an allocation, or a hash, of its own. Each table and array of
+// the tree is emptied once its values are made, while its nodes are still
+// in the cache: freeing the whole tree afterwards read it all from memory
+// again, and took a fifth of the read.
 class TomlConverter {
  public:
   // Entries in the order of their keys in the text, in one record with them.
-  Rc<DictRecord> table_entries(const toml::table& table) {
+  Rc<DictRecord> table_entries(toml::table& table) {
     std::array<TableEntry, kSmallTable> small;
     std::vector<TableEntry> large;
     std::span<TableEntry> entries;
@@ -115,12 +117,13 @@ class TomlConverter {
     for (const auto& entry : entries)
       record->map.append_made(keys_.get(entry.first->str()),
                               [&] { return node_value(*entry.second); });
+    table.clear();  // the entries' values are made; the tree's texts go with them
     return record;
   }
 
   // Dotted keys nest tables without a limit, so the walk runs through the
   // stack guard.
-  Value node_value(const toml::node& node) {
+  Value node_value(toml::node& node) {
     bool nests = node.is_array() || node.is_table();
     if (!nests) return node_value_here(node);
     Value out;
@@ -130,10 +133,10 @@ class TomlConverter {
   }
 
  private:
-  Value node_value_here(const toml::node& node) {
+  Value node_value_here(toml::node& node) {
     switch (node.type()) {
       case toml::node_type::string:
-        return Value::str(texts_.lasting_text(node.as_string()->get()));
+        return Value::str(texts_.passing_text(node.as_string()->get()));
       case toml::node_type::integer:
         return ValueVisitor::i64(node.as_integer()->get());
       case toml::node_type::floating_point:
@@ -160,10 +163,11 @@ class TomlConverter {
         return datetime_to_toml_dict(std::move(s));
       }
       case toml::node_type::array: {
-        const toml::array& array = *node.as_array();
+        toml::array& array = *node.as_array();
         EcoVec<Value> items = runs_.items(array.size());
         // Each item made in its slot, not moved in right after it was built.
         items.append_made(array.size(), [&](size_t i) { return node_value(array[i]); });
+        array.clear();
         return ValueVisitor::seq(std::move(items));
       }
       case toml::node_type::table:
@@ -214,8 +218,7 @@ support::Result<Value, DataReadError> read_toml(std::string_view text) {
     }
     return support::err(DataReadError{std::string(e.description()), pos});
   }
-  // The root is a dictionary even when it looks like a datetime. The
-  // converter goes before the tree its text slots look into.
+  // The root is a dictionary even when it looks like a datetime.
   TomlConverter converter;
   return Value::dict(converter.table_entries(parsed.table()));
 }

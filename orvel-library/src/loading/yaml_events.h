@@ -217,6 +217,10 @@ class Events {
     }
   }
 
+  // The next event, for a walk that takes them as they come; false on a
+  // parser error. The caller deletes the event.
+  bool next(yaml_event_t& e) { return yaml_parser_parse(&parser_, &e) != 0; }
+
   DataReadError parser_error() const {
     std::string detail = parser_.problem ? parser_.problem : "unknown error";
     if (parser_.error == YAML_READER_ERROR) {

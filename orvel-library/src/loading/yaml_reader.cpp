@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "orvel-library/foundations/ordered_map.h"
@@ -103,9 +104,11 @@ bool float_form(std::string_view s, Value& out) {
 
 bool is_local_tag(const Event& e) { return e.tag && e.tag[0] == '!'; }
 
-// A text value, from the read's text runs when there are some.
+// A text value, from the read's text runs when there are some. The bytes
+// may be the parser's passing buffer: a long text met again shares the
+// buffer made for it the last time.
 Value text_value(std::string_view s, TextRuns* texts) {
-  return Value::str(texts ? texts->text(s) : Str(s));
+  return Value::str(texts ? texts->passing_text(s) : Str(s));
 }
 
 Value plain_scalar(std::string_view s, TextRuns* texts) {
@@ -124,51 +127,18 @@ Value plain_scalar(std::string_view s, TextRuns* texts) {
   return text_value(s, texts);
 }
 
-class Converter {
+// What both walks share: scalars and errors, and the runs and key table
+// the values are made from.
+class NodeMaker {
  public:
-  Converter(const EventList& events, const Events& source)
-      : events_(events), source_(source) {
-    limit_ = std::max<uint64_t>(1000, 100 * uint64_t{events.size()});
-    converted_ = events.size();
-  }
-
-  bool node(size_t& at, Value& out) {
-    if (at >= events_.size()) return fail_at("recursion limit exceeded", events_.back().mark);
-    const Event& e = events_[at];
-    switch (e.type) {
-      case YAML_ALIAS_EVENT:
-        return alias(at, out);
-      case YAML_SCALAR_EVENT:
-        ++at;
-        return scalar(e, out);
-      case YAML_SEQUENCE_START_EVENT:
-        return sequence(at, out);
-      case YAML_MAPPING_START_EVENT:
-        return mapping(at, out);
-      default:
-        return fail_at("unexpected event", e.mark);
-    }
-  }
+  explicit NodeMaker(const Events& source) : source_(source) {}
 
   const DataReadError& error() const { return error_; }
 
- private:
+ protected:
   bool fail_at(std::string what, const Mark& m) {
     error_ = {what + at_line(m), source_.position(m)};
     return false;
-  }
-
-  bool alias(size_t& at, Value& out) {
-    const Event& e = events_[at];
-    if (e.target == kNoAnchor) return fail_at("unknown anchor", e.mark);
-    const Event& anchored = events_[e.target];
-    // A node still open when collection stopped runs to the end.
-    converted_ += (anchored.end > e.target ? anchored.end : events_.size()) - e.target;
-    if (converted_ > limit_) return fail_at("repetition limit exceeded", e.mark);
-    size_t from = e.target;
-    if (!node(from, out)) return false;
-    ++at;
-    return true;
   }
 
   bool invalid_value(const Event& e, const char* expected) {
@@ -212,22 +182,72 @@ class Converter {
     return true;
   }
 
-  bool enter(const Event& e) {
-    if (budget_ == 0) return fail_at("recursion limit exceeded", e.mark);
+  // A container's start: refused when locally tagged or nested too deep.
+  bool enter(const Event& start) {
+    if (is_local_tag(start)) return fail_at(ValueVisitor::enum_error().str(), start.mark);
+    if (budget_ == 0) return fail_at("recursion limit exceeded", start.mark);
     --budget_;
+    return true;
+  }
+  void leave() { ++budget_; }
+
+  const Events& source_;
+  int budget_ = kYamlNestingBudget;
+  KeyTable keys_;
+  ContainerRuns runs_;
+  TextRuns texts_;
+  DataReadError error_;
+};
+
+// The walk over collected events, which replays an alias's anchored events.
+class Converter : public NodeMaker {
+ public:
+  Converter(const EventList& events, const Events& source) : NodeMaker(source), events_(events) {
+    limit_ = std::max<uint64_t>(1000, 100 * uint64_t{events.size()});
+    converted_ = events.size();
+  }
+
+  bool node(size_t& at, Value& out) {
+    if (at >= events_.size()) return fail_at("recursion limit exceeded", events_.back().mark);
+    const Event& e = events_[at];
+    switch (e.type) {
+      case YAML_ALIAS_EVENT:
+        return alias(at, out);
+      case YAML_SCALAR_EVENT:
+        ++at;
+        return scalar(e, out);
+      case YAML_SEQUENCE_START_EVENT:
+        return sequence(at, out);
+      case YAML_MAPPING_START_EVENT:
+        return mapping(at, out);
+      default:
+        return fail_at("unexpected event", e.mark);
+    }
+  }
+
+ private:
+  bool alias(size_t& at, Value& out) {
+    const Event& e = events_[at];
+    if (e.target == kNoAnchor) return fail_at("unknown anchor", e.mark);
+    const Event& anchored = events_[e.target];
+    // A node still open when collection stopped runs to the end.
+    converted_ += (anchored.end > e.target ? anchored.end : events_.size()) - e.target;
+    if (converted_ > limit_) return fail_at("repetition limit exceeded", e.mark);
+    size_t from = e.target;
+    if (!node(from, out)) return false;
+    ++at;
     return true;
   }
 
   bool sequence(size_t& at, Value& out) {
     const Event& start = events_[at];
-    if (is_local_tag(start)) return fail_at(ValueVisitor::enum_error().str(), start.mark);
     if (!enter(start)) return false;
     ++at;
     EcoVec<Value> items = runs_.items(start.children);
     while (at < events_.size() && events_[at].type != YAML_SEQUENCE_END_EVENT)
       if (!node(at, items.emplace_back())) return false;
     ++at;
-    ++budget_;
+    leave();
     out = ValueVisitor::seq(std::move(items));
     return true;
   }
@@ -251,7 +271,6 @@ class Converter {
 
   bool mapping(size_t& at, Value& out) {
     const Event& start = events_[at];
-    if (is_local_tag(start)) return fail_at(ValueVisitor::enum_error().str(), start.mark);
     if (!enter(start)) return false;
     ++at;
     Rc<DictRecord> record = runs_.record(start.children / 2);
@@ -275,26 +294,216 @@ class Converter {
       if (!ok) return false;
     }
     ++at;
-    ++budget_;
+    leave();
     out = ValueVisitor::record(std::move(record));
     return true;
   }
 
   const EventList& events_;
-  const Events& source_;
-  int budget_ = kYamlNestingBudget;
-  KeyTable keys_;
-  ContainerRuns runs_;
-  TextRuns texts_;
   uint64_t limit_ = 0, converted_ = 0;
-  DataReadError error_;
 };
 
-}  // namespace
+// The first document converted as the parser hands its events over, for a
+// document without anchors: nothing is collected, and a container is made
+// when it closes, with room for exactly its entries, from the values and
+// keys its open ancestors share on two stacks. The outcome is the
+// collecting walk's: a parser error anywhere before collection would stop
+// comes first, then the first conversion error, then a second document.
+class StreamConverter : public NodeMaker {
+ public:
+  enum class Outcome { kValue, kNone, kParserError, kConversionError, kMoreDocuments, kAnchored };
 
-Value yaml_plain_scalar_value(std::string_view s) { return plain_scalar(s, nullptr); }
+  explicit StreamConverter(Events& source) : NodeMaker(source), events_(source) {}
 
-support::Result<Value, DataReadError> read_yaml(std::span<const uint8_t> data) {
+  Outcome run() {
+    bool in_document = false, done = false;
+    while (true) {
+      yaml_event_t e;
+      if (!events_.next(e)) return Outcome::kParserError;
+      const yaml_event_type_t type = e.type;
+      Step step = Step::kGoOn;
+      if (type == YAML_STREAM_END_EVENT) {
+        step = Step::kStop;
+      } else if (type == YAML_DOCUMENT_START_EVENT) {
+        if (in_document || done) {
+          more_ = true;
+          step = Step::kStop;
+        }
+        in_document = true;
+      } else if (type == YAML_DOCUMENT_END_EVENT) {
+        in_document = false;
+        done = true;
+      } else if (type != YAML_STREAM_START_EVENT) {
+        step = node_event(e);
+      }
+      yaml_event_delete(&e);
+      if (step == Step::kAnchored) return Outcome::kAnchored;
+      if (step == Step::kStop) break;
+    }
+    if (failed_) return Outcome::kConversionError;
+    if (more_) return Outcome::kMoreDocuments;
+    return root_ ? Outcome::kValue : Outcome::kNone;
+  }
+
+  Value take_value() { return std::move(*root_); }
+
+ private:
+  enum class Step { kGoOn, kStop, kAnchored };
+
+  struct Open {
+    bool mapping;
+    size_t values_from, keys_from;
+  };
+
+  // One node event. After a conversion error only the nesting is followed,
+  // for the parser's errors and where collection would stop.
+  Step node_event(const yaml_event_t& e) {
+    const yaml_event_type_t type = e.type;
+    const bool starts = type == YAML_SEQUENCE_START_EVENT || type == YAML_MAPPING_START_EVENT;
+    const bool ends = type == YAML_SEQUENCE_END_EVENT || type == YAML_MAPPING_END_EVENT;
+    if (!failed_) {
+      if (type == YAML_ALIAS_EVENT || anchor_of(e)) return Step::kAnchored;
+      if (!convert(e)) failed_ = true;
+    }
+    if (starts && ++depth_ > static_cast<size_t>(kYamlNestingBudget)) return Step::kStop;
+    if (ends) --depth_;
+    return Step::kGoOn;
+  }
+
+  static const yaml_char_t* anchor_of(const yaml_event_t& e) {
+    switch (e.type) {
+      case YAML_SCALAR_EVENT:
+        return e.data.scalar.anchor;
+      case YAML_SEQUENCE_START_EVENT:
+        return e.data.sequence_start.anchor;
+      case YAML_MAPPING_START_EVENT:
+        return e.data.mapping_start.anchor;
+      default:
+        return nullptr;
+    }
+  }
+
+  // The event as the collecting walk keeps it, its texts the parser's.
+  static Event event_of(const yaml_event_t& e) {
+    Event ev;
+    ev.type = e.type;
+    ev.mark = {e.start_mark.index, e.start_mark.line, e.start_mark.column};
+    const yaml_char_t* tag = nullptr;
+    if (e.type == YAML_SCALAR_EVENT) {
+      ev.value = {reinterpret_cast<const char*>(e.data.scalar.value), e.data.scalar.length};
+      ev.plain = e.data.scalar.style == YAML_PLAIN_SCALAR_STYLE;
+      tag = e.data.scalar.tag;
+    } else if (e.type == YAML_SEQUENCE_START_EVENT) {
+      tag = e.data.sequence_start.tag;
+    } else if (e.type == YAML_MAPPING_START_EVENT) {
+      tag = e.data.mapping_start.tag;
+    }
+    ev.tag = reinterpret_cast<const char*>(tag);
+    return ev;
+  }
+
+  bool wants_key() const {
+    if (open_.empty() || !open_.back().mapping) return false;
+    const Open& o = open_.back();
+    return key_stack_.size() - o.keys_from == value_stack_.size() - o.values_from;
+  }
+
+  bool convert(const yaml_event_t& e) {
+    const Event ev = event_of(e);
+    switch (ev.type) {
+      case YAML_SCALAR_EVENT: {
+        if (wants_key()) {
+          // A copy: the table's slot is taken by the next key that misses.
+          key_stack_.push_back(keys_.get(ev.value));
+          return true;
+        }
+        Value v;
+        if (!scalar(ev, v)) return false;
+        place(std::move(v));
+        return true;
+      }
+      case YAML_SEQUENCE_START_EVENT:
+      case YAML_MAPPING_START_EVENT: {
+        const bool mapping = ev.type == YAML_MAPPING_START_EVENT;
+        if (wants_key())
+          return fail_at(mapping ? "invalid type: map, expected a string"
+                                 : "invalid type: sequence, expected a string",
+                         ev.mark);
+        if (!enter(ev)) return false;
+        open_.push_back({mapping, value_stack_.size(), key_stack_.size()});
+        return true;
+      }
+      case YAML_SEQUENCE_END_EVENT:
+        close_sequence();
+        return true;
+      case YAML_MAPPING_END_EVENT:
+        close_mapping();
+        return true;
+      default:
+        return fail_at("unexpected event", ev.mark);
+    }
+  }
+
+  // A finished node: an item or a value of the innermost open container,
+  // or the document's root.
+  void place(Value v) {
+    if (open_.empty()) {
+      root_ = std::move(v);
+    } else {
+      value_stack_.push_back(std::move(v));
+    }
+  }
+
+  void close_sequence() {
+    const size_t from = open_.back().values_from;
+    open_.pop_back();
+    leave();
+    const size_t n = value_stack_.size() - from;
+    EcoVec<Value> items = runs_.items(n);
+    items.append_made(n, [&](size_t i) { return std::move(value_stack_[from + i]); });
+    value_stack_.erase(value_stack_.begin() + static_cast<ptrdiff_t>(from), value_stack_.end());
+    place(ValueVisitor::seq(std::move(items)));
+  }
+
+  void close_mapping() {
+    const Open o = open_.back();
+    open_.pop_back();
+    leave();
+    const size_t n = value_stack_.size() - o.values_from;
+    Rc<DictRecord> record = runs_.record(n);
+    OrderedMap<Value>& entries = record->map;
+    for (size_t i = 0; i < n; ++i) {
+      const HashedKey& k = key_stack_[o.keys_from + i];
+      Value& v = value_stack_[o.values_from + i];
+      // A repeated key keeps its first place and takes the last value.
+      if (map_holds(entries, k)) {
+        *entries.find_mut(k.key.view()) = std::move(v);
+      } else {
+        entries.append_made(k, [&] { return std::move(v); });
+      }
+    }
+    value_stack_.erase(value_stack_.begin() + static_cast<ptrdiff_t>(o.values_from),
+                       value_stack_.end());
+    key_stack_.erase(key_stack_.begin() + static_cast<ptrdiff_t>(o.keys_from), key_stack_.end());
+    place(ValueVisitor::record(std::move(record)));
+  }
+
+  Events& events_;
+  std::vector<Open> open_;
+  std::vector<Value> value_stack_;
+  std::vector<HashedKey> key_stack_;
+  std::optional<Value> root_;
+  size_t depth_ = 0;
+  bool failed_ = false, more_ = false;
+};
+
+DataReadError more_documents_error() {
+  return {"deserializing from YAML containing more than one document is not supported",
+          LoadErrorPosition::none()};
+}
+
+// The collecting read, for documents with anchors.
+support::Result<Value, DataReadError> read_collected(std::span<const uint8_t> data) {
   Events source(data);
   EventList events;
   bool more = false;
@@ -308,9 +517,34 @@ support::Result<Value, DataReadError> read_yaml(std::span<const uint8_t> data) {
   } else if (!more) {
     return Value::none();
   }
-  return support::err(DataReadError{
-      "deserializing from YAML containing more than one document is not supported",
-      LoadErrorPosition::none()});
+  return support::err(more_documents_error());
+}
+
+}  // namespace
+
+Value yaml_plain_scalar_value(std::string_view s) { return plain_scalar(s, nullptr); }
+
+support::Result<Value, DataReadError> read_yaml(std::span<const uint8_t> data) {
+  {
+    Events source(data);
+    StreamConverter converter(source);
+    switch (converter.run()) {
+      case StreamConverter::Outcome::kValue:
+        return converter.take_value();
+      case StreamConverter::Outcome::kNone:
+        return Value::none();
+      case StreamConverter::Outcome::kParserError:
+        return support::err(source.parser_error());
+      case StreamConverter::Outcome::kConversionError:
+        return support::err(converter.error());
+      case StreamConverter::Outcome::kMoreDocuments:
+        return support::err(more_documents_error());
+      case StreamConverter::Outcome::kAnchored:
+        break;
+    }
+  }
+  // An alias replays its anchored events, so they are collected first.
+  return read_collected(data);
 }
 
 }  // namespace orvel::library

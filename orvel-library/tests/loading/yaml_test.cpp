@@ -113,6 +113,25 @@ TEST(YamlReader, ScalarsTagsAndStructure) {
       // inside a fourth-level one.
       {yaml_laughs(), "error: repetition limit exceeded at line 2 column 35"},
       {"&a [*a]", "error: recursion limit exceeded at line 1 column 1"},
+      // Which error a document gives: the parser's, even after a bad value;
+      // a bad value's before the nesting limit, a second document or an
+      // alias. An anchor late in a document still replays.
+      {"a: !!int x\nb: [1",
+       "error: did not find expected ',' or ']' at line 3 column 1, while "
+       "parsing a flow sequence at line 2 column 4"},
+      {"- !!int x\n- " + std::string(200, '['),
+       "error: invalid value: string \"x\", expected an integer at line 1 column 3"},
+      {"- !!int x\n---\n- 1",
+       "error: invalid value: string \"x\", expected an integer at line 1 column 3"},
+      {"- !!int x\n- *a",
+       "error: invalid value: string \"x\", expected an integer at line 1 column 3"},
+      {"- *a\n- !!int x", "error: unknown anchor at line 1 column 3"},
+      {"? [1]\n: x\nb: [",
+       "error: did not find expected node content at line 4 column 1, while "
+       "parsing a flow node at line 4 column 1"},
+      {std::string(128, '[') + "!x []" + std::string(128, ']'),
+       "error: invalid type: enum, expected a Orvel value at line 1 column 129"},
+      {"- 1\n- &a {b: [2]}\n- *a", "(1, (b: (2,)), (b: (2,)))"},
   };
   for (const Case& c : cases) {
     std::string got = yaml_read(c.text);
