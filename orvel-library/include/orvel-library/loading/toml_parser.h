@@ -9,12 +9,6 @@
 
 #define TOML_HEADER_ONLY 1
 #define TOML_EXCEPTIONS 0
-// toml++ turns floats off <charconv> for GCC, which had no floating-point
-// from_chars when it was written; it would read each float through a
-// string stream, a locale lookup and an allocation for every number.
-// Out-of-range floats stay errors (an underflow too, where the stream read
-// zero), with the parser's own message.
-#define TOML_FLOAT_CHARCONV 1
 #include <cstdint>
 #include <toml++/impl/preprocessor.h>
 // toml++ 3.3 marks a reachable branch of its Unicode tables unreachable: a
