@@ -52,6 +52,13 @@ TEST(TomlReader, ValuesDatetimesAndOrder) {
       {"z = 1\n[y]\nq = 1\np = 2\n[[x]]\nk = 1\n[[x]]\nk = 2\n[w.v]\nu = {t = 1, s = 2}",
        "(z: 1, y: (q: 1, p: 2), x: ((k: 1), (k: 2)), w: (v: (u: (t: 1, s: 2))))"},
       {"a = 9223372036854775807", "(a: 9223372036854775807)"},
+      // Floats: exponents, underscores and the smallest subnormal read
+      // exactly; past the doubles' range is an error, and one below the
+      // smallest subnormal reads as zero, as a double's rounding gives.
+      {"a = 6.02e+23\nb = -1_000.5\nc = 4.9e-324\nd = 1.7976931348623157e308",
+       "(a: 6.02e23, b: -1000.5, c: 5e-324, d: 1.7976931348623157e308)"},
+      {"a = 1e400", ""},
+      {"a = 1e-400", "(a: 0.0)"},
       {"a = 9223372036854775808", ""},
       {"a = 1\nb = = 2", ""},
       {"é = 1\nb = [", ""},
