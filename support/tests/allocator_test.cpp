@@ -25,4 +25,9 @@ TEST(Allocator, MallocAndNewComeFromMimalloc) {
   std::free(block);
 }
 
+TEST(Allocator, KeepsEmptiedPagesForACompileAttempt) {
+  if (std::getenv("MIMALLOC_DECOMMIT_DELAY")) GTEST_SKIP() << "set in the environment";
+  EXPECT_EQ(mi_option_get(mi_option_decommit_delay), 250);
+}
+
 }  // namespace
