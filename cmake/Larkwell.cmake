@@ -140,3 +140,17 @@ function(lw_add_benchmark name)
   target_link_libraries(bench-${name} PRIVATE ${A_DEPS} support benchmark::benchmark)
   lw_test_paths(bench-${name})
 endfunction()
+
+# lw_link_allocator(): links every executable with mimalloc and its options
+# (support-allocator). Linked ahead of libc, the shared library's malloc,
+# free and operator new/delete resolve first for the whole process, the
+# libraries' allocations too. Called once every folder is added.
+function(lw_link_allocator)
+  lw_unity_targets_below(${CMAKE_SOURCE_DIR} targets)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      target_link_libraries(${target} PRIVATE support-allocator)
+    endif()
+  endforeach()
+endfunction()

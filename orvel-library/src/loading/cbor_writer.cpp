@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "orvel-library/loading/cbor_format.h"
 #include "orvel-library/loading/serialize.h"
@@ -16,14 +17,17 @@ static_assert(std::endian::native == std::endian::little, "heads are byte-swappe
 
 // The writer keeps its place in locals and member pointers rather than in
 // a vector: a byte stored through the vector's own pointer may alias it,
-// and the compiler would reload it after every byte. Its buffer is raw
-// memory grown in place where the allocator can: a vector's growth would
-// zero every byte before it is written and copy the written ones at each
-// doubling.
+// and the compiler would reload it after every byte. It writes into raw
+// chunks, each twice the last, which the result takes in one copy: a
+// vector's growth would zero every byte before it is written, and a
+// buffer's, by vector or realloc, copy the written ones at each doubling.
 class CborWriter final : public DataWriter {
  public:
   CborWriter() { grow(0); }
-  ~CborWriter() override { std::free(buf_); }
+  ~CborWriter() override {
+    for (const Chunk& c : full_) std::free(c.bytes);
+    std::free(buf_);
+  }
   CborWriter(const CborWriter&) = delete;
   CborWriter& operator=(const CborWriter&) = delete;
 
@@ -66,20 +70,30 @@ class CborWriter final : public DataWriter {
   void key(const Str& k) { text(k); }
   void end_map() override {}
 
-  std::vector<uint8_t> take() const { return std::vector<uint8_t>(buf_, p_); }
+  std::vector<uint8_t> take() const {
+    std::vector<uint8_t> out;
+    out.reserve(full_size_ + static_cast<size_t>(p_ - buf_));
+    for (const Chunk& c : full_) out.insert(out.end(), c.bytes, c.bytes + c.used);
+    out.insert(out.end(), buf_, p_);
+    return out;
+  }
 
  private:
   void room(size_t n) {
     if (static_cast<size_t>(end_ - p_) < n) [[unlikely]]
       grow(n);
   }
+  // What lies past p_ in the chunk it leaves (a head's unused bytes) is cut.
   [[gnu::noinline]] void grow(size_t n) {
-    const size_t used = static_cast<size_t>(p_ - buf_);
-    const size_t size = std::max(2 * static_cast<size_t>(end_ - buf_), used + n) + 256;
-    auto* grown = static_cast<uint8_t*>(std::realloc(buf_, size));
-    if (!grown) throw std::bad_alloc();
-    buf_ = grown;
-    p_ = buf_ + used;
+    const size_t size = std::max(2 * static_cast<size_t>(end_ - buf_), n) + 256;
+    if (buf_) {
+      const size_t used = static_cast<size_t>(p_ - buf_);
+      full_.push_back({buf_, used});
+      full_size_ += used;
+      buf_ = p_ = end_ = nullptr;
+    }
+    buf_ = p_ = static_cast<uint8_t*>(std::malloc(size));
+    if (!buf_) throw std::bad_alloc();
     end_ = buf_ + size;
   }
 
@@ -131,6 +145,12 @@ class CborWriter final : public DataWriter {
     }
   }
 
+  struct Chunk {
+    uint8_t* bytes;
+    size_t used;
+  };
+  std::vector<Chunk> full_;
+  size_t full_size_ = 0;
   uint8_t* buf_ = nullptr;
   uint8_t* p_ = nullptr;
   uint8_t* end_ = nullptr;

@@ -440,6 +440,17 @@ TEST(CborEncode, LongOutputsAreTheirItemsInOrder) {
   EXPECT_EQ(encode_cbor(make_array(items)), want);
 }
 
+// A text longer than the room the writer would grow by next still lands
+// whole, after what came before it.
+TEST(CborEncode, ATextLongerThanTheNextRoomIsWrittenWhole) {
+  const std::string long_text(100000, 'y');
+  Value v = make_array({Value::integer(7), Value::str(Str(long_text)), Value::integer(8)});
+  Bytes want = {0x83, 0x07, 0x7A, 0x00, 0x01, 0x86, 0xA0};
+  want.insert(want.end(), long_text.begin(), long_text.end());
+  want.push_back(0x08);
+  EXPECT_EQ(encode_cbor(v), want);
+}
+
 // Nesting far beyond the thread's stack goes on a fresh one, however many
 // levels pass between the looks at the stack.
 TEST(CborEncode, ArraysNestedAHundredThousandDeep) {
