@@ -68,7 +68,7 @@ class BoxElem : public ContentHeader {
       "BoxElem", "layout/container"};
   static auto fields() {
     using SR = SidesRel;
-    return std::tuple{
+    return FieldList{
         Settable<&BoxElem::width>{
             "width",
             "The width of the box. Boxes can have fractional widths, which take a share of the "

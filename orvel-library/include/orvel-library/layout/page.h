@@ -55,7 +55,7 @@ class PageElem : public ContentHeader {
   static constexpr ElementInfo info{"page", "Page", "Layouts its child onto one or multiple pages.",
                                     "PageElem", "layout/page"};
   static auto fields() {
-    return std::tuple{
+    return FieldList{
         External<E, PaperSize>{"paper", "A standard paper size to set width and height.",
                                [] { return *find_paper("a4"); }},
         StyleOnly<E, SmartLength>{"width", "The width of the page.",

@@ -67,7 +67,7 @@ class PlaceElem : public ContentHeader {
       "place", "Place", "Places content relative to its parent container.", "PlaceElem",
       "layout/place"};
   static auto fields() {
-    return std::tuple{
+    return FieldList{
         PositionalSettable<&PlaceElem::alignment>{
             "alignment", "Relative to which position in the parent container to place the content.",
             [] { return SmartAlignment::of(Alignment::horizontal(HorizontalAlignment::Start)); }},

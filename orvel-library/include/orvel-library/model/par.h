@@ -106,7 +106,7 @@ class ParElem : public ContentHeader {
                                     "paragraph.",
                                     "ParElem", "model/par"};
   static auto fields() {
-    return std::tuple{
+    return FieldList{
         Settable<&ParElem::leading>{"leading",
                                     "The spacing between lines.", [] { return Length{0, 0.65}; }},
         Settable<&ParElem::spacing>{"spacing", "The spacing between paragraphs.",
@@ -151,7 +151,7 @@ class ParbreakElem : public ContentHeader {
       "example inside a loop. Several paragraph breaks in a row collapse into one. A blank line "
       "in markup makes one too.",
       "ParbreakElem", "model/par"};
-  static auto fields() { return std::tuple<>{}; }
+  static auto fields() { return FieldList{}; }
   static constexpr CapabilitySet kCapabilities{Capability::LabelSkipped};
   // The type name alone: there is nothing else to show.
   static std::string debug(const ContentHeader&) { return "ParbreakElem"; }

@@ -129,7 +129,7 @@ class ParLine : public ContentHeader {
                                     "Configures the numbering of paragraph lines.", "ParLine",
                                     "model/par"};
   static auto fields() {
-    return std::tuple{
+    return FieldList{
         StyleOnly<E, std::optional<Numbering>>{"numbering", "How to number each line.",
                                                [] { return std::optional<Numbering>(); }},
         StyleOnly<E, SmartHAlignment>{"number-align",

@@ -68,7 +68,7 @@ class SmartQuoteElem : public ContentHeader {
       "SmartQuoteElem", "text/smartquote"};
   static auto fields() {
     using E = SmartQuoteElem;
-    return std::tuple{
+    return FieldList{
         Settable<&E::double_>{"double", "Whether this should be a double quote.",
                               [] { return true; }},
         Settable<&E::enabled>{

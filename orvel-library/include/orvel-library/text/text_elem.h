@@ -235,7 +235,7 @@ class TextElem : public ContentHeader {
       "TextElem", "text/mod"};
   static auto fields() {
     using E = TextElem;
-    return std::tuple{
+    return FieldList{
         StyleOnly<E, FontList>{"font", "A font family descriptor or a priority list of them.",
                                [] { return default_font_list(); }},
         StyleOnly<E, bool>{"fallback", "Whether to search all fonts when the list has no match.",

@@ -55,7 +55,7 @@ class LineElem : public ContentHeader {
   static constexpr ElementInfo info{"line", "Line", "A line from one point to another.",
                                     "LineElem", "visualize/line"};
   static auto fields() {
-    return std::tuple{
+    return FieldList{
         Settable<&LineElem::start>{
             "start",
             "The start point of the line.\n\nMust be an array of exactly two relative lengths.",
