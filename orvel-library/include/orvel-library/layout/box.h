@@ -33,7 +33,7 @@ struct Cast<BaselinePos> {
     return v.is(ValueKind::Auto) || Cast<Alignment>::accepts(v) || Cast<Rel>::accepts(v) ||
            v.is(ValueKind::Dict);
   }
-  static HintedResult<BaselinePos> cast(Value v) { return cast_baseline_pos(std::move(v)); }
+  static HintedResult<BaselinePos> cast(Value v);
   static CastInfo describe() {
     return Cast<Alignment>::describe() + CastInfo::of(ValueKind::Auto) +
            CastInfo::of(ValueKind::Relative) + CastInfo::of(ValueKind::Dict);

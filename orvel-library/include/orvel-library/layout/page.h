@@ -30,7 +30,7 @@ HintedResult<NumberAlignment> cast_number_alignment(const Value& v);
 template <>
 struct Cast<NumberAlignment> {
   static bool accepts(const Value& v) { return Cast<Alignment>::accepts(v); }
-  static HintedResult<NumberAlignment> cast(Value v) { return cast_number_alignment(v); }
+  static HintedResult<NumberAlignment> cast(Value v);
   static CastInfo describe() { return Cast<Alignment>::describe(); }
 };
 template <>

@@ -36,7 +36,7 @@ HintedResult<SmartAlignment> cast_auto_alignment(const Value& v);
 template <>
 struct Cast<SmartAlignment> {
   static bool accepts(const Value& v) { return v.is(ValueKind::Auto) || Cast<Alignment>::accepts(v); }
-  static HintedResult<SmartAlignment> cast(Value v) { return cast_auto_alignment(v); }
+  static HintedResult<SmartAlignment> cast(Value v);
   static CastInfo describe() { return Cast<Alignment>::describe() + CastInfo::of(ValueKind::Auto); }
 };
 template <>

@@ -27,7 +27,7 @@ struct Cast<SmartScale> {
   static bool accepts(const Value& v) {
     return v.is(ValueKind::Auto) || v.is(ValueKind::Ratio) || v.is(ValueKind::Length);
   }
-  static HintedResult<SmartScale> cast(Value v) { return cast_scale(v); }
+  static HintedResult<SmartScale> cast(Value v);
   static CastInfo describe() {
     return CastInfo::of(ValueKind::Ratio) + CastInfo::of(ValueKind::Length) +
            CastInfo::of(ValueKind::Auto);

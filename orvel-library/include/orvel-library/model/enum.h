@@ -36,7 +36,7 @@ HintedResult<EnumNumber> cast_enum_number(Value v);
 template <>
 struct Cast<EnumNumber> {
   static bool accepts(const Value& v) { return v.is(ValueKind::Int) || v.is(ValueKind::Auto); }
-  static HintedResult<EnumNumber> cast(Value v) { return cast_enum_number(std::move(v)); }
+  static HintedResult<EnumNumber> cast(Value v);
   static CastInfo describe() { return CastInfo::of(ValueKind::Int) + CastInfo::of(ValueKind::Auto); }
 };
 template <>

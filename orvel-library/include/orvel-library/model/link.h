@@ -36,7 +36,7 @@ HintedResult<LinkTarget> cast_link_target(Value v);
 template <>
 struct Cast<LinkTarget> {
   static bool accepts(const Value& v);
-  static HintedResult<LinkTarget> cast(Value v) { return cast_link_target(std::move(v)); }
+  static HintedResult<LinkTarget> cast(Value v);
   static CastInfo describe();
 };
 template <>

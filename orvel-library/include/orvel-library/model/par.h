@@ -44,13 +44,13 @@ CastInfo linebreaks_cast_info();
 template <>
 struct Cast<SmartLinebreaks> {
   static bool accepts(const Value& v) { return v.is(ValueKind::Auto) || v.is(ValueKind::Str); }
-  static HintedResult<SmartLinebreaks> cast(Value v) { return cast_linebreaks(v); }
+  static HintedResult<SmartLinebreaks> cast(Value v);
   static CastInfo describe() { return linebreaks_cast_info(); }
 };
 template <>
 struct Cast<FirstLineIndent> {
   static bool accepts(const Value& v) { return v.is(ValueKind::Length) || v.is(ValueKind::Dict); }
-  static HintedResult<FirstLineIndent> cast(Value v) { return cast_first_line_indent(v); }
+  static HintedResult<FirstLineIndent> cast(Value v);
   static CastInfo describe() {
     return CastInfo::of(ValueKind::Length) + CastInfo::of(ValueKind::Dict);
   }
@@ -58,7 +58,7 @@ struct Cast<FirstLineIndent> {
 template <>
 struct Cast<JustificationLimits> {
   static bool accepts(const Value& v) { return v.is(ValueKind::Dict); }
-  static HintedResult<JustificationLimits> cast(Value v) { return cast_justification_limits(v); }
+  static HintedResult<JustificationLimits> cast(Value v);
   static CastInfo describe() { return CastInfo::of(ValueKind::Dict); }
 };
 

@@ -241,7 +241,7 @@ HintedResult<CurveComponent> cast_curve_component(Value v);
 template <>
 struct Cast<CurveComponent> {
   static bool accepts(const Value& v) { return Cast<ContentValue>::accepts(v); }
-  static HintedResult<CurveComponent> cast(Value v) { return cast_curve_component(std::move(v)); }
+  static HintedResult<CurveComponent> cast(Value v);
   static CastInfo describe() { return CastInfo::of(ValueKind::Content); }
 };
 template <>

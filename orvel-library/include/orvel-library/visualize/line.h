@@ -21,7 +21,7 @@ HintedResult<OptionalPoint> cast_point(Value v);
 template <>
 struct Cast<OptionalPoint> {
   static bool accepts(const Value& v) { return v.is(ValueKind::Array) || v.is(ValueKind::None); }
-  static HintedResult<OptionalPoint> cast(Value v) { return cast_point(std::move(v)); }
+  static HintedResult<OptionalPoint> cast(Value v);
   static CastInfo describe() {
     return cast_info_union(CastInfo::of(ValueKind::Array), CastInfo::of(ValueKind::None));
   }
