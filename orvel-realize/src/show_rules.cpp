@@ -7,7 +7,6 @@
 #include <optional>
 #include <span>
 #include <string_view>
-#include <tuple>
 
 #include "orvel-library/foundations/context.h"
 #include "orvel-library/foundations/diagnostic_sink.h"
@@ -211,7 +210,7 @@ bool paragraph_fields_unset(const library::ParElem& p) {
 
 // Names every settable field (all but the body): a paragraph given them
 // all is materialized.
-static_assert(std::tuple_size_v<decltype(library::ParElem::fields())> == 8);
+static_assert(library::element_detail::kFieldCount<library::ParElem> == 8);
 void copy_paragraph_fields(library::ParElem& to, const library::ParElem& from) {
   to.leading = from.leading;
   to.spacing = from.spacing;

@@ -79,4 +79,8 @@ HintedResult<VerticalAlignment> cast_top_bottom_alignment(Alignment a) {
   return support::err(hinted(Str("expected `top` or `bottom`, found " + alignment_repr(a))));
 }
 
+HintedResult<OptionalContent> Cast<OptionalContent>::cast(Value v) {
+  return cast_content(std::move(v));
+}
+
 }  // namespace orvel::library

@@ -136,4 +136,8 @@ SourceResult<Styles> BoxElem::set(EngineContext&, Args& args) {
   return out;
 }
 
+HintedResult<BaselinePos> Cast<BaselinePos>::cast(Value v) {
+  return cast_baseline_pos(std::move(v));
+}
+
 }  // namespace orvel::library

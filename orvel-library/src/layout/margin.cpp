@@ -221,4 +221,10 @@ bool FieldType<BleedMargin>::eq(const BleedMargin& a, const BleedMargin& b) {
   return margin_eq(a, b, rel_eq);
 }
 
+HintedResult<Smart<PageMargin>> Cast<Smart<PageMargin>>::cast(Value v) {
+  return cast_margin(std::move(v));
+}
+HintedResult<BleedMargin> Cast<BleedMargin>::cast(Value v) { return cast_bleed(std::move(v)); }
+HintedResult<Smart<PageBinding>> Cast<Smart<PageBinding>>::cast(Value v) { return cast_binding(v); }
+
 }  // namespace orvel::library

@@ -184,4 +184,8 @@ OptionalContent page_foreground_in(const StyleChain& chain) {
   return *element_detail::lookup<PageElem, kForeground>(chain);
 }
 
+HintedResult<NumberAlignment> Cast<NumberAlignment>::cast(Value v) {
+  return cast_number_alignment(v);
+}
+
 }  // namespace orvel::library

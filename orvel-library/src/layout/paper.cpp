@@ -189,4 +189,8 @@ const CastInfo& paper_size_cast_info() {
   return info;
 }
 
+HintedResult<PaperSize> Cast<PaperSize>::cast(Value v) {
+  return paper_size_from_value(std::move(v));
+}
+
 }  // namespace orvel::library

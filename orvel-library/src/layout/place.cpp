@@ -92,4 +92,6 @@ SourceResult<Styles> PlaceElem::set(EngineContext&, Args& args) {
   return out;
 }
 
+HintedResult<SmartAlignment> Cast<SmartAlignment>::cast(Value v) { return cast_auto_alignment(v); }
+
 }  // namespace orvel::library

@@ -8,6 +8,7 @@
 #include "orvel-library/foundations/debug_value.h"
 #include "orvel-library/foundations/format.h"
 #include "orvel-library/foundations/records.h"
+#include "orvel-library/layout/property_types.h"
 #include "orvel-library/text/dict_take.h"
 
 namespace orvel::library {
@@ -381,5 +382,13 @@ std::string debug_smart_spacing(const Smart<Spacing>& s) {
   if (!s.custom) return "Auto";
   return "Custom(" + debug_spacing(*s.custom) + ")";
 }
+
+HintedResult<Spacing> Cast<Spacing>::cast(Value v) { return cast_spacing(v); }
+HintedResult<Smart<Spacing>> Cast<Smart<Spacing>>::cast(Value v) { return cast_smart_spacing(v); }
+HintedResult<Smart<Rel>> Cast<Smart<Rel>>::cast(Value v) { return cast_smart_rel_length(v); }
+HintedResult<OptionalPaint> Cast<OptionalPaint>::cast(Value v) { return cast_optional_paint(v); }
+HintedResult<SidesRel> Cast<SidesRel>::cast(Value v) { return cast_sides_rel(std::move(v)); }
+HintedResult<CornersRel> Cast<CornersRel>::cast(Value v) { return cast_corners_rel(std::move(v)); }
+HintedResult<Sizing> Cast<Sizing>::cast(Value v) { return cast_sizing(v); }
 
 }  // namespace orvel::library

@@ -284,4 +284,8 @@ std::string debug_sides_stroke(const SidesStroke& s) {
   return out;
 }
 
+HintedResult<SidesStroke> Cast<SidesStroke>::cast(Value v) {
+  return cast_sides_stroke(std::move(v));
+}
+
 }  // namespace orvel::library

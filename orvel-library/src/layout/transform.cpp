@@ -144,4 +144,6 @@ SourceResult<Styles> RotateElem::set(EngineContext&, Args& args) {
   return out;
 }
 
+HintedResult<SmartScale> Cast<SmartScale>::cast(Value v) { return cast_scale(v); }
+
 }  // namespace orvel::library

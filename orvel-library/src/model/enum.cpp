@@ -229,4 +229,6 @@ SourceResult<Value> enum_item_label(const Numbering& numbering, bool full,
   return text_element_content(Str(text));
 }
 
+HintedResult<EnumNumber> Cast<EnumNumber>::cast(Value v) { return cast_enum_number(std::move(v)); }
+
 }  // namespace orvel::library

@@ -339,4 +339,6 @@ SourceResult<Str> location_page_number_text(Location location, SpanBits span,
   return Str(text);
 }
 
+HintedResult<LinkTarget> Cast<LinkTarget>::cast(Value v) { return cast_link_target(std::move(v)); }
+
 }  // namespace orvel::library

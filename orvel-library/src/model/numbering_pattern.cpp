@@ -212,4 +212,8 @@ const Numbering& shared_numbering_arabic_dot() {
   return shared;
 }
 
+HintedResult<Numbering> Cast<Numbering>::cast(Value v) {
+  return cast_value_to_numbering(std::move(v));
+}
+
 }  // namespace orvel::library

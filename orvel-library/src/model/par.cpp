@@ -238,4 +238,12 @@ std::string FieldType<JustificationLimits>::debug(const JustificationLimits& v) 
          ", tracking: " + limits_debug(v.tracking) + " }";
 }
 
+HintedResult<SmartLinebreaks> Cast<SmartLinebreaks>::cast(Value v) { return cast_linebreaks(v); }
+HintedResult<FirstLineIndent> Cast<FirstLineIndent>::cast(Value v) {
+  return cast_first_line_indent(v);
+}
+HintedResult<JustificationLimits> Cast<JustificationLimits>::cast(Value v) {
+  return cast_justification_limits(v);
+}
+
 }  // namespace orvel::library

@@ -116,4 +116,11 @@ std::string FieldType<OuterHAlignment>::debug(OuterHAlignment v) {
   return "Start";
 }
 
+HintedResult<HorizontalAlignment> Cast<HorizontalAlignment>::cast(Value v) {
+  return cast_value_to_halignment(v);
+}
+HintedResult<OuterHAlignment> Cast<OuterHAlignment>::cast(Value v) {
+  return cast_value_to_outer_halignment(v);
+}
+
 }  // namespace orvel::library

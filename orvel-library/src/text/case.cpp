@@ -64,4 +64,6 @@ struct CaseFunction {
 const FunctionRecord& upper_function() { return native_record<CaseFunction<LetterCase::Upper>>(); }
 const FunctionRecord& lower_function() { return native_record<CaseFunction<LetterCase::Lower>>(); }
 
+HintedResult<Caseable> Cast<Caseable>::cast(Value v) { return cast_caseable(std::move(v)); }
+
 }  // namespace orvel::library

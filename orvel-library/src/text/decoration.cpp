@@ -65,4 +65,6 @@ HintedResult<DecoOffset> Cast<DecoOffset>::cast(Value v) {
   return DecoOffset{v.as_length()};
 }
 
+HintedResult<DecoStroke> Cast<DecoStroke>::cast(Value v) { return cast_deco_stroke(std::move(v)); }
+
 }  // namespace orvel::library

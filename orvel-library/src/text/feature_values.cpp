@@ -275,4 +275,14 @@ void FieldType<BottomEdge>::hash(DynHasher& h, const BottomEdge& e) { hash_edge(
 bool FieldType<BottomEdge>::eq(const BottomEdge& a, const BottomEdge& b) { return edge_eq(a, b); }
 std::string FieldType<BottomEdge>::debug(const BottomEdge& e) { return edge_debug(e, kBottomDebug); }
 
+HintedResult<SmartNumberType> Cast<SmartNumberType>::cast(Value v) { return cast_number_type(v); }
+HintedResult<SmartNumberWidth> Cast<SmartNumberWidth>::cast(Value v) {
+  return cast_number_width(v);
+}
+HintedResult<StylisticSets> Cast<StylisticSets>::cast(Value v) { return cast_stylistic_sets(v); }
+HintedResult<Alternates> Cast<Alternates>::cast(Value v) { return cast_alternates(v); }
+HintedResult<Costs> Cast<Costs>::cast(Value v) { return cast_costs(std::move(v)); }
+HintedResult<TopEdge> Cast<TopEdge>::cast(Value v) { return cast_top_edge(v); }
+HintedResult<BottomEdge> Cast<BottomEdge>::cast(Value v) { return cast_bottom_edge(v); }
+
 }  // namespace orvel::library

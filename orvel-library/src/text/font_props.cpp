@@ -332,4 +332,9 @@ std::string FieldType<FontList>::debug(const FontList& l) {
   return out + "])";
 }
 
+HintedResult<FontWeight> Cast<FontWeight>::cast(Value v) { return cast_font_weight(v); }
+HintedResult<FontStretch> Cast<FontStretch>::cast(Value v) { return cast_font_stretch(v); }
+HintedResult<FontStyle> Cast<FontStyle>::cast(Value v) { return cast_font_style(v); }
+HintedResult<FontList> Cast<FontList>::cast(Value v) { return cast_font_list(std::move(v)); }
+
 }  // namespace orvel::library

@@ -123,4 +123,8 @@ std::string FieldType<SmartScript>::debug(const SmartScript& s) {
          std::to_string(s.custom->len) + "))";
 }
 
+HintedResult<Lang> Cast<Lang>::cast(Value v) { return cast_lang(std::move(v)); }
+HintedResult<OptRegion> Cast<OptRegion>::cast(Value v) { return cast_region(std::move(v)); }
+HintedResult<SmartScript> Cast<SmartScript>::cast(Value v) { return cast_script(std::move(v)); }
+
 }  // namespace orvel::library

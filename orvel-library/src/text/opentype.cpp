@@ -170,4 +170,11 @@ std::string FieldType<FontVariations>::debug(const FontVariations& v) {
   return out + "])";
 }
 
+HintedResult<FontFeatures> Cast<FontFeatures>::cast(Value v) {
+  return cast_font_features(std::move(v));
+}
+HintedResult<FontVariations> Cast<FontVariations>::cast(Value v) {
+  return cast_font_variations(std::move(v));
+}
+
 }  // namespace orvel::library

@@ -163,4 +163,8 @@ void smartquote_plain_text(const ContentRef& c, std::string& out) {
   out += quote.double_.value_or(true) ? '"' : '\'';
 }
 
+HintedResult<SmartQuotes> Cast<SmartQuotes>::cast(Value v) {
+  return cast_smart_quotes(std::move(v));
+}
+
 }  // namespace orvel::library

@@ -307,4 +307,12 @@ Value text_stroke_in(const StyleChain& chain) {
   return Value();
 }
 
+HintedResult<TextDir> Cast<TextDir>::cast(Value v) { return cast_text_dir(v); }
+HintedResult<SmartBool> Cast<SmartBool>::cast(Value v) { return cast_smart_bool(v); }
+HintedResult<CjkLatinSpacing> Cast<CjkLatinSpacing>::cast(Value v) {
+  return cast_cjk_latin_spacing(v);
+}
+HintedResult<TextFill> Cast<TextFill>::cast(Value v) { return cast_text_fill(v); }
+HintedResult<TextStroke> Cast<TextStroke>::cast(Value v) { return cast_text_stroke(std::move(v)); }
+
 }  // namespace orvel::library

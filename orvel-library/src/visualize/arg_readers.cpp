@@ -105,4 +105,6 @@ std::string FieldType<Angle>::debug(Angle a) {
   return out;
 }
 
+HintedResult<Axes<Rel>> Cast<Axes<Rel>>::cast(Value v) { return axes_from_array(std::move(v)); }
+
 }  // namespace orvel::library

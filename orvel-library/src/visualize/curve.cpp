@@ -194,4 +194,8 @@ CloseMode curve_close_mode(const CurveClose& c, const StyleChain& chain) {
   return *field_get_or_style<&CurveClose::mode>(c, chain);
 }
 
+HintedResult<CurveComponent> Cast<CurveComponent>::cast(Value v) {
+  return cast_curve_component(std::move(v));
+}
+
 }  // namespace orvel::library

@@ -33,4 +33,6 @@ std::string FieldType<FillRule>::debug(FillRule r) {
   return r == FillRule::NonZero ? "NonZero" : "EvenOdd";
 }
 
+HintedResult<FillRule> Cast<FillRule>::cast(Value v) { return cast_fill_rule(v); }
+
 }  // namespace orvel::library

@@ -20,4 +20,6 @@ LengthStroke line_stroke_in(const StyleChain& chain) {
                                  field_index<LineElem>("stroke"), kUnset);
 }
 
+HintedResult<OptionalPoint> Cast<OptionalPoint>::cast(Value v) { return cast_point(std::move(v)); }
+
 }  // namespace orvel::library

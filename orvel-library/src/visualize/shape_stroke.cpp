@@ -84,4 +84,8 @@ bool FieldType<ShapeStroke>::eq(const ShapeStroke& a, const ShapeStroke& b) {
   return FieldType<std::optional<LengthStroke>>::eq(*a.custom, *b.custom);
 }
 
+HintedResult<ShapeStroke> Cast<ShapeStroke>::cast(Value v) {
+  return cast_shape_stroke(std::move(v));
+}
+
 }  // namespace orvel::library

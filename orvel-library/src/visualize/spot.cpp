@@ -158,4 +158,8 @@ const TypeRecord& spot_colorant_type_record() {
   return record;
 }
 
+HintedResult<Rc<SpotColorant>> Cast<Rc<SpotColorant>>::cast(Value v) {
+  return value_to_spot_colorant(std::move(v));
+}
+
 }  // namespace orvel::library

@@ -258,4 +258,7 @@ HintedResult<std::optional<LengthStroke>> cast_optional_stroke(Value v) {
   return std::optional<LengthStroke>(std::move(s));
 }
 
+HintedResult<LengthStroke> Cast<LengthStroke>::cast(Value v) { return cast_stroke(std::move(v)); }
+HintedResult<Paint> Cast<Paint>::cast(Value v) { return cast_paint(v); }
+
 }  // namespace orvel::library

@@ -185,7 +185,7 @@ struct ElementProbe : ContentHeader {
 
   static constexpr ElementInfo info{"probe", "Probe", "A test element.", "ProbeElem"};
   static auto fields() {
-    return std::tuple{
+    return FieldList{
         Settable<&ElementProbe::items>{"items", "", [] { return ArrayValue{make_array({})}; },
                                 [](ArrayValue& inner, const ArrayValue& outer) {
                                   EcoVec<Value> all = outer.v.as_array();

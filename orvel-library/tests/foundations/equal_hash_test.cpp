@@ -37,7 +37,7 @@ Value equal_hash_color(ColorSpace s, float a, float b, float c, float d) {
 struct TestElem : ContentHeader {
   Value field;
   static constexpr ElementInfo info{"test", "Test", "", "TestElem"};
-  static auto fields() { return std::tuple{Required<&TestElem::field>{"field"}}; }
+  static auto fields() { return FieldList{Required<&TestElem::field>{"field"}}; }
 };
 
 Value test_content(Value field, std::optional<uint64_t> label = std::nullopt) {

@@ -20,7 +20,7 @@ class NumberedHeading : public ContentHeader {
   int64_t level = 1;
   static constexpr ElementInfo info{"heading", "Heading", "A numbered heading.", "NumberedHeading"};
   static auto fields() {
-    return std::tuple{Settable<&NumberedHeading::numbering>{
+    return FieldList{Settable<&NumberedHeading::numbering>{
         "numbering", "How to number the heading.",
         [] { return std::optional<Numbering>(); }}};
   }

@@ -34,21 +34,21 @@ class FixtureHeadingElem : public ContentHeader {
  public:
   int64_t level = 1;
   static constexpr ElementInfo info{"heading", "Heading", "A section heading.", "HeadingElem"};
-  static auto fields() { return std::tuple{Required<&FixtureHeadingElem::level>{"level", "The level."}}; }
+  static auto fields() { return FieldList{Required<&FixtureHeadingElem::level>{"level", "The level."}}; }
   static constexpr CapabilitySet kCapabilities{Capability::Locatable};
 };
 
 class FixtureFigureElem : public ContentHeader {
  public:
   static constexpr ElementInfo info{"figure", "Figure", "A figure.", "FigureElem"};
-  static auto fields() { return std::tuple{}; }
+  static auto fields() { return FieldList{}; }
   static constexpr CapabilitySet kCapabilities{Capability::Locatable};
 };
 
 class ContainerElem : public ContentHeader {
  public:
   static constexpr ElementInfo info{"block", "Block", "A container.", "ContainerElem"};
-  static auto fields() { return std::tuple{}; }
+  static auto fields() { return FieldList{}; }
   static constexpr CapabilitySet kCapabilities{Capability::Locatable};
 };
 

@@ -21,21 +21,21 @@ class PictureElem : public ContentHeader {
  public:
   ContentValue caption;
   static constexpr ElementInfo info{"picture", "Picture", "", "PictureElem", "test"};
-  static auto fields() { return std::tuple{Required<&PictureElem::caption>{"caption"}}; }
+  static auto fields() { return FieldList{Required<&PictureElem::caption>{"caption"}}; }
   static constexpr CapabilitySet kCapabilities{Capability::FigureBodyKind};
 };
 class GridElemT : public ContentHeader {
  public:
   ContentList cells;
   static constexpr ElementInfo info{"grid", "Grid", "", "GridElemT", "test"};
-  static auto fields() { return std::tuple{Required<&GridElemT::cells>{"cells"}}; }
+  static auto fields() { return FieldList{Required<&GridElemT::cells>{"cells"}}; }
   static constexpr CapabilitySet kCapabilities{Capability::FigureBodyKind};
 };
 class BoxedElem : public ContentHeader {
  public:
   Value data;  // a dictionary
   static constexpr ElementInfo info{"boxed", "Boxed", "", "BoxedElem", "test"};
-  static auto fields() { return std::tuple{Required<&BoxedElem::data>{"data"}}; }
+  static auto fields() { return FieldList{Required<&BoxedElem::data>{"data"}}; }
 };
 
 }  // namespace

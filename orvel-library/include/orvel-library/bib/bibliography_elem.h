@@ -110,7 +110,7 @@ class BibliographyElem : public ContentHeader {
                                     "BibliographyElem", "model/bibliography"};
   static auto fields() {
     using E = BibliographyElem;
-    return std::tuple{
+    return FieldList{
         Required<&E::sources>{"sources", "One or multiple paths to or raw bytes of bibliography files."},
         Settable<&E::title>{"title", "The title of the bibliography.", [] { return Smart<OptionalContent>::auto_(); }},
         Settable<&E::full>{"full", "Whether to include all works from the given bibliography files, even those that weren't cited in the document.",

@@ -17,7 +17,7 @@ class CslIndentElem : public ContentHeader {
       "element, while a pad element would fix the amount of indentation, which CSL leaves to the user; "
       "indentation has no HTML form yet.",
       "CslIndentElem", "model/bibliography"};
-  static auto fields() { return std::tuple{Required<&CslIndentElem::body>{"body", ""}}; }
+  static auto fields() { return FieldList{Required<&CslIndentElem::body>{"body", ""}}; }
   static constexpr CapabilitySet kCapabilities{};
 };
 extern template const ElementRecord& element_record<CslIndentElem>();
@@ -32,7 +32,7 @@ class CslLightElem : public ContentHeader {
       "element of its own, because semantic elements make a bibliography more accessible, easier to "
       "style and more portable across export targets.",
       "CslLightElem", "model/bibliography"};
-  static auto fields() { return std::tuple{Required<&CslLightElem::body>{"body", ""}}; }
+  static auto fields() { return FieldList{Required<&CslLightElem::body>{"body", ""}}; }
   static constexpr CapabilitySet kCapabilities{};
 };
 extern template const ElementRecord& element_record<CslLightElem>();

@@ -16,7 +16,7 @@ class SequenceElem : public ContentHeader {
   static constexpr ElementInfo info{"sequence", "Sequence", "A sequence of content.",
                                     "SequenceElem", "foundations/content/mod"};
   static auto fields() {
-    return std::tuple{Required<&SequenceElem::children>{"children", "The elements."}};
+    return FieldList{Required<&SequenceElem::children>{"children", "The elements."}};
   }
   static std::string repr(const ContentHeader& c);
   static std::string debug(const ContentHeader& c);
@@ -30,8 +30,8 @@ class StyledElem : public ContentHeader {
   static constexpr ElementInfo info{"styled", "Styled", "Content alongside styles.", "StyledElem",
                                     "foundations/content/mod"};
   static auto fields() {
-    return std::tuple{Required<&StyledElem::child>{"child", "The content."},
-                      Required<&StyledElem::styles>{"styles", "The styles."}};
+    return FieldList{Required<&StyledElem::child>{"child", "The content."},
+                     Required<&StyledElem::styles>{"styles", "The styles."}};
   }
   static SourceResult<Value> construct(EngineContext& engine, Args& args);
   static bool eq(const ContentHeader& a, const ContentHeader& b);
@@ -49,7 +49,7 @@ class SymbolElem : public ContentHeader {
   static constexpr ElementInfo info{"symbol", "Symbol", "A single character.", "SymbolElem",
                                     "foundations/symbol"};
   static auto fields() {
-    return std::tuple{Required<&SymbolElem::text>{"text", "The symbol's value."}};
+    return FieldList{Required<&SymbolElem::text>{"text", "The symbol's value."}};
   }
   static void plain_text(const ContentRef& c, std::string& out);
   // The text as a string or a symbol's text (text/symbol_elem.cpp).

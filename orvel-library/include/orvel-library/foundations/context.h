@@ -14,7 +14,7 @@ class ContextElem : public ContentHeader {
 
   static constexpr ElementInfo info{"context", "Context", "Executes a `context` block.",
                                     "ContextElem", "foundations/context"};
-  static auto fields() { return std::tuple{}; }
+  static auto fields() { return FieldList{}; }
   static constexpr CapabilitySet kCapabilities{Capability::Locatable};
   static SourceResult<Value> construct(EngineContext& engine, Args& args);
   // The function and then its span: equal bodies written at two places

@@ -18,7 +18,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -468,6 +467,42 @@ struct StyleOnly {
   void (*fold)(T& inner, const T& outer) = nullptr;
 };
 
+namespace element_detail {
+
+// One field's description at its position in the list.
+template <size_t I, class D>
+struct FieldSlot {
+  D desc;
+};
+template <class Seq, class... D>
+struct FieldSlots;
+template <size_t... I, class... D>
+struct FieldSlots<std::index_sequence<I...>, D...> : FieldSlot<I, D>... {
+  constexpr explicit FieldSlots(D... d) : FieldSlot<I, D>{std::move(d)}... {}
+};
+
+// Field I of a list: the base that holds position I, found by deduction.
+template <size_t I, class D>
+constexpr const D& slot(const FieldSlot<I, D>& s) {
+  return s.desc;
+}
+template <size_t I, class D>
+D slot_type(const FieldSlot<I, D>&);  // only named in decltype
+
+}  // namespace element_detail
+
+// An element's field descriptions in field order, returned by its
+// `fields()`: `return FieldList{Settable<&E::size>{"size"}, ...};`.
+// Every file that reads an element's header deduces this type, so it is a
+// flat list with one plain constructor: with std::tuple, the checks of its
+// constrained constructors were a large part of compiling those headers.
+template <class... D>
+struct FieldList : element_detail::FieldSlots<std::index_sequence_for<D...>, D...> {
+  static constexpr size_t kSize = sizeof...(D);
+  constexpr FieldList(D... d)
+      : element_detail::FieldSlots<std::index_sequence_for<D...>, D...>(std::move(d)...) {}
+};
+
 struct ElementInfo {
   std::string_view name;
   std::string_view title;
@@ -506,14 +541,14 @@ const auto& descs() {
   return d;
 }
 template <class E>
-inline constexpr size_t kFieldCount = std::tuple_size_v<std::remove_cvref_t<decltype(E::fields())>>;
+inline constexpr size_t kFieldCount = decltype(E::fields())::kSize;
 
 template <class E, size_t I>
 const auto& desc() {
-  return std::get<I>(descs<E>());
+  return slot<I>(descs<E>());
 }
 template <class E, size_t I>
-using DescT = std::remove_cvref_t<decltype(std::get<I>(std::declval<decltype(E::fields())>()))>;
+using DescT = decltype(slot_type<I>(std::declval<decltype(E::fields())&>()));
 template <class E, size_t I>
 using ValT = typename DescT<E, I>::Type;
 template <class E, size_t I>

@@ -37,8 +37,8 @@ class TargetElem : public ContentHeader {
       "constructed and not visible to users.",
       "TargetElem"};
   static auto fields() {
-    return std::tuple{Settable<&TargetElem::target>{"target", "The compilation target.",
-                                                    [] { return Target::Paged; }}};
+    return FieldList{Settable<&TargetElem::target>{"target", "The compilation target.",
+                                                   [] { return Target::Paged; }}};
   }
 };
 

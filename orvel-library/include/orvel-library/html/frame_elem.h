@@ -22,7 +22,7 @@ class FrameElem : public ContentHeader {
       "embeds the content as an inline SVG.",
       "FrameElem", "html/dom"};
   static auto fields() {
-    return std::tuple{Required<&FrameElem::body>{"body", "The content that shall be laid out."}};
+    return FieldList{Required<&FrameElem::body>{"body", "The content that shall be laid out."}};
   }
 };
 extern template const ElementRecord& element_record<FrameElem>();

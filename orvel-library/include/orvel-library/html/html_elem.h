@@ -82,7 +82,7 @@ class HtmlElem : public ContentHeader {
       "HtmlElem", "html/dom"};
   static auto fields() {
     using E = HtmlElem;
-    return std::tuple{
+    return FieldList{
         Required<&E::tag>{"tag", "The element's tag."},
         Settable<&E::attrs>{"attrs", "The element's HTML attributes.",
                             [] { return HtmlAttrs{}; }, fold_with<&fold_html_attrs>},

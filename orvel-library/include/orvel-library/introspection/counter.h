@@ -143,7 +143,7 @@ class CounterUpdateElem : public ContentHeader {
                                     "Executes an update of a counter.", "CounterUpdateElem",
                                     "introspection/counter"};
   static auto fields() {
-    return std::tuple{
+    return FieldList{
         Required<&CounterUpdateElem::key>{"key", "The key that identifies the counter."}};
   }
   static constexpr CapabilitySet kCapabilities{Capability::Locatable};

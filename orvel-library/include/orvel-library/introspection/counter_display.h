@@ -47,7 +47,7 @@ class CounterDisplayElem : public ContentHeader {
   static constexpr ElementInfo info{"counter-display", "Counter Display",
                                     "Displays a counter at its own place in the layout.",
                                     "CounterDisplayElem", "introspection/counter_display"};
-  static auto fields() { return std::tuple{}; }
+  static auto fields() { return FieldList{}; }
   static constexpr CapabilitySet kCapabilities{Capability::Locatable, Capability::NotSelectable};
   static SourceResult<Value> construct(EngineContext& engine, Args& args);
   static void hash(const ContentHeader& c, DynHasher& h);

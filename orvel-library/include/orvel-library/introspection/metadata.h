@@ -16,7 +16,7 @@ class MetadataElem : public ContentHeader {
                                     "visible content.",
                                     "MetadataElem", "introspection/metadata"};
   static auto fields() {
-    return std::tuple{Required<&MetadataElem::value>{"value", "The value to embed into the document."}};
+    return FieldList{Required<&MetadataElem::value>{"value", "The value to embed into the document."}};
   }
   static constexpr CapabilitySet kCapabilities{Capability::Locatable};
 };

@@ -82,7 +82,7 @@ class StateUpdateElem : public ContentHeader {
                                     "Executes an update of a state.", "StateUpdateElem",
                                     "introspection/state"};
   static auto fields() {
-    return std::tuple{
+    return FieldList{
         Required<&StateUpdateElem::key>{"key", "The key that identifies the state."}};
   }
   static constexpr CapabilitySet kCapabilities{Capability::Locatable};

@@ -31,7 +31,7 @@ class TagElem : public ContentHeader {
 
   static constexpr ElementInfo info{"tag", "Tag", "Marks the start or end of a locatable element.",
                                     "TagElem", "introspection/tag"};
-  static auto fields() { return std::tuple{}; }
+  static auto fields() { return FieldList{}; }
   static constexpr CapabilitySet kCapabilities{Capability::LabelSkipped};
   static SourceResult<Value> construct(EngineContext& engine, Args& args);
   static void hash(const ContentHeader& c, DynHasher& h);

@@ -22,7 +22,7 @@ class AlignElem : public ContentHeader {
     return Alignment::both(HorizontalAlignment::Start, VerticalAlignment::Top);
   }
   static auto fields() {
-    return std::tuple{
+    return FieldList{
         PositionalSettable<&AlignElem::alignment>{
             "alignment", "The alignment along both axes.", &AlignElem::default_alignment,
             fold_with<&alignment_fold>},

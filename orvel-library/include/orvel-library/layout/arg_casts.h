@@ -66,7 +66,7 @@ HintedResult<OptionalContent> cast_content(Value v);
 template <>
 struct Cast<OptionalContent> {
   static bool accepts(const Value& v) { return Cast<ContentValue>::accepts(v); }
-  static HintedResult<OptionalContent> cast(Value v) { return cast_content(std::move(v)); }
+  static HintedResult<OptionalContent> cast(Value v);
   static CastInfo describe() {
     return CastInfo::of(ValueKind::Content) + CastInfo::of(ValueKind::None);
   }

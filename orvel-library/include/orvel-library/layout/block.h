@@ -119,7 +119,7 @@ Value block_with_multi_layouter(ContentValue captured, BlockMultiFn f);
 
 inline auto BlockElem::fields() {
   using SR = SidesRel;
-  return std::tuple{
+  return FieldList{
       Settable<&BlockElem::width>{"width", "The block's width.",
                                   [] { return Smart<Rel>::auto_(); }},
       Settable<&BlockElem::height>{

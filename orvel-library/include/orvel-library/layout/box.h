@@ -33,7 +33,7 @@ struct Cast<BaselinePos> {
     return v.is(ValueKind::Auto) || Cast<Alignment>::accepts(v) || Cast<Rel>::accepts(v) ||
            v.is(ValueKind::Dict);
   }
-  static HintedResult<BaselinePos> cast(Value v) { return cast_baseline_pos(std::move(v)); }
+  static HintedResult<BaselinePos> cast(Value v);
   static CastInfo describe() {
     return Cast<Alignment>::describe() + CastInfo::of(ValueKind::Auto) +
            CastInfo::of(ValueKind::Relative) + CastInfo::of(ValueKind::Dict);
@@ -68,7 +68,7 @@ class BoxElem : public ContentHeader {
       "BoxElem", "layout/container"};
   static auto fields() {
     using SR = SidesRel;
-    return std::tuple{
+    return FieldList{
         Settable<&BoxElem::width>{
             "width",
             "The width of the box. Boxes can have fractional widths, which take a share of the "

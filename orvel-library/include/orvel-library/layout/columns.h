@@ -19,7 +19,7 @@ class ColumnsElem : public ContentHeader {
                                     "Separates a region into multiple equally sized columns.",
                                     "ColumnsElem", "layout/columns"};
   static auto fields() {
-    return std::tuple{
+    return FieldList{
         PositionalSettable<&ColumnsElem::count>{"count", "The number of columns.",
                                                 [] { return PositiveInt{2}; }},
         Settable<&ColumnsElem::gutter>{"gutter", "The size of the gutter space between each column.",
@@ -38,7 +38,7 @@ class ColbreakElem : public ContentHeader {
   static constexpr ElementInfo info{"colbreak", "Column Break", "Forces a column break.",
                                     "ColbreakElem", "layout/columns"};
   static auto fields() {
-    return std::tuple{Settable<&ColbreakElem::weak>{
+    return FieldList{Settable<&ColbreakElem::weak>{
         "weak", "If `true`, the column break is skipped if the current column is already empty.",
         [] { return false; }}};
   }

@@ -18,7 +18,7 @@ class HideElem : public ContentHeader {
                                     "Hides content without affecting layout.", "HideElem",
                                     "layout/hide"};
   static auto fields() {
-    return std::tuple{Required<&HideElem::body>{"body", "The content to hide."}};
+    return FieldList{Required<&HideElem::body>{"body", "The content to hide."}};
   }
   static constexpr CapabilitySet kCapabilities{Capability::Tagged};
 };

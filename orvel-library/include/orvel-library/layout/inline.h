@@ -31,7 +31,7 @@ class InlineElem : public ContentHeader {
                                     "An inline-level container that lays out its content with "
                                     "a routine of its own.",
                                     "InlineElem", "layout/container"};
-  static auto fields() { return std::tuple<>{}; }
+  static auto fields() { return FieldList{}; }
   static SourceResult<Value> construct(EngineContext& engine, Args& args);
   static void hash(const ContentHeader& c, DynHasher& h);
   static std::string debug(const ContentHeader& c);

@@ -24,7 +24,7 @@ class LayoutElem : public ContentHeader {
   static constexpr ElementInfo info{"layout", "Layout", "Executes a `layout` call.",
                                     "LayoutElem", "layout/layout"};
   static auto fields() {
-    return std::tuple{Required<&LayoutElem::func>{
+    return FieldList{Required<&LayoutElem::func>{
         "func", "A function to call with the outer container's size."}};
   }
   static constexpr CapabilitySet kCapabilities{Capability::Locatable};

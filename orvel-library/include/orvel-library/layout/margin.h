@@ -53,7 +53,7 @@ struct Cast<Smart<PageMargin>> {
   static bool accepts(const Value& v) {
     return v.is(ValueKind::Auto) || Cast<Rel>::accepts(v) || v.is(ValueKind::Dict);
   }
-  static HintedResult<Smart<PageMargin>> cast(Value v) { return cast_margin(std::move(v)); }
+  static HintedResult<Smart<PageMargin>> cast(Value v);
   static CastInfo describe() {
     return CastInfo::of(ValueKind::Relative) + CastInfo::of(ValueKind::Auto) +
            CastInfo::of(ValueKind::Dict);
@@ -72,7 +72,7 @@ struct FieldType<Smart<PageMargin>> {
 template <>
 struct Cast<BleedMargin> {
   static bool accepts(const Value& v) { return Cast<Rel>::accepts(v) || v.is(ValueKind::Dict); }
-  static HintedResult<BleedMargin> cast(Value v) { return cast_bleed(std::move(v)); }
+  static HintedResult<BleedMargin> cast(Value v);
   static CastInfo describe() {
     return CastInfo::of(ValueKind::Relative) + CastInfo::of(ValueKind::Dict);
   }
@@ -88,7 +88,7 @@ struct FieldType<BleedMargin> {
 template <>
 struct Cast<Smart<PageBinding>> {
   static bool accepts(const Value& v);
-  static HintedResult<Smart<PageBinding>> cast(Value v) { return cast_binding(v); }
+  static HintedResult<Smart<PageBinding>> cast(Value v);
   static CastInfo describe();
 };
 template <>

@@ -19,7 +19,7 @@ class PadElem : public ContentHeader {
                                     "layout/pad"};
   static Rel zero() { return Rel{}; }
   static auto fields() {
-    return std::tuple{
+    return FieldList{
         Settable<&PadElem::left>{"left", "The padding at the left side.", &PadElem::zero},
         Settable<&PadElem::top>{"top", "The padding at the top side.", &PadElem::zero},
         Settable<&PadElem::right>{"right", "The padding at the right side.", &PadElem::zero},

@@ -30,7 +30,7 @@ HintedResult<NumberAlignment> cast_number_alignment(const Value& v);
 template <>
 struct Cast<NumberAlignment> {
   static bool accepts(const Value& v) { return Cast<Alignment>::accepts(v); }
-  static HintedResult<NumberAlignment> cast(Value v) { return cast_number_alignment(v); }
+  static HintedResult<NumberAlignment> cast(Value v);
   static CastInfo describe() { return Cast<Alignment>::describe(); }
 };
 template <>
@@ -55,7 +55,7 @@ class PageElem : public ContentHeader {
   static constexpr ElementInfo info{"page", "Page", "Layouts its child onto one or multiple pages.",
                                     "PageElem", "layout/page"};
   static auto fields() {
-    return std::tuple{
+    return FieldList{
         External<E, PaperSize>{"paper", "A standard paper size to set width and height.",
                                [] { return *find_paper("a4"); }},
         StyleOnly<E, SmartLength>{"width", "The width of the page.",

@@ -46,7 +46,7 @@ class PagebreakElem : public ContentHeader {
   static constexpr ElementInfo info{"pagebreak", "Page Break", "A manual page break.",
                                     "PagebreakElem", "layout/page"};
   static auto fields() {
-    return std::tuple{
+    return FieldList{
         Settable<&PagebreakElem::weak>{
             "weak", "If `true`, the page break is skipped if the current page is already empty.",
             [] { return false; }},
@@ -78,7 +78,7 @@ class FlushElem : public ContentHeader {
   static constexpr ElementInfo info{
       "flush", "Flush", "Asks the layout to place any pending floating elements.", "FlushElem",
       "layout/place"};
-  static auto fields() { return std::tuple{}; }
+  static auto fields() { return FieldList{}; }
   static std::string debug(const ContentHeader&) { return "FlushElem"; }
 };
 

@@ -35,7 +35,7 @@ const CastInfo& paper_size_cast_info();
 template <>
 struct Cast<PaperSize> {
   static bool accepts(const Value& v) { return is_paper_name(v); }
-  static HintedResult<PaperSize> cast(Value v) { return paper_size_from_value(std::move(v)); }
+  static HintedResult<PaperSize> cast(Value v);
   static CastInfo describe() { return paper_size_cast_info(); }
 };
 

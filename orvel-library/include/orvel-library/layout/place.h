@@ -36,7 +36,7 @@ HintedResult<SmartAlignment> cast_auto_alignment(const Value& v);
 template <>
 struct Cast<SmartAlignment> {
   static bool accepts(const Value& v) { return v.is(ValueKind::Auto) || Cast<Alignment>::accepts(v); }
-  static HintedResult<SmartAlignment> cast(Value v) { return cast_auto_alignment(v); }
+  static HintedResult<SmartAlignment> cast(Value v);
   static CastInfo describe() { return Cast<Alignment>::describe() + CastInfo::of(ValueKind::Auto); }
 };
 template <>
@@ -67,7 +67,7 @@ class PlaceElem : public ContentHeader {
       "place", "Place", "Places content relative to its parent container.", "PlaceElem",
       "layout/place"};
   static auto fields() {
-    return std::tuple{
+    return FieldList{
         PositionalSettable<&PlaceElem::alignment>{
             "alignment", "Relative to which position in the parent container to place the content.",
             [] { return SmartAlignment::of(Alignment::horizontal(HorizontalAlignment::Start)); }},

@@ -24,7 +24,7 @@ void hash_spacing(DynHasher& h, const Spacing& s);
 template <>
 struct Cast<Spacing> {
   static bool accepts(const Value& v) { return Cast<Rel>::accepts(v) || v.is(ValueKind::Fraction); }
-  static HintedResult<Spacing> cast(Value v) { return cast_spacing(v); }
+  static HintedResult<Spacing> cast(Value v);
   static CastInfo describe() {
     return CastInfo::of(ValueKind::Relative) + CastInfo::of(ValueKind::Fraction);
   }
@@ -40,7 +40,7 @@ struct FieldType<Spacing> {
 template <>
 struct Cast<Smart<Spacing>> {
   static bool accepts(const Value& v) { return v.is(ValueKind::Auto) || Cast<Spacing>::accepts(v); }
-  static HintedResult<Smart<Spacing>> cast(Value v) { return cast_smart_spacing(v); }
+  static HintedResult<Smart<Spacing>> cast(Value v);
   static CastInfo describe() { return Cast<Spacing>::describe() + CastInfo::of(ValueKind::Auto); }
 };
 template <>
@@ -56,7 +56,7 @@ struct FieldType<Smart<Spacing>> {
 template <>
 struct Cast<Smart<Rel>> {
   static bool accepts(const Value& v) { return v.is(ValueKind::Auto) || Cast<Rel>::accepts(v); }
-  static HintedResult<Smart<Rel>> cast(Value v) { return cast_smart_rel_length(v); }
+  static HintedResult<Smart<Rel>> cast(Value v);
   static CastInfo describe() {
     return CastInfo::of(ValueKind::Relative) + CastInfo::of(ValueKind::Auto);
   }
@@ -86,7 +86,7 @@ struct Cast<OptionalPaint> {
     return v.is(ValueKind::None) || v.is(ValueKind::Color) || v.is(ValueKind::Gradient) ||
            v.is(ValueKind::Tiling);
   }
-  static HintedResult<OptionalPaint> cast(Value v) { return cast_optional_paint(v); }
+  static HintedResult<OptionalPaint> cast(Value v);
   static CastInfo describe() {
     return CastInfo::of(ValueKind::Color) + CastInfo::of(ValueKind::Gradient) +
            CastInfo::of(ValueKind::Tiling) + CastInfo::of(ValueKind::None);

@@ -20,7 +20,7 @@ class RepeatElem : public ContentHeader {
                                     "Repeats content to the available space.", "RepeatElem",
                                     "layout/repeat"};
   static auto fields() {
-    return std::tuple{
+    return FieldList{
         Required<&RepeatElem::body>{"body", "The content to repeat."},
         Settable<&RepeatElem::gap>{"gap", "The gap between each instance of the body.",
                                    [] { return Length{}; }},

@@ -140,7 +140,7 @@ std::string debug_smart_spacing(const Smart<Spacing>& s);
 template <>
 struct Cast<SidesRel> {
   static bool accepts(const Value& v) { return Cast<Rel>::accepts(v) || v.is(ValueKind::Dict); }
-  static HintedResult<SidesRel> cast(Value v) { return cast_sides_rel(std::move(v)); }
+  static HintedResult<SidesRel> cast(Value v);
   static CastInfo describe() {
     return CastInfo::of(ValueKind::Relative) + CastInfo::of(ValueKind::Dict);
   }
@@ -148,7 +148,7 @@ struct Cast<SidesRel> {
 template <>
 struct Cast<CornersRel> {
   static bool accepts(const Value& v) { return Cast<Rel>::accepts(v) || v.is(ValueKind::Dict); }
-  static HintedResult<CornersRel> cast(Value v) { return cast_corners_rel(std::move(v)); }
+  static HintedResult<CornersRel> cast(Value v);
   static CastInfo describe() {
     return CastInfo::of(ValueKind::Relative) + CastInfo::of(ValueKind::Dict);
   }
@@ -158,7 +158,7 @@ struct Cast<Sizing> {
   static bool accepts(const Value& v) {
     return v.is(ValueKind::Auto) || Cast<Rel>::accepts(v) || v.is(ValueKind::Fraction);
   }
-  static HintedResult<Sizing> cast(Value v) { return cast_sizing(v); }
+  static HintedResult<Sizing> cast(Value v);
   static CastInfo describe();
 };
 

@@ -104,7 +104,7 @@ struct Cast<SidesStroke> {
   static bool accepts(const Value& v) {
     return v.is(ValueKind::None) || Cast<LengthStroke>::accepts(v);
   }
-  static HintedResult<SidesStroke> cast(Value v) { return cast_sides_stroke(std::move(v)); }
+  static HintedResult<SidesStroke> cast(Value v);
   static CastInfo describe() { return optional_stroke_cast_info(); }
 };
 template <>

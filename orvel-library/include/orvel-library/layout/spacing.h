@@ -24,7 +24,7 @@ class HElem : public ContentHeader {
   static constexpr ElementInfo info{"h", "Spacing (H)", "Inserts horizontal spacing into a paragraph.",
                                     "HElem", "layout/spacing"};
   static auto fields() {
-    return std::tuple{
+    return FieldList{
         Required<&HElem::amount>{"amount", "How much spacing to insert."},
         Settable<&HElem::weak>{"weak",
                                "If true, the spacing collapses at the start or end of a "
@@ -46,7 +46,7 @@ class VElem : public ContentHeader {
   static constexpr ElementInfo info{"v", "Spacing (V)", "Inserts vertical spacing into a flow of blocks.",
                                     "VElem", "layout/spacing"};
   static auto fields() {
-    return std::tuple{
+    return FieldList{
         Required<&VElem::amount>{"amount", "How much spacing to insert."},
         Settable<&VElem::weak>{"weak",
                                "If true, the spacing collapses at the start or end of a flow. "

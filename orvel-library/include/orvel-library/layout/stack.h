@@ -75,7 +75,7 @@ class StackElem : public ContentHeader {
       "stack", "Stack", "Arranges content and spacing horizontally or vertically.", "StackElem",
       "layout/stack"};
   static auto fields() {
-    return std::tuple{
+    return FieldList{
         Settable<&StackElem::dir>{"dir", "The direction along which the items are stacked.",
                                   [] { return Dir::Ttb; }},
         Settable<&StackElem::spacing>{

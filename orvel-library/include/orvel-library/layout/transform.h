@@ -27,7 +27,7 @@ struct Cast<SmartScale> {
   static bool accepts(const Value& v) {
     return v.is(ValueKind::Auto) || v.is(ValueKind::Ratio) || v.is(ValueKind::Length);
   }
-  static HintedResult<SmartScale> cast(Value v) { return cast_scale(v); }
+  static HintedResult<SmartScale> cast(Value v);
   static CastInfo describe() {
     return CastInfo::of(ValueKind::Ratio) + CastInfo::of(ValueKind::Length) +
            CastInfo::of(ValueKind::Auto);
@@ -53,7 +53,7 @@ class MoveElem : public ContentHeader {
   static constexpr ElementInfo info{"move", "Move", "Moves content without affecting layout.",
                                     "MoveElem", "layout/transform"};
   static auto fields() {
-    return std::tuple{
+    return FieldList{
         Settable<&MoveElem::dx>{"dx", "The horizontal displacement of the content.",
                                 [] { return Rel{}; }},
         Settable<&MoveElem::dy>{"dy", "The vertical displacement of the content.",
@@ -74,7 +74,7 @@ class ScaleElem : public ContentHeader {
                                     "ScaleElem", "layout/transform"};
   static SmartScale hundred() { return SmartScale::of(ScaleQuantity{}); }
   static auto fields() {
-    return std::tuple{
+    return FieldList{
         External<ScaleElem, SmartScale>{
             "factor", "The scaling factor for both axes, as a positional argument.",
             &ScaleElem::hundred},
@@ -102,7 +102,7 @@ class SkewElem : public ContentHeader {
   static constexpr ElementInfo info{"skew", "Skew", "Skews content.", "SkewElem",
                                     "layout/transform"};
   static auto fields() {
-    return std::tuple{
+    return FieldList{
         Settable<&SkewElem::ax>{"ax", "The horizontal skewing angle.", [] { return Angle{}; }},
         Settable<&SkewElem::ay>{"ay", "The vertical skewing angle.", [] { return Angle{}; }},
         Settable<&SkewElem::origin>{"origin", "The origin of the skew transformation.",
@@ -124,7 +124,7 @@ class RotateElem : public ContentHeader {
   static constexpr ElementInfo info{"rotate", "Rotate", "Rotates content without affecting layout.",
                                     "RotateElem", "layout/transform"};
   static auto fields() {
-    return std::tuple{
+    return FieldList{
         PositionalSettable<&RotateElem::angle>{"angle", "The amount of rotation.",
                                                [] { return Angle{}; }},
         Settable<&RotateElem::origin>{"origin", "The origin of the rotation.",

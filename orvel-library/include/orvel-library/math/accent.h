@@ -60,7 +60,7 @@ class AccentElem : public ContentHeader {
   static constexpr ElementInfo info{"accent", "Accent", "Attaches an accent to a base.",
                                     "AccentElem", "math/accent"};
   static auto fields() {
-    return std::tuple{
+    return FieldList{
         Required<&AccentElem::base>{
             "base", "The base to which the accent is applied. May consist of multiple letters."},
         Required<&AccentElem::accent>{

@@ -33,7 +33,7 @@ class AttachElem : public ContentHeader {
   static auto fields() {
     using E = AttachElem;
     auto none = [] { return OptionalContent{}; };
-    return std::tuple{
+    return FieldList{
         Required<&E::base>{"base", "The base to which things are attached."},
         Settable<&E::t>{"t",
                         "The top attachment, smartly positioned at top-right or above the base.\n\n"
@@ -69,7 +69,7 @@ class ScriptsElem : public ContentHeader {
                                     "Forces a base to display attachments as scripts.",
                                     "ScriptsElem", "math/attach"};
   static auto fields() {
-    return std::tuple{Required<&ScriptsElem::body>{"body", "The base to attach the scripts to."}};
+    return FieldList{Required<&ScriptsElem::body>{"body", "The base to attach the scripts to."}};
   }
   static constexpr CapabilitySet kCapabilities{Capability::MathOnly};
 };
@@ -83,7 +83,7 @@ class LimitsElem : public ContentHeader {
                                     "Forces a base to display attachments as limits.",
                                     "LimitsElem", "math/attach"};
   static auto fields() {
-    return std::tuple{
+    return FieldList{
         Required<&LimitsElem::body>{"body", "The base to attach the limits to."},
         Settable<&LimitsElem::inline_>{
             "inline",
@@ -103,7 +103,7 @@ class StretchElem : public ContentHeader {
   static constexpr ElementInfo info{"stretch", "Stretch", "Stretches a glyph.", "StretchElem",
                                     "math/attach"};
   static auto fields() {
-    return std::tuple{
+    return FieldList{
         Required<&StretchElem::body>{"body", "The glyph to stretch."},
         Settable<&StretchElem::size>{
             "size",
@@ -127,7 +127,7 @@ class PrimesElem : public ContentHeader {
       "and move its superscript to the next level.",
       "PrimesElem", "math/attach"};
   static auto fields() {
-    return std::tuple{Required<&PrimesElem::count>{"count", "The number of grouped primes."}};
+    return FieldList{Required<&PrimesElem::count>{"count", "The number of grouped primes."}};
   }
   static constexpr CapabilitySet kCapabilities{Capability::MathOnly};
   // `count` as a non-negative integer.

@@ -85,7 +85,7 @@ class CancelElem : public ContentHeader {
       "CancelElem", "math/cancel"};
   static auto fields() {
     using E = CancelElem;
-    return std::tuple{
+    return FieldList{
         Required<&E::body>{"body", "The content over which the line should be placed."},
         Settable<&E::length>{
             "length",

@@ -108,7 +108,7 @@ class EquationElem : public ContentHeader {
       "EquationElem", "math/equation"};
   static auto fields() {
     using E = EquationElem;
-    return std::tuple{
+    return FieldList{
         Settable<&E::block>{"block", "Whether the equation is displayed as a separate block.",
                             [] { return false; }},
         Settable<&E::numbering>{"numbering", "How to number block-level equations.",

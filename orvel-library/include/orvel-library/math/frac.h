@@ -61,7 +61,7 @@ class FracElem : public ContentHeader {
       "removed from the output, and nesting two pairs keeps one.",
       "FracElem", "math/frac"};
   static auto fields() {
-    return std::tuple{
+    return FieldList{
         Required<&FracElem::num>{"num", "The fraction's numerator."},
         Required<&FracElem::denom>{"denom", "The fraction's denominator."},
         Settable<&FracElem::style>{"style", "How the fraction should be laid out.",
@@ -87,7 +87,7 @@ class BinomElem : public ContentHeader {
   static constexpr ElementInfo info{"binom", "Binomial", "A binomial expression.", "BinomElem",
                                     "math/frac"};
   static auto fields() {
-    return std::tuple{
+    return FieldList{
         Required<&BinomElem::upper>{"upper", "The binomial's upper index."},
         VariadicField<&BinomElem::lower>{"lower", "The binomial's lower index."},
     };

@@ -18,7 +18,7 @@ class LrElem : public ContentHeader {
 
   static constexpr ElementInfo info{"lr", "Left/Right", "Scales delimiters.", "LrElem", "math/lr"};
   static auto fields() {
-    return std::tuple{
+    return FieldList{
         Settable<&LrElem::size>{"size",
                                 "The size of the brackets, relative to the height "
                                 "of the wrapped content.",
@@ -43,7 +43,7 @@ class MidElem : public ContentHeader {
       "Scales delimiters vertically to the nearest surrounding `{lr()}` group.", "MidElem",
       "math/lr"};
   static auto fields() {
-    return std::tuple{Required<&MidElem::body>{"body", "The content to be scaled."}};
+    return FieldList{Required<&MidElem::body>{"body", "The content to be scaled."}};
   }
   static constexpr CapabilitySet kCapabilities{Capability::MathOnly};
 };

@@ -74,7 +74,7 @@ class VecElem : public ContentHeader {
       "VecElem", "math/matrix"};
   static auto fields() {
     using E = VecElem;
-    return std::tuple{
+    return FieldList{
         Settable<&E::delim>{"delim",
                             "The delimiters around the grid: one opening character, whose "
                             "partner closes, or an array of the two, either of which may be "
@@ -106,7 +106,7 @@ class CasesElem : public ContentHeader {
       "CasesElem", "math/matrix"};
   static auto fields() {
     using E = CasesElem;
-    return std::tuple{
+    return FieldList{
         Settable<&E::delim>{"delim",
                             "The delimiters around the branches: one opening character, whose "
                             "partner closes, or an array of the two, either of which may be "
@@ -140,7 +140,7 @@ class MatElem : public ContentHeader {
       "MatElem", "math/matrix"};
   static auto fields() {
     using E = MatElem;
-    return std::tuple{
+    return FieldList{
         Settable<&E::delim>{"delim",
                             "The delimiters around the grid: one opening character, whose "
                             "partner closes, or an array of the two, either of which may be "

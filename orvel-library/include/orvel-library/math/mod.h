@@ -58,7 +58,7 @@ class ClassElem : public ContentHeader {
       "the latter can always be overridden using `math.limits` and `math.scripts`.",
       "ClassElem", "math/mod"};
   static auto fields() {
-    return std::tuple{
+    return FieldList{
         Required<&ClassElem::cls>{"class", "The class to apply to the content."},
         Required<&ClassElem::body>{"body", "The content to which the class is applied."},
     };
@@ -71,7 +71,7 @@ class AlignPointElem : public ContentHeader {
   static constexpr ElementInfo info{"align-point", "Alignment Point",
                                     "A math alignment point: `&`, `&&`.", "AlignPointElem",
                                     "math/mod"};
-  static auto fields() { return std::tuple{}; }
+  static auto fields() { return FieldList{}; }
   static constexpr CapabilitySet kCapabilities{Capability::MathOnly};
 };
 

@@ -19,7 +19,7 @@ class OpElem : public ContentHeader {
   static constexpr ElementInfo info{"op", "Text Operator", "A text operator in an equation.",
                                     "OpElem", "math/op"};
   static auto fields() {
-    return std::tuple{
+    return FieldList{
         Required<&OpElem::text>{"text", "The operator's text."},
         Settable<&OpElem::limits>{
             "limits", "Whether the operator should show attachments as limits in display mode.",

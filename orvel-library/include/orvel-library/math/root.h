@@ -24,7 +24,7 @@ class RootElem : public ContentHeader {
 
   static constexpr ElementInfo info{"root", "Root", "A general root.", "RootElem", "math/root"};
   static auto fields() {
-    return std::tuple{
+    return FieldList{
         PositionalSettable<&RootElem::index>{"index", "Which root of the radicand to take.",
                                              [] { return OptionalContent{}; }},
         Required<&RootElem::radicand>{"radicand", "The expression to take the root of."},

@@ -99,7 +99,7 @@ class LineMarkElem : public ContentHeader {
   static constexpr const UnderOverTexts& kTexts = kLineMarks[static_cast<size_t>(K)];
   static constexpr ElementInfo info = kTexts.info;
   static auto fields() {
-    return std::tuple{Required<&LineMarkElem::body>{"body", kTexts.body_docs}};
+    return FieldList{Required<&LineMarkElem::body>{"body", kTexts.body_docs}};
   }
   static constexpr CapabilitySet kCapabilities{Capability::MathOnly};
 };
@@ -113,7 +113,7 @@ class BracketMarkElem : public ContentHeader {
   static constexpr const UnderOverTexts& kTexts = kBracketMarks[static_cast<size_t>(K)];
   static constexpr ElementInfo info = kTexts.info;
   static auto fields() {
-    return std::tuple{
+    return FieldList{
         Required<&BracketMarkElem::body>{"body", kTexts.body_docs},
         PositionalSettable<&BracketMarkElem::annotation>{"annotation", kTexts.annotation_docs,
                                                          [] { return OptionalContent{}; }},

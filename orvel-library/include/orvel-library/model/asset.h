@@ -50,7 +50,7 @@ class AssetElem : public ContentHeader {
       "AssetElem", "model/asset"};
   static auto fields() {
     using E = AssetElem;
-    return std::tuple{
+    return FieldList{
         Required<&E::path>{"path", "The path of the file within the bundle."},
         Required<&E::data>{"data", "The raw file data."}};
   }

@@ -102,7 +102,7 @@ class CiteElem : public ContentHeader {
       "CiteElem", "model/cite"};
   static auto fields() {
     using E = CiteElem;
-    return std::tuple{
+    return FieldList{
         Required<&E::key>{"key", "The citation key that identifies the entry in the bibliography."},
         Settable<&E::supplement>{"supplement", "A supplement for the citation such as page or chapter number.",
                                  [] { return OptionalContent{}; }},
@@ -134,7 +134,7 @@ class CiteGroup : public ContentHeader {
                                     "documents do not write it.",
                                     "CiteGroup", "model/cite"};
   static auto fields() {
-    return std::tuple{Required<&CiteGroup::children>{
+    return FieldList{Required<&CiteGroup::children>{
         "children",
         "Holds citations and potentially spaces in between them.\n\nThe spaces stay in the group "
         "so that they can be rendered between subgroups that go to different bibliographies."}};

@@ -18,7 +18,7 @@ class DividerElem : public ContentHeader {
       "default. A show rule can set the line's stroke, or replace the divider with other "
       "content, wrapped in a block to keep its spacing.",
       "DividerElem", "model/divider"};
-  static auto fields() { return std::tuple{}; }
+  static auto fields() { return FieldList{}; }
   // Block above and below 2em, a line of the full width stroked 0.05em
   // thick with its other parts inherited.
   static Styles show_styles(const ContentRef& elem, const StyleChain& styles);

@@ -107,7 +107,7 @@ class DocumentElem : public ContentHeader {
       "DocumentElem", "model/document"};
   static auto fields() {
     using E = DocumentElem;
-    return std::tuple{
+    return FieldList{
         Required<&E::path>{"path", "The path of the document file within the bundle."},
         Settable<&E::format>{"format", "The document's format.", [] { return OutputFormat::Auto; }},
         Settable<&E::title>{"title", "The document's title.", [] { return OptionalText{}; }},

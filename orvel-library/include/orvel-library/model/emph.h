@@ -16,7 +16,7 @@ class EmphElem : public ContentHeader {
   static constexpr ElementInfo info{"emph", "Emphasis", "Emphasizes content by toggling italics.",
                                     "EmphElem", "model/emph"};
   static auto fields() {
-    return std::tuple{Required<&EmphElem::body>{"body", "The content to emphasize."}};
+    return FieldList{Required<&EmphElem::body>{"body", "The content to emphasize."}};
   }
   static constexpr std::array<std::string_view, 1> kKeywords{"italic"};
   static constexpr CapabilitySet kCapabilities{Capability::Locatable, Capability::Tagged};

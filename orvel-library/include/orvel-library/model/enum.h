@@ -36,7 +36,7 @@ HintedResult<EnumNumber> cast_enum_number(Value v);
 template <>
 struct Cast<EnumNumber> {
   static bool accepts(const Value& v) { return v.is(ValueKind::Int) || v.is(ValueKind::Auto); }
-  static HintedResult<EnumNumber> cast(Value v) { return cast_enum_number(std::move(v)); }
+  static HintedResult<EnumNumber> cast(Value v);
   static CastInfo describe() { return CastInfo::of(ValueKind::Int) + CastInfo::of(ValueKind::Auto); }
 };
 template <>
@@ -77,9 +77,9 @@ class EnumItem : public ContentHeader {
   static constexpr ElementInfo info{"item", "Numbered List Item", "An enumeration item.",
                                     "EnumItem", "model/enum"};
   static auto fields() {
-    return std::tuple{PositionalSettable<&EnumItem::number>{"number", "The item's number.",
-                                                            [] { return EnumNumber::auto_(); }},
-                      Required<&EnumItem::body>{"body", "The item's body."}};
+    return FieldList{PositionalSettable<&EnumItem::number>{"number", "The item's number.",
+                                                           [] { return EnumNumber::auto_(); }},
+                     Required<&EnumItem::body>{"body", "The item's body."}};
   }
   static SourceResult<Value> construct(EngineContext& engine, Args& args);
   static SourceResult<Styles> set(EngineContext& engine, Args& args);
@@ -107,7 +107,7 @@ class EnumElem : public ContentHeader {
                                     "model/enum"};
   static auto fields() {
     using E = EnumElem;
-    return std::tuple{
+    return FieldList{
         Settable<&E::tight>{"tight", "Whether the items are spaced apart tightly.",
                             [] { return true; }},
         Settable<&E::numbering>{"numbering", "How to number the enumeration.",

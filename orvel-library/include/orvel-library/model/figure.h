@@ -146,7 +146,7 @@ class FigureElem : public ContentHeader {
                                     "model/figure"};
   static auto fields() {
     using E = FigureElem;
-    return std::tuple{
+    return FieldList{
         Required<&E::body>{"body", "The content of the figure. Often, an image."},
         Settable<&E::alt>{"alt", "An alternative description of the figure.",
                           [] { return OptionalStr{}; }},
@@ -245,7 +245,7 @@ class FigureCaption : public ContentHeader {
                                     "FigureCaption", "model/figure"};
   static auto fields() {
     using E = FigureCaption;
-    return std::tuple{
+    return FieldList{
         Settable<&E::position>{"position", "The caption's position in the figure.",
                                [] { return CaptionPosition::Bottom; }},
         Settable<&E::separator>{"separator", "The separator which will appear between the number and body.",

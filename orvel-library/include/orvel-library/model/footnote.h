@@ -50,7 +50,7 @@ class FootnoteElem : public ContentHeader {
   static constexpr ElementInfo info{"footnote", "Footnote", "A footnote.", "FootnoteElem",
                                     "model/footnote"};
   static auto fields() {
-    return std::tuple{
+    return FieldList{
         Settable<&FootnoteElem::numbering>{"numbering", "How to number footnotes.",
                                            [] { return shared_numbering_arabic(); }},
         Required<&FootnoteElem::body>{
@@ -99,7 +99,7 @@ class FootnoteEntry : public ContentHeader {
                                     "model/footnote"};
   static auto fields() {
     using E = FootnoteEntry;
-    return std::tuple{
+    return FieldList{
         Required<&E::note>{"note", "The footnote for this entry."},
         Settable<&E::separator>{"separator", "The separator between the document body and the footnote listing.",
                                 [] { return footnote_separator_default(); }},

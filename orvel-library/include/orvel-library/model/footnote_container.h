@@ -21,7 +21,7 @@ class FootnoteContainer : public ContentHeader {
   static constexpr ElementInfo info{"footnote-container", "Footnote Container",
                                     "The list of a document's footnotes.", "FootnoteContainer",
                                     "model/footnote"};
-  static auto fields() { return std::tuple{}; }
+  static auto fields() { return FieldList{}; }
   static constexpr CapabilitySet kCapabilities{Capability::Locatable};
   static std::string debug(const ContentHeader&) { return "FootnoteContainer"; }
 };
@@ -32,7 +32,7 @@ class FootnoteMarker : public ContentHeader {
   static constexpr ElementInfo info{"footnote-marker", "Footnote Marker",
                                     "The marker of a footnote shown by the default rule.",
                                     "FootnoteMarker", "model/footnote"};
-  static auto fields() { return std::tuple{}; }
+  static auto fields() { return FieldList{}; }
   static constexpr CapabilitySet kCapabilities{Capability::Locatable};
   static std::string debug(const ContentHeader&) { return "FootnoteMarker"; }
 };

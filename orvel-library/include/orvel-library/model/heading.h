@@ -59,7 +59,7 @@ class HeadingElem : public ContentHeader {
                                     "model/heading"};
   static auto fields() {
     using E = HeadingElem;
-    return std::tuple{
+    return FieldList{
         Settable<&E::level>{"level", "The absolute nesting depth of the heading, starting from one.",
                             [] { return Smart<PositiveInt>::auto_(); }},
         Settable<&E::depth>{"depth", "The relative nesting depth of the heading, starting from one.",

@@ -36,7 +36,7 @@ HintedResult<LinkTarget> cast_link_target(Value v);
 template <>
 struct Cast<LinkTarget> {
   static bool accepts(const Value& v);
-  static HintedResult<LinkTarget> cast(Value v) { return cast_link_target(std::move(v)); }
+  static HintedResult<LinkTarget> cast(Value v);
   static CastInfo describe();
 };
 template <>
@@ -55,8 +55,8 @@ class LinkElem : public ContentHeader {
   static constexpr ElementInfo info{"link", "Link", "Links to a URL or a location in the document.",
                                     "LinkElem", "model/link"};
   static auto fields() {
-    return std::tuple{Required<&LinkElem::dest>{"dest", "The destination the link points to."},
-                      Required<&LinkElem::body>{"body", "The content that should become a link."}};
+    return FieldList{Required<&LinkElem::dest>{"dest", "The destination the link points to."},
+                     Required<&LinkElem::body>{"body", "The content that should become a link."}};
   }
   static constexpr CapabilitySet kCapabilities{Capability::Locatable};
   static SourceResult<Value> construct(EngineContext& engine, Args& args);
@@ -73,7 +73,7 @@ class LinkMarker : public ContentHeader {
   std::optional<Str> alt;
 
   static constexpr ElementInfo info{"link-marker", "Link Marker", "", "LinkMarker", "model/link"};
-  static auto fields() { return std::tuple{Required<&LinkMarker::body>{"body", ""}}; }
+  static auto fields() { return FieldList{Required<&LinkMarker::body>{"body", ""}}; }
   static constexpr CapabilitySet kCapabilities{Capability::Tagged};
   static SourceResult<Value> construct(EngineContext& engine, Args& args);
   static SourceResult<Styles> set(EngineContext& engine, Args& args);
@@ -92,7 +92,7 @@ class DirectLinkElem : public ContentHeader {
 
   static constexpr ElementInfo info{"direct-link", "Direct Link", "", "DirectLinkElem",
                                     "model/link"};
-  static auto fields() { return std::tuple{Required<&DirectLinkElem::body>{"body", ""}}; }
+  static auto fields() { return FieldList{Required<&DirectLinkElem::body>{"body", ""}}; }
   static SourceResult<Value> construct(EngineContext& engine, Args& args);
   static SourceResult<Styles> set(EngineContext& engine, Args& args);
   static void hash(const ContentHeader& c, DynHasher& h);

@@ -70,7 +70,7 @@ class ListItem : public ContentHeader {
 
   static constexpr ElementInfo info{"item", "Bullet List Item", "A bullet list item.", "ListItem",
                                     "model/list"};
-  static auto fields() { return std::tuple{Required<&ListItem::body>{"body", "The item's body."}}; }
+  static auto fields() { return FieldList{Required<&ListItem::body>{"body", "The item's body."}}; }
 };
 
 extern template const ElementRecord& element_record<ListItem>();
@@ -89,7 +89,7 @@ class ListElem : public ContentHeader {
                                     "model/list"};
   static auto fields() {
     using E = ListElem;
-    return std::tuple{
+    return FieldList{
         Settable<&E::tight>{"tight", "Whether the items are spaced apart tightly.",
                             [] { return true; }},
         Settable<&E::marker>{"marker", "The marker which introduces each item.",

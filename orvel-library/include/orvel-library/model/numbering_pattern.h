@@ -71,7 +71,7 @@ struct Cast<Numbering> {
     return v.is(ValueKind::Str) || v.is(ValueKind::Symbol) || v.is(ValueKind::Func) ||
            v.is(ValueKind::Type);
   }
-  static HintedResult<Numbering> cast(Value v) { return cast_value_to_numbering(std::move(v)); }
+  static HintedResult<Numbering> cast(Value v);
   static CastInfo describe() {
     return CastInfo::of(ValueKind::Str) + CastInfo::of(ValueKind::Func);
   }

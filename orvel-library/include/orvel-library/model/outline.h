@@ -117,7 +117,7 @@ class OutlineElem : public ContentHeader {
   static constexpr std::string_view kKeywords[] = {"Table of Contents", "toc"};
   static auto fields() {
     using E = OutlineElem;
-    return std::tuple{
+    return FieldList{
         Settable<&E::title>{"title", "The title of the outline.",
                             [] { return Smart<OptionalContent>::auto_(); }},
         Settable<&E::target>{"target", "The type of element to include in the outline.",
@@ -194,7 +194,7 @@ class PrefixInfo : public ContentHeader {
                                     "Helper type for introspection-based prefix alignment.",
                                     "PrefixInfo", "model/outline"};
   static auto fields() {
-    return std::tuple{Required<&PrefixInfo::key>{"key", "The location of the outline this prefix is part of."}};
+    return FieldList{Required<&PrefixInfo::key>{"key", "The location of the outline this prefix is part of."}};
   }
   static constexpr CapabilitySet kCapabilities{Capability::Locatable, Capability::NotSelectable};
   // "cannot be constructed manually".

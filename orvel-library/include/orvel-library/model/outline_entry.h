@@ -31,7 +31,7 @@ class OutlineEntry : public ContentHeader {
                                     "model/outline"};
   static auto fields() {
     using E = OutlineEntry;
-    return std::tuple{
+    return FieldList{
         Required<&E::level>{"level", "The nesting level of this outline entry. Starts at 1 for top-level entries."},
         Required<&E::element>{"element", "The element this entry refers to."},
         Settable<&E::fill>{"fill", "Content to fill the space between the title and the page number.",

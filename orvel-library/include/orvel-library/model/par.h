@@ -44,13 +44,13 @@ CastInfo linebreaks_cast_info();
 template <>
 struct Cast<SmartLinebreaks> {
   static bool accepts(const Value& v) { return v.is(ValueKind::Auto) || v.is(ValueKind::Str); }
-  static HintedResult<SmartLinebreaks> cast(Value v) { return cast_linebreaks(v); }
+  static HintedResult<SmartLinebreaks> cast(Value v);
   static CastInfo describe() { return linebreaks_cast_info(); }
 };
 template <>
 struct Cast<FirstLineIndent> {
   static bool accepts(const Value& v) { return v.is(ValueKind::Length) || v.is(ValueKind::Dict); }
-  static HintedResult<FirstLineIndent> cast(Value v) { return cast_first_line_indent(v); }
+  static HintedResult<FirstLineIndent> cast(Value v);
   static CastInfo describe() {
     return CastInfo::of(ValueKind::Length) + CastInfo::of(ValueKind::Dict);
   }
@@ -58,7 +58,7 @@ struct Cast<FirstLineIndent> {
 template <>
 struct Cast<JustificationLimits> {
   static bool accepts(const Value& v) { return v.is(ValueKind::Dict); }
-  static HintedResult<JustificationLimits> cast(Value v) { return cast_justification_limits(v); }
+  static HintedResult<JustificationLimits> cast(Value v);
   static CastInfo describe() { return CastInfo::of(ValueKind::Dict); }
 };
 
@@ -106,7 +106,7 @@ class ParElem : public ContentHeader {
                                     "paragraph.",
                                     "ParElem", "model/par"};
   static auto fields() {
-    return std::tuple{
+    return FieldList{
         Settable<&ParElem::leading>{"leading",
                                     "The spacing between lines.", [] { return Length{0, 0.65}; }},
         Settable<&ParElem::spacing>{"spacing", "The spacing between paragraphs.",
@@ -151,7 +151,7 @@ class ParbreakElem : public ContentHeader {
       "example inside a loop. Several paragraph breaks in a row collapse into one. A blank line "
       "in markup makes one too.",
       "ParbreakElem", "model/par"};
-  static auto fields() { return std::tuple<>{}; }
+  static auto fields() { return FieldList{}; }
   static constexpr CapabilitySet kCapabilities{Capability::LabelSkipped};
   // The type name alone: there is nothing else to show.
   static std::string debug(const ContentHeader&) { return "ParbreakElem"; }

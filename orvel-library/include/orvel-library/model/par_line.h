@@ -34,7 +34,7 @@ Alignment outer_halignment_to_alignment(OuterHAlignment a);
 template <>
 struct Cast<HorizontalAlignment> {
   static bool accepts(const Value& v) { return Cast<Alignment>::accepts(v); }
-  static HintedResult<HorizontalAlignment> cast(Value v) { return cast_value_to_halignment(v); }
+  static HintedResult<HorizontalAlignment> cast(Value v);
   static CastInfo describe() { return Cast<Alignment>::describe(); }
 };
 // Every named "align" cast to a horizontal alignment; the last one wins.
@@ -50,7 +50,7 @@ struct Cast<SmartHAlignment> {
 template <>
 struct Cast<OuterHAlignment> {
   static bool accepts(const Value& v) { return Cast<Alignment>::accepts(v); }
-  static HintedResult<OuterHAlignment> cast(Value v) { return cast_value_to_outer_halignment(v); }
+  static HintedResult<OuterHAlignment> cast(Value v);
   static CastInfo describe() { return Cast<Alignment>::describe(); }
 };
 template <>
@@ -129,7 +129,7 @@ class ParLine : public ContentHeader {
                                     "Configures the numbering of paragraph lines.", "ParLine",
                                     "model/par"};
   static auto fields() {
-    return std::tuple{
+    return FieldList{
         StyleOnly<E, std::optional<Numbering>>{"numbering", "How to number each line.",
                                                [] { return std::optional<Numbering>(); }},
         StyleOnly<E, SmartHAlignment>{"number-align",

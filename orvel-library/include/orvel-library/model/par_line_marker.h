@@ -27,9 +27,9 @@ class ParLineMarkerElem : public ContentHeader {
   // The four members are internal: the language can neither read, set nor
   // pass them, so the element has no field records and hashes, compares and
   // prints them itself.
-  static auto fields() { return std::tuple{}; }
+  static auto fields() { return FieldList{}; }
   static constexpr CapabilitySet kCapabilities{Capability::Locatable,
-                                                Capability::NotSelectable};
+                                               Capability::NotSelectable};
   // "cannot be constructed manually".
   static SourceResult<Value> construct(EngineContext& engine, Args& args);
   // Counted, but never by itself: the line counter moves only through the

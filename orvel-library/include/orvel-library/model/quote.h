@@ -62,7 +62,7 @@ class QuoteElem : public ContentHeader {
                                     "QuoteElem", "model/quote"};
   static auto fields() {
     using E = QuoteElem;
-    return std::tuple{
+    return FieldList{
         Settable<&E::block>{"block", "Whether this is a block quote.", [] { return false; }},
         Settable<&E::quotes>{"quotes", "Whether double quotes should be added around this quote.",
                              [] { return SmartBool::auto_(); }},

@@ -50,7 +50,7 @@ class RefElem : public ContentHeader {
                                     "RefElem", "model/reference"};
   static auto fields() {
     using E = RefElem;
-    return std::tuple{
+    return FieldList{
         Required<&E::target>{"target", "The target label that should be referenced."},
         Settable<&E::supplement>{"supplement", "A supplement for the reference.",
                                  [] { return SmartSupplement{Value::auto_()}; }},

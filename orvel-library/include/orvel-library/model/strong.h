@@ -19,7 +19,7 @@ class StrongElem : public ContentHeader {
                                     "Strongly emphasizes content by increasing the font weight.",
                                     "StrongElem", "model/strong"};
   static auto fields() {
-    return std::tuple{
+    return FieldList{
         Settable<&StrongElem::delta>{"delta", "The delta to apply on the font weight.",
                                      [] { return int64_t{300}; }},
         Required<&StrongElem::body>{"body", "The content to strongly emphasize."}};

@@ -15,7 +15,7 @@ class TermItem : public ContentHeader {
   static constexpr ElementInfo info{"item", "Term List Item", "A term list item.", "TermItem",
                                     "model/terms"};
   static auto fields() {
-    return std::tuple{
+    return FieldList{
         Required<&TermItem::term>{"term", "The term described by the list item."},
         Required<&TermItem::description>{"description", "The description of the term."}};
   }
@@ -38,7 +38,7 @@ class TermsElem : public ContentHeader {
                                     "TermsElem", "model/terms"};
   static auto fields() {
     using E = TermsElem;
-    return std::tuple{
+    return FieldList{
         Settable<&E::tight>{"tight", "Whether the items are spaced apart tightly.",
                             [] { return true; }},
         Settable<&E::separator>{"separator", "The separator between the item and the description.",

@@ -25,7 +25,7 @@ class TitleElem : public ContentHeader {
       "level-one headings become `h2` elements.",
       "TitleElem", "model/title"};
   static auto fields() {
-    return std::tuple{PositionalSettable<&TitleElem::body>{
+    return FieldList{PositionalSettable<&TitleElem::body>{
         "body", "The content of the title. When auto, the document's title.",
         [] { return Smart<ContentValue>::auto_(); }}};
   }

@@ -52,7 +52,7 @@ class ArtifactElem : public ContentHeader {
   static constexpr ElementInfo info{"artifact", "Artifact", "Marks content as a PDF artifact.",
                                     "ArtifactElem", "pdf/accessibility"};
   static auto fields() {
-    return std::tuple{
+    return FieldList{
         Settable<&ArtifactElem::kind>{
             "kind",
             "The artifact kind.\n\nChoosing the most specific kind improves reflow and the "

@@ -99,7 +99,7 @@ class AttachElem : public ContentHeader {
   static constexpr std::string_view kKeywords[] = {"embed"};
   static auto fields() {
     using E = AttachElem;
-    return std::tuple{
+    return FieldList{
         Required<&E::path>{"path",
                            "The path of the file to be attached.\n\nMust always be specified, but is only "
                            "read from if no data is provided\nin the following argument."},

@@ -50,7 +50,7 @@ class PdfMarkerTag : public ContentHeader {
   static constexpr ElementInfo info{"pdf-marker-tag", "Pdf Marker Tag",
                                     "Used to delimit content for tagged PDF.", "PdfMarkerTag",
                                     "pdf/accessibility"};
-  static auto fields() { return std::tuple{Required<&PdfMarkerTag::body>{"body", ""}}; }
+  static auto fields() { return FieldList{Required<&PdfMarkerTag::body>{"body", ""}}; }
   static constexpr CapabilitySet kCapabilities{Capability::Tagged};
   // "cannot be constructed manually".
   static SourceResult<Value> construct(EngineContext& engine, Args& args);

@@ -25,7 +25,7 @@ struct Cast<Caseable> {
     return v.is(ValueKind::Str) || v.is(ValueKind::Symbol) || v.is(ValueKind::Content) ||
            v.is(ValueKind::None);
   }
-  static HintedResult<Caseable> cast(Value v) { return cast_caseable(std::move(v)); }
+  static HintedResult<Caseable> cast(Value v);
   static CastInfo describe() { return CastInfo::of(ValueKind::Str) + CastInfo::of(ValueKind::Content); }
 };
 

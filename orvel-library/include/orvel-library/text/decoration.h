@@ -65,7 +65,7 @@ struct Cast<DecoStroke> {
         return false;
     }
   }
-  static HintedResult<DecoStroke> cast(Value v) { return cast_deco_stroke(std::move(v)); }
+  static HintedResult<DecoStroke> cast(Value v);
   static CastInfo describe() { return deco_stroke_cast_info(); }
 };
 template <>

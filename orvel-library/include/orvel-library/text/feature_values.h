@@ -67,13 +67,13 @@ Value costs_into_value(const Costs& c);
 template <>
 struct Cast<SmartNumberType> {
   static bool accepts(const Value& v) { return v.is(ValueKind::Auto) || v.is(ValueKind::Str); }
-  static HintedResult<SmartNumberType> cast(Value v) { return cast_number_type(v); }
+  static HintedResult<SmartNumberType> cast(Value v);
   static CastInfo describe() { return number_type_cast_info(); }
 };
 template <>
 struct Cast<SmartNumberWidth> {
   static bool accepts(const Value& v) { return v.is(ValueKind::Auto) || v.is(ValueKind::Str); }
-  static HintedResult<SmartNumberWidth> cast(Value v) { return cast_number_width(v); }
+  static HintedResult<SmartNumberWidth> cast(Value v);
   static CastInfo describe() { return number_width_cast_info(); }
 };
 template <>
@@ -81,7 +81,7 @@ struct Cast<StylisticSets> {
   static bool accepts(const Value& v) {
     return v.is(ValueKind::None) || v.is(ValueKind::Int) || v.is(ValueKind::Array);
   }
-  static HintedResult<StylisticSets> cast(Value v) { return cast_stylistic_sets(v); }
+  static HintedResult<StylisticSets> cast(Value v);
   static CastInfo describe() {
     return CastInfo::of(ValueKind::None) + CastInfo::of(ValueKind::Int) +
            CastInfo::of(ValueKind::Array);
@@ -90,25 +90,25 @@ struct Cast<StylisticSets> {
 template <>
 struct Cast<Alternates> {
   static bool accepts(const Value& v) { return v.is(ValueKind::Bool) || v.is(ValueKind::Int); }
-  static HintedResult<Alternates> cast(Value v) { return cast_alternates(v); }
+  static HintedResult<Alternates> cast(Value v);
   static CastInfo describe() { return CastInfo::of(ValueKind::Bool) + CastInfo::of(ValueKind::Int); }
 };
 template <>
 struct Cast<Costs> {
   static bool accepts(const Value& v) { return v.is(ValueKind::Dict); }
-  static HintedResult<Costs> cast(Value v) { return cast_costs(std::move(v)); }
+  static HintedResult<Costs> cast(Value v);
   static CastInfo describe() { return CastInfo::of(ValueKind::Dict); }
 };
 template <>
 struct Cast<TopEdge> {
   static bool accepts(const Value& v) { return v.is(ValueKind::Length) || v.is(ValueKind::Str); }
-  static HintedResult<TopEdge> cast(Value v) { return cast_top_edge(v); }
+  static HintedResult<TopEdge> cast(Value v);
   static CastInfo describe() { return top_edge_cast_info(); }
 };
 template <>
 struct Cast<BottomEdge> {
   static bool accepts(const Value& v) { return v.is(ValueKind::Length) || v.is(ValueKind::Str); }
-  static HintedResult<BottomEdge> cast(Value v) { return cast_bottom_edge(v); }
+  static HintedResult<BottomEdge> cast(Value v);
   static CastInfo describe() { return bottom_edge_cast_info(); }
 };
 

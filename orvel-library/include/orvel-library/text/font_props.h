@@ -81,19 +81,19 @@ TextSize fold_text_size(TextSize inner, const TextSize& outer);
 template <>
 struct Cast<FontWeight> {
   static bool accepts(const Value& v) { return v.is(ValueKind::Int) || v.is(ValueKind::Str); }
-  static HintedResult<FontWeight> cast(Value v) { return cast_font_weight(v); }
+  static HintedResult<FontWeight> cast(Value v);
   static CastInfo describe() { return font_weight_cast_info(); }
 };
 template <>
 struct Cast<FontStretch> {
   static bool accepts(const Value& v) { return v.is(ValueKind::Ratio); }
-  static HintedResult<FontStretch> cast(Value v) { return cast_font_stretch(v); }
+  static HintedResult<FontStretch> cast(Value v);
   static CastInfo describe() { return CastInfo::of(ValueKind::Ratio); }
 };
 template <>
 struct Cast<FontStyle> {
   static bool accepts(const Value& v) { return v.is(ValueKind::Str); }
-  static HintedResult<FontStyle> cast(Value v) { return cast_font_style(v); }
+  static HintedResult<FontStyle> cast(Value v);
   static CastInfo describe() { return font_style_cast_info(); }
 };
 template <>
@@ -102,7 +102,7 @@ struct Cast<FontList> {
     return v.is(ValueKind::Str) || v.is(ValueKind::Symbol) || v.is(ValueKind::Dict) ||
            v.is(ValueKind::Array);
   }
-  static HintedResult<FontList> cast(Value v) { return cast_font_list(std::move(v)); }
+  static HintedResult<FontList> cast(Value v);
   static CastInfo describe() {
     return CastInfo::of(ValueKind::Str) + CastInfo::of(ValueKind::Dict) +
            CastInfo::of(ValueKind::Array);

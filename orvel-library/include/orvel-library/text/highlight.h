@@ -30,7 +30,7 @@ class HighlightElem : public ContentHeader {
                                     "text/deco"};
   static auto fields() {
     using E = HighlightElem;
-    return std::tuple{
+    return FieldList{
         Settable<&E::fill>{"fill", "The color to highlight the text with.",
                            [] { return OptionalPaint(default_highlight_fill()); }},
         Settable<&E::stroke>{"stroke", "The highlight's border color.",

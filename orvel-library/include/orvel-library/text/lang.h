@@ -46,7 +46,7 @@ HintedResult<SmartScript> cast_script(Value v);
 template <>
 struct Cast<Lang> {
   static bool accepts(const Value& v) { return v.is(ValueKind::Str) || v.is(ValueKind::Symbol); }
-  static HintedResult<Lang> cast(Value v) { return cast_lang(std::move(v)); }
+  static HintedResult<Lang> cast(Value v);
   static CastInfo describe() { return CastInfo::of(ValueKind::Str); }
 };
 template <>
@@ -54,7 +54,7 @@ struct Cast<OptRegion> {
   static bool accepts(const Value& v) {
     return v.is(ValueKind::Str) || v.is(ValueKind::Symbol) || v.is(ValueKind::None);
   }
-  static HintedResult<OptRegion> cast(Value v) { return cast_region(std::move(v)); }
+  static HintedResult<OptRegion> cast(Value v);
   static CastInfo describe() { return CastInfo::of(ValueKind::Str) + CastInfo::of(ValueKind::None); }
 };
 template <>
@@ -62,7 +62,7 @@ struct Cast<SmartScript> {
   static bool accepts(const Value& v) {
     return v.is(ValueKind::Str) || v.is(ValueKind::Symbol) || v.is(ValueKind::Auto);
   }
-  static HintedResult<SmartScript> cast(Value v) { return cast_script(std::move(v)); }
+  static HintedResult<SmartScript> cast(Value v);
   static CastInfo describe() { return CastInfo::of(ValueKind::Str) + CastInfo::of(ValueKind::Auto); }
 };
 

@@ -12,7 +12,7 @@ class LinebreakElem : public ContentHeader {
   static constexpr ElementInfo info{"linebreak", "Line Break", "Inserts a line break.",
                                     "LinebreakElem", "text/linebreak"};
   static auto fields() {
-    return std::tuple{Settable<&LinebreakElem::justify>{
+    return FieldList{Settable<&LinebreakElem::justify>{
         "justify", "Whether to justify the line before the break.", [] { return false; }}};
   }
 };

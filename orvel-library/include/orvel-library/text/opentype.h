@@ -111,7 +111,7 @@ Value font_variations_into_value(const FontVariations& v);
 template <>
 struct Cast<FontFeatures> {
   static bool accepts(const Value& v) { return v.is(ValueKind::Array) || v.is(ValueKind::Dict); }
-  static HintedResult<FontFeatures> cast(Value v) { return cast_font_features(std::move(v)); }
+  static HintedResult<FontFeatures> cast(Value v);
   static CastInfo describe() {
     return CastInfo::of(ValueKind::Array) + CastInfo::of(ValueKind::Dict);
   }
@@ -119,7 +119,7 @@ struct Cast<FontFeatures> {
 template <>
 struct Cast<FontVariations> {
   static bool accepts(const Value& v) { return v.is(ValueKind::Dict); }
-  static HintedResult<FontVariations> cast(Value v) { return cast_font_variations(std::move(v)); }
+  static HintedResult<FontVariations> cast(Value v);
   static CastInfo describe() { return CastInfo::of(ValueKind::Dict); }
 };
 

@@ -119,7 +119,7 @@ class RawLine : public ContentHeader {
       "RawLine", "text/raw"};
   static auto fields() {
     using E = RawLine;
-    return std::tuple{
+    return FieldList{
         Required<&E::number>{"number", "The line number of the raw line inside of the raw "
                                        "block, starts at 1."},
         Required<&E::count>{"count", "The total number of lines in the raw block."},
@@ -154,7 +154,7 @@ class RawElem : public ContentHeader {
       "RawElem", "text/raw"};
   static auto fields() {
     using E = RawElem;
-    return std::tuple{
+    return FieldList{
         Required<&E::text>{"text", "The raw text."},
         Settable<&E::block>{"block", "Whether the raw text is displayed as a separate block.",
                             [] { return false; }},

@@ -91,7 +91,7 @@ class ShiftElem : public ContentHeader {
                          "SuperElem", "text/shift"};
   static auto fields() {
     using E = ShiftElem;
-    return std::tuple{
+    return FieldList{
         Settable<&E::typographic>{
             "typographic",
             kSub ? "Whether to use subscript glyphs from the font if available.\n\nThe font's "

@@ -28,7 +28,7 @@ class SmallcapsElem : public ContentHeader {
       "headings\n`#show heading: smallcaps` sets every heading in small capitals.",
       "SmallcapsElem", "text/smallcaps"};
   static auto fields() {
-    return std::tuple{
+    return FieldList{
         Settable<&SmallcapsElem::all>{
             "all",
             "Whether to turn uppercase letters into small capitals as well.\n\nUnless "

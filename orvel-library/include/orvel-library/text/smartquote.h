@@ -36,7 +36,7 @@ struct Cast<SmartQuotes> {
     return v.is(ValueKind::Auto) || v.is(ValueKind::Dict) || v.is(ValueKind::Array) ||
            v.is(ValueKind::Str) || v.is(ValueKind::Symbol);
   }
-  static HintedResult<SmartQuotes> cast(Value v) { return cast_smart_quotes(std::move(v)); }
+  static HintedResult<SmartQuotes> cast(Value v);
   static CastInfo describe() {
     return CastInfo::of(ValueKind::Dict) + CastInfo::of(ValueKind::Array) +
            CastInfo::of(ValueKind::Str) + CastInfo::of(ValueKind::Auto);
@@ -68,7 +68,7 @@ class SmartQuoteElem : public ContentHeader {
       "SmartQuoteElem", "text/smartquote"};
   static auto fields() {
     using E = SmartQuoteElem;
-    return std::tuple{
+    return FieldList{
         Settable<&E::double_>{"double", "Whether this should be a double quote.",
                               [] { return true; }},
         Settable<&E::enabled>{

@@ -8,7 +8,7 @@ namespace orvel::library {
 class SpaceElem : public ContentHeader {
  public:
   static constexpr ElementInfo info{"space", "Space", "A text space.", "SpaceElem", "text/space"};
-  static auto fields() { return std::tuple<>{}; }
+  static auto fields() { return FieldList{}; }
   // Its plain text is one " "; a label after it attaches to what precedes it.
   static constexpr CapabilitySet kCapabilities{Capability::PlainText, Capability::LabelSkipped};
   static std::string repr(const ContentHeader&) { return "[ ]"; }

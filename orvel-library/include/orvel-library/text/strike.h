@@ -23,7 +23,7 @@ class StrikeElem : public ContentHeader {
                                     "StrikeElem", "text/deco"};
   static auto fields() {
     using E = StrikeElem;
-    return std::tuple{
+    return FieldList{
         Settable<&E::stroke>{"stroke",
                              "How to stroke the line.\n\nAuto takes the text's paint and a "
                              "thickness from the font.",
@@ -59,7 +59,7 @@ class OverlineElem : public ContentHeader {
                                     "OverlineElem", "text/deco"};
   static auto fields() {
     using E = OverlineElem;
-    return std::tuple{
+    return FieldList{
         Settable<&E::stroke>{"stroke",
                              "How to stroke the line.\n\nAuto takes the text's paint and a "
                              "thickness from the font.",

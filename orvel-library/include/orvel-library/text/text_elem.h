@@ -84,19 +84,19 @@ HintedResult<TextStroke> cast_text_stroke(Value v);
 template <>
 struct Cast<TextDir> {
   static bool accepts(const Value& v) { return v.is(ValueKind::Auto) || Cast<Dir>::accepts(v); }
-  static HintedResult<TextDir> cast(Value v) { return cast_text_dir(v); }
+  static HintedResult<TextDir> cast(Value v);
   static CastInfo describe() { return Cast<Dir>::describe() + CastInfo::of(ValueKind::Auto); }
 };
 template <>
 struct Cast<SmartBool> {
   static bool accepts(const Value& v) { return v.is(ValueKind::Auto) || v.is(ValueKind::Bool); }
-  static HintedResult<SmartBool> cast(Value v) { return cast_smart_bool(v); }
+  static HintedResult<SmartBool> cast(Value v);
   static CastInfo describe() { return CastInfo::of(ValueKind::Bool) + CastInfo::of(ValueKind::Auto); }
 };
 template <>
 struct Cast<CjkLatinSpacing> {
   static bool accepts(const Value& v) { return v.is(ValueKind::Auto) || v.is(ValueKind::None); }
-  static HintedResult<CjkLatinSpacing> cast(Value v) { return cast_cjk_latin_spacing(v); }
+  static HintedResult<CjkLatinSpacing> cast(Value v);
   static CastInfo describe() { return CastInfo::of(ValueKind::None) + CastInfo::of(ValueKind::Auto); }
 };
 template <>
@@ -104,7 +104,7 @@ struct Cast<TextFill> {
   static bool accepts(const Value& v) {
     return v.is(ValueKind::Color) || v.is(ValueKind::Gradient) || v.is(ValueKind::Tiling);
   }
-  static HintedResult<TextFill> cast(Value v) { return cast_text_fill(v); }
+  static HintedResult<TextFill> cast(Value v);
   static CastInfo describe() {
     return CastInfo::of(ValueKind::Color) + CastInfo::of(ValueKind::Gradient) +
            CastInfo::of(ValueKind::Tiling);
@@ -116,7 +116,7 @@ struct Cast<TextStroke> {
     return v.is(ValueKind::None) || v.is(ValueKind::Length) || Cast<TextFill>::accepts(v) ||
            v.is(ValueKind::Dict);
   }
-  static HintedResult<TextStroke> cast(Value v) { return cast_text_stroke(std::move(v)); }
+  static HintedResult<TextStroke> cast(Value v);
   static CastInfo describe() {
     return CastInfo::of(ValueKind::None) + CastInfo::of(ValueKind::Length) +
            Cast<TextFill>::describe() + CastInfo::of(ValueKind::Dict);
@@ -235,7 +235,7 @@ class TextElem : public ContentHeader {
       "TextElem", "text/mod"};
   static auto fields() {
     using E = TextElem;
-    return std::tuple{
+    return FieldList{
         StyleOnly<E, FontList>{"font", "A font family descriptor or a priority list of them.",
                                [] { return default_font_list(); }},
         StyleOnly<E, bool>{"fallback", "Whether to search all fonts when the list has no match.",

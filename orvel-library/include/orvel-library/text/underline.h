@@ -21,7 +21,7 @@ class UnderlineElem : public ContentHeader {
                                     "UnderlineElem", "text/deco"};
   static auto fields() {
     using E = UnderlineElem;
-    return std::tuple{
+    return FieldList{
         Settable<&E::stroke>{"stroke", "How to stroke the line.", &auto_deco_stroke,
                              fold_with<&fold_deco_stroke>},
         Settable<&E::offset>{"offset", "The position of the line relative to the baseline.",

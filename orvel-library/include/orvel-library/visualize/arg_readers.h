@@ -63,7 +63,7 @@ HintedResult<Axes<Rel>> axes_from_array(Value v);
 template <>
 struct Cast<Axes<Rel>> {
   static bool accepts(const Value& v) { return v.is(ValueKind::Array); }
-  static HintedResult<Axes<Rel>> cast(Value v) { return axes_from_array(std::move(v)); }
+  static HintedResult<Axes<Rel>> cast(Value v);
   static CastInfo describe() { return CastInfo::of(ValueKind::Array); }
 };
 template <>

@@ -111,7 +111,7 @@ class CurveMove : public ContentHeader {
                                     "CurveMove", "visualize/curve"};
   static auto fields() {
     using E = CurveMove;
-    return std::tuple{
+    return FieldList{
         Required<&E::start>{"start", "The starting point for the new component."},
         Settable<&E::relative>{"relative",
                                "Whether the coordinates are relative to the previous point.",
@@ -131,7 +131,7 @@ class CurveLine : public ContentHeader {
                                     "CurveLine", "visualize/curve"};
   static auto fields() {
     using E = CurveLine;
-    return std::tuple{
+    return FieldList{
         Required<&E::end>{"end", "The point at which the line shall end."},
         Settable<&E::relative>{"relative",
                                "Whether the coordinates are relative to the previous point.",
@@ -152,7 +152,7 @@ class CurveQuad : public ContentHeader {
                                     "CurveQuad", "visualize/curve"};
   static auto fields() {
     using E = CurveQuad;
-    return std::tuple{
+    return FieldList{
         Required<&E::control>{"control",
                               "The control point of the quadratic Bézier curve.\n\n- If "
                               "`{auto}` and this segment follows another quadratic Bézier "
@@ -182,7 +182,7 @@ class CurveCubic : public ContentHeader {
                                     "CurveCubic", "visualize/curve"};
   static auto fields() {
     using E = CurveCubic;
-    return std::tuple{
+    return FieldList{
         Required<&E::control_start>{"control-start",
                                     "The control point going out from the start of the curve "
                                     "segment.\n\n- If `{auto}` and this element follows another "
@@ -212,7 +212,7 @@ class CurveClose : public ContentHeader {
                                     "`curve.move` point).",
                                     "CurveClose", "visualize/curve"};
   static auto fields() {
-    return std::tuple{
+    return FieldList{
         Settable<&CurveClose::mode>{"mode", "How to close the curve.",
                                     [] { return CloseMode::Smooth; }},
     };
@@ -241,7 +241,7 @@ HintedResult<CurveComponent> cast_curve_component(Value v);
 template <>
 struct Cast<CurveComponent> {
   static bool accepts(const Value& v) { return Cast<ContentValue>::accepts(v); }
-  static HintedResult<CurveComponent> cast(Value v) { return cast_curve_component(std::move(v)); }
+  static HintedResult<CurveComponent> cast(Value v);
   static CastInfo describe() { return CastInfo::of(ValueKind::Content); }
 };
 template <>
@@ -269,7 +269,7 @@ class CurveElem : public ContentHeader {
                                     "CurveElem", "visualize/curve"};
   static auto fields() {
     using E = CurveElem;
-    return std::tuple{
+    return FieldList{
         Settable<&E::fill>{"fill",
                            "How to fill the curve.\n\nWhen setting a fill, the default stroke "
                            "disappears. To create a curve with both fill and stroke, you have "

@@ -25,7 +25,7 @@ SourceResult<std::optional<FillRule>> take_named_fill_rule(Args& args);
 template <>
 struct Cast<FillRule> {
   static bool accepts(const Value& v) { return v.is(ValueKind::Str); }
-  static HintedResult<FillRule> cast(Value v) { return cast_fill_rule(v); }
+  static HintedResult<FillRule> cast(Value v);
   static CastInfo describe() { return fill_rule_cast_info(); }
 };
 template <>

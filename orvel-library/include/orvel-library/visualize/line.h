@@ -21,7 +21,7 @@ HintedResult<OptionalPoint> cast_point(Value v);
 template <>
 struct Cast<OptionalPoint> {
   static bool accepts(const Value& v) { return v.is(ValueKind::Array) || v.is(ValueKind::None); }
-  static HintedResult<OptionalPoint> cast(Value v) { return cast_point(std::move(v)); }
+  static HintedResult<OptionalPoint> cast(Value v);
   static CastInfo describe() {
     return cast_info_union(CastInfo::of(ValueKind::Array), CastInfo::of(ValueKind::None));
   }
@@ -55,7 +55,7 @@ class LineElem : public ContentHeader {
   static constexpr ElementInfo info{"line", "Line", "A line from one point to another.",
                                     "LineElem", "visualize/line"};
   static auto fields() {
-    return std::tuple{
+    return FieldList{
         Settable<&LineElem::start>{
             "start",
             "The start point of the line.\n\nMust be an array of exactly two relative lengths.",

@@ -36,7 +36,7 @@ class PolygonElem : public ContentHeader {
                                     "PolygonElem", "visualize/polygon"};
   static auto fields() {
     using E = PolygonElem;
-    return std::tuple{
+    return FieldList{
         Settable<&E::fill>{"fill",
                            "How to fill the polygon.\n\nWhen setting a fill, the default "
                            "stroke disappears. To create a polygon with both fill and stroke, "

@@ -107,7 +107,7 @@ class RectElem : public ContentHeader {
   static auto fields() {
     using E = RectElem;
     namespace d = shape_detail;
-    return std::tuple{
+    return FieldList{
         Settable<&E::width>{"width", "The rectangle's width, relative to its parent container.",
                             [] { return Smart<Rel>::auto_(); }},
         Settable<&E::height>{"height",
@@ -159,7 +159,7 @@ class SquareElem : public ContentHeader {
   static auto fields() {
     using E = SquareElem;
     namespace d = shape_detail;
-    return std::tuple{
+    return FieldList{
         External<E, Smart<Length>>{"size",
                                    "The square's side length. This is mutually exclusive with "
                                    "`width` and `height`.",
@@ -218,7 +218,7 @@ class EllipseElem : public ContentHeader {
   static auto fields() {
     using E = EllipseElem;
     namespace d = shape_detail;
-    return std::tuple{
+    return FieldList{
         Settable<&E::width>{"width", "The ellipse's width, relative to its parent container.",
                             [] { return Smart<Rel>::auto_(); }},
         Settable<&E::height>{"height",
@@ -261,7 +261,7 @@ class CircleElem : public ContentHeader {
   static auto fields() {
     using E = CircleElem;
     namespace d = shape_detail;
-    return std::tuple{
+    return FieldList{
         External<E, Length>{"radius",
                             "The circle's radius. This is mutually exclusive with `width` and "
                             "`height`.",

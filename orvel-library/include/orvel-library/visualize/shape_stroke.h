@@ -71,7 +71,7 @@ struct Cast<ShapeStroke> {
   static bool accepts(const Value& v) {
     return v.is(ValueKind::Auto) || Cast<std::optional<LengthStroke>>::accepts(v);
   }
-  static HintedResult<ShapeStroke> cast(Value v) { return cast_shape_stroke(std::move(v)); }
+  static HintedResult<ShapeStroke> cast(Value v);
   static CastInfo describe();
 };
 template <>

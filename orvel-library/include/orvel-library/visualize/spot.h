@@ -40,7 +40,7 @@ const FunctionRecord& spot_colorant_tint_record();
 template <>
 struct Cast<Rc<SpotColorant>> {
   static bool accepts(const Value& v) { return dyn_cast<SpotColorantValue>(v) != nullptr; }
-  static HintedResult<Rc<SpotColorant>> cast(Value v) { return value_to_spot_colorant(std::move(v)); }
+  static HintedResult<Rc<SpotColorant>> cast(Value v);
   static CastInfo describe() { return CastInfo::type(Type{&spot_colorant_type_record()}); }
 };
 

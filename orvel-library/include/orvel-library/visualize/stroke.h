@@ -215,7 +215,7 @@ const FunctionRecord& stroke_constructor();
 template <>
 struct Cast<LengthStroke> {
   static bool accepts(const Value& v);
-  static HintedResult<LengthStroke> cast(Value v) { return cast_stroke(std::move(v)); }
+  static HintedResult<LengthStroke> cast(Value v);
   static CastInfo describe() { return stroke_cast_info(); }
 };
 template <>
@@ -233,7 +233,7 @@ struct Cast<Paint> {
   static bool accepts(const Value& v) {
     return v.is(ValueKind::Color) || v.is(ValueKind::Gradient) || v.is(ValueKind::Tiling);
   }
-  static HintedResult<Paint> cast(Value v) { return cast_paint(v); }
+  static HintedResult<Paint> cast(Value v);
   static CastInfo describe() { return paint_cast_info(); }
 };
 

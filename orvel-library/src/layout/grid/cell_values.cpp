@@ -174,4 +174,7 @@ void FieldType<SmartCellKind>::hash(DynHasher& h, const SmartCellKind& v) {
   }
 }
 
+HintedResult<CellPosition> Cast<CellPosition>::cast(Value v) { return cast_position(v); }
+HintedResult<CellInset> Cast<CellInset>::cast(Value v) { return cast_cell_inset(std::move(v)); }
+
 }  // namespace orvel::library

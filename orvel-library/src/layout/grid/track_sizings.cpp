@@ -82,4 +82,8 @@ SourceResult<std::optional<TrackSizings>> take_named_track_sizings(Args& args,
   return args.take_named<TrackSizings>(name);
 }
 
+HintedResult<TrackSizings> Cast<TrackSizings>::cast(Value v) {
+  return cast_track_sizings(std::move(v));
+}
+
 }  // namespace orvel::library

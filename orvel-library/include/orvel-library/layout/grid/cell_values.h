@@ -50,7 +50,7 @@ SourceResult<std::optional<CellPosition>> take_named_position(Args& args, std::s
 template <>
 struct Cast<CellPosition> {
   static bool accepts(const Value& v) { return v.is(ValueKind::Auto) || v.is(ValueKind::Int); }
-  static HintedResult<CellPosition> cast(Value v) { return cast_position(v); }
+  static HintedResult<CellPosition> cast(Value v);
   static CastInfo describe() { return CastInfo::of(ValueKind::Int) + CastInfo::of(ValueKind::Auto); }
 };
 template <>
@@ -153,7 +153,7 @@ SourceResult<std::optional<CellInset>> take_named_cell_inset(Args& args);
 template <>
 struct Cast<CellInset> {
   static bool accepts(const Value& v) { return v.is(ValueKind::Auto) || Cast<SidesRel>::accepts(v); }
-  static HintedResult<CellInset> cast(Value v) { return cast_cell_inset(std::move(v)); }
+  static HintedResult<CellInset> cast(Value v);
   static CastInfo describe() { return Cast<SidesRel>::describe() + CastInfo::of(ValueKind::Auto); }
 };
 template <>

@@ -127,7 +127,7 @@ class CellElem : public ContentHeader {
   static constexpr uint8_t kKindField = 10;
   static constexpr uint8_t kIsRepeatedField = F::kTable ? 11 : 10;
   static auto fields() {
-    return std::tuple{
+    return FieldList{
         Required<&CellElem::body>{"body", "The cell's body."},
         Settable<&CellElem::x>{"x", F::kCellXDocs, [] { return CellPosition::auto_(); }},
         Settable<&CellElem::y>{"y", F::kCellYDocs, [] { return CellPosition::auto_(); }},
@@ -170,7 +170,7 @@ class HLineElem : public ContentHeader {
 
   static constexpr ElementInfo info = F::kHLineInfo;
   static auto fields() {
-    return std::tuple{
+    return FieldList{
         Settable<&HLineElem::y>{"y",
                                 "The row above which the horizontal line is placed (zero-indexed).",
                                 [] { return CellPosition::auto_(); }},
@@ -204,7 +204,7 @@ class VLineElem : public ContentHeader {
 
   static constexpr ElementInfo info = F::kVLineInfo;
   static auto fields() {
-    return std::tuple{
+    return FieldList{
         Settable<&VLineElem::x>{"x",
                                 "The column before which the vertical line is placed (zero-indexed).",
                                 [] { return CellPosition::auto_(); }},
@@ -237,7 +237,7 @@ class HeaderElem : public ContentHeader {
 
   static constexpr ElementInfo info = F::kHeaderInfo;
   static auto fields() {
-    return std::tuple{
+    return FieldList{
         Settable<&HeaderElem::repeat>{"repeat", "Whether this header should be repeated across pages.",
                                       [] { return true; }},
         Settable<&HeaderElem::level>{
@@ -261,7 +261,7 @@ class FooterElem : public ContentHeader {
 
   static constexpr ElementInfo info = F::kFooterInfo;
   static auto fields() {
-    return std::tuple{
+    return FieldList{
         Settable<&FooterElem::repeat>{"repeat", "Whether this footer should be repeated across pages.",
                                       [] { return true; }},
         VariadicField<&FooterElem::children>{"children", "The cells and lines within the footer."},
@@ -295,7 +295,7 @@ class GridLikeElem : public ContentHeader {
   static auto fields() {
     using E = GridLikeElem;
     auto empty = [] { return empty_track_sizings(); };
-    return std::tuple{
+    return FieldList{
         Settable<&E::columns>{"columns", "The column sizes.", empty},
         Settable<&E::rows>{"rows", "The row sizes.", empty},
         External<E, TrackSizings>{"gutter",

@@ -78,7 +78,7 @@ struct Cast<TrackSizings> {
   static bool accepts(const Value& v) {
     return Cast<Sizing>::accepts(v) || v.is(ValueKind::Int) || v.is(ValueKind::Array);
   }
-  static HintedResult<TrackSizings> cast(Value v) { return cast_track_sizings(std::move(v)); }
+  static HintedResult<TrackSizings> cast(Value v);
   static CastInfo describe() { return track_sizings_input(); }
 };
 template <>

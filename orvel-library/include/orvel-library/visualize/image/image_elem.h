@@ -142,7 +142,7 @@ class ImageElem : public ContentHeader {
                                     "visualize/image/mod"};
   static auto fields() {
     using E = ImageElem;
-    return std::tuple{
+    return FieldList{
         Required<&E::source>{"source",
                              "A path to an image file or raw bytes making up an image in one of the "
                              "supported formats."},
