@@ -300,6 +300,13 @@ struct RegionKeyedLayout {
   }
 };
 
+// The world's question for its library, as a handle records it.
+Hash128 region_library_call() {
+  static const Hash128 call = Tracked<World>::call_hash(
+      library::WorldCall{library::WorldCall::Op::Library, 0, std::nullopt});
+  return call;
+}
+
 // `run_recorded` for the region store: a layout that wrote to the sink holds
 // for no other height, since a caller that takes its frames in place of
 // another layout would make its writes once where they were made twice.
@@ -312,6 +319,10 @@ RegionLayoutCache::EntryPtr run_region_recorded(RegionLayoutCache& cache, Hash12
                                                 const TrackedMut<DiagnosticSink>& sink,
                                                 const Tracked<NestingRoute>& route) {
   Tracked<World>::Recorder world_rec(world.recorder());
+  // The key holds the library, and the caller asked for it of the outer
+  // handle to make the key: stored, the question would only be checked
+  // and passed on again at every hit.
+  world_rec.note_answered(region_library_call());
   Tracked<Introspector>::Recorder introspector_rec(introspector.recorder());
   TrackedMut<DiagnosticSink>::Recorder sink_rec(sink.recorder());
   Tracked<NestingRoute>::Recorder route_rec(route.recorder());
@@ -332,13 +343,6 @@ RegionLayoutCache::EntryPtr run_region_recorded(RegionLayoutCache& cache, Hash12
              : cache.insert_new(key, std::move(recorded), std::move(out));
   keep_lone_paragraph(entry);
   return entry;
-}
-
-// The world's question for its library, as a handle records it.
-Hash128 region_library_call() {
-  static const Hash128 call = Tracked<World>::call_hash(
-      library::WorldCall{library::WorldCall::Op::Library, 0, std::nullopt});
-  return call;
 }
 
 // The memo lookup under `key`: one store and one instance of the lookup
