@@ -43,19 +43,31 @@ bool all_heights_finite(const Regions& regions) {
                      [](double h) { return std::isfinite(h); });
 }
 
-// The body of a region layout, after the memo lookup missed. `use`, when
-// given, is set as `gather_flow_items` sets it.
-SourceResult<FrameList> lay_out_regions_body(EngineContext& engine, const ContentValue& content,
-                                             const Locator& locator, const StyleChain& styles,
-                                             const Regions& regions, size_t columns, Rel gutter,
-                                             HeightUse* use = nullptr,
-                                             LoneParagraph* lone = nullptr) {
+// Why the request is refused, in the order the checks come, or nothing.
+// Asked before a memo lookup, hit or miss, so that no stored layout records
+// the depth question: the caller's route records it as a hit would replay it.
+std::optional<SourceResult<FrameList>> region_request_refused(
+    const ContentValue& content, const Regions& regions, const Tracked<NestingRoute>& route) {
   library::SpanBits span = content.v.as_content().span;
   if (!std::isfinite(regions.size.x) && regions.expand.x)
     return support::err(library::error_at(span, "cannot expand into infinite width"));
   if (regions.expand.y && !all_heights_finite(regions))
     return support::err(library::error_at(span, "cannot expand into infinite height"));
+  // As the layout's own level of one step would ask the route it opens on.
+  if (!library::nesting_route_within_tracked(route, library::kMaxLayoutDepth - 1))
+    return support::err(library::hinted_error_at(
+        span, library::hinted("maximum layout depth exceeded",
+                              "try to reduce the amount of nesting in your layout")));
+  return std::nullopt;
+}
 
+// The body of a region layout, after the request passed its checks and the
+// memo lookup missed. `use`, when given, is set as `gather_flow_items` sets it.
+SourceResult<FrameList> lay_out_regions_body(EngineContext& engine, const ContentValue& content,
+                                             const Locator& locator, const StyleChain& styles,
+                                             const Regions& regions, size_t columns, Rel gutter,
+                                             HeightUse* use = nullptr,
+                                             LoneParagraph* lone = nullptr) {
   // Every location made below descends from the caller's locator: its
   // resolution is in the key, so no stored layout serves another place.
   library::LocatorLink link(locator);
@@ -65,10 +77,6 @@ SourceResult<FrameList> lay_out_regions_body(EngineContext& engine, const Conten
   Tracked<NestingRoute> level_handle(level);
   EngineContext inner = engine;
   inner.route = &level_handle;
-  if (!library::nesting_route_within(level, library::kMaxLayoutDepth))
-    return support::err(library::hinted_error_at(
-        span, library::hinted("maximum layout depth exceeded",
-                              "try to reduce the amount of nesting in your layout")));
 
   support::expect(engine.routines && engine.routines->realize, "a realization routine");
   library::RealizationArena arena;
@@ -229,6 +237,8 @@ SourceResult<FrameList> lay_out_regions_unrecorded(EngineContext& engine,
   Tracked<NestingRoute> root_handle(root);
   EngineContext plain = engine;
   if (!plain.route) plain.route = &root_handle;
+  if (auto refused = region_request_refused(content, regions, *plain.route))
+    return std::move(*refused);
   return lay_out_regions_body(plain, content, locator, styles, regions, columns, gutter);
 }
 
@@ -361,6 +371,8 @@ RegionKeyedLayout lay_out_regions_keyed(EngineContext& engine, Hash128 key, Hash
   const Tracked<World> world = engine.world->with_known_answer(region_library_call(), library);
   Tracked<Introspector> introspector = library::engine_introspector(engine);
   const Tracked<NestingRoute>& route = *library::route_outer_for_memoized(*engine.route);
+  if (auto refused = region_request_refused(content, regions, route))
+    return {nullptr, std::move(*refused)};
   auto body = [&](const Tracked<World>& w, const Tracked<Introspector>& i,
                   const TrackedMut<DiagnosticSink>& s, const Tracked<NestingRoute>& r) {
     EngineContext inner{engine.routines, &w, &i, engine.traced, &s, &r};

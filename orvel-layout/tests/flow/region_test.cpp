@@ -472,6 +472,31 @@ TEST(RegionLayout, ErrorsAreStoredLikeFrames) {
   EXPECT_EQ(stand_in_log().paragraphs, 0);
 }
 
+// A layout whose nested block goes past the depth limit fails as its own
+// result, which is stored: asked again at that depth it is a hit. One level
+// shallower, where the block fits, the stored failure does not answer.
+TEST(RegionLayout, AnErrorFromNestedContentIsStored) {
+  FlowEnv env;
+  BlockElem block;
+  block.body = BlockBody(BlockContents(ContentValue{par("b")}));
+  const Value content = seq({par("a"), make_content(std::move(block))});
+  for (uint64_t outer_steps : {70u, 69u}) {
+    SCOPED_TRACE(outer_steps);
+    NestingRoute deep(&env.tracked_route, std::nullopt, outer_steps);
+    utils::Tracked<NestingRoute> handle(deep);
+    env.engine.route = &handle;
+    auto lay_out = [&] {
+      return lay_out_into_regions_entry(env.engine, region_cv(content), Locator{}, StyleChain(),
+                                        flow_regions({100, 100}));
+    };
+    const bool fits = outer_steps == 69u;
+    EXPECT_EQ(lay_out().ok(), fits);
+    const size_t stored = utils::memo_entry_count();
+    EXPECT_EQ(lay_out().ok(), fits);
+    EXPECT_EQ(utils::memo_entry_count(), stored);
+  }
+}
+
 // What the link of each paragraph's locator resolves to: the place its
 // region layout was given, as paragraphs see it.
 std::vector<Hash128>& region_child_links() {

@@ -9,7 +9,9 @@
 // count and gutter, the traced span); the world, the introspector, the sink
 // and the nesting route are tracked, so a stored result is reused only when
 // every question its layout asked answers the same, and its sink writes are
-// made again on reuse. Errors are stored like frames. The result list is never empty.
+// made again on reuse. A layout's errors are stored like frames; the
+// request's own checks (below) come before the lookup, at every call. The
+// result list is never empty.
 // Nothing is held locked while a layout runs: nested layouts re-enter here.
 #pragma once
 
