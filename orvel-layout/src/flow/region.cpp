@@ -46,18 +46,25 @@ bool all_heights_finite(const Regions& regions) {
 // Why the request is refused, in the order the checks come, or nothing.
 // Asked before a memo lookup, hit or miss, so that no stored layout records
 // the depth question: the caller's route records it as a hit would replay it.
-std::optional<SourceResult<FrameList>> region_request_refused(
-    const ContentValue& content, const Regions& regions, const Tracked<NestingRoute>& route) {
+// `depth_within`, when given, tells that the route was found within the
+// depth already (and is then set): children laid out over one route ask it
+// once, their recorder would keep it once anyway.
+std::optional<SourceResult<FrameList>> region_request_refused(const ContentValue& content,
+                                                              const Regions& regions,
+                                                              const Tracked<NestingRoute>& route,
+                                                              bool* depth_within = nullptr) {
   library::SpanBits span = content.v.as_content().span;
   if (!std::isfinite(regions.size.x) && regions.expand.x)
     return support::err(library::error_at(span, "cannot expand into infinite width"));
   if (regions.expand.y && !all_heights_finite(regions))
     return support::err(library::error_at(span, "cannot expand into infinite height"));
+  if (depth_within && *depth_within) return std::nullopt;
   // As the layout's own level of one step would ask the route it opens on.
   if (!library::nesting_route_within_tracked(route, library::kMaxLayoutDepth - 1))
     return support::err(library::hinted_error_at(
         span, library::hinted("maximum layout depth exceeded",
                               "try to reduce the amount of nesting in your layout")));
+  if (depth_within) *depth_within = true;
   return std::nullopt;
 }
 
@@ -363,7 +370,8 @@ RegionLayoutCache::EntryPtr run_region_recorded(RegionLayoutCache& cache, Hash12
 RegionKeyedLayout lay_out_regions_keyed(EngineContext& engine, Hash128 key, Hash128 library,
                                         const ContentValue& content, RegionPlace place,
                                         const StyleChain& styles, const Regions& regions,
-                                        size_t columns, Rel gutter) {
+                                        size_t columns, Rel gutter,
+                                        bool* depth_within = nullptr) {
   // The locator is no tracked input: what it resolves to is in the key.
   static RegionLayoutCache cache("lay_out_into_regions");
   // Nearly every stored layout asked the world for its library: the hash
@@ -371,7 +379,7 @@ RegionKeyedLayout lay_out_regions_keyed(EngineContext& engine, Hash128 key, Hash
   const Tracked<World> world = engine.world->with_known_answer(region_library_call(), library);
   Tracked<Introspector> introspector = library::engine_introspector(engine);
   const Tracked<NestingRoute>& route = *library::route_outer_for_memoized(*engine.route);
-  if (auto refused = region_request_refused(content, regions, route))
+  if (auto refused = region_request_refused(content, regions, route, depth_within))
     return {nullptr, std::move(*refused)};
   auto body = [&](const Tracked<World>& w, const Tracked<Introspector>& i,
                   const TrackedMut<DiagnosticSink>& s, const Tracked<NestingRoute>& r) {
@@ -481,7 +489,7 @@ namespace {
 // share, see the key) and the library hash are read only when memoized.
 RegionKeyedLayout lay_out_child_keyed(EngineContext& engine, const StyleChain& styles,
                                       bool memoized, Hash128 shared, Hash128 library,
-                                      const ContentValue& content,
+                                      bool& depth_within, const ContentValue& content,
                                       const library::LocatorChild& child, const Regions& regions) {
   if (!memoized)
     return {nullptr, lay_out_regions_unrecorded(engine, content, library::locator_of_child(child),
@@ -492,7 +500,7 @@ RegionKeyedLayout lay_out_child_keyed(EngineContext& engine, const StyleChain& s
     place.words[place.n++] = word;
   const Hash128 key = region_key(engine, Hash128{}, content, place, styles, regions, 1, Rel{});
   return lay_out_regions_keyed(engine, key, library, content, RegionPlace{nullptr, &child}, styles,
-                               regions, 1, Rel{});
+                               regions, 1, Rel{}, &depth_within);
 }
 
 }  // namespace
@@ -537,7 +545,7 @@ SourceResult<FrameList> RegionChildren::lay_out(const ContentValue& content,
                                                 const library::LocatorChild& child,
                                                 const Regions& regions) {
   return lay_out_child_keyed(engine_, styles_, memoized_, place_shared(child), library_hash(),
-                             content, child, regions)
+                             depth_within_, content, child, regions)
       .take();
 }
 
@@ -545,15 +553,16 @@ SourceResult<SharedFrames> RegionChildren::lay_out_shared(const ContentValue& co
                                                           const library::LocatorChild& child,
                                                           const Regions& regions) {
   return lay_out_child_keyed(engine_, styles_, memoized_, place_shared(child), library_hash(),
-                             content, child, regions)
+                             depth_within_, content, child, regions)
       .shared();
 }
 
 SourceResult<FrameList> RegionChildren::lay_out_noting(const ContentValue& content,
                                                        const library::LocatorChild& child,
                                                        const Regions& regions, HeightUse& use) {
-  RegionKeyedLayout laid = lay_out_child_keyed(engine_, styles_, memoized_, place_shared(child),
-                                               library_hash(), content, child, regions);
+  RegionKeyedLayout laid =
+      lay_out_child_keyed(engine_, styles_, memoized_, place_shared(child), library_hash(),
+                          depth_within_, content, child, regions);
   use = laid.height_use();
   return std::move(laid).take();
 }
@@ -562,8 +571,8 @@ SourceResult<Frame> RegionChildren::lay_out_single(const ContentValue& content,
                                                    const library::LocatorChild& child,
                                                    const LayoutRegion& region) {
   RegionKeyedLayout laid =
-      lay_out_child_keyed(engine_, styles_, memoized_, place_shared(child), library_hash(), content,
-                          child, library::regions_of(region));
+      lay_out_child_keyed(engine_, styles_, memoized_, place_shared(child), library_hash(),
+                          depth_within_, content, child, library::regions_of(region));
   const SourceResult<FrameList>& frames = laid.result();
   if (!frames) return support::err(frames.error());
   support::expect(frames->size() == 1, "expected exactly one frame");

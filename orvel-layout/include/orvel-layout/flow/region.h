@@ -155,6 +155,8 @@ class RegionChildren {
   EngineContext& engine_;
   const StyleChain& styles_;
   bool memoized_ = false;
+  // The route, the same for every child, was found within the layout depth.
+  bool depth_within_ = false;
   mutable std::optional<utils::Hash128> library_;
   mutable std::optional<utils::Hash128> shared_;
   mutable utils::Hash128 shared_parent_;
