@@ -508,7 +508,9 @@ RegionKeyedLayout lay_out_child_keyed(EngineContext& engine, const StyleChain& s
 RegionChildren::RegionChildren(EngineContext& engine, const StyleChain& styles)
     : engine_(engine), styles_(styles), memoized_(region_layout_memoized(engine)) {}
 
-Hash128 RegionChildren::library_hash() const {
+// Both are asked once per child and answer from what they keep: in line
+// in each way in, with the making out of line.
+inline Hash128 RegionChildren::library_hash() const {
   // Every child's key holds the library: asked once, for all of them, and
   // not at all by a layout without children.
   if (!library_)
@@ -516,11 +518,15 @@ Hash128 RegionChildren::library_hash() const {
   return *library_;
 }
 
-Hash128 RegionChildren::place_shared(const library::LocatorChild& child) const {
-  if (!memoized_) return Hash128{};
+inline Hash128 RegionChildren::place_shared(const library::LocatorChild& child) const {
   // A layout's children mostly come from one split: made again only for
   // another.
   if (shared_ && shared_parent_ == child.parent && shared_outer_ == child.outer) return *shared_;
+  return make_place_shared(child);
+}
+
+Hash128 RegionChildren::make_place_shared(const library::LocatorChild& child) const {
+  if (!memoized_) return Hash128{};
   unsigned char bytes[96];
   size_t n = 0;
   auto put = [&](const void* p, size_t size) {

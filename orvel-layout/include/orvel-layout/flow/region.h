@@ -151,6 +151,7 @@ class RegionChildren {
   utils::Hash128 library_hash() const;
   // The hash of what the keys of children from one split share.
   utils::Hash128 place_shared(const library::LocatorChild& child) const;
+  utils::Hash128 make_place_shared(const library::LocatorChild& child) const;
 
   EngineContext& engine_;
   const StyleChain& styles_;
