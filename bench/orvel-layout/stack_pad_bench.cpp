@@ -65,7 +65,11 @@ void BM_TightListCold(benchmark::State& state) {
   StackBenchEngine e;
   const std::vector<ListItemPair> items = list_items(100);
   for (auto _ : state) {
+    // The last iteration's layouts are dropped untimed: a cold layout
+    // finds an empty store, and emptying it is no part of laying out.
+    state.PauseTiming();
     utils::memo_evict(0);
+    state.ResumeTiming();
     auto frames = tight_list(e, items);
     benchmark::DoNotOptimize(frames);
   }

@@ -409,6 +409,28 @@ TEST_F(MemoTest, AReplayedHitKeepsEachQuestionOncePerRecorderInOrder) {
   }
 }
 
+// A question noted as answered is neither kept nor passed on, asked or
+// replayed; the others are, in order, and an outer recorder not told of it
+// keeps it when asked itself.
+TEST_F(MemoTest, AQuestionNotedAsAnsweredIsNotKeptOrPassedOn) {
+  auto names = [](const Tracked<Files>::Constraint& c) {
+    std::vector<std::string> out;
+    for (const auto& q : c) out.push_back(q.call);
+    return out;
+  };
+  Tracked<Files>::Recorder outer_rec(nullptr);
+  Tracked<Files>::Recorder inner_rec(&outer_rec);
+  inner_rec.note_answered(Tracked<Files>::call_hash("lib"));
+  const Tracked<Files> inner = Tracked(files).chained(inner_rec);
+  read(inner, "a");
+  read(inner, "lib");
+  inner.replay({{"lib", Tracked<Files>::call_hash("lib"), TrackTraits<Files>::answer(files, "lib")},
+                {"b", Tracked<Files>::call_hash("b"), TrackTraits<Files>::answer(files, "b")}});
+  EXPECT_EQ(names(inner_rec.take()), (std::vector<std::string>{"a", "b"}));
+  read(Tracked(files).chained(outer_rec), "lib");
+  EXPECT_EQ(names(outer_rec.take()), (std::vector<std::string>{"a", "b", "lib"}));
+}
+
 // A handle told the answer of one question answers it from that, in the
 // body, in a nested call's chained handle and in a hit's validation, and
 // asks the input only the others; an entry recorded under another known

@@ -43,19 +43,38 @@ bool all_heights_finite(const Regions& regions) {
                      [](double h) { return std::isfinite(h); });
 }
 
-// The body of a region layout, after the memo lookup missed. `use`, when
-// given, is set as `gather_flow_items` sets it.
-SourceResult<FrameList> lay_out_regions_body(EngineContext& engine, const ContentValue& content,
-                                             const Locator& locator, const StyleChain& styles,
-                                             const Regions& regions, size_t columns, Rel gutter,
-                                             HeightUse* use = nullptr,
-                                             LoneParagraph* lone = nullptr) {
+// Why the request is refused, in the order the checks come, or nothing.
+// Asked before a memo lookup, hit or miss, so that no stored layout records
+// the depth question: the caller's route records it as a hit would replay it.
+// `depth_within`, when given, tells that the route was found within the
+// depth already (and is then set): children laid out over one route ask it
+// once, their recorder would keep it once anyway.
+std::optional<SourceResult<FrameList>> region_request_refused(const ContentValue& content,
+                                                              const Regions& regions,
+                                                              const Tracked<NestingRoute>& route,
+                                                              bool* depth_within = nullptr) {
   library::SpanBits span = content.v.as_content().span;
   if (!std::isfinite(regions.size.x) && regions.expand.x)
     return support::err(library::error_at(span, "cannot expand into infinite width"));
   if (regions.expand.y && !all_heights_finite(regions))
     return support::err(library::error_at(span, "cannot expand into infinite height"));
+  if (depth_within && *depth_within) return std::nullopt;
+  // As the layout's own level of one step would ask the route it opens on.
+  if (!library::nesting_route_within_tracked(route, library::kMaxLayoutDepth - 1))
+    return support::err(library::hinted_error_at(
+        span, library::hinted("maximum layout depth exceeded",
+                              "try to reduce the amount of nesting in your layout")));
+  if (depth_within) *depth_within = true;
+  return std::nullopt;
+}
 
+// The body of a region layout, after the request passed its checks and the
+// memo lookup missed. `use`, when given, is set as `gather_flow_items` sets it.
+SourceResult<FrameList> lay_out_regions_body(EngineContext& engine, const ContentValue& content,
+                                             const Locator& locator, const StyleChain& styles,
+                                             const Regions& regions, size_t columns, Rel gutter,
+                                             HeightUse* use = nullptr,
+                                             LoneParagraph* lone = nullptr) {
   // Every location made below descends from the caller's locator: its
   // resolution is in the key, so no stored layout serves another place.
   library::LocatorLink link(locator);
@@ -65,10 +84,6 @@ SourceResult<FrameList> lay_out_regions_body(EngineContext& engine, const Conten
   Tracked<NestingRoute> level_handle(level);
   EngineContext inner = engine;
   inner.route = &level_handle;
-  if (!library::nesting_route_within(level, library::kMaxLayoutDepth))
-    return support::err(library::hinted_error_at(
-        span, library::hinted("maximum layout depth exceeded",
-                              "try to reduce the amount of nesting in your layout")));
 
   support::expect(engine.routines && engine.routines->realize, "a realization routine");
   library::RealizationArena arena;
@@ -229,6 +244,8 @@ SourceResult<FrameList> lay_out_regions_unrecorded(EngineContext& engine,
   Tracked<NestingRoute> root_handle(root);
   EngineContext plain = engine;
   if (!plain.route) plain.route = &root_handle;
+  if (auto refused = region_request_refused(content, regions, *plain.route))
+    return std::move(*refused);
   return lay_out_regions_body(plain, content, locator, styles, regions, columns, gutter);
 }
 
@@ -300,6 +317,13 @@ struct RegionKeyedLayout {
   }
 };
 
+// The world's question for its library, as a handle records it.
+Hash128 region_library_call() {
+  static const Hash128 call = Tracked<World>::call_hash(
+      library::WorldCall{library::WorldCall::Op::Library, 0, std::nullopt});
+  return call;
+}
+
 // `run_recorded` for the region store: a layout that wrote to the sink holds
 // for no other height, since a caller that takes its frames in place of
 // another layout would make its writes once where they were made twice.
@@ -312,6 +336,10 @@ RegionLayoutCache::EntryPtr run_region_recorded(RegionLayoutCache& cache, Hash12
                                                 const TrackedMut<DiagnosticSink>& sink,
                                                 const Tracked<NestingRoute>& route) {
   Tracked<World>::Recorder world_rec(world.recorder());
+  // The key holds the library, and the caller asked for it of the outer
+  // handle to make the key: stored, the question would only be checked
+  // and passed on again at every hit.
+  world_rec.note_answered(region_library_call());
   Tracked<Introspector>::Recorder introspector_rec(introspector.recorder());
   TrackedMut<DiagnosticSink>::Recorder sink_rec(sink.recorder());
   Tracked<NestingRoute>::Recorder route_rec(route.recorder());
@@ -334,13 +362,6 @@ RegionLayoutCache::EntryPtr run_region_recorded(RegionLayoutCache& cache, Hash12
   return entry;
 }
 
-// The world's question for its library, as a handle records it.
-Hash128 region_library_call() {
-  static const Hash128 call = Tracked<World>::call_hash(
-      library::WorldCall{library::WorldCall::Op::Library, 0, std::nullopt});
-  return call;
-}
-
 // The memo lookup under `key`: one store and one instance of the lookup
 // for every way in (an instance per way costs each lookup more). A hit
 // hands out the stored entry itself, so a caller that only reads its
@@ -349,7 +370,8 @@ Hash128 region_library_call() {
 RegionKeyedLayout lay_out_regions_keyed(EngineContext& engine, Hash128 key, Hash128 library,
                                         const ContentValue& content, RegionPlace place,
                                         const StyleChain& styles, const Regions& regions,
-                                        size_t columns, Rel gutter) {
+                                        size_t columns, Rel gutter,
+                                        bool* depth_within = nullptr) {
   // The locator is no tracked input: what it resolves to is in the key.
   static RegionLayoutCache cache("lay_out_into_regions");
   // Nearly every stored layout asked the world for its library: the hash
@@ -357,6 +379,8 @@ RegionKeyedLayout lay_out_regions_keyed(EngineContext& engine, Hash128 key, Hash
   const Tracked<World> world = engine.world->with_known_answer(region_library_call(), library);
   Tracked<Introspector> introspector = library::engine_introspector(engine);
   const Tracked<NestingRoute>& route = *library::route_outer_for_memoized(*engine.route);
+  if (auto refused = region_request_refused(content, regions, route, depth_within))
+    return {nullptr, std::move(*refused)};
   auto body = [&](const Tracked<World>& w, const Tracked<Introspector>& i,
                   const TrackedMut<DiagnosticSink>& s, const Tracked<NestingRoute>& r) {
     EngineContext inner{engine.routines, &w, &i, engine.traced, &s, &r};
@@ -465,7 +489,7 @@ namespace {
 // share, see the key) and the library hash are read only when memoized.
 RegionKeyedLayout lay_out_child_keyed(EngineContext& engine, const StyleChain& styles,
                                       bool memoized, Hash128 shared, Hash128 library,
-                                      const ContentValue& content,
+                                      bool& depth_within, const ContentValue& content,
                                       const library::LocatorChild& child, const Regions& regions) {
   if (!memoized)
     return {nullptr, lay_out_regions_unrecorded(engine, content, library::locator_of_child(child),
@@ -476,7 +500,7 @@ RegionKeyedLayout lay_out_child_keyed(EngineContext& engine, const StyleChain& s
     place.words[place.n++] = word;
   const Hash128 key = region_key(engine, Hash128{}, content, place, styles, regions, 1, Rel{});
   return lay_out_regions_keyed(engine, key, library, content, RegionPlace{nullptr, &child}, styles,
-                               regions, 1, Rel{});
+                               regions, 1, Rel{}, &depth_within);
 }
 
 }  // namespace
@@ -484,7 +508,9 @@ RegionKeyedLayout lay_out_child_keyed(EngineContext& engine, const StyleChain& s
 RegionChildren::RegionChildren(EngineContext& engine, const StyleChain& styles)
     : engine_(engine), styles_(styles), memoized_(region_layout_memoized(engine)) {}
 
-Hash128 RegionChildren::library_hash() const {
+// Both are asked once per child and answer from what they keep: in line
+// in each way in, with the making out of line.
+inline Hash128 RegionChildren::library_hash() const {
   // Every child's key holds the library: asked once, for all of them, and
   // not at all by a layout without children.
   if (!library_)
@@ -492,11 +518,15 @@ Hash128 RegionChildren::library_hash() const {
   return *library_;
 }
 
-Hash128 RegionChildren::place_shared(const library::LocatorChild& child) const {
-  if (!memoized_) return Hash128{};
+inline Hash128 RegionChildren::place_shared(const library::LocatorChild& child) const {
   // A layout's children mostly come from one split: made again only for
   // another.
   if (shared_ && shared_parent_ == child.parent && shared_outer_ == child.outer) return *shared_;
+  return make_place_shared(child);
+}
+
+Hash128 RegionChildren::make_place_shared(const library::LocatorChild& child) const {
+  if (!memoized_) return Hash128{};
   unsigned char bytes[96];
   size_t n = 0;
   auto put = [&](const void* p, size_t size) {
@@ -521,7 +551,7 @@ SourceResult<FrameList> RegionChildren::lay_out(const ContentValue& content,
                                                 const library::LocatorChild& child,
                                                 const Regions& regions) {
   return lay_out_child_keyed(engine_, styles_, memoized_, place_shared(child), library_hash(),
-                             content, child, regions)
+                             depth_within_, content, child, regions)
       .take();
 }
 
@@ -529,15 +559,16 @@ SourceResult<SharedFrames> RegionChildren::lay_out_shared(const ContentValue& co
                                                           const library::LocatorChild& child,
                                                           const Regions& regions) {
   return lay_out_child_keyed(engine_, styles_, memoized_, place_shared(child), library_hash(),
-                             content, child, regions)
+                             depth_within_, content, child, regions)
       .shared();
 }
 
 SourceResult<FrameList> RegionChildren::lay_out_noting(const ContentValue& content,
                                                        const library::LocatorChild& child,
                                                        const Regions& regions, HeightUse& use) {
-  RegionKeyedLayout laid = lay_out_child_keyed(engine_, styles_, memoized_, place_shared(child),
-                                               library_hash(), content, child, regions);
+  RegionKeyedLayout laid =
+      lay_out_child_keyed(engine_, styles_, memoized_, place_shared(child), library_hash(),
+                          depth_within_, content, child, regions);
   use = laid.height_use();
   return std::move(laid).take();
 }
@@ -546,8 +577,8 @@ SourceResult<Frame> RegionChildren::lay_out_single(const ContentValue& content,
                                                    const library::LocatorChild& child,
                                                    const LayoutRegion& region) {
   RegionKeyedLayout laid =
-      lay_out_child_keyed(engine_, styles_, memoized_, place_shared(child), library_hash(), content,
-                          child, library::regions_of(region));
+      lay_out_child_keyed(engine_, styles_, memoized_, place_shared(child), library_hash(),
+                          depth_within_, content, child, library::regions_of(region));
   const SourceResult<FrameList>& frames = laid.result();
   if (!frames) return support::err(frames.error());
   support::expect(frames->size() == 1, "expected exactly one frame");

@@ -3,6 +3,7 @@
 // reading of spacing and paragraphs, warnings and the memo.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -203,6 +204,42 @@ TEST(RegionLayout, MemoizedLayoutsComputeOnceAndRepeatTheirWarnings) {
                                     LayoutRegion{{100, 100}, {false, true}});
   ASSERT_TRUE(wider.ok());
   EXPECT_EQ(stand_in_log().paragraphs, 1);
+}
+
+// A stored layout depends on the world's library as a new one does: a
+// caller recording the world sees that question on a miss and on a hit,
+// at a locator and as a child at its place.
+TEST(RegionLayout, AnOuterRecorderSeesTheLibraryQuestionOnMissAndHit) {
+  FlowEnv env;
+  const Value content = par("a b c");
+  const utils::Hash128 library_call = utils::Tracked<World>::call_hash(
+      library::WorldCall{library::WorldCall::Op::Library, 0, std::nullopt});
+  auto asked_library = [&](auto lay_out) {
+    utils::Tracked<World>::Recorder recorder(nullptr);
+    const utils::Tracked<World> recorded = env.tracked_world.chained(recorder);
+    EngineContext engine = env.engine;
+    engine.world = &recorded;
+    EXPECT_TRUE(lay_out(engine));
+    const auto queries = recorder.take();
+    return std::any_of(queries.begin(), queries.end(),
+                       [&](const auto& q) { return q.call_hash == library_call; });
+  };
+  auto at_locator = [&](EngineContext& engine) {
+    return lay_out_into_regions_entry(engine, region_cv(content), Locator{}, StyleChain(),
+                                      flow_regions({100, 100}))
+        .ok();
+  };
+  auto as_child = [&](EngineContext& engine) {
+    library::SplitLocator split(Locator{});
+    const library::LocatorChild child = library::locator_next_child(split, utils::Hash128{5, 6});
+    StyleChain chain;
+    RegionChildren children(engine, chain);
+    return children.lay_out(region_cv(content), child, flow_regions({100, 100})).ok();
+  };
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_TRUE(asked_library(at_locator)) << round;
+    EXPECT_TRUE(asked_library(as_child)) << round;
+  }
 }
 
 // A layout's place is its locator's local key and what the locator's link
@@ -433,6 +470,31 @@ TEST(RegionLayout, ErrorsAreStoredLikeFrames) {
     EXPECT_FALSE(r.ok());
   }
   EXPECT_EQ(stand_in_log().paragraphs, 0);
+}
+
+// A layout whose nested block goes past the depth limit fails as its own
+// result, which is stored: asked again at that depth it is a hit. One level
+// shallower, where the block fits, the stored failure does not answer.
+TEST(RegionLayout, AnErrorFromNestedContentIsStored) {
+  FlowEnv env;
+  BlockElem block;
+  block.body = BlockBody(BlockContents(ContentValue{par("b")}));
+  const Value content = seq({par("a"), make_content(std::move(block))});
+  for (uint64_t outer_steps : {70u, 69u}) {
+    SCOPED_TRACE(outer_steps);
+    NestingRoute deep(&env.tracked_route, std::nullopt, outer_steps);
+    utils::Tracked<NestingRoute> handle(deep);
+    env.engine.route = &handle;
+    auto lay_out = [&] {
+      return lay_out_into_regions_entry(env.engine, region_cv(content), Locator{}, StyleChain(),
+                                        flow_regions({100, 100}));
+    };
+    const bool fits = outer_steps == 69u;
+    EXPECT_EQ(lay_out().ok(), fits);
+    const size_t stored = utils::memo_entry_count();
+    EXPECT_EQ(lay_out().ok(), fits);
+    EXPECT_EQ(utils::memo_entry_count(), stored);
+  }
 }
 
 // What the link of each paragraph's locator resolves to: the place its

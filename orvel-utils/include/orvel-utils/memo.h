@@ -156,6 +156,13 @@ class ChainedRecorder {
     // while the lock is held.
     if (outer_) outer_->add_all(std::span<const Item>(list_.data() + from, list_.size() - from), key_of);
   }
+  // Treats the question keyed `key` as asked already: it is neither kept
+  // nor passed on. For a run whose memo key holds that question's answer
+  // and whose caller asked it of the outer handle when it made the key.
+  void note_answered(const Hash128& key) {
+    std::lock_guard lock(mutex_);
+    (void)first_time(key);
+  }
   std::vector<Item> take() {
     std::lock_guard lock(mutex_);
     return std::move(list_);

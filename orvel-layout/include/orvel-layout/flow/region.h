@@ -9,7 +9,9 @@
 // count and gutter, the traced span); the world, the introspector, the sink
 // and the nesting route are tracked, so a stored result is reused only when
 // every question its layout asked answers the same, and its sink writes are
-// made again on reuse. Errors are stored like frames. The result list is never empty.
+// made again on reuse. A layout's errors are stored like frames; the
+// request's own checks (below) come before the lookup, at every call. The
+// result list is never empty.
 // Nothing is held locked while a layout runs: nested layouts re-enter here.
 #pragma once
 
@@ -149,10 +151,13 @@ class RegionChildren {
   utils::Hash128 library_hash() const;
   // The hash of what the keys of children from one split share.
   utils::Hash128 place_shared(const library::LocatorChild& child) const;
+  utils::Hash128 make_place_shared(const library::LocatorChild& child) const;
 
   EngineContext& engine_;
   const StyleChain& styles_;
   bool memoized_ = false;
+  // The route, the same for every child, was found within the layout depth.
+  bool depth_within_ = false;
   mutable std::optional<utils::Hash128> library_;
   mutable std::optional<utils::Hash128> shared_;
   mutable utils::Hash128 shared_parent_;
