@@ -241,6 +241,8 @@ bool sets_paragraph_property(const StyleChain& chain) {
 struct DefaultParagraphFields {
   Value sample;
   std::optional<utils::Hasher> stream;
+  // The stream's own hash (see `fields_stream_name`), when there is one.
+  std::optional<utils::Hash128> stream_name;
   const library::ParElem& fields() const {
     return static_cast<const library::ParElem&>(*sample.as_content().header);
   }
@@ -255,6 +257,7 @@ const DefaultParagraphFields& default_paragraph_fields() {
       if (field.materialize) field.materialize(out.sample, StyleChain());
     utils::Hash128 full;
     out.stream = paragraph_fields_stream_of(out.fields(), full);
+    if (out.stream) out.stream_name = out.stream->finish();
     return out;
   }();
   return fields;
@@ -281,22 +284,22 @@ bool materialize_paragraph(RealizeState& state, Value& elem, const StyleChain& c
     const DefaultParagraphFields& defaults = default_paragraph_fields();
     par.ContentHeader::hash.clear();
     copy_paragraph_fields(par, defaults.fields());
-    if (!state.paragraph_fields) state.paragraph_fields.emplace();
-    copy_paragraph_fields(*state.paragraph_fields, defaults.fields());
+    state.paragraph_fields = &defaults.fields();
     state.paragraph_fields_chain = chained;
-    state.paragraph_fields_stream = defaults.stream;
-    state.paragraph_fields_stream_name.reset();
+    state.paragraph_fields_stream = defaults.stream ? &*defaults.stream : nullptr;
+    state.paragraph_fields_stream_name = defaults.stream_name;
     state.paragraph_fields_stream_tried = true;
     return true;
   }
   for (const library::FieldRecord& field : elem.as_content().elem->fields)
     if (field.materialize) field.materialize(elem, chained);
   if (plain) {
-    if (!state.paragraph_fields) state.paragraph_fields.emplace();
-    copy_paragraph_fields(*state.paragraph_fields,
+    if (!state.own_paragraph_fields) state.own_paragraph_fields.emplace();
+    copy_paragraph_fields(*state.own_paragraph_fields,
                           static_cast<const library::ParElem&>(*elem.as_content().header));
+    state.paragraph_fields = &*state.own_paragraph_fields;
     state.paragraph_fields_chain = chained;
-    state.paragraph_fields_stream.reset();
+    state.paragraph_fields_stream = nullptr;
     state.paragraph_fields_stream_name.reset();
     state.paragraph_fields_stream_tried = false;
   }
@@ -408,12 +411,14 @@ void fill_paragraph_hash(RealizeState& state, const ContentRef& paragraph,
   }
   state.paragraph_fields_stream_tried = true;
   utils::Hash128 full;
-  state.paragraph_fields_stream = paragraph_fields_stream_of(par, full);
+  state.own_paragraph_fields_stream = paragraph_fields_stream_of(par, full);
   state.paragraph_fields_stream_name.reset();
-  if (state.paragraph_fields_stream)
+  if (state.own_paragraph_fields_stream) {
+    state.paragraph_fields_stream = &*state.own_paragraph_fields_stream;
     par.ContentHeader::hash.set(full);
-  else
+  } else {
     (void)library::content_data_hash(paragraph);
+  }
 }
 
 // The stream of a paragraph none of whose settable fields is given, as

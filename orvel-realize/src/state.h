@@ -232,10 +232,16 @@ struct RealizeState {
   // The settable fields of the last paragraph materialized with none of
   // them given, and the chain they were read from: the next such paragraph
   // under the same chain takes them instead of reading the chain again.
-  std::optional<library::ParElem> paragraph_fields;
+  // They point at the defaults all chains setting none share, or at
+  // `own_paragraph_fields`: a realization mostly sees the defaults alone,
+  // and copying them in was a fixed part of its cost.
+  const library::ParElem* paragraph_fields = nullptr;
+  std::optional<library::ParElem> own_paragraph_fields;
   StyleChain paragraph_fields_chain;
-  // The data-hash stream of those fields, once checked against a full hash.
-  std::optional<utils::Hasher> paragraph_fields_stream;
+  // The data-hash stream of those fields, once checked against a full hash
+  // (the defaults' or `own_paragraph_fields_stream`).
+  const utils::Hasher* paragraph_fields_stream = nullptr;
+  std::optional<utils::Hasher> own_paragraph_fields_stream;
   // That stream's own hash, which names it where materialized hashes are
   // remembered.
   std::optional<utils::Hash128> paragraph_fields_stream_name;

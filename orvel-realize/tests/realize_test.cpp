@@ -533,6 +533,10 @@ TEST(Styled, ParagraphsUnderChainsSettingNoParagraphFieldTakeTheDefaults) {
        {"0.65em/1.2em/0pt", "0.65em/1.2em/2pt", "0.65em/1.2em/2pt"}},
       {"#[#set par(spacing: 5pt)\na]\n\n#set text(size: 9pt)\nb",
        {"0.65em/5pt/0pt", "0.65em/1.2em/0pt"}},
+      // Back and forth between the defaults and fields of a chain's own.
+      {"a\n\n#[#set par(leading: 2em)\nb\n\nc]\n\nd\n\n#[#set par(leading: 3em)\ne]\n\nf",
+       {"0.65em/1.2em/0pt", "2em/1.2em/0pt", "2em/1.2em/0pt", "0.65em/1.2em/0pt", "3em/1.2em/0pt",
+        "0.65em/1.2em/0pt"}},
   };
   for (const Case& c : cases)
     for (RealizationKind kind : {RealizationKind::Document, RealizationKind::Fragment}) {
