@@ -20,6 +20,7 @@
 
 #include "orvel-library/loading/data_read_error.h"
 #include "orvel-library/loading/yaml_format.h"
+#include "yaml_input.h"
 
 namespace orvel::library::yaml_events {
 
@@ -123,8 +124,12 @@ class Events {
   explicit Events(std::span<const uint8_t> data) : data_(data) {
     yaml_parser_initialize(&parser_);
     yaml_parser_set_input_string(&parser_, data.data(), data.size());
+    input_.install(parser_, data);
   }
-  ~Events() { yaml_parser_delete(&parser_); }
+  ~Events() {
+    input_.uninstall(parser_);
+    yaml_parser_delete(&parser_);
+  }
   Events(const Events&) = delete;
   Events& operator=(const Events&) = delete;
 
@@ -247,6 +252,7 @@ class Events {
  private:
   std::span<const uint8_t> data_;
   yaml_parser_t parser_;
+  DecodedInput input_;
   bool done_ = false;
 };
 
