@@ -1,5 +1,6 @@
 #include "yaml_input.h"
 
+#include <bit>
 #include <cstring>
 #include <optional>
 
@@ -36,14 +37,15 @@ size_t width_of(uint8_t lead) {
   return 0;
 }
 
-// Whether any of the 8 octets is below 0x20, is 0x7F or has its high bit set:
-// a word without one is printable ASCII throughout.
-bool has_special(uint64_t w) {
-  constexpr uint64_t kOnes = 0x0101010101010101, kHigh = 0x8080808080808080;
-  const uint64_t below_space = (w - 0x20 * kOnes) & ~w & kHigh;
-  const uint64_t x = w ^ (0x7F * kOnes);
-  const uint64_t del = (x - kOnes) & ~x & kHigh;
-  return ((w & kHigh) | below_space | del) != 0;
+// The octets of a word the reader would not pass as one-octet characters,
+// each marked by its high bit: octets from 0x80, controls other than the
+// line feed, and 0x7F. Each test is made on 7 bits, so no carry crosses an
+// octet and the marks are exact.
+uint64_t special_octets(uint64_t w) {
+  constexpr uint64_t kOnes = 0x0101010101010101, kHigh = 0x80 * kOnes, kLow = 0x7F * kOnes;
+  auto zero = [&](uint64_t x) { return ~(((x & kLow) + kLow) | x) & kHigh; };
+  const uint64_t control = ~((w & kLow) + 0x60 * kOnes) & kHigh;
+  return (w & kHigh) | (control & ~zero(w ^ 0x0A * kOnes)) | zero(w ^ kLow);
 }
 
 // The octets of the one character at `s`, or 0 when the reader refuses it.
@@ -63,11 +65,13 @@ std::optional<size_t> character_count(std::span<const uint8_t> s) {
     if (s.size() - i >= 8) {
       uint64_t w;
       std::memcpy(&w, s.data() + i, 8);
-      if (!has_special(w)) {
-        i += 8;
-        chars += 8;
-        continue;
-      }
+      const uint64_t special = special_octets(w);
+      // Past the plain octets of the word, the first in its low bits.
+      static_assert(std::endian::native == std::endian::little);
+      const size_t plain = special == 0 ? 8 : static_cast<size_t>(std::countr_zero(special)) / 8;
+      i += plain;
+      chars += plain;
+      if (plain != 0) continue;
     }
     const size_t width = character_width(s.subspan(i));
     if (width == 0) return std::nullopt;
