@@ -9,6 +9,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <map>
@@ -20,6 +21,7 @@
 
 #include "orvel-library/loading/data_read_error.h"
 #include "orvel-library/loading/yaml_format.h"
+#include "yaml_input.h"
 
 namespace orvel::library::yaml_events {
 
@@ -118,13 +120,43 @@ inline std::string at_line(const Mark& m) {
   return " at line " + std::to_string(m.line + 1) + " column " + std::to_string(m.column + 1);
 }
 
+// An event's texts freed: libyaml allocates them with malloc, and its own
+// release also clears the whole event, which the next parse does anyway.
+inline void release_event(yaml_event_t& e) {
+  switch (e.type) {
+    case YAML_SCALAR_EVENT:
+      std::free(e.data.scalar.anchor);
+      std::free(e.data.scalar.tag);
+      std::free(e.data.scalar.value);
+      break;
+    case YAML_SEQUENCE_START_EVENT:
+      std::free(e.data.sequence_start.anchor);
+      std::free(e.data.sequence_start.tag);
+      break;
+    case YAML_MAPPING_START_EVENT:
+      std::free(e.data.mapping_start.anchor);
+      std::free(e.data.mapping_start.tag);
+      break;
+    case YAML_SEQUENCE_END_EVENT:
+    case YAML_MAPPING_END_EVENT:
+      break;
+    default:
+      yaml_event_delete(&e);
+      break;
+  }
+}
+
 class Events {
  public:
   explicit Events(std::span<const uint8_t> data) : data_(data) {
     yaml_parser_initialize(&parser_);
     yaml_parser_set_input_string(&parser_, data.data(), data.size());
+    input_.install(parser_, data);
   }
-  ~Events() { yaml_parser_delete(&parser_); }
+  ~Events() {
+    input_.uninstall(parser_);
+    yaml_parser_delete(&parser_);
+  }
   Events(const Events&) = delete;
   Events& operator=(const Events&) = delete;
 
@@ -198,7 +230,7 @@ class Events {
       }
       size_t index = out.size();
       if (anchor) anchors[reinterpret_cast<const char*>(anchor)] = index;
-      yaml_event_delete(&e);
+      release_event(e);
       bool starts = type == YAML_SEQUENCE_START_EVENT || type == YAML_MAPPING_START_EVENT;
       bool ends = type == YAML_SEQUENCE_END_EVENT || type == YAML_MAPPING_END_EVENT;
       out.push_back(std::move(ev));
@@ -247,6 +279,7 @@ class Events {
  private:
   std::span<const uint8_t> data_;
   yaml_parser_t parser_;
+  DecodedInput input_;
   bool done_ = false;
 };
 

@@ -336,7 +336,7 @@ class StreamConverter : public NodeMaker {
       } else if (type != YAML_STREAM_START_EVENT) {
         step = node_event(e);
       }
-      yaml_event_delete(&e);
+      release_event(e);
       if (step == Step::kAnchored) return Outcome::kAnchored;
       if (step == Step::kStop) break;
     }

@@ -143,6 +143,41 @@ TEST(YamlReader, ScalarsTagsAndStructure) {
   }
 }
 
+// The reader's checks on the text itself, whole words of printable ASCII
+// and single characters alike; a refused text gives the reader's error.
+TEST(YamlReader, TextEncodings) {
+  struct Case {
+    std::string text;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"\xEF\xBB\xBF" "a: 1\n", "(a: 1)"},
+      {"a: caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x98\x80",
+       "(a: \"caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x98\x80\")"},
+      {"abcdefgh\xC3\xA9ijklmnop: b\tc\r\n", "(abcdefgh\xC3\xA9ijklmnop: \"b\\tc\")"},
+      {"\xEF\xBB\xBF\xC3\xA9\xC3\xA9: [1, 2",
+       "error: did not find expected ',' or ']' at line 2 column 1, while parsing a flow sequence "
+       "at line 1 column 5"},
+      // Line breaks past ASCII move the marks as "\n" does.
+      {"a: x\xC2\x85y: 2\n", "(a: \"x\", y: 2)"},
+      {"x: \xE2\x80\xA8y\n",
+       "error: could not find expected ':' at line 3 column 1, while scanning a simple key at line "
+       "2 column 1"},
+      {std::string("\xFF\xFE" "a\x00", 4), "\"a\""},  // UTF-16, transcoded
+      {"a: \x01\n", "error: control characters are not allowed at byte 3"},
+      {"key: abcdefgh\x01ijklmnop\n", "error: control characters are not allowed at byte 13"},
+      {"key: abcdefgh\x7Fijklmnop\n", "error: control characters are not allowed at byte 13"},
+      {"a: \xC3\n", "error: invalid trailing UTF-8 octet at byte 4"},
+      {"a: \xC3", "error: incomplete UTF-8 octet sequence at byte 3"},
+      {"a: \xC0\x80", "error: invalid length of a UTF-8 sequence at byte 3"},
+      {"a: \xED\xA0\x80", "error: invalid Unicode character at byte 3"},
+      {"a: \xEF\xBF\xBE", "error: control characters are not allowed at byte 3"},
+      {"a: \xFE", "error: invalid leading UTF-8 octet at byte 3"},
+      {"a: \xF4\x90\x80\x80", "error: invalid Unicode character at byte 3"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(yaml_read(c.text), c.want) << c.text;
+}
+
 // An alias is a separate copy of its anchored node, equal to it.
 TEST(YamlReader, AliasesCopyTheirNode) {
   Value v = *read_yaml(yaml_bytes("a: &x {k: [1, 2]}\nb: *x\nc: *x"));
