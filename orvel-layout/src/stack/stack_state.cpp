@@ -235,8 +235,8 @@ bool stack_joins(const Frame& first, const Frame& second) {
          first.item_count() + second.item_count() <= kMaxInlinedItems;
 }
 
-void stack_push_joined(StackState& s, Size size, Point first_at, Frame first, Point second_at,
-                       Frame second, StackAlign align) {
+void stack_push_joined(StackState& s, Size size, Point first_at, const Frame& first,
+                       Point second_at, const Frame& second, StackAlign align) {
   support::expect(stack_joins(first, second), "a joined child of few soft parts");
   take_room(s, size);
   if (std::optional<Point> pos = arrival_place(s, align)) {
@@ -247,7 +247,7 @@ void stack_push_joined(StackState& s, Size size, Point first_at, Frame first, Po
   }
   Frame sized(size);
   s.items.push_back({StackItem::Kind::Joined, 0, align, std::move(sized)});
-  s.joins.push_back({first_at, second_at, std::move(first), std::move(second)});
+  s.joins.push_back({first_at, second_at, first, second});
 }
 
 SourceResult<void> stack_finish_region(StackState& s) {
