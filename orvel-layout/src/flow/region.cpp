@@ -68,6 +68,14 @@ std::optional<SourceResult<FrameList>> region_request_refused(const ContentValue
   return std::nullopt;
 }
 
+// Whether the checks above pass without asking: the depth already found
+// within and nothing to expand into an endless region. Most children of a
+// layout are such requests, so the call is made only for the others.
+bool request_plainly_within(const Regions& regions, const bool* depth_within) {
+  return depth_within && *depth_within && !regions.expand.y &&
+         (!regions.expand.x || std::isfinite(regions.size.x));
+}
+
 // The body of a region layout, after the request passed its checks and the
 // memo lookup missed. `use`, when given, is set as `gather_flow_items` sets it.
 SourceResult<FrameList> lay_out_regions_body(EngineContext& engine, const ContentValue& content,
@@ -379,8 +387,9 @@ RegionKeyedLayout lay_out_regions_keyed(EngineContext& engine, Hash128 key, Hash
   const Tracked<World> world = engine.world->with_known_answer(region_library_call(), library);
   Tracked<Introspector> introspector = library::engine_introspector(engine);
   const Tracked<NestingRoute>& route = *library::route_outer_for_memoized(*engine.route);
-  if (auto refused = region_request_refused(content, regions, route, depth_within))
-    return {nullptr, std::move(*refused)};
+  if (!request_plainly_within(regions, depth_within))
+    if (auto refused = region_request_refused(content, regions, route, depth_within))
+      return {nullptr, std::move(*refused)};
   auto body = [&](const Tracked<World>& w, const Tracked<Introspector>& i,
                   const TrackedMut<DiagnosticSink>& s, const Tracked<NestingRoute>& r) {
     EngineContext inner{engine.routines, &w, &i, engine.traced, &s, &r};
