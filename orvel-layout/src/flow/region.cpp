@@ -132,6 +132,18 @@ struct RegionKeyPlace {
   bool shared_inside = false;  // the library, routine table and chain are in `words`
 };
 
+// A key too long for one short input, streamed: out of line, so that the
+// stream's state (large and aligned) is no part of every lookup's frame.
+[[gnu::noinline]] Hash128 region_key_streamed(const uint64_t* w, size_t n,
+                                              const utils::EcoVec<uint64_t>& more,
+                                              const std::vector<double>& backlog) {
+  utils::QuickKey h;
+  h.write_words(w, n);
+  for (uint64_t word : more) h.write_u64(word);
+  for (double b : backlog) h.write_f64(b);
+  return h.finish();
+}
+
 [[gnu::always_inline]] inline Hash128 region_key(const EngineContext& engine, Hash128 library,
                                                  const ContentValue& content,
                                                  const RegionKeyPlace& place,
@@ -200,11 +212,7 @@ struct RegionKeyPlace {
     for (double b : regions.backlog) w[n++] = bits(b);
     return utils::quick_hash128(w, n * sizeof *w);
   }
-  utils::QuickKey h;
-  h.write_words(w, n);
-  for (uint64_t word : more) h.write_u64(word);
-  for (double b : regions.backlog) h.write_f64(b);
-  return h.finish();
+  return region_key_streamed(w, n, more, regions.backlog);
 }
 
 }  // namespace
