@@ -68,6 +68,14 @@ std::optional<SourceResult<FrameList>> region_request_refused(const ContentValue
   return std::nullopt;
 }
 
+// Whether the checks above pass without asking: the depth already found
+// within and nothing to expand into an endless region. Most children of a
+// layout are such requests, so the call is made only for the others.
+bool request_plainly_within(const Regions& regions, const bool* depth_within) {
+  return depth_within && *depth_within && !regions.expand.y &&
+         (!regions.expand.x || std::isfinite(regions.size.x));
+}
+
 // The body of a region layout, after the request passed its checks and the
 // memo lookup missed. `use`, when given, is set as `gather_flow_items` sets it.
 SourceResult<FrameList> lay_out_regions_body(EngineContext& engine, const ContentValue& content,
@@ -123,6 +131,18 @@ struct RegionKeyPlace {
   size_t n = 0;
   bool shared_inside = false;  // the library, routine table and chain are in `words`
 };
+
+// A key too long for one short input, streamed: out of line, so that the
+// stream's state (large and aligned) is no part of every lookup's frame.
+[[gnu::noinline]] Hash128 region_key_streamed(const uint64_t* w, size_t n,
+                                              const utils::EcoVec<uint64_t>& more,
+                                              const std::vector<double>& backlog) {
+  utils::QuickKey h;
+  h.write_words(w, n);
+  for (uint64_t word : more) h.write_u64(word);
+  for (double b : backlog) h.write_f64(b);
+  return h.finish();
+}
 
 [[gnu::always_inline]] inline Hash128 region_key(const EngineContext& engine, Hash128 library,
                                                  const ContentValue& content,
@@ -192,11 +212,7 @@ struct RegionKeyPlace {
     for (double b : regions.backlog) w[n++] = bits(b);
     return utils::quick_hash128(w, n * sizeof *w);
   }
-  utils::QuickKey h;
-  h.write_words(w, n);
-  for (uint64_t word : more) h.write_u64(word);
-  for (double b : regions.backlog) h.write_f64(b);
-  return h.finish();
+  return region_key_streamed(w, n, more, regions.backlog);
 }
 
 }  // namespace
@@ -379,8 +395,9 @@ RegionKeyedLayout lay_out_regions_keyed(EngineContext& engine, Hash128 key, Hash
   const Tracked<World> world = engine.world->with_known_answer(region_library_call(), library);
   Tracked<Introspector> introspector = library::engine_introspector(engine);
   const Tracked<NestingRoute>& route = *library::route_outer_for_memoized(*engine.route);
-  if (auto refused = region_request_refused(content, regions, route, depth_within))
-    return {nullptr, std::move(*refused)};
+  if (!request_plainly_within(regions, depth_within))
+    if (auto refused = region_request_refused(content, regions, route, depth_within))
+      return {nullptr, std::move(*refused)};
   auto body = [&](const Tracked<World>& w, const Tracked<Introspector>& i,
                   const TrackedMut<DiagnosticSink>& s, const Tracked<NestingRoute>& r) {
     EngineContext inner{engine.routines, &w, &i, engine.traced, &s, &r};

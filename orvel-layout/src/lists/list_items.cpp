@@ -195,7 +195,7 @@ SourceResult<FrameList> lay_out_list_items(ListItemsConfig& config,
                               nan_zero(marker_frame.size.y + marker_dy))};
       const double mx =
           config.rtl ? nan_zero(row.x - config.indent - config.marker_width) : config.indent;
-      stack_push_joined(stack, row, Point{mx, marker_dy}, std::move(marker_frame),
+      stack_push_joined(stack, row, Point{mx, marker_dy}, marker_frame,
                         Point{config.rtl ? 0 : offset, body_dy}, b, row_align);
       continue;
     }

@@ -39,7 +39,10 @@ size_t room_after(size_t room, size_t used) { return room > used ? room - used :
 // The region frame's writable list, made once and given room for the
 // children still to come: placed child by child, each would make the list
 // writable again and grow it.
-std::vector<FrameEntry>& build_list(StackRegionBuild& b, size_t room) {
+// This and the other small steps of placing a child are in line: they run
+// once per child, and a call each cost about as much as their work.
+[[gnu::always_inline]] inline std::vector<FrameEntry>& build_list(StackRegionBuild& b,
+                                                                size_t room) {
   if (!b.list) {
     b.list = &b.frame.items_mut();
     b.list->reserve(b.list->size() + room);
@@ -81,7 +84,7 @@ void build_place_joined(StackRegionBuild& b, Point pos, Point first_at, const Fr
   std::vector<FrameEntry>& list = build_list(b, b.room);
   b.room = room_after(b.room, count);
   const bool shift = !(pos == Point{});
-  auto put = [&](const Frame& part, Point at) {
+  auto put = [&](const Frame& part, Point at) __attribute__((always_inline)) {
     const bool moved = !(at == Point{});
     for (const FrameEntry& e : part.entries()) {
       Point p = moved ? e.pos + at : e.pos;
@@ -107,7 +110,8 @@ void enter_region(StackState& s) {
 // Where a child of `extent` along the axis goes when placed on arrival, or
 // nothing when it has to wait for the region to close: then so do all
 // after it.
-std::optional<Point> arrival_place(StackState& s, StackAlign align) {
+[[gnu::always_inline]] inline std::optional<Point> arrival_place(StackState& s,
+                                                                 StackAlign align) {
   if (s.placing && main_align(align, s.axis) == FixedAlignment::Start &&
       cross_align(align, s.axis) == FixedAlignment::Start) {
     // As the region's close would place it: at the start across, and
@@ -185,7 +189,7 @@ SourceResult<void> stack_push_frames(StackState& s, FrameList frames, StackAlign
 namespace {
 
 // What a child of `size` uses of the current region.
-void take_room(StackState& s, Size size) {
+[[gnu::always_inline]] inline void take_room(StackState& s, Size size) {
   if (s.axis == Axis::Y) s.regions.size.y = nan_to_zero(s.regions.size.y - size.y);
   s.used_main = nan_to_zero(s.used_main + along(size, s.axis));
   s.used_cross = std::max(s.used_cross, across(size, s.axis));
@@ -235,8 +239,8 @@ bool stack_joins(const Frame& first, const Frame& second) {
          first.item_count() + second.item_count() <= kMaxInlinedItems;
 }
 
-void stack_push_joined(StackState& s, Size size, Point first_at, Frame first, Point second_at,
-                       Frame second, StackAlign align) {
+void stack_push_joined(StackState& s, Size size, Point first_at, const Frame& first,
+                       Point second_at, const Frame& second, StackAlign align) {
   support::expect(stack_joins(first, second), "a joined child of few soft parts");
   take_room(s, size);
   if (std::optional<Point> pos = arrival_place(s, align)) {
@@ -247,7 +251,7 @@ void stack_push_joined(StackState& s, Size size, Point first_at, Frame first, Po
   }
   Frame sized(size);
   s.items.push_back({StackItem::Kind::Joined, 0, align, std::move(sized)});
-  s.joins.push_back({first_at, second_at, std::move(first), std::move(second)});
+  s.joins.push_back({first_at, second_at, first, second});
 }
 
 SourceResult<void> stack_finish_region(StackState& s) {

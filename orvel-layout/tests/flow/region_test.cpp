@@ -63,6 +63,44 @@ TEST(RegionLayout, RequestChecksComeInOrder) {
   }
 }
 
+// A layout's later children, whose route was already found within the
+// depth, are refused as its first one would be.
+TEST(RegionLayout, LaterChildrenAreCheckedLikeTheFirst) {
+  FlowEnv env;
+  Value content = with_span(par("a b"), 42);
+  struct Case {
+    Regions regions;
+    const char* error;  // null: accepted
+  };
+  Regions endless_later = flow_regions({100, 50}, {false, true});
+  endless_later.backlog = {INFINITY};
+  const Case cases[] = {
+      {flow_regions({INFINITY, 100}, {true, false}), "cannot expand into infinite width"},
+      {flow_regions({INFINITY, 100}, {false, false}), nullptr},
+      {flow_regions({100, INFINITY}, {false, true}), "cannot expand into infinite height"},
+      {endless_later, "cannot expand into infinite height"},
+      {flow_regions({100, INFINITY}, {true, false}), nullptr},
+  };
+  const StyleChain chain;
+  SplitLocator split(Locator{});
+  RegionChildren children(env.engine, chain);
+  ASSERT_TRUE(children
+                  .lay_out(region_cv(content), locator_next_child(split, Hash128{5, 0}),
+                           flow_regions({100, 100}, {false, false}))
+                  .ok());
+  for (const Case& c : cases) {
+    auto r = children.lay_out(region_cv(content), locator_next_child(split, Hash128{5, 0}),
+                              c.regions);
+    if (!c.error) {
+      EXPECT_TRUE(r.ok()) << c.regions.size.x << "x" << c.regions.size.y;
+      continue;
+    }
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(region_first_error(r.error()), c.error);
+    EXPECT_EQ(r.error()[0].span, 42u);
+  }
+}
+
 // An expanding flow gives every region it reaches a frame of that region's
 // height: an endless later region is refused like an endless first one.
 TEST(RegionLayout, AnEndlessLaterRegionRefusesVerticalExpansion) {

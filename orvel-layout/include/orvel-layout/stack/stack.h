@@ -113,8 +113,11 @@ SourceResult<void> stack_push_frames(StackState& state, std::span<const Frame> f
 // `library::kMaxInlinedItems` items, so that the child would be dissolved.
 // Whether two frames may be pushed as one joined child.
 bool stack_joins(const Frame& first, const Frame& second);
-void stack_push_joined(StackState& state, library::Size size, library::Point first_at, Frame first,
-                       library::Point second_at, Frame second, StackAlign align);
+// The parts are only read, and copied only when the child waits for the
+// region's close: a caller's frames may stay in a stored layout.
+void stack_push_joined(StackState& state, library::Size size, library::Point first_at,
+                       const Frame& first, library::Point second_at, const Frame& second,
+                       StackAlign align);
 SourceResult<FrameList> stack_finish(StackState&& state);
 
 // The current region is used up and another may follow.
