@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "orvel-utils/memo.h"
@@ -379,34 +380,42 @@ TEST_F(MemoTest, QuestionsAskedAgainAreRecordedOnce) {
 // A hit passes what it asked on through every recorder of the chain at
 // once: each recorder still keeps a question once, in the order it first
 // met it, whether it came with the hit or was asked before (past eight
-// questions the recorders look them up in a table instead of scanning).
+// questions the recorders look them up in a table instead of scanning),
+// and whether the batch is copied or handed over, into recorders sized for
+// it beforehand or not.
 TEST_F(MemoTest, AReplayedHitKeepsEachQuestionOncePerRecorderInOrder) {
   auto names = [](const Tracked<Files>::Constraint& c) {
     std::vector<std::string> out;
     for (const auto& q : c) out.push_back(q.call);
     return out;
   };
-  for (int n : {1, 8, 9, 30}) {
-    Tracked<Files>::Recorder outer_rec(nullptr);
-    Tracked<Files>::Recorder inner_rec(&outer_rec);
-    const Tracked<Files> outer_handle = Tracked(files).chained(outer_rec);
-    read(outer_handle, "f" + std::to_string(n - 1));
-    Tracked<Files>::Constraint hit;
-    std::vector<std::string> in_order;
-    for (int round = 0; round < 2; ++round)
-      for (int i = 0; i < n; ++i) {
-        const std::string name = "f" + std::to_string(i);
-        hit.push_back(
-            {name, Tracked<Files>::call_hash(name), TrackTraits<Files>::answer(files, name)});
-        if (round == 0) in_order.push_back(name);
-      }
-    Tracked(files).chained(inner_rec).replay(hit);
-    read(Tracked(files).chained(inner_rec), "f0");
-    EXPECT_EQ(names(inner_rec.take()), in_order) << n;
-    std::vector<std::string> outer_order{"f" + std::to_string(n - 1)};
-    for (int i = 0; i + 1 < n; ++i) outer_order.push_back("f" + std::to_string(i));
-    EXPECT_EQ(names(outer_rec.take()), outer_order) << n;
-  }
+  for (auto [taken, reserved] : {std::pair{false, false}, {true, false}, {true, true}})
+    for (int n : {1, 8, 9, 30}) {
+      SCOPED_TRACE(testing::Message() << "taken " << taken << ", reserved " << reserved);
+      Tracked<Files>::Recorder outer_rec(nullptr);
+      Tracked<Files>::Recorder inner_rec(&outer_rec);
+      const Tracked<Files> outer_handle = Tracked(files).chained(outer_rec);
+      read(outer_handle, "f" + std::to_string(n - 1));
+      Tracked<Files>::Constraint hit;
+      std::vector<std::string> in_order;
+      for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < n; ++i) {
+          const std::string name = "f" + std::to_string(i);
+          hit.push_back(
+              {name, Tracked<Files>::call_hash(name), TrackTraits<Files>::answer(files, name)});
+          if (round == 0) in_order.push_back(name);
+        }
+      if (reserved) inner_rec.reserve_more(hit.size());
+      if (taken)
+        Tracked(files).chained(inner_rec).replay_taken(std::move(hit));
+      else
+        Tracked(files).chained(inner_rec).replay(hit);
+      read(Tracked(files).chained(inner_rec), "f0");
+      EXPECT_EQ(names(inner_rec.take()), in_order) << n;
+      std::vector<std::string> outer_order{"f" + std::to_string(n - 1)};
+      for (int i = 0; i + 1 < n; ++i) outer_order.push_back("f" + std::to_string(i));
+      EXPECT_EQ(names(outer_rec.take()), outer_order) << n;
+    }
 }
 
 // A question noted as answered is neither kept nor passed on, asked or

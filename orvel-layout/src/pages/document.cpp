@@ -348,11 +348,29 @@ RunOutcome lay_out_aside(const library::EngineContext& engine,
   return out;
 }
 
-// Passes on what a job laid out aside asked.
-void replay_asked_aside(const library::EngineContext& engine, const AskedAside& asked) {
-  if (engine.world) engine.world->replay(asked.world);
-  library::engine_introspector(engine).replay(asked.introspector);
-  if (engine.route) engine.route->replay(asked.route);
+// Passes on what a job laid out aside asked; the job's lists are used up.
+void replay_asked_aside(const library::EngineContext& engine, AskedAside& asked) {
+  if (engine.world) engine.world->replay_taken(std::move(asked.world));
+  library::engine_introspector(engine).replay_taken(std::move(asked.introspector));
+  if (engine.route) engine.route->replay_taken(std::move(asked.route));
+}
+
+// Makes room in the recorders for what the first `runs` jobs asked, before
+// it is passed on: the runs' questions are thousands, and the recorders'
+// tables of seen questions grew step by step for them.
+void reserve_for_asked(const library::EngineContext& engine, std::span<const RunOutcome> runs) {
+  size_t world = 0, introspector = 0, route = 0;
+  for (const RunOutcome& run : runs) {
+    world += run.asked.world.size();
+    introspector += run.asked.introspector.size();
+    route += run.asked.route.size();
+  }
+  auto reserve = [](auto* recorder, size_t n) {
+    if (recorder && n > 0) recorder->reserve_more(n);
+  };
+  if (engine.world) reserve(engine.world->recorder(), world);
+  reserve(library::engine_introspector(engine).recorder(), introspector);
+  if (engine.route) reserve(engine.route->recorder(), route);
 }
 
 // How long each job of this thread's last document layout took, by job.
@@ -433,6 +451,7 @@ SourceResult<PagedDocument> lay_out_document_body(library::EngineContext& engine
         engine, std::span<const ContentStylePair>(children.data() + item.begin, item.end - item.begin),
         item);
   });
+  reserve_for_asked(engine, std::span<const RunOutcome>(outcomes.data(), run_count));
   for (size_t i = 0; i < run_count; ++i) replay_asked_aside(engine, outcomes[i].asked);
   // All four lists, convergence records included: without them a document
   // that does not converge could not say why.

@@ -156,6 +156,33 @@ class ChainedRecorder {
     // while the lock is held.
     if (outer_) outer_->add_all(std::span<const Item>(list_.data() + from, list_.size() - from), key_of);
   }
+  // As add_all, taking the items: a caller done with its batch spares the
+  // copy this level would make (the outer ones still copy theirs).
+  template <class KeyOf>
+  void add_all_taken(std::vector<Item>&& items, KeyOf key_of) {
+    if (items.empty()) return;
+    std::lock_guard lock(mutex_);
+    const std::size_t from = list_.size();
+    if (list_.size() + items.size() > list_.capacity())
+      list_.reserve(std::max(list_.size() + items.size(), 2 * list_.capacity()));
+    for (Item& item : items) {
+      const Hash128* key = key_of(item);
+      if (!key || first_time(*key)) list_.push_back(std::move(item));
+    }
+    if (outer_) outer_->add_all(std::span<const Item>(list_.data() + from, list_.size() - from), key_of);
+  }
+  // Room for `n` more items, and as many new keys, here and outward: for a
+  // caller about to pass on batches whose total it knows, so that neither
+  // the list nor the table of seen keys grows step by step on the way.
+  void reserve_more(std::size_t n) {
+    {
+      std::lock_guard lock(mutex_);
+      list_.reserve(list_.size() + n);
+      // The few keys scanned in place move into the table once it is used.
+      seen_.reserve(seen_.size() + few_seen_.size() + n);
+    }
+    if (outer_) outer_->reserve_more(n);
+  }
   // Treats the question keyed `key` as asked already: it is neither kept
   // nor passed on. For a run whose memo key holds that question's answer
   // and whose caller asked it of the outer handle when it made the key.
@@ -259,6 +286,10 @@ class Tracked {
   }
   void replay(const Constraint& c) const {
     if (recorder_) recorder_->add_all(c, [](const Query& q) { return &q.call_hash; });
+  }
+  // As replay, for a caller that has no further use for `c`.
+  void replay_taken(Constraint&& c) const {
+    if (recorder_) recorder_->add_all_taken(std::move(c), [](const Query& q) { return &q.call_hash; });
   }
 
   static Hash128 call_hash(const Call& call) {
