@@ -66,7 +66,7 @@ void RunBlock::let_go_counted(RunBlock* block) noexcept {
 }
 
 void BlockRun::start_block() {
-  const std::size_t n = std::min(left_, kBlockPlaces);
+  const std::size_t n = std::min(left_, block_places_);
   const std::size_t bytes = places_start(align_) + n * size_;
   void* memory = plain_new(align_) ? ::operator new(bytes)
                                    : ::operator new(bytes, std::align_val_t(align_));

@@ -11,25 +11,28 @@
 namespace orvel::utils {
 namespace {
 
-// Places come aligned, each of its own bytes, 32 to a block, and `ahead`
-// names the places still to come in the block and nothing past it; a place
-// is written whole (the sanitizer reports a write past its block).
-TEST(BlockRun, PlacesAreAlignedApartAndThirtyTwoToABlock) {
+// Places come aligned, each of its own bytes, 32 to a block (or as many as
+// asked), and `ahead` names the places still to come in the block and
+// nothing past it; a place is written whole (the sanitizer reports a write
+// past its block).
+TEST(BlockRun, PlacesAreAlignedApartAndThirtyTwoOrAsAskedToABlock) {
   struct Case {
-    std::size_t size, align, count;
+    std::size_t size, align, count, per_block = BlockRun::kBlockPlaces;
   };
-  for (const Case& c : {Case{48, 8, 70}, Case{64, 64, 33}, Case{16, 16, 1}, Case{8, 8, 32}}) {
+  for (const Case& c : {Case{48, 8, 70}, Case{64, 64, 33}, Case{16, 16, 1}, Case{8, 8, 32},
+                        Case{24, 8, 1000, 300}, Case{64, 64, 5, 600}, Case{16, 8, 7, 1}}) {
     SCOPED_TRACE(c.size * 1000 + c.align);
+    SCOPED_TRACE(c.per_block);
     std::vector<BlockRun::Place> places;
     {
-      BlockRun run(c.size, c.align, c.count);
+      BlockRun run(c.size, c.align, c.count, c.per_block);
       while (!run.done()) {
         const unsigned char* coming = run.ahead(1);
         places.push_back(run.next());
         if (coming) {
           EXPECT_EQ(run.ahead(0), coming);
         }
-        if (places.size() % 32 == 0 || places.size() == c.count) {
+        if (places.size() % c.per_block == 0 || places.size() == c.count) {
           EXPECT_EQ(run.ahead(0), nullptr) << places.size();
         }
       }
@@ -40,12 +43,12 @@ TEST(BlockRun, PlacesAreAlignedApartAndThirtyTwoToABlock) {
       EXPECT_EQ(reinterpret_cast<std::uintptr_t>(places[i].at) % c.align, 0u) << i;
       std::memset(places[i].at, 0xab, c.size);
       blocks.insert(places[i].block);
-      if (i % 32 != 0) {
+      if (i % c.per_block != 0) {
         EXPECT_EQ(places[i].block, places[i - 1].block) << i;
         EXPECT_EQ(places[i].at, places[i - 1].at + c.size) << i;
       }
     }
-    EXPECT_EQ(blocks.size(), (c.count + 31) / 32);
+    EXPECT_EQ(blocks.size(), (c.count + c.per_block - 1) / c.per_block);
     for (const BlockRun::Place& p : places) RunBlock::let_go(p.block);
   }
 }

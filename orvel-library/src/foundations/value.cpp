@@ -511,8 +511,9 @@ Rc<DictRecord> DictRecord::with_room(size_t n) {
   return Rc<DictRecord>::adopt_fresh(record_with_room_at(block, n));
 }
 
-DictRecordRun::DictRecordRun(size_t room, size_t count) noexcept
-    : room_(room), places_(record_with_room_size(room), alignof(DictRecord), count) {}
+DictRecordRun::DictRecordRun(size_t room, size_t count, size_t block_places) noexcept
+    : room_(room),
+      places_(record_with_room_size(room), alignof(DictRecord), count, block_places) {}
 
 // A record no one holds yet, for the caller to adopt; inline in both
 // callers, so a dictionary made in place costs one call.

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -154,6 +155,16 @@ Value dict_row(DictRecordRun& records, FieldTexts& texts, const std::vector<Str>
   return Value::dict(std::move(record));
 }
 
+// Rows to a block of the row runs, about 48 KiB of them. Blocks of the
+// usual few dozen rows are small enough for the allocator to hand out from
+// pages spread over its memory, and the read, then the free, walks them out
+// of order, a miss in the TLB and the cache for each; blocks this large lie
+// in long stretches that are written and read back in order.
+size_t rows_per_block(size_t row_bytes) {
+  constexpr size_t kBlockBytes = 48 << 10;
+  return std::max(utils::BlockRun::kBlockPlaces, kBlockBytes / std::max<size_t>(row_bytes, 1));
+}
+
 SourceResult<Value> read_rows(const LoadedData& data, uint8_t delimiter, bool dictionaries) {
   CsvReader reader(data.data->bytes(), delimiter);
   // Fields split well-formed text at ASCII bytes, so they are all well-formed
@@ -186,7 +197,9 @@ SourceResult<Value> read_rows(const LoadedData& data, uint8_t delimiter, bool di
   // Every record has the first one's field count, so the rows are all one
   // size and come a few dozen to an allocation. A header row counted among
   // the lines only leaves one more row unmade.
-  DictRecordRun records(dictionaries ? header.size() : 0, dictionaries ? lines : 0);
+  // A dictionary row's entries hold a key and a value each.
+  DictRecordRun records(dictionaries ? header.size() : 0, dictionaries ? lines : 0,
+                        rows_per_block(header.size() * (sizeof(Str) + sizeof(Value))));
   std::optional<EcoVec<Value>::Run> row_buffers;
   FieldTexts texts{data.data->bytes(), {}};
   for (size_t index = 0;; ++index) {
@@ -202,7 +215,9 @@ SourceResult<Value> read_rows(const LoadedData& data, uint8_t delimiter, bool di
     // moved in would be read back whole right after its words were stored.
     rows.append_made(1, [&](size_t) {
       if (dictionaries) return dict_row(records, texts, header, record.fields);
-      if (!row_buffers) row_buffers.emplace(record.fields.size(), lines);
+      if (!row_buffers)
+        row_buffers.emplace(record.fields.size(), lines,
+                            rows_per_block(record.fields.size() * sizeof(Value)));
       EcoVec<Value> row = row_buffers->next();
       row.append_made(record.fields.size(),
                       [&](size_t i) { return Value::str(texts.text(record.fields[i])); });

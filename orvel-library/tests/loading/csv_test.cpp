@@ -182,6 +182,43 @@ TEST(Csv, LongDataKeepsItsCharactersAndRows) {
   EXPECT_EQ(testing::one_line(repr_string(kept)), "(id: \"33\", name: \"" + name(33) + "\")");
 }
 
+// Tables of thousands of rows, made in blocks of many hundreds: every row
+// keeps its own fields in both forms across the blocks' edges, and rows
+// kept from the first, a middle and the last block after the rest are gone
+// keep theirs (the address checker reports a block freed under them).
+TEST(Csv, RowsOfManyBlocksKeepTheirFields) {
+  constexpr int kRows = 5000;
+  std::string table = "id,name\n";
+  for (int i = 0; i < kRows; ++i) table += std::to_string(i) + ",n" + std::to_string(i) + "\n";
+  for (bool dictionaries : {false, true}) {
+    std::vector<Value> kept;
+    {
+      testing::Loader l;
+      auto read = dictionaries ? l.call(csv_function(), {{nullptr, Value::bytes(bytes_of(table))},
+                                                         {"row-type", csv_type(ValueKind::Dict)}})
+                               : l.call(csv_function(), {{nullptr, Value::bytes(bytes_of(table))}});
+      ASSERT_TRUE(read.ok()) << l.outcome(read);
+      const size_t first = dictionaries ? 0 : 1;
+      ASSERT_EQ(read->as_array().size(), kRows + first);
+      for (size_t i = 0; i < kRows; ++i) {
+        const Value& row = read->as_array()[i + first];
+        const Value& name = dictionaries ? *row.as_dict()->map.find("name") : row.as_array()[1];
+        EXPECT_EQ(name.as_str().str(), "n" + std::to_string(i)) << i;
+      }
+      for (size_t i : {size_t{0}, size_t{2500}, size_t{kRows - 1}})
+        kept.push_back(read->as_array()[i + first]);
+    }
+    const std::vector<std::string> want =
+        dictionaries ? std::vector<std::string>{"(id: \"0\", name: \"n0\")",
+                                                "(id: \"2500\", name: \"n2500\")",
+                                                "(id: \"4999\", name: \"n4999\")"}
+                     : std::vector<std::string>{"(\"0\", \"n0\")", "(\"2500\", \"n2500\")",
+                                                "(\"4999\", \"n4999\")"};
+    for (size_t k = 0; k < kept.size(); ++k)
+      EXPECT_EQ(testing::one_line(repr_string(kept[k])), want[k]) << dictionaries;
+  }
+}
+
 // Long fields a table repeats read as their own in both row forms,
 // wherever the reader's table of texts met before collides, beside a
 // quoted field whose doubled quote is folded (its text then the reader's,

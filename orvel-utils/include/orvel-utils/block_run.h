@@ -8,7 +8,7 @@
 //   // each object, when it goes: RunBlock::let_go(p.block)
 //
 // A run makes `count` places of `size` bytes (a multiple of `align`), up to
-// 32 to a block, so that many objects of one shape (a reader's rows, a
+// 32 to a block (or as many as it is told), so that many objects of one shape (a reader's rows, a
 // pattern's matches) cost one allocation and one free per block instead of
 // one per object. Every place made and every place still to be made holds
 // its block: the last one to go frees it, so a place kept after its
@@ -59,10 +59,13 @@ class BlockRun {
     RunBlock* block;
   };
 
-  // `count` places of `size` bytes aligned to `align` (a power of two);
-  // `size` is a multiple of `align`.
-  BlockRun(std::size_t size, std::size_t align, std::size_t count) noexcept
-      : size_(size), align_(align), left_(count) {}
+  static constexpr std::size_t kBlockPlaces = 32;
+
+  // `count` places of `size` bytes aligned to `align` (a power of two),
+  // `block_places` (at least 1) to a block; `size` is a multiple of `align`.
+  BlockRun(std::size_t size, std::size_t align, std::size_t count,
+           std::size_t block_places = kBlockPlaces) noexcept
+      : size_(size), align_(align), left_(count), block_places_(block_places) {}
   BlockRun(const BlockRun&) = delete;
   BlockRun& operator=(const BlockRun&) = delete;
   ~BlockRun() { give_back_unmade(); }
@@ -88,7 +91,6 @@ class BlockRun {
   }
 
  private:
-  static constexpr std::size_t kBlockPlaces = 32;
   void start_block();
   void give_back_unmade() noexcept {
     if (in_block_ != 0) RunBlock::drop_holds(block_, static_cast<std::int64_t>(in_block_));
@@ -97,6 +99,7 @@ class BlockRun {
   std::size_t size_;
   std::size_t align_;
   std::size_t left_;  // places still to make, this block's included
+  std::size_t block_places_;
   RunBlock* block_ = nullptr;
   unsigned char* at_ = nullptr;  // where the block's next place goes
   std::size_t in_block_ = 0;     // places the block still has room for

@@ -257,14 +257,15 @@ class EcoVec {
   }
 
   // Makes `count` empty vectors with room for `room` elements each, up to
-  // 32 buffers to an allocation: one allocation and one free per block
+  // 32 buffers (or `block_places`) to an allocation: one allocation and one free per block
   // instead of per vector. A vector kept after its neighbours are gone keeps
   // its block's memory until it goes too; one that outgrows its room or is
   // copied on write moves to a buffer of its own as any vector does.
   class Run {
    public:
-    Run(std::size_t room, std::size_t count) noexcept
-        : room_(room), places_(stride(room), kAlign, room ? count : 0) {}
+    Run(std::size_t room, std::size_t count,
+        std::size_t block_places = BlockRun::kBlockPlaces) noexcept
+        : room_(room), places_(stride(room), kAlign, room ? count : 0, block_places) {}
 
     // The next vector; past `count` (or with no room), a vector of its own.
     EcoVec next() {

@@ -61,10 +61,12 @@ class DictRecord : public RcObject {
 // allocation: a call that answers many dictionaries of one shape (a
 // pattern's matches) makes one allocation per block instead of one per
 // record, and frees as few. A record kept after its neighbours are gone
-// keeps its block's memory until it goes too.
+// keeps its block's memory until it goes too. `block_places` records to a
+// block, when not the usual few dozen.
 class DictRecordRun {
  public:
-  DictRecordRun(size_t room, size_t count) noexcept;
+  DictRecordRun(size_t room, size_t count,
+                size_t block_places = utils::BlockRun::kBlockPlaces) noexcept;
   DictRecordRun(const DictRecordRun&) = delete;
   DictRecordRun& operator=(const DictRecordRun&) = delete;
 
