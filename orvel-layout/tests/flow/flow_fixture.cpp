@@ -119,6 +119,14 @@ Frame line_frame(double height, double width) {
   return f;
 }
 
+std::string paragraph_text(std::span<const ContentStylePair> children) {
+  std::string words;
+  for (const ContentStylePair& c : children)
+    if (c.content->as_content().elem == &element_record<TextElem>())
+      words += static_cast<const TextElem&>(*c.content->as_content().header).text.str();
+  return words;
+}
+
 SourceResult<std::vector<Frame>> word_lines(EngineContext&, std::span<const ContentStylePair> children,
                                             const Locator&, const StyleChain&, Size region,
                                             bool expand, ParagraphPosition position,

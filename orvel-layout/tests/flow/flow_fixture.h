@@ -45,6 +45,9 @@ struct StandInLog {
 StandInLog& stand_in_log();
 std::mutex& stand_in_log_mutex();
 
+// The text of a paragraph's children, the text elements' in order.
+std::string paragraph_text(std::span<const ContentStylePair> children);
+
 // Text becomes lines of four words each (a line of the region's width
 // when expanding, else 100 units wide), each holding one shape.
 SourceResult<std::vector<Frame>> word_lines(EngineContext& engine,

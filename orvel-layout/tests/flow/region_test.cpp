@@ -402,10 +402,7 @@ SourceResult<std::vector<Frame>> asking_lines(EngineContext& engine,
                                               const Locator& locator, const StyleChain& styles,
                                               Size region, bool expand, ParagraphPosition position,
                                               const ParagraphSettings& settings) {
-  std::string words;
-  for (const ContentStylePair& c : children)
-    if (c.content->as_content().elem == &element_record<TextElem>())
-      words += static_cast<const TextElem&>(*c.content->as_content().header).text.str();
+  const std::string words = paragraph_text(children);
   laid_out_texts().push_back(words);
   if (words.rfind("ask", 0) == 0) (void)introspector_pages_tracked(engine_introspector(engine));
   if (words.rfind("warn", 0) == 0) {

@@ -288,10 +288,7 @@ SourceResult<std::vector<Frame>> asking_lines(EngineContext& engine,
                                               const Locator& locator, const StyleChain& styles,
                                               Size region, bool expand, ParagraphPosition position,
                                               const ParagraphSettings& settings) {
-  std::string words;
-  for (const ContentStylePair& c : children)
-    if (c.content->as_content().elem == &element_record<TextElem>())
-      words += static_cast<const TextElem&>(*c.content->as_content().header).text.str();
+  const std::string words = paragraph_text(children);
   const Location named{utils::hash128([&](utils::Hasher& h) { h.write_str(words); })};
   (void)introspector_page_tracked(engine_introspector(engine), named);
   return word_lines(engine, children, locator, styles, region, expand, position, settings);

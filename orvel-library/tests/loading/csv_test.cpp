@@ -10,6 +10,14 @@ using testing::bytes_of;
 
 Value csv_type(ValueKind k) { return Value::type(Type{&type_record_of(k)}); }
 
+// The csv call on `data`, its rows as arrays or as dictionaries.
+auto csv_call(testing::Loader& l, std::string_view data, bool dictionaries) {
+  if (dictionaries)
+    return l.call(csv_function(), {{nullptr, Value::bytes(bytes_of(data))},
+                                   {"row-type", csv_type(ValueKind::Dict)}});
+  return l.call(csv_function(), {{nullptr, Value::bytes(bytes_of(data))}});
+}
+
 std::string csv_rows(std::string_view data, bool dictionaries = false) {
   testing::Loader l;
   if (dictionaries)
@@ -194,9 +202,7 @@ TEST(Csv, RowsOfManyBlocksKeepTheirFields) {
     std::vector<Value> kept;
     {
       testing::Loader l;
-      auto read = dictionaries ? l.call(csv_function(), {{nullptr, Value::bytes(bytes_of(table))},
-                                                         {"row-type", csv_type(ValueKind::Dict)}})
-                               : l.call(csv_function(), {{nullptr, Value::bytes(bytes_of(table))}});
+      auto read = csv_call(l, table, dictionaries);
       ASSERT_TRUE(read.ok()) << l.outcome(read);
       const size_t first = dictionaries ? 0 : 1;
       ASSERT_EQ(read->as_array().size(), kRows + first);
@@ -239,9 +245,7 @@ TEST(Csv, RepeatedFieldsReadAsTheirOwn) {
     Value kept;
     {
       testing::Loader l;
-      auto read = dictionaries ? l.call(csv_function(), {{nullptr, Value::bytes(bytes_of(table))},
-                                                         {"row-type", csv_type(ValueKind::Dict)}})
-                               : l.call(csv_function(), {{nullptr, Value::bytes(bytes_of(table))}});
+      auto read = csv_call(l, table, dictionaries);
       ASSERT_TRUE(read.ok()) << l.outcome(read);
       const size_t first = dictionaries ? 0 : 1;
       ASSERT_EQ(read->as_array().size(), names.size() + first);
