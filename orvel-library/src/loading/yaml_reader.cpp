@@ -141,6 +141,15 @@ class NodeMaker {
     return false;
   }
 
+  // A sequence's or mapping's start where a mapping wants a key, which
+  // must be a text.
+  bool container_as_key(const Event& start) {
+    return fail_at(start.type == YAML_MAPPING_START_EVENT
+                       ? "invalid type: map, expected a string"
+                       : "invalid type: sequence, expected a string",
+                   start.mark);
+  }
+
   bool invalid_value(const Event& e, const char* expected) {
     return fail_at("invalid value: string \"" + std::string(e.value) + "\", expected " + expected,
                    e.mark);
@@ -260,10 +269,8 @@ class Converter : public NodeMaker {
       if (e->target == kNoAnchor) return fail_at("unknown anchor", e->mark);
       e = &events_[e->target];
     }
-    if (e->type == YAML_SEQUENCE_START_EVENT)
-      return fail_at("invalid type: sequence, expected a string", e->mark);
-    if (e->type == YAML_MAPPING_START_EVENT)
-      return fail_at("invalid type: map, expected a string", e->mark);
+    if (e->type == YAML_SEQUENCE_START_EVENT || e->type == YAML_MAPPING_START_EVENT)
+      return container_as_key(*e);
     out = e->value;
     at = from + 1;
     return true;
@@ -425,10 +432,7 @@ class StreamConverter : public NodeMaker {
       case YAML_SEQUENCE_START_EVENT:
       case YAML_MAPPING_START_EVENT: {
         const bool mapping = ev.type == YAML_MAPPING_START_EVENT;
-        if (wants_key())
-          return fail_at(mapping ? "invalid type: map, expected a string"
-                                 : "invalid type: sequence, expected a string",
-                         ev.mark);
+        if (wants_key()) return container_as_key(ev);
         if (!enter(ev)) return false;
         open_.push_back({mapping, value_stack_.size(), key_stack_.size()});
         return true;

@@ -67,6 +67,7 @@
 #include <span>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -138,38 +139,13 @@ class ChainedRecorder {
   // and taking the locks of the whole chain per item was most of that.
   template <class KeyOf>
   void add_all(std::span<const Item> items, KeyOf key_of) {
-    if (items.empty()) return;
-    std::lock_guard lock(mutex_);
-    const std::size_t from = list_.size();
-    // Room for the whole batch at once (a hit passes on all its entry
-    // recorded): growing item by item moved every item held each time.
-    // Geometric, so that many small batches still grow rarely. (The seen
-    // keys are not sized so: a batch is mostly keys seen already, and
-    // sizing for all of them rehashed the table more often.)
-    if (list_.size() + items.size() > list_.capacity())
-      list_.reserve(std::max(list_.size() + items.size(), 2 * list_.capacity()));
-    for (const Item& item : items) {
-      const Hash128* key = key_of(item);
-      if (!key || first_time(*key)) list_.push_back(item);
-    }
-    // The new ones stand together at the end, where nothing moves them
-    // while the lock is held.
-    if (outer_) outer_->add_all(std::span<const Item>(list_.data() + from, list_.size() - from), key_of);
+    add_batch(items, key_of);
   }
   // As add_all, taking the items: a caller done with its batch spares the
   // copy this level would make (the outer ones still copy theirs).
   template <class KeyOf>
   void add_all_taken(std::vector<Item>&& items, KeyOf key_of) {
-    if (items.empty()) return;
-    std::lock_guard lock(mutex_);
-    const std::size_t from = list_.size();
-    if (list_.size() + items.size() > list_.capacity())
-      list_.reserve(std::max(list_.size() + items.size(), 2 * list_.capacity()));
-    for (Item& item : items) {
-      const Hash128* key = key_of(item);
-      if (!key || first_time(*key)) list_.push_back(std::move(item));
-    }
-    if (outer_) outer_->add_all(std::span<const Item>(list_.data() + from, list_.size() - from), key_of);
+    add_batch(std::span<Item>(items), key_of);
   }
   // Room for `n` more items, and as many new keys, here and outward: for a
   // caller about to pass on batches whose total it knows, so that neither
@@ -199,6 +175,32 @@ class ChainedRecorder {
   std::vector<Item> take_finished() noexcept { return std::move(list_); }
 
  private:
+  // add_all's body; the items are copied, or moved when they are not const.
+  template <class T, class KeyOf>
+  void add_batch(std::span<T> items, KeyOf key_of) {
+    if (items.empty()) return;
+    std::lock_guard lock(mutex_);
+    const std::size_t from = list_.size();
+    // Room for the whole batch at once (a hit passes on all its entry
+    // recorded): growing item by item moved every item held each time.
+    // Geometric, so that many small batches still grow rarely. (The seen
+    // keys are not sized so: a batch is mostly keys seen already, and
+    // sizing for all of them rehashed the table more often.)
+    if (list_.size() + items.size() > list_.capacity())
+      list_.reserve(std::max(list_.size() + items.size(), 2 * list_.capacity()));
+    for (T& item : items) {
+      const Hash128* key = key_of(item);
+      if (key && !first_time(*key)) continue;
+      if constexpr (std::is_const_v<T>)
+        list_.push_back(item);
+      else
+        list_.push_back(std::move(item));
+    }
+    // The new ones stand together at the end, where nothing moves them
+    // while the lock is held.
+    if (outer_) outer_->add_all(std::span<const Item>(list_.data() + from, list_.size() - from), key_of);
+  }
+
   // Whether `key` is new, noting it. Most bodies ask a handle a few
   // questions, whose keys are scanned in place; past those, the map.
   bool first_time(Hash128 key) {
