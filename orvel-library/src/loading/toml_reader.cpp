@@ -16,6 +16,8 @@
 #include "container_runs.h"
 #include "key_table.h"
 #include "text_runs.h"
+#include "toml_text_reader.h"
+#include "../diag/utf8_units.h"
 
 namespace orvel::library {
 
@@ -206,7 +208,12 @@ support::Result<Value, DataReadError> read_toml(std::string_view text) {
     return support::err(
         DataReadError{"recursion limit exceeded", LoadErrorPosition::range(place, place)});
   }
-  toml::parse_result parsed = toml::parse(text);
+  // Text that is not well-formed goes through toml++'s own reader, which
+  // finds and places the fault.
+  const bool well_formed =
+      !utf8_units::first_failure(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  toml::parse_result parsed =
+      well_formed ? toml::impl::do_parse(TomlTextReader(text)) : toml::parse(text);
   if (!parsed) {
     const toml::parse_error& e = parsed.error();
     const toml::source_region& region = e.source();

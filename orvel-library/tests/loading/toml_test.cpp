@@ -102,6 +102,34 @@ TEST(Toml, ErrorsPointAtTheParsersSpan) {
             "error: failed to convert to string (file is not valid UTF-8 in latin.toml:1:6) @arg0");
 }
 
+// The parser's message and its span in bytes, wherever the text's code
+// points come from: after a byte order mark, after characters of two to
+// four bytes, past long lines, at the end of the text, after CR LF, and at
+// bytes that are not UTF-8.
+TEST(TomlReader, ErrorsKeepTheirMessageAndPlace) {
+  std::string wide = "s = \"" + std::string(70 * 2, 'x') + "\"\nx = ?";
+  for (size_t i = 0; i < 70; ++i) wide.replace(5 + 2 * i, 2, "\xC3\xA9");
+  const std::pair<std::string, const char*> cases[] = {
+      {"\xEF\xBB\xBF"
+       "a = 1\nb = = 2",
+       "error: Error while parsing value: could not determine value type @13..13"},
+      {"k = \"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\"\nb = [1, 2",
+       "error: Error while parsing array: encountered end-of-file @25..25"},
+      {wide, "error: Error while parsing value: could not determine value type @151..151"},
+      {"a = 1\r\nb = \r\nc = 2",
+       "error: Error while parsing key-value pair: expected value, saw '\\r' @11..11"},
+      {"a = ", "error: Error while parsing key-value pair: encountered end-of-file @4..4"},
+      {"a = 1\nb = \"\xC3\xBC\" x",
+       "error: Error while parsing key-value pair: expected a comment or whitespace, saw 'x' "
+       "@15..15"},
+      {"a = \"\xFF\"", "error: Encountered invalid utf-8 sequence @4..4"},
+      {"a = 1\nb = \"\xE2\x82\"", "error: Encountered invalid utf-8 sequence @10..10"},
+      {"a = \"\xF0\x9F\x98",
+       "error: Encountered EOF during incomplete utf-8 code point sequence @4..4"},
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(toml_read(text), want) << text;
+}
+
 std::string repeated(std::string_view piece, size_t n) {
   std::string out;
   out.reserve(piece.size() * n);
