@@ -40,11 +40,15 @@ class TomlTextReader final : public toml::impl::utf8_reader_interface {
   // last code point was handed out and copied by the parser's history.
   bool fill() noexcept {
     if (at_ == end_) return false;
-    size_t n = 0;
+    // The bounds in locals: the stores into the block would otherwise make
+    // the compiler read them again for every code point.
     const uint8_t* p = at_;
+    const uint8_t* const end = end_;
     toml::source_position pos = pos_;
-    while (n < kBlock && p != end_) {
-      toml::impl::utf8_codepoint& cp = block_[n++];
+    toml::impl::utf8_codepoint* out = block_;
+    toml::impl::utf8_codepoint* const last = block_ + kBlock;
+    while (out != last && p != end) {
+      toml::impl::utf8_codepoint& cp = *out++;
       cp.position = pos;
       const uint8_t b = *p;
       if (b < 0x80) {
@@ -72,7 +76,7 @@ class TomlTextReader final : public toml::impl::utf8_reader_interface {
     }
     at_ = p;
     pos_ = pos;
-    filled_ = n;
+    filled_ = static_cast<size_t>(out - block_);
     next_ = 0;
     return true;
   }
