@@ -28,7 +28,7 @@ class TomlTextReader final : public toml::impl::utf8_reader_interface {
 
   const toml::impl::utf8_codepoint* read_next() noexcept override {
     if (next_ == filled_ && !fill()) return nullptr;
-    return &block_[next_++];
+    return next_++;
   }
 
   bool peek_eof() const noexcept override { return at_ == end_ && next_ == filled_; }
@@ -76,8 +76,8 @@ class TomlTextReader final : public toml::impl::utf8_reader_interface {
     }
     at_ = p;
     pos_ = pos;
-    filled_ = static_cast<size_t>(out - block_);
-    next_ = 0;
+    filled_ = out;
+    next_ = block_;
     return true;
   }
 
@@ -85,9 +85,9 @@ class TomlTextReader final : public toml::impl::utf8_reader_interface {
   const uint8_t* at_;
   const uint8_t* end_;
   toml::source_position pos_{1, 1};
-  size_t next_ = 0;
-  size_t filled_ = 0;
   toml::impl::utf8_codepoint block_[kBlock];
+  toml::impl::utf8_codepoint* next_ = block_;
+  toml::impl::utf8_codepoint* filled_ = block_;
   toml::source_path_ptr path_;
   toml::optional<toml::parse_error> no_error_;
 };
