@@ -8,6 +8,7 @@
 // interface for its parser. Include after toml_parser.h.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -23,6 +24,10 @@ class TomlTextReader final : public toml::impl::utf8_reader_interface {
       : at_(reinterpret_cast<const uint8_t*>(text.data())), end_(at_ + text.size()) {
     if (text.size() >= 3 && std::memcmp(text.data(), "\xEF\xBB\xBF", 3) == 0) at_ += 3;
   }
+
+  // It hands out pointers into its own block.
+  TomlTextReader(const TomlTextReader&) = delete;
+  TomlTextReader& operator=(const TomlTextReader&) = delete;
 
   const toml::source_path_ptr& source_path() const noexcept override { return path_; }
 
@@ -48,23 +53,27 @@ class TomlTextReader final : public toml::impl::utf8_reader_interface {
     toml::impl::utf8_codepoint* out = block_;
     toml::impl::utf8_codepoint* const last = block_ + kBlock;
     while (out != last && p != end) {
-      toml::impl::utf8_codepoint& cp = *out++;
-      cp.position = pos;
-      const uint8_t b = *p;
-      if (b < 0x80) {
+      // A run of ASCII, one code point a byte: the room left in the block
+      // and in the text bound it with one count.
+      for (size_t room = std::min<size_t>(last - out, end - p); room && *p < 0x80; --room) {
+        toml::impl::utf8_codepoint& cp = *out++;
+        const uint8_t b = *p++;
+        cp.position = pos;
         cp.value = b;
         cp.bytes[0] = static_cast<char>(b);
         cp.count = 1;
-        ++p;
         if (b == '\n') {
           ++pos.line;
           pos.column = 1;
         } else {
           ++pos.column;
         }
-        continue;
       }
+      if (out == last || p == end) break;
       // A lead byte of a well-formed sequence: 110xxxxx, 1110xxxx or 11110xxx.
+      toml::impl::utf8_codepoint& cp = *out++;
+      cp.position = pos;
+      const uint8_t b = *p;
       const size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
       char32_t value = b & (0x7F >> len);
       for (size_t i = 1; i < len; ++i) value = value << 6 | (p[i] & 0x3F);
