@@ -1,8 +1,10 @@
 #include "package_manifest.h"
 
 // The same toml++ as the data loader's: problems come back as values, and
-// input cannot reach the parser's unchecked assumptions.
-#include "orvel-library/loading/toml_parser.h"
+// input cannot reach the parser's unchecked assumptions. Floats are read as
+// toml++ reads them by default, through a string stream: manifests are
+// small, and their floats keep the answers they always had.
+#include "orvel-library/loading/toml_parser_stream_floats.h"
 
 #include <algorithm>
 #include <charconv>

@@ -102,6 +102,58 @@ TEST(Toml, ErrorsPointAtTheParsersSpan) {
             "error: failed to convert to string (file is not valid UTF-8 in latin.toml:1:6) @arg0");
 }
 
+// Floats past the doubles' range, either way, wherever they stand: below
+// the smallest subnormal they read as zero with their sign, past the
+// largest double they fail with the parser's message, and the text's other
+// values and errors stay as they are around them.
+TEST(TomlReader, FloatsPastTheDoublesRange) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"a = -1e-400", "(a: -0.0)"},
+      {"f = 1_0.5e-4_00", "(f: 0.0)"},
+      {"x = [1e-400, 2.5e-324, 2.4e-324, -0.0e-999]", "(x: (0.0, 5e-324, 0.0, -0.0))"},
+      {"a = {b = 1e-999, c = [1e-999]}", "(a: (b: 0.0, c: (0.0,)))"},
+      {"f = 1.7976931348623159e308",
+       "error: Error while parsing floating-point: '1.7976931348623159e308' could not be "
+       "interpreted as a value @26..26"},
+      {"a = 1e-400\nb = -1e-400\nc = 1e400\n",
+       "error: Error while parsing floating-point: '1e400' could not be interpreted as a value "
+       "@32..32"},
+      {"a = 1e-400\nb = = 2",
+       "error: Error while parsing value: could not determine value type @15..15"},
+      {"a = 1e-400x",
+       "error: Error while parsing floating-point: expected decimal digit, saw 'x' @10..10"},
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(toml_read(text), want) << text;
+}
+
+// The parser's message and its span in bytes, wherever the text's code
+// points come from: after a byte order mark, after characters of two to
+// four bytes, past long lines, at the end of the text, after CR LF, and at
+// bytes that are not UTF-8.
+TEST(TomlReader, ErrorsKeepTheirMessageAndPlace) {
+  std::string wide = "s = \"" + std::string(70 * 2, 'x') + "\"\nx = ?";
+  for (size_t i = 0; i < 70; ++i) wide.replace(5 + 2 * i, 2, "\xC3\xA9");
+  const std::pair<std::string, const char*> cases[] = {
+      {"\xEF\xBB\xBF"
+       "a = 1\nb = = 2",
+       "error: Error while parsing value: could not determine value type @13..13"},
+      {"k = \"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\"\nb = [1, 2",
+       "error: Error while parsing array: encountered end-of-file @25..25"},
+      {wide, "error: Error while parsing value: could not determine value type @151..151"},
+      {"a = 1\r\nb = \r\nc = 2",
+       "error: Error while parsing key-value pair: expected value, saw '\\r' @11..11"},
+      {"a = ", "error: Error while parsing key-value pair: encountered end-of-file @4..4"},
+      {"a = 1\nb = \"\xC3\xBC\" x",
+       "error: Error while parsing key-value pair: expected a comment or whitespace, saw 'x' "
+       "@15..15"},
+      {"a = \"\xFF\"", "error: Encountered invalid utf-8 sequence @4..4"},
+      {"a = 1\nb = \"\xE2\x82\"", "error: Encountered invalid utf-8 sequence @10..10"},
+      {"a = \"\xF0\x9F\x98",
+       "error: Encountered EOF during incomplete utf-8 code point sequence @4..4"},
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(toml_read(text), want) << text;
+}
+
 std::string repeated(std::string_view piece, size_t n) {
   std::string out;
   out.reserve(piece.size() * n);

@@ -1,14 +1,26 @@
-// The one configuration of toml++, the header-only TOML parser, for the two
-// files that parse TOML: the data loader (loading/toml_reader.cpp) and the
-// evaluator's package-manifest reader. Both must see the parser built the
+// The configuration of toml++, the header-only TOML parser, for the files
+// that parse TOML: the data loader (loading/toml_reader.cpp and, for floats
+// past the doubles' range, loading/toml_reader_stream_floats.cpp) and the
+// evaluator's package-manifest reader. All must see the parser guarded the
 // same way, so its guards live here once. Include it from a .cpp only: the
 // parser is heavy and no other translation unit should pay for it.
 //
 // Compiled as headers, without exceptions: problems come back as values.
+//
+// Floats are read with from_chars. toml++ reads them through a string stream
+// each for GCC, which had no floating-point from_chars when it was written:
+// a stream, a locale and an allocation for every float. The two differ only
+// past the doubles' range, where from_chars fails and the stream reads an
+// underflow as zero and words an overflow's error its own way. A file that
+// must answer as the stream does includes toml_parser_stream_floats.h
+// instead, which builds the parser so under another namespace name.
 #pragma once
 
 #define TOML_HEADER_ONLY 1
 #define TOML_EXCEPTIONS 0
+#ifndef TOML_FLOAT_CHARCONV
+#define TOML_FLOAT_CHARCONV 1
+#endif
 #include <cstdint>
 #include <toml++/impl/preprocessor.h>
 // toml++ 3.3 marks a reachable branch of its Unicode tables unreachable: a
