@@ -74,6 +74,15 @@ library::Target current_target(const StyleChain& styles) {
 
 const ChainRecipes& chain_recipes(RealizeState& state, const StyleChain& chain);
 
+// Whether the chain's innermost link sets the export target.
+bool sets_target(const StyleChain& chain) {
+  const ElementRecord* target = record_of<library::TargetElem>();
+  for (size_t i = 0; i < chain.size(); ++i)
+    if (const library::Property* p = chain.begin()[i].property(); p && p->element == target)
+      return true;
+  return false;
+}
+
 // The chain's recipes, into the cached list next in turn: out of line, so
 // that the common answer from the cache stays small.
 [[gnu::noinline]] const ChainRecipes& fresh_chain_recipes(RealizeState& state,
@@ -84,6 +93,10 @@ const ChainRecipes& chain_recipes(RealizeState& state, const StyleChain& chain);
   // copied into a slot of its own, which would push out the run's lists
   // for a chain asked about only while its one output is visited.
   if (adds_only_revocations(chain)) return chain_recipes(state, *chain.outer());
+  // Properties alone, as the styled output of a native rule adds: the list
+  // is the outer chain's, unless the link sets the target. Each such output
+  // has a chain of its own, so a slot of its own would mostly be used once.
+  if (adds_no_rules(chain) && !sets_target(chain)) return chain_recipes(state, *chain.outer());
   const size_t slot = take_ring_slot(scratch.recipe_lists, scratch.next_recipe_list);
   ChainRecipes& list = scratch.recipe_lists[slot];
   list.chain = chain;

@@ -349,6 +349,15 @@ inline bool adds_only_revocations(const StyleChain& chain) {
     if (!chain.begin()[i].revocation()) return false;
   return true;
 }
+// Whether the chain's innermost link holds no recipe and no revocation:
+// its recipes and regex rules are then its outer chain's, with the same
+// indices (a rule's index counts the recipes of the whole chain).
+inline bool adds_no_rules(const StyleChain& chain) {
+  if (!chain.outer()) return false;
+  for (size_t i = 0; i < chain.size(); ++i)
+    if (!chain.begin()[i].property()) return false;
+  return true;
+}
 // The record of `E`, fetched once: `element_record` is an out-of-line call
 // with its own guard, and the classifiers ask for several records per
 // element. Fetched while the program starts, so that a read needs no guard
