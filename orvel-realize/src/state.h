@@ -498,6 +498,8 @@ SourceResult<bool> realize_regex_matches(RealizeState& state,
                                          std::span<const ContentStylePair> items,
                                          const RegexMatch& first);
 bool chain_has_regex_rule(RealizeState& state, const StyleChain& chain);
+// Whether any item of the run is under a chain with a regex rule.
+bool run_has_regex_rule(RealizeState& state, std::span<const ContentStylePair> items);
 
 // Space collapsing over sink[start..].
 void collapse_spaces(Sink& sink, size_t start);

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -614,6 +615,31 @@ TEST(Grouping, SetRulesInterruptWhatTheyMustNotCross) {
   EXPECT_EQ(realize_markup("a #set par(justify: true)\nb").shape,
             "<par | par['a'] | > | <par | par['b'] | >");
   EXPECT_EQ(realize_markup("a #set text(size: 12pt)\nb").shape, "<par | par['a' _ {'b'}] | >");
+}
+
+// A text set rule ends the textual run before and after what it styles;
+// the spaces and tags after the run's last word stay in the paragraph, in
+// their place, unless a regex rule, a fragment left inline or a broken
+// paragraph has them go elsewhere.
+TEST(Grouping, TextSetRulesEndTheRunWhereItLies) {
+  const RealizeOptions document;
+  for (auto [markup, kind, shape] : {
+           std::tuple{"a #text(size: 9pt)[b] c", document, "<par | par['a' _ {'b'} _ 'c'] | >"},
+           std::tuple{"#show \"c\": [X]\na #text(size: 9pt)[b] c", document,
+                      "<par | par['a' _ {'b'} _ {'X'}] | >"},
+           std::tuple{"#show \"a \": [X]\na #text(size: 9pt)[b] a c", document,
+                      "<par | par['a' _ {'b'} _ {'X'} 'c'] | >"},
+           std::tuple{"#show regex(\"a$\"): [X]\nb a #text(size: 9pt)[b]", document,
+                      "<par | par['b ' {'X'} _ {'b'}] | >"},
+           std::tuple{"a <x> #text(size: 9pt)[b] <y> c", document,
+                      "<par | par[<text 'a' > _ <styled {'b'} > _ 'c'] | >"},
+           std::tuple{"a #text(size: 9pt)[b] c", fragment(), "'a' | _ | 'b' | _ | 'c'"},
+           std::tuple{"a #text(size: 9pt)[b]\n\nc #text(size: 9pt)[d] ", fragment(),
+                      "<par | par['a' _ {'b'}] | > | <par | par['c' _ {'d'}] | >"},
+           std::tuple{"a #set par(justify: true)\nb #text(size: 9pt)[c] d", fragment(),
+                      "<par | par['a'] | > | <par | par['b' _ {'c'} _ 'd'] | >"},
+       })
+    EXPECT_EQ(realize_markup(markup, kind).shape, shape) << markup;
 }
 
 Value html(const char* tag) {
