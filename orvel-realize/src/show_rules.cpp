@@ -148,26 +148,30 @@ const ChainRecipes& chain_recipes(RealizeState& state, const StyleChain& chain) 
   return fresh_chain_recipes(state, chain);
 }
 
-NativeShowRuleFn find_native_rule(RealizeState& state, const ElementRecord* element,
-                                  library::Target target) {
-  if (!state.native_registry_fetched) {
-    state.native_registry_fetched = true;
-    if (state.engine.world) state.native_registry = state.engine.world->get().library().show_rules;
-  }
-  return state.native_registry ? state.native_registry->find(element, target) : nullptr;
+// The world, and with it the registry, stays the same for the whole
+// realization; the answers kept on the thread hold while the registry is
+// the one they were found in.
+[[gnu::noinline]] void fetch_native_registry(RealizeState& state) {
+  state.native_registry_fetched = true;
+  if (state.engine.world) state.native_registry = state.engine.world->get().library().show_rules;
+  const uint64_t serial = state.native_registry ? state.native_registry->serial() : 0;
+  Scratch& scratch = *state.scratch;
+  if (scratch.native_serial == serial) return;
+  scratch.native_serial = serial;
+  for (NativeRule& r : scratch.native_rules) r = NativeRule{};
 }
 
-// The world, and with it the registry, stays the same for the whole
-// realization, so an answer once found holds for it.
 NativeShowRuleFn native_rule_for(RealizeState& state, const ElementRecord* element,
                                  library::Target target) {
-  // Two ways per row: a paragraph's few element types still collide in
+  if (!state.native_registry_fetched) fetch_native_registry(state);
+  // Two ways per row: a paragraph's few element types still collided in
   // eight rows, and every collision asked the registry again.
-  RealizeState::NativeRule* set = state.native_rules.data() + 2 * record_row<3>(element);
+  NativeRule* set = state.scratch->native_rules.data() + 2 * record_row<4>(element);
   for (size_t way = 0; way < 2; ++way)
     if (set[way].elem == element && set[way].target == target) return set[way].rule;
   set[1] = set[0];
-  set[0] = {element, target, find_native_rule(state, element, target)};
+  set[0] = {element, target,
+            state.native_registry ? state.native_registry->find(element, target) : nullptr};
   return set[0].rule;
 }
 

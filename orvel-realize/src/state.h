@@ -150,7 +150,21 @@ struct ChainRegexRules {
 // only keep their room from one realization to the next. Each thread keeps
 // one, which a realization borrows whole; a realization nested in another
 // finds it taken and makes its own.
+// A native show rule looked up, by element and target.
+struct NativeRule {
+  const ElementRecord* elem = nullptr;
+  library::Target target = library::Target::Paged;
+  library::NativeShowRuleFn rule = nullptr;
+};
+
 struct Scratch {
+  // The native show rules last looked up in the registry numbered
+  // `native_serial` (see `NativeShowRules::serial`): the registry is a hash
+  // map asked for nearly every element type, and a short realization met
+  // each type afresh. Cleared when a realization's registry is another.
+  std::array<NativeRule, 32> native_rules{};
+  uint64_t native_serial = 0;
+
   // The recipe lists of the last few chains the show rules were checked
   // under: consecutive elements mostly share a chain, and a paragraph's
   // words alternate between a handful.
@@ -213,17 +227,8 @@ struct RealizeState {
   const Value* made = nullptr;
   // The chain last stored by realize_styled, to reuse while it is the same.
   const StyleChain* last_stored_outer = nullptr;
-  // The native show rules last looked up, by element and target: the
-  // library's registry is a hash map, asked for nearly every element.
-  struct NativeRule {
-    const ElementRecord* elem = nullptr;
-    library::Target target = library::Target::Paged;
-    library::NativeShowRuleFn rule = nullptr;
-  };
-  std::array<NativeRule, 16> native_rules{};
-  // The library's registry of them (null when it has none), fetched at the
-  // first lookup those cannot answer: each fetch was a call through the
-  // world.
+  // The library's registry of native show rules (null when it has none),
+  // fetched at the first lookup: each fetch was a call through the world.
   const library::NativeShowRules* native_registry = nullptr;
   bool native_registry_fetched = false;
   // Every element is classified under several rules, and a document has

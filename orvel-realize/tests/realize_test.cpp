@@ -469,13 +469,35 @@ TEST(ShowRules, NativeRulesAreTheElementsOwnForTheTargetInForce) {
   Value emph = lib::make_content(std::move(e));
   // Each answer is asked again after the others: a rule remembered for the
   // wrong element or target would show here.
-  Realized r = realize_content(
-      seq({strong, emph, styled(seq({strong, emph}), html), strong, emph}), o);
+  Realized r =
+      realize_content(seq({strong, emph, styled(seq({strong, emph}), html), strong, emph}), o);
   EXPECT_EQ(r.errors, "");
   // Under HTML the emphasis has no rule: it stays itself and splits the paragraph.
   EXPECT_EQ(r.shape,
             "<par | par[<strong 'P' > <emph 'E' > {<strong 'H' >}] | > | <emph | emph | > | "
             "<par | par[<strong 'P' > <emph 'E' >] | >");
+}
+
+TEST(ShowRules, NativeRulesAreTheRegistrysOwnAsItIsNow) {
+  lib::StrongElem s;
+  s.body = lib::ContentValue{text("s")};
+  const Value strong = lib::make_content(std::move(s));
+  // The registries of one loop's rounds mostly lie at one address: answers
+  // kept from an earlier round, or from before a rule was added, would show.
+  for (int round = 0; round < 3; ++round) {
+    lib::NativeShowRules rules;
+    const lib::ElementRecord& elem = lib::element_record<lib::StrongElem>();
+    if (round == 1) rules.add(elem, lib::Target::Paged, &show_paged_strong);
+    const lib::Library with_rules = library_with(rules);
+    RealizeOptions o;
+    o.lib = &with_rules;
+    EXPECT_EQ(realize_content(strong, o).shape,
+              round == 1 ? "<par | par[<strong 'P' >] | >" : "<strong | strong | >")
+        << round;
+    if (round == 1) continue;
+    rules.add(elem, lib::Target::Paged, &show_html_strong);
+    EXPECT_EQ(realize_content(strong, o).shape, "<par | par[<strong 'H' >] | >") << round;
+  }
 }
 
 // Each paragraph's leading, spacing and hanging indent, as "leading/spacing/indent".
