@@ -19,6 +19,7 @@
 #include "orvel-library/introspection/nesting_route.h"
 #include "orvel-library/layout/engine_locator.h"
 #include "orvel-library/introspection/selector.h"
+#include "element_keys.h"
 #include "paragraph_hashes.h"
 #include "state.h"
 
@@ -207,15 +208,18 @@ Introspection introspection_of(const Value& elem, const std::optional<ParagraphH
                    c.header->location.has_value();
   out.tagged = c.elem->has(Capability::Tagged);
   if (out.introspect || out.tagged) {
-    if (paragraph)
-      if (std::optional<utils::Hash128> key = remembered_key(*paragraph)) {
-        out.key = *key;
-        return out;
-      }
+    if (!paragraph) {
+      out.key = element_key(elem);
+      return out;
+    }
+    if (std::optional<utils::Hash128> key = remembered_key(*paragraph)) {
+      out.key = *key;
+      return out;
+    }
     utils::Hasher h;
     library::hash_content(h, c);
     out.key = h.finish();
-    if (paragraph) remember_key(*paragraph, out.key);
+    remember_key(*paragraph, out.key);
   }
   return out;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "orvel-library/foundations/content.h"
+#include "orvel-library/foundations/hash.h"
 #include "orvel-library/foundations/placeholder.h"
 #include "orvel-library/foundations/realization.h"
 #include "orvel-library/foundations/target.h"
@@ -497,6 +498,40 @@ TEST(ShowRules, NativeRulesAreTheRegistrysOwnAsItIsNow) {
     if (round == 1) continue;
     rules.add(elem, lib::Target::Paged, &show_html_strong);
     EXPECT_EQ(realize_content(strong, o).shape, "<par | par[<strong 'H' >] | >") << round;
+  }
+}
+
+Value strong_of(const char* body) {
+  lib::StrongElem s;
+  s.body = lib::ContentValue{text(body)};
+  return lib::make_content(std::move(s));
+}
+
+TEST(ShowRules, LocatedElementsTakeTheKeysOfTheirOwnWords) {
+  // Bodies, a label and a span tell them apart; the first comes twice.
+  Value spanned = strong_of("a");
+  spanned.set_span(lib::SpanBits{77});
+  const std::vector<Value> located = {strong_of("a"), strong_of("b"), labelled(strong_of("a"), 7),
+                                      spanned};
+  std::vector<utils::Hash128> want;
+  for (const Value& v : {located[0], located[1], located[2], located[3], located[0]}) {
+    utils::Hasher h;
+    lib::hash_content(h, v.as_content());
+    want.push_back(h.finish());
+  }
+  RealizeOptions o;
+  o.keep = true;
+  // The second round finds the keys the first made.
+  for (int round = 0; round < 2; ++round) {
+    Realized r =
+        realize_content(seq({located[0], located[1], located[2], located[3], located[0]}), o);
+    std::vector<utils::Hash128> keys;
+    for (const Value& v : r.kept)
+      if (v.as_content().elem == &lib::element_record<lib::TagElem>()) {
+        const lib::Tag& t = static_cast<const lib::TagElem&>(*v.as_content().header).tag;
+        if (t.kind == lib::Tag::Kind::End) keys.push_back(t.key);
+      }
+    EXPECT_EQ(keys, want) << round;
   }
 }
 
