@@ -656,6 +656,13 @@ DiagList show_depth_error(SpanBits span) {
 }  // namespace
 
 bool UnshownUnder::skips(RealizeState& state, const Value& child) {
+  const ElementRecord* e = elem_of(child);
+  if (e == record_of<library::SequenceElem>() || e == record_of<library::StyledElem>())
+    return false;
+  return leaves_alone(state, child);
+}
+
+bool UnshownUnder::leaves_alone(RealizeState& state, const Value& child) {
   ContentRef c = child.as_content();
   const ElementRecord* e = c.elem;
   if (c.header->label || c.header->location || state.kind == RealizationKind::Math) return false;
@@ -663,7 +670,6 @@ bool UnshownUnder::skips(RealizeState& state, const Value& child) {
     if (e->has(Capability::Locatable) || e->has(Capability::Tagged) ||
         e->has(Capability::ShowStyles) || e->has(Capability::DeriveFields) ||
         e->has(Capability::MathOnly) || e == record_of<library::SymbolElem>() ||
-        e == record_of<library::SequenceElem>() || e == record_of<library::StyledElem>() ||
         e == record_of<library::TagElem>())
       return false;
     if (!fetched_) {

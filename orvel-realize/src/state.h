@@ -421,6 +421,9 @@ class UnshownUnder {
   // steps untouched: no math step, no rule or native rule for it, nothing
   // to prepare, not a sequence or styled content.
   bool skips(RealizeState& state, const Value& child);
+  // The same for any content, sequences and styled content too: true when
+  // its visit would go straight to `visit_unhandled`.
+  bool leaves_alone(RealizeState& state, const Value& child);
   const StyleChain& chain() const { return styles_; }
 
  private:

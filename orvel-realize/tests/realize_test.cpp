@@ -688,6 +688,8 @@ TEST(Grouping, TextSetRulesEndTheRunWhereItLies) {
                       "<par | par['a' _ {'b'} _ {'X'} 'c'] | >"},
            std::tuple{"#show regex(\"a$\"): [X]\nb a #text(size: 9pt)[b]", document,
                       "<par | par['b ' {'X'} _ {'b'}] | >"},
+           std::tuple{"#show strike: [S]\na #text(size: 9pt)[b #strike[c]] d", document,
+                      "<par | par['a' _ {'b' _ <strike 'S' >} _ 'd'] | >"},
            std::tuple{"a <x> #text(size: 9pt)[b] <y> c", document,
                       "<par | par[<text 'a' > _ <styled {'b'} > _ 'c'] | >"},
            std::tuple{"a #text(size: 9pt)[b] c", fragment(), "'a' | _ | 'b' | _ | 'c'"},
